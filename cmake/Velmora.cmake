@@ -1,0 +1,54 @@
+# Shared build helpers of every lane.
+
+# GoogleTest from Debian's source package, built by each lane that runs tests.
+macro(vm_add_googletest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+  foreach(t gtest gtest_main gmock gmock_main)
+    if(TARGET ${t})
+      target_compile_options(${t} PRIVATE -w)
+    endif()
+  endforeach()
+endmacro()
+
+# Path of a build-tree file as a program of this lane sees it (Wine maps the
+# Unix root to drive Z:).
+function(vm_native_path out path)
+  if(VM_LANE MATCHES "^windows-")
+    set(${out} "Z:${path}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# vm_add_gtest(<name> SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [OWN_MAIN] [DISPLAY] [TIMEOUT s])
+# One GoogleTest program, registered with ctest; its cases are written as
+# JUnit XML so that scripts/test can count them across lanes.
+function(vm_add_gtest name)
+  cmake_parse_arguments(T "OWN_MAIN;DISPLAY" "TIMEOUT" "SOURCES;LIBS;DEFINES;INCLUDES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  endif()
+  if(T_DEFINES)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINES})
+  endif()
+  if(T_INCLUDES)
+    target_include_directories(${name} PRIVATE ${T_INCLUDES})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  vm_native_path(xml "${VM_TEST_RESULTS}/${name}.xml")
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "GTEST_OUTPUT=xml:${xml}"
+    TIMEOUT ${T_TIMEOUT}
+    LABELS "gtest;${VM_LANE}")
+  if(T_DISPLAY)
+    set_property(TEST ${name} APPEND PROPERTY LABELS display)
+  endif()
+endfunction()

@@ -1,0 +1,260 @@
+// Native (POSIX) implementation of the platform layer: the linux lane's library and tests.
+#include "core/platform.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace Rastergem::plat {
+
+// ---- Thread-local slots ----
+// The key destructor runs onThreadExit with the value; by then the slot reads null.
+TlsIndex TlsAllocSlot(void (*onThreadExit)(void*))
+{
+    pthread_key_t key;
+    if (pthread_key_create(&key, onThreadExit) != 0) return kTlsOutOfIndexes;
+    static_assert(sizeof(pthread_key_t) <= sizeof(TlsIndex));
+    return static_cast<TlsIndex>(key);
+}
+void TlsFreeSlot(TlsIndex index) { pthread_key_delete(static_cast<pthread_key_t>(index)); }
+void* TlsGetSlot(TlsIndex index) { return pthread_getspecific(static_cast<pthread_key_t>(index)); }
+bool TlsSetSlot(TlsIndex index, void* value) { return pthread_setspecific(static_cast<pthread_key_t>(index), value) == 0; }
+uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
+
+// ---- Locks ----
+static_assert(sizeof(pthread_mutex_t) <= 64, "mutex storage too small");
+
+CriticalSection::CriticalSection()
+{
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(reinterpret_cast<pthread_mutex_t*>(storage_), &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+CriticalSection::~CriticalSection() { pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+void CriticalSection::Enter() { pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+void CriticalSection::Leave() { pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(storage_)); }
+
+// ---- Threads ----
+namespace {
+std::atomic<uint32_t> gNextThreadId{1};
+thread_local uint32_t tThreadId = 0;
+
+struct ThreadShared {
+    std::mutex m;
+    std::condition_variable cv;
+    bool resumed = false;
+    bool done = false;
+};
+
+struct ThreadRecord {
+    std::shared_ptr<ThreadShared> shared;
+    std::thread thread;
+};
+
+template <class Pred>
+bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms, Pred pred)
+{
+    if (ms == kInfinite) {
+        cv.wait(lock, pred);
+        return true;
+    }
+    return cv.wait_for(lock, std::chrono::milliseconds(ms), pred);
+}
+}  // namespace
+
+ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* id)
+{
+    auto* rec = new (std::nothrow) ThreadRecord;
+    if (!rec) return nullptr;
+    const uint32_t tid = gNextThreadId++;
+    try {
+        rec->shared = std::make_shared<ThreadShared>();
+        rec->shared->resumed = !suspended;
+        rec->thread = std::thread([shared = rec->shared, proc, arg, tid] {
+            tThreadId = tid;
+            {
+                std::unique_lock<std::mutex> lock(shared->m);
+                shared->cv.wait(lock, [&] { return shared->resumed; });
+            }
+            proc(arg);
+            std::lock_guard<std::mutex> lock(shared->m);
+            shared->done = true;
+            shared->cv.notify_all();
+        });
+    } catch (...) {
+        delete rec;
+        return nullptr;
+    }
+    if (id) *id = tid;
+    return rec;
+}
+
+bool ResumeThread(ThreadHandle thread)
+{
+    if (!thread) return false;
+    auto& shared = *static_cast<ThreadRecord*>(thread)->shared;
+    std::lock_guard<std::mutex> lock(shared.m);
+    shared.resumed = true;
+    shared.cv.notify_all();
+    return true;
+}
+
+bool WaitThread(ThreadHandle thread, uint32_t ms)
+{
+    if (!thread) return false;
+    auto* rec = static_cast<ThreadRecord*>(thread);
+    std::unique_lock<std::mutex> lock(rec->shared->m);
+    return WaitFor(lock, rec->shared->cv, ms, [&] { return rec->shared->done; });
+}
+
+void CloseThread(ThreadHandle thread)
+{
+    if (!thread) return;
+    auto* rec = static_cast<ThreadRecord*>(thread);
+    if (rec->thread.joinable()) {
+        bool done;
+        {
+            std::lock_guard<std::mutex> lock(rec->shared->m);
+            done = rec->shared->done;
+        }
+        if (done) rec->thread.join();
+        else rec->thread.detach();
+    }
+    delete rec;
+}
+
+uint32_t CurrentThreadId()
+{
+    if (tThreadId == 0) tThreadId = gNextThreadId++;
+    return tThreadId;
+}
+
+void SleepMs(uint32_t ms)
+{
+    if (ms == 0) sched_yield();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// ---- Events ----
+// All events share one lock and one condition: waits over several events are
+// then simple predicates, and a wait for all consumes auto-reset events at once.
+namespace {
+struct NativeEvent {
+    bool manualReset;
+    bool signalled;
+};
+std::mutex gEventLock;
+std::condition_variable gEventChanged;
+}  // namespace
+
+EventHandle CreateEventObject(bool manualReset, bool signalled) { return new (std::nothrow) NativeEvent{manualReset, signalled}; }
+void CloseEventObject(EventHandle event) { delete static_cast<NativeEvent*>(event); }
+
+void SetEventObject(EventHandle event)
+{
+    std::lock_guard<std::mutex> lock(gEventLock);
+    static_cast<NativeEvent*>(event)->signalled = true;
+    gEventChanged.notify_all();
+}
+
+void ResetEventObject(EventHandle event)
+{
+    std::lock_guard<std::mutex> lock(gEventLock);
+    static_cast<NativeEvent*>(event)->signalled = false;
+}
+
+bool WaitAllEvents(const EventHandle* events, uint32_t count, uint32_t ms)
+{
+    std::unique_lock<std::mutex> lock(gEventLock);
+    auto all = [&] {
+        for (uint32_t i = 0; i < count; ++i)
+            if (!static_cast<NativeEvent*>(events[i])->signalled) return false;
+        return true;
+    };
+    if (!WaitFor(lock, gEventChanged, ms, all)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* e = static_cast<NativeEvent*>(events[i]);
+        if (!e->manualReset) e->signalled = false;
+    }
+    return true;
+}
+
+uint32_t WaitAnyEvent(const EventHandle* events, uint32_t count, uint32_t ms)
+{
+    if (count == 0 || count > 64) return kWaitTimeout;
+    std::unique_lock<std::mutex> lock(gEventLock);
+    uint32_t hit = kWaitTimeout;
+    auto any = [&] {
+        for (uint32_t i = 0; i < count; ++i)
+            if (static_cast<NativeEvent*>(events[i])->signalled) {
+                hit = i;
+                return true;
+            }
+        return false;
+    };
+    if (!WaitFor(lock, gEventChanged, ms, any)) return kWaitTimeout;
+    auto* e = static_cast<NativeEvent*>(events[hit]);
+    if (!e->manualReset) e->signalled = false;
+    return hit;
+}
+
+// ---- Global memory blocks ----
+// A header in front of each block keeps its size (GlobalSize).
+namespace {
+constexpr size_t kHeader = 16;
+uint64_t& HeaderSize(void* block) { return *reinterpret_cast<uint64_t*>(static_cast<unsigned char*>(block) - kHeader); }
+}  // namespace
+
+void* GlobalAllocZeroed(uint64_t size)
+{
+    if (size >= kGlobalBlockLimit) return nullptr;
+    auto* p = static_cast<unsigned char*>(std::calloc(1, kHeader + static_cast<size_t>(size)));
+    if (!p) return nullptr;
+    *reinterpret_cast<uint64_t*>(p) = size;
+    return p + kHeader;
+}
+
+void* GlobalReAllocBlock(void* block, uint64_t size)
+{
+    if (size >= kGlobalBlockLimit) return nullptr;
+    if (!block) return GlobalAllocZeroed(size);
+    const uint64_t old = HeaderSize(block);
+    auto* p = static_cast<unsigned char*>(std::realloc(static_cast<unsigned char*>(block) - kHeader, kHeader + static_cast<size_t>(size)));
+    if (!p) return nullptr;
+    *reinterpret_cast<uint64_t*>(p) = size;
+    if (size > old) std::memset(p + kHeader + old, 0, static_cast<size_t>(size - old));
+    return p + kHeader;
+}
+
+void GlobalFreeBlock(void* block)
+{
+    if (block) std::free(static_cast<unsigned char*>(block) - kHeader);
+}
+
+uint64_t GlobalBlockSize(void* block) { return block ? HeaderSize(block) : 0; }
+
+// ---- Miscellaneous ----
+LocalClock LocalTimeOfDay()
+{
+    time_t now = time(nullptr);
+    struct tm t;
+    localtime_r(&now, &t);
+    return {t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+void DebugOutput(const char*) {}
+
+}  // namespace Rastergem::plat

@@ -1,0 +1,81 @@
+// The native platform layer: global blocks, events, threads and locks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "core/platform.h"
+
+using namespace Rastergem::plat;
+
+TEST(GlobalBlocks, ZeroedSizedAndBounded)
+{
+    auto* p = static_cast<unsigned char*>(GlobalAllocZeroed(100));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(GlobalBlockSize(p), 100u);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
+    std::memset(p, 7, 100);
+    auto* q = static_cast<unsigned char*>(GlobalReAllocBlock(p, 300));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(GlobalBlockSize(q), 300u);
+    EXPECT_EQ(q[99], 7);
+    EXPECT_EQ(q[299], 0);
+    EXPECT_EQ(GlobalReAllocBlock(q, kGlobalBlockLimit), nullptr) << "the old block stays valid";
+    EXPECT_EQ(q[0], 7);
+    GlobalFreeBlock(q);
+    EXPECT_EQ(GlobalAllocZeroed(kGlobalBlockLimit), nullptr);
+    GlobalFreeBlock(nullptr);
+}
+
+TEST(Events, WaitAllWaitAnyAndResetModes)
+{
+    EventHandle manual = CreateEventObject(true, false);
+    EventHandle automatic = CreateEventObject(false, true);
+    EventHandle both[] = {manual, automatic};
+    EXPECT_FALSE(WaitAllEvents(both, 2, 10));
+    EXPECT_EQ(WaitAnyEvent(both, 2, 0), 1u);
+    EXPECT_EQ(WaitAnyEvent(both, 2, 10), kWaitTimeout) << "an auto-reset event is consumed";
+    SetEventObject(manual);
+    SetEventObject(automatic);
+    EXPECT_TRUE(WaitAllEvents(both, 2, 0));
+    EXPECT_EQ(WaitAnyEvent(both, 2, 0), 0u) << "a manual-reset event stays set";
+    EXPECT_EQ(WaitAnyEvent(&automatic, 1, 0), kWaitTimeout);
+    ResetEventObject(manual);
+    EXPECT_EQ(WaitAnyEvent(&manual, 1, 0), kWaitTimeout);
+    CloseEventObject(manual);
+    CloseEventObject(automatic);
+}
+
+TEST(Threads, SuspendedStartResumeAndWait)
+{
+    struct Shared {
+        std::atomic<int> runs{0};
+        uint32_t id = 0;
+    } shared;
+    uint32_t id = 0;
+    ThreadHandle t = StartThread(
+        [](void* arg) -> uint32_t {
+            auto* s = static_cast<Shared*>(arg);
+            s->id = CurrentThreadId();
+            s->runs++;
+            return 0;
+        },
+        &shared, true, &id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(WaitThread(t, 20)) << "a suspended thread does not run";
+    EXPECT_EQ(shared.runs.load(), 0);
+    EXPECT_TRUE(ResumeThread(t));
+    EXPECT_TRUE(WaitThread(t, kInfinite));
+    EXPECT_EQ(shared.runs.load(), 1);
+    EXPECT_EQ(shared.id, id);
+    EXPECT_NE(id, CurrentThreadId());
+    CloseThread(t);
+}
+
+TEST(Locks, CriticalSectionIsRecursive)
+{
+    CriticalSection cs;
+    LockGuard outer(cs);
+    LockGuard inner(cs);
+    SUCCEED();
+}
