@@ -40,6 +40,8 @@ function(vm_add_gtest name)
     target_include_directories(${name} PRIVATE ${T_INCLUDES})
   endif()
   add_test(NAME ${name} COMMAND ${name})
+  # A program that dies before writing its XML (Wine may still exit 0) counts as failed.
+  file(WRITE "${VM_TEST_RESULTS}/${name}.expect" "")
   vm_native_path(xml "${VM_TEST_RESULTS}/${name}.xml")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)

@@ -1,0 +1,4 @@
+// Pixel access. The accessors themselves come with the pixel-access work.
+#include "framework/PixelAccess.h"
+
+void InstallPixelAccessors(bool) {}

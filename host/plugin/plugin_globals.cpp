@@ -1,0 +1,7 @@
+// Result word and host record of the plug-in: the entry point points them at
+// the host's records; until then the result word lives here.
+#include "host/plugin/PluginGlobals.h"
+
+static PluginGlobals sIdleGlobals{};
+PluginGlobals* gGlobals = &sIdleGlobals;
+FilterRecord* gStuff = nullptr;
