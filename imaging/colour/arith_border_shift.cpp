@@ -7,7 +7,7 @@
 
 #include "colour/colour_ops.h"
 #include "core/frame.h"
-#include "core/pending_pool.h"
+#include "core/buffers.h"
 
 namespace Rastergem {
 
@@ -224,7 +224,7 @@ bool ShiftImageSubPixelImpl(uint32_t& code, const uint8_t* src, uint32_t width, 
     code = 0;
     OperationScope scope;
     if (!src || !dst || bpp < 1 || bpp > 4 || !(shift >= -1.0 && shift <= 1.0)) return Fail(code, kRgBadParameter);
-    if (shift == 0.0) return CopyRowsPending(code, src, srcStride, height, dstStride, dst);
+    if (shift == 0.0) return CopyBufferImpl(code, src, srcStride, height, dstStride, dst);
     const bool vertical = flags & 1;
     const bool outside = flags & 2;
     const double a = shift > 0 ? 1.0 - shift : -shift;

@@ -9,7 +9,7 @@
 #include "colour/colour_ops.h"
 #include "core/convert_rows.h"
 #include "core/frame.h"
-#include "core/pending_pool.h"
+#include "core/buffers.h"
 #include "core/platform.h"
 
 namespace Rastergem {
@@ -261,7 +261,7 @@ void* RGBAToDIBImpl(uint32_t& code, const uint8_t* rgba, uint32_t width, uint32_
     if (!block) return nullptr;
     uint8_t* bits = block + kDibHeaderSize;
     uint32_t c = 0;
-    CopyRowsPending(c, rgba, rowStride, height, uint32_t(stride), bits);
+    CopyBufferImpl(c, rgba, rowStride, height, uint32_t(stride), bits);
     SwapRedBlue32(bits, width, height);
     if (!VerticalFlipImageImpl(c, bits, uint32_t(stride), height)) return DropBlock(code, c, block, owned);
     WriteHeader(block, width, height, 32, stride, 0, 0);
@@ -280,7 +280,7 @@ void* RGB16ToDIBImpl(uint32_t& code, const uint8_t* pixels, uint32_t width, uint
     if (!block) return nullptr;
     uint8_t* bits = block + kDibHeaderSize;
     uint32_t c = 0;
-    CopyRowsPending(c, pixels, rowStride, height, uint32_t(stride), bits);
+    CopyBufferImpl(c, pixels, rowStride, height, uint32_t(stride), bits);
     if (!VerticalFlipImageImpl(c, bits, uint32_t(stride), height)) return DropBlock(code, c, block, owned);
     WriteHeader(block, width, height, 16, stride, 0, 0);
     return block;
@@ -404,7 +404,7 @@ bool DIBToColormappedImpl(uint32_t& code, const void* dib, uint64_t size, uint32
     const uint32_t outRow = bitDepth == 1 ? uint32_t((uint64_t(l.width) + 7) / 8) : l.width;
     const uint8_t* bits = base + start;
     if (h.biBitCount == bitDepth) {
-        CopyRowsPending(code, bits, uint32_t(l.stride), l.rows, outRow, pixelsOut);
+        CopyBufferImpl(code, bits, uint32_t(l.stride), l.rows, outRow, pixelsOut);
     } else {
         for (uint32_t r = 0; r < l.rows; ++r)
             ExpandDIBRowTo8Bit(bits + size_t(r) * l.stride, pixelsOut + size_t(r) * outRow, l.width, h.biBitCount);

@@ -4,7 +4,7 @@
 #include "compositing/compositing_ops.h"
 #include "core/frame.h"
 #include "core/imgutil.h"
-#include "core/pending_pool.h"
+#include "core/buffers.h"
 #include "rastergem_buffers.h"
 
 using namespace Rastergem;
@@ -173,7 +173,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_CopyBuffer(const uint8_t* source, uint32_t sourceS
 {
     return RunExportBool("rg6_CopyBuffer", [&](Frame& f) {
         if (!f.Require(source) || !f.Require(destination)) return;
-        CopyRowsPending(f.code, source, sourceStride, rows, destinationStride, destination);
+        CopyBufferImpl(f.code, source, sourceStride, rows, destinationStride, destination);
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/static_tables.h"
 
@@ -147,6 +148,21 @@ bool FillSolidRectSingleChannelImpl(uint32_t& code, uint8_t* buffer, uint32_t wi
         if (!ReportProgress(code, k, channels)) return false;
     }
     return true;
+}
+
+bool FillSolidRectOnImageBuf(uint32_t& code, CRGImgBufBase<unsigned char>& buf, const uint32_t* rect, uint32_t colour,
+                             uint32_t flags)
+{
+    code = 0;
+    if (!rect) return Fail(code);
+    const uint32_t rw = rect[2] > rect[0] ? rect[2] - rect[0] : 0, rh = rect[3] > rect[1] ? rect[3] - rect[1] : 0;
+    if (buf.channels == 1)
+        return FillSolidRect8Impl(code, buf.Pixels(), buf.width, buf.height, buf.stride, rect[0], rect[1], rw, rh,
+                                  uint8_t(colour));
+    if (buf.channels == 3 || buf.channels == 4)
+        return FillSolidRectRGBImpl(code, buf.Pixels(), buf.width, buf.height, buf.stride, rect[0], rect[1], rw, rh,
+                                    colour, buf.channels, flags);
+    return Fail(code);
 }
 
 }  // namespace Rastergem

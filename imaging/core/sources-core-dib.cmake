@@ -3,6 +3,7 @@
 set(RG_CORE_DIB_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES
   ${RG_CORE_DIB_DIR}/filetype.cpp
+  ${RG_CORE_DIB_DIR}/exports_filetype.cpp
   ${RG_CORE_DIB_DIR}/convert_rows.cpp
   ${RG_CORE_DIB_DIR}/swap_rb_ssse3.cpp
   ${RG_CORE_DIB_DIR}/fill_rect.cpp

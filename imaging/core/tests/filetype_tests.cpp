@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "core/filetype.h"
+#include "core/rastergem_io.h"
+#include "rastergem_buffers.h"
+
+#include <cstdio>
 
 using namespace Rastergem;
 
@@ -103,4 +107,36 @@ TEST(GuessFileType, SignaturesExtensionsFootersAndMarks)
         EXPECT_EQ(GuessFileTypeImpl(code, src), c.type) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
     }
+}
+
+TEST(GuessFileType, ThroughSourceManagers)
+{
+    const std::string tga = ::testing::TempDir() + "guess_filetype_case.tga";
+    {
+        std::FILE* f = std::fopen(tga.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite("zzzz", 1, 4, f);
+        std::fclose(f);
+    }
+    RGManager file = _rg6_OpenFileSource(tga.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(_rg6_GuessFileType(file), 14u);  // by its name, without a footer
+    _rg6_CloseSource(file);
+    std::remove(tga.c_str());
+
+    const uint8_t bm[4] = {'B', 'M', 0, 0};
+    RGManager mem = _rg6_OpenMemorySource(bm, 4);
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(_rg6_GuessFileType(mem), 1u);
+    const uint8_t none[10] = {};
+    RGManager mem2 = _rg6_OpenMemorySource(none, 10);
+    EXPECT_EQ(_rg6_GuessFileType(mem2), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 0u);  // the detection's own read failures are not recorded
+    _rg6_CloseSource(mem2);
+    _rg6_CloseSource(mem);
+    EXPECT_EQ(_rg6_GuessFileType(nullptr), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    int notAManager = 0;
+    EXPECT_EQ(_rg6_GuessFileType(&notAManager), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 38u);
 }
