@@ -7,7 +7,7 @@
 
 #include "colour/colour_ops.h"
 #include "core/frame.h"
-#include "core/static_tables.h"
+#include "core/bit_tables_local.h"
 
 namespace Rastergem {
 
@@ -71,7 +71,7 @@ bool Crop1BitImpl(uint32_t& code, const uint8_t* src, uint8_t* dst, uint32_t wid
                 const uint32_t bits = (uint32_t(s[sx / 8]) >> (8 - sBit - run)) & ((1u << run) - 1);
                 const uint32_t shift = 8 - dBit - run;
                 // kPartialByteMask[i][j]: bits j to i of a byte.
-                const uint8_t mask = tables::kPartialByteMask[shift + run - 1][shift];
+                const uint8_t mask = kLocalPartialByteMask[shift + run - 1][shift];
                 d[dx / 8] = uint8_t((d[dx / 8] & ~mask) | ((bits << shift) & mask));
                 sx += run;
                 dx += run;
@@ -97,7 +97,7 @@ bool FlipHorizontal1BitImpl(uint32_t& code, uint8_t* bits, uint32_t width, uint3
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = bits + size_t(y) * stride;
         std::reverse(row, row + rowBytes);
-        for (uint32_t i = 0; i < rowBytes; ++i) row[i] = tables::kBitReverse[row[i]];
+        for (uint32_t i = 0; i < rowBytes; ++i) row[i] = kLocalBitReverse[row[i]];
         if (pad) {
             // Shift the row left so that the mirrored pixels start at bit 7 again.
             for (uint32_t i = 0; i < rowBytes; ++i) {

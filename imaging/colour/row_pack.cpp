@@ -3,7 +3,7 @@
 
 #include "colour/colour_ops.h"
 #include "core/frame.h"
-#include "core/static_tables.h"
+#include "core/bit_tables_local.h"
 
 namespace Rastergem {
 
@@ -58,8 +58,8 @@ void UnpackRow(const uint8_t* s, uint32_t width, uint32_t n, uint8_t* d)
     }
     if (n == 1) {
         uint32_t x = 0;
-        for (; x + 8 <= width; x += 8) std::memcpy(d + x, tables::kUnpack1Bit[*s++].data(), 8);
-        if (x < width) std::memcpy(d + x, tables::kUnpack1Bit[*s].data(), width - x);
+        for (; x + 8 <= width; x += 8) std::memcpy(d + x, kLocalUnpack1Bit[*s++].data(), 8);
+        if (x < width) std::memcpy(d + x, kLocalUnpack1Bit[*s].data(), width - x);
         return;
     }
     const uint32_t mask = (1u << n) - 1;

@@ -5,7 +5,7 @@
 
 #include "core/buffers.h"
 #include "core/frame.h"
-#include "core/static_tables.h"
+#include "core/bit_tables_local.h"
 
 namespace Rastergem {
 
@@ -50,8 +50,8 @@ void FillBitRun(uint8_t* bits, uint32_t stride, uint32_t row, uint32_t x1, uint3
     if (x2 <= x1) return;
     uint8_t* r = bits + size_t(row) * stride;
     auto one = [&](uint32_t x) {
-        if (value) r[x / 8] |= tables::kBitMaskMsb[x % 8];
-        else r[x / 8] &= uint8_t(~tables::kBitMaskMsb[x % 8]);
+        if (value) r[x / 8] |= kLocalBitMaskMsb[x % 8];
+        else r[x / 8] &= uint8_t(~kLocalBitMaskMsb[x % 8]);
     };
     uint32_t x = x1;
     for (; x < x2 && x % 8; ++x) one(x);
