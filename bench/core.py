@@ -47,12 +47,12 @@ def best(fn, repeat=15):
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/linux")
     exe = build / "bin" / "bench_core"
-    res = subprocess.run([str(exe), "--benchmark_format=json", "--benchmark_repetitions=5",
+    res = subprocess.run([str(exe), "--benchmark_format=json", "--benchmark_repetitions=3",
                           "--benchmark_report_aggregates_only=true"], capture_output=True, text=True, check=True)
     ours = {}
     for b in json.loads(res.stdout)["benchmarks"]:
-        if b.get("aggregate_name") == "min" or (b.get("aggregate_name") == "mean" and b["run_name"] not in ours):
-            ours[b["run_name"]] = b["real_time"]
+        if b.get("aggregate_name") == "median":
+            ours[b["run_name"].split("/")[0]] = b["real_time"]
     img = image()
     g = img[:, :, 1].copy()
     planes = [g, g, g]

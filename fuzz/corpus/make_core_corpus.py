@@ -33,6 +33,8 @@ samples = {
     "rle8": dib(4, 3, 8, 1, table=pal4, bits=bytes([6, 1, 0, 0, 0, 2, 1, 0, 0, 3, 2, 1, 2, 0, 0, 1]), clr_used=4),
     "rle4": dib(8, 1, 4, 2, table=pal4, bits=bytes([5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 1]), clr_used=4),
     "rle8_sized": dib(4, 2, 8, 1, table=pal4, bits=bytes([2, 1, 2, 2, 0, 0, 4, 3]), size_image=8, clr_used=4),
+    # Found by fuzzing: no pixels but two billion rows once spun through every row.
+    "zero_width_tall": dib(0, 0x7FFFFFFF, 24, 0),
 }
 for name, data in samples.items():
     (here / "dib" / name).write_bytes(data)

@@ -109,6 +109,9 @@ bool ReadExtents(uint32_t& code, const DibHeader& h, DibLayout& l)
     return true;
 }
 
+// An image without pixels: nothing to read or write, however many rows the header claims.
+bool Empty(const DibLayout& l) { return l.width == 0 || l.rows == 0; }
+
 // Up to the entries an index of this depth can reach, bounded by the bytes there are.
 void LoadTable(DibLayout& l, const RGBQuad* table, uint64_t tableBytes, uint32_t count)
 {
@@ -148,6 +151,7 @@ bool ConvertRows(uint32_t& code, const DibLayout& l, const uint8_t* bits, uint64
                  uint8_t alpha, uint8_t* out)
 {
     if (!RowsFit(0, l.stride, l.rows, bitsSize)) return FailB(code, kRgBadParameter);
+    if (Empty(l)) return true;
     const uint32_t bpp = l.h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return true;
     const size_t outRow = size_t(l.width) * (withAlpha ? 4 : 3);
@@ -401,6 +405,7 @@ bool DIBToColormappedImpl(uint32_t& code, const void* dib, uint64_t size, uint32
         return DecodeDIBRLE(code, base + start, bitsSize, 8, &h, tableOut, n, pixelsOut);
     if (h.biCompression != kBiRgb) return FailB(code, kRgNoPalette);
     if (!RowsFit(start, l.stride, l.rows, size)) return FailB(code, kRgBadParameter);
+    if (Empty(l)) return true;
     const uint32_t outRow = bitDepth == 1 ? uint32_t((uint64_t(l.width) + 7) / 8) : l.width;
     const uint8_t* bits = base + start;
     if (h.biBitCount == bitDepth) {
@@ -428,6 +433,7 @@ bool DecodeDIBRLE(uint32_t& code, const uint8_t* bits, uint64_t bitsSize, uint32
     if (!rle4 && !rle8) return FailB(code, kRgUnsupportedCompression);
     DibLayout l;
     if (!ReadExtents(code, h, l)) return false;
+    if (Empty(l)) return true;
     RGBQuad table[256] = {};
     std::memcpy(table, colorTable, size_t(std::min<uint32_t>(colourCount, 256)) * 4);
 

@@ -28,7 +28,7 @@ std::vector<uint8_t> MakeDib(int32_t w, int32_t h, uint16_t bpp, uint32_t compre
     std::vector<uint8_t> d(sizeof hd + table.size() * 4 + bits.size());
     std::memcpy(d.data(), &hd, sizeof hd);
     if (!table.empty()) std::memcpy(d.data() + 40, table.data(), table.size() * 4);
-    std::memcpy(d.data() + 40 + table.size() * 4, bits.data(), bits.size());
+    if (!bits.empty()) std::memcpy(d.data() + 40 + table.size() * 4, bits.data(), bits.size());
     return d;
 }
 
@@ -269,4 +269,18 @@ TEST(DibBuilders, RgbaAndSixteenBitAreStoredBottomUp)
     ASSERT_TRUE(_rg6_DIBToRGB(d16.p, rgb));
     const uint8_t e[6] = {255, 0, 0, 0, 0, 255};
     EXPECT_EQ(0, std::memcmp(rgb, e, 6));
+}
+
+TEST(DibReaders, NoPixelsMeansNoWorkWhateverTheRowCount)
+{
+    // Zero width and two billion rows: answered at once, nothing read or written.
+    for (uint32_t compression : {0u, 1u}) {
+        auto d = MakeDib(0, 0x7FFFFFFF, 8, compression, std::vector<RGBQuad>(256), {});
+        uint8_t out[4] = {9, 9, 9, 9};
+        uint32_t code = 0, colours = 0;
+        RGBQuad table[256];
+        EXPECT_TRUE(DIBToRGBImpl(code, d.data(), d.size(), out)) << compression;
+        EXPECT_TRUE(DIBToColormappedImpl(code, d.data(), d.size(), 8, &colours, table, out)) << compression;
+        EXPECT_EQ(out[0], 9);
+    }
 }
