@@ -27,3 +27,11 @@ list(APPEND RG_NATIVE_TESTS
   ${RG_GEO_DIR}/tests/rotate_tests.cpp)
 list(APPEND RG_PE_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/geometry_pe_tests.cpp)
+# Independent check against OpenCV and numpy through a small native driver.
+if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
+  add_executable(geometry_ref_driver ${RG_GEO_DIR}/tests/geometry_ref_driver.cpp)
+  target_link_libraries(geometry_ref_driver PRIVATE rastergem)
+  add_test(NAME geometry_opencv_check
+    COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/opencv_check.py $<TARGET_FILE:geometry_ref_driver>)
+  set_tests_properties(geometry_opencv_check PROPERTIES LABELS "linux;independent")
+endif()
