@@ -13,3 +13,5 @@ list(APPEND RG_NATIVE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/buffers_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/io_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/pool_tests.cpp)
+list(APPEND RG_PE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/pe/core_io_pe_tests.cpp)
