@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks the export list of the Winelib Rastergem60: every function the public
+"""Checks the export list of the Winelib Rastergem60: every function the library's
 headers declare with RG_EXPORT is in the joined .spec, every .spec entry is
 defined in rastergem60.dll.so, and no name is listed twice. A function missing
 from the .spec would build fine and then be absent for GetProcAddress."""
@@ -13,6 +13,7 @@ def main(include_dir, spec, dll_so):
     declared = set()
     for header in pathlib.Path(include_dir).rglob("*.h"):
         text = header.read_text(encoding="utf-8", errors="replace")
+        text = re.sub(r"//[^\n]*|/\*.*?\*/", "", text, flags=re.S)  # examples in comments do not count
         declared |= set(re.findall(r"RG_EXPORT[^;{(]*?\b(_rg6_\w+)\s*\(", text, re.S))
     listed = []
     for line in pathlib.Path(spec).read_text().splitlines():

@@ -1,0 +1,64 @@
+// Resize (24 MP <-> 6 MP, 8-bit RGB) and 90-degree turns of the geometry engines,
+// on one thread and on the worker pool. Arguments: method, direction, pooled, SIMD.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "core/library.h"
+#include "geometry/rastergem_geometry.h"
+
+namespace {
+constexpr uint32_t kBigW = 6000, kBigH = 4000, kSmallW = 3000, kSmallH = 2000;
+
+const std::vector<uint8_t>& Image(uint32_t w, uint32_t h)
+{
+    static std::vector<uint8_t> big, small;
+    std::vector<uint8_t>& v = w == kBigW ? big : small;
+    if (v.empty()) {
+        v.resize(size_t(w) * h * 3);
+        std::mt19937 rng(1);
+        for (auto& b : v) b = uint8_t(rng());
+    }
+    return v;
+}
+
+// state.range: 0 method (16, 17, 14), 1 up (1) or down (0), 2 pooled, 3 SIMD allowed.
+void BM_Resize(benchmark::State& state)
+{
+    const uint32_t method = uint32_t(state.range(0));
+    const bool up = state.range(1) != 0;
+    const uint32_t flags = state.range(2) ? 0u : 0x100000u;
+    const uint32_t saved = Rastergem::SimdFlags();
+    if (!state.range(3)) Rastergem::SetSimdFlags(0);
+    const uint32_t iw = up ? kSmallW : kBigW, ih = up ? kSmallH : kBigH;
+    const uint32_t ow = up ? kBigW : kSmallW, oh = up ? kBigH : kSmallH;
+    const std::vector<uint8_t>& in = Image(iw, ih);
+    std::vector<uint8_t> out(size_t(ow) * oh * 3);
+    for (auto _ : state) {
+        if (!_rg6_ResizeImage(in.data(), iw, ih, iw * 3, out.data(), ow, oh, ow * 3, 3, method, flags))
+            state.SkipWithError("resize failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    Rastergem::SetSimdFlags(saved);
+}
+
+void BM_Rotate90(benchmark::State& state)
+{
+    const std::vector<uint8_t>& in = Image(kBigW, kBigH);
+    std::vector<uint8_t> out(in.size());
+    for (auto _ : state) {
+        _rg6_QuickRotateImage(in.data(), kBigW, kBigH, kBigW * 3, out.data(), kBigH * 3, 0, 3, 0);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+}  // namespace
+
+BENCHMARK(BM_Resize)
+    ->ArgNames({"method", "up", "pool", "simd"})
+    ->ArgsProduct({{16, 17}, {0, 1}, {0, 1}, {1}})
+    ->Args({17, 0, 0, 0})->Args({17, 0, 1, 0})->Args({17, 1, 0, 0})->Args({17, 1, 1, 0})
+    ->Args({14, 0, 0, 1})->Args({14, 0, 1, 1})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK_MAIN();

@@ -1,0 +1,178 @@
+// Shared pieces of the geometry engines: image views, sample traits, bands and
+// the one place where bands are handed to worker threads.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+
+#include "core/frame.h"
+#include "core/library.h"
+#include "core/rgerrors.h"
+#include "core/thread_state.h"
+
+namespace Rastergem {
+namespace geo {
+
+// Caller memory: width, height, channels, row stride in samples of T.
+template <class T>
+struct View {
+    uint32_t width = 0, height = 0, channels = 0, stride = 0;
+    T* pixels = nullptr;
+    T* Row(uint64_t y) const { return pixels + y * stride; }
+};
+template <class T>
+using ConstView = View<const T>;
+
+template <class T>
+struct SampleTraits;
+template <>
+struct SampleTraits<uint8_t> {
+    static constexpr double kMax = 255.0;
+    static constexpr bool kInteger = true;
+};
+template <>
+struct SampleTraits<uint16_t> {
+    static constexpr double kMax = 65535.0;
+    static constexpr bool kInteger = true;
+};
+template <>
+struct SampleTraits<float> {
+    static constexpr double kMax = 3.4028234663852886e38;
+    static constexpr bool kInteger = false;
+};
+template <>
+struct SampleTraits<double> {
+    static constexpr double kMax = 1.7976931348623157e308;
+    static constexpr bool kInteger = false;
+};
+
+// Truncates toward zero and clamps to 0..max for integer samples; float is
+// converted, double kept as it is.
+template <class T>
+inline T StoreTruncClamp(double v)
+{
+    if constexpr (SampleTraits<T>::kInteger) {
+        if (!(v > 0.0)) return 0;
+        if (v >= SampleTraits<T>::kMax) return static_cast<T>(SampleTraits<T>::kMax);
+        return static_cast<T>(v);
+    } else {
+        return static_cast<T>(v);
+    }
+}
+// Same, but float and double are clamped to plus or minus their largest value.
+template <class T>
+inline T StoreClampAll(double v)
+{
+    if constexpr (SampleTraits<T>::kInteger) {
+        return StoreTruncClamp<T>(v);
+    } else {
+        const double m = SampleTraits<T>::kMax;
+        if (v > m) v = m;
+        if (v < -m) v = -m;
+        return static_cast<T>(v);
+    }
+}
+
+// A band of output pixels, right and bottom exclusive.
+struct Band {
+    uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Bands of rows (or columns): band i ends at (size / n) x (i + 1), the last at size.
+void SplitRows(Band* bands, uint32_t n, uint32_t width, uint32_t height);
+void SplitColumns(Band* bands, uint32_t n, uint32_t width, uint32_t height);
+
+// Whether an operation with these flags may use the worker pool, and how many bands it makes.
+bool PoolAllowed(uint32_t flags);
+uint32_t BandCount();
+
+// Runs job(band) -> error code for each band, on the worker pool where it can
+// (each worker installs job progress and runs at nesting 1), and answers the
+// first non-zero code (or the pool's own code).
+using BandJob = std::function<uint32_t(const Band&)>;
+uint32_t RunBandJobs(const Band* bands, uint32_t n, const BandJob& job);
+
+// Splits the output into BandCount() bands when the pool may be used and
+// splitSize exceeds 5 x that count; otherwise runs job once with the whole
+// output on the calling thread. rows: row bands, else column bands.
+uint32_t RunSplit(uint32_t flags, uint32_t splitSize, bool rows, uint32_t width, uint32_t height, const BandJob& job);
+
+// Progress after one unit of a band: only when the operation had a callback
+// at its start; false (code 14) when the callback asked to stop.
+inline bool Progress(bool hasProgress, uint32_t& code, uint32_t done, uint32_t total)
+{
+    if (!hasProgress) return true;
+    return ReportProgress(code, done, total);
+}
+
+// Export frame without an operation scope of its own (the engine is the
+// outer operation): thread state, exceptions kept inside, outcome recorded.
+template <class Body>
+uint32_t PlainExport(const char* name, Body&& body) noexcept
+{
+    ThreadState* ts = GetThreadState();
+    if (!ts) return 0;
+    uint32_t code = 0;
+    uint32_t result = 0;
+    try {
+        result = body(code);
+    } catch (const std::bad_alloc&) {
+        code = kRgOutOfMemory;
+        result = 0;
+    } catch (...) {
+        code = kRgOperationFailed;
+        result = 0;
+    }
+    SetError(*ts, code, name);
+    return result;
+}
+
+// Export frame that counts as the outer operation (the engines run nested).
+template <class Body>
+uint32_t ScopedExport(const char* name, Body&& body) noexcept
+{
+    ThreadState* ts = GetThreadState();
+    if (!ts) return 0;
+    uint32_t code = 0;
+    uint32_t result = 0;
+    {
+        OperationScope scope(ts);
+        try {
+            result = body(code);
+        } catch (const std::bad_alloc&) {
+            code = kRgOutOfMemory;
+            result = 0;
+        } catch (...) {
+            code = kRgOperationFailed;
+            result = 0;
+        }
+        SetError(*ts, code, name);
+    }
+    return result;
+}
+
+// Nothrow array of n elements; null when n is 0 or too large.
+template <class T>
+inline T* NewArray(uint64_t n)
+{
+    if (n == 0 || n > SIZE_MAX / sizeof(T)) return nullptr;
+    return new (std::nothrow) T[static_cast<size_t>(n)];
+}
+
+// Palette lookup of the geometry engines: the entry nearest a colour.
+struct PaletteMatch {
+    RGBQuad entries[256] = {};
+    uint32_t count = 0;
+    // Indices at or above the count read as black.
+    void Set(const RGBQuad* palette, uint32_t n);
+    uint8_t Closest(int r, int g, int b) const;
+};
+
+}  // namespace geo
+}  // namespace Rastergem

@@ -1,0 +1,47 @@
+/* Rastergem60 geometry exports: resize, quarter turns, rotation, shear, reflection.
+ * Strides count samples of the pixel type; flags & 0x600 selects it
+ * (0 8-bit, 0x200 16-bit, 0x400 double, 0x600 float); 0x100000 keeps the work
+ * on the calling thread. */
+#ifndef RASTERGEM_GEOMETRY_H
+#define RASTERGEM_GEOMETRY_H
+
+#include "rastergem.h"
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
+                                            void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
+                                            uint32_t channels, uint32_t method, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                                 void* dst, uint32_t dstStride, uint32_t code, uint32_t channels,
+                                                 uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImageInPlace(void* image, uint32_t width, uint32_t height, uint32_t code,
+                                                        uint32_t channels, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_QuickRotate1Bit(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                                void* dst, uint32_t dstStride, uint32_t code);
+RG_EXPORT uint32_t RG_CALL _rg6_RotateImage(const void* src, uint32_t width, uint32_t height, uint32_t channels,
+                                            uint32_t srcStride, void* dst, uint32_t dstStride, const void* palette,
+                                            uint32_t paletteCount, double angle, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_RotateOneBitImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                                  void* dst, uint32_t dstStride, double angle, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_GetRotatedPixelSize(double angle, uint32_t width, uint32_t height,
+                                                    uint32_t* rotatedWidth, uint32_t* rotatedHeight);
+RG_EXPORT uint32_t RG_CALL _rg6_GetRotatedBufComponents(double angle, uint32_t width, uint32_t height,
+                                                        uint32_t channels);
+RG_EXPORT uint32_t RG_CALL _rg6_ShearImageX(const void* src, uint32_t width, uint32_t height, uint32_t channels,
+                                            uint32_t srcStride, void* dst, int32_t shear, uint32_t dstStride,
+                                            uint32_t background, uint32_t wholePixel, const void* palette,
+                                            uint32_t paletteCount);
+RG_EXPORT uint32_t RG_CALL _rg6_ShearImageY(const void* src, uint32_t width, uint32_t height, uint32_t channels,
+                                            uint32_t srcStride, void* dst, int32_t shear, uint32_t dstStride,
+                                            uint32_t background, uint32_t wholePixel, const void* palette,
+                                            uint32_t paletteCount);
+RG_EXPORT uint32_t RG_CALL _rg6_ShearOneBitX(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                             void* dst, int32_t shear, uint32_t dstStride, uint32_t fill);
+RG_EXPORT uint32_t RG_CALL _rg6_ShearOneBitY(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                             void* dst, int32_t shear, uint32_t dstStride, uint32_t fill);
+RG_EXPORT uint32_t RG_CALL _rg6_ReflectImage(const void* image, uint32_t width, uint32_t height, uint32_t channels,
+                                             uint32_t stride, void* out, uint32_t outStride, uint32_t reflectedRows,
+                                             uint32_t reflectionHeight, double fadeStart, double fadeEnd,
+                                             uint32_t tint, uint32_t fadeShape, double amount, uint32_t scale,
+                                             uint32_t flags);
+
+#endif

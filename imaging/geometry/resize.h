@@ -1,0 +1,93 @@
+// Resize drivers and engines of the imaging library.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/geo_common.h"
+
+namespace Rastergem {
+
+// 0..13 filter kernels, 14 area average, 15 area average or decimation,
+// 16 bilinear, 17 bicubic, 18 nearest neighbour.
+using ResizeMethod = uint32_t;
+
+// Drivers; argument order as the library's internal callers use it.
+int32_t ResizeImageImpl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32_t inH, uint8_t* out, uint32_t channels,
+                        uint32_t outW, uint32_t outH, uint32_t inStride, uint32_t outStride, ResizeMethod method,
+                        uint32_t flags);
+int32_t ResizeImageU16Impl(uint32_t* code, const uint16_t* in, uint32_t inW, uint32_t inH, uint16_t* out,
+                           uint32_t channels, uint32_t outW, uint32_t outH, uint32_t inStride, uint32_t outStride,
+                           ResizeMethod method, uint32_t flags);
+int32_t ResizeImageFloatImpl(uint32_t* code, const float* in, uint32_t inW, uint32_t inH, float* out, uint32_t channels,
+                             uint32_t outW, uint32_t outH, uint32_t inStride, uint32_t outStride, ResizeMethod method,
+                             uint32_t flags);
+int32_t ResizeImageDoubleImpl(uint32_t* code, const double* in, uint32_t inW, uint32_t inH, double* out,
+                              uint32_t channels, uint32_t outW, uint32_t outH, uint32_t inStride, uint32_t outStride,
+                              ResizeMethod method, uint32_t flags);
+
+// Base of every resize engine: owns the operation scope (when one could be
+// made), the error code and the progress flag sampled at construction.
+template <class T>
+class CRGResizeBaseT {
+public:
+    explicit CRGResizeBaseT(bool withScope = true) : hasProgress(HasProgressCallback())
+    {
+        if (withScope) scope = new (std::nothrow) OperationScope();
+    }
+    virtual ~CRGResizeBaseT() { delete scope; }
+    CRGResizeBaseT(const CRGResizeBaseT&) = delete;
+    CRGResizeBaseT& operator=(const CRGResizeBaseT&) = delete;
+    virtual int32_t Resize(const geo::ConstView<T>& in, const geo::View<T>& out, uint32_t flags) = 0;
+
+    OperationScope* scope = nullptr;
+    uint32_t error = 0;
+    bool hasProgress;
+    T maxValue = static_cast<T>(geo::SampleTraits<T>::kMax);
+};
+
+#define RG_RESIZE_ENGINE(Name)                                                                  \
+    template <class T>                                                                          \
+    class Name : public CRGResizeBaseT<T> {                                                     \
+    public:                                                                                     \
+        using CRGResizeBaseT<T>::CRGResizeBaseT;                                                \
+        int32_t Resize(const geo::ConstView<T>& in, const geo::View<T>& out, uint32_t flags) override; \
+    };
+RG_RESIZE_ENGINE(CRGImgResizeBilinearT)
+RG_RESIZE_ENGINE(CRGImgResizeBicubicT)
+RG_RESIZE_ENGINE(CRGSimpleResize)
+RG_RESIZE_ENGINE(CRGImgResizeAreaAverageT)
+RG_RESIZE_ENGINE(CRGImgDecimateExT)
+#undef RG_RESIZE_ENGINE
+
+class CRGImgDecimateSIMD : public CRGResizeBaseT<uint8_t> {
+public:
+    using CRGResizeBaseT<uint8_t>::CRGResizeBaseT;
+    int32_t Resize(const geo::ConstView<uint8_t>& in, const geo::View<uint8_t>& out, uint32_t flags) override;
+};
+
+// Methods 0..13 through the filter-kernel resampler; made without a scope.
+class CRGImgResizeFilter : public CRGResizeBaseT<uint8_t> {
+public:
+    explicit CRGImgResizeFilter(uint32_t kernelIndex) : CRGResizeBaseT<uint8_t>(false), kernel(kernelIndex) {}
+    int32_t Resize(const geo::ConstView<uint8_t>& in, const geo::View<uint8_t>& out, uint32_t flags) override;
+    uint32_t kernel;
+};
+
+// The filter-kernel resampler (mode 0: plain interleaved bytes).
+class CRGFilterResize {
+public:
+    int32_t Resize(const uint8_t* src, uint32_t srcW, uint32_t srcH, uint8_t* out, uint32_t outW, uint32_t outH,
+                   uint32_t channels, uint32_t method, uint32_t srcStride, uint32_t outStride, const void* palette,
+                   uint32_t flags, uint32_t mode);
+    uint32_t error = 0;
+};
+
+// Filter function and support of a method; false for a method above 13.
+using ResizeFilterFn = double (*)(double);
+bool SelectResizeFilter(uint32_t method, ResizeFilterFn* fn, double* support);
+
+// Coverage table of the decimation engine (also used by other area paths).
+void BuildCoverageTable(uint32_t n, double s, int32_t* first, int32_t* end, double* firstWeight, double* lastWeight,
+                        double* total);
+
+}  // namespace Rastergem

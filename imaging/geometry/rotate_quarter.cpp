@@ -1,0 +1,195 @@
+// Quarter and half turns: exact copies for every sample type, in place through
+// a temporary, and 1-bit images.
+#include <algorithm>
+#include <memory>
+
+#include "geometry/geo_common.h"
+#include "geometry/rotate.h"
+
+namespace Rastergem {
+
+namespace {
+
+template <class T>
+int32_t QuickRotateSamplesT(uint32_t* code, const T* src, uint32_t w, uint32_t h, uint32_t ss, T* dst, uint32_t ds,
+                            uint32_t rotation, uint32_t ch)
+{
+    OperationScope scope;
+    *code = 0;
+    if (!src || !dst || rotation > 2) {
+        *code = kRgBadParameter;
+        return 0;
+    }
+    for (uint32_t y = 0; y < h; ++y) {
+        const T* s = src + uint64_t(y) * ss;
+        for (uint32_t x = 0; x < w; ++x, s += ch) {
+            uint64_t col, row;
+            if (rotation == 0) {
+                col = h - 1 - y;
+                row = x;
+            } else if (rotation == 1) {
+                col = w - 1 - x;
+                row = h - 1 - y;
+            } else {
+                col = y;
+                row = w - 1 - x;
+            }
+            T* d = dst + row * ds + col * ch;
+            for (uint32_t c = 0; c < ch; ++c) d[c] = s[c];
+        }
+        if (!ReportProgress(*code, y, h)) return 0;
+    }
+    return 1;
+}
+
+template <class T>
+int32_t QuickRotateInPlaceT(uint32_t* code, T* buf, uint32_t w, uint32_t h, uint32_t rotation, uint32_t ch)
+{
+    *code = 0;
+    if (!buf || rotation > 2) {
+        *code = kRgBadParameter;
+        return 0;
+    }
+    const uint64_t rowLen = uint64_t(w) * ch;
+    if (rotation == 1) {
+        OperationScope scope;
+        std::unique_ptr<T[]> tmp(geo::NewArray<T>(rowLen));
+        if (!tmp && rowLen) {
+            *code = kRgOutOfMemory;
+            return 0;
+        }
+        // Rows top to bottom, then each row left to right.
+        for (uint32_t y = 0; y < h / 2; ++y) {
+            T* a = buf + y * rowLen;
+            T* b = buf + (h - 1 - y) * rowLen;
+            std::memcpy(tmp.get(), a, size_t(rowLen) * sizeof(T));
+            std::memcpy(a, b, size_t(rowLen) * sizeof(T));
+            std::memcpy(b, tmp.get(), size_t(rowLen) * sizeof(T));
+        }
+        for (uint32_t y = 0; y < h; ++y) {
+            T* row = buf + y * rowLen;
+            for (uint32_t x = 0; x < w / 2; ++x) {
+                T* l = row + uint64_t(x) * ch;
+                T* r = row + uint64_t(w - 1 - x) * ch;
+                for (uint32_t c = 0; c < ch; ++c) std::swap(l[c], r[c]);
+            }
+            if (!ReportProgress(*code, y, h)) return 0;
+        }
+        return 1;
+    }
+    const uint64_t total = rowLen * h;
+    if (uint64_t(h) * ch > 0xFFFFFFFFu || rowLen > 0xFFFFFFFFu) {
+        *code = kRgBadParameter;
+        return 0;
+    }
+    std::unique_ptr<T[]> tmp(geo::NewArray<T>(total));
+    if (!tmp) {
+        *code = total ? uint32_t(kRgOutOfMemory) : 0u;
+        return total ? 0 : 1;
+    }
+    if (!QuickRotateSamplesT<T>(code, buf, w, h, uint32_t(rowLen), tmp.get(), uint32_t(uint64_t(h) * ch), rotation, ch))
+        return 0;
+    std::memcpy(buf, tmp.get(), size_t(total) * sizeof(T));
+    return 1;
+}
+
+uint8_t BitReverse(uint8_t v)
+{
+    v = uint8_t((v & 0xF0) >> 4 | (v & 0x0F) << 4);
+    v = uint8_t((v & 0xCC) >> 2 | (v & 0x33) << 2);
+    v = uint8_t((v & 0xAA) >> 1 | (v & 0x55) << 1);
+    return v;
+}
+
+inline bool GetBit(const uint8_t* row, uint64_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void PutBit(uint8_t* row, uint64_t x, bool on)
+{
+    const uint8_t m = uint8_t(0x80u >> (x & 7));
+    if (on) row[x >> 3] |= m;
+    else row[x >> 3] &= uint8_t(~m);
+}
+
+}  // namespace
+
+int32_t QuickRotateImageImpl(uint32_t* code, const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst,
+                             uint32_t ds, uint32_t rotation, uint32_t ch)
+{
+    return QuickRotateSamplesT(code, src, w, h, ss, dst, ds, rotation, ch);
+}
+int32_t QuickRotateImageU16Impl(uint32_t* code, const uint16_t* src, uint32_t w, uint32_t h, uint32_t ss, uint16_t* dst,
+                                uint32_t ds, uint32_t rotation, uint32_t ch)
+{
+    return QuickRotateSamplesT(code, src, w, h, ss, dst, ds, rotation, ch);
+}
+int32_t QuickRotateImageFloatImpl(uint32_t* code, const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst,
+                                  uint32_t ds, uint32_t rotation, uint32_t ch)
+{
+    return QuickRotateSamplesT(code, src, w, h, ss, dst, ds, rotation, ch);
+}
+int32_t QuickRotateImageDoubleImpl(uint32_t* code, const double* src, uint32_t w, uint32_t h, uint32_t ss,
+                                   double* dst, uint32_t ds, uint32_t rotation, uint32_t ch)
+{
+    return QuickRotateSamplesT(code, src, w, h, ss, dst, ds, rotation, ch);
+}
+int32_t QuickRotateImageInPlaceImpl(uint32_t* code, uint8_t* buf, uint32_t w, uint32_t h, uint32_t rotation,
+                                    uint32_t ch)
+{
+    return QuickRotateInPlaceT(code, buf, w, h, rotation, ch);
+}
+int32_t QuickRotateImageInPlaceU16Impl(uint32_t* code, uint16_t* buf, uint32_t w, uint32_t h, uint32_t rotation,
+                                       uint32_t ch)
+{
+    return QuickRotateInPlaceT(code, buf, w, h, rotation, ch);
+}
+int32_t QuickRotateImageInPlaceFloatImpl(uint32_t* code, float* buf, uint32_t w, uint32_t h, uint32_t rotation,
+                                         uint32_t ch)
+{
+    return QuickRotateInPlaceT(code, buf, w, h, rotation, ch);
+}
+int32_t QuickRotateImageInPlaceDoubleImpl(uint32_t* code, double* buf, uint32_t w, uint32_t h, uint32_t rotation,
+                                          uint32_t ch)
+{
+    return QuickRotateInPlaceT(code, buf, w, h, rotation, ch);
+}
+
+int32_t QuickRotate1BitImpl(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t w, uint32_t h,
+                            uint32_t rotation, uint32_t ss, uint32_t ds)
+{
+    OperationScope scope;
+    *code = 0;
+    rotation &= 3;
+    if (rotation == 3) return 0;
+    if (!src || !dst || src == dst) {
+        *code = kRgBadParameter;
+        return 0;
+    }
+    if (rotation == 1) {
+        const uint32_t n = uint32_t((uint64_t(w) + 7) / 8);
+        const uint32_t shift = (w % 8) ? 8 - w % 8 : 0;
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* s = src + uint64_t(y) * ss;
+            uint8_t* d = dst + uint64_t(h - 1 - y) * ds;
+            for (uint32_t i = 0; i < n; ++i) d[i] = BitReverse(s[n - 1 - i]);
+            if (shift) {
+                for (uint32_t i = 0; i < n; ++i) {
+                    const uint8_t next = i + 1 < n ? d[i + 1] : 0;
+                    d[i] = uint8_t((d[i] << shift) | (next >> (8 - shift)));
+                }
+            }
+            if (!ReportProgress(*code, y, h)) return 0;
+        }
+        return 1;
+    }
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* s = src + uint64_t(y) * ss;
+        for (uint32_t x = 0; x < w; ++x) {
+            const bool on = GetBit(s, x);
+            if (rotation == 0) PutBit(dst + uint64_t(x) * ds, h - 1 - y, on);
+            else PutBit(dst + uint64_t(w - 1 - x) * ds, y, on);
+        }
+        if ((y & 7) == 7 && !ReportProgress(*code, y / 8, h / 8)) return 0;
+    }
+    return 1;
+}
+
+}  // namespace Rastergem

@@ -1,0 +1,44 @@
+// Runs one resize or quarter turn on raw 8-bit pixels read from a file and
+// writes the result, for comparison with an independent implementation.
+//   geometry_ref_driver resize <in> <out> iw ih ow oh channels method
+//   geometry_ref_driver quick  <in> <out> w h channels code
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "geometry/rastergem_geometry.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) return 2;
+    FILE* f = std::fopen(argv[2], "rb");
+    if (!f) return 2;
+    std::vector<unsigned char> in;
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) in.insert(in.end(), buf, buf + n);
+    std::fclose(f);
+    auto arg = [&](int i) { return uint32_t(std::strtoul(argv[i], nullptr, 10)); };
+    std::vector<unsigned char> out;
+    uint32_t ok = 0;
+    if (!std::strcmp(argv[1], "resize") && argc == 10) {
+        const uint32_t iw = arg(4), ih = arg(5), ow = arg(6), oh = arg(7), ch = arg(8), method = arg(9);
+        if (in.size() != size_t(iw) * ih * ch) return 2;
+        out.resize(size_t(ow) * oh * ch);
+        ok = _rg6_ResizeImage(in.data(), iw, ih, iw * ch, out.data(), ow, oh, ow * ch, ch, method, 0);
+    } else if (!std::strcmp(argv[1], "quick") && argc == 8) {
+        const uint32_t w = arg(4), h = arg(5), ch = arg(6), code = arg(7);
+        if (in.size() != size_t(w) * h * ch) return 2;
+        out.resize(in.size());
+        const uint32_t ds = (code == 1 ? w : h) * ch;
+        ok = _rg6_QuickRotateImage(in.data(), w, h, w * ch, out.data(), ds, code, ch, 0);
+    } else {
+        return 2;
+    }
+    if (!ok) return 1;
+    f = std::fopen(argv[3], "wb");
+    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size()) return 2;
+    std::fclose(f);
+    return 0;
+}

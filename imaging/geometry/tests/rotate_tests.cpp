@@ -1,0 +1,267 @@
+// Quarter turns, rotation by an angle, shears and the reflection effect.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "geometry/rastergem_geometry.h"
+#include "geometry/rotate.h"
+#include "geometry/tests/geo_test_util.h"
+
+using namespace Rastergem;
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+inline bool BitAt(const std::vector<uint8_t>& b, uint32_t stride, uint32_t x, uint32_t y)
+{
+    return (b[y * stride + x / 8] >> (7 - x % 8)) & 1;
+}
+}  // namespace
+
+TEST(RotatedSize, CaseTable)
+{
+    struct Case {
+        double angle;
+        uint32_t w, h, rw, rh;
+    } cases[] = {
+        {0, 640, 480, 641, 481}, {0, 100, 100, 100, 100}, {kPi / 2, 640, 480, 481, 641}, {1.0, 1, 1, 1, 1},
+        {kPi / 2, 100, 50, 50, 100}, {kPi, 100, 50, 100, 50}, {-kPi / 2, 100, 50, 50, 100},
+        {3 * kPi / 2, 100, 50, 51, 101}, {-kPi, 100, 50, 101, 51},
+    };
+    for (const Case& c : cases) {
+        uint32_t rw = 0, rh = 0;
+        EXPECT_EQ(_rg6_GetRotatedPixelSize(c.angle, c.w, c.h, &rw, &rh), 1u);
+        EXPECT_EQ(rw, c.rw) << c.angle << " " << c.w;
+        EXPECT_EQ(rh, c.rh) << c.angle << " " << c.w;
+    }
+    EXPECT_EQ(_rg6_GetRotatedBufComponents(0, 640, 480, 3), 641u * 3 * 481);
+    // A count beyond 32 bits is refused rather than wrapped.
+    EXPECT_EQ(_rg6_GetRotatedBufComponents(0.3, 60000, 60000, 4), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(QuickRotate, TurnsOfEveryType)
+{
+    // a b c / d e f
+    const std::vector<uint8_t> img = {'a', 'b', 'c', 'd', 'e', 'f'};
+    const char* want[3] = {"daebfc", "fedcba", "cfbead"};
+    for (uint32_t code = 0; code < 3; ++code) {
+        std::vector<uint8_t> out(6, 0);
+        const uint32_t ds = code == 1 ? 3 : 2;
+        ASSERT_EQ(_rg6_QuickRotateImage(img.data(), 3, 2, 3, out.data(), ds, code, 1, 0), 1u);
+        EXPECT_EQ(std::string(out.begin(), out.end()), want[code]) << code;
+    }
+    std::vector<uint8_t> out(6);
+    EXPECT_EQ(_rg6_QuickRotateImage(img.data(), 3, 2, 3, out.data(), 2, 3, 1, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    // Four quarter turns restore floats and doubles bit for bit.
+    std::vector<double> d = geotest::Noise<double>(7 * 5 * 2, 3, 1e9);
+    d[3] = -0.0;
+    std::vector<double> a = d, b(d.size());
+    uint32_t w = 7, h = 5;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(_rg6_QuickRotateImage(a.data(), w, h, w * 2, b.data(), h * 2, 0, 2, 0x400), 1u);
+        std::swap(a, b);
+        std::swap(w, h);
+    }
+    EXPECT_EQ(std::memcmp(a.data(), d.data(), d.size() * sizeof(double)), 0);
+    std::vector<uint16_t> u = geotest::Noise<uint16_t>(7 * 5 * 3, 4, 65535), u2 = u;
+    ASSERT_EQ(_rg6_QuickRotateImageInPlace(u2.data(), 7, 5, 1, 3, 0x200), 1u);
+    ASSERT_EQ(_rg6_QuickRotateImageInPlace(u2.data(), 7, 5, 1, 3, 0x200), 1u);
+    EXPECT_EQ(u2, u);
+}
+
+TEST(QuickRotate, InPlaceLeavesPackedRows)
+{
+    const std::vector<uint8_t> rgb = geotest::Noise<uint8_t>(3 * 2 * 3, 5);
+    std::vector<uint8_t> in = rgb, out(18);
+    ASSERT_EQ(_rg6_QuickRotateImageInPlace(in.data(), 3, 2, 0, 3, 0), 1u);
+    ASSERT_EQ(_rg6_QuickRotateImage(rgb.data(), 3, 2, 9, out.data(), 6, 0, 3, 0), 1u);
+    EXPECT_EQ(in, out);
+    EXPECT_EQ(_rg6_QuickRotateImageInPlace(in.data(), 3, 2, 5, 3, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(QuickRotate, OneBitImages)
+{
+    const uint32_t w = 13, h = 20, ss = 2;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(ss * h, 6);
+    for (uint32_t code : {0u, 2u, 4u}) {
+        const uint32_t ds = 3;
+        std::vector<uint8_t> dst(ds * w, 0);
+        ASSERT_EQ(_rg6_QuickRotate1Bit(src.data(), w, h, ss, dst.data(), ds, code), 1u);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const bool cw = (code & 3) == 0;
+                ASSERT_EQ(BitAt(dst, ds, cw ? h - 1 - y : y, cw ? x : w - 1 - x), BitAt(src, ss, x, y)) << code;
+            }
+    }
+    std::vector<uint8_t> half(ss * h, 0xFF);
+    ASSERT_EQ(_rg6_QuickRotate1Bit(src.data(), w, h, ss, half.data(), ss, 1), 1u);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(BitAt(half, ss, w - 1 - x, h - 1 - y), BitAt(src, ss, x, y));
+        EXPECT_EQ(half[y * ss + 1] & 7, 0) << "the row ends with three clear bits";
+    }
+    _rg6_SetLastError(9, "x");
+    EXPECT_EQ(_rg6_QuickRotate1Bit(src.data(), w, h, ss, half.data(), ss, 7), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 0u);
+    EXPECT_EQ(_rg6_QuickRotate1Bit(src.data(), w, h, ss, const_cast<uint8_t*>(src.data()), ss, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(RotateImage, RightAnglesAndAngleZeroAreExact)
+{
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(100 * 50 * 3, 7);
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        std::vector<uint8_t> out(100 * 50 * 3, 1);
+        ASSERT_EQ(_rg6_RotateImage(src.data(), 100, 50, 3, 300, out.data(), 300, nullptr, 0, 0.0, mode | 0x100000), 1u);
+        EXPECT_EQ(out, src) << mode;
+    }
+    std::vector<uint8_t> turned(50 * 100 * 3, 1), quick(50 * 100 * 3);
+    ASSERT_EQ(_rg6_RotateImage(src.data(), 100, 50, 3, 300, turned.data(), 150, nullptr, 0, kPi / 2, 0), 1u);
+    ASSERT_EQ(_rg6_QuickRotateImage(src.data(), 100, 50, 300, quick.data(), 150, 0, 3, 0), 1u);
+    EXPECT_EQ(turned, quick);
+}
+
+TEST(RotateImage, RefusalsAndPrefilledCorners)
+{
+    std::vector<uint8_t> src(20 * 20 * 4, 200), dst(40 * 40 * 4, 7);
+    struct Case {
+        uint32_t ch, flags;
+        const void* palette;
+    } bad[] = {{3, 3, nullptr}, {2, 0, nullptr}, {1, 2, nullptr}, {1, 1, nullptr}};
+    for (const Case& c : bad) {
+        EXPECT_EQ(_rg6_RotateImage(src.data(), 20, 20, c.ch, 80, dst.data(), 160, c.palette, 0, 0.5, c.flags), 0u);
+        EXPECT_EQ(_rg6_GetLastError(), 5u) << c.ch << " " << c.flags;
+    }
+    EXPECT_EQ(_rg6_RotateImage(src.data(), 20, 20, 1, 80, dst.data(), 160, nullptr, 0, 0.5, 2 | 4), 1u);
+    uint32_t rw = 0, rh = 0;
+    _rg6_GetRotatedPixelSize(0.5, 20, 20, &rw, &rh);
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        std::fill(dst.begin(), dst.end(), 7);
+        ASSERT_EQ(_rg6_RotateImage(src.data(), 20, 20, 4, 80, dst.data(), 160, nullptr, 0, 0.5, mode), 1u);
+        EXPECT_EQ(dst[0], 7) << "top-left corner keeps the caller's fill, mode " << mode;
+        EXPECT_EQ(dst[(size_t(rh) - 1) * 160 + (rw - 1) * 4], 7);
+        EXPECT_EQ(dst[(rh / 2) * 160 + (rw / 2) * 4], 200) << mode;
+    }
+}
+
+TEST(RotateImage, PaletteImagesStayIndices)
+{
+    RGBQuad palette[3] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+    std::vector<uint8_t> src(16 * 16);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i % 3);
+    std::vector<uint8_t> dst(32 * 32, 2);
+    ASSERT_EQ(_rg6_RotateImage(src.data(), 16, 16, 1, 16, dst.data(), 32, palette, 3, 0.4, 1), 1u);
+    for (uint8_t v : dst) ASSERT_LT(v, 3);
+}
+
+template <class T>
+void ExpectRotatePooledEqualsSingle(uint32_t type, uint32_t ch)
+{
+    geotest::ThreadsPerJob four(4);
+    const std::vector<T> src = geotest::Noise<T>(60 * 45 * ch, 8, std::is_integral_v<T> ? (sizeof(T) == 1 ? 255 : 65535) : 1.0);
+    uint32_t rw = 0, rh = 0;
+    _rg6_GetRotatedPixelSize(0.3, 60, 45, &rw, &rh);
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        std::vector<T> one(size_t(rw) * rh * ch, T(3)), pooled = one;
+        ASSERT_EQ(_rg6_RotateImage(src.data(), 60, 45, ch, 60 * ch, one.data(), rw * ch, nullptr, 0, 0.3, mode | type | 4 | 0x100000), 1u);
+        ASSERT_EQ(_rg6_RotateImage(src.data(), 60, 45, ch, 60 * ch, pooled.data(), rw * ch, nullptr, 0, 0.3, mode | type | 4), 1u);
+        EXPECT_EQ(std::memcmp(one.data(), pooled.data(), one.size() * sizeof(T)), 0) << mode;
+    }
+}
+
+TEST(RotateImage, PooledBandsEqualSingleThreaded)
+{
+    ExpectRotatePooledEqualsSingle<uint8_t>(0, 3);
+    ExpectRotatePooledEqualsSingle<uint8_t>(0, 1);
+    ExpectRotatePooledEqualsSingle<uint16_t>(0x200, 2);
+    ExpectRotatePooledEqualsSingle<float>(0x600, 3);
+    ExpectRotatePooledEqualsSingle<double>(0x400, 1);
+    geotest::ThreadsPerJob four(4);
+    const std::vector<uint8_t> bits = geotest::Noise<uint8_t>(8 * 60, 9);
+    uint32_t rw = 0, rh = 0;
+    _rg6_GetRotatedPixelSize(0.7, 64, 60, &rw, &rh);
+    for (uint32_t fast : {0u, 1u}) {
+        std::vector<uint8_t> a((rw + 7) / 8 * rh, 0x55), b = a;
+        ASSERT_EQ(_rg6_RotateOneBitImage(bits.data(), 64, 60, 8, a.data(), (rw + 7) / 8, 0.7, fast | 0x100000), 1u);
+        ASSERT_EQ(_rg6_RotateOneBitImage(bits.data(), 64, 60, 8, b.data(), (rw + 7) / 8, 0.7, fast), 1u);
+        EXPECT_EQ(a, b) << fast;
+    }
+}
+
+TEST(RotateImage, OneBitSmoothedCopiesAtAngleZero)
+{
+    const std::vector<uint8_t> src = {0x80, 0x80};
+    std::vector<uint8_t> dst(2, 0xFF);
+    ASSERT_EQ(_rg6_RotateOneBitImage(src.data(), 2, 2, 1, dst.data(), 1, 0.0, 0), 1u);
+    EXPECT_EQ(dst[0] & 0xC0, 0x80);
+}
+
+TEST(Shear, FastAndSmoothForms)
+{
+    const std::vector<uint8_t> rgb = geotest::Noise<uint8_t>(4 * 2 * 3, 10);
+    const uint32_t bg = 0x00302010;
+    for (int s : {2, -2}) {
+        std::vector<uint8_t> out(6 * 2 * 3, 0);
+        ASSERT_EQ(_rg6_ShearImageX(rgb.data(), 4, 2, 3, 12, out.data(), s, 18, bg, 1, nullptr, 0), 1u);
+        const int at[2] = {s > 0 ? 2 : 0, 1};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 6; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const bool covered = x >= at[y] && x < at[y] + 4;
+                    const uint8_t want = covered ? rgb[y * 12 + (x - at[y]) * 3 + c] : uint8_t(bg >> (8 * c));
+                    ASSERT_EQ(out[y * 18 + x * 3 + c], want) << s << " " << x << "," << y;
+                }
+    }
+    // Zero shear copies in both forms and both directions.
+    for (uint32_t whole : {0u, 1u}) {
+        std::vector<uint8_t> out(24);
+        ASSERT_EQ(_rg6_ShearImageX(rgb.data(), 4, 2, 3, 12, out.data(), 0, 12, bg, whole, nullptr, 0), 1u);
+        EXPECT_EQ(out, rgb);
+        ASSERT_EQ(_rg6_ShearImageY(rgb.data(), 4, 2, 3, 12, out.data(), 0, 12, bg, whole, nullptr, 0), 1u);
+        EXPECT_EQ(out, rgb);
+    }
+    // Smooth form: row 1 moves by (2 - 1) x 5 / 2 = 2.5, so its pixel 2 is half background, half pixel 0.
+    std::vector<uint8_t> grey(2 * 2 * 3, 200), out(7 * 2 * 3);
+    ASSERT_EQ(_rg6_ShearImageX(grey.data(), 2, 2, 3, 6, out.data(), 5, 21, 0, 0, nullptr, 0), 1u);
+    EXPECT_EQ(out[21 + 2 * 3], 100);
+    EXPECT_EQ(out[21 + 3 * 3], 200);
+    EXPECT_EQ(out[21], 0);
+    EXPECT_EQ(_rg6_ShearImageX(grey.data(), 2, 2, 1, 6, out.data(), 5, 21, 0, 0, nullptr, 0), 0u) << "no palette";
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    // 100 x 50 with shear -10: a 110 x 50 destination, background outside.
+    std::vector<uint8_t> big(100 * 50 * 4, 255), dst(110 * 50 * 4, 0);
+    ASSERT_EQ(_rg6_ShearImageX(big.data(), 100, 50, 4, 400, dst.data(), -10, 440, 0x01020304, 0, nullptr, 0), 1u);
+    EXPECT_EQ(dst[109 * 4], 4) << "row 0 does not move, its right end stays background";
+    EXPECT_EQ(dst[49 * 440 + 0], 4);
+}
+
+TEST(Shear, OneBit)
+{
+    const std::vector<uint8_t> src = {0xF0, 0xF0};  // 4 set pixels of 4, two rows
+    std::vector<uint8_t> out(2, 0);
+    ASSERT_EQ(_rg6_ShearOneBitX(src.data(), 4, 2, 1, out.data(), 2, 1, 0), 1u);
+    EXPECT_EQ(out[0], 0x3C);
+    EXPECT_EQ(out[1], 0x78);
+    std::vector<uint8_t> col(4, 0);
+    ASSERT_EQ(_rg6_ShearOneBitY(src.data(), 4, 2, 1, col.data(), 2, 1, 1), 1u);
+    EXPECT_EQ(col[0] & 0xF0, 0xF0) << "fill bit set above the moved columns";
+}
+
+TEST(Reflect, FadeAndRefusals)
+{
+    const uint32_t w = 4, h = 6, R = 8;
+    std::vector<uint8_t> src(w * h * 3, 100), dst(w * (h + R + 1) * 3, 9);
+    ASSERT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, dst.data(), w * 3, h, R, 0.0, 1.0, 0x00FFFFFF, 0, 0, 0, 0), 1u);
+    for (uint32_t i = 0; i < R; ++i) {
+        const uint32_t m = uint32_t(255.0 * i / R);
+        EXPECT_EQ(dst[(h + i) * w * 3], (100 * (255 - m) + 255 * m) / 255) << i;
+    }
+    EXPECT_EQ(dst[(h + R) * w * 3], 9) << "rows below the reflection are not written";
+    EXPECT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, dst.data(), w * 3, h + 1, R, 0, 1, 0, 0, 0, 0, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, dst.data(), w * 3, h, R, 0, 1, 0, 0, 0.5, 10, 1), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 17u) << "the rippled reflection is not available";
+}
