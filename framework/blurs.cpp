@@ -120,7 +120,7 @@ void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, in
   // far end's re-read of results stay inside the line when it is shorter than
   // the kernel.
   for (int32_t m = 0; m < k; ++m) ext[m] = v[std::min(k - m, n - 1)];
-  for (int32_t t = 0; t < n; ++t) ext[k + t] = v[t];
+  for (int32_t p = 0; p < std::max(n, k); ++p) ext[k + p] = v[std::min(p, n - 1)];
   const int32_t taps = 2 * k + 1;
   for (int32_t t = 0; t < n; ++t) {
     if (t >= n - k) ext[t + 2 * k] = v[std::clamp(2 * t - n, 0, n - 1)];
@@ -143,7 +143,7 @@ void KernelPass(int32_t index, bool rows) {
   T* data = static_cast<T*>(gArrayData[slot]);
   const int32_t lines = rows ? ys : xs;
   const int32_t length = rows ? xs : ys;
-  std::vector<int32_t> ext(size_t(length) + 2 * size_t(k) + 1);
+  std::vector<int32_t> ext(size_t(std::max(length, k)) + 2 * size_t(k) + 1);
   for (int32_t plane = 0; plane < planes; ++plane) {
     for (int32_t l = index; l < lines; l += prm.threadCount) {
       Line<T> line = rows ? Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}

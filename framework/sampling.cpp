@@ -111,11 +111,11 @@ void ComputeThumbnailSize(int32_t w, int32_t h, int32_t boxWidth, int32_t boxHei
   }
   b = std::max(b, 1);
   const int32_t f = std::clamp(d / b, 1, 16);
-  const double s = double(d / f) / b;
+  const double s = (double(d) / f) / b;
   *factor = f;
   *scale = s;
-  *outWidth = int32_t(double(w / f) / s);
-  *outHeight = int32_t(double(h / f) / s);
+  *outWidth = int32_t((double(w) / f) / s);
+  *outHeight = int32_t((double(h) / f) / s);
 }
 
 int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight) {
