@@ -49,6 +49,32 @@ struct Line {
   T& operator[](int32_t k) const { return data[k * stride]; }
 };
 
+
+// Columns in blocks of adjacent ones, copied out row by row into contiguous
+// lines: the same arithmetic per column as a strided walk, without threads
+// sharing cache lines or each column missing the cache on every row.
+constexpr int32_t kColumnBlock = 16;
+
+template <typename T, typename LineFn>
+void ColumnBlocks(int32_t slot, int32_t index, int32_t threads, LineFn run) {
+  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  T* data = static_cast<T*>(gArrayData[slot]);
+  const int32_t blocks = (xs + kColumnBlock - 1) / kColumnBlock;
+  std::vector<T> block(size_t(kColumnBlock) * size_t(planes) * size_t(ys));
+  for (int32_t b = index; b < blocks; b += threads) {
+    const int32_t x0 = b * kColumnBlock, width = std::min(kColumnBlock, xs - x0), values = width * planes;
+    for (int32_t y = 0; y < ys; ++y) {
+      const T* row = data + (int64_t(y) * xs + x0) * planes;
+      for (int32_t v = 0; v < values; ++v) block[size_t(v) * ys + y] = row[v];
+    }
+    for (int32_t v = 0; v < values; ++v) run(Line<T>{block.data() + size_t(v) * ys, 1, ys});
+    for (int32_t y = 0; y < ys; ++y) {
+      T* row = data + (int64_t(y) * xs + x0) * planes;
+      for (int32_t v = 0; v < values; ++v) row[v] = block[size_t(v) * ys + y];
+    }
+  }
+}
+
 template <typename T>
 inline T Clamped(double w) {
   constexpr double kMax = sizeof(T) == 1 ? 255.0 : 32768.0;
@@ -101,15 +127,14 @@ void IirPass(int32_t index, bool rows) {
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
   const int32_t p = std::min({prm.radius10 / 10, xs / 2, ys / 2});
   const IirCoefficients k = MakeIir(prm.radius10);
-  T* data = static_cast<T*>(gArrayData[slot]);
-  const int32_t lines = rows ? ys : xs;
-  for (int32_t plane = 0; plane < planes; ++plane) {
-    for (int32_t l = index; l < lines; l += prm.threadCount) {
-      Line<T> line = rows ? Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}
-                          : Line<T>{data + int64_t(l) * planes + plane, int64_t(xs) * planes, ys};
-      IirLine(line, k, p, prm.mode);
-    }
+  if (!rows) {
+    ColumnBlocks<T>(slot, index, prm.threadCount, [&](const Line<T>& line) { IirLine(line, k, p, prm.mode); });
+    return;
   }
+  T* data = static_cast<T*>(gArrayData[slot]);
+  for (int32_t plane = 0; plane < planes; ++plane)
+    for (int32_t l = index; l < ys; l += prm.threadCount)
+      IirLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, k, p, prm.mode);
 }
 
 template <typename T>
@@ -140,17 +165,17 @@ void KernelPass(int32_t index, bool rows) {
   int32_t total = 1;
   const int32_t k = BuildBlurKernel(prm.radius10, prm.trim, weights, &total);
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
-  T* data = static_cast<T*>(gArrayData[slot]);
-  const int32_t lines = rows ? ys : xs;
   const int32_t length = rows ? xs : ys;
   std::vector<int32_t> ext(size_t(std::max(length, k)) + 2 * size_t(k) + 1);
-  for (int32_t plane = 0; plane < planes; ++plane) {
-    for (int32_t l = index; l < lines; l += prm.threadCount) {
-      Line<T> line = rows ? Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}
-                          : Line<T>{data + int64_t(l) * planes + plane, int64_t(xs) * planes, ys};
-      KernelLine(line, weights, k, total, ext.data());
-    }
+  if (!rows) {
+    ColumnBlocks<T>(slot, index, prm.threadCount,
+                    [&](const Line<T>& line) { KernelLine(line, weights, k, total, ext.data()); });
+    return;
   }
+  T* data = static_cast<T*>(gArrayData[slot]);
+  for (int32_t plane = 0; plane < planes; ++plane)
+    for (int32_t l = index; l < ys; l += prm.threadCount)
+      KernelLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, weights, k, total, ext.data());
 }
 
 }  // namespace
