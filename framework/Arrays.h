@@ -1,6 +1,7 @@
 // The 100 numbered arrays: working memory of the framework and the products.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kArraySlotCount = 100;
@@ -11,7 +12,7 @@ constexpr int32_t kArrayFullResult = 96;
 constexpr int32_t kArrayPreviewSource = 97;
 constexpr int32_t kArrayPreviewResult = 98;
 
-// The slot tables, one per field.
+// The slot tables, one per field. Sizes include the border on both sides.
 extern void* gArrayData[kArraySlotCount];
 extern uint64_t gArrayHostBufferId[kArraySlotCount];
 extern int32_t gArrayXSize[kArraySlotCount];
@@ -21,10 +22,28 @@ extern int32_t gArrayElementBytes[kArraySlotCount];
 extern int64_t gArrayByteSize[kArraySlotCount];
 extern int32_t gArrayBorder[kArraySlotCount];
 
+// Element (x, y, plane) lies at ((border + y) * xSize + border + x) * planes + plane.
 int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border);
 int32_t AllocArray(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes);
+int32_t CopyArray(int32_t source, int32_t target);
+void SwapArrays(int32_t a, int32_t b);
 int32_t FreeArray(int32_t slot);
+int32_t FillArray(int32_t slot, int32_t value);
+int32_t GetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane);
+int32_t SetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane, int32_t value);
+// The workers' store: no clamping of the value (1- and 2-byte elements keep its low bits).
+void SetArrayValueRaw(int32_t slot, int32_t x, int32_t y, int32_t plane, int32_t value);
 void* GetArrayPointer(int32_t slot);
+// which: 0 xSize, 1 ySize, 2 planes, 3 elementBytes.
 int32_t GetArrayDim(int32_t slot, int32_t which);
+// Text tables: x counts the rows, y is the row length in bytes.
+const char* GetArrayString(int32_t slot, int32_t row);
+int32_t SetArrayString(int32_t slot, int32_t row, const char* text);
+// A module resource of that type and name, else the file of that name, as a 1-byte array.
+int32_t LoadResourceIntoArray(const char* type, const char* name, int32_t slot);
 // Empties every slot's table entries without freeing (start of a run).
 void ClearArrayTables();
+
+// Test seam: the heap's reallocation (null restores the C library's).
+typedef void* (*ArrayReallocFn)(void* block, size_t bytes);
+void SetArrayReallocator(ArrayReallocFn fn);

@@ -1,7 +1,48 @@
-// Pixel access: the accessors of the current image mode.
+// Pixel access: the accessors of the current image mode, the packed and mask
+// accessors, and access to the full-resolution source during a preview.
+//
+// The state lives in the filter context and the host record: input base
+// gStuff->inData, output base gStuff->outData, mask base gStuff->maskData (all
+// addressing the render area's origin x0, y0); input strides sourceRowBytes and
+// sourcePlanes, output strides targetRowBytes and targetPlanes, mask strides
+// maskRowBytes and maskPlanes; render area renderLeft/Right/Top/Bottom (right
+// and bottom exclusive); pass size passWidth x passHeight.
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 
-// Installs the 16-bit accessors when sixteenBit is set, else the 8-bit ones.
+// Installs the 16-bit accessors when sixteenBit is set, else the 8-bit ones
+// (which alone include the polar reader).
 void InstallPixelAccessors(bool sixteenBit);
+// Colour planes by the host's image mode, and the host record's plane count.
+void SetPixelPlanes(int32_t imageMode, int32_t recordPlanes);
+
+// Four scratch buffers of pass width x pass height x planes values (null when absent).
+extern void* gTileBuffers[4];
+extern int32_t gColourPlanes;
+extern int32_t gRecordPlanes;
+// Set: channel 3 of the input reads as full scale.
+extern int32_t gNoFourthPlane;
+
+int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c);
+int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c);
+int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c);
+int32_t GetOutputPixel16(int32_t x, int32_t y, int32_t c);
+int32_t SetOutputPixel8(int32_t x, int32_t y, int32_t c, int32_t v);
+int32_t SetOutputPixel16(int32_t x, int32_t y, int32_t c, int32_t v);
+int32_t GetTilePixel8(int32_t buffer, int32_t x, int32_t y, int32_t c);
+int32_t GetTilePixel16(int32_t buffer, int32_t x, int32_t y, int32_t c);
+int32_t SetTilePixel8(int32_t buffer, int32_t x, int32_t y, int32_t c, int32_t v);
+int32_t SetTilePixel16(int32_t buffer, int32_t x, int32_t y, int32_t c, int32_t v);
+int32_t GetOutputPixelPolar(int32_t angle, int32_t radius, int32_t c);
+
+int32_t GetMaskPixel(int32_t x, int32_t y);
+uint32_t GetInputPixelPacked(int32_t x, int32_t y);
+uint32_t GetOutputPixelPacked(int32_t x, int32_t y);
+int32_t SetOutputPixelPacked(int32_t x, int32_t y, uint32_t v);
+
+int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rate);
+int32_t SetPixelAccessFromHost();
+
+void* LibraryAlloc(size_t bytes);

@@ -1,8 +1,17 @@
-// The numbered arrays' slot tables. Allocation here is the plain heap form;
-// host buffers, the out-of-memory report and the element operations come with
-// the arrays' own work.
+// The numbered arrays: slot tables, allocation (heap, or in the plug-in the
+// host's buffers), element and text-row access.
 #include "framework/Arrays.h"
+#include "framework/Progress.h"
+#include "framework/Text.h"
 
+#if VM_PLUGIN_BUILD
+#include "host/plugin/HostBuffers.h"
+#endif
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,27 +24,124 @@ int32_t gArrayElementBytes[kArraySlotCount];
 int64_t gArrayByteSize[kArraySlotCount];
 int32_t gArrayBorder[kArraySlotCount];
 
+static ArrayReallocFn sRealloc = nullptr;
+void SetArrayReallocator(ArrayReallocFn fn) { sRealloc = fn; }
+static void* HeapResize(void* block, size_t bytes) { return sRealloc ? sRealloc(block, bytes) : std::realloc(block, bytes); }
+
 static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kArraySlotCount; }
 
-int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border) {
-  if (!ValidSlot(slot) || x < 1 || y < 1 || planes < 1 || border < 0) return 0;
-  if (elementBytes != 1 && elementBytes != 2 && elementBytes != 4 && elementBytes != 8) return 0;
-  if (gArrayData[slot] && gArrayXSize[slot] == x && gArrayYSize[slot] == y && gArrayPlanes[slot] == planes &&
-      gArrayElementBytes[slot] == elementBytes && gArrayBorder[slot] == border)
-    return 1;
-  const uint64_t bytes = uint64_t(x) * uint64_t(y) * uint64_t(planes) * uint64_t(elementBytes);
-  if (bytes > SIZE_MAX) return 0;
-  FreeArray(slot);
-  void* data = std::malloc(size_t(bytes));
-  if (!data) return 0;
-  gArrayData[slot] = data;
+static void ClearSlotFields(int32_t slot) {
+  gArrayData[slot] = nullptr;
   gArrayHostBufferId[slot] = 0;
-  gArrayXSize[slot] = x;
-  gArrayYSize[slot] = y;
+  gArrayXSize[slot] = gArrayYSize[slot] = gArrayPlanes[slot] = gArrayElementBytes[slot] = gArrayBorder[slot] = 0;
+  gArrayByteSize[slot] = 0;
+}
+
+// A byte count the heap can be asked for; 0 when it does not fit the address space.
+static int64_t ByteCount(int64_t xSize, int64_t ySize, int64_t planes, int64_t elementBytes) {
+  uint64_t bytes = 0;
+  if (__builtin_mul_overflow(uint64_t(xSize), uint64_t(ySize), &bytes) ||
+      __builtin_mul_overflow(bytes, uint64_t(planes), &bytes) ||
+      __builtin_mul_overflow(bytes, uint64_t(elementBytes), &bytes))
+    return -1;
+  if (bytes > uint64_t(PTRDIFF_MAX)) return -1;
+  return int64_t(bytes);
+}
+
+#if VM_PLUGIN_BUILD
+// The one slot whose host memory came with a buffer id of 0 (-1: none).
+static int32_t sZeroIdHostSlot = -1;
+
+static bool HoldsHostMemory(int32_t slot) { return gArrayHostBufferId[slot] != 0 || sZeroIdHostSlot == slot; }
+
+static void ReleaseHostMemory(int32_t slot) {
+  BufferProcs* suite = CurrentBufferSuite();
+  BufferID id = reinterpret_cast<BufferID>(uintptr_t(gArrayHostBufferId[slot]));
+  UnlockHostBuffer(suite, id);
+  FreeHostBuffer(suite, id);
+  if (sZeroIdHostSlot == slot) sZeroIdHostSlot = -1;
+  gArrayHostBufferId[slot] = 0;
+}
+
+// New memory for a slot from the host, else from the heap; old memory released first.
+static void* HostModeMemory(int32_t slot, int64_t bytes) {
+  if (gArrayData[slot]) {
+    if (HoldsHostMemory(slot))
+      ReleaseHostMemory(slot);
+    else
+      std::free(gArrayData[slot]);
+    gArrayData[slot] = nullptr;
+  }
+  BufferProcs* suite = CurrentBufferSuite();
+  BufferID id = nullptr;
+  if (AllocateHostBuffer(suite, bytes, &id) == 0) {
+    void* data = LockHostBuffer(suite, id, true);
+    if (!data) {
+      FreeHostBuffer(suite, id);
+      return nullptr;
+    }
+    gArrayHostBufferId[slot] = uint64_t(uintptr_t(id));
+    if (!id) sZeroIdHostSlot = slot;
+    return data;
+  }
+  return HeapResize(nullptr, size_t(bytes));
+}
+#endif
+
+// New memory of the byte size for the slot, by the current mode; null on failure
+// (the slot's data pointer is then null too).
+static void* SlotMemory(int32_t slot, int64_t bytes, bool keepContent) {
+#if VM_PLUGIN_BUILD
+  if (HostBuffersEnabled()) return HostModeMemory(slot, bytes);
+  if (gArrayData[slot] && HoldsHostMemory(slot)) {
+    ReleaseHostMemory(slot);
+    gArrayData[slot] = nullptr;
+  }
+#endif
+  if (!keepContent && gArrayData[slot]) {
+    std::free(gArrayData[slot]);
+    gArrayData[slot] = nullptr;
+  }
+  void* data = HeapResize(gArrayData[slot], size_t(bytes));
+  if (!data && gArrayData[slot]) {
+    std::free(gArrayData[slot]);
+    gArrayData[slot] = nullptr;
+  }
+  return data;
+}
+
+int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border) {
+  if (!ValidSlot(slot) || x < 1) return 0;
+  if (elementBytes != 1 && elementBytes != 2 && elementBytes != 4 && elementBytes != 8) return 0;
+  if (y < 1) y = 1;
+  if (planes < 1) planes = 1;
+  if (border < 0) border = 0;
+  const int64_t xSize = int64_t(x) + 2 * int64_t(border);
+  const int64_t ySize = int64_t(y) + 2 * int64_t(border);
+  const int64_t bytes = (xSize <= INT32_MAX && ySize <= INT32_MAX) ? ByteCount(xSize, ySize, planes, elementBytes) : -1;
+
+  void* data = nullptr;
+  if (bytes > 0) {
+    if (gArrayData[slot] && gArrayByteSize[slot] == bytes) {
+      data = gArrayData[slot];  // same byte size: reshape, keeping memory and content
+    } else {
+      data = SlotMemory(slot, bytes, true);
+    }
+  }
+  if (!data) {
+    FreeArray(slot);
+    ClearSlotFields(slot);
+    ShowErrorBox("Unable to allocate enough memory.");
+    RequestAbort();
+    return 0;
+  }
+  gArrayData[slot] = data;
+  gArrayXSize[slot] = int32_t(xSize);
+  gArrayYSize[slot] = int32_t(ySize);
   gArrayPlanes[slot] = planes;
   gArrayElementBytes[slot] = elementBytes;
-  gArrayByteSize[slot] = int64_t(bytes);
   gArrayBorder[slot] = border;
+  gArrayByteSize[slot] = bytes;
   return 1;
 }
 
@@ -43,14 +149,135 @@ int32_t AllocArray(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t e
   return AllocArrayEx(slot, x, y, planes, elementBytes, 0);
 }
 
+int32_t CopyArray(int32_t source, int32_t target) {
+  if (!ValidSlot(source) || !ValidSlot(target) || !gArrayData[source] || gArrayByteSize[source] <= 0) return 0;
+  if (source == target) return 1;
+  const int64_t bytes = gArrayByteSize[source];
+  void* data = (gArrayData[target] && gArrayByteSize[target] == bytes
+#if VM_PLUGIN_BUILD
+                && !HostBuffersEnabled()
+#endif
+                )
+                   ? gArrayData[target]
+                   : SlotMemory(target, bytes, false);
+  if (!data) {
+    const int32_t keptElementBytes = gArrayElementBytes[target];
+    FreeArray(target);
+    ClearSlotFields(target);
+    gArrayElementBytes[target] = keptElementBytes;
+    return 0;
+  }
+  std::memcpy(data, gArrayData[source], size_t(bytes));
+  gArrayData[target] = data;
+  gArrayXSize[target] = gArrayXSize[source];
+  gArrayYSize[target] = gArrayYSize[source];
+  gArrayPlanes[target] = gArrayPlanes[source];
+  gArrayElementBytes[target] = gArrayElementBytes[source];
+  gArrayByteSize[target] = bytes;
+  gArrayBorder[target] = gArrayBorder[source];
+  return 1;
+}
+
+void SwapArrays(int32_t a, int32_t b) {
+  if (!ValidSlot(a) || !ValidSlot(b) || a == b) return;
+  std::swap(gArrayData[a], gArrayData[b]);
+  std::swap(gArrayHostBufferId[a], gArrayHostBufferId[b]);
+  std::swap(gArrayXSize[a], gArrayXSize[b]);
+  std::swap(gArrayYSize[a], gArrayYSize[b]);
+  std::swap(gArrayPlanes[a], gArrayPlanes[b]);
+  std::swap(gArrayElementBytes[a], gArrayElementBytes[b]);
+  std::swap(gArrayByteSize[a], gArrayByteSize[b]);
+  std::swap(gArrayBorder[a], gArrayBorder[b]);
+#if VM_PLUGIN_BUILD
+  if (sZeroIdHostSlot == a)
+    sZeroIdHostSlot = b;
+  else if (sZeroIdHostSlot == b)
+    sZeroIdHostSlot = a;
+#endif
+}
+
 int32_t FreeArray(int32_t slot) {
   if (!ValidSlot(slot) || !gArrayData[slot]) return 0;
-  std::free(gArrayData[slot]);
-  gArrayData[slot] = nullptr;
-  gArrayHostBufferId[slot] = 0;
-  gArrayXSize[slot] = gArrayYSize[slot] = gArrayPlanes[slot] = gArrayElementBytes[slot] = gArrayBorder[slot] = 0;
-  gArrayByteSize[slot] = 0;
+#if VM_PLUGIN_BUILD
+  if (HoldsHostMemory(slot))
+    ReleaseHostMemory(slot);
+  else
+#endif
+    std::free(gArrayData[slot]);
+  ClearSlotFields(slot);
   return 1;
+}
+
+int32_t FillArray(int32_t slot, int32_t value) {
+  if (!ValidSlot(slot) || !gArrayData[slot]) return 0;
+  const int64_t bytes = gArrayByteSize[slot];
+  void* data = gArrayData[slot];
+  switch (gArrayElementBytes[slot]) {
+    case 1:
+      std::memset(data, std::clamp(value, 0, 255), size_t(bytes));
+      break;
+    case 2:
+      std::fill_n(static_cast<uint16_t*>(data), bytes / 2, uint16_t(std::clamp(value, 0, 65535)));
+      break;
+    case 4:
+      std::fill_n(static_cast<int32_t*>(data), bytes / 4, value);
+      break;
+    case 8:
+      std::fill_n(static_cast<double*>(data), bytes / 8, double(value));
+      break;
+  }
+  return 1;
+}
+
+// Element index by the slot's formula, in 64 bits.
+static inline int64_t ElementIndex(int32_t slot, int32_t x, int32_t y, int32_t plane) {
+  const int64_t border = gArrayBorder[slot];
+  return ((border + y) * gArrayXSize[slot] + border + x) * gArrayPlanes[slot] + plane;
+}
+
+int32_t GetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane) {
+  if (!ValidSlot(slot) || !gArrayData[slot]) return 0;
+  if (plane < 0 || plane >= gArrayPlanes[slot]) return 0;
+  const int32_t border = gArrayBorder[slot];
+  x = std::clamp(x, -border, gArrayXSize[slot] - border - 1);
+  y = std::clamp(y, -border, gArrayYSize[slot] - border - 1);
+  const int64_t i = ElementIndex(slot, x, y, plane);
+  switch (gArrayElementBytes[slot]) {
+    case 1: return static_cast<const uint8_t*>(gArrayData[slot])[i];
+    case 2: return static_cast<const uint16_t*>(gArrayData[slot])[i];
+    case 4: return static_cast<const int32_t*>(gArrayData[slot])[i];
+    default: return 0;
+  }
+}
+
+// The element's index when it lies inside the slot's memory, else -1.
+static inline int64_t StoreIndex(int32_t slot, int32_t x, int32_t y, int32_t plane) {
+  const int64_t i = ElementIndex(slot, x, y, plane);
+  if (i < 0 || i * gArrayElementBytes[slot] >= gArrayByteSize[slot]) return -1;
+  return i;
+}
+
+int32_t SetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane, int32_t value) {
+  if (!ValidSlot(slot) || !gArrayData[slot]) return 0;
+  const int64_t i = StoreIndex(slot, x, y, plane);
+  if (i < 0) return 0;
+  switch (gArrayElementBytes[slot]) {
+    case 1: static_cast<uint8_t*>(gArrayData[slot])[i] = uint8_t(std::clamp(value, 0, 255)); return 1;
+    case 2: static_cast<uint16_t*>(gArrayData[slot])[i] = uint16_t(std::clamp(value, 0, 65535)); return 1;
+    case 4: static_cast<int32_t*>(gArrayData[slot])[i] = value; return 1;
+    default: return 0;
+  }
+}
+
+void SetArrayValueRaw(int32_t slot, int32_t x, int32_t y, int32_t plane, int32_t value) {
+  if (!ValidSlot(slot) || !gArrayData[slot]) return;
+  const int64_t i = StoreIndex(slot, x, y, plane);
+  if (i < 0) return;
+  switch (gArrayElementBytes[slot]) {
+    case 1: static_cast<uint8_t*>(gArrayData[slot])[i] = uint8_t(value); break;
+    case 2: static_cast<uint16_t*>(gArrayData[slot])[i] = uint16_t(value); break;
+    case 4: static_cast<int32_t*>(gArrayData[slot])[i] = value; break;
+  }
 }
 
 void* GetArrayPointer(int32_t slot) { return ValidSlot(slot) ? gArrayData[slot] : nullptr; }
@@ -66,6 +293,68 @@ int32_t GetArrayDim(int32_t slot, int32_t which) {
   }
 }
 
+static int64_t RowOffset(int32_t slot, int32_t row) {
+  return (int64_t(gArrayBorder[slot]) + row) * gArrayYSize[slot];
+}
+
+const char* GetArrayString(int32_t slot, int32_t row) {
+  static const char kNotAvailable[] = "Not Available";
+  if (!ValidSlot(slot) || !gArrayData[slot]) return kNotAvailable;
+  const int64_t offset = RowOffset(slot, row);
+  if (offset < 0 || offset >= gArrayByteSize[slot]) return kNotAvailable;
+  return static_cast<const char*>(gArrayData[slot]) + offset;
+}
+
+int32_t SetArrayString(int32_t slot, int32_t row, const char* text) {
+  if (!ValidSlot(slot) || !gArrayData[slot] || !text) return 0;
+  const int64_t offset = RowOffset(slot, row);
+  const int64_t length = int64_t(std::strlen(text));
+  if (offset < 0 || offset + length >= gArrayByteSize[slot]) return 0;
+  std::memcpy(static_cast<char*>(gArrayData[slot]) + offset, text, size_t(length) + 1);
+  return 1;
+}
+
+static HMODULE OwnModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&OwnModule), &module);
+  return module;
+}
+
+int32_t LoadResourceIntoArray(const char* type, const char* name, int32_t slot) {
+  if (!type || !name) return 0;
+  HMODULE module = OwnModule();
+  if (HRSRC found = FindResourceA(module, name, type)) {
+    const DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = size > 0 && size <= DWORD(INT32_MAX) ? LoadResource(module, found) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) return 0;
+    if (!AllocArray(slot, int32_t(size), 1, 1, 1)) return 0;
+    std::memcpy(gArrayData[slot], bytes, size);
+    return 1;
+  }
+  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  LARGE_INTEGER length{};
+  // A file the array cannot index (beyond 32-bit widths) is not loaded; the
+  // caller finds the slot as it was.
+  if (GetFileSizeEx(file, &length) && length.QuadPart > 0 && length.QuadPart <= INT32_MAX &&
+      AllocArray(slot, int32_t(length.QuadPart), 1, 1, 1)) {
+    auto* out = static_cast<uint8_t*>(gArrayData[slot]);
+    int64_t done = 0;
+    while (done < length.QuadPart) {
+      DWORD got = 0;
+      const DWORD want = DWORD(std::min<int64_t>(length.QuadPart - done, 1 << 26));
+      if (!ReadFile(file, out + done, want, &got, nullptr) || got == 0) break;
+      done += got;
+    }
+    // A file that shrank while read: the rest stays defined.
+    if (done < length.QuadPart) std::memset(out + done, 0, size_t(length.QuadPart - done));
+  }
+  CloseHandle(file);
+  return 1;
+}
+
 void ClearArrayTables() {
   std::memset(gArrayData, 0, sizeof gArrayData);
   std::memset(gArrayHostBufferId, 0, sizeof gArrayHostBufferId);
@@ -75,4 +364,7 @@ void ClearArrayTables() {
   std::memset(gArrayElementBytes, 0, sizeof gArrayElementBytes);
   std::memset(gArrayByteSize, 0, sizeof gArrayByteSize);
   std::memset(gArrayBorder, 0, sizeof gArrayBorder);
+#if VM_PLUGIN_BUILD
+  sZeroIdHostSlot = -1;
+#endif
 }

@@ -1,4 +1,354 @@
-// Pixel access. The accessors themselves come with the pixel-access work.
+// Pixel access for product code: clamped reads and bounded writes through the
+// pixel-access state that the host layers fill per pass or tile.
 #include "framework/PixelAccess.h"
+#include "framework/Arrays.h"
+#include "framework/FilterContext.h"
+#include "framework/ParameterBlock.h"
+#include "framework/Preview.h"
+#include "framework/Text.h"
+#include "host/plugin/PluginGlobals.h"
 
-void InstallPixelAccessors(bool) {}
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+void* gTileBuffers[4];
+int32_t gColourPlanes = 3;
+int32_t gRecordPlanes = 3;
+int32_t gNoFourthPlane = 0;
+
+void SetPixelPlanes(int32_t imageMode, int32_t recordPlanes) {
+  switch (imageMode) {
+    case 0: case 1: case 2: case 8: case 10: case 15: gColourPlanes = 1; break;
+    case 4: case 13: gColourPlanes = 4; break;
+    default: gColourPlanes = 3; break;
+  }
+  gRecordPlanes = recordPlanes;
+}
+
+namespace {
+const FilterContext& C() { return gContext; }
+
+inline const uint8_t* InputBase() { return static_cast<const uint8_t*>(gStuff ? gStuff->inData : nullptr); }
+inline uint8_t* OutputBase() { return static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr); }
+
+// Byte offset of value c of pixel (x, y) relative to the render area's origin.
+inline ptrdiff_t Offset(int32_t x, int32_t y, int32_t c, int32_t rowBytes, int32_t valuesPerPixel, int32_t valueBytes) {
+  const FilterContext& k = C();
+  return ptrdiff_t(y - k.renderTop) * rowBytes +
+         (ptrdiff_t(x - k.renderLeft) * valuesPerPixel + c) * valueBytes;
+}
+
+template <int Bytes>
+int32_t ReadInput(int32_t x, int32_t y, int32_t c) {
+  constexpr int32_t kFull = Bytes == 1 ? 255 : 32768;
+  const FilterContext& k = C();
+  if (c < 0) return 0;
+  if (c >= gColourPlanes) {
+    if (c != 3 && c >= gRecordPlanes) return 0;
+    if (c == 3 && gNoFourthPlane) return kFull;
+  }
+  // A channel the pixel does not have would read the next pixel (past the
+  // buffer at the last one): the fourth reads as full scale, others as 0.
+  if (c >= k.sourcePlanes) return c == 3 ? kFull : 0;
+  const uint8_t* base = InputBase();
+  if (!base || k.passWidth < 1 || k.passHeight < 1) return 0;
+  x = std::clamp(x, 0, k.passWidth - 1);
+  y = std::clamp(y, 0, k.passHeight - 1);
+  const uint8_t* p = base + Offset(x, y, c, k.sourceRowBytes, k.sourcePlanes, Bytes);
+  if constexpr (Bytes == 1) return *p;
+  else { uint16_t v; std::memcpy(&v, p, 2); return v; }
+}
+
+template <int Bytes>
+int32_t ReadOutput(int32_t x, int32_t y, int32_t c) {
+  const FilterContext& k = C();
+  if (c < 0 || c >= k.targetPlanes) return 0;
+  const uint8_t* base = OutputBase();
+  if (!base || k.renderRight <= k.renderLeft || k.renderBottom <= k.renderTop) return 0;
+  x = std::clamp(x, k.renderLeft, k.renderRight - 1);
+  y = std::clamp(y, k.renderTop, k.renderBottom - 1);
+  const uint8_t* p = base + Offset(x, y, c, k.targetRowBytes, k.targetPlanes, Bytes);
+  if constexpr (Bytes == 1) return *p;
+  else { uint16_t v; std::memcpy(&v, p, 2); return v; }
+}
+
+template <int Bytes>
+int32_t WriteOutput(int32_t x, int32_t y, int32_t c, int32_t v) {
+  constexpr int32_t kFull = Bytes == 1 ? 255 : 32768;
+  v = std::clamp(v, 0, kFull);
+  const FilterContext& k = C();
+  uint8_t* base = OutputBase();
+  if (!base || x < k.renderLeft || x >= k.renderRight || y < k.renderTop || y >= k.renderBottom || c < 0 ||
+      c >= k.targetPlanes)
+    return v;
+  uint8_t* p = base + Offset(x, y, c, k.targetRowBytes, k.targetPlanes, Bytes);
+  if constexpr (Bytes == 1) *p = uint8_t(v);
+  else { const uint16_t w = uint16_t(v); std::memcpy(p, &w, 2); }
+  return v;
+}
+
+template <int Bytes>
+int32_t ReadTile(int32_t buffer, int32_t x, int32_t y, int32_t c) {
+  const FilterContext& k = C();
+  if (buffer < 0 || buffer > 3 || !gTileBuffers[buffer] || c < 0 || c >= k.planes) return 0;
+  if (k.passWidth < 1 || k.passHeight < 1) return 0;
+  x = std::clamp(x, 0, k.passWidth - 1);
+  y = std::clamp(y, 0, k.passHeight - 1);
+  const int64_t i = (int64_t(k.passWidth) * y + x) * k.planes + c;
+  if constexpr (Bytes == 1) return static_cast<const uint8_t*>(gTileBuffers[buffer])[i];
+  else return static_cast<const uint16_t*>(gTileBuffers[buffer])[i];
+}
+
+template <int Bytes>
+int32_t WriteTile(int32_t buffer, int32_t x, int32_t y, int32_t c, int32_t v) {
+  constexpr int32_t kFull = Bytes == 1 ? 255 : 32768;
+  if (buffer < 0 || buffer > 3 || !gTileBuffers[buffer]) return 0;
+  v = std::clamp(v, 0, kFull);
+  const FilterContext& k = C();
+  if (x < 0 || x >= k.passWidth || y < 0 || y >= k.passHeight || c < 0 || c >= k.planes) return v;
+  const int64_t i = (int64_t(k.passWidth) * y + x) * k.planes + c;
+  if constexpr (Bytes == 1) static_cast<uint8_t*>(gTileBuffers[buffer])[i] = uint8_t(v);
+  else static_cast<uint16_t*>(gTileBuffers[buffer])[i] = uint16_t(v);
+  return v;
+}
+
+// A packed 8-bit pixel at byte offset o: one 4-byte load where it stays inside
+// the buffer (end = one past the buffer's last pixel), else byte by byte with
+// byte 3 at 255 for pixels of fewer than four values.
+inline uint32_t ReadPacked(const uint8_t* base, ptrdiff_t o, ptrdiff_t end, int32_t valuesPerPixel) {
+  if (o + 4 <= end) {
+    uint32_t v;
+    std::memcpy(&v, base + o, 4);
+    return v;
+  }
+  uint32_t v = 0;
+  for (int32_t b = 0; b < 4; ++b) {
+    const uint32_t byte = b < valuesPerPixel ? base[o + b] : (b == 3 ? 255u : 0u);
+    v |= byte << (8 * b);
+  }
+  return v;
+}
+
+int32_t GetTile8_1(int32_t x, int32_t y, int32_t c) { return ReadTile<1>(0, x, y, c); }
+int32_t GetTile8_2(int32_t x, int32_t y, int32_t c) { return ReadTile<1>(1, x, y, c); }
+int32_t GetTile8_3(int32_t x, int32_t y, int32_t c) { return ReadTile<1>(2, x, y, c); }
+int32_t GetTile8_4(int32_t x, int32_t y, int32_t c) { return ReadTile<1>(3, x, y, c); }
+int32_t GetTile16_1(int32_t x, int32_t y, int32_t c) { return ReadTile<2>(0, x, y, c); }
+int32_t GetTile16_2(int32_t x, int32_t y, int32_t c) { return ReadTile<2>(1, x, y, c); }
+int32_t GetTile16_3(int32_t x, int32_t y, int32_t c) { return ReadTile<2>(2, x, y, c); }
+int32_t GetTile16_4(int32_t x, int32_t y, int32_t c) { return ReadTile<2>(3, x, y, c); }
+int32_t SetTile8_1(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<1>(0, x, y, c, v); }
+int32_t SetTile8_2(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<1>(1, x, y, c, v); }
+int32_t SetTile8_3(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<1>(2, x, y, c, v); }
+int32_t SetTile8_4(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<1>(3, x, y, c, v); }
+int32_t SetTile16_1(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<2>(0, x, y, c, v); }
+int32_t SetTile16_2(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<2>(1, x, y, c, v); }
+int32_t SetTile16_3(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<2>(2, x, y, c, v); }
+int32_t SetTile16_4(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<2>(3, x, y, c, v); }
+}  // namespace
+
+int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c) { return ReadInput<1>(x, y, c); }
+int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c) { return ReadInput<2>(x, y, c); }
+int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c) { return ReadOutput<1>(x, y, c); }
+int32_t GetOutputPixel16(int32_t x, int32_t y, int32_t c) { return ReadOutput<2>(x, y, c); }
+int32_t SetOutputPixel8(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteOutput<1>(x, y, c, v); }
+int32_t SetOutputPixel16(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteOutput<2>(x, y, c, v); }
+int32_t GetTilePixel8(int32_t b, int32_t x, int32_t y, int32_t c) { return ReadTile<1>(b, x, y, c); }
+int32_t GetTilePixel16(int32_t b, int32_t x, int32_t y, int32_t c) { return ReadTile<2>(b, x, y, c); }
+int32_t SetTilePixel8(int32_t b, int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<1>(b, x, y, c, v); }
+int32_t SetTilePixel16(int32_t b, int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<2>(b, x, y, c, v); }
+
+int32_t GetOutputPixelPolar(int32_t angle, int32_t radius, int32_t c) {
+  const double a = angle * 2.0 * std::numbers::pi / 1024.0;
+  const int32_t y = int32_t(std::sin(a) * radius) + C().passHeight / 2;
+  const int32_t x = int32_t(std::cos(a) * radius) + C().passWidth / 2;
+  PixelGetFn get = C().accessors.getOutput ? C().accessors.getOutput : GetOutputPixel8;
+  return get(x, y, c);
+}
+
+void InstallPixelAccessors(bool sixteenBit) {
+  PixelAccessors& a = gContext.accessors;
+  if (sixteenBit) {
+    a.getInput = GetInputPixel16;
+    a.getOutput = GetOutputPixel16;
+    a.getTile[0] = GetTile16_1; a.getTile[1] = GetTile16_2; a.getTile[2] = GetTile16_3; a.getTile[3] = GetTile16_4;
+    a.setOutput = SetOutputPixel16;
+    a.setTile[0] = SetTile16_1; a.setTile[1] = SetTile16_2; a.setTile[2] = SetTile16_3; a.setTile[3] = SetTile16_4;
+    return;
+  }
+  a.getInput = GetInputPixel8;
+  a.getOutput = GetOutputPixel8;
+  a.getTile[0] = GetTile8_1; a.getTile[1] = GetTile8_2; a.getTile[2] = GetTile8_3; a.getTile[3] = GetTile8_4;
+  a.setOutput = SetOutputPixel8;
+  a.setTile[0] = SetTile8_1; a.setTile[1] = SetTile8_2; a.setTile[2] = SetTile8_3; a.setTile[3] = SetTile8_4;
+#if !VM_PLUGIN_BUILD
+  a.getOutputPolar = GetOutputPixelPolar;
+#endif
+}
+
+int32_t GetMaskPixel(int32_t x, int32_t y) {
+  const FilterContext& k = C();
+  if (x < 0 || x >= k.passWidth || y < 0 || y >= k.passHeight) return 0;
+  if (!gStuff || !gStuff->haveMask || !gStuff->maskData) return 255;
+  const auto* base = static_cast<const uint8_t*>(gStuff->maskData);
+  return base[ptrdiff_t(y - k.renderTop) * k.maskRowBytes + ptrdiff_t(x - k.renderLeft) * k.maskPlanes];
+}
+
+uint32_t GetInputPixelPacked(int32_t x, int32_t y) {
+  const FilterContext& k = C();
+  const uint8_t* base = InputBase();
+  if (!base || k.passWidth < 1 || k.passHeight < 1) return 0;
+  x = std::clamp(x, 0, k.passWidth - 1);
+  y = std::clamp(y, 0, k.passHeight - 1);
+  const int32_t vpp = k.sourcePlanes;
+  ptrdiff_t end = Offset(k.passWidth - 1, k.passHeight - 1, 0, k.sourceRowBytes, vpp, 1) + vpp;
+  if (k.bandedFlag)
+    end = std::min(end, Offset(k.renderRight - 1, k.renderBottom - 1, 0, k.sourceRowBytes, vpp, 1) + vpp);
+  return ReadPacked(base, Offset(x, y, 0, k.sourceRowBytes, vpp, 1), end, vpp);
+}
+
+uint32_t GetOutputPixelPacked(int32_t x, int32_t y) {
+  const FilterContext& k = C();
+  const uint8_t* base = OutputBase();
+  if (!base || k.renderRight <= k.renderLeft || k.renderBottom <= k.renderTop) return 0;
+  x = std::clamp(x, k.renderLeft, k.renderRight - 1);
+  y = std::clamp(y, k.renderTop, k.renderBottom - 1);
+  const int32_t vpp = k.targetPlanes;
+  // The output buffer ends with the render area's last pixel.
+  const ptrdiff_t end = Offset(k.renderRight - 1, k.renderBottom - 1, 0, k.targetRowBytes, vpp, 1) + vpp;
+  return ReadPacked(base, Offset(x, y, 0, k.targetRowBytes, vpp, 1), end, vpp);
+}
+
+int32_t SetOutputPixelPacked(int32_t x, int32_t y, uint32_t v) {
+  const FilterContext& k = C();
+  uint8_t* base = OutputBase();
+  if (!base || k.renderRight <= k.renderLeft || k.renderBottom <= k.renderTop) return 1;
+  x = std::clamp(x, k.renderLeft, k.renderRight - 1);
+  y = std::clamp(y, k.renderTop, k.renderBottom - 1);
+  const int32_t vpp = k.targetPlanes;
+  uint8_t* p = base + Offset(x, y, 0, k.targetRowBytes, vpp, 1);
+  for (int32_t b = 0; b < 3 && b < vpp; ++b) p[b] = uint8_t(v >> (8 * b));
+  if (vpp >= 4 && (v >> 24) != 0) p[3] = uint8_t(v >> 24);
+  return 1;
+}
+
+#if !VM_PLUGIN_BUILD
+namespace {
+struct SavedPassArea {
+  int32_t left, right, top, bottom, width, height;
+} sSaved;
+}  // namespace
+
+int32_t requestRect(int32_t, int32_t, int32_t, int32_t, int32_t rate) {
+  FilterContext& k = gContext;
+  if (!k.dialogShown) return 1;
+  if (rate != 1) return 0;
+  if (!GetArrayPointer(kArrayFullSource)) return 0;
+  sSaved = {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight};
+  if (gStuff) gStuff->inData = GetArrayPointer(kArrayFullSource);
+  k.renderLeft = k.renderTop = 0;
+  k.passWidth = k.renderRight = GetArrayDim(kArrayFullSource, 0);
+  k.passHeight = k.renderBottom = GetArrayDim(kArrayFullSource, 1);
+  k.sourcePlanes = GetArrayDim(kArrayFullSource, 2);
+  k.sourceRowBytes = GetArrayDim(kArrayFullSource, 3) * k.sourcePlanes * k.passWidth;
+  return 1;
+}
+
+int32_t SetPixelAccessFromHost() {
+  FilterContext& k = gContext;
+  if (!k.dialogShown) return 1;
+  if (gStuff) gStuff->inData = GetArrayPointer(kArrayPreviewSource);
+  k.renderLeft = sSaved.left;
+  k.renderRight = sSaved.right;
+  k.renderTop = sSaved.top;
+  k.renderBottom = sSaved.bottom;
+  k.passWidth = sSaved.width;
+  k.passHeight = sSaved.height;
+  k.sourcePlanes = GetArrayDim(kArrayPreviewSource, 2);
+  k.sourceRowBytes = GetArrayDim(kArrayPreviewSource, 3) * k.sourcePlanes * GetArrayDim(kArrayPreviewSource, 0);
+  return 1;
+}
+#else
+// Takes the pixel-access state from the host record after a fetch.
+static void TakeStateFromHost() {
+  FilterContext& k = gContext;
+  FilterRecord* s = gStuff;
+  const VRect in = GetInRect();
+  k.sourceRowBytes = s->inRowBytes;
+  k.targetRowBytes = s->outRowBytes;
+  const int32_t planes = s->inHiPlane - s->inLoPlane + 1;
+  k.sourcePlanes = k.sourcePlanes2 = planes;
+  k.targetPlanes = s->outHiPlane - s->outLoPlane + 1;
+  gNoFourthPlane = 0;
+  if (s->haveMask && s->maskData) {
+    k.maskRowBytes = s->maskRowBytes;
+    k.maskPlanes = 1;
+  } else if (planes >= 4) {
+    s->maskData = static_cast<uint8_t*>(s->inData) + 3;
+    k.maskRowBytes = s->inRowBytes;
+    k.maskPlanes = planes;
+  } else {
+    gNoFourthPlane = 1;
+  }
+  k.renderLeft = k.renderTop = 0;
+  k.passWidth = k.renderRight = in.right - in.left;
+  k.passHeight = k.renderBottom = in.bottom - in.top;
+}
+
+int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rate) {
+  FilterContext& k = gContext;
+  FilterRecord* s = gStuff;
+  if (!k.dialogShown || !s || !s->advanceState) return 0;
+  if (rate == kZoomFit) {
+    int32_t factor = 1;
+    ComputeFitZoom(GetFilterRect(), gGlobals->previewRect, &factor);
+    rate = factor;
+  }
+  rate = std::clamp(rate, 1, 30000);
+  if (rate == 13 || rate == 15) ++rate;
+  VRect r{top, left, bottom, right};
+  ScaleRect(r, 1, rate);
+  SetInRect(r);
+  SetOutRect(r);
+  s->maskRect = s->haveMask ? Rect16{int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)} : Rect16{};
+  s->inLoPlane = s->outLoPlane = 0;
+  s->inHiPlane = s->outHiPlane = int16_t(s->planes - 1);
+  s->inputRate = s->maskRate = IntToFixed(rate);
+  const int16_t padding = (gParams && (gParams->flags & FlagHostPadding)) ? 0 : -2;
+  s->inputPadding = s->outputPadding = s->maskPadding = padding;
+  const OSErr error = s->advanceState();
+  if (error == 0) {
+    SetOutRect(GetInRect());
+    TakeStateFromHost();
+    return 1;
+  }
+  char caption[256];
+  std::memcpy(caption, k.filterTexts[kFilterTextTitle], sizeof caption);
+  caption[255] = 0;
+  if (error == -108)
+    ShowMessageBoxEx(MB_SYSTEMMODAL | MB_ICONSTOP, caption, "Not enough memory to perform requestRect() at this zoom level.");
+  else
+    ShowMessageBoxEx(MB_SYSTEMMODAL | MB_ICONSTOP, caption, "Unknown error (%d) while perfoming requestRect()\n", error);
+  return 0;
+}
+
+int32_t SetPixelAccessFromHost() {
+  if (!gContext.dialogShown || !gStuff) return 0;
+  int32_t zoom = gContext.zoom;
+  UpdatePreviewGeometry(gGlobals, &zoom, zoom, nullptr);
+  TakeStateFromHost();
+  VRect f = GetFilterRect();
+  if (gContext.zoom >= 1) ScaleRect(f, 1, gContext.zoom);
+  const VRect in = GetInRect();
+  gContext.renderLeft = in.left - f.left;
+  gContext.renderTop = in.top - f.top;
+  gContext.renderRight = gContext.renderLeft + (in.right - in.left);
+  gContext.renderBottom = gContext.renderTop + (in.bottom - in.top);
+  return 1;
+}
+#endif
+
+void* LibraryAlloc(size_t bytes) { return std::malloc(bytes); }

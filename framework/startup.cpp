@@ -80,6 +80,7 @@ void InitFrameworkGlobals() {
 #if VM_PLUGIN_BUILD
   const int32_t mode = gStuff ? gStuff->imageMode : 0;
   InstallPixelAccessors(mode >= 10 && mode <= 15);
+  SetPixelPlanes(mode, gStuff ? gStuff->planes : 3);
 #endif
 
   SetPassConstants(c);

@@ -1,0 +1,42 @@
+// Sampling numbered arrays, thumbnails, the shared thread routines that
+// resample, stretch and fill arrays, random numbers and small numeric helpers.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Modes: 0 nearest, 1 squared weights, 2 cosine weights, 3 and negative linear, 4 cubic.
+int32_t SampleArray(int32_t slot, double x, double y, int32_t plane, int32_t mode);
+
+// Size of a thumbnail of a w x h image that fits the box with its aspect ratio
+// (the dominant side equals the box); also the reduction factor 1..16.
+void ComputeThumbnailSize(int32_t w, int32_t h, int32_t boxWidth, int32_t boxHeight, int32_t* outWidth,
+                          int32_t* outHeight, int32_t* factor, double* scale);
+int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight);
+
+// Thread routines reading gWorkerParams (see each routine).
+int32_t ResampleWorker(int32_t index);       // target, source, nearest flag
+int32_t StretchLevelsWorker(int32_t index);  // slot, low, high
+int32_t NoiseFillWorker(int32_t index);      // slot, width, height, colour mode, seed base, maximum
+int32_t PatternFillWorker(int32_t index);    // slot, pattern 1..5
+
+// The calling thread's generator: state * 214013 + 2531011, bits 16..30.
+int32_t NextRandom();
+void SeedRandom(uint32_t seed);
+int32_t GaussianRandom(int32_t maximum);
+int32_t RandomInRange(int32_t a, int32_t b);
+int32_t ReseedRandom(int32_t v);
+
+HBITMAP CreateBitmapFromArray(int32_t slot);
+int32_t MakeBrushTip(int32_t slot, int32_t radius, int32_t hardness);
+
+int32_t LookupSinTable(int32_t angle);
+int32_t IntSqrt(int32_t n);
+double ScaledSin(double angle, double factor);
+double ScaledCos(double angle, double factor);
+int32_t IntSin1024(int32_t angle, int32_t radius);
+int32_t IntCos1024(int32_t angle, int32_t radius);
+int32_t GetAngle(int32_t x, int32_t y);
+int32_t InterpolateLinear(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+int32_t IsPlainFileName(const char* text);

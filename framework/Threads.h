@@ -1,0 +1,44 @@
+// Worker threads: fork-join runs, the barrier between passes and the
+// persistent suspended pool. Routines take the thread index 0..N-1 and stride
+// their rows by gThreadCount; the calling thread always runs index 0.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+
+typedef int32_t (*ThreadRoutine)(int32_t index);
+
+extern int32_t gThreadCount;
+extern int32_t gThreadParam1, gThreadParam2;
+extern ThreadRoutine gPoolTask;
+// Stop flag of a multi-threaded pass: set by thread 0 on abort, read by every wait.
+extern std::atomic<int32_t> gAbortWorkers;
+// Ten integers that renders publish for their thread routines.
+extern int32_t gWorkerParams[10];
+
+int32_t GetCpuCount();
+void RunOnAllThreads(ThreadRoutine routine, int32_t multi, int32_t withBarrier);
+void RunOnAllThreadsEx(ThreadRoutine routine, int32_t multi, int32_t p1, int32_t p2, int32_t withBarrier);
+int32_t AllocBarrierCounters(int32_t count);
+int32_t FreeBarrierCounters();
+// 1 when every thread of the run reached at least step; 0 on time-out
+// (milliseconds, -1 none), on gAbortWorkers, without a barrier or a free slot.
+int32_t ThreadBarrier(int32_t step, int32_t timeoutMs);
+void CreateWorkerPool();
+void RunOnWorkerPool(int32_t multi, int32_t withBarrier);
+int32_t WorkerPoolThread(int32_t index);
+// Ends and closes the pool's threads and frees its tables; the next run is single-threaded
+// until CreateWorkerPool runs again.
+void DestroyWorkerPool();
+
+// Runs routine on n threads (index 0 on the caller) and waits for all; when a
+// thread cannot be started none runs and the answer is false (the caller then
+// does the work alone). Used by the runners and the blurs.
+bool ForkJoin(ThreadRoutine routine, int32_t n);
+
+// Test seams: the thread creation (null restores the system's) and the processor count (0 restores it).
+typedef HANDLE (*ThreadCreateFn)(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags);
+void SetThreadCreateHook(ThreadCreateFn fn);
+void SetCpuCountOverride(int32_t count);

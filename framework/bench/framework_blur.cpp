@@ -1,0 +1,73 @@
+// Speed of the two parallel blurs on a 24-megapixel 16-bit RGB array, on one
+// thread and on all processors. A program, not a test: scripts/bench-framework runs it.
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/Text.h"
+#include "framework/Threads.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+constexpr int32_t kSlot = 1, kWidth = 6000, kHeight = 4000;
+
+void FillPattern() {
+  auto* p = static_cast<uint16_t*>(GetArrayPointer(kSlot));
+  uint32_t s = 1;
+  for (int64_t i = 0; i < int64_t(kWidth) * kHeight * 3; ++i) {
+    s = s * 214013u + 2531011u;
+    p[i] = uint16_t((s >> 16) & 0x7FFF);
+  }
+}
+
+double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
+}
+
+// Best of `rounds` runs, in megapixels per second.
+double Measure(int which, int32_t radius10, int32_t multi, int rounds) {
+  double best = 1e30;
+  for (int r = 0; r < rounds; ++r) {
+    FillPattern();
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    if (which == 0)
+      GaussianBlurArrayIIR(kSlot, radius10, multi, 0);
+    else
+      GaussianBlurArray(kSlot, radius10, 0, multi);
+    QueryPerformanceCounter(&b);
+    best = std::min(best, Seconds(a, b));
+  }
+  return double(kWidth) * kHeight / 1e6 / best;
+}
+
+int AnswerBox(HWND, const char* text, const char*, UINT) {
+  std::fprintf(stderr, "%s\n", text);
+  return IDOK;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetMessageBoxHook(AnswerBox);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  if (!AllocArray(kSlot, kWidth, kHeight, 3, 2)) return 1;
+  const int32_t cpus = GetCpuCount();
+  std::printf("framework_blur: %d x %d x 3 planes, 16-bit (%.1f megapixels), %d processors, %d blur threads, best of %d\n",
+              kWidth, kHeight, double(kWidth) * kHeight / 1e6, cpus, std::min(cpus, kBlurMaxThreads), rounds);
+  struct Blur {
+    const char* name;
+    int which;
+    int32_t radius10;
+  } blurs[] = {{"recursive Gaussian, radius 10.0", 0, 100}, {"kernel blur, radius 5.0 (27 taps)", 1, 50}};
+  for (const Blur& b : blurs) {
+    const double one = Measure(b.which, b.radius10, 0, rounds);
+    const double all = Measure(b.which, b.radius10, 1, rounds);
+    std::printf("%-36s 1 thread %8.1f MP/s   all threads %8.1f MP/s   speed-up %.2fx\n", b.name, one, all, all / one);
+  }
+  FreeArray(kSlot);
+  return 0;
+}

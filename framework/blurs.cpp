@@ -1,0 +1,254 @@
+// The recursive Gaussian (cost independent of the radius) and the integer
+// kernel blur (exact for small radii).
+#include "framework/Blurs.h"
+#include "framework/Arrays.h"
+#include "framework/Threads.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+IirBlurParamsRecord IirBlurParams;
+KernelBlurParamsRecord KernelBlurParams;
+
+namespace {
+
+bool BlurrableSlot(int32_t slot) {
+  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return false;
+  return gArrayElementBytes[slot] == 1 || gArrayElementBytes[slot] == 2;
+}
+
+int32_t PublishedThreads(int32_t multi) { return multi > 0 ? std::max(GetCpuCount(), 1) : 1; }
+
+// Rows pass, then columns pass, each on up to 16 threads; the thread count
+// parameter follows what actually ran.
+void DrivePasses(ThreadRoutine rows, ThreadRoutine columns, int32_t* threadCount) {
+  if (*threadCount < 2) {
+    rows(0);
+    columns(0);
+    return;
+  }
+  *threadCount = std::min(*threadCount, kBlurMaxThreads);
+  for (ThreadRoutine pass : {rows, columns}) {
+    if (!ForkJoin(pass, *threadCount)) {
+      const int32_t n = *threadCount;
+      *threadCount = 1;
+      pass(0);
+      *threadCount = n;
+    }
+  }
+}
+
+// One line of a pass: n values at data + k * stride.
+template <typename T>
+struct Line {
+  T* data;
+  int64_t stride;
+  int32_t n;
+  T& operator[](int32_t k) const { return data[k * stride]; }
+};
+
+
+// Columns in blocks of adjacent ones, copied out row by row into contiguous
+// lines: the same arithmetic per column as a strided walk, without threads
+// sharing cache lines or each column missing the cache on every row.
+constexpr int32_t kColumnBlock = 16;
+
+template <typename T, typename LineFn>
+void ColumnBlocks(int32_t slot, int32_t index, int32_t threads, LineFn run) {
+  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  T* data = static_cast<T*>(gArrayData[slot]);
+  const int32_t blocks = (xs + kColumnBlock - 1) / kColumnBlock;
+  std::vector<T> block(size_t(kColumnBlock) * size_t(planes) * size_t(ys));
+  for (int32_t b = index; b < blocks; b += threads) {
+    const int32_t x0 = b * kColumnBlock, width = std::min(kColumnBlock, xs - x0), values = width * planes;
+    for (int32_t y = 0; y < ys; ++y) {
+      const T* row = data + (int64_t(y) * xs + x0) * planes;
+      for (int32_t v = 0; v < values; ++v) block[size_t(v) * ys + y] = row[v];
+    }
+    for (int32_t v = 0; v < values; ++v) run(Line<T>{block.data() + size_t(v) * ys, 1, ys});
+    for (int32_t y = 0; y < ys; ++y) {
+      T* row = data + (int64_t(y) * xs + x0) * planes;
+      for (int32_t v = 0; v < values; ++v) row[v] = block[size_t(v) * ys + y];
+    }
+  }
+}
+
+template <typename T>
+inline T Clamped(double w) {
+  constexpr double kMax = sizeof(T) == 1 ? 255.0 : 32768.0;
+  const double t = std::trunc(w);
+  return T(t < 0.0 ? 0.0 : (t > kMax ? kMax : t));
+}
+
+struct IirCoefficients {
+  double B, c1, c2, c3;  // c = b / b0
+};
+
+IirCoefficients MakeIir(int32_t radius10) {
+  const double q = radius10 / 10.0;
+  const double b0 = 1.57825 + 2.44413 * q + 1.4281 * q * q + 0.422205 * q * q * q;
+  const double b1 = 2.44413 * q + 2.85619 * q * q + 1.26661 * q * q * q;
+  const double b2 = -(1.4281 * q * q + 1.26661 * q * q * q);
+  const double b3 = 0.422205 * q * q * q;
+  return {1.0 - (b1 + b2 + b3) / b0, b1 / b0, b2 / b0, b3 / b0};
+}
+
+template <typename T>
+void IirLine(const Line<T>& v, const IirCoefficients& k, int32_t p, int32_t mode) {
+  const int32_t n = v.n;
+  double w1, w2, w3;
+  auto step = [&](double x) {
+    const double w = k.B * x + (k.c1 * w1 + k.c2 * w2 + k.c3 * w3);
+    w3 = w2;
+    w2 = w1;
+    w1 = w;
+    return w;
+  };
+  // The warm-up reads v[1..2p]; a line of 2p values or fewer stops at its last value.
+  auto at = [&](int32_t i) { return double(v[std::min(i, n - 1)]); };
+  const double s = mode == 0 ? at(2 * p) : double(v[0]);
+  w1 = w2 = w3 = s;
+  for (int32_t i = 2 * p; i >= 1; --i) step(mode == 0 ? at(i) : double(v[0]));
+  for (int32_t i = 0; i < n; ++i) v[i] = Clamped<T>(step(double(v[i])));
+  if (mode != 0) {
+    const double last = double(v[n - 1]);
+    for (int32_t i = 0; i < p; ++i) step(last);
+  }
+  for (int32_t i = n - 1; i >= 0; --i) v[i] = Clamped<T>(step(double(v[i])));
+}
+
+template <typename T>
+void IirPass(int32_t index, bool rows) {
+  const IirBlurParamsRecord prm = IirBlurParams;
+  const int32_t slot = prm.slot;
+  if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
+  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  const int32_t p = std::min({prm.radius10 / 10, xs / 2, ys / 2});
+  const IirCoefficients k = MakeIir(prm.radius10);
+  if (!rows) {
+    ColumnBlocks<T>(slot, index, prm.threadCount, [&](const Line<T>& line) { IirLine(line, k, p, prm.mode); });
+    return;
+  }
+  T* data = static_cast<T*>(gArrayData[slot]);
+  for (int32_t plane = 0; plane < planes; ++plane)
+    for (int32_t l = index; l < ys; l += prm.threadCount)
+      IirLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, k, p, prm.mode);
+}
+
+template <typename T>
+void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
+  constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
+  const int32_t n = v.n;
+  // ext[m] holds the window value of position m - k. The mirrored start and the
+  // far end's re-read of results stay inside the line when it is shorter than
+  // the kernel.
+  for (int32_t m = 0; m < k; ++m) ext[m] = v[std::min(k - m, n - 1)];
+  for (int32_t p = 0; p < std::max(n, k); ++p) ext[k + p] = v[std::min(p, n - 1)];
+  const int32_t taps = 2 * k + 1;
+  for (int32_t t = 0; t < n; ++t) {
+    if (t >= n - k) ext[t + 2 * k] = v[std::clamp(2 * t - n, 0, n - 1)];
+    const int32_t* window = ext + t;
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += window[m] * w[m];
+    v[t] = T(std::clamp(sum / total, 0, kMax));
+  }
+}
+
+template <typename T>
+void KernelPass(int32_t index, bool rows) {
+  const KernelBlurParamsRecord prm = KernelBlurParams;
+  const int32_t slot = prm.slot;
+  if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
+  int32_t weights[2 * kKernelMaxHalfWidth + 1];
+  int32_t total = 1;
+  const int32_t k = BuildBlurKernel(prm.radius10, prm.trim, weights, &total);
+  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  const int32_t length = rows ? xs : ys;
+  std::vector<int32_t> ext(size_t(std::max(length, k)) + 2 * size_t(k) + 1);
+  if (!rows) {
+    ColumnBlocks<T>(slot, index, prm.threadCount,
+                    [&](const Line<T>& line) { KernelLine(line, weights, k, total, ext.data()); });
+    return;
+  }
+  T* data = static_cast<T*>(gArrayData[slot]);
+  for (int32_t plane = 0; plane < planes; ++plane)
+    for (int32_t l = index; l < ys; l += prm.threadCount)
+      KernelLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, weights, k, total, ext.data());
+}
+
+}  // namespace
+
+int32_t BuildBlurKernel(int32_t radius10, int32_t trim, int32_t* weights, int32_t* total) {
+  const double s = std::fabs(2.0 * (radius10 / 10.0) + 1.0) + 1.0;
+  const double sigma = std::sqrt(s * s / (-2.0 * std::log(1.0 / 255.0)));
+  const double twoSigma2 = 2.0 * sigma * sigma;
+  // Radii past 255 taps keep the widest kernel rather than read out of range.
+  int32_t k = std::min(int32_t(std::ceil(std::sqrt(-std::log(1.0 / 255.0) * twoSigma2))), kKernelMaxHalfWidth);
+  int32_t half[kKernelMaxHalfWidth + 1];
+  half[0] = 255;
+  for (int32_t i = 1; i <= k; ++i) half[i] = int32_t(255.0 * std::exp(-double(i) * i / twoSigma2));
+  if (trim)
+    while (k > 0 && half[k] < 10) --k;
+  int32_t sum = 0;
+  for (int32_t i = -k; i <= k; ++i) {
+    weights[i + k] = half[std::abs(i)];
+    sum += half[std::abs(i)];
+  }
+  *total = sum;
+  return k;
+}
+
+int32_t BlurArrayIIRRows(int32_t index) {
+  const int32_t slot = IirBlurParams.slot;
+  if (BlurrableSlot(slot)) {
+    if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(index, true);
+    else IirPass<uint16_t>(index, true);
+  }
+  return 1;
+}
+
+int32_t BlurArrayIIRColumns(int32_t index) {
+  const int32_t slot = IirBlurParams.slot;
+  if (BlurrableSlot(slot)) {
+    if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(index, false);
+    else IirPass<uint16_t>(index, false);
+  }
+  return 1;
+}
+
+int32_t BlurArrayKernelRows(int32_t index) {
+  const int32_t slot = KernelBlurParams.slot;
+  if (BlurrableSlot(slot)) {
+    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(index, true);
+    else KernelPass<uint16_t>(index, true);
+  }
+  return 1;
+}
+
+int32_t BlurArrayKernelColumns(int32_t index) {
+  const int32_t slot = KernelBlurParams.slot;
+  if (BlurrableSlot(slot)) {
+    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(index, false);
+    else KernelPass<uint16_t>(index, false);
+  }
+  return 1;
+}
+
+int32_t GaussianBlurArrayIIR(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
+  IirBlurParams = {slot, radius10, mode, PublishedThreads(multi)};
+  if (!BlurrableSlot(slot)) return 0;
+  if (radius10 == 0) return 1;
+  // The recursion is defined for positive radii only.
+  if (radius10 < 0) IirBlurParams.radius10 = -radius10;
+  DrivePasses(BlurArrayIIRRows, BlurArrayIIRColumns, &IirBlurParams.threadCount);
+  return 1;
+}
+
+int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t multi) {
+  KernelBlurParams = {slot, radius10, trim, PublishedThreads(multi)};
+  if (!BlurrableSlot(slot)) return 0;
+  DrivePasses(BlurArrayKernelRows, BlurArrayKernelColumns, &KernelBlurParams.threadCount);
+  return 1;
+}

@@ -1,0 +1,336 @@
+// Sampling, thumbnails, the shared fill and resample routines, random numbers
+// and numeric helpers.
+#include "framework/Sampling.h"
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/FilterContext.h"
+#include "framework/Threads.h"
+
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellImages.h"
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace {
+thread_local uint32_t tRandomState = 1;
+
+// The positions and weights of the thread's last bilinear sample.
+struct SampleMemory {
+  bool valid = false;
+  double x = 0, y = 0;
+  int32_t mode = 0, xs = 0, ys = 0;
+  int32_t xa = 0, xb = 0, ya = 0, yb = 0;
+  double fx = 0, fy = 0;
+};
+thread_local SampleMemory tSample;
+
+inline double Element(int32_t slot, int32_t x, int32_t y, int32_t plane) {
+  const int64_t i = (int64_t(y) * gArrayXSize[slot] + x) * gArrayPlanes[slot] + plane;
+  switch (gArrayElementBytes[slot]) {
+    case 1: return static_cast<const uint8_t*>(gArrayData[slot])[i];
+    case 2: return static_cast<const uint16_t*>(gArrayData[slot])[i];
+    default: return static_cast<const int32_t*>(gArrayData[slot])[i];
+  }
+}
+
+inline double Cubic(double s0, double s1, double s2, double s3, double f) {
+  const double g = 1.0 - f;
+  const double d1 = s0 - 2 * s1 + s2, d2 = s3 - 2 * s2 + s1;
+  return ((d1 - d2 / 4) * (g * g * g - g) + (d2 - d1 / 4) * (f * f * f - f)) / 3.75 + s1 * g + s2 * f;
+}
+}  // namespace
+
+int32_t SampleArray(int32_t slot, double x, double y, int32_t plane, int32_t mode) {
+  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return 0;
+  const int32_t bytes = gArrayElementBytes[slot];
+  if (bytes != 1 && bytes != 2 && bytes != 4) return 0;
+  if (plane < 0 || plane >= gArrayPlanes[slot] || mode >= 5) return 0;
+  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot];
+  if (std::isnan(x) || std::isnan(y)) return 0;
+  if (mode == 0) {
+    const int32_t xi = int32_t(std::clamp(std::trunc(x), 0.0, double(xs - 1)));
+    const int32_t yi = int32_t(std::clamp(std::trunc(y), 0.0, double(ys - 1)));
+    return int32_t(Element(slot, xi, yi, plane));
+  }
+  x = std::clamp(x, 0.0, double(xs - 1));
+  y = std::clamp(y, 0.0, double(ys - 1));
+  if (mode == 4) {
+    const int32_t xa = int32_t(x), ya = int32_t(y);
+    const double fx = x - xa, fy = y - ya;
+    double r[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      const int32_t row = std::clamp(ya - 1 + j, 0, ys - 1);
+      double s[4];
+      for (int32_t i = 0; i < 4; ++i) s[i] = Element(slot, std::clamp(xa - 1 + i, 0, xs - 1), row, plane);
+      r[j] = Cubic(s[0], s[1], s[2], s[3], fx);
+    }
+    return int32_t(std::trunc(Cubic(r[0], r[1], r[2], r[3], fy)));
+  }
+  SampleMemory& m = tSample;
+  if (!m.valid || m.x != x || m.y != y || m.mode != mode || m.xs != xs || m.ys != ys) {
+    m.xa = int32_t(x);
+    m.ya = int32_t(y);
+    m.xb = std::min(m.xa + 1, xs - 1);
+    m.yb = std::min(m.ya + 1, ys - 1);
+    m.fx = x - m.xa;
+    m.fy = y - m.ya;
+    if (mode == 2) {
+      m.fx = (1 - std::cos(m.fx * 3.1415927)) / 2;
+      m.fy = (1 - std::cos(m.fy * 3.1415927)) / 2;
+    } else if (mode == 1) {
+      m.fx *= m.fx;
+      m.fy *= m.fy;
+    }
+    m.x = x;
+    m.y = y;
+    m.mode = mode;
+    m.xs = xs;
+    m.ys = ys;
+    m.valid = true;
+  }
+  const double v = (Element(slot, m.xa, m.ya, plane) * (1 - m.fy) + Element(slot, m.xa, m.yb, plane) * m.fy) * (1 - m.fx) +
+                   (Element(slot, m.xb, m.ya, plane) * (1 - m.fy) + Element(slot, m.xb, m.yb, plane) * m.fy) * m.fx;
+  return int32_t(std::trunc(v));
+}
+
+// --- thumbnails ------------------------------------------------------------
+
+void ComputeThumbnailSize(int32_t w, int32_t h, int32_t boxWidth, int32_t boxHeight, int32_t* outWidth,
+                          int32_t* outHeight, int32_t* factor, double* scale) {
+  int32_t d, b;
+  if (boxHeight > 0 && h > 0 && w / h >= boxWidth / boxHeight) {
+    d = w;
+    b = boxWidth;
+  } else {
+    d = h;
+    b = boxHeight;
+  }
+  b = std::max(b, 1);
+  const int32_t f = std::clamp(d / b, 1, 16);
+  const double s = (double(d) / f) / b;
+  *factor = f;
+  *scale = s;
+  *outWidth = int32_t((double(w) / f) / s);
+  *outHeight = int32_t((double(h) / f) / s);
+}
+
+int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight) {
+#if !VM_PLUGIN_BUILD
+  const int32_t w = GetArrayDim(kArrayFullSource, 0), h = GetArrayDim(kArrayFullSource, 1);
+  if (w < 1 || h < 1 || boxWidth < 1 || boxHeight < 1) return 0;
+  int32_t W, H, f;
+  double scale;
+  ComputeThumbnailSize(w, h, boxWidth, boxHeight, &W, &H, &f, &scale);
+  W = std::max(W, 1);
+  H = std::max(H, 1);
+  if (GetArrayDim(kArrayFullSource, 3) == 2) {
+    if (!AllocArray(kArrayPaintScratch8, w, h, GetArrayDim(kArrayFullSource, 2), 1)) return 0;
+    const int32_t ok = ConvertArray16To8(kArrayFullSource, kArrayPaintScratch8) &&
+                       ResizeArrayImage(kArrayPaintScratch8, slot, W, H, 16);
+    FreeArray(kArrayPaintScratch8);
+    if (!ok) return 0;
+  } else if (!ResizeArrayImage(kArrayFullSource, slot, W, H, 16)) {
+    return 0;
+  }
+  if (!colorManagementOff) TransformForDisplay(static_cast<uint8_t*>(GetArrayPointer(slot)), nullptr, W * H);
+  return 1;
+#else
+  // The plug-in's thumbnail samples the host's reduced image; it comes with the
+  // host layer's source sampling.
+  return 0;
+#endif
+}
+
+// --- thread routines -------------------------------------------------------
+
+int32_t ResampleWorker(int32_t i) {
+  const int32_t target = gWorkerParams[0], source = gWorkerParams[1];
+  const int32_t mode = gWorkerParams[2] ? 0 : 4;
+  const FilterContext& k = gContext;
+  const int32_t n = std::max(gThreadCount, 1);
+  const double sx = GetArrayDim(source, 0), sy = GetArrayDim(source, 1);
+  const double pw = std::max(k.passWidth, 1), ph = std::max(k.passHeight, 1);
+  for (int32_t y = k.renderTop + i; y < k.renderBottom; y += n)
+    for (int32_t x = k.renderLeft; x < k.renderRight; ++x)
+      SetArrayValue(target, x - k.renderLeft, y - k.renderTop, 0, SampleArray(source, sx * x / pw, sy * y / ph, 0, mode));
+  return 1;
+}
+
+int32_t StretchLevelsWorker(int32_t i) {
+  const int32_t slot = gWorkerParams[0], low = gWorkerParams[1], high = gWorkerParams[2];
+  if (high == low) return 1;
+  const int32_t maximum = GetArrayDim(slot, 3) == 1 ? 255 : 32768;
+  const int32_t n = std::max(gThreadCount, 1);
+  const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1), planes = GetArrayDim(slot, 2);
+  for (int32_t y = i; y < ys; y += n)
+    for (int32_t x = 0; x < xs; ++x)
+      for (int32_t p = 0; p < planes; ++p) {
+        const int64_t v = (int64_t(GetArrayValue(slot, x, y, p)) - low) * maximum / (int64_t(high) - low);
+        SetArrayValue(slot, x, y, p, int32_t(std::clamp<int64_t>(v, 0, maximum)));
+      }
+  return 1;
+}
+
+int32_t NoiseFillWorker(int32_t i) {
+  const int32_t slot = gWorkerParams[0], width = gWorkerParams[1], height = gWorkerParams[2];
+  const int32_t colourMode = gWorkerParams[3], seedBase = gWorkerParams[4], maximum = gWorkerParams[5];
+  const int32_t n = std::max(gThreadCount, 1);
+  ThreadBarrier(0, -1);
+  const uint32_t seed = uint32_t(i) * 4095u + uint32_t(seedBase);
+  if (colourMode < 100) {
+    SeedRandom(seed);
+    for (int32_t y = i; y < height; y += n)
+      for (int32_t x = 0; x < width; ++x) SetArrayValueRaw(slot, x, y, 0, GaussianRandom(maximum));
+  }
+  ThreadBarrier(1, -1);
+  if (colourMode >= 1) {
+    SeedRandom(seed);
+    const int32_t first = colourMode == 100 ? 0 : 1;
+    for (int32_t y = i; y < height; y += n)
+      for (int32_t x = 0; x < width; ++x)
+        for (int32_t p = 0; p < 3; ++p) SetArrayValueRaw(slot, x, y, first + p, GaussianRandom(maximum));
+  }
+  return 1;
+}
+
+int32_t PatternFillWorker(int32_t i) {
+  const int32_t slot = gWorkerParams[0], pattern = gWorkerParams[1];
+  const int32_t n = std::max(gThreadCount, 1);
+  const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
+  if (xs < 1 || ys < 1) return 1;
+  for (int32_t y = i; y < ys; y += n)
+    for (int32_t x = 0; x < xs; ++x) {
+      const int32_t px = x % 2, py = y % 2;
+      int32_t v = 0;
+      switch (pattern) {
+        case 1: v = (px + py) * 255; break;
+        case 2: v = ((1 - px) ^ py) * 255; break;
+        case 3: v = (py + px) * 128; break;
+        case 4: v = px * py * 255; break;
+        case 5: {
+          const int32_t a = GetAngle(int32_t(int64_t(x - xs / 2) * 1024 / xs), int32_t(int64_t(y - ys / 2) * 1024 / ys));
+          v = (a < -384 || a > 384 || (a >= -128 && a < 128)) ? py * 255 : px * 255;
+          break;
+        }
+        default: break;
+      }
+      SetArrayValueRaw(slot, x, y, 0, v);
+    }
+  return 1;
+}
+
+// --- random numbers --------------------------------------------------------
+
+int32_t NextRandom() {
+  tRandomState = tRandomState * 214013u + 2531011u;
+  return int32_t((tRandomState >> 16) & 0x7FFF);
+}
+
+void SeedRandom(uint32_t seed) { tRandomState = seed; }
+
+int32_t GaussianRandom(int32_t maximum) {
+  double u = (NextRandom() & 32767) / 32767.0;
+  if (u == 0.0) u = 1.0;
+  const double r = std::sqrt(-2.0 * std::log(u));
+  const double t = (NextRandom() & 32767) / 32767.0 * 2.0 * std::numbers::pi;
+  const int32_t half = maximum / 2;
+  const double k = maximum == 32768 ? 54.61333333333334 : maximum / 60.0;
+  const double v = std::cos(t) * r * std::sqrt(double(half)) * k + half + std::sin(t) * r * 20.0;
+  if (v < 0) return 0;
+  if (v > maximum) return maximum;
+  return int32_t(v + 0.5);
+}
+
+int32_t RandomInRange(int32_t a, int32_t b) {
+  const int32_t low = std::min(a, b), high = std::max(a, b);
+  const int64_t span = int64_t(high) - low + 1;
+  return int32_t(low + NextRandom() % span);
+}
+
+int32_t ReseedRandom(int32_t v) {
+  const int32_t seed = int32_t(uint32_t(v) + uint32_t(NextRandom()));
+  SeedRandom(uint32_t(seed));
+  return seed;
+}
+
+// --- bitmaps and brush tips ------------------------------------------------
+
+HBITMAP CreateBitmapFromArray(int32_t slot) {
+  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return nullptr;
+  const int32_t w = gArrayXSize[slot], h = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  // Only 8-bit arrays of three planes are bitmaps.
+  if (gArrayElementBytes[slot] != 1 || planes != 3) return nullptr;
+  const int64_t rowBytes = ((int64_t(w) * planes * 8 + 31) / 8) & ~int64_t(3);
+  if (rowBytes > INT32_MAX / std::max(h, 1)) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = WORD(planes * 8);
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  const auto* in = static_cast<const uint8_t*>(gArrayData[slot]);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = in + int64_t(y) * w * 3;
+    uint8_t* dst = static_cast<uint8_t*>(bits) + int64_t(h - 1 - y) * rowBytes;
+    for (int32_t x = 0; x < w; ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
+    }
+  }
+  return bitmap;
+}
+
+int32_t MakeBrushTip(int32_t slot, int32_t radius, int32_t hardness) {
+  const double f = (100 - hardness) / 100.0 + 1.0;
+  const int32_t soft = (radius / 4) * (100 - hardness) / 100;
+  const int32_t c = int32_t(radius * f);
+  const int32_t size = int32_t(2 * f * radius + 1);
+  const int32_t inner = radius - (radius / 2) * (100 - hardness) / 100;
+  if (!AllocArray(slot, size, size, 1, 1)) return 0;
+  FillArray(slot, 255);
+  for (int32_t dy = -inner; dy <= inner; ++dy)
+    for (int32_t dx = -inner; dx <= inner; ++dx)
+      if (dx * dx + dy * dy < inner * inner) SetArrayValue(slot, c + dx, c + dy, 0, 0);
+  if (hardness >= 100) return 1;
+  if (soft < 61)
+    GaussianBlurArray(slot, soft * 10, 1, 1);
+  else
+    GaussianBlurArrayIIR(slot, soft * 10, 1, 1);
+  const int64_t limit = int64_t(radius + soft) * (radius + soft);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x)
+      if (int64_t(x - c) * (x - c) + int64_t(y - c) * (y - c) >= limit) SetArrayValue(slot, x, y, 0, 255);
+  return 1;
+}
+
+// --- numeric helpers -------------------------------------------------------
+
+int32_t LookupSinTable(int32_t angle) { return gContext.sineTable[angle & 1023]; }
+int32_t IntSqrt(int32_t n) { return n >= 1 ? int32_t(std::sqrt(double(n))) : 0; }
+double ScaledSin(double angle, double factor) { return std::sin(angle) * factor; }
+double ScaledCos(double angle, double factor) { return std::cos(angle) * factor; }
+int32_t IntSin1024(int32_t angle, int32_t radius) { return int32_t(std::sin(angle * 2.0 * std::numbers::pi / 1024.0) * radius); }
+int32_t IntCos1024(int32_t angle, int32_t radius) { return int32_t(std::cos(angle * 2.0 * std::numbers::pi / 1024.0) * radius); }
+int32_t GetAngle(int32_t x, int32_t y) { return int32_t(std::atan2(double(y), double(x)) * 512.0 / std::numbers::pi); }
+
+int32_t InterpolateLinear(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  if (x0 == x1) return 0;
+  return int32_t(y0 + (int64_t(y1) - y0) * (int64_t(x) - x0) / (int64_t(x1) - x0));
+}
+
+int32_t IsPlainFileName(const char* text) {
+  if (!text) return 0;
+  return std::strpbrk(text, "\\/:*?\"<>|") ? 0 : 1;
+}

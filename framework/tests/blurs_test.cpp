@@ -1,0 +1,176 @@
+// Parallel blurs: kernels, exact row results, bad arrays, range limits, radii
+// past the kernel's reach and independence of the thread count.
+#include "TestSupport.h"
+#include "framework/Blurs.h"
+#include "framework/Threads.h"
+
+#include <algorithm>
+#include <vector>
+
+class BlursTest : public FrameworkTest {
+ protected:
+  void TearDown() override {
+    for (int s = 0; s < kArraySlotCount; ++s) FreeArray(s);
+    SetCpuCountOverride(0);
+    SetThreadCreateHook(nullptr);
+    FrameworkTest::TearDown();
+  }
+  // A deterministic pattern with edges and noise.
+  static void Pattern(int32_t slot, int32_t maximum) {
+    uint32_t s = 12345;
+    for (int32_t y = 0; y < GetArrayDim(slot, 1); ++y)
+      for (int32_t x = 0; x < GetArrayDim(slot, 0); ++x)
+        for (int32_t p = 0; p < GetArrayDim(slot, 2); ++p) {
+          s = s * 1103515245u + 12345u;
+          const int32_t edge = ((x / 7 + y / 5) % 2) ? maximum : 0;
+          SetArrayValue(slot, x, y, p, (edge + int32_t((s >> 8) % uint32_t(maximum + 1))) / 2);
+        }
+  }
+  static std::vector<uint8_t> Bytes(int32_t slot) {
+    const auto* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
+    return std::vector<uint8_t>(p, p + gArrayByteSize[slot]);
+  }
+};
+
+TEST_F(BlursTest, Kernels) {
+  struct Case {
+    int32_t r10, trim;
+    std::vector<int32_t> weights;
+  } cases[] = {
+      {0, 1, {63, 255, 63}},
+      {5, 1, {21, 137, 255, 137, 21}},
+      {5, 0, {1, 21, 137, 255, 137, 21, 1}},
+      {10, 1, {11, 63, 180, 255, 180, 63, 11}},
+      {-20, 1, {11, 63, 180, 255, 180, 63, 11}},  // |2 * -2 + 1| + 1 = |2 * 1 + 1| + 1
+  };
+  for (const Case& c : cases) {
+    int32_t w[255], total = 0;
+    const int32_t k = BuildBlurKernel(c.r10, c.trim, w, &total);
+    EXPECT_EQ(std::vector<int32_t>(w, w + 2 * k + 1), c.weights) << c.r10 << " " << c.trim;
+    int32_t sum = 0;
+    for (int32_t v : c.weights) sum += v;
+    EXPECT_EQ(total, sum);
+  }
+  int32_t w[255], total = 0;
+  EXPECT_EQ(BuildBlurKernel(5, 1, w, &total), 2);
+  EXPECT_EQ(total, 571);
+  EXPECT_EQ(BuildBlurKernel(100000, 0, w, &total), kKernelMaxHalfWidth);
+}
+
+// The kernel pass along one row as the algorithm states it, with a sliding window.
+static std::vector<int32_t> ReferenceKernelRow(std::vector<int32_t> v, int32_t r10, int32_t trim) {
+  int32_t w[255], total = 0;
+  const int32_t k = BuildBlurKernel(r10, trim, w, &total);
+  const int32_t n = int32_t(v.size());
+  std::vector<int32_t> window;
+  for (int32_t i = k; i >= 1; --i) window.push_back(v[size_t(i)]);
+  for (int32_t i = 0; i < k; ++i) window.push_back(v[size_t(i)]);
+  for (int32_t t = 0; t < n; ++t) {
+    window.push_back(t < n - k ? v[size_t(t + k)] : v[size_t(2 * t - n)]);
+    int32_t sum = 0;
+    for (int32_t m = 0; m <= 2 * k; ++m) sum += window[size_t(m)] * w[m];
+    v[size_t(t)] = std::clamp(sum / total, 0, 255);
+    window.erase(window.begin());
+  }
+  return v;
+}
+
+TEST_F(BlursTest, KernelBlurOfOneRowIsExact) {
+  for (int32_t r10 : {0, 5, 23, 80}) {
+    ASSERT_EQ(AllocArray(1, 64, 1, 1, 1), 1);
+    Pattern(1, 255);
+    std::vector<int32_t> row;
+    for (int32_t x = 0; x < 64; ++x) row.push_back(GetArrayValue(1, x, 0, 0));
+    const std::vector<int32_t> expected = ReferenceKernelRow(row, r10, r10 % 2);
+    ASSERT_EQ(GaussianBlurArray(1, r10, r10 % 2, 1), 1);
+    for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(GetArrayValue(1, x, 0, 0), expected[size_t(x)]) << r10 << " " << x;
+  }
+}
+
+TEST_F(BlursTest, BadArraysAreRefusedAndRadiusZeroKeepsTheRecursiveBlurOut) {
+  EXPECT_EQ(GaussianBlurArrayIIR(3, 20, 1, 0), 0);
+  EXPECT_EQ(GaussianBlurArray(3, 20, 0, 1), 0);
+  EXPECT_EQ(GaussianBlurArrayIIR(100, 20, 1, 0), 0);
+  EXPECT_EQ(GaussianBlurArray(-1, 20, 0, 1), 0);
+  for (int bytes : {4, 8}) {
+    ASSERT_EQ(AllocArray(3, 8, 8, 1, bytes), 1);
+    EXPECT_EQ(GaussianBlurArrayIIR(3, 20, 1, 0), 0);
+    EXPECT_EQ(GaussianBlurArray(3, 20, 0, 1), 0);
+  }
+  ASSERT_EQ(AllocArray(3, 20, 10, 3, 1), 1);
+  Pattern(3, 255);
+  const auto before = Bytes(3);
+  EXPECT_EQ(GaussianBlurArrayIIR(3, 0, 1, 0), 1);
+  EXPECT_EQ(Bytes(3), before);
+  EXPECT_EQ(GaussianBlurArray(3, 0, 1, 1), 1);
+  EXPECT_NE(Bytes(3), before);
+}
+
+TEST_F(BlursTest, ConstantStaysConstantAlsoPastTheKernelsReach) {
+  struct Case {
+    int32_t w, h, r10;
+  } cases[] = {{30, 20, 15}, {30, 20, 300}, {9, 5, 5000}, {1, 1, 80}, {2, 40, 2000}};
+  for (const Case& c : cases)
+    for (int32_t bytes : {1, 2})
+      for (int32_t mode : {0, 1}) {
+        const int32_t value = bytes == 1 ? 200 : 30000;
+        ASSERT_EQ(AllocArray(4, c.w, c.h, 2, bytes), 1);
+        FillArray(4, value);
+        ASSERT_EQ(GaussianBlurArrayIIR(4, c.r10, 1, mode), 1);
+        for (int32_t y = 0; y < c.h; ++y)
+          for (int32_t x = 0; x < c.w; ++x)
+            // Four truncating stages; at radii far past the lines a unit more.
+            ASSERT_NEAR(GetArrayValue(4, x, y, 1), value, c.r10 >= 2000 ? 2 : 1) << c.w << "x" << c.h << " r" << c.r10;
+        FillArray(4, value);
+        ASSERT_EQ(GaussianBlurArray(4, c.r10, mode, 1), 1);
+        for (int32_t y = 0; y < c.h; ++y)
+          for (int32_t x = 0; x < c.w; ++x) ASSERT_EQ(GetArrayValue(4, x, y, 0), value) << c.w << " r" << c.r10;
+      }
+}
+
+TEST_F(BlursTest, SixteenBitResultsNeverPassTheScale) {
+  ASSERT_EQ(AllocArray(5, 40, 30, 3, 2), 1);
+  for (int32_t r10 : {7, 45}) {
+    Pattern(5, 65535);
+    GaussianBlurArrayIIR(5, r10, 1, 0);
+    const auto* p = static_cast<const uint16_t*>(GetArrayPointer(5));
+    EXPECT_LE(*std::max_element(p, p + 40 * 30 * 3), 32768);
+    Pattern(5, 65535);
+    GaussianBlurArray(5, r10, 0, 1);
+    EXPECT_LE(*std::max_element(p, p + 40 * 30 * 3), 32768);
+  }
+}
+
+TEST_F(BlursTest, ResultsDoNotDependOnTheThreadCount) {
+  const int32_t counts[] = {1, 2, 3, GetCpuCount(), 40};
+  for (int32_t bytes : {1, 2})
+    for (int32_t which = 0; which < 3; ++which) {
+      std::vector<uint8_t> first;
+      for (int32_t n : counts) {
+        SetCpuCountOverride(n);
+        ASSERT_EQ(AllocArray(6, 53, 31, 3, bytes), 1);
+        Pattern(6, bytes == 1 ? 255 : 32768);
+        if (which == 0) GaussianBlurArrayIIR(6, 37, 1, 0);
+        if (which == 1) GaussianBlurArrayIIR(6, 120, 1, 1);
+        if (which == 2) GaussianBlurArray(6, 42, 1, 1);
+        if (first.empty()) first = Bytes(6);
+        EXPECT_EQ(Bytes(6), first) << "blur " << which << " threads " << n;
+      }
+      EXPECT_LE(IirBlurParams.threadCount, kBlurMaxThreads);
+    }
+}
+
+static HANDLE NoThreads(LPTHREAD_START_ROUTINE, void*, DWORD) { return nullptr; }
+
+TEST_F(BlursTest, WithoutThreadsTheCallerBlursEverything) {
+  ASSERT_EQ(AllocArray(7, 33, 17, 3, 1), 1);
+  Pattern(7, 255);
+  SetCpuCountOverride(1);
+  GaussianBlurArray(7, 30, 0, 1);
+  const auto expected = Bytes(7);
+  Pattern(7, 255);
+  SetCpuCountOverride(8);
+  SetThreadCreateHook(NoThreads);
+  GaussianBlurArray(7, 30, 0, 1);
+  EXPECT_EQ(Bytes(7), expected);
+}

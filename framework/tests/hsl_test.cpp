@@ -1,0 +1,94 @@
+// HSL conversions: the component, floating-point and integer forms and the depth mode.
+#include "TestSupport.h"
+#include "framework/Hsl.h"
+
+class HslTest : public FrameworkTest {
+ protected:
+  void TearDown() override {
+    SetDepthMode(8);
+    FrameworkTest::TearDown();
+  }
+};
+
+TEST_F(HslTest, ComponentValues) {
+  struct Case {
+    int32_t depth, r, g, b, which, expected;
+  } cases[] = {
+      {8, 255, 0, 0, 0, 0},       {8, 0, 255, 0, 0, 85},     {8, 0, 0, 255, 0, 170},   {8, 255, 0, 0, 1, 255},
+      {8, 255, 0, 0, 2, 127},     {8, 90, 90, 90, 0, 0},     {8, 90, 90, 90, 1, 0},    {8, 90, 90, 90, 2, 90},
+      {16, 32640, 0, 0, 2, 16320}, {16, 0, 32640, 0, 0, 10880}, {12, 0, 255, 0, 0, 85},
+  };
+  for (const Case& c : cases) {
+    SetDepthMode(c.depth);
+    EXPECT_EQ(RgbToHslComponent(c.r, c.g, c.b, c.which), c.expected) << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(RgbToHslComponentUncached(c.r, c.g, c.b, c.which), c.expected);
+  }
+  SetDepthMode(12);
+  EXPECT_EQ(GetDepthMode(), 12);
+  // The cache keys on the full scale: the same triple in another mode is computed anew.
+  SetDepthMode(8);
+  EXPECT_EQ(RgbToHslComponent(200, 0, 0, 2), 100);
+  SetDepthMode(16);
+  EXPECT_EQ(RgbToHslComponent(200, 0, 0, 2), 100);
+  EXPECT_EQ(RgbToHslComponent(200, 0, 0, 1), 32640);
+}
+
+TEST_F(HslTest, BackToRgb) {
+  struct Case {
+    int32_t h, s, l, r, g, b;
+  } cases[] = {
+      {0, 0, 77, 77, 77, 77}, {0, 255, 127, 254, 0, 0}, {85, 255, 127, 0, 254, 0}, {170, 255, 127, 0, 0, 254},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HslToRgbComponent(c.h, c.s, c.l, 0), c.r);
+    EXPECT_EQ(HslToRgbComponent(c.h, c.s, c.l, 1), c.g);
+    EXPECT_EQ(HslToRgbComponent(c.h, c.s, c.l, 2), c.b);
+    EXPECT_EQ(HslToRgbComponentUncached(c.h, c.s, c.l, 7), c.b);
+  }
+}
+
+TEST_F(HslTest, InPlaceFloatForms) {
+  int32_t r = 32768, g = 0, b = 0;
+  EXPECT_EQ(RgbToHslFloat(&r, &g, &b), 16384);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(g, 32768);
+  int32_t h = 0, s = 0, l = 20000;
+  EXPECT_EQ(HslToRgbFloat(&h, &s, &l), 20000);
+  EXPECT_EQ(h, 20000);
+  EXPECT_EQ(s, 20000);
+  // A round trip stays within a few units (every step truncates).
+  for (int32_t v : {1000, 12345, 30000}) {
+    int32_t a = v, c = 32768 - v, d = v / 3;
+    RgbToHslFloat(&a, &c, &d);
+    HslToRgbFloat(&a, &c, &d);
+    EXPECT_NEAR(a, v, 8);
+    EXPECT_NEAR(c, 32768 - v, 8);
+    EXPECT_NEAR(d, v / 3, 8);
+  }
+}
+
+TEST_F(HslTest, IntegerFormsClampAndRoundTrip) {
+  int32_t r = 300, g = 0, b = 0;
+  RgbToHslInt(&r, &g, &b);
+  int32_t r2 = 255, g2 = 0, b2 = 0;
+  RgbToHslInt(&r2, &g2, &b2);
+  EXPECT_EQ(r, r2);
+  EXPECT_EQ(g, g2);
+  EXPECT_EQ(b, b2);
+  EXPECT_EQ(b, 127);
+  int worst = 0;
+  for (int32_t R = 0; R < 256; R += 15)
+    for (int32_t G = 0; G < 256; G += 17)
+      for (int32_t B = 0; B < 256; B += 13) {
+        int32_t x = R, y = G, z = B;
+        RgbToHslInt(&x, &y, &z);
+        HslToRgbInt(&x, &y, &z);
+        worst = std::max({worst, std::abs(x - R), std::abs(y - G), std::abs(z - B)});
+      }
+  EXPECT_LE(worst, 8);
+  int32_t h = 10, s = 0, l = 99;
+  HslToRgbInt(&h, &s, &l);
+  EXPECT_EQ(h, 99);
+  EXPECT_EQ(s, 99);
+  EXPECT_EQ(l, 99);
+}

@@ -1,0 +1,253 @@
+// Worker threads: fork-join runs, the barrier, the persistent pool and what
+// happens when a thread cannot be started.
+#include "TestSupport.h"
+#include "framework/Threads.h"
+
+#include <atomic>
+#include <ctime>
+#include <set>
+#include <vector>
+
+namespace {
+constexpr int kRows = 37;
+std::atomic<int32_t> gRowHits[kRows];
+std::atomic<int32_t> gIndexHits[128];
+std::atomic<int32_t> gCalls{0};
+
+void ClearHits() {
+  for (auto& h : gRowHits) h = 0;
+  for (auto& h : gIndexHits) h = 0;
+  gCalls = 0;
+}
+
+int32_t RowStrider(int32_t index) {
+  ++gCalls;
+  ++gIndexHits[index];
+  for (int32_t r = index; r < kRows; r += gThreadCount) ++gRowHits[r];
+  return 1;
+}
+
+bool EveryRowOnce() {
+  for (auto& h : gRowHits)
+    if (h != 1) return false;
+  return true;
+}
+
+int gCreateCalls = 0, gFailAt = -1;
+HANDLE FailingCreate(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags) {
+  if (gCreateCalls++ == gFailAt) return nullptr;
+  return CreateThread(nullptr, 0, start, parameter, flags, nullptr);
+}
+
+int32_t ThreadCounts(int32_t i) {
+  static const int32_t counts[] = {1, 2, 0};
+  return counts[i] ? counts[i] : GetCpuCount();
+}
+}  // namespace
+
+class ThreadsTest : public FrameworkTest {
+ protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    ClearHits();
+    gAbortWorkers = 0;
+    gCreateCalls = 0;
+    gFailAt = -1;
+  }
+  void TearDown() override {
+    SetThreadCreateHook(nullptr);
+    SetCpuCountOverride(0);
+    DestroyWorkerPool();
+    gAbortWorkers = 0;
+    FrameworkTest::TearDown();
+  }
+};
+
+TEST_F(ThreadsTest, EveryRowOnceForAnyThreadCount) {
+  const int32_t cpus = GetCpuCount();
+  for (int32_t n : {1, 2, 3, cpus, kRows + 5}) {
+    SetCpuCountOverride(n);
+    ClearHits();
+    RunOnAllThreads(RowStrider, 1, 0);
+    EXPECT_EQ(gThreadCount, n);
+    EXPECT_EQ(gCalls, n);
+    EXPECT_TRUE(EveryRowOnce()) << n;
+    for (int32_t i = 0; i < n; ++i) EXPECT_EQ(gIndexHits[i], 1);
+
+    ClearHits();
+    RunOnAllThreadsEx(RowStrider, 1, 11, 22, 1);
+    EXPECT_EQ(gThreadParam1, 11);
+    EXPECT_EQ(gThreadParam2, 22);
+    EXPECT_TRUE(EveryRowOnce()) << n;
+  }
+}
+
+TEST_F(ThreadsTest, SingleThreadedRunsOnceWithIndexZero) {
+  RunOnAllThreads(RowStrider, 0, 1);
+  EXPECT_EQ(gCalls, 1);
+  EXPECT_EQ(gIndexHits[0], 1);
+  EXPECT_EQ(gThreadCount, 1);
+  SetCpuCountOverride(1);
+  ClearHits();
+  RunOnAllThreadsEx(RowStrider, 1, 0, 0, 1);
+  EXPECT_EQ(gCalls, 1);
+  EXPECT_EQ(ThreadBarrier(0, -1), 0);  // no barrier outside a run
+}
+
+TEST_F(ThreadsTest, AThreadThatCannotStartLeavesNoRowUndone) {
+  SetCpuCountOverride(6);
+  SetThreadCreateHook(FailingCreate);
+  for (int fail : {0, 2, 4}) {
+    ClearHits();
+    gCreateCalls = 0;
+    gFailAt = fail;
+    RunOnAllThreads(RowStrider, 1, 1);
+    EXPECT_TRUE(EveryRowOnce()) << fail;
+    EXPECT_EQ(gThreadCount, 1);
+    EXPECT_EQ(gCalls, 1);
+  }
+}
+
+// Barrier: each thread writes its row, passes the barrier and then reads a row
+// another thread wrote.
+namespace {
+std::vector<int32_t> gStage1, gStage2;
+std::atomic<int32_t> gBarrierFailures{0};
+int32_t TwoStage(int32_t index) {
+  for (int32_t r = index; r < int32_t(gStage1.size()); r += gThreadCount) gStage1[size_t(r)] = r * 3;
+  if (gThreadCount > 1 && ThreadBarrier(0, -1) != 1) ++gBarrierFailures;
+  const int32_t n = int32_t(gStage1.size());
+  for (int32_t r = index; r < n; r += gThreadCount) gStage2[size_t(r)] = gStage1[size_t((r + 1) % n)] + 1;
+  if (gThreadCount > 1 && ThreadBarrier(1, -1) != 1) ++gBarrierFailures;
+  return 1;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, BarrierSeparatesPassesAndResultsDoNotDependOnTheThreadCount) {
+  std::vector<int32_t> first;
+  for (int32_t i = 0; i < 3; ++i) {
+    SetCpuCountOverride(ThreadCounts(i));
+    gStage1.assign(1000, -1);
+    gStage2.assign(1000, -1);
+    gBarrierFailures = 0;
+    RunOnAllThreads(TwoStage, 1, 1);
+    EXPECT_EQ(gBarrierFailures, 0);
+    if (i == 0) first = gStage2;
+    EXPECT_EQ(gStage2, first) << ThreadCounts(i);
+  }
+  EXPECT_EQ(first[999], 1);
+}
+
+namespace {
+std::atomic<int32_t> gBarrierAnswer[4];
+int32_t gLateIndex = 1;
+int32_t OneNeverArrives(int32_t index) {
+  if (index == gLateIndex) {
+    // Arrives only after the others gave up.
+    while (gBarrierAnswer[0] == -1) Sleep(1);
+    return 1;
+  }
+  gBarrierAnswer[index] = ThreadBarrier(0, gThreadParam1);
+  return 1;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, BarrierTimesOut) {
+  SetCpuCountOverride(3);
+  for (auto& a : gBarrierAnswer) a = -1;
+  const DWORD start = GetTickCount();
+  RunOnAllThreadsEx(OneNeverArrives, 1, 50, 0, 1);
+  const DWORD took = GetTickCount() - start;
+  EXPECT_EQ(gBarrierAnswer[0], 0);
+  EXPECT_EQ(gBarrierAnswer[2], 0);
+  EXPECT_GE(took, 40u);
+  EXPECT_LT(took, 5000u);
+}
+
+namespace {
+int32_t AbortWhileWaiting(int32_t index) {
+  if (index == 0) {
+    Sleep(30);
+    gAbortWorkers = 1;
+    gBarrierAnswer[0] = ThreadBarrier(0, -1);
+    return 1;
+  }
+  if (index == 1) {
+    gBarrierAnswer[1] = ThreadBarrier(0, -1);  // waits for index 2, which never comes
+    return 1;
+  }
+  while (gBarrierAnswer[1] == -1) Sleep(1);
+  return 1;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, AbortEndsTheWait) {
+  SetCpuCountOverride(3);
+  for (auto& a : gBarrierAnswer) a = -1;
+  RunOnAllThreads(AbortWhileWaiting, 1, 1);
+  EXPECT_EQ(gBarrierAnswer[0], 0);
+  EXPECT_EQ(gBarrierAnswer[1], 0);
+}
+
+TEST_F(ThreadsTest, BarrierCounters) {
+  EXPECT_EQ(AllocBarrierCounters(1), 0);
+  EXPECT_NE(AllocBarrierCounters(2), 0);
+  // Slots are claimed by thread id: this thread has one, a second call finds it again.
+  EXPECT_EQ(ThreadBarrier(0, 0), 0);  // the other slot is free: times out at once
+  EXPECT_EQ(FreeBarrierCounters(), 1);
+  EXPECT_EQ(ThreadBarrier(0, -1), 0);
+}
+
+namespace {
+std::atomic<int32_t> gTaskA[64], gTaskB[64];
+int32_t TaskA(int32_t i) { ++gTaskA[i]; return 1; }
+int32_t TaskB(int32_t i) {
+  ++gTaskB[i];
+  for (int32_t r = i; r < kRows; r += gThreadCount) ++gRowHits[r];
+  ThreadBarrier(0, -1);
+  return 1;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, PoolRunsEachTaskOncePerIndex) {
+  for (int32_t n : {1, 2, 5}) {
+    SetCpuCountOverride(n);
+    CreateWorkerPool();
+    for (auto& t : gTaskA) t = 0;
+    for (auto& t : gTaskB) t = 0;
+    for (int round = 0; round < 3; ++round) {
+      gPoolTask = TaskA;
+      RunOnWorkerPool(1, 0);
+      ClearHits();
+      gPoolTask = TaskB;
+      RunOnWorkerPool(1, 1);
+      EXPECT_TRUE(EveryRowOnce());
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(gTaskA[i], 3) << n << " " << i;
+      EXPECT_EQ(gTaskB[i], 3) << n << " " << i;
+    }
+    EXPECT_EQ(gTaskA[n], 0);
+    // multi 0: once, with index 0
+    gPoolTask = TaskA;
+    RunOnWorkerPool(0, 0);
+    EXPECT_EQ(gTaskA[0], 4);
+    EXPECT_EQ(gThreadCount, 1);
+    DestroyWorkerPool();
+  }
+}
+
+TEST_F(ThreadsTest, APoolThreadThatCannotStartMakesThePoolSingleThreaded) {
+  SetCpuCountOverride(4);
+  SetThreadCreateHook(FailingCreate);
+  gFailAt = 1;
+  CreateWorkerPool();
+  ClearHits();
+  gPoolTask = TaskB;
+  for (auto& t : gTaskB) t = 0;
+  RunOnWorkerPool(1, 1);
+  EXPECT_TRUE(EveryRowOnce());
+  EXPECT_EQ(gThreadCount, 1);
+  EXPECT_EQ(gTaskB[0], 1);
+  EXPECT_EQ(gTaskB[1], 0);
+}

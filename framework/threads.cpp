@@ -1,0 +1,283 @@
+// Worker threads and the barrier. Waiting is by yielding: barriers and pool
+// completion are short and every processor works on the same pass.
+#include "framework/Threads.h"
+
+#include <process.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+int32_t gThreadCount = 1;
+int32_t gThreadParam1 = 0, gThreadParam2 = 0;
+ThreadRoutine gPoolTask = nullptr;
+std::atomic<int32_t> gAbortWorkers{0};
+int32_t gWorkerParams[10];
+
+static ThreadCreateFn sCreateHook = nullptr;
+static int32_t sCpuOverride = 0;
+void SetThreadCreateHook(ThreadCreateFn fn) { sCreateHook = fn; }
+void SetCpuCountOverride(int32_t count) { sCpuOverride = count; }
+
+static HANDLE StartThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags) {
+  if (sCreateHook) return sCreateHook(start, parameter, flags);
+  unsigned id = 0;
+  auto* begin = reinterpret_cast<unsigned(__stdcall*)(void*)>(start);
+  return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, begin, parameter, flags, &id));
+}
+
+int32_t GetCpuCount() {
+  if (sCpuOverride > 0) return sCpuOverride;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return int32_t(info.dwNumberOfProcessors);
+}
+
+// --- fork-join -------------------------------------------------------------
+
+namespace {
+struct ForkSlot {
+  ThreadRoutine routine;
+  int32_t index;
+  const std::atomic<int32_t>* cancelled;
+};
+
+DWORD WINAPI ForkThreadStart(void* parameter) {
+  const ForkSlot* slot = static_cast<const ForkSlot*>(parameter);
+  if (!slot->cancelled->load(std::memory_order_acquire)) slot->routine(slot->index);
+  return 0;
+}
+}  // namespace
+
+bool ForkJoin(ThreadRoutine routine, int32_t n) {
+  if (n < 2) {
+    routine(0);
+    return true;
+  }
+  // Threads start suspended so that a failed creation can call the run off
+  // before any share has begun; the caller then renders every row alone.
+  HANDLE handles[64];
+  ForkSlot slotsLocal[64];
+  std::vector<HANDLE> handleHeap;
+  std::vector<ForkSlot> slotHeap;
+  HANDLE* h = handles;
+  ForkSlot* slots = slotsLocal;
+  if (n > 64) {
+    try {
+      handleHeap.resize(size_t(n));
+      slotHeap.resize(size_t(n));
+    } catch (...) {
+      return false;
+    }
+    h = handleHeap.data();
+    slots = slotHeap.data();
+  }
+  std::atomic<int32_t> cancelled{0};
+  int32_t created = 1;
+  for (; created < n; ++created) {
+    slots[created] = {routine, created, &cancelled};
+    h[created] = StartThread(ForkThreadStart, &slots[created], CREATE_SUSPENDED);
+    if (!h[created]) break;
+  }
+  const bool complete = created == n;
+  if (!complete) cancelled.store(1, std::memory_order_release);
+  for (int32_t i = 1; i < created; ++i) ResumeThread(h[i]);
+  if (complete) routine(0);
+  for (int32_t i = 1; i < created; i += MAXIMUM_WAIT_OBJECTS) {
+    const int32_t count = std::min<int32_t>(MAXIMUM_WAIT_OBJECTS, created - i);
+    WaitForMultipleObjects(DWORD(count), h + i, TRUE, INFINITE);
+  }
+  for (int32_t i = 1; i < created; ++i) CloseHandle(h[i]);
+  return complete;
+}
+
+static void RunForked(ThreadRoutine routine, int32_t n, int32_t withBarrier) {
+  const bool barrier = withBarrier && AllocBarrierCounters(n);
+  const bool ran = ForkJoin(routine, n);
+  if (barrier) FreeBarrierCounters();
+  if (!ran) {
+    // Not every thread could start: the whole image on this thread.
+    gThreadCount = 1;
+    routine(0);
+  }
+}
+
+void RunOnAllThreads(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
+  const int32_t n = multi ? GetCpuCount() : 1;
+  gThreadCount = n < 1 ? 1 : n;
+  if (n <= 1) {
+    gThreadCount = 1;
+    routine(0);
+    return;
+  }
+  RunForked(routine, n, withBarrier);
+}
+
+void RunOnAllThreadsEx(ThreadRoutine routine, int32_t multi, int32_t p1, int32_t p2, int32_t withBarrier) {
+  const int32_t n = multi ? GetCpuCount() : 1;
+  gThreadCount = n < 1 ? 1 : n;
+  gThreadParam1 = p1;
+  gThreadParam2 = p2;
+  if (n < 2) {
+    routine(0);
+    return;
+  }
+  RunForked(routine, n, withBarrier);
+}
+
+// --- barrier ---------------------------------------------------------------
+
+static std::atomic<int32_t> sBarrierCount{0};
+// Per thread: owner id (0 = free), then the step the owner reached.
+static std::atomic<int32_t>* sBarrierCounters = nullptr;
+
+int32_t AllocBarrierCounters(int32_t count) {
+  if (count < 2) return 0;
+  auto* counters = static_cast<std::atomic<int32_t>*>(std::calloc(size_t(count) * 2, sizeof(std::atomic<int32_t>)));
+  if (!counters) return 0;
+  sBarrierCounters = counters;
+  sBarrierCount.store(count, std::memory_order_release);
+  return 1;
+}
+
+int32_t FreeBarrierCounters() {
+  sBarrierCount.store(0, std::memory_order_release);
+  std::free(sBarrierCounters);
+  sBarrierCounters = nullptr;
+  return 1;
+}
+
+int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
+  const int32_t self = int32_t(GetCurrentThreadId());
+  const clock_t start = clock();
+  const int32_t count = sBarrierCount.load(std::memory_order_acquire);
+  std::atomic<int32_t>* counters = sBarrierCounters;
+  if (count < 2 || !counters) return 0;
+  int32_t mine = -1;
+  for (int32_t i = 0; i < count && mine < 0; ++i) {
+    int32_t expected = 0;
+    if (counters[2 * i].compare_exchange_strong(expected, self, std::memory_order_acq_rel) || expected == self)
+      mine = i;
+  }
+  if (mine < 0) return 0;
+  counters[2 * mine + 1].store(step, std::memory_order_release);
+  for (int32_t j = 0; j < count; ++j) {
+    while (counters[2 * j].load(std::memory_order_acquire) == 0 ||
+           counters[2 * j + 1].load(std::memory_order_acquire) < step) {
+      if (timeoutMs != -1 && (clock() - start) * 1000 / CLOCKS_PER_SEC >= timeoutMs) return 0;
+      if (gAbortWorkers.load(std::memory_order_acquire)) return 0;
+      Sleep(0);
+    }
+  }
+  return 1;
+}
+
+// --- persistent pool -------------------------------------------------------
+
+static int32_t sPoolSize = 0;
+static HANDLE* sPoolThreads = nullptr;
+static std::atomic<int32_t>* sPoolDone = nullptr;
+static std::atomic<int32_t> sPoolQuit{0};
+
+int32_t WorkerPoolThread(int32_t index) {
+  for (;;) {
+    if (gPoolTask) gPoolTask(index);
+    sPoolDone[index].store(1, std::memory_order_release);
+    if (index == 0) return 1;
+    while (sPoolDone[index].load(std::memory_order_acquire) == 1) {
+      if (sPoolQuit.load(std::memory_order_acquire)) return 1;
+      Sleep(0);
+    }
+  }
+}
+
+static DWORD WINAPI PoolThreadStart(void* parameter) {
+  const int32_t index = int32_t(intptr_t(parameter));
+  // Until the first run the thread waits in its yield loop with its flag at 1.
+  while (sPoolDone[index].load(std::memory_order_acquire) == 1) {
+    if (sPoolQuit.load(std::memory_order_acquire)) return 0;
+    Sleep(0);
+  }
+  if (sPoolQuit.load(std::memory_order_acquire)) return 0;
+  return DWORD(WorkerPoolThread(index));
+}
+
+// Makes sure a suspension has taken effect before the caller touches the flags.
+static void SuspendNow(HANDLE thread) {
+  SuspendThread(thread);
+  CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  GetThreadContext(thread, &context);
+}
+
+// A quit flag in place of termination: each thread leaves its yield loop and
+// ends by itself, holding no lock of the process.
+static void StopPoolThreads() {
+  if (!sPoolThreads) return;
+  sPoolQuit.store(1, std::memory_order_release);
+  for (int32_t i = 1; i < sPoolSize; ++i) {
+    if (!sPoolThreads[i]) continue;
+    ResumeThread(sPoolThreads[i]);
+    WaitForSingleObject(sPoolThreads[i], INFINITE);
+    CloseHandle(sPoolThreads[i]);
+  }
+  std::free(sPoolThreads);
+  sPoolThreads = nullptr;
+  sPoolQuit.store(0, std::memory_order_release);
+}
+
+void DestroyWorkerPool() {
+  StopPoolThreads();
+  std::free(sPoolDone);
+  sPoolDone = nullptr;
+  sPoolSize = 0;
+}
+
+void CreateWorkerPool() {
+  DestroyWorkerPool();
+  const int32_t n = GetCpuCount();
+  sPoolSize = n < 1 ? 1 : n;
+  sPoolDone = static_cast<std::atomic<int32_t>*>(std::calloc(size_t(sPoolSize), sizeof(std::atomic<int32_t>)));
+  if (!sPoolDone || sPoolSize < 2) return;
+  sPoolThreads = static_cast<HANDLE*>(std::calloc(size_t(sPoolSize), sizeof(HANDLE)));
+  if (!sPoolThreads) return;
+  for (int32_t i = 1; i < sPoolSize; ++i) sPoolDone[i].store(1, std::memory_order_relaxed);
+  for (int32_t i = 1; i < sPoolSize; ++i) {
+    sPoolThreads[i] = StartThread(PoolThreadStart, reinterpret_cast<void*>(intptr_t(i)), CREATE_SUSPENDED);
+    if (!sPoolThreads[i]) {
+      // A pool with a missing thread would never finish a run: drop the
+      // threads, and every stage runs single-threaded.
+      StopPoolThreads();
+      return;
+    }
+  }
+}
+
+void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
+  const int32_t n = sPoolSize;
+  gThreadCount = n;
+  if (n < 2 || !multi || !sPoolThreads || !sPoolDone) {
+    gThreadCount = 1;
+    if (sPoolDone) {
+      sPoolDone[0].store(0, std::memory_order_relaxed);
+      WorkerPoolThread(0);
+    } else if (gPoolTask) {
+      gPoolTask(0);
+    }
+    return;
+  }
+  const bool barrier = withBarrier && AllocBarrierCounters(n);
+  for (int32_t i = 0; i < n; ++i) sPoolDone[i].store(0, std::memory_order_release);
+  for (int32_t i = 1; i < n; ++i) ResumeThread(sPoolThreads[i]);
+  if (gPoolTask) gPoolTask(0);
+  sPoolDone[0].store(1, std::memory_order_release);
+  for (;;) {
+    int32_t sum = 0;
+    for (int32_t i = 1; i < n; ++i) sum += sPoolDone[i].load(std::memory_order_acquire);
+    if (sum == n - 1) break;
+    Sleep(0);
+  }
+  for (int32_t i = 1; i < n; ++i) SuspendNow(sPoolThreads[i]);
+  if (barrier) FreeBarrierCounters();
+}
