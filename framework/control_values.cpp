@@ -178,7 +178,9 @@ int32_t SetControlValue(int32_t ctl, int32_t v) {
         if (r.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
           SendMessageA(w, LB_SETSEL, TRUE, v);
         } else {
-          SendMessageA(w, LB_SETCURSEL, WPARAM(v), 0);
+          // An index the list does not have leaves it without selection.
+          const int32_t count = int32_t(SendMessageA(w, LB_GETCOUNT, 0, 0));
+          SendMessageA(w, LB_SETCURSEL, WPARAM(v >= 0 && v < count ? v : -1), 0);
           v = int32_t(SendMessageA(w, LB_GETCURSEL, 0, 0));
         }
       }
@@ -189,7 +191,8 @@ int32_t SetControlValue(int32_t ctl, int32_t v) {
       break;
     case ClassComboBox:
       if (w) {
-        SendMessageA(w, CB_SETCURSEL, WPARAM(v), 0);
+        const int32_t count = int32_t(SendMessageA(w, CB_GETCOUNT, 0, 0));
+        SendMessageA(w, CB_SETCURSEL, WPARAM(v >= 0 && v < count ? v : -1), 0);
         v = int32_t(SendMessageA(w, CB_GETCURSEL, 0, 0));
       }
       break;
