@@ -90,31 +90,62 @@ class WindowControlsTest : public RecordControlsTest {
  protected:
   HWND dialog = nullptr;
 
+  // One dialog for the whole program: without a window manager, Wine waits for
+  // every top-level window it unmaps, so tests share it and renew its items.
+  static HWND SharedDialog() {
+    static HWND shared = nullptr;
+    if (!shared) {
+      DialogTemplate t("Controls", 486, 177, "MS Sans Serif", 8);
+      INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+      InitCommonControlsEx(&icc);
+      shared = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), t.Get(), nullptr, TestDialogProc, 0);
+      RECT size{0, 0, 486, 177};
+      MapDialogRect(shared, &size);
+      SetWindowLongPtrA(shared, GWLP_USERDATA, MAKELONG(size.right, size.bottom));
+      ShowWindow(shared, SW_SHOW);
+    }
+    return shared;
+  }
+  static HWND SharedTooltip(HWND dialog) {
+    static HWND tip = CreateDialogTooltipWindow(dialog);
+    return tip;
+  }
+
+  void AddItem(const char* cls, int id, const char* text, DWORD style, int x, int y, int w, int h) {
+    RECT r{x, y, x + w, y + h};
+    MapDialogRect(dialog, &r);
+    HWND item = CreateWindowExA(0, cls, text, style | WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                GetModuleHandleA(nullptr), nullptr);
+    SendMessageA(item, WM_SETFONT, SendMessageA(dialog, WM_GETFONT, 0, 0), FALSE);
+  }
+
   void SetUp() override {
     RecordControlsTest::SetUp();
-    DialogTemplate t("Controls", 486, 177, "MS Sans Serif", 8);
-    t.Item(0x80, kItemZoomIn, "+", BS_PUSHBUTTON, 133, 164, 12, 10);
-    t.Item(0x80, kItemZoomOut, "-", BS_PUSHBUTTON, 91, 164, 12, 10);
-    t.Item(0x80, kItemPreviewFrame, "", BS_GROUPBOX, 3, 0, 232, 160);
-    t.Item(0x82, kItemPreview, "", SS_BLACKFRAME, 5, 5, 228, 154);
-    t.Item(0x82, kItemZoomText, "100%", SS_CENTER | SS_SUNKEN, 103, 164, 30, 10);
-    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&icc);
-    dialog = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), t.Get(), nullptr, TestDialogProc, 0);
+    dialog = SharedDialog();
     ASSERT_NE(dialog, nullptr);
-    // The progress bar is a common control: made beside the template's items.
-    RECT pr{4, 165, 84, 174};
-    MapDialogRect(dialog, &pr);
-    CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE | WS_BORDER, pr.left, pr.top, pr.right - pr.left,
-                    pr.bottom - pr.top, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kItemProgressBar)),
-                    GetModuleHandleA(nullptr), nullptr);
-    SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
-    ShowWindow(dialog, SW_SHOW);
+    // The client size the template gave, with the window's frame around it.
+    const LONG_PTR size = GetWindowLongPtrA(dialog, GWLP_USERDATA);
+    RECT frame{0, 0, LOWORD(size), HIWORD(size)};
+    AdjustWindowRectEx(&frame, DWORD(GetWindowLongA(dialog, GWL_STYLE)), FALSE, 0);
+    SetWindowPos(dialog, HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top, 0);
+    SetWindowLongA(dialog, GWL_STYLE, GetWindowLongA(dialog, GWL_STYLE) & ~WS_MAXIMIZEBOX);
+    AddItem("BUTTON", kItemZoomIn, "+", BS_PUSHBUTTON, 133, 164, 12, 10);
+    AddItem("BUTTON", kItemZoomOut, "-", BS_PUSHBUTTON, 91, 164, 12, 10);
+    AddItem("BUTTON", kItemPreviewFrame, "", BS_GROUPBOX, 3, 0, 232, 160);
+    AddItem("STATIC", kItemPreview, "", SS_BLACKFRAME, 5, 5, 228, 154);
+    AddItem("STATIC", kItemZoomText, "100%", SS_CENTER | SS_SUNKEN, 103, 164, 30, 10);
+    AddItem(PROGRESS_CLASSA, kItemProgressBar, "", WS_BORDER, 4, 165, 80, 9);
     gDialogWindow = dialog;
     gContext.dialogShown = 1;
-    CreateDialogTooltipWindow(dialog);
+    gTooltipWindow = SharedTooltip(dialog);
     AdoptReservedControls();
     PumpMessages(1);
+  }
+
+  static BOOL CALLBACK DestroyChild(HWND child, LPARAM) {
+    DestroyWindow(child);
+    return TRUE;
   }
 
   void TearDown() override {
@@ -122,9 +153,14 @@ class WindowControlsTest : public RecordControlsTest {
       if (gParams && gParams->controls[n].created && n != kCtlPreview && n != kCtlPreviewFrame &&
           n != kCtlZoomIndicator && n != kCtlProgress)
         DestroyControl(n);
-    if (gTooltipWindow) DestroyWindow(gTooltipWindow);
-    gTooltipWindow = nullptr;
-    if (dialog) DestroyWindow(dialog);
+    // Tools of windows that are gone go with them; the template's items are renewed per test.
+    while (SendMessageA(gTooltipWindow, TTM_GETTOOLCOUNT, 0, 0) > 0) {
+      TOOLINFOA ti{};
+      ti.cbSize = TTTOOLINFOA_V2_SIZE;
+      if (!SendMessageA(gTooltipWindow, TTM_ENUMTOOLSA, 0, reinterpret_cast<LPARAM>(&ti))) break;
+      SendMessageA(gTooltipWindow, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    EnumChildWindows(dialog, DestroyChild, 0);
     gDialogWindow = nullptr;
     gContext.dialogShown = 0;
     PumpMessages(1);

@@ -353,6 +353,7 @@ TEST_F(WindowControlsTest, ScreenshotOfEveryClass) {
   SetControlValue(19, 1);
   SetControlValue(20, 0);
   SetControlText(11, "Edit box");
+  SetControlText(20, "Item A\nItem B");
   ASSERT_EQ(SetControlImage(15, "TESTBITMAP", 0), 1);
   ASSERT_EQ(SetControlImage(16, "TESTICON", 0), 1);
   SetControlState(20, -1);
