@@ -13,3 +13,12 @@ void ClearFontSlots();
 void DrawSkinnedHover(int32_t control, int32_t hovered);
 // The progress control: the skinned control N-6, or the progress bar item.
 void SetProgressPosition(int32_t percent);
+
+// Whether the applied skin draws this control itself (then the control API
+// leaves its window's content alone and asks the skin to redraw it).
+int32_t SkinDrawsControl(int32_t control);
+void SkinRedrawControl(int32_t control);
+// A slider value from a mouse position over a slider that the skin draws.
+int32_t SkinSliderValueFromPoint(int32_t control, POINT clientPoint);
+// Whether the system runs with visual themes (the theme library says so).
+int32_t AreThemesActive();
