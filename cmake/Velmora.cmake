@@ -51,6 +51,9 @@ function(vm_add_gtest name)
     TIMEOUT ${T_TIMEOUT}
     LABELS "gtest;${VM_LANE}")
   if(T_DISPLAY)
+    # Programs that open windows share the run's one display, its mouse and its
+    # focus: they take turns.
     set_property(TEST ${name} APPEND PROPERTY LABELS display)
+    set_property(TEST ${name} PROPERTY RESOURCE_LOCK display)
   endif()
 endfunction()
