@@ -1,0 +1,9 @@
+# Gaussian blur engine, unsharp mask and the neighbourhood filters.
+set(RG_FILTERS_BLUR_DIR ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND RG_SOURCES
+  ${RG_FILTERS_BLUR_DIR}/gaussian_engine.cpp
+  ${RG_FILTERS_BLUR_DIR}/gaussian_recursive.cpp
+  ${RG_FILTERS_BLUR_DIR}/gaussian_box.cpp
+  ${RG_FILTERS_BLUR_DIR}/exports_gaussian.cpp)
+list(APPEND RG_NATIVE_TESTS
+  ${RG_FILTERS_BLUR_DIR}/tests/gaussian_tests.cpp)
