@@ -1,7 +1,7 @@
 // What the library builds at load and tears down at unload, in this order:
 // the thread-state holder, then the process-wide settings with the
-// processor-feature word and the registry of live managers (the worker-pool
-// object joins them here).
+// processor-feature word, the registry of live managers and the worker-pool
+// object (constructed without threads).
 //
 // The Winelib DLL does both from its entry point, not from static objects:
 // Wine runs ELF constructors and destructors outside the Win32 context, where
@@ -11,6 +11,7 @@
 
 #include "core/io.h"
 #include "core/library.h"
+#include "core/pool.h"
 #include "core/thread_state.h"
 
 namespace Rastergem {
@@ -57,12 +58,15 @@ void LibraryAttach()
     gSettings.simdFlags.store(0);
     gSettings.simdFlags.fetch_or(DetectSimd());
     ManagerRegistryAttach();
+    ThreadPoolAttach();
 }
 
 void LibraryDetach()
 {
     ThreadStateHolder* h = gHolder;
     if (!h) return;
+    // The pool's storage is freed; its threads are not stopped here.
+    ThreadPoolDetach();
     ManagerRegistryDetach();
     gHolder = nullptr;  // lookups from now on find no holder
     h->~ThreadStateHolder();

@@ -1,4 +1,4 @@
-/* Rastergem60 exports of the core's managers. A manager
+/* Rastergem60 exports of the core's managers and worker pool. A manager
  * handle is opaque; the library checks every handle it is given against its
  * list of live managers (an unknown or closed handle records code 38). */
 #ifndef RASTERGEM_IO_H
@@ -17,6 +17,12 @@ typedef RGBOOL(RG_CALL* RGUserGetPosFn)(RGUserValue user, uint32_t* position);
 typedef RGBOOL(RG_CALL* RGUserGetSizeFn)(RGUserValue user, uint32_t* size);
 typedef RGBOOL(RG_CALL* RGUserEofFn)(RGUserValue user);
 typedef RGBOOL(RG_CALL* RGUserCloseFn)(RGUserValue user);
+
+/* ---- Worker pool ---- */
+RG_EXPORT RGBOOL RG_CALL _rg6_Initialize(const char* text);
+/* options bit 0: leave the worker pool stopped. */
+RG_EXPORT RGBOOL RG_CALL _rg6_InitializeEx(const char* text, uint32_t options);
+RG_EXPORT void RG_CALL _rg6_Exit(void);
 
 /* ---- Managers ---- */
 /* Paths are opened as given (no shell, no expansion); wide paths are UTF-16.

@@ -1,0 +1,187 @@
+// The worker pool and row jobs. An operation cuts its image into bands, makes
+// one job record per band and hands them with a job function to the pool;
+// the calling thread waits, feeds the average progress of all bands to its
+// progress callback, and can cancel them.
+//
+//   uint32_t code = RunBandJobs(flags, width, height, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
+//       uint32_t c = 0;
+//       for (uint32_t y = band.top; y < band.bottom; ++y) {
+//           ProcessRow(y);
+//           if (!ReportProgress(c, y - band.top + 1, band.bottom - band.top)) break;  // 14 when cancelled
+//       }
+//       return c;
+//   });
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+#include "core/frame.h"
+#include "core/platform.h"
+#include "core/rgarray.h"
+#include "core/rgerrors.h"
+#include "core/thread_state.h"
+#include "rastergem.h"
+
+namespace Rastergem {
+
+// A band: right and bottom exclusive.
+struct JobRect {
+    uint32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Base of every job record. The cancel flag is set by the waiting thread and
+// the percent by the band's worker, hence atomics.
+class CRGThreadData {
+public:
+    CRGThreadData() : hasProgress(HasProgressCallback() ? 1 : 0) {}
+    CRGThreadData(const CRGThreadData&) = delete;
+    CRGThreadData& operator=(const CRGThreadData&) = delete;
+    virtual ~CRGThreadData() = default;
+
+    uint8_t hasProgress;  // the launching thread had a progress callback
+    std::atomic<uint8_t> cancel{0};
+    std::atomic<double> percentDone{0.0};
+    uint32_t jobIndex = 0;
+    uint32_t errorCode = 0;
+};
+
+typedef void (*JobFunction)(CRGThreadData* record);
+
+struct PoolJob {
+    CRGThreadData* record = nullptr;
+    JobFunction function = nullptr;
+    plat::EventHandle done = nullptr;
+    int32_t index = -1;
+};
+
+class ThreadPool;
+
+struct PoolWorker {
+    ThreadPool* pool = nullptr;
+    PoolJob current;
+    uint32_t threadId = 0;
+    plat::ThreadHandle thread = nullptr;
+    plat::EventHandle idle = nullptr;
+    plat::EventHandle work = nullptr;
+    plat::EventHandle quit = nullptr;
+    bool resumed = false;
+    uint32_t Run();
+};
+
+class ThreadPool {
+public:
+    ThreadPool() = default;  // no threads, no events until Start
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    // Starts the pool once in the life of the process; a later call does nothing.
+    void Start();
+    void Stop();
+    bool IsRunning() const;
+    void SetWorkerCount(uint32_t n);
+    // Runs every record through the function on the workers and waits for all.
+    // 0 or the first record's non-zero code in record order; 89 not running,
+    // 5 no records, 84 timed out, 14 cancelled through the progress callback.
+    uint32_t RunJobs(JobFunction function, RGArray<CRGThreadData*>& records);
+    uint32_t RunJobs(JobFunction function, CRGThreadData* const* records, uint64_t count);
+
+    // Queue operations; PushJob expects the lock held.
+    void PushJob(const PoolJob& job);
+    bool PopJob(PoolJob& job);
+
+    uint32_t WorkerCount() const { return static_cast<uint32_t>(workers_.size()); }
+
+private:
+    void RemoveWorkers();
+    void FinishQueuedJobs();
+
+    uint32_t callbackInterval_ = 200;
+    uint32_t timeout_ = plat::kInfinite;
+    std::vector<PoolWorker*> workers_;
+    std::vector<plat::EventHandle> idleEvents_;
+    plat::EventHandle workEvent_ = nullptr;
+    plat::EventHandle quitEvent_ = nullptr;
+    std::vector<PoolJob> queue_;  // first in, first out (queueHead_ is the oldest)
+    size_t queueHead_ = 0;
+    plat::CriticalSection* lock_ = nullptr;  // made by Start, kept until unload
+    std::atomic<bool> started_{false};
+    bool leaked_ = false;  // a worker could not be stopped: its objects stay
+};
+
+// The process-wide pool; null before load and after unload.
+ThreadPool* GetThreadPool();
+void ThreadPoolAttach();
+void ThreadPoolDetach();
+
+// Threads per job is at least 2, the pool runs, flag 0x100000 is clear and
+// the caller is not itself a pool worker (a band that waited for the pool
+// could wait for itself).
+bool UseWorkerPool(uint32_t flags);
+// The threads-per-job setting: the number of bands of a pooled operation.
+uint32_t GetWorkerThreadCount();
+// n bands along y ({0, top, width, bottom}) or along x ({left, 0, right, height});
+// edges at (extent / n) x (i + 1), the last band ending at the extent.
+void SplitRowsIntoJobs(RGArray<JobRect>& bands, uint32_t width, uint32_t height, uint32_t n);
+void SplitColumnsIntoJobs(RGArray<JobRect>& bands, uint32_t width, uint32_t height, uint32_t n);
+// The progress callback a job installs on its worker (user value: the record).
+RGBOOL RG_CALL JobProgress(uint32_t done, uint32_t total, RGUserValue record);
+int AverageJobPercent(const CRGThreadData* const* records, uint64_t count);
+int AverageJobPercent(const RGArray<CRGThreadData*>& records);
+
+// What a job function does around its band on the worker: installs JobProgress
+// when the launcher had a progress callback, runs the band as the thread's
+// outermost operation, stores its code (exceptions become 1 or 17) and removes
+// the callback again.
+template <class Band>
+void RunJobBody(CRGThreadData& record, Band&& band) noexcept
+{
+    if (record.hasProgress) SetProgressCallback(&JobProgress, reinterpret_cast<RGUserValue>(&record));
+    {
+        OperationScope scope;
+        try {
+            record.errorCode = band();
+        } catch (const std::bad_alloc&) {
+            record.errorCode = kRgOutOfMemory;
+        } catch (...) {
+            record.errorCode = kRgOperationFailed;
+        }
+    }
+    if (record.hasProgress) SetProgressCallback(nullptr, 0);
+}
+
+// ---- Banded operations ----
+
+enum class BandSplit { Rows, Columns };
+
+// How many bands an operation makes: threads per job when the pool may be used
+// and the split extent is greater than 5 x threads per job, else 1.
+uint32_t BandCountFor(uint32_t flags, uint32_t extent);
+
+namespace detail {
+struct BandJob : CRGThreadData {
+    JobRect band;
+    void* body = nullptr;
+    uint32_t (*call)(void* body, const JobRect& band) = nullptr;
+};
+void RunBandJob(CRGThreadData* record);
+uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
+                  uint32_t (*call)(void*, const JobRect&));
+}  // namespace detail
+
+// Runs body(band) -> code over the image: on the pool in bands when the
+// operation qualifies, else once on the calling thread over the whole image.
+// The body reports progress with ReportProgress as any operation does.
+template <class Body>
+uint32_t RunBandJobs(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, Body&& body)
+{
+    using B = std::remove_reference_t<Body>;
+    return detail::RunBands(flags, width, height, split, const_cast<void*>(static_cast<const void*>(&body)),
+                            [](void* b, const JobRect& band) -> uint32_t { return (*static_cast<B*>(b))(band); });
+}
+
+}  // namespace Rastergem
