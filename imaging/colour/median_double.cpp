@@ -74,25 +74,17 @@ private:
 
 inline int64_t Clamp(int64_t v, int64_t n) { return v < 0 ? 0 : (v >= n ? n - 1 : v); }
 
-// The split of the rows among workers: for now every band runs here, on the
-// calling thread, one after the other.
-bool RunMedianBands(uint32_t& code, const double* src, uint32_t width, uint32_t height, uint32_t channels,
-                    uint32_t srcStride, double* dst, uint32_t dstStride, uint32_t window, uint32_t flags)
-{
-    return MedianFilterRowsDouble(src, width, height, dst, channels, srcStride, dstStride, window, 0, 0.0, flags, 0,
-                                  height, code);
-}
-
 }  // namespace
 
 bool MedianFilterRowsDouble(const double* src, uint32_t width, uint32_t height, double* dst, uint32_t channels,
                             uint32_t srcStride, uint32_t dstStride, uint32_t window, int32_t, double, uint32_t flags,
-                            uint32_t top, uint32_t bottom, uint32_t& code)
+                            const JobRect* band, uint32_t& code)
 {
     if (!src || !dst) {
         code = kRgBadParameter;
         return false;
     }
+    const uint32_t top = band ? band->top : 0, bottom = band ? band->bottom : height;
     if (width == 0 || top >= bottom || bottom > height) return true;
     const int64_t h = window / 2;
     const uint64_t rank = static_cast<uint64_t>(window) * window / 2 + 1;
@@ -132,12 +124,54 @@ bool MedianFilterRowsDouble(const double* src, uint32_t width, uint32_t height, 
     return true;
 }
 
+void MedianFilterJobProc(CRGThreadData* job)
+{
+    auto& j = *static_cast<doubleMedianFilterStruct*>(job);
+    RunJobBody(j, [&]() -> uint32_t {
+        uint32_t code = 0;
+        MedianFilterRowsDouble(j.input, j.width, j.height, j.output, j.channels, j.inputStride, j.outputStride,
+                               j.window, j.unusedInt, j.unusedDouble, j.flags, j.band, code);
+        return code;
+    });
+}
+
 bool MedianFilterImageImpl(uint32_t& code, const double* src, uint32_t width, uint32_t height, uint32_t channels,
                            uint32_t srcStride, double* dst, uint32_t dstStride, uint32_t window, double, int64_t,
                            uint32_t flags)
 {
     code = 0;
-    RunMedianBands(code, src, width, height, channels, srcStride, dst, dstStride, window, flags);
+    const uint32_t n = GetWorkerThreadCount();
+    if (!UseWorkerPool(flags) || height <= 5ull * n) {
+        MedianFilterRowsDouble(src, width, height, dst, channels, srcStride, dstStride, window, 0, 0.0, flags, nullptr,
+                               code);
+        return code == 0;
+    }
+    RGArray<JobRect> bands;
+    SplitRowsIntoJobs(bands, width, height, n);
+    RGArray<doubleMedianFilterStruct> jobs;
+    RGArray<CRGThreadData*> records;
+    jobs.SetSize(n);
+    records.SetSize(n);
+    if (bands.Count() != n || !jobs.Data() || !records.Data()) {
+        code = kRgOutOfMemory;
+        return false;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        doubleMedianFilterStruct& j = jobs[i];
+        j.input = src;
+        j.width = width;
+        j.height = height;
+        j.channels = channels;
+        j.inputStride = srcStride;
+        j.output = dst;
+        j.outputStride = dstStride;
+        j.window = window;
+        j.flags = flags;
+        j.band = &bands[i];
+        j.jobIndex = i;
+        records[i] = &j;
+    }
+    code = GetThreadPool() ? GetThreadPool()->RunJobs(&MedianFilterJobProc, records) : kRgPoolNotRunning;
     return code == 0;
 }
 

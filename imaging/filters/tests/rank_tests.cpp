@@ -4,6 +4,8 @@
 
 #include "filter_test_util.h"
 #include "filters/median.h"
+#include "core/pool.h"
+#include "core/rastergem_io.h"
 #include "filters/rastergem_filters.h"
 
 using namespace Rastergem;
@@ -243,4 +245,25 @@ TEST_F(RankTest, Despeckle)
     _rg6_SetCallback(nullptr, 0);
     EXPECT_FALSE(_rg6_DespeckleImage(nullptr, 5, 5, 1, 5, 1));
     EXPECT_EQ(LastError(), 5u);
+}
+
+TEST_F(RankTest, DoubleMedianBandsOnThePoolMatchOneBand)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    _rg6_SetWorkerThreadCount(4);
+    ASSERT_TRUE(UseWorkerPool(1));
+    const uint32_t w = 37, h = 1000;
+    std::vector<double> src(static_cast<size_t>(w) * h * 2), pooled(src.size(), -1), single(src.size(), -1);
+    std::mt19937 rng(5);
+    for (auto& v : src) v = static_cast<double>(rng() % 1000) / 8.0;
+    ASSERT_TRUE(_rg6_MedianFilterImage(src.data(), w, h, 2, w * 2, pooled.data(), w * 2, 5, 0.0, 3 | 0x400));
+    ASSERT_TRUE(_rg6_MedianFilterImage(src.data(), w, h, 2, w * 2, single.data(), w * 2, 5, 0.0, 3 | 0x400 | 0x100000));
+    EXPECT_EQ(pooled, single);
+    // Channel 1 only: channel 0 of the output untouched in every band.
+    std::vector<double> one(src.size(), -1);
+    ASSERT_TRUE(_rg6_MedianFilterImage(src.data(), w, h, 2, w * 2, one.data(), w * 2, 5, 0.0, 2 | 0x400));
+    for (size_t i = 0; i < one.size(); i += 2) {
+        ASSERT_EQ(one[i], -1);
+        ASSERT_EQ(one[i + 1], single[i + 1]);
+    }
 }
