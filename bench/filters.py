@@ -4,6 +4,7 @@ median against OpenCV and libvips on one 24-megapixel 8-bit RGB image, at one
 thread and at all threads. Prints times and ratios (library / other).
 Usage: bench/filters.py [build/linux/bin/filters_bench]"""
 import json
+import shutil
 import os
 import subprocess
 import sys
@@ -27,6 +28,8 @@ env = dict(os.environ, RG_BENCH_IMAGE=raw, RG_BENCH_THREADS=str(ALL))
 out = subprocess.run([BENCH, "--benchmark_format=json"], env=env, check=True, capture_output=True, text=True).stdout
 ours = {}
 for b in json.loads(out)["benchmarks"]:
+    if b.get("run_type") == "aggregate":
+        continue
     name, arg, threads = b["name"].split("/")[:3]
     ours[(name.replace("BM_", ""), int(arg), int(threads))] = b["real_time"]
 
@@ -59,7 +62,8 @@ for threads in (1, ALL):
     for sigma in (2, 10, 50):
         vips[("gauss", sigma, threads)] = best(lambda: subprocess.run(["vips", "gaussblur", vin, vout, str(sigma)], env=venv, check=True))
     for n in (3, 7):
-        vips[("median", n, threads)] = best(lambda: subprocess.run(["vips", "median", vin, vout, str(n)], env=venv, check=True))
+        # The median is the rank filter at the middle index of the n x n window.
+        vips[("median", n, threads)] = best(lambda: subprocess.run(["vips", "rank", vin, vout, str(n), str(n), str(n * n // 2)], env=venv, check=True))
 
 
 def row(label, mine, key):
@@ -84,3 +88,5 @@ for threads in (1, ALL):
 for method in ("GaussianBox", "GaussianRecursive"):
     t = [ours[(method, s, 1)] for s in (2, 10, 50)]
     print(f"{method}: sigma 50 / sigma 2 cost ratio {t[2] / t[0]:.2f}")
+
+shutil.rmtree(tmp, ignore_errors=True)
