@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Benchmark of the library's Gaussian blur (each method), unsharp mask and
+median against OpenCV and libvips on one 24-megapixel 8-bit RGB image, at one
+thread and at all threads. Prints times and ratios (library / other).
+Usage: bench/filters.py [build/linux/bin/filters_bench]"""
+import json
+import shutil
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "filters_bench")
+W, H, C = 6000, 4000, 3
+ALL = os.cpu_count() or 1
+tmp = tempfile.mkdtemp(prefix="rg-bench-")
+rng = np.random.default_rng(7)
+img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24)[..., None] % 200 + rng.integers(0, 56, (H, W, C))).astype(np.uint8)
+raw = os.path.join(tmp, "image.raw")
+img.tofile(raw)
+
+# The library.
+env = dict(os.environ, RG_BENCH_IMAGE=raw, RG_BENCH_THREADS=str(ALL))
+out = subprocess.run([BENCH, "--benchmark_format=json"], env=env, check=True, capture_output=True, text=True).stdout
+ours = {}
+for b in json.loads(out)["benchmarks"]:
+    if b.get("run_type") == "aggregate":
+        continue
+    name, arg, threads = b["name"].split("/")[:3]
+    ours[(name.replace("BM_", ""), int(arg), int(threads))] = b["real_time"]
+
+
+def best(fn, reps=2):
+    t = []
+    for _ in range(reps):
+        s = time.perf_counter()
+        fn()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0
+
+
+# OpenCV.
+cv = {}
+for threads in (1, ALL):
+    cv2.setNumThreads(threads)
+    for sigma in (2, 10, 50):
+        cv[("gauss", sigma, threads)] = best(lambda: cv2.GaussianBlur(img, (0, 0), sigma, borderType=cv2.BORDER_REPLICATE))
+    for n in (3, 7):
+        cv[("median", n, threads)] = best(lambda: cv2.medianBlur(img, n))
+
+# libvips through its command (load and save of its own format included).
+vin = os.path.join(tmp, "image.v")
+vout = os.path.join(tmp, "out.v")
+subprocess.run(["vips", "rawload", raw, vin, str(W), str(H), str(C)], check=True)
+vips = {}
+for threads in (1, ALL):
+    venv = dict(os.environ, VIPS_CONCURRENCY=str(threads))
+    for sigma in (2, 10, 50):
+        vips[("gauss", sigma, threads)] = best(lambda: subprocess.run(["vips", "gaussblur", vin, vout, str(sigma)], env=venv, check=True))
+    for n in (3, 7):
+        # The median is the rank filter at the middle index of the n x n window.
+        vips[("median", n, threads)] = best(lambda: subprocess.run(["vips", "rank", vin, vout, str(n), str(n), str(n * n // 2)], env=venv, check=True))
+
+
+def row(label, mine, key):
+    c, v = cv.get(key), vips.get(key)
+    cols = f"{label:34} {mine:9.1f} ms"
+    if c:
+        cols += f" | OpenCV {c:8.1f} ms  ratio {mine / c:6.2f}"
+    if v:
+        cols += f" | vips {v:8.1f} ms  ratio {mine / v:6.2f}"
+    print(cols)
+
+
+print(f"24-megapixel 8-bit RGB ({W} x {H}), {ALL} processors; ratio = library time / other time")
+for threads in (1, ALL):
+    print(f"-- threads {threads}")
+    for method in ("GaussianDirect", "GaussianBox", "GaussianRecursive"):
+        for sigma in (2, 10, 50):
+            row(f"{method} sigma {sigma}", ours[(method, sigma, threads)], ("gauss", sigma, threads))
+    row("UnsharpMask radius 2", ours[("UnsharpMask", 2, threads)], None)
+    for n in (3, 7):
+        row(f"Median {n}x{n}", ours[("Median", n, threads)], ("median", n, threads))
+for method in ("GaussianBox", "GaussianRecursive"):
+    t = [ours[(method, s, 1)] for s in (2, 10, 50)]
+    print(f"{method}: sigma 50 / sigma 2 cost ratio {t[2] / t[0]:.2f}")
+
+shutil.rmtree(tmp, ignore_errors=True)

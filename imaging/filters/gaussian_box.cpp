@@ -1,0 +1,229 @@
+// The three-box method of the Gaussian blur engine: per channel, three running
+// box blurs in each direction on a contiguous plane, cost independent of the
+// box widths.
+#include <cmath>
+#include <limits>
+
+#include "filters/filter_common.h"
+#include "filters/gaussian.h"
+
+namespace Rastergem {
+
+void BoxWidthsForGauss(double sigma, int n, double* widths)
+{
+    const double ideal = std::sqrt(sigma * 12.0 * sigma / n + 1.0);
+    int64_t wl = TruncI32(ideal);
+    if (wl % 2 == 0) --wl;
+    const int64_t wu = wl + 2;
+    // The products are whole numbers; 64 bits keep them exact for any image size.
+    const double mIdeal = (12.0 * sigma * sigma - static_cast<double>(n * wl * wl) - static_cast<double>(4 * n * wl) -
+                           static_cast<double>(3 * n)) /
+                          static_cast<double>(-4 * wl - 4);
+    const int64_t m = TruncI32(mIdeal + 0.5);
+    for (int i = 0; i < n; ++i) widths[i] = static_cast<double>(i < m ? wl : wu);
+}
+
+namespace {
+
+template <class T>
+inline T Quantise(double v)
+{
+    if constexpr (std::numeric_limits<T>::is_integer) return static_cast<T>(static_cast<int64_t>(v + 0.5));
+    else return static_cast<T>(v);
+}
+
+// A box never reaches past its line: with an even line and a sigma just under
+// half of it the widest box would be one sample longer than the line.
+inline int64_t FitRadius(double r, uint32_t length)
+{
+    int64_t ri = static_cast<int64_t>(r);
+    const int64_t limit = length ? (static_cast<int64_t>(length) - 1) / 2 : 0;
+    return ri > limit ? limit : (ri < 0 ? 0 : ri);
+}
+
+template <class T>
+void CopyPlane(const CRGImgBufBase<T>& a, CRGImgBufBase<T>& b)
+{
+    for (uint32_t y = 0; y < a.height; ++y) {
+        const T* s = a.ConstRow(y);
+        T* d = b.Row(y);
+        for (uint32_t x = 0; x < a.width; ++x) d[x] = s[x];
+    }
+}
+
+// Channel c of an interleaved image into a one-channel plane and back.
+template <class T>
+void ChannelToPlane(const CRGImgBufBase<T>& img, uint32_t c, CRGImgBufBase<T>& plane)
+{
+    for (uint32_t y = 0; y < img.height; ++y) {
+        const T* s = img.ConstRow(y) + c;
+        T* d = plane.Row(y);
+        for (uint32_t x = 0; x < img.width; ++x) d[x] = s[static_cast<uint64_t>(x) * img.channels];
+    }
+}
+
+template <class T>
+void PlaneToChannel(const CRGImgBufBase<T>& plane, uint32_t c, CRGImgBufBase<T>& img)
+{
+    for (uint32_t y = 0; y < img.height; ++y) {
+        const T* s = plane.ConstRow(y);
+        T* d = img.Row(y) + c;
+        for (uint32_t x = 0; x < img.width; ++x) d[static_cast<uint64_t>(x) * img.channels] = s[x];
+    }
+}
+
+}  // namespace
+
+template <class T>
+void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double radius)
+{
+    const int64_t w = src.width;
+    if (w == 0) return;
+    const int64_t r = FitRadius(radius, src.width);
+    const double k = 1.0 / static_cast<double>(2 * r + 1);
+    for (uint32_t y = 0; y < src.height; ++y) {
+        const T* x = src.ConstRow(y);
+        T* out = dst.Row(y);
+        const double first = x[0], last = x[w - 1];
+        double acc = static_cast<double>(r + 1) * first;
+        for (int64_t j = 0; j < r; ++j) acc += x[j];
+        for (int64_t j = 0; j <= r; ++j) {
+            acc += static_cast<double>(x[j + r]) - first;
+            out[j] = Quantise<T>(acc * k);
+        }
+        for (int64_t j = r + 1; j <= w - r - 1; ++j) {
+            acc += static_cast<double>(x[j + r]) - static_cast<double>(x[j - r - 1]);
+            out[j] = Quantise<T>(acc * k);
+        }
+        for (int64_t j = (w - r > r + 1 ? w - r : r + 1); j < w; ++j) {
+            acc += last - static_cast<double>(x[j - r - 1]);
+            out[j] = Quantise<T>(acc * k);
+        }
+    }
+}
+
+template <class T>
+void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double radius)
+{
+    const int64_t h = src.height;
+    if (h == 0) return;
+    const int64_t r = FitRadius(radius, src.height);
+    const double k = 1.0 / static_cast<double>(2 * r + 1);
+    // Columns in blocks, each column keeping its own running sum, so that rows
+    // are read in order.
+    constexpr uint32_t kBlock = 64;
+    double acc[kBlock];
+    for (uint32_t x0 = 0; x0 < src.width; x0 += kBlock) {
+        const uint32_t nb = src.width - x0 < kBlock ? src.width - x0 : kBlock;
+        const T* firstRow = src.ConstRow(0) + x0;
+        const T* lastRow = src.ConstRow(static_cast<uint32_t>(h - 1)) + x0;
+        auto in = [&](int64_t j) { return src.ConstRow(static_cast<uint32_t>(j)) + x0; };
+        for (uint32_t i = 0; i < nb; ++i) acc[i] = static_cast<double>(r + 1) * firstRow[i];
+        for (int64_t j = 0; j < r; ++j) {
+            const T* s = in(j);
+            for (uint32_t i = 0; i < nb; ++i) acc[i] += s[i];
+        }
+        for (int64_t j = 0; j <= r; ++j) {
+            const T* add = in(j + r);
+            T* out = dst.Row(static_cast<uint32_t>(j)) + x0;
+            for (uint32_t i = 0; i < nb; ++i) {
+                acc[i] += static_cast<double>(add[i]) - static_cast<double>(firstRow[i]);
+                out[i] = Quantise<T>(acc[i] * k);
+            }
+        }
+        for (int64_t j = r + 1; j <= h - r - 1; ++j) {
+            const T* add = in(j + r);
+            const T* sub = in(j - r - 1);
+            T* out = dst.Row(static_cast<uint32_t>(j)) + x0;
+            for (uint32_t i = 0; i < nb; ++i) {
+                acc[i] += static_cast<double>(add[i]) - static_cast<double>(sub[i]);
+                out[i] = Quantise<T>(acc[i] * k);
+            }
+        }
+        for (int64_t j = (h - r > r + 1 ? h - r : r + 1); j < h; ++j) {
+            const T* sub = in(j - r - 1);
+            T* out = dst.Row(static_cast<uint32_t>(j)) + x0;
+            for (uint32_t i = 0; i < nb; ++i) {
+                acc[i] += static_cast<double>(lastRow[i]) - static_cast<double>(sub[i]);
+                out[i] = Quantise<T>(acc[i] * k);
+            }
+        }
+    }
+}
+
+template <class T>
+void BoxBlurPass(CRGImgBufBase<T>& a, CRGImgBufBase<T>& b, double rx, double ry)
+{
+    CopyPlane(a, b);
+    BoxBlurHorizontal(b, a, rx);
+    BoxBlurVertical(a, b, ry);
+}
+
+template <class T>
+bool BoxBlurPlane(uint32_t& code, const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double sigmaX, double sigmaY)
+{
+    if (src.channels != 1 || dst.channels != 1) {
+        code = kRgBadParameter;
+        return false;
+    }
+    CRGImgBuf<T> tmp(src.width, src.height, 1);
+    if (!tmp.Pixels() && static_cast<uint64_t>(src.width) * src.height != 0) {
+        code = kRgOutOfMemory;
+        return false;
+    }
+    CopyPlane(src, tmp);
+    double wx[3], wy[3];
+    BoxWidthsForGauss(sigmaX, 3, wx);
+    BoxWidthsForGauss(sigmaY, 3, wy);
+    double rx[3], ry[3];
+    for (int i = 0; i < 3; ++i) {
+        rx[i] = (wx[i] - 1) * 0.5;
+        ry[i] = (wy[i] - 1) * 0.5;
+    }
+    BoxBlurPass<T>(tmp, dst, rx[0], ry[0]);
+    BoxBlurPass<T>(dst, tmp, rx[1], ry[1]);
+    BoxBlurPass<T>(tmp, dst, rx[2], ry[2]);
+    return true;
+}
+
+template <class T>
+bool BoxBlurImage(uint32_t& code, const CRGImgBufExternConst<T>& src, CRGImgBufExtern<T>& dst, double sigmaX,
+                  double sigmaY, uint32_t flags)
+{
+    code = 0;
+    // The widths come from the sigma's magnitude, so the size test takes it too
+    // (a large negative sigma would otherwise ask for boxes wider than the image).
+    if (dst.width != src.width || dst.height != src.height || !src.ConstPixels() || !dst.Pixels() ||
+        !(2.0 * std::fabs(sigmaX) < src.width) || !(2.0 * std::fabs(sigmaY) < src.height)) {
+        code = kRgBadParameter;
+        return false;
+    }
+    if (src.channels < 2) return BoxBlurPlane<T>(code, src, dst, sigmaX, sigmaY);
+    CRGImgBuf<T> p(src.width, src.height, 1), q(src.width, src.height, 1);
+    if (!p.Pixels() || !q.Pixels()) {
+        code = kRgOutOfMemory;
+        return false;
+    }
+    for (uint32_t c = 0; c < src.channels; ++c) {
+        if (!ChannelSelected(flags, c)) continue;
+        ChannelToPlane(src, c, p);
+        if (!BoxBlurPlane<T>(code, p, q, sigmaX, sigmaY)) return false;
+        PlaneToChannel(q, c, dst);
+    }
+    return true;
+}
+
+#define RG_BOX_INSTANCES(T)                                                                                      \
+    template bool BoxBlurImage<T>(uint32_t&, const CRGImgBufExternConst<T>&, CRGImgBufExtern<T>&, double, double, \
+                                  uint32_t);                                                                     \
+    template bool BoxBlurPlane<T>(uint32_t&, const CRGImgBufBase<T>&, CRGImgBufBase<T>&, double, double);         \
+    template void BoxBlurPass<T>(CRGImgBufBase<T>&, CRGImgBufBase<T>&, double, double);                          \
+    template void BoxBlurHorizontal<T>(const CRGImgBufBase<T>&, CRGImgBufBase<T>&, double);                      \
+    template void BoxBlurVertical<T>(const CRGImgBufBase<T>&, CRGImgBufBase<T>&, double);
+RG_BOX_INSTANCES(uint8_t)
+RG_BOX_INSTANCES(uint16_t)
+RG_BOX_INSTANCES(float)
+RG_BOX_INSTANCES(double)
+#undef RG_BOX_INSTANCES
+
+}  // namespace Rastergem

@@ -1,0 +1,210 @@
+// The Gaussian blur engine's choice of method, its sampled kernel and the
+// direct method (a separable convolution in float arithmetic).
+#include <cmath>
+
+#include "filters/filter_common.h"
+#include "filters/gaussian.h"
+
+namespace Rastergem {
+
+CRGRecursiveGaussian::CRGRecursiveGaussian() : error(0), hasProgress(HasProgressCallback()) {}
+
+template <class T>
+bool CRGRecursiveGaussian::Run(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
+                               T* dst, uint32_t dstStride, double sigmaX, double sigmaY, uint32_t flags)
+{
+    // A NaN or infinite sigma has no blur; every method would turn it into
+    // undefined integer conversions.
+    if (!std::isfinite(sigmaX) || !std::isfinite(sigmaY)) {
+        error = kRgBadParameter;
+        return false;
+    }
+    if (width < 4 || height < 4 || (flags & kGaussDirect))
+        return DirectGaussianBlur<T>(src, width, height, channels, srcStride, dst, dstStride, sigmaX, flags, *this);
+    if (sigmaX >= static_cast<double>(width / 2) || sigmaY >= static_cast<double>(height / 2)) {
+        CRGDericheGaussianT<T> recursive;
+        const bool ok = recursive.Run(src, width, height, channels, srcStride, dst, dstStride, sigmaX, sigmaY, flags);
+        error = recursive.error;
+        return ok;
+    }
+    CRGImgBufExternConst<T> srcView(width, height, channels, srcStride, src);
+    CRGImgBufExtern<T> dstView(width, height, channels, dstStride, dst);
+    uint32_t code = 0;
+    const bool ok = BoxBlurImage<T>(code, srcView, dstView, sigmaX, sigmaY, flags);
+    error = code;
+    return ok;
+}
+
+bool CRGRecursiveGaussian::Blur(const uint8_t* src, uint32_t width, uint32_t height, uint32_t channels,
+                                uint32_t srcStride, uint8_t* dst, uint32_t dstStride, double sigmaX, double sigmaY,
+                                uint32_t flags)
+{
+    return Run<uint8_t>(src, width, height, channels, srcStride, dst, dstStride, sigmaX, sigmaY, flags);
+}
+
+bool CRGRecursiveGaussian::Blur16(const uint16_t* src, uint32_t width, uint32_t height, uint32_t channels,
+                                  uint32_t srcStride, uint16_t* dst, uint32_t dstStride, double sigmaX, double sigmaY,
+                                  uint32_t flags)
+{
+    return Run<uint16_t>(src, width, height, channels, srcStride, dst, dstStride, sigmaX, sigmaY, flags);
+}
+
+bool CRGRecursiveGaussian::BlurFloat(const float* src, uint32_t width, uint32_t height, uint32_t channels,
+                                     uint32_t srcStride, float* dst, uint32_t dstStride, double sigmaX, double sigmaY,
+                                     uint32_t flags)
+{
+    return Run<float>(src, width, height, channels, srcStride, dst, dstStride, sigmaX, sigmaY, flags);
+}
+
+bool CRGRecursiveGaussian::BlurDouble(const double* src, uint32_t width, uint32_t height, uint32_t channels,
+                                      uint32_t srcStride, double* dst, uint32_t dstStride, double sigmaX,
+                                      double sigmaY, uint32_t flags)
+{
+    return Run<double>(src, width, height, channels, srcStride, dst, dstStride, sigmaX, sigmaY, flags);
+}
+
+bool CRGRecursiveGaussian::BlurForPainterly(const CRGImgBufBase<unsigned char>& src, CRGImgBufBase<unsigned char>& dst,
+                                            double sigma)
+{
+    const uint32_t mask = src.channels >= 32 ? 0xFFFFFFFFu : (1u << src.channels) - 1u;
+    return Run<uint8_t>(src.ConstPixels(), src.width, src.height, src.channels, src.stride, dst.Pixels(), dst.stride,
+                        sigma, sigma, mask);
+}
+
+void BuildGaussianKernel(double sigma, RGArray<float>& kernel)
+{
+    const double t = 2.5 * sigma;
+    const double rr = std::ceil(t);
+    // Beyond this radius the kernel could not be held anyway.
+    if (!(rr >= 0.0) || rr > static_cast<double>(1 << 26)) {
+        kernel.Free();
+        return;
+    }
+    const int32_t r = static_cast<int32_t>(rr);
+    const uint64_t n = 2ull * static_cast<uint64_t>(r) + 1;
+    kernel.SetSize(n);
+    if (!kernel.Data()) return;
+    double sum = 0.0;
+    for (int32_t k = -r; k <= r; ++k) {
+        const double w = std::pow(2.71828, static_cast<double>(k) * k * (1.0 / (sigma * sigma)) * -0.5) *
+                         (1.0 / (sigma * 2.5066282731988805));
+        kernel[static_cast<uint64_t>(k + r)] = static_cast<float>(w);
+        sum += w;
+    }
+    const float norm = 1.0f / static_cast<float>(sum);
+    for (uint64_t i = 0; i < n; ++i) kernel[i] *= norm;
+}
+
+template <class T>
+bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride, T* dst,
+                        uint32_t dstStride, double sigma, uint32_t flags, CRGRecursiveGaussian& op)
+{
+    const bool hasProgress = HasProgressCallback();
+    op.error = 0;
+    if (!src || !dst || static_cast<const void*>(src) == static_cast<const void*>(dst)) {
+        op.error = kRgBadParameter;
+        return false;
+    }
+    RGArray<float> kernel;
+    if (sigma > 0.0) {
+        BuildGaussianKernel(sigma, kernel);
+    } else {
+        // No spread: the single weight would be 0 x infinity; a copy is what is meant.
+        kernel.SetSize(1);
+        if (kernel.Data()) kernel[0] = 1.0f;
+    }
+    if (kernel.Empty()) {
+        op.error = kRgOutOfMemory;
+        return false;
+    }
+    const int64_t n = static_cast<int64_t>(kernel.Count());
+    const int64_t r = n / 2;
+    const float* kw = kernel.Data();
+    const uint64_t planeSize = static_cast<uint64_t>(width) * height;
+    RGArray<float> inter;
+    if (planeSize) {
+        inter.SetSize(planeSize);
+        if (!inter.Data()) {
+            op.error = kRgOutOfMemory;
+            return false;
+        }
+    }
+    RGArray<float> colSum, colWeight;
+    if (width) {
+        colSum.SetSize(width);
+        if (!colSum.Data()) {
+            op.error = kRgOutOfMemory;
+            return false;
+        }
+    }
+    const double offset = (flags & kGaussTruncate) ? 0.0 : 0.5;
+    const double maxT = SampleBounds<T>::Highest();
+    const bool fast = width >= n && height >= n;
+    const int64_t w = width, h = height;
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (ChannelSelected(flags, c)) {
+            // Horizontal pass into the float plane.
+            for (int64_t y = 0; y < h; ++y) {
+                const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
+                float* out = inter.Data() + static_cast<uint64_t>(y) * width;
+                for (int64_t x = 0; x < w; ++x) {
+                    if (fast && x >= r && x + r < w) {
+                        float s = 0.0f;
+                        const T* p = row + static_cast<uint64_t>(x - r) * channels;
+                        for (int64_t k = 0; k < n; ++k) s += static_cast<float>(p[k * channels]) * kw[k];
+                        out[x] = s;
+                    } else {
+                        float s = 0.0f, ws = 0.0f;
+                        for (int64_t k = 0; k < n; ++k) {
+                            const int64_t xx = x + k - r;
+                            if (xx < 0 || xx >= w) continue;
+                            s += static_cast<float>(row[static_cast<uint64_t>(xx) * channels]) * kw[k];
+                            ws += kw[k];
+                        }
+                        out[x] = ws != 0.0f ? s / ws : 0.0f;
+                    }
+                }
+            }
+            if (!Report(hasProgress, op.error, 2 * c, 2 * channels)) return false;
+            // Vertical pass, a row of sums at a time (each sum still adds its taps in order).
+            for (int64_t y = 0; y < h; ++y) {
+                const bool inside = fast && y >= r && y + r < h;
+                float* acc = colSum.Data();
+                for (int64_t x = 0; x < w; ++x) acc[x] = 0.0f;
+                float ws = 0.0f;
+                for (int64_t k = 0; k < n; ++k) {
+                    const int64_t yy = y + k - r;
+                    if (yy < 0 || yy >= h) continue;
+                    const float* in = inter.Data() + static_cast<uint64_t>(yy) * width;
+                    const float wk = kw[k];
+                    for (int64_t x = 0; x < w; ++x) acc[x] += in[x] * wk;
+                    ws += wk;
+                }
+                T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
+                const T* orig = src + static_cast<uint64_t>(y) * srcStride + c;
+                for (int64_t x = 0; x < w; ++x) {
+                    if (!inside && ws == 0.0f) {
+                        out[static_cast<uint64_t>(x) * channels] = orig[static_cast<uint64_t>(x) * channels];
+                        continue;
+                    }
+                    const float v = inside ? acc[x] : acc[x] / ws;
+                    const double cl = ClampD(static_cast<double>(v) + offset, 0.0, maxT);
+                    out[static_cast<uint64_t>(x) * channels] = static_cast<T>(TruncI32(cl));
+                }
+            }
+        }
+        if (!Report(hasProgress, op.error, 2 * c + 1, 2 * channels)) return false;
+    }
+    return true;
+}
+
+template bool DirectGaussianBlur<uint8_t>(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t,
+                                          double, uint32_t, CRGRecursiveGaussian&);
+template bool DirectGaussianBlur<uint16_t>(const uint16_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint16_t*,
+                                           uint32_t, double, uint32_t, CRGRecursiveGaussian&);
+template bool DirectGaussianBlur<float>(const float*, uint32_t, uint32_t, uint32_t, uint32_t, float*, uint32_t, double,
+                                        uint32_t, CRGRecursiveGaussian&);
+template bool DirectGaussianBlur<double>(const double*, uint32_t, uint32_t, uint32_t, uint32_t, double*, uint32_t,
+                                         double, uint32_t, CRGRecursiveGaussian&);
+
+}  // namespace Rastergem

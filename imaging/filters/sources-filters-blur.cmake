@@ -1,0 +1,27 @@
+# Gaussian blur engine, unsharp mask and the neighbourhood filters.
+set(RG_FILTERS_BLUR_DIR ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND RG_SOURCES
+  ${RG_FILTERS_BLUR_DIR}/gaussian_engine.cpp
+  ${RG_FILTERS_BLUR_DIR}/gaussian_recursive.cpp
+  ${RG_FILTERS_BLUR_DIR}/gaussian_box.cpp
+  ${RG_FILTERS_BLUR_DIR}/exports_gaussian.cpp
+  ${RG_FILTERS_BLUR_DIR}/window_filter.cpp
+  ${RG_FILTERS_BLUR_DIR}/convolve.cpp
+  ${RG_FILTERS_BLUR_DIR}/box_blur.cpp
+  ${RG_FILTERS_BLUR_DIR}/median.cpp)
+list(APPEND RG_NATIVE_TESTS
+  ${RG_FILTERS_BLUR_DIR}/tests/gaussian_tests.cpp
+  ${RG_FILTERS_BLUR_DIR}/tests/window_tests.cpp
+  ${RG_FILTERS_BLUR_DIR}/tests/rank_tests.cpp)
+
+# Cross-check against scipy.ndimage and OpenCV: a small driver writes raw
+# results, the script compares them (native lane only).
+if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
+  add_executable(filters_crosscheck_driver ${RG_FILTERS_BLUR_DIR}/tests/crosscheck_driver.cpp)
+  target_link_libraries(filters_crosscheck_driver PRIVATE rastergem)
+  target_include_directories(filters_crosscheck_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME filters_crosscheck
+           COMMAND /usr/bin/python3 ${RG_FILTERS_BLUR_DIR}/tests/crosscheck.py $<TARGET_FILE:filters_crosscheck_driver>)
+  set_tests_properties(filters_crosscheck PROPERTIES LABELS "crosscheck;linux" TIMEOUT 300)
+endif()
+list(APPEND RG_PE_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/filters_pe_tests.cpp)
