@@ -1,6 +1,7 @@
 // What the library builds at load and tears down at unload, in this order:
 // the thread-state holder, then the process-wide settings with the
-// processor-feature word (the worker-pool object joins them here).
+// processor-feature word and the registry of live managers (the worker-pool
+// object joins them here).
 //
 // The Winelib DLL does both from its entry point, not from static objects:
 // Wine runs ELF constructors and destructors outside the Win32 context, where
@@ -8,6 +9,7 @@
 // build uses a static object.
 #include <new>
 
+#include "core/io.h"
 #include "core/library.h"
 #include "core/thread_state.h"
 
@@ -54,12 +56,14 @@ void LibraryAttach()
     }
     gSettings.simdFlags.store(0);
     gSettings.simdFlags.fetch_or(DetectSimd());
+    ManagerRegistryAttach();
 }
 
 void LibraryDetach()
 {
     ThreadStateHolder* h = gHolder;
     if (!h) return;
+    ManagerRegistryDetach();
     gHolder = nullptr;  // lookups from now on find no holder
     h->~ThreadStateHolder();
 }

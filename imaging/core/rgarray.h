@@ -77,10 +77,15 @@ public:
     const T* Data() const { return data_; }
     T& operator[](uint64_t i) { return data_[i]; }
     const T& operator[](uint64_t i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + count_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + count_; }
 
 private:
     uint64_t count_ = 0;
     T* data_ = nullptr;
+    uint64_t spare_ = 0;  // kept for the record's layout; unused
 };
 
 template <class T>
