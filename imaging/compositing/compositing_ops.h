@@ -1,0 +1,27 @@
+// Compositing operations that the core calls: the operation object, the solid
+// colour blended by an image's own alpha and the SSSE3 RGBA row splitter.
+#pragma once
+
+#include <cstdint>
+
+namespace Rastergem {
+
+// The compositing family's operation object: only the outcome of the operation.
+struct CRGImgOverlay {
+    CRGImgOverlay() = default;
+    uint32_t code = 0;
+};
+
+// blend(b, t, a) = floor((b x (255 - a) + t x a) / 255), the family's one division by 255.
+inline uint8_t Blend255(uint32_t b, uint32_t t, uint32_t a) { return uint8_t((b * (255 - a) + t * a) / 255); }
+
+// Every RGBA pixel: channels 0..2 move towards the colour (byte 0 first; flags bit 0
+// exchanges bytes 0 and 2 of the colour) by the pixel's alpha; the alpha stays.
+bool AlphaBlendSolidColorImpl(CRGImgOverlay& op, uint8_t* rgba, uint32_t width, uint32_t height, uint32_t stride,
+                              uint32_t colour, uint32_t flags);
+
+// Bytes 0..2 of count RGBA pixels to rgb (may be null), byte 3 to alpha (may be null).
+// Callers use it only when IsSimdKernelAvailable(1) holds.
+bool SplitRGBARowSSSE3(uint32_t& code, const uint8_t* rgba, uint8_t* rgb, uint8_t* alpha, uint32_t count);
+
+}  // namespace Rastergem
