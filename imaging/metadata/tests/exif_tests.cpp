@@ -285,6 +285,7 @@ TEST(ExifExports, ReaderFromJpegsAndByteArrays)
     uint32_t size;
     ASSERT_TRUE(_rg6_EXIFWriteTags(w, &block, &size));
     ASSERT_TRUE(_rg6_AddJPGOutputMarker(static_cast<uint8_t*>(block) + 4, size - 4, 0xE1));
+    plat::GlobalFreeBlock(block);
     const Bytes both = Encode(MakeRGB(16, 16), 16, 16, 24);
     CRGIO_Memory src3;
     ASSERT_TRUE(src3.OpenSource(both.data(), uint32_t(both.size())));
@@ -331,7 +332,6 @@ TEST(ExifExports, ReaderFromJpegsAndByteArrays)
     EXPECT_EQ(_rg6_GetLastError(), 80u);
     for (RGExifWriter x : {w, w2, fresh}) _rg6_EXIFDestroyWriter(x);
     for (RGExifReader x : {r, r2}) _rg6_EXIFDestroyReader(x);
-    plat::GlobalFreeBlock(block);
     plat::GlobalFreeBlock(block2);
 
     // exiftool reads the tags the writer made.
