@@ -120,17 +120,6 @@ void JpegErrorExit(j_common_ptr cinfo)
     std::longjmp(em->jump, 1);
 }
 
-void JpegFail(j_common_ptr cinfo, const char* text)
-{
-    auto* em = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    std::snprintf(em->message, sizeof em->message, "%s", text);
-    try {
-        AddErrorLogEntry(em->message, kRgJpegCodec, kLogLevelError);
-    } catch (...) {
-    }
-    std::longjmp(em->jump, 1);
-}
-
 void InstallJpegSource(j_decompress_ptr cinfo, CRGIO* source, bool keepPosition)
 {
     if (!cinfo->src) {

@@ -43,10 +43,6 @@ template <class Body>
     return true;
 }
 
-// Raises a fatal libjpeg error with the library's own text (used for the
-// refusals the library makes itself while libjpeg objects are live).
-[[noreturn]] void JpegFail(j_common_ptr cinfo, const char* text);
-
 // Source manager over a CRGIO source; keepPosition: when libjpeg ends the
 // source, step the source back by the bytes it did not consume.
 void InstallJpegSource(j_decompress_ptr cinfo, CRGIO* source, bool keepPosition);
