@@ -1,0 +1,3 @@
+# JPEG reader and marker reader/copy/transform fuzz targets.
+vm_add_fuzz_target(jpeg_read SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpeg_read_fuzz.cpp LIBS rastergem)
+vm_add_fuzz_target(jpeg_markers SOURCES ${CMAKE_CURRENT_LIST_DIR}/jpeg_markers_fuzz.cpp LIBS rastergem)

@@ -1,0 +1,98 @@
+// Exports of JPEG reading and writing.
+#include "core/frame.h"
+#include "core/io.h"
+#include "formats/jpeg/jpeg_codec.h"
+#include "formats/jpeg/rastergem_jpeg.h"
+
+using namespace Rastergem;
+
+static_assert(sizeof(RGResolution) == sizeof(ResolutionInfo), "one resolution record");
+
+namespace {
+const ResolutionInfo* Res(const RGResolution* r) { return reinterpret_cast<const ResolutionInfo*>(r); }
+}  // namespace
+
+RG_EXPORT RGBOOL RG_CALL _rg6_GetJPGDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel,
+                                         uint32_t* colourSpace, uint32_t* headerFlags, RGResolution* resolution)
+{
+    return RunExportBool("rg6_GetJPGDims", [&](Frame& f) {
+        CRGIO* src = LookupManager(f.code, source);
+        if (!src) return;
+        GetJPGDimsImpl(f.code, src, width, height, bitsPerPixel, colourSpace, headerFlags,
+                       reinterpret_cast<ResolutionInfo*>(resolution));
+    });
+}
+
+RG_EXPORT void* RG_CALL _rg6_ReadJPG(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                     uint32_t flags)
+{
+    return RunExport<void*>("rg6_ReadJPG", [&](Frame& f) -> void* {
+        CRGIO* src = LookupManager(f.code, source);
+        if (!src) return nullptr;
+        return ReadJPGImpl(f.code, src, width, height, bitDepth, flags);
+    });
+}
+
+RG_EXPORT RGJpegReader RG_CALL _rg6_InitReadJPGLines(RGManager source, uint32_t* width, uint32_t* height,
+                                                     uint32_t bitDepth, uint32_t flags)
+{
+    return RunExport<RGJpegReader>("rg6_InitReadJPGLines", [&](Frame& f) -> RGJpegReader {
+        CRGIO* src = LookupManager(f.code, source);
+        if (!src) return nullptr;
+        uint32_t w = 0, h = 0;
+        JpegLineReader* r = OpenJpegReader(f.code, src, w, h, bitDepth, flags & ~uint32_t(kJpegReadDib));
+        if (r) {
+            if (width) *width = w;
+            if (height) *height = h;
+        }
+        return r;
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextJPGLine(RGJpegReader reader, uint8_t* row, uint32_t* rowIndex)
+{
+    return RunExportBool("rg6_ReadNextJPGLine", [&](Frame& f) {
+        if (!f.Require(rowIndex)) return;
+        ReadJpegRow(f.code, static_cast<JpegLineReader*>(reader), row, rowIndex);
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadJPGLines(RGJpegReader reader)
+{
+    return RunExportBool("rg6_DestroyReadJPGLines",
+                         [&](Frame& f) { FinishJpegReader(f.code, static_cast<JpegLineReader*>(reader)); });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_WriteJPG(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t bitDepth, uint32_t rowStride, uint32_t quality,
+                                         const RGResolution* resolution, uint32_t flags)
+{
+    return RunExport<uint32_t>("rg6_WriteJPG", [&](Frame& f) -> uint32_t {
+        CRGIO* dst = LookupManager(f.code, dest);
+        if (!dst) return 0;
+        return WriteJPGImpl(f.code, dst, pixels, width, height, bitDepth, rowStride, quality, Res(resolution), flags);
+    });
+}
+
+RG_EXPORT RGJpegWriter RG_CALL _rg6_InitWriteJPGLines(RGManager dest, uint32_t width, uint32_t height,
+                                                      uint32_t quality, uint32_t bitDepth,
+                                                      const RGResolution* resolution, uint32_t flags)
+{
+    return RunExport<RGJpegWriter>("rg6_InitWriteJPGLines", [&](Frame& f) -> RGJpegWriter {
+        CRGIO* dst = LookupManager(f.code, dest);
+        if (!dst) return nullptr;
+        return MakeJpegWriter(f.code, dst, width, height, quality, bitDepth, Res(resolution), flags);
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextJPGLine(RGJpegWriter writer, const uint8_t* row)
+{
+    return RunExportBool("rg6_WriteNextJPGLine",
+                         [&](Frame& f) { WriteJpegRow(f.code, static_cast<JpegLineWriter*>(writer), row); });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteJPGLines(RGJpegWriter writer)
+{
+    return RunExportBool("rg6_DestroyWriteJPGLines",
+                         [&](Frame& f) { FinishJpegWriter(f.code, static_cast<JpegLineWriter*>(writer)); });
+}
