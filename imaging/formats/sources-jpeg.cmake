@@ -14,9 +14,3 @@ list(APPEND RG_PE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/../tests/pe/jpeg_pe_tests.cpp)
 list(APPEND RG_LINK_NATIVE jpeg)
 list(APPEND RG_LINK_WIN jpeg)
-# GNU-unique symbols (inline statics such as the standard library's digit
-# tables) keep the Winelib .so from unloading, and a FreeLibrary/LoadLibrary
-# pair then finds a half-initialised module: keep every symbol ordinary.
-if(VM_LANE STREQUAL "wine")
-  add_compile_options(-fno-gnu-unique)
-endif()
