@@ -2,6 +2,7 @@
 // on one thread and on the worker pool. Arguments: method, direction, pooled, SIMD.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 

@@ -9,15 +9,12 @@
 
 namespace Rastergem {
 
-using geo::Band;
-using geo::ConstView;
-using geo::View;
 
 namespace {
 
 // The view's rows fit the address space (offsets are formed in 64 bits).
 template <class T>
-bool ExtentFits(const View<T>& v)
+bool ExtentFits(const CRGImgBufBase<T>& v)
 {
     if (!v.height) return true;
     const uint64_t samples = uint64_t(v.height - 1) * v.stride + uint64_t(v.width) * v.channels;
@@ -26,13 +23,13 @@ bool ExtentFits(const View<T>& v)
 }
 
 template <class T>
-void CopySameSize(const ConstView<T>& in, const View<T>& out)
+void CopySameSize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
-    std::memcpy(out.pixels, in.pixels, size_t(in.stride) * in.height * sizeof(T));
+    std::memcpy(out.Pixels(), in.ConstPixels(), size_t(in.stride) * in.height * sizeof(T));
 }
 
 template <class T>
-bool SameSize(const ConstView<T>& in, const View<T>& out)
+bool SameSize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
     return in.width == out.width && in.height == out.height && in.stride == out.stride;
 }
@@ -51,7 +48,7 @@ inline double BilinearScale(uint32_t nIn, uint32_t nOut)
 }
 
 template <class T>
-uint32_t BilinearBand(const ConstView<T>& in, const View<T>& out, const Band& band, const double* fxs,
+uint32_t BilinearBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const JobRect& band, const double* fxs,
                       const uint32_t* ixs)
 {
     uint32_t code = 0;
@@ -65,8 +62,8 @@ uint32_t BilinearBand(const ConstView<T>& in, const View<T>& out, const Band& ba
         const int64_t last = int64_t(in.height) - 1;
         const int64_t upper = std::min(std::max<int64_t>(i0, 0), last);
         const int64_t lower = std::min(std::max<int64_t>(i0 + 1, 0), last);
-        const T* up = in.Row(uint64_t(upper));
-        const T* lo = in.Row(uint64_t(lower));
+        const T* up = in.ConstRow(uint64_t(upper));
+        const T* lo = in.ConstRow(uint64_t(lower));
         T* o = out.Row(y);
         for (uint32_t x = 0; x < out.width; ++x) {
             const double fx = fxs[x];
@@ -90,10 +87,10 @@ uint32_t BilinearBand(const ConstView<T>& in, const View<T>& out, const Band& ba
 }  // namespace
 
 template <class T>
-int32_t CRGImgResizeBilinearT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     if (!in.width || !in.height || !out.width || !out.height || !out.channels || in.channels != out.channels ||
-        !in.pixels || !out.pixels || uint64_t(in.channels) * in.width > in.stride ||
+        !in.ConstPixels() || !out.Pixels() || uint64_t(in.channels) * in.width > in.stride ||
         uint64_t(out.channels) * out.width > out.stride) {
         this->error = kRgBadParameter;
         return 0;
@@ -115,7 +112,7 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const ConstView<T>& in, const View<T>& 
         fxs[x] = p - double(i0);
         ixs[x] = uint32_t(std::min<uint64_t>(i0, in.width - 1));
     }
-    this->error = geo::RunSplit(flags, out.height, true, out.width, out.height, [&](const Band& b) {
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, [&](const JobRect& b) {
         return BilinearBand(in, out, b, fxs.get(), ixs.get());
     });
     return this->error == 0;
@@ -164,7 +161,7 @@ bool BuildBicubicTables(uint32_t inW, uint32_t outW, uint32_t ch, BicubicColumnT
 }
 
 template <class T>
-uint32_t BicubicBand(const ConstView<T>& in, const View<T>& out, const BicubicColumnTables& t, const Band& band)
+uint32_t BicubicBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const BicubicColumnTables& t, const JobRect& band)
 {
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
@@ -188,7 +185,7 @@ uint32_t BicubicBand(const ConstView<T>& in, const View<T>& out, const BicubicCo
         const int64_t r1 = sy >= h - 1 ? int64_t(in.height) - 1 : j;
         const int64_t r2 = sy >= h - 2 ? r1 : j + 1;
         const int64_t r3 = sy >= h - 3 ? r2 : j + 2;
-        const T* rows[4] = {in.Row(uint64_t(r0)), in.Row(uint64_t(r1)), in.Row(uint64_t(r2)), in.Row(uint64_t(r3))};
+        const T* rows[4] = {in.ConstRow(uint64_t(r0)), in.ConstRow(uint64_t(r1)), in.ConstRow(uint64_t(r2)), in.ConstRow(uint64_t(r3))};
         T* o = out.Row(y);
         for (uint32_t x = band.left; x < band.right; ++x) {
             T* d = o + size_t(x) * ch;
@@ -210,10 +207,10 @@ uint32_t BicubicBand(const ConstView<T>& in, const View<T>& out, const BicubicCo
 }  // namespace
 
 template <class T>
-int32_t CRGImgResizeBicubicT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgResizeBicubicT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
-    if (in.channels != out.channels || !in.pixels || !out.pixels || !in.width || !in.height || !out.width ||
-        !out.height || static_cast<const void*>(in.pixels) == static_cast<const void*>(out.pixels) ||
+    if (in.channels != out.channels || !in.ConstPixels() || !out.Pixels() || !in.width || !in.height || !out.width ||
+        !out.height || static_cast<const void*>(in.ConstPixels()) == static_cast<const void*>(out.Pixels()) ||
         uint64_t(in.channels) * in.width > in.stride || uint64_t(out.channels) * out.width > out.stride) {
         this->error = kRgBadParameter;
         return 0;
@@ -227,18 +224,18 @@ int32_t CRGImgResizeBicubicT<T>::Resize(const ConstView<T>& in, const View<T>& o
         this->error = kRgBadParameter;
         return 0;
     }
-    this->error = geo::RunSplit(flags, out.width, false, out.width, out.height,
-                                [&](const Band& b) { return BicubicBand(in, out, tables, b); });
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Columns,
+                                [&](const JobRect& b) { return BicubicBand(in, out, tables, b); });
     return this->error == 0;
 }
 
 // ---------------- Nearest neighbour ----------------
 
 template <class T>
-int32_t CRGSimpleResize<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t)
+int32_t CRGSimpleResize<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t)
 {
     if (!in.width || !in.height || !out.width || !out.height || !in.channels || !out.channels ||
-        in.channels != out.channels || !in.pixels || !out.pixels || uint64_t(in.width) * in.channels > in.stride ||
+        in.channels != out.channels || !in.ConstPixels() || !out.Pixels() || uint64_t(in.width) * in.channels > in.stride ||
         uint64_t(out.width) * out.channels > out.stride) {
         this->error = kRgBadParameter;
         return 0;
@@ -259,7 +256,7 @@ int32_t CRGSimpleResize<T>::Resize(const ConstView<T>& in, const View<T>& out, u
     for (uint32_t y = 0; y < out.height; ++y) rows[y] = size_t(uint64_t(y) * in.height / out.height) * in.stride;
     for (uint32_t c = 0; c < ch; ++c) {
         for (uint32_t y = 0; y < out.height; ++y) {
-            const T* s = in.pixels + rows[y] + c;
+            const T* s = in.ConstPixels() + rows[y] + c;
             T* d = out.Row(y) + c;
             for (uint32_t x = 0; x < out.width; ++x) d[size_t(x) * ch] = s[cols[x]];
         }
@@ -272,7 +269,7 @@ int32_t CRGSimpleResize<T>::Resize(const ConstView<T>& in, const View<T>& out, u
 
 namespace {
 template <class T>
-uint32_t AreaAverageBand(const ConstView<T>& in, const View<T>& out, const Band& band)
+uint32_t AreaAverageBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const JobRect& band)
 {
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
@@ -294,14 +291,14 @@ uint32_t AreaAverageBand(const ConstView<T>& in, const View<T>& out, const Band&
                 if constexpr (geo::SampleTraits<T>::kInteger) {
                     uint32_t s = 0;
                     for (uint32_t r = 0; r < n; ++r) {
-                        const T* p = in.Row(sy + r) + size_t(sx) * ch + c;
+                        const T* p = in.ConstRow(sy + r) + size_t(sx) * ch + c;
                         for (uint32_t k = 0; k < n; ++k) s += p[size_t(k) * ch];
                     }
                     o[size_t(x) * ch + c] = static_cast<T>(s / (n * n));
                 } else {
                     double s = 0;
                     for (uint32_t r = 0; r < n; ++r) {
-                        const T* p = in.Row(sy + r) + size_t(sx) * ch + c;
+                        const T* p = in.ConstRow(sy + r) + size_t(sx) * ch + c;
                         for (uint32_t k = 0; k < n; ++k) s += p[size_t(k) * ch];
                     }
                     o[size_t(x) * ch + c] = static_cast<T>(s / (double(n) * n));
@@ -314,15 +311,15 @@ uint32_t AreaAverageBand(const ConstView<T>& in, const View<T>& out, const Band&
 }
 
 template <class T>
-bool ReductionArgsOk(const ConstView<T>& in, const View<T>& out)
+bool ReductionArgsOk(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
     return out.height && out.width && in.channels && in.channels == out.channels && out.width <= in.width &&
-           out.height <= in.height && in.pixels && out.pixels;
+           out.height <= in.height && in.ConstPixels() && out.Pixels();
 }
 }  // namespace
 
 template <class T>
-int32_t CRGImgResizeAreaAverageT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgResizeAreaAverageT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     if constexpr (std::is_same_v<T, uint8_t>) {
         if (geo::SelectDecimateKernel(int32_t(in.width), int32_t(in.height), int32_t(out.width), int32_t(out.height),
@@ -337,8 +334,8 @@ int32_t CRGImgResizeAreaAverageT<T>::Resize(const ConstView<T>& in, const View<T
         this->error = kRgBadParameter;
         return 0;
     }
-    this->error = geo::RunSplit(flags, out.height, true, out.width, out.height,
-                                [&](const Band& b) { return AreaAverageBand(in, out, b); });
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
+                                [&](const JobRect& b) { return AreaAverageBand(in, out, b); });
     return this->error == 0;
 }
 
@@ -362,7 +359,7 @@ void BuildCoverageTable(uint32_t n, double s, int32_t* first, int32_t* end, doub
 
 namespace {
 template <class T>
-uint32_t DecimateBand(const ConstView<T>& in, const View<T>& out, const Band& band)
+uint32_t DecimateBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const JobRect& band)
 {
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
@@ -401,7 +398,7 @@ uint32_t DecimateBand(const ConstView<T>& in, const View<T>& out, const Band& ba
             for (int32_t k = 0; k < count; ++k) {
                 const int64_t r = int64_t(f0) + k;
                 if (r >= int64_t(in.height)) break;
-                const T* row = in.Row(uint64_t(r));
+                const T* row = in.ConstRow(uint64_t(r));
                 const double rw = w[k];
                 for (int32_t col = a; col < b; ++col) {
                     if (col >= int32_t(in.width)) break;
@@ -426,29 +423,29 @@ uint32_t DecimateBand(const ConstView<T>& in, const View<T>& out, const Band& ba
 }  // namespace
 
 template <class T>
-int32_t CRGImgDecimateExT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgDecimateExT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     if (!ReductionArgsOk(in, out)) {
         this->error = kRgBadParameter;
         return 0;
     }
-    this->error = geo::RunSplit(flags, out.height, true, out.width, out.height,
-                                [&](const Band& b) { return DecimateBand(in, out, b); });
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
+                                [&](const JobRect& b) { return DecimateBand(in, out, b); });
     return this->error == 0;
 }
 
-int32_t CRGImgDecimateSIMD::Resize(const ConstView<uint8_t>& in, const View<uint8_t>& out, uint32_t flags)
+int32_t CRGImgDecimateSIMD::Resize(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, uint32_t flags)
 {
     const uint32_t k = geo::SelectDecimateKernel(int32_t(in.width), int32_t(in.height), int32_t(out.width),
                                                  int32_t(out.height), in.channels);
-    if (!k || !in.pixels || !out.pixels || out.channels != 1) {
+    if (!k || !in.ConstPixels() || !out.Pixels() || out.channels != 1) {
         error = kRgBadParameter;
         return 0;
     }
-    error = geo::RunSplit(flags, out.height, true, out.width, out.height, [&](const Band& b) -> uint32_t {
+    error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, [&](const JobRect& b) -> uint32_t {
         uint32_t c = 0;
         for (uint32_t y = b.top; y < b.bottom; ++y) {
-            const uint8_t* s = in.Row(uint64_t(y) * (k == 1 ? 2 : 4));
+            const uint8_t* s = in.ConstRow(uint64_t(y) * (k == 1 ? 2 : 4));
             if (k == 1) geo::DecimateRowSSSE3(&c, s, out.Row(y), in.width, in.stride);
             else geo::DecimateRowSSE41(&c, s, out.Row(y), in.width, in.stride);
         }
@@ -484,7 +481,7 @@ namespace {
 enum class Engine { Filter, Area, Decimate, Bilinear, Bicubic, BicubicSimd, Nearest, Refuse };
 
 template <class T>
-Engine ChooseEngine(ResizeMethod method, const ConstView<T>& in, const View<T>& out)
+Engine ChooseEngine(ResizeMethod method, const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
     constexpr bool k8 = std::is_same_v<T, uint8_t>;
     constexpr bool k16 = std::is_same_v<T, uint16_t>;
@@ -507,7 +504,7 @@ Engine ChooseEngine(ResizeMethod method, const ConstView<T>& in, const View<T>& 
 }
 
 template <class T, class E>
-int32_t RunEngine(uint32_t* code, E&& engine, const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t RunEngine(uint32_t* code, E&& engine, const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     const int32_t ok = engine.Resize(in, out, flags);
     *code = engine.error;
@@ -522,8 +519,8 @@ int32_t ResizeDriver(uint32_t* code, const T* inPixels, uint32_t inW, uint32_t i
     uint32_t local = 0;
     if (!code) code = &local;
     *code = 0;
-    const ConstView<T> in{inW, inH, channels, inStride, inPixels};
-    const View<T> out{outW, outH, channels, outStride, outPixels};
+    const CRGImgBufExternConst<T> in(inW, inH, channels, inStride, inPixels);
+    CRGImgBufExtern<T> out(outW, outH, channels, outStride, outPixels);
     const Engine e = ChooseEngine(method, in, out);
     if (e == Engine::Refuse || !ExtentFits(in) || !ExtentFits(out)) {
         *code = kRgBadParameter;

@@ -1,7 +1,7 @@
 # Geometry: resize engines and kernels, rotations, shears, reflection.
 set(RG_GEO_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES
-  ${RG_GEO_DIR}/geo_bands.cpp
+  ${RG_GEO_DIR}/palette_match.cpp
   ${RG_GEO_DIR}/bicubic_calc.cpp
   ${RG_GEO_DIR}/resize.cpp
   ${RG_GEO_DIR}/resize_filter.cpp
