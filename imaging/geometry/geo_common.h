@@ -50,9 +50,10 @@ template <class T>
 inline T StoreTruncClamp(double v)
 {
     if constexpr (SampleTraits<T>::kInteger) {
-        if (!(v > 0.0)) return 0;
-        if (v >= SampleTraits<T>::kMax) return static_cast<T>(SampleTraits<T>::kMax);
-        return static_cast<T>(v);
+        // Selects instead of branches, so that row loops vectorise; NaN gives 0.
+        const double lo = v > 0.0 ? v : 0.0;
+        const double c = lo < SampleTraits<T>::kMax ? lo : SampleTraits<T>::kMax;
+        return static_cast<T>(static_cast<int32_t>(c));
     } else {
         return static_cast<T>(v);
     }

@@ -54,6 +54,11 @@ int32_t RunBicubicSIMDKernel(uint32_t& code, const CRGImgBufBase<uint8_t>& src, 
                              const BicubicColumnTable* table, const JobRect* band);
 int32_t ResizeBicubicSIMD(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out, uint32_t flags);
 
+// One 8-bit bilinear output row of 3 or 4 channels over columns [0, vecEnd),
+// every tap readable as a whole 4-byte word.
+void BilinearRowAVX2(const uint8_t* up, const uint8_t* lo, uint8_t* o, uint32_t vecEnd, uint32_t channels,
+                     const double* fxs, const double* gxs, const uint32_t* ls, const uint32_t* rs, double fy);
+
 // 2 x 2 and 4 x 4 truncating block means of one 8-bit row pair / quadruple.
 int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
 int32_t DecimateRowSSE41(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
