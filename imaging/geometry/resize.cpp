@@ -380,9 +380,19 @@ struct ExactDivider {
     int shift;
 };
 
+// Column sums of one source row into the row of sums (separate memory).
+template <class T>
+void AddRows(uint32_t* __restrict cs, const T* __restrict row, size_t span, bool first)
+{
+    if (first)
+        for (size_t j = 0; j < span; ++j) cs[j] = row[j];
+    else
+        for (size_t j = 0; j < span; ++j) cs[j] += row[j];
+}
+
 // n neighbouring column sums per output pixel; C fixed channels (0: ch).
 template <class T, uint32_t C>
-void AreaAverageRow(const uint32_t* cs, T* o, const uint32_t* sxs, uint32_t width, uint32_t n, uint32_t ch,
+void AreaAverageRow(const uint32_t* __restrict cs, T* __restrict o, const uint32_t* sxs, uint32_t width, uint32_t n, uint32_t ch,
                     size_t first, const ExactDivider& div)
 {
     const uint32_t m = C ? C : ch;
@@ -418,11 +428,8 @@ uint32_t AreaAverageIntegerBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& ou
     for (uint32_t y = band.top; y < band.bottom; ++y) {
         const uint32_t sy = std::min(uint32_t(y * ys), maxSy);
         const T* r0 = src + size_t(sy) * ss;
-        for (size_t j = 0; j < span; ++j) cs[j] = r0[j];
-        for (uint32_t r = 1; r < n; ++r) {
-            const T* rr = r0 + size_t(r) * ss;
-            for (size_t j = 0; j < span; ++j) cs[j] += rr[j];
-        }
+        AddRows(cs, r0, span, true);
+        for (uint32_t r = 1; r < n; ++r) AddRows(cs, r0 + size_t(r) * ss, span, false);
         T* o = dst + size_t(y) * ds;
         switch (ch) {
         case 1: AreaAverageRow<T, 1>(cs, o, sxs, out.width, n, ch, first, div); break;
