@@ -1,11 +1,15 @@
 // Resize (24 MP <-> 6 MP, 8-bit RGB) and 90-degree turns of the geometry engines,
-// on one thread and on the worker pool. Arguments: method, direction, pooled, SIMD.
+// on one thread and on the worker pool (started here, one band per hardware thread). Arguments: method, direction, pooled, SIMD.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include <thread>
+
 #include "core/library.h"
+#include "core/rastergem_io.h"
 #include "geometry/rastergem_geometry.h"
 
 namespace {
@@ -61,4 +65,18 @@ BENCHMARK(BM_Resize)
     ->Args({14, 0, 0, 1})->Args({14, 0, 1, 1})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
-BENCHMARK_MAIN();
+
+// The pooled cases run on one band per hardware thread.
+int main(int argc, char** argv)
+{
+    const uint32_t n = std::max(2u, std::min(255u, std::thread::hardware_concurrency()));
+    _rg6_SetWorkerThreadPoolSize(n);
+    _rg6_SetWorkerThreadCount(n);
+    if (!_rg6_Initialize("")) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    _rg6_Exit();
+    return 0;
+}

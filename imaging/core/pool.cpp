@@ -328,7 +328,13 @@ void RunBandJob(CRGThreadData* record)
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
                   uint32_t (*call)(void*, const JobRect&))
 {
-    const uint32_t n = BandCountFor(flags, split == BandSplit::Rows ? height : width);
+    return RunBands(flags, width, height, split, split == BandSplit::Rows ? height : width, body, call);
+}
+
+uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, uint32_t decisionExtent,
+                  void* body, uint32_t (*call)(void*, const JobRect&))
+{
+    const uint32_t n = BandCountFor(flags, decisionExtent);
     if (n <= 1) return call(body, JobRect{0, 0, width, height});
 
     RGArray<JobRect> bands;

@@ -171,6 +171,8 @@ struct BandJob : CRGThreadData {
 void RunBandJob(CRGThreadData* record);
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
                   uint32_t (*call)(void*, const JobRect&));
+uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, uint32_t decisionExtent,
+                  void* body, uint32_t (*call)(void*, const JobRect&));
 }  // namespace detail
 
 // Runs body(band) -> code over the image: on the pool in bands when the
@@ -181,6 +183,18 @@ uint32_t RunBandJobs(uint32_t flags, uint32_t width, uint32_t height, BandSplit 
 {
     using B = std::remove_reference_t<Body>;
     return detail::RunBands(flags, width, height, split, const_cast<void*>(static_cast<const void*>(&body)),
+                            [](void* b, const JobRect& band) -> uint32_t { return (*static_cast<B*>(b))(band); });
+}
+
+// The same, for the few operations whose pool decision looks at another
+// extent than the one they split (decisionExtent > 5 x threads per job).
+template <class Body>
+uint32_t RunBandJobs(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, uint32_t decisionExtent,
+                     Body&& body)
+{
+    using B = std::remove_reference_t<Body>;
+    return detail::RunBands(flags, width, height, split, decisionExtent,
+                            const_cast<void*>(static_cast<const void*>(&body)),
                             [](void* b, const JobRect& band) -> uint32_t { return (*static_cast<B*>(b))(band); });
 }
 

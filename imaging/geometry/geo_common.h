@@ -1,5 +1,6 @@
-// Shared pieces of the geometry engines: image views, sample traits, bands and
-// the one place where bands are handed to worker threads.
+// Shared pieces of the geometry engines: sample traits, stores, progress and
+// export frames. Images are the core's buffer views and bands run through the
+// core's RunBandJobs.
 #pragma once
 
 #include <cfloat>
@@ -7,27 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <new>
 
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
+#include "core/pool.h"
 #include "core/rgerrors.h"
 #include "core/thread_state.h"
 
 namespace Rastergem {
 namespace geo {
-
-// Caller memory: width, height, channels, row stride in samples of T.
-template <class T>
-struct View {
-    uint32_t width = 0, height = 0, channels = 0, stride = 0;
-    T* pixels = nullptr;
-    T* Row(uint64_t y) const { return pixels + y * stride; }
-};
-template <class T>
-using ConstView = View<const T>;
 
 template <class T>
 struct SampleTraits;
@@ -58,9 +50,10 @@ template <class T>
 inline T StoreTruncClamp(double v)
 {
     if constexpr (SampleTraits<T>::kInteger) {
-        if (!(v > 0.0)) return 0;
-        if (v >= SampleTraits<T>::kMax) return static_cast<T>(SampleTraits<T>::kMax);
-        return static_cast<T>(v);
+        // Selects instead of branches, so that row loops vectorise; NaN gives 0.
+        const double lo = v > 0.0 ? v : 0.0;
+        const double c = lo < SampleTraits<T>::kMax ? lo : SampleTraits<T>::kMax;
+        return static_cast<T>(static_cast<int32_t>(c));
     } else {
         return static_cast<T>(v);
     }
@@ -78,30 +71,6 @@ inline T StoreClampAll(double v)
         return static_cast<T>(v);
     }
 }
-
-// A band of output pixels, right and bottom exclusive.
-struct Band {
-    uint32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// Bands of rows (or columns): band i ends at (size / n) x (i + 1), the last at size.
-void SplitRows(Band* bands, uint32_t n, uint32_t width, uint32_t height);
-void SplitColumns(Band* bands, uint32_t n, uint32_t width, uint32_t height);
-
-// Whether an operation with these flags may use the worker pool, and how many bands it makes.
-bool PoolAllowed(uint32_t flags);
-uint32_t BandCount();
-
-// Runs job(band) -> error code for each band, on the worker pool where it can
-// (each worker installs job progress and runs at nesting 1), and answers the
-// first non-zero code (or the pool's own code).
-using BandJob = std::function<uint32_t(const Band&)>;
-uint32_t RunBandJobs(const Band* bands, uint32_t n, const BandJob& job);
-
-// Splits the output into BandCount() bands when the pool may be used and
-// splitSize exceeds 5 x that count; otherwise runs job once with the whole
-// output on the calling thread. rows: row bands, else column bands.
-uint32_t RunSplit(uint32_t flags, uint32_t splitSize, bool rows, uint32_t width, uint32_t height, const BandJob& job);
 
 // Progress after one unit of a band: only when the operation had a callback
 // at its start; false (code 14) when the callback asked to stop.

@@ -9,15 +9,12 @@
 
 namespace Rastergem {
 
-using geo::Band;
-using geo::ConstView;
-using geo::View;
 
 namespace {
 
 // The view's rows fit the address space (offsets are formed in 64 bits).
 template <class T>
-bool ExtentFits(const View<T>& v)
+bool ExtentFits(const CRGImgBufBase<T>& v)
 {
     if (!v.height) return true;
     const uint64_t samples = uint64_t(v.height - 1) * v.stride + uint64_t(v.width) * v.channels;
@@ -26,13 +23,13 @@ bool ExtentFits(const View<T>& v)
 }
 
 template <class T>
-void CopySameSize(const ConstView<T>& in, const View<T>& out)
+void CopySameSize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
-    std::memcpy(out.pixels, in.pixels, size_t(in.stride) * in.height * sizeof(T));
+    std::memcpy(out.Pixels(), in.ConstPixels(), size_t(in.stride) * in.height * sizeof(T));
 }
 
 template <class T>
-bool SameSize(const ConstView<T>& in, const View<T>& out)
+bool SameSize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
     return in.width == out.width && in.height == out.height && in.stride == out.stride;
 }
@@ -50,38 +47,78 @@ inline double BilinearScale(uint32_t nIn, uint32_t nOut)
     return s;
 }
 
+// Column table of one call, shared read-only by all bands: the fraction, its
+// complement and the in-row offsets of the left and right neighbours.
+struct BilinearColumns {
+    std::unique_ptr<double[]> fx, gx;
+    std::unique_ptr<uint32_t[]> left, right;
+};
+
+// One output row; C is the channel count when fixed at compile time (0: ch).
+// The sum keeps the order ((p01 w01 + p00 w00) + p11 w11) + p10 w10.
+template <class T, uint32_t C>
+void BilinearRow(const T* up, const T* lo, T* o, uint32_t x0, uint32_t width, uint32_t ch, const BilinearColumns& t,
+                 double fy)
+{
+    const uint32_t n = C ? C : ch;
+    const double gy = 1 - fy;
+    const double* fxs = t.fx.get();
+    const double* gxs = t.gx.get();
+    const uint32_t* ls = t.left.get();
+    const uint32_t* rs = t.right.get();
+    for (uint32_t x = x0; x < width; ++x) {
+        const double fx = fxs[x], gx = gxs[x];
+        const double w01 = fx * gy, w00 = gx * gy, w11 = fx * fy, w10 = gx * fy;
+        const T* p00 = up + ls[x];
+        const T* p01 = up + rs[x];
+        const T* p10 = lo + ls[x];
+        const T* p11 = lo + rs[x];
+        T* d = o + size_t(x) * n;
+        for (uint32_t c = 0; c < n; ++c) {
+            const double v = ((double(p01[c]) * w01 + double(p00[c]) * w00) + double(p11[c]) * w11) + double(p10[c]) * w10;
+            d[c] = geo::StoreTruncClamp<T>(v);
+        }
+    }
+}
+
 template <class T>
-uint32_t BilinearBand(const ConstView<T>& in, const View<T>& out, const Band& band, const double* fxs,
-                      const uint32_t* ixs)
+uint32_t BilinearBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const JobRect& band, const BilinearColumns& t)
 {
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
-    const uint32_t ch = out.channels;
+    const uint32_t ch = out.channels, width = out.width;
     const double sy = BilinearScale(in.height, out.height);
+    const T* src = in.ConstPixels();
+    T* dst = out.Pixels();
+    const size_t ss = in.stride, ds = out.stride;
+    const int64_t last = int64_t(in.height) - 1;
+    const bool avx2 = std::is_same_v<T, uint8_t> && (ch == 3 || ch == 4) && HasSimdFeature(9);
     for (uint32_t y = band.top; y < band.bottom; ++y) {
         const double p = y * sy;
         const int64_t i0 = static_cast<int64_t>(p);
         const double fy = p - double(i0);
-        const int64_t last = int64_t(in.height) - 1;
         const int64_t upper = std::min(std::max<int64_t>(i0, 0), last);
         const int64_t lower = std::min(std::max<int64_t>(i0 + 1, 0), last);
-        const T* up = in.Row(uint64_t(upper));
-        const T* lo = in.Row(uint64_t(lower));
-        T* o = out.Row(y);
-        for (uint32_t x = 0; x < out.width; ++x) {
-            const double fx = fxs[x];
-            const size_t ix = ixs[x];
-            const size_t ixr = std::min<size_t>(ix + 1, size_t(in.width) - 1);
-            const double w01 = fx * (1 - fy), w00 = (1 - fx) * (1 - fy), w11 = fx * fy, w10 = (1 - fx) * fy;
-            const T* p00 = up + ix * ch;
-            const T* p01 = up + ixr * ch;
-            const T* p10 = lo + ix * ch;
-            const T* p11 = lo + ixr * ch;
-            T* d = o + size_t(x) * ch;
-            for (uint32_t c = 0; c < ch; ++c) {
-                const double v = ((double(p01[c]) * w01 + double(p00[c]) * w00) + double(p11[c]) * w11) + double(p10[c]) * w10;
-                d[c] = geo::StoreTruncClamp<T>(v);
+        const T* up = src + size_t(upper) * ss;
+        const T* lo = src + size_t(lower) * ss;
+        T* o = dst + size_t(y) * ds;
+        uint32_t x0 = 0;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            if (avx2) {
+                // Whole-word taps stay inside the image: the last source row
+                // has only its pixels, earlier rows their full stride.
+                const size_t limit = lower == last ? size_t(in.width) * ch : ss;
+                uint32_t end = width;
+                while (end > 0 && size_t(t.right[end - 1]) + 4 > limit) --end;
+                geo::BilinearRowAVX2(up, lo, o, end, ch, t.fx.get(), t.gx.get(), t.left.get(), t.right.get(), fy);
+                x0 = end;
             }
+        }
+        switch (ch) {
+        case 1: BilinearRow<T, 1>(up, lo, o, x0, width, ch, t, fy); break;
+        case 3: BilinearRow<T, 3>(up, lo, o, x0, width, ch, t, fy); break;
+        case 4: BilinearRow<T, 4>(up, lo, o, x0, width, ch, t, fy); break;
+        default: BilinearRow<T, 0>(up, lo, o, x0, width, ch, t, fy); break;
         }
         if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
     }
@@ -90,10 +127,10 @@ uint32_t BilinearBand(const ConstView<T>& in, const View<T>& out, const Band& ba
 }  // namespace
 
 template <class T>
-int32_t CRGImgResizeBilinearT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     if (!in.width || !in.height || !out.width || !out.height || !out.channels || in.channels != out.channels ||
-        !in.pixels || !out.pixels || uint64_t(in.channels) * in.width > in.stride ||
+        !in.ConstPixels() || !out.Pixels() || uint64_t(in.channels) * in.width > in.stride ||
         uint64_t(out.channels) * out.width > out.stride) {
         this->error = kRgBadParameter;
         return 0;
@@ -102,22 +139,29 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const ConstView<T>& in, const View<T>& 
         CopySameSize(in, out);
         return 1;
     }
-    std::unique_ptr<double[]> fxs(geo::NewArray<double>(out.width));
-    std::unique_ptr<uint32_t[]> ixs(geo::NewArray<uint32_t>(out.width));
-    if (!fxs || !ixs) {
+    BilinearColumns t;
+    t.fx.reset(geo::NewArray<double>(out.width));
+    t.gx.reset(geo::NewArray<double>(out.width));
+    t.left.reset(geo::NewArray<uint32_t>(out.width));
+    t.right.reset(geo::NewArray<uint32_t>(out.width));
+    if (!t.fx || !t.gx || !t.left || !t.right) {
         this->error = kRgBadParameter;
         return 0;
     }
     const double sx = BilinearScale(in.width, out.width);
+    const uint32_t ch = in.channels;
     for (uint32_t x = 0; x < out.width; ++x) {
         const double p = x * sx;
         const uint64_t i0 = static_cast<uint64_t>(p);
-        fxs[x] = p - double(i0);
-        ixs[x] = uint32_t(std::min<uint64_t>(i0, in.width - 1));
+        const uint32_t ix = uint32_t(std::min<uint64_t>(i0, in.width - 1));
+        const uint32_t ixr = std::min(ix + 1, in.width - 1);
+        t.fx[x] = p - double(i0);
+        t.gx[x] = 1 - t.fx[x];
+        t.left[x] = ix * ch;  // below the stride, which is 32-bit
+        t.right[x] = ixr * ch;
     }
-    this->error = geo::RunSplit(flags, out.height, true, out.width, out.height, [&](const Band& b) {
-        return BilinearBand(in, out, b, fxs.get(), ixs.get());
-    });
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
+                              [&](const JobRect& b) { return BilinearBand(in, out, b, t); });
     return this->error == 0;
 }
 
@@ -163,14 +207,12 @@ bool BuildBicubicTables(uint32_t inW, uint32_t outW, uint32_t ch, BicubicColumnT
     return true;
 }
 
-template <class T>
-uint32_t BicubicBand(const ConstView<T>& in, const View<T>& out, const BicubicColumnTables& t, const Band& band)
+// Horizontal pass of one source row over the band's columns:
+// ((s0 w0 + s1 w1) + s2 w2) - s3 w3 per sample, as the direct form has it.
+template <class T, uint32_t C>
+void BicubicRowPass(const T* row, double* h, uint32_t x0, uint32_t x1, uint32_t ch, const BicubicColumnTables& t)
 {
-    uint32_t code = 0;
-    const bool hasProgress = HasProgressCallback();
-    const uint32_t ch = out.channels;
-    const double scale = double(in.height) / double(out.height);
-    const double h = in.height;
+    const uint32_t n = C ? C : ch;
     const uint32_t* i0 = t.index[0].get();
     const uint32_t* i1 = t.index[1].get();
     const uint32_t* i2 = t.index[2].get();
@@ -179,6 +221,45 @@ uint32_t BicubicBand(const ConstView<T>& in, const View<T>& out, const BicubicCo
     const double* w1 = t.weight[1].get();
     const double* w2 = t.weight[2].get();
     const double* w3 = t.weight[3].get();
+    for (uint32_t x = x0; x < x1; ++x, h += n) {
+        const T* a = row + i0[x];
+        const T* b = row + i1[x];
+        const T* c = row + i2[x];
+        const T* d = row + i3[x];
+        const double wa = w0[x], wb = w1[x], wc = w2[x], wd = w3[x];
+        for (uint32_t k = 0; k < n; ++k)
+            h[k] = (double(a[k]) * wa + double(b[k]) * wb + double(c[k]) * wc) - double(d[k]) * wd;
+    }
+}
+
+// Separable form of the 4 x 4 sum: every source row is filtered across once
+// per band and kept while the next output rows still need it, then four such
+// rows are combined per output row. Same operations, same order, same bytes.
+template <class T>
+uint32_t BicubicBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const BicubicColumnTables& t, const JobRect& band)
+{
+    uint32_t code = 0;
+    const bool hasProgress = HasProgressCallback();
+    const uint32_t ch = out.channels;
+    const double scale = double(in.height) / double(out.height);
+    const double h = in.height;
+    const size_t len = size_t(band.right - band.left) * ch;
+    if (len == 0) return 0;
+    std::unique_ptr<double[]> cache(geo::NewArray<double>(len * 4));
+    if (!cache) return kRgOutOfMemory;
+    int64_t cached[4] = {-1, -1, -1, -1};
+    const T* src = in.ConstPixels();
+    const size_t ss = in.stride, ds = out.stride;
+    T* dst = out.Pixels() + size_t(band.left) * ch;
+    const auto filterRow = [&](int64_t r, double* into) {
+        const T* row = src + size_t(r) * ss;
+        switch (ch) {
+        case 1: BicubicRowPass<T, 1>(row, into, band.left, band.right, ch, t); break;
+        case 3: BicubicRowPass<T, 3>(row, into, band.left, band.right, ch, t); break;
+        case 4: BicubicRowPass<T, 4>(row, into, band.left, band.right, ch, t); break;
+        default: BicubicRowPass<T, 0>(row, into, band.left, band.right, ch, t); break;
+        }
+    };
     for (uint32_t y = band.top; y < band.bottom; ++y) {
         const double sy = y * scale;
         const int64_t j = static_cast<int64_t>(sy);
@@ -188,21 +269,26 @@ uint32_t BicubicBand(const ConstView<T>& in, const View<T>& out, const BicubicCo
         const int64_t r1 = sy >= h - 1 ? int64_t(in.height) - 1 : j;
         const int64_t r2 = sy >= h - 2 ? r1 : j + 1;
         const int64_t r3 = sy >= h - 3 ? r2 : j + 2;
-        const T* rows[4] = {in.Row(uint64_t(r0)), in.Row(uint64_t(r1)), in.Row(uint64_t(r2)), in.Row(uint64_t(r3))};
-        T* o = out.Row(y);
-        for (uint32_t x = band.left; x < band.right; ++x) {
-            T* d = o + size_t(x) * ch;
-            for (uint32_t c = 0; c < ch; ++c) {
-                double hr[4];
-                for (int r = 0; r < 4; ++r) {
-                    const T* s = rows[r] + c;
-                    hr[r] = (double(s[i0[x]]) * w0[x] + double(s[i1[x]]) * w1[x] + double(s[i2[x]]) * w2[x]) -
-                            double(s[i3[x]]) * w3[x];
+        const int64_t need[4] = {r0, r1, r2, r3};
+        const double* hr[4];
+        for (int k = 0; k < 4; ++k) {
+            int slot = -1;
+            for (int s = 0; s < 4; ++s)
+                if (cached[s] == need[k]) slot = s;
+            if (slot < 0) {
+                // A slot no row of this output row uses.
+                for (int s = 0; s < 4 && slot < 0; ++s) {
+                    const int64_t id = cached[s];
+                    if (id != r0 && id != r1 && id != r2 && id != r3) slot = s;
                 }
-                const double v = hr[0] * k0 + hr[1] * k1 + hr[2] * k2 + hr[3] * k3;
-                d[c] = geo::StoreTruncClamp<T>(v);
+                filterRow(need[k], cache.get() + size_t(slot) * len);
+                cached[slot] = need[k];
             }
+            hr[k] = cache.get() + size_t(slot) * len;
         }
+        T* o = dst + size_t(y) * ds;
+        const double *h0 = hr[0], *h1 = hr[1], *h2 = hr[2], *h3 = hr[3];
+        for (size_t i = 0; i < len; ++i) o[i] = geo::StoreTruncClamp<T>(h0[i] * k0 + h1[i] * k1 + h2[i] * k2 + h3[i] * k3);
         if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
     }
     return code;
@@ -210,10 +296,10 @@ uint32_t BicubicBand(const ConstView<T>& in, const View<T>& out, const BicubicCo
 }  // namespace
 
 template <class T>
-int32_t CRGImgResizeBicubicT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgResizeBicubicT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
-    if (in.channels != out.channels || !in.pixels || !out.pixels || !in.width || !in.height || !out.width ||
-        !out.height || static_cast<const void*>(in.pixels) == static_cast<const void*>(out.pixels) ||
+    if (in.channels != out.channels || !in.ConstPixels() || !out.Pixels() || !in.width || !in.height || !out.width ||
+        !out.height || static_cast<const void*>(in.ConstPixels()) == static_cast<const void*>(out.Pixels()) ||
         uint64_t(in.channels) * in.width > in.stride || uint64_t(out.channels) * out.width > out.stride) {
         this->error = kRgBadParameter;
         return 0;
@@ -227,18 +313,18 @@ int32_t CRGImgResizeBicubicT<T>::Resize(const ConstView<T>& in, const View<T>& o
         this->error = kRgBadParameter;
         return 0;
     }
-    this->error = geo::RunSplit(flags, out.width, false, out.width, out.height,
-                                [&](const Band& b) { return BicubicBand(in, out, tables, b); });
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Columns,
+                                [&](const JobRect& b) { return BicubicBand(in, out, tables, b); });
     return this->error == 0;
 }
 
 // ---------------- Nearest neighbour ----------------
 
 template <class T>
-int32_t CRGSimpleResize<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t)
+int32_t CRGSimpleResize<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t)
 {
     if (!in.width || !in.height || !out.width || !out.height || !in.channels || !out.channels ||
-        in.channels != out.channels || !in.pixels || !out.pixels || uint64_t(in.width) * in.channels > in.stride ||
+        in.channels != out.channels || !in.ConstPixels() || !out.Pixels() || uint64_t(in.width) * in.channels > in.stride ||
         uint64_t(out.width) * out.channels > out.stride) {
         this->error = kRgBadParameter;
         return 0;
@@ -259,7 +345,7 @@ int32_t CRGSimpleResize<T>::Resize(const ConstView<T>& in, const View<T>& out, u
     for (uint32_t y = 0; y < out.height; ++y) rows[y] = size_t(uint64_t(y) * in.height / out.height) * in.stride;
     for (uint32_t c = 0; c < ch; ++c) {
         for (uint32_t y = 0; y < out.height; ++y) {
-            const T* s = in.pixels + rows[y] + c;
+            const T* s = in.ConstPixels() + rows[y] + c;
             T* d = out.Row(y) + c;
             for (uint32_t x = 0; x < out.width; ++x) d[size_t(x) * ch] = s[cols[x]];
         }
@@ -271,11 +357,94 @@ int32_t CRGSimpleResize<T>::Resize(const ConstView<T>& in, const View<T>& out, u
 // ---------------- Area average ----------------
 
 namespace {
+// q = s / d for the block sums of one call without a division per sample:
+// a reciprocal estimate corrected to the exact quotient.
+struct ExactDivider {
+    explicit ExactDivider(uint32_t divisor) : d(divisor), inv(1.0 / divisor), shift(-1)
+    {
+        if ((d & (d - 1)) == 0)
+            for (shift = 0; (1u << shift) != d; ++shift) {
+            }
+    }
+    uint32_t operator()(uint32_t s) const
+    {
+        if (shift >= 0) return s >> shift;
+        uint32_t q = static_cast<uint32_t>(double(s) * inv);
+        const uint64_t qd = uint64_t(q) * d;
+        if (qd > s) --q;
+        else if (qd + d <= s) ++q;
+        return q;
+    }
+    uint32_t d;
+    double inv;
+    int shift;
+};
+
+// Column sums of one source row into the row of sums (separate memory).
 template <class T>
-uint32_t AreaAverageBand(const ConstView<T>& in, const View<T>& out, const Band& band)
+void AddRows(uint32_t* __restrict cs, const T* __restrict row, size_t span, bool first)
+{
+    if (first)
+        for (size_t j = 0; j < span; ++j) cs[j] = row[j];
+    else
+        for (size_t j = 0; j < span; ++j) cs[j] += row[j];
+}
+
+// n neighbouring column sums per output pixel; C fixed channels (0: ch).
+template <class T, uint32_t C>
+void AreaAverageRow(const uint32_t* __restrict cs, T* __restrict o, const uint32_t* sxs, uint32_t width, uint32_t n, uint32_t ch,
+                    size_t first, const ExactDivider& div)
+{
+    const uint32_t m = C ? C : ch;
+    for (uint32_t x = 0; x < width; ++x, o += m) {
+        const uint32_t* p = cs + (size_t(sxs[x]) * m - first);
+        for (uint32_t c = 0; c < m; ++c) {
+            uint32_t s = p[c];
+            for (uint32_t k = 1; k < n; ++k) s += p[size_t(k) * m + c];
+            o[c] = static_cast<T>(div(s));
+        }
+    }
+}
+
+// Integer samples: block sums are exact in any order, so each output row
+// first adds its n source rows column by column, then n neighbours per pixel.
+template <class T>
+uint32_t AreaAverageIntegerBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const JobRect& band,
+                                const uint32_t* sxs, uint32_t n, double ys)
 {
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
+    const uint32_t ch = in.channels;
+    const uint32_t maxSy = in.height - n;
+    const size_t first = size_t(sxs[0]) * ch;
+    const size_t span = (size_t(sxs[out.width - 1]) + n) * ch - first;
+    std::unique_ptr<uint32_t[]> sums(geo::NewArray<uint32_t>(span));
+    if (!sums) return kRgOutOfMemory;
+    const ExactDivider div(n * n);
+    const T* src = in.ConstPixels() + first;
+    T* dst = out.Pixels();
+    const size_t ss = in.stride, ds = out.stride;
+    uint32_t* cs = sums.get();
+    for (uint32_t y = band.top; y < band.bottom; ++y) {
+        const uint32_t sy = std::min(uint32_t(y * ys), maxSy);
+        const T* r0 = src + size_t(sy) * ss;
+        AddRows(cs, r0, span, true);
+        for (uint32_t r = 1; r < n; ++r) AddRows(cs, r0 + size_t(r) * ss, span, false);
+        T* o = dst + size_t(y) * ds;
+        switch (ch) {
+        case 1: AreaAverageRow<T, 1>(cs, o, sxs, out.width, n, ch, first, div); break;
+        case 3: AreaAverageRow<T, 3>(cs, o, sxs, out.width, n, ch, first, div); break;
+        case 4: AreaAverageRow<T, 4>(cs, o, sxs, out.width, n, ch, first, div); break;
+        default: AreaAverageRow<T, 0>(cs, o, sxs, out.width, n, ch, first, div); break;
+        }
+        if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
+    }
+    return code;
+}
+
+template <class T>
+uint32_t AreaAverageBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const JobRect& band, const uint32_t* sxs)
+{
     const double xs = double(in.width) / double(out.width);
     const double ys = double(in.height) / double(out.height);
     if constexpr (geo::SampleTraits<T>::kInteger) {
@@ -283,25 +452,34 @@ uint32_t AreaAverageBand(const ConstView<T>& in, const View<T>& out, const Band&
     }
     const uint32_t n = std::max<uint32_t>(1, std::min(uint32_t(xs), uint32_t(ys)));
     const uint32_t ch = in.channels;
-    const uint32_t maxSx = in.width - n, maxSy = in.height - n;
+    const uint32_t maxSy = in.height - n;
+    // Column sums pay off when the blocks cover most of the row.
+    if constexpr (geo::SampleTraits<T>::kInteger) {
+        if (uint64_t(n) * out.width * 2 >= in.width) return AreaAverageIntegerBand(in, out, band, sxs, n, ys);
+    }
+    uint32_t code = 0;
+    const bool hasProgress = HasProgressCallback();
+    const T* src = in.ConstPixels();
+    T* dst = out.Pixels();
+    const size_t ss = in.stride, ds = out.stride;
     for (uint32_t y = band.top; y < band.bottom; ++y) {
         const uint32_t sy = std::min(uint32_t(y * ys), maxSy);
-        T* o = out.Row(y);
-        double px = 0.0;
-        for (uint32_t x = 0; x < out.width; ++x, px += xs) {
-            const uint32_t sx = std::min(uint32_t(px), maxSx);
+        const T* rows = src + size_t(sy) * ss;
+        T* o = dst + size_t(y) * ds;
+        for (uint32_t x = 0; x < out.width; ++x) {
+            const T* block = rows + size_t(sxs[x]) * ch;
             for (uint32_t c = 0; c < ch; ++c) {
                 if constexpr (geo::SampleTraits<T>::kInteger) {
                     uint32_t s = 0;
                     for (uint32_t r = 0; r < n; ++r) {
-                        const T* p = in.Row(sy + r) + size_t(sx) * ch + c;
+                        const T* p = block + size_t(r) * ss + c;
                         for (uint32_t k = 0; k < n; ++k) s += p[size_t(k) * ch];
                     }
                     o[size_t(x) * ch + c] = static_cast<T>(s / (n * n));
                 } else {
                     double s = 0;
                     for (uint32_t r = 0; r < n; ++r) {
-                        const T* p = in.Row(sy + r) + size_t(sx) * ch + c;
+                        const T* p = block + size_t(r) * ss + c;
                         for (uint32_t k = 0; k < n; ++k) s += p[size_t(k) * ch];
                     }
                     o[size_t(x) * ch + c] = static_cast<T>(s / (double(n) * n));
@@ -314,15 +492,15 @@ uint32_t AreaAverageBand(const ConstView<T>& in, const View<T>& out, const Band&
 }
 
 template <class T>
-bool ReductionArgsOk(const ConstView<T>& in, const View<T>& out)
+bool ReductionArgsOk(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
     return out.height && out.width && in.channels && in.channels == out.channels && out.width <= in.width &&
-           out.height <= in.height && in.pixels && out.pixels;
+           out.height <= in.height && in.ConstPixels() && out.Pixels();
 }
 }  // namespace
 
 template <class T>
-int32_t CRGImgResizeAreaAverageT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgResizeAreaAverageT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     if constexpr (std::is_same_v<T, uint8_t>) {
         if (geo::SelectDecimateKernel(int32_t(in.width), int32_t(in.height), int32_t(out.width), int32_t(out.height),
@@ -337,8 +515,21 @@ int32_t CRGImgResizeAreaAverageT<T>::Resize(const ConstView<T>& in, const View<T
         this->error = kRgBadParameter;
         return 0;
     }
-    this->error = geo::RunSplit(flags, out.height, true, out.width, out.height,
-                                [&](const Band& b) { return AreaAverageBand(in, out, b); });
+    // Block columns of every output column, by the same running sum for all rows.
+    std::unique_ptr<uint32_t[]> sxs(geo::NewArray<uint32_t>(out.width));
+    if (!sxs) {
+        this->error = kRgOutOfMemory;
+        return 0;
+    }
+    {
+        const double xs = double(in.width) / double(out.width);
+        const double ys = double(in.height) / double(out.height);
+        const uint32_t n = std::max<uint32_t>(1, std::min(uint32_t(xs), uint32_t(ys)));
+        double px = 0.0;
+        for (uint32_t x = 0; x < out.width; ++x, px += xs) sxs[x] = std::min(uint32_t(px), in.width - n);
+    }
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
+                              [&](const JobRect& b) { return AreaAverageBand(in, out, b, sxs.get()); });
     return this->error == 0;
 }
 
@@ -362,7 +553,7 @@ void BuildCoverageTable(uint32_t n, double s, int32_t* first, int32_t* end, doub
 
 namespace {
 template <class T>
-uint32_t DecimateBand(const ConstView<T>& in, const View<T>& out, const Band& band)
+uint32_t DecimateBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const JobRect& band)
 {
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
@@ -401,7 +592,7 @@ uint32_t DecimateBand(const ConstView<T>& in, const View<T>& out, const Band& ba
             for (int32_t k = 0; k < count; ++k) {
                 const int64_t r = int64_t(f0) + k;
                 if (r >= int64_t(in.height)) break;
-                const T* row = in.Row(uint64_t(r));
+                const T* row = in.ConstRow(uint64_t(r));
                 const double rw = w[k];
                 for (int32_t col = a; col < b; ++col) {
                     if (col >= int32_t(in.width)) break;
@@ -426,29 +617,29 @@ uint32_t DecimateBand(const ConstView<T>& in, const View<T>& out, const Band& ba
 }  // namespace
 
 template <class T>
-int32_t CRGImgDecimateExT<T>::Resize(const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t CRGImgDecimateExT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     if (!ReductionArgsOk(in, out)) {
         this->error = kRgBadParameter;
         return 0;
     }
-    this->error = geo::RunSplit(flags, out.height, true, out.width, out.height,
-                                [&](const Band& b) { return DecimateBand(in, out, b); });
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
+                                [&](const JobRect& b) { return DecimateBand(in, out, b); });
     return this->error == 0;
 }
 
-int32_t CRGImgDecimateSIMD::Resize(const ConstView<uint8_t>& in, const View<uint8_t>& out, uint32_t flags)
+int32_t CRGImgDecimateSIMD::Resize(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, uint32_t flags)
 {
     const uint32_t k = geo::SelectDecimateKernel(int32_t(in.width), int32_t(in.height), int32_t(out.width),
                                                  int32_t(out.height), in.channels);
-    if (!k || !in.pixels || !out.pixels || out.channels != 1) {
+    if (!k || !in.ConstPixels() || !out.Pixels() || out.channels != 1) {
         error = kRgBadParameter;
         return 0;
     }
-    error = geo::RunSplit(flags, out.height, true, out.width, out.height, [&](const Band& b) -> uint32_t {
+    error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, [&](const JobRect& b) -> uint32_t {
         uint32_t c = 0;
         for (uint32_t y = b.top; y < b.bottom; ++y) {
-            const uint8_t* s = in.Row(uint64_t(y) * (k == 1 ? 2 : 4));
+            const uint8_t* s = in.ConstRow(uint64_t(y) * (k == 1 ? 2 : 4));
             if (k == 1) geo::DecimateRowSSSE3(&c, s, out.Row(y), in.width, in.stride);
             else geo::DecimateRowSSE41(&c, s, out.Row(y), in.width, in.stride);
         }
@@ -484,7 +675,7 @@ namespace {
 enum class Engine { Filter, Area, Decimate, Bilinear, Bicubic, BicubicSimd, Nearest, Refuse };
 
 template <class T>
-Engine ChooseEngine(ResizeMethod method, const ConstView<T>& in, const View<T>& out)
+Engine ChooseEngine(ResizeMethod method, const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
     constexpr bool k8 = std::is_same_v<T, uint8_t>;
     constexpr bool k16 = std::is_same_v<T, uint16_t>;
@@ -507,7 +698,7 @@ Engine ChooseEngine(ResizeMethod method, const ConstView<T>& in, const View<T>& 
 }
 
 template <class T, class E>
-int32_t RunEngine(uint32_t* code, E&& engine, const ConstView<T>& in, const View<T>& out, uint32_t flags)
+int32_t RunEngine(uint32_t* code, E&& engine, const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags)
 {
     const int32_t ok = engine.Resize(in, out, flags);
     *code = engine.error;
@@ -522,8 +713,8 @@ int32_t ResizeDriver(uint32_t* code, const T* inPixels, uint32_t inW, uint32_t i
     uint32_t local = 0;
     if (!code) code = &local;
     *code = 0;
-    const ConstView<T> in{inW, inH, channels, inStride, inPixels};
-    const View<T> out{outW, outH, channels, outStride, outPixels};
+    const CRGImgBufExternConst<T> in(inW, inH, channels, inStride, inPixels);
+    CRGImgBufExtern<T> out(outW, outH, channels, outStride, outPixels);
     const Engine e = ChooseEngine(method, in, out);
     if (e == Engine::Refuse || !ExtentFits(in) || !ExtentFits(out)) {
         *code = kRgBadParameter;

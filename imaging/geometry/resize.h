@@ -37,7 +37,7 @@ public:
     virtual ~CRGResizeBaseT() { delete scope; }
     CRGResizeBaseT(const CRGResizeBaseT&) = delete;
     CRGResizeBaseT& operator=(const CRGResizeBaseT&) = delete;
-    virtual int32_t Resize(const geo::ConstView<T>& in, const geo::View<T>& out, uint32_t flags) = 0;
+    virtual int32_t Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags) = 0;
 
     OperationScope* scope = nullptr;
     uint32_t error = 0;
@@ -50,7 +50,7 @@ public:
     class Name : public CRGResizeBaseT<T> {                                                     \
     public:                                                                                     \
         using CRGResizeBaseT<T>::CRGResizeBaseT;                                                \
-        int32_t Resize(const geo::ConstView<T>& in, const geo::View<T>& out, uint32_t flags) override; \
+        int32_t Resize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, uint32_t flags) override; \
     };
 RG_RESIZE_ENGINE(CRGImgResizeBilinearT)
 RG_RESIZE_ENGINE(CRGImgResizeBicubicT)
@@ -62,14 +62,14 @@ RG_RESIZE_ENGINE(CRGImgDecimateExT)
 class CRGImgDecimateSIMD : public CRGResizeBaseT<uint8_t> {
 public:
     using CRGResizeBaseT<uint8_t>::CRGResizeBaseT;
-    int32_t Resize(const geo::ConstView<uint8_t>& in, const geo::View<uint8_t>& out, uint32_t flags) override;
+    int32_t Resize(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, uint32_t flags) override;
 };
 
 // Methods 0..13 through the filter-kernel resampler; made without a scope.
 class CRGImgResizeFilter : public CRGResizeBaseT<uint8_t> {
 public:
     explicit CRGImgResizeFilter(uint32_t kernelIndex) : CRGResizeBaseT<uint8_t>(false), kernel(kernelIndex) {}
-    int32_t Resize(const geo::ConstView<uint8_t>& in, const geo::View<uint8_t>& out, uint32_t flags) override;
+    int32_t Resize(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, uint32_t flags) override;
     uint32_t kernel;
 };
 

@@ -30,8 +30,8 @@ inline __m256 PairToFloats(const uint8_t* a, const uint8_t* b, uint32_t t)
 }
 
 template <uint32_t C>
-int32_t BicubicColourAVX2(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                          const BicubicColumnTable* table, const Band* band)
+int32_t BicubicColourAVX2(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                          const BicubicColumnTable* table, const JobRect* band)
 {
     const int32_t pro = BicubicKernelPrologue(code, src, out, table, C, 9);
     if (pro >= 0) return pro;
@@ -42,7 +42,7 @@ int32_t BicubicColourAVX2(uint32_t& code, const ConstView<uint8_t>& src, const V
             code = kRgOutOfMemory;
             return 0;
         }
-        std::memcpy(lastRow.get(), src.Row(src.height - 1), size_t(src.width) * 3);
+        std::memcpy(lastRow.get(), src.ConstRow(src.height - 1), size_t(src.width) * 3);
     }
     const uint32_t x0 = band ? band->left : 0, x1 = band ? band->right : out.width;
     const uint32_t y0 = band ? band->top : 0, y1 = band ? band->bottom : out.height;
@@ -50,7 +50,7 @@ int32_t BicubicColourAVX2(uint32_t& code, const ConstView<uint8_t>& src, const V
         const BicubicRow row = BicubicRowFor(y, src.height, out.height);
         const uint8_t* rp[4];
         for (int k = 0; k < 4; ++k)
-            rp[k] = (C == 3 && row.r[k] == src.height - 1) ? lastRow.get() : src.Row(row.r[k]);
+            rp[k] = (C == 3 && row.r[k] == src.height - 1) ? lastRow.get() : src.ConstRow(row.r[k]);
         const __m256 g01 = _mm256_setr_m128(_mm_set1_ps(row.g[0]), _mm_set1_ps(row.g[1]));
         const __m256 g23 = _mm256_setr_m128(_mm_set1_ps(row.g[2]), _mm_set1_ps(row.g[3]));
         uint8_t* o = out.Row(y) + size_t(x0) * C;
@@ -82,14 +82,14 @@ int32_t BicubicColourAVX2(uint32_t& code, const ConstView<uint8_t>& src, const V
 }
 }  // namespace
 
-int32_t BicubicResizeRGBAVX2(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                             const BicubicColumnTable* table, const Band* band)
+int32_t BicubicResizeRGBAVX2(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                             const BicubicColumnTable* table, const JobRect* band)
 {
     return BicubicColourAVX2<3>(code, src, out, table, band);
 }
 
-int32_t BicubicResizeRGBAAVX2(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                              const BicubicColumnTable* table, const Band* band)
+int32_t BicubicResizeRGBAAVX2(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                              const BicubicColumnTable* table, const JobRect* band)
 {
     return BicubicColourAVX2<4>(code, src, out, table, band);
 }

@@ -227,12 +227,12 @@ int32_t CRGFilterResize::Resize(const uint8_t* src, uint32_t srcW, uint32_t srcH
         }
     }
     run.rows = &rows;
-    error = geo::RunSplit(flags, outW, false, outW, outH,
-                          [&](const geo::Band& b) { return ResizeColumnRange(run, b.left, b.right); });
+    error = RunBandJobs(flags, outW, outH, BandSplit::Columns,
+                          [&](const JobRect& b) { return ResizeColumnRange(run, b.left, b.right); });
     return error == 0;
 }
 
-int32_t CRGImgResizeFilter::Resize(const geo::ConstView<uint8_t>& in, const geo::View<uint8_t>& out, uint32_t flags)
+int32_t CRGImgResizeFilter::Resize(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, uint32_t flags)
 {
     if (out.channels != in.channels) {
         error = kRgOperationFailed;
@@ -240,7 +240,7 @@ int32_t CRGImgResizeFilter::Resize(const geo::ConstView<uint8_t>& in, const geo:
     }
     OperationScope scope;
     CRGFilterResize resampler;
-    const int32_t ok = resampler.Resize(in.pixels, in.width, in.height, out.pixels, out.width, out.height, in.channels,
+    const int32_t ok = resampler.Resize(in.ConstPixels(), in.width, in.height, out.Pixels(), out.width, out.height, in.channels,
                                         kernel, in.stride, out.stride, nullptr, flags, 0);
     error = resampler.error;
     return ok;

@@ -86,18 +86,18 @@ BicubicRow BicubicRowFor(uint32_t y, uint32_t srcHeight, uint32_t outHeight)
     return row;
 }
 
-int32_t BicubicKernelPrologue(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
+int32_t BicubicKernelPrologue(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
                               const BicubicColumnTable* table, uint32_t channels, uint32_t feature)
 {
-    if (!src.pixels || !out.pixels || !table || !src.width || !src.height || !out.width || !out.height ||
+    if (!src.ConstPixels() || !out.Pixels() || !table || !src.width || !src.height || !out.width || !out.height ||
         src.channels != channels || out.channels != channels ||
-        static_cast<const void*>(src.pixels) == static_cast<const void*>(out.pixels) || table->count < out.width ||
+        static_cast<const void*>(src.ConstPixels()) == static_cast<const void*>(out.Pixels()) || table->count < out.width ||
         uint64_t(src.width) * channels > src.stride || uint64_t(out.width) * channels > out.stride) {
         code = kRgBadParameter;
         return 0;
     }
     if (src.width == out.width && src.height == out.height && src.stride == out.stride) {
-        std::memcpy(out.pixels, src.pixels, size_t(src.stride) * src.height);
+        std::memcpy(out.Pixels(), src.ConstPixels(), size_t(src.stride) * src.height);
         code = 0;
         return 1;
     }
@@ -108,7 +108,7 @@ int32_t BicubicKernelPrologue(uint32_t& code, const ConstView<uint8_t>& src, con
     return -1;
 }
 
-bool IsBicubicSIMDAvailable(const ConstView<uint8_t>& src)
+bool IsBicubicSIMDAvailable(const CRGImgBufBase<uint8_t>& src)
 {
     if (src.channels == 3 || src.channels == 4) return HasSimdFeature(kSse3) || HasSimdFeature(kAvx2);
     if (src.channels == 1) return HasSimdFeature(kSse3);
@@ -129,8 +129,8 @@ static BicubicKernel ChooseBicubicKernel(uint32_t channels)
     return nullptr;
 }
 
-int32_t RunBicubicSIMDKernel(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                             const BicubicColumnTable* table, const Band* band)
+int32_t RunBicubicSIMDKernel(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                             const BicubicColumnTable* table, const JobRect* band)
 {
     BicubicKernel k = ChooseBicubicKernel(src.channels);
     if (!k) {
@@ -140,10 +140,10 @@ int32_t RunBicubicSIMDKernel(uint32_t& code, const ConstView<uint8_t>& src, cons
     return k(code, src, out, table, band);
 }
 
-int32_t ResizeBicubicSIMD(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out, uint32_t flags)
+int32_t ResizeBicubicSIMD(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out, uint32_t flags)
 {
     code = 0;
-    if (src.channels != out.channels || !src.pixels || !out.pixels) {
+    if (src.channels != out.channels || !src.ConstPixels() || !out.Pixels()) {
         code = kRgBadParameter;
         return 0;
     }
@@ -161,7 +161,7 @@ int32_t ResizeBicubicSIMD(uint32_t& code, const ConstView<uint8_t>& src, const V
         return RunBicubicSIMDKernel(code, src, out, &table, nullptr);
     }
     // The test is on the output width although rows are split.
-    code = RunSplit(flags, out.width, true, out.width, out.height, [&](const Band& b) -> uint32_t {
+    code = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, out.width, [&](const JobRect& b) -> uint32_t {
         uint32_t c = 0;
         RunBicubicSIMDKernel(c, src, out, &table, &b);
         return c;

@@ -31,28 +31,33 @@ struct BicubicRow {
 };
 BicubicRow BicubicRowFor(uint32_t y, uint32_t srcHeight, uint32_t outHeight);
 
-using BicubicKernel = int32_t (*)(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                                  const BicubicColumnTable* table, const Band* band);
-int32_t BicubicResizeGraySSE3(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                              const BicubicColumnTable* table, const Band* band);
-int32_t BicubicResizeRGBSSE3(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                             const BicubicColumnTable* table, const Band* band);
-int32_t BicubicResizeRGBASSE3(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                              const BicubicColumnTable* table, const Band* band);
-int32_t BicubicResizeRGBAVX2(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                             const BicubicColumnTable* table, const Band* band);
-int32_t BicubicResizeRGBAAVX2(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                              const BicubicColumnTable* table, const Band* band);
+using BicubicKernel = int32_t (*)(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                                  const BicubicColumnTable* table, const JobRect* band);
+int32_t BicubicResizeGraySSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                              const BicubicColumnTable* table, const JobRect* band);
+int32_t BicubicResizeRGBSSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                             const BicubicColumnTable* table, const JobRect* band);
+int32_t BicubicResizeRGBASSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                              const BicubicColumnTable* table, const JobRect* band);
+int32_t BicubicResizeRGBAVX2(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                             const BicubicColumnTable* table, const JobRect* band);
+int32_t BicubicResizeRGBAAVX2(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                              const BicubicColumnTable* table, const JobRect* band);
 
 // Checks and same-size copy shared by the kernels: 1 done (copied), 0 failed
 // (code set), -1 go on and resample.
-int32_t BicubicKernelPrologue(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
+int32_t BicubicKernelPrologue(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
                               const BicubicColumnTable* table, uint32_t channels, uint32_t feature);
 
-bool IsBicubicSIMDAvailable(const ConstView<uint8_t>& src);
-int32_t RunBicubicSIMDKernel(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                             const BicubicColumnTable* table, const Band* band);
-int32_t ResizeBicubicSIMD(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out, uint32_t flags);
+bool IsBicubicSIMDAvailable(const CRGImgBufBase<uint8_t>& src);
+int32_t RunBicubicSIMDKernel(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                             const BicubicColumnTable* table, const JobRect* band);
+int32_t ResizeBicubicSIMD(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out, uint32_t flags);
+
+// One 8-bit bilinear output row of 3 or 4 channels over columns [0, vecEnd),
+// every tap readable as a whole 4-byte word.
+void BilinearRowAVX2(const uint8_t* up, const uint8_t* lo, uint8_t* o, uint32_t vecEnd, uint32_t channels,
+                     const double* fxs, const double* gxs, const uint32_t* ls, const uint32_t* rs, double fy);
 
 // 2 x 2 and 4 x 4 truncating block means of one 8-bit row pair / quadruple.
 int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);

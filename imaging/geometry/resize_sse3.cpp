@@ -73,8 +73,8 @@ float SseBlockSumFloat(const float* colVec, const float* rowVec, const float* bl
                    _mm_load_ps(rowVec));
 }
 
-int32_t BicubicResizeGraySSE3(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                              const BicubicColumnTable* table, const Band* band)
+int32_t BicubicResizeGraySSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                              const BicubicColumnTable* table, const JobRect* band)
 {
     const int32_t pro = BicubicKernelPrologue(code, src, out, table, 1, 3);
     if (pro >= 0) return pro;
@@ -83,7 +83,7 @@ int32_t BicubicResizeGraySSE3(uint32_t& code, const ConstView<uint8_t>& src, con
     for (uint32_t y = y0; y < y1; ++y) {
         const BicubicRow row = BicubicRowFor(y, src.height, out.height);
         const uint8_t* rp[4];
-        for (int k = 0; k < 4; ++k) rp[k] = src.Row(row.r[k]);
+        for (int k = 0; k < 4; ++k) rp[k] = src.ConstRow(row.r[k]);
         const __m128 rowW = _mm_loadu_ps(row.g);
         uint8_t* o = out.Row(y);
         for (uint32_t x = x0; x < x1; ++x) {
@@ -107,8 +107,8 @@ int32_t BicubicResizeGraySSE3(uint32_t& code, const ConstView<uint8_t>& src, con
 namespace {
 // 3 or 4 channels, a channel per lane; taps added in order, rows weighted in order.
 template <uint32_t C>
-int32_t BicubicColourSSE3(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                          const BicubicColumnTable* table, const Band* band)
+int32_t BicubicColourSSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                          const BicubicColumnTable* table, const JobRect* band)
 {
     const int32_t pro = BicubicKernelPrologue(code, src, out, table, C, 3);
     if (pro >= 0) return pro;
@@ -121,7 +121,7 @@ int32_t BicubicColourSSE3(uint32_t& code, const ConstView<uint8_t>& src, const V
             code = kRgOutOfMemory;
             return 0;
         }
-        std::memcpy(lastRow.get(), src.Row(src.height - 1), size_t(src.width) * 3);
+        std::memcpy(lastRow.get(), src.ConstRow(src.height - 1), size_t(src.width) * 3);
     }
     const uint32_t x0 = band ? band->left : 0, x1 = band ? band->right : out.width;
     const uint32_t y0 = band ? band->top : 0, y1 = band ? band->bottom : out.height;
@@ -129,7 +129,7 @@ int32_t BicubicColourSSE3(uint32_t& code, const ConstView<uint8_t>& src, const V
         const BicubicRow row = BicubicRowFor(y, src.height, out.height);
         const uint8_t* rp[4];
         for (int k = 0; k < 4; ++k)
-            rp[k] = (C == 3 && row.r[k] == src.height - 1) ? lastRow.get() : src.Row(row.r[k]);
+            rp[k] = (C == 3 && row.r[k] == src.height - 1) ? lastRow.get() : src.ConstRow(row.r[k]);
         const __m128 g0 = _mm_set1_ps(row.g[0]), g1 = _mm_set1_ps(row.g[1]), g2 = _mm_set1_ps(row.g[2]),
                      g3 = _mm_set1_ps(row.g[3]);
         uint8_t* o = out.Row(y) + size_t(x0) * C;
@@ -160,14 +160,14 @@ int32_t BicubicColourSSE3(uint32_t& code, const ConstView<uint8_t>& src, const V
 }
 }  // namespace
 
-int32_t BicubicResizeRGBSSE3(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                             const BicubicColumnTable* table, const Band* band)
+int32_t BicubicResizeRGBSSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                             const BicubicColumnTable* table, const JobRect* band)
 {
     return BicubicColourSSE3<3>(code, src, out, table, band);
 }
 
-int32_t BicubicResizeRGBASSE3(uint32_t& code, const ConstView<uint8_t>& src, const View<uint8_t>& out,
-                              const BicubicColumnTable* table, const Band* band)
+int32_t BicubicResizeRGBASSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out,
+                              const BicubicColumnTable* table, const JobRect* band)
 {
     return BicubicColourSSE3<4>(code, src, out, table, band);
 }

@@ -70,7 +70,7 @@ struct RotateArgs {
 };
 
 template <class T>
-uint32_t RotateBand(const RotateArgs& a, const geo::Band& band)
+uint32_t RotateBand(const RotateArgs& a, const JobRect& band)
 {
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
@@ -206,7 +206,7 @@ int32_t RotateFront(uint32_t* code, const T* src, uint32_t w, uint32_t h, uint32
     }
     if (paletteMode) match.Set(palette, paletteCount);
     RotateArgs a{src, w, h, ch, ss, dst, ds, mode, paletteMode, &match, colCos.get(), colSin.get(), f, outW, outH};
-    *code = geo::RunSplit(flags, outH, true, outW, outH, [&](const geo::Band& b) { return RotateBand<T>(a, b); });
+    *code = RunBandJobs(flags, outW, outH, BandSplit::Rows, [&](const JobRect& b) { return RotateBand<T>(a, b); });
     return *code == 0;
 }
 
@@ -287,7 +287,7 @@ int32_t RotateOneBitImageImpl(uint32_t* code, const uint8_t* src, uint32_t w, ui
     }
     const uint32_t outW = uint32_t(f.width), outH = uint32_t(f.height);
     const bool fast = flags & 1;
-    *code = geo::RunSplit(flags, outH, true, outW, outH, [&](const geo::Band& band) -> uint32_t {
+    *code = RunBandJobs(flags, outW, outH, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
         uint32_t c = 0;
         const bool hasProgress = !fast && HasProgressCallback();
         // 16.16 fixed point, carried in 64 bits so that large images never overflow.

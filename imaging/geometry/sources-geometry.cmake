@@ -1,13 +1,14 @@
 # Geometry: resize engines and kernels, rotations, shears, reflection.
 set(RG_GEO_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES
-  ${RG_GEO_DIR}/geo_bands.cpp
+  ${RG_GEO_DIR}/palette_match.cpp
   ${RG_GEO_DIR}/bicubic_calc.cpp
   ${RG_GEO_DIR}/resize.cpp
   ${RG_GEO_DIR}/resize_filter.cpp
   ${RG_GEO_DIR}/resize_simd.cpp
   ${RG_GEO_DIR}/resize_sse3.cpp
   ${RG_GEO_DIR}/resize_avx2.cpp
+  ${RG_GEO_DIR}/resize_bilinear_avx2.cpp
   ${RG_GEO_DIR}/decimate_ssse3.cpp
   ${RG_GEO_DIR}/decimate_sse41.cpp
   ${RG_GEO_DIR}/rotate_quarter.cpp
@@ -17,8 +18,10 @@ list(APPEND RG_SOURCES
 # Each vector kernel is built for its own instruction set and reached only
 # through the feature word; everything else stays baseline. The AVX2 kernels
 # must not fuse multiply-adds, so that they give the SSE3 kernels' bytes.
+set_source_files_properties(${RG_GEO_DIR}/resize.cpp PROPERTIES COMPILE_OPTIONS "-O3")
 set_source_files_properties(${RG_GEO_DIR}/resize_sse3.cpp PROPERTIES COMPILE_OPTIONS "-msse3")
 set_source_files_properties(${RG_GEO_DIR}/resize_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-ffp-contract=off")
+set_source_files_properties(${RG_GEO_DIR}/resize_bilinear_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 set_source_files_properties(${RG_GEO_DIR}/decimate_ssse3.cpp PROPERTIES COMPILE_OPTIONS "-mssse3")
 set_source_files_properties(${RG_GEO_DIR}/decimate_sse41.cpp PROPERTIES COMPILE_OPTIONS "-msse4.1")
 list(APPEND RG_NATIVE_TESTS

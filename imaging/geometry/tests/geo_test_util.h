@@ -5,7 +5,11 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/library.h"
+#include "core/pool.h"
+#include "core/rastergem_io.h"
 #include "core/thread_state.h"
 
 namespace geotest {
@@ -20,12 +24,16 @@ private:
     uint32_t saved_;
 };
 
-// Sets the bands per pooled operation for one test.
+// Starts the worker pool (once per process) and sets the bands per pooled
+// operation for one test, so that pooled runs really spread over workers.
 class ThreadsPerJob {
 public:
     explicit ThreadsPerJob(uint32_t n) : saved_(Rastergem::Settings().threadsPerJob.load())
     {
+        static const bool started = _rg6_Initialize("") != 0;
+        EXPECT_TRUE(started);
         Rastergem::Settings().threadsPerJob = n;
+        EXPECT_TRUE(Rastergem::UseWorkerPool(0)) << "the pool is not running: pooled runs would be sequential";
     }
     ~ThreadsPerJob() { Rastergem::Settings().threadsPerJob = saved_; }
 

@@ -126,8 +126,8 @@ TEST(BicubicSimd, MissingSetsGiveSeventyOne)
     SimdWordGuard guard;
     const std::vector<uint8_t> src = geotest::Noise<uint8_t>(8 * 8 * 4, 9);
     std::vector<uint8_t> dst(16 * 16 * 4);
-    geo::ConstView<uint8_t> in{8, 8, 4, 32, src.data()};
-    geo::View<uint8_t> out{16, 16, 4, 64, dst.data()};
+    CRGImgBufExternConst<uint8_t> in(8, 8, 4, 32, src.data());
+    CRGImgBufExtern<uint8_t> out(16, 16, 4, 64, dst.data());
     SetSimdFlags(0);
     uint32_t code = 0;
     EXPECT_EQ(geo::ResizeBicubicSIMD(code, in, out, 0), 0);
@@ -145,7 +145,8 @@ TEST(BicubicSimd, MissingSetsGiveSeventyOne)
     EXPECT_EQ(err, 0u);
     // Same-size copies need no vector unit; same buffers are refused first.
     code = 0;
-    EXPECT_EQ(geo::BicubicResizeRGBAAVX2(code, in, geo::View<uint8_t>{8, 8, 4, 32, const_cast<uint8_t*>(src.data())}, &table, nullptr), 0);
+    CRGImgBufExtern<uint8_t> same(8, 8, 4, 32, const_cast<uint8_t*>(src.data()));
+    EXPECT_EQ(geo::BicubicResizeRGBAAVX2(code, in, same, &table, nullptr), 0);
     EXPECT_EQ(code, 5u);
 }
 

@@ -79,7 +79,8 @@ TEST(Bilinear, CaseTable)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(out[y * 6 + x], sq[y * 4 + x]);
     CRGImgResizeBilinearT<uint8_t> e;
     uint8_t a[6] = {}, b[12] = {};
-    EXPECT_EQ(e.Resize(geo::ConstView<uint8_t>{1, 1, 2, 2, a}, geo::View<uint8_t>{2, 2, 3, 6, b}, 0), 0);
+    CRGImgBufExtern<uint8_t> bv(2, 2, 3, 6, b);
+    EXPECT_EQ(e.Resize(CRGImgBufExternConst<uint8_t>(1, 1, 2, 2, a), bv, 0), 0);
     EXPECT_EQ(e.error, 5u);
 }
 
@@ -173,7 +174,8 @@ TEST(Decimate, MethodFifteenChoosesByRemainders)
     const std::vector<uint8_t> src = geotest::Noise<uint8_t>(400 * 300 * 3, 4);
     auto viaEngine = [&](auto engine, uint32_t ow, uint32_t oh) {
         std::vector<uint8_t> out(size_t(ow) * oh * 3);
-        engine.Resize(geo::ConstView<uint8_t>{400, 300, 3, 1200, src.data()}, geo::View<uint8_t>{ow, oh, 3, ow * 3, out.data()}, kNoPool);
+        CRGImgBufExtern<uint8_t> ov(ow, oh, 3, ow * 3, out.data());
+        engine.Resize(CRGImgBufExternConst<uint8_t>(400, 300, 3, 1200, src.data()), ov, kNoPool);
         return out;
     };
     EXPECT_EQ(Resize<uint8_t>(src, 400, 300, 100, 100, 3, 15, 0), viaEngine(CRGImgResizeAreaAverageT<uint8_t>(), 100, 100));
@@ -201,7 +203,8 @@ TEST(FilterResize, KernelsAndErrors)
     EXPECT_EQ(err, 68u) << "two columns are narrower than the Lanczos support";
     CRGImgResizeFilter adapter(1);
     uint8_t a[4] = {}, b[4] = {};
-    EXPECT_EQ(adapter.Resize(geo::ConstView<uint8_t>{1, 1, 1, 1, a}, geo::View<uint8_t>{1, 1, 2, 2, b}, 0), 0);
+    CRGImgBufExtern<uint8_t> bv(1, 1, 2, 2, b);
+    EXPECT_EQ(adapter.Resize(CRGImgBufExternConst<uint8_t>(1, 1, 1, 1, a), bv, 0), 0);
     EXPECT_EQ(adapter.error, 17u);
     CRGFilterResize direct;
     EXPECT_EQ(direct.Resize(a, 2, 2, b, 2, 2, 1, 14, 2, 2, nullptr, 0, 0), 0);
