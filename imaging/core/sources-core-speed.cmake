@@ -6,3 +6,5 @@ list(APPEND RG_SOURCES
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/pixel_rows_ssse3.cpp PROPERTIES COMPILE_OPTIONS "-mssse3")
 list(APPEND RG_NATIVE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/pixel_rows_tests.cpp)
+list(APPEND RG_PE_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/pe/dib_bounds_pe_tests.cpp)
