@@ -9,6 +9,7 @@
 #include "core/convert_rows.h"
 #include "core/frame.h"
 #include "core/library.h"
+#include "core/pixel_rows.h"
 
 namespace Rastergem {
 
@@ -163,24 +164,11 @@ bool RGBToRGBAImpl(uint32_t& code, const uint8_t* rgb, uint32_t width, uint32_t 
 {
     code = 0;
     if (!rgb || !rgba) return Fail(code, kRgBadParameter);
+    const PixelRowKernels& rows = PixelRows();
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* s = rgb + size_t(y) * rgbStride;
         uint8_t* d = rgba + size_t(y) * rgbaStride;
-        uint32_t x = 0;
-        // Four-byte loads (little-endian) while a whole word lies inside the row; the last pixel by bytes.
-        const uint32_t a = uint32_t(alpha) << 24;
-        for (; x + 1 < width; ++x, s += 3, d += 4) {
-            uint32_t v;
-            std::memcpy(&v, s, 4);
-            v = (v & 0x00FFFFFFu) | a;
-            std::memcpy(d, &v, 4);
-        }
-        for (; x < width; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = alpha;
-        }
+        rows.rgbToRgba(s, d, width, alpha, false);
         if (!ReportProgress(code, y, height)) return false;
     }
     return true;

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "colour/colour_ops.h"
 #include "core/frame.h"
 #include "core/library.h"
+#include "core/pixel_rows.h"
 
 namespace Rastergem {
 
@@ -57,8 +59,12 @@ void SwapRedBlue24(uint8_t* buffer, uint32_t width, uint32_t height)
 void SwapRedBlue32(uint8_t* buffer, uint32_t width, uint32_t height)
 {
     if (!buffer) return;
-    const uint64_t n = uint64_t(width) * height;
-    for (uint64_t i = 0; i < n; ++i) Swap3(buffer + size_t(i) * 4);
+    // Row by row so that every kernel call stays within 32-bit counts.
+    const auto swap = PixelRows().swap32;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = buffer + size_t(y) * width * 4;
+        swap(row, row, width);
+    }
 }
 
 uint32_t CopyRGBToDIBBits(const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height, uint32_t dstStride,
@@ -125,11 +131,16 @@ void DIBBitsToRGB(const uint8_t* row, uint8_t* dst, uint32_t count, uint32_t bpp
     case 4:
     case 8: {
         if (!table) return;
-        const uint32_t perByte = 8 / bpp, mask = (1u << bpp) - 1;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t shift = 8 - bpp * (i % perByte + 1);
-            d = PutEntry(d, table[(row[i / perByte] >> shift) & mask], withAlpha, alphaValue);
-        }
+        auto put = [&](auto depth) {
+            constexpr uint32_t B = decltype(depth)::value, perByte = 8 / B, mask = (1u << B) - 1;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t shift = 8 - B * (i % perByte + 1);
+                d = PutEntry(d, table[(row[i / perByte] >> shift) & mask], withAlpha, alphaValue);
+            }
+        };
+        if (bpp == 8) put(std::integral_constant<uint32_t, 8>{});
+        else if (bpp == 4) put(std::integral_constant<uint32_t, 4>{});
+        else put(std::integral_constant<uint32_t, 1>{});
         break;
     }
     case 16: {
@@ -158,23 +169,23 @@ void DIBBitsToRGB(const uint8_t* row, uint8_t* dst, uint32_t count, uint32_t bpp
             if (keepOrder) std::memcpy(d, row, size_t(count) * 3);
             else SwapRedBlueRow(ignored, row, d, count);
         } else {
-            for (uint32_t i = 0; i < count; ++i, d += 4) {
-                const uint8_t* s = row + size_t(i) * 3;
-                d[0] = keepOrder ? s[0] : s[2];
-                d[1] = s[1];
-                d[2] = keepOrder ? s[2] : s[0];
-                d[3] = alphaValue;
-            }
+            PixelRows().rgbToRgba(row, d, count, alphaValue, !keepOrder);
         }
         break;
     case 32:
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* s = row + size_t(i) * 4;
-            d[0] = keepOrder ? s[0] : s[2];
-            d[1] = s[1];
-            d[2] = keepOrder ? s[2] : s[0];
-            if (withAlpha) d[3] = s[3];
-            d += withAlpha ? 4 : 3;
+        if (withAlpha) {
+            if (keepOrder) std::memcpy(d, row, size_t(count) * 4);
+            else PixelRows().swap32(row, d, count);
+            break;
+        }
+        {
+            const uint32_t r = keepOrder ? 0 : 2, b = 2 - r;
+            const uint8_t* __restrict s = row;
+            for (uint32_t i = 0; i < count; ++i, s += 4, d += 3) {
+                d[0] = s[r];
+                d[1] = s[1];
+                d[2] = s[b];
+            }
         }
         break;
     default:

@@ -1,15 +1,25 @@
 // Exports of the packed DIB builders, readers and header accessors. The exports
-// are not told the size of the caller's block: the header's extents bound them.
+// are not told the size of the caller's block: when it is a global memory block its
+// own size bounds the readers, otherwise only the header's extents do.
 #include <cstring>
 
 #include "core/dib.h"
 #include "core/frame.h"
+#include "core/platform.h"
 #include "rastergem_buffers.h"
 
 using namespace Rastergem;
 
 namespace {
 const RGBQuad* Table(const void* p) { return static_cast<const RGBQuad*>(p); }
+
+// The size of the caller's memory when it is a global block (0 for any other pointer),
+// so that a stream without its end marker stops at the block's end.
+uint64_t CallerSize(const void* p)
+{
+    const uint64_t n = plat::GlobalBlockSize(const_cast<void*>(p));
+    return n ? n : kDibSizeUnknown;
+}
 
 // The header field reads of the accessors: 5 and 0 stored for a header size other than 40.
 template <class V, class Get>
@@ -82,7 +92,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DIBToRGB(const void* dib, uint8_t* out)
 {
     return RunExportBool("rg6_DIBToRGB", [&](Frame& f) {
         if (!f.Require(dib) || !f.Require(out)) return;
-        DIBToRGBImpl(f.code, dib, kDibSizeUnknown, out);
+        DIBToRGBImpl(f.code, dib, CallerSize(dib), out);
     });
 }
 
@@ -90,7 +100,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DIBPartsToRGB(const void* bits, const void* header
 {
     return RunExportBool("rg6_DIBPartsToRGB", [&](Frame& f) {
         if (!f.Require(bits) || !f.Require(header) || !f.Require(out)) return;
-        DIBPartsToRGBImpl(f.code, bits, kDibSizeUnknown, static_cast<const DibHeader*>(header), Table(colorTable),
+        DIBPartsToRGBImpl(f.code, bits, CallerSize(bits), static_cast<const DibHeader*>(header), Table(colorTable),
                           out);
     });
 }
@@ -99,7 +109,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DIBToRGBA(const void* dib, uint8_t alpha, uint8_t*
 {
     return RunExportBool("rg6_DIBToRGBA", [&](Frame& f) {
         if (!f.Require(dib) || !f.Require(out)) return;
-        DIBToRGBAImpl(f.code, dib, kDibSizeUnknown, alpha, out);
+        DIBToRGBAImpl(f.code, dib, CallerSize(dib), alpha, out);
     });
 }
 
@@ -107,7 +117,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DIBToColormapped(const void* dib, uint32_t bitDept
                                                void* colorTableOut, uint8_t* pixelsOut)
 {
     return RunExportBool("rg6_DIBToColormapped", [&](Frame& f) {
-        DIBToColormappedImpl(f.code, dib, kDibSizeUnknown, bitDepth, colours, static_cast<RGBQuad*>(colorTableOut),
+        DIBToColormappedImpl(f.code, dib, CallerSize(dib), bitDepth, colours, static_cast<RGBQuad*>(colorTableOut),
                              pixelsOut);
     });
 }

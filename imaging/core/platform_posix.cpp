@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <unordered_set>
 
 namespace Rastergem::plat {
 
@@ -213,9 +214,31 @@ uint32_t WaitAnyEvent(const EventHandle* events, uint32_t count, uint32_t ms)
 
 // ---- Global memory blocks ----
 // A header in front of each block keeps its size (GlobalSize).
+// GlobalSize answers 0 for a pointer that is no block; so does GlobalBlockSize, by a
+// list of the live blocks (never destroyed: blocks may be freed during exit).
 namespace {
 constexpr size_t kHeader = 16;
 uint64_t& HeaderSize(void* block) { return *reinterpret_cast<uint64_t*>(static_cast<unsigned char*>(block) - kHeader); }
+
+std::mutex gBlockLock;
+std::unordered_set<void*>& LiveBlocks()
+{
+    static auto* live = new std::unordered_set<void*>;
+    return *live;
+}
+
+void* Track(void* block)
+{
+    std::lock_guard<std::mutex> g(gBlockLock);
+    LiveBlocks().insert(block);
+    return block;
+}
+
+void Untrack(void* block)
+{
+    std::lock_guard<std::mutex> g(gBlockLock);
+    LiveBlocks().erase(block);
+}
 }  // namespace
 
 void* GlobalAllocZeroed(uint64_t size)
@@ -224,7 +247,7 @@ void* GlobalAllocZeroed(uint64_t size)
     auto* p = static_cast<unsigned char*>(std::calloc(1, kHeader + static_cast<size_t>(size)));
     if (!p) return nullptr;
     *reinterpret_cast<uint64_t*>(p) = size;
-    return p + kHeader;
+    return Track(p + kHeader);
 }
 
 void* GlobalReAllocBlock(void* block, uint64_t size)
@@ -234,17 +257,25 @@ void* GlobalReAllocBlock(void* block, uint64_t size)
     const uint64_t old = HeaderSize(block);
     auto* p = static_cast<unsigned char*>(std::realloc(static_cast<unsigned char*>(block) - kHeader, kHeader + static_cast<size_t>(size)));
     if (!p) return nullptr;
+    Untrack(block);
     *reinterpret_cast<uint64_t*>(p) = size;
     if (size > old) std::memset(p + kHeader + old, 0, static_cast<size_t>(size - old));
-    return p + kHeader;
+    return Track(p + kHeader);
 }
 
 void GlobalFreeBlock(void* block)
 {
-    if (block) std::free(static_cast<unsigned char*>(block) - kHeader);
+    if (!block) return;
+    Untrack(block);
+    std::free(static_cast<unsigned char*>(block) - kHeader);
 }
 
-uint64_t GlobalBlockSize(void* block) { return block ? HeaderSize(block) : 0; }
+uint64_t GlobalBlockSize(void* block)
+{
+    if (!block) return 0;
+    std::lock_guard<std::mutex> g(gBlockLock);
+    return LiveBlocks().count(block) ? HeaderSize(block) : 0;
+}
 
 // ---- Miscellaneous ----
 LocalClock LocalTimeOfDay()

@@ -284,3 +284,61 @@ TEST(DibReaders, NoPixelsMeansNoWorkWhateverTheRowCount)
         EXPECT_EQ(out[0], 9);
     }
 }
+
+// The exports are given no size; a DIB in a global block is bounded by the block.
+// Without that an RLE stream missing its end marker, or rows the header claims but the
+// block lacks, would be read from beyond the block (the sanitizer lanes see it).
+TEST(DibReaders, GlobalBlockBoundsTheExports)
+{
+    const RGBQuad table[2] = {{9, 9, 9, 0}, {0, 0, 200, 0}};
+    // 4 x 2 RLE8: bottom line 4 x index 1, end of line, 2 x index 1, then the block ends.
+    const std::vector<uint8_t> rle = {4, 1, 0, 0, 2, 1};
+    const std::vector<uint8_t> expectIdx = {1, 1, 0, 0, 1, 1, 1, 1};
+    for (uint32_t sizeImage : {0u, 4096u}) {
+        const auto bytes = MakeDib(4, 2, 8, kBiRle8, {table[0], table[1]}, rle, sizeImage, 2);
+        Block dib(plat::GlobalAllocZeroed(bytes.size()));
+        ASSERT_NE(dib.p, nullptr);
+        std::memcpy(dib.p, bytes.data(), bytes.size());
+        ASSERT_EQ(plat::GlobalBlockSize(dib.p), bytes.size());
+
+        std::vector<uint8_t> idx(8, 0xEE), rgb(24), rgba(32), parts(24);
+        uint32_t colours = 0;
+        RGBQuad tableOut[256];
+        EXPECT_TRUE(_rg6_DIBToColormapped(dib.p, 8, &colours, tableOut, idx.data())) << sizeImage;
+        EXPECT_EQ(idx, expectIdx) << sizeImage;
+        EXPECT_TRUE(_rg6_DIBToRGB(dib.p, rgb.data())) << sizeImage;
+        EXPECT_TRUE(_rg6_DIBToRGBA(dib.p, 7, rgba.data())) << sizeImage;
+        for (size_t i = 0; i < 8; ++i) {
+            const RGBQuad& e = table[expectIdx[i]];
+            EXPECT_EQ(rgb[3 * i], e.red) << i;
+            EXPECT_EQ(rgb[3 * i + 2], e.blue) << i;
+            EXPECT_EQ(rgba[4 * i], e.red) << i;
+            EXPECT_EQ(rgba[4 * i + 3], 255) << i;
+        }
+        // The pixels in a block of their own, the header and table elsewhere.
+        Block bits(plat::GlobalAllocZeroed(rle.size()));
+        std::memcpy(bits.p, rle.data(), rle.size());
+        EXPECT_TRUE(_rg6_DIBPartsToRGB(bits.p, bytes.data(), table, parts.data())) << sizeImage;
+        EXPECT_EQ(parts, rgb) << sizeImage;
+    }
+
+    // Uncompressed rows the block does not hold: refused.
+    const auto bytes = MakeDib(4, 4, 24, kBiRgb, {}, std::vector<uint8_t>(16, 3));
+    Block dib(plat::GlobalAllocZeroed(bytes.size()));
+    std::memcpy(dib.p, bytes.data(), bytes.size());
+    std::vector<uint8_t> rgb(48);
+    EXPECT_FALSE(_rg6_DIBToRGB(dib.p, rgb.data()));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(DibReaders, PointerThatIsNoBlockHasNoSize)
+{
+    std::vector<uint8_t> plain(64, 1);
+    EXPECT_EQ(plat::GlobalBlockSize(plain.data()), 0u);
+    Block b(plat::GlobalAllocZeroed(10));
+    EXPECT_EQ(plat::GlobalBlockSize(b.p), 10u);
+    void* grown = plat::GlobalReAllocBlock(b.p, 100);
+    ASSERT_NE(grown, nullptr);
+    b.p = grown;
+    EXPECT_EQ(plat::GlobalBlockSize(b.p), 100u);
+}
