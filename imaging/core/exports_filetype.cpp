@@ -2,7 +2,7 @@
 #include "core/filetype_manager.h"
 #include "core/frame.h"
 #include "core/io.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

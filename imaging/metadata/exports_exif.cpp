@@ -8,7 +8,7 @@
 #include "core/handles.h"
 #include "core/io.h"
 #include "metadata/exif.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 
 using namespace Rastergem;
 

@@ -13,7 +13,7 @@
 #include "core/handles.h"
 #include "core/io.h"
 #include "formats/jpeg/tests/jpeg_test_util.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 #include "rastergem.h"
 
 using namespace Rastergem;

@@ -3,7 +3,7 @@
 #include "core/handles.h"
 #include "core/io.h"
 #include "formats/jpeg/jpeg_codec.h"
-#include "formats/jpeg/rastergem_jpeg.h"
+#include "rastergem_formats.h"
 
 using namespace Rastergem;
 

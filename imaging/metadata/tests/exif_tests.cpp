@@ -10,7 +10,7 @@
 #include "core/rgexception.h"
 #include "formats/jpeg/tests/jpeg_test_util.h"
 #include "metadata/exif.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 
 using namespace Rastergem;
 using namespace Rastergem::CRGEXIFData;

@@ -8,7 +8,7 @@
 #include "core/library.h"
 #include "formats/jpeg/jpeg_markers.h"
 #include "formats/jpeg/tests/jpeg_test_util.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 #include "rastergem.h"
 
 using namespace jpegtest;
