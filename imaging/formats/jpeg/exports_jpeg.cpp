@@ -14,26 +14,16 @@ const ResolutionInfo* Res(const RGResolution* r) { return reinterpret_cast<const
 
 // Line readers and writers are handed out only once listed: a handle the
 // registry does not know (stale, made up, or of another kind) records 5.
-JpegLineReader* ListReader(uint32_t& code, JpegLineReader* r)
+template <class T>
+T* Listed(uint32_t& code, HandleKind kind, T* object, bool (*finish)(uint32_t&, T*))
 {
-    if (r && !RegisterHandle(HandleKind::JpegLineReader, r)) {
+    if (object && !RegisterHandle(kind, object)) {
         uint32_t ignored = 0;
-        FinishJpegReader(ignored, r);
+        finish(ignored, object);
         code = kRgOutOfMemory;
         return nullptr;
     }
-    return r;
-}
-
-JpegLineWriter* ListWriter(uint32_t& code, JpegLineWriter* w)
-{
-    if (w && !RegisterHandle(HandleKind::JpegLineWriter, w)) {
-        uint32_t ignored = 0;
-        FinishJpegWriter(ignored, w);
-        code = kRgOutOfMemory;
-        return nullptr;
-    }
-    return w;
+    return object;
 }
 }  // namespace
 
@@ -66,7 +56,8 @@ RG_EXPORT RGJpegReader RG_CALL _rg6_InitReadJPGLines(RGManager source, uint32_t*
         if (!src) return nullptr;
         uint32_t w = 0, h = 0;
         JpegLineReader* r =
-            ListReader(f.code, OpenJpegReader(f.code, src, w, h, bitDepth, flags & ~uint32_t(kJpegReadDib)));
+            Listed(f.code, HandleKind::JpegLineReader,
+                   OpenJpegReader(f.code, src, w, h, bitDepth, flags & ~uint32_t(kJpegReadDib)), FinishJpegReader);
         if (r) {
             if (width) *width = w;
             if (height) *height = h;
@@ -112,7 +103,9 @@ RG_EXPORT RGJpegWriter RG_CALL _rg6_InitWriteJPGLines(RGManager dest, uint32_t w
     return RunExport<RGJpegWriter>("rg6_InitWriteJPGLines", [&](Frame& f) -> RGJpegWriter {
         CRGIO* dst = LookupManager(f.code, dest);
         if (!dst) return nullptr;
-        return ListWriter(f.code, MakeJpegWriter(f.code, dst, width, height, quality, bitDepth, Res(resolution), flags));
+        return Listed(f.code, HandleKind::JpegLineWriter,
+                      MakeJpegWriter(f.code, dst, width, height, quality, bitDepth, Res(resolution), flags),
+                      FinishJpegWriter);
     });
 }
 
