@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/rastergem_io.h"
+#include "rastergem_core.h"
 #include "filters/gaussian.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 
 using namespace Rastergem;
 

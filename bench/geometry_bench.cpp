@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "core/library.h"
-#include "core/rastergem_io.h"
-#include "geometry/rastergem_geometry.h"
+#include "rastergem_core.h"
+#include "rastergem_geometry.h"
 
 namespace {
 constexpr uint32_t kBigW = 6000, kBigH = 4000, kSmallW = 3000, kSmallH = 2000;

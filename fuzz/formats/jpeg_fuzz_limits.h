@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/io.h"
-#include "formats/jpeg/rastergem_jpeg.h"
+#include "rastergem_formats.h"
 
 inline bool SmallEnoughToDecode(const uint8_t* data, size_t size)
 {

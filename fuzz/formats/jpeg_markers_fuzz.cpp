@@ -4,7 +4,7 @@
 
 #include "core/io.h"
 #include "jpeg_fuzz_limits.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

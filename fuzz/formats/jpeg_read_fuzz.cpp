@@ -5,7 +5,7 @@
 
 #include "core/io.h"
 #include "core/platform.h"
-#include "formats/jpeg/rastergem_jpeg.h"
+#include "rastergem_formats.h"
 #include "jpeg_fuzz_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

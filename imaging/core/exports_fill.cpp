@@ -1,7 +1,7 @@
 // Exports of the solid rectangle fills.
 #include "core/fill_rect.h"
 #include "core/frame.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

@@ -74,6 +74,9 @@ enum class FrameMode {
     Record,   // clear the last error first, record the outcome afterwards
     NoClear,  // record the outcome only (exports listed as not clearing)
     Quiet,    // neither: the body only needs the record and the exception guard
+    // As NoClear, without the export's own operation scope: the body's engine is
+    // the outermost operation and reports progress itself.
+    NoClearUnscoped,
 };
 
 // Runs body(Frame&) -> R as one export. Without a thread record the export
@@ -90,7 +93,7 @@ R RunExport(const char* name, Body&& body, FrameMode mode = FrameMode::Record) n
     detail[0] = '\0';
     std::conditional_t<std::is_void_v<R>, int, R> result{};
     {
-        OperationScope scope(ts);
+        OperationScope scope(mode == FrameMode::NoClearUnscoped ? nullptr : ts);
         try {
             if constexpr (std::is_void_v<R>) body(frame);
             else result = body(frame);

@@ -1,25 +1,17 @@
-// The managers' behaviour and the registry of live managers.
+// The managers' behaviour and their handle checks.
 #include "core/io.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
+#include "core/handles.h"
 #include "core/platform.h"
 #include "core/rgerrors.h"
 
 namespace Rastergem {
 
-// ---- Registry ----
 namespace {
-struct ManagerRegistry {
-    plat::CriticalSection lock;
-    std::unordered_set<const CRGIO*> live;
-};
-alignas(ManagerRegistry) unsigned char gRegistryStorage[sizeof(ManagerRegistry)];
-ManagerRegistry* gRegistry = nullptr;  // null before load and after unload
-
 // a x b bytes as a 32-bit count; false when it does not fit.
 bool ByteCount(uint32_t size, uint32_t count, uint32_t& n)
 {
@@ -30,45 +22,27 @@ bool ByteCount(uint32_t size, uint32_t count, uint32_t& n)
 }
 }  // namespace
 
-void ManagerRegistryAttach()
-{
-    if (!gRegistry) gRegistry = new (gRegistryStorage) ManagerRegistry;
-}
-
-void ManagerRegistryDetach()
-{
-    ManagerRegistry* r = gRegistry;
-    gRegistry = nullptr;
-    if (r) r->~ManagerRegistry();
-}
-
+// Every manager is listed for its lifetime, stack objects included.
 CRGIO::CRGIO()
 {
-    if (!gRegistry) return;
-    plat::LockGuard guard(gRegistry->lock);
-    gRegistry->live.insert(this);  // bad_alloc: the object is never made
+    if (!RegisterHandle(HandleKind::Manager, this)) throw std::bad_alloc();  // the object is never made
 }
 
-CRGIO::~CRGIO()
-{
-    if (!gRegistry) return;
-    plat::LockGuard guard(gRegistry->lock);
-    gRegistry->live.erase(this);
-}
+CRGIO::~CRGIO() { UnregisterHandle(HandleKind::Manager, this); }
 
 namespace {
-// Under the registry's lock: the handle is a live manager (and valid when asked).
+bool IsUsableManager(const void* handle)
+{
+    const CRGIO* io = static_cast<const CRGIO*>(handle);
+    return io->kind >= kIoFile && io->kind <= kIoDynamicMemory && io->IsValid();
+}
+
+// Tested under the registry's lock: the handle is a live manager (and valid when asked).
 uint32_t CheckHandle(const void* handle, bool checkValidity)
 {
     if (!handle) return kRgBadParameter;
-    if (!gRegistry) return kRgInvalidManager;
-    plat::LockGuard guard(gRegistry->lock);
-    auto it = gRegistry->live.find(static_cast<const CRGIO*>(handle));
-    if (it == gRegistry->live.end()) return kRgInvalidManager;
-    if (!checkValidity) return kRgOk;
-    const CRGIO* io = *it;
-    if (io->kind < kIoFile || io->kind > kIoDynamicMemory || !io->IsValid()) return kRgInvalidManager;
-    return kRgOk;
+    return IsLiveHandle(HandleKind::Manager, handle, checkValidity ? IsUsableManager : nullptr) ? kRgOk
+                                                                                                : kRgInvalidManager;
 }
 }  // namespace
 

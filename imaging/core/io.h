@@ -2,10 +2,10 @@
 // reader and writer does its I/O. Sizes and positions are unsigned 32-bit: a
 // manager covers at most 4 GB.
 //
-// Every manager object is listed in a process-wide registry for its lifetime,
-// so a handle that comes back from a caller is checked against the list of
-// live managers (LookupManager) before it is used: a stale or made-up handle
-// gives code 38 instead of a crash.
+// Every manager object is listed in the registry of live handles (handles.h)
+// for its lifetime, so a handle that comes back from a caller is checked
+// (LookupManager) before it is used: a stale or made-up handle gives code 38
+// instead of a crash.
 #pragma once
 
 #include <cstdint>
@@ -237,9 +237,5 @@ bool IsLiveValidManager(const void* handle);
 // Copies count bytes from the source's position (0xFFFFFFFF: the rest of the
 // source) in 4096-byte blocks. 0, 3 when a read fails, 4 when a write fails.
 uint32_t CopySourceToDest(CRGIO& dest, CRGIO& source, uint32_t count);
-
-// Load and unload of the registry (LibraryAttach / LibraryDetach).
-void ManagerRegistryAttach();
-void ManagerRegistryDetach();
 
 }  // namespace Rastergem

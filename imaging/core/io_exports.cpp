@@ -4,7 +4,7 @@
 
 #include "core/frame.h"
 #include "core/io.h"
-#include "core/rastergem_io.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

@@ -9,6 +9,7 @@
 // build uses a static object.
 #include <new>
 
+#include "core/handles.h"
 #include "core/io.h"
 #include "core/library.h"
 #include "core/pool.h"
@@ -57,7 +58,7 @@ void LibraryAttach()
     }
     gSettings.simdFlags.store(0);
     gSettings.simdFlags.fetch_or(DetectSimd());
-    ManagerRegistryAttach();
+    HandleRegistryAttach();
     ThreadPoolAttach();
 }
 
@@ -67,7 +68,7 @@ void LibraryDetach()
     if (!h) return;
     // The pool's storage is freed; its threads are not stopped here.
     ThreadPoolDetach();
-    ManagerRegistryDetach();
+    HandleRegistryDetach();
     gHolder = nullptr;  // lookups from now on find no holder
     h->~ThreadStateHolder();
 }

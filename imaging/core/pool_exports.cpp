@@ -1,7 +1,7 @@
 // Exports that start and stop the worker pool.
 #include "core/frame.h"
 #include "core/pool.h"
-#include "core/rastergem_io.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/imgutil.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
 
@@ -48,27 +49,6 @@ void CopyPlane(const CRGImgBufBase<T>& a, CRGImgBufBase<T>& b)
         const T* s = a.ConstRow(y);
         T* d = b.Row(y);
         for (uint32_t x = 0; x < a.width; ++x) d[x] = s[x];
-    }
-}
-
-// Channel c of an interleaved image into a one-channel plane and back.
-template <class T>
-void ChannelToPlane(const CRGImgBufBase<T>& img, uint32_t c, CRGImgBufBase<T>& plane)
-{
-    for (uint32_t y = 0; y < img.height; ++y) {
-        const T* s = img.ConstRow(y) + c;
-        T* d = plane.Row(y);
-        for (uint32_t x = 0; x < img.width; ++x) d[x] = s[static_cast<uint64_t>(x) * img.channels];
-    }
-}
-
-template <class T>
-void PlaneToChannel(const CRGImgBufBase<T>& plane, uint32_t c, CRGImgBufBase<T>& img)
-{
-    for (uint32_t y = 0; y < img.height; ++y) {
-        const T* s = plane.ConstRow(y);
-        T* d = img.Row(y) + c;
-        for (uint32_t x = 0; x < img.width; ++x) d[static_cast<uint64_t>(x) * img.channels] = s[x];
     }
 }
 
@@ -204,11 +184,14 @@ bool BoxBlurImage(uint32_t& code, const CRGImgBufExternConst<T>& src, CRGImgBufE
         code = kRgOutOfMemory;
         return false;
     }
+    CRGImgUtilT<T> util;
     for (uint32_t c = 0; c < src.channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;
-        ChannelToPlane(src, c, p);
+        // The buffers were checked above: these copies cannot fail.
+        util.CopyImageChannel(src.ConstPixels(), src.width, src.height, src.channels, src.stride, c, p.Pixels(),
+                              p.stride);
         if (!BoxBlurPlane<T>(code, p, q, sigmaX, sigmaY)) return false;
-        PlaneToChannel(q, c, dst);
+        util.SetImageChannel(q.ConstPixels(), q.width, q.height, q.stride, dst.Pixels(), dst.channels, dst.stride, c);
     }
     return true;
 }

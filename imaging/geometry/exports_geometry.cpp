@@ -1,6 +1,6 @@
 // The geometry exports: each picks the typed engine by the pixel-type bits
 // and records its outcome under its own name.
-#include "geometry/rastergem_geometry.h"
+#include "rastergem_geometry.h"
 
 #include "geometry/geo_common.h"
 #include "geometry/resize.h"

@@ -80,50 +80,19 @@ inline bool Progress(bool hasProgress, uint32_t& code, uint32_t done, uint32_t t
     return ReportProgress(code, done, total);
 }
 
-// Export frame without an operation scope of its own (the engine is the
-// outer operation): thread state, exceptions kept inside, outcome recorded.
+// The core's export frame without an operation scope of its own (the engine is the
+// outer operation); neither form clears the last error first.
 template <class Body>
 uint32_t PlainExport(const char* name, Body&& body) noexcept
 {
-    ThreadState* ts = GetThreadState();
-    if (!ts) return 0;
-    uint32_t code = 0;
-    uint32_t result = 0;
-    try {
-        result = body(code);
-    } catch (const std::bad_alloc&) {
-        code = kRgOutOfMemory;
-        result = 0;
-    } catch (...) {
-        code = kRgOperationFailed;
-        result = 0;
-    }
-    SetError(*ts, code, name);
-    return result;
+    return RunExport<uint32_t>(name, [&](Frame& f) { return body(f.code); }, FrameMode::NoClearUnscoped);
 }
 
 // Export frame that counts as the outer operation (the engines run nested).
 template <class Body>
 uint32_t ScopedExport(const char* name, Body&& body) noexcept
 {
-    ThreadState* ts = GetThreadState();
-    if (!ts) return 0;
-    uint32_t code = 0;
-    uint32_t result = 0;
-    {
-        OperationScope scope(ts);
-        try {
-            result = body(code);
-        } catch (const std::bad_alloc&) {
-            code = kRgOutOfMemory;
-            result = 0;
-        } catch (...) {
-            code = kRgOperationFailed;
-            result = 0;
-        }
-        SetError(*ts, code, name);
-    }
-    return result;
+    return RunExport<uint32_t>(name, [&](Frame& f) { return body(f.code); }, FrameMode::NoClear);
 }
 
 // Nothrow array of n elements; null when n is 0 or too large.

@@ -1,4 +1,5 @@
-/* Rastergem60: the exported interface of the imaging library.
+/* Rastergem60: the exported interface of the imaging library: the types every
+ * subsystem header shares, then all of them.
  * Every export is a flat C function named _rg6_<operation>. Only fixed-width
  * types cross the boundary: under Winelib C `long` is 64 bits and wchar_t 4 bytes. */
 #ifndef RASTERGEM_H
@@ -40,31 +41,27 @@ enum {
     RG_SIMD_MMXEXT = 20, RG_SIMD_3DNOW = 21, RG_SIMD_3DNOWEXT = 22, RG_SIMD_SSE4A = 23, RG_SIMD_XOP = 24
 };
 
-/* ---- Frame: errors and per-thread callbacks ---- */
-RG_EXPORT uint32_t RG_CALL _rg6_GetLastError(void);
-RG_EXPORT void RG_CALL _rg6_SetLastError(uint32_t code, const char* functionName);
-/* The error log as one global block of "text\n" lines plus a zero byte; the caller frees it with GlobalFree. */
-RG_EXPORT RGBOOL RG_CALL _rg6_GetErrorList(RGHGLOBAL* text, uint32_t* size);
-RG_EXPORT void RG_CALL _rg6_SetCallback(RGProgressCallback fn, RGUserValue user);
-RG_EXPORT RGProgressCallback RG_CALL _rg6_GetCallback(RGUserValue* user);
-RG_EXPORT void RG_CALL _rg6_SetErrorCallback(RGErrorCallback fn, RGUserValue user);
-RG_EXPORT void RG_CALL _rg6_SetFileReadAllocCallbacks(RGReadAllocCallback alloc, RGReadReallocCallback realloc,
-                                                      RGReadFreeCallback free, RGUserValue user);
+/* Opaque handles. Every handle an export takes back is checked against the
+ * library's list of live objects of its kind: a stale or made-up handle records
+ * an error code (38 for managers, 5 for the others) instead of being used. */
+typedef void* RGManager;
+typedef void* RGExifReader;
+typedef void* RGExifWriter;
+typedef void* RGJpegReader;
+typedef void* RGJpegWriter;
 
-/* ---- Lifecycle, processor features, global settings ---- */
-RG_EXPORT void RG_CALL _rg6_ThreadExit(void);
-RG_EXPORT RGBOOL RG_CALL _rg6_ThreadHasTLS(void);
-RG_EXPORT uint32_t RG_CALL _rg6_GetSIMDSupport(uint32_t feature);
-RG_EXPORT void RG_CALL _rg6_DisableSIMDSupport(uint32_t feature);
-RG_EXPORT void RG_CALL _rg6_EnableSIMDFunctions(int32_t on);
-RG_EXPORT uint32_t RG_CALL _rg6_SetWorkerThreadPoolSize(uint32_t n);
-RG_EXPORT uint32_t RG_CALL _rg6_SetWorkerThreadCount(uint32_t n);
-RG_EXPORT void RG_CALL _rg6_SetWorkerThreadTimeout(uint32_t milliseconds);
-RG_EXPORT void RG_CALL _rg6_SetWorkerThreadCallbackFrequency(uint32_t milliseconds);
-RG_EXPORT void RG_CALL _rg6_SetDebugMessageLevel(int32_t level);
-/* Copies the version text with strncpy semantics into 20 characters of buffer. */
-RG_EXPORT RGBOOL RG_CALL _rg6_GetRastergemVersion(char* buffer);
-RG_EXPORT void RG_CALL _rg6_SwapLong(uint32_t* value);
-RG_EXPORT void RG_CALL _rg6_SwapShort(uint16_t* value);
+/* Resolution of the dimension queries and writers; the unit codes are the format's own. */
+typedef struct RGResolution {
+    double x;
+    double y;
+    uint32_t unit;
+} RGResolution;
+
+/* One header per subsystem; including this one declares every export. */
+#include "rastergem_core.h"
+#include "rastergem_formats.h"
+#include "rastergem_metadata.h"
+#include "rastergem_filters.h"
+#include "rastergem_geometry.h"
 
 #endif

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/filetype_manager.h"
 #include "core/io.h"
 #include "core/platform.h"
 #include "core/rgerrors.h"
@@ -13,30 +14,6 @@
 namespace Rastergem {
 
 using CRGEXIFData::CEXIFTagBase;
-
-namespace {
-
-enum class SourceKind { Unknown, Jpeg, Tiff, Other, Unreadable };
-
-// What kind of file the source holds, from its first bytes. Files that are
-// neither JPEG nor TIFF hold no EXIF block this reader can reach.
-SourceKind DetectSourceKind(CRGIO& source)
-{
-    uint8_t head[44] = {};
-    if (!source.Rewind()) return SourceKind::Unreadable;
-    const uint32_t n = source.Read(head, sizeof head);
-    if (n == 0) return SourceKind::Unreadable;
-    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return SourceKind::Jpeg;
-    if (n >= 4 && ((head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-                   (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42)))
-        return SourceKind::Tiff;
-    static const char* const kOthers[] = {"\x89PNG", "GIF8", "8BPS", "BM"};
-    for (const char* sig : kOthers)
-        if (n >= std::strlen(sig) && std::memcmp(head, sig, std::strlen(sig)) == 0) return SourceKind::Other;
-    return SourceKind::Unknown;
-}
-
-}  // namespace
 
 void CRGEXIFReader::FreeBlocks()
 {
@@ -85,8 +62,16 @@ bool CRGEXIFReader::Read(CRGIO* source, uint32_t flags, uint16_t page)
         }
         ok = ParseBlock(buffer.Data(), size, flags);
     } else {
-        switch (DetectSourceKind(*source)) {
-        case SourceKind::Jpeg: {
+        // The type is guessed from the start of the source.
+        if (!source->Rewind()) {
+            error = kRgReadFailure;
+            return false;
+        }
+        ManagerFileTypeSource typeSource(*source);
+        uint32_t typeCode = 0;
+        const uint32_t type = GuessFileTypeImpl(typeCode, typeSource);
+        switch (type) {
+        case kFtJpeg: {
             if (!source->Rewind()) {
                 error = kRgReadFailure;
                 return false;
@@ -109,14 +94,13 @@ bool CRGEXIFReader::Read(CRGIO* source, uint32_t flags, uint16_t page)
             if (!ok) error = last;
             break;
         }
-        case SourceKind::Tiff:
+        case kFtTiff:
             // TIFF pages are read through the TIFF codec, which is not part of this build yet.
             (void)page;
             error = kRgBadParameter;
             return false;
-        case SourceKind::Other: error = kRgBadParameter; return false;
-        case SourceKind::Unreadable: error = kRgReadFailure; return false;
-        case SourceKind::Unknown: error = 0; return false;
+        case kFtUnknown: error = typeCode; return false;
+        default: error = kRgBadParameter; return false;
         }
     }
     char line[160];

@@ -5,7 +5,7 @@
 #include "core/frame.h"
 #include "core/io.h"
 #include "formats/jpeg/jpeg_markers.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 
 using namespace Rastergem;
 

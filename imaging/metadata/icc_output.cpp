@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 
 namespace Rastergem {
 

@@ -8,7 +8,7 @@
 #include "core/imgutil.h"
 #include "core/library.h"
 #include "progress_probe.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

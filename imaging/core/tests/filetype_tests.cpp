@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "core/filetype.h"
-#include "core/rastergem_io.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 #include <cstdio>
 

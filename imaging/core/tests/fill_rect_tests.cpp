@@ -7,7 +7,7 @@
 #include "core/fill_rect.h"
 #include "core/frame.h"
 #include "progress_probe.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

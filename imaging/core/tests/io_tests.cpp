@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/io.h"
-#include "core/rastergem_io.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

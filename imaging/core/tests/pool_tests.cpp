@@ -14,7 +14,7 @@
 #include "core/frame.h"
 #include "core/library.h"
 #include "core/pool.h"
-#include "core/rastergem_io.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

@@ -5,7 +5,7 @@
 #include "filter_test_util.h"
 #include "filters/median.h"
 #include "core/pool.h"
-#include "core/rastergem_io.h"
+#include "rastergem_core.h"
 #include "filters/rastergem_filters.h"
 
 using namespace Rastergem;

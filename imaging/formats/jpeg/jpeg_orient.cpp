@@ -1,57 +1,18 @@
-// EXIF orientation of a decoded JPEG: the tag lookup and the in-place
-// quarter turn and mirrors it needs.
+// EXIF orientation of a decoded JPEG: the tag lookup, then the geometry's
+// quarter turn and the mirrors of the colour and core subsystems.
 #include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <string>
+#include <utility>
 
+#include "colour/colour_ops.h"
+#include "core/frame.h"
 #include "core/imgutil.h"
 #include "core/io.h"
 #include "formats/jpeg/jpeg_codec.h"
+#include "geometry/rotate.h"
 #include "metadata/exif.h"
 
 namespace Rastergem {
-
-namespace {
-
-// Internal to the JPEG orientation step: a quarter turn of tightly packed
-// rows through a copy. clockwise: pixel (x, y) lands at row x, column
-// height - 1 - y; otherwise at row width - 1 - x, column y.
-bool JpegOrientQuarterTurn(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bpp, bool clockwise)
-{
-    const uint64_t total = uint64_t(width) * height * bpp;
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[total ? total : 1]);
-    if (!copy) return false;
-    std::memcpy(copy.get(), pixels, total);
-    const uint64_t outRow = uint64_t(height) * bpp;  // the turned image is height pixels wide
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* s = copy.get() + uint64_t(y) * width * bpp;
-        for (uint32_t x = 0; x < width; ++x, s += bpp) {
-            const uint64_t row = clockwise ? x : width - 1 - x;
-            const uint64_t col = clockwise ? height - 1 - y : y;
-            std::memcpy(pixels + row * outRow + col * bpp, s, bpp);
-        }
-    }
-    return true;
-}
-
-// Internal to the JPEG orientation step: exchanges row i and row height-1-i.
-bool JpegOrientFlipRows(uint8_t* pixels, uint64_t rowBytes, uint32_t height)
-{
-    std::unique_ptr<uint8_t[]> tmp(new (std::nothrow) uint8_t[rowBytes ? rowBytes : 1]);
-    if (!tmp) return false;
-    for (uint32_t i = 0; i < height / 2; ++i) {
-        uint8_t* a = pixels + rowBytes * i;
-        uint8_t* b = pixels + rowBytes * (height - 1 - i);
-        std::memcpy(tmp.get(), a, rowBytes);
-        std::memcpy(a, b, rowBytes);
-        std::memcpy(b, tmp.get(), rowBytes);
-    }
-    return true;
-}
-
-}  // namespace
 
 uint32_t ReadJpegOrientation(CRGIO& source)
 {
@@ -84,10 +45,15 @@ void ApplyJpegOrientation(uint8_t* pixels, uint32_t& width, uint32_t& height, ui
     case 8: turn = true; break;
     default: return;
     }
-    // The steps' own failures leave the image as it is at that step.
-    if (turn && JpegOrientQuarterTurn(pixels, width, height, bpp, clockwise)) std::swap(width, height);
-    const uint64_t rowBytes = uint64_t(width) * bpp;
-    if (flipRows) JpegOrientFlipRows(pixels, rowBytes, height);
+    // The steps' own failures leave the image as it is at that step. They run one
+    // level down so that they neither report progress nor can be cancelled half
+    // way: the reader has already reported its rows.
+    OperationScope nested;
+    uint32_t ignored = 0;
+    if (turn && QuickRotateImageInPlaceImpl(&ignored, pixels, width, height, clockwise ? 0 : 2, bpp))
+        std::swap(width, height);
+    const uint64_t rowBytes = uint64_t(width) * bpp;  // at most 65535 x 4 bytes
+    if (flipRows) VerticalFlipImageImpl(ignored, pixels, static_cast<uint32_t>(rowBytes), height);
     if (mirror) {
         CRGImgUtilT<unsigned char> util;
         util.HorizontalFlipImage(pixels, width, height, bpp, static_cast<uint32_t>(rowBytes));

@@ -9,7 +9,7 @@
 
 #include "core/library.h"
 #include "core/pool.h"
-#include "core/rastergem_io.h"
+#include "rastergem_core.h"
 #include "core/thread_state.h"
 
 namespace geotest {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/rastergem_geometry.h"
+#include "rastergem_geometry.h"
 
 int main(int argc, char** argv)
 {

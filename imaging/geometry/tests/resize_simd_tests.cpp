@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "geometry/bicubic_calc.h"
-#include "geometry/rastergem_geometry.h"
+#include "rastergem_geometry.h"
 #include "geometry/resize.h"
 #include "geometry/resize_simd.h"
 #include "geometry/tests/geo_test_util.h"

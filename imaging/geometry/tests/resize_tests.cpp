@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/rastergem_geometry.h"
+#include "rastergem_geometry.h"
 #include "geometry/resize.h"
 #include "geometry/tests/geo_test_util.h"
 

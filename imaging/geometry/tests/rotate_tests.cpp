@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "geometry/rastergem_geometry.h"
+#include "rastergem_geometry.h"
 #include "geometry/rotate.h"
 #include "geometry/tests/geo_test_util.h"
 

@@ -10,7 +10,7 @@
 #include "core/rgexception.h"
 #include "formats/jpeg/tests/jpeg_test_util.h"
 #include "metadata/exif.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 
 using namespace Rastergem;
 using namespace Rastergem::CRGEXIFData;
@@ -342,4 +342,29 @@ TEST(ExifExports, ReaderFromJpegsAndByteArrays)
     EXPECT_EQ(out, "6\nModel X\n");
     std::remove(path.c_str());
     _rg6_ThreadExit();
+}
+
+// The reader goes by the library's type detection: only JPEG (and TIFF) sources
+// hold a block it can reach.
+TEST(ExifExports, SourceTypesOtherThanJpeg)
+{
+    struct Case {
+        const char* name;
+        Bytes data;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"PNG", Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13}, 5},
+        {"BMP", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0}, 5},
+        {"PPM", Bytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3}, 5},
+        {"PCX", Bytes{0x0A, 0x05, 1, 8, 0, 0, 0, 0}, 5},
+        // Long enough for the footer and Photo CD tests: no signature is code 0.
+        {"unrecognised", Bytes(4096, 'x'), 0},
+    };
+    for (const Case& c : cases) {
+        CRGIO_Memory src;
+        ASSERT_TRUE(src.OpenSource(c.data.data(), uint32_t(c.data.size())));
+        EXPECT_EQ(_rg6_EXIFCreateReader(&src, 0, 0), nullptr) << c.name;
+        EXPECT_EQ(_rg6_GetLastError(), c.code) << c.name;
+    }
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/thread_state.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 
 using namespace Rastergem;
 

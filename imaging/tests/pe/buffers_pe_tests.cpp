@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 namespace {
 

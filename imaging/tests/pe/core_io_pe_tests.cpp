@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../core/rastergem_io.h"
+#include "rastergem.h"
 
 namespace {
 

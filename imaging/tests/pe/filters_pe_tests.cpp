@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "../../filters/rastergem_filters.h"
+#include "rastergem.h"
 
 namespace {
 

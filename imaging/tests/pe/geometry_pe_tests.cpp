@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../../geometry/rastergem_geometry.h"
+#include "rastergem.h"
 
 namespace {
 

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../core/rastergem_io.h"
-#include "../../formats/jpeg/rastergem_jpeg.h"
-#include "../../metadata/rastergem_metadata.h"
+#include "rastergem.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "core/io.h"
 #include "core/platform.h"
-#include "formats/jpeg/rastergem_jpeg.h"
+#include "rastergem_formats.h"
 
 namespace jpegtest {
 

@@ -8,7 +8,7 @@
 #include "core/library.h"
 #include "formats/jpeg/jpeg_markers.h"
 #include "formats/jpeg/tests/jpeg_test_util.h"
-#include "metadata/rastergem_metadata.h"
+#include "rastergem_metadata.h"
 #include "rastergem.h"
 
 using namespace jpegtest;
@@ -178,6 +178,18 @@ TEST_F(Jpeg, KeepPositionTruncatedAndEmptySources)
 
 // ---- Orientation ----
 
+struct ProgressLog {
+    uint32_t calls = 0, otherTotals = 0;
+};
+
+RGBOOL RG_CALL LogProgress(uint32_t, uint32_t total, RGUserValue user)
+{
+    auto* log = reinterpret_cast<ProgressLog*>(user);
+    ++log->calls;
+    if (total != 32) ++log->otherTotals;
+    return 1;
+}
+
 TEST_F(Jpeg, OrientationTurnsAndMirrors)
 {
     const uint32_t W = 64, H = 32;
@@ -223,6 +235,15 @@ TEST_F(Jpeg, OrientationTurnsAndMirrors)
             }
         // Progressive display and padded rows ignore the tag.
         EXPECT_EQ(Decode(file, 24, 64 | 8).width, W);
+        // Progress covers the decoded rows only: the turn and the mirrors
+        // report nothing and cannot be stopped half way.
+        ProgressLog log;
+        _rg6_SetCallback(LogProgress, reinterpret_cast<RGUserValue>(&log));
+        const Decoded withProgress = Decode(file, 24, 64);
+        _rg6_SetCallback(nullptr, 0);
+        EXPECT_EQ(withProgress.pixels, d.pixels) << o;
+        EXPECT_EQ(log.calls, H) << o;
+        EXPECT_EQ(log.otherTotals, 0u) << o;
     }
 }
 

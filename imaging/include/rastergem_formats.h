@@ -1,21 +1,11 @@
-/* Rastergem60 exports: JPEG reading and writing. */
-#ifndef RASTERGEM_JPEG_H
-#define RASTERGEM_JPEG_H
+/* Rastergem60 exports of the file formats: JPEG reading and writing. */
+#ifndef RASTERGEM_FORMATS_H
+#define RASTERGEM_FORMATS_H
 
 #include "rastergem.h"
 
-typedef void* RGManager;
-typedef void* RGJpegReader;
-typedef void* RGJpegWriter;
-
-/* For JPEG the unit is the JFIF density unit: 0 none (aspect only), 1 dots per inch, 2 dots per cm. */
-typedef struct RGResolution {
-    double x;
-    double y;
-    uint32_t unit;
-} RGResolution;
-
-/* Reader flags: 1 keep CMYK/YCCK (depth 32), 2 packed DIB, 4 YCbCr output, 8 rows padded to 4 bytes
+/* RGResolution for JPEG: the unit is the JFIF density unit: 0 none (aspect only), 1 dots per inch, 2 dots per cm.
+ * Reader flags: 1 keep CMYK/YCCK (depth 32), 2 packed DIB, 4 YCbCr output, 8 rows padded to 4 bytes
  * and B,G,R, 16 keep the source position after the data, 32 progressive display, 64 EXIF orientation. */
 RG_EXPORT RGBOOL RG_CALL _rg6_GetJPGDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel,
                                          uint32_t* colourSpace, uint32_t* headerFlags, RGResolution* resolution);

@@ -7,10 +7,6 @@
 
 #include "rastergem.h"
 
-typedef void* RGManager;
-typedef void* RGExifReader;
-typedef void* RGExifWriter;
-
 /* ---- EXIF ----
  * IFD masks: 1 IFD0, 2 Exif, 4 Interop, 8 IFD1, 16 GPS, 32 maker note; 0x400 decimal rationals.
  * Writer IFD numbers: 0 IFD0, 1 IFD1, 2 Exif, 3 Interop, 4 GPS.
