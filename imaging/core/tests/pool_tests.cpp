@@ -145,11 +145,16 @@ TEST(PoolBands, PooledOutputEqualsSingleThreaded)
     auto run = [&](uint32_t flags, std::set<uint32_t>* threads) {
         std::vector<uint8_t> dst(src.size(), 0);
         std::mutex m;
+        std::atomic<int> started{0};
         const uint32_t code = RunBandJobs(flags, w, h, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
             {
                 std::lock_guard<std::mutex> g(m);
                 if (threads) threads->insert(plat::CurrentThreadId());
             }
+            // The first band holds on until a second one has started, so that
+            // a loaded machine cannot let one worker take every band.
+            if (threads && started.fetch_add(1) == 0)
+                for (int i = 0; i < 5000 && started.load() < 2; ++i) plat::SleepMs(1);
             for (uint32_t y = band.top; y < band.bottom; ++y)
                 for (uint32_t x = 0; x < w; ++x)
                     for (uint32_t c = 0; c < 3; ++c) {
