@@ -278,7 +278,14 @@ static int32_t ReadEditValue(const ControlRecord& r) {
 
 static void UpdateFromEdit(HWND dialog, int32_t n, ControlRecord& r, UINT message) {
   const int32_t old = r.value;
-  SetControlValue(n, ReadEditValue(r));
+  const int32_t read = ReadEditValue(r);
+  SetControlValue(n, read);
+  if (read == kUnreadableValue && r.buddyWindow) {
+    // The edit shows the value the text ended at.
+    char text[64];
+    FormatSliderValue(r.value, r.divisor, text, sizeof text);
+    SetWindowTextA(r.buddyWindow, text);
+  }
   DispatchEvent(n, EventValueChanged, old, message, 0, 0, 1, 0);
   if (!Panning() && Globals()->result == 0) RenderAndInvalidate(dialog);
   gDialog.typing = 0;

@@ -182,7 +182,7 @@ static void HoverAt(HWND dialog, POINT pt, UINT message, bool timer) {
 
 static void RelayToTooltip(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!gTooltipWindow) return;
-  MSG m{dialog, message, wParam, lParam, GetMessageTime(), {}};
+  MSG m{dialog, message, wParam, lParam, DWORD(GetMessageTime()), {}};
   GetCursorPos(&m.pt);
   SendMessageA(gTooltipWindow, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
 }
