@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #if VM_PLUGIN_BUILD
 #include "host/plugin/HostBuffers.h"
@@ -394,7 +395,9 @@ static void DrawHostBuffer(HDC dc, const RECT& area, const void* data, int32_t r
   const int32_t oh = std::min<int32_t>(h * e, area.bottom - area.top);
   if (ow < 1 || oh < 1 || planes < 1) return;
   const int32_t stride = (ow * 3 + 3) & ~3;
-  std::vector<uint8_t> pixels(size_t(stride) * size_t(oh));
+  // A buffer that cannot be had skips this frame.
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(stride) * size_t(oh)]);
+  if (!pixels) return;
   const auto* base = static_cast<const uint8_t*>(data);
   for (int32_t y = 0; y < oh; ++y) {
     const uint8_t* row = base + int64_t(y / e) * rowBytes;
@@ -426,14 +429,14 @@ static void DrawHostBuffer(HDC dc, const RECT& area, const void* data, int32_t r
         }
         rgb[ch] = uint8_t(v);
       }
-      uint8_t* out = pixels.data() + int64_t(y) * stride + x * 3;
+      uint8_t* out = pixels.get() + int64_t(y) * stride + x * 3;
       out[0] = rgb[2], out[1] = rgb[1], out[2] = rgb[0];
     }
   }
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), ow, -oh, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   const RECT at = PaintRect(area, ow, oh);
-  SetDIBitsToDevice(dc, at.left, at.top, DWORD(ow), DWORD(oh), 0, 0, 0, UINT(oh), pixels.data(), &bi,
+  SetDIBitsToDevice(dc, at.left, at.top, DWORD(ow), DWORD(oh), 0, 0, 0, UINT(oh), pixels.get(), &bi,
                     DIB_RGB_COLORS);
   RECT frame{at.left - 1, at.top - 1, at.right + 1, at.bottom + 1};
   FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));

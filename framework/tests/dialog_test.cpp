@@ -308,6 +308,12 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         EXPECT_EQ(PixelsToDluX(client.right), 529);
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kItemZoomIn)));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kItemPreview)));
+        // The framework's resources are in the program: preview cursor 103, icon 107.
+        EXPECT_EQ(GetCurrentCursorId(), 103);
+        EXPECT_NE(gPreview.cursor, nullptr);
+#if !VM_PLUGIN_BUILD
+        EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+#endif
         return true;
       },
       // Dragging the thumb: the value follows, the action waits for Shift or the end of the drag.
@@ -467,7 +473,18 @@ TEST_F(FilterDialogTest, CancelLeavesOneInTheResultWord) {
       [&] {
         SetScrollPos(Window(kSlider), SB_CTL, 30, FALSE);
         SendMessageA(gDialogWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30), LPARAM(Window(kSlider)));
-        SendMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(GetControlValue(kSlider), 30);
+        // Keys pass the dialog's loop: "0" on the focused slider sets it to 0.
+        SetFocus(Window(kSlider));
+        PostMessageA(Window(kSlider), WM_KEYDOWN, '0', 0);
+        return true;
+      },
+      [&] {
+        if (GetControlValue(kSlider) != 0) return false;
+        EXPECT_TRUE(GradientProduct::Saw(kSlider, EventValueChanged, 30));
+        SetControlValue(kSlider, 30);
+        // Esc closes as Cancel.
+        PostMessageA(Window(kSlider), WM_KEYDOWN, VK_ESCAPE, 0);
         return true;
       },
   };
