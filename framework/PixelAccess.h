@@ -24,6 +24,9 @@ extern int32_t gColourPlanes;
 extern int32_t gRecordPlanes;
 // Set: channel 3 of the input reads as full scale.
 extern int32_t gNoFourthPlane;
+// Set while the input memory holds the render area only (the preview's visible
+// part): input reads clamp into the render area instead of the pass.
+extern int32_t gInputIsRenderArea;
 
 int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c);
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c);

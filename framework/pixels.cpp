@@ -18,6 +18,7 @@ void* gTileBuffers[4];
 int32_t gColourPlanes = 3;
 int32_t gRecordPlanes = 3;
 int32_t gNoFourthPlane = 0;
+int32_t gInputIsRenderArea = 0;
 
 void SetPixelPlanes(int32_t imageMode, int32_t recordPlanes) {
   switch (imageMode) {
@@ -33,6 +34,18 @@ const FilterContext& C() { return gContext; }
 
 inline const uint8_t* InputBase() { return static_cast<const uint8_t*>(gStuff ? gStuff->inData : nullptr); }
 inline uint8_t* OutputBase() { return static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr); }
+
+// The input rectangle that has memory behind the base (right and bottom
+// inclusive); false when it is empty.
+inline bool InputBounds(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  const FilterContext& k = C();
+  if (gInputIsRenderArea) {
+    *x0 = k.renderLeft, *y0 = k.renderTop, *x1 = k.renderRight - 1, *y1 = k.renderBottom - 1;
+  } else {
+    *x0 = 0, *y0 = 0, *x1 = k.passWidth - 1, *y1 = k.passHeight - 1;
+  }
+  return *x1 >= *x0 && *y1 >= *y0;
+}
 
 // Byte offset of value c of pixel (x, y) relative to the render area's origin.
 inline ptrdiff_t Offset(int32_t x, int32_t y, int32_t c, int32_t rowBytes, int32_t valuesPerPixel, int32_t valueBytes) {
@@ -54,9 +67,10 @@ int32_t ReadInput(int32_t x, int32_t y, int32_t c) {
   // buffer at the last one): the fourth reads as full scale, others as 0.
   if (c >= k.sourcePlanes) return c == 3 ? kFull : 0;
   const uint8_t* base = InputBase();
-  if (!base || k.passWidth < 1 || k.passHeight < 1) return 0;
-  x = std::clamp(x, 0, k.passWidth - 1);
-  y = std::clamp(y, 0, k.passHeight - 1);
+  int32_t x0, y0, x1, y1;
+  if (!base || !InputBounds(&x0, &y0, &x1, &y1)) return 0;
+  x = std::clamp(x, x0, x1);
+  y = std::clamp(y, y0, y1);
   const uint8_t* p = base + Offset(x, y, c, k.sourceRowBytes, k.sourcePlanes, Bytes);
   if constexpr (Bytes == 1) return *p;
   else { uint16_t v; std::memcpy(&v, p, 2); return v; }
@@ -192,6 +206,8 @@ void InstallPixelAccessors(bool sixteenBit) {
 int32_t GetMaskPixel(int32_t x, int32_t y) {
   const FilterContext& k = C();
   if (x < 0 || x >= k.passWidth || y < 0 || y >= k.passHeight) return 0;
+  if (gInputIsRenderArea && (x < k.renderLeft || x >= k.renderRight || y < k.renderTop || y >= k.renderBottom))
+    return 0;
   if (!gStuff || !gStuff->haveMask || !gStuff->maskData) return 255;
   const auto* base = static_cast<const uint8_t*>(gStuff->maskData);
   return base[ptrdiff_t(y - k.renderTop) * k.maskRowBytes + ptrdiff_t(x - k.renderLeft) * k.maskPlanes];
@@ -200,11 +216,12 @@ int32_t GetMaskPixel(int32_t x, int32_t y) {
 uint32_t GetInputPixelPacked(int32_t x, int32_t y) {
   const FilterContext& k = C();
   const uint8_t* base = InputBase();
-  if (!base || k.passWidth < 1 || k.passHeight < 1) return 0;
-  x = std::clamp(x, 0, k.passWidth - 1);
-  y = std::clamp(y, 0, k.passHeight - 1);
+  int32_t x0, y0, x1, y1;
+  if (!base || !InputBounds(&x0, &y0, &x1, &y1)) return 0;
+  x = std::clamp(x, x0, x1);
+  y = std::clamp(y, y0, y1);
   const int32_t vpp = k.sourcePlanes;
-  ptrdiff_t end = Offset(k.passWidth - 1, k.passHeight - 1, 0, k.sourceRowBytes, vpp, 1) + vpp;
+  ptrdiff_t end = Offset(x1, y1, 0, k.sourceRowBytes, vpp, 1) + vpp;
   if (k.bandedFlag)
     end = std::min(end, Offset(k.renderRight - 1, k.renderBottom - 1, 0, k.sourceRowBytes, vpp, 1) + vpp);
   return ReadPacked(base, Offset(x, y, 0, k.sourceRowBytes, vpp, 1), end, vpp);

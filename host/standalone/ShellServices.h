@@ -36,3 +36,25 @@ int32_t ShellEventHook(int32_t control, int32_t eventCode, int32_t previous, uin
 void ShowProgressDialog(int32_t show);
 // Nonzero while the shell holds an opened image.
 int32_t IsImageLoaded();
+
+// ---- services of the filter dialog and its preview ----
+
+// Per product build: the controls the shell and the framework look after (-1 none).
+struct ProductBindingTable {
+  int32_t zoomList;
+  int32_t zoomListFitIndex;
+  int32_t panelTab;
+  int32_t zoomInButton;
+  int32_t helpButton;
+};
+extern ProductBindingTable gProductBinding;
+
+// Runs right after the product's BuildControls.
+void CreateShellControls();
+// Shows or hides the image-list panel by the number of open images.
+void LayoutImageList();
+// Draws an 8-bit array of 3 or 1 planes into the control's rectangle of the
+// dialog's device context, centred where it is smaller.
+void DrawArrayImage(int32_t array, int32_t control, HDC dc);
+// The monitor profile's description, or "No Profile"; out holds 256 characters.
+void GetDisplayProfileDescription(char* out);

@@ -1,0 +1,523 @@
+// The filter dialog end to end: a small product of the tests' own builds a few
+// controls and renders a gradient; a script run from a thread timer inside the
+// dialog's own loop sends the window messages a user would cause and checks
+// the events, the preview pixels, zoom and panning, and what OK and Cancel save.
+// A watchdog thread closes the dialog and fails the test if the script stalls.
+#include "TestSupport.h"
+#include "framework/ControlsInternal.h"
+#include "framework/Dialog.h"
+#include "framework/Mouse.h"
+#include "framework/PixelAccess.h"
+#include "framework/Preview.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSlider = 0;      // strength 0..255, start 100
+constexpr int32_t kFineSlider = 1;  // divisor 10, 0..1000
+constexpr int32_t kHoverBox = 2;    // check box with enter and leave events
+constexpr int32_t kImageW = 600, kImageH = 400;
+
+struct Seen {
+  int32_t control, code, previous;
+};
+
+struct GradientProduct {
+  static inline std::vector<Seen> events;
+  static inline int renders = 0;
+
+  static int32_t BuildControls(FilterContext*) {
+    CreateControl(kSlider, ClassSlider, "Strength", 290, 20, 120, 10, 0, 0, 0, 3);
+    SetControlRange(kSlider, 0, 255);
+    SetControlValue(kSlider, 100);
+    CreateControl(kFineSlider, ClassSlider, "Fine", 290, 40, 120, 10, 0, 0, 0, 3);
+    SetControlRange(kFineSlider, 0, 1000);
+    SetSliderDivisor(kFineSlider, 10);
+    SetControlValue(kFineSlider, 300);
+    CreateControl(kHoverBox, ClassCheckBox, "Hover me", 290, 60, 60, 10, BS_AUTOCHECKBOX, 0, PropEnterLeave, 3);
+    CreateControl(kCtlOk, ClassPushButton, "OK", 408, 300, 40, 14, BS_PUSHBUTTON, 0, 0, 3);
+    CreateControl(kCtlCancel, ClassPushButton, "Cancel", 454, 300, 40, 14, BS_PUSHBUTTON, 0, 0, 3);
+    SetControlProperties(kCtlPreview, PropPan);
+    SetDialogTitle("Gradient test");
+    return 0;
+  }
+  static int32_t HandleEvent(FilterContext* c, int32_t control, int32_t code, int32_t previous) {
+    if (code != EventNone) events.push_back({control, code, previous});
+    if (control == kCtlOk && code == EventChange) c->product.integers[0] = 4242;
+    return 0;
+  }
+  // Output = inverted input in red and green, the strength in blue.
+  static int32_t Render(FilterContext* c) {
+    ++renders;
+    const int32_t strength = c->valueCache[kSlider];
+    for (int32_t y = c->renderTop; y < c->renderBottom; ++y)
+      for (int32_t x = c->renderLeft; x < c->renderRight; ++x) {
+        c->accessors.setOutput(x, y, 0, 255 - c->accessors.getInput(x, y, 0));
+        c->accessors.setOutput(x, y, 1, 255 - c->accessors.getInput(x, y, 1));
+        c->accessors.setOutput(x, y, 2, strength);
+      }
+    return 0;
+  }
+  static const ProductEntryPoints* Entries() {
+    static const ProductEntryPoints e{BuildControls, HandleEvent, nullptr, nullptr, Render, nullptr};
+    return &e;
+  }
+  static bool Saw(int32_t control, int32_t code, int32_t previous) {
+    for (const Seen& s : events)
+      if (s.control == control && s.code == code && s.previous == previous) return true;
+    return false;
+  }
+  static int Count(int32_t control, int32_t code) {
+    int n = 0;
+    for (const Seen& s : events) n += s.control == control && s.code == code;
+    return n;
+  }
+};
+
+uint8_t GradientR(int32_t x) { return uint8_t(x * 255 / (kImageW - 1)); }
+uint8_t GradientG(int32_t y) { return uint8_t(y * 255 / (kImageH - 1)); }
+
+#if VM_PLUGIN_BUILD
+// The test host's image and buffers: advanceState serves the requested
+// rectangle of the gradient at the requested rate.
+struct TestHostImage {
+  static inline std::vector<uint8_t> in, out;
+  static inline int fetches = 0;
+  static OSErr AdvanceState() {
+    FilterRecord* s = gStuff;
+    ++fetches;
+    const int32_t rate = s->inputRate >> 16;
+    const Rect16 r = s->inRect;
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    if (w < 1 || h < 1 || rate < 1) return -108;
+    in.assign(size_t(w) * h * 3, 0);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint8_t* p = in.data() + (size_t(y) * w + x) * 3;
+        const int32_t ix = std::min((r.left + x) * rate, kImageW - 1), iy = std::min((r.top + y) * rate, kImageH - 1);
+        p[0] = GradientR(ix), p[1] = GradientG(iy), p[2] = 60;
+      }
+    out = in;
+    s->inData = in.data();
+    s->outData = out.data();
+    s->inRowBytes = s->outRowBytes = w * 3;
+    return 0;
+  }
+};
+#endif
+
+// Steps run one per timer tick; a step answers false to be tried again next tick.
+struct Script {
+  std::vector<std::function<bool()>> steps;
+  size_t next = 0;
+  static inline Script* current = nullptr;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Script* s = current;
+    if (!s || s->next >= s->steps.size()) return;
+    if (s->steps[s->next]()) ++s->next;
+  }
+};
+
+struct Watchdog {
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = nullptr;
+  DWORD owner = GetCurrentThreadId();
+  volatile LONG fired = 0;
+  static DWORD WINAPI Run(void* arg) {
+    auto* w = static_cast<Watchdog*>(arg);
+    if (WaitForSingleObject(w->done, 30000) == WAIT_OBJECT_0) return 0;
+    InterlockedExchange(&w->fired, 1);
+    if (HWND d = gDialogWindow) PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    if (WaitForSingleObject(w->done, 5000) != WAIT_OBJECT_0) PostThreadMessageA(w->owner, WM_QUIT, 0, 0);
+    return 0;
+  }
+  Watchdog() { thread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+  ~Watchdog() {
+    SetEvent(done);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(done);
+  }
+};
+
+#ifdef VM_DIALOG_SCREENSHOT_BMP
+bool SaveWindowBmp(HWND w, const char* path) {
+  RECT r;
+  GetWindowRect(w, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const int rowBytes = (width * 3 + 3) & ~3;
+  const DWORD imageBytes = DWORD(rowBytes) * DWORD(height);
+  BITMAPFILEHEADER fh{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageBytes), 0, 0,
+                      DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
+  bi.bmiHeader.biSizeImage = imageBytes;
+  bool ok = false;
+  if (FILE* f = std::fopen(path, "wb")) {
+    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         std::fwrite(bits, imageBytes, 1, f) == 1;
+    ok = std::fclose(f) == 0 && ok;
+  }
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+#endif
+
+}  // namespace
+
+class FilterDialogTest : public FrameworkTest {
+ protected:
+  void SetUp() override {
+    FrameworkTest::SetUp();
+    GradientProduct::events.clear();
+    GradientProduct::renders = 0;
+    SetProductEntryPoints(GradientProduct::Entries());
+    gContext.zoom = 1;
+    gContext.enlargement = 1;
+    gContext.panMultiplier = 1;
+    gContext.imageMode = 3;
+    gContext.imageWidth = kImageW, gContext.imageHeight = kImageH;
+    gParams->queryForParameters = 1;
+    InstallPixelAccessors(false);
+    SetPixelPlanes(3, 3);
+    FilterRecord& h = Host();
+    h.filterRect = Rect16{0, 0, int16_t(kImageH), int16_t(kImageW)};
+    h.imageSize = Point16{int16_t(kImageH), int16_t(kImageW)};
+    h.planes = 3;
+    h.imageMode = 3;
+#if VM_PLUGIN_BUILD
+    TestHostImage::fetches = 0;
+    h.advanceState = TestHostImage::AdvanceState;
+#else
+    ASSERT_EQ(AllocArray(kArrayFullSource, kImageW, kImageH, 3, 1), 1);
+    for (int32_t y = 0; y < kImageH; ++y)
+      for (int32_t x = 0; x < kImageW; ++x) {
+        SetArrayValue(kArrayFullSource, x, y, 0, GradientR(x));
+        SetArrayValue(kArrayFullSource, x, y, 1, GradientG(y));
+        SetArrayValue(kArrayFullSource, x, y, 2, 60);
+      }
+#endif
+  }
+  void TearDown() override {
+    for (int32_t slot : {kArrayFullSource, kArrayPreviewSource, kArrayPreviewResult}) FreeArray(slot);
+    FrameworkTest::TearDown();
+  }
+
+  // Runs the dialog with the script; false when the watchdog had to end it.
+  bool RunWithScript(Script& script) {
+    Script::current = &script;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 40, Script::Tick);
+    bool timedOut;
+    {
+      Watchdog dog;
+      EXPECT_EQ(RunFilterDialog(gGlobals), 1);
+      timedOut = dog.fired != 0;
+    }
+    KillTimer(nullptr, timer);
+    Script::current = nullptr;
+    return !timedOut && script.next == script.steps.size();
+  }
+
+  static HWND Window(int32_t ctl) { return gParams->controls[ctl].window; }
+  static HWND Edit(int32_t ctl) { return gParams->controls[ctl].buddyWindow; }
+
+  // Pixel (x, y, c) of the rendered preview and of its source, in visible-part coordinates.
+  static int32_t Result(int32_t x, int32_t y, int32_t c) {
+#if VM_PLUGIN_BUILD
+    const VRect r = GetInRect();
+    return TestHostImage::out[(size_t(y) * (r.right - r.left) + x) * 3 + c];
+#else
+    return GetArrayValue(kArrayPreviewResult, x, y, c);
+#endif
+  }
+  static int32_t Source(int32_t x, int32_t y, int32_t c) {
+#if VM_PLUGIN_BUILD
+    const VRect r = GetInRect();
+    return TestHostImage::in[(size_t(y) * (r.right - r.left) + x) * 3 + c];
+#else
+    return GetArrayValue(kArrayPreviewSource, x, y, c);
+#endif
+  }
+  // The rendered preview is the gradient of the visible part, inverted, with the strength in blue.
+  static void ExpectRenderedGradient(int32_t strength) {
+    const int32_t zoom = gContext.zoom;
+    const int32_t w = gPreview.visibleRight - gPreview.visibleLeft, h = gPreview.visibleBottom - gPreview.visibleTop;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+#if !VM_PLUGIN_BUILD
+    ASSERT_EQ(GetArrayDim(kArrayPreviewSource, 0), w);
+    ASSERT_EQ(GetArrayDim(kArrayPreviewResult, 1), h);
+#endif
+    for (int32_t y = 0; y < h; y += 9)
+      for (int32_t x = 0; x < w; x += 11) {
+        const int32_t ix = std::min((gPreview.visibleLeft + x) * zoom, kImageW - 1);
+        const int32_t iy = std::min((gPreview.visibleTop + y) * zoom, kImageH - 1);
+        ASSERT_EQ(Source(x, y, 0), GradientR(ix)) << x << "," << y;
+        ASSERT_EQ(Source(x, y, 1), GradientG(iy)) << x << "," << y;
+        ASSERT_EQ(Result(x, y, 0), 255 - GradientR(ix)) << x << "," << y;
+        ASSERT_EQ(Result(x, y, 1), 255 - GradientG(iy)) << x << "," << y;
+        ASSERT_EQ(Result(x, y, 2), strength) << x << "," << y;
+      }
+  }
+  static LPARAM PreviewPoint(int dx, int dy) {
+    const Rect16& r = gGlobals->previewRect;
+    return MAKELPARAM((r.left + r.right) / 2 + dx, (r.top + r.bottom) / 2 + dy);
+  }
+  static LPARAM CentreOf(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, gDialogWindow, reinterpret_cast<POINT*>(&r), 2);
+    return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+};
+
+TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
+  Script s;
+  int rendersBefore = 0;
+  HWND dialog = nullptr;
+  auto waitRender = [&] { return GradientProduct::renders > rendersBefore; };
+  s.steps = {
+      // The first preview comes from timer 1 after the first paint.
+      [&] {
+        dialog = gDialogWindow;
+        return GradientProduct::renders >= 1;
+      },
+      [&] {
+        EXPECT_TRUE(GradientProduct::Saw(0, EventShown, 0));
+        EXPECT_EQ(gContext.zoom, 1);
+        ExpectRenderedGradient(100);
+        RECT client;
+        GetClientRect(dialog, &client);
+        EXPECT_EQ(PixelsToDluX(client.right), 529);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, kItemZoomIn)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, kItemPreview)));
+        // The framework's resources are in the program: preview cursor 103, icon 107.
+        EXPECT_EQ(GetCurrentCursorId(), 103);
+        EXPECT_NE(gPreview.cursor, nullptr);
+#if !VM_PLUGIN_BUILD
+        EXPECT_NE(SendMessageA(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+#endif
+        return true;
+      },
+      // Dragging the thumb: the value follows, the action waits for Shift or the end of the drag.
+      [&] {
+        rendersBefore = GradientProduct::renders;
+        SetScrollPos(Window(kSlider), SB_CTL, 180, FALSE);
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 180), LPARAM(Window(kSlider)));
+        EXPECT_EQ(GetControlValue(kSlider), 180);
+        EXPECT_TRUE(GradientProduct::Saw(kSlider, EventValueChanged, 100));
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 180), LPARAM(Window(kSlider)));
+        return true;
+      },
+      waitRender,
+      [&] {
+        ExpectRenderedGradient(180);
+        // A page step from the scroll bar's own arrow area.
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), LPARAM(Window(kSlider)));
+        EXPECT_EQ(GetControlValue(kSlider), 190);
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), LPARAM(Window(kSlider)));
+        EXPECT_EQ(GetControlValue(kSlider), 255);
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(SB_LINEUP, 0), LPARAM(Window(kSlider)));
+        EXPECT_EQ(GetControlValue(kSlider), 254);
+        return true;
+      },
+      // Typing into the buddy edit: the value is read at once, the action after the typing delay.
+      [&] {
+        SetFocus(Edit(kFineSlider));
+        SendMessageA(Edit(kFineSlider), EM_SETSEL, 0, -1);
+        SendMessageA(Edit(kFineSlider), EM_REPLACESEL, TRUE, LPARAM("12.5"));
+        EXPECT_EQ(GetControlValue(kFineSlider), 125);
+        EXPECT_TRUE(GradientProduct::Saw(kFineSlider, EventValueChanged, 125));
+        // Enter in the edit, with a text that cannot be read: the bottom of the range.
+        SetWindowTextA(Edit(kFineSlider), "abc");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kEditIdBase + kFineSlider, 0x501), LPARAM(Edit(kFineSlider)));
+        EXPECT_EQ(GetControlValue(kFineSlider), 0);
+        EXPECT_TRUE(GradientProduct::Saw(kFineSlider, EventValueChanged, 125));
+        char shown[32] = {};
+        GetWindowTextA(Edit(kFineSlider), shown, sizeof shown);
+        EXPECT_STREQ(shown, "0.0");
+        return true;
+      },
+      // The wheel over the focused slider moves it one page back.
+      [&] {
+        SetFocus(Window(kSlider));
+        SendMessageA(dialog, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), PreviewPoint(0, 0));
+        EXPECT_EQ(GetControlValue(kSlider), 244);
+        EXPECT_TRUE(GradientProduct::Saw(kSlider, EventValueChanged, 254));
+        rendersBefore = GradientProduct::renders;
+        return true;
+      },
+      waitRender,  // timer 1000 after 500 ms
+      [&] {
+        ExpectRenderedGradient(244);
+        // Zoom to 50 %: the whole scaled image fits, the buttons follow.
+        EXPECT_EQ(ZoomPreview(2, 1), 1);
+        EXPECT_EQ(gContext.zoom, 2);
+        EXPECT_EQ(gPreview.visibleRight - gPreview.visibleLeft, kImageW / 2);
+        EXPECT_EQ(gPreview.visibleBottom - gPreview.visibleTop, kImageH / 2);
+        ExpectRenderedGradient(244);
+        EXPECT_EQ(ZoomPreview(2, 1), 0);  // nothing changed
+        EXPECT_EQ(ZoomPreview(1, 1), 1);
+        ExpectRenderedGradient(244);
+        return true;
+      },
+      // Panning at 100 %: a drag moves the offset against the mouse; the end renders once.
+      [&] {
+        GradientProduct::events.clear();
+        rendersBefore = GradientProduct::renders;
+        const int32_t left = gPreview.visibleLeft, top = gPreview.visibleTop;
+        SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, PreviewPoint(0, 0));
+        EXPECT_EQ(gMouse.panning, 1);
+        EXPECT_TRUE(gParams->flags & FlagPanning);
+        SendMessageA(dialog, WM_MOUSEMOVE, MK_LBUTTON, PreviewPoint(-20, -10));
+        SendMessageA(dialog, WM_MOUSEMOVE, MK_LBUTTON, PreviewPoint(-30, -15));  // merged: no paint yet
+        EXPECT_EQ(gPreview.visibleLeft, left + 20);
+        SendMessageA(dialog, WM_LBUTTONUP, 0, PreviewPoint(-40, -20));
+        EXPECT_EQ(gMouse.panning, 0);
+        EXPECT_FALSE(gParams->flags & FlagPanning);
+        EXPECT_EQ(gPreview.scroll.x, 40);
+        EXPECT_EQ(gPreview.scroll.y, 20);
+        EXPECT_EQ(gPreview.visibleLeft, left + 40);
+        EXPECT_EQ(gPreview.visibleTop, top + 20);
+        EXPECT_EQ(GradientProduct::renders, rendersBefore + 1);
+        EXPECT_TRUE(GradientProduct::Saw(kCtlPreview, EventPan, 0));
+        EXPECT_TRUE(GradientProduct::Saw(kCtlPreview, EventPan, 1));
+        ExpectRenderedGradient(244);
+        // Far past the edge: the image stops there and so does the offset.
+        SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, PreviewPoint(0, 0));
+        SendMessageA(dialog, WM_LBUTTONUP, 0, PreviewPoint(-3000, -3000));
+        EXPECT_EQ(gPreview.visibleRight, kImageW);
+        EXPECT_EQ(gPreview.visibleBottom, kImageH);
+        EXPECT_LT(gPreview.scroll.x, 3000);
+        ExpectRenderedGradient(244);
+        // A click without moving: one pan event, no render, the offset kept.
+        GradientProduct::events.clear();
+        rendersBefore = GradientProduct::renders;
+        const POINT kept = gPreview.scroll;
+        SendMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, PreviewPoint(5, 5));
+        SendMessageA(dialog, WM_LBUTTONUP, 0, PreviewPoint(5, 5));
+        EXPECT_EQ(GradientProduct::Count(kCtlPreview, EventPan), 1);
+        EXPECT_EQ(GradientProduct::renders, rendersBefore);
+        EXPECT_EQ(gPreview.scroll.x, kept.x);
+        EXPECT_EQ(gPreview.scroll.y, kept.y);
+        return true;
+      },
+      // Hover: entering the check box raises 9, leaving it 10.
+      [&] {
+        GradientProduct::events.clear();
+        SendMessageA(dialog, WM_MOUSEMOVE, 0, CentreOf(Window(kHoverBox)));
+        EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseEnter, 0));
+        SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseLeave, 0));
+        // A click on the check box: event 3 with the old value, the new value stored.
+        SendMessageA(Window(kHoverBox), BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kMainIdBase + kHoverBox, BN_CLICKED), LPARAM(Window(kHoverBox)));
+        EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventChange, 0));
+        EXPECT_EQ(GetControlValue(kHoverBox), 1);
+        return true;
+      },
+#ifdef VM_DIALOG_SCREENSHOT_BMP
+      [&] {
+        SetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return true;
+      },
+      [&] {
+        EXPECT_TRUE(SaveWindowBmp(dialog, VM_DIALOG_SCREENSHOT_BMP));
+        return true;
+      },
+#endif
+      [&] {
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+      },
+  };
+  ASSERT_TRUE(RunWithScript(s)) << "stalled at step " << s.next;
+  EXPECT_EQ(gGlobals->result, 0);
+  EXPECT_EQ(gDialogWindow, nullptr);
+  EXPECT_TRUE(GradientProduct::Saw(kCtlOk, EventChange, 0));
+  ParameterBlock* p = gParams;
+  EXPECT_EQ(p->controls[kSlider].value, 244);
+  EXPECT_EQ(p->controls[kFineSlider].value, 0);
+  EXPECT_EQ(p->savedProductState.integers[0], 4242);
+  EXPECT_EQ(p->dialogRun, 0u);
+  EXPECT_GT(p->windowRect.right - p->windowRect.left, 0);
+  EXPECT_NE(p->windowRegion, nullptr);
+  EXPECT_STREQ(p->dialogTitle, "Gradient test");
+#if VM_PLUGIN_BUILD
+  EXPECT_GT(TestHostImage::fetches, 0);
+#endif
+}
+
+TEST_F(FilterDialogTest, CancelLeavesOneInTheResultWord) {
+  Script s;
+  s.steps = {
+      [&] { return GradientProduct::renders >= 1; },
+      [&] {
+        SetScrollPos(Window(kSlider), SB_CTL, 30, FALSE);
+        SendMessageA(gDialogWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30), LPARAM(Window(kSlider)));
+        EXPECT_EQ(GetControlValue(kSlider), 30);
+        // Keys pass the dialog's loop: "0" on the focused slider sets it to 0.
+        SetFocus(Window(kSlider));
+        PostMessageA(Window(kSlider), WM_KEYDOWN, '0', 0);
+        return true;
+      },
+      [&] {
+        if (GetControlValue(kSlider) != 0) return false;
+        EXPECT_TRUE(GradientProduct::Saw(kSlider, EventValueChanged, 30));
+        SetControlValue(kSlider, 30);
+        // Esc closes as Cancel.
+        PostMessageA(Window(kSlider), WM_KEYDOWN, VK_ESCAPE, 0);
+        return true;
+      },
+  };
+  ASSERT_TRUE(RunWithScript(s)) << "stalled at step " << s.next;
+  EXPECT_EQ(gGlobals->result, 1);
+  EXPECT_TRUE(GradientProduct::Saw(kCtlCancel, EventChange, 0));
+  EXPECT_FALSE(GradientProduct::Saw(kCtlOk, EventChange, 0));
+  EXPECT_EQ(gParams->controls[kSlider].value, 30);
+  EXPECT_EQ(gParams->dialogRun, 0u);
+}
+
+// A Cancel button whose action closes the dialog raises no second event on it.
+TEST_F(FilterDialogTest, CancelButtonActionClosesWithoutExtraEvent) {
+  Script s;
+  s.steps = {
+      [&] { return GradientProduct::renders >= 1; },
+      [&] {
+        SendMessageA(gDialogWindow, WM_COMMAND, MAKEWPARAM(kMainIdBase + kCtlCancel, BN_CLICKED),
+                     LPARAM(Window(kCtlCancel)));
+        return true;
+      },
+  };
+  ASSERT_TRUE(RunWithScript(s)) << "stalled at step " << s.next;
+  EXPECT_EQ(gGlobals->result, 1);
+  EXPECT_EQ(GradientProduct::Count(kCtlCancel, EventChange), 1);
+}
+
+TEST(FilterDialogText, EditTextValues) {
+  struct Case {
+    const char* text;
+    int32_t divisor, value;
+  } cases[] = {{"12.5", 10, 125}, {"-12.5", 10, -125}, {"0.05", 100, 5}, {"7", 1, 7},    {"-3", 1, -3},
+               {"", 1, kUnreadableValue}, {"", 10, kUnreadableValue}, {"1.5", 1, kUnreadableValue},
+               {"abc", 10, kUnreadableValue}, {"99999999999", 1, INT32_MAX}, {"0.25", 2, 1}};
+  for (const Case& c : cases) EXPECT_EQ(EditTextValue(c.text, c.divisor), c.value) << c.text << "/" << c.divisor;
+}
