@@ -2,6 +2,8 @@
 // box blurs in each direction on a contiguous plane, cost independent of the
 // box widths.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/imgutil.h"
@@ -45,11 +47,95 @@ inline int64_t FitRadius(double r, uint32_t length)
 template <class T>
 void CopyPlane(const CRGImgBufBase<T>& a, CRGImgBufBase<T>& b)
 {
-    for (uint32_t y = 0; y < a.height; ++y) {
-        const T* s = a.ConstRow(y);
-        T* d = b.Row(y);
-        for (uint32_t x = 0; x < a.width; ++x) d[x] = s[x];
+    for (uint32_t y = 0; y < a.height; ++y)
+        std::memmove(b.Row(y), a.ConstRow(y), static_cast<size_t>(a.width) * sizeof(T));
+}
+
+}  // namespace
+
+namespace {
+
+// For 8-bit and 16-bit samples the running sums are whole numbers far below
+// 2^53, which the double sums of the box hold exactly; integer sums give the
+// same values and the same quotients.
+template <class T>
+constexpr bool kIntegerSums = std::numeric_limits<T>::is_integer;
+
+template <class Acc>
+inline int32_t RoundedMean(Acc acc, double k)
+{
+    // (v + 0.5) truncated: v <= the largest sample, so 32 bits hold it.
+    return static_cast<int32_t>(static_cast<double>(acc) * k + 0.5);
+}
+
+// The running sums of one line go to sums[], then all become samples at once.
+template <class T, class Acc>
+void BoxRowInteger(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, double k, Acc* __restrict sums)
+{
+    const Acc first = x[0], last = x[w - 1];
+    Acc acc = static_cast<Acc>(r + 1) * first;
+    for (int64_t j = 0; j < r; ++j) acc += x[j];
+    for (int64_t j = 0; j <= r; ++j) {
+        acc += static_cast<Acc>(x[j + r]) - first;
+        sums[j] = acc;
     }
+    for (int64_t j = r + 1; j <= w - r - 1; ++j) {
+        acc += static_cast<Acc>(x[j + r]) - static_cast<Acc>(x[j - r - 1]);
+        sums[j] = acc;
+    }
+    for (int64_t j = (w - r > r + 1 ? w - r : r + 1); j < w; ++j) {
+        acc += last - static_cast<Acc>(x[j - r - 1]);
+        sums[j] = acc;
+    }
+    for (int64_t j = 0; j < w; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
+}
+
+// Columns x0 .. x0 + nb - 1, each with its own running sum, rows read in order.
+template <class T, class Acc>
+void BoxColumnsInteger(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, uint32_t x0, uint32_t nb, int64_t r,
+                       double k, Acc* __restrict acc)
+{
+    const int64_t h = src.height;
+    const T* __restrict firstRow = src.ConstRow(0) + x0;
+    const T* __restrict lastRow = src.ConstRow(static_cast<uint32_t>(h - 1)) + x0;
+    auto in = [&](int64_t j) { return src.ConstRow(static_cast<uint32_t>(j)) + x0; };
+    for (uint32_t i = 0; i < nb; ++i) acc[i] = static_cast<Acc>(r + 1) * firstRow[i];
+    for (int64_t j = 0; j < r; ++j) {
+        const T* __restrict s = in(j);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += s[i];
+    }
+    for (int64_t j = 0; j <= r; ++j) {
+        const T* __restrict add = in(j + r);
+        T* __restrict out = dst.Row(static_cast<uint32_t>(j)) + x0;
+        for (uint32_t i = 0; i < nb; ++i) {
+            acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(firstRow[i]);
+            out[i] = static_cast<T>(RoundedMean(acc[i], k));
+        }
+    }
+    for (int64_t j = r + 1; j <= h - r - 1; ++j) {
+        const T* __restrict add = in(j + r);
+        const T* __restrict sub = in(j - r - 1);
+        T* __restrict out = dst.Row(static_cast<uint32_t>(j)) + x0;
+        for (uint32_t i = 0; i < nb; ++i) {
+            acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
+            out[i] = static_cast<T>(RoundedMean(acc[i], k));
+        }
+    }
+    for (int64_t j = (h - r > r + 1 ? h - r : r + 1); j < h; ++j) {
+        const T* __restrict sub = in(j - r - 1);
+        T* __restrict out = dst.Row(static_cast<uint32_t>(j)) + x0;
+        for (uint32_t i = 0; i < nb; ++i) {
+            acc[i] += static_cast<Acc>(lastRow[i]) - static_cast<Acc>(sub[i]);
+            out[i] = static_cast<T>(RoundedMean(acc[i], k));
+        }
+    }
+}
+
+// True when a window of 2r + 1 samples of T always sums within 32 bits.
+template <class T>
+inline bool SumsFit32(int64_t r)
+{
+    return (2 * r + 1) * static_cast<int64_t>(std::numeric_limits<T>::max()) <= INT32_MAX;
 }
 
 }  // namespace
@@ -61,6 +147,21 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
     if (w == 0) return;
     const int64_t r = FitRadius(radius, src.width);
     const double k = 1.0 / static_cast<double>(2 * r + 1);
+    if constexpr (kIntegerSums<T>) {
+        const bool narrow = SumsFit32<T>(r);
+        RGArray<int32_t> sums32;
+        RGArray<int64_t> sums64;
+        if (narrow) sums32.SetSize(static_cast<uint64_t>(w));
+        else sums64.SetSize(static_cast<uint64_t>(w));
+        if (sums32.Data() || sums64.Data()) {
+            for (uint32_t y = 0; y < src.height; ++y) {
+                if (narrow) BoxRowInteger<T, int32_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
+                else BoxRowInteger<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums64.Data());
+            }
+            return;
+        }
+        // No room for the line of sums: the double sums below give the same result.
+    }
     for (uint32_t y = 0; y < src.height; ++y) {
         const T* x = src.ConstRow(y);
         T* out = dst.Row(y);
@@ -92,6 +193,17 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
     // Columns in blocks, each column keeping its own running sum, so that rows
     // are read in order.
     constexpr uint32_t kBlock = 64;
+    if constexpr (kIntegerSums<T>) {
+        const bool narrow = SumsFit32<T>(r);
+        int32_t acc32[kBlock];
+        int64_t acc64[kBlock];
+        for (uint32_t x0 = 0; x0 < src.width; x0 += kBlock) {
+            const uint32_t nb = src.width - x0 < kBlock ? src.width - x0 : kBlock;
+            if (narrow) BoxColumnsInteger<T, int32_t>(src, dst, x0, nb, r, k, acc32);
+            else BoxColumnsInteger<T, int64_t>(src, dst, x0, nb, r, k, acc64);
+        }
+        return;
+    }
     double acc[kBlock];
     for (uint32_t x0 = 0; x0 < src.width; x0 += kBlock) {
         const uint32_t nb = src.width - x0 < kBlock ? src.width - x0 : kBlock;

@@ -129,10 +129,11 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
             return false;
         }
     }
-    RGArray<float> colSum, colWeight;
+    RGArray<float> colSum, line;
     if (width) {
         colSum.SetSize(width);
-        if (!colSum.Data()) {
+        line.SetSize(width);
+        if (!colSum.Data() || !line.Data()) {
             op.error = kRgOutOfMemory;
             return false;
         }
@@ -143,26 +144,37 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     const int64_t w = width, h = height;
     for (uint32_t c = 0; c < channels; ++c) {
         if (ChannelSelected(flags, c)) {
-            // Horizontal pass into the float plane.
+            // Horizontal pass into the float plane, from a float copy of the
+            // row; inside the row each output adds its taps in order, all
+            // outputs one tap at a time.
             for (int64_t y = 0; y < h; ++y) {
                 const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
+                float* fr = line.Data();
+                for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
                 float* out = inter.Data() + static_cast<uint64_t>(y) * width;
+                if (fast) {
+                    float* __restrict o = out + r;
+                    const int64_t inner = w - 2 * r;
+                    for (int64_t x = 0; x < inner; ++x) o[x] = 0.0f;
+                    for (int64_t k = 0; k < n; ++k) {
+                        const float wk = kw[k];
+                        const float* __restrict p = fr + k;
+                        for (int64_t x = 0; x < inner; ++x) o[x] += p[x] * wk;
+                    }
+                }
                 for (int64_t x = 0; x < w; ++x) {
                     if (fast && x >= r && x + r < w) {
-                        float s = 0.0f;
-                        const T* p = row + static_cast<uint64_t>(x - r) * channels;
-                        for (int64_t k = 0; k < n; ++k) s += static_cast<float>(p[k * channels]) * kw[k];
-                        out[x] = s;
-                    } else {
-                        float s = 0.0f, ws = 0.0f;
-                        for (int64_t k = 0; k < n; ++k) {
-                            const int64_t xx = x + k - r;
-                            if (xx < 0 || xx >= w) continue;
-                            s += static_cast<float>(row[static_cast<uint64_t>(xx) * channels]) * kw[k];
-                            ws += kw[k];
-                        }
-                        out[x] = ws != 0.0f ? s / ws : 0.0f;
+                        x = w - r - 1;  // the inside is done
+                        continue;
                     }
+                    float s = 0.0f, ws = 0.0f;
+                    for (int64_t k = 0; k < n; ++k) {
+                        const int64_t xx = x + k - r;
+                        if (xx < 0 || xx >= w) continue;
+                        s += fr[xx] * kw[k];
+                        ws += kw[k];
+                    }
+                    out[x] = ws != 0.0f ? s / ws : 0.0f;
                 }
             }
             if (!Report(hasProgress, op.error, 2 * c, 2 * channels)) return false;

@@ -1,5 +1,6 @@
 // The median engines, the 1-bit majority filter, the integer threshold
 // filters and the exports of the rank and point filters.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,6 +47,157 @@ int32_t QuickSelectMedian(int32_t* v, uint32_t count)
 
 namespace {
 
+// Windows up to this side run on a copy of the channel whose rows are padded
+// with their edge samples, so that no read needs clamping.
+constexpr uint32_t kPaddedWindowMax = 255;
+
+// What a median filter stores at one position: the median, or with a
+// threshold the dust-and-scratches blend.
+template <class T>
+struct MedianOutput {
+    int32_t threshold;
+    uint32_t t, highest;
+    int64_t A, half;
+    inline T operator()(int64_t p, int32_t m) const
+    {
+        if (threshold == 0) return static_cast<T>(m);
+        const int64_t d = p - m;
+        if (static_cast<uint64_t>(d < 0 ? -d : d) > t)
+            return static_cast<T>(p + ((m - p) * A + half) / static_cast<int64_t>(highest));
+        return static_cast<T>(p);
+    }
+};
+
+// Channel c of the source as rows of width + 2h samples, h edge samples
+// repeated at each end.
+template <class T>
+void FillPadded(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride, uint32_t c,
+                int64_t h, T* padded)
+{
+    const uint64_t pw = width + 2 * static_cast<uint64_t>(h);
+    for (uint32_t y = 0; y < height; ++y) {
+        const T* s = src + static_cast<uint64_t>(y) * srcStride + c;
+        T* d = padded + y * pw;
+        const T first = s[0], last = s[static_cast<uint64_t>(width - 1) * channels];
+        for (int64_t p = 0; p < h; ++p) d[p] = first;
+        for (uint32_t x = 0; x < width; ++x) d[h + x] = s[static_cast<uint64_t>(x) * channels];
+        for (int64_t p = 0; p < h; ++p) d[h + width + p] = last;
+    }
+}
+
+// lo, mid and hi of the three samples at each index (kept free of aliasing so
+// that the loops run as vector minima and maxima).
+template <class T>
+void SortColumns3(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2, uint64_t count,
+                  T* __restrict lo, T* __restrict mid, T* __restrict hi)
+{
+    for (uint64_t p = 0; p < count; ++p) {
+        const T a = r0[p], b = r1[p], d = r2[p];
+        const T t1 = std::min(a, b), t2 = std::max(a, b);
+        const T u = std::max(t1, d);
+        lo[p] = std::min(t1, d);
+        mid[p] = std::min(t2, u);
+        hi[p] = std::max(t2, u);
+    }
+}
+
+template <class T>
+void MedianOfSorted3(const T* __restrict lo, const T* __restrict mid, const T* __restrict hi, uint64_t width,
+                     T* __restrict med)
+{
+    for (uint64_t x = 0; x < width; ++x) {
+        const T a = std::max(std::max(lo[x], lo[x + 1]), lo[x + 2]);
+        const T e = std::min(std::min(hi[x], hi[x + 1]), hi[x + 2]);
+        const T m0 = mid[x], m1 = mid[x + 1], m2 = mid[x + 2];
+        const T b = std::max(std::min(m0, m1), std::min(std::max(m0, m1), m2));
+        med[x] = std::max(std::min(a, b), std::min(std::max(a, b), e));
+    }
+}
+
+// 3 x 3: with the three samples of every column sorted, the window median is
+// the median of the largest low, the median middle and the smallest high.
+template <class T>
+void Median3Channel(const T* padded, const T* src, uint32_t width, uint32_t height, uint32_t channels,
+                    uint32_t srcStride, T* dst, uint32_t dstStride, uint32_t c, const MedianOutput<T>& emit,
+                    T* lo, T* mid, T* hi, T* med)
+{
+    const uint64_t pw = static_cast<uint64_t>(width) + 2;
+    for (uint32_t y = 0; y < height; ++y) {
+        const T* r0 = padded + ClampIndex(static_cast<int64_t>(y) - 1, height) * pw;
+        const T* r1 = padded + y * pw;
+        const T* r2 = padded + ClampIndex(static_cast<int64_t>(y) + 1, height) * pw;
+        SortColumns3(r0, r1, r2, pw, lo, mid, hi);
+        MedianOfSorted3(lo, mid, hi, width, med);
+        const T* in = src + static_cast<uint64_t>(y) * srcStride + c;
+        T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
+        if (emit.threshold == 0) {
+            for (uint32_t x = 0; x < width; ++x) out[static_cast<uint64_t>(x) * channels] = med[x];
+        } else {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint64_t o = static_cast<uint64_t>(x) * channels;
+                out[o] = emit(in[o], med[x]);
+            }
+        }
+    }
+}
+
+// Larger windows: the running histogram, one column entering and one leaving
+// per step, seeded at the start of each row by a selection. The histogram is
+// empty on entry and is left empty.
+template <class T>
+void MedianHistogramChannel(const T* padded, const T* src, uint32_t width, uint32_t height, uint32_t channels,
+                            uint32_t srcStride, T* dst, uint32_t dstStride, uint32_t c, uint32_t n,
+                            const MedianOutput<T>& emit, uint32_t* count, int32_t* scratch, const T** rows)
+{
+    const int64_t h = n / 2;
+    const uint64_t pw = width + 2 * static_cast<uint64_t>(h);
+    const uint32_t area = n * n, halfArea = area / 2;
+    const uint64_t enter = 2 * static_cast<uint64_t>(h);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t i = 0; i < n; ++i)
+            rows[i] = padded + ClampIndex(static_cast<int64_t>(y) - h + i, height) * pw;
+        uint32_t k = 0;
+        for (uint32_t j = 0; j < n; ++j)
+            for (uint32_t i = 0; i < n; ++i) {
+                const int32_t v = rows[i][j];
+                scratch[k++] = v;
+                ++count[v];
+            }
+        int32_t m = QuickSelectMedian(scratch, area);
+        uint32_t below = 0;
+        for (uint32_t i = 0; i < area; ++i) below += scratch[i] < m ? 1u : 0u;
+        const T* in = src + static_cast<uint64_t>(y) * srcStride + c;
+        T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
+        out[0] = emit(in[0], m);
+        for (uint32_t x = 1; x < width; ++x) {
+            for (uint32_t i = 0; i < n; ++i) {
+                const int32_t old = rows[i][x - 1], nv = rows[i][x + enter];
+                --count[old];
+                ++count[nv];
+                below = below + (nv < m ? 1u : 0u) - (old < m ? 1u : 0u);
+            }
+            if (below > halfArea) {
+                do {
+                    --m;
+                    below -= count[m];
+                } while (below > halfArea);
+            } else {
+                do {
+                    below += count[m];
+                    ++m;
+                } while (below <= halfArea);
+                --m;
+                below -= count[m];
+            }
+            const uint64_t o = static_cast<uint64_t>(x) * channels;
+            out[o] = emit(in[o], m);
+        }
+        // Take the row's last window out again.
+        for (uint64_t j = width - 1; j < width - 1 + n; ++j)
+            for (uint32_t i = 0; i < n; ++i) --count[rows[i][j]];
+    }
+}
+
 template <class T>
 bool MedianT(RankFilterRecord& op, const T* src, uint32_t width, uint32_t height, T* dst, uint32_t channels,
              uint32_t srcStride, uint32_t dstStride, uint32_t window, int32_t threshold, double amount, uint32_t flags)
@@ -79,9 +231,36 @@ bool MedianT(RankFilterRecord& op, const T* src, uint32_t width, uint32_t height
     const uint32_t t = static_cast<uint32_t>(threshold) < highest ? static_cast<uint32_t>(threshold) : highest;
     const int64_t A = static_cast<int64_t>(highest * ClampD(amount, 0.0, 1.0));
     const int64_t half = (static_cast<int64_t>(highest) + 1) / 2;
+    const MedianOutput<T> emit{threshold, t, highest, A, half};
     uint32_t* count = hist.Data();
+    // Padded copy of one channel and the row buffers of the faster paths;
+    // without them the clamped reads below do the same work.
+    RGArray<T> padded, lines;
+    RGArray<const T*> rowPtr;
+    const uint64_t pw = width + 2 * static_cast<uint64_t>(h);
+    if (n <= kPaddedWindowMax) {
+        padded.SetSize(pw * height);
+        lines.SetSize(4 * pw);
+        rowPtr.SetSize(n);
+        if (!lines.Data() || !rowPtr.Data()) padded.Free();
+    }
+    const bool fast = padded.Data() != nullptr;
+    if (fast) std::memset(count, 0, (static_cast<size_t>(highest) + 1) * sizeof(uint32_t));
     for (uint32_t c = 0; c < channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;
+        if (fast) {
+            FillPadded(src, width, height, channels, srcStride, c, h, padded.Data());
+            if (n == 3) {
+                T* l = lines.Data();
+                Median3Channel(padded.Data(), src, width, height, channels, srcStride, dst, dstStride, c, emit, l,
+                               l + pw, l + 2 * pw, l + 3 * pw);
+            } else {
+                MedianHistogramChannel(padded.Data(), src, width, height, channels, srcStride, dst, dstStride, c, n,
+                                       emit, count, scratch.Data(), rowPtr.Data());
+            }
+            if (!Report(hasProgress, op.error, c, channels)) return false;
+            continue;
+        }
         for (uint32_t y = 0; y < height; ++y) {
             for (uint32_t i = 0; i < n; ++i)
                 rows[i] = static_cast<uint64_t>(ClampIndex(static_cast<int64_t>(y) - h + i, height)) * srcStride + c;
@@ -128,16 +307,7 @@ bool MedianT(RankFilterRecord& op, const T* src, uint32_t width, uint32_t height
                     }
                 }
                 const uint64_t o = static_cast<uint64_t>(x) * channels;
-                if (threshold == 0) {
-                    out[o] = static_cast<T>(m);
-                } else {
-                    const int64_t p = in[o];
-                    const int64_t d = p - m;
-                    if (static_cast<uint64_t>(d < 0 ? -d : d) > t)
-                        out[o] = static_cast<T>(p + ((m - p) * A + half) / static_cast<int64_t>(highest));
-                    else
-                        out[o] = static_cast<T>(p);
-                }
+                out[o] = emit(in[o], m);
             }
         }
         if (!Report(hasProgress, op.error, c, channels)) return false;

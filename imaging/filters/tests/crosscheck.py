@@ -111,7 +111,11 @@ for n in (3, 5, 7):
     check(f"median u8 window {n} vs scipy", got, per_channel(rgb, lambda p: ndimage.median_filter(p, n, mode="nearest")))
     if n <= 5:
         check(f"median u8 window {n} vs cv2.medianBlur", got, cv2.medianBlur(rgb, n))
-check("median u16 window 5", run("median", grey16, "u16", 5), ndimage.median_filter(grey16, 5, mode="nearest"))
+for n in (3, 5):
+    check(f"median u16 window {n}", run("median", grey16, "u16", n), ndimage.median_filter(grey16, n, mode="nearest"))
+# A window wider than the image: every read clamps.
+check("median u8 window 31 on 37 x 53", run("median", rgb, "u8", 31),
+      per_channel(rgb, lambda p: ndimage.median_filter(p, 31, mode="nearest")))
 check("median f64 window 3", run("median", grey_d, "f64", 3), ndimage.median_filter(grey_d, 3, mode="nearest"))
 # An even window n spans n + 1 samples a side and takes rank n^2 / 2 + 1.
 check("median f64 window 6 (rank 19 of 7x7)", run("median", grey_d, "f64", 6),
