@@ -5,7 +5,7 @@
 #include "core/frame.h"
 #include "core/imgutil.h"
 #include "core/buffers.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

@@ -6,7 +6,7 @@
 #include "core/dib.h"
 #include "core/frame.h"
 #include "core/platform.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

@@ -2,7 +2,7 @@
 // column statistics along each row: one column enters per pixel.
 #include "filters/box_blur.h"
 #include "filters/filter_common.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 #include "filters/window_filter.h"
 
 namespace Rastergem {

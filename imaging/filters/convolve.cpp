@@ -2,7 +2,7 @@
 // out (not mirrored); positions outside the image repeat the nearest edge.
 #include "filters/convolve.h"
 #include "filters/filter_common.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 
 namespace Rastergem {
 

@@ -4,7 +4,7 @@
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
 #include "filters/unsharp.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 
 namespace Rastergem {
 

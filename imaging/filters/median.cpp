@@ -10,7 +10,7 @@
 #include "compositing/despeckle.h"
 #include "filters/filter_common.h"
 #include "filters/median.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 #include "filters/window_filter.h"
 
 namespace Rastergem {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "filters/filter_common.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 #include "filters/window_filter.h"
 
 namespace Rastergem {

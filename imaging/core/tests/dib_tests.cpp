@@ -7,7 +7,7 @@
 
 #include "core/dib.h"
 #include "core/platform.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 using namespace Rastergem;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 
 namespace {
 

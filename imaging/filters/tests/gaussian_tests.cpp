@@ -6,7 +6,7 @@
 
 #include "filter_test_util.h"
 #include "filters/gaussian.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 
 using namespace Rastergem;
 using namespace filters_test;

@@ -6,7 +6,7 @@
 #include "filters/median.h"
 #include "core/pool.h"
 #include "rastergem_core.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 
 using namespace Rastergem;
 using namespace filters_test;

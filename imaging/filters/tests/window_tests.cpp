@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "filter_test_util.h"
-#include "filters/rastergem_filters.h"
+#include "rastergem_filters.h"
 
 using namespace filters_test;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rastergem.h"
-#include "rastergem_buffers.h"
+#include "rastergem_core.h"
 
 namespace {
 
