@@ -3,6 +3,7 @@
 // dialog's own loop sends the window messages a user would cause and checks
 // the events, the preview pixels, zoom and panning, and what OK and Cancel save.
 // A watchdog thread closes the dialog and fails the test if the script stalls.
+#include "Screenshot.h"
 #include "TestSupport.h"
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
@@ -147,38 +148,6 @@ struct Watchdog {
   }
 };
 
-#ifdef VM_DIALOG_SCREENSHOT_BMP
-bool SaveWindowBmp(HWND w, const char* path) {
-  RECT r;
-  GetWindowRect(w, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const DWORD imageBytes = DWORD(rowBytes) * DWORD(height);
-  BITMAPFILEHEADER fh{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageBytes), 0, 0,
-                      DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
-  bi.bmiHeader.biSizeImage = imageBytes;
-  bool ok = false;
-  if (FILE* f = std::fopen(path, "wb")) {
-    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
-         std::fwrite(bits, imageBytes, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
-  }
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
-#endif
 
 }  // namespace
 
