@@ -47,5 +47,9 @@ int32_t SetOutputPixelPacked(int32_t x, int32_t y, uint32_t v);
 
 int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rate);
 int32_t SetPixelAccessFromHost();
+// Scrolls the preview (mode 1 centres it at (x, y) of the pass, mode 0 moves it
+// by (x, y) preview pixels), renders again when asked, and derives the render
+// area anew. Answers the preview scroll's result, 0 without the dialog.
+int32_t ScrollPreview(int32_t mode, int32_t x, int32_t y, int32_t render);
 
 void* LibraryAlloc(size_t bytes);

@@ -14,6 +14,10 @@ int32_t SampleArray(int32_t slot, double x, double y, int32_t plane, int32_t mod
 void ComputeThumbnailSize(int32_t w, int32_t h, int32_t boxWidth, int32_t boxHeight, int32_t* outWidth,
                           int32_t* outHeight, int32_t* factor, double* scale);
 int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight);
+// A thumbnail of the image fitted into the control's size, made once: 1 when
+// the slot holds one (made now or before), 0 without an image or when it
+// could not be made.
+int32_t MakeControlThumbnail(int32_t control, int32_t slot);
 
 // Thread routines reading gWorkerParams (see each routine).
 int32_t ResampleWorker(int32_t index);       // target, source, nearest flag

@@ -3,6 +3,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Arrays.h"
 #include "framework/FilterContext.h"
+#include "framework/Dialog.h"
 #include "framework/ParameterBlock.h"
 #include "framework/Preview.h"
 #include "framework/Text.h"
@@ -367,5 +368,27 @@ int32_t SetPixelAccessFromHost() {
   return 1;
 }
 #endif
+
+int32_t ScrollPreview(int32_t mode, int32_t x, int32_t y, int32_t render) {
+  FilterContext& k = gContext;
+  // Without the dialog there is no preview to move, and the pass's area stays.
+  if (!k.dialogShown) return 0;
+  // The preview's offset counts from the centred position.
+  if (mode == 1) {
+    x -= (k.passWidth - 1) / 2;
+    y -= (k.passHeight - 1) / 2;
+  }
+  const int32_t result = SetPreviewScroll(gDialogWindow, mode, x, y, render);
+  VRect scaled = GetFilterRect();
+  if (k.zoom >= 1) ScaleRect(scaled, 1, k.zoom);
+  const VRect in = GetInRect();
+  k.passWidth = scaled.right - scaled.left;
+  k.passHeight = scaled.bottom - scaled.top;
+  k.renderLeft = in.left - scaled.left;
+  k.renderTop = in.top - scaled.top;
+  k.renderRight = k.renderLeft + k.outputColumns;
+  k.renderBottom = k.renderTop + k.outputRows;
+  return result;
+}
 
 void* LibraryAlloc(size_t bytes) { return std::malloc(bytes); }

@@ -3,11 +3,13 @@
 #include "framework/Sampling.h"
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
+#include "framework/Controls.h"
 #include "framework/FilterContext.h"
 #include "framework/Threads.h"
 
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellImages.h"
+#include "host/standalone/ShellServices.h"
 #endif
 
 #include <algorithm>
@@ -143,6 +145,17 @@ int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight) {
   // host layer's source sampling.
   return 0;
 #endif
+}
+
+int32_t MakeControlThumbnail(int32_t control, int32_t slot) {
+  const int32_t boxWidth = DluToPixelsX(GetControlPosition(control, 2));
+  const int32_t boxHeight = DluToPixelsY(GetControlPosition(control, 3));
+#if !VM_PLUGIN_BUILD
+  if (!IsImageLoaded()) return 0;
+#endif
+  // The shell frees the thumbnail when it loads another image.
+  if (GetArrayPointer(slot)) return 1;
+  return FitSourceIntoArray(slot, boxWidth, boxHeight);
 }
 
 // --- thread routines -------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "framework/Mouse.h"
 #include "framework/PixelAccess.h"
 #include "framework/Preview.h"
+#include "framework/Sampling.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -24,6 +25,7 @@ namespace {
 constexpr int32_t kSlider = 0;      // strength 0..255, start 100
 constexpr int32_t kFineSlider = 1;  // divisor 10, 0..1000
 constexpr int32_t kHoverBox = 2;    // check box with enter and leave events
+constexpr int32_t kNavigator = 3;   // canvas of 80 x 60 dialog units for a thumbnail
 constexpr int32_t kImageW = 600, kImageH = 400;
 
 struct Seen {
@@ -43,6 +45,7 @@ struct GradientProduct {
     SetSliderDivisor(kFineSlider, 10);
     SetControlValue(kFineSlider, 300);
     CreateControl(kHoverBox, ClassCheckBox, "Hover me", 290, 60, 60, 10, BS_AUTOCHECKBOX, 0, PropEnterLeave, 3);
+    CreateControl(kNavigator, ClassCanvas, "", 290, 80, 80, 60, 0, 0, 0, 3);
     CreateControl(kCtlOk, ClassPushButton, "OK", 408, 300, 40, 14, BS_PUSHBUTTON, 0, 0, 3);
     CreateControl(kCtlCancel, ClassPushButton, "Cancel", 454, 300, 40, 14, BS_PUSHBUTTON, 0, 0, 3);
     SetControlProperties(kCtlPreview, PropPan);
@@ -386,6 +389,73 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         EXPECT_EQ(GradientProduct::renders, rendersBefore);
         EXPECT_EQ(gPreview.scroll.x, kept.x);
         EXPECT_EQ(gPreview.scroll.y, kept.y);
+        return true;
+      },
+      // Product scrolling: mode 1 centres on a pass point, mode 0 moves; the render area follows.
+      [&] {
+        FilterContext& c = gContext;
+        EXPECT_EQ(c.zoom, 1);
+        EXPECT_EQ(c.passWidth, kImageW);
+        rendersBefore = GradientProduct::renders;
+        // (600 - 1) / 2 = 299 and (400 - 1) / 2 = 199 come off: the offset from the centred view is (1, 2).
+        EXPECT_EQ(ScrollPreview(1, 300, 201, 0), 1);
+        EXPECT_EQ(gPreview.scroll.x, 1);
+        EXPECT_EQ(gPreview.scroll.y, 2);
+        const int32_t w = gPreview.visibleRight - gPreview.visibleLeft, h = gPreview.visibleBottom - gPreview.visibleTop;
+        EXPECT_LE(std::abs(gPreview.visibleLeft + w / 2 - 300), 1);
+        EXPECT_LE(std::abs(gPreview.visibleTop + h / 2 - 201), 1);
+        EXPECT_EQ(GradientProduct::renders, rendersBefore);
+        // A stale area and pass size are derived anew from the host's visible rectangle.
+        c.renderLeft = c.renderTop = -7;
+        c.renderRight = c.renderBottom = 3;
+        c.passWidth = c.passHeight = 5;
+        const int32_t left = gPreview.visibleLeft, top = gPreview.visibleTop;
+        EXPECT_EQ(ScrollPreview(0, 10, -4, 0), 1);
+        EXPECT_EQ(gPreview.visibleLeft, left + 10);
+        EXPECT_EQ(gPreview.visibleTop, top - 4);
+        EXPECT_EQ(c.passWidth, kImageW);
+        EXPECT_EQ(c.passHeight, kImageH);
+        EXPECT_EQ(c.renderLeft, gPreview.visibleLeft);
+        EXPECT_EQ(c.renderTop, gPreview.visibleTop);
+        EXPECT_EQ(GetInRect().left, c.renderLeft);
+        EXPECT_EQ(c.renderRight, c.renderLeft + c.outputColumns);
+        EXPECT_EQ(c.renderBottom, c.renderTop + c.outputRows);
+        EXPECT_EQ(c.outputColumns, w);
+        // The render flag renders again while the parameter block asks for renders during pans.
+        gParams->flags |= FlagRenderWhilePanning;
+        EXPECT_EQ(ScrollPreview(0, -10, 4, 1), 1);
+        gParams->flags &= ~FlagRenderWhilePanning;
+        EXPECT_EQ(GradientProduct::renders, rendersBefore + 1);
+        EXPECT_EQ(gPreview.visibleLeft, left);
+        ExpectRenderedGradient(244);
+        return true;
+      },
+      // The navigator's thumbnail: the control's size in pixels is the box, made once.
+      [&] {
+        FreeArray(41);
+        const int32_t boxW = DluToPixelsX(80), boxH = DluToPixelsY(60);
+        EXPECT_GT(boxW, 80);
+        EXPECT_EQ(boxW, GetControlPixelRect(kNavigator, 2));
+        EXPECT_EQ(boxH, GetControlPixelRect(kNavigator, 3));
+#if !VM_PLUGIN_BUILD
+        int32_t tw, th, f;
+        double scale;
+        ComputeThumbnailSize(kImageW, kImageH, boxW, boxH, &tw, &th, &f, &scale);
+        EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 1);
+        if (!GetArrayPointer(41)) return true;
+        EXPECT_EQ(GetArrayDim(41, 0), tw);
+        EXPECT_EQ(GetArrayDim(41, 1), th);
+        EXPECT_TRUE(tw == boxW || th == boxH) << tw << "x" << th << " in " << boxW << "x" << boxH;
+        EXPECT_LE(tw, boxW);
+        EXPECT_LE(th, boxH);
+        EXPECT_LT(GetArrayValue(41, 2, th / 2, 0), GetArrayValue(41, tw - 3, th / 2, 0));  // the red ramp
+        SetArrayValue(41, 0, 0, 0, 1);
+        EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 1);
+        EXPECT_EQ(GetArrayValue(41, 0, 0, 0), 1);  // kept, not made again
+#else
+        EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 0);
+#endif
+        FreeArray(41);
         return true;
       },
       // Hover: entering the check box raises 9, leaving it 10.

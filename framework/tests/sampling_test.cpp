@@ -182,6 +182,31 @@ TEST_F(SamplingTest, ThumbnailSizes) {
 #endif
 }
 
+// The answers; the box in pixels needs the dialog (the filter dialog test).
+TEST_F(SamplingTest, ControlThumbnailAnswers) {
+  ControlRecord& r = gParams->controls[5];
+  r.width = 160, r.height = 160;  // without a dialog the units stay pixels
+#if !VM_PLUGIN_BUILD
+  EXPECT_EQ(MakeControlThumbnail(5, 41), 0);  // no image
+  EXPECT_EQ(GetArrayPointer(41), nullptr);
+  ASSERT_EQ(AllocArray(kArrayFullSource, 400, 300, 3, 1), 1);
+  FillArray(kArrayFullSource, 90);
+  ASSERT_EQ(MakeControlThumbnail(5, 41), 1);
+  EXPECT_EQ(GetArrayDim(41, 0), 160);
+  EXPECT_EQ(GetArrayDim(41, 1), 120);
+  EXPECT_EQ(GetArrayValue(41, 10, 10, 2), 90);
+#else
+  EXPECT_EQ(MakeControlThumbnail(5, 41), 0);  // the host's reduced image is not reachable yet
+#endif
+  // A slot that holds an array is kept as it is.
+  ASSERT_EQ(AllocArray(42, 3, 2, 1, 1), 1);
+  FillArray(42, 7);
+  EXPECT_EQ(MakeControlThumbnail(5, 42), 1);
+  EXPECT_EQ(GetArrayDim(42, 0), 3);
+  EXPECT_EQ(GetArrayDim(42, 2), 1);
+  EXPECT_EQ(GetArrayValue(42, 2, 1, 0), 7);
+}
+
 TEST_F(SamplingTest, BrushTips) {
   ASSERT_EQ(MakeBrushTip(17, 10, 100), 1);
   EXPECT_EQ(GetArrayDim(17, 0), 21);
