@@ -15,6 +15,7 @@ enum class HandleKind : uint32_t {
     ExifWriter,
     JpegLineReader,
     JpegLineWriter,
+    PerlinVolume,
 };
 
 // False when the entry cannot be stored (memory); true with no registry loaded.
