@@ -8,6 +8,7 @@
 #include "compositing/noise.h"
 #include "core/buffers.h"
 #include "core/frame.h"
+#include "core/rand15.h"
 #include "filters/add_noise.h"
 
 namespace Rastergem {
@@ -57,7 +58,7 @@ bool GenerateColoredNoiseImpl(uint32_t& code, uint8_t* image, uint32_t width, ui
             code = kRgOutOfMemory;
             return false;
         }
-        const double z = kind == 6 ? 1.0 - double(std::rand() % 1000) / 500.0 : 0.0;
+        const double z = kind == 6 ? 1.0 - double(Rand15() % 1000) / 500.0 : 0.0;
         GetPerlinNoiseSlice8BitImpl(*volume, n, width, height, width, q, z, 0, 0, 0, 0, 0);
         code = volume->error;
         break;
@@ -74,7 +75,7 @@ bool GenerateColoredNoiseImpl(uint32_t& code, uint8_t* image, uint32_t width, ui
     }
     case 2:
         FillRandom(code, n, width, height, [&](uint8_t v) {
-            const double r1 = std::rand(), r2 = std::rand();
+            const double r1 = Rand15(), r2 = Rand15();
             const double m = std::sqrt(std::log(1 - r1 / 32767.1) * (p * 100) * -2);
             const double t = std::trunc(v + std::cos(r2 * 0.00019175345 - pi) * m + 0.0);
             return t < 1 ? uint8_t(0) : t > 254 ? uint8_t(255) : uint8_t(t);
@@ -87,14 +88,14 @@ bool GenerateColoredNoiseImpl(uint32_t& code, uint8_t* image, uint32_t width, ui
     }
     case 4:
         FillRandom(code, n, width, height, [&](uint8_t v) {
-            const double r = std::rand();
+            const double r = Rand15();
             return Clamp255(v + std::sqrt(std::log(1 - r / 32767.1) * (p * 100) * 2.3299 * -2));
         });
         break;
     default: {
         const double s = std::sqrt(p * 100);
         FillRandom(code, n, width, height, [&](uint8_t v) {
-            const double r = std::rand();
+            const double r = Rand15();
             return Clamp255(v + (r * s * 0.0001057192 + 0.0) - s * 1.7320508);
         });
         break;

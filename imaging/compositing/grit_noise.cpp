@@ -6,6 +6,7 @@
 #include "compositing/noise.h"
 #include "core/draw/draw.h"
 #include "core/frame.h"
+#include "core/rand15.h"
 
 namespace Rastergem {
 
@@ -32,7 +33,7 @@ uint32_t UniformDraw(uint32_t n)
 {
     const uint32_t limit = 32768u - 32768u % n;
     for (;;) {
-        const uint32_t r = uint32_t(std::rand()) & 0x7FFF;
+        const uint32_t r = uint32_t(Rand15());
         if (r < limit) return r % n;
     }
 }

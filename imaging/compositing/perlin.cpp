@@ -4,6 +4,7 @@
 
 #include "compositing/noise.h"
 #include "core/frame.h"
+#include "core/rand15.h"
 
 namespace Rastergem {
 
@@ -24,7 +25,7 @@ constexpr uint8_t kImprovedPermutation[256] = {
     181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
     67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
 
-double Gradient1() { return double(std::rand() % 512 - 256) / 256.0; }
+double Gradient1() { return double(Rand15() % 512 - 256) / 256.0; }
 
 // Lattice cell of a coordinate: its integer part reduced mod 256, for any finite or
 // huge value (the int conversion saturates instead of overflowing).
@@ -70,7 +71,7 @@ void CRGPerlinNoise::Initialize()
             for (double& v : g3[i]) v /= len;
     }
     for (uint32_t i = 255; i >= 1; --i) {
-        const uint32_t j = uint32_t(std::rand() % 256);
+        const uint32_t j = uint32_t(Rand15() % 256);
         std::swap(p[i], p[j]);
     }
     for (uint32_t i = 0; i < 258; ++i) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/frame.h"
+#include "core/rand15.h"
 
 namespace Rastergem {
 
@@ -19,7 +20,7 @@ bool AddNoiseImpl(uint32_t& code, uint8_t* pixels, uint32_t width, uint32_t heig
     }
     const double pi = std::acos(-1.0), s = std::sqrt(amount * 0.5);
     auto draw = [&] {
-        const double u1 = std::rand(), u2 = std::rand();
+        const double u1 = Rand15(), u2 = Rand15();
         const double r = std::sqrt(std::log(1 - u1 / 32767.1) * (s * -2.0)), t = u2 * 0.00019175345 - pi;
         return (std::sin(t) * r) * (std::sin(t) * r) + (std::cos(t) * r) * (std::cos(t) * r);
     };

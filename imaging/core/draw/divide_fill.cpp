@@ -8,6 +8,7 @@
 #include "core/draw/draw.h"
 #include "core/fill_rect.h"
 #include "core/frame.h"
+#include "core/rand15.h"
 
 namespace Rastergem {
 
@@ -126,14 +127,14 @@ void DivideRegion(DivideAndFillState& s, const Rect& r)
     int32_t cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     switch (s.splitMode) {
     case 1:
-        cx = r.left + (r.right - r.left) / (std::rand() % 3 + 2);
-        cy = r.top + (r.bottom - r.top) / (std::rand() % 3 + 2);
+        cx = r.left + (r.right - r.left) / (Rand15() % 3 + 2);
+        cy = r.top + (r.bottom - r.top) / (Rand15() % 3 + 2);
         break;
-    case 2: cx = r.left + (r.right - r.left) / (std::rand() % 3 + 2); break;
-    case 3: cy = r.top + (r.bottom - r.top) / (std::rand() % 3 + 2); break;
+    case 2: cx = r.left + (r.right - r.left) / (Rand15() % 3 + 2); break;
+    case 3: cy = r.top + (r.bottom - r.top) / (Rand15() % 3 + 2); break;
     case 4:
-        cy = cy - 1 + std::rand() % 3;
-        cx = cx - 1 + std::rand() % 3;
+        cy = cy - 1 + Rand15() % 3;
+        cx = cx - 1 + Rand15() % 3;
         break;
     default: break;
     }

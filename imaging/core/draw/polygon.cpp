@@ -63,12 +63,22 @@ int64_t RowOf(double v)
 
 }  // namespace
 
+namespace {
+// A vertex count no caller's array reaches and non-finite coordinates are refused
+// before anything else reads the vertices.
+bool VerticesOk(const DoublePoint* points, uint32_t count)
+{
+    if (!points || count == 0 || count > kMaxPolygonPoints) return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+    return true;
+}
+}  // namespace
+
 uint32_t BuildPolygonScanlines(PolygonScanData& d, uint32_t count, const DoublePoint* points,
                                std::vector<PolygonSpan>& spans, int64_t firstRow, int64_t lastRow)
 {
-    if (count == 0 || !points || count > kMaxPolygonPoints) return kRgBadParameter;
-    for (uint32_t i = 0; i < count; ++i)
-        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return kRgBadParameter;
+    if (!VerticesOk(points, count)) return kRgBadParameter;
     d.points.assign(points, points + count);
     d.active.clear();
     d.active.reserve(count);
@@ -202,7 +212,7 @@ bool PolygonFillImageImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32
                           double opacity, const RGBQuad* palette, uint32_t paletteEntries, uint32_t flags)
 {
     code = 0;
-    if (count < 3 || !image || !points || (channels != 1 && channels != 3 && channels != 4) ||
+    if (count < 3 || !image || !VerticesOk(points, count) || (channels != 1 && channels != 3 && channels != 4) ||
         ((flags & 1) && pattern) || (pattern && (patternWidth == 0 || patternHeight == 0))) {
         code = kRgBadParameter;
         return false;
