@@ -31,7 +31,8 @@ bool AlphaBlendColorImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint
     }
     if (mode != 0) return true;
     const uint8_t c[3] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
-    const uint32_t colourBytes = channels == 1 ? 1 : 3;
+    // Every byte but a fourth (alpha) one takes the colour.
+    const uint32_t colourBytes = channels == 4 ? 3 : channels;
     // The overlap, in 64 bits: the mask may lie partly or wholly outside.
     const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t(x) + maskWidth, width);

@@ -85,6 +85,10 @@ void Bresenham(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t loX, int6
 
 double Frac(double v) { return v - std::trunc(v); }
 
+// Weights from negative coordinates fall outside 0..1 (the fraction keeps the sign):
+// the blended value is held to a byte.
+uint8_t Sat8(double v) { return v >= 255 ? 255 : v > 0 ? uint8_t(v) : 0; }
+
 // trunc toward zero into 64 bits; values far outside any image land far outside.
 int64_t T64(double v)
 {
@@ -103,8 +107,8 @@ struct LineBlender {
         uint8_t* p = image + uint64_t(y) * stride + uint64_t(x) * channels;
         const uint8_t c[3] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
         const uint32_t n = std::min<uint32_t>(channels, 3);
-        for (uint32_t k = 0; k < n; ++k) p[k] = uint8_t(c[k] * w + p[k] * (1.0 - w));
-        if (channels == 4) p[3] = uint8_t(p[3] * (1.0 - w) + 255.0 * w);
+        for (uint32_t k = 0; k < n; ++k) p[k] = Sat8(c[k] * w + p[k] * (1.0 - w));
+        if (channels == 4) p[3] = Sat8(p[3] * (1.0 - w) + 255.0 * w);
     }
 };
 
