@@ -86,6 +86,24 @@ TEST(RastergemDrawPe, ExportsAreThereByName)
     for (const char* n : names) EXPECT_NE(GetProcAddress(Lib(), n), nullptr) << n;
 }
 
+TEST(RastergemDrawPe, ExtHookTableInAGlobalBlock)
+{
+    auto hook = RG_FN(_rg6_GetExtHook);
+    ASSERT_TRUE(hook);
+    RGExtHookTable* t = hook(7);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->size, 88u);
+    EXPECT_EQ(t->version, 7u);
+    EXPECT_EQ(GlobalSize(t), 88u);
+    uint32_t n = 5;
+    EXPECT_TRUE(t->query(4, 0, &n));  // no JPEG output texts on this thread
+    EXPECT_EQ(n, 0u);
+    EXPECT_FALSE(t->query(5, 0, &n));
+    t->setLastError(61);
+    EXPECT_EQ(RG_FN(_rg6_GetLastError)(), 61u);
+    EXPECT_EQ(GlobalFree(t), nullptr);
+}
+
 TEST(RastergemDrawPe, DibBitmapRoundTripsAtEveryDepth)
 {
     auto toDib8 = RG_FN(_rg6_8BitToDIB);
