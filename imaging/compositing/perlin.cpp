@@ -27,6 +27,19 @@ constexpr uint8_t kImprovedPermutation[256] = {
 
 double Gradient1() { return double(Rand15() % 512 - 256) / 256.0; }
 
+// n gradient components drawn in order, then divided by their length (a zero vector stays zero).
+void RandomUnitVector(double* v, int n)
+{
+    double len = 0;
+    for (int k = 0; k < n; ++k) {
+        v[k] = Gradient1();
+        len += v[k] * v[k];
+    }
+    len = std::sqrt(len);
+    if (len > 0)
+        for (int k = 0; k < n; ++k) v[k] /= len;
+}
+
 // Lattice cell of a coordinate: its integer part reduced mod 256, for any finite or
 // huge value (the int conversion saturates instead of overflowing).
 uint32_t Cell(double t)
@@ -53,22 +66,8 @@ void CRGPerlinNoise::Initialize()
     for (uint32_t i = 0; i < 256; ++i) {
         p[i] = i;
         g1[i] = Gradient1();
-        double len = 0;
-        for (double& v : g2[i]) {
-            v = Gradient1();
-            len += v * v;
-        }
-        len = std::sqrt(len);
-        if (len > 0)
-            for (double& v : g2[i]) v /= len;
-        len = 0;
-        for (double& v : g3[i]) {
-            v = Gradient1();
-            len += v * v;
-        }
-        len = std::sqrt(len);
-        if (len > 0)
-            for (double& v : g3[i]) v /= len;
+        RandomUnitVector(g2[i], 2);
+        RandomUnitVector(g3[i], 3);
     }
     for (uint32_t i = 255; i >= 1; --i) {
         const uint32_t j = uint32_t(Rand15() % 256);

@@ -6,6 +6,7 @@
 #include "colour/colour_match.h"
 #include "compositing/compositing_ops.h"
 #include "core/draw/draw.h"
+#include "core/draw/pixels.h"
 #include "core/fill_rect.h"
 #include "core/frame.h"
 #include "geometry/resize.h"
@@ -54,7 +55,7 @@ void EllipseWalk(int64_t A, int64_t B, Step&& step)
 }
 
 template <class Plot>
-void Mirror(int64_t cx, int64_t cy, int64_t x, int64_t y, Plot& plot)
+void Mirror(int64_t cx, int64_t cy, int64_t x, int64_t y, const Plot& plot)
 {
     plot(cx + x, cy + y);
     plot(cx - x, cy + y);
@@ -103,20 +104,7 @@ bool DrawEllipseOutlineImpl(uint32_t& code, uint8_t* image, uint32_t width, uint
         code = kRgBadParameter;
         return false;
     }
-    auto plot = [&](int64_t x, int64_t y) {
-        if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height)) return;
-        uint8_t* p = image + uint64_t(y) * stride + uint64_t(x) * channels;
-        if (channels == 1) p[0] = uint8_t(colour);
-        else if (channels == 2) {
-            const uint16_t v = uint16_t(colour);
-            std::memcpy(p, &v, 2);
-        } else if (channels == 3) {
-            const bool sw = flags & 1;
-            p[0] = uint8_t(sw ? colour >> 16 : colour);
-            p[1] = uint8_t(colour >> 8);
-            p[2] = uint8_t(sw ? colour : colour >> 16);
-        } else std::memcpy(p, &colour, 4);
-    };
+    const PixelWriter plot{image, width, height, channels, stride, colour, (flags & 1) != 0};
     EllipseWalk(a, b, [&](int64_t x, int64_t y) { Mirror(cx, cy, x, y, plot); });
     return true;
 }
@@ -129,12 +117,7 @@ bool DrawEllipseOutline1BitImpl(uint32_t& code, uint8_t* bits, uint32_t width, u
         code = kRgBadParameter;
         return false;
     }
-    auto plot = [&](int64_t x, int64_t y) {
-        if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height)) return;
-        uint8_t& v = bits[uint64_t(y) * stride + uint64_t(x) / 8];
-        const uint8_t m = uint8_t(0x80u >> (x % 8));
-        v = value ? uint8_t(v | m) : uint8_t(v & ~m);
-    };
+    const BitWriter plot{bits, width, height, stride, value};
     EllipseWalk(a, b, [&](int64_t x, int64_t y) { Mirror(cx, cy, x, y, plot); });
     return true;
 }
@@ -202,14 +185,8 @@ bool FillEllipseImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t he
     if (!BuildEllipseRowTable(code, a, b, table)) return false;
     CRGImgColorMatch match;
     match.SetPalette(palette, palette ? paletteEntries : 0);
-    uint8_t c[4] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24)};
-    if (palette && channels == 1) {
-        const RGBQuad& e = match.Entry(uint8_t(colour));
-        c[0] = e.red;
-        c[1] = e.green;
-        c[2] = e.blue;
-    }
-    if (flags & 1) std::swap(c[0], c[2]);
+    const FillColourBytes bytes(colour, match, palette != nullptr, channels, flags & 1);
+    const uint8_t* c = bytes.c;
     const bool blend = flags & 2;
     const BlendTables t(opacity);
     const uint32_t used = uint32_t(b) + 1;

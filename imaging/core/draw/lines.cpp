@@ -4,37 +4,12 @@
 #include <cstring>
 
 #include "core/draw/draw.h"
+#include "core/draw/pixels.h"
 #include "core/frame.h"
 
 namespace Rastergem {
 
 namespace {
-
-// Writes one pixel of a plain line or outline by bytes per pixel; outside: nothing.
-struct PixelWriter {
-    uint8_t* image;
-    uint32_t width, height, channels, stride, colour;
-    bool swap;
-    void operator()(int64_t x, int64_t y) const
-    {
-        if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height)) return;
-        uint8_t* p = image + uint64_t(y) * stride + uint64_t(x) * channels;
-        switch (channels) {
-        case 1: p[0] = uint8_t(colour); break;
-        case 2: {
-            const uint16_t v = uint16_t(colour);
-            std::memcpy(p, &v, 2);
-            break;
-        }
-        case 3:
-            p[0] = uint8_t(swap ? colour >> 16 : colour);
-            p[1] = uint8_t(colour >> 8);
-            p[2] = uint8_t(swap ? colour : colour >> 16);
-            break;
-        default: std::memcpy(p, &colour, 4); break;
-        }
-    }
-};
 
 // The plain Bresenham walk from (x0, y0) to (x1, y1), both ends included, with only
 // the steps whose major coordinate lies in [lo, hi] visited. The error term after k
@@ -172,12 +147,8 @@ bool DrawLine1BitImpl(uint32_t& code, uint8_t* bits, uint32_t width, uint32_t he
         code = kRgBadParameter;
         return false;
     }
-    Bresenham(x0, y0, x1, y1, 0, int64_t(width) - 1, 0, int64_t(height) - 1, [&](int64_t x, int64_t y) {
-        if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height)) return;
-        uint8_t& b = bits[uint64_t(y) * stride + uint64_t(x) / 8];
-        const uint8_t m = uint8_t(0x80u >> (x % 8));
-        b = value ? uint8_t(b | m) : uint8_t(b & ~m);
-    });
+    Bresenham(x0, y0, x1, y1, 0, int64_t(width) - 1, 0, int64_t(height) - 1,
+              BitWriter{bits, width, height, stride, value});
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "colour/colour_match.h"
 #include "compositing/compositing_ops.h"
 #include "core/draw/draw.h"
+#include "core/draw/pixels.h"
 #include "core/fill_rect.h"
 #include "core/frame.h"
 #include "geometry/resize.h"
@@ -231,14 +232,8 @@ bool PolygonFillImageImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32
     // The caller's palette is read only through the matcher's copy (at most its entries).
     CRGImgColorMatch match;
     match.SetPalette(palette, palette ? paletteEntries : 0);
-    uint8_t c[4] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24)};
-    if (palette && channels == 1) {
-        const RGBQuad& e = match.Entry(uint8_t(colour));
-        c[0] = e.red;
-        c[1] = e.green;
-        c[2] = e.blue;
-    }
-    if (flags & 2) std::swap(c[0], c[2]);
+    const FillColourBytes bytes(colour, match, palette != nullptr, channels, flags & 2);
+    const uint8_t* c = bytes.c;
     const bool blend = flags & 1;
     const BlendTables t(opacity);
     const uint8_t index = uint8_t(colour);

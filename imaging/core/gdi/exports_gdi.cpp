@@ -37,10 +37,14 @@ RGBOOL DrawMadeBitmap(const char* name, void* hdc, uint32_t width, uint32_t heig
 
 // The stretching exports: a packed DIB made by make(), stretched into (x, y, outWidth, outHeight).
 template <class Make>
-RGBOOL StretchMadeDib(const char* name, void* hdc, uint32_t height, int32_t x, int32_t y, int32_t outWidth,
-                      int32_t outHeight, Make&& make)
+RGBOOL StretchMadeDib(const char* name, bool argsGiven, void* hdc, uint32_t height, int32_t x, int32_t y,
+                      int32_t outWidth, int32_t outHeight, Make&& make)
 {
     return RunExport<RGBOOL>(name, [&](Frame& f) -> RGBOOL {
+        if (!argsGiven || !hdc) {
+            f.code = kRgBadParameter;
+            return 0;
+        }
         if (!(GetDeviceCaps(Dc(hdc), RASTERCAPS) & RC_STRETCHDIB)) {
             f.code = kRgRasterCaps;
             return 0;
@@ -293,8 +297,8 @@ RG_EXPORT RGBOOL RG_CALL _rg6_StretchDrawRGB(void* hdc, const uint8_t* rgb, uint
                                              uint32_t rowStride, int32_t x, int32_t y, int32_t outWidth,
                                              int32_t outHeight)
 {
-    if (!rgb || !hdc) return RunExportBool("rg6_StretchDrawRGB", [&](Frame& f) { f.code = kRgBadParameter; });
-    return StretchMadeDib("rg6_StretchDrawRGB", hdc, height, x, y, outWidth, outHeight, [&](Frame& f) {
+    return StretchMadeDib("rg6_StretchDrawRGB", rgb != nullptr, hdc, height, x, y, outWidth, outHeight,
+                          [&](Frame& f) {
         return RGBToDIBImpl(f.code, rgb, width, height, rowStride, nullptr, 0);
     });
 }
@@ -303,9 +307,8 @@ RG_EXPORT RGBOOL RG_CALL _rg6_StretchDraw8Bit(void* hdc, const uint8_t* pixels, 
                                               uint32_t rowStride, const void* colorTable, int32_t x, int32_t y,
                                               int32_t outWidth, int32_t outHeight)
 {
-    if (!pixels || !colorTable || !hdc)
-        return RunExportBool("rg6_StretchDraw8Bit", [&](Frame& f) { f.code = kRgBadParameter; });
-    return StretchMadeDib("rg6_StretchDraw8Bit", hdc, height, x, y, outWidth, outHeight, [&](Frame& f) {
+    return StretchMadeDib("rg6_StretchDraw8Bit", pixels && colorTable, hdc, height, x, y, outWidth, outHeight,
+                          [&](Frame& f) {
         return Convert8BitToDIBImpl(f.code, pixels, width, height, rowStride, 256, 8, Table(colorTable), nullptr);
     });
 }
@@ -314,9 +317,8 @@ RG_EXPORT RGBOOL RG_CALL _rg6_StretchDraw1Bit(void* hdc, const uint8_t* bits, ui
                                               uint32_t rowStride, const void* colorTable, int32_t x, int32_t y,
                                               int32_t outWidth, int32_t outHeight)
 {
-    if (!bits || !colorTable || !hdc)
-        return RunExportBool("rg6_StretchDraw1Bit", [&](Frame& f) { f.code = kRgBadParameter; });
-    return StretchMadeDib("rg6_StretchDraw1Bit", hdc, height, x, y, outWidth, outHeight, [&](Frame& f) {
+    return StretchMadeDib("rg6_StretchDraw1Bit", bits && colorTable, hdc, height, x, y, outWidth, outHeight,
+                          [&](Frame& f) {
         return Convert1BitToDIBImpl(f.code, bits, width, height, rowStride, Table(colorTable), nullptr);
     });
 }

@@ -10,22 +10,12 @@
 #include <vector>
 
 #include "Screenshot.h"
+#include "pe_library.h"
 #include "rastergem_core.h"
 
 namespace {
 
-HMODULE Lib()
-{
-    static HMODULE lib = LoadLibraryA("Rastergem60");
-    return lib;
-}
-
-template <class Fn>
-Fn Get(const char* name)
-{
-    return Lib() ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(Lib(), name))) : nullptr;
-}
-#define RG_FN(name) Get<decltype(&name)>(#name)
+HMODULE Lib() { return RastergemLibrary(); }
 
 // A memory context holding a 32-bit top-down DIB section filled with one colour.
 struct Canvas {
