@@ -10,6 +10,7 @@ if(VM_LANE STREQUAL "windows-x64")
   vm_native_path(VM_DRAW_SCREENSHOT_BMP ${CMAKE_BINARY_DIR}/screenshots/draw_rgb.bmp)
   vm_add_gtest(rastergem_draw_pe_tests
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/draw_pe_tests.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/resources/draw_pe_tests.rc
     INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/framework/tests
     DEFINES "VM_DRAW_SCREENSHOT_BMP=\"${VM_DRAW_SCREENSHOT_BMP}\""
     DISPLAY)

@@ -241,6 +241,60 @@ TEST(RastergemDrawPe, ImageRectanglesAndResources)
     ReleaseDC(nullptr, screen);
 }
 
+TEST(RastergemDrawPe, ResourceBitmapWithItsPalette)
+{
+    auto loadRes = RG_FN(_rg6_LoadResourceBitmap);
+    auto loadResW = RG_FN(_rg6_LoadResourceBitmapW);
+    auto bmpToRgb = RG_FN(_rg6_HBITMAPToRGB);
+    ASSERT_TRUE(loadRes && loadResW && bmpToRgb);
+    HBITMAP a = static_cast<HBITMAP>(loadRes(GetModuleHandleA(nullptr), "DRAWTEST8", nullptr));
+    ASSERT_NE(a, nullptr);
+    // A null module is the program itself for the wide form.
+    HBITMAP b = static_cast<HBITMAP>(loadResW(nullptr, reinterpret_cast<const uint16_t*>(L"DRAWTEST8"), nullptr));
+    ASSERT_NE(b, nullptr);
+    HDC screen = GetDC(nullptr);
+    const uint8_t want[4 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,
+                                     0, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0};
+    for (HBITMAP bmp : {a, b}) {
+        uint8_t got[4 * 2 * 3] = {};
+        ASSERT_TRUE(bmpToRgb(bmp, screen, nullptr, got));
+        EXPECT_EQ(0, std::memcmp(got, want, sizeof want));
+        DeleteObject(bmp);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+TEST(RastergemDrawPe, StretchedDibs)
+{
+    auto toDib = RG_FN(_rg6_RGBToDIB);
+    auto stretchDib = RG_FN(_rg6_StretchDrawDIB);
+    auto stretchCropped = RG_FN(_rg6_StretchDrawDIBCropped);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(toDib && stretchDib && stretchCropped && lastError);
+    const uint8_t rgb[2 * 2 * 3] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    void* dib = toDib(rgb, 2, 2, 6, nullptr);
+    ASSERT_NE(dib, nullptr);
+    Canvas c(12, 12, 0);
+    ASSERT_TRUE(stretchDib(c.dc, dib, 2, 2, 8, 8));
+    EXPECT_EQ(c.At(2, 2), 0xFF0000u);
+    EXPECT_EQ(c.At(9, 2), 0x00FF00u);
+    EXPECT_EQ(c.At(2, 9), 0x0000FFu);
+    EXPECT_EQ(c.At(9, 9), 0xFFFFFFu);
+    EXPECT_EQ(c.At(10, 10), 0u);
+    // The whole DIB into a given rectangle through the cropped form.
+    const int32_t src[4] = {0, 0, 2, 2}, dst[4] = {0, 0, 4, 4};
+    Canvas d(6, 6, 0);
+    ASSERT_TRUE(stretchCropped(d.dc, dib, src, dst));
+    EXPECT_EQ(d.At(0, 0), 0xFF0000u);
+    EXPECT_EQ(d.At(3, 3), 0xFFFFFFu);
+    EXPECT_EQ(d.At(4, 4), 0u);
+    EXPECT_FALSE(stretchCropped(d.dc, dib, nullptr, dst));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(stretchDib(nullptr, dib, 0, 0, 4, 4));
+    EXPECT_EQ(lastError(), 5u);
+    GlobalFree(dib);
+}
+
 TEST(RastergemDrawPe, DrawOnMemoryContextsAndReadBack)
 {
     auto drawRgb = RG_FN(_rg6_DrawRGB);
