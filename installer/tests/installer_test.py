@@ -214,24 +214,26 @@ def exposure_values(product, path):
 
 
 def expect_installed(tree, product, path, what):
+    def expect(key, want, name=None):
+        got = tree.get(key, {}) if name is None else tree.get(key, {}).get(name)
+        check(got == want, f"{what}: {key} {name or ''} holds {got}, expected {want}")
+
     d5 = EXPOSURE5 + r"\external editors\editor definition"
-    check(tree.get(d5 + "\\3") == exposure_values(product, path), f"{what}: Exposure X5 definition 3 {tree.get(d5 + chr(92) + '3')}")
-    check(tree.get(d5, {}).get("size") == ("REG_DWORD", 3), f"{what}: Exposure X5 size {tree.get(d5)}")
-    check(d5 + "\\4" not in tree, f"{what}: a fourth Exposure X5 definition")
+    expect(d5 + r"\3", exposure_values(product, path))
+    expect(d5, ("REG_DWORD", 3), "size")
+    check(d5 + r"\4" not in tree, f"{what}: a fourth Exposure X5 definition")
     d7 = EXPOSURE7 + r"\external editors\editor definition"
-    check(tree.get(d7 + "\\1") == exposure_values(product, path), f"{what}: Exposure X7 definition 1")
-    check(tree.get(d7, {}).get("size") == ("REG_DWORD", 1), f"{what}: Exposure X7 size")
+    expect(d7 + r"\1", exposure_values(product, path))
+    expect(d7, ("REG_DWORD", 1), "size")
     for key in [BIBBLE] + ASP:
-        check(tree.get(key + r"\ExternalEditor") == editor_values(path), f"{what}: {key}\\ExternalEditor")
-    check(tree.get(ASP5 + r"\ExternalEditor") == {
-        "apps": ("REG_MULTI_SZ", ["C:\\A\\a.exe", "C:\\B\\b.exe", path, "", ""]),
-        "selectedEditorIndex": ("REG_DWORD", 2)}, f"{what}: AfterShot Pro 5 {tree.get(ASP5 + chr(92) + 'ExternalEditor')}")
-    check(tree.get(ASP6 + r"\ExternalEditor") == {
-        "apps": ("REG_MULTI_SZ", [path, "", ""]), "selectedEditorIndex": ("REG_DWORD", 0)},
-        f"{what}: AfterShot Pro 6 {tree.get(ASP6 + chr(92) + 'ExternalEditor')}")
+        expect(key + r"\ExternalEditor", editor_values(path))
+    expect(ASP5 + r"\ExternalEditor", {"apps": ("REG_MULTI_SZ", ["C:\\A\\a.exe", "C:\\B\\b.exe", path, "", ""]),
+                                       "selectedEditorIndex": ("REG_DWORD", 2)})
+    expect(ASP6 + r"\ExternalEditor", {"apps": ("REG_MULTI_SZ", [path, "", ""]),
+                                       "selectedEditorIndex": ("REG_DWORD", 0)})
     for key in ACDSEE:
         for sub in (r"\Editors", r"\Editors\MultipleSupport"):
-            check(tree.get(key + sub, {}).get(product) == ("REG_SZ", path), f"{what}: {key}{sub}")
+            expect(key + sub, ("REG_SZ", path), product)
 
 
 def subtree(tree, keys):
@@ -275,12 +277,19 @@ BAD += [
      'Der Produktname "..\\evil" ist nicht verwendbar: er muss ein einfacher Dateiname ohne "..", \\, /, : und ohne '
      '* ? " < > | sein.'),
 ]
-detect = f"Message english Noirvane 2.13 x {PATH}"
-results = run(detect, "", *[b[0] for b in BAD])
+GERMAN = ("Noirvane wurde erfolgreich in folgenden Anwendungen installiert:\n\n" +
+          FOUND.replace("Version 2 and higher", "Version 2 und höher") +
+          "\nLightroom Hinweis:\nSie können Noirvane vom 'Foto > Bearbeiten in' Menü starten.\n"
+          "Falls es dort nicht auftaucht, deaktivieren Sie folgende Option:\n"
+          "Bearbeiten > Voreinstellungen > Vorgaben > Vorgaben mit Katalog speichern.\n"
+          "Falls Sie Lightroom 1.x verwenden, finden Sie Installationsanweisungen im Manual.")
+results = run(f"Message english Noirvane 2.13 x {PATH}", f"Message german Noirvane 2.13 x {PATH}", "",
+              *[b[0] for b in BAD])
 check(results[0] == ([(CAPTION, "Noirvane was successfuly installed in the following applications:\n\n" + FOUND +
                        NOTICE)], 0), f"detect-only: {results[0]}")
-check(results[1] == ([], 0), f"empty command line: {results[1]}")
-for (args, text), got in zip(BAD, results[2:]):
+check(results[1] == ([(CAPTION, GERMAN)], 0), f"detect-only, German: {results[1]}")
+check(results[2] == ([], 0), f"empty command line: {results[2]}")
+for (args, text), got in zip(BAD, results[3:]):
     check(got == ([(CAPTION, text)], 1), f"refused {args!r}: {got}")
 check(snapshot() == seeded, "detect-only or a refused command line changed the registry")
 check(os.listdir(LIGHTROOM) == [], f"detect-only or a refused command line wrote files: {os.listdir(LIGHTROOM)}")
