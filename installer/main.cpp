@@ -40,7 +40,8 @@ const RefusalTexts kEnglish{
     L"The command line names no product.",
     L"The command line names no program path (or uninstall).",
     L"The %ls is too long: at most %d characters are allowed.",
-    L"The product name \"%ls\" cannot be used: it must be a plain file name without \"..\", \\, /, : or any of * ? \" < > |.",
+    L"The product name \"%ls\" cannot be used: it must be a plain file name without \"..\", \\, /, : or any of "
+    L"* ? \" < > |.",
     L"The program path \"%ls\" cannot be used: it must be the full path of the program (drive or network share), "
     L"without \".\" or \"..\" folders and without any of * ? \" < > |.",
     L"The command line holds only \"%ls\": mode, language, product name, version, one more word and the program "
@@ -119,6 +120,9 @@ Parse ParseCommandLine(const std::wstring& args, State& s, std::wstring& problem
       pos = blank + 1;
     }
     s.path = args.substr(pos);
+    // Setup programs often quote a path with blanks; a quote can never be part of the path itself.
+    if (s.path.size() >= 2 && s.path.front() == L'"' && s.path.back() == L'"')
+      s.path = s.path.substr(1, s.path.size() - 2);
   }
   s.german = s.language == L"german";
   s.title = s.version.empty() ? s.product : s.product + L" " + s.version;
@@ -147,7 +151,9 @@ void AddFoundApplication(State& s, int kind, int number) {
   std::wstring lines;
   const std::wstring n = number ? std::to_wstring(number) : std::wstring();
   switch (kind) {
-  case 0: lines = s.german ? L"Adobe Lightroom (Version 2 und höher)\n" : L"Adobe Lightroom (Version 2 and higher)\n"; break;
+  case 0:
+    lines = s.german ? L"Adobe Lightroom (Version 2 und höher)\n" : L"Adobe Lightroom (Version 2 and higher)\n";
+    break;
   case 1: lines = L"Alienskin Exposure X" + n + L"\n"; break;
   case 2: lines = L"Bibble Lite 5\nBibble Pro 5\n"; break;
   case 3: lines = L"Corel AfterShot Pro " + n + L"\n"; break;

@@ -308,8 +308,9 @@ check(raw.startswith(b's = {\r\n\tid = "') and raw.count(b"\r\n") == 12 and raw.
       f"preset lines: {raw[:40]!r}")
 check(b'externalEditorFullPath = "C:\\\\Program Files\\\\Noirvane\\\\NoirvaneLR.exe",' in raw, "doubled backslashes")
 
-# 4. A second installation replaces: the same definitions and list entries, the new title.
-(messages, code), = run(f"Silent german Noirvane 2.14 x {PATH}")
+# 4. A second installation replaces: the same definitions and list entries, the new title (the path given
+#    in quotes, as setup programs often pass it, is the same path).
+(messages, code), = run(f'Silent german Noirvane 2.14 x "{PATH}"')
 check((messages, code) == ([], 0), f"second install: {messages} exit {code}")
 check(snapshot() == installed, "a second installation changed the registrations")
 expect_preset("Noirvane", NOIRVANE_ID, "Noirvane 2.14", PATH, "second install")
