@@ -442,6 +442,7 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         double scale;
         ComputeThumbnailSize(kImageW, kImageH, boxW, boxH, &tw, &th, &f, &scale);
         EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 1);
+        EXPECT_NE(GetArrayPointer(41), nullptr) << "a reported success leaves the thumbnail in array 41";
         if (!GetArrayPointer(41)) return true;
         EXPECT_EQ(GetArrayDim(41, 0), tw);
         EXPECT_EQ(GetArrayDim(41, 1), th);
