@@ -110,6 +110,23 @@ TEST(ThickLines, OutlineRulesAndDrawing)
     EXPECT_EQ(px[11 * 32 + 16], 0);
     EXPECT_FALSE(_rg6_DrawThickLineOnImage(px.data(), 32, 16, 1, 32, 9, nullptr, 0, 1.0, nullptr, &p1, 4, 0, 0, 0, 0,
                                            0));
+    // Every cap kind widens the end beyond the flat line; anti-aliased lines draw too.
+    const size_t flatCount = Marked(px, 32, 16).size();
+    for (uint32_t kind = 1; kind <= 5; ++kind) {
+        std::vector<uint8_t> q(32 * 16, 0);
+        ASSERT_TRUE(_rg6_DrawThickLineOnImage(q.data(), 32, 16, 1, 32, 9, nullptr, 0, 1.0, &p0, &p1, 2, kind, kind, 6,
+                                              8, 0));
+        std::vector<uint8_t> plain(32 * 16, 0);
+        ASSERT_TRUE(_rg6_DrawThickLineOnImage(plain.data(), 32, 16, 1, 32, 9, nullptr, 0, 1.0, &p0, &p1, 2, 0, 0, 6,
+                                              8, 0));
+        EXPECT_NE(q, plain) << kind;
+        EXPECT_GT(Marked(q, 32, 16).size(), 0u);
+    }
+    std::vector<uint8_t> aa(32 * 16 * 3, 0);
+    ASSERT_TRUE(_rg6_DrawThickLineOnImage(aa.data(), 32, 16, 3, 96, 0xFFFFFF, nullptr, 0, 1.0, &p0, &p1, 3.5, 1, 3, 5,
+                                          7, 4));
+    EXPECT_GE(aa[(8 * 32 + 16) * 3], 250);  // the decimated mask: full cover within rounding
+    EXPECT_GT(flatCount, 0u);
 }
 
 TEST(Ellipses, OutlineFillAndEdges)

@@ -217,6 +217,19 @@ TEST(ColouredNoise, KindsFlatAmountAndErrors)
     EXPECT_EQ(_rg6_GetLastError(), 5u);
 }
 
+TEST(ColouredNoise, CancelStopsTheNoiseButNotTheColouring)
+{
+    std::vector<uint8_t> img(4 * 6 * 3, 9);
+    ProgressProbe probe;
+    probe.stopAt = 1;
+    probe.Install();
+    EXPECT_TRUE(_rg6_GenerateColoredNoise(img.data(), 4, 6, 3, 12, 0, 5));
+    EXPECT_EQ(_rg6_GetLastError(), 14u);
+    ProgressProbe::Remove();
+    EXPECT_EQ(probe.calls.size(), 2u);
+    for (uint8_t b : img) EXPECT_EQ(b, 128);  // every row coloured from the working image
+}
+
 TEST(GradientMaskRows, Shapes)
 {
     std::vector<uint8_t> rows(10 * 2);
