@@ -28,6 +28,17 @@ extern int32_t gNoFourthPlane;
 // part): input reads clamp into the render area instead of the pass.
 extern int32_t gInputIsRenderArea;
 
+// Set by the plug-in's tile routine for a pass over host tiles: the input
+// memory's first sample (at the render area's origin), the pass rectangle that
+// memory covers (right and bottom exclusive) and the mask's first sample.
+// Reads clamp into that rectangle. A null base: the input is gStuff->inData.
+struct InputWindow {
+  const void* base;
+  int32_t left, top, right, bottom;
+  const void* maskBase;
+};
+extern InputWindow gInputWindow;
+
 int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c);
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c);
 int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c);
