@@ -47,14 +47,15 @@ static int16_t CheckHostRecord(const FilterRecord& s) {
   return 0;
 }
 
-// Scripted values on the silent path: a block that never held the product's
-// controls gets them first, so that every value meets its control's range.
+// The silent path: a block that never held the product's controls gets them
+// first (their defaults, and the ranges every scripted value is held to).
 static void ApplyScriptedValuesSilently() {
   ParameterBlock* p = gParams;
-  if (!p || gScriptValueCount == 0) return;
+  if (!p) return;
   bool built = false;
   for (int32_t n = 0; n < kScriptControlCount && !built; ++n) built = p->controls[n].created != 0;
   if (!built) CallUserCode(SelectorBuildControls, &gContext);
+  if (gScriptValueCount == 0) return;
   for (int32_t n = 0; n < kScriptControlCount; ++n) {
     if (!GetScriptFlag(n)) continue;
     const int32_t v = ClampToControlRange(n, GetScriptValue(n));
