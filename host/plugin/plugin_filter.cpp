@@ -74,6 +74,7 @@ struct Margins {
   int32_t top, bottom, left, right;
   VRect target;
   bool onMask;
+  bool delivered;  // set by ShrinkTileByMargins: the input in memory carries these margins
 };
 Margins sMargins{};
 
@@ -123,6 +124,7 @@ void ShrinkTileByMargins(PluginGlobals*) {
   FilterRecord* s = gStuff;
   if (!s) return;
   Margins& g = sMargins;
+  g.delivered = true;
   // What the host delivered decides where the unwidened rectangle starts.
   const VRect delivered = GetInRect();
   VRect input = delivered;
@@ -284,8 +286,9 @@ void DoFilterRect(PluginGlobals* globals) {
 
   // The delivered input around the render area, margins included.
   const VRect margins{sMargins.top, sMargins.left, sMargins.bottom, sMargins.right};
-  if (!gInputWindow.base) gInputWindow.base = s->inData;
-  const bool widened = gInputWindow.base != s->inData;
+  const bool widened = sMargins.delivered && gInputWindow.base;
+  sMargins.delivered = false;
+  if (!widened) gInputWindow.base = s->inData;
   gInputWindow.left = c.renderLeft - (widened ? margins.left : 0);
   gInputWindow.top = c.renderTop - (widened ? margins.top : 0);
   gInputWindow.right = c.renderLeft + (in.right - in.left) + (widened ? margins.right : 0);

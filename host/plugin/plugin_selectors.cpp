@@ -92,7 +92,9 @@ void DoContinue(PluginGlobals* globals) {
     globals->result = 1;
     return;
   }
-  if (CheckHostProc(reinterpret_cast<const void*>(s->advanceState))) {
+  // Start has already said that advanceState is missing: one box per row would
+  // be one box for every row of the image.
+  if (s->advanceState) {
     SetInRect(VRect{});
     SetOutRect(VRect{});
     return;

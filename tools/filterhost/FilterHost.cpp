@@ -335,6 +335,11 @@ OSErr AdvanceState() {
   const int32_t bytes = img.sixteen ? 2 : 1;
 
   s.inData = s.outData = s.maskData = nullptr;
+  // A request larger than the host can hold is refused before anything is clipped.
+  for (const VRect& v : {in, out}) {
+    const int64_t area = std::max<int64_t>(int64_t(v.right) - v.left, 0) * std::max<int64_t>(int64_t(v.bottom) - v.top, 0);
+    if (area * s.planes * bytes > (int64_t(1) << 31)) return -108;
+  }
   const int32_t inPlanes = s.inHiPlane - s.inLoPlane + 1;
   if (in.right > in.left && in.bottom > in.top) {
     if (inPlanes < 1 || inPlanes > s.planes) return -30100;
@@ -543,6 +548,13 @@ int16_t FilterHost::Call(int16_t selector, void* record) {
   int16_t result = 0;
   if (entry_) reinterpret_cast<EntryFn>(entry_)(selector, record, &data_, &result);
   return result;
+}
+
+RunReport FilterHost::CallWithBoxes(int16_t selector, void* record) {
+  RunReport report;
+  WatcherScope watcher(&report, nullptr);
+  report.start = Call(selector, record);
+  return report;
 }
 
 RunReport FilterHost::About() {

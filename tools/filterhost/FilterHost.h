@@ -134,6 +134,8 @@ class FilterHost {
   RunReport Run(HostImage* image, const HostOptions& options);
   // The About box (answered by the box watcher).
   RunReport About();
+  // One selector with the box watcher running (its answer in start).
+  RunReport CallWithBoxes(int16_t selector, void* record);
 
   // What the host keeps between runs of one session.
   Handle ParametersHandle() const { return parameters_; }
