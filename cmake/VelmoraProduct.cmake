@@ -20,6 +20,50 @@ set(VM_PLUGIN_TABLE ${VM_PLUGIN_RESOURCE_DIR}/products.csv)
 #   NO_FRAMEWORK_RESOURCES  the product's script includes the framework's
 #              resource script itself (it has icons of its own).
 #   TARGET     a variable that receives the CMake target's name.
+# The generated resource script of a product's plug-in (PiPL, aete, strings)
+# for this lane's processor: ${out_var} names the .rc.
+function(vm_plugin_resource_script product module table out_var)
+  if(VM_LANE STREQUAL "windows-x64")
+    set(arch x64)
+  else()
+    set(arch x86)
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${module}_resources)
+  set(generator ${VM_PLUGIN_RESOURCE_DIR}/make_plugin_resources.py)
+  add_custom_command(
+    OUTPUT ${out}/plugin_resources.rc ${out}/pipl.bin ${out}/aete.bin
+    COMMAND /usr/bin/python3 ${generator} ${table} ${product} ${arch} ${VM_PLUGIN_RESOURCE_DIR}/strings.csv ${out}
+            --module ${module}
+    DEPENDS ${generator} ${table} ${VM_PLUGIN_RESOURCE_DIR}/strings.csv
+    COMMENT "Plug-in resources of ${module} (${arch})")
+  set_source_files_properties(${out}/plugin_resources.rc PROPERTIES OBJECT_DEPENDS "${out}/pipl.bin;${out}/aete.bin")
+  set(${out_var} ${out}/plugin_resources.rc PARENT_SCOPE)
+endfunction()
+
+function(vm_plugin_suffix out_var)
+  if(VM_LANE STREQUAL "windows-x64")
+    set(${out_var} 64bit PARENT_SCOPE)
+  else()
+    set(${out_var} x86 PARENT_SCOPE)
+  endif()
+endfunction()
+
+# vm_add_plugin_resources(<Product> [VERSION <digit>]): a module holding only a
+# product's plug-in resources, <Module>_<suffix>_resources.dll, so that the
+# resources of every product can be checked before its plug-in exists.
+function(vm_add_plugin_resources product)
+  cmake_parse_arguments(P "" "VERSION" "" ${ARGN})
+  if(NOT VM_LANE MATCHES "^windows-")
+    return()
+  endif()
+  set(module ${product}${P_VERSION})
+  vm_plugin_suffix(suffix)
+  vm_plugin_resource_script(${product} ${module} ${VM_PLUGIN_TABLE} rc)
+  add_library(${module}_resources MODULE ${rc} ${VM_PLUGIN_RESOURCE_DIR}/resource_module.c)
+  set_target_properties(${module}_resources PROPERTIES PREFIX "" OUTPUT_NAME ${module}_${suffix}_resources
+                        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()
+
 function(vm_add_plugin product)
   cmake_parse_arguments(P "NO_FRAMEWORK_RESOURCES" "CORE;VERSION;TABLE;TARGET" "RESOURCES" ${ARGN})
   if(NOT VM_LANE MATCHES "^windows-")
@@ -32,26 +76,11 @@ function(vm_add_plugin product)
     set(P_TABLE ${VM_PLUGIN_TABLE})
   endif()
   set(module ${product}${P_VERSION})
-  if(VM_LANE STREQUAL "windows-x64")
-    set(arch x64)
-    set(suffix 64bit)
-  else()
-    set(arch x86)
-    set(suffix x86)
-  endif()
+  vm_plugin_suffix(suffix)
   set(target ${module}_plugin)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/${module}_resources)
-  set(generator ${VM_PLUGIN_RESOURCE_DIR}/make_plugin_resources.py)
-  add_custom_command(
-    OUTPUT ${out}/plugin_resources.rc ${out}/pipl.bin ${out}/aete.bin
-    COMMAND /usr/bin/python3 ${generator} ${P_TABLE} ${product} ${arch} ${VM_PLUGIN_RESOURCE_DIR}/strings.csv ${out}
-            --module ${module}
-    DEPENDS ${generator} ${P_TABLE} ${VM_PLUGIN_RESOURCE_DIR}/strings.csv
-    COMMENT "Plug-in resources of ${module} (${arch})")
-  set_source_files_properties(${out}/plugin_resources.rc PROPERTIES OBJECT_DEPENDS "${out}/pipl.bin;${out}/aete.bin")
-
+  vm_plugin_resource_script(${product} ${module} ${P_TABLE} rc)
   get_property(entry GLOBAL PROPERTY VM_HOST_PLUGIN_ENTRY)
-  set(sources ${entry} ${out}/plugin_resources.rc ${VM_PLUGIN_RESOURCE_DIR}/plugin.def ${P_RESOURCES})
+  set(sources ${entry} ${rc} ${VM_PLUGIN_RESOURCE_DIR}/plugin.def ${P_RESOURCES})
   if(NOT P_NO_FRAMEWORK_RESOURCES)
     list(APPEND sources ${VM_FRAMEWORK_RESOURCES})
   endif()

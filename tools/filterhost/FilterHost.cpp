@@ -534,14 +534,26 @@ static bool ResourceBytes(HMODULE module, const char* type, std::vector<uint8_t>
   return true;
 }
 
-bool FilterHost::ReadResources(Pipl* pipl, Aete* aete, std::string* error) const {
-  if (!module_) return *error = "no plug-in loaded", false;
+bool ReadModuleResources(HMODULE module, Pipl* pipl, Aete* aete, std::string* error) {
   std::vector<uint8_t> raw;
-  if (pipl && (!ResourceBytes(module_, "PiPL", &raw) || !ParsePipl(raw, pipl, error)))
+  if (pipl && (!ResourceBytes(module, "PiPL", &raw) || !ParsePipl(raw, pipl, error)))
     return error->empty() ? (*error = "no PiPL resource 16000", false) : false;
-  if (aete && (!ResourceBytes(module_, "aete", &raw) || !ParseAete(raw, aete, error)))
+  if (aete && (!ResourceBytes(module, "aete", &raw) || !ParseAete(raw, aete, error)))
     return error->empty() ? (*error = "no aete resource 16000", false) : false;
   return true;
+}
+
+bool ReadPluginResources(const std::string& path, Pipl* pipl, Aete* aete, std::string* error) {
+  HMODULE m = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!m) return *error = "cannot open " + path, false;
+  const bool ok = ReadModuleResources(m, pipl, aete, error);
+  FreeLibrary(m);
+  return ok;
+}
+
+bool FilterHost::ReadResources(Pipl* pipl, Aete* aete, std::string* error) const {
+  if (!module_) return *error = "no plug-in loaded", false;
+  return ReadModuleResources(module_, pipl, aete, error);
 }
 
 int16_t FilterHost::Call(int16_t selector, void* record) {

@@ -75,6 +75,9 @@ struct Aete {
 bool ParsePipl(const std::vector<uint8_t>& raw, Pipl* pipl, std::string* error);
 bool ParseAete(const std::vector<uint8_t>& raw, Aete* aete, std::string* error);
 std::string OSTypeText(OSType t);
+// The PiPL and aete of a module file, read without running its code.
+bool ReadModuleResources(HMODULE module, Pipl* pipl, Aete* aete, std::string* error);
+bool ReadPluginResources(const std::string& path, Pipl* pipl, Aete* aete, std::string* error);
 
 struct HostOptions {
   bool sixteenBit = false;
