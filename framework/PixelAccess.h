@@ -64,3 +64,7 @@ int32_t SetPixelAccessFromHost();
 int32_t ScrollPreview(int32_t mode, int32_t x, int32_t y, int32_t render);
 
 void* LibraryAlloc(size_t bytes);
+// Converts a colour of four bytes between the host's colour spaces (0 RGB, 2
+// CMYK, 3 Lab, ...) through its colour services: 1 converted, 0 when the host
+// cannot (the colour stays as it was).
+int32_t ConvertColorViaHost(int16_t sourceSpace, int16_t targetSpace, uint8_t colour[4]);

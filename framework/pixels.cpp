@@ -401,3 +401,22 @@ int32_t ScrollPreview(int32_t mode, int32_t x, int32_t y, int32_t render) {
 }
 
 void* LibraryAlloc(size_t bytes) { return std::malloc(bytes); }
+
+int32_t ConvertColorViaHost(int16_t sourceSpace, int16_t targetSpace, uint8_t colour[4]) {
+#if VM_PLUGIN_BUILD
+  FilterRecord* s = gStuff;
+  if (!s || !s->colorServices || !colour) return 0;
+  ColorServicesInfo info{};
+  info.infoSize = int32_t(sizeof info);
+  info.selector = plugIncolorServicesConvertColor;
+  info.sourceSpace = sourceSpace;
+  info.resultSpace = targetSpace;
+  for (int i = 0; i < 4; ++i) info.colorComponents[i] = colour[i];
+  if (s->colorServices(&info) != 0) return 0;
+  for (int i = 0; i < 4; ++i) colour[i] = uint8_t(std::clamp<int32_t>(info.colorComponents[i], 0, 255));
+  return 1;
+#else
+  (void)sourceSpace, (void)targetSpace, (void)colour;
+  return 0;
+#endif
+}

@@ -10,6 +10,9 @@
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellImages.h"
 #include "host/standalone/ShellServices.h"
+#else
+#include "framework/PixelAccess.h"
+#include "host/plugin/PluginServices.h"
 #endif
 
 #include <algorithm>
@@ -164,9 +167,40 @@ int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight) {
   if (!colorManagementOff) TransformForDisplay(static_cast<uint8_t*>(GetArrayPointer(slot)), nullptr, W * H);
   return 1;
 #else
-  // The plug-in's thumbnail samples the host's reduced image; it comes with the
-  // host layer's source sampling.
-  return 0;
+  // The host's image fetched reduced by the factor, then sampled into the box.
+  const VPoint size = GetImageSize();
+  if (size.h < 1 || size.v < 1 || boxWidth < 1 || boxHeight < 1) return 0;
+  int32_t W, H, f;
+  double scale;
+  ComputeThumbnailSize(size.h, size.v, boxWidth, boxHeight, &W, &H, &f, &scale);
+  W = std::max(W, 1);
+  H = std::max(H, 1);
+  const VRect filter = GetFilterRect();
+  if (!requestRect(filter.left, filter.top, filter.right, filter.bottom, f)) return 0;
+  const int32_t mode = gContext.imageMode;
+  const bool ok = AllocArray(slot, W, H, 3, 1);
+  if (ok) {
+    const int32_t shift = mode > 9 ? 7 : 0;  // 16-bit samples run to 32768
+    const bool grey = mode == 1 || mode == 10;
+    const bool convert = mode == 4 || mode == 13 || mode == 9 || mode == 12;
+    const int16_t space = (mode == 4 || mode == 13) ? 2 : 3;
+    const double x0 = gContext.renderLeft, y0 = gContext.renderTop;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        int32_t v[4] = {0, 0, 0, 0};
+        const int32_t channels = grey ? 1 : convert && space == 2 ? 4 : 3;
+        for (int32_t c = 0; c < channels; ++c)
+          v[c] = std::clamp(GetSourceSample(x * scale + x0, y * scale + y0, c, 0, 4) >> shift, 0, 255);
+        if (grey) v[1] = v[2] = v[0];
+        if (convert) {
+          uint8_t colour[4] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])};
+          if (ConvertColorViaHost(space, 0, colour)) v[0] = colour[0], v[1] = colour[1], v[2] = colour[2];
+        }
+        for (int32_t c = 0; c < 3; ++c) SetArrayValue(slot, x, y, c, v[c]);
+      }
+  }
+  SetPixelAccessFromHost();
+  return ok ? 1 : 0;
 #endif
 }
 

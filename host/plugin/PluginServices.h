@@ -84,6 +84,9 @@ void ShrinkTileByMargins(PluginGlobals* globals);
 void BeginRowStepping();
 bool SetNextRowTile();
 void DoFilterRectNoAdvanceState(PluginGlobals* globals);
+// The first sample of the requested input rectangle in the host's input
+// buffer (past the margins it was fetched with).
+const void* UnwidenedInput();
 
 // Counters of the tile routine (tests and traces).
 struct TileCounters {

@@ -75,6 +75,9 @@ struct Margins {
   VRect target;
   bool onMask;
   bool delivered;  // set by ShrinkTileByMargins: the input in memory carries these margins
+  const void* hostInData;  // the host's buffer they were taken off
+  const void* inputBase;   // the unwidened rectangle's first sample in it
+  const void* maskBase;
 };
 Margins sMargins{};
 
@@ -130,17 +133,23 @@ void ShrinkTileByMargins(PluginGlobals*) {
   VRect input = delivered;
   Widen(input, g, -1);
   Widen(g.target, g, -1);
-  gInputWindow.maskBase = nullptr;
+  g.maskBase = nullptr;
   if (g.onMask) {
     SetMaskRect(g.target);
-    if (s->maskData)
-      gInputWindow.maskBase = static_cast<const uint8_t*>(s->maskData) + ptrdiff_t(s->maskRowBytes) * g.top + g.left;
+    if (s->maskData) g.maskBase = static_cast<const uint8_t*>(s->maskData) + ptrdiff_t(s->maskRowBytes) * g.top + g.left;
   }
   const int32_t columnBytes = (s->inHiPlane - s->inLoPlane + 1) * SampleBytes();
-  gInputWindow.base = s->inData ? static_cast<const uint8_t*>(s->inData) + ptrdiff_t(s->inRowBytes) * g.top +
-                                      ptrdiff_t(columnBytes) * g.left
-                                : nullptr;
+  g.hostInData = s->inData;
+  g.inputBase = s->inData ? static_cast<const uint8_t*>(s->inData) + ptrdiff_t(s->inRowBytes) * g.top +
+                                ptrdiff_t(columnBytes) * g.left
+                          : nullptr;
   SetInRect(input);
+}
+
+const void* UnwidenedInput() {
+  if (!gStuff) return nullptr;
+  if (sMargins.inputBase && sMargins.hostInData == gStuff->inData) return sMargins.inputBase;
+  return gStuff->inData;
 }
 
 // ---- the tile routine ------------------------------------------------------------------
@@ -286,9 +295,11 @@ void DoFilterRect(PluginGlobals* globals) {
 
   // The delivered input around the render area, margins included.
   const VRect margins{sMargins.top, sMargins.left, sMargins.bottom, sMargins.right};
-  const bool widened = sMargins.delivered && gInputWindow.base;
+  // Margins count only for the buffer they were taken off (a later fetch replaces it).
+  const bool widened = sMargins.delivered && sMargins.inputBase && sMargins.hostInData == s->inData;
   sMargins.delivered = false;
-  if (!widened) gInputWindow.base = s->inData;
+  gInputWindow.base = widened ? sMargins.inputBase : s->inData;
+  gInputWindow.maskBase = widened ? sMargins.maskBase : nullptr;
   gInputWindow.left = c.renderLeft - (widened ? margins.left : 0);
   gInputWindow.top = c.renderTop - (widened ? margins.top : 0);
   gInputWindow.right = c.renderLeft + (in.right - in.left) + (widened ? margins.right : 0);
