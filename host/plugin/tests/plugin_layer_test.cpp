@@ -317,7 +317,6 @@ TEST_F(ScriptTest, WritesTheScriptedControlsAndStoresTheNewDescriptor) {
 }
 
 TEST_F(ScriptTest, CurveTextsFillTheCurveArray) {
-  if (kControlCount != 400) GTEST_SKIP() << "script texts exist in the 400-control builds";
   int32_t counts[7] = {};
   int32_t pairs[6][2] = {};
   SetScriptTextBindings(counts, pairs);
@@ -327,6 +326,14 @@ TEST_F(ScriptTest, CurveTextsFillTheCurveArray) {
             {Key("t999"), Key("TEXT"), 0, "1,"}};
   bool show;
   ReadScriptParams(&show);
+  if (kControlCount != 400) {
+    // The 256-control builds keep no texts: nothing is parsed, no array made.
+    EXPECT_EQ(ParseScriptTextArrays(), 0);
+    EXPECT_EQ(counts[0], 0);
+    EXPECT_EQ(GetArrayPointer(70), nullptr);
+    SetScriptTextBindings(nullptr, nullptr);
+    return;
+  }
   EXPECT_EQ(counts[0], 3);
   EXPECT_EQ(GetArrayValue(70, 1, 0, 0), 128);
   EXPECT_EQ(GetArrayValue(70, 1, 1, 0), 140);
