@@ -450,7 +450,7 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         EXPECT_GT(boxW, 80);
         EXPECT_EQ(boxW, GetControlPixelRect(kNavigator, 2));
         EXPECT_EQ(boxH, GetControlPixelRect(kNavigator, 3));
-#if !VM_PLUGIN_BUILD
+        // The plug-in fetches the host's image reduced for it.
         int32_t tw, th, f;
         double scale;
         ComputeThumbnailSize(kImageW, kImageH, boxW, boxH, &tw, &th, &f, &scale);
@@ -465,9 +465,6 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         SetArrayValue(41, 0, 0, 0, 1);
         EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 1);
         EXPECT_EQ(GetArrayValue(41, 0, 0, 0), 1);  // kept, not made again
-#else
-        EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 0);
-#endif
         FreeArray(41);
         return true;
       },

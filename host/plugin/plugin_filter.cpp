@@ -75,7 +75,9 @@ struct Margins {
   VRect target;
   bool onMask;
   bool delivered;  // set by ShrinkTileByMargins: the input in memory carries these margins
-  const void* hostInData;  // the host's buffer they were taken off
+  const void* hostInData;  // the host's buffer they were taken off, its rows and rectangle
+  int32_t hostRowBytes;
+  VRect narrowed;
   const void* inputBase;   // the unwidened rectangle's first sample in it
   const void* maskBase;
 };
@@ -140,16 +142,26 @@ void ShrinkTileByMargins(PluginGlobals*) {
   }
   const int32_t columnBytes = (s->inHiPlane - s->inLoPlane + 1) * SampleBytes();
   g.hostInData = s->inData;
+  g.hostRowBytes = s->inRowBytes;
+  g.narrowed = input;
   g.inputBase = s->inData ? static_cast<const uint8_t*>(s->inData) + ptrdiff_t(s->inRowBytes) * g.top +
                                 ptrdiff_t(columnBytes) * g.left
                           : nullptr;
   SetInRect(input);
 }
 
+static bool SameRect(const VRect& a, const VRect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+static bool MarginsHold(const Margins& g, const FilterRecord& s) {
+  return g.delivered && g.inputBase && g.hostInData == s.inData && g.hostRowBytes == s.inRowBytes &&
+         SameRect(g.narrowed, GetInRect());
+}
+
 const void* UnwidenedInput() {
   if (!gStuff) return nullptr;
-  if (sMargins.inputBase && sMargins.hostInData == gStuff->inData) return sMargins.inputBase;
-  return gStuff->inData;
+  return MarginsHold(sMargins, *gStuff) ? sMargins.inputBase : gStuff->inData;
 }
 
 // ---- the tile routine ------------------------------------------------------------------
@@ -295,9 +307,9 @@ void DoFilterRect(PluginGlobals* globals) {
 
   // The delivered input around the render area, margins included.
   const VRect margins{sMargins.top, sMargins.left, sMargins.bottom, sMargins.right};
-  // Margins count only for the buffer they were taken off (a later fetch replaces it).
-  const bool widened = sMargins.delivered && sMargins.inputBase && sMargins.hostInData == s->inData;
-  sMargins.delivered = false;
+  // Margins count only for the fetch they were taken off: a preview renders the
+  // same fetch again and again, until another fetch replaces it.
+  const bool widened = MarginsHold(sMargins, *s);
   gInputWindow.base = widened ? sMargins.inputBase : s->inData;
   gInputWindow.maskBase = widened ? sMargins.maskBase : nullptr;
   gInputWindow.left = c.renderLeft - (widened ? margins.left : 0);

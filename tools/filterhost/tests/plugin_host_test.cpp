@@ -205,6 +205,7 @@ TEST_F(PluginHostTest, DialogOkRecordsEveryControlAndTheReplayMatches) {
   for (const DescriptorItem& i : r.recorded) (i.type == kLong ? integers : texts) += 1;
   EXPECT_EQ(integers, 3 + 4);  // xver, xwid, xhei and the four scriptable controls
   EXPECT_EQ(texts, 26);
+  EXPECT_GT(r.displayPixelsCalls, 0);  // the preview went to the host's display
   ExpectSameImage(shown, Expected(source, 100, 0));
 
   host.SetParametersHandle(nullptr);
