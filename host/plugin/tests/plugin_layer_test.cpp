@@ -353,6 +353,41 @@ TEST_F(ScriptTest, CurveTextsFillTheCurveArray) {
   FreeArray(70), FreeArray(21), FreeArray(19);
 }
 
+TEST_F(PluginLayerTest, ARefusedTileBufferAsksAbortRetryIgnore) {
+  // A pass too large for any tile buffer: the heap refuses as well.
+  UseImage(10, 10);
+  record.bigDocumentData = &big;
+  big.imageSize32 = VPoint{2000000, 2000000};
+  big.filterRect32 = VRect{0, 0, 2000000, 2000000};
+  big.inRect32 = big.outRect32 = VRect{0, 0, 1, 4};
+  std::vector<uint8_t> in(12, 7), out(12, 0);
+  record.inData = in.data(), record.outData = out.data();
+  record.inRowBytes = record.outRowBytes = 12;
+  record.inLoPlane = 0, record.inHiPlane = 2;
+  gContext.imageMode = 3;
+  gContext.savedIntegers[3] = 1;  // the product asks for tile buffer 1
+  int renders = 0;
+  TestProduct::render = [&](FilterContext*) { return ++renders, 0; };
+  struct Case {
+    int answer;
+    int16_t result;
+  } const cases[] = {{IDIGNORE, 0}, {IDABORT, -108}};
+  for (const Case& c : cases) {
+    gBoxes.clear();
+    gBoxAnswer = c.answer;
+    gGlobals->result = 0;
+    DoFilterRect(gGlobals);
+    EXPECT_EQ(gGlobals->result, c.result);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].caption, "Error");
+    EXPECT_NE(gBoxes[0].text.find("Could not allocate a tile buffer ("), std::string::npos) << gBoxes[0].text;
+    EXPECT_EQ(gBoxes[0].flags & MB_TYPEMASK, UINT(MB_ABORTRETRYIGNORE));
+    EXPECT_EQ(renders, 0);  // never rendered without its buffer
+    EXPECT_EQ(out[0], 7);   // the input was copied to the output first
+  }
+  EXPECT_EQ(gTileBuffers[0], nullptr);
+}
+
 TEST_F(PluginLayerTest, ContinueWithAnAbortAnswersOneAndLeavesTheRectangles) {
   UseImage(10, 10);
   record.abortProc = [] { return Boolean(1); };
