@@ -366,17 +366,20 @@ TEST_F(PluginHostTest, SelectorsOutOfRangeAnswerOneWithTheInterfaceMessage) {
   EXPECT_EQ(r.start, 1);
 }
 
-TEST_F(PluginHostTest, AForeignParametersHandleIsRefused) {
+TEST_F(PluginHostTest, AForeignOrEmptyParametersHandleIsRefused) {
   static char foreignData[64] = "not a parameter block";
-  static char* foreign = foreignData;
-  host.SetParametersHandle(&foreign);
-  HostImage img = Gradient(10, 10, false);
-  const HostImage source = img;
-  const RunReport r = Silent(&img);
-  EXPECT_EQ(r.prepare, 1);
-  EXPECT_EQ(r.start, 1);
-  EXPECT_TRUE(SawBox(r, kInterfaceProblem));
-  ExpectSameImage(img, source);
+  static char* handles[2][4] = {{foreignData, nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr, nullptr}};
+  for (auto& h : handles) {
+    host.SetParametersHandle(&h[0]);
+    HostImage img = Gradient(10, 10, false);
+    const HostImage source = img;
+    const RunReport r = Silent(&img);
+    EXPECT_EQ(r.prepare, 1);
+    EXPECT_EQ(r.start, 1);
+    EXPECT_EQ(r.finish, 0);
+    EXPECT_TRUE(SawBox(r, kInterfaceProblem));
+    ExpectSameImage(img, source);
+  }
   host.SetParametersHandle(nullptr);
 }
 
