@@ -115,8 +115,10 @@ TEST_P(SelectorSequence, FiltersTheWholeImageThroughEverySelector) {
 }
 INSTANTIATE_TEST_SUITE_P(Depths, SelectorSequence, ::testing::Values(false, true));
 
-TEST_F(PluginHostTest, BandsOf100RowsWithMarginsGiveTheUnbandedResult) {
-  const HostImage source = Gradient(64, 250, false);
+class Bands : public PluginHostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Bands, OfHundredRowsWithMarginsGiveTheUnbandedResult) {
+  const HostImage source = Gradient(64, 250, GetParam());
   HostImage banded = source, whole = source;
   const RunReport r = Silent(&banded, {Int("0002", 1), Int("0001", 4), Int("0000", 60)});
   ASSERT_EQ(r.start, 0);
@@ -136,7 +138,14 @@ TEST_F(PluginHostTest, BandsOf100RowsWithMarginsGiveTheUnbandedResult) {
   ExpectSameImage(banded, Expected(source, 60, 4));
   ASSERT_EQ(Silent(&whole, {Int("0002", 0), Int("0001", 4), Int("0000", 60)}).start, 0);
   ExpectSameImage(banded, whole);
+  // Through a tile buffer (twice the bytes in 16 bits) the result is the same.
+  HostImage buffered = source;
+  const RunReport b = Silent(&buffered, {Int("0002", 1), Int("0001", 4), Int("0000", 60), Int("0003", 1)});
+  ASSERT_EQ(b.start, 0);
+  EXPECT_EQ(b.buffersLeft, 0);
+  ExpectSameImage(buffered, whole);
 }
+INSTANTIATE_TEST_SUITE_P(Depths, Bands, ::testing::Values(false, true));
 
 TEST_F(PluginHostTest, AbortBetweenBandsAnswersMinus128AndWritesNothing) {
   const HostImage source = Gradient(40, 250, false);
@@ -224,6 +233,8 @@ TEST_F(PluginHostTest, DialogCancelAnswersOneAndLeavesTheImage) {
   const RunReport r = host.Run(&img, o);
   EXPECT_EQ(r.start, 1);
   EXPECT_EQ(r.finish, 0);
+  EXPECT_TRUE(r.descriptorWritten);  // Finish still records, and releases everything
+  EXPECT_EQ(r.buffersLeft, 0);
   ExpectSameImage(img, source);
 }
 
