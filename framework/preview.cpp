@@ -435,8 +435,10 @@ static void DrawProxy(HDC dc, const RECT& at, int32_t ow, int32_t oh) {
 
 static void DrawHostBuffer(HDC dc, const RECT& area, const void* data, int32_t rowBytes, int32_t planes, int32_t w,
                            int32_t h, bool sixteen, int32_t e) {
-  const int32_t ow = std::min<int32_t>(w * e, area.right - area.left);
-  const int32_t oh = std::min<int32_t>(h * e, area.bottom - area.top);
+  int32_t ow = std::min<int32_t>(w * e, area.right - area.left);
+  int32_t oh = std::min<int32_t>(h * e, area.bottom - area.top);
+  // On a high-density host the plug-in draws itself, in multiples of 4 pixels.
+  if (IsHostHiDpi()) ow &= ~3, oh &= ~3;
   if (ow < 1 || oh < 1 || planes < 1 || !BuildProxy(data, rowBytes, planes, ow, oh, sixteen, e)) return;
   const RECT at = PaintRect(area, ow, oh);
   if (!DisplayThroughHost(dc, at, ow, oh)) DrawProxy(dc, at, ow, oh);

@@ -168,6 +168,29 @@ TEST_F(PluginLayerTest, HiDpiOnlyWhenTheHostSaysSo) {
   EXPECT_EQ(IsHostHiDpi(), 0);
 }
 
+TEST_F(PluginLayerTest, ColoursConvertThroughTheHostsColourServices) {
+  uint8_t colour[4] = {10, 20, 30, 40};
+  EXPECT_EQ(ConvertColorViaHost(3, 0, colour), 0);  // no colour services: unchanged
+  EXPECT_EQ(colour[0], 10);
+  static ColorServicesInfo seen;
+  record.colorServices = [](ColorServicesInfo* info) -> OSErr {
+    seen = *info;
+    if (info->sourceSpace == 2) return -1;  // the host refuses CMYK
+    for (int16_t& c : info->colorComponents) c = int16_t(c * 2 + 300);
+    return 0;
+  };
+  EXPECT_EQ(ConvertColorViaHost(3, 0, colour), 1);
+  EXPECT_EQ(seen.infoSize, int32_t(sizeof(ColorServicesInfo)));
+  EXPECT_EQ(seen.selector, 1);
+  EXPECT_EQ(seen.sourceSpace, 3);
+  EXPECT_EQ(seen.resultSpace, 0);
+  EXPECT_EQ(seen.colorComponents[1], 20);
+  EXPECT_EQ(colour[0], 255);  // narrowed back to bytes
+  uint8_t cmyk[4] = {1, 2, 3, 4};
+  EXPECT_EQ(ConvertColorViaHost(2, 0, cmyk), 0);
+  EXPECT_EQ(cmyk[3], 4);
+}
+
 TEST_F(PluginLayerTest, ImageModeNames) {
   EXPECT_STREQ(ImageModeName(11), "48-bit RGB Color");
   EXPECT_STREQ(ImageModeName(13), "64-bit CMYK Color");

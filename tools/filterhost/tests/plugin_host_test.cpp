@@ -223,6 +223,21 @@ TEST_F(PluginHostTest, DialogOkRecordsEveryControlAndTheReplayMatches) {
   ExpectSameImage(replayed, shown);
 }
 
+TEST_F(PluginHostTest, AReplayThatAsksForTheDialogShowsTheScriptedValues) {
+  const HostImage source = Gradient(60, 50, false);
+  HostImage img = source;
+  HostOptions o;
+  o.playInfo = plugInDialogRequired;
+  o.dialogOkAfterMs = 700;
+  const RunReport r = Silent(&img, {Int("0000", 30), Int("0001", 400)}, o);
+  ASSERT_EQ(r.start, 0);
+  ExpectSameImage(img, Expected(source, 30, 20));  // the radius held to its slider's 20
+  int32_t radius = -1;
+  for (const DescriptorItem& i : r.recorded)
+    if (i.key == Key("0001")) radius = i.integer;
+  EXPECT_EQ(radius, 20);
+}
+
 TEST_F(PluginHostTest, DialogCancelAnswersOneAndLeavesTheImage) {
   const HostImage source = Gradient(40, 30, false);
   HostImage img = source;
