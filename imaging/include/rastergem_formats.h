@@ -27,4 +27,34 @@ RG_EXPORT RGJpegWriter RG_CALL _rg6_InitWriteJPGLines(RGManager dest, uint32_t w
 RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextJPGLine(RGJpegWriter writer, const uint8_t* row);
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteJPGLines(RGJpegWriter writer);
 
+/* ---- PNG ----
+ * RGResolution for PNG: pHYs pixels per unit, unit 0 unknown, 1 metre.
+ * Read flags: 1 gamma correction, 2 packed DIB, 4 16-bit grey samples (depth 16), 8 rows padded to
+ * 4 bytes and B,G,R. Depths 1, 8 (palette required), 16, 24, 32, 48, 64; 16-bit samples low byte first.
+ * Write flags: 1 Adam7, 2 palette reserved bytes as tRNS alpha, 4 rows bottom first, 8 B,G,R, 16 no tIME. */
+typedef void* RGPngReader;
+typedef void* RGPngWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPNGDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         uint32_t* colourType, uint32_t* interlace, uint32_t* transIndex,
+                                         uint32_t* transRed, uint32_t* transGreen, uint32_t* transBlue,
+                                         uint32_t* transGrey, RGResolution* resolution);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPNGPalette(RGManager source, uint32_t* colours, void* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadPNG(RGManager source, uint32_t* width, uint32_t* height, int32_t bitDepth,
+                                     void* palette, uint32_t flags);
+RG_EXPORT RGPngReader RG_CALL _rg6_InitReadPNGLines(RGManager source, uint32_t* width, uint32_t* height,
+                                                    void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextPNGLine(RGPngReader reader, uint8_t* row, uint32_t* rowCount);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadPNGLines(RGPngReader reader);
+RG_EXPORT uint32_t RG_CALL _rg6_WritePNG(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t rowStride, uint32_t bitDepth, uint32_t colours,
+                                         const void* palette, uint32_t colourType, double gamma,
+                                         const RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGPngWriter RG_CALL _rg6_InitWritePNGLines(RGManager dest, uint32_t width, uint32_t height,
+                                                     uint32_t rowStride, uint32_t bitDepth, uint32_t colours,
+                                                     const void* palette, uint32_t colourType, double gamma,
+                                                     const RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextPNGLine(RGPngWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWritePNGLines(RGPngWriter writer);
+/* ---- end PNG ---- */
+
 #endif

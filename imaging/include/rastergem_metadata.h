@@ -76,4 +76,28 @@ RG_EXPORT RGBOOL RG_CALL _rg6_JPGTransformCrop(RGManager source, RGManager dest,
 /* ---- Output ICC profile, written by the JPEG, PNG and TIFF writers ---- */
 RG_EXPORT RGBOOL RG_CALL _rg6_SetOutputICCProfile(const void* data, uint32_t size);
 
+/* ---- PNG texts and options of the calling thread ----
+ * Texts: keyword "XML:com.adobe.xmp" is written as an uncompressed iTXt chunk, others as zTXt when
+ * compressed is set, tEXt otherwise. DeletePNGText modes: 0 keyword and text, 1 keyword, 2 text. */
+RG_EXPORT RGBOOL RG_CALL _rg6_AddPNGOutputText(const char* text, const char* keyword, uint32_t compressed);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearPNGInputText(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearPNGOutputText(void);
+RG_EXPORT void RG_CALL _rg6_CopyPNGInputMetadataToOutputMetadata(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_DeletePNGText(const char* text, const char* keyword, int32_t fromInput, uint32_t mode);
+RG_EXPORT uint32_t RG_CALL _rg6_GetPNGInputTextCount(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPNGInputText(uint32_t index, RGHGLOBAL* keyword, RGHGLOBAL* text,
+                                              uint32_t* compressed);
+RG_EXPORT RGBOOL RG_CALL _rg6_PNGReadPNGText(RGManager source, uint32_t flags);
+/* mask: 1 filters, 2 level, 4 memory level, 8 strategy, 16 window bits (8..15) */
+RG_EXPORT void RG_CALL _rg6_PNGSetCompressionOptions(uint32_t level, uint32_t memLevel, uint32_t strategy,
+                                                     uint32_t windowBits, uint32_t filters, uint32_t mask);
+RG_EXPORT void RG_CALL _rg6_PNGSetDefBackground(uint8_t index, uint16_t red, uint16_t green, uint16_t blue,
+                                                uint16_t grey);
+RG_EXPORT void RG_CALL _rg6_PNGGetLastBackground(uint32_t* index, uint32_t* red, uint32_t* green, uint32_t* blue,
+                                                 uint32_t* grey);
+RG_EXPORT void RG_CALL _rg6_PNGSetScreenGamma(double gamma);
+RG_EXPORT void RG_CALL _rg6_PNGSetTransparencyIndex(int32_t use, uint8_t index, uint16_t red, uint16_t green,
+                                                    uint16_t blue, uint16_t grey);
+/* ---- end PNG texts ---- */
+
 #endif
