@@ -155,23 +155,33 @@ TEST_F(Png, WritesEveryKindThatPngcheckAndOpenCvRead)
                  {2, 8, 1}, {3, 1, 0}, {3, 2, 2},  {3, 4, 0}, {3, 8, 2},  {3, 8, 3},  {4, 8, 0},
                  {4, 16, 1}, {6, 8, 0}, {6, 16, 0}, {6, 8, 1}};
     const uint32_t w = 29, h = 17;
+    std::string args;
+    std::vector<std::string> paths;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " depth " << c.depth << " flags " << c.flags);
         const Sample s = MakeSample(c.type, c.depth, w, h, (c.flags & 2) != 0);
         const Bytes file = WritePng(s.rows, w, h, s.stride, c.depth, c.type, uint32_t(s.palette.size()),
                                     s.palette.empty() ? nullptr : s.palette.data(), c.flags | 16);
         ASSERT_FALSE(file.empty()) << _rg6_GetLastError();
-        const std::string path = TempPath("w.png"), raw = TempPath("w.rgba");
+        const std::string n = std::to_string(paths.size() / 2);
+        const std::string path = TempPath("w" + n + ".png"), raw = TempPath("w" + n + ".rgba");
         Save(path, file);
         Save(raw, s.rgba);
-        EXPECT_EQ(Shell("pngcheck -q " + path + " >/dev/null 2>&1 && echo ok"), "ok\n");
-        EXPECT_EQ(Tool("check " + path + " " + raw + " " + std::to_string(c.depth == 16 ? 16 : 8)).substr(0, 3),
-                  "ok\n");
+        paths.push_back(path);
+        paths.push_back(raw);
+        args += " " + path + " " + raw + " " + std::to_string(c.depth == 16 ? 16 : 8);
         const Read back = ReadPng(file, c.depth == 16 ? 64 : 32);
         EXPECT_EQ(back.pixels, s.rgba);
-        std::remove(path.c_str());
-        std::remove(raw.c_str());
     }
+    std::string pngs;
+    for (size_t i = 0; i < paths.size(); i += 2) pngs += " " + paths[i];
+    EXPECT_NE(Shell("pngcheck -q" + pngs + " >/dev/null 2>&1 && echo ok"), "") << Shell("pngcheck" + pngs);
+    // One "ok" line per file, each followed by the icc line.
+    const std::string report = Tool("check" + args);
+    size_t oks = 0;
+    for (size_t at = report.find("ok\n"); at != std::string::npos; at = report.find("ok\n", at + 1)) ++oks;
+    EXPECT_EQ(oks, std::size(cases)) << report;
+    for (const std::string& p : paths) std::remove(p.c_str());
 }
 
 TEST_F(Png, TextsAndProfileReachOtherToolsAndComeBack)

@@ -4,7 +4,7 @@
   png_tool.py make DIR    PNGs of every colour type and depth (PIL, ImageMagick), interlaced and with
                           texts, each NAME.png beside NAME.rgba: the pixels as OpenCV decodes them,
                           as R,G,B,A samples (8 bits, or 16 bits little-endian for 16-bit files).
-  png_tool.py check PNG RAW BITS
+  png_tool.py check PNG RAW BITS [PNG RAW BITS ...]
                           decodes PNG with OpenCV and compares with RAW (R,G,B,A of BITS bits);
                           prints "ok" or what differs, then the texts PIL sees and the iCCP size.
 """
@@ -126,4 +126,7 @@ if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
     elif sys.argv[1] == "check":
-        check(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+        # PNG RAW BITS, repeated: one report per file.
+        args = sys.argv[2:]
+        for i in range(0, len(args), 3):
+            check(args[i], args[i + 1], int(args[i + 2]))
