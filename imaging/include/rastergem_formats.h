@@ -57,4 +57,30 @@ RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextPNGLine(RGPngWriter writer, const uint8_t
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWritePNGLines(RGPngWriter writer);
 /* ---- end PNG ---- */
 
+/* ---- BMP ----
+ * RGResolution for BMP: pixels per metre, unit 2. Read depths 1, 8 (palette required), 24, 32;
+ * read flags 2 packed DIB, 8 rows padded to 4 bytes and B,G,R. Write flags 1 RLE8 from indices,
+ * 2 the pixels are a packed DIB, 4 rows bottom first, 8 B,G,R, 0x80000000 caller rows padded to 4 bytes.
+ * The row reader owns its source from a successful Init: DestroyReadBMPLines closes it. */
+typedef void* RGBmpReader;
+typedef void* RGBmpWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_GetBMPDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetBMPPalette(RGManager source, uint32_t* count, void* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadBMP(RGManager source, uint32_t* width, uint32_t* height, uint32_t depth,
+                                     void* palette, uint32_t flags);
+RG_EXPORT RGBmpReader RG_CALL _rg6_InitReadBMPLines(RGManager source, uint32_t* width, uint32_t* height,
+                                                    void* palette);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextBMPLine(RGBmpReader reader, uint8_t* row, uint32_t* rowIndex);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadBMPLines(RGBmpReader reader);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteBMP(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t depth, uint32_t rowStride, uint32_t colours, const void* palette,
+                                         const RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGBmpWriter RG_CALL _rg6_InitWriteBMPLines(RGManager dest, uint32_t width, uint32_t height, uint32_t depth,
+                                                     uint32_t colours, const void* palette,
+                                                     const RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextBMPLine(RGBmpWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteBMPLines(RGBmpWriter writer);
+/* ---- end BMP ---- */
+
 #endif

@@ -605,6 +605,12 @@ bool ReadNextPNGLineImpl(uint32_t& code, PngLineReader* r, uint8_t* row, uint32_
         code = kRgBadParameter;
         return false;
     }
+    // The caller may have closed the source since Init.
+    if (!IsLiveValidManager(r->source)) {
+        code = kRgInvalidManager;
+        if (rowCount) *rowCount = r->rowsRead;
+        return false;
+    }
     // Past the last row libpng would read beyond the image data.
     if (r->rowsRead >= png_get_image_height(r->png, r->info)) {
         code = kRgNoMoreRows;
@@ -626,7 +632,7 @@ bool DestroyReadPNGLinesImpl(uint32_t& code, PngLineReader* r)
     }
     bool ok = true;
     // Only a file read to its end has an end to read.
-    if (r->rowsRead >= png_get_image_height(r->png, r->info))
+    if (r->rowsRead >= png_get_image_height(r->png, r->info) && IsLiveValidManager(r->source))
         ok = PngGuard(r->png, [&] { png_read_end(r->png, nullptr); });
     if (!ok) code = kRgPngCodec;
     png_destroy_read_struct(&r->png, &r->info, nullptr);

@@ -286,6 +286,11 @@ bool WriteNextPNGLineImpl(uint32_t& code, PngLineWriter* w, const uint8_t* row)
         code = kRgNoMoreRows;
         return false;
     }
+    // The caller may have closed the destination since Init.
+    if (!IsLiveValidManager(w->dest)) {
+        code = kRgInvalidManager;
+        return false;
+    }
     if (PngGuard(w->png, [&] { png_write_row(w->png, row); })) return true;
     code = kRgWriteFailure;
     return false;
@@ -299,7 +304,8 @@ bool DestroyWritePNGLinesImpl(uint32_t& code, PngLineWriter* w)
     }
     bool ok = true;
     // Ending a file that lacks rows would only make libpng fail after writing a broken IEND.
-    if (png_get_current_row_number(w->png) < png_get_image_height(w->png, w->info)) ok = false;
+    if (png_get_current_row_number(w->png) < png_get_image_height(w->png, w->info) || !IsLiveValidManager(w->dest))
+        ok = false;
     else ok = PngGuard(w->png, [&] { png_write_end(w->png, w->info); });
     if (!ok) code = kRgWriteFailure;
     png_destroy_write_struct(&w->png, &w->info);
