@@ -83,4 +83,18 @@ RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextBMPLine(RGBmpWriter writer, const uint8_t
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteBMPLines(RGBmpWriter writer);
 /* ---- end BMP ---- */
 
+/* ---- PSD ----
+ * RGResolution for PSD: from resource 1005, unit 1 pixels per inch, 2 per cm, 0 other.
+ * Read depths 8 (palette of 256 B,G,R,0 entries), 24, 32 (no alpha), 48, 64; flags 2 packed DIB,
+ * 4 keep CMYK samples. Write depths 8 (indexed with a palette, else grey), 24 RGB, 32 CMYK, 48 RGB,
+ * 64 CMYK; row stride in samples; flags 4 rows bottom first, 8 B,G,R. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPSDDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel,
+                                         uint32_t* colourMode, RGResolution* resolution);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPSDPalette(RGManager source, uint32_t* count, uint8_t* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadPSD(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                     uint8_t* palette, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WritePSD(RGManager dest, const void* pixels, uint32_t width, uint32_t height,
+                                         uint32_t bitDepth, uint32_t rowStride, const uint8_t* palette, uint32_t flags);
+/* ---- end PSD ---- */
+
 #endif

@@ -6,6 +6,7 @@
 #include "core/io.h"
 #include "core/platform.h"
 #include "formats/png/png_codec.h"
+#include "metadata/global_copy.h"
 #include "rastergem_metadata.h"
 
 using namespace Rastergem;
@@ -23,15 +24,7 @@ PngColor16 Colour(uint8_t index, uint16_t red, uint16_t green, uint16_t blue, ui
     return c;
 }
 
-// A zero-terminated copy in a fixed global block; null when it cannot be had.
-void* GlobalText(const std::string& s)
-{
-    const uint64_t n = uint64_t(s.size()) + 1;
-    if (n >= plat::kGlobalBlockLimit) return nullptr;
-    void* block = plat::GlobalAllocZeroed(n);
-    if (block) std::memcpy(block, s.data(), s.size());
-    return block;
-}
+void* GlobalText(const std::string& s) { return GlobalCopy(s.data(), s.size(), true); }
 
 }  // namespace
 

@@ -12,7 +12,25 @@
 #include <string>
 #include <vector>
 
+// libpng here is the platform's native build even under Winelib: its
+// functions and callbacks use the native calling convention, so png.h must
+// not see the Windows macros that would declare them __cdecl (ms_abi).
+#pragma push_macro("_WIN32")
+#pragma push_macro("WIN32")
+#pragma push_macro("__WIN32__")
+#pragma push_macro("_WINDOWS")
+#pragma push_macro("_Windows")
+#undef _WIN32
+#undef WIN32
+#undef __WIN32__
+#undef _WINDOWS
+#undef _Windows
 #include <png.h>
+#pragma pop_macro("_Windows")
+#pragma pop_macro("_WINDOWS")
+#pragma pop_macro("__WIN32__")
+#pragma pop_macro("WIN32")
+#pragma pop_macro("_WIN32")
 
 #include "core/convert_rows.h"
 #include "core/rgarray.h"
