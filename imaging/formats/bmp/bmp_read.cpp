@@ -109,7 +109,7 @@ uint32_t TableEntries(const BmpFile& f)
     if (!HasTable(f.h.biBitCount)) return 0;
     const uint32_t full = 1u << f.h.biBitCount;
     if (f.core || f.h.biClrUsed == 0) return full;
-    return std::min<uint32_t>(f.h.biClrUsed, 256);
+    return std::min<uint32_t>(uint32_t(f.h.biClrUsed), 256);
 }
 
 // Reads the colour table (4-byte entries, or 3-byte ones after a core header).
@@ -316,7 +316,7 @@ void* ReadBMPImpl(uint32_t& code, CRGIO* s, uint32_t* width, uint32_t* height, u
         return dib;
     }
     const uint32_t bc = f.h.biBitCount;
-    const uint32_t comp = f.core ? kBiRgb : f.h.biCompression;
+    const uint32_t comp = f.core ? uint32_t(kBiRgb) : uint32_t(f.h.biCompression);
     const bool rle = (comp == kBiRle4 && bc == 4) || (comp == kBiRle8 && bc == 8);
     uint32_t masks[3] = {};
     bool hasMasks = false;

@@ -2,8 +2,10 @@
 // delivered layouts or as a packed DIB, the row reader, the iCCP profile and
 // the text chunks.
 //
-// Decoded sizes: libpng refuses images wider or taller than 1,000,000 pixels
-// and decompresses no ancillary chunk (texts, profile) beyond 8 MB; the output
+// Decoded sizes: libpng refuses images wider or taller than 1,000,000 pixels,
+// decompresses no ancillary chunk (texts, profile) beyond 8 MB and keeps at
+// most 32 text and unknown chunks (so many small compressed texts cannot add
+// up to gigabytes either); the output
 // buffer is sized from the header in 64 bits and refused (code 1) above the
 // library's global block limit, before any pixel is decoded.
 #include <cstring>
@@ -27,6 +29,7 @@ struct PngLineReader {
 namespace {
 
 constexpr png_alloc_size_t kPngChunkLimit = 8u * 1024 * 1024;
+constexpr png_uint_32 kPngChunkCount = 32;
 
 void PngReadFromSource(png_structp png, png_bytep data, size_t length)
 {
@@ -60,6 +63,7 @@ struct PngReadStructs {
         png_set_read_fn(png, source, PngReadFromSource);
         png_set_user_limits(png, 1000000, 1000000);
         png_set_chunk_malloc_max(png, kPngChunkLimit);
+        png_set_chunk_cache_max(png, kPngChunkCount);
         return true;
     }
     // A libpng error inside a guard ends here: code 15.
