@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     src.OpenSource(data, uint32_t(size));
     Rastergem::ReadPNGICCProfile(code, &src, &name, &profile);
     // Pixels only for images the fuzzer can afford to decode many times.
-    if (uint64_t(w) * h > (1u << 20)) return 0;
+    if (uint64_t(w) * h > (1u << 18)) return 0;
     static const struct {
         int32_t depth;
         uint32_t flags;

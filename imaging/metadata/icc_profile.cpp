@@ -5,9 +5,9 @@
 #include "core/filetype_manager.h"
 #include "core/frame.h"
 #include "core/io.h"
-#include "formats/jpeg/jpeg_markers.h"
 #include "formats/png/png_codec.h"
 #include "metadata/global_copy.h"
+#include "metadata/jpeg_segments.h"
 #include "metadata/icc_profile.h"
 #include "metadata/psd_resources.h"
 #include "rastergem_metadata.h"
@@ -50,11 +50,7 @@ bool CRGICCProfileMain::Read(CRGIO* source, uint32_t page, uint32_t flags, void*
     std::vector<uint8_t> profile;
     if (type == kFtJpeg) {
         JpegSettings local;
-        ErrorScope scope;
-        if (!ReadJPGMarkersImpl(scope.code, source, local, 0)) {
-            error = scope.code ? scope.code : kRgJpegCodec;
-            return false;
-        }
+        if (!ReadJpegSegmentsLocally(error, source, local)) return false;
         for (const CFileDataTag* m : local.inputMarkers)
             if (m->code == 0xE2 && m->data.Count() >= 19 && std::memcmp(m->data.Data() + 4, "ICC_PROFILE", 11) == 0)
                 profile.insert(profile.end(), m->data.Data() + 18, m->data.Data() + m->data.Count());

@@ -9,9 +9,9 @@
 #include "core/frame.h"
 #include "core/io.h"
 #include "core/rgerrors.h"
-#include "formats/jpeg/jpeg_markers.h"
 #include "formats/psd/psd_codec.h"
 #include "metadata/global_copy.h"
+#include "metadata/jpeg_segments.h"
 
 namespace Rastergem {
 
@@ -268,11 +268,7 @@ bool PsdResourceManager::ReadBlockFromSource(CRGIO* source, uint32_t page, uint3
     }
     if (type == kFtJpeg) {
         JpegSettings local;
-        ErrorScope scope;
-        if (!ReadJPGMarkersImpl(scope.code, source, local, 0)) {
-            error = scope.code ? scope.code : kRgJpegCodec;
-            return false;
-        }
+        if (!ReadJpegSegmentsLocally(error, source, local)) return false;
         static const char kId[] = "Photoshop 3.0";
         for (const CFileDataTag* m : local.inputMarkers) {
             if (m->code != 0xED || m->data.Count() < 4 + 14) continue;

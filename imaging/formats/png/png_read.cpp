@@ -2,10 +2,10 @@
 // delivered layouts or as a packed DIB, the row reader, the iCCP profile and
 // the text chunks.
 //
-// Decoded sizes: libpng refuses images wider or taller than 1,000,000 pixels,
-// decompresses no ancillary chunk (texts, profile) beyond 8 MB and keeps at
-// most 32 text and unknown chunks (so many small compressed texts cannot add
-// up to gigabytes either); the output
+// Decoded sizes: libpng refuses images wider or taller than 1,000,000 pixels;
+// image reads skip text and profile chunks without inflating them, and the
+// text and profile readers inflate no chunk beyond 8 MB and keep at most 32
+// (256 MB at the very worst, never gigabytes from a small file); the output
 // buffer is sized from the header in 64 bits and refused (code 1) above the
 // library's global block limit, before any pixel is decoded.
 #include <cstring>
@@ -52,7 +52,9 @@ struct PngReadStructs {
         png = nullptr;
         info = nullptr;
     }
-    bool Create(uint32_t& code, CRGIO* source)
+    // withMetadata: keep text and profile chunks (the text and profile readers); the
+    // image reads and queries skip them undecompressed.
+    bool Create(uint32_t& code, CRGIO* source, bool withMetadata = false)
     {
         png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
         if (png) info = png_create_info_struct(png);
@@ -64,6 +66,10 @@ struct PngReadStructs {
         png_set_user_limits(png, 1000000, 1000000);
         png_set_chunk_malloc_max(png, kPngChunkLimit);
         png_set_chunk_cache_max(png, kPngChunkCount);
+        if (!withMetadata) {
+            static const png_byte skipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT";
+            png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skipped, 5);
+        }
         return true;
     }
     // A libpng error inside a guard ends here: code 15.
@@ -237,6 +243,33 @@ struct Prepared {
     bool refused = false;  // the transformation setup answered false
 };
 
+// The rows of a prepared read into a new buffer, top row first: refused setups give 28,
+// a libpng row other than the layout's 17.
+void* ReadIntoBuffer(uint32_t& code, PngReadStructs& s, const Prepared& p, uint64_t rowBytes, bool padded,
+                     uint32_t* width, uint32_t* height)
+{
+    if (p.refused) {
+        code = kRgNoPalette;
+        return nullptr;
+    }
+    if (rowBytes != p.rowBytes) {
+        code = kRgOperationFailed;
+        return nullptr;
+    }
+    const uint64_t stride = padded ? (rowBytes + 3) & ~uint64_t(3) : rowBytes;
+    CRGOutBufAllocator out;
+    if (!out.Alloc(stride * p.h.height)) {
+        code = kRgOutOfMemory;
+        return nullptr;
+    }
+    auto* base = static_cast<uint8_t*>(out.GetBuffer());
+    *width = p.h.width;
+    *height = p.h.height;
+    ReadRows(code, s, p.passes, p.h.height, [&](uint32_t y) { return base + y * stride; });
+    out.Detach();
+    return base;
+}
+
 // Whole-image read for 1, 8, 24, 48 bits, and 16 with flag 4.
 void* ReadLayout(uint32_t& code, CRGIO* source, uint32_t* width, uint32_t* height, int32_t bitDepth,
                  RGBQuad* palette, uint32_t flags)
@@ -273,29 +306,9 @@ void* ReadLayout(uint32_t& code, CRGIO* source, uint32_t* width, uint32_t* heigh
             p.rowBytes = png_get_rowbytes(s.png, s.info);
         }))
         return nullptr;
-    if (p.refused) {
-        code = kRgNoPalette;
-        return nullptr;
-    }
-    const uint64_t w = p.h.width, hgt = p.h.height;
+    const uint64_t w = p.h.width;
     const uint64_t want = bitDepth == 1 ? (w + 7) / 8 : w * uint32_t(bitDepth) / 8;
-    if (want != p.rowBytes) {
-        code = kRgOperationFailed;
-        return nullptr;
-    }
-    uint64_t stride = want;
-    if (flags & kPngReadBgrPadded) stride = (stride + 3) & ~uint64_t(3);
-    CRGOutBufAllocator out;
-    if (!out.Alloc(stride * hgt)) {
-        code = kRgOutOfMemory;
-        return nullptr;
-    }
-    auto* base = static_cast<uint8_t*>(out.GetBuffer());
-    *width = p.h.width;
-    *height = p.h.height;
-    ReadRows(code, s, p.passes, p.h.height, [&](uint32_t y) { return base + y * stride; });
-    out.Detach();
-    return base;
+    return ReadIntoBuffer(code, s, p, want, (flags & kPngReadBgrPadded) != 0, width, height);
 }
 
 // Grey plus alpha (bit depth 16 without flag 4) and RGBA (32, 64).
@@ -342,29 +355,9 @@ void* ReadWithAlpha(uint32_t& code, CRGIO* source, uint32_t* width, uint32_t* he
             p.rowBytes = png_get_rowbytes(s.png, s.info);
         }))
         return nullptr;
-    if (p.refused) {
-        code = kRgNoPalette;
-        return nullptr;
-    }
     const uint64_t w = p.h.width;
     const uint64_t want = grey ? w * 2 : w * (bitDepth == 64 ? 8 : 4);
-    if (want != p.rowBytes) {
-        code = kRgOperationFailed;
-        return nullptr;
-    }
-    uint64_t stride = want;
-    if (!grey && (flags & kPngReadBgrPadded)) stride = (stride + 3) & ~uint64_t(3);
-    CRGOutBufAllocator out;
-    if (!out.Alloc(stride * p.h.height)) {
-        code = kRgOutOfMemory;
-        return nullptr;
-    }
-    auto* base = static_cast<uint8_t*>(out.GetBuffer());
-    *width = p.h.width;
-    *height = p.h.height;
-    ReadRows(code, s, p.passes, p.h.height, [&](uint32_t y) { return base + y * stride; });
-    out.Detach();
-    return base;
+    return ReadIntoBuffer(code, s, p, want, !grey && (flags & kPngReadBgrPadded), width, height);
 }
 
 }  // namespace
@@ -649,7 +642,7 @@ bool ReadPNGICCProfile(uint32_t& code, CRGIO* source, std::string* name, RGArray
     if (profile) profile->Free();
     if (name) name->clear();
     PngReadStructs s;
-    if (!s.Create(code, source)) return false;
+    if (!s.Create(code, source, true)) return false;
     png_charp pname = nullptr;
     png_bytep data = nullptr;
     png_uint_32 length = 0;
@@ -680,7 +673,7 @@ bool PNGReadPNGTextImpl(uint32_t& code, CRGIO* source, std::vector<PngTextItem>&
 {
     texts.clear();
     PngReadStructs s;
-    if (!s.Create(code, source)) return false;
+    if (!s.Create(code, source, true)) return false;
     png_textp list = nullptr;
     int count = 0;
     if (!s.Run(code, [&] {

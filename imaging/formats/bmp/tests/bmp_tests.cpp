@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "core/io.h"
 #include "core/platform.h"
 #include "rastergem.h"
+#include "tests/tool_files.h"
 
 using namespace jpegtest;
 
@@ -26,11 +26,7 @@ struct Quad {
     uint8_t b, g, r, a;
 };
 
-std::string Tool(const std::string& args)
-{
-    std::string f = __FILE__;
-    return Shell("/usr/bin/python3 " + f.substr(0, f.rfind('/')) + "/bmp_tool.py " + args);
-}
+std::string Tool(const std::string& args) { return Shell(rgtest::ScriptBeside(__FILE__, "bmp_tool.py") + " " + args); }
 
 struct Read {
     Bytes pixels;
@@ -80,14 +76,7 @@ TEST_F(Bmp, ReadsEveryVariantImageMagickAndPilWrite)
     const std::string dir = TempPath("bmk");
     Shell("rm -rf " + dir);
     Tool("make " + dir);
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".bmp") names.push_back(n.substr(0, n.size() - 4));
-        }
-        closedir(d);
-    }
+    const std::vector<std::string> names = rgtest::FilesWithExtension(dir, ".bmp");
     ASSERT_GE(names.size(), 12u) << "the tool script made no files";
     for (const std::string& n : names) {
         SCOPED_TRACE(n);

@@ -13,6 +13,7 @@
 #include "core/io.h"
 #include "core/platform.h"
 #include "rastergem.h"
+#include "tests/tool_files.h"
 
 namespace pngtest {
 
@@ -23,13 +24,7 @@ using jpegtest::Save;
 using jpegtest::Shell;
 using jpegtest::TempPath;
 
-inline std::string ToolPath()
-{
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind('/')) + "/png_tool.py";
-}
-
-inline std::string Tool(const std::string& args) { return Shell("/usr/bin/python3 " + ToolPath() + " " + args); }
+inline std::string Tool(const std::string& args) { return Shell(rgtest::ScriptBeside(__FILE__, "png_tool.py") + " " + args); }
 
 struct Chunk {
     std::string type;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -81,19 +80,6 @@ Sample MakeSample(uint32_t type, uint32_t depth, uint32_t w, uint32_t h, bool pa
     return s;
 }
 
-std::vector<std::string> PngFiles(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".png") out.push_back(n.substr(0, n.size() - 4));
-        }
-        closedir(d);
-    }
-    return out;
-}
-
 Bytes SmallRgb(uint32_t w, uint32_t h) { return MakeSample(2, 8, w, h, false).rows; }
 
 }  // namespace
@@ -105,7 +91,7 @@ TEST_F(Png, ReadsEveryKindOtherToolsWriteIdentically)
     const std::string dir = TempPath("pngmk");
     Shell("rm -rf " + dir);
     Tool("make " + dir);
-    const auto names = PngFiles(dir);
+    const auto names = rgtest::FilesWithExtension(dir, ".png");
     ASSERT_GE(names.size(), 20u) << "the tool script made no files";
     for (const std::string& n : names) {
         SCOPED_TRACE(n);

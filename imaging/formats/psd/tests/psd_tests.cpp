@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "core/platform.h"
 #include "core/thread_state.h"
 #include "rastergem.h"
+#include "tests/tool_files.h"
 
 using namespace jpegtest;
 
@@ -23,11 +23,7 @@ protected:
     void TearDown() override { _rg6_ThreadExit(); }
 };
 
-std::string Tool(const std::string& args)
-{
-    std::string f = __FILE__;
-    return Shell("/usr/bin/python3 " + f.substr(0, f.rfind('/')) + "/psd_tool.py " + args);
-}
+std::string Tool(const std::string& args) { return Shell(rgtest::ScriptBeside(__FILE__, "psd_tool.py") + " " + args); }
 
 struct Read {
     Bytes pixels;
@@ -80,14 +76,7 @@ TEST_F(Psd, ReadsWhatImageMagickWrites)
     const std::string dir = TempPath("pmk");
     Shell("rm -rf " + dir);
     Tool("make " + dir);
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".psd") names.push_back(n.substr(0, n.size() - 4));
-        }
-        closedir(d);
-    }
+    const std::vector<std::string> names = rgtest::FilesWithExtension(dir, ".psd");
     ASSERT_GE(names.size(), 6u) << "the tool script made no files";
     for (const std::string& n : names) {
         SCOPED_TRACE(n);
