@@ -21,6 +21,18 @@ Fn Fetch(const char* name)
 
 #define RG_PNG_FN(name) auto name##_ = Fetch<decltype(&name)>(#name)
 
+// Loaded for one test only: other tests count on the library's unload.
+struct Loaded {
+    Loaded() { gPngLib = LoadLibraryA("Rastergem60"); }
+    ~Loaded()
+    {
+        if (gPngLib) FreeLibrary(gPngLib);
+        gPngLib = nullptr;
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+};
+
 std::string TempFile(const char* name)
 {
     char dir[MAX_PATH];
@@ -32,15 +44,8 @@ std::string TempFile(const char* name)
 
 TEST(RastergemPePng, WritesAndReadsPngAndBmpFiles)
 {
-    gPngLib = LoadLibraryA("Rastergem60");
+    const Loaded library;
     ASSERT_NE(gPngLib, nullptr) << GetLastError();
-    struct Unload {
-        ~Unload()
-        {
-            FreeLibrary(gPngLib);
-            gPngLib = nullptr;
-        }
-    } unload;
     RG_PNG_FN(_rg6_OpenFileDest);
     RG_PNG_FN(_rg6_OpenFileSource);
     RG_PNG_FN(_rg6_CloseDest);
@@ -111,15 +116,8 @@ TEST(RastergemPePng, WritesAndReadsPngAndBmpFiles)
 
 TEST(RastergemPePng, PsdWithIptcThroughTheResourceManager)
 {
-    gPngLib = LoadLibraryA("Rastergem60");
+    const Loaded library;
     ASSERT_NE(gPngLib, nullptr) << GetLastError();
-    struct Unload {
-        ~Unload()
-        {
-            FreeLibrary(gPngLib);
-            gPngLib = nullptr;
-        }
-    } unload;
     RG_PNG_FN(_rg6_OpenFileDest);
     RG_PNG_FN(_rg6_OpenFileSource);
     RG_PNG_FN(_rg6_CloseDest);
