@@ -36,7 +36,7 @@ def main():
     env = dict(os.environ, RG_BENCH_PNG=png)
     out = subprocess.run([os.path.join(BUILD, "bin", "png_bench"), "--benchmark_format=json"],
                          env=env, check=True, capture_output=True, text=True).stdout
-    lib = {b["name"].split("/")[0]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    lib = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
 
     buf = np.frombuffer(data, np.uint8)
     decoded = cv2.imdecode(buf, cv2.IMREAD_COLOR)
@@ -47,11 +47,14 @@ def main():
 
     print(f"24-megapixel PNG ({W}x{H} RGB, {len(data) / 1e6:.1f} MB); best of 5, ms")
     print(f"{'':8}{'library':>10}{'OpenCV':>10}{'libvips':>10}{'lib/OpenCV':>12}{'lib/vips':>10}")
-    dec, enc = lib["BM_Decode"], lib["BM_Encode"]
+    dec = lib["BM_Decode/min_time:2.000"]
     print(f"{'decode':8}{dec:10.1f}{cv_dec:10.1f}{vips_dec:10.1f}{dec / cv_dec:12.2f}{dec / vips_dec:10.2f}")
-    print(f"{'encode':8}{enc:10.1f}{cv_enc:10.1f}{vips_rt:10.1f}{enc / cv_enc:12.2f}{(dec + enc) / vips_rt:10.2f}")
+    for label, arg in (("encode", 0), ("enc sub", 16)):
+        enc = lib["BM_Encode/%d/min_time:2.000" % arg]
+        print(f"{label:8}{enc:10.1f}{cv_enc:10.1f}{vips_rt:10.1f}{enc / cv_enc:12.2f}{(dec + enc) / vips_rt:10.2f}")
     print("(libvips runs its command line: decode = load + average, encode column = load + save, "
-          "compared with the library's decode + encode)")
+          "compared with the library's decode + encode; 'enc sub': the sub filter alone, set through "
+          "_rg6_PNGSetCompressionOptions)")
     for f in (png, vout):
         if os.path.exists(f):
             os.remove(f)

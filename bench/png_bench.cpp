@@ -1,5 +1,6 @@
 // Decode and encode of one PNG file (RG_BENCH_PNG) through _rg6_ReadPNG and
-// _rg6_WritePNG, in memory, with the library's default compression.
+// _rg6_WritePNG, in memory: encoding with the library's defaults and with the
+// sub filter alone (a caller's choice through the compression options).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/io.h"
 #include "core/platform.h"
 #include "rastergem_formats.h"
+#include "rastergem_metadata.h"
 
 namespace {
 
@@ -30,8 +32,11 @@ void BM_Decode(benchmark::State& state)
     }
 }
 
+// state.range(0): 0 the library's defaults; else the filter set given to _rg6_PNGSetCompressionOptions.
 void BM_Encode(benchmark::State& state)
 {
+    const uint32_t filters = uint32_t(state.range(0));
+    _rg6_PNGSetCompressionOptions(0, 0, 0, 0, filters, filters ? 1 : 0);
     const std::vector<uint8_t>& f = File();
     Rastergem::CRGIO_Memory src;
     src.OpenSource(f.data(), uint32_t(f.size()));
@@ -53,5 +58,5 @@ void BM_Encode(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Encode)->Arg(0)->Arg(0x10)->Unit(benchmark::kMillisecond)->MinTime(2.0);  // 0x10: sub filter only
 BENCHMARK_MAIN();
