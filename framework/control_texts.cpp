@@ -1,6 +1,7 @@
 // How a control looks: texts and labels, pictures, tooltips, colours, fonts,
 // styles, property flags, themes, z-order and redraws.
 #include "framework/ControlsInternal.h"
+#include "framework/skins/Palette.h"
 
 #include <commctrl.h>
 #include <cstdarg>
@@ -569,6 +570,8 @@ int32_t SetEditTextColor(int32_t ctl, COLORREF colour) {
 COLORREF GetControlBackColor(int32_t ctl) {
   ControlRecord* r = AnyRecord(ctl);
   if (!r) return COLORREF(-1);
+  // A tab's body under a full skin is the panel.
+  if (r->created && r->controlClass == ClassTab && IsFullSkin()) return COLORREF(GetSkinPanelColor());
   if (r->backgroundColour == COLORREF(-1)) return GetDialogColor();
   return r->backgroundColour;
 }

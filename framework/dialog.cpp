@@ -2,6 +2,9 @@
 // the window procedure that turns the messages of the controls into events.
 #include "framework/ControlsInternal.h"
 #include "framework/Mouse.h"
+#include "framework/canvas/CanvasImages.h"
+#include "framework/skins/Palette.h"
+#include "framework/skins/SkinnedControls.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -343,7 +346,16 @@ static void MainCommand(int32_t n, int code, HWND window, UINT message) {
   const uint32_t cls = r->controlClass;
   int32_t event = EventNone, previous = 0, doAction = 0;
   bool click = false;
-  if (cls >= ClassPushButton && cls <= ClassButton) {
+  int32_t skinned = 0;
+  if (code == BN_CLICKED && SkinDrawsControl(n)) {
+    // A replacement window: the skin knows what a click on it means.
+    skinned = SkinnedClick(n, &previous);
+    if (skinned == 2) return;
+    if (skinned == 1) event = EventChange, doAction = 1, click = true;
+    if (skinned == 3) event = EventValueChanged, doAction = 1;
+  }
+  if (skinned) {
+  } else if (cls >= ClassPushButton && cls <= ClassButton) {
     if (code == BN_CLICKED) {
       event = EventChange, doAction = 1, click = true;
       if ((cls == ClassCheckBox || cls == ClassCheckButton) && IsCheckStyle(r->style)) {
@@ -593,6 +605,21 @@ static void OnContextMenu(HWND dialog, LPARAM lParam) {
 
 // ---- colours, drawing, sizing -------------------------------------------------------------
 
+// The fill of edit fields in their own colour: one brush per colour in use, kept.
+static HBRUSH EditBrush(COLORREF colour) {
+  static COLORREF colours[8];
+  static HBRUSH brushes[8];
+  static int next = 0;
+  for (int i = 0; i < 8; ++i)
+    if (brushes[i] && colours[i] == colour) return brushes[i];
+  if (brushes[next]) DeleteObject(brushes[next]);
+  colours[next] = colour;
+  brushes[next] = CreateSolidBrush(colour);
+  HBRUSH made = brushes[next];
+  next = (next + 1) % 8;
+  return made;
+}
+
 static INT_PTR OnControlColour(HDC dc, HWND child) {
   const int id = GetDlgCtrlID(child);
   if (id >= kMainIdBase && id < kMainIdBase + kControlCount) {
@@ -628,7 +655,7 @@ static INT_PTR OnControlColour(HDC dc, HWND child) {
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, r->editBackgroundColour);
     SetTextColor(dc, r->editTextColour);
-    return reinterpret_cast<INT_PTR>(r->backgroundBrush);
+    return reinterpret_cast<INT_PTR>(EditBrush(r->editBackgroundColour));
   }
   return FALSE;
 }
@@ -639,6 +666,12 @@ static void RedoPreview(HWND dialog) {
   DispatchEvent(0, EventLayoutDone, 0, 562, 0, 0, 1, 0);
   RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   if (Globals()->result == 0 && !Panning()) RenderAndInvalidate(dialog);
+}
+
+// The skin's preview frame (while the side panel is not widened) and the size grip.
+static void RedrawSkinFrames(HWND dialog) {
+  if (IsFullSkin() && GetControlValue(331) == 0) DrawPreviewFrame(kCtlPreview);
+  if (gSizeGrip && !IsZoomed(dialog)) DrawSizeGrip();
 }
 
 static void OnSize(HWND dialog, WPARAM type, LPARAM lParam) {
@@ -702,6 +735,7 @@ static void OnDestroy(HWND dialog) {
       if (r.backgroundBrush) DeleteObject(r.backgroundBrush);
       r.backgroundBrush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
       if (r.controlClass == ClassCanvas) {
+        ForgetCanvasControlImage(n);
         if (r.canvasDc) SelectObject(r.canvasDc, r.canvasDcOld), DeleteDC(r.canvasDc);
         if (r.canvasWorkDc) SelectObject(r.canvasWorkDc, r.canvasWorkDcOld), DeleteDC(r.canvasWorkDc);
         if (r.canvasBitmap) DeleteObject(r.canvasBitmap);
@@ -718,6 +752,8 @@ static void OnDestroy(HWND dialog) {
     }
     p->skinApplied = 0;
     p->skinPaletteIndex = -1;
+    ResetSkinState();
+    ForgetSkinnedControls();
     p->dialogColour = GetSysColor(COLOR_BTNFACE);
   }
   DestroyAllImageLists();
@@ -779,6 +815,8 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       ControlRecord* r = CreatedRecord(n);
       if (!r) return FALSE;
       if (SkinDrawsControl(n)) SkinRedrawControl(n);
+      else if (r->controlClass == ClassCanvas && r->imageName[0] && (item->itemAction & ODA_DRAWENTIRE))
+        DrawCanvasControlImage(n, item->hDC, item->rcItem);
       else if ((r->properties & PropOwnerDraw) && (GetEffectiveState(n) & 3) == 3)
         DispatchEvent(n, EventDraw, 0, WM_DRAWITEM, 0, 0, 1, 0);
       return TRUE;
@@ -791,6 +829,7 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         gDialog.sized = 0;
         RedoPreview(dialog);
       }
+      RedrawSkinFrames(dialog);
       return TRUE;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -813,6 +852,7 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_PAINT:
       gDialog.paintedOnce = 1;
       PaintPreview(Globals(), dialog, gMouse.panning);
+      if (GetKeyState(VK_LBUTTON) >= 0) RedrawSkinFrames(dialog);
       return TRUE;
     case WM_NCHITTEST:
       return Answer(dialog, OnHitTest(dialog, wParam, lParam));

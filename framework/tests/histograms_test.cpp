@@ -204,7 +204,9 @@ TEST_F(HistogramsTest, MatchTableFollowsItsTarget) {
     const std::vector<int> t = table(shape);
     EXPECT_EQ(GetArrayDim(kMatch, 3), 1);
     for (int i = 1; i < 256; ++i) EXPECT_GE(t[i], t[i - 1]) << i;
-    if (shape <= kMatchValley) EXPECT_LE(t[0], 8);  // the others put little weight on the shadows
+    if (shape <= kMatchValley) {
+      EXPECT_LE(t[0], 8);  // the others put little weight on the shadows
+    }
     EXPECT_GE(t[255], 240);
     EXPECT_LE(t[255], 255);
   }

@@ -28,3 +28,14 @@ int32_t SortCurvePoints(int32_t points, int32_t curve, int32_t count);
 int32_t RemoveCurvePoint(int32_t points, int32_t curve, int32_t* count, int32_t* selected, int32_t max);
 // Bresenham's line into plane 0 of an array, both ends included.
 void DrawLineInArray(int32_t slot, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t value);
+
+// The owner-drawn editor of one curve. work: four slot numbers ([0] curve
+// table, [1] and [2] the tone bend's scratch, [3] the anti-aliasing mask);
+// tone: intensity, brightness, shadows, highlights, link, exposure (drawn as a
+// red overlay when any but link is set); zones: the ten-zone grid. 1.
+int32_t DrawCurveEditor(int32_t control, int32_t points, int32_t curve, int32_t* counts, int32_t* selected,
+                        int32_t max, const int32_t work[4], const int32_t tone[6], int32_t antiAliased, int32_t zones);
+// Mouse and change events of the editor: hover, pick, add, drag and delete of
+// points. readout: a text control for "in->out", -1 none. 0 or 1.
+int32_t HandleCurveEditorMouse(int32_t control, int32_t eventCode, int32_t points, int32_t curve, int32_t* counts,
+                               int32_t* selected, int32_t max, int32_t live, int32_t readout);

@@ -48,3 +48,18 @@ enum : int32_t { kMatchNone = 0, kMatchFalling = 1, kMatchFlat = 2, kMatchValley
 int32_t BuildHistogramMatchTable(int32_t histSlot, int32_t shape, int32_t outSlot);
 // The same towards a table of 256 byte weights (null: no target).
 int32_t BuildHistogramMatchTable(int32_t histSlot, const uint8_t* weights, int32_t outSlot);
+
+// Views (modes) and styles of DrawHistogram.
+enum : int32_t {
+  kViewRgb = 0, kViewIntensity, kViewLuminosity, kViewRed, kViewGreen, kViewBlue, kViewHue, kViewSaturation,
+  kViewLightness, kViewColors, kViewCyan, kViewMagenta, kViewYellow, kViewBlack, kViewWhite
+};
+enum : int32_t { kStyleFilled = 0, kStyleGradient = 1, kStyleLine = 2, kStyleDot = 3 };
+
+// Draws one view of the histogram array on an owner-drawn control; with text
+// controls (-1 none) writes the range percentages and the peak and mean with
+// the format rows of the text array. 1 drawn; 0 when the array is empty or the
+// view has no counts (the control keeps its last drawing).
+int32_t DrawHistogram(int32_t slot, int32_t control, int32_t mode, int32_t style, int32_t meanControl,
+                      int32_t percentControl, int32_t flag, int32_t textSlot, int32_t percentRow, int32_t meanRow,
+                      int32_t zoom);
