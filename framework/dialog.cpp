@@ -460,7 +460,10 @@ static void OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
   HWND window = reinterpret_cast<HWND>(lParam);
   if (!window && id >= 3) DispatchEvent(id, EventMenuCommand, 0, WM_COMMAND, uint32_t(code), 0, 1, 0);
   if (id >= kLabelIdBase && id < kLabelIdBase + kControlCount) LabelCommand(id - kLabelIdBase, code, WM_COMMAND);
-  else if (id >= kEditIdBase && id < kEditIdBase + kControlCount) BuddyCommand(dialog, id - kEditIdBase, code, WM_COMMAND);
+  else if (id >= kEditIdBase && id < kEditIdBase + kControlCount) {
+    // A skinned tab's header strip carries the second id.
+    if (!SkinnedStripCommand(id - kEditIdBase, code)) BuddyCommand(dialog, id - kEditIdBase, code, WM_COMMAND);
+  }
   else if (id >= kMainIdBase && id < kMainIdBase + kControlCount) MainCommand(id - kMainIdBase, code, window, WM_COMMAND);
   else if (id == IDOK || id == IDCANCEL) CloseDialog(dialog, id);
 }
@@ -735,13 +738,7 @@ static void OnDestroy(HWND dialog) {
       if (r.backgroundBrush) DeleteObject(r.backgroundBrush);
       r.backgroundBrush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
       if (r.controlClass == ClassCanvas) {
-        ForgetCanvasControlImage(n);
-        if (r.canvasDc) SelectObject(r.canvasDc, r.canvasDcOld), DeleteDC(r.canvasDc);
-        if (r.canvasWorkDc) SelectObject(r.canvasWorkDc, r.canvasWorkDcOld), DeleteDC(r.canvasWorkDc);
-        if (r.canvasBitmap) DeleteObject(r.canvasBitmap);
-        if (r.canvasWorkBitmap) DeleteObject(r.canvasWorkBitmap);
-        r.canvasDc = r.canvasWorkDc = nullptr;
-        r.canvasBitmap = r.canvasWorkBitmap = nullptr;
+        ReleaseCanvasControlImage(n);
       } else if ((r.controlClass == ClassMetafile || r.controlClass == ClassBitmap) && r.window) {
         const UINT kind = r.controlClass == ClassMetafile ? IMAGE_ENHMETAFILE : IMAGE_BITMAP;
         if (HANDLE image = reinterpret_cast<HANDLE>(SendMessageA(r.window, STM_SETIMAGE, kind, 0))) {
@@ -812,6 +809,12 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       const int32_t n = int32_t(item->CtlID) - kMainIdBase;
+      // A skinned tab's header strip (second id).
+      const int32_t strip = int32_t(item->CtlID) - kEditIdBase;
+      if (strip >= 0 && strip < kControlCount && SkinDrawsControl(strip)) {
+        SkinRedrawControl(strip);
+        return TRUE;
+      }
       ControlRecord* r = CreatedRecord(n);
       if (!r) return FALSE;
       if (SkinDrawsControl(n)) SkinRedrawControl(n);

@@ -23,6 +23,8 @@ inline uint32_t PackRgba(int32_t r, int32_t g, int32_t b, int32_t a) {
 // control's main window, below 0 the dialog. factor: supersampling 1..8.
 int32_t BeginCanvas(int32_t target, int32_t factor);
 int32_t BeginCanvasOnControl(int32_t target);
+// The same on any window of the dialog (a skinned tab's header strip).
+int32_t BeginCanvasOnWindow(HWND window, int32_t factor);
 int32_t EndCanvas(int32_t target);
 // Direct mode: drawing goes straight to the caller's DC (owner-draw handlers).
 int32_t BeginCanvasOnDC(HDC dc);

@@ -151,11 +151,12 @@ TRIVERTEX Vertex(int32_t x, int32_t y, COLORREF colour) {
 HDC NewestDc() { return c.direct ? c.directDc : (c.gdiNewer ? c.gdiDc : c.pixelDc); }
 }  // namespace
 
-int32_t BeginCanvas(int32_t target, int32_t factor) {
+int32_t BeginCanvas(int32_t target, int32_t factor) { return BeginCanvasOnWindow(TargetWindow(target), factor); }
+
+int32_t BeginCanvasOnWindow(HWND w, int32_t factor) {
   if (c.direct) return 0;
   ReleaseCanvas();
-  HWND w = TargetWindow(target);
-  if (!w) return 0;
+  if (!w || !IsWindow(w)) return 0;
   RECT r;
   GetClientRect(w, &r);
   c.window = w;

@@ -108,6 +108,8 @@ int32_t DrawCanvasControlImage(int32_t control, HDC dc, const RECT& item) {
   return 1;
 }
 
-void ForgetCanvasControlImage(int32_t control) {
-  if (control >= 0 && control < kControlCount) sPictures[control] = Picture{};
+void ReleaseCanvasControlImage(int32_t control) {
+  if (control < 0 || control >= kControlCount) return;
+  sPictures[control] = Picture{};
+  if (ControlRecord* r = AnyRecord(control)) Release(*r);
 }

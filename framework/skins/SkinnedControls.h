@@ -36,5 +36,7 @@ int32_t SkinnedSliderValueAt(int32_t control, int32_t x);
 // (event change), 3 a slider value changed (event value changed), 2 nothing more.
 int32_t SkinnedClick(int32_t control, int32_t* previous);
 void RemoveCharacter(char* text, char character);
+// A command from a skinned tab's header strip (second id): 1 handled.
+int32_t SkinnedStripCommand(int32_t control, int code);
 // Forgets the replacement windows (the dialog is gone).
 void ForgetSkinnedControls();

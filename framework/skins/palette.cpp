@@ -92,6 +92,13 @@ void SystemPalette(SkinPalette& p) {
 
 ParameterBlock* Params() { return gParams; }
 
+// Subclasses a replacement window, keeping the previous procedure in its user data.
+void Subclass(HWND window, WNDPROC proc) {
+  if (!window) return;
+  const LONG_PTR previous = SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  SetWindowLongPtrA(window, GWLP_USERDATA, previous);
+}
+
 bool IsVistaOrLater() { return GetWindowsVersion() >= 11; }
 
 typedef HRESULT(WINAPI* SetWindowThemeFn)(HWND, LPCWSTR, LPCWSTR);
@@ -181,6 +188,9 @@ int32_t IsSkinnable(int32_t control) {
     case ClassSlider: case ClassPushButton: case ClassCheckBox: case ClassComboBox:
     case ClassProgress: case ClassTab: case ClassToolbar:
       return 1;
+    case ClassGroupBox:
+      // Drawn by the skin on the sheet's colour (a native frame would leave its inside unpainted).
+      return control != kControlCount - 9 ? 1 : 0;
     case ClassCanvas:
       return std::strstr(r->imageName, "buttonmenu") ? 1 : 0;
     case ClassButton:
@@ -208,10 +218,7 @@ void SkinSlidersOnly() {
   for (int32_t n = 0; n < kControlCount; ++n) {
     const ControlRecord* r = CreatedRecord(n);
     if (!r || r->controlClass != ClassSlider || IsSkinnedControl(n)) continue;
-    if (!CreateSkinnedControl(n)) continue;
-    ControlRecord* w = CreatedRecord(n);
-    const LONG_PTR previous = SetWindowLongPtrA(w->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SkinnedSliderProc));
-    SetWindowLongPtrA(w->window, GWLP_USERDATA, previous);
+    if (CreateSkinnedControl(n)) Subclass(CreatedRecord(n)->window, SkinnedSliderProc);
   }
 }
 
@@ -308,12 +315,6 @@ void ApplySkin(int32_t skin) {
         if (r->window) SetWindowPos(r->window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         break;
       case ClassComboBox:
-        if (fontChanged) SetControlFont(n, kSkinFontSlot);
-        r->labelBackgroundColour = COLORREF(IsOnTabSheet(n) ? p.panelBackground : p.dialogBackground);
-        SetControlBackColor(n, r->labelBackgroundColour);
-        SetControlTextColor(n, COLORREF(p.text));
-        SetControlLabel(n, r->labelText);
-        break;
       case ClassSlider:
         if (fontChanged) SetControlFont(n, kSkinFontSlot);
         // The label painted on the skin's background, not left over from the plain look.
@@ -321,25 +322,25 @@ void ApplySkin(int32_t skin) {
         SetControlBackColor(n, r->labelBackgroundColour);
         SetControlTextColor(n, COLORREF(p.text));
         SetControlLabel(n, r->labelText);
+        if (cls == ClassComboBox) break;
         SetEditBackColor(n, COLORREF(p.editBackground));
         SetEditTextColor(n, COLORREF(p.editText));
-        if (firstFull && !slidersBefore && r->window && IsSkinnedControl(n)) {
-          const LONG_PTR previous =
-              SetWindowLongPtrA(r->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SkinnedSliderProc));
-          SetWindowLongPtrA(r->window, GWLP_USERDATA, previous);
-        }
+        if (firstFull && !slidersBefore && IsSkinnedControl(n)) Subclass(r->window, SkinnedSliderProc);
         break;
       case ClassToolbar:
-        if (firstFull && r->window && IsSkinnedControl(n)) {
-          const LONG_PTR previous =
-              SetWindowLongPtrA(r->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SkinnedToolbarProc));
-          SetWindowLongPtrA(r->window, GWLP_USERDATA, previous);
-        }
+        if (firstFull && IsSkinnedControl(n)) Subclass(r->window, SkinnedToolbarProc);
         break;
       default:
         break;
     }
     if (!skinnable) ApplySkinColors(n, fontChanged);
+  }
+  // Tab bodies beneath everything, group boxes included, so that nothing on a sheet is covered.
+  for (int32_t n = 0; n < kControlCount; ++n) {
+    const ControlRecord* r = CreatedRecord(n);
+    if (!r || r->controlClass != ClassTab || !IsSkinnedControl(n)) continue;
+    if (r->buddyWindow) SetWindowPos(r->buddyWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(r->window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   gSuppressSkinRedraws = 0;
   b->skinApplied = 1;

@@ -215,15 +215,88 @@ void DrawToolbar(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   const SkinPalette& p = P();
   const int32_t iw = std::max(p.toolbarItemWidth, 8);
   ClearCanvas(Col(p.dialogBackground));
-  const int32_t count = GetItemCount(n);
+  const int32_t count = CountTextLines(r.text);
   if (r.value >= 0 && r.value < count) FillCanvasRect(iw * r.value, 2, iw * (r.value + 1), h, Col(p.buttonFace));
   UseSkinFont();
   for (int32_t i = 0; i < count; ++i) {
     char title[1024] = {};
-    GetItemText(n, i, title);
+    TextLine(r.text, i, title, sizeof title);
     TextCentred(PlainText(title), iw * i + iw / 2, h / 2 + 1, Col(p.highlightedText));
   }
   (void)w;
+}
+
+// Titles of a tab's sheets.
+std::string Title(const ControlRecord& r, int32_t i) {
+  char t[1024] = {};
+  TextLine(r.text, i, t, sizeof t);
+  return PlainText(t);
+}
+
+// The body: the panel with its frame, below the header strip.
+void DrawTabBody(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
+  const SkinPalette& p = P();
+  const int32_t top = std::min(h, p.tabHeight);
+  FillCanvasRect(0, 0, w, top, Col(p.dialogBackground));
+  FillCanvasRect(0, top, w, h, Col(p.panelBackground));
+  if (r.height >= 14) {
+    FrameCanvasRect(0, top, w, h, Col(p.frameColour));
+    const COLORREF light = AddColourDelta(p.panelBackground, p.lightDelta);
+    const COLORREF dark = AddColourDelta(p.panelBackground, p.shadowDelta);
+    DrawCanvasLine(1, top + 1, w - 1, top + 1, light);
+    DrawCanvasLine(1, top + 1, 1, h - 1, light);
+    DrawCanvasLine(1, h - 2, w - 1, h - 2, dark);
+    DrawCanvasLine(w - 2, top + 1, w - 2, h - 1, dark);
+  }
+  (void)n;
+}
+
+// The header strip: the selected header on the panel colour, the others as faces.
+void DrawTabHeaders(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
+  const SkinPalette& p = P();
+  const int32_t count = CountTextLines(r.text), hw = GetTabHeaderWidth(n, count);
+  ClearCanvas(Col(p.dialogBackground));
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = i * hw;
+    if (i == r.value) {
+      FillCanvasRect(x, 0, x + hw, h, Col(p.panelBackground));
+      DrawCanvasLine(x, h, x, 0, Col(p.frameColour));
+      DrawCanvasLine(x, 0, x + hw, 0, Col(p.frameColour));
+      DrawCanvasLine(x + hw, 0, x + hw, h, Col(p.frameColour));
+      const COLORREF light = AddColourDelta(p.panelBackground, p.lightDelta);
+      DrawCanvasLine(x + 1, h, x + 1, 1, light);
+      DrawCanvasLine(x + 1, 1, x + hw - 1, 1, light);
+      UseSkinFont(true);
+      TextCentred(Title(r, i), x + hw / 2, h / 2, Col(p.highlightedText));
+    } else {
+      FillSkinnedFace(n, x + 1, 2, x + hw, h, Col(p.inactiveTabHeader));
+      FrameCanvasRect(x, 2, x + hw + 1, h + 1, Col(p.frameColour));
+      UseSkinFont();
+      TextCentred(Title(r, i), x + hw / 2, h / 2 + 2, Col(p.inactiveTabText));
+    }
+  }
+  (void)w;
+}
+
+// A group box: a raised frame from half the font height down with its title
+// on a patch of the background; a low one is a separator line.
+void DrawGroupBox(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
+  const SkinPalette& p = P();
+  const COLORREF bg = Background(n);
+  ClearCanvas(bg);
+  if (h < 10) {
+    DrawCanvasLine(0, h / 2, w, h / 2, Col(p.frameColour));
+    DrawCanvasLine(0, h / 2 + 1, w, h / 2 + 1, AddColourDelta(p.buttonFace, p.lightDelta));
+    return;
+  }
+  const int32_t y0 = FontHeight() / 2;
+  DrawSkinnedFrame(n, 0, 0, y0, w, h, 0, -1, -1);
+  const std::string title = PlainText(r.text);
+  if (title.empty()) return;
+  HFONT font = SetCanvasFont(FontHeight(), 0, 0, 0, P().fontFace[0] ? P().fontFace : "MS Sans Serif");
+  const int32_t tw = MeasureTextPixels(title.c_str(), font, 0);
+  FillCanvasRect(7, 0, 11 + tw, y0 + 2, bg);
+  TextLeft(title, 10, y0, Col(p.highlightedText));
 }
 
 // The class of the replacement window.
@@ -234,6 +307,9 @@ const char* ReplacementClass(uint32_t cls, bool menuButton) {
       return "BUTTON";
     case ClassCanvas:
       return menuButton ? "BUTTON" : nullptr;
+    case ClassTab:
+    case ClassGroupBox:
+      return "STATIC";
     default:
       return nullptr;
   }
@@ -288,7 +364,10 @@ int32_t CreateSkinnedControl(int32_t control) {
   int32_t height = wr.bottom - wr.top;
   if (cls == ClassComboBox) height = std::max(P().comboHeight, 8);
   HWND before = GetWindow(r->window, GW_HWNDPREV);
-  const DWORD style = WS_CHILD | BS_OWNERDRAW | (menuButton ? 0 : WS_TABSTOP) | (r->style & (WS_VISIBLE | WS_DISABLED));
+  const bool tab = cls == ClassTab;
+  const DWORD style = tab || cls == ClassGroupBox
+                          ? WS_CHILD | WS_CLIPSIBLINGS | SS_OWNERDRAW | (tab ? SS_NOTIFY : 0) | (r->style & (WS_VISIBLE | WS_DISABLED))
+                          : WS_CHILD | BS_OWNERDRAW | (menuButton ? 0 : WS_TABSTOP) | (r->style & (WS_VISIBLE | WS_DISABLED));
   HWND w = CreateWindowExA(r->exStyle & ~(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), windowClass, "", style, wr.left,
                            wr.top, wr.right - wr.left, height, dialog,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMainIdBase + control)), FrameworkModule(),
@@ -296,7 +375,20 @@ int32_t CreateSkinnedControl(int32_t control) {
   if (!w) return 0;
   DestroyWindow(r->window);
   r->window = w;
-  SetWindowPos(w, before ? before : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (tab) {
+    // The header strip above the body, both beneath every other control: the
+    // sheet's controls lie on top of the body and are never painted over.
+    HWND strip = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_CLIPSIBLINGS | SS_OWNERDRAW | SS_NOTIFY |
+                                 (r->style & WS_VISIBLE), wr.left, wr.top, wr.right - wr.left, std::max(P().tabHeight, 8),
+                                 dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditIdBase + control)),
+                                 FrameworkModule(), nullptr);
+    if (r->buddyWindow) DestroyWindow(r->buddyWindow);
+    r->buddyWindow = strip;
+    if (strip) SetWindowPos(strip, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else {
+    SetWindowPos(w, before ? before : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   sReplaced[control] = true;
   ApplyControlState(control);
   return 1;
@@ -429,6 +521,17 @@ void DrawSkinnedControl(int32_t control, int32_t state) {
     if (fill == sLastProgressFill || tooSoon) return;
     sLastProgressFill = fill;
   }
+  if (r->controlClass == ClassTab) {
+    if (r->buddyWindow && BeginCanvasOnWindow(r->buddyWindow, 1)) {
+      DrawTabHeaders(control, *r, GetCanvasWidth(), GetCanvasHeight());
+      EndCanvas(control);
+    }
+    if (BeginCanvasOnControl(control)) {
+      DrawTabBody(control, *r, GetCanvasWidth(), GetCanvasHeight());
+      EndCanvas(control);
+    }
+    return;
+  }
   if (!BeginCanvasOnControl(control)) return;
   p.drawingState = state;
   const int32_t w = GetCanvasWidth(), h = GetCanvasHeight();
@@ -440,6 +543,7 @@ void DrawSkinnedControl(int32_t control, int32_t state) {
     case ClassComboBox: DrawCombo(control, *r, w, h); break;
     case ClassProgress: DrawProgress(control, *r, w, h); break;
     case ClassToolbar: DrawToolbar(control, *r, w, h); break;
+    case ClassGroupBox: DrawGroupBox(control, *r, w, h); break;
     default: break;
   }
   // Keyboard focus: a dotted frame inside push buttons, combo boxes and sliders.
@@ -480,15 +584,19 @@ void DrawPreviewFrame(int32_t control) {
 }
 
 int32_t HitTestTabHeader(int32_t control) {
+  const ControlRecord* r = CreatedRecord(control);
+  if (!r) return -1;
   const int32_t x = GetMousePosition(control, 0), y = GetMousePosition(control, 1);
-  const int32_t width = GetTabHeaderWidth(control, 0), count = GetItemCount(control);
+  const int32_t count = CountTextLines(r->text), width = GetTabHeaderWidth(control, count);
   if (x < 0 || width <= 0) return -1;
   return x < count * width && y >= 0 && y < GetTabHeaderHeight() ? x / width : -1;
 }
 
 int32_t HitTestToolbarItem(int32_t control) {
+  const ControlRecord* r = CreatedRecord(control);
+  if (!r) return -1;
   const int32_t x = GetMousePosition(control, 0), iw = GetToolbarItemWidth();
-  const int32_t count = GetItemCount(control);
+  const int32_t count = CountTextLines(r->text);
   return iw > 0 && x >= 1 && x < count * iw ? x / iw : -1;
 }
 
@@ -564,6 +672,18 @@ int32_t SkinnedClick(int32_t control, int32_t* previous) {
     default:
       return 0;
   }
+}
+
+int32_t SkinnedStripCommand(int32_t control, int code) {
+  ControlRecord* r = CreatedRecord(control);
+  if (!r || !sReplaced[control] || r->controlClass != ClassTab) return 0;
+  if (code != STN_CLICKED) return 1;
+  const int32_t header = HitTestTabHeader(control);
+  if (header < 0 || header == r->value) return 1;  // right of the last header: nothing
+  const int32_t previous = r->value;
+  SetControlValue(control, header);
+  FireEvent(control, EventChange, previous);
+  return 1;
 }
 
 int32_t SetSliderValueFromMouse(int32_t control) {

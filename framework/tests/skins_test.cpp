@@ -163,7 +163,7 @@ INT_PTR CALLBACK SkinTestDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 }
 
 constexpr int32_t kPoints = 70, kHist = 5, kThumb = 39;
-constexpr int32_t kCurve = 20, kHistogram = 21, kNavigator = 22;
+constexpr int32_t kCurve = 20, kHistogram = 21, kNavigator = 22, kTab = 23, kOnSheet0 = 24, kOnSheet1 = 25, kGroupOnSheet = 26;
 int32_t gCounts[7] = {4, 2, 2, 2, 2, 2, 2};
 int32_t gSelected = 2;
 const int32_t kWork[4] = {72, 74, 75, 76};
@@ -197,6 +197,11 @@ class SkinDialogTest : public WindowControlsTest {
   }
 
   void BuildControls() {
+    // Room below for a tab with two sheets.
+    RECT grow;
+    GetWindowRect(dialog, &grow);
+    SetWindowPos(dialog, nullptr, 0, 0, grow.right - grow.left, grow.bottom - grow.top + MapDlu(0, 0, 0, 62).bottom,
+                 SWP_NOMOVE | SWP_NOZORDER);
     struct Make {
       int32_t ctl;
       uint32_t cls;
@@ -217,10 +222,19 @@ class SkinDialogTest : public WindowControlsTest {
         {kCurve, ClassButton, "", 250, 100, 70, 70, BS_OWNERDRAW, 0, 0x800},
         {kHistogram, ClassButton, "", 330, 100, 75, 40, BS_OWNERDRAW, 0, 0x800},
         {kNavigator, ClassButton, "", 410, 100, 72, 52, BS_OWNERDRAW, 0, 0x800},
+        {kTab, ClassTab, "Tone\nColour\nInfo", 250, 176, 232, 58, 0, 0, 0},
+        {kOnSheet0, ClassSlider, "Warmth", 300, 196, 90, 8, 0, 0, 0x200},
+        {kOnSheet1, ClassCheckBox, "Split toning", 260, 196, 80, 10, BS_AUTOCHECKBOX, 0, 0x200},
+        {kGroupOnSheet, ClassGroupBox, "Balance", 256, 208, 150, 22, BS_GROUPBOX, 0, 0},
     };
     for (const Make& m : makes)
       ASSERT_EQ(CreateControl(m.ctl, int32_t(m.cls), m.text, m.x, m.y, m.w, m.h, m.style, m.exStyle, m.properties, 3), 1)
           << m.ctl;
+    SetControlTab(kOnSheet0, kTab, 0);
+    SetControlTab(kOnSheet1, kTab, 1);
+    SetControlTab(kGroupOnSheet, kTab, 0);
+    SetControlValue(kTab, 0);
+    SetControlValue(kOnSheet0, 90);
     SetControlRange(0, -100, 100);
     SetControlValue(0, 50);
     SetControlValue(1, 200);
@@ -281,6 +295,8 @@ class SkinDialogTest : public WindowControlsTest {
                                                  GetArrayValue(kThumb, x / 2, y / 2, 2)));
       EndCanvas(kCtlPreview);
     }
+    GdiFlush();
+    PumpMessages(5);
 #ifdef VM_SCREENSHOT_DIR
     const std::string path = std::string(VM_SCREENSHOT_DIR) + "\\" + name + ".bmp";
     EXPECT_TRUE(SaveWindowBmp(dialog, path.c_str()));
@@ -327,6 +343,8 @@ TEST_F(SkinDialogTest, EveryLookKeepsTheRecordsAndDrawsTheValues) {
     for (int32_t n : {0, 1, 2, 3, 4, 5, 6, 7}) EXPECT_EQ(IsSkinnedControl(n), 1) << n;
     EXPECT_EQ(IsSkinnedControl(9), 0);  // lists keep their window, in the skin's colours
     EXPECT_EQ(GetControlBackColor(9), COLORREF(gSkinPalette.listBackground));
+    EXPECT_EQ(GetControlBackColor(kCtlPreview), COLORREF(gSkinPalette.previewBackground));
+    EXPECT_EQ(GetDialogColor(), COLORREF(gSkinPalette.dialogBackground));
     // A second full skin only changes colours: the replacement windows stay.
     for (int32_t n = 0; n < 8; ++n) {
       if (fullWindows[n]) {
@@ -350,6 +368,15 @@ TEST_F(SkinDialogTest, EveryLookKeepsTheRecordsAndDrawsTheValues) {
     const COLORREF background = ScreenPixel(0, 2, 1);
     EXPECT_NE(face, background) << "no thumb at the value";
   }
+  // The skinned tab: its header strip carries the second id, and the sheets follow its value.
+  ASSERT_EQ(IsSkinnedControl(kTab), 1);
+  EXPECT_EQ(GetDlgCtrlID(gParams->controls[kTab].buddyWindow), 5000 + kTab);
+  EXPECT_TRUE(IsWindowVisible(gParams->controls[kOnSheet0].window));
+  EXPECT_FALSE(IsWindowVisible(gParams->controls[kOnSheet1].window));
+  SetControlValue(kTab, 1);
+  EXPECT_FALSE(IsWindowVisible(gParams->controls[kOnSheet0].window));
+  EXPECT_TRUE(IsWindowVisible(gParams->controls[kOnSheet1].window));
+  SetControlValue(kTab, 0);
   // "Sliders Only" after a full skin keeps the full skin.
   ApplySkin(kSkinSlidersOnly);
   EXPECT_EQ(gParams->skinPaletteIndex, 1);

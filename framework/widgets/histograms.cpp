@@ -32,21 +32,16 @@ Rgb Unpack(uint32_t v, int32_t planes) {
   return {r, int32_t((v >> 8) & 255), int32_t((v >> 16) & 255)};
 }
 
-Rgb ReadOutputRgb(int32_t x, int32_t y) {
+// A pixel of the output (accessor entry 1) or the input (entry 0) on the 0..255 scale.
+template <bool Output>
+Rgb ReadRgb(int32_t x, int32_t y) {
   const FilterContext& k = gContext;
-  if (!SixteenBit()) return Unpack(GetOutputPixelPacked(x, y), k.targetPlanes);
-  PixelGetFn get = k.accessors.getOutput ? k.accessors.getOutput : GetOutputPixel16;
+  const int32_t planes = Output ? k.targetPlanes : k.sourcePlanes;
+  if (!SixteenBit()) return Unpack(Output ? GetOutputPixelPacked(x, y) : GetInputPixelPacked(x, y), planes);
+  PixelGetFn get = Output ? (k.accessors.getOutput ? k.accessors.getOutput : GetOutputPixel16)
+                          : (k.accessors.getInput ? k.accessors.getInput : GetInputPixel16);
   const int32_t r = Scale16(get(x, y, 0));
-  if (k.targetPlanes < 3) return {r, r, r};
-  return {r, Scale16(get(x, y, 1)), Scale16(get(x, y, 2))};
-}
-
-Rgb ReadInputRgb(int32_t x, int32_t y) {
-  const FilterContext& k = gContext;
-  if (!SixteenBit()) return Unpack(GetInputPixelPacked(x, y), k.sourcePlanes);
-  PixelGetFn get = k.accessors.getInput ? k.accessors.getInput : GetInputPixel16;
-  const int32_t r = Scale16(get(x, y, 0));
-  if (k.sourcePlanes < 3) return {r, r, r};
+  if (planes < 3) return {r, r, r};
   return {r, Scale16(get(x, y, 1)), Scale16(get(x, y, 2))};
 }
 
@@ -137,7 +132,7 @@ int32_t ComputeHistograms(int32_t slot, int32_t zoom, int32_t noGaps) {
   FillArray(slot, 0);
 
   Counts n;
-  CountArea(n, ReadOutputRgb, noGaps != 0);
+  CountArea(n, ReadRgb<true>, noGaps != 0);
 
   const FilterContext& k = gContext;
   const int64_t area = std::max<int64_t>(0, int64_t(k.renderRight) - k.renderLeft) *
@@ -169,7 +164,7 @@ int32_t ComputeInputHistogramMaxima(int32_t slot) {
       m.bottom == k.renderBottom)
     return 0;
   Counts n;
-  CountArea(n, ReadInputRgb, false);
+  CountArea(n, ReadRgb<false>, false);
   for (int32_t row = 0; row < kHistogramRows; ++row)
     m.largest[size_t(row)] = std::max(1, ClampToInt32(n.largest[size_t(row)]));
   m.valid = true;
