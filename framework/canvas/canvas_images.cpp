@@ -82,8 +82,9 @@ bool Prepare(int32_t n, ControlRecord& r) {
   SetBkColor(r.canvasDc, GetPixel(r.canvasDc, 0, 0));
   BitBlt(r.canvasWorkDc, 0, 0, w, h, r.canvasDc, 0, 0, SRCCOPY);
   // The picture black there, so that OR-ing it over the masked background shows the background.
-  SetBkColor(r.canvasDc, RGB(0, 0, 0));
-  SetTextColor(r.canvasDc, RGB(255, 255, 255));
+  // (The mask's set bits arrive as the background colour: white, so that D AND NOT S clears them.)
+  SetBkColor(r.canvasDc, RGB(255, 255, 255));
+  SetTextColor(r.canvasDc, RGB(0, 0, 0));
   BitBlt(r.canvasDc, 0, 0, w, h, r.canvasWorkDc, 0, 0, 0x00220326);  // DSna
   std::memcpy(r.bitmapDescription, &info.bmWidth, sizeof(int32_t));
   std::memcpy(r.bitmapDescription + 4, &h, sizeof(int32_t));

@@ -3,6 +3,7 @@
 // gradients, inverted bitmaps and the calls without a canvas.
 #include "ControlsTestSupport.h"
 #include "framework/canvas/Canvas.h"
+#include "framework/canvas/CanvasImages.h"
 
 class CanvasTest : public WindowControlsTest {
  protected:
@@ -139,4 +140,27 @@ TEST_F(CanvasTest, InvertedBitmapsAndCallsWithoutCanvas) {
   EXPECT_EQ(EndCanvasOnDC(wdc), 1);
   EXPECT_EQ(GetPixel(wdc, 2, 2), COLORREF(0x0000FF));
   ReleaseDC(gParams->controls[0].window, wdc);
+}
+
+TEST_F(CanvasTest, CanvasPicturesShowWithTheirTopLeftColourTransparent) {
+  ASSERT_EQ(CreateControl(1, ClassCanvas, "", 80, 10, 30, 30, SS_OWNERDRAW, 0, 0, 3), 1);
+  HWND w = gParams->controls[1].window;
+  ASSERT_EQ(BeginCanvasOnControl(1), 1);
+  ClearCanvas(0x00FF00);
+  EndCanvas(1);
+  // No picture named, or one that cannot be loaded: nothing drawn.
+  HDC dc = GetDC(w);
+  const RECT item{0, 0, 24, 24};
+  EXPECT_EQ(DrawCanvasControlImage(1, dc, item), 0);
+  SetControlImage(1, "NO_SUCH_PICTURE", 0);
+  EXPECT_EQ(DrawCanvasControlImage(1, dc, item), 0);
+  EXPECT_EQ(DrawCanvasControlImage(1, dc, item), 0);  // marked failed, not loaded again
+  // The test picture: a red-to-blue blend whose top-left red is the transparent colour.
+  ASSERT_EQ(SetControlImage(1, "TESTBITMAP", 0), 1);
+  ASSERT_EQ(DrawCanvasControlImage(1, dc, item), 1);
+  EXPECT_EQ(GetPixel(dc, 0, 0), COLORREF(0x00FF00));
+  EXPECT_EQ(GetPixel(dc, 12, 12), RGB(122, 0, 133));
+  EXPECT_EQ(GetPixel(dc, 23, 23), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(dc, 26, 26), COLORREF(0x00FF00));
+  ReleaseDC(w, dc);
 }

@@ -304,13 +304,12 @@ class SkinDialogTest : public WindowControlsTest {
     (void)name;
 #endif
   }
-  // The colour at a point of a control's window as the screen shows it.
+  // The colour at a point of a control's window as drawn.
   COLORREF ScreenPixel(int32_t ctl, int x, int y) {
-    POINT pt{x, y};
-    ClientToScreen(gParams->controls[ctl].window, &pt);
-    HDC screen = GetDC(nullptr);
-    const COLORREF c = GetPixel(screen, pt.x, pt.y);
-    ReleaseDC(nullptr, screen);
+    HWND w = gParams->controls[ctl].window;
+    HDC dc = GetDC(w);
+    const COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(w, dc);
     return c;
   }
 };
@@ -377,6 +376,18 @@ TEST_F(SkinDialogTest, EveryLookKeepsTheRecordsAndDrawsTheValues) {
   EXPECT_FALSE(IsWindowVisible(gParams->controls[kOnSheet0].window));
   EXPECT_TRUE(IsWindowVisible(gParams->controls[kOnSheet1].window));
   SetControlValue(kTab, 0);
+  // Hover and keyboard focus change a face; the normal look comes back.
+  RECT b;
+  GetClientRect(gParams->controls[3].window, &b);
+  const COLORREF normal = ScreenPixel(3, b.right / 4, b.bottom / 2);
+  DrawSkinnedHover(3, 1);
+  EXPECT_NE(ScreenPixel(3, b.right / 4, b.bottom / 2), normal) << "no hover feedback";
+  DrawSkinnedHover(3, 0);
+  EXPECT_EQ(ScreenPixel(3, b.right / 4, b.bottom / 2), normal);
+  SetFocus(gParams->controls[3].window);
+  DrawSkinnedControl(3, kSkinStateNormal);
+  EXPECT_NE(ScreenPixel(3, b.right / 4, b.bottom / 2), normal) << "no visible focus";
+  SetFocus(dialog);
   // "Sliders Only" after a full skin keeps the full skin.
   ApplySkin(kSkinSlidersOnly);
   EXPECT_EQ(gParams->skinPaletteIndex, 1);
