@@ -4,6 +4,7 @@
 // their records, values drawn where they are, and screenshots of the looks
 // with the curve editor, histogram and navigator.
 #include "ControlsTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "Screenshot.h"
 #include "framework/PixelAccess.h"
 #include "framework/canvas/Canvas.h"
@@ -262,17 +263,7 @@ class SkinDialogTest : public WindowControlsTest {
         p[1] = uint8_t(std::clamp(base + t + (sky ? 10 : 10), 0, 255));
         p[2] = uint8_t(std::clamp(base + t + (sky ? 60 : -20), 0, 255));
       }
-    FilterContext& k = gContext;
-    k.imageMode = 3;
-    InstallPixelAccessors(false);
-    k.passWidth = k.renderRight = k.imageWidth = W, k.passHeight = k.renderBottom = k.imageHeight = H;
-    k.renderLeft = k.renderTop = 0;
-    k.sourcePlanes = k.targetPlanes = 3, k.sourceRowBytes = k.targetRowBytes = W * 3;
-    k.outputColumns = W, k.outputRows = H, k.zoom = 1;
-    Host().inData = Host().outData = image.data();
-#if !VM_PLUGIN_BUILD
-    ASSERT_EQ(AllocArray(kArrayFullSource, W, H, 3, 1), 1);
-#endif
+    ASSERT_TRUE(UseRgbImage(Host(), image, W, H));
     ASSERT_EQ(ComputeHistograms(kHist, 0, 0), 1);
     ASSERT_EQ(AllocArray(kThumb, 128, 80, 3, 1), 1);
     for (int y = 0; y < 80; ++y)
@@ -304,14 +295,7 @@ class SkinDialogTest : public WindowControlsTest {
     (void)name;
 #endif
   }
-  // The colour at a point of a control's window as drawn.
-  COLORREF ScreenPixel(int32_t ctl, int x, int y) {
-    HWND w = gParams->controls[ctl].window;
-    HDC dc = GetDC(w);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(w, dc);
-    return c;
-  }
+  COLORREF ScreenPixel(int32_t ctl, int x, int y) { return ControlPixel(ctl, x, y); }
 };
 
 TEST_F(SkinDialogTest, EveryLookKeepsTheRecordsAndDrawsTheValues) {

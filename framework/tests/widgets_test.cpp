@@ -2,6 +2,7 @@
 // the curve editor's drawing, readout and bounded counts, the navigator's
 // frame and margins, the colour readout's neutral values and the eyedropper.
 #include "ControlsTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "framework/PixelAccess.h"
 #include "framework/canvas/Canvas.h"
 #include "framework/widgets/Curves.h"
@@ -31,26 +32,9 @@ class WidgetsTest : public WindowControlsTest {
         uint8_t* p = &image[(size_t(y) * w + x) * 3];
         p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 255 / h), p[2] = 77;
       }
-    FilterContext& k = gContext;
-    k.imageMode = 3;
-    InstallPixelAccessors(false);
-    SetPixelPlanes(3, 3);
-    k.passWidth = k.renderRight = k.imageWidth = w, k.passHeight = k.renderBottom = k.imageHeight = h;
-    k.renderLeft = k.renderTop = 0;
-    k.sourcePlanes = k.targetPlanes = 3, k.sourceRowBytes = k.targetRowBytes = w * 3;
-    k.outputColumns = w, k.outputRows = h, k.zoom = 1;
-    Host().inData = Host().outData = image.data();
-#if !VM_PLUGIN_BUILD
-    ASSERT_EQ(AllocArray(kArrayFullSource, w, h, 3, 1), 1);
-#endif
+    ASSERT_TRUE(UseRgbImage(Host(), image, w, h));
   }
-  COLORREF Pixel(int32_t ctl, int x, int y) {
-    HWND w = gParams->controls[ctl].window;
-    HDC dc = GetDC(w);
-    const COLORREF c = GetPixel(dc, x, y);
-    ReleaseDC(w, dc);
-    return c;
-  }
+  COLORREF Pixel(int32_t ctl, int x, int y) { return ControlPixel(ctl, x, y); }
 };
 
 TEST_F(WidgetsTest, HistogramViews) {
