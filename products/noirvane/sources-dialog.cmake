@@ -56,3 +56,6 @@ if(VM_CONVERT)
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(noirvane_dialog_screenshots PROPERTIES DEPENDS noirvane_standalone_tests LABELS display)
 endif()
+
+# The generator's own checks of the data, on copies with one fault each.
+add_test(NAME noirvane_dialog_data_checks COMMAND /usr/bin/python3 ${NV_DIR}/tools/test_gen_dialog.py)

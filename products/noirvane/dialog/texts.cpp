@@ -57,13 +57,9 @@ void RestoreMissingControlTexts(int32_t language, const std::vector<bool>& prese
     const int32_t id = table.entries[i].id;
     if (id >= kControlCount || present[size_t(id)] || !NvFindControlRow(id)) continue;
     ToLines(table.entries[i].text, true, text, sizeof text);
-    if (GetControlClass(id) == ClassTab) {
-      const int32_t sheet = GetControlValue(id);
-      SetControlText(id, text);
-      SetControlValue(id, sheet);
-    } else {
-      SetControlText(id, text);
-    }
+    const int32_t sheet = GetControlValue(id);
+    SetControlText(id, text);
+    if (GetControlClass(id) == ClassTab) SetControlValue(id, sheet);  // a tab keeps its sheet
   }
 }
 

@@ -87,22 +87,18 @@ void NoirvaneResetUndo() {
   ShowUndoButtons("undo_grey.bmp", "redo_grey.bmp");
 }
 
-void NoirvaneUndo() {
+// Undo and redo are one swap of the two rows; the buttons say which way is open.
+static void SwapAndApply(bool redo) {
   if (!GetArrayPointer(kNvUndoArray)) return;
   gSkipUndoStep = 1;
   SwapUndoRows();
   NoirvaneApplySettingsRow(kNvUndoArray, 1, 0);
-  ShowUndoButtons("undo_grey.bmp", "redo_off.bmp");
+  if (redo) PumpMessages();
+  ShowUndoButtons(redo ? "undo_off.bmp" : "undo_grey.bmp", redo ? "redo_grey.bmp" : "redo_off.bmp");
 }
 
-void NoirvaneRedo() {
-  if (!GetArrayPointer(kNvUndoArray)) return;
-  gSkipUndoStep = 1;
-  SwapUndoRows();
-  NoirvaneApplySettingsRow(kNvUndoArray, 1, 0);
-  PumpMessages();
-  ShowUndoButtons("undo_off.bmp", "redo_grey.bmp");
-}
+void NoirvaneUndo() { SwapAndApply(false); }
+void NoirvaneRedo() { SwapAndApply(true); }
 
 void NoirvaneRecordUndoStep() {
   if (!GetArrayPointer(kNvUndoArray)) return;
