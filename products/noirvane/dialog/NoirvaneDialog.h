@@ -57,10 +57,14 @@ int32_t NoirvaneBuildControls(FilterContext* context);
 int32_t NoirvaneStartDialog(FilterContext* context);
 // Events the dialog itself answers: the language combo.
 int32_t NoirvaneHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previousValue);
-// The product's entry points for SetProductEntryPoints; the render slots stay
-// empty (the framework answers 0) until the render pipeline fills them.
+// The product's entry points for SetProductEntryPoints. The render entries
+// forward to the render pipeline when the product has it (none answer 0), and
+// the after-render entry records the undo step.
 const ProductEntryPoints* NoirvaneEntryPoints();
-// Fills the render slots of the table (the render pipeline's entries).
+// Whether the render pipeline was built into the product.
+bool NoirvaneHasRenderPipeline();
+// Replaces what the render entries forward to (a stand-in render in tests;
+// null entries answer 0).
 void NoirvaneSetRenderEntryPoints(int32_t (*beforeRender)(FilterContext*), int32_t (*render)(FilterContext*),
                                   int32_t (*afterRender)(FilterContext*));
 

@@ -5,9 +5,35 @@
 
 #include <cstring>
 
+// The render pipeline's entries, once the product has it.
+#if __has_include("products/noirvane/render/NoirvaneRender.h")
+#include "products/noirvane/render/NoirvaneRender.h"
+#define NV_RENDER_ENTRIES NoirvaneBeforeRender, NoirvaneRender, NoirvaneAfterRender
+#else
+#define NV_RENDER_ENTRIES nullptr, nullptr, nullptr
+#endif
+
 namespace {
 
-ProductEntryPoints gEntries{NoirvaneBuildControls, NoirvaneHandleEvent, NoirvaneStartDialog, nullptr, nullptr, nullptr};
+struct RenderEntries {
+  int32_t (*beforeRender)(FilterContext*);
+  int32_t (*render)(FilterContext*);
+  int32_t (*afterRender)(FilterContext*);
+};
+RenderEntries gRender{NV_RENDER_ENTRIES};
+
+int32_t BeforeRender(FilterContext* c) { return gRender.beforeRender ? gRender.beforeRender(c) : 0; }
+int32_t Render(FilterContext* c) { return gRender.render ? gRender.render(c) : 0; }
+// Every finished render is an undo step, except while the left button drags a
+// slider or a curve point.
+int32_t AfterRender(FilterContext* c) {
+  const int32_t result = gRender.afterRender ? gRender.afterRender(c) : 0;
+  if (GetPhysicalKeyState(1) >= 0) NoirvaneRecordUndoStep();
+  return result;
+}
+
+const ProductEntryPoints gEntries{NoirvaneBuildControls, NoirvaneHandleEvent, NoirvaneStartDialog,
+                                  BeforeRender,          Render,              AfterRender};
 
 bool ShowsImage(int32_t ctl, const char* name) {
   const char* shown = GetControlImageName(ctl);
@@ -20,9 +46,12 @@ const ProductEntryPoints* NoirvaneEntryPoints() { return &gEntries; }
 
 void NoirvaneSetRenderEntryPoints(int32_t (*beforeRender)(FilterContext*), int32_t (*render)(FilterContext*),
                                   int32_t (*afterRender)(FilterContext*)) {
-  gEntries.BeforeRender = beforeRender;
-  gEntries.Render = render;
-  gEntries.AfterRender = afterRender;
+  gRender = RenderEntries{beforeRender, render, afterRender};
+}
+
+bool NoirvaneHasRenderPipeline() {
+  const RenderEntries built{NV_RENDER_ENTRIES};
+  return built.render != nullptr;
 }
 
 int32_t NoirvaneStartDialog(FilterContext*) {

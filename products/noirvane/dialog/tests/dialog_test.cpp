@@ -26,7 +26,7 @@ namespace {
 
 constexpr int32_t kImageW = 900, kImageH = 600;
 
-// Test stand-in for the render pipeline: a plain grey conversion.
+// Test stand-in for the render pipeline while the product has none: a plain grey conversion.
 int32_t GreyRender(FilterContext* c) {
   for (int32_t y = c->renderTop; y < c->renderBottom; ++y)
     for (int32_t x = c->renderLeft; x < c->renderRight; ++x) {
@@ -34,10 +34,6 @@ int32_t GreyRender(FilterContext* c) {
                             c->accessors.getInput(x, y, 2) * 11) / 100;
       for (int32_t p = 0; p < 3; ++p) c->accessors.setOutput(x, y, p, grey);
     }
-  return 0;
-}
-int32_t RecordUndoAfterRender(FilterContext*) {
-  if (GetPhysicalKeyState(1) >= 0) NoirvaneRecordUndoStep();
   return 0;
 }
 
@@ -481,14 +477,19 @@ struct DialogRun {
     ++renders;
     return GreyRender(c);
   }
+  // A render has run: the result array exists (standalone) or, in the plug-in
+  // tests without a host image, the dialog has shown for half a second.
+  static bool Rendered() {
+#if VM_PLUGIN_BUILD
+    return ticks > 12;
+#else
+    return renders > 0 || (NoirvaneHasRenderPipeline() && GetArrayPointer(kArrayPreviewResult) && ticks > 12);
+#endif
+  }
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++ticks;
     if (ran || !gDialogWindow) return;
-#if VM_PLUGIN_BUILD
-    const bool ready = gDialog.shownOnce;
-#else
-    const bool ready = gDialog.shownOnce && renders > 0;
-#endif
+    const bool ready = gDialog.shownOnce && Rendered();
     if (ready || ticks > 750) {
       ran = true;
       if (ready) body();
@@ -511,7 +512,7 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
  protected:
   void SetUp() override {
     NoirvaneControlsTest::SetUp();
-    NoirvaneSetRenderEntryPoints(nullptr, DialogRun::CountingRender, RecordUndoAfterRender);
+    if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, DialogRun::CountingRender, nullptr);
     gContext.zoom = 1;
     gContext.enlargement = 1;
     gContext.panMultiplier = 1;
@@ -542,7 +543,7 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
 #endif
   }
   void TearDown() override {
-    NoirvaneSetRenderEntryPoints(nullptr, nullptr, nullptr);
+    if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, nullptr, nullptr);
     for (int32_t slot : {kArrayFullSource, kArrayPreviewSource, kArrayPreviewResult}) FreeArray(slot);
     NoirvaneControlsTest::TearDown();
   }
@@ -564,7 +565,7 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
   // image to render, so there the after-render step runs as a render would run it.
   static void AfterHostRender() {
 #if VM_PLUGIN_BUILD
-    RecordUndoAfterRender(&gContext);
+    NoirvaneEntryPoints()->AfterRender(&gContext);
 #endif
   }
   static void RenderStep() {
