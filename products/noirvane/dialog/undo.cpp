@@ -1,6 +1,7 @@
 // Settings rows and the undo history. A row holds the values of controls 0 to
-// 309 and the marker cell 310; the curves, the per-colour tables and the effect
-// points (cells 311 to 661) join it with the curve and preset code.
+// 309, the marker cell 310 and the two per-colour tables (cells 542 to 649);
+// the curves (311 to 541) and the effect points (650 to 661) join it with the
+// curve and cross-tool code that owns them.
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "framework/Dialog.h"
 
@@ -35,6 +36,35 @@ void SwapUndoRows() {
   }
 }
 
+// The per-colour tables: array 21 (9 rows of 5) at cell 542, array 19 (9 rows of 7) at 587.
+struct TableCells {
+  int32_t array, columns, firstCell;
+};
+constexpr TableCells kTables[] = {{21, 5, 542}, {19, 7, 587}};
+constexpr int32_t kTableRows = 9;
+
+bool TableUsable(const TableCells& t) {
+  return GetArrayPointer(t.array) && GetArrayDim(t.array, 0) >= t.columns && GetArrayDim(t.array, 1) >= kTableRows;
+}
+
+void StoreTables(int32_t array, int32_t row) {
+  for (const TableCells& t : kTables) {
+    if (!TableUsable(t)) continue;
+    for (int32_t r = 0; r < kTableRows; ++r)
+      for (int32_t j = 0; j < t.columns; ++j)
+        SetArrayValue(array, t.firstCell + r * t.columns + j, row, 0, GetArrayValue(t.array, j, r, 0));
+  }
+}
+
+void ApplyTables(int32_t array, int32_t row) {
+  for (const TableCells& t : kTables) {
+    if (!TableUsable(t)) continue;
+    for (int32_t r = 0; r < kTableRows; ++r)
+      for (int32_t j = 0; j < t.columns; ++j)
+        SetArrayValue(t.array, j, r, 0, GetArrayValue(array, t.firstCell + r * t.columns + j, row, 0));
+  }
+}
+
 void ShowUndoButtons(const char* undo, const char* redo) {
   SetControlImage(kNvUndoButton, undo, 66);
   SetControlImage(kNvRedoButton, redo, 66);
@@ -46,6 +76,7 @@ void NoirvaneStoreSettingsRow(int32_t array, int32_t row) {
   if (!RowExists(array, row)) return;
   for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) SetArrayValue(array, ctl, row, 0, gContext.valueCache[ctl]);
   SetArrayValue(array, kNvRowMarkerCell, row, 0, -1);
+  StoreTables(array, row);
 }
 
 int32_t NoirvaneRowStoredMark(int32_t array, int32_t row) {
@@ -66,6 +97,7 @@ int32_t NoirvaneApplySettingsRow(int32_t array, int32_t row, int32_t all) {
     SetControlValue(ctl, v);
     if (IsColourControl(ctl)) SetControlBackColor(ctl, COLORREF(v));
   }
+  ApplyTables(array, row);
   // Controls whose value changes what other controls show.
   for (int32_t ctl : {27, 49, 118, 249, 255, 261}) FireEvent(ctl, EventChange, 0);
   if (GetControlValue(kNvModeCombo) != NvQuickEditMode) FireEvent(57, EventChange, 0);

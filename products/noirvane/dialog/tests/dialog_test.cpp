@@ -644,15 +644,27 @@ TEST_F(NoirvaneDialogTest, UndoRestoresValuesAndRedoReturns) {
     EXPECT_STREQ(GetControlImageName(kNvUndoButton), "undo_off.bmp");
     EXPECT_STREQ(GetControlImageName(kNvRedoButton), "redo_grey.bmp");
 
-    // A render while the left button is held records nothing.
+    // The per-colour table travels with the step.
+    ASSERT_EQ(AllocArray(21, 5, 9, 1, 4), 1);
+    SetArrayValue(21, 0, 2, 0, 35);  // yellow brightness
+    RenderStep();
+    SetArrayValue(21, 0, 2, 0, -70);
+    RenderStep();
+    FireEvent(kNvUndoButton, EventChange, 0);
+    AfterHostRender();
+    EXPECT_EQ(GetArrayValue(21, 0, 2, 0), 35);
+    FreeArray(21);
+
+    // After an undo the next render records no step; the one after does.
     NoirvaneUndo();
-    gSkipUndoStep = 0;
     const int32_t row0 = GetArrayValue(kNvUndoArray, 19, 0, 0), row1 = GetArrayValue(kNvUndoArray, 19, 1, 0);
     SetControlValue(19, -60);
     NoirvaneRecordUndoStep();
+    EXPECT_EQ(GetArrayValue(kNvUndoArray, 19, 0, 0), row0);
+    EXPECT_EQ(GetArrayValue(kNvUndoArray, 19, 1, 0), row1);
+    NoirvaneRecordUndoStep();
     EXPECT_EQ(GetArrayValue(kNvUndoArray, 19, 0, 0), row1);
     EXPECT_EQ(GetArrayValue(kNvUndoArray, 19, 1, 0), -60);
-    EXPECT_NE(row0, -60);
   });
 }
 
