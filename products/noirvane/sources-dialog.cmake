@@ -23,6 +23,14 @@ add_custom_command(
   COMMENT "Noirvane dialog tables and language files"
   VERBATIM)
 
+# The pictures of the tool buttons, arrows and menu buttons.
+add_custom_command(
+  OUTPUT ${NV_DIALOG_GEN}/nv_pictures.rc
+  COMMAND /usr/bin/python3 ${NV_DIR}/tools/gen_pictures.py ${NV_DIALOG_GEN}
+  DEPENDS ${NV_DIR}/tools/gen_pictures.py
+  COMMENT "Noirvane tool button pictures"
+  VERBATIM)
+
 list(APPEND NV_SOURCES
   ${NV_DIR}/dialog/build_controls.cpp
   ${NV_DIR}/dialog/entry_points.cpp
@@ -32,8 +40,8 @@ list(APPEND NV_SOURCES
   ${NV_DIR}/dialog/view_tools.cpp
   ${NV_DIALOG_GEN}/nv_control_table.cpp
   ${NV_DIALOG_GEN}/nv_builtin_texts.cpp)
-list(APPEND NV_RESOURCES ${NV_DIALOG_GEN}/nv_language.rc)
-list(APPEND NV_GENERATED_DEPS ${NV_DIALOG_GEN}/nv_language.rc)
+list(APPEND NV_RESOURCES ${NV_DIALOG_GEN}/nv_language.rc ${NV_DIALOG_GEN}/nv_pictures.rc)
+list(APPEND NV_GENERATED_DEPS ${NV_DIALOG_GEN}/nv_language.rc ${NV_DIALOG_GEN}/nv_pictures.rc)
 
 # The dialog tests: the framework's own resources (dialog template, cursor,
 # icon) are compiled into the test program once, here.

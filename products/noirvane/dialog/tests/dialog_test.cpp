@@ -431,6 +431,26 @@ TEST_F(NoirvaneControlsTest, DamagedLanguageFilesFallBackPerId) {
   EXPECT_EQ(std::string(NoirvaneHelpText(20)), NvBuiltinText(kLanguageEnglish, LanguageLongTexts, 20));
 }
 
+// Every picture the table and the tools name is a bitmap of the module.
+TEST_F(NoirvaneControlsTest, EveryPictureIsAResource) {
+  std::set<std::string> names = {"buttonmenu_simple2.bmp", "arrow_right.bmp", "undo_off.bmp", "undo_grey.bmp",
+                                 "redo_off.bmp", "redo_grey.bmp", "hand_off.bmp", "eyedropper_on.bmp",
+                                 "eyedropper_grey.bmp", "eyedropper2_on.bmp", "eyedropper2_grey.bmp"};
+  for (int32_t i = 0; i < kNvControlRowCount; ++i)
+    if (kNvControlRows[i].image[0]) names.insert(kNvControlRows[i].image);
+  EXPECT_GE(names.size(), 20u);
+  for (const std::string& name : names) {
+    HBITMAP b = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), name.c_str(), IMAGE_BITMAP, 0, 0, 0));
+    EXPECT_NE(b, nullptr) << name;
+    BITMAP info{};
+    if (b) {
+      GetObjectA(b, sizeof info, &info);
+      EXPECT_GE(info.bmWidth, 20) << name;
+      DeleteObject(b);
+    }
+  }
+}
+
 TEST_F(NoirvaneControlsTest, EyedropperTargetsOpenTheirGroups) {
   struct Case {
     int32_t target, group;
