@@ -55,7 +55,7 @@ enum NoirvaneMode : int32_t { NvEasyMode = 0, NvQuickEditMode = 1, NvPhotography
 int32_t NoirvaneBuildControls(FilterContext* context);
 // The dialog's start: the language texts of the chosen language (combo 338).
 int32_t NoirvaneStartDialog(FilterContext* context);
-// Events the dialog itself answers: the language combo.
+// Events the dialog itself answers: the hover help, the language combo, undo and redo.
 int32_t NoirvaneHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previousValue);
 // The product's entry points for SetProductEntryPoints. The render entries
 // forward to the render pipeline when the product has it (none answer 0), and

@@ -48,3 +48,7 @@ const char* NoirvaneLongText(int32_t id);
 const char* NoirvaneShortText(int32_t id);
 // The hover help of a control: its help text, or message 400 when it has none.
 const char* NoirvaneHelpText(int32_t ctl);
+// What the help box shows for a control under the mouse: the help of the
+// control (the Easy-mode combos, their links and the colour slots share one),
+// with the hint on resetting for sliders and tabs. out holds 512 characters.
+void NoirvaneHoverHelp(int32_t ctl, char* out, size_t size);

@@ -61,6 +61,15 @@ int32_t NoirvaneStartDialog(FilterContext*) {
 }
 
 int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t) {
+  if (eventCode == EventMouseEnter && control != kCtlPreview) {
+    if (!GetControlValue(kNvHelpUpdates)) return 0;
+    if (GetControlValue(kNvModeCombo) == NvEasyMode && control == kNvMainTab) return 1;
+    char help[512];
+    NoirvaneHoverHelp(control, help, sizeof help);
+    SetControlText(kNvHelpBox, help);
+    RedrawControl(kNvHelpUpdates, 0);
+    return 1;
+  }
   if (eventCode != EventChange) return 0;
   switch (control) {
     case kNvLanguageCombo:

@@ -5,6 +5,8 @@
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "framework/Language.h"
 #include "framework/Threads.h"
+#include "framework/Skins.h"
+#include "framework/ParameterBlock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +51,18 @@ void ToLines(const char* text, bool breaks, char* out, size_t size) {
   out[n] = 0;
 }
 
+// Combo labels from the short texts.
+constexpr struct {
+  int32_t ctl, shortText;
+} kComboLabels[] = {{0, 40},   {358, 41}, {270, 46}, {227, 43}, {75, 44},  {1, 45},
+                    {159, 46}, {322, 47}, {338, 48}, {283, 49}, {378, 50}, {381, 51}};
+
+void SetTextKeepingSheet(int32_t ctl, const char* text) {
+  const int32_t sheet = GetControlValue(ctl);
+  SetControlText(ctl, text);
+  if (GetControlClass(ctl) == ClassTab) SetControlValue(ctl, sheet);  // a tab keeps its sheet
+}
+
 // The control texts the loaded file lacked: the built-in text of the language.
 void RestoreMissingControlTexts(int32_t language, const std::vector<bool>& present) {
   const NvTextTable& table = kNvBuiltinTexts[language][LanguageControls];
@@ -57,14 +71,25 @@ void RestoreMissingControlTexts(int32_t language, const std::vector<bool>& prese
     const int32_t id = table.entries[i].id;
     if (id >= kControlCount || present[size_t(id)] || !NvFindControlRow(id)) continue;
     ToLines(table.entries[i].text, true, text, sizeof text);
-    const int32_t sheet = GetControlValue(id);
-    SetControlText(id, text);
-    if (GetControlClass(id) == ClassTab) SetControlValue(id, sheet);  // a tab keeps its sheet
+    SetTextKeepingSheet(id, text);
   }
 }
 
 // Texts Noirvane composes itself after every language load.
 void ApplyComposedTexts() {
+#if !VM_PLUGIN_BUILD
+  // The standalone program's menu bar starts with the shell's File menu.
+  if (NoirvaneShortText(64)[0]) SetControlText(kNvMenuBar, NoirvaneShortText(64));
+#endif
+  const int32_t mode = GetControlValue(kNvModeCombo);
+  if (mode == NvEasyMode && NoirvaneShortText(0)[0]) SetTextKeepingSheet(kNvMainTab, NoirvaneShortText(0));
+  if (mode == NvAdvancedPlusMode && NoirvaneShortText(4)[0]) SetTextKeepingSheet(kNvMainTab, NoirvaneShortText(4));
+  for (const auto& l : kComboLabels)
+    if (NoirvaneShortText(l.shortText)[0]) SetControlLabel(l.ctl, NoirvaneShortText(l.shortText));
+  if (!(AreThemesActive() && GetWindowsVersion() >= 11)) {
+    if (HWND w = gParams->controls[kNvMaskPages].window)
+      SendMessageA(w, LB_SETCOLUMNWIDTH, WPARAM(DluToPixelsX(48)), 0);
+  }
   NoirvaneFillCategoryLists(kNvFirstEasyCombo);
   NoirvaneFillCategoryList(kNvCategoryFilter);
   const int32_t cpus = GetCpuCount();
@@ -132,6 +157,19 @@ const char* NoirvaneShortText(int32_t id) { return TableText(kNvShortTextArray, 
 const char* NoirvaneHelpText(int32_t ctl) {
   const char* text = ctl >= 0 && ctl < kControlCount ? NoirvaneLongText(ctl) : "";
   return text[0] ? text : NoirvaneLongText(kNvNoHelpMessage);
+}
+
+void NoirvaneHoverHelp(int32_t ctl, char* out, size_t size) {
+  if (!out || size == 0) return;
+  int32_t id = ctl;
+  if (ctl >= 170 && ctl <= 182) id = 170;
+  else if (ctl >= 189 && ctl <= 200) id = 189;
+  else if (ctl >= 150 && ctl <= 158) id = 150;
+  const int32_t cls = GetControlClass(ctl);
+  const char* hint = cls == ClassSlider ? NoirvaneLongText(409)
+                     : cls == ClassTab && ctl != kNvPreviewSets ? NoirvaneLongText(412)
+                                                                 : "";
+  std::snprintf(out, size, "%s%s%s", NoirvaneHelpText(id), hint[0] ? " " : "", hint);
 }
 
 // ---- category lists ----

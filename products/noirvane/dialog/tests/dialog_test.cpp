@@ -37,8 +37,11 @@ int32_t GreyRender(FilterContext* c) {
   return 0;
 }
 
-// The standalone shell gives Cancel and OK texts of its own (Exit, Save As).
-bool IsShellRelabelled(int32_t ctl) { return !VM_PLUGIN_BUILD && (ctl == kCtlCancel || ctl == kCtlOk); }
+// The standalone shell gives Cancel and OK texts of its own (Exit, Save As),
+// and its menu bar a File menu in front.
+bool IsShellRelabelled(int32_t ctl) {
+  return !VM_PLUGIN_BUILD && (ctl == kCtlCancel || ctl == kCtlOk || ctl == kNvMenuBar);
+}
 
 bool VistaThemes() { return AreThemesActive() && GetWindowsVersion() >= 11; }
 
@@ -688,6 +691,36 @@ TEST_F(NoirvaneDialogTest, UndoRestoresValuesAndRedoReturns) {
   });
 }
 
+TEST_F(NoirvaneDialogTest, HoverShowsTheHelpOfTheControl) {
+  DialogRun::Run([] {
+    struct Case {
+      int32_t ctl;
+      std::string expected;
+    };
+    const std::string slider = std::string(" ") + NoirvaneLongText(409), tab = std::string(" ") + NoirvaneLongText(412);
+    const Case cases[] = {
+        {19, std::string(NoirvaneLongText(19)) + slider},
+        {270, NoirvaneLongText(270)},
+        {175, NoirvaneLongText(170)},                       // every Easy-mode combo
+        {195, NoirvaneLongText(189)},                       // every "More..." link
+        {157, NoirvaneLongText(150)},                       // every colour slot
+        {151, NoirvaneLongText(150)},
+        {kNvMainTab, std::string(NoirvaneLongText(310)) + tab},
+        {kNvPreviewSets, NoirvaneLongText(141)},            // the preview sets get no hint
+        {317, NoirvaneLongText(400)},                       // no help of its own
+    };
+    for (const Case& c : cases) {
+      FireEvent(c.ctl, EventMouseEnter, 0);
+      EXPECT_EQ(std::string(GetControlText(kNvHelpBox)), c.expected) << c.ctl;
+    }
+    EXPECT_NE(std::string(NoirvaneLongText(409)), "");
+    // With the check box off the text stays.
+    SetControlValue(kNvHelpUpdates, 0);
+    FireEvent(20, EventMouseEnter, 0);
+    EXPECT_EQ(std::string(GetControlText(kNvHelpBox)), NoirvaneLongText(400));
+  });
+}
+
 TEST_F(NoirvaneDialogTest, LanguageSwitchChangesEveryShownText) {
   DialogRun::Run([] {
     auto expectLanguage = [](int32_t language) {
@@ -775,6 +808,7 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
     SetSheet(kNvMainTab, 3);
     SetSheet(kNvMainPages, 0);
     SetSheet(kNvSideTab, 0);
+    FireEvent(20, EventMouseEnter, 0);  // the help box with the German help of a slider
     shoot("german_main");
   });
 }
