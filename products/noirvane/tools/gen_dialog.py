@@ -38,9 +38,9 @@ class DataError(Exception):
     pass
 
 
-def parse_ids(spec):
+def parse_ids(ranges):
     ids = []
-    for part in spec.split():
+    for part in ranges.split():
         a, _, b = part.partition('-')
         ids.extend(range(int(a), int(b or a) + 1))
     return ids
