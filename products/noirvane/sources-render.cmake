@@ -1,0 +1,16 @@
+# Render area: the effect worker and its stages, the render entry points, the
+# tiled histogram equalisation and the aging noise.
+set(NV_RENDER_DIR ${CMAKE_CURRENT_LIST_DIR}/render)
+list(APPEND NV_SOURCES
+  ${NV_RENDER_DIR}/state.cpp
+  ${NV_RENDER_DIR}/render_shared.cpp
+  ${NV_RENDER_DIR}/effect_worker.cpp
+  ${NV_RENDER_DIR}/equalize.cpp
+  ${NV_RENDER_DIR}/aging_texture.cpp
+  ${NV_RENDER_DIR}/tonal_looks.cpp)
+list(APPEND NV_SOURCES ${NV_RENDER_DIR}/render.cpp)
+list(APPEND NV_TESTS ${NV_RENDER_DIR}/tests/render_test.cpp)
+vm_native_path(nv_portrait ${NV_RENDER_DIR}/tests/data/portrait.ppm)
+set_source_files_properties(${NV_RENDER_DIR}/tests/render_test.cpp PROPERTIES
+  COMPILE_DEFINITIONS "VM_NV_PORTRAIT=\"${nv_portrait}\"")
+
