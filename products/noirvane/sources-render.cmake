@@ -14,3 +14,11 @@ vm_native_path(nv_portrait ${NV_RENDER_DIR}/tests/data/portrait.ppm)
 set_source_files_properties(${NV_RENDER_DIR}/tests/render_test.cpp PROPERTIES
   COMPILE_DEFINITIONS "VM_NV_PORTRAIT=\"${nv_portrait}\"")
 
+# Each stage against an independent numpy transcription of its formulas: a
+# driver renders the cases, the script computes and compares.
+add_executable(noirvane_formula_driver ${NV_RENDER_DIR}/tests/nv_formula_driver.cpp)
+target_link_libraries(noirvane_formula_driver PRIVATE noirvane_core_standalone)
+add_test(NAME noirvane_formulas
+         COMMAND /usr/bin/python3 ${NV_RENDER_DIR}/tests/check_formulas.py
+                 ${CMAKE_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:noirvane_formula_driver>)
+set_tests_properties(noirvane_formulas PROPERTIES LABELS "crosscheck;${VM_LANE}" TIMEOUT 300)
