@@ -81,6 +81,14 @@ def result(base, shape, bits, suffix="", planes=3):
     return v.reshape(shape[0], shape[1], -1)
 
 
+def changed(name, want, before):
+    """A stage case must change the image, or it checks nothing."""
+    share = np.count_nonzero(want != before) / want.size
+    if share < 0.01:
+        print(f"FAIL {name}: the stage changes only {share:.2%} of the values")
+        failures.append(name + " (no effect)")
+
+
 def check(name, got, want, tol_fraction=0.0):
     if got is None:
         print(f"FAIL {name}: no output")
@@ -250,6 +258,55 @@ def convert(img, bits, V):
         g = g + td(q * mx + (255 - q) * mn, 255) - td(mx + mn, 2)
     g = clamp(g, M)
     return np.stack([g, g, g], axis=-1)
+
+
+def hue_int(r, g, b):
+    """Hue of 8-bit colours by the integer conversion (full turn 255)."""
+    mx = np.maximum(np.maximum(r, g), b)
+    mn = np.minimum(np.minimum(r, g), b)
+    d = mx - mn
+    dd = np.where(d == 0, 1, d)
+    h = np.where(r == mx, td((g - b) * 255, dd),
+                 np.where(g != mx, td((r - g) * 255, dd) + 4 * 255, td((b - r) * 255, dd) + 2 * 255))
+    h = td(h, 6)
+    h = np.where(h < 0, h + 255, h)
+    return np.where(d == 0, 0, h)
+
+
+def colour_key(c, img, bits, V, rows):
+    """Selective colour keys (no brightness or contrast rows), then the intensity."""
+    D = Depth(bits)
+    r8, g8, b8 = (td(img[..., i], D.S) for i in range(3))
+    H = hue_int(r8, g8, b8)
+    grey = c[..., 0].copy()
+    c = c.copy()
+    for i, (key, tol, rng_, vec) in rows.items():
+        T = int(np.clip(tol + V(40), 0, 90))
+        if i == 8:
+            d = np.abs(g8 - b8) + np.abs(r8 - b8) + np.abs(r8 - g8)
+            w = td(np.where(d >= 256, 0, 255 - d) * (100 - T) + np.where(4 * d >= 256, 0, 255 - 4 * d) * T, 100)
+        else:
+            a, b, cc, e = rng_
+            rising = (H >= a) & (H <= b)
+            w = np.full(H.shape, -1, np.int64)
+            w = np.where(rising, td((H - a) * 255, b - a), w)
+            if b < cc:
+                w = np.where(~rising & (b < H) & (H < cc), 255, w)
+            if b > cc:
+                w = np.where(~rising & ((H > b) | (H < cc)), 255, w)
+            rest = (w == -1)
+            skip = rest & (((b <= cc) & (H < cc)) | (H > e))
+            w = np.where(rest & ~skip, td((cc - H) * 255, e - cc) + 255, w)
+            w = np.where(skip | (w < 1), 0, w)
+            w = np.where(w > 0, td(td(vec[0] * r8 + vec[1] * g8 + vec[2] * b8, 101 - T) * w, 255), 0)
+        w = w[..., None]
+        x = td((255 - 4 * w) * c + 4 * w * img, 255)
+        c = np.where(w > 0, td(x * key + (255 - key) * c, 255), c)
+    I = V(97)
+    if I:
+        g = grey[..., None]
+        c = np.broadcast_to(g, c.shape).copy() if I == -100 else td((I + 100) * c - I * g, 100)
+    return clamp(c, D.M)
 
 
 def lab(c, bits, V):
@@ -474,6 +531,36 @@ def diffusion_glow(a10, a11, a13, img, bits, V):
     return c
 
 
+def bump(i):
+    i = np.clip(i, 0, 255)
+    return np.maximum(0, np.trunc(np.sqrt(i / 512.0) * 255.0 - i).astype(np.int64))
+
+
+def grain(c, a12, bits, V):
+    """Grain from the noise field alone (size 20 and above), weighted and blended, in a one-pass render."""
+    D = Depth(bits)
+    M, H = D.M, D.H
+    I, Q = V(70), V(134)
+    div = 1 if bits == 16 else 128
+    an = td(td(a12, div) - H, 1) * I
+    an = td(an, 200)
+    if Q == 0:
+        n = np.repeat(an[..., :1], 3, axis=-1)
+    elif Q == 100:
+        n = an[..., :3]
+    else:
+        n = td(Q * an[..., 1:4] + (100 - Q) * an[..., :1], 100)
+    if V(72) or V(73) or V(74):
+        L = td(587 * c[..., 1] + 299 * c[..., 0] + 114 * c[..., 2], 1000)[..., None]
+        Ls = td(L, D.S)
+        k = np.where(L < H, V(73), V(72))
+        j = np.where(L < H, Ls, 255 - Ls)
+        nB = td(n * td((k + 100) * bump(j), 50), 52)
+        nM = td(n * td((V(74) + 100) * td(bump(191 - Ls) + bump(Ls - 64), 2), 50), 52)
+        n = np.where(np.abs(nM) > np.abs(nB), nM, nB)
+    return clamp(np.where(c >= H, M - td(2 * (M - c) * (M - H - n), M), td(2 * (n + H) * c, M)), M)
+
+
 def glow_source(img, bits, V):
     D = Depth(bits)
     L = td(715 * img[..., 1] + 213 * img[..., 0] + 72 * img[..., 2], 1000)
@@ -656,6 +743,18 @@ LATER = [
     ("diffusion and glow", {270: 2, 30: 50, 31: 5, 3: 50, 121: 100, 122: 3, 33: 150, 32: 90, 235: -60,
                             120: 0x40C0FF}),
 ]
+# row: (key, tolerance, hue range a, b, c, e, colour vector)
+KEYS = [
+    ("colour key red", {270: 2}, {0: (255, 10, (0, 10, 20, 40), (100, 0, 0))}),
+    ("colour key blue wide", {270: 3, 40: 30}, {5: (200, 0, (130, 150, 180, 200), (0, 40, 100))}),
+    ("colour key wrapping with intensity", {270: 2, 97: 50}, {6: (255, 20, (200, 220, 10, 30), (70, 0, 70))}),
+    ("grey key", {270: 4, 97: -40}, {8: (180, 40, (0, 0, 0, 0), (0, 0, 0))}),
+]
+GRAINS = [
+    ("grain mono", {270: 2, 70: 100, 71: 30}),
+    ("grain colour", {270: 2, 70: 200, 71: 25, 134: 100}),
+    ("grain half colour weighted", {270: 2, 70: 150, 71: 40, 134: 40, 72: 50, 73: -30, 74: 20}),
+]
 EQUALIZE = [
     ("noirvane's call", (80, 255, 255, 255, 100, 0, 0)),
     ("clipped", (60, 255, 30, 0, 100, 0, 0)),
@@ -701,6 +800,21 @@ def main():
             V = v_of(values)
             lines.append(job(f"{tag} {name}", img, bits, values))
             expected.append((f"{tag} {name}", frame(convert(img, bits, V), bits, V), 0.0))
+        for name, values, rows in KEYS:
+            V = v_of(values)
+            arrays = {}
+            for i, (key, tol, rng_, vec) in rows.items():
+                arrays[(21, i, 2)] = key
+                arrays[(21, i, 4)] = tol
+                for j in range(4):
+                    arrays[(19, i, j)] = rng_[j]
+                for j in range(3):
+                    arrays[(19, i, 4 + j)] = vec[j]
+            lines.append(job(f"{tag} {name}", img, bits, values, arrays))
+            expected.append((f"{tag} {name}", colour_key(convert(img, bits, V), img, bits, V, rows), 0.0))
+        for name, values in GRAINS:
+            lines.append(job(f"{tag} {name}", img, bits, values))
+            expected.append((f"{tag} {name}", "grain", 0.0))
         for name, values in LATER:
             lines.append(job(f"{tag} {name}", img, bits, values))
             expected.append((f"{tag} {name}", None, 0.0))
@@ -729,8 +843,15 @@ def main():
     later = {name: values for name, values in LATER}
     for (name, img, bits, values, base), (ename, want, tol) in zip(jobs, expected):
         got = result(base, img.shape, bits)
+        if isinstance(want, str):
+            V = v_of(values)
+            a12 = result(base, img.shape, 16, ".a12")
+            check(name, got, grain(convert(img, bits, V), a12, bits, V))
+            continue
         if want is not None:
             check(name, got, want, tol)
+            if not any(name.endswith(" " + c[0]) for c in CONVERSIONS):
+                changed(name, want, convert(img, bits, v_of(values)))
             continue
         V = v_of(values)
         kind = name.split("-bit ", 1)[1]

@@ -2,8 +2,8 @@
 //   render NAME W H BITS IN OUT THREADS [control=value ...] [a21:i:j=value ...] [a19:i:j=value ...]
 //   equalize W H DEPTH TILES STRENGTH CLIP LEVELS BLEND BRIGHTEN DARKEN IN OUT
 // Images are raw RGB (1 or 2 bytes per value, little endian). After a render
-// the intermediate arrays 10, 11, 13 and 17, when present, are written beside
-// OUT with the suffixes .a10, .a11, .a13, .a17.
+// the intermediate arrays 10, 11, 12, 13 and 17, when present, are written
+// beside OUT with the suffixes .a10, .a11, .a12, .a13, .a17.
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 
 #include <cstdio>
@@ -72,7 +72,7 @@ int RunRender(std::istringstream& in) {
   }
   const Image out = Render(im, threads);
   if (!WriteRaw(outPath, out.px.data(), out.px.size(), im.sixteen ? 2 : 1)) return 1;
-  for (int32_t slot : {10, 11, 13, 17}) DumpArray(slot, outPath + ".a" + std::to_string(slot));
+  for (int32_t slot : {10, 11, 12, 13, 17}) DumpArray(slot, outPath + ".a" + std::to_string(slot));
   return 0;
 }
 
