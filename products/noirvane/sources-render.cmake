@@ -22,3 +22,9 @@ add_test(NAME noirvane_formulas
          COMMAND /usr/bin/python3 ${NV_RENDER_DIR}/tests/check_formulas.py
                  ${CMAKE_SOURCE_DIR}/scripts/wine-run $<TARGET_FILE:noirvane_formula_driver>)
 set_tests_properties(noirvane_formulas PROPERTIES LABELS "crosscheck;${VM_LANE}" TIMEOUT 300)
+
+# The render's benchmark (scripts/bench noirvane; never a test).
+add_executable(noirvane_bench ${CMAKE_CURRENT_LIST_DIR}/bench/nv_bench.cpp)
+target_link_libraries(noirvane_bench PRIVATE noirvane_core_standalone)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/bench/nv_bench.cpp PROPERTIES
+  COMPILE_DEFINITIONS "VM_NV_PORTRAIT=\"${nv_portrait}\"")

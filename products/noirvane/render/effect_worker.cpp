@@ -150,7 +150,7 @@ struct Setup {
   bool vignetteOn = false, vignetteInvert = false;
   Gradient vignette;
   int32_t vignetteShape = 0;
-  double vignetteE = 2.0, vignetteK = 1.0;
+  double vignetteE = 2.0, vignetteK = 1.0, vignetteAspectE = 1.0;
   bool viewMask = false, viewBrush = false;
 
   // conversion
@@ -289,6 +289,7 @@ void Setup::Build(const FilterContext& k) {
   if (vignetteShape > 0)
     vignetteE = vignetteShape < 90 ? vignetteShape * 6.0 / 90.0 + 2.0 : (vignetteShape - 90) * 8.0 / 10.0 + 8.0;
   vignetteK = (vignetteShape + 100) / 100.0;
+  vignetteAspectE = wideImage ? std::pow(double(h) / double(w), vignetteE) : std::pow(double(w) / double(h), vignetteE);
   const uint32_t vc = uint32_t(v(119));
   vignetteColour[0] = Red(vc) * S, vignetteColour[1] = Green(vc) * S, vignetteColour[2] = Blue(vc) * S;
 
@@ -573,8 +574,15 @@ struct Worker {
     double r;
     if (s.vignetteShape > 0) {
       const double E = s.vignetteE;
-      r = wideImage ? std::pow(std::pow(std::fabs(b), E) * std::pow(h / w, E) + std::pow(std::fabs(a), E), 1.0 / E)
-                    : std::pow(std::pow(std::fabs(a), E) * std::pow(w / h, E) + std::pow(std::fabs(b), E), 1.0 / E);
+      // The E-norm lies between the largest component and the components'
+      // sum: inside the radius and beyond the falloff the value is known
+      // without the powers.
+      const double u = wideImage ? std::fabs(b) * (h / w) : std::fabs(a) * (w / h);
+      const double t = wideImage ? std::fabs(a) : std::fabs(b);
+      if (u + t <= g.p0) return s.vignetteInvert ? 0 : 255;
+      if (std::max(u, t) >= double(g.p0) + g.W) return s.vignetteInvert ? 255 : 0;
+      r = wideImage ? std::pow(std::pow(std::fabs(b), E) * s.vignetteAspectE + std::pow(std::fabs(a), E), 1.0 / E)
+                    : std::pow(std::pow(std::fabs(a), E) * s.vignetteAspectE + std::pow(std::fabs(b), E), 1.0 / E);
     } else {
       const double kk = s.vignetteK;
       const double r2 = wideImage ? b * b * (((h / w) * (h / w) - 1) * kk + 1) + a * a

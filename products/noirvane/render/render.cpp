@@ -95,9 +95,11 @@ void FillIdentity(int32_t slot, int32_t row, int32_t M) {
 bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high) {
   const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
   if (xs < 1 || ys < 1) return false;
+  if (GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return false;
+  const uint16_t* data = static_cast<const uint16_t*>(GetArrayPointer(slot));
+  const int32_t planes = GetArrayDim(slot, 2);
   std::vector<uint32_t> bins(32769, 0);
-  for (int32_t y = 0; y < ys; ++y)
-    for (int32_t x = 0; x < xs; ++x) ++bins[std::min(32768, std::max(0, GetArrayValue(slot, x, y, 0)))];
+  for (int64_t i = 0, n = int64_t(xs) * ys; i < n; ++i) ++bins[std::min<int32_t>(32768, data[i * planes])];
   int64_t t = int64_t(xs) * ys / 200;
   if (t == 0) t = 1;
   int64_t sum = 0;
@@ -200,6 +202,45 @@ void BuildGrain(const FilterContext& c, int32_t z, int32_t multi) {
   if (PlaneLevels(12, &low, &high)) StretchThreaded(12, low, high, multi);
 }
 
+// The frame's zone mask (array 29), rows shared among the threads.
+struct FrameZones {
+  int32_t outer[4], border[4], inner[4];
+  double k[3];
+  int32_t e[3];
+  bool edges, on[3];
+  int32_t planes;
+};
+FrameZones sFrameZones;
+
+int32_t FrameZoneRows(int32_t t) {
+  const FilterContext& c = gContext;
+  const FrameZones& z = sFrameZones;
+  const int32_t n = std::max(gThreadCount, 1), w = c.renderRight - c.renderLeft;
+  uint16_t* mask = static_cast<uint16_t*>(GetArrayPointer(29));
+  const uint8_t* pattern = static_cast<const uint8_t*>(GetArrayPointer(27));
+  if (!mask || (z.edges && !pattern)) return 1;
+  auto outside = [](const int32_t* r, int32_t x, int32_t y, int32_t d) {
+    return x < r[0] - d || y < r[1] - d || x > r[2] + d || y > r[3] + d;
+  };
+  for (int32_t y = c.renderTop + t; y < c.renderBottom; y += n)
+    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
+      const int64_t at = int64_t(y - c.renderTop) * w + (x - c.renderLeft);
+      int32_t disp[3] = {0, 0, 0};
+      if (z.edges) {
+        const int32_t d = pattern[at] - 128;
+        for (int32_t i = 0; i < 3; ++i)
+          if (z.e[i]) disp[i] = int32_t(d * z.k[i]);
+      }
+      uint16_t a = 0, p = 32768;
+      if (z.on[0] && outside(z.outer, x, y, disp[0])) a = 0, p = 0;
+      else if (z.on[1] && outside(z.border, x, y, disp[1])) a = 32768, p = 0;
+      else if (z.on[2] && outside(z.inner, x, y, disp[2])) a = 0, p = 0;
+      mask[at * z.planes] = a;
+      if (z.planes == 2) mask[at * z.planes + 1] = p;
+    }
+  return 1;
+}
+
 int32_t SofteningEnd(int32_t r) {
   if (r <= 20) return (10 - r) * 2;
   if (r < 80) return -r;
@@ -239,27 +280,16 @@ void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
   const int32_t outer[4] = {o, o, c.passWidth - o - 1, c.passHeight - o - 1};
   const int32_t border[4] = {outer[0] + b, outer[1] + b, outer[2] - b, outer[3] - b};
   const int32_t inner[4] = {border[0] + n, border[1] + n, border[2] - n, border[3] - n};
-  auto outside = [](const int32_t* r, int32_t x, int32_t y, int32_t d) {
-    return x < r[0] - d || y < r[1] - d || x > r[2] + d || y > r[3] + d;
-  };
-  uint16_t* mask = static_cast<uint16_t*>(GetArrayPointer(29));
-  const int32_t planes = borderOnly ? 1 : 2;
-  for (int32_t y = c.renderTop; y < c.renderBottom; ++y)
-    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
-      int32_t disp[3] = {0, 0, 0};
-      if (edges) {
-        const int32_t d = GetArrayValue(27, x - c.renderLeft, y - c.renderTop, 0) - 128;
-        for (int32_t i = 0; i < 3; ++i)
-          if (e[i]) disp[i] = int32_t(d * k[i]);
-      }
-      uint16_t a = 0, p = 32768;
-      if (Value(c, 66) && outside(outer, x, y, disp[0])) a = 0, p = 0;
-      else if (Value(c, 69) && outside(border, x, y, disp[1])) a = 32768, p = 0;
-      else if (Value(c, 65) && outside(inner, x, y, disp[2])) a = 0, p = 0;
-      const int64_t i = (int64_t(y - c.renderTop) * w + (x - c.renderLeft)) * planes;
-      mask[i] = a;
-      if (planes == 2) mask[i + 1] = p;
-    }
+  FrameZones& zones = sFrameZones;
+  zones = FrameZones{};
+  std::copy(outer, outer + 4, zones.outer);
+  std::copy(border, border + 4, zones.border);
+  std::copy(inner, inner + 4, zones.inner);
+  for (int32_t i = 0; i < 3; ++i) zones.k[i] = k[i], zones.e[i] = e[i];
+  zones.edges = edges;
+  zones.on[0] = Value(c, 66) != 0, zones.on[1] = Value(c, 69) != 0, zones.on[2] = Value(c, 65) != 0;
+  zones.planes = borderOnly ? 1 : 2;
+  RunThreaded(FrameZoneRows, multi, 0);
   if (Value(c, 282) > -100) {
     const int32_t r = Value(c, 281), s = Value(c, 282);
     BlurThreaded(29, int32_t(std::floor((2.0 * m0 / 500.0 * r + z) / (2.0 * z))), multi, 1);

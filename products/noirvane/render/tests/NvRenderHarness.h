@@ -147,13 +147,13 @@ inline Image To16(const Image& im, bool fine = true) {
   return out;
 }
 
-// Settings with every stage family on.
+// Settings with every stage family on (mono grain, as on a black-and-white print).
 inline void HeavySetup() {
   Set(270, 2), Set(232, 20), Set(24, 60), Set(56, 30), Set(233, 10);
   Set(19, 20), Set(20, 40), Set(25, 30), Set(44, 60), Set(45, 30);
   Set(21, 60), Set(23, 40), Set(76, 50), Set(291, 20), Set(292, 10);
   Set(30, 60), Set(31, 12), Set(3, 40), Set(121, 50), Set(122, 10), Set(32, 60), Set(33, 230);
-  Set(70, 80), Set(71, 12), Set(134, 30), Set(72, 20);
+  Set(70, 80), Set(71, 12), Set(72, 20);
   Set(28, 70), Set(93, 150), Set(94, 120), Set(95, 40);
   Set(166, 40), Set(298, 0), Set(300, 7);
   Set(110, 100), Set(66, 60), Set(69, 40), Set(65, 30);
