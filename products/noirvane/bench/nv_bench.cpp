@@ -15,6 +15,14 @@ using namespace nvtest;
 
 namespace {
 
+// Processor time of the whole process, milliseconds.
+double CpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
 double Now() {
   LARGE_INTEGER t, f;
   QueryPerformanceCounter(&t);
@@ -38,6 +46,10 @@ Image MakeImage(int32_t w, int32_t h, bool sixteen) {
   return im;
 }
 
+// Processors' worth of time the process got during the best round (a busy
+// machine gives the threads less than their count).
+double sLastCpuShare = 0;
+
 // Loads the image into arrays 95 and 96 once; each timed round renders anew.
 double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, bool preview) {
   Begin();
@@ -54,9 +66,13 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   }
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
-    const double t0 = Now();
+    const double t0 = Now(), c0 = CpuMs();
     NoirvaneRender(&gContext);
-    best = std::min(best, Now() - t0);
+    const double wall = Now() - t0;
+    if (wall < best) {
+      best = wall;
+      sLastCpuShare = (CpuMs() - c0) / wall;
+    }
   }
   SetCpuCountOverride(0);
   return best;
@@ -64,7 +80,7 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
 
 }  // namespace
 
-// One stage family at a time on one thread (where the time goes).
+// One stage family at a time on one thread and on all (where the time goes).
 void TimeStages(int32_t rounds) {
   struct Family {
     const char* name;
@@ -78,7 +94,7 @@ void TimeStages(int32_t rounds) {
       {"dynamic contrast", {{270, 2}, {76, 50}, {291, 20}, {292, 10}}},
       {"diffusion", {{270, 2}, {30, 60}, {31, 12}, {3, 40}}},
       {"glow", {{270, 2}, {121, 50}, {122, 10}, {32, 60}, {33, 230}}},
-      {"grain", {{270, 2}, {70, 80}, {71, 12}, {134, 30}, {72, 20}}},
+      {"grain", {{270, 2}, {70, 80}, {71, 12}, {72, 20}}},
       {"grain mono size 0", {{270, 2}, {70, 80}}},
       {"grain colour size 0", {{270, 2}, {70, 80}, {134, 30}}},
       {"grain colour size 30", {{270, 2}, {70, 80}, {71, 30}, {134, 30}}},
@@ -87,21 +103,27 @@ void TimeStages(int32_t rounds) {
       {"frame", {{270, 2}, {110, 100}, {66, 60}, {69, 40}, {65, 30}}},
       {"fades", {{270, 2}, {101, -20}, {205, 10}}},
   };
-  const Image im = MakeImage(1000, 700, false);
+  const Image im = MakeImage(3000, 2000, false);
+  const int32_t cores = GetCpuCount();
   for (const Family& f : families) {
-    Begin();
-    for (const auto& [k, v] : f.values) Set(k, v);
-    SetCpuCountOverride(1);
-    Set(329, 1);
-    SetImage(im);
-    double best = 1e30;
-    for (int32_t r = 0; r < rounds; ++r) {
-      const double t0 = Now();
-      NoirvaneRender(&gContext);
-      best = std::min(best, Now() - t0);
+    double ms[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t threads = k == 0 ? 1 : cores;
+      Begin();
+      for (const auto& [key, v] : f.values) Set(key, v);
+      SetCpuCountOverride(threads);
+      Set(329, threads > 1 ? 0 : 1);
+      SetImage(im);
+      double best = 1e30;
+      for (int32_t r = 0; r < rounds; ++r) {
+        const double t0 = Now();
+        NoirvaneRender(&gContext);
+        best = std::min(best, Now() - t0);
+      }
+      SetCpuCountOverride(0);
+      ms[k] = best;
     }
-    SetCpuCountOverride(0);
-    std::printf("  %-24s %7.1f ms (1000 x 700, 8-bit, 1 thread)\n", f.name, best);
+    std::printf("  %-24s %8.1f ms on 1 thread, %7.1f ms on %d (3000 x 2000, 8-bit)\n", f.name, ms[0], ms[1], cores);
   }
 }
 
@@ -124,15 +146,17 @@ int main(int argc, char** argv) {
       for (int32_t n : counts) {
         const double ms = TimeRender(im, heavy, n, rounds, false);
         if (n == 1) single = ms;
-        std::printf("  %2d-bit %-7s %2d threads: %8.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8,
-                    heavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 6.4);
+        std::printf("  %2d-bit %-7s %2d threads: %8.1f ms  speed-up %5.2f (target %.1f), processors used %.1f\n",
+                    sixteen ? 16 : 8, heavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 6.4,
+                    sLastCpuShare);
       }
     }
   }
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(1000, 700, sixteen);
     const double ms = TimeRender(im, true, cores, rounds + 3, true);
-    std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads: %.1f ms (target < 100 ms)\n", sixteen ? 16 : 8, cores, ms);
+    std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads: %.1f ms (target < 100 ms), processors used %.1f\n",
+                sixteen ? 16 : 8, cores, ms, sLastCpuShare);
   }
   return 0;
 }

@@ -41,6 +41,8 @@ PassPlan MakePassPlan(const FilterContext& c);
 // The shaped frame (array 29) is in use.
 bool ShapedFrame(const FilterContext& c);
 
+// A render of the dialog's preview (not a full-size render for saving or the host).
+bool IsPreviewRender(const FilterContext& c);
 // The render skips its work (the result keeps the source's copy).
 bool PreviewSkipped(const FilterContext& c);
 

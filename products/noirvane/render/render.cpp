@@ -308,11 +308,31 @@ void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
   }
 }
 
+// The pixel-access state of the pass. In the standalone build counting the
+// source's luminance points the input at the whole source and afterwards at
+// the preview's source, which a full-size render while the dialog is shown
+// (saving) must not inherit. (The plug-in fetches the preview from the host
+// anew instead.)
+struct PassAccess {
+  void* inData;
+  int32_t left, right, top, bottom, width, height, planes, rowBytes;
+  static PassAccess Save(const FilterContext& c) {
+    return {gStuff ? gStuff->inData : nullptr, c.renderLeft, c.renderRight, c.renderTop, c.renderBottom,
+            c.passWidth, c.passHeight, c.sourcePlanes, c.sourceRowBytes};
+  }
+  void Restore(FilterContext& c) const {
+    if (gStuff) gStuff->inData = inData;
+    c.renderLeft = left, c.renderRight = right, c.renderTop = top, c.renderBottom = bottom;
+    c.passWidth = width, c.passHeight = height, c.sourcePlanes = planes, c.sourceRowBytes = rowBytes;
+  }
+};
+
 // The tonal look's match table (array 77) towards the chosen look.
-void BuildTonalLook(const FilterContext& c) {
+void BuildTonalLook(FilterContext& c) {
 #if !VM_PLUGIN_BUILD
   if (!IsImageLoaded()) return;
 #endif
+  const PassAccess access = PassAccess::Save(c);
   if (Value(c, 137) != 0) {
     const int32_t t = Value(c, 208);
     if (t >= 0 && t < 5) BuildHistogramMatchTable(5, t + 1, 77);
@@ -322,6 +342,11 @@ void BuildTonalLook(const FilterContext& c) {
     BuildHistogramMatchTable(5, kMatchNone, 77);
     SetCursor(previous);
   }
+#if !VM_PLUGIN_BUILD
+  access.Restore(c);
+#else
+  (void)access;
+#endif
 }
 
 int32_t InputChannel(const FilterContext& c, bool sixteen, int32_t x, int32_t y, int32_t ch) {
@@ -435,15 +460,9 @@ int32_t NoirvaneRender(FilterContext* context) {
     } else {
       RunOnAllThreadsEx(NoirvaneEffectWorker, multi, 0, rowTotal, 1);
     }
-    // A full-size render stopped half-way must not be taken for a result.
-    if (gAbortWorkers.load() && !gRenderingThumbnails && (!c.dialogShown || !nv::PreviewSkipped(c)) &&
-        gGlobals->result == 0) {
-      bool preview = c.dialogShown != 0;
-#if !VM_PLUGIN_BUILD
-      if (gStuff && gStuff->outData == GetArrayPointer(kArrayFullResult)) preview = false;
-#endif
-      if (!preview) RequestAbort();
-    }
+    // A full-size render stopped half-way must not be taken for a result; an
+    // aborted preview only stops (the next change renders again).
+    if (gAbortWorkers.load() && !gRenderingThumbnails && !nv::IsPreviewRender(c) && gGlobals->result == 0) RequestAbort();
   }
   SetDepthMode(savedDepth);
   if (gRenderingThumbnails) return 1;

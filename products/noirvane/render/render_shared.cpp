@@ -55,13 +55,18 @@ bool ShapedFrame(const FilterContext& c) {
          (Value(c, 66) || Value(c, 69) || Value(c, 65));
 }
 
-bool PreviewSkipped(const FilterContext& c) {
-  // "Preview" off and the live drag without instant preview stop preview renders
-  // only: a render without the dialog or a full-size one always filters.
-  if (!c.dialogShown || gRenderingThumbnails) return false;
+bool IsPreviewRender(const FilterContext& c) {
+  if (!c.dialogShown) return false;
 #if !VM_PLUGIN_BUILD
   if (gStuff && gStuff->outData && gStuff->outData == GetArrayPointer(kArrayFullResult)) return false;
 #endif
+  return true;
+}
+
+bool PreviewSkipped(const FilterContext& c) {
+  // "Preview" off and the live drag without instant preview stop preview renders
+  // only: a render without the dialog or a full-size one always filters.
+  if (gRenderingThumbnails || !IsPreviewRender(c)) return false;
   return Value(c, 339) == 0 || (gDragPreview && Value(c, 333) == 0);
 }
 

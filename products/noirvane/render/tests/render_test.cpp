@@ -242,6 +242,51 @@ TEST_F(NoirvaneRenderTest, HostAbortStopsTheFinalPassAndAnswersCancelled) {
 }
 #endif
 
+TEST_F(NoirvaneRenderTest, ThumbnailRendersOnThePoolMatchTheFullRender) {
+  const Image photo = Portrait();
+  HeavySetup();
+  Set(110, 0);  // the frame's bounds move in thumbnails
+  const Image full = Render(photo, 3);
+  // The thumbnail renderer's way: source and result in array 41, the pool's threads.
+  SetImage(photo);
+  ASSERT_TRUE(CopyArray(kArrayFullSource, 41));
+  SetCpuCountOverride(3);
+  CreateWorkerPool();
+  Set(329, 0);
+  gRenderingThumbnails = 1;
+  NoirvaneRender(&gContext);
+  gRenderingThumbnails = 0;
+  DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  int32_t worst = 0;
+  for (int32_t y = 0; y < photo.h; ++y)
+    for (int32_t x = 0; x < photo.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(GetArrayValue(41, x, y, c) - full.at(x, y, c)));
+  EXPECT_EQ(worst, 0);
+}
+
+#if !VM_PLUGIN_BUILD
+// A full-size render while the dialog is shown (saving): also the first one,
+// which counts the source's luminance for the tonal look.
+TEST_F(NoirvaneRenderTest, BlownHighlightsAreMarkedInWhiteAndBlack) {
+  Image im = To16(GreyRamp(false), false);
+  for (int32_t x = 0; x < im.w; ++x)
+    for (int32_t c = 0; c < 3; ++c) im.at(x, 1, c) = uint16_t(std::min(32639, 28000 + x * 80));
+  Set(22, 90);  // exposure pushes the bright tones to the top
+  Set(316, 1);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  NoirvaneRender(&gContext);
+  const Image out = Result(im);
+  // Every pixel of row 1 was below the top and is blown now: white columns at even x.
+  for (int32_t x = 0; x < im.w; ++x)
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(out.at(x, 1, c), x % 2 == 0 ? 32640 : 0) << x;
+  // Row 0 stays dark: nothing marked.
+  EXPECT_LT(out.at(10, 0, 0), 32640);
+  EXPECT_GT(out.at(10, 0, 0), 0);
+}
+#endif
+
 TEST_F(NoirvaneRenderTest, MaskViewWritesTheMaskScaledToTheSampleRange) {
   for (bool sixteen : {false, true}) {
     Begin();
