@@ -1,6 +1,7 @@
 // Times Noirvane's render: a 24-megapixel full-size render in 8 and 16 bits
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
-// 1000 x 700 preview re-render of the heavy setting. Usage: noirvane_bench [rounds]
+// 1000 x 700 preview re-render of the heavy setting.
+// Usage: noirvane_bench [rounds] [stages|preview]
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 
 #include <windows.h>
@@ -139,7 +140,9 @@ int main(int argc, char** argv) {
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   std::printf("Noirvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  const bool previewOnly = argc > 2 && std::string(argv[2]) == "preview";
   for (bool sixteen : {false, true}) {
+    if (previewOnly) break;
     const Image im = MakeImage(6000, 4000, sixteen);
     for (bool heavy : {false, true}) {
       double single = 0;
