@@ -61,6 +61,20 @@ void Interpolate(T* data, int32_t width, const uint32_t* lu, const uint32_t* ru,
   }
 }
 
+// Band b of the n + 1 bands between tile centres along one side (tile size
+// t, side length total): its start, size and the tiles on either side.
+struct Band {
+  int32_t start, size, first, second;
+};
+Band BandOf(int32_t b, int32_t n, int32_t t, int32_t total) {
+  if (b == 0) return {0, t / 2, 0, 0};
+  if (b == n) {
+    const int32_t start = t / 2 + (n - 1) * t;
+    return {start, total - start, n - 1, n - 1};
+  }
+  return {t / 2 + (b - 1) * t, t, b - 1, b};
+}
+
 template <typename T>
 int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength, int32_t clip, int32_t levels,
                  int32_t blend, int32_t brighten, int32_t darken, int32_t progressBase, int32_t progressTotal) {
@@ -146,23 +160,11 @@ int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t 
 
   // Sub-regions between tile centres; the outer bands use the edge tiles alone.
   for (int32_t bj = 0; bj <= ny; ++bj) {
-    int32_t y0, h, ju, jb;
-    if (bj == 0) {
-      y0 = 0, h = th / 2, ju = jb = 0;
-    } else if (bj == ny) {
-      y0 = th / 2 + (ny - 1) * th, h = height - y0, ju = jb = ny - 1;
-    } else {
-      y0 = th / 2 + (bj - 1) * th, h = th, ju = bj - 1, jb = bj;
-    }
+    const Band rowsBand = BandOf(bj, ny, th, height);
+    const int32_t y0 = rowsBand.start, h = rowsBand.size, ju = rowsBand.first, jb = rowsBand.second;
     for (int32_t bi = 0; bi <= nx; ++bi) {
-      int32_t x0, w, il, ir;
-      if (bi == 0) {
-        x0 = 0, w = tw / 2, il = ir = 0;
-      } else if (bi == nx) {
-        x0 = tw / 2 + (nx - 1) * tw, w = width - x0, il = ir = nx - 1;
-      } else {
-        x0 = tw / 2 + (bi - 1) * tw, w = tw, il = bi - 1, ir = bi;
-      }
+      const Band columns = BandOf(bi, nx, tw, width);
+      const int32_t x0 = columns.start, w = columns.size, il = columns.first, ir = columns.second;
       if (progressTotal > 0) UpdateProgress(progressBase + (bi + 1) * (bj + 1), progressTotal);
       const uint32_t* lu = &hist[(size_t(ju) * nx + il) * 256];
       const uint32_t* ru = &hist[(size_t(ju) * nx + ir) * 256];

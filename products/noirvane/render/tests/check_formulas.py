@@ -648,22 +648,18 @@ def equalize(plane, sixteen, tiles, strength, clip, levels, blend, brighten, dar
                 m = (m * strength + k * (255 - strength)) // 255
             maps[(i, j)] = m
     out = plane.copy()
+    def band(b, n, t, total):
+        if b == 0:
+            return 0, t // 2, 0, 0
+        if b == n:
+            start = t // 2 + (n - 1) * t
+            return start, total - start, n - 1, n - 1
+        return t // 2 + (b - 1) * t, t, b - 1, b
+
     for bj in range(ny + 1):
-        if bj == 0:
-            y0, h, ju, jb = 0, th // 2, 0, 0
-        elif bj == ny:
-            y0 = th // 2 + (ny - 1) * th
-            h, ju, jb = hgt - y0, ny - 1, ny - 1
-        else:
-            y0, h, ju, jb = th // 2 + (bj - 1) * th, th, bj - 1, bj
+        y0, h, ju, jb = band(bj, ny, th, hgt)
         for bi in range(nx + 1):
-            if bi == 0:
-                x0, w, il, ir = 0, tw // 2, 0, 0
-            elif bi == nx:
-                x0 = tw // 2 + (nx - 1) * tw
-                w, il, ir = wid - x0, nx - 1, nx - 1
-            else:
-                x0, w, il, ir = tw // 2 + (bi - 1) * tw, tw, bi - 1, bi
+            x0, w, il, ir = band(bi, nx, tw, wid)
             if w <= 0 or h <= 0:
                 continue
             lu, ru, lb, rb = maps[(il, ju)], maps[(ir, ju)], maps[(il, jb)], maps[(ir, jb)]
