@@ -1044,8 +1044,13 @@ struct Worker {
 
 // --- the frame of the run -----------------------------------------------------
 
+// The recursive blur between passes. With several threads every worker thread
+// runs its share of the row pass, then of the column pass, between barriers
+// (the same lines as the blur's own threads would take, without starting
+// threads while the others wait); alone, the thread blurs by itself.
 void Blur(const Setup& s, int32_t t, int32_t slot, int32_t radius, int32_t& step, bool multi) {
-  if (s.thumbs) {
+  if (s.thumbs || gThreadCount > 1) {
+    if (radius == 0) return;
     if (t == 0) IirBlurParams = {slot, radius * 10, 0, std::max(gThreadCount, 1)};
     ThreadBarrier(step++, -1);
     BlurArrayIIRRows(t);

@@ -64,7 +64,7 @@ void BlurThreaded(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
 
 // The noise fill in a fixed number of shares, each seeded by its share index,
 // spread over the real threads: the noise does not depend on the thread count.
-constexpr int32_t kNoiseShares = 16;
+constexpr int32_t kNoiseShares = 64;
 int32_t sNoiseThreads = 1;
 int32_t NoiseShares(int32_t t) {
   for (int32_t share = t; share < kNoiseShares; share += sNoiseThreads) NoiseFillWorker(share);
