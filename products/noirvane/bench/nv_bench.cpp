@@ -59,7 +59,11 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   Set(329, threads > 1 ? 0 : 1);
   SetImage(im);
   if (preview) {
-    // The dialog's view of a 24-megapixel image at 1:6.
+    // The dialog's view of a 24-megapixel image at 1:6, rendered from the
+    // preview's source into its result.
+    CopyArray(kArrayFullSource, kArrayPreviewSource);
+    CopyArray(kArrayFullResult, kArrayPreviewResult);
+    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
     gContext.dialogShown = 1;
     gContext.zoom = 6;
     gContext.hostImageWidth = im.w * 6;

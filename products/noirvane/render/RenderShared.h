@@ -12,8 +12,9 @@ inline bool IsSixteenBit(const FilterContext& c) { return c.imageMode > 9; }
 inline int32_t SampleMax(const FilterContext& c) { return IsSixteenBit(c) ? 32768 : 255; }
 inline int32_t Value(const FilterContext& c, int32_t index) { return c.valueCache[index]; }
 
-// 1 at full size; the preview's scale factor while the dialog is shown.
-inline int32_t Reduction(const FilterContext& c) { return c.dialogShown && c.zoom > 1 ? c.zoom : 1; }
+// 1 at full size (also a full-size render while the dialog is shown); the
+// preview's scale factor in a preview render.
+int32_t Reduction(const FilterContext& c);
 
 // The host's image at full size (the pass size when the host layer gave none).
 int32_t FullWidth(const FilterContext& c);

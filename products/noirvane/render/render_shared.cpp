@@ -55,6 +55,8 @@ bool ShapedFrame(const FilterContext& c) {
          (Value(c, 66) || Value(c, 69) || Value(c, 65));
 }
 
+int32_t Reduction(const FilterContext& c) { return IsPreviewRender(c) && c.zoom > 1 ? c.zoom : 1; }
+
 bool IsPreviewRender(const FilterContext& c) {
   if (!c.dialogShown) return false;
 #if !VM_PLUGIN_BUILD

@@ -196,6 +196,18 @@ TEST_F(NoirvaneRenderTest, PreviewOffStopsOnlyPreviewRenders) {
             0);
 }
 
+TEST_F(NoirvaneRenderTest, SavingWhileTheDialogShowsRendersAtFullSize) {
+  // The preview's zoom must not shrink the blur radii of a full-size render.
+  const Image photo = Portrait();
+  HeavySetup();
+  const Image plain = Render(photo, 2);
+  SetImage(photo);
+  gContext.dialogShown = 1;
+  gContext.zoom = 6;
+  NoirvaneRender(&gContext);
+  EXPECT_EQ(MaxDifference(Result(photo), plain), 0);
+}
+
 TEST_F(NoirvaneRenderTest, RightViewProcessesExactlyTheRightHalf) {
   const Image photo = Portrait();
   Set(39, 2);
