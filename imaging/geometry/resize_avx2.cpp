@@ -12,12 +12,6 @@ namespace Rastergem {
 namespace geo {
 
 namespace {
-inline uint8_t ClampTrunc(float v)
-{
-    if (!(v > 0.f)) return 0;
-    if (v >= 255.f) return 255;
-    return static_cast<uint8_t>(v);
-}
 
 // Pixel at offset t of rows a (low lanes) and b (high lanes) as floats.
 inline __m256 PairToFloats(const uint8_t* a, const uint8_t* b, uint32_t t)
