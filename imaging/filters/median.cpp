@@ -101,14 +101,16 @@ void SortColumns3(const T* __restrict r0, const T* __restrict r1, const T* __res
     }
 }
 
+// The median of each 3 x 3 window from the sorted columns lo, mid, hi, the
+// neighbouring columns step samples apart.
 template <class T>
-void MedianOfSorted3(const T* __restrict lo, const T* __restrict mid, const T* __restrict hi, uint64_t width,
-                     T* __restrict med)
+void MedianOfSorted3(const T* __restrict lo, const T* __restrict mid, const T* __restrict hi, uint64_t count,
+                     uint64_t step, T* __restrict med)
 {
-    for (uint64_t x = 0; x < width; ++x) {
-        const T a = std::max(std::max(lo[x], lo[x + 1]), lo[x + 2]);
-        const T e = std::min(std::min(hi[x], hi[x + 1]), hi[x + 2]);
-        const T m0 = mid[x], m1 = mid[x + 1], m2 = mid[x + 2];
+    for (uint64_t x = 0; x < count; ++x) {
+        const T a = std::max(std::max(lo[x], lo[x + step]), lo[x + 2 * step]);
+        const T e = std::min(std::min(hi[x], hi[x + step]), hi[x + 2 * step]);
+        const T m0 = mid[x], m1 = mid[x + step], m2 = mid[x + 2 * step];
         const T b = std::max(std::min(m0, m1), std::min(std::max(m0, m1), m2));
         med[x] = std::max(std::min(a, b), std::min(std::max(a, b), e));
     }
@@ -127,7 +129,7 @@ void Median3Channel(const T* padded, const T* src, uint32_t width, uint32_t heig
         const T* r1 = padded + y * pw;
         const T* r2 = padded + ClampIndex(static_cast<int64_t>(y) + 1, height) * pw;
         SortColumns3(r0, r1, r2, pw, lo, mid, hi);
-        MedianOfSorted3(lo, mid, hi, width, med);
+        MedianOfSorted3(lo, mid, hi, width, 1, med);
         const T* in = src + static_cast<uint64_t>(y) * srcStride + c;
         T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
         if (emit.threshold == 0) {
@@ -138,20 +140,6 @@ void Median3Channel(const T* padded, const T* src, uint32_t width, uint32_t heig
                 out[o] = emit(in[o], med[x]);
             }
         }
-    }
-}
-
-// lo, mid, hi of neighbouring columns step samples apart, as MedianOfSorted3.
-template <class T>
-void MedianOfSorted3Step(const T* __restrict lo, const T* __restrict mid, const T* __restrict hi, uint64_t count,
-                         uint64_t step, T* __restrict med)
-{
-    for (uint64_t x = 0; x < count; ++x) {
-        const T a = std::max(std::max(lo[x], lo[x + step]), lo[x + 2 * step]);
-        const T e = std::min(std::min(hi[x], hi[x + step]), hi[x + 2 * step]);
-        const T m0 = mid[x], m1 = mid[x + step], m2 = mid[x + 2 * step];
-        const T b = std::max(std::min(m0, m1), std::min(std::max(m0, m1), m2));
-        med[x] = std::max(std::min(a, b), std::min(std::max(a, b), e));
     }
 }
 
@@ -193,7 +181,7 @@ bool Median3Interleaved(const T* src, uint32_t width, uint32_t height, uint32_t 
         const T* r1 = padded(y);
         const T* r2 = padded(yb);
         SortColumns3(r0, r1, r2, pw, lo, mid, hi);
-        MedianOfSorted3Step(lo, mid, hi, rowLen, ch, med);
+        MedianOfSorted3(lo, mid, hi, rowLen, ch, med);
         const T* in = src + uint64_t(y) * srcStride;
         T* out = dst + uint64_t(y) * dstStride;
         if (emit.threshold == 0 && all) {
