@@ -1,0 +1,111 @@
+// Runs one colour export on a raw image and writes the raw result, for the
+// comparison with independent implementations (colour_crosscheck.py).
+//   colour_driver conv <export> <in> <out> <w> <h> <inCh> <outCh> <outBytes> <flags> [mode gamma]
+//   colour_driver bad   (argument checks; prints one line per case: name ok code)
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "rastergem.h"
+
+namespace {
+
+std::vector<char> ReadAll(const char* path)
+{
+    std::vector<char> data;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return data;
+}
+
+bool WriteAll(const char* path, const void* p, size_t n)
+{
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(p, 1, n, f) == n;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Every conversion export behind one call shape.
+RGBOOL Convert(const std::string& name, const void* in, uint32_t w, uint32_t h, uint32_t inCh, uint32_t is, void* out,
+               uint32_t outCh, uint32_t os, uint32_t flags, uint32_t mode, double gamma)
+{
+#define SIMPLE(N) if (name == #N) return _rg6_##N(in, w, h, is, out, os, flags);
+#define WHITE(N) if (name == #N) return _rg6_##N(in, w, h, is, out, os, nullptr, flags);
+#define FULL(N) if (name == #N) return _rg6_##N(in, w, h, is, out, os, nullptr, nullptr, mode, gamma, flags);
+    SIMPLE(RGBToHSL) SIMPLE(HSLToRGB) SIMPLE(RGBToYCC) SIMPLE(YCCToRGB)
+    SIMPLE(LabToLCH) SIMPLE(LuvToLCH) SIMPLE(LCHToLab) SIMPLE(LCHToLuv)
+    WHITE(XYZToLab) WHITE(XYZToLuv) WHITE(LabToXYZ) WHITE(LuvToXYZ)
+    FULL(RGBToLab) FULL(RGBToLuv) FULL(RGBToLCH) FULL(LabToRGB) FULL(LuvToRGB) FULL(LCHToRGB)
+    if (name == "RGBToXYZ") return _rg6_RGBToXYZ(in, w, h, inCh, is, out, os, nullptr, mode, gamma, flags);
+    if (name == "XYZToRGB") return _rg6_XYZToRGB(in, w, h, is, out, outCh, os, nullptr, mode, gamma, flags);
+    std::fprintf(stderr, "unknown export %s\n", name.c_str());
+    std::exit(2);
+}
+
+int Bad()
+{
+    uint8_t rgb[4 * 4 * 3] = {};
+    double d[4 * 4 * 4] = {};
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double badWhite[3] = {0.95, nan, 1.08};
+    struct Case {
+        const char* name;
+        RGBOOL ok;
+        uint32_t code;
+    };
+    // Each call's code is read right after it.
+#define CASE(N, CALL) Case{N, (CALL), _rg6_GetLastError()}
+    const Case cases[] = {
+        CASE("null-in", _rg6_RGBToHSL(nullptr, 4, 4, 12, d, 12, 0)),
+        CASE("null-out", _rg6_RGBToLab(rgb, 4, 4, 12, nullptr, 12, nullptr, nullptr, 1, 0, 0)),
+        CASE("zero-size", _rg6_RGBToLab(rgb, 0, 0, 12, d, 12, nullptr, nullptr, 1, 0, 0)),
+        CASE("short-in-stride", _rg6_RGBToXYZ(rgb, 4, 4, 3, 11, d, 12, nullptr, 1, 0, 0)),
+        CASE("short-out-stride", _rg6_XYZToRGB(d, 4, 4, 12, rgb, 3, 11, nullptr, 1, 0, 0)),
+        CASE("two-channels", _rg6_RGBToXYZ(rgb, 4, 4, 2, 8, d, 12, nullptr, 1, 0, 0)),
+        CASE("nan-gamma", _rg6_RGBToXYZ(rgb, 4, 4, 3, 12, d, 12, nullptr, 3, nan, 0)),
+        CASE("inf-gamma", _rg6_LabToRGB(d, 4, 4, 12, rgb, 12, nullptr, nullptr, 3, inf, 0)),
+        CASE("nan-white", _rg6_XYZToLab(d, 4, 4, 12, d, 12, badWhite, 0)),
+        CASE("one-row-short-stride", _rg6_RGBToYCC(rgb, 4, 1, 0, d, 0, 0)),
+    };
+    for (const Case& c : cases) std::printf("%s %d %u\n", c.name, c.ok ? 1 : 0, c.code);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::string(argv[1]) == "bad") return Bad();
+    if (argc < 11 || std::string(argv[1]) != "conv") {
+        std::fprintf(stderr, "usage: %s conv export in out w h inCh outCh outBytes flags [mode gamma]\n", argv[0]);
+        return 2;
+    }
+    const std::string name = argv[2];
+    const uint32_t w = std::strtoul(argv[5], nullptr, 10), h = std::strtoul(argv[6], nullptr, 10),
+                   inCh = std::strtoul(argv[7], nullptr, 10), outCh = std::strtoul(argv[8], nullptr, 10),
+                   outBytes = std::strtoul(argv[9], nullptr, 10),
+                   flags = static_cast<uint32_t>(std::strtoul(argv[10], nullptr, 0));
+    const uint32_t mode = argc > 11 ? std::strtoul(argv[11], nullptr, 10) : 1;
+    const double gamma = argc > 12 ? std::atof(argv[12]) : 0.0;
+    std::vector<char> in = ReadAll(argv[3]);
+    const uint64_t pixels = static_cast<uint64_t>(w) * h;
+    if (pixels == 0 || in.size() % (pixels * inCh) != 0) {
+        std::fprintf(stderr, "input size %zu does not match\n", in.size());
+        return 2;
+    }
+    std::vector<char> out(pixels * outCh * outBytes, 0);
+    if (!Convert(name, in.data(), w, h, inCh, w * inCh, out.data(), outCh, w * outCh, flags, mode, gamma)) {
+        std::fprintf(stderr, "%s failed: error %u\n", name.c_str(), _rg6_GetLastError());
+        return 1;
+    }
+    return WriteAll(argv[4], out.data(), out.size()) ? 0 : 1;
+}

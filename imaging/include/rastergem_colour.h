@@ -1,0 +1,60 @@
+#ifndef RASTERGEM_COLOUR_H
+#define RASTERGEM_COLOUR_H
+
+#include "rastergem.h"
+
+/* ---- Whole-image colour conversion ----
+   Strides count elements of each buffer's sample type. flags: 0x200 16-bit, 0x600 float where offered,
+   bit 0x1 the variant (HSV for HSL, Luv for Lab in the LCH conversions), 0x100000 no worker pool.
+   matrix: 9 doubles row-major, whitePoint: Xn Yn Zn; NULL for the defaults.
+   mode: 0 linear, 1 sRGB, 2 L*, 3 gamma. */
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToHSL(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_HSLToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToYCC(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_YCCToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToXYZ(const void* in, uint32_t width, uint32_t height, uint32_t inChannels,
+                                       uint32_t inStride, void* out, uint32_t outStride, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_XYZToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outChannels, uint32_t outStride, const double* matrix, uint32_t mode,
+                                       double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToLab(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToLuv(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToLCH(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LabToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LuvToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LCHToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_XYZToLab(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_XYZToLuv(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LabToXYZ(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LuvToXYZ(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LabToLCH(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LuvToLCH(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LCHToLab(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_LCHToLuv(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags);
+
+#endif
