@@ -57,4 +57,21 @@ RG_EXPORT RGBOOL RG_CALL _rg6_LCHToLab(const void* in, uint32_t width, uint32_t 
 RG_EXPORT RGBOOL RG_CALL _rg6_LCHToLuv(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
                                        uint32_t outStride, uint32_t flags);
 
+/* ---- Histograms ----
+   Histograms hold 256 counts (8-bit) or 65536 (flags & 0x600 == 0x200: 16-bit); one pointer per channel, NULL skips it.
+   Double histograms: rangeMode & 3: 0 or 2 measured (written to minimums/maximums), 1 given and clamped,
+   3 given and samples outside not counted. Brightness flags: 0x1 B G R order, 0x2 four samples per pixel. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetImageChannelHistograms(const void* pixels, uint32_t width, uint32_t height,
+                                                        uint32_t channels, uint32_t stride, uint32_t* const* histograms,
+                                                        uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetImageChannelHistogramsDouble(const double* pixels, uint32_t width, uint32_t height,
+                                                              uint32_t channels, uint32_t stride, uint32_t bins,
+                                                              uint32_t* const* histograms, double* minimums,
+                                                              double* maximums, uint32_t rangeMode);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetOneBitHistogram(const uint8_t* rows, uint32_t width, uint32_t height, uint32_t stride,
+                                                 uint32_t* histogram, uint32_t reserved);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetBrightnessHistogram(const void* pixels, uint32_t width, uint32_t height,
+                                                     uint32_t reserved, uint32_t stride, uint32_t* histogram,
+                                                     uint32_t flags);
+
 #endif

@@ -41,6 +41,19 @@ def run(export, data, w, h, out_ch, out_dtype, flags=0, mode=1, gamma=0.0, in_ch
     return np.fromfile(dst, dtype=out_dtype).reshape(h, w, out_ch)
 
 
+def tool(args, dtype=np.uint32):
+    dst = os.path.join(TMP, "out.raw")
+    r = subprocess.run([DRIVER] + [str(a) for a in args[:1]] + [os.path.join(TMP, "in.raw"), dst] +
+                       [str(a) for a in args[1:]], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError(f"{args[0]}: {r.stderr.strip()}")
+    return np.fromfile(dst, dtype=dtype)
+
+
+def put(data):
+    np.ascontiguousarray(data).tofile(os.path.join(TMP, "in.raw"))
+
+
 def maxdiff(a, b):
     return float(np.max(np.abs(np.asarray(a, np.float64) - np.asarray(b, np.float64))))
 
@@ -77,6 +90,68 @@ def xyz_to_luv(xyz):
     t = Y / WHITE[1]
     L = np.where(t >= EPS, 116 * np.cbrt(t) - 16, 116 * (7.787037037037037 * t + 4 / 29) - 16)
     return np.stack([L, 13 * L * (up - un), 13 * L * (vp - vn)], -1)
+
+
+def histograms(rng):
+    w, h = 53, 31
+    img = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
+    put(img)
+    got = tool(["hist", w, h, 4, 0]).reshape(4, 256)
+    ref = np.stack([np.bincount(img[..., c].ravel(), minlength=256) for c in range(4)])
+    check("8-bit channel histograms exact (vs numpy bincount)", np.array_equal(got, ref))
+    ref_cv = np.stack([cv2.calcHist([img], [c], None, [256], [0, 256]).ravel() for c in range(4)])
+    check("8-bit channel histograms vs cv2.calcHist", np.array_equal(got, ref_cv))
+    check("flags 0x600 reads bytes", np.array_equal(tool(["hist", w, h, 4, 0x600]).reshape(4, 256), ref))
+    img16 = rng.integers(0, 65536, (h, w, 3), dtype=np.uint16)
+    put(img16)
+    got = tool(["hist", w, h, 3, 0x200]).reshape(3, 65536)
+    check("16-bit channel histograms exact", all(np.array_equal(got[c], np.bincount(img16[..., c].ravel(), minlength=65536))
+                                                 for c in range(3)))
+
+    rgb = rng.integers(0, 256, (h, w, 3), dtype=np.uint8)
+    rgb[0, :3] = [[255, 255, 255], [1, 1, 1], [0, 0, 0]]
+    put(rgb)
+    f = rgb.astype(np.float64)
+    br = (((f[..., 1] * 0.587) + f[..., 0] * 0.299) + f[..., 2] * 0.114).astype(np.int64)
+    got = tool(["histb", w, h, 3, 0])
+    check("brightness histogram exact (green, red, blue order; truncating)",
+          np.array_equal(got, np.bincount(br.ravel(), minlength=256)))
+    check("brightness of (1,1,1) counts in bin 0", br[0, 1] == 0 and br[0, 0] == 255)
+    bgra = np.concatenate([rgb[..., ::-1], np.zeros((h, w, 1), np.uint8)], -1)
+    put(bgra)
+    check("brightness histogram B G R A (flags 3)", np.array_equal(tool(["histb", w, h, 4, 3]), got))
+    put(np.full((1, 2, 3), 65535, np.uint16))
+    g16 = tool(["histb", 2, 1, 3, 0x200])
+    check("16-bit white counts in bin 65534", g16[65534] == 2 and g16.sum() == 2)
+
+    for width in (13, 16, 1):
+        stride = (width + 7) // 8 + 2
+        bits = rng.integers(0, 256, (h, stride), dtype=np.uint8)
+        put(bits)
+        got = tool(["hist1", width, h, stride, 0])
+        ones = int(np.unpackbits(bits, axis=1)[:, :width].sum())
+        check(f"1-bit histogram width {width} counts only the row's bits", got.tolist() == [width * h - ones, ones])
+
+    d = rng.normal(0, 10, (h, w, 2))
+    d[..., 1] = 3.5
+    put(d)
+    bins = 100
+    out = tool(["histd", w, h, 2, bins, 0])
+    counts = out[:2 * bins].reshape(2, bins)
+    rng_ = out[2 * bins:].view(np.float64)
+    lo, hi = d[..., 0].min(), d[..., 0].max()
+    ref = np.bincount(np.trunc((d[..., 0].ravel() - lo) / (hi - lo) * (bins - 1)).astype(int), minlength=bins)
+    check("double histogram measured range exact", np.array_equal(counts[0], ref))
+    check("double histogram reports the measured range", np.allclose(rng_, [lo, 3.5, hi, 3.5], rtol=0, atol=0))
+    check("constant channel all in bin 0", counts[1][0] == w * h)
+    out = tool(["histd", w, h, 2, bins, 1, -5, 5, 0, 10])
+    c1 = out[:bins]
+    ref = np.bincount(np.trunc((np.clip(d[..., 0].ravel(), -5, 5) + 5) / 10 * (bins - 1)).astype(int), minlength=bins)
+    check("double histogram given range, clamped", np.array_equal(c1, ref))
+    out = tool(["histd", w, h, 2, bins, 3, -5, 5, 0, 10])
+    keep = d[..., 0][(d[..., 0] >= -5) & (d[..., 0] <= 5)]
+    ref = np.bincount(np.trunc((keep + 5) / 10 * (bins - 1)).astype(int), minlength=bins)
+    check("double histogram given range, outside not counted", np.array_equal(out[:bins], ref))
 
 
 def main():
@@ -207,6 +282,8 @@ def main():
     check("pooled and single-thread Lab identical", np.array_equal(pooled, single))
     one = run("RGBToLab", big[:1, :1], 1, 1, 3, np.float64)
     check("1x1 image converts as inside an image", np.array_equal(one[0, 0], pooled[0, 0]))
+
+    histograms(rng)
 
     # Argument checks.
     r = subprocess.run([DRIVER, "bad"], capture_output=True, text=True, check=True)

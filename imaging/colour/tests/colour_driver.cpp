@@ -82,9 +82,57 @@ int Bad()
 
 }  // namespace
 
+// Histogram exports: the counts (and for doubles the ranges) are the output file.
+int Histogram(int argc, char** argv)
+{
+    const std::string op = argv[1];
+    std::vector<char> in = ReadAll(argv[2]);
+    const uint32_t w = std::strtoul(argv[4], nullptr, 10), h = std::strtoul(argv[5], nullptr, 10),
+                   ch = std::strtoul(argv[6], nullptr, 10), flags = std::strtoul(argv[7], nullptr, 0);
+    std::vector<uint32_t> counts;
+    RGBOOL ok = 0;
+    if (op == "hist") {
+        const uint32_t bins = (flags & 0x600) == 0x200 ? 65536 : 256, bytes = bins == 256 ? 1 : 2;
+        counts.assign(uint64_t(bins) * ch, 0xDEADBEEF);
+        std::vector<uint32_t*> list(ch);
+        for (uint32_t c = 0; c < ch; ++c) list[c] = counts.data() + uint64_t(c) * bins;
+        if (in.size() != uint64_t(w) * h * ch * bytes) return 2;
+        ok = _rg6_GetImageChannelHistograms(in.data(), w, h, ch, w * ch, list.data(), flags);
+    } else if (op == "histb") {
+        const uint32_t bins = (flags & 0x600) == 0x200 ? 65536 : 256;
+        counts.assign(bins, 0xDEADBEEF);
+        ok = _rg6_GetBrightnessHistogram(in.data(), w, h, 0, w * ch, counts.data(), flags);
+    } else if (op == "hist1") {  // ch is the row stride in bytes here
+        counts.assign(2, 0xDEADBEEF);
+        ok = _rg6_GetOneBitHistogram(reinterpret_cast<const uint8_t*>(in.data()), w, h, ch, counts.data(), 0);
+    } else if (op == "histd") {  // flags is the bin count; argv[8] the range mode, then min and max per channel
+        const uint32_t bins = flags, mode = std::strtoul(argv[8], nullptr, 10);
+        counts.assign(uint64_t(bins) * ch, 0xDEADBEEF);
+        std::vector<uint32_t*> list(ch);
+        for (uint32_t c = 0; c < ch; ++c) list[c] = counts.data() + uint64_t(c) * bins;
+        std::vector<double> mins(ch), maxs(ch);
+        for (uint32_t c = 0; c < ch && argc > 10 + int(2 * c); ++c) {
+            mins[c] = std::atof(argv[9 + 2 * c]);
+            maxs[c] = std::atof(argv[10 + 2 * c]);
+        }
+        ok = _rg6_GetImageChannelHistogramsDouble(reinterpret_cast<const double*>(in.data()), w, h, ch, w * ch, bins,
+                                                  list.data(), mins.data(), maxs.data(), mode);
+        const size_t n = counts.size();
+        counts.resize(n + 4 * ch);
+        std::memcpy(counts.data() + n, mins.data(), 8 * ch);
+        std::memcpy(counts.data() + n + 2 * ch, maxs.data(), 8 * ch);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "%s failed: error %u\n", op.c_str(), _rg6_GetLastError());
+        return 1;
+    }
+    return WriteAll(argv[3], counts.data(), counts.size() * 4) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::string(argv[1]) == "bad") return Bad();
+    if (argc >= 8 && std::string(argv[1]).rfind("hist", 0) == 0) return Histogram(argc, argv);
     if (argc < 11 || std::string(argv[1]) != "conv") {
         std::fprintf(stderr, "usage: %s conv export in out w h inCh outCh outBytes flags [mode gamma]\n", argv[0]);
         return 2;

@@ -1,0 +1,4 @@
+# Histograms, statistics, tables and the automatic tonal corrections.
+set(RG_COLOUR_TONE_DIR ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND RG_SOURCES
+  ${RG_COLOUR_TONE_DIR}/histogram.cpp)
