@@ -1,4 +1,6 @@
 # Histograms, statistics, tables and the automatic tonal corrections.
 set(RG_COLOUR_TONE_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES
-  ${RG_COLOUR_TONE_DIR}/histogram.cpp)
+  ${RG_COLOUR_TONE_DIR}/histogram.cpp
+  ${RG_COLOUR_TONE_DIR}/tone_curves.cpp
+  ${RG_COLOUR_TONE_DIR}/stretch.cpp)

@@ -74,4 +74,43 @@ RG_EXPORT RGBOOL RG_CALL _rg6_GetBrightnessHistogram(const void* pixels, uint32_
                                                      uint32_t reserved, uint32_t stride, uint32_t* histogram,
                                                      uint32_t flags);
 
+/* ---- Lookup tables and tone curves ----
+   tables: one pointer per channel (NULL leaves the channel), 256 bytes or, with flags & 0x600 == 0x200,
+   65536 16-bit entries. curveMode 0: spline through brightness, contrast and knee; 1, 2 (or other), 3:
+   linear curves of 3, 5 or 7 points. Flags: 0x1 keep the fourth channel, 0x100 apply through the channel
+   mean (linear) or the HSL lightness (spline), 0x200 through the HSL lightness (linear). */
+RG_EXPORT RGBOOL RG_CALL _rg6_ApplyLUTsToImage(void* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                               uint32_t stride, const void* const* tables, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ApplyBrightnessLUT(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                                 uint32_t stride, const uint8_t* table);
+RG_EXPORT RGBOOL RG_CALL _rg6_AdjustGamma(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                          uint32_t stride, double gamma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_AdjustBrightnessContrast(uint8_t* pixels, uint32_t width, uint32_t height,
+                                                       uint32_t channels, uint32_t stride, double brightness,
+                                                       double contrast, double knee, uint32_t curveMode,
+                                                       uint32_t flags);
+
+/* ---- Histogram stretch, equalisation and specification ----
+   flags bits 0..7: channel mask; 0x100 bend through the midpoint; 0x200 16-bit samples (for the colour
+   stretch: through the HSL lightness instead of the channel mean). Percentages clip each end. */
+RG_EXPORT RGBOOL RG_CALL _rg6_HistogramStretchImage(void* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                                    uint32_t stride, double lowPercent, double highPercent,
+                                                    uint32_t midpoint, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetStretchedHistogramLUT(const uint32_t* histogram, uint32_t total, double lowPercent,
+                                                       double highPercent, uint32_t midpoint, void* table,
+                                                       uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_BrightnessHistogramStretchImage(uint8_t* pixels, uint32_t width, uint32_t height,
+                                                              uint32_t channels, uint32_t stride, double lowPercent,
+                                                              double highPercent, uint32_t midpoint, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_SaturationHistogramStretchImage(uint8_t* pixels, uint32_t width, uint32_t height,
+                                                              uint32_t channels, uint32_t stride, double lowPercent,
+                                                              double highPercent, uint32_t midpoint, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_HistogramEqualizeImage(void* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                                     uint32_t stride, uint32_t low, uint32_t high, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_BrightnessHistogramEqualizeImage(uint8_t* pixels, uint32_t width, uint32_t height,
+                                                               uint32_t channels, uint32_t stride, uint32_t low,
+                                                               uint32_t high);
+RG_EXPORT RGBOOL RG_CALL _rg6_HistogramSpecification(void* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                                     uint32_t stride, const uint32_t* target, uint32_t flags);
+
 #endif

@@ -154,6 +154,179 @@ def histograms(rng):
     check("double histogram given range, outside not counted", np.array_equal(out[:bins], ref))
 
 
+def tone(op, img, w, h, ch, flags=0, *args, dtype=np.uint8, expect_fail=False):
+    put(img)
+    dst = os.path.join(TMP, "out.raw")
+    r = subprocess.run([DRIVER, "tone", op, os.path.join(TMP, "in.raw"), dst, str(w), str(h), str(ch), hex(flags)] +
+                       [str(a) for a in args], capture_output=True, text=True)
+    if expect_fail:
+        return r.returncode != 0 and r.stderr.strip().endswith("error 5")
+    if r.returncode != 0:
+        raise RuntimeError(f"{op}: {r.stderr.strip()}")
+    return np.fromfile(dst, dtype=dtype)
+
+
+def stretch_lut(hist, total, lo_pct, hi_pct, M=255):
+    lo, hi = min(max(lo_pct, 0), 100) / 100, min(max(hi_pct, 0), 100) / 100
+    L, H = int(total * lo), int((1 - hi) * total)
+    low = high = None
+    S = 0
+    for i in range(M + 1):
+        S += int(hist[i])
+        if S >= L and low is None:
+            low = i
+        elif S >= H:
+            high = i
+            break
+    low, high = low or 0, high or 0
+    a, b = min(low, high), high
+    scale = 0.0 if b == a else M / (b - a)
+    i = np.arange(M + 1)
+    if hi == 1.0:
+        return np.full(M + 1, M)
+    if lo == 1.0:
+        return np.zeros(M + 1, int)
+    return np.clip(np.trunc((i - a) * scale), 0, M).astype(int)
+
+
+def tables(rng):
+    w, h = 41, 23
+    ramp = np.tile(np.arange(256, dtype=np.uint8), (1, 1)).reshape(1, 256, 1)
+    g2 = tone("gamma", ramp, 256, 1, 1, 0, 2.0)
+    ref = np.trunc((np.arange(256) * 0.00390625) ** 0.5 * 256).astype(int)
+    check("gamma 2 table (128 -> 181, 255 -> 255)", np.array_equal(g2, ref) and g2[128] == 181 and g2[255] == 255)
+    check("gamma 0 is the identity", np.array_equal(tone("gamma", ramp, 256, 1, 1, 0, 0.0), ramp.ravel()))
+    check("gamma -0.5 is error 5", tone("gamma", ramp, 256, 1, 1, 0, -0.5, expect_fail=True))
+    check("gamma NaN is error 5", tone("gamma", ramp, 256, 1, 1, 0, "nan", expect_fail=True))
+    rgba = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
+    out = tone("gamma", rgba, w, h, 4, 0, 2.0).reshape(h, w, 4)
+    check("gamma leaves the fourth channel with flags 0", np.array_equal(out[..., 3], rgba[..., 3])
+          and np.array_equal(out[..., :3], ref[rgba[..., :3]]))
+    out = tone("gamma", rgba, w, h, 4, 1, 2.0).reshape(h, w, 4)
+    check("gamma maps the fourth channel with flags 1", np.array_equal(out, ref[rgba]))
+
+    check("linear curve mode 1, 0/0 is the identity",
+          np.array_equal(tone("bc", ramp, 256, 1, 1, 0, 0, 0, 0.5, 1), ramp.ravel()))
+    for mode in (2, 3):
+        t = tone("bc", ramp, 256, 1, 1, 0, 0.1, 0.4, 0.5, mode).astype(int)
+        check(f"linear curve mode {mode} rises, flat below the first point, brightness added", np.all(np.diff(t) >= 0) and t[0] == 25 and t[-1] == 255
+              and t[128] == min(255, 128 + int(0.1 * 255)))
+    check("spline 0/0 leaves the image", np.array_equal(tone("bc", rgba, w, h, 4, 0, 0, 0, 0.3, 0).reshape(h, w, 4), rgba))
+    check("spline brightness -1 gives black", np.all(tone("bc", ramp, 256, 1, 1, 0, -1, 0.2, 0.5, 0) == 0))
+    t = tone("bc", ramp, 256, 1, 1, 0, 0, 0.5, 0.5, 0).astype(int)
+    check("spline contrast 0.5 is an S curve", t[64] < 64 and t[192] > 192 and np.all(np.diff(t) >= 0))
+    out = tone("bc", rgba, w, h, 4, 1, 0.2, 0.3, 0.5, 2).reshape(h, w, 4)
+    check("linear curves keep the fourth channel with flags 1", np.array_equal(out[..., 3], rgba[..., 3]))
+    check("brightness/contrast NaN is error 5", tone("bc", ramp, 256, 1, 1, 0, "nan", 0, 0.5, 1, expect_fail=True))
+
+    luts = rng.integers(0, 256, (4, 256), dtype=np.uint8)
+    path = os.path.join(TMP, "luts.raw")
+    luts.tofile(path)
+    out = tone("luts", rgba, w, h, 4, 0, path).reshape(h, w, 4)
+    check("per-channel tables", all(np.array_equal(out[..., c], luts[c][rgba[..., c]]) for c in range(4)))
+    img16 = rng.integers(0, 65536, (h, w, 3), dtype=np.uint16)
+    l16 = rng.integers(0, 65536, 65536, dtype=np.uint16)
+    l16.tofile(path)
+    out = tone("lut0", img16, w, h, 3, 0x200, path, dtype=np.uint16).reshape(h, w, 3)
+    check("16-bit table on channel 0 only", np.array_equal(out[..., 0], l16[img16[..., 0]])
+          and np.array_equal(out[..., 1:], img16[..., 1:]))
+    np.arange(256, dtype=np.uint8).tofile(path)
+    rgb = rgba[..., :3].copy()
+    check("brightness table identity leaves pixels", np.array_equal(tone("blut", rgb, w, h, 3, 0, path).reshape(h, w, 3), rgb))
+    np.clip(np.arange(256) + 10, 0, 255).astype(np.uint8).tofile(path)
+    out = tone("blut", rgb, w, h, 3, 0, path).reshape(h, w, 3).astype(int)
+    m = rgb.astype(int).sum(-1) // 3
+    d = np.clip(m + 10, 0, 255) - m
+    check("brightness table +10 moves every sample", np.array_equal(out, np.clip(rgb.astype(int) + d[..., None], 0, 255)))
+    check("brightness table on 2 channels is error 5", tone("blut", rgb, w, h, 2, 0, path, expect_fail=True))
+
+
+def corrections(rng):
+    w, h = 64, 48
+    flat = np.full((h, w, 1), 100, np.uint8)
+    check("stretch of a flat 100 image gives 254", np.all(tone("stretch", flat, w, h, 1, 1, 0, 0, 0) == 254))
+    img = rng.integers(20, 220, (h, w, 3), dtype=np.uint8)
+    check("stretch 100 % high gives 255", np.all(tone("stretch", img, w, h, 3, 7, 0, 100, 0) == 255))
+    check("stretch 100 % low gives 0", np.all(tone("stretch", img, w, h, 3, 7, 100, 0, 0) == 0))
+    check("stretch 60 % + 50 % is error 5", tone("stretch", img, w, h, 3, 7, 60, 50, 0, expect_fail=True))
+    out = tone("stretch", img, w, h, 3, 5, 1.5, 2.5, 0).reshape(h, w, 3)
+    ok = np.array_equal(out[..., 1], img[..., 1])
+    for c in (0, 2):
+        lut = stretch_lut(np.bincount(img[..., c].ravel(), minlength=256), w * h, 1.5, 2.5)
+        ok &= np.array_equal(out[..., c], lut[img[..., c]])
+    check("per-channel stretch vs transcription, masked channel left", ok)
+    img16 = rng.integers(1000, 60000, (h, w, 1), dtype=np.uint16)
+    out = tone("stretch", img16, w, h, 1, 0x201, 1, 1, 0, dtype=np.uint16)
+    lut = stretch_lut(np.bincount(img16.ravel(), minlength=65536), w * h, 1, 1, 65535)
+    check("16-bit stretch vs transcription", np.array_equal(out, lut[img16.ravel()]))
+    hist = np.ones(256, np.uint32)
+    t = tone("getlut", hist, 256, 1, 1, 0x100, 0, 0, 128)
+    check("midpoint 128 on the identity (1 -> 0, 128 -> 127, 255 -> 255)", t[1] == 0 and t[128] == 127 and t[255] == 255)
+    t = tone("getlut", hist, 256, 1, 1, 0x100, 0, 0, 0)
+    check("midpoint 0 maps 0 to 127", t[0] == 127)
+    check("stretched table accepts 60 % + 50 %", tone("getlut", hist, 256, 1, 1, 0, 60, 50, 0).size == 256)
+
+    # Equalisation: the library spreads the cumulative share over 0..255 without OpenCV's
+    # subtraction of the first bin and rounding, so OpenCV differs by at most 255 x cdf_min / N + 1.
+    grey = np.clip(rng.normal(110, 30, (h, w)), 0, 255).astype(np.uint8)
+    out = tone("equalize", grey, w, h, 1, 1, 0, 255).reshape(h, w)
+    hist = np.bincount(grey.ravel(), minlength=256)
+    cdf = np.cumsum(hist)
+    ref = np.trunc(cdf * (255 / grey.size)).astype(int)
+    check("equalisation vs transcription (exact)", np.array_equal(out, ref[grey]))
+    cv = cv2.equalizeHist(grey)
+    tol = 255 * cdf[cdf > 0][0] / grey.size + 1
+    check(f"equalisation vs cv2.equalizeHist (within {tol:.2f})", maxdiff(out, cv) <= tol, f"max {maxdiff(out, cv)}")
+    out = tone("equalize", grey, w, h, 1, 1, 200, 80).reshape(h, w)
+    inr = (grey >= 80) & (grey <= 200)
+    hist = np.bincount(grey[inr], minlength=256)
+    ref = np.trunc(np.cumsum(hist) * (255 / inr.sum())).astype(int)
+    check("equalisation of a range (swapped), outside left", np.array_equal(out[inr], ref[grey[inr]])
+          and np.array_equal(out[~inr], grey[~inr]))
+    flat = np.full((10, 10, 1), 77, np.uint8)
+    check("equalisation of 100 equal samples gives 254", np.all(tone("equalize", flat, 10, 10, 1, 1, 0, 255) == 254))
+    rgb = rng.integers(0, 256, (h, w, 3), dtype=np.uint8)
+    out = tone("bequalize", rgb, w, h, 3, 0, 0, 255).reshape(h, w, 3).astype(int)
+    m = rgb.astype(int).sum(-1) // 3
+    lut = np.cumsum(np.bincount(m.ravel(), minlength=256)) * 255 // m.size
+    d = lut[m] - m
+    check("brightness equalisation vs transcription", np.array_equal(out, np.clip(rgb + d[..., None], 0, 255)))
+    out = tone("bequalize", np.full((10, 10, 3), 77, np.uint8), 10, 10, 3, 0, 0, 255)
+    check("brightness equalisation of equal pixels gives 255", np.all(out == 255))
+
+    # Specification against scikit-image's quantile matching.
+    from skimage import exposure
+    src = np.clip(rng.normal(90, 25, (h, w)), 0, 255).astype(np.uint8)
+    refimg = np.clip(rng.gamma(4, 30, (h, w)), 0, 255).astype(np.uint8)
+    target = np.bincount(refimg.ravel(), minlength=256).astype(np.uint32)
+    path = os.path.join(TMP, "target.raw")
+    target.tofile(path)
+    out = tone("spec", src, w, h, 1, 1, path).reshape(h, w)
+    sk = exposure.match_histograms(src, refimg)
+    mad = float(np.mean(np.abs(out.astype(float) - sk)))
+    cdf_o = np.cumsum(np.bincount(out.ravel(), minlength=256)) / out.size
+    cdf_t = np.cumsum(target) / target.sum()
+    check("specification vs skimage match_histograms (mean diff < 2.5 steps, CDF within 0.05)",
+          mad < 2.5 and np.max(np.abs(cdf_o - cdf_t)) < 0.05, f"mean {mad:.2f} cdf {np.max(np.abs(cdf_o - cdf_t)):.3f}")
+    np.bincount(src.ravel(), minlength=256).astype(np.uint32).tofile(path)
+    check("specification to its own histogram leaves the image", np.array_equal(tone("spec", src, w, h, 1, 1, path).reshape(h, w), src))
+    check("specification with mask 0 leaves the image", np.array_equal(tone("spec", src, w, h, 1, 0, path).reshape(h, w), src))
+    np.zeros(256, np.uint32).tofile(path)
+    check("specification to an empty target is error 5", tone("spec", src, w, h, 1, 1, path, expect_fail=True))
+
+    out = tone("bstretch", rgb, w, h, 3, 0, 1, 1, 0).reshape(h, w, 3).astype(int)
+    lut = stretch_lut(np.bincount(m.ravel(), minlength=256), m.size, 1, 1)
+    d = lut[m] - m
+    check("brightness stretch vs transcription", np.array_equal(out, np.clip(rgb + d[..., None], 0, 255)))
+    out = tone("bstretch", rgb, w, h, 3, 0x200, 1, 1, 0).reshape(h, w, 3)
+    lo = (rgb.max(-1).astype(int) + rgb.min(-1)) >> 1
+    check("lightness stretch widens the lightness range", ((out.max(-1).astype(int) + out.min(-1)) >> 1).std() > lo.std())
+    out = tone("sstretch", rgb // 2 + 60, w, h, 3, 0, 1, 1, 0).reshape(h, w, 3)
+    sat = lambda a: (a.max(-1).astype(float) - a.min(-1)) / np.maximum(a.max(-1), 1)
+    check("saturation stretch raises the saturation", sat(out).mean() > sat(rgb // 2 + 60).mean())
+    check("colour stretch of 2 channels is error 5", tone("bstretch", rgb, w, h, 2, 0, 1, 1, 0, expect_fail=True))
+
+
 def main():
     rng = np.random.default_rng(7)
     w, h = 61, 47
@@ -284,6 +457,8 @@ def main():
     check("1x1 image converts as inside an image", np.array_equal(one[0, 0], pooled[0, 0]))
 
     histograms(rng)
+    tables(rng)
+    corrections(rng)
 
     # Argument checks.
     r = subprocess.run([DRIVER, "bad"], capture_output=True, text=True, check=True)

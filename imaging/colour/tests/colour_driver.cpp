@@ -129,8 +129,61 @@ int Histogram(int argc, char** argv)
     return WriteAll(argv[3], counts.data(), counts.size() * 4) ? 0 : 1;
 }
 
+// In-place tonal exports: the changed image is the output file.
+//   tone <op> <in> <out> <w> <h> <ch> <flags> [a b c d]   (op-specific numbers or a file path)
+int Tone(int argc, char** argv)
+{
+    const std::string op = argv[2];
+    std::vector<char> img = ReadAll(argv[3]);
+    const uint32_t w = std::strtoul(argv[5], nullptr, 10), h = std::strtoul(argv[6], nullptr, 10),
+                   ch = std::strtoul(argv[7], nullptr, 10), flags = std::strtoul(argv[8], nullptr, 0);
+    auto num = [&](int i) { return argc > 9 + i ? std::atof(argv[9 + i]) : 0.0; };
+    auto u = [&](int i) { return static_cast<uint32_t>(num(i)); };
+    const bool wide = (flags & 0x600) == 0x200;
+    const uint32_t stride = w * ch;
+    void* p = img.data();
+    auto* p8 = reinterpret_cast<uint8_t*>(img.data());
+    RGBOOL ok = 0;
+    std::vector<char> extra;
+    if (op == "gamma") ok = _rg6_AdjustGamma(p8, w, h, ch, stride, num(0), flags);
+    else if (op == "bc") ok = _rg6_AdjustBrightnessContrast(p8, w, h, ch, stride, num(0), num(1), num(2), u(3), flags);
+    else if (op == "stretch") ok = _rg6_HistogramStretchImage(p, w, h, ch, stride, num(0), num(1), u(2), flags);
+    else if (op == "bstretch") ok = _rg6_BrightnessHistogramStretchImage(p8, w, h, ch, stride, num(0), num(1), u(2), flags);
+    else if (op == "sstretch") ok = _rg6_SaturationHistogramStretchImage(p8, w, h, ch, stride, num(0), num(1), u(2), flags);
+    else if (op == "equalize") ok = _rg6_HistogramEqualizeImage(p, w, h, ch, stride, u(0), u(1), flags);
+    else if (op == "bequalize") ok = _rg6_BrightnessHistogramEqualizeImage(p8, w, h, ch, stride, u(0), u(1));
+    else if (op == "spec") {
+        extra = ReadAll(argv[9]);
+        ok = _rg6_HistogramSpecification(p, w, h, ch, stride, reinterpret_cast<const uint32_t*>(extra.data()), flags);
+    } else if (op == "luts" || op == "lut0") {  // argv[9]: one table per channel, back to back; lut0: channel 0 only
+        extra = ReadAll(argv[9]);
+        const size_t size = wide ? 65536 * 2 : 256;
+        std::vector<const void*> list(ch, nullptr);
+        for (uint32_t c = 0; c < ch && (c + 1) * size <= extra.size(); ++c)
+            if (op == "luts" || c == 0) list[c] = extra.data() + c * size;
+        ok = _rg6_ApplyLUTsToImage(p, w, h, ch, stride, list.data(), flags);
+    } else if (op == "blut") {
+        extra = ReadAll(argv[9]);
+        ok = _rg6_ApplyBrightnessLUT(p8, w, h, ch, stride, reinterpret_cast<const uint8_t*>(extra.data()));
+    } else if (op == "getlut") {  // the input is the histogram; w is the total
+        std::vector<char> table(wide ? 65536 * 2 : 256);
+        ok = _rg6_GetStretchedHistogramLUT(reinterpret_cast<const uint32_t*>(img.data()), w, num(0), num(1), u(2),
+                                           table.data(), flags);
+        img = table;
+    } else {
+        std::fprintf(stderr, "unknown op %s\n", op.c_str());
+        return 2;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "%s failed: error %u\n", op.c_str(), _rg6_GetLastError());
+        return 1;
+    }
+    return WriteAll(argv[4], img.data(), img.size()) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 9 && std::string(argv[1]) == "tone") return Tone(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "bad") return Bad();
     if (argc >= 8 && std::string(argv[1]).rfind("hist", 0) == 0) return Histogram(argc, argv);
     if (argc < 11 || std::string(argv[1]) != "conv") {
