@@ -1,6 +1,6 @@
 # Per-pixel converters and the whole-image colour conversion exports.
 set(RG_COLOUR_CONVERT_DIR ${CMAKE_CURRENT_LIST_DIR})
-list(APPEND RG_SOURCES ${RG_COLOUR_CONVERT_DIR}/colour_convert.cpp)
+list(APPEND RG_SOURCES ${RG_COLOUR_CONVERT_DIR}/colour_convert.cpp ${RG_COLOUR_CONVERT_DIR}/colour_match_exports.cpp)
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_executable(colour_crosscheck_driver ${RG_COLOUR_CONVERT_DIR}/tests/colour_driver.cpp)
   target_link_libraries(colour_crosscheck_driver PRIVATE rastergem)

@@ -113,4 +113,15 @@ RG_EXPORT RGBOOL RG_CALL _rg6_BrightnessHistogramEqualizeImage(uint8_t* pixels, 
 RG_EXPORT RGBOOL RG_CALL _rg6_HistogramSpecification(void* pixels, uint32_t width, uint32_t height, uint32_t channels,
                                                      uint32_t stride, const uint32_t* target, uint32_t flags);
 
+/* ---- Colour matcher and colour difference ----
+   palette: RGBQUAD entries (blue, green, red, reserved), at most 256 used. Packed colours 0x00BBGGRR.
+   _rg6_FindClosestColor gives 4294967295 for a NULL handle. space: 0 RGB, 1 XYZ, 2 Lab, 3 LCH (hue in radians). */
+typedef void* RGColorMatcher;
+RG_EXPORT RGColorMatcher RG_CALL _rg6_CreateColorMatcher(const void* palette, uint32_t count);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyColorMatcher(RGColorMatcher matcher);
+RG_EXPORT uint32_t RG_CALL _rg6_FindClosestColor(RGColorMatcher matcher, uint8_t r, uint8_t g, uint8_t b);
+RG_EXPORT RGBOOL RG_CALL _rg6_ColorCompare(uint32_t a, uint32_t b, uint32_t tolerance);
+RG_EXPORT double RG_CALL _rg6_CompareColorsDeltaE(double a0, double a1, double a2, double b0, double b1, double b2,
+                                                  uint32_t space);
+
 #endif

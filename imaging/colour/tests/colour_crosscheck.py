@@ -327,6 +327,77 @@ def corrections(rng):
     check("colour stretch of 2 channels is error 5", tone("bstretch", rgb, w, h, 2, 0, 1, 1, 0, expect_fail=True))
 
 
+def ciede2000_lch(L1, C1, h1, L2, C2, h2):
+    """The library's CIEDE2000 on L, C, h as given (no rescaling of a before C and h are formed)."""
+    Lm, Cm = (L1 + L2) / 2, (C1 + C2) / 2
+    dh = h2 - h1
+    if abs(dh) > np.pi:
+        dh += 2 * np.pi if h1 >= h2 else -2 * np.pi
+    Hm = (h1 + h2) / 2 + (np.pi if abs(h1 - h2) > np.pi else 0)
+    Hd = np.degrees(Hm) % 360
+    dL, dC, dH = L2 - L1, C2 - C1, 2 * np.sqrt(C1 * C2) * np.sin(dh / 2)
+    SL = 1 + 0.015 * (Lm - 50) ** 2 / np.sqrt(20 + (Lm - 50) ** 2)
+    SC = 1 + 0.045 * Cm
+    H = np.radians(Hd)
+    T = (1 - 0.17 * np.cos(H - np.radians(30)) + 0.24 * np.cos(2 * H) + 0.32 * np.cos(3 * H + np.radians(6))
+         - 0.20 * np.cos(4 * H - np.radians(63)))
+    SH = 1 + 0.015 * Cm * T
+    dT = np.radians(30) * np.exp(-((Hd - 275) / 25) ** 2)
+    RC = 2 * np.sqrt(Cm ** 7 / (Cm ** 7 + 25.0 ** 7))
+    RT = -RC * np.sin(2 * dT)
+    l, c, hh = dL / SL, dC / SC, dH / SH
+    return np.sqrt(l * l + c * c + hh * hh + RT * c * hh)
+
+
+def matching(rng):
+    rows, ref = [], []
+    for _ in range(40):
+        a, b = rng.integers(0, 256, 3), rng.integers(0, 256, 3)
+        rows.append(list(a) + list(b) + [0])
+        la, lb = (xyz_to_lab(np.clip((np.array(v) / 255.0) @ M_RGB2XYZ.T, 0, 1)) for v in (a, b))
+        ref.append(ciede2000_lch(la[0], np.hypot(la[1], la[2]), np.arctan2(la[2], la[1]),
+                                 lb[0], np.hypot(lb[1], lb[2]), np.arctan2(lb[2], lb[1])))
+    for _ in range(20):
+        a, b = rng.uniform([0, -80, -80], [100, 80, 80]), rng.uniform([0, -80, -80], [100, 80, 80])
+        rows.append(list(a) + list(b) + [2])
+        ref.append(ciede2000_lch(a[0], np.hypot(a[1], a[2]), np.arctan2(a[2], a[1]),
+                                 b[0], np.hypot(b[1], b[2]), np.arctan2(b[2], b[1])))
+    rows += [[50, 20, 0.5, 50, 20, 0.5 + 2 * np.pi, 3], [1, 2, 3, 1, 2, 3, 4], [1, 2, 3, 1, 2, 4, 4]]
+    put(np.array(rows, np.float64))
+    dst = os.path.join(TMP, "out.raw")
+    subprocess.run([DRIVER, "deltae", os.path.join(TMP, "in.raw"), dst], check=True)
+    out = np.fromfile(dst, np.float64).reshape(-1, 2)
+    check("delta E from RGB and Lab vs CIEDE2000 transcription (1e-9)", maxdiff(out[:60, 0], ref) < 1e-9
+          and np.all(out[:60, 1] == 0))
+    lab_rows = np.array(rows[40:60])
+    sk = color.deltaE_ciede2000(lab_rows[:, :3], lab_rows[:, 3:6])
+    check("delta E within 5 % of skimage's CIEDE2000 (which rescales a first)",
+          np.all(np.abs(out[40:60, 0] - sk) <= 0.05 * sk + 0.05), f"max rel {np.max(np.abs(out[40:60, 0] - sk) / sk):.3f}")
+    check("hues 2 pi apart give delta E 0", abs(out[60, 0]) < 1e-9)
+    check("identical colours give 0 at once, space 4 otherwise error 5", out[61, 0] == 0 and out[62].tolist() == [0, 5])
+
+    pal = rng.integers(0, 256, (16, 4), dtype=np.uint8)
+    pal[5] = pal[9]
+    cols = rng.integers(0, 256, (300, 3), dtype=np.uint8)
+    cols[:2] = pal[9][2::-1], pal[3][2::-1]
+    path = os.path.join(TMP, "pal.raw")
+    pal.tofile(path)
+    put(cols)
+    dst = os.path.join(TMP, "out.raw")
+    subprocess.run([DRIVER, "match", path, os.path.join(TMP, "in.raw"), dst], check=True)
+    got = np.fromfile(dst, np.uint32)
+    rgbpal = pal[:, 2::-1].astype(int)
+    d = ((cols[:, None, :].astype(int) - rgbpal[None]) ** 2).sum(-1)
+    check("nearest palette colour (first on ties) for 300 colours past the cache bound",
+          np.array_equal(got[:300], d.argmin(1)) and got[0] == 5 and got[1] == 3)
+    check("null matcher: all bits set and error 5; destroy NULL: FALSE, 5",
+          got[300:305].tolist() == [0xFFFFFFFF, 5, 1, 0, 5])
+    check("colour compare: equal, top byte at tolerance 0 and 1, distance 3", got[305:].tolist() == [1, 0, 1, 1, 0])
+    open(path, "wb").close()
+    subprocess.run([DRIVER, "match", path, os.path.join(TMP, "in.raw"), dst], check=True)
+    check("matcher without a palette answers 0", np.all(np.fromfile(dst, np.uint32)[:300] == 0))
+
+
 def main():
     rng = np.random.default_rng(7)
     w, h = 61, 47
@@ -458,6 +529,7 @@ def main():
 
     histograms(rng)
     tables(rng)
+    matching(rng)
     corrections(rng)
 
     # Argument checks.

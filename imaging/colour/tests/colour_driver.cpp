@@ -181,8 +181,46 @@ int Tone(int argc, char** argv)
     return WriteAll(argv[4], img.data(), img.size()) ? 0 : 1;
 }
 
+// deltae <pairs.f64> <out>: rows of (a0 a1 a2 b0 b1 b2 space) -> (result, last error) doubles.
+// match <palette> <colours> <out>: indices (uint32) of each R G B triple; a palette file of
+// 0 bytes makes the matcher without a palette.
+int Match(char** argv)
+{
+    const std::string op = argv[1];
+    std::vector<char> a = ReadAll(argv[2]);
+    std::vector<double> out;
+    if (op == "deltae") {
+        const double* p = reinterpret_cast<const double*>(a.data());
+        for (size_t i = 0; i + 7 <= a.size() / 8; i += 7) {
+            out.push_back(_rg6_CompareColorsDeltaE(p[i], p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5],
+                                                   static_cast<uint32_t>(p[i + 6])));
+            out.push_back(_rg6_GetLastError());
+        }
+        return WriteAll(argv[3], out.data(), out.size() * 8) ? 0 : 1;
+    }
+    std::vector<char> colours = ReadAll(argv[3]);
+    RGColorMatcher m = _rg6_CreateColorMatcher(a.empty() ? nullptr : a.data(), static_cast<uint32_t>(a.size() / 4));
+    if (!m) return 1;
+    std::vector<uint32_t> idx;
+    for (size_t i = 0; i + 3 <= colours.size(); i += 3)
+        idx.push_back(_rg6_FindClosestColor(m, colours[i], colours[i + 1], colours[i + 2]));
+    idx.push_back(_rg6_FindClosestColor(nullptr, 0, 0, 0));
+    idx.push_back(_rg6_GetLastError());
+    idx.push_back(_rg6_DestroyColorMatcher(m));
+    idx.push_back(_rg6_DestroyColorMatcher(nullptr));
+    idx.push_back(_rg6_GetLastError());
+    // Tolerance comparisons: equal, top byte only (tolerance 0 and 1), distance 3 within 3 and not 2.
+    idx.push_back(_rg6_ColorCompare(0x123456, 0x123456, 0));
+    idx.push_back(_rg6_ColorCompare(0x01123456, 0x123456, 0));
+    idx.push_back(_rg6_ColorCompare(0x01123456, 0x123456, 1));
+    idx.push_back(_rg6_ColorCompare(0x123456, 0x113557, 3));
+    idx.push_back(_rg6_ColorCompare(0x123456, 0x113557, 2));
+    return WriteAll(argv[4], idx.data(), idx.size() * 4) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && (std::string(argv[1]) == "deltae" || std::string(argv[1]) == "match")) return Match(argv);
     if (argc >= 9 && std::string(argv[1]) == "tone") return Tone(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "bad") return Bad();
     if (argc >= 8 && std::string(argv[1]).rfind("hist", 0) == 0) return Histogram(argc, argv);
