@@ -398,6 +398,164 @@ def matching(rng):
     check("matcher without a palette answers 0", np.all(np.fromfile(dst, np.uint32)[:300] == 0))
 
 
+def engine(op, src, *args, second=None):
+    h, w = src.shape
+    put(src.astype(np.float64))
+    extra = []
+    if second is not None:
+        path = os.path.join(TMP, "second.raw")
+        second.astype(np.float64).tofile(path)
+        extra = [path]
+    dst = os.path.join(TMP, "out.raw")
+    r = subprocess.run([DRIVER, op, os.path.join(TMP, "in.raw"), dst, str(w), str(h)] + [str(a) for a in args] + extra,
+                       capture_output=True, text=True)
+    if r.returncode != 0:
+        return r.stderr.strip()
+    return np.fromfile(dst, np.float64).reshape(h, w)
+
+
+def bilateral_grid_ref(src, edge, s, r, envelope, clamp):
+    """numpy transcription of the grid filter: splat, three axes of two passes, slice."""
+    H, W = src.shape
+    mn = edge.min()
+    ext = edge.max() - mn
+    gw, gh, gd = int((W - 1) / s) + 5, int((H - 1) / s) + 5, int(ext / r) + 5
+    V = np.zeros((gh, gw, gd))
+    Wt = np.zeros((gh, gw, gd))
+    ys, xs = np.mgrid[0:H, 0:W]
+    gx = np.trunc(xs / s + 0.5).astype(int) + 2
+    gy = np.trunc(ys / s + 0.5).astype(int) + 2
+    gz = np.trunc((edge - mn) / r + 0.5).astype(int) + 2
+    np.add.at(V, (gy, gx, gz), src)
+    np.add.at(Wt, (gy, gx, gz), 1.0)
+    inner = (slice(1, -1), slice(1, -1), slice(1, -1))
+    for axis in (1, 0, 2):  # x, y, value in array axes
+        for _ in range(2):
+            sl = lambda o: tuple(slice(1 + o, g - 1 + o) if a == axis else slice(1, g - 1)
+                                 for a, g in enumerate(V.shape))
+            with np.errstate(invalid="ignore", divide="ignore"):
+                M = np.where(Wt != 0, V / np.where(Wt != 0, Wt, 1), 0.0)
+            nv, nw = np.zeros_like(V), np.zeros_like(Wt)
+            for S, D in ((V, nv), (Wt, nw)):
+                sym = (S[sl(-1)] + S[sl(1)] + 2 * S[sl(0)]) * 0.25
+                up = (2 * S[sl(0)] + S[sl(1)]) * 0.25
+                down = (2 * S[sl(0)] + S[sl(-1)]) * 0.25
+                if not envelope:
+                    D[inner] = sym
+                elif axis == 2:
+                    D[inner] = up
+                else:
+                    mp, mm, m0 = M[sl(1)], M[sl(-1)], M[sl(0)]
+                    D[inner] = np.select([(mp > m0) & (mm > m0), (mp > m0) & (mm < m0), (mp < m0) & (mm > m0)],
+                                         [sym, up, down], S[sl(0)] * 0.5)
+            V, Wt = nv, nw
+    fx, fy, fz = xs / s + 2, ys / s + 2, (edge - mn) / r + 2
+    ix = np.minimum(np.trunc(fx).astype(int), gw - 1)
+    iy = np.minimum(np.trunc(fy).astype(int), gh - 1)
+    iz = np.minimum(np.trunc(fz).astype(int), gd - 1)
+    ax, ay = fx - ix, fy - iy
+    ix1, iy1 = np.minimum(ix + 1, gw - 1), np.minimum(iy + 1, gh - 1)
+
+    def tri(z0, z1, az, only0=None):
+        val = np.zeros_like(src)
+        wt = np.zeros_like(src)
+        for cx, wx in ((ix, 1 - ax), (ix1, ax)):
+            for cy, wy in ((iy, 1 - ay), (iy1, ay)):
+                for cz, wz in ((z0, 1 - az), (z1, az)):
+                    k = wx * wy * wz
+                    if only0 is not None:
+                        k = np.where(only0, np.where(cz is z0, wx * wy * (1 - az), 0), k)
+                    val += k * V[cy, cx, cz]
+                    wt += k * Wt[cy, cx, cz]
+        return val, wt
+
+    if envelope:
+        izr = np.minimum(np.trunc(fz + 0.5).astype(int), gd - 1)
+        upper = izr != iz
+        v1, w1 = tri(iz, np.minimum(iz + 1, gd - 1), fz - iz)
+        z = izr
+        v2 = np.zeros_like(src)
+        w2 = np.zeros_like(src)
+        for cx, wx in ((ix, 1 - ax), (ix1, ax)):
+            for cy, wy in ((iy, 1 - ay), (iy1, ay)):
+                k = wx * wy * (1 - (fz - z))
+                v2 += k * V[cy, cx, z]
+                w2 += k * Wt[cy, cx, z]
+        val, wt = np.where(upper, v2, v1), np.where(upper, w2, w1)
+    else:
+        val, wt = tri(iz, np.minimum(iz + 1, gd - 1), fz - iz)
+    with np.errstate(invalid="ignore", divide="ignore"):
+        res = val / wt
+    if clamp:
+        res = np.where(np.isnan(res), 0, np.clip(res, 0, 1))
+    return res
+
+
+def box_mean(X, r):
+    def line(a, axis):
+        n = a.shape[axis]
+        c = np.cumsum(np.concatenate([np.zeros_like(np.take(a, [0], axis)), a], axis), axis)
+        i = np.arange(n)
+        lo, hi = np.maximum(0, i - r), np.minimum(n - 1, i + r)
+        out = np.take(c, hi + 1, axis) - np.take(c, lo, axis)
+        shape = [1, 1]
+        shape[axis] = n
+        return out / (hi - lo + 1).reshape(shape)
+    return line(line(X, 1), 0)
+
+
+def guided_ref(p, I, r, eps):
+    mI, mP = box_mean(I, r), box_mean(p, r)
+    cov = box_mean(I * p, r) - mI * mP
+    var = box_mean(I * I, r) - mI * mI + (eps * eps if eps else 0)
+    a = np.where(var == 0, 0, cov / np.where(var == 0, 1, var))
+    b = mP - a * mI
+    return box_mean(a, r) * I + box_mean(b, r)
+
+
+def edge_aware(rng):
+    h, w = 29, 37
+    img = rng.uniform(0, 1, (h, w))
+    img[:, w // 2:] += 2
+    for envelope in (0, 1):
+        for s_, r_ in ((4.0, 0.25), (2.5, 0.5)):
+            got = engine("bgrid", img, s_, r_, envelope, 0)
+            ref = bilateral_grid_ref(img, img, s_, r_, envelope, False)
+            check(f"bilateral grid {'envelope' if envelope else 'plain'} s {s_} r {r_} vs transcription (1e-9)",
+                  maxdiff(got, ref) < 1e-9, f"max {maxdiff(got, ref):.2e}")
+    got = engine("bgrid", img, 4.0, 0.25, 0, 0)
+    check("bilateral grid smooths each side and keeps the step", np.std(got[:, :w // 2 - 3]) < 0.5 * np.std(img[:, :w // 2 - 3])
+          and got[:, w // 2 + 3:].mean() - got[:, :w // 2 - 3].mean() > 1.8)
+    guide = rng.uniform(0, 3, (h, w))
+    got = engine("bgrid", img, 3.0, 0.3, 0, 1, second=guide)
+    check("cross bilateral grid with clamping vs transcription (1e-9)",
+          maxdiff(got, bilateral_grid_ref(img, guide, 3.0, 0.3, False, True)) < 1e-9)
+    const = np.full((h, w), 0.4)
+    got = engine("bgrid", const, 4.0, 0.1, 0, 0)
+    check("bilateral grid of a constant plane stays constant", maxdiff(got, 0.4) < 1e-12)
+    bad = engine("bgrid", img, 0.0, 0.1, 0, 0)
+    check("bilateral grid with spatial sampling 0 is error 5", bad == "bgrid failed: error 5", str(bad))
+    bad = engine("bgrid", img, 4.0, float("nan"), 0, 0)
+    check("bilateral grid with NaN range sampling is error 5", bad == "bgrid failed: error 5", str(bad))
+
+    for r_, eps in ((0, 0.0), (0, 0.1), (2, 0.0), (3, 0.05), (5, 1.0)):
+        got = engine("guided", img, r_, eps)
+        ref = guided_ref(img, img, r_, eps)
+        check(f"guided filter self-guided r {r_} eps {eps} vs transcription (1e-9)", maxdiff(got, ref) < 1e-9,
+              f"max {maxdiff(got, ref):.2e}")
+    got = engine("guided", img, 3, 0.2, second=guide)
+    check("guided filter with a separate guide vs transcription (1e-9)", maxdiff(got, guided_ref(img, guide, 3, 0.2)) < 1e-9)
+    check("guided filter radius 0 returns the input", maxdiff(engine("guided", img, 0, 0.3), img) < 1e-12)
+    check("guided filter of a constant stays constant", maxdiff(engine("guided", const, 4, 0.01), 0.4) < 1e-12)
+    try:
+        import cv2.ximgproc  # noqa: F401  (OpenCV contrib, when present)
+        gf = cv2.ximgproc.guidedFilter(guide.astype(np.float32), img.astype(np.float32), 3, 0.2 ** 2)
+        got = engine("guided", img, 3, 0.2, second=guide)
+        check("guided filter vs OpenCV contrib in the interior (1e-3)", maxdiff(got[6:-6, 6:-6], gf[6:-6, 6:-6]) < 1e-3)
+    except (ImportError, AttributeError):
+        pass
+
+
 def main():
     rng = np.random.default_rng(7)
     w, h = 61, 47
@@ -530,6 +688,7 @@ def main():
     histograms(rng)
     tables(rng)
     matching(rng)
+    edge_aware(rng)
     corrections(rng)
 
     # Argument checks.

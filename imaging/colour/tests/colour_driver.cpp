@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "colour/bilateral_grid.h"
+#include "colour/guided_filter.h"
 #include "rastergem.h"
+
+using Rastergem::CRGImgBufExtern;
+using Rastergem::CRGImgBufExternConst;
 
 namespace {
 
@@ -218,8 +223,38 @@ int Match(char** argv)
     return WriteAll(argv[4], idx.data(), idx.size() * 4) ? 0 : 1;
 }
 
+// Edge-aware engines on double planes:
+//   bgrid <src> <out> <w> <h> <s> <r> <envelope> <clamp> [edge]   guided <src> <out> <w> <h> <radius> <eps> [guide]
+int Engine(int argc, char** argv)
+{
+    const std::string op = argv[1];
+    std::vector<char> a = ReadAll(argv[2]);
+    const uint32_t w = std::strtoul(argv[4], nullptr, 10), h = std::strtoul(argv[5], nullptr, 10);
+    if (a.size() != uint64_t(w) * h * 8) return 2;
+    std::vector<char> b = argc > 10 - (op == "guided" ? 2 : 0) ? ReadAll(argv[10 - (op == "guided" ? 2 : 0)]) : a;
+    if (b.size() != a.size()) return 2;
+    const double* src = reinterpret_cast<const double*>(a.data());
+    const double* second = reinterpret_cast<const double*>(b.data());
+    std::vector<double> out(uint64_t(w) * h, -7.0);
+    CRGImgBufExternConst<double> sv(w, h, 1, w, src), ev(w, h, 1, w, second);
+    CRGImgBufExtern<double> ov(w, h, 1, w, out.data());
+    uint32_t code = 0;
+    if (op == "bgrid") {
+        code = Rastergem::BilateralGridFilter(sv, ev, ov, std::atof(argv[6]), std::atof(argv[7]), 1.0, 1.0,
+                                              std::atoi(argv[8]) != 0, std::atoi(argv[9]) != 0, 0);
+    } else {
+        Rastergem::GuidedFilterPlaneDouble(&code, sv, ev, ov, std::strtoul(argv[6], nullptr, 10), std::atof(argv[7]));
+    }
+    if (code) {
+        std::fprintf(stderr, "%s failed: error %u\n", op.c_str(), code);
+        return 1;
+    }
+    return WriteAll(argv[3], out.data(), out.size() * 8) ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 8 && (std::string(argv[1]) == "bgrid" || std::string(argv[1]) == "guided")) return Engine(argc, argv);
     if (argc >= 4 && (std::string(argv[1]) == "deltae" || std::string(argv[1]) == "match")) return Match(argv);
     if (argc >= 9 && std::string(argv[1]) == "tone") return Tone(argc, argv);
     if (argc >= 2 && std::string(argv[1]) == "bad") return Bad();
