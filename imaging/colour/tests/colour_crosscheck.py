@@ -523,7 +523,7 @@ def edge_aware(rng):
             ref = bilateral_grid_ref(img, img, s_, r_, envelope, False)
             check(f"bilateral grid {'envelope' if envelope else 'plain'} s {s_} r {r_} vs transcription (1e-9)",
                   maxdiff(got, ref) < 1e-9, f"max {maxdiff(got, ref):.2e}")
-    got = engine("bgrid", img, 4.0, 0.25, 0, 0)
+    got = engine("bgrid", img, 4.0, 1.0, 0, 0)
     check("bilateral grid smooths each side and keeps the step", np.std(got[:, :w // 2 - 3]) < 0.5 * np.std(img[:, :w // 2 - 3])
           and got[:, w // 2 + 3:].mean() - got[:, :w // 2 - 3].mean() > 1.8)
     guide = rng.uniform(0, 3, (h, w))
