@@ -19,7 +19,8 @@ const double DefaultXYZToRGBMatrix[9] = {3.1338561, -1.6168667, -0.4906146, -0.9
 void RGB255ToHSL(double R, double G, double B, double* h, double* s, double* l)
 {
     const double r = R / 255, g = G / 255, b = B / 255;
-    const double mx = std::fmax(r, std::fmax(g, b)), mn = std::fmin(r, std::fmin(g, b));
+    const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
     *l = (mx + mn) / 2;
     if (mx == mn) {
         *s = 0;
@@ -81,10 +82,12 @@ bool Finite(const double* v, int n)
 
 // Shared steps of every export: pointers, channel counts and strides checked,
 // a single pixel converted directly, anything larger through the convertor.
-template <class Tin, class Tout>
+template <class Conv>
 void Run(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inCh, uint32_t inStride, void* out,
-         uint32_t outCh, uint32_t outStride, const CRGColorConverterT<Tin, Tout>& conv, uint32_t flags)
+         uint32_t outCh, uint32_t outStride, const Conv& conv, uint32_t flags)
 {
+    using Tin = typename Conv::In;
+    using Tout = typename Conv::Out;
     if (!f.Require(in) || !f.Require(out)) return;
     // Fewer than three channels or rows overlapping the next would read or write past the pixel.
     if (!f.Check(inCh >= 3 && outCh >= 3, kRgBadParameter)) return;
@@ -102,9 +105,9 @@ void Run(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inCh, uint32
     CRGColorConvertor::ConvertImage(iv, ov, conv, flags, f.code);
 }
 
-template <class Tin, class Tout>
+template <class Conv>
 void Run3(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inStride, void* out, uint32_t outStride,
-          const CRGColorConverterT<Tin, Tout>& conv, uint32_t flags)
+          const Conv& conv, uint32_t flags)
 {
     Run(f, in, w, h, 3, inStride, out, 3, outStride, conv, flags);
 }
@@ -122,10 +125,10 @@ void FromRGB(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inStride
     if (!GoodCurve(f, matrix, mode, gamma)) return;
     if ((flags & kTypeMask) == kU16) {
         Conv_RGB_u16_To_XYZ_dbl first(matrix, mode, gamma);
-        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2<uint16_t, double, double>(first, second), flags);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, second), flags);
     } else {
         Conv_RGB_u8_To_XYZ_dbl first(matrix, mode, gamma);
-        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2<uint8_t, double, double>(first, second), flags);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, second), flags);
     }
 }
 
@@ -136,10 +139,10 @@ void ToRGB(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inStride, 
     if (!GoodCurve(f, matrix, mode, gamma)) return;
     if ((flags & kTypeMask) == kU16) {
         Conv_XYZ_dbl_To_RGB_u16 last(matrix, mode, gamma);
-        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2<double, double, uint16_t>(first, last), flags);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, last), flags);
     } else {
         Conv_XYZ_dbl_To_RGB_u8 last(matrix, mode, gamma);
-        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2<double, double, uint8_t>(first, last), flags);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, last), flags);
     }
 }
 
@@ -148,7 +151,7 @@ template <class Conv>
 RGBOOL Plain(const char* name, const void* in, uint32_t w, uint32_t h, uint32_t inStride, void* out,
              uint32_t outStride, uint32_t flags, const Conv& conv)
 {
-    return RunExportBool(name, [&](Frame& f) { Run3<double, double>(f, in, w, h, inStride, out, outStride, conv, flags); });
+    return RunExportBool(name, [&](Frame& f) { Run3(f, in, w, h, inStride, out, outStride, conv, flags); });
 }
 
 }  // namespace
@@ -163,22 +166,23 @@ RG_EXPORT RGBOOL RG_CALL _rg6_RGBToHSL(const void* in, uint32_t width, uint32_t 
 {
     return RunExportBool("rg6_RGBToHSL", [&](Frame& f) {
         const bool hsv = flags & 1;
-        Conv_RGB_byte_To_HSL_dbl hsl;
-        Conv_RGB_byte_To_HSV_dbl hsvc;
-        const CRGColorConverterT<uint8_t, double>& first = hsv ? static_cast<const CRGColorConverterT<uint8_t, double>&>(hsvc) : hsl;
+        auto go = [&](const auto& first) {
         switch (flags & kTypeMask) {
         case kU16: {
             Conv_Scale_dbl_to_u16 scale(kHsl16Hue, kHsl16Unit, hsv ? kHsv16Value : kHsl16Unit);
-            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2<uint8_t, double, uint16_t>(first, scale), flags);
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(first, scale), flags);
             break;
         }
         case kF32: {
             Conv_Dbl_to_flt narrow;
-            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2<uint8_t, double, float>(first, narrow), flags);
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(first, narrow), flags);
             break;
         }
         default: Run3(f, in, width, height, inStride, out, outStride, first, flags); break;
         }
+        };
+        if (hsv) go(Conv_RGB_byte_To_HSV_dbl());
+        else go(Conv_RGB_byte_To_HSL_dbl());
     });
 }
 
@@ -187,22 +191,23 @@ RG_EXPORT RGBOOL RG_CALL _rg6_HSLToRGB(const void* in, uint32_t width, uint32_t 
 {
     return RunExportBool("rg6_HSLToRGB", [&](Frame& f) {
         const bool hsv = flags & 1;
-        Conv_HSL_dbl_To_RGB_byte hsl;
-        Conv_HSV_dbl_To_RGB_byte hsvc;
-        const CRGColorConverterT<double, uint8_t>& last = hsv ? static_cast<const CRGColorConverterT<double, uint8_t>&>(hsvc) : hsl;
+        auto go = [&](const auto& last) {
         switch (flags & kTypeMask) {
         case kU16: {
             Conv_Scale_u16_to_dbl scale(1 / kHsl16Hue, 1 / kHsl16Unit, hsv ? 1 / kHsv16Value : 1 / kHsl16Unit);
-            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2<uint16_t, double, uint8_t>(scale, last), flags);
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(scale, last), flags);
             break;
         }
         case kF32: {
             Conv_Flt_to_dbl widen;
-            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2<float, double, uint8_t>(widen, last), flags);
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(widen, last), flags);
             break;
         }
         default: Run3(f, in, width, height, inStride, out, outStride, last, flags); break;
         }
+        };
+        if (hsv) go(Conv_HSV_dbl_To_RGB_byte());
+        else go(Conv_HSL_dbl_To_RGB_byte());
     });
 }
 
@@ -281,10 +286,10 @@ RG_EXPORT RGBOOL RG_CALL _rg6_RGBToLCH(const void* in, uint32_t width, uint32_t 
         Conv_Lab_dbl_To_LCH_dbl lch;
         if (flags & 1) {
             Conv_XYZ_dbl_To_Luv_dbl luv(whitePoint);
-            FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2<double, double, double>(luv, lch));
+            FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(luv, lch));
         } else {
             Conv_XYZ_dbl_To_Lab_dbl lab(whitePoint);
-            FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2<double, double, double>(lab, lch));
+            FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(lab, lch));
         }
     });
 }
@@ -318,10 +323,10 @@ RG_EXPORT RGBOOL RG_CALL _rg6_LCHToRGB(const void* in, uint32_t width, uint32_t 
         Conv_LCH_dbl_To_Lab_dbl lab;
         if (flags & 1) {
             Conv_Luv_dbl_To_XYZ_dbl xyz(whitePoint);
-            ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2<double, double, double>(lab, xyz));
+            ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(lab, xyz));
         } else {
             Conv_Lab_dbl_To_XYZ_dbl xyz(whitePoint);
-            ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2<double, double, double>(lab, xyz));
+            ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(lab, xyz));
         }
     });
 }
@@ -332,7 +337,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_LCHToRGB(const void* in, uint32_t width, uint32_t 
     {                                                                                                              \
         return RunExportBool("rg6_" #NAME, [&](Frame& f) {                                                         \
             RG_WHITE_CHECK;                                                                                        \
-            Run3<double, double>(f, in, width, height, inStride, out, outStride, CONV(whitePoint), flags);         \
+            Run3(f, in, width, height, inStride, out, outStride, CONV(whitePoint), flags);         \
         });                                                                                                        \
     }
 RG_XYZ_EXPORT(XYZToLab, Conv_XYZ_dbl_To_Lab_dbl)

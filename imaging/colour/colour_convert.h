@@ -14,9 +14,10 @@ namespace Rastergem::CRGColorConversion {
 class CRGColorConvertor {
 public:
     // The rows of the band (all rows without one); false with code 5 for null pixels.
-    template <class Tin, class Tout>
-    static bool ConvertRows(const CRGImgBufExternConst<Tin>& in, CRGImgBufExtern<Tout>& out,
-                            const CRGColorConverterT<Tin, Tout>& conv, uint32_t, const JobRect* band, uint32_t& code)
+    // Conv is the converter's own (final) type, so its Convert is called directly.
+    template <class Conv, class Tin = typename Conv::In, class Tout = typename Conv::Out>
+    static bool ConvertRows(const CRGImgBufExternConst<Tin>& in, CRGImgBufExtern<Tout>& out, const Conv& conv,
+                            uint32_t, const JobRect* band, uint32_t& code)
     {
         const Tin* src = in.ConstPixels();
         Tout* dst = out.Pixels();
@@ -30,14 +31,14 @@ public:
         for (uint32_t y = top; y < bottom; ++y) {
             const Tin* s = in.ConstRow(y);
             Tout* d = out.Row(y);
-            for (uint32_t x = 0; x < w; ++x, s += ic, d += oc) conv.Convert(s[0], s[1], s[2], d, d + 1, d + 2);
+            for (uint32_t x = 0; x < w; ++x, s += ic, d += oc) conv.Conv::Convert(s[0], s[1], s[2], d, d + 1, d + 2);
         }
         return true;
     }
 
-    template <class Tin, class Tout>
-    static bool ConvertImage(const CRGImgBufExternConst<Tin>& in, CRGImgBufExtern<Tout>& out,
-                             const CRGColorConverterT<Tin, Tout>& conv, uint32_t flags, uint32_t& code)
+    template <class Conv, class Tin = typename Conv::In, class Tout = typename Conv::Out>
+    static bool ConvertImage(const CRGImgBufExternConst<Tin>& in, CRGImgBufExtern<Tout>& out, const Conv& conv,
+                             uint32_t flags, uint32_t& code)
     {
         code = RunBandJobs(flags, in.width, in.height, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
             uint32_t c = 0;

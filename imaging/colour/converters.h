@@ -6,13 +6,17 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 #include <cstdint>
+#include <vector>
 
 namespace Rastergem::CRGColorConversion {
 
 template <class Tin, class Tout>
 class CRGColorConverterT {
 public:
+    using In = Tin;
+    using Out = Tout;
     virtual void Convert(Tin c0, Tin c1, Tin c2, Tout* out0, Tout* out1, Tout* out2) const = 0;
 
 protected:
@@ -82,16 +86,25 @@ public:
     void Convert(double r, double g, double b, double* x, double* y, double* z) const override
     {
         double v[3] = {r / scale_, g / scale_, b / scale_};
+        Decode(v);
+        FromLinear(v, x, y, z);
+    }
+    void Decode(double* v) const
+    {
         switch (mode_) {
         case kCompandSRGB: SRGBDecode(v); break;
         case kCompandLStar: LStarDecode(v); break;
         case kCompandGamma: GammaDecode(v, gamma_); break;
         default: break;
         }
+    }
+    void FromLinear(const double* v, double* x, double* y, double* z) const
+    {
         *x = Clamp01(m_[0] * v[0] + m_[1] * v[1] + m_[2] * v[2]);
         *y = Clamp01(m_[3] * v[0] + m_[4] * v[1] + m_[5] * v[2]);
         *z = Clamp01(m_[6] * v[0] + m_[7] * v[1] + m_[8] * v[2]);
     }
+    double Scale() const { return scale_; }
 
 private:
     const double* m_;
@@ -100,14 +113,29 @@ private:
     double scale_;
 };
 
+// Integer samples have few values: each channel's decoded value comes from a
+// table built with the double converter's own curve (the same results, once per value).
 template <class T, int Scale>
 class Conv_RGB_int_To_XYZ_dbl final : public CRGColorConverterT<T, double> {
 public:
-    Conv_RGB_int_To_XYZ_dbl(const double* matrix, uint32_t mode, double gamma) : d_(matrix, mode, gamma, Scale) {}
-    void Convert(T r, T g, T b, double* x, double* y, double* z) const override { d_.Convert(r, g, b, x, y, z); }
+    Conv_RGB_int_To_XYZ_dbl(const double* matrix, uint32_t mode, double gamma)
+        : d_(matrix, mode, gamma, Scale), linear_(size_t(Scale) + 1)
+    {
+        for (size_t i = 0; i <= size_t(Scale); ++i) {
+            double v[3] = {double(i) / Scale, 0, 0};
+            d_.Decode(v);
+            linear_[i] = v[0];
+        }
+    }
+    void Convert(T r, T g, T b, double* x, double* y, double* z) const override
+    {
+        const double v[3] = {linear_[r], linear_[g], linear_[b]};
+        d_.FromLinear(v, x, y, z);
+    }
 
 private:
     Conv_RGB_dbl_To_XYZ_dbl d_;
+    std::vector<double> linear_;
 };
 using Conv_RGB_u8_To_XYZ_dbl = Conv_RGB_int_To_XYZ_dbl<uint8_t, 255>;
 using Conv_RGB_u16_To_XYZ_dbl = Conv_RGB_int_To_XYZ_dbl<uint16_t, 65535>;
@@ -339,42 +367,26 @@ using Conv_YCC_flt_To_RGB_u8 = Conv_YCC_To_RGB_u8<float>;
 
 // ---- Chains and scalers of the whole-image conversion ----
 
-template <class A, class B, class C>
-class Conv_Chain2 final : public CRGColorConverterT<A, C> {
+// Chains hold their steps by their own types, so the steps' calls inline.
+template <class First, class Second>
+class Conv_Chain2 final : public CRGColorConverterT<typename First::In, typename Second::Out> {
+    using A = typename First::In;
+    using B = typename First::Out;
+    using C = typename Second::Out;
+    static_assert(std::is_same_v<B, typename Second::In>, "chain steps must meet");
+
 public:
-    Conv_Chain2(const CRGColorConverterT<A, B>& first, const CRGColorConverterT<B, C>& second)
-        : first_(first), second_(second) {}
+    Conv_Chain2(const First& first, const Second& second) : first_(first), second_(second) {}
     void Convert(A c0, A c1, A c2, C* o0, C* o1, C* o2) const override
     {
         B t[3];
-        first_.Convert(c0, c1, c2, &t[0], &t[1], &t[2]);
-        second_.Convert(t[0], t[1], t[2], o0, o1, o2);
+        first_.First::Convert(c0, c1, c2, &t[0], &t[1], &t[2]);
+        second_.Second::Convert(t[0], t[1], t[2], o0, o1, o2);
     }
 
 private:
-    const CRGColorConverterT<A, B>& first_;
-    const CRGColorConverterT<B, C>& second_;
-};
-
-template <class A, class B, class C, class D>
-class Conv_Chain3 final : public CRGColorConverterT<A, D> {
-public:
-    Conv_Chain3(const CRGColorConverterT<A, B>& first, const CRGColorConverterT<B, C>& second,
-                const CRGColorConverterT<C, D>& third)
-        : first_(first), second_(second), third_(third) {}
-    void Convert(A c0, A c1, A c2, D* o0, D* o1, D* o2) const override
-    {
-        B t[3];
-        C u[3];
-        first_.Convert(c0, c1, c2, &t[0], &t[1], &t[2]);
-        second_.Convert(t[0], t[1], t[2], &u[0], &u[1], &u[2]);
-        third_.Convert(u[0], u[1], u[2], o0, o1, o2);
-    }
-
-private:
-    const CRGColorConverterT<A, B>& first_;
-    const CRGColorConverterT<B, C>& second_;
-    const CRGColorConverterT<C, D>& third_;
+    const First& first_;
+    const Second& second_;
 };
 
 class Conv_Scale_u16_to_dbl final : public CRGColorConverterT<uint16_t, double> {
