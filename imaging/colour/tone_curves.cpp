@@ -180,9 +180,30 @@ bool AdjustBrightnessContrastSplineImpl(uint32_t& code, uint8_t* image, uint32_t
     return ApplyToAll(code, image, width, height, channels, stride, table, (flags & 1) && channels >= 4);
 }
 
+bool InvertImageImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                     uint32_t stride, uint32_t flags)
+{
+    code = 0;
+    if (!image || ((flags & 1) && channels != 4)) {
+        code = kRgBadParameter;
+        return false;
+    }
+    if (!StrideOk(code, width, height, channels, stride)) return false;
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+    return ApplyToAll(code, image, width, height, channels, stride, table, flags & 1);
+}
+
 }  // namespace Rastergem
 
 using namespace Rastergem;
+
+RG_EXPORT RGBOOL RG_CALL _rg6_InvertImage(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                          uint32_t stride, uint32_t flags)
+{
+    return RunExportBool("rg6_InvertImage",
+                         [&](Frame& f) { InvertImageImpl(f.code, pixels, width, height, channels, stride, flags); });
+}
 
 RG_EXPORT RGBOOL RG_CALL _rg6_ApplyLUTsToImage(void* pixels, uint32_t width, uint32_t height, uint32_t channels,
                                                uint32_t stride, const void* const* tables, uint32_t flags)

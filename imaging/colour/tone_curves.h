@@ -25,4 +25,8 @@ bool AdjustBrightnessContrastSplineImpl(uint32_t& code, uint8_t* image, uint32_t
                                         double brightness, double contrast, double knee, uint32_t channels,
                                         uint32_t stride, uint32_t flags);
 
+// Every sample v becomes 255 - v; with flags bit 0 (4 channels only) the fourth is left.
+bool InvertImageImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                     uint32_t stride, uint32_t flags);
+
 }  // namespace Rastergem

@@ -89,6 +89,9 @@ RG_EXPORT RGBOOL RG_CALL _rg6_AdjustBrightnessContrast(uint8_t* pixels, uint32_t
                                                        uint32_t channels, uint32_t stride, double brightness,
                                                        double contrast, double knee, uint32_t curveMode,
                                                        uint32_t flags);
+/* flags bit 0: leave the fourth channel (4 channels only) */
+RG_EXPORT RGBOOL RG_CALL _rg6_InvertImage(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                          uint32_t stride, uint32_t flags);
 
 /* ---- Histogram stretch, equalisation and specification ----
    flags bits 0..7: channel mask; 0x100 bend through the midpoint; 0x200 16-bit samples (for the colour

@@ -219,6 +219,11 @@ def tables(rng):
     check("linear curves keep the fourth channel with flags 1", np.array_equal(out[..., 3], rgba[..., 3]))
     check("brightness/contrast NaN is error 5", tone("bc", ramp, 256, 1, 1, 0, "nan", 0, 0.5, 1, expect_fail=True))
 
+    check("invert, all four channels", np.array_equal(tone("invert", rgba, w, h, 4, 0).reshape(h, w, 4), 255 - rgba))
+    out = tone("invert", rgba, w, h, 4, 1).reshape(h, w, 4)
+    check("invert flags 1 leaves the fourth channel", np.array_equal(out[..., :3], 255 - rgba[..., :3])
+          and np.array_equal(out[..., 3], rgba[..., 3]))
+    check("invert flags 1 on 3 channels is error 5", tone("invert", rgba[..., :3].copy(), w, h, 3, 1, expect_fail=True))
     luts = rng.integers(0, 256, (4, 256), dtype=np.uint8)
     path = os.path.join(TMP, "luts.raw")
     luts.tofile(path)

@@ -150,7 +150,8 @@ int Tone(int argc, char** argv)
     auto* p8 = reinterpret_cast<uint8_t*>(img.data());
     RGBOOL ok = 0;
     std::vector<char> extra;
-    if (op == "gamma") ok = _rg6_AdjustGamma(p8, w, h, ch, stride, num(0), flags);
+    if (op == "invert") ok = _rg6_InvertImage(p8, w, h, ch, stride, flags);
+    else if (op == "gamma") ok = _rg6_AdjustGamma(p8, w, h, ch, stride, num(0), flags);
     else if (op == "bc") ok = _rg6_AdjustBrightnessContrast(p8, w, h, ch, stride, num(0), num(1), num(2), u(3), flags);
     else if (op == "stretch") ok = _rg6_HistogramStretchImage(p, w, h, ch, stride, num(0), num(1), u(2), flags);
     else if (op == "bstretch") ok = _rg6_BrightnessHistogramStretchImage(p8, w, h, ch, stride, num(0), num(1), u(2), flags);
