@@ -7,4 +7,5 @@ list(APPEND RG_SOURCES
 # Edge-aware smoothing engines of the tone mapping and Retinex.
 list(APPEND RG_SOURCES
   ${RG_COLOUR_TONE_DIR}/bilateral_grid.cpp
-  ${RG_COLOUR_TONE_DIR}/guided_filter.cpp)
+  ${RG_COLOUR_TONE_DIR}/guided_filter.cpp
+  ${RG_COLOUR_TONE_DIR}/tone_mapping.cpp)

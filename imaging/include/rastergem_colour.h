@@ -127,4 +127,11 @@ RG_EXPORT RGBOOL RG_CALL _rg6_ColorCompare(uint32_t a, uint32_t b, uint32_t tole
 RG_EXPORT double RG_CALL _rg6_CompareColorsDeltaE(double a0, double a1, double a2, double b0, double b1, double b2,
                                                   uint32_t space);
 
+/* ---- Tone mapping ----
+   8-bit (or with flags & 0x600 == 0x200 16-bit) RGB into 8-bit RGB; rowStride is used for both.
+   flags bit 0: float work planes. radius below 2 counts as 2; epsilon clamped to 0..1. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ToneMapping(const void* in, uint32_t width, uint32_t height, uint32_t channels,
+                                          uint32_t rowStride, uint8_t* out, uint32_t reserved, double contrast,
+                                          uint32_t radius, double epsilon, uint32_t flags);
+
 #endif

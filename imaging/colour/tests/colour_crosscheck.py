@@ -561,6 +561,45 @@ def edge_aware(rng):
         pass
 
 
+def tone_map_ref(img, contrast, radius, eps):
+    c = img.astype(np.float64)
+    I = (c[..., 1] * 40 + c[..., 0] * 20 + c[..., 2]) / 61
+    with np.errstate(divide="ignore"):
+        L = np.where(I > 0, np.log10(np.where(I > 0, I, 1)), 0)
+    B = guided_ref(L, L, max(radius, 2), min(max(eps, 0), 1))
+    D = L - B
+    s = np.log10(contrast) / np.sqrt(B.max() - B.min())
+    N = 10 ** (s * B + D)
+    ratio = np.where(I == 0, 0, N / np.where(I == 0, 1, I))
+    scale = 1 / 10 ** (B.max() * s)
+    with np.errstate(invalid="ignore"):
+        v = 255 * (scale * c * ratio[..., None]) ** (1 / 2.2)
+    return np.trunc(np.clip(np.nan_to_num(v), 0, 255)).astype(np.uint8)
+
+
+def tone_mapping(rng):
+    h, w = 33, 45
+    ys, xs = np.mgrid[0:h, 0:w]
+    img = np.clip(np.stack([xs * 5 + 10, ys * 6 + 20, (xs + ys) * 3], -1) + rng.integers(0, 30, (h, w, 3)), 0, 255).astype(np.uint8)
+    img[0, 0] = 0
+    got = tone("tonemap", img, w, h, 3, 0, 5.0, 4, 0.1).reshape(h, w, 3)
+    ref = tone_map_ref(img, 5.0, 4, 0.1)
+    check("tone mapping (double planes) vs transcription (within one level)", maxdiff(got, ref) <= 1, f"max {maxdiff(got, ref)}")
+    check("tone mapping: black stays black", got[0, 0].tolist() == [0, 0, 0])
+    gotf = tone("tonemap", img, w, h, 3, 1, 5.0, 4, 0.1).reshape(h, w, 3)
+    check("tone mapping float planes within two levels of double", maxdiff(gotf, got) <= 2, f"max {maxdiff(gotf, got)}")
+    # A black pixel keeps log 0 while the others shift, so the invariance holds for images without one.
+    lit = img.copy()
+    lit[0, 0] = 1
+    g8 = tone("tonemap", lit, w, h, 3, 0, 5.0, 4, 0.1).reshape(h, w, 3)
+    g16 = tone("tonemap", lit.astype(np.uint16) * 200, w, h, 3, 0x200, 5.0, 4, 0.1).reshape(h, w, 3)
+    check("16-bit input scaled by a constant gives the 8-bit result (within one level)", maxdiff(g16, g8) <= 1,
+          f"max {maxdiff(g16, g8)}")
+    check("radius 0 behaves as 2, epsilon 5 as 1",
+          np.array_equal(tone("tonemap", img, w, h, 3, 0, 5.0, 0, 5.0), tone("tonemap", img, w, h, 3, 0, 5.0, 2, 1.0)))
+    check("tone mapping of 4 channels is error 5", tone("tonemap", img, w, h, 4, 0, 5.0, 4, 0.1, expect_fail=True))
+
+
 def main():
     rng = np.random.default_rng(7)
     w, h = 61, 47
@@ -694,6 +733,7 @@ def main():
     tables(rng)
     matching(rng)
     edge_aware(rng)
+    tone_mapping(rng)
     corrections(rng)
 
     # Argument checks.

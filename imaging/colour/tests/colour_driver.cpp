@@ -150,7 +150,12 @@ int Tone(int argc, char** argv)
     auto* p8 = reinterpret_cast<uint8_t*>(img.data());
     RGBOOL ok = 0;
     std::vector<char> extra;
-    if (op == "invert") ok = _rg6_InvertImage(p8, w, h, ch, stride, flags);
+    if (op == "tonemap") {  // a contrast, b radius, c epsilon; the 8-bit result replaces the image
+        std::vector<char> result(uint64_t(w) * h * 3, 0);
+        ok = _rg6_ToneMapping(p, w, h, ch, stride, reinterpret_cast<uint8_t*>(result.data()), 0, num(0), u(1), num(2),
+                              flags);
+        img = result;
+    } else if (op == "invert") ok = _rg6_InvertImage(p8, w, h, ch, stride, flags);
     else if (op == "gamma") ok = _rg6_AdjustGamma(p8, w, h, ch, stride, num(0), flags);
     else if (op == "bc") ok = _rg6_AdjustBrightnessContrast(p8, w, h, ch, stride, num(0), num(1), num(2), u(3), flags);
     else if (op == "stretch") ok = _rg6_HistogramStretchImage(p, w, h, ch, stride, num(0), num(1), u(2), flags);
