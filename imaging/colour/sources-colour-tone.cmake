@@ -8,4 +8,5 @@ list(APPEND RG_SOURCES
 list(APPEND RG_SOURCES
   ${RG_COLOUR_TONE_DIR}/bilateral_grid.cpp
   ${RG_COLOUR_TONE_DIR}/guided_filter.cpp
-  ${RG_COLOUR_TONE_DIR}/tone_mapping.cpp)
+  ${RG_COLOUR_TONE_DIR}/tone_mapping.cpp
+  ${RG_COLOUR_TONE_DIR}/retinex.cpp)

@@ -134,4 +134,13 @@ RG_EXPORT RGBOOL RG_CALL _rg6_ToneMapping(const void* in, uint32_t width, uint32
                                           uint32_t rowStride, uint8_t* out, uint32_t reserved, double contrast,
                                           uint32_t radius, double epsilon, uint32_t flags);
 
+/* ---- Retinex ----
+   One channel of 8-bit, double (flags & 0x600 == 0x400) or float (0x600) samples on the 0..255 scale.
+   method 0: p1 gain, p2 k (standard deviations), p3 offset, p4 alpha; 1 (guided filter): p1 radius,
+   p2 epsilon, p5 gamma; 2 and above (bilateral grid): p1, p2 spatial and range sampling of the
+   illumination pass, p3, p4 of the reflectance pass, p5 gamma. */
+RG_EXPORT RGBOOL RG_CALL _rg6_RetinexImage(const void* in, uint32_t width, uint32_t height, uint32_t inRowStride,
+                                           void* out, uint32_t outRowStride, uint32_t method, double p1, double p2,
+                                           double p3, double p4, double p5, uint64_t reserved, uint32_t flags);
+
 #endif

@@ -600,6 +600,62 @@ def tone_mapping(rng):
     check("tone mapping of 4 channels is error 5", tone("tonemap", img, w, h, 4, 0, 5.0, 4, 0.1, expect_fail=True))
 
 
+def retinex(rng):
+    h, w = 31, 43
+    ys, xs = np.mgrid[0:h, 0:w]
+    img = np.clip(40 + xs * 3 + 60 * (ys > h // 2) + rng.normal(0, 8, (h, w)), 0, 255)
+    u8 = img.astype(np.uint8)
+    u8[0, 0] = 0
+    L8 = np.where(u8 > 0, np.log(np.maximum(u8, 1).astype(np.float64)), 0)
+    ln255 = np.log(255.0)
+
+    def two_pass(L, first, second, gamma):
+        il = first(L)
+        refl = L - il + ln255
+        d = second(refl)
+        v = np.exp((d - ln255) + il / gamma + (1 - 1 / gamma) * ln255)
+        return np.clip(np.nan_to_num(v), 0, 255)
+
+    for flags, data, dtype in ((0, u8, np.uint8), (0x400, u8.astype(np.float64), np.float64),
+                               (0x600, u8.astype(np.float32), np.float32)):
+        got = tone("retinex", data, w, h, 1, flags, 1, 4, 0.2, 0, 0, 2.0, dtype=dtype).reshape(h, w)
+        ref = two_pass(L8, lambda a: guided_ref(a, a, 4, 0.2), lambda a: guided_ref(a, a, 4, 0.2), 2.0)
+        if dtype == np.uint8:
+            ref = np.trunc(ref)
+        check(f"Retinex guided ({np.dtype(dtype).name}) vs transcription", maxdiff(got, ref) <= (1 if dtype == np.uint8 else 1e-3),
+              f"max {maxdiff(got, ref):.2e}")
+    for method in (2, 3, 1000):
+        got = tone("retinex", u8.astype(np.float64), w, h, 1, 0x400, method, 4, 0.3, 3, 0.5, 1.5, dtype=np.float64).reshape(h, w)
+        ref = two_pass(L8, lambda a: bilateral_grid_ref(a, a, 4, 0.3, True, False),
+                       lambda a: bilateral_grid_ref(a, a, 3, 0.5, False, False), 1.5)
+        check(f"Retinex bilateral method {method} vs transcription (1e-6)", maxdiff(got, ref) < 1e-6, f"max {maxdiff(got, ref):.2e}")
+    # Method 0 through the library's own Gaussian engine: checked against the engine's blur (the
+    # driver's gauss op) and the restoration and stretch formulas.
+    got = tone("retinex", u8.astype(np.float64), w, h, 1, 0x400, 0, 2.0, 1.5, 0.1, 50.0, dtype=np.float64).reshape(h, w)
+    I = u8.astype(np.float64)
+    R = np.zeros_like(I)
+    for sigma in (3.0, 15.0, 80.0):
+        G = scipy_gauss(I, sigma)
+        R += (np.log(I + 1) - np.log(G + 1)) * 0.3333333333333333
+    R = (np.log(50.0 * (I + 1)) - np.log(I + 1)) * R * 2.0 + 0.1
+    t = np.trunc(R)
+    dev = np.sqrt(np.mean((t - R.mean()) ** 2))
+    low, span = R.mean() - 1.5 * dev, 3.0 * dev
+    ref = np.clip((R - low) / span * 255, 0, 255)
+    d = np.abs(got - ref)
+    check("Retinex Gaussian (double) vs scipy-blur transcription (mean < 3 levels)", d.mean() < 3, f"mean {d.mean():.2f}")
+    out8 = tone("retinex", u8, w, h, 1, 0, 0, 2.0, 1.5, 0.1, 50.0).reshape(h, w)
+    check("Retinex Gaussian 8-bit within a few levels of double", np.mean(np.abs(out8 - got)) < 4)
+    check("Retinex of 16-bit is error 5", tone("retinex", u8.astype(np.uint16), w, h, 1, 0x200, 1, 4, 0.2, 0, 0, 2.0,
+                                                dtype=np.uint16, expect_fail=True))
+    check("Retinex with NaN epsilon is error 5", tone("retinex", u8, w, h, 1, 0, 1, 4, "nan", 0, 0, 2.0, expect_fail=True))
+
+
+def scipy_gauss(I, sigma):
+    from scipy import ndimage
+    return ndimage.gaussian_filter(I, sigma, mode="nearest", truncate=4.0)
+
+
 def main():
     rng = np.random.default_rng(7)
     w, h = 61, 47
@@ -734,6 +790,7 @@ def main():
     matching(rng)
     edge_aware(rng)
     tone_mapping(rng)
+    retinex(rng)
     corrections(rng)
 
     # Argument checks.

@@ -150,7 +150,11 @@ int Tone(int argc, char** argv)
     auto* p8 = reinterpret_cast<uint8_t*>(img.data());
     RGBOOL ok = 0;
     std::vector<char> extra;
-    if (op == "tonemap") {  // a contrast, b radius, c epsilon; the 8-bit result replaces the image
+    if (op == "retinex") {  // a method, then p1..p5; element type by flags, one channel
+        std::vector<char> result(img.size(), 0);
+        ok = _rg6_RetinexImage(p, w, h, w, result.data(), w, u(0), num(1), num(2), num(3), num(4), num(5), 0, flags);
+        img = result;
+    } else if (op == "tonemap") {  // a contrast, b radius, c epsilon; the 8-bit result replaces the image
         std::vector<char> result(uint64_t(w) * h * 3, 0);
         ok = _rg6_ToneMapping(p, w, h, ch, stride, reinterpret_cast<uint8_t*>(result.data()), 0, num(0), u(1), num(2),
                               flags);
