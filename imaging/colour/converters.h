@@ -104,7 +104,6 @@ public:
         *y = Clamp01(m_[3] * v[0] + m_[4] * v[1] + m_[5] * v[2]);
         *z = Clamp01(m_[6] * v[0] + m_[7] * v[1] + m_[8] * v[2]);
     }
-    double Scale() const { return scale_; }
 
 private:
     const double* m_;

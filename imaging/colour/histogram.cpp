@@ -5,24 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "colour/rows.h"
 #include "core/frame.h"
 #include "rastergem_colour.h"
 
 namespace Rastergem {
-
-namespace {
-
-bool StrideOk(uint32_t& code, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride)
-{
-    // Rows that overlap the next are a caller's mistake, not a layout.
-    if (height > 1 && width > 0 && stride < uint64_t(width) * channels) {
-        code = kRgBadParameter;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 template <class T>
 bool CountChannelHistogramT(TypedOp<T>& op, const T* pixels, uint32_t width, uint32_t height, uint32_t channels,
@@ -49,7 +36,7 @@ bool GetImageChannelHistogramsT(TypedOp<T>& op, const T* pixels, uint32_t width,
         op.code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(op.code, width, height, channels, stride)) return false;
+    if (!RowsFit(op.code, width, height, channels, stride)) return false;
     for (uint32_t c = 0; c < channels; ++c)
         if (histograms[c])
             for (uint32_t i = 0; i <= op.kMax; ++i) histograms[c][i] = 0;
@@ -71,7 +58,7 @@ bool GetBrightnessHistogramT(TypedOp<T>& op, const T* pixels, uint32_t width, ui
         return false;
     }
     const uint32_t step = flags & 2 ? 4 : 3, ri = flags & 1 ? 2 : 0, bi = 2 - ri;
-    if (!StrideOk(op.code, width, height, step, stride)) return false;
+    if (!RowsFit(op.code, width, height, step, stride)) return false;
     for (uint32_t i = 0; i <= op.kMax; ++i) histogram[i] = 0;
     for (uint32_t y = 0; y < height; ++y) {
         const T* p = pixels + uint64_t(y) * stride;
@@ -110,7 +97,7 @@ bool GetImageChannelHistogramsDoubleImpl(uint32_t& code, const double* pixels, u
         code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(code, width, height, channels, stride)) return false;
+    if (!RowsFit(code, width, height, channels, stride)) return false;
     for (uint32_t c = 0; c < channels; ++c)
         if (histograms[c])
             for (uint32_t i = 0; i < bins; ++i) histograms[c][i] = 0;
@@ -197,7 +184,7 @@ bool FindImageStandardDeviationImpl(uint32_t& code, const double* pixels, uint32
         code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(code, width, height, channels, stride)) return false;
+    if (!RowsFit(code, width, height, channels, stride)) return false;
     const double n = double(width) * height;
     double mean[8] = {};
     auto at = [&](uint32_t x, uint32_t y, uint32_t c) { return pixels[uint64_t(y) * stride + uint64_t(x) * channels + c]; };

@@ -96,8 +96,10 @@ bool ApplyBrightnessLUTImpl(uint32_t& code, uint8_t* image, uint32_t width, uint
     return true;
 }
 
-bool ApplyLightnessLUT(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
-                       uint32_t stride, const uint8_t* table)
+namespace {
+
+bool LightnessRows(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                   uint32_t stride, const uint8_t* table, bool progress)
 {
     code = 0;
     const CRGColorConversion::Conv_RGB_byte_To_HSL_dbl toHsl;
@@ -108,11 +110,26 @@ bool ApplyLightnessLUT(uint32_t& code, uint8_t* image, uint32_t width, uint32_t 
             double h, s, l;
             toHsl.Convert(p[0], p[1], p[2], &h, &s, &l);
             const double t = l * 255;
-            const int i = t < 0 ? 0 : (t > 255 ? 255 : static_cast<int>(t));
+            const int i = t < 1 ? 0 : (t > 255 ? 255 : static_cast<int>(t));
             toRgb.Convert(h, s, table[i] / 255.0, &p[0], &p[1], &p[2]);
         }
+        if (progress && !ReportProgress(code, y, height)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ApplyLightnessLUT(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                       uint32_t stride, const uint8_t* table)
+{
+    return LightnessRows(code, image, width, height, channels, stride, table, false);
+}
+
+bool ApplyLightnessLUTWithProgress(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height,
+                                   uint32_t channels, uint32_t stride, const uint8_t* table)
+{
+    return LightnessRows(code, image, width, height, channels, stride, table, true);
 }
 
 bool ApplyLUTsToImageImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,

@@ -24,5 +24,8 @@ bool ApplyBrightnessLUTImpl(uint32_t& code, uint8_t* image, uint32_t width, uint
 // The HSL lightness of every pixel through the table; callers check the arguments.
 bool ApplyLightnessLUT(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
                        uint32_t stride, const uint8_t* table);
+// The same, reporting progress after each row (14 when cancelled).
+bool ApplyLightnessLUTWithProgress(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height,
+                                   uint32_t channels, uint32_t stride, const uint8_t* table);
 
 }  // namespace Rastergem

@@ -7,6 +7,7 @@
 #include "colour/converters.h"
 #include "colour/hsv.h"
 #include "colour/lut.h"
+#include "colour/rows.h"
 #include "core/frame.h"
 #include "rastergem_colour.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-bool StrideOk(uint32_t& code, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride)
-{
-    if (height > 1 && width > 0 && stride < uint64_t(width) * channels) {
-        code = kRgBadParameter;
-        return false;
-    }
-    return true;
-}
 
 template <class T>
 bool ApplyChannel(uint32_t& code, T* p, uint32_t w, uint32_t h, uint32_t ch, uint32_t s, const T* t, uint32_t c)
@@ -59,7 +52,7 @@ bool ColourChecks(uint32_t& code, const uint8_t* pixels, uint32_t width, uint32_
         code = kRgBadParameter;
         return false;
     }
-    return StrideOk(code, width, height, channels, stride) && PercentsOk(code, low, high);
+    return RowsFit(code, width, height, channels, stride) && PercentsOk(code, low, high);
 }
 
 }  // namespace
@@ -122,7 +115,7 @@ bool HistogramStretchImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t 
         return false;
     }
     if (width == 0 || height == 0) return true;
-    if (!StrideOk(op.code, width, height, channels, stride)) return false;
+    if (!RowsFit(op.code, width, height, channels, stride)) return false;
     if (Clamp(lowPercent, 0, 100) + Clamp(highPercent, 0, 100) > 100) {
         op.code = kRgBadParameter;
         return false;
@@ -149,7 +142,7 @@ bool HistogramEqualizeImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t
         op.code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(op.code, width, height, channels, stride)) return false;
+    if (!RowsFit(op.code, width, height, channels, stride)) return false;
     if (low > high) std::swap(low, high);
     std::vector<uint32_t> hist(op.kMax + 1);
     std::vector<T> map(op.kMax + 1);
@@ -194,7 +187,7 @@ bool HistogramSpecificationT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t
         op.code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(op.code, width, height, channels, stride)) return false;
+    if (!RowsFit(op.code, width, height, channels, stride)) return false;
     constexpr uint32_t M = TypedOp<T>::kMax;
     uint64_t T64 = 0;
     for (uint32_t i = 0; i <= M; ++i) T64 += target[i];
@@ -287,20 +280,7 @@ bool LightnessStretchImpl(uint32_t& code, uint8_t* pixels, uint32_t width, uint3
     }
     uint8_t table[256];
     ColourStretchTable(code, hist, uint64_t(width) * height, lowPercent, highPercent, flags, midpoint, table);
-    const CRGColorConversion::Conv_RGB_byte_To_HSL_dbl toHsl;
-    const CRGColorConversion::Conv_HSL_dbl_To_RGB_byte toRgb;
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* p = pixels + uint64_t(y) * stride;
-        for (uint32_t x = 0; x < width; ++x, p += channels) {
-            double h, s, l;
-            toHsl.Convert(p[0], p[1], p[2], &h, &s, &l);
-            const double t = l * 255;
-            const int i = t < 1 ? 0 : (t > 255 ? 255 : static_cast<int>(t));
-            toRgb.Convert(h, s, table[i] / 255.0, &p[0], &p[1], &p[2]);
-        }
-        if (!ReportProgress(code, y, height)) return false;
-    }
-    return true;
+    return ApplyLightnessLUTWithProgress(code, pixels, width, height, channels, stride, table);
 }
 
 bool SaturationHistogramStretchImageImpl(uint32_t& code, uint8_t* pixels, uint32_t width, uint32_t height,
@@ -345,7 +325,7 @@ bool BrightnessHistogramEqualizeImageImpl(uint32_t& code, uint8_t* pixels, uint3
         code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(code, width, height, channels, stride)) return false;
+    if (!RowsFit(code, width, height, channels, stride)) return false;
     if (low > high) std::swap(low, high);
     uint64_t hist[256] = {}, n = 0;
     for (uint32_t y = 0; y < height; ++y) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour/lut.h"
+#include "colour/rows.h"
 #include "core/frame.h"
 #include "rastergem_colour.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 inline double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-bool StrideOk(uint32_t& code, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride)
-{
-    if (height > 1 && width > 0 && stride < uint64_t(width) * channels) {
-        code = kRgBadParameter;
-        return false;
-    }
-    return true;
-}
 
 // Every channel gets the table, the fourth left alone when asked.
 bool ApplyToAll(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
@@ -89,7 +82,7 @@ bool AdjustGammaImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t he
         code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(code, width, height, channels, stride)) return false;
+    if (!RowsFit(code, width, height, channels, stride)) return false;
     const double e = gamma == 0 ? 1.0 : 1 / gamma;
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(std::pow(i * 0.00390625, e) * 256);
@@ -105,7 +98,7 @@ bool AdjustBrightnessContrastLinearImpl(uint32_t& code, uint8_t* image, uint32_t
         code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(code, width, height, channels, stride)) return false;
+    if (!RowsFit(code, width, height, channels, stride)) return false;
     const uint32_t n = curveMode == 1 ? 3 : (curveMode == 3 ? 7 : 5);
     const double c = Clamp(contrast, -0.99, 0.99), B = Clamp(brightness, -1, 1) * 255, s = 1 - std::fabs(c);
     CurvePoint p[7];
@@ -145,7 +138,7 @@ bool AdjustBrightnessContrastSplineImpl(uint32_t& code, uint8_t* image, uint32_t
         code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(code, width, height, channels, stride)) return false;
+    if (!RowsFit(code, width, height, channels, stride)) return false;
     if (brightness == 0 && contrast == 0) return true;
     const double b = Clamp(brightness, -1, 1), c = Clamp(contrast, -0.99, 0.99), k = Clamp(knee, 0.1, 0.9) * 64,
                  m = 255 - k;
@@ -188,7 +181,7 @@ bool InvertImageImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t he
         code = kRgBadParameter;
         return false;
     }
-    if (!StrideOk(code, width, height, channels, stride)) return false;
+    if (!RowsFit(code, width, height, channels, stride)) return false;
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
     return ApplyToAll(code, image, width, height, channels, stride, table, flags & 1);
@@ -209,7 +202,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_ApplyLUTsToImage(void* pixels, uint32_t width, uin
                                                uint32_t stride, const void* const* tables, uint32_t flags)
 {
     return RunExportBool("rg6_ApplyLUTsToImage", [&](Frame& f) {
-        if (!f.Require(pixels) || !StrideOk(f.code, width, height, channels, stride)) return;
+        if (!f.Require(pixels) || !RowsFit(f.code, width, height, channels, stride)) return;
         if ((flags & 0x600) == 0x200)
             ApplyLUTsToImageU16Impl(f.code, static_cast<uint16_t*>(pixels), width, height, channels, stride,
                                     reinterpret_cast<const uint16_t* const*>(tables));
@@ -223,7 +216,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_ApplyBrightnessLUT(uint8_t* pixels, uint32_t width
                                                  uint32_t stride, const uint8_t* table)
 {
     return RunExportBool("rg6_ApplyBrightnessLUT", [&](Frame& f) {
-        if (!StrideOk(f.code, width, height, channels, stride)) return;
+        if (!RowsFit(f.code, width, height, channels, stride)) return;
         ApplyBrightnessLUTImpl(f.code, pixels, width, height, channels, stride, table);
     });
 }
