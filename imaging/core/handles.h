@@ -16,6 +16,14 @@ enum class HandleKind : uint32_t {
     JpegLineReader,
     JpegLineWriter,
     PerlinVolume,
+    // PNG, BMP, IPTC and image-resource objects (fixed values: other kinds may be added above).
+    PngLineReader = 20,
+    PngLineWriter,
+    BmpLineReader,
+    BmpLineWriter,
+    PsdResourceManager,
+    IptcReader,
+    IptcWriter,
 };
 
 // False when the entry cannot be stored (memory); true with no registry loaded.
@@ -35,6 +43,19 @@ template <class T>
 T* LookupHandle(HandleKind kind, const void* handle)
 {
     return IsLiveHandle(kind, handle) ? static_cast<T*>(const_cast<void*>(handle)) : nullptr;
+}
+
+// Lists a new object under kind before it is handed out. When the registry
+// cannot take it, finish(object) frees it, code becomes 1 and the answer is null.
+template <class T, class Finish>
+T* ListNewHandle(uint32_t& code, HandleKind kind, T* object, Finish&& finish)
+{
+    if (object && !RegisterHandle(kind, object)) {
+        finish(object);
+        code = 1;
+        return nullptr;
+    }
+    return object;
 }
 
 // Load and unload of the registry (LibraryAttach / LibraryDetach).
