@@ -15,6 +15,12 @@ enum class HandleKind : uint32_t {
     ExifWriter,
     JpegLineReader,
     JpegLineWriter,
+    // Handles of the GIF, TGA and PCX exports.
+    GifMultiWriter = 40,
+    GifRenderer,
+    TgaLineWriter,
+    PcxLineReader,
+    PcxLineWriter,
 };
 
 // False when the entry cannot be stored (memory); true with no registry loaded.

@@ -27,4 +27,46 @@ RG_EXPORT RGJpegWriter RG_CALL _rg6_InitWriteJPGLines(RGManager dest, uint32_t w
 RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextJPGLine(RGJpegWriter writer, const uint8_t* row);
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteJPGLines(RGJpegWriter writer);
 
+/* ---- GIF, TGA, PCX, PNM, WBMP and the generic reader ----
+ * Palettes are 256 RGBQUAD entries {blue, green, red, reserved} unless said otherwise. */
+typedef void* RGGifWriter;
+typedef void* RGGifRenderer;
+
+/* GIF. _rg6_GetGIFDims flags bit 0: the logical screen's size instead of the first image's.
+ * _rg6_ReadGIF flags: 2 packed DIB, 8 rows padded to 4 bytes. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetGIFDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         uint32_t* background, uint32_t* transparentIndex, void* palette,
+                                         uint32_t* interlaced, uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadGIF(RGManager source, uint32_t* width, uint32_t* height, uint32_t* transparentIndex,
+                                     void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadMultiFrameGIF(RGManager source, uint32_t* frameCount, uint32_t* width,
+                                                uint32_t* height, uint32_t* loopCount, uint32_t* background,
+                                                uint32_t* reserved, void* palette);
+RG_EXPORT uint32_t RG_CALL _rg6_GetGIFFrameCount(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetGIFFrame(uint32_t index, uint8_t** pixels, uint32_t* width, uint32_t* height,
+                                          uint32_t* left, uint32_t* top, uint32_t* delay, uint32_t* disposal,
+                                          uint32_t* userInput, uint32_t* localPalette, uint32_t* transparentIndex,
+                                          uint32_t* interlaced, void* palette);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearGIFFrames(void);
+/* Writer flags: 4 rows bottom-up, 16 interlaced; _rg6_AddGIFFrame also 32 user-input flag, 64 local colour table.
+ * transparentIndex -1: none. */
+RG_EXPORT uint32_t RG_CALL _rg6_WriteGIF(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t rowStride, uint32_t background, int32_t transparentIndex,
+                                         uint32_t bitsPerPixel, const void* palette, uint32_t flags);
+RG_EXPORT RGGifWriter RG_CALL _rg6_InitWriteMultiframedGIF(RGManager dest, uint32_t width, uint32_t height,
+                                                           uint32_t bitsPerPixel, const void* palette,
+                                                           uint32_t background, int32_t transparentIndex,
+                                                           uint32_t loopCount, int32_t loopFlag);
+RG_EXPORT RGBOOL RG_CALL _rg6_AddGIFFrame(RGGifWriter writer, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                          uint32_t rowStride, uint32_t left, uint32_t top, uint32_t delay,
+                                          int32_t transparentIndex, uint32_t bitsPerPixel, const void* palette,
+                                          uint32_t disposal, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyMultiGIF(RGGifWriter writer);
+/* The renderer composes frames on an RGBA canvas of the logical screen; NextFrame flags bit 0: stop after the last frame. */
+RG_EXPORT RGGifRenderer RG_CALL _rg6_AnimatedGIFRenderInit(RGManager source, uint32_t* width, uint32_t* height);
+RG_EXPORT RGBOOL RG_CALL _rg6_AnimatedGIFRenderNextFrame(RGGifRenderer renderer, uint8_t* rgba, uint32_t* delay,
+                                                         uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyAnimatedGIFRender(RGGifRenderer renderer);
+/* ---- end of GIF, TGA, PCX, PNM, WBMP and the generic reader ---- */
+
 #endif
