@@ -67,6 +67,20 @@ RG_EXPORT RGGifRenderer RG_CALL _rg6_AnimatedGIFRenderInit(RGManager source, uin
 RG_EXPORT RGBOOL RG_CALL _rg6_AnimatedGIFRenderNextFrame(RGGifRenderer renderer, uint8_t* rgba, uint32_t* delay,
                                                          uint32_t flags);
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyAnimatedGIFRender(RGGifRenderer renderer);
+/* TGA. Reader flags: 2 packed DIB, 8 rows padded to 4 bytes in B,G,R(,A). Writer flags: 4 rows bottom-up,
+ * 8 pixels already B,G,R(,A). _rg6_WriteTGA returns the destination's size (0 on failure). */
+typedef void* RGTgaWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTGADims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTGAPalette(RGManager source, uint32_t* count, void* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadTGA(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                     void* palette, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteTGA(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t bitDepth, uint32_t rowStride, const void* palette, uint32_t unused,
+                                         uint32_t flags);
+RG_EXPORT RGTgaWriter RG_CALL _rg6_InitWriteTGALines(RGManager dest, uint32_t width, uint32_t height,
+                                                     uint32_t bitDepth, const void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextTGALine(RGTgaWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteTGALines(RGTgaWriter writer);
 /* ---- end of GIF, TGA, PCX, PNM, WBMP and the generic reader ---- */
 
 #endif

@@ -100,6 +100,44 @@ private:
     bool dib_ = false;
 };
 
+// Reads a source through a block buffer, for formats decoded byte by byte.
+// The source's position runs ahead of what was consumed.
+class BufferedReader {
+public:
+    explicit BufferedReader(CRGIO& src) : src_(src) {}
+    // Exactly n bytes or false.
+    bool Read(void* out, uint32_t n)
+    {
+        auto* d = static_cast<uint8_t*>(out);
+        while (n) {
+            if (pos_ == len_ && !Fill()) return false;
+            const uint32_t k = n < len_ - pos_ ? n : len_ - pos_;
+            std::memcpy(d, buf_ + pos_, k);
+            pos_ += k;
+            d += k;
+            n -= k;
+        }
+        return true;
+    }
+    bool Byte(uint8_t& b)
+    {
+        if (pos_ == len_ && !Fill()) return false;
+        b = buf_[pos_++];
+        return true;
+    }
+
+private:
+    bool Fill()
+    {
+        pos_ = 0;
+        len_ = src_.Read(buf_, sizeof buf_);
+        return len_ > 0;
+    }
+    CRGIO& src_;
+    uint8_t buf_[8192];
+    uint32_t pos_ = 0, len_ = 0;
+};
+
 // Position and end of a manager: the bytes left after the position (0 when unknown).
 inline uint64_t BytesLeft(CRGIO& src)
 {
