@@ -81,6 +81,26 @@ RG_EXPORT RGTgaWriter RG_CALL _rg6_InitWriteTGALines(RGManager dest, uint32_t wi
                                                      uint32_t bitDepth, const void* palette, uint32_t flags);
 RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextTGALine(RGTgaWriter writer, const uint8_t* row);
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteTGALines(RGTgaWriter writer);
+/* PCX. Reader flags: 2 packed DIB, 8 rows padded to 4 bytes (24-bit in B,G,R). Writer flags: 1 grey palette
+ * information, 4 rows bottom-up, 8 pixels already B,G,R. The resolution's unit is 0 (the header's numbers). */
+typedef void* RGPcxReader;
+typedef void* RGPcxWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPCXDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         RGResolution* resolution);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPCXPalette(RGManager source, uint32_t* count, void* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadPCX(RGManager source, uint32_t* width, uint32_t* height, uint32_t depth,
+                                     void* palette, uint32_t flags);
+RG_EXPORT RGPcxReader RG_CALL _rg6_InitReadPCXLines(RGManager source, uint32_t* width, uint32_t* height,
+                                                    void* palette);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextPCXLine(RGPcxReader reader, uint8_t* row, uint32_t* rowIndex);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadPCXLines(RGPcxReader reader);
+RG_EXPORT uint32_t RG_CALL _rg6_WritePCX(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t depth, uint32_t rowStride, const void* palette,
+                                         const RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGPcxWriter RG_CALL _rg6_InitWritePCXLines(RGManager dest, uint32_t width, uint32_t height, uint32_t depth,
+                                                     const void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextPCXLine(RGPcxWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWritePCXLines(RGPcxWriter writer);
 /* ---- end of GIF, TGA, PCX, PNM, WBMP and the generic reader ---- */
 
 #endif
