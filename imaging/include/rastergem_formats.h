@@ -101,6 +101,14 @@ RG_EXPORT RGPcxWriter RG_CALL _rg6_InitWritePCXLines(RGManager dest, uint32_t wi
                                                      const void* palette, uint32_t flags);
 RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextPCXLine(RGPcxWriter writer, const uint8_t* row);
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWritePCXLines(RGPcxWriter writer);
+/* WBMP (type 0). _rg6_ReadWBMP: bitDepth 1 packed rows, otherwise one byte 0 (black) or 1 (white) per pixel;
+ * flags 2 packed DIB, 8 rows padded to 4 bytes; palette: 2 entries. _rg6_WriteWBMP: flag 4 rows bottom-up;
+ * returns the destination's position after writing. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetWBMPDims(RGManager source, uint32_t* width, uint32_t* height);
+RG_EXPORT void* RG_CALL _rg6_ReadWBMP(RGManager source, uint32_t* width, uint32_t* height, void* palette,
+                                      uint32_t bitDepth, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteWBMP(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                          uint32_t rowStride, uint32_t flags);
 /* ---- end of GIF, TGA, PCX, PNM, WBMP and the generic reader ---- */
 
 #endif
