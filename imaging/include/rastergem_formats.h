@@ -109,6 +109,16 @@ RG_EXPORT void* RG_CALL _rg6_ReadWBMP(RGManager source, uint32_t* width, uint32_
                                       uint32_t bitDepth, uint32_t flags);
 RG_EXPORT uint32_t RG_CALL _rg6_WriteWBMP(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
                                           uint32_t rowStride, uint32_t flags);
+/* PBM, PGM, PPM. format: the magic number as a 16-bit value (0x5031 "P1" .. 0x5036 "P6").
+ * _rg6_ReadPNM bitDepth 1, 8, 16, 24, 48; flags 2 packed DIB, 8 no scaling by maxval, 16 B,G,R,
+ * 32 bottom row first, 0x80000000 rows padded to 4 bytes. _rg6_WritePNM flags 4 rows bottom-up,
+ * 8 pixels B,G,R, 0x400 plain (ASCII); maxval above 255 means 16-bit samples. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPNMDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* maxval,
+                                         uint32_t* format, uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadPNM(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                     uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WritePNM(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t bitDepth, uint32_t rowStride, uint32_t maxval, uint32_t flags);
 /* ---- end of GIF, TGA, PCX, PNM, WBMP and the generic reader ---- */
 
 #endif
