@@ -15,6 +15,7 @@ enum class HandleKind : uint32_t {
     ExifWriter,
     JpegLineReader,
     JpegLineWriter,
+    PerlinVolume,
     // Handles of the GIF, TGA and PCX exports.
     GifMultiWriter = 40,
     GifRenderer,
