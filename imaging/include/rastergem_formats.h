@@ -119,6 +119,13 @@ RG_EXPORT void* RG_CALL _rg6_ReadPNM(RGManager source, uint32_t* width, uint32_t
                                      uint32_t flags);
 RG_EXPORT uint32_t RG_CALL _rg6_WritePNM(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
                                          uint32_t bitDepth, uint32_t rowStride, uint32_t maxval, uint32_t flags);
+/* The generic reader. form 1: RGBA, 2: packed DIB, 3: 1-bit rows, other: RGB; flags bit 0: no EXIF
+ * orientation for JPEG. The block is global memory whatever read-alloc callbacks are set. */
+RG_EXPORT void* RG_CALL _rg6_ReadImage(RGManager source, uint32_t* width, uint32_t* height, uint32_t form,
+                                       uint32_t flags);
+/* Windows builds: an HBITMAP (the two handles are not used). */
+RG_EXPORT void* RG_CALL _rg6_ReadImageToHBITMAP(RGManager source, void* hdc, void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_SetDefaultMetafileInfo(uint32_t background, uint32_t width, uint32_t height);
 /* ---- end of GIF, TGA, PCX, PNM, WBMP and the generic reader ---- */
 
 #endif
