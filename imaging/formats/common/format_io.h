@@ -67,7 +67,8 @@ public:
             return false;
         }
         base_ = static_cast<uint8_t*>(out_.GetBuffer());
-        std::memset(base_, 0, size_t(total));
+        // Global blocks come zeroed; the caller's allocator gives no such promise.
+        if (out_.Mode() == CRGOutBufAllocator::kCallbacks) std::memset(base_, 0, size_t(total));
         if (dib) WritePackedDibHeader(base_, width, height, bitsPerPixel, stride, colours);
         dib_ = dib;
         return true;
