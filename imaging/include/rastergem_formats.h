@@ -27,7 +27,7 @@ RG_EXPORT RGJpegWriter RG_CALL _rg6_InitWriteJPGLines(RGManager dest, uint32_t w
 RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextJPGLine(RGJpegWriter writer, const uint8_t* row);
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteJPGLines(RGJpegWriter writer);
 
-/* ---- GIF, TGA, PCX, PNM, WBMP and the generic reader ----
+/* ---- GIF, TGA, PCX, PNM, WBMP, ICO/CUR and the generic reader ----
  * Palettes are 256 RGBQUAD entries {blue, green, red, reserved} unless said otherwise. */
 typedef void* RGGifWriter;
 typedef void* RGGifRenderer;
@@ -126,6 +126,14 @@ RG_EXPORT void* RG_CALL _rg6_ReadImage(RGManager source, uint32_t* width, uint32
 /* Windows builds: an HBITMAP (the two handles are not used). */
 RG_EXPORT void* RG_CALL _rg6_ReadImageToHBITMAP(RGManager source, void* hdc, void* hpalette);
 RG_EXPORT RGBOOL RG_CALL _rg6_SetDefaultMetafileInfo(uint32_t background, uint32_t width, uint32_t height);
-/* ---- end of GIF, TGA, PCX, PNM, WBMP and the generic reader ---- */
+/* ICO and CUR. The frame description: packed {uint32 index; HGLOBAL image (packed DIB); HGLOBAL mask
+ * (1-bit packed DIB); uint32 width, height, bitCount}. _rg6_AddIcon flags bit 0: PNG frame.
+ * _rg6_ClearIcons(which): non-zero the frames to write, 0 the frames read. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadIconFrames(RGManager source, uint32_t* count);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetIconFrame(uint32_t index, void* frame);
+RG_EXPORT RGBOOL RG_CALL _rg6_AddIcon(const void* frame, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearIcons(uint32_t which);
+RG_EXPORT RGBOOL RG_CALL _rg6_FinishIconWrite(RGManager dest);
+/* ---- end of GIF, TGA, PCX, PNM, WBMP, ICO/CUR and the generic reader ---- */
 
 #endif

@@ -340,7 +340,7 @@ bool WriteTrailer(uint32_t& code, TGALineWriter& t)
     fmt::PutLe16(e, kExtensionSize);
     const std::time_t now = std::time(nullptr);
     std::tm lt{};
-#if defined(_WIN32)
+#if defined(_MSC_VER) || defined(__MINGW32__)
     localtime_s(&lt, &now);
 #else
     localtime_r(&now, &lt);
