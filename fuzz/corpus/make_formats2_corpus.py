@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the seed corpus of the formats2 fuzz target: small GIF (still,
 animated, interlaced, transparent), TGA (raw, run-length, colour-mapped),
-PCX (1, 8, 24 bits), WBMP and PBM/PGM/PPM files, each behind the byte that
-picks its reader (0 GIF, 1 TGA, 2 PCX, 3 WBMP, 4 PNM, 5 the generic reader)."""
+PCX (1, 8, 24 bits), WBMP, PBM/PGM/PPM and ICO files, each behind the byte that
+picks its reader (0 GIF, 1 TGA, 2 PCX, 3 WBMP, 4 PNM, 5 the generic reader, 6 ICO)."""
 import io
 import pathlib
 import random
@@ -54,3 +54,5 @@ save("pgm_16", 4, b"P5\n3 1\n1023\n" + bytes([0, 1, 3, 255, 2, 0]))
 save("pgm_plain", 4, b"P2 2 2 1000 0 999 1000 5\n")
 save("ppm_raw", 4, b"P6 2 1 255\n" + bytes(range(6)))
 save("ppm_plain", 4, b"P3 1 1 255 1 2 3\n")
+save("ico", 6, encoded(noise("RGBA", 16, 16), "ICO", sizes=[(16, 16)], bitmap_format="bmp"))
+save("ico_p", 6, encoded(noise("RGBA", 8, 8), "ICO", sizes=[(8, 8)], bitmap_format="bmp"))

@@ -1,4 +1,4 @@
-// The GIF, TGA, PCX, WBMP and PNM readers and the generic reader over a memory
+// The GIF, TGA, PCX, WBMP, PNM and ICO readers and the generic reader over a memory
 // source; the first byte picks the reader, the rest is the file. Headers that
 // claim more pixels than a fuzz run should hold are skipped before reading.
 #include <cstdint>
@@ -128,6 +128,21 @@ void Pnm(const uint8_t* d, size_t n)
     }
 }
 
+void Icons(const uint8_t* d, size_t n)
+{
+    Mem m(d, n);
+    uint32_t count = 0;
+    _rg6_ReadIconFrames(&m.io, &count);
+    uint8_t desc[64];
+    for (uint32_t i = 0; i < count && i < 4; ++i)
+        if (_rg6_GetIconFrame(i, desc)) _rg6_AddIcon(desc, 0);
+    Rastergem::CRGIO_Null out;
+    out.Open(0);
+    _rg6_FinishIconWrite(&out);
+    _rg6_ClearIcons(0);
+    _rg6_ClearIcons(1);
+}
+
 void Generic(const uint8_t* d, size_t n)
 {
     // Only formats whose sizes were bounded above are read through the generic path.
@@ -149,13 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* d = data + 1;
     const size_t n = size - 1;
     if (n == 0) return 0;
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
     case 0: Gif(d, n); break;
     case 1: Tga(d, n); break;
     case 2: Pcx(d, n); break;
     case 3: Wbmp(d, n); break;
     case 4: Pnm(d, n); break;
-    default: Generic(d, n); break;
+    case 5: Generic(d, n); break;
+    default: Icons(d, n); break;
     }
     return 0;
 }

@@ -20,6 +20,8 @@ namespace {
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Icons larger than this are no icons: the frame is refused before allocating.
 constexpr uint32_t kMaxIconSide = 4096;
+// Entries may share their data: what one file's frames may hold in all.
+constexpr uint64_t kMaxIconFileBytes = 1ull << 30;
 
 uint32_t TableEntries(uint32_t bitCount) { return bitCount <= 8 ? (1u << bitCount) : 0; }
 
@@ -34,6 +36,7 @@ void ReadFrames(uint32_t& code, CRGIO& src, IconFrameList& list)
     if (Le16(head) != 0 || (type != 1 && type != 2)) return void(code = kRgIconFrame);
     if (count == 0) return void(code = kRgOutOfMemory);
     std::vector<uint8_t> dir(size_t(count) * 16);
+    uint64_t held = 0;
     if (!fmt::ReadOrFail(src, dir.data(), uint32_t(dir.size()), code, kRgReadFailure)) return;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = &dir[size_t(i) * 16];
@@ -54,8 +57,11 @@ void ReadFrames(uint32_t& code, CRGIO& src, IconFrameList& list)
             const uint32_t w = uint32_t(dw), ht = uint32_t(dhh / 2);
             const bool depthOk = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 ||
                                  bitCount == 24 || bitCount == 32;
+            const uint64_t frameBytes = (DibStride(uint64_t(dw), bitCount) + DibStride(uint64_t(dw), 1)) * ht;
             if (!depthOk || dw <= 0 || dw > kMaxIconSide || ht == 0 || ht > kMaxIconSide) {
                 code = kRgIconFrame;
+            } else if (held + frameBytes > kMaxIconFileBytes) {
+                code = kRgOutOfMemory;
             } else {
                 const uint32_t entries = TableEntries(bitCount);
                 const RGBQuad zero[256] = {};
@@ -91,6 +97,7 @@ void ReadFrames(uint32_t& code, CRGIO& src, IconFrameList& list)
                         plat::GlobalFreeBlock(mask);
                         code = kRgReadFailure;
                     } else {
+                        held += frameBytes;
                         IconFrame f{i, image, mask, w, ht, bitCount, 0};
                         list.frames.push_back(f);
                     }
