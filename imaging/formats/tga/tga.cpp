@@ -69,7 +69,7 @@ bool ReadMap(uint32_t& code, fmt::BufferedReader& in, const TgaHeader& h, uint8_
     if (h.mapType != 1) return true;
     const uint32_t entryBytes = (h.mapEntryBits + 7) / 8;
     for (uint32_t i = 0; i < h.mapLength; ++i) {
-        uint8_t e[8] = {};
+        uint8_t e[32] = {};  // an entry of up to 255 bits
         if (!in.Read(e, entryBytes)) return code = kRgReadFailure, false;
         const uint32_t at = h.mapFirst + i;
         if (at < 256) DecodeEntry(e, h.mapEntryBits, map[at]);

@@ -215,6 +215,13 @@ TEST_F(Tga, BadInputGivesCodes)
         const Img r = ReadTga(c.file, c.depth);
         EXPECT_EQ(r.code, c.code) << c.what;
     }
+    // A colour map of 255-bit entries (found by fuzzing: the entry overran its buffer) reads as black.
+    Bytes wide = Header(1, 8, 1, 1, 0x20, 1, 1, 255);
+    wide.insert(wide.end(), 32, 0xEE);
+    wide.push_back(0);
+    const Img w = ReadTga(wide, 24);
+    EXPECT_EQ(w.code, 0u);
+    EXPECT_EQ(Hex(w.px), "000000");
     // A cut file still gives the rows read so far.
     const Img r = ReadTga(rle, 24);
     ASSERT_EQ(r.px.size(), 300u * 300 * 3);
