@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform.h"
 #include "core/thread_state.h"
 #include "formats/jpeg/tests/jpeg_test_util.h"
 #include "rastergem.h"
@@ -18,6 +19,35 @@ using jpegtest::Bytes;
 using jpegtest::Load;
 using jpegtest::Save;
 using jpegtest::TempPath;
+
+// Every format test starts and ends with a fresh thread record.
+class FormatTest : public ::testing::Test {
+protected:
+    void SetUp() override { _rg6_ThreadExit(); }
+    void TearDown() override { _rg6_ThreadExit(); }
+};
+
+// A reader's result copied out of its block (which is freed), with the code it left.
+struct Img {
+    Bytes px;
+    uint32_t w = 0, h = 0, code = 0;
+    std::vector<Rastergem::RGBQuad> pal = std::vector<Rastergem::RGBQuad>(256);
+    // Keeps bytes of the block p and frees it; code = the thread's last error.
+    void Take(void* p, uint64_t bytes)
+    {
+        code = _rg6_GetLastError();
+        if (!p) return;
+        px.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + bytes);
+        Rastergem::plat::GlobalFreeBlock(p);
+    }
+};
+
+// Bytes of a row of width pixels of depth bits (1 or whole bytes), padded to 4 bytes when asked.
+inline uint64_t RowBytes(uint64_t width, uint32_t depth, bool padded)
+{
+    const uint64_t n = depth == 1 ? (width + 7) / 8 : width * (depth / 8);
+    return padded ? (n + 3) / 4 * 4 : n;
+}
 
 // A memory source over a byte vector (kept alive by the caller).
 struct Source {

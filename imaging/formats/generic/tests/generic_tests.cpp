@@ -12,11 +12,7 @@ using Rastergem::RGBQuad;
 
 namespace {
 
-class Generic : public ::testing::Test {
-protected:
-    void SetUp() override { _rg6_ThreadExit(); }
-    void TearDown() override { _rg6_ThreadExit(); }
-};
+class Generic : public FormatTest {};
 
 // 6 x 4 image of 4 colours (black, white, red, a grey), as RGB and as indices.
 const uint32_t W = 6, H = 4;

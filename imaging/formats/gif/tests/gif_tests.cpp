@@ -14,11 +14,7 @@ using Rastergem::RGBQuad;
 
 namespace {
 
-class Gif : public ::testing::Test {
-protected:
-    void SetUp() override { _rg6_ThreadExit(); }
-    void TearDown() override { _rg6_ThreadExit(); }
-};
+class Gif : public FormatTest {};
 
 std::vector<RGBQuad> TestPalette()
 {
@@ -37,10 +33,8 @@ Bytes WriteGif(const Bytes& px, uint32_t w, uint32_t h, uint32_t bpp, int32_t tr
     return d.Contents();
 }
 
-struct Read {
-    Bytes px;
-    uint32_t w = 0, h = 0, transparent = 0, code = 0;
-    std::vector<RGBQuad> pal = std::vector<RGBQuad>(256);
+struct Read : Img {
+    uint32_t transparent = 0;
 };
 
 Read ReadGif(const Bytes& file, uint32_t flags = 0)
@@ -48,12 +42,7 @@ Read ReadGif(const Bytes& file, uint32_t flags = 0)
     Read r;
     Source s(file);
     void* p = _rg6_ReadGIF(&s.io, &r.w, &r.h, &r.transparent, r.pal.data(), flags);
-    r.code = _rg6_GetLastError();
-    if (p) {
-        const uint64_t stride = (flags & 8) ? (r.w + 3) / 4 * 4 : r.w;
-        r.px.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + stride * r.h);
-        Rastergem::plat::GlobalFreeBlock(p);
-    }
+    r.Take(p, RowBytes(r.w, 8, flags & 8) * r.h);
     return r;
 }
 

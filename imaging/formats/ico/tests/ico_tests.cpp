@@ -16,11 +16,7 @@ using Rastergem::RGBQuad;
 
 namespace {
 
-class Ico : public ::testing::Test {
-protected:
-    void SetUp() override { _rg6_ThreadExit(); }
-    void TearDown() override { _rg6_ThreadExit(); }
-};
+class Ico : public FormatTest {};
 
 #pragma pack(push, 1)
 struct Desc {

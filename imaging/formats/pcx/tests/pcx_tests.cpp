@@ -12,30 +12,14 @@ using Rastergem::RGBQuad;
 
 namespace {
 
-class Pcx : public ::testing::Test {
-protected:
-    void SetUp() override { _rg6_ThreadExit(); }
-    void TearDown() override { _rg6_ThreadExit(); }
-};
-
-struct Img {
-    Bytes px;
-    uint32_t w = 0, h = 0, code = 0;
-    std::vector<RGBQuad> pal = std::vector<RGBQuad>(256);
-};
+class Pcx : public FormatTest {};
 
 Img ReadPcx(const Bytes& f, uint32_t depth, uint32_t flags = 0)
 {
     Img r;
     Source s(f);
     void* p = _rg6_ReadPCX(&s.io, &r.w, &r.h, depth, r.pal.data(), flags);
-    r.code = _rg6_GetLastError();
-    if (p) {
-        uint64_t stride = depth == 1 ? (r.w + 7) / 8 : uint64_t(r.w) * (depth / 8);
-        if (flags & 8) stride = (stride + 3) / 4 * 4;
-        r.px.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + stride * r.h);
-        Rastergem::plat::GlobalFreeBlock(p);
-    }
+    r.Take(p, RowBytes(r.w, depth, flags & 8) * r.h);
     return r;
 }
 

@@ -11,28 +11,14 @@ using namespace fmttest;
 
 namespace {
 
-class Pnm : public ::testing::Test {
-protected:
-    void SetUp() override { _rg6_ThreadExit(); }
-    void TearDown() override { _rg6_ThreadExit(); }
-};
-
-struct Img {
-    Bytes px;
-    uint32_t w = 0, h = 0, code = 0;
-};
+class Pnm : public FormatTest {};
 
 Img ReadPnm(const Bytes& f, uint32_t depth, uint32_t flags = 0, uint64_t stride = 0)
 {
     Img r;
     Source s(f);
     void* p = _rg6_ReadPNM(&s.io, &r.w, &r.h, depth, flags);
-    r.code = _rg6_GetLastError();
-    if (p) {
-        if (!stride) stride = depth == 1 ? (r.w + 7) / 8 : uint64_t(r.w) * (depth / 8);
-        r.px.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + stride * r.h);
-        Rastergem::plat::GlobalFreeBlock(p);
-    }
+    r.Take(p, (stride ? stride : RowBytes(r.w, depth, false)) * r.h);
     return r;
 }
 

@@ -12,16 +12,7 @@ using Rastergem::RGBQuad;
 
 namespace {
 
-class Wbmp : public ::testing::Test {
-protected:
-    void SetUp() override { _rg6_ThreadExit(); }
-    void TearDown() override { _rg6_ThreadExit(); }
-};
-
-struct Img {
-    Bytes px;
-    uint32_t w = 0, h = 0, code = 0;
-};
+class Wbmp : public FormatTest {};
 
 Img ReadWbmp(const Bytes& f, uint32_t depth, uint32_t flags = 0)
 {
@@ -29,13 +20,7 @@ Img ReadWbmp(const Bytes& f, uint32_t depth, uint32_t flags = 0)
     Source s(f);
     RGBQuad pal[2];
     void* p = _rg6_ReadWBMP(&s.io, &r.w, &r.h, pal, depth, flags);
-    r.code = _rg6_GetLastError();
-    if (p) {
-        uint64_t stride = depth == 1 ? (r.w + 7) / 8 : r.w;
-        if (flags & 8) stride = (stride + 3) / 4 * 4;
-        r.px.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + stride * r.h);
-        Rastergem::plat::GlobalFreeBlock(p);
-    }
+    r.Take(p, RowBytes(r.w, depth == 1 ? 1 : 8, flags & 8) * r.h);
     return r;
 }
 
