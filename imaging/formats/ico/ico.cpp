@@ -122,17 +122,21 @@ bool Duplicate(void* block, void*& copy)
 
 bool AddFrame(uint32_t& code, IconFrameList& list, const IconFrame& desc, uint32_t flags)
 {
-    IconFrame f{desc.index, nullptr, nullptr, desc.width, desc.height, desc.bitCount, 0};
-    if (flags & 1) {
-        f.isPng = 1;
-        if (!Duplicate(desc.image, f.image)) return code = kRgOutOfMemory, false;
+    // The record is packed: its blocks are copied through aligned locals.
+    void* image = nullptr;
+    void* mask = nullptr;
+    const bool png = flags & 1;
+    if (png) {
+        if (!Duplicate(desc.image, image)) return code = kRgOutOfMemory, false;
     } else {
         if (!desc.image || !desc.mask) return code = kRgBadParameter, false;
-        if (!Duplicate(desc.image, f.image) || !Duplicate(desc.mask, f.mask)) {
-            f.Clear();
+        if (!Duplicate(desc.image, image) || !Duplicate(desc.mask, mask)) {
+            plat::GlobalFreeBlock(image);
+            plat::GlobalFreeBlock(mask);
             return code = kRgOutOfMemory, false;
         }
     }
+    IconFrame f{desc.index, image, mask, desc.width, desc.height, desc.bitCount, uint8_t(png ? 1 : 0)};
     list.frames.push_back(f);
     return true;
 }
