@@ -62,10 +62,8 @@ struct GifEncoder {
             if (!interlace) {
                 ++curRow;
                 uint32_t c = 0;
-                if (!ReportProgress(c, curRow, height)) {
-                    code = kRgCancelled;
-                    cancelled = true;
-                }
+                // The code is set once the data are terminated: writing stops at a set code.
+                if (!ReportProgress(c, curRow, height)) cancelled = true;
             } else {
                 static const uint32_t kStep[4] = {8, 8, 4, 2}, kStart[4] = {0, 4, 2, 1};
                 curRow += kStep[pass];
@@ -190,10 +188,8 @@ struct GifEncoder {
         Byte(uint8_t(m));
         if (code) return;
         Compress(int32_t(m + 1));
-        const uint32_t keep = code;
-        code = 0;
         Byte(0);
-        if (keep) code = keep;
+        if (!code && cancelled) code = kRgCancelled;
     }
 
     CRGIO* dest;

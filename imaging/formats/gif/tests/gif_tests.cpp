@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include <algorithm>
+
 #include "core/platform.h"
+#include "core/tests/progress_probe.h"
 #include "formats/common/tests/format_test_util.h"
 #include "rastergem.h"
 
@@ -475,4 +478,39 @@ TEST_F(Gif, FrameOutsideTheScreenIsClippedByTheRenderer)
     EXPECT_EQ(rgba[3], 0);
     EXPECT_TRUE(_rg6_AnimatedGIFRenderNextFrame(r, rgba.data(), &delay, 0));
     EXPECT_TRUE(_rg6_DestroyAnimatedGIFRender(r));
+}
+
+TEST_F(Gif, ProgressPerRowAndCancelKeepTheFileReadable)
+{
+    const Bytes px = Noise(8 * 6, 16, 2);
+    Dest d;
+    const auto pal = TestPalette();
+    ProgressProbe probe;
+    probe.stopAt = 2;
+    probe.Install();
+    const uint32_t size = _rg6_WriteGIF(&d.io, px.data(), 8, 6, 8, 0, -1, 4, pal.data(), 0);
+    EXPECT_EQ(_rg6_GetLastError(), 14u);
+    ProgressProbe::Remove();
+    EXPECT_EQ(size, d.io.HighWater());
+    // The cancelled file is complete: three rows, then zeros.
+    const Bytes cut = d.Contents();
+    const Read r = ReadGif(cut);
+    EXPECT_EQ(r.code, 0u);
+    EXPECT_EQ(Hex(Bytes(r.px.begin(), r.px.begin() + 24)), Hex(Bytes(px.begin(), px.begin() + 24)));
+    EXPECT_EQ(std::count(r.px.begin() + 24, r.px.end(), 0), 24);
+
+    const Bytes whole = WriteGif(px, 8, 6, 4);
+    ProgressProbe reading;
+    reading.Install();
+    EXPECT_EQ(ReadGif(whole).code, 0u);
+    EXPECT_EQ(reading.calls.size(), 6u);
+    EXPECT_EQ(reading.calls.back(), std::make_pair(6u, 6u));
+    ProgressProbe::Remove();
+    ProgressProbe stop;
+    stop.stopAt = 1;
+    stop.Install();
+    const Read c = ReadGif(whole);
+    ProgressProbe::Remove();
+    EXPECT_EQ(c.code, 14u);
+    EXPECT_EQ(c.px.size(), px.size());
 }
