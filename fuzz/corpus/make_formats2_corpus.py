@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Writes the seed corpus of the formats2 fuzz target: small GIF (still,
 animated, interlaced, transparent), TGA (raw, run-length, colour-mapped),
-PCX (1, 8, 24 bits), WBMP, PBM/PGM/PPM and ICO files, each behind the byte that
-picks its reader (0 GIF, 1 TGA, 2 PCX, 3 WBMP, 4 PNM, 5 the generic reader, 6 ICO)."""
+PCX (1, 8, 24 bits), WBMP, PBM/PGM/PPM, ICO and Photo CD files, each behind the byte that
+picks its reader (0 GIF, 1 TGA, 2 PCX, 3 WBMP, 4 PNM, 5 the generic reader, 6 ICO, 7 Photo CD)."""
 import io
 import pathlib
 import random
@@ -55,4 +55,15 @@ save("pgm_plain", 4, b"P2 2 2 1000 0 999 1000 5\n")
 save("ppm_raw", 4, b"P6 2 1 255\n" + bytes(range(6)))
 save("ppm_plain", 4, b"P3 1 1 255 1 2 3\n")
 save("ico", 6, encoded(noise("RGBA", 16, 16), "ICO", sizes=[(16, 16)], bitmap_format="bmp"))
+pack = bytearray(8192 + 192 * 128 * 3 // 2)
+pack[2048:2052] = b"PCDS"
+pack[3586] = 1
+for i in range(8192, len(pack)):
+    pack[i] = random.randrange(256)
+save("pcd_pack", 7, bytes(pack))
+overview = bytearray(10240 + 36864)
+overview[0:7] = b"PCD_OPA"
+overview[11] = 1
+overview[12] = 3
+save("pcd_overview", 7, bytes(overview))
 save("ico_p", 6, encoded(noise("RGBA", 8, 8), "ICO", sizes=[(8, 8)], bitmap_format="bmp"))

@@ -1,4 +1,4 @@
-// The GIF, TGA, PCX, WBMP, PNM and ICO readers and the generic reader over a memory
+// The GIF, TGA, PCX, WBMP, PNM, ICO and Photo CD readers and the generic reader over a memory
 // source; the first byte picks the reader, the rest is the file. Headers that
 // claim more pixels than a fuzz run should hold are skipped before reading.
 #include <cstdint>
@@ -143,6 +143,22 @@ void Icons(const uint8_t* d, size_t n)
     _rg6_ClearIcons(1);
 }
 
+void PhotoCd(const uint8_t* d, size_t n)
+{
+    for (uint32_t res : {1u, 2u}) {
+        Mem m(d, n);
+        uint32_t w, h;
+        Free(_rg6_ReadPCD(&m.io, &w, &h, res, res == 2 ? 2 : 0));
+    }
+    for (uint32_t index : {0u, 1u}) {
+        Mem m(d, n);
+        uint32_t w, h;
+        Free(_rg6_ReadPCDIndex(&m.io, &w, &h, index, 0));
+    }
+    Mem m(d, n);
+    _rg6_GetPCDIndexImageCount(&m.io);
+}
+
 void Generic(const uint8_t* d, size_t n)
 {
     // Only formats whose sizes were bounded above are read through the generic path.
@@ -164,14 +180,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* d = data + 1;
     const size_t n = size - 1;
     if (n == 0) return 0;
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0: Gif(d, n); break;
     case 1: Tga(d, n); break;
     case 2: Pcx(d, n); break;
     case 3: Wbmp(d, n); break;
     case 4: Pnm(d, n); break;
     case 5: Generic(d, n); break;
-    default: Icons(d, n); break;
+    case 6: Icons(d, n); break;
+    default: PhotoCd(d, n); break;
     }
     return 0;
 }

@@ -134,6 +134,13 @@ RG_EXPORT RGBOOL RG_CALL _rg6_GetIconFrame(uint32_t index, void* frame);
 RG_EXPORT RGBOOL RG_CALL _rg6_AddIcon(const void* frame, uint32_t flags);
 RG_EXPORT RGBOOL RG_CALL _rg6_ClearIcons(uint32_t which);
 RG_EXPORT RGBOOL RG_CALL _rg6_FinishIconWrite(RGManager dest);
+/* Photo CD. resolution 1 192 x 128 .. 6 6144 x 4096 (outside 1..6 clamped); flags 2: a 24-bit packed DIB.
+ * The image is turned upright by the pack's orientation. */
+RG_EXPORT void* RG_CALL _rg6_ReadPCD(RGManager source, uint32_t* width, uint32_t* height, uint32_t resolution,
+                                     uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadPCDIndex(RGManager source, uint32_t* width, uint32_t* height, uint32_t index,
+                                          uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_GetPCDIndexImageCount(RGManager source);
 /* ---- end of GIF, TGA, PCX, PNM, WBMP, ICO/CUR and the generic reader ---- */
 
 #endif

@@ -224,8 +224,13 @@ void* CRGGenericReadBase::ReadRGB24(void* source)
         p = _rg6_ReadPNM(source, &width, &height, 24, 0);
         TakeReaderCode();
         return p;
+    case kPcd:
+        DebugTrace("Reading generic as PCD\n");
+        p = _rg6_ReadPCD(source, &width, &height, 3, 0);
+        TakeReaderCode();
+        return p;
     default:
-        // BMP, PNG, TIFF, PSD, TLA, Photo CD and metafiles: no reader in this build.
+        // BMP, PNG, TIFF, PSD, TLA and metafiles: no reader in this build.
         code = kRgBadParameter;
         return nullptr;
     }
@@ -343,6 +348,10 @@ void* CRGGenericReadBase::ReadPackedDIB(void* source)
         DebugTrace(format == kPbm ? "Reading generic as PBM\n" : format == kPgm ? "Reading generic as PGM\n"
                                                                                 : "Reading generic as PPM\n");
         p = _rg6_ReadPNM(source, &width, &height, format == kPbm ? 1 : format == kPgm ? 8 : 24, 2);
+        break;
+    case kPcd:
+        DebugTrace("Reading generic as PCD\n");
+        p = _rg6_ReadPCD(source, &width, &height, 3, 2);
         break;
     default: code = kRgBadParameter; return nullptr;
     }

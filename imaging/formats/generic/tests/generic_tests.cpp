@@ -240,3 +240,26 @@ TEST_F(Generic, UndecidedTypesGoByExtensionRefusalsAndCallbacks)
     ts->readRealloc = nullptr;
     ts->readFree = nullptr;
 }
+
+TEST_F(Generic, PhotoCdPackAtItsBaseResolution)
+{
+    // A pack of uniform grey: luma 100, neutral chroma, at 768 x 512.
+    Bytes f(196608 + 768 * 512 * 3 / 2, 0);
+    std::memcpy(&f[2048], "PCD_", 4);
+    for (size_t g = 0; g < 256; ++g) {
+        uint8_t* p = &f[196608 + g * 768 * 3];
+        std::memset(p, 100, 2 * 768);
+        std::memset(p + 2 * 768, 156, 384);
+        std::memset(p + 2 * 768 + 384, 137, 384);
+    }
+    const Out rgb = ReadBytes(f, 0);
+    ASSERT_EQ(rgb.code, 0u);
+    EXPECT_EQ(rgb.w, 768u);
+    EXPECT_EQ(rgb.h, 512u);
+    EXPECT_EQ(rgb.px[0], rgb.px[1]);
+    EXPECT_EQ(rgb.px[1], rgb.px[2]);
+    const Out dib = ReadBytes(f, 2);
+    EXPECT_EQ(dib.code, 0u);
+    EXPECT_EQ(dib.w, 768u);
+    EXPECT_EQ(dib.px[14], 24);
+}
