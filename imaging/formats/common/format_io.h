@@ -11,6 +11,7 @@
 #include "core/io.h"
 #include "core/platform.h"
 #include "core/rgerrors.h"
+#include "core/thread_state.h"
 
 namespace Rastergem::fmt {
 
@@ -137,6 +138,34 @@ private:
     CRGIO& src_;
     uint8_t buf_[8192];
     uint32_t pos_ = 0, len_ = 0;
+};
+
+// Sets the calling thread's read-alloc callbacks aside for its lifetime (or
+// until Restore), so that result blocks come from global memory.
+class ReadAllocSetAside {
+public:
+    explicit ReadAllocSetAside(bool active = true) : ts_(active ? GetThreadState() : nullptr)
+    {
+        if (!ts_) return;
+        alloc_ = ts_->readAlloc, realloc_ = ts_->readRealloc, free_ = ts_->readFree, user_ = ts_->readAllocUser;
+        ts_->readAlloc = nullptr, ts_->readRealloc = nullptr, ts_->readFree = nullptr, ts_->readAllocUser = 0;
+    }
+    ~ReadAllocSetAside() { Restore(); }
+    ReadAllocSetAside(const ReadAllocSetAside&) = delete;
+    ReadAllocSetAside& operator=(const ReadAllocSetAside&) = delete;
+    void Restore()
+    {
+        if (!ts_) return;
+        ts_->readAlloc = alloc_, ts_->readRealloc = realloc_, ts_->readFree = free_, ts_->readAllocUser = user_;
+        ts_ = nullptr;
+    }
+
+private:
+    ThreadState* ts_;
+    RGReadAllocCallback alloc_ = nullptr;
+    RGReadReallocCallback realloc_ = nullptr;
+    RGReadFreeCallback free_ = nullptr;
+    RGUserValue user_ = 0;
 };
 
 // Position and end of a manager: the bytes left after the position (0 when unknown).

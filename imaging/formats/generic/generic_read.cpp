@@ -71,26 +71,8 @@ ReaderFormat FromExtension(const char* name)
 // returns is global memory.
 class CRGGenericReadBase {
 public:
-    CRGGenericReadBase() : ts_(GetThreadState())
-    {
-        if (!ts_) return;
-        alloc_ = ts_->readAlloc;
-        realloc_ = ts_->readRealloc;
-        free_ = ts_->readFree;
-        user_ = ts_->readAllocUser;
-        ts_->readAlloc = nullptr;
-        ts_->readRealloc = nullptr;
-        ts_->readFree = nullptr;
-        ts_->readAllocUser = 0;
-    }
-    virtual ~CRGGenericReadBase()
-    {
-        if (!ts_) return;
-        ts_->readAlloc = alloc_;
-        ts_->readRealloc = realloc_;
-        ts_->readFree = free_;
-        ts_->readAllocUser = user_;
-    }
+    CRGGenericReadBase() = default;
+    virtual ~CRGGenericReadBase() = default;
     CRGGenericReadBase(const CRGGenericReadBase&) = delete;
     CRGGenericReadBase& operator=(const CRGGenericReadBase&) = delete;
 
@@ -111,11 +93,7 @@ private:
     // The thread's last error after a format reader's call.
     void TakeReaderCode() { code = _rg6_GetLastError(); }
     void* IndexedToRGB(void* indices);
-    ThreadState* ts_;
-    RGReadAllocCallback alloc_ = nullptr;
-    RGReadReallocCallback realloc_ = nullptr;
-    RGReadFreeCallback free_ = nullptr;
-    RGUserValue user_ = 0;
+    fmt::ReadAllocSetAside callbacks_;  // put back when the reader goes
 };
 
 bool CRGGenericReadBase::DetectFormat(void* source)

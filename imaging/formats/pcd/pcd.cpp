@@ -262,33 +262,27 @@ void* ToDib(uint32_t& code, void* rgb, uint32_t w, uint32_t h)
     return dib;
 }
 
-// Global memory for the RGB image that a packed DIB is made from.
-struct SetAsideAllocCallbacks {
-    explicit SetAsideAllocCallbacks(bool active) : ts(active ? GetThreadState() : nullptr)
-    {
-        if (!ts) return;
-        a = ts->readAlloc, r = ts->readRealloc, f = ts->readFree, u = ts->readAllocUser;
-        ts->readAlloc = nullptr, ts->readRealloc = nullptr, ts->readFree = nullptr, ts->readAllocUser = 0;
-    }
-    void Restore()
-    {
-        if (!ts) return;
-        ts->readAlloc = a, ts->readRealloc = r, ts->readFree = f, ts->readAllocUser = u;
-        ts = nullptr;
-    }
-    ~SetAsideAllocCallbacks() { Restore(); }
-    ThreadState* ts;
-    RGReadAllocCallback a = nullptr;
-    RGReadReallocCallback r = nullptr;
-    RGReadFreeCallback f = nullptr;
-    RGUserValue u = 0;
-};
+// Converts and turns the planes; with dib the RGB image (global memory, the
+// caller's callbacks set aside) becomes a packed DIB through the callbacks.
+void* Finish(uint32_t& code, Planes& pl, bool setA, uint32_t orientation, bool dib, fmt::ReadAllocSetAside& aside,
+             uint32_t* outW, uint32_t* outH)
+{
+    uint32_t rw = pl.w, rh = pl.h;
+    void* rgb = Orient(code, Convert(code, pl, setA), rw, rh, orientation);
+    if (!rgb) return nullptr;
+    aside.Restore();
+    if (dib) rgb = ToDib(code, rgb, rw, rh);
+    if (!rgb) return nullptr;
+    *outW = rw;
+    *outH = rh;
+    return rgb;
+}
 
 void* ReadPcdImpl(uint32_t& code, CRGIO& src, uint32_t* outW, uint32_t* outH, uint32_t resolution, uint32_t flags)
 {
     resolution = std::clamp<uint32_t>(resolution, 1, 6);
     const bool dib = flags & 2;
-    SetAsideAllocCallbacks aside(dib);
+    fmt::ReadAllocSetAside aside(dib);
     auto o = std::make_unique<Opened>();
     if (!Open(code, src, *o, false)) return nullptr;
     const uint32_t orientation = o->head[3586] & 3;
@@ -322,21 +316,13 @@ void* ReadPcdImpl(uint32_t& code, CRGIO& src, uint32_t* outW, uint32_t* outH, ui
         Enlarge(pl.p[1].Data(), 1536, 1024, w);
         Enlarge(pl.p[2].Data(), 1536, 1024, w);
     }
-    uint32_t rw = w, rh = h;
-    void* rgb = Orient(code, Convert(code, pl, o->setA), rw, rh, orientation);
-    if (!rgb) return nullptr;
-    aside.Restore();
-    if (dib) rgb = ToDib(code, rgb, rw, rh);
-    if (!rgb) return nullptr;
-    *outW = rw;
-    *outH = rh;
-    return rgb;
+    return Finish(code, pl, o->setA, orientation, dib, aside, outW, outH);
 }
 
 void* ReadIndexImpl(uint32_t& code, CRGIO& src, uint32_t* outW, uint32_t* outH, uint32_t index, uint32_t flags)
 {
     const bool dib = flags & 2;
-    SetAsideAllocCallbacks aside(dib);
+    fmt::ReadAllocSetAside aside(dib);
     auto o = std::make_unique<Opened>();
     if (!Open(code, src, *o, true)) return nullptr;
     const uint32_t count = (uint32_t(o->head[10]) << 8) | o->head[11];
@@ -349,15 +335,7 @@ void* ReadIndexImpl(uint32_t& code, CRGIO& src, uint32_t* outW, uint32_t* outH, 
     const uint64_t skip = 4096 + uint64_t(36864) * index;
     if (skip > 0x7FFFFFFF || !src.Seek(int32_t(skip), 1)) return code = kRgReadFailure, nullptr;
     if (!ReadLevel(code, src, pl, 192, 128)) return nullptr;
-    uint32_t rw = 192, rh = 128;
-    void* rgb = Orient(code, Convert(code, pl, o->setA), rw, rh, orientation);
-    if (!rgb) return nullptr;
-    aside.Restore();
-    if (dib) rgb = ToDib(code, rgb, rw, rh);
-    if (!rgb) return nullptr;
-    *outW = rw;
-    *outH = rh;
-    return rgb;
+    return Finish(code, pl, o->setA, orientation, dib, aside, outW, outH);
 }
 
 }  // namespace

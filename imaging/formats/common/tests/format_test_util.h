@@ -71,6 +71,14 @@ inline std::string Python(const std::string& program)
     return jpegtest::Shell("/usr/bin/python3 " + path + " 2>&1");
 }
 
+// The lines of a program's output, without their line ends.
+inline std::vector<std::string> Lines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    for (size_t a = 0, b; (b = out.find('\n', a)) != std::string::npos; a = b + 1) lines.push_back(out.substr(a, b - a));
+    return lines;
+}
+
 inline std::string Hex(const Bytes& b)
 {
     static const char* d = "0123456789abcdef";

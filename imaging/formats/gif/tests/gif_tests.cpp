@@ -238,8 +238,7 @@ TEST_F(Gif, WeReadWhatPilWritesFramesTransparencyAndInterlace)
         "frames[0].save('" + path + "', save_all=True, append_images=frames[1:], duration=[40,50,60], loop=2,"
         " transparency=9, disposal=2, interlace=True, optimize=False)\n"
         "for f in frames: print(bytes(f.tobytes()).hex())\n");
-    std::vector<std::string> lines;
-    for (size_t a = 0, b; (b = out.find('\n', a)) != std::string::npos; a = b + 1) lines.push_back(out.substr(a, b - a));
+    const std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 3u) << out;
     const Bytes file = Load(path);
     Source s(file);

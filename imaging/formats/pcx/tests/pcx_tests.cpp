@@ -62,8 +62,7 @@ TEST_F(Pcx, ReadsWhatPilWrites)
         "rgb.save('" + dir + "rgb.pcx'); p.save('" + dir + "p.pcx'); one.save('" + dir + "one.pcx')\n"
         "print(rgb.tobytes().hex()); print(p.tobytes().hex()); print(one.tobytes().hex())\n"
         "print(one.convert('L').tobytes().hex())\n");
-    std::vector<std::string> lines;
-    for (size_t a = 0, b; (b = out.find('\n', a)) != std::string::npos; a = b + 1) lines.push_back(out.substr(a, b - a));
+    const std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 4u) << out;
     Img r = ReadPcx(Load(dir + "rgb.pcx"), 24);
     EXPECT_EQ(r.code, 0u);

@@ -48,8 +48,7 @@ TEST_F(Tga, ReadsWhatPilWritesRawAndRle)
         "    for name,im in (('rgb',rgb),('rgba',rgba),('l',l)):\n"
         "      im.save('" + dir + "%s_%d_%d.tga'%(name,rle,orient), rle=rle, orientation=orient)\n"
         "print(rgb.tobytes().hex()); print(rgba.tobytes().hex()); print(l.tobytes().hex())\n");
-    std::vector<std::string> lines;
-    for (size_t a = 0, b; (b = out.find('\n', a)) != std::string::npos; a = b + 1) lines.push_back(out.substr(a, b - a));
+    const std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 3u) << out;
     for (int rle = 0; rle < 2; ++rle)
         for (int orient : {1, -1}) {
