@@ -1,0 +1,17 @@
+# Grey conversion, red/blue swaps and the grey to 1-bit thresholds.
+set(RG_COLOUR_TONE_DIR ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND RG_SOURCES
+  ${RG_COLOUR_TONE_DIR}/grey.cpp
+  ${RG_COLOUR_TONE_DIR}/threshold_1bit.cpp)
+list(APPEND RG_NATIVE_TESTS ${RG_COLOUR_TONE_DIR}/tests/tone_tests.cpp)
+
+# Cross-check against numpy, scikit-image and OpenCV: the driver writes raw
+# results, the script compares them (native lane only).
+if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
+  add_executable(tone_crosscheck_driver ${RG_COLOUR_TONE_DIR}/tests/tone_driver.cpp)
+  target_link_libraries(tone_crosscheck_driver PRIVATE rastergem)
+  target_include_directories(tone_crosscheck_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME tone_crosscheck
+           COMMAND /usr/bin/python3 ${RG_COLOUR_TONE_DIR}/tests/tone_check.py $<TARGET_FILE:tone_crosscheck_driver>)
+  set_tests_properties(tone_crosscheck PROPERTIES LABELS "crosscheck;linux" TIMEOUT 120)
+endif()

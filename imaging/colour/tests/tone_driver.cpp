@@ -1,0 +1,63 @@
+// Runs one grey or threshold export on a raw image and writes the raw result,
+// for the comparison with independent implementations (tone_check.py).
+//   tone_driver <op> <in> <out> <w> <h> <ch> <u8|u16> <flags> [params...]
+//   ops: single | inplace | weighted <r> <g> <b> | singleweighted <r> <g> <b>
+//        onebit <mode> <arg> (packed rows of (w + 7) / 8 bytes) | threshold <mode> <arg> (one uint32)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "rastergem_tone.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 9) {
+        std::fprintf(stderr, "usage: %s op in out w h ch type flags params...\n", argv[0]);
+        return 2;
+    }
+    const std::string op = argv[1];
+    const uint32_t w = std::strtoul(argv[4], nullptr, 10), h = std::strtoul(argv[5], nullptr, 10),
+                   ch = std::strtoul(argv[6], nullptr, 10);
+    const bool u16 = std::string(argv[7]) == "u16";
+    const uint32_t flags = std::strtoul(argv[8], nullptr, 0) | (u16 ? 0x200 : 0);
+    const size_t bytes = u16 ? 2 : 1, samples = size_t(w) * h * ch;
+    std::vector<unsigned char> in(samples * bytes);
+    FILE* f = std::fopen(argv[2], "rb");
+    if (!f || std::fread(in.data(), 1, in.size(), f) != in.size()) return 3;
+    std::fclose(f);
+    auto param = [&](int i) { return std::strtod(argv[9 + i], nullptr); };
+    std::vector<unsigned char> out;
+    RGBOOL ok = 0;
+    if (op == "single" || op == "singleweighted") {
+        out.resize(size_t(w) * h * bytes);
+        ok = op == "single" ? _rg6_ImageToGrayScaleSingle(in.data(), w, h, ch, w * ch, out.data(), w, flags)
+                            : _rg6_ImageToGrayScaleSingleWeighted(in.data(), w, h, ch, w * ch, out.data(), w,
+                                                                  param(0), param(1), param(2), flags);
+    } else if (op == "inplace" || op == "weighted") {
+        ok = op == "inplace" ? _rg6_ImageToGrayScale(in.data(), w, h, ch, w * ch, flags)
+                             : _rg6_ImageToGrayScaleWeighted(in.data(), w, h, ch, w * ch, param(0), param(1), param(2),
+                                                             flags);
+        out = in;
+    } else if (op == "onebit") {
+        const uint32_t stride = (w + 7) / 8;
+        out.resize(size_t(stride) * h);
+        ok = _rg6_GrayscaleTo1Bit(in.data(), w, h, w, out.data(), stride, uint32_t(param(0)), uint32_t(param(1)), flags);
+    } else if (op == "threshold") {
+        const uint32_t t = _rg6_GetGrayscaleTo1BitThreshold(in.data(), w, h, w, uint32_t(param(0)),
+                                                            uint32_t(param(1)), flags);
+        ok = _rg6_GetLastError() == 0;
+        out.resize(4);
+        for (int i = 0; i < 4; ++i) out[i] = uint8_t(t >> (8 * i));
+    } else {
+        return 2;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "%s failed: error %u\n", op.c_str(), _rg6_GetLastError());
+        return 1;
+    }
+    f = std::fopen(argv[3], "wb");
+    if (!f || std::fwrite(out.data(), 1, out.size(), f) != out.size()) return 4;
+    std::fclose(f);
+    return 0;
+}

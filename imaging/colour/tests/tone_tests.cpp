@@ -1,0 +1,223 @@
+// Grey conversion, red/blue swaps and the grey to 1-bit thresholds through the exports.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "colour/grey.h"
+#include "core/thread_state.h"
+#include "rastergem_tone.h"
+
+using namespace Rastergem;
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+bool LastLogNames(const char* name)
+{
+    const auto& log = GetThreadState()->errorLog;
+    return !log.empty() && log.back().text.find(name) != std::string::npos;
+}
+}  // namespace
+
+TEST(GreyConversion, FixedAndCallerWeights)
+{
+    struct Case {
+        uint8_t r, g, b;
+        uint32_t flags;
+        uint8_t single, inPlace, weighted;  // weighted: 0.299, 0.587, 0.114
+    } cases[] = {
+        {255, 255, 255, 0, 255, 255, 254},
+        {128, 128, 128, 0, 128, 127, 127},
+        {1, 1, 1, 0, 1, 0, 0},
+        {255, 0, 0, 0, 76, 76, 76},
+        {255, 0, 0, 1, 29, 29, 28},  // BGR: the first byte is blue
+        {255, 0, 0, 0x400, 76, 76, 76},  // double and float flags take the 8-bit path
+        {255, 0, 0, 0x600, 76, 76, 76},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t ch : {3u, 4u}) {
+            Bytes px = {c.r, c.g, c.b, 77};
+            px.resize(ch);
+            Bytes grey(1, 0);
+            ASSERT_TRUE(_rg6_ImageToGrayScaleSingle(px.data(), 1, 1, ch, ch, grey.data(), 1, c.flags));
+            EXPECT_EQ(grey[0], c.single) << int(c.r) << " flags " << c.flags;
+            Bytes a = px;
+            ASSERT_TRUE(_rg6_ImageToGrayScale(a.data(), 1, 1, ch, ch, c.flags));
+            EXPECT_EQ(a[0], c.inPlace);
+            EXPECT_EQ(a[1], c.inPlace);
+            EXPECT_EQ(a[2], c.inPlace);
+            Bytes w = px;
+            ASSERT_TRUE(_rg6_ImageToGrayScaleWeighted(w.data(), 1, 1, ch, ch, 0.299, 0.587, 0.114, c.flags));
+            EXPECT_EQ(w[0], c.weighted);
+            ASSERT_TRUE(_rg6_ImageToGrayScaleSingleWeighted(px.data(), 1, 1, ch, ch, grey.data(), 1, 0.299, 0.587,
+                                                            0.114, c.flags));
+            EXPECT_EQ(grey[0], c.weighted);
+            if (ch == 4) {
+                EXPECT_EQ(a[3], 77);
+                EXPECT_EQ(w[3], 77);
+            }
+        }
+    }
+    // Weights summing above 1 wrap instead of clamping: 765 keeps its low byte.
+    Bytes px = {255, 255, 255};
+    ASSERT_TRUE(_rg6_ImageToGrayScaleWeighted(px.data(), 1, 1, 3, 3, 1.0, 1.0, 1.0, 0));
+    EXPECT_EQ(px[0], 253);
+    // 16-bit: the in-place double sum truncates 65535 to 65534.
+    std::vector<uint16_t> w16 = {65535, 65535, 65535, 9};
+    ASSERT_TRUE(_rg6_ImageToGrayScale(w16.data(), 1, 1, 4, 4, 0x200));
+    EXPECT_EQ(w16[0], 65534);
+    EXPECT_EQ(w16[3], 9);
+}
+
+TEST(GreyConversion, BadChannelCountsAndNullBuffers)
+{
+    Bytes px(20, 1), grey(4, 0xEE);
+    for (uint32_t ch : {0u, 2u, 5u}) {
+        EXPECT_FALSE(_rg6_ImageToGrayScaleSingle(px.data(), 2, 2, ch, 10, grey.data(), 2, 0));
+        EXPECT_EQ(_rg6_GetLastError(), 5u);
+        EXPECT_TRUE(LastLogNames("rg6_ImageToGrayScale8Bit"));
+        EXPECT_FALSE(_rg6_ImageToGrayScale(px.data(), 2, 2, ch, 10, 0));
+        EXPECT_FALSE(_rg6_ImageToGrayScaleWeighted(px.data(), 2, 2, ch, 10, 1, 1, 1, 0x200));
+        EXPECT_FALSE(_rg6_ImageToGrayScaleSingleWeighted(px.data(), 2, 2, ch, 10, grey.data(), 2, 1, 1, 1, 0));
+    }
+    EXPECT_EQ(grey, Bytes(4, 0xEE));
+    EXPECT_FALSE(_rg6_ImageToGrayScaleSingle(nullptr, 2, 2, 3, 6, grey.data(), 2, 0));
+    EXPECT_FALSE(_rg6_ImageToGrayScaleSingle(px.data(), 2, 2, 3, 6, nullptr, 2, 0x200));
+    EXPECT_FALSE(_rg6_RGBToBGR(nullptr, 1, 1, 3, 0));
+    EXPECT_FALSE(_rg6_RGBAToBGRA(nullptr, 1, 1, 4, 0x200));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(GreyConversion, PooledBandsMatchTheCallingThread)
+{
+    // 200 rows with a padded stride: the pooled split must give every row.
+    const uint32_t w = 37, h = 200, stride = 3 * w + 5;
+    Bytes src(size_t(stride) * h);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 131 + 7);
+    Bytes pooled(size_t(w) * h, 0), single(size_t(w) * h, 0);
+    ASSERT_TRUE(_rg6_ImageToGrayScaleSingle(src.data(), w, h, 3, stride, pooled.data(), w, 0));
+    uint32_t code = 0;
+    ASSERT_TRUE(ImageToGrayScaleSingleRows<uint8_t>(code, src.data(), w, h, 3, stride, single.data(), w, 0, nullptr));
+    EXPECT_EQ(pooled, single);
+}
+
+TEST(RedBlueSwap, ThreeAndFourSamplesBothDepths)
+{
+    // 19 pixels so that the vector kernel leaves a tail; row padding stays.
+    const uint32_t w = 19, stride8 = 3 * w + 2;
+    Bytes rgb(stride8 * 2);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i);
+    Bytes want = rgb;
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < w; ++x) std::swap(want[y * stride8 + 3 * x], want[y * stride8 + 3 * x + 2]);
+    ASSERT_TRUE(_rg6_RGBToBGR(rgb.data(), w, 2, stride8, 0));
+    EXPECT_EQ(rgb, want);
+
+    Bytes rgba(4 * w);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t(i * 3);
+    Bytes want4 = rgba;
+    for (uint32_t x = 0; x < w; ++x) std::swap(want4[4 * x], want4[4 * x + 2]);
+    ASSERT_TRUE(_rg6_RGBAToBGRA(rgba.data(), w, 1, 4 * w, 0));
+    EXPECT_EQ(rgba, want4);
+
+    std::vector<uint16_t> s16 = {1, 2, 3, 4, 5, 6, 7, 8, 0xBEEF}, want16 = {3, 2, 1, 6, 5, 4, 9, 8, 7};
+    s16[6] = 7, s16[8] = 9;  // row 2 after one sample of padding: {7, 8, 9}
+    ASSERT_TRUE(_rg6_RGBToBGR(s16.data(), 2, 1, 6, 0x200));
+    EXPECT_EQ(std::vector<uint16_t>(s16.begin(), s16.begin() + 6), std::vector<uint16_t>(want16.begin(), want16.begin() + 6));
+    std::vector<uint16_t> a16 = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(_rg6_RGBAToBGRA(a16.data(), 2, 1, 8, 0x200));
+    EXPECT_EQ(a16, (std::vector<uint16_t>{3, 2, 1, 4, 7, 6, 5, 8}));
+}
+
+namespace {
+// Packs a row of 0/1 bits MSB first.
+Bytes PackBits(const Bytes& bits)
+{
+    Bytes out((bits.size() + 7) / 8, 0);
+    for (size_t i = 0; i < bits.size(); ++i)
+        if (bits[i]) out[i / 8] |= uint8_t(0x80 >> (i % 8));
+    return out;
+}
+}  // namespace
+
+TEST(GreyTo1Bit, FixedThresholdsAndPacking)
+{
+    // One row 0..255 (odd widths are covered by the cross-check).
+    Bytes ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[i] = uint8_t(i);
+    struct Case {
+        uint32_t arg;
+        int firstOne;  // the lowest grey that becomes 1
+    } cases[] = {{100, 101}, {254, 255}, {1000, 255}, {0xFFFFFFFFu, 0}, {0, 1}};
+    for (const Case& c : cases) {
+        Bytes out(33, 0xEE);
+        ASSERT_TRUE(_rg6_GrayscaleTo1Bit(ramp.data(), 256, 1, 256, out.data(), 33, 0, c.arg, 0));
+        Bytes bits(256);
+        for (int i = 0; i < 256; ++i) bits[i] = i >= c.firstOne;
+        Bytes want = PackBits(bits);
+        want.push_back(0xEE);  // bytes past the packed row are not touched
+        EXPECT_EQ(out, want) << c.arg;
+    }
+    EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(ramp.data(), 256, 1, 256, 0, 100, 0), 101u);
+    EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(ramp.data(), 256, 1, 256, 8, 100, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    // Mode 14 and above: every pixel 1, no error.
+    Bytes out(32, 0);
+    ASSERT_TRUE(_rg6_GrayscaleTo1Bit(ramp.data(), 256, 1, 256, out.data(), 32, 14, 0, 0));
+    EXPECT_EQ(out, Bytes(32, 0xFF));
+    EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(ramp.data(), 256, 1, 256, 200, 0, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 0u);
+}
+
+TEST(GreyTo1Bit, AutomaticModeEdgeCases)
+{
+    // Mean of a large image of 255: the sum does not overflow.
+    {
+        const uint32_t n = 4096;
+        Bytes img(size_t(n) * n, 255);
+        EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(img.data(), n, n, n, 2, 0, 0), 255u);
+    }
+    // One grey level: Otsu finds no positive variance, T = 0 (reported 1).
+    Bytes flat(64, 90);
+    EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(flat.data(), 8, 8, 8, 4, 0, 0), 1u);
+    // Percentile 50% of a ramp of equal bins.
+    Bytes ramp(512);
+    for (int i = 0; i < 512; ++i) ramp[i] = uint8_t(i / 2);
+    EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(ramp.data(), 512, 1, 512, 6, 5000, 0), 128u);
+    // Fewer than three grey levels: the entropy sum gives no threshold, every pixel 1.
+    Bytes two = {10, 10, 200, 200, 10, 200, 10, 10};
+    Bytes out(1, 0);
+    ASSERT_TRUE(_rg6_GrayscaleTo1Bit(two.data(), 8, 1, 8, out.data(), 1, 7, 0, 0));
+    EXPECT_EQ(out[0], 0xFF);
+    // Adaptive on an image narrower than 8: a zero window, every pixel 1.
+    Bytes narrow = {0, 50, 100, 150, 200, 250, 0, 50, 100, 150, 200, 250};
+    Bytes out2(2, 0);
+    ASSERT_TRUE(_rg6_GrayscaleTo1Bit(narrow.data(), 6, 2, 6, out2.data(), 1, 8, 1000, 0));
+    EXPECT_EQ(out2, (Bytes{0xFC, 0xFC}));
+    // Entropy balance: the lowest occupied bin can be the answer.
+    Bytes skew(100, 40);
+    skew[0] = 41;
+    EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(skew.data(), 100, 1, 100, 12, 0, 0), 41u);
+}
+
+TEST(GreyTo1Bit, BadInput)
+{
+    Bytes img(16, 7), out(4, 0xEE);
+    EXPECT_FALSE(_rg6_GrayscaleTo1Bit(nullptr, 4, 4, 4, out.data(), 1, 4, 0, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_FALSE(_rg6_GrayscaleTo1Bit(img.data(), 4, 4, 4, nullptr, 1, 4, 0, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_FALSE(_rg6_GrayscaleTo1Bit(img.data(), 0, 4, 4, out.data(), 1, 0, 0, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 1u);
+    EXPECT_EQ(_rg6_GetGrayscaleTo1BitThreshold(img.data(), 0, 0, 4, 3, 0, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 1u);
+    EXPECT_FALSE(_rg6_GrayscaleTo1Bit(img.data(), 0, 4, 4, out.data(), 1, 8, 0, 0));
+    EXPECT_EQ(out, Bytes(4, 0xEE));
+    // Every mode on an empty histogram answers without crashing.
+    for (uint32_t mode = 0; mode < 16; ++mode) {
+        if (mode == 2 || mode == 3 || mode == 8) continue;
+        _rg6_GetGrayscaleTo1BitThreshold(img.data(), 0, 0, 4, mode, 0, 0);
+        EXPECT_EQ(_rg6_GetLastError(), 0u) << mode;
+    }
+}

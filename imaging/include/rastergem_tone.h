@@ -1,0 +1,34 @@
+/* Rastergem60 exports of grey conversion, red/blue swaps and the grey to 1-bit
+ * thresholds. Strides count samples of the type that bits 0x600 of the flags
+ * select (0x200: 16-bit, anything else 8-bit); flags bit 0: sample 0 is blue. */
+#ifndef RASTERGEM_TONE_H
+#define RASTERGEM_TONE_H
+
+#include "rastergem.h"
+
+RG_EXPORT RGBOOL RG_CALL _rg6_ImageToGrayScale(void* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                               uint32_t rowStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ImageToGrayScaleWeighted(void* pixels, uint32_t width, uint32_t height,
+                                                       uint32_t channels, uint32_t rowStride, double red,
+                                                       double green, double blue, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ImageToGrayScaleSingle(const void* pixels, uint32_t width, uint32_t height,
+                                                     uint32_t channels, uint32_t rowStride, void* grey,
+                                                     uint32_t greyStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ImageToGrayScaleSingleWeighted(const void* pixels, uint32_t width, uint32_t height,
+                                                             uint32_t channels, uint32_t rowStride, void* grey,
+                                                             uint32_t greyStride, double red, double green,
+                                                             double blue, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToBGR(void* pixels, uint32_t width, uint32_t height, uint32_t rowStride,
+                                       uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBAToBGRA(void* pixels, uint32_t width, uint32_t height, uint32_t rowStride,
+                                         uint32_t flags);
+
+/* mode 0..13 (see the library manual); 1 bit a pixel, first pixel in the top bit, rows padded to bytes */
+RG_EXPORT RGBOOL RG_CALL _rg6_GrayscaleTo1Bit(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                              uint32_t rowStride, uint8_t* out, uint32_t outRowStride, uint32_t mode,
+                                              uint32_t threshold, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_GetGrayscaleTo1BitThreshold(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                                            uint32_t rowStride, uint32_t mode, uint32_t threshold,
+                                                            uint32_t flags);
+
+#endif
