@@ -31,4 +31,25 @@ RG_EXPORT uint32_t RG_CALL _rg6_GetGrayscaleTo1BitThreshold(const uint8_t* pixel
                                                             uint32_t rowStride, uint32_t mode, uint32_t threshold,
                                                             uint32_t flags);
 
+/* Palettes from RGB images and palette mapping. Palette entries are 4 bytes
+ * {blue, green, red, unused}; flags bit 0: B,G,R pixels; bit 1: 4-byte pixels;
+ * bit 2: octree instead of the colour cube. colours is clamped to 1..256. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Get8BitPaletteFromRGB(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                                   uint32_t rowStride, uint32_t colours, void* palette,
+                                                   uint32_t* count, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_QuantizeRGBTo8Bit(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                               uint32_t rowStride, uint8_t* indices, uint32_t outRowStride,
+                                               uint32_t colours, void* palette, uint32_t ditherKind,
+                                               uint8_t ditherLimit, uint32_t flags);
+/* ditherKind non-zero: Floyd-Steinberg; 0: next pixel and pixel below. colours at most 256. */
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBTo8BitDithered(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                               uint32_t rowStride, uint8_t* indices, uint32_t outRowStride,
+                                               uint32_t colours, const void* palette, uint32_t ditherKind,
+                                               uint8_t ditherLimit, uint32_t flags);
+/* flags bit 1 clear: grey <= threshold becomes 1; set: two-colour diffusion (bit 2: onto
+ * black and white, else onto the image's two colours; bit 3: Floyd-Steinberg; the
+ * threshold's low byte limits the error); 1 is the darker colour. */
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBTo1Bit(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowStride,
+                                       uint8_t* out, uint32_t outRowStride, uint32_t threshold, uint32_t flags);
+
 #endif

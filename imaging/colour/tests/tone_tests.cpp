@@ -221,3 +221,105 @@ TEST(GreyTo1Bit, BadInput)
         EXPECT_EQ(_rg6_GetLastError(), 0u) << mode;
     }
 }
+
+namespace {
+RGBQuad Q(uint8_t r, uint8_t g, uint8_t b) { return RGBQuad{b, g, r, 0}; }
+bool Same(const RGBQuad& a, const RGBQuad& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+}  // namespace
+
+TEST(PaletteMapping, DiffusionAndCacheCases)
+{
+    // Two mid greys on {white, black}: the first goes white, its error pushes the second to black.
+    const RGBQuad bw[2] = {Q(255, 255, 255), Q(0, 0, 0)};
+    Bytes grey = {128, 128, 128, 128, 128, 128}, out(2, 9);
+    ASSERT_TRUE(_rg6_RGBTo8BitDithered(grey.data(), 2, 1, 6, out.data(), 2, 2, bw, 1, 127, 0));
+    EXPECT_EQ(out, (Bytes{0, 1}));
+    // Limit 0: no diffusion, and a cell keeps the answer of its first colour.
+    const RGBQuad near[2] = {Q(8, 8, 8), Q(15, 15, 15)};
+    Bytes two = {8, 8, 8, 15, 15, 15};
+    ASSERT_TRUE(_rg6_RGBTo8BitDithered(two.data(), 2, 1, 6, out.data(), 2, 2, near, 1, 0, 0));
+    EXPECT_EQ(out, (Bytes{0, 0}));
+    Bytes rev = {15, 15, 15, 8, 8, 8};
+    ASSERT_TRUE(_rg6_RGBTo8BitDithered(rev.data(), 2, 1, 6, out.data(), 2, 2, near, 0, 0, 0));
+    EXPECT_EQ(out, (Bytes{1, 1}));
+    // No entries: every pixel index 0. More than 256: refused, nothing written.
+    out.assign(2, 9);
+    ASSERT_TRUE(_rg6_RGBTo8BitDithered(two.data(), 2, 1, 6, out.data(), 2, 0, nullptr, 1, 20, 0));
+    EXPECT_EQ(out, (Bytes{0, 0}));
+    std::vector<RGBQuad> big(300);
+    out.assign(2, 9);
+    EXPECT_FALSE(_rg6_RGBTo8BitDithered(two.data(), 2, 1, 6, out.data(), 2, 257, big.data(), 1, 20, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_EQ(out, Bytes(2, 9));
+    EXPECT_FALSE(_rg6_RGBTo8BitDithered(two.data(), 2, 1, 6, out.data(), 2, 2, nullptr, 1, 20, 0));
+    EXPECT_FALSE(_rg6_RGBTo8BitDithered(two.data(), 2, 1, 6, out.data(), 2, 0xFFFFFFFFu, big.data(), 1, 20, 0));
+}
+
+TEST(PaletteFromRGB, CubeAndOctreeCases)
+{
+    // Three colours asked for 256: both give 3; the cube writes all 256 entries, the rest black.
+    Bytes img = {250, 10, 10, 10, 250, 10, 10, 10, 250, 250, 10, 10};
+    for (uint32_t flags : {0u, 4u}) {
+        std::vector<RGBQuad> pal(256, Q(1, 2, 3));
+        uint32_t count = 0;
+        ASSERT_TRUE(_rg6_Get8BitPaletteFromRGB(img.data(), 4, 1, 12, 256, pal.data(), &count, flags));
+        EXPECT_EQ(count, 3u) << flags;
+        EXPECT_TRUE(Same(pal[3], flags ? Q(1, 2, 3) : Q(0, 0, 0))) << flags;
+    }
+    // Colours 0 means one: the image mean, rounded (cube) or truncated (octree).
+    Bytes two = {10, 20, 30, 11, 21, 31};
+    for (uint32_t flags : {0u, 4u}) {
+        RGBQuad pal[256] = {};
+        uint32_t count = 0;
+        ASSERT_TRUE(_rg6_Get8BitPaletteFromRGB(two.data(), 2, 1, 6, 0, pal, &count, flags));
+        EXPECT_EQ(count, 1u);
+        EXPECT_TRUE(Same(pal[0], flags ? Q(10, 20, 30) : Q(11, 21, 31))) << flags;
+    }
+    // Differences below the top five bits share a cube leaf: one entry, their mean.
+    {
+        RGBQuad pal[256] = {};
+        uint32_t count = 0;
+        ASSERT_TRUE(_rg6_Get8BitPaletteFromRGB(two.data(), 2, 1, 6, 256, pal, &count, 0));
+        EXPECT_EQ(count, 1u);
+    }
+    // Cube order: children before parents, child 7 first, so white before black; BGR swaps red and blue;
+    // 4-byte pixels ignore their fourth byte.
+    Bytes bwx = {0, 0, 0, 77, 255, 255, 255, 99, 200, 0, 0, 5};
+    RGBQuad pal[256] = {};
+    uint32_t count = 0;
+    ASSERT_TRUE(_rg6_Get8BitPaletteFromRGB(bwx.data(), 3, 1, 12, 256, pal, &count, 2));
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(Same(pal[0], Q(255, 255, 255)));
+    EXPECT_TRUE(Same(pal[1], Q(200, 0, 0)));
+    EXPECT_TRUE(Same(pal[2], Q(0, 0, 0)));
+    ASSERT_TRUE(_rg6_Get8BitPaletteFromRGB(bwx.data(), 3, 1, 12, 256, pal, &count, 3));
+    EXPECT_TRUE(Same(pal[1], Q(0, 0, 200)));
+    EXPECT_FALSE(_rg6_Get8BitPaletteFromRGB(nullptr, 3, 1, 12, 256, pal, &count, 0));
+    EXPECT_FALSE(_rg6_Get8BitPaletteFromRGB(bwx.data(), 3, 1, 12, 256, pal, nullptr, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(RGBTo1Bit, ThresholdAndDiffusion)
+{
+    // Grey 128 is on the dark side of threshold 128, 129 is not; 9 pixels pack into two bytes.
+    Bytes img;
+    for (int i = 0; i < 9; ++i) {
+        const uint8_t v = i % 2 ? 129 : 128;
+        img.insert(img.end(), {v, v, v});
+    }
+    Bytes out(2, 0);
+    ASSERT_TRUE(_rg6_RGBTo1Bit(img.data(), 9, 1, 27, out.data(), 2, 128, 0));
+    EXPECT_EQ(out, (Bytes{0xAA, 0x80}));
+    // Black and white diffusion with limit 0: plain nearest, dark pixels are 1.
+    Bytes bw = {10, 10, 10, 240, 240, 240};
+    ASSERT_TRUE(_rg6_RGBTo1Bit(bw.data(), 2, 1, 6, out.data(), 1, 0, 2 | 4));
+    EXPECT_EQ(out[0] & 0xC0, 0x80);
+    // Two colours from the image: still 1 for the darker one, whichever entry it got.
+    Bytes br = {250, 250, 20, 5, 5, 60, 250, 250, 20};
+    ASSERT_TRUE(_rg6_RGBTo1Bit(br.data(), 3, 1, 9, out.data(), 1, 0, 2));
+    EXPECT_EQ(out[0] & 0xE0, 0x40);
+    EXPECT_FALSE(_rg6_RGBTo1Bit(br.data(), 0, 1, 9, out.data(), 1, 0, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 1u);
+    EXPECT_FALSE(_rg6_RGBTo1Bit(br.data(), 3, 1, 9, nullptr, 1, 0, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
