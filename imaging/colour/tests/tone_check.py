@@ -157,5 +157,165 @@ for y in range(img.shape[0]):
 got = run("onebit", img, 0, 8, arg).reshape(11, 6)
 check("adaptive serpentine", np.array_equal(got, np.packbits(bits, axis=1)))
 
+# ---- error diffusion: a transcription of the kernel and the serpentine order ----
+def diffuse(img, pal, kind, limit, bgr):
+    h, w, _ = img.shape
+    planes = pal[:, [0, 1, 2]] if bgr else pal[:, [2, 1, 0]]  # entries are b, g, r
+    cache = {}
+    cur = np.zeros((w + 2, 3), np.int64)
+    nxt = np.zeros((w + 2, 3), np.int64)
+    out = np.zeros((h, w), np.uint8)
+    for y in range(h):
+        d = -1 if y % 2 else 1
+        for x in (range(w - 1, -1, -1) if y % 2 else range(w)):
+            a = cur[x + 1]
+            corr = (a + 8) >> 4 if kind else a >> 1
+            s_ = np.clip(img[y, x].astype(np.int64) + corr, 0, 255)
+            cell = (s_[0] >> 3) << 10 | (s_[1] >> 3) << 5 | (s_[2] >> 3)
+            if cell not in cache:
+                dist = ((planes.astype(np.int64) - s_) ** 2).sum(axis=1)
+                cache[cell] = int(np.argmin(dist)) if len(planes) else 0
+            k = cache[cell]
+            out[y, x] = k
+            e = np.clip(s_ - planes[k].astype(np.int64), -limit, limit)
+            if kind:
+                cur[x + 1 + d] += 7 * e
+                nxt[x + 1 - d] += 3 * e
+                nxt[x + 1] += 5 * e
+                nxt[x + 1 + d] += e
+            else:
+                cur[x + 1 + d] += e
+                nxt[x + 1] += e
+        cur, nxt = nxt, np.zeros((w + 2, 3), np.int64)
+    return out
+
+
+def run_dither(img, pal, kind, limit, flags):
+    path = os.path.join(TMP, "pal.raw")
+    full = np.zeros((256, 4), np.uint8)
+    full[: len(pal), :3] = pal
+    full.tofile(path)
+    return run("dither", img, flags, path, len(pal), kind, limit).reshape(img.shape[:2])
+
+
+grad = np.zeros((29, 41, 3), np.uint8)
+grad[..., 0] = np.linspace(0, 255, 41)[None, :]
+grad[..., 1] = np.linspace(0, 255, 29)[:, None]
+grad[..., 2] = rng.integers(0, 256, (29, 41))
+pal8 = rng.integers(0, 256, (8, 3), dtype=np.uint8)
+for kind, limit, flags in ((1, 20, 0), (1, 255, 0), (0, 255, 0), (0, 40, 1), (1, 0, 0), (7, 200, 1)):
+    want = diffuse(grad, pal8, kind, limit, flags & 1)
+    got = run_dither(grad, pal8, kind, limit, flags)
+    check(f"diffusion kind {kind} limit {limit} flags {flags}", np.array_equal(got, want),
+          f"({int((got != want).sum())} indices differ)")
+
+
+# ---- colour cube palette: a transcription, and loosely against PIL's median cut ----
+def cube_palette(img, colours, bgr):
+    px = img.reshape(-1, img.shape[-1])[:, :3].astype(np.int64)
+    idx = np.zeros(len(px), np.int64)
+    for b in range(7, 2, -1):
+        idx = idx * 8 + ((px[:, 0] >> b) & 1) * 4 + ((px[:, 1] >> b) & 1) * 2 + ((px[:, 2] >> b) & 1)
+    nodes = [dict() for _ in range(6)]  # level -> index -> [s0, s1, s2, own, subtree, mask]
+
+    def node(l, i):
+        return nodes[l].setdefault(i, [0, 0, 0, 0, 0, 0])
+
+    for i in np.unique(idx):
+        sel = px[idx == i]
+        n = node(5, int(i))
+        n[0:4] = [int(sel[:, 0].sum()), int(sel[:, 1].sum()), int(sel[:, 2].sum()), len(sel)]
+    heap = [None]
+    for i in sorted(nodes[5]):
+        leaf = nodes[5][i]
+        heap.append((5, i))
+        leaf[4] = leaf[3]
+        j = i
+        for l in range(4, -1, -1):
+            p = node(l, j >> 3)
+            p[4] += leaf[3]
+            p[5] |= 1 << (j & 7)
+            j >>= 3
+
+    def key(e):
+        return nodes[e[0]][e[1]][4]
+
+    def sift(i):
+        moving = heap[i]
+        while 2 * i < len(heap):
+            c = 2 * i
+            if c + 1 < len(heap) and key(heap[c + 1]) < key(heap[c]):
+                c += 1
+            if key(moving) <= key(heap[c]):
+                break
+            heap[i] = heap[c]
+            i = c
+        heap[i] = moving
+
+    for i in range(len(heap) - 1, 0, -1):
+        sift(i)
+    target = min(colours, 256)
+    while len(heap) - 1 > target:
+        l, i = heap[1]
+        n = nodes[l][i]
+        pl, pi = (l - 1, i >> 3) if l else (0, 0)
+        p = node(pl, pi)
+        if p[3]:
+            last = heap.pop()
+            if len(heap) > 1:
+                heap[1] = last
+        else:
+            heap[1] = (pl, pi)
+        for c in range(4):
+            p[c] += n[c]
+        p[5] &= ~(1 << (i & 7))
+        if len(heap) > 1:
+            sift(1)
+    planes = []
+
+    def walk(l, i):
+        n = nodes[l].get(i)
+        if n is None:
+            return
+        if l < 5:
+            for c in range(7, -1, -1):
+                if n[5] & (1 << c):
+                    walk(l + 1, i * 8 + c)
+        if n[3]:
+            planes.append([(n[c] + n[3] // 2) // n[3] for c in range(3)])
+
+    walk(0, 0)
+    pal = np.zeros((target, 3), np.int64)
+    for k, pl in enumerate(planes[:target]):
+        pal[k] = pl if bgr else pl[::-1]  # stored b, g, r
+    return len(heap) - 1, pal
+
+
+def run_palette(img, colours, flags=0):
+    raw = run("palette", img, flags, colours)
+    count = int(raw[:4].view(np.uint32)[0])
+    return count, raw[4:].reshape(256, 4)[:, :3].astype(np.int64)
+
+
+photo = np.clip(cv2.GaussianBlur(rng.integers(0, 256, (48, 64, 3), dtype=np.uint8), (0, 0), 3).astype(np.int64) * 3
+                - 250, 0, 255).astype(np.uint8)
+for colours in (2, 16, 64, 256):
+    for flags in (0, 1):
+        count, pal = run_palette(photo, colours, flags)
+        want_count, want = cube_palette(photo, colours, flags & 1)
+        check(f"cube palette {colours} flags {flags}", count == want_count and np.array_equal(pal[: len(want)], want),
+              f"(count {count}, transcription {want_count})")
+    # Loosely: the mean error of mapping onto our palette is close to PIL's median cut.
+    from PIL import Image
+    q = Image.fromarray(photo).quantize(colors=colours, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    pil_pal = np.array(q.getpalette()[: 3 * colours], np.int64).reshape(-1, 3)
+    pil_err = np.abs(np.array(q.convert("RGB"), np.int64) - photo).mean()
+    count, pal = run_palette(photo, colours)
+    ours = run_dither(photo, pal[:count].astype(np.uint8), 0, 0, 0)
+    our_rgb = pal[:count, ::-1][ours]
+    our_err = np.abs(our_rgb - photo).mean()
+    check(f"cube palette {colours} vs PIL median cut", our_err <= pil_err * 1.6 + 2.0,
+          f"(mean error {our_err:.2f}, PIL {pil_err:.2f})")
+
 print(f"{len(failures)} failures")
 sys.exit(1 if failures else 0)

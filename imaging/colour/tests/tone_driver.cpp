@@ -3,6 +3,7 @@
 //   tone_driver <op> <in> <out> <w> <h> <ch> <u8|u16> <flags> [params...]
 //   ops: single | inplace | weighted <r> <g> <b> | singleweighted <r> <g> <b>
 //        onebit <mode> <arg> (packed rows of (w + 7) / 8 bytes) | threshold <mode> <arg> (one uint32)
+//        dither <palette file> <colours> <kind> <limit> (indices) | palette <colours> (count + 256 x 4 bytes)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,22 @@ int main(int argc, char** argv)
         ok = _rg6_GetLastError() == 0;
         out.resize(4);
         for (int i = 0; i < 4; ++i) out[i] = uint8_t(t >> (8 * i));
+    } else if (op == "dither") {
+        std::vector<unsigned char> pal(1024, 0);
+        FILE* pf = std::fopen(argv[9], "rb");
+        if (!pf) return 3;
+        const size_t got = std::fread(pal.data(), 1, pal.size(), pf);
+        std::fclose(pf);
+        (void)got;
+        out.resize(size_t(w) * h);
+        ok = _rg6_RGBTo8BitDithered(in.data(), w, h, w * ch, out.data(), w, uint32_t(param(1)), pal.data(),
+                                    uint32_t(param(2)), uint8_t(param(3)), flags);
+    } else if (op == "palette") {
+        out.assign(4 + 1024, 0);
+        uint32_t count = 0;
+        ok = _rg6_Get8BitPaletteFromRGB(in.data(), w, h, w * ch, uint32_t(param(0)), out.data() + 4, &count,
+                                        flags | (ch == 4 ? 2 : 0));
+        for (int i = 0; i < 4; ++i) out[i] = uint8_t(count >> (8 * i));
     } else {
         return 2;
     }
