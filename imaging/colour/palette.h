@@ -22,4 +22,10 @@ bool QuantizeRGBTo8BitImpl(uint32_t& code, const uint8_t* pixels, uint8_t* indic
                            uint32_t stride, uint32_t outStride, uint32_t colours, RGBQuad* palette,
                            uint32_t ditherKind, uint8_t limit, uint32_t flags);
 
+// Median cut over R, G, B and alpha (flags bit 0: B,G,R,A pixels); colours 1..256; dither
+// non-zero: Floyd-Steinberg from random first-row errors. count receives the entries made.
+bool QuantizeRGBATo8BitImpl(uint32_t& code, const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t stride,
+                            uint8_t* indices, uint32_t outStride, RGBQuad* palette, uint32_t dither,
+                            uint32_t colours, uint32_t* count, uint32_t flags);
+
 }  // namespace Rastergem

@@ -51,5 +51,10 @@ RG_EXPORT RGBOOL RG_CALL _rg6_RGBTo8BitDithered(const uint8_t* pixels, uint32_t 
  * threshold's low byte limits the error); 1 is the darker colour. */
 RG_EXPORT RGBOOL RG_CALL _rg6_RGBTo1Bit(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t rowStride,
                                        uint8_t* out, uint32_t outRowStride, uint32_t threshold, uint32_t flags);
+/* Median cut of 4-byte pixels with alpha (flags bit 0: B,G,R,A); translucent entries first. */
+RG_EXPORT RGBOOL RG_CALL _rg6_QuantizeRGBATo8Bit(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                                uint32_t rowStride, uint8_t* indices, uint32_t outRowStride,
+                                                uint32_t colours, void* palette, uint32_t dither, uint32_t* count,
+                                                uint32_t flags);
 
 #endif

@@ -317,5 +317,84 @@ for colours in (2, 16, 64, 256):
     check(f"cube palette {colours} vs PIL median cut", our_err <= pil_err * 1.6 + 2.0,
           f"(mean error {our_err:.2f}, PIL {pil_err:.2f})")
 
+# ---- RGBA median cut without dithering: a transcription ----
+def median_cut(img, colours, bgra):
+    px = img.reshape(-1, 4).astype(np.int64)
+    maxval = 255
+    while True:
+        uniq, first, counts = np.unique(px, axis=0, return_index=True, return_counts=True)
+        if len(uniq) <= 32767:
+            break
+        newmax = maxval >> 1
+        px = (px * newmax + maxval // 2) // maxval
+        maxval = newmax
+    # The colour list: bucket by bucket, each bucket newest first.
+    bucket = (33023 * uniq[:, 0] + 30013 * uniq[:, 1] + 27011 * uniq[:, 2] + 24007 * uniq[:, 3]) % 20023
+    order = np.lexsort((-first, bucket))
+    cols, cnts = uniq[order], counts[order]
+    new = min(len(cols), colours)
+    boxes = [[0, len(cols), len(px)]]
+    while len(boxes) < new:
+        pick = next((b for b in boxes if b[1] >= 2), None)
+        if pick is None:
+            break
+        f, n, pixels = pick
+        seg = cols[f:f + n]
+        rng_ = seg.max(axis=0) - seg.min(axis=0)
+        if rng_[3] >= rng_[0] and rng_[3] >= rng_[1] and rng_[3] >= rng_[2]:
+            ch = 3
+        elif rng_[0] >= rng_[1] and rng_[0] >= rng_[2]:
+            ch = 0
+        elif rng_[1] < rng_[2]:
+            ch = 2
+        else:
+            ch = 1
+        o = np.argsort(seg[:, ch], kind="stable")
+        cols[f:f + n], cnts[f:f + n] = seg[o], cnts[f:f + n][o]
+        lower, i = int(cnts[f]), 1
+        while i < n - 1 and lower < pixels // 2:
+            lower += int(cnts[f + i])
+            i += 1
+        pick[1], pick[2] = i, lower
+        boxes.append([f + i, n - i, pixels - lower])
+        boxes.sort(key=lambda b: -b[2])
+    cmap = np.array([(cols[f:f + n] * cnts[f:f + n, None]).sum(axis=0) // cnts[f:f + n].sum() for f, n, _ in boxes])
+    remap, low, high = np.zeros(len(cmap), np.int64), 0, len(cmap) - 1
+    for k in range(len(cmap)):
+        if cmap[k, 3] == maxval:
+            remap[k], high = high, high - 1
+        else:
+            remap[k], low = low, low + 1
+    scaled = (cmap * 255 + maxval // 2) // maxval if maxval < 255 else cmap
+    pal = np.zeros((256, 4), np.int64)
+    pal[remap] = scaled[:, [0, 1, 2, 3]] if bgra else scaled[:, [2, 1, 0, 3]]
+    d = ((px[:, None, :] - cmap[None, :, :]) ** 2).sum(axis=2)
+    return len(cmap), pal, remap[np.argmin(d, axis=1)].reshape(img.shape[:2]), maxval
+
+
+def run_median_cut(img, colours, flags=0):
+    raw = run("mediancut", img, flags, colours)
+    return (int(raw[:4].view(np.uint32)[0]), raw[4:1028].reshape(256, 4).astype(np.int64),
+            raw[1028:].reshape(img.shape[:2]))
+
+
+rgba = np.concatenate([photo, np.where(rng.random((48, 64, 1)) < 0.2, 0, 255).astype(np.uint8)], axis=2)
+rgba[:4, :4, 3] = 128
+wide = rng.integers(0, 256, (200, 200, 4), dtype=np.uint8)  # 40000 colours: the resolution drops
+for name, img, colours, flags in (("photo", rgba, 64, 0), ("photo", rgba, 256, 1), ("photo", rgba, 7, 0),
+                                  ("40000 colours", wide, 128, 0)):
+    count, pal, idx = run_median_cut(img, colours, flags)
+    want_count, want_pal, want_idx, maxval = median_cut(img, colours, flags & 1)
+    check(f"median cut {name} {colours} flags {flags} (maxval {maxval})",
+          count == want_count and np.array_equal(pal, want_pal) and np.array_equal(idx, want_idx),
+          f"(count {count} vs {want_count}, {int((idx != want_idx).sum())} indices differ)")
+# Loosely against PIL's quantiser of the same RGBA image.
+from PIL import Image
+count, pal, idx = run_median_cut(rgba, 64)
+ours = np.abs(pal[idx][..., [2, 1, 0, 3]] - rgba).mean()
+q = Image.fromarray(rgba, "RGBA").quantize(colors=64, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
+pil = np.abs(np.array(q.convert("RGBA"), np.int64) - rgba).mean()
+check("median cut vs PIL quantiser", ours <= pil * 1.6 + 2.0, f"(mean error {ours:.2f}, PIL {pil:.2f})")
+
 print(f"{len(failures)} failures")
 sys.exit(1 if failures else 0)

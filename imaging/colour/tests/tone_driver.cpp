@@ -4,6 +4,7 @@
 //   ops: single | inplace | weighted <r> <g> <b> | singleweighted <r> <g> <b>
 //        onebit <mode> <arg> (packed rows of (w + 7) / 8 bytes) | threshold <mode> <arg> (one uint32)
 //        dither <palette file> <colours> <kind> <limit> (indices) | palette <colours> (count + 256 x 4 bytes)
+//        mediancut <colours> (count + 256 x 4 bytes of palette + indices)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -65,6 +66,12 @@ int main(int argc, char** argv)
         uint32_t count = 0;
         ok = _rg6_Get8BitPaletteFromRGB(in.data(), w, h, w * ch, uint32_t(param(0)), out.data() + 4, &count,
                                         flags | (ch == 4 ? 2 : 0));
+        for (int i = 0; i < 4; ++i) out[i] = uint8_t(count >> (8 * i));
+    } else if (op == "mediancut") {
+        out.assign(4 + 1024 + size_t(w) * h, 0);
+        uint32_t count = 0;
+        ok = _rg6_QuantizeRGBATo8Bit(in.data(), w, h, w * 4, out.data() + 1028, w, uint32_t(param(0)),
+                                     out.data() + 4, 0, &count, flags);
         for (int i = 0; i < 4; ++i) out[i] = uint8_t(count >> (8 * i));
     } else {
         return 2;

@@ -323,3 +323,43 @@ TEST(RGBTo1Bit, ThresholdAndDiffusion)
     EXPECT_FALSE(_rg6_RGBTo1Bit(br.data(), 3, 1, 9, nullptr, 1, 0, 0));
     EXPECT_EQ(_rg6_GetLastError(), 5u);
 }
+
+TEST(MedianCutRGBA, PaletteOrderCountsAndBadInput)
+{
+    // Four colours, one transparent, asked for 16: one box each, the transparent one at index 0,
+    // the opaque ones from the top of the four entries; the rest stays zero.
+    Bytes img = {200, 0, 0, 255, 0, 200, 0, 255, 0, 0, 200, 0, 9, 9, 9, 255, 200, 0, 0, 255, 0, 0, 200, 0};
+    std::vector<RGBQuad> pal(256, Q(7, 7, 7));
+    Bytes out(6, 0xEE);
+    uint32_t count = 0;
+    ASSERT_TRUE(_rg6_QuantizeRGBATo8Bit(img.data(), 6, 1, 24, out.data(), 6, 16, pal.data(), 0, &count, 0));
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[5], 0);
+    EXPECT_EQ(pal[0].reserved, 0);
+    EXPECT_EQ(pal[0].blue, 200);
+    for (int i : {0, 1, 3}) {
+        EXPECT_GE(out[i], 1);
+        EXPECT_EQ(pal[out[i]].reserved, 255);
+        EXPECT_EQ(pal[out[i]].red, img[4 * i]);
+    }
+    EXPECT_EQ(out[0], out[4]);
+    EXPECT_TRUE(Same(pal[4], Q(0, 0, 0)));
+    EXPECT_EQ(pal[15].reserved, 0);
+    // Dithered: random first-row errors, but every index names an entry made.
+    Bytes ramp;
+    for (int i = 0; i < 64 * 8; ++i) ramp.insert(ramp.end(), {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i), 255});
+    Bytes idx(64 * 8);
+    ASSERT_TRUE(_rg6_QuantizeRGBATo8Bit(ramp.data(), 64, 8, 256, idx.data(), 64, 8, pal.data(), 1, &count, 0));
+    EXPECT_EQ(count, 8u);
+    for (uint8_t v : idx) EXPECT_LT(v, 8);
+    // No colours or more than 256: refused.
+    for (uint32_t colours : {0u, 257u, 0xFFFFFFFFu}) {
+        out.assign(6, 0xEE);
+        EXPECT_FALSE(_rg6_QuantizeRGBATo8Bit(img.data(), 6, 1, 24, out.data(), 6, colours, pal.data(), 0, &count, 0));
+        EXPECT_EQ(_rg6_GetLastError(), 5u);
+        EXPECT_EQ(out, Bytes(6, 0xEE));
+    }
+    EXPECT_FALSE(_rg6_QuantizeRGBATo8Bit(img.data(), 6, 1, 24, nullptr, 6, 16, pal.data(), 0, &count, 0));
+    EXPECT_FALSE(_rg6_QuantizeRGBATo8Bit(img.data(), 6, 1, 24, out.data(), 6, 16, nullptr, 0, &count, 0));
+}
