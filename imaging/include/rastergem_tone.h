@@ -57,4 +57,22 @@ RG_EXPORT RGBOOL RG_CALL _rg6_QuantizeRGBATo8Bit(const uint8_t* pixels, uint32_t
                                                 uint32_t colours, void* palette, uint32_t dither, uint32_t* count,
                                                 uint32_t flags);
 
+/* Depth and layout conversions; 16-bit strides count samples. bitsUsed 16: flags bit 0 takes the
+ * first byte in memory, else the rounded high byte; 9..15: the top 8 of the used bits. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Convert16bpcTo8bpc(const uint16_t* src, uint32_t width, uint32_t height,
+                                                uint32_t channels, uint32_t bitsUsed, uint32_t srcStride,
+                                                uint8_t* dst, uint32_t dstStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_Convert8bpcTo16bpc(const uint8_t* src, uint32_t width, uint32_t height,
+                                                uint32_t channels, uint32_t srcStride, uint16_t* dst,
+                                                uint32_t dstStride);
+/* palette entries {blue, green, red, fourth}; flags bit 0: write B,G,R; bit 1 (RGBA): alpha 255 */
+RG_EXPORT RGBOOL RG_CALL _rg6_8BitToRGB(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                       uint8_t* dst, uint32_t dstStride, uint32_t colours, const void* palette,
+                                       uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_8BitToRGBA(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                        uint8_t* dst, uint32_t dstStride, uint32_t colours, const void* palette,
+                                        uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_SwapByteOrderIn16bpcImage(uint16_t* image, uint32_t width, uint32_t height,
+                                                       uint32_t channels, uint32_t stride, uint32_t ignored);
+
 #endif

@@ -25,7 +25,9 @@ def run(op, img, flags=0, *params):
     img.tofile(src)
     subprocess.run([DRIVER, op, src, dst, str(w), str(h), str(ch), kind, str(flags)] + [str(p) for p in params],
                    check=True)
-    return np.fromfile(dst, dtype=np.uint8 if op in ("onebit", "threshold") else img.dtype)
+    out_type = {"onebit": np.uint8, "threshold": np.uint8, "to8": np.uint8, "to16": np.uint16, "unpack": np.uint8,
+                "pack": np.uint8}.get(op, img.dtype)
+    return np.fromfile(dst, dtype=out_type)
 
 
 def check(name, ok, detail=""):
@@ -395,6 +397,35 @@ ours = np.abs(pal[idx][..., [2, 1, 0, 3]] - rgba).mean()
 q = Image.fromarray(rgba, "RGBA").quantize(colors=64, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE)
 pil = np.abs(np.array(q.convert("RGBA"), np.int64) - rgba).mean()
 check("median cut vs PIL quantiser", ours <= pil * 1.6 + 2.0, f"(mean error {ours:.2f}, PIL {pil:.2f})")
+
+# ---- depth conversions and row packing: exhaustive tables ----
+every16 = np.arange(65536, dtype=np.uint16).reshape(256, 256, 1)
+lo, hi = (every16 & 0xFF).astype(np.int64), (every16 >> 8).astype(np.int64)
+want = (hi + ((lo - hi) > 128)).astype(np.uint8)
+check("16 to 8 bits, every value", np.array_equal(run("to8", every16, 0, 16).reshape(want.shape), want))
+check("16 to 8 bits, first byte, every value",
+      np.array_equal(run("to8", every16, 1, 16).reshape(want.shape), lo.astype(np.uint8)))
+for bits in range(9, 16):
+    top = (every16 >> (bits - 8)).astype(np.uint8)
+    check(f"{bits} bits to 8, every value", np.array_equal(run("to8", every16, 0, bits).reshape(top.shape), top))
+every8 = np.arange(256, dtype=np.uint8).reshape(16, 16, 1)
+check("8 to 16 bits, every value",
+      np.array_equal(run("to16", every8).reshape(every8.shape), every8.astype(np.uint16) * 257))
+check("16-bit byte swap, every value",
+      np.array_equal(run("byteswap", every16).reshape(every16.shape), every16.byteswap()))
+bytes_ = np.arange(256, dtype=np.uint8).reshape(1, 256)
+for bpp in (1, 2, 4, 8):
+    per = 8 // bpp
+    shifts = np.arange(per - 1, -1, -1) * bpp
+    samples = ((bytes_[0][:, None] >> shifts[None, :]) & ((1 << bpp) - 1)).astype(np.uint8).reshape(1, -1)
+    check(f"unpack {bpp}-bit, every byte", np.array_equal(run("unpack", bytes_, 0, bpp).reshape(samples.shape), samples))
+    check(f"pack {bpp}-bit, every byte", np.array_equal(run("pack", samples, 0, bpp).reshape(bytes_.shape), bytes_))
+    # Odd widths: each row padded to a whole byte with zero bits.
+    for w in (1, 3, 5, 7, 9, 13):
+        img = rng.integers(0, 1 << bpp, (3, w), dtype=np.uint8)
+        bits = ((img[..., None] >> np.arange(bpp - 1, -1, -1)) & 1).reshape(3, -1).astype(np.uint8)
+        check(f"pack {bpp}-bit width {w}",
+              np.array_equal(run("pack", img, 0, bpp).reshape(3, -1), np.packbits(bits, axis=1)))
 
 print(f"{len(failures)} failures")
 sys.exit(1 if failures else 0)

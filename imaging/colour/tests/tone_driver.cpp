@@ -5,11 +5,14 @@
 //        onebit <mode> <arg> (packed rows of (w + 7) / 8 bytes) | threshold <mode> <arg> (one uint32)
 //        dither <palette file> <colours> <kind> <limit> (indices) | palette <colours> (count + 256 x 4 bytes)
 //        mediancut <colours> (count + 256 x 4 bytes of palette + indices)
+//        to8 <bits used> (u16 in) | to16 (u8 in) | byteswap (u16) | unpack <bpp> (packed rows of w bytes
+//        in, w x h x 8 / bpp samples out) | pack <bpp> (per-row packing of w x h samples)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "rastergem_core.h"
 #include "rastergem_tone.h"
 
 int main(int argc, char** argv)
@@ -73,6 +76,24 @@ int main(int argc, char** argv)
         ok = _rg6_QuantizeRGBATo8Bit(in.data(), w, h, w * 4, out.data() + 1028, w, uint32_t(param(0)),
                                      out.data() + 4, 0, &count, flags);
         for (int i = 0; i < 4; ++i) out[i] = uint8_t(count >> (8 * i));
+    } else if (op == "to8") {
+        out.resize(samples);
+        ok = _rg6_Convert16bpcTo8bpc(reinterpret_cast<const uint16_t*>(in.data()), w, h, ch, uint32_t(param(0)),
+                                     w * ch, out.data(), w * ch, flags & 1);
+    } else if (op == "to16") {
+        out.resize(samples * 2);
+        ok = _rg6_Convert8bpcTo16bpc(in.data(), w, h, ch, w * ch, reinterpret_cast<uint16_t*>(out.data()), w * ch);
+    } else if (op == "byteswap") {
+        ok = _rg6_SwapByteOrderIn16bpcImage(reinterpret_cast<uint16_t*>(in.data()), w, h, ch, w * ch, 0);
+        out = in;
+    } else if (op == "unpack") {
+        const uint32_t bpp = uint32_t(param(0)), pixels = w * 8 / bpp;
+        out.resize(size_t(pixels) * h);
+        ok = _rg6_UnpackBufferTo8Bit(in.data(), pixels, h, w, bpp, out.data(), pixels);
+    } else if (op == "pack") {
+        const uint32_t bpp = uint32_t(param(0)), stride = (w * bpp + 7) / 8;
+        out.resize(size_t(stride) * h);
+        ok = _rg6_Pack8BitBuffer(in.data(), w, h, w, out.data(), bpp, 1, stride, 0);
     } else {
         return 2;
     }

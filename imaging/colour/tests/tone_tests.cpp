@@ -363,3 +363,40 @@ TEST(MedianCutRGBA, PaletteOrderCountsAndBadInput)
     EXPECT_FALSE(_rg6_QuantizeRGBATo8Bit(img.data(), 6, 1, 24, nullptr, 6, 16, pal.data(), 0, &count, 0));
     EXPECT_FALSE(_rg6_QuantizeRGBATo8Bit(img.data(), 6, 1, 24, out.data(), 6, 16, nullptr, 0, &count, 0));
 }
+
+TEST(DepthConversion, EdgeValuesAndBadInput)
+{
+    const std::vector<uint16_t> s16 = {0x0000, 0xFFFF, 0x80FF, 0x0081, 0x00FF, 0xFF00, 0x1234};
+    Bytes d(7, 0xEE);
+    ASSERT_TRUE(_rg6_Convert16bpcTo8bpc(s16.data(), 7, 1, 1, 16, 7, d.data(), 7, 0));
+    EXPECT_EQ(d, (Bytes{0, 255, 0x80, 1, 1, 255, 0x12}));
+    ASSERT_TRUE(_rg6_Convert16bpcTo8bpc(s16.data(), 7, 1, 1, 16, 7, d.data(), 7, 1));
+    EXPECT_EQ(d[6], 0x34);
+    const std::vector<uint16_t> s12 = {4095, 16};
+    ASSERT_TRUE(_rg6_Convert16bpcTo8bpc(s12.data(), 2, 1, 1, 12, 2, d.data(), 2, 0));
+    EXPECT_EQ(d[0], 255);
+    EXPECT_EQ(d[1], 1);
+    for (uint32_t bits : {0u, 8u, 17u}) {
+        EXPECT_FALSE(_rg6_Convert16bpcTo8bpc(s12.data(), 2, 1, 1, bits, 2, d.data(), 2, 0));
+        EXPECT_EQ(_rg6_GetLastError(), 5u);
+    }
+    std::vector<uint16_t> same(4);
+    EXPECT_FALSE(_rg6_Convert16bpcTo8bpc(same.data(), 2, 1, 1, 16, 2, reinterpret_cast<uint8_t*>(same.data()), 2, 0));
+    EXPECT_FALSE(_rg6_Convert8bpcTo16bpc(nullptr, 2, 1, 1, 2, same.data(), 2));
+    // Palette to RGB and RGBA; only the channels' sample positions are written.
+    const RGBQuad pal[1] = {{10, 20, 30, 40}};
+    const Bytes idx = {0};
+    Bytes rgba(4, 0);
+    ASSERT_TRUE(_rg6_8BitToRGB(idx.data(), 1, 1, 1, rgba.data(), 3, 1, pal, 0));
+    EXPECT_EQ(rgba, (Bytes{30, 20, 10, 0}));
+    ASSERT_TRUE(_rg6_8BitToRGBA(idx.data(), 1, 1, 1, rgba.data(), 4, 1, pal, 2));
+    EXPECT_EQ(rgba, (Bytes{30, 20, 10, 255}));
+    ASSERT_TRUE(_rg6_8BitToRGBA(idx.data(), 1, 1, 1, rgba.data(), 4, 1, pal, 1));
+    EXPECT_EQ(rgba, (Bytes{10, 20, 30, 40}));
+    EXPECT_FALSE(_rg6_8BitToRGBA(idx.data(), 1, 1, 1, rgba.data(), 4, 1, nullptr, 0));
+    // The byte swap leaves samples past width x channels alone.
+    std::vector<uint16_t> img = {0x1234, 0x5678, 0xABCD, 0x1234, 0x5678, 0xABCD};
+    ASSERT_TRUE(_rg6_SwapByteOrderIn16bpcImage(img.data(), 1, 2, 2, 3, 0));
+    EXPECT_EQ(img, (std::vector<uint16_t>{0x3412, 0x7856, 0xABCD, 0x3412, 0x7856, 0xABCD}));
+    EXPECT_FALSE(_rg6_SwapByteOrderIn16bpcImage(nullptr, 1, 2, 2, 3, 0));
+}
