@@ -75,4 +75,21 @@ RG_EXPORT RGBOOL RG_CALL _rg6_8BitToRGBA(const uint8_t* src, uint32_t width, uin
 RG_EXPORT RGBOOL RG_CALL _rg6_SwapByteOrderIn16bpcImage(uint16_t* image, uint32_t width, uint32_t height,
                                                        uint32_t channels, uint32_t stride, uint32_t ignored);
 
+/* Colour questions. flags bit 0 of the count and unused search: 1 MiB map in two passes. */
+RG_EXPORT uint32_t RG_CALL _rg6_CountImageColors(const uint8_t* image, uint32_t width, uint32_t height,
+                                                 uint32_t bytesPerPixel, uint32_t rowStride, uint32_t flags);
+/* adds one to counters[v] per pixel value v; the 256 counters are not cleared */
+RG_EXPORT RGBOOL RG_CALL _rg6_FindColorsUsedIn8BitImage(const uint8_t* image, uint32_t width, uint32_t height,
+                                                        uint32_t rowStride, uint32_t* counters);
+/* the smallest byte0 | byte1 << 8 | byte2 << 16 not in the image; 0xFFFFFFFF when all occur */
+RG_EXPORT uint32_t RG_CALL _rg6_FindFirstUnusedRGBColor(const uint8_t* image, uint32_t width, uint32_t height,
+                                                        uint32_t bytesPerPixel, uint32_t rowStride, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_GetFirstNColorsInRGB(const uint8_t* image, uint32_t width, uint32_t height,
+                                                     uint32_t rowStride, uint32_t n, void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBTo8BitBestFit(const uint8_t* image, uint32_t width, uint32_t height,
+                                              uint32_t rowStride, uint8_t* out, uint32_t outRowStride,
+                                              uint32_t colours, const void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_SwapPaletteEntriesIn8Bit(uint8_t* image, uint32_t width, uint32_t height,
+                                                       void* palette, uint8_t a, uint8_t b);
+
 #endif

@@ -25,7 +25,7 @@ def run(op, img, flags=0, *params):
     img.tofile(src)
     subprocess.run([DRIVER, op, src, dst, str(w), str(h), str(ch), kind, str(flags)] + [str(p) for p in params],
                    check=True)
-    out_type = {"onebit": np.uint8, "threshold": np.uint8, "to8": np.uint8, "to16": np.uint16, "unpack": np.uint8,
+    out_type = {"count": np.uint8, "unused": np.uint8, "firstn": np.uint8, "bestfit": np.uint8, "onebit": np.uint8, "threshold": np.uint8, "to8": np.uint8, "to16": np.uint16, "unpack": np.uint8,
                 "pack": np.uint8}.get(op, img.dtype)
     return np.fromfile(dst, dtype=out_type)
 
@@ -426,6 +426,46 @@ for bpp in (1, 2, 4, 8):
         bits = ((img[..., None] >> np.arange(bpp - 1, -1, -1)) & 1).reshape(3, -1).astype(np.uint8)
         check(f"pack {bpp}-bit width {w}",
               np.array_equal(run("pack", img, 0, bpp).reshape(3, -1), np.packbits(bits, axis=1)))
+
+# ---- colour counting, first unused, first N and palette fitting ----
+def u32(raw):
+    return int(raw[:4].view(np.uint32)[0])
+
+
+few = rng.integers(0, 6, (70, 90, 4), dtype=np.uint8) * 51
+many = rng.integers(0, 256, (300, 400, 3), dtype=np.uint8)
+for name, img in (("few", few), ("few rgb", few[..., :3].copy()), ("many", many)):
+    keys = img[..., 0].astype(np.int64) << 16 | img[..., 1].astype(np.int64) << 8 | img[..., 2]
+    for flags in (0, 1):
+        got = u32(run("count", img, flags))
+        want = len(np.unique(keys))
+        check(f"count {name} flags {flags}", got == want, f"({got} vs numpy {want})")
+    ukeys = np.unique(img[..., 0].astype(np.int64) | img[..., 1].astype(np.int64) << 8 | img[..., 2].astype(np.int64) << 16)
+    gaps = np.setdiff1d(np.arange(len(ukeys) + 1), ukeys)
+    check(f"first unused {name}", u32(run("unused", img, 1)) == int(gaps[0]))
+    for n in (1, 7, 64):
+        raw = run("firstn", img[..., :3].copy(), 0, n)
+        count = u32(raw)
+        flat = img[..., :3].reshape(-1, 3)
+        _, first = np.unique(keys.ravel(), return_index=True)
+        want = flat[np.sort(first)[:n]]
+        got = raw[4:].reshape(-1, 4)[:count, [2, 1, 0]]
+        check(f"first {n} colours {name}", count == len(want) and np.array_equal(got, want))
+ramp = np.zeros((1, 256, 3), np.uint8)
+ramp[0, :, 0] = np.arange(256)
+check("first unused after a ramp of byte 0", u32(run("unused", ramp)) == 256)
+
+pal = rng.integers(0, 256, (37, 3), dtype=np.uint8)  # r, g, b
+palfile = os.path.join(TMP, "fit.raw")
+full = np.zeros((256, 4), np.uint8)
+full[:37, :3] = pal[:, ::-1]
+full.tofile(palfile)
+for flags in (0, 1):
+    src = many[:50, :60].copy()
+    rgb = src[..., ::-1] if flags else src
+    d = ((rgb.astype(np.int64)[:, :, None, :] - pal.astype(np.int64)[None, None]) ** 2).sum(axis=3)
+    got = run("bestfit", src, flags, palfile, 37).reshape(50, 60)
+    check(f"best fit flags {flags}", np.array_equal(got, np.argmin(d, axis=2)))
 
 print(f"{len(failures)} failures")
 sys.exit(1 if failures else 0)

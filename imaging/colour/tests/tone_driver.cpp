@@ -7,6 +7,7 @@
 //        mediancut <colours> (count + 256 x 4 bytes of palette + indices)
 //        to8 <bits used> (u16 in) | to16 (u8 in) | byteswap (u16) | unpack <bpp> (packed rows of w bytes
 //        in, w x h x 8 / bpp samples out) | pack <bpp> (per-row packing of w x h samples)
+//        count | unused (one uint32) | firstn <n> (count + n x 4 bytes) | bestfit <palette file> <colours>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -94,6 +95,27 @@ int main(int argc, char** argv)
         const uint32_t bpp = uint32_t(param(0)), stride = (w * bpp + 7) / 8;
         out.resize(size_t(stride) * h);
         ok = _rg6_Pack8BitBuffer(in.data(), w, h, w, out.data(), bpp, 1, stride, 0);
+    } else if (op == "count" || op == "unused") {
+        const uint32_t v = op == "count" ? _rg6_CountImageColors(in.data(), w, h, ch, w * ch, flags)
+                                         : _rg6_FindFirstUnusedRGBColor(in.data(), w, h, ch, w * ch, flags);
+        ok = _rg6_GetLastError() == 0;
+        out.resize(4);
+        for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
+    } else if (op == "firstn") {
+        const uint32_t n = uint32_t(param(0));
+        out.assign(4 + size_t(n) * 4, 0);
+        const uint32_t v = _rg6_GetFirstNColorsInRGB(in.data(), w, h, w * 3, n, out.data() + 4, flags);
+        ok = _rg6_GetLastError() == 0;
+        for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
+    } else if (op == "bestfit") {
+        std::vector<unsigned char> pal(1024, 0);
+        FILE* pf = std::fopen(argv[9], "rb");
+        if (!pf) return 3;
+        const size_t got = std::fread(pal.data(), 1, pal.size(), pf);
+        std::fclose(pf);
+        (void)got;
+        out.resize(size_t(w) * h);
+        ok = _rg6_RGBTo8BitBestFit(in.data(), w, h, w * 3, out.data(), w, uint32_t(param(1)), pal.data(), flags);
     } else {
         return 2;
     }

@@ -400,3 +400,61 @@ TEST(DepthConversion, EdgeValuesAndBadInput)
     EXPECT_EQ(img, (std::vector<uint16_t>{0x3412, 0x7856, 0xABCD, 0x3412, 0x7856, 0xABCD}));
     EXPECT_FALSE(_rg6_SwapByteOrderIn16bpcImage(nullptr, 1, 2, 2, 3, 0));
 }
+
+TEST(ColourCounting, EdgeCasesAndLimits)
+{
+    Bytes one(4 * 5 * 3, 77);
+    EXPECT_EQ(_rg6_CountImageColors(one.data(), 4, 5, 3, 12, 0), 1u);
+    EXPECT_EQ(_rg6_CountImageColors(one.data(), 4, 5, 3, 12, 1), 1u);
+    EXPECT_EQ(_rg6_CountImageColors(nullptr, 4, 5, 3, 12, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_EQ(_rg6_CountImageColors(one.data(), 4, 5, 2, 12, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    // Every 24-bit colour once: counted in full, none unused.
+    {
+        const uint32_t side = 4096;
+        Bytes all(size_t(side) * side * 3);
+        for (uint32_t i = 0; i < side * side; ++i) {
+            all[3 * size_t(i)] = uint8_t(i), all[3 * size_t(i) + 1] = uint8_t(i >> 8),
+                        all[3 * size_t(i) + 2] = uint8_t(i >> 16);
+        }
+        EXPECT_EQ(_rg6_CountImageColors(all.data(), side, side, 3, side * 3, 0), 1u << 24);
+        EXPECT_EQ(_rg6_FindFirstUnusedRGBColor(all.data(), side, side, 3, side * 3, 1), 0xFFFFFFFFu);
+        EXPECT_EQ(_rg6_GetLastError(), 0u);
+    }
+    // Counters accumulate over calls.
+    Bytes idx = {0, 1, 1, 255};
+    uint32_t counters[256] = {};
+    ASSERT_TRUE(_rg6_FindColorsUsedIn8BitImage(idx.data(), 2, 2, 2, counters));
+    ASSERT_TRUE(_rg6_FindColorsUsedIn8BitImage(idx.data(), 2, 2, 2, counters));
+    EXPECT_EQ(counters[1], 4u);
+    EXPECT_EQ(counters[255], 2u);
+    // First N: red, red, green, blue with N = 2; limits 0 and all bits set do not overrun.
+    Bytes rrgb = {255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+    std::vector<RGBQuad> pal(4, Q(1, 1, 1));
+    EXPECT_EQ(_rg6_GetFirstNColorsInRGB(rrgb.data(), 4, 1, 12, 2, pal.data(), 0), 2u);
+    EXPECT_TRUE(Same(pal[0], Q(255, 0, 0)));
+    EXPECT_TRUE(Same(pal[1], Q(0, 255, 0)));
+    EXPECT_TRUE(Same(pal[2], Q(1, 1, 1)));
+    EXPECT_EQ(_rg6_GetFirstNColorsInRGB(rrgb.data(), 4, 1, 12, 0, pal.data(), 0), 0u);
+    EXPECT_EQ(_rg6_GetFirstNColorsInRGB(rrgb.data(), 4, 1, 12, 0xFFFFFFFFu, pal.data(), 0), 3u);
+    EXPECT_EQ(_rg6_GetFirstNColorsInRGB(rrgb.data(), 4, 1, 12, 2, nullptr, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    // Palette fitting refuses empty and oversized palettes.
+    Bytes out(4, 0xEE);
+    std::vector<RGBQuad> big(300);
+    for (uint32_t colours : {0u, 257u, 0xFFFFFFFFu}) {
+        EXPECT_FALSE(_rg6_RGBTo8BitBestFit(rrgb.data(), 4, 1, 12, out.data(), 4, colours, big.data(), 0));
+        EXPECT_EQ(_rg6_GetLastError(), 5u);
+    }
+    EXPECT_EQ(out, Bytes(4, 0xEE));
+    // Swapping an index with itself changes nothing; otherwise both image and palette swap.
+    uint32_t entries[3] = {10, 20, 30};
+    Bytes img = {0, 1, 2, 1};
+    ASSERT_TRUE(_rg6_SwapPaletteEntriesIn8Bit(img.data(), 2, 2, entries, 1, 1));
+    EXPECT_EQ(img, (Bytes{0, 1, 2, 1}));
+    ASSERT_TRUE(_rg6_SwapPaletteEntriesIn8Bit(img.data(), 2, 2, entries, 0, 1));
+    EXPECT_EQ(img, (Bytes{1, 0, 2, 0}));
+    EXPECT_EQ(entries[0], 20u);
+    EXPECT_EQ(entries[1], 10u);
+}
