@@ -92,4 +92,27 @@ RG_EXPORT RGBOOL RG_CALL _rg6_RGBTo8BitBestFit(const uint8_t* image, uint32_t wi
 RG_EXPORT RGBOOL RG_CALL _rg6_SwapPaletteEntriesIn8Bit(uint8_t* image, uint32_t width, uint32_t height,
                                                        void* palette, uint8_t a, uint8_t b);
 
+/* Colour replacement. Colours: byte k matches pixel byte k; flags bit 0: bytes 0 and 2 exchanged;
+ * bit 1: also write byte 3 (4 bytes a pixel); bit 2: exact 32-bit match; bit 3: 4-byte tolerance. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ColorReplaceImage(uint8_t* image, uint32_t width, uint32_t height,
+                                               uint32_t bytesPerPixel, uint32_t rowStride, uint32_t oldColour,
+                                               uint32_t newColour, uint32_t tolerance, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ColorReplaceImageRangeSpecified(uint8_t* image, uint32_t width, uint32_t height,
+                                                             uint32_t bytesPerPixel, uint32_t rowStride,
+                                                             const uint8_t* centre, const uint8_t* replacement,
+                                                             const uint8_t* tolerances, uint8_t channelMask,
+                                                             uint32_t ignored);
+/* Corrections in place: red eye inside rect {left, top, right, bottom} (exclusive) of packed RGB rows. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ApplyRedEyeFilter(uint8_t* image, uint32_t width, uint32_t height, const uint32_t* rect,
+                                               uint32_t saturationThreshold, int32_t hue);
+RG_EXPORT RGBOOL RG_CALL _rg6_ModifyImageSaturation(uint8_t* image, uint32_t width, uint32_t height,
+                                                   uint32_t bytesPerPixel, uint32_t rowStride, double factor);
+/* flags bit 0: power curve S^(1/amount), else a bell-shaped boost of mid saturations */
+RG_EXPORT RGBOOL RG_CALL _rg6_Vibrance(uint8_t* image, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                                      uint32_t rowStride, double amount, uint32_t flags);
+/* flags 0x200: 16-bit samples (stride in samples); bit 0: keep the mean level of the white */
+RG_EXPORT RGBOOL RG_CALL _rg6_SimpleWhitePointCorrection(void* image, uint32_t width, uint32_t height,
+                                                        uint32_t samplesPerPixel, uint32_t rowStride, uint16_t white0,
+                                                        uint16_t white1, uint16_t white2, uint32_t flags);
+
 #endif

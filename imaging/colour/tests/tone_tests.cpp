@@ -458,3 +458,82 @@ TEST(ColourCounting, EdgeCasesAndLimits)
     EXPECT_EQ(entries[0], 20u);
     EXPECT_EQ(entries[1], 10u);
 }
+
+TEST(ColourReplace, ToleranceFlagsAndRanges)
+{
+    // Exact 3-byte match on (0, 0, 255); tolerance 12 takes +2 in each byte, not +4 in one.
+    Bytes img = {0, 0, 255, 255, 0, 0, 2, 2, 253, 4, 0, 255};
+    Bytes a = img;
+    ASSERT_TRUE(_rg6_ColorReplaceImage(a.data(), 4, 1, 3, 12, 0x00FF0000u, 0x00010203u, 0, 0));
+    EXPECT_EQ(a, (Bytes{3, 2, 1, 255, 0, 0, 2, 2, 253, 4, 0, 255}));
+    a = img;
+    ASSERT_TRUE(_rg6_ColorReplaceImage(a.data(), 4, 1, 3, 12, 0x00FF0000u, 0x00010203u, 12, 0));
+    EXPECT_EQ(a, (Bytes{3, 2, 1, 255, 0, 0, 3, 2, 1, 4, 0, 255}));
+    // Flags bit 0: the colour's byte 0 is the pixel's byte 2.
+    a = img;
+    ASSERT_TRUE(_rg6_ColorReplaceImage(a.data(), 4, 1, 3, 12, 0x000000FFu, 0x00000009u, 0, 1));
+    EXPECT_EQ(Bytes(a.begin(), a.begin() + 6), (Bytes{0, 0, 9, 255, 0, 0}));
+    // 4 bytes: flags 4 needs alpha to match, 0 keeps it, 2 overwrites it.
+    const Bytes px = {10, 20, 30, 40};
+    a = px;
+    ASSERT_TRUE(_rg6_ColorReplaceImage(a.data(), 1, 1, 4, 4, 0x0030201Au, 0x05060708u, 0, 4));
+    EXPECT_EQ(a, px);
+    ASSERT_TRUE(_rg6_ColorReplaceImage(a.data(), 1, 1, 4, 4, 0x281E140Au, 0x05060708u, 0, 4));
+    EXPECT_EQ(a, (Bytes{8, 7, 6, 5}));
+    a = px;
+    ASSERT_TRUE(_rg6_ColorReplaceImage(a.data(), 1, 1, 4, 4, 0x001E140Au, 0x05060708u, 0, 0));
+    EXPECT_EQ(a, (Bytes{8, 7, 6, 40}));
+    a = px;
+    ASSERT_TRUE(_rg6_ColorReplaceImage(a.data(), 1, 1, 4, 4, 0x001E140Au, 0x05060708u, 0, 2));
+    EXPECT_EQ(a, (Bytes{8, 7, 6, 5}));
+    // Two bytes a pixel: refused, untouched.
+    a = px;
+    EXPECT_FALSE(_rg6_ColorReplaceImage(a.data(), 2, 1, 2, 4, 0x0A, 0x0B, 0, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_EQ(a, px);
+    // Range with mask 3: red and green within tolerance, blue anything; all three replaced.
+    Bytes rng = {100, 100, 0, 100, 120, 0};
+    const uint8_t centre[3] = {105, 95, 0}, repl[3] = {1, 2, 3}, tol[3] = {5, 5, 0};
+    ASSERT_TRUE(_rg6_ColorReplaceImageRangeSpecified(rng.data(), 2, 1, 3, 6, centre, repl, tol, 3, 0));
+    EXPECT_EQ(rng, (Bytes{1, 2, 3, 100, 120, 0}));
+    EXPECT_FALSE(_rg6_ColorReplaceImageRangeSpecified(rng.data(), 2, 1, 5, 6, centre, repl, tol, 3, 0));
+    EXPECT_FALSE(_rg6_ColorReplaceImageRangeSpecified(rng.data(), 2, 1, 3, 6, nullptr, repl, tol, 3, 0));
+}
+
+TEST(ColourCorrections, RedEyeSaturationVibranceWhitePoint)
+{
+    // Red eye: (200, 30, 40) is red enough, (200, 120, 40) is orange; the rectangle is clipped.
+    Bytes eye = {200, 30, 40, 200, 120, 40};
+    const uint32_t rect[4] = {0, 0, 99, 99};
+    ASSERT_TRUE(_rg6_ApplyRedEyeFilter(eye.data(), 2, 1, rect, 50, 80));
+    EXPECT_EQ(eye, (Bytes{35, 30, 40, 200, 120, 40}));
+    EXPECT_FALSE(_rg6_ApplyRedEyeFilter(eye.data(), 0, 1, rect, 50, 80));
+    // Saturation: 1 is the identity, 2 gives the truncated and clamped matrix values.
+    Bytes sat = {100, 150, 200, 7};
+    ASSERT_TRUE(_rg6_ModifyImageSaturation(sat.data(), 1, 1, 4, 4, 1.0));
+    EXPECT_EQ(sat, (Bytes{100, 150, 200, 7}));
+    ASSERT_TRUE(_rg6_ModifyImageSaturation(sat.data(), 1, 1, 4, 4, 2.0));
+    EXPECT_EQ(sat, (Bytes{61, 161, 255, 7}));
+    EXPECT_FALSE(_rg6_ModifyImageSaturation(sat.data(), 1, 1, 2, 4, 2.0));
+    // Vibrance 0 (bell) and 1 (power) keep the saturation.
+    Bytes vib = {100, 150, 200, 30, 60, 90};
+    for (uint32_t flags : {0u, 1u}) {
+        Bytes v = vib;
+        ASSERT_TRUE(_rg6_Vibrance(v.data(), 2, 1, 3, 6, flags ? 1.0 : 0.0, flags));
+        EXPECT_EQ(v, vib) << flags;
+    }
+    // White point: (255, 255, 255) is the identity; (200, 255, 255) brings red 200 and 220 to 255.
+    Bytes wp = {200, 10, 20, 220, 30, 40};
+    ASSERT_TRUE(_rg6_SimpleWhitePointCorrection(wp.data(), 2, 1, 3, 6, 255, 255, 255, 0));
+    EXPECT_EQ(wp, (Bytes{200, 10, 20, 220, 30, 40}));
+    ASSERT_TRUE(_rg6_SimpleWhitePointCorrection(wp.data(), 2, 1, 3, 6, 200, 255, 255, 0));
+    EXPECT_EQ(wp[0], 255);
+    EXPECT_EQ(wp[3], 255);
+    EXPECT_FALSE(_rg6_SimpleWhitePointCorrection(wp.data(), 2, 1, 3, 6, 0, 255, 255, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    std::vector<uint16_t> w16 = {30000, 60000, 1000, 9};
+    ASSERT_TRUE(_rg6_SimpleWhitePointCorrection(w16.data(), 1, 1, 4, 4, 60000, 60000, 60000, 0x200));
+    EXPECT_EQ(w16[0], 32767);
+    EXPECT_EQ(w16[1], 65535);
+    EXPECT_EQ(w16[3], 9);
+}
