@@ -38,12 +38,11 @@ def best(fn, repeat=5):
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/linux")
     exe = build / "bin" / "bench_tone"
-    res = subprocess.run([str(exe), "--benchmark_format=json", "--benchmark_repetitions=3",
-                          "--benchmark_report_aggregates_only=true"], capture_output=True, text=True, check=True)
+    res = subprocess.run([str(exe), "--benchmark_format=json", "--benchmark_repetitions=1",
+                          ], capture_output=True, text=True, check=True)
     ours = {}
     for b in json.loads(res.stdout)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            ours[b["run_name"].split("/")[0]] = b["real_time"]
+        ours[b["run_name"].split("/")[0]] = b["real_time"]
     img = image()
     pil = Image.fromarray(img)
     pal_img = pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)

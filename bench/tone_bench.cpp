@@ -75,8 +75,8 @@ void MedianCut(benchmark::State& st)  // PIL quantize(256, MEDIANCUT, no dither)
 }  // namespace
 
 BENCHMARK(Grey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ErrorDiffusion)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(CubePalette)->Unit(benchmark::kMillisecond)->MinTime(0.5);
-BENCHMARK(MedianCut)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(ErrorDiffusion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(CubePalette)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MedianCut)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

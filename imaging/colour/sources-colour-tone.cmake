@@ -7,7 +7,8 @@ list(APPEND RG_SOURCES
   ${RG_COLOUR_TONE_DIR}/median_cut.cpp
   ${RG_COLOUR_TONE_DIR}/depth_convert.cpp
   ${RG_COLOUR_TONE_DIR}/colour_count.cpp
-  ${RG_COLOUR_TONE_DIR}/colour_fix.cpp)
+  ${RG_COLOUR_TONE_DIR}/colour_fix.cpp
+  ${RG_COLOUR_TONE_DIR}/buffer_logic.cpp)
 list(APPEND RG_NATIVE_TESTS ${RG_COLOUR_TONE_DIR}/tests/tone_tests.cpp)
 
 # Cross-check against numpy, scikit-image and OpenCV: the driver writes raw

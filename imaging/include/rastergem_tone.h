@@ -115,4 +115,16 @@ RG_EXPORT RGBOOL RG_CALL _rg6_SimpleWhitePointCorrection(void* image, uint32_t w
                                                         uint32_t samplesPerPixel, uint32_t rowStride, uint16_t white0,
                                                         uint16_t white1, uint16_t white2, uint32_t flags);
 
+/* Byte-wise logic over count bytes; out may be a or b. */
+RG_EXPORT RGBOOL RG_CALL _rg6_IntersectBuffers(const uint8_t* a, const uint8_t* b, uint8_t* out, uint32_t count);
+RG_EXPORT RGBOOL RG_CALL _rg6_UnionBuffers(const uint8_t* a, const uint8_t* b, uint8_t* out, uint32_t count);
+RG_EXPORT RGBOOL RG_CALL _rg6_XORBuffers(const uint8_t* a, const uint8_t* b, uint8_t* out, uint32_t count);
+RG_EXPORT RGBOOL RG_CALL _rg6_InvertBuffer(uint8_t* buffer, uint32_t count);
+RG_EXPORT void RG_CALL _rg6_CopyInvertedBuffer(const uint8_t* src, uint8_t* dst, uint32_t count);
+RG_EXPORT RGBOOL RG_CALL _rg6_IntersectRow1Bit(const uint8_t* a, const uint8_t* b, uint8_t* out, uint32_t pixels);
+/* channels selected by mask bit c move by (dx, dy); uncovered positions get the fill byte */
+RG_EXPORT RGBOOL RG_CALL _rg6_ShiftImageChannels(const uint8_t* src, int32_t width, int32_t height, uint32_t channels,
+                                                uint32_t srcStride, uint8_t* dst, uint32_t dstStride, int32_t dx,
+                                                int32_t dy, uint8_t fill, uint32_t mask);
+
 #endif

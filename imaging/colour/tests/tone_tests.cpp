@@ -537,3 +537,48 @@ TEST(ColourCorrections, RedEyeSaturationVibranceWhitePoint)
     EXPECT_EQ(w16[1], 65535);
     EXPECT_EQ(w16[3], 9);
 }
+
+TEST(BufferLogic, InPlaceTailsAndBadInput)
+{
+    Bytes a = {0xF0, 0x0F, 0xFF, 0x00, 0xAA, 0x55, 0x3C}, b = {0xFF, 0xFF, 0x0F, 0xFF, 0x0F, 0xF0, 0xC3};
+    Bytes x = a;
+    ASSERT_TRUE(_rg6_IntersectBuffers(x.data(), b.data(), x.data(), 7));
+    EXPECT_EQ(x, (Bytes{0xF0, 0x0F, 0x0F, 0x00, 0x0A, 0x50, 0x00}));
+    ASSERT_TRUE(_rg6_UnionBuffers(a.data(), b.data(), x.data(), 7));
+    EXPECT_EQ(x, (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xAF, 0xF5, 0xFF}));
+    ASSERT_TRUE(_rg6_XORBuffers(a.data(), b.data(), x.data(), 0));
+    EXPECT_FALSE(_rg6_XORBuffers(a.data(), b.data(), nullptr, 7));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    Bytes inv = {1, 2, 3, 4};
+    ASSERT_TRUE(_rg6_InvertBuffer(inv.data() + 1, 3));
+    EXPECT_EQ(inv, (Bytes{1, 0xFD, 0xFC, 0xFB}));
+    EXPECT_FALSE(_rg6_InvertBuffer(nullptr, 3));
+    EXPECT_EQ(_rg6_GetLastError(), 1u);
+    Bytes c(2, 0);
+    _rg6_CopyInvertedBuffer(inv.data(), c.data(), 2);
+    EXPECT_EQ(c, (Bytes{0xFE, 0x02}));
+    // 11 pixels: one whole byte and three bits; the last byte's other bits stay.
+    Bytes r1 = {0xFF, 0xFF}, r2 = {0x0F, 0xA0}, out = {0x00, 0x1F};
+    ASSERT_TRUE(_rg6_IntersectRow1Bit(r1.data(), r2.data(), out.data(), 11));
+    EXPECT_EQ(out, (Bytes{0x0F, 0xBF}));
+}
+
+TEST(ChannelShift, SelectedChannelsFillAndHugeShifts)
+{
+    // 3 x 2, two channels; channel 0 moves right by one, channel 1 stays.
+    const Bytes src = {1, 11, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16};
+    Bytes dst(12, 0);
+    ASSERT_TRUE(_rg6_ShiftImageChannels(src.data(), 3, 2, 2, 6, dst.data(), 6, 1, 0, 99, 1));
+    EXPECT_EQ(dst, (Bytes{99, 11, 1, 12, 2, 13, 99, 14, 4, 15, 5, 16}));
+    // Shifts beyond the image, to the extremes: every selected sample is the fill.
+    for (int32_t d : {3, -3, 1000000, INT32_MIN, INT32_MAX}) {
+        ASSERT_TRUE(_rg6_ShiftImageChannels(src.data(), 3, 2, 2, 6, dst.data(), 6, d, d, 7, 3));
+        EXPECT_EQ(dst, Bytes(12, 7)) << d;
+    }
+    // No shift: a plain copy with equal strides, refused with different ones.
+    ASSERT_TRUE(_rg6_ShiftImageChannels(src.data(), 3, 2, 2, 6, dst.data(), 6, 0, 0, 7, 1));
+    EXPECT_EQ(dst, src);
+    EXPECT_FALSE(_rg6_ShiftImageChannels(src.data(), 3, 2, 2, 6, dst.data(), 8, 0, 0, 7, 1));
+    EXPECT_FALSE(_rg6_ShiftImageChannels(src.data(), 3, 2, 9, 6, dst.data(), 6, 1, 0, 7, 1));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
