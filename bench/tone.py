@@ -6,11 +6,11 @@ import json
 import pathlib
 import subprocess
 import sys
-import time
-
 import cv2
 import numpy as np
 from PIL import Image
+
+from core import best  # the same timing as the core benchmark
 
 W, H = 6000, 4000
 
@@ -23,16 +23,6 @@ def image():
     out[..., 1] = (y * 255 // (H - 1)).astype(np.uint8)
     out[..., 2] = (((x + y) * 7 + ((x * y) >> 9)) & 255).astype(np.uint8)
     return out
-
-
-def best(fn, repeat=5):
-    fn()
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times) * 1000.0
 
 
 def main():
@@ -48,7 +38,7 @@ def main():
     pal_img = pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
     rows = [
         ("Grey", "OpenCV cvtColor", best(lambda: cv2.cvtColor(img, cv2.COLOR_RGB2GRAY), 15)),
-        ("Grey", "PIL convert L", best(lambda: pil.convert("L"))),
+        ("Grey", "PIL convert L", best(lambda: pil.convert("L"), 5)),
         ("ErrorDiffusion", "PIL Floyd-Steinberg", best(lambda: pil.quantize(palette=pal_img, dither=Image.Dither.FLOYDSTEINBERG), 3)),
         ("CubePalette", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 3)),
         ("MedianCut", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 3)),

@@ -43,11 +43,24 @@ void MarkRange(const uint8_t* image, uint32_t width, uint32_t height, uint32_t b
     }
 }
 
-bool BadImage(uint32_t& code, const uint8_t* image, uint32_t bpp)
+// The checks and the map of the counting and the unused search: the range of one
+// pass, or 0 with the code set.
+uint32_t PassMap(uint32_t& code, const uint8_t* image, uint32_t bpp, bool largeMap, uint32_t& passes,
+                 std::vector<uint8_t>& map)
 {
-    if (image && bpp >= 3) return false;
-    code = kRgBadParameter;
-    return true;
+    code = 0;
+    if (!image || bpp < 3) {
+        code = kRgBadParameter;
+        return 0;
+    }
+    passes = largeMap ? 2 : 4;
+    const uint32_t range = (1u << 24) / passes;
+    map = BitMap(range);
+    if (map.empty()) {
+        code = kRgOutOfMemory;
+        return 0;
+    }
+    return range;
 }
 
 }  // namespace
@@ -55,15 +68,11 @@ bool BadImage(uint32_t& code, const uint8_t* image, uint32_t bpp)
 uint32_t CountImageColorsImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_t height, uint32_t bpp,
                               uint32_t stride, bool largeMap)
 {
-    code = 0;
     OperationScope scope;
-    if (BadImage(code, image, bpp)) return 0;
-    const uint32_t passes = largeMap ? 2 : 4, range = (1u << 24) / passes;
-    std::vector<uint8_t> map = BitMap(range);
-    if (map.empty()) {
-        code = kRgOutOfMemory;
-        return 0;
-    }
+    uint32_t passes = 0;
+    std::vector<uint8_t> map;
+    const uint32_t range = PassMap(code, image, bpp, largeMap, passes, map);
+    if (!range) return 0;
     uint64_t total = 0;
     for (uint32_t i = 0; i < passes; ++i) {
         std::fill(map.begin(), map.end(), uint8_t(0));
@@ -76,15 +85,11 @@ uint32_t CountImageColorsImpl(uint32_t& code, const uint8_t* image, uint32_t wid
 uint32_t FindFirstUnusedRGBColorImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_t height,
                                      uint32_t bpp, uint32_t stride, bool largeMap)
 {
-    code = 0;
     OperationScope scope;
-    if (BadImage(code, image, bpp)) return 0;
-    const uint32_t passes = largeMap ? 2 : 4, range = (1u << 24) / passes;
-    std::vector<uint8_t> map = BitMap(range);
-    if (map.empty()) {
-        code = kRgOutOfMemory;
-        return 0;
-    }
+    uint32_t passes = 0;
+    std::vector<uint8_t> map;
+    const uint32_t range = PassMap(code, image, bpp, largeMap, passes, map);
+    if (!range) return 0;
     for (uint32_t i = 0; i < passes; ++i) {
         std::fill(map.begin(), map.end(), uint8_t(0));
         uint64_t unused = 0;

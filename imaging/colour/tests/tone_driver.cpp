@@ -16,6 +16,17 @@
 #include "rastergem_core.h"
 #include "rastergem_tone.h"
 
+// Up to 256 entries of 4 bytes; a shorter file leaves the rest zero.
+bool ReadPalette(const char* path, std::vector<unsigned char>& pal)
+{
+    pal.assign(1024, 0);
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    const size_t got = std::fread(pal.data(), 1, pal.size(), f);
+    std::fclose(f);
+    return got > 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 9) {
@@ -56,12 +67,8 @@ int main(int argc, char** argv)
         out.resize(4);
         for (int i = 0; i < 4; ++i) out[i] = uint8_t(t >> (8 * i));
     } else if (op == "dither") {
-        std::vector<unsigned char> pal(1024, 0);
-        FILE* pf = std::fopen(argv[9], "rb");
-        if (!pf) return 3;
-        const size_t got = std::fread(pal.data(), 1, pal.size(), pf);
-        std::fclose(pf);
-        (void)got;
+        std::vector<unsigned char> pal;
+        if (!ReadPalette(argv[9], pal)) return 3;
         out.resize(size_t(w) * h);
         ok = _rg6_RGBTo8BitDithered(in.data(), w, h, w * ch, out.data(), w, uint32_t(param(1)), pal.data(),
                                     uint32_t(param(2)), uint8_t(param(3)), flags);
@@ -108,12 +115,8 @@ int main(int argc, char** argv)
         ok = _rg6_GetLastError() == 0;
         for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
     } else if (op == "bestfit") {
-        std::vector<unsigned char> pal(1024, 0);
-        FILE* pf = std::fopen(argv[9], "rb");
-        if (!pf) return 3;
-        const size_t got = std::fread(pal.data(), 1, pal.size(), pf);
-        std::fclose(pf);
-        (void)got;
+        std::vector<unsigned char> pal;
+        if (!ReadPalette(argv[9], pal)) return 3;
         out.resize(size_t(w) * h);
         ok = _rg6_RGBTo8BitBestFit(in.data(), w, h, w * 3, out.data(), w, uint32_t(param(1)), pal.data(), flags);
     } else {
