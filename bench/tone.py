@@ -39,10 +39,10 @@ def main():
     rows = [
         ("Grey", "OpenCV cvtColor", best(lambda: cv2.cvtColor(img, cv2.COLOR_RGB2GRAY), 15)),
         ("Grey", "PIL convert L", best(lambda: pil.convert("L"), 5)),
-        ("ErrorDiffusion", "PIL Floyd-Steinberg", best(lambda: pil.quantize(palette=pal_img, dither=Image.Dither.FLOYDSTEINBERG), 3)),
-        ("CubePalette", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 3)),
-        ("MedianCut", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 3)),
-        ("MedianCut", "PIL fast octree RGBA", best(lambda: pil.convert("RGBA").quantize(256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE), 3)),
+        ("ErrorDiffusion", "PIL Floyd-Steinberg", best(lambda: pil.quantize(palette=pal_img, dither=Image.Dither.FLOYDSTEINBERG), 2)),
+        ("CubePalette", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 1)),
+        ("MedianCut", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 1)),
+        ("MedianCut", "PIL fast octree RGBA", best(lambda: pil.convert("RGBA").quantize(256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE), 1)),
     ]
     print(f"OpenCV {cv2.__version__}, threads {cv2.getNumThreads()}; PIL {Image.__version__}; image {W} x {H}")
     print(f"{'operation':<16}{'other':<24}{'Rastergem ms':>14}{'other ms':>12}{'ratio':>8}")

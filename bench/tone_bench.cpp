@@ -2,9 +2,12 @@
 // Each case names the OpenCV or PIL call that bench/tone.py times for the same work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
+#include "rastergem_core.h"
 #include "rastergem_tone.h"
 
 namespace {
@@ -75,8 +78,21 @@ void MedianCut(benchmark::State& st)  // PIL quantize(256, MEDIANCUT, no dither)
 }  // namespace
 
 BENCHMARK(Grey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(ErrorDiffusion)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(CubePalette)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(MedianCut)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ErrorDiffusion)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(CubePalette)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(MedianCut)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The worker pool on every processor, as a host program sets it up.
+    const uint32_t n = std::max(2u, std::min(255u, std::thread::hardware_concurrency()));
+    _rg6_SetWorkerThreadPoolSize(n);
+    _rg6_SetWorkerThreadCount(n);
+    if (!_rg6_Initialize("")) return 1;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    _rg6_Exit();
+    return 0;
+}

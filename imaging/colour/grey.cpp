@@ -2,6 +2,7 @@
 #include "colour/grey.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "colour/colour_ops.h"
 #include "core/frame.h"
@@ -38,15 +39,24 @@ bool ImageToGrayScaleSingleRows(uint32_t& code, const T* src, uint32_t width, ui
     code = 0;
     if (BadGreyArgs(code, src, grey, channels)) return false;
     const uint32_t first = band ? band->top : 0, end = band ? band->bottom : height;
-    for (uint32_t y = first; y < end; ++y) {
-        const T* s = src + uint64_t(y) * stride;
-        T* d = grey + uint64_t(y) * greyStride;
-        for (uint32_t x = 0; x < width; ++x, s += channels) {
-            uint32_t r, g, b;
-            RedBlue(s, flags, r, g, b);
-            d[x] = static_cast<T>((g * 601u + r * 306u + b * 117u) >> 10);
+    // Channel count and order as constants, so that the compiler vectorises the row.
+    auto rows = [&](auto n, auto bgr) {
+        constexpr uint32_t N = decltype(n)::value;
+        constexpr uint32_t R = decltype(bgr)::value ? 2 : 0, B = 2 - R;
+        for (uint32_t y = first; y < end; ++y) {
+            const T* s = src + uint64_t(y) * stride;
+            T* d = grey + uint64_t(y) * greyStride;
+            for (uint32_t x = 0; x < width; ++x) {
+                const T* p = s + size_t(x) * N;
+                d[x] = static_cast<T>((p[1] * 601u + p[R] * 306u + p[B] * 117u) >> 10);
+            }
         }
-    }
+    };
+    using Three = std::integral_constant<uint32_t, 3>;
+    using Four = std::integral_constant<uint32_t, 4>;
+    const bool bgr = flags & 1;
+    if (channels == 3) bgr ? rows(Three{}, std::true_type{}) : rows(Three{}, std::false_type{});
+    else bgr ? rows(Four{}, std::true_type{}) : rows(Four{}, std::false_type{});
     return true;
 }
 
