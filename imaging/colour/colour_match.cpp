@@ -18,22 +18,17 @@ uint8_t CRGImgColorMatch::FindClosestColor(uint8_t red, uint8_t green, uint8_t b
     if (!paletteSet_) return 0;
     const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-    const uint8_t best = NearestPaletteEntry(palette_, count_, red, green, blue);
-    cache_.emplace(key, best);
-    return best;
-}
-
-uint8_t NearestPaletteEntry(const RGBQuad* palette, uint32_t count, uint8_t red, uint8_t green, uint8_t blue)
-{
     uint32_t best = 0, bestDistance = ~0u;
-    for (uint32_t i = 0; i < count; ++i) {
-        const int dr = int(palette[i].red) - red, dg = int(palette[i].green) - green, db = int(palette[i].blue) - blue;
+    for (uint32_t i = 0; i < count_; ++i) {
+        const int dr = int(palette_[i].red) - red, dg = int(palette_[i].green) - green,
+                  db = int(palette_[i].blue) - blue;
         const uint32_t d = uint32_t(dr * dr + dg * dg + db * db);
         if (d < bestDistance) {
             bestDistance = d;
             best = i;
         }
     }
+    cache_.emplace(key, uint8_t(best));
     return uint8_t(best);
 }
 
