@@ -45,6 +45,10 @@ bool RGBToRGBAImpl(uint32_t& code, const uint8_t* rgb, uint32_t width, uint32_t 
 bool Convert8BitToRGBImpl(uint32_t& code, const uint8_t* indices, uint8_t* rgb, uint32_t width, uint32_t height,
                           uint32_t indexStride, uint32_t rgbStride, uint32_t colours, const RGBQuad* table,
                           uint32_t flags);
+// As Convert8BitToRGBImpl with a fourth byte: 255 under flags bit 1, else the entry's fourth byte.
+bool Convert8BitToRGBAImpl(uint32_t& code, const uint8_t* indices, uint8_t* rgba, uint32_t width, uint32_t height,
+                           uint32_t indexStride, uint32_t rgbaStride, uint32_t colours, const RGBQuad* table,
+                           uint32_t flags);
 bool RGB24ToRGB16Impl(uint32_t& code, const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t rgbStride,
                       uint16_t* out, uint32_t outStride, uint32_t format555, uint32_t topBit);
 

@@ -174,24 +174,42 @@ bool RGBToRGBAImpl(uint32_t& code, const uint8_t* rgb, uint32_t width, uint32_t 
     return true;
 }
 
-bool Convert8BitToRGBImpl(uint32_t& code, const uint8_t* indices, uint8_t* rgb, uint32_t width, uint32_t height,
-                          uint32_t indexStride, uint32_t rgbStride, uint32_t, const RGBQuad* table, uint32_t flags)
+namespace {
+
+// Palette indices to 3- or 4-byte pixels (the fourth byte: 255 under flags bit 1, else the entry's).
+bool PaletteToPixels(uint32_t& code, const uint8_t* indices, uint8_t* out, uint32_t width, uint32_t height,
+                     uint32_t indexStride, uint32_t outStride, const RGBQuad* table, uint32_t flags, uint32_t step)
 {
     code = 0;
-    if (!indices || !rgb || !table) return Fail(code, kRgBadParameter);
+    if (!indices || !out || !table) return Fail(code, kRgBadParameter);
     const bool stored = flags & 1;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* s = indices + size_t(y) * indexStride;
-        uint8_t* d = rgb + size_t(y) * rgbStride;
-        for (uint32_t x = 0; x < width; ++x, d += 3) {
+        uint8_t* d = out + size_t(y) * outStride;
+        for (uint32_t x = 0; x < width; ++x, d += step) {
             const RGBQuad& e = table[s[x]];
             d[0] = stored ? e.blue : e.red;
             d[1] = e.green;
             d[2] = stored ? e.red : e.blue;
+            if (step == 4) d[3] = (flags & 2) ? 255 : e.reserved;
         }
         if (!ReportProgress(code, y, height)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool Convert8BitToRGBImpl(uint32_t& code, const uint8_t* indices, uint8_t* rgb, uint32_t width, uint32_t height,
+                          uint32_t indexStride, uint32_t rgbStride, uint32_t, const RGBQuad* table, uint32_t flags)
+{
+    return PaletteToPixels(code, indices, rgb, width, height, indexStride, rgbStride, table, flags & 1, 3);
+}
+
+bool Convert8BitToRGBAImpl(uint32_t& code, const uint8_t* indices, uint8_t* rgba, uint32_t width, uint32_t height,
+                           uint32_t indexStride, uint32_t rgbaStride, uint32_t, const RGBQuad* table, uint32_t flags)
+{
+    return PaletteToPixels(code, indices, rgba, width, height, indexStride, rgbaStride, table, flags, 4);
 }
 
 bool RGB24ToRGB16Impl(uint32_t& code, const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t rgbStride,

@@ -59,6 +59,7 @@ typedef struct RGResolution {
 
 /* One header per subsystem; including this one declares every export. */
 #include "rastergem_core.h"
+#include "rastergem_tone.h"
 #include "rastergem_formats.h"
 #include "rastergem_metadata.h"
 #include "rastergem_filters.h"
