@@ -10,6 +10,7 @@
 #include "framework/Dialog.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 int32_t gGroupActive[27] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};

@@ -67,6 +67,16 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// Items of a combo or sheet list: its window's, or before the window exists its created text's lines.
+int32_t ItemCount(int32_t ctl) {
+  if (const int32_t n = GetItemCount(ctl); n > 0) return n;
+  const NvControlRow* row = NvFindControlRow(ctl);
+  if (!row || !row->createdText[0]) return 0;
+  int32_t n = 1;
+  for (const char* p = row->createdText; *p; ++p) n += *p == '\n';
+  return n;
+}
+
 // A value inside what its control accepts; preset files come from outside.
 int32_t BoundedValue(int32_t ctl, int32_t v) {
   switch (GetControlClass(ctl)) {
@@ -76,7 +86,7 @@ int32_t BoundedValue(int32_t ctl, int32_t v) {
     }
     case ClassCheckBox: return v != 0 ? 1 : 0;
     case ClassComboBox: case ClassSheetList: {
-      const int32_t items = GetItemCount(ctl);
+      const int32_t items = ItemCount(ctl);
       return items > 0 ? std::clamp(v, 0, items - 1) : v;
     }
     case ClassButton: return v & 0xFFFFFF;
