@@ -71,3 +71,10 @@ int32_t NoirvaneWritePresetFile(const char* path);
 // read as .nvp; the legacy .nvx form is not read yet and answers 0). 1 when read; 0 when the file cannot be opened or is refused,
 // and then no setting has changed. combine = 1 keeps the current settings.
 int32_t NoirvaneReadPresetFile(const char* path, int32_t combine);
+
+// The save-preset dialog over the main dialog: 1 Save (gPresetName and the checked
+// groups' flags set), 0 Cancel. german = 1 shows it in German.
+int32_t NoirvaneRunSavePresetDialog(int32_t german);
+// Preselects the active groups, asks for name and groups and writes
+// "<gPresetFolder>\<gPresetName>.nvp"; 1 when written.
+int32_t NoirvaneSavePreset();

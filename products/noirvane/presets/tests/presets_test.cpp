@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <iterator>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -647,6 +648,159 @@ TEST_F(NoirvanePresetTest, WritesReplaceAnOldFileAndReportFailures) {
   EXPECT_EQ(ReadBytes(path), "old");
   ASSERT_EQ(NoirvaneWritePresetFile(path.c_str()), 1);
   EXPECT_EQ(ReadBytes(path).substr(0, 12), "Noirvane2.0\n");
+}
+
+// ---- the save-preset dialog ------------------------------------------------------------
+
+// Runs the save dialog and calls each step once from inside its loop; the last
+// step must close it. A dialog that does not come up fails the test.
+struct SaveDialogRun {
+  static inline std::vector<std::function<void(HWND)>> steps;
+  static inline size_t next = 0;
+  static inline int ticks = 0;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++ticks;
+    HWND d = FindWindowA("#32770", nullptr);
+    while (d && GetDlgItem(d, 1026) == nullptr) d = FindWindowExA(nullptr, d, "#32770", nullptr);
+    if (!d) {
+      if (ticks > 200) ADD_FAILURE() << "the save dialog did not come up";
+      return;
+    }
+    if (next < steps.size()) {
+      steps[next++](d);
+      ticks = 0;
+    } else if (ticks > 100) {
+      ADD_FAILURE() << "the save dialog stayed open after the last step";
+      EndDialog(d, -1);
+    }
+  }
+  // call opens the dialog (the dialog alone, or the whole save).
+  static int32_t RunCall(const std::function<int32_t()>& call, std::vector<std::function<void(HWND)>> what) {
+    steps = std::move(what);
+    next = 0, ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, Tick);
+    const int32_t result = call();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(next, steps.size()) << "steps left";
+    return result;
+  }
+  static int32_t Run(int32_t german, std::vector<std::function<void(HWND)>> what) {
+    return RunCall([german] { return NoirvaneRunSavePresetDialog(german); }, std::move(what));
+  }
+};
+
+std::string ItemText(HWND d, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(d, id, text, sizeof text);
+  return text;
+}
+void Click(HWND d, int id) { SendMessageA(GetDlgItem(d, id), BM_CLICK, 0, 0); }
+bool IsChecked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
+
+TEST_F(NoirvanePresetTest, SaveDialogChoosesTheGroupsAndChecksTheName) {
+  std::snprintf(gPresetName, sizeof gPresetName, "%s", "Preset 1");
+  std::snprintf(gPresetFolder, sizeof gPresetFolder, "%s", TempPath("dir").c_str());
+  CreateDirectoryA(gPresetFolder, nullptr);
+  NoirvaneActiveGroups();
+  const int32_t result = SaveDialogRun::Run(0, {
+      [](HWND d) {
+        EXPECT_EQ(ItemText(d, 1026), "Preset 1");
+        EXPECT_EQ(ItemText(d, 1060), "Tonal Look");
+        EXPECT_EQ(ItemText(d, 1057), "B&&W");
+        EXPECT_TRUE(IsChecked(d, 1057));
+        EXPECT_FALSE(IsChecked(d, 1058));
+        EXPECT_FALSE(IsChecked(d, 1052));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1067)));  // group 10 has no box to show
+        EXPECT_EQ(GetDlgItem(d, 1074), nullptr);             // nor has group 17
+        // Only a hidden box checked counts as none.
+        Click(d, 1006);
+        CheckDlgButton(d, 1067, BST_CHECKED);
+        Click(d, IDOK);
+        ASSERT_EQ(gBoxes.size(), 1u);
+        EXPECT_EQ(gBoxes.back().text, "Please activate at least one check box under Settings!");
+      },
+      [](HWND d) {
+        SetDlgItemTextA(d, 1026, "");
+        Click(d, IDOK);
+        ASSERT_EQ(gBoxes.size(), 2u);
+        EXPECT_EQ(gBoxes.back().text, "Please enter a preset name!");
+        SetDlgItemTextA(d, 1026, "bad/name");
+        Click(d, IDOK);
+        ASSERT_EQ(gBoxes.size(), 3u);
+        EXPECT_EQ(gBoxes.back().text, "The preset name contains an illegal letter.");
+      },
+      [](HWND d) {
+        // A section box gives its state to its groups.
+        Click(d, 1055);
+        for (int g = 18; g <= 23; ++g) EXPECT_TRUE(IsChecked(d, 1057 + g)) << g;
+        Click(d, 1055);
+        EXPECT_FALSE(IsChecked(d, 1057 + 20));
+        Click(d, 1057 + 22);
+        SetDlgItemTextA(d, 1026, "Grain Only");
+        Click(d, IDOK);
+      },
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(gBoxes.size(), 3u);
+  EXPECT_STREQ(gPresetName, "Grain Only");
+  for (int32_t g = 0; g < 27; ++g) {
+    if (g != 10 && g != 17) {
+      EXPECT_EQ(gGroupActive[g], g == 22 ? 1 : 0) << g;
+    }
+  }
+}
+
+TEST_F(NoirvanePresetTest, SavePresetWritesTheChosenGroupsAndAsksBeforeOverwriting) {
+  std::snprintf(gPresetFolder, sizeof gPresetFolder, "%s", TempPath("dir2").c_str());
+  CreateDirectoryA(gPresetFolder, nullptr);
+  std::snprintf(gPresetName, sizeof gPresetName, "%s", "Look");
+  const std::string path = std::string(gPresetFolder) + "\\Look.nvp";
+  DeleteFileA(path.c_str());  // left by an interrupted run
+  files_.push_back(path);
+  ASSERT_EQ(NoirvaneApplyBuiltinPreset(400, 0), 1);  // tonal look
+  SetControlValue(70, 60);
+  // The active groups are preselected: B&W, tonal look and grain.
+  auto save = [](HWND d) {
+    EXPECT_TRUE(IsChecked(d, 1057 + 3));
+    EXPECT_TRUE(IsChecked(d, 1057 + 22));
+    Click(d, IDOK);
+    for (const BoxSeen& b : gBoxes) ADD_FAILURE() << b.text;
+  };
+  SetControlValue(kNvLanguageCombo, 0);
+  EXPECT_EQ(SaveDialogRun::RunCall(NoirvaneSavePreset, {save}), 1);
+  NoirvaneResetAll(0);
+  ASSERT_EQ(NoirvaneReadPresetFile(path.c_str(), 0), 1);
+  EXPECT_EQ(GetControlValue(208), 7);
+  EXPECT_EQ(GetControlValue(137), 75);
+  EXPECT_EQ(GetControlValue(70), 60);
+
+  // The file exists now: No keeps the dialog open, Yes saves.
+  gBoxAnswer = IDNO;
+  EXPECT_EQ(SaveDialogRun::Run(0, {[](HWND d) {
+                                     Click(d, IDOK);
+                                     ASSERT_EQ(gBoxes.size(), 1u);
+                                     EXPECT_EQ(gBoxes.back().text,
+                                               "Do you want to overwrite the existing preset with the same name?");
+                                     gBoxAnswer = IDYES;
+                                   },
+                                   [](HWND d) { Click(d, IDOK); }}),
+            1);
+  EXPECT_EQ(gBoxes.size(), 2u);
+}
+
+TEST_F(NoirvanePresetTest, SaveDialogInGerman) {
+  NoirvaneActiveGroups();
+  EXPECT_EQ(SaveDialogRun::Run(1, {[](HWND d) {
+              char title[64] = {};
+              GetWindowTextA(d, title, sizeof title);
+              EXPECT_STREQ(title, "Preset Speichern");
+              EXPECT_EQ(ItemText(d, 1057 + 15), "Gr\xfcn");
+              EXPECT_EQ(ItemText(d, 1057 + 16), "Blau");
+              EXPECT_EQ(ItemText(d, 1053), "Wahl");
+              EXPECT_EQ(ItemText(d, IDCANCEL), "Abbruch");
+              Click(d, IDCANCEL);
+            }}),
+            0);
 }
 
 }  // namespace
