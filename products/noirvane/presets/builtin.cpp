@@ -143,8 +143,7 @@ void NoirvaneResetGroup(int32_t group) {
   };
   switch (group) {
     case 0: {
-      const int32_t old = SetControlValue(270, 0);
-      (void)old;
+      SetControlValue(270, 0);
       ChangeEvent(270, -1);
       SetControlValue(50, 75);
       zero({232, 233});
@@ -294,7 +293,7 @@ int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine) {
   // Mask presets always add to the current settings.
   if (!gRenderingThumbnails && !combine && category != 21) NoirvaneResetAll(0);
 
-  int32_t at = 1, firstGroup = -1, lastGroup = -1;
+  int32_t at = 1, firstGroup = -1;
   for (int32_t r = 0; r < row[0]; ++r) {
     // The table is checked by its generator; the bounds here keep a damaged build from reading past a row.
     if (at + 2 > kNvPresetRowCells) break;
@@ -303,7 +302,6 @@ int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine) {
     at += 2 + n;
     if (g < 0 || g >= kNvEffectGroupCount || n < 0 || at > kNvPresetRowCells) break;
     if (firstGroup < 0) firstGroup = g;
-    lastGroup = g;
     const NvEffectGroup& group = kNvEffectGroups[g];
     if (!gRenderingThumbnails) {
       if (g == 11 && n > 4 && values[3] != values[4] && GetControlValue(kGamutCheck)) {
@@ -355,6 +353,5 @@ int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine) {
   }
   SetLastPresetTitle(name);
   if (mode == NvAdvancedPlusMode && firstGroup >= 0) NoirvaneShowEffectGroup(firstGroup, 0);
-  (void)lastGroup;  // the group list of Advanced+ follows it once that list is filled
   return 1;
 }

@@ -125,7 +125,8 @@ bool Accept(HWND dialog) {
   bool any = false;
   for (int32_t g = 0; g < 27; ++g) {
     HWND box = GetDlgItem(dialog, kFirstGroupBox + g);
-    if (!box || !IsWindowVisible(box)) continue;  // a hidden box leaves its flag
+    // A hidden box leaves its flag (its own style: the dialog may not be shown yet).
+    if (!box || !(GetWindowLongA(box, GWL_STYLE) & WS_VISIBLE)) continue;
     gGroupActive[g] = Checked(dialog, kFirstGroupBox + g) ? 1 : 0;
     any = any || gGroupActive[g];
   }

@@ -710,7 +710,7 @@ TEST_F(NoirvanePresetTest, SaveDialogChoosesTheGroupsAndChecksTheName) {
         EXPECT_TRUE(IsChecked(d, 1057));
         EXPECT_FALSE(IsChecked(d, 1058));
         EXPECT_FALSE(IsChecked(d, 1052));
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1067)));  // group 10 has no box to show
+        EXPECT_FALSE(GetWindowLongA(GetDlgItem(d, 1067), GWL_STYLE) & WS_VISIBLE);  // group 10 has no box to show
         EXPECT_EQ(GetDlgItem(d, 1074), nullptr);             // nor has group 17
         // Only a hidden box checked counts as none.
         Click(d, 1006);
