@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 // ---- registry, low level ---------------------------------------------------------
 // Each function closes the key it is given unless it is a predefined root key,
@@ -83,6 +84,8 @@ int32_t SaveSettingsStore(int32_t slot, const char* path, const char* header, in
 // Writes bytes to a temporary file beside path and renames it over path, so a
 // failed write leaves the old file as it was; 1 on success.
 int32_t WriteFileReplacing(const char* path, const void* bytes, size_t size);
+// The bytes of a small file (settings, presets: at most 4 MB are read); false when it cannot be opened.
+bool ReadSmallFile(const char* path, std::string& out);
 // Test seam: the write of the settings writers (null restores the system's).
 typedef BOOL (*SettingsWriteFn)(HANDLE file, const void* bytes, DWORD size, DWORD* written);
 void SetSettingsWriteHook(SettingsWriteFn fn);

@@ -607,6 +607,8 @@ void PutRecord(std::string& out, const int32_t* row) {
 
 void SetSettingsWriteHook(SettingsWriteFn fn) { gWriteHook = fn; }
 
+bool ReadSmallFile(const char* path, std::string& out) { return ReadWholeFile(path, out); }
+
 int32_t WriteFileReplacing(const char* path, const void* bytes, size_t size) {
   if (!path || !path[0] || (!bytes && size)) return 0;
   char folder[kSettingsPathSize];

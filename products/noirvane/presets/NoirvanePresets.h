@@ -1,0 +1,80 @@
+// Noirvane's presets: the active rule of the effect groups, the group and full
+// resets, the built-in preset table (data/presets.txt, generated into C++) and
+// the preset files (.nvp written and read, .acv curves imported).
+//
+// A preset stores effect groups; a group's values are matched to controls by
+// their position in the group's parameter list (kNvEffectGroups).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kNvPresetCount = 689;
+constexpr int32_t kNvPresetRowCells = 103;
+constexpr int32_t kNvPresetKeep = -65535;  // a table value that leaves its control as it is
+constexpr int32_t kNvCurveMax = 159;       // curve coordinates in presets, settings and the editor
+constexpr int32_t kNvCurvePoints = 16;
+constexpr int32_t kNvCurveCount = 7;
+
+// Arrays of the per-colour tables and the curves.
+constexpr int32_t kNvHueRangeArray = 19;  // 9 rows x 7: hue range a, b, c, e, colour vector R, G, B
+constexpr int32_t kNvSelectiveArray = 21; // 9 rows x 5: brightness, contrast, key, (unused), tolerance
+constexpr int32_t kNvCurveArray = 70;     // 16 points x 2 coordinates x 7 curves
+
+// Row layout: G (-1 a None row without settings), then G records of
+// (group, value count n, n values); curve groups add point pairs, selective
+// groups tolerances of array 21, the aging group effect point 0.
+extern const int32_t kNvPresetTable[kNvPresetCount][kNvPresetRowCells];
+// [0 English, 1 German], code page 1252.
+extern const char* const kNvPresetNames[2][kNvPresetCount];
+extern const int8_t kNvPresetCategory[kNvPresetCount];
+
+// One flag per effect group: the active groups, and in the save dialog the groups to save.
+extern int32_t gGroupActive[27];
+// First row of each category, then the preset count.
+extern int32_t gCategoryStart[23];
+extern char gPresetName[256];
+extern char gPresetFolder[256];
+
+// ---- curves and per-colour tables --------------------------------------------
+
+// Curves first .. min(last, 6) become the straight line (0, 0) - (159, 159).
+void NoirvaneResetCurves(int32_t first, int32_t last);
+// Rows 0 to 7 of array 19 from the hue-range defaults.
+void NoirvaneResetHueRanges();
+// Array 21 cleared with the tolerances at 50; the hue ranges reset.
+void NoirvaneResetSelectiveTables();
+// Allocates the curve array and both per-colour tables when missing (start-up does it
+// in the product; callers that run without it, such as tests, rely on this).
+void NoirvaneEnsurePresetArrays();
+
+// ---- groups and built-in presets ----------------------------------------------
+
+// Fills gGroupActive; returns the number of active groups (group 0 always).
+int32_t NoirvaneActiveGroups();
+void NoirvaneResetGroup(int32_t group);
+void NoirvaneResetAll(int32_t clearSelection);
+// 1, or 0 for an index outside 0..688 (nothing changes).
+int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine);
+// Category 0..21 of a preset row; -1 outside the table.
+int32_t NoirvaneCategoryOfPreset(int32_t preset);
+// The current language's preset name; "" outside the table.
+const char* NoirvanePresetName(int32_t preset);
+// Chooses the language of the preset names and computes the category starts.
+void NoirvaneLoadPresetTexts(int32_t german);
+
+// ---- preset files ---------------------------------------------------------------
+
+// Writes the groups whose gGroupActive flag is set; 1, or 0 when the file cannot be written
+// (an existing file is then left as it was).
+int32_t NoirvaneWritePresetFile(const char* path);
+// Reads a .nvp or .acv file (by its extension, case-sensitive; anything else is
+// read as .nvp; the legacy .nvx form is not read yet and answers 0). 1 when read; 0 when the file cannot be opened or is refused,
+// and then no setting has changed. combine = 1 keeps the current settings.
+int32_t NoirvaneReadPresetFile(const char* path, int32_t combine);
+
+// The save-preset dialog over the main dialog: 1 Save (gPresetName and the checked
+// groups' flags set), 0 Cancel. german = 1 shows it in German.
+int32_t NoirvaneRunSavePresetDialog(int32_t german);
+// Preselects the active groups, asks for name and groups and writes
+// "<gPresetFolder>\<gPresetName>.nvp"; 1 when written.
+int32_t NoirvaneSavePreset();
