@@ -15,11 +15,6 @@ list(APPEND NV_SOURCES
   ${NV_DIR}/presets/files.cpp
   ${NV_DIR}/presets/save_dialog.cpp
   ${NV_PRESETS_GEN}/nv_preset_table.cpp)
-# The render area owns the curve counts, effect points and thumbnail flag; a
-# build without it gets stand-ins.
-if(NOT EXISTS ${NV_DIR}/render/state.cpp)
-  list(APPEND NV_SOURCES ${NV_DIR}/presets/state_standin.cpp)
-endif()
 
 list(APPEND NV_RESOURCES ${NV_DIR}/presets/resources/save_preset.rc)
 
