@@ -8,6 +8,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Skins.h"
 #include "framework/Threads.h"
+#include "framework/skins/Palette.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
@@ -25,6 +26,8 @@
 namespace {
 
 constexpr int32_t kImageW = 900, kImageH = 600;
+// A dark look of the skin combo box (palette 2).
+constexpr int32_t kNvDarkSkin = 3;
 
 // Test stand-in for the render pipeline while the product has none: a plain grey conversion.
 int32_t GreyRender(FilterContext* c) {
@@ -209,7 +212,10 @@ const RowCase kRows[] = {
 };
 
 TEST_F(NoirvaneControlsTest, RowsOfEveryAreaAsCreated) {
+  gParams->themesOn = 0;
   ASSERT_EQ(NoirvaneBuildControls(&gContext), 1);
+  EXPECT_EQ(gParams->themesOn, 1u);  // through the framework's switch, which also drops a window region
+  EXPECT_EQ(gParams->windowRegion, nullptr);
   EXPECT_STREQ(gContext.filterTexts[2], "Noirvane 2.13");
   const bool themes = AreThemesActive() != 0;
   for (const RowCase& c : kRows) {
@@ -793,11 +799,14 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
       std::snprintf(path, sizeof path, "%s/noirvane_%s.bmp", VM_NV_SCREENSHOT_DIR, name);
       EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
     };
-    for (const auto& s : shots) {
+    auto open = [](const auto& s) {
       SetSheet(kNvMainTab, s.tab);
       if (s.list >= 0) SetSheet(s.list, s.page);
       if (s.second >= 0) SetSheet(s.second, s.secondPage);
       SetSheet(kNvSideTab, s.side);
+    };
+    for (const auto& s : shots) {
+      open(s);
       shoot(s.name);
     }
     NoirvaneLoadLanguage(kLanguageGerman);
@@ -810,6 +819,20 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
     SetSheet(kNvSideTab, 0);
     FireEvent(20, EventMouseEnter, 0);  // the help box with the German help of a slider
     shoot("german_main");
+    // One dark skin over a few sheets: inverted symbols, skinned controls, the
+    // curve editor, the histogram and the navigator on dark panels.
+    NoirvaneLoadLanguage(kLanguageEnglish);
+    ApplySkin(kNvDarkSkin);
+    ASSERT_EQ(IsFullSkin(), 1);
+    ASSERT_EQ(IsDarkSkin(), 1);
+    for (const auto& s : shots) {
+      if (std::strcmp(s.name, "preset") && std::strcmp(s.name, "main_tone") && std::strcmp(s.name, "main_color") &&
+          std::strcmp(s.name, "fx1_convert") && std::strcmp(s.name, "mask_brush"))
+        continue;
+      open(s);
+      shoot((std::string("dark_") + s.name).c_str());
+    }
+    ApplySkin(kSkinNone);
   });
 }
 #endif
