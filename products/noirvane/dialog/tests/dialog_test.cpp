@@ -26,8 +26,8 @@
 namespace {
 
 constexpr int32_t kImageW = 900, kImageH = 600;
-// A dark look of the skin combo box (palette 2).
-constexpr int32_t kNvDarkSkin = 3;
+// A dark look of the skin combo box (not its default, which the dialog starts without applying).
+constexpr int32_t kNvDarkSkin = 15;
 
 // Test stand-in for the render pipeline while the product has none: a plain grey conversion.
 int32_t GreyRender(FilterContext* c) {
@@ -758,6 +758,29 @@ TEST_F(NoirvaneDialogTest, LanguageSwitchChangesEveryShownText) {
   });
 }
 
+TEST_F(NoirvaneDialogTest, SkinComboAppliesAFullSkinAndNeedsARestartToLeaveIt) {
+  DialogRun::Run([] {
+    SetSheet(kNvSkinCombo, kNvDarkSkin);
+    EXPECT_EQ(IsFullSkin(), 1);
+    EXPECT_EQ(gParams->skinApplied, 1u);
+    // The skinned progress bar carries the timing text, which hides.
+    EXPECT_EQ(gParams->controls[kCtlProgress].linkedControl, kNvTimingText);
+    EXPECT_EQ(GetControlState(kNvTimingText) & 1, 0);
+    EXPECT_FALSE(IsWindowVisible(gParams->controls[kNvTimingText].window));
+    EXPECT_EQ(GetControlBackColor(kNvCurveEditor), COLORREF(gSkinPalette.panelBackground));
+    EXPECT_EQ(GetControlValue(kNvPreviewColourBox), int32_t(GetControlBackColor(kCtlPreview)));
+    // Back to the standard controls only after a restart: a box says so and the skin stays.
+    gBoxes.clear();
+    SetSheet(kNvSkinCombo, kSkinNone);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text, "Please exit and restart to see the standard controls.");
+    gBoxes.clear();  // seen: the run would count it as unexpected
+    EXPECT_EQ(IsFullSkin(), 1);
+    EXPECT_EQ(GetControlValue(kNvPreviewColourBox), int32_t(GetSysColor(COLOR_BTNFACE)));
+    ApplySkin(kSkinNone);
+  });
+}
+
 TEST_F(NoirvaneDialogTest, WideningThePresetListAndBack) {
   DialogRun::Run([] {
     const int32_t listW = GetControlPosition(kNvPresetList, 2);
@@ -822,7 +845,7 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
     // One dark skin over a few sheets: inverted symbols, skinned controls, the
     // curve editor, the histogram and the navigator on dark panels.
     NoirvaneLoadLanguage(kLanguageEnglish);
-    ApplySkin(kNvDarkSkin);
+    SetSheet(kNvSkinCombo, kNvDarkSkin);
     ASSERT_EQ(IsFullSkin(), 1);
     ASSERT_EQ(IsDarkSkin(), 1);
     for (const auto& s : shots) {
