@@ -4,6 +4,7 @@
 // the events, the preview pixels, zoom and panning, and what OK and Cancel save.
 // A watchdog thread closes the dialog and fails the test if the script stalls.
 #include "Screenshot.h"
+#include "DialogTestSupport.h"
 #include "TestSupport.h"
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
@@ -172,30 +173,14 @@ class FilterDialogTest : public FrameworkTest {
     GradientProduct::events.clear();
     GradientProduct::renders = 0;
     SetProductEntryPoints(GradientProduct::Entries());
-    gContext.zoom = 1;
-    gContext.enlargement = 1;
-    gContext.panMultiplier = 1;
-    gContext.imageMode = 3;
-    gContext.imageWidth = kImageW, gContext.imageHeight = kImageH;
-    gParams->queryForParameters = 1;
-    InstallPixelAccessors(false);
-    SetPixelPlanes(3, 3);
-    FilterRecord& h = Host();
-    h.filterRect = Rect16{0, 0, int16_t(kImageH), int16_t(kImageW)};
-    h.imageSize = Point16{int16_t(kImageH), int16_t(kImageW)};
-    h.planes = 3;
-    h.imageMode = 3;
+    SetUpDialogImage(Host(), kImageW, kImageH);
 #if VM_PLUGIN_BUILD
     TestHostImage::fetches = 0;
-    h.advanceState = TestHostImage::AdvanceState;
+    Host().advanceState = TestHostImage::AdvanceState;
 #else
-    ASSERT_EQ(AllocArray(kArrayFullSource, kImageW, kImageH, 3, 1), 1);
-    for (int32_t y = 0; y < kImageH; ++y)
-      for (int32_t x = 0; x < kImageW; ++x) {
-        SetArrayValue(kArrayFullSource, x, y, 0, GradientR(x));
-        SetArrayValue(kArrayFullSource, x, y, 1, GradientG(y));
-        SetArrayValue(kArrayFullSource, x, y, 2, 60);
-      }
+    ASSERT_TRUE(FillFullSourceImage(kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
+      rgb[0] = GradientR(x), rgb[1] = GradientG(y), rgb[2] = 60;
+    }));
 #endif
   }
   void TearDown() override {

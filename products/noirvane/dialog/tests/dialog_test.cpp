@@ -2,6 +2,7 @@
 // sheets, the undo history, the language texts in English and German with
 // their per-id fallback, and screenshots of every sheet for a person to look at.
 #include "framework/tests/Screenshot.h"
+#include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Dialog.h"
 #include "framework/Language.h"
@@ -542,33 +543,17 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
   void SetUp() override {
     NoirvaneControlsTest::SetUp();
     if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, DialogRun::CountingRender, nullptr);
-    gContext.zoom = 1;
-    gContext.enlargement = 1;
-    gContext.panMultiplier = 1;
-    gContext.imageMode = 3;
-    gContext.imageWidth = kImageW, gContext.imageHeight = kImageH;
-    gParams->queryForParameters = 1;
-    InstallPixelAccessors(false);
-    SetPixelPlanes(3, 3);
-    FilterRecord& h = Host();
-    h.filterRect = Rect16{0, 0, int16_t(kImageH), int16_t(kImageW)};
-    h.imageSize = Point16{int16_t(kImageH), int16_t(kImageW)};
-    h.planes = 3;
-    h.imageMode = 3;
+    SetUpDialogImage(Host(), kImageW, kImageH);
 #if !VM_PLUGIN_BUILD
     // A landscape of the tests' own: sky, a sun, hills and a red barn.
-    ASSERT_EQ(AllocArray(kArrayFullSource, kImageW, kImageH, 3, 1), 1);
-    for (int32_t y = 0; y < kImageH; ++y)
-      for (int32_t x = 0; x < kImageW; ++x) {
-        const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
-        int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
-        if ((x - 650) * (x - 650) + (y - 130) * (y - 130) < 50 * 50) r = 255, g = 235, b = 150;
-        if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
-        if (x > 200 && x < 330 && y > 300 && y < 420) r = 170, g = 40, b = 35;
-        SetArrayValue(kArrayFullSource, x, y, 0, r);
-        SetArrayValue(kArrayFullSource, x, y, 1, g);
-        SetArrayValue(kArrayFullSource, x, y, 2, b);
-      }
+    ASSERT_TRUE(FillFullSourceImage(kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
+      const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
+      int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
+      if ((x - 650) * (x - 650) + (y - 130) * (y - 130) < 50 * 50) r = 255, g = 235, b = 150;
+      if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
+      if (x > 200 && x < 330 && y > 300 && y < 420) r = 170, g = 40, b = 35;
+      rgb[0] = r, rgb[1] = g, rgb[2] = b;
+    }));
 #endif
   }
   void TearDown() override {
