@@ -24,6 +24,12 @@ enum class HandleKind : uint32_t {
     PsdResourceManager,
     IptcReader,
     IptcWriter,
+    // Handles of the GIF, TGA and PCX exports.
+    GifMultiWriter = 40,
+    GifRenderer,
+    TgaLineWriter,
+    PcxLineReader,
+    PcxLineWriter,
 };
 
 // False when the entry cannot be stored (memory); true with no registry loaded.
