@@ -543,10 +543,8 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
   void SetUp() override {
     NoirvaneControlsTest::SetUp();
     if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, DialogRun::CountingRender, nullptr);
-    SetUpDialogImage(Host(), kImageW, kImageH);
-#if !VM_PLUGIN_BUILD
     // A landscape of the tests' own: sky, a sun, hills and a red barn.
-    ASSERT_TRUE(FillFullSourceImage(kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
+    ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
       const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
       int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
       if ((x - 650) * (x - 650) + (y - 130) * (y - 130) < 50 * 50) r = 255, g = 235, b = 150;
@@ -554,7 +552,6 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
       if (x > 200 && x < 330 && y > 300 && y < 420) r = 170, g = 40, b = 35;
       rgb[0] = r, rgb[1] = g, rgb[2] = b;
     }));
-#endif
   }
   void TearDown() override {
     if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, nullptr, nullptr);
