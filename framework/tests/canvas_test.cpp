@@ -164,3 +164,26 @@ TEST_F(CanvasTest, CanvasPicturesShowWithTheirTopLeftColourTransparent) {
   EXPECT_EQ(GetPixel(dc, 26, 26), COLORREF(0x00FF00));
   ReleaseDC(w, dc);
 }
+
+// A picture with light areas (white, a pale blue fill, light grey) beside dark
+// ink on its magenta transparent colour: every area keeps its own colour.
+TEST_F(CanvasTest, CanvasPicturesKeepTheirLightAreas) {
+  ASSERT_EQ(CreateControl(1, ClassCanvas, "", 80, 10, 30, 30, SS_OWNERDRAW, 0, 0, 3), 1);
+  HWND w = gParams->controls[1].window;
+  ASSERT_EQ(BeginCanvasOnControl(1), 1);
+  ClearCanvas(RGB(0, 128, 0));
+  EndCanvas(1);
+  ASSERT_EQ(SetControlImage(1, "LIGHTBITMAP", 0), 1);
+  HDC dc = GetDC(w);
+  ASSERT_EQ(DrawCanvasControlImage(1, dc, RECT{0, 0, 24, 24}), 1);
+  const struct {
+    int x, y;
+    COLORREF expected;
+  } cases[] = {
+      {0, 0, RGB(0, 128, 0)},       {23, 11, RGB(0, 128, 0)},     {5, 5, RGB(255, 255, 255)},
+      {16, 5, RGB(196, 222, 246)},  {5, 16, RGB(236, 236, 236)},  {16, 16, RGB(58, 58, 58)},
+      {26, 26, RGB(0, 128, 0)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetPixel(dc, c.x, c.y), c.expected) << c.x << "," << c.y;
+  ReleaseDC(w, dc);
+}

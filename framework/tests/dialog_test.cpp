@@ -4,6 +4,7 @@
 // the events, the preview pixels, zoom and panning, and what OK and Cancel save.
 // A watchdog thread closes the dialog and fails the test if the script stalls.
 #include "Screenshot.h"
+#include "DialogTestSupport.h"
 #include "TestSupport.h"
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
@@ -88,46 +89,6 @@ struct GradientProduct {
 uint8_t GradientR(int32_t x) { return uint8_t(x * 255 / (kImageW - 1)); }
 uint8_t GradientG(int32_t y) { return uint8_t(y * 255 / (kImageH - 1)); }
 
-#if VM_PLUGIN_BUILD
-// The test host's image and buffers: advanceState serves the requested
-// rectangle of the gradient at the requested rate.
-struct TestHostImage {
-  static inline std::vector<uint8_t> in, out;
-  static inline Rect16 inRect{}, outRect{};  // what was delivered
-  static inline int fetches = 0;
-  static void Fill(std::vector<uint8_t>& b, const Rect16& r, int32_t rate) {
-    const int32_t w = r.right - r.left, h = r.bottom - r.top;
-    b.assign(size_t(w) * h * 3, 0);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        uint8_t* p = b.data() + (size_t(y) * w + x) * 3;
-        const int32_t ix = std::min((r.left + x) * rate, kImageW - 1), iy = std::min((r.top + y) * rate, kImageH - 1);
-        p[0] = GradientR(ix), p[1] = GradientG(iy), p[2] = 60;
-      }
-  }
-  static OSErr AdvanceState() {
-    FilterRecord* s = gStuff;
-    ++fetches;
-    const int32_t rate = s->inputRate >> 16;
-    const Rect16 r = s->inRect, o = s->outRect;
-    const int32_t w = r.right - r.left, h = r.bottom - r.top;
-    if (w < 1 || h < 1 || rate < 1) return -108;
-    Fill(in, r, rate);
-    s->inData = in.data();
-    s->inRowBytes = w * 3;
-    inRect = r;
-    s->outData = nullptr;
-    if (o.right > o.left && o.bottom > o.top) {
-      Fill(out, o, rate);
-      s->outData = out.data();
-      s->outRowBytes = (o.right - o.left) * 3;
-      outRect = o;
-    }
-    return 0;
-  }
-};
-#endif
-
 // Steps run one per timer tick; a step answers false to be tried again next tick.
 struct Script {
   std::vector<std::function<bool()>> steps;
@@ -172,31 +133,9 @@ class FilterDialogTest : public FrameworkTest {
     GradientProduct::events.clear();
     GradientProduct::renders = 0;
     SetProductEntryPoints(GradientProduct::Entries());
-    gContext.zoom = 1;
-    gContext.enlargement = 1;
-    gContext.panMultiplier = 1;
-    gContext.imageMode = 3;
-    gContext.imageWidth = kImageW, gContext.imageHeight = kImageH;
-    gParams->queryForParameters = 1;
-    InstallPixelAccessors(false);
-    SetPixelPlanes(3, 3);
-    FilterRecord& h = Host();
-    h.filterRect = Rect16{0, 0, int16_t(kImageH), int16_t(kImageW)};
-    h.imageSize = Point16{int16_t(kImageH), int16_t(kImageW)};
-    h.planes = 3;
-    h.imageMode = 3;
-#if VM_PLUGIN_BUILD
-    TestHostImage::fetches = 0;
-    h.advanceState = TestHostImage::AdvanceState;
-#else
-    ASSERT_EQ(AllocArray(kArrayFullSource, kImageW, kImageH, 3, 1), 1);
-    for (int32_t y = 0; y < kImageH; ++y)
-      for (int32_t x = 0; x < kImageW; ++x) {
-        SetArrayValue(kArrayFullSource, x, y, 0, GradientR(x));
-        SetArrayValue(kArrayFullSource, x, y, 1, GradientG(y));
-        SetArrayValue(kArrayFullSource, x, y, 2, 60);
-      }
-#endif
+    ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
+      rgb[0] = GradientR(x), rgb[1] = GradientG(y), rgb[2] = 60;
+    }));
   }
   void TearDown() override {
     for (int32_t slot : {kArrayFullSource, kArrayPreviewSource, kArrayPreviewResult}) FreeArray(slot);

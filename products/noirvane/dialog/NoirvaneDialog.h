@@ -42,6 +42,9 @@ constexpr int32_t kNvChannelPages = 370;
 constexpr int32_t kNvHostColorDialog = 375;
 constexpr int32_t kNvStrokeMaskLevel = 378;
 constexpr int32_t kNvSkinCombo = 381;
+constexpr int32_t kNvPreviewColourBox = 323;
+constexpr int32_t kNvCurveEditor = 100;
+constexpr int32_t kNvTimingText = 315;
 
 // Values 0 to 309 are the image settings that undo steps, settings rows and scripts carry.
 constexpr int32_t kNvSettingControls = 310;
@@ -55,8 +58,10 @@ enum NoirvaneMode : int32_t { NvEasyMode = 0, NvQuickEditMode = 1, NvPhotography
 int32_t NoirvaneBuildControls(FilterContext* context);
 // The dialog's start: the language texts of the chosen language (combo 338).
 int32_t NoirvaneStartDialog(FilterContext* context);
-// Events the dialog itself answers: the hover help, the language combo, undo and redo.
+// Events the dialog itself answers: the hover help, the language and skin combos, undo and redo.
 int32_t NoirvaneHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previousValue);
+// The skin combo's choice (a look of the framework's 17) over the previous one.
+void NoirvaneChooseSkin(int32_t skin, int32_t previous);
 // The product's entry points for SetProductEntryPoints. The render entries
 // forward to the render pipeline when the product has it (none answer 0), and
 // the after-render entry records the undo step.

@@ -7,6 +7,7 @@
 #include "framework/Dialog.h"
 #include "framework/Skins.h"
 #include "framework/Threads.h"
+#include "framework/skins/Palette.h"
 
 #include <commctrl.h>
 
@@ -125,7 +126,7 @@ int32_t NoirvaneBuildControls(FilterContext* context) {
   for (int32_t i = 3; i <= 6; ++i) context->product.integers[i] = 0;
 
   // Visual themes on; the dialog centred; a minimise box and no maximise box.
-  gParams->themesOn = 1;
+  EnableDialogThemes(1);
   SetDialogPosition(0, -1, -1, -1, -1);
   SetDialogStyle(WS_MAXIMIZEBOX);
 #if !VM_PLUGIN_BUILD

@@ -2,6 +2,8 @@
 // and the render entries of the render pipeline.
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "framework/Skins.h"
+#include "framework/skins/Palette.h"
 
 #include <cstring>
 
@@ -56,7 +58,37 @@ int32_t NoirvaneStartDialog(FilterContext*) {
   return 1;
 }
 
-int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t) {
+void NoirvaneChooseSkin(int32_t skin, int32_t previous) {
+  if (skin == previous) return;
+  // Once skinned, the replacement windows stay until the dialog is opened again.
+  const bool skinnedBefore = gParams->skinApplied && gParams->skinPaletteIndex > 0;
+  if (skin == kSkinNone || (skin == kSkinSlidersOnly && skinnedBefore)) {
+    ShowInfoBox("Please exit and restart to see the standard controls.");
+    SetControlValue(kNvPreviewColourBox, int32_t(GetSysColor(COLOR_BTNFACE)));
+    return;
+  }
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  LockDialogUpdate(1);
+  ApplySkin(skin);
+  if (skin >= 2) {
+    const COLORREF preview = GetControlBackColor(kCtlPreview);
+    SetControlValue(kNvPreviewColourBox, int32_t(preview));
+    SetControlBackColor(kNvPreviewColourBox, preview);
+    SetControlBackColor(kNvCurveEditor, COLORREF(gSkinPalette.panelBackground));
+    // The skinned progress bar shows the timing text itself.
+    SetControlLink(kCtlProgress, kNvTimingText);
+    SetControlState(kNvTimingText, GetControlState(kNvTimingText) & ~1);
+    if (GetControlValue(kNvMainTab) == 3) FireEvent(kNvCurveEditor, EventDraw, 0);
+    const bool dark = skin == 2 || skin == 3 || skin == 7 || skin == 8 || skin == 12 || skin == 14 || skin == 15;
+    SetControlWindowTheme(kNvPresetList, dark ? L"DarkMode_Explorer" : L"explorer", nullptr);
+  }
+  LockDialogUpdate(0);
+  if (skin < 2) RedrawDialog();
+  SetCursor(cursor);
+  gParams->skinApplied = 1;
+}
+
+int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
   if (eventCode == EventMouseEnter && control != kCtlPreview) {
     if (!GetControlValue(kNvHelpUpdates)) return 0;
     if (GetControlValue(kNvModeCombo) == NvEasyMode && control == kNvMainTab) return 1;
@@ -70,6 +102,9 @@ int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, 
   switch (control) {
     case kNvLanguageCombo:
       NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
+      return 1;
+    case kNvSkinCombo:
+      NoirvaneChooseSkin(GetControlValue(kNvSkinCombo), previous);
       return 1;
     case kNvUndoButton:
       if (!ShowsImage(kNvUndoButton, "undo_off.bmp")) return 1;

@@ -11,7 +11,6 @@ int32_t gNvPresetGroupStates[22];
 
 namespace {
 
-constexpr int32_t kCurveEditor = 100;
 constexpr int32_t kPreviewFrame = 391;
 constexpr int32_t kFitZoomIndex = 26;
 constexpr int32_t kXpVersionCode = 9;
@@ -107,6 +106,6 @@ void NoirvaneShowEffectGroup(int32_t group, int32_t select) {
   if (page.secondControl >= 0) SetControlValue(page.secondControl, page.secondSheet);
   if (GetControlValue(kNvMainTab) == 3) {
     PumpMessages();
-    FireEvent(kCurveEditor, EventDraw, 0);
+    FireEvent(kNvCurveEditor, EventDraw, 0);
   }
 }

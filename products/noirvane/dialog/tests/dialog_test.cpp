@@ -2,12 +2,14 @@
 // sheets, the undo history, the language texts in English and German with
 // their per-id fallback, and screenshots of every sheet for a person to look at.
 #include "framework/tests/Screenshot.h"
+#include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Dialog.h"
 #include "framework/Language.h"
 #include "framework/PixelAccess.h"
 #include "framework/Skins.h"
 #include "framework/Threads.h"
+#include "framework/skins/Palette.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr int32_t kImageW = 900, kImageH = 600;
+// A dark look of the skin combo box (not its default, which the dialog starts without applying).
+constexpr int32_t kNvDarkSkin = 15;
 
 // Test stand-in for the render pipeline while the product has none: a plain grey conversion.
 int32_t GreyRender(FilterContext* c) {
@@ -209,7 +213,10 @@ const RowCase kRows[] = {
 };
 
 TEST_F(NoirvaneControlsTest, RowsOfEveryAreaAsCreated) {
+  gParams->themesOn = 0;
   ASSERT_EQ(NoirvaneBuildControls(&gContext), 1);
+  EXPECT_EQ(gParams->themesOn, 1u);  // through the framework's switch, which also drops a window region
+  EXPECT_EQ(gParams->windowRegion, nullptr);
   EXPECT_STREQ(gContext.filterTexts[2], "Noirvane 2.13");
   const bool themes = AreThemesActive() != 0;
   for (const RowCase& c : kRows) {
@@ -536,34 +543,15 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
   void SetUp() override {
     NoirvaneControlsTest::SetUp();
     if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, DialogRun::CountingRender, nullptr);
-    gContext.zoom = 1;
-    gContext.enlargement = 1;
-    gContext.panMultiplier = 1;
-    gContext.imageMode = 3;
-    gContext.imageWidth = kImageW, gContext.imageHeight = kImageH;
-    gParams->queryForParameters = 1;
-    InstallPixelAccessors(false);
-    SetPixelPlanes(3, 3);
-    FilterRecord& h = Host();
-    h.filterRect = Rect16{0, 0, int16_t(kImageH), int16_t(kImageW)};
-    h.imageSize = Point16{int16_t(kImageH), int16_t(kImageW)};
-    h.planes = 3;
-    h.imageMode = 3;
-#if !VM_PLUGIN_BUILD
     // A landscape of the tests' own: sky, a sun, hills and a red barn.
-    ASSERT_EQ(AllocArray(kArrayFullSource, kImageW, kImageH, 3, 1), 1);
-    for (int32_t y = 0; y < kImageH; ++y)
-      for (int32_t x = 0; x < kImageW; ++x) {
-        const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
-        int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
-        if ((x - 650) * (x - 650) + (y - 130) * (y - 130) < 50 * 50) r = 255, g = 235, b = 150;
-        if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
-        if (x > 200 && x < 330 && y > 300 && y < 420) r = 170, g = 40, b = 35;
-        SetArrayValue(kArrayFullSource, x, y, 0, r);
-        SetArrayValue(kArrayFullSource, x, y, 1, g);
-        SetArrayValue(kArrayFullSource, x, y, 2, b);
-      }
-#endif
+    ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
+      const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
+      int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
+      if ((x - 650) * (x - 650) + (y - 130) * (y - 130) < 50 * 50) r = 255, g = 235, b = 150;
+      if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
+      if (x > 200 && x < 330 && y > 300 && y < 420) r = 170, g = 40, b = 35;
+      rgb[0] = r, rgb[1] = g, rgb[2] = b;
+    }));
   }
   void TearDown() override {
     if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, nullptr, nullptr);
@@ -752,6 +740,29 @@ TEST_F(NoirvaneDialogTest, LanguageSwitchChangesEveryShownText) {
   });
 }
 
+TEST_F(NoirvaneDialogTest, SkinComboAppliesAFullSkinAndNeedsARestartToLeaveIt) {
+  DialogRun::Run([] {
+    SetSheet(kNvSkinCombo, kNvDarkSkin);
+    EXPECT_EQ(IsFullSkin(), 1);
+    EXPECT_EQ(gParams->skinApplied, 1u);
+    // The skinned progress bar carries the timing text, which hides.
+    EXPECT_EQ(gParams->controls[kCtlProgress].linkedControl, kNvTimingText);
+    EXPECT_EQ(GetControlState(kNvTimingText) & 1, 0);
+    EXPECT_FALSE(IsWindowVisible(gParams->controls[kNvTimingText].window));
+    EXPECT_EQ(GetControlBackColor(kNvCurveEditor), COLORREF(gSkinPalette.panelBackground));
+    EXPECT_EQ(GetControlValue(kNvPreviewColourBox), int32_t(GetControlBackColor(kCtlPreview)));
+    // Back to the standard controls only after a restart: a box says so and the skin stays.
+    gBoxes.clear();
+    SetSheet(kNvSkinCombo, kSkinNone);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text, "Please exit and restart to see the standard controls.");
+    gBoxes.clear();  // seen: the run would count it as unexpected
+    EXPECT_EQ(IsFullSkin(), 1);
+    EXPECT_EQ(GetControlValue(kNvPreviewColourBox), int32_t(GetSysColor(COLOR_BTNFACE)));
+    ApplySkin(kSkinNone);
+  });
+}
+
 TEST_F(NoirvaneDialogTest, WideningThePresetListAndBack) {
   DialogRun::Run([] {
     const int32_t listW = GetControlPosition(kNvPresetList, 2);
@@ -793,11 +804,14 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
       std::snprintf(path, sizeof path, "%s/noirvane_%s.bmp", VM_NV_SCREENSHOT_DIR, name);
       EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
     };
-    for (const auto& s : shots) {
+    auto open = [](const auto& s) {
       SetSheet(kNvMainTab, s.tab);
       if (s.list >= 0) SetSheet(s.list, s.page);
       if (s.second >= 0) SetSheet(s.second, s.secondPage);
       SetSheet(kNvSideTab, s.side);
+    };
+    for (const auto& s : shots) {
+      open(s);
       shoot(s.name);
     }
     NoirvaneLoadLanguage(kLanguageGerman);
@@ -810,6 +824,20 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
     SetSheet(kNvSideTab, 0);
     FireEvent(20, EventMouseEnter, 0);  // the help box with the German help of a slider
     shoot("german_main");
+    // One dark skin over a few sheets: inverted symbols, skinned controls, the
+    // curve editor, the histogram and the navigator on dark panels.
+    NoirvaneLoadLanguage(kLanguageEnglish);
+    SetSheet(kNvSkinCombo, kNvDarkSkin);
+    ASSERT_EQ(IsFullSkin(), 1);
+    ASSERT_EQ(IsDarkSkin(), 1);
+    for (const auto& s : shots) {
+      if (std::strcmp(s.name, "preset") && std::strcmp(s.name, "main_tone") && std::strcmp(s.name, "main_color") &&
+          std::strcmp(s.name, "fx1_convert") && std::strcmp(s.name, "mask_brush"))
+        continue;
+      open(s);
+      shoot((std::string("dark_") + s.name).c_str());
+    }
+    ApplySkin(kSkinNone);
   });
 }
 #endif
