@@ -15,6 +15,10 @@ enum class HandleKind : uint32_t {
     ExifWriter,
     JpegLineReader,
     JpegLineWriter,
+    // TIFF reader objects, TIFF writers (row-by-row and objects), GeoTIFF readers.
+    TiffReader,
+    TiffWriter,
+    GeoTiffReader,
 };
 
 // False when the entry cannot be stored (memory); true with no registry loaded.
