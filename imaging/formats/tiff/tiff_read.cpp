@@ -219,11 +219,6 @@ void* Read1Bit(uint32_t& code, TIFF* tif, uint32_t* width, uint32_t* height, RGB
         }
     });
     if (!ok) return nullptr;
-    if (page.width % 8) {
-        // Bits past the last pixel of a row belong to no pixel: keep them clear.
-        const uint8_t keep = uint8_t(0xFF << (8 - page.width % 8));
-        for (uint32_t y = 0; y < p.height; ++y) p.pixels[y * p.rowBytes + p.rowBytes - 1] &= keep;
-    }
     if (flags & kTiffReadReverse1Bit) ReverseRows(p);
     if (!(flags & kTiffReadNoOrientation)) {
         if (!OrientImage(code, p.pixels, p.width, p.height, 1, 1, page.orientation)) return nullptr;
@@ -231,6 +226,11 @@ void* Read1Bit(uint32_t& code, TIFF* tif, uint32_t* width, uint32_t* height, RGB
     }
     if (minIsBlack)
         for (uint8_t& b : p.pixels) b = uint8_t(~b);
+    if (p.width % 8) {
+        // Bits past the last pixel of a row belong to no pixel: keep them clear.
+        const uint8_t keep = uint8_t(0xFF << (8 - p.width % 8));
+        for (uint32_t y = 0; y < p.height; ++y) p.pixels[y * p.rowBytes + p.rowBytes - 1] &= keep;
+    }
     static const RGBQuad kWhiteBlack[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
     *width = p.width;
     *height = p.height;
@@ -333,13 +333,11 @@ void FillDibResolution(TIFF* tif, void* dib)
 {
     ResolutionInfo res{};
     GetTiffResolution(tif, res);
-    // ResolutionUnit 2 is the inch and 3 the centimetre; the conversion's
-    // source convention numbers them 1 and 2.
-    res.unit = res.unit == 2 ? 1u : res.unit == 3 ? 2u : 0u;
-    ConvertResolution(&res, 1, 4);
+    // Pixels per metre from dots per inch (unit 2) or per centimetre (unit 3).
+    const double perMetre = res.unit == 2 ? 1.0 / 0.0254 : res.unit == 3 ? 100.0 : 0.0;
     auto* h = static_cast<DibHeader*>(dib);
-    h->biXPelsPerMeter = int32_t(std::min(res.x, 2147483647.0));
-    h->biYPelsPerMeter = int32_t(std::min(res.y, 2147483647.0));
+    h->biXPelsPerMeter = int32_t(std::min(res.x * perMetre + 0.5, 2147483647.0));
+    h->biYPelsPerMeter = int32_t(std::min(res.y * perMetre + 0.5, 2147483647.0));
 }
 
 bool BuildTiffPalette(uint32_t& code, TIFF* tif, const TiffPageInfo& page, RGBQuad palette[256])

@@ -252,10 +252,12 @@ bool SetUpTIFFPage(uint32_t& code, TIFFPageWriter* w, uint32_t width, uint32_t h
 
     double rx = 1, ry = 1;
     uint32_t unit = 1;
-    if (resolution) {
+    // A record left empty (a multi-page callback that gives none) counts as no record.
+    if (resolution && (resolution->x != 0 || resolution->y != 0 || resolution->unit != 0)) {
         rx = resolution->x >= 0 && resolution->x < 4294967296.0 ? double(uint32_t(resolution->x)) : 0;
         ry = resolution->y >= 0 && resolution->y < 4294967296.0 ? double(uint32_t(resolution->y)) : 0;
-        unit = resolution->unit;
+        // libtiff refuses units other than none, inch and centimetre.
+        unit = resolution->unit >= 1 && resolution->unit <= 3 ? resolution->unit : 1;
     }
     ok &= TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width) == 1;
     ok &= TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height) == 1;
