@@ -809,7 +809,6 @@ TEST_F(Tiff, GeoTiffKeysAndCoordinates)
     ASSERT_GT(_rg6_WriteTIFF_TW(w, grey.data(), 16, 0), 0u);
     ASSERT_TRUE(_rg6_DestroyTIFFWriter_TW(w));
     const Bytes f = jpegtest::Contents(d);
-    Save(Temp("geo.tif"), f);
 
     Src s(f);
     RGTiffReader r = _rg6_CreateTIFFReader_TR(&s.io, 0, 0);
