@@ -46,6 +46,18 @@ bool AllocPlane(uint32_t& code, Plane& p, uint32_t w, uint32_t h, uint64_t rowBy
     return true;
 }
 
+// The decode buffer of one strip or tile, at most limit bytes (and never above libtiff's own cap).
+bool BlockBuffer(uint32_t& code, TIFF* tif, RGArray<unsigned char>& buf, uint64_t size, uint64_t limit,
+                 const char* what)
+{
+    if (size <= limit && size <= kTiffMaxSingleAlloc) buf.SetSize(size);
+    if (!buf.Data()) {
+        TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "No space for %s buffer", what);
+        return Fail(code, kRgOutOfMemory);
+    }
+    return true;
+}
+
 // Walks the strips or tiles of the page's first plane. emit(src, srcRowBytes, pixels, x, y)
 // receives one decoded row of pixels image pixels that start at column x of image row y.
 // A strip or tile that fails to decode is skipped; progress after each band.
@@ -60,16 +72,8 @@ bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t im
         if (tw == 0 || tl == 0 || tileSize == 0 || tileRow == 0 || tileRow * tl > tileSize)
             return Fail(code, kRgTiff);
         // A tile far larger than the image is a damaged file, not a reason to allocate gigabytes.
-        if (tileSize > std::max<uint64_t>(64u << 20, imageBytes * 2) || tileSize > kTiffMaxSingleAlloc) {
-            TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "No space for tile buffer");
-            return Fail(code, kRgOutOfMemory);
-        }
         RGArray<unsigned char> buf;
-        buf.SetSize(tileSize);
-        if (!buf.Data()) {
-            TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "No space for tile buffer");
-            return Fail(code, kRgOutOfMemory);
-        }
+        if (!BlockBuffer(code, tif, buf, tileSize, std::max<uint64_t>(64u << 20, imageBytes * 2), "tile")) return false;
         for (uint32_t y = 0; y < h; y += tl) {
             for (uint32_t x = 0; x < w; x += tw) {
                 if (TIFFReadTile(tif, buf.Data(), x, y, 0, 0) < 0) continue;
@@ -85,16 +89,8 @@ bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t im
     const uint64_t scan = uint64_t(TIFFScanlineSize64(tif));
     const uint64_t stripSize = uint64_t(TIFFStripSize64(tif));
     if (rps == 0 || scan == 0 || stripSize < scan) return Fail(code, kRgTiff);
-    if (stripSize > kTiffMaxSingleAlloc) {
-        TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "No space for strip buffer");
-        return Fail(code, kRgOutOfMemory);
-    }
     RGArray<unsigned char> buf;
-    buf.SetSize(stripSize);
-    if (!buf.Data()) {
-        TIFFErrorExt(TIFFClientdata(tif), TIFFFileName(tif), "No space for strip buffer");
-        return Fail(code, kRgOutOfMemory);
-    }
+    if (!BlockBuffer(code, tif, buf, stripSize, kTiffMaxSingleAlloc, "strip")) return false;
     const uint32_t strips = TIFFNumberOfStrips(tif);
     for (uint32_t s = 0; s < strips; ++s) {
         const uint64_t first = uint64_t(s) * rps;
