@@ -19,5 +19,6 @@ list(APPEND RG_NATIVE_TESTS
   ${RG_TIFF_DIR}/tests/tiff_tools_tests.cpp)
 list(APPEND RG_PE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/../tests/pe/tiff_pe_tests.cpp)
-list(APPEND RG_LINK_NATIVE tiff geotiff)
-list(APPEND RG_LINK_WIN tiff geotiff oleaut32)
+# libgeotiff is loaded when first used (geotiff.cpp).
+list(APPEND RG_LINK_NATIVE tiff ${CMAKE_DL_LIBS})
+list(APPEND RG_LINK_WIN tiff oleaut32 ${CMAKE_DL_LIBS})

@@ -1,8 +1,12 @@
 // GeoTIFF keys and pixel/model coordinates through libgeotiff on the reader's handle.
 #include "formats/tiff/geotiff.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <type_traits>
 
 #include <geotiff/geotiff.h>
 
@@ -11,13 +15,53 @@
 
 namespace Rastergem {
 
+namespace {
+
+// libgeotiff brings the projection library and its network stack with it. It is
+// loaded on first use and never unloaded: those libraries do not survive being
+// unmapped, and the imaging library itself is unloaded and loaded again by its callers.
+struct GeoTiffApi {
+    decltype(&GTIFNew) newHandle = nullptr;
+    decltype(&GTIFFree) free = nullptr;
+    decltype(&GTIFDirectoryInfo) directoryInfo = nullptr;
+    decltype(&GTIFKeyInfo) keyInfo = nullptr;
+    decltype(&GTIFKeyGet) keyGet = nullptr;
+    decltype(&GTIFImageToPCS) imageToPcs = nullptr;
+    decltype(&GTIFPCSToImage) pcsToImage = nullptr;
+};
+
+const GeoTiffApi* Api()
+{
+    static GeoTiffApi api;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = nullptr;
+        for (const char* name : {"libgeotiff.so.5", "libgeotiff.so"})
+            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))) break;
+        if (!lib) return;
+        auto get = [lib](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            return fn != nullptr;
+        };
+        loaded = get(api.newHandle, "GTIFNew") && get(api.free, "GTIFFree") &&
+                 get(api.directoryInfo, "GTIFDirectoryInfo") && get(api.keyInfo, "GTIFKeyInfo") &&
+                 get(api.keyGet, "GTIFKeyGet") && get(api.imageToPcs, "GTIFImageToPCS") &&
+                 get(api.pcsToImage, "GTIFPCSToImage");
+    });
+    return loaded ? &api : nullptr;
+}
+
+}  // namespace
+
 GeoTIFFReader* GeoTIFFCreateImpl(uint32_t& code, TIFFPageReader* tiff)
 {
     if (!tiff || !tiff->tif) {
         code = kRgBadParameter;
         return nullptr;
     }
-    GTIF* g = GTIFNew(tiff->tif);
+    const GeoTiffApi* api = Api();
+    GTIF* g = api ? api->newHandle(tiff->tif) : nullptr;
     if (!g) {
         DebugBreakHook(3, "GeoTiff init fail\n");
         code = kRgGeoTiffDirectory;
@@ -25,16 +69,16 @@ GeoTIFFReader* GeoTIFFCreateImpl(uint32_t& code, TIFFPageReader* tiff)
     }
     int versions[3] = {0, 0, 0};
     int keys = 0;
-    GTIFDirectoryInfo(g, versions, &keys);
+    api->directoryInfo(g, versions, &keys);
     if (versions[1] > 1) {
         DebugBreakHook(3, "Unsupported GeoTiff version\n");
-        GTIFFree(g);
+        api->free(g);
         code = kRgGeoTiffDirectory;
         return nullptr;
     }
     auto* r = new (std::nothrow) GeoTIFFReader;
     if (!r) {
-        GTIFFree(g);
+        api->free(g);
         code = kRgOutOfMemory;
         return nullptr;
     }
@@ -55,7 +99,8 @@ bool GeoTIFFGetTagImpl(uint32_t& code, GeoTIFFReader* reader, uint32_t key, void
     *type = 0;
     int size = 0;
     tagtype_t t = TYPE_UNKNOWN;
-    const int n = GTIFKeyInfo(reader->gtif, geokey_t(key), &size, &t);
+    const GeoTiffApi* api = Api();
+    const int n = api->keyInfo(reader->gtif, geokey_t(key), &size, &t);
     if (n <= 0 || size <= 0) {
         code = kRgGeoTiffKey;
         return false;
@@ -71,7 +116,7 @@ bool GeoTIFFGetTagImpl(uint32_t& code, GeoTIFFReader* reader, uint32_t key, void
         code = kRgOutOfMemory;
         return false;
     }
-    GTIFKeyGet(reader->gtif, geokey_t(key), b, 0, n);
+    api->keyGet(reader->gtif, geokey_t(key), b, 0, n);
     *block = b;
     *count = uint32_t(n);
     *type = uint32_t(t);
@@ -84,13 +129,14 @@ bool GeoTIFFTranslateImpl(uint32_t& code, GeoTIFFReader* reader, double* x, doub
         code = kRgBadParameter;
         return false;
     }
-    return (flags & 1) ? GTIFImageToPCS(reader->gtif, x, y) != 0 : GTIFPCSToImage(reader->gtif, x, y) != 0;
+    const GeoTiffApi* api = Api();
+    return (flags & 1) ? api->imageToPcs(reader->gtif, x, y) != 0 : api->pcsToImage(reader->gtif, x, y) != 0;
 }
 
 void GeoTIFFDestroyImpl(GeoTIFFReader* reader)
 {
     if (!reader) return;
-    if (reader->gtif) GTIFFree(reader->gtif);
+    if (reader->gtif) Api()->free(reader->gtif);
     delete reader;
 }
 
