@@ -45,16 +45,18 @@ def main():
     env = dict(os.environ, RG_BENCH_TIFF=plain, RG_BENCH_TIFF_LZW=lzw)
     res = subprocess.run([os.path.join(BUILD, "bin", "tiff_bench"), "--benchmark_format=json"],
                          env=env, check=True, capture_output=True, text=True).stdout
-    lib = {b["name"]: b["real_time"] for b in json.loads(res)["benchmarks"]}
+    lib = {b["name"].split("/")[0]: b["real_time"] for b in json.loads(res)["benchmarks"]}
 
     def vips(*args):
         subprocess.run(["vips", *args], check=True, capture_output=True)
 
-    # vips decodes a page for "avg"; "copy" decodes and encodes (its write alone is copy minus avg).
+    # vips decodes a page for "avg"; it writes from its own mapped format, which costs next to nothing to read.
+    native = os.path.join(tmp, "photo.v")
+    vips("copy", plain, native)
     v_read = best(lambda: vips("avg", plain))
     v_read_lzw = best(lambda: vips("avg", lzw))
-    v_write = best(lambda: vips("copy", plain, out + "[compression=none]")) - v_read
-    v_write_lzw = best(lambda: vips("copy", plain, out + "[compression=lzw]")) - v_read
+    v_write = best(lambda: vips("copy", native, out + "[compression=none]"))
+    v_write_lzw = best(lambda: vips("copy", native, out + "[compression=lzw]"))
     p_read = best(lambda: Image.open(plain).load())
     p_read_lzw = best(lambda: Image.open(lzw).load())
     p_write = best(lambda: pil.save(out, compression=None))
@@ -68,8 +70,8 @@ def main():
             ("write LZW", lib["BM_WriteLzw"], v_write_lzw, p_write_lzw)]
     for name, ours, v, p in rows:
         print(f"{name:14}{ours:10.1f}{v:10.1f}{p:10.1f}{ours / v:10.2f}{ours / p:10.2f}")
-    print("(libvips times include process start and file I/O, writes less its read; the library writes to memory)")
-    for f in (plain, lzw, out):
+    print("(libvips times include process start and file I/O; the library reads and writes memory)")
+    for f in (plain, lzw, out, native):
         if os.path.exists(f):
             os.remove(f)
     os.rmdir(tmp)

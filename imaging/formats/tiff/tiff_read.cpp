@@ -62,7 +62,8 @@ bool BlockBuffer(uint32_t& code, TIFF* tif, RGArray<unsigned char>& buf, uint64_
 // receives one decoded row of pixels image pixels that start at column x of image row y.
 // A strip or tile that fails to decode is skipped; progress after each band.
 template <class Emit>
-bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t imageBytes, Emit&& emit)
+bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t imageBytes, Emit&& emit,
+                bool stopOnError = false)
 {
     const uint32_t w = page.width, h = page.height;
     if (page.tiled) {
@@ -76,7 +77,10 @@ bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t im
         if (!BlockBuffer(code, tif, buf, tileSize, std::max<uint64_t>(64u << 20, imageBytes * 2), "tile")) return false;
         for (uint32_t y = 0; y < h; y += tl) {
             for (uint32_t x = 0; x < w; x += tw) {
-                if (TIFFReadTile(tif, buf.Data(), x, y, 0, 0) < 0) continue;
+                if (TIFFReadTile(tif, buf.Data(), x, y, 0, 0) < 0) {
+                    if (stopOnError) return Fail(code, kRgTiff);
+                    continue;
+                }
                 const uint32_t cols = std::min(tw, w - x), rows = std::min(tl, h - y);
                 for (uint32_t r = 0; r < rows; ++r) emit(buf.Data() + r * tileRow, tileRow, cols, x, y + r);
             }
@@ -99,6 +103,8 @@ bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t im
         const tmsize_t got = TIFFReadEncodedStrip(tif, s, buf.Data(), tmsize_t(stripSize));
         if (got >= 0) {
             for (uint32_t r = 0; r < rows; ++r) emit(buf.Data() + r * scan, scan, w, 0, uint32_t(first + r));
+        } else if (stopOnError) {
+            return Fail(code, kRgTiff);
         }
         if (!ReportProgress(code, uint32_t(first), h)) return false;
     }
@@ -323,6 +329,48 @@ void* ReadWide(uint32_t& code, TIFF* tif, uint32_t* width, uint32_t* height, uin
     return Deliver(code, p, pad ? Pad4(p.rowBytes) : p.rowBytes, bottomUp);
 }
 
+
+// 8-bit RGB pages at depth 24: the stored samples are what the RGBA decoder would
+// deliver, so they are copied straight from the strips or tiles. Like the decoder,
+// the read stops at the first strip or tile that fails to decode.
+bool IsPlainRgb24(const TiffPageInfo& p)
+{
+    return p.photometric == PHOTOMETRIC_RGB && p.hasPhotometric && p.bitsPerSample == 8 && p.samplesPerPixel == 3 &&
+           p.planar == PLANARCONFIG_CONTIG && p.compression != COMPRESSION_OJPEG;
+}
+
+void* ReadRgb24(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint32_t* width, uint32_t* height,
+                uint32_t flags)
+{
+    Plane p;
+    if (!AllocPlane(code, p, page.width, page.height, uint64_t(page.width) * 3)) return nullptr;
+    if (!WalkBlocks(code, tif, page, p.pixels.Count(), ByteEmitter(p, 3), true)) return nullptr;
+    // Flag 1: the decoder's own view of the page, its mirrors without the turns.
+    static const uint16_t kView[9] = {1, 1, 2, 3, 4, 1, 2, 3, 4};
+    const uint32_t o = page.orientation <= 8 ? page.orientation : 1;
+    if (!OrientImage(code, p.pixels, p.width, p.height, 24, 1, (flags & kTiffReadNoOrientation) ? kView[o] : o))
+        return nullptr;
+    p.rowBytes = uint64_t(p.width) * 3;
+    *width = p.width;
+    *height = p.height;
+    if (flags & kTiffReadDib) {
+        uint32_t c = 0;
+        const uint32_t size = GetRGDIBSizeImpl(c, p.width, p.height, 24, 0);
+        CRGOutBufAllocator out;
+        if (!size || !out.Alloc(size)) return Fail(code, kRgOutOfMemory), nullptr;
+        void* dib = RGBToDIBImpl(c, p.pixels.Data(), p.width, p.height, uint32_t(p.rowBytes), out.GetBuffer(), 0);
+        if (!dib) {
+            out.Free();
+            return Fail(code, c ? c : kRgOutOfMemory), nullptr;
+        }
+        FillDibResolution(tif, dib);
+        out.Detach();
+        return dib;
+    }
+    if (flags & kTiffReadBgr) SwapRedBlue24(p.pixels.Data(), p.width, p.height);
+    return Deliver(code, p, (flags & kTiffReadPadded) ? Pad4(p.rowBytes) : p.rowBytes, false);
+}
+
 }  // namespace
 
 void FillDibResolution(TIFF* tif, void* dib)
@@ -423,7 +471,12 @@ void* ReadTIFFPage(uint32_t& code, TIFFPageReader* reader, uint32_t* width, uint
     case 64:
         if (flags & kTiffReadDib) return nullptr;
         return ReadWide(code, tif, width, height, depth, flags);
-    case 24: st->rawCmyk = false; return ReadTiffRGBA(code, tif, width, height, 24, flags);
+    case 24: {
+        st->rawCmyk = false;
+        const TiffPageInfo page = GetPageInfo(tif);
+        if (IsPlainRgb24(page)) return ReadRgb24(code, tif, page, width, height, flags);
+        return ReadTiffRGBA(code, tif, width, height, 24, flags);
+    }
     case 32: st->rawCmyk = (flags & kTiffReadRawCmyk) != 0; return ReadTiffRGBA(code, tif, width, height, 32, flags);
     case 96: return ReadWide(code, tif, width, height, depth, flags);
     default: return nullptr;
