@@ -857,3 +857,58 @@ TEST_F(Tiff, GeoTiffKeysAndCoordinates)
     EXPECT_EQ(_rg6_GeoTIFFCreateReader(nullptr), nullptr);
     EXPECT_EQ(_rg6_GetLastError(), 5u);
 }
+
+TEST_F(Tiff, FloatAndFourBitPages)
+{
+    // A 3-sample IEEE float page comes back in B, G, R order, oriented.
+    const uint32_t w = 5, h = 3;
+    std::vector<float> rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = float(i) * 0.25f - 1.0f;
+    const std::string path = Temp("float.tif");
+    for (uint16_t orientation : {uint16_t(1), uint16_t(6)}) {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, &rgb[size_t(y) * w * 3], y, 0);
+        TIFFClose(t);
+        const Image im = ReadFile(path, 96);
+        ASSERT_EQ(im.pixels.size(), rgb.size() * 4);
+        Bytes stored(rgb.size() * 4);
+        std::memcpy(stored.data(), rgb.data(), stored.size());
+        Bytes want = Upright(stored, w, h, 12, orientation);
+        for (size_t p = 0; p < want.size(); p += 12) std::swap_ranges(&want[p], &want[p + 4], &want[p + 8]);
+        EXPECT_EQ(im.pixels, want) << orientation;
+    }
+    std::remove(path.c_str());
+    EXPECT_TRUE(Read(Write(Pattern(w, h, 3), w, h, 24), 96).pixels.empty());
+    EXPECT_EQ(_rg6_GetLastError(), 28u);
+
+    // 4-bit palette pages: 16 ColorMap entries, read back at depth 8 as indices 0 to 15.
+    std::vector<RGPaletteEntry> pal(256);
+    for (int i = 0; i < 16; ++i) pal[i] = {uint8_t(i * 16), uint8_t(255 - i), uint8_t(i * 3), 0};
+    Bytes nibbles(3 * h);  // 5 pixels in 3 bytes per row
+    for (size_t i = 0; i < nibbles.size(); ++i) nibbles[i] = uint8_t(i * 37 + 0x5A) & (i % 3 == 2 ? 0xF0 : 0xFF);
+    const Bytes f4 = Write(nibbles, w, h, 4, 5, 0, pal.data());
+    EXPECT_EQ(Tag16(f4, TIFFTAG_BITSPERSAMPLE), 4);
+    const Image im = Read(f4, 8);
+    ASSERT_EQ(im.pixels.size(), size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t b = nibbles[y * 3 + x / 2];
+            ASSERT_EQ(im.pixels[y * w + x], x % 2 ? (b & 15) : (b >> 4)) << x << "," << y;
+        }
+    EXPECT_EQ(im.palette[7].red, pal[7].red);
+    EXPECT_EQ(im.palette[7].green, pal[7].green);
+    // B, G, R samples at 48 bits with flag 0x40.
+    const Bytes wide = Pattern(w, h, 3, 2);
+    const Image bgr = Read(Write(wide, w, h, 48), 48, 0x40);
+    EXPECT_EQ(std::memcmp(&bgr.pixels[0], &wide[4], 2), 0);
+    EXPECT_EQ(std::memcmp(&bgr.pixels[4], &wide[0], 2), 0);
+}
