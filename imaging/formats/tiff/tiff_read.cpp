@@ -63,7 +63,7 @@ bool BlockBuffer(uint32_t& code, TIFF* tif, RGArray<unsigned char>& buf, uint64_
 // A strip or tile that fails to decode is skipped; progress after each band.
 template <class Emit>
 bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t imageBytes, Emit&& emit,
-                bool stopOnError = false)
+                bool stopOnError = false, uint16_t plane = 0)
 {
     const uint32_t w = page.width, h = page.height;
     if (page.tiled) {
@@ -77,7 +77,7 @@ bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t im
         if (!BlockBuffer(code, tif, buf, tileSize, std::max<uint64_t>(64u << 20, imageBytes * 2), "tile")) return false;
         for (uint32_t y = 0; y < h; y += tl) {
             for (uint32_t x = 0; x < w; x += tw) {
-                if (TIFFReadTile(tif, buf.Data(), x, y, 0, 0) < 0) {
+                if (TIFFReadTile(tif, buf.Data(), x, y, 0, plane) < 0) {
                     if (stopOnError) return Fail(code, kRgTiff);
                     continue;
                 }
@@ -96,11 +96,15 @@ bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t im
     RGArray<unsigned char> buf;
     if (!BlockBuffer(code, tif, buf, stripSize, kTiffMaxSingleAlloc, "strip")) return false;
     const uint32_t strips = TIFFNumberOfStrips(tif);
+    // Separate planes store all strips of one sample before the next sample's.
+    const uint64_t perPlane = (uint64_t(h) + rps - 1) / rps;
     for (uint32_t s = 0; s < strips; ++s) {
         const uint64_t first = uint64_t(s) * rps;
         if (first >= h) break;
+        const uint64_t index = plane * perPlane + s;
+        if (index >= strips) break;
         const uint32_t rows = uint32_t(std::min<uint64_t>(rps, h - first));
-        const tmsize_t got = TIFFReadEncodedStrip(tif, s, buf.Data(), tmsize_t(stripSize));
+        const tmsize_t got = TIFFReadEncodedStrip(tif, uint32_t(index), buf.Data(), tmsize_t(stripSize));
         if (got >= 0) {
             for (uint32_t r = 0; r < rows; ++r) emit(buf.Data() + r * scan, scan, w, 0, uint32_t(first + r));
         } else if (stopOnError) {
@@ -310,12 +314,23 @@ void* ReadWide(uint32_t& code, TIFF* tif, uint32_t* width, uint32_t* height, uin
     const uint32_t spp = page.samplesPerPixel;
     if (page.bitsPerSample != bits || bits * spp != depth) return Fail(code, kRgNoPalette), nullptr;
     if (!isFloat && spp != 1 && spp != 3 && spp != 4) return Fail(code, kRgNoPalette), nullptr;
-    // Separate planes would need interleaving the library does not do at these depths.
-    if (page.planar == PLANARCONFIG_SEPARATE && spp > 1) return Fail(code, kRgNoPalette), nullptr;
     const uint32_t bpp = depth / 8;
     Plane p;
     if (!AllocPlane(code, p, page.width, page.height, uint64_t(page.width) * bpp)) return nullptr;
-    if (!WalkBlocks(code, tif, page, p.pixels.Count(), ByteEmitter(p, bpp))) return nullptr;
+    if (page.planar == PLANARCONFIG_SEPARATE && spp > 1) {
+        // One plane per sample: each is interleaved into its place in the pixels.
+        const uint32_t sampleBytes = bits / 8;
+        for (uint16_t plane = 0; plane < spp; ++plane) {
+            auto scatter = [&](const uint8_t* src, uint64_t srcBytes, uint32_t n, uint32_t x, uint32_t y) {
+                const uint32_t m = uint32_t(std::min<uint64_t>(n, srcBytes / sampleBytes));
+                uint8_t* d = p.pixels.Data() + y * p.rowBytes + (uint64_t(x) * spp + plane) * sampleBytes;
+                for (uint32_t i = 0; i < m; ++i, d += bpp) std::memcpy(d, src + uint64_t(i) * sampleBytes, sampleBytes);
+            };
+            if (!WalkBlocks(code, tif, page, p.pixels.Count(), scatter, false, plane)) return nullptr;
+        }
+    } else if (!WalkBlocks(code, tif, page, p.pixels.Count(), ByteEmitter(p, bpp))) {
+        return nullptr;
+    }
     const bool bottomUp = flags & kTiffReadBottomUp16;
     const bool pad = !isFloat && (flags & kTiffReadPadded);
     if (!bottomUp && !pad) {
@@ -399,13 +414,12 @@ bool BuildTiffPalette(uint32_t& code, TIFF* tif, const TiffPageInfo& page, RGBQu
     }
     if (page.photometric == PHOTOMETRIC_MINISWHITE || page.photometric == PHOTOMETRIC_MINISBLACK) {
         const bool white = page.photometric == PHOTOMETRIC_MINISWHITE;
+        // Samples of fewer than 8 bits span the whole ramp: 4-bit 15 is white, not a dark grey.
+        const uint32_t top = page.bitsPerSample >= 1 && page.bitsPerSample < 8 ? (1u << page.bitsPerSample) - 1 : 255;
         for (uint32_t i = 0; i < 256; ++i) {
-            const uint8_t g8 = uint8_t(white ? 255 - i : i);
+            const uint32_t v = i <= top ? i * 255 / top : i;
+            const uint8_t g8 = uint8_t(white ? 255 - v : v);
             palette[i] = {g8, g8, g8, 0};
-        }
-        if (page.bitsPerSample == 1) {
-            palette[0] = white ? RGBQuad{255, 255, 255, 0} : RGBQuad{0, 0, 0, 0};
-            palette[1] = white ? RGBQuad{0, 0, 0, 0} : RGBQuad{255, 255, 255, 0};
         }
     }
     return true;

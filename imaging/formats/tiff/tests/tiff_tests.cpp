@@ -906,6 +906,32 @@ TEST_F(Tiff, FloatAndFourBitPages)
         }
     EXPECT_EQ(im.palette[7].red, pal[7].red);
     EXPECT_EQ(im.palette[7].green, pal[7].green);
+    // A 4-bit grey page: its 16 levels span the ramp from black to white.
+    const Image grey4 = Read(Write(nibbles, w, h, 4, 1, 0x02), 8);
+    EXPECT_EQ(grey4.palette[0].red, 0);
+    EXPECT_EQ(grey4.palette[15].red, 255);
+    EXPECT_EQ(grey4.palette[5].green, 85);
+    // 16-bit RGB in separate planes is interleaved.
+    const Bytes planes = Pattern(w, h, 3, 2);
+    {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+        std::vector<uint16_t> row(w);
+        for (uint16_t sample = 0; sample < 3; ++sample)
+            for (uint32_t y = 0; y < h; ++y) {
+                for (uint32_t x = 0; x < w; ++x) std::memcpy(&row[x], &planes[((size_t(y) * w + x) * 3 + sample) * 2], 2);
+                TIFFWriteScanline(t, row.data(), y, sample);
+            }
+        TIFFClose(t);
+        EXPECT_EQ(ReadFile(path, 48).pixels, planes);
+        std::remove(path.c_str());
+    }
     // B, G, R samples at 48 bits with flag 0x40.
     const Bytes wide = Pattern(w, h, 3, 2);
     const Image bgr = Read(Write(wide, w, h, 48), 48, 0x40);
