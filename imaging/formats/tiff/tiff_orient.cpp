@@ -6,6 +6,7 @@
 #include "colour/colour_ops.h"
 #include "core/frame.h"
 #include "core/imgutil.h"
+#include "core/platform.h"
 #include "core/rgerrors.h"
 #include "formats/tiff/tiff_codec.h"
 #include "geometry/rotate.h"
@@ -82,7 +83,8 @@ bool OrientImage(uint32_t& code, RGArray<unsigned char>& pixels, uint32_t& width
         if (s.turn) {
             const uint64_t dstStride = (uint64_t(h) + 7) / 8;
             RGArray<unsigned char> turned;
-            turned.SetSize(dstStride * w);
+            // A one-row page turned has a byte per pixel: bounded like every decoded image.
+            if (dstStride * w <= plat::kGlobalBlockLimit) turned.SetSize(dstStride * w);
             if (!turned.Data()) {
                 code = kRgOutOfMemory;
                 return false;

@@ -103,7 +103,8 @@ bool WalkBlocks(uint32_t& code, TIFF* tif, const TiffPageInfo& page, uint64_t im
         if (first >= h) break;
         const uint64_t index = plane * perPlane + s;
         if (index >= strips) break;
-        const uint32_t rows = uint32_t(std::min<uint64_t>(rps, h - first));
+        // Rows as far as the strip buffer holds them (subsampled layouts pack tighter).
+        const uint32_t rows = uint32_t(std::min<uint64_t>({rps, h - first, stripSize / scan}));
         const tmsize_t got = TIFFReadEncodedStrip(tif, uint32_t(index), buf.Data(), tmsize_t(stripSize));
         if (got >= 0) {
             for (uint32_t r = 0; r < rows; ++r) emit(buf.Data() + r * scan, scan, w, 0, uint32_t(first + r));

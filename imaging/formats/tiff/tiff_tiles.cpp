@@ -117,7 +117,8 @@ void* ReadTIFFTileOrStripImpl(uint32_t& code, TIFFPageReader* reader, uint32_t* 
     // Rows of rowBytes from the raw block, clipped to the image; fill elsewhere.
     auto place = [&](RGArray<unsigned char>& out, uint64_t rowBytes, uint64_t validBytes, uint8_t fill) {
         std::memset(out.Data(), fill, size_t(out.Count()));
-        for (uint32_t r = 0; r < ch; ++r)
+        const uint64_t rows = std::min<uint64_t>(ch, raw.Count() / rawRow);
+        for (uint32_t r = 0; r < rows; ++r)
             std::memcpy(out.Data() + r * rowBytes, raw.Data() + r * rawRow,
                         size_t(std::min({validBytes, rawRow, rowBytes})));
     };
