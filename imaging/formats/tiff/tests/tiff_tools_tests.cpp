@@ -137,6 +137,7 @@ TEST_F(TiffTools, FilesOfOtherWritersReadWithTheirPixels)
         {"imagemagick lzw", "convert BASE -compress LZW OUT", 0},
         {"imagemagick zip", "convert BASE -compress Zip OUT", 0},
         {"jpeg", "tiffcp -c jpeg:r:95 BASE OUT", 0},
+        {"jpeg ycbcr", "tiffcp -c jpeg:90 BASE OUT", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +148,7 @@ TEST_F(TiffTools, FilesOfOtherWritersReadWithTheirPixels)
         ASSERT_EQ(std::system((cmd + " 2>/dev/null").c_str()), 0) << cmd;
         const Image im = ReadFile(out, 24);
         ASSERT_EQ(im.width, w);
-        if (std::string(c.name) == "jpeg") {
+        if (std::string(c.name).rfind("jpeg", 0) == 0) {
             // Lossy: the pixels PIL decodes from the same file through libtiff.
             EXPECT_EQ(im.pixels, Pil(out, "RGB"));
         } else {
