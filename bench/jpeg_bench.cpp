@@ -2,11 +2,9 @@
 // _rg6_WriteJPG, in memory, quality 90.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "bench_file.h"
 #include "core/io.h"
 #include "core/platform.h"
 #include "rastergem_formats.h"
@@ -15,11 +13,7 @@ namespace {
 
 std::vector<uint8_t>& File()
 {
-    static std::vector<uint8_t> bytes = [] {
-        const char* path = std::getenv("RG_BENCH_JPEG");
-        std::ifstream in(path ? path : "", std::ios::binary);
-        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }();
+    static std::vector<uint8_t> bytes = LoadBenchFile("RG_BENCH_JPEG");
     return bytes;
 }
 

@@ -47,6 +47,8 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 void ShowAboutBox(void* record, int32_t ownerIsDialog);
 INT_PTR CALLBACK AboutDialogProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);
 const char* GetAboutText();
+// The About box text (a plug-in takes it from its string table).
+void SetAboutText(const char* text);
 
 // Dispatches the messages waiting for the dialog; 1.
 int32_t PumpMessages();

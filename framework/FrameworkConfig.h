@@ -38,3 +38,6 @@ constexpr int kItemProgressBar = 1040;
 constexpr int16_t kResultOk = 0;
 constexpr int16_t kResultCancelled = -128;
 constexpr int16_t kResultOutOfMemory = -108;
+constexpr int16_t kResultReported = 1;  // an error the plug-in has shown already, or Cancel
+constexpr int16_t kResultBadParameters = -30100;
+constexpr int16_t kResultBadMode = -30101;

@@ -28,6 +28,17 @@ extern int32_t gNoFourthPlane;
 // part): input reads clamp into the render area instead of the pass.
 extern int32_t gInputIsRenderArea;
 
+// Set by the plug-in's tile routine for a pass over host tiles: the input
+// memory's first sample (at the render area's origin), the pass rectangle that
+// memory covers (right and bottom exclusive) and the mask's first sample.
+// Reads clamp into that rectangle. A null base: the input is gStuff->inData.
+struct InputWindow {
+  const void* base;
+  int32_t left, top, right, bottom;
+  const void* maskBase;
+};
+extern InputWindow gInputWindow;
+
 int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c);
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c);
 int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c);
@@ -53,3 +64,7 @@ int32_t SetPixelAccessFromHost();
 int32_t ScrollPreview(int32_t mode, int32_t x, int32_t y, int32_t render);
 
 void* LibraryAlloc(size_t bytes);
+// Converts a colour of four bytes between the host's colour spaces (0 RGB, 2
+// CMYK, 3 Lab, ...) through its colour services: 1 converted, 0 when the host
+// cannot (the colour stays as it was).
+int32_t ConvertColorViaHost(int16_t sourceSpace, int16_t targetSpace, uint8_t colour[4]);

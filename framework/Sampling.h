@@ -8,6 +8,9 @@
 
 // Modes: 0 nearest, 1 squared weights, 2 cosine weights, 3 and negative linear, 4 cubic.
 int32_t SampleArray(int32_t slot, double x, double y, int32_t plane, int32_t mode);
+// The same interpolation over any grid of xs x ys samples read through fetch.
+typedef double (*SampleFetch)(const void* source, int32_t x, int32_t y);
+int32_t SampleGrid(SampleFetch fetch, const void* source, int32_t xs, int32_t ys, double x, double y, int32_t mode);
 
 // Size of a thumbnail of a w x h image that fits the box with its aspect ratio
 // (the dominant side equals the box); also the reduction factor 1..16.

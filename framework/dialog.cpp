@@ -12,6 +12,8 @@
 
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellServices.h"
+#else
+#include "host/plugin/PluginServices.h"
 #endif
 
 HWND gDialogWindow = nullptr;
@@ -229,6 +231,8 @@ static void StartDialog(HWND dialog, PluginGlobals* globals) {
   CallUserCode(SelectorBuildControls, &gContext);
 #if !VM_PLUGIN_BUILD
   CreateShellControls();
+#else
+  ApplyScriptedControlValues();
 #endif
   if (p && !IsZoomed(dialog)) GetWindowRect(dialog, &p->restoredRect);
   if (p) SetDialogTitle(p->dialogTitle);
@@ -434,6 +438,9 @@ static void CloseDialog(HWND dialog, int id) {
   gCloseFromControl = 0;
   CancelPan();
   SaveDialogState(dialog);
+#if VM_PLUGIN_BUILD
+  if (id == IDOK) RecordScriptedControlValues();
+#endif
   gDialogWindow = nullptr;
   gContext.dialogWindow = nullptr;
   gContext.dialogShown = 0;
@@ -897,6 +904,8 @@ static char gAboutText[512] = "Velmora\nNoirvane 2.13\nB&W Effects\n";
 static HBITMAP gAboutBitmap = nullptr;
 
 const char* GetAboutText() { return gAboutText; }
+
+void SetAboutText(const char* text) { CopyCut(gAboutText, sizeof gAboutText, text ? text : ""); }
 
 void ShowAboutBox(void* record, int32_t ownerIsDialog) {
   HWND owner = nullptr;

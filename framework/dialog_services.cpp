@@ -15,27 +15,6 @@
 #if VM_PLUGIN_BUILD
 #include "host/plugin/FilterHostRecord.h"
 
-// The host's colour-services record (published layout, the host record's packing);
-// the host header declares only its name.
-#pragma pack(push, 4)
-struct ColorServicesInfo {
-  int32_t infoSize;
-  int16_t selector;
-  int16_t sourceSpace;
-  int16_t resultSpace;
-  Boolean resultGamutInfoValid;
-  Boolean resultInGamut;
-  void* reservedSourceSpaceInfo;
-  void* reservedResultSpaceInfo;
-  int16_t colorComponents[4];
-  void* reserved;
-  union {
-    Str255* pickerPrompt;
-    Point16* globalSamplePoint;
-    int32_t specialColorID;
-  } selectorParameter;
-};
-#pragma pack(pop)
 constexpr int16_t kColorServicesChooseColor = 0;
 constexpr int16_t kColorServicesRgbSpace = 0;
 #endif

@@ -62,14 +62,29 @@ static void InitParameterBlock(ParameterBlock& p) {
 
 #if VM_PLUGIN_BUILD
 
+// A parameters handle is ours when it is one of our memory handles holding a
+// whole block; anything else the host hands back is never read as one.
+static bool IsOurBlock(Handle h) {
+  static Handle checked = nullptr;
+  if (h == checked) return true;
+  if (GetMemoryHandleSize(h) < int32_t(sizeof(ParameterBlock))) return false;
+  if (reinterpret_cast<const ParameterBlock*>(*h)->version != 1) return false;
+  checked = h;
+  return true;
+}
+
 ParameterBlock* ParamsFromHost() {
-  if (!gStuff || !gStuff->parameters) return nullptr;
+  if (!gStuff || !gStuff->parameters || !IsOurBlock(gStuff->parameters)) return nullptr;
   return reinterpret_cast<ParameterBlock*>(*gStuff->parameters);
 }
 
 void AllocParameterBlock() {
   if (!gStuff) return;
-  if (gStuff->parameters) return;
+  if (gStuff->parameters) {
+    // A handle of someone else's: bad parameters, reported by the entry point.
+    if (!IsOurBlock(gStuff->parameters)) gGlobals->result = kResultBadParameters;
+    return;
+  }
   Handle h = NewMemoryHandle(int32_t(sizeof(ParameterBlock)));
   if (!h) {
     gGlobals->result = kResultOutOfMemory;

@@ -20,6 +20,7 @@ int32_t gColourPlanes = 3;
 int32_t gRecordPlanes = 3;
 int32_t gNoFourthPlane = 0;
 int32_t gInputIsRenderArea = 0;
+InputWindow gInputWindow{};
 
 void SetPixelPlanes(int32_t imageMode, int32_t recordPlanes) {
   switch (imageMode) {
@@ -33,14 +34,19 @@ void SetPixelPlanes(int32_t imageMode, int32_t recordPlanes) {
 namespace {
 const FilterContext& C() { return gContext; }
 
-inline const uint8_t* InputBase() { return static_cast<const uint8_t*>(gStuff ? gStuff->inData : nullptr); }
+inline const uint8_t* InputBase() {
+  if (gInputWindow.base) return static_cast<const uint8_t*>(gInputWindow.base);
+  return static_cast<const uint8_t*>(gStuff ? gStuff->inData : nullptr);
+}
 inline uint8_t* OutputBase() { return static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr); }
 
 // The input rectangle that has memory behind the base (right and bottom
 // inclusive); false when it is empty.
 inline bool InputBounds(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
   const FilterContext& k = C();
-  if (gInputIsRenderArea) {
+  if (gInputWindow.base) {
+    *x0 = gInputWindow.left, *y0 = gInputWindow.top, *x1 = gInputWindow.right - 1, *y1 = gInputWindow.bottom - 1;
+  } else if (gInputIsRenderArea) {
     *x0 = k.renderLeft, *y0 = k.renderTop, *x1 = k.renderRight - 1, *y1 = k.renderBottom - 1;
   } else {
     *x0 = 0, *y0 = 0, *x1 = k.passWidth - 1, *y1 = k.passHeight - 1;
@@ -210,7 +216,10 @@ int32_t GetMaskPixel(int32_t x, int32_t y) {
   if (gInputIsRenderArea && (x < k.renderLeft || x >= k.renderRight || y < k.renderTop || y >= k.renderBottom))
     return 0;
   if (!gStuff || !gStuff->haveMask || !gStuff->maskData) return 255;
-  const auto* base = static_cast<const uint8_t*>(gStuff->maskData);
+  const auto* base = static_cast<const uint8_t*>(gInputWindow.maskBase ? gInputWindow.maskBase : gStuff->maskData);
+  // Only the render area of the mask is delivered with a tile.
+  if (gInputWindow.base && (x < k.renderLeft || x >= k.renderRight || y < k.renderTop || y >= k.renderBottom))
+    return 0;
   return base[ptrdiff_t(y - k.renderTop) * k.maskRowBytes + ptrdiff_t(x - k.renderLeft) * k.maskPlanes];
 }
 
@@ -392,3 +401,22 @@ int32_t ScrollPreview(int32_t mode, int32_t x, int32_t y, int32_t render) {
 }
 
 void* LibraryAlloc(size_t bytes) { return std::malloc(bytes); }
+
+int32_t ConvertColorViaHost(int16_t sourceSpace, int16_t targetSpace, uint8_t colour[4]) {
+#if VM_PLUGIN_BUILD
+  FilterRecord* s = gStuff;
+  if (!s || !s->colorServices || !colour) return 0;
+  ColorServicesInfo info{};
+  info.infoSize = int32_t(sizeof info);
+  info.selector = plugIncolorServicesConvertColor;
+  info.sourceSpace = sourceSpace;
+  info.resultSpace = targetSpace;
+  for (int i = 0; i < 4; ++i) info.colorComponents[i] = colour[i];
+  if (s->colorServices(&info) != 0) return 0;
+  for (int i = 0; i < 4; ++i) colour[i] = uint8_t(std::clamp<int32_t>(info.colorComponents[i], 0, 255));
+  return 1;
+#else
+  (void)sourceSpace, (void)targetSpace, (void)colour;
+  return 0;
+#endif
+}

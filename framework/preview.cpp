@@ -10,9 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #if VM_PLUGIN_BUILD
 #include "host/plugin/HostBuffers.h"
+#include "host/plugin/PluginServices.h"
 #else
 #include "host/standalone/ShellImages.h"
 #include "host/standalone/ShellServices.h"
@@ -238,7 +240,11 @@ void UpdatePreviewGeometry(PluginGlobals* globals, int32_t* zoom, int32_t previo
     SetInRect(visible);
     SetOutRect(output);
   }
-  if (error == 0) error = s->advanceState();
+  if (error == 0) {
+    ExpandTileByMargins(globals);
+    error = s->advanceState();
+    ShrinkTileByMargins(globals);
+  }
   if (error != 0) {
     gGlobals->result = int16_t(error);
     ReportFetchError(error);
@@ -250,33 +256,6 @@ void UpdatePreviewGeometry(PluginGlobals* globals, int32_t* zoom, int32_t previo
 #endif
 
 // ---- render -----------------------------------------------------------------------------
-
-// The pass geometry of a preview render whose input and output hold the visible part only.
-#if VM_PLUGIN_BUILD
-static bool TakePassFromHost() {
-  FilterContext& k = gContext;
-  FilterRecord* s = gStuff;
-  if (!s || !s->inData || !s->outData) return false;
-  const VRect in = GetInRect();
-  VRect scaled = GetFilterRect();
-  ScaleRect(scaled, 1, std::max(k.zoom, 1));
-  k.sourceRowBytes = s->inRowBytes;
-  k.targetRowBytes = s->outRowBytes;
-  k.sourcePlanes = k.sourcePlanes2 = s->inHiPlane - s->inLoPlane + 1;
-  k.targetPlanes = s->outHiPlane - s->outLoPlane + 1;
-  k.passWidth = scaled.right - scaled.left;
-  k.passHeight = scaled.bottom - scaled.top;
-  k.renderLeft = in.left - scaled.left;
-  k.renderTop = in.top - scaled.top;
-  k.outputColumns = in.right - in.left;
-  k.outputRows = in.bottom - in.top;
-  k.renderRight = k.renderLeft + k.outputColumns;
-  k.renderBottom = k.renderTop + k.outputRows;
-  k.areaLeft = k.renderLeft, k.areaTop = k.renderTop;
-  k.dialogWindow = gDialogWindow;
-  return k.outputColumns > 0 && k.outputRows > 0;
-}
-#endif
 
 void RenderPreview(PluginGlobals* globals) {
   if (!globals || globals->result != 0) return;
@@ -290,6 +269,12 @@ void RenderPreview(PluginGlobals* globals) {
   } done;
 
   FilterContext& c = gContext;
+#if VM_PLUGIN_BUILD
+  // The host layer's tile routine renders the fetched visible part (before-
+  // and after-render included) on the host's buffers.
+  DoFilterRect(globals);
+  (void)c;
+#else
   if (gDialog.paintedOnce && c.dialogShown) {
     std::srand(1);
     std::memset(c.imageCache, 0, sizeof c.imageCache);
@@ -298,13 +283,6 @@ void RenderPreview(PluginGlobals* globals) {
   }
   CallUserCode(SelectorBeforeRender, &c);
 
-#if VM_PLUGIN_BUILD
-  // The host's preview path: the visible part fetched by the geometry.
-  if (!TakePassFromHost()) return;
-  gInputIsRenderArea = 1;
-  if (CallUserCode(SelectorRender, &c) == kResultCancelled && globals->result != 0) return;
-  CallUserCode(SelectorAfterRender, &c);
-#else
   if (!GetArrayPointer(kArrayFullSource)) return;
   if (gNewImageOpened) {
     gNewImageOpened = 0;
@@ -388,56 +366,82 @@ void PaintPreview(PluginGlobals* globals, HWND dialog, int32_t useSource) {
 
 #else
 
-// The plug-in draws the host's buffer itself as a 24-bit top-down bitmap.
-static void DrawHostBuffer(HDC dc, const RECT& area, const void* data, int32_t rowBytes, int32_t planes, int32_t w,
-                           int32_t h, bool sixteen, int32_t e) {
-  const int32_t ow = std::min<int32_t>(w * e, area.right - area.left);
-  const int32_t oh = std::min<int32_t>(h * e, area.bottom - area.top);
-  if (ow < 1 || oh < 1 || planes < 1) return;
-  const int32_t stride = (ow * 3 + 3) & ~3;
-  // A buffer that cannot be had skips this frame.
-  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(stride) * size_t(oh)]);
-  if (!pixels) return;
+// The proxy of the host's buffer: 8-bit RGB, enlarged, transparency over a
+// checkerboard. Kept between paints until the dialog goes.
+static std::vector<uint8_t> gProxy;
+
+static bool BuildProxy(const void* data, int32_t rowBytes, int32_t planes, int32_t ow, int32_t oh, bool sixteen,
+                       int32_t e) {
+  try {
+    gProxy.resize(size_t(ow) * size_t(oh) * 3);
+  } catch (const std::bad_alloc&) {
+    return false;  // a buffer that cannot be had skips this frame
+  }
   const auto* base = static_cast<const uint8_t*>(data);
+  auto sample = [&](const uint8_t* row, int32_t x, int32_t plane) -> int32_t {
+    if (!sixteen) return row[int64_t(x) * planes + plane];
+    uint16_t v;
+    std::memcpy(&v, row + (int64_t(x) * planes + plane) * 2, 2);
+    return v >= 32768 ? 255 : v >> 7;
+  };
   for (int32_t y = 0; y < oh; ++y) {
     const uint8_t* row = base + int64_t(y / e) * rowBytes;
     for (int32_t x = 0; x < ow; ++x) {
-      uint8_t rgb[3];
+      const int32_t alpha = planes >= 4 ? sample(row, x / e, 3) : 255;
+      const int32_t checker = ((x / 8 + y / 8) & 1) ? 192 : 255;
+      uint8_t* out = gProxy.data() + (size_t(y) * ow + x) * 3;
       for (int32_t ch = 0; ch < 3; ++ch) {
-        const int32_t plane = planes >= 3 ? ch : 0;
-        int32_t v;
-        if (sixteen) {
-          uint16_t s;
-          std::memcpy(&s, row + (int64_t(x / e) * planes + plane) * 2, 2);
-          v = s >= 32768 ? 255 : s >> 7;
-        } else {
-          v = row[int64_t(x / e) * planes + plane];
-        }
-        int32_t alpha = 255;
-        if (planes >= 4) {
-          if (sixteen) {
-            uint16_t s;
-            std::memcpy(&s, row + (int64_t(x / e) * planes + 3) * 2, 2);
-            alpha = s >= 32768 ? 255 : s >> 7;
-          } else {
-            alpha = row[int64_t(x / e) * planes + 3];
-          }
-        }
-        if (alpha < 255) {
-          const int32_t checker = ((x / 8 + y / 8) & 1) ? 192 : 255;
-          v = (v * alpha + checker * (255 - alpha)) / 255;
-        }
-        rgb[ch] = uint8_t(v);
+        int32_t v = sample(row, x / e, planes >= 3 ? ch : 0);
+        if (alpha < 255) v = (v * alpha + checker * (255 - alpha)) / 255;
+        out[ch] = uint8_t(v);
       }
-      uint8_t* out = pixels.get() + int64_t(y) * stride + x * 3;
-      out[0] = rgb[2], out[1] = rgb[1], out[2] = rgb[0];
     }
   }
+  return true;
+}
+
+// The host draws the proxy through displayPixels; false when it cannot.
+static bool DisplayThroughHost(HDC dc, const RECT& at, int32_t ow, int32_t oh) {
+  FilterRecord* s = gStuff;
+  if (!s || !s->displayPixels || IsHostHiDpi()) return false;
+  PSPixelMap map{};
+  map.version = 1;
+  map.bounds = VRect{0, 0, oh, ow};
+  map.imageMode = 3;  // RGB
+  map.rowBytes = ow * 3;
+  map.colBytes = 3;
+  map.planeBytes = 1;
+  map.baseAddr = gProxy.data();
+  const VRect area = map.bounds;
+  return s->displayPixels(&map, &area, at.top, at.left, dc) == 0;
+}
+
+// The plug-in draws the proxy itself as a 24-bit top-down bitmap.
+static void DrawProxy(HDC dc, const RECT& at, int32_t ow, int32_t oh) {
+  const int32_t stride = (ow * 3 + 3) & ~3;
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[size_t(stride) * size_t(oh)]);
+  if (!pixels) return;
+  for (int32_t y = 0; y < oh; ++y)
+    for (int32_t x = 0; x < ow; ++x) {
+      const uint8_t* in = gProxy.data() + (size_t(y) * ow + x) * 3;
+      uint8_t* out = pixels.get() + int64_t(y) * stride + x * 3;
+      out[0] = in[2], out[1] = in[1], out[2] = in[0];
+    }
   BITMAPINFO bi{};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), ow, -oh, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const RECT at = PaintRect(area, ow, oh);
   SetDIBitsToDevice(dc, at.left, at.top, DWORD(ow), DWORD(oh), 0, 0, 0, UINT(oh), pixels.get(), &bi,
                     DIB_RGB_COLORS);
+}
+
+static void DrawHostBuffer(HDC dc, const RECT& area, const void* data, int32_t rowBytes, int32_t planes, int32_t w,
+                           int32_t h, bool sixteen, int32_t e) {
+  int32_t ow = std::min<int32_t>(w * e, area.right - area.left);
+  int32_t oh = std::min<int32_t>(h * e, area.bottom - area.top);
+  // On a high-density host the plug-in draws itself, in multiples of 4 pixels.
+  if (IsHostHiDpi()) ow &= ~3, oh &= ~3;
+  if (ow < 1 || oh < 1 || planes < 1 || !BuildProxy(data, rowBytes, planes, ow, oh, sixteen, e)) return;
+  const RECT at = PaintRect(area, ow, oh);
+  if (!DisplayThroughHost(dc, at, ow, oh)) DrawProxy(dc, at, ow, oh);
   RECT frame{at.left - 1, at.top - 1, at.right + 1, at.bottom + 1};
   FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
@@ -458,7 +462,7 @@ void PaintPreview(PluginGlobals* globals, HWND dialog, int32_t useSource) {
   if (!gDialog.paintedOnce || !globals || globals->result != 0 || !dc || !s) return;
   const bool panning = gParams && (gParams->flags & FlagPanning);
   const bool showInput = useSource && panning && !(gParams->flags & FlagRenderWhilePanning);
-  const void* data = showInput ? s->inData : s->outData;
+  const void* data = showInput ? UnwidenedInput() : s->outData;
   const VRect r = showInput ? GetInRect() : GetOutRect();
   if (!data) return;
   const int32_t planes = showInput ? s->inHiPlane - s->inLoPlane + 1 : s->outHiPlane - s->outLoPlane + 1;
@@ -666,4 +670,7 @@ void ReleasePreviewResources() {
   gPreviewCursorOwned = false;
   FreeArray(kArrayPaintScratch8);
   FreeArray(kArrayPaintScratchEnlarged);
+#if VM_PLUGIN_BUILD
+  std::vector<uint8_t>().swap(gProxy);
+#endif
 }

@@ -10,6 +10,9 @@
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellImages.h"
 #include "host/standalone/ShellServices.h"
+#else
+#include "framework/PixelAccess.h"
+#include "host/plugin/PluginServices.h"
 #endif
 
 #include <algorithm>
@@ -46,6 +49,51 @@ inline double Cubic(double s0, double s1, double s2, double s3, double f) {
 }
 }  // namespace
 
+// The weight of the far sample in the bilinear family.
+static double ShapeWeight(double f, int32_t mode) {
+  if (mode == 2) return (1 - std::cos(f * 3.1415927)) / 2;
+  if (mode == 1) return f * f;
+  return f;
+}
+
+int32_t SampleGrid(SampleFetch fetch, const void* source, int32_t xs, int32_t ys, double x, double y, int32_t mode) {
+  if (xs < 1 || ys < 1 || mode >= 5 || std::isnan(x) || std::isnan(y)) return 0;
+  if (mode == 0) {
+    const int32_t xi = int32_t(std::clamp(std::trunc(x), 0.0, double(xs - 1)));
+    const int32_t yi = int32_t(std::clamp(std::trunc(y), 0.0, double(ys - 1)));
+    return int32_t(fetch(source, xi, yi));
+  }
+  x = std::clamp(x, 0.0, double(xs - 1));
+  y = std::clamp(y, 0.0, double(ys - 1));
+  const int32_t xa = int32_t(x), ya = int32_t(y);
+  if (mode == 4) {
+    const double fx = x - xa, fy = y - ya;
+    double r[4];
+    for (int32_t j = 0; j < 4; ++j) {
+      const int32_t row = std::clamp(ya - 1 + j, 0, ys - 1);
+      double s[4];
+      for (int32_t i = 0; i < 4; ++i) s[i] = fetch(source, std::clamp(xa - 1 + i, 0, xs - 1), row);
+      r[j] = Cubic(s[0], s[1], s[2], s[3], fx);
+    }
+    return int32_t(std::trunc(Cubic(r[0], r[1], r[2], r[3], fy)));
+  }
+  const int32_t xb = std::min(xa + 1, xs - 1), yb = std::min(ya + 1, ys - 1);
+  const double fx = ShapeWeight(x - xa, mode), fy = ShapeWeight(y - ya, mode);
+  const double v = (fetch(source, xa, ya) * (1 - fy) + fetch(source, xa, yb) * fy) * (1 - fx) +
+                   (fetch(source, xb, ya) * (1 - fy) + fetch(source, xb, yb) * fy) * fx;
+  return int32_t(std::trunc(v));
+}
+
+namespace {
+struct ArrayPlane {
+  int32_t slot, plane;
+};
+double FetchArray(const void* source, int32_t x, int32_t y) {
+  const auto* a = static_cast<const ArrayPlane*>(source);
+  return Element(a->slot, x, y, a->plane);
+}
+}  // namespace
+
 int32_t SampleArray(int32_t slot, double x, double y, int32_t plane, int32_t mode) {
   if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return 0;
   const int32_t bytes = gArrayElementBytes[slot];
@@ -53,40 +101,18 @@ int32_t SampleArray(int32_t slot, double x, double y, int32_t plane, int32_t mod
   if (plane < 0 || plane >= gArrayPlanes[slot] || mode >= 5) return 0;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot];
   if (std::isnan(x) || std::isnan(y)) return 0;
-  if (mode == 0) {
-    const int32_t xi = int32_t(std::clamp(std::trunc(x), 0.0, double(xs - 1)));
-    const int32_t yi = int32_t(std::clamp(std::trunc(y), 0.0, double(ys - 1)));
-    return int32_t(Element(slot, xi, yi, plane));
-  }
+  const ArrayPlane source{slot, plane};
+  if (mode == 0 || mode == 4) return SampleGrid(FetchArray, &source, xs, ys, x, y, mode);
   x = std::clamp(x, 0.0, double(xs - 1));
   y = std::clamp(y, 0.0, double(ys - 1));
-  if (mode == 4) {
-    const int32_t xa = int32_t(x), ya = int32_t(y);
-    const double fx = x - xa, fy = y - ya;
-    double r[4];
-    for (int32_t j = 0; j < 4; ++j) {
-      const int32_t row = std::clamp(ya - 1 + j, 0, ys - 1);
-      double s[4];
-      for (int32_t i = 0; i < 4; ++i) s[i] = Element(slot, std::clamp(xa - 1 + i, 0, xs - 1), row, plane);
-      r[j] = Cubic(s[0], s[1], s[2], s[3], fx);
-    }
-    return int32_t(std::trunc(Cubic(r[0], r[1], r[2], r[3], fy)));
-  }
   SampleMemory& m = tSample;
   if (!m.valid || m.x != x || m.y != y || m.mode != mode || m.xs != xs || m.ys != ys) {
     m.xa = int32_t(x);
     m.ya = int32_t(y);
     m.xb = std::min(m.xa + 1, xs - 1);
     m.yb = std::min(m.ya + 1, ys - 1);
-    m.fx = x - m.xa;
-    m.fy = y - m.ya;
-    if (mode == 2) {
-      m.fx = (1 - std::cos(m.fx * 3.1415927)) / 2;
-      m.fy = (1 - std::cos(m.fy * 3.1415927)) / 2;
-    } else if (mode == 1) {
-      m.fx *= m.fx;
-      m.fy *= m.fy;
-    }
+    m.fx = ShapeWeight(x - m.xa, mode);
+    m.fy = ShapeWeight(y - m.ya, mode);
     m.x = x;
     m.y = y;
     m.mode = mode;
@@ -141,9 +167,40 @@ int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight) {
   if (!colorManagementOff) TransformForDisplay(static_cast<uint8_t*>(GetArrayPointer(slot)), nullptr, W * H);
   return 1;
 #else
-  // The plug-in's thumbnail samples the host's reduced image; it comes with the
-  // host layer's source sampling.
-  return 0;
+  // The host's image fetched reduced by the factor, then sampled into the box.
+  const VPoint size = GetImageSize();
+  if (size.h < 1 || size.v < 1 || boxWidth < 1 || boxHeight < 1) return 0;
+  int32_t W, H, f;
+  double scale;
+  ComputeThumbnailSize(size.h, size.v, boxWidth, boxHeight, &W, &H, &f, &scale);
+  W = std::max(W, 1);
+  H = std::max(H, 1);
+  const VRect filter = GetFilterRect();
+  if (!requestRect(filter.left, filter.top, filter.right, filter.bottom, f)) return 0;
+  const int32_t mode = gContext.imageMode;
+  const bool ok = AllocArray(slot, W, H, 3, 1);
+  if (ok) {
+    const int32_t shift = mode > 9 ? 7 : 0;  // 16-bit samples run to 32768
+    const bool grey = mode == 1 || mode == 10;
+    const bool convert = mode == 4 || mode == 13 || mode == 9 || mode == 12;
+    const int16_t space = (mode == 4 || mode == 13) ? 2 : 3;
+    const double x0 = gContext.renderLeft, y0 = gContext.renderTop;
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        int32_t v[4] = {0, 0, 0, 0};
+        const int32_t channels = grey ? 1 : convert && space == 2 ? 4 : 3;
+        for (int32_t c = 0; c < channels; ++c)
+          v[c] = std::clamp(GetSourceSample(x * scale + x0, y * scale + y0, c, 0, 4) >> shift, 0, 255);
+        if (grey) v[1] = v[2] = v[0];
+        if (convert) {
+          uint8_t colour[4] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])};
+          if (ConvertColorViaHost(space, 0, colour)) v[0] = colour[0], v[1] = colour[1], v[2] = colour[2];
+        }
+        for (int32_t c = 0; c < 3; ++c) SetArrayValue(slot, x, y, c, v[c]);
+      }
+  }
+  SetPixelAccessFromHost();
+  return ok ? 1 : 0;
 #endif
 }
 

@@ -298,6 +298,7 @@ struct TestSuite {
     std::free(blocks[uintptr_t(id)]);
     blocks.erase(uintptr_t(id));
   }
+  static int32_t Space() { return 1 << 30; }
   static void Reset() {
     blocks.clear();
     nextId = 1;
@@ -305,7 +306,7 @@ struct TestSuite {
     refuse = zeroId = false;
   }
 };
-BufferProcs gSuite{2, 5, TestSuite::Allocate, TestSuite::Lock, TestSuite::Unlock, TestSuite::Free, nullptr};
+BufferProcs gSuite{2, 5, TestSuite::Allocate, TestSuite::Lock, TestSuite::Unlock, TestSuite::Free, TestSuite::Space};
 }  // namespace
 
 class HostBufferTest : public ArraysTest {

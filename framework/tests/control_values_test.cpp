@@ -84,7 +84,8 @@ TEST_F(WindowControlsTest, LiveEditLeavesTypedTextAlone) {
   SetWindowTextA(Item(5001), "12");
   SetControlValue(1, 40);
   EXPECT_EQ(GetScrollPos(Item(2001), SB_CTL), 40);
-  if (GetFocus() == Item(5001)) { EXPECT_EQ(WindowText(Item(5001)), "12"); }
+  ASSERT_EQ(GetFocus(), Item(5001)) << "the edit box must hold the focus for this check";
+  EXPECT_EQ(WindowText(Item(5001)), "12");
   SetEditLiveDelay(0);
   SetControlValue(1, 41);
   EXPECT_EQ(WindowText(Item(5001)), "41");

@@ -113,7 +113,7 @@ TEST_F(RecordControlsTest, BadIndexAndNotCreatedAnswers) {
     EXPECT_EQ(InsertControlItem(ctl, 0, "x"), 0);
     EXPECT_EQ(GetItemCount(ctl), 0);
     EXPECT_EQ(SetControlFocus(ctl), 0);
-    EXPECT_EQ(GetControlTab(ctl, 0), outside ? -1 : -1);
+    EXPECT_EQ(GetControlTab(ctl, 0), -1) << "bound to no tab";
     EXPECT_EQ(SetControlState(ctl, 3), outside ? 0 : 3);
     EXPECT_EQ(DestroyControl(ctl), outside ? 0 : 1);
     EXPECT_EQ(CreateControl(ctl, ClassText, "x", 1, 1, 1, 1, 0, 0, 0, 3), outside ? 0 : 1);

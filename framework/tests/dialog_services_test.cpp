@@ -71,9 +71,15 @@ TEST_F(WindowControlsTest, FocusKeysAndMouse) {
   ASSERT_EQ(SetControlFocus(3), 1);
   EXPECT_EQ(GetFocusedControl(), 3);
   EXPECT_EQ(SetControlFocus(kControlCount), 0);
-  if (GetForegroundWindow() == dialog) {
-    SetFocus(Item(5001));  // typing into a slider's edit box: no shortcuts
-    EXPECT_EQ(GetShortcutKeyState('A'), 0);
+  ASSERT_EQ(GetForegroundWindow(), dialog) << "the dialog must be the foreground window for the shortcut check";
+  // With A held: a shortcut on the button, none while typing into a slider's edit box.
+  keybd_event('A', 0, 0, 0);
+  SetFocus(Item(2003));
+  EXPECT_NE(GetShortcutKeyState('A'), 0);
+  SetFocus(Item(5001));
+  EXPECT_EQ(GetShortcutKeyState('A'), 0);
+  keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+  for (MSG m; PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE);) {
   }
   SetFocus(nullptr);
   EXPECT_EQ(GetFocusedControl(), -1);

@@ -93,25 +93,36 @@ uint8_t GradientG(int32_t y) { return uint8_t(y * 255 / (kImageH - 1)); }
 // rectangle of the gradient at the requested rate.
 struct TestHostImage {
   static inline std::vector<uint8_t> in, out;
+  static inline Rect16 inRect{}, outRect{};  // what was delivered
   static inline int fetches = 0;
+  static void Fill(std::vector<uint8_t>& b, const Rect16& r, int32_t rate) {
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    b.assign(size_t(w) * h * 3, 0);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint8_t* p = b.data() + (size_t(y) * w + x) * 3;
+        const int32_t ix = std::min((r.left + x) * rate, kImageW - 1), iy = std::min((r.top + y) * rate, kImageH - 1);
+        p[0] = GradientR(ix), p[1] = GradientG(iy), p[2] = 60;
+      }
+  }
   static OSErr AdvanceState() {
     FilterRecord* s = gStuff;
     ++fetches;
     const int32_t rate = s->inputRate >> 16;
-    const Rect16 r = s->inRect;
+    const Rect16 r = s->inRect, o = s->outRect;
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
     if (w < 1 || h < 1 || rate < 1) return -108;
-    in.assign(size_t(w) * h * 3, 0);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
-        uint8_t* p = in.data() + (size_t(y) * w + x) * 3;
-        const int32_t ix = std::min((r.left + x) * rate, kImageW - 1), iy = std::min((r.top + y) * rate, kImageH - 1);
-        p[0] = GradientR(ix), p[1] = GradientG(iy), p[2] = 60;
-      }
-    out = in;
+    Fill(in, r, rate);
     s->inData = in.data();
-    s->outData = out.data();
-    s->inRowBytes = s->outRowBytes = w * 3;
+    s->inRowBytes = w * 3;
+    inRect = r;
+    s->outData = nullptr;
+    if (o.right > o.left && o.bottom > o.top) {
+      Fill(out, o, rate);
+      s->outData = out.data();
+      s->outRowBytes = (o.right - o.left) * 3;
+      outRect = o;
+    }
     return 0;
   }
 };
@@ -213,7 +224,7 @@ class FilterDialogTest : public FrameworkTest {
   // Pixel (x, y, c) of the rendered preview and of its source, in visible-part coordinates.
   static int32_t Result(int32_t x, int32_t y, int32_t c) {
 #if VM_PLUGIN_BUILD
-    const VRect r = GetInRect();
+    const Rect16 r = TestHostImage::outRect;
     return TestHostImage::out[(size_t(y) * (r.right - r.left) + x) * 3 + c];
 #else
     return GetArrayValue(kArrayPreviewResult, x, y, c);
@@ -221,8 +232,10 @@ class FilterDialogTest : public FrameworkTest {
   }
   static int32_t Source(int32_t x, int32_t y, int32_t c) {
 #if VM_PLUGIN_BUILD
-    const VRect r = GetInRect();
-    return TestHostImage::in[(size_t(y) * (r.right - r.left) + x) * 3 + c];
+    // The input came with margins around the visible part.
+    const Rect16 r = TestHostImage::inRect;
+    const VRect v = GetInRect();
+    return TestHostImage::in[(size_t(y + v.top - r.top) * (r.right - r.left) + x + v.left - r.left) * 3 + c];
 #else
     return GetArrayValue(kArrayPreviewSource, x, y, c);
 #endif
@@ -437,11 +450,12 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         EXPECT_GT(boxW, 80);
         EXPECT_EQ(boxW, GetControlPixelRect(kNavigator, 2));
         EXPECT_EQ(boxH, GetControlPixelRect(kNavigator, 3));
-#if !VM_PLUGIN_BUILD
+        // The plug-in fetches the host's image reduced for it.
         int32_t tw, th, f;
         double scale;
         ComputeThumbnailSize(kImageW, kImageH, boxW, boxH, &tw, &th, &f, &scale);
         EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 1);
+        EXPECT_NE(GetArrayPointer(41), nullptr) << "a reported success leaves the thumbnail in array 41";
         if (!GetArrayPointer(41)) return true;
         EXPECT_EQ(GetArrayDim(41, 0), tw);
         EXPECT_EQ(GetArrayDim(41, 1), th);
@@ -452,9 +466,6 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         SetArrayValue(41, 0, 0, 0, 1);
         EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 1);
         EXPECT_EQ(GetArrayValue(41, 0, 0, 0), 1);  // kept, not made again
-#else
-        EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 0);
-#endif
         FreeArray(41);
         return true;
       },

@@ -6,3 +6,6 @@ vm_add_fuzz_target(dib SOURCES ${CMAKE_CURRENT_LIST_DIR}/dib_fuzz.cpp LIBS raste
 if(VM_FUZZ AND TARGET rastergem)
   target_compile_options(rastergem PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
 endif()
+# The drawing primitives (polygons, lines, ellipses, masks, flood fill, divide-and-fill)
+# with caller-chosen parameters.
+vm_add_fuzz_target(draw SOURCES ${CMAKE_CURRENT_LIST_DIR}/draw_fuzz.cpp LIBS rastergem)

@@ -283,6 +283,68 @@ struct FilterRecord {
   // A host passes reserved bytes after this; the plug-in reads none of them.
 };
 
+// What displayPixels draws from: 8-bit samples at baseAddr, addressed by
+// rowBytes, colBytes and planeBytes, over the rectangle bounds.
+struct PSPixelMask {
+  PSPixelMask* next;
+  void* maskData;
+  int32_t rowBytes;
+  int32_t colBytes;
+  int32_t maskDescription;  // 0 simple, 1 black matte, 2 grey matte, 3 white matte
+};
+
+struct PSPixelMap {
+  int32_t version;  // 1 without overlays, 2 with them
+  VRect bounds;
+  int32_t imageMode;  // the host's mode numbers (3 RGB, 1 greyscale, ...)
+  int32_t rowBytes;
+  int32_t colBytes;
+  int32_t planeBytes;
+  void* baseAddr;
+  PSPixelMask* mat;
+  PSPixelMask* masks;
+  int32_t maskPhaseRow;
+  int32_t maskPhaseCol;
+  void* pixelOverlays;
+  uint32_t colorManagementOptions;
+};
+
+enum ColorServicesSelector : int16_t {
+  plugIncolorServicesChooseColor = 0,
+  plugIncolorServicesConvertColor = 1,
+  plugIncolorServicesSamplePoint = 2,
+  plugIncolorServicesGetSpecialColor = 3,
+};
+
+enum ColorServicesSpace : int16_t {
+  plugIncolorServicesChosenSpace = -1,
+  plugIncolorServicesRGBSpace = 0,
+  plugIncolorServicesHSBSpace = 1,
+  plugIncolorServicesCMYKSpace = 2,
+  plugIncolorServicesLabSpace = 3,
+  plugIncolorServicesGraySpace = 4,
+  plugIncolorServicesHSLSpace = 5,
+  plugIncolorServicesXYZSpace = 6,
+};
+
+struct ColorServicesInfo {
+  int32_t infoSize;  // sizeof(ColorServicesInfo), set by the caller
+  int16_t selector;
+  int16_t sourceSpace;
+  int16_t resultSpace;
+  Boolean resultGamutInfoValid;
+  Boolean resultInGamut;
+  void* reservedSourceSpaceInfo;
+  void* reservedResultSpaceInfo;
+  int16_t colorComponents[4];
+  void* reserved;
+  union {
+    Str255* pickerPrompt;
+    Point16* globalSamplePoint;
+    int32_t specialColorID;  // 0 foreground, 1 background
+  } selectorParameter;
+};
+
 #pragma pack(pop)
 
 // Offsets that follow from the published field order under 4-byte packing.
@@ -331,5 +393,12 @@ static_assert(offsetof(FilterRecord, maxSpace64) == 312 + 30 * P);
 static_assert(offsetof(BufferProcs, allocateProc) == 4);
 static_assert(offsetof(HandleProcs, newProc) == 4 && sizeof(HandleProcs) == 4 + 8 * P);
 static_assert(offsetof(PIDescriptorParameters, descriptor) == 8);
+static_assert(offsetof(PSPixelMap, bounds) == 4 && offsetof(PSPixelMap, baseAddr) == 36);
+static_assert(offsetof(PSPixelMap, mat) == 36 + P && offsetof(PSPixelMap, maskPhaseRow) == 36 + 3 * P);
+static_assert(offsetof(PSPixelMap, pixelOverlays) == 44 + 3 * P);
+static_assert(offsetof(PSPixelMask, rowBytes) == 2 * P && sizeof(PSPixelMask) == 12 + 2 * P);
+static_assert(offsetof(ColorServicesInfo, reservedSourceSpaceInfo) == 12);
+static_assert(offsetof(ColorServicesInfo, colorComponents) == 12 + 2 * P);
+static_assert(offsetof(ColorServicesInfo, selectorParameter) == 20 + 3 * P);
 static_assert(sizeof(WriteDescriptorProcs) == 4 + 16 * P && sizeof(ReadDescriptorProcs) == 4 + 18 * P);
 }  // namespace filter_host_layout

@@ -1,12 +1,125 @@
-// Services of the plug-in host layer that the framework calls in the plug-in build.
+// Services of the plug-in host layer: memory handles, the host's suites with
+// their fallbacks, the selector handlers, the whole-image pass and its tiles,
+// script parameters, source sampling and the plug-in's own message boxes.
 #pragma once
 
+#include "framework/FrameworkConfig.h"
 #include "host/plugin/FilterHostRecord.h"
+#include "host/plugin/PluginGlobals.h"
+
+#include <windows.h>
+
+struct ProductEntryPoints;
+
+// ---- memory handles and host suites ----------------------------------------------------
 
 // Zero-filled memory handle that stays locked: a master block {data, tag}
 // over a data block. Null when out of memory.
 Handle NewMemoryHandle(int32_t size);
 // Frees a handle made by NewMemoryHandle (null is ignored).
 void DisposeMemoryHandle(Handle h);
+// Size of the data block; 0 for null or a handle that is not one of ours.
+int32_t GetMemoryHandleSize(Handle h);
+// True when h is a memory handle made by NewMemoryHandle (checked without faulting).
+bool IsMemoryHandle(Handle h);
 
 constexpr uint32_t kMemoryHandleTag = 0x464F544F;  // "FOTO"
+
+bool HaveHostBufferProcs(const BufferProcs* procs, bool* tooNew);
+bool HaveHostHandleProcs(const HandleProcs* procs, bool* tooNew);
+void DisposeHostHandle(HandleProcs* procs, Handle h);
+int32_t GetHostHandleSize(HandleProcs* procs, Handle h);
+void* LockHostHandle(HandleProcs* procs, Handle h, bool moveHigh);
+void UnlockHostHandle(HandleProcs* procs, Handle h);
+// True when the host offers the procedure; else message 16996 and false.
+bool CheckHostProc(const void* proc);
+
+// ---- entry point, selectors and messages --------------------------------------------------
+
+// The product's entry points: every plug-in defines this once (its product
+// code); the module registers them when it is loaded.
+const ProductEntryPoints* PluginProductEntryPoints();
+
+// The body of ENTRYPOINT: selector, host record, the host's data slot and result.
+void PluginMain(int16_t selector, void* stuff, intptr_t* data, int16_t* result);
+// The module that holds the plug-in's resources (string table, dialogs).
+extern HINSTANCE gModuleInstance;
+
+void DoParameters(PluginGlobals* globals);
+void DoPrepare(PluginGlobals* globals);
+void DoStart(PluginGlobals* globals);
+void DoContinue(PluginGlobals* globals);
+void DoFinish(PluginGlobals* globals);
+
+// Stop box with string id of the module's string table, captioned by string 2.
+void ShowResourceMessage(int16_t id);
+// A box titled "Filter trace" when the parameter block's flags & 9 == 1.
+void FilterTrace(const char* format, ...);
+// "Error" box with Abort, Retry, Ignore; answers IDABORT, IDRETRY or IDIGNORE.
+int AskAbortRetryIgnore(const char* format, ...);
+
+// The plug-in's teardown at Finish (and after a cancelled dialog).
+void FreeFilterResources();
+void ReleaseThreadsAndTexts();
+
+// ---- Start and the whole-image pass ------------------------------------------------
+
+int32_t CheckDisplayPixels(const void* proc);
+void RunBeforeRender();
+const char* ImageModeName(int32_t mode);
+
+VPoint GetImageSize();
+VPoint GetFloatCoord();
+VPoint GetWholeSize();
+VRect GetMaskRect();
+void SetMaskRect(const VRect& r);
+void SetVRect(VRect* r, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+void FilterWithAdvanceState(PluginGlobals* globals);
+// Renders the tile that the host has just delivered (final pass or preview).
+void DoFilterRect(PluginGlobals* globals);
+int32_t CopyInputToOutput();
+void ExpandTileByMargins(PluginGlobals* globals);
+void ShrinkTileByMargins(PluginGlobals* globals);
+void BeginRowStepping();
+bool SetNextRowTile();
+void DoFilterRectNoAdvanceState(PluginGlobals* globals);
+// The first sample of the requested input rectangle in the host's input
+// buffer (past the margins it was fetched with).
+const void* UnwidenedInput();
+
+// Counters of the tile routine (tests and traces).
+struct TileCounters {
+  int32_t refusedReentries;
+  int32_t missingOutData;
+};
+extern TileCounters gTileCounters;
+
+// ---- script parameters -------------------------------------------------------------
+
+// Controls whose values are exchanged with the host: 310 with 400 controls, else 256.
+constexpr int32_t kScriptControlCount = kControlCount == 400 ? 310 : kControlCount;
+int16_t ReadScriptParams(bool* showDialog);
+int16_t WriteScriptParams();
+int32_t GetScriptFlag(int32_t index);
+int32_t GetScriptValue(int32_t index);
+void ClearScriptTables();
+extern int32_t gScriptValueCount;
+// Texts of the 400-control builds: 26 counted strings of curves and colour tables.
+int32_t ParseScriptTextArrays();
+int32_t FormatScriptTextArrays();
+void ReleaseScriptTextTable();
+// Where the product keeps the curve point counts (7) and the six colour pairs;
+// without them those parts of the texts are skipped.
+void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2]);
+// Dialog side: scripted values into the created controls after BuildControls,
+// and the controls' values into the tables when OK closes the dialog.
+void ApplyScriptedControlValues();
+void RecordScriptedControlValues();
+// The value a control may hold: clamped into its record's range.
+int32_t ClampToControlRange(int32_t control, int32_t value);
+
+// ---- source sampling and display density ----------------------------------------------
+
+int32_t GetSourceSample(double x, double y, int32_t channel, int32_t source, int32_t mode);
+int32_t IsHostHiDpi();

@@ -25,3 +25,28 @@ bool AlphaBlendSolidColorImpl(CRGImgOverlay& op, uint8_t* rgba, uint32_t width, 
 bool SplitRGBARowSSSE3(uint32_t& code, const uint8_t* rgba, uint8_t* rgb, uint8_t* alpha, uint32_t count);
 
 }  // namespace Rastergem
+
+namespace Rastergem {
+
+template <class T>
+class CRGImgBufBase;
+
+// Opacity tables of the fills: source[i] = trunc(i x a), destination[i] = trunc(i x (1 - a))
+// (the doubles before truncation into the two double tables, which may be null).
+void BlendColorIntoRow(double a, double* sourceExact, double* destinationExact, uint8_t* source, uint8_t* destination,
+                       uint32_t n);
+
+// Blends a colour into an image through an 8-bit mask whose top-left corner sits at
+// (x, y), clipped to the image. Mode 0: each colour byte k of a covered pixel becomes
+// blend(old, ck, m); a four-channel pixel keeps its fourth byte, one channel uses byte 0.
+bool AlphaBlendColorImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                         uint32_t stride, const uint8_t* mask, uint32_t maskWidth, uint32_t maskHeight,
+                         uint32_t maskStride, uint32_t colour, int32_t x, int32_t y, uint32_t mode);
+
+// An 8-bit RGBA image (top) over an RGB or RGBA image (bottom) at (x, y), clipped to the
+// bottom, with opacity 1.0 = full; blend mode 0 (normal) only.
+bool AlphaBlendRGBAImpl(CRGImgOverlay& op, CRGImgBufBase<unsigned char>& bottom,
+                        const CRGImgBufBase<unsigned char>& top, int32_t x, int32_t y, double opacity,
+                        uint32_t blendMode, uint32_t flags);
+
+}  // namespace Rastergem

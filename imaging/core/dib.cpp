@@ -419,10 +419,11 @@ bool DIBToColormappedImpl(uint32_t& code, const void* dib, uint64_t size, uint32
 }
 
 bool DecodeDIBRLE(uint32_t& code, const uint8_t* bits, uint64_t bitsSize, uint32_t outDepth, const DibHeader* header,
-                  const RGBQuad* colorTable, uint32_t colourCount, uint8_t* out)
+                  const RGBQuad* colorTable, uint32_t colourCount, uint8_t* out, bool* complete)
 {
     OperationScope scope;
     code = 0;
+    if (complete) *complete = false;
     if (!bits || !header || !colorTable || !out) return FailB(code, kRgBadParameter);
     DibHeader h;
     std::memcpy(&h, header, sizeof h);
@@ -485,6 +486,7 @@ bool DecodeDIBRLE(uint32_t& code, const uint8_t* bits, uint64_t bitsSize, uint32
             --y;
             x = 0;
         } else if (second == 1) {
+            if (complete) *complete = true;
             break;
         } else if (second == 2) {
             if (pos + 2 > limit) break;
@@ -500,6 +502,7 @@ bool DecodeDIBRLE(uint32_t& code, const uint8_t* bits, uint64_t bitsSize, uint32
             pos += bytes + (pad ? 1 : 0);
         }
     }
+    if (complete && y < 0) *complete = true;
     return true;
 }
 

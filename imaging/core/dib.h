@@ -65,8 +65,9 @@ bool DIBToColormappedImpl(uint32_t& code, const void* dib, uint64_t dibSize, uin
                           RGBQuad* colorTableOut, uint8_t* pixelsOut);
 // Run-length-encoded rows (RLE8, RLE4) to packed output rows of depth 8, 24 or 32, top row first.
 // bitsSize bounds the stream; colourCount bounds the indices (others read as entry 0's zero).
+// complete (optional) tells whether the stream reached its end-of-bitmap code or the top row.
 bool DecodeDIBRLE(uint32_t& code, const uint8_t* bits, uint64_t bitsSize, uint32_t outDepth, const DibHeader* header,
-                  const RGBQuad* colorTable, uint32_t colourCount, uint8_t* out);
+                  const RGBQuad* colorTable, uint32_t colourCount, uint8_t* out, bool* complete = nullptr);
 
 // ---- Header accessors ----
 uint32_t DIBColourCount(const DibHeader& h);

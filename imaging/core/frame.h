@@ -77,6 +77,9 @@ enum class FrameMode {
     // As NoClear, without the export's own operation scope: the body's engine is
     // the outermost operation and reports progress itself.
     NoClearUnscoped,
+    // As Quiet, without the export's own operation scope: the engine records nothing
+    // here and reports progress itself; the body records what it must.
+    QuietUnscoped,
 };
 
 // Runs body(Frame&) -> R as one export. Without a thread record the export
@@ -93,7 +96,7 @@ R RunExport(const char* name, Body&& body, FrameMode mode = FrameMode::Record) n
     detail[0] = '\0';
     std::conditional_t<std::is_void_v<R>, int, R> result{};
     {
-        OperationScope scope(mode == FrameMode::NoClearUnscoped ? nullptr : ts);
+        OperationScope scope(mode == FrameMode::NoClearUnscoped || mode == FrameMode::QuietUnscoped ? nullptr : ts);
         try {
             if constexpr (std::is_void_v<R>) body(frame);
             else result = body(frame);
@@ -108,7 +111,7 @@ R RunExport(const char* name, Body&& body, FrameMode mode = FrameMode::Record) n
             frame.code = kRgOperationFailed;
             result = {};
         }
-        if (mode != FrameMode::Quiet) SetError(*ts, frame.code, name, detail[0] ? detail : nullptr);
+        if (mode != FrameMode::Quiet && mode != FrameMode::QuietUnscoped) SetError(*ts, frame.code, name, detail[0] ? detail : nullptr);
     }
     if constexpr (!std::is_void_v<R>) return result;
 }

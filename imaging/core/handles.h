@@ -15,8 +15,17 @@ enum class HandleKind : uint32_t {
     ExifWriter,
     JpegLineReader,
     JpegLineWriter,
+    PerlinVolume,
+    // PNG, BMP, IPTC and image-resource objects (fixed values: other kinds may be added above).
+    PngLineReader = 20,
+    PngLineWriter,
+    BmpLineReader,
+    BmpLineWriter,
+    PsdResourceManager,
+    IptcReader,
+    IptcWriter,
     // TIFF reader objects, TIFF writers (row-by-row and objects), GeoTIFF readers.
-    TiffReader,
+    TiffReader = 30,
     TiffWriter,
     GeoTiffReader,
 };
@@ -38,6 +47,19 @@ template <class T>
 T* LookupHandle(HandleKind kind, const void* handle)
 {
     return IsLiveHandle(kind, handle) ? static_cast<T*>(const_cast<void*>(handle)) : nullptr;
+}
+
+// Lists a new object under kind before it is handed out. When the registry
+// cannot take it, finish(object) frees it, code becomes 1 and the answer is null.
+template <class T, class Finish>
+T* ListNewHandle(uint32_t& code, HandleKind kind, T* object, Finish&& finish)
+{
+    if (object && !RegisterHandle(kind, object)) {
+        finish(object);
+        code = 1;
+        return nullptr;
+    }
+    return object;
 }
 
 // Load and unload of the registry (LibraryAttach / LibraryDetach).

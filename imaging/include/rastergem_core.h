@@ -203,4 +203,152 @@ RG_EXPORT RGBOOL RG_CALL _rg6_ShiftImageSubPixel(const uint8_t* image, uint32_t 
                                                  uint32_t outStride, double shift, uint32_t fillColour,
                                                  uint32_t flags);
 
+
+/* ---- Drawing primitives, masks, flood fill, divide and fill, noise ---- */
+typedef struct RGPoint { int32_t x, y; } RGPoint;
+typedef struct RGPixelPoint { uint32_t x, y; } RGPixelPoint;
+/* A vertex; the centre of pixel row y lies at y + 0.5. */
+typedef struct RGDoublePoint { double x, y; } RGDoublePoint;
+typedef void* RGPerlinVolume;
+
+/* Spans of a polygon as three parallel global blocks (row, left and right crossing);
+ * the caller frees each with GlobalFree. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPolygonScanlineArray(const RGDoublePoint* points, uint32_t count, uint32_t** rows,
+                                                      double** xLefts, double** xRights, uint32_t* spanCount);
+/* flags: 1 blend with opacity, 2 swap colour bytes 0 and 2, 4 anti-aliased, 8 16x supersampling. */
+RG_EXPORT RGBOOL RG_CALL _rg6_PolygonFillImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                               uint32_t rowStride, const RGDoublePoint* points, uint32_t count,
+                                               const uint8_t* pattern, uint32_t patternWidth, uint32_t patternHeight,
+                                               uint32_t patternStride, uint32_t colour, double opacity,
+                                               const void* palette, uint32_t paletteEntries, uint32_t flags);
+/* rowStride counts samples; colour holds 4 samples. */
+RG_EXPORT RGBOOL RG_CALL _rg6_PolygonFillImage_16(uint16_t* image, uint32_t width, uint32_t height,
+                                                  uint32_t channels, uint32_t rowStride, const RGDoublePoint* points,
+                                                  uint32_t count, const uint16_t* colour, double opacity,
+                                                  uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_PolygonFill1Bit(uint8_t* bits, uint32_t width, uint32_t height, uint32_t rowStride,
+                                              const RGDoublePoint* points, uint32_t count, uint32_t value,
+                                              uint32_t flags);
+/* flags: 1 swap colour bytes 0 and 2 (3 channels), 2 anti-aliased (3 or 4 channels). */
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawLineOnImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                              uint32_t rowStride, uint32_t colour, RGPoint start, RGPoint end,
+                                              uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawLineOn1Bit(uint8_t* bits, uint32_t width, uint32_t height, uint32_t rowStride,
+                                             uint32_t value, RGPoint start, RGPoint end, uint32_t flags);
+/* Cap kinds: 0 flat, 1 arrow, 2 barbed arrow, 3 box, 4 diamond, 5 chevron arrow. */
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawThickLineOnImage(uint8_t* image, uint32_t width, uint32_t height,
+                                                   uint32_t channels, uint32_t rowStride, uint32_t colour,
+                                                   const void* palette, uint32_t paletteEntries, double opacity,
+                                                   const RGDoublePoint* start, const RGDoublePoint* end,
+                                                   double lineWidth, uint32_t startCap, uint32_t endCap,
+                                                   uint32_t capLength, uint32_t capWidth, uint32_t flags);
+/* Radii up to 4194304. Outline flags: 1 swap, 8 anti-aliased; filled: 1 swap, 2 blend,
+ * 4 keep the fourth byte, 8 anti-aliased. */
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawEllipseOnImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                                 uint32_t rowStride, uint32_t colour, RGPoint centre,
+                                                 int32_t xRadius, int32_t yRadius, RGBOOL filled, double opacity,
+                                                 const void* palette, uint32_t paletteEntries, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawEllipseOn1Bit(uint8_t* bits, uint32_t width, uint32_t height, uint32_t rowStride,
+                                                uint32_t value, RGPoint centre, int32_t xRadius, int32_t yRadius,
+                                                RGBOOL filled, uint32_t flags);
+/* mode 1: pixels similar to the start pixel; other modes: pixels different from colour.
+ * flags: 1 colour value byte order, 2 mask values 0/255. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetColorMatchMaskFromImage(const uint8_t* image, uint32_t width, uint32_t height,
+                                                         uint32_t channels, uint32_t rowStride, uint8_t* mask,
+                                                         uint32_t maskStride, RGPixelPoint start, uint32_t colour,
+                                                         uint32_t mode, uint32_t tolerance, uint32_t flags);
+/* mode 0 boundary fill, 1 region fill; 4-connected. */
+RG_EXPORT RGBOOL RG_CALL _rg6_FloodFillImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                             uint32_t rowStride, RGPixelPoint start, uint32_t colour, uint32_t mode,
+                                             uint32_t tolerance, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DivideAndFill(const uint8_t* source, uint32_t width, uint32_t height, uint32_t channels,
+                                            uint32_t sourceStride, uint8_t* destination, uint32_t destinationStride,
+                                            uint32_t outlineMode, uint32_t splitMode, uint32_t shape,
+                                            int32_t minimumSize, int32_t tolerance, uint8_t flags);
+/* kind 0 classic Perlin, 1 grit, 2 Gaussian, 3 additive, 4 one-sided, 5 uniform, 6 improved Perlin. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GenerateColoredNoise(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                                   uint32_t rowStride, uint32_t amount, uint32_t kind);
+RG_EXPORT RGBOOL RG_CALL _rg6_GenerateGritNoise(uint8_t* image, uint32_t width, uint32_t height, uint32_t rowStride,
+                                                uint32_t octaves, double persistence, double scale);
+/* flags bit 0: improved noise. */
+RG_EXPORT RGPerlinVolume RG_CALL _rg6_InitializePerlinNoiseVolume(uint32_t flags);
+/* (flags & 0x600) == 0x400 writes doubles, anything else bytes; rows are packed. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPerlinNoiseSlice(RGPerlinVolume volume, void* output, uint32_t width, uint32_t height,
+                                                  uint32_t reserved, double scale, double z, double x0, double y0,
+                                                  double angle, double centreX, double centreY, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyPerlinNoiseVolume(RGPerlinVolume volume);
+
+/* ---- Ext-hook table (a global block; the caller frees it with GlobalFree) ---- */
+typedef struct RGExtHookTable {
+    uint32_t size;
+    uint32_t version;
+    uint32_t(RG_CALL* read)(RGManager manager, void* buffer, uint32_t count);
+    RGBOOL(RG_CALL* write)(RGManager manager, const void* buffer, uint32_t count);
+    RGBOOL(RG_CALL* seek)(RGManager manager, int32_t offset, uint32_t origin);
+    RGBOOL(RG_CALL* getPosition)(RGManager manager, uint32_t* position);
+    RGBOOL(RG_CALL* getSize)(RGManager manager, uint32_t* size);
+    RGBOOL(RG_CALL* endOfData)(RGManager manager);
+    RGProgressCallback(RG_CALL* getCallback)(RGUserValue* user);
+    void(RG_CALL* getReadAllocCallbacks)(RGReadAllocCallback* alloc, RGReadReallocCallback* realloc,
+                                         RGReadFreeCallback* free, RGUserValue* user);
+    void(RG_CALL* setLastError)(uint32_t code);
+    /* 0..12: JPEG output markers, texts, ICC profile and settings of the calling thread. */
+    RGBOOL(RG_CALL* query)(uint32_t query, uint32_t index, void* output);
+} RGExtHookTable;
+RG_EXPORT RGExtHookTable* RG_CALL _rg6_GetExtHook(uint32_t version);
+
+/* ---- Windows bitmaps, palettes and device contexts (Windows builds only) ----
+ * Handles are HBITMAP, HPALETTE, HDC, HMODULE; rectangles are RECTs. */
+RG_EXPORT void* RG_CALL _rg6_DIBToHBITMAP(const void* dib, void* hpalette, void* hdc);
+RG_EXPORT RGHGLOBAL RG_CALL _rg6_HBITMAPToDIB(void* hbitmap, void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_HBITMAPToRGB(void* hbitmap, void* hdc, void* hpalette, uint8_t* out);
+RG_EXPORT RGBOOL RG_CALL _rg6_HBITMAPToRGBA(void* hbitmap, void* hdc, void* hpalette, uint8_t alpha, uint8_t* out);
+RG_EXPORT void* RG_CALL _rg6_RGBToHBITMAP(const uint8_t* rgb, uint32_t width, uint32_t height, uint32_t rowStride,
+                                          void* hpalette, void* hdc);
+RG_EXPORT void* RG_CALL _rg6_ImageToHBITMAP(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                            uint32_t rowStride, uint32_t bitsPerPixel, const void* colorTable,
+                                            uint32_t colours, const int32_t* rect, void* hpalette, void* hdc,
+                                            uint32_t reserved);
+RG_EXPORT void* RG_CALL _rg6_RGBQUADToHPALETTE(const void* colorTable, uint32_t count);
+RG_EXPORT void* RG_CALL _rg6_LoadResourceBitmap(void* module, const char* name, void* hpalette);
+RG_EXPORT void* RG_CALL _rg6_LoadResourceBitmapW(void* module, const uint16_t* name, void* hpalette);
+RG_EXPORT void RG_CALL _rg6_SetHBITMAPCreateMethod(uint32_t method);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawHBITMAP(void* hdc, void* hbitmap, int32_t x, int32_t y, int32_t width,
+                                          int32_t height, void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawHBITMAPCropped(void* hdc, void* hbitmap, int32_t x, int32_t y, int32_t srcX,
+                                                 int32_t srcY, int32_t width, int32_t height, void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawRGB(void* hdc, const uint8_t* rgb, uint32_t width, uint32_t height,
+                                      uint32_t rowStride, int32_t x, int32_t y, void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_Draw8Bit(void* hdc, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                       uint32_t rowStride, const void* colorTable, int32_t x, int32_t y,
+                                       void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_Draw1Bit(void* hdc, const uint8_t* bits, uint32_t width, uint32_t height,
+                                       uint32_t rowStride, const void* colorTable, int32_t x, int32_t y,
+                                       void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawRGBA(void* hdc, const uint8_t* rgba, uint32_t width, uint32_t height,
+                                       uint32_t rowStride, int32_t x, int32_t y, void* hpalette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawRGBAScaled(void* hdc, const uint8_t* rgba, uint32_t width, uint32_t height,
+                                             uint32_t rowStride, int32_t x, int32_t y, double scale, void* hpalette,
+                                             uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawTransparentBitmap(void* hdc, void* hbitmap, int32_t x, int32_t y,
+                                                    uint32_t transparentColor);
+RG_EXPORT RGBOOL RG_CALL _rg6_DrawTransparentRGB(void* hdc, const uint8_t* rgb, uint32_t width, uint32_t height,
+                                                 uint32_t rowStride, int32_t x, int32_t y,
+                                                 uint32_t transparentColor);
+RG_EXPORT RGBOOL RG_CALL _rg6_StretchDrawRGB(void* hdc, const uint8_t* rgb, uint32_t width, uint32_t height,
+                                             uint32_t rowStride, int32_t x, int32_t y, int32_t outWidth,
+                                             int32_t outHeight);
+RG_EXPORT RGBOOL RG_CALL _rg6_StretchDraw8Bit(void* hdc, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                              uint32_t rowStride, const void* colorTable, int32_t x, int32_t y,
+                                              int32_t outWidth, int32_t outHeight);
+RG_EXPORT RGBOOL RG_CALL _rg6_StretchDraw1Bit(void* hdc, const uint8_t* bits, uint32_t width, uint32_t height,
+                                              uint32_t rowStride, const void* colorTable, int32_t x, int32_t y,
+                                              int32_t outWidth, int32_t outHeight);
+RG_EXPORT RGBOOL RG_CALL _rg6_StretchDrawDIB(void* hdc, const void* dib, int32_t x, int32_t y, int32_t outWidth,
+                                             int32_t outHeight);
+RG_EXPORT RGBOOL RG_CALL _rg6_StretchDrawDIBCropped(void* hdc, const void* dib, const int32_t* srcRect,
+                                                    const int32_t* dstRect);
+RG_EXPORT RGBOOL RG_CALL _rg6_DCToRGB(void* hdc, int32_t x, int32_t y, uint32_t width, uint32_t height, uint8_t* out);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetHBITMAPDimensions(void* hbitmap, int32_t* width, int32_t* height);
+
 #endif

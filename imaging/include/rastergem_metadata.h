@@ -76,7 +76,81 @@ RG_EXPORT RGBOOL RG_CALL _rg6_JPGTransformCrop(RGManager source, RGManager dest,
 /* ---- Output ICC profile, written by the JPEG, PNG and TIFF writers ---- */
 RG_EXPORT RGBOOL RG_CALL _rg6_SetOutputICCProfile(const void* data, uint32_t size);
 
-/* ---- TIFF tag settings and queries, PSD output resources ----
+/* ---- PNG texts and options of the calling thread ----
+ * Texts: keyword "XML:com.adobe.xmp" is written as an uncompressed iTXt chunk, others as zTXt when
+ * compressed is set, tEXt otherwise. DeletePNGText modes: 0 keyword and text, 1 keyword, 2 text. */
+RG_EXPORT RGBOOL RG_CALL _rg6_AddPNGOutputText(const char* text, const char* keyword, uint32_t compressed);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearPNGInputText(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearPNGOutputText(void);
+RG_EXPORT void RG_CALL _rg6_CopyPNGInputMetadataToOutputMetadata(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_DeletePNGText(const char* text, const char* keyword, int32_t fromInput, uint32_t mode);
+RG_EXPORT uint32_t RG_CALL _rg6_GetPNGInputTextCount(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPNGInputText(uint32_t index, RGHGLOBAL* keyword, RGHGLOBAL* text,
+                                              uint32_t* compressed);
+RG_EXPORT RGBOOL RG_CALL _rg6_PNGReadPNGText(RGManager source, uint32_t flags);
+/* mask: 1 filters, 2 level, 4 memory level, 8 strategy, 16 window bits (8..15) */
+RG_EXPORT void RG_CALL _rg6_PNGSetCompressionOptions(uint32_t level, uint32_t memLevel, uint32_t strategy,
+                                                     uint32_t windowBits, uint32_t filters, uint32_t mask);
+RG_EXPORT void RG_CALL _rg6_PNGSetDefBackground(uint8_t index, uint16_t red, uint16_t green, uint16_t blue,
+                                                uint16_t grey);
+RG_EXPORT void RG_CALL _rg6_PNGGetLastBackground(uint32_t* index, uint32_t* red, uint32_t* green, uint32_t* blue,
+                                                 uint32_t* grey);
+RG_EXPORT void RG_CALL _rg6_PNGSetScreenGamma(double gamma);
+RG_EXPORT void RG_CALL _rg6_PNGSetTransparencyIndex(int32_t use, uint8_t index, uint16_t red, uint16_t green,
+                                                    uint16_t blue, uint16_t grey);
+/* ---- end PNG texts ---- */
+
+/* ---- Photoshop image resources ("8BIM"), IPTC, ICC profiles, the PSD output block ----
+ * Export flags of _rg6_ExportPSDResourceBlock: 1 a 4-byte length first, 2 the "Photoshop 3.0"
+ * identifier first (both: identifier, then length). _rg6_ExaminePhotoshopResources modes:
+ * 0 any resource, 1 resource 1028 (IPTC). IPTC export flags: 1 no identifier, 2 no resource head,
+ * 4 no resource size; tag list flag 0x100 names and texts. */
+typedef void* RGPsdResources;
+typedef void* RGIptcReader;
+typedef void* RGIptcWriter;
+typedef struct RGPsdThumbnail {
+    uint32_t rgbOrder; /* 1 from resource 1036, 0 from 1033 (B,G,R) */
+    uint32_t format, width, height, widthBytes, totalSize, compressedSize;
+    uint16_t bitsPerPixel, planes;
+} RGPsdThumbnail;
+RG_EXPORT RGPsdResources RG_CALL _rg6_InitializePSDResourceManager(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyPSDResourceManager(RGPsdResources manager);
+RG_EXPORT RGBOOL RG_CALL _rg6_AddPSDResource(RGPsdResources manager, uint16_t id, const void* data, uint32_t size,
+                                             const char* name);
+RG_EXPORT RGBOOL RG_CALL _rg6_RemovePSDResource(RGPsdResources manager, uint16_t id);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPSDResource(RGPsdResources manager, uint16_t id, RGHGLOBAL* data, uint32_t* size,
+                                             RGHGLOBAL* name, uint32_t* nameLength);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPSDResourceList(RGPsdResources manager, RGHGLOBAL* ids, uint32_t* count);
+RG_EXPORT RGBOOL RG_CALL _rg6_CopyPSDResourceManager(RGPsdResources source, RGPsdResources dest);
+RG_EXPORT RGBOOL RG_CALL _rg6_ExportPSDResourceBlock(RGPsdResources manager, RGHGLOBAL* block, uint32_t* size,
+                                                     uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_FillPSDResourceManagerFromByteArray(RGPsdResources manager, const void* data,
+                                                                  uint32_t size, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_FillPSDResourceManagerFromSource(RGPsdResources manager, RGManager source,
+                                                               uint32_t page, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ExaminePhotoshopResources(const void* data, uint32_t size, uint32_t mode);
+RG_EXPORT void RG_CALL _rg6_SetPSDOutputResourceBlock(const void* data, uint32_t size);
+RG_EXPORT RGBOOL RG_CALL _rg6_CopyPSDWithNewResources(RGManager source, RGManager dest, uint32_t flags);
+RG_EXPORT RGHGLOBAL RG_CALL _rg6_GetPSDThumbnail(RGManager source, RGPsdThumbnail* record, uint32_t flags);
+RG_EXPORT RGIptcReader RG_CALL _rg6_IPTCInitialize(RGManager source, uint32_t page, uint32_t flags);
+RG_EXPORT RGIptcReader RG_CALL _rg6_IPTCInitializeFromByteArray(const void* data, uint32_t size, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCRelease(RGIptcReader reader);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCGetTag(RGIptcReader reader, uint32_t record, uint32_t dataset, uint32_t index,
+                                         RGHGLOBAL* data, uint32_t* size);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCGetTagList(RGIptcReader reader, RGHGLOBAL* text, uint32_t* size, uint32_t flags);
+RG_EXPORT RGIptcWriter RG_CALL _rg6_IPTCWriteInit(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCWriteDestroy(RGIptcWriter writer);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCWriteAddTagData(RGIptcWriter writer, uint32_t record, uint32_t dataset,
+                                                  const void* data, uint32_t size);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCWriteRemoveTag(RGIptcWriter writer, uint32_t record, uint32_t dataset);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCExport(RGIptcWriter writer, RGHGLOBAL* block, uint32_t* size, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_IPTCCopyTagsFromInputToOutput(RGIptcWriter writer, RGIptcReader reader);
+/* The embedded profile of a JPEG, PNG or PSD file as a global block. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetICCProfile(RGManager source, uint32_t page, RGHGLOBAL* handle, uint32_t* size,
+                                            uint32_t flags);
+/* ---- end image resources ---- */
+
+/* ---- TIFF tag settings and queries ----
  * Binary payload tags: 700 XMP, 32932 annotations, 33723 IPTC, 34377 Photoshop resources.
  * variant points to an OLE Automation VARIANT that the caller owns afterwards. */
 RG_EXPORT void RG_CALL _rg6_SetTIFFBinaryTag(int32_t tag, const void* data, uint32_t size);
@@ -89,6 +163,5 @@ RG_EXPORT void RG_CALL _rg6_SetTIFFOutputTileSize(uint32_t width, uint32_t lengt
 RG_EXPORT void RG_CALL _rg6_SetTIFFJPGQuality(uint32_t quality);
 RG_EXPORT void RG_CALL _rg6_SetTIFFOrientation(uint32_t orientation);
 RG_EXPORT void RG_CALL _rg6_SetTIFF4thChannelAlphaHandlingMode(uint32_t mode);
-RG_EXPORT void RG_CALL _rg6_SetPSDOutputResourceBlock(const void* data, uint32_t size);
 
 #endif

@@ -213,10 +213,10 @@ CEXIFTagBase* CRGRawEXIFParse::CreateTag(const Entry& e, uint64_t base, uint32_t
         }
     }
     if (outOfLine) {
-        // The value must end before the block's last byte.
+        // A value that ends on the block's last byte still lies inside it.
         if (int32_t(e.value) < 0) return nullptr;
         src = base + e.value;
-        if (!(src + n * elem < size_)) return nullptr;
+        if (src + n * elem > size_) return nullptr;
     }
     CEXIFTagBase* tag = CRGEXIFData::CreateTagForType(e.type);
     if (!tag) return nullptr;

@@ -130,6 +130,18 @@ bool CRGEXIFWriter::AddLinkTags()
 
 namespace {
 
+// TIFF keeps value offsets on word boundaries: every out-of-line value takes
+// an even number of bytes in the value area.
+uint64_t PaddedSize(uint64_t bytes) { return bytes + (bytes & 1); }
+
+uint64_t ReservedValueBytes(const EXIFTagList& list)
+{
+    uint64_t sum = 0;
+    for (const auto& t : list)
+        if (t) sum += PaddedSize(t->GetExtraSize());
+    return sum;
+}
+
 struct BlockWriter {
     uint8_t* tiff;
     uint32_t size;
@@ -159,7 +171,7 @@ struct BlockWriter {
             t->entryPosition = static_cast<int32_t>(entry);
             uint32_t extra = 0;
             t->Write(tiff, static_cast<uint32_t>(entry), static_cast<uint32_t>(cursor), size, extra, swap);
-            cursor += extra;
+            cursor += PaddedSize(extra);
         }
         return cursor;
     }
@@ -189,8 +201,8 @@ bool CRGEXIFWriter::WriteTags(void*& handle, uint32_t& outSize, uint32_t flags)
     if (!AddLinkTags()) return false;
 
     const uint64_t c0 = ifd0.size(), ce = exif.size(), ci = interop.size(), cg = gps.size(), c1 = ifd1.size();
-    const uint64_t s0 = SumExtraSizes(ifd0), se = SumExtraSizes(exif), si = SumExtraSizes(interop),
-                   sg = SumExtraSizes(gps), s1 = uint64_t(SumExtraSizes(ifd1)) + thumbnail.Count();
+    const uint64_t s0 = ReservedValueBytes(ifd0), se = ReservedValueBytes(exif), si = ReservedValueBytes(interop),
+                   sg = ReservedValueBytes(gps), s1 = ReservedValueBytes(ifd1) + thumbnail.Count();
     const uint64_t k = c0 + ce + ci + cg + c1;
     const uint64_t t = 22 + 12 * k + (ci ? 6 : 0) + (cg ? 6 : 0) + (c1 ? 4 : 0) + s0 + se + si + sg + s1;
     if (t + 10 >= plat::kGlobalBlockLimit) {

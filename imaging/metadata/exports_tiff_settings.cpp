@@ -1,5 +1,5 @@
-// Per-thread TIFF output settings and payloads, the TIFF tag queries over the
-// format's tag services, and the PSD output resource block.
+// Per-thread TIFF output settings and payloads, and the TIFF tag queries over
+// the format's tag services.
 #include <cstring>
 
 #include "core/frame.h"
@@ -102,10 +102,4 @@ RG_EXPORT void RG_CALL _rg6_SetTIFF4thChannelAlphaHandlingMode(uint32_t mode)
 {
     RunExport<void>("rg6_SetTIFF4thChannelAlphaHandlingMode",
                     [&](Frame& f) { f.state.tiff.alphaHandlingMode = int32_t(mode); });
-}
-
-RG_EXPORT void RG_CALL _rg6_SetPSDOutputResourceBlock(const void* data, uint32_t size)
-{
-    RunExport<void>("rg6_SetPSDOutputResourceBlock",
-                    [&](Frame& f) { StorePayload(f.state.psdOutputResourceBlock, data, size); });
 }

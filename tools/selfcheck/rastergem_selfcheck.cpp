@@ -17,6 +17,22 @@ F Find(HMODULE lib, const char* name, int& failures) {
   return f;
 }
 
+// A second thread: its error starts clear and what it records stays its own.
+struct OtherThread {
+  void(__cdecl* setError)(uint32_t, const char*);
+  uint32_t(__cdecl* lastError)();
+  void(__cdecl* threadExit)();
+  uint32_t seen;
+};
+
+DWORD WINAPI OtherThreadMain(LPVOID arg) {
+  auto* o = static_cast<OtherThread*>(arg);
+  o->seen = o->lastError();
+  o->setError(9, "selfcheck thread");
+  o->threadExit();
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -43,7 +59,11 @@ int main() {
   std::printf("\n");
 
   setError(7, "selfcheck");
-  const bool recorded = lastError() == 7;
+  OtherThread other{setError, lastError, threadExit, 99};
+  HANDLE thread = CreateThread(nullptr, 0, OtherThreadMain, &other, 0, nullptr);
+  const bool joined = thread && WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+  if (thread) CloseHandle(thread);
+  const bool recorded = joined && other.seen == 0 && lastError() == 7;
   std::printf("%s error recorded per thread\n", recorded ? "ok  " : "FAIL");
   if (!recorded) ++failures;
   threadExit();

@@ -74,8 +74,23 @@ TEST(Threads, SuspendedStartResumeAndWait)
 
 TEST(Locks, CriticalSectionIsRecursive)
 {
-    CriticalSection cs;
-    LockGuard outer(cs);
-    LockGuard inner(cs);
-    SUCCEED();
+    // On workers with a bounded wait, so that a lock that is not recursive (or
+    // stays held after its last leave) fails here instead of hanging the program.
+    // A stuck worker and its lock are left alone: nothing is freed under them.
+    auto* cs = new CriticalSection;
+    for (int round = 0; round < 2; ++round) {
+        ThreadHandle t = StartThread(
+            [](void* arg) -> uint32_t {
+                auto* lock = static_cast<CriticalSection*>(arg);
+                LockGuard outer(*lock);
+                LockGuard inner(*lock);
+                return 0;
+            },
+            cs, false, nullptr);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(WaitThread(t, 5000)) << "entering the lock twice on one thread did not return (round " << round
+                                         << ")";
+        CloseThread(t);
+    }
+    delete cs;
 }

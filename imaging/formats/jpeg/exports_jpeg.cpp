@@ -17,13 +17,10 @@ const ResolutionInfo* Res(const RGResolution* r) { return reinterpret_cast<const
 template <class T>
 T* Listed(uint32_t& code, HandleKind kind, T* object, bool (*finish)(uint32_t&, T*))
 {
-    if (object && !RegisterHandle(kind, object)) {
+    return ListNewHandle(code, kind, object, [&](T* o) {
         uint32_t ignored = 0;
-        finish(ignored, object);
-        code = kRgOutOfMemory;
-        return nullptr;
-    }
-    return object;
+        finish(ignored, o);
+    });
 }
 }  // namespace
 

@@ -253,6 +253,7 @@ TEST(BicubicSampler, VariantsAndCases)
         EXPECT_TRUE(v == 200 || v == 199);
         scalarLow += v == 199;
     }
+    EXPECT_GT(scalarLow, 0) << "the truncating scalar path loses a level somewhere on a flat block";
     SetSimdFlags(kSse3);
     std::unique_ptr<CRGBiCubicCalcBase> chosen(CreateBiCubicCalc());
     EXPECT_NE(dynamic_cast<CRGBiCubicCalcSSE*>(chosen.get()), nullptr);

@@ -149,12 +149,26 @@ TEST(RotateImage, RefusalsAndPrefilledCorners)
 
 TEST(RotateImage, PaletteImagesStayIndices)
 {
-    RGBQuad palette[3] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+    // Entry 3 is the caller's fill: the source never holds it.
+    RGBQuad palette[4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}, {0, 255, 0, 0}};
     std::vector<uint8_t> src(16 * 16);
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i % 3);
-    std::vector<uint8_t> dst(32 * 32, 2);
-    ASSERT_EQ(_rg6_RotateImage(src.data(), 16, 16, 1, 16, dst.data(), 32, palette, 3, 0.4, 1), 1u);
-    for (uint8_t v : dst) ASSERT_LT(v, 3);
+    std::vector<uint8_t> dst(32 * 32, 3);
+    ASSERT_EQ(_rg6_RotateImage(src.data(), 16, 16, 1, 16, dst.data(), 32, palette, 4, 0.4, 1), 1u);
+    size_t fromSource = 0;
+    for (uint8_t v : dst) {
+        ASSERT_LT(v, 4);
+        fromSource += v != 3;
+    }
+    EXPECT_GT(fromSource, 200u) << "the turned picture covers most of 16 x 16 pixels";
+    EXPECT_EQ(dst[0], 3) << "outside the turned picture";
+
+    // A quarter turn samples exact source pixels: output (i, j) is source (j, 15 - i).
+    std::fill(dst.begin(), dst.end(), 3);
+    ASSERT_EQ(_rg6_RotateImage(src.data(), 16, 16, 1, 16, dst.data(), 32, palette, 4, 1.5707963267948966, 1), 1u);
+    for (uint32_t j = 0; j < 32; ++j)
+        for (uint32_t i = 0; i < 32; ++i)
+            ASSERT_EQ(dst[j * 32 + i], i < 16 && j < 16 ? src[(15 - i) * 16 + j] : 3) << i << "," << j;
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 // reads back a block the writer made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -201,6 +202,137 @@ TEST(ExifReader, WriterBlocksReadBackInBothByteOrders)
     }
 }
 
+namespace {
+
+// A maker note with its own TIFF header ("MM"), so that its offsets survive a
+// move: two inline entries, one out-of-line text, and an odd length.
+Bytes NikonNote()
+{
+    Bytes n{'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8};
+    auto u16 = [&](uint16_t v) { n.insert(n.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+    auto u32 = [&](uint32_t v) { n.insert(n.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+    u16(3);
+    u16(1), u16(7), u32(4), n.insert(n.end(), {'0', '2', '1', '0'});
+    u16(2), u16(3), u32(2), u32(200);
+    u16(4), u16(2), u32(8), u32(8 + 2 + 36 + 4);
+    u32(0);
+    for (char c : std::string("FINE   ", 8)) n.push_back(uint8_t(c));
+    n.push_back(0x55);
+    return n;
+}
+
+// Tags of every IFD and most field types; odd-length values between them, and
+// in IFD1 the out-of-line YResolution as its last value.
+void FillWriter(CRGEXIFWriter& w, bool thumbnail, const Bytes& note)
+{
+    const uint16_t six = 6, inches = 2, iso = 200, jpeg = 6;
+    const URational res300{300, 1}, res72{72, 1}, exposure{1, 250}, fnumber{56, 10};
+    const URational latitude[3] = {{48, 1}, {8, 1}, {1234, 100}};
+    const SRational bias{-1, 3};
+    const double gamma = 2.2;
+    const uint8_t version[4] = {'0', '2', '3', '0'}, gpsVersion[4] = {2, 2, 0, 0};
+    const uint8_t comment[11] = {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'H', 'i', '!'};
+    const uint8_t interopVersion[4] = {'0', '1', '0', '0'};
+    ASSERT_TRUE(w.AddTag(271, 2, 1, "NIKON", 0, 0));
+    ASSERT_TRUE(w.AddTag(272, 2, 1, "D1 Odd", 0, 0));
+    ASSERT_TRUE(w.AddTag(274, 3, 1, &six, 0, 0));
+    ASSERT_TRUE(w.AddTag(282, 5, 1, &res300, 0, 0));
+    ASSERT_TRUE(w.AddTag(283, 5, 1, &res300, 0, 0));
+    ASSERT_TRUE(w.AddTag(296, 3, 1, &inches, 0, 0));
+    ASSERT_TRUE(w.AddTag(305, 2, 1, "rg", 0, 0));
+    ASSERT_TRUE(w.AddTag(306, 2, 1, "2024:05:01 10:00:00", 0, 0));
+    ASSERT_TRUE(w.AddTag(33434, 5, 1, &exposure, 2, 0));
+    ASSERT_TRUE(w.AddTag(33437, 5, 1, &fnumber, 2, 0));
+    ASSERT_TRUE(w.AddTag(34855, 3, 1, &iso, 2, 0));
+    ASSERT_TRUE(w.AddTag(36864, 7, 4, version, 2, 0));
+    ASSERT_TRUE(w.AddTag(36867, 2, 1, "2024:05:01 10:00:00", 2, 0));
+    ASSERT_TRUE(w.AddTag(37380, 10, 1, &bias, 2, 0));
+    ASSERT_TRUE(w.AddTag(37500, 7, uint32_t(note.size()), note.data(), 2, 0));
+    ASSERT_TRUE(w.AddTag(37510, 7, sizeof comment, comment, 2, 0));
+    ASSERT_TRUE(w.AddTag(42240, 12, 1, &gamma, 2, 0));  // Gamma, a DOUBLE
+    ASSERT_TRUE(w.AddTag(1, 2, 1, "R98", 3, 0));
+    ASSERT_TRUE(w.AddTag(2, 7, 4, interopVersion, 3, 0));
+    ASSERT_TRUE(w.AddTag(0, 1, 4, gpsVersion, 4, 0));
+    ASSERT_TRUE(w.AddTag(1, 2, 1, "N", 4, 0));
+    ASSERT_TRUE(w.AddTag(2, 5, 3, latitude, 4, 0));
+    ASSERT_TRUE(w.AddTag(18, 2, 1, "WGS-84", 4, 0));
+    ASSERT_TRUE(w.AddTag(259, 3, 1, &jpeg, 1, 0));
+    ASSERT_TRUE(w.AddTag(282, 5, 1, &res72, 1, 0));
+    ASSERT_TRUE(w.AddTag(283, 5, 1, &res72, 1, 0));
+    if (thumbnail) {
+        // A thumbnail of odd length: nothing follows it.
+        Bytes thumb(1001, 0x5A);
+        thumb[0] = 0xFF;
+        thumb[1] = 0xD8;
+        ASSERT_TRUE(w.SetThumbnail(thumb.data(), uint32_t(thumb.size())));
+    }
+}
+
+void ExpectSameTags(const EXIFTagList& want, const EXIFTagList& got, const std::string& what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    std::string a, b;
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(what + " tag " + std::to_string(want[i]->tagId));
+        EXPECT_EQ(got[i]->tagId, want[i]->tagId);
+        EXPECT_EQ(got[i]->fieldType, want[i]->fieldType);
+        EXPECT_EQ(got[i]->count, want[i]->count);
+        EXPECT_EQ(got[i]->GetText(a, false), want[i]->GetText(b, false));
+        if (got[i]->GetExtraSize() > 4) {
+            EXPECT_EQ(got[i]->rawValue % 2, 0u) << "odd value offset";
+        }
+    }
+}
+
+}  // namespace
+
+// Write, read back, write again: every tag comes back (the last value of a
+// block without thumbnail ends on its last byte), and the second block is the
+// first byte for byte.
+TEST(ExifRoundTrip, WriteReadKeepsEveryTag)
+{
+    const Bytes note = NikonNote();
+    for (uint32_t order : {0u, 1u})
+        for (bool thumbnail : {false, true}) {
+            SCOPED_TRACE(std::string(order ? "MM" : "II") + (thumbnail ? " with thumbnail" : " without thumbnail"));
+            CRGEXIFWriter w(order);
+            FillWriter(w, thumbnail, note);
+            void* h = nullptr;
+            uint32_t size = 0;
+            ASSERT_TRUE(w.WriteTags(h, size, order)) << w.error;
+            const Bytes first(static_cast<uint8_t*>(h), static_cast<uint8_t*>(h) + size);
+            plat::GlobalFreeBlock(h);
+            EXPECT_EQ(size % 2, thumbnail ? 1u : 0u);
+
+            CRGEXIFReader r;
+            const uint32_t flags = kExifReadMakerNote | (thumbnail ? uint32_t(kExifReadThumbnail) : 0u);
+            ASSERT_TRUE(r.ReadFromBytes(first.data(), size, flags));
+            EXPECT_EQ(r.error, 0u);
+            ExpectSameTags(w.ifd0, r.ifd0, "IFD0");
+            ExpectSameTags(w.exif, r.exif, "Exif");
+            ExpectSameTags(w.interop, r.interop, "Interop");
+            ExpectSameTags(w.gps, r.gps, "GPS");
+            ExpectSameTags(w.ifd1, r.ifd1, "IFD1");
+            ASSERT_EQ(r.maker.size(), 3u);
+            std::string s;
+            EXPECT_TRUE(r.FindTag(2, kExifMaskMaker, s, false));
+            EXPECT_EQ(s, "0, 200");
+            EXPECT_TRUE(r.FindTag(4, kExifMaskMaker, s, false));
+            EXPECT_EQ(s, "FINE   ");
+            if (thumbnail) {
+                ASSERT_EQ(r.thumbnailSize, 1001u);
+                EXPECT_EQ(static_cast<uint8_t*>(r.thumbnail)[1000], 0x5A);
+            }
+
+            CRGEXIFWriter again(0);
+            ASSERT_TRUE(again.CopyTags(r));
+            ASSERT_TRUE(again.WriteTags(h, size, order)) << again.error;
+            const Bytes second(static_cast<uint8_t*>(h), static_cast<uint8_t*>(h) + size);
+            plat::GlobalFreeBlock(h);
+            EXPECT_EQ(second, first);
+        }
+}
+
 TEST(ExifParser, StaysInsideItsBlock)
 {
     CRGEXIFReader r;
@@ -214,8 +346,9 @@ TEST(ExifParser, StaysInsideItsBlock)
     EXPECT_FALSE(r.ReadFromBytes(lower.b.data(), uint32_t(lower.b.size()), 0));
     EXPECT_EQ(r.error, 56u);
 
-    // An out-of-line SHORT x 10 (20 bytes): taken when it ends a byte before the block's end, skipped at the end.
-    for (int spare : {1, 0}) {
+    // An out-of-line SHORT x 10 (20 bytes): taken when it ends a byte before the block's end or on its last
+    // byte, skipped when it reaches one byte past it.
+    for (int spare : {1, 0, -1}) {
         Block k;
         k.U16(1);
         k.Entry(258, 3, 10, 8 + 2 + 12 + 4);
@@ -223,7 +356,31 @@ TEST(ExifParser, StaysInsideItsBlock)
         k.b.resize(k.b.size() + 20 + spare, 7);
         CRGEXIFReader rr;
         ASSERT_TRUE(rr.ReadFromBytes(k.b.data(), uint32_t(k.b.size()), 0));
-        EXPECT_EQ(rr.ifd0.size(), spare ? 1u : 0u);
+        EXPECT_EQ(rr.ifd0.size(), spare >= 0 ? 1u : 0u) << spare;
+    }
+
+    // A maker note that is the block's last value, whose own last entry's value ends on the last byte too.
+    {
+        Block f;
+        f.U16(2);
+        f.Entry(271, 2, 9, 38);
+        f.Entry(37500, 7, 38, 47);
+        f.U32(0);
+        for (char c : std::string("FUJIFILM", 9)) f.b.push_back(uint8_t(c));
+        for (char c : std::string("FUJIFILM")) f.b.push_back(uint8_t(c));
+        f.U32(12);
+        f.U16(1);
+        f.Entry(0x1000, 2, 8, 30);  // Quality, offset from the maker note's start
+        f.U32(0);
+        for (char c : std::string("NORMAL ", 8)) f.b.push_back(uint8_t(c));
+        ASSERT_EQ(f.b.size(), 95u);
+        CRGEXIFReader rf;
+        ASSERT_TRUE(rf.ReadFromBytes(f.b.data(), uint32_t(f.b.size()), kExifReadMakerNote));
+        ASSERT_EQ(rf.ifd0.size(), 2u);
+        ASSERT_EQ(rf.maker.size(), 1u);
+        std::string q;
+        EXPECT_TRUE(rf.FindTag(0x1000, kExifMaskMaker, q, false));
+        EXPECT_EQ(q, "NORMAL ");
     }
 
     // IFD1 and the Exif and GPS links pointing back at IFD0: each IFD is walked once.
@@ -341,6 +498,56 @@ TEST(ExifExports, ReaderFromJpegsAndByteArrays)
     const std::string out = Shell("exiftool -s -s -s -n -Orientation -Model " + path);
     EXPECT_EQ(out, "6\nModel X\n");
     std::remove(path.c_str());
+
+    // A camera-like file made by exiftool, re-saved through the reader and the writer with Orientation 1 as
+    // the standalone programs do (thumbnail kept): exiftool -validate finds nothing the source did not have.
+    const std::string thumbPath = TempPath("thumb.jpg"), srcPath = TempPath("camera.jpg"),
+                      outPath = TempPath("resaved.jpg");
+    Save(thumbPath, Encode(MakeRGB(32, 24), 32, 24, 24));
+    Save(srcPath, plain);
+    const std::string made = Shell(
+        "exiftool -q -q -overwrite_original -Make=NIKON '-Model=D1 Odd' -Orientation#=6 -XResolution=300 "
+        "-YResolution=300 -ResolutionUnit=inches -Software=rg '-DateTimeOriginal=2024:05:01 10:00:00' "
+        "-ExposureTime=1/250 -FNumber=5.6 -ISO=200 -ExposureCompensation=-0.3 -UserComment=Hi! "
+        "-InteropIndex=R98 -GPSLatitude=48.1 -GPSLatitudeRef=N -GPSMapDatum=WGS-84 "
+        "-IFD1:XResolution=72 -IFD1:YResolution=72 -IFD1:ResolutionUnit=inches '-ThumbnailImage<=" +
+        thumbPath + "' " + srcPath + " 2>&1");
+    ASSERT_EQ(made, "");
+    const Bytes camera = Load(srcPath);
+    CRGIO_Memory src4;
+    ASSERT_TRUE(src4.OpenSource(camera.data(), uint32_t(camera.size())));
+    RGExifReader cr = _rg6_EXIFCreateReader(&src4, 0, 1);
+    ASSERT_NE(cr, nullptr) << _rg6_GetLastError();
+    RGExifWriter cw = _rg6_EXIFCreateWriter(0);
+    ASSERT_TRUE(_rg6_EXIFCopyTagsToWriter(cw, cr));
+    ASSERT_TRUE(_rg6_EXIFWriterAddTag(cw, 274, 3, 1, &one, 0, 0));
+    RGHGLOBAL block3;
+    uint32_t size3;
+    ASSERT_TRUE(_rg6_EXIFWriteTags(cw, &block3, &size3));
+    ASSERT_TRUE(_rg6_ClearJPGOutputMarkers());
+    ASSERT_TRUE(_rg6_AddJPGOutputMarker(static_cast<uint8_t*>(block3) + 4, size3 - 4, 0xE1));
+    plat::GlobalFreeBlock(block3);
+    Save(outPath, Encode(MakeRGB(16, 16), 16, 16, 24));
+    _rg6_EXIFDestroyWriter(cw);
+    _rg6_EXIFDestroyReader(cr);
+    auto warnings = [](const std::string& file) {
+        std::vector<std::string> lines;
+        const std::string text = Shell("exiftool -validate -warning -a -s " + file);
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+            at = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    };
+    const std::vector<std::string> before = warnings(srcPath), after = warnings(outPath);
+    ASSERT_FALSE(before.empty()) << "exiftool -validate printed nothing";
+    for (const std::string& line : after)
+        if (line.rfind("Validate", 0) != 0)
+            EXPECT_TRUE(std::find(before.begin(), before.end(), line) != before.end()) << "new: " << line;
+    EXPECT_EQ(Shell("exiftool -s -s -s -n -Orientation -Model -IFD1:YResolution -GPSMapDatum " + outPath),
+              "1\nD1 Odd\n72\nWGS-84\n");
+    for (const std::string& f : {thumbPath, srcPath, outPath}) std::remove(f.c_str());
     _rg6_ThreadExit();
 }
 

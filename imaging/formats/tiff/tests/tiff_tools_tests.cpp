@@ -224,6 +224,29 @@ TEST_F(TiffTools, PayloadsSeenByExiftoolAndKeysByListgeo)
     ASSERT_TRUE(_rg6_GetTIFFBinaryTag(&src, 0, 34675, &block, &size));
     EXPECT_EQ(Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size), icc);
     Rastergem::plat::GlobalFreeBlock(block);
+    // The metadata readers reach the same tags: the ICC reader (34675) and the image-resource manager (34377).
+    // Callers seek to the start before each query, as the standalone programs do.
+    ASSERT_TRUE(src.Rewind());
+    ASSERT_TRUE(_rg6_GetICCProfile(&src, 0, &block, &size, 0)) << _rg6_GetLastError();
+    EXPECT_EQ(Bytes(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size), icc);
+    Rastergem::plat::GlobalFreeBlock(block);
+    RGPsdResources resources = _rg6_InitializePSDResourceManager();
+    ASSERT_TRUE(src.Rewind());
+    ASSERT_TRUE(_rg6_FillPSDResourceManagerFromSource(resources, &src, 0, 0)) << _rg6_GetLastError();
+    RGHGLOBAL data = nullptr, name = nullptr;
+    uint32_t dataSize = 0, nameLength = 0;
+    ASSERT_TRUE(_rg6_GetPSDResource(resources, 1034, &data, &dataSize, &name, &nameLength));
+    EXPECT_EQ(dataSize, 2u);
+    Rastergem::plat::GlobalFreeBlock(data);
+    Rastergem::plat::GlobalFreeBlock(name);
+    _rg6_DestroyPSDResourceManager(resources);
+    _rg6_SetOutputICCProfile(nullptr, 0);
+    _rg6_SetTIFFBinaryTag(34377, nullptr, 0);
+    const Bytes bare = Write(rgb, 16, 8, 24);
+    Rastergem::CRGIO_Memory bareSrc;
+    bareSrc.OpenSource(bare.data(), uint32_t(bare.size()));
+    EXPECT_FALSE(_rg6_GetICCProfile(&bareSrc, 0, &block, &size, 0));
+    EXPECT_EQ(_rg6_GetLastError(), 54u);
     std::remove(path.c_str());
 
     // listgeo reads the GeoKey directory and the tie point written through the writer object.

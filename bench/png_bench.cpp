@@ -1,0 +1,62 @@
+// Decode and encode of one PNG file (RG_BENCH_PNG) through _rg6_ReadPNG and
+// _rg6_WritePNG, in memory: encoding with the library's defaults and with the
+// sub filter alone (a caller's choice through the compression options).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_file.h"
+#include "core/io.h"
+#include "core/platform.h"
+#include "rastergem_formats.h"
+#include "rastergem_metadata.h"
+
+namespace {
+
+std::vector<uint8_t>& File()
+{
+    static std::vector<uint8_t> bytes = LoadBenchFile("RG_BENCH_PNG");
+    return bytes;
+}
+
+void BM_Decode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& f = File();
+    for (auto _ : state) {
+        Rastergem::CRGIO_Memory src;
+        src.OpenSource(f.data(), uint32_t(f.size()));
+        uint32_t w = 0, h = 0;
+        void* px = _rg6_ReadPNG(&src, &w, &h, 24, nullptr, 0);
+        if (!px) state.SkipWithError("decode failed");
+        Rastergem::plat::GlobalFreeBlock(px);
+    }
+}
+
+// state.range(0): 0 the library's defaults; else the filter set given to _rg6_PNGSetCompressionOptions.
+void BM_Encode(benchmark::State& state)
+{
+    const uint32_t filters = uint32_t(state.range(0));
+    _rg6_PNGSetCompressionOptions(0, 0, 0, 0, filters, filters ? 1 : 0);
+    const std::vector<uint8_t>& f = File();
+    Rastergem::CRGIO_Memory src;
+    src.OpenSource(f.data(), uint32_t(f.size()));
+    uint32_t w = 0, h = 0;
+    void* px = _rg6_ReadPNG(&src, &w, &h, 24, nullptr, 0);
+    if (!px) {
+        state.SkipWithError("decode failed");
+        return;
+    }
+    for (auto _ : state) {
+        Rastergem::CRGIO_Null dst;
+        dst.Open(0);
+        if (!_rg6_WritePNG(&dst, static_cast<uint8_t*>(px), w, h, w * 3, 8, 0, nullptr, 2, 0, nullptr, 16))
+            state.SkipWithError("encode failed");
+    }
+    Rastergem::plat::GlobalFreeBlock(px);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Encode)->Arg(0)->Arg(0x10)->Unit(benchmark::kMillisecond)->MinTime(2.0);  // 0x10: sub filter only
+BENCHMARK_MAIN();

@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Writes a plug-in's property list (PiPL), scripting terminology (aete) and
+string table from one row of the product table, for one processor.
+
+  make_plugin_resources.py TABLE PRODUCT x64|x86 STRINGS OUTDIR [--module NAME]
+
+OUTDIR receives pipl.bin, aete.bin and plugin_resources.rc (which names both
+and holds the string table). All numbers little-endian, as the host reads them
+on Windows; four-character codes are 32-bit numbers, so their bytes come out
+in reverse order."""
+import csv
+import os
+import struct
+import sys
+
+
+def code(text):
+    if len(text) != 4:
+        raise SystemExit(f"four-character code expected: {text!r}")
+    return struct.pack('<I', int.from_bytes(text.encode('latin-1'), 'big'))
+
+
+def counted(text):
+    data = text.encode('latin-1')
+    if len(data) > 255:
+        raise SystemExit(f"counted string too long: {text!r}")
+    return bytes([len(data)]) + data
+
+
+def zstring(text):
+    return text.encode('latin-1') + b'\0'
+
+
+def pad4(data):
+    return data + b'\0' * (-len(data) % 4)
+
+
+def prop(key, data):
+    # The stored length counts the padding: every property starts on 4 bytes.
+    data = pad4(data)
+    return code('8BIM') + code(key) + struct.pack('<ii', 0, len(data)) + data
+
+
+FILTER_CASES = [(1, 1, 1, 0), (1, 1, 1, 0), (10, 1, 1, 0), (10, 1, 3, 0), (10, 1, 3, 0), (10, 1, 1, 0), (10, 1, 1, 0)]
+
+
+def pipl(row, arch):
+    mode = bytes(int(b, 16) for b in row['mode_bytes'].split())
+    rule = 'in (PSHOP_ImageMode, ' + ', '.join(row['enable_modes'].split()) + ')'
+    sid = row['scripting_id']
+    props = [
+        prop('kind', code('8BFM')),
+        prop('name', counted(row['menu_name'])),
+        prop('catg', counted('Velmora')),
+        prop('vers', struct.pack('<i', 4 << 16)),
+        prop('8664' if arch == 'x64' else 'wx86', zstring('ENTRYPOINT')),
+        prop('mode', mode),
+        prop('hstm', struct.pack('<i', 0) + code(sid) + code(sid) + struct.pack('<h', 16000) + zstring(row['scope'])),
+        prop('flly', struct.pack('<i', 0x80)),
+        prop('enbl', zstring(rule)),
+        prop('ms32', struct.pack('<ii', 2000000, 2000000)),
+        prop('fici', b''.join(bytes(c) for c in FILTER_CASES)),
+    ]
+    return struct.pack('<hii', 1, 0, len(props)) + b''.join(props)
+
+
+def parameters(kind):
+    controls256 = [(f'ctl{n:03d}', f'0{n:03d}', 'long') for n in range(256)]
+    controls310 = [(f'ctl{n:03d}', f'0{n:03d}', 'long') for n in range(310)]
+    texts = [(f'txt{n:03d}', f't{n:03d}', 'TEXT') for n in list(range(0, 7)) + list(range(10, 31))]
+    version = [('Version', 'xver', 'long'), ('Image Width', 'xwid', 'long'), ('Image Heigth', 'xhei', 'long')]
+    return {'texts': controls310 + texts, 'version+texts': version + controls310 + texts,
+            'controls256': controls256}[kind]
+
+
+def aete(row):
+    sid = row['scripting_id']
+    event_name = row['menu_name'].rstrip('.')
+    params = parameters(row['terminology'])
+    out = struct.pack('<h', 1) + bytes([1, 0]) + struct.pack('<hhh', 0, 0, 1)
+    out += counted('Velmora') + counted(row['description']) + code(sid) + struct.pack('<hhh', 1, 1, 1)
+    out += counted(event_name) + counted(row['description']) + code(sid) + code(sid)
+    out += code('null') + counted('') + struct.pack('<H', 0)
+    out += code('#ImR') + counted('') + struct.pack('<H', 0xB000)
+    out += struct.pack('<h', len(params))
+    for name, key, kind in params:
+        out += counted(name) + code(key) + code(kind) + counted('') + struct.pack('<h', 0)
+    out += struct.pack('<hhh', 0, 0, 0)
+    return out
+
+
+def rc_string(text):
+    out = ''
+    for ch in text:
+        if ch == '"':
+            out += '""'
+        elif ch == '\\':
+            out += '\\\\'
+        elif ch == '\n':
+            out += '\\n'
+        elif ord(ch) > 126:
+            out += f'\\{ord(ch):03o}'
+        else:
+            out += ch
+    return '"' + out + '"'
+
+
+def main():
+    table, product, arch, strings, outdir = sys.argv[1:6]
+    module = sys.argv[7] if len(sys.argv) > 7 and sys.argv[6] == '--module' else None
+    with open(table, newline='', encoding='utf-8') as f:
+        rows = [r for r in csv.DictReader(f) if r['product'] == product]
+    if len(rows) != 1:
+        raise SystemExit(f"{table}: no single row for {product}")
+    row = rows[0]
+    if module and row['module'] != module:
+        raise SystemExit(f"{table}: {product} builds as {row['module']}, not {module}: check VERSION")
+    os.makedirs(outdir, exist_ok=True)
+    for name, data in (('pipl.bin', pipl(row, arch)), ('aete.bin', aete(row))):
+        with open(os.path.join(outdir, name), 'wb') as f:
+            f.write(data)
+    with open(strings, newline='', encoding='utf-8') as f:
+        texts = [(int(r['id']), r['text']) for r in csv.DictReader(f)]
+    about = (f"Velmora\n{row['menu_name'].rstrip('.')}\n{row['description']}\n\n"
+             "A photo filter for Photoshop-compatible hosts.")
+    texts.insert(0, (1, about))
+    lines = ['// Generated by make_plugin_resources.py: do not edit.', '#pragma code_page(1252)',
+             f'16000 PiPL "{os.path.join(outdir, "pipl.bin")}"', f'16000 aete "{os.path.join(outdir, "aete.bin")}"',
+             'STRINGTABLE', 'BEGIN']
+    lines += [f'  {i}, {rc_string(t)}' for i, t in texts]
+    lines += ['END', '']
+    with open(os.path.join(outdir, 'plugin_resources.rc'), 'w', encoding='latin-1') as f:
+        f.write('\n'.join(lines))
+
+
+if __name__ == '__main__':
+    main()

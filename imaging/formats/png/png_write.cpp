@@ -1,0 +1,316 @@
+// PNG writing over libpng: whole images and the row writer, with the thread's
+// compression options, transparency, background, texts and output profile.
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <vector>
+
+#include "core/io.h"
+#include "core/rgerrors.h"
+#include "formats/png/png_codec.h"
+
+namespace Rastergem {
+
+struct PngLineWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<png_color> palette;
+    std::vector<png_byte> alpha;
+    CRGIO* dest = nullptr;
+};
+
+namespace {
+
+constexpr const char* kXmpKeyword = "XML:com.adobe.xmp";
+
+void PngWriteToDest(png_structp png, png_bytep data, size_t length)
+{
+    auto* dst = static_cast<CRGIO*>(png_get_io_ptr(png));
+    if (!dst || length > 0xFFFFFFFFu || !dst->WriteBytes(data, uint32_t(length))) png_error(png, "Write error");
+}
+
+void PngFlush(png_structp) {}
+
+png_color_16 ToPng(const PngColor16& c)
+{
+    png_color_16 p{};
+    p.index = c.index;
+    p.red = c.red;
+    p.green = c.green;
+    p.blue = c.blue;
+    p.gray = c.grey;
+    return p;
+}
+
+void ApplyCompressionOptions(png_structp png, const PngSettings& s)
+{
+    const uint32_t m = s.compressionMask;
+    if (m & 1) png_set_filter(png, 0, int(s.compressionFilters));
+    if (m & 2) png_set_compression_level(png, int(s.compressionLevel));
+    if (m & 4) png_set_compression_mem_level(png, int(s.compressionMemLevel));
+    if (m & 8) png_set_compression_strategy(png, int(s.compressionStrategy));
+    if (m & 16) {
+        int bits = int(s.compressionWindowBits);
+        if (bits < 8 || bits > 15) {
+            // libpng would keep the out-of-range value for zlib; say so and clamp.
+            png_warning(png, "Invalid zlib window size; clamped to 8..15");
+            bits = bits < 8 ? 8 : 15;
+        }
+        png_set_compression_window_bits(png, bits);
+    }
+}
+
+// Everything a header needs that can fail outside libpng, made before the first libpng call.
+struct HeaderData {
+    std::vector<png_color> palette;
+    std::vector<png_byte> alpha;
+    std::vector<png_text> texts;
+};
+
+bool PrepareHeader(uint32_t& code, HeaderData& hd, const PngSettings& s, uint32_t colours, const RGBQuad* palette,
+                   uint32_t colourType, uint32_t flags)
+{
+    try {
+        if (colours >= 1 && colours <= 256) {
+            hd.palette.resize(colours);
+            for (uint32_t i = 0; i < colours; ++i)
+                hd.palette[i] = {palette[i].red, palette[i].green, palette[i].blue};
+            if ((colourType & 3) && (flags & kPngWritePaletteAlpha)) {
+                hd.alpha.resize(colours);
+                for (uint32_t i = 0; i < colours; ++i) hd.alpha[i] = palette[i].reserved;
+            }
+        }
+        hd.texts.resize(s.outputTexts.size());
+    } catch (const std::bad_alloc&) {
+        code = kRgOutOfMemory;
+        return false;
+    }
+    for (size_t i = 0; i < s.outputTexts.size(); ++i) {
+        const PngTextItem& item = s.outputTexts[i];
+        png_text& t = hd.texts[i];
+        std::memset(&t, 0, sizeof t);
+        t.key = const_cast<png_charp>(item.keyword.c_str());
+        t.text = const_cast<png_charp>(item.text.c_str());
+        if (item.keyword == kXmpKeyword) {
+            t.compression = PNG_ITXT_COMPRESSION_NONE;
+            t.itxt_length = item.text.size();
+        } else {
+            t.compression = item.compressed ? PNG_TEXT_COMPRESSION_zTXt : PNG_TEXT_COMPRESSION_NONE;
+            t.text_length = item.text.size();
+        }
+    }
+    return true;
+}
+
+// Header chunks and png_write_info; runs inside a guard.
+void WriteHeader(png_structp png, png_infop info, HeaderData& hd, const PngSettings& s,
+                 const RGArray<unsigned char>& icc, uint32_t width, uint32_t height, uint32_t bitDepth,
+                 uint32_t colourType, double gamma, const PngPhys& phys, uint32_t flags, bool interlace,
+                 bool oneShot)
+{
+    png_set_IHDR(png, info, width, height, int(bitDepth), int(colourType),
+                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 trans = ToPng(s.transparency);
+    png_color_16 background = ToPng(s.defaultBackground);
+    if (!hd.palette.empty()) {
+        png_set_PLTE(png, info, hd.palette.data(), int(hd.palette.size()));
+        if (!hd.alpha.empty())
+            png_set_tRNS(png, info, hd.alpha.data(), int(hd.alpha.size()), s.useTransparency ? &trans : nullptr);
+        png_set_bKGD(png, info, &background);
+    } else if (s.useTransparency) {
+        png_set_tRNS(png, info, nullptr, 0, &trans);
+    }
+    if (flags & kPngWriteBgr) png_set_bgr(png);
+    if (!(flags & kPngWriteNoTime)) {
+        std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        if (gmtime_r(&now, &utc)) {
+            png_time t;
+            png_convert_from_struct_tm(&t, &utc);
+            png_set_tIME(png, info, &t);
+        }
+    }
+    if (colourType & PNG_COLOR_MASK_ALPHA) png_set_bKGD(png, info, &background);
+    png_set_pHYs(png, info, phys.x, phys.y, int(phys.unit));
+    if (gamma > 0) png_set_gAMA(png, info, gamma);
+    if (!hd.texts.empty()) png_set_text(png, info, hd.texts.data(), int(hd.texts.size()));
+    if (!icc.Empty()) {
+        if (oneShot) png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+        png_set_iCCP(png, info, "icm", 0, icc.Data(), png_uint_32(icc.Count()));
+    }
+    png_write_info(png, info);
+    if (bitDepth == 16) png_set_swap(png);
+}
+
+struct PngWriteStructs {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngWriteStructs() = default;
+    PngWriteStructs(const PngWriteStructs&) = delete;
+    PngWriteStructs& operator=(const PngWriteStructs&) = delete;
+    ~PngWriteStructs()
+    {
+        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+    bool Create(uint32_t& code, CRGIO* dest, const PngSettings& s)
+    {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngErrorHandler, PngWarningHandler);
+        if (png) info = png_create_info_struct(png);
+        if (!png || !info) {
+            code = kRgPngStruct;
+            return false;
+        }
+        if (!PngGuard(png, [&] {
+                ApplyCompressionOptions(png, s);
+                png_set_write_fn(png, dest, PngWriteToDest, PngFlush);
+            })) {
+            code = kRgWriteFailure;
+            return false;
+        }
+        return true;
+    }
+};
+
+bool CheckPalette(uint32_t& code, uint32_t colours, const RGBQuad* palette)
+{
+    if (colours >= 1 && colours <= 256 && !palette) {
+        code = kRgBadParameter;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint32_t WritePNGImpl(uint32_t& code, CRGIO* dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                      uint32_t rowStride, uint32_t bitDepth, uint32_t colours, const RGBQuad* palette,
+                      uint32_t colourType, double gamma, const PngPhys& phys, uint32_t flags)
+{
+    ThreadState* ts = GetThreadState();
+    if (!pixels || !ts) {
+        code = kRgBadParameter;
+        return 0;
+    }
+    if (!CheckPalette(code, colours, palette)) return 0;
+    HeaderData hd;
+    if (!PrepareHeader(code, hd, ts->png, colours, palette, colourType, flags)) return 0;
+    uint32_t size = 0;
+    {
+        PngWriteStructs s;
+        if (!s.Create(code, dest, ts->png)) return 0;
+        bool cancelled = false;
+        const bool ok = PngGuard(s.png, [&] {
+            WriteHeader(s.png, s.info, hd, ts->png, ts->outputIccProfile, width, height, bitDepth, colourType, gamma,
+                        phys, flags, (flags & kPngWriteInterlace) != 0, true);
+            const uint32_t passes = uint32_t(png_set_interlace_handling(s.png));
+            const uint32_t rows = png_get_image_height(s.png, s.info);
+            int64_t last = -1;
+            uint64_t done = 0;
+            for (uint32_t p = 0; p < passes && !cancelled; ++p)
+                for (uint32_t i = 0; i < rows; ++i) {
+                    const uint32_t y = (flags & kPngWriteBottomUp) ? rows - 1 - i : i;
+                    png_write_row(s.png, pixels + uint64_t(y) * rowStride);
+                    const int64_t q = int64_t(done / passes);
+                    ++done;
+                    if (q == last) continue;
+                    last = q;
+                    uint32_t ignored = 0;
+                    // A first "stop" is asked again with the row within the pass.
+                    if (!ReportProgress(ignored, uint32_t(q), height) && !ReportProgress(ignored, i, height)) {
+                        cancelled = true;
+                        break;
+                    }
+                }
+            if (!cancelled) png_write_end(s.png, s.info);
+        });
+        if (!ok) code = kRgWriteFailure;
+        else if (cancelled) code = kRgCancelled;
+    }
+    dest->GetSize(size);
+    return size;
+}
+
+PngLineWriter* InitWritePNGLinesImpl(uint32_t& code, CRGIO* dest, uint32_t width, uint32_t height,
+                                     uint32_t bitDepth, uint32_t colours, const RGBQuad* palette,
+                                     uint32_t colourType, double gamma, const PngPhys& phys, uint32_t flags)
+{
+    ThreadState* ts = GetThreadState();
+    if (!ts) {
+        code = kRgBadParameter;
+        return nullptr;
+    }
+    if (!CheckPalette(code, colours, palette)) return nullptr;
+    auto* w = new (std::nothrow) PngLineWriter();
+    if (!w) {
+        code = kRgOutOfMemory;
+        return nullptr;
+    }
+    HeaderData hd;
+    if (!PrepareHeader(code, hd, ts->png, colours, palette, colourType, flags & ~kPngWriteInterlace)) {
+        delete w;
+        return nullptr;
+    }
+    PngWriteStructs s;
+    if (!s.Create(code, dest, ts->png)) {
+        delete w;
+        return nullptr;
+    }
+    if (!PngGuard(s.png, [&] {
+            WriteHeader(s.png, s.info, hd, ts->png, ts->outputIccProfile, width, height, bitDepth, colourType, gamma,
+                        phys, flags, false, false);
+            png_set_interlace_handling(s.png);
+        })) {
+        code = kRgWriteFailure;
+        delete w;
+        return nullptr;
+    }
+    // libpng keeps pointers to the palette until the end: the writer owns them now.
+    w->palette = std::move(hd.palette);
+    w->alpha = std::move(hd.alpha);
+    w->png = s.png;
+    w->info = s.info;
+    w->dest = dest;
+    s.png = nullptr;
+    s.info = nullptr;
+    return w;
+}
+
+bool WriteNextPNGLineImpl(uint32_t& code, PngLineWriter* w, const uint8_t* row)
+{
+    if (!w || !row) {
+        code = kRgBadParameter;
+        return false;
+    }
+    if (png_get_current_row_number(w->png) >= png_get_image_height(w->png, w->info)) {
+        code = kRgNoMoreRows;
+        return false;
+    }
+    // The caller may have closed the destination since Init.
+    if (!IsLiveValidManager(w->dest)) {
+        code = kRgInvalidManager;
+        return false;
+    }
+    if (PngGuard(w->png, [&] { png_write_row(w->png, row); })) return true;
+    code = kRgWriteFailure;
+    return false;
+}
+
+bool DestroyWritePNGLinesImpl(uint32_t& code, PngLineWriter* w)
+{
+    if (!w) {
+        code = kRgBadParameter;
+        return false;
+    }
+    bool ok = true;
+    // Ending a file that lacks rows would only make libpng fail after writing a broken IEND.
+    if (png_get_current_row_number(w->png) < png_get_image_height(w->png, w->info) || !IsLiveValidManager(w->dest))
+        ok = false;
+    else ok = PngGuard(w->png, [&] { png_write_end(w->png, w->info); });
+    if (!ok) code = kRgWriteFailure;
+    png_destroy_write_struct(&w->png, &w->info);
+    delete w;
+    return ok;
+}
+
+}  // namespace Rastergem
