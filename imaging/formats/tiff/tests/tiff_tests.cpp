@@ -81,6 +81,26 @@ Bytes Upright(const Bytes& s, uint32_t w, uint32_t h, uint32_t bpp, uint32_t o)
 
 bool Bit(const Bytes& b, uint32_t stride, uint32_t x, uint32_t y) { return (b[y * stride + x / 8] >> (7 - x % 8)) & 1; }
 
+// A page written by libtiff itself: the common fields, then extra(t) for the rest, then
+// height rows of rowBytes from data (none when data is null: extra writes them).
+template <class Extra>
+void LibtiffPage(const std::string& path, uint32_t w, uint32_t h, uint16_t bps, uint16_t spp, uint16_t photometric,
+                 const void* data, size_t rowBytes, Extra&& extra)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bps);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    extra(t);
+    if (data)
+        for (uint32_t y = 0; y < h; ++y)
+            EXPECT_GE(TIFFWriteScanline(t, static_cast<uint8_t*>(const_cast<void*>(data)) + y * rowBytes, y, 0), 0);
+    TIFFClose(t);
+}
+
 }  // namespace
 
 // ---- Round trips ----
@@ -326,18 +346,10 @@ TEST_F(Tiff, BilevelPagesAndPalettes)
     // A page without PhotometricInterpretation: CCITT means MinIsWhite, no compression MinIsBlack.
     for (uint16_t compression : {uint16_t(COMPRESSION_CCITTFAX4), uint16_t(COMPRESSION_NONE)}) {
         const std::string path = Temp("nophoto.tif");
-        TIFF* t = TIFFOpen(path.c_str(), "w");
-        ASSERT_NE(t, nullptr);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, const_cast<uint8_t*>(&bits[y * 2]), y, 0);
-        TIFFClose(t);
+        LibtiffPage(path, w, h, 1, 1, PHOTOMETRIC_MINISWHITE, bits.data(), 2,
+                    [&](TIFF* t) { TIFFSetField(t, TIFFTAG_COMPRESSION, compression); });
         // Take the tag out again by rewriting the directory without it.
-        t = TIFFOpen(path.c_str(), "r+");
+        TIFF* t = TIFFOpen(path.c_str(), "r+");
         ASSERT_NE(t, nullptr);
         TIFFUnsetField(t, TIFFTAG_PHOTOMETRIC);
         TIFFRewriteDirectory(t);
@@ -357,18 +369,11 @@ TEST_F(Tiff, PaletteScalingGreyDepthsAndAlpha)
     // A ColorMap with all values below 256 keeps them; one value of 256 or more scales the map.
     for (bool wide : {false, true}) {
         const std::string path = Temp("cmap.tif");
-        TIFF* t = TIFFOpen(path.c_str(), "w");
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
         std::vector<uint16_t> r(256), g(256), b(256);
         for (int i = 0; i < 256; ++i) r[i] = uint16_t(i), g[i] = uint16_t(255 - i), b[i] = uint16_t(i / 3);
         if (wide) r[5] = 300;
-        TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
-        for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, const_cast<uint8_t*>(&idx[y * w]), y, 0);
-        TIFFClose(t);
+        LibtiffPage(path, w, h, 8, 1, PHOTOMETRIC_PALETTE, idx.data(), w,
+                    [&](TIFF* t) { TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data()); });
         const Image im = ReadFile(path, 8);
         EXPECT_EQ(im.pixels, idx);
         for (int i = 0; i < 256; ++i) {
@@ -643,18 +648,11 @@ TEST_F(Tiff, RawCmykAlphaOverrideAndCancel)
 
     // Grey with an unspecified extra sample: no alpha, unless the thread's mode says so.
     const std::string path = Temp("ga.tif");
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 2);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     const uint16_t unspecified[1] = {0};
-    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, unspecified);
     Bytes ga(size_t(w) * h * 2);
     for (size_t i = 0; i < ga.size(); i += 2) ga[i] = 200, ga[i + 1] = 100;
-    for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, &ga[y * w * 2], y, 0);
-    TIFFClose(t);
+    LibtiffPage(path, w, h, 8, 2, PHOTOMETRIC_MINISBLACK, ga.data(), w * 2,
+                [&](TIFF* t) { TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, unspecified); });
     EXPECT_EQ(ReadFile(path, 32).pixels[3], 255);
     _rg6_SetTIFF4thChannelAlphaHandlingMode(2);
     const Image alpha = ReadFile(path, 32);
@@ -866,18 +864,11 @@ TEST_F(Tiff, FloatAndFourBitPages)
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = float(i) * 0.25f - 1.0f;
     const std::string path = Temp("float.tif");
     for (uint16_t orientation : {uint16_t(1), uint16_t(6)}) {
-        TIFF* t = TIFFOpen(path.c_str(), "w");
-        ASSERT_NE(t, nullptr);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-        for (uint32_t y = 0; y < h; ++y) TIFFWriteScanline(t, &rgb[size_t(y) * w * 3], y, 0);
-        TIFFClose(t);
+        LibtiffPage(path, w, h, 32, 3, PHOTOMETRIC_RGB, rgb.data(), size_t(w) * 12, [&](TIFF* t) {
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+            TIFFSetField(t, TIFFTAG_ORIENTATION, orientation);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        });
         const Image im = ReadFile(path, 96);
         ASSERT_EQ(im.pixels.size(), rgb.size() * 4);
         Bytes stored(rgb.size() * 4);
@@ -914,21 +905,17 @@ TEST_F(Tiff, FloatAndFourBitPages)
     // 16-bit RGB in separate planes is interleaved.
     const Bytes planes = Pattern(w, h, 3, 2);
     {
-        TIFF* t = TIFFOpen(path.c_str(), "w");
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
-        std::vector<uint16_t> row(w);
-        for (uint16_t sample = 0; sample < 3; ++sample)
-            for (uint32_t y = 0; y < h; ++y) {
-                for (uint32_t x = 0; x < w; ++x) std::memcpy(&row[x], &planes[((size_t(y) * w + x) * 3 + sample) * 2], 2);
-                TIFFWriteScanline(t, row.data(), y, sample);
-            }
-        TIFFClose(t);
+        LibtiffPage(path, w, h, 16, 3, PHOTOMETRIC_RGB, nullptr, 0, [&](TIFF* t) {
+            TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+            std::vector<uint16_t> row(w);
+            for (uint16_t sample = 0; sample < 3; ++sample)
+                for (uint32_t y = 0; y < h; ++y) {
+                    for (uint32_t x = 0; x < w; ++x)
+                        std::memcpy(&row[x], &planes[((size_t(y) * w + x) * 3 + sample) * 2], 2);
+                    TIFFWriteScanline(t, row.data(), y, sample);
+                }
+        });
         EXPECT_EQ(ReadFile(path, 48).pixels, planes);
         std::remove(path.c_str());
     }
