@@ -1,6 +1,8 @@
 // How a control looks: texts and labels, pictures, tooltips, colours, fonts,
 // styles, property flags, themes, z-order and redraws.
 #include "framework/ControlsInternal.h"
+#include "framework/skins/Palette.h"
+#include "framework/canvas/CanvasImages.h"
 
 #include <commctrl.h>
 #include <cstdarg>
@@ -346,15 +348,7 @@ static void DetachPicture(ControlRecord& r) {
       if (old) DeleteEnhMetaFile(static_cast<HENHMETAFILE>(old));
       break;
     case ClassCanvas:
-      if (r.canvasDc && r.canvasDcOld) SelectObject(r.canvasDc, r.canvasDcOld);
-      if (r.canvasWorkDc && r.canvasWorkDcOld) SelectObject(r.canvasWorkDc, r.canvasWorkDcOld);
-      if (r.canvasBitmap) DeleteObject(r.canvasBitmap);
-      if (r.canvasWorkBitmap) DeleteObject(r.canvasWorkBitmap);
-      if (r.canvasDc) DeleteDC(r.canvasDc);
-      if (r.canvasWorkDc) DeleteDC(r.canvasWorkDc);
-      r.canvasDc = r.canvasWorkDc = nullptr;
-      r.canvasBitmap = r.canvasWorkBitmap = nullptr;
-      r.canvasDcOld = r.canvasWorkDcOld = nullptr;
+      ReleaseCanvasControlImage(int32_t(&r - gParams->controls));
       break;
     default:
       break;
@@ -569,6 +563,8 @@ int32_t SetEditTextColor(int32_t ctl, COLORREF colour) {
 COLORREF GetControlBackColor(int32_t ctl) {
   ControlRecord* r = AnyRecord(ctl);
   if (!r) return COLORREF(-1);
+  // A tab's body under a full skin is the panel.
+  if (r->created && r->controlClass == ClassTab && IsFullSkin()) return COLORREF(GetSkinPanelColor());
   if (r->backgroundColour == COLORREF(-1)) return GetDialogColor();
   return r->backgroundColour;
 }

@@ -130,7 +130,9 @@ int32_t SetControlValue(int32_t ctl, int32_t v) {
     return old;
   }
   if (SkinDrawsControl(ctl) && cls != ClassSlider && cls != ClassGroupBox) {
+    if (cls == ClassTab && v == -1) return old;
     StoreValue(ctl, r, v);
+    if (cls == ClassTab) ApplyBoundControls(ctl);  // the sheet follows the skinned headers too
     if (GetEffectiveState(ctl) != 0) SkinRedrawControl(ctl);
     return old;
   }
@@ -446,7 +448,8 @@ void ApplyControlState(int32_t ctl) {
     apply(GetDlgItem(dialog, kItemZoomIn));
   }
   const uint32_t cls = r->controlClass;
-  if (IsSliderClass(cls)) apply(GetDlgItem(dialog, kEditIdBase + ctl));
+  // The second window: a slider's edit box, a skinned tab's header strip.
+  if (IsSliderClass(cls) || cls == ClassTab) apply(GetDlgItem(dialog, kEditIdBase + ctl));
   if (IsSliderClass(cls) || cls == ClassComboBox || cls == ClassSheetList) apply(GetDlgItem(dialog, kLabelIdBase + ctl));
   if (cls == ClassTab || cls == ClassSheetList) {
     ParameterBlock* p = gParams;

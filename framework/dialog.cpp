@@ -2,6 +2,9 @@
 // the window procedure that turns the messages of the controls into events.
 #include "framework/ControlsInternal.h"
 #include "framework/Mouse.h"
+#include "framework/canvas/CanvasImages.h"
+#include "framework/skins/Palette.h"
+#include "framework/skins/SkinnedControls.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -347,7 +350,16 @@ static void MainCommand(int32_t n, int code, HWND window, UINT message) {
   const uint32_t cls = r->controlClass;
   int32_t event = EventNone, previous = 0, doAction = 0;
   bool click = false;
-  if (cls >= ClassPushButton && cls <= ClassButton) {
+  int32_t skinned = 0;
+  if (code == BN_CLICKED && SkinDrawsControl(n)) {
+    // A replacement window: the skin knows what a click on it means.
+    skinned = SkinnedClick(n, &previous);
+    if (skinned == 2) return;
+    if (skinned == 1) event = EventChange, doAction = 1, click = true;
+    if (skinned == 3) event = EventValueChanged, doAction = 1;
+  }
+  if (skinned) {
+  } else if (cls >= ClassPushButton && cls <= ClassButton) {
     if (code == BN_CLICKED) {
       event = EventChange, doAction = 1, click = true;
       if ((cls == ClassCheckBox || cls == ClassCheckButton) && IsCheckStyle(r->style)) {
@@ -455,7 +467,10 @@ static void OnCommand(HWND dialog, WPARAM wParam, LPARAM lParam) {
   HWND window = reinterpret_cast<HWND>(lParam);
   if (!window && id >= 3) DispatchEvent(id, EventMenuCommand, 0, WM_COMMAND, uint32_t(code), 0, 1, 0);
   if (id >= kLabelIdBase && id < kLabelIdBase + kControlCount) LabelCommand(id - kLabelIdBase, code, WM_COMMAND);
-  else if (id >= kEditIdBase && id < kEditIdBase + kControlCount) BuddyCommand(dialog, id - kEditIdBase, code, WM_COMMAND);
+  else if (id >= kEditIdBase && id < kEditIdBase + kControlCount) {
+    // A skinned tab's header strip carries the second id.
+    if (!SkinnedStripCommand(id - kEditIdBase, code)) BuddyCommand(dialog, id - kEditIdBase, code, WM_COMMAND);
+  }
   else if (id >= kMainIdBase && id < kMainIdBase + kControlCount) MainCommand(id - kMainIdBase, code, window, WM_COMMAND);
   else if (id == IDOK || id == IDCANCEL) CloseDialog(dialog, id);
 }
@@ -600,6 +615,21 @@ static void OnContextMenu(HWND dialog, LPARAM lParam) {
 
 // ---- colours, drawing, sizing -------------------------------------------------------------
 
+// The fill of edit fields in their own colour: one brush per colour in use, kept.
+static HBRUSH EditBrush(COLORREF colour) {
+  static COLORREF colours[8];
+  static HBRUSH brushes[8];
+  static int next = 0;
+  for (int i = 0; i < 8; ++i)
+    if (brushes[i] && colours[i] == colour) return brushes[i];
+  if (brushes[next]) DeleteObject(brushes[next]);
+  colours[next] = colour;
+  brushes[next] = CreateSolidBrush(colour);
+  HBRUSH made = brushes[next];
+  next = (next + 1) % 8;
+  return made;
+}
+
 static INT_PTR OnControlColour(HDC dc, HWND child) {
   const int id = GetDlgCtrlID(child);
   if (id >= kMainIdBase && id < kMainIdBase + kControlCount) {
@@ -635,7 +665,7 @@ static INT_PTR OnControlColour(HDC dc, HWND child) {
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, r->editBackgroundColour);
     SetTextColor(dc, r->editTextColour);
-    return reinterpret_cast<INT_PTR>(r->backgroundBrush);
+    return reinterpret_cast<INT_PTR>(EditBrush(r->editBackgroundColour));
   }
   return FALSE;
 }
@@ -646,6 +676,12 @@ static void RedoPreview(HWND dialog) {
   DispatchEvent(0, EventLayoutDone, 0, 562, 0, 0, 1, 0);
   RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   if (Globals()->result == 0 && !Panning()) RenderAndInvalidate(dialog);
+}
+
+// The skin's preview frame (while the side panel is not widened) and the size grip.
+static void RedrawSkinFrames(HWND dialog) {
+  if (IsFullSkin() && GetControlValue(331) == 0) DrawPreviewFrame(kCtlPreview);
+  if (gSizeGrip && !IsZoomed(dialog)) DrawSizeGrip();
 }
 
 static void OnSize(HWND dialog, WPARAM type, LPARAM lParam) {
@@ -709,12 +745,7 @@ static void OnDestroy(HWND dialog) {
       if (r.backgroundBrush) DeleteObject(r.backgroundBrush);
       r.backgroundBrush = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
       if (r.controlClass == ClassCanvas) {
-        if (r.canvasDc) SelectObject(r.canvasDc, r.canvasDcOld), DeleteDC(r.canvasDc);
-        if (r.canvasWorkDc) SelectObject(r.canvasWorkDc, r.canvasWorkDcOld), DeleteDC(r.canvasWorkDc);
-        if (r.canvasBitmap) DeleteObject(r.canvasBitmap);
-        if (r.canvasWorkBitmap) DeleteObject(r.canvasWorkBitmap);
-        r.canvasDc = r.canvasWorkDc = nullptr;
-        r.canvasBitmap = r.canvasWorkBitmap = nullptr;
+        ReleaseCanvasControlImage(n);
       } else if ((r.controlClass == ClassMetafile || r.controlClass == ClassBitmap) && r.window) {
         const UINT kind = r.controlClass == ClassMetafile ? IMAGE_ENHMETAFILE : IMAGE_BITMAP;
         if (HANDLE image = reinterpret_cast<HANDLE>(SendMessageA(r.window, STM_SETIMAGE, kind, 0))) {
@@ -725,6 +756,8 @@ static void OnDestroy(HWND dialog) {
     }
     p->skinApplied = 0;
     p->skinPaletteIndex = -1;
+    ResetSkinState();
+    ForgetSkinnedControls();
     p->dialogColour = GetSysColor(COLOR_BTNFACE);
   }
   DestroyAllImageLists();
@@ -783,9 +816,17 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       const int32_t n = int32_t(item->CtlID) - kMainIdBase;
+      // A skinned tab's header strip (second id).
+      const int32_t strip = int32_t(item->CtlID) - kEditIdBase;
+      if (strip >= 0 && strip < kControlCount && SkinDrawsControl(strip)) {
+        SkinRedrawControl(strip);
+        return TRUE;
+      }
       ControlRecord* r = CreatedRecord(n);
       if (!r) return FALSE;
       if (SkinDrawsControl(n)) SkinRedrawControl(n);
+      else if (r->controlClass == ClassCanvas && r->imageName[0] && (item->itemAction & ODA_DRAWENTIRE))
+        DrawCanvasControlImage(n, item->hDC, item->rcItem);
       else if ((r->properties & PropOwnerDraw) && (GetEffectiveState(n) & 3) == 3)
         DispatchEvent(n, EventDraw, 0, WM_DRAWITEM, 0, 0, 1, 0);
       return TRUE;
@@ -798,6 +839,7 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         gDialog.sized = 0;
         RedoPreview(dialog);
       }
+      RedrawSkinFrames(dialog);
       return TRUE;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -820,6 +862,7 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_PAINT:
       gDialog.paintedOnce = 1;
       PaintPreview(Globals(), dialog, gMouse.panning);
+      if (GetKeyState(VK_LBUTTON) >= 0) RedrawSkinFrames(dialog);
       return TRUE;
     case WM_NCHITTEST:
       return Answer(dialog, OnHitTest(dialog, wParam, lParam));

@@ -2,6 +2,7 @@
 // groups and image lists, tab controls with their bound sheets, and toolbars
 // with drop-down menus.
 #include "framework/ControlsInternal.h"
+#include "framework/skins/Palette.h"
 
 #include <commctrl.h>
 #include <cstdlib>
@@ -373,10 +374,7 @@ int32_t SetControlTab(int32_t ctl, int32_t owner, int32_t sheet) {
       r.backgroundColour = GetControlBackColor(owner);
     }
   }
-  if (p->skinApplied && p->skinPaletteIndex > 1 && r.controlClass == ClassText) {
-    // The skin's panel colour comes with the skins; until then the dialog colour.
-    r.backgroundColour = GetDialogColor();
-  }
+  if (p->skinApplied && p->skinPaletteIndex > 1 && r.controlClass == ClassText) r.backgroundColour = GetSkinPanelColor();
   ApplyControlState(ctl);
   return 1;
 }

@@ -4,6 +4,7 @@
 // file is replaced only by a complete new one.
 #include "framework/Framework.h"
 #include "framework/Settings.h"
+#include "framework/skins/Palette.h"
 #include "framework/Dialog.h"
 
 #include <shlobj.h>
@@ -685,9 +686,11 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
   }
   SetDialogSizeLimits(kDefaultClientWidth, kDefaultClientHeight, 0, 0);
 
-  // The skin's own settings come with the skins; without one the colour control
-  // gives the background of itself and of the preview.
+  // The skin file: a skin is applied; without one the colour control gives the
+  // background of itself and of the preview.
+  LoadSkinSettings(skinControl, colourControl);
   const bool skinned = skinControl >= 0 && GetControlValue(skinControl) > 0;
+  if (skinned) ApplySkin(GetControlValue(skinControl));
   if (!skinned && colourControl >= 0) {
     const COLORREF colour = COLORREF(GetControlValue(colourControl));
     SetControlBackColor(colourControl, colour);

@@ -1,8 +1,11 @@
-// Skins, themes and fonts. Skinned drawing comes with the skins' own work; until
-// then the progress position goes to the dialog's plain progress bar.
+// Skins, themes and fonts: the hooks through which the control API and the
+// dialog reach the skinned controls (framework/skins/).
 #include "framework/Skins.h"
+#include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
 #include "framework/FrameworkConfig.h"
+#include "framework/skins/Palette.h"
+#include "framework/skins/SkinnedControls.h"
 
 #include <commctrl.h>
 #include <cstring>
@@ -11,16 +14,27 @@ HFONT gFontSlots[kFontSlotCount];
 
 void ClearFontSlots() { std::memset(gFontSlots, 0, sizeof gFontSlots); }
 
-void DrawSkinnedHover(int32_t, int32_t) {}
+void DrawSkinnedHover(int32_t control, int32_t hovered) {
+  if (IsSkinnedControl(control)) DrawSkinnedControl(control, hovered ? kSkinStateHover : kSkinStateNormal);
+}
 
 void SetProgressPosition(int32_t percent) {
+  // The record keeps the position, so that a bar replaced later shows it.
+  if (ControlRecord* r = CreatedRecord(kCtlProgress)) r->value = percent;
+  if (IsSkinActive() && IsSkinnedControl(kCtlProgress)) {
+    DrawSkinnedControl(kCtlProgress, kSkinStatePressed);
+    return;
+  }
   if (gDialogWindow) SendDlgItemMessageA(gDialogWindow, kItemProgressBar, PBM_SETPOS, WPARAM(percent), 0);
 }
 
-// No skin draws controls until skins are loaded.
-int32_t SkinDrawsControl(int32_t) { return 0; }
-void SkinRedrawControl(int32_t) {}
-int32_t SkinSliderValueFromPoint(int32_t, POINT) { return 0; }
+int32_t SkinDrawsControl(int32_t control) { return IsSkinnedControl(control); }
+void SkinRedrawControl(int32_t control) {
+  if (!gSuppressSkinRedraws) DrawSkinnedControl(control, kSkinStateNormal);
+}
+int32_t SkinSliderValueFromPoint(int32_t control, POINT clientPoint) {
+  return SkinnedSliderPositionAt(control, clientPoint.x);
+}
 
 int32_t AreThemesActive() {
   HMODULE theme = LoadLibraryA("uxtheme.dll");
