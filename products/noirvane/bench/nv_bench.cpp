@@ -1,0 +1,169 @@
+// Times Noirvane's render: a 24-megapixel full-size render in 8 and 16 bits
+// with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
+// 1000 x 700 preview re-render of the heavy setting.
+// Usage: noirvane_bench [rounds] [stages|preview]
+#include "products/noirvane/render/tests/NvRenderHarness.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace nvtest;
+
+namespace {
+
+// Processor time of the whole process, milliseconds.
+double CpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+double Now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+// A photograph-like test image: the portrait scaled up, with a gentle ramp.
+Image MakeImage(int32_t w, int32_t h, bool sixteen) {
+  const Image photo = ReadPpm(VM_NV_PORTRAIT);
+  Image im;
+  im.w = w, im.h = h, im.sixteen = sixteen;
+  im.px.resize(size_t(w) * h * 3);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = photo.w ? photo.at(int32_t(int64_t(x) * photo.w / w), int32_t(int64_t(y) * photo.h / h), c)
+                                  : (x + y + 40 * c) & 255;
+        im.at(x, y, c) = uint16_t(sixteen ? v * 128 + (x * 7 + y * 3) % 128 : v);
+      }
+  return im;
+}
+
+// Processors' worth of time the process got during the best round (a busy
+// machine gives the threads less than their count).
+double sLastCpuShare = 0;
+
+// Loads the image into arrays 95 and 96 once; each timed round renders anew.
+double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, bool preview) {
+  Begin();
+  if (heavy) HeavySetup();
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
+  SetImage(im);
+  if (preview) {
+    // The dialog's view of a 24-megapixel image at 1:6, rendered from the
+    // preview's source into its result.
+    CopyArray(kArrayFullSource, kArrayPreviewSource);
+    CopyArray(kArrayFullResult, kArrayPreviewResult);
+    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+    gContext.dialogShown = 1;
+    gContext.zoom = 6;
+    gContext.hostImageWidth = im.w * 6;
+    gContext.hostImageHeight = im.h * 6;
+  }
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    const double t0 = Now(), c0 = CpuMs();
+    NoirvaneRender(&gContext);
+    const double wall = Now() - t0;
+    if (wall < best) {
+      best = wall;
+      sLastCpuShare = (CpuMs() - c0) / wall;
+    }
+  }
+  SetCpuCountOverride(0);
+  return best;
+}
+
+}  // namespace
+
+// One stage family at a time on one thread and on all (where the time goes).
+void TimeStages(int32_t rounds) {
+  struct Family {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> values;
+  };
+  const Family families[] = {
+      {"conversion only", {{270, 2}}},
+      {"polarizer and lightness", {{270, 2}, {24, 60}, {56, 30}, {233, 10}}},
+      {"tone and colour curves", {{270, 2}, {19, 20}, {20, 40}, {25, 30}, {44, 60}, {45, 30}}},
+      {"paper", {{270, 2}, {21, 60}, {23, 40}}},
+      {"dynamic contrast", {{270, 2}, {76, 50}, {291, 20}, {292, 10}}},
+      {"diffusion", {{270, 2}, {30, 60}, {31, 12}, {3, 40}}},
+      {"glow", {{270, 2}, {121, 50}, {122, 10}, {32, 60}, {33, 230}}},
+      {"grain", {{270, 2}, {70, 80}, {71, 12}, {72, 20}}},
+      {"grain mono size 0", {{270, 2}, {70, 80}}},
+      {"grain colour size 0", {{270, 2}, {70, 80}, {134, 30}}},
+      {"grain colour size 30", {{270, 2}, {70, 80}, {71, 30}, {134, 30}}},
+      {"vignette", {{270, 2}, {28, 70}, {93, 150}, {94, 120}, {95, 40}}},
+      {"aging", {{270, 2}, {166, 40}, {298, 0}, {300, 7}}},
+      {"frame", {{270, 2}, {110, 100}, {66, 60}, {69, 40}, {65, 30}}},
+      {"fades", {{270, 2}, {101, -20}, {205, 10}}},
+  };
+  const Image im = MakeImage(3000, 2000, false);
+  const int32_t cores = GetCpuCount();
+  for (const Family& f : families) {
+    double ms[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t threads = k == 0 ? 1 : cores;
+      Begin();
+      for (const auto& [key, v] : f.values) Set(key, v);
+      SetCpuCountOverride(threads);
+      Set(329, threads > 1 ? 0 : 1);
+      SetImage(im);
+      double best = 1e30;
+      for (int32_t r = 0; r < rounds; ++r) {
+        const double t0 = Now();
+        NoirvaneRender(&gContext);
+        best = std::min(best, Now() - t0);
+      }
+      SetCpuCountOverride(0);
+      ms[k] = best;
+    }
+    std::printf("  %-24s %8.1f ms on 1 thread, %7.1f ms on %d (3000 x 2000, 8-bit)\n", f.name, ms[0], ms[1], cores);
+  }
+}
+
+int main(int argc, char** argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+  if (argc > 2 && std::string(argv[2]) == "stages") {
+    TimeStages(rounds);
+    return 0;
+  }
+  const int32_t cores = GetCpuCount();
+  std::vector<int32_t> counts = {1, 2, 4, 8, cores};
+  counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  std::printf("Noirvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  const bool previewOnly = argc > 2 && std::string(argv[2]) == "preview";
+  for (bool sixteen : {false, true}) {
+    if (previewOnly) break;
+    const Image im = MakeImage(6000, 4000, sixteen);
+    for (bool heavy : {false, true}) {
+      double single = 0;
+      for (int32_t n : counts) {
+        const double ms = TimeRender(im, heavy, n, rounds, false);
+        if (n == 1) single = ms;
+        std::printf("  %2d-bit %-7s %2d threads: %8.1f ms  speed-up %5.2f (target %.1f), processors used %.1f\n",
+                    sixteen ? 16 : 8, heavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 6.4,
+                    sLastCpuShare);
+      }
+    }
+  }
+  for (bool sixteen : {false, true}) {
+    const Image im = MakeImage(1000, 700, sixteen);
+    const double ms = TimeRender(im, true, cores, rounds + 3, true);
+    std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads: %.1f ms (target < 100 ms), processors used %.1f\n",
+                sixteen ? 16 : 8, cores, ms, sLastCpuShare);
+  }
+  return 0;
+}

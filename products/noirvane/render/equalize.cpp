@@ -1,0 +1,217 @@
+// Contrast-limited tiled histogram equalisation of one grey plane: a 256-level
+// mapping per tile, interpolated bilinearly between the four nearest tiles.
+#include "products/noirvane/render/NoirvaneRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+void ClipHistogram(uint32_t* h, uint32_t limit) {
+  uint32_t excess = 0;
+  for (int32_t i = 0; i < 256; ++i)
+    if (h[i] > limit) excess += h[i] - limit;
+  const uint32_t incr = excess / 256, upper = limit - incr;
+  for (int32_t i = 0; i < 256; ++i) {
+    if (h[i] > limit) {
+      h[i] = limit;
+    } else if (h[i] > upper) {
+      excess -= h[i] - upper;
+      h[i] = limit;
+    } else {
+      h[i] += incr;
+      excess -= incr;
+    }
+  }
+  for (int32_t start = 0; excess > 0 && start < 256; ++start) {
+    const uint32_t step = std::max<uint32_t>(1, 256 / excess);
+    for (uint32_t i = uint32_t(start); i < 256 && excess > 0; i += step)
+      if (h[i] < limit) {
+        ++h[i];
+        --excess;
+      }
+  }
+}
+
+namespace {
+template <typename T>
+int32_t Level(T v) {
+  if constexpr (sizeof(T) == 1) return v;
+  else return std::min<int32_t>(255, v >> 7);
+}
+
+template <typename T>
+void Interpolate(T* data, int32_t width, const uint32_t* lu, const uint32_t* ru, const uint32_t* lb,
+                 const uint32_t* rb, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+  const int64_t area = int64_t(w) * h;
+  if (area <= 0) return;
+  for (int32_t y = 0; y < h; ++y) {
+    T* row = data + int64_t(y0 + y) * width + x0;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t sample = row[x];
+      const int32_t v = Level<T>(T(sample));
+      if (v == 0) continue;  // black (16-bit: below 128) stays
+      const int64_t r = ((int64_t(rb[v]) * x + int64_t(lb[v]) * (w - x)) * y +
+                         (int64_t(lu[v]) * (w - x) + int64_t(ru[v]) * x) * (h - y)) /
+                        area;
+      const int32_t m = int32_t(std::min<int64_t>(255, r));
+      if constexpr (sizeof(T) == 1) row[x] = T(m);
+      else row[x] = T(std::min(32768, m * 128 + (sample - (sample >> 7) * 128)));
+    }
+  }
+}
+
+// Band b of the n + 1 bands between tile centres along one side (tile size
+// t, side length total): its start, size and the tiles on either side.
+struct Band {
+  int32_t start, size, first, second;
+};
+Band BandOf(int32_t b, int32_t n, int32_t t, int32_t total) {
+  if (b == 0) return {0, t / 2, 0, 0};
+  if (b == n) {
+    const int32_t start = t / 2 + (n - 1) * t;
+    return {start, total - start, n - 1, n - 1};
+  }
+  return {t / 2 + (b - 1) * t, t, b - 1, b};
+}
+
+template <typename T>
+int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength, int32_t clip, int32_t levels,
+                 int32_t blend, int32_t brighten, int32_t darken, int32_t progressBase, int32_t progressTotal) {
+  if (!data || width < 1 || height < 1) return 0;
+  const int32_t d = std::max(tiles, 10);
+  // A shorter side below d/10 pixels would give tiles of no pixels: one tile per pixel of it at least.
+  const int32_t s = std::max(1, int32_t(int64_t(std::min(width, height)) * 10 / d));
+  const int32_t nx = std::max(1, width / s), ny = std::max(1, height / s);
+  const int32_t tw = (width - width % nx) / nx, th = (height - height % ny) / ny;
+  const int32_t rx = width % nx, ry = height % ny;
+  const float c = float(clip) / 10.0f;
+  const int64_t n = int64_t(tw) * th;
+  uint32_t limit = 0;
+  if (c > 1.0f) limit = n < 256 ? std::max<uint32_t>(1, uint32_t(c)) : std::max<uint32_t>(1, uint32_t(float(n) * c / 256.0f));
+
+  std::vector<uint32_t> hist(size_t(nx) * ny * 256, 0);
+  auto tileWidth = [&](int32_t i) { return tw + (i == nx - 1 ? rx : 0); };
+  auto tileHeight = [&](int32_t j) { return th + (j == ny - 1 ? ry : 0); };
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
+      uint32_t* hh = &hist[(size_t(j) * nx + i) * 256];
+      for (int32_t y = j * th, ye = y + tileHeight(j); y < ye; ++y) {
+        const T* row = data + int64_t(y) * width + int64_t(i) * tw;
+        for (int32_t x = 0, xe = tileWidth(i); x < xe; ++x) ++hh[Level<T>(row[x])];
+      }
+    }
+  progressBase += (nx + 1) * (ny + 1);
+
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
+      uint32_t* hh = &hist[(size_t(j) * nx + i) * 256];
+      const uint32_t p = uint32_t(int64_t(tileWidth(i)) * tileHeight(j));
+      // The stretch limits default to the full range: with blend 100 and no
+      // clipping the stretch formula is used without having been measured.
+      int32_t lo = 0, hi = 255;
+      const bool stretch = levels > 0 && blend < 100;
+      if (stretch) {
+        const uint32_t t = uint32_t(uint64_t(p) * uint32_t(levels) / 10000);
+        uint32_t sum = 0;
+        for (lo = 0; lo < 255; ++lo)
+          if ((sum += hh[lo]) >= t) break;
+        sum = 0;
+        for (hi = 255; hi > 0; --hi)
+          if ((sum += hh[hi]) >= t) break;
+      }
+      double g = 1.0;
+      if (brighten > 0 || darken > 0) {
+        uint32_t sum = 0;
+        int32_t med = 255;
+        for (med = 255; med > 0; --med)
+          if ((sum += hh[med]) >= p / 2) break;
+        if (brighten > 0 && med <= 127)
+          g = (128.0 / std::max(med, 1)) * brighten / 100.0 + 1.0;
+        else if (darken > 0)
+          g = 1.0 / std::max(1.0, (128.0 / std::max(255 - med, 1)) * darken / 100.0);
+      }
+      if (c > 1.0f) {
+        if (c < 17.0f && blend > 0) ClipHistogram(hh, limit);
+        for (int32_t k = 1; k < 256; ++k) hh[k] += hh[k - 1];
+      }
+      uint32_t map[256];
+      for (int32_t k = 0; k < 256; ++k) {
+        int64_t v = 0;
+        if (levels > 0) v = hi == lo ? 0 : int64_t(k - lo) * 255 / (hi - lo);
+        int64_t m;
+        if (c <= 1.0f) {
+          m = levels > 0 ? v : k;
+        } else {
+          const int64_t e = p ? int64_t(uint64_t(hh[k]) * 255u / p) : k;
+          // Blend 100 gives the equalisation alone: the stretch is not evaluated.
+          m = (levels > 0 && blend < 100) ? ((100 - blend) * v + e * blend) / 100 : e;
+        }
+        if (g != 1.0) m = int64_t(std::trunc(std::pow(double(m) / 255.0, 1.0 / g) * 255.0 + 0.5));
+        map[k] = uint32_t(std::clamp<int64_t>(m, 0, 255));
+      }
+      if (strength < 255)
+        for (int32_t k = 0; k < 256; ++k) map[k] = (map[k] * uint32_t(strength) + uint32_t(k) * uint32_t(255 - strength)) / 255;
+      std::memcpy(hh, map, sizeof map);
+    }
+  progressBase += (nx + 1) * (ny + 1);
+
+  // Sub-regions between tile centres; the outer bands use the edge tiles alone.
+  for (int32_t bj = 0; bj <= ny; ++bj) {
+    const Band rowsBand = BandOf(bj, ny, th, height);
+    const int32_t y0 = rowsBand.start, h = rowsBand.size, ju = rowsBand.first, jb = rowsBand.second;
+    for (int32_t bi = 0; bi <= nx; ++bi) {
+      const Band columns = BandOf(bi, nx, tw, width);
+      const int32_t x0 = columns.start, w = columns.size, il = columns.first, ir = columns.second;
+      if (progressTotal > 0) UpdateProgress(progressBase + (bi + 1) * (bj + 1), progressTotal);
+      const uint32_t* lu = &hist[(size_t(ju) * nx + il) * 256];
+      const uint32_t* ru = &hist[(size_t(ju) * nx + ir) * 256];
+      const uint32_t* lb = &hist[(size_t(jb) * nx + il) * 256];
+      const uint32_t* rb = &hist[(size_t(jb) * nx + ir) * 256];
+      Interpolate<T>(data, width, lu, ru, lb, rb, x0, y0, w, h);
+    }
+  }
+  return 0;
+}
+}  // namespace
+
+int32_t EqualizeTiles(void* data, int32_t depthCode, int32_t width, int32_t height, int32_t tiles, int32_t strength,
+                      int32_t clip, int32_t levels, int32_t blend, int32_t brighten, int32_t darken,
+                      int32_t progressBase, int32_t progressTotal) {
+  if (depthCode == 1)
+    return Equalize(static_cast<uint8_t*>(data), width, height, tiles, strength, clip, levels, blend, brighten, darken,
+                    progressBase, progressTotal);
+  return Equalize(static_cast<uint16_t*>(data), width, height, tiles, strength, clip, levels, blend, brighten, darken,
+                  progressBase, progressTotal);
+}
+
+int32_t EqualizeImageGrey(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
+                          int32_t levels, int32_t blend, int32_t brighten, int32_t darken, int32_t /*reserved*/,
+                          int32_t progressBase, int32_t progressTotal) {
+  const FilterContext& k = gContext;
+  const int32_t width = k.renderRight - k.renderLeft, height = k.renderBottom - k.renderTop;
+  if (width < 1 || height < 1) return 1;
+  const int32_t bytes = depthCode == 1 ? 1 : 2;
+  if (!GetArrayPointer(slot)) {
+    if (!AllocArray(slot, width, height, 1, bytes)) return 1;
+    PixelGetFn get = k.accessors.getInput;
+    for (int32_t y = 0; y < height; ++y) {
+      if (UpdateProgress(progressBase + y, progressTotal)) RequestAbort();
+      for (int32_t x = 0; x < width; ++x) {
+        const int32_t X = x + k.renderLeft, Y = y + k.renderTop;
+        const int32_t r = get ? get(X, Y, 0) : 0, g = get ? get(X, Y, 1) : 0, b = get ? get(X, Y, 2) : 0;
+        SetArrayValue(slot, x, y, 0, (299 * r + 587 * g + 114 * b) / 1000);
+      }
+    }
+    progressBase += height;
+  }
+  // The plane must hold the render area in the depth's samples.
+  if (GetArrayDim(slot, 0) != width || GetArrayDim(slot, 1) != height || GetArrayDim(slot, 3) != bytes ||
+      GetArrayDim(slot, 2) != 1)
+    return 1;
+  EqualizeTiles(GetArrayPointer(slot), depthCode, width, height, tiles, strength, clip, levels, blend,
+                brighten, darken, progressBase, progressTotal);
+  return 1;
+}

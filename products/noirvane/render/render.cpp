@@ -1,0 +1,511 @@
+// Noirvane's render entry points: the lookup tables and auxiliary images of
+// the active stages, the worker run on every render thread, and the dialog's
+// overlays, timing text and histogram afterwards.
+#include "products/noirvane/render/NoirvaneRender.h"
+#include "products/noirvane/render/RenderShared.h"
+#include "products/noirvane/render/TonalLooks.h"
+
+#include "framework/Blurs.h"
+#include "framework/Controls.h"
+#include "framework/Hsl.h"
+#include "framework/PixelAccess.h"
+#include "framework/Preview.h"
+#include "framework/Sampling.h"
+#include "framework/Threads.h"
+#include "framework/widgets/Curves.h"
+#include "framework/widgets/Histograms.h"
+
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellServices.h"
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using nv::Value;
+
+struct RenderDepth {
+  bool sixteen;
+  int32_t M, bytes;
+};
+
+bool OnPool() { return gRenderingThumbnails || gUsePersistentPool; }
+
+int32_t NoOp(int32_t) { return 1; }
+
+// A threaded step on the pool (thumbnails, or when asked) or by fork-join.
+void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
+  if (OnPool()) {
+    gPoolTask = routine;
+    RunOnWorkerPool(multi, withBarrier);
+    gPoolTask = nullptr;
+  } else {
+    RunOnAllThreads(routine, multi, withBarrier);
+  }
+}
+
+// The recursive blur; on the pool its row and column passes one after the other.
+void BlurThreaded(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
+  if (!OnPool()) {
+    GaussianBlurArrayIIR(slot, radius10, multi, mode);
+    return;
+  }
+  if (radius10 == 0 || !GetArrayPointer(slot)) return;
+  // The pool's thread count of this run, which the passes stride by.
+  RunThreaded(NoOp, multi, 0);
+  IirBlurParams = {slot, std::abs(radius10), mode, std::max(gThreadCount, 1)};
+  RunThreaded(BlurArrayIIRRows, multi, 0);
+  RunThreaded(BlurArrayIIRColumns, multi, 0);
+}
+
+// The noise fill in a fixed number of shares, each seeded by its share index,
+// spread over the real threads: the noise does not depend on the thread count.
+constexpr int32_t kNoiseShares = 64;
+int32_t sNoiseThreads = 1;
+int32_t NoiseShares(int32_t t) {
+  for (int32_t share = t; share < kNoiseShares; share += sNoiseThreads) NoiseFillWorker(share);
+  return 1;
+}
+void NoiseFill(int32_t slot, int32_t w, int32_t h, int32_t colourMode, int32_t seed, int32_t maximum, int32_t multi) {
+  gWorkerParams[0] = slot, gWorkerParams[1] = w, gWorkerParams[2] = h;
+  gWorkerParams[3] = colourMode, gWorkerParams[4] = seed, gWorkerParams[5] = maximum;
+  // The shares' rows stride by the share count; with no barrier counters the
+  // fill's barrier between its planes passes at once (the planes are independent).
+  const int32_t savedCount = gThreadCount;
+  gThreadCount = kNoiseShares;
+  sNoiseThreads = multi ? std::clamp(GetCpuCount(), 1, kNoiseShares) : 1;
+  if (!ForkJoin(NoiseShares, sNoiseThreads)) {
+    sNoiseThreads = 1;
+    NoiseShares(0);
+  }
+  gThreadCount = savedCount;
+}
+
+void FillIdentity(int32_t slot, int32_t row, int32_t M) {
+  for (int32_t i = 0; i <= M; ++i) SetArrayValue(slot, i, row, 0, i);
+}
+
+// Low and high level of a 0..32768 plane: the first bins from either end at
+// which the running count exceeds 1/200 of the pixels. False for a plane too
+// small or too flat to have both.
+bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high) {
+  const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
+  if (xs < 1 || ys < 1) return false;
+  if (GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return false;
+  const uint16_t* data = static_cast<const uint16_t*>(GetArrayPointer(slot));
+  const int32_t planes = GetArrayDim(slot, 2);
+  std::vector<uint32_t> bins(32769, 0);
+  for (int64_t i = 0, n = int64_t(xs) * ys; i < n; ++i) ++bins[std::min<int32_t>(32768, data[i * planes])];
+  int64_t t = int64_t(xs) * ys / 200;
+  if (t == 0) t = 1;
+  int64_t sum = 0;
+  int32_t lo = -1, hi = -1;
+  for (int32_t i = 0; i <= 32768 && lo < 0; ++i)
+    if ((sum += bins[i]) > t) lo = i;
+  sum = 0;
+  for (int32_t i = 32768; i >= 0 && hi < 0; --i)
+    if ((sum += bins[i]) > t) hi = i;
+  if (lo < 0 || hi < 0) return false;
+  *low = lo;
+  *high = hi;
+  return true;
+}
+
+void StretchThreaded(int32_t slot, int32_t low, int32_t high, int32_t multi) {
+  // A flat plane has no range to stretch.
+  if (high <= low) return;
+  gWorkerParams[0] = slot;
+  gWorkerParams[1] = low;
+  gWorkerParams[2] = high;
+  RunThreaded(StretchLevelsWorker, multi, 0);
+}
+
+void BuildToneTables(const FilterContext& c, const RenderDepth& d) {
+  bool any = false;
+  for (int32_t g = 0; g < 6; ++g) any = any || nv::ToneGroupSet(c, g) || nv::ToneCurveChanged(g);
+  if (!any) {
+    FreeArray(73);
+    return;
+  }
+  if (!AllocArray(73, d.M + 1, 6, 1, 4)) return;
+  if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+  for (int32_t g = 0; g < 6; ++g) {
+    const bool changed = nv::ToneCurveChanged(g);
+    if (!nv::ToneGroupSet(c, g) && !changed) continue;
+    const int32_t count = std::clamp(gCurvePointCount[g], 2, 16);
+    if (count == 2 && !changed) {
+      FillIdentity(73, g, d.M);
+    } else {
+      for (int32_t p = 0; p < count; ++p)
+        for (int32_t k = 0; k < 2; ++k)
+          SetArrayValue(71, p, k, g, std::min(d.M, GetArrayValue(70, p, k, g) * d.M / 159));
+      SplineCurve(71, g, count, 73, g, d.M);
+    }
+    const int32_t* k = nv::kToneGroupControls[g];
+    AdjustToneTable(73, g, 74, 75, d.M, Value(c, k[0]), Value(c, k[1]), Value(c, k[2]), Value(c, k[3]), Value(c, k[4]),
+                    Value(c, k[5]));
+  }
+}
+
+// Brightness/contrast rows of the selective colours. They are built whenever
+// a slot has settings: the conversion reads them at every intensity.
+void BuildSelectiveTables(const RenderDepth& d) {
+  bool any = false;
+  for (int32_t i = 0; i < 9; ++i) any = any || GetArrayValue(21, i, 0, 0) || GetArrayValue(21, i, 1, 0);
+  if (!any) {
+    FreeArray(9);
+    return;
+  }
+  if (!AllocArray(9, d.M + 1, 9, 1, d.bytes)) return;
+  for (int32_t i = 0; i < 9; ++i) {
+    const int32_t b = GetArrayValue(21, i, 0, 0), ct = GetArrayValue(21, i, 1, 0);
+    if (3 * b == 0 && ct == 0) continue;
+    FillIdentity(9, i, d.M);
+    AdjustToneTable(9, i, 74, 75, d.M, 0, 3 * b, ct, ct, 0, 0);
+  }
+}
+
+void BuildBrightnessContrast(int32_t slot, int32_t brightness, int32_t contrast, const RenderDepth& d) {
+  if (!AllocArray(slot, d.M + 1, 1, 1, d.bytes)) return;
+  FillIdentity(slot, 0, d.M);
+  AdjustToneTable(slot, 0, 74, 75, d.M, 0, brightness, contrast, contrast, 0, 0);
+}
+
+void BuildBumpTable(int32_t slot) {
+  if (!AllocArray(slot, 256, 1, 1, 1)) return;
+  for (int32_t i = 0; i < 256; ++i) SetArrayValue(slot, i, 0, 0, nv::ToneBump(i));
+}
+
+void BuildGrain(const FilterContext& c, int32_t z, int32_t multi) {
+  if (Value(c, 70) == 0) {
+    FreeArray(12);
+    return;
+  }
+  if (Value(c, 72) || Value(c, 73) || Value(c, 74)) BuildBumpTable(14);
+  int32_t s = Value(c, 71);
+  if (s == 0) {
+    FreeArray(12);
+    return;
+  }
+  if (Value(c, 304)) s = int32_t(std::sqrt(std::max(nv::FullWidth(c), nv::FullHeight(c)) / 1000.0) * s);
+  const int32_t q = Value(c, 134);
+  const int32_t planes = q == 0 ? 1 : (q == 100 ? 3 : 4);
+  const int32_t w = c.renderRight - c.renderLeft, h = c.renderBottom - c.renderTop;
+  if (!AllocArray(12, w, h, planes, 2)) return;
+  NoiseFill(12, w, h, q, gNoiseSeed, 32768, multi);
+  BlurThreaded(12, int32_t(std::floor((s / 2.0 + z) / (2.0 * z))), multi, 0);
+  int32_t low = 0, high = 32768;
+  if (PlaneLevels(12, &low, &high)) StretchThreaded(12, low, high, multi);
+}
+
+// The frame's zone mask (array 29), rows shared among the threads.
+struct FrameZones {
+  int32_t outer[4], border[4], inner[4];
+  double k[3];
+  int32_t e[3];
+  bool edges, on[3];
+  int32_t planes;
+};
+FrameZones sFrameZones;
+
+int32_t FrameZoneRows(int32_t t) {
+  const FilterContext& c = gContext;
+  const FrameZones& z = sFrameZones;
+  const int32_t n = std::max(gThreadCount, 1), w = c.renderRight - c.renderLeft;
+  uint16_t* mask = static_cast<uint16_t*>(GetArrayPointer(29));
+  const uint8_t* pattern = static_cast<const uint8_t*>(GetArrayPointer(27));
+  if (!mask || (z.edges && !pattern)) return 1;
+  auto outside = [](const int32_t* r, int32_t x, int32_t y, int32_t d) {
+    return x < r[0] - d || y < r[1] - d || x > r[2] + d || y > r[3] + d;
+  };
+  for (int32_t y = c.renderTop + t; y < c.renderBottom; y += n)
+    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
+      const int64_t at = int64_t(y - c.renderTop) * w + (x - c.renderLeft);
+      int32_t disp[3] = {0, 0, 0};
+      if (z.edges) {
+        const int32_t d = pattern[at] - 128;
+        for (int32_t i = 0; i < 3; ++i)
+          if (z.e[i]) disp[i] = int32_t(d * z.k[i]);
+      }
+      uint16_t a = 0, p = 32768;
+      if (z.on[0] && outside(z.outer, x, y, disp[0])) a = 0, p = 0;
+      else if (z.on[1] && outside(z.border, x, y, disp[1])) a = 32768, p = 0;
+      else if (z.on[2] && outside(z.inner, x, y, disp[2])) a = 0, p = 0;
+      mask[at * z.planes] = a;
+      if (z.planes == 2) mask[at * z.planes + 1] = p;
+    }
+  return 1;
+}
+
+int32_t SofteningEnd(int32_t r) {
+  if (r <= 20) return (10 - r) * 2;
+  if (r < 80) return -r;
+  if (r < 160) return -80 - (r - 80) / 8;
+  return -90 - (r - 160) / 32;
+}
+
+void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
+  const int32_t W = nv::FullWidth(c), H = nv::FullHeight(c), m0 = std::min(W, H);
+  const int32_t w = c.renderRight - c.renderLeft, h = c.renderBottom - c.renderTop;
+  const int32_t e[3] = {Value(c, 264), Value(c, 271), Value(c, 272)};
+  const bool edges = e[0] || e[1] || e[2];
+  if (edges) {
+    // Images whose shorter side is below 500 pixels would round the cell to 0.
+    const int32_t cell = std::max(1, Value(c, 273) * m0 / 500);
+    int32_t xs = int32_t(int64_t(W) * 10 / cell), ys = int32_t(int64_t(H) * 10 / cell);
+    if (Value(c, 284)) xs += xs % 2 == 0, ys += ys % 2 == 0;
+    if (gRenderingThumbnails && xs > c.passWidth && ys > c.passHeight) xs = c.passWidth, ys = c.passHeight;
+    xs = std::max(xs, 1), ys = std::max(ys, 1);
+    if (!AllocArray(28, xs, ys, 1, 1)) return;
+    if (Value(c, 283) == 6) {
+      NoiseFill(28, xs, ys, 0, Value(c, 279), 255, multi);
+    } else {
+      gWorkerParams[0] = 28, gWorkerParams[1] = Value(c, 283);
+      RunThreaded(PatternFillWorker, multi, 0);
+    }
+    if (!AllocArray(27, w, h, 1, 1)) return;
+    gWorkerParams[0] = 27, gWorkerParams[1] = 28, gWorkerParams[2] = Value(c, 284) ? 1 : 0;
+    RunThreaded(ResampleWorker, multi, 0);
+  }
+  const bool borderOnly = Value(c, 285) != 0;
+  if (!AllocArray(29, w, h, borderOnly ? 1 : 2, 2)) return;
+  double k[3];
+  for (int32_t i = 0; i < 3; ++i) k[i] = (m0 / 500.0) / ((103 - e[i]) * 16.0 * z / 100.0);
+  const int64_t m = std::min(c.passWidth, c.passHeight);
+  const int32_t o = int32_t(m * Value(c, 66) / 4000), b = int32_t(m * Value(c, 69) / 4000), n = int32_t(m * Value(c, 65) / 4000);
+  const int32_t outer[4] = {o, o, c.passWidth - o - 1, c.passHeight - o - 1};
+  const int32_t border[4] = {outer[0] + b, outer[1] + b, outer[2] - b, outer[3] - b};
+  const int32_t inner[4] = {border[0] + n, border[1] + n, border[2] - n, border[3] - n};
+  FrameZones& zones = sFrameZones;
+  zones = FrameZones{};
+  std::copy(outer, outer + 4, zones.outer);
+  std::copy(border, border + 4, zones.border);
+  std::copy(inner, inner + 4, zones.inner);
+  for (int32_t i = 0; i < 3; ++i) zones.k[i] = k[i], zones.e[i] = e[i];
+  zones.edges = edges;
+  zones.on[0] = Value(c, 66) != 0, zones.on[1] = Value(c, 69) != 0, zones.on[2] = Value(c, 65) != 0;
+  zones.planes = borderOnly ? 1 : 2;
+  RunThreaded(FrameZoneRows, multi, 0);
+  if (Value(c, 282) > -100) {
+    const int32_t r = Value(c, 281), s = Value(c, 282);
+    BlurThreaded(29, int32_t(std::floor((2.0 * m0 / 500.0 * r + z) / (2.0 * z))), multi, 1);
+    int32_t low = 0, high = 32768;
+    if (!PlaneLevels(29, &low, &high) || std::abs(high - low) < 128) low = 0, high = 32768;
+    int32_t a = s;
+    if (r > 10) {
+      const int32_t end = SofteningEnd(r);
+      a = s >= 0 ? InterpolateLinear(s, 0, 100, end, 100) : InterpolateLinear(s, -100, 0, -100, end);
+    }
+    const int32_t d = int32_t(int64_t((100 - a) * 64 / 200 + 64) * (high - low) / 256);
+    const int32_t lo2 = std::max(0, low + d);
+    int32_t hi2 = high - d;
+    if (low + d == high - d) ++hi2;
+    StretchThreaded(29, lo2, std::min(hi2, 32768), multi);
+  }
+}
+
+// The pixel-access state of the pass. In the standalone build counting the
+// source's luminance points the input at the whole source and afterwards at
+// the preview's source, which a full-size render while the dialog is shown
+// (saving) must not inherit. (The plug-in fetches the preview from the host
+// anew instead.)
+struct PassAccess {
+  void* inData;
+  int32_t left, right, top, bottom, width, height, planes, rowBytes;
+  static PassAccess Save(const FilterContext& c) {
+    return {gStuff ? gStuff->inData : nullptr, c.renderLeft, c.renderRight, c.renderTop, c.renderBottom,
+            c.passWidth, c.passHeight, c.sourcePlanes, c.sourceRowBytes};
+  }
+  void Restore(FilterContext& c) const {
+    if (gStuff) gStuff->inData = inData;
+    c.renderLeft = left, c.renderRight = right, c.renderTop = top, c.renderBottom = bottom;
+    c.passWidth = width, c.passHeight = height, c.sourcePlanes = planes, c.sourceRowBytes = rowBytes;
+  }
+};
+
+// The tonal look's match table (array 77) towards the chosen look.
+void BuildTonalLook(FilterContext& c) {
+#if !VM_PLUGIN_BUILD
+  if (!IsImageLoaded()) return;
+#endif
+  const PassAccess access = PassAccess::Save(c);
+  if (Value(c, 137) != 0) {
+    const int32_t t = Value(c, 208);
+    if (t >= 0 && t < 5) BuildHistogramMatchTable(5, t + 1, 77);
+    else if (t >= 6 && t - 6 < kTonalLookCount) BuildHistogramMatchTable(5, kTonalLookTemplates[t - 6], 77);
+  } else if (!GetArrayPointer(77)) {
+    HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    BuildHistogramMatchTable(5, kMatchNone, 77);
+    SetCursor(previous);
+  }
+#if !VM_PLUGIN_BUILD
+  access.Restore(c);
+#else
+  (void)access;
+#endif
+}
+
+int32_t InputChannel(const FilterContext& c, bool sixteen, int32_t x, int32_t y, int32_t ch) {
+  if (!sixteen) return int32_t((GetInputPixelPacked(x, y) >> (8 * ch)) & 255);
+  return c.accessors.getInput ? c.accessors.getInput(x, y, ch) : 0;
+}
+int32_t OutputChannel(const FilterContext& c, bool sixteen, int32_t x, int32_t y, int32_t ch) {
+  if (!sixteen) return int32_t((GetOutputPixelPacked(x, y) >> (8 * ch)) & 255);
+  return c.accessors.getOutput ? c.accessors.getOutput(x, y, ch) : 0;
+}
+void SetGrey(const FilterContext& c, bool sixteen, int32_t x, int32_t y, int32_t v) {
+  if (!sixteen) {
+    SetOutputPixelPacked(x, y, uint32_t(v) * 0x010101u);
+  } else if (c.accessors.setOutput) {
+    for (int32_t ch = 0; ch < 3; ++ch) c.accessors.setOutput(x, y, ch, v);
+  }
+}
+
+void MarkBlownHighlights(const FilterContext& c, bool sixteen) {
+  const int32_t T = sixteen ? 32640 : 255, white = sixteen ? 32640 : 255;
+  int64_t marked = 0;
+  for (int32_t y = c.renderTop; y < c.renderBottom; ++y)
+    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
+      bool inBelow = true, outAbove = true;
+      for (int32_t ch = 0; ch < 3; ++ch) {
+        inBelow = inBelow && InputChannel(c, sixteen, x, y, ch) < T;
+        outAbove = outAbove && OutputChannel(c, sixteen, x, y, ch) >= T;
+      }
+      if (!inBelow || !outAbove) continue;
+      SetGrey(c, sixteen, x, y, x % 2 == 0 ? white : 0);
+      ++marked;
+    }
+  if (Value(c, 311) == 3) {
+    const int64_t area = std::max<int64_t>(1, int64_t(c.renderRight - c.renderLeft) * (c.renderBottom - c.renderTop));
+    SetControlTextF(316, "%s: %.2f%%", GetArrayString(25, 171), double(marked) * 100.0 / double(area));
+  }
+}
+
+void DrawSplitLine(const FilterContext& c, bool sixteen, int32_t z) {
+  const int32_t v = Value(c, 39);
+  const bool multi = Value(c, 136) != 0;
+  const int32_t dx = multi ? 0 : gSplitOffset.x / z, dy = multi ? 0 : gSplitOffset.y / z;
+  const int32_t on = sixteen ? 32640 : 255;
+  if (v == 2 || v == 3 || v == 7 || v == 8) {
+    const int32_t x = c.renderLeft + (c.renderRight - c.renderLeft) / 2 + dx;
+    for (int32_t y = c.renderTop; y < c.renderBottom; ++y) SetGrey(c, sixteen, x, y, y % 2 ? on : 0);
+  } else if (v >= 4 && v <= 10 && v != 6) {
+    const int32_t y = c.renderTop + (c.renderBottom - c.renderTop) / 2 + dy;
+    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) SetGrey(c, sixteen, x, y, x % 2 ? on : 0);
+  }
+}
+
+}  // namespace
+
+int32_t NoirvaneRender(FilterContext* context) {
+  FilterContext& c = *context;
+  RenderDepth d{nv::IsSixteenBit(c), nv::IsSixteenBit(c) ? 32768 : 255, nv::IsSixteenBit(c) ? 2 : 1};
+  const int32_t z = nv::Reduction(c);
+  const int32_t multi = std::abs(Value(c, 329) - 1);
+  const nv::PassPlan plan = nv::MakePassPlan(c);
+  const int32_t savedDepth = GetDepthMode();
+  // The worker's HSL conversions work on 8-bit units at every sample depth.
+  SetDepthMode(8);
+  if (!gRenderingThumbnails) StartTimer();
+
+  const bool skipped = nv::PreviewSkipped(c);
+  const int32_t rows = c.renderBottom - c.renderTop;
+  const int32_t rowTotal = rows * (1 + plan.P() + plan.G());
+  if (!skipped && c.renderRight > c.renderLeft && rows > 0) {
+    if (Value(c, 137) != 0 || !GetArrayPointer(77)) BuildTonalLook(c);
+    if (Value(c, 166) != 0) {
+      if (Value(c, 300) > 0) std::srand(uint32_t(Value(c, 300)));
+      InitGradientTables();
+    }
+    const int32_t w = c.renderRight - c.renderLeft;
+    if (plan.P() || plan.G()) {
+      AllocArray(10, w, rows, 3, d.bytes);
+      if (plan.P()) AllocArray(11, w, rows, 1, d.bytes);
+      else FreeArray(11);
+      if (Value(c, 121) > 0) AllocArray(13, w, rows, 1, d.bytes);
+      else FreeArray(13);
+    } else {
+      FreeArray(10);
+      FreeArray(11);
+      FreeArray(13);
+    }
+    FreeArray(17);
+    BuildToneTables(c, d);
+    BuildSelectiveTables(d);
+    if (Value(c, 184) || Value(c, 185)) BuildBrightnessContrast(20, Value(c, 184), Value(c, 185), d);
+    if (Value(c, 30) > 0 && (Value(c, 243) || Value(c, 244))) BuildBrightnessContrast(23, Value(c, 243), Value(c, 244), d);
+    if (Value(c, 1) == 2 && Value(c, 159) == 1 && AllocArray(15, 256, 1, 1, 4)) {
+      if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+      const int32_t points[3][2] = {{0, 255 - Value(c, 85)}, {128, 255 - Value(c, 86)}, {255, 255 - Value(c, 87)}};
+      for (int32_t p = 0; p < 3; ++p)
+        for (int32_t k = 0; k < 2; ++k) SetArrayValue(71, p, k, 0, points[p][k]);
+      SplineCurve(71, 0, 3, 15, 0, 255);
+    }
+    if (plan.dynamic && (Value(c, 291) || Value(c, 292) || Value(c, 293))) BuildBumpTable(18);
+    BuildGrain(c, z, multi);
+    if (nv::ShapedFrame(c)) BuildFrame(c, z, multi);
+    else FreeArray(27);
+
+    gAbortWorkers.store(0);
+    if (OnPool()) {
+      gThreadParam1 = rowTotal;
+      gThreadParam2 = 0;
+      gPoolTask = NoirvaneEffectWorker;
+      RunOnWorkerPool(multi, 1);
+      gPoolTask = nullptr;
+    } else {
+      RunOnAllThreadsEx(NoirvaneEffectWorker, multi, 0, rowTotal, 1);
+    }
+    // A full-size render stopped half-way must not be taken for a result; an
+    // aborted preview only stops (the next change renders again).
+    if (gAbortWorkers.load() && !gRenderingThumbnails && !nv::IsPreviewRender(c) && gGlobals->result == 0) RequestAbort();
+  }
+  SetDepthMode(savedDepth);
+  if (gRenderingThumbnails) return 1;
+
+  if (!gStrokeInProgress) {
+    const double t = GetElapsedMs();
+    const double area = std::max(1.0, double(c.renderRight - c.renderLeft) * double(rows));
+    const double whole = double(nv::FullWidth(c)) * double(nv::FullHeight(c));
+    SetControlTextF(315, "%.3f s -> %.1f s", t / 1000.0, t * (whole / 1000.0) / (area / 1000.0) / 1000.0);
+    UpdateProgress(0, 100);
+    RedrawControl(315, 0);
+  }
+  if (c.dialogShown && Value(c, 316)) {
+    MarkBlownHighlights(c, d.sixteen);
+  } else if (Value(c, 311) == 3) {
+    SetControlText(316, GetArrayString(25, 171));
+  }
+  if (c.dialogShown && Value(c, 39) > 1) DrawSplitLine(c, d.sixteen, z);
+  if (c.dialogShown && Value(c, 311) == 2) {
+    RefreshPreview();
+    ComputeHistograms(5, Value(c, 334), Value(c, 330));
+    c.product.integers[20] = 12121;
+    SetControlBackColor(332, GetControlBackColor(310));
+    // The histogram box draws the fresh counts on its owner-draw event.
+    RedrawControl(332, 0);
+  } else {
+    c.product.integers[20] = 0;
+  }
+  return 1;
+}
+
+int32_t NoirvaneBeforeRender(FilterContext* context) {
+  FilterContext& c = *context;
+  if (!c.queryFlag && c.scriptedValuesPresent && GetHostProperty(0x706C6970u /* 'plip' */, -1) != 0) c.valueCache[339] = 1;
+  if (!c.dialogShown) return 0;
+  RedrawControl(141, 0);
+  return 0;
+}
+
+int32_t NoirvaneAfterRender(FilterContext* context) {
+  FilterContext& c = *context;
+  SetControlTextF(290, "Frame Width: %d pixel",
+                  (Value(c, 69) + Value(c, 66) + Value(c, 65)) * std::min(nv::FullWidth(c), nv::FullHeight(c)) / 4000);
+  UpdateProgress(0, 100);
+  return 1;
+}

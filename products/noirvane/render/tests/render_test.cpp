@@ -1,0 +1,389 @@
+// Noirvane's render on a real photograph and on synthetic images: neutral
+// settings, thread-count and pool identity, 8 against 16 bits, abort, split
+// and mask views, the selective tables, equalisation and the noise.
+#include "products/noirvane/render/tests/NvRenderHarness.h"
+
+#include "framework/Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+using namespace nvtest;
+
+namespace {
+
+Image Portrait() {
+  const Image im = ReadPpm(VM_NV_PORTRAIT);
+  EXPECT_GT(im.w, 0) << "test photo " << VM_NV_PORTRAIT;
+  return im;
+}
+
+Image GreyRamp(bool sixteen) {
+  Image im;
+  im.w = 64, im.h = 8, im.sixteen = sixteen;
+  im.px.resize(size_t(im.w) * im.h * 3);
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) im.at(x, y, c) = uint16_t(sixteen ? (x * 4 + y / 2) * 128 + y * 9 : x * 4 + y / 2);
+  return im;
+}
+
+int32_t MaxDifference(const Image& a, const Image& b) {
+  int32_t worst = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.px[i]) - int32_t(b.px[i])));
+  return worst;
+}
+
+class NoirvaneRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Begin(); }
+  void TearDown() override {
+    for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+    gGlobals->result = 0;
+  }
+};
+
+TEST_F(NoirvaneRenderTest, NeutralSettingsKeepGreyGreyAndTurnColourBlackAndWhite) {
+  for (bool sixteen : {false, true}) {
+    Begin();
+    const Image grey = GreyRamp(sixteen);
+    EXPECT_EQ(MaxDifference(Render(grey, 1), grey), 0) << (sixteen ? "16-bit" : "8-bit");
+    Begin();
+    const Image photo = sixteen ? To16(Portrait()) : Portrait();
+    const Image out = Render(photo, 2);
+    int32_t colourful = 0;
+    for (int32_t y = 0; y < out.h; ++y)
+      for (int32_t x = 0; x < out.w; ++x)
+        colourful += out.at(x, y, 0) != out.at(x, y, 1) || out.at(x, y, 1) != out.at(x, y, 2);
+    EXPECT_EQ(colourful, 0);
+    EXPECT_GT(MaxDifference(out, photo), 10) << "the photo was converted";
+  }
+}
+
+TEST_F(NoirvaneRenderTest, ThreadCountsAndPoolGiveIdenticalOutput) {
+  const int32_t cores = std::max(4, GetCpuCount());
+  for (bool sixteen : {false, true}) {
+    Begin();
+    HeavySetup();
+    const Image photo = sixteen ? To16(Portrait()) : Portrait();
+    const Image one = Render(photo, 1);
+    EXPECT_GT(MaxDifference(one, photo), 10);
+    for (int32_t n : {2, 3, cores}) {
+      EXPECT_EQ(MaxDifference(Render(photo, n), one), 0) << n << " threads, fork-join, 16-bit " << sixteen;
+      EXPECT_EQ(MaxDifference(Render(photo, n, true), one), 0) << n << " threads, pool, 16-bit " << sixteen;
+    }
+  }
+}
+
+// The 16-bit path keeps the fractions that the 8-bit one truncates at every
+// step: without gain the two agree within one 8-bit step; settings with gain
+// (extrapolating saturation, solarisation, lith, polarizer, fades past the
+// source) magnify the 8-bit truncations, and inversions meet the 16-bit full
+// scale of 256 steps: there the mean difference stays below one step and all
+// within the case's bound.
+TEST_F(NoirvaneRenderTest, EightAndSixteenBitAgreeWithinOneStep) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> values;
+    int32_t bound;
+    double mean = 1.0;
+  };
+  const Case cases[] = {
+      {"defaults", {}, 1},
+      {"standard", {{270, 2}}, 1},
+      {"desaturation", {{270, 3}, {232, 10}}, 1},
+      {"average", {{270, 4}, {232, -20}}, 1},
+      {"lightness", {{270, 2}, {233, 20}}, 1},
+      {"vignette", {{270, 2}, {28, 80}, {95, 30}}, 1},
+      {"main fade", {{270, 2}, {101, -40}}, 1},
+      {"frame", {{270, 2}, {110, 80}, {66, 80}, {69, 60}, {65, 40}}, 1},
+      {"mask", {{270, 2}, {1, 4}, {11, 100}, {12, 200}}, 1},
+      {"saturation gain", {{270, 2}, {232, -30}, {233, 20}}, 3},
+      {"split", {{270, 7}, {51, 200}, {53, 20}}, 2},
+      {"polarizer", {{270, 2}, {24, 80}, {42, -40}, {56, 40}}, 4},
+      {"lith", {{270, 2}, {140, 100}, {36, 0}, {132, 90}}, 3},
+      // Inverted tones start from 256 steps in 16 bits, then gain 255/200.
+      {"solarize", {{270, 2}, {140, 70}, {36, 3}, {132, 200}}, 4, 1.5},
+      {"luma and colour fade", {{270, 2}, {203, 30}, {204, -20}}, 3},
+  };
+  // The same samples in both depths: the differences are the arithmetic's alone.
+  const Image photo8 = Portrait(), photo16 = To16(photo8, false);
+  for (const Case& c : cases) {
+    Begin();
+    for (const auto& [k, v] : c.values) Set(k, v);
+    const Image a = Render(photo8, 2);
+    Begin();
+    for (const auto& [k, v] : c.values) Set(k, v);
+    const Image b = Render(photo16, 2);
+    int32_t worst = 0;
+    int64_t sum = 0;
+    for (size_t i = 0; i < a.px.size(); ++i) {
+      const int32_t d = std::abs(b.px[i] / 128 - int32_t(a.px[i]));
+      worst = std::max(worst, d);
+      sum += d;
+    }
+    EXPECT_LE(worst, c.bound) << c.name;
+    EXPECT_LE(double(sum) / double(a.px.size()), c.mean) << c.name << ": mean difference";
+  }
+}
+
+#if !VM_PLUGIN_BUILD
+// Esc reaches the render through the dialog's key test: the keys before it are swallowed one per row.
+void QueueKeys(int32_t others) {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  }
+  for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(NoirvaneRenderTest, EscapeDuringAFullSizeRenderStopsAtOnceAndAnswersCancelled) {
+  const Image photo = Portrait();
+  // One thread, one pass: rows before the abort are done, none after.
+  SetCpuCountOverride(1);
+  Set(329, 1);
+  Set(270, 2);
+  SetImage(photo);
+  gContext.dialogShown = 1;
+  QueueKeys(5);
+  NoirvaneRender(&gContext);
+  EXPECT_EQ(gGlobals->result, kResultCancelled);
+  EXPECT_EQ(gAbortWorkers.load(), 1);
+  const Image out = Result(photo);
+  for (int32_t y = 0; y < photo.h; ++y) {
+    bool same = true;
+    for (int32_t x = 0; x < photo.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) same = same && out.at(x, y, c) == photo.at(x, y, c);
+    if (y < 5) EXPECT_FALSE(same) << "row " << y << " was rendered before the abort";
+    else EXPECT_TRUE(same) << "row " << y << " was written after the abort";
+  }
+  SetCpuCountOverride(0);
+}
+
+TEST_F(NoirvaneRenderTest, EscapeInTheFirstOfThreePassesLeavesTheOutputUntouched) {
+  const Image photo = Portrait();
+  SetCpuCountOverride(4);
+  HeavySetup();
+  Set(329, 0);
+  SetImage(photo);
+  gContext.dialogShown = 1;
+  QueueKeys(2);
+  NoirvaneRender(&gContext);
+  EXPECT_EQ(gGlobals->result, kResultCancelled);
+  EXPECT_EQ(MaxDifference(Result(photo), photo), 0);
+  SetCpuCountOverride(0);
+}
+
+TEST_F(NoirvaneRenderTest, PreviewOffStopsOnlyPreviewRenders) {
+  const Image photo = Portrait();
+  Set(339, 0);
+  // Without the dialog (a repeated filter) the image is filtered anyway.
+  EXPECT_GT(MaxDifference(Render(photo, 2), photo), 10);
+  // A preview render while the dialog is shown keeps the framework's copy.
+  SetImage(photo);
+  gContext.dialogShown = 1;
+  ASSERT_TRUE(CopyArray(kArrayFullSource, kArrayPreviewResult));
+  void* full = gStuff->outData;
+  gStuff->outData = GetArrayPointer(kArrayPreviewResult);
+  NoirvaneRender(&gContext);
+  gStuff->outData = full;
+  EXPECT_EQ(std::memcmp(GetArrayPointer(kArrayPreviewResult), GetArrayPointer(kArrayFullSource),
+                        size_t(photo.w) * photo.h * 3),
+            0);
+}
+
+TEST_F(NoirvaneRenderTest, SavingWhileTheDialogShowsRendersAtFullSize) {
+  // The preview's zoom must not shrink the blur radii of a full-size render.
+  const Image photo = Portrait();
+  HeavySetup();
+  const Image plain = Render(photo, 2);
+  SetImage(photo);
+  gContext.dialogShown = 1;
+  gContext.zoom = 6;
+  NoirvaneRender(&gContext);
+  EXPECT_EQ(MaxDifference(Result(photo), plain), 0);
+}
+
+TEST_F(NoirvaneRenderTest, RightViewProcessesExactlyTheRightHalf) {
+  const Image photo = Portrait();
+  Set(39, 2);
+  SetImage(photo);
+  gContext.dialogShown = 1;
+  NoirvaneRender(&gContext);
+  const Image out = Result(photo);
+  const int32_t split = photo.w / 2;
+  for (int32_t y = 0; y < photo.h; y += 7)
+    for (int32_t x = 0; x < photo.w; ++x) {
+      const bool untouched = out.at(x, y, 0) == photo.at(x, y, 0) && out.at(x, y, 1) == photo.at(x, y, 1) &&
+                             out.at(x, y, 2) == photo.at(x, y, 2);
+      const bool grey = out.at(x, y, 0) == out.at(x, y, 1) && out.at(x, y, 1) == out.at(x, y, 2);
+      if (x == split) continue;  // the split line
+      if (x < split) EXPECT_TRUE(untouched) << x << "," << y;
+      else EXPECT_TRUE(grey) << x << "," << y;
+    }
+}
+#endif
+
+#if VM_PLUGIN_BUILD
+int32_t sAbortCalls = 0, sAbortAt = 0;
+Boolean AbortAfter() { return ++sAbortCalls >= sAbortAt; }
+
+TEST_F(NoirvaneRenderTest, HostAbortStopsTheFinalPassAndAnswersCancelled) {
+  const Image photo = Portrait();
+  for (int32_t threads : {1, 4}) {
+    Begin();
+    HeavySetup();
+    SetImage(photo);
+    sAbortCalls = 0, sAbortAt = 3;
+    gStuff->abortProc = AbortAfter;
+    SetCpuCountOverride(threads);
+    Set(329, threads > 1 ? 0 : 1);
+    NoirvaneRender(&gContext);
+    gStuff->abortProc = nullptr;
+    SetCpuCountOverride(0);
+    EXPECT_EQ(gGlobals->result, kResultCancelled);
+    // Still in the first of three passes: the host's image is untouched.
+    EXPECT_EQ(MaxDifference(Result(photo), photo), 0) << threads;
+    // Three row reports, the third answered with the abort, then only the render's closing report.
+    EXPECT_EQ(sAbortCalls, 4);
+  }
+}
+#endif
+
+TEST_F(NoirvaneRenderTest, ThumbnailRendersOnThePoolMatchTheFullRender) {
+  const Image photo = Portrait();
+  HeavySetup();
+  Set(110, 0);  // the frame's bounds move in thumbnails
+  const Image full = Render(photo, 3);
+  // The thumbnail renderer's way: source and result in array 41, the pool's threads.
+  SetImage(photo);
+  ASSERT_TRUE(CopyArray(kArrayFullSource, 41));
+  SetCpuCountOverride(3);
+  CreateWorkerPool();
+  Set(329, 0);
+  gRenderingThumbnails = 1;
+  NoirvaneRender(&gContext);
+  gRenderingThumbnails = 0;
+  DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  int32_t worst = 0;
+  for (int32_t y = 0; y < photo.h; ++y)
+    for (int32_t x = 0; x < photo.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(GetArrayValue(41, x, y, c) - full.at(x, y, c)));
+  EXPECT_EQ(worst, 0);
+}
+
+#if !VM_PLUGIN_BUILD
+// A full-size render while the dialog is shown (saving): also the first one,
+// which counts the source's luminance for the tonal look.
+TEST_F(NoirvaneRenderTest, BlownHighlightsAreMarkedInWhiteAndBlack) {
+  Image im = To16(GreyRamp(false), false);
+  for (int32_t x = 0; x < im.w; ++x)
+    for (int32_t c = 0; c < 3; ++c) im.at(x, 1, c) = uint16_t(std::min(32639, 28000 + x * 80));
+  Set(22, 90);  // exposure pushes the bright tones to the top
+  Set(316, 1);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  NoirvaneRender(&gContext);
+  const Image out = Result(im);
+  // Every pixel of row 1 was below the top and is blown now: white columns at even x.
+  for (int32_t x = 0; x < im.w; ++x)
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(out.at(x, 1, c), x % 2 == 0 ? 32640 : 0) << x;
+  // Row 0 stays dark: nothing marked.
+  EXPECT_LT(out.at(10, 0, 0), 32640);
+  EXPECT_GT(out.at(10, 0, 0), 0);
+}
+#endif
+
+TEST_F(NoirvaneRenderTest, MaskViewWritesTheMaskScaledToTheSampleRange) {
+  for (bool sixteen : {false, true}) {
+    Begin();
+    Set(1, 3);    // linear mask
+    Set(16, 1);   // view it
+    Set(21, 50);  // paper stays off while a mask is viewed
+    const Image photo = sixteen ? To16(Portrait()) : Portrait();
+    const Image out = Render(photo, 2);
+    // Rotation 0: the gradient runs down the image from 255 to 0 around the middle.
+    const int32_t top = out.at(0, 0, 0), bottom = out.at(0, out.h - 1, 0);
+    EXPECT_EQ(top, 255 * (sixteen ? 128 : 1));
+    EXPECT_EQ(bottom, 0);
+    EXPECT_EQ(out.at(5, 3, 0), out.at(5, 3, 2));
+    EXPECT_EQ(top % (sixteen ? 128 : 1), 0);
+  }
+}
+
+TEST_F(NoirvaneRenderTest, SelectiveTablesAreBuiltAtFullIntensityToo) {
+  // A grey image: the grey row applies with full weight, its brightness curve lifts the tones.
+  Image grey = GreyRamp(false);
+  SetArrayValue(21, 8, 0, 0, 60);  // brightness of the grey row
+  Set(97, 100);
+  const Image out = Render(grey, 1);
+  ASSERT_NE(GetArrayPointer(9), nullptr);
+  for (int32_t x = 8; x < grey.w - 8; ++x) EXPECT_GT(out.at(x, 2, 0), grey.at(x, 2, 0)) << x;
+}
+
+TEST_F(NoirvaneRenderTest, TinyImagesWithGrainAndShapedFramesRenderSafely) {
+  for (int32_t size : {1, 2, 7}) {
+    Begin();
+    Image im;
+    im.w = size, im.h = size;
+    im.px.assign(size_t(size) * size * 3, 120);
+    Set(70, 100), Set(71, 30), Set(134, 50);
+    Set(110, 100), Set(283, 3), Set(264, 50), Set(281, 40), Set(66, 300), Set(282, 20);
+    const Image out = Render(im, 2);
+    for (uint16_t v : out.px) EXPECT_LE(v, 255);
+  }
+}
+
+TEST(NoirvaneEqualize, StrengthZeroAndBlackPixelsStayAndLowBitsSurvive) {
+  std::vector<uint8_t> plane(64 * 48);
+  for (size_t i = 0; i < plane.size(); ++i) plane[i] = uint8_t((i * 7) % 200 + (i % 5 == 0 ? 0 : 30));
+  for (size_t i = 0; i < plane.size(); i += 11) plane[i] = 0;
+  std::vector<uint8_t> copy = plane;
+  EqualizeTiles(copy.data(), 1, 64, 48, 80, 0, 255, 255, 100, 0, 0, 0, 0);
+  EXPECT_EQ(copy, plane) << "strength 0 maps every tile to the identity";
+  EqualizeTiles(copy.data(), 1, 64, 48, 80, 255, 255, 255, 100, 0, 0, 0, 0);
+  for (size_t i = 0; i < plane.size(); i += 11) EXPECT_EQ(copy[i], 0);
+  EXPECT_NE(copy, plane);
+
+  std::vector<uint16_t> deep(64 * 48);
+  for (size_t i = 0; i < deep.size(); ++i) deep[i] = uint16_t(plane[i] * 128 + i % 128);
+  std::vector<uint16_t> deepCopy = deep;
+  EqualizeTiles(deepCopy.data(), 2, 64, 48, 80, 255, 255, 255, 100, 0, 0, 0, 0);
+  for (size_t i = 0; i < deep.size(); ++i) {
+    EXPECT_EQ(deepCopy[i] % 128, deep[i] % 128) << i;
+    EXPECT_LE(deepCopy[i], 32768);
+    if (deep[i] < 128) {
+      EXPECT_EQ(deepCopy[i], deep[i]);
+    }
+  }
+  // Planes shorter than the tile grid asks for still equalise every pixel.
+  std::vector<uint8_t> thin(200 * 3, 90);
+  thin[5] = 200;
+  EqualizeTiles(thin.data(), 1, 200, 3, 160, 255, 255, 255, 100, 0, 0, 0, 0);
+}
+
+TEST(NoirvaneNoise, LatticePointsAreZeroAndOctavesAddUp) {
+  std::srand(5);
+  InitGradientTables();
+  for (int32_t i = -3; i <= 3; ++i) EXPECT_DOUBLE_EQ(GradientNoise2(i, 2 * i), 0.0);
+  EXPECT_EQ(FractalNoiseSum(0.3, 0.7, 2.0, 2.0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(FractalNoiseSum(0.3, 0.7, 2.0, 2.0, 1), GradientNoise2(0.3, 0.7));
+  EXPECT_DOUBLE_EQ(FractalNoiseSum(0.3, 0.7, 2.0, 2.0, 2), GradientNoise2(0.3, 0.7) + GradientNoise2(0.6, 1.4) / 2.0);
+  double v[2] = {0.0, 0.0};
+  NormalizeVector2(v);
+  EXPECT_EQ(v[0], 0.0);
+  // The same seed gives the same texture.
+  std::srand(5);
+  InitGradientTables();
+  const double a = GradientNoise2(10.25, 3.5);
+  std::srand(5);
+  InitGradientTables();
+  EXPECT_EQ(GradientNoise2(10.25, 3.5), a);
+}
+
+}  // namespace
