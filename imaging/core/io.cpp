@@ -169,6 +169,7 @@ uint32_t CRGIO_File::Read(void* buffer, uint32_t n)
         writing_ = false;
         bufLen_ = 0;
     }
+    if (eof_) return 0;  // the end was seen: no further file reads until a seek
     auto* out = static_cast<unsigned char*>(buffer);
     uint32_t done = 0;
     while (done < n) {
@@ -203,6 +204,7 @@ bool CRGIO_File::Write(const void* buffer, uint32_t size, uint32_t count)
     if (!destination || !file_ || !ByteCount(size, count, n)) return false;
     if (n == 0) return true;
     if (!buffer) return false;
+    eof_ = false;
     if (!writing_) {
         writing_ = true;
         bufOffset_ = pos_;
@@ -492,12 +494,17 @@ bool CRGIO_User::Open(const RGIOCallbacks& callbacks, bool dest, bool app)
 
 uint32_t CRGIO_User::Read(void* buffer, uint32_t n)
 {
-    if (!cb_.read) return 0;
+    if (!cb_.read || atEnd_) return 0;  // after the end the callback is not asked again until a seek
     const uint32_t got = cb_.read(buffer, n, cb_.user);
+    if (got == 0 && n > 0) atEnd_ = true;
     return got < n ? got : n;  // a callback cannot claim more than it was given room for
 }
 
-bool CRGIO_User::Seek(int32_t offset, uint32_t origin) { return cb_.seek && cb_.seek(offset, origin, cb_.user) != 0; }
+bool CRGIO_User::Seek(int32_t offset, uint32_t origin)
+{
+    atEnd_ = false;
+    return cb_.seek && cb_.seek(offset, origin, cb_.user) != 0;
+}
 
 bool CRGIO_User::GetSize(uint32_t& size)
 {

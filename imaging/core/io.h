@@ -204,6 +204,7 @@ public:
 private:
     bool Complete(bool dest) const;
     RGIOCallbacks cb_;
+    bool atEnd_ = false;  // the read callback has answered 0
 };
 
 // The caller's Windows file handle; never closed by the manager.

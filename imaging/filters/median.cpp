@@ -101,14 +101,16 @@ void SortColumns3(const T* __restrict r0, const T* __restrict r1, const T* __res
     }
 }
 
+// The median of each 3 x 3 window from the sorted columns lo, mid, hi, the
+// neighbouring columns step samples apart.
 template <class T>
-void MedianOfSorted3(const T* __restrict lo, const T* __restrict mid, const T* __restrict hi, uint64_t width,
-                     T* __restrict med)
+void MedianOfSorted3(const T* __restrict lo, const T* __restrict mid, const T* __restrict hi, uint64_t count,
+                     uint64_t step, T* __restrict med)
 {
-    for (uint64_t x = 0; x < width; ++x) {
-        const T a = std::max(std::max(lo[x], lo[x + 1]), lo[x + 2]);
-        const T e = std::min(std::min(hi[x], hi[x + 1]), hi[x + 2]);
-        const T m0 = mid[x], m1 = mid[x + 1], m2 = mid[x + 2];
+    for (uint64_t x = 0; x < count; ++x) {
+        const T a = std::max(std::max(lo[x], lo[x + step]), lo[x + 2 * step]);
+        const T e = std::min(std::min(hi[x], hi[x + step]), hi[x + 2 * step]);
+        const T m0 = mid[x], m1 = mid[x + step], m2 = mid[x + 2 * step];
         const T b = std::max(std::min(m0, m1), std::min(std::max(m0, m1), m2));
         med[x] = std::max(std::min(a, b), std::min(std::max(a, b), e));
     }
@@ -127,7 +129,7 @@ void Median3Channel(const T* padded, const T* src, uint32_t width, uint32_t heig
         const T* r1 = padded + y * pw;
         const T* r2 = padded + ClampIndex(static_cast<int64_t>(y) + 1, height) * pw;
         SortColumns3(r0, r1, r2, pw, lo, mid, hi);
-        MedianOfSorted3(lo, mid, hi, width, med);
+        MedianOfSorted3(lo, mid, hi, width, 1, med);
         const T* in = src + static_cast<uint64_t>(y) * srcStride + c;
         T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
         if (emit.threshold == 0) {
@@ -139,6 +141,57 @@ void Median3Channel(const T* padded, const T* src, uint32_t width, uint32_t heig
             }
         }
     }
+}
+
+// 3 x 3 over all channels at once on the interleaved rows: three padded
+// source rows in a ring, each made once, and whole output rows. The median
+// of nine is the same however it is found, so the bytes are those of the
+// per-channel path. false when the buffers cannot be had.
+template <class T>
+bool Median3Interleaved(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride, T* dst,
+                        uint32_t dstStride, const MedianOutput<T>& emit, uint32_t flags)
+{
+    const uint64_t ch = channels, rowLen = uint64_t(width) * ch, pw = rowLen + 2 * ch;
+    RGArray<T> buf;
+    buf.SetSize(pw * 7);
+    if (!buf.Data()) return false;
+    T* ring = buf.Data();
+    T* lo = ring + 3 * pw;
+    T* mid = lo + pw;
+    T* hi = mid + pw;
+    T* med = hi + pw;
+    int64_t held[3] = {-1, -1, -1};
+    auto padded = [&](uint32_t r) -> const T* {
+        T* d = ring + (r % 3) * pw;
+        if (held[r % 3] != int64_t(r)) {
+            const T* s = src + uint64_t(r) * srcStride;
+            std::memcpy(d, s, size_t(ch) * sizeof(T));
+            std::memcpy(d + ch, s, size_t(rowLen) * sizeof(T));
+            std::memcpy(d + ch + rowLen, s + rowLen - ch, size_t(ch) * sizeof(T));
+            held[r % 3] = r;
+        }
+        return d;
+    };
+    bool all = true;
+    for (uint32_t c = 0; c < channels; ++c) all = all && ChannelSelected(flags, c);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t ya = ClampIndex(static_cast<int64_t>(y) - 1, height);
+        const uint32_t yb = ClampIndex(static_cast<int64_t>(y) + 1, height);
+        const T* r0 = padded(ya);
+        const T* r1 = padded(y);
+        const T* r2 = padded(yb);
+        SortColumns3(r0, r1, r2, pw, lo, mid, hi);
+        MedianOfSorted3(lo, mid, hi, rowLen, ch, med);
+        const T* in = src + uint64_t(y) * srcStride;
+        T* out = dst + uint64_t(y) * dstStride;
+        if (emit.threshold == 0 && all) {
+            std::memcpy(out, med, size_t(rowLen) * sizeof(T));
+            continue;
+        }
+        for (uint64_t i = 0; i < rowLen; ++i)
+            if (ChannelSelected(flags, uint32_t(i % ch))) out[i] = emit.threshold == 0 ? med[i] : emit(in[i], med[i]);
+    }
+    return true;
 }
 
 // Larger windows: the running histogram, one column entering and one leaving
@@ -245,6 +298,11 @@ bool MedianT(RankFilterRecord& op, const T* src, uint32_t width, uint32_t height
         if (!lines.Data() || !rowPtr.Data()) padded.Free();
     }
     const bool fast = padded.Data() != nullptr;
+    // Without a progress callback (reported per channel) 3 x 3 runs on all
+    // channels at once.
+    if (fast && n == 3 && !hasProgress && static_cast<const void*>(src) != static_cast<const void*>(dst) &&
+        Median3Interleaved(src, width, height, channels, srcStride, dst, dstStride, emit, flags))
+        return true;
     if (fast) std::memset(count, 0, (static_cast<size_t>(highest) + 1) * sizeof(uint32_t));
     for (uint32_t c = 0; c < channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;

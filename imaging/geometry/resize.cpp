@@ -3,6 +3,7 @@
 #include "geometry/resize.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "geometry/resize_simd.h"
@@ -406,6 +407,72 @@ void AreaAverageRow(const uint32_t* __restrict cs, T* __restrict o, const uint32
     }
 }
 
+// 8-bit boxes of n x n (n a power of two up to 8) laid end to end from column
+// 0: the sums fit 16 bits, so rows and then neighbours are added across the
+// whole row in wide lanes, and the mean is a shift. Same sums, same bytes.
+class RegularByteBoxes {
+public:
+    bool Init(const uint32_t* sxs, uint32_t outWidth, uint32_t n, uint32_t ch)
+    {
+        if (n < 2 || n > 8 || (n & (n - 1)) != 0 || (ch != 1 && ch != 3 && ch != 4)) return false;
+        for (uint32_t x = 0; x < outWidth; ++x)
+            if (sxs[x] != x * n) return false;
+        n_ = n;
+        ch_ = ch;
+        width_ = outWidth;
+        span_ = size_t(outWidth) * n * ch;
+        shift_ = 0;
+        while ((1u << shift_) != n * n) ++shift_;
+        rows_.reset(geo::NewArray<uint16_t>(span_));
+        bytes_.reset(geo::NewArray<uint8_t>(span_));
+        return rows_ && bytes_;
+    }
+    void Row(const uint8_t* r0, size_t stride, uint8_t* o) const
+    {
+        uint16_t* __restrict cs = rows_.get();
+        uint8_t* __restrict b = bytes_.get();
+        for (size_t j = 0; j < span_; ++j) cs[j] = r0[j];
+        for (uint32_t r = 1; r < n_; ++r) {
+            const uint8_t* __restrict p = r0 + r * stride;
+            for (size_t j = 0; j < span_; ++j) cs[j] = uint16_t(cs[j] + p[j]);
+        }
+        // b[j]: the mean of the box whose first column sum is cs[j].
+        const size_t m = ch_, last = span_ - (n_ - 1) * m;
+        switch (n_) {
+        case 2:
+            for (size_t j = 0; j < last; ++j) b[j] = uint8_t((cs[j] + cs[j + m]) >> shift_);
+            break;
+        case 4:
+            for (size_t j = 0; j < last; ++j)
+                b[j] = uint8_t((cs[j] + cs[j + m] + cs[j + 2 * m] + cs[j + 3 * m]) >> shift_);
+            break;
+        default:
+            for (size_t j = 0; j < last; ++j) {
+                uint32_t v = 0;
+                for (uint32_t k = 0; k < n_; ++k) v += cs[j + k * m];
+                b[j] = uint8_t(v >> shift_);
+            }
+        }
+        const size_t step = size_t(n_) * m;
+        if (m == 1) {
+            for (uint32_t x = 0; x < width_; ++x) o[x] = b[x * step];
+        } else if (m == 4) {
+            for (uint32_t x = 0; x < width_; ++x) std::memcpy(o + size_t(x) * 4, b + x * step, 4);
+        } else {
+            // A word per pixel; the next pixel overwrites the spare byte.
+            uint32_t x = 0;
+            for (; x + 1 < width_; ++x) std::memcpy(o + size_t(x) * 3, b + x * step, 4);
+            std::memcpy(o + size_t(x) * 3, b + x * step, 3);
+        }
+    }
+
+private:
+    std::unique_ptr<uint16_t[]> rows_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t span_ = 0;
+    uint32_t n_ = 0, ch_ = 0, width_ = 0, shift_ = 0;
+};
+
 // Integer samples: block sums are exact in any order, so each output row
 // first adds its n source rows column by column, then n neighbours per pixel.
 template <class T>
@@ -416,6 +483,17 @@ uint32_t AreaAverageIntegerBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& ou
     const bool hasProgress = HasProgressCallback();
     const uint32_t ch = in.channels;
     const uint32_t maxSy = in.height - n;
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        RegularByteBoxes boxes;
+        if (boxes.Init(sxs, out.width, n, ch)) {
+            for (uint32_t y = band.top; y < band.bottom; ++y) {
+                const uint32_t sy = std::min(uint32_t(y * ys), maxSy);
+                boxes.Row(in.ConstPixels() + size_t(sy) * in.stride, in.stride, out.Pixels() + size_t(y) * out.stride);
+                if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
+            }
+            return code;
+        }
+    }
     const size_t first = size_t(sxs[0]) * ch;
     const size_t span = (size_t(sxs[out.width - 1]) + n) * ch - first;
     std::unique_ptr<uint32_t[]> sums(geo::NewArray<uint32_t>(span));

@@ -41,7 +41,9 @@ void BilinearRowAVX2(const uint8_t* up, const uint8_t* lo, uint8_t* o, uint32_t 
         const __m128i i32 = _mm256_cvttpd_epi32(v);
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(i32, i32), _mm_setzero_si128());
         const uint32_t word = uint32_t(_mm_cvtsi128_si32(bytes));
-        if (channels == 4) std::memcpy(o, &word, 4);
+        // Three channels store a whole word too where the next pixel's write
+        // covers the spare byte: a 3-byte store costs more than the pixel.
+        if (channels == 4 || x + 1 < vecEnd) std::memcpy(o, &word, 4);
         else std::memcpy(o, &word, 3);
     }
 }

@@ -31,12 +31,6 @@ inline uint32_t Load32(const uint8_t* p)
     return v;
 }
 
-inline uint8_t ClampTrunc(float v)
-{
-    if (!(v > 0.f)) return 0;
-    if (v >= 255.f) return 255;
-    return static_cast<uint8_t>(v);
-}
 }  // namespace
 
 float SseBlockSumU8(const float* colVec, const float* rowVec, const uint8_t* block)
@@ -125,34 +119,53 @@ int32_t BicubicColourSSE3(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRG
     }
     const uint32_t x0 = band ? band->left : 0, x1 = band ? band->right : out.width;
     const uint32_t y0 = band ? band->top : 0, y1 = band ? band->bottom : out.height;
+    if (x0 >= x1 || y0 >= y1) {
+        code = 0;
+        return 1;
+    }
+    // Each source row is filtered across once and kept in a ring of four.
+    const size_t span = size_t(x1 - x0) * 4;
+    std::unique_ptr<float[]> ring(new (std::nothrow) float[span * 4]);
+    if (!ring) {
+        code = kRgOutOfMemory;
+        return 0;
+    }
+    int64_t held[4] = {-1, -1, -1, -1};
     for (uint32_t y = y0; y < y1; ++y) {
         const BicubicRow row = BicubicRowFor(y, src.height, out.height);
-        const uint8_t* rp[4];
-        for (int k = 0; k < 4; ++k)
-            rp[k] = (C == 3 && row.r[k] == src.height - 1) ? lastRow.get() : src.ConstRow(row.r[k]);
+        const float* hr[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t r = row.r[k];
+            float* h = ring.get() + span * (r & 3);
+            hr[k] = h;
+            if (held[r & 3] == int64_t(r)) continue;
+            held[r & 3] = r;
+            const uint8_t* p = (C == 3 && r == src.height - 1) ? lastRow.get() : src.ConstRow(r);
+            for (uint32_t x = x0; x < x1; ++x, h += 4) {
+                const float* w = table->weights + size_t(x) * 4;
+                const __m128 w0 = _mm_set1_ps(w[0]), w1 = _mm_set1_ps(w[1]), w2 = _mm_set1_ps(w[2]),
+                             w3 = _mm_set1_ps(w[3]);
+                __m128 acc = _mm_mul_ps(BytesToFloats(Load32(p + table->tap[0][x])), w0);
+                acc = _mm_add_ps(acc, _mm_mul_ps(BytesToFloats(Load32(p + table->tap[1][x])), w1));
+                acc = _mm_add_ps(acc, _mm_mul_ps(BytesToFloats(Load32(p + table->tap[2][x])), w2));
+                acc = _mm_add_ps(acc, _mm_mul_ps(BytesToFloats(Load32(p + table->tap[3][x])), w3));
+                _mm_storeu_ps(h, acc);
+            }
+        }
         const __m128 g0 = _mm_set1_ps(row.g[0]), g1 = _mm_set1_ps(row.g[1]), g2 = _mm_set1_ps(row.g[2]),
                      g3 = _mm_set1_ps(row.g[3]);
+        const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.f);
         uint8_t* o = out.Row(y) + size_t(x0) * C;
-        for (uint32_t x = x0; x < x1; ++x, o += C) {
-            const float* w = table->weights + size_t(x) * 4;
-            const __m128 w0 = _mm_set1_ps(w[0]), w1 = _mm_set1_ps(w[1]), w2 = _mm_set1_ps(w[2]), w3 = _mm_set1_ps(w[3]);
-            const uint32_t t0 = table->tap[0][x], t1 = table->tap[1][x], t2 = table->tap[2][x], t3 = table->tap[3][x];
-            __m128 rs[4];
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t* p = rp[k];
-                __m128 acc = _mm_mul_ps(BytesToFloats(Load32(p + t0)), w0);
-                acc = _mm_add_ps(acc, _mm_mul_ps(BytesToFloats(Load32(p + t1)), w1));
-                acc = _mm_add_ps(acc, _mm_mul_ps(BytesToFloats(Load32(p + t2)), w2));
-                acc = _mm_add_ps(acc, _mm_mul_ps(BytesToFloats(Load32(p + t3)), w3));
-                rs[k] = acc;
-            }
-            __m128 v = _mm_mul_ps(rs[0], g0);
-            v = _mm_add_ps(v, _mm_mul_ps(rs[1], g1));
-            v = _mm_add_ps(v, _mm_mul_ps(rs[2], g2));
-            v = _mm_add_ps(v, _mm_mul_ps(rs[3], g3));
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, v);
-            for (uint32_t c = 0; c < C; ++c) o[c] = ClampTrunc(lanes[c]);
+        for (size_t f = 0; f < span; f += 4, o += C) {
+            __m128 v = _mm_mul_ps(_mm_loadu_ps(hr[0] + f), g0);
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(hr[1] + f), g1));
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(hr[2] + f), g2));
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(hr[3] + f), g3));
+            // Clamp and truncate: below zero (and NaN) 0, from 255 up 255.
+            const __m128i iv = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, zero), top));
+            const __m128i b8 = _mm_packus_epi16(_mm_packs_epi32(iv, iv), iv);
+            const uint32_t word = uint32_t(_mm_cvtsi128_si32(b8));
+            std::memcpy(o, &word, C);
         }
     }
     code = 0;

@@ -10,6 +10,27 @@ namespace Rastergem {
 
 namespace {
 
+// One tile of a quarter turn: source rows [y0, y1), columns [x0, x1). Each
+// destination row is written in one run while the tile's source rows stay in L1.
+template <class T, uint32_t C>
+void TurnTile(const T* src, uint32_t w, uint32_t h, uint32_t ss, T* dst, uint32_t ds, uint32_t rotation, uint32_t ch,
+              uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
+{
+    const uint32_t n = C ? C : ch;
+    for (uint32_t x = x0; x < x1; ++x) {
+        const T* s = src + uint64_t(y0) * ss + uint64_t(x) * n;
+        if (rotation == 0) {  // source (x, y) goes to row x, column h - 1 - y
+            T* d = dst + uint64_t(x) * ds;
+            for (uint32_t y = y0; y < y1; ++y, s += ss)
+                for (uint32_t c = 0; c < n; ++c) d[uint64_t(h - 1 - y) * n + c] = s[c];
+        } else {  // row w - 1 - x, column y
+            T* d = dst + uint64_t(w - 1 - x) * ds + uint64_t(y0) * n;
+            for (uint32_t y = y0; y < y1; ++y, s += ss, d += n)
+                for (uint32_t c = 0; c < n; ++c) d[c] = s[c];
+        }
+    }
+}
+
 template <class T>
 int32_t QuickRotateSamplesT(uint32_t* code, const T* src, uint32_t w, uint32_t h, uint32_t ss, T* dst, uint32_t ds,
                             uint32_t rotation, uint32_t ch)
@@ -20,24 +41,34 @@ int32_t QuickRotateSamplesT(uint32_t* code, const T* src, uint32_t w, uint32_t h
         *code = kRgBadParameter;
         return 0;
     }
-    for (uint32_t y = 0; y < h; ++y) {
-        const T* s = src + uint64_t(y) * ss;
-        for (uint32_t x = 0; x < w; ++x, s += ch) {
-            uint64_t col, row;
-            if (rotation == 0) {
-                col = h - 1 - y;
-                row = x;
-            } else if (rotation == 1) {
-                col = w - 1 - x;
-                row = h - 1 - y;
-            } else {
-                col = y;
-                row = w - 1 - x;
-            }
-            T* d = dst + row * ds + col * ch;
-            for (uint32_t c = 0; c < ch; ++c) d[c] = s[c];
+    if (rotation == 1) {
+        for (uint32_t y = 0; y < h; ++y) {
+            const T* s = src + uint64_t(y) * ss;
+            T* d = dst + uint64_t(h - 1 - y) * ds;
+            for (uint32_t x = 0; x < w; ++x, s += ch)
+                for (uint32_t c = 0; c < ch; ++c) d[uint64_t(w - 1 - x) * ch + c] = s[c];
+            if (!ReportProgress(*code, y, h)) return 0;
         }
-        if (!ReportProgress(*code, y, h)) return 0;
+        return 1;
+    }
+    // Quarter turns in square tiles of about 4 KB of samples, a strip of
+    // source rows at a time; progress is reported for each row of a strip.
+    const uint64_t pixelBytes = uint64_t(ch) * sizeof(T);
+    uint32_t tile = 8;
+    while (tile < 128 && uint64_t(tile) * 2 * tile * 2 * pixelBytes <= 8192) tile *= 2;
+    for (uint32_t y0 = 0; y0 < h; y0 += tile) {
+        const uint32_t y1 = std::min(h, y0 + tile);
+        for (uint32_t x0 = 0; x0 < w; x0 += tile) {
+            const uint32_t x1 = std::min(w, x0 + tile);
+            switch (ch) {
+            case 1: TurnTile<T, 1>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+            case 3: TurnTile<T, 3>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+            case 4: TurnTile<T, 4>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+            default: TurnTile<T, 0>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+            }
+        }
+        for (uint32_t y = y0; y < y1; ++y)
+            if (!ReportProgress(*code, y, h)) return 0;
     }
     return 1;
 }

@@ -63,5 +63,6 @@ typedef struct RGResolution {
 #include "rastergem_metadata.h"
 #include "rastergem_filters.h"
 #include "rastergem_geometry.h"
+#include "rastergem_colour.h"
 
 #endif

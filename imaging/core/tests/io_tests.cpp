@@ -219,7 +219,7 @@ namespace {
 struct UserStream {
     std::string data;
     uint32_t pos = 0;
-    int opens = 0, closes = 0;
+    int opens = 0, closes = 0, reads = 0;
 };
 UserStream& S(RGUserValue u) { return *reinterpret_cast<UserStream*>(u); }
 RGBOOL RG_CALL UOpen(RGUserValue u) { return ++S(u).opens, 1; }
@@ -230,6 +230,11 @@ uint32_t RG_CALL URead(void* b, uint32_t n, RGUserValue u)
     std::memcpy(b, s.data.data() + s.pos, k);
     s.pos += k;
     return k;
+}
+uint32_t RG_CALL UCountedRead(void* b, uint32_t n, RGUserValue u)
+{
+    ++S(u).reads;
+    return URead(b, n, u);
 }
 uint32_t RG_CALL UReadTooMuch(void*, uint32_t n, RGUserValue) { return n + 100; }
 RGBOOL RG_CALL UWrite(const void* b, uint32_t n, RGUserValue u)
@@ -273,6 +278,21 @@ TEST(UserManagers, CallbacksWithTheUserValue)
     EXPECT_TRUE(_rg6_Write(dst, "abc", 3));
     EXPECT_EQ(_rg6_CloseDest(dst), 3u);
     EXPECT_EQ(out.data, "abc");
+
+    // Once the callback has answered 0 it is not asked again until a seek.
+    UserStream counted;
+    counted.data = "abcd";
+    const auto countedUser = reinterpret_cast<RGUserValue>(&counted);
+    RGManager end = _rg6_OpenUserSource(UOpen, UCountedRead, USeek, UPos, USize, UEof, UClose, countedUser);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(_rg6_Read(end, buf, 8), 4u);
+    EXPECT_EQ(_rg6_Read(end, buf, 8), 0u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(_rg6_Read(end, buf, 8), 0u);
+    EXPECT_EQ(counted.reads, 2);
+    EXPECT_TRUE(_rg6_Seek(end, 2, 0));
+    EXPECT_EQ(_rg6_Read(end, buf, 8), 2u);
+    EXPECT_EQ(counted.reads, 3);
+    _rg6_CloseSource(end);
 
     RGManager liar = _rg6_OpenUserSource(UOpen, UReadTooMuch, USeek, UPos, USize, UEof, UClose, user);
     EXPECT_EQ(_rg6_Read(liar, buf, 4), 4u) << "never more than the room given";

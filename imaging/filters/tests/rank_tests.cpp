@@ -1,4 +1,5 @@
 // Median, dust and scratches, the 1-bit majority filter, threshold and despeckle.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,6 +68,60 @@ TEST_F(RankTest, MedianShapes)
     std::vector<double> s = {1, 2, 3, 4, 5, 6, 7, 8, 9}, o(9);
     ASSERT_TRUE(_rg6_MedianFilterImage(s.data(), 3, 3, 1, 3, o.data(), 3, 2, 0.0, 1 | 0x400));
     EXPECT_EQ(o[4], 3.0);
+}
+
+// 3 x 3 on all channels at once (no progress callback) against a direct
+// median of the nine clamped samples, and, with thresholds and partial
+// channel masks, against the per-channel path a progress callback selects.
+template <class T>
+void CheckMedian3(uint32_t type, uint32_t w, uint32_t h, uint32_t ch, int highest)
+{
+    const uint32_t ss = w * ch + 2, ds = w * ch + 1;
+    const std::vector<T> src = RandomImage<T>(ss, h, 1, w * 7 + ch, 0, highest);
+    const uint32_t all = (1u << ch) - 1;
+    std::vector<T> got(size_t(ds) * h, T(3));
+    ASSERT_TRUE(_rg6_MedianFilterImage(src.data(), w, h, ch, ss, got.data(), ds, 3, 0.0, all | type));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < ch; ++c) {
+                T v[9];
+                int k = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int64_t yy = std::clamp<int64_t>(int64_t(y) + dy, 0, h - 1);
+                        const int64_t xx = std::clamp<int64_t>(int64_t(x) + dx, 0, w - 1);
+                        v[k++] = src[size_t(yy) * ss + size_t(xx) * ch + c];
+                    }
+                std::nth_element(v, v + 4, v + 9);
+                ASSERT_EQ(got[size_t(y) * ds + size_t(x) * ch + c], v[4]) << w << "x" << h << " ch " << ch;
+            }
+    for (uint32_t mask : {all, 5u & all, 2u & all})
+        for (int32_t threshold : {0, highest / 10}) {
+            // Threshold 0 through the median export, else through dust and
+            // scratches; a callback set selects the per-channel path.
+            auto run = [&](std::vector<T>& out) {
+                return threshold == 0
+                           ? _rg6_MedianFilterImage(src.data(), w, h, ch, ss, out.data(), ds, 3, 0.0, mask | type)
+                           : _rg6_DustAndScratches(src.data(), w, h, ch, ss, out.data(), ds, 3, threshold, 0.7,
+                                                   mask | type);
+            };
+            std::vector<T> fast(size_t(ds) * h, T(9)), perChannel(fast);
+            ASSERT_TRUE(run(fast));
+            ProgressRecorder progress;
+            progress.Install();
+            ASSERT_TRUE(run(perChannel));
+            _rg6_SetCallback(nullptr, 0);
+            EXPECT_EQ(fast, perChannel) << "mask " << mask << " threshold " << threshold << " ch " << ch;
+        }
+}
+
+TEST_F(RankTest, Median3AllChannelsAtOnceMatchesTheDirectMedian)
+{
+    for (uint32_t ch : {1u, 3u, 4u})
+        for (auto size : {std::pair<uint32_t, uint32_t>{1, 1}, {2, 7}, {17, 9}, {64, 3}}) {
+            CheckMedian3<uint8_t>(0, size.first, size.second, ch, 255);
+            CheckMedian3<uint16_t>(0x200, size.first, size.second, ch, 65535);
+        }
 }
 
 TEST_F(RankTest, DustAndScratchesRule)

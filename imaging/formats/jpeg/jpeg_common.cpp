@@ -25,21 +25,32 @@ struct JpegSourceManager {
     boolean keepPosition;
     JOCTET* buffer;
     boolean startOfFile;
+    boolean atEnd;  // the source has answered 0 once: no more reads
 };
 
 void InitSource(j_decompress_ptr cinfo) { reinterpret_cast<JpegSourceManager*>(cinfo->src)->startOfFile = TRUE; }
 
+// What libjpeg reads once the data has run out.
+void InsertEoi(jpeg_source_mgr& pub, JOCTET* buffer)
+{
+    buffer[0] = 0xFF;
+    buffer[1] = JPEG_EOI;
+    pub.next_input_byte = buffer;
+    pub.bytes_in_buffer = 2;
+}
+
 boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
     auto* src = reinterpret_cast<JpegSourceManager*>(cinfo->src);
-    uint32_t n = src->source->Read(src->buffer, kIoBufferSize);
+    const uint32_t n = src->atEnd ? 0 : src->source->Read(src->buffer, kIoBufferSize);
     if (n == 0) {
         if (src->startOfFile) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         // A truncated file ends in an inserted EOI: libjpeg fills the missing rows.
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->buffer[0] = 0xFF;
-        src->buffer[1] = JPEG_EOI;
-        n = 2;
+        // Once the end has been seen the source is not asked again.
+        if (!src->atEnd) WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->atEnd = TRUE;
+        InsertEoi(src->pub, src->buffer);
+        return TRUE;
     }
     src->pub.next_input_byte = src->buffer;
     src->pub.bytes_in_buffer = n;
@@ -54,6 +65,8 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
     while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
         count -= static_cast<long>(src->pub.bytes_in_buffer);
         FillInputBuffer(cinfo);
+        // A skip past the end lands on the inserted EOI, however far it pointed.
+        if (src->atEnd) return;
     }
     src->pub.next_input_byte += count;
     src->pub.bytes_in_buffer -= static_cast<size_t>(count);
@@ -140,6 +153,7 @@ void InstallJpegSource(j_decompress_ptr cinfo, CRGIO* source, bool keepPosition)
     m->source = source;
     m->keepPosition = keepPosition ? TRUE : FALSE;
     m->startOfFile = TRUE;
+    m->atEnd = FALSE;
 }
 
 void InstallJpegDestination(j_compress_ptr cinfo, CRGIO* dest)

@@ -159,6 +159,30 @@ TEST(BicubicSimd, PooledRowsEqualSingleThreaded)
     }
 }
 
+// The AVX2 bilinear rows against the portable rows (feature word masked):
+// up and down, ragged widths, padded and tight strides, 3 and 4 channels.
+TEST(BilinearSimd, Avx2RowsEqualThePortableRows)
+{
+    if (!geotest::HasAvx2()) GTEST_SKIP() << "no AVX2 on this machine";
+    SimdWordGuard guard;
+    const uint32_t detected = DetectSimd();
+    struct Size {
+        uint32_t iw, ih, ow, oh;
+    } sizes[] = {{37, 23, 80, 51}, {80, 51, 37, 23}, {1, 5, 7, 9}, {2, 3, 5, 8}, {64, 48, 64, 30}, {5, 5, 3, 2}};
+    for (uint32_t ch : {3u, 4u})
+        for (const Size& s : sizes)
+            for (uint32_t pad : {0u, 1u, 5u}) {
+                const uint32_t ss = s.iw * ch + pad, ds = s.ow * ch + pad;
+                const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(ss) * s.ih, s.iw * 5 + ch + pad);
+                std::vector<uint8_t> vec(size_t(ds) * s.oh, 0xA5), port(vec);
+                SetSimdFlags(detected);
+                ASSERT_NE(_rg6_ResizeImage(src.data(), s.iw, s.ih, ss, vec.data(), s.ow, s.oh, ds, ch, 16, 0x100000), 0u);
+                SetSimdFlags(detected & ~kAvx2);
+                ASSERT_NE(_rg6_ResizeImage(src.data(), s.iw, s.ih, ss, port.data(), s.ow, s.oh, ds, ch, 16, 0x100000), 0u);
+                EXPECT_EQ(vec, port) << ch << " ch " << s.iw << "x" << s.ih << " to " << s.ow << "x" << s.oh << " pad " << pad;
+            }
+}
+
 TEST(DecimateSimd, KernelChoice)
 {
     SimdWordGuard guard;

@@ -144,6 +144,38 @@ TEST(AreaAverage, BoxesAndRefusals)
     EXPECT_EQ(_rg6_GetLastError(), 5u);
 }
 
+// Regular 8-bit boxes (2, 4 and 8 wide, laid end to end) against a direct
+// truncating mean; odd sizes leave ragged right and bottom edges unused (grey
+// halving and quartering take the decimation kernels instead).
+TEST(AreaAverage, RegularByteBoxesMatchTheDirectMean)
+{
+    struct Case {
+        uint32_t iw, ih, ow, oh, ch;
+    } cases[] = {{40, 30, 20, 15, 3}, {41, 31, 20, 15, 3}, {64, 64, 16, 16, 4}, {64, 64, 8, 8, 1},
+                 {72, 40, 9, 5, 3},  {16, 16, 8, 4, 3},  {9, 9, 4, 4, 4},    {30, 30, 10, 10, 3}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(c.iw) * c.ih * c.ch, c.iw + c.ch);
+        const std::vector<uint8_t> got = Resize<uint8_t>(src, c.iw, c.ih, c.ow, c.oh, c.ch, 14, kNoPool);
+        const double xs = double(c.iw) / c.ow, ys = double(c.ih) / c.oh;
+        const uint32_t n = std::max<uint32_t>(1, std::min(uint32_t(xs), uint32_t(ys)));
+        std::vector<uint8_t> want(got.size());
+        double px = 0;
+        for (uint32_t x = 0; x < c.ow; ++x, px += xs) {
+            const uint32_t sx = std::min(uint32_t(px), c.iw - n);
+            for (uint32_t y = 0; y < c.oh; ++y) {
+                const uint32_t sy = std::min(uint32_t(y * ys), c.ih - n);
+                for (uint32_t ch = 0; ch < c.ch; ++ch) {
+                    uint32_t sum = 0;
+                    for (uint32_t r = 0; r < n; ++r)
+                        for (uint32_t k = 0; k < n; ++k) sum += src[(size_t(sy + r) * c.iw + sx + k) * c.ch + ch];
+                    want[(size_t(y) * c.ow + x) * c.ch + ch] = uint8_t(sum / (n * n));
+                }
+            }
+        }
+        EXPECT_EQ(got, want) << c.iw << "x" << c.ih << " to " << c.ow << "x" << c.oh << " ch " << c.ch;
+    }
+}
+
 TEST(Decimate, CoverageTableAndWeightedMeans)
 {
     int32_t first[4], end[4];

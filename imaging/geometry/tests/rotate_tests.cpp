@@ -72,6 +72,39 @@ TEST(QuickRotate, TurnsOfEveryType)
     EXPECT_EQ(u2, u);
 }
 
+// Tiled turns against the pixel-by-pixel mapping: sizes across several tiles
+// and ragged edges, padded strides, every channel count and sample size.
+template <class T>
+void CheckTurnsAgainstMapping(uint32_t flags)
+{
+    const uint32_t sizes[][2] = {{1, 1}, {1, 70}, {70, 1}, {129, 67}, {33, 200}};
+    for (uint32_t ch = 1; ch <= 5; ++ch)
+        for (const auto& sz : sizes)
+            for (uint32_t rot = 0; rot < 3; ++rot) {
+                const uint32_t w = sz[0], h = sz[1];
+                const uint32_t ss = w * ch + 3;
+                const uint32_t ow = rot == 1 ? w : h, oh = rot == 1 ? h : w, ds = ow * ch + 5;
+                const std::vector<T> src = geotest::Noise<T>(size_t(ss) * h, w * 31 + ch, 60000);
+                std::vector<T> out(size_t(ds) * oh, T(7)), want(out);
+                for (uint32_t y = 0; y < h; ++y)
+                    for (uint32_t x = 0; x < w; ++x) {
+                        const uint32_t col = rot == 0 ? h - 1 - y : rot == 1 ? w - 1 - x : y;
+                        const uint32_t row = rot == 0 ? x : rot == 1 ? h - 1 - y : w - 1 - x;
+                        for (uint32_t c = 0; c < ch; ++c)
+                            want[size_t(row) * ds + size_t(col) * ch + c] = src[size_t(y) * ss + size_t(x) * ch + c];
+                    }
+                ASSERT_EQ(_rg6_QuickRotateImage(src.data(), w, h, ss, out.data(), ds, rot, ch, flags), 1u);
+                EXPECT_EQ(out, want) << "ch " << ch << " size " << w << "x" << h << " turn " << rot;
+            }
+}
+
+TEST(QuickRotate, TilesMatchThePixelMapping)
+{
+    CheckTurnsAgainstMapping<uint8_t>(0);
+    CheckTurnsAgainstMapping<uint16_t>(0x200);
+    CheckTurnsAgainstMapping<double>(0x400);
+}
+
 TEST(QuickRotate, InPlaceLeavesPackedRows)
 {
     const std::vector<uint8_t> rgb = geotest::Noise<uint8_t>(3 * 2 * 3, 5);

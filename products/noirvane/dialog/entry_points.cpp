@@ -5,13 +5,9 @@
 
 #include <cstring>
 
-// The render pipeline's entries, once the product has it.
-#if __has_include("products/noirvane/render/NoirvaneRender.h")
 #include "products/noirvane/render/NoirvaneRender.h"
+
 #define NV_RENDER_ENTRIES NoirvaneBeforeRender, NoirvaneRender, NoirvaneAfterRender
-#else
-#define NV_RENDER_ENTRIES nullptr, nullptr, nullptr
-#endif
 
 namespace {
 

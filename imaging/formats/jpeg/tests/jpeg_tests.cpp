@@ -176,6 +176,56 @@ TEST_F(Jpeg, KeepPositionTruncatedAndEmptySources)
     EXPECT_EQ(_rg6_GetLastError(), 5u);
 }
 
+// A memory source that counts how often the reader asks it for data.
+class CountingSource : public CRGIO_Memory {
+public:
+    uint32_t Read(void* buffer, uint32_t n) override
+    {
+        ++reads;
+        return CRGIO_Memory::Read(buffer, n);
+    }
+    uint32_t reads = 0;
+};
+
+TEST_F(Jpeg, SkipPastTheEndAsksTheSourceOnlyOnce)
+{
+    // An APP0 whose length points about 23 KB past the end of an 8 KB file:
+    // the skip lands on the inserted EOI instead of reading on.
+    Bytes file = Encode(MakeRGB(160, 120), 160, 120, 24, 98);
+    ASSERT_GT(file.size(), 4000u);
+    ASSERT_EQ(file[2], 0xFF);
+    ASSERT_EQ(file[3], 0xE0) << "the writer starts with APP0";
+    const size_t length = std::min<size_t>(file.size() + 23000, 0xFFFF);
+    file[4] = uint8_t(length >> 8);
+    file[5] = uint8_t(length);
+    const uint32_t fills = uint32_t(file.size() / 4096 + 1);
+    uint32_t w = 0, h = 0, bpp = 0;
+    {
+        CountingSource src;
+        ASSERT_TRUE(src.OpenSource(file.data(), uint32_t(file.size())));
+        EXPECT_FALSE(_rg6_GetJPGDims(&src, &w, &h, &bpp, nullptr, nullptr, nullptr));
+        EXPECT_LE(src.reads, fills + 2);
+    }
+    {
+        CountingSource src;
+        ASSERT_TRUE(src.OpenSource(file.data(), uint32_t(file.size())));
+        void* px = _rg6_ReadJPG(&src, &w, &h, 24, 0);
+        EXPECT_EQ(px, nullptr);
+        if (px) Rastergem::plat::GlobalFreeBlock(px);
+        EXPECT_NE(_rg6_GetLastError(), 0u);
+        EXPECT_LE(src.reads, fills + 2);
+    }
+    // A file cut short still reads, and the missing rows cost no further reads.
+    const Bytes whole = Encode(MakeRGB(256, 256), 256, 256, 24);
+    const Bytes cut(whole.begin(), whole.begin() + long(whole.size() / 3));
+    CountingSource src;
+    ASSERT_TRUE(src.OpenSource(cut.data(), uint32_t(cut.size())));
+    void* px = _rg6_ReadJPG(&src, &w, &h, 24, 0);
+    ASSERT_NE(px, nullptr);
+    Rastergem::plat::GlobalFreeBlock(px);
+    EXPECT_LE(src.reads, uint32_t(cut.size() / 4096 + 3));
+}
+
 // ---- Orientation ----
 
 struct ProgressLog {

@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""Benchmark of the whole-image colour conversions against OpenCV's cvtColor on one
+12-megapixel 8-bit RGB image, at one thread and at all threads, in one run.
+OpenCV works on float32 images in 0..1 for HSV/HSL/YCrCb/XYZ/Lab/Luv (its float
+paths compute per pixel as the library does); the library converts to float
+(HSV, HSL, YCC) or double (XYZ, Lab, Luv). Prints times and ratios (library / OpenCV).
+Usage: bench/colour.py [build/linux/bin/colour_bench]"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "colour_bench")
+W, H = 4000, 3000
+ALL = os.cpu_count() or 1
+tmp = tempfile.mkdtemp(prefix="rg-colour-bench-")
+rng = np.random.default_rng(7)
+img = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
+raw = os.path.join(tmp, "image.raw")
+img.tofile(raw)
+f32 = img.astype(np.float32) / 255
+
+
+def best(fn, reps=3):
+    t = []
+    for _ in range(reps):
+        s = time.perf_counter()
+        fn()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0
+
+
+pairs = {
+    "RGBToHSV_f32": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2HSV),
+    "HSVToRGB_f32": lambda: cv2.cvtColor(hsv, cv2.COLOR_HSV2RGB),
+    "RGBToHSL_f32": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2HLS),
+    "HSLToRGB_f32": lambda: cv2.cvtColor(hls, cv2.COLOR_HLS2RGB),
+    "RGBToYCC_f32": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2YCrCb),
+    "YCCToRGB_f32": lambda: cv2.cvtColor(ycc, cv2.COLOR_YCrCb2RGB),
+    "RGBToXYZ_f64": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2XYZ),
+    "XYZToRGB_f64": lambda: cv2.cvtColor(xyz, cv2.COLOR_XYZ2RGB),
+    "RGBToLab_f64": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2Lab),
+    "LabToRGB_f64": lambda: cv2.cvtColor(lab, cv2.COLOR_Lab2RGB),
+    "RGBToLuv_f64": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2Luv),
+    "LuvToRGB_f64": lambda: cv2.cvtColor(luv, cv2.COLOR_Luv2RGB),
+    "EqualizeHist_u8": lambda: cv2.equalizeHist(grey),
+}
+hsv = cv2.cvtColor(f32, cv2.COLOR_RGB2HSV)
+hls = cv2.cvtColor(f32, cv2.COLOR_RGB2HLS)
+ycc = cv2.cvtColor(f32, cv2.COLOR_RGB2YCrCb)
+xyz = cv2.cvtColor(f32, cv2.COLOR_RGB2XYZ)
+lab = cv2.cvtColor(f32, cv2.COLOR_RGB2Lab)
+luv = cv2.cvtColor(f32, cv2.COLOR_RGB2Luv)
+grey = img.reshape(H, W * 3)
+
+print(f"12-megapixel 8-bit RGB ({W} x {H}), {ALL} processors; ratio = library time / OpenCV time")
+for threads in sorted({1, ALL}):
+    out = subprocess.run([BENCH, raw, str(W), str(H), str(threads)], check=True, capture_output=True, text=True).stdout
+    ours = {l.split()[0]: float(l.split()[1]) for l in out.splitlines()}
+    cv2.setNumThreads(threads)
+    print(f"-- threads {threads}")
+    for name, fn in pairs.items():
+        c = best(fn)
+        print(f"{name:18} {ours[name]:9.1f} ms | OpenCV {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
+
+shutil.rmtree(tmp, ignore_errors=True)

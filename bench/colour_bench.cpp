@@ -1,0 +1,53 @@
+// Times the whole-image colour conversions on one 8-bit RGB image at the given
+// thread count; prints "name milliseconds" lines (best of three) for bench/colour.py.
+//   colour_bench <image.raw> <width> <height> <threads>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "rastergem.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) return 2;
+    const uint32_t w = std::strtoul(argv[2], nullptr, 10), h = std::strtoul(argv[3], nullptr, 10),
+                   threads = std::strtoul(argv[4], nullptr, 10);
+    std::vector<uint8_t> rgb(size_t(w) * h * 3), back(rgb.size());
+    FILE* f = std::fopen(argv[1], "rb");
+    if (!f || std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) return 2;
+    std::fclose(f);
+    _rg6_Initialize("");
+    _rg6_SetWorkerThreadCount(threads);
+    std::vector<float> f32(rgb.size());
+    std::vector<double> f64(rgb.size());
+    std::vector<uint8_t> hist8(rgb.size());
+    const uint32_t s = w * 3;
+    auto time = [](const char* name, const std::function<void()>& fn) {
+        double best = 1e30;
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            fn();
+            best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::printf("%s %.3f\n", name, best);
+    };
+    time("RGBToHSV_f32", [&] { _rg6_RGBToHSL(rgb.data(), w, h, s, f32.data(), s, 0x601); });
+    time("HSVToRGB_f32", [&] { _rg6_HSLToRGB(f32.data(), w, h, s, back.data(), s, 0x601); });
+    time("RGBToHSL_f32", [&] { _rg6_RGBToHSL(rgb.data(), w, h, s, f32.data(), s, 0x600); });
+    time("HSLToRGB_f32", [&] { _rg6_HSLToRGB(f32.data(), w, h, s, back.data(), s, 0x600); });
+    time("RGBToYCC_f32", [&] { _rg6_RGBToYCC(rgb.data(), w, h, s, f32.data(), s, 0x600); });
+    time("YCCToRGB_f32", [&] { _rg6_YCCToRGB(f32.data(), w, h, s, back.data(), s, 0x600); });
+    time("RGBToXYZ_f64", [&] { _rg6_RGBToXYZ(rgb.data(), w, h, 3, s, f64.data(), s, nullptr, 1, 0, 0); });
+    time("XYZToRGB_f64", [&] { _rg6_XYZToRGB(f64.data(), w, h, s, back.data(), 3, s, nullptr, 1, 0, 0); });
+    time("RGBToLab_f64", [&] { _rg6_RGBToLab(rgb.data(), w, h, s, f64.data(), s, nullptr, nullptr, 1, 0, 0); });
+    time("LabToRGB_f64", [&] { _rg6_LabToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); });
+    time("RGBToLuv_f64", [&] { _rg6_RGBToLuv(rgb.data(), w, h, s, f64.data(), s, nullptr, nullptr, 1, 0, 0); });
+    time("LuvToRGB_f64", [&] { _rg6_LuvToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); });
+    time("EqualizeHist_u8", [&] {
+        hist8 = rgb;
+        _rg6_HistogramEqualizeImage(hist8.data(), w * 3, h, 1, w * 3, 0, 255, 1);
+    });
+    return 0;
+}

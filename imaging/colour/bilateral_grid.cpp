@@ -1,0 +1,193 @@
+// Bilateral grid filter (see bilateral_grid.h). Single-threaded; progress in four stages.
+#include "colour/bilateral_grid.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/frame.h"
+#include "core/rgerrors.h"
+
+namespace Rastergem {
+
+namespace {
+
+struct Grid {
+    uint32_t w, h, d;
+    uint64_t Cell(uint64_t x, uint64_t y, uint64_t z) const { return (y * w + x) * d + z; }
+};
+
+void Corners(const Grid& g, double x, double y, uint32_t& ix, uint32_t& ix1, uint32_t& iy, uint32_t& iy1, double& fx,
+             double& fy)
+{
+    ix = std::min<uint32_t>(x > 0 ? static_cast<uint32_t>(x) : 0, g.w - 1);
+    ix1 = std::min(ix + 1, g.w - 1);
+    iy = std::min<uint32_t>(y > 0 ? static_cast<uint32_t>(y) : 0, g.h - 1);
+    iy1 = std::min(iy + 1, g.h - 1);
+    fx = x - ix;
+    fy = y - iy;
+}
+
+// Trilinear read-out of value and weight.
+void SliceB(const Grid& g, const double* V, const double* W, double x, double y, double z, double& value,
+            double& weight)
+{
+    uint32_t ix, ix1, iy, iy1;
+    double fx, fy;
+    Corners(g, x, y, ix, ix1, iy, iy1, fx, fy);
+    const uint32_t iz = std::min<uint32_t>(z > 0 ? static_cast<uint32_t>(z) : 0, g.d - 1), iz1 = std::min(iz + 1, g.d - 1);
+    const double fz = z - iz;
+    value = weight = 0;
+    const uint32_t xs[2] = {ix, ix1}, ys[2] = {iy, iy1}, zs[2] = {iz, iz1};
+    const double wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy}, wz[2] = {1 - fz, fz};
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b)
+            for (int c = 0; c < 2; ++c) {
+                const double k = wx[a] * wy[b] * wz[c];
+                const uint64_t i = g.Cell(xs[a], ys[b], zs[c]);
+                value += k * V[i];
+                weight += k * W[i];
+            }
+}
+
+// Envelope read-out: when the nearest level lies above, that level alone.
+void SliceA(const Grid& g, const double* V, const double* W, double x, double y, double z, double& value,
+            double& weight)
+{
+    const uint32_t below = std::min<uint32_t>(z > 0 ? static_cast<uint32_t>(z) : 0, g.d - 1);
+    const uint32_t iz = std::min<uint32_t>(z + 0.5 > 0 ? static_cast<uint32_t>(z + 0.5) : 0, g.d - 1);
+    if (iz == below) {
+        SliceB(g, V, W, x, y, z, value, weight);
+        return;
+    }
+    uint32_t ix, ix1, iy, iy1;
+    double fx, fy;
+    Corners(g, x, y, ix, ix1, iy, iy1, fx, fy);
+    const double fz = z - iz;
+    value = weight = 0;
+    const uint32_t xs[2] = {ix, ix1}, ys[2] = {iy, iy1};
+    const double wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy};
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            const double k = wx[a] * wy[b] * (1 - fz);
+            const uint64_t i = g.Cell(xs[a], ys[b], iz);
+            value += k * V[i];
+            weight += k * W[i];
+        }
+}
+
+inline double Mean(const double* V, const double* W, uint64_t i) { return W[i] != 0 ? V[i] / W[i] : 0.0; }
+
+bool Stage(uint32_t& code, bool hasProgress, uint32_t stage)
+{
+    return !hasProgress || ReportProgress(code, stage, 4);
+}
+
+}  // namespace
+
+uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const CRGImgBufExternConst<double>& edge,
+                             CRGImgBufBase<double>& destination, double s, double r, double valueScale,
+                             double outputScale, bool envelope, bool clampToUnit, uint32_t)
+{
+    const uint32_t W = source.width, H = source.height;
+    if (edge.width != W || edge.height != H || destination.width != W || destination.height != H) return kRgBadParameter;
+    // Samplings that are not positive finite numbers would give no grid (or an endless one).
+    if (!(s > 0) || !(r > 0) || !std::isfinite(s) || !std::isfinite(r) || !(valueScale != 0) ||
+        !std::isfinite(valueScale) || !source.ConstPixels() || !edge.ConstPixels() || !destination.Pixels())
+        return kRgBadParameter;
+    OperationScope scope;
+    uint32_t code = 0;
+    const bool hasProgress = HasProgressCallback();
+    const double inv = 1.0 / valueScale;
+    auto src = [&](uint32_t x, uint32_t y) { return source.ConstRow(y)[x]; };
+    auto edg = [&](uint32_t x, uint32_t y) { return edge.ConstRow(y)[uint64_t(x) * edge.channels]; };
+    double minEdge = 1.797e308, maxEdge = -1.797e308;
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            const double v = edg(x, y);
+            if (v < minEdge) minEdge = v;
+            if (v > maxEdge) maxEdge = v;
+        }
+    if (W == 0 || H == 0) return 0;
+    const double minN = minEdge / valueScale, extent = maxEdge / valueScale - minN;
+    // Non-finite edge values or a grid beyond memory are refused rather than allocated.
+    const double depth = extent / r, cols = (W - 1) / s, rows = (H - 1) / s;
+    if (!std::isfinite(depth) || depth > 1e7 || cols > 1e7 || rows > 1e7) return kRgBadParameter;
+    Grid g{static_cast<uint32_t>(static_cast<int64_t>(cols)) + 5, static_cast<uint32_t>(static_cast<int64_t>(rows)) + 5,
+           static_cast<uint32_t>(static_cast<int64_t>(depth)) + 5};
+    const uint64_t cells = uint64_t(g.w) * g.h * g.d;
+    if (cells > kMaxImageBytes / sizeof(double) / 4) return kRgOutOfMemory;
+    CRGImgBuf<double> V(g.w * g.d, g.h, 1), Wt(g.w * g.d, g.h, 1);
+    if (!V.ConstPixels() || !Wt.ConstPixels()) return kRgOutOfMemory;
+    V.Fill(0);
+    Wt.Fill(0);
+    if (!Stage(code, hasProgress, 1)) return code;
+    double* v = V.Pixels();
+    double* w = Wt.Pixels();
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x) {
+            const uint64_t gx = static_cast<uint64_t>(x / s + 0.5) + 2, gy = static_cast<uint64_t>(y / s + 0.5) + 2;
+            const double zf = (edg(x, y) * inv - minN) / r + 0.5;
+            const uint64_t gz = std::min<uint64_t>(zf > 0 ? static_cast<uint64_t>(zf) : 0, g.d - 3) + 2;
+            const uint64_t i = g.Cell(std::min<uint64_t>(gx, g.w - 2), std::min<uint64_t>(gy, g.h - 2), gz);
+            v[i] += src(x, y) * inv;
+            w[i] += 1;
+        }
+    if (!Stage(code, hasProgress, 2)) return code;
+    CRGImgBuf<double> V2(g.w * g.d, g.h, 1), W2(g.w * g.d, g.h, 1);
+    if (!V2.ConstPixels() || !W2.ConstPixels()) return kRgOutOfMemory;
+    V2.Fill(0);
+    W2.Fill(0);
+    double* sv = V2.Pixels();
+    double* sw = W2.Pixels();
+    const uint64_t steps[3] = {g.d, uint64_t(g.w) * g.d, 1};
+    for (int axis = 0; axis < 3; ++axis) {
+        const uint64_t d = steps[axis];
+        for (int pass = 0; pass < 2; ++pass) {
+            std::swap(v, sv);
+            std::swap(w, sw);  // sv, sw: the pass's source; v, w: its destination
+            for (uint32_t gy = 1; gy + 1 < g.h; ++gy)
+                for (uint32_t gx = 1; gx + 1 < g.w; ++gx)
+                    for (uint32_t gz = 1; gz + 1 < g.d; ++gz) {
+                        const uint64_t i = g.Cell(gx, gy, gz);
+                        int kind = 0;  // 0 symmetric, 1 upper side, 2 lower side, 3 half of itself
+                        if (envelope) {
+                            if (axis == 2) kind = 1;
+                            else {
+                                const double mp = Mean(sv, sw, i + d), mm = Mean(sv, sw, i - d), m0 = Mean(sv, sw, i);
+                                if (mp > m0 && mm > m0) kind = 0;
+                                else if (mp > m0 && mm < m0) kind = 1;
+                                else if (mp < m0 && mm > m0) kind = 2;
+                                else kind = 3;
+                            }
+                        }
+                        for (int k = 0; k < 2; ++k) {
+                            const double* S = k ? sw : sv;
+                            double* D = k ? w : v;
+                            switch (kind) {
+                            case 0: D[i] = (S[i - d] + S[i + d] + 2 * S[i]) * 0.25; break;
+                            case 1: D[i] = (2 * S[i] + S[i + d]) * 0.25; break;
+                            case 2: D[i] = (2 * S[i] + S[i - d]) * 0.25; break;
+                            default: D[i] = S[i] * 0.5; break;
+                            }
+                        }
+                    }
+        }
+    }
+    if (!Stage(code, hasProgress, 3)) return code;
+    for (uint32_t y = 0; y < H; ++y) {
+        double* out = destination.Row(y);
+        for (uint32_t x = 0; x < W; ++x) {
+            const double gx = x / s + 2, gy = y / s + 2, gz = (edg(x, y) * inv - minN) / r + 2;
+            double value, weight;
+            if (envelope) SliceA(g, v, w, gx, gy, gz, value, weight);
+            else SliceB(g, v, w, gx, gy, gz, value, weight);
+            double res = value / weight;
+            if (clampToUnit) res = res > 0 ? (res < 1 ? res : 1) : 0;  // NaN becomes 0
+            out[uint64_t(x) * destination.channels] = res * outputScale;
+        }
+    }
+    Stage(code, hasProgress, 4);
+    return code;
+}
+
+}  // namespace Rastergem

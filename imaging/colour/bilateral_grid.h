@@ -1,0 +1,19 @@
+// The bilateral filter on a down-sampled (x, y, value) grid: splat, blur,
+// slice. Plain mode blurs symmetrically; envelope mode blurs only towards
+// higher values (an upper envelope, used for illumination estimates).
+#pragma once
+
+#include <cstdint>
+
+#include "core/buffers.h"
+
+namespace Rastergem {
+
+// Source read as one channel; edge and destination at their first channel.
+// 0, 5 for planes of different sizes or bad samplings, 1 out of memory, 14 cancelled.
+uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const CRGImgBufExternConst<double>& edge,
+                             CRGImgBufBase<double>& destination, double spatialSampling, double rangeSampling,
+                             double valueScale, double outputScale, bool envelope, bool clampToUnit,
+                             uint32_t flags);
+
+}  // namespace Rastergem

@@ -1,0 +1,357 @@
+// The colour-space constants, the HSL arithmetic and the twenty whole-image
+// conversion exports.
+#include "colour/colour_convert.h"
+
+#include <cmath>
+
+#include "colour/hsv.h"
+#include "core/frame.h"
+#include "rastergem_colour.h"
+
+namespace Rastergem::CRGColorConversion {
+
+const double DefaultWhitePoint[3] = {0.950456, 1.0, 1.088754};
+const double DefaultRGBToXYZMatrix[9] = {0.4360747, 0.3850649, 0.1430804, 0.2225045, 0.7168786,
+                                         0.0606169, 0.0139322, 0.0971045, 0.7141733};
+const double DefaultXYZToRGBMatrix[9] = {3.1338561, -1.6168667, -0.4906146, -0.9787684, 1.9161415,
+                                         0.033454,  0.0719453,  -0.2289914, 1.4052427};
+
+void RGB255ToHSL(double R, double G, double B, double* h, double* s, double* l)
+{
+    const double r = R / 255, g = G / 255, b = B / 255;
+    const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    *l = (mx + mn) / 2;
+    if (mx == mn) {
+        *s = 0;
+        *h = -1;
+        return;
+    }
+    const double d = mx - mn;
+    *s = *l <= 0.5 ? d / (mx + mn) : d / (2 - mx - mn);
+    double H;
+    if (r == mx) H = (g - b) / d;
+    else if (g == mx) H = 2 + (b - r) / d;
+    else H = 4 + (r - g) / d;
+    H *= 60;
+    if (H < 0) H += 360;
+    *h = H;
+}
+
+void HSLToRGB255(double h, double s, double l, double* r, double* g, double* b)
+{
+    auto out = [&](double x, double y, double z) {
+        auto c = [](double v) { v *= 255; return v < 0 ? 0 : (v > 255 ? 255 : v); };
+        *r = c(x);
+        *g = c(y);
+        *b = c(z);
+    };
+    if (h < 0) {
+        *r = *g = *b = l * 255;
+        return;
+    }
+    const double v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
+    if (v <= 0) {
+        *r = *g = *b = 0;
+        return;
+    }
+    const double m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
+    const int sextant = static_cast<int>(h6);
+    const double vsf = v * sv * (h6 - sextant), mid1 = m + vsf, mid2 = v - vsf;
+    switch (sextant) {
+    case 1: out(mid2, v, m); break;
+    case 2: out(m, v, mid1); break;
+    case 3: out(m, mid2, v); break;
+    case 4: out(mid1, m, v); break;
+    case 5: out(v, m, mid2); break;
+    default: out(v, mid1, m); break;
+    }
+}
+
+namespace {
+
+constexpr uint32_t kTypeMask = 0x600, kU16 = 0x200, kF32 = 0x600;
+
+bool Finite(const double* v, int n)
+{
+    if (!v) return true;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+// Shared steps of every export: pointers, channel counts and strides checked,
+// a single pixel converted directly, anything larger through the convertor.
+template <class Conv>
+void Run(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inCh, uint32_t inStride, void* out,
+         uint32_t outCh, uint32_t outStride, const Conv& conv, uint32_t flags)
+{
+    using Tin = typename Conv::In;
+    using Tout = typename Conv::Out;
+    if (!f.Require(in) || !f.Require(out)) return;
+    // Fewer than three channels or rows overlapping the next would read or write past the pixel.
+    if (!f.Check(inCh >= 3 && outCh >= 3, kRgBadParameter)) return;
+    if (h > 1 && w > 0 &&
+        !f.Check(inStride >= uint64_t(w) * inCh && outStride >= uint64_t(w) * outCh, kRgBadParameter))
+        return;
+    CRGImgBufExternConst<Tin> iv(w, h, inCh, inStride, static_cast<const Tin*>(in));
+    CRGImgBufExtern<Tout> ov(w, h, outCh, outStride, static_cast<Tout*>(out));
+    if (w == 1 && h == 1) {
+        const Tin* s = iv.ConstPixels();
+        Tout* d = ov.Pixels();
+        conv.Convert(s[0], s[1], s[2], d, d + 1, d + 2);
+        return;
+    }
+    CRGColorConvertor::ConvertImage(iv, ov, conv, flags, f.code);
+}
+
+template <class Conv>
+void Run3(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inStride, void* out, uint32_t outStride,
+          const Conv& conv, uint32_t flags)
+{
+    Run(f, in, w, h, 3, inStride, out, 3, outStride, conv, flags);
+}
+
+bool GoodCurve(Frame& f, const double* matrix, uint32_t mode, double gamma)
+{
+    return f.Check(Finite(matrix, 9) && (mode != kCompandGamma || std::isfinite(gamma)), kRgBadParameter);
+}
+
+// RGB (8-bit or 16-bit by 0x200) through XYZ into the space of the second step.
+template <class Second>
+void FromRGB(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inStride, void* out, uint32_t outStride,
+             const double* matrix, uint32_t mode, double gamma, uint32_t flags, const Second& second)
+{
+    if (!GoodCurve(f, matrix, mode, gamma)) return;
+    if ((flags & kTypeMask) == kU16) {
+        Conv_RGB_u16_To_XYZ_dbl first(matrix, mode, gamma);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, second), flags);
+    } else {
+        Conv_RGB_u8_To_XYZ_dbl first(matrix, mode, gamma);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, second), flags);
+    }
+}
+
+template <class First>
+void ToRGB(Frame& f, const void* in, uint32_t w, uint32_t h, uint32_t inStride, void* out, uint32_t outStride,
+           const double* matrix, uint32_t mode, double gamma, uint32_t flags, const First& first)
+{
+    if (!GoodCurve(f, matrix, mode, gamma)) return;
+    if ((flags & kTypeMask) == kU16) {
+        Conv_XYZ_dbl_To_RGB_u16 last(matrix, mode, gamma);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, last), flags);
+    } else {
+        Conv_XYZ_dbl_To_RGB_u8 last(matrix, mode, gamma);
+        Run3(f, in, w, h, inStride, out, outStride, Conv_Chain2(first, last), flags);
+    }
+}
+
+// A double-to-double conversion in one step.
+template <class Conv>
+RGBOOL Plain(const char* name, const void* in, uint32_t w, uint32_t h, uint32_t inStride, void* out,
+             uint32_t outStride, uint32_t flags, const Conv& conv)
+{
+    return RunExportBool(name, [&](Frame& f) { Run3(f, in, w, h, inStride, out, outStride, conv, flags); });
+}
+
+}  // namespace
+
+}  // namespace Rastergem::CRGColorConversion
+
+using namespace Rastergem;
+using namespace Rastergem::CRGColorConversion;
+
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToHSL(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags)
+{
+    return RunExportBool("rg6_RGBToHSL", [&](Frame& f) {
+        const bool hsv = flags & 1;
+        auto go = [&](const auto& first) {
+        switch (flags & kTypeMask) {
+        case kU16: {
+            Conv_Scale_dbl_to_u16 scale(kHsl16Hue, kHsl16Unit, hsv ? kHsv16Value : kHsl16Unit);
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(first, scale), flags);
+            break;
+        }
+        case kF32: {
+            Conv_Dbl_to_flt narrow;
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(first, narrow), flags);
+            break;
+        }
+        default: Run3(f, in, width, height, inStride, out, outStride, first, flags); break;
+        }
+        };
+        if (hsv) go(Conv_RGB_byte_To_HSV_dbl());
+        else go(Conv_RGB_byte_To_HSL_dbl());
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_HSLToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags)
+{
+    return RunExportBool("rg6_HSLToRGB", [&](Frame& f) {
+        const bool hsv = flags & 1;
+        auto go = [&](const auto& last) {
+        switch (flags & kTypeMask) {
+        case kU16: {
+            Conv_Scale_u16_to_dbl scale(1 / kHsl16Hue, 1 / kHsl16Unit, hsv ? 1 / kHsv16Value : 1 / kHsl16Unit);
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(scale, last), flags);
+            break;
+        }
+        case kF32: {
+            Conv_Flt_to_dbl widen;
+            Run3(f, in, width, height, inStride, out, outStride, Conv_Chain2(widen, last), flags);
+            break;
+        }
+        default: Run3(f, in, width, height, inStride, out, outStride, last, flags); break;
+        }
+        };
+        if (hsv) go(Conv_HSV_dbl_To_RGB_byte());
+        else go(Conv_HSL_dbl_To_RGB_byte());
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToYCC(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags)
+{
+    return RunExportBool("rg6_RGBToYCC", [&](Frame& f) {
+        if ((flags & kTypeMask) == kF32) Run3(f, in, width, height, inStride, out, outStride, Conv_RGB_u8_To_YCC_flt(), flags);
+        else Run3(f, in, width, height, inStride, out, outStride, Conv_RGB_u8_To_YCC_dbl(), flags);
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_YCCToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, uint32_t flags)
+{
+    return RunExportBool("rg6_YCCToRGB", [&](Frame& f) {
+        if ((flags & kTypeMask) == kF32) Run3(f, in, width, height, inStride, out, outStride, Conv_YCC_flt_To_RGB_u8(), flags);
+        else Run3(f, in, width, height, inStride, out, outStride, Conv_YCC_dbl_To_RGB_u8(), flags);
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToXYZ(const void* in, uint32_t width, uint32_t height, uint32_t inChannels,
+                                       uint32_t inStride, void* out, uint32_t outStride, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_RGBToXYZ", [&](Frame& f) {
+        if (!GoodCurve(f, matrix, mode, gamma)) return;
+        if ((flags & kTypeMask) == kU16)
+            Run(f, in, width, height, inChannels, inStride, out, 3, outStride, Conv_RGB_u16_To_XYZ_dbl(matrix, mode, gamma), flags);
+        else
+            Run(f, in, width, height, inChannels, inStride, out, 3, outStride, Conv_RGB_u8_To_XYZ_dbl(matrix, mode, gamma), flags);
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_XYZToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outChannels, uint32_t outStride, const double* matrix, uint32_t mode,
+                                       double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_XYZToRGB", [&](Frame& f) {
+        if (!GoodCurve(f, matrix, mode, gamma)) return;
+        if ((flags & kTypeMask) == kU16)
+            Run(f, in, width, height, 3, inStride, out, outChannels, outStride, Conv_XYZ_dbl_To_RGB_u16(matrix, mode, gamma), flags);
+        else
+            Run(f, in, width, height, 3, inStride, out, outChannels, outStride, Conv_XYZ_dbl_To_RGB_u8(matrix, mode, gamma), flags);
+    });
+}
+
+#define RG_WHITE_CHECK if (!f.Check(Finite(whitePoint, 3), kRgBadParameter)) return
+
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToLab(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_RGBToLab", [&](Frame& f) {
+        RG_WHITE_CHECK;
+        FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_XYZ_dbl_To_Lab_dbl(whitePoint));
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToLuv(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_RGBToLuv", [&](Frame& f) {
+        RG_WHITE_CHECK;
+        FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_XYZ_dbl_To_Luv_dbl(whitePoint));
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_RGBToLCH(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_RGBToLCH", [&](Frame& f) {
+        RG_WHITE_CHECK;
+        Conv_Lab_dbl_To_LCH_dbl lch;
+        if (flags & 1) {
+            Conv_XYZ_dbl_To_Luv_dbl luv(whitePoint);
+            FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(luv, lch));
+        } else {
+            Conv_XYZ_dbl_To_Lab_dbl lab(whitePoint);
+            FromRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(lab, lch));
+        }
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_LabToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_LabToRGB", [&](Frame& f) {
+        RG_WHITE_CHECK;
+        ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Lab_dbl_To_XYZ_dbl(whitePoint));
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_LuvToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_LuvToRGB", [&](Frame& f) {
+        RG_WHITE_CHECK;
+        ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Luv_dbl_To_XYZ_dbl(whitePoint));
+    });
+}
+
+RG_EXPORT RGBOOL RG_CALL _rg6_LCHToRGB(const void* in, uint32_t width, uint32_t height, uint32_t inStride, void* out,
+                                       uint32_t outStride, const double* whitePoint, const double* matrix,
+                                       uint32_t mode, double gamma, uint32_t flags)
+{
+    return RunExportBool("rg6_LCHToRGB", [&](Frame& f) {
+        RG_WHITE_CHECK;
+        Conv_LCH_dbl_To_Lab_dbl lab;
+        if (flags & 1) {
+            Conv_Luv_dbl_To_XYZ_dbl xyz(whitePoint);
+            ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(lab, xyz));
+        } else {
+            Conv_Lab_dbl_To_XYZ_dbl xyz(whitePoint);
+            ToRGB(f, in, width, height, inStride, out, outStride, matrix, mode, gamma, flags, Conv_Chain2(lab, xyz));
+        }
+    });
+}
+
+#define RG_XYZ_EXPORT(NAME, CONV)                                                                                  \
+    RG_EXPORT RGBOOL RG_CALL _rg6_##NAME(const void* in, uint32_t width, uint32_t height, uint32_t inStride,      \
+                                         void* out, uint32_t outStride, const double* whitePoint, uint32_t flags) \
+    {                                                                                                              \
+        return RunExportBool("rg6_" #NAME, [&](Frame& f) {                                                         \
+            RG_WHITE_CHECK;                                                                                        \
+            Run3(f, in, width, height, inStride, out, outStride, CONV(whitePoint), flags);         \
+        });                                                                                                        \
+    }
+RG_XYZ_EXPORT(XYZToLab, Conv_XYZ_dbl_To_Lab_dbl)
+RG_XYZ_EXPORT(XYZToLuv, Conv_XYZ_dbl_To_Luv_dbl)
+RG_XYZ_EXPORT(LabToXYZ, Conv_Lab_dbl_To_XYZ_dbl)
+RG_XYZ_EXPORT(LuvToXYZ, Conv_Luv_dbl_To_XYZ_dbl)
+
+#define RG_LCH_EXPORT(NAME, CONV)                                                                             \
+    RG_EXPORT RGBOOL RG_CALL _rg6_##NAME(const void* in, uint32_t width, uint32_t height, uint32_t inStride, \
+                                         void* out, uint32_t outStride, uint32_t flags)                      \
+    {                                                                                                         \
+        return Plain("rg6_" #NAME, in, width, height, inStride, out, outStride, flags, CONV());              \
+    }
+RG_LCH_EXPORT(LabToLCH, Conv_Lab_dbl_To_LCH_dbl)
+RG_LCH_EXPORT(LuvToLCH, Conv_Luv_dbl_To_LCH_dbl)
+RG_LCH_EXPORT(LCHToLab, Conv_LCH_dbl_To_Lab_dbl)
+RG_LCH_EXPORT(LCHToLuv, Conv_LCH_dbl_To_Luv_dbl)

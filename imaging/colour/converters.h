@@ -1,0 +1,440 @@
+// The per-pixel colour converters: one three-channel colour in, one out per
+// call. Ranges: RGB bytes 0..255 / words 0..65535; XYZ with white Y = 1;
+// Lab/Luv L 0..100; LCH hue in radians; HSL/HSV hue in degrees; YCC Y 0..255
+// with Cb, Cr centred on 128. Converters hold only read-only values, so one
+// object serves every band of an image at once.
+#pragma once
+
+#include <cmath>
+#include <type_traits>
+#include <cstdint>
+#include <vector>
+
+namespace Rastergem::CRGColorConversion {
+
+template <class Tin, class Tout>
+class CRGColorConverterT {
+public:
+    using In = Tin;
+    using Out = Tout;
+    virtual void Convert(Tin c0, Tin c1, Tin c2, Tout* out0, Tout* out1, Tout* out2) const = 0;
+
+protected:
+    ~CRGColorConverterT() = default;  // never deleted through the base
+};
+
+// Transfer curves of the RGB/XYZ converters; other values behave as None.
+enum CompandingMode : uint32_t { kCompandNone = 0, kCompandSRGB = 1, kCompandLStar = 2, kCompandGamma = 3 };
+
+extern const double DefaultWhitePoint[3];
+extern const double DefaultRGBToXYZMatrix[9];
+extern const double DefaultXYZToRGBMatrix[9];
+
+constexpr double kEpsilon = 216.0 / 24389.0;
+constexpr double kKappa = 24389.0 / 27.0;
+
+namespace detail {
+// Each curve keeps the channel's sign.
+template <class F>
+inline void Signed3(double* v, F f)
+{
+    for (int i = 0; i < 3; ++i) v[i] = v[i] < 0 ? -f(-v[i]) : f(v[i]);
+}
+}  // namespace detail
+
+inline void SRGBDecode(double* v)
+{
+    detail::Signed3(v, [](double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); });
+}
+inline void SRGBEncode(double* v)
+{
+    detail::Signed3(v, [](double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; });
+}
+inline void LStarDecode(double* v)
+{
+    detail::Signed3(v, [](double x) {
+        return x <= 0.08 ? x * 2700.0 / 24389.0 : (((x * 1e6 + 480000.0) * x + 76800.0) * x + 4096.0) / 1560896.0;
+    });
+}
+inline void LStarEncode(double* v)
+{
+    detail::Signed3(v, [](double x) { return x <= kEpsilon ? x * 24389.0 / 2700.0 : 1.16 * std::cbrt(x) - 0.16; });
+}
+inline void GammaDecode(double* v, double gamma)
+{
+    if (gamma <= 0) {
+        v[0] = v[1] = v[2] = 0;
+        return;
+    }
+    detail::Signed3(v, [gamma](double x) { return std::pow(x, gamma); });
+}
+inline void GammaEncode(double* v, double gamma)
+{
+    if (gamma <= 0) {
+        v[0] = v[1] = v[2] = 0;
+        return;
+    }
+    detail::Signed3(v, [gamma](double x) { return std::pow(x, 1 / gamma); });
+}
+
+inline double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+class Conv_RGB_dbl_To_XYZ_dbl final : public CRGColorConverterT<double, double> {
+public:
+    Conv_RGB_dbl_To_XYZ_dbl(const double* matrix, uint32_t mode, double gamma, double scale = 1.0)
+        : m_(matrix ? matrix : DefaultRGBToXYZMatrix), mode_(mode), gamma_(gamma), scale_(scale) {}
+    void Convert(double r, double g, double b, double* x, double* y, double* z) const override
+    {
+        double v[3] = {r / scale_, g / scale_, b / scale_};
+        Decode(v);
+        FromLinear(v, x, y, z);
+    }
+    void Decode(double* v) const
+    {
+        switch (mode_) {
+        case kCompandSRGB: SRGBDecode(v); break;
+        case kCompandLStar: LStarDecode(v); break;
+        case kCompandGamma: GammaDecode(v, gamma_); break;
+        default: break;
+        }
+    }
+    void FromLinear(const double* v, double* x, double* y, double* z) const
+    {
+        *x = Clamp01(m_[0] * v[0] + m_[1] * v[1] + m_[2] * v[2]);
+        *y = Clamp01(m_[3] * v[0] + m_[4] * v[1] + m_[5] * v[2]);
+        *z = Clamp01(m_[6] * v[0] + m_[7] * v[1] + m_[8] * v[2]);
+    }
+
+private:
+    const double* m_;
+    uint32_t mode_;
+    double gamma_;
+    double scale_;
+};
+
+// Integer samples have few values: each channel's decoded value comes from a
+// table built with the double converter's own curve (the same results, once per value).
+template <class T, int Scale>
+class Conv_RGB_int_To_XYZ_dbl final : public CRGColorConverterT<T, double> {
+public:
+    Conv_RGB_int_To_XYZ_dbl(const double* matrix, uint32_t mode, double gamma)
+        : d_(matrix, mode, gamma, Scale), linear_(size_t(Scale) + 1)
+    {
+        for (size_t i = 0; i <= size_t(Scale); ++i) {
+            double v[3] = {double(i) / Scale, 0, 0};
+            d_.Decode(v);
+            linear_[i] = v[0];
+        }
+    }
+    void Convert(T r, T g, T b, double* x, double* y, double* z) const override
+    {
+        const double v[3] = {linear_[r], linear_[g], linear_[b]};
+        d_.FromLinear(v, x, y, z);
+    }
+
+private:
+    Conv_RGB_dbl_To_XYZ_dbl d_;
+    std::vector<double> linear_;
+};
+using Conv_RGB_u8_To_XYZ_dbl = Conv_RGB_int_To_XYZ_dbl<uint8_t, 255>;
+using Conv_RGB_u16_To_XYZ_dbl = Conv_RGB_int_To_XYZ_dbl<uint16_t, 65535>;
+
+class Conv_XYZ_dbl_To_RGB_dbl final : public CRGColorConverterT<double, double> {
+public:
+    Conv_XYZ_dbl_To_RGB_dbl(const double* matrix, uint32_t mode, double gamma, double scale = 1.0)
+        : m_(matrix ? matrix : DefaultXYZToRGBMatrix), mode_(mode), gamma_(gamma), scale_(scale) {}
+    void Convert(double x, double y, double z, double* r, double* g, double* b) const override
+    {
+        double v[3] = {m_[0] * x + m_[1] * y + m_[2] * z, m_[3] * x + m_[4] * y + m_[5] * z,
+                       m_[6] * x + m_[7] * y + m_[8] * z};
+        switch (mode_) {
+        case kCompandSRGB: SRGBEncode(v); break;
+        case kCompandLStar: LStarEncode(v); break;
+        case kCompandGamma: GammaEncode(v, gamma_); break;
+        default: break;
+        }
+        *r = Clamp01(v[0]) * scale_;
+        *g = Clamp01(v[1]) * scale_;
+        *b = Clamp01(v[2]) * scale_;
+    }
+
+private:
+    const double* m_;
+    uint32_t mode_;
+    double gamma_;
+    double scale_;
+};
+
+// Truncates toward zero, no rounding.
+template <class T, int Scale>
+class Conv_XYZ_dbl_To_RGB_int final : public CRGColorConverterT<double, T> {
+public:
+    Conv_XYZ_dbl_To_RGB_int(const double* matrix, uint32_t mode, double gamma) : d_(matrix, mode, gamma, Scale) {}
+    void Convert(double x, double y, double z, T* r, T* g, T* b) const override
+    {
+        double v[3];
+        d_.Convert(x, y, z, &v[0], &v[1], &v[2]);
+        *r = static_cast<T>(v[0]);
+        *g = static_cast<T>(v[1]);
+        *b = static_cast<T>(v[2]);
+    }
+
+private:
+    Conv_XYZ_dbl_To_RGB_dbl d_;
+};
+using Conv_XYZ_dbl_To_RGB_u8 = Conv_XYZ_dbl_To_RGB_int<uint8_t, 255>;
+using Conv_XYZ_dbl_To_RGB_u16 = Conv_XYZ_dbl_To_RGB_int<uint16_t, 65535>;
+
+class Conv_XYZ_dbl_To_Lab_dbl final : public CRGColorConverterT<double, double> {
+public:
+    explicit Conv_XYZ_dbl_To_Lab_dbl(const double* white) : w_(white ? white : DefaultWhitePoint) {}
+    static double F(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16) / 116; }
+    void Convert(double x, double y, double z, double* l, double* a, double* b) const override
+    {
+        const double fx = F(x / w_[0]), fy = F(y / w_[1]), fz = F(z / w_[2]);
+        *l = 116 * fy - 16;
+        *a = 500 * (fx - fy);
+        *b = 200 * (fy - fz);
+    }
+
+private:
+    const double* w_;
+};
+
+class Conv_Lab_dbl_To_XYZ_dbl final : public CRGColorConverterT<double, double> {
+public:
+    explicit Conv_Lab_dbl_To_XYZ_dbl(const double* white) : w_(white ? white : DefaultWhitePoint) {}
+    void Convert(double l, double a, double b, double* x, double* y, double* z) const override
+    {
+        const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+        const double fx3 = fx * fx * fx, fz3 = fz * fz * fz;
+        *x = (fx3 > kEpsilon ? fx3 : (116 * fx - 16) / kKappa) * w_[0];
+        *y = (l > 8 ? fy * fy * fy : l / kKappa) * w_[1];
+        *z = (fz3 > kEpsilon ? fz3 : (116 * fz - 16) / kKappa) * w_[2];
+    }
+
+private:
+    const double* w_;
+};
+
+class Conv_XYZ_dbl_To_Luv_dbl final : public CRGColorConverterT<double, double> {
+public:
+    explicit Conv_XYZ_dbl_To_Luv_dbl(const double* white) : w_(white ? white : DefaultWhitePoint)
+    {
+        const double d = w_[0] + 15 * w_[1] + 3 * w_[2];
+        un_ = 4 * w_[0] / d;
+        vn_ = 9 * w_[1] / d;
+    }
+    void Convert(double x, double y, double z, double* l, double* u, double* v) const override
+    {
+        const double d = x + 15 * y + 3 * z;
+        double up = 0, vp = 0;
+        if (d > 0) {
+            up = 4 * x / d;
+            vp = 9 * y / d;
+        }
+        const double t = y / w_[1];
+        const double L = t >= kEpsilon ? 116 * std::cbrt(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
+        *l = L;
+        *u = 13 * L * (up - un_);
+        *v = 13 * L * (vp - vn_);
+    }
+
+private:
+    const double* w_;
+    double un_, vn_;
+};
+
+class Conv_Luv_dbl_To_XYZ_dbl final : public CRGColorConverterT<double, double> {
+public:
+    explicit Conv_Luv_dbl_To_XYZ_dbl(const double* white) : w_(white ? white : DefaultWhitePoint)
+    {
+        const double d = w_[0] + 15 * w_[1] + 3 * w_[2];
+        un_ = 4 * w_[0] / d;
+        vn_ = 9 * w_[1] / d;
+    }
+    void Convert(double l, double u, double v, double* x, double* y, double* z) const override
+    {
+        const double fy = (l + 16) / 116;
+        const double Y = (fy >= 6.0 / 29.0 ? fy * fy * fy : (fy - 4.0 / 29.0) * (108.0 / 841.0)) * w_[1];
+        const double up = (l != 0 ? u / l : u) / 13 + un_, vp = (l != 0 ? v / l : v) / 13 + vn_;
+        *y = Y;
+        *x = Y * 9 * up / (4 * vp);
+        *z = Y * ((3 - 0.75 * up) / vp - 5);
+    }
+
+private:
+    const double* w_;
+    double un_, vn_;
+};
+
+class Conv_Lab_dbl_To_LCH_dbl final : public CRGColorConverterT<double, double> {
+public:
+    void Convert(double l, double a, double b, double* L, double* c, double* h) const override
+    {
+        *L = l;
+        *c = std::sqrt(a * a + b * b);
+        *h = std::atan2(b, a);
+    }
+};
+using Conv_Luv_dbl_To_LCH_dbl = Conv_Lab_dbl_To_LCH_dbl;
+
+class Conv_LCH_dbl_To_Lab_dbl final : public CRGColorConverterT<double, double> {
+public:
+    void Convert(double l, double c, double h, double* L, double* a, double* b) const override
+    {
+        *L = l;
+        *a = c * std::cos(h);
+        *b = c * std::sin(h);
+    }
+};
+using Conv_LCH_dbl_To_Luv_dbl = Conv_LCH_dbl_To_Lab_dbl;
+
+// HSL arithmetic on 0..255 doubles: H in degrees (-1 achromatic), S and L 0..1.
+void RGB255ToHSL(double r, double g, double b, double* h, double* s, double* l);
+void HSLToRGB255(double h, double s, double l, double* r, double* g, double* b);
+
+// The byte outputs add 0.05 (not 0.5) before clamping and truncating.
+inline uint8_t ByteFrom(double v)
+{
+    v += 0.05;
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+class Conv_RGB_byte_To_HSL_dbl final : public CRGColorConverterT<uint8_t, double> {
+public:
+    void Convert(uint8_t r, uint8_t g, uint8_t b, double* h, double* s, double* l) const override
+    {
+        RGB255ToHSL(r, g, b, h, s, l);
+    }
+};
+
+class Conv_HSL_dbl_To_RGB_byte final : public CRGColorConverterT<double, uint8_t> {
+public:
+    void Convert(double h, double s, double l, uint8_t* r, uint8_t* g, uint8_t* b) const override
+    {
+        double v[3];
+        HSLToRGB255(h, s, l, &v[0], &v[1], &v[2]);
+        *r = ByteFrom(v[0]);
+        *g = ByteFrom(v[1]);
+        *b = ByteFrom(v[2]);
+    }
+};
+
+// YCC of the JPEG equations, unclamped.
+class Conv_RGB_u8_To_YCC_dbl final : public CRGColorConverterT<uint8_t, double> {
+public:
+    static void Compute(double R, double G, double B, double& y, double& cb, double& cr)
+    {
+        y = 0.299 * R + 0.587 * G + 0.114 * B;
+        cb = 0.5 * B - (0.3313 * G + 0.1687 * R) + 128;
+        cr = 0.5 * R - 0.4187 * G - 0.0813 * B + 128;
+    }
+    void Convert(uint8_t r, uint8_t g, uint8_t b, double* y, double* cb, double* cr) const override
+    {
+        Compute(r, g, b, *y, *cb, *cr);
+    }
+};
+
+class Conv_RGB_u8_To_YCC_flt final : public CRGColorConverterT<uint8_t, float> {
+public:
+    void Convert(uint8_t r, uint8_t g, uint8_t b, float* y, float* cb, float* cr) const override
+    {
+        double v[3];
+        Conv_RGB_u8_To_YCC_dbl::Compute(r, g, b, v[0], v[1], v[2]);
+        *y = static_cast<float>(v[0]);
+        *cb = static_cast<float>(v[1]);
+        *cr = static_cast<float>(v[2]);
+    }
+};
+
+inline uint8_t ClampTruncByte(double v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+template <class T>
+class Conv_YCC_To_RGB_u8 final : public CRGColorConverterT<T, uint8_t> {
+public:
+    void Convert(T y, T cb, T cr, uint8_t* r, uint8_t* g, uint8_t* b) const override
+    {
+        const double Y = y, Cb = static_cast<double>(cb) - 128, Cr = static_cast<double>(cr) - 128;
+        *r = ClampTruncByte(Y + 1.402 * Cr);
+        *g = ClampTruncByte(Y - 0.34414 * Cb - 0.71414 * Cr);
+        *b = ClampTruncByte(Y + 1.772 * Cb);
+    }
+};
+using Conv_YCC_dbl_To_RGB_u8 = Conv_YCC_To_RGB_u8<double>;
+using Conv_YCC_flt_To_RGB_u8 = Conv_YCC_To_RGB_u8<float>;
+
+// ---- Chains and scalers of the whole-image conversion ----
+
+// Chains hold their steps by their own types, so the steps' calls inline.
+template <class First, class Second>
+class Conv_Chain2 final : public CRGColorConverterT<typename First::In, typename Second::Out> {
+    using A = typename First::In;
+    using B = typename First::Out;
+    using C = typename Second::Out;
+    static_assert(std::is_same_v<B, typename Second::In>, "chain steps must meet");
+
+public:
+    Conv_Chain2(const First& first, const Second& second) : first_(first), second_(second) {}
+    void Convert(A c0, A c1, A c2, C* o0, C* o1, C* o2) const override
+    {
+        B t[3];
+        first_.First::Convert(c0, c1, c2, &t[0], &t[1], &t[2]);
+        second_.Second::Convert(t[0], t[1], t[2], o0, o1, o2);
+    }
+
+private:
+    const First& first_;
+    const Second& second_;
+};
+
+class Conv_Scale_u16_to_dbl final : public CRGColorConverterT<uint16_t, double> {
+public:
+    Conv_Scale_u16_to_dbl(double f0, double f1, double f2) : f_{f0, f1, f2} {}
+    void Convert(uint16_t a, uint16_t b, uint16_t c, double* o0, double* o1, double* o2) const override
+    {
+        *o0 = a * f_[0];
+        *o1 = b * f_[1];
+        *o2 = c * f_[2];
+    }
+
+private:
+    double f_[3];
+};
+
+class Conv_Scale_dbl_to_u16 final : public CRGColorConverterT<double, uint16_t> {
+public:
+    Conv_Scale_dbl_to_u16(double f0, double f1, double f2) : f_{f0, f1, f2} {}
+    static uint16_t Word(double v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
+    void Convert(double a, double b, double c, uint16_t* o0, uint16_t* o1, uint16_t* o2) const override
+    {
+        *o0 = Word(a * f_[0]);
+        *o1 = Word(b * f_[1]);
+        *o2 = Word(c * f_[2]);
+    }
+
+private:
+    double f_[3];
+};
+
+class Conv_Flt_to_dbl final : public CRGColorConverterT<float, double> {
+public:
+    void Convert(float a, float b, float c, double* o0, double* o1, double* o2) const override
+    {
+        *o0 = a;
+        *o1 = b;
+        *o2 = c;
+    }
+};
+
+class Conv_Dbl_to_flt final : public CRGColorConverterT<double, float> {
+public:
+    void Convert(double a, double b, double c, float* o0, float* o1, float* o2) const override
+    {
+        *o0 = static_cast<float>(a);
+        *o1 = static_cast<float>(b);
+        *o2 = static_cast<float>(c);
+    }
+};
+
+}  // namespace Rastergem::CRGColorConversion

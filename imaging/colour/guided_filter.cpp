@@ -1,0 +1,104 @@
+// Guided filter (see guided_filter.h). Element-wise steps are plain loops over
+// packed work planes; the box means are running sums clipped at the borders.
+#include "colour/guided_filter.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/frame.h"
+#include "core/rgerrors.h"
+
+namespace Rastergem {
+
+namespace {
+
+// Mean over the window's samples inside the line, one line of n samples at step.
+void BoxLine(double* p, uint64_t n, uint64_t step, uint32_t r, double* line)
+{
+    double sum = 0;
+    const uint64_t R = r;
+    for (uint64_t i = 0; i < n && i < R; ++i) sum += p[i * step];
+    for (uint64_t i = 0; i < n; ++i) {
+        if (i + R < n) sum += p[(i + R) * step];
+        if (i > R) sum -= p[(i - R - 1) * step];
+        const uint64_t lo = i > R ? i - R : 0, hi = i + R < n ? i + R : n - 1;
+        line[i] = sum / double(hi - lo + 1);
+    }
+    for (uint64_t i = 0; i < n; ++i) p[i * step] = line[i];
+}
+
+void BoxMean(std::vector<double>& X, uint32_t w, uint32_t h, uint32_t r, std::vector<double>& line)
+{
+    for (uint32_t y = 0; y < h; ++y) BoxLine(X.data() + uint64_t(y) * w, w, 1, r, line.data());
+    for (uint32_t x = 0; x < w; ++x) BoxLine(X.data() + x, h, w, r, line.data());
+}
+
+template <class T>
+bool Guided(uint32_t* error, const CRGImgBufBase<T>& input, const CRGImgBufBase<T>& guide, CRGImgBufBase<T>& output,
+            uint32_t radius, double epsilon)
+{
+    uint32_t dummy = 0;
+    uint32_t& code = error ? *error : dummy;
+    if (input.channels != 1 || guide.channels != 1 || output.channels != 1 || guide.width != input.width ||
+        guide.height != input.height || output.width != input.width || output.height != input.height ||
+        !input.ConstPixels() || !guide.ConstPixels() || !output.Pixels() || std::isnan(epsilon)) {
+        code = kRgBadParameter;
+        return false;
+    }
+    OperationScope scope;
+    const uint32_t w = input.width, h = input.height;
+    const uint64_t n = uint64_t(w) * h;
+    if (n == 0) return true;
+    if (n > kMaxImageBytes / sizeof(double)) {
+        code = kRgOutOfMemory;
+        return false;
+    }
+    const double eps2 = epsilon * epsilon;
+    std::vector<double> P(n), I(n), meanI(n), meanP(n), t1(n), t2(n), t3(n), line(std::max(w, h));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            P[uint64_t(y) * w + x] = input.ConstRow(y)[x];
+            I[uint64_t(y) * w + x] = guide.ConstRow(y)[x];
+        }
+    meanI = I;
+    BoxMean(meanI, w, h, radius, line);
+    meanP = P;
+    BoxMean(meanP, w, h, radius, line);
+    for (uint64_t i = 0; i < n; ++i) t1[i] = I[i] * P[i];
+    BoxMean(t1, w, h, radius, line);
+    for (uint64_t i = 0; i < n; ++i) t1[i] -= meanI[i] * meanP[i];  // covIP
+    for (uint64_t i = 0; i < n; ++i) t2[i] = I[i] * I[i];
+    BoxMean(t2, w, h, radius, line);
+    for (uint64_t i = 0; i < n; ++i) {
+        double var = t2[i] - meanI[i] * meanI[i];
+        if (eps2 != 0) var += eps2;
+        t2[i] = var == 0 ? 0.0 : t1[i] / var;          // a
+        t3[i] = meanP[i] - t2[i] * meanI[i];           // b
+    }
+    BoxMean(t2, w, h, radius, line);
+    BoxMean(t3, w, h, radius, line);
+    for (uint32_t y = 0; y < h; ++y) {
+        T* out = output.Row(y);
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint64_t i = uint64_t(y) * w + x;
+            out[x] = static_cast<T>(t2[i] * I[i] + t3[i]);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GuidedFilterPlaneDouble(uint32_t* error, const CRGImgBufBase<double>& input, const CRGImgBufBase<double>& guide,
+                             CRGImgBufBase<double>& output, uint32_t radius, double epsilon)
+{
+    return Guided<double>(error, input, guide, output, radius, epsilon);
+}
+
+bool GuidedFilterPlaneFloat(uint32_t* error, const CRGImgBufBase<float>& input, const CRGImgBufBase<float>& guide,
+                            CRGImgBufBase<float>& output, uint32_t radius, double epsilon)
+{
+    return Guided<float>(error, input, guide, output, radius, epsilon);
+}
+
+}  // namespace Rastergem

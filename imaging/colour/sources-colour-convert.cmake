@@ -1,0 +1,11 @@
+# Per-pixel converters and the whole-image colour conversion exports.
+set(RG_COLOUR_CONVERT_DIR ${CMAKE_CURRENT_LIST_DIR})
+list(APPEND RG_SOURCES ${RG_COLOUR_CONVERT_DIR}/colour_convert.cpp ${RG_COLOUR_CONVERT_DIR}/colour_match_exports.cpp)
+if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
+  add_executable(colour_crosscheck_driver ${RG_COLOUR_CONVERT_DIR}/tests/colour_driver.cpp)
+  target_link_libraries(colour_crosscheck_driver PRIVATE rastergem)
+  target_include_directories(colour_crosscheck_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME colour_crosscheck
+           COMMAND /usr/bin/python3 ${RG_COLOUR_CONVERT_DIR}/tests/colour_crosscheck.py $<TARGET_FILE:colour_crosscheck_driver>)
+  set_tests_properties(colour_crosscheck PROPERTIES LABELS "crosscheck;linux" TIMEOUT 300)
+endif()
