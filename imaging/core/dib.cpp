@@ -506,4 +506,10 @@ bool DecodeDIBRLE(uint32_t& code, const uint8_t* bits, uint64_t bitsSize, uint32
     return true;
 }
 
+void WritePackedDibHeader(uint8_t* block, uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint64_t stride,
+                          uint32_t colours)
+{
+    WriteHeader(block, width, height, bitsPerPixel, stride, colours, 0);
+}
+
 }  // namespace Rastergem

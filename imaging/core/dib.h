@@ -50,6 +50,9 @@ void* Convert1BitToDIBImpl(uint32_t& code, const uint8_t* bits, uint32_t width, 
                            const RGBQuad* colorTable, void* dibBuffer);
 void* CreatePackedDIB(uint32_t& code, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
                       const RGBQuad* colorTable, uint32_t colours);
+// The 40-byte header of a bottom-up uncompressed DIB at block (image size = stride x height).
+void WritePackedDibHeader(uint8_t* block, uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint64_t stride,
+                          uint32_t colours);
 // 0 with code 5 for an unsupported depth, code 1 when the size does not fit 32 bits.
 uint32_t GetRGDIBSizeImpl(uint32_t& code, uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t colours);
 

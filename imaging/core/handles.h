@@ -28,6 +28,12 @@ enum class HandleKind : uint32_t {
     TiffReader = 30,
     TiffWriter,
     GeoTiffReader,
+    // Handles of the GIF, TGA and PCX exports.
+    GifMultiWriter = 40,
+    GifRenderer,
+    TgaLineWriter,
+    PcxLineReader,
+    PcxLineWriter,
 };
 
 // False when the entry cannot be stored (memory); true with no registry loaded.

@@ -97,6 +97,121 @@ RG_EXPORT void* RG_CALL _rg6_ReadPSD(RGManager source, uint32_t* width, uint32_t
 RG_EXPORT uint32_t RG_CALL _rg6_WritePSD(RGManager dest, const void* pixels, uint32_t width, uint32_t height,
                                          uint32_t bitDepth, uint32_t rowStride, const uint8_t* palette, uint32_t flags);
 /* ---- end PSD ---- */
+/* ---- GIF, TGA, PCX, PNM, WBMP, ICO/CUR and the generic reader ----
+ * Palettes are 256 RGBQUAD entries {blue, green, red, reserved} unless said otherwise. */
+typedef void* RGGifWriter;
+typedef void* RGGifRenderer;
+
+/* GIF. _rg6_GetGIFDims flags bit 0: the logical screen's size instead of the first image's.
+ * _rg6_ReadGIF flags: 2 packed DIB, 8 rows padded to 4 bytes. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetGIFDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         uint32_t* background, uint32_t* transparentIndex, void* palette,
+                                         uint32_t* interlaced, uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadGIF(RGManager source, uint32_t* width, uint32_t* height, uint32_t* transparentIndex,
+                                     void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadMultiFrameGIF(RGManager source, uint32_t* frameCount, uint32_t* width,
+                                                uint32_t* height, uint32_t* loopCount, uint32_t* background,
+                                                uint32_t* reserved, void* palette);
+RG_EXPORT uint32_t RG_CALL _rg6_GetGIFFrameCount(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetGIFFrame(uint32_t index, uint8_t** pixels, uint32_t* width, uint32_t* height,
+                                          uint32_t* left, uint32_t* top, uint32_t* delay, uint32_t* disposal,
+                                          uint32_t* userInput, uint32_t* localPalette, uint32_t* transparentIndex,
+                                          uint32_t* interlaced, void* palette);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearGIFFrames(void);
+/* Writer flags: 4 rows bottom-up, 16 interlaced; _rg6_AddGIFFrame also 32 user-input flag, 64 local colour table.
+ * transparentIndex -1: none. */
+RG_EXPORT uint32_t RG_CALL _rg6_WriteGIF(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t rowStride, uint32_t background, int32_t transparentIndex,
+                                         uint32_t bitsPerPixel, const void* palette, uint32_t flags);
+RG_EXPORT RGGifWriter RG_CALL _rg6_InitWriteMultiframedGIF(RGManager dest, uint32_t width, uint32_t height,
+                                                           uint32_t bitsPerPixel, const void* palette,
+                                                           uint32_t background, int32_t transparentIndex,
+                                                           uint32_t loopCount, int32_t loopFlag);
+RG_EXPORT RGBOOL RG_CALL _rg6_AddGIFFrame(RGGifWriter writer, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                          uint32_t rowStride, uint32_t left, uint32_t top, uint32_t delay,
+                                          int32_t transparentIndex, uint32_t bitsPerPixel, const void* palette,
+                                          uint32_t disposal, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyMultiGIF(RGGifWriter writer);
+/* The renderer composes frames on an RGBA canvas of the logical screen; NextFrame flags bit 0: stop after the last frame. */
+RG_EXPORT RGGifRenderer RG_CALL _rg6_AnimatedGIFRenderInit(RGManager source, uint32_t* width, uint32_t* height);
+RG_EXPORT RGBOOL RG_CALL _rg6_AnimatedGIFRenderNextFrame(RGGifRenderer renderer, uint8_t* rgba, uint32_t* delay,
+                                                         uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyAnimatedGIFRender(RGGifRenderer renderer);
+/* TGA. Reader flags: 2 packed DIB, 8 rows padded to 4 bytes in B,G,R(,A). Writer flags: 4 rows bottom-up,
+ * 8 pixels already B,G,R(,A). _rg6_WriteTGA returns the destination's size (0 on failure). */
+typedef void* RGTgaWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTGADims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTGAPalette(RGManager source, uint32_t* count, void* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadTGA(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                     void* palette, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteTGA(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t bitDepth, uint32_t rowStride, const void* palette, uint32_t unused,
+                                         uint32_t flags);
+RG_EXPORT RGTgaWriter RG_CALL _rg6_InitWriteTGALines(RGManager dest, uint32_t width, uint32_t height,
+                                                     uint32_t bitDepth, const void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextTGALine(RGTgaWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteTGALines(RGTgaWriter writer);
+/* PCX. Reader flags: 2 packed DIB, 8 rows padded to 4 bytes (24-bit in B,G,R). Writer flags: 1 grey palette
+ * information, 4 rows bottom-up, 8 pixels already B,G,R. The resolution's unit is 0 (the header's numbers). */
+typedef void* RGPcxReader;
+typedef void* RGPcxWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPCXDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         RGResolution* resolution);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPCXPalette(RGManager source, uint32_t* count, void* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadPCX(RGManager source, uint32_t* width, uint32_t* height, uint32_t depth,
+                                     void* palette, uint32_t flags);
+RG_EXPORT RGPcxReader RG_CALL _rg6_InitReadPCXLines(RGManager source, uint32_t* width, uint32_t* height,
+                                                    void* palette);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextPCXLine(RGPcxReader reader, uint8_t* row, uint32_t* rowIndex);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadPCXLines(RGPcxReader reader);
+RG_EXPORT uint32_t RG_CALL _rg6_WritePCX(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t depth, uint32_t rowStride, const void* palette,
+                                         const RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGPcxWriter RG_CALL _rg6_InitWritePCXLines(RGManager dest, uint32_t width, uint32_t height, uint32_t depth,
+                                                     const void* palette, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextPCXLine(RGPcxWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWritePCXLines(RGPcxWriter writer);
+/* WBMP (type 0). _rg6_ReadWBMP: bitDepth 1 packed rows, otherwise one byte 0 (black) or 1 (white) per pixel;
+ * flags 2 packed DIB, 8 rows padded to 4 bytes; palette: 2 entries. _rg6_WriteWBMP: flag 4 rows bottom-up;
+ * returns the destination's position after writing. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetWBMPDims(RGManager source, uint32_t* width, uint32_t* height);
+RG_EXPORT void* RG_CALL _rg6_ReadWBMP(RGManager source, uint32_t* width, uint32_t* height, void* palette,
+                                      uint32_t bitDepth, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteWBMP(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                          uint32_t rowStride, uint32_t flags);
+/* PBM, PGM, PPM. format: the magic number as a 16-bit value (0x5031 "P1" .. 0x5036 "P6").
+ * _rg6_ReadPNM bitDepth 1, 8, 16, 24, 48; flags 2 packed DIB, 8 no scaling by maxval, 16 B,G,R,
+ * 32 bottom row first, 0x80000000 rows padded to 4 bytes. _rg6_WritePNM flags 4 rows bottom-up,
+ * 8 pixels B,G,R, 0x400 plain (ASCII); maxval above 255 means 16-bit samples. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPNMDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* maxval,
+                                         uint32_t* format, uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadPNM(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                     uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WritePNM(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t bitDepth, uint32_t rowStride, uint32_t maxval, uint32_t flags);
+/* The generic reader. form 1: RGBA, 2: packed DIB, 3: 1-bit rows, other: RGB; flags bit 0: no EXIF
+ * orientation for JPEG. The block is global memory whatever read-alloc callbacks are set. */
+RG_EXPORT void* RG_CALL _rg6_ReadImage(RGManager source, uint32_t* width, uint32_t* height, uint32_t form,
+                                       uint32_t flags);
+/* Windows builds: an HBITMAP (the two handles are not used). */
+RG_EXPORT void* RG_CALL _rg6_ReadImageToHBITMAP(RGManager source, void* hdc, void* hpalette);
+RG_EXPORT RGBOOL RG_CALL _rg6_SetDefaultMetafileInfo(uint32_t background, uint32_t width, uint32_t height);
+/* ICO and CUR. The frame description: packed {uint32 index; HGLOBAL image (packed DIB); HGLOBAL mask
+ * (1-bit packed DIB); uint32 width, height, bitCount}. _rg6_AddIcon flags bit 0: PNG frame.
+ * _rg6_ClearIcons(which): non-zero the frames to write, 0 the frames read. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadIconFrames(RGManager source, uint32_t* count);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetIconFrame(uint32_t index, void* frame);
+RG_EXPORT RGBOOL RG_CALL _rg6_AddIcon(const void* frame, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ClearIcons(uint32_t which);
+RG_EXPORT RGBOOL RG_CALL _rg6_FinishIconWrite(RGManager dest);
+/* Photo CD. resolution 1 192 x 128 .. 6 6144 x 4096 (outside 1..6 clamped); flags 2: a 24-bit packed DIB.
+ * The image is turned upright by the pack's orientation. */
+RG_EXPORT void* RG_CALL _rg6_ReadPCD(RGManager source, uint32_t* width, uint32_t* height, uint32_t resolution,
+                                     uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadPCDIndex(RGManager source, uint32_t* width, uint32_t* height, uint32_t index,
+                                          uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_GetPCDIndexImageCount(RGManager source);
+/* ---- end of GIF, TGA, PCX, PNM, WBMP, ICO/CUR and the generic reader ---- */
 
 /* ---- TIFF ----
  * Palettes are 256 entries of {blue, green, red, reserved}. RGResolution for TIFF: the ResolutionUnit
