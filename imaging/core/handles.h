@@ -24,6 +24,10 @@ enum class HandleKind : uint32_t {
     PsdResourceManager,
     IptcReader,
     IptcWriter,
+    // TIFF reader objects, TIFF writers (row-by-row and objects), GeoTIFF readers.
+    TiffReader = 30,
+    TiffWriter,
+    GeoTiffReader,
     // Handles of the GIF, TGA and PCX exports.
     GifMultiWriter = 40,
     GifRenderer,

@@ -1,4 +1,5 @@
-/* Rastergem60 exports of the file formats: JPEG reading and writing. */
+/* Rastergem60 exports of the file formats: JPEG and TIFF reading and writing, GeoTIFF keys,
+ * compressed buffers. */
 #ifndef RASTERGEM_FORMATS_H
 #define RASTERGEM_FORMATS_H
 
@@ -211,5 +212,88 @@ RG_EXPORT void* RG_CALL _rg6_ReadPCDIndex(RGManager source, uint32_t* width, uin
                                           uint32_t flags);
 RG_EXPORT uint32_t RG_CALL _rg6_GetPCDIndexImageCount(RGManager source);
 /* ---- end of GIF, TGA, PCX, PNM, WBMP, ICO/CUR and the generic reader ---- */
+
+/* ---- TIFF ----
+ * Palettes are 256 entries of {blue, green, red, reserved}. RGResolution for TIFF: the ResolutionUnit
+ * code (1 none, 2 inch, 3 centimetre), values truncated to whole numbers.
+ * Reader flags: 1 orientation not applied, 2 packed DIB (depth from the page), 4 CMYK pages as raw
+ * C,M,Y,K at 32 bits, 8 1-bit rows in reverse order, 16 16-bit/float rows bottom-up, 32 rows padded to
+ * 4 bytes, 64 B,G,R(,A) order. Writer flags: 1 append a page, 2 4/8-bit as grey, 4 rows bottom first,
+ * 8 pixels B,G,R(,A), 16 32/64-bit as CMYK, 32 1-bit MinIsBlack, 64 horizontal predictor, 128 tiles. */
+typedef void* RGTiffReader;
+typedef void* RGTiffWriter;
+typedef void* RGGeoTiffReader;
+#if defined(__WINE__) && defined(__x86_64__)
+typedef __builtin_ms_va_list RGVaList; /* the Windows va_list of the caller */
+#else
+#include <stdarg.h>
+typedef va_list RGVaList;
+#endif
+typedef struct RGPaletteEntry {
+    uint8_t blue, green, red, reserved;
+} RGPaletteEntry;
+/* Multi-page callback: fills the page (pixels packed rows; depth 1, 8, 24 or 32); 0 = no more pages. */
+typedef int32_t(RG_CALL* RGTiffPageFn)(void** pixels, uint32_t* width, uint32_t* height, RGPaletteEntry** palette,
+                                       uint32_t* bitDepth, uint32_t* compression, RGResolution* resolution,
+                                       RGUserValue user);
+
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTIFFDims(RGManager source, uint32_t page, uint32_t* width, uint32_t* height,
+                                          uint32_t* bitDepth, RGResolution* resolution);
+RG_EXPORT uint32_t RG_CALL _rg6_GetTIFFPageCount(RGManager source);
+RG_EXPORT void* RG_CALL _rg6_ReadTIFF(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                      RGPaletteEntry* palette, uint32_t page, uint32_t flags);
+/* Returns the destination's size (0 when the file could not be written whole). */
+RG_EXPORT uint32_t RG_CALL _rg6_WriteTIFF(RGManager dest, const void* pixels, uint32_t width, uint32_t height,
+                                          uint32_t bitDepth, uint32_t rowStride, const RGPaletteEntry* palette,
+                                          uint32_t compression, const RGResolution* resolution, uint32_t flags);
+RG_EXPORT RGTiffWriter RG_CALL _rg6_InitWriteTIFFLines(RGManager dest, uint32_t width, uint32_t height,
+                                                       uint32_t bitDepth, const RGPaletteEntry* palette,
+                                                       uint32_t compression, const RGResolution* resolution,
+                                                       uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextTIFFLine(RGTiffWriter writer, const void* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteTIFFLines(RGTiffWriter writer);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteTiffMultiViaCB(RGManager dest, RGTiffPageFn callback, RGUserValue user,
+                                                    uint32_t flags);
+
+/* Reader and writer objects; tag values follow libtiff's own calling convention for each tag. */
+RG_EXPORT RGTiffReader RG_CALL _rg6_CreateTIFFReader_TR(RGManager source, uint32_t page, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyTIFFReader_TR(RGTiffReader reader, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_GetTIFFPageCount_TR(RGTiffReader reader);
+RG_EXPORT RGBOOL RG_CALL _rg6_SetTIFFPage_TR(RGTiffReader reader, uint32_t page);
+RG_EXPORT int32_t RG_CALL _rg6_GetTIFFTag_TR(RGTiffReader reader, uint32_t tag, uint32_t reserved, ...);
+RG_EXPORT int32_t RG_CALL _rg6_GetTIFFTagV_TR(RGTiffReader reader, uint32_t tag, uint32_t reserved, RGVaList args);
+RG_EXPORT void* RG_CALL _rg6_ReadTIFF_TR(RGTiffReader reader, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                         uint32_t reserved, RGPaletteEntry* palette, uint32_t flags);
+/* flags 8: strip mode (x is the strip index), else x, y is a tile's top-left pixel. */
+RG_EXPORT void* RG_CALL _rg6_ReadTIFFTileOrStrip_TR(RGTiffReader reader, uint32_t* width, uint32_t* height,
+                                                    uint32_t bitDepth, RGPaletteEntry* palette, uint32_t x,
+                                                    uint32_t y, uint32_t flags);
+RG_EXPORT RGTiffWriter RG_CALL _rg6_CreateTIFFWriter_TW(RGManager dest, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_InitializeTIFFWriter_TW(RGTiffWriter writer, uint32_t width, uint32_t height,
+                                                      uint32_t bitDepth, const RGPaletteEntry* palette,
+                                                      uint32_t compression, const RGResolution* resolution,
+                                                      uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_SetTIFFTag_TW(RGTiffWriter writer, uint32_t tag, uint32_t reserved, ...);
+RG_EXPORT RGBOOL RG_CALL _rg6_SetTIFFTagV_TW(RGTiffWriter writer, uint32_t tag, uint32_t reserved, RGVaList args);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteTIFF_TW(RGTiffWriter writer, const void* pixels, uint32_t rowStride,
+                                             uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteDirectory_TW(RGTiffWriter writer);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyTIFFWriter_TW(RGTiffWriter writer);
+
+/* GeoTIFF keys of the page a TIFF reader object is on; key blocks are global blocks (GlobalFree).
+ * Key types: 2 SHORT, 5 ASCII, 7 DOUBLE. Direction flag 1: pixel to model, 0: model to pixel. */
+RG_EXPORT RGGeoTiffReader RG_CALL _rg6_GeoTIFFCreateReader(RGTiffReader reader);
+RG_EXPORT RGBOOL RG_CALL _rg6_GeoTIFFGetTag(RGGeoTiffReader reader, uint32_t key, RGHGLOBAL* block, uint32_t* count,
+                                            uint32_t* type);
+RG_EXPORT RGBOOL RG_CALL _rg6_GeoTIFFTranslateCoordinates(RGGeoTiffReader reader, double* x, double* y,
+                                                          uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyGEOTIFFReader(RGGeoTiffReader reader);
+
+/* ---- Compressed buffers (zlib streams) ----
+ * Deflate: level -1..9 (clamped), flags bits 8-9 the strategy. Both return the bytes written, 0 on failure. */
+RG_EXPORT uint32_t RG_CALL _rg6_ZDeflateBuffer(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
+                                               int32_t level, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_ZInflateBuffer(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
+                                               uint32_t flags);
 
 #endif

@@ -150,4 +150,18 @@ RG_EXPORT RGBOOL RG_CALL _rg6_GetICCProfile(RGManager source, uint32_t page, RGH
                                             uint32_t flags);
 /* ---- end image resources ---- */
 
+/* ---- TIFF tag settings and queries ----
+ * Binary payload tags: 700 XMP, 32932 annotations, 33723 IPTC, 34377 Photoshop resources.
+ * variant points to an OLE Automation VARIANT that the caller owns afterwards. */
+RG_EXPORT void RG_CALL _rg6_SetTIFFBinaryTag(int32_t tag, const void* data, uint32_t size);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTIFFBinaryTag(RGManager source, uint32_t page, uint32_t tag, RGHGLOBAL* block,
+                                               uint32_t* size);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTIFFTag(RGManager source, uint32_t page, uint32_t tag, void* variant);
+RG_EXPORT void RG_CALL _rg6_SetTIFFSoftwareString(const char* text);
+RG_EXPORT void RG_CALL _rg6_SetTIFFOutputStripSize(uint32_t rows);
+RG_EXPORT void RG_CALL _rg6_SetTIFFOutputTileSize(uint32_t width, uint32_t length);
+RG_EXPORT void RG_CALL _rg6_SetTIFFJPGQuality(uint32_t quality);
+RG_EXPORT void RG_CALL _rg6_SetTIFFOrientation(uint32_t orientation);
+RG_EXPORT void RG_CALL _rg6_SetTIFF4thChannelAlphaHandlingMode(uint32_t mode);
+
 #endif

@@ -9,6 +9,7 @@
 #include "core/rgerrors.h"
 #include "core/thread_state.h"
 #include "formats/jpeg/jpeg_markers.h"
+#include "formats/tiff/tiff_exif.h"
 #include "metadata/exif.h"
 
 namespace Rastergem {
@@ -95,10 +96,12 @@ bool CRGEXIFReader::Read(CRGIO* source, uint32_t flags, uint16_t page)
             break;
         }
         case kFtTiff:
-            // TIFF pages are read through the TIFF codec, which is not part of this build yet.
-            (void)page;
-            error = kRgBadParameter;
-            return false;
+            if (!source->Rewind()) {
+                error = kRgReadFailure;
+                return false;
+            }
+            ok = ReadTIFFExifTags(*this, source, page);
+            break;
         case kFtUnknown: error = typeCode; return false;
         default: error = kRgBadParameter; return false;
         }

@@ -6,6 +6,7 @@
 #include "core/frame.h"
 #include "core/io.h"
 #include "formats/png/png_codec.h"
+#include "formats/tiff/tiff_codec.h"
 #include "metadata/global_copy.h"
 #include "metadata/jpeg_segments.h"
 #include "metadata/icc_profile.h"
@@ -35,7 +36,6 @@ uint32_t CheckICCProfile(const uint8_t* p, uint64_t size)
 
 bool CRGICCProfileMain::Read(CRGIO* source, uint32_t page, uint32_t flags, void** handle, uint32_t* size)
 {
-    (void)page;
     (void)flags;
     error = 0;
     *handle = nullptr;
@@ -77,8 +77,13 @@ bool CRGICCProfileMain::Read(CRGIO* source, uint32_t page, uint32_t flags, void*
             return false;
         }
         profile.assign(r->DataPart(), r->DataPart() + r->DataPartSize());
+    } else if (type == kFtTiff) {
+        // Tag 34675 of the page; a page without it answers with the TIFF reader's code (54).
+        OperationScope scope;
+        RGArray<unsigned char> bytes;
+        if (!ReadTIFFBinaryTag(error, source, 34675, page, bytes)) return false;
+        profile.assign(bytes.begin(), bytes.end());
     } else {
-        // TIFF files keep their profile in tag 34675: read by the TIFF codec, which this build does not hold yet.
         error = kRgBadParameter;
         return false;
     }

@@ -10,6 +10,7 @@
 #include "core/io.h"
 #include "core/rgerrors.h"
 #include "formats/psd/psd_codec.h"
+#include "formats/tiff/tiff_codec.h"
 #include "metadata/global_copy.h"
 #include "metadata/jpeg_segments.h"
 
@@ -256,7 +257,6 @@ bool PsdResourceManager::ExportBlock(std::vector<uint8_t>& out, uint32_t flags)
 
 bool PsdResourceManager::ReadBlockFromSource(CRGIO* source, uint32_t page, uint32_t, std::vector<uint8_t>& bytes)
 {
-    (void)page;
     bytes.clear();
     ManagerFileTypeSource probe(*source);
     uint32_t code = 0;
@@ -292,7 +292,14 @@ bool PsdResourceManager::ReadBlockFromSource(CRGIO* source, uint32_t page, uint3
         error = 0;
         return true;
     }
-    // TIFF files carry their block in tag 34377: read by the TIFF codec, which this build does not hold yet.
+    if (type == kFtTiff) {
+        // Tag 34377 of the page.
+        OperationScope scope;
+        RGArray<unsigned char> block;
+        if (!ReadTIFFBinaryTag(error, source, 34377, page, block)) return false;
+        bytes.assign(block.begin(), block.end());
+        return true;
+    }
     error = kRgBadParameter;
     return false;
 }
