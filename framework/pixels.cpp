@@ -323,6 +323,9 @@ static void TakeStateFromHost() {
   k.renderLeft = k.renderTop = 0;
   k.passWidth = k.renderRight = in.right - in.left;
   k.passHeight = k.renderBottom = in.bottom - in.top;
+  // The fetch replaced the host's buffers: reads must clamp into what it
+  // delivered, never into a window of an earlier fetch the host may have freed.
+  gInputWindow = InputWindow{s->inData, 0, 0, k.renderRight, k.renderBottom, nullptr};
 }
 
 int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rate) {
@@ -374,6 +377,8 @@ int32_t SetPixelAccessFromHost() {
   gContext.renderTop = in.top - f.top;
   gContext.renderRight = gContext.renderLeft + (in.right - in.left);
   gContext.renderBottom = gContext.renderTop + (in.bottom - in.top);
+  gInputWindow = InputWindow{gStuff->inData, gContext.renderLeft, gContext.renderTop, gContext.renderRight,
+                             gContext.renderBottom, nullptr};
   return 1;
 }
 #endif

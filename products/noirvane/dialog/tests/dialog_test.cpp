@@ -574,15 +574,9 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
   }
   // A preview render and its after-render step. The plug-in tests have no host
   // image to render, so there the after-render step runs as a render would run it.
-  static void AfterHostRender() {
-#if VM_PLUGIN_BUILD
-    NoirvaneEntryPoints()->AfterRender(&gContext);
-#endif
-  }
-  static void RenderStep() {
-    DoControlAction(ActionPreview);
-    AfterHostRender();
-  }
+  // The preview renders at once, its after-render entry included, in both
+  // configurations (the plug-in's through the test host's image).
+  static void RenderStep() { DoControlAction(ActionPreview); }
   static void Repaint() {
     RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
@@ -642,7 +636,6 @@ TEST_F(NoirvaneDialogTest, UndoRestoresValuesAndRedoReturns) {
     EXPECT_STREQ(GetControlImageName(kNvUndoButton), "undo_off.bmp");
 
     FireEvent(kNvUndoButton, EventChange, 0);
-    AfterHostRender();
     for (size_t i = 0; i < std::size(changes); ++i) EXPECT_EQ(GetControlValue(changes[i].ctl), before[i]) << changes[i].ctl;
     EXPECT_EQ(GetControlBackColor(128), COLORREF(before[3]));
     EXPECT_EQ(GetControlValue(39), 2);
@@ -650,7 +643,6 @@ TEST_F(NoirvaneDialogTest, UndoRestoresValuesAndRedoReturns) {
     EXPECT_EQ(gSkipUndoStep, 0);  // the render after the undo used up the skip
 
     FireEvent(kNvRedoButton, EventChange, 0);
-    AfterHostRender();
     for (const Change& c : changes) EXPECT_EQ(GetControlValue(c.ctl), c.value) << c.ctl;
     EXPECT_STREQ(GetControlImageName(kNvUndoButton), "undo_off.bmp");
     EXPECT_STREQ(GetControlImageName(kNvRedoButton), "redo_grey.bmp");
@@ -662,7 +654,6 @@ TEST_F(NoirvaneDialogTest, UndoRestoresValuesAndRedoReturns) {
     SetArrayValue(21, 0, 2, 0, -70);
     RenderStep();
     FireEvent(kNvUndoButton, EventChange, 0);
-    AfterHostRender();
     EXPECT_EQ(GetArrayValue(21, 0, 2, 0), 35);
     FreeArray(21);
 
