@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
 #define NV_RENDER_ENTRIES NoirvaneBeforeRender, NoirvaneRender, NoirvaneAfterRender
@@ -53,10 +54,12 @@ bool NoirvaneHasRenderPipeline() {
 int32_t NoirvaneStartDialog(FilterContext*) {
   NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
   NoirvaneResetUndo();
+  NoirvaneApplyDependencies(-1);
   return 1;
 }
 
-int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t) {
+int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previousValue) {
+  if (const int32_t rule = NoirvaneEventRules(control, eventCode, previousValue); rule >= 0) return rule;
   if (eventCode == EventMouseEnter && control != kCtlPreview) {
     if (!GetControlValue(kNvHelpUpdates)) return 0;
     if (GetControlValue(kNvModeCombo) == NvEasyMode && control == kNvMainTab) return 1;
