@@ -11,6 +11,7 @@
 #include "products/noirvane/render/NoirvaneRender.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <ctime>
 
@@ -138,9 +139,19 @@ void Show(int32_t ctl, bool on) {
   if (Shown(ctl) != on) SetControlState(ctl, on ? 3 : 0);
 }
 
+// Only a label that changes: setting a slider's text lays it out again.
+void Label(int32_t ctl, const char* text) {
+  const char* now = GetControlText(ctl);
+  if (text && (!now || std::strcmp(now, text) != 0)) SetControlText(ctl, text);
+}
+
 int32_t Y(int32_t ctl) { return GetControlPosition(ctl, 1); }
-void MoveY(int32_t ctl, int32_t y) { SetControlPosition(ctl, -1, y, -1, -1); }
-void Height(int32_t ctl, int32_t h) { SetControlPosition(ctl, -1, -1, -1, h); }
+void MoveY(int32_t ctl, int32_t y) {
+  if (Y(ctl) != y) SetControlPosition(ctl, -1, y, -1, -1);
+}
+void Height(int32_t ctl, int32_t h) {
+  if (GetControlPosition(ctl, 3) != h) SetControlPosition(ctl, -1, -1, -1, h);
+}
 
 const NvLinkPair* LinkOfBox(int32_t box) {
   for (const NvLinkPair& p : kNvLinkPairs)
@@ -217,8 +228,11 @@ int32_t ValueEvent(int32_t control) {
   }
   if (control == 279) {
     const char* text = GetControlText(279);
-    const long seed = text ? std::strtol(text, nullptr, 10) : 0;
-    SetControlValue(279, int32_t(seed < 0 ? 0 : seed > 999999 ? 999999 : seed));
+    const long typed = text ? std::strtol(text, nullptr, 10) : 0;
+    const int32_t seed = int32_t(typed < 0 ? 0 : typed > 999999 ? 999999 : typed);
+    // The text written for a value already set (a settings row, the Rand button) is no new seed.
+    if (seed == GetControlValue(279)) return 1;
+    SetControlValue(279, seed);
     DoControlAction(ActionPreview);
     return 1;
   }
@@ -270,9 +284,12 @@ int32_t ChooseColourPatch(int32_t patch) {
   return 1;
 }
 
-int32_t LinkBoxEvent(const NvLinkPair& p) {
+// Only a toggle joins the values: a settings row that raises the event to lay
+// the sliders out keeps the values it brought.
+int32_t LinkBoxEvent(const NvLinkPair& p, int32_t previous) {
   NoirvaneApplyDependencies(p.box);
   const int32_t first = GetControlValue(p.first);
+  if (previous == GetControlValue(p.box)) return 1;
   if (!GetControlValue(p.box) || GetControlValue(p.second) == first) {
     SetControlValue(p.second, first);
     return 1;
@@ -282,7 +299,7 @@ int32_t LinkBoxEvent(const NvLinkPair& p) {
 }
 
 int32_t ChangeEvent(int32_t control, int32_t previous) {
-  if (const NvLinkPair* p = LinkOfBox(control)) return LinkBoxEvent(*p);
+  if (const NvLinkPair* p = LinkOfBox(control)) return LinkBoxEvent(*p, previous);
   switch (control) {
     case 270: case 208: case 1: {
       const int32_t v = GetControlValue(control), row = NoirvaneSkipSeparatorRow(control, v, previous);
@@ -336,13 +353,19 @@ int32_t ChangeEvent(int32_t control, int32_t previous) {
 
 }  // namespace
 
+int32_t NoirvaneRuleShown(int32_t ctl) {
+  for (const NvShowRule& r : kNvShowRules)
+    if (r.control == ctl) return RuleHolds(r.driver, r.values, r.second, r.secondValues) ? 1 : 0;
+  return -1;
+}
+
 void NoirvaneApplyDependencies(int32_t driver) {
   for (const NvShowRule& r : kNvShowRules)
     if (driver < 0 || r.driver == driver || r.second == driver)
       Show(r.control, RuleHolds(r.driver, r.values, r.second, r.secondValues));
   for (const NvLabelRule& r : kNvLabelRules)
     if ((driver < 0 || r.driver == driver || r.second == driver) && RuleHolds(r.driver, r.values, r.second, r.secondValues))
-      SetControlText(r.control, NoirvaneShortText(r.text));
+      Label(r.control, NoirvaneShortText(r.text));
   ApplyGeometry(driver);
   if (driver < 0) {
     ApplyStrokeSliders(GetControlValue(379) != 0);

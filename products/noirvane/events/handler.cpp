@@ -50,6 +50,12 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
     case EventTabReset:
       TabReset();
       return 0;
+    case EventKeyDown:
+      return NoirvaneShortcutKey(control);
+    case EventChange:
+      if (control == kCtlCancel || control == kCtlOk) NoirvaneReleaseBrushCursor();
+      if (const int32_t tool = NoirvaneToolEvent(control, previousValue); tool >= 0) return tool;
+      return NoirvaneDependencyEvent(control, eventCode, previousValue);
     default:
       return NoirvaneDependencyEvent(control, eventCode, previousValue);
   }

@@ -22,29 +22,35 @@ HWND Window(int32_t ctl) { return gParams->controls[ctl].window; }
 // Runs the dialog and calls body once from its own loop after the first
 // preview; a dialog that does not come up within 30 s fails the test.
 struct EventsRun {
-  static inline std::function<void()> body;
+  static inline std::vector<std::function<void()>> steps;
+  static inline size_t next = 0;
   static inline int ticks = 0;
   static inline bool ran = false;
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++ticks;
     if (ran || !gDialogWindow) return;
     const bool ready = gDialog.shownOnce && ticks > 12;
+    if (ready && next < steps.size()) {
+      steps[next++]();  // the loop runs between two steps: posted keys arrive
+      if (next < steps.size()) return;
+    }
     if (ready || ticks > 750) {
       ran = true;
-      if (ready) body();
-      else ADD_FAILURE() << "the dialog did not come up";
+      if (!ready) ADD_FAILURE() << "the dialog did not come up";
       PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
     }
   }
-  static void Run(std::function<void()> what) {
-    body = std::move(what);
-    ticks = 0, ran = false;
+  static void Run(std::vector<std::function<void()>> what) {
+    steps = std::move(what);
+    next = 0, ticks = 0, ran = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
     EXPECT_EQ(RunFilterDialog(gGlobals), 1);
     KillTimer(nullptr, timer);
     for (const BoxSeen& b : gBoxes) ADD_FAILURE() << "message box " << b.caption << ": " << b.text;
     EXPECT_TRUE(ran);
+    EXPECT_EQ(next, steps.size());
   }
+  static void Run(std::function<void()> what) { Run(std::vector<std::function<void()>>{std::move(what)}); }
 };
 
 class NoirvaneEventsTest : public FrameworkTest {
@@ -308,6 +314,120 @@ TEST_F(NoirvaneEventsTest, BrushLevelsAndStrokeButtons) {
     EXPECT_LE(seed, 1000000);
     EXPECT_EQ(std::string(GetControlText(279)), std::to_string(seed));
   });
+}
+
+// ---- shortcuts and preview tools ----
+
+TEST_F(NoirvaneEventsTest, ShortcutTable) {
+  struct Case {
+    int32_t key;
+    bool ctrl;
+    int32_t control, value;  // -1: no shortcut
+  } const cases[] = {
+      {'Z', true, kNvUndoButton, 0}, {'Z', false, -1, 0}, {'Y', true, kNvRedoButton, 0}, {VK_ADD, true, 92, 0},
+      {VK_SUBTRACT, true, 91, 0},    {VK_SUBTRACT, false, -1, 0}, {'0', true, 138, 0}, {VK_NUMPAD1, true, 139, 0},
+      {'H', false, kNvHandTool, 0},  {'I', false, kNvEyedropperTool, 0}, {'V', false, 342, 0},
+      {'E', false, 343, 1},          {'B', false, 343, 2}, {'B', true, 343, 2}, {'Q', false, -1, 0},
+  };
+  for (const Case& c : cases) {
+    const NvShortcut* s = NoirvaneFindShortcut(c.key, c.ctrl);
+    if (c.control < 0) {
+      EXPECT_EQ(s, nullptr) << c.key;
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << c.key;
+    EXPECT_EQ(s->control, c.control) << c.key;
+    EXPECT_EQ(s->value, c.value) << c.key;
+  }
+  int32_t decrease = 0, increase = 0;
+  NoirvaneSizeKeys(&decrease, &increase);
+  EXPECT_NE(decrease, increase);
+  EXPECT_GT(decrease, 0);
+}
+
+// Each key is posted to the dialog and checked once its loop has delivered it.
+TEST_F(NoirvaneEventsTest, KeysAndButtonsChooseTheTools) {
+  struct KeyStep {
+    int32_t mode, key;  // key 0: the size keys
+    std::function<void()> check;
+  };
+  static int32_t size = 0, preview = 0;
+  const KeyStep keys[] = {
+      {NvEasyMode, 'V', [] { EXPECT_EQ(gCurrentTool, 0); }},  // the cross needs an Advanced mode
+      {NvAdvancedMode, 'I', [] {
+         EXPECT_EQ(gCurrentTool, 1);
+         EXPECT_EQ(gToolCursorId, 105);
+         EXPECT_STREQ(GetControlImageName(kNvEyedropperTool), "eyedropper2_on.bmp");
+       }},
+      {NvAdvancedMode, 'V', [] {
+         EXPECT_EQ(gCurrentTool, 2);
+         EXPECT_EQ(gToolCursorId, 110);
+         EXPECT_STREQ(GetControlImageName(342), "cross2_on.bmp");
+         EXPECT_STREQ(GetControlImageName(kNvEyedropperTool), "eyedropper2_off.bmp");
+       }},
+      {NvAdvancedMode, 'B', [] {
+         EXPECT_EQ(gCurrentTool, 3);
+         EXPECT_EQ(GetControlValue(343), 2);
+         EXPECT_EQ(GetControlValue(kNvMainTab), 5);  // the brush settings come into view
+         EXPECT_EQ(GetControlValue(kNvMaskPages), 0);
+         size = GetControlValue(350);
+       }},
+      {NvAdvancedMode, 'X', [] { EXPECT_EQ(GetControlValue(343), 1); }},
+      {NvAdvancedMode, 'E', [] { EXPECT_EQ(GetControlValue(343), 1); }},
+      {NvAdvancedMode, 0, [] { EXPECT_EQ(GetControlValue(350), size + 1); }},
+      {NvAdvancedMode, 'H', [] {
+         EXPECT_EQ(gCurrentTool, 0);
+         EXPECT_EQ(gToolCursorId, 103);
+         EXPECT_STREQ(GetControlImageName(343), "brush2_off.bmp");
+         SetControlValue(39, 0);
+       }},
+      // S: the split tool with a vertical line; again with the split tool on: the split view goes.
+      {NvAdvancedMode, 'S', [] {
+         EXPECT_EQ(gCurrentTool, 4);
+         EXPECT_EQ(GetControlValue(39), 2);
+         EXPECT_EQ(gToolCursorId, 107);
+       }},
+      {NvAdvancedMode, 'S', [] {
+         EXPECT_EQ(GetControlValue(39), 0);
+         EXPECT_EQ(gCurrentTool, 0);  // no split view: back to the hand
+         preview = GetControlValue(339);
+         SetControlValue(16, 0);
+       }},
+      {NvAdvancedMode, 'P', [] { EXPECT_EQ(GetControlValue(339), preview ? 0 : 1); }},
+      {NvAdvancedMode, 'M', [] {
+         EXPECT_NE(GetControlValue(16), 0);
+         EXPECT_NE(GetControlValue(17), 0);
+       }},
+      {NvAdvancedMode, 'M', [] { EXPECT_EQ(GetControlValue(16), 0); }},
+  };
+  std::vector<std::function<void()>> steps;
+  for (const KeyStep& k : keys) {
+    steps.push_back([k] {
+      SetControlValue(kNvModeCombo, k.mode);
+      int32_t decrease, increase;
+      NoirvaneSizeKeys(&decrease, &increase);
+      PostMessageA(gDialogWindow, WM_KEYDOWN, WPARAM(k.key ? k.key : increase), 1);
+    });
+    steps.push_back([k] {
+      SCOPED_TRACE(k.key);
+      k.check();
+    });
+  }
+  // The shortcut buttons beside the effects pick the tool and its target.
+  steps.push_back([] {
+    Click(363);
+    EXPECT_EQ(gCurrentTool, 2);
+    EXPECT_EQ(GetControlValue(342), 4);
+    Click(366);
+    EXPECT_EQ(gCurrentTool, 1);
+    EXPECT_EQ(GetControlValue(kNvEyedropperTool), 17);
+    Click(364);
+    EXPECT_EQ(gCurrentTool, 3);
+    EXPECT_EQ(GetControlValue(343), 1);
+    Click(kNvHandTool);
+    EXPECT_EQ(gCurrentTool, 0);
+  });
+  EventsRun::Run(steps);
 }
 
 }  // namespace
