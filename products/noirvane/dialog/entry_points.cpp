@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
 #define NV_RENDER_ENTRIES NoirvaneBeforeRender, NoirvaneRender, NoirvaneAfterRender
@@ -55,6 +56,7 @@ bool NoirvaneHasRenderPipeline() {
 int32_t NoirvaneStartDialog(FilterContext*) {
   NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
   NoirvaneResetUndo();
+  NoirvaneApplyDependencies(-1);
   return 1;
 }
 
@@ -89,6 +91,7 @@ void NoirvaneChooseSkin(int32_t skin, int32_t previous) {
 }
 
 int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
+  if (const int32_t rule = NoirvaneEventRules(control, eventCode, previous); rule >= 0) return rule;
   if (eventCode == EventMouseEnter && control != kCtlPreview) {
     if (!GetControlValue(kNvHelpUpdates)) return 0;
     if (GetControlValue(kNvModeCombo) == NvEasyMode && control == kNvMainTab) return 1;

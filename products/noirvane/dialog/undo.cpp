@@ -3,6 +3,7 @@
 // the curves (311 to 541) and the effect points (650 to 661) join it with the
 // curve and cross-tool code that owns them.
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/events/NoirvaneEvents.h"
 #include "framework/Dialog.h"
 
 #include <utility>
@@ -102,6 +103,7 @@ int32_t NoirvaneApplySettingsRow(int32_t array, int32_t row, int32_t all) {
   for (int32_t ctl : {27, 49, 118, 249, 255, 261}) FireEvent(ctl, EventChange, 0);
   if (GetControlValue(kNvModeCombo) != NvQuickEditMode) FireEvent(57, EventChange, 0);
   for (int32_t ctl : {76, 227, 75, 283}) FireEvent(ctl, EventChange, 0);
+  NoirvaneApplyDependencies(-1);
   if (GetControlValue(kNvSelectPages) == 2) SetControlState(226, 0);
   SetControlState(kNvCollapseButton, GetControlValue(kNvCategoryFilter) != 0 ? 3 : 0);
   FireEvent(9, EventRefresh, 0);

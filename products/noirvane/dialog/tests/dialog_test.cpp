@@ -13,6 +13,7 @@
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "products/noirvane/events/NoirvaneEvents.h"
 
 #include <commctrl.h>
 
@@ -124,6 +125,7 @@ bool ExpectedVisible(int32_t ctl) {
   if (!row) return false;
   bool shown = row->state & 1;
   if (row->flags & NvNeedsVistaThemes) shown = VistaThemes();
+  if (const int32_t rule = NoirvaneRuleShown(ctl); rule >= 0) shown = rule;
 #if VM_PLUGIN_BUILD
   if (ctl == kNvHostColorDialog) shown = true;
 #endif

@@ -1,0 +1,91 @@
+// Noirvane's event rules: which controls a value shows, hides, relabels, moves
+// or links, kept as tables so that the start of the dialog and every change
+// apply the same rules.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+// Values of a driving control as a bit set: bit v set = the rule holds at value v.
+constexpr uint32_t NvValues(std::initializer_list<int32_t> values) {
+  uint32_t bits = 0;
+  for (int32_t v : values) bits |= 1u << v;
+  return bits;
+}
+
+// A control is shown while its driver's value is in values (and, when second
+// is not -1, the second driver's value is in secondValues); hidden otherwise.
+struct NvShowRule {
+  int32_t control;
+  int32_t driver;
+  uint32_t values;
+  int32_t second;
+  uint32_t secondValues;
+};
+// A slider's label (its text) is short text `text` while the same conditions hold.
+struct NvLabelRule {
+  int32_t control;
+  int32_t driver;
+  uint32_t values;
+  int32_t second;
+  uint32_t secondValues;
+  int32_t text;
+};
+// Link box, first and second slider.
+struct NvLinkPair {
+  int32_t box, first, second;
+};
+
+extern const NvShowRule kNvShowRules[];
+extern const int32_t kNvShowRuleCount;
+extern const NvLabelRule kNvLabelRules[];
+extern const int32_t kNvLabelRuleCount;
+extern const NvLinkPair kNvLinkPairs[6];
+
+// The per-colour table (numbered array 21): nine slots by five columns.
+constexpr int32_t kNvColourTable = 21;
+constexpr int32_t kNvColourSlot = 158;
+
+// Whether the rules show ctl under the current values; -1 when no rule governs it.
+int32_t NoirvaneRuleShown(int32_t ctl);
+// Applies every rule that depends on driver (-1: all rules, at the start).
+void NoirvaneApplyDependencies(int32_t driver);
+// The separator rows of the combos 270, 208 and 1: the row a value lands on.
+int32_t NoirvaneSkipSeparatorRow(int32_t combo, int32_t value, int32_t previous);
+// The rules of value and change events; -1 when no rule matched, else the
+// handler's result (1 consumed, 0 the control's action follows).
+int32_t NoirvaneDependencyEvent(int32_t control, int32_t eventCode, int32_t previousValue);
+
+// Every event before the dialog's own reactions; -1 when no rule matched, else
+// the handler's result.
+int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousValue);
+
+// ---- shortcuts and preview tools ----
+
+// 0 hand, 1 eyedropper, 2 cross, 3 brush, 4 split line; the button is 340 + tool.
+extern int32_t gCurrentTool;
+// The id of the cursor the preview shows for the tool: 103 hand, 105 eyedropper, 106 brush,
+// 107 and 108 split line, 110 cross.
+extern int32_t gToolCursorId;
+// Marker of the previous value: the tool was chosen by a shortcut, its menu stays closed.
+constexpr int32_t kNvNoMenuMarker = 0x123456;
+
+// A key that raises a change event of a control (with Ctrl when needsCtrl),
+// after setting the control to value when value is not 0.
+struct NvShortcut {
+  int32_t key;
+  int32_t needsCtrl;
+  int32_t value;
+  int32_t control;
+};
+extern const NvShortcut kNvShortcuts[];
+extern const int32_t kNvShortcutCount;
+const NvShortcut* NoirvaneFindShortcut(int32_t key, bool ctrl);
+// The virtual keys that make the brush smaller and larger on this keyboard layout.
+void NoirvaneSizeKeys(int32_t* decrease, int32_t* increase);
+// Event 18: the handler's result.
+int32_t NoirvaneShortcutKey(int32_t key);
+// Change events of the tool buttons, the shortcut buttons and the split combo; -1 for other controls.
+int32_t NoirvaneToolEvent(int32_t control, int32_t previousValue);
+// The brush tool's circle cursor lives until the dialog closes.
+void NoirvaneReleaseBrushCursor();
