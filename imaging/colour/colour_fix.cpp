@@ -32,14 +32,6 @@ uint32_t SquaredDistance(uint32_t a, uint32_t b, int bytes)
     return d;
 }
 
-// HSV to bytes: each channel plus 0.05, clamped to 0..255 and truncated.
-void HsvToRgbBytes(double h, double s, double v, uint8_t* p)
-{
-    double rgb[3];
-    CRGColorConversion::Conv_HSV_dbl_To_RGB_dbl::Convert(h, s, v, rgb[0], rgb[1], rgb[2]);
-    for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::clamp(rgb[c] + 0.05, 0.0, 255.0));
-}
-
 }  // namespace
 
 bool ColorsWithinTolerance4(uint32_t a, uint32_t b, uint32_t tolerance)
@@ -156,6 +148,7 @@ bool VibranceImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t heigh
     if (!image || (bpp != 3 && bpp != 4)) return Fail(code, kRgBadParameter);
     const double power = 1.0 / std::max(amount, 0.0);
     const double bell = amount * 0.25 / std::sqrt(2 * M_PI);
+    const CRGColorConversion::Conv_HSV_dbl_To_RGB_byte toBytes{};
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* p = image + uint64_t(y) * stride;
         for (uint32_t x = 0; x < width; ++x, p += bpp) {
@@ -163,7 +156,7 @@ bool VibranceImpl(uint32_t& code, uint8_t* image, uint32_t width, uint32_t heigh
             CRGColorConversion::Conv_RGB_dbl_To_HSV_dbl::Convert(p[0], p[1], p[2], h, s, v);
             const double t = 10 * s - 5;
             const double s2 = (flags & 1) ? std::pow(s, power) : s + bell * std::exp(-(t * t) / 2);
-            HsvToRgbBytes(h, s2, v, p);
+            toBytes.Convert(h, s2, v, &p[0], &p[1], &p[2]);
         }
     }
     return true;

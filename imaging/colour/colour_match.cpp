@@ -8,6 +8,21 @@
 
 namespace Rastergem {
 
+uint8_t NearestPaletteEntry(const RGBQuad* palette, uint32_t count, uint8_t red, uint8_t green, uint8_t blue)
+{
+    uint32_t best = 0, bestDistance = ~0u;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int dr = int(palette[i].red) - red, dg = int(palette[i].green) - green, db = int(palette[i].blue) - blue;
+        const uint32_t d = uint32_t(dr * dr + dg * dg + db * db);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+        if (d == 0) break;  // an exact entry: nothing later can be nearer
+    }
+    return uint8_t(best);
+}
+
 void CRGImgColorMatch::SetPalette(const RGBQuad* palette, uint32_t count)
 {
     cache_.clear();
@@ -22,21 +37,11 @@ uint8_t CRGImgColorMatch::FindClosestColor(uint8_t red, uint8_t green, uint8_t b
     if (!paletteSet_ || count_ == 0) return 0;
     const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
-    uint32_t best = 0, bestDistance = ~0u;
-    for (uint32_t i = 0; i < count_; ++i) {
-        const int dr = int(palette_[i].red) - red, dg = int(palette_[i].green) - green,
-                  db = int(palette_[i].blue) - blue;
-        const uint32_t d = uint32_t(dr * dr + dg * dg + db * db);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-        if (d == 0) break;  // an exact entry: nothing later can be nearer
-    }
+    const uint8_t best = NearestPaletteEntry(palette_, count_, red, green, blue);
     // Bounded so that long runs of distinct colours do not grow it without end.
     if (cache_.size() >= 255) cache_.clear();
-    cache_.emplace(key, uint8_t(best));
-    return uint8_t(best);
+    cache_.emplace(key, best);
+    return best;
 }
 
 double CRGImgColorMatch::DeltaEFromRGB(uint32_t a, uint32_t b)

@@ -8,6 +8,9 @@
 
 namespace Rastergem {
 
+// The entry with the smallest squared RGB distance, the first on ties; 0 for no entries.
+uint8_t NearestPaletteEntry(const RGBQuad* palette, uint32_t count, uint8_t red, uint8_t green, uint8_t blue);
+
 class CRGImgColorMatch {
 public:
     // Copies up to 256 entries and empties the cache; a null palette keeps the old one.

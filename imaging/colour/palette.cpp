@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "colour/colour_match.h"
 #include "colour/colour_ops.h"
 #include "colour/grey.h"
 #include "colour/lut.h"
@@ -31,22 +32,6 @@ bool Allocate(std::vector<T>& v, size_t n, T fill = T())
         return false;
     }
     return true;
-}
-
-// The entry with the smallest squared RGB distance, the first on ties; 0 for no entries.
-// (CRGImgColorMatch::FindClosestColor searches the same way behind its cache.)
-uint8_t NearestPaletteEntry(const RGBQuad* palette, uint32_t count, uint8_t red, uint8_t green, uint8_t blue)
-{
-    uint32_t best = 0, bestDistance = ~0u;
-    for (uint32_t i = 0; i < count && bestDistance; ++i) {
-        const int dr = int(palette[i].red) - red, dg = int(palette[i].green) - green, db = int(palette[i].blue) - blue;
-        const uint32_t d = uint32_t(dr * dr + dg * dg + db * db);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return uint8_t(best);
 }
 
 // ---- Error diffusion ----

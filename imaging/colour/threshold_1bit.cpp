@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "colour/colour_ops.h"
+#include "colour/histogram.h"
 #include "colour/lut.h"
 #include "colour/threshold_1bit.h"
 #include "core/buffers.h"
@@ -17,15 +18,6 @@ namespace Rastergem {
 namespace {
 
 using Hist = uint32_t[256];
-
-void GreyHistogram(const uint8_t* src, uint32_t width, uint32_t height, uint32_t stride, Hist h)
-{
-    std::fill(h, h + 256, 0u);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = src + uint64_t(y) * stride;
-        for (uint32_t x = 0; x < width; ++x) ++h[row[x]];
-    }
-}
 
 int32_t TwoPeaks(const Hist h)
 {
@@ -420,7 +412,10 @@ bool GrayscaleTo1BitImpl(uint32_t& code, const uint8_t* src, uint8_t* dst, uint3
     const uint64_t n = uint64_t(width) * height;
     Hist h;
     double p[256];
-    if (mode >= 1 && mode <= 13) GreyHistogram(src, width, height, stride, h);
+    if (mode >= 1 && mode <= 13) {
+        TypedOp<uint8_t> op;
+        CountChannelHistogramT(op, src, width, height, 1, stride, 0, h);
+    }
     for (int i = 0; i < 256; ++i) p[i] = n ? double(h[i]) / double(n) : 0.0;
     int64_t t = -1;
     switch (mode) {
