@@ -62,16 +62,9 @@ int32_t NoirvaneStartDialog(FilterContext* context);
 int32_t NoirvaneHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previousValue);
 // The skin combo's choice (a look of the framework's 17) over the previous one.
 void NoirvaneChooseSkin(int32_t skin, int32_t previous);
-// The product's entry points for SetProductEntryPoints. The render entries
-// forward to the render pipeline when the product has it (none answer 0), and
-// the after-render entry records the undo step.
+// The product's entry points for SetProductEntryPoints: the dialog's, the
+// render pipeline's, and an after-render entry that records the undo step.
 const ProductEntryPoints* NoirvaneEntryPoints();
-// Whether the render pipeline was built into the product.
-bool NoirvaneHasRenderPipeline();
-// Replaces what the render entries forward to (a stand-in render in tests;
-// null entries answer 0).
-void NoirvaneSetRenderEntryPoints(int32_t (*beforeRender)(FilterContext*), int32_t (*render)(FilterContext*),
-                                  int32_t (*afterRender)(FilterContext*));
 
 // ---- lists and pictures filled from data ----
 

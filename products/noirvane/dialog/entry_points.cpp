@@ -10,29 +10,18 @@
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
-#define NV_RENDER_ENTRIES NoirvaneBeforeRender, NoirvaneRender, NoirvaneAfterRender
-
 namespace {
 
-struct RenderEntries {
-  int32_t (*beforeRender)(FilterContext*);
-  int32_t (*render)(FilterContext*);
-  int32_t (*afterRender)(FilterContext*);
-};
-RenderEntries gRender{NV_RENDER_ENTRIES};
-
-int32_t BeforeRender(FilterContext* c) { return gRender.beforeRender ? gRender.beforeRender(c) : 0; }
-int32_t Render(FilterContext* c) { return gRender.render ? gRender.render(c) : 0; }
 // Every finished render is an undo step, except while the left button drags a
 // slider or a curve point.
 int32_t AfterRender(FilterContext* c) {
-  const int32_t result = gRender.afterRender ? gRender.afterRender(c) : 0;
+  const int32_t result = NoirvaneAfterRender(c);
   if (GetPhysicalKeyState(1) >= 0) NoirvaneRecordUndoStep();
   return result;
 }
 
 const ProductEntryPoints gEntries{NoirvaneBuildControls, NoirvaneHandleEvent, NoirvaneStartDialog,
-                                  BeforeRender,          Render,              AfterRender};
+                                  NoirvaneBeforeRender,  NoirvaneRender,      AfterRender};
 
 bool ShowsImage(int32_t ctl, const char* name) {
   const char* shown = GetControlImageName(ctl);
@@ -42,16 +31,6 @@ bool ShowsImage(int32_t ctl, const char* name) {
 }  // namespace
 
 const ProductEntryPoints* NoirvaneEntryPoints() { return &gEntries; }
-
-void NoirvaneSetRenderEntryPoints(int32_t (*beforeRender)(FilterContext*), int32_t (*render)(FilterContext*),
-                                  int32_t (*afterRender)(FilterContext*)) {
-  gRender = RenderEntries{beforeRender, render, afterRender};
-}
-
-bool NoirvaneHasRenderPipeline() {
-  const RenderEntries built{NV_RENDER_ENTRIES};
-  return built.render != nullptr;
-}
 
 int32_t NoirvaneStartDialog(FilterContext*) {
   NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));

@@ -31,17 +31,6 @@ constexpr int32_t kImageW = 900, kImageH = 600;
 // A dark look of the skin combo box (not its default, which the dialog starts without applying).
 constexpr int32_t kNvDarkSkin = 15;
 
-// Test stand-in for the render pipeline while the product has none: a plain grey conversion.
-int32_t GreyRender(FilterContext* c) {
-  for (int32_t y = c->renderTop; y < c->renderBottom; ++y)
-    for (int32_t x = c->renderLeft; x < c->renderRight; ++x) {
-      const int32_t grey = (c->accessors.getInput(x, y, 0) * 30 + c->accessors.getInput(x, y, 1) * 59 +
-                            c->accessors.getInput(x, y, 2) * 11) / 100;
-      for (int32_t p = 0; p < 3; ++p) c->accessors.setOutput(x, y, p, grey);
-    }
-  return 0;
-}
-
 // The standalone shell gives Cancel and OK texts of its own (Exit, Save As),
 // and its menu bar a File menu in front.
 bool IsShellRelabelled(int32_t ctl) {
@@ -503,19 +492,14 @@ struct DialogRun {
   static inline std::function<void()> body;
   static inline int ticks = 0;
   static inline bool ran = false;
-  static inline int renders = 0;
 
-  static int32_t CountingRender(FilterContext* c) {
-    ++renders;
-    return GreyRender(c);
-  }
-  // A render has run: the result array exists (standalone) or, in the plug-in
-  // tests without a host image, the dialog has shown for half a second.
+  // A render has run: the result array exists (standalone) or, in the plug-in,
+  // the dialog has shown for half a second.
   static bool Rendered() {
 #if VM_PLUGIN_BUILD
     return ticks > 12;
 #else
-    return renders > 0 || (NoirvaneHasRenderPipeline() && GetArrayPointer(kArrayPreviewResult) && ticks > 12);
+    return GetArrayPointer(kArrayPreviewResult) && ticks > 12;
 #endif
   }
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
@@ -531,7 +515,7 @@ struct DialogRun {
   }
   static void Run(std::function<void()> what) {
     body = std::move(what);
-    ticks = 0, ran = false, renders = 0;
+    ticks = 0, ran = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
     EXPECT_EQ(RunFilterDialog(gGlobals), 1);
     KillTimer(nullptr, timer);
@@ -544,7 +528,6 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
  protected:
   void SetUp() override {
     NoirvaneControlsTest::SetUp();
-    if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, DialogRun::CountingRender, nullptr);
     // A landscape of the tests' own: sky, a sun, hills and a red barn.
     ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
       const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
@@ -556,7 +539,6 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
     }));
   }
   void TearDown() override {
-    if (!NoirvaneHasRenderPipeline()) NoirvaneSetRenderEntryPoints(nullptr, nullptr, nullptr);
     for (int32_t slot : {kArrayFullSource, kArrayPreviewSource, kArrayPreviewResult}) FreeArray(slot);
     NoirvaneControlsTest::TearDown();
   }

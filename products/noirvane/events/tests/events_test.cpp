@@ -2,6 +2,7 @@
 // dialog: the dependency table (value -> shown controls, labels, places),
 // separator rows, linked sliders, the per-colour table and the brush settings.
 #include "framework/tests/TestSupport.h"
+#include "framework/tests/DialogTestSupport.h"
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
 #include "framework/PixelAccess.h"
@@ -59,25 +60,9 @@ class NoirvaneEventsTest : public FrameworkTest {
     FrameworkTest::SetUp();
     SetProductEntryPoints(NoirvaneEntryPoints());
     gContext.queryFlag = 1;
-    gContext.zoom = 1;
-    gContext.enlargement = 1;
-    gContext.panMultiplier = 1;
-    gContext.imageMode = 3;
-    gContext.imageWidth = kImageW, gContext.imageHeight = kImageH;
-    gParams->queryForParameters = 1;
-    InstallPixelAccessors(false);
-    SetPixelPlanes(3, 3);
-    FilterRecord& h = Host();
-    h.filterRect = Rect16{0, 0, int16_t(kImageH), int16_t(kImageW)};
-    h.imageSize = Point16{int16_t(kImageH), int16_t(kImageW)};
-    h.planes = 3;
-    h.imageMode = 3;
-#if !VM_PLUGIN_BUILD
-    ASSERT_EQ(AllocArray(kArrayFullSource, kImageW, kImageH, 3, 1), 1);
-    for (int32_t y = 0; y < kImageH; ++y)
-      for (int32_t x = 0; x < kImageW; ++x)
-        for (int32_t p = 0; p < 3; ++p) SetArrayValue(kArrayFullSource, x, y, p, (x * (p + 1) + y) & 255);
-#endif
+    ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
+      for (int32_t p = 0; p < 3; ++p) rgb[p] = (x * (p + 1) + y) & 255;
+    }));
   }
   void TearDown() override {
     for (int32_t slot : {kArrayFullSource, kArrayPreviewSource, kArrayPreviewResult, kNvLongTextArray,
