@@ -1,4 +1,4 @@
-// Histogram stretch, equalisation and specification and their exports.
+// Histogram stretch, equalisation and matching and their exports.
 #include "colour/stretch.h"
 
 #include <cmath>

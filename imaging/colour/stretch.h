@@ -1,5 +1,5 @@
 // Automatic tonal corrections from an image's own histogram: stretch,
-// equalisation and specification (8-bit and 16-bit templates).
+// equalisation and matching (8-bit and 16-bit templates).
 #pragma once
 
 #include <cstdint>

@@ -93,7 +93,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_AdjustBrightnessContrast(uint8_t* pixels, uint32_t
 RG_EXPORT RGBOOL RG_CALL _rg6_InvertImage(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels,
                                           uint32_t stride, uint32_t flags);
 
-/* ---- Histogram stretch, equalisation and specification ----
+/* ---- Histogram stretch, equalisation and matching ----
    flags bits 0..7: channel mask; 0x100 bend through the midpoint; 0x200 16-bit samples (for the colour
    stretch: through the HSL lightness instead of the channel mean). Percentages clip each end. */
 RG_EXPORT RGBOOL RG_CALL _rg6_HistogramStretchImage(void* pixels, uint32_t width, uint32_t height, uint32_t channels,

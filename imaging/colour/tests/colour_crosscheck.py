@@ -299,7 +299,7 @@ def corrections(rng):
     out = tone("bequalize", np.full((10, 10, 3), 77, np.uint8), 10, 10, 3, 0, 0, 255)
     check("brightness equalisation of equal pixels gives 255", np.all(out == 255))
 
-    # Specification against scikit-image's quantile matching.
+    # Histogram matching against scikit-image's quantile matching.
     from skimage import exposure
     src = np.clip(rng.normal(90, 25, (h, w)), 0, 255).astype(np.uint8)
     refimg = np.clip(rng.gamma(4, 30, (h, w)), 0, 255).astype(np.uint8)
@@ -311,13 +311,13 @@ def corrections(rng):
     mad = float(np.mean(np.abs(out.astype(float) - sk)))
     cdf_o = np.cumsum(np.bincount(out.ravel(), minlength=256)) / out.size
     cdf_t = np.cumsum(target) / target.sum()
-    check("specification vs skimage match_histograms (mean diff < 2.5 steps, CDF within 0.05)",
+    check("histogram matching vs skimage match_histograms (mean diff < 2.5 steps, CDF within 0.05)",
           mad < 2.5 and np.max(np.abs(cdf_o - cdf_t)) < 0.05, f"mean {mad:.2f} cdf {np.max(np.abs(cdf_o - cdf_t)):.3f}")
     np.bincount(src.ravel(), minlength=256).astype(np.uint32).tofile(path)
-    check("specification to its own histogram leaves the image", np.array_equal(tone("spec", src, w, h, 1, 1, path).reshape(h, w), src))
-    check("specification with mask 0 leaves the image", np.array_equal(tone("spec", src, w, h, 1, 0, path).reshape(h, w), src))
+    check("histogram matching to its own histogram leaves the image", np.array_equal(tone("spec", src, w, h, 1, 1, path).reshape(h, w), src))
+    check("histogram matching with mask 0 leaves the image", np.array_equal(tone("spec", src, w, h, 1, 0, path).reshape(h, w), src))
     np.zeros(256, np.uint32).tofile(path)
-    check("specification to an empty target is error 5", tone("spec", src, w, h, 1, 1, path, expect_fail=True))
+    check("histogram matching to an empty target is error 5", tone("spec", src, w, h, 1, 1, path, expect_fail=True))
 
     out = tone("bstretch", rgb, w, h, 3, 0, 1, 1, 0).reshape(h, w, 3).astype(int)
     lut = stretch_lut(np.bincount(m.ravel(), minlength=256), m.size, 1, 1)
