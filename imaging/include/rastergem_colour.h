@@ -143,4 +143,34 @@ RG_EXPORT RGBOOL RG_CALL _rg6_RetinexImage(const void* in, uint32_t width, uint3
                                            void* out, uint32_t outRowStride, uint32_t method, double p1, double p2,
                                            double p3, double p4, double p5, uint64_t reserved, uint32_t flags);
 
+/* ---- Colour and detail adjustments (8-bit, strides in bytes) ----
+   Colour balance: midtone, shadow and highlight shifts per channel (each clamped to -128..128) and a
+   midtone darkening; flags bit 0 moves the tables to channels 3, 1, 2. Tint: rotation of the colour
+   difference around the luma by degrees; flags bit 0: byte 0 is blue. Auto brightness: R G B pixels,
+   method 1 equalises the grey values between low and high, other methods stretch them. Contrast mask:
+   mode 0 or 1, blur sigma; the flags are not read. Detail enhancement: 3-channel source into a
+   same-sized destination, both at the source's stride. HSV mask: three doubles per pixel (stride in
+   doubles); modes 2..5 grade every pixel, others grow a region from the seed. */
+RG_EXPORT RGBOOL RG_CALL _rg6_AdjustImageColorBalance(uint8_t* pixels, uint32_t width, uint32_t height,
+                                                      uint32_t channels, uint32_t stride, int32_t midtone0,
+                                                      int32_t midtone1, int32_t midtone2, int32_t shadow0,
+                                                      int32_t shadow1, int32_t shadow2, int32_t highlight0,
+                                                      int32_t highlight1, int32_t highlight2, int32_t darkening,
+                                                      uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_AdjustTint(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                                         uint32_t stride, int32_t angle, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_AutoBrightnessRGB(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t stride,
+                                                uint32_t low, uint32_t high, uint32_t method);
+RG_EXPORT RGBOOL RG_CALL _rg6_ContrastMaskImage(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                                uint32_t stride, uint32_t mode, double sigma, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_EnhanceDetails(const uint8_t* src, uint32_t width, uint32_t height, uint32_t channels,
+                                             uint32_t stride, uint8_t* dst, uint32_t unused, uint32_t window,
+                                             double sigma, uint32_t reserved);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetHSVColorMatchMaskFromImage(const double* hsv, uint32_t width, uint32_t height,
+                                                            uint32_t hsvStride, uint8_t* mask, uint32_t maskStride,
+                                                            uint32_t seedX, uint32_t seedY, double hue,
+                                                            double saturation, double value, uint32_t mode,
+                                                            double hueTolerance, double saturationTolerance,
+                                                            double valueTolerance, uint32_t flags);
+
 #endif

@@ -1,0 +1,5 @@
+# The overlay engine and the colour and detail adjustments built on it.
+list(APPEND RG_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/overlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/colour_adjust.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hsv_match_mask.cpp)
