@@ -1,6 +1,6 @@
 # Colour and detail adjustment exports over the compositing implementations.
 list(APPEND RG_SOURCES ${CMAKE_CURRENT_LIST_DIR}/effect_exports.cpp)
-list(APPEND RG_NATIVE_TESTS ${CMAKE_CURRENT_LIST_DIR}/tests/effects_tests.cpp)
+list(APPEND RG_NATIVE_TESTS ${CMAKE_CURRENT_LIST_DIR}/tests/effects_tests.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/mask_exports_tests.cpp)
 
 # Cross-check against numpy transcriptions and scipy's labelling (native lane only).
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
