@@ -2,7 +2,9 @@
 // conversion exports.
 #include "colour/colour_convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "colour/hsv.h"
 #include "core/frame.h"
@@ -15,6 +17,53 @@ const double DefaultRGBToXYZMatrix[9] = {0.4360747, 0.3850649, 0.1430804, 0.2225
                                          0.0606169, 0.0139322, 0.0971045, 0.7141733};
 const double DefaultXYZToRGBMatrix[9] = {3.1338561, -1.6168667, -0.4906146, -0.9787684, 1.9161415,
                                          0.033454,  0.0719453,  -0.2289914, 1.4052427};
+
+uint8_t EncodedByteTable::Reference(const Conv_XYZ_dbl_To_RGB_dbl& curve, double v)
+{
+    double t[3] = {v, v, v};
+    curve.Encode(t);
+    return static_cast<uint8_t>(Clamp01(t[0]) * 255.0);
+}
+
+EncodedByteTable::EncodedByteTable(uint32_t mode)
+{
+    const Conv_XYZ_dbl_To_RGB_dbl curve(nullptr, mode, 0.0, 255.0);
+    auto bits = [](double d) { uint64_t u; std::memcpy(&u, &d, 8); return u; };
+    auto value = [](uint64_t u) { double d; std::memcpy(&d, &u, 8); return d; };
+    threshold_[0] = 0.0;
+    // Non-negative doubles order as their bit patterns: bisect over those.
+    const uint64_t top = bits(2.0);  // beyond white every curve gives 255
+    for (uint32_t k = 1; k < 256; ++k) {
+        uint64_t lo = bits(0.0), hi = top;
+        if (Reference(curve, value(hi)) < k) {
+            threshold_[k] = NAN;  // never reached: no value compares at or above it
+            continue;
+        }
+        while (hi - lo > 1) {
+            const uint64_t mid = lo + (hi - lo) / 2;
+            (Reference(curve, value(mid)) >= k ? hi : lo) = mid;
+        }
+        threshold_[k] = value(hi);
+    }
+    threshold_[256] = NAN;
+    uint32_t k = 0, most = 0;
+    for (uint32_t i = 0; i <= kBuckets; ++i) {
+        const double edge = double(i) / kBuckets;  // exact: a power of two
+        while (k < 255 && threshold_[k + 1] <= edge) ++k;
+        start_[i] = static_cast<uint8_t>(k);
+        if (i > 0) most = std::max<uint32_t>(most, start_[i] - start_[i - 1]);
+    }
+    oneStep_ = most <= 1 && 255 - start_[kBuckets] <= 1;
+}
+
+const EncodedByteTable* EncodedByteTable::For(uint32_t mode)
+{
+    // A gamma curve is one per gamma; the L* curve's cube root is not monotone in
+    // its last bits, so thresholds could not reproduce it: both computed directly.
+    if (mode == kCompandGamma || mode == kCompandLStar) return nullptr;
+    static const EncodedByteTable none(kCompandNone), srgb(kCompandSRGB);
+    return mode == kCompandSRGB ? &srgb : &none;
+}
 
 void RGB255ToHSL(double R, double G, double B, double* h, double* s, double* l)
 {

@@ -145,18 +145,29 @@ public:
         : m_(matrix ? matrix : DefaultXYZToRGBMatrix), mode_(mode), gamma_(gamma), scale_(scale) {}
     void Convert(double x, double y, double z, double* r, double* g, double* b) const override
     {
-        double v[3] = {m_[0] * x + m_[1] * y + m_[2] * z, m_[3] * x + m_[4] * y + m_[5] * z,
-                       m_[6] * x + m_[7] * y + m_[8] * z};
+        double v[3];
+        Linear(x, y, z, v);
+        Encode(v);
+        *r = Clamp01(v[0]) * scale_;
+        *g = Clamp01(v[1]) * scale_;
+        *b = Clamp01(v[2]) * scale_;
+    }
+    void Linear(double x, double y, double z, double* v) const
+    {
+        v[0] = m_[0] * x + m_[1] * y + m_[2] * z;
+        v[1] = m_[3] * x + m_[4] * y + m_[5] * z;
+        v[2] = m_[6] * x + m_[7] * y + m_[8] * z;
+    }
+    void Encode(double* v) const
+    {
         switch (mode_) {
         case kCompandSRGB: SRGBEncode(v); break;
         case kCompandLStar: LStarEncode(v); break;
         case kCompandGamma: GammaEncode(v, gamma_); break;
         default: break;
         }
-        *r = Clamp01(v[0]) * scale_;
-        *g = Clamp01(v[1]) * scale_;
-        *b = Clamp01(v[2]) * scale_;
     }
+    uint32_t Mode() const { return mode_; }
 
 private:
     const double* m_;
@@ -165,13 +176,52 @@ private:
     double scale_;
 };
 
+// The byte a linear value encodes to, trunc(clamp(curve(v), 0, 1) x 255), without
+// the curve: the curves and the truncation are monotone, so byte k begins at a
+// threshold found once by bisection over the doubles with the curve itself, and a
+// value's byte is the number of thresholds at or below it (the same bytes as the
+// curve gives). Built once for the fixed monotone curves (none, sRGB).
+class EncodedByteTable {
+public:
+    static const EncodedByteTable* For(uint32_t mode);
+    uint8_t Byte(double v) const
+    {
+        if (!(v > 0)) return 0;  // negative and NaN samples clamp to 0
+        const double scaled = v * kBuckets;
+        uint32_t k = start_[scaled >= kBuckets ? kBuckets : static_cast<uint32_t>(scaled)];
+        if (oneStep_) return static_cast<uint8_t>(k + (v >= threshold_[k + 1]));
+        while (k < 255 && v >= threshold_[k + 1]) ++k;
+        return static_cast<uint8_t>(k);
+    }
+    // The curve's own byte, the reference the thresholds come from.
+    static uint8_t Reference(const Conv_XYZ_dbl_To_RGB_dbl& curve, double v);
+    double Threshold(uint32_t k) const { return threshold_[k & 255]; }
+
+    static constexpr uint32_t kBuckets = 16384;
+
+private:
+    explicit EncodedByteTable(uint32_t mode);
+    double threshold_[257];         // threshold_[k]: the smallest value giving byte k or more (k >= 1); [256] NaN
+    uint8_t start_[kBuckets + 1];   // the byte at each bucket's lower edge (the last bucket: 1 and above)
+    bool oneStep_ = false;          // no bucket holds two thresholds: one comparison finishes the byte
+};
+
 // Truncates toward zero, no rounding.
 template <class T, int Scale>
 class Conv_XYZ_dbl_To_RGB_int final : public CRGColorConverterT<double, T> {
 public:
-    Conv_XYZ_dbl_To_RGB_int(const double* matrix, uint32_t mode, double gamma) : d_(matrix, mode, gamma, Scale) {}
+    Conv_XYZ_dbl_To_RGB_int(const double* matrix, uint32_t mode, double gamma)
+        : d_(matrix, mode, gamma, Scale), bytes_(Scale == 255 ? EncodedByteTable::For(mode) : nullptr) {}
     void Convert(double x, double y, double z, T* r, T* g, T* b) const override
     {
+        if (bytes_) {
+            double v[3];
+            d_.Linear(x, y, z, v);
+            *r = bytes_->Byte(v[0]);
+            *g = bytes_->Byte(v[1]);
+            *b = bytes_->Byte(v[2]);
+            return;
+        }
         double v[3];
         d_.Convert(x, y, z, &v[0], &v[1], &v[2]);
         *r = static_cast<T>(v[0]);
@@ -181,6 +231,7 @@ public:
 
 private:
     Conv_XYZ_dbl_To_RGB_dbl d_;
+    const EncodedByteTable* bytes_;
 };
 using Conv_XYZ_dbl_To_RGB_u8 = Conv_XYZ_dbl_To_RGB_int<uint8_t, 255>;
 using Conv_XYZ_dbl_To_RGB_u16 = Conv_XYZ_dbl_To_RGB_int<uint16_t, 65535>;
