@@ -1,4 +1,4 @@
-// The colour-space constants, the HSL arithmetic and the twenty whole-image
+// The colour-space constants, the byte fractions and the 8-bit encoding tables, and the twenty whole-image
 // conversion exports.
 #include "colour/colour_convert.h"
 
@@ -65,57 +65,15 @@ const EncodedByteTable* EncodedByteTable::For(uint32_t mode)
     return mode == kCompandSRGB ? &srgb : &none;
 }
 
-void RGB255ToHSL(double R, double G, double B, double* h, double* s, double* l)
-{
-    const double r = R / 255, g = G / 255, b = B / 255;
-    const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
-    const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
-    *l = (mx + mn) / 2;
-    if (mx == mn) {
-        *s = 0;
-        *h = -1;
-        return;
-    }
-    const double d = mx - mn;
-    *s = *l <= 0.5 ? d / (mx + mn) : d / (2 - mx - mn);
-    double H;
-    if (r == mx) H = (g - b) / d;
-    else if (g == mx) H = 2 + (b - r) / d;
-    else H = 4 + (r - g) / d;
-    H *= 60;
-    if (H < 0) H += 360;
-    *h = H;
-}
-
-void HSLToRGB255(double h, double s, double l, double* r, double* g, double* b)
-{
-    auto out = [&](double x, double y, double z) {
-        auto c = [](double v) { v *= 255; return v < 0 ? 0 : (v > 255 ? 255 : v); };
-        *r = c(x);
-        *g = c(y);
-        *b = c(z);
-    };
-    if (h < 0) {
-        *r = *g = *b = l * 255;
-        return;
-    }
-    const double v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
-    if (v <= 0) {
-        *r = *g = *b = 0;
-        return;
-    }
-    const double m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
-    const int sextant = static_cast<int>(h6);
-    const double vsf = v * sv * (h6 - sextant), mid1 = m + vsf, mid2 = v - vsf;
-    switch (sextant) {
-    case 1: out(mid2, v, m); break;
-    case 2: out(m, v, mid1); break;
-    case 3: out(m, mid2, v); break;
-    case 4: out(mid1, m, v); break;
-    case 5: out(v, m, mid2); break;
-    default: out(v, mid1, m); break;
-    }
-}
+const double kUnitFractions[256] = {
+#define RG_F4(i) (i) / 255.0, (i + 1) / 255.0, (i + 2) / 255.0, (i + 3) / 255.0
+#define RG_F16(i) RG_F4(i), RG_F4(i + 4), RG_F4(i + 8), RG_F4(i + 12)
+#define RG_F64(i) RG_F16(i), RG_F16(i + 16), RG_F16(i + 32), RG_F16(i + 48)
+    RG_F64(0.0), RG_F64(64.0), RG_F64(128.0), RG_F64(192.0)
+#undef RG_F64
+#undef RG_F16
+#undef RG_F4
+};
 
 namespace {
 

@@ -341,9 +341,64 @@ public:
 };
 using Conv_LCH_dbl_To_Luv_dbl = Conv_LCH_dbl_To_Lab_dbl;
 
-// HSL arithmetic on 0..255 doubles: H in degrees (-1 achromatic), S and L 0..1.
-void RGB255ToHSL(double r, double g, double b, double* h, double* s, double* l);
-void HSLToRGB255(double h, double s, double l, double* r, double* g, double* b);
+// i / 255 for every byte, the same doubles as the division.
+extern const double kUnitFractions[256];
+
+// The HSL and HSV arithmetic picks its case by index instead of by branch: every
+// case is computed with the same operations as the branches did and the right one
+// kept, so the values are unchanged while the cases' random order costs nothing.
+
+// The sector offsets of the hue when red, green or blue is the largest.
+inline constexpr double kHueOffsets[3] = {0.0, 2.0, 4.0};
+
+// HSL of fractions 0..1: H in degrees (-1 achromatic), S and L 0..1.
+inline void UnitToHSL(double r, double g, double b, double* h, double* s, double* l)
+{
+    const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    const double L = (mx + mn) / 2, d = mx - mn;
+    const double dens[2] = {mx + mn, 2 - mx - mn};
+    const double den = dens[L > 0.5];
+    const double nums[3] = {g - b, b - r, r - g};
+    const int which = int(r != mx) + (int(r != mx) & int(g != mx));  // red, green or blue the largest
+    double H = (kHueOffsets[which] + nums[which] / d) * 60;
+    H += 360.0 * double(H < 0);
+    const int grey = mx == mn;
+    const double sat[2] = {d / den, 0.0}, hue[2] = {H, -1.0};
+    *l = L;
+    *s = sat[grey];
+    *h = hue[grey];
+}
+
+// HSL arithmetic on 0..255 doubles.
+inline void RGB255ToHSL(double R, double G, double B, double* h, double* s, double* l)
+{
+    UnitToHSL(R / 255, G / 255, B / 255, h, s, l);
+}
+
+inline void HSLToRGB255(double h, double s, double l, double* r, double* g, double* b)
+{
+    if (h < 0) {
+        *r = *g = *b = l * 255;
+        return;
+    }
+    const double v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
+    if (v <= 0) {
+        *r = *g = *b = 0;
+        return;
+    }
+    const double m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
+    const int sextant = static_cast<int>(h6);
+    const double vsf = v * sv * (h6 - sextant);
+    const double c[4] = {v, m, m + vsf, v - vsf};  // v, m, rising, falling
+    // Which of the four each channel takes, per sextant (out of range: the first).
+    static constexpr uint8_t kPick[6][3] = {{0, 2, 1}, {3, 0, 1}, {1, 0, 2}, {1, 3, 0}, {2, 1, 0}, {0, 1, 3}};
+    const uint8_t* pick = kPick[static_cast<unsigned>(sextant) <= 5 ? sextant : 0];
+    auto clamp = [](double x) { x *= 255; return x < 0 ? 0 : (x > 255 ? 255 : x); };
+    *r = clamp(c[pick[0]]);
+    *g = clamp(c[pick[1]]);
+    *b = clamp(c[pick[2]]);
+}
 
 // The byte outputs add 0.05 (not 0.5) before clamping and truncating.
 inline uint8_t ByteFrom(double v)
@@ -356,7 +411,7 @@ class Conv_RGB_byte_To_HSL_dbl final : public CRGColorConverterT<uint8_t, double
 public:
     void Convert(uint8_t r, uint8_t g, uint8_t b, double* h, double* s, double* l) const override
     {
-        RGB255ToHSL(r, g, b, h, s, l);
+        UnitToHSL(kUnitFractions[r], kUnitFractions[g], kUnitFractions[b], h, s, l);
     }
 };
 

@@ -12,20 +12,18 @@ struct Conv_RGB_dbl_To_HSV_dbl final : CRGColorConverterT<double, double> {
     }
     static void Convert(double r, double g, double b, double& h, double& s, double& v)
     {
+        // Cases picked by index, not by branch (see converters.h): the same values.
         const double mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
         const double mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
-        v = mx;
-        h = 0;
-        s = 0;
-        if (mx == 0) return;
-        s = (mx - mn) / mx;
-        if (mx == mn) return;
         const double d = mx - mn;
-        if (r == mx) h = (g - b) / d;
-        else if (g != mx) h = 4 + (r - g) / d;
-        else h = 2 + (b - r) / d;
-        h *= 60;
-        if (h < 0) h += 360;
+        const double nums[3] = {g - b, b - r, r - g};
+        const int which = int(r != mx) + (int(r != mx) & int(g != mx));
+        double H = (kHueOffsets[which] + nums[which] / d) * 60;
+        H += 360.0 * double(H < 0);
+        const double sat[2] = {d / mx, 0.0}, hue[2] = {H, 0.0};
+        v = mx;
+        s = sat[mx == 0];
+        h = hue[mx == 0 || mx == mn];
     }
 };
 
@@ -42,14 +40,13 @@ struct Conv_HSV_dbl_To_RGB_dbl final : CRGColorConverterT<double, double> {
         }
         const int i = int(h / 60);
         const double f = h / 60 - i, p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
-        switch (i) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
-        }
+        const double c[4] = {v, t, p, q};
+        // Which of the four each channel takes, per sector (out of range: the last).
+        static constexpr uint8_t kPick[6][3] = {{0, 1, 2}, {3, 0, 2}, {2, 0, 1}, {2, 3, 0}, {1, 2, 0}, {0, 2, 3}};
+        const uint8_t* pick = kPick[static_cast<unsigned>(i) <= 4 ? i : 5];
+        r = c[pick[0]];
+        g = c[pick[1]];
+        b = c[pick[2]];
     }
 };
 

@@ -8,12 +8,38 @@
 #include <iterator>
 #include <vector>
 
-#include "pe_library.h"
 #include "rastergem.h"
 
-TEST(ColourPe, EveryColourAndToneExportIsInTheExportTable)
+namespace {
+
+HMODULE gColourLib = nullptr;
+
+template <class Fn>
+Fn Get(const char* name)
 {
-    ASSERT_NE(RastergemLibrary(), nullptr);
+    return gColourLib ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(gColourLib, name))) : nullptr;
+}
+#define RG_FN(name) Get<decltype(&name)>(#name)
+
+// Each test loads the library and leaves it as it found it: its thread record
+// (and error log) released, its reference dropped.
+class ColourPe : public ::testing::Test {
+protected:
+    void SetUp() override { gColourLib = LoadLibraryA("Rastergem60"); }
+    void TearDown() override
+    {
+        if (!gColourLib) return;
+        if (auto exitThread = RG_FN(_rg6_ThreadExit)) exitThread();
+        FreeLibrary(gColourLib);
+        gColourLib = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(ColourPe, EveryColourAndToneExportIsInTheExportTable)
+{
+    ASSERT_NE(gColourLib, nullptr);
     static const char* const kNames[] = {
         // colour conversion, matching and difference
         "_rg6_RGBToHSL", "_rg6_HSLToRGB", "_rg6_RGBToYCC", "_rg6_YCCToRGB", "_rg6_RGBToXYZ", "_rg6_XYZToRGB",
@@ -52,10 +78,10 @@ TEST(ColourPe, EveryColourAndToneExportIsInTheExportTable)
         "_rg6_NormalizedDifferenceImage", "_rg6_DoubleArrayOffset",
     };
     EXPECT_EQ(std::size(kNames), 105u);
-    for (const char* name : kNames) EXPECT_NE(GetProcAddress(RastergemLibrary(), name), nullptr) << name;
+    for (const char* name : kNames) EXPECT_NE(GetProcAddress(gColourLib, name), nullptr) << name;
 }
 
-TEST(ColourPe, NineToSixteenBitSamplesToEightBits)
+TEST_F(ColourPe, NineToSixteenBitSamplesToEightBits)
 {
     auto convert = RG_FN(_rg6_Convert16bpcTo8bpc);
     auto lastError = RG_FN(_rg6_GetLastError);
@@ -89,7 +115,7 @@ TEST(ColourPe, NineToSixteenBitSamplesToEightBits)
     EXPECT_EQ(dst, std::vector<uint8_t>(16, 0xCC));
 }
 
-TEST(ColourPe, ColourAdjustmentsAcrossTheBoundary)
+TEST_F(ColourPe, ColourAdjustmentsAcrossTheBoundary)
 {
     auto balance = RG_FN(_rg6_AdjustImageColorBalance);
     auto tint = RG_FN(_rg6_AdjustTint);
@@ -142,7 +168,7 @@ TEST(ColourPe, ColourAdjustmentsAcrossTheBoundary)
     EXPECT_EQ(four, (std::vector<uint8_t>{254, 253, 252, 4}));
 }
 
-TEST(ColourPe, ColourMasksAcrossTheBoundary)
+TEST_F(ColourPe, ColourMasksAcrossTheBoundary)
 {
     auto oneBit = RG_FN(_rg6_Create1BitMaskFromColor);
     auto eightBit = RG_FN(_rg6_Create8BitMaskFromColor);
