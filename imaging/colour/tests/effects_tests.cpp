@@ -8,6 +8,7 @@
 
 #include "compositing/overlay.h"
 #include "core/buffers.h"
+#include "colour/tests/log_check.h"
 #include "core/thread_state.h"
 #include "filters/bilateral.h"
 #include "rastergem_colour.h"
@@ -18,11 +19,6 @@ using namespace Rastergem;
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-bool LastLogNames(const char* name)
-{
-    const auto& log = GetThreadState()->errorLog;
-    return !log.empty() && log.back().text.find(name) != std::string::npos;
-}
 
 Bytes Noise(size_t n, uint32_t seed)
 {

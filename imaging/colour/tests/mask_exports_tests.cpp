@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "colour/tests/log_check.h"
 #include "core/thread_state.h"
 #include "rastergem_core.h"
 
@@ -12,11 +13,6 @@ using namespace Rastergem;
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-bool LastLogNames(const char* name)
-{
-    const auto& log = GetThreadState()->errorLog;
-    return !log.empty() && log.back().text.find(name) != std::string::npos;
-}
 
 struct Progress {
     std::vector<std::pair<uint32_t, uint32_t>> calls;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour/grey.h"
+#include "colour/tests/log_check.h"
 #include "core/thread_state.h"
 #include "rastergem_tone.h"
 
@@ -12,12 +13,6 @@ using namespace Rastergem;
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-
-bool LastLogNames(const char* name)
-{
-    const auto& log = GetThreadState()->errorLog;
-    return !log.empty() && log.back().text.find(name) != std::string::npos;
-}
 }  // namespace
 
 TEST(GreyConversion, FixedAndCallerWeights)
