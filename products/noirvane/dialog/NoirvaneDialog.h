@@ -112,6 +112,16 @@ void NoirvaneStoreSettingsRow(int32_t array, int32_t row);
 int32_t NoirvaneApplySettingsRow(int32_t array, int32_t row, int32_t all);
 int32_t NoirvaneRowStoredMark(int32_t array, int32_t row);
 void NoirvaneResetUndo();
+
+// The working arrays of a start-up: tone curves (16 points x 2 coordinates x 7
+// curves, coordinates 0 to 159), per-colour adjustments, hue ranges, preview sets.
+constexpr int32_t kNvCurveArray = 70, kNvSelectiveArray = 21, kNvHueArray = 19, kNvPreviewSetArray = 8;
+constexpr int32_t kNvCurveMax = 159;
+void NoirvaneCreateWorkingArrays();
+// Curves first to min(last, 6) become the straight line.
+void NoirvaneResetCurves(int32_t first, int32_t last);
+// Rows 0 to 7 of the hue ranges from their defaults.
+void NoirvaneResetHueRanges();
 void NoirvaneUndo();
 void NoirvaneRedo();
 // After a render: row 1 becomes row 0 and the current settings row 1.

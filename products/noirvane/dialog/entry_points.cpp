@@ -7,6 +7,10 @@
 
 #include "products/noirvane/render/NoirvaneRender.h"
 
+#if VM_PLUGIN_BUILD
+#include "host/plugin/PluginServices.h"
+#endif
+
 #define NV_RENDER_ENTRIES NoirvaneBeforeRender, NoirvaneRender, NoirvaneAfterRender
 
 namespace {
@@ -50,7 +54,19 @@ bool NoirvaneHasRenderPipeline() {
   return built.render != nullptr;
 }
 
-int32_t NoirvaneStartDialog(FilterContext*) {
+int32_t NoirvaneStartDialog(FilterContext* context) {
+  NoirvaneCreateWorkingArrays();
+#if VM_PLUGIN_BUILD
+  // The host's script reader parsed the action's texts before the defaults
+  // existed: a replayed action gets its curves and tables again over them.
+  SetScriptTextBindings(gCurvePointCount, nullptr);
+  if ((!context->queryFlag || context->dialogShown) && GetHostProperty(0x706C6970u /* 'plip' */, -1) != 0) {
+    ParseScriptTextArrays();
+    if (GetControlValue(339) == 0) SetControlValue(339, 1);  // Preview
+  }
+#else
+  (void)context;
+#endif
   NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
   NoirvaneResetUndo();
   return 1;
