@@ -12,36 +12,24 @@ import sys
 import numpy as np
 from PIL import Image
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'tools', 'filterhost', 'tests'))
+from ppm_files import read_ppm, write_ppm  # noqa: E402
+
 wine_run, host, plugin, work = sys.argv[1:5]
 os.makedirs(work, exist_ok=True)
-HERE = os.path.dirname(os.path.abspath(__file__))
 PHOTO = '/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg'
 SHIPPED = os.path.join(HERE, '..', '..', 'render', 'tests', 'data', 'portrait.ppm')
 
 # Control values by number; t000 is the tone curve (count, then x, y pairs, 0..159).
 SETUPS = {
     'default': [],
-    # Red filter, hard contrast, darker.
+    # Red filter, hard contrast.
     'hard': ['0050 long 0', '0232 long 60', '0019 long 50', '0020 long -30', '0025 long 30', '0026 long 30',
              '0056 long 30'],
     # Bright and soft: a lifting tone curve, dynamic contrast and a tonal look.
     'soft': ['t000 TEXT 3,0,0,70,110,159,159,', '0076 long 40', '0137 long 60', '0208 long 9'],
 }
-
-
-def read_ppm(path):
-    with open(path, 'rb') as f:
-        raw = f.read()
-    magic, dims, maxval, data = raw.split(b'\n', 3)
-    w, h = map(int, dims.split())
-    dtype = '>u2' if int(maxval) > 255 else np.uint8
-    return np.frombuffer(data, dtype).reshape(h, w, 3).astype(np.int64), int(maxval)
-
-
-def write_ppm(path, img, maxval):
-    data = img.astype('>u2').tobytes() if maxval > 255 else img.astype(np.uint8).tobytes()
-    with open(path, 'wb') as f:
-        f.write(b'P6\n%d %d\n%d\n' % (img.shape[1], img.shape[0], maxval) + data)
 
 
 def run(*args):
