@@ -63,6 +63,28 @@ TEST_F(NoirvaneRenderTest, NeutralSettingsKeepGreyGreyAndTurnColourBlackAndWhite
   }
 }
 
+// A silent plug-in run: the host's script reader has left the curve and table
+// arrays zeroed before any start-up. The run starts the product up itself and
+// renders as with straight curves, never through the zeroed ones.
+TEST_F(NoirvaneRenderTest, PluginRunWithoutDialogStartsUpOverTheScriptReadersArrays) {
+#if !VM_PLUGIN_BUILD
+  GTEST_SKIP() << "the start-up before a render is the plug-in build's";
+#else
+  const Image photo = Portrait();
+  const Image want = Render(photo, 1);
+  FreeArray(8);
+  for (int32_t slot : {70, 21, 19}) FillArray(slot, 0);
+  const Image got = Render(photo, 1);
+  EXPECT_EQ(GetArrayValue(70, 1, 0, 0), 159);
+  EXPECT_EQ(GetArrayValue(70, 1, 1, 6), 159);
+  EXPECT_EQ(GetArrayValue(21, 8, 4, 0), 50);
+  EXPECT_EQ(GetArrayValue(19, 0, 0, 0), 225);
+  EXPECT_EQ(GetArrayValue(19, 7, 6, 0), -50);
+  EXPECT_NE(GetArrayPointer(8), nullptr);
+  EXPECT_EQ(got.px, want.px);
+#endif
+}
+
 TEST_F(NoirvaneRenderTest, ThreadCountsAndPoolGiveIdenticalOutput) {
   const int32_t cores = std::max(4, GetCpuCount());
   for (bool sixteen : {false, true}) {
