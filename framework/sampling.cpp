@@ -302,14 +302,55 @@ int32_t NextRandom() {
 
 void SeedRandom(uint32_t seed) { tRandomState = seed; }
 
-int32_t GaussianRandom(int32_t maximum) {
-  double u = (NextRandom() & 32767) / 32767.0;
+namespace {
+
+// Box-Muller over 15-bit draws: the radius depends only on the first draw and
+// the angle only on the second, so each has 32768 possible values. Tables of
+// exactly those doubles (computed by the same expressions) leave every result
+// bit for bit as the direct formula gives it, without a log, sqrt, cos and sin
+// per draw.
+struct GaussianTables {
+  double radius[32768];
+  double cosSin[32768][2];
+  GaussianTables() {
+    for (int32_t i = 0; i < 32768; ++i) {
+      radius[i] = GaussianRadius(i);
+      const double t = GaussianAngle(i);
+      cosSin[i][0] = std::cos(t);
+      cosSin[i][1] = std::sin(t);
+    }
+  }
+};
+
+const GaussianTables& Gaussian() {
+  static const GaussianTables tables;  // built once, by the first thread that draws
+  return tables;
+}
+
+}  // namespace
+
+double GaussianRadius(int32_t draw) {
+  double u = (draw & 32767) / 32767.0;
   if (u == 0.0) u = 1.0;
-  const double r = std::sqrt(-2.0 * std::log(u));
-  const double t = (NextRandom() & 32767) / 32767.0 * 2.0 * std::numbers::pi;
+  return std::sqrt(-2.0 * std::log(u));
+}
+
+double GaussianAngle(int32_t draw) { return (draw & 32767) / 32767.0 * 2.0 * std::numbers::pi; }
+
+int32_t GaussianRandom(int32_t maximum) {
+  const GaussianTables& g = Gaussian();
+  // The thread's generator advanced twice with one read and one write of its state.
+  uint32_t state = tRandomState;
+  state = state * 214013u + 2531011u;
+  const int32_t first = int32_t((state >> 16) & 0x7FFF);
+  state = state * 214013u + 2531011u;
+  const int32_t second = int32_t((state >> 16) & 0x7FFF);
+  tRandomState = state;
+  const double r = g.radius[first];
+  const double c = g.cosSin[second][0], s = g.cosSin[second][1];
   const int32_t half = maximum / 2;
   const double k = maximum == 32768 ? 54.61333333333334 : maximum / 60.0;
-  const double v = std::cos(t) * r * std::sqrt(double(half)) * k + half + std::sin(t) * r * 20.0;
+  const double v = c * r * std::sqrt(double(half)) * k + half + s * r * 20.0;
   if (v < 0) return 0;
   if (v > maximum) return maximum;
   return int32_t(v + 0.5);
