@@ -121,6 +121,9 @@ bool ExpectedVisible(int32_t ctl) {
   if (const int32_t rule = NoirvaneRuleShown(ctl); rule >= 0) shown = rule;
 #if VM_PLUGIN_BUILD
   if (ctl == kNvHostColorDialog) shown = true;
+  // The test host plays actions: the dialog's start applies the current preview
+  // set, which shows the collapse button only over a chosen category.
+  if (ctl == kNvCollapseButton) shown = GetControlValue(kNvCategoryFilter) != 0;
 #endif
   if (!shown) return false;
   return row->owner < 0 || (ExpectedVisible(row->owner) && GetControlValue(row->owner) == row->sheet);
