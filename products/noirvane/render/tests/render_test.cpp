@@ -152,6 +152,43 @@ TEST_F(NoirvaneRenderTest, EightAndSixteenBitAgreeWithinOneStep) {
   }
 }
 
+// The tonal look matches the photo's luminance histogram to the look's. In 8
+// bits every pixel of a luminance level takes the level's whole count, in 16
+// bits only the count up to its own finer level: where the photo has many
+// pixels in one 8-bit level and the look few, that one level spans several
+// output steps. The two depths then differ by up to one step of the 8-bit
+// table (times the look's intensity), and the 16-bit render is the finer one.
+TEST_F(NoirvaneRenderTest, TonalLookDiffersBetweenDepthsByOneStepOfTheEightBitTable) {
+  const Image photo8 = Portrait(), photo16 = To16(photo8, false);
+  const std::vector<std::pair<int32_t, int32_t>> look = {{137, 60}, {208, 9}};
+  auto render = [&](const Image& im, bool withLook) {
+    Begin();
+    if (withLook)
+      for (const auto& [k, v] : look) Set(k, v);
+    return Render(im, 2);
+  };
+  const Image a = render(photo8, true);
+  ASSERT_EQ(GetArrayDim(77, 0), 256);
+  int32_t jump = 0;
+  for (int32_t i = 0; i < 255; ++i) jump = std::max(jump, GetArrayValue(77, i + 1, 0, 0) - GetArrayValue(77, i, 0, 0));
+  const Image b = render(photo16, true);
+  ASSERT_EQ(GetArrayDim(77, 0), 32769);
+  const Image plain = render(photo16, false);
+  int32_t worst = 0;
+  double mean = 0, lookEffect = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) {
+    const int32_t d = std::abs(b.px[i] / 128 - int32_t(a.px[i]));
+    worst = std::max(worst, d);
+    mean += d;
+    lookEffect += std::abs(int32_t(b.px[i]) - int32_t(plain.px[i])) / 128.0;
+  }
+  mean /= double(a.px.size()), lookEffect /= double(a.px.size());
+  EXPECT_LE(worst, (60 * jump + 99) / 100 + 2);
+  EXPECT_LE(mean, 2.0);
+  // The 16-bit render does apply the look, by much more than the depths differ.
+  EXPECT_GT(lookEffect, 4 * mean);
+}
+
 #if !VM_PLUGIN_BUILD
 // Esc reaches the render through the dialog's key test: the keys before it are swallowed one per row.
 void QueueKeys(int32_t others) {
