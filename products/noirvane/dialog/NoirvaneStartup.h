@@ -26,6 +26,9 @@ void NoirvaneStartSilentRun(FilterContext* context);
 // or on a first run (no file, or one that cannot be read) fills every empty
 // set with the current settings and writes the file. 1 when loaded.
 int32_t NoirvaneLoadPreviewSets();
+// OK: the current preview set (and every empty one) takes the current settings
+// and "Noirvane.ini" is written (temp + rename). 1 when written.
+int32_t NoirvaneSavePreviewSets();
 
 // Value cache of controls 0 to 309 from the controls' defaults, straight
 // curves and the per-colour tables' defaults (before each thumbnail).

@@ -100,6 +100,17 @@ int32_t NoirvaneLoadPreviewSets() {
   return 0;
 }
 
+int32_t NoirvaneSavePreviewSets() {
+  if (!GetArrayPointer(kNvPreviewSetArray)) return 0;
+  NoirvaneSavePresetGroupStates();
+  const int32_t set = GetControlValue(kNvPreviewSets);
+  for (int32_t row = 0; row < 3; ++row)
+    if (row == set || NoirvaneRowStoredMark(kNvPreviewSetArray, row) == 0) NoirvaneStoreSettingsRow(kNvPreviewSetArray, row);
+  char path[kSettingsPathSize];
+  return GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 1, kNvRegistryPath) &&
+         SaveSettingsStore(kNvPreviewSetArray, path, kNvStoreHeader, kNvPreviewSets);
+}
+
 int32_t NoirvaneStartDialog(FilterContext* context) {
   FilterContext& c = *context;
   c.bandedFlag = 0;

@@ -702,12 +702,12 @@ TEST_F(NoirvaneDialogTest, FirstStartFillsThePreviewSetsAndTheNextStartLoadsThem
     EXPECT_EQ(GetArrayValue(kNvCurveArray, 1, 1, 6), kNvCurveMax);
     EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 8, 4, 0), 50);
     EXPECT_EQ(GetArrayValue(kNvHueRangeArray, 7, 6, 0), -50);
-    // Set 1 changed and written, as OK writes it.
+    // Set 1 chosen and changed: OK stores it into its row and writes the store.
     SetControlValue(19, 40);
     SetControlValue(kNvPreviewSets, 1);
     gEffectPoints[2] = {-31, 17};
-    NoirvaneStoreSettingsRow(kNvPreviewSetArray, 1);
-    ASSERT_EQ(SaveSettingsStore(kNvPreviewSetArray, StorePath().c_str(), kNvStoreHeader, kNvPreviewSets), 1);
+    ASSERT_EQ(NoirvaneSavePreviewSets(), 1);
+    EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 19, 1, 0), 40);
   });
   gEffectPoints[2] = {0, 0};
   DialogRun::Run([] {

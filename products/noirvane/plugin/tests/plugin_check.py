@@ -5,6 +5,7 @@ descriptors, and a dialog run whose recorded descriptor must replay to the
 same bytes.
 
   plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR"""
+import glob
 import os
 import subprocess
 import sys
@@ -103,6 +104,11 @@ for name in SETUPS:
 
 # A dialog run with the stored defaults, OK after two seconds; its recorded
 # action replayed silently gives the same bytes, and so does the silent default.
+# The dialog starts as a first run: preview sets stored by earlier runs are removed.
+prefix = os.environ.get('WINEPREFIX') or os.path.join(os.path.dirname(os.path.abspath(wine_run)), '..', 'build', 'wineprefix')
+for store in glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Velmora', 'Noirvane2',
+                                    'Noirvane.ini')):
+    os.remove(store)
 run('--in', path('photo8.ppm'), '--out', path('dialog8.ppm'), '--dialog', '--ok-after', '2000',
     '--record', path('recorded.txt'))
 run('--in', path('photo8.ppm'), '--out', path('replayed8.ppm'), '--replay', path('recorded.txt'))
@@ -113,6 +119,15 @@ with open(path('dialog8.ppm'), 'rb') as f, open(path('replayed8.ppm'), 'rb') as 
     check(f.read() == g.read(), 'the replayed action gives other bytes than the dialog run')
 check(np.array_equal(read_ppm(path('dialog8.ppm'))[0][..., 0] * 1.0, results['default', 8]),
       'the dialog run differs from the silent default run')
+# OK stored the dialog's preview sets; a second dialog run starts from them and gives the same bytes.
+check(len(glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Velmora', 'Noirvane2',
+                                 'Noirvane.ini'))) == 1, 'OK wrote no preview sets')
+run('--in', path('photo8.ppm'), '--out', path('again8.ppm'), '--dialog', '--ok-after', '2000')
+with open(path('dialog8.ppm'), 'rb') as f, open(path('again8.ppm'), 'rb') as g:
+    check(f.read() == g.read(), 'a dialog run over the stored preview sets gives other bytes')
+for store in glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Velmora', 'Noirvane2',
+                                    'Noirvane.ini')):
+    os.remove(store)
 
 print('failures:', len(failures))
 sys.exit(1 if failures else 0)
