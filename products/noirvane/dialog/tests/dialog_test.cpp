@@ -680,6 +680,9 @@ TEST_F(NoirvaneDialogTest, FirstStartFillsThePreviewSetsAndTheNextStartLoadsThem
   ASSERT_FALSE(StorePath().empty());
   DialogRun::Run([] {
     EXPECT_EQ(gStartupDone, 1);
+    // Previews run on the persistent pool the start-up created.
+    EXPECT_EQ(gUsePersistentPool, 1);
+    EXPECT_EQ(WorkerPoolReady(), GetCpuCount() > 1 ? 1 : 0);
     EXPECT_TRUE(FileExists(StorePath().c_str()));
     const int32_t seed = GetControlValue(279);
     EXPECT_GE(seed, 0);
