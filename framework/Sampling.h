@@ -32,6 +32,10 @@ int32_t PatternFillWorker(int32_t index);    // slot, pattern 1..5
 int32_t NextRandom();
 void SeedRandom(uint32_t seed);
 int32_t GaussianRandom(int32_t maximum);
+// The two halves of GaussianRandom's Box-Muller step for a 15-bit draw: the
+// radius sqrt(-2 ln u) and the angle in radians.
+double GaussianRadius(int32_t draw);
+double GaussianAngle(int32_t draw);
 int32_t RandomInRange(int32_t a, int32_t b);
 int32_t ReseedRandom(int32_t v);
 

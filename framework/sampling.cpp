@@ -21,7 +21,28 @@
 #include <numbers>
 
 namespace {
-thread_local uint32_t tRandomState = 1;
+
+// The generator's state lives in a Windows thread-local slot of its own: the
+// compiler's thread_local goes through an emulation layer that costs more than
+// a whole draw. The slot holds state XOR 1, so a thread's first draw starts
+// from 1; without a free slot the compiler's form serves.
+struct RandomSlot {
+  DWORD index = TlsAlloc();
+  ~RandomSlot() {
+    if (index != TLS_OUT_OF_INDEXES) TlsFree(index);  // a plug-in may be unloaded and loaded again
+  }
+};
+const RandomSlot sRandomSlot;
+thread_local uint32_t tRandomFallback = 1;
+
+inline uint32_t LoadRandomState() {
+  if (sRandomSlot.index == TLS_OUT_OF_INDEXES) return tRandomFallback;
+  return uint32_t(reinterpret_cast<uintptr_t>(TlsGetValue(sRandomSlot.index))) ^ 1u;
+}
+inline void StoreRandomState(uint32_t state) {
+  if (sRandomSlot.index == TLS_OUT_OF_INDEXES) tRandomFallback = state;
+  else TlsSetValue(sRandomSlot.index, reinterpret_cast<void*>(uintptr_t(state ^ 1u)));
+}
 
 // The positions and weights of the thread's last bilinear sample.
 struct SampleMemory {
@@ -296,20 +317,62 @@ int32_t PatternFillWorker(int32_t i) {
 // --- random numbers --------------------------------------------------------
 
 int32_t NextRandom() {
-  tRandomState = tRandomState * 214013u + 2531011u;
-  return int32_t((tRandomState >> 16) & 0x7FFF);
+  const uint32_t state = LoadRandomState() * 214013u + 2531011u;
+  StoreRandomState(state);
+  return int32_t((state >> 16) & 0x7FFF);
 }
 
-void SeedRandom(uint32_t seed) { tRandomState = seed; }
+void SeedRandom(uint32_t seed) { StoreRandomState(seed); }
+
+namespace {
+
+// Box-Muller over 15-bit draws: the radius depends only on the first draw and
+// the angle only on the second, so each has 32768 possible values. Tables of
+// exactly those doubles (computed by the same expressions) leave every result
+// bit for bit as the direct formula gives it, without a log, sqrt, cos and sin
+// per draw.
+struct GaussianTables {
+  double radius[32768];
+  double cosSin[32768][2];
+  GaussianTables() {
+    for (int32_t i = 0; i < 32768; ++i) {
+      radius[i] = GaussianRadius(i);
+      const double t = GaussianAngle(i);
+      cosSin[i][0] = std::cos(t);
+      cosSin[i][1] = std::sin(t);
+    }
+  }
+};
+
+const GaussianTables& Gaussian() {
+  static const GaussianTables tables;  // built once, by the first thread that draws
+  return tables;
+}
+
+}  // namespace
+
+double GaussianRadius(int32_t draw) {
+  double u = (draw & 32767) / 32767.0;
+  if (u == 0.0) u = 1.0;
+  return std::sqrt(-2.0 * std::log(u));
+}
+
+double GaussianAngle(int32_t draw) { return (draw & 32767) / 32767.0 * 2.0 * std::numbers::pi; }
 
 int32_t GaussianRandom(int32_t maximum) {
-  double u = (NextRandom() & 32767) / 32767.0;
-  if (u == 0.0) u = 1.0;
-  const double r = std::sqrt(-2.0 * std::log(u));
-  const double t = (NextRandom() & 32767) / 32767.0 * 2.0 * std::numbers::pi;
+  const GaussianTables& g = Gaussian();
+  // The thread's generator advanced twice with one read and one write of its state.
+  uint32_t state = LoadRandomState();
+  state = state * 214013u + 2531011u;
+  const int32_t first = int32_t((state >> 16) & 0x7FFF);
+  state = state * 214013u + 2531011u;
+  const int32_t second = int32_t((state >> 16) & 0x7FFF);
+  StoreRandomState(state);
+  const double r = g.radius[first];
+  const double c = g.cosSin[second][0], s = g.cosSin[second][1];
   const int32_t half = maximum / 2;
   const double k = maximum == 32768 ? 54.61333333333334 : maximum / 60.0;
-  const double v = std::cos(t) * r * std::sqrt(double(half)) * k + half + std::sin(t) * r * 20.0;
+  const double v = c * r * std::sqrt(double(half)) * k + half + s * r * 20.0;
   if (v < 0) return 0;
   if (v > maximum) return maximum;
   return int32_t(v + 0.5);

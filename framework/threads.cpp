@@ -234,6 +234,8 @@ void DestroyWorkerPool() {
   sPoolSize = 0;
 }
 
+int32_t WorkerPoolReady() { return sPoolThreads && sPoolDone && sPoolSize >= 2 ? 1 : 0; }
+
 void CreateWorkerPool() {
   DestroyWorkerPool();
   const int32_t n = GetCpuCount();

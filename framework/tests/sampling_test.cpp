@@ -4,6 +4,8 @@
 #include "framework/Sampling.h"
 #include "framework/Threads.h"
 
+#include <cmath>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -75,6 +77,49 @@ TEST_F(SamplingTest, GeneratorSequenceAndPerThreadSeeds) {
   }
   EXPECT_NEAR(sum / 20000, 127, 3);
   for (int i = 0; i < 2000; ++i) ASSERT_LE(GaussianRandom(32768), 32768);
+}
+
+// The Box-Muller step as written out: two draws, log, sqrt, cos and sin per value.
+static int32_t DirectGaussian(int32_t maximum) {
+  double u = (NextRandom() & 32767) / 32767.0;
+  if (u == 0.0) u = 1.0;
+  const double r = std::sqrt(-2.0 * std::log(u));
+  const double t = (NextRandom() & 32767) / 32767.0 * 2.0 * std::numbers::pi;
+  const int32_t half = maximum / 2;
+  const double k = maximum == 32768 ? 54.61333333333334 : maximum / 60.0;
+  const double v = std::cos(t) * r * std::sqrt(double(half)) * k + half + std::sin(t) * r * 20.0;
+  if (v < 0) return 0;
+  if (v > maximum) return maximum;
+  return int32_t(v + 0.5);
+}
+
+// The table form gives the direct formula's values and leaves the generator
+// where the direct form leaves it; a million draws reach every radius and angle.
+TEST_F(SamplingTest, GaussianRandomEqualsTheDirectFormulaDrawForDraw) {
+  struct Case {
+    int32_t maximum, draws;
+    uint32_t seed;
+  };
+  const Case cases[] = {{32768, 1 << 20, 1}, {255, 60000, 4095u * 3 + 99}, {65535, 60000, 0x9E3779B9u}, {1, 5000, 7},
+                        {0, 5000, 8},        {1000, 60000, 123456}};
+  for (const Case& c : cases) {
+    std::vector<int32_t> want(size_t(c.draws)), got(size_t(c.draws));
+    SeedRandom(c.seed);
+    for (int32_t& v : want) v = DirectGaussian(c.maximum);
+    const int32_t nextWanted = NextRandom();
+    SeedRandom(c.seed);
+    for (int32_t& v : got) v = GaussianRandom(c.maximum);
+    EXPECT_EQ(NextRandom(), nextWanted) << c.maximum;
+    int64_t mismatches = 0;
+    for (size_t i = 0; i < want.size(); ++i) mismatches += want[i] != got[i];
+    EXPECT_EQ(mismatches, 0) << "maximum " << c.maximum;
+  }
+  for (int32_t draw : {0, 1, 16383, 32767}) {
+    double u = draw / 32767.0;
+    if (u == 0.0) u = 1.0;
+    EXPECT_EQ(GaussianRadius(draw), std::sqrt(-2.0 * std::log(u))) << draw;
+    EXPECT_EQ(GaussianAngle(draw), draw / 32767.0 * 2.0 * std::numbers::pi) << draw;
+  }
 }
 
 TEST_F(SamplingTest, NoiseDependsOnlyOnTheThreadCountAndTheSeed) {

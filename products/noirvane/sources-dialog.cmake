@@ -35,6 +35,7 @@ list(APPEND NV_SOURCES
   ${NV_DIR}/dialog/build_controls.cpp
   ${NV_DIR}/dialog/entry_points.cpp
   ${NV_DIR}/dialog/panel.cpp
+  ${NV_DIR}/dialog/startup.cpp
   ${NV_DIR}/dialog/texts.cpp
   ${NV_DIR}/dialog/undo.cpp
   ${NV_DIR}/dialog/view_tools.cpp

@@ -110,6 +110,10 @@ void NoirvaneStoreSettingsRow(int32_t array, int32_t row);
 int32_t NoirvaneApplySettingsRow(int32_t array, int32_t row, int32_t all);
 int32_t NoirvaneRowStoredMark(int32_t array, int32_t row);
 void NoirvaneResetUndo();
+
+// The preview settings sets: one settings row per set, stored in "Noirvane.ini".
+constexpr int32_t kNvPreviewSetArray = 8;
+// Start-up (dialog and silent runs), snapshots and defaults: NoirvaneStartup.h.
 void NoirvaneUndo();
 void NoirvaneRedo();
 // After a render: row 1 becomes row 0 and the current settings row 1.

@@ -32,13 +32,6 @@ bool ShowsImage(int32_t ctl, const char* name) {
 
 const ProductEntryPoints* NoirvaneEntryPoints() { return &gEntries; }
 
-int32_t NoirvaneStartDialog(FilterContext*) {
-  NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
-  NoirvaneResetUndo();
-  NoirvaneApplyDependencies(-1);
-  return 1;
-}
-
 void NoirvaneChooseSkin(int32_t skin, int32_t previous) {
   if (skin == previous) return;
   // Once skinned, the replacement windows stay until the dialog is opened again.

@@ -1,10 +1,16 @@
 // Settings rows and the undo history. A row holds the values of controls 0 to
-// 309, the marker cell 310 and the two per-colour tables (cells 542 to 649);
-// the curves (311 to 541) and the effect points (650 to 661) join it with the
-// curve and cross-tool code that owns them.
+// 309, the marker cell 310, the seven tone curves (311 to 541), the two
+// per-colour tables (542 to 649) and the six effect points (650 to 661).
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "framework/Dialog.h"
+#include "products/noirvane/presets/NoirvanePresets.h"
+#include "products/noirvane/presets/NvPresetInternal.h"
+#include "products/noirvane/render/NoirvaneRender.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <utility>
 
@@ -37,34 +43,75 @@ void SwapUndoRows() {
   }
 }
 
-// The per-colour tables: array 21 (9 rows of 5) at cell 542, array 19 (9 rows of 7) at 587.
+// The per-colour tables, x = colour slot, y = column: array 21 (9 x 5) at cell 542, array 19 (9 x 7) at 587.
 struct TableCells {
   int32_t array, columns, firstCell;
 };
 constexpr TableCells kTables[] = {{21, 5, 542}, {19, 7, 587}};
 constexpr int32_t kTableRows = 9;
+// Curve c: its point count at 311 + 33c, then input and output of each point.
+constexpr int32_t kCurveCells = 311, kCurveStride = 33;
+constexpr int32_t kPointCells = 650;
 
 bool TableUsable(const TableCells& t) {
-  return GetArrayPointer(t.array) && GetArrayDim(t.array, 0) >= t.columns && GetArrayDim(t.array, 1) >= kTableRows;
+  return GetArrayPointer(t.array) && GetArrayDim(t.array, 0) >= kTableRows && GetArrayDim(t.array, 1) >= t.columns;
 }
 
-void StoreTables(int32_t array, int32_t row) {
+bool CurvesUsable() {
+  return GetArrayPointer(kNvCurveArray) && GetArrayDim(kNvCurveArray, 0) >= kNvCurvePoints &&
+         GetArrayDim(kNvCurveArray, 1) >= 2 && GetArrayDim(kNvCurveArray, 2) >= kNvCurveCount;
+}
+
+// Cells 311 to 661 of a row (curves, tables, effect points) through put(cell, value).
+template <class Put>
+void StoreArrayCells(Put put) {
+  if (CurvesUsable())
+    for (int32_t c = 0; c < kNvCurveCount; ++c) {
+      const int32_t first = kCurveCells + kCurveStride * c;
+      const int32_t count = std::clamp(gCurvePointCount[c], 2, kNvCurvePoints);
+      put(first, count);
+      for (int32_t k = 0; k < kNvCurvePoints; ++k)
+        for (int32_t j = 0; j < 2; ++j) put(first + 1 + 2 * k + j, k < count ? GetArrayValue(kNvCurveArray, k, j, c) : 0);
+    }
   for (const TableCells& t : kTables) {
     if (!TableUsable(t)) continue;
     for (int32_t r = 0; r < kTableRows; ++r)
-      for (int32_t j = 0; j < t.columns; ++j)
-        SetArrayValue(array, t.firstCell + r * t.columns + j, row, 0, GetArrayValue(t.array, j, r, 0));
+      for (int32_t j = 0; j < t.columns; ++j) put(t.firstCell + r * t.columns + j, GetArrayValue(t.array, r, j, 0));
+  }
+  for (int32_t p = 0; p < 6; ++p) {
+    put(kPointCells + 2 * p, gEffectPoints[p].x);
+    put(kPointCells + 2 * p + 1, gEffectPoints[p].y);
   }
 }
 
-void ApplyTables(int32_t array, int32_t row) {
+// The same cells back through get(cell). A row read from a settings file may
+// hold anything: counts and coordinates are held to the curve's limits (a
+// count below 2 leaves that curve as it is).
+template <class Get>
+void ApplyArrayCells(Get get) {
+  if (CurvesUsable())
+    for (int32_t c = 0; c < kNvCurveCount; ++c) {
+      const int32_t first = kCurveCells + kCurveStride * c;
+      int32_t pairs[2 * kNvCurvePoints];
+      for (int32_t i = 0; i < 2 * kNvCurvePoints; ++i) pairs[i] = get(first + 1 + i);
+      nvpresets::SetCurvePoints(c, pairs, get(first));
+    }
   for (const TableCells& t : kTables) {
     if (!TableUsable(t)) continue;
     for (int32_t r = 0; r < kTableRows; ++r)
-      for (int32_t j = 0; j < t.columns; ++j)
-        SetArrayValue(t.array, j, r, 0, GetArrayValue(array, t.firstCell + r * t.columns + j, row, 0));
+      for (int32_t j = 0; j < t.columns; ++j) SetArrayValue(t.array, r, j, 0, get(t.firstCell + r * t.columns + j));
   }
+  for (int32_t p = 0; p < 6; ++p) gEffectPoints[p] = {get(kPointCells + 2 * p), get(kPointCells + 2 * p + 1)};
+  NoirvaneCheckHueRanges();
 }
+
+void SetControlWithColour(int32_t ctl, int32_t v) {
+  SetControlValue(ctl, v);
+  if (IsColourControl(ctl)) SetControlBackColor(ctl, COLORREF(v));
+}
+
+// The thumbnail snapshot: controls 0 to 309 and the cells of a settings row.
+std::vector<int32_t> gSnapshot;
 
 void ShowUndoButtons(const char* undo, const char* redo) {
   SetControlImage(kNvUndoButton, undo, 66);
@@ -77,7 +124,7 @@ void NoirvaneStoreSettingsRow(int32_t array, int32_t row) {
   if (!RowExists(array, row)) return;
   for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) SetArrayValue(array, ctl, row, 0, gContext.valueCache[ctl]);
   SetArrayValue(array, kNvRowMarkerCell, row, 0, -1);
-  StoreTables(array, row);
+  StoreArrayCells([&](int32_t cell, int32_t v) { SetArrayValue(array, cell, row, 0, v); });
 }
 
 int32_t NoirvaneRowStoredMark(int32_t array, int32_t row) {
@@ -94,11 +141,9 @@ int32_t NoirvaneApplySettingsRow(int32_t array, int32_t row, int32_t all) {
   for (int32_t ctl = 1; ctl < kNvSettingControls; ++ctl) {
     if (ctl == kNvPresetList || GetControlClass(ctl) == 0) continue;
     if (all ? ctl == kNvZoomList : IsViewControl(ctl)) continue;
-    const int32_t v = GetArrayValue(array, ctl, row, 0);
-    SetControlValue(ctl, v);
-    if (IsColourControl(ctl)) SetControlBackColor(ctl, COLORREF(v));
+    SetControlWithColour(ctl, GetArrayValue(array, ctl, row, 0));
   }
-  ApplyTables(array, row);
+  ApplyArrayCells([&](int32_t cell) { return GetArrayValue(array, cell, row, 0); });
   // Controls whose value changes what other controls show.
   for (int32_t ctl : {27, 49, 118, 249, 255, 261}) FireEvent(ctl, EventChange, 0);
   if (GetControlValue(kNvModeCombo) != NvQuickEditMode) FireEvent(57, EventChange, 0);
@@ -144,4 +189,28 @@ void NoirvaneRecordUndoStep() {
   for (int32_t x = 0; x < width; ++x) SetArrayValue(kNvUndoArray, x, 0, 0, GetArrayValue(kNvUndoArray, x, 1, 0));
   NoirvaneStoreSettingsRow(kNvUndoArray, 1);
   ShowUndoButtons("undo_off.bmp", "redo_grey.bmp");
+}
+
+// ---- snapshot and defaults ------------------------------------------------------
+
+void NoirvaneSnapshotSettings() {
+  gSnapshot.assign(size_t(kNvSettingsRowCells), 0);
+  for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) gSnapshot[size_t(ctl)] = gContext.valueCache[ctl];
+  gSnapshot[size_t(kNvRowMarkerCell)] = -1;
+  StoreArrayCells([](int32_t cell, int32_t v) { gSnapshot[size_t(cell)] = v; });
+}
+
+void NoirvaneRestoreSnapshot() {
+  if (gSnapshot.size() != size_t(kNvSettingsRowCells)) return;
+  for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) SetControlWithColour(ctl, gSnapshot[size_t(ctl)]);
+  FireEvent(kNvMaskMethod, EventChange, 0);
+  FireEvent(270, EventChange, 0);
+  ApplyArrayCells([](int32_t cell) { return gSnapshot[size_t(cell)]; });
+}
+
+void NoirvaneLoadDefaultValues() {
+  for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) gContext.valueCache[ctl] = GetControlDefault(ctl);
+  NoirvaneEnsurePresetArrays();
+  NoirvaneResetCurves(0, kNvCurveCount - 1);
+  NoirvaneResetSelectiveTables();
 }

@@ -205,11 +205,11 @@ void UpdateFilterSwatch() {
                              HslToRgbComponentUncached(h, s, l, 2))));
 }
 
-bool HasColourTable() { return GetArrayDim(kNvColourTable, 0) >= 5 && GetArrayDim(kNvColourTable, 1) >= 9; }
-int32_t ColourEntry(int32_t slot, int32_t column) { return GetArrayValue(kNvColourTable, column, slot, 0); }
+bool HasColourTable() { return GetArrayDim(kNvColourTable, 0) >= 9 && GetArrayDim(kNvColourTable, 1) >= 5; }
+int32_t ColourEntry(int32_t slot, int32_t column) { return GetArrayValue(kNvColourTable, slot, column, 0); }
 void SetColourEntry(int32_t slot, int32_t column, int32_t v) {
   if (HasColourTable() && slot >= 0 && slot < 9 && column >= 0 && column < 5)
-    SetArrayValue(kNvColourTable, column, slot, 0, v);
+    SetArrayValue(kNvColourTable, slot, column, 0, v);
 }
 
 // A Tonal-layout slider: the slot and column it edits, false for other controls.

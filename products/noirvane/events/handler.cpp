@@ -5,6 +5,7 @@
 
 #include "framework/Framework.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
       return NoirvaneShortcutKey(control);
     case EventChange:
       if (control == kCtlCancel || control == kCtlOk) NoirvaneReleaseBrushCursor();
+      if (control == kCtlOk) NoirvaneSavePreviewSets();
       if (const int32_t tool = NoirvaneToolEvent(control, previousValue); tool >= 0) return tool;
       return NoirvaneDependencyEvent(control, eventCode, previousValue);
     default:

@@ -16,8 +16,9 @@ constexpr int32_t kNvCurvePoints = 16;
 constexpr int32_t kNvCurveCount = 7;
 
 // Arrays of the per-colour tables and the curves.
-constexpr int32_t kNvHueRangeArray = 19;  // 9 rows x 7: hue range a, b, c, e, colour vector R, G, B
-constexpr int32_t kNvSelectiveArray = 21; // 9 rows x 5: brightness, contrast, key, (unused), tolerance
+// x = colour slot 0..8, y = column.
+constexpr int32_t kNvHueRangeArray = 19;  // 9 x 7: hue range a, b, c, e, colour vector R, G, B
+constexpr int32_t kNvSelectiveArray = 21; // 9 x 5: brightness, contrast, key, (unused), tolerance
 constexpr int32_t kNvCurveArray = 70;     // 16 points x 2 coordinates x 7 curves
 
 // Row layout: G (-1 a None row without settings), then G records of
@@ -43,6 +44,8 @@ void NoirvaneResetCurves(int32_t first, int32_t last);
 void NoirvaneResetHueRanges();
 // Array 21 cleared with the tolerances at 50; the hue ranges reset.
 void NoirvaneResetSelectiveTables();
+// Reloads the hue-range defaults when a range of rows 0 to 6 has a zero-width edge.
+void NoirvaneCheckHueRanges();
 // Allocates the curve array and both per-colour tables when missing (start-up does it
 // in the product; callers that run without it, such as tests, rely on this).
 void NoirvaneEnsurePresetArrays();

@@ -16,7 +16,5 @@ void SetPresetControl(int32_t ctl, int32_t value, PresetEvents events);
 // limited to 0..159, the count to 2..16 (fewer than 2 leaves the curve).
 void SetCurvePoints(int32_t curve, const int32_t* pairs, int32_t count);
 void SetLastPresetTitle(const char* name);
-// Reloads the hue-range defaults when a range of rows 0 to 6 has a zero-width edge.
-void CheckHueRanges();
 
 }  // namespace nvpresets

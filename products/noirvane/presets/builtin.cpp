@@ -51,7 +51,7 @@ bool AnyNonZero(std::initializer_list<int32_t> controls) {
 
 bool SelectiveColumnSet(int32_t column) {
   for (int32_t r = 0; r < 9; ++r)
-    if (GetArrayValue(kNvSelectiveArray, column, r, 0) != 0) return true;
+    if (GetArrayValue(kNvSelectiveArray, r, column, 0) != 0) return true;
   return false;
 }
 
@@ -77,13 +77,13 @@ void NoirvaneEnsurePresetArrays() {
     AllocArray(kNvCurveArray, kNvCurvePoints, 2, kNvCurveCount, 4);
     NoirvaneResetCurves(0, 6);
   }
-  if (!ArrayHas(kNvSelectiveArray, 5, 9, 1)) {
-    AllocArray(kNvSelectiveArray, 5, 9, 1, 4);
+  if (!ArrayHas(kNvSelectiveArray, 9, 5, 1)) {
+    AllocArray(kNvSelectiveArray, 9, 5, 1, 4);
     FillArray(kNvSelectiveArray, 0);
-    for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, 4, r, 0, 50);
+    for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, r, 4, 0, 50);
   }
-  if (!ArrayHas(kNvHueRangeArray, 7, 9, 1)) {
-    AllocArray(kNvHueRangeArray, 7, 9, 1, 4);
+  if (!ArrayHas(kNvHueRangeArray, 9, 7, 1)) {
+    AllocArray(kNvHueRangeArray, 9, 7, 1, 4);
     FillArray(kNvHueRangeArray, 0);
     NoirvaneResetHueRanges();
   }
@@ -101,13 +101,22 @@ void NoirvaneResetCurves(int32_t first, int32_t last) {
 
 void NoirvaneResetHueRanges() {
   for (int32_t r = 0; r < 8; ++r)
-    for (int32_t j = 0; j < 7; ++j) SetArrayValue(kNvHueRangeArray, j, r, 0, kHueRangeDefaults[r][j]);
+    for (int32_t j = 0; j < 7; ++j) SetArrayValue(kNvHueRangeArray, r, j, 0, kHueRangeDefaults[r][j]);
 }
 
 void NoirvaneResetSelectiveTables() {
   FillArray(kNvSelectiveArray, 0);
-  for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, 4, r, 0, 50);
+  for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, r, 4, 0, 50);
   NoirvaneResetHueRanges();
+}
+
+void NoirvaneCheckHueRanges() {
+  for (int32_t r = 0; r < 7; ++r)
+    if (GetArrayValue(kNvHueRangeArray, r, 1, 0) == GetArrayValue(kNvHueRangeArray, r, 0, 0) ||
+        GetArrayValue(kNvHueRangeArray, r, 3, 0) == GetArrayValue(kNvHueRangeArray, r, 2, 0)) {
+      NoirvaneResetHueRanges();
+      return;
+    }
 }
 
 // ---- active rule and resets -----------------------------------------------------
@@ -156,7 +165,7 @@ void NoirvaneResetGroup(int32_t group) {
     case 5: zero({166}); break;
     case 6: zero({184, 185}); break;
     case 7: case 8: case 9: {
-      for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, group - 7, r, 0, 0);
+      for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, r, group - 7, 0, 0);
       const NvEffectGroup& g = kNvEffectGroups[group];
       const int32_t sliders = group == 9 ? 8 : 9;
       for (int32_t i = 0; i < sliders; ++i) SetControlValue(g.parameters[0] + i, 0);
@@ -226,15 +235,6 @@ void SetPresetControl(int32_t ctl, int32_t value, PresetEvents events) {
       default: break;
     }
   }
-}
-
-void CheckHueRanges() {
-  for (int32_t r = 0; r < 7; ++r)
-    if (GetArrayValue(kNvHueRangeArray, 1, r, 0) == GetArrayValue(kNvHueRangeArray, 0, r, 0) ||
-        GetArrayValue(kNvHueRangeArray, 3, r, 0) == GetArrayValue(kNvHueRangeArray, 2, r, 0)) {
-      NoirvaneResetHueRanges();
-      return;
-    }
 }
 
 void SetCurvePoints(int32_t curve, const int32_t* pairs, int32_t count) {
@@ -310,7 +310,7 @@ int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine) {
       if (g >= 7 && g <= 10) {
         NoirvaneResetHueRanges();
         FireEvent(13, EventRefresh, 0);
-        for (int32_t k = 0; k < 7; ++k) SetArrayValue(kNvSelectiveArray, 4, k, 0, 50);
+        for (int32_t k = 0; k < 7; ++k) SetArrayValue(kNvSelectiveArray, k, 4, 0, 50);
         SetControlValue(97, 0);
         SetControlValue(40, 0);
       }
@@ -322,7 +322,7 @@ int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine) {
       SetPresetControl(ctl, values[i], BuiltinEvents);
       if (g >= 7 && g <= 9) {
         // The per-colour sliders mirror array 21: row i of the group's column.
-        if (i < 8) SetArrayValue(kNvSelectiveArray, g - 7, i, 0, values[i]);
+        if (i < 8) SetArrayValue(kNvSelectiveArray, i, g - 7, 0, values[i]);
         FireEvent(ctl, EventValueChanged, 0);
       }
     }
@@ -331,7 +331,7 @@ int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine) {
     if (g >= 11 && g <= 17) {
       SetCurvePoints(g - 11, extra, remaining / 2);
     } else if (g >= 7 && g <= 10) {
-      for (int32_t k = 0; k < remaining && k < 9; ++k) SetArrayValue(kNvSelectiveArray, 4, k, 0, extra[k]);
+      for (int32_t k = 0; k < remaining && k < 9; ++k) SetArrayValue(kNvSelectiveArray, k, 4, 0, extra[k]);
     } else if (g == 5 && remaining >= 2) {
       gEffectPoints[0] = {extra[0], extra[1]};
     }

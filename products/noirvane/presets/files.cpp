@@ -163,21 +163,21 @@ void ApplySelective(const Record& rec) {
   const int32_t lo = g == 9 ? 0 : -100, hi = g == 9 ? 255 : 100;
   for (int32_t r = 0; r < 9; ++r) {
     const int32_t value = std::clamp(v[r], lo, hi);
-    SetArrayValue(kNvSelectiveArray, column, r, 0, value);
+    SetArrayValue(kNvSelectiveArray, r, column, 0, value);
     if (gRenderingThumbnails) continue;
     if (r < 7 && r < group.parameterCount) SetControlValue(group.parameters[r], value);
   }
   if (!gRenderingThumbnails && g != 10) {
     const int32_t selected = GetControlValue(158);
-    if (selected >= 0 && selected < 9) SetControlValue(g + 53, GetArrayValue(kNvSelectiveArray, column, selected, 0));
+    if (selected >= 0 && selected < 9) SetControlValue(g + 53, GetArrayValue(kNvSelectiveArray, selected, column, 0));
   }
-  for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, 4, r, 0, std::clamp(v[9 + r], 0, 100));
+  for (int32_t r = 0; r < 9; ++r) SetArrayValue(kNvSelectiveArray, r, 4, 0, std::clamp(v[9 + r], 0, 100));
   for (int32_t r = 0; r < 9; ++r)
     for (int32_t j = 0; j < 7; ++j) {
       const int32_t value = v[18 + 7 * r + j];
-      SetArrayValue(kNvHueRangeArray, j, r, 0, j < 4 ? std::clamp(value, 0, 255) : std::clamp(value, -100, 100));
+      SetArrayValue(kNvHueRangeArray, r, j, 0, j < 4 ? std::clamp(value, 0, 255) : std::clamp(value, -100, 100));
     }
-  CheckHueRanges();
+  NoirvaneCheckHueRanges();
   if (rec.count == kSelectiveCount) {
     SetPresetControl(97, BoundedValue(97, v[81]), NoEvents);
     SetPresetControl(40, BoundedValue(40, v[82]), NoEvents);
@@ -276,10 +276,10 @@ int32_t NoirvaneWritePresetFile(const char* path) {
     else PutNumber(out, g);
     if (IsSelectiveGroup(g)) {
       PutNumber(out, kSelectiveCount);
-      for (int32_t r = 0; r < 9; ++r) PutNumber(out, GetArrayValue(kNvSelectiveArray, g - 7, r, 0));
-      for (int32_t r = 0; r < 9; ++r) PutNumber(out, GetArrayValue(kNvSelectiveArray, 4, r, 0));
+      for (int32_t r = 0; r < 9; ++r) PutNumber(out, GetArrayValue(kNvSelectiveArray, r, g - 7, 0));
+      for (int32_t r = 0; r < 9; ++r) PutNumber(out, GetArrayValue(kNvSelectiveArray, r, 4, 0));
       for (int32_t r = 0; r < 9; ++r)
-        for (int32_t j = 0; j < 7; ++j) PutNumber(out, GetArrayValue(kNvHueRangeArray, j, r, 0));
+        for (int32_t j = 0; j < 7; ++j) PutNumber(out, GetArrayValue(kNvHueRangeArray, r, j, 0));
       PutNumber(out, GetControlValue(97));
       PutNumber(out, GetControlValue(40));
       continue;

@@ -17,6 +17,9 @@
 
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellServices.h"
+#else
+#include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
 #endif
 
 #include <algorithm>
@@ -33,7 +36,9 @@ struct RenderDepth {
   int32_t M, bytes;
 };
 
-bool OnPool() { return gRenderingThumbnails || gUsePersistentPool; }
+// The pool lives as long as the dialog: a full-size pass after it (the plug-in
+// stops the pool when the dialog closes) forks and joins instead.
+bool OnPool() { return (gRenderingThumbnails || gUsePersistentPool) && WorkerPoolReady(); }
 
 int32_t NoOp(int32_t) { return 1; }
 
@@ -497,6 +502,15 @@ int32_t NoirvaneRender(FilterContext* context) {
 int32_t NoirvaneBeforeRender(FilterContext* context) {
   FilterContext& c = *context;
   if (!c.queryFlag && c.scriptedValuesPresent && GetHostProperty(0x706C6970u /* 'plip' */, -1) != 0) c.valueCache[339] = 1;
+#if VM_PLUGIN_BUILD
+  // A run without the dialog starts the product up once. The preview sets
+  // mark a run that did: the host's script reader creates the curve array on
+  // its own (all points at 0) before any start-up, so that array cannot tell.
+  if (!c.dialogShown && !GetArrayPointer(kNvPreviewSetArray)) {
+    NoirvaneStartSilentRun(&c);
+    for (int32_t n = 0; n < kControlCount; ++n) c.valueCache[n] = GetControlValue(n);
+  }
+#endif
   if (!c.dialogShown) return 0;
   RedrawControl(141, 0);
   return 0;

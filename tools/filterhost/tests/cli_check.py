@@ -10,23 +10,10 @@ import sys
 
 import numpy as np
 
+from ppm_files import read_ppm, write_ppm
+
 wine_run, host, plugin, work = sys.argv[1:5]
 os.makedirs(work, exist_ok=True)
-
-
-def write_ppm(path, img, maxval):
-    data = img.astype('>u2').tobytes() if maxval > 255 else img.astype(np.uint8).tobytes()
-    with open(path, 'wb') as f:
-        f.write(b'P6\n%d %d\n%d\n' % (img.shape[1], img.shape[0], maxval) + data)
-
-
-def read_ppm(path):
-    with open(path, 'rb') as f:
-        raw = f.read()
-    magic, dims, maxval, data = raw.split(b'\n', 3)
-    w, h = map(int, dims.split())
-    dtype = '>u2' if int(maxval) > 255 else np.uint8
-    return np.frombuffer(data, dtype).reshape(h, w, 3).astype(np.int64), int(maxval)
 
 
 def planetest(img, full, strength, radius):

@@ -12,6 +12,10 @@
 #include "framework/skins/Palette.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
+#include "products/noirvane/presets/NoirvanePresets.h"
+#include "products/noirvane/render/NoirvaneRender.h"
+#include "framework/Settings.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 
@@ -117,6 +121,9 @@ bool ExpectedVisible(int32_t ctl) {
   if (const int32_t rule = NoirvaneRuleShown(ctl); rule >= 0) shown = rule;
 #if VM_PLUGIN_BUILD
   if (ctl == kNvHostColorDialog) shown = true;
+  // The test host plays actions: the dialog's start applies the current preview
+  // set, which shows the collapse button only over a chosen category.
+  if (ctl == kNvCollapseButton) shown = GetControlValue(kNvCategoryFilter) != 0;
 #endif
   if (!shown) return false;
   return row->owner < 0 || (ExpectedVisible(row->owner) && GetControlValue(row->owner) == row->sheet);
@@ -529,6 +536,8 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
   void SetUp() override {
     NoirvaneControlsTest::SetUp();
     // A landscape of the tests' own: sky, a sun, hills and a red barn.
+    // Every dialog test starts as a first run: no stored preview sets.
+    RemoveStore();
     ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t y, int32_t rgb[3]) {
       const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
       int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
@@ -540,7 +549,18 @@ class NoirvaneDialogTest : public NoirvaneControlsTest {
   }
   void TearDown() override {
     for (int32_t slot : {kArrayFullSource, kArrayPreviewSource, kArrayPreviewResult}) FreeArray(slot);
+    RemoveStore();
     NoirvaneControlsTest::TearDown();
+  }
+
+  static std::string StorePath() {
+    char path[kSettingsPathSize] = {};
+    GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 1, kNvRegistryPath);
+    return path;
+  }
+  static void RemoveStore() {
+    const std::string path = StorePath();
+    if (!path.empty()) DeleteFileA(path.c_str());
   }
 
   static void SetSheet(int32_t ctl, int32_t sheet) {
@@ -632,13 +652,13 @@ TEST_F(NoirvaneDialogTest, UndoRestoresValuesAndRedoReturns) {
     EXPECT_STREQ(GetControlImageName(kNvRedoButton), "redo_grey.bmp");
 
     // The per-colour table travels with the step.
-    ASSERT_EQ(AllocArray(21, 5, 9, 1, 4), 1);
-    SetArrayValue(21, 0, 2, 0, 35);  // yellow brightness
+    ASSERT_EQ(AllocArray(21, 9, 5, 1, 4), 1);
+    SetArrayValue(21, 2, 0, 0, 35);  // yellow brightness
     RenderStep();
-    SetArrayValue(21, 0, 2, 0, -70);
+    SetArrayValue(21, 2, 0, 0, -70);
     RenderStep();
     FireEvent(kNvUndoButton, EventChange, 0);
-    EXPECT_EQ(GetArrayValue(21, 0, 2, 0), 35);
+    EXPECT_EQ(GetArrayValue(21, 2, 0, 0), 35);
     FreeArray(21);
 
     // After an undo the next render records no step; the one after does.
@@ -651,6 +671,140 @@ TEST_F(NoirvaneDialogTest, UndoRestoresValuesAndRedoReturns) {
     NoirvaneRecordUndoStep();
     EXPECT_EQ(GetArrayValue(kNvUndoArray, 19, 0, 0), row1);
     EXPECT_EQ(GetArrayValue(kNvUndoArray, 19, 1, 0), -60);
+  });
+}
+
+// ---- start-up and settings rows -------------------------------------------------------
+
+TEST_F(NoirvaneDialogTest, FirstStartFillsThePreviewSetsAndTheNextStartLoadsThem) {
+  ASSERT_FALSE(StorePath().empty());
+  DialogRun::Run([] {
+    EXPECT_EQ(gStartupDone, 1);
+    // Previews run on the persistent pool the start-up created.
+    EXPECT_EQ(gUsePersistentPool, 1);
+    EXPECT_EQ(WorkerPoolReady(), GetCpuCount() > 1 ? 1 : 0);
+    EXPECT_TRUE(FileExists(StorePath().c_str()));
+    const int32_t seed = GetControlValue(279);
+    EXPECT_GE(seed, 0);
+    EXPECT_LT(seed, 1000000);
+    EXPECT_EQ(std::string(GetControlText(279)), std::to_string(seed));
+    // Every set holds the start-up settings: the seed is drawn after they are
+    // stored, and the filter swatch 231 follows its sliders later.
+    for (int32_t set = 0; set < 3; ++set) {
+      EXPECT_EQ(NoirvaneRowStoredMark(kNvPreviewSetArray, set), -1) << set;
+      for (int32_t cell = 0; cell < kNvSettingsRowCells; ++cell)
+        EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, cell, set, 0), GetArrayValue(kNvPreviewSetArray, cell, 0, 0));
+      for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl)
+        if (ctl != 279 && ctl != 231)
+          EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, ctl, set, 0), gContext.valueCache[ctl]) << set << " " << ctl;
+      EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 311, set, 0), 2);        // curve 0: two points
+      EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 314, set, 0), kNvCurveMax);
+      EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 542 + 4, set, 0), 50);  // tolerance of slot 0
+      EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 587, set, 0), 225);     // hue range a of slot 0
+    }
+    EXPECT_EQ(GetArrayValue(kNvCurveArray, 1, 1, 6), kNvCurveMax);
+    EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 8, 4, 0), 50);
+    EXPECT_EQ(GetArrayValue(kNvHueRangeArray, 7, 6, 0), -50);
+    // Set 1 chosen and changed: OK stores it into its row and writes the store.
+    SetControlValue(19, 40);
+    SetControlValue(kNvPreviewSets, 1);
+    gEffectPoints[2] = {-31, 17};
+    ASSERT_EQ(NoirvaneSavePreviewSets(), 1);
+    EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 19, 1, 0), 40);
+  });
+  gEffectPoints[2] = {0, 0};
+  DialogRun::Run([] {
+    EXPECT_EQ(GetControlValue(kNvPreviewSets), 1);
+    EXPECT_EQ(GetControlValue(19), 40);
+    EXPECT_EQ(gEffectPoints[2].x, -31);
+    EXPECT_EQ(gEffectPoints[2].y, 17);
+    EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 19, 0, 0), GetControlDefault(19));
+  });
+}
+
+TEST_F(NoirvaneDialogTest, SettingsRowsRoundTripAndKeepTheViewOnUndo) {
+  DialogRun::Run([] {
+    // Curves of 2 to 16 points, both tables and all six effect points.
+    const int32_t counts[kNvCurveCount] = {2, 3, 16, 5, 2, 9, 4};
+    for (int32_t c = 0; c < kNvCurveCount; ++c) {
+      gCurvePointCount[c] = counts[c];
+      for (int32_t k = 0; k < counts[c]; ++k) {
+        SetArrayValue(kNvCurveArray, k, 0, c, k * kNvCurveMax / (counts[c] - 1));
+        SetArrayValue(kNvCurveArray, k, 1, c, (k * 37 + c * 11) % (kNvCurveMax + 1));
+      }
+    }
+    for (int32_t r = 0; r < 9; ++r) {
+      for (int32_t j = 0; j < 5; ++j) SetArrayValue(kNvSelectiveArray, r, j, 0, r * 10 - j * 7);
+      for (int32_t j = 0; j < 7; ++j) SetArrayValue(kNvHueRangeArray, r, j, 0, 20 * j + r);
+    }
+    for (int32_t p = 0; p < 6; ++p) gEffectPoints[p] = {p * 13 - 40, 7 - p * 5};
+    auto capture = [] {
+      std::vector<int32_t> v;
+      for (int32_t c = 0; c < kNvCurveCount; ++c) {
+        v.push_back(gCurvePointCount[c]);
+        for (int32_t k = 0; k < gCurvePointCount[c]; ++k)
+          for (int32_t j = 0; j < 2; ++j) v.push_back(GetArrayValue(kNvCurveArray, k, j, c));
+      }
+      for (int32_t r = 0; r < 9; ++r) {
+        for (int32_t j = 0; j < 5; ++j) v.push_back(GetArrayValue(kNvSelectiveArray, r, j, 0));
+        for (int32_t j = 0; j < 7; ++j) v.push_back(GetArrayValue(kNvHueRangeArray, r, j, 0));
+      }
+      for (const NvPoint& p : gEffectPoints) v.push_back(p.x), v.push_back(p.y);
+      return v;
+    };
+    const std::vector<int32_t> stored = capture();
+    NoirvaneStoreSettingsRow(kNvPreviewSetArray, 2);
+    EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 542 + 5 * 3 + 1, 2, 0), 30 - 7);  // cell of array 21, slot 3, column 1
+    EXPECT_EQ(GetArrayValue(kNvPreviewSetArray, 587 + 7 * 8 + 6, 2, 0), 128);     // array 19, slot 8, column 6
+    NoirvaneSnapshotSettings();
+    NoirvaneResetCurves(0, 6);
+    NoirvaneResetSelectiveTables();
+    for (NvPoint& p : gEffectPoints) p = {0, 0};
+    ASSERT_EQ(NoirvaneApplySettingsRow(kNvPreviewSetArray, 2, 1), 1);
+    EXPECT_EQ(capture(), stored);
+
+    // The snapshot around a thumbnail: the defaults, then everything back.
+    SetControlValue(19, 55);
+    NoirvaneSnapshotSettings();
+    NoirvaneLoadDefaultValues();
+    EXPECT_EQ(gContext.valueCache[19], GetControlDefault(19));
+    EXPECT_EQ(gCurvePointCount[2], 2);
+    EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 3, 1, 0), 0);
+    EXPECT_EQ(GetArrayValue(kNvHueRangeArray, 0, 0, 0), 225);
+    NoirvaneRestoreSnapshot();
+    EXPECT_EQ(GetControlValue(19), 55);
+    EXPECT_EQ(capture(), stored);
+
+    // A damaged row (as a settings file may hold): counts and coordinates held to
+    // the curve's limits, points sorted, a count below 2 leaves the curve.
+    SetArrayValue(kNvPreviewSetArray, 311, 2, 0, 99);
+    SetArrayValue(kNvPreviewSetArray, 312, 2, 0, 400);
+    SetArrayValue(kNvPreviewSetArray, 311 + 33, 2, 0, 1);
+    NoirvaneApplySettingsRow(kNvPreviewSetArray, 2, 1);
+    EXPECT_EQ(gCurvePointCount[0], kNvCurvePoints);
+    EXPECT_EQ(GetArrayValue(kNvCurveArray, kNvCurvePoints - 1, 0, 0), kNvCurveMax);
+    EXPECT_EQ(gCurvePointCount[1], 3);
+    // An empty row is not applied.
+    SetArrayValue(kNvPreviewSetArray, kNvRowMarkerCell, 0, 0, 0);
+    EXPECT_EQ(NoirvaneApplySettingsRow(kNvPreviewSetArray, 0, 1), 0);
+
+    // A preview set (all = 1) brings the split view and the tab of the sets; an undo step does not.
+    SetControlValue(kNvPreviewSets, 0);
+    NoirvaneStoreSettingsRow(kNvPreviewSetArray, 2);
+    SetArrayValue(kNvPreviewSetArray, 39, 2, 0, 2);
+    SetArrayValue(kNvPreviewSetArray, kNvPreviewSets, 2, 0, 2);
+    NoirvaneApplySettingsRow(kNvPreviewSetArray, 2, 0);
+    EXPECT_NE(GetControlValue(39), 2);
+    EXPECT_EQ(GetControlValue(kNvPreviewSets), 0);
+    NoirvaneApplySettingsRow(kNvPreviewSetArray, 2, 1);
+    EXPECT_EQ(GetControlValue(39), 2);
+    EXPECT_EQ(GetControlValue(kNvPreviewSets), 2);
+
+    // Curves 3 to 6 only.
+    NoirvaneResetCurves(3, 9);
+    EXPECT_EQ(gCurvePointCount[2], 16);
+    for (int32_t c = 3; c < kNvCurveCount; ++c) EXPECT_EQ(gCurvePointCount[c], 2) << c;
+    for (NvPoint& p : gEffectPoints) p = {0, 0};
   });
 }
 

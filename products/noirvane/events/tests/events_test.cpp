@@ -233,24 +233,24 @@ TEST_F(NoirvaneEventsTest, LinkedSlidersMoveTogether) {
 
 TEST_F(NoirvaneEventsTest, PerColourTableFollowsBothLayouts) {
   EventsRun::Run([] {
-    ASSERT_EQ(AllocArray(kNvColourTable, 5, 9, 1, 4), 1);
+    ASSERT_EQ(AllocArray(kNvColourTable, 9, 5, 1, 4), 1);
     FillArray(kNvColourTable, 0);
-    SetArrayValue(kNvColourTable, 0, 8, 0, -25);  // grey brightness
-    SetArrayValue(kNvColourTable, 4, 8, 0, 70);   // grey tolerance
+    SetArrayValue(kNvColourTable, 8, 0, 0, -25);  // grey brightness
+    SetArrayValue(kNvColourTable, 8, 4, 0, 70);   // grey tolerance
     Choose(358, 1);  // the Color layout
     Click(152);      // yellow
     EXPECT_EQ(GetControlValue(kNvColourSlot), 2);
     EXPECT_EQ(GetControlPosition(kNvColourSlot, 0), GetControlPosition(150, 0) + 32);
     SlideTo(60, 35);
-    EXPECT_EQ(GetArrayValue(kNvColourTable, 0, 2, 0), 35);
+    EXPECT_EQ(GetArrayValue(kNvColourTable, 2, 0, 0), 35);
     EXPECT_EQ(GetControlValue(144), 35);  // the Tonal slider of yellow
     SlideTo(62, 120);
     EXPECT_EQ(GetControlValue(113), 120);
     // A tolerance above 50 is stored compressed: 100 as 90, 50 as 50.
     SlideTo(64, 100);
-    EXPECT_EQ(GetArrayValue(kNvColourTable, 4, 2, 0), 90);
+    EXPECT_EQ(GetArrayValue(kNvColourTable, 2, 4, 0), 90);
     SlideTo(64, 50);
-    EXPECT_EQ(GetArrayValue(kNvColourTable, 4, 2, 0), 50);
+    EXPECT_EQ(GetArrayValue(kNvColourTable, 2, 4, 0), 50);
     // The grey patch loads slot 8 and has no hue bar.
     Click(157);
     EXPECT_EQ(GetControlValue(kNvColourSlot), 8);
@@ -263,10 +263,10 @@ TEST_F(NoirvaneEventsTest, PerColourTableFollowsBothLayouts) {
     EXPECT_TRUE(Shown(67));
     // A Tonal slider of the selected colour moves its Color-layout slider too.
     SlideTo(213, -40);
-    EXPECT_EQ(GetArrayValue(kNvColourTable, 1, 2, 0), -40);
+    EXPECT_EQ(GetArrayValue(kNvColourTable, 2, 1, 0), -40);
     EXPECT_EQ(GetControlValue(61), -40);
     SlideTo(211, 15);  // red: not the selected slot
-    EXPECT_EQ(GetArrayValue(kNvColourTable, 1, 0, 0), 15);
+    EXPECT_EQ(GetArrayValue(kNvColourTable, 0, 1, 0), 15);
     EXPECT_EQ(GetControlValue(61), -40);
   });
 }

@@ -40,8 +40,8 @@ Settings Capture() {
       for (int32_t j = 0; j < 2; ++j) s.curves.push_back(GetArrayValue(kNvCurveArray, k, j, c));
   }
   for (int32_t r = 0; r < 9; ++r) {
-    for (int32_t j = 0; j < 5; ++j) s.tables.push_back(GetArrayValue(kNvSelectiveArray, j, r, 0));
-    for (int32_t j = 0; j < 7; ++j) s.tables.push_back(GetArrayValue(kNvHueRangeArray, j, r, 0));
+    for (int32_t j = 0; j < 5; ++j) s.tables.push_back(GetArrayValue(kNvSelectiveArray, r, j, 0));
+    for (int32_t j = 0; j < 7; ++j) s.tables.push_back(GetArrayValue(kNvHueRangeArray, r, j, 0));
   }
   s.points[0] = gEffectPoints[0].x, s.points[1] = gEffectPoints[0].y;
   return s;
@@ -316,7 +316,7 @@ TEST_F(NoirvanePresetTest, AppliedValuesTitlesAndKeptControls) {
   ASSERT_EQ(NoirvaneApplyBuiltinPreset(590, 0), 1);  // Colorkey Red
   EXPECT_EQ(GetControlValue(70), 0);
   EXPECT_EQ(GetControlValue(111), 86);
-  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 2, 0, 0), 86);
+  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 0, 2, 0), 86);
   SetControlValue(70, 90);
   ASSERT_EQ(NoirvaneApplyBuiltinPreset(400, 1), 1);  // combined: the grain stays
   EXPECT_EQ(GetControlValue(70), 90);
@@ -326,8 +326,8 @@ TEST_F(NoirvanePresetTest, AppliedValuesTitlesAndKeptControls) {
   ASSERT_EQ(NoirvaneApplyBuiltinPreset(133, 0), 1);
   EXPECT_EQ(GetControlValue(142), -100);
   EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 0, 0, 0), -100);
-  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 0, 4, 0), 50);
   EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 4, 0, 0), 50);
+  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 0, 4, 0), 50);
 
   // German names follow the language.
   NoirvaneLoadPresetTexts(1);
@@ -373,7 +373,7 @@ TEST_F(NoirvanePresetTest, ActiveGroupsAndResets) {
   NoirvaneActiveGroups();
   EXPECT_EQ(gGroupActive[3] + gGroupActive[20] + gGroupActive[5], 0);
 
-  SetArrayValue(kNvSelectiveArray, 1, 4, 0, 30);
+  SetArrayValue(kNvSelectiveArray, 4, 1, 0, 30);
   SetControlValue(215, 30);
   NoirvaneActiveGroups();
   EXPECT_EQ(gGroupActive[8], 1);
@@ -407,7 +407,7 @@ TEST_F(NoirvanePresetTest, FileRoundTripRestoresEverySavedGroup) {
   ASSERT_EQ(NoirvaneApplyBuiltinPreset(520, 1), 1);  // frame
   SetControlValue(97, 40);
   SetControlValue(40, -20);
-  SetArrayValue(kNvSelectiveArray, 4, 8, 0, 70);
+  SetArrayValue(kNvSelectiveArray, 8, 4, 0, 70);
   gEffectPoints[0] = {-120, 45};
   NoirvaneActiveGroups();
   gGroupActive[24] = 1;  // the brush is saved only when chosen
@@ -482,7 +482,7 @@ TEST_F(NoirvanePresetTest, CurveAndSelectiveRecordCounts) {
   values[0] = 55;  // red brightness
   for (int r = 0; r < 9; ++r) values[9 + r] = 50;
   for (int r = 0; r < 8; ++r)
-    for (int j = 0; j < 7; ++j) values[18 + 7 * r + j] = GetArrayValue(kNvHueRangeArray, j, r, 0);
+    for (int j = 0; j < 7; ++j) values[18 + 7 * r + j] = GetArrayValue(kNvHueRangeArray, r, j, 0);
   SetControlValue(97, 33);
   SetControlValue(40, 11);
   const std::string short81 = File("sel81.nvp", "Noirvane2.0\n1\n" + Record("gSelBrightness", values));

@@ -65,6 +65,11 @@ inline void Begin() {
   FillArray(21, 0);
   AllocArray(19, 9, 7, 1, 4);
   FillArray(19, 0);
+#if VM_PLUGIN_BUILD
+  // The preview sets mark a plug-in run whose product start-up has run: the
+  // render alone is under test.
+  AllocArray(8, 662, 3, 1, 4);
+#endif
   gNoiseSeed = 1234;
   gOwnMasking = 0;
   gUsePersistentPool = 0;

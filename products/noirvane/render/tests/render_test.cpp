@@ -63,6 +63,28 @@ TEST_F(NoirvaneRenderTest, NeutralSettingsKeepGreyGreyAndTurnColourBlackAndWhite
   }
 }
 
+// A silent plug-in run: the host's script reader has left the curve and table
+// arrays zeroed before any start-up. The run starts the product up itself and
+// renders as with straight curves, never through the zeroed ones.
+TEST_F(NoirvaneRenderTest, PluginRunWithoutDialogStartsUpOverTheScriptReadersArrays) {
+#if !VM_PLUGIN_BUILD
+  GTEST_SKIP() << "the start-up before a render is the plug-in build's";
+#else
+  const Image photo = Portrait();
+  const Image want = Render(photo, 1);
+  FreeArray(8);
+  for (int32_t slot : {70, 21, 19}) FillArray(slot, 0);
+  const Image got = Render(photo, 1);
+  EXPECT_EQ(GetArrayValue(70, 1, 0, 0), 159);
+  EXPECT_EQ(GetArrayValue(70, 1, 1, 6), 159);
+  EXPECT_EQ(GetArrayValue(21, 8, 4, 0), 50);
+  EXPECT_EQ(GetArrayValue(19, 0, 0, 0), 225);
+  EXPECT_EQ(GetArrayValue(19, 7, 6, 0), -50);
+  EXPECT_NE(GetArrayPointer(8), nullptr);
+  EXPECT_EQ(got.px, want.px);
+#endif
+}
+
 TEST_F(NoirvaneRenderTest, ThreadCountsAndPoolGiveIdenticalOutput) {
   const int32_t cores = std::max(4, GetCpuCount());
   for (bool sixteen : {false, true}) {
@@ -128,6 +150,43 @@ TEST_F(NoirvaneRenderTest, EightAndSixteenBitAgreeWithinOneStep) {
     EXPECT_LE(worst, c.bound) << c.name;
     EXPECT_LE(double(sum) / double(a.px.size()), c.mean) << c.name << ": mean difference";
   }
+}
+
+// The tonal look matches the photo's luminance histogram to the look's. In 8
+// bits every pixel of a luminance level takes the level's whole count, in 16
+// bits only the count up to its own finer level: where the photo has many
+// pixels in one 8-bit level and the look few, that one level spans several
+// output steps. The two depths then differ by up to one step of the 8-bit
+// table (times the look's intensity), and the 16-bit render is the finer one.
+TEST_F(NoirvaneRenderTest, TonalLookDiffersBetweenDepthsByOneStepOfTheEightBitTable) {
+  const Image photo8 = Portrait(), photo16 = To16(photo8, false);
+  const std::vector<std::pair<int32_t, int32_t>> look = {{137, 60}, {208, 9}};
+  auto render = [&](const Image& im, bool withLook) {
+    Begin();
+    if (withLook)
+      for (const auto& [k, v] : look) Set(k, v);
+    return Render(im, 2);
+  };
+  const Image a = render(photo8, true);
+  ASSERT_EQ(GetArrayDim(77, 0), 256);
+  int32_t jump = 0;
+  for (int32_t i = 0; i < 255; ++i) jump = std::max(jump, GetArrayValue(77, i + 1, 0, 0) - GetArrayValue(77, i, 0, 0));
+  const Image b = render(photo16, true);
+  ASSERT_EQ(GetArrayDim(77, 0), 32769);
+  const Image plain = render(photo16, false);
+  int32_t worst = 0;
+  double mean = 0, lookEffect = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) {
+    const int32_t d = std::abs(b.px[i] / 128 - int32_t(a.px[i]));
+    worst = std::max(worst, d);
+    mean += d;
+    lookEffect += std::abs(int32_t(b.px[i]) - int32_t(plain.px[i])) / 128.0;
+  }
+  mean /= double(a.px.size()), lookEffect /= double(a.px.size());
+  EXPECT_LE(worst, (60 * jump + 99) / 100 + 2);
+  EXPECT_LE(mean, 2.0);
+  // The 16-bit render does apply the look, by much more than the depths differ.
+  EXPECT_GT(lookEffect, 4 * mean);
 }
 
 #if !VM_PLUGIN_BUILD
