@@ -1,0 +1,2 @@
+# Windows metafiles through GDI (Windows builds only).
+list(APPEND RG_SOURCES_WIN ${CMAKE_CURRENT_LIST_DIR}/metafile/metafile_win.cpp)
