@@ -112,7 +112,7 @@ uint32_t CPickAxeWrite::Reset()
     width_ = height_ = pixelType_ = colours_ = 0;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
+#if defined(_WIN32) && !defined(__WINE__)
     localtime_s(&local, &now);
 #else
     localtime_r(&now, &local);
