@@ -366,7 +366,9 @@ RG_EXPORT void* RG_CALL _rg6_ReadCALS(RGManager source, uint32_t* width, uint32_
             return nullptr;
         }
         if (!DecodeT6(*src, trees, out.Pixels(), h.width, h.height)) {
+            // A run past the width: no image, and a code that says the read failed.
             out.Free();
+            f.code = kRgOperationFailed;
             return nullptr;
         }
         *width = h.width;

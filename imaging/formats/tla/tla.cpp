@@ -81,6 +81,12 @@ struct TlaKey {
     }
 };
 
+int Paeth(int a, int b, int c)
+{
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+}
+
 // Each filter bit in turn over a strip of rows (8-bit wrap-around, distance one pixel).
 void Filter(uint8_t* rows, uint32_t count, uint32_t rowBytes, uint32_t bpp, uint32_t filter, uint8_t* scratch)
 {
@@ -103,12 +109,7 @@ void Filter(uint8_t* rows, uint32_t count, uint32_t rowBytes, uint32_t bpp, uint
         for (uint32_t y = 1; y < count; ++y) {
             uint8_t* r = rows + uint64_t(y) * rowBytes;
             std::memcpy(cur, r, rowBytes);
-            for (uint32_t x = bpp; x < rowBytes; ++x) {
-                const int a = cur[x - bpp], b = prev[x], c = prev[x - bpp];
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                r[x] = uint8_t(cur[x] - pred);
-            }
+            for (uint32_t x = bpp; x < rowBytes; ++x) r[x] = uint8_t(cur[x] - Paeth(cur[x - bpp], prev[x], prev[x - bpp]));
             std::swap(prev, cur);
         }
     }
@@ -120,11 +121,7 @@ void Unfilter(uint8_t* rows, uint32_t count, uint32_t rowBytes, uint32_t bpp, ui
         for (uint32_t y = 1; y < count; ++y) {
             uint8_t* r = rows + uint64_t(y) * rowBytes;
             const uint8_t* up = r - rowBytes;
-            for (uint32_t x = bpp; x < rowBytes; ++x) {
-                const int a = r[x - bpp], b = up[x], c = up[x - bpp];
-                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                r[x] = uint8_t(r[x] + ((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c)));
-            }
+            for (uint32_t x = bpp; x < rowBytes; ++x) r[x] = uint8_t(r[x] + Paeth(r[x - bpp], up[x], up[x - bpp]));
         }
     if (filter & 2)
         for (uint32_t y = 1; y < count; ++y) {

@@ -140,7 +140,9 @@ TEST_F(Cals, PartialAndFaultyStreams)
     EXPECT_EQ(junk.code, 0u);
     EXPECT_EQ(Bytes(junk.px.begin(), junk.px.begin() + 2), bar);
     // VR3 on the first row puts a1 past the width: no image.
-    EXPECT_EQ(ReadCals(Page(head, {0x06})).px.size(), 0u);
+    const Img past = ReadCals(Page(head, {0x06}));
+    EXPECT_EQ(past.px.size(), 0u);
+    EXPECT_EQ(past.code, 17u);
     // A horizontal run past the width: white 64 (11011) + white 2 (0111).
     EXPECT_EQ(ReadCals(Page(head, {0x3B, 0x70})).px.size(), 0u);
     uint32_t w, h;
