@@ -212,11 +212,14 @@ TEST_F(Ico, PngFramesAmongDibFramesBothWays)
     EXPECT_EQ(_rg6_GetLastError(), 0u);
     Desc d[3];
     for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(_rg6_GetIconFrame(i, &d[i]));
-    EXPECT_EQ(d[0].mask, nullptr);
-    EXPECT_EQ(d[0].width * 100 + d[0].height, 2424u);
-    EXPECT_EQ(d[0].bitCount, 32u);
-    EXPECT_NE(d[1].mask, nullptr);
-    EXPECT_EQ(d[2].width, 32u);
+    // The record is packed: its fields are read through copies.
+    const void* masks[2] = {d[0].mask, d[1].mask};
+    const uint32_t size0 = d[0].width * 100 + d[0].height, bits0 = d[0].bitCount, width2 = d[2].width;
+    EXPECT_EQ(masks[0], nullptr);
+    EXPECT_EQ(size0, 2424u);
+    EXPECT_EQ(bits0, 32u);
+    EXPECT_NE(masks[1], nullptr);
+    EXPECT_EQ(width2, 32u);
     // The decoded PNG is a bottom-up B,G,R,A packed DIB of the picture.
     const uint8_t* px = Pixels(d[0].image);
     for (uint32_t y = 0; y < 24; ++y)
