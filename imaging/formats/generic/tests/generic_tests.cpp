@@ -277,15 +277,24 @@ TEST_F(Generic, UndecidedTypesGoByExtensionRefusalsAndCallbacks)
 
 TEST_F(Generic, OneBitFormDirectOrByOtsuThreshold)
 {
-    // A 1-bit BMP comes back as its own bits.
+    // 1-bit BMP, PNG and TIFF images come back as their own bits: with entry 0 white,
+    // a threshold would give every bit the other way.
     const Bytes bits = {0xA5, 0, 0, 0, 0x3C, 0, 0, 0};
-    const std::vector<RGBQuad> bw = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-    Dest d;
-    ASSERT_NE(_rg6_WriteBMP(&d.io, bits.data(), 8, 2, 1, 4, 2, bw.data(), nullptr, 0), 0u);
-    const Out one = ReadBytes(d.Contents(), 3);
-    ASSERT_EQ(one.code, 0u);
-    EXPECT_EQ(one.px[0], 0xA5);
-    EXPECT_EQ(one.px[1], 0x3C);
+    std::vector<RGBQuad> bw(256, RGBQuad{0, 0, 0, 0});
+    bw[0] = {255, 255, 255, 0};
+    Dest bmp, png, tif;
+    ASSERT_NE(_rg6_WriteBMP(&bmp.io, bits.data(), 8, 2, 1, 4, 2, bw.data(), nullptr, 0), 0u);
+    ASSERT_NE(_rg6_WritePNG(&png.io, bits.data(), 8, 2, 4, 1, 2, bw.data(), 3, 0, nullptr, 0), 0u);
+    ASSERT_NE(_rg6_WriteTIFF(&tif.io, bits.data(), 8, 2, 1, 4, reinterpret_cast<const RGPaletteEntry*>(bw.data()), 1,
+                             nullptr, 0),
+              0u);
+    for (const Dest* d : {&bmp, &png, &tif}) {
+        const Out one = ReadBytes(d->Contents(), 3);
+        ASSERT_EQ(one.code, 0u);
+        ASSERT_GE(one.px.size(), 2u);
+        EXPECT_EQ(one.px[0], 0xA5);
+        EXPECT_EQ(one.px[1], 0x3C);
+    }
     // Any other image is thresholded on its grey by Otsu's method: cv2 draws the same line.
     const uint32_t w = 23, h = 7;
     Bytes rgb(size_t(w) * h * 3);
