@@ -101,8 +101,8 @@ std::unique_ptr<PaxReadHandle> OpenRead(uint32_t& code, ThreadState& ts, CRGIO& 
         tag->code = t->code;
         tag->text = CodeText(t->code);
         if (!tag->data.Assign(t->data.data(), t->data.size())) break;
-        if (!ts.pax.paxInputTags.Add(tag.get())) break;
-        tag.release();
+        // The list owns the tag from here, also when it cannot take it.
+        if (!ts.pax.paxInputTags.Add(tag.release())) break;
         DebugBreakHook(0, "RGLib : Read PAX marker\n");
     }
     if ((c = r.InitDecompression())) return code = MapCode(c), nullptr;
@@ -272,8 +272,7 @@ RG_EXPORT RGBOOL RG_CALL _rg6_AddPAXOutputTag(const char* code, const void* data
         while (n < 4 && code[n]) ++n;
         tag->text.assign(code, n);
         if (!f.Check(tag->data.Assign(static_cast<const uint8_t*>(data), size), kRgBadParameter)) return;
-        if (!f.Check(f.state.pax.paxOutputTags.Add(tag.get()), kRgBadParameter)) return;
-        tag.release();
+        f.Check(f.state.pax.paxOutputTags.Add(tag.release()), kRgBadParameter);
     });
 }
 

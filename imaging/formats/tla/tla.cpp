@@ -231,7 +231,7 @@ uint32_t OpenReader(TlaReader& r, ThreadState& ts, const char* password, bool bo
         tag->data.SetSize(length);
         if (length && tag->data.Empty()) return kTlaMemory;
         if (uint32_t c = r.Payload(tag->data.Data(), length, length)) return c;
-        if (length && ts.tlaInputTags.Add(tag.get())) tag.release();
+        if (length) ts.tlaInputTags.Add(tag.release());  // the list owns it, also when it cannot take it
     }
     if (palette && r.pixelType >= 1 && outputBytes <= 1) std::memcpy(palette, r.palette, sizeof r.palette);
     if (!body) return kTlaOk;
