@@ -269,6 +269,28 @@ TEST(RastergemPeFormats3, MetafilesWrittenFromRgbAndPlayedBack)
     DeleteFileA(text.c_str());
     EXPECT_EQ(_rg6_ReadMetafileHandle_(nullptr, &rw, &rh, 10, 10, 0, 1), nullptr);
     EXPECT_EQ(_rg6_GetLastError_(), 27u);
+    EXPECT_EQ(_rg6_ReadMetafileHandle_(reinterpret_cast<void*>(0x4321), &rw, &rh, 10, 10, 0, 1), nullptr);
+    EXPECT_EQ(_rg6_GetLastError_(), 27u);
+    // The caller's own enhanced metafile: red on the left half, green on the right.
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT left{0, 0, 50, 100}, right{50, 0, 100, 100};
+    FillRect(rec, &left, red);
+    FillRect(rec, &right, green);
+    DeleteObject(red);
+    DeleteObject(green);
+    HENHMETAFILE emf = CloseEnhMetaFile(rec);
+    ASSERT_NE(emf, nullptr);
+    px = _rg6_ReadMetafileHandle_(emf, &rw, &rh, 20, 20, RGB(0, 0, 255), 1);
+    ASSERT_NE(px, nullptr) << _rg6_GetLastError_();
+    EXPECT_EQ(rw * 1000 + rh, 20u * 1000 + 20);
+    const auto* q = static_cast<const uint8_t*>(px);
+    EXPECT_EQ(q[0] * 65536 + q[1] * 256 + q[2], 0xFF0000) << "left";
+    EXPECT_EQ(q[19 * 3] * 65536 + q[19 * 3 + 1] * 256 + q[19 * 3 + 2], 0x00FF00) << "right";
+    GlobalFree(px);
+    EXPECT_NE(GetEnhMetaFileHeader(emf, 0, nullptr), 0u);  // still the caller's
+    DeleteEnhMetaFile(emf);
     const std::string bad = TempFile("rg3 bad.wmf");
     RGManager d = _rg6_OpenFileDest_(bad.c_str(), 0);
     EXPECT_EQ(_rg6_WriteRGBToMetafile_(d, rgb.data(), w, h, w * 3, 3, 0), 0u);
