@@ -145,6 +145,18 @@ TEST_F(Tla, OutputConversionsAndDibs)
         ASSERT_EQ(r.code, 0u);
         EXPECT_EQ(Bytes(r.px.begin(), r.px.begin() + c.want.size()), c.want);
     }
+    // The palette query: the stored count and 256 entries, zero past the count.
+    Bytes idx = Noise(40, 4, 3);
+    Dest dp;
+    ASSERT_NE(_rg6_WriteTLA(&dp.io, idx.data(), 40, 1, 8, 40, 1, 0, 3, pal.data(), "pw", nullptr, nullptr, 0, 0), 0u);
+    const Bytes withPalette = dp.Contents();
+    Source ps(withPalette);
+    uint32_t colours = 0;
+    Bytes got(1024, 0xEE);
+    ASSERT_TRUE(_rg6_GetTLAPalette(&ps.io, "pw", &colours, got.data()));
+    EXPECT_EQ(colours, 3u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 12), Bytes(pal.begin(), pal.begin() + 12));
+    EXPECT_EQ(Bytes(got.begin() + 12, got.end()), Bytes(1012, 0));
     // An RGB file read as 8-bit indices: conversion not possible.
     EXPECT_EQ(ReadTla(WriteTla(Noise(30, 256), 10, 1, 3, 1, 0, nullptr), 1, nullptr).code, 17u);
     // A 16-bit file as a DIB is 32-bit B,G,R,A with alpha from bit 15, bottom row first.
