@@ -67,3 +67,4 @@ overview[11] = 1
 overview[12] = 3
 save("pcd_overview", 7, bytes(overview))
 save("ico_p", 6, encoded(noise("RGBA", 8, 8), "ICO", sizes=[(8, 8)], bitmap_format="bmp"))
+save("ico_png", 6, encoded(noise("RGBA", 12, 12), "ICO", sizes=[(12, 12), (24, 24)]))  # PNG frames

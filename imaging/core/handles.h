@@ -34,6 +34,11 @@ enum class HandleKind : uint32_t {
     TgaLineWriter,
     PcxLineReader,
     PcxLineWriter,
+    // Row readers and writers of PAX and TLA files.
+    PaxLineReader = 50,
+    PaxLineWriter,
+    TlaLineReader,
+    TlaLineWriter,
 };
 
 // False when the entry cannot be stored (memory); true with no registry loaded.

@@ -296,4 +296,89 @@ RG_EXPORT uint32_t RG_CALL _rg6_ZDeflateBuffer(const uint8_t* in, uint32_t inSiz
 RG_EXPORT uint32_t RG_CALL _rg6_ZInflateBuffer(const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize,
                                                uint32_t flags);
 
+/* ---- PAX, TLA, CALS and metafiles ----
+ * PAX: the library's enciphered container. Palettes are 256 entries {blue, green, red, reserved};
+ * block modes 1..6; bitDepth 8 or 24 (the row writer also 16). _rg6_ReadPAX flags 2 packed DIB,
+ * 8 rows padded to 4 bytes in B,G,R order (top row first); writer flags 4 rows bottom-up,
+ * 8 pixels B,G,R. Rows from _rg6_ReadNextPAXLine are always R,G,B. */
+typedef void* RGPaxReader;
+typedef void* RGPaxWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_MakePAXID(const char* text1, const char* text2, uint8_t* id);
+RG_EXPORT RGBOOL RG_CALL _rg6_SetPAXOutputInfo(const char* text1, const char* text2, const uint8_t* id);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPAXInputInfo(char* text1, char* text2, uint8_t* id);
+RG_EXPORT RGBOOL RG_CALL _rg6_AddPAXOutputTag(const char* code, const void* data, uint32_t size);
+RG_EXPORT void RG_CALL _rg6_ClearPAXOutputTags(void);
+RG_EXPORT uint32_t RG_CALL _rg6_GetPAXInputTagCount(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPAXInputTag(uint32_t index, char* code, RGHGLOBAL* data, uint32_t* size);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPAXID(RGManager source, uint8_t* id);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPAXDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         const char* password);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetPAXPalette(RGManager source, const char* password, uint32_t* count,
+                                            uint8_t* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadPAX(RGManager source, uint32_t* width, uint32_t* height, uint32_t bitDepth,
+                                     uint8_t* palette, const char* password, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WritePAX(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t rowStride, const char* password, uint32_t blockMode,
+                                         uint32_t bitDepth, const uint8_t* palette, uint32_t flags);
+RG_EXPORT RGPaxReader RG_CALL _rg6_InitReadPAXLines(RGManager source, uint32_t* width, uint32_t* height,
+                                                    uint32_t bitDepth, uint8_t* palette, const char* password);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextPAXLine(RGPaxReader reader, uint8_t* row, void* unused);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadPAXLines(RGPaxReader reader);
+RG_EXPORT RGPaxWriter RG_CALL _rg6_InitWritePAXLines(RGManager dest, uint32_t width, uint32_t height,
+                                                     const uint8_t* palette, uint32_t bitDepth, const char* password,
+                                                     uint32_t blockMode, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextPAXLine(RGPaxWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWritePAXLines(RGPaxWriter writer);
+
+/* TLA: strips of filtered, deflated rows; Sapphire II with a password. Pixel types 1..4 (indices,
+ * 16-bit A1R5G5B5, R,G,B, R,G,B,A); palettes {blue, green, red, alpha}. _rg6_ReadTLA flags 2 packed DIB,
+ * 8 rows padded to 4 bytes; writer flags 4 rows bottom-up, 8 24-bit rows are B,G,R. Filter bits:
+ * 1 Sub, 2 Up, 4 Paeth. */
+typedef void* RGTlaReader;
+typedef void* RGTlaWriter;
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTLADims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitDepth,
+                                         const char* password);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTLAPalette(RGManager source, const char* password, uint32_t* colours,
+                                            uint8_t* palette);
+RG_EXPORT void* RG_CALL _rg6_ReadTLA(RGManager source, uint32_t* width, uint32_t* height, const char* password,
+                                     uint32_t bytesPerPixel, uint8_t* palette, uint32_t flags);
+RG_EXPORT RGTlaReader RG_CALL _rg6_InitReadTLALines(RGManager source, uint32_t* width, uint32_t* height,
+                                                    uint32_t bytesPerPixel, uint8_t* palette, const char* password);
+RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextTLALine(RGTlaReader reader, uint8_t* row, uint32_t* rowIndex);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadTLALines(RGTlaReader reader);
+RG_EXPORT uint32_t RG_CALL _rg6_GetTLAInputTagCount(void);
+RG_EXPORT RGBOOL RG_CALL _rg6_GetTLAInputTag(uint32_t index, RGHGLOBAL* data, uint32_t* size);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteTLA(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
+                                         uint32_t bitDepth, uint32_t rowStride, uint32_t rowsPerStrip,
+                                         uint32_t filter, uint32_t colours, const uint8_t* palette,
+                                         const char* password, void** tagData, uint32_t* tagSizes,
+                                         uint32_t tagCount, uint32_t flags);
+RG_EXPORT RGTlaWriter RG_CALL _rg6_InitWriteTLALines(RGManager dest, uint32_t width, uint32_t height,
+                                                     const char* password, uint32_t pixelType, uint32_t rowsPerStrip,
+                                                     uint32_t filter, uint32_t colours, const uint8_t* palette,
+                                                     void** tagData, uint32_t* tagSizes, uint32_t tagCount,
+                                                     uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_WriteNextTLALine(RGTlaWriter writer, const uint8_t* row);
+RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteTLALines(RGTlaWriter writer);
+
+/* CALS raster type 1 (T.6 coded). Rows of ceil(width / 8) bytes, top row first, 1 = white.
+ * The resolution is the density in pixels per inch (unit 2). */
+RG_EXPORT RGBOOL RG_CALL _rg6_GetCALSDims(RGManager source, uint32_t* width, uint32_t* height,
+                                          RGResolution* resolution, uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadCALS(RGManager source, uint32_t* width, uint32_t* height, uint32_t flags);
+
+/* Windows metafiles (Windows builds). Read flags 1 bitmap of widthOrScaleX x heightOrScaleY, 2 packed DIB,
+ * 4 scale by the two values in percent. Write modes 0 WMF, 1 EMF, 2 placeable WMF; flags 4 rows bottom-up,
+ * 8 pixels B,G,R. */
+RG_EXPORT void* RG_CALL _rg6_ReadMetafile(const char* path, uint32_t* width, uint32_t* height,
+                                          uint32_t widthOrScaleX, uint32_t heightOrScaleY, uint32_t background,
+                                          uint32_t flags);
+RG_EXPORT void* RG_CALL _rg6_ReadMetafileHandle(void* enhMetafile, uint32_t* width, uint32_t* height,
+                                                uint32_t widthOrScaleX, uint32_t heightOrScaleY, uint32_t background,
+                                                uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_WriteRGBToMetafile(RGManager dest, const uint8_t* rgb, uint32_t width,
+                                                   uint32_t height, uint32_t rowStride, uint32_t mode,
+                                                   uint32_t flags);
+/* ---- end of PAX, TLA, CALS and metafiles ---- */
+
 #endif

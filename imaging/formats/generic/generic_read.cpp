@@ -1,12 +1,14 @@
 // The generic reader: file type (and for undecided types the name's
 // extension) to the format's reader, the reader's call for each form and the
-// conversions between forms. Formats whose reader the library does not hold
-// end with code 5, as an unknown format does.
+// conversions between forms. Metafiles are read only where GDI plays them
+// (Windows builds); elsewhere they end with code 5, as an unknown format does.
 #include <cctype>
 #include <cstring>
 #include <string>
 
 #include "colour/colour_ops.h"
+#include "colour/grey.h"
+#include "colour/threshold_1bit.h"
 #include "core/convert_rows.h"
 #include "core/filetype.h"
 #include "core/frame.h"
@@ -88,11 +90,17 @@ public:
     RGBQuad palette[256] = {};
     ReaderFormat format = kUnknown;
     uint32_t headerDepth = 0;
+    uint32_t pngColourType = 0;  // PNG: the header's colour type; headerDepth its bit depth
+    uint32_t pnmFormat = 0;      // PNM: the magic as a 16-bit value
+    std::string path;            // a file manager's name, for the metafile reader
 
 private:
     // The thread's last error after a format reader's call.
     void TakeReaderCode() { code = _rg6_GetLastError(); }
     void* IndexedToRGB(void* indices);
+    void* ReadMetafile(uint32_t flags);
+    void* ReadAs1BitByThreshold(void* source);
+    uint32_t NaturalDepth() const;
     fmt::ReadAllocSetAside callbacks_;  // put back when the reader goes
 };
 
@@ -101,11 +109,10 @@ bool CRGGenericReadBase::DetectFormat(void* source)
     _rg6_Seek(source, 0, 0);
     const uint32_t type = _rg6_GuessFileType(source);
     format = FromFileType(type);
-    if (format == kUnknown) {
-        uint32_t ignored = 0;
-        CRGIO* io = LookupManager(ignored, source, false);
-        format = FromExtension(io ? io->GetName() : nullptr);
-    }
+    uint32_t ignored = 0;
+    CRGIO* io = LookupManager(ignored, source, false);
+    if (io && io->kind == kIoFile) path = io->GetName();
+    if (format == kUnknown) format = FromExtension(io ? io->GetName() : nullptr);
     if (format == kUnknown) DebugTrace("Unknown format in generic read\n");
     if (format == kUnknown || format == kTlaPassword) {
         code = kRgBadParameter;
@@ -114,17 +121,31 @@ bool CRGGenericReadBase::DetectFormat(void* source)
     _rg6_Seek(source, 0, 0);
     uint32_t w = 0, h = 0, d = 0, m = 0, f = 0;
     RGResolution res{};
+    uint32_t t[6] = {};
     switch (format) {
     case kJpeg: _rg6_GetJPGDims(source, &w, &h, &d, &m, &f, &res); break;
+    case kBmp: _rg6_GetBMPDims(source, &w, &h, &d, &res, 0); break;
     case kPcx: _rg6_GetPCXDims(source, &w, &h, &d, &res); break;
+    case kPng: _rg6_GetPNGDims(source, &w, &h, &d, &m, t, t + 1, t + 2, t + 3, t + 4, t + 5, &res); break;
+    case kTiff: _rg6_GetTIFFDims(source, 0, &w, &h, &d, &res); break;
     case kTga: _rg6_GetTGADims(source, &w, &h, &d); break;
+    case kPsd:
+        if (_rg6_GetPSDDims(source, &w, &h, &d, &m, &res) && d != 0 && d != 1 && d != 8 && d != 16 && d != 24 &&
+            d != 32) {
+            code = kRgPsdDepthMode;
+            return false;
+        }
+        break;
     case kWbmp: _rg6_GetWBMPDims(source, &w, &h); break;
+    case kTla: _rg6_GetTLADims(source, &w, &h, &d, nullptr); break;
     case kPbm:
     case kPgm:
     case kPpm: _rg6_GetPNMDims(source, &w, &h, &m, &f, 0); break;
     default: break;
     }
     headerDepth = d;
+    pngColourType = format == kPng ? m : 0;
+    pnmFormat = f;
     _rg6_Seek(source, 0, 0);
     return true;
 }
@@ -144,6 +165,39 @@ void* CRGGenericReadBase::IndexedToRGB(void* indices)
     return result;
 }
 
+// Metafiles are played by GDI from their file; other managers cannot hand them over.
+void* CRGGenericReadBase::ReadMetafile(uint32_t flags)
+{
+#ifdef _WIN32
+    if (path.empty()) {
+        code = kRgBadParameter;
+        return nullptr;
+    }
+    ThreadState* ts = GetThreadState();
+    DebugTrace("Reading generic as WMF\n");
+    void* p = _rg6_ReadMetafile(path.c_str(), &width, &height, ts->metafileWidth, ts->metafileHeight,
+                                ts->metafileBackground, flags);
+    TakeReaderCode();
+    return p;
+#else
+    (void)flags;
+    code = kRgBadParameter;
+    return nullptr;
+#endif
+}
+
+// The depth a packed DIB of a PNG or TIFF image keeps.
+uint32_t CRGGenericReadBase::NaturalDepth() const
+{
+    if (format == kPng) {
+        if (pngColourType == 3) return headerDepth == 1 ? 1 : headerDepth <= 4 ? 4 : 8;
+        if (pngColourType == 6 && headerDepth == 8) return 32;
+        if (pngColourType == 0 && headerDepth == 1) return 1;
+        return 24;
+    }
+    return headerDepth == 1 ? 1 : headerDepth <= 8 ? 8 : headerDepth == 32 ? 32 : 24;
+}
+
 void* CRGGenericReadBase::ReadRGB24(void* source)
 {
     void* p = nullptr;
@@ -153,11 +207,38 @@ void* CRGGenericReadBase::ReadRGB24(void* source)
         p = _rg6_ReadJPG(source, &width, &height, 24, orientation ? 64 : 0);
         TakeReaderCode();
         return p;
+    case kBmp:
+        DebugTrace("Reading generic as BMP\n");
+        p = _rg6_ReadBMP(source, &width, &height, 24, nullptr, 0);
+        TakeReaderCode();
+        return p;
     case kGif:
         DebugTrace("Reading generic as GIF\n");
         p = _rg6_ReadGIF(source, &width, &height, nullptr, palette, 0);
         TakeReaderCode();
         return IndexedToRGB(p);
+    case kPng:
+        DebugTrace("Reading generic as PNG\n");
+        p = _rg6_ReadPNG(source, &width, &height, 24, nullptr, 0);
+        TakeReaderCode();
+        return p;
+    case kTiff:
+        DebugTrace("Reading generic as TIFF\n");
+        p = _rg6_ReadTIFF(source, &width, &height, 24, nullptr, 0, 0);
+        TakeReaderCode();
+        return p;
+    case kWmf:
+    case kEmf: return ReadMetafile(1);
+    case kPsd:
+        DebugTrace("Reading generic as PSD\n");
+        p = _rg6_ReadPSD(source, &width, &height, 24, nullptr, 0);
+        TakeReaderCode();
+        return p;
+    case kTla:
+        DebugTrace("Reading generic as TLAU\n");
+        p = _rg6_ReadTLA(source, &width, &height, nullptr, 3, nullptr, 0);
+        TakeReaderCode();
+        return p;
     case kPcx:
         DebugTrace("Reading generic as PCX\n");
         p = _rg6_ReadPCX(source, &width, &height, 24, nullptr, 0);
@@ -207,18 +288,37 @@ void* CRGGenericReadBase::ReadRGB24(void* source)
         p = _rg6_ReadPCD(source, &width, &height, 3, 0);
         TakeReaderCode();
         return p;
-    default:
-        // BMP, PNG, TIFF, PSD, TLA and metafiles: no reader in this build.
-        code = kRgBadParameter;
-        return nullptr;
+    default: code = kRgBadParameter; return nullptr;
     }
 }
 
 void* CRGGenericReadBase::ReadRGBA32(void* source)
 {
-    if (format == kTga) {
+    void* p = nullptr;
+    switch (format) {
+    case kBmp:
+        DebugTrace("Reading generic as BMP32\n");
+        p = _rg6_ReadBMP(source, &width, &height, 32, nullptr, 0);
+        break;
+    case kPng:
+        DebugTrace("Reading generic as PNG32\n");
+        p = _rg6_ReadPNG(source, &width, &height, 32, nullptr, 0);
+        break;
+    case kTiff:
+        DebugTrace("Reading generic as TIFF32\n");
+        p = _rg6_ReadTIFF(source, &width, &height, 32, nullptr, 0, 0);
+        break;
+    case kTga:
         DebugTrace("Reading generic as TGA32\n");
-        void* p = _rg6_ReadTGA(source, &width, &height, 32, nullptr, 0);
+        p = _rg6_ReadTGA(source, &width, &height, 32, nullptr, 0);
+        break;
+    case kTla:
+        DebugTrace("Reading generic as TLAU32\n");
+        p = _rg6_ReadTLA(source, &width, &height, nullptr, 4, nullptr, 0);
+        break;
+    default: break;
+    }
+    if (format == kBmp || format == kPng || format == kTiff || format == kTga || format == kTla) {
         TakeReaderCode();
         return p;
     }
@@ -262,35 +362,60 @@ void* CRGGenericReadBase::ReadRGBA32(void* source)
 
 void* CRGGenericReadBase::Read1Bit(void* source)
 {
-    if (format == kPcx && headerDepth == 1) {
+    // Images of one bit per pixel are read as they are; the others are thresholded.
+    void* p = nullptr;
+    if (format == kBmp && headerDepth == 1) {
+        DebugTrace("Reading generic as BMP1\n");
+        p = _rg6_ReadBMP(source, &width, &height, 1, palette, 0);
+    } else if (format == kPcx && headerDepth == 1) {
         DebugTrace("Reading generic as PCX1\n");
-        void* p = _rg6_ReadPCX(source, &width, &height, 1, palette, 0);
-        TakeReaderCode();
-        return p;
-    }
-    if (format == kPbm) {
+        p = _rg6_ReadPCX(source, &width, &height, 1, palette, 0);
+    } else if (format == kPng && headerDepth == 1 && pngColourType == 3) {
+        DebugTrace("Reading generic as PNG1\n");
+        p = _rg6_ReadPNG(source, &width, &height, 1, palette, 0);
+    } else if (format == kTiff && headerDepth == 1) {
+        DebugTrace("Reading generic as TIFF1\n");
+        p = _rg6_ReadTIFF(source, &width, &height, 1, reinterpret_cast<RGPaletteEntry*>(palette), 0, 0);
+    } else if (format == kPbm && (pnmFormat == 0x5031 || pnmFormat == 0x5034)) {
         DebugTrace("Reading generic as PBM\n");
-        void* p = _rg6_ReadPNM(source, &width, &height, 1, 0);
-        TakeReaderCode();
-        return p;
+        p = _rg6_ReadPNM(source, &width, &height, 1, 0);
+    } else {
+        return ReadAs1BitByThreshold(source);
     }
+    TakeReaderCode();
+    return p;
+}
+
+// Grey by the colour subsystem's weights, then its threshold mode 4.
+void* CRGGenericReadBase::ReadAs1BitByThreshold(void* source)
+{
     void* rgb = ReadRGB24(source);
     if (!rgb) return nullptr;
-    // Thresholded luminance: a set bit is a light pixel, as in a 1-bit image
-    // whose entry 1 is white.
+    const uint64_t pixels = uint64_t(width) * height;
+    std::vector<uint8_t> grey;
     fmt::ResultBlock out;
     void* result = nullptr;
     const uint64_t stride = (uint64_t(width) + 7) / 8;
-    if (out.Allocate(code, width, height, stride, false, 1, 0)) {
-        const auto* s = static_cast<const uint8_t*>(rgb);
-        for (uint32_t y = 0; y < height; ++y) {
-            uint8_t* row = out.Pixels() + stride * y;
-            for (uint32_t x = 0; x < width; ++x, s += 3) {
-                const uint32_t grey = (s[0] * 299u + s[1] * 587u + s[2] * 114u) / 1000u;
-                if (grey >= 128) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-            }
+    try {
+        grey.resize(size_t(pixels));
+    } catch (const std::bad_alloc&) {
+        code = kRgOutOfMemory;
+    }
+    if (!code && out.Allocate(code, width, height, stride, false, 1, 0)) {
+        GreyUtil<uint8_t> util;
+        uint32_t c = 0;
+        uint8_t reported = 0;
+        if (util.ImageToGrayScaleSingle(static_cast<const uint8_t*>(rgb), width, height, 3, width * 3, grey.data(),
+                                        width, 0) &&
+            GrayscaleTo1BitImpl(c, grey.data(), out.Pixels(), width, height, width, uint32_t(stride), 4, 0, 0, 0,
+                                reported)) {
+            result = out.Release();
+        } else {
+            code = util.code ? util.code : c;
+            out.Free();
         }
-        result = out.Release();
+    } else if (!code) {
+        code = kRgOutOfMemory;
     }
     plat::GlobalFreeBlock(rgb);
     return result;
@@ -304,9 +429,34 @@ void* CRGGenericReadBase::ReadPackedDIB(void* source)
         DebugTrace("Reading generic as JPG\n");
         p = _rg6_ReadJPG(source, &width, &height, 24, orientation ? 66 : 2);
         break;
+    case kBmp:
+        DebugTrace("Reading generic as BMP\n");
+        p = _rg6_ReadBMP(source, &width, &height, 24, nullptr, 2);
+        break;
     case kGif:
         DebugTrace("Reading generic as GIF\n");
         p = _rg6_ReadGIF(source, &width, &height, nullptr, nullptr, 2);
+        break;
+    case kPng:
+        DebugTrace("Reading generic as PNG\n");
+        p = _rg6_ReadPNG(source, &width, &height, int32_t(NaturalDepth()), nullptr, 2);
+        break;
+    case kTiff:
+        DebugTrace("Reading generic as TIFF\n");
+        p = _rg6_ReadTIFF(source, &width, &height, NaturalDepth(), nullptr, 0, 2);
+        break;
+    case kWmf:
+    case kEmf:
+        p = ReadMetafile(3);
+        if (!p) return nullptr;
+        break;
+    case kPsd:
+        DebugTrace("Reading generic as PSD\n");
+        p = _rg6_ReadPSD(source, &width, &height, 24, nullptr, 2);
+        break;
+    case kTla:
+        DebugTrace("Reading generic as TLA\n");
+        p = _rg6_ReadTLA(source, &width, &height, "", 3, nullptr, 2);
         break;
     case kPcx:
         DebugTrace("Reading generic as PCX\n");

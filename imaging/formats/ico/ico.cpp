@@ -1,7 +1,7 @@
 // ICO and CUR files: every frame read into the thread's list, frames handed
 // out, frames collected for writing and written as one icon file. DIB frames
-// are the library's own; PNG frames need the PNG codec, which this build does
-// not hold: reading one records the PNG reader's code, writing one code 17.
+// are the library's own; PNG frames go through the PNG codec (decoded to a
+// packed DIB, encoded from RGBA rows).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "core/dib.h"
 #include "core/frame.h"
 #include "formats/common/format_io.h"
+#include "formats/png/png_codec.h"
 #include "rastergem_formats.h"
 
 using namespace Rastergem;
@@ -45,8 +46,23 @@ void ReadFrames(uint32_t& code, CRGIO& src, IconFrameList& list)
         if (at > 0x7FFFFFFF || !src.Seek(int32_t(at), 0) || src.Read(h, 40) != 40) {
             code = kRgReadFailure;
         } else if (Le32(h) != 40) {
-            // PNG data need the PNG codec; anything else is no frame.
-            code = std::memcmp(h, kPngSignature, 8) == 0 ? kRgPngCodec : kRgIconFrame;
+            if (std::memcmp(h, kPngSignature, 8) != 0) {
+                code = kRgIconFrame;
+            } else if (!src.Seek(int32_t(at), 0)) {
+                code = kRgReadFailure;
+            } else {
+                uint32_t c = 0, w = 0, ht = 0;
+                void* dib = ReadPNGToDIBImpl(c, &src, &w, &ht, nullptr, 0);
+                if (!dib) {
+                    code = c ? c : kRgPngCodec;
+                } else {
+                    const auto* dh = static_cast<const DibHeader*>(dib);
+                    const int64_t hh = dh->biHeight < 0 ? -int64_t(dh->biHeight) : dh->biHeight;
+                    IconFrame f{i, dib, nullptr, uint32_t(dh->biWidth), uint32_t(hh), dh->biBitCount, 1};
+                    list.frames.push_back(f);
+                    if (c) code = c;
+                }
+            }
         } else {
             DibHeader dh;
             std::memcpy(&dh, h, 40);
@@ -141,6 +157,29 @@ bool AddFrame(uint32_t& code, IconFrameList& list, const IconFrame& desc, uint32
     return true;
 }
 
+// A PNG frame's image as RGBA rows, written as a PNG file into bytes. The frame's
+// size must be its DIB's: the rows are sized from the frame.
+bool EncodePngFrame(uint32_t& code, const IconFrame& f, std::vector<uint8_t>& bytes)
+{
+    const auto* dh = static_cast<const DibHeader*>(f.image);
+    const int64_t dibHeight = dh->biHeight < 0 ? -int64_t(dh->biHeight) : dh->biHeight;
+    if (f.width == 0 || f.height == 0 || int64_t(f.width) != dh->biWidth || int64_t(f.height) != dibHeight ||
+        f.width > kMaxIconSide || f.height > kMaxIconSide)
+        return code = kRgBadParameter, false;
+    std::vector<uint8_t> rgba(size_t(f.width) * f.height * 4);
+    uint32_t c = 0;
+    if (!DIBToRGBAImpl(c, f.image, plat::GlobalBlockSize(f.image), 255, rgba.data())) return code = c, false;
+    CRGIO_DynamicMemory mem;
+    if (!mem.Open(false)) return code = kRgOutOfMemory, false;
+    if (!WritePNGImpl(c, &mem, rgba.data(), f.width, f.height, f.width * 4, 8, 0, nullptr, 6, 0.0, PngPhys{}, 0))
+        return code = c ? c : kRgWriteFailure, false;
+    uint32_t size = 0;
+    if (!mem.GetSize(size) || !mem.Rewind()) return code = kRgOutOfMemory, false;
+    bytes.resize(size);
+    if (!mem.ReadExact(bytes.data(), size)) return code = kRgOutOfMemory, false;
+    return true;
+}
+
 bool WriteFrames(uint32_t& code, CRGIO& dst, const IconFrameList& list)
 {
     const uint32_t n = uint32_t(list.frames.size());
@@ -148,11 +187,13 @@ bool WriteFrames(uint32_t& code, CRGIO& dst, const IconFrameList& list)
     uint8_t head[6] = {0, 0, 1, 0, uint8_t(n), uint8_t(n >> 8)};
     if (!fmt::WriteOrFail(dst, head, 6, code)) return false;
     std::vector<uint32_t> sizes(n);
+    std::vector<std::vector<uint8_t>> pngData(n);
     for (uint32_t i = 0; i < n; ++i) {
         const IconFrame& f = list.frames[i];
         if (f.isPng) {
-            DebugBreakHook(3, "Trying to write PNG .ICO frame, but missing PNG data.");
-            return code = kRgOperationFailed, false;
+            if (f.image && !EncodePngFrame(code, f, pngData[i])) return false;
+            sizes[i] = uint32_t(pngData[i].size());
+            continue;
         }
         uint32_t c = 0;
         const DibHeader* ih = static_cast<const DibHeader*>(f.image);
@@ -167,7 +208,8 @@ bool WriteFrames(uint32_t& code, CRGIO& dst, const IconFrameList& list)
     uint32_t offset = 6 + 16 * n;
     for (uint32_t i = 0; i < n; ++i) {
         const IconFrame& f = list.frames[i];
-        uint8_t e[16] = {uint8_t(f.width), uint8_t(f.height), uint8_t(f.bitCount <= 7 ? (1u << f.bitCount) : 0), 0};
+        uint8_t e[16] = {uint8_t(f.width), uint8_t(f.height),
+                         uint8_t(!f.isPng && f.bitCount <= 7 ? (1u << f.bitCount) : 0), 0};
         fmt::PutLe16(e + 4, 1);
         fmt::PutLe16(e + 6, f.bitCount);
         fmt::PutLe32(e + 8, sizes[i]);
@@ -177,6 +219,16 @@ bool WriteFrames(uint32_t& code, CRGIO& dst, const IconFrameList& list)
     }
     for (uint32_t i = 0; i < n; ++i) {
         const IconFrame& f = list.frames[i];
+        if (f.isPng) {
+            if (pngData[i].empty()) {
+                DebugBreakHook(3, "Trying to write PNG .ICO frame, but missing PNG data.");
+                return code = kRgOperationFailed, false;
+            }
+            if (!fmt::WriteOrFail(dst, pngData[i].data(), uint32_t(pngData[i].size()), code)) return false;
+            std::vector<uint8_t>().swap(pngData[i]);
+            if (!ReportProgress(code, i, n)) return false;
+            continue;
+        }
         const auto* ih = static_cast<const DibHeader*>(f.image);
         DibHeader h{};
         h.biSize = 40;

@@ -113,6 +113,31 @@ std::map<std::string, Bytes> Files()
         _rg6_WriteJPG(&d.io, rgb.data(), W, H, 24, W * 3, 100, nullptr, 0);
         m["jpg"] = d.Contents();
     }
+    {
+        Dest d;
+        _rg6_WriteBMP(&d.io, rgb.data(), W, H, 24, W * 3, 0, nullptr, nullptr, 0);
+        m["bmp"] = d.Contents();
+    }
+    {
+        Dest d;
+        _rg6_WritePNG(&d.io, rgb.data(), W, H, W * 3, 8, 0, nullptr, 2, 0, nullptr, 0);
+        m["png"] = d.Contents();
+    }
+    {
+        Dest d;
+        _rg6_WriteTIFF(&d.io, rgb.data(), W, H, 24, W * 3, nullptr, 5, nullptr, 0);
+        m["tif"] = d.Contents();
+    }
+    {
+        Dest d;
+        _rg6_WritePSD(&d.io, rgb.data(), W, H, 24, W * 3, nullptr, 0);
+        m["psd"] = d.Contents();
+    }
+    {
+        Dest d;
+        _rg6_WriteTLA(&d.io, rgb.data(), W, H, 24, W * 3, 3, 7, 0, nullptr, nullptr, nullptr, nullptr, 0, 0);
+        m["tla"] = d.Contents();
+    }
     Bytes white(W * H);
     for (size_t i = 0; i < white.size(); ++i) white[i] = rgb[i * 3 + 1] > 128;
     {
@@ -203,10 +228,19 @@ TEST_F(Generic, UndecidedTypesGoByExtensionRefusalsAndCallbacks)
     EXPECT_EQ(o.w, W);
     file.Close();
     EXPECT_EQ(ReadBytes({'x', 'y', 'z', 'w', 1, 2, 3, 4}, 0).code, 5u);
-    // Formats this build has no reader for answer the unknown format's code.
+    // A file its detection names but its reader refuses answers the reader's code.
     Bytes bmp = {'B', 'M'};
     bmp.resize(64, 0);
-    EXPECT_EQ(ReadBytes(bmp, 0).code, 5u);
+    const uint32_t bmpCode = ReadBytes(bmp, 0).code;
+    EXPECT_NE(bmpCode, 0u);
+    EXPECT_NE(bmpCode, 5u);
+    // A TLA file with a password and a metafile from memory are refused with 5.
+    Bytes locked = Files()["tla"];
+    locked[3] = 1;
+    EXPECT_EQ(ReadBytes(locked, 0).code, 5u);
+    Bytes wmf = {0xD7, 0xCD, 0xC6, 0x9A};
+    wmf.resize(64, 0);
+    EXPECT_EQ(ReadBytes(wmf, 0).code, 5u);
     // A reader's failure is the reader's code.
     Bytes gif = Files()["gif"];
     gif[6] = gif[7] = 0;  // screen width 0
@@ -239,6 +273,46 @@ TEST_F(Generic, UndecidedTypesGoByExtensionRefusalsAndCallbacks)
     ts->readAlloc = nullptr;
     ts->readRealloc = nullptr;
     ts->readFree = nullptr;
+}
+
+TEST_F(Generic, OneBitFormDirectOrByOtsuThreshold)
+{
+    // 1-bit BMP, PNG and TIFF images come back as their own bits: with entry 0 white,
+    // a threshold would give every bit the other way.
+    const Bytes bits = {0xA5, 0, 0, 0, 0x3C, 0, 0, 0};
+    std::vector<RGBQuad> bw(256, RGBQuad{0, 0, 0, 0});
+    bw[0] = {255, 255, 255, 0};
+    Dest bmp, png, tif;
+    ASSERT_NE(_rg6_WriteBMP(&bmp.io, bits.data(), 8, 2, 1, 4, 2, bw.data(), nullptr, 0), 0u);
+    ASSERT_NE(_rg6_WritePNG(&png.io, bits.data(), 8, 2, 4, 1, 2, bw.data(), 3, 0, nullptr, 0), 0u);
+    ASSERT_NE(_rg6_WriteTIFF(&tif.io, bits.data(), 8, 2, 1, 4, reinterpret_cast<const RGPaletteEntry*>(bw.data()), 1,
+                             nullptr, 0),
+              0u);
+    for (const Dest* d : {&bmp, &png, &tif}) {
+        const Out one = ReadBytes(d->Contents(), 3);
+        ASSERT_EQ(one.code, 0u);
+        ASSERT_GE(one.px.size(), 2u);
+        EXPECT_EQ(one.px[0], 0xA5);
+        EXPECT_EQ(one.px[1], 0x3C);
+    }
+    // Any other image is thresholded on its grey by Otsu's method: cv2 draws the same line.
+    const uint32_t w = 23, h = 7;
+    Bytes rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t((i * 37 + (i / 3) * 11) % 256);
+    Dest p;
+    ASSERT_NE(_rg6_WritePNG(&p.io, rgb.data(), w, h, w * 3, 8, 0, nullptr, 2, 0, nullptr, 0), 0u);
+    const Out t = ReadBytes(p.Contents(), 3);
+    ASSERT_EQ(t.code, 0u);
+    const std::string path = TempPath("otsu.rgb");
+    Save(path, rgb);
+    const std::string out = Python(
+        "import numpy as np, cv2\n"
+        "a = np.fromfile('" + path + "', np.uint8).reshape(" + std::to_string(h) + ", " + std::to_string(w) +
+        ", 3).astype(np.int64)\n"
+        "g = ((601 * a[..., 1] + 306 * a[..., 0] + 117 * a[..., 2]) >> 10).astype(np.uint8)\n"
+        "_, b = cv2.threshold(g, 0, 1, cv2.THRESH_BINARY + cv2.THRESH_OTSU)\n"
+        "print(np.packbits(b.astype(np.uint8), axis=1).tobytes().hex())\n");
+    EXPECT_EQ(Hex(Bytes(t.px.begin(), t.px.begin() + (w + 7) / 8 * h)) + "\n", out);
 }
 
 TEST_F(Generic, PhotoCdPackAtItsBaseResolution)

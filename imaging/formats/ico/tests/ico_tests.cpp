@@ -184,3 +184,74 @@ TEST_F(Ico, BadInput)
         EXPECT_EQ(_rg6_GetLastError(), c.code) << c.what;
     }
 }
+
+TEST_F(Ico, PngFramesAmongDibFramesBothWays)
+{
+    // A 24-pixel PNG frame (PIL's PNG) before PIL's 16 and 32 pixel bitmap frames.
+    const std::string dir = TempPath("");
+    const std::string out = Python(
+        "from PIL import Image\n"
+        "import io, struct\n"
+        "im = Image.new('RGBA', (24, 24))\n"
+        "im.putdata([(x*10, y*10, 77, (x*y) % 256) for y in range(24) for x in range(24)])\n"
+        "png = io.BytesIO(); im.save(png, 'PNG'); png = png.getvalue()\n"
+        "b = io.BytesIO(); im.resize((32, 32)).save(b, 'ICO', sizes=[(16,16),(32,32)], bitmap_format='bmp')\n"
+        "b = b.getvalue(); n = struct.unpack('<H', b[4:6])[0]\n"
+        "ents = [b[6+16*i:22+16*i] for i in range(n)]\n"
+        "datas = [b[struct.unpack('<I', e[12:])[0]:][:struct.unpack('<I', e[8:12])[0]] for e in ents]\n"
+        "frames = [(bytes([24, 24, 0, 0]) + struct.pack('<HH', 1, 32), png)] + [(e[:8], d) for e, d in zip(ents, datas)]\n"
+        "off = 6 + 16 * len(frames); head = struct.pack('<HHH', 0, 1, len(frames)); body = b''\n"
+        "for e, d in frames:\n"
+        "    head += e + struct.pack('<II', len(d), off + len(body)); body += d\n"
+        "open('" + dir + "mixed.ico', 'wb').write(head + body)\n"
+        "print(im.tobytes().hex())\n");
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    const Bytes rgba = FromHex(lines[0]);
+    ASSERT_EQ(ReadIcons(Load(dir + "mixed.ico")), 3u);
+    EXPECT_EQ(_rg6_GetLastError(), 0u);
+    Desc d[3];
+    for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(_rg6_GetIconFrame(i, &d[i]));
+    // The record is packed: its fields are read through copies.
+    const void* masks[2] = {d[0].mask, d[1].mask};
+    const uint32_t size0 = d[0].width * 100 + d[0].height, bits0 = d[0].bitCount, width2 = d[2].width;
+    EXPECT_EQ(masks[0], nullptr);
+    EXPECT_EQ(size0, 2424u);
+    EXPECT_EQ(bits0, 32u);
+    EXPECT_NE(masks[1], nullptr);
+    EXPECT_EQ(width2, 32u);
+    // The decoded PNG is a bottom-up B,G,R,A packed DIB of the picture.
+    const uint8_t* px = Pixels(d[0].image);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 24; ++x) {
+            const uint8_t* p = px + ((23 - y) * 24 + x) * 4;
+            const uint8_t* q = rgba.data() + (y * 24 + x) * 4;
+            ASSERT_TRUE(p[0] == q[2] && p[1] == q[1] && p[2] == q[0] && p[3] == q[3]) << x << "," << y;
+        }
+    // Written back, PIL reads the PNG frame's pixels and both bitmap frames.
+    ASSERT_TRUE(_rg6_AddIcon(&d[0], 1));
+    ASSERT_TRUE(_rg6_AddIcon(&d[1], 0));
+    ASSERT_TRUE(_rg6_AddIcon(&d[2], 0));
+    Dest dst;
+    ASSERT_TRUE(_rg6_FinishIconWrite(&dst.io));
+    const Bytes written = dst.Contents();
+    EXPECT_EQ(written[6 + 2], 0);  // colour count 0 for the PNG frame
+    Save(dir + "written.ico", written);
+    const std::string back = Python(
+        "from PIL import Image\n"
+        "im = Image.open('" + dir + "written.ico')\n"
+        "print(sorted(im.ico.sizes()))\n"
+        "f = im.ico.getimage((24, 24)).convert('RGBA')\n"
+        "print(f.tobytes().hex())\n");
+    const auto got = Lines(back);
+    ASSERT_EQ(got.size(), 2u) << back;
+    EXPECT_EQ(got[0], "[(16, 16), (24, 24), (32, 32)]");
+    EXPECT_EQ(got[1], lines[0]);
+    // A PNG frame whose size is not its image's is refused.
+    _rg6_ClearIcons(1);
+    Desc bad = d[0];
+    bad.width = 30;
+    ASSERT_TRUE(_rg6_AddIcon(&bad, 1));
+    EXPECT_FALSE(_rg6_FinishIconWrite(&dst.io));
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
