@@ -15,3 +15,6 @@ set_property(GLOBAL PROPERTY VM_HOST_STANDALONE_RESOURCES ${VM_SHELL_DIR}/resour
 if(VM_LANE STREQUAL "windows-x64")
   add_subdirectory(${VM_SHELL_DIR}/tests ${CMAKE_BINARY_DIR}/host/standalone/tests)
 endif()
+if(VM_LANE STREQUAL "windows-x64")
+  add_subdirectory(${CMAKE_SOURCE_DIR}/tools/standalone_driver ${CMAKE_BINARY_DIR}/tools/standalone_driver)
+endif()
