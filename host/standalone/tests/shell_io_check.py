@@ -234,6 +234,22 @@ def bad_input(tmp):
           "a folder in the target's place: nothing replaced, no temporary left")
 
 
+def resolution_units(tmp):
+    # A PNG's pixels per metre reach the other formats as dots per inch.
+    src = os.path.join(tmp, "dense.png")
+    Image.fromarray(np.full((16, 20, 3), 120, np.uint8)).save(src, dpi=(300, 300))
+    for fmt, ext in ((1, "jpg"), (2, "tif"), (4, "psd")):
+        out = os.path.join(tmp, "dense." + ext)
+        code, text = run("convert", win(src), win(out), fmt)
+        t = tags(out)
+        res = t.get("IFD0:XResolution") or t.get("JFIF:XResolution") or t.get("Photoshop:XResolution")
+        check(code == 0 and fact(text, "resolution") == "300 300" and res == 300, f"300 dpi PNG as {ext}: {res}")
+    out = os.path.join(tmp, "dense_again.png")
+    code, _ = run("convert", win(src), win(out), 3)
+    ppm = tags(out).get("PNG-pHYs:PixelsPerUnitX")
+    check(code == 0 and ppm is not None and abs(ppm - 11811) <= 1, f"PNG to PNG keeps 11811 pixels per metre ({ppm})")
+
+
 def missing_libraries(tmp):
     alone = os.path.join(tmp, "alone")
     os.makedirs(alone)
@@ -251,7 +267,7 @@ def missing_libraries(tmp):
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        for step in (jpeg_round_trips, sixteen_bit, batch, bad_input, missing_libraries):
+        for step in (jpeg_round_trips, sixteen_bit, batch, bad_input, resolution_units, missing_libraries):
             part = os.path.join(tmp, step.__name__)
             os.makedirs(part)
             step(part)
