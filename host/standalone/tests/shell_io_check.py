@@ -120,8 +120,11 @@ def jpeg_round_trips(tmp):
             changed = {k for k in set(before) | set(p) if before.get(k) != p.get(k)}
             check(changed <= EXPECTED_CHANGES, f"jpg: only expected tags differ ({sorted(changed - EXPECTED_CHANGES)})")
         if fmt in (2, 4):
-            for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "ExifIFD:DateTimeOriginal"):
+            for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "ExifIFD:DateTimeOriginal", "IPTC:Caption-Abstract",
+                      "IPTC:Keywords"):
                 check(p.get(k) == before.get(k), f"{ext}: {k} kept ({p.get(k)})")
+        if fmt in (2, 3, 4):
+            check(p.get("XMP-dc:Title") == "Harbour", f"{ext}: the XMP packet kept ({p.get('XMP-dc:Title')})")
     # No metadata: the profile stays, EXIF and markers go.
     out = os.path.join(tmp, "bare.jpg")
     code, _ = run("convert", win(src), win(out), 1, "nometa=1")
