@@ -493,17 +493,6 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
           if (exif.name) GlobalFree(exif.name);
         }
       }
-      if (grey && bits == 24) {
-        auto toGrey = RG(_rg6_ImageToGrayScaleSingle);
-        void* single = std::malloc(size_t(width) * height);
-        if (toGrey && single && toGrey(image, width, height, 3, width * 3, single, width, 0)) {
-          std::free(image);
-          image = single;
-          bits = 8;
-        } else {
-          std::free(single);
-        }
-      }
       break;
     }
     case kKindTga:
