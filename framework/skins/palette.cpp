@@ -99,7 +99,7 @@ void Subclass(HWND window, WNDPROC proc) {
   SetWindowLongPtrA(window, GWLP_USERDATA, previous);
 }
 
-bool IsVistaOrLater() { return GetWindowsVersion() >= 11; }
+bool IsVistaOrLater() { return GetWindowsVersion() >= kVistaVersionCode; }
 
 typedef HRESULT(WINAPI* SetWindowThemeFn)(HWND, LPCWSTR, LPCWSTR);
 

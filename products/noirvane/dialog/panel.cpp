@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t kPreviewFrame = 391;
 constexpr int32_t kFitZoomIndex = 26;
 constexpr int32_t kXpVersionCode = 9;
-constexpr int32_t kVistaVersionCode = 11;
 
 bool VistaThemes() { return AreThemesActive() && GetWindowsVersion() >= kVistaVersionCode; }
 
