@@ -17,6 +17,7 @@ constexpr int32_t kNvCollapseButton = 126;
 constexpr int32_t kNvZoomList = 129;
 constexpr int32_t kNvPreviewSets = 141;
 constexpr int32_t kNvFirstEasyCombo = 170;
+constexpr int32_t kNvFirstEasyLink = 189;
 constexpr int32_t kNvLastEasyLink = 200;
 constexpr int32_t kNvUndoButton = 294;
 constexpr int32_t kNvRedoButton = 295;

@@ -12,6 +12,9 @@
 #include "framework/skins/Palette.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellLanguage.h"
+#endif
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 
@@ -672,15 +675,59 @@ TEST_F(NoirvaneDialogTest, HoverShowsTheHelpOfTheControl) {
         {kNvPreviewSets, NoirvaneLongText(141)},            // the preview sets get no hint
         {317, NoirvaneLongText(400)},                       // no help of its own
     };
+#if !VM_PLUGIN_BUILD
+    // The shell's own controls carry the shell's help, in the shell's language.
+    FireEvent(kCtlOk, EventMouseEnter, 0);
+    EXPECT_STREQ(GetControlText(kNvHelpBox),
+                 "The 'Save As...' button displays a file dialog for saving the processed image.");
+    FireEvent(kCtlCancel, EventMouseEnter, 0);
+    EXPECT_STREQ(GetControlText(kNvHelpBox), "The 'Exit' button exits without saving the effect.");
+    EXPECT_EQ(ShowShellHelpText(kControlCount - 14, kNvHelpBox), 1);  // Individual Settings: three messages
+    EXPECT_EQ(std::string(GetControlText(kNvHelpBox)).rfind("The activated 'Individual Settings' check box", 0), 0u);
+    EXPECT_NE(std::string(GetControlText(kNvHelpBox)).find("images. To reset"), std::string::npos);
+    EXPECT_EQ(ShowShellHelpText(20, kNvHelpBox), 0);
+    NoirvaneLoadLanguage(kLanguageGerman);
+    FireEvent(kCtlCancel, EventMouseEnter, 0);
+    EXPECT_STREQ(GetControlText(kNvHelpBox),
+                 "Die 'Beenden' Schaltfl&auml;che beended das Programm ohne den Effekt zu speichern.");
+    NoirvaneLoadLanguage(kLanguageEnglish);
+#endif
     for (const Case& c : cases) {
       FireEvent(c.ctl, EventMouseEnter, 0);
       EXPECT_EQ(std::string(GetControlText(kNvHelpBox)), c.expected) << c.ctl;
     }
     EXPECT_NE(std::string(NoirvaneLongText(409)), "");
+    EXPECT_EQ(GetControlTextColor(kNvHelpBox), COLORREF(0));
     // With the check box off the text stays.
     SetControlValue(kNvHelpUpdates, 0);
     FireEvent(20, EventMouseEnter, 0);
     EXPECT_EQ(std::string(GetControlText(kNvHelpBox)), NoirvaneLongText(400));
+  });
+}
+
+// The "More..." links of the Photography mode turn red under the mouse and
+// back to blue, or to the skin's text colour under a skin; hidden ones stay.
+TEST_F(NoirvaneDialogTest, MoreLinksLightUpUnderTheMouse) {
+  DialogRun::Run([] {
+    const int32_t link = 193;
+    EXPECT_EQ(GetControlTextColor(link), RGB(0, 0, 255));
+    FireEvent(link, EventMouseEnter, 0);  // hidden outside the Photography mode
+    EXPECT_EQ(GetControlTextColor(link), RGB(0, 0, 255));
+    SetControlState(link, 3);
+    FireEvent(link, EventMouseEnter, 0);
+    EXPECT_EQ(GetControlTextColor(link), RGB(255, 0, 0));
+    FireEvent(link, EventMouseLeave, 0);
+    EXPECT_EQ(GetControlTextColor(link), RGB(0, 0, 255));
+    SetSheet(kNvSkinCombo, kNvDarkSkin);
+    SetControlState(link, 3);
+    FireEvent(link, EventMouseEnter, 0);
+    EXPECT_EQ(GetControlTextColor(link), RGB(255, 0, 0));
+    FireEvent(link, EventMouseLeave, 0);
+    EXPECT_EQ(GetControlTextColor(link), COLORREF(gSkinPalette.text));
+    // The help box follows the skin's text colour too.
+    FireEvent(19, EventMouseEnter, 0);
+    EXPECT_EQ(GetControlTextColor(kNvHelpBox), COLORREF(gSkinPalette.text));
+    ApplySkin(kSkinNone);
   });
 }
 
