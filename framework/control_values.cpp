@@ -94,9 +94,9 @@ static void ShowSliderValue(int32_t ctl, ControlRecord& r, int32_t v) {
   if (gEditLiveDelay != 0 && GetFocus() == edit) return;  // the user is typing there
   char text[64];
   FormatSliderValue(v, r.divisor, text, sizeof text);
+  FitSliderEditFont(ctl);
   SetWindowTextA(edit, text);
   UpdateWindow(edit);
-  (void)ctl;
 }
 
 // Unchecks the other class-8 buttons of an automatic radio button's group.
