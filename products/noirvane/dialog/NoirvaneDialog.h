@@ -92,8 +92,13 @@ void NoirvaneSavePresetGroupStates();
 // The effect group that belongs to an eyedropper target of control 341.
 int32_t NoirvaneEyedropperGroup(int32_t target);
 void NoirvaneShowEyedropperGroup();
-// Shows the page of an effect group (tab 310, its sheet list and second sheet list).
+// Shows the page of an effect group: in Advanced mode its own page (tab 310,
+// its sheet list and second sheet list, when select is 1); in Advanced+ mode
+// its controls on page 1 of tab 310, one group at a time.
 void NoirvaneShowEffectGroup(int32_t group, int32_t select);
+// Every control that Advanced+ brought onto page 1 of tab 310 goes back to its
+// home sheet and height.
+void NoirvaneRestoreHomeLayout();
 // The page of an effect group: tab 310's sheet, then up to two sheet lists and their sheets (-1 none).
 struct NvGroupPage {
   int32_t tabSheet;

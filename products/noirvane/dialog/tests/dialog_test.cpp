@@ -836,6 +836,19 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
       open(s);
       shoot(s.name);
     }
+    // Advanced+ with the glow group on the Adjust page, laid out as the mode switch leaves it.
+    SetControlValue(kNvModeCombo, NvAdvancedPlusMode);
+    SetControlState(kNvFx1Pages, 0);
+    for (int32_t ctl : {303, 305, 306}) SetControlState(ctl, 3);
+    SetControlText(kNvMainTab, NoirvaneShortText(4));
+    SetSheet(kNvMainTab, 1);
+    NoirvaneShowEffectGroup(19, 0);
+    shoot("advancedplus_glow");
+    NoirvaneRestoreHomeLayout();
+    for (int32_t ctl : {303, 305, 306}) SetControlState(ctl, 0);
+    SetControlState(kNvFx1Pages, 3);
+    SetControlText(kNvMainTab, NoirvaneShortText(1));
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
     NoirvaneLoadLanguage(kLanguageGerman);
     SetSheet(kNvMainTab, 1);
     SetSheet(kNvFx1Pages, 0);
@@ -865,3 +878,55 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
 #endif
 
 }  // namespace
+
+// Advanced+ mode: the chosen group's controls come onto page 1 of tab 310, one
+// group at a time, lifted under the chooser when their page holds a second
+// group; the next group sends the previous one home.
+TEST_F(NoirvaneDialogTest, AdvancedPlusShowsOneGroupOnTheAdjustPage) {
+  DialogRun::Run([] {
+    SetControlValue(kNvModeCombo, NvAdvancedPlusMode);
+    SetControlValue(kNvMainTab, 0);
+    auto onAdjustPage = [](int32_t ctl) { return GetControlTab(ctl, 0) == kNvMainTab && GetControlTab(ctl, 1) == 1; };
+    const NvEffectGroup& glow = kNvEffectGroups[19];
+    std::vector<int32_t> glowControls(glow.parameters, glow.parameters + glow.parameterCount);
+    glowControls.insert(glowControls.end(), glow.pageControls, glow.pageControls + glow.pageControlCount);
+
+    NoirvaneShowEffectGroup(19, 1);
+    EXPECT_EQ(GetControlValue(kNvMainTab), 1);
+    EXPECT_EQ(GetControlValue(303), 20);  // the chooser's row: a separator stands before group 18
+    int32_t top = 65535;
+    for (int32_t i = 0; i < glow.parameterCount; ++i) top = std::min(top, GetControlPosition(glow.parameters[i], 1));
+    EXPECT_EQ(top, GetControlPosition(303, 1) + 16);
+    const int32_t d = GetControlPosition(glow.parameters[0], 1) - GetControlHomePosition(glow.parameters[0], 1);
+    for (int32_t ctl : glowControls) {
+      EXPECT_TRUE(onAdjustPage(ctl)) << ctl;
+      EXPECT_EQ(GetControlPosition(ctl, 1) - GetControlHomePosition(ctl, 1), d) << ctl;
+      EXPECT_TRUE(IsWindowVisible(gParams->controls[ctl].window)) << ctl;
+    }
+
+    // A group with a page of its own keeps its heights; glow goes home.
+    NoirvaneShowEffectGroup(7, 0);
+    EXPECT_EQ(GetControlValue(303), 8);
+    for (int32_t ctl : glowControls) {
+      EXPECT_FALSE(onAdjustPage(ctl)) << ctl;
+      EXPECT_EQ(GetControlTab(ctl, 0), GetControlHomeTab(ctl, 0)) << ctl;
+      EXPECT_EQ(GetControlPosition(ctl, 1), GetControlHomePosition(ctl, 1)) << ctl;
+    }
+    const NvEffectGroup& brightness = kNvEffectGroups[7];
+    for (int32_t i = 0; i < brightness.parameterCount; ++i) {
+      const int32_t ctl = brightness.parameters[i];
+      EXPECT_TRUE(onAdjustPage(ctl)) << ctl;
+      EXPECT_EQ(GetControlPosition(ctl, 1), GetControlHomePosition(ctl, 1)) << ctl;
+    }
+    EXPECT_EQ(GetControlPosition(150, 1), GetControlHomePosition(150, 1) + 14);
+
+    // Back to the Advanced layout: every control home, the chooser stays on page 1.
+    NoirvaneRestoreHomeLayout();
+    for (int32_t ctl = 0; ctl < kControlCount; ++ctl) {
+      if (!gParams->controls[ctl].created || !onAdjustPage(ctl)) continue;
+      EXPECT_TRUE(ctl == 303 || ctl == 305 || ctl == 306 || GetControlHomeTab(ctl, 0) == kNvMainTab) << ctl;
+    }
+    EXPECT_EQ(GetControlPosition(150, 1), GetControlHomePosition(150, 1));
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
+  });
+}
