@@ -593,7 +593,7 @@ void DrawSkinnedControl(int32_t control, int32_t state) {
   const bool visible = IsWindowVisible(r->window) != 0;
   SkinPalette& p = P();
   if (r->controlClass == ClassTab || r->controlClass == ClassGroupBox) {
-      if (state == kSkinStateEraseDc) {
+    if (state == kSkinStateEraseDc) {
       if (visible) DrawIntoEraseDc(control, *r);
       return;
     }
@@ -603,9 +603,7 @@ void DrawSkinnedControl(int32_t control, int32_t state) {
     }
     if (!visible) return;
     if (r->buddyWindow && BeginCanvasOnWindow(r->buddyWindow, 1)) {
-      p.drawingState = state;
       DrawTabHeaders(control, *r, GetCanvasWidth(), GetCanvasHeight());
-      p.drawingState = kSkinStateNormal;
       EndCanvas(control);
     }
     // A press fills the body again; the sheets' own changes erase what they uncover.
