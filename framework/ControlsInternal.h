@@ -31,6 +31,10 @@ inline HWND Dialog() { return gDialogWindow && IsWindow(gDialogWindow) ? gDialog
 inline bool IsSliderClass(uint32_t c) { return c == ClassSlider || c == ClassTrackbarEdit; }
 inline bool IsListClass(uint32_t c) { return c == ClassListBox || c == ClassSheetList; }
 
+// Gives a slider's value field a narrower font when the widest value of its
+// range would not fit (framework/slider_edit_font.cpp).
+void FitSliderEditFont(int32_t ctl);
+
 inline void StoreValue(int32_t ctl, ControlRecord& r, int32_t v) {
   r.value = v;
   gContext.valueCache[ctl] = v;

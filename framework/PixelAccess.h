@@ -67,4 +67,5 @@ void* LibraryAlloc(size_t bytes);
 // Converts a colour of four bytes between the host's colour spaces (0 RGB, 2
 // CMYK, 3 Lab, ...) through its colour services: 1 converted, 0 when the host
 // cannot (the colour stays as it was).
+constexpr int16_t kHostSpaceRgb = 0, kHostSpaceCmyk = 2, kHostSpaceLab = 3;
 int32_t ConvertColorViaHost(int16_t sourceSpace, int16_t targetSpace, uint8_t colour[4]);

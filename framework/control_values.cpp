@@ -1,6 +1,7 @@
 // Control values, ranges, steps, the slider's response curve and edit text,
 // defaults and the tab reset, and the visible/enabled state of controls.
 #include "framework/ControlsInternal.h"
+#include "framework/skins/SkinnedControls.h"
 
 #include <commctrl.h>
 #include <cmath>
@@ -93,9 +94,9 @@ static void ShowSliderValue(int32_t ctl, ControlRecord& r, int32_t v) {
   if (gEditLiveDelay != 0 && GetFocus() == edit) return;  // the user is typing there
   char text[64];
   FormatSliderValue(v, r.divisor, text, sizeof text);
+  FitSliderEditFont(ctl);
   SetWindowTextA(edit, text);
   UpdateWindow(edit);
-  (void)ctl;
 }
 
 // Unchecks the other class-8 buttons of an automatic radio button's group.
@@ -437,12 +438,15 @@ void ApplyControlState(int32_t ctl) {
   HWND dialog = Dialog();
   if (!dialog) return;
   const int32_t s = GetEffectiveState(ctl);
+  const bool wasVisible = r->window && IsWindowVisible(r->window);
   auto apply = [s](HWND w) {
     if (!w) return;
     EnableWindow(w, (s & kStateEnabled) ? TRUE : FALSE);
     ShowWindow(w, (s & kStateVisible) ? SW_SHOWNA : SW_HIDE);
   };
   apply(ControlItemWindow(ctl));
+  // A skinned tab body or group box is drawn on the dialog's background.
+  if (r->window && wasVisible != (IsWindowVisible(r->window) != 0)) RedrawSkinnedBackground(ctl);
   if (ctl == kCtlZoomIndicator) {
     apply(GetDlgItem(dialog, kItemZoomOut));
     apply(GetDlgItem(dialog, kItemZoomIn));

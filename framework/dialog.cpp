@@ -824,8 +824,10 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       }
       ControlRecord* r = CreatedRecord(n);
       if (!r) return FALSE;
-      if (SkinDrawsControl(n)) SkinRedrawControl(n);
-      else if (r->controlClass == ClassCanvas && r->imageName[0] && (item->itemAction & ODA_DRAWENTIRE))
+      if (SkinDrawsControl(n)) {
+        // Tab bodies and group boxes are drawn by the dialog's erase.
+        if (r->controlClass != ClassTab && r->controlClass != ClassGroupBox) SkinRedrawControl(n);
+      } else if (r->controlClass == ClassCanvas && r->imageName[0] && (item->itemAction & ODA_DRAWENTIRE))
         DrawCanvasControlImage(n, item->hDC, item->rcItem);
       else if ((r->properties & PropOwnerDraw) && (GetEffectiveState(n) & 3) == 3)
         DispatchEvent(n, EventDraw, 0, WM_DRAWITEM, 0, 0, 1, 0);
@@ -857,6 +859,7 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
       FillRect(dc, &client, brush);
       DeleteObject(brush);
       FillPreviewBackground(dc);
+      if (IsFullSkin()) DrawSkinnedBackground(dc);
       return Answer(dialog, 1);
     }
     case WM_PAINT:

@@ -334,6 +334,7 @@ int32_t SetSliderEditSize(int32_t ctl, int32_t w, int32_t h) {
     RECT e;
     ComputeEditRect(ctl, r->x, r->y, r->width, r->height, &e);
     MoveWindow(r->buddyWindow, e.left, e.top, e.right, e.bottom, TRUE);
+    FitSliderEditFont(ctl);
   }
   return 1;
 }

@@ -204,18 +204,18 @@ int32_t FitSourceIntoArray(int32_t slot, int32_t boxWidth, int32_t boxHeight) {
     const int32_t shift = mode > 9 ? 7 : 0;  // 16-bit samples run to 32768
     const bool grey = mode == 1 || mode == 10;
     const bool convert = mode == 4 || mode == 13 || mode == 9 || mode == 12;
-    const int16_t space = (mode == 4 || mode == 13) ? 2 : 3;
+    const int16_t space = (mode == 4 || mode == 13) ? kHostSpaceCmyk : kHostSpaceLab;
     const double x0 = gContext.renderLeft, y0 = gContext.renderTop;
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x) {
         int32_t v[4] = {0, 0, 0, 0};
-        const int32_t channels = grey ? 1 : convert && space == 2 ? 4 : 3;
+        const int32_t channels = grey ? 1 : convert && space == kHostSpaceCmyk ? 4 : 3;
         for (int32_t c = 0; c < channels; ++c)
           v[c] = std::clamp(GetSourceSample(x * scale + x0, y * scale + y0, c, 0, 4) >> shift, 0, 255);
         if (grey) v[1] = v[2] = v[0];
         if (convert) {
           uint8_t colour[4] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])};
-          if (ConvertColorViaHost(space, 0, colour)) v[0] = colour[0], v[1] = colour[1], v[2] = colour[2];
+          if (ConvertColorViaHost(space, kHostSpaceRgb, colour)) v[0] = colour[0], v[1] = colour[1], v[2] = colour[2];
         }
         for (int32_t c = 0; c < 3; ++c) SetArrayValue(slot, x, y, c, v[c]);
       }

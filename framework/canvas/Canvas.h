@@ -28,6 +28,9 @@ int32_t BeginCanvasOnWindow(HWND window, int32_t factor);
 int32_t EndCanvas(int32_t target);
 // Direct mode: drawing goes straight to the caller's DC (owner-draw handlers).
 int32_t BeginCanvasOnDC(HDC dc);
+// Direct mode on the area (x, y, w, h) of the DC: drawing takes the area's
+// top-left as its origin and stays inside it until EndCanvasOnDC.
+int32_t BeginCanvasOnDCArea(HDC dc, int32_t x, int32_t y, int32_t w, int32_t h);
 int32_t EndCanvasOnDC(HDC dc);
 // Whether a canvas (or direct mode) is ready to draw.
 int32_t IsCanvasReady();

@@ -34,6 +34,7 @@ struct Canvas {
   bool gdiNewer = true;
   bool direct = false;
   HDC directDc = nullptr;
+  int savedDcState = 0;  // direct mode on an area: the DC's state before the origin moved
   HPEN pen = nullptr;
   Kind penKind = KindNone;
   COLORREF penColour = 0;
@@ -216,9 +217,21 @@ int32_t BeginCanvasOnDC(HDC dc) {
   return 1;
 }
 
+int32_t BeginCanvasOnDCArea(HDC dc, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!dc || w <= 0 || h <= 0) return 0;
+  BeginCanvasOnDC(dc);
+  c.savedDcState = SaveDC(dc);
+  OffsetViewportOrgEx(dc, x, y, nullptr);
+  IntersectClipRect(dc, 0, 0, w, h);
+  c.width = c.scaledWidth = w;
+  c.height = c.scaledHeight = h;
+  return 1;
+}
+
 int32_t EndCanvasOnDC(HDC dc) {
   if (!c.direct) return 1;
   ReleasePenBrushFont(dc ? dc : c.directDc);
+  if (c.savedDcState) RestoreDC(c.directDc, c.savedDcState);
   const int32_t penWidth = c.penWidth, penStyle = c.penStyle;
   c = Canvas{};
   c.penWidth = penWidth, c.penStyle = penStyle;

@@ -92,14 +92,7 @@ void SystemPalette(SkinPalette& p) {
 
 ParameterBlock* Params() { return gParams; }
 
-// Subclasses a replacement window, keeping the previous procedure in its user data.
-void Subclass(HWND window, WNDPROC proc) {
-  if (!window) return;
-  const LONG_PTR previous = SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-  SetWindowLongPtrA(window, GWLP_USERDATA, previous);
-}
-
-bool IsVistaOrLater() { return GetWindowsVersion() >= 11; }
+bool IsVistaOrLater() { return GetWindowsVersion() >= kVistaVersionCode; }
 
 typedef HRESULT(WINAPI* SetWindowThemeFn)(HWND, LPCWSTR, LPCWSTR);
 
@@ -112,6 +105,12 @@ bool ControlRectOnDialog(const ControlRecord& r, RECT* out) {
   return true;
 }
 }  // namespace
+
+void SubclassSkinWindow(HWND window, WNDPROC proc) {
+  if (!window) return;
+  const LONG_PTR previous = SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  SetWindowLongPtrA(window, GWLP_USERDATA, previous);
+}
 
 double GetScreenDpiScale() {
   int32_t dpi = sDpiOverride;
@@ -218,7 +217,7 @@ void SkinSlidersOnly() {
   for (int32_t n = 0; n < kControlCount; ++n) {
     const ControlRecord* r = CreatedRecord(n);
     if (!r || r->controlClass != ClassSlider || IsSkinnedControl(n)) continue;
-    if (CreateSkinnedControl(n)) Subclass(CreatedRecord(n)->window, SkinnedSliderProc);
+    if (CreateSkinnedControl(n)) SubclassSkinWindow(CreatedRecord(n)->window, SkinnedSliderProc);
   }
 }
 
@@ -325,10 +324,10 @@ void ApplySkin(int32_t skin) {
         if (cls == ClassComboBox) break;
         SetEditBackColor(n, COLORREF(p.editBackground));
         SetEditTextColor(n, COLORREF(p.editText));
-        if (firstFull && !slidersBefore && IsSkinnedControl(n)) Subclass(r->window, SkinnedSliderProc);
+        if (firstFull && !slidersBefore && IsSkinnedControl(n)) SubclassSkinWindow(r->window, SkinnedSliderProc);
         break;
       case ClassToolbar:
-        if (firstFull && IsSkinnedControl(n)) Subclass(r->window, SkinnedToolbarProc);
+        if (firstFull && IsSkinnedControl(n)) SubclassSkinWindow(r->window, SkinnedToolbarProc);
         break;
       default:
         break;

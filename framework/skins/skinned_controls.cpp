@@ -299,6 +299,43 @@ void DrawGroupBox(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   TextLeft(title, 10, y0, Col(p.highlightedText));
 }
 
+// A tab body or group box window shows the dialog's background beneath it,
+// which holds the skinned tab bodies and group boxes. The dialog's erase draws
+// the same (also under the controls on top, where a dialog that clips its
+// children cannot).
+LRESULT CALLBACK BackgroundWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      HWND dialog = Dialog();
+      if (dc && dialog) {
+        POINT origin{0, 0};
+        MapWindowPoints(window, dialog, &origin, 1);
+        POINT old;
+        SetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+        RECT area;
+        GetClientRect(window, &area);
+        OffsetRect(&area, origin.x, origin.y);
+        HBRUSH brush = CreateSolidBrush(GetDialogColor());
+        FillRect(dc, &area, brush);
+        DeleteObject(brush);
+        DrawSkinnedBackground(dc);
+        SetViewportOrgEx(dc, old.x, old.y, nullptr);
+      }
+      EndPaint(window, &ps);
+      return 0;
+    }
+    default: {
+      const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
+      return previous ? CallWindowProcA(previous, window, message, wParam, lParam)
+                      : DefWindowProcA(window, message, wParam, lParam);
+    }
+  }
+}
+
 // The class of the replacement window.
 const char* ReplacementClass(uint32_t cls, bool menuButton) {
   switch (cls) {
@@ -375,6 +412,7 @@ int32_t CreateSkinnedControl(int32_t control) {
   if (!w) return 0;
   DestroyWindow(r->window);
   r->window = w;
+  if (tab || cls == ClassGroupBox) SubclassSkinWindow(w, BackgroundWindowProc);
   if (tab) {
     // The header strip above the body, both beneath every other control: the
     // sheet's controls lie on top of the body and are never painted over.
@@ -506,10 +544,73 @@ void DrawSkinnedGlyph(int32_t kind, int32_t x, int32_t y, COLORREF colour) {
   }
 }
 
+// Tab bodies and group boxes lie on the dialog's background: the dialog's
+// erase draws them (state 2), and redrawing one means erasing that part of the
+// dialog again, with the controls on top painting after it.
+static void RedrawOnDialog(const ControlRecord& r, int32_t top) {
+  HWND dialog = Dialog();
+  RECT rc;
+  if (!dialog || !r.window || !GetWindowRect(r.window, &rc)) return;
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+  rc.top += top;
+  if (rc.bottom > rc.top && rc.right > rc.left)
+    RedrawWindow(dialog, &rc, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+static void DrawIntoEraseDc(int32_t control, const ControlRecord& r) {
+  HWND dialog = Dialog();
+  RECT rc;
+  if (!sOwnerDrawDc || !dialog || !GetWindowRect(r.window, &rc)) return;
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rc), 2);
+  if (!BeginCanvasOnDCArea(sOwnerDrawDc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top)) return;
+  const int32_t w = GetCanvasWidth(), h = GetCanvasHeight();
+  if (r.controlClass == ClassTab) DrawTabBody(control, r, w, h);
+  else DrawGroupBox(control, r, w, h);
+  EndCanvasOnDC(sOwnerDrawDc);
+}
+
+void DrawSkinnedBackground(HDC dc) {
+  ParameterBlock* p = gParams;
+  if (!p || !dc) return;
+  HDC previous = sOwnerDrawDc;
+  SetOwnerDrawDC(dc);
+  for (const uint32_t cls : {uint32_t(ClassTab), uint32_t(ClassGroupBox)})
+    for (int32_t n = 0; n < kControlCount; ++n)
+      if (p->controls[n].created && p->controls[n].controlClass == cls && sReplaced[n])
+        DrawSkinnedControl(n, kSkinStateEraseDc);
+  SetOwnerDrawDC(previous);
+}
+
+void RedrawSkinnedBackground(int32_t control) {
+  const ControlRecord* r = CreatedRecord(control);
+  if (r && sReplaced[control] && (r->controlClass == ClassTab || r->controlClass == ClassGroupBox))
+    RedrawOnDialog(*r, 0);
+}
+
 void DrawSkinnedControl(int32_t control, int32_t state) {
   ControlRecord* r = CreatedRecord(control);
-  if (!r || !sReplaced[control] || !r->window || !IsWindowVisible(r->window)) return;
+  if (!r || !sReplaced[control] || !r->window) return;
+  const bool visible = IsWindowVisible(r->window) != 0;
   SkinPalette& p = P();
+  if (r->controlClass == ClassTab || r->controlClass == ClassGroupBox) {
+    if (state == kSkinStateEraseDc) {
+      if (visible) DrawIntoEraseDc(control, *r);
+      return;
+    }
+    if (r->controlClass == ClassGroupBox) {
+      RedrawOnDialog(*r, 0);  // shown or hidden: the dialog's background changes
+      return;
+    }
+    if (!visible) return;
+    if (r->buddyWindow && BeginCanvasOnWindow(r->buddyWindow, 1)) {
+      DrawTabHeaders(control, *r, GetCanvasWidth(), GetCanvasHeight());
+      EndCanvas(control);
+    }
+    // A press fills the body again; the sheets' own changes erase what they uncover.
+    if (state == kSkinStatePressed) RedrawOnDialog(*r, std::max(P().tabHeight, 8));
+    return;
+  }
+  if (!visible) return;
   // Progress: at most every 11 ms, and only when the filled part moved.
   if (r->controlClass == ClassProgress && state == kSkinStatePressed) {
     RECT c;
@@ -520,17 +621,6 @@ void DrawSkinnedControl(int32_t control, int32_t state) {
     sLastProgressTick = now;
     if (fill == sLastProgressFill || tooSoon) return;
     sLastProgressFill = fill;
-  }
-  if (r->controlClass == ClassTab) {
-    if (r->buddyWindow && BeginCanvasOnWindow(r->buddyWindow, 1)) {
-      DrawTabHeaders(control, *r, GetCanvasWidth(), GetCanvasHeight());
-      EndCanvas(control);
-    }
-    if (BeginCanvasOnControl(control)) {
-      DrawTabBody(control, *r, GetCanvasWidth(), GetCanvasHeight());
-      EndCanvas(control);
-    }
-    return;
   }
   if (!BeginCanvasOnControl(control)) return;
   p.drawingState = state;
@@ -543,7 +633,6 @@ void DrawSkinnedControl(int32_t control, int32_t state) {
     case ClassComboBox: DrawCombo(control, *r, w, h); break;
     case ClassProgress: DrawProgress(control, *r, w, h); break;
     case ClassToolbar: DrawToolbar(control, *r, w, h); break;
-    case ClassGroupBox: DrawGroupBox(control, *r, w, h); break;
     default: break;
   }
   // Keyboard focus: a dotted frame inside push buttons, combo boxes and sliders.

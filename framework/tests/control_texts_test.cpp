@@ -233,3 +233,23 @@ TEST_F(WindowControlsTest, ColoursFontsAndThemes) {
   EXPECT_EQ(SetDialogColor(RGB(10, 20, 30)), 1);
   EXPECT_EQ(GetDialogColor(), RGB(10, 20, 30));
 }
+
+// A tab's background follows its look: the button face when classic, white for
+// a themed body from Vista on (the dialog's themes or its own scheme).
+TEST_F(WindowControlsTest, TabBackgroundFollowsItsLook) {
+  ASSERT_EQ(CreateControl(1, ClassTab, "One\nTwo", 10, 10, 120, 60, 0, 0, 0, 3), 1);
+  SetControlBackColor(1, RGB(1, 2, 3));  // a tab's own colour does not count
+  gParams->themesOn = 0;
+  EXPECT_EQ(GetControlBackColor(1), GetSysColor(COLOR_BTNFACE));
+  SetControlTheme(1, 0);
+  gParams->themesOn = 1;
+  EXPECT_EQ(GetControlBackColor(1), GetSysColor(COLOR_BTNFACE));  // classic by its own scheme
+  if (!AreThemesActive() || GetWindowsVersion() < kVistaVersionCode)
+    GTEST_SKIP() << "the system runs without visual themes";
+  SetControlTheme(1, -1);
+  EXPECT_EQ(GetControlBackColor(1), COLORREF(0xFFFFFF));
+  gParams->themesOn = 0;
+  EXPECT_EQ(GetControlBackColor(1), GetSysColor(COLOR_BTNFACE));
+  SetControlTheme(1, 1);
+  EXPECT_EQ(GetControlBackColor(1), COLORREF(0xFFFFFF));
+}

@@ -221,3 +221,45 @@ TEST_F(WindowControlsTest, TabResetRestoresDefaultsOnTheCurrentSheet) {
   EXPECT_EQ(events[0], std::make_pair(4, int32_t(EventChange)));
   EXPECT_EQ(events[1], std::make_pair(20, int32_t(EventTabReset)));
 }
+
+// A value field of the product's fixed size shows the widest value of its
+// range whole: the dialog's font while it fits, a narrower one of the same
+// face otherwise.
+TEST_F(WindowControlsTest, SliderValueFieldsFitTheirWidestValue) {
+  struct Case {
+    int32_t minimum, maximum, divisor;
+    const char* widest;
+  } const cases[] = {{0, 100, 1, "100"}, {-300, 300, 100, "-3.00"}, {0, 1000, 10, "100.0"}, {-32768, 32768, 1000, "-32.768"}};
+  HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widest);
+    ASSERT_EQ(CreateControl(1, ClassSlider, "", 20, 20, 90, 8, 0, 0, 0, 3), 1);
+    ASSERT_EQ(SetSliderEditSize(1, 18, 9), 1);
+    SetControlRange(1, c.minimum, c.maximum);
+    SetSliderDivisor(1, c.divisor);
+    SetControlValue(1, c.minimum);
+    HWND edit = Item(5001);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0));
+    RECT client;
+    GetClientRect(edit, &client);
+    const DWORD margins = DWORD(SendMessageA(edit, EM_GETMARGINS, 0, 0));
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE shown{}, plain{};
+    GetTextExtentPoint32A(dc, c.widest, int(strlen(c.widest)), &shown);
+    SelectObject(dc, dialogFont);
+    GetTextExtentPoint32A(dc, c.widest, int(strlen(c.widest)), &plain);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+    EXPECT_LE(shown.cx, client.right - LOWORD(margins) - HIWORD(margins)) << "the widest value is cut";
+    if (plain.cx + LOWORD(margins) + HIWORD(margins) < client.right) {
+      EXPECT_EQ(font, dialogFont) << "narrowed although it fitted";
+    }
+    LOGFONTA a{}, b{};
+    GetObjectA(font, sizeof a, &a);
+    GetObjectA(dialogFont, sizeof b, &b);
+    EXPECT_STREQ(a.lfFaceName, b.lfFaceName);
+    EXPECT_EQ(a.lfHeight, b.lfHeight);
+    DestroyControl(1);
+  }
+}

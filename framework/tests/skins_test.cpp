@@ -399,3 +399,58 @@ TEST_F(SkinDialogTest, ClicksOnReplacementsChangeTheRecords) {
   EXPECT_EQ(lastControl, 3);
   EXPECT_EQ(changes, 2);
 }
+
+// Tab bodies and group boxes belong to the dialog's background: the erase draws
+// them into its DC, also where controls lie on top, and their own windows show
+// the same background whether or not the dialog clips its children.
+TEST_F(SkinDialogTest, TabBodiesAndGroupBoxesAreTheDialogsBackground) {
+  BuildControls();
+  ApplySkin(3);  // Photoshop Dark: panel and dialog colours differ
+  ASSERT_EQ(IsSkinnedControl(kTab), 1);
+  ASSERT_EQ(IsSkinnedControl(kGroupOnSheet), 1);
+  const COLORREF panel = COLORREF(gSkinPalette.panelBackground), frame = COLORREF(gSkinPalette.frameColour);
+  ASSERT_NE(panel, COLORREF(gSkinPalette.dialogBackground));
+  RECT client, body, group, slider;
+  GetClientRect(dialog, &client);
+  body = ClientRectOf(gParams->controls[kTab].window);
+  group = ClientRectOf(gParams->controls[kGroupOnSheet].window);
+  slider = ClientRectOf(gParams->controls[kOnSheet0].window);
+
+  // Into a DC of the dialog's size, as the erase does.
+  HDC screen = GetDC(dialog);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  HGDIOBJ old = SelectObject(mem, bitmap);
+  RECT all = client;
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DrawSkinnedBackground(mem);
+  const int bodyY = body.top + GetTabHeaderHeight() + 4;
+  EXPECT_EQ(GetPixel(mem, body.left + 6, body.bottom - 6), panel);
+  EXPECT_EQ(GetPixel(mem, (slider.left + slider.right) / 2, (slider.top + slider.bottom) / 2), panel)
+      << "the body lies under the controls on it too";
+  EXPECT_EQ(GetPixel(mem, group.left, group.bottom - 3), frame) << "the group box frame";
+  EXPECT_EQ(GetPixel(mem, (group.left + group.right) / 2, group.bottom - 6), panel);
+  EXPECT_EQ(GetPixel(mem, body.left - 3, bodyY), RGB(0, 0, 0)) << "nothing outside the tab";
+  // Sheet 1 hides the group box: its frame goes with it.
+  SetControlValue(kTab, 1);
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DrawSkinnedBackground(mem);
+  EXPECT_EQ(GetPixel(mem, group.left, group.bottom - 3), panel);
+  SetControlValue(kTab, 0);
+  SelectObject(mem, old);
+  DeleteObject(bitmap);
+  DeleteDC(mem);
+  ReleaseDC(dialog, screen);
+
+  // On screen, in a dialog that clips its children and in one that does not.
+  for (const bool clips : {true, false}) {
+    SCOPED_TRACE(clips ? "clipped children" : "children drawn over");
+    const LONG style = GetWindowLongA(dialog, GWL_STYLE);
+    SetWindowLongA(dialog, GWL_STYLE, clips ? style | WS_CLIPCHILDREN : style & ~WS_CLIPCHILDREN);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpMessages(5);
+    EXPECT_EQ(ControlPixel(kTab, 6, body.bottom - body.top - 6), panel);
+    EXPECT_EQ(ControlPixel(kGroupOnSheet, 0, group.bottom - group.top - 3), frame);
+    SetWindowLongA(dialog, GWL_STYLE, style);
+  }
+}

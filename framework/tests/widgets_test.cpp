@@ -9,6 +9,7 @@
 #include "framework/widgets/Histograms.h"
 #include "framework/widgets/Navigator.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -175,5 +176,91 @@ TEST_F(WidgetsTest, EyedropperAndReadout) {
   FreeArray(kArrayFullSource);
   EXPECT_EQ(UpdateColorReadout(0, 1, 2, 3), 0);
   EXPECT_EQ(SampleAverageColor(4, 4, 2), 0u);
+#endif
+}
+
+// Lab and CMYK pixels: the swatch and the second text show the host's RGB
+// conversion; without colour services (or a refusal) the bytes stay as read.
+TEST_F(WidgetsTest, ReadoutConvertsLabAndCmykThroughTheHost) {
+  ASSERT_EQ(CreateControl(0, ClassButton, "", 10, 10, 20, 20, BS_OWNERDRAW, 0, 0, 3), 1);
+  ASSERT_EQ(CreateControl(1, ClassText, "", 40, 10, 150, 10, 0, 0, 0, 3), 1);
+  ASSERT_EQ(CreateControl(2, ClassText, "", 40, 22, 150, 10, 0, 0, 0, 3), 1);
+  ASSERT_EQ(CreateControl(3, ClassText, "", 40, 34, 100, 20, 0, 0, 0, 3), 1);
+  const int w = 10, h = 8;
+  image.assign(size_t(w) * h * 4, 0);
+  for (size_t i = 0; i < image.size(); i += 4)
+    image[i] = 60, image[i + 1] = 110, image[i + 2] = 150, image[i + 3] = 20;
+  ASSERT_TRUE(UseRgbImage(Host(), image, w, h));
+  FilterContext& k = gContext;
+  SetPixelPlanes(4, 4);
+  k.sourcePlanes = k.targetPlanes = 4, k.sourceRowBytes = k.targetRowBytes = w * 4;
+  // The mouse over pixel (5, 2) of the preview.
+  RECT pr;
+  GetWindowRect(Item(kItemPreview), &pr);
+  SetCursorPos(pr.left + 5, pr.top + 3);
+  PumpMessages(1);
+  ASSERT_EQ(GetPreviewMouseX(), 5);
+  ASSERT_EQ(GetPreviewMouseY(), 2);
+
+#if VM_PLUGIN_BUILD
+  static int16_t asked[2];
+  Host().colorServices = [](ColorServicesInfo* info) -> OSErr {
+    asked[0] = info->sourceSpace, asked[1] = info->resultSpace;
+    if (info->selector != plugIncolorServicesConvertColor) return -1;
+    if (info->sourceSpace == kHostSpaceLab) {
+      info->colorComponents[0] = 200, info->colorComponents[1] = 100, info->colorComponents[2] = 50;
+    } else {
+      info->colorComponents[0] = 1, info->colorComponents[1] = 2, info->colorComponents[2] = 3;
+    }
+    return 0;
+  };
+  const bool converts = true;
+#else
+  const bool converts = false;  // no host: the bytes stay
+#endif
+  struct Case {
+    int16_t mode;
+    const char* text1;
+    uint8_t r, g, b;  // what the host answers
+  } cases[] = {{9, "L: 060, A: 110, B: 150", 200, 100, 50},
+               {12, "L: 060, A: 110, B: 150", 200, 100, 50},
+               {4, "C: 060, M: 110, Y: 150, K: 020", 1, 2, 3},
+               {13, "C: 060, M: 110, Y: 150, K: 020", 1, 2, 3}};
+  for (const Case& c : cases) {
+    k.imageMode = c.mode;
+    InstallPixelAccessors(c.mode > 9);
+    if (c.mode > 9) {
+      image16.assign(size_t(w) * h * 4, 0);
+      for (size_t i = 0; i < image16.size(); i += 4)
+        image16[i] = 60 * 129, image16[i + 1] = 110 * 129, image16[i + 2] = 150 * 129, image16[i + 3] = 20 * 129;
+      k.sourceRowBytes = k.targetRowBytes = w * 8;
+      Host().inData = Host().outData = image16.data();
+    } else {
+      k.sourceRowBytes = k.targetRowBytes = w * 4;
+      Host().inData = Host().outData = image.data();
+    }
+    ASSERT_EQ(UpdateColorReadout(0, 1, 2, 3), 1) << c.mode;
+    EXPECT_STREQ(GetControlText(1), c.text1) << c.mode;
+    const uint8_t r = converts ? c.r : 60, g = converts ? c.g : 110, b = converts ? c.b : 150;
+    char text2[64];
+    std::snprintf(text2, sizeof text2, "R: %03d, G: %03d, B: %03d", r, g, b);
+    EXPECT_STREQ(GetControlText(2), text2) << c.mode;
+    EXPECT_EQ(GetControlBackColor(0), PackRgb(r, g, b)) << c.mode;
+    EXPECT_STREQ(GetControlText(3), "x: 5\ny: 2");
+#if VM_PLUGIN_BUILD
+    EXPECT_EQ(asked[0], c.mode == 4 || c.mode == 13 ? kHostSpaceCmyk : kHostSpaceLab);
+    EXPECT_EQ(asked[1], kHostSpaceRgb);
+#endif
+  }
+#if VM_PLUGIN_BUILD
+  // A host that refuses leaves the bytes unconverted.
+  Host().colorServices = [](ColorServicesInfo*) -> OSErr { return -1; };
+  k.imageMode = 9;
+  InstallPixelAccessors(false);
+  k.sourceRowBytes = k.targetRowBytes = w * 4;
+  Host().inData = Host().outData = image.data();
+  ASSERT_EQ(UpdateColorReadout(0, 1, 2, 3), 1);
+  EXPECT_STREQ(GetControlText(2), "R: 060, G: 110, B: 150");
+  EXPECT_EQ(GetControlBackColor(0), PackRgb(60, 110, 150));
 #endif
 }

@@ -165,16 +165,18 @@ int32_t UpdateColorReadout(int32_t swatch, int32_t text1, int32_t text2, int32_t
         break;
       }
       case 9: case 12:
-        // The host's colour services are not in the published record: the bytes stay unconverted.
-        SetControlBackColor(swatch, PackRgb(v[0], v[1], v[2]));
-        SetControlTextF(text1, "L: %03d, A: %03d, B: %03d", v[0], v[1], v[2]);
-        SetControlTextF(text2, "R: %03d, G: %03d, B: %03d", v[0], v[1], v[2]);
+      case 4: case 13: {
+        // The swatch shows what the host makes of the colour in RGB; a refused
+        // conversion leaves the bytes as they are.
+        const bool lab = k.imageMode == 9 || k.imageMode == 12;
+        uint8_t rgb[4] = {uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2]), uint8_t(v[3])};
+        ConvertColorViaHost(lab ? kHostSpaceLab : kHostSpaceCmyk, kHostSpaceRgb, rgb);
+        SetControlBackColor(swatch, PackRgb(rgb[0], rgb[1], rgb[2]));
+        if (lab) SetControlTextF(text1, "L: %03d, A: %03d, B: %03d", v[0], v[1], v[2]);
+        else SetControlTextF(text1, "C: %03d, M: %03d, Y: %03d, K: %03d", v[0], v[1], v[2], v[3]);
+        SetControlTextF(text2, "R: %03d, G: %03d, B: %03d", rgb[0], rgb[1], rgb[2]);
         break;
-      case 4: case 13:
-        SetControlBackColor(swatch, PackRgb(v[0], v[1], v[2]));
-        SetControlTextF(text1, "C: %03d, M: %03d, Y: %03d, K: %03d", v[0], v[1], v[2], v[3]);
-        SetControlTextF(text2, "R: %03d, G: %03d, B: %03d", v[0], v[1], v[2]);
-        break;
+      }
       default:
         break;
     }

@@ -2,7 +2,14 @@
 #include "host/standalone/ShellLanguage.h"
 #include "framework/Framework.h"
 
+namespace {
+int32_t sShellLanguage = 0;
+}
+
+int32_t GetShellLanguage() { return sShellLanguage; }
+
 int32_t SetShellControlTexts(int32_t language) {
+  sShellLanguage = language == 1 ? 1 : 0;
   struct ShellText {
     int32_t control;
     const char* english;

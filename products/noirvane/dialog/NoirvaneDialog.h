@@ -17,6 +17,7 @@ constexpr int32_t kNvCollapseButton = 126;
 constexpr int32_t kNvZoomList = 129;
 constexpr int32_t kNvPreviewSets = 141;
 constexpr int32_t kNvFirstEasyCombo = 170;
+constexpr int32_t kNvFirstEasyLink = 189;
 constexpr int32_t kNvLastEasyLink = 200;
 constexpr int32_t kNvUndoButton = 294;
 constexpr int32_t kNvRedoButton = 295;
@@ -91,8 +92,13 @@ void NoirvaneSavePresetGroupStates();
 // The effect group that belongs to an eyedropper target of control 341.
 int32_t NoirvaneEyedropperGroup(int32_t target);
 void NoirvaneShowEyedropperGroup();
-// Shows the page of an effect group (tab 310, its sheet list and second sheet list).
+// Shows the page of an effect group: in Advanced mode its own page (tab 310,
+// its sheet list and second sheet list, when select is 1); in Advanced+ mode
+// its controls on page 1 of tab 310, one group at a time.
 void NoirvaneShowEffectGroup(int32_t group, int32_t select);
+// Every control that Advanced+ brought onto page 1 of tab 310 goes back to its
+// home sheet and height.
+void NoirvaneRestoreHomeLayout();
 // The page of an effect group: tab 310's sheet, then up to two sheet lists and their sheets (-1 none).
 struct NvGroupPage {
   int32_t tabSheet;

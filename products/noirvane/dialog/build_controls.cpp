@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kVistaVersionCode = 11;
 constexpr uint32_t kImageMode = 66;
 
 // Effect-preset menu buttons whose picture follows the theme.

@@ -9,6 +9,9 @@
 
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/render/NoirvaneRender.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellLanguage.h"
+#endif
 
 namespace {
 
@@ -22,6 +25,9 @@ int32_t AfterRender(FilterContext* c) {
 
 const ProductEntryPoints gEntries{NoirvaneBuildControls, NoirvaneHandleEvent, NoirvaneStartDialog,
                                   NoirvaneBeforeRender,  NoirvaneRender,      AfterRender};
+
+// A skin with its own palette is drawn (not the plain look or "Sliders Only").
+bool SkinDrawn() { return IsSkinActive() && gParams->skinPaletteIndex > 0; }
 
 bool ShowsImage(int32_t ctl, const char* name) {
   const char* shown = GetControlImageName(ctl);
@@ -64,11 +70,25 @@ void NoirvaneChooseSkin(int32_t skin, int32_t previous) {
 
 int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
   if (const int32_t rule = NoirvaneEventRules(control, eventCode, previous); rule >= 0) return rule;
+  // The "More..." links light up red under the mouse.
+  if ((eventCode == EventMouseEnter || eventCode == EventMouseLeave) && control >= kNvFirstEasyLink &&
+      control <= kNvLastEasyLink && (GetEffectiveState(control) & 1))
+    SetControlTextColor(control, eventCode == EventMouseEnter ? RGB(255, 0, 0)
+                                 : SkinDrawn()                ? COLORREF(GetSkinTextColor())
+                                                              : RGB(0, 0, 255));
   if (eventCode == EventMouseEnter && control != kCtlPreview) {
     if (!GetControlValue(kNvHelpUpdates)) return 0;
+#if !VM_PLUGIN_BUILD
+    // The shell's own controls carry the shell's help.
+    if (ShowShellHelpText(control, kNvHelpBox)) {
+      RedrawControl(kNvHelpUpdates, 0);
+      return 1;
+    }
+#endif
     if (GetControlValue(kNvModeCombo) == NvEasyMode && control == kNvMainTab) return 1;
     char help[512];
     NoirvaneHoverHelp(control, help, sizeof help);
+    SetControlTextColor(kNvHelpBox, SkinDrawn() ? COLORREF(GetSkinTextColor()) : COLORREF(0));
     SetControlText(kNvHelpBox, help);
     RedrawControl(kNvHelpUpdates, 0);
     return 1;

@@ -16,6 +16,9 @@
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "framework/Settings.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellLanguage.h"
+#endif
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 
@@ -826,15 +829,59 @@ TEST_F(NoirvaneDialogTest, HoverShowsTheHelpOfTheControl) {
         {kNvPreviewSets, NoirvaneLongText(141)},            // the preview sets get no hint
         {317, NoirvaneLongText(400)},                       // no help of its own
     };
+#if !VM_PLUGIN_BUILD
+    // The shell's own controls carry the shell's help, in the shell's language.
+    FireEvent(kCtlOk, EventMouseEnter, 0);
+    EXPECT_STREQ(GetControlText(kNvHelpBox),
+                 "The 'Save As...' button displays a file dialog for saving the processed image.");
+    FireEvent(kCtlCancel, EventMouseEnter, 0);
+    EXPECT_STREQ(GetControlText(kNvHelpBox), "The 'Exit' button exits without saving the effect.");
+    EXPECT_EQ(ShowShellHelpText(kControlCount - 14, kNvHelpBox), 1);  // Individual Settings: three messages
+    EXPECT_EQ(std::string(GetControlText(kNvHelpBox)).rfind("The activated 'Individual Settings' check box", 0), 0u);
+    EXPECT_NE(std::string(GetControlText(kNvHelpBox)).find("images. To reset"), std::string::npos);
+    EXPECT_EQ(ShowShellHelpText(20, kNvHelpBox), 0);
+    NoirvaneLoadLanguage(kLanguageGerman);
+    FireEvent(kCtlCancel, EventMouseEnter, 0);
+    EXPECT_STREQ(GetControlText(kNvHelpBox),
+                 "Die 'Beenden' Schaltfl&auml;che beended das Programm ohne den Effekt zu speichern.");
+    NoirvaneLoadLanguage(kLanguageEnglish);
+#endif
     for (const Case& c : cases) {
       FireEvent(c.ctl, EventMouseEnter, 0);
       EXPECT_EQ(std::string(GetControlText(kNvHelpBox)), c.expected) << c.ctl;
     }
     EXPECT_NE(std::string(NoirvaneLongText(409)), "");
+    EXPECT_EQ(GetControlTextColor(kNvHelpBox), COLORREF(0));
     // With the check box off the text stays.
     SetControlValue(kNvHelpUpdates, 0);
     FireEvent(20, EventMouseEnter, 0);
     EXPECT_EQ(std::string(GetControlText(kNvHelpBox)), NoirvaneLongText(400));
+  });
+}
+
+// The "More..." links of the Photography mode turn red under the mouse and
+// back to blue, or to the skin's text colour under a skin; hidden ones stay.
+TEST_F(NoirvaneDialogTest, MoreLinksLightUpUnderTheMouse) {
+  DialogRun::Run([] {
+    const int32_t link = 193;
+    EXPECT_EQ(GetControlTextColor(link), RGB(0, 0, 255));
+    FireEvent(link, EventMouseEnter, 0);  // hidden outside the Photography mode
+    EXPECT_EQ(GetControlTextColor(link), RGB(0, 0, 255));
+    SetControlState(link, 3);
+    FireEvent(link, EventMouseEnter, 0);
+    EXPECT_EQ(GetControlTextColor(link), RGB(255, 0, 0));
+    FireEvent(link, EventMouseLeave, 0);
+    EXPECT_EQ(GetControlTextColor(link), RGB(0, 0, 255));
+    SetSheet(kNvSkinCombo, kNvDarkSkin);
+    SetControlState(link, 3);
+    FireEvent(link, EventMouseEnter, 0);
+    EXPECT_EQ(GetControlTextColor(link), RGB(255, 0, 0));
+    FireEvent(link, EventMouseLeave, 0);
+    EXPECT_EQ(GetControlTextColor(link), COLORREF(gSkinPalette.text));
+    // The help box follows the skin's text colour too.
+    FireEvent(19, EventMouseEnter, 0);
+    EXPECT_EQ(GetControlTextColor(kNvHelpBox), COLORREF(gSkinPalette.text));
+    ApplySkin(kSkinNone);
   });
 }
 
@@ -943,6 +990,19 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
       open(s);
       shoot(s.name);
     }
+    // Advanced+ with the glow group on the Adjust page, laid out as the mode switch leaves it.
+    SetControlValue(kNvModeCombo, NvAdvancedPlusMode);
+    SetControlState(kNvFx1Pages, 0);
+    for (int32_t ctl : {303, 305, 306}) SetControlState(ctl, 3);
+    SetControlText(kNvMainTab, NoirvaneShortText(4));
+    SetSheet(kNvMainTab, 1);
+    NoirvaneShowEffectGroup(19, 0);
+    shoot("advancedplus_glow");
+    NoirvaneRestoreHomeLayout();
+    for (int32_t ctl : {303, 305, 306}) SetControlState(ctl, 0);
+    SetControlState(kNvFx1Pages, 3);
+    SetControlText(kNvMainTab, NoirvaneShortText(1));
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
     NoirvaneLoadLanguage(kLanguageGerman);
     SetSheet(kNvMainTab, 1);
     SetSheet(kNvFx1Pages, 0);
@@ -972,3 +1032,55 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
 #endif
 
 }  // namespace
+
+// Advanced+ mode: the chosen group's controls come onto page 1 of tab 310, one
+// group at a time, lifted under the chooser when their page holds a second
+// group; the next group sends the previous one home.
+TEST_F(NoirvaneDialogTest, AdvancedPlusShowsOneGroupOnTheAdjustPage) {
+  DialogRun::Run([] {
+    SetControlValue(kNvModeCombo, NvAdvancedPlusMode);
+    SetControlValue(kNvMainTab, 0);
+    auto onAdjustPage = [](int32_t ctl) { return GetControlTab(ctl, 0) == kNvMainTab && GetControlTab(ctl, 1) == 1; };
+    const NvEffectGroup& glow = kNvEffectGroups[19];
+    std::vector<int32_t> glowControls(glow.parameters, glow.parameters + glow.parameterCount);
+    glowControls.insert(glowControls.end(), glow.pageControls, glow.pageControls + glow.pageControlCount);
+
+    NoirvaneShowEffectGroup(19, 1);
+    EXPECT_EQ(GetControlValue(kNvMainTab), 1);
+    EXPECT_EQ(GetControlValue(303), 20);  // the chooser's row: a separator stands before group 18
+    int32_t top = 65535;
+    for (int32_t i = 0; i < glow.parameterCount; ++i) top = std::min(top, GetControlPosition(glow.parameters[i], 1));
+    EXPECT_EQ(top, GetControlPosition(303, 1) + 16);
+    const int32_t d = GetControlPosition(glow.parameters[0], 1) - GetControlHomePosition(glow.parameters[0], 1);
+    for (int32_t ctl : glowControls) {
+      EXPECT_TRUE(onAdjustPage(ctl)) << ctl;
+      EXPECT_EQ(GetControlPosition(ctl, 1) - GetControlHomePosition(ctl, 1), d) << ctl;
+      EXPECT_TRUE(IsWindowVisible(gParams->controls[ctl].window)) << ctl;
+    }
+
+    // A group with a page of its own keeps its heights; glow goes home.
+    NoirvaneShowEffectGroup(7, 0);
+    EXPECT_EQ(GetControlValue(303), 8);
+    for (int32_t ctl : glowControls) {
+      EXPECT_FALSE(onAdjustPage(ctl)) << ctl;
+      EXPECT_EQ(GetControlTab(ctl, 0), GetControlHomeTab(ctl, 0)) << ctl;
+      EXPECT_EQ(GetControlPosition(ctl, 1), GetControlHomePosition(ctl, 1)) << ctl;
+    }
+    const NvEffectGroup& brightness = kNvEffectGroups[7];
+    for (int32_t i = 0; i < brightness.parameterCount; ++i) {
+      const int32_t ctl = brightness.parameters[i];
+      EXPECT_TRUE(onAdjustPage(ctl)) << ctl;
+      EXPECT_EQ(GetControlPosition(ctl, 1), GetControlHomePosition(ctl, 1)) << ctl;
+    }
+    EXPECT_EQ(GetControlPosition(150, 1), GetControlHomePosition(150, 1) + 14);
+
+    // Back to the Advanced layout: every control home, the chooser stays on page 1.
+    NoirvaneRestoreHomeLayout();
+    for (int32_t ctl = 0; ctl < kControlCount; ++ctl) {
+      if (!gParams->controls[ctl].created || !onAdjustPage(ctl)) continue;
+      EXPECT_TRUE(ctl == 303 || ctl == 305 || ctl == 306 || GetControlHomeTab(ctl, 0) == kNvMainTab) << ctl;
+    }
+    EXPECT_EQ(GetControlPosition(150, 1), GetControlHomePosition(150, 1));
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
+  });
+}
