@@ -14,11 +14,6 @@
 
 ProductBindingTable gProductBinding{-1, 26, -1, -1, -1};
 
-void CreateShellControls() {}
-void LayoutImageList() {}
-
-void GetDisplayProfileDescription(char* out) { std::strcpy(out, "No Profile"); }
-
 void DrawArrayImage(int32_t array, int32_t control, HDC dc) {
   if (array < 0 || array >= kArraySlotCount || !gArrayData[array] || gArrayElementBytes[array] != 1 || !dc) return;
   const int32_t planes = gArrayPlanes[array];
