@@ -1,6 +1,7 @@
 # Deliverables of a product, built the same way for every product.
 
 set(VM_PLUGIN_RESOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../host/plugin/resources)
+include(${CMAKE_CURRENT_LIST_DIR}/../host/standalone/resources/profiles.cmake)
 set(VM_PLUGIN_TABLE ${VM_PLUGIN_RESOURCE_DIR}/products.csv)
 
 # vm_add_plugin(<Product> CORE <library> [VERSION <digit>] [RESOURCES <rc>...]
@@ -90,5 +91,32 @@ function(vm_add_plugin product)
                         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   if(P_TARGET)
     set(${P_TARGET} ${target} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# vm_add_standalone(<Program> CORE <library> SOURCES <main.cpp>... [RESOURCES <rc>...]
+#                   [NO_FRAMEWORK_RESOURCES] [TARGET <var>])
+#
+# Builds the 64-bit standalone program <Program>.exe (windows-x64 only) from the
+# product's library for the standalone configuration and the program's own
+# sources, whose WinMain hands the product's entry points and binding table to
+# ShellMain (host/standalone/ShellCore.h). The shell's dialogs and the three
+# built-in RGB profiles are compiled in.
+function(vm_add_standalone program)
+  cmake_parse_arguments(P "NO_FRAMEWORK_RESOURCES" "CORE;TARGET" "SOURCES;RESOURCES" ${ARGN})
+  if(NOT VM_LANE STREQUAL "windows-x64")
+    return()
+  endif()
+  get_property(shell_rc GLOBAL PROPERTY VM_HOST_STANDALONE_RESOURCES)
+  set(sources ${P_SOURCES} ${shell_rc} ${P_RESOURCES})
+  if(NOT P_NO_FRAMEWORK_RESOURCES)
+    list(APPEND sources ${VM_FRAMEWORK_RESOURCES})
+  endif()
+  add_executable(${program} WIN32 ${sources})
+  target_link_libraries(${program} PRIVATE ${P_CORE})
+  set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  vm_add_standalone_profiles(${program})
+  if(P_TARGET)
+    set(${P_TARGET} ${program} PARENT_SCOPE)
   endif()
 endfunction()

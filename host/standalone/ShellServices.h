@@ -21,7 +21,7 @@ extern BatchState gBatch;
 // Shell progress dialog resource and its items.
 constexpr int kShellProgressDialog = 104;
 constexpr int kShellProgressText = 1001;
-constexpr int kShellProgressBar = 1040;
+constexpr int kShellProgressBar = 1039;
 
 constexpr int kImagePathLength = 261;
 extern char (*gImagePaths)[kImagePathLength];  // one path per open image
