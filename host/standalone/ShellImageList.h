@@ -42,5 +42,6 @@ const ImageSettingsRecord* GetImageSettingsRecord(int32_t index);
 uint8_t* GetImageBrushMask(int32_t index);
 int32_t GetImageViewCentre(int32_t index, int32_t which);
 int32_t IsImagePanelShown();
+void ForgetImagePanel();
 // The 256-control products' preview-slot tabs (Keenforge and Tonarch 230), -1 none.
 extern int32_t gShellSlotTabs;

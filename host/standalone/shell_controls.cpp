@@ -104,6 +104,7 @@ void CreateShellControls() {
   }
   if (dialog) DragAcceptFiles(dialog, TRUE);
   CreateImagePanel(h);
+  ForgetImagePanel();
 }
 
 int32_t ShellEventHook(int32_t control, int32_t eventCode, int32_t previous, uint32_t message, uint32_t extra,

@@ -17,6 +17,7 @@
 #include "host/standalone/ShellImages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -192,6 +193,8 @@ int32_t GetImageViewCentre(int32_t index, int32_t which) {
   return which ? sTables.views[size_t(index)].y : sTables.views[size_t(index)].x;
 }
 int32_t IsImagePanelShown() { return sPanelShown; }
+// A new dialog starts with the panel's controls hidden.
+void ForgetImagePanel() { sPanelShown = 0; }
 
 void SyncBrushMask() {
   const int32_t slot = BrushMaskArray();
