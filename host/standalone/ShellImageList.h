@@ -42,6 +42,8 @@ const ImageSettingsRecord* GetImageSettingsRecord(int32_t index);
 uint8_t* GetImageBrushMask(int32_t index);
 int32_t GetImageViewCentre(int32_t index, int32_t which);
 int32_t IsImagePanelShown();
+// The record of an open image for the products that fill it themselves.
+ImageSettingsRecord* ImageSettingsRecordFor(int32_t index);
 void ForgetImagePanel();
 // The 256-control products' preview-slot tabs (Keenforge and Tonarch 230), -1 none.
 extern int32_t gShellSlotTabs;

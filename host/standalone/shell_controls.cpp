@@ -32,16 +32,13 @@ void RefreshAfterImages() {
   if (!kKeen) FireEvent(10, EventRefresh, 0);
 }
 
-void LeaveImage(int32_t index) {
-  if (kShellKeepsRecords) StoreImageSettings(index);
-  else if (gShellProduct.StoreImageSettings) gShellProduct.StoreImageSettings(index);
-}
+
 
 // A change of the image list: 1 (handled) only when the switch failed.
 int32_t ImageListChanged(int32_t previous) {
   ResetProductUndo();
   if (GetControlValue(kShellImageList) == previous) return 0;
-  LeaveImage(previous);
+  StoreImageSettings(previous);
   return SwitchImage() ? 0 : 1;
 }
 

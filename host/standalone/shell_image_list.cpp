@@ -193,6 +193,11 @@ int32_t GetImageViewCentre(int32_t index, int32_t which) {
   return which ? sTables.views[size_t(index)].y : sTables.views[size_t(index)].x;
 }
 int32_t IsImagePanelShown() { return sPanelShown; }
+ImageSettingsRecord* ImageSettingsRecordFor(int32_t index) {
+  if (index < 0 || index >= gImageCount) return nullptr;
+  GrowTablesTo(gImageCount);
+  return &sTables.records[size_t(index)];
+}
 // A new dialog starts with the panel's controls hidden.
 void ForgetImagePanel() { sPanelShown = 0; }
 
@@ -299,6 +304,11 @@ void CloseAllImages() {
 
 void StoreImageSettings(int32_t index) {
   if (index < 0 || index >= gImageCount) return;
+  if (!kShellKeepsRecords) {
+    // The 256-control products store their own state.
+    if (gShellProduct.StoreImageSettings) gShellProduct.StoreImageSettings(index);
+    return;
+  }
   SyncBrushMask();
   GrowTablesTo(gImageCount);
   const size_t i = size_t(index);
@@ -332,7 +342,11 @@ void RestoreImageSettings(int32_t index) {
   GrowTablesTo(gImageCount);
   const size_t i = size_t(index);
   const bool set = sTables.records[i].values[0] != 0;
-  if (gShellSettings.filterIndividual && kShellKeepsRecords) {
+  if (!kShellKeepsRecords) {
+    // The 256-control products restore their own state.
+    if (gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
+    if (gShellProduct.SwitchImage) gShellProduct.SwitchImage(index);
+  } else if (gShellSettings.filterIndividual) {
     const int32_t stored = StoredArray();
     if (set && stored >= 0 && gArrayData[stored] && !sTables.stored[i].empty()) {
       const size_t n = std::min(sTables.stored[i].size(), size_t(gArrayByteSize[stored]));
@@ -491,7 +505,7 @@ int32_t FinishOpen(int32_t restore) {
   FreeArray(kArrayPreviewResult);
   FillHostFromImage();
   if (restore) {
-    if (kShellKeepsRecords) RestoreImageSettings(gCurrentImage);
+    RestoreImageSettings(gCurrentImage);
   } else if (BrushMaskArray() >= 0) {
     // The descriptor goes; the block stays with its image's entry.
     SyncBrushMask();
@@ -500,10 +514,7 @@ int32_t FinishOpen(int32_t restore) {
     FreeArray(slot);
     sKnownMask = nullptr;
   }
-  if (!kShellKeepsRecords) {
-    if (gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
-    if (restore && gShellProduct.SwitchImage) gShellProduct.SwitchImage(gCurrentImage);
-  }
+  if (!kShellKeepsRecords && !restore && gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
   if (ZoomListShowsFit()) {
     gContext.zoom = kZoomFit;
     FireEvent(ProductBindings[kBindZoomList], EventChange, -1);
@@ -516,10 +527,7 @@ int32_t FinishOpen(int32_t restore) {
   return 1;
 }
 
-void StoreLeftImage(int32_t index) {
-  if (kShellKeepsRecords) StoreImageSettings(index);
-  else if (gShellProduct.StoreImageSettings) gShellProduct.StoreImageSettings(index);
-}
+
 
 }  // namespace
 
@@ -528,7 +536,7 @@ int32_t OpenImageFiles(const char* path, int32_t noAdd, int32_t storeCurrent, in
       ProductBindings[kBindModeTarget] >= 0)
     FireEvent(ProductBindings[kBindModeTarget], EventChange, -1);
   const int32_t selection = GetControlValue(kShellImageList);
-  if (storeCurrent && gImageCount > 0 && selection >= 0 && selection < gImageCount) StoreLeftImage(selection);
+  if (storeCurrent && gImageCount > 0 && selection >= 0 && selection < gImageCount) StoreImageSettings(selection);
 
   if (path) {
     char copy[kImagePathLength] = {};

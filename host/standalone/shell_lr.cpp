@@ -47,12 +47,7 @@ void ProcessHandedOverFiles() {
     }
     if (!s.batchNoEffect && !firstAsIs) {
       FillHostFromImage();
-      if (kShellKeepsRecords) {
-        RestoreImageSettings(i);
-      } else {
-        if (gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
-        if (gShellProduct.SwitchImage) gShellProduct.SwitchImage(i);
-      }
+      RestoreImageSettings(i);
       gContext.zoom = kZoomFit;
       RecomputePreview();
       FreeArray(kArrayPreviewResult);

@@ -31,8 +31,25 @@ struct ShellTestProduct {
   }
   static inline int undoResets = 0;
   static void ResetUndo() { ++undoResets; }
+  // The 256-control products' own per-image state: the strength in integer 1.
+  static void StoreImage(int32_t index) {
+    if (ImageSettingsRecord* r = ImageSettingsRecordFor(index)) {
+      r->values[0] = 1;
+      r->values[1] = GetControlValue(kStrengthControl);
+    }
+  }
+  static void SwitchImage(int32_t index) {
+    const ImageSettingsRecord* r = ImageSettingsRecordFor(index);
+    if (r && r->values[0] && gShellSettings.filterIndividual) SetControlValue(kStrengthControl, r->values[1]);
+  }
+  static void InitImages() {
+    for (int32_t i = 0; i < gImageCount; ++i)
+      if (!ImageSettingsRecordFor(i)->values[0]) StoreImage(i);
+  }
+  static void ResetCache() {}
   static const ShellProductHooks* Hooks() {
-    static const ShellProductHooks hooks{StoreRow, ApplyRow, ResetUndo, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const ShellProductHooks hooks{StoreRow,   ApplyRow,    ResetUndo, nullptr,
+                                         StoreImage, ResetCache, SwitchImage, InitImages};
     return &hooks;
   }
   // What the shell names: language 5, no zoom list, the stored array, the mask.

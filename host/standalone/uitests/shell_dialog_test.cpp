@@ -161,6 +161,8 @@ TEST_F(ShellDialogTest, ControlsDropListMenuAndExit) {
         EXPECT_EQ(GetControlPosition(kShellSaveAs, 0), 405);
         EXPECT_EQ(GetControlPosition(kShellExit, 0), 477);
         EXPECT_FALSE(IsWindowVisible(ControlWindow(kShellImageList)));
+        // The 256-control shell opens its menu from a button of its own.
+        EXPECT_EQ(ControlWindow(kShellMenuButton) != nullptr, !kShellKeepsRecords);
         return true;
       },
       [&] {
@@ -197,13 +199,15 @@ TEST_F(ShellDialogTest, ControlsDropListMenuAndExit) {
         if (gCurrentImage != 1) return false;
         EXPECT_EQ(GetArrayDim(kArrayFullSource, 0), 80);
         EXPECT_EQ(GetImageSettingsRecord(0)->values[1 + kStrengthControl], 30);
-        EXPECT_EQ(ShellTestProduct::undoResets, 1);
+        EXPECT_EQ(ShellTestProduct::undoResets, kShellKeepsRecords ? 1 : 0);  // no undo in the 256-control products
         // The menu: its states, then the first image chosen from the Images submenu.
         gShellMenuProbe = [](HMENU menu) -> int32_t {
           menuStates.clear();
           for (UINT id : {2u, 3u, 5u, 6u, 8u, 9u}) menuStates.push_back(int32_t(GetMenuState(menu, id, MF_BYCOMMAND)));
           HMENU images = GetSubMenu(menu, 7);
           menuStates.push_back(images ? int32_t(GetMenuState(images, 101, MF_BYCOMMAND)) : -1);
+          // "About" only in the 256-control shell.
+          EXPECT_EQ(GetMenuState(menu, 12, MF_BYCOMMAND) != UINT(-1), !kShellKeepsRecords);
           return 100;
         };
         SetControlValue(kStrengthControl, 55);

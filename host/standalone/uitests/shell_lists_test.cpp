@@ -191,6 +191,7 @@ TEST_F(ShellListTest, IndividualSettingsComeBackPerImage) {
 }
 
 TEST_F(ShellListTest, OwnBrushMasksWithIndividualSettings) {
+  if (!kShellKeepsRecords) GTEST_SKIP() << "the 256-control products keep no brush masks";
   OpenThree();
   for (int32_t i = 0; i < 3; ++i) {
     gCurrentImage = i;
@@ -211,6 +212,7 @@ TEST_F(ShellListTest, OwnBrushMasksWithIndividualSettings) {
 }
 
 TEST_F(ShellListTest, SharedBrushMaskWithoutIndividualSettings) {
+  if (!kShellKeepsRecords) GTEST_SKIP() << "the 256-control products keep no brush masks";
   gShellSettings.filterIndividual = 0;
   AddImageFile("C:\\a\\one.jpg");
   AddImageFile("C:\\a\\two.jpg");
@@ -242,6 +244,7 @@ TEST_F(ShellListTest, SharedBrushMaskWithoutIndividualSettings) {
 }
 
 TEST_F(ShellListTest, SharedMaskOfAnotherSizeIsResizedNeverOverrun) {
+  if (!kShellKeepsRecords) GTEST_SKIP() << "the 256-control products keep no brush masks";
   gShellSettings.filterIndividual = 0;
   AddImageFile("C:\\a\\wide.jpg");
   AddImageFile("C:\\a\\small.jpg");
