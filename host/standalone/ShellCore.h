@@ -201,3 +201,6 @@ void UpdateFormatControls(HWND dialog);
 extern uint32_t gBatchStartTime;
 // The product's settings log for the image just rendered (null: none).
 extern void (*gShellLogSettingsHook)();
+// The batch's work after its dialog: every open image rendered and written
+// under its derived name; answers the number of images that failed.
+int32_t ProcessBatch();

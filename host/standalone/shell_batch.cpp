@@ -284,15 +284,9 @@ int32_t RunBatchDialog(int32_t mode) {
   return r == 1 ? 1 : 0;
 }
 
-void RunBatch() {
-  const int32_t zoomList = ProductBindings[kBindZoomList];
-  const int32_t zoomValue = GetControlValue(zoomList);
-  if (!gArrayData[kArrayFullSource] || gImageCount < 1) return;
-  if (!RunBatchDialog(0)) return;
-  SetControlValue(zoomList, ProductBindings[kBindZoomFit]);
-  FireEvent(zoomList, EventChange, -1);
-
+int32_t ProcessBatch() {
   const ShellSettings& s = gShellSettings;
+  const int32_t current = gCurrentImage;
   gContext.dialogShown = 0;
   gSaveFormat = int32_t(s.batchFormat) + 1;
   gOutputPass = 1;
@@ -300,7 +294,6 @@ void RunBatch() {
   gBatchStartTime = uint32_t(clock());
   gRemainingSeconds = 0;
   int32_t failures = 0;
-  const int32_t current = gCurrentImage;
   for (int32_t i = 0; i < gImageCount; ++i) {
     gBatch.fileCount = gImageCount;
     gBatch.fileNumber = i + 1;
@@ -328,6 +321,19 @@ void RunBatch() {
     if (!MakeBatchOutputPath(source, s, gOutputPath, sizeof gOutputPath) || !RunImageStep(kStepRenderSave))
       ++failures;
   }
+  return failures;
+}
+
+void RunBatch() {
+  const int32_t zoomList = ProductBindings[kBindZoomList];
+  const int32_t zoomValue = GetControlValue(zoomList);
+  if (!gArrayData[kArrayFullSource] || gImageCount < 1) return;
+  if (!RunBatchDialog(0)) return;
+  SetControlValue(zoomList, ProductBindings[kBindZoomFit]);
+  FireEvent(zoomList, EventChange, -1);
+
+  const int32_t current = gCurrentImage;
+  const int32_t failures = ProcessBatch();
   CloseProgressDialog();
   if (failures) ShowErrorBox(GetShellMessage(4), failures);
 

@@ -3,6 +3,8 @@
 #include "host/standalone/ShellImages.h"
 #include "framework/Arrays.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -17,7 +19,18 @@ int32_t ConvertArray16To8(int32_t source, int32_t target) {
   const int64_t room = gArrayByteSize[target] / std::max(gArrayElementBytes[target], 1);
   if (room < count) return 0;
   const auto* in = static_cast<const uint16_t*>(gArrayData[source]);
-  for (int64_t i = 0; i < count; ++i) {
+  int64_t i = 0;
+  if (gArrayElementBytes[target] == 1) {
+    // 16 samples a step: v >> 7 lies in 0..511 and packs to 255 from 256 on,
+    // which is the rule's 255 for 32768 and above.
+    auto* out = static_cast<uint8_t*>(gArrayData[target]);
+    for (; i + 16 <= count; i += 16) {
+      const __m128i a = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), 7);
+      const __m128i b = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)), 7);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+  }
+  for (; i < count; ++i) {
     const int32_t v = in[i] >= 32768 ? 255 : in[i] >> 7;
     if (gArrayElementBytes[target] == 1) static_cast<uint8_t*>(gArrayData[target])[i] = uint8_t(v);
     else if (gArrayElementBytes[target] == 2) static_cast<uint16_t*>(gArrayData[target])[i] = uint16_t(v);

@@ -4,11 +4,13 @@
 #include "host/standalone/ShellLibrary.h"
 #include "framework/Framework.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 int32_t gRawSizeInUse = 1;
 int32_t gOutputPass = 0;
+static_assert(sizeof(ResolutionRecord) == sizeof(RGResolution));
 
 namespace {
 
@@ -164,6 +166,45 @@ void KeepPngXmp() {
   }
 }
 
+// The resolution record in dots per inch, whatever unit the format's reader
+// used: every writer then gets it in its own unit, so a PNG's pixels per metre
+// never become a JPEG's dots per inch.
+void NormaliseResolution(uint32_t kind) {
+  ResolutionRecord& r = gResolution;
+  double factor = 0;  // 0: the file states no physical resolution
+  switch (kind) {
+    case kKindJpeg:
+    case kKindAfx:
+      factor = r.unit == 1 ? 1.0 : r.unit == 2 ? 2.54 : 0;
+      break;
+    case kKindPng:
+      factor = r.unit == 1 ? 0.0254 : 0;
+      break;
+    case kKindBmp:
+      factor = 0.0254;
+      break;
+    case kKindTiff:
+      factor = r.unit == 2 ? 1.0 : r.unit == 3 ? 2.54 : 0;
+      break;
+    case kKindPsd:
+      factor = r.unit == 2 ? 2.54 : 1.0;
+      break;
+    case kKindPcx:
+      factor = 1.0;
+      break;
+    default:
+      break;
+  }
+  auto convert = [factor](double v) { return std::round(v * factor * 100.0) / 100.0; };
+  if (factor > 0 && r.x > 0 && r.y > 0 && std::isfinite(r.x) && std::isfinite(r.y)) {
+    r.x = convert(r.x);
+    r.y = convert(r.y);
+  } else {
+    r.x = r.y = 72.0;
+  }
+  r.unit = 2;
+}
+
 }  // namespace
 
 int32_t ReadIccProfile(void* source, int32_t fromResources) {
@@ -284,6 +325,8 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
 
   void* image = nullptr;
   uint32_t width = 0, height = 0, bits = 24;
+  // A read that fails leaves the record of the image that stays open.
+  const ResolutionRecord resolutionBefore = gResolution;
   switch (kind) {
     case kKindBmp: {
       auto dims = RG(_rg6_GetBMPDims);
@@ -464,6 +507,9 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
     }
     if (!(jpeg || kind == kKindTiff || kind == kKindPsd || kind == kKindRaw)) FreeKeptExif();
     gRawSizeInUse = RawSizeInEffect();
+    NormaliseResolution(kind);
+  } else {
+    gResolution = resolutionBefore;
   }
 
   if (image && grey && bits == 24) {

@@ -155,13 +155,49 @@ uint32_t WritePsd(void* dest, const void* data, int32_t w, int32_t h, int32_t pl
   auto setBlock = RG(_rg6_SetPSDOutputResourceBlock);
   if (!write || !setBlock) return 0;
   setBlock(nullptr, 0);
-  if (!noMeta) {
-    if (gKept.xmp.data || gKept.iptc.data || gKept.exif.data) MergeResources(true);
-    if (gKept.resources.data) setBlock(gKept.resources.data, gKept.resources.size);
+  if (!noMeta && (gKept.xmp.data || gKept.iptc.data || gKept.exif.data)) MergeResources(true);
+  // The output block: the held one, with the resolution the file read last had
+  // when the block carries none (the format keeps it nowhere else).
+  RGHGLOBAL block = nullptr;
+  uint32_t size = 0;
+  auto init = RG(_rg6_InitializePSDResourceManager);
+  auto fill = RG(_rg6_FillPSDResourceManagerFromByteArray);
+  auto get = RG(_rg6_GetPSDResource);
+  auto add = RG(_rg6_AddPSDResource);
+  auto exportBlock = RG(_rg6_ExportPSDResourceBlock);
+  auto destroy = RG(_rg6_DestroyPSDResourceManager);
+  if (init && fill && get && add && exportBlock && destroy) {
+    if (RGPsdResources manager = init()) {
+      if (!noMeta && gKept.resources.data) fill(manager, gKept.resources.data, gKept.resources.size, 0);
+      RGHGLOBAL had = nullptr, name = nullptr;
+      uint32_t hadSize = 0, nameLength = 0;
+      if (get(manager, 1005, &had, &hadSize, &name, &nameLength)) {
+        if (had) GlobalFree(had);
+        if (name) GlobalFree(name);
+      } else {
+        // ResolutionInfo: 16.16 pixels per inch, unit 1 (inch) for resolution and size, both axes.
+        const RGResolution r = WriterResolution(kSavePsd);
+        uint8_t info[16] = {};
+        auto put = [&](int at, double v) {
+          const uint32_t fixed = uint32_t(v > 0 && v < 32767 ? v * 65536.0 + 0.5 : 72 * 65536.0);
+          info[at] = uint8_t(fixed >> 24), info[at + 1] = uint8_t(fixed >> 16);
+          info[at + 2] = uint8_t(fixed >> 8), info[at + 3] = uint8_t(fixed);
+          info[at + 5] = 1, info[at + 7] = 1;
+        };
+        put(0, r.x);
+        put(8, r.y);
+        add(manager, 1005, info, sizeof info, "");
+      }
+      if (!exportBlock(manager, &block, &size, 0)) block = nullptr;
+      destroy(manager);
+    }
   }
+  if (block && size) setBlock(block, size);
+  else if (!noMeta && gKept.resources.data) setBlock(gKept.resources.data, gKept.resources.size);
   const uint32_t result =
       write(dest, data, uint32_t(w), uint32_t(h), uint32_t(planes * 8 * bytes), uint32_t(planes * w), nullptr, 0);
   setBlock(nullptr, 0);
+  if (block) GlobalFree(block);
   return result;
 }
 

@@ -1,0 +1,281 @@
+#!/usr/bin/python3
+"""The shell's reading, writing and batch steps through Rastergem60 under Wine,
+checked with exiftool, PIL, OpenCV and numpy.
+
+usage: shell_io_check.py DRIVER.exe SOURCE_ROOT ADOBERGB.ICC
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import cv2
+import numpy as np
+from PIL import Image, ImageOps
+
+DRIVER, ROOT, ICC = sys.argv[1], sys.argv[2], sys.argv[3]
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def win(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def run(*args, env=None, exe=DRIVER):
+    e = dict(os.environ if env is None else env)
+    e.setdefault("LANG", "C.UTF-8")
+    # With an environment of its own the program runs without the project's DLL folders.
+    launcher = [WINE_RUN] if env is None else ["wine"]
+    p = subprocess.run(launcher + [exe] + [str(a) for a in args], env=e, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+    out = p.stdout.decode("utf-8", "replace").replace("\r", "")
+    return p.returncode, out
+
+
+def fact(out, name):
+    for line in out.splitlines():
+        if line.startswith(name + " "):
+            return line[len(name) + 1:]
+    return None
+
+
+def tags(path):
+    out = subprocess.run(["exiftool", "-j", "-n", "-G1", "-b", "-struct", path], stdout=subprocess.PIPE,
+                         check=True).stdout
+    return json.loads(out)[0]
+
+
+def photo(path, w=640, h=427):
+    y, x = np.mgrid[0:h, 0:w]
+    sky = np.stack([90 + 100 * y / h, 140 + 80 * y / h, 230 - 60 * y / h], -1)
+    hill = (y > h * 0.6 + 40 * np.sin(x / 70.0))[..., None]
+    ground = np.stack([60 + 50 * x / w, 120 + 40 * np.cos(x / 50.0), 40 + 0 * x], -1)
+    img = np.where(hill, ground, sky).clip(0, 255).astype(np.uint8)
+    with open(ICC, "rb") as f:
+        icc = f.read()
+    Image.fromarray(img).save(path, quality=92, icc_profile=icc, dpi=(240, 240))
+    subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", "-Make=Velmora", "-Model=Test Camera",
+                    "-DateTimeOriginal=2026:05:01 10:20:30", "-Artist=A. Photographer", "-Orientation#=6",
+                    "-IPTC:Caption-Abstract=Harbour at dawn", "-IPTC:Keywords=harbour", "-XMP:Title=Harbour",
+                    path], check=True)
+
+
+# Tags that describe the file or its encoding rather than the photograph.
+ENCODING_GROUPS = {"ExifTool", "System", "File", "JFIF", "Composite", "PNG", "PNG-pHYs", "Photoshop",
+                   "XMP-x", "ICC-header", "ICC_Profile", "ICC-view", "ICC-meas", "IFD1"}
+EXPECTED_CHANGES = {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight",
+                    "IFD0:ImageWidth", "IFD0:ImageHeight", "IFD0:BitsPerSample", "IFD0:Compression",
+                    "IFD0:PhotometricInterpretation", "IFD0:StripOffsets", "IFD0:SamplesPerPixel",
+                    "IFD0:RowsPerStrip", "IFD0:StripByteCounts", "IFD0:PlanarConfiguration",
+                    "IFD0:SubfileType", "IFD0:ImageDescription", "IFD0:Software", "IFD0:ModifyDate",
+                    "IFD0:YCbCrPositioning", "ExifIFD:ComponentsConfiguration", "IPTC:CurrentIPTCDigest",
+                    "IFD0:ThumbnailOffset", "IFD0:ThumbnailLength"}
+
+
+def photo_tags(t):
+    return {k: v for k, v in t.items() if k.split(":")[0] not in ENCODING_GROUPS and k != "SourceFile"}
+
+
+def jpeg_round_trips(tmp):
+    src = os.path.join(tmp, "photo.jpg")
+    photo(src)
+    upright = np.asarray(ImageOps.exif_transpose(Image.open(src)).convert("RGB")).astype(int)
+    before = photo_tags(tags(src))
+    for fmt, ext in ((1, "jpg"), (2, "tif"), (3, "png"), (4, "psd")):
+        out = os.path.join(tmp, "result." + ext)
+        code, text = run("convert", win(src), win(out), fmt)
+        check(code == 0 and fact(text, "write") == "1", f"JPEG source written as {ext}")
+        if code:
+            continue
+        check(fact(text, "read") == "427 640 3 1", f"orientation 6 turns 640 x 427 into 427 x 640 ({ext})")
+        after = tags(out)
+        check(after.get("IFD0:Orientation", 1) == 1 or fmt == 3, f"{ext}: Orientation 1 once the pixels are turned")
+        # The turned pixels are those of the upright source (JPEG: within its own loss).
+        got = np.asarray(Image.open(out).convert("RGB")).astype(int)
+        same = got.shape == upright.shape
+        diff = np.abs(got - upright) if same else None
+        if fmt == 1:
+            # Encoded again at quality 100: a few steps at the sharp edges, none on average.
+            good = same and diff.mean() < 1.0 and np.percentile(diff, 99) <= 6
+        else:
+            good = same and diff.max() <= 2
+        check(good, f"{ext}: pixels equal the upright source "
+              f"({'mean %.2f max %d' % (diff.mean(), diff.max()) if same else 'shape'})")
+        check(after.get("ICC_Profile:ProfileDescription") == "Adobe RGB (1998)", f"{ext}: the ICC profile kept")
+        if fmt in (1, 2, 4):
+            res = after.get("IFD0:XResolution") or after.get("Photoshop:XResolution") or after.get("JFIF:XResolution")
+            check(res == 240, f"{ext}: 240 dpi kept ({res})")
+        p = photo_tags(after)
+        if fmt == 1:
+            # JPEG to JPEG: every marker kept; only the orientation and sizes differ.
+            changed = {k for k in set(before) | set(p) if before.get(k) != p.get(k)}
+            check(changed <= EXPECTED_CHANGES, f"jpg: only expected tags differ ({sorted(changed - EXPECTED_CHANGES)})")
+        if fmt in (2, 4):
+            for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "ExifIFD:DateTimeOriginal"):
+                check(p.get(k) == before.get(k), f"{ext}: {k} kept ({p.get(k)})")
+    # No metadata: the profile stays, EXIF and markers go.
+    out = os.path.join(tmp, "bare.jpg")
+    code, _ = run("convert", win(src), win(out), 1, "nometa=1")
+    t = tags(out)
+    check(code == 0 and "IFD0:Make" not in t and "IPTC:Caption-Abstract" not in t, "nometa: no EXIF or IPTC")
+    check(t.get("ICC_Profile:ProfileDescription") == "Adobe RGB (1998)", "nometa: the ICC profile is still written")
+
+
+def sixteen_bit(tmp):
+    h, w = 60, 80
+    y, x = np.mgrid[0:h, 0:w]
+    img = np.stack([x * 800 + 7, y * 1000 + 3, (x * y * 13) % 65536], -1).astype(np.uint16)
+    img[0, 0] = (65535, 0, 32768)
+    src = os.path.join(tmp, "deep.tif")
+    check(cv2.imwrite(src, img[..., ::-1].copy()), "16-bit TIFF fixture")
+    # Read: halved onto the framework's scale; written: scaled back by 65535/32768.
+    expect = ((img.astype(np.int64) >> 1) * 65535 // 32768).astype(np.uint16)
+    for fmt, ext in ((2, "tif"), (3, "png"), (4, "psd")):
+        out = os.path.join(tmp, "deep_out." + ext)
+        code, text = run("convert", win(src), win(out), fmt)
+        check(code == 0 and fact(text, "read") == f"{w} {h} 3 2", f"16-bit TIFF read with 2-byte samples ({ext})")
+        if ext == "psd":
+            info = subprocess.run(["identify", "-format", "%z %w %h", out], stdout=subprocess.PIPE).stdout.decode()
+            check(info.startswith("16 80 60"), f"psd: 16-bit result ({info})")
+            continue
+        got = cv2.imread(out, cv2.IMREAD_UNCHANGED)
+        check(got is not None and got.dtype == np.uint16 and np.array_equal(got[..., ::-1], expect),
+              f"{ext}: 16-bit samples on the full scale")
+    out = os.path.join(tmp, "deep_8.tif")
+    code, _ = run("convert", win(src), win(out), 2, "eightbit=1")
+    got = cv2.imread(out, cv2.IMREAD_UNCHANGED)
+    eight = np.where(img >> 1 >= 32768, 255, (img >> 1) >> 7).astype(np.uint8)
+    check(code == 0 and got is not None and got.dtype == np.uint8 and np.array_equal(got[..., ::-1], eight),
+          "8-bit reduction of a 16-bit TIFF")
+    out = os.path.join(tmp, "deep.jpg")
+    code, _ = run("convert", win(src), win(out), 1)
+    got = cv2.imread(out, cv2.IMREAD_UNCHANGED)
+    check(code == 0 and got is not None and got.dtype == np.uint8, "16-bit TIFF saved as JPEG is reduced to 8 bits")
+
+
+def batch(tmp):
+    folder = os.path.join(tmp, "in put")
+    os.makedirs(folder)
+    outdir = os.path.join(tmp, "out")
+    os.makedirs(outdir)
+    names = ["one.jpg", "two.png", "three.v2.jpg"]
+    for n in names:
+        Image.fromarray(np.full((20, 30, 3), 100, np.uint8)).save(os.path.join(folder, n))
+    code, text = run("batch", win(outdir) + "\\", "_processed", 0, *[win(os.path.join(folder, n)) for n in names])
+    check(code == 0 and fact(text, "failures") == "0", "batch of three: no failures")
+    made = sorted(os.listdir(outdir))
+    check(made == ["one_processed.jpg", "three.v2_processed.jpg", "two_processed.jpg"], f"batch names {made}")
+    code, text = run("batch", "-", "_bw", 2, *[win(os.path.join(folder, n)) for n in names[:2]])
+    check(sorted(f for f in os.listdir(folder) if "_bw" in f) == ["one_bw.png", "two_bw.png"],
+          "use source folders: results beside their sources")
+    # One image that cannot be read is counted; the others are written.
+    bad = os.path.join(folder, "broken.jpg")
+    with open(bad, "wb") as f:
+        f.write(b"not a picture")
+    code, text = run("batch", win(outdir), "_again", 0, win(os.path.join(folder, names[0])), win(bad))
+    check(fact(text, "failures") == "1" and os.path.exists(os.path.join(outdir, "one_again.jpg")),
+          "a batch counts the image it cannot read and goes on")
+
+
+def bad_input(tmp):
+    src = os.path.join(tmp, "good.jpg")
+    Image.fromarray(np.full((40, 50, 3), 90, np.uint8)).save(src, quality=90)
+    data = open(src, "rb").read()
+    cases = []
+    trunc = os.path.join(tmp, "truncated.jpg")
+    open(trunc, "wb").write(data[: len(data) // 3])
+    cases.append(("truncated JPEG", trunc, None))
+    text = os.path.join(tmp, "text.jpg")
+    open(text, "wb").write(b"GIF89a? no, just words\n" * 20)
+    cases.append(("text named .jpg", text, "0"))
+    cases.append(("missing file", os.path.join(tmp, "nothing here.jpg"), "0"))
+    empty = os.path.join(tmp, "empty.tif")
+    open(empty, "wb").close()
+    cases.append(("empty TIFF", empty, "0"))
+    mislabelled = os.path.join(tmp, "really a png.jpg")
+    Image.fromarray(np.full((10, 12, 3), 30, np.uint8)).save(mislabelled, format="PNG")
+    cases.append(("PNG named .jpg", mislabelled, "1"))
+    odd = os.path.join(tmp, "\u00e9t\u00e9 folder", "caf\u00e9 photo 1.jpg")
+    os.makedirs(os.path.dirname(odd))
+    shutil.copy(src, odd)
+    cases.append(("non-ASCII path with spaces", odd, "1"))
+    for what, path, expected in cases:
+        out = os.path.join(tmp, "bad_out.tif")
+        code, text = run("convert", win(path), win(out), 2)
+        load = fact(text, "load")
+        check(load is not None and (expected is None or load == expected), f"{what}: load {load}")
+    # The non-ASCII name written next to its source.
+    out = os.path.join(os.path.dirname(odd), "r\u00e9sultat 1.png")
+    code, text = run("convert", win(odd), win(out), 3)
+    check(code == 0 and os.path.exists(out), "a non-ASCII output name")
+
+    # A write that fails leaves the old file byte-identical.
+    target = os.path.join(tmp, "keep.jpg")
+    shutil.copy(src, target)
+    os.makedirs(target + ".~wr")  # the temporary file cannot be made
+    code, text = run("convert", win(src), win(target), 1)
+    check(fact(text, "write") == "0" and open(target, "rb").read() == data, "failed write: the old file unchanged")
+    code, text = run("convert", win(src), win(os.path.join(tmp, "no such folder", "x.jpg")), 1)
+    check(fact(text, "write") == "0", "a folder that does not exist: nothing written")
+    # A directory in the target's place is never replaced.
+    folder_target = os.path.join(tmp, "a folder.tif")
+    os.makedirs(folder_target)
+    code, text = run("convert", win(src), win(folder_target), 2)
+    check(fact(text, "write") == "0" and os.path.isdir(folder_target) and not os.path.exists(folder_target + ".~wr"),
+          "a folder in the target's place: nothing replaced, no temporary left")
+
+
+def resolution_units(tmp):
+    # A PNG's pixels per metre reach the other formats as dots per inch.
+    src = os.path.join(tmp, "dense.png")
+    Image.fromarray(np.full((16, 20, 3), 120, np.uint8)).save(src, dpi=(300, 300))
+    for fmt, ext in ((1, "jpg"), (2, "tif"), (4, "psd")):
+        out = os.path.join(tmp, "dense." + ext)
+        code, text = run("convert", win(src), win(out), fmt)
+        t = tags(out)
+        res = t.get("IFD0:XResolution") or t.get("JFIF:XResolution") or t.get("Photoshop:XResolution")
+        check(code == 0 and fact(text, "resolution") == "300 300" and res == 300, f"300 dpi PNG as {ext}: {res}")
+    out = os.path.join(tmp, "dense_again.png")
+    code, _ = run("convert", win(src), win(out), 3)
+    ppm = tags(out).get("PNG-pHYs:PixelsPerUnitX")
+    check(code == 0 and ppm is not None and abs(ppm - 11811) <= 1, f"PNG to PNG keeps 11811 pixels per metre ({ppm})")
+
+
+def missing_libraries(tmp):
+    alone = os.path.join(tmp, "alone")
+    os.makedirs(alone)
+    exe = os.path.join(alone, "shell_io_driver.exe")
+    shutil.copy(DRIVER, exe)
+    env = {k: v for k, v in os.environ.items() if k not in ("WINEDLLPATH", "WINEPATH")}
+    env.setdefault("WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
+    env.setdefault("WINEDEBUG", "-all")
+    code, text = run("libraries", env=env, exe=exe)
+    boxes = [l for l in text.splitlines() if l.startswith("box ")]
+    check("box Could not load Rastergem60.dll.||Please reinstall the product." in boxes, f"missing library box {boxes}")
+    check("box Could not load Negafold.dll." in boxes, "missing RAW library box")
+    check(fact(text, "imaging") == "0" and fact(text, "raw") == "0", "both report failure")
+
+
+def main():
+    with tempfile.TemporaryDirectory() as tmp:
+        for step in (jpeg_round_trips, sixteen_bit, batch, bad_input, resolution_units, missing_libraries):
+            part = os.path.join(tmp, step.__name__)
+            os.makedirs(part)
+            step(part)
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        sys.exit(1)
+    print("all checks passed")
+
+
+if __name__ == "__main__":
+    main()
