@@ -201,6 +201,8 @@ void UpdateFormatControls(HWND dialog);
 extern uint32_t gBatchStartTime;
 // The product's settings log for the image just rendered (null: none).
 extern void (*gShellLogSettingsHook)();
-// The batch's work after its dialog: every open image rendered and written
-// under its derived name; answers the number of images that failed.
-int32_t ProcessBatch();
+// The batch's work after its dialog: every open image rendered with its own
+// settings and written under its derived name, or (inPlace, the LR edition)
+// back to its own path in the format its name calls for; answers the number
+// of images that failed.
+int32_t ProcessBatch(int32_t inPlace = 0);
