@@ -435,3 +435,85 @@ TEST_F(ShellDialogTest, HandedOverFilesWrittenBackEachWithItsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Cancel of the LR edition leaves every handed-over file as it was.
+TEST_F(ShellDialogTest, HandedOverFilesUntouchedByCancel) {
+  gShellEdition = ShellEditionLR;
+  const std::string file = Fixture("lr_two.png");
+  const std::vector<char> before = FileBytes(file);
+  ASSERT_FALSE(before.empty());
+  AddImageFile(file.c_str());
+  AddImageFile(Fixture("lr_one.tif").c_str());
+  ASSERT_TRUE(OpenImage(file.c_str(), 0, 0, 0));
+  FillHostFromImage();
+  Script s;
+  s.steps = {
+      [] {
+        // No Open button in the LR edition; OK and Cancel keep their texts.
+        EXPECT_EQ(ControlWindow(kShellOpen), nullptr);
+        EXPECT_EQ(WindowText(ControlWindow(kShellSaveAs)), "OK");
+        SetControlValue(kStrengthControl, 90);
+        SendMessageA(ControlWindow(kShellExit), BM_CLICK, 0, 0);
+        return true;
+      },
+  };
+  ASSERT_TRUE(Run(s));
+  EXPECT_EQ(gGlobals->result, 1);
+  EXPECT_EQ(FileBytes(file), before);
+}
+
+// Files that cannot be read: a drop of one tells so and lists nothing; an
+// image gone since it was listed leaves the list with message 6 when chosen.
+TEST_F(ShellDialogTest, UnreadableFilesLeaveTheList) {
+  const std::string broken = std::string(VM_RAW_FIXTURES) + "\\truncated.dng";
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  const std::string gone = std::string(folder) + "shell gone " + std::to_string(GetCurrentProcessId()) + ".jpg";
+  ASSERT_TRUE(CopyFileA(Fixture("two.jpg").c_str(), gone.c_str(), FALSE));
+  gShellSettings.rawDontDisplay = 1;
+  Script s;
+  s.steps = {
+      [&] {
+        PostMessageA(gDialogWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({broken})), 0);
+        return true;
+      },
+      [&] {
+        if (gBoxes.empty()) return false;
+        EXPECT_EQ(gBoxes[0].text, "Unable to open the file\n" + broken);
+        EXPECT_EQ(gImageCount, 0);
+        EXPECT_FALSE(IsImageLoaded());
+        PostMessageA(gDialogWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({Fixture("one.jpg"), gone})), 0);
+        return true;
+      },
+      [&] {
+        if (gImageCount != 2 || !IsImageLoaded()) return false;
+        DeleteFileA(gone.c_str());
+        gBoxes.clear();
+        HWND list = ControlWindow(kShellImageList);
+        SendMessageA(list, LB_SETCURSEL, 1, 0);
+        SendMessageA(gDialogWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(list));
+        return true;
+      },
+      [&] {
+        if (gBoxes.empty()) return false;
+        EXPECT_EQ(gBoxes[0].text, "Unable to open the file\n" + gone);
+        EXPECT_EQ(gImageCount, 1);
+        EXPECT_EQ(gCurrentImage, 0);
+        EXPECT_EQ(GetArrayDim(kArrayFullSource, 0), 96);  // the first photo stays
+        SendMessageA(ControlWindow(kShellExit), BM_CLICK, 0, 0);
+        return true;
+      },
+  };
+  ASSERT_TRUE(Run(s));
+  DeleteFileA(gone.c_str());
+}
+
+}  // namespace
