@@ -206,3 +206,6 @@ extern void (*gShellLogSettingsHook)();
 // back to its own path in the format its name calls for; answers the number
 // of images that failed.
 int32_t ProcessBatch(int32_t inPlace = 0);
+// ProcessBatch at the fit zoom with the progress dialog, the failures told
+// after; the shell's state is back to editing afterwards.
+void ProcessListedImages(int32_t inPlace);

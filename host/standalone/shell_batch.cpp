@@ -331,16 +331,13 @@ int32_t ProcessBatch(int32_t inPlace) {
   return failures;
 }
 
-void RunBatch() {
+void ProcessListedImages(int32_t inPlace) {
   const int32_t zoomList = ProductBindings[kBindZoomList];
-  const int32_t zoomValue = GetControlValue(zoomList);
-  if (!gArrayData[kArrayFullSource] || gImageCount < 1) return;
-  if (!RunBatchDialog(0)) return;
   SetControlValue(zoomList, ProductBindings[kBindZoomFit]);
   FireEvent(zoomList, EventChange, -1);
 
   const int32_t current = gCurrentImage;
-  const int32_t failures = ProcessBatch(0);
+  const int32_t failures = ProcessBatch(inPlace);
   CloseProgressDialog();
   if (failures) ShowErrorBox(GetShellMessage(4), failures);
 
@@ -350,6 +347,15 @@ void RunBatch() {
   gGlobals->result = 0;
   gBatch.fileNumber = gBatch.fileCount = gBatch.stepNumber = gBatch.stepsPerFile = 1;
   gCurrentImage = current;
+}
+
+void RunBatch() {
+  const int32_t zoomList = ProductBindings[kBindZoomList];
+  const int32_t zoomValue = GetControlValue(zoomList);
+  if (!gArrayData[kArrayFullSource] || gImageCount < 1) return;
+  if (!RunBatchDialog(0)) return;
+  ProcessListedImages(0);
+  const int32_t current = gCurrentImage;
   if (gImagePaths && current < gImageCount) {
     char path[kImagePathLength];
     std::memcpy(path, gImagePaths[current], sizeof path);
