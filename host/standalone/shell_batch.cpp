@@ -58,6 +58,17 @@ bool OneByteImage() { return gArrayData[kArrayFullSource] && gArrayElementBytes[
 
 void RecomputeGeometry() { UpdatePreviewGeometry(gGlobals, &gContext.zoom, gContext.zoom, nullptr); }
 
+// The preview after array 95 changed: geometry, a fresh preview result, painted and rendered.
+void ShowNewImage() {
+  RecomputeGeometry();
+  FreeArray(kArrayPreviewResult);
+  if (gDialogWindow) {
+    InvalidatePreview(gDialogWindow);
+    PaintPreview(gGlobals, gDialogWindow, 0);
+  }
+  RefreshPreview();
+}
+
 void SetFolderControlsEnabled(HWND d, bool on) {
   for (int id : {int(kFolderLabel), int(kFolderEdit), int(kChooseButton)})
     if (HWND item = GetDlgItem(d, id)) EnableWindow(item, on);
@@ -365,13 +376,7 @@ void RunBatch() {
   SetControlValue(zoomList, zoomValue);
   FireEvent(zoomList, EventChange, -1);
   RestoreImageSettings(current);
-  RecomputeGeometry();
-  FreeArray(kArrayPreviewResult);
-  if (gDialogWindow) {
-    InvalidatePreview(gDialogWindow);
-    PaintPreview(gGlobals, gDialogWindow, 0);
-  }
-  RefreshPreview();
+  ShowNewImage();
   RedrawDialog();
   if (GetControlValue(ProductBindings[kBindPanelTab]) == 1)
     DrawNavigator(ProductBindings[kBindNavigator], ProductBindings[kBindNavigatorArray]);
@@ -433,13 +438,7 @@ int32_t SaveImageAs() {
   gGlobals->result = 0;
   if (rawReload && !reloadFailed) {
     FillHostFromImage();
-    RecomputeGeometry();
-    FreeArray(kArrayPreviewResult);
-    if (gDialogWindow) {
-      InvalidatePreview(gDialogWindow);
-      PaintPreview(gGlobals, gDialogWindow, 0);
-    }
-    RefreshPreview();
+    ShowNewImage();
     RefreshInfoTab();
   } else {
     PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);

@@ -32,7 +32,9 @@ const char* const kImagingNames[] = {
     "_rg6_EXIFCopyTagsToWriter", "_rg6_EXIFWriteTags", "_rg6_EXIFDestroyWriter",
     "_rg6_FillPSDResourceManagerFromByteArray", "_rg6_AddPSDResource", "_rg6_RemovePSDResource",
     "_rg6_AddJPGOutputMarker", "_rg6_EXIFWriterAddTag", "_rg6_AddPNGOutputText", "_rg6_GetPNGInputTextCount",
-    "_rg6_GetPNGInputText", "_rg6_ReplaceJPGOutputMarker"};
+    "_rg6_GetPNGInputText", "_rg6_ReplaceJPGOutputMarker",
+    // beyond those: the held JPEG markers' XMP and Photoshop resources
+    "_rg6_GetJPGInputMarkerCount", "_rg6_GetJPGInputMarker"};
 constexpr int kImagingNameCount = int(sizeof kImagingNames / sizeof kImagingNames[0]);
 void* gImagingFunctions[kImagingNameCount] = {};
 

@@ -166,6 +166,52 @@ void KeepPngXmp() {
   }
 }
 
+// The XMP packet (APP1 with the XMP namespace) and the Photoshop resources
+// (APP13 "Photoshop 3.0") of the JPEG read last, kept so that a TIFF, PSD or
+// PNG result carries them too.
+void KeepJpegMarkerMetadata() {
+  auto count = RG(_rg6_GetJPGInputMarkerCount);
+  auto get = RG(_rg6_GetJPGInputMarker);
+  if (!count || !get) return;
+  static const char kXmpNamespace[] = "http://ns.adobe.com/xap/1.0/";  // with its terminator: 29 bytes
+  static const char kPhotoshop[] = "Photoshop 3.0";                    // with its terminator: 14 bytes
+  FreeKeptXmpIptcResources();
+  for (uint32_t i = 0, n = count(); i < n; ++i) {
+    RGHGLOBAL data = nullptr;
+    uint32_t size = 0, code = 0;
+    if (!get(i, &data, &size, &code) || !data) continue;
+    // The whole segment: FF, code, a two-byte length, then the payload.
+    const auto* b = static_cast<const uint8_t*>(data);
+    const uint8_t* payload = size >= 4 ? b + 4 : nullptr;
+    const uint32_t length = size >= 4 ? size - 4 : 0;
+    KeptBlock* into = nullptr;
+    uint32_t skip = 0;
+    if (code == 225 && length > sizeof kXmpNamespace && std::memcmp(payload, kXmpNamespace, sizeof kXmpNamespace) == 0) {
+      into = &gKept.xmp, skip = sizeof kXmpNamespace;
+    } else if (code == 237 && length > sizeof kPhotoshop && std::memcmp(payload, kPhotoshop, sizeof kPhotoshop) == 0) {
+      into = &gKept.resources, skip = sizeof kPhotoshop;
+    }
+    if (into && !into->data) {
+      if (HGLOBAL copy = GlobalAlloc(GMEM_FIXED, length - skip)) {
+        std::memcpy(copy, payload + skip, length - skip);
+        into->data = copy;
+        into->size = length - skip;
+      }
+    }
+    GlobalFree(data);
+  }
+  // IPTC lives in the resource block as resource 1028.
+  if (!gKept.resources.data) return;
+  auto init = RG(_rg6_InitializePSDResourceManager);
+  auto fill = RG(_rg6_FillPSDResourceManagerFromByteArray);
+  auto destroy = RG(_rg6_DestroyPSDResourceManager);
+  if (!init || !fill || !destroy) return;
+  if (RGPsdResources manager = init()) {
+    if (fill(manager, gKept.resources.data, gKept.resources.size, 0)) TakeResource(manager, 1028, gKept.iptc);
+    destroy(manager);
+  }
+}
+
 // The resolution record in dots per inch, whatever unit the format's reader
 // used: every writer then gets it in its own unit, so a PNG's pixels per metre
 // never become a JPEG's dots per inch.
@@ -357,6 +403,8 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       ForgetJpegMarkers();
       Rewind(source, start);
       if (auto markers = RG(_rg6_ReadJPGMarkers)) gKept.markersHeld = markers(source, 0) ? 1 : 0;
+      FreeKeptXmpIptcResources();
+      if (gKept.markersHeld) KeepJpegMarkerMetadata();
       ProcessExifBlock(source, nullptr, 0, &image, &width, &height, bits);
       break;
     }
@@ -445,17 +493,6 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
           if (exif.name) GlobalFree(exif.name);
         }
       }
-      if (grey && bits == 24) {
-        auto toGrey = RG(_rg6_ImageToGrayScaleSingle);
-        void* single = std::malloc(size_t(width) * height);
-        if (toGrey && single && toGrey(image, width, height, 3, width * 3, single, width, 0)) {
-          std::free(image);
-          image = single;
-          bits = 8;
-        } else {
-          std::free(single);
-        }
-      }
       break;
     }
     case kKindTga:
@@ -500,8 +537,9 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
     if (!(jpeg || kind == kKindPng || kind == kKindTiff || kind == kKindPsd || kind == kKindRaw)) FreeKeptProfile();
     if (!jpeg) ForgetJpegMarkers();
     if (kind != kKindPng && gKept.textsHeld) ForgetPngTexts();
-    if (!(kind == kKindPng || kind == kKindTiff || kind == kKindPsd)) FreeKeptXmp();
-    if (!(kind == kKindTiff || kind == kKindPsd)) {
+    // A JPEG's XMP and resources come from its markers, so that other formats keep them too.
+    if (!(jpeg || kind == kKindPng || kind == kKindTiff || kind == kKindPsd)) FreeKeptXmp();
+    if (!(jpeg || kind == kKindTiff || kind == kKindPsd)) {
       FreeKeptIptc();
       FreeKeptResources();
     }

@@ -2,7 +2,7 @@
 """Writes the main job's sample photo: a harbour-like landscape as JPEG with an
 embedded Adobe RGB profile, EXIF (camera, date, orientation 6), IPTC and XMP.
 
-usage: make_sample_photo.py OUT.jpg ADOBERGB.ICC
+usage: make_sample_photo.py OUT.jpg ADOBERGB.ICC [WIDTH HEIGHT]
 """
 import subprocess
 import sys
@@ -11,9 +11,7 @@ import numpy as np
 from PIL import Image
 
 
-def main():
-    out, icc_path = sys.argv[1], sys.argv[2]
-    h, w = 900, 1350
+def make(out, icc_path, w=1350, h=900):
     y, x = np.mgrid[0:h, 0:w].astype(float)
     sky = np.stack([110 + 90 * y / h, 150 + 70 * y / h, 235 - 50 * y / h], -1)
     sun = np.exp(-(((x - 0.7 * w) ** 2 + (y - 0.25 * h) ** 2) / (2 * (0.05 * w) ** 2)))[..., None] * 90
@@ -34,4 +32,5 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    size = [int(v) for v in sys.argv[3:5]] if len(sys.argv) >= 5 else [1350, 900]
+    make(sys.argv[1], sys.argv[2], *size)

@@ -15,6 +15,10 @@ import cv2
 import numpy as np
 from PIL import Image, ImageOps
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools",
+                                "standalone_driver"))
+import make_sample_photo  # noqa: E402  the main job's sample photo, at a small size
+
 DRIVER, ROOT, ICC = sys.argv[1], sys.argv[2], sys.argv[3]
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 failures = []
@@ -54,19 +58,8 @@ def tags(path):
     return json.loads(out)[0]
 
 
-def photo(path, w=640, h=427):
-    y, x = np.mgrid[0:h, 0:w]
-    sky = np.stack([90 + 100 * y / h, 140 + 80 * y / h, 230 - 60 * y / h], -1)
-    hill = (y > h * 0.6 + 40 * np.sin(x / 70.0))[..., None]
-    ground = np.stack([60 + 50 * x / w, 120 + 40 * np.cos(x / 50.0), 40 + 0 * x], -1)
-    img = np.where(hill, ground, sky).clip(0, 255).astype(np.uint8)
-    with open(ICC, "rb") as f:
-        icc = f.read()
-    Image.fromarray(img).save(path, quality=92, icc_profile=icc, dpi=(240, 240))
-    subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", "-Make=Velmora", "-Model=Test Camera",
-                    "-DateTimeOriginal=2026:05:01 10:20:30", "-Artist=A. Photographer", "-Orientation#=6",
-                    "-IPTC:Caption-Abstract=Harbour at dawn", "-IPTC:Keywords=harbour", "-XMP:Title=Harbour",
-                    path], check=True)
+def photo(path):
+    make_sample_photo.make(path, ICC, 640, 427)
 
 
 # Tags that describe the file or its encoding rather than the photograph.
@@ -113,15 +106,18 @@ def jpeg_round_trips(tmp):
         check(after.get("ICC_Profile:ProfileDescription") == "Adobe RGB (1998)", f"{ext}: the ICC profile kept")
         if fmt in (1, 2, 4):
             res = after.get("IFD0:XResolution") or after.get("Photoshop:XResolution") or after.get("JFIF:XResolution")
-            check(res == 240, f"{ext}: 240 dpi kept ({res})")
+            check(res == 300, f"{ext}: 300 dpi kept ({res})")
         p = photo_tags(after)
         if fmt == 1:
             # JPEG to JPEG: every marker kept; only the orientation and sizes differ.
             changed = {k for k in set(before) | set(p) if before.get(k) != p.get(k)}
             check(changed <= EXPECTED_CHANGES, f"jpg: only expected tags differ ({sorted(changed - EXPECTED_CHANGES)})")
         if fmt in (2, 4):
-            for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "ExifIFD:DateTimeOriginal"):
+            for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "ExifIFD:DateTimeOriginal", "IPTC:Caption-Abstract",
+                      "IPTC:Keywords"):
                 check(p.get(k) == before.get(k), f"{ext}: {k} kept ({p.get(k)})")
+        if fmt in (2, 3, 4):
+            check(p.get("XMP-dc:Title") == "Harbour at dawn", f"{ext}: the XMP packet kept ({p.get('XMP-dc:Title')})")
     # No metadata: the profile stays, EXIF and markers go.
     out = os.path.join(tmp, "bare.jpg")
     code, _ = run("convert", win(src), win(out), 1, "nometa=1")
