@@ -17,6 +17,7 @@
 #include "host/standalone/ShellImages.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,14 @@ ImageTables sTables;
 int32_t sPanelShown = 0;
 // The block the shell last saw in the brush-mask array.
 uint8_t* sKnownMask = nullptr;
+// The size each mask block was made at: an image may get back a block made
+// before its image was read at another size.
+std::map<const uint8_t*, std::pair<int32_t, int32_t>> sMaskSizes;
+
+void FreeMaskBlock(uint8_t* block) {
+  sMaskSizes.erase(block);
+  std::free(block);
+}
 
 int32_t BrushMaskArray() { return kShellKeepsRecords ? ProductBindings[kBindBrushMask] : -1; }
 int32_t StoredArray() { return ProductBindings[kBindStoredArray]; }
@@ -74,7 +83,7 @@ void ReleaseMaskEntry(size_t index) {
   if (index >= sTables.masks.size()) return;
   uint8_t* block = sTables.masks[index];
   sTables.masks[index] = nullptr;
-  if (block && !MaskReferenced(block)) std::free(block);
+  if (block && !MaskReferenced(block)) FreeMaskBlock(block);
 }
 
 void ReleaseAllMasks() {
@@ -179,6 +188,7 @@ void FreeImageTables() {
   ReleaseAllMasks();
   sTables = ImageTables{};
   sKnownMask = nullptr;
+  sMaskSizes.clear();
 }
 
 const ImageSettingsRecord* GetImageSettingsRecord(int32_t index) {
@@ -205,6 +215,7 @@ void SyncBrushMask() {
   const int32_t slot = BrushMaskArray();
   if (slot < 0) return;
   auto* now = static_cast<uint8_t*>(gArrayData[slot]);
+  if (now) sMaskSizes[now] = {gArrayXSize[slot], gArrayYSize[slot]};
   if (now == sKnownMask) return;
   // The product replaced or freed the block: whoever shared it has lost it.
   if (sKnownMask)
@@ -226,6 +237,7 @@ void SetBrushMaskBlock(uint8_t* block, int32_t width, int32_t height) {
   gArrayData[slot] = nullptr;
   FreeArray(slot);
   if (block) {
+    sMaskSizes[block] = {width, height};
     gArrayData[slot] = block;
     gArrayXSize[slot] = width, gArrayYSize[slot] = height;
     gArrayPlanes[slot] = 1, gArrayElementBytes[slot] = 1, gArrayBorder[slot] = 0;
@@ -236,7 +248,7 @@ void SetBrushMaskBlock(uint8_t* block, int32_t width, int32_t height) {
     GrowTablesTo(gCurrentImage + 1);
     sTables.masks[size_t(gCurrentImage)] = block;
   }
-  if (old && old != block && !MaskReferenced(old)) std::free(old);
+  if (old && old != block && !MaskReferenced(old)) FreeMaskBlock(old);
 }
 
 // ---- the list ----------------------------------------------------------------------------
@@ -281,7 +293,7 @@ void CloseImage(int32_t index, int32_t reload) {
     uint8_t* block = sTables.masks[i];
     EraseEntry(sTables.masks, i);
     sTables.masks.push_back(nullptr);  // the capacity stays
-    if (block && !MaskReferenced(block)) std::free(block);
+    if (block && !MaskReferenced(block)) FreeMaskBlock(block);
   }
   --gImageCount;
   if (gCurrentImage >= gImageCount) gCurrentImage = gImageCount - 1;
@@ -355,8 +367,10 @@ void RestoreImageSettings(int32_t index) {
     if (BrushMaskArray() >= 0 && gArrayData[kArrayFullSource]) {
       const int32_t w = gArrayXSize[kArrayFullSource], h = gArrayYSize[kArrayFullSource];
       uint8_t* block = sTables.masks[i];
+      int32_t bw = w, bh = h;
       if (!block) block = static_cast<uint8_t*>(std::calloc(size_t(w) * size_t(h), 1));
-      if (block) SetBrushMaskBlock(block, w, h);
+      else if (auto known = sMaskSizes.find(block); known != sMaskSizes.end()) bw = known->second.first, bh = known->second.second;
+      if (block) SetBrushMaskBlock(block, bw, bh);
     }
     if (set && gShellProduct.ApplySettingsRow && stored >= 0)
       gShellProduct.ApplySettingsRow(stored, GetControlValue(ProductBindings[kBindSlotTabs]), 0);

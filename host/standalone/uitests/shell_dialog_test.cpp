@@ -517,3 +517,42 @@ TEST_F(ShellDialogTest, UnreadableFilesLeaveTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Open button's file dialog, answered by typing a name into it: the photo
+// opens, is listed and its folder becomes the folder of the next open dialog.
+TEST_F(ShellDialogTest, OpenButtonThroughTheFileDialog) {
+  static std::string typed, title;
+  typed = Fixture("two.jpg");
+  title.clear();
+  Script s;
+  s.steps = {
+      [] {
+        PostMessageA(ControlWindow(kShellOpen), BM_CLICK, 0, 0);
+        return true;
+      },
+      [] {
+        HWND open = FindWindowA("#32770", "Open");
+        if (!open || !IsWindowVisible(open)) return false;
+        title = WindowText(open);
+        SetDlgItemTextA(open, 1148, typed.c_str());  // the file name box
+        PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      },
+      [] {
+        if (!IsImageLoaded()) return false;
+        SendMessageA(ControlWindow(kShellExit), BM_CLICK, 0, 0);
+        return true;
+      },
+  };
+  ASSERT_TRUE(Run(s));
+  EXPECT_EQ(title, "Open");
+  ASSERT_EQ(gImageCount, 1);
+  EXPECT_STREQ(gImagePaths[0], typed.c_str());
+  EXPECT_EQ(GetArrayDim(kArrayFullSource, 0), 80);
+  EXPECT_EQ(std::string(gShellSettings.openFolder), std::string(VM_SHELL_FIXTURES) + "\\");
+  EXPECT_STREQ(gShellSettings.recent[0], typed.c_str());
+}
+
+}  // namespace

@@ -258,6 +258,20 @@ TEST_F(ShellListTest, SharedMaskOfAnotherSizeIsResizedNeverOverrun) {
   EXPECT_EQ(GetArrayDim(kMaskArray, 1), 6);
   // The first image's block is still whole for it.
   EXPECT_NE(GetImageBrushMask(0), nullptr);
+  // With individual settings: an image read again at another size (a RAW
+  // file at its output size) gets its own mask back resized, never misread.
+  gShellSettings.filterIndividual = 1;
+  gCurrentImage = 0;
+  SetSourceImage(40, 30);
+  RestoreImageSettings(0);
+  ASSERT_EQ(GetArrayDim(kMaskArray, 0), 40);
+  SetArrayValue(kMaskArray, 39, 29, 0, 200);
+  StoreImageSettings(0);
+  SetSourceImage(20, 15);
+  RestoreImageSettings(0);
+  EXPECT_EQ(GetArrayDim(kMaskArray, 0), 20);
+  EXPECT_EQ(GetArrayDim(kMaskArray, 1), 15);
+  EXPECT_GT(GetArrayValue(kMaskArray, 19, 14, 0), 0);  // the corner stroke came along
 }
 
 }  // namespace
