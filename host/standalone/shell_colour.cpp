@@ -122,6 +122,9 @@ int32_t TransformToMonitor(HWND window, const void* profile, uint32_t profileSiz
 }
 
 int32_t TransformForDisplay(uint8_t* pixels, uint8_t* target, int32_t pixelCount) {
+  // From sRGB to sRGB nothing changes: such pixels are drawn as they are,
+  // without loading the colour library for them.
+  if (!HasImageProfile() && !gShellSettings.colorMonitorProfile) return 0;
   return TransformToMonitor(gDialogWindow, gKept.profile.data, gKept.profile.size,
                             int32_t(gShellSettings.colorMonitorProfile), int32_t(gShellSettings.colorIntent),
                             int32_t(gShellSettings.colorBPC), pixels, target, pixelCount);

@@ -341,11 +341,11 @@ TEST_F(ShellUiTest, DisplayTransformFromAnEmbeddedAdobeRgbProfile) {
   // would be off by far more.)
   ASSERT_EQ(ConvertToWorkingSpaceWithSettings(wide.data(), nullptr, int32_t(wide.size() / 3), 16), 1);
   for (size_t i = 0; i < in.size(); ++i) EXPECT_NEAR(wide[i] / 257.0, want[i], 12.0) << i;
-  // Without a held profile the preview goes from sRGB to sRGB: unchanged.
+  // Without a held profile the preview would go from sRGB to sRGB: drawn as it is.
   gKept.profile = KeptBlock{};
   std::vector<uint8_t> same = in;
-  ASSERT_EQ(TransformForDisplay(same.data(), nullptr, int32_t(same.size() / 3)), 1);
-  for (size_t i = 0; i < in.size(); ++i) EXPECT_NEAR(same[i], in[i], 1) << i;
+  EXPECT_EQ(TransformForDisplay(same.data(), nullptr, int32_t(same.size() / 3)), 0);
+  EXPECT_EQ(same, in);
   GetDisplayProfileDescription(description);
   EXPECT_STREQ(description, "No Profile");
   UnloadLcms();
