@@ -4,9 +4,12 @@
 #include "host/standalone/ShellImages.h"
 #include "framework/Framework.h"
 
+#include "framework/tests/Screenshot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +218,130 @@ TEST(ShellSampleScales, HalveExpandAndReduce) {
   EXPECT_EQ(HalveArray16(80), 0);
   EXPECT_EQ(ExpandArray16(81), 0);
   FreeArray(81);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> gShellBoxes;
+int RecordShellBox(HWND, const char* text, const char*, UINT) {
+  gShellBoxes.emplace_back(text);
+  return IDOK;
+}
+
+// Runs dialog 129 with a timer that plays the user's part, one step a tick.
+struct BatchDialogRun {
+  static inline std::vector<std::function<void(HWND)>> steps;
+  static inline size_t next = 0;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    HWND d = gBatchDialog;
+    if (!d || !IsWindowVisible(d)) return;
+    if (next < steps.size()) steps[next++](d);
+    else if (next++ > steps.size() + 50) EndDialog(d, 0);  // never hangs a test
+  }
+  static int32_t Run(int32_t mode, std::vector<std::function<void(HWND)>> what) {
+    steps = std::move(what);
+    next = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, Tick);
+    const int32_t r = RunBatchDialog(mode);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(next, steps.size()) << "every step ran";
+    return r;
+  }
+};
+
+// The batch values OK wrote: the programs of later tests share this registry.
+void ForgetBatchValues() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellRegistryKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  for (const char* n : {"batchFormat", "batchQuality", "batchCodec", "batch8bit", "batchSRGB", "batchNoMeta",
+                        "batchFolder", "batchUseSource", "batchSuffix", "batchNoEffect"})
+    RegDeleteValueA(key, n);
+  RegCloseKey(key);
+}
+
+void Press(HWND d, int id) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(d, id))); }
+
+bool Shown(HWND d, int id) { return IsWindowVisible(GetDlgItem(d, id)) && IsWindowEnabled(GetDlgItem(d, id)); }
+
+TEST(ShellBatchDialog, RefusesBadSuffixesAndFoldersThenStoresTheValues) {
+  SetMessageBoxHook(RecordShellBox);
+  gShellBoxes.clear();
+  AllocParameterBlock();
+  ResetShellSettings(gShellSettings);
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  bool jpegControls = false, tiffControls = false;
+  const int32_t r = BatchDialogRun::Run(
+      0, {[&](HWND d) {
+            SaveWindowBmp(d, VM_SHELL_SCREENSHOT_DIR "\\shell_batch_dialog.bmp");
+            jpegControls = Shown(d, 1010) && Shown(d, 1013) && !Shown(d, 1014) && !IsWindowVisible(GetDlgItem(d, 1015));
+            SetDlgItemTextA(d, 1004, "_a?b");
+            SetDlgItemTextA(d, 1006, folder);
+            Press(d, IDOK);
+          },
+          [&](HWND d) {
+            SetDlgItemTextA(d, 1004, "_bw");
+            SetDlgItemTextA(d, 1006, "Z:\\no\\such\\folder\\");
+            Press(d, IDOK);
+          },
+          [&](HWND d) {
+            SendDlgItemMessageA(d, 1003, CB_SETCURSEL, 1, 0);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(1003, CBN_SELENDOK), LPARAM(GetDlgItem(d, 1003)));
+            tiffControls = Shown(d, 1014) && !IsWindowVisible(GetDlgItem(d, 1010)) && Shown(d, 1015);
+            SendDlgItemMessageA(d, 1014, CB_SETCURSEL, 2, 0);
+            SetDlgItemTextA(d, 1006, folder);
+            Press(d, IDOK);
+          }});
+  EXPECT_EQ(r, 1);
+  EXPECT_TRUE(jpegControls);
+  EXPECT_TRUE(tiffControls);
+  ASSERT_EQ(gShellBoxes.size(), 2u);
+  EXPECT_EQ(gShellBoxes[0], "The chosen suffix contains illegal characters.");
+  EXPECT_EQ(gShellBoxes[1], "The chosen output folder does not exist or is not accessible.");
+  EXPECT_STREQ(gShellSettings.batchSuffix, "_bw");
+  EXPECT_EQ(gShellSettings.batchFormat, 1u);
+  EXPECT_EQ(gShellSettings.batchCodec, 2u);
+  // OK wrote the batch values.
+  ResetShellSettings(gShellSettings);
+  ReadShellSettings();
+  EXPECT_STREQ(gShellSettings.batchSuffix, "_bw");
+  EXPECT_EQ(gShellSettings.batchCodec, 2u);
+  ForgetBatchValues();
+  SetMessageBoxHook(nullptr);
+}
+
+TEST(ShellBatchDialog, SaveOptionsForAnEightBitImage) {
+  SetMessageBoxHook(RecordShellBox);
+  gShellBoxes.clear();
+  ASSERT_EQ(AllocArray(kArrayFullSource, 8, 8, 3, 1), 1);
+  ResetShellSettings(gShellSettings);
+  gSaveFormat = kSavePng;
+  char title[64] = {}, ok[32] = {};
+  bool layout = false;
+  const int32_t r = BatchDialogRun::Run(1, {[&](HWND d) {
+    GetWindowTextA(d, title, sizeof title);
+    GetDlgItemTextA(d, IDOK, ok, sizeof ok);
+    // No 8-bit box for an 8-bit image, no output group, the format fixed by the file dialog.
+    layout = !IsWindowVisible(GetDlgItem(d, 1015)) && !IsWindowVisible(GetDlgItem(d, 1020)) &&
+             !IsWindowVisible(GetDlgItem(d, 1006)) && !IsWindowEnabled(GetDlgItem(d, 1003)) &&
+             SendDlgItemMessageA(d, 1003, CB_GETCURSEL, 0, 0) == 2;
+    CheckDlgButton(d, 1021, BST_CHECKED);
+    // A suffix is no concern of this mode.
+    SetDlgItemTextA(d, 1004, "a|b");
+    Press(d, IDOK);
+  }});
+  EXPECT_EQ(r, 1);
+  EXPECT_STREQ(title, "Save Options");
+  EXPECT_STREQ(ok, "OK");
+  EXPECT_TRUE(layout);
+  EXPECT_TRUE(gShellBoxes.empty());
+  EXPECT_EQ(gShellSettings.batchNoMeta, 1u);
+  EXPECT_EQ(gShellSettings.batchFormat, 2u);
+  FreeArray(kArrayFullSource);
+  ForgetBatchValues();
+  SetMessageBoxHook(nullptr);
 }
 
 }  // namespace
