@@ -14,7 +14,11 @@
 #include <cstring>
 
 #if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellImageList.h"
 #include "host/standalone/ShellServices.h"
+#include <shellapi.h>
+#include <string>
+#include <vector>
 #else
 #include "host/plugin/PluginServices.h"
 #endif
@@ -790,6 +794,26 @@ static INT_PTR Answer(HWND dialog, LRESULT value) {
   return TRUE;
 }
 
+#if !VM_PLUGIN_BUILD
+// Files dropped on the dialog go to the shell's image list; the drop is
+// finished in every case.
+static void OnDropFiles(HDROP drop) {
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  std::vector<std::string> names;
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileA(drop, i, nullptr, 0);
+    std::string name(size_t(length) + 1, '\0');
+    DragQueryFileA(drop, i, name.data(), length + 1);
+    name.resize(length);
+    names.push_back(std::move(name));
+  }
+  DragFinish(drop);
+  std::vector<const char*> paths;
+  for (const std::string& n : names) paths.push_back(n.c_str());
+  DropImageFiles(paths.data(), int32_t(paths.size()));
+}
+#endif
+
 INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (HandleDialogMouse(dialog, message, wParam, lParam)) return TRUE;
   switch (message) {
@@ -881,6 +905,11 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
       OnDestroy(dialog);
       return FALSE;
+#if !VM_PLUGIN_BUILD
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return TRUE;
+#endif
     default:
       return FALSE;
   }

@@ -191,7 +191,7 @@ TEST_F(LanguageTest, ShellControlsFollowTheLanguage) {
   CreateControl(close, ClassPushButton, "", 5, 25, 40, 15, 0, 0, 0, 3);
   CreateControl(kCtlOk, ClassPushButton, "OK", 5, 45, 40, 15, 0, 0, 0, 3);
   LoadLanguageTexts(kLanguageGerman, kLong, kShort, kScratch, -1, 320, 20);
-  EXPECT_STREQ(GetControlText(open), "&Ouml;ffnen...");
+  EXPECT_STREQ(ExpandText(GetControlText(open)), "\xD6" "ffnen...");
   EXPECT_STREQ(ExpandText(GetControlText(close)), "Schlie\xDF" "en");
   EXPECT_STREQ(GetControlText(kCtlOk), "Speichern");
   LoadLanguageTexts(kLanguageEnglish, kLong, kShort, kScratch, -1, 320, 20);

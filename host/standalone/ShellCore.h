@@ -201,6 +201,11 @@ void UpdateFormatControls(HWND dialog);
 extern uint32_t gBatchStartTime;
 // The product's settings log for the image just rendered (null: none).
 extern void (*gShellLogSettingsHook)();
-// The batch's work after its dialog: every open image rendered and written
-// under its derived name; answers the number of images that failed.
-int32_t ProcessBatch();
+// The batch's work after its dialog: every open image rendered with its own
+// settings and written under its derived name, or (inPlace, the LR edition)
+// back to its own path in the format its name calls for; answers the number
+// of images that failed.
+int32_t ProcessBatch(int32_t inPlace = 0);
+// ProcessBatch at the fit zoom with the progress dialog, the failures told
+// after; the shell's state is back to editing afterwards.
+void ProcessListedImages(int32_t inPlace);

@@ -1,6 +1,7 @@
 // Save As, the batch over every open image, and dialog 129 that asks for the
 // output format and, in batch mode, the folder and the name suffix.
 #include "host/standalone/ShellCore.h"
+#include "host/standalone/ShellProduct.h"
 #include "framework/Framework.h"
 #include "framework/Dialog.h"
 #include "framework/Preview.h"
@@ -295,21 +296,24 @@ int32_t RunBatchDialog(int32_t mode) {
   return r == 1 ? 1 : 0;
 }
 
-int32_t ProcessBatch() {
+int32_t ProcessBatch(int32_t inPlace) {
   const ShellSettings& s = gShellSettings;
   const int32_t current = gCurrentImage;
   gContext.dialogShown = 0;
-  gSaveFormat = int32_t(s.batchFormat) + 1;
+  // Handed-over files go back in the format their names call for.
+  gSaveFormat = inPlace ? kSaveFromPath : int32_t(s.batchFormat) + 1;
   gOutputPass = 1;
   ShowProgressDialog(1);
   gBatchStartTime = uint32_t(clock());
   gRemainingSeconds = 0;
   int32_t failures = 0;
+  if (!kShellKeepsRecords && gShellProduct.InitImageSettings) gShellProduct.InitImageSettings();
   for (int32_t i = 0; i < gImageCount; ++i) {
     gBatch.fileCount = gImageCount;
     gBatch.fileNumber = i + 1;
     gBatch.stepNumber = 1;
     gBatch.stepsPerFile = s.batchNoEffect ? 2 : 3;
+    SetControlValue(kShellImageList, i);
     char source[kImagePathLength];
     std::memcpy(source, gImagePaths[i], sizeof source);
     const bool firstAsIs = i == 0 && current == 0 && !(IsRawFile(source) && gRawSizeInUse != int32_t(s.rawSizeOutput));
@@ -329,22 +333,22 @@ int32_t ProcessBatch() {
       if (GetControlValue(ProductBindings[kBindPanelTab]) == 1)
         DrawNavigator(ProductBindings[kBindNavigator], ProductBindings[kBindNavigatorArray]);
     }
-    if (!MakeBatchOutputPath(source, s, gOutputPath, sizeof gOutputPath) || !RunImageStep(kStepRenderSave))
-      ++failures;
+    if (!kShellKeepsRecords && gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
+    bool named = true;
+    if (inPlace) std::snprintf(gOutputPath, sizeof gOutputPath, "%s", source);
+    else named = MakeBatchOutputPath(source, s, gOutputPath, sizeof gOutputPath);
+    if (!named || !RunImageStep(kStepRenderSave)) ++failures;
   }
   return failures;
 }
 
-void RunBatch() {
+void ProcessListedImages(int32_t inPlace) {
   const int32_t zoomList = ProductBindings[kBindZoomList];
-  const int32_t zoomValue = GetControlValue(zoomList);
-  if (!gArrayData[kArrayFullSource] || gImageCount < 1) return;
-  if (!RunBatchDialog(0)) return;
   SetControlValue(zoomList, ProductBindings[kBindZoomFit]);
   FireEvent(zoomList, EventChange, -1);
 
   const int32_t current = gCurrentImage;
-  const int32_t failures = ProcessBatch();
+  const int32_t failures = ProcessBatch(inPlace);
   CloseProgressDialog();
   if (failures) ShowErrorBox(GetShellMessage(4), failures);
 
@@ -354,6 +358,15 @@ void RunBatch() {
   gGlobals->result = 0;
   gBatch.fileNumber = gBatch.fileCount = gBatch.stepNumber = gBatch.stepsPerFile = 1;
   gCurrentImage = current;
+}
+
+void RunBatch() {
+  const int32_t zoomList = ProductBindings[kBindZoomList];
+  const int32_t zoomValue = GetControlValue(zoomList);
+  if (!gArrayData[kArrayFullSource] || gImageCount < 1) return;
+  if (!RunBatchDialog(0)) return;
+  ProcessListedImages(0);
+  const int32_t current = gCurrentImage;
   if (gImagePaths && current < gImageCount) {
     char path[kImagePathLength];
     std::memcpy(path, gImagePaths[current], sizeof path);

@@ -62,4 +62,3 @@ int32_t ResizeArrayImage(int32_t source, int32_t target, int32_t width, int32_t 
   return 1;
 }
 
-int32_t TransformForDisplay(uint8_t*, uint8_t*, int32_t) { return 0; }

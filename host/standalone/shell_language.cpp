@@ -1,32 +1,21 @@
-// The shell's built-in texts of its own controls.
+// The texts of the shell's own controls after a language change.
 #include "host/standalone/ShellLanguage.h"
-#include "framework/Framework.h"
-
-namespace {
-int32_t sShellLanguage = 0;
-}
-
-int32_t GetShellLanguage() { return sShellLanguage; }
+#include "host/standalone/ShellProduct.h"
+#include "host/standalone/ShellTexts.h"
+#include "framework/Controls.h"
 
 int32_t SetShellControlTexts(int32_t language) {
-  sShellLanguage = language == 1 ? 1 : 0;
-  struct ShellText {
-    int32_t control;
-    const char* english;
-    const char* german;
-  };
-  static const ShellText kTexts[] = {
-      {kControlCount - 3, "Open...", "&Ouml;ffnen..."},
-      {kCtlOk, "Save As...", "Speichern"},
-      {kCtlCancel, "Exit", "Beenden"},
-      {kControlCount - 14, "Individual Settings", "Individ. Einstellungen"},
-      {kControlCount - 12, "Close", "Schlie&szlig;en"},
-      {kControlCount - 13, "Batch...", "Stapel..."},
-      {kControlCount - 4, "Images", "Bilder"},
-  };
-  const bool german = language == 1;
-  for (const ShellText& t : kTexts) SetControlText(t.control, german ? t.german : t.english);
-  SetControlExStyle(kControlCount - 7, WS_EX_CLIENTEDGE);
-  RedrawControl(kControlCount - 4, 1);
+  const int32_t lang = language == 1 ? 1 : (language == 2 && gShellLanguageCount >= 3 ? 2 : 0);
+  if (gShellEdition == ShellEditionST) {
+    SetControlText(kShellOpen, GetShellTextIn(lang, 1));
+    SetControlText(kShellSaveAs, GetShellTextIn(lang, 2));
+    SetControlText(kShellExit, GetShellTextIn(lang, 3));
+    SetControlText(kShellClose, GetShellTextIn(lang, 5));
+    SetControlText(kShellBatch, GetShellTextIn(lang, 6));
+  }
+  SetControlText(kShellIndividual, GetShellTextIn(lang, 4));
+  SetControlText(kShellImagesTab, GetShellTextIn(lang, 7));
+  SetControlExStyle(kShellImageList, WS_EX_CLIENTEDGE);
+  RedrawControl(kShellImagesTab, 1);
   return 1;
 }

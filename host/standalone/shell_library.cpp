@@ -138,10 +138,9 @@ void UnloadImageLibraries() {
   gImaging = nullptr;
   std::memset(gImagingFunctions, 0, sizeof gImagingFunctions);
   for (ProfileResource& p : gBuiltinProfiles) p = ProfileResource{};
-  if (gRaw) FreeLibrary(gRaw);
-  gRaw = nullptr;
-  gInitNegafold = nullptr;
-  gConvertRaw = nullptr;
+  // Negafold stays loaded until the process ends: unloading it runs its RAW
+  // decoder's library destructors, which ended the program here before the
+  // settings of the run were written back.
 }
 
 void FreeKeptProfile() {

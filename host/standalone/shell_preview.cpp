@@ -1,8 +1,7 @@
-// The shell's services for the filter dialog: its own controls, the image-list
-// panel and drawing arrays into the preview. The shell's controls and image
-// list come with the shell's own work; the drawing is plain GDI until the
-// imaging library draws colour-managed.
+// The shell's drawing of arrays into the dialog's controls, colour-managed for
+// the display.
 #include "host/standalone/ShellServices.h"
+#include "host/standalone/ShellImages.h"
 #include "framework/Arrays.h"
 #include "framework/Dialog.h"
 #include "framework/FrameworkConfig.h"
@@ -13,11 +12,6 @@
 #include <new>
 
 ProductBindingTable gProductBinding{-1, 26, -1, -1, -1};
-
-void CreateShellControls() {}
-void LayoutImageList() {}
-
-void GetDisplayProfileDescription(char* out) { std::strcpy(out, "No Profile"); }
 
 void DrawArrayImage(int32_t array, int32_t control, HDC dc) {
   if (array < 0 || array >= kArraySlotCount || !gArrayData[array] || gArrayElementBytes[array] != 1 || !dc) return;
@@ -38,9 +32,19 @@ void DrawArrayImage(int32_t array, int32_t control, HDC dc) {
   std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[size_t(rowBytes) * size_t(h)]);
   if (!bits) return;  // this frame is not drawn
   const auto* src = static_cast<const uint8_t*>(gArrayData[array]);
+  // Colour management: the visible RGB pixels through the display transform;
+  // when it cannot be made the array's own pixels are drawn.
+  std::unique_ptr<uint8_t[]> managed;
+  if (!colorManagementOff && planes == 3) {
+    managed.reset(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 3]);
+    for (int32_t y = 0; managed && y < h; ++y)
+      std::memcpy(managed.get() + size_t(y) * w * 3, src + ((int64_t(border) + y) * stride + border) * 3, size_t(w) * 3);
+    if (managed && !TransformForDisplay(managed.get(), nullptr, w * h)) managed.reset();
+  }
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* p = src + ((int64_t(border) + y) * stride + border + x) * planes;
+      const uint8_t* p = managed ? managed.get() + (size_t(y) * w + x) * 3
+                                 : src + ((int64_t(border) + y) * stride + border + x) * planes;
       uint8_t* q = bits.get() + int64_t(y) * rowBytes + x * 3;
       q[0] = p[planes == 1 ? 0 : 2], q[1] = p[planes == 1 ? 0 : 1], q[2] = p[0];
     }

@@ -2,6 +2,7 @@
 // record the shell builds in place of a plug-in host, and the session from the
 // first image to the teardown.
 #include "host/standalone/ShellCore.h"
+#include "host/standalone/ShellProduct.h"
 #include "framework/Framework.h"
 #include "framework/Dialog.h"
 #include "host/standalone/ShellImages.h"
@@ -221,6 +222,8 @@ int32_t RunStandaloneSession() {
   ReadShellSettings();
 
   gNewImageOpened = 0;
+  const bool lr = gShellEdition == ShellEditionLR;
+  if (lr && gImageCount == 0) ShowErrorBox("Please run this filter from Lightroom\nor by dragging image files on its icon!");
   while (gImageCount > 0) {
     if (gCurrentImage >= gImageCount) gCurrentImage = 0;
     char path[kImagePathLength];
@@ -233,8 +236,10 @@ int32_t RunStandaloneSession() {
     ShowErrorBox("Unable to open the file\n%s", path);
     CloseImage(gCurrentImage, 0);
   }
+  if (!kShellKeepsRecords && IsImageLoaded() && gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
 
-  RunFilterDialog(&globals);
+  // The LR edition edits handed-over files only: without one there is no dialog.
+  if (!lr || IsImageLoaded()) RunFilterDialog(&globals);
 
   for (int32_t slot = 0; slot < kArraySlotCount; ++slot) FreeArray(slot);
   UnloadImageLibraries();

@@ -7,9 +7,7 @@ set_property(GLOBAL APPEND PROPERTY VM_HOST_STANDALONE_SOURCES
   ${VM_SHELL_DIR}/shell_read.cpp
   ${VM_SHELL_DIR}/shell_write.cpp
   ${VM_SHELL_DIR}/shell_steps.cpp
-  ${VM_SHELL_DIR}/shell_batch.cpp
-  ${VM_SHELL_DIR}/shell_texts.cpp
-  ${VM_SHELL_DIR}/shell_standins.cpp)
+  ${VM_SHELL_DIR}/shell_batch.cpp)
 # Dialogs 104 and 129, compiled into every standalone program.
 set_property(GLOBAL PROPERTY VM_HOST_STANDALONE_RESOURCES ${VM_SHELL_DIR}/resources/shell.rc)
 if(VM_LANE STREQUAL "windows-x64")

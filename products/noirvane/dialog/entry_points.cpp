@@ -10,7 +10,7 @@
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellLanguage.h"
+#include "host/standalone/ShellControls.h"
 #endif
 
 namespace {

@@ -17,7 +17,7 @@
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "framework/Settings.h"
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellLanguage.h"
+#include "host/standalone/ShellControls.h"
 #endif
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/events/NoirvaneEvents.h"

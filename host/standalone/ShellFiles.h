@@ -1,0 +1,18 @@
+// The shell's file dialogs, the camera RAW test and brush-mask files
+// (ShowImageFileDialog and IsRawFile are declared in ShellCore.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The filter list of a dialog mode (0 open, 1 save, 3 mask), pairs of
+// description and patterns separated by NULs, ending in an empty pair.
+std::string BuildImageFilter(int32_t mode);
+// The save filter (1 JPEG, 2 TIFF, 3 PNG, 4 PSD) a name's extension preselects.
+int32_t SaveFilterForName(const char* name);
+// Puts the filter's extension in place of the name's own; 0 when it would not fit.
+int32_t ReplaceExtension(char* buffer, int32_t size, int32_t filter);
+// 1 when a mask was loaded; 0 cancelled or unreadable (the mask stays).
+int32_t LoadBrushMask();
+// 1 when a file name was chosen; 0 without a mask (after the error box) or cancelled.
+int32_t SaveBrushMask();

@@ -1,0 +1,277 @@
+// The shell's tables and rules that need no window: texts, the RAW test and
+// the file-dialog filters, the image list with its per-image settings,
+// brush masks and recent files.
+#include "ShellUiTestSupport.h"
+
+#include "host/standalone/ShellFiles.h"
+#include "host/standalone/ShellTexts.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ShellTexts, RowsInBothLanguagesAndBeyondTheTables) {
+  struct Case {
+    bool message;
+    int32_t index;
+    const char* english;
+    const char* german;
+  } cases[] = {
+      {false, 0, "_processed", "_bearbeitet"},
+      {false, 19, "White Balance", "Wei\xDF" "bgleich"},  // the shipped spelling
+      {false, 57, "Unable to open the file\n%s", "Die folgende Datei kann nicht ge\xF6" "ffnet werden:\n%s"},
+      {false, 79, "Satuation", "S\xE4ttigung"},
+      {false, 89, "Do not save meta data", "Keine Metadaten speichern"},
+      {false, 90, "Not Available", "Not Available"},
+      {false, -1, "Not Available", "Not Available"},
+      {true, 0, "Sorry, a framework error occured.", "Sorry, aber eine Framework-Fehler ist aufgetreten."},
+      {true, 11, "This is a list of opened images. Click on it to display another image. ",
+       "Dies ist eine Liste der ge\xF6" "ffneten Bilder. Klicken Sie darauf, um ein anderes Bild anzuzeigen. "},
+      {true, 17, "This arrow-down button displays various options for opening, closing and saving image files.",
+       "Das Pfeil-Men\xFC bieten verschidene Optionen, um Bilddateien zu \xF6" "ffnen, schlie\xDF" "en und zu speichern."},
+      {true, 18, "Not Available", "Not Available"},
+  };
+  for (const Case& c : cases)
+    for (int32_t language : {0, 1}) {
+      const char* got = c.message ? GetShellMessageIn(language, c.index) : GetShellTextIn(language, c.index);
+      EXPECT_STREQ(got, language ? c.german : c.english) << c.index;
+    }
+  // Dutch only where a product has three languages; elsewhere its value reads English.
+  EXPECT_STREQ(GetShellTextIn(2, 3), "Stoppen");
+  EXPECT_STREQ(GetShellMessageIn(2, 4), "%d afbeelding(en) konden niet worden bewerkt.");
+}
+
+class ShellListTest : public ShellUiTest {};
+
+TEST_F(ShellListTest, LanguageFollowsTheSelector) {
+  SetControlValue(kLanguageControl, 1);
+  EXPECT_STREQ(GetShellText(60), "Alle Schlie\xDF" "en");
+  SetControlValue(kLanguageControl, 2);
+  EXPECT_STREQ(GetShellText(60), "Close All");  // two-language product
+  gShellLanguageCount = 3;
+  EXPECT_STREQ(GetShellText(60), "Alles Sluiten");
+  gShellLanguageCount = 2;
+  SetControlValue(kLanguageControl, 7);
+  EXPECT_STREQ(GetShellText(60), "Close All");
+}
+
+TEST(ShellFiles, RawFilesByExtension) {
+  struct Case {
+    const char* path;
+    int32_t raw;
+  } cases[] = {
+      {"C:\\p\\a.cr3", 1}, {"C:\\p\\A.CR3", 1}, {"b.Cine", 1}, {"c.ia", 1},       {"d.DNG", 1},
+      {"e.ptn", 1},        {"f.tiff", 0},        {"g.jpg", 0},  {"no extension", 0}, {"C:\\x.nef\\y", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsRawFile(c.path), c.raw) << c.path;
+}
+
+TEST(ShellFiles, SaveFilterFollowsTheNameAndTheChosenExtensionReplacesIt) {
+  EXPECT_EQ(SaveFilterForName("C:\\a\\photo.TIFF"), 2);
+  EXPECT_EQ(SaveFilterForName("C:\\a\\photo.Jpeg"), 1);
+  EXPECT_EQ(SaveFilterForName("C:\\a\\photo.psd"), 4);
+  EXPECT_EQ(SaveFilterForName("C:\\a\\photo.png"), 3);
+  EXPECT_EQ(SaveFilterForName("C:\\a\\photo.bmp"), 1);
+  EXPECT_EQ(SaveFilterForName("C:\\a\\photo"), 1);
+  struct Case {
+    const char* name;
+    int32_t filter;
+    const char* result;
+  } cases[] = {
+      {"C:\\out\\photo.tif", 3, "C:\\out\\photo.png"},
+      {"C:\\out.d\\photo", 1, "C:\\out.d\\photo.jpg"},  // a point in the folder is not an extension
+      {"C:\\out\\photo.final.jpeg", 4, "C:\\out\\photo.final.psd"},
+      {"photo", 2, "photo.tif"},
+  };
+  for (const Case& c : cases) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", c.name);
+    EXPECT_EQ(ReplaceExtension(buffer, sizeof buffer, c.filter), 1);
+    EXPECT_STREQ(buffer, c.result);
+  }
+  char tight[8] = "abcdefg";  // no room for ".jpg": left alone
+  EXPECT_EQ(ReplaceExtension(tight, sizeof tight, 1), 0);
+  EXPECT_STREQ(tight, "abcdefg");
+}
+
+// The filter lists as pairs of description and patterns.
+std::vector<std::pair<std::string, std::string>> Pairs(const std::string& list) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t at = 0; at < list.size() && list[at];) {
+    const std::string d = list.c_str() + at;
+    at += d.size() + 1;
+    const std::string p = list.c_str() + at;
+    at += p.size() + 1;
+    out.emplace_back(d, p);
+  }
+  return out;
+}
+
+TEST(ShellFiles, FilterLists) {
+  const auto open = Pairs(BuildImageFilter(0));
+  ASSERT_EQ(open.size(), 11u);
+  EXPECT_EQ(open[0].first, "All Image Files");
+  EXPECT_EQ(open[0].second.rfind("*.bmp;*.psd;*.jpg;*.jpeg;*.png;*.pcx;*.tif;*.tiff;*.wmf;*.emf;*.amf;*.tga;*.pcd;*.crw;", 0),
+            0u);
+  EXPECT_EQ(open[2].first, "Camera RAW Files");
+  EXPECT_NE(open[2].second.find("*.cr3"), std::string::npos);
+  EXPECT_EQ(open[3], std::make_pair(std::string("JPG Files (*.jpg;*.jpeg)"), std::string("*.jpg;*.jpeg")));
+  EXPECT_EQ(open[10].second, "*.tif;*.tiff");
+  const auto save = Pairs(BuildImageFilter(1));
+  ASSERT_EQ(save.size(), 4u);
+  EXPECT_EQ(save[1].first, "TIF Files (*.tif;*.tiff)");
+  EXPECT_EQ(save[3].second, "*.psd");
+  const auto mask = Pairs(BuildImageFilter(3));
+  ASSERT_EQ(mask.size(), 5u);
+  EXPECT_EQ(mask[0].second, "*.jpg;*.jpeg;*.png;*.psd;*.tif;*.tiff");
+}
+
+TEST_F(ShellListTest, ClosingImagesKeepsTheListAndCurrentIndexConsistent) {
+  for (const char* p : {"C:\\a\\one.jpg", "C:\\a\\two.jpg", "three.jpg"}) AddImageFile(p);
+  ASSERT_EQ(gImageCount, 3);
+  gCurrentImage = 2;
+  CloseImage(2, 0);  // the last: the second becomes current
+  EXPECT_EQ(gImageCount, 2);
+  EXPECT_EQ(gCurrentImage, 1);
+  EXPECT_STREQ(gImagePaths[1], "C:\\a\\two.jpg");
+  gCurrentImage = 1;
+  CloseImage(0, 0);  // before the current: it stays at its index
+  EXPECT_STREQ(gImagePaths[0], "C:\\a\\two.jpg");
+  EXPECT_EQ(gCurrentImage, 0);
+  ASSERT_EQ(AllocArray(kArrayFullSource, 4, 4, 3, 1), 1);
+  CloseImage(0, 0);  // the only one: an empty dialog
+  EXPECT_EQ(gImageCount, 0);
+  EXPECT_EQ(gImagePaths, nullptr);
+  EXPECT_EQ(GetArrayPointer(kArrayFullSource), nullptr);
+  // A path longer than a slot is cut, never written past it.
+  const std::string longPath(400, 'x');
+  AddImageFile(longPath.c_str());
+  EXPECT_EQ(std::string(gImagePaths[0]), longPath.substr(0, 260));
+}
+
+TEST_F(ShellListTest, RecentFilesMostRecentFirstAndKnownPathsLeaveTheOrder) {
+  AddRecentFile("C:\\a.jpg");
+  AddRecentFile("C:\\b.jpg");
+  AddRecentFile("C:\\c.jpg");
+  AddRecentFile("C:\\a.jpg");
+  EXPECT_STREQ(gShellSettings.recent[0], "C:\\c.jpg");
+  EXPECT_STREQ(gShellSettings.recent[1], "C:\\b.jpg");
+  EXPECT_STREQ(gShellSettings.recent[2], "C:\\a.jpg");
+  for (int i = 0; i < 25; ++i) AddRecentFile(("C:\\n" + std::to_string(i) + ".jpg").c_str());
+  EXPECT_STREQ(gShellSettings.recent[0], "C:\\n24.jpg");
+  EXPECT_STREQ(gShellSettings.recent[19], "C:\\n5.jpg");
+}
+
+// Three images, each left with its own slider value, stored row and view.
+TEST_F(ShellListTest, IndividualSettingsComeBackPerImage) {
+  OpenThree();
+  const int32_t values[3] = {11, 22, 33};
+  for (int32_t i = 0; i < 3; ++i) {
+    gCurrentImage = i;
+    SetControlValue(kStrengthControl, values[i]);
+    StoreImageSettings(i);
+  }
+  for (int32_t i : {1, 0, 2}) {
+    SetControlValue(kStrengthControl, 0);
+    gCurrentImage = i;
+    RestoreImageSettings(i);
+    EXPECT_EQ(GetControlValue(kStrengthControl), values[i]) << i;
+    EXPECT_EQ(GetImageSettingsRecord(i)->values[1 + kStrengthControl], values[i]);
+  }
+  // Off and on again: no image keeps settings of its own.
+  gShellSettings.filterIndividual = 0;
+  ResetImageSettings();
+  gShellSettings.filterIndividual = 1;
+  SetControlValue(kStrengthControl, 5);
+  RestoreImageSettings(1);
+  EXPECT_EQ(GetControlValue(kStrengthControl), 5);
+  EXPECT_EQ(GetImageSettingsRecord(1)->values[0], 0);
+}
+
+TEST_F(ShellListTest, OwnBrushMasksWithIndividualSettings) {
+  if (!kShellKeepsRecords) GTEST_SKIP() << "the 256-control products keep no brush masks";
+  OpenThree();
+  for (int32_t i = 0; i < 3; ++i) {
+    gCurrentImage = i;
+    RestoreImageSettings(i);  // a fresh, all-zero mask at the image's size
+    ASSERT_NE(GetArrayPointer(kMaskArray), nullptr);
+    EXPECT_EQ(GetArrayDim(kMaskArray, 0), kImageW);
+    EXPECT_EQ(GetArrayValue(kMaskArray, 3, 2, 0), 0);
+    SetArrayValue(kMaskArray, 3, 2, 0, 40 + i);
+    StoreImageSettings(i);
+  }
+  for (int32_t i : {0, 2, 1}) {
+    gCurrentImage = i;
+    RestoreImageSettings(i);
+    EXPECT_EQ(GetArrayValue(kMaskArray, 3, 2, 0), 40 + i) << i;
+    EXPECT_EQ(GetImageBrushMask(i), GetArrayPointer(kMaskArray));
+  }
+  EXPECT_NE(GetImageBrushMask(0), GetImageBrushMask(1));
+}
+
+TEST_F(ShellListTest, SharedBrushMaskWithoutIndividualSettings) {
+  if (!kShellKeepsRecords) GTEST_SKIP() << "the 256-control products keep no brush masks";
+  gShellSettings.filterIndividual = 0;
+  AddImageFile("C:\\a\\one.jpg");
+  AddImageFile("C:\\a\\two.jpg");
+  SetSourceImage(kImageW, kImageH);
+  ASSERT_EQ(AllocArray(kMaskArray, kImageW, kImageH, 1, 1), 1);  // the product's own stroke
+  SetArrayValue(kMaskArray, 1, 1, 0, 99);
+  StoreImageSettings(0);
+  gCurrentImage = 1;
+  RestoreImageSettings(1);
+  StoreImageSettings(1);
+  EXPECT_EQ(GetImageBrushMask(0), GetImageBrushMask(1));
+  // Closing one of the two keeps the shared mask for the one that stays.
+  CloseImage(0, 0);
+  ASSERT_NE(GetArrayPointer(kMaskArray), nullptr);
+  EXPECT_EQ(GetArrayValue(kMaskArray, 1, 1, 0), 99);
+  EXPECT_EQ(GetImageBrushMask(0), GetArrayPointer(kMaskArray));
+  // The product replaces the block: the old one is gone and nobody keeps it.
+  uint8_t* before = static_cast<uint8_t*>(GetArrayPointer(kMaskArray));
+  AddImageFile("C:\\a\\three.jpg");
+  StoreImageSettings(0);
+  FreeArray(kMaskArray);
+  ASSERT_EQ(AllocArray(kMaskArray, kImageW, kImageH, 1, 1), 1);
+  SyncBrushMask();
+  EXPECT_EQ(GetImageBrushMask(0), GetArrayPointer(kMaskArray));
+  // (The heap may hand out the same address again; then the block is the new one.)
+  if (GetArrayPointer(kMaskArray) != before) {
+    for (int32_t i = 0; i < gImageCount; ++i) EXPECT_NE(GetImageBrushMask(i), before) << i;
+  }
+}
+
+TEST_F(ShellListTest, SharedMaskOfAnotherSizeIsResizedNeverOverrun) {
+  if (!kShellKeepsRecords) GTEST_SKIP() << "the 256-control products keep no brush masks";
+  gShellSettings.filterIndividual = 0;
+  AddImageFile("C:\\a\\wide.jpg");
+  AddImageFile("C:\\a\\small.jpg");
+  SetSourceImage(40, 30);
+  ASSERT_EQ(AllocArray(kMaskArray, 40, 30, 1, 1), 1);
+  StoreImageSettings(0);
+  gCurrentImage = 1;
+  SetSourceImage(10, 6);
+  RestoreImageSettings(1);
+  EXPECT_EQ(GetArrayDim(kMaskArray, 0), 10);
+  EXPECT_EQ(GetArrayDim(kMaskArray, 1), 6);
+  // The first image's block is still whole for it.
+  EXPECT_NE(GetImageBrushMask(0), nullptr);
+  // With individual settings: an image read again at another size (a RAW
+  // file at its output size) gets its own mask back resized, never misread.
+  gShellSettings.filterIndividual = 1;
+  gCurrentImage = 0;
+  SetSourceImage(40, 30);
+  RestoreImageSettings(0);
+  ASSERT_EQ(GetArrayDim(kMaskArray, 0), 40);
+  SetArrayValue(kMaskArray, 39, 29, 0, 200);
+  StoreImageSettings(0);
+  SetSourceImage(20, 15);
+  RestoreImageSettings(0);
+  EXPECT_EQ(GetArrayDim(kMaskArray, 0), 20);
+  EXPECT_EQ(GetArrayDim(kMaskArray, 1), 15);
+  EXPECT_GT(GetArrayValue(kMaskArray, 19, 14, 0), 0);  // the corner stroke came along
+}
+
+}  // namespace
