@@ -15,6 +15,8 @@ extern const char* const kShellMessageTable[kShellMessageCount][3];
 int32_t ShellLanguage();
 // 2, or 3 in the products whose texts come in Dutch too.
 extern int32_t gShellLanguageCount;
+// The language the shell's texts were last set in; -1 before the first time.
+extern int32_t gShellTextsLanguage;
 // Texts in the current language; "Not Available" beyond the tables.
 const char* GetShellText(int32_t index);
 const char* GetShellMessage(int32_t index);

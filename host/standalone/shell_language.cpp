@@ -6,6 +6,7 @@
 
 int32_t SetShellControlTexts(int32_t language) {
   const int32_t lang = language == 1 ? 1 : (language == 2 && gShellLanguageCount >= 3 ? 2 : 0);
+  gShellTextsLanguage = lang;
   if (gShellEdition == ShellEditionST) {
     SetControlText(kShellOpen, GetShellTextIn(lang, 1));
     SetControlText(kShellSaveAs, GetShellTextIn(lang, 2));

@@ -5,7 +5,12 @@
 
 int32_t gShellLanguageCount = 2;
 
+int32_t gShellTextsLanguage = -1;
+
 int32_t ShellLanguage() {
+  // The loader sets the shell's texts after every language change; before
+  // that, the product's selector tells.
+  if (gShellTextsLanguage >= 0) return gShellTextsLanguage;
   const int32_t selector = ProductBindings[kBindLanguage];
   if (selector < 0) return 0;
   const int32_t value = GetControlValue(selector);

@@ -16,6 +16,7 @@
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "framework/Settings.h"
+#include "framework/Text.h"
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellControls.h"
 #endif
@@ -842,8 +843,8 @@ TEST_F(NoirvaneDialogTest, HoverShowsTheHelpOfTheControl) {
     EXPECT_EQ(ShowShellHelpText(20, kNvHelpBox), 0);
     NoirvaneLoadLanguage(kLanguageGerman);
     FireEvent(kCtlCancel, EventMouseEnter, 0);
-    EXPECT_STREQ(GetControlText(kNvHelpBox),
-                 "Die 'Beenden' Schaltfl&auml;che beended das Programm ohne den Effekt zu speichern.");
+    EXPECT_STREQ(ExpandText(GetControlText(kNvHelpBox)),
+                 "Die 'Beenden' Schaltfl\xE4" "che beended das Programm ohne den Effekt zu speichern.");
     NoirvaneLoadLanguage(kLanguageEnglish);
 #endif
     for (const Case& c : cases) {
