@@ -1,0 +1,4 @@
+# Noirvane's menus and commands, the mouse tools on the preview and the preset file dialogs.
+list(APPEND NV_SOURCES ${NV_DIR}/events/menus.cpp ${NV_DIR}/events/preview_tools.cpp
+  ${NV_DIR}/presets/preset_dialogs.cpp)
+list(APPEND NV_TESTS ${NV_DIR}/events/tests/menus_test.cpp)
