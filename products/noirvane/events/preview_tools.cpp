@@ -411,8 +411,9 @@ int32_t Wrap(int32_t v) {
 }
 
 int32_t HueBarMove() {
-  const int32_t width = std::max(GetControlPixelRect(kHueBar, 2), 1);
-  const int32_t p = GetMousePosition(kHueBar, 0) * 256 / width;
+  const int32_t width = std::max(GetControlPixelRect(kHueBar, 2), 1), x = GetMousePosition(kHueBar, 0);
+  if (x < 0) return 1;
+  const int32_t p = x * 256 / width;
   if (Held(GetPhysicalKeyState(VK_LBUTTON)) || Held(GetPhysicalKeyState(VK_RBUTTON))) {
     const int32_t d = p - gNvDrag.hueGrab, s = std::clamp(GetControlValue(kNvColourSlot), 0, 8);
     int32_t moved[4];
