@@ -69,15 +69,12 @@ HMENU PresetMenu() {
   for (int32_t c = 0; c < kNvCategoryCount; ++c) {
     if (c == 3 || c == 15) AddMenuItem(menu, id++, "---", 0, nullptr);
     HMENU sub = CreatePopupMenu();
-    int32_t subId = 100;
     for (int32_t r = 0; r < kNvPresetCount; ++r) {
       if (NoirvaneCategoryOfPreset(r) != c) continue;
       // Category 0 holds the "None" row (row 0) ahead of the own preset files.
       if (c == 0 && r != 0) continue;
       AddMenuItem(sub, 100 + r, NoirvanePresetName(r), 0, nullptr);
-      subId = 100 + r;
     }
-    (void)subId;
     AddMenuItem(menu, id++, kNvCategoryNames[language][c], 0, sub);
   }
   return menu;
