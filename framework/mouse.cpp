@@ -188,6 +188,9 @@ static void RelayToTooltip(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 bool HandleDialogMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The dialog's class reports a quick second click as a double click: on the
+  // preview it is one more press of the tool.
+  if (message == WM_LBUTTONDBLCLK) message = WM_LBUTTONDOWN;
   switch (message) {
     case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
     case WM_MBUTTONDOWN: case WM_MBUTTONUP:

@@ -5,25 +5,41 @@ import struct
 import sys
 
 
-def cursor_bytes():
+def cursor_from_rows(rows, hot_x, hot_y):
+    """A 32 x 32 two-colour cursor file from 32 text rows: '#' black, '.' white,
+    anything else leaves the screen as it is."""
     size = 32
-    and_rows = []
+    and_rows, xor_rows = [], []
     for y in range(size):
-        and_bits = (1 << size) - 1
+        line = rows[y] if y < len(rows) else ''
+        and_bits, xor_bits = (1 << size) - 1, 0
         for x in range(size):
-            on_cross = (x == 15 and 4 <= y <= 26 and abs(y - 15) > 2) or (y == 15 and 4 <= x <= 26 and abs(x - 15) > 2)
-            if on_cross:
-                and_bits &= ~(1 << (size - 1 - x))
+            ch = line[x] if x < len(line) else ' '
+            bit = 1 << (size - 1 - x)
+            if ch in '#.':
+                and_bits &= ~bit
+            if ch == '.':
+                xor_bits |= bit
         and_rows.append(and_bits)
-    # Bottom-up rows. AND 1 leaves the screen; AND 0 with XOR 0 paints black: a black cross.
+        xor_rows.append(xor_bits)
+    # Bottom-up rows. AND 1 leaves the screen; AND 0 paints the XOR colour (0 black, 1 white).
     body = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 1, 0, 0, 0, 0, 2, 0)
     body += struct.pack('<II', 0x00000000, 0x00FFFFFF)
-    body += b'\0' * (4 * size)
+    for row in reversed(xor_rows):
+        body += struct.pack('>I', row)
     for row in reversed(and_rows):
         body += struct.pack('>I', row)
     header = struct.pack('<HHH', 0, 2, 1)
-    entry = struct.pack('<BBBBHHII', size, size, 2, 0, 15, 15, len(body), 6 + 16)
+    entry = struct.pack('<BBBBHHII', size, size, 2, 0, hot_x, hot_y, len(body), 6 + 16)
     return header + entry + body
+
+
+def cursor_bytes():
+    rows = []
+    for y in range(32):
+        rows.append(''.join('#' if (x == 15 and 4 <= y <= 26 and abs(y - 15) > 2) or
+                            (y == 15 and 4 <= x <= 26 and abs(x - 15) > 2) else ' ' for x in range(32)))
+    return cursor_from_rows(rows, 15, 15)
 
 
 def icon_bytes():

@@ -44,14 +44,12 @@ list(APPEND NV_SOURCES
 list(APPEND NV_RESOURCES ${NV_DIALOG_GEN}/nv_language.rc ${NV_DIALOG_GEN}/nv_pictures.rc)
 list(APPEND NV_GENERATED_DEPS ${NV_DIALOG_GEN}/nv_language.rc ${NV_DIALOG_GEN}/nv_pictures.rc)
 
-# The dialog tests: the framework's own resources (dialog template, cursor,
-# icon) are compiled into the test program once, here.
+# The dialog tests (the framework's own resources come with the cursors' script).
 set(NV_TEST_RES ${NV_DIR}/dialog/tests/resources)
 configure_file(${NV_TEST_RES}/dialog_test.rc.in ${NV_DIALOG_GEN}/dialog_test.rc @ONLY)
 list(APPEND NV_TESTS
   ${NV_DIR}/dialog/tests/dialog_test.cpp
-  ${NV_DIALOG_GEN}/dialog_test.rc
-  ${VM_FRAMEWORK_RESOURCES})
+  ${NV_DIALOG_GEN}/dialog_test.rc)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 vm_native_path(NV_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)
 set_source_files_properties(${NV_DIR}/dialog/tests/dialog_test.cpp PROPERTIES

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include <windows.h>
+
 // Values of a driving control as a bit set: bit v set = the rule holds at value v.
 constexpr uint32_t NvValues(std::initializer_list<int32_t> values) {
   uint32_t bits = 0;
@@ -89,3 +91,44 @@ int32_t NoirvaneShortcutKey(int32_t key);
 int32_t NoirvaneToolEvent(int32_t control, int32_t previousValue);
 // The brush tool's circle cursor lives until the dialog closes.
 void NoirvaneReleaseBrushCursor();
+
+// ---- the mouse on the preview, the curve editor, the hue bar and the navigator ----
+
+// The curve the curve editor shows (0 to 6) and its selected point (-1 none).
+extern int32_t gCurrentCurve;
+extern int32_t gSelectedCurvePoint;
+
+// What a drag on the preview carries from button down to button up.
+struct NvToolDrag {
+  int32_t eyedropper;            // an eyedropper drag is under way
+  int32_t startX, startY;        // where it started, preview image coordinates
+  int32_t target;                // the dragged control, or the curve point for curve targets; -1 none
+  int32_t startValue;            // its value at the start
+  int32_t cross;                 // a cross point is being dragged
+  struct { int32_t x, y; } strokeLast;  // last stroke position, full-size pixels
+  int32_t brushHintShown;        // the hint of a brush click without effect was shown once
+  int32_t hueGrab;               // last mouse position on the hue bar, hue units
+};
+extern NvToolDrag gNvDrag;
+
+// Folds the painted stroke (array 91) into the brush mask (array 90) on the worker pool.
+void NoirvaneCommitStroke();
+// Mouse and owner-draw events of the preview, the hue bar 67, the curve editor
+// 100 and the navigator 337; -1 for other events.
+int32_t NoirvaneMouseEvent(int32_t control, int32_t eventCode);
+// Rebuilds the brush tool's circle cursor for the brush size and zoom, and shows it.
+void NoirvaneBrushCursor();
+// Double clicks on the tool buttons, the zoom controls, Multi, the brush size
+// and Apply; -1 for other events.
+int32_t NoirvaneViewEvent(int32_t control, int32_t eventCode, int32_t previousValue);
+
+// ---- menus and commands ----
+
+// The menus of the menu bar 357, the context menus, the preview colour, the
+// colour boxes, the preview settings sets, the manual and the preferences; -1
+// for other events.
+int32_t NoirvaneMenuEvent(int32_t control, int32_t eventCode, int32_t previousValue);
+// The effect group of a Show menu id (ids count over the menu's separators); -1 none.
+int32_t NoirvaneShowMenuGroup(int32_t id);
+// A popup menu below a control (x + 2, y + height + 2 in dialog units); the chosen id, 0 none.
+int32_t NoirvaneMenuBelow(int32_t control, HMENU menu);

@@ -39,24 +39,74 @@ void TabReset() {
   }
 }
 
+// The dialog has come up: the owner-drawn parts of the shown pages, and the
+// brush cursor when the brush is the remembered tool.
+void DialogShown() {
+  if (GetControlValue(kNvMainTab) == 3) FireEvent(kCurveEditor, EventDraw, 0);
+  if (GetControlState(67) & 1) FireEvent(67, EventDraw, 0);
+  if (GetControlValue(kNvSideTab) == 1) FireEvent(337, EventDraw, 0);
+  if (gCurrentTool == 3) FireEvent(343, EventChange, 0xFFFF);
+}
+
+// OK applies a painted stroke that is not yet folded into the brush mask;
+// Cancel leaves the mask views off for the next start.
+void Closing(int32_t control) {
+  NoirvaneReleaseBrushCursor();
+  SetControlTimer(0, 0, 0);
+  SetControlTimer(2, 0, 0);
+  if (control == kCtlCancel) {
+    SetControlValue(16, 0);
+    SetControlValue(17, 0);
+    return;
+  }
+  SetControlTimer(3, 0, 0);
+  if (GetArrayPointer(90) && GetArrayPointer(91)) {
+    NoirvaneCommitStroke();
+    FreeArray(91);
+  }
+}
+
 }  // namespace
 
 int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousValue) {
   if (IsToneGroupControl(control)) FireEvent(kCurveEditor, EventDraw, 0);
+  if (eventCode == EventKeyDown) return NoirvaneShortcutKey(control);
+  if (eventCode == EventShown) {
+    DialogShown();
+    return 0;
+  }
+  if (const int32_t mouse = NoirvaneMouseEvent(control, eventCode); mouse >= 0) return mouse;
+  if (eventCode == EventZoom || eventCode == EventPan) {
+    // The brush's circle follows the zoom.
+    if (eventCode == EventZoom && control == kCtlPreview && gToolCursorId == 106)
+      FireEvent(343, EventChange, kNvNoMenuMarker);
+    if (GetControlValue(kNvSideTab) == 1) {
+      FireEvent(337, EventDraw, 0);
+      return 1;
+    }
+    return 0;
+  }
   switch (eventCode) {
     case EventTimer:
       if (control == 0 || control == 2) SetControlTimer(control, 0, 0);
       if (control == 0) DoControlAction(ActionPreview);
       return control == 0 || control == 2 ? 0 : -1;
+    case EventContextMenu:
+      return NoirvaneMenuEvent(control, eventCode, previousValue);
     case EventTabReset:
       TabReset();
       return 0;
-    case EventKeyDown:
-      return NoirvaneShortcutKey(control);
     case EventChange:
-      if (control == kCtlCancel || control == kCtlOk) NoirvaneReleaseBrushCursor();
+      if (control == kCtlCancel || control == kCtlOk) Closing(control);
       if (control == kCtlOk) NoirvaneSavePreviewSets();
       if (const int32_t tool = NoirvaneToolEvent(control, previousValue); tool >= 0) return tool;
+      if (const int32_t view = NoirvaneViewEvent(control, eventCode, previousValue); view >= 0) return view;
+      if (const int32_t menu = NoirvaneMenuEvent(control, eventCode, previousValue); menu >= 0) return menu;
+      return NoirvaneDependencyEvent(control, eventCode, previousValue);
+    case EventValueChanged: case EventDoubleClick: case EventRefresh:
+      if (const int32_t view = NoirvaneViewEvent(control, eventCode, previousValue); view >= 0) {
+        if (eventCode != EventValueChanged) return view;
+      }
       return NoirvaneDependencyEvent(control, eventCode, previousValue);
     default:
       return NoirvaneDependencyEvent(control, eventCode, previousValue);

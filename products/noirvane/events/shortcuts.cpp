@@ -7,6 +7,10 @@
 #include "framework/Dialog.h"
 #include "framework/Preview.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/render/NoirvaneRender.h"
+#include "products/noirvane/render/RenderShared.h"
+#include "framework/canvas/Canvas.h"
+#include "products/noirvane/dialog/NoirvaneTexts.h"
 
 #include <string_view>
 
@@ -23,6 +27,7 @@ void ToolCursor(int32_t id) {
 }
 
 constexpr int32_t kCrossTool = 342, kBrushTool = 343, kSplitTool = 344, kSplitView = 39, kMultiSplit = 136;
+constexpr int32_t kFitZoomIndex = 26;
 constexpr int32_t kPreviewSwitch = 339, kBrushSize = 350, kHardness = 345;
 
 bool Held(int32_t state) { return state <= -32767; }
@@ -52,14 +57,51 @@ int32_t SplitCursor() {
   }
 }
 
-void BrushCursor() {
-  const int32_t zoom = gContext.zoom, enlargement = gContext.enlargement > 0 ? gContext.enlargement : 1;
-  int32_t radius = enlargement * GetControlValue(kBrushSize);
-  if (zoom > 0) radius /= zoom;
-  if (gBrushCursor) DestroyCursor(gBrushCursor);
-  gBrushCursor = CreateCircleCursor(radius < 1 ? 1 : radius);
-  gToolCursorId = 106;
-  if (gBrushCursor) SetPreviewCursor(reinterpret_cast<intptr_t>(gBrushCursor));
+// A tool button held for 100 ms opens the menu of the tool's choices; the
+// chosen id becomes the button's value. 1 when something was chosen.
+struct NvToolChoice {
+  int32_t id, text;  // text: a short text; -1 a separator
+};
+int32_t ToolMenu(int32_t button, const NvToolChoice* items, int32_t count) {
+  Sleep(100);
+  if (!Held(GetPhysicalKeyState(VK_LBUTTON))) return 0;
+  HMENU menu = CreatePopupMenu();
+  const int32_t current = GetControlValue(button);
+  for (int32_t i = 0; i < count; ++i) {
+    const NvToolChoice& c = items[i];
+    AddMenuItemEx(menu, c.id, c.text < 0 ? "---" : NoirvaneShortText(c.text), c.id == current ? MFS_CHECKED : 0, 1,
+                  nullptr);
+  }
+  const int32_t chosen = NoirvaneMenuBelow(button, menu);
+  DestroyPopupMenu(menu);
+  if (chosen <= 0) return 0;
+  SetControlValue(button, chosen);
+  return 1;
+}
+
+void EyedropperMenu(int32_t mode) {
+  static const NvToolChoice kAll[] = {{1, 8},   {2, 9},   {3, -1},  {4, 14},  {5, 15},  {6, 16},  {7, -1},
+                                      {8, 10},  {9, 11},  {10, 12}, {11, 22}, {12, 23}, {13, 24}, {14, -1},
+                                      {15, 18}, {16, -1}, {17, 19}, {18, 20}, {19, 21}};
+  // Quick Edit offers the three per-colour targets alone, numbered from 1 in the menu.
+  static const NvToolChoice kQuick[] = {{1, 14}, {2, 15}, {3, 16}};
+  if (mode == NvQuickEditMode) {
+    HMENU menu = nullptr;
+    Sleep(100);
+    if (!Held(GetPhysicalKeyState(VK_LBUTTON))) return;
+    menu = CreatePopupMenu();
+    const int32_t current = GetControlValue(kNvEyedropperTool);
+    for (const NvToolChoice& c : kQuick)
+      AddMenuItemEx(menu, c.id, NoirvaneShortText(c.text), c.id + 3 == current ? MFS_CHECKED : 0, 1, nullptr);
+    const int32_t chosen = NoirvaneMenuBelow(kNvEyedropperTool, menu);
+    DestroyPopupMenu(menu);
+    if (chosen <= 0) return;
+    SetControlValue(kNvEyedropperTool, chosen + 3);
+  } else if (!ToolMenu(kNvEyedropperTool, kAll, int32_t(sizeof kAll / sizeof kAll[0]))) {
+    return;
+  }
+  NoirvaneShowEyedropperGroup();
+  ToolImages(1);
 }
 
 int32_t SelectTool(int32_t button, int32_t previous) {
@@ -71,8 +113,16 @@ int32_t SelectTool(int32_t button, int32_t previous) {
   SetPreviewMouseMode(tool == 0 ? 0 : 1);
   switch (tool) {
     case 0: ToolCursor(103); return 1;
-    case 1: ToolCursor(105); return 1;
-    case 2: ToolCursor(110); return 1;
+    case 1:
+      if (previous != kNvNoMenuMarker) EyedropperMenu(mode);
+      ToolCursor(105);
+      return 1;
+    case 2: {
+      static const NvToolChoice kPoints[] = {{1, 25}, {2, 26}, {3, 27}, {4, 28}, {5, 29}, {6, 30}};
+      if (previous != kNvNoMenuMarker && ToolMenu(kCrossTool, kPoints, 6)) ToolImages(2);
+      ToolCursor(110);
+      return 1;
+    }
     case 3:
       SetControlFocus(kBrushTool);
       if (previous != 0xFFFF) {
@@ -85,7 +135,11 @@ int32_t SelectTool(int32_t button, int32_t previous) {
         }
         PumpMessages();
       }
-      BrushCursor();
+      if (previous != kNvNoMenuMarker && previous != 0xFFFF) {
+        static const NvToolChoice kBrushes[] = {{1, 2}, {2, 3}};
+        ToolMenu(kBrushTool, kBrushes, 2);
+      }
+      NoirvaneBrushCursor();
       if (previous != 0xFFFF) FireEvent(GetControlValue(kBrushTool) == 1 ? 364 : 365, EventChange, 0);
       return 1;
     default:
@@ -204,6 +258,107 @@ int32_t NoirvaneShortcutKey(int32_t key) {
   return 0;
 }
 
+void NoirvaneBrushCursor() {
+  const int32_t zoom = gContext.zoom, enlargement = gContext.enlargement > 0 ? gContext.enlargement : 1;
+  int32_t radius = enlargement * GetControlValue(kBrushSize);
+  if (zoom > 0) radius /= zoom;
+  if (gBrushCursor) DestroyCursor(gBrushCursor);
+  gBrushCursor = CreateCircleCursor(radius < 1 ? 1 : radius);
+  if (!gBrushCursor) return;
+  if (gCurrentTool != 3) {
+    SetCursor(gBrushCursor);
+    return;
+  }
+  gToolCursorId = 106;
+  SetPreviewCursor(reinterpret_cast<intptr_t>(gBrushCursor));
+  // Over the preview the new size shows at once.
+  SetCursorIfForeground(gBrushCursor);
+}
+
+namespace {
+
+// The Multi focus starts in the middle of the part of the image the preview shows.
+void CentreMultiFocus() {
+  const int32_t z = nv::Reduction(gContext);
+  gSplitOffset = {(gContext.renderLeft + gContext.renderRight) / 2 * z,
+                  (gContext.renderTop + gContext.renderBottom) / 2 * z};
+}
+
+void ZoomTo(int32_t index) {
+  if (GetControlValue(kNvZoomList) == index) return;
+  const int32_t old = SetControlValue(kNvZoomList, index);
+  FireEvent(kNvZoomList, EventChange, old);
+}
+
+int32_t DoubleClick(int32_t control) {
+  switch (control) {
+    case kNvHandTool:
+      ZoomTo(kFitZoomIndex);
+      return 0;
+    case kCrossTool: case 361: case 363: case 369: case 371: {
+      const int32_t v = GetControlValue(kCrossTool);
+      if (v >= 1 && v <= 6) gEffectPoints[v - 1] = {0, 0};
+      if (v == 2 && GetControlValue(227) < 2) SetControlValue(186, 128);
+      if (v == 3 && GetControlValue(75) < 3) SetControlValue(274, 128);
+      if (v == 5 && GetControlValue(kNvMaskMethod) == 3) SetControlValue(11, 128);
+      Render();
+      return 0;
+    }
+    case kSplitTool:
+      Fire(kNvHandTool);
+      SetControlValue(kSplitView, 0);
+      Render();
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+int32_t NoirvaneViewEvent(int32_t control, int32_t eventCode, int32_t previousValue) {
+  if (eventCode == EventDoubleClick) return DoubleClick(control);
+  if (eventCode == EventValueChanged && control == kBrushSize) {
+    NoirvaneBrushCursor();
+    return 0;
+  }
+  if (eventCode == EventRefresh) {
+    if (VM_PLUGIN_BUILD) return -1;
+    if (control == 10 && gCurrentTool == 3) NoirvaneBrushCursor();
+    if (control == 11) {
+      NoirvaneCommitStroke();
+      FreeArray(91);
+    }
+    return control == 10 || control == 11 ? 0 : -1;
+  }
+  if (eventCode != EventChange) return -1;
+  switch (control) {
+    case kMultiSplit:
+      if (!GetControlValue(kMultiSplit)) gSplitOffset = {0, 0};
+      else CentreMultiFocus();
+      if (GetControlValue(kSplitView) >= 2 && gCurrentTool == 4) ToolCursor(SplitCursor());
+      return 0;
+    case kNvZoomList: case 91: case 92:
+      if (GetControlValue(kMultiSplit)) CentreMultiFocus();
+      SetControlFocus(kNvZoomList);
+      if (control == kNvZoomList) ZoomFromCombo(kNvZoomList, 92, 91, previousValue);
+      else ZoomFromButtons(control, kNvZoomList, 92, 91);
+      return 1;
+    case 138:
+      ZoomTo(kFitZoomIndex);
+      return 1;
+    case 139:
+      ZoomTo(11);
+      return 1;
+    case 288:
+      if (GetControlValue(347) != 0 && GetArrayPointer(91)) NoirvaneCommitStroke();
+      FreeArray(91);
+      return 1;
+    default:
+      return -1;
+  }
+}
+
 void NoirvaneReleaseBrushCursor() {
   if (!gBrushCursor) return;
   SetPreviewCursor(103);
@@ -215,6 +370,7 @@ int32_t NoirvaneToolEvent(int32_t control, int32_t previousValue) {
   switch (control) {
     case kNvHandTool: case kNvEyedropperTool: case kCrossTool: case kBrushTool: case kSplitTool:
       return SelectTool(control, previousValue);
+    case 359: return ShortcutButton(control, kNvEyedropperTool, kNvEyedropperTool, gCurrentCurve + 8);
     case 360: return ShortcutButton(control, kNvEyedropperTool, kNvEyedropperTool, GetControlValue(kNvSelectPages) + 4);
     case 362: return ShortcutButton(control, kNvEyedropperTool, kNvEyedropperTool, 15);
     case 366: case 367: case 368: return ShortcutButton(control, kNvEyedropperTool, kNvEyedropperTool, control - 349);

@@ -81,3 +81,13 @@ int32_t NoirvaneRunSavePresetDialog(int32_t german);
 // Preselects the active groups, asks for name and groups and writes
 // "<gPresetFolder>\<gPresetName>.nvp"; 1 when written.
 int32_t NoirvaneSavePreset();
+
+// ---- file dialogs ----------------------------------------------------------------
+
+// Asks for a preset or curves file and applies it (Combine 351 keeps the current
+// settings); 1 when a preset was loaded. A refused file shows "Failed to open preset file.".
+int32_t NoirvaneOpenPresetDialog();
+// Asks for a name and folder, then saves as NoirvaneSavePreset does; 0.
+int32_t NoirvaneSavePresetAsDialog();
+// The folder the open and save-as dialogs start in next.
+void NoirvaneSetPresetDialogFolders(const char* folder);

@@ -1,0 +1,616 @@
+// Noirvane's menus and the mouse tools on the preview, driven inside the
+// running dialog by real input: mouse buttons and moves through SendInput,
+// clicks on the menu bar, and keys to the popup menus while they track.
+#include "products/noirvane/events/tests/NvEventsRun.h"
+#include "framework/tests/Screenshot.h"
+#include "framework/Threads.h"
+#include "products/noirvane/dialog/NoirvaneControlTable.h"
+#include "products/noirvane/presets/NoirvanePresets.h"
+#include "products/noirvane/render/NoirvaneRender.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nvtest;
+
+#if VM_PLUGIN_BUILD
+constexpr int32_t kFirstMenu = 0;
+constexpr const char kConfig[] = "plugin";
+#else
+constexpr int32_t kFirstMenu = 1;  // the shell's File menu comes first
+constexpr const char kConfig[] = "standalone";
+#endif
+
+// ---- popup menus ----
+
+struct MenuItemSeen {
+  int32_t id;
+  std::string text;
+  UINT state;
+  bool separator, submenu;
+};
+
+// Drives the popup menus the dialog opens: records the items of each, and
+// chooses by id (0: closes the menu) with the arrow keys and Return.
+struct MenuDriver {
+  static inline std::vector<std::vector<MenuItemSeen>> seen;
+  static inline std::vector<int32_t> choices;  // one per expected menu
+  static inline std::string screenshot;        // written while the next menu shows
+
+  static std::vector<MenuItemSeen> Items(HMENU menu) {
+    std::vector<MenuItemSeen> items;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+      char text[256] = {};
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_ID | MIIM_STATE | MIIM_FTYPE | MIIM_SUBMENU | MIIM_STRING;
+      info.dwTypeData = text;
+      info.cch = sizeof text - 1;
+      GetMenuItemInfoA(menu, UINT(i), TRUE, &info);
+      items.push_back({int32_t(info.wID), text, info.fState, (info.fType & MFT_SEPARATOR) != 0, info.hSubMenu != nullptr});
+    }
+    return items;
+  }
+  // How many Down presses select position p (separators are skipped).
+  static int Downs(HMENU menu, int p) {
+    int n = 0;
+    for (int i = 0; i <= p; ++i) {
+      MENUITEMINFOA info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_FTYPE;
+      GetMenuItemInfoA(menu, UINT(i), TRUE, &info);
+      if (!(info.fType & MFT_SEPARATOR)) ++n;
+    }
+    return n;
+  }
+  static void Key(HWND w, WPARAM key) {
+    PostMessageA(w, WM_KEYDOWN, key, 1);
+    PostMessageA(w, WM_KEYUP, key, 0xC0000001);
+  }
+  static inline bool driving = false;  // keys are on their way to the open menu
+  static inline int waited = 0;
+  static bool Hook() {
+    HWND w = FindWindowA("#32768", nullptr);
+    if (!w || !IsWindowVisible(w)) return driving = false, waited = 0, false;
+    if (driving) {
+      // A menu that does not take its keys is closed, so that the test fails instead of hanging.
+      if (++waited == 100) {
+        ADD_FAILURE() << "a popup menu stayed open";
+        EndMenu();
+      }
+      return true;
+    }
+    // A screenshot waits two ticks, so that the menu has been painted.
+    if (!screenshot.empty() && ++waited < 3) return true;
+    waited = 0;
+    driving = true;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(w, MN_GETHMENU, 0, 0));
+    seen.push_back(Items(menu));
+    if (!screenshot.empty()) {
+      RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW);
+      EXPECT_TRUE(SaveWindowBmp(GetDesktopWindow(), screenshot.c_str()));
+      screenshot.clear();
+    }
+    const int32_t id = choices.empty() ? 0 : choices.front();
+    if (!choices.empty()) choices.erase(choices.begin());
+    // The item, in the menu or one of its submenus.
+    for (int p = 0, n = GetMenuItemCount(menu); p < n && id > 0; ++p) {
+      HMENU sub = GetSubMenu(menu, p);
+      if (!sub && int32_t(GetMenuItemID(menu, p)) == id) {
+        for (int k = Downs(menu, p); k > 0; --k) Key(w, VK_DOWN);
+        Key(w, VK_RETURN);
+        return true;
+      }
+      for (int q = 0, m = sub ? GetMenuItemCount(sub) : 0; q < m; ++q) {
+        if (int32_t(GetMenuItemID(sub, q)) != id) continue;
+        for (int k = Downs(menu, p); k > 0; --k) Key(w, VK_DOWN);
+        Key(w, VK_RIGHT);
+        for (int k = Downs(sub, q) - 1; k > 0; --k) Key(w, VK_DOWN);
+        Key(w, VK_RETURN);
+        return true;
+      }
+    }
+    Key(w, VK_ESCAPE);
+    return true;
+  }
+  static void Expect(std::vector<int32_t> ids) {
+    seen.clear();
+    driving = false;
+    waited = 0;
+    choices = std::move(ids);
+  }
+  static bool HasText(const std::vector<MenuItemSeen>& items, const std::string& text, UINT* state = nullptr) {
+    for (const MenuItemSeen& i : items)
+      if (i.text == text) {
+        if (state) *state = i.state;
+        return true;
+      }
+    return false;
+  }
+};
+
+// ---- real mouse input ----
+
+void SendMouse(DWORD flags, POINT at = {0, 0}) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_MOVE) {
+    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = LONG((at.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    in.mi.dy = LONG((at.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  }
+  SendInput(1, &in, sizeof in);
+}
+void MoveTo(POINT at) {
+  SetCursorPos(at.x, at.y);
+  SendMouse(MOUSEEVENTF_MOVE, at);
+}
+void Press() { SendMouse(MOUSEEVENTF_LEFTDOWN); }
+void Release() { SendMouse(MOUSEEVENTF_LEFTUP); }
+
+// A screen point at a fraction of the preview's image.
+POINT OnPreview(double fx, double fy) {
+  const Rect16& r = gGlobals->previewRect;
+  POINT p{LONG(r.left + (r.right - r.left) * fx), LONG(r.top + (r.bottom - r.top) * fy)};
+  ClientToScreen(gDialogWindow, &p);
+  return p;
+}
+POINT OnControl(int32_t ctl, double fx, double fy) {
+  RECT wr;
+  GetWindowRect(Window(ctl), &wr);
+  return {LONG(wr.left + (wr.right - wr.left) * fx), LONG(wr.top + (wr.bottom - wr.top) * fy)};
+}
+
+int32_t MouseX() { return GetMousePosition(kCtlPreview, 0); }
+int32_t MouseY() { return GetMousePosition(kCtlPreview, 1); }
+
+class NoirvaneToolsTest : public NoirvaneEventsTest {
+ protected:
+  void SetUp() override {
+    NoirvaneEventsTest::SetUp();
+    NoirvaneEnsurePresetArrays();
+    NoirvaneLoadPresetTexts(0);
+    ASSERT_EQ(AllocArray(8, kNvSettingsRowCells, 3, 1, 4), 1);
+    FillArray(8, 0);
+    // The tools' state of a previous dialog in this process starts afresh.
+    gCurrentTool = 0;
+    gNvDrag = NvToolDrag{};
+    gDragPreview = 0;
+    gSplitOffset = {0, 0};
+    EventsRun::menuHook = MenuDriver::Hook;
+    MenuDriver::Expect({});
+    CreateWorkerPool();
+  }
+  void TearDown() override {
+    EventsRun::menuHook = nullptr;
+    Release();
+    gCurrentTool = 0;
+    DestroyWorkerPool();
+    for (int32_t slot : {8, 19, 70, 89, 90, 91}) FreeArray(slot);
+    NoirvaneEventsTest::TearDown();
+  }
+  static std::string Screenshot(const char* name) {
+    return std::string(VM_NV_SCREENSHOT_DIR) + "/noirvane_" + name + "_" + kConfig + ".bmp";
+  }
+  // A click on the drop-down arrow of a menu-bar button. A button the bar's
+  // width cuts off is reached as from a neighbouring open menu (the toolbar's own switch).
+  static void ClickMenuBar(int32_t button) {
+    RECT b{}, bar{};
+    SendMessageA(Window(kNvMenuBar), TB_GETITEMRECT, WPARAM(button), reinterpret_cast<LPARAM>(&b));
+    GetClientRect(Window(kNvMenuBar), &bar);
+    if (b.right > bar.right) {
+      const int32_t old = SetControlValue(kNvMenuBar, button);
+      FireEvent(kNvMenuBar, EventContextMenu, old);
+      return;
+    }
+    POINT p{b.right - 4, (b.top + b.bottom) / 2};
+    ClientToScreen(Window(kNvMenuBar), &p);
+    // Clicks apart by more than the double-click time: a toolbar does not drop a menu on a double click.
+    Sleep(GetDoubleClickTime() + 50);
+    MoveTo(p);
+    Press();  // released once the menu has closed: a release would close it at once
+  }
+};
+
+using Steps = std::vector<std::function<void()>>;
+
+TEST(NoirvaneMenus, ShowMenuIdsCountOverSeparators) {
+  struct Case {
+    int32_t id, group;
+  } const cases[] = {{1, 0}, {7, 6}, {8, -1}, {9, 7}, {12, 10}, {13, -1}, {14, 11}, {20, 17},
+                     {21, -1}, {22, 18}, {27, 23}, {28, -1}, {29, 24}, {31, 26}, {32, -1}, {0, -1}};
+  for (const Case& c : cases) EXPECT_EQ(NoirvaneShowMenuGroup(c.id), c.group) << c.id;
+}
+
+// The tools' cursors are resources of the module that holds the dialog.
+TEST(NoirvaneMenus, ToolCursorsAreResources) {
+  for (int id : {103, 105, 107, 108, 110, 113, 114}) {
+    HCURSOR c = LoadCursorA(FrameworkModule(), MAKEINTRESOURCEA(id));
+    EXPECT_NE(c, nullptr) << id;
+    ICONINFO info{};
+    ASSERT_TRUE(c && GetIconInfo(c, &info)) << id;
+    EXPECT_FALSE(info.fIcon) << id;
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+  }
+}
+
+TEST_F(NoirvaneToolsTest, MenuBarMenus) {
+  static int32_t presetRow = -1;
+  Steps steps = {
+      // Show: the groups with their separators; choosing Vignette opens its page.
+      [] {
+        MenuDriver::Expect({22 + 2});  // ids 22 to 27 are groups 18 to 23
+        MenuDriver::screenshot = Screenshot("menu_show");
+        ClickMenuBar(kFirstMenu + 1);
+      },
+      [] {
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        const auto& items = MenuDriver::seen[0];
+        int separators = 0;
+        for (const MenuItemSeen& i : items) separators += i.separator;
+        EXPECT_EQ(separators, 4);
+        EXPECT_EQ(items.size(), 4u + 25u);  // 27 groups, two without a name
+        EXPECT_TRUE(MenuDriver::HasText(items, "Vignette"));
+        const NvGroupPage page = NoirvaneEffectGroupPage(20);
+        EXPECT_EQ(GetControlValue(kNvMainTab), page.tabSheet);
+        EXPECT_EQ(GetControlValue(page.pageControl), page.pageSheet);
+      },
+      // Disable with nothing but the conversion on: one greyed item.
+      [] {
+        SetControlValue(28, 0);
+        MenuDriver::Expect({0});
+        ClickMenuBar(kFirstMenu + 2);
+      },
+      [] {
+        Release();
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        ASSERT_EQ(MenuDriver::seen[0].size(), 1u);
+        EXPECT_EQ(MenuDriver::seen[0][0].text, NoirvaneShortText(65));
+        EXPECT_TRUE(MenuDriver::seen[0][0].state & MFS_GRAYED);
+        // With a vignette on it is listed and checked; choosing it switches it off.
+        SetControlValue(28, 60);
+        MenuDriver::Expect({20 + 1});
+        ClickMenuBar(kFirstMenu + 2);
+      },
+      [] {
+        Release();
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        UINT state = 0;
+        EXPECT_TRUE(MenuDriver::HasText(MenuDriver::seen[0], "Vignette", &state));
+        EXPECT_TRUE(state & MFS_CHECKED);
+        EXPECT_EQ(GetControlValue(28), 0);
+      },
+      // Preset: a built-in row from its category's submenu is applied.
+      [] {
+        presetRow = gCategoryStart[5] + 2;
+        MenuDriver::Expect({100 + presetRow});
+        MenuDriver::screenshot = Screenshot("menu_preset");
+        ClickMenuBar(kFirstMenu);
+      },
+      [] {
+        Release();
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        const auto& items = MenuDriver::seen[0];
+        ASSERT_GE(items.size(), 5u + 22u + 2u);
+        EXPECT_EQ(items[0].text, NoirvaneShortText(154));
+        EXPECT_TRUE(items[4].separator);
+        int submenus = 0;
+        for (const MenuItemSeen& i : items) submenus += i.submenu;
+        EXPECT_EQ(submenus, 22);
+        // The chosen preset's settings, applied to a fresh copy, give the same values.
+        std::vector<int32_t> after(gContext.valueCache, gContext.valueCache + kNvSettingControls);
+        NoirvaneResetAll(0);
+        NoirvaneApplyBuiltinPreset(presetRow, 0);
+        for (int32_t c = 0; c < kNvSettingControls; ++c)
+          if (c != kNvZoomList && c != 39) {
+            EXPECT_EQ(gContext.valueCache[c], after[c]) << c;
+          }
+      },
+      // Help: the manual, the product page and About, with separators.
+      [] {
+        MenuDriver::Expect({0});
+        ClickMenuBar(kFirstMenu + 3);
+      },
+      [] {
+        Release();
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        const auto& items = MenuDriver::seen[0];
+        ASSERT_EQ(items.size(), 6u);
+        EXPECT_EQ(items[0].text, NoirvaneShortText(66));
+        EXPECT_TRUE(items[2].separator && items[4].separator);
+        EXPECT_EQ(items[5].text, NoirvaneShortText(69));
+        // The manual is not installed here: the error box says so.
+        gBoxes.clear();
+        FireEvent(98, EventChange, 0);
+        ASSERT_EQ(gBoxes.size(), 1u);
+        EXPECT_NE(gBoxes[0].text.find("Manual"), std::string::npos) << gBoxes[0].text;
+        gBoxes.clear();
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+void RightClick(POINT at) {
+  MoveTo(at);
+  SendMouse(MOUSEEVENTF_RIGHTDOWN);
+  SendMouse(MOUSEEVENTF_RIGHTUP);
+}
+void LeftClick(POINT at) {
+  Sleep(GetDoubleClickTime() + 50);  // a button reports a quick second click as a double click
+  MoveTo(at);
+  Press();
+  Release();
+}
+
+TEST_F(NoirvaneToolsTest, ContextMenusAndPreviewColour) {
+  Steps steps = {
+      // The preset list offers the active groups; with none besides the conversion it opens nothing.
+      [] {
+        SetControlValue(28, 0);
+        MenuDriver::Expect({});
+        RightClick(OnControl(kNvPresetList, 0.5, 0.95));
+      },
+      [] {
+        EXPECT_TRUE(MenuDriver::seen.empty());
+        SetControlValue(28, 40);
+        MenuDriver::Expect({20 + 1});
+        RightClick(OnControl(kNvPresetList, 0.5, 0.95));
+      },
+      [] {
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        EXPECT_TRUE(MenuDriver::HasText(MenuDriver::seen[0], "Vignette..."));
+        EXPECT_FALSE(MenuDriver::HasText(MenuDriver::seen[0], "Grain..."));
+        EXPECT_EQ(GetControlValue(kNvMainTab), NoirvaneEffectGroupPage(20).tabSheet);
+        // Preview colour (on the side panel's last page): the fixed items; "Dark Gray"
+        // becomes the preview's background.
+        const int32_t old = SetControlValue(kNvSideTab, 4);
+        FireEvent(kNvSideTab, EventChange, old);
+        MenuDriver::Expect({4});
+        LeftClick(OnControl(kNvPreviewColourBox, 0.5, 0.5));
+      },
+      [] {
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        ASSERT_EQ(MenuDriver::seen[0].size(), 9u);
+        EXPECT_EQ(MenuDriver::seen[0][8].text, "Choose Color");
+        EXPECT_EQ(GetControlValue(kNvPreviewColourBox), int32_t(RGB(64, 64, 64)));
+        EXPECT_EQ(GetControlBackColor(kCtlPreview), RGB(64, 64, 64));
+        // Nothing chosen: nothing changes.
+        MenuDriver::Expect({0});
+        LeftClick(OnControl(kNvPreviewColourBox, 0.5, 0.5));
+      },
+      [] {
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        EXPECT_EQ(GetControlValue(kNvPreviewColourBox), int32_t(RGB(64, 64, 64)));
+        // The preview's context menu outside the image is the colour menu.
+        MenuDriver::Expect({7});
+        MoveTo(OnControl(kNvPresetList, 0.5, 0.5));
+        FireEvent(kCtlPreview, EventContextMenu, 0);
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        EXPECT_EQ(GetControlValue(kNvPreviewColourBox), int32_t(RGB(255, 255, 255)));
+        // The preview-set tabs copy the shown set into another; the shown one is greyed.
+        SetControlValue(kNvPreviewSets, 0);
+        SetControlValue(28, 77);
+        MenuDriver::Expect({3});
+        // The tab control answers a right click with its own notification: the context event stands in.
+        FireEvent(kNvPreviewSets, EventContextMenu, 0);
+
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        EXPECT_TRUE(MenuDriver::seen[0][0].state & MFS_GRAYED);
+        EXPECT_EQ(GetArrayValue(8, 28, 2, 0), 77);
+        EXPECT_NE(NoirvaneRowStoredMark(8, 2), 0);
+        // Switching to set 3 applies the copy.
+        SetControlValue(28, 10);
+        const int32_t old = SetControlValue(kNvPreviewSets, 2);
+        FireEvent(kNvPreviewSets, EventChange, old);
+        EXPECT_EQ(GetControlValue(28), 77);
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+// The preview tools under the real mouse: eyedropper, cross, split line and brush.
+TEST_F(NoirvaneToolsTest, PreviewToolsFollowTheMouse) {
+  static int32_t x0 = 0, y0 = 0, count0 = 0;
+  Steps steps = {
+      // Eyedropper on the tone curve: a click adds a point on the diagonal.
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        Click(kNvEyedropperTool);
+        SetControlValue(kNvEyedropperTool, 8);
+        SetControlValue(38, 0);
+        count0 = gCurvePointCount[0];
+        MoveTo(OnPreview(0.4, 0.5));
+      },
+      [] {
+        x0 = MouseX(), y0 = MouseY();
+        ASSERT_GE(x0, 0);
+        Press();
+      },
+      [] {
+        ASSERT_EQ(gCurvePointCount[0], count0 + 1);
+        const int32_t r = (x0 + y0) & 255, g = (2 * x0 + y0) & 255, b = (3 * x0 + y0) & 255;
+        const int32_t want = (r + g + b) / 3 * 159 / 255;
+        bool found = false;
+        for (int32_t p = 0; p < gCurvePointCount[0]; ++p)
+          found |= GetArrayValue(70, p, 0, 0) == want && GetArrayValue(70, p, 1, 0) == want;
+        EXPECT_TRUE(found) << want;
+        EXPECT_EQ(gNvDrag.eyedropper, 1);
+        // Dragging upwards lifts the point by the distance.
+        MoveTo({OnPreview(0.4, 0.5).x, OnPreview(0.4, 0.5).y - 12});
+      },
+      [] {
+        const int32_t t = gNvDrag.target;
+        ASSERT_GE(t, 0);
+        EXPECT_EQ(GetArrayValue(70, t, 1, 0), std::min(gNvDrag.startValue + (y0 - MouseY()), 159));
+        Release();
+      },
+      [] {
+        EXPECT_EQ(gNvDrag.eyedropper, 0);
+        EXPECT_EQ(gToolCursorId, 105);
+        // A second click within 11 curve units moves that point instead of adding one.
+        Press();
+      },
+      [] {
+        Release();
+        EXPECT_EQ(gCurvePointCount[0], count0 + 1);
+      },
+      // Cross: a click places the vignette's centre and switches the vignette on.
+      [] {
+        SetControlValue(28, 0);
+        Click(342);
+        SetControlValue(342, 4);
+        MoveTo(OnPreview(0.25, 0.75));
+      },
+      [] {
+        x0 = MouseX(), y0 = MouseY();
+        Press();
+      },
+      [] {
+        Release();
+        const int32_t z = gContext.zoom > 0 ? gContext.zoom : 1;
+        EXPECT_EQ(gEffectPoints[3].x, (x0 - gContext.passWidth / 2) * z);
+        EXPECT_EQ(gEffectPoints[3].y, (y0 - gContext.passHeight / 2) * z);
+        EXPECT_EQ(GetControlValue(28), 100);
+      },
+      // Split line: the tool turns the split view on; a drag moves the line.
+      [] {
+        SetControlValue(39, 0);
+        Click(344);
+        EXPECT_EQ(GetControlValue(39), 2);
+        EXPECT_EQ(gToolCursorId, 107);
+        MoveTo(OnPreview(0.7, 0.5));
+      },
+      [] { Press(); },
+      [] {
+        EXPECT_EQ(gDragPreview, 1);
+        MoveTo(OnPreview(0.75, 0.5));
+      },
+      [] {
+        const int32_t z = gContext.zoom > 0 ? gContext.zoom : 1;
+        EXPECT_EQ(gSplitOffset.x, MouseX() * z - kImageW / 2);
+        Release();
+      },
+      [] {
+        EXPECT_EQ(gDragPreview, 0);
+        Click(kNvHandTool);
+        SetControlValue(39, 0);
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+TEST_F(NoirvaneToolsTest, BrushStrokeIsPaintedAndCommitted) {
+  static POINT from, to;
+  static int32_t fx = 0, fy = 0, tx = 0, ty = 0;
+  Steps steps = {
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        SetControlValue(343, 1);  // eraser
+        Click(343);
+        EXPECT_EQ(gCurrentTool, 3);
+        EXPECT_EQ(gToolCursorId, 106);
+        SetControlValue(350, 12);
+        SetControlValue(345, 50);
+        SetControlValue(347, 100);
+        SetControlValue(346, 0);
+        SetControlValue(99, 100);
+        from = OnPreview(0.38, 0.4), to = OnPreview(0.62, 0.6);
+        MoveTo(from);
+      },
+      // With no effect on, the first click only explains.
+      [] {
+        ASSERT_GE(MouseX(), 0);
+        ASSERT_GE(MouseY(), 0);
+        Press();
+      },
+      [] {
+        Release();
+        ASSERT_EQ(gBoxes.size(), 1u);
+        EXPECT_EQ(gBoxes[0].text, NoirvaneLongText(411));
+        gBoxes.clear();
+        EXPECT_EQ(GetArrayPointer(91), nullptr);
+        fx = MouseX(), fy = MouseY();
+        Press();
+      },
+      [] {
+        EXPECT_EQ(gStrokeInProgress, 1);
+        ASSERT_NE(GetArrayPointer(91), nullptr);
+        EXPECT_EQ(GetArrayValue(90, fx, fy, 0), 255);
+        MoveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
+      },
+      [] { MoveTo(to); },
+      [] {
+        tx = MouseX(), ty = MouseY();
+        Release();
+      },
+      [] {
+        EXPECT_EQ(gStrokeInProgress, 0);
+        // The eraser darkens the stroke along its way; far from it nothing is painted.
+        const int32_t mx = (fx + tx) / 2, my = (fy + ty) / 2;
+        EXPECT_LT(GetArrayValue(91, mx, my, 0), 255);
+        EXPECT_EQ(GetArrayValue(91, mx, std::min(my + 60, kImageH - 1), 0), 255);
+        EXPECT_EQ(GetArrayValue(91, tx, std::max(ty - 60, 0), 0), 255);
+        PumpMessages();
+        DoControlAction(ActionPreview);
+        EXPECT_TRUE(SaveWindowBmp(gDialogWindow, Screenshot("brush_stroke").c_str()));
+        // Apply folds it into the brush mask and removes the stroke.
+        Click(288);
+        EXPECT_EQ(GetArrayPointer(91), nullptr);
+        EXPECT_LT(GetArrayValue(90, mx, my, 0), 255);
+        EXPECT_EQ(GetArrayValue(90, mx, std::min(my + 60, kImageH - 1), 0), 255);
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+// Holding a tool button opens the menu of its choices.
+TEST_F(NoirvaneToolsTest, HeldToolButtonsOpenTheirMenus) {
+  Steps steps = {
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        Click(kNvHandTool);
+        MenuDriver::Expect({15});  // Glow
+        MenuDriver::screenshot = Screenshot("menu_eyedropper");
+        MoveTo(OnControl(kNvEyedropperTool, 0.5, 0.5));
+      },
+      [] { Press(); },
+      [] {
+        Release();
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        const auto& items = MenuDriver::seen[0];
+        ASSERT_EQ(items.size(), 19u);
+        EXPECT_TRUE(items[2].separator && items[6].separator && items[13].separator && items[15].separator);
+        EXPECT_EQ(items[0].text, NoirvaneShortText(8));
+        EXPECT_EQ(items[18].text, NoirvaneShortText(21));
+        EXPECT_EQ(gCurrentTool, 1);
+        EXPECT_EQ(GetControlValue(kNvEyedropperTool), 15);
+        // The cross's points, with the current one marked.
+        SetControlValue(342, 2);
+        MenuDriver::Expect({5});
+        MoveTo(OnControl(342, 0.5, 0.5));
+      },
+      [] { Press(); },
+      [] {
+        Release();
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        const auto& items = MenuDriver::seen[0];
+        ASSERT_EQ(items.size(), 6u);
+        EXPECT_TRUE(items[1].state & MFS_CHECKED);
+        EXPECT_EQ(items[3].text, NoirvaneShortText(28));
+        EXPECT_EQ(gCurrentTool, 2);
+        EXPECT_EQ(GetControlValue(342), 5);
+        // A plain click (released at once) selects without a menu.
+        MenuDriver::Expect({});
+        Click(kNvEyedropperTool);
+        EXPECT_TRUE(MenuDriver::seen.empty());
+        EXPECT_EQ(gCurrentTool, 1);
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+}  // namespace
