@@ -9,6 +9,7 @@
 #include "core/imgutil.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
+#include "filters/gaussian_simd.h"
 
 namespace Rastergem {
 
@@ -154,9 +155,11 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
         if (narrow) sums32.SetSize(static_cast<uint64_t>(w));
         else sums64.SetSize(static_cast<uint64_t>(w));
         if (sums32.Data() || sums64.Data()) {
+            const GaussKernels& kern = GaussKernelsForCpu();
             for (uint32_t y = 0; y < src.height; ++y) {
-                if (narrow) BoxRowInteger<T, int32_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
-                else BoxRowInteger<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums64.Data());
+                if (!narrow) BoxRowInteger<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums64.Data());
+                else if constexpr (sizeof(T) == 1) kern.boxRowU8(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
+                else kern.boxRowU16(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
             }
             return;
         }
@@ -197,10 +200,17 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
         const bool narrow = SumsFit32<T>(r);
         int32_t acc32[kBlock];
         int64_t acc64[kBlock];
+        const GaussKernels& kern = GaussKernelsForCpu();
         for (uint32_t x0 = 0; x0 < src.width; x0 += kBlock) {
             const uint32_t nb = src.width - x0 < kBlock ? src.width - x0 : kBlock;
-            if (narrow) BoxColumnsInteger<T, int32_t>(src, dst, x0, nb, r, k, acc32);
-            else BoxColumnsInteger<T, int64_t>(src, dst, x0, nb, r, k, acc64);
+            if (!narrow) {
+                BoxColumnsInteger<T, int64_t>(src, dst, x0, nb, r, k, acc64);
+                continue;
+            }
+            const T* in = src.ConstRow(0) + x0;
+            T* out = dst.Row(0) + x0;
+            if constexpr (sizeof(T) == 1) kern.boxColsU8(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
+            else kern.boxColsU16(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
         }
         return;
     }
