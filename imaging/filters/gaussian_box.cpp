@@ -261,6 +261,35 @@ void BoxBlurPass(CRGImgBufBase<T>& a, CRGImgBufBase<T>& b, double rx, double ry)
     BoxBlurVertical(a, b, ry);
 }
 
+namespace {
+
+// The box radii of the three passes in one direction.
+void BoxRadii(double sigma, double* radii)
+{
+    double widths[3];
+    BoxWidthsForGauss(sigma, 3, widths);
+    for (int i = 0; i < 3; ++i) radii[i] = (widths[i] - 1) * 0.5;
+}
+
+// The three passes from src, each across then down, through tmp and ending in
+// dst; src is read only by the first pass, so it may be dst itself.
+template <class T>
+void BoxPasses(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& tmp, CRGImgBufBase<T>& dst, double sigmaX,
+               double sigmaY)
+{
+    double rx[3], ry[3];
+    BoxRadii(sigmaX, rx);
+    BoxRadii(sigmaY, ry);
+    BoxBlurHorizontal(src, tmp, rx[0]);
+    BoxBlurVertical(tmp, dst, ry[0]);
+    for (int i = 1; i < 3; ++i) {
+        BoxBlurHorizontal(dst, tmp, rx[i]);
+        BoxBlurVertical(tmp, dst, ry[i]);
+    }
+}
+
+}  // namespace
+
 template <class T>
 bool BoxBlurPlane(uint32_t& code, const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double sigmaX, double sigmaY)
 {
@@ -273,18 +302,7 @@ bool BoxBlurPlane(uint32_t& code, const CRGImgBufBase<T>& src, CRGImgBufBase<T>&
         code = kRgOutOfMemory;
         return false;
     }
-    CopyPlane(src, tmp);
-    double wx[3], wy[3];
-    BoxWidthsForGauss(sigmaX, 3, wx);
-    BoxWidthsForGauss(sigmaY, 3, wy);
-    double rx[3], ry[3];
-    for (int i = 0; i < 3; ++i) {
-        rx[i] = (wx[i] - 1) * 0.5;
-        ry[i] = (wy[i] - 1) * 0.5;
-    }
-    BoxBlurPass<T>(tmp, dst, rx[0], ry[0]);
-    BoxBlurPass<T>(dst, tmp, rx[1], ry[1]);
-    BoxBlurPass<T>(tmp, dst, rx[2], ry[2]);
+    BoxPasses<T>(src, tmp, dst, sigmaX, sigmaY);
     return true;
 }
 
@@ -312,8 +330,8 @@ bool BoxBlurImage(uint32_t& code, const CRGImgBufExternConst<T>& src, CRGImgBufE
         // The buffers were checked above: these copies cannot fail.
         util.CopyImageChannel(src.ConstPixels(), src.width, src.height, src.channels, src.stride, c, p.Pixels(),
                               p.stride);
-        if (!BoxBlurPlane<T>(code, p, q, sigmaX, sigmaY)) return false;
-        util.SetImageChannel(q.ConstPixels(), q.width, q.height, q.stride, dst.Pixels(), dst.channels, dst.stride, c);
+        BoxPasses<T>(p, q, p, sigmaX, sigmaY);
+        util.SetImageChannel(p.ConstPixels(), p.width, p.height, p.stride, dst.Pixels(), dst.channels, dst.stride, c);
     }
     return true;
 }

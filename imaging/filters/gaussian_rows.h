@@ -236,15 +236,17 @@ void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, doub
     for (int64_t j = j0; j < j1; ++j) sums[j] = static_cast<int32_t>(x[j + r]) - static_cast<int32_t>(x[j - r - 1]);
     int64_t i = j0;
     const I8 zero = {};
+    I8 carry = zero + acc;  // the total so far in every lane
     for (; i + 8 <= j1; i += 8) {
         I8 v = LoadV<I8>(sums + i);
         v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
         v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
         v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
-        v += acc;
+        v += carry;
         StoreV(sums + i, v);
-        acc = v[7];
+        carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
     }
+    acc = carry[0];
     for (; i < j1; ++i) {
         acc += sums[i];
         sums[i] = acc;
