@@ -98,6 +98,23 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     }
     Inter* inter = inter_.Data();
     double* res = lines.Data();
+    // TruncI32 and ClampD + StoreClamped without branches, so that runs of
+    // lanes convert side by side; NaN, the ends of the range and everything
+    // between come out as they do.
+    auto ToInter = [](double v) -> Inter {
+        if constexpr (std::is_integral_v<Inter>) {
+            double c = v < -2147483648.0 ? -2147483648.0 : v;
+            c = c > 2147483647.0 ? 2147483647.0 : c;
+            return c != c ? 0 : static_cast<int32_t>(c);
+        } else {
+            return v;
+        }
+    };
+    const double top = maxValue;
+    auto ToSample = [top](double v) -> T {
+        const double c = v > 0.0 ? v : 0.0;
+        return StoreClamped<T>(c < top ? c : top);
+    };
     for (uint32_t c = 0; c < channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;
         SetSigma(sigmaX);
@@ -112,9 +129,10 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             for (uint32_t i = 0; i < width; ++i) {
                 Inter* out = inter + static_cast<uint64_t>(i) * height + y0;
                 const double* v = res + static_cast<uint64_t>(i) * K;
-                for (uint32_t k = 0; k < nk; ++k) {
-                    if constexpr (std::is_integral_v<Inter>) out[k] = TruncI32(v[k]);
-                    else out[k] = v[k];
+                if (nk == K) {
+                    for (uint32_t k = 0; k < K; ++k) out[k] = ToInter(v[k]);
+                } else {
+                    for (uint32_t k = 0; k < nk; ++k) out[k] = ToInter(v[k]);
                 }
             }
         }
@@ -131,8 +149,11 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 for (uint32_t j = 0; j < height; ++j) {
                     T* out = base + static_cast<uint64_t>(j) * dstStride;
                     const double* v = res + static_cast<uint64_t>(j) * K;
-                    for (uint32_t k = 0; k < nk; ++k)
-                        out[static_cast<uint64_t>(k) * channels] = StoreClamped<T>(ClampD(v[k], 0.0, maxValue));
+                    if (nk == K && channels == 1) {
+                        for (uint32_t k = 0; k < K; ++k) out[k] = ToSample(v[k]);
+                    } else {
+                        for (uint32_t k = 0; k < nk; ++k) out[static_cast<uint64_t>(k) * channels] = ToSample(v[k]);
+                    }
                 }
                 continue;
             }
