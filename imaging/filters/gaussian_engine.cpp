@@ -121,10 +121,19 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     const int64_t n = static_cast<int64_t>(kernel.Count());
     const int64_t r = n / 2;
     const float* kw = kernel.Data();
-    const uint64_t planeSize = static_cast<uint64_t>(width) * height;
+    // The horizontal results live in a ring of rows, the window the vertical
+    // pass needs, so they stay in cache. When the destination overlaps the
+    // source every row is filtered before any is written, as a whole plane.
+    const auto first = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const auto spanEnd = [&](const T* p, uint32_t stride) {
+        return first(p) + ((static_cast<uint64_t>(height) - 1) * stride + static_cast<uint64_t>(width) * channels) * sizeof(T);
+    };
+    const bool overlap =
+        height && width && first(src) < spanEnd(dst, dstStride) && first(dst) < spanEnd(src, srcStride);
+    const uint64_t ringRows = overlap || static_cast<uint64_t>(n) > height ? height : static_cast<uint64_t>(n);
     RGArray<float> inter;
-    if (planeSize) {
-        inter.SetSize(planeSize);
+    if (ringRows && width) {
+        inter.SetSize(ringRows * width);
         if (!inter.Data()) {
             op.error = kRgOutOfMemory;
             return false;
@@ -157,40 +166,47 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     const int64_t w = width, h = height;
     for (uint32_t c = 0; c < channels; ++c) {
         if (ChannelSelected(flags, c)) {
-            // Horizontal pass into the float plane, from a float copy of the
-            // row; inside the row each output adds its taps in order, all
-            // outputs one tap at a time.
-            for (int64_t y = 0; y < h; ++y) {
-                const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
-                float* fr = line.Data();
-                for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
-                float* out = inter.Data() + static_cast<uint64_t>(y) * width;
-                if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
-                for (int64_t x = 0; x < w; ++x) {
-                    if (fast && x >= r && x + r < w) {
-                        x = w - r - 1;  // the inside is done
-                        continue;
+            // Horizontal pass into the ring, from a float copy of the row;
+            // inside the row each output adds its taps in order.
+            auto ringRow = [&](int64_t y) { return inter.Data() + (static_cast<uint64_t>(y) % ringRows) * width; };
+            int64_t filtered = 0;  // rows [0, filtered) have been filtered across
+            auto filterUpTo = [&](int64_t last) {
+                for (; filtered <= last; ++filtered) {
+                    const int64_t y = filtered;
+                    const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
+                    float* fr = line.Data();
+                    for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
+                    float* out = ringRow(y);
+                    if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
+                    for (int64_t x = 0; x < w; ++x) {
+                        if (fast && x >= r && x + r < w) {
+                            x = w - r - 1;  // the inside is done
+                            continue;
+                        }
+                        float s = 0.0f, ws = 0.0f;
+                        for (int64_t k = 0; k < n; ++k) {
+                            const int64_t xx = x + k - r;
+                            if (xx < 0 || xx >= w) continue;
+                            s += fr[xx] * kw[k];
+                            ws += kw[k];
+                        }
+                        out[x] = ws != 0.0f ? s / ws : 0.0f;
                     }
-                    float s = 0.0f, ws = 0.0f;
-                    for (int64_t k = 0; k < n; ++k) {
-                        const int64_t xx = x + k - r;
-                        if (xx < 0 || xx >= w) continue;
-                        s += fr[xx] * kw[k];
-                        ws += kw[k];
-                    }
-                    out[x] = ws != 0.0f ? s / ws : 0.0f;
                 }
-            }
+            };
+            auto lastNeeded = [&](int64_t y) { return y + r < h ? y + r : h - 1; };
+            filterUpTo(overlap ? h - 1 : lastNeeded(0));
             if (!Report(hasProgress, op.error, 2 * c, 2 * channels)) return false;
             // Vertical pass, a row of sums at a time (each sum still adds its taps in order).
             for (int64_t y = 0; y < h; ++y) {
+                filterUpTo(lastNeeded(y));
                 const bool inside = fast && y >= r && y + r < h;
                 int64_t nr = 0;
                 float ws = 0.0f;
                 for (int64_t k = 0; k < n; ++k) {
                     const int64_t yy = y + k - r;
                     if (yy < 0 || yy >= h) continue;
-                    rowPtr[nr] = inter.Data() + static_cast<uint64_t>(yy) * width;
+                    rowPtr[nr] = ringRow(yy);
                     rowWt[nr++] = kw[k];
                     ws += kw[k];
                 }

@@ -1,6 +1,7 @@
 // The Gaussian engine's vector kernels: each method, sample type and edge
 // shape gives the bytes the engine gave before it was vectorised (hashes
 // taken from the scalar engine), on the baseline and the AVX2 kernels alike.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -126,4 +127,18 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         }
     }
     if (!avx2) GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
+}
+
+// The direct method filters rows across only as the pass down needs them,
+// unless the destination overlaps the source: then every row is read first.
+TEST(GaussianKernels, DirectMethodIntoAnOverlappingDestination)
+{
+    const uint32_t w = 50, h = 40, lag = 12;  // the destination starts past the rows a kernel of radius 5 holds
+    std::vector<uint8_t> buf(size_t(w) * (h + lag));
+    for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>((i * 37) ^ (i >> 3));
+    std::vector<uint8_t> want(size_t(w) * h);
+    CRGRecursiveGaussian g;
+    ASSERT_TRUE(g.Blur(buf.data(), w, h, 1, w, want.data(), w, 2.0, 2.0, 1 | kGaussDirect));
+    ASSERT_TRUE(g.Blur(buf.data(), w, h, 1, w, buf.data() + lag * w, w, 2.0, 2.0, 1 | kGaussDirect));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.begin() + lag * w));
 }
