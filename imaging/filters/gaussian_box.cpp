@@ -195,7 +195,7 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
     const double k = 1.0 / static_cast<double>(2 * r + 1);
     // Columns in blocks, each column keeping its own running sum, so that rows
     // are read in order.
-    constexpr uint32_t kBlock = 64;
+    constexpr uint32_t kBlock = 512;
     if constexpr (kIntegerSums<T>) {
         const bool narrow = SumsFit32<T>(r);
         int32_t acc32[kBlock];
