@@ -14,6 +14,11 @@
 
 namespace Rastergem {
 
+// The 32-byte vectors never cross a call boundary of the baseline build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace {
 namespace gauss_rows {
 
@@ -35,7 +40,7 @@ inline void StoreV(S* p, const V& v)
     std::memcpy(p, &v, sizeof v);
 }
 
-void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, const float* __restrict kw, int64_t n)
+inline void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, const float* __restrict kw, int64_t n)
 {
     // 32 outputs held in four vectors while the taps go by, each output
     // starting from zero and adding its taps in order.
@@ -67,7 +72,7 @@ void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, 
     }
 }
 
-void DirectColumn(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w, float div,
+inline void DirectColumn(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w, float div,
                   float* __restrict acc)
 {
     const bool divide = div != 1.0f;
@@ -100,7 +105,7 @@ void DirectColumn(const float* const* __restrict rows, const float* __restrict w
     }
 }
 
-void DirectToInt(const float* __restrict v, int64_t w, double offset, double highest, int32_t* __restrict out)
+inline void DirectToInt(const float* __restrict v, int64_t w, double offset, double highest, int32_t* __restrict out)
 {
     // For values in [0, highest] the selects below are the engine's clamp, a
     // NaN included (it fails v > 0), and truncation needs no saturation.
@@ -213,46 +218,49 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
 
 // For 8-bit and 16-bit samples the running sums are whole numbers, exact in
 // any order of addition; only the final mean goes through doubles.
-inline int32_t RoundedMean(int32_t acc, double k)
+template <class Acc>
+inline int32_t RoundedMean(Acc acc, double k)
 {
     // (v + 0.5) truncated: v <= the largest sample, so 32 bits hold it.
     return static_cast<int32_t>(static_cast<double>(acc) * k + 0.5);
 }
 
 // The running sums of one line go to sums[], then all become samples at once.
-template <class T>
-void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, double k, int32_t* __restrict sums)
+template <class T, class Acc = int32_t>
+void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, double k, Acc* __restrict sums)
 {
-    const int32_t first = x[0], last = x[w - 1];
-    int32_t acc = static_cast<int32_t>(r + 1) * first;
+    const Acc first = x[0], last = x[w - 1];
+    Acc acc = static_cast<Acc>(r + 1) * first;
     for (int64_t j = 0; j < r; ++j) acc += x[j];
     for (int64_t j = 0; j <= r; ++j) {
-        acc += static_cast<int32_t>(x[j + r]) - first;
+        acc += static_cast<Acc>(x[j + r]) - first;
         sums[j] = acc;
     }
     // Inside the line the sums are a running total of differences: the
     // differences side by side, then the total eight at a time.
     const int64_t j0 = r + 1, j1 = w - r;
-    for (int64_t j = j0; j < j1; ++j) sums[j] = static_cast<int32_t>(x[j + r]) - static_cast<int32_t>(x[j - r - 1]);
+    for (int64_t j = j0; j < j1; ++j) sums[j] = static_cast<Acc>(x[j + r]) - static_cast<Acc>(x[j - r - 1]);
     int64_t i = j0;
-    const I8 zero = {};
-    I8 carry = zero + acc;  // the total so far in every lane
-    for (; i + 8 <= j1; i += 8) {
-        I8 v = LoadV<I8>(sums + i);
-        v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
-        v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
-        v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
-        v += carry;
-        StoreV(sums + i, v);
-        carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+    if constexpr (sizeof(Acc) == 4) {
+        const I8 zero = {};
+        I8 carry = zero + acc;  // the total so far in every lane
+        for (; i + 8 <= j1; i += 8) {
+            I8 v = LoadV<I8>(sums + i);
+            v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+            v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+            v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+            v += carry;
+            StoreV(sums + i, v);
+            carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
     }
-    acc = carry[0];
+        acc = carry[0];
+    }
     for (; i < j1; ++i) {
         acc += sums[i];
         sums[i] = acc;
     }
     for (int64_t j = (w - r > r + 1 ? w - r : r + 1); j < w; ++j) {
-        acc += last - static_cast<int32_t>(x[j - r - 1]);
+        acc += last - static_cast<Acc>(x[j - r - 1]);
         sums[j] = acc;
     }
     for (int64_t j = 0; j < w; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
@@ -260,14 +268,14 @@ void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, doub
 
 // nb columns from src (rows stride samples apart, h rows), each with its own
 // running sum, rows read in order; results to dst at its own stride.
-template <class T>
+template <class T, class Acc = int32_t>
 void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, int64_t h, uint32_t nb, int64_t r,
-                double k, int32_t* __restrict acc)
+                double k, Acc* __restrict acc)
 {
     auto in = [&](int64_t j) { return src + static_cast<uint64_t>(j) * srcStride; };
     const T* __restrict firstRow = in(0);
     const T* __restrict lastRow = in(h - 1);
-    for (uint32_t i = 0; i < nb; ++i) acc[i] = static_cast<int32_t>(r + 1) * firstRow[i];
+    for (uint32_t i = 0; i < nb; ++i) acc[i] = static_cast<Acc>(r + 1) * firstRow[i];
     for (int64_t j = 0; j < r; ++j) {
         const T* __restrict s = in(j);
         for (uint32_t i = 0; i < nb; ++i) acc[i] += s[i];
@@ -278,18 +286,18 @@ void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, in
     };
     for (int64_t j = 0; j <= r; ++j) {
         const T* __restrict add = in(j + r);
-        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<int32_t>(add[i]) - static_cast<int32_t>(firstRow[i]);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(firstRow[i]);
         emit(j);
     }
     for (int64_t j = r + 1; j <= h - r - 1; ++j) {
         const T* __restrict add = in(j + r);
         const T* __restrict sub = in(j - r - 1);
-        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<int32_t>(add[i]) - static_cast<int32_t>(sub[i]);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
         emit(j);
     }
     for (int64_t j = (h - r > r + 1 ? h - r : r + 1); j < h; ++j) {
         const T* __restrict sub = in(j - r - 1);
-        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<int32_t>(lastRow[i]) - static_cast<int32_t>(sub[i]);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<Acc>(lastRow[i]) - static_cast<Acc>(sub[i]);
         emit(j);
     }
 }

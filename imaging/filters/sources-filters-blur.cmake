@@ -13,7 +13,7 @@ list(APPEND RG_SOURCES
   ${RG_FILTERS_BLUR_DIR}/median.cpp)
 # The Gaussian kernels are built twice from one source: baseline and AVX2,
 # neither fusing multiply-adds, so both give the same bytes.
-set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_kernels.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-Wno-psabi")
+set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_kernels.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 list(APPEND RG_NATIVE_TESTS
   ${RG_FILTERS_BLUR_DIR}/tests/gaussian_tests.cpp

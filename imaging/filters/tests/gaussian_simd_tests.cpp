@@ -110,6 +110,8 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u8 4ch, channel 0 kept", kU8, 48, 33, 4, 0, 3.5, 1.2, 0xE, 0x12627fe85e305830ull},
         {"box u16 2ch", kU16, 50, 37, 2, 0, 4.0, 6.0, 3, 0x3d6f3196b18d8e75ull},
         {"box u16 single", kU16, 130, 9, 1, 0, 20.0, 1.5, 1, 0x05ab461a895eb7caull},
+        {"box u16 sums past 32 bits across", kU16, 33100, 4, 1, 0, 16500.0, 1.0, 1, 0x45702c35fd749894ull},
+        {"box u16 sums past 32 bits down", kU16, 4, 33100, 1, 0, 1.0, 16500.0, 1, 0xc79246fea18b9db8ull},
         {"box float", kF32, 40, 40, 1, 0, 3.0, 3.0, 1, 0xb7baa8d675b1f866ull},
     };
     SimdWord guard;
