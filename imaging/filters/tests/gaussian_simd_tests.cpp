@@ -8,6 +8,7 @@
 #include "core/library.h"
 #include "filter_test_util.h"
 #include "filters/gaussian.h"
+#include "geometry/tests/geo_test_util.h"
 
 using namespace Rastergem;
 using namespace filters_test;
@@ -15,15 +16,6 @@ using namespace filters_test;
 namespace {
 
 constexpr uint32_t kAvx2Bit = 1u << 9;
-
-class SimdWord {
-public:
-    SimdWord() : saved_(SimdFlags()) {}
-    ~SimdWord() { SetSimdFlags(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 enum Type { kU8, kU16, kF32, kF64 };
 
@@ -114,9 +106,9 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u16 sums past 32 bits down", kU16, 4, 33100, 1, 0, 1.0, 16500.0, 1, 0xc79246fea18b9db8ull},
         {"box float", kF32, 40, 40, 1, 0, 3.0, 3.0, 1, 0xb7baa8d675b1f866ull},
     };
-    SimdWord guard;
+    geotest::SimdWordGuard guard;
     const uint32_t detected = DetectSimd();
-    const bool avx2 = (detected & kAvx2Bit) != 0;
+    const bool avx2 = geotest::HasAvx2();
     for (const Case& c : cases) {
         std::vector<uint8_t> base, wide;
         SetSimdFlags(detected & ~kAvx2Bit);
