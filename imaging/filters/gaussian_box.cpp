@@ -9,6 +9,7 @@
 #include "core/imgutil.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
+#include "filters/gaussian_rows.h"
 
 namespace Rastergem {
 
@@ -57,79 +58,9 @@ namespace {
 
 // For 8-bit and 16-bit samples the running sums are whole numbers far below
 // 2^53, which the double sums of the box hold exactly; integer sums give the
-// same values and the same quotients.
+// same values and the same quotients (gaussian_rows.h).
 template <class T>
 constexpr bool kIntegerSums = std::numeric_limits<T>::is_integer;
-
-template <class Acc>
-inline int32_t RoundedMean(Acc acc, double k)
-{
-    // (v + 0.5) truncated: v <= the largest sample, so 32 bits hold it.
-    return static_cast<int32_t>(static_cast<double>(acc) * k + 0.5);
-}
-
-// The running sums of one line go to sums[], then all become samples at once.
-template <class T, class Acc>
-void BoxRowInteger(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, double k, Acc* __restrict sums)
-{
-    const Acc first = x[0], last = x[w - 1];
-    Acc acc = static_cast<Acc>(r + 1) * first;
-    for (int64_t j = 0; j < r; ++j) acc += x[j];
-    for (int64_t j = 0; j <= r; ++j) {
-        acc += static_cast<Acc>(x[j + r]) - first;
-        sums[j] = acc;
-    }
-    for (int64_t j = r + 1; j <= w - r - 1; ++j) {
-        acc += static_cast<Acc>(x[j + r]) - static_cast<Acc>(x[j - r - 1]);
-        sums[j] = acc;
-    }
-    for (int64_t j = (w - r > r + 1 ? w - r : r + 1); j < w; ++j) {
-        acc += last - static_cast<Acc>(x[j - r - 1]);
-        sums[j] = acc;
-    }
-    for (int64_t j = 0; j < w; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
-}
-
-// Columns x0 .. x0 + nb - 1, each with its own running sum, rows read in order.
-template <class T, class Acc>
-void BoxColumnsInteger(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, uint32_t x0, uint32_t nb, int64_t r,
-                       double k, Acc* __restrict acc)
-{
-    const int64_t h = src.height;
-    const T* __restrict firstRow = src.ConstRow(0) + x0;
-    const T* __restrict lastRow = src.ConstRow(static_cast<uint32_t>(h - 1)) + x0;
-    auto in = [&](int64_t j) { return src.ConstRow(static_cast<uint32_t>(j)) + x0; };
-    for (uint32_t i = 0; i < nb; ++i) acc[i] = static_cast<Acc>(r + 1) * firstRow[i];
-    for (int64_t j = 0; j < r; ++j) {
-        const T* __restrict s = in(j);
-        for (uint32_t i = 0; i < nb; ++i) acc[i] += s[i];
-    }
-    for (int64_t j = 0; j <= r; ++j) {
-        const T* __restrict add = in(j + r);
-        T* __restrict out = dst.Row(static_cast<uint32_t>(j)) + x0;
-        for (uint32_t i = 0; i < nb; ++i) {
-            acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(firstRow[i]);
-            out[i] = static_cast<T>(RoundedMean(acc[i], k));
-        }
-    }
-    for (int64_t j = r + 1; j <= h - r - 1; ++j) {
-        const T* __restrict add = in(j + r);
-        const T* __restrict sub = in(j - r - 1);
-        T* __restrict out = dst.Row(static_cast<uint32_t>(j)) + x0;
-        for (uint32_t i = 0; i < nb; ++i) {
-            acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
-            out[i] = static_cast<T>(RoundedMean(acc[i], k));
-        }
-    }
-    for (int64_t j = (h - r > r + 1 ? h - r : r + 1); j < h; ++j) {
-        const T* __restrict sub = in(j - r - 1);
-        T* __restrict out = dst.Row(static_cast<uint32_t>(j)) + x0;
-        for (uint32_t i = 0; i < nb; ++i) {
-            acc[i] += static_cast<Acc>(lastRow[i]) - static_cast<Acc>(sub[i]);
-            out[i] = static_cast<T>(RoundedMean(acc[i], k));
-        }
-    }
-}
 
 // True when a window of 2r + 1 samples of T always sums within 32 bits.
 template <class T>
@@ -154,9 +85,11 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
         if (narrow) sums32.SetSize(static_cast<uint64_t>(w));
         else sums64.SetSize(static_cast<uint64_t>(w));
         if (sums32.Data() || sums64.Data()) {
+            const GaussKernels& kern = GaussKernelsForCpu();
             for (uint32_t y = 0; y < src.height; ++y) {
-                if (narrow) BoxRowInteger<T, int32_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
-                else BoxRowInteger<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums64.Data());
+                if (!narrow) gauss_rows::BoxRow<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums64.Data());
+                else if constexpr (sizeof(T) == 1) kern.boxRowU8(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
+                else kern.boxRowU16(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
             }
             return;
         }
@@ -192,15 +125,22 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
     const double k = 1.0 / static_cast<double>(2 * r + 1);
     // Columns in blocks, each column keeping its own running sum, so that rows
     // are read in order.
-    constexpr uint32_t kBlock = 64;
+    constexpr uint32_t kBlock = 512;
     if constexpr (kIntegerSums<T>) {
         const bool narrow = SumsFit32<T>(r);
         int32_t acc32[kBlock];
         int64_t acc64[kBlock];
+        const GaussKernels& kern = GaussKernelsForCpu();
         for (uint32_t x0 = 0; x0 < src.width; x0 += kBlock) {
             const uint32_t nb = src.width - x0 < kBlock ? src.width - x0 : kBlock;
-            if (narrow) BoxColumnsInteger<T, int32_t>(src, dst, x0, nb, r, k, acc32);
-            else BoxColumnsInteger<T, int64_t>(src, dst, x0, nb, r, k, acc64);
+            const T* in = src.ConstRow(0) + x0;
+            T* out = dst.Row(0) + x0;
+            if (!narrow) {
+                gauss_rows::BoxColumns<T, int64_t>(in, src.stride, out, dst.stride, h, nb, r, k, acc64);
+                continue;
+            }
+            if constexpr (sizeof(T) == 1) kern.boxColsU8(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
+            else kern.boxColsU16(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
         }
         return;
     }
@@ -251,6 +191,35 @@ void BoxBlurPass(CRGImgBufBase<T>& a, CRGImgBufBase<T>& b, double rx, double ry)
     BoxBlurVertical(a, b, ry);
 }
 
+namespace {
+
+// The box radii of the three passes in one direction.
+void BoxRadii(double sigma, double* radii)
+{
+    double widths[3];
+    BoxWidthsForGauss(sigma, 3, widths);
+    for (int i = 0; i < 3; ++i) radii[i] = (widths[i] - 1) * 0.5;
+}
+
+// The three passes from src, each across then down, through tmp and ending in
+// dst; src is read only by the first pass, so it may be dst itself.
+template <class T>
+void BoxPasses(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& tmp, CRGImgBufBase<T>& dst, double sigmaX,
+               double sigmaY)
+{
+    double rx[3], ry[3];
+    BoxRadii(sigmaX, rx);
+    BoxRadii(sigmaY, ry);
+    BoxBlurHorizontal(src, tmp, rx[0]);
+    BoxBlurVertical(tmp, dst, ry[0]);
+    for (int i = 1; i < 3; ++i) {
+        BoxBlurHorizontal(dst, tmp, rx[i]);
+        BoxBlurVertical(tmp, dst, ry[i]);
+    }
+}
+
+}  // namespace
+
 template <class T>
 bool BoxBlurPlane(uint32_t& code, const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double sigmaX, double sigmaY)
 {
@@ -263,18 +232,7 @@ bool BoxBlurPlane(uint32_t& code, const CRGImgBufBase<T>& src, CRGImgBufBase<T>&
         code = kRgOutOfMemory;
         return false;
     }
-    CopyPlane(src, tmp);
-    double wx[3], wy[3];
-    BoxWidthsForGauss(sigmaX, 3, wx);
-    BoxWidthsForGauss(sigmaY, 3, wy);
-    double rx[3], ry[3];
-    for (int i = 0; i < 3; ++i) {
-        rx[i] = (wx[i] - 1) * 0.5;
-        ry[i] = (wy[i] - 1) * 0.5;
-    }
-    BoxBlurPass<T>(tmp, dst, rx[0], ry[0]);
-    BoxBlurPass<T>(dst, tmp, rx[1], ry[1]);
-    BoxBlurPass<T>(tmp, dst, rx[2], ry[2]);
+    BoxPasses<T>(src, tmp, dst, sigmaX, sigmaY);
     return true;
 }
 
@@ -302,8 +260,8 @@ bool BoxBlurImage(uint32_t& code, const CRGImgBufExternConst<T>& src, CRGImgBufE
         // The buffers were checked above: these copies cannot fail.
         util.CopyImageChannel(src.ConstPixels(), src.width, src.height, src.channels, src.stride, c, p.Pixels(),
                               p.stride);
-        if (!BoxBlurPlane<T>(code, p, q, sigmaX, sigmaY)) return false;
-        util.SetImageChannel(q.ConstPixels(), q.width, q.height, q.stride, dst.Pixels(), dst.channels, dst.stride, c);
+        BoxPasses<T>(p, q, p, sigmaX, sigmaY);
+        util.SetImageChannel(p.ConstPixels(), p.width, p.height, p.stride, dst.Pixels(), dst.channels, dst.stride, c);
     }
     return true;
 }

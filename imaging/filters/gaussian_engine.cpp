@@ -4,6 +4,7 @@
 
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
+#include "filters/gaussian_simd.h"
 
 namespace Rastergem {
 
@@ -120,10 +121,19 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     const int64_t n = static_cast<int64_t>(kernel.Count());
     const int64_t r = n / 2;
     const float* kw = kernel.Data();
-    const uint64_t planeSize = static_cast<uint64_t>(width) * height;
+    // The horizontal results live in a ring of rows, the window the vertical
+    // pass needs, so they stay in cache. When the destination overlaps the
+    // source every row is filtered before any is written, as a whole plane.
+    const auto first = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const auto spanEnd = [&](const T* p, uint32_t stride) {
+        return first(p) + ((static_cast<uint64_t>(height) - 1) * stride + static_cast<uint64_t>(width) * channels) * sizeof(T);
+    };
+    const bool overlap =
+        height && width && first(src) < spanEnd(dst, dstStride) && first(dst) < spanEnd(src, srcStride);
+    const uint64_t ringRows = overlap || static_cast<uint64_t>(n) > height ? height : static_cast<uint64_t>(n);
     RGArray<float> inter;
-    if (planeSize) {
-        inter.SetSize(planeSize);
+    if (ringRows && width) {
+        inter.SetSize(ringRows * width);
         if (!inter.Data()) {
             op.error = kRgOutOfMemory;
             return false;
@@ -138,70 +148,86 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
             return false;
         }
     }
+    // The rows and weights one output row of the vertical pass adds.
+    RGArray<const float*> rowPtr;
+    RGArray<float> rowWt;
+    RGArray<int32_t> quant;
+    rowPtr.SetSize(static_cast<uint64_t>(n));
+    rowWt.SetSize(static_cast<uint64_t>(n));
+    if (width) quant.SetSize(width);
+    if (!rowPtr.Data() || !rowWt.Data() || (width && !quant.Data())) {
+        op.error = kRgOutOfMemory;
+        return false;
+    }
+    const GaussKernels& kern = GaussKernelsForCpu();
     const double offset = (flags & kGaussTruncate) ? 0.0 : 0.5;
     const double maxT = SampleBounds<T>::Highest();
     const bool fast = width >= n && height >= n;
     const int64_t w = width, h = height;
     for (uint32_t c = 0; c < channels; ++c) {
         if (ChannelSelected(flags, c)) {
-            // Horizontal pass into the float plane, from a float copy of the
-            // row; inside the row each output adds its taps in order, all
-            // outputs one tap at a time.
-            for (int64_t y = 0; y < h; ++y) {
-                const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
-                float* fr = line.Data();
-                for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
-                float* out = inter.Data() + static_cast<uint64_t>(y) * width;
-                if (fast) {
-                    float* __restrict o = out + r;
-                    const int64_t inner = w - 2 * r;
-                    for (int64_t x = 0; x < inner; ++x) o[x] = 0.0f;
-                    for (int64_t k = 0; k < n; ++k) {
-                        const float wk = kw[k];
-                        const float* __restrict p = fr + k;
-                        for (int64_t x = 0; x < inner; ++x) o[x] += p[x] * wk;
+            // Horizontal pass into the ring, from a float copy of the row;
+            // inside the row each output adds its taps in order.
+            auto ringRow = [&](int64_t y) { return inter.Data() + (static_cast<uint64_t>(y) % ringRows) * width; };
+            int64_t filtered = 0;  // rows [0, filtered) have been filtered across
+            auto filterUpTo = [&](int64_t last) {
+                for (; filtered <= last; ++filtered) {
+                    const int64_t y = filtered;
+                    const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
+                    float* fr = line.Data();
+                    for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
+                    float* out = ringRow(y);
+                    if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
+                    for (int64_t x = 0; x < w; ++x) {
+                        if (fast && x >= r && x + r < w) {
+                            x = w - r - 1;  // the inside is done
+                            continue;
+                        }
+                        float s = 0.0f, ws = 0.0f;
+                        for (int64_t k = 0; k < n; ++k) {
+                            const int64_t xx = x + k - r;
+                            if (xx < 0 || xx >= w) continue;
+                            s += fr[xx] * kw[k];
+                            ws += kw[k];
+                        }
+                        out[x] = ws != 0.0f ? s / ws : 0.0f;
                     }
                 }
-                for (int64_t x = 0; x < w; ++x) {
-                    if (fast && x >= r && x + r < w) {
-                        x = w - r - 1;  // the inside is done
-                        continue;
-                    }
-                    float s = 0.0f, ws = 0.0f;
-                    for (int64_t k = 0; k < n; ++k) {
-                        const int64_t xx = x + k - r;
-                        if (xx < 0 || xx >= w) continue;
-                        s += fr[xx] * kw[k];
-                        ws += kw[k];
-                    }
-                    out[x] = ws != 0.0f ? s / ws : 0.0f;
-                }
-            }
+            };
+            auto lastNeeded = [&](int64_t y) { return y + r < h ? y + r : h - 1; };
+            filterUpTo(overlap ? h - 1 : lastNeeded(0));
             if (!Report(hasProgress, op.error, 2 * c, 2 * channels)) return false;
             // Vertical pass, a row of sums at a time (each sum still adds its taps in order).
             for (int64_t y = 0; y < h; ++y) {
+                filterUpTo(lastNeeded(y));
                 const bool inside = fast && y >= r && y + r < h;
-                float* acc = colSum.Data();
-                for (int64_t x = 0; x < w; ++x) acc[x] = 0.0f;
+                int64_t nr = 0;
                 float ws = 0.0f;
                 for (int64_t k = 0; k < n; ++k) {
                     const int64_t yy = y + k - r;
                     if (yy < 0 || yy >= h) continue;
-                    const float* in = inter.Data() + static_cast<uint64_t>(yy) * width;
-                    const float wk = kw[k];
-                    for (int64_t x = 0; x < w; ++x) acc[x] += in[x] * wk;
-                    ws += wk;
+                    rowPtr[nr] = ringRow(yy);
+                    rowWt[nr++] = kw[k];
+                    ws += kw[k];
                 }
                 T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
                 const T* orig = src + static_cast<uint64_t>(y) * srcStride + c;
-                for (int64_t x = 0; x < w; ++x) {
-                    if (!inside && ws == 0.0f) {
+                if (!inside && ws == 0.0f) {
+                    for (int64_t x = 0; x < w; ++x)
                         out[static_cast<uint64_t>(x) * channels] = orig[static_cast<uint64_t>(x) * channels];
-                        continue;
+                    continue;
+                }
+                float* acc = colSum.Data();
+                kern.directColumn(rowPtr.Data(), rowWt.Data(), nr, w, inside ? 1.0f : ws, acc);
+                if constexpr (std::is_integral_v<T>) {
+                    int32_t* q = quant.Data();
+                    kern.directToInt(acc, w, offset, maxT, q);
+                    for (int64_t x = 0; x < w; ++x) out[static_cast<uint64_t>(x) * channels] = static_cast<T>(q[x]);
+                } else {
+                    for (int64_t x = 0; x < w; ++x) {
+                        const double cl = ClampD(static_cast<double>(acc[x]) + offset, 0.0, maxT);
+                        out[static_cast<uint64_t>(x) * channels] = static_cast<T>(TruncI32(cl));
                     }
-                    const float v = inside ? acc[x] : acc[x] / ws;
-                    const double cl = ClampD(static_cast<double>(v) + offset, 0.0, maxT);
-                    out[static_cast<uint64_t>(x) * channels] = static_cast<T>(TruncI32(cl));
                 }
             }
         }

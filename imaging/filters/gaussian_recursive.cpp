@@ -6,6 +6,7 @@
 
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
+#include "filters/gaussian_simd.h"
 
 namespace Rastergem {
 
@@ -56,117 +57,21 @@ void CRGDericheGaussianT<T>::SetSigma(double sigma)
     BM4 = D4 * SM / SD;
 }
 
-namespace {
-
-// Two lanes in one register; the operations act on each lane exactly as the
-// scalar ones would.
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair Ld(const double* p)
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void St(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-}  // namespace
-
 template <class T>
 template <class Src>
 void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, uint32_t count, double* y) const
 {
-    constexpr int64_t K = kLanes;
-    static_assert(kLanes % 2 == 0, "lanes go in pairs");
-    const int64_t L = static_cast<int64_t>(count) - 1;
-    auto X = [&](int64_t i, int64_t k) {
-        const uint64_t o = static_cast<uint64_t>(i) * step;
-        return Pair{static_cast<double>(lane[k][o]), static_cast<double>(lane[k + 1][o])};
-    };
-    if (identity_) {
-        for (int64_t i = 0; i <= L; ++i)
-            for (int64_t k = 0; k < K; k += 2) St(y + i * K + k, X(i, k) + 0.0);
-        return;
-    }
-    // Every lane evaluates exactly the terms of the one-line recursion, in the
-    // same order; the sums of coefficients are formed once. The last four
-    // inputs (and anti-causal outputs) are kept in small rings.
-    const double n0 = N0, n1 = N1, n2 = N2, n3 = N3, d1 = D1, d2 = D2, d3 = D3, d4 = D4;
-    const double m1 = M1, m2 = M2, m3 = M3, m4 = M4;
-    const double sN0123 = N0 + N1 + N2 + N3, sBN1234 = BN1 + BN2 + BN3 + BN4;
-    const double sN123 = N1 + N2 + N3, sBN234 = BN2 + BN3 + BN4;
-    const double sN23 = N2 + N3, sBN34 = BN3 + BN4, bn4 = BN4;
-    const double sM1234 = M1 + M2 + M3 + M4, sBM1234 = BM1 + BM2 + BM3 + BM4;
-    const double sM234 = M2 + M3 + M4, sBM234 = BM2 + BM3 + BM4;
-    const double sM34 = M3 + M4, sBM34 = BM3 + BM4, bm4 = BM4;
-    double xr[4 * K], zr[4 * K];
-    for (int64_t k = 0; k < K; k += 2) {
-        const Pair x0 = X(0, k), x1 = X(1, k), x2 = X(2, k), x3 = X(3, k);
-        const Pair y0 = sN0123 * x0 - sBN1234 * x0;
-        const Pair y1 = n0 * x1 + sN123 * x0 - d1 * y0 - sBN234 * x0;
-        const Pair y2 = n0 * x2 + n1 * x1 + sN23 * x0 - d1 * y1 - d2 * y0 - sBN34 * x0;
-        const Pair y3 = n0 * x3 + n1 * x2 + n2 * x1 + n3 * x0 - d1 * y2 - d2 * y1 - d3 * y0 - bn4 * x0;
-        St(y + k, y0);
-        St(y + K + k, y1);
-        St(y + 2 * K + k, y2);
-        St(y + 3 * K + k, y3);
-        St(xr + k, x0);
-        St(xr + K + k, x1);
-        St(xr + 2 * K + k, x2);
-        St(xr + 3 * K + k, x3);
-    }
-    for (int64_t i = 4; i <= L; ++i) {
-        double* yi = y + i * K;
-        double* x0r = xr + (i & 3) * K;  // x[i - 4] leaves, x[i] enters
-        const double* x1r = xr + ((i - 1) & 3) * K;
-        const double* x2r = xr + ((i - 2) & 3) * K;
-        const double* x3r = xr + ((i - 3) & 3) * K;
-        for (int64_t k = 0; k < K; k += 2) {
-            const Pair xi = X(i, k);
-            St(yi + k, n0 * xi + n1 * Ld(x1r + k) + n2 * Ld(x2r + k) + n3 * Ld(x3r + k) - d1 * Ld(yi - K + k) -
-                           d2 * Ld(yi - 2 * K + k) - d3 * Ld(yi - 3 * K + k) - d4 * Ld(yi - 4 * K + k));
-            St(x0r + k, xi);
-        }
-    }
-    // Anti-causal pass, its output added to the causal one in place.
-    for (int64_t k = 0; k < K; k += 2) {
-        const Pair xL = X(L, k), xL1 = X(L - 1, k), xL2 = X(L - 2, k), xL3 = X(L - 3, k);
-        const Pair zL = sM1234 * xL - sBM1234 * xL;
-        const Pair zL1 = m1 * xL + sM234 * xL - d1 * zL - sBM234 * xL;
-        const Pair zL2 = m1 * xL1 + m2 * xL + sM34 * xL - d1 * zL1 - d2 * zL - sBM34 * xL;
-        const Pair zL3 = m1 * xL2 + m2 * xL1 + m3 * xL + m4 * xL - d1 * zL2 - d2 * zL1 - d3 * zL - bm4 * xL;
-        double* yl = y + L * K + k;
-        St(yl, Ld(yl) + zL);
-        St(yl - K, Ld(yl - K) + zL1);
-        St(yl - 2 * K, Ld(yl - 2 * K) + zL2);
-        St(yl - 3 * K, Ld(yl - 3 * K) + zL3);
-        St(zr + (L & 3) * K + k, zL);
-        St(zr + ((L - 1) & 3) * K + k, zL1);
-        St(zr + ((L - 2) & 3) * K + k, zL2);
-        St(zr + ((L - 3) & 3) * K + k, zL3);
-        St(xr + (L & 3) * K + k, xL);
-        St(xr + ((L - 1) & 3) * K + k, xL1);
-        St(xr + ((L - 2) & 3) * K + k, xL2);
-        St(xr + ((L - 3) & 3) * K + k, xL3);
-    }
-    for (int64_t i = L - 4; i >= 0; --i) {
-        double* yi = y + i * K;
-        const double* x1r = xr + ((i + 1) & 3) * K;
-        const double* x2r = xr + ((i + 2) & 3) * K;
-        const double* x3r = xr + ((i + 3) & 3) * K;
-        double* x4r = xr + (i & 3) * K;  // x[i + 4] leaves, x[i] enters
-        const double* z1r = zr + ((i + 1) & 3) * K;
-        const double* z2r = zr + ((i + 2) & 3) * K;
-        const double* z3r = zr + ((i + 3) & 3) * K;
-        double* z4r = zr + (i & 3) * K;
-        for (int64_t k = 0; k < K; k += 2) {
-            const Pair zi = m1 * Ld(x1r + k) + m2 * Ld(x2r + k) + m3 * Ld(x3r + k) + m4 * Ld(x4r + k) -
-                            d1 * Ld(z1r + k) - d2 * Ld(z2r + k) - d3 * Ld(z3r + k) - d4 * Ld(z4r + k);
-            St(z4r + k, zi);
-            St(x4r + k, X(i, k));
-            St(yi + k, Ld(yi + k) + zi);
-        }
+    static_assert(kLanes == 8, "the kernels filter eight lines side by side");
+    const DericheCoefs cf{N0,  N1,  N2,  N3,  M1,  M2,  M3,  M4,  D1,  D2,        D3,
+                          D4,  BN1, BN2, BN3, BN4, BM1, BM2, BM3, BM4, identity_};
+    const GaussKernels& kern = GaussKernelsForCpu();
+    if constexpr (std::is_same_v<Src, uint8_t>) kern.dericheU8(cf, lane, step, count, y);
+    else if constexpr (std::is_same_v<Src, uint16_t>) kern.dericheU16(cf, lane, step, count, y);
+    else if constexpr (std::is_same_v<Src, float>) kern.dericheF32(cf, lane, step, count, y);
+    else if constexpr (std::is_same_v<Src, double>) kern.dericheF64(cf, lane, step, count, y);
+    else {
+        static_assert(std::is_same_v<Src, int32_t>, "no kernel for this sample type");
+        kern.dericheI32(cf, lane, step, count, y);
     }
 }
 
@@ -193,6 +98,23 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     }
     Inter* inter = inter_.Data();
     double* res = lines.Data();
+    // TruncI32 and ClampD + StoreClamped without branches, so that runs of
+    // lanes convert side by side; NaN, the ends of the range and everything
+    // between come out as they do.
+    auto ToInter = [](double v) -> Inter {
+        if constexpr (std::is_integral_v<Inter>) {
+            double c = v < -2147483648.0 ? -2147483648.0 : v;
+            c = c > 2147483647.0 ? 2147483647.0 : c;
+            return c != c ? 0 : static_cast<int32_t>(c);
+        } else {
+            return v;
+        }
+    };
+    const double top = maxValue;
+    auto ToSample = [top](double v) -> T {
+        const double c = v > 0.0 ? v : 0.0;
+        return StoreClamped<T>(c < top ? c : top);
+    };
     for (uint32_t c = 0; c < channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;
         SetSigma(sigmaX);
@@ -207,9 +129,10 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             for (uint32_t i = 0; i < width; ++i) {
                 Inter* out = inter + static_cast<uint64_t>(i) * height + y0;
                 const double* v = res + static_cast<uint64_t>(i) * K;
-                for (uint32_t k = 0; k < nk; ++k) {
-                    if constexpr (std::is_integral_v<Inter>) out[k] = TruncI32(v[k]);
-                    else out[k] = v[k];
+                if (nk == K) {
+                    for (uint32_t k = 0; k < K; ++k) out[k] = ToInter(v[k]);
+                } else {
+                    for (uint32_t k = 0; k < nk; ++k) out[k] = ToInter(v[k]);
                 }
             }
         }
@@ -226,8 +149,11 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 for (uint32_t j = 0; j < height; ++j) {
                     T* out = base + static_cast<uint64_t>(j) * dstStride;
                     const double* v = res + static_cast<uint64_t>(j) * K;
-                    for (uint32_t k = 0; k < nk; ++k)
-                        out[static_cast<uint64_t>(k) * channels] = StoreClamped<T>(ClampD(v[k], 0.0, maxValue));
+                    if (nk == K && channels == 1) {
+                        for (uint32_t k = 0; k < K; ++k) out[k] = ToSample(v[k]);
+                    } else {
+                        for (uint32_t k = 0; k < nk; ++k) out[static_cast<uint64_t>(k) * channels] = ToSample(v[k]);
+                    }
                 }
                 continue;
             }

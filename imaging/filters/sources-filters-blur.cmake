@@ -4,13 +4,20 @@ list(APPEND RG_SOURCES
   ${RG_FILTERS_BLUR_DIR}/gaussian_engine.cpp
   ${RG_FILTERS_BLUR_DIR}/gaussian_recursive.cpp
   ${RG_FILTERS_BLUR_DIR}/gaussian_box.cpp
+  ${RG_FILTERS_BLUR_DIR}/gaussian_kernels.cpp
+  ${RG_FILTERS_BLUR_DIR}/gaussian_avx2.cpp
   ${RG_FILTERS_BLUR_DIR}/exports_gaussian.cpp
   ${RG_FILTERS_BLUR_DIR}/window_filter.cpp
   ${RG_FILTERS_BLUR_DIR}/convolve.cpp
   ${RG_FILTERS_BLUR_DIR}/box_blur.cpp
   ${RG_FILTERS_BLUR_DIR}/median.cpp)
+# The Gaussian kernels are built twice from one source: baseline and AVX2,
+# neither fusing multiply-adds, so both give the same bytes.
+set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_kernels.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 list(APPEND RG_NATIVE_TESTS
   ${RG_FILTERS_BLUR_DIR}/tests/gaussian_tests.cpp
+  ${RG_FILTERS_BLUR_DIR}/tests/gaussian_simd_tests.cpp
   ${RG_FILTERS_BLUR_DIR}/tests/window_tests.cpp
   ${RG_FILTERS_BLUR_DIR}/tests/rank_tests.cpp)
 

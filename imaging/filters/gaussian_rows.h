@@ -1,0 +1,325 @@
+// Inner loops of the Gaussian blur engine, written once and compiled twice:
+// for the baseline processor and, in gaussian_avx2.cpp, for AVX2. Every
+// output sample goes through the same operations in the same order in both
+// builds (no fused multiply-adds), so both give the same bytes; the vectors
+// only put independent samples side by side. Everything here has internal
+// linkage so that the two builds never meet at link time.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "filters/gaussian_simd.h"
+
+namespace Rastergem {
+
+// The 32-byte vectors never cross a call boundary of the baseline build.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace {
+namespace gauss_rows {
+
+typedef float F8 __attribute__((vector_size(32)));
+typedef double D4 __attribute__((vector_size(32)));
+typedef int32_t I8 __attribute__((vector_size(32)));
+
+template <class V, class S>
+inline V LoadV(const S* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V, class S>
+inline void StoreV(S* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, const float* __restrict kw, int64_t n)
+{
+    // 32 outputs held in four vectors while the taps go by, each output
+    // starting from zero and adding its taps in order.
+    int64_t x = 0;
+    for (; x + 32 <= count; x += 32) {
+        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        const float* p = fr + x;
+        for (int64_t k = 0; k < n; ++k) {
+            const float wk = kw[k];
+            a0 += LoadV<F8>(p + k) * wk;
+            a1 += LoadV<F8>(p + k + 8) * wk;
+            a2 += LoadV<F8>(p + k + 16) * wk;
+            a3 += LoadV<F8>(p + k + 24) * wk;
+        }
+        StoreV(o + x, a0);
+        StoreV(o + x + 8, a1);
+        StoreV(o + x + 16, a2);
+        StoreV(o + x + 24, a3);
+    }
+    for (; x + 8 <= count; x += 8) {
+        F8 a = {};
+        for (int64_t k = 0; k < n; ++k) a += LoadV<F8>(fr + x + k) * kw[k];
+        StoreV(o + x, a);
+    }
+    for (; x < count; ++x) {
+        float s = 0.0f;
+        for (int64_t k = 0; k < n; ++k) s += fr[x + k] * kw[k];
+        o[x] = s;
+    }
+}
+
+inline void DirectColumn(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w, float div,
+                  float* __restrict acc)
+{
+    const bool divide = div != 1.0f;
+    int64_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+        for (int64_t k = 0; k < nr; ++k) {
+            const float* in = rows[k] + x;
+            const float wk = wt[k];
+            a0 += LoadV<F8>(in) * wk;
+            a1 += LoadV<F8>(in + 8) * wk;
+            a2 += LoadV<F8>(in + 16) * wk;
+            a3 += LoadV<F8>(in + 24) * wk;
+        }
+        if (divide) {
+            a0 /= div;
+            a1 /= div;
+            a2 /= div;
+            a3 /= div;
+        }
+        StoreV(acc + x, a0);
+        StoreV(acc + x + 8, a1);
+        StoreV(acc + x + 16, a2);
+        StoreV(acc + x + 24, a3);
+    }
+    for (; x < w; ++x) {
+        float s = 0.0f;
+        for (int64_t k = 0; k < nr; ++k) s += rows[k][x] * wt[k];
+        acc[x] = divide ? s / div : s;
+    }
+}
+
+inline void DirectToInt(const float* __restrict v, int64_t w, double offset, double highest, int32_t* __restrict out)
+{
+    // For values in [0, highest] the selects below are the engine's clamp, a
+    // NaN included (it fails v > 0), and truncation needs no saturation.
+    for (int64_t x = 0; x < w; ++x) {
+        const double d = static_cast<double>(v[x]) + offset;
+        const double c0 = d > 0.0 ? d : 0.0;
+        out[x] = static_cast<int32_t>(c0 < highest ? c0 : highest);
+    }
+}
+
+// Eight lines side by side in vectors of two or four doubles; each lane runs
+// exactly the one-line recursion's terms in the one-line order.
+template <class V, class Src>
+void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y)
+{
+    constexpr int64_t W = sizeof(V) / sizeof(double);
+    constexpr int64_t K = 8;
+    static_assert(K % W == 0, "lanes fill whole vectors");
+    const int64_t L = static_cast<int64_t>(count) - 1;
+    auto X = [&](int64_t i, int64_t k) {
+        const uint64_t o = static_cast<uint64_t>(i) * step;
+        V v;
+        for (int64_t j = 0; j < W; ++j) v[j] = static_cast<double>(lane[k + j][o]);
+        return v;
+    };
+    auto Ld = [](const double* p) { return LoadV<V>(p); };
+    auto St = [](double* p, const V& v) { StoreV(p, v); };
+    if (cf.identity) {
+        for (int64_t i = 0; i <= L; ++i)
+            for (int64_t k = 0; k < K; k += W) St(y + i * K + k, X(i, k) + 0.0);
+        return;
+    }
+    const double n0 = cf.N0, n1 = cf.N1, n2 = cf.N2, n3 = cf.N3, d1 = cf.D1, d2 = cf.D2, d3 = cf.D3, d4 = cf.D4;
+    const double m1 = cf.M1, m2 = cf.M2, m3 = cf.M3, m4 = cf.M4;
+    const double sN0123 = cf.N0 + cf.N1 + cf.N2 + cf.N3, sBN1234 = cf.BN1 + cf.BN2 + cf.BN3 + cf.BN4;
+    const double sN123 = cf.N1 + cf.N2 + cf.N3, sBN234 = cf.BN2 + cf.BN3 + cf.BN4;
+    const double sN23 = cf.N2 + cf.N3, sBN34 = cf.BN3 + cf.BN4, bn4 = cf.BN4;
+    const double sM1234 = cf.M1 + cf.M2 + cf.M3 + cf.M4, sBM1234 = cf.BM1 + cf.BM2 + cf.BM3 + cf.BM4;
+    const double sM234 = cf.M2 + cf.M3 + cf.M4, sBM234 = cf.BM2 + cf.BM3 + cf.BM4;
+    const double sM34 = cf.M3 + cf.M4, sBM34 = cf.BM3 + cf.BM4, bm4 = cf.BM4;
+    double xr[4 * K], zr[4 * K];
+    for (int64_t k = 0; k < K; k += W) {
+        const V x0 = X(0, k), x1 = X(1, k), x2 = X(2, k), x3 = X(3, k);
+        const V y0 = sN0123 * x0 - sBN1234 * x0;
+        const V y1 = n0 * x1 + sN123 * x0 - d1 * y0 - sBN234 * x0;
+        const V y2 = n0 * x2 + n1 * x1 + sN23 * x0 - d1 * y1 - d2 * y0 - sBN34 * x0;
+        const V y3 = n0 * x3 + n1 * x2 + n2 * x1 + n3 * x0 - d1 * y2 - d2 * y1 - d3 * y0 - bn4 * x0;
+        St(y + k, y0);
+        St(y + K + k, y1);
+        St(y + 2 * K + k, y2);
+        St(y + 3 * K + k, y3);
+        St(xr + k, x0);
+        St(xr + K + k, x1);
+        St(xr + 2 * K + k, x2);
+        St(xr + 3 * K + k, x3);
+    }
+    for (int64_t i = 4; i <= L; ++i) {
+        double* yi = y + i * K;
+        double* x0r = xr + (i & 3) * K;  // x[i - 4] leaves, x[i] enters
+        const double* x1r = xr + ((i - 1) & 3) * K;
+        const double* x2r = xr + ((i - 2) & 3) * K;
+        const double* x3r = xr + ((i - 3) & 3) * K;
+        for (int64_t k = 0; k < K; k += W) {
+            const V xi = X(i, k);
+            St(yi + k, n0 * xi + n1 * Ld(x1r + k) + n2 * Ld(x2r + k) + n3 * Ld(x3r + k) - d1 * Ld(yi - K + k) -
+                           d2 * Ld(yi - 2 * K + k) - d3 * Ld(yi - 3 * K + k) - d4 * Ld(yi - 4 * K + k));
+            St(x0r + k, xi);
+        }
+    }
+    // Anti-causal pass, its output added to the causal one in place.
+    for (int64_t k = 0; k < K; k += W) {
+        const V xL = X(L, k), xL1 = X(L - 1, k), xL2 = X(L - 2, k), xL3 = X(L - 3, k);
+        const V zL = sM1234 * xL - sBM1234 * xL;
+        const V zL1 = m1 * xL + sM234 * xL - d1 * zL - sBM234 * xL;
+        const V zL2 = m1 * xL1 + m2 * xL + sM34 * xL - d1 * zL1 - d2 * zL - sBM34 * xL;
+        const V zL3 = m1 * xL2 + m2 * xL1 + m3 * xL + m4 * xL - d1 * zL2 - d2 * zL1 - d3 * zL - bm4 * xL;
+        double* yl = y + L * K + k;
+        St(yl, Ld(yl) + zL);
+        St(yl - K, Ld(yl - K) + zL1);
+        St(yl - 2 * K, Ld(yl - 2 * K) + zL2);
+        St(yl - 3 * K, Ld(yl - 3 * K) + zL3);
+        St(zr + (L & 3) * K + k, zL);
+        St(zr + ((L - 1) & 3) * K + k, zL1);
+        St(zr + ((L - 2) & 3) * K + k, zL2);
+        St(zr + ((L - 3) & 3) * K + k, zL3);
+        St(xr + (L & 3) * K + k, xL);
+        St(xr + ((L - 1) & 3) * K + k, xL1);
+        St(xr + ((L - 2) & 3) * K + k, xL2);
+        St(xr + ((L - 3) & 3) * K + k, xL3);
+    }
+    for (int64_t i = L - 4; i >= 0; --i) {
+        double* yi = y + i * K;
+        const double* x1r = xr + ((i + 1) & 3) * K;
+        const double* x2r = xr + ((i + 2) & 3) * K;
+        const double* x3r = xr + ((i + 3) & 3) * K;
+        double* x4r = xr + (i & 3) * K;  // x[i + 4] leaves, x[i] enters
+        const double* z1r = zr + ((i + 1) & 3) * K;
+        const double* z2r = zr + ((i + 2) & 3) * K;
+        const double* z3r = zr + ((i + 3) & 3) * K;
+        double* z4r = zr + (i & 3) * K;
+        for (int64_t k = 0; k < K; k += W) {
+            const V zi = m1 * Ld(x1r + k) + m2 * Ld(x2r + k) + m3 * Ld(x3r + k) + m4 * Ld(x4r + k) -
+                         d1 * Ld(z1r + k) - d2 * Ld(z2r + k) - d3 * Ld(z3r + k) - d4 * Ld(z4r + k);
+            St(z4r + k, zi);
+            St(x4r + k, X(i, k));
+            St(yi + k, Ld(yi + k) + zi);
+        }
+    }
+}
+
+// For 8-bit and 16-bit samples the running sums are whole numbers, exact in
+// any order of addition; only the final mean goes through doubles.
+template <class Acc>
+inline int32_t RoundedMean(Acc acc, double k)
+{
+    // (v + 0.5) truncated: v <= the largest sample, so 32 bits hold it.
+    return static_cast<int32_t>(static_cast<double>(acc) * k + 0.5);
+}
+
+// The running sums of one line go to sums[], then all become samples at once.
+template <class T, class Acc = int32_t>
+void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, double k, Acc* __restrict sums)
+{
+    const Acc first = x[0], last = x[w - 1];
+    Acc acc = static_cast<Acc>(r + 1) * first;
+    for (int64_t j = 0; j < r; ++j) acc += x[j];
+    for (int64_t j = 0; j <= r; ++j) {
+        acc += static_cast<Acc>(x[j + r]) - first;
+        sums[j] = acc;
+    }
+    // Inside the line the sums are a running total of differences: the
+    // differences side by side, then the total eight at a time.
+    const int64_t j0 = r + 1, j1 = w - r;
+    for (int64_t j = j0; j < j1; ++j) sums[j] = static_cast<Acc>(x[j + r]) - static_cast<Acc>(x[j - r - 1]);
+    int64_t i = j0;
+    if constexpr (sizeof(Acc) == 4) {
+        const I8 zero = {};
+        I8 carry = zero + acc;  // the total so far in every lane
+        for (; i + 8 <= j1; i += 8) {
+            I8 v = LoadV<I8>(sums + i);
+            v += __builtin_shufflevector(v, zero, 8, 0, 1, 2, 3, 4, 5, 6);
+            v += __builtin_shufflevector(v, zero, 8, 8, 0, 1, 2, 3, 4, 5);
+            v += __builtin_shufflevector(v, zero, 8, 8, 8, 8, 0, 1, 2, 3);
+            v += carry;
+            StoreV(sums + i, v);
+            carry = __builtin_shufflevector(v, v, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+        acc = carry[0];
+    }
+    for (; i < j1; ++i) {
+        acc += sums[i];
+        sums[i] = acc;
+    }
+    for (int64_t j = (w - r > r + 1 ? w - r : r + 1); j < w; ++j) {
+        acc += last - static_cast<Acc>(x[j - r - 1]);
+        sums[j] = acc;
+    }
+    for (int64_t j = 0; j < w; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
+}
+
+// nb columns from src (rows stride samples apart, h rows), each with its own
+// running sum, rows read in order; results to dst at its own stride.
+template <class T, class Acc = int32_t>
+void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, int64_t h, uint32_t nb, int64_t r,
+                double k, Acc* __restrict acc)
+{
+    auto in = [&](int64_t j) { return src + static_cast<uint64_t>(j) * srcStride; };
+    const T* __restrict firstRow = in(0);
+    const T* __restrict lastRow = in(h - 1);
+    for (uint32_t i = 0; i < nb; ++i) acc[i] = static_cast<Acc>(r + 1) * firstRow[i];
+    for (int64_t j = 0; j < r; ++j) {
+        const T* __restrict s = in(j);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += s[i];
+    }
+    auto emit = [&](int64_t j) {
+        T* __restrict out = dst + static_cast<uint64_t>(j) * dstStride;
+        for (uint32_t i = 0; i < nb; ++i) out[i] = static_cast<T>(RoundedMean(acc[i], k));
+    };
+    for (int64_t j = 0; j <= r; ++j) {
+        const T* __restrict add = in(j + r);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(firstRow[i]);
+        emit(j);
+    }
+    for (int64_t j = r + 1; j <= h - r - 1; ++j) {
+        const T* __restrict add = in(j + r);
+        const T* __restrict sub = in(j - r - 1);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<Acc>(add[i]) - static_cast<Acc>(sub[i]);
+        emit(j);
+    }
+    for (int64_t j = (h - r > r + 1 ? h - r : r + 1); j < h; ++j) {
+        const T* __restrict sub = in(j - r - 1);
+        for (uint32_t i = 0; i < nb; ++i) acc[i] += static_cast<Acc>(lastRow[i]) - static_cast<Acc>(sub[i]);
+        emit(j);
+    }
+}
+
+template <class V>
+constexpr GaussKernels MakeGaussKernels()
+{
+    return GaussKernels{DirectTaps,
+                        DirectColumn,
+                        DirectToInt,
+                        DericheLanes<V, uint8_t>,
+                        DericheLanes<V, uint16_t>,
+                        DericheLanes<V, float>,
+                        DericheLanes<V, double>,
+                        DericheLanes<V, int32_t>,
+                        BoxRow<uint8_t>,
+                        BoxRow<uint16_t>,
+                        BoxColumns<uint8_t>,
+                        BoxColumns<uint16_t>};
+}
+
+}  // namespace gauss_rows
+}  // namespace
+
+}  // namespace Rastergem

@@ -1,0 +1,42 @@
+// The inner loops of the Gaussian blur engine as a table of kernels, one
+// table per instruction set; the engine picks one from the feature word.
+#pragma once
+
+#include <cstdint>
+
+namespace Rastergem {
+
+// The coefficients of the recursive method's eight-term recursion.
+struct DericheCoefs {
+    double N0, N1, N2, N3, M1, M2, M3, M4, D1, D2, D3, D4;
+    double BN1, BN2, BN3, BN4, BM1, BM2, BM3, BM4;
+    bool identity;
+};
+
+// The kernels the engine calls, one table per instruction set.
+struct GaussKernels {
+    // o[x] = taps of fr[x .. x + n - 1] with weights kw, x in [0, count).
+    void (*directTaps)(const float* fr, float* o, int64_t count, const float* kw, int64_t n);
+    // acc[x] = sum over the nr rows of rows[k][x] * wt[k]; divided by div unless div is 1.
+    void (*directColumn)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float div, float* acc);
+    // v (float) + offset, clamped to [0, highest] and truncated, for whole-number samples.
+    void (*directToInt)(const float* v, int64_t w, double offset, double highest, int32_t* out);
+    // The recursive method over eight side-by-side lines (see CRGDericheGaussianT).
+    void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*);
+    void (*dericheU16)(const DericheCoefs&, const uint16_t* const*, uint64_t, uint32_t, double*);
+    void (*dericheF32)(const DericheCoefs&, const float* const*, uint64_t, uint32_t, double*);
+    void (*dericheF64)(const DericheCoefs&, const double* const*, uint64_t, uint32_t, double*);
+    void (*dericheI32)(const DericheCoefs&, const int32_t* const*, uint64_t, uint32_t, double*);
+    // Three-box method, whole-number sums: one line, and a block of columns.
+    void (*boxRowU8)(const uint8_t*, uint8_t*, int64_t, int64_t, double, int32_t*);
+    void (*boxRowU16)(const uint16_t*, uint16_t*, int64_t, int64_t, double, int32_t*);
+    void (*boxColsU8)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, uint32_t, int64_t, double, int32_t*);
+    void (*boxColsU16)(const uint16_t*, uint64_t, uint16_t*, uint64_t, int64_t, uint32_t, int64_t, double, int32_t*);
+};
+
+// The table for this processor: AVX2 when the feature word has it.
+const GaussKernels& GaussKernelsForCpu();
+const GaussKernels& GaussKernelsBaseline();
+const GaussKernels& GaussKernelsAVX2();
+
+}  // namespace Rastergem

@@ -1,0 +1,138 @@
+// The Gaussian engine's vector kernels: each method, sample type and edge
+// shape gives the bytes the engine gave before it was vectorised (hashes
+// taken from the scalar engine), on the baseline and the AVX2 kernels alike.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/library.h"
+#include "filter_test_util.h"
+#include "filters/gaussian.h"
+#include "geometry/tests/geo_test_util.h"
+
+using namespace Rastergem;
+using namespace filters_test;
+
+namespace {
+
+constexpr uint32_t kAvx2Bit = 1u << 9;
+
+enum Type { kU8, kU16, kF32, kF64 };
+
+struct Case {
+    const char* what;
+    Type type;
+    uint32_t w, h, ch, pad;  // pad: samples past each row, left untouched
+    double sx, sy;
+    uint32_t flags;
+    uint64_t hash;
+};
+
+uint64_t Fnv(const void* p, size_t n, uint64_t h = 1469598103934665603ull)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    return h;
+}
+
+// Blurs a fixed noisy ramp and returns the whole destination (padding
+// included, pre-filled so that a stray write shows).
+template <class T>
+std::vector<T> Blur(const Case& c)
+{
+    const uint32_t stride = c.w * c.ch + c.pad;
+    std::vector<T> src(size_t(stride) * c.h), dst(src.size());
+    uint32_t s = c.w * 131 + c.h * 7 + c.ch;
+    const double top = std::is_integral_v<T> ? double(std::numeric_limits<T>::max()) : 1000.0;
+    for (size_t i = 0; i < src.size(); ++i) {
+        s = s * 1103515245u + 12345u;
+        const double ramp = double(i % stride) / stride * top * 0.6;
+        src[i] = static_cast<T>(ramp + double((s >> 16) & 0x7FFF) / 32768.0 * top * 0.4);
+    }
+    std::memset(dst.data(), 0xA5, dst.size() * sizeof(T));
+    CRGRecursiveGaussian g;
+    bool ok = false;
+    if constexpr (std::is_same_v<T, uint8_t>) ok = g.Blur(src.data(), c.w, c.h, c.ch, stride, dst.data(), stride, c.sx, c.sy, c.flags);
+    else if constexpr (std::is_same_v<T, uint16_t>) ok = g.Blur16(src.data(), c.w, c.h, c.ch, stride, dst.data(), stride, c.sx, c.sy, c.flags);
+    else if constexpr (std::is_same_v<T, float>) ok = g.BlurFloat(src.data(), c.w, c.h, c.ch, stride, dst.data(), stride, c.sx, c.sy, c.flags);
+    else ok = g.BlurDouble(src.data(), c.w, c.h, c.ch, stride, dst.data(), stride, c.sx, c.sy, c.flags);
+    EXPECT_TRUE(ok) << c.what << " error " << g.error;
+    return dst;
+}
+
+uint64_t BlurHash(const Case& c, std::vector<uint8_t>& bytes)
+{
+    auto keep = [&](const auto& v) {
+        bytes.assign(reinterpret_cast<const uint8_t*>(v.data()), reinterpret_cast<const uint8_t*>(v.data() + v.size()));
+    };
+    switch (c.type) {
+    case kU8: keep(Blur<uint8_t>(c)); break;
+    case kU16: keep(Blur<uint16_t>(c)); break;
+    case kF32: keep(Blur<float>(c)); break;
+    case kF64: keep(Blur<double>(c)); break;
+    }
+    return Fnv(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
+{
+    constexpr uint32_t D = kGaussDirect, T = kGaussTruncate;
+    // Direct: rows shorter than the kernel (edge sums only), the 32- and
+    // 8-wide blocks and their tails, rounding and truncation, an unselected
+    // channel. Recursive: sigma at least half a side. Box: everything else,
+    // including boxes that nearly fill the line.
+    const Case cases[] = {
+        {"direct u8 3ch", kU8, 77, 41, 3, 0, 2.0, 2.0, 7 | D, 0xe0be90ae1c83e3b4ull},
+        {"direct u8 short rows", kU8, 9, 7, 1, 3, 2.0, 2.0, 1 | D, 0x1dc7430d4fba9d8full},
+        {"direct u8 truncated", kU8, 45, 30, 1, 0, 1.3, 1.3, 1 | D | T, 0x3e8412aa58036670ull},
+        {"direct u8 sigma 10", kU8, 120, 90, 3, 2, 10.0, 10.0, 7 | D, 0x87325cc7766eb005ull},
+        {"direct u16 4ch, channel 2 kept", kU16, 64, 40, 4, 1, 1.7, 1.7, 0xB | D, 0xbdd5cc0e723eca8cull},
+        {"direct float", kF32, 33, 20, 1, 0, 2.5, 2.5, 1 | D, 0x6ab28e036ae41377ull},
+        {"direct double 2ch", kF64, 40, 12, 2, 0, 1.0, 1.0, 3 | D, 0xd633230c53489024ull},
+        {"recursive u8 3ch", kU8, 20, 17, 3, 0, 12.0, 9.0, 7, 0xdd0619f38d290c73ull},
+        {"recursive u8 uneven groups", kU8, 29, 13, 1, 2, 15.0, 3.0, 1, 0xc338388f31a3efe0ull},
+        {"recursive u16", kU16, 13, 30, 1, 0, 7.0, 16.0, 1, 0x43561422643fdf35ull},
+        {"recursive u16 4ch", kU16, 11, 10, 4, 0, 6.0, 5.5, 0xF, 0xb37df2a9c6176baeull},
+        {"recursive float", kF32, 16, 16, 1, 0, 9.0, 9.0, 1, 0xe8e67344151e99d2ull},
+        {"recursive double", kF64, 11, 9, 2, 0, 6.0, 5.0, 3, 0x109e0aff09fc8033ull},
+        {"box u8 3ch", kU8, 61, 45, 3, 0, 2.0, 2.0, 7, 0xae724905623865b6ull},
+        {"box u8 wide boxes", kU8, 70, 37, 1, 4, 17.0, 8.0, 1, 0x93c90971d3af0d6cull},
+        {"box u8 4ch, channel 0 kept", kU8, 48, 33, 4, 0, 3.5, 1.2, 0xE, 0x12627fe85e305830ull},
+        {"box u16 2ch", kU16, 50, 37, 2, 0, 4.0, 6.0, 3, 0x3d6f3196b18d8e75ull},
+        {"box u16 single", kU16, 130, 9, 1, 0, 20.0, 1.5, 1, 0x05ab461a895eb7caull},
+        {"box u16 sums past 32 bits across", kU16, 33100, 4, 1, 0, 16500.0, 1.0, 1, 0x45702c35fd749894ull},
+        {"box u16 sums past 32 bits down", kU16, 4, 33100, 1, 0, 1.0, 16500.0, 1, 0xc79246fea18b9db8ull},
+        {"box float", kF32, 40, 40, 1, 0, 3.0, 3.0, 1, 0xb7baa8d675b1f866ull},
+    };
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = DetectSimd();
+    const bool avx2 = geotest::HasAvx2();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> base, wide;
+        SetSimdFlags(detected & ~kAvx2Bit);
+        const uint64_t h = BlurHash(c, base);
+        EXPECT_EQ(h, c.hash) << c.what;
+        if (avx2) {
+            SetSimdFlags(detected);
+            BlurHash(c, wide);
+            EXPECT_EQ(wide, base) << "AVX2 " << c.what;
+        }
+    }
+    if (!avx2) GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
+}
+
+// The direct method filters rows across only as the pass down needs them,
+// unless the destination overlaps the source: then every row is read first.
+TEST(GaussianKernels, DirectMethodIntoAnOverlappingDestination)
+{
+    const uint32_t w = 50, h = 40, lag = 12;  // the destination starts past the rows a kernel of radius 5 holds
+    std::vector<uint8_t> buf(size_t(w) * (h + lag));
+    for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>((i * 37) ^ (i >> 3));
+    std::vector<uint8_t> want(size_t(w) * h);
+    CRGRecursiveGaussian g;
+    ASSERT_TRUE(g.Blur(buf.data(), w, h, 1, w, want.data(), w, 2.0, 2.0, 1 | kGaussDirect));
+    ASSERT_TRUE(g.Blur(buf.data(), w, h, 1, w, buf.data() + lag * w, w, 2.0, 2.0, 1 | kGaussDirect));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.begin() + lag * w));
+}
