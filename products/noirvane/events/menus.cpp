@@ -11,6 +11,7 @@
 #include "framework/skins/Palette.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 
@@ -35,13 +36,10 @@ constexpr int32_t kColourPreviewBox = 374;
 constexpr const char kNvProductPage[] = "https://www.velmora.com/noirvane/";
 
 #if !VM_PLUGIN_BUILD
-constexpr const char kNvManualRegistryPath[] = "Software\\Velmora\\Noirvane2ST";
 constexpr int32_t kFirstProductButton = 1;  // button 0 is the shell's File menu
 #elif defined(_WIN64)
-constexpr const char kNvManualRegistryPath[] = "Software\\Velmora\\Noirvane264bit";
 constexpr int32_t kFirstProductButton = 0;
 #else
-constexpr const char kNvManualRegistryPath[] = "Software\\Velmora\\Noirvane2";
 constexpr int32_t kFirstProductButton = 0;
 #endif
 
@@ -123,7 +121,7 @@ void PresetChoice(int32_t chosen) {
       NoirvaneOpenPresetDialog();
       return;
     case 2:
-      GetPresetFolder(gPresetFolder, "Noirvane2", kNvManualRegistryPath);
+      GetPresetFolder(gPresetFolder, kNvProductFolder, kNvRegistryPath);
       NoirvaneSavePreset();
       return;
     case 3:
@@ -131,7 +129,7 @@ void PresetChoice(int32_t chosen) {
       return;
     case 4: {
       char folder[kSettingsPathSize];
-      GetPresetFolder(folder, "Noirvane2", kNvManualRegistryPath);
+      GetPresetFolder(folder, kNvProductFolder, kNvRegistryPath);
       NoirvaneSetPresetDialogFolders(folder);
       return;
     }
@@ -307,7 +305,7 @@ int32_t OpenManual(int32_t previous) {
   if (!Readable(path)) {
     char install[kSettingsPathSize] = {};
     SetRegistryRoot(HKEY_LOCAL_MACHINE);
-    if (SetRegistryPath("%s", kNvManualRegistryPath) == 0 &&
+    if (SetRegistryPath("%s", kNvRegistryPath) == 0 &&
         ReadRegistryString(install, sizeof install, "InstallPath") == 0 && install[0])
       std::snprintf(path, sizeof path, "%s\\%s", install, name);
   }
