@@ -3,27 +3,16 @@
 Windows-1252 strings. Refuses a table with a missing or doubled index, a row
 without its three languages, a character Windows-1252 cannot hold, or a text
 longer than its slot."""
+import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "codegen"))
+from cstrings import c_string  # noqa: E402
 
 # (file, C++ name, rows, slot bytes per language)
 TABLES = [
     ("shell_texts.txt", "kShellTextTable", 90, (50, 50, 50)),
     ("shell_messages.txt", "kShellMessageTable", 18, (135, 135, 160)),
 ]
-
-
-def c_string(text):
-    out = []
-    for b in text.encode("cp1252"):
-        if b == 0x22 or b == 0x5C:
-            out.append("\\" + chr(b))
-        elif 0x20 <= b < 0x7F:
-            out.append(chr(b))
-        elif b == 0x0A:
-            out.append("\\n")
-        else:
-            out.append('""\\x%02X""' % b)
-    return '"' + "".join(out) + '"'
 
 
 def read_table(path, rows, slots):

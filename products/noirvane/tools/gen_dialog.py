@@ -12,6 +12,8 @@ The data are checked first; any fault stops the build with the file and line.
 import csv
 import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "codegen"))
+from cstrings import c_string  # noqa: E402
 
 CONTROL_COUNT = 400
 X_OFFSET = 310
@@ -97,21 +99,6 @@ def read_language(path, kind):
                 raise DataError(where + ': character outside code page 1252')
             entries.append((ident, text, number))
     return entries
-
-
-def c_string(text):
-    out = ['"']
-    for byte in text.encode('cp1252'):
-        ch = chr(byte)
-        if ch in '"\\':
-            out.append('\\' + ch)
-        elif 32 <= byte < 127:
-            out.append(ch)
-        else:
-            out.append('\\%03o' % byte)
-    out.append('"')
-    # Octal escapes end after three digits, so no digit that follows can join them.
-    return ''.join(out)
 
 
 def colour(text, where):

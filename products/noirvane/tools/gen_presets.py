@@ -11,7 +11,10 @@ keeps to 103 cells a row and the categories begin with their None rows.
 A fault stops the build with the line it was found on.
 """
 import csv
+import os
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "codegen"))
+from cstrings import c_string  # noqa: E402
 
 ROW_CELLS = 103
 KEEP = -65535
@@ -154,18 +157,6 @@ def read_table(data_dir):
     if expected != CATEGORY_COUNT:
         raise DataError(f"presets.txt: {expected} categories, expected {CATEGORY_COUNT}")
     return rows
-
-
-def c_string(text):
-    out = []
-    for b in text.encode("cp1252"):
-        if b == 0x22 or b == 0x5C:
-            out.append("\\" + chr(b))
-        elif 0x20 <= b < 0x7F:
-            out.append(chr(b))
-        else:
-            out.append(f"\\{b:03o}")
-    return '"' + "".join(out) + '"'
 
 
 def write_cpp(rows, path):
