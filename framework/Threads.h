@@ -32,6 +32,8 @@ int32_t WorkerPoolThread(int32_t index);
 // Ends and closes the pool's threads and frees its tables; the next run is single-threaded
 // until CreateWorkerPool runs again.
 void DestroyWorkerPool();
+// The pool's thread count; 0 while there is no pool.
+int32_t WorkerPoolSize();
 
 // Runs routine on n threads (index 0 on the caller) and waits for all; when a
 // thread cannot be started none runs and the answer is false (the caller then

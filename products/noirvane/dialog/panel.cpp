@@ -2,6 +2,7 @@
 // collapsed preset groups), the effect page of the eyedropper's target and the
 // page switch of an effect group.
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "framework/Dialog.h"
 #include "framework/Preview.h"
@@ -97,8 +98,12 @@ NvGroupPage NoirvaneEffectGroupPage(int32_t group) {
 void NoirvaneShowEffectGroup(int32_t group, int32_t select) {
   const int32_t mode = GetControlValue(kNvModeCombo);
   if (mode != NvAdvancedMode && mode != NvAdvancedPlusMode) SetWithChange(kNvModeCombo, NvAdvancedPlusMode);
-  // Advanced+ moves the group's controls onto one page; that layout comes with
-  // the mode switching. Here the group is shown on its own page.
+  if (GetControlValue(kNvModeCombo) == NvAdvancedPlusMode) {
+    NoirvaneRestoreHomeLayout();
+    if (select == 1 && GetControlValue(kNvMainTab) == 0) SetWithChange(kNvMainTab, 1);
+    NoirvaneShowGroupOnPageOne(group);
+    return;
+  }
   const NvGroupPage page = NoirvaneEffectGroupPage(group);
   if (select != 1 || page.tabSheet < 0) return;
   SetWithChange(kNvMainTab, page.tabSheet);

@@ -5,6 +5,7 @@
 
 #include "framework/Framework.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void TabReset() {
 
 int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousValue) {
   if (IsToneGroupControl(control)) FireEvent(kCurveEditor, EventDraw, 0);
+  if (const int32_t browser = NoirvaneBrowserEvent(control, eventCode, previousValue); browser >= 0) return browser;
   switch (eventCode) {
     case EventTimer:
       if (control == 0 || control == 2) SetControlTimer(control, 0, 0);
