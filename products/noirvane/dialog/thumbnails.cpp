@@ -43,35 +43,41 @@ int32_t sImageView = -1;   // the view the image thumbnail was built for
 
 // ---- settings snapshot ----
 
+// A numbered array copied whole, whatever its layout.
+struct ArrayCopy {
+  int32_t x = 0, y = 0, planes = 0, bytes = 0;
+  bool existed = false;
+  std::vector<uint8_t> data;
+  void Save(int32_t slot) {
+    data.clear();
+    const void* p = GetArrayPointer(slot);
+    existed = p != nullptr;
+    if (!p) return;
+    x = GetArrayDim(slot, 0), y = GetArrayDim(slot, 1), planes = GetArrayDim(slot, 2), bytes = GetArrayDim(slot, 3);
+    const size_t n = size_t(x) * size_t(y) * size_t(planes) * size_t(bytes);
+    data.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+  }
+  void Restore(int32_t slot) const {
+    // An array the loop made is gone again, as before the loop.
+    if (!existed) {
+      FreeArray(slot);
+      return;
+    }
+    if (data.empty()) return;
+    if (GetArrayDim(slot, 0) != x || GetArrayDim(slot, 1) != y || GetArrayDim(slot, 2) != planes ||
+        GetArrayDim(slot, 3) != bytes || !GetArrayPointer(slot))
+      if (AllocArray(slot, x, y, planes, bytes) != 1) return;
+    std::memcpy(GetArrayPointer(slot), data.data(), data.size());
+  }
+};
+
 struct Snapshot {
   bool taken = false;
   int32_t values[kNvSettingControls];
   int32_t counts[kNvCurveCount];
-  int32_t curves[kNvCurvePoints][2][kNvCurveCount];
-  int32_t selective[9][5];
-  int32_t hues[9][7];
+  ArrayCopy curves, selective, hues;
   NvPoint points[6];
 } sSnapshot;
-
-void CopyCurves(bool save) {
-  NoirvaneEnsurePresetArrays();
-  for (int32_t c = 0; c < kNvCurveCount; ++c)
-    for (int32_t k = 0; k < kNvCurvePoints; ++k)
-      for (int32_t j = 0; j < 2; ++j) {
-        if (save) sSnapshot.curves[k][j][c] = GetArrayValue(kNvCurveArray, k, j, c);
-        else SetArrayValue(kNvCurveArray, k, j, c, sSnapshot.curves[k][j][c]);
-      }
-  for (int32_t x = 0; x < 9; ++x) {
-    for (int32_t y = 0; y < 5; ++y) {
-      if (save) sSnapshot.selective[x][y] = GetArrayValue(kNvSelectiveArray, x, y, 0);
-      else SetArrayValue(kNvSelectiveArray, x, y, 0, sSnapshot.selective[x][y]);
-    }
-    for (int32_t y = 0; y < 7; ++y) {
-      if (save) sSnapshot.hues[x][y] = GetArrayValue(kNvHueRangeArray, x, y, 0);
-      else SetArrayValue(kNvHueRangeArray, x, y, 0, sSnapshot.hues[x][y]);
-    }
-  }
-}
 
 // ---- samples ----
 
@@ -124,7 +130,9 @@ void NoirvaneSnapshotSettings() {
   std::memcpy(sSnapshot.values, gContext.valueCache, sizeof sSnapshot.values);
   std::memcpy(sSnapshot.counts, gCurvePointCount, sizeof sSnapshot.counts);
   std::memcpy(sSnapshot.points, gEffectPoints, sizeof sSnapshot.points);
-  CopyCurves(true);
+  sSnapshot.curves.Save(kNvCurveArray);
+  sSnapshot.selective.Save(kNvSelectiveArray);
+  sSnapshot.hues.Save(kNvHueRangeArray);
   sSnapshot.taken = true;
 }
 
@@ -142,7 +150,9 @@ void NoirvaneRestoreSnapshot() {
   FireEvent(270, EventChange, 0);
   std::memcpy(gCurvePointCount, sSnapshot.counts, sizeof sSnapshot.counts);
   std::memcpy(gEffectPoints, sSnapshot.points, sizeof sSnapshot.points);
-  CopyCurves(false);
+  sSnapshot.curves.Restore(kNvCurveArray);
+  sSnapshot.selective.Restore(kNvSelectiveArray);
+  sSnapshot.hues.Restore(kNvHueRangeArray);
 }
 
 void NoirvaneLoadDefaultValues() {

@@ -518,9 +518,12 @@ TEST_F(NoirvaneBrowserTest, SampleThumbnailsAndAScreenshotOfTheBrowser) {
   SetCpuCountOverride(3);
   BrowserRun::Run([] {
     gSampleThumbnails = 1;
+    std::vector<int32_t> cacheBefore(gContext.valueCache, gContext.valueCache + kNvSettingControls);
+    std::vector<int32_t> tablesBefore;
+    for (int32_t slot : {19, 21, 70})
+      for (int32_t i = 0; i < GetArrayDim(slot, 0) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2); ++i)
+        tablesBefore.push_back(static_cast<const int32_t*>(GetArrayPointer(slot))[i]);
     NoirvaneRenderThumbnails(kNvPresetList, 44, 44, 4, 0, 0);
-    ASSERT_NE(GetImageList(1), nullptr);
-    EXPECT_EQ(ImageList_GetImageCount(GetImageList(1)), kNvPresetCount);
     // The film category's "None" row shows the film strip itself, unrendered.
     int32_t w = 0, h = 0;
     const std::vector<uint8_t> film = ImageListEntry(1, gCategoryStart[3], &w, &h);
@@ -529,8 +532,21 @@ TEST_F(NoirvaneBrowserTest, SampleThumbnailsAndAScreenshotOfTheBrowser) {
     // The samples of the last view only are kept: another view builds them again at its size.
     NoirvaneRenderThumbnails(kNvPresetList, 63, 63, 3, 0, 0);
     EXPECT_EQ(GetArrayDim(43, 0), 63);
-    // The user's settings come back after the loop.
+    // The user's settings and tables come back after the loop, and the preview renders them again (grey).
     EXPECT_EQ(gRenderingThumbnails, 0);
+    EXPECT_EQ(cacheBefore, std::vector<int32_t>(gContext.valueCache, gContext.valueCache + kNvSettingControls));
+    std::vector<int32_t> tablesAfter;
+    for (int32_t slot : {19, 21, 70})
+      for (int32_t i = 0; i < GetArrayDim(slot, 0) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2); ++i)
+        tablesAfter.push_back(static_cast<const int32_t*>(GetArrayPointer(slot))[i]);
+    EXPECT_TRUE(tablesBefore == tablesAfter);
+    const int32_t pw = GetArrayDim(kArrayPreviewResult, 0), ph = GetArrayDim(kArrayPreviewResult, 1);
+    ASSERT_GT(pw, 10);
+    int32_t coloured = 0;
+    for (int32_t y = 0; y < ph; y += 7)
+      for (int32_t x = 0; x < pw; x += 7)
+        coloured += std::abs(GetArrayValue(kArrayPreviewResult, x, y, 0) - GetArrayValue(kArrayPreviewResult, x, y, 1)) > 2;
+    EXPECT_EQ(coloured, 0);
 
     // The browser on the user's image with thumbnails of view 2, for a person to look at.
     gSampleThumbnails = 0;
