@@ -4,6 +4,7 @@
 list(APPEND NV_SOURCES
   ${NV_DIR}/dialog/browser.cpp
   ${NV_DIR}/dialog/thumbnails.cpp
+  ${NV_DIR}/dialog/thumbnail_snapshot.cpp
   ${NV_DIR}/dialog/effect_pages.cpp
   ${NV_DIR}/events/browser_events.cpp)
 list(APPEND NV_TESTS ${NV_DIR}/dialog/tests/browser_test.cpp)

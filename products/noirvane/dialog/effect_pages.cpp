@@ -38,6 +38,8 @@ constexpr uint32_t kImageMode = 66;
 const int8_t kPanelSize[kNvEffectGroupCount] = {5, 5, 2, 5, 5, 5, 4, 7, 7, 6, 7, 4, 5, 4,
                                                 2, 3, 5, 4, 5, 6, 6, 3, 3, 7, 5, 19, 4};
 
+const int32_t kSelectiveRow[] = {150, 151, 152, 153, 154, 155, 156, 157, 158, 60, 61, 62, 63};
+
 bool Relocates(int32_t g) { return (g >= 0 && g <= 5) || (g >= 19 && g <= 22); }
 
 void SetWithChange(int32_t ctl, int32_t value) {
@@ -65,6 +67,17 @@ std::vector<int32_t> PanelControls(int32_t g) {
   return all;
 }
 
+// Controls whose row records no home get their place and sheet as home before they move.
+// (An unrecorded home reads as y 0 and owner 0: no control sits at the top edge or on the mode combo.)
+void RememberHome(int32_t ctl) {
+  if (GetControlHomePosition(ctl, 1) <= 0)
+    SetControlHomePosition(ctl, GetControlPosition(ctl, 0), GetControlPosition(ctl, 1), GetControlPosition(ctl, 2),
+                           GetControlPosition(ctl, 3));
+  if (GetControlHomeTab(ctl, 0) == 0) SetControlHomeTab(ctl, GetControlTab(ctl, 0), GetControlTab(ctl, 1));
+}
+
+bool HasHome(int32_t ctl) { return GetControlHomeTab(ctl, 0) != 0 && GetControlHomePosition(ctl, 1) > 0; }
+
 }  // namespace
 
 int32_t NoirvaneGroupPanelSize(int32_t group) {
@@ -87,12 +100,13 @@ void NoirvaneRestoreHomeLayout() {
     if (ctl == kNvGroupList || ctl == 305 || ctl == 306) continue;
     if (!gParams->controls[ctl].created) continue;
     if (GetControlTab(ctl, 0) != kNvMainTab || GetControlTab(ctl, 1) != 1) continue;
-    const int32_t owner = GetControlHomeTab(ctl, 0);
-    if (owner < 0 && GetControlHomePosition(ctl, 1) < 0) continue;
-    SetControlTab(ctl, owner, GetControlHomeTab(ctl, 1));
-    const int32_t y = GetControlHomePosition(ctl, 1);
-    if (y >= 0) MoveToY(ctl, y);
+    if (!HasHome(ctl)) continue;
+    SetControlTab(ctl, GetControlHomeTab(ctl, 0), GetControlHomeTab(ctl, 1));
+    MoveToY(ctl, GetControlHomePosition(ctl, 1));
   }
+  // The colour patches and their sliders moved down for the selective groups stay on their own sheet.
+  for (int32_t ctl : kSelectiveRow)
+    if (gParams->controls[ctl].created && GetControlHomePosition(ctl, 1) > 0) MoveToY(ctl, GetControlHomePosition(ctl, 1));
 }
 
 // Moves a group's controls onto page 1 of tab 310 (the Advanced+ layout).
@@ -105,6 +119,7 @@ void NoirvaneShowGroupOnPageOne(int32_t group) {
   const int16_t* extra = NoirvaneGroupExtraControls(group, &extraCount);
   std::vector<int32_t> all = controls;
   for (int32_t i = 0; i < extraCount; ++i) all.push_back(extra[i]);
+  for (int32_t ctl : all) RememberHome(ctl);
   if (Relocates(group)) {
     int32_t top = 65535;
     for (int32_t ctl : controls) top = std::min(top, Y(ctl));
@@ -112,10 +127,15 @@ void NoirvaneShowGroupOnPageOne(int32_t group) {
     for (int32_t ctl : all) MoveToY(ctl, Y(ctl) + d);
   }
   if (group >= 7 && group <= 10) {
-    for (int32_t ctl = 150; ctl <= 158; ++ctl) MoveToY(ctl, GetControlHomePosition(ctl, 1) + 14);
-    for (int32_t ctl = 60; ctl <= 63; ++ctl) MoveToY(ctl, GetControlHomePosition(ctl, 1) + 14);
+    for (int32_t ctl : kSelectiveRow) {
+      RememberHome(ctl);
+      MoveToY(ctl, GetControlHomePosition(ctl, 1) + 14);
+    }
   }
-  for (int32_t ctl : all) SetControlTab(ctl, kNvMainTab, 1);
+  for (int32_t ctl : all) {
+    RememberHome(ctl);
+    SetControlTab(ctl, kNvMainTab, 1);
+  }
   const NvGroupPage page = NoirvaneEffectGroupPage(group);
   if (page.pageControl >= 0) SetControlValue(page.pageControl, page.pageSheet);
   if (page.secondControl >= 0) SetControlValue(page.secondControl, page.secondSheet);
@@ -160,9 +180,9 @@ void NoirvaneHideGroupControls(int32_t) {
       gCurrentGroupPanel == -1 ? std::vector<int32_t>{kFadeBlock} : PanelControls(gCurrentGroupPanel);
   for (int32_t ctl : controls) {
     SetControlAnchors(ctl, AnchorRight | AnchorTop);
+    if (!HasHome(ctl)) continue;
     SetControlTab(ctl, GetControlHomeTab(ctl, 0), GetControlHomeTab(ctl, 1));
-    const int32_t y = GetControlHomePosition(ctl, 1);
-    if (y >= 0) MoveToY(ctl, y);
+    MoveToY(ctl, GetControlHomePosition(ctl, 1));
   }
   gCurrentGroupPanel = -2;
 }
@@ -171,6 +191,7 @@ void NoirvanePlaceGroupControls(int32_t group, int32_t bottom) {
   const int32_t B = Y(kNvMainTab) + Height(kNvMainTab) - 5;
   std::vector<int32_t> controls = group == -1 ? std::vector<int32_t>{kFadeBlock} : PanelControls(group);
   for (int32_t ctl : controls) {
+    RememberHome(ctl);
     SetControlAnchors(ctl, AnchorRight | AnchorBottom);
     SetControlTab(ctl, kNvMainTab, 0);
     MoveToY(ctl, B - (bottom - Y(ctl)));
@@ -212,8 +233,9 @@ void NoirvaneShowPresetGroupPanel(int32_t preset) {
     for (int32_t ctl : PanelControls(g)) {
       // A combo box counts with the height of its closed field.
       const int32_t h = GetControlClass(ctl) == ClassComboBox ? 15 : Height(ctl);
-      top = std::min(top, GetControlHomePosition(ctl, 1) >= 0 ? GetControlHomePosition(ctl, 1) : Y(ctl));
-      bottom = std::max(bottom, (GetControlHomePosition(ctl, 1) >= 0 ? GetControlHomePosition(ctl, 1) : Y(ctl)) + h);
+      const int32_t y = GetControlHomePosition(ctl, 1) > 0 ? GetControlHomePosition(ctl, 1) : Y(ctl);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + h);
     }
     if (top > bottom) fade();
   } else {

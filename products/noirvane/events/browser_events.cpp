@@ -22,6 +22,7 @@ constexpr int32_t kExpandButton = kNvCollapseButton;
 constexpr int32_t kCombineBox = 351;
 constexpr int32_t kPreviousGroup = 305, kNextGroup = 306;
 constexpr int32_t kThumbnailTimer = 3;
+constexpr int32_t kHueBar = 67, kHueBarCaption = 240;
 
 // A separator row moves on in the direction the value came from.
 int32_t SkipSeparator(int32_t ctl, bool separator, int32_t v, int32_t previous) {
@@ -88,6 +89,10 @@ int32_t NoirvaneBrowserEvent(int32_t control, int32_t eventCode, int32_t previou
     if (control != kThumbnailTimer) return -1;
     RenderThumbnailsOnTimer();
     return 0;
+  }
+  if (eventCode == EventDraw && control == kHueBar) {
+    NoirvaneDrawHueBar(kHueBar, uint32_t(GetControlTextColor(kHueBarCaption)));
+    return 1;
   }
   if (eventCode != EventChange) return -1;
   if (control == kNvPresetList) {

@@ -414,6 +414,54 @@ TEST_F(NoirvaneBrowserTest, AdvancedPlusMovesOneGroupOntoPageOne) {
   });
 }
 
+TEST_F(NoirvaneBrowserTest, OneGroupPresetsShowTheirPanelUnderTheList) {
+  BrowserRun::Run([] {
+    // A preset that sets the paper group alone.
+    int32_t paper = -1;
+    for (int32_t r = 0; r < kNvPresetCount && paper < 0; ++r)
+      if (kNvPresetTable[r][0] == 1 && kNvPresetTable[r][1] == 21) paper = r;
+    ASSERT_GE(paper, 0);
+    const int32_t tabBottom = GetControlPosition(kNvMainTab, 1) + GetControlPosition(kNvMainTab, 3);
+    const int32_t listY = GetControlPosition(kNvPresetList, 1);
+    const int32_t room = tabBottom - 3 - listY;
+    const int32_t panel[] = {21, 23, 41};  // the paper group's three panel controls
+    gThumbnailSize = 40;
+    NoirvaneShowPresetGroupPanel(paper);
+    EXPECT_EQ(gCurrentGroupPanel, 21);
+    for (int32_t ctl : panel) {
+      EXPECT_EQ(GetControlTab(ctl, 0), kNvMainTab) << ctl;
+      EXPECT_EQ(GetControlTab(ctl, 1), 0) << ctl;
+      EXPECT_GT(GetControlPosition(ctl, 1), listY) << ctl;
+      EXPECT_LT(GetControlPosition(ctl, 1), tabBottom) << ctl;
+    }
+    EXPECT_LT(GetControlPosition(kNvPresetList, 3), room);
+    // Back to the plain list: the controls go home, the list takes the room.
+    NoirvaneShowPresetGroupPanel(-1);
+    EXPECT_EQ(gCurrentGroupPanel, -2);
+    EXPECT_EQ(GetControlTab(21, 0), GetControlHomeTab(21, 0));
+    EXPECT_EQ(GetControlPosition(21, 1), GetControlHomePosition(21, 1));
+    EXPECT_EQ(GetControlPosition(kNvPresetList, 3), room);
+    // A panel that leaves no room for a row of thumbnails gives way to the fade block.
+    gThumbnailSize = 4000;
+    NoirvaneShowPresetGroupPanel(paper);
+    EXPECT_EQ(gCurrentGroupPanel, -1);
+    EXPECT_EQ(GetControlTab(101, 0), kNvMainTab);
+    EXPECT_EQ(GetControlTab(101, 1), 0);
+    NoirvaneShowPresetGroupPanel(-1);
+    EXPECT_EQ(GetControlTab(101, 0), GetControlHomeTab(101, 0));
+
+    // The side panel collapsed: tab 310 on its first page reaches to 5 units above OK.
+    SetControlValue(kNvMainTab, 0);
+    SetControlValue(325, 1);
+    NoirvaneLayoutPanels(0, 0);
+    EXPECT_EQ(GetControlPosition(kNvMainTab, 3), GetControlPosition(399, 1) - GetControlPosition(kNvMainTab, 1) - 5);
+    SetControlValue(325, 0);
+    NoirvaneLayoutPanels(0, 0);
+    EXPECT_EQ(GetControlPosition(kNvMainTab, 3), GetControlPosition(399, 1) - GetControlPosition(kNvSideTab, 3) -
+                                                     GetControlPosition(kNvMainTab, 1) - 8);
+  });
+}
+
 #if !VM_PLUGIN_BUILD
 // The thumbnails of the user's image against full renders of the same preset
 // on the same picture, and every preset (but the "None" rows) changing it.
