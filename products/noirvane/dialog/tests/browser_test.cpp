@@ -13,6 +13,7 @@
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "products/noirvane/dialog/tests/NvDialogRun.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
@@ -31,36 +32,7 @@ namespace {
 
 constexpr int32_t kImageW = 600, kImageH = 400;
 
-// Runs body once the dialog is up and has rendered, then cancels it.
-struct BrowserRun {
-  static inline std::function<void()> body;
-  static inline int ticks = 0;
-  static inline bool ran = false;
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    ++ticks;
-    if (ran || !gDialogWindow) return;
-#if VM_PLUGIN_BUILD
-    const bool rendered = ticks > 12;
-#else
-    const bool rendered = GetArrayPointer(kArrayPreviewResult) && ticks > 12;
-#endif
-    if ((gDialog.shownOnce && rendered) || ticks > 750) {
-      ran = true;
-      if (gDialog.shownOnce && rendered) body();
-      else ADD_FAILURE() << "the dialog did not come up";
-      PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-    }
-  }
-  static void Run(std::function<void()> what) {
-    body = std::move(what);
-    ticks = 0, ran = false;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-    EXPECT_EQ(RunFilterDialog(gGlobals), 1);
-    KillTimer(nullptr, timer);
-    for (const BoxSeen& b : gBoxes) ADD_FAILURE() << "message box " << b.caption << ": " << b.text;
-    EXPECT_TRUE(ran);
-  }
-};
+using BrowserRun = NvDialogRun;
 
 class NoirvaneBrowserTest : public FrameworkTest {
  protected:
