@@ -56,7 +56,7 @@ int32_t NoirvaneGroupMenuCategory(int32_t group);
 int32_t NoirvaneCurrentEffectGroup(int32_t mode, int32_t button);
 
 // One entry of an effect menu: id (a preset row, 999 the "None" entry, 901
-// the film/grain "None", 1000+ separators, 1002/1003 the brush-mask items),
+// the film/grain "None", 1000+ separators),
 // text, and the submenu it goes into (-1 the menu itself).
 struct NvMenuEntry {
   int32_t id;

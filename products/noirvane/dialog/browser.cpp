@@ -16,9 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellServices.h"
-#endif
 
 int32_t gOwnPresetCount = 0;
 
@@ -28,8 +25,6 @@ constexpr int32_t kCombine = 1;
 constexpr int32_t kNoneEntry = 999;
 constexpr int32_t kFilmNone = 901;
 constexpr int32_t kSeparatorBase = 1000;
-constexpr int32_t kOpenBrushMask = 1002;
-constexpr int32_t kSaveBrushMask = 1003;
 constexpr int32_t kCategoryFrame = 14;
 constexpr int32_t kCategoryDevelopment = 8;
 constexpr int32_t kCategoryGrain = 4;
@@ -337,14 +332,6 @@ bool SetsExactlyRgbGroups(int32_t row) {
   return true;
 }
 
-bool ImageOpen() {
-#if VM_PLUGIN_BUILD
-  return true;
-#else
-  return IsImageLoaded() != 0;
-#endif
-}
-
 }  // namespace
 
 std::vector<NvMenuEntry> NoirvaneEffectMenuEntries(int32_t button, int32_t* groupOut, int32_t* firstCategory) {
@@ -357,13 +344,8 @@ std::vector<NvMenuEntry> NoirvaneEffectMenuEntries(int32_t button, int32_t* grou
     e.push_back({id, text, sub, grey});
   };
   if (g == 24 || g == 26) {
+    // The brush-mask file items join once the shell can open and save brush masks.
     item(kNoneEntry, NoirvanePresetName(0));
-#if !VM_PLUGIN_BUILD
-    item(kSeparatorBase, "---");
-    const bool grey = !ImageOpen();
-    item(kOpenBrushMask, German() ? "Pinselmaske \xF6" "ffnen..." : "Open Brush Mask...", -1, grey);
-    item(kSaveBrushMask, German() ? "Pinselmaske speichern..." : "Save Brush Mask...", -1, grey);
-#endif
     return e;
   }
   if (g >= 14 && g <= 16) {

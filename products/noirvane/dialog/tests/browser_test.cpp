@@ -109,6 +109,7 @@ class NoirvaneBrowserTest : public FrameworkTest {
   }
 };
 
+#if !VM_PLUGIN_BUILD
 // An image-list entry as RGB bytes, row by row from the top.
 std::vector<uint8_t> ImageListEntry(int32_t slot, int32_t index, int32_t* w, int32_t* h) {
   std::vector<uint8_t> out;
@@ -134,6 +135,7 @@ std::vector<uint8_t> ImageListEntry(int32_t slot, int32_t index, int32_t* w, int
   ReleaseDC(nullptr, screen);
   return out;
 }
+#endif
 
 // ---- lists and combos through real messages ----
 
@@ -164,7 +166,7 @@ TEST_F(NoirvaneBrowserTest, CategoryFilterFillsTheListAndAClickAppliesThePreset)
     KeyToListItem(1);
     EXPECT_EQ(GetControlValue(kNvPresetList), 1);
     EXPECT_EQ(NoirvanePresetFromListIndex(), preset);
-    if (want != kNvPresetKeep) EXPECT_EQ(GetControlValue(ctl), want) << "control " << ctl;
+    if (want != kNvPresetKeep) { EXPECT_EQ(GetControlValue(ctl), want) << "control " << ctl; }
     EXPECT_STREQ(gPresetName, NoirvanePresetName(preset));
 
     // "Show All": every category, the "None" row of Own Presets first.
@@ -173,9 +175,10 @@ TEST_F(NoirvaneBrowserTest, CategoryFilterFillsTheListAndAClickAppliesThePreset)
     EXPECT_EQ(GetItemCount(kNvPresetList), kNvPresetCount);
     const bool groups = AreThemesActive() && GetWindowsVersion() >= 9;
     // Item groups where the list view has them (Wine's may not).
-    if (groups && SendMessageA(Window(kNvPresetList), LVM_ISGROUPVIEWENABLED, 0, 0))
+    if (groups && SendMessageA(Window(kNvPresetList), LVM_ISGROUPVIEWENABLED, 0, 0)) {
       EXPECT_EQ(GetListGroupCount(kNvPresetList), kNvCategoryCount);
-    if (!groups) EXPECT_EQ(GetListGroupCount(kNvPresetList), 0);
+    }
+    if (!groups) { EXPECT_EQ(GetListGroupCount(kNvPresetList), 0); }
     SelectListItem(gCategoryStart[5] + 1);
     EXPECT_EQ(NoirvanePresetFromListIndex(), gCategoryStart[5] + 1);
   });
@@ -199,7 +202,7 @@ TEST_F(NoirvaneBrowserTest, PhotographyCombosListTheirCategoryWithSeparators) {
     ChooseComboRow(172, 2);
     const int32_t* row = kNvPresetTable[gCategoryStart[5] + 1];
     const int32_t ctl = kNvEffectGroups[row[1]].parameters[0];
-    if (row[3] != kNvPresetKeep) EXPECT_EQ(GetControlValue(ctl), row[3]);
+    if (row[3] != kNvPresetKeep) { EXPECT_EQ(GetControlValue(ctl), row[3]); }
     // Landing on a separator from above moves on to the next preset.
     ChooseComboRow(172, 4);
     ChooseComboRow(172, 5);
@@ -306,9 +309,9 @@ TEST_F(NoirvaneBrowserTest, EffectMenusListTheirGroupsPresets) {
       ++listed;
       const char* name = NoirvanePresetName(m.id);
       const bool grain = std::strstr(name, "Grain") || std::strstr(name, "korn") || std::strstr(name, "Korn");
-      if (grain) EXPECT_EQ(m.submenu, 0) << name;
-      else if (std::strstr(name, "Ilford")) EXPECT_EQ(m.submenu, 3) << name;
-      else if (std::strstr(name, "Koda")) EXPECT_EQ(m.submenu, 4) << name;
+      if (grain) { EXPECT_EQ(m.submenu, 0) << name; }
+      else if (std::strstr(name, "Ilford")) { EXPECT_EQ(m.submenu, 3) << name; }
+      else if (std::strstr(name, "Koda")) { EXPECT_EQ(m.submenu, 4) << name; }
       EXPECT_EQ(NoirvaneCategoryOfPreset(m.id), 4);
       ASSERT_GE(m.submenu, 0);
       EXPECT_STRNE(heads[m.submenu], "") << name;
@@ -347,7 +350,7 @@ TEST_F(NoirvaneBrowserTest, EffectMenusListTheirGroupsPresets) {
     const int32_t* row = kNvPresetTable[preset];
     ASSERT_EQ(row[1], 20);
     for (int32_t i = 0; i < row[2]; ++i)
-      if (row[3 + i] != kNvPresetKeep) EXPECT_EQ(GetControlValue(kNvEffectGroups[20].parameters[i]), row[3 + i]) << i;
+      if (row[3 + i] != kNvPresetKeep) { EXPECT_EQ(GetControlValue(kNvEffectGroups[20].parameters[i]), row[3 + i]) << i; }
     EXPECT_EQ(GetControlValue(21), 40) << "an effect menu combines";
   });
 }
