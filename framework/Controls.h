@@ -153,6 +153,8 @@ constexpr int kImageListSlots = 11;
 HIMAGELIST CreateImageList(int32_t slot, int32_t cx, int32_t cy, int32_t initial, int32_t grow, int32_t masked);
 int32_t DestroyImageList(int32_t slot);
 int32_t SetImageListImage(int32_t slot, int32_t index, HBITMAP bitmap, HBITMAP mask);
+// The image list of a slot; null when the slot holds none.
+HIMAGELIST GetImageList(int32_t slot);
 // Destroys every image list (dialog teardown).
 void DestroyAllImageLists();
 

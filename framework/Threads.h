@@ -34,6 +34,8 @@ int32_t WorkerPoolThread(int32_t index);
 void DestroyWorkerPool();
 // 1 while the pool has its threads (created and not destroyed since).
 int32_t WorkerPoolReady();
+// The pool's thread count; 0 while there is no pool.
+int32_t WorkerPoolSize();
 
 // Runs routine on n threads (index 0 on the caller) and waits for all; when a
 // thread cannot be started none runs and the answer is false (the caller then

@@ -513,6 +513,8 @@ int32_t SetImageListImage(int32_t slot, int32_t index, HBITMAP bitmap, HBITMAP m
   return ImageList_Replace(list, index, bitmap, mask) ? 1 : 0;
 }
 
+HIMAGELIST GetImageList(int32_t slot) { return slot >= 0 && slot < kImageListSlots ? gImageLists[slot] : nullptr; }
+
 void DestroyAllImageLists() {
   for (int32_t slot = 0; slot < kImageListSlots; ++slot) DestroyImageList(slot);
 }

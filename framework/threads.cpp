@@ -227,6 +227,8 @@ static void StopPoolThreads() {
   sPoolQuit.store(0, std::memory_order_release);
 }
 
+int32_t WorkerPoolSize() { return sPoolDone ? sPoolSize : 0; }
+
 void DestroyWorkerPool() {
   StopPoolThreads();
   std::free(sPoolDone);

@@ -2,6 +2,7 @@
 // collapsed preset groups), the effect page of the eyedropper's target and the
 // page switch of an effect group.
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "framework/Dialog.h"
 #include "framework/Preview.h"
@@ -95,80 +96,13 @@ NvGroupPage NoirvaneEffectGroupPage(int32_t group) {
   return {g.tabSheet, g.pageControl, g.pageSheet, g.secondControl, g.secondSheet};
 }
 
-namespace {
-
-constexpr int32_t kNvEffectChooser = 303, kNvPreviousGroup = 305, kNvNextGroup = 306;
-constexpr int32_t kColourLayout[] = {150, 151, 152, 153, 154, 155, 156, 157, 158, 60, 61, 62, 63};
-
-// Rows of the effect chooser 303: the groups with a separator row before
-// groups 7, 11, 18 and 24; the two empty groups have none.
-int32_t ChooserRow(int32_t group) {
-  if (group < 0 || group >= kNvEffectGroupCount || group == 10 || group == 17) return -1;
-  return group < 7 ? group : group < 24 ? group + 1 : group + 2;
-}
-
-// Every control of a group's Advanced+ page: its parameters, then the controls
-// that go with its page.
-template <typename F>
-void ForGroupControls(const NvEffectGroup& g, F&& f) {
-  for (int32_t i = 0; i < g.parameterCount; ++i) f(int32_t(g.parameters[i]));
-  for (int32_t i = 0; i < g.pageControlCount; ++i) f(int32_t(g.pageControls[i]));
-}
-
-// Advanced+ mode: the group's controls come onto page 1 of tab 310, moved up
-// under the chooser when their page holds a second group.
-void ShowGroupOnAdjustPage(int32_t group, int32_t select) {
-  NoirvaneRestoreHomeLayout();
-  if (select == 1 && GetControlValue(kNvMainTab) == 0) SetWithChange(kNvMainTab, 1);
-  if (group < 0 || group >= kNvEffectGroupCount) return;
-  const NvEffectGroup& g = kNvEffectGroups[group];
-  const int32_t row = ChooserRow(group);
-  if (row >= 0 && GetControlValue(kNvEffectChooser) != row) SetControlValue(kNvEffectChooser, row);
-  if (g.sharesPage) {
-    int32_t top = 65535;
-    for (int32_t i = 0; i < g.parameterCount; ++i) top = std::min(top, GetControlPosition(g.parameters[i], 1));
-    const int32_t d = GetControlPosition(kNvEffectChooser, 1) - top + 16;
-    ForGroupControls(g, [d](int32_t ctl) { SetControlPosition(ctl, -1, GetControlPosition(ctl, 1) + d, -1, -1); });
-  }
-  if (group >= 7 && group <= 10) {
-    // The colour layout of the Select sheet sits below the chooser's row.
-    for (int32_t ctl : kColourLayout) SetControlPosition(ctl, -1, GetControlHomePosition(ctl, 1) + 14, -1, -1);
-  }
-  ForGroupControls(g, [](int32_t ctl) { SetControlTab(ctl, kNvMainTab, 1); });
-  if (g.pageControl >= 0) SetControlValue(g.pageControl, g.pageSheet);
-  if (g.secondControl >= 0) SetControlValue(g.secondControl, g.secondSheet);
-  if (g.pageControl == kNvMainPages) {
-    PumpMessages();
-    FireEvent(kNvCurveEditor, EventDraw, 0);
-  }
-  // The group's own layout rules run for what is now shown.
-  const int32_t layoutControl = group == 0 ? 270 : group == 6 ? 227 : group == 18 ? 75 : group == 25 ? kNvMaskMethod
-                                : group >= 7 && group <= 10 ? 358 : -1;
-  if (layoutControl >= 0) FireEvent(layoutControl, EventChange, 0);
-}
-
-}  // namespace
-
-void NoirvaneRestoreHomeLayout() {
-  for (int32_t ctl = 0; ctl < kControlCount; ++ctl) {
-    if (ctl == kNvEffectChooser || ctl == kNvPreviousGroup || ctl == kNvNextGroup) continue;
-    if (!gParams->controls[ctl].created || GetControlTab(ctl, 0) != kNvMainTab || GetControlTab(ctl, 1) != 1) continue;
-    const int32_t owner = GetControlHomeTab(ctl, 0);
-    if (owner <= 0) continue;  // no home recorded
-    SetControlTab(ctl, owner, GetControlHomeTab(ctl, 1));
-    SetControlPosition(ctl, -1, GetControlHomePosition(ctl, 1), -1, -1);
-  }
-  // The Select sheet's colour layout, lowered for the selective groups, comes back too.
-  for (int32_t ctl : kColourLayout)
-    if (GetControlPosition(ctl, 1) != GetControlHomePosition(ctl, 1))
-      SetControlPosition(ctl, -1, GetControlHomePosition(ctl, 1), -1, -1);
-}
-
 void NoirvaneShowEffectGroup(int32_t group, int32_t select) {
   const int32_t mode = GetControlValue(kNvModeCombo);
   if (mode != NvAdvancedMode && mode != NvAdvancedPlusMode) SetWithChange(kNvModeCombo, NvAdvancedPlusMode);
   if (GetControlValue(kNvModeCombo) == NvAdvancedPlusMode) {
-    ShowGroupOnAdjustPage(group, select);
+    NoirvaneRestoreHomeLayout();
+    if (select == 1 && GetControlValue(kNvMainTab) == 0) SetWithChange(kNvMainTab, 1);
+    NoirvaneShowGroupOnPageOne(group);
     return;
   }
   const NvGroupPage page = NoirvaneEffectGroupPage(group);

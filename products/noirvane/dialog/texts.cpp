@@ -3,6 +3,8 @@
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
+#include "products/noirvane/presets/NoirvanePresets.h"
 #include "framework/Language.h"
 #include "framework/Threads.h"
 #include "framework/Skins.h"
@@ -90,8 +92,12 @@ void ApplyComposedTexts() {
     if (HWND w = gParams->controls[kNvMaskPages].window)
       SendMessageA(w, LB_SETCOLUMNWIDTH, WPARAM(DluToPixelsX(48)), 0);
   }
+  // Preset names, categories and the lists that show them follow the language.
+  NoirvaneLoadPresetTexts(gLanguage == kLanguageGerman ? 1 : 0);
   NoirvaneFillCategoryLists(kNvFirstEasyCombo);
   NoirvaneFillCategoryList(kNvCategoryFilter);
+  NoirvaneFillPresetList(kNvPresetList);
+  NoirvaneFillGroupList(kNvGroupList);
   const int32_t cpus = GetCpuCount();
   const char* builtIn = NvBuiltinText(gLanguage, LanguageShortTexts, 170);
   SetControlTextF(kNvMultiCpuOff, GetCheckedFormat(kNvShortTextArray, 170, "d", builtIn ? builtIn : "%d"), cpus);
@@ -177,22 +183,8 @@ void NoirvaneHoverHelp(int32_t ctl, char* out, size_t size) {
 namespace {
 
 const char kCategorySeparator[] = "-----------------------------";
-constexpr int32_t kFirstEasyCategory = 3;
-constexpr int32_t kEasyComboCount = 12;
 
 }  // namespace
-
-void NoirvaneFillCategoryLists(int32_t first) {
-  const char* none = gLanguage == kLanguageGerman ? "Keine" : "None";
-  for (int32_t i = 0; i < kEasyComboCount; ++i) {
-    const int32_t combo = first + i;
-    const int32_t selected = std::max(GetControlValue(combo), 0);
-    SetControlLabel(combo, kNvCategoryNames[gLanguage][kFirstEasyCategory + i]);
-    // The presets of each category join "None" once the built-in presets are loaded.
-    SetControlText(combo, none);
-    SetControlValue(combo, selected);
-  }
-}
 
 void NoirvaneFillCategoryList(int32_t combo) {
   const int32_t selected = std::max(GetControlValue(combo), 0);

@@ -6,6 +6,7 @@
 #include "framework/Framework.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void Closing(int32_t control) {
 
 int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousValue) {
   if (IsToneGroupControl(control)) FireEvent(kCurveEditor, EventDraw, 0);
+  if (const int32_t browser = NoirvaneBrowserEvent(control, eventCode, previousValue); browser >= 0) return browser;
   if (eventCode == EventKeyDown) return NoirvaneShortcutKey(control);
   if (eventCode == EventShown) {
     DialogShown();

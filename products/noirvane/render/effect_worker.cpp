@@ -442,8 +442,8 @@ void Setup::Build(const FilterContext& k) {
     outer[3] = h - o - 1;
     for (int32_t i = 0; i < 2; ++i) border[i] = outer[i] + b, inner[i] = border[i] + n;
     for (int32_t i = 2; i < 4; ++i) border[i] = outer[i] - b, inner[i] = border[i] - n;
-    if (thumbs) outer[0] += 1 + x0, outer[1] += 1 + x0, border[0] += 1 + x0, border[1] += 1 + x0,
-                inner[0] += 1 + x0, inner[1] += 1 + x0;
+    // Thumbnails render their picture as a whole image: the bands need no shift
+    // there (a shift of the left and top bounds alone made their frames lopsided).
     if (outerOn) {
       outer[0] = std::max(outer[0], 1), outer[1] = std::max(outer[1], 1);
       if (outer[2] == 0) outer[2] = w - 2;

@@ -21,6 +21,7 @@
 #include "host/standalone/ShellControls.h"
 #endif
 #include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "products/noirvane/dialog/tests/NvDialogRun.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 
 #include <commctrl.h>
@@ -165,7 +166,7 @@ const RowCase kRows[] = {
     {0, 12, 405, 4, 70, 323, -1, -1, -1, 65535, 3, -1, 1, 100, 3, 1, -1,
      "Easy Mode\nQuick Edit Mode\nPhotography Mode\nAdvanced Mode"},
     {324, 6, 515, 3, 11, 15, -1, -1, 0, 1, 0, -1, 1, 100, 0, 1, 0, "6"},
-    {172, 12, 403, 57, 95, 400, -1, -1, -1, 65535, 0, 0, 1, 100, 3, 0, -1, "None"},
+    {172, 12, 403, 57, 95, 400, -1, -1, -1, 65535, 0, 0, 1, 100, 3, 0, -1, nullptr},  // its presets: the browser's tests
     {189, 16, 503, 25, 25, 10, -1, -1, 0, 255, 0, -1, 1, 100, 3, 0, -1, "More..."},
     // tab 310 and the Presets sheet
     {310, 27, 353, 20, 174, 192, -1, -1, 0, 255, 0, -1, 1, 100, 0, 1, 0, "Presets\nFX1\nSelect\nMain\nFX2\nMask"},
@@ -496,44 +497,8 @@ TEST_F(NoirvaneControlsTest, PresetGroupStatesNeedThemesAndItems) {
 
 // ---- the running dialog -----------------------------------------------------------
 
-// Runs the dialog and calls body once from inside its loop, after the first
-// preview; the dialog is then cancelled. A dialog that never gets there is
-// cancelled after 30 s and fails the test.
-struct DialogRun {
-  static inline std::function<void()> body;
-  static inline int ticks = 0;
-  static inline bool ran = false;
-
-  // A render has run: the result array exists (standalone) or, in the plug-in,
-  // the dialog has shown for half a second.
-  static bool Rendered() {
-#if VM_PLUGIN_BUILD
-    return ticks > 12;
-#else
-    return GetArrayPointer(kArrayPreviewResult) && ticks > 12;
-#endif
-  }
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    ++ticks;
-    if (ran || !gDialogWindow) return;
-    const bool ready = gDialog.shownOnce && Rendered();
-    if (ready || ticks > 750) {
-      ran = true;
-      if (ready) body();
-      else ADD_FAILURE() << "the dialog did not come up";
-      PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-    }
-  }
-  static void Run(std::function<void()> what) {
-    body = std::move(what);
-    ticks = 0, ran = false;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-    EXPECT_EQ(RunFilterDialog(gGlobals), 1);
-    KillTimer(nullptr, timer);
-    for (const BoxSeen& b : gBoxes) ADD_FAILURE() << "message box " << b.caption << ": " << b.text;
-    EXPECT_TRUE(ran);
-  }
-};
+// The running dialog of the tests: NvDialogRun.h.
+using DialogRun = NvDialogRun;
 
 class NoirvaneDialogTest : public NoirvaneControlsTest {
  protected:
