@@ -10,6 +10,7 @@
 #include "products/noirvane/render/NoirvaneRender.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <utility>
@@ -111,7 +112,6 @@ void SetControlWithColour(int32_t ctl, int32_t v) {
 }
 
 // The thumbnail snapshot: controls 0 to 309 and the cells of a settings row.
-std::vector<int32_t> gSnapshot;
 
 void ShowUndoButtons(const char* undo, const char* redo) {
   SetControlImage(kNvUndoButton, undo, 66);
@@ -193,19 +193,75 @@ void NoirvaneRecordUndoStep() {
 
 // ---- snapshot and defaults ------------------------------------------------------
 
+namespace {
+
+// The settings around a thumbnail run: the value cache, curve point counts,
+// effect points and the curve, per-colour and hue-range tables copied whole.
+// A numbered array copied whole, whatever its layout.
+struct ArrayCopy {
+  int32_t x = 0, y = 0, planes = 0, bytes = 0;
+  bool existed = false;
+  std::vector<uint8_t> data;
+  void Save(int32_t slot) {
+    data.clear();
+    const void* p = GetArrayPointer(slot);
+    existed = p != nullptr;
+    if (!p) return;
+    x = GetArrayDim(slot, 0), y = GetArrayDim(slot, 1), planes = GetArrayDim(slot, 2), bytes = GetArrayDim(slot, 3);
+    const size_t n = size_t(x) * size_t(y) * size_t(planes) * size_t(bytes);
+    data.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+  }
+  void Restore(int32_t slot) const {
+    // An array the loop made is gone again, as before the loop.
+    if (!existed) {
+      FreeArray(slot);
+      return;
+    }
+    if (data.empty()) return;
+    if (GetArrayDim(slot, 0) != x || GetArrayDim(slot, 1) != y || GetArrayDim(slot, 2) != planes ||
+        GetArrayDim(slot, 3) != bytes || !GetArrayPointer(slot))
+      if (AllocArray(slot, x, y, planes, bytes) != 1) return;
+    std::memcpy(GetArrayPointer(slot), data.data(), data.size());
+  }
+};
+
+struct Snapshot {
+  bool taken = false;
+  int32_t values[kNvSettingControls];
+  int32_t counts[kNvCurveCount];
+  ArrayCopy curves, selective, hues;
+  NvPoint points[6];
+} sSnapshot;
+
+}  // namespace
+
 void NoirvaneSnapshotSettings() {
-  gSnapshot.assign(size_t(kNvSettingsRowCells), 0);
-  for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) gSnapshot[size_t(ctl)] = gContext.valueCache[ctl];
-  gSnapshot[size_t(kNvRowMarkerCell)] = -1;
-  StoreArrayCells([](int32_t cell, int32_t v) { gSnapshot[size_t(cell)] = v; });
+  std::memcpy(sSnapshot.values, gContext.valueCache, sizeof sSnapshot.values);
+  std::memcpy(sSnapshot.counts, gCurvePointCount, sizeof sSnapshot.counts);
+  std::memcpy(sSnapshot.points, gEffectPoints, sizeof sSnapshot.points);
+  sSnapshot.curves.Save(kNvCurveArray);
+  sSnapshot.selective.Save(kNvSelectiveArray);
+  sSnapshot.hues.Save(kNvHueRangeArray);
+  sSnapshot.taken = true;
 }
 
 void NoirvaneRestoreSnapshot() {
-  if (gSnapshot.size() != size_t(kNvSettingsRowCells)) return;
-  for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) SetControlWithColour(ctl, gSnapshot[size_t(ctl)]);
+  if (!sSnapshot.taken) return;
+  for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) {
+    if (!gParams || !gParams->controls[ctl].created) {
+      gContext.valueCache[ctl] = sSnapshot.values[ctl];
+      continue;
+    }
+    SetControlValue(ctl, sSnapshot.values[ctl]);
+    if (GetControlClass(ctl) == ClassButton) SetControlBackColor(ctl, COLORREF(sSnapshot.values[ctl]));
+  }
   FireEvent(kNvMaskMethod, EventChange, 0);
   FireEvent(270, EventChange, 0);
-  ApplyArrayCells([](int32_t cell) { return gSnapshot[size_t(cell)]; });
+  std::memcpy(gCurvePointCount, sSnapshot.counts, sizeof sSnapshot.counts);
+  std::memcpy(gEffectPoints, sSnapshot.points, sizeof sSnapshot.points);
+  sSnapshot.curves.Restore(kNvCurveArray);
+  sSnapshot.selective.Restore(kNvSelectiveArray);
+  sSnapshot.hues.Restore(kNvHueRangeArray);
 }
 
 void NoirvaneLoadDefaultValues() {
