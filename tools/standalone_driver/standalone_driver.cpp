@@ -75,10 +75,15 @@ bool ApplyPreset(HWND main, int preset) {
     SendMessageA(list, WM_KEYDOWN, vk, 1);
     SendMessageA(list, WM_KEYUP, vk, 0xC0000001);
   };
+  auto focus = [list] { return SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED); };
   key(VK_HOME);
-  for (int i = 0; i < preset && SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED) < preset; ++i)
+  // Right moves by one item in an icon view, Down in a list or details view.
+  for (int i = 0; i < preset * 2 && focus() < preset; ++i) {
+    const LRESULT before = focus();
     key(VK_RIGHT);
-  const LRESULT focused = SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED);
+    if (focus() == before) key(VK_DOWN);
+  }
+  const LRESULT focused = focus();
   std::printf("preset %d of %d applied\n", int(focused), int(count));
   return focused >= 1;
 }
@@ -88,7 +93,8 @@ bool ApplyPreset(HWND main, int preset) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const char* output = argv[1];
-  const int preset = argc > 3 ? std::atoi(argv[3]) : 0;
+  // By default a plain black-and-white preset of the built-in list ("B&W ...").
+  const int preset = argc > 3 ? std::atoi(argv[3]) : 9;
   HWND main = WaitFor(kMainIdBase + kSaveAsControl, "Save As...", 90);
   if (!main) {
     std::printf("the program's window did not come up\n");
