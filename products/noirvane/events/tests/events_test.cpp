@@ -332,6 +332,7 @@ TEST_F(NoirvaneEventsTest, KeysAndButtonsChooseTheTools) {
 // Sizing the dialog lays out the tab blocks again; the standalone menu bar
 // keeps clear of the preview-slot tabs.
 TEST_F(NoirvaneEventsTest, SizingLaysOutTheTabBlocks) {
+  static RECT before;
   EventsRun::Run(std::vector<std::function<void()>>{
       [] {
         SetControlValue(kNvModeCombo, NvAdvancedMode);
@@ -339,9 +340,8 @@ TEST_F(NoirvaneEventsTest, SizingLaysOutTheTabBlocks) {
         SetControlValue(325, 0);
         SetControlPosition(kNvMainTab, -1, -1, -1, 40);
         SetControlPosition(kNvMenuBar, -1, -1, 20, -1);
-        RECT r;
-        GetWindowRect(gDialogWindow, &r);
-        SetWindowPos(gDialogWindow, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + 60,
+        GetWindowRect(gDialogWindow, &before);
+        SetWindowPos(gDialogWindow, nullptr, 0, 0, before.right - before.left, before.bottom - before.top + 60,
                      SWP_NOMOVE | SWP_NOZORDER);
       },
       [] {
@@ -351,6 +351,9 @@ TEST_F(NoirvaneEventsTest, SizingLaysOutTheTabBlocks) {
         const int32_t room = at(141, 0) - at(kNvMenuBar, 0) - 5;
         EXPECT_EQ(at(kNvMenuBar, 2), room < 130 ? room : 130);
 #endif
+        // The next dialogs of this process start at the usual size again.
+        SetWindowPos(gDialogWindow, nullptr, 0, 0, before.right - before.left, before.bottom - before.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
       },
   });
 }
