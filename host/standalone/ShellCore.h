@@ -133,6 +133,9 @@ extern int32_t gOutputPass;
 
 // Reads an image file into the array (8/16-bit RGB, or 8-bit grey on request).
 int32_t ReadImageFile(int32_t array, const char* path, int32_t grey);
+// The same read for a second image beside the open photo (a brush mask): the
+// photo's kept metadata and resolution are left as they are.
+int32_t ReadImagePixels(int32_t array, const char* path, int32_t grey);
 int32_t ProcessExifBlock(void* source, const void* block, uint32_t blockSize, void** image, uint32_t* width,
                          uint32_t* height, uint32_t bitsPerPixel);
 int32_t ReadIccProfile(void* source, int32_t fromResources);

@@ -186,7 +186,7 @@ int32_t LoadBrushMask() {
   if (!ShowImageFileDialog(3, path, sizeof path, nullptr)) return 0;
   const int32_t w = gArrayXSize[kArrayFullSource], h = gArrayYSize[kArrayFullSource];
   int32_t slot = kArrayPaintScratch8;
-  if (!ReadImageFile(slot, path, 1) || !MakeSingleBytePlane(slot)) {
+  if (!ReadImagePixels(slot, path, 1) || !MakeSingleBytePlane(slot)) {
     FreeArray(slot);
     return 0;
   }

@@ -343,6 +343,12 @@ void ResetExifOrientation(const char* path) {
   close(source);
 }
 
+namespace {
+// Set while a second image (a brush mask) is read beside the open photo: the
+// markers and texts the library holds for the photo stay untouched.
+bool gPixelsOnly = false;
+}  // namespace
+
 int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
   if (array < 0 || array >= kArraySlotCount || !path || !LoadImagingLibrary()) return 0;
   auto setCallback = RG(_rg6_SetCallback);
@@ -400,9 +406,11 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       image = read(source, &width, &height, bits, 0);
       if (!image) break;
       ReadIccProfile(source, 0);
-      ForgetJpegMarkers();
-      Rewind(source, start);
-      if (auto markers = RG(_rg6_ReadJPGMarkers)) gKept.markersHeld = markers(source, 0) ? 1 : 0;
+      if (!gPixelsOnly) {
+        ForgetJpegMarkers();
+        Rewind(source, start);
+        if (auto markers = RG(_rg6_ReadJPGMarkers)) gKept.markersHeld = markers(source, 0) ? 1 : 0;
+      }
       FreeKeptXmpIptcResources();
       if (gKept.markersHeld) KeepJpegMarkerMetadata();
       ProcessExifBlock(source, nullptr, 0, &image, &width, &height, bits);
@@ -422,11 +430,13 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       image = read(source, &width, &height, int32_t(bits), palette, 0);
       if (!image) break;
       ReadIccProfile(source, 0);
-      if (gKept.textsHeld) ForgetPngTexts();
-      Rewind(source);
-      if (auto texts = RG(_rg6_PNGReadPNGText)) gKept.textsHeld = texts(source, 0) ? 1 : 0;
-      FreeKeptXmp();
-      KeepPngXmp();
+      if (!gPixelsOnly) {
+        if (gKept.textsHeld) ForgetPngTexts();
+        Rewind(source);
+        if (auto texts = RG(_rg6_PNGReadPNGText)) gKept.textsHeld = texts(source, 0) ? 1 : 0;
+        FreeKeptXmp();
+        KeepPngXmp();
+      }
       break;
     }
     case kKindPcx:
@@ -535,7 +545,7 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
   if (image) {
     const bool jpeg = kind == kKindJpeg || kind == kKindAfx;
     if (!(jpeg || kind == kKindPng || kind == kKindTiff || kind == kKindPsd || kind == kKindRaw)) FreeKeptProfile();
-    if (!jpeg) ForgetJpegMarkers();
+    if (!jpeg && !gPixelsOnly) ForgetJpegMarkers();
     if (kind != kKindPng && gKept.textsHeld) ForgetPngTexts();
     // A JPEG's XMP and resources come from its markers, so that other formats keep them too.
     if (!(jpeg || kind == kKindPng || kind == kKindTiff || kind == kKindPsd)) FreeKeptXmp();
@@ -589,4 +599,24 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
     gShellRecord->imageVRes = fixed(gResolution.y);
   }
   return 1;
+}
+
+int32_t ReadImagePixels(int32_t array, const char* path, int32_t grey) {
+  // The photo's metadata and resolution stay as they are: the read keeps its
+  // own in a fresh record that is dropped afterwards.
+  const KeptMetadata photo = gKept;
+  const ResolutionRecord resolution = gResolution;
+  const int32_t rawSize = gRawSizeInUse;
+  const int32_t hRes = gShellRecord ? gShellRecord->imageHRes : 0, vRes = gShellRecord ? gShellRecord->imageVRes : 0;
+  gKept = KeptMetadata{};
+  gPixelsOnly = true;
+  const int32_t ok = ReadImageFile(array, path, grey);
+  gPixelsOnly = false;
+  FreeKeptMetadata();
+  FreeKeptProfile();
+  gKept = photo;
+  gResolution = resolution;
+  gRawSizeInUse = rawSize;
+  if (gShellRecord) gShellRecord->imageHRes = hRes, gShellRecord->imageVRes = vRes;
+  return ok;
 }

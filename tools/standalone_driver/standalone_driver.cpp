@@ -1,6 +1,5 @@
 // Drives a running standalone program through its windows, as a person would:
-// waits for the main dialog, applies a preset (or, when the preset list is
-// empty, moves a slider), takes a screenshot, presses "Save As...", answers the
+// waits for the main dialog, picks a preset from the preset list, takes a screenshot, presses "Save As...", answers the
 // save dialog with the output path and the save options with OK, waits for the
 // file and presses "Exit".
 //   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX]
@@ -16,7 +15,7 @@
 namespace {
 
 constexpr int kMainIdBase = 2000;
-constexpr int kSaveAsControl = 399, kExitControl = 398, kPresetList = 124, kSliderControl = 20;
+constexpr int kSaveAsControl = 399, kExitControl = 398, kPresetList = 124;
 
 HWND FindWindowWithChild(int childId, const char* childText) {
   struct Search {
@@ -59,44 +58,34 @@ HWND WaitForTitle(const char* title, int seconds) {
   return nullptr;
 }
 
+// Picks a preset in the program's preset list with the keyboard, as a person
+// would: the list moves its own focus and tells the dialog, in the program's
+// process (a list view's pointer messages do not cross processes).
 bool ApplyPreset(HWND main, int preset) {
   HWND list = GetDlgItem(main, kMainIdBase + kPresetList);
   const LRESULT count = list ? SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) : 0;
-  if (count > 0) {
-    if (preset >= count) preset = int(count) - 1;
-    LVITEMA item{};
-    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    item.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(preset), LPARAM(&item));
-    NMITEMACTIVATE click{};
-    click.hdr = {list, UINT_PTR(GetDlgCtrlID(list)), UINT(NM_CLICK)};
-    click.iItem = preset;
-    SendMessageA(main, WM_NOTIFY, WPARAM(click.hdr.idFrom), LPARAM(&click));
-    std::printf("preset %d of %d applied\n", preset, int(count));
-    return true;
+  if (count < 2) {
+    std::printf("the preset list holds %d presets\n", int(count));
+    return false;
   }
-  // No presets listed: a setting changed by hand instead, through the window
-  // messages of a drag: the Brightness slider to +1 EV.
-  HWND slider = GetDlgItem(main, kMainIdBase + kSliderControl);
-  if (!slider) return false;
-  char cls[64] = {};
-  GetClassNameA(slider, cls, sizeof cls);
-  int position = 0;
-  if (_stricmp(cls, "ScrollBar") == 0) {
-    int low = 0, high = 0;
-    GetScrollRange(slider, SB_CTL, &low, &high);
-    position = low + (high - low) * 2 / 3;
-    SetScrollPos(slider, SB_CTL, position, TRUE);
-    SendMessageA(main, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), LPARAM(slider));
-    SendMessageA(main, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(slider));
-  } else {
-    const LRESULT low = SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), high = SendMessageA(slider, TBM_GETRANGEMAX, 0, 0);
-    position = int(low + (high - low) * 2 / 3);
-    SendMessageA(slider, TBM_SETPOS, TRUE, position);
-    SendMessageA(main, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(slider));
+  if (preset < 1) preset = 1;  // the first row is the list's "None" row: it changes nothing
+  if (preset >= count) preset = int(count) - 1;
+  SetForegroundWindow(main);
+  auto key = [list](UINT vk) {
+    SendMessageA(list, WM_KEYDOWN, vk, 1);
+    SendMessageA(list, WM_KEYUP, vk, 0xC0000001);
+  };
+  auto focus = [list] { return SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED); };
+  key(VK_HOME);
+  // Right moves by one item in an icon view, Down in a list or details view.
+  for (int i = 0; i < preset * 2 && focus() < preset; ++i) {
+    const LRESULT before = focus();
+    key(VK_RIGHT);
+    if (focus() == before) key(VK_DOWN);
   }
-  std::printf("no presets listed: slider %d (%s) moved to %d\n", kSliderControl, cls, position);
-  return true;
+  const LRESULT focused = focus();
+  std::printf("preset %d of %d applied\n", int(focused), int(count));
+  return focused >= 1;
 }
 
 }  // namespace
@@ -104,14 +93,18 @@ bool ApplyPreset(HWND main, int preset) {
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const char* output = argv[1];
-  const int preset = argc > 3 ? std::atoi(argv[3]) : 0;
+  // By default a plain black-and-white preset of the built-in list ("B&W ...").
+  const int preset = argc > 3 ? std::atoi(argv[3]) : 9;
   HWND main = WaitFor(kMainIdBase + kSaveAsControl, "Save As...", 90);
   if (!main) {
     std::printf("the program's window did not come up\n");
     return 1;
   }
   Sleep(3000);
-  ApplyPreset(main, preset);
+  if (!ApplyPreset(main, preset)) {
+    std::printf("no preset could be chosen\n");
+    return 1;
+  }
   Sleep(3000);
   if (SaveWindowBmp(main, argv[2])) std::printf("screenshot %s\n", argv[2]);
   DeleteFileA(output);

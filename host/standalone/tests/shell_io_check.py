@@ -261,9 +261,48 @@ def missing_libraries(tmp):
     check(fact(text, "imaging") == "0" and fact(text, "raw") == "0", "both report failure")
 
 
+def mask_keeps_metadata(tmp):
+    """A brush mask read beside the open photo leaves the photo's metadata to its Save As."""
+    src = os.path.join(tmp, "photo.jpg")
+    photo(src)
+    before = photo_tags(tags(src))
+    grey = Image.fromarray((np.arange(64 * 48) % 256).astype(np.uint8).reshape(48, 64), "L")
+    exif = Image.Exif()
+    exif[0x013B] = "Mask painter"  # Artist
+    exif[0x010F] = "Other camera"  # Make
+    masks = {"jpg": os.path.join(tmp, "mask.jpg"), "png": os.path.join(tmp, "mask.png")}
+    grey.convert("RGB").save(masks["jpg"], quality=90, exif=exif.tobytes(), dpi=(72, 72))
+    from PIL import PngImagePlugin
+    info = PngImagePlugin.PngInfo()
+    info.add_itxt("XML:com.adobe.xmp", '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+                  'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+                  'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title><rdf:Alt><rdf:li xml:lang="x-default">'
+                  'Mask</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>')
+    grey.save(masks["png"], pnginfo=info, dpi=(72, 72))
+    for mask_ext, mask in masks.items():
+        for fmt, ext in ((1, "jpg"), (2, "tif")):
+            out = os.path.join(tmp, f"result_{mask_ext}.{ext}")
+            code, text = run("convert", win(src), win(out), fmt, "mask=" + win(mask))
+            what = f"{mask_ext} mask, saved as {ext}"
+            check(code == 0 and fact(text, "mask") == "1" and fact(text, "write") == "1", f"{what}: read and written")
+            if code:
+                continue
+            kept = [line for line in text.splitlines() if line.startswith("kept ")]
+            check(len(kept) == 2 and kept[0] == kept[1], f"{what}: the kept record is unchanged ({kept})")
+            after = tags(out)
+            p = photo_tags(after)
+            check(after.get("ICC_Profile:ProfileDescription") == "Adobe RGB (1998)", f"{what}: the ICC profile kept")
+            res = after.get("IFD0:XResolution") or after.get("JFIF:XResolution")
+            check(res == 300, f"{what}: 300 dpi kept ({res})")
+            for k in ("IFD0:Make", "IFD0:Artist", "ExifIFD:DateTimeOriginal", "IPTC:Caption-Abstract", "IPTC:Keywords"):
+                check(p.get(k) == before.get(k), f"{what}: {k} kept ({p.get(k)})")
+            check(p.get("XMP-dc:Title") == "Harbour at dawn", f"{what}: the XMP packet kept ({p.get('XMP-dc:Title')})")
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        for step in (jpeg_round_trips, sixteen_bit, batch, bad_input, resolution_units, missing_libraries):
+        for step in (jpeg_round_trips, mask_keeps_metadata, sixteen_bit, batch, bad_input, resolution_units,
+                     missing_libraries):
             part = os.path.join(tmp, step.__name__)
             os.makedirs(part)
             step(part)

@@ -1,6 +1,7 @@
 // Drives the shell's reading, writing and batch steps from the command line,
 // so that the tests can check the files it writes with independent tools.
-//   shell_io_driver convert IN OUT FORMAT [quality=N codec=N eightbit=1 srgb=1 nometa=1]
+//   shell_io_driver convert IN OUT FORMAT [quality=N codec=N eightbit=1 srgb=1 nometa=1 mask=PATH]
+//     (mask: a brush mask is read beside the open photo before it is saved)
 //   shell_io_driver batch FOLDER|- SUFFIX FORMAT IN...   (FOLDER - : beside each source)
 //   shell_io_driver libraries
 // Prints one line per fact ("read 640 427 3 1", "write 1", "box <text>").
@@ -21,8 +22,14 @@ int PrintBox(HWND, const char* text, const char*, UINT) {
   return IDOK;
 }
 
+char gMaskPath[512] = {};
+
 void ApplyOption(const char* option) {
   ShellSettings& s = gShellSettings;
+  if (std::strncmp(option, "mask=", 5) == 0) {
+    std::snprintf(gMaskPath, sizeof gMaskPath, "%s", option + 5);
+    return;
+  }
   unsigned v = 0;
   if (std::sscanf(option, "quality=%u", &v) == 1) s.batchQuality = v;
   else if (std::sscanf(option, "codec=%u", &v) == 1) s.batchCodec = v;
@@ -63,6 +70,12 @@ int Convert(int argc, char** argv) {
   std::printf("load %d\n", ok);
   if (!ok) return 1;
   PrintRead();
+  if (gMaskPath[0]) {
+    // The read the brush menu's Open item makes.
+    std::printf("mask %d\n", ReadImagePixels(kArrayPaintScratch8, gMaskPath, 1));
+    FreeArray(kArrayPaintScratch8);
+    PrintRead();
+  }
   std::snprintf(gOutputPath, sizeof gOutputPath, "%s", argv[3]);
   gSaveFormat = std::atoi(argv[4]);
   gOutputPass = 1;

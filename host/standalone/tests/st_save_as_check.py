@@ -7,6 +7,7 @@ usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOB
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -44,6 +45,10 @@ def main():
             if program.poll() is None:
                 program.kill()
         failures = []
+        said = driver.stdout.decode("utf-8", "replace")
+        picked = re.search(r"preset (\d+) of (\d+) applied", said)
+        if not picked or int(picked.group(1)) < 1:
+            failures.append("no preset was picked from the list")
         if driver.returncode != 0 or not os.path.exists(out):
             failures.append("the driver saved nothing")
         else:

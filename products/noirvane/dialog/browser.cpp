@@ -11,6 +11,10 @@
 #include "framework/Language.h"
 #include "framework/Skins.h"
 
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellFiles.h"
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +29,7 @@ constexpr int32_t kCombine = 1;
 constexpr int32_t kNoneEntry = 999;
 constexpr int32_t kFilmNone = 901;
 constexpr int32_t kSeparatorBase = 1000;
+constexpr int32_t kOpenBrushMask = 1002, kSaveBrushMask = 1003;
 constexpr int32_t kCategoryFrame = 14;
 constexpr int32_t kCategoryDevelopment = 8;
 constexpr int32_t kCategoryGrain = 4;
@@ -344,8 +349,14 @@ std::vector<NvMenuEntry> NoirvaneEffectMenuEntries(int32_t button, int32_t* grou
     e.push_back({id, text, sub, grey});
   };
   if (g == 24 || g == 26) {
-    // The brush-mask file items join once the shell can open and save brush masks.
     item(kNoneEntry, NoirvanePresetName(0));
+#if !VM_PLUGIN_BUILD
+    // Brush-mask files are the standalone shell's; they need an open image.
+    const bool noImage = !GetArrayPointer(kArrayFullSource);
+    item(kSeparatorBase, "---");
+    item(kOpenBrushMask, German() ? "Pinselmaske \xF6" "ffnen..." : "Open Brush Mask...", -1, noImage);
+    item(kSaveBrushMask, German() ? "Pinselmaske speichern..." : "Save Brush Mask...", -1, noImage);
+#endif
     return e;
   }
   if (g >= 14 && g <= 16) {
@@ -401,7 +412,13 @@ void NoirvaneApplyEffectChoice(int32_t button, int32_t group, int32_t choice, in
     }
   } else if (button == 162 && GetControlValue(kNvMaskPages) != 1) {
     if (choice == kNoneEntry) NoirvaneResetGroup(GetControlValue(kNvMaskPages) == 2 ? 26 : 24);
-    // The brush-mask files are the standalone shell's; the items only show there.
+#if !VM_PLUGIN_BUILD
+    if (choice == kOpenBrushMask || choice == kSaveBrushMask) {
+      FireEvent(11, EventRefresh, 0);  // a painted stroke goes into the mask first
+      if (choice == kOpenBrushMask) LoadBrushMask();
+      else SaveBrushMask();
+    }
+#endif
   } else if (button == 164 && choice == kFilmNone) {
     choice = gCategoryStart[kCategoryGrain];
   } else {

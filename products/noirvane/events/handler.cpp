@@ -67,6 +67,22 @@ void Closing(int32_t control) {
   }
 }
 
+// The dialog was sized: the two tab blocks follow, and in the standalone build
+// the menu bar keeps clear of the preview-slot tabs 141.
+void DialogSized() {
+  if (GetDialogShowState() == SW_SHOWMINIMIZED) return;
+  const bool lock = GetWindowsVersion() >= 11;
+  if (lock) LockDialogUpdate(1);
+  NoirvaneLayoutPanels(0, 0);
+  if (lock) LockDialogUpdate(0);
+#if !VM_PLUGIN_BUILD
+  const int32_t room = GetControlPosition(141, 0) - GetControlPosition(kNvMenuBar, 0) - 5;
+  const int32_t width = GetControlPosition(kNvMenuBar, 2);
+  if (room < 130) SetControlPosition(kNvMenuBar, -1, -1, room, -1);
+  else if (width < 130) SetControlPosition(kNvMenuBar, -1, -1, 130, -1);
+#endif
+}
+
 }  // namespace
 
 int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousValue) {
@@ -97,6 +113,9 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
       return NoirvaneMenuEvent(control, eventCode, previousValue);
     case EventTabReset:
       TabReset();
+      return 0;
+    case EventSize:
+      DialogSized();
       return 0;
     case EventChange:
       if (control == kCtlCancel || control == kCtlOk) Closing(control);

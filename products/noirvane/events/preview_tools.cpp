@@ -13,6 +13,7 @@
 #include "framework/widgets/Brush.h"
 #include "framework/widgets/Curves.h"
 #include "framework/widgets/Navigator.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
@@ -254,6 +255,7 @@ NvPoint FromCentre(int32_t x, int32_t y) {
 int32_t CrossDown(int32_t x, int32_t y) {
   const int32_t v = GetControlValue(kCrossTool);
   if (v >= 1 && v <= 6) gEffectPoints[v - 1] = FromCentre(x, y);
+  NoirvaneGoToEffectGroup();
   SwitchOnCrossEffect(v);
   PumpMessages();
   gNvDrag.cross = 1;

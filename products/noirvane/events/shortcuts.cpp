@@ -6,6 +6,7 @@
 #include "framework/Framework.h"
 #include "framework/Dialog.h"
 #include "framework/Preview.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "products/noirvane/render/RenderShared.h"
@@ -34,8 +35,9 @@ bool Held(int32_t state) { return state <= -32767; }
 
 void Image(int32_t ctl, const char* name) { SetControlImage(ctl, name, 66); }
 
-// Every tool button off except the chosen one, as far as the mode shows them.
-void ToolImages(int32_t tool) {
+// Every tool button off except the chosen one, as far as the mode shows them;
+// then the small option buttons beside the effects follow.
+void ToolImages(int32_t tool, bool options = true) {
   const int32_t mode = GetControlValue(kNvModeCombo);
   const bool advanced = mode == NvAdvancedMode || mode == NvAdvancedPlusMode;
   NoirvaneSetViewToolBitmaps(kNvHandTool, tool == 0 ? 1 : 0, 0);
@@ -45,6 +47,7 @@ void ToolImages(int32_t tool) {
     Image(kBrushTool, tool == 3 ? "brush2_on.bmp" : "brush2_off.bmp");
   }
   Image(kSplitTool, tool == 4 ? "splitdrag_on.bmp" : "splitdrag_off.bmp");
+  if (options) NoirvaneUpdateToolBitmaps();
 }
 
 // The line cursor of the split tool follows the split view's direction.
@@ -109,7 +112,8 @@ int32_t SelectTool(int32_t button, int32_t previous) {
   const bool advanced = mode == NvAdvancedMode || mode == NvAdvancedPlusMode;
   if ((tool == 1 && !(advanced || mode == NvQuickEditMode)) || ((tool == 2 || tool == 3) && !advanced)) return 1;
   gCurrentTool = tool;
-  ToolImages(tool);
+  // The brush re-selected by the dialog's start keeps the option pictures as they are.
+  ToolImages(tool, !(tool == 3 && previous == 0xFFFF));
   SetPreviewMouseMode(tool == 0 ? 0 : 1);
   switch (tool) {
     case 0: ToolCursor(103); return 1;
@@ -119,7 +123,10 @@ int32_t SelectTool(int32_t button, int32_t previous) {
       return 1;
     case 2: {
       static const NvToolChoice kPoints[] = {{1, 25}, {2, 26}, {3, 27}, {4, 28}, {5, 29}, {6, 30}};
-      if (previous != kNvNoMenuMarker && ToolMenu(kCrossTool, kPoints, 6)) ToolImages(2);
+      if (previous != kNvNoMenuMarker && ToolMenu(kCrossTool, kPoints, 6)) {
+        NoirvaneGoToEffectGroup();
+        ToolImages(2);
+      }
       ToolCursor(110);
       return 1;
     }

@@ -354,6 +354,30 @@ TEST_F(NoirvaneBrowserTest, EffectMenusListTheirGroupsPresets) {
     for (int32_t i = 0; i < row[2]; ++i)
       if (row[3 + i] != kNvPresetKeep) { EXPECT_EQ(GetControlValue(kNvEffectGroups[20].parameters[i]), row[3 + i]) << i; }
     EXPECT_EQ(GetControlValue(21), 40) << "an effect menu combines";
+
+    // The brush page: "None", and in the standalone build the brush-mask files.
+    sheet(kNvGroupList, NoirvaneSkipListSeparators(24, 1));
+    e = NoirvaneEffectMenuEntries(162, &group, &first);
+    ASSERT_EQ(group, 24);
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e[0].id, 999);
+#if VM_PLUGIN_BUILD
+    EXPECT_EQ(e.size(), 1u);
+#else
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[2].id, 1002);
+    EXPECT_EQ(e[2].text, "Open Brush Mask...");
+    EXPECT_EQ(e[3].id, 1003);
+    EXPECT_EQ(e[3].grey, GetArrayPointer(kArrayFullSource) == nullptr);
+    // Save without a brush mask goes to the shell, which says so.
+    FreeArray(90);
+    gBoxes.clear();
+    SetControlValue(kNvMaskPages, 0);
+    NoirvaneApplyEffectChoice(162, group, 1003, first);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text, "Please create a brush mask first.");
+    gBoxes.clear();
+#endif
   });
 }
 

@@ -314,9 +314,12 @@ TEST_F(NoirvaneEventsTest, KeysAndButtonsChooseTheTools) {
     Click(363);
     EXPECT_EQ(gCurrentTool, 2);
     EXPECT_EQ(GetControlValue(342), 4);
+    EXPECT_STREQ(GetControlImageName(363), "cross_on.bmp");  // the option buttons follow the tool
     Click(366);
     EXPECT_EQ(gCurrentTool, 1);
     EXPECT_EQ(GetControlValue(kNvEyedropperTool), 17);
+    EXPECT_STREQ(GetControlImageName(366), "eyedropper_on.bmp");
+    EXPECT_STREQ(GetControlImageName(363), "cross_off.bmp");
     Click(364);
     EXPECT_EQ(gCurrentTool, 3);
     EXPECT_EQ(GetControlValue(343), 1);
@@ -324,6 +327,35 @@ TEST_F(NoirvaneEventsTest, KeysAndButtonsChooseTheTools) {
     EXPECT_EQ(gCurrentTool, 0);
   });
   EventsRun::Run(steps);
+}
+
+// Sizing the dialog lays out the tab blocks again; the standalone menu bar
+// keeps clear of the preview-slot tabs.
+TEST_F(NoirvaneEventsTest, SizingLaysOutTheTabBlocks) {
+  static RECT before;
+  EventsRun::Run(std::vector<std::function<void()>>{
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        SetControlValue(kNvMainTab, 0);
+        SetControlValue(325, 0);
+        SetControlPosition(kNvMainTab, -1, -1, -1, 40);
+        SetControlPosition(kNvMenuBar, -1, -1, 20, -1);
+        GetWindowRect(gDialogWindow, &before);
+        SetWindowPos(gDialogWindow, nullptr, 0, 0, before.right - before.left, before.bottom - before.top + 60,
+                     SWP_NOMOVE | SWP_NOZORDER);
+      },
+      [] {
+        auto at = [](int32_t ctl, int32_t which) { return GetControlPosition(ctl, which); };
+        EXPECT_EQ(at(kNvMainTab, 3), at(399, 1) - at(kNvSideTab, 3) - at(kNvMainTab, 1) - 8);
+#if !VM_PLUGIN_BUILD
+        const int32_t room = at(141, 0) - at(kNvMenuBar, 0) - 5;
+        EXPECT_EQ(at(kNvMenuBar, 2), room < 130 ? room : 130);
+#endif
+        // The next dialogs of this process start at the usual size again.
+        SetWindowPos(gDialogWindow, nullptr, 0, 0, before.right - before.left, before.bottom - before.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+      },
+  });
 }
 
 }  // namespace

@@ -475,6 +475,7 @@ TEST_F(NoirvaneToolsTest, PreviewToolsFollowTheMouse) {
         EXPECT_EQ(gEffectPoints[3].x, (x0 - gContext.passWidth / 2) * z);
         EXPECT_EQ(gEffectPoints[3].y, (y0 - gContext.passHeight / 2) * z);
         EXPECT_EQ(GetControlValue(28), 100);
+        EXPECT_TRUE(Shown(28));  // the vignette's group is open
       },
       // Split line: the tool turns the split view on; a drag moves the line.
       [] {
@@ -603,6 +604,9 @@ TEST_F(NoirvaneToolsTest, HeldToolButtonsOpenTheirMenus) {
         EXPECT_EQ(items[3].text, NoirvaneShortText(28));
         EXPECT_EQ(gCurrentTool, 2);
         EXPECT_EQ(GetControlValue(342), 5);
+        // The chosen point opens its group: the linear mask, with its cross button on.
+        EXPECT_EQ(GetControlValue(kNvMaskMethod), 3);
+        EXPECT_STREQ(GetControlImageName(369), "cross_on.bmp");
         // A plain click (released at once) selects without a menu.
         MenuDriver::Expect({});
         Click(kNvEyedropperTool);
