@@ -185,6 +185,15 @@ void ReleaseTileBuffers() {
   }
 }
 
+// A request beyond what the system can still commit fails on Windows anyway;
+// asking the heap for it first can take seconds (or worse) on some systems.
+bool CommitCouldHold(int64_t bytes) {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return true;
+  return uint64_t(bytes) <= status.ullAvailVirtual && uint64_t(bytes) <= status.ullAvailPageFile;
+}
+
 // Buffer k of the product's request; false when the run must not render.
 bool AllocTileBuffer(int k, int64_t bytes, int64_t shown) {
   BufferProcs* suite = gStuff->bufferProcs;
@@ -200,7 +209,7 @@ bool AllocTileBuffer(int k, int64_t bytes, int64_t shown) {
         FreeHostBuffer(suite, id);
       }
     }
-    if (bytes > 0 && uint64_t(bytes) <= SIZE_MAX)
+    if (bytes > 0 && uint64_t(bytes) <= SIZE_MAX && CommitCouldHold(bytes))
       if (void* data = std::calloc(1, size_t(bytes))) {
         gTileBuffers[k] = data;
         sTileIds[k] = nullptr;
