@@ -27,7 +27,8 @@ set_source_files_properties(${RG_GEO_DIR}/decimate_sse41.cpp PROPERTIES COMPILE_
 list(APPEND RG_NATIVE_TESTS
   ${RG_GEO_DIR}/tests/resize_tests.cpp
   ${RG_GEO_DIR}/tests/resize_simd_tests.cpp
-  ${RG_GEO_DIR}/tests/rotate_tests.cpp)
+  ${RG_GEO_DIR}/tests/rotate_tests.cpp
+  ${RG_GEO_DIR}/tests/geometry_pin_tests.cpp)
 list(APPEND RG_PE_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/geometry_pe_tests.cpp)
 # Independent check against OpenCV and numpy through a small native driver.
