@@ -557,12 +557,23 @@ public:
         span_ = size_t(outWidth) * n * ch;
         shift_ = 0;
         while ((1u << shift_) != n * n) ++shift_;
+        halves_ = n == 2 && (ch == 3 || ch == 4) && HasSimdFeature(4);
         rows_.reset(geo::NewArray<uint16_t>(span_));
         bytes_.reset(geo::NewArray<uint8_t>(span_));
         return rows_ && bytes_;
     }
     void Row(const uint8_t* r0, size_t stride, uint8_t* o) const
     {
+        if (halves_) {
+            const uint8_t* r1 = r0 + stride;
+            const size_t m = ch_;
+            for (uint32_t x = geo::AreaHalfPixelsSSSE3(r0, r1, o, width_, ch_, span_); x < width_; ++x)
+                for (size_t c = 0; c < m; ++c) {
+                    const size_t j = size_t(x) * 2 * m + c;
+                    o[size_t(x) * m + c] = uint8_t((r0[j] + r1[j] + r0[j + m] + r1[j + m]) >> 2);
+                }
+            return;
+        }
         uint16_t* __restrict cs = rows_.get();
         uint8_t* __restrict b = bytes_.get();
         for (size_t j = 0; j < span_; ++j) cs[j] = r0[j];
@@ -605,6 +616,7 @@ private:
     std::unique_ptr<uint8_t[]> bytes_;
     size_t span_ = 0;
     uint32_t n_ = 0, ch_ = 0, width_ = 0, shift_ = 0;
+    bool halves_ = false;  // 2 x 2 boxes of 3 or 4 channels through the SSSE3 pairs
 };
 
 // Integer samples: block sums are exact in any order, so each output row

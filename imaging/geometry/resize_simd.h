@@ -85,6 +85,12 @@ void BilinearSamplesAVX2(const double* ul, const double* ur, const double* ll, c
 int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
 int32_t DecimateRowSSE41(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
 
+// 2 x 2 truncating block means of 3- or 4-channel pixels: output pixels
+// from 0 on, the two source rows r0 and r1 readable for span bytes; the
+// number of output pixels done (the caller does the rest).
+uint32_t AreaHalfPixelsSSSE3(const uint8_t* r0, const uint8_t* r1, uint8_t* o, uint32_t width, uint32_t channels,
+                             size_t span);
+
 // Kind of SIMD decimation for these sizes: 0 none, 1 halving, 2 quartering.
 uint32_t SelectDecimateKernel(int32_t inW, int32_t inH, int32_t outW, int32_t outH, uint32_t channels);
 
