@@ -432,7 +432,7 @@ TEST(GeometryPins, QuarterTurnBytesUnderEveryFeatureWord)
 {
     SimdWordGuard guard;
     const uint32_t detected = DetectSimd();
-    for (uint32_t word : {detected, detected & ~(1u << 9), 0u}) {
+    for (uint32_t word : {detected, detected & ~(1u << 9), detected & ~(1u << 4), 0u}) {
         SetSimdFlags(word);
         for (const TurnCase& c : kTurnCases) {
             uint64_t h = 0;
