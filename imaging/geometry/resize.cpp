@@ -66,21 +66,25 @@ void BilinearPickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint3
         for (uint32_t c = 0; c < n; ++c) o[c] = up[ls[x] + c];
 }
 
-// The pick row of 8-bit samples; 3-channel pixels move as whole words where
-// the source word lies within the row's pixels and the next pixel's write
-// covers the spare byte.
-void PickBytes(const uint8_t* up, uint8_t* o, uint32_t width, uint32_t ch, const uint32_t* ls, size_t rowBytes)
+// The pick row; 8-bit 3-channel pixels move as whole words where the source
+// word lies within the row's pixels and the next pixel's write covers the
+// spare byte.
+template <class T>
+void PickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint32_t* ls, size_t rowSamples)
 {
-    if (ch == 3) {
-        uint32_t x = 0;
-        for (; x + 1 < width && ls[x] + 4 <= rowBytes; ++x) std::memcpy(o + size_t(x) * 3, up + ls[x], 4);
-        for (; x < width; ++x) std::memcpy(o + size_t(x) * 3, up + ls[x], 3);
-    } else if (ch == 4) {
-        for (uint32_t x = 0; x < width; ++x) std::memcpy(o + size_t(x) * 4, up + ls[x], 4);
-    } else if (ch == 1) {
-        BilinearPickRow<uint8_t, 1>(up, o, width, ch, ls);
-    } else {
-        BilinearPickRow<uint8_t, 0>(up, o, width, ch, ls);
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (ch == 3) {
+            uint32_t x = 0;
+            for (; x + 1 < width && size_t(ls[x]) + 4 <= rowSamples; ++x) std::memcpy(o + size_t(x) * 3, up + ls[x], 4);
+            for (; x < width; ++x) std::memcpy(o + size_t(x) * 3, up + ls[x], 3);
+            return;
+        }
+    }
+    switch (ch) {
+    case 1: BilinearPickRow<T, 1>(up, o, width, ch, ls); break;
+    case 3: BilinearPickRow<T, 3>(up, o, width, ch, ls); break;
+    case 4: BilinearPickRow<T, 4>(up, o, width, ch, ls); break;
+    default: BilinearPickRow<T, 0>(up, o, width, ch, ls); break;
     }
 }
 
@@ -114,8 +118,8 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
             r.upper = std::min(std::max<int64_t>(i0, 0), last);
             r.lower = std::min(std::max<int64_t>(i0 + 1, 0), last);
             if (t.allFxZero && r.fy == 0.0)
-                PickBytes(src + size_t(r.upper) * ss, out.Row(y), out.width, out.channels, t.left.get(),
-                          size_t(in.width) * in.channels);
+                PickRow(src + size_t(r.upper) * ss, out.Row(y), out.width, out.channels, t.left.get(),
+                        size_t(in.width) * in.channels);
         }
         for (uint32_t s0 = 0; s0 < n; s0 += kStrip) {
             const uint32_t s1 = std::min(n, s0 + kStrip);
@@ -146,8 +150,7 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
 // One output row; C is the channel count when fixed at compile time (0: ch).
 // The sum keeps the order ((p01 w01 + p00 w00) + p11 w11) + p10 w10.
 template <class T, uint32_t C>
-void BilinearRow(const T* up, const T* lo, T* o, uint32_t x0, uint32_t width, uint32_t ch, const BilinearColumns& t,
-                 double fy)
+void BilinearRow(const T* up, const T* lo, T* o, uint32_t width, uint32_t ch, const BilinearColumns& t, double fy)
 {
     const uint32_t n = C ? C : ch;
     const double gy = 1 - fy;
@@ -155,7 +158,7 @@ void BilinearRow(const T* up, const T* lo, T* o, uint32_t x0, uint32_t width, ui
     const double* gxs = t.gx.get();
     const uint32_t* ls = t.left.get();
     const uint32_t* rs = t.right.get();
-    for (uint32_t x = x0; x < width; ++x) {
+    for (uint32_t x = 0; x < width; ++x) {
         const double fx = fxs[x], gx = gxs[x];
         const double w01 = fx * gy, w00 = gx * gy, w11 = fx * fy, w10 = gx * fy;
         const T* p00 = up + ls[x];
@@ -190,19 +193,15 @@ uint32_t BilinearBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const J
         const T* up = src + size_t(upper) * ss;
         const T* lo = src + size_t(lower) * ss;
         T* o = dst + size_t(y) * ds;
+        // Only integer samples: a product of zero and an infinity is no zero.
         if (geo::SampleTraits<T>::kInteger && t.allFxZero && fy == 0.0) {
-            switch (ch) {
-            case 1: BilinearPickRow<T, 1>(up, o, width, ch, t.left.get()); break;
-            case 3: BilinearPickRow<T, 3>(up, o, width, ch, t.left.get()); break;
-            case 4: BilinearPickRow<T, 4>(up, o, width, ch, t.left.get()); break;
-            default: BilinearPickRow<T, 0>(up, o, width, ch, t.left.get()); break;
-            }
+            PickRow(up, o, width, ch, t.left.get(), size_t(in.width) * ch);
         } else {
             switch (ch) {
-            case 1: BilinearRow<T, 1>(up, lo, o, 0, width, ch, t, fy); break;
-            case 3: BilinearRow<T, 3>(up, lo, o, 0, width, ch, t, fy); break;
-            case 4: BilinearRow<T, 4>(up, lo, o, 0, width, ch, t, fy); break;
-            default: BilinearRow<T, 0>(up, lo, o, 0, width, ch, t, fy); break;
+            case 1: BilinearRow<T, 1>(up, lo, o, width, ch, t, fy); break;
+            case 3: BilinearRow<T, 3>(up, lo, o, width, ch, t, fy); break;
+            case 4: BilinearRow<T, 4>(up, lo, o, width, ch, t, fy); break;
+            default: BilinearRow<T, 0>(up, lo, o, width, ch, t, fy); break;
             }
         }
         if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
