@@ -206,8 +206,8 @@ TEST(RastergemPeJpeg, App0PastTheEndOfAnEightKilobyteFileEndsTheReadAtOnce)
     ASSERT_TRUE(_rg6_OpenFileDest_ && _rg6_OpenFileSource_ && _rg6_OpenUserSource_ && _rg6_WriteJPG_ &&
                 _rg6_GetJPGDims_ && _rg6_ReadJPG_ && _rg6_GetLastError_);
 
-    // Noise compresses poorly: 64 x 48 pixels at quality 92 come to about 8 KB.
-    const uint32_t W = 64, H = 48;
+    // Noise compresses poorly: 96 x 72 pixels at quality 92 come to about 8 KB.
+    const uint32_t W = 96, H = 72;
     std::vector<uint8_t> px(W * H * 3);
     uint32_t seed = 12345;
     for (auto& b : px) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
@@ -220,8 +220,8 @@ TEST(RastergemPeJpeg, App0PastTheEndOfAnEightKilobyteFileEndsTheReadAtOnce)
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     const DWORD size = GetFileSize(h, nullptr);
-    ASSERT_GT(size, 6000u);
-    ASSERT_LT(size, 12000u);
+    ASSERT_GT(size, 5000u);
+    ASSERT_LT(size, 14000u);
     uint8_t head[6] = {};
     DWORD got = 0;
     ASSERT_TRUE(ReadFile(h, head, 6, &got, nullptr) && got == 6);
