@@ -9,6 +9,7 @@
 
 #include "core/buffers.h"
 #include "core/rgarray.h"
+#include "filters/gaussian_simd.h"
 
 namespace Rastergem {
 
@@ -70,7 +71,7 @@ private:
     // kLanes lines filtered side by side, line k read from lane[k] at steps of
     // step samples; out[i * kLanes + k] receives the result at sample i of
     // line k, so every step of the recursion runs over independent lines.
-    static constexpr uint32_t kLanes = 8;
+    static constexpr uint32_t kLanes = kDericheLanes;
     template <class Src>
     void FilterLanes(const Src* const* lane, uint64_t step, uint32_t count, double* out) const;
 

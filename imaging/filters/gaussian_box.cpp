@@ -69,6 +69,25 @@ inline bool SumsFit32(int64_t r)
     return (2 * r + 1) * static_cast<int64_t>(std::numeric_limits<T>::max()) <= INT32_MAX;
 }
 
+// The mean of a box of radius r over a line of n samples. The float form is
+// taken when it gives the double form's mean for every sum the box can reach
+// (all are tried) and the line is long enough to repay the trial.
+template <class T>
+BoxMean MeanFor(int64_t r, uint64_t samples)
+{
+    BoxMean m{1.0 / static_cast<double>(2 * r + 1), 0.0f};
+    if constexpr (kIntegerSums<T>) {
+        const int64_t top = (2 * r + 1) * static_cast<int64_t>(std::numeric_limits<T>::max());
+        // Below 2^22 every sum is a float exactly.
+        if (top >= (1 << 22) || static_cast<uint64_t>(top) > samples) return m;
+        const float kf = static_cast<float>(m.k);
+        for (int64_t a = 0; a <= top; ++a)
+            if (gauss_rows::RoundedMeanF(a, kf) != gauss_rows::RoundedMean(a, m.k)) return m;
+        m.kf = kf;
+    }
+    return m;
+}
+
 }  // namespace
 
 template <class T>
@@ -79,6 +98,7 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
     const int64_t r = FitRadius(radius, src.width);
     const double k = 1.0 / static_cast<double>(2 * r + 1);
     if constexpr (kIntegerSums<T>) {
+        const BoxMean m = MeanFor<T>(r, static_cast<uint64_t>(w) * src.height);
         const bool narrow = SumsFit32<T>(r);
         RGArray<int32_t> sums32;
         RGArray<int64_t> sums64;
@@ -87,9 +107,9 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
         if (sums32.Data() || sums64.Data()) {
             const GaussKernels& kern = GaussKernelsForCpu();
             for (uint32_t y = 0; y < src.height; ++y) {
-                if (!narrow) gauss_rows::BoxRow<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums64.Data());
-                else if constexpr (sizeof(T) == 1) kern.boxRowU8(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
-                else kern.boxRowU16(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
+                if (!narrow) gauss_rows::BoxRow<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, m, sums64.Data());
+                else if constexpr (sizeof(T) == 1) kern.boxRowU8(src.ConstRow(y), dst.Row(y), w, r, m, sums32.Data());
+                else kern.boxRowU16(src.ConstRow(y), dst.Row(y), w, r, m, sums32.Data());
             }
             return;
         }
@@ -127,6 +147,7 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
     // are read in order.
     constexpr uint32_t kBlock = 512;
     if constexpr (kIntegerSums<T>) {
+        const BoxMean m = MeanFor<T>(r, static_cast<uint64_t>(h) * src.width);
         const bool narrow = SumsFit32<T>(r);
         int32_t acc32[kBlock];
         int64_t acc64[kBlock];
@@ -136,11 +157,11 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
             const T* in = src.ConstRow(0) + x0;
             T* out = dst.Row(0) + x0;
             if (!narrow) {
-                gauss_rows::BoxColumns<T, int64_t>(in, src.stride, out, dst.stride, h, nb, r, k, acc64);
+                gauss_rows::BoxColumns<T, int64_t>(in, src.stride, out, dst.stride, h, nb, r, m, acc64);
                 continue;
             }
-            if constexpr (sizeof(T) == 1) kern.boxColsU8(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
-            else kern.boxColsU16(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
+            if constexpr (sizeof(T) == 1) kern.boxColsU8(in, src.stride, out, dst.stride, h, nb, r, m, acc32);
+            else kern.boxColsU16(in, src.stride, out, dst.stride, h, nb, r, m, acc32);
         }
         return;
     }

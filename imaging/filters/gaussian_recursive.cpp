@@ -61,7 +61,6 @@ template <class T>
 template <class Src>
 void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, uint32_t count, double* y) const
 {
-    static_assert(kLanes == 8, "the kernels filter eight lines side by side");
     const DericheCoefs cf{N0,  N1,  N2,  N3,  M1,  M2,  M3,  M4,  D1,  D2,        D3,
                           D4,  BN1, BN2, BN3, BN4, BM1, BM2, BM3, BM4, identity_};
     const GaussKernels& kern = GaussKernelsForCpu();

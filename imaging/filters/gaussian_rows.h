@@ -116,13 +116,13 @@ inline void DirectToInt(const float* __restrict v, int64_t w, double offset, dou
     }
 }
 
-// Eight lines side by side in vectors of two or four doubles; each lane runs
+// kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
 template <class V, class Src>
 void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y)
 {
     constexpr int64_t W = sizeof(V) / sizeof(double);
-    constexpr int64_t K = 8;
+    constexpr int64_t K = kDericheLanes;
     static_assert(K % W == 0, "lanes fill whole vectors");
     const int64_t L = static_cast<int64_t>(count) - 1;
     auto X = [&](int64_t i, int64_t k) {
@@ -225,9 +225,29 @@ inline int32_t RoundedMean(Acc acc, double k)
     return static_cast<int32_t>(static_cast<double>(acc) * k + 0.5);
 }
 
+// The float form of the same mean (valid only where BoxMean::kf was checked).
+template <class Acc>
+inline int32_t RoundedMeanF(Acc acc, float kf)
+{
+    return static_cast<int32_t>(static_cast<float>(acc) * kf + 0.5f);
+}
+
+// n means from sums to out, eight side by side in the float form.
+template <class T, class Acc>
+inline void StoreMeans(const Acc* __restrict sums, T* __restrict out, int64_t n, const BoxMean& m)
+{
+    if (m.kf != 0.0f) {
+        const float kf = m.kf;
+        for (int64_t j = 0; j < n; ++j) out[j] = static_cast<T>(RoundedMeanF(sums[j], kf));
+    } else {
+        const double k = m.k;
+        for (int64_t j = 0; j < n; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
+    }
+}
+
 // The running sums of one line go to sums[], then all become samples at once.
 template <class T, class Acc = int32_t>
-void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, double k, Acc* __restrict sums)
+void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, const BoxMean& m, Acc* __restrict sums)
 {
     const Acc first = x[0], last = x[w - 1];
     Acc acc = static_cast<Acc>(r + 1) * first;
@@ -263,14 +283,14 @@ void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, doub
         acc += last - static_cast<Acc>(x[j - r - 1]);
         sums[j] = acc;
     }
-    for (int64_t j = 0; j < w; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
+    StoreMeans(sums, out, w, m);
 }
 
 // nb columns from src (rows stride samples apart, h rows), each with its own
 // running sum, rows read in order; results to dst at its own stride.
 template <class T, class Acc = int32_t>
 void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, int64_t h, uint32_t nb, int64_t r,
-                double k, Acc* __restrict acc)
+                const BoxMean& m, Acc* __restrict acc)
 {
     auto in = [&](int64_t j) { return src + static_cast<uint64_t>(j) * srcStride; };
     const T* __restrict firstRow = in(0);
@@ -282,7 +302,7 @@ void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, in
     }
     auto emit = [&](int64_t j) {
         T* __restrict out = dst + static_cast<uint64_t>(j) * dstStride;
-        for (uint32_t i = 0; i < nb; ++i) out[i] = static_cast<T>(RoundedMean(acc[i], k));
+        StoreMeans(acc, out, nb, m);
     };
     for (int64_t j = 0; j <= r; ++j) {
         const T* __restrict add = in(j + r);

@@ -13,6 +13,19 @@ struct DericheCoefs {
     bool identity;
 };
 
+// The mean of a box of whole-number samples: the sum times k in doubles,
+// rounded half up. kf, when not 0, is a float factor that has been checked to
+// give the same mean for every sum the box can reach, and is used instead.
+struct BoxMean {
+    double k;
+    float kf;
+};
+
+// Lines the recursive kernels filter side by side: enough independent
+// recursions to keep the multipliers busy while each one waits for its
+// previous outputs.
+inline constexpr uint32_t kDericheLanes = 16;
+
 // The kernels the engine calls, one table per instruction set.
 struct GaussKernels {
     // o[x] = taps of fr[x .. x + n - 1] with weights kw, x in [0, count).
@@ -21,17 +34,18 @@ struct GaussKernels {
     void (*directColumn)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float div, float* acc);
     // v (float) + offset, clamped to [0, highest] and truncated, for whole-number samples.
     void (*directToInt)(const float* v, int64_t w, double offset, double highest, int32_t* out);
-    // The recursive method over eight side-by-side lines (see CRGDericheGaussianT).
+    // The recursive method over kDericheLanes side-by-side lines (see CRGDericheGaussianT).
     void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*);
     void (*dericheU16)(const DericheCoefs&, const uint16_t* const*, uint64_t, uint32_t, double*);
     void (*dericheF32)(const DericheCoefs&, const float* const*, uint64_t, uint32_t, double*);
     void (*dericheF64)(const DericheCoefs&, const double* const*, uint64_t, uint32_t, double*);
     void (*dericheI32)(const DericheCoefs&, const int32_t* const*, uint64_t, uint32_t, double*);
     // Three-box method, whole-number sums: one line, and a block of columns.
-    void (*boxRowU8)(const uint8_t*, uint8_t*, int64_t, int64_t, double, int32_t*);
-    void (*boxRowU16)(const uint16_t*, uint16_t*, int64_t, int64_t, double, int32_t*);
-    void (*boxColsU8)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, uint32_t, int64_t, double, int32_t*);
-    void (*boxColsU16)(const uint16_t*, uint64_t, uint16_t*, uint64_t, int64_t, uint32_t, int64_t, double, int32_t*);
+    void (*boxRowU8)(const uint8_t*, uint8_t*, int64_t, int64_t, const BoxMean&, int32_t*);
+    void (*boxRowU16)(const uint16_t*, uint16_t*, int64_t, int64_t, const BoxMean&, int32_t*);
+    void (*boxColsU8)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, uint32_t, int64_t, const BoxMean&, int32_t*);
+    void (*boxColsU16)(const uint16_t*, uint64_t, uint16_t*, uint64_t, int64_t, uint32_t, int64_t, const BoxMean&,
+                       int32_t*);
 };
 
 // The table for this processor: AVX2 when the feature word has it.
