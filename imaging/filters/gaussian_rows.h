@@ -119,18 +119,25 @@ inline void DirectToInt(const float* __restrict v, int64_t w, double offset, dou
 // kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
 template <class V, class Src>
-void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y)
+void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y,
+                  void* scratch)
 {
     constexpr int64_t W = sizeof(V) / sizeof(double);
     constexpr int64_t K = kDericheLanes;
     static_assert(K % W == 0, "lanes fill whole vectors");
     const int64_t L = static_cast<int64_t>(count) - 1;
-    auto X = [&](int64_t i, int64_t k) {
+    // The lines are first copied side by side (whole-number samples as 32-bit
+    // integers, which become the same doubles), so that both passes read
+    // them as whole vectors.
+    using G = std::conditional_t<std::is_integral_v<Src>, int32_t, double>;
+    typedef G GV __attribute__((vector_size(W * sizeof(G))));
+    G* const g = static_cast<G*>(scratch);
+    for (int64_t i = 0; i <= L; ++i) {
         const uint64_t o = static_cast<uint64_t>(i) * step;
-        V v;
-        for (int64_t j = 0; j < W; ++j) v[j] = static_cast<double>(lane[k + j][o]);
-        return v;
-    };
+        G* gi = g + i * K;
+        for (int64_t k = 0; k < K; ++k) gi[k] = static_cast<G>(lane[k][o]);
+    }
+    auto X = [g](int64_t i, int64_t k) { return __builtin_convertvector(LoadV<GV>(g + i * K + k), V); };
     auto Ld = [](const double* p) { return LoadV<V>(p); };
     auto St = [](double* p, const V& v) { StoreV(p, v); };
     if (cf.identity) {
@@ -212,6 +219,35 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
             St(z4r + k, zi);
             St(x4r + k, X(i, k));
             St(yi + k, Ld(yi + k) + zi);
+        }
+    }
+}
+
+template <class V, class Out>
+void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restrict out, uint64_t lineStride,
+                    uint64_t laneStep, uint32_t nk, double lo, double hi)
+{
+    constexpr int64_t W = sizeof(V) / sizeof(double);
+    constexpr int64_t K = kDericheLanes;
+    typedef int32_t IV __attribute__((vector_size(W * sizeof(int32_t))));
+    const V zero = {};
+    const V vlo = zero + lo, vhi = zero + hi;
+    const bool whole = nk == K && laneStep == 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t q[K];
+        for (int64_t k = 0; k < K; k += W) {
+            const V v = LoadV<V>(res + static_cast<uint64_t>(i) * K + k);
+            V c = v < vlo ? vlo : v;
+            c = c > vhi ? vhi : c;
+            c = c == c ? c : zero;
+            const IV w = __builtin_convertvector(c, IV);
+            std::memcpy(q + k, &w, sizeof w);
+        }
+        Out* o = out + static_cast<uint64_t>(i) * lineStride;
+        if (whole) {
+            for (int64_t k = 0; k < K; ++k) o[k] = static_cast<Out>(q[k]);
+        } else {
+            for (uint32_t k = 0; k < nk; ++k) o[k * laneStep] = static_cast<Out>(q[k]);
         }
     }
 }
@@ -333,6 +369,9 @@ constexpr GaussKernels MakeGaussKernels()
                         DericheLanes<V, float>,
                         DericheLanes<V, double>,
                         DericheLanes<V, int32_t>,
+                        DericheToWhole<V, uint8_t>,
+                        DericheToWhole<V, uint16_t>,
+                        DericheToWhole<V, int32_t>,
                         BoxRow<uint8_t>,
                         BoxRow<uint16_t>,
                         BoxColumns<uint8_t>,

@@ -34,12 +34,19 @@ struct GaussKernels {
     void (*directColumn)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float div, float* acc);
     // v (float) + offset, clamped to [0, highest] and truncated, for whole-number samples.
     void (*directToInt)(const float* v, int64_t w, double offset, double highest, int32_t* out);
-    // The recursive method over kDericheLanes side-by-side lines (see CRGDericheGaussianT).
-    void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*);
-    void (*dericheU16)(const DericheCoefs&, const uint16_t* const*, uint64_t, uint32_t, double*);
-    void (*dericheF32)(const DericheCoefs&, const float* const*, uint64_t, uint32_t, double*);
-    void (*dericheF64)(const DericheCoefs&, const double* const*, uint64_t, uint32_t, double*);
-    void (*dericheI32)(const DericheCoefs&, const int32_t* const*, uint64_t, uint32_t, double*);
+    // The recursive method over kDericheLanes side-by-side lines (see
+    // CRGDericheGaussianT); scratch holds count x kDericheLanes doubles.
+    void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheU16)(const DericheCoefs&, const uint16_t* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheF32)(const DericheCoefs&, const float* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheF64)(const DericheCoefs&, const double* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheI32)(const DericheCoefs&, const int32_t* const*, uint64_t, uint32_t, double*, void*);
+    // The kernels' results as whole numbers: for i < count, the values
+    // res[i * kDericheLanes + k] clamped to [lo, hi], NaN as 0, truncated, go
+    // to out[i * lineStride + k * laneStep] for the first nk lanes.
+    void (*dericheToU8)(const double*, uint32_t, uint8_t*, uint64_t, uint64_t, uint32_t, double, double);
+    void (*dericheToU16)(const double*, uint32_t, uint16_t*, uint64_t, uint64_t, uint32_t, double, double);
+    void (*dericheToI32)(const double*, uint32_t, int32_t*, uint64_t, uint64_t, uint32_t, double, double);
     // Three-box method, whole-number sums: one line, and a block of columns.
     void (*boxRowU8)(const uint8_t*, uint8_t*, int64_t, int64_t, const BoxMean&, int32_t*);
     void (*boxRowU16)(const uint16_t*, uint16_t*, int64_t, int64_t, const BoxMean&, int32_t*);
