@@ -42,9 +42,19 @@ inline void StoreV(S* p, const V& v)
 
 inline void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, const float* __restrict kw, int64_t n)
 {
-    // 32 outputs held in four vectors while the taps go by, each output
-    // starting from zero and adding its taps in order.
+    // 64 (then 32) outputs held in vectors while the taps go by, each output
+    // starting from zero and adding its taps in order; eight vectors keep
+    // the adders busy while each sum waits for its previous tap.
     int64_t x = 0;
+    for (; x + 64 <= count; x += 64) {
+        F8 a[8] = {};
+        const float* p = fr + x;
+        for (int64_t k = 0; k < n; ++k) {
+            const float wk = kw[k];
+            for (int j = 0; j < 8; ++j) a[j] += LoadV<F8>(p + k + 8 * j) * wk;
+        }
+        for (int j = 0; j < 8; ++j) StoreV(o + x + 8 * j, a[j]);
+    }
     for (; x + 32 <= count; x += 32) {
         F8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
         const float* p = fr + x;
@@ -102,6 +112,52 @@ inline void DirectColumn(const float* const* __restrict rows, const float* __res
         float s = 0.0f;
         for (int64_t k = 0; k < nr; ++k) s += rows[k][x] * wt[k];
         acc[x] = divide ? s / div : s;
+    }
+}
+
+inline void DirectColumn2(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w,
+                          float* __restrict acc0, float* __restrict acc1)
+{
+    // Each row read once serves both outputs: tap k of the first, tap k - 1
+    // of the second.
+    int64_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+        for (int64_t k = 0; k <= nr; ++k) {
+            const float* in = rows[k] + x;
+            const F8 v0 = LoadV<F8>(in), v1 = LoadV<F8>(in + 8), v2 = LoadV<F8>(in + 16), v3 = LoadV<F8>(in + 24);
+            if (k < nr) {
+                const float wk = wt[k];
+                a0 += v0 * wk;
+                a1 += v1 * wk;
+                a2 += v2 * wk;
+                a3 += v3 * wk;
+            }
+            if (k > 0) {
+                const float wk = wt[k - 1];
+                b0 += v0 * wk;
+                b1 += v1 * wk;
+                b2 += v2 * wk;
+                b3 += v3 * wk;
+            }
+        }
+        StoreV(acc0 + x, a0);
+        StoreV(acc0 + x + 8, a1);
+        StoreV(acc0 + x + 16, a2);
+        StoreV(acc0 + x + 24, a3);
+        StoreV(acc1 + x, b0);
+        StoreV(acc1 + x + 8, b1);
+        StoreV(acc1 + x + 16, b2);
+        StoreV(acc1 + x + 24, b3);
+    }
+    for (; x < w; ++x) {
+        float s = 0.0f, t = 0.0f;
+        for (int64_t k = 0; k < nr; ++k) {
+            s += rows[k][x] * wt[k];
+            t += rows[k + 1][x] * wt[k];
+        }
+        acc0[x] = s;
+        acc1[x] = t;
     }
 }
 
@@ -363,6 +419,7 @@ constexpr GaussKernels MakeGaussKernels()
 {
     return GaussKernels{DirectTaps,
                         DirectColumn,
+                        DirectColumn2,
                         DirectToInt,
                         DericheLanes<V, uint8_t>,
                         DericheLanes<V, uint16_t>,

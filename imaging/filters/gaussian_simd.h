@@ -32,6 +32,9 @@ struct GaussKernels {
     void (*directTaps)(const float* fr, float* o, int64_t count, const float* kw, int64_t n);
     // acc[x] = sum over the nr rows of rows[k][x] * wt[k]; divided by div unless div is 1.
     void (*directColumn)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float div, float* acc);
+    // Two rows of sums with the same nr weights: acc0 over rows[0 .. nr - 1],
+    // acc1 over rows[1 .. nr].
+    void (*directColumn2)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float* acc0, float* acc1);
     // v (float) + offset, clamped to [0, highest] and truncated, for whole-number samples.
     void (*directToInt)(const float* v, int64_t w, double offset, double highest, int32_t* out);
     // The recursive method over kDericheLanes side-by-side lines (see
