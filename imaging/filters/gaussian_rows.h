@@ -414,6 +414,14 @@ void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, in
     }
 }
 
+template <class T>
+void BoxDown(const T* __restrict add, const T* __restrict sub, int32_t* __restrict acc, T* __restrict out, int64_t w,
+             const BoxMean& m)
+{
+    for (int64_t x = 0; x < w; ++x) acc[x] += static_cast<int32_t>(add[x]) - static_cast<int32_t>(sub[x]);
+    StoreMeans(acc, out, w, m);
+}
+
 template <class V>
 constexpr GaussKernels MakeGaussKernels()
 {
@@ -432,7 +440,9 @@ constexpr GaussKernels MakeGaussKernels()
                         BoxRow<uint8_t>,
                         BoxRow<uint16_t>,
                         BoxColumns<uint8_t>,
-                        BoxColumns<uint16_t>};
+                        BoxColumns<uint16_t>,
+                        BoxDown<uint8_t>,
+                        BoxDown<uint16_t>};
 }
 
 }  // namespace gauss_rows

@@ -56,6 +56,9 @@ struct GaussKernels {
     void (*boxColsU8)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, uint32_t, int64_t, const BoxMean&, int32_t*);
     void (*boxColsU16)(const uint16_t*, uint64_t, uint16_t*, uint64_t, int64_t, uint32_t, int64_t, const BoxMean&,
                        int32_t*);
+    // One row of the pass down: acc[x] += add[x] - sub[x], out[x] its mean.
+    void (*boxDownU8)(const uint8_t*, const uint8_t*, int32_t*, uint8_t*, int64_t, const BoxMean&);
+    void (*boxDownU16)(const uint16_t*, const uint16_t*, int32_t*, uint16_t*, int64_t, const BoxMean&);
 };
 
 // The table for this processor: AVX2 when the feature word has it.

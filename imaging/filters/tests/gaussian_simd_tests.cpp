@@ -116,6 +116,8 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u8 3ch, channel 1 kept", kU8, 257, 130, 3, 2, 2.0, 3.0, 5, 0xeaa444f559c65ca8ull},
         {"box u8 sigma 10", kU8, 150, 120, 1, 3, 10.0, 10.0, 1, 0x7fb263e6fba67e29ull},
         {"box u16 3ch", kU16, 140, 90, 3, 0, 5.0, 2.0, 7, 0x32c56fa6aeb27ff5ull},
+        {"box u8 boxes as tall as the image", kU8, 40, 12, 1, 0, 2.0, 5.9, 1, 0x1fb9726b3aab2e4dull},
+        {"box u16 boxes as tall as the image", kU16, 9, 14, 3, 1, 1.0, 6.5, 7, 0x80431db278a36b17ull},
         {"box double", kF64, 90, 70, 2, 0, 4.0, 2.5, 3, 0xf7c10ffd3f0b6557ull},
     };
     geotest::SimdWordGuard guard;
