@@ -5,6 +5,7 @@
 // never meet at link time.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -309,11 +310,88 @@ void XyzToBytes(const double* p0, const double* p1, const double* p2, uint32_t n
     }
 }
 
+constexpr double kEps = 216.0 / 24389.0, kKap = 24389.0 / 27.0;  // as the converters' kEpsilon, kKappa
+
+template <int N>
+void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V l = Load<V>(p0 + x), a = Load<V>(p1 + x), b = Load<V>(p2 + x);
+        const V fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+        const V fx3 = fx * fx * fx, fz3 = fz * fz * fz;
+        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * white[0]);
+        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * white[1]);
+        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * white[2]);
+    }
+}
+
+// Cube roots of the lanes that use them (the others are not used).
+template <int N>
+inline typename Lanes<N>::V CubeRoots(const typename Lanes<N>::V& t, const typename Lanes<N>::M& use)
+{
+    typename Lanes<N>::V c;
+    for (int j = 0; j < N; ++j) c[j] = use[j] ? std::cbrt(t[j]) : 0.0;
+    return c;
+}
+
+template <int N>
+void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* white)
+{
+    using V = typename Lanes<N>::V;
+    auto F = [](const V& t) {
+        const auto root = t > kEps;
+        return root ? CubeRoots<N>(t, root) : (kKap * t + 16) / 116;
+    };
+    for (uint32_t x = 0; x < n; x += N) {
+        const V fx = F(Load<V>(p0 + x) / white[0]), fy = F(Load<V>(p1 + x) / white[1]), fz = F(Load<V>(p2 + x) / white[2]);
+        Store(p0 + x, 116 * fy - 16);
+        Store(p1 + x, 500 * (fx - fy));
+        Store(p2 + x, 200 * (fy - fz));
+    }
+}
+
+template <int N>
+void LuvToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V l = Load<V>(p0 + x), u = Load<V>(p1 + x), v = Load<V>(p2 + x);
+        const V fy = (l + 16) / 116;
+        const V Y = (fy >= 6.0 / 29.0 ? fy * fy * fy : (fy - 4.0 / 29.0) * (108.0 / 841.0)) * white[1];
+        const auto lit = l != 0;
+        const V up = (lit ? u / l : u) / 13 + un, vp = (lit ? v / l : v) / 13 + vn;
+        Store(p1 + x, Y);
+        Store(p0 + x, Y * 9 * up / (4 * vp));
+        Store(p2 + x, Y * ((3 - 0.75 * up) / vp - 5));
+    }
+}
+
+template <int N>
+void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t i = 0; i < n; i += N) {
+        const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
+        const V d = x + 15 * y + 3 * z;
+        const auto some = d > 0;
+        const V zero = Splat<V>(0.0);
+        const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
+        const V t = y / white[1];
+        const auto root = t >= kEps;
+        const V L = root ? 116 * CubeRoots<N>(t, root) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
+        Store(p0 + i, L);
+        Store(p1 + i, 13 * L * (up - un));
+        Store(p2 + i, 13 * L * (vp - vn));
+    }
+}
+
 template <int N>
 constexpr ColourRowKernels MakeColourKernels()
 {
     return ColourRowKernels{HsvFromBytes<N>, HslFromBytes<N>, HsvToBytes<N>, HslToBytes<N>, YccFromBytes<N>,
-                            YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>};
+                            YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
+                            LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>};
 }
 
 }  // namespace colour_rows

@@ -300,9 +300,9 @@ public:
         *b = 200 * (fy - fz);
     }
 
-    bool Mid(const ColourRowKernels&, double* p0, double* p1, double* p2, uint32_t n) const
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
     {
-        EachPlaneValue(*this, p0, p1, p2, n);
+        k.xyzToLab(p0, p1, p2, n, w_);
         return true;
     }
 private:
@@ -321,9 +321,9 @@ public:
         *z = (fz3 > kEpsilon ? fz3 : (116 * fz - 16) / kKappa) * w_[2];
     }
 
-    bool Mid(const ColourRowKernels&, double* p0, double* p1, double* p2, uint32_t n) const
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
     {
-        EachPlaneValue(*this, p0, p1, p2, n);
+        k.labToXyz(p0, p1, p2, n, w_);
         return true;
     }
 private:
@@ -353,9 +353,9 @@ public:
         *v = 13 * L * (vp - vn_);
     }
 
-    bool Mid(const ColourRowKernels&, double* p0, double* p1, double* p2, uint32_t n) const
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
     {
-        EachPlaneValue(*this, p0, p1, p2, n);
+        k.xyzToLuv(p0, p1, p2, n, w_, un_, vn_);
         return true;
     }
 private:
@@ -381,9 +381,9 @@ public:
         *z = Y * ((3 - 0.75 * up) / vp - 5);
     }
 
-    bool Mid(const ColourRowKernels&, double* p0, double* p1, double* p2, uint32_t n) const
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
     {
-        EachPlaneValue(*this, p0, p1, p2, n);
+        k.luvToXyz(p0, p1, p2, n, w_, un_, vn_);
         return true;
     }
 private:

@@ -219,6 +219,18 @@ TEST(ConvertSimd, DenseSampleBackToBytes)
             return _rg6_XYZToRGB(edges.data(), ew, 1, ew * 3, o, 3, ew * 3, identity, mode, 0, 0);
         });
     }
+    // Double to double: the curves' thresholds in both directions.
+    const double eps = 216.0 / 24389.0;
+    const auto xyzE = DenseSample(200000, -0.05, 1.2, {0, eps, eps * 0.950456, eps * 1.088754, 1}, 14);
+    const auto xyzD = Pixels(xyzE, xyzE, xyzE, count, 15);
+    const size_t doubles = size_t(n) * 8;
+    ExpectSameOnEveryPath("XYZ to Lab", doubles, [&](void* o) { return _rg6_XYZToLab(xyzD.data(), w, h, s, o, s, nullptr, 0); });
+    ExpectSameOnEveryPath("XYZ to Luv", doubles, [&](void* o) { return _rg6_XYZToLuv(xyzD.data(), w, h, s, o, s, nullptr, 0); });
+    const auto Le = DenseSample(200000, -5, 105, {0, 8, 100, 116 * 6.0 / 29.0 - 16}, 16);
+    const auto abE = DenseSample(200000, -130, 130, {0}, 17);
+    const auto labD = Pixels(Le, abE, abE, count, 18);
+    ExpectSameOnEveryPath("Lab to XYZ", doubles, [&](void* o) { return _rg6_LabToXYZ(labD.data(), w, h, s, o, s, nullptr, 0); });
+    ExpectSameOnEveryPath("Luv to XYZ", doubles, [&](void* o) { return _rg6_LuvToXYZ(labD.data(), w, h, s, o, s, nullptr, 0); });
     const auto L = DenseSample(200000, -5, 105, {0, 8, 100}, 11), ab = DenseSample(200000, -130, 130, {0}, 12);
     const auto lab = Pixels(L, ab, ab, count, 13);
     ExpectSameOnEveryPath("Lab", n, [&](void* o) { return _rg6_LabToRGB(lab.data(), w, h, s, o, s, nullptr, nullptr, 1, 0, 0); });
