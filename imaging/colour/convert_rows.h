@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "colour/convert_kernels.h"
+#include "colour/converters.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -141,11 +142,14 @@ void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double*
 {
     using V = typename Lanes<N>::V;
     for (uint32_t x = 0; x < n; x += N) {
+        // The fractions from the converter's table of i / 255.
         V r, g, b, mx, mn, d, H;
-        Gather3<N>(s, ic, x, n, r, g, b);
-        r /= 255;
-        g /= 255;
-        b /= 255;
+        for (int j = 0; j < N; ++j) {
+            const uint8_t* p = s + size_t(x + j < n ? x + j : n - 1) * ic;
+            r[j] = kUnitFractions[p[0]];
+            g[j] = kUnitFractions[p[1]];
+            b[j] = kUnitFractions[p[2]];
+        }
         HueParts<N>(r, g, b, mx, mn, d, H);
         const V L = (mx + mn) / 2;
         const V den = L > 0.5 ? 2 - mx - mn : mx + mn;

@@ -15,6 +15,7 @@
 
 #include "colour/converters.h"
 #include "core/library.h"
+#include "geometry/tests/geo_test_util.h"
 #include "rastergem_colour.h"
 
 using namespace Rastergem;
@@ -22,15 +23,6 @@ using namespace Rastergem;
 namespace {
 
 constexpr uint32_t kSse41Bit = 1u << 5, kAvx2Bit = 1u << 9;
-
-class SimdWord {
-public:
-    SimdWord() : saved_(SimdFlags()) {}
-    ~SimdWord() { SetSimdFlags(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 struct Path {
     const char* name;
@@ -51,7 +43,7 @@ std::vector<Path> Paths()
 // show) on every path and expects the scalar path's bytes from each.
 void ExpectSameOnEveryPath(const std::string& what, size_t bytes, const std::function<bool(void*)>& convert)
 {
-    SimdWord guard;
+    geotest::SimdWordGuard guard;
     const std::vector<Path> paths = Paths();
     ASSERT_GE(paths.size(), 2u) << "no vector build runs on this processor";
     std::vector<uint8_t> want(bytes, 0xA5), got(bytes);
@@ -265,7 +257,7 @@ TEST(ConvertSimd, RowLayouts)
                               [&](void* o) { return _rg6_YCCToRGB(xyz.data(), w, h, s3, o, s3, 0); });
     }
     // The fourth channel and the row padding keep their bytes on a vector path.
-    SimdWord guard;
+    geotest::SimdWordGuard guard;
     const uint32_t w = 13, h = 2, s4 = w * 4 + 3;
     std::vector<double> xyz(size_t(w) * 3 * h, 0.5);
     std::vector<uint8_t> out(size_t(s4) * h, 0x5A);
