@@ -1,6 +1,8 @@
 // Noirvane's settings log: named after the current image in the user's log
 // folder (a number without an image), written only with Log Settings on in the
 // shell, read back as the preset it is; a name that cannot be made writes nothing.
+// The log is the standalone programs' (the plug-in's OK is the product's own).
+#if !VM_PLUGIN_BUILD
 #include "framework/tests/TestSupport.h"
 #include "framework/Controls.h"
 #include "framework/Settings.h"
@@ -17,9 +19,7 @@
 #include <utility>
 #include <vector>
 
-#if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellServices.h"
-#endif
 
 namespace {
 
@@ -37,11 +37,9 @@ class NoirvaneLogTest : public FrameworkTest {
     ASSERT_TRUE(GetLogFolder(folder_, kNvProductFolder, kNvRegistryPath));
   }
   void TearDown() override {
-#if !VM_PLUGIN_BUILD
     gImagePaths = nullptr;
     gImageCount = 0;
     gCurrentImage = 0;
-#endif
     for (const std::string& p : written_) DeleteFileA(p.c_str());
     for (int32_t slot : {kNvCurveArray, kNvSelectiveArray, kNvHueRangeArray}) FreeArray(slot);
     FrameworkTest::TearDown();
@@ -83,7 +81,6 @@ TEST_F(NoirvaneLogTest, WithoutAnImageTheLogIsNamedByANumber) {
   EXPECT_EQ(after.size(), before.size() + 1);
 }
 
-#if !VM_PLUGIN_BUILD
 TEST_F(NoirvaneLogTest, LogOfTheCurrentImageReadsBackAsItsSettings) {
   char paths[2][kImagePathLength] = {"C:\\photos\\IMG_1.jpg", "C:\\photos\\second shot.tif"};
   gImagePaths = paths;
@@ -128,6 +125,6 @@ TEST_F(NoirvaneLogTest, ANameTooLongForAPathWritesNothing) {
   EXPECT_EQ(NoirvaneLoggedSettingsPath(out, sizeof out), 0);
   EXPECT_EQ(NoirvaneWriteLoggedSettings(), 0);
 }
-#endif
 
 }  // namespace
+#endif
