@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// The standalone build's thumbnails and preview drawing go through the
+// imaging library, which is 64-bit only: a 32-bit test program cannot load it.
+// (The plug-in build does not use it.)
+constexpr bool kImagingLibraryLoads = VM_PLUGIN_BUILD || sizeof(void*) == 8;
+
 struct BoxSeen {
   HWND owner;
   std::string text;

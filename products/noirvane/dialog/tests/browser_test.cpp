@@ -559,7 +559,9 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
     EXPECT_EQ(compared + held, kNvPresetCount);
     EXPECT_LT(held, 20);
     EXPECT_EQ(differing, 0) << "first: " << firstDiffering;
-    EXPECT_EQ(unchanged, 0) << "first: " << firstUnchanged;
+    // Without the imaging library (a 32-bit standalone build) the picture is
+    // the flat stand-in, which a plain conversion leaves as it is.
+    if (kImagingLibraryLoads) EXPECT_EQ(unchanged, 0) << "first: " << firstUnchanged;
   });
 }
 
