@@ -68,19 +68,14 @@ void Closing(int32_t control) {
 }
 
 // The dialog was sized: the two tab blocks follow, and in the standalone build
-// the menu bar keeps clear of the preview-slot tabs 141.
+// the menu bar keeps the width its buttons need, clear of the preview-slot tabs 141.
 void DialogSized() {
   if (GetDialogShowState() == SW_SHOWMINIMIZED) return;
   const bool lock = GetWindowsVersion() >= 11;
   if (lock) LockDialogUpdate(1);
   NoirvaneLayoutPanels(0, 0);
   if (lock) LockDialogUpdate(0);
-#if !VM_PLUGIN_BUILD
-  const int32_t room = GetControlPosition(141, 0) - GetControlPosition(kNvMenuBar, 0) - 5;
-  const int32_t width = GetControlPosition(kNvMenuBar, 2);
-  if (room < 130) SetControlPosition(kNvMenuBar, -1, -1, room, -1);
-  else if (width < 130) SetControlPosition(kNvMenuBar, -1, -1, 130, -1);
-#endif
+  NoirvaneFitMenuBar();
 }
 
 }  // namespace

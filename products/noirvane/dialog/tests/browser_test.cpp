@@ -332,7 +332,8 @@ TEST_F(NoirvaneBrowserTest, EffectMenusListTheirGroupsPresets) {
       EXPECT_EQ(row[0], 3) << m.text;
       ++rgb;
     }
-    // Every such row of the table and nothing else (the shipped table has none yet: "None" alone).
+    // Every such row of the table and nothing else; the Vintage Toning curve looks are such rows.
+    EXPECT_GE(rgb, 8);
     int32_t want = 0;
     for (int32_t r = 0; r < kNvPresetCount; ++r) {
       const int32_t* row = kNvPresetTable[r];
@@ -378,6 +379,70 @@ TEST_F(NoirvaneBrowserTest, EffectMenusListTheirGroupsPresets) {
     EXPECT_EQ(gBoxes[0].text, "Please create a brush mask first.");
     gBoxes.clear();
 #endif
+  });
+}
+
+// Every effect menu a menu button can open, in every mode that shows the
+// buttons, offers presets; the groups without presets of their own offer the
+// entry that resets them.
+TEST_F(NoirvaneBrowserTest, EveryEffectMenuListsPresets) {
+  BrowserRun::Run([] {
+    auto presets = [](int32_t button, int32_t* group) {
+      int32_t first = -1, listed = 0, none = 0;
+      for (const NvMenuEntry& m : NoirvaneEffectMenuEntries(button, group, &first)) {
+        listed += m.id >= 0 && m.id < kNvPresetCount;
+        none += m.id == 999;
+      }
+      return std::make_pair(listed, none);
+    };
+    // The menu button of each page of tab 310.
+    const int32_t kButton[6] = {-1, 163, 161, 160, 164, 162};
+    auto check = [&](int32_t mode, int32_t button, const char* where) -> int32_t {
+      int32_t group = -1;
+      const auto [listed, none] = presets(button, &group);
+      EXPECT_GE(group, 0) << "mode " << mode << " " << where;
+      const bool ownPresets = group != 8 && group != 24 && group != 26;
+      if (ownPresets) { EXPECT_GT(listed, 0) << "mode " << mode << ", group " << group << " " << where; }
+      else { EXPECT_EQ(none, 1) << "mode " << mode << ", group " << group << " " << where; }
+      return group;
+    };
+    // Advanced+: each group of list 303 on page 1, with the button of its home page.
+    SetControlValue(kNvModeCombo, NvAdvancedPlusMode);
+    int32_t seen = 0;
+    for (int32_t g = 0; g < kNvEffectGroupCount; ++g) {
+      if (g == 10 || g == 17) continue;
+      SetControlValue(kNvGroupList, NoirvaneSkipListSeparators(g, 1));
+      const NvGroupPage page = NoirvaneEffectGroupPage(g);
+      ASSERT_GE(page.tabSheet, 1);
+      EXPECT_EQ(check(NvAdvancedPlusMode, kButton[page.tabSheet], "in list 303"), g);
+      ++seen;
+    }
+    EXPECT_EQ(seen, 25);
+    // Advanced: each page and sheet that shows a group.
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
+    for (int32_t g = 0; g < kNvEffectGroupCount; ++g) {
+      if (g == 10 || g == 17) continue;
+      const NvGroupPage page = NoirvaneEffectGroupPage(g);
+      SetControlValue(kNvMainTab, page.tabSheet);
+      SetControlValue(page.pageControl, page.pageSheet);
+      if (page.secondControl >= 0) SetControlValue(page.secondControl, page.secondSheet);
+      check(NvAdvancedMode, kButton[page.tabSheet], "on its page");
+    }
+    // Quick Edit: the tone curve and the three per-colour sheets.
+    SetControlValue(kNvModeCombo, NvQuickEditMode);
+    EXPECT_EQ(check(NvQuickEditMode, 160, "tone"), 11);
+    for (int32_t sheet = 0; sheet < 3; ++sheet) {
+      SetControlValue(kNvSelectPages, sheet);
+      EXPECT_EQ(check(NvQuickEditMode, 161, "per colour"), 7 + sheet);
+    }
+    // The contrast menu's "None" resets the per-colour contrast.
+    SetControlValue(kNvSelectPages, 1);
+    NoirvaneEnsurePresetArrays();
+    SetArrayValue(kNvSelectiveArray, 2, 1, 0, 40);
+    SetControlValue(kNvEffectGroups[8].parameters[2], 40);
+    NoirvaneApplyEffectChoice(161, 8, 999, -1);
+    EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 2, 1, 0), 0);
+    EXPECT_EQ(GetControlValue(kNvEffectGroups[8].parameters[2]), 0);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -195,17 +196,12 @@ class NoirvaneToolsTest : public NoirvaneEventsTest {
   static std::string Screenshot(const char* name) {
     return std::string(VM_NV_SCREENSHOT_DIR) + "/noirvane_" + name + "_" + kConfig + ".bmp";
   }
-  // A click on the drop-down arrow of a menu-bar button. A button the bar's
-  // width cuts off is reached as from a neighbouring open menu (the toolbar's own switch).
+  // A click on the drop-down arrow of a menu-bar button.
   static void ClickMenuBar(int32_t button) {
     RECT b{}, bar{};
     SendMessageA(Window(kNvMenuBar), TB_GETITEMRECT, WPARAM(button), reinterpret_cast<LPARAM>(&b));
     GetClientRect(Window(kNvMenuBar), &bar);
-    if (b.right > bar.right) {
-      const int32_t old = SetControlValue(kNvMenuBar, button);
-      FireEvent(kNvMenuBar, EventContextMenu, old);
-      return;
-    }
+    EXPECT_LE(b.right, bar.right) << "button " << button << " is cut off";
     POINT p{b.right - 4, (b.top + b.bottom) / 2};
     ClientToScreen(Window(kNvMenuBar), &p);
     // Clicks apart by more than the double-click time: a toolbar does not drop a menu on a double click.
@@ -331,6 +327,77 @@ TEST_F(NoirvaneToolsTest, MenuBarMenus) {
         gBoxes.clear();
       },
   };
+  EventsRun::Run(steps);
+}
+
+RECT ScreenRect(int32_t ctl) {
+  RECT r{};
+  GetWindowRect(Window(ctl), &r);
+  return r;
+}
+
+// Every button of the menu bar shows whole: inside the bar, where the mouse
+// finds the bar, with the bar clear of the preview-set tabs and the tabs clear
+// of the tool buttons; at the dialog's size, at its narrowest and wider. Run
+// again by CI at a 144 dpi screen scale, which VM_NV_EXPECT_DPI confirms.
+TEST_F(NoirvaneToolsTest, MenuBarShowsEveryButton) {
+  Steps steps = {[] {
+    if (const char* dpi = std::getenv("VM_NV_EXPECT_DPI")) {
+      HDC screen = GetDC(nullptr);
+      EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), std::atoi(dpi));
+      ReleaseDC(nullptr, screen);
+    }
+    auto check = [](const char* when) {
+      HWND bar = Window(kNvMenuBar);
+      const int32_t count = int32_t(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+      EXPECT_EQ(count, kFirstMenu + 4) << when;
+      RECT client{};
+      GetClientRect(bar, &client);
+      LONG previousRight = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        RECT b{};
+        ASSERT_TRUE(SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b))) << when;
+        EXPECT_LE(b.right, client.right) << when << ": button " << i << " is cut off";
+        EXPECT_GE(b.left, previousRight) << when << ": button " << i;
+        previousRight = b.right;
+        // Both the title and the arrow are the bar's to the mouse, not a neighbour's.
+        for (LONG x : {b.left + 3, b.right - 3}) {
+          POINT p{x, (b.top + b.bottom) / 2};
+          ClientToScreen(bar, &p);
+          EXPECT_EQ(WindowFromPoint(p), bar) << when << ": button " << i << " at " << x;
+        }
+      }
+      RECT overlap{};
+      const RECT barRect = ScreenRect(kNvMenuBar), tabs = ScreenRect(kNvPreviewSets);
+      EXPECT_FALSE(IntersectRect(&overlap, &barRect, &tabs)) << when;
+      for (int32_t tool : {340, 341, 342, 343, 344, 294, 295}) {
+        const RECT t = ScreenRect(tool);
+        EXPECT_FALSE(IntersectRect(&overlap, &tabs, &t)) << when << ": tool " << tool;
+      }
+    };
+    check("at start");
+    RECT wr{};
+    GetWindowRect(gDialogWindow, &wr);
+    const int32_t w = wr.right - wr.left, h = wr.bottom - wr.top;
+    auto resize = [](int32_t width, int32_t height) {
+      SetWindowPos(gDialogWindow, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+      PumpMessages();
+    };
+    if (gDialogMinTrack.cx > 0) {
+      resize(gDialogMinTrack.cx, h);
+      check("narrowest");
+    }
+    resize(w + 400, h);
+    check("wider");
+    resize(w, h);
+    check("back");
+#if !VM_PLUGIN_BUILD
+    RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpMessages();
+    const char* dpi = std::getenv("VM_NV_EXPECT_DPI");
+    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, Screenshot(dpi ? "menu_bar_144dpi" : "menu_bar").c_str()));
+#endif
+  }};
   EventsRun::Run(steps);
 }
 
