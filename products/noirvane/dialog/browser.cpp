@@ -165,6 +165,26 @@ void NoirvaneFillPresetList(int32_t list) {
   EnableControlRedraw(list);
 }
 
+void NoirvaneApplyListViewOptions() {
+  const int32_t bits = GetControlValue(kNvPresetMenuButton);
+  gSampleThumbnails = (bits & 1) ? 0 : 1;
+  for (int32_t v = 0; v < 5; ++v)
+    if (bits & (8 << v)) {
+      gThumbnailView = v;
+      break;
+    }
+  NoirvaneSetThumbnailSize(gThumbnailSize, gThumbnailView);
+}
+
+void NoirvaneRenewImageThumbnails() {
+  if (gSampleThumbnails != 0) return;
+  NoirvaneSavePresetGroupStates();
+  PumpMessages();
+  FreeArray(kNvFramedImageThumbnail);
+  DestroyImageList(0);
+  FireEvent(kNvThumbnailTimer, EventTimer, 0);
+}
+
 // ---- the category filter and the Photography combos ----
 
 const int32_t* NoirvaneComboSeparators(int32_t i, int32_t* n) {

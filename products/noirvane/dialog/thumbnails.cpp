@@ -25,12 +25,13 @@
 int32_t gSampleThumbnails = 1;
 int32_t gThumbnailView = 2;
 int32_t gThumbnailSize = 100;
+int32_t gNvThumbnailsAtStart = 1;
 
 namespace {
 
 constexpr int32_t kSampleInUse = 40;
 constexpr int32_t kThumbWork = 41;
-constexpr int32_t kImageThumb = 42;
+constexpr int32_t kImageThumb = kNvFramedImageThumbnail;
 constexpr int32_t kGrey = 43, kChecker = 44, kRamp = 45, kColourField = 46, kFilmStrip = 47;
 constexpr int32_t kFramedResult = kArrayPaintScratch8;
 constexpr int32_t kNoImageList = 9;
