@@ -4,11 +4,14 @@
 #include "products/noirvane/events/tests/NvEventsRun.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/Threads.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,6 +222,38 @@ TEST(NoirvaneMenus, ShowMenuIdsCountOverSeparators) {
   } const cases[] = {{1, 0}, {7, 6}, {8, -1}, {9, 7}, {12, 10}, {13, -1}, {14, 11}, {20, 17},
                      {21, -1}, {22, 18}, {27, 23}, {28, -1}, {29, 24}, {31, 26}, {32, -1}, {0, -1}};
   for (const Case& c : cases) EXPECT_EQ(NoirvaneShowMenuGroup(c.id), c.group) << c.id;
+}
+
+// The product page is a setting of the product's registry key; only a web
+// address is taken from it, anything the shell would run or open is not.
+TEST(NoirvaneMenus, ProductPageComesFromTheSettingWhenItIsAWebAddress) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kNvRegistryPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegDeleteValueA(key, "ProductPage");
+  const std::string maker = "https://www.velmora.com/noirvane/";
+  EXPECT_EQ(NoirvaneProductPage(), maker) << "without the setting";
+  struct Case {
+    const char* value;
+    bool taken;
+  } const cases[] = {
+      {"https://www.velmora.com/noirvane2/", true},
+      {"HTTP://velmora.example/nv", true},
+      {"C:\\Windows\\notepad.exe", false},
+      {"file:///C:/Windows/notepad.exe", false},
+      {"https://velmora.example/a b", false},
+      {"https://velmora.example/\" --x", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RegSetValueExA(key, "ProductPage", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
+                             DWORD(std::strlen(c.value) + 1)),
+              ERROR_SUCCESS);
+    EXPECT_EQ(NoirvaneProductPage(), c.taken ? std::string(c.value) : maker) << c.value;
+  }
+  RegDeleteValueA(key, "ProductPage");
+  RegCloseKey(key);
 }
 
 // The tools' cursors are resources of the module that holds the dialog.
@@ -566,6 +601,119 @@ TEST_F(NoirvaneToolsTest, PreviewToolsFollowTheMouse) {
         EXPECT_EQ(gDragPreview, 0);
         Click(kNvHandTool);
         SetControlValue(39, 0);
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+// The hue bar of the Select page's colour layout under the real mouse: a drag
+// from inside the range moves the whole range, a drag from its start marker
+// moves only the start side; a move without a button moves nothing.
+TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
+  static int32_t slot = 0, before[4] = {}, grab = 0;
+  static auto entries = [](int32_t* out) {
+    for (int32_t k = 0; k < 4; ++k) out[k] = GetArrayValue(19, slot, k, 0);
+  };
+  // The screen point of hue position p on the bar, and the position under the
+  // mouse (the handler's p = x * 256 / width).
+  static auto at = [](int32_t p) {
+    POINT pt{LONG(p * GetControlPixelRect(67, 2) / 256), LONG(GetControlPixelRect(67, 3) / 2)};
+    ClientToScreen(Window(67), &pt);
+    return pt;
+  };
+  static auto under = [] { return GetMousePosition(67, 0) * 256 / GetControlPixelRect(67, 2); };
+  static auto wrapped = [](int32_t v) { return v < 0 ? v + 255 : v >= 256 ? v - 255 : v; };
+  Steps steps = {
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        const int32_t old = SetControlValue(kNvMainTab, 2);
+        FireEvent(kNvMainTab, EventChange, old);
+        Choose(358, 1);  // the colour layout
+      },
+      [] { Click(152); },  // the yellow patch
+      [] {
+        ASSERT_TRUE(IsWindowVisible(Window(67)));
+        slot = GetControlValue(158);
+        EXPECT_EQ(slot, 2);
+        entries(before);
+        ASSERT_LT(before[1] + 12, before[2]) << "a range wide enough to grab inside";
+        MoveTo(at((before[1] + before[2]) / 2));
+      },
+      [] {
+        int32_t now[4];
+        entries(now);
+        for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(now[k], before[k]) << "a move without a button, entry " << k;
+        grab = under();
+        Press();
+      },
+      [] { MoveTo(at(grab + 20)); },
+      [] {
+        Release();
+        int32_t now[4];
+        entries(now);
+        const int32_t d = under() - grab;
+        EXPECT_GT(d, 10);
+        for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(now[k], wrapped(before[k] + d)) << "whole range, entry " << k;
+        // Now from the start marker, to the left: entries 0 and 1 only.
+        entries(before);
+        MoveTo(at(before[1]));
+      },
+      [] {
+        grab = under();
+        EXPECT_LE(std::abs(grab - before[1]), 2);  // a pixel is more than a hue unit
+        Press();
+      },
+      [] { MoveTo(at(grab - 8)); },
+      [] {
+        Release();
+        int32_t now[4];
+        entries(now);
+        const int32_t d = under() - grab;
+        EXPECT_LT(d, -4);
+        EXPECT_EQ(now[0], wrapped(before[0] + d));
+        EXPECT_EQ(now[1], wrapped(before[1] + d));
+        EXPECT_EQ(now[2], before[2]);
+        EXPECT_EQ(now[3], before[3]);
+      },
+      [] {},  // the release reaches the bar before the dialog closes
+  };
+  EventsRun::Run(steps);
+}
+
+// An effect menu button clicked with the real mouse: the menu opens under the
+// button with the page's two categories (Glow, then Vignette, in Advanced
+// mode), and a chosen row is applied on top of the current settings.
+TEST_F(NoirvaneToolsTest, EffectMenuOpensUnderItsButtonAndApplies) {
+  static int32_t row = -1;
+  Steps steps = {
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        const int32_t old = SetControlValue(kNvMainTab, 4);
+        FireEvent(kNvMainTab, EventChange, old);
+        const int32_t sheet = SetControlValue(355, 1);  // glow and vignette
+        FireEvent(355, EventChange, sheet);
+      },
+      [] {
+        ASSERT_EQ(NoirvaneCurrentEffectGroup(NvAdvancedMode, 164), 19);
+        SetControlValue(21, 40);  // paper: another group, kept by the menu
+        row = gCategoryStart[13] + 8;  // a vignette row
+        MenuDriver::Expect({row + 1});  // preset rows travel as row + 1
+        MenuDriver::screenshot = Screenshot("effect_menu");
+        LeftClick(OnControl(164, 0.5, 0.5));
+      },
+      [] {
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        const auto& items = MenuDriver::seen[0];
+        EXPECT_TRUE(MenuDriver::HasText(items, NoirvanePresetName(gCategoryStart[20] + 1)));  // Glow first
+        EXPECT_TRUE(MenuDriver::HasText(items, NoirvanePresetName(row)));
+        int32_t separators = 0;
+        for (const MenuItemSeen& i : items) separators += i.separator;
+        EXPECT_EQ(separators, 1) << "one between the two categories";
+        const int32_t* r = kNvPresetTable[row];
+        ASSERT_EQ(r[1], 20);
+        for (int32_t i = 0; i < r[2]; ++i)
+          if (r[3 + i] != kNvPresetKeep) { EXPECT_EQ(GetControlValue(kNvEffectGroups[20].parameters[i]), r[3 + i]) << i; }
+        EXPECT_EQ(GetControlValue(21), 40);
       },
   };
   EventsRun::Run(steps);
