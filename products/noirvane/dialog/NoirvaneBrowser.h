@@ -36,6 +36,8 @@ constexpr int32_t kNvThumbnailTimer = 3;
 // 1: the thumbnails are rendered when the dialog comes up (the product);
 // test programs that do not look at them switch it off.
 extern int32_t gNvThumbnailsAtStart;
+// An image to render thumbnails from: the preview's image (standalone), the host's (plug-in).
+bool NoirvaneThumbnailImageReady();
 // The thumbnail kind and size from the view options of control 313 (at start-up).
 void NoirvaneApplyListViewOptions();
 // Another image was opened: thumbnails of the user's image are rendered again from it.

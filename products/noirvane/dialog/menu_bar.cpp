@@ -45,7 +45,7 @@ void NoirvaneCompactMenuBar() {
 void NoirvaneCompactPreviewSetTabs() {
   // Narrow item padding: the three titles keep to the room left beside the wider bar.
   if (HWND tabs = gParams ? gParams->controls[kNvPreviewSets].window : nullptr)
-    SendMessageA(tabs, TCM_SETPADDING, 0, MAKELPARAM(3, 3));
+    SendMessageA(tabs, TCM_SETPADDING, 0, MAKELPARAM(2, 3));
 }
 
 int32_t NoirvaneMenuBarNeededWidth() {
@@ -67,13 +67,19 @@ void NoirvaneFitMenuBar() {
   const int32_t width = std::max(kBaseWidth, NoirvaneMenuBarNeededWidth());
   const int32_t x = GetControlPosition(kNvMenuBar, 0);
   if (GetControlPosition(kNvMenuBar, 2) != width) SetControlPosition(kNvMenuBar, -1, -1, width, -1);
-  const int32_t tabsX = x + width + kGap;
-  if (GetControlPosition(kNvPreviewSets, 0) >= tabsX) return;
-  // The tabs move right and give up the room right of their titles that
-  // would reach under the first tool button.
+  // Where the layout puts the tabs (their anchor), unless they stand where
+  // this function moved them: a shorter bar (another language) gives that back.
+  static int32_t movedTo = -1, natural = -1;
+  const int32_t current = GetControlPosition(kNvPreviewSets, 0);
+  if (current != movedTo || natural < 0) natural = current;
+  const int32_t tabsX = std::max(natural, x + width + kGap);
+  // Moved right, they give up the room right of their titles that would
+  // reach under the first tool button.
   int32_t tabsW = kTabsWidth;
   const int32_t tools = GetControlPosition(kFirstTool, 0);
   if (tools > tabsX && tabsX + tabsW + kGap > tools) tabsW = std::max(tools - kGap - tabsX, TabTitlesWidth());
-  SetControlPosition(kNvPreviewSets, tabsX, -1, tabsW, -1);
+  if (current != tabsX || GetControlPosition(kNvPreviewSets, 2) != tabsW)
+    SetControlPosition(kNvPreviewSets, tabsX, -1, tabsW, -1);
+  movedTo = tabsX;
 #endif
 }

@@ -72,6 +72,16 @@ void RenderThumbnailsOnTimer() {
   const int32_t mode = GetControlValue(kNvModeCombo);
   if (mode == NvQuickEditMode || mode == NvPhotographyMode) return;
   if (!gDialogWindow || GetImageList(gSampleThumbnails) || GetListViewMode(kNvPresetList) != 0) return;
+#if !VM_PLUGIN_BUILD
+  // An open image whose preview is not up yet: asked again a little later, for a few seconds.
+  static int32_t waits = 0;
+  if (!NoirvaneThumbnailImageReady() && GetArrayPointer(kArrayFullSource) && waits < 25) {
+    ++waits;
+    SetControlTimer(kThumbnailTimer, 200, 1);
+    return;
+  }
+  waits = 0;
+#endif
   HCURSOR cursor = GetCursor();
   PumpMessages();
   SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(32650)));

@@ -58,7 +58,7 @@ void DialogShown() {
   // The thumbnails render from the preview's image: a dialog without it yet,
   // or maximised, renders them once its first preview is up.
   if (gNvThumbnailsAtStart) {
-    if (GetDialogShowState() != SW_SHOWMAXIMIZED && GetArrayPointer(kArrayPreviewSource))
+    if (GetDialogShowState() != SW_SHOWMAXIMIZED && NoirvaneThumbnailImageReady())
       FireEvent(kNvThumbnailTimer, EventTimer, 0);
     else
       SetControlTimer(kNvThumbnailTimer, 200, 1);

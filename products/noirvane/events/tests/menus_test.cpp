@@ -426,6 +426,13 @@ TEST_F(NoirvaneToolsTest, MenuBarShowsEveryButton) {
     check("wider");
     resize(w, h);
     check("back");
+    // The German titles, set by the language change.
+    Choose(kNvLanguageCombo, 1);
+    PumpMessages();
+    check("German");
+    Choose(kNvLanguageCombo, 0);
+    PumpMessages();
+    check("English again");
 #if !VM_PLUGIN_BUILD
     RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
