@@ -35,8 +35,8 @@ int32_t TabTitlesWidth() {
 void NoirvaneCompactMenuBar() {
   HWND bar = Bar();
   if (!bar) return;
-  // The buttons carry no pictures: no room is kept for one, and a narrow
-  // padding keeps five titles with their arrows in the width of four.
+  // The buttons carry no pictures: no room is kept for one, so that five
+  // titles with their arrows take little more than four took before.
   SendMessageA(bar, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
   SendMessageA(bar, TB_SETPADDING, 0, MAKELPARAM(6, 6));
   SendMessageA(bar, TB_AUTOSIZE, 0, 0);

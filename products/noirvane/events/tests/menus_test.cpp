@@ -621,15 +621,14 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
   static auto entries = [](int32_t* out) {
     for (int32_t k = 0; k < 4; ++k) out[k] = GetArrayValue(19, slot, k, 0);
   };
-  // The screen point of hue position p on the bar, and the position under the
-  // mouse (the handler's p = x * 256 / width).
+  // The screen point of hue position p on the bar (the handler's p = x * 256 / width).
   static auto at = [](int32_t p) {
     POINT pt{LONG(p * GetControlPixelRect(67, 2) / 256), LONG(GetControlPixelRect(67, 3) / 2)};
     ClientToScreen(Window(67), &pt);
     return pt;
   };
-  static auto under = [] { return GetMousePosition(67, 0) * 256 / GetControlPixelRect(67, 2); };
   static auto wrapped = [](int32_t v) { return v < 0 ? v + 255 : v >= 256 ? v - 255 : v; };
+  // Each gesture waits a tick after the press, so that the button is down when the mouse moves.
   Steps steps = {
       [] {
         SetControlValue(kNvModeCombo, NvAdvancedMode);
@@ -650,15 +649,18 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
         int32_t now[4];
         entries(now);
         for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(now[k], before[k]) << "a move without a button, entry " << k;
-        grab = under();
+        grab = gNvDrag.hueGrab;  // where the bar saw the mouse
+        EXPECT_GT(grab, before[1] + 5);
         Press();
       },
+      [] {},
       [] { MoveTo(at(grab + 20)); },
+      [] {},
       [] {
         Release();
         int32_t now[4];
         entries(now);
-        const int32_t d = under() - grab;
+        const int32_t d = gNvDrag.hueGrab - grab;
         EXPECT_GT(d, 10);
         for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(now[k], wrapped(before[k] + d)) << "whole range, entry " << k;
         // Now from the start marker, to the left: entries 0 and 1 only.
@@ -666,16 +668,18 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
         MoveTo(at(before[1]));
       },
       [] {
-        grab = under();
+        grab = gNvDrag.hueGrab;
         EXPECT_LE(std::abs(grab - before[1]), 2);  // a pixel is more than a hue unit
         Press();
       },
+      [] {},
       [] { MoveTo(at(grab - 8)); },
+      [] {},
       [] {
         Release();
         int32_t now[4];
         entries(now);
-        const int32_t d = under() - grab;
+        const int32_t d = gNvDrag.hueGrab - grab;
         EXPECT_LT(d, -4);
         EXPECT_EQ(now[0], wrapped(before[0] + d));
         EXPECT_EQ(now[1], wrapped(before[1] + d));
@@ -687,9 +691,6 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
   EventsRun::Run(steps);
 }
 
-// An effect menu button clicked with the real mouse: the menu opens under the
-// button with the page's two categories (Glow, then Vignette, in Advanced
-// mode), and a chosen row is applied on top of the current settings.
 TEST_F(NoirvaneToolsTest, EffectMenuOpensUnderItsButtonAndApplies) {
   static int32_t row = -1;
   Steps steps = {
