@@ -490,6 +490,10 @@ TEST_F(NoirvaneBrowserTest, EveryEffectMenuListsPresets) {
     NoirvaneApplyEffectChoice(161, 8, 999, -1);
     EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 2, 1, 0), 0);
     EXPECT_EQ(GetControlValue(kNvEffectGroups[8].parameters[2]), 0);
+    // The next dialogs of this process start as the others expect.
+    SetControlValue(kNvSelectPages, 0);
+    SetControlValue(kNvMainTab, 0);
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
   });
 }
 

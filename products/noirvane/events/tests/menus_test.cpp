@@ -686,7 +686,10 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
         EXPECT_EQ(now[2], before[2]);
         EXPECT_EQ(now[3], before[3]);
       },
-      [] {},  // the release reaches the bar before the dialog closes
+      [] {  // the release reaches the bar before the dialog closes; the Tonal layout for the next dialogs
+        Choose(358, 0);
+        SetControlValue(kNvMainTab, 0);
+      },
   };
   EventsRun::Run(steps);
 }
@@ -722,6 +725,10 @@ TEST_F(NoirvaneToolsTest, EffectMenuOpensUnderItsButtonAndApplies) {
         for (int32_t i = 0; i < r[2]; ++i)
           if (r[3 + i] != kNvPresetKeep) { EXPECT_EQ(GetControlValue(kNvEffectGroups[20].parameters[i]), r[3 + i]) << i; }
         EXPECT_EQ(GetControlValue(21), 40);
+        // The next dialogs of this process start without these effects.
+        SetControlValue(21, 0);
+        SetControlValue(28, 0);
+        SetControlValue(kNvMainTab, 0);
       },
   };
   EventsRun::Run(steps);
