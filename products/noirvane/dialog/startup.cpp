@@ -1,6 +1,7 @@
 // Noirvane's start-up: folders, the worker pool, the working arrays, the
 // preview sets of "Noirvane.ini", and the replayed action of a plug-in run.
 #include "products/noirvane/dialog/NoirvaneStartup.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -134,6 +135,7 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
 #endif
   if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
   if (GetControlValue(kInstantPreview)) FireEvent(kInstantPreview, EventChange, 0);
+  NoirvaneApplyListViewOptions();
   NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
 
   NoirvaneLoadPreviewSets();

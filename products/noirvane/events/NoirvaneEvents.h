@@ -3,6 +3,8 @@
 // apply the same rules.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -128,6 +130,10 @@ int32_t NoirvaneViewEvent(int32_t control, int32_t eventCode, int32_t previousVa
 // colour boxes, the preview settings sets, the manual and the preferences; -1
 // for other events.
 int32_t NoirvaneMenuEvent(int32_t control, int32_t eventCode, int32_t previousValue);
+// The web page of the Help menu's "Product Page...": the product's setting
+// (registry value "ProductPage" under its key, an http or https address), else
+// the maker's page for Noirvane.
+std::string NoirvaneProductPage();
 // The effect group of a Show menu id (ids count over the menu's separators); -1 none.
 int32_t NoirvaneShowMenuGroup(int32_t id);
 // A popup menu below a control (x + 2, y + height + 2 in dialog units); the chosen id, 0 none.

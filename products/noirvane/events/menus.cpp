@@ -32,8 +32,10 @@ constexpr int32_t kPdfManualMarker = -123456789;
 constexpr int32_t kInstantPreview = 333;
 constexpr int32_t kColourPreviewBox = 374;
 
-// The page the Help menu's "Product Page..." opens.
+// The page the Help menu's "Product Page..." opens, unless the product's
+// registry key names another (value "ProductPage").
 constexpr const char kNvProductPage[] = "https://www.velmora.com/noirvane/";
+constexpr const char kNvProductPageValue[] = "ProductPage";
 
 #if !VM_PLUGIN_BUILD
 constexpr int32_t kFirstProductButton = 1;  // button 0 is the shell's File menu
@@ -144,7 +146,7 @@ void HelpChoice(int32_t chosen) {
   switch (chosen) {
     case 1: FireEvent(kManual, EventChange, 0); break;
     case 2: FireEvent(kManual, EventChange, kPdfManualMarker); break;
-    case 4: ShellExecuteFile("open", kNvProductPage, nullptr, nullptr); break;
+    case 4: ShellExecuteFile("open", NoirvaneProductPage().c_str(), nullptr, nullptr); break;
     case 6: DoControlAction(ActionAbout); break;
     default: break;
   }
@@ -323,6 +325,18 @@ void InstantPreview() {
 }
 
 }  // namespace
+
+std::string NoirvaneProductPage() {
+  char page[kSettingsPathSize] = {};
+  if (QueryRegistryString(OpenRegistryKey(HKEY_LOCAL_MACHINE, kNvRegistryPath), kNvProductPageValue, page, sizeof page))
+    return kNvProductPage;
+  // The shell opens whatever it is given: only a web address is taken, so that
+  // the setting cannot start a program or open a file.
+  const bool web = _strnicmp(page, "https://", 8) == 0 || _strnicmp(page, "http://", 7) == 0;
+  bool plain = page[0] != 0;
+  for (const char* c = page; *c && plain; ++c) plain = static_cast<unsigned char>(*c) > ' ' && *c != '"';
+  return web && plain ? std::string(page) : std::string(kNvProductPage);
+}
 
 int32_t NoirvaneShowMenuGroup(int32_t id) {
   if (id >= 1 && id <= 7) return id - 1;
