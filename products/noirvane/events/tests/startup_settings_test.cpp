@@ -70,7 +70,7 @@ std::string ConversionPreset(int32_t hue) {
 
 // The common open dialog with a title: its file name typed and OK pressed.
 struct FileDialogDriver {
-  static inline std::string title, answer;
+  static inline std::string title, answer;  // an empty answer cancels
   static inline int opened = 0;
   static bool Hook() {
     if (title.empty()) return false;
@@ -84,7 +84,8 @@ struct FileDialogDriver {
       if (GetDlgCtrlID(c) == 1148 || std::string(cls) == "Edit") SetWindowTextA(c, answer.c_str());
       return TRUE;
     }, 0);
-    PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
+    const int button = answer.empty() ? IDCANCEL : IDOK;
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(d, button)));
     title.clear();
     return true;
   }
@@ -334,6 +335,34 @@ TEST_F(NoirvaneStartupSettingsTest, OwnPresetsShowInTheListAndThePresetMenu) {
         EXPECT_STREQ(gPresetName, "Alpha");
         ASSERT_FALSE(MenuDriver::seen.empty());
       },
+  });
+}
+
+// "Open Preset..." of the Preset menu: the chosen file is read, a cancelled dialog changes nothing.
+TEST_F(NoirvaneStartupSettingsTest, OpenPresetReadsTheChosenFileOnly) {
+  EventsRun::Run([] {
+    const std::string file = folder_ + "Chosen.nvp";
+    Write(file, ConversionPreset(45));
+    auto open = [](const std::string& answer) {
+      FileDialogDriver::title = "Open Preset";
+      FileDialogDriver::answer = answer;
+      MenuDriver::Expect({1});
+      const int32_t old = SetControlValue(kNvMenuBar, kPresetButton);
+      FireEvent(kNvMenuBar, EventContextMenu, old);
+    };
+    SetControlValue(kHue, 120);
+    // The dialog proposes this very file: a cancel must still read nothing.
+    std::snprintf(gPresetName, sizeof gPresetName, "%s", "Chosen");
+    NoirvaneSetPresetDialogFolders(folder_.c_str());
+    open("");
+    EXPECT_EQ(FileDialogDriver::opened, 1);
+    EXPECT_EQ(GetControlValue(kHue), 120);
+    open(file);
+    EXPECT_EQ(FileDialogDriver::opened, 2);
+    EXPECT_EQ(GetControlValue(kHue), 45);
+    EXPECT_STREQ(gPresetName, "Chosen");
+    EXPECT_EQ(std::string(gPresetFolder) + "\\", folder_);
+    EXPECT_TRUE(gBoxes.empty());
   });
 }
 
