@@ -72,18 +72,19 @@ std::string ConversionPreset(int32_t hue) {
 struct FileDialogDriver {
   static inline std::string title, answer;  // an empty answer cancels
   static inline int opened = 0;
+  static BOOL CALLBACK TypeName(HWND c, LPARAM) {
+    char cls[16] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (GetDlgCtrlID(c) == 1148 || std::string(cls) == "Edit") SetWindowTextA(c, answer.c_str());
+    return TRUE;
+  }
   static bool Hook() {
     if (title.empty()) return false;
     HWND d = FindWindowA("#32770", title.c_str());
     if (!d || !IsWindowVisible(d)) return false;
     ++opened;
     // The file name box: the edit inside the combo boxes of the explorer-style dialog.
-    EnumChildWindows(d, [](HWND c, LPARAM) -> BOOL {
-      char cls[16] = {};
-      GetClassNameA(c, cls, sizeof cls);
-      if (GetDlgCtrlID(c) == 1148 || std::string(cls) == "Edit") SetWindowTextA(c, answer.c_str());
-      return TRUE;
-    }, 0);
+    EnumChildWindows(d, TypeName, 0);
     const int button = answer.empty() ? IDCANCEL : IDOK;
     PostMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(d, button)));
     title.clear();
