@@ -194,10 +194,21 @@ TEST_F(NoirvaneStartupSettingsTest, LoggedSettingsOfTheCurrentImage) {
 }
 #endif
 
+std::string gStorePath, gStoreBefore;
+
 TEST_F(NoirvaneStartupSettingsTest, ResetMenuMarksTheKindAndAppliesTheChoice) {
   EventsRun::Run(std::vector<std::function<void()>>{
       [] {
-        // "Previous Settings": the current set as stored in "Noirvane.ini".
+        // "Previous Settings": the current set as stored in "Noirvane.ini"
+        // (the user's file, given back as it was at the end).
+        char store[kSettingsPathSize];
+        ASSERT_TRUE(GetUserFilePath(store, kNvProductFolder, kNvStoreFile, 0, kNvRegistryPath));
+        gStorePath = store;
+        gStoreBefore.clear();
+        if (FILE* f = std::fopen(store, "rb")) {
+          for (int ch; (ch = std::fgetc(f)) != EOF;) gStoreBefore.push_back(char(ch));
+          std::fclose(f);
+        }
         SetControlValue(kHue, 99);
         ASSERT_EQ(NoirvaneSavePreviewSets(), 1);
         SetControlValue(kHue, 10);
@@ -230,6 +241,7 @@ TEST_F(NoirvaneStartupSettingsTest, ResetMenuMarksTheKindAndAppliesTheChoice) {
         EXPECT_EQ(std::string(gOwnDefaultsPreset), folder_ + "defaults.nvp");
         EXPECT_EQ(GetControlValue(kHue), 99);
         EXPECT_EQ(GetControlValue(kResetMenu), 1);
+        Write(gStorePath, gStoreBefore);
       },
   });
 }
