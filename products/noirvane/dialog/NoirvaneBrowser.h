@@ -18,13 +18,15 @@ extern int32_t gSampleThumbnails;
 extern int32_t gThumbnailView;
 // Edge of a framed thumbnail in pixels.
 extern int32_t gThumbnailSize;
-// Own preset files (titles in string array 30, full paths in string array 31).
+// Own preset files (full paths in string array 30, titles in string array 31).
 extern int32_t gOwnPresetCount;
 // The group whose panel is under the preset list; -1 the fade block, -2 none.
 extern int32_t gCurrentGroupPanel;
 
-constexpr int32_t kNvOwnPresetTitles = 30;
-constexpr int32_t kNvOwnPresetPaths = 31;
+constexpr int32_t kNvOwnPresetPaths = 30;
+constexpr int32_t kNvOwnPresetTitles = 31;
+// The most own preset files the lists show.
+constexpr int32_t kNvMaxOwnPresets = 1000;
 constexpr int32_t kNvGroupList = 303;
 constexpr int32_t kNvThumbnailProgress = 394;
 // Image-list entry of the first own preset.

@@ -39,6 +39,7 @@ constexpr int32_t kImageInfo = 320;
 constexpr int32_t kInstantPreview = 333;
 constexpr int32_t kPreviewCheck = 339;
 constexpr int32_t kFrameSeed = 279;
+constexpr int32_t kNvOnStartUp = 322;
 
 int32_t Now() { return int32_t(std::time(nullptr)); }
 
@@ -115,6 +116,10 @@ int32_t NoirvaneSavePreviewSets() {
 int32_t NoirvaneStartDialog(FilterContext* context) {
   FilterContext& c = *context;
   c.bandedFlag = 0;
+  // A host may open the dialog again in the same process: the mode rules start afresh.
+  gStartupDone = 0;
+  gPreviousMode = NvEasyMode;
+  gModeChanges = 0;
   SetDialogSizeGrip(1);
   ShowImageInfo(kImageInfo);
   CreateUserFolders(kNvProductFolder);
@@ -136,9 +141,19 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
   if (GetControlValue(kInstantPreview)) FireEvent(kInstantPreview, EventChange, 0);
   NoirvaneApplyListViewOptions();
+  NoirvaneScanPresetFolder();
   NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
 
   NoirvaneLoadPreviewSets();
+
+  // "On Start Up": "Previous Settings" came with the preview sets; a replayed action brings its own.
+  const int32_t startWith = GetControlValue(kNvOnStartUp);
+#if VM_PLUGIN_BUILD
+  const bool replay = ReplaysAction(c);
+#else
+  const bool replay = false;
+#endif
+  if (!replay && (startWith == 0 || startWith == 2 || startWith == 3)) NoirvaneApplyStartupSettings(startWith, 0, 1);
 
 #if VM_PLUGIN_BUILD
   // A replayed action wins over the stored preview set: its values go into the
@@ -153,6 +168,9 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   }
 #endif
 
+  // Without a stored set no mode change has run yet: the controls take the
+  // mode's layout now, so that every later choice starts from a known one.
+  if (gModeChanges == 0) FireEvent(kNvModeCombo, EventChange, 0);
   gStartupDone = 1;
   NoirvaneResetUndo();
   NoirvaneApplyDependencies(-1);

@@ -64,6 +64,19 @@ int32_t NoirvaneDependencyEvent(int32_t control, int32_t eventCode, int32_t prev
 // the handler's result.
 int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousValue);
 
+// ---- the mode combo ----
+
+// The mode before the last mode change (0 at the dialog's start), and how many
+// mode changes ran since then.
+extern int32_t gPreviousMode;
+extern int32_t gModeChanges;
+// Change event of combo 0: the controls, sheets and texts of the new mode; 1.
+int32_t NoirvaneModeChange();
+
+// Change events of the Reset button 84, the reset menu 324 and "On Start Up"
+// 322; -1 for other controls.
+int32_t NoirvaneResetEvent(int32_t control);
+
 // ---- shortcuts and preview tools ----
 
 // 0 hand, 1 eyedropper, 2 cross, 3 brush, 4 split line; the button is 340 + tool.

@@ -41,22 +41,7 @@ void ApplyListChoice() {
   const int32_t p = NoirvanePresetFromListIndex();
   const bool easy = GetControlValue(kNvModeCombo) == NvEasyMode;
   if (p < 0) {
-    const int32_t k = row - 1;
-    const char* path = GetArrayPointer(kNvOwnPresetPaths) && k >= 0 && k < GetArrayDim(kNvOwnPresetPaths, 0)
-                           ? GetArrayString(kNvOwnPresetPaths, k)
-                           : "";
-    if (!path[0] || !NoirvaneReadPresetFile(path, combine)) {
-      const char* text = NoirvaneShortText(157);
-      ShowErrorBox(text[0] ? text : "Failed to open preset file.");
-      return;
-    }
-    const std::string full = path;
-    const size_t slash = full.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? "" : full.substr(0, slash);
-    std::string title = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (const size_t dot = title.find_last_of('.'); dot != std::string::npos) title.resize(dot);
-    std::snprintf(gPresetFolder, sizeof gPresetFolder, "%s", folder.c_str());
-    std::snprintf(gPresetName, sizeof gPresetName, "%s", title.c_str());
+    if (!NoirvaneApplyOwnPreset(row - 1, combine)) return;
     if (easy) NoirvaneShowPresetGroupPanel(0);
   } else {
     NoirvaneApplyBuiltinPreset(p, combine);

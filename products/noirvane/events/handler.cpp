@@ -133,6 +133,8 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
       DialogSized();
       return 0;
     case EventChange:
+      if (control == kNvModeCombo) return NoirvaneModeChange();
+      if (const int32_t reset = NoirvaneResetEvent(control); reset >= 0) return reset;
       if (control == kCtlCancel || control == kCtlOk) Closing(control);
       if (control == kCtlOk) NoirvaneSavePreviewSets();
       if (const int32_t tool = NoirvaneToolEvent(control, previousValue); tool >= 0) return tool;

@@ -9,6 +9,7 @@
 #include "framework/Settings.h"
 #include "framework/Text.h"
 #include "framework/skins/Palette.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
@@ -75,6 +76,8 @@ HMENU PresetMenu() {
       if (c == 0 && r != 0) continue;
       AddMenuItem(sub, 100 + r, NoirvanePresetName(r), 0, nullptr);
     }
+    if (c == 0)
+      for (int32_t k = 0; k < gOwnPresetCount; ++k) AddMenuItem(sub, 1000 + k, NoirvaneOwnPresetTitle(k), 0, nullptr);
     AddMenuItem(menu, id++, kNvCategoryNames[language][c], 0, sub);
   }
   return menu;
@@ -138,6 +141,7 @@ void PresetChoice(int32_t chosen) {
     default:
       if (chosen >= 100 && chosen <= 999 && NoirvaneApplyBuiltinPreset(chosen - 100, GetControlValue(kCombine)))
         Render();
+      if (chosen >= 1000 && NoirvaneApplyOwnPreset(chosen - 1000, GetControlValue(kCombine))) Render();
       return;
   }
 }
