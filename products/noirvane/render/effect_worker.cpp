@@ -2,6 +2,7 @@
 // through the black-and-white pipeline, in one to three passes separated by
 // barriers, with the blurs and the equalisation between them.
 #include "products/noirvane/render/NoirvaneRender.h"
+#include "products/noirvane/render/PowerNorm.h"
 #include "products/noirvane/render/RenderShared.h"
 
 #include "framework/Blurs.h"
@@ -151,6 +152,7 @@ struct Setup {
   Gradient vignette;
   int32_t vignetteShape = 0;
   double vignetteE = 2.0, vignetteK = 1.0, vignetteAspectE = 1.0;
+  nv::PowerNorm vignetteNorm;
   bool viewMask = false, viewBrush = false;
 
   // conversion
@@ -290,6 +292,7 @@ void Setup::Build(const FilterContext& k) {
     vignetteE = vignetteShape < 90 ? vignetteShape * 6.0 / 90.0 + 2.0 : (vignetteShape - 90) * 8.0 / 10.0 + 8.0;
   vignetteK = (vignetteShape + 100) / 100.0;
   vignetteAspectE = wideImage ? std::pow(double(h) / double(w), vignetteE) : std::pow(double(w) / double(h), vignetteE);
+  if (vignetteI != 0 && vignetteShape > 0) vignetteNorm.Build(vignetteE);
   const uint32_t vc = uint32_t(v(119));
   vignetteColour[0] = Red(vc) * S, vignetteColour[1] = Green(vc) * S, vignetteColour[2] = Blue(vc) * S;
 
@@ -571,7 +574,7 @@ struct Worker {
     const double a = dx * g.s + dy * g.c, b = dx * g.c - dy * g.s;
     const double w = s.w, h = s.h;
     const bool wideImage = s.fullW >= s.fullH;
-    double r;
+    int64_t R;
     if (s.vignetteShape > 0) {
       const double E = s.vignetteE;
       // The E-norm lies between the largest component and the components'
@@ -581,15 +584,19 @@ struct Worker {
       const double t = wideImage ? std::fabs(a) : std::fabs(b);
       if (u + t <= g.p0) return s.vignetteInvert ? 0 : 255;
       if (std::max(u, t) >= double(g.p0) + g.W) return s.vignetteInvert ? 255 : 0;
-      r = wideImage ? std::pow(std::pow(std::fabs(b), E) * s.vignetteAspectE + std::pow(std::fabs(a), E), 1.0 / E)
-                    : std::pow(std::pow(std::fabs(a), E) * s.vignetteAspectE + std::pow(std::fabs(b), E), 1.0 / E);
+      if (nv::gVignetteTableOff || !s.vignetteNorm.Trunc(std::max(u, t), std::min(u, t), &R)) {
+        const double r = wideImage
+                             ? std::pow(std::pow(std::fabs(b), E) * s.vignetteAspectE + std::pow(std::fabs(a), E), 1.0 / E)
+                             : std::pow(std::pow(std::fabs(a), E) * s.vignetteAspectE + std::pow(std::fabs(b), E), 1.0 / E);
+        R = int64_t(std::trunc(r));
+      }
     } else {
       const double kk = s.vignetteK;
       const double r2 = wideImage ? b * b * (((h / w) * (h / w) - 1) * kk + 1) + a * a
                                   : a * a * (((w / h) * (w / h) - 1) * kk + 1) + b * b;
-      r = IntSqrt(int32_t(std::min(std::trunc(r2), 2147483647.0)));
+      R = IntSqrt(int32_t(std::min(std::trunc(r2), 2147483647.0)));
     }
-    const int32_t v = Clamp((int64_t(g.p0) - int64_t(std::trunc(r))) * 255 / g.W + 255, 255);
+    const int32_t v = Clamp((int64_t(g.p0) - R) * 255 / g.W + 255, 255);
     return s.vignetteInvert ? 255 - v : v;
   }
 
@@ -1062,6 +1069,8 @@ void Blur(const Setup& s, int32_t t, int32_t slot, int32_t radius, int32_t& step
 }
 
 }  // namespace
+
+bool nv::gVignetteTableOff = false;
 
 int32_t NoirvaneEffectWorker(int32_t t) {
   FilterContext& k = gContext;
