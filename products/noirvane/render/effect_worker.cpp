@@ -1113,11 +1113,16 @@ int32_t NoirvaneEffectWorker(int32_t t) {
       s.a11.Bind(11);
       if (s.plan.dynamic) {
         ThreadBarrier(1, -1);
+        // The tile maps on one thread; their application row by row on all.
         if (t == 0 && !gAbortWorkers.load()) {
           CopyArray(11, 17);
-          EqualizeImageGrey(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0, 0, 0, 0);
+          PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
         }
-        step = 2;
+        ThreadBarrier(2, -1);
+        if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
+        ThreadBarrier(3, -1);
+        if (t == 0) ReleaseSharedEqualize();
+        step = 4;
       }
       ThreadBarrier(step++, -1);
       if (s.plan.paper) {
