@@ -925,7 +925,7 @@ struct Worker {
     }
   }
 
-  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass) const {
+  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, uint32_t* rng) const {
     const int32_t I = s.grainI, S = s.grainS, Q = s.grainQ, half = s.H;
     // values: 0 mono, 1..3 red, green, blue
     int32_t gn[4] = {}, an[4] = {}, n[4] = {};
@@ -935,9 +935,9 @@ struct Worker {
     };
     if (S < 20) {
       if (Q == 0) {
-        gn[0] = (GaussianRandom(s.M) - half) * I / 200;
+        gn[0] = (GaussianRandomFrom(rng, s.M) - half) * I / 200;
       } else {
-        for (int32_t i = 0; i < 4; ++i) gn[i] = (GaussianRandom(s.M) - half) * I / 200;
+        for (int32_t i = 0; i < 4; ++i) gn[i] = (GaussianRandomFrom(rng, s.M) - half) * I / 200;
         mix(gn);
       }
     }
@@ -1173,7 +1173,8 @@ int32_t NoirvaneEffectWorker(int32_t t) {
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       const int32_t py = y - s.y0;
       // Grain noise seeded per row: the same grain for every thread count.
-      if (last && s.grainI && s.grainS < 20) SeedRandom(uint32_t(y) * 4095u + uint32_t(gNoiseSeed));
+      const bool rowSeeded = last && s.grainI && s.grainS < 20;
+      uint32_t rng = uint32_t(y) * 4095u + uint32_t(gNoiseSeed);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx, sy;
         sourceOf(x, y, &sx, &sy);
@@ -1220,7 +1221,7 @@ int32_t NoirvaneEffectWorker(int32_t t) {
           if (s.plan.glow) wk.Glow(px, py, c);
         }
         if (last) {
-          if (s.grainI) wk.Grain(px, py, c, pass);
+          if (s.grainI) wk.Grain(px, py, c, pass, &rng);
           if (s.vignetteOn) {
             const int32_t v = wk.Vignette(sx, sy);
             for (int32_t i = 0; i < 3; ++i) {
@@ -1264,6 +1265,8 @@ int32_t NoirvaneEffectWorker(int32_t t) {
         }
         wk.Output(x, y, c);
       }
+      // The thread's generator ends the row where the draws left it.
+      if (rowSeeded) SeedRandom(rng);
     }
   }
   return 1;
