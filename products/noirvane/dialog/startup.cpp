@@ -9,6 +9,7 @@
 #include "framework/Settings.h"
 #include "framework/Threads.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
@@ -128,6 +129,7 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   std::snprintf(gPresetName, sizeof gPresetName, "%s", "Preset 1");
   std::fill(std::begin(gGroupActive), std::end(gGroupActive), 1);
   NoirvaneCreateWorkingArrays();
+  const int32_t stored = NoirvaneReadDialogSettings();
 
 #if !VM_PLUGIN_BUILD
   SetControlValue(kNvHostColorDialog, 0);
@@ -151,8 +153,11 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   }
 #endif
 
+  if (c.dialogShown || gCurrentTool != 0) NoirvaneSelectStoredTool();
+
   gStartupDone = 1;
   NoirvaneResetUndo();
   NoirvaneApplyDependencies(-1);
+  if (stored == -2) NoirvaneMaximizeStoredDialog();
   return 1;
 }

@@ -4,6 +4,7 @@
 #include "products/noirvane/events/NoirvaneEvents.h"
 
 #include "framework/Framework.h"
+#include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
@@ -120,6 +121,7 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
     case EventChange:
       if (control == kCtlCancel || control == kCtlOk) Closing(control);
       if (control == kCtlOk) NoirvaneSavePreviewSets();
+      if (control == kCtlCancel || control == kCtlOk) NoirvaneWriteDialogSettings();
       if (const int32_t tool = NoirvaneToolEvent(control, previousValue); tool >= 0) return tool;
       if (const int32_t view = NoirvaneViewEvent(control, eventCode, previousValue); view >= 0) return view;
       if (const int32_t menu = NoirvaneMenuEvent(control, eventCode, previousValue); menu >= 0) return menu;
