@@ -967,8 +967,7 @@ struct Worker {
       Ls = L / kS;
     }
     const ArrayView& A = s.grainWeight;
-    for (int32_t ch = 0; ch < 3; ++ch) {
-      int64_t nz = Q == 0 ? n[0] : n[1 + ch];
+    auto weigh = [&](int64_t nz) {
       if (s.grainTonal) {
         int64_t nB = nz, nM = nz;
         int32_t kk = 0, j = 0;
@@ -987,6 +986,12 @@ struct Worker {
         if (pass == 1 || s.grainMid) nM = nz * ((s.grainMid + 100) * ((A.At(191 - Ls) + A.At(Ls - 64)) / 2) / 50) / 52;
         nz = std::llabs(nM) > std::llabs(nB) ? nM : nB;
       }
+      return nz;
+    };
+    // Mono grain weighs its one noise value once for the three channels.
+    const int64_t mono = Q == 0 ? weigh(n[0]) : 0;
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const int64_t nz = Q == 0 ? mono : weigh(n[1 + ch]);
       const int64_t M = kM, cc = c[ch];
       c[ch] = Clamp(cc >= half ? M - 2 * (M - cc) * (M - half - nz) / M : 2 * (nz + half) * cc / M, kM);
     }
