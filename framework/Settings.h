@@ -71,6 +71,8 @@ constexpr int32_t kStoreCurvePoints = 16;
 constexpr int32_t kDialogSettingControls = 90;  // controls N-90 .. N-1
 constexpr int32_t kDefaultClientWidth = 529, kDefaultClientHeight = 332;
 
+// The language of the user's locale: 1 when its English name is "German", else 0.
+int32_t LocaleLanguage();
 // Line 6 is the language (0 or 1) unless the product keeps its own integer
 // there: a value from 0 to lineSixMax is then taken.
 int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language, char* presetName,

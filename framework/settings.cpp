@@ -636,6 +636,12 @@ int32_t WriteFileReplacing(const char* path, const void* bytes, size_t size) {
   return ok ? 1 : 0;
 }
 
+int32_t LocaleLanguage() {
+  char name[128];
+  GetLocaleString(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, name, sizeof name);
+  return std::strcmp(name, "German") == 0 ? 1 : 0;
+}
+
 int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language, char* presetName,
                            int32_t languageControl, int32_t skinControl, int32_t colourControl, int32_t* checkStates,
                            int32_t checkCount, int32_t* listTopIndex, int32_t lineSixMax) {
@@ -672,9 +678,7 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
       }
     }
   } else if (languageControl >= 0) {
-    char name[128];
-    GetLocaleString(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, name, sizeof name);
-    SetControlValue(languageControl, std::strcmp(name, "German") == 0 ? 1 : 0);
+    SetControlValue(languageControl, LocaleLanguage());
   }
 
   const int32_t maxW = PixelsToDluX(GetMaxClientSize(0, 0)), maxH = PixelsToDluY(GetMaxClientSize(1, 0));

@@ -13,8 +13,8 @@ extern char gOwnDefaultsPreset[512];
 extern int32_t gPresetListTop;
 
 // Reads the file at start-up and sizes the dialog: 1, or -2 when it was stored
-// maximised. A missing, damaged or cut-short file changes nothing it holds
-// (the language then follows the user's locale).
+// maximised; 0 when there is no file or it is damaged or cut short: nothing
+// it would hold changes, the language follows the user's locale.
 int32_t NoirvaneReadDialogSettings();
 // The tool of the file selected through its button (the hand when the mode
 // does not offer it).

@@ -26,10 +26,13 @@ constexpr int32_t kGroupStates = 22;
 
 int32_t NoirvaneReadDialogSettings() {
   char path[kSettingsPathSize] = "";
-  // The file is taken whole or not at all: a damaged one reads as none.
+  // The file is taken whole or not at all: a damaged one reads as none, and
+  // without one the dialog keeps its size and takes the locale's language.
   if (!GetUserFilePath(path, kNvProductFolder, kNvDialogSettingsFile, 0, kNvRegistryPath) ||
-      !DialogSettingsFileComplete(path))
-    path[0] = 0;
+      !DialogSettingsFileComplete(path)) {
+    SetControlValue(kNvLanguageCombo, LocaleLanguage());
+    return 0;
+  }
   int32_t tool = gCurrentTool, top = gPresetListTop;
   int32_t states[kGroupStates];
   std::copy(std::begin(gNvPresetGroupStates), std::end(gNvPresetGroupStates), states);

@@ -153,7 +153,7 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   }
 #endif
 
-  if (c.dialogShown || gCurrentTool != 0) NoirvaneSelectStoredTool();
+  if (stored != 0 && (c.dialogShown || gCurrentTool != 0)) NoirvaneSelectStoredTool();
 
   gStartupDone = 1;
   NoirvaneResetUndo();

@@ -169,7 +169,7 @@ TEST_F(NoirvaneDialogSettingsTest, DamagedFilesLeaveEverySettingAsItWas) {
       gPresetListTop = -1;
       std::fill(std::begin(gNvPresetGroupStates), std::end(gNvPresetGroupStates), 0);
       SetControlValue(313, 289);
-      EXPECT_EQ(NoirvaneReadDialogSettings(), 1);
+      EXPECT_EQ(NoirvaneReadDialogSettings(), c.taken ? 1 : 0);
       EXPECT_EQ(gCurrentTool, c.taken == 2 ? 4 : 1);
       EXPECT_STREQ(gOwnDefaultsPreset, c.taken ? "C:\\Own.nvp" : "kept.nvp");
       EXPECT_EQ(gPresetListTop, c.taken ? 3 : -1);
