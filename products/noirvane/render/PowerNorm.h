@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace nv {
 
@@ -14,10 +15,11 @@ namespace nv {
 // computes the powers as before, so every value stays the same.
 struct PowerNorm {
   static constexpr int32_t kSteps = 1024;
-  double table[kSteps + 2] = {};
+  std::vector<double> table;  // on the heap: the render threads keep small stacks
   double error = 0;  // bound of |interpolated - f| over [0, 1]
 
   void Build(double E) {
+    table.assign(kSteps + 2, 0.0);
     auto f = [E](double t) { return std::pow(1.0 + std::pow(t, E), 1.0 / E); };
     for (int32_t i = 0; i <= kSteps; ++i) table[i] = f(double(i) / kSteps);
     table[kSteps + 1] = table[kSteps];
@@ -32,6 +34,7 @@ struct PowerNorm {
   }
   // The truncated radius of (hi, lo), hi >= lo >= 0; false when too close to call.
   bool Trunc(double hi, double lo, int64_t* out) const {
+    if (table.empty()) return false;
     if (hi <= 0) {
       *out = 0;
       return true;
