@@ -10,6 +10,7 @@
 #include "framework/Settings.h"
 #include "framework/Threads.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
@@ -134,6 +135,7 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   std::snprintf(gPresetName, sizeof gPresetName, "%s", "Preset 1");
   std::fill(std::begin(gGroupActive), std::end(gGroupActive), 1);
   NoirvaneCreateWorkingArrays();
+  const int32_t stored = NoirvaneReadDialogSettings();
 
 #if !VM_PLUGIN_BUILD
   SetControlValue(kNvHostColorDialog, 0);
@@ -171,8 +173,11 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   // Without a stored set no mode change has run yet: the controls take the
   // mode's layout now, so that every later choice starts from a known one.
   if (gModeChanges == 0) FireEvent(kNvModeCombo, EventChange, 0);
+  if (stored != 0 && (c.dialogShown || gCurrentTool != 0)) NoirvaneSelectStoredTool();
+
   gStartupDone = 1;
   NoirvaneResetUndo();
   NoirvaneApplyDependencies(-1);
+  if (stored == -2) NoirvaneMaximizeStoredDialog();
   return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "framework/Dialog.h"
 #include "framework/Framework.h"
+#include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
@@ -137,6 +138,7 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
       if (const int32_t reset = NoirvaneResetEvent(control); reset >= 0) return reset;
       if (control == kCtlCancel || control == kCtlOk) Closing(control);
       if (control == kCtlOk) NoirvaneSavePreviewSets();
+      if (control == kCtlCancel || control == kCtlOk) NoirvaneWriteDialogSettings();
       if (const int32_t tool = NoirvaneToolEvent(control, previousValue); tool >= 0) return tool;
       if (const int32_t view = NoirvaneViewEvent(control, eventCode, previousValue); view >= 0) return view;
       if (const int32_t menu = NoirvaneMenuEvent(control, eventCode, previousValue); menu >= 0) return menu;
