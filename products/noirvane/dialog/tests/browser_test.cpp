@@ -728,6 +728,8 @@ TEST_F(NoirvaneBrowserTest, ShowAllShowsEveryVisibleEntryWithItsThumbnail) {
     Shoot("browser_show_all");
 
     // Another image opened (the shell's refresh command 10): the thumbnails follow it.
+    // The 32-bit build cannot load the library that draws them.
+    if (!kImagingLibraryLoads) return;
     int32_t fw = 0, fh = 0;
     const std::vector<uint8_t> before = ImageListEntry(0, 0, &fw, &fh);
     auto* image = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
