@@ -111,8 +111,6 @@ void SetControlWithColour(int32_t ctl, int32_t v) {
   if (IsColourControl(ctl)) SetControlBackColor(ctl, COLORREF(v));
 }
 
-// The thumbnail snapshot: controls 0 to 309 and the cells of a settings row.
-
 void ShowUndoButtons(const char* undo, const char* redo) {
   SetControlImage(kNvUndoButton, undo, 66);
   SetControlImage(kNvRedoButton, redo, 66);
@@ -195,8 +193,6 @@ void NoirvaneRecordUndoStep() {
 
 namespace {
 
-// The settings around a thumbnail run: the value cache, curve point counts,
-// effect points and the curve, per-colour and hue-range tables copied whole.
 // A numbered array copied whole, whatever its layout.
 struct ArrayCopy {
   int32_t x = 0, y = 0, planes = 0, bytes = 0;
@@ -225,6 +221,8 @@ struct ArrayCopy {
   }
 };
 
+// The settings around a thumbnail run: the value cache, curve point counts,
+// effect points and the curve, per-colour and hue-range tables copied whole.
 struct Snapshot {
   bool taken = false;
   int32_t values[kNvSettingControls];
@@ -252,8 +250,7 @@ void NoirvaneRestoreSnapshot() {
       gContext.valueCache[ctl] = sSnapshot.values[ctl];
       continue;
     }
-    SetControlValue(ctl, sSnapshot.values[ctl]);
-    if (GetControlClass(ctl) == ClassButton) SetControlBackColor(ctl, COLORREF(sSnapshot.values[ctl]));
+    SetControlWithColour(ctl, sSnapshot.values[ctl]);
   }
   FireEvent(kNvMaskMethod, EventChange, 0);
   FireEvent(270, EventChange, 0);
