@@ -694,14 +694,7 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
 
   // The skin file: a skin is applied; without one the colour control gives the
   // background of itself and of the preview.
-  LoadSkinSettings(skinControl, colourControl);
-  const bool skinned = skinControl >= 0 && GetControlValue(skinControl) > 0;
-  if (skinned) ApplySkin(GetControlValue(skinControl));
-  if (!skinned && colourControl >= 0) {
-    const COLORREF colour = COLORREF(GetControlValue(colourControl));
-    SetControlBackColor(colourControl, colour);
-    SetControlBackColor(kCtlPreview, colour);
-  }
+  ApplyStoredSkin(skinControl, colourControl);
 
   const int32_t w = maximised ? restoredW : width, h = maximised ? restoredH : height;
   SetDialogPosition(0, -1, -1, w, h);

@@ -82,12 +82,27 @@ def product_files():
     """Noirvane's own files in the prefix's roaming folder, which OK writes (its
     preview sets): kept aside and put back, so that the product's other tests
     start from what they expect."""
+    return glob.glob(product_folder_pattern())
+
+
+def skin_files():
+    """The editions' skin files one level up, with their bytes (None: absent)."""
+    found = {}
+    for velmora in glob.glob(os.path.join(os.path.dirname(product_folder_pattern()), "")):
+        for name in ("skinST.ini", "skinLR.ini", "skin.ini"):
+            path = os.path.join(velmora, name)
+            found[path] = open(path, "rb").read() if os.path.exists(path) else None
+    return found
+
+
+def product_folder_pattern():
     prefix = os.environ.get("VM_WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
-    return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "Velmora", "Noirvane2"))
+    return os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "Velmora", "Noirvane2")
 
 
 def main():
     folders = product_files()
+    skins = skin_files()
     with tempfile.TemporaryDirectory() as keep:
         kept = []
         for i, folder in enumerate(folders):
@@ -98,6 +113,13 @@ def main():
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
         try:
             failures = check()
+            # The LR edition keeps its look in its own skin file.
+            after = skin_files()
+            for path, was in skins.items():
+                if os.path.basename(path) == "skinST.ini" and after.get(path) != was:
+                    failures.append("the LR edition wrote the ST edition's skin file")
+            if not any(os.path.basename(p) == "skinLR.ini" and b is not None for p, b in after.items()):
+                failures.append("the LR edition wrote no skinLR.ini")
         finally:
             # The shared settings as they were before this run.
             quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -110,6 +132,14 @@ def main():
             for folder in product_files():
                 if folder not in folders:
                     shutil.rmtree(folder, ignore_errors=True)
+            for path in skin_files():
+                was = skins.get(path)
+                if was is None:
+                    if os.path.exists(path):
+                        os.remove(path)
+                else:
+                    with open(path, "wb") as f:
+                        f.write(was)
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)

@@ -30,6 +30,10 @@ int32_t NoirvaneReadDialogSettings() {
   if (!GetUserFilePath(path, kNvProductFolder, kNvDialogSettingsFile, 0, kNvRegistryPath) ||
       !DialogSettingsFileComplete(path)) {
     SetControlValue(kNvLanguageCombo, LocaleLanguage());
+    // The skin file still gives the look. Without one the dialog starts plain,
+    // and the skin combo says so: closing must not store a skin that never showed.
+    SetControlValue(kNvSkinCombo, kSkinNone);
+    ApplyStoredSkin(kNvSkinCombo, kNvPreviewColourBox);
     return 0;
   }
   int32_t tool = gCurrentTool, top = gPresetListTop;

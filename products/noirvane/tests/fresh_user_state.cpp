@@ -26,7 +26,10 @@ class FreshUserState : public ::testing::Environment {
     char appData[MAX_PATH] = {};
     if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
       std::error_code ignored;
-      std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / kNvProductFolder, ignored);
+      const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
+      std::filesystem::remove_all(maker / kNvProductFolder, ignored);
+      // The editions' looks too: a skin stored by an earlier program changes every window.
+      for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kNvRegistryPath);
   }

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int32_t kNvDarkSkinForTest = 15;  // a full dark skin
+
 std::string DialogSettingsPath() {
   char path[kSettingsPathSize] = {};
   GetUserFilePath(path, kNvProductFolder, kNvDialogSettingsFile, 1, kNvRegistryPath);
@@ -121,6 +123,31 @@ TEST_F(NoirvaneDialogSettingsTest, CancelStoresTheToolPresetAndViewAndTheNextSta
     EXPECT_EQ(GetControlValue(kNvLanguageCombo), 1);
     for (int32_t k = 0; k < 22; ++k) EXPECT_EQ(gNvPresetGroupStates[k], written[size_t(k)]) << k;
     SetControlValue(kNvLanguageCombo, 0);
+  });
+}
+
+// A first start has neither file and shows the plain look, and its skin combo
+// says so: Cancel must not store a skin that never showed. A skin file without
+// a dialog file still gives its look.
+TEST_F(NoirvaneDialogSettingsTest, TheSkinComboAndTheLookAgreeFromTheFirstStartOn) {
+  for (int run = 0; run < 2; ++run) {
+    NvDialogRun::Run([&] {
+      EXPECT_EQ(GetControlValue(kNvSkinCombo), kSkinNone) << "start " << run;
+      EXPECT_EQ(IsSkinActive(), 0) << "start " << run;
+    });
+  }
+  char skinPath[kSettingsPathSize] = {};
+  ASSERT_TRUE(GetSkinFilePath(skinPath, sizeof skinPath));
+  std::ifstream skinFile(skinPath, std::ios::binary);
+  std::stringstream written;
+  written << skinFile.rdbuf();
+  EXPECT_EQ(written.str(), "Skin1.1\r\n0\r\n" + std::to_string(GetControlValue(kNvPreviewColourBox)) + "\r\n");
+
+  DeleteFileA(DialogSettingsPath().c_str());
+  WriteText(skinPath, "Skin1.1\r\n" + std::to_string(kNvDarkSkinForTest) + "\r\n0\r\n");
+  NvDialogRun::Run([&] {
+    EXPECT_EQ(GetControlValue(kNvSkinCombo), kNvDarkSkinForTest);
+    EXPECT_EQ(IsSkinActive(), 1);
   });
 }
 
