@@ -33,6 +33,13 @@ inline int RecordBox(HWND owner, const char* text, const char* caption, UINT fla
   return gBoxAnswer;
 }
 
+// The 32-bit standalone build says once per run that it cannot load the
+// imaging library; whichever test draws first sees that box.
+inline void ForgetMissingLibraryBox() {
+  if (!kImagingLibraryLoads)
+    std::erase_if(gBoxes, [](const BoxSeen& b) { return b.text.rfind("Could not load Rastergem60", 0) == 0; });
+}
+
 // The test product: each entry point forwards to what the test put here.
 struct TestProduct {
   static inline std::function<int32_t(FilterContext*, int32_t, int32_t, int32_t)> handleEvent;

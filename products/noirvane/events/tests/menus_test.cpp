@@ -537,6 +537,7 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
         entries(before);
         ASSERT_LT(before[1] + 12, before[2]) << "a range wide enough to grab inside";
         MoveTo(at((before[1] + before[2]) / 2));
+        EventsRun::waitFor = [] { return gNvDrag.hueGrab > before[1] + 5; };
       },
       [] {
         int32_t now[4];
@@ -547,7 +548,10 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
         Press();
       },
       [] {},
-      [] { MoveTo(at(grab + 20)); },
+      [] {
+        MoveTo(at(grab + 20));
+        EventsRun::waitFor = [] { return gNvDrag.hueGrab - grab > 10; };
+      },
       [] {},
       [] {
         Release();
@@ -559,6 +563,7 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
         // Now from the start marker, to the left: entries 0 and 1 only.
         entries(before);
         MoveTo(at(before[1]));
+        EventsRun::waitFor = [] { return std::abs(gNvDrag.hueGrab - before[1]) <= 2; };
       },
       [] {
         grab = gNvDrag.hueGrab;
@@ -566,7 +571,10 @@ TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
         Press();
       },
       [] {},
-      [] { MoveTo(at(grab - 8)); },
+      [] {
+        MoveTo(at(grab - 8));
+        EventsRun::waitFor = [] { return gNvDrag.hueGrab - grab < -4; };
+      },
       [] {},
       [] {
         Release();

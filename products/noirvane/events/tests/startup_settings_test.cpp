@@ -146,9 +146,7 @@ TEST_F(NoirvaneStartupSettingsTest, ResetAppliesTheKindOfTheResetMenu) {
       SetControlValue(kResetMenu, c.kind);
       std::snprintf(gOwnDefaultsPreset, sizeof gOwnDefaultsPreset, "%s", c.ownDefaults.c_str());
       Click(kReset);
-      // The 32-bit build cannot load the drawing library and says so once.
-      if (!kImagingLibraryLoads)
-        std::erase_if(gBoxes, [](const BoxSeen& b) { return b.text.rfind("Could not load Rastergem60", 0) == 0; });
+      ForgetMissingLibraryBox();
       EXPECT_EQ(GetControlValue(kHue), c.hue);
       EXPECT_EQ(Title(), c.title);
       if (c.message.empty()) {
