@@ -31,7 +31,8 @@ for b in json.loads(out)["benchmarks"]:
     if b.get("run_type") == "aggregate":
         continue
     name, arg, threads = b["name"].split("/")[:3]
-    ours[(name.replace("BM_", ""), int(arg), int(threads))] = b["real_time"]
+    key = (name.replace("BM_", ""), int(arg), int(threads))
+    ours[key] = min(ours.get(key, b["real_time"]), b["real_time"])
 
 
 def best(fn, reps=2):

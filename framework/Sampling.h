@@ -32,6 +32,9 @@ int32_t PatternFillWorker(int32_t index);    // slot, pattern 1..5
 int32_t NextRandom();
 void SeedRandom(uint32_t seed);
 int32_t GaussianRandom(int32_t maximum);
+// The same draw from a generator state the caller holds (a row of draws
+// without the thread's stored state in between; SeedRandom stores it back).
+int32_t GaussianRandomFrom(uint32_t* state, int32_t maximum);
 // The two halves of GaussianRandom's Box-Muller step for a 15-bit draw: the
 // radius sqrt(-2 ln u) and the angle in radians.
 double GaussianRadius(int32_t draw);

@@ -71,9 +71,17 @@ constexpr int32_t kStoreCurvePoints = 16;
 constexpr int32_t kDialogSettingControls = 90;  // controls N-90 .. N-1
 constexpr int32_t kDefaultClientWidth = 529, kDefaultClientHeight = 332;
 
+// The language of the user's locale: 1 when its English name is "German", else 0.
+int32_t LocaleLanguage();
+// Line 6 is the language (0 or 1) unless the product keeps its own integer
+// there: a value from 0 to lineSixMax is then taken.
 int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language, char* presetName,
                            int32_t languageControl, int32_t skinControl, int32_t colourControl, int32_t* checkStates,
-                           int32_t checkCount, int32_t* listTopIndex);
+                           int32_t checkCount, int32_t* listTopIndex, int32_t lineSixMax = 1);
+// 1 when the file at path holds every line of the full form, with a number
+// on each line that must hold one (a product that wants all or nothing checks
+// before it reads).
+int32_t DialogSettingsFileComplete(const char* path);
 int32_t WriteDialogSettings(const char* path, const char* header, int32_t fullForm, int32_t language,
                             const char* presetName, const int32_t* checkStates, int32_t checkCount,
                             int32_t listControl);

@@ -360,14 +360,21 @@ double GaussianRadius(int32_t draw) {
 double GaussianAngle(int32_t draw) { return (draw & 32767) / 32767.0 * 2.0 * std::numbers::pi; }
 
 int32_t GaussianRandom(int32_t maximum) {
-  const GaussianTables& g = Gaussian();
   // The thread's generator advanced twice with one read and one write of its state.
   uint32_t state = LoadRandomState();
+  const int32_t v = GaussianRandomFrom(&state, maximum);
+  StoreRandomState(state);
+  return v;
+}
+
+int32_t GaussianRandomFrom(uint32_t* pstate, int32_t maximum) {
+  const GaussianTables& g = Gaussian();
+  uint32_t state = *pstate;
   state = state * 214013u + 2531011u;
   const int32_t first = int32_t((state >> 16) & 0x7FFF);
   state = state * 214013u + 2531011u;
   const int32_t second = int32_t((state >> 16) & 0x7FFF);
-  StoreRandomState(state);
+  *pstate = state;
   const double r = g.radius[first];
   const double c = g.cosSin[second][0], s = g.cosSin[second][1];
   const int32_t half = maximum / 2;

@@ -636,9 +636,15 @@ int32_t WriteFileReplacing(const char* path, const void* bytes, size_t size) {
   return ok ? 1 : 0;
 }
 
+int32_t LocaleLanguage() {
+  char name[128];
+  GetLocaleString(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, name, sizeof name);
+  return std::strcmp(name, "German") == 0 ? 1 : 0;
+}
+
 int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language, char* presetName,
                            int32_t languageControl, int32_t skinControl, int32_t colourControl, int32_t* checkStates,
-                           int32_t checkCount, int32_t* listTopIndex) {
+                           int32_t checkCount, int32_t* listTopIndex, int32_t lineSixMax) {
   int32_t width = kDefaultClientWidth, height = kDefaultClientHeight;
   const int32_t largeW = PixelsToDluX(1008), largeH = PixelsToDluY(700);
   if (!(largeW < 530 && largeH < 333)) width = largeW, height = largeH;
@@ -654,7 +660,7 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
     lines.Number(&restoredH);
     if (fullForm) {
       int32_t v;
-      if (lines.Number(&v) && (v == 0 || v == 1) && language) *language = v;
+      if (lines.Number(&v) && v >= 0 && v <= std::max(lineSixMax, 1) && language) *language = v;
       std::string preset;
       if (lines.Next(preset) && presetName) {
         if (preset == "None") preset.clear();
@@ -672,9 +678,7 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
       }
     }
   } else if (languageControl >= 0) {
-    char name[128];
-    GetLocaleString(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, name, sizeof name);
-    SetControlValue(languageControl, std::strcmp(name, "German") == 0 ? 1 : 0);
+    SetControlValue(languageControl, LocaleLanguage());
   }
 
   const int32_t maxW = PixelsToDluX(GetMaxClientSize(0, 0)), maxH = PixelsToDluY(GetMaxClientSize(1, 0));
@@ -690,19 +694,31 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
 
   // The skin file: a skin is applied; without one the colour control gives the
   // background of itself and of the preview.
-  LoadSkinSettings(skinControl, colourControl);
-  const bool skinned = skinControl >= 0 && GetControlValue(skinControl) > 0;
-  if (skinned) ApplySkin(GetControlValue(skinControl));
-  if (!skinned && colourControl >= 0) {
-    const COLORREF colour = COLORREF(GetControlValue(colourControl));
-    SetControlBackColor(colourControl, colour);
-    SetControlBackColor(kCtlPreview, colour);
-  }
+  ApplyStoredSkin(skinControl, colourControl);
 
   const int32_t w = maximised ? restoredW : width, h = maximised ? restoredH : height;
   SetDialogPosition(0, -1, -1, w, h);
   ApplyControlAnchors(w, h);
   return maximised ? -2 : 1;
+}
+
+int32_t DialogSettingsFileComplete(const char* path) {
+  std::string text;
+  if (!path || !ReadWholeFile(path, text)) return 0;
+  Lines lines(text);
+  std::string line;
+  int32_t v = 0;
+  if (!lines.Next(line)) return 0;
+  for (int32_t i = 0; i < 5; ++i)
+    if (!lines.Number(&v)) return 0;
+  if (!lines.Next(line)) return 0;
+  for (int32_t i = 0; i < 6 + kDialogSettingControls; ++i)
+    if (!lines.Number(&v)) return 0;
+  int32_t count = 0;
+  if (!lines.Number(&count) || count < 0) return 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (!lines.Number(&v)) return 0;
+  return 1;
 }
 
 int32_t WriteDialogSettings(const char* path, const char* header, int32_t fullForm, int32_t language,

@@ -84,6 +84,10 @@ COLORREF GetSystemColor(int32_t index);
 // colour control is set when loading. Load answers 1 when a file was read.
 int32_t LoadSkinSettings(int32_t skinControl, int32_t colourControl);
 int32_t SaveSkinSettings(int32_t skinControl, int32_t colourControl);
+// Reads the skin file and gives the dialog its look: a skin above 0 is applied;
+// otherwise the colour control's value colours itself and the preview.
+// Answers what LoadSkinSettings answered.
+int32_t ApplyStoredSkin(int32_t skinControl, int32_t colourControl);
 // The file's path (empty when the per-user folder cannot be had).
 int32_t GetSkinFilePath(char* out, size_t outSize);
 // 0 ST, 1 LR, 2 plug-in (the default of the build).

@@ -467,6 +467,18 @@ int32_t LoadSkinSettings(int32_t skinControl, int32_t colourControl) {
   return 1;
 }
 
+int32_t ApplyStoredSkin(int32_t skinControl, int32_t colourControl) {
+  const int32_t loaded = LoadSkinSettings(skinControl, colourControl);
+  const bool skinned = skinControl >= 0 && GetControlValue(skinControl) > 0;
+  if (skinned) ApplySkin(GetControlValue(skinControl));
+  if (!skinned && colourControl >= 0) {
+    const COLORREF colour = COLORREF(GetControlValue(colourControl));
+    SetControlBackColor(colourControl, colour);
+    SetControlBackColor(kCtlPreview, colour);
+  }
+  return loaded;
+}
+
 int32_t SaveSkinSettings(int32_t skinControl, int32_t colourControl) {
   char path[kSettingsPathSize];
   if (!GetSkinFilePath(path, sizeof path)) return 0;

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+// The standalone build's thumbnails and preview drawing go through the
+// imaging library, which is 64-bit only: a 32-bit test program cannot load it.
+// (The plug-in build does not use it.)
+constexpr bool kImagingLibraryLoads = VM_PLUGIN_BUILD || sizeof(void*) == 8;
+
 struct BoxSeen {
   HWND owner;
   std::string text;
@@ -26,6 +31,13 @@ inline int gBoxAnswer = IDOK;
 inline int RecordBox(HWND owner, const char* text, const char* caption, UINT flags) {
   gBoxes.push_back({owner, text, caption, flags});
   return gBoxAnswer;
+}
+
+// The 32-bit standalone build says once per run that it cannot load the
+// imaging library; whichever test draws first sees that box.
+inline void ForgetMissingLibraryBox() {
+  if (!kImagingLibraryLoads)
+    std::erase_if(gBoxes, [](const BoxSeen& b) { return b.text.rfind("Could not load Rastergem60", 0) == 0; });
 }
 
 // The test product: each entry point forwards to what the test put here.

@@ -393,6 +393,11 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         int32_t tw, th, f;
         double scale;
         ComputeThumbnailSize(kImageW, kImageH, boxW, boxH, &tw, &th, &f, &scale);
+        if (!kImagingLibraryLoads) {
+          // The standalone thumbnail is the imaging library's resize.
+          EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 0);
+          return true;
+        }
         EXPECT_EQ(MakeControlThumbnail(kNavigator, 41), 1);
         EXPECT_NE(GetArrayPointer(41), nullptr) << "a reported success leaves the thumbnail in array 41";
         if (!GetArrayPointer(41)) return true;

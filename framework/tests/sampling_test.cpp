@@ -216,6 +216,13 @@ TEST_F(SamplingTest, ThumbnailSizes) {
   for (int32_t bytes : {1, 2}) {
     ASSERT_EQ(AllocArray(kArrayFullSource, 400, 300, 3, bytes), 1);
     FillArray(kArrayFullSource, bytes == 1 ? 200 : 25600);
+    if (!kImagingLibraryLoads) {
+      // The resize is the imaging library's: without it no thumbnail, no scratch left.
+      EXPECT_EQ(FitSourceIntoArray(41, 160, 160), 0);
+      EXPECT_EQ(GetArrayPointer(41), nullptr);
+      EXPECT_EQ(GetArrayPointer(kArrayPaintScratch8), nullptr);
+      continue;
+    }
     ASSERT_EQ(FitSourceIntoArray(41, 160, 160), 1);
     EXPECT_EQ(GetArrayDim(41, 0), 160);
     EXPECT_EQ(GetArrayDim(41, 1), 120);
@@ -236,10 +243,15 @@ TEST_F(SamplingTest, ControlThumbnailAnswers) {
   EXPECT_EQ(GetArrayPointer(41), nullptr);
   ASSERT_EQ(AllocArray(kArrayFullSource, 400, 300, 3, 1), 1);
   FillArray(kArrayFullSource, 90);
-  ASSERT_EQ(MakeControlThumbnail(5, 41), 1);
-  EXPECT_EQ(GetArrayDim(41, 0), 160);
-  EXPECT_EQ(GetArrayDim(41, 1), 120);
-  EXPECT_EQ(GetArrayValue(41, 10, 10, 2), 90);
+  if (kImagingLibraryLoads) {
+    ASSERT_EQ(MakeControlThumbnail(5, 41), 1);
+    EXPECT_EQ(GetArrayDim(41, 0), 160);
+    EXPECT_EQ(GetArrayDim(41, 1), 120);
+    EXPECT_EQ(GetArrayValue(41, 10, 10, 2), 90);
+  } else {
+    EXPECT_EQ(MakeControlThumbnail(5, 41), 0);
+    EXPECT_EQ(GetArrayPointer(41), nullptr);
+  }
 #else
   EXPECT_EQ(MakeControlThumbnail(5, 41), 0);  // the host's reduced image is not reachable yet
 #endif

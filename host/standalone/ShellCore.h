@@ -202,8 +202,6 @@ const char* GetShellMessage(int32_t index);
 void UpdateFormatControls(HWND dialog);
 // Clock milliseconds at the start of the batch.
 extern uint32_t gBatchStartTime;
-// The product's settings log for the image just rendered (null: none).
-extern void (*gShellLogSettingsHook)();
 // The batch's work after its dialog: every open image rendered with its own
 // settings and written under its derived name, or (inPlace, the LR edition)
 // back to its own path in the format its name calls for; answers the number

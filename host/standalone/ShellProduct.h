@@ -4,6 +4,21 @@
 
 #include <cstdint>
 
+// The product's histogram redraw after a batch: DrawHistogram's eleven
+// arguments, each a constant or (its bit set in fromControl) the value of the
+// control of that number.
+struct ShellHistogramCall {
+  int32_t args[11];
+  uint32_t fromControl;
+};
+// The four products' redraws (Keenforge redraws none).
+inline constexpr ShellHistogramCall kNoirvaneShellHistogram{{5, 222, 202, 204, -1, -1, 0, -1, 0, 0, 224}, 0x40C};
+inline constexpr ShellHistogramCall kTonarchShellHistogram{{5, 85, 202, 204, 203, 205, 47, 25, 95, 96, 0}, 0x4C};
+inline constexpr ShellHistogramCall kHuelaveShellHistogram{{5, 98, 93, 89, 92, 88, 56, 12, 181, 182, 0}, 0x4C};
+inline constexpr ShellHistogramCall kLumacraftShellHistogram{{5, 94, 93, 89, 92, 88, 77, 14, 88, 92, 0}, 0x4C};
+// DrawHistogram's arguments of a call with the current control values.
+void ResolveShellHistogram(const ShellHistogramCall& call, int32_t out[11]);
+
 struct ShellProductHooks {
   // The 400-control products: settings rows of the stored-settings array.
   void (*StoreSettingsRow)(int32_t array, int32_t row);
@@ -17,6 +32,11 @@ struct ShellProductHooks {
   void (*ResetImageCache)();
   void (*SwitchImage)(int32_t index);
   void (*InitImageSettings)();
+  // After the full-size render of an image that is saved: the product's
+  // settings log for that image (it checks its own switch). Null: none.
+  void (*WriteLoggedSettings)();
+  // The histogram redraw at the end of a batch; null: none.
+  const ShellHistogramCall* histogram;
 };
 extern ShellProductHooks gShellProduct;
 void SetShellProductHooks(const ShellProductHooks* hooks);

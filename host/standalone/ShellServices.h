@@ -53,8 +53,11 @@ extern ProductBindingTable gProductBinding;
 void CreateShellControls();
 // Shows or hides the image-list panel by the number of open images.
 void LayoutImageList();
-// Draws an 8-bit array of 3 or 1 planes into the control's rectangle of the
-// dialog's device context, centred where it is smaller.
-void DrawArrayImage(int32_t array, int32_t control, HDC dc);
+// Draws an 8-bit array of 3 or 1 planes through the imaging library into the
+// control (the preview: the dialog's preview area), centred; with a device
+// context of the dialog's, at the control's place in it, else into the
+// control's own. 1 drawn; 0 for an empty array, one larger than the control,
+// or without the library.
+int32_t DrawArrayImage(int32_t array, int32_t control, HDC dc);
 // The monitor profile's description, or "No Profile"; out holds 256 characters.
 void GetDisplayProfileDescription(char* out);

@@ -241,7 +241,10 @@ INT_PTR CALLBACK BatchDialogProc(HWND d, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void RedrawProductHistogram() {
-  DrawHistogram(5, 222, GetControlValue(202), GetControlValue(204), -1, -1, 0, -1, 0, 0, GetControlValue(224));
+  if (!gShellProduct.histogram) return;
+  int32_t a[11];
+  ResolveShellHistogram(*gShellProduct.histogram, a);
+  DrawHistogram(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10]);
 }
 
 }  // namespace
@@ -260,6 +263,10 @@ void UpdateFormatControls(HWND d) {
     ShowItem(d, kQualityLabel, true);
     ShowItem(d, kCodecList, true);
   }
+}
+
+void ResolveShellHistogram(const ShellHistogramCall& call, int32_t out[11]) {
+  for (int i = 0; i < 11; ++i) out[i] = (call.fromControl >> i) & 1 ? GetControlValue(call.args[i]) : call.args[i];
 }
 
 bool IsValidBatchSuffix(const char* suffix) {
@@ -314,6 +321,9 @@ int32_t ProcessBatch(int32_t inPlace) {
     gBatch.stepNumber = 1;
     gBatch.stepsPerFile = s.batchNoEffect ? 2 : 3;
     SetControlValue(kShellImageList, i);
+    // The image in work is the current one for the product (its settings log
+    // is named after it).
+    gCurrentImage = i;
     char source[kImagePathLength];
     std::memcpy(source, gImagePaths[i], sizeof source);
     const bool firstAsIs = i == 0 && current == 0 && !(IsRawFile(source) && gRawSizeInUse != int32_t(s.rawSizeOutput));
@@ -339,6 +349,7 @@ int32_t ProcessBatch(int32_t inPlace) {
     else named = MakeBatchOutputPath(source, s, gOutputPath, sizeof gOutputPath);
     if (!named || !RunImageStep(kStepRenderSave)) ++failures;
   }
+  gCurrentImage = current;
   return failures;
 }
 

@@ -368,9 +368,11 @@ void RestoreImageSettings(int32_t index) {
       const int32_t w = gArrayXSize[kArrayFullSource], h = gArrayYSize[kArrayFullSource];
       uint8_t* block = sTables.masks[i];
       int32_t bw = w, bh = h;
-      if (!block) block = static_cast<uint8_t*>(std::calloc(size_t(w) * size_t(h), 1));
-      else if (auto known = sMaskSizes.find(block); known != sMaskSizes.end()) bw = known->second.first, bh = known->second.second;
-      if (block) SetBrushMaskBlock(block, bw, bh);
+      if (auto known = sMaskSizes.find(block); block && known != sMaskSizes.end())
+        bw = known->second.first, bh = known->second.second;
+      // An image without a mask of its own gets none: an all-zero mask would
+      // hide the product's whole effect on it (and on what a batch writes).
+      SetBrushMaskBlock(block, bw, bh);
     }
     if (set && gShellProduct.ApplySettingsRow && stored >= 0)
       gShellProduct.ApplySettingsRow(stored, GetControlValue(ProductBindings[kBindSlotTabs]), 0);

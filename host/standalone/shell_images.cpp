@@ -1,12 +1,13 @@
-// The shell's array services for thumbnails. Until the imaging library offers
-// its resize, an area average of the source stands in for it.
+// The shell's array services: depth conversion and the imaging library's
+// resize of numbered arrays.
 #include "host/standalone/ShellImages.h"
+#include "host/standalone/ShellCore.h"
+#include "host/standalone/ShellLibrary.h"
 #include "framework/Arrays.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <vector>
 
 int32_t colorManagementOff = 0;
 
@@ -39,26 +40,23 @@ int32_t ConvertArray16To8(int32_t source, int32_t target) {
   return 1;
 }
 
-int32_t ResizeArrayImage(int32_t source, int32_t target, int32_t width, int32_t height, int32_t) {
-  if (source < 0 || source >= kArraySlotCount || !gArrayData[source] || width < 1 || height < 1) return 0;
-  const int32_t sw = gArrayXSize[source], sh = gArrayYSize[source], planes = gArrayPlanes[source];
-  const int32_t bytes = gArrayElementBytes[source];
-  if (bytes != 1 && bytes != 2) return 0;
-  if (source == target) return 0;
-  if (!AllocArray(target, width, height, planes, bytes)) return 0;
-  std::vector<double> sum(static_cast<size_t>(planes));
-  for (int32_t y = 0; y < height; ++y) {
-    const int32_t y0 = int32_t(int64_t(y) * sh / height), y1 = std::max(y0 + 1, int32_t(int64_t(y + 1) * sh / height));
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t x0 = int32_t(int64_t(x) * sw / width), x1 = std::max(x0 + 1, int32_t(int64_t(x + 1) * sw / width));
-      std::fill(sum.begin(), sum.end(), 0.0);
-      for (int32_t sy = y0; sy < y1; ++sy)
-        for (int32_t sx = x0; sx < x1; ++sx)
-          for (int32_t p = 0; p < planes; ++p) sum[size_t(p)] += GetArrayValue(source, sx, sy, p);
-      const double n = double(y1 - y0) * (x1 - x0);
-      for (int32_t p = 0; p < planes; ++p) SetArrayValue(target, x, y, p, int32_t(sum[size_t(p)] / n + 0.5));
-    }
+int32_t ResizeArrayImage(int32_t source, int32_t target, int32_t width, int32_t height, int32_t method) {
+  if (source < 0 || source >= kArraySlotCount || target < 0 || target >= kArraySlotCount || source == target) return 0;
+  if (!gArrayData[source] || width < 1 || height < 1) return 0;
+  const int32_t planes = gArrayPlanes[source], bytes = gArrayElementBytes[source];
+  if ((bytes != 1 && bytes != 2) || gArrayBorder[source] != 0) return 0;
+  if (!LoadImagingLibrary()) return 0;
+  auto resize = RG(_rg6_ResizeImage);
+  if (!resize || !AllocArray(target, width, height, planes, bytes)) return 0;
+  // Strides count samples; 2-byte samples take the library's 16-bit form.
+  const uint32_t sixteen = bytes == 2 ? 0x200 : 0;
+  const uint32_t ok = resize(gArrayData[source], uint32_t(gArrayXSize[source]), uint32_t(gArrayYSize[source]),
+                             uint32_t(gArrayXSize[source]) * uint32_t(planes), gArrayData[target], uint32_t(width),
+                             uint32_t(height), uint32_t(width) * uint32_t(planes), uint32_t(planes), uint32_t(method),
+                             sixteen);
+  if (!ok) {
+    FreeArray(target);
+    return 0;
   }
   return 1;
 }
-

@@ -102,7 +102,11 @@ int32_t LoadImagingLibrary() {
   if (gImaging) return 1;
   gImaging = LoadLibraryA("Rastergem60.dll");
   if (!gImaging) {
-    ShowInfoBox("Could not load Rastergem60.dll.\n\nPlease reinstall the product.");
+    // Once per run: the preview's every paint asks for the library, and a box
+    // per paint would never let the user leave.
+    static bool told = false;
+    if (!told) ShowInfoBox("Could not load Rastergem60.dll.\n\nPlease reinstall the product.");
+    told = true;
     return 0;
   }
   for (int i = 0; i < kImagingNameCount; ++i)

@@ -10,6 +10,7 @@
 #include "framework/Sampling.h"
 #include "framework/PixelAccess.h"
 #include "framework/Skins.h"
+#include "framework/skins/Palette.h"
 #include "framework/widgets/Navigator.h"
 
 #include <cstdio>
@@ -223,6 +224,8 @@ int32_t RunStandaloneSession() {
 
   gNewImageOpened = 0;
   const bool lr = gShellEdition == ShellEditionLR;
+  // Each edition keeps its own look: "skinLR.ini" beside the ST edition's "skinST.ini".
+  SetSkinFileEdition(lr ? 1 : 0);
   if (lr && gImageCount == 0) ShowErrorBox("Please run this filter from Lightroom\nor by dragging image files on its icon!");
   while (gImageCount > 0) {
     if (gCurrentImage >= gImageCount) gCurrentImage = 0;

@@ -4,6 +4,7 @@
 #include "framework/Framework.h"
 #include "framework/Dialog.h"
 #include "host/standalone/ShellImages.h"
+#include "host/standalone/ShellProduct.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,7 +17,6 @@ int32_t gSaveFormat = -1;
 int32_t gShellBusy = 0;
 int32_t gRemainingSeconds = 0;
 uint32_t gBatchStartTime = 0;
-void (*gShellLogSettingsHook)() = nullptr;
 
 namespace {
 
@@ -104,7 +104,7 @@ int32_t RunImageStep(int32_t mode) {
     if (gBatch.progressVisible) UpdateProgress(0, 100);
     PumpProgressMessages();
     result = kArrayFullResult;
-    if (gShellLogSettingsHook) gShellLogSettingsHook();
+    if (gShellProduct.WriteLoggedSettings) gShellProduct.WriteLoggedSettings();
   }
   ++gBatch.stepNumber;
   WriteStepText("Saving ", "Speichere ", "Image %d of %d: Saving", "Bild %d von %d: Speichern", gOutputPath);

@@ -8,6 +8,7 @@
 
 #include "colour/hsv.h"
 #include "core/frame.h"
+#include "core/library.h"
 #include "rastergem_colour.h"
 
 namespace Rastergem::CRGColorConversion {
@@ -63,6 +64,14 @@ const EncodedByteTable* EncodedByteTable::For(uint32_t mode)
     if (mode == kCompandGamma || mode == kCompandLStar) return nullptr;
     static const EncodedByteTable none(kCompandNone), srgb(kCompandSRGB);
     return mode == kCompandSRGB ? &srgb : &none;
+}
+
+const ColourRowKernels* ColourKernelsForCpu()
+{
+    constexpr uint32_t kSse41 = 5, kAvx2 = 9;
+    if (HasSimdFeature(kAvx2)) return &ColourKernelsAVX2();
+    if (HasSimdFeature(kSse41)) return &ColourKernelsSSE41();
+    return nullptr;
 }
 
 const double kUnitFractions[256] = {

@@ -3,8 +3,11 @@
 // image is tall enough.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
+#include "colour/convert_kernels.h"
 #include "colour/converters.h"
 #include "core/buffers.h"
 #include "core/pool.h"
@@ -28,12 +31,70 @@ public:
         code = 0;
         const uint32_t top = band ? band->top : 0, bottom = band ? band->bottom : in.height;
         const uint32_t ic = in.channels, oc = out.channels, w = in.width;
+        if (const ColourRowKernels* k = ColourKernelsForCpu(); k && BlockRows(*k, in, out, conv, top, bottom)) return true;
         for (uint32_t y = top; y < bottom; ++y) {
             const Tin* s = in.ConstRow(y);
             Tout* d = out.Row(y);
             for (uint32_t x = 0; x < w; ++x, s += ic, d += oc) conv.Conv::Convert(s[0], s[1], s[2], d, d + 1, d + 2);
         }
         return true;
+    }
+
+    // The rows by blocks of pixels through the converter's vector form; false, with
+    // nothing written, when it has none on this processor.
+    template <class Conv, class Tin = typename Conv::In, class Tout = typename Conv::Out>
+    static bool BlockRows(const ColourRowKernels& k, const CRGImgBufExternConst<Tin>& in, CRGImgBufExtern<Tout>& out,
+                          const Conv& conv, uint32_t top, uint32_t bottom)
+    {
+        constexpr bool floatIn = std::is_floating_point_v<Tin>, floatOut = std::is_floating_point_v<Tout>;
+        if constexpr (HasFull<Conv> || (HasHead<Conv> && floatOut) || (HasTail<Conv> && floatIn) ||
+                      (HasMid<Conv> && floatIn && floatOut)) {
+            const uint32_t ic = in.channels, oc = out.channels, w = in.width;
+            // Whole vectors read past n within the planes: keep those lanes finite.
+            alignas(32) double planes[3][kColourBlock] = {};
+            double *p0 = planes[0], *p1 = planes[1], *p2 = planes[2];
+            for (uint32_t y = top; y < bottom; ++y) {
+                const Tin* s = in.ConstRow(y);
+                Tout* d = out.Row(y);
+                for (uint32_t x = 0; x < w; x += kColourBlock) {
+                    const uint32_t n = std::min(kColourBlock, w - x);
+                    const Tin* sb = s + size_t(x) * ic;
+                    Tout* db = d + size_t(x) * oc;
+                    auto load = [&] {
+                        for (uint32_t i = 0; i < n; ++i, sb += ic) {
+                            p0[i] = sb[0];
+                            p1[i] = sb[1];
+                            p2[i] = sb[2];
+                        }
+                    };
+                    auto store = [&] {
+                        for (uint32_t i = 0; i < n; ++i, db += oc) {
+                            db[0] = static_cast<Tout>(p0[i]);
+                            db[1] = static_cast<Tout>(p1[i]);
+                            db[2] = static_cast<Tout>(p2[i]);
+                        }
+                    };
+                    bool done;
+                    if constexpr (HasFull<Conv>) {
+                        done = conv.Full(k, sb, ic, n, p0, p1, p2, db, oc);
+                    } else if constexpr (HasHead<Conv> && floatOut) {
+                        if ((done = conv.Head(k, sb, ic, n, p0, p1, p2))) store();
+                    } else if constexpr (HasTail<Conv> && floatIn) {
+                        load();
+                        done = conv.Tail(k, p0, p1, p2, n, db, oc);
+                    } else {
+                        load();
+                        if ((done = conv.Mid(k, p0, p1, p2, n))) store();
+                    }
+                    // Availability depends on the converter alone: it shows on the first block.
+                    if (!done) return false;
+                }
+            }
+            return true;
+        } else {
+            (void)k, (void)in, (void)out, (void)conv, (void)top, (void)bottom;
+            return false;
+        }
     }
 
     template <class Conv, class Tin = typename Conv::In, class Tout = typename Conv::Out>

@@ -7,8 +7,11 @@
 
 #include <cmath>
 #include <type_traits>
+#include <utility>
 #include <cstdint>
 #include <vector>
+
+#include "colour/convert_kernels.h"
 
 namespace Rastergem::CRGColorConversion {
 
@@ -22,6 +25,32 @@ public:
 protected:
     ~CRGColorConverterT() = default;  // never deleted through the base
 };
+
+// Block forms (see convert_kernels.h): a step may read interleaved samples into
+// three planes (Head), work on the planes in place (Mid) or write the planes out
+// as interleaved samples (Tail); each returns false, before writing anything, when
+// it has no vector form here. Planes hold doubles: a step's float or integer side
+// is its samples widened. A step without a vector kernel runs its own code per
+// plane value, so that its neighbours in a chain still go by vectors.
+template <class Conv>
+inline void EachPlaneValue(const Conv& conv, double* p0, double* p1, double* p2, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) conv.Conv::Convert(p0[i], p1[i], p2[i], &p0[i], &p1[i], &p2[i]);
+}
+
+template <class C>
+concept HasHead = requires(const C& c, const ColourRowKernels& k, const typename C::In* s, uint32_t u, double* p) {
+    c.Head(k, s, u, u, p, p, p);
+};
+template <class C>
+concept HasMid = requires(const C& c, const ColourRowKernels& k, uint32_t u, double* p) { c.Mid(k, p, p, p, u); };
+template <class C>
+concept HasTail = requires(const C& c, const ColourRowKernels& k, uint32_t u, double* p, typename C::Out* d) {
+    c.Tail(k, p, p, p, u, d, u);
+};
+template <class C>
+concept HasFull = requires(const C& c, const ColourRowKernels& k, const typename C::In* s, uint32_t u, double* p,
+                           typename C::Out* d) { c.Full(k, s, u, u, p, p, p, d, u); };
 
 // Transfer curves of the RGB/XYZ converters; other values behave as None.
 enum CompandingMode : uint32_t { kCompandNone = 0, kCompandSRGB = 1, kCompandLStar = 2, kCompandGamma = 3 };
@@ -104,6 +133,7 @@ public:
         *y = Clamp01(m_[3] * v[0] + m_[4] * v[1] + m_[5] * v[2]);
         *z = Clamp01(m_[6] * v[0] + m_[7] * v[1] + m_[8] * v[2]);
     }
+    const double* Matrix() const { return m_; }
 
 private:
     const double* m_;
@@ -130,6 +160,12 @@ public:
     {
         const double v[3] = {linear_[r], linear_[g], linear_[b]};
         d_.FromLinear(v, x, y, z);
+    }
+    bool Head(const ColourRowKernels& k, const T* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2) const
+    {
+        if constexpr (sizeof(T) == 1) k.xyzFromBytes(s, ic, n, linear_.data(), d_.Matrix(), p0, p1, p2);
+        else k.xyzFromWords(s, ic, n, linear_.data(), d_.Matrix(), p0, p1, p2);
+        return true;
     }
 
 private:
@@ -168,6 +204,7 @@ public:
         }
     }
     uint32_t Mode() const { return mode_; }
+    const double* Matrix() const { return m_; }
 
 private:
     const double* m_;
@@ -196,6 +233,10 @@ public:
     // The curve's own byte, the reference the thresholds come from.
     static uint8_t Reference(const Conv_XYZ_dbl_To_RGB_dbl& curve, double v);
     double Threshold(uint32_t k) const { return threshold_[k & 255]; }
+    // The vector kernels' view: every threshold (257) and bucket start, when one step suffices.
+    bool OneStep() const { return oneStep_; }
+    const double* Thresholds() const { return threshold_; }
+    const uint8_t* Starts() const { return start_; }
 
     static constexpr uint32_t kBuckets = 16384;
 
@@ -228,6 +269,17 @@ public:
         *g = static_cast<T>(v[1]);
         *b = static_cast<T>(v[2]);
     }
+    bool Tail(const ColourRowKernels& k, const double* p0, const double* p1, const double* p2, uint32_t n, T* d,
+              uint32_t oc) const
+    {
+        if constexpr (sizeof(T) != 1) {
+            return false;
+        } else {
+            if (!bytes_ || !bytes_->OneStep()) return false;
+            k.xyzToBytes(p0, p1, p2, n, d_.Matrix(), bytes_->Thresholds(), bytes_->Starts(), d, oc);
+            return true;
+        }
+    }
 
 private:
     Conv_XYZ_dbl_To_RGB_dbl d_;
@@ -248,6 +300,11 @@ public:
         *b = 200 * (fy - fz);
     }
 
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
+    {
+        k.xyzToLab(p0, p1, p2, n, w_);
+        return true;
+    }
 private:
     const double* w_;
 };
@@ -264,6 +321,11 @@ public:
         *z = (fz3 > kEpsilon ? fz3 : (116 * fz - 16) / kKappa) * w_[2];
     }
 
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
+    {
+        k.labToXyz(p0, p1, p2, n, w_);
+        return true;
+    }
 private:
     const double* w_;
 };
@@ -291,6 +353,11 @@ public:
         *v = 13 * L * (vp - vn_);
     }
 
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
+    {
+        k.xyzToLuv(p0, p1, p2, n, w_, un_, vn_);
+        return true;
+    }
 private:
     const double* w_;
     double un_, vn_;
@@ -314,6 +381,11 @@ public:
         *z = Y * ((3 - 0.75 * up) / vp - 5);
     }
 
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
+    {
+        k.luvToXyz(p0, p1, p2, n, w_, un_, vn_);
+        return true;
+    }
 private:
     const double* w_;
     double un_, vn_;
@@ -327,6 +399,11 @@ public:
         *c = std::sqrt(a * a + b * b);
         *h = std::atan2(b, a);
     }
+    bool Mid(const ColourRowKernels&, double* p0, double* p1, double* p2, uint32_t n) const
+    {
+        EachPlaneValue(*this, p0, p1, p2, n);
+        return true;
+    }
 };
 using Conv_Luv_dbl_To_LCH_dbl = Conv_Lab_dbl_To_LCH_dbl;
 
@@ -337,6 +414,11 @@ public:
         *L = l;
         *a = c * std::cos(h);
         *b = c * std::sin(h);
+    }
+    bool Mid(const ColourRowKernels&, double* p0, double* p1, double* p2, uint32_t n) const
+    {
+        EachPlaneValue(*this, p0, p1, p2, n);
+        return true;
     }
 };
 using Conv_LCH_dbl_To_Luv_dbl = Conv_LCH_dbl_To_Lab_dbl;
@@ -413,6 +495,12 @@ public:
     {
         UnitToHSL(kUnitFractions[r], kUnitFractions[g], kUnitFractions[b], h, s, l);
     }
+    bool Head(const ColourRowKernels& k, const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1,
+              double* p2) const
+    {
+        k.hslFromBytes(s, ic, n, p0, p1, p2);
+        return true;
+    }
 };
 
 class Conv_HSL_dbl_To_RGB_byte final : public CRGColorConverterT<double, uint8_t> {
@@ -424,6 +512,12 @@ public:
         *r = ByteFrom(v[0]);
         *g = ByteFrom(v[1]);
         *b = ByteFrom(v[2]);
+    }
+    bool Tail(const ColourRowKernels& k, const double* p0, const double* p1, const double* p2, uint32_t n,
+              uint8_t* d, uint32_t oc) const
+    {
+        k.hslToBytes(p0, p1, p2, n, d, oc);
+        return true;
     }
 };
 
@@ -440,6 +534,12 @@ public:
     {
         Compute(r, g, b, *y, *cb, *cr);
     }
+    bool Head(const ColourRowKernels& k, const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1,
+              double* p2) const
+    {
+        k.yccFromBytes(s, ic, n, p0, p1, p2);
+        return true;
+    }
 };
 
 class Conv_RGB_u8_To_YCC_flt final : public CRGColorConverterT<uint8_t, float> {
@@ -451,6 +551,12 @@ public:
         *y = static_cast<float>(v[0]);
         *cb = static_cast<float>(v[1]);
         *cr = static_cast<float>(v[2]);
+    }
+    bool Head(const ColourRowKernels& k, const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1,
+              double* p2) const
+    {
+        k.yccFromBytes(s, ic, n, p0, p1, p2);
+        return true;
     }
 };
 
@@ -465,6 +571,13 @@ public:
         *r = ClampTruncByte(Y + 1.402 * Cr);
         *g = ClampTruncByte(Y - 0.34414 * Cb - 0.71414 * Cr);
         *b = ClampTruncByte(Y + 1.772 * Cb);
+    }
+    // The planes hold the samples widened, which is where the arithmetic starts.
+    bool Tail(const ColourRowKernels& k, const double* p0, const double* p1, const double* p2, uint32_t n,
+              uint8_t* d, uint32_t oc) const
+    {
+        k.yccToBytes(p0, p1, p2, n, d, oc);
+        return true;
     }
 };
 using Conv_YCC_dbl_To_RGB_u8 = Conv_YCC_To_RGB_u8<double>;
@@ -488,6 +601,27 @@ public:
         first_.First::Convert(c0, c1, c2, &t[0], &t[1], &t[2]);
         second_.Second::Convert(t[0], t[1], t[2], o0, o1, o2);
     }
+    bool Head(const ColourRowKernels& k, const A* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2) const
+        requires(HasHead<First> && HasMid<Second>)
+    {
+        return first_.Head(k, s, ic, n, p0, p1, p2) && second_.Mid(k, p0, p1, p2, n);
+    }
+    bool Mid(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n) const
+        requires(HasMid<First> && HasMid<Second>)
+    {
+        return first_.Mid(k, p0, p1, p2, n) && second_.Mid(k, p0, p1, p2, n);
+    }
+    bool Tail(const ColourRowKernels& k, double* p0, double* p1, double* p2, uint32_t n, C* d, uint32_t oc) const
+        requires(HasMid<First> && HasTail<Second>)
+    {
+        return first_.Mid(k, p0, p1, p2, n) && second_.Tail(k, p0, p1, p2, n, d, oc);
+    }
+    bool Full(const ColourRowKernels& k, const A* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2,
+              C* d, uint32_t oc) const
+        requires(HasHead<First> && HasTail<Second>)
+    {
+        return first_.Head(k, s, ic, n, p0, p1, p2) && second_.Tail(k, p0, p1, p2, n, d, oc);
+    }
 
 private:
     const First& first_;
@@ -502,6 +636,16 @@ public:
         *o0 = a * f_[0];
         *o1 = b * f_[1];
         *o2 = c * f_[2];
+    }
+    bool Head(const ColourRowKernels&, const uint16_t* s, uint32_t ic, uint32_t n, double* p0, double* p1,
+              double* p2) const
+    {
+        for (uint32_t i = 0; i < n; ++i, s += ic) {
+            p0[i] = s[0] * f_[0];
+            p1[i] = s[1] * f_[1];
+            p2[i] = s[2] * f_[2];
+        }
+        return true;
     }
 
 private:
@@ -518,6 +662,16 @@ public:
         *o1 = Word(b * f_[1]);
         *o2 = Word(c * f_[2]);
     }
+    bool Tail(const ColourRowKernels&, const double* p0, const double* p1, const double* p2, uint32_t n,
+              uint16_t* d, uint32_t oc) const
+    {
+        for (uint32_t i = 0; i < n; ++i, d += oc) {
+            d[0] = Word(p0[i] * f_[0]);
+            d[1] = Word(p1[i] * f_[1]);
+            d[2] = Word(p2[i] * f_[2]);
+        }
+        return true;
+    }
 
 private:
     double f_[3];
@@ -531,6 +685,8 @@ public:
         *o1 = b;
         *o2 = c;
     }
+    // Planes of floats widened are already this step's output.
+    bool Mid(const ColourRowKernels&, double*, double*, double*, uint32_t) const { return true; }
 };
 
 class Conv_Dbl_to_flt final : public CRGColorConverterT<double, float> {
@@ -540,6 +696,15 @@ public:
         *o0 = static_cast<float>(a);
         *o1 = static_cast<float>(b);
         *o2 = static_cast<float>(c);
+    }
+    bool Mid(const ColourRowKernels&, double* p0, double* p1, double* p2, uint32_t n) const
+    {
+        for (uint32_t i = 0; i < n; ++i) {
+            p0[i] = static_cast<float>(p0[i]);
+            p1[i] = static_cast<float>(p1[i]);
+            p2[i] = static_cast<float>(p2[i]);
+        }
+        return true;
     }
 };
 

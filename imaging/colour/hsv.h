@@ -56,6 +56,12 @@ struct Conv_RGB_byte_To_HSV_dbl final : CRGColorConverterT<uint8_t, double> {
     {
         Conv_RGB_dbl_To_HSV_dbl::Convert(r, g, b, *h, *s, *v);
     }
+    bool Head(const ColourRowKernels& k, const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1,
+              double* p2) const
+    {
+        k.hsvFromBytes(s, ic, n, p0, p1, p2);
+        return true;
+    }
 };
 
 struct Conv_HSV_dbl_To_RGB_byte final : CRGColorConverterT<double, uint8_t> {
@@ -66,6 +72,12 @@ struct Conv_HSV_dbl_To_RGB_byte final : CRGColorConverterT<double, uint8_t> {
         *r = ByteFrom(c[0]);
         *g = ByteFrom(c[1]);
         *b = ByteFrom(c[2]);
+    }
+    bool Tail(const ColourRowKernels& k, const double* p0, const double* p1, const double* p2, uint32_t n,
+              uint8_t* d, uint32_t oc) const
+    {
+        k.hsvToBytes(p0, p1, p2, n, d, oc);
+        return true;
     }
 };
 

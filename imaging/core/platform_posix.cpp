@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <time.h>
 
 #include <atomic>
@@ -239,6 +240,22 @@ void Untrack(void* block)
     std::lock_guard<std::mutex> g(gBlockLock);
     LiveBlocks().erase(block);
 }
+
+// Image-sized blocks come freshly mapped from the C library, and their first
+// touch costs a page fault per 4 KB (about a third of a 24 MP decode): large
+// pages, where the system offers them, take one fault per 2 MB.
+void AdviseLargePages(void* p, size_t n)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    if (n < 4 * kLarge) return;
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t e = (reinterpret_cast<uintptr_t>(p) + n) & ~(kLarge - 1);
+    if (e > a) madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);  // advice only: failure changes nothing
+#else
+    (void)p, (void)n;
+#endif
+}
 }  // namespace
 
 void* GlobalAllocZeroed(uint64_t size)
@@ -246,6 +263,7 @@ void* GlobalAllocZeroed(uint64_t size)
     if (size >= kGlobalBlockLimit) return nullptr;
     auto* p = static_cast<unsigned char*>(std::calloc(1, kHeader + static_cast<size_t>(size)));
     if (!p) return nullptr;
+    AdviseLargePages(p, kHeader + static_cast<size_t>(size));
     *reinterpret_cast<uint64_t*>(p) = size;
     return Track(p + kHeader);
 }

@@ -9,6 +9,7 @@
 
 #include "core/buffers.h"
 #include "core/rgarray.h"
+#include "filters/gaussian_simd.h"
 
 namespace Rastergem {
 
@@ -70,11 +71,12 @@ private:
     // kLanes lines filtered side by side, line k read from lane[k] at steps of
     // step samples; out[i * kLanes + k] receives the result at sample i of
     // line k, so every step of the recursion runs over independent lines.
-    static constexpr uint32_t kLanes = 8;
+    static constexpr uint32_t kLanes = kDericheLanes;
     template <class Src>
     void FilterLanes(const Src* const* lane, uint64_t step, uint32_t count, double* out) const;
 
     RGArray<Inter> inter_;  // one channel's horizontal result, column after column
+    mutable RGArray<double> scratch_;  // the kernels' copy of the lines they filter
     bool identity_ = false;  // sigma 0: the direction is left unblurred
     double N0 = 0, N1 = 0, N2 = 0, N3 = 0, M1 = 0, M2 = 0, M3 = 0, M4 = 0, D1 = 0, D2 = 0, D3 = 0, D4 = 0;
     double BN1 = 0, BN2 = 0, BN3 = 0, BN4 = 0, BM1 = 0, BM2 = 0, BM3 = 0, BM4 = 0;

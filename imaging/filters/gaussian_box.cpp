@@ -69,6 +69,25 @@ inline bool SumsFit32(int64_t r)
     return (2 * r + 1) * static_cast<int64_t>(std::numeric_limits<T>::max()) <= INT32_MAX;
 }
 
+// The mean of a box of radius r over a line of n samples. The float form is
+// taken when it gives the double form's mean for every sum the box can reach
+// (all are tried) and the line is long enough to repay the trial.
+template <class T>
+BoxMean MeanFor(int64_t r, uint64_t samples)
+{
+    BoxMean m{1.0 / static_cast<double>(2 * r + 1), 0.0f};
+    if constexpr (kIntegerSums<T>) {
+        const int64_t top = (2 * r + 1) * static_cast<int64_t>(std::numeric_limits<T>::max());
+        // Below 2^22 every sum is a float exactly.
+        if (top >= (1 << 22) || static_cast<uint64_t>(top) > samples) return m;
+        const float kf = static_cast<float>(m.k);
+        for (int64_t a = 0; a <= top; ++a)
+            if (gauss_rows::RoundedMeanF(a, kf) != gauss_rows::RoundedMean(a, m.k)) return m;
+        m.kf = kf;
+    }
+    return m;
+}
+
 }  // namespace
 
 template <class T>
@@ -79,6 +98,7 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
     const int64_t r = FitRadius(radius, src.width);
     const double k = 1.0 / static_cast<double>(2 * r + 1);
     if constexpr (kIntegerSums<T>) {
+        const BoxMean m = MeanFor<T>(r, static_cast<uint64_t>(w) * src.height);
         const bool narrow = SumsFit32<T>(r);
         RGArray<int32_t> sums32;
         RGArray<int64_t> sums64;
@@ -87,9 +107,9 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
         if (sums32.Data() || sums64.Data()) {
             const GaussKernels& kern = GaussKernelsForCpu();
             for (uint32_t y = 0; y < src.height; ++y) {
-                if (!narrow) gauss_rows::BoxRow<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, k, sums64.Data());
-                else if constexpr (sizeof(T) == 1) kern.boxRowU8(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
-                else kern.boxRowU16(src.ConstRow(y), dst.Row(y), w, r, k, sums32.Data());
+                if (!narrow) gauss_rows::BoxRow<T, int64_t>(src.ConstRow(y), dst.Row(y), w, r, m, sums64.Data());
+                else if constexpr (sizeof(T) == 1) kern.boxRowU8(src.ConstRow(y), dst.Row(y), w, r, m, sums32.Data());
+                else kern.boxRowU16(src.ConstRow(y), dst.Row(y), w, r, m, sums32.Data());
             }
             return;
         }
@@ -127,6 +147,7 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
     // are read in order.
     constexpr uint32_t kBlock = 512;
     if constexpr (kIntegerSums<T>) {
+        const BoxMean m = MeanFor<T>(r, static_cast<uint64_t>(h) * src.width);
         const bool narrow = SumsFit32<T>(r);
         int32_t acc32[kBlock];
         int64_t acc64[kBlock];
@@ -136,11 +157,11 @@ void BoxBlurVertical(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
             const T* in = src.ConstRow(0) + x0;
             T* out = dst.Row(0) + x0;
             if (!narrow) {
-                gauss_rows::BoxColumns<T, int64_t>(in, src.stride, out, dst.stride, h, nb, r, k, acc64);
+                gauss_rows::BoxColumns<T, int64_t>(in, src.stride, out, dst.stride, h, nb, r, m, acc64);
                 continue;
             }
-            if constexpr (sizeof(T) == 1) kern.boxColsU8(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
-            else kern.boxColsU16(in, src.stride, out, dst.stride, h, nb, r, k, acc32);
+            if constexpr (sizeof(T) == 1) kern.boxColsU8(in, src.stride, out, dst.stride, h, nb, r, m, acc32);
+            else kern.boxColsU16(in, src.stride, out, dst.stride, h, nb, r, m, acc32);
         }
         return;
     }
@@ -201,6 +222,66 @@ void BoxRadii(double sigma, double* radii)
     for (int i = 0; i < 3; ++i) radii[i] = (widths[i] - 1) * 0.5;
 }
 
+// One pass across then down for whole-number samples, streamed: each row is
+// filtered across into a ring of rows just before the pass down needs it, and
+// the pass down keeps one running sum per column, a row at a time. The sums
+// are those of BoxBlurHorizontal and BoxBlurVertical, so are the results; the
+// rows stay in cache. dst may be src: row j is written after it was read.
+// False (nothing written) when the sums need 64 bits or memory is short.
+template <class T>
+bool BoxPassStreamed(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double rx, double ry)
+{
+    if constexpr (!kIntegerSums<T>) {
+        return false;
+    } else {
+        const int64_t w = src.width, h = src.height;
+        if (w == 0 || h == 0) return true;
+        const int64_t r = FitRadius(rx, src.width), q = FitRadius(ry, src.height);
+        if (!SumsFit32<T>(r) || !SumsFit32<T>(q)) return false;
+        const uint64_t slots = static_cast<uint64_t>(2 * q + 2 < h ? 2 * q + 2 : h);
+        const uint64_t uw = static_cast<uint64_t>(w);
+        RGArray<T> ring;
+        RGArray<int32_t> sums, acc;
+        ring.SetSize((slots + 2) * uw);
+        sums.SetSize(uw);
+        acc.SetSize(uw);
+        if (!ring.Data() || !sums.Data() || !acc.Data()) return false;
+        const uint64_t samples = uw * static_cast<uint64_t>(h);
+        const BoxMean mx = MeanFor<T>(r, samples), my = MeanFor<T>(q, samples);
+        const GaussKernels& kern = GaussKernelsForCpu();
+        T* const first = ring.Data() + slots * uw;  // row 0 and the last row, across
+        T* const last = first + uw;
+        auto slot = [&](int64_t m) { return ring.Data() + (static_cast<uint64_t>(m) % slots) * uw; };
+        int64_t done = 0;  // rows [0, done) have been filtered across
+        auto upTo = [&](int64_t m) {
+            for (; done <= m; ++done) {
+                T* out = slot(done);
+                const T* in = src.ConstRow(static_cast<uint32_t>(done));
+                if constexpr (sizeof(T) == 1) kern.boxRowU8(in, out, w, r, mx, sums.Data());
+                else kern.boxRowU16(in, out, w, r, mx, sums.Data());
+                if (done == 0) std::memcpy(first, out, uw * sizeof(T));
+                if (done == h - 1) std::memcpy(last, out, uw * sizeof(T));
+            }
+        };
+        upTo(q > 0 ? q - 1 : 0);
+        int32_t* a = acc.Data();
+        for (uint64_t x = 0; x < uw; ++x) a[x] = static_cast<int32_t>(q + 1) * first[x];
+        for (int64_t j = 0; j < q; ++j) {
+            const T* s = slot(j);
+            for (uint64_t x = 0; x < uw; ++x) a[x] += s[x];
+        }
+        for (int64_t j = 0; j < h; ++j) {
+            upTo(j + q < h ? j + q : h - 1);
+            const T* add = j + q < h ? slot(j + q) : last;
+            const T* sub = j - q - 1 >= 0 ? slot(j - q - 1) : first;
+            T* out = dst.Row(static_cast<uint32_t>(j));
+            if constexpr (sizeof(T) == 1) kern.boxDownU8(add, sub, a, out, w, my);
+            else kern.boxDownU16(add, sub, a, out, w, my);
+        }
+        return true;
+    }
+}
+
 // The three passes from src, each across then down, through tmp and ending in
 // dst; src is read only by the first pass, so it may be dst itself.
 template <class T>
@@ -210,6 +291,15 @@ void BoxPasses(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& tmp, CRGImgBufBase
     double rx[3], ry[3];
     BoxRadii(sigmaX, rx);
     BoxRadii(sigmaY, ry);
+    if (BoxPassStreamed(src, dst, rx[0], ry[0])) {
+        // Each pass either streams or, having written nothing, runs as below.
+        for (int i = 1; i < 3; ++i) {
+            if (BoxPassStreamed(dst, dst, rx[i], ry[i])) continue;
+            BoxBlurHorizontal(dst, tmp, rx[i]);
+            BoxBlurVertical(tmp, dst, ry[i]);
+        }
+        return;
+    }
     BoxBlurHorizontal(src, tmp, rx[0]);
     BoxBlurVertical(tmp, dst, ry[0]);
     for (int i = 1; i < 3; ++i) {

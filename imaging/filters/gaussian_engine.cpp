@@ -130,7 +130,8 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     };
     const bool overlap =
         height && width && first(src) < spanEnd(dst, dstStride) && first(dst) < spanEnd(src, srcStride);
-    const uint64_t ringRows = overlap || static_cast<uint64_t>(n) > height ? height : static_cast<uint64_t>(n);
+    // n + 1 rows: two output rows are summed at once where both are inside.
+    const uint64_t ringRows = overlap || static_cast<uint64_t>(n) + 1 > height ? height : static_cast<uint64_t>(n) + 1;
     RGArray<float> inter;
     if (ringRows && width) {
         inter.SetSize(ringRows * width);
@@ -139,11 +140,12 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
             return false;
         }
     }
-    RGArray<float> colSum, line;
+    RGArray<float> colSum, colSum2, line;
     if (width) {
         colSum.SetSize(width);
+        colSum2.SetSize(width);
         line.SetSize(width);
-        if (!colSum.Data() || !line.Data()) {
+        if (!colSum.Data() || !colSum2.Data() || !line.Data()) {
             op.error = kRgOutOfMemory;
             return false;
         }
@@ -152,7 +154,7 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     RGArray<const float*> rowPtr;
     RGArray<float> rowWt;
     RGArray<int32_t> quant;
-    rowPtr.SetSize(static_cast<uint64_t>(n));
+    rowPtr.SetSize(static_cast<uint64_t>(n) + 1);
     rowWt.SetSize(static_cast<uint64_t>(n));
     if (width) quant.SetSize(width);
     if (!rowPtr.Data() || !rowWt.Data() || (width && !quant.Data())) {
@@ -197,10 +199,34 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
             auto lastNeeded = [&](int64_t y) { return y + r < h ? y + r : h - 1; };
             filterUpTo(overlap ? h - 1 : lastNeeded(0));
             if (!Report(hasProgress, op.error, 2 * c, 2 * channels)) return false;
-            // Vertical pass, a row of sums at a time (each sum still adds its taps in order).
+            T* const outC = dst + c;
+            auto emit = [&](int64_t y, const float* acc) {
+                T* out = outC + static_cast<uint64_t>(y) * dstStride;
+                if constexpr (std::is_integral_v<T>) {
+                    int32_t* q = quant.Data();
+                    kern.directToInt(acc, w, offset, maxT, q);
+                    for (int64_t x = 0; x < w; ++x) out[static_cast<uint64_t>(x) * channels] = static_cast<T>(q[x]);
+                } else {
+                    for (int64_t x = 0; x < w; ++x) {
+                        const double cl = ClampD(static_cast<double>(acc[x]) + offset, 0.0, maxT);
+                        out[static_cast<uint64_t>(x) * channels] = static_cast<T>(TruncI32(cl));
+                    }
+                }
+            };
+            // Vertical pass, a row of sums at a time, or two where both are
+            // inside (each sum still adds its taps in order).
             for (int64_t y = 0; y < h; ++y) {
                 filterUpTo(lastNeeded(y));
                 const bool inside = fast && y >= r && y + r < h;
+                if (inside && y + 1 + r < h && !overlap) {
+                    filterUpTo(lastNeeded(y + 1));
+                    for (int64_t k = 0; k <= n; ++k) rowPtr[k] = ringRow(y - r + k);
+                    kern.directColumn2(rowPtr.Data(), kw, n, w, colSum.Data(), colSum2.Data());
+                    emit(y, colSum.Data());
+                    emit(y + 1, colSum2.Data());
+                    ++y;
+                    continue;
+                }
                 int64_t nr = 0;
                 float ws = 0.0f;
                 for (int64_t k = 0; k < n; ++k) {
@@ -219,16 +245,7 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
                 }
                 float* acc = colSum.Data();
                 kern.directColumn(rowPtr.Data(), rowWt.Data(), nr, w, inside ? 1.0f : ws, acc);
-                if constexpr (std::is_integral_v<T>) {
-                    int32_t* q = quant.Data();
-                    kern.directToInt(acc, w, offset, maxT, q);
-                    for (int64_t x = 0; x < w; ++x) out[static_cast<uint64_t>(x) * channels] = static_cast<T>(q[x]);
-                } else {
-                    for (int64_t x = 0; x < w; ++x) {
-                        const double cl = ClampD(static_cast<double>(acc[x]) + offset, 0.0, maxT);
-                        out[static_cast<uint64_t>(x) * channels] = static_cast<T>(TruncI32(cl));
-                    }
-                }
+                emit(y, acc);
             }
         }
         if (!Report(hasProgress, op.error, 2 * c + 1, 2 * channels)) return false;

@@ -61,17 +61,17 @@ template <class T>
 template <class Src>
 void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, uint32_t count, double* y) const
 {
-    static_assert(kLanes == 8, "the kernels filter eight lines side by side");
     const DericheCoefs cf{N0,  N1,  N2,  N3,  M1,  M2,  M3,  M4,  D1,  D2,        D3,
                           D4,  BN1, BN2, BN3, BN4, BM1, BM2, BM3, BM4, identity_};
     const GaussKernels& kern = GaussKernelsForCpu();
-    if constexpr (std::is_same_v<Src, uint8_t>) kern.dericheU8(cf, lane, step, count, y);
-    else if constexpr (std::is_same_v<Src, uint16_t>) kern.dericheU16(cf, lane, step, count, y);
-    else if constexpr (std::is_same_v<Src, float>) kern.dericheF32(cf, lane, step, count, y);
-    else if constexpr (std::is_same_v<Src, double>) kern.dericheF64(cf, lane, step, count, y);
+    void* scratch = scratch_.Data();
+    if constexpr (std::is_same_v<Src, uint8_t>) kern.dericheU8(cf, lane, step, count, y, scratch);
+    else if constexpr (std::is_same_v<Src, uint16_t>) kern.dericheU16(cf, lane, step, count, y, scratch);
+    else if constexpr (std::is_same_v<Src, float>) kern.dericheF32(cf, lane, step, count, y, scratch);
+    else if constexpr (std::is_same_v<Src, double>) kern.dericheF64(cf, lane, step, count, y, scratch);
     else {
         static_assert(std::is_same_v<Src, int32_t>, "no kernel for this sample type");
-        kern.dericheI32(cf, lane, step, count, y);
+        kern.dericheI32(cf, lane, step, count, y, scratch);
     }
 }
 
@@ -91,8 +91,10 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     RGArray<double> lines;
     const uint64_t longest = width > height ? width : height;
     lines.SetSize(longest * K);
-    if (!inter_.Data() || !lines.Data()) {
+    scratch_.SetSize(longest * K);
+    if (!inter_.Data() || !lines.Data() || !scratch_.Data()) {
         inter_.Free();
+        scratch_.Free();
         error = kRgOutOfMemory;
         return false;
     }
@@ -115,6 +117,7 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
         const double c = v > 0.0 ? v : 0.0;
         return StoreClamped<T>(c < top ? c : top);
     };
+    const GaussKernels& kern = GaussKernelsForCpu();
     for (uint32_t c = 0; c < channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;
         SetSigma(sigmaX);
@@ -126,6 +129,10 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             for (uint32_t k = 0; k < K; ++k)
                 lane[k] = src + static_cast<uint64_t>(y0 + (k < nk ? k : 0)) * srcStride + c;
             FilterLanes<T>(lane, channels, width, res);
+            if constexpr (std::is_integral_v<Inter>) {
+                kern.dericheToI32(res, width, inter + y0, height, 1, nk, -2147483648.0, 2147483647.0);
+                continue;
+            }
             for (uint32_t i = 0; i < width; ++i) {
                 Inter* out = inter + static_cast<uint64_t>(i) * height + y0;
                 const double* v = res + static_cast<uint64_t>(i) * K;
@@ -145,6 +152,13 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             for (uint32_t k = 0; k < K; ++k) lane[k] = inter + static_cast<uint64_t>(x0 + (k < nk ? k : 0)) * height;
             FilterLanes<Inter>(lane, 1, height, res);
             T* base = dst + static_cast<uint64_t>(x0) * channels + c;
+            if (!hasProgress && std::is_integral_v<T>) {
+                if constexpr (sizeof(T) == 1)
+                    kern.dericheToU8(res, height, reinterpret_cast<uint8_t*>(base), dstStride, channels, nk, 0.0, top);
+                else if constexpr (sizeof(T) == 2)
+                    kern.dericheToU16(res, height, reinterpret_cast<uint16_t*>(base), dstStride, channels, nk, 0.0, top);
+                continue;
+            }
             if (!hasProgress) {
                 for (uint32_t j = 0; j < height; ++j) {
                     T* out = base + static_cast<uint64_t>(j) * dstStride;
@@ -169,6 +183,7 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
         }
     }
     inter_.Free();
+    scratch_.Free();
     return true;
 }
 

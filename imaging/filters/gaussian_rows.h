@@ -42,9 +42,19 @@ inline void StoreV(S* p, const V& v)
 
 inline void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, const float* __restrict kw, int64_t n)
 {
-    // 32 outputs held in four vectors while the taps go by, each output
-    // starting from zero and adding its taps in order.
+    // 64 (then 32) outputs held in vectors while the taps go by, each output
+    // starting from zero and adding its taps in order; eight vectors keep
+    // the adders busy while each sum waits for its previous tap.
     int64_t x = 0;
+    for (; x + 64 <= count; x += 64) {
+        F8 a[8] = {};
+        const float* p = fr + x;
+        for (int64_t k = 0; k < n; ++k) {
+            const float wk = kw[k];
+            for (int j = 0; j < 8; ++j) a[j] += LoadV<F8>(p + k + 8 * j) * wk;
+        }
+        for (int j = 0; j < 8; ++j) StoreV(o + x + 8 * j, a[j]);
+    }
     for (; x + 32 <= count; x += 32) {
         F8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
         const float* p = fr + x;
@@ -105,6 +115,52 @@ inline void DirectColumn(const float* const* __restrict rows, const float* __res
     }
 }
 
+inline void DirectColumn2(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w,
+                          float* __restrict acc0, float* __restrict acc1)
+{
+    // Each row read once serves both outputs: tap k of the first, tap k - 1
+    // of the second.
+    int64_t x = 0;
+    for (; x + 32 <= w; x += 32) {
+        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+        for (int64_t k = 0; k <= nr; ++k) {
+            const float* in = rows[k] + x;
+            const F8 v0 = LoadV<F8>(in), v1 = LoadV<F8>(in + 8), v2 = LoadV<F8>(in + 16), v3 = LoadV<F8>(in + 24);
+            if (k < nr) {
+                const float wk = wt[k];
+                a0 += v0 * wk;
+                a1 += v1 * wk;
+                a2 += v2 * wk;
+                a3 += v3 * wk;
+            }
+            if (k > 0) {
+                const float wk = wt[k - 1];
+                b0 += v0 * wk;
+                b1 += v1 * wk;
+                b2 += v2 * wk;
+                b3 += v3 * wk;
+            }
+        }
+        StoreV(acc0 + x, a0);
+        StoreV(acc0 + x + 8, a1);
+        StoreV(acc0 + x + 16, a2);
+        StoreV(acc0 + x + 24, a3);
+        StoreV(acc1 + x, b0);
+        StoreV(acc1 + x + 8, b1);
+        StoreV(acc1 + x + 16, b2);
+        StoreV(acc1 + x + 24, b3);
+    }
+    for (; x < w; ++x) {
+        float s = 0.0f, t = 0.0f;
+        for (int64_t k = 0; k < nr; ++k) {
+            s += rows[k][x] * wt[k];
+            t += rows[k + 1][x] * wt[k];
+        }
+        acc0[x] = s;
+        acc1[x] = t;
+    }
+}
+
 inline void DirectToInt(const float* __restrict v, int64_t w, double offset, double highest, int32_t* __restrict out)
 {
     // For values in [0, highest] the selects below are the engine's clamp, a
@@ -116,21 +172,28 @@ inline void DirectToInt(const float* __restrict v, int64_t w, double offset, dou
     }
 }
 
-// Eight lines side by side in vectors of two or four doubles; each lane runs
+// kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
 template <class V, class Src>
-void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y)
+void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y,
+                  void* scratch)
 {
     constexpr int64_t W = sizeof(V) / sizeof(double);
-    constexpr int64_t K = 8;
+    constexpr int64_t K = kDericheLanes;
     static_assert(K % W == 0, "lanes fill whole vectors");
     const int64_t L = static_cast<int64_t>(count) - 1;
-    auto X = [&](int64_t i, int64_t k) {
+    // The lines are first copied side by side (whole-number samples as 32-bit
+    // integers, which become the same doubles), so that both passes read
+    // them as whole vectors.
+    using G = std::conditional_t<std::is_integral_v<Src>, int32_t, double>;
+    typedef G GV __attribute__((vector_size(W * sizeof(G))));
+    G* const g = static_cast<G*>(scratch);
+    for (int64_t i = 0; i <= L; ++i) {
         const uint64_t o = static_cast<uint64_t>(i) * step;
-        V v;
-        for (int64_t j = 0; j < W; ++j) v[j] = static_cast<double>(lane[k + j][o]);
-        return v;
-    };
+        G* gi = g + i * K;
+        for (int64_t k = 0; k < K; ++k) gi[k] = static_cast<G>(lane[k][o]);
+    }
+    auto X = [g](int64_t i, int64_t k) { return __builtin_convertvector(LoadV<GV>(g + i * K + k), V); };
     auto Ld = [](const double* p) { return LoadV<V>(p); };
     auto St = [](double* p, const V& v) { StoreV(p, v); };
     if (cf.identity) {
@@ -216,6 +279,35 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
     }
 }
 
+template <class V, class Out>
+void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restrict out, uint64_t lineStride,
+                    uint64_t laneStep, uint32_t nk, double lo, double hi)
+{
+    constexpr int64_t W = sizeof(V) / sizeof(double);
+    constexpr int64_t K = kDericheLanes;
+    typedef int32_t IV __attribute__((vector_size(W * sizeof(int32_t))));
+    const V zero = {};
+    const V vlo = zero + lo, vhi = zero + hi;
+    const bool whole = nk == K && laneStep == 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t q[K];
+        for (int64_t k = 0; k < K; k += W) {
+            const V v = LoadV<V>(res + static_cast<uint64_t>(i) * K + k);
+            V c = v < vlo ? vlo : v;
+            c = c > vhi ? vhi : c;
+            c = c == c ? c : zero;
+            const IV w = __builtin_convertvector(c, IV);
+            std::memcpy(q + k, &w, sizeof w);
+        }
+        Out* o = out + static_cast<uint64_t>(i) * lineStride;
+        if (whole) {
+            for (int64_t k = 0; k < K; ++k) o[k] = static_cast<Out>(q[k]);
+        } else {
+            for (uint32_t k = 0; k < nk; ++k) o[k * laneStep] = static_cast<Out>(q[k]);
+        }
+    }
+}
+
 // For 8-bit and 16-bit samples the running sums are whole numbers, exact in
 // any order of addition; only the final mean goes through doubles.
 template <class Acc>
@@ -225,9 +317,29 @@ inline int32_t RoundedMean(Acc acc, double k)
     return static_cast<int32_t>(static_cast<double>(acc) * k + 0.5);
 }
 
+// The float form of the same mean (valid only where BoxMean::kf was checked).
+template <class Acc>
+inline int32_t RoundedMeanF(Acc acc, float kf)
+{
+    return static_cast<int32_t>(static_cast<float>(acc) * kf + 0.5f);
+}
+
+// n means from sums to out, eight side by side in the float form.
+template <class T, class Acc>
+inline void StoreMeans(const Acc* __restrict sums, T* __restrict out, int64_t n, const BoxMean& m)
+{
+    if (m.kf != 0.0f) {
+        const float kf = m.kf;
+        for (int64_t j = 0; j < n; ++j) out[j] = static_cast<T>(RoundedMeanF(sums[j], kf));
+    } else {
+        const double k = m.k;
+        for (int64_t j = 0; j < n; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
+    }
+}
+
 // The running sums of one line go to sums[], then all become samples at once.
 template <class T, class Acc = int32_t>
-void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, double k, Acc* __restrict sums)
+void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, const BoxMean& m, Acc* __restrict sums)
 {
     const Acc first = x[0], last = x[w - 1];
     Acc acc = static_cast<Acc>(r + 1) * first;
@@ -263,14 +375,14 @@ void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, doub
         acc += last - static_cast<Acc>(x[j - r - 1]);
         sums[j] = acc;
     }
-    for (int64_t j = 0; j < w; ++j) out[j] = static_cast<T>(RoundedMean(sums[j], k));
+    StoreMeans(sums, out, w, m);
 }
 
 // nb columns from src (rows stride samples apart, h rows), each with its own
 // running sum, rows read in order; results to dst at its own stride.
 template <class T, class Acc = int32_t>
 void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, int64_t h, uint32_t nb, int64_t r,
-                double k, Acc* __restrict acc)
+                const BoxMean& m, Acc* __restrict acc)
 {
     auto in = [&](int64_t j) { return src + static_cast<uint64_t>(j) * srcStride; };
     const T* __restrict firstRow = in(0);
@@ -282,7 +394,7 @@ void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, in
     }
     auto emit = [&](int64_t j) {
         T* __restrict out = dst + static_cast<uint64_t>(j) * dstStride;
-        for (uint32_t i = 0; i < nb; ++i) out[i] = static_cast<T>(RoundedMean(acc[i], k));
+        StoreMeans(acc, out, nb, m);
     };
     for (int64_t j = 0; j <= r; ++j) {
         const T* __restrict add = in(j + r);
@@ -302,21 +414,35 @@ void BoxColumns(const T* src, uint64_t srcStride, T* dst, uint64_t dstStride, in
     }
 }
 
+template <class T>
+void BoxDown(const T* __restrict add, const T* __restrict sub, int32_t* __restrict acc, T* __restrict out, int64_t w,
+             const BoxMean& m)
+{
+    for (int64_t x = 0; x < w; ++x) acc[x] += static_cast<int32_t>(add[x]) - static_cast<int32_t>(sub[x]);
+    StoreMeans(acc, out, w, m);
+}
+
 template <class V>
 constexpr GaussKernels MakeGaussKernels()
 {
     return GaussKernels{DirectTaps,
                         DirectColumn,
+                        DirectColumn2,
                         DirectToInt,
                         DericheLanes<V, uint8_t>,
                         DericheLanes<V, uint16_t>,
                         DericheLanes<V, float>,
                         DericheLanes<V, double>,
                         DericheLanes<V, int32_t>,
+                        DericheToWhole<V, uint8_t>,
+                        DericheToWhole<V, uint16_t>,
+                        DericheToWhole<V, int32_t>,
                         BoxRow<uint8_t>,
                         BoxRow<uint16_t>,
                         BoxColumns<uint8_t>,
-                        BoxColumns<uint16_t>};
+                        BoxColumns<uint16_t>,
+                        BoxDown<uint8_t>,
+                        BoxDown<uint16_t>};
 }
 
 }  // namespace gauss_rows

@@ -13,25 +13,52 @@ struct DericheCoefs {
     bool identity;
 };
 
+// The mean of a box of whole-number samples: the sum times k in doubles,
+// rounded half up. kf, when not 0, is a float factor that has been checked to
+// give the same mean for every sum the box can reach, and is used instead.
+struct BoxMean {
+    double k;
+    float kf;
+};
+
+// Lines the recursive kernels filter side by side: enough independent
+// recursions to keep the multipliers busy while each one waits for its
+// previous outputs.
+inline constexpr uint32_t kDericheLanes = 16;
+
 // The kernels the engine calls, one table per instruction set.
 struct GaussKernels {
     // o[x] = taps of fr[x .. x + n - 1] with weights kw, x in [0, count).
     void (*directTaps)(const float* fr, float* o, int64_t count, const float* kw, int64_t n);
     // acc[x] = sum over the nr rows of rows[k][x] * wt[k]; divided by div unless div is 1.
     void (*directColumn)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float div, float* acc);
+    // Two rows of sums with the same nr weights: acc0 over rows[0 .. nr - 1],
+    // acc1 over rows[1 .. nr].
+    void (*directColumn2)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float* acc0, float* acc1);
     // v (float) + offset, clamped to [0, highest] and truncated, for whole-number samples.
     void (*directToInt)(const float* v, int64_t w, double offset, double highest, int32_t* out);
-    // The recursive method over eight side-by-side lines (see CRGDericheGaussianT).
-    void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*);
-    void (*dericheU16)(const DericheCoefs&, const uint16_t* const*, uint64_t, uint32_t, double*);
-    void (*dericheF32)(const DericheCoefs&, const float* const*, uint64_t, uint32_t, double*);
-    void (*dericheF64)(const DericheCoefs&, const double* const*, uint64_t, uint32_t, double*);
-    void (*dericheI32)(const DericheCoefs&, const int32_t* const*, uint64_t, uint32_t, double*);
+    // The recursive method over kDericheLanes side-by-side lines (see
+    // CRGDericheGaussianT); scratch holds count x kDericheLanes doubles.
+    void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheU16)(const DericheCoefs&, const uint16_t* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheF32)(const DericheCoefs&, const float* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheF64)(const DericheCoefs&, const double* const*, uint64_t, uint32_t, double*, void*);
+    void (*dericheI32)(const DericheCoefs&, const int32_t* const*, uint64_t, uint32_t, double*, void*);
+    // The kernels' results as whole numbers: for i < count, the values
+    // res[i * kDericheLanes + k] clamped to [lo, hi], NaN as 0, truncated, go
+    // to out[i * lineStride + k * laneStep] for the first nk lanes.
+    void (*dericheToU8)(const double*, uint32_t, uint8_t*, uint64_t, uint64_t, uint32_t, double, double);
+    void (*dericheToU16)(const double*, uint32_t, uint16_t*, uint64_t, uint64_t, uint32_t, double, double);
+    void (*dericheToI32)(const double*, uint32_t, int32_t*, uint64_t, uint64_t, uint32_t, double, double);
     // Three-box method, whole-number sums: one line, and a block of columns.
-    void (*boxRowU8)(const uint8_t*, uint8_t*, int64_t, int64_t, double, int32_t*);
-    void (*boxRowU16)(const uint16_t*, uint16_t*, int64_t, int64_t, double, int32_t*);
-    void (*boxColsU8)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, uint32_t, int64_t, double, int32_t*);
-    void (*boxColsU16)(const uint16_t*, uint64_t, uint16_t*, uint64_t, int64_t, uint32_t, int64_t, double, int32_t*);
+    void (*boxRowU8)(const uint8_t*, uint8_t*, int64_t, int64_t, const BoxMean&, int32_t*);
+    void (*boxRowU16)(const uint16_t*, uint16_t*, int64_t, int64_t, const BoxMean&, int32_t*);
+    void (*boxColsU8)(const uint8_t*, uint64_t, uint8_t*, uint64_t, int64_t, uint32_t, int64_t, const BoxMean&, int32_t*);
+    void (*boxColsU16)(const uint16_t*, uint64_t, uint16_t*, uint64_t, int64_t, uint32_t, int64_t, const BoxMean&,
+                       int32_t*);
+    // One row of the pass down: acc[x] += add[x] - sub[x], out[x] its mean.
+    void (*boxDownU8)(const uint8_t*, const uint8_t*, int32_t*, uint8_t*, int64_t, const BoxMean&);
+    void (*boxDownU16)(const uint16_t*, const uint16_t*, int32_t*, uint16_t*, int64_t, const BoxMean&);
 };
 
 // The table for this processor: AVX2 when the feature word has it.

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "colour/lut.h"
+#include "core/library.h"
 #include "colour/median_double.h"
 #include "colour/threshold_double.h"
 #include "compositing/despeckle.h"
 #include "filters/filter_common.h"
 #include "filters/median.h"
+#include "filters/median_rows.h"
 #include "rastergem_filters.h"
 #include "filters/window_filter.h"
 
@@ -85,37 +87,6 @@ void FillPadded(const T* src, uint32_t width, uint32_t height, uint32_t channels
     }
 }
 
-// lo, mid and hi of the three samples at each index (kept free of aliasing so
-// that the loops run as vector minima and maxima).
-template <class T>
-void SortColumns3(const T* __restrict r0, const T* __restrict r1, const T* __restrict r2, uint64_t count,
-                  T* __restrict lo, T* __restrict mid, T* __restrict hi)
-{
-    for (uint64_t p = 0; p < count; ++p) {
-        const T a = r0[p], b = r1[p], d = r2[p];
-        const T t1 = std::min(a, b), t2 = std::max(a, b);
-        const T u = std::max(t1, d);
-        lo[p] = std::min(t1, d);
-        mid[p] = std::min(t2, u);
-        hi[p] = std::max(t2, u);
-    }
-}
-
-// The median of each 3 x 3 window from the sorted columns lo, mid, hi, the
-// neighbouring columns step samples apart.
-template <class T>
-void MedianOfSorted3(const T* __restrict lo, const T* __restrict mid, const T* __restrict hi, uint64_t count,
-                     uint64_t step, T* __restrict med)
-{
-    for (uint64_t x = 0; x < count; ++x) {
-        const T a = std::max(std::max(lo[x], lo[x + step]), lo[x + 2 * step]);
-        const T e = std::min(std::min(hi[x], hi[x + step]), hi[x + 2 * step]);
-        const T m0 = mid[x], m1 = mid[x + step], m2 = mid[x + 2 * step];
-        const T b = std::max(std::min(m0, m1), std::min(std::max(m0, m1), m2));
-        med[x] = std::max(std::min(a, b), std::min(std::max(a, b), e));
-    }
-}
-
 // 3 x 3: with the three samples of every column sorted, the window median is
 // the median of the largest low, the median middle and the smallest high.
 template <class T>
@@ -174,20 +145,26 @@ bool Median3Interleaved(const T* src, uint32_t width, uint32_t height, uint32_t 
     };
     bool all = true;
     for (uint32_t c = 0; c < channels; ++c) all = all && ChannelSelected(flags, c);
+    const bool avx2 = HasSimdFeature(9);
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t ya = ClampIndex(static_cast<int64_t>(y) - 1, height);
         const uint32_t yb = ClampIndex(static_cast<int64_t>(y) + 1, height);
         const T* r0 = padded(ya);
         const T* r1 = padded(y);
         const T* r2 = padded(yb);
-        SortColumns3(r0, r1, r2, pw, lo, mid, hi);
-        MedianOfSorted3(lo, mid, hi, rowLen, ch, med);
         const T* in = src + uint64_t(y) * srcStride;
         T* out = dst + uint64_t(y) * dstStride;
-        if (emit.threshold == 0 && all) {
-            std::memcpy(out, med, size_t(rowLen) * sizeof(T));
-            continue;
+        // Plain medians of every channel go straight to the output row (its
+        // source rows are in the ring already, so in place is safe).
+        const bool direct = emit.threshold == 0 && all;
+        T* target = direct ? out : med;
+        if (avx2) {
+            Median3RowAVX2(r0, r1, r2, pw, rowLen, ch, lo, mid, hi, target);
+        } else {
+            SortColumns3(r0, r1, r2, pw, lo, mid, hi);
+            MedianOfSorted3(lo, mid, hi, rowLen, ch, target);
         }
+        if (direct) continue;
         for (uint64_t i = 0; i < rowLen; ++i)
             if (ChannelSelected(flags, uint32_t(i % ch))) out[i] = emit.threshold == 0 ? med[i] : emit(in[i], med[i]);
     }

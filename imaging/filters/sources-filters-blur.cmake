@@ -32,3 +32,6 @@ if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   set_tests_properties(filters_crosscheck PROPERTIES LABELS "crosscheck;linux" TIMEOUT 300)
 endif()
 list(APPEND RG_PE_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/filters_pe_tests.cpp)
+# The 3 x 3 median's row passes, also built for AVX2 from the same source.
+list(APPEND RG_SOURCES ${RG_FILTERS_BLUR_DIR}/median_avx2.cpp)
+set_source_files_properties(${RG_FILTERS_BLUR_DIR}/median_avx2.cpp PROPERTIES COMPILE_OPTIONS "-O3;-mavx2")

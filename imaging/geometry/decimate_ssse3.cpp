@@ -1,5 +1,8 @@
-// 2 x 2 truncating block means of a pair of 8-bit rows (SSSE3).
+// 2 x 2 truncating block means of 8-bit rows (SSSE3): one channel, and
+// 3- or 4-channel pixels.
 #include <tmmintrin.h>
+
+#include <cstring>
 
 #include "geometry/resize_simd.h"
 
@@ -28,6 +31,48 @@ int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* r0, uint8_t* dst, uint32
     }
     for (; x < w2; x += 2) dst[x / 2] = uint8_t((r0[x] + r0[x + 1] + r1[x] + r1[x + 1]) >> 2);
     return 1;
+}
+
+// Neighbouring pixels are shuffled next to each other channel by channel, so
+// that one multiply-add against ones gives the pair sums of a row.
+uint32_t AreaHalfPixelsSSSE3(const uint8_t* r0, const uint8_t* r1, uint8_t* o, uint32_t width, uint32_t channels,
+                             size_t span)
+{
+    const __m128i ones = _mm_set1_epi8(1);
+    const auto pairs = [&](const uint8_t* p, __m128i mask) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (r1 - r0)));
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(a, mask), ones), _mm_maddubs_epi16(_mm_shuffle_epi8(b, mask), ones)),
+            2);
+    };
+    uint32_t x = 0;
+    if (channels == 3) {
+        const __m128i mask = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+        const __m128i pack = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+        // Four output pixels read 28 source bytes and write 12 (16 while the
+        // next pixels still follow).
+        for (; size_t(x + 4) * 6 + 4 <= span && x + 4 <= width; x += 4) {
+            const uint8_t* p = r0 + size_t(x) * 6;
+            const __m128i v = _mm_shuffle_epi8(_mm_packus_epi16(pairs(p, mask), pairs(p + 12, mask)), pack);
+            uint8_t* d = o + size_t(x) * 3;
+            if (x + 6 <= width) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
+                const int tail = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+                std::memcpy(d + 8, &tail, 4);
+            }
+        }
+    } else if (channels == 4) {
+        const __m128i mask = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+        for (; size_t(x + 4) * 8 <= span && x + 4 <= width; x += 4) {
+            const uint8_t* p = r0 + size_t(x) * 8;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + size_t(x) * 4),
+                             _mm_packus_epi16(pairs(p, mask), pairs(p + 16, mask)));
+        }
+    }
+    return x;
 }
 
 }  // namespace geo

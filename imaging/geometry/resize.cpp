@@ -53,13 +53,104 @@ inline double BilinearScale(uint32_t nIn, uint32_t nOut)
 struct BilinearColumns {
     std::unique_ptr<double[]> fx, gx;
     std::unique_ptr<uint32_t[]> left, right;
+    bool allFxZero = false;  // every column falls on a source column
 };
+
+// A row whose fractions are all zero is its upper source row at the left
+// taps: the zero-weight products add +0, so the sum is that sample exactly.
+template <class T, uint32_t C>
+void BilinearPickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint32_t* ls)
+{
+    const uint32_t n = C ? C : ch;
+    for (uint32_t x = 0; x < width; ++x, o += n)
+        for (uint32_t c = 0; c < n; ++c) o[c] = up[ls[x] + c];
+}
+
+// The pick row; 8-bit 3-channel pixels move as whole words where the source
+// word lies within the row's pixels and the next pixel's write covers the
+// spare byte.
+template <class T>
+void PickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint32_t* ls, size_t rowSamples)
+{
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        if (ch == 3) {
+            uint32_t x = 0;
+            for (; x + 1 < width && size_t(ls[x]) + 4 <= rowSamples; ++x) std::memcpy(o + size_t(x) * 3, up + ls[x], 4);
+            for (; x < width; ++x) std::memcpy(o + size_t(x) * 3, up + ls[x], 3);
+            return;
+        }
+    }
+    switch (ch) {
+    case 1: BilinearPickRow<T, 1>(up, o, width, ch, ls); break;
+    case 3: BilinearPickRow<T, 3>(up, o, width, ch, ls); break;
+    case 4: BilinearPickRow<T, 4>(up, o, width, ch, ls); break;
+    default: BilinearPickRow<T, 0>(up, o, width, ch, ls); break;
+    }
+}
+
+// The 8-bit vector rows. The band is cut into blocks of rows and strips of
+// columns small enough that a strip's weights and the spread taps of the two
+// source rows in use (a ring, refilled as the rows move on) stay in L1.
+uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, const JobRect& band,
+                            const BilinearColumns& t, const geo::BilinearSampleTable& st)
+{
+    constexpr uint32_t kStrip = 512, kBlock = 32;
+    uint32_t code = 0;
+    const bool hasProgress = HasProgressCallback();
+    const uint32_t n = st.samples;
+    std::unique_ptr<double[]> ring(geo::NewArray<double>(4 * kStrip));
+    if (!ring) return kRgOutOfMemory;
+    const uint8_t* src = in.ConstPixels();
+    const size_t ss = in.stride;
+    const double sy = BilinearScale(in.height, out.height);
+    const int64_t last = int64_t(in.height) - 1;
+    struct RowTaps {
+        int64_t upper, lower;
+        double fy;
+    } rows[kBlock];
+    for (uint32_t yb = band.top; yb < band.bottom; yb += kBlock) {
+        const uint32_t ye = std::min(band.bottom, yb + kBlock);
+        for (uint32_t y = yb; y < ye; ++y) {
+            const double p = y * sy;
+            const int64_t i0 = static_cast<int64_t>(p);
+            RowTaps& r = rows[y - yb];
+            r.fy = p - double(i0);
+            r.upper = std::min(std::max<int64_t>(i0, 0), last);
+            r.lower = std::min(std::max<int64_t>(i0 + 1, 0), last);
+            if (t.allFxZero && r.fy == 0.0)
+                PickRow(src + size_t(r.upper) * ss, out.Row(y), out.width, out.channels, t.left.get(),
+                        size_t(in.width) * in.channels);
+        }
+        for (uint32_t s0 = 0; s0 < n; s0 += kStrip) {
+            const uint32_t s1 = std::min(n, s0 + kStrip);
+            int64_t cached[2] = {-1, -1};
+            const auto taps = [&](int64_t r, int64_t keep) -> const double* {
+                for (int k = 0; k < 2; ++k)
+                    if (cached[k] == r) return ring.get() + size_t(k) * 2 * kStrip;
+                const int k = cached[0] == keep ? 1 : 0;
+                double* slot = ring.get() + size_t(k) * 2 * kStrip;
+                geo::ExpandBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
+                cached[k] = r;
+                return slot;
+            };
+            for (uint32_t y = yb; y < ye; ++y) {
+                const RowTaps& r = rows[y - yb];
+                if (t.allFxZero && r.fy == 0.0) continue;
+                const double* u = taps(r.upper, r.lower);
+                const double* l = taps(r.lower, r.upper);
+                geo::BilinearSamplesAVX2(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
+            }
+        }
+        for (uint32_t y = yb; y < ye; ++y)
+            if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
+    }
+    return code;
+}
 
 // One output row; C is the channel count when fixed at compile time (0: ch).
 // The sum keeps the order ((p01 w01 + p00 w00) + p11 w11) + p10 w10.
 template <class T, uint32_t C>
-void BilinearRow(const T* up, const T* lo, T* o, uint32_t x0, uint32_t width, uint32_t ch, const BilinearColumns& t,
-                 double fy)
+void BilinearRow(const T* up, const T* lo, T* o, uint32_t width, uint32_t ch, const BilinearColumns& t, double fy)
 {
     const uint32_t n = C ? C : ch;
     const double gy = 1 - fy;
@@ -67,7 +158,7 @@ void BilinearRow(const T* up, const T* lo, T* o, uint32_t x0, uint32_t width, ui
     const double* gxs = t.gx.get();
     const uint32_t* ls = t.left.get();
     const uint32_t* rs = t.right.get();
-    for (uint32_t x = x0; x < width; ++x) {
+    for (uint32_t x = 0; x < width; ++x) {
         const double fx = fxs[x], gx = gxs[x];
         const double w01 = fx * gy, w00 = gx * gy, w11 = fx * fy, w10 = gx * fy;
         const T* p00 = up + ls[x];
@@ -93,7 +184,6 @@ uint32_t BilinearBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const J
     T* dst = out.Pixels();
     const size_t ss = in.stride, ds = out.stride;
     const int64_t last = int64_t(in.height) - 1;
-    const bool avx2 = std::is_same_v<T, uint8_t> && (ch == 3 || ch == 4) && HasSimdFeature(9);
     for (uint32_t y = band.top; y < band.bottom; ++y) {
         const double p = y * sy;
         const int64_t i0 = static_cast<int64_t>(p);
@@ -103,23 +193,16 @@ uint32_t BilinearBand(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out, const J
         const T* up = src + size_t(upper) * ss;
         const T* lo = src + size_t(lower) * ss;
         T* o = dst + size_t(y) * ds;
-        uint32_t x0 = 0;
-        if constexpr (std::is_same_v<T, uint8_t>) {
-            if (avx2) {
-                // Whole-word taps stay inside the image: the last source row
-                // has only its pixels, earlier rows their full stride.
-                const size_t limit = lower == last ? size_t(in.width) * ch : ss;
-                uint32_t end = width;
-                while (end > 0 && size_t(t.right[end - 1]) + 4 > limit) --end;
-                geo::BilinearRowAVX2(up, lo, o, end, ch, t.fx.get(), t.gx.get(), t.left.get(), t.right.get(), fy);
-                x0 = end;
+        // Only integer samples: a product of zero and an infinity is no zero.
+        if (geo::SampleTraits<T>::kInteger && t.allFxZero && fy == 0.0) {
+            PickRow(up, o, width, ch, t.left.get(), size_t(in.width) * ch);
+        } else {
+            switch (ch) {
+            case 1: BilinearRow<T, 1>(up, lo, o, width, ch, t, fy); break;
+            case 3: BilinearRow<T, 3>(up, lo, o, width, ch, t, fy); break;
+            case 4: BilinearRow<T, 4>(up, lo, o, width, ch, t, fy); break;
+            default: BilinearRow<T, 0>(up, lo, o, width, ch, t, fy); break;
             }
-        }
-        switch (ch) {
-        case 1: BilinearRow<T, 1>(up, lo, o, x0, width, ch, t, fy); break;
-        case 3: BilinearRow<T, 3>(up, lo, o, x0, width, ch, t, fy); break;
-        case 4: BilinearRow<T, 4>(up, lo, o, x0, width, ch, t, fy); break;
-        default: BilinearRow<T, 0>(up, lo, o, x0, width, ch, t, fy); break;
         }
         if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
     }
@@ -161,9 +244,59 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBa
         t.left[x] = ix * ch;  // below the stride, which is 32-bit
         t.right[x] = ixr * ch;
     }
+    t.allFxZero = std::all_of(t.fx.get(), t.fx.get() + out.width, [](double f) { return f == 0.0; });
+    if constexpr (std::is_same_v<T, uint8_t>) {
+        geo::BilinearSampleTable st;
+        if (HasSimdFeature(9)) {
+            if (!geo::BuildBilinearSampleTable(t.fx.get(), t.gx.get(), t.left.get(), t.right.get(), out.width, ch,
+                                               size_t(in.width) * ch, st)) {
+                this->error = kRgOutOfMemory;
+                return 0;
+            }
+            this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
+                                      [&](const JobRect& b) { return BilinearSampleBand(in, out, b, t, st); });
+            return this->error == 0;
+        }
+    }
     this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
                               [&](const JobRect& b) { return BilinearBand(in, out, b, t); });
     return this->error == 0;
+}
+
+bool geo::BuildBilinearSampleTable(const double* fx, const double* gx, const uint32_t* left, const uint32_t* right,
+                                   uint32_t width, uint32_t channels, size_t rowBytes, BilinearSampleTable& t)
+{
+    const uint64_t n = uint64_t(width) * channels;
+    if (n > 0xFFFFFFFFu) return false;
+    t.samples = uint32_t(n);
+    t.groups = t.samples / 16;
+    t.fx.reset(NewArray<double>(n));
+    t.gx.reset(NewArray<double>(n));
+    t.left.reset(NewArray<uint32_t>(n));
+    t.right.reset(NewArray<uint32_t>(n));
+    t.base.reset(NewArray<uint32_t>(size_t(t.groups) * 2 + 1));
+    t.mask.reset(NewArray<uint8_t>(size_t(t.groups) * 32 + 1));
+    if (!t.fx || !t.gx || !t.left || !t.right || !t.base || !t.mask) return false;
+    for (uint32_t x = 0; x < width; ++x)
+        for (uint32_t c = 0; c < channels; ++c) {
+            const size_t s = size_t(x) * channels + c;
+            t.fx[s] = fx[x];
+            t.gx[s] = gx[x];
+            t.left[s] = left[x] + c;
+            t.right[s] = right[x] + c;
+        }
+    for (uint32_t g = 0; g < t.groups; ++g) {
+        bool shuffled = true;
+        for (int side = 0; side < 2; ++side) {
+            const uint32_t* taps = (side ? t.right.get() : t.left.get()) + size_t(g) * 16;
+            const uint32_t lo = *std::min_element(taps, taps + 16), hi = *std::max_element(taps, taps + 16);
+            if (hi - lo >= 16 || uint64_t(lo) + 16 > rowBytes) shuffled = false;
+            t.base[2 * g + side] = lo;
+            for (int k = 0; k < 16; ++k) t.mask[size_t(g) * 32 + side * 16 + k] = uint8_t(taps[k] - lo);
+        }
+        if (!shuffled) t.base[2 * g] = kGatherGroup;
+    }
+    return true;
 }
 
 // ---------------- Bicubic ----------------
@@ -423,12 +556,23 @@ public:
         span_ = size_t(outWidth) * n * ch;
         shift_ = 0;
         while ((1u << shift_) != n * n) ++shift_;
+        halves_ = n == 2 && (ch == 3 || ch == 4) && HasSimdFeature(4);
         rows_.reset(geo::NewArray<uint16_t>(span_));
         bytes_.reset(geo::NewArray<uint8_t>(span_));
         return rows_ && bytes_;
     }
     void Row(const uint8_t* r0, size_t stride, uint8_t* o) const
     {
+        if (halves_) {
+            const uint8_t* r1 = r0 + stride;
+            const size_t m = ch_;
+            for (uint32_t x = geo::AreaHalfPixelsSSSE3(r0, r1, o, width_, ch_, span_); x < width_; ++x)
+                for (size_t c = 0; c < m; ++c) {
+                    const size_t j = size_t(x) * 2 * m + c;
+                    o[size_t(x) * m + c] = uint8_t((r0[j] + r1[j] + r0[j + m] + r1[j + m]) >> 2);
+                }
+            return;
+        }
         uint16_t* __restrict cs = rows_.get();
         uint8_t* __restrict b = bytes_.get();
         for (size_t j = 0; j < span_; ++j) cs[j] = r0[j];
@@ -471,6 +615,7 @@ private:
     std::unique_ptr<uint8_t[]> bytes_;
     size_t span_ = 0;
     uint32_t n_ = 0, ch_ = 0, width_ = 0, shift_ = 0;
+    bool halves_ = false;  // 2 x 2 boxes of 3 or 4 channels through the SSSE3 pairs
 };
 
 // Integer samples: block sums are exact in any order, so each output row

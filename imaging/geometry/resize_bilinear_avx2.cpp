@@ -1,11 +1,12 @@
-// AVX2 row of the 8-bit bilinear resize for 3 and 4 channels: the channels
-// of one pixel share a register of doubles and go through the same
-// multiplications and additions, in the same order, as the portable row, so
-// both give the same bytes. Compiled with -mavx2 and without fused
-// multiply-adds; reached only through the feature word.
+// AVX2 form of the 8-bit bilinear resize, sample by sample: each source row
+// is first spread out to the output's samples (its left and right taps, by
+// byte shuffles where a group of 16 taps lies within 16 source bytes), then
+// every output row is four such rows times the weights, four samples to a
+// register of doubles. The multiplications and additions are those of the
+// portable row, in the same order, so both give the same bytes. Compiled
+// with -mavx2 and without fused multiply-adds; reached only through the
+// feature word.
 #include <immintrin.h>
-
-#include <cstring>
 
 #include "geometry/resize_simd.h"
 
@@ -13,38 +14,85 @@ namespace Rastergem {
 namespace geo {
 
 namespace {
-inline __m256d PixelToDoubles(const uint8_t* p)
+inline void StoreDoubles16(double* d, __m128i bytes)
 {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(w))));
+    _mm256_storeu_pd(d, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(bytes)));
+    _mm256_storeu_pd(d + 4, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 4))));
+    _mm256_storeu_pd(d + 8, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 8))));
+    _mm256_storeu_pd(d + 12, _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_si128(bytes, 12))));
 }
 }  // namespace
 
-// Columns [0, vecEnd) may load 4 bytes at every tap; the caller does the rest.
-void BilinearRowAVX2(const uint8_t* up, const uint8_t* lo, uint8_t* o, uint32_t vecEnd, uint32_t channels,
-                     const double* fxs, const double* gxs, const uint32_t* ls, const uint32_t* rs, double fy)
+void ExpandBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, double* l,
+                           double* r)
+{
+    const uint32_t* base = t.base.get();
+    const uint8_t* mask = t.mask.get();
+    const uint32_t* ls = t.left.get();
+    const uint32_t* rs = t.right.get();
+    uint32_t s = s0;
+    for (uint32_t g = s0 / 16; g < t.groups && (g + 1) * 16 <= s1; ++g, s += 16) {
+        if (base[2 * g] != kGatherGroup) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[2 * g]));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[2 * g + 1]));
+            const __m128i ma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + size_t(g) * 32));
+            const __m128i mb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + size_t(g) * 32 + 16));
+            StoreDoubles16(l + (s - s0), _mm_shuffle_epi8(a, ma));
+            StoreDoubles16(r + (s - s0), _mm_shuffle_epi8(b, mb));
+        } else {
+            for (uint32_t k = s; k < s + 16; ++k) {
+                l[k - s0] = row[ls[k]];
+                r[k - s0] = row[rs[k]];
+            }
+        }
+    }
+    for (; s < s1; ++s) {
+        l[s - s0] = row[ls[s]];
+        r[s - s0] = row[rs[s]];
+    }
+}
+
+namespace {
+inline __m256d Samples4(const double* p) { return _mm256_loadu_pd(p); }
+
+// Four output samples as truncated 32-bit integers. The taps are bytes and
+// the weights lie in [0, 1], so the sum stays within [0, 256): truncation
+// alone is the portable clamp-and-truncate.
+inline __m128i Four(const double* ul, const double* ur, const double* ll, const double* lr, const double* fx,
+                    const double* gx, __m256d fy, __m256d gy)
+{
+    const __m256d f = _mm256_loadu_pd(fx), g = _mm256_loadu_pd(gx);
+    const __m256d w01 = _mm256_mul_pd(f, gy), w00 = _mm256_mul_pd(g, gy);
+    const __m256d w11 = _mm256_mul_pd(f, fy), w10 = _mm256_mul_pd(g, fy);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(Samples4(ur), w01), _mm256_mul_pd(Samples4(ul), w00));
+    v = _mm256_add_pd(v, _mm256_mul_pd(Samples4(lr), w11));
+    v = _mm256_add_pd(v, _mm256_mul_pd(Samples4(ll), w10));
+    return _mm256_cvttpd_epi32(v);
+}
+}  // namespace
+
+void BilinearSamplesAVX2(const double* ul, const double* ur, const double* ll, const double* lr,
+                         const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o)
 {
     const double gy = 1 - fy;
     const __m256d vfy = _mm256_set1_pd(fy), vgy = _mm256_set1_pd(gy);
-    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0);
-    for (uint32_t x = 0; x < vecEnd; ++x, o += channels) {
-        const __m256d fx = _mm256_set1_pd(fxs[x]), gx = _mm256_set1_pd(gxs[x]);
-        const __m256d w01 = _mm256_mul_pd(fx, vgy), w00 = _mm256_mul_pd(gx, vgy);
-        const __m256d w11 = _mm256_mul_pd(fx, vfy), w10 = _mm256_mul_pd(gx, vfy);
-        __m256d v = _mm256_add_pd(_mm256_mul_pd(PixelToDoubles(up + rs[x]), w01),
-                                  _mm256_mul_pd(PixelToDoubles(up + ls[x]), w00));
-        v = _mm256_add_pd(v, _mm256_mul_pd(PixelToDoubles(lo + rs[x]), w11));
-        v = _mm256_add_pd(v, _mm256_mul_pd(PixelToDoubles(lo + ls[x]), w10));
-        // Clamp as the portable store does (NaN cannot occur: weights and samples are finite).
-        v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
-        const __m128i i32 = _mm256_cvttpd_epi32(v);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(i32, i32), _mm_setzero_si128());
-        const uint32_t word = uint32_t(_mm_cvtsi128_si32(bytes));
-        // Three channels store a whole word too where the next pixel's write
-        // covers the spare byte: a 3-byte store costs more than the pixel.
-        if (channels == 4 || x + 1 < vecEnd) std::memcpy(o, &word, 4);
-        else std::memcpy(o, &word, 3);
+    const double* fx = t.fx.get() + s0;
+    const double* gx = t.gx.get() + s0;
+    o += s0;
+    const uint32_t n = s1 - s0, vecEnd = n & ~15u;
+    uint32_t s = 0;
+    for (; s < vecEnd; s += 16) {
+        const __m128i a = Four(ul + s, ur + s, ll + s, lr + s, fx + s, gx + s, vfy, vgy);
+        const __m128i b = Four(ul + s + 4, ur + s + 4, ll + s + 4, lr + s + 4, fx + s + 4, gx + s + 4, vfy, vgy);
+        const __m128i c = Four(ul + s + 8, ur + s + 8, ll + s + 8, lr + s + 8, fx + s + 8, gx + s + 8, vfy, vgy);
+        const __m128i d = Four(ul + s + 12, ur + s + 12, ll + s + 12, lr + s + 12, fx + s + 12, gx + s + 12, vfy, vgy);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + s), bytes);
+    }
+    for (; s < n; ++s) {
+        const double w01 = fx[s] * gy, w00 = gx[s] * gy, w11 = fx[s] * fy, w10 = gx[s] * fy;
+        const double v = ((ur[s] * w01 + ul[s] * w00) + lr[s] * w11) + ll[s] * w10;
+        o[s] = StoreTruncClamp<uint8_t>(v);
     }
 }
 

@@ -1,7 +1,9 @@
 // The SIMD resize paths: bicubic column table and kernels, decimation rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "geometry/geo_common.h"
 
@@ -54,14 +56,40 @@ int32_t RunBicubicSIMDKernel(uint32_t& code, const CRGImgBufBase<uint8_t>& src, 
                              const BicubicColumnTable* table, const JobRect* band);
 int32_t ResizeBicubicSIMD(uint32_t& code, const CRGImgBufBase<uint8_t>& src, CRGImgBufBase<uint8_t>& out, uint32_t flags);
 
-// One 8-bit bilinear output row of 3 or 4 channels over columns [0, vecEnd),
-// every tap readable as a whole 4-byte word.
-void BilinearRowAVX2(const uint8_t* up, const uint8_t* lo, uint8_t* o, uint32_t vecEnd, uint32_t channels,
-                     const double* fxs, const double* gxs, const uint32_t* ls, const uint32_t* rs, double fy);
+// Sample tables of one 8-bit bilinear call, read by every band: per output
+// sample its fraction, complement and left / right tap offsets; per group of
+// 16 samples two source offsets and two byte shuffles that spread 16 source
+// bytes to the group's taps (kGatherGroup: taps fetched one by one).
+constexpr uint32_t kGatherGroup = 0xFFFFFFFFu;
+struct BilinearSampleTable {
+    uint32_t samples = 0, groups = 0;
+    std::unique_ptr<double[]> fx, gx;
+    std::unique_ptr<uint32_t[]> left, right;
+    std::unique_ptr<uint32_t[]> base;  // 2 per group
+    std::unique_ptr<uint8_t[]> mask;   // 32 per group
+};
+// False when an array cannot be allocated. rowBytes: bytes readable from the
+// start of every source row (the last row has only its pixels).
+bool BuildBilinearSampleTable(const double* fx, const double* gx, const uint32_t* left, const uint32_t* right,
+                              uint32_t width, uint32_t channels, size_t rowBytes, BilinearSampleTable& t);
+// The left and right taps of one source row for output samples [s0, s1)
+// (s0 a multiple of 16), one double per sample from l[0] and r[0] on.
+void ExpandBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, double* l,
+                           double* r);
+// Samples [s0, s1) of output row o from the spread taps of its upper and
+// lower source rows.
+void BilinearSamplesAVX2(const double* ul, const double* ur, const double* ll, const double* lr,
+                         const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
 
 // 2 x 2 and 4 x 4 truncating block means of one 8-bit row pair / quadruple.
 int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
 int32_t DecimateRowSSE41(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
+
+// 2 x 2 truncating block means of 3- or 4-channel pixels: output pixels
+// from 0 on, the two source rows r0 and r1 readable for span bytes; the
+// number of output pixels done (the caller does the rest).
+uint32_t AreaHalfPixelsSSSE3(const uint8_t* r0, const uint8_t* r1, uint8_t* o, uint32_t width, uint32_t channels,
+                             size_t span);
 
 // Kind of SIMD decimation for these sizes: 0 none, 1 halving, 2 quartering.
 uint32_t SelectDecimateKernel(int32_t inW, int32_t inH, int32_t outW, int32_t outH, uint32_t channels);

@@ -5,6 +5,7 @@
 
 #include "geometry/geo_common.h"
 #include "geometry/rotate.h"
+#include "geometry/rotate_simd.h"
 
 namespace Rastergem {
 
@@ -51,21 +52,40 @@ int32_t QuickRotateSamplesT(uint32_t* code, const T* src, uint32_t w, uint32_t h
         }
         return 1;
     }
-    // Quarter turns in square tiles of about 4 KB of samples, a strip of
-    // source rows at a time; progress is reported for each row of a strip.
+    // Quarter turns in square tiles of up to 128 x 128 pixels (at most about
+    // 32 KB), a strip of source rows at a time, so that a tile's source and
+    // destination lines stay cached while it is turned; progress is reported
+    // for each row of a strip.
     const uint64_t pixelBytes = uint64_t(ch) * sizeof(T);
     uint32_t tile = 8;
-    while (tile < 128 && uint64_t(tile) * 2 * tile * 2 * pixelBytes <= 8192) tile *= 2;
+    while (tile < 128 && uint64_t(tile) * 2 * tile * 2 * pixelBytes <= 131072) tile *= 2;
+    const auto turn = [&](uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
+        if (x0 >= x1 || y0 >= y1) return;
+        switch (ch) {
+        case 1: TurnTile<T, 1>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+        case 3: TurnTile<T, 3>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+        case 4: TurnTile<T, 4>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+        default: TurnTile<T, 0>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+        }
+    };
+    // Whole blocks of a tile go through the register transposes (tiles are
+    // multiples of every block side), its ragged edges pixel by pixel.
+    const uint32_t block = pixelBytes <= 8 ? geo::TurnBlockSize(uint32_t(pixelBytes)) : 0;
     for (uint32_t y0 = 0; y0 < h; y0 += tile) {
         const uint32_t y1 = std::min(h, y0 + tile);
         for (uint32_t x0 = 0; x0 < w; x0 += tile) {
             const uint32_t x1 = std::min(w, x0 + tile);
-            switch (ch) {
-            case 1: TurnTile<T, 1>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
-            case 3: TurnTile<T, 3>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
-            case 4: TurnTile<T, 4>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
-            default: TurnTile<T, 0>(src, w, h, ss, dst, ds, rotation, ch, x0, x1, y0, y1); break;
+            if (!block) {
+                turn(x0, x1, y0, y1);
+                continue;
             }
+            const uint32_t xe = x0 + (x1 - x0) / block * block, ye = y0 + (y1 - y0) / block * block;
+            if (xe > x0 && ye > y0)
+                geo::TurnBlocks(reinterpret_cast<const uint8_t*>(src), w, h, size_t(ss) * sizeof(T),
+                                reinterpret_cast<uint8_t*>(dst), size_t(ds) * sizeof(T), rotation,
+                                uint32_t(pixelBytes), x0, xe, y0, ye);
+            turn(xe, x1, y0, y1);
+            turn(x0, xe, ye, y1);
         }
         for (uint32_t y = y0; y < y1; ++y)
             if (!ReportProgress(*code, y, h)) return 0;

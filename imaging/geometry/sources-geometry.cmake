@@ -12,6 +12,7 @@ list(APPEND RG_SOURCES
   ${RG_GEO_DIR}/decimate_ssse3.cpp
   ${RG_GEO_DIR}/decimate_sse41.cpp
   ${RG_GEO_DIR}/rotate_quarter.cpp
+  ${RG_GEO_DIR}/rotate_simd.cpp
   ${RG_GEO_DIR}/rotate_angle.cpp
   ${RG_GEO_DIR}/shear_reflect.cpp
   ${RG_GEO_DIR}/exports_geometry.cpp)
@@ -23,11 +24,13 @@ set_source_files_properties(${RG_GEO_DIR}/resize_sse3.cpp PROPERTIES COMPILE_OPT
 set_source_files_properties(${RG_GEO_DIR}/resize_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-ffp-contract=off")
 set_source_files_properties(${RG_GEO_DIR}/resize_bilinear_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 set_source_files_properties(${RG_GEO_DIR}/decimate_ssse3.cpp PROPERTIES COMPILE_OPTIONS "-mssse3")
+set_source_files_properties(${RG_GEO_DIR}/rotate_simd.cpp PROPERTIES COMPILE_OPTIONS "-mssse3")
 set_source_files_properties(${RG_GEO_DIR}/decimate_sse41.cpp PROPERTIES COMPILE_OPTIONS "-msse4.1")
 list(APPEND RG_NATIVE_TESTS
   ${RG_GEO_DIR}/tests/resize_tests.cpp
   ${RG_GEO_DIR}/tests/resize_simd_tests.cpp
-  ${RG_GEO_DIR}/tests/rotate_tests.cpp)
+  ${RG_GEO_DIR}/tests/rotate_tests.cpp
+  ${RG_GEO_DIR}/tests/geometry_pin_tests.cpp)
 list(APPEND RG_PE_TESTS
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/geometry_pe_tests.cpp)
 # Independent check against OpenCV and numpy through a small native driver.

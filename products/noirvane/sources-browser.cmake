@@ -6,7 +6,7 @@ list(APPEND NV_SOURCES
   ${NV_DIR}/dialog/thumbnails.cpp
   ${NV_DIR}/dialog/effect_pages.cpp
   ${NV_DIR}/events/browser_events.cpp)
-list(APPEND NV_TESTS ${NV_DIR}/dialog/tests/browser_test.cpp)
+list(APPEND NV_TESTS ${NV_DIR}/dialog/tests/browser_test.cpp ${NV_DIR}/dialog/tests/thumbnails_at_start.cpp)
 vm_native_path(nv_browser_shots ${CMAKE_BINARY_DIR}/screenshots)
 set_source_files_properties(${NV_DIR}/dialog/tests/browser_test.cpp PROPERTIES
   COMPILE_DEFINITIONS "VM_NV_SCREENSHOT_DIR=\"${nv_browser_shots}\"")

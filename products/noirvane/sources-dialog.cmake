@@ -33,6 +33,7 @@ add_custom_command(
 
 list(APPEND NV_SOURCES
   ${NV_DIR}/dialog/build_controls.cpp
+  ${NV_DIR}/dialog/dialog_settings.cpp
   ${NV_DIR}/dialog/entry_points.cpp
   ${NV_DIR}/dialog/panel.cpp
   ${NV_DIR}/dialog/startup.cpp
@@ -49,6 +50,7 @@ set(NV_TEST_RES ${NV_DIR}/dialog/tests/resources)
 configure_file(${NV_TEST_RES}/dialog_test.rc.in ${NV_DIALOG_GEN}/dialog_test.rc @ONLY)
 list(APPEND NV_TESTS
   ${NV_DIR}/dialog/tests/dialog_test.cpp
+  ${NV_DIR}/dialog/tests/dialog_settings_test.cpp
   ${NV_DIALOG_GEN}/dialog_test.rc)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
 vm_native_path(NV_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)

@@ -4,3 +4,5 @@
 list(APPEND NV_STANDALONE_SOURCES ${NV_DIR}/standalone/noirvane_st.cpp)
 list(APPEND NV_LR_SOURCES ${NV_DIR}/standalone/noirvane_lr.cpp)
 list(APPEND NV_SOURCES ${NV_DIR}/standalone/noirvane_shell_hooks.cpp)
+list(APPEND NV_SOURCES ${NV_DIR}/standalone/logged_settings.cpp)
+list(APPEND NV_TESTS ${NV_DIR}/standalone/tests/logged_settings_test.cpp)

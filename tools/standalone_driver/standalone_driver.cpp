@@ -3,6 +3,10 @@
 // save dialog with the output path and the save options with OK, waits for the
 // file and presses "Exit".
 //   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX]
+// The LR edition: picks each handed-over image in the image list in turn and
+// gives it its own preset, then presses OK (or Cancel) and waits for the
+// program to end.
+//   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX...
 #include "framework/tests/Screenshot.h"
 
 #include <windows.h>
@@ -15,7 +19,7 @@
 namespace {
 
 constexpr int kMainIdBase = 2000;
-constexpr int kSaveAsControl = 399, kExitControl = 398, kPresetList = 124;
+constexpr int kSaveAsControl = 399, kExitControl = 398, kPresetList = 124, kImageList = 393;
 
 HWND FindWindowWithChild(int childId, const char* childText) {
   struct Search {
@@ -88,9 +92,50 @@ bool ApplyPreset(HWND main, int preset) {
   return focused >= 1;
 }
 
+// Makes image i the current one through the image list, as a click would.
+bool SelectImage(HWND main, int index) {
+  HWND list = GetDlgItem(main, kMainIdBase + kImageList);
+  if (!list || SendMessageA(list, LB_GETCOUNT, 0, 0) <= index) {
+    std::printf("the image list does not hold image %d\n", index + 1);
+    return false;
+  }
+  SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
+  SendMessageA(main, WM_COMMAND, MAKEWPARAM(kMainIdBase + kImageList, LBN_SELCHANGE), LPARAM(list));
+  return SendMessageA(list, LB_GETCURSEL, 0, 0) == index;
+}
+
+int RunLr(int argc, char** argv) {
+  if (argc < 5) return 2;
+  const bool ok = std::strcmp(argv[2], "ok") == 0;
+  HWND main = WaitFor(kMainIdBase + kSaveAsControl, "OK", 90);
+  if (!main) {
+    std::printf("the program's window did not come up\n");
+    return 1;
+  }
+  Sleep(3000);
+  const int images = argc - 4;
+  for (int i = 0; i < images; ++i) {
+    if (images > 1 && !SelectImage(main, i)) return 1;
+    Sleep(2000);
+    if (!ApplyPreset(main, std::atoi(argv[4 + i]))) return 1;
+    Sleep(2000);
+    std::printf("image %d has its preset\n", i + 1);
+  }
+  if (SaveWindowBmp(main, argv[3])) std::printf("screenshot %s\n", argv[3]);
+  PostMessageA(GetDlgItem(main, kMainIdBase + (ok ? kSaveAsControl : kExitControl)), BM_CLICK, 0, 0);
+  for (int i = 0; i < 1200 && IsWindow(main); ++i) Sleep(100);
+  if (IsWindow(main)) {
+    std::printf("the program did not end\n");
+    return 1;
+  }
+  std::printf(ok ? "pressed OK\n" : "pressed Cancel\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--lr") == 0) return RunLr(argc, argv);
   if (argc < 3) return 2;
   const char* output = argv[1];
   // By default a plain black-and-white preset of the built-in list ("B&W ...").

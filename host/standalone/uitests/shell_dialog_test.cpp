@@ -556,3 +556,138 @@ TEST_F(ShellDialogTest, OpenButtonThroughTheFileDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> gLoggedFor;
+void RecordLog() {
+  char path[kSettingsPathSize];
+  GetCurrentImagePath(path);
+  gLoggedFor.push_back(path);
+}
+
+// The batch renders every image as the current one: the product's settings
+// log of each is named after that image, and the current image is back after.
+TEST_F(ShellDialogTest, BatchLogsEachImageAsTheCurrentOne) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  const std::string dir = std::string(folder) + "shell batch log " + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  std::vector<std::string> paths;
+  for (const char* n : {"lr_one.tif", "lr_two.png", "lr_three.tif"}) {
+    paths.push_back(dir + "\\" + n);
+    ASSERT_TRUE(CopyFileA(Fixture(n).c_str(), paths.back().c_str(), FALSE)) << paths.back();
+    AddImageFile(paths.back().c_str());
+  }
+  ShellProductHooks hooks = *ShellTestProduct::Hooks();
+  hooks.WriteLoggedSettings = RecordLog;
+  SetShellProductHooks(&hooks);
+  gLoggedFor.clear();
+  ShellSettings& s = gShellSettings;
+  std::snprintf(s.batchFolder, sizeof s.batchFolder, "%s", dir.c_str());
+  std::snprintf(s.batchSuffix, sizeof s.batchSuffix, "%s", "_b");
+  s.batchFormat = 2;
+  gCurrentImage = 0;
+  ASSERT_TRUE(OpenImage(paths[0].c_str(), 0, 0, 0));
+  FillHostFromImage();
+  EXPECT_EQ(ProcessBatch(0), 0);
+  CloseProgressDialog();
+  EXPECT_EQ(gLoggedFor, paths);
+  EXPECT_EQ(gCurrentImage, 0);
+  for (const std::string& p : paths) {
+    const std::string out = p.substr(0, p.rfind('.')) + "_b.png";
+    EXPECT_NE(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << out;
+    DeleteFileA(out.c_str());
+    DeleteFileA(p.c_str());
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// The batch's closing histogram redraw takes each product's arguments: control
+// values where the product names a control, its constants elsewhere.
+TEST_F(ShellUiTest, HistogramArgumentsPerProduct) {
+  for (int32_t c : {202, 204, 224, 47, 93, 89, 56})
+    CreateControl(c, ClassSlider, "", 5, 60, 50, 10, 0, 0, 0, -1), SetControlRange(c, 0, 1000);
+  SetControlValue(202, 3), SetControlValue(204, 1), SetControlValue(224, 400), SetControlValue(47, 7);
+  SetControlValue(93, 2), SetControlValue(89, 0), SetControlValue(56, 9);
+  struct Case {
+    const ShellHistogramCall* call;
+    int32_t expected[11];
+  } cases[] = {
+      {&kNoirvaneShellHistogram, {5, 222, 3, 1, -1, -1, 0, -1, 0, 0, 400}},
+      {&kTonarchShellHistogram, {5, 85, 3, 1, 203, 205, 7, 25, 95, 96, 0}},
+      {&kHuelaveShellHistogram, {5, 98, 2, 0, 92, 88, 9, 12, 181, 182, 0}},
+  };
+  for (const Case& c : cases) {
+    int32_t got[11];
+    ResolveShellHistogram(*c.call, got);
+    EXPECT_EQ(std::vector<int32_t>(got, got + 11), std::vector<int32_t>(c.expected, c.expected + 11))
+        << c.call->args[1];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Arrays drawn into the preview through the imaging library, centred, in RGB
+// and grey; one wider than the preview is not drawn. Resizing goes through the
+// library too, 16-bit samples in its 16-bit form.
+TEST_F(ShellDialogTest, ArraysDrawnAndResizedThroughTheLibrary) {
+  colorManagementOff = 1;
+  SetSourceImage(kImageW, kImageH);
+  Script s;
+  s.steps = {
+      [] {
+        HWND d = gDialogWindow;
+        HWND item = GetDlgItem(d, kItemPreview);
+        if (!d || !item || !IsWindowVisible(d)) return false;
+        RECT r;
+        GetWindowRect(item, &r);
+        MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
+        const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
+        EXPECT_EQ(AllocArray(60, 40, 30, 3, 1), 1);
+        for (int32_t y = 0; y < 30; ++y)
+          for (int32_t x = 0; x < 40; ++x) {
+            SetArrayValue(60, x, y, 0, 200), SetArrayValue(60, x, y, 1, 40), SetArrayValue(60, x, y, 2, 10);
+          }
+        HDC dc = GetDC(d);
+        EXPECT_EQ(DrawArrayImage(60, kShellPreview, dc), 1);
+        const int32_t left = r.left + (rw - 40) / 2, top = r.top + (rh - 30) / 2;
+        EXPECT_EQ(GetPixel(dc, left, top), RGB(200, 40, 10));            // channel 0 is red
+        EXPECT_EQ(GetPixel(dc, left + 39, top + 29), RGB(200, 40, 10));
+        EXPECT_NE(GetPixel(dc, left + 40, top + 29), RGB(200, 40, 10));  // centred, not stretched
+        EXPECT_EQ(AllocArray(61, 10, 10, 1, 1), 1);
+        FillArray(61, 77);
+        EXPECT_EQ(DrawArrayImage(61, kShellPreview, dc), 1);
+        EXPECT_EQ(GetPixel(dc, r.left + (rw - 10) / 2 + 5, r.top + (rh - 10) / 2 + 5), RGB(77, 77, 77));
+        EXPECT_EQ(AllocArray(62, rw + 1, 10, 3, 1), 1);
+        EXPECT_EQ(DrawArrayImage(62, kShellPreview, dc), 0);
+        EXPECT_EQ(DrawArrayImage(63, kShellPreview, dc), 0);  // empty
+        ReleaseDC(d, dc);
+        for (int32_t slot : {60, 61, 62}) FreeArray(slot);
+        SendMessageA(ControlWindow(kShellExit), BM_CLICK, 0, 0);
+        return true;
+      },
+  };
+  ASSERT_TRUE(Run(s));
+  colorManagementOff = 0;
+
+  ASSERT_EQ(AllocArray(63, 64, 48, 3, 2), 1);
+  FillArray(63, 20000);
+  ASSERT_EQ(ResizeArrayImage(63, 64, 32, 24, 17), 1);
+  EXPECT_EQ(GetArrayDim(64, 0), 32);
+  EXPECT_EQ(GetArrayDim(64, 1), 24);
+  EXPECT_EQ(GetArrayDim(64, 3), 2);
+  for (int32_t y = 0; y < 24; y += 5)
+    for (int32_t x = 0; x < 32; x += 3) ASSERT_EQ(GetArrayValue(64, x, y, 2), 20000) << x << "," << y;
+  ASSERT_EQ(AllocArray(65, 64, 1, 1, 1), 1);
+  for (int32_t x = 0; x < 64; ++x) SetArrayValue(65, x, 0, 0, x * 4);
+  ASSERT_EQ(ResizeArrayImage(65, 66, 16, 1, 16), 1);
+  for (int32_t x = 1; x < 16; ++x) EXPECT_GT(GetArrayValue(66, x, 0, 0), GetArrayValue(66, x - 1, 0, 0)) << x;
+  // A method the library refuses: 0, with the target freed.
+  EXPECT_EQ(ResizeArrayImage(65, 67, 16, 1, 19), 0);
+  EXPECT_EQ(GetArrayPointer(67), nullptr);
+}
+
+}  // namespace

@@ -195,10 +195,11 @@ TEST_F(ShellListTest, OwnBrushMasksWithIndividualSettings) {
   OpenThree();
   for (int32_t i = 0; i < 3; ++i) {
     gCurrentImage = i;
-    RestoreImageSettings(i);  // a fresh, all-zero mask at the image's size
-    ASSERT_NE(GetArrayPointer(kMaskArray), nullptr);
-    EXPECT_EQ(GetArrayDim(kMaskArray, 0), kImageW);
-    EXPECT_EQ(GetArrayValue(kMaskArray, 3, 2, 0), 0);
+    RestoreImageSettings(i);
+    // No mask of its own yet: none, not an all-zero mask that hides the effect.
+    EXPECT_EQ(GetArrayPointer(kMaskArray), nullptr) << i;
+    // The product makes one when the user paints.
+    ASSERT_EQ(AllocArray(kMaskArray, kImageW, kImageH, 1, 1), 1);
     SetArrayValue(kMaskArray, 3, 2, 0, 40 + i);
     StoreImageSettings(i);
   }
@@ -265,7 +266,9 @@ TEST_F(ShellListTest, SharedMaskOfAnotherSizeIsResizedNeverOverrun) {
   SetSourceImage(40, 30);
   RestoreImageSettings(0);
   ASSERT_EQ(GetArrayDim(kMaskArray, 0), 40);
-  SetArrayValue(kMaskArray, 39, 29, 0, 200);
+  // A stroke over the corner (the bicubic resize weighs a single pixel out).
+  for (int32_t y = 26; y < 30; ++y)
+    for (int32_t x = 36; x < 40; ++x) SetArrayValue(kMaskArray, x, y, 0, 200);
   StoreImageSettings(0);
   SetSourceImage(20, 15);
   RestoreImageSettings(0);

@@ -105,6 +105,20 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u16 sums past 32 bits across", kU16, 33100, 4, 1, 0, 16500.0, 1.0, 1, 0x45702c35fd749894ull},
         {"box u16 sums past 32 bits down", kU16, 4, 33100, 1, 0, 1.0, 16500.0, 1, 0xc79246fea18b9db8ull},
         {"box float", kF32, 40, 40, 1, 0, 3.0, 3.0, 1, 0xb7baa8d675b1f866ull},
+        // Larger images: whole vector blocks of the wider kernels, their
+        // tails, and groups of lines that do not fill the last block.
+        {"direct u8 sigma 10 wide", kU8, 300, 70, 3, 1, 10.0, 10.0, 7 | D, 0x8fd8ae1d619a0d91ull},
+        {"direct u16 wide", kU16, 211, 60, 1, 0, 3.3, 3.3, 1 | D, 0x5f457d073913ac05ull},
+        {"recursive u8 3ch wide", kU8, 70, 53, 3, 1, 30.0, 27.0, 7, 0x8bde924f9cd9f9c7ull},
+        {"recursive u8 long lines", kU8, 37, 41, 1, 0, 20.0, 4.0, 1, 0x4752233ac3bb2c88ull},
+        {"recursive u16 2ch", kU16, 45, 23, 2, 0, 12.0, 12.0, 3, 0x718afb8298141b93ull},
+        {"recursive float 3ch, channel 1 kept", kF32, 35, 19, 3, 0, 10.0, 10.0, 5, 0xcdad894958b12963ull},
+        {"box u8 3ch, channel 1 kept", kU8, 257, 130, 3, 2, 2.0, 3.0, 5, 0xeaa444f559c65ca8ull},
+        {"box u8 sigma 10", kU8, 150, 120, 1, 3, 10.0, 10.0, 1, 0x7fb263e6fba67e29ull},
+        {"box u16 3ch", kU16, 140, 90, 3, 0, 5.0, 2.0, 7, 0x32c56fa6aeb27ff5ull},
+        {"box u8 boxes as tall as the image", kU8, 40, 12, 1, 0, 2.0, 5.9, 1, 0x1fb9726b3aab2e4dull},
+        {"box u16 boxes as tall as the image", kU16, 9, 14, 3, 1, 1.0, 6.5, 7, 0x80431db278a36b17ull},
+        {"box double", kF64, 90, 70, 2, 0, 4.0, 2.5, 3, 0xf7c10ffd3f0b6557ull},
     };
     geotest::SimdWordGuard guard;
     const uint32_t detected = DetectSimd();

@@ -5,6 +5,7 @@
 
 #include "filter_test_util.h"
 #include "filters/median.h"
+#include "core/library.h"
 #include "core/pool.h"
 #include "rastergem_core.h"
 #include "rastergem_filters.h"
@@ -115,13 +116,19 @@ void CheckMedian3(uint32_t type, uint32_t w, uint32_t h, uint32_t ch, int highes
         }
 }
 
+// Under the full feature word (the AVX2 row passes) and with AVX2 masked off.
 TEST_F(RankTest, Median3AllChannelsAtOnceMatchesTheDirectMedian)
 {
-    for (uint32_t ch : {1u, 3u, 4u})
-        for (auto size : {std::pair<uint32_t, uint32_t>{1, 1}, {2, 7}, {17, 9}, {64, 3}}) {
-            CheckMedian3<uint8_t>(0, size.first, size.second, ch, 255);
-            CheckMedian3<uint16_t>(0x200, size.first, size.second, ch, 65535);
-        }
+    const uint32_t saved = Rastergem::SimdFlags();
+    for (uint32_t word : {Rastergem::DetectSimd(), Rastergem::DetectSimd() & ~(1u << 9)}) {
+        Rastergem::SetSimdFlags(word);
+        for (uint32_t ch : {1u, 3u, 4u})
+            for (auto size : {std::pair<uint32_t, uint32_t>{1, 1}, {2, 7}, {17, 9}, {64, 3}, {203, 5}}) {
+                CheckMedian3<uint8_t>(0, size.first, size.second, ch, 255);
+                CheckMedian3<uint16_t>(0x200, size.first, size.second, ch, 65535);
+            }
+    }
+    Rastergem::SetSimdFlags(saved);
 }
 
 TEST_F(RankTest, DustAndScratchesRule)

@@ -1,7 +1,9 @@
 // Times Noirvane's render: a 24-megapixel full-size render in 8 and 16 bits
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
-// 1000 x 700 preview re-render of the heavy setting.
-// Usage: noirvane_bench [rounds] [stages|preview]
+// 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
+// persistent pool the dialog uses.
+// Usage: noirvane_bench [rounds] [stages|preview]; NV_THREADS=n takes n for
+// the processor count.
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 
 #include <windows.h>
@@ -52,11 +54,14 @@ Image MakeImage(int32_t w, int32_t h, bool sixteen) {
 double sLastCpuShare = 0;
 
 // Loads the image into arrays 95 and 96 once; each timed round renders anew.
-double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, bool preview) {
+double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, bool preview, bool pool = false) {
   Begin();
   if (heavy) HeavySetup();
   SetCpuCountOverride(threads);
   Set(329, threads > 1 ? 0 : 1);
+  // The dialog renders its preview on the persistent pool.
+  if (pool) CreateWorkerPool();
+  gUsePersistentPool = pool ? 1 : 0;
   SetImage(im);
   if (preview) {
     // The dialog's view of a 24-megapixel image at 1:6, rendered from the
@@ -79,6 +84,8 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
       sLastCpuShare = (CpuMs() - c0) / wall;
     }
   }
+  if (pool) DestroyWorkerPool();
+  gUsePersistentPool = 0;
   SetCpuCountOverride(0);
   return best;
 }
@@ -138,7 +145,7 @@ int main(int argc, char** argv) {
     TimeStages(rounds);
     return 0;
   }
-  const int32_t cores = GetCpuCount();
+  const int32_t cores = getenv("NV_THREADS") ? std::max(1, atoi(getenv("NV_THREADS"))) : GetCpuCount();
   std::vector<int32_t> counts = {1, 2, 4, 8, cores};
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
@@ -161,9 +168,11 @@ int main(int argc, char** argv) {
   }
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(1000, 700, sixteen);
-    const double ms = TimeRender(im, true, cores, rounds + 3, true);
-    std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads: %.1f ms (target < 100 ms), processors used %.1f\n",
-                sixteen ? 16 : 8, cores, ms, sLastCpuShare);
+    for (bool pool : {false, true}) {
+      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool);
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 100 ms), processors used %.1f\n",
+                  sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
+    }
   }
   return 0;
 }

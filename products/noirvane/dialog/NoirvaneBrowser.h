@@ -18,17 +18,32 @@ extern int32_t gSampleThumbnails;
 extern int32_t gThumbnailView;
 // Edge of a framed thumbnail in pixels.
 extern int32_t gThumbnailSize;
-// Own preset files (titles in string array 30, full paths in string array 31).
+// Own preset files (full paths in string array 30, titles in string array 31).
 extern int32_t gOwnPresetCount;
 // The group whose panel is under the preset list; -1 the fade block, -2 none.
 extern int32_t gCurrentGroupPanel;
 
-constexpr int32_t kNvOwnPresetTitles = 30;
-constexpr int32_t kNvOwnPresetPaths = 31;
+constexpr int32_t kNvOwnPresetPaths = 30;
+constexpr int32_t kNvOwnPresetTitles = 31;
+// The most own preset files the lists show.
+constexpr int32_t kNvMaxOwnPresets = 1000;
 constexpr int32_t kNvGroupList = 303;
 constexpr int32_t kNvThumbnailProgress = 394;
 // Image-list entry of the first own preset.
 constexpr int32_t kNvFirstOwnThumbnail = 689;
+// The framed thumbnail of the user's image, and the control whose timer event renders the thumbnails.
+constexpr int32_t kNvFramedImageThumbnail = 42;
+constexpr int32_t kNvThumbnailTimer = 3;
+
+// 1: the thumbnails are rendered when the dialog comes up (the product);
+// test programs that do not look at them switch it off.
+extern int32_t gNvThumbnailsAtStart;
+// An image to render thumbnails from: the preview's image (standalone), the host's (plug-in).
+bool NoirvaneThumbnailImageReady();
+// The thumbnail kind and size from the view options of control 313 (at start-up).
+void NoirvaneApplyListViewOptions();
+// Another image was opened: thumbnails of the user's image are rendered again from it.
+void NoirvaneRenewImageThumbnails();
 
 // The thumbnail edge of a view before the screen scale.
 int32_t NoirvaneThumbnailSizeOfView(int32_t view, bool vistaLook);

@@ -61,6 +61,15 @@ int32_t NoirvaneBuildControls(FilterContext* context);
 int32_t NoirvaneStartDialog(FilterContext* context);
 // Events the dialog itself answers: the hover help, the language and skin combos, undo and redo.
 int32_t NoirvaneHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previousValue);
+
+// The menu bar 357: buttons without room for pictures and with a narrow
+// padding; the preview-set tabs 141 with a narrow item padding; the width in dialog units that its buttons need; and (standalone
+// build) the bar at that width, at least its table width of 130, with the
+// preview-set tabs 141 moved right when the bar would reach under them.
+void NoirvaneCompactMenuBar();
+void NoirvaneCompactPreviewSetTabs();
+int32_t NoirvaneMenuBarNeededWidth();
+void NoirvaneFitMenuBar();
 // The skin combo's choice (a look of the framework's 17) over the previous one.
 void NoirvaneChooseSkin(int32_t skin, int32_t previous);
 // The product's entry points for SetProductEntryPoints: the dialog's, the

@@ -30,6 +30,14 @@ int32_t NoirvaneLoadPreviewSets();
 // and "Noirvane.ini" is written (temp + rename). 1 when written.
 int32_t NoirvaneSavePreviewSets();
 
+// The "Own Defaults" preset file ("" none); kept in the dialog settings file.
+extern char gOwnDefaultsPreset[512];
+// An "On Start Up" choice: 0 the defaults, 1 the current preview set of
+// "Noirvane.ini", 2 the own defaults preset (ask 1: only choose the file;
+// asked for when none is set), 3 the settings logged for the current image.
+// quiet 1 asks and reports nothing. 1.
+int32_t NoirvaneApplyStartupSettings(int32_t choice, int32_t ask, int32_t quiet);
+
 // Value cache of controls 0 to 309 from the controls' defaults, straight
 // curves and the per-colour tables' defaults (before each thumbnail).
 void NoirvaneLoadDefaultValues();

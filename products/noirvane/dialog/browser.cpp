@@ -35,6 +35,8 @@ constexpr int32_t kCategoryDevelopment = 8;
 constexpr int32_t kCategoryGrain = 4;
 constexpr int32_t kCategoryFilm = 3;
 constexpr int32_t kCategoryNeutral = 6;
+constexpr int32_t kCategoryTonalFx = 10;
+constexpr int32_t kTonalLookGroup = 3;
 constexpr int32_t kColorCurveCheck = 135;
 
 const char kComboSeparator[] = "----------------------------------------------";  // 46
@@ -161,6 +163,26 @@ void NoirvaneFillPresetList(int32_t list) {
     }
   }
   EnableControlRedraw(list);
+}
+
+void NoirvaneApplyListViewOptions() {
+  const int32_t bits = GetControlValue(kNvPresetMenuButton);
+  gSampleThumbnails = (bits & 1) ? 0 : 1;
+  for (int32_t v = 0; v < 5; ++v)
+    if (bits & (8 << v)) {
+      gThumbnailView = v;
+      break;
+    }
+  NoirvaneSetThumbnailSize(gThumbnailSize, gThumbnailView);
+}
+
+void NoirvaneRenewImageThumbnails() {
+  if (gSampleThumbnails != 0) return;
+  NoirvaneSavePresetGroupStates();
+  PumpMessages();
+  FreeArray(kNvFramedImageThumbnail);
+  DestroyImageList(0);
+  FireEvent(kNvThumbnailTimer, EventTimer, 0);
 }
 
 // ---- the category filter and the Photography combos ----
@@ -320,6 +342,9 @@ std::vector<ListedCategory> MenuCategories(int32_t group, int32_t mode) {
     cat(kCategoryNeutral, -1, true);
   } else if (group == 12 && GetControlValue(kColorCurveCheck)) {
     cat(17);
+  } else if (group == kTonalLookGroup) {
+    // The tonal looks have no category of their own: their presets are Tonal FX rows.
+    cat(kCategoryTonalFx);
   } else {
     cat(NoirvaneGroupMenuCategory(group));
   }
@@ -368,6 +393,9 @@ std::vector<NvMenuEntry> NoirvaneEffectMenuEntries(int32_t button, int32_t* grou
   }
   const std::vector<ListedCategory> cats = MenuCategories(g, mode);
   if (firstCategory && !cats.empty()) *firstCategory = cats[0].category;
+  // A group without presets of its own (the per-colour contrast) still gets
+  // a menu: its "None" entry resets the group.
+  if (cats.empty() && g >= 0) item(kNoneEntry, NoirvanePresetName(0));
   for (size_t n = 0; n < cats.size(); ++n) {
     const ListedCategory& lc = cats[n];
     const int32_t start = gCategoryStart[lc.category];
@@ -422,6 +450,8 @@ void NoirvaneApplyEffectChoice(int32_t button, int32_t group, int32_t choice, in
   } else if (button == 164 && choice == kFilmNone) {
     choice = gCategoryStart[kCategoryGrain];
   } else {
+    if (choice == kNoneEntry && group >= 0 && MenuCategories(group, GetControlValue(kNvModeCombo)).empty())
+      NoirvaneResetGroup(group);
     if (choice == gCategoryStart[kCategoryDevelopment]) NoirvaneResetCurves(0, 0);
     if (choice == kFilmNone) {
       NoirvaneEnsurePresetArrays();
@@ -432,7 +462,6 @@ void NoirvaneApplyEffectChoice(int32_t button, int32_t group, int32_t choice, in
           SetControlValue(kNvEffectGroups[g].parameters[i], 0);
     }
   }
-  (void)group;
   if (choice >= 0 && choice < kNvPresetCount) NoirvaneApplyBuiltinPreset(choice, kCombine);
   if (firstCategory == kCategoryFrame) {
     SetControlState(kNvMainTab, 0);

@@ -39,6 +39,8 @@ void CreateRow(const NvControlRow& row, bool themes, bool vistaThemes) {
   SetControlPosition(ctl, row.x, y, row.w, h);
   if (row.createdText[0]) SetControlText(ctl, row.createdText);
   if (row.createdLabel[0]) SetControlLabel(ctl, row.createdLabel);
+  if (ctl == kNvMenuBar) NoirvaneCompactMenuBar();
+  if (ctl == kNvPreviewSets) NoirvaneCompactPreviewSetTabs();
   if (ctl == kNvCategoryFilter) NoirvaneFillCategoryList(ctl);
   // The six sheet titles of the main tab share 174 units: narrow item padding
   // keeps them on one row where the system font runs wide.

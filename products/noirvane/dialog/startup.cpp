@@ -1,6 +1,7 @@
 // Noirvane's start-up: folders, the worker pool, the working arrays, the
 // preview sets of "Noirvane.ini", and the replayed action of a plug-in run.
 #include "products/noirvane/dialog/NoirvaneStartup.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -9,6 +10,7 @@
 #include "framework/Settings.h"
 #include "framework/Threads.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
@@ -38,6 +40,7 @@ constexpr int32_t kImageInfo = 320;
 constexpr int32_t kInstantPreview = 333;
 constexpr int32_t kPreviewCheck = 339;
 constexpr int32_t kFrameSeed = 279;
+constexpr int32_t kNvOnStartUp = 322;
 
 int32_t Now() { return int32_t(std::time(nullptr)); }
 
@@ -114,6 +117,10 @@ int32_t NoirvaneSavePreviewSets() {
 int32_t NoirvaneStartDialog(FilterContext* context) {
   FilterContext& c = *context;
   c.bandedFlag = 0;
+  // A host may open the dialog again in the same process: the mode rules start afresh.
+  gStartupDone = 0;
+  gPreviousMode = NvEasyMode;
+  gModeChanges = 0;
   SetDialogSizeGrip(1);
   ShowImageInfo(kImageInfo);
   CreateUserFolders(kNvProductFolder);
@@ -128,15 +135,27 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   std::snprintf(gPresetName, sizeof gPresetName, "%s", "Preset 1");
   std::fill(std::begin(gGroupActive), std::end(gGroupActive), 1);
   NoirvaneCreateWorkingArrays();
+  const int32_t stored = NoirvaneReadDialogSettings();
 
 #if !VM_PLUGIN_BUILD
   SetControlValue(kNvHostColorDialog, 0);
 #endif
   if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
   if (GetControlValue(kInstantPreview)) FireEvent(kInstantPreview, EventChange, 0);
+  NoirvaneApplyListViewOptions();
+  NoirvaneScanPresetFolder();
   NoirvaneLoadLanguage(GetControlValue(kNvLanguageCombo));
 
   NoirvaneLoadPreviewSets();
+
+  // "On Start Up": "Previous Settings" came with the preview sets; a replayed action brings its own.
+  const int32_t startWith = GetControlValue(kNvOnStartUp);
+#if VM_PLUGIN_BUILD
+  const bool replay = ReplaysAction(c);
+#else
+  const bool replay = false;
+#endif
+  if (!replay && (startWith == 0 || startWith == 2 || startWith == 3)) NoirvaneApplyStartupSettings(startWith, 0, 1);
 
 #if VM_PLUGIN_BUILD
   // A replayed action wins over the stored preview set: its values go into the
@@ -151,8 +170,14 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   }
 #endif
 
+  // Without a stored set no mode change has run yet: the controls take the
+  // mode's layout now, so that every later choice starts from a known one.
+  if (gModeChanges == 0) FireEvent(kNvModeCombo, EventChange, 0);
+  if (stored != 0 && (c.dialogShown || gCurrentTool != 0)) NoirvaneSelectStoredTool();
+
   gStartupDone = 1;
   NoirvaneResetUndo();
   NoirvaneApplyDependencies(-1);
+  if (stored == -2) NoirvaneMaximizeStoredDialog();
   return 1;
 }

@@ -82,6 +82,7 @@ void ApplyComposedTexts() {
 #if !VM_PLUGIN_BUILD
   // The standalone program's menu bar starts with the shell's File menu.
   if (NoirvaneShortText(64)[0]) SetControlText(kNvMenuBar, NoirvaneShortText(64));
+  NoirvaneFitMenuBar();
 #endif
   const int32_t mode = GetControlValue(kNvModeCombo);
   if (mode == NvEasyMode && NoirvaneShortText(0)[0]) SetTextKeepingSheet(kNvMainTab, NoirvaneShortText(0));

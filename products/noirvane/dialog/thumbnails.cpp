@@ -17,6 +17,10 @@
 #include "framework/Threads.h"
 #include "framework/skins/Palette.h"
 
+#if VM_PLUGIN_BUILD
+#include "host/plugin/PluginServices.h"
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -25,12 +29,13 @@
 int32_t gSampleThumbnails = 1;
 int32_t gThumbnailView = 2;
 int32_t gThumbnailSize = 100;
+int32_t gNvThumbnailsAtStart = 1;
 
 namespace {
 
 constexpr int32_t kSampleInUse = 40;
 constexpr int32_t kThumbWork = 41;
-constexpr int32_t kImageThumb = 42;
+constexpr int32_t kImageThumb = kNvFramedImageThumbnail;
 constexpr int32_t kGrey = 43, kChecker = 44, kRamp = 45, kColourField = 46, kFilmStrip = 47;
 constexpr int32_t kFramedResult = kArrayPaintScratch8;
 constexpr int32_t kNoImageList = 9;
@@ -86,6 +91,16 @@ void CopyPicture(int32_t framed, int32_t target) {
 bool VistaThemes() { return AreThemesActive() && GetWindowsVersion() >= 11; }
 
 }  // namespace
+
+bool NoirvaneThumbnailImageReady() {
+#if VM_PLUGIN_BUILD
+  // The plug-in's preview never fills array 97: the host's image is the image.
+  const VPoint size = GetImageSize();
+  return size.h > 0 && size.v > 0;
+#else
+  return GetArrayPointer(kArrayPreviewSource) != nullptr;
+#endif
+}
 
 // ---- sizes, frames and samples ----
 
@@ -189,7 +204,7 @@ void NoirvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t view, 
   const int32_t extra = scale > 1.0 ? int32_t(9 * scale) : 8;
   const int32_t labels = (GetControlValue(kNvPresetMenuButton) & 0x100) ? 1 : 0;
 
-  if (!GetArrayPointer(kArrayPreviewSource)) {
+  if (!NoirvaneThumbnailImageReady()) {
     // No image: one black thumbnail for every item.
     if (CreateImageList(kNoImageList, W, H, 1, 1, 0)) {
       AllocRgb(kThumbWork, W, H);

@@ -3,6 +3,8 @@
 // apply the same rules.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 #include <initializer_list>
 
@@ -61,6 +63,19 @@ int32_t NoirvaneDependencyEvent(int32_t control, int32_t eventCode, int32_t prev
 // Every event before the dialog's own reactions; -1 when no rule matched, else
 // the handler's result.
 int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousValue);
+
+// ---- the mode combo ----
+
+// The mode before the last mode change (0 at the dialog's start), and how many
+// mode changes ran since then.
+extern int32_t gPreviousMode;
+extern int32_t gModeChanges;
+// Change event of combo 0: the controls, sheets and texts of the new mode; 1.
+int32_t NoirvaneModeChange();
+
+// Change events of the Reset button 84, the reset menu 324 and "On Start Up"
+// 322; -1 for other controls.
+int32_t NoirvaneResetEvent(int32_t control);
 
 // ---- shortcuts and preview tools ----
 
@@ -128,6 +143,10 @@ int32_t NoirvaneViewEvent(int32_t control, int32_t eventCode, int32_t previousVa
 // colour boxes, the preview settings sets, the manual and the preferences; -1
 // for other events.
 int32_t NoirvaneMenuEvent(int32_t control, int32_t eventCode, int32_t previousValue);
+// The web page of the Help menu's "Product Page...": the product's setting
+// (registry value "ProductPage" under its key, an http or https address), else
+// the maker's page for Noirvane.
+std::string NoirvaneProductPage();
 // The effect group of a Show menu id (ids count over the menu's separators); -1 none.
 int32_t NoirvaneShowMenuGroup(int32_t id);
 // A popup menu below a control (x + 2, y + height + 2 in dialog units); the chosen id, 0 none.

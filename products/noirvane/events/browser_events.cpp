@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t kExpandButton = kNvCollapseButton;
 constexpr int32_t kCombineBox = 351;
 constexpr int32_t kPreviousGroup = 305, kNextGroup = 306;
-constexpr int32_t kThumbnailTimer = 3;
+constexpr int32_t kThumbnailTimer = kNvThumbnailTimer;
 constexpr int32_t kHueBar = 67, kHueBarCaption = 240;
 
 // A separator row moves on in the direction the value came from.
@@ -41,22 +41,7 @@ void ApplyListChoice() {
   const int32_t p = NoirvanePresetFromListIndex();
   const bool easy = GetControlValue(kNvModeCombo) == NvEasyMode;
   if (p < 0) {
-    const int32_t k = row - 1;
-    const char* path = GetArrayPointer(kNvOwnPresetPaths) && k >= 0 && k < GetArrayDim(kNvOwnPresetPaths, 0)
-                           ? GetArrayString(kNvOwnPresetPaths, k)
-                           : "";
-    if (!path[0] || !NoirvaneReadPresetFile(path, combine)) {
-      const char* text = NoirvaneShortText(157);
-      ShowErrorBox(text[0] ? text : "Failed to open preset file.");
-      return;
-    }
-    const std::string full = path;
-    const size_t slash = full.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? "" : full.substr(0, slash);
-    std::string title = slash == std::string::npos ? full : full.substr(slash + 1);
-    if (const size_t dot = title.find_last_of('.'); dot != std::string::npos) title.resize(dot);
-    std::snprintf(gPresetFolder, sizeof gPresetFolder, "%s", folder.c_str());
-    std::snprintf(gPresetName, sizeof gPresetName, "%s", title.c_str());
+    if (!NoirvaneApplyOwnPreset(row - 1, combine)) return;
     if (easy) NoirvaneShowPresetGroupPanel(0);
   } else {
     NoirvaneApplyBuiltinPreset(p, combine);
@@ -72,6 +57,16 @@ void RenderThumbnailsOnTimer() {
   const int32_t mode = GetControlValue(kNvModeCombo);
   if (mode == NvQuickEditMode || mode == NvPhotographyMode) return;
   if (!gDialogWindow || GetImageList(gSampleThumbnails) || GetListViewMode(kNvPresetList) != 0) return;
+#if !VM_PLUGIN_BUILD
+  // An open image whose preview is not up yet: asked again a little later, for a few seconds.
+  static int32_t waits = 0;
+  if (!NoirvaneThumbnailImageReady() && GetArrayPointer(kArrayFullSource) && waits < 25) {
+    ++waits;
+    SetControlTimer(kThumbnailTimer, 200, 1);
+    return;
+  }
+  waits = 0;
+#endif
   HCURSOR cursor = GetCursor();
   PumpMessages();
   SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(32650)));
@@ -90,6 +85,11 @@ int32_t NoirvaneBrowserEvent(int32_t control, int32_t eventCode, int32_t previou
     RenderThumbnailsOnTimer();
     return 0;
   }
+#if !VM_PLUGIN_BUILD
+  // The shell opened another image: thumbnails of the user's image follow it.
+  // Not consumed, the brush cursor follows it too.
+  if (eventCode == EventRefresh && control == 10) NoirvaneRenewImageThumbnails();
+#endif
   if (eventCode == EventDraw && control == kHueBar) {
     NoirvaneDrawHueBar(kHueBar, uint32_t(GetControlTextColor(kHueBarCaption)));
     return 1;

@@ -3,10 +3,16 @@
 // tab reset and the control dependencies.
 #include "products/noirvane/events/NoirvaneEvents.h"
 
+#include "framework/Dialog.h"
 #include "framework/Framework.h"
+#include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
+
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellControls.h"
+#endif
 
 namespace {
 
@@ -40,9 +46,24 @@ void TabReset() {
   }
 }
 
-// The dialog has come up: the owner-drawn parts of the shown pages, and the
-// brush cursor when the brush is the remembered tool.
+// The dialog has come up: the preview of the shell's image, the preset
+// thumbnails, the owner-drawn parts of the shown pages, and the brush cursor
+// when the brush is the remembered tool.
 void DialogShown() {
+#if !VM_PLUGIN_BUILD
+  if (GetArrayPointer(kArrayFullSource)) {
+    PumpMessages();
+    RecomputePreview();
+  }
+#endif
+  // The thumbnails render from the preview's image: a dialog without it yet,
+  // or maximised, renders them once its first preview is up.
+  if (gNvThumbnailsAtStart) {
+    if (GetDialogShowState() != SW_SHOWMAXIMIZED && NoirvaneThumbnailImageReady())
+      FireEvent(kNvThumbnailTimer, EventTimer, 0);
+    else
+      SetControlTimer(kNvThumbnailTimer, 200, 1);
+  }
   if (GetControlValue(kNvMainTab) == 3) FireEvent(kCurveEditor, EventDraw, 0);
   if (GetControlState(67) & 1) FireEvent(67, EventDraw, 0);
   if (GetControlValue(kNvSideTab) == 1) FireEvent(337, EventDraw, 0);
@@ -68,19 +89,14 @@ void Closing(int32_t control) {
 }
 
 // The dialog was sized: the two tab blocks follow, and in the standalone build
-// the menu bar keeps clear of the preview-slot tabs 141.
+// the menu bar keeps the width its buttons need, clear of the preview-slot tabs 141.
 void DialogSized() {
   if (GetDialogShowState() == SW_SHOWMINIMIZED) return;
   const bool lock = GetWindowsVersion() >= 11;
   if (lock) LockDialogUpdate(1);
   NoirvaneLayoutPanels(0, 0);
   if (lock) LockDialogUpdate(0);
-#if !VM_PLUGIN_BUILD
-  const int32_t room = GetControlPosition(141, 0) - GetControlPosition(kNvMenuBar, 0) - 5;
-  const int32_t width = GetControlPosition(kNvMenuBar, 2);
-  if (room < 130) SetControlPosition(kNvMenuBar, -1, -1, room, -1);
-  else if (width < 130) SetControlPosition(kNvMenuBar, -1, -1, 130, -1);
-#endif
+  NoirvaneFitMenuBar();
 }
 
 }  // namespace
@@ -118,8 +134,11 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
       DialogSized();
       return 0;
     case EventChange:
+      if (control == kNvModeCombo) return NoirvaneModeChange();
+      if (const int32_t reset = NoirvaneResetEvent(control); reset >= 0) return reset;
       if (control == kCtlCancel || control == kCtlOk) Closing(control);
       if (control == kCtlOk) NoirvaneSavePreviewSets();
+      if (control == kCtlCancel || control == kCtlOk) NoirvaneWriteDialogSettings();
       if (const int32_t tool = NoirvaneToolEvent(control, previousValue); tool >= 0) return tool;
       if (const int32_t view = NoirvaneViewEvent(control, eventCode, previousValue); view >= 0) return view;
       if (const int32_t menu = NoirvaneMenuEvent(control, eventCode, previousValue); menu >= 0) return menu;

@@ -9,6 +9,7 @@
 #include "framework/Settings.h"
 #include "framework/Text.h"
 #include "framework/skins/Palette.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
@@ -32,8 +33,10 @@ constexpr int32_t kPdfManualMarker = -123456789;
 constexpr int32_t kInstantPreview = 333;
 constexpr int32_t kColourPreviewBox = 374;
 
-// The page the Help menu's "Product Page..." opens.
+// The page the Help menu's "Product Page..." opens, unless the product's
+// registry key names another (value "ProductPage").
 constexpr const char kNvProductPage[] = "https://www.velmora.com/noirvane/";
+constexpr const char kNvProductPageValue[] = "ProductPage";
 
 #if !VM_PLUGIN_BUILD
 constexpr int32_t kFirstProductButton = 1;  // button 0 is the shell's File menu
@@ -73,6 +76,8 @@ HMENU PresetMenu() {
       if (c == 0 && r != 0) continue;
       AddMenuItem(sub, 100 + r, NoirvanePresetName(r), 0, nullptr);
     }
+    if (c == 0)
+      for (int32_t k = 0; k < gOwnPresetCount; ++k) AddMenuItem(sub, 1000 + k, NoirvaneOwnPresetTitle(k), 0, nullptr);
     AddMenuItem(menu, id++, kNvCategoryNames[language][c], 0, sub);
   }
   return menu;
@@ -136,6 +141,7 @@ void PresetChoice(int32_t chosen) {
     default:
       if (chosen >= 100 && chosen <= 999 && NoirvaneApplyBuiltinPreset(chosen - 100, GetControlValue(kCombine)))
         Render();
+      if (chosen >= 1000 && NoirvaneApplyOwnPreset(chosen - 1000, GetControlValue(kCombine))) Render();
       return;
   }
 }
@@ -144,7 +150,7 @@ void HelpChoice(int32_t chosen) {
   switch (chosen) {
     case 1: FireEvent(kManual, EventChange, 0); break;
     case 2: FireEvent(kManual, EventChange, kPdfManualMarker); break;
-    case 4: ShellExecuteFile("open", kNvProductPage, nullptr, nullptr); break;
+    case 4: ShellExecuteFile("open", NoirvaneProductPage().c_str(), nullptr, nullptr); break;
     case 6: DoControlAction(ActionAbout); break;
     default: break;
   }
@@ -323,6 +329,18 @@ void InstantPreview() {
 }
 
 }  // namespace
+
+std::string NoirvaneProductPage() {
+  char page[kSettingsPathSize] = {};
+  if (QueryRegistryString(OpenRegistryKey(HKEY_LOCAL_MACHINE, kNvRegistryPath), kNvProductPageValue, page, sizeof page))
+    return kNvProductPage;
+  // The shell opens whatever it is given: only a web address is taken, so that
+  // the setting cannot start a program or open a file.
+  const bool web = _strnicmp(page, "https://", 8) == 0 || _strnicmp(page, "http://", 7) == 0;
+  bool plain = page[0] != 0;
+  for (const char* c = page; *c && plain; ++c) plain = static_cast<unsigned char>(*c) > ' ' && *c != '"';
+  return web && plain ? std::string(page) : std::string(kNvProductPage);
+}
 
 int32_t NoirvaneShowMenuGroup(int32_t id) {
   if (id >= 1 && id <= 7) return id - 1;

@@ -82,6 +82,25 @@ int32_t NoirvaneRunSavePresetDialog(int32_t german);
 // "<gPresetFolder>\<gPresetName>.nvp"; 1 when written.
 int32_t NoirvaneSavePreset();
 
+// ---- own preset files --------------------------------------------------------------
+
+// Lists the preset files of a folder (names holding ".nvp", ".nvx" or ".acv";
+// folders, unreadable files, names the code page cannot spell and paths of 512
+// characters or more left out; at most kNvMaxOwnPresets) into string arrays 30
+// (paths) and 31 (titles) and gOwnPresetCount. The number listed.
+int32_t NoirvaneScanPresetFolderIn(const char* folder);
+// The same for the preset folder.
+int32_t NoirvaneScanPresetFolder();
+// Path and title of own preset k; "" outside the list.
+const char* NoirvaneOwnPresetPath(int32_t k);
+const char* NoirvaneOwnPresetTitle(int32_t k);
+// Reads own preset k; on success gPresetFolder and gPresetName name it, on
+// failure the error box says so. 1 when read.
+int32_t NoirvaneApplyOwnPreset(int32_t k, int32_t combine);
+// Scans the preset folder again and shows the result in the preset list, with
+// the own presets' thumbnails when the list shows thumbnails.
+void NoirvaneRefreshOwnPresets();
+
 // ---- file dialogs ----------------------------------------------------------------
 
 // Asks for a preset or curves file and applies it (Combine 351 keeps the current

@@ -57,11 +57,15 @@ int32_t NoirvaneOpenPresetDialog() {
       "Noirvane 1 Presets (*.nvx)\0*.nvx\0Photoshop Curves Files (*.acv)\0*.acv\0";
   uint16_t fileOffset = 0, extOffset = 0;
   uint32_t index = 1, flags = 0;
-  if (!ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, &fileOffset, &extOffset, nullptr, 0,
-                          kFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(156), "nvp", &flags))
+  // 0 means a file was chosen.
+  if (ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, &fileOffset, &extOffset, nullptr, 0,
+                          kFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(156), "nvp", &flags)) {
+    NoirvaneRefreshOwnPresets();
     return 0;
+  }
   if (!NoirvaneReadPresetFile(file, GetControlValue(351))) {
     ShowErrorBox("%s", NoirvaneShortText(157));
+    NoirvaneRefreshOwnPresets();
     return 0;
   }
   TakePath(file, fileOffset);
@@ -77,11 +81,14 @@ int32_t NoirvaneSavePresetAsDialog() {
   static const char kFilter[] = "Noirvane Preset (*.nvp)\0*.nvp\0";
   uint16_t fileOffset = 0, extOffset = 0;
   uint32_t index = 1, flags = 0;
-  if (!ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, sizeof file, &fileOffset, &extOffset, nullptr,
-                          0, kFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(158), "nvp", &flags))
+  if (ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, sizeof file, &fileOffset, &extOffset, nullptr,
+                          0, kFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(158), "nvp", &flags)) {
+    NoirvaneRefreshOwnPresets();
     return 0;
+  }
   TakePath(file, fileOffset);
   CopyText(PersistentText(kSaveFolderText), 512, gPresetFolder);
-  NoirvaneSavePreset();
+  // A saved preset has been listed by the save itself.
+  if (!NoirvaneSavePreset()) NoirvaneRefreshOwnPresets();
   return 0;
 }

@@ -184,5 +184,6 @@ int32_t NoirvaneSavePreset() {
     ShowErrorBox("%s", text[0] ? text : "Failed to save preset file.");
     return 0;
   }
+  NoirvaneRefreshOwnPresets();
   return 1;
 }

@@ -2,6 +2,7 @@
 // through the black-and-white pipeline, in one to three passes separated by
 // barriers, with the blurs and the equalisation between them.
 #include "products/noirvane/render/NoirvaneRender.h"
+#include "products/noirvane/render/PowerNorm.h"
 #include "products/noirvane/render/RenderShared.h"
 
 #include "framework/Blurs.h"
@@ -151,6 +152,7 @@ struct Setup {
   Gradient vignette;
   int32_t vignetteShape = 0;
   double vignetteE = 2.0, vignetteK = 1.0, vignetteAspectE = 1.0;
+  nv::PowerNorm vignetteNorm;
   bool viewMask = false, viewBrush = false;
 
   // conversion
@@ -290,6 +292,7 @@ void Setup::Build(const FilterContext& k) {
     vignetteE = vignetteShape < 90 ? vignetteShape * 6.0 / 90.0 + 2.0 : (vignetteShape - 90) * 8.0 / 10.0 + 8.0;
   vignetteK = (vignetteShape + 100) / 100.0;
   vignetteAspectE = wideImage ? std::pow(double(h) / double(w), vignetteE) : std::pow(double(w) / double(h), vignetteE);
+  if (vignetteI != 0 && vignetteShape > 0) vignetteNorm.Build(vignetteE);
   const uint32_t vc = uint32_t(v(119));
   vignetteColour[0] = Red(vc) * S, vignetteColour[1] = Green(vc) * S, vignetteColour[2] = Blue(vc) * S;
 
@@ -464,7 +467,12 @@ void Setup::Build(const FilterContext& k) {
 
 // --- per-pixel stages --------------------------------------------------------
 
+// The per-pixel stages for one sample depth: its constants are known to the
+// compiler, which turns the divisions by them into multiplications and shifts.
+template <bool Sixteen>
 struct Worker {
+  static constexpr int32_t kM = Sixteen ? 32768 : 255, kH = Sixteen ? 16384 : 128, kQ = Sixteen ? 8192 : 64;
+  static constexpr int32_t kS = Sixteen ? 128 : 1, kGrainDiv = Sixteen ? 1 : 128;
   const Setup& s;
   const FilterContext& k;
   explicit Worker(const Setup& setup) : s(setup), k(gContext) {}
@@ -472,7 +480,7 @@ struct Worker {
   void Input(int32_t x, int32_t y, int32_t* c) const {
     if (s.thumbs) {
       for (int32_t i = 0; i < 3; ++i) c[i] = GetArrayValue(41, x, y, i);
-    } else if (!s.sixteen) {
+    } else if (!Sixteen) {
       const uint32_t p = GetInputPixelPacked(x, y);
       c[0] = int32_t(p & 255), c[1] = int32_t((p >> 8) & 255), c[2] = int32_t((p >> 16) & 255);
     } else {
@@ -480,12 +488,12 @@ struct Worker {
     }
   }
   void Output(int32_t x, int32_t y, const int32_t* c) const {
-    const int32_t r = Clamp(c[0], s.M), g = Clamp(c[1], s.M), b = Clamp(c[2], s.M);
+    const int32_t r = Clamp(c[0], kM), g = Clamp(c[1], kM), b = Clamp(c[2], kM);
     if (s.thumbs) {
       SetArrayValue(41, x, y, 0, r);
       SetArrayValue(41, x, y, 1, g);
       SetArrayValue(41, x, y, 2, b);
-    } else if (!s.sixteen) {
+    } else if (!Sixteen) {
       SetOutputPixelPacked(x, y, uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16);
     } else {
       k.accessors.setOutput(x, y, 0, r);
@@ -508,7 +516,7 @@ struct Worker {
       const int32_t g = s.maskGradient.At(x, y);
       return s.maskInvert ? 255 - g : g;
     }
-    const int32_t r8 = src[0] / s.S, g8 = src[1] / s.S, b8 = src[2] / s.S;
+    const int32_t r8 = src[0] / kS, g8 = src[1] / kS, b8 = src[2] / kS;
     int32_t colour = 255, saturation = 255, bright = 255;
     if (s.colourLimit != 0) {
       int32_t h = r8, sa = g8, l = b8;
@@ -549,8 +557,8 @@ struct Worker {
         const int32_t kk = 6375 / s.brushAmount;
         const int32_t lo = (s.brushTolerance + 100) * kk / 200 - 1;
         const int32_t span = std::max(kk - lo, 1);
-        const int32_t d = std::max({std::abs(src[0] / s.S - s.brushColour[0]), std::abs(src[1] / s.S - s.brushColour[1]),
-                                    std::abs(src[2] / s.S - s.brushColour[2])});
+        const int32_t d = std::max({std::abs(src[0] / kS - s.brushColour[0]), std::abs(src[1] / kS - s.brushColour[1]),
+                                    std::abs(src[2] / kS - s.brushColour[2])});
         const int32_t t = std::clamp((d - lo) * 255 / span, 0, 255);
         const int32_t u = (255 - t) * (255 - st) / 255;
         st = paint ? u : 255 - u;
@@ -571,7 +579,7 @@ struct Worker {
     const double a = dx * g.s + dy * g.c, b = dx * g.c - dy * g.s;
     const double w = s.w, h = s.h;
     const bool wideImage = s.fullW >= s.fullH;
-    double r;
+    int64_t R;
     if (s.vignetteShape > 0) {
       const double E = s.vignetteE;
       // The E-norm lies between the largest component and the components'
@@ -581,26 +589,30 @@ struct Worker {
       const double t = wideImage ? std::fabs(a) : std::fabs(b);
       if (u + t <= g.p0) return s.vignetteInvert ? 0 : 255;
       if (std::max(u, t) >= double(g.p0) + g.W) return s.vignetteInvert ? 255 : 0;
-      r = wideImage ? std::pow(std::pow(std::fabs(b), E) * s.vignetteAspectE + std::pow(std::fabs(a), E), 1.0 / E)
-                    : std::pow(std::pow(std::fabs(a), E) * s.vignetteAspectE + std::pow(std::fabs(b), E), 1.0 / E);
+      if (nv::gVignetteTableOff || !s.vignetteNorm.Trunc(std::max(u, t), std::min(u, t), &R)) {
+        const double r = wideImage
+                             ? std::pow(std::pow(std::fabs(b), E) * s.vignetteAspectE + std::pow(std::fabs(a), E), 1.0 / E)
+                             : std::pow(std::pow(std::fabs(a), E) * s.vignetteAspectE + std::pow(std::fabs(b), E), 1.0 / E);
+        R = int64_t(std::trunc(r));
+      }
     } else {
       const double kk = s.vignetteK;
       const double r2 = wideImage ? b * b * (((h / w) * (h / w) - 1) * kk + 1) + a * a
                                   : a * a * (((w / h) * (w / h) - 1) * kk + 1) + b * b;
-      r = IntSqrt(int32_t(std::min(std::trunc(r2), 2147483647.0)));
+      R = IntSqrt(int32_t(std::min(std::trunc(r2), 2147483647.0)));
     }
-    const int32_t v = Clamp((int64_t(g.p0) - int64_t(std::trunc(r))) * 255 / g.W + 255, 255);
+    const int32_t v = Clamp((int64_t(g.p0) - R) * 255 / g.W + 255, 255);
     return s.vignetteInvert ? 255 - v : v;
   }
 
   // Polarizer, colour contrast, conversion, lightness, tonal look: the grey g.
   int32_t Convert(int32_t* c, const int32_t* in) const {
-    const int32_t M = s.M;
+    const int32_t M = kM;
     int32_t R = c[0], G = c[1], B = c[2];
     if (s.nPolar > 0) {
       const Yuv yuv = ToYuv(R, G, B);
       const int32_t Y = yuv.y;
-      auto t = [&](int32_t D) { return Clamp(int64_t(D) * 50 / 16 + M, M) / s.S; };
+      auto t = [&](int32_t D) { return Clamp(int64_t(D) * 50 / 16 + M, M) / kS; };
       int32_t sum = 0;
       if (s.sky) {
         int32_t ys = 6 * R - 5 * Y;
@@ -701,7 +713,7 @@ struct Worker {
   }
 
   void Selective(int32_t* c, const int32_t* in, int32_t grey) const {
-    int32_t r8 = in[0] / s.S, g8 = in[1] / s.S, b8 = in[2] / s.S;
+    int32_t r8 = in[0] / kS, g8 = in[1] / kS, b8 = in[2] / kS;
     int32_t H = r8, sa = g8, l = b8;
     RgbToHslInt(&H, &sa, &l);
     for (int32_t i = 0; i < 9; ++i) {
@@ -728,7 +740,7 @@ struct Worker {
           const int64_t x = ((255 - 4 * int64_t(w)) * c[ch] + 4 * int64_t(w) * in[ch]) / 255;
           c[ch] = int32_t((x * s.selK[i] + int64_t(255 - s.selK[i]) * c[ch]) / 255);
         } else if (s.selB[i] || s.selC[i]) {
-          const int32_t t = s.selectiveTables.At(Clamp(c[ch], s.M), i);
+          const int32_t t = s.selectiveTables.At(Clamp(c[ch], kM), i);
           c[ch] = int32_t((int64_t(t) * w + int64_t(255 - w) * c[ch]) / 255);
         }
       }
@@ -737,19 +749,19 @@ struct Worker {
       const int32_t I = s.selIntensity;
       for (int32_t ch = 0; ch < 3; ++ch) c[ch] = I == -100 ? grey : ((I + 100) * c[ch] - I * grey) / 100;
     }
-    for (int32_t ch = 0; ch < 3; ++ch) c[ch] = Clamp(c[ch], s.M);
+    for (int32_t ch = 0; ch < 3; ++ch) c[ch] = Clamp(c[ch], kM);
   }
 
   int32_t PseudoSolar8(int32_t c, int32_t A) const { return (LookupSinTable((A + c) * 4 + 256) + 512) / 4; }
 
   void Lab(int32_t* c) const {
-    const int32_t M = s.M, A = s.labA, I = s.labIntensity;
+    const int32_t M = kM, A = s.labA, I = s.labIntensity;
     const int32_t before[3] = {c[0], c[1], c[2]};
     switch (s.labType) {
       case 0:
         if (A >= 1 && A <= 254)
           for (int32_t i = 0; i < 3; ++i)
-            c[i] = int32_t(((int64_t(255 - A) * c[i] / 255 + A * s.S) * std::min<int64_t>(int64_t(c[i]) * 255 / A, M)) / M);
+            c[i] = int32_t(((int64_t(255 - A) * c[i] / 255 + A * kS) * std::min<int64_t>(int64_t(c[i]) * 255 / A, M)) / M);
         break;
       case 1: {
         const int32_t a = (c[0] + c[1] + c[2]) / 3;
@@ -758,7 +770,7 @@ struct Worker {
         break;
       }
       case 2: {
-        const int32_t q = A * s.S;
+        const int32_t q = A * kS;
         const int32_t m = ((c[0] + c[1] + c[2]) / 3) % (q + q / 2 + 1);
         for (int32_t i = 0; i < 3; ++i) c[i] -= m;
         break;
@@ -768,7 +780,7 @@ struct Worker {
           if (a == 255) {
             for (int32_t i = 0; i < 3; ++i) c[i] = M - c[i];
           } else if (a > 0) {
-            const int32_t t = (255 - a) * s.S;
+            const int32_t t = (255 - a) * kS;
             for (int32_t i = 0; i < 3; ++i) c[i] = c[i] > t ? (M - c[i]) * 255 / a : c[i] * 255 / (255 - a);
           }
         };
@@ -778,8 +790,8 @@ struct Worker {
       }
       case 4:
         for (int32_t i = 0; i < 3; ++i) {
-          c[i] = s.sixteen ? (LookupSinTable(c[i] / 32 + 4 * A + 256) + 512) * 32 : PseudoSolar8(c[i], A);
-          if (s.labDouble) c[i] = PseudoSolar8(c[i] / s.S, s.labA2) * s.S;
+          c[i] = Sixteen ? (LookupSinTable(c[i] / 32 + 4 * A + 256) + 512) * 32 : PseudoSolar8(c[i], A);
+          if (s.labDouble) c[i] = PseudoSolar8(c[i] / kS, s.labA2) * kS;
         }
         break;
       default: break;
@@ -793,33 +805,33 @@ struct Worker {
   void GradFilter(int32_t x, int32_t y, int32_t* c, const int32_t* in) const {
     int32_t g = s.grad.At(x, y);
     if (s.gradInvert) g = 255 - g;
-    const int32_t L = ((213 * in[0] + 715 * in[1] + 72 * in[2]) / 1000) / s.S;
+    const int32_t L = ((213 * in[0] + 715 * in[1] + 72 * in[2]) / 1000) / kS;
     if (s.gradShadows && L < 2 * s.gradShadows) g = std::min(g, L * 256 / (2 * s.gradShadows));
     if (s.gradHighlights && L > 255 - 2 * s.gradHighlights) g = std::min(g, (255 - L) * 256 / (2 * s.gradHighlights));
     for (int32_t i = 0; i < 3; ++i) {
-      const int32_t t = s.gradTable.At(Clamp(c[i], s.M));
+      const int32_t t = s.gradTable.At(Clamp(c[i], kM));
       if (g >= 255) c[i] = t;
       else if (g > 0) c[i] = int32_t((int64_t(t) * g + int64_t(255 - g) * c[i]) / 255);
-      c[i] = Clamp(c[i], s.M);
+      c[i] = Clamp(c[i], kM);
     }
   }
 
   void Curves(int32_t* c, const int32_t* in) const {
-    const int32_t M = s.M;
+    const int32_t M = kM;
     const ArrayView& T = s.toneTables;
     if (s.tone[0])
       for (int32_t i = 0; i < 3; ++i) c[i] = T.At(Clamp(c[i], M), 0);
     if (s.tone[1]) {
       if (s.partial) {
         int32_t h0 = in[0], s0 = in[1], l0 = in[2];
-        if (s.sixteen) RgbToHslFloat(&h0, &s0, &l0);
+        if (Sixteen) RgbToHslFloat(&h0, &s0, &l0);
         else RgbToHslInt(&h0, &s0, &l0);
         const int32_t L = (c[0] + c[1] + c[2]) / 3;
         int32_t ph = s.partialHue, ps = s0, pl = L;
-        if (s.sixteen) HslToRgbFloat(&ph, &ps, &pl);
+        if (Sixteen) HslToRgbFloat(&ph, &ps, &pl);
         else HslToRgbInt(&ph, &ps, &pl);
         const int32_t p[3] = {Clamp(ph, M), Clamp(ps, M), Clamp(pl, M)};
-        const int32_t wt = InterpolateLinear((T.At(Clamp(L, M), 1) - L) / s.S, 0, 64, -128, 128);
+        const int32_t wt = InterpolateLinear((T.At(Clamp(L, M), 1) - L) / kS, 0, 64, -128, 128);
         for (int32_t i = 0; i < 3; ++i) c[i] = int32_t(((127 - int64_t(wt)) * c[i] + (int64_t(wt) + 128) * p[i]) / 255);
       } else {
         for (int32_t i = 0; i < 3; ++i) {
@@ -845,13 +857,13 @@ struct Worker {
     const Yuv yuv = ToYuv(c[0], c[1], c[2]);
     const int32_t bl = s.a11.At(px, py);
     int32_t d = (yuv.y - bl) / 2;
-    if (s.paperH > 0 && yuv.y > (255 - s.paperH) * s.S) d = (s.M - yuv.y) * d / (s.paperH * s.S);
+    if (s.paperH > 0 && yuv.y > (255 - s.paperH) * kS) d = (kM - yuv.y) * d / (s.paperH * kS);
     FromYuv(yuv.y + d, yuv.u, yuv.v, c);
     const int32_t I = s.paperI;
     for (int32_t i = 0; i < 3; ++i) {
       if (s.plan.dynamic && 2 * I != 100) c[i] = 2 * (I * c[i] + (50 - I) * cb[i]) / 100;
       else if (!s.plan.dynamic && I < 100) c[i] = (I * c[i] + (100 - I) * cb[i]) / 100;
-      c[i] = Clamp(c[i], s.M);
+      c[i] = Clamp(c[i], kM);
     }
   }
 
@@ -862,9 +874,9 @@ struct Worker {
     if (s.dynI != 100) m = (m * s.dynI + (100 - s.dynI) * Y) / 100;
     int32_t luma = m;
     if (s.dynTonal) {
-      const int32_t d = m - Y, Ls = Y / s.S;
+      const int32_t d = m - Y, Ls = Y / kS;
       int32_t w1, k1;
-      if (Y >= s.H) w1 = s.dynWeight.At(255 - Ls), k1 = 100 - s.dynHl;
+      if (Y >= kH) w1 = s.dynWeight.At(255 - Ls), k1 = 100 - s.dynHl;
       else w1 = s.dynWeight.At(Ls), k1 = 100 - s.dynS;
       const int32_t t1 = ((k1 * w1 / 50) * d) / 52;
       const int32_t w2 = (s.dynWeight.At(Ls - 64) + s.dynWeight.At(191 - Ls)) / 2;
@@ -872,11 +884,11 @@ struct Worker {
       luma = std::abs(t2) > std::abs(t1) ? Y + t2 : Y + t1;
     }
     FromYuv(luma, yuv.u, yuv.v, c);
-    for (int32_t i = 0; i < 3; ++i) c[i] = Clamp(c[i], s.M);
+    for (int32_t i = 0; i < 3; ++i) c[i] = Clamp(c[i], kM);
   }
 
   void Diffusion(int32_t x, int32_t y, int32_t px, int32_t py, int32_t* c) const {
-    const int64_t M = s.M, H = s.H;
+    const int64_t M = kM, H = kH;
     const int32_t o = s.diffO;
     const int32_t base[3] = {c[0], c[1], c[2]};
     for (int32_t i = 0; i < 3; ++i) {
@@ -886,7 +898,7 @@ struct Worker {
       int64_t sv = 0, s2 = 0, r;
       if (o < 50) sv = bc >= H ? M - 2 * (M - bc) * (M - c0) / M : 2 * c0 * bc / M;
       if (o >= 1 && o <= 99) {
-        const int64_t hc = c0 / 2 + s.Q;
+        const int64_t hc = c0 / 2 + kQ;
         s2 = c0 >= H ? M - 2 * (M - hc) * (M - bc) / M : 2 * hc * bc / M;
       }
       if (o <= 0) r = sv;
@@ -903,23 +915,23 @@ struct Worker {
       if (g != 255)
         for (int32_t i = 0; i < 3; ++i) c[i] = int32_t((int64_t(g) * c[i] + int64_t(255 - g) * base[i]) / 255);
     }
-    for (int32_t i = 0; i < 3; ++i) c[i] = Clamp(c[i], s.M);
+    for (int32_t i = 0; i < 3; ++i) c[i] = Clamp(c[i], kM);
   }
 
   void Glow(int32_t px, int32_t py, int32_t* c) const {
-    const int64_t M = s.M;
+    const int64_t M = kM;
     int64_t gl = s.a13.At(px, py);
     if (s.glowE > 0) gl = gl + gl * s.glowE / 128;
     else if (s.glowE < 0) gl = gl + (M - gl) * s.glowE / 128;
-    gl = Clamp(gl, s.M);
+    gl = Clamp(gl, kM);
     for (int32_t i = 0; i < 3; ++i) {
       const int64_t gc = s.glowI == 100 ? s.glowK[i] : ((100 - s.glowI) * int64_t(c[i]) + s.glowI * int64_t(s.glowK[i])) / 100;
       c[i] = int32_t((gl * gc + (M - gl) * c[i]) / M);
     }
   }
 
-  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass) const {
-    const int32_t I = s.grainI, S = s.grainS, Q = s.grainQ, half = s.H;
+  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, uint32_t* rng) const {
+    const int32_t I = s.grainI, S = s.grainS, Q = s.grainQ, half = kH;
     // values: 0 mono, 1..3 red, green, blue
     int32_t gn[4] = {}, an[4] = {}, n[4] = {};
     auto mix = [&](int32_t* v) {
@@ -928,14 +940,14 @@ struct Worker {
     };
     if (S < 20) {
       if (Q == 0) {
-        gn[0] = (GaussianRandom(s.M) - half) * I / 200;
+        gn[0] = (GaussianRandomFrom(rng, kM) - half) * I / 200;
       } else {
-        for (int32_t i = 0; i < 4; ++i) gn[i] = (GaussianRandom(s.M) - half) * I / 200;
+        for (int32_t i = 0; i < 4; ++i) gn[i] = (GaussianRandomFrom(rng, kM) - half) * I / 200;
         mix(gn);
       }
     }
     if (S > 0) {
-      auto plane = [&](int32_t p) { return (s.grain.At(px, py, p) / s.grainDiv - half) * I / 200; };
+      auto plane = [&](int32_t p) { return (s.grain.At(px, py, p) / kGrainDiv - half) * I / 200; };
       if (Q == 0) an[0] = plane(0);
       else if (Q == 100) an[1] = plane(0), an[2] = plane(1), an[3] = plane(2);
       else an[0] = plane(0), an[1] = plane(1), an[2] = plane(2), an[3] = plane(3);
@@ -952,11 +964,10 @@ struct Worker {
     int32_t L = 0, Ls = 0;
     if (s.grainTonal) {
       L = (587 * c[1] + 299 * c[0] + 114 * c[2]) / 1000;
-      Ls = L / s.S;
+      Ls = L / kS;
     }
     const ArrayView& A = s.grainWeight;
-    for (int32_t ch = 0; ch < 3; ++ch) {
-      int64_t nz = Q == 0 ? n[0] : n[1 + ch];
+    auto weigh = [&](int64_t nz) {
       if (s.grainTonal) {
         int64_t nB = nz, nM = nz;
         int32_t kk = 0, j = 0;
@@ -975,19 +986,25 @@ struct Worker {
         if (pass == 1 || s.grainMid) nM = nz * ((s.grainMid + 100) * ((A.At(191 - Ls) + A.At(Ls - 64)) / 2) / 50) / 52;
         nz = std::llabs(nM) > std::llabs(nB) ? nM : nB;
       }
-      const int64_t M = s.M, cc = c[ch];
-      c[ch] = Clamp(cc >= half ? M - 2 * (M - cc) * (M - half - nz) / M : 2 * (nz + half) * cc / M, s.M);
+      return nz;
+    };
+    // Mono grain weighs its one noise value once for the three channels.
+    const int64_t mono = Q == 0 ? weigh(n[0]) : 0;
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const int64_t nz = Q == 0 ? mono : weigh(n[1 + ch]);
+      const int64_t M = kM, cc = c[ch];
+      c[ch] = Clamp(cc >= half ? M - 2 * (M - cc) * (M - half - nz) / M : 2 * (nz + half) * cc / M, kM);
     }
   }
 
   void Blend(int32_t* c, const int32_t* src, int32_t weight, bool colour) const {
     const int32_t gs = (213 * src[0] + 715 * src[1] + 72 * src[2]) / 1000;
     for (int32_t i = 0; i < 3; ++i)
-      c[i] = Clamp((int64_t(weight) * c[i] + int64_t(255 - weight) * (colour ? src[i] : gs)) / 255, s.M);
+      c[i] = Clamp((int64_t(weight) * c[i] + int64_t(255 - weight) * (colour ? src[i] : gs)) / 255, kM);
   }
 
   void Fade(int32_t* c, const int32_t* src) const {
-    const int32_t M = s.M;
+    const int32_t M = kM;
     if (s.fadeMain) {
       const int32_t a = s.fadeMain;
       for (int32_t i = 0; i < 3; ++i) c[i] = Clamp(a == -100 ? src[i] : ((a + 100) * int64_t(c[i]) - a * int64_t(src[i])) / 100, M);
@@ -1000,12 +1017,12 @@ struct Worker {
     }
     if (s.fadeSat || s.fadeLight) {
       int32_t sh = src[0], ss = src[1], sl = src[2], wh = c[0], ws = c[1], wl = c[2];
-      if (s.sixteen) RgbToHslFloat(&sh, &ss, &sl), RgbToHslFloat(&wh, &ws, &wl);
+      if (Sixteen) RgbToHslFloat(&sh, &ss, &sl), RgbToHslFloat(&wh, &ws, &wl);
       else RgbToHslInt(&sh, &ss, &sl), RgbToHslInt(&wh, &ws, &wl);
       auto fade = [](int32_t a, int32_t w, int32_t sv) { return a == -100 ? sv : ((a + 100) * w - a * sv) / 100; };
       ws = fade(s.fadeSat, ws, ss);
       wl = fade(s.fadeLight, wl, sl);
-      if (s.sixteen) HslToRgbFloat(&wh, &ws, &wl);
+      if (Sixteen) HslToRgbFloat(&wh, &ws, &wl);
       else HslToRgbInt(&wh, &ws, &wl);
       c[0] = Clamp(wh, M), c[1] = Clamp(ws, M), c[2] = Clamp(wl, M);
     }
@@ -1037,7 +1054,7 @@ struct Worker {
         const int32_t E = a0 == 255 ? s.F2[i] : (s.F1[i] * (255 - a0) + s.F2[i] * a0) / 255;
         cp = a1 == 255 ? c[i] : (a1 * c[i] + (255 - a1) * E) / 255;
       }
-      c[i] = Clamp(Fi >= 100 ? cp : ((100 - Fi) * c[i] + Fi * cp) / 100, s.M);
+      c[i] = Clamp(Fi >= 100 ? cp : ((100 - Fi) * c[i] + Fi * cp) / 100, kM);
     }
   }
 };
@@ -1063,13 +1080,13 @@ void Blur(const Setup& s, int32_t t, int32_t slot, int32_t radius, int32_t& step
 
 }  // namespace
 
-int32_t NoirvaneEffectWorker(int32_t t) {
+bool nv::gVignetteTableOff = false;
+
+namespace {
+template <bool Sixteen>
+int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
-  Setup s;
-  s.Build(k);
-  SeedRandom(uint32_t(t) * 4095u + uint32_t(gNoiseSeed));
-  if (nv::PreviewSkipped(k)) return 1;
-  if (!s.thumbs && t == 0 && (!k.haveMask || !k.dialogShown)) gOwnMasking = 0;
+  constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
   ThreadBarrier(0, -1);
 
   const int32_t n = std::max(gThreadCount, 1);
@@ -1077,7 +1094,7 @@ int32_t NoirvaneEffectWorker(int32_t t) {
   const bool P = s.plan.P(), G = s.plan.G();
   const int32_t total = std::max(1, rows * (1 + P + G));
   const bool multiCpu = Value(k, 329) == 0;
-  Worker wk(s);
+  Worker<Sixteen> wk(s);
   const bool reportProgress = !s.thumbs && !gStrokeInProgress;
 
   int32_t passes[3], passCount = 0;
@@ -1104,11 +1121,16 @@ int32_t NoirvaneEffectWorker(int32_t t) {
       s.a11.Bind(11);
       if (s.plan.dynamic) {
         ThreadBarrier(1, -1);
+        // The tile maps on one thread; their application row by row on all.
         if (t == 0 && !gAbortWorkers.load()) {
           CopyArray(11, 17);
-          EqualizeImageGrey(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0, 0, 0, 0);
+          PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
         }
-        step = 2;
+        ThreadBarrier(2, -1);
+        if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
+        ThreadBarrier(3, -1);
+        if (t == 0) ReleaseSharedEqualize();
+        step = 4;
       }
       ThreadBarrier(step++, -1);
       if (s.plan.paper) {
@@ -1136,9 +1158,9 @@ int32_t NoirvaneEffectWorker(int32_t t) {
             sourceOf(x, y, &sx, &sy);
             wk.Input(sx, sy, in);
             const int32_t L = (715 * in[1] + 213 * in[0] + 72 * in[2]) / 1000;
-            const int32_t v = (s.glowT - s.glowWd < L && L < s.glowT + s.glowWd) ? s.M : 0;
+            const int32_t v = (s.glowT - s.glowWd < L && L < s.glowT + s.glowWd) ? kM : 0;
             const int64_t i = int64_t(y - s.y0) * gw + (x - s.x0);
-            if (s.sixteen) reinterpret_cast<uint16_t*>(glow)[i] = uint16_t(v);
+            if (Sixteen) reinterpret_cast<uint16_t*>(glow)[i] = uint16_t(v);
             else glow[i] = uint8_t(v);
           }
         }
@@ -1159,7 +1181,8 @@ int32_t NoirvaneEffectWorker(int32_t t) {
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       const int32_t py = y - s.y0;
       // Grain noise seeded per row: the same grain for every thread count.
-      if (last && s.grainI && s.grainS < 20) SeedRandom(uint32_t(y) * 4095u + uint32_t(gNoiseSeed));
+      const bool rowSeeded = last && s.grainI && s.grainS < 20;
+      uint32_t rng = uint32_t(y) * 4095u + uint32_t(gNoiseSeed);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx, sy;
         sourceOf(x, y, &sx, &sy);
@@ -1185,7 +1208,7 @@ int32_t NoirvaneEffectWorker(int32_t t) {
         const int32_t b = wk.Brush(sx, sy, c);
         if (pass == 1 && (s.viewMask || s.viewBrush)) {
           int32_t g = s.viewMask ? (s.viewBrush ? m * b / 255 : m) : b;
-          g *= s.S;
+          g *= kS;
           const int32_t grey[3] = {g, g, g};
           wk.Output(x, y, grey);
           continue;
@@ -1206,13 +1229,13 @@ int32_t NoirvaneEffectWorker(int32_t t) {
           if (s.plan.glow) wk.Glow(px, py, c);
         }
         if (last) {
-          if (s.grainI) wk.Grain(px, py, c, pass);
+          if (s.grainI) wk.Grain(px, py, c, pass, &rng);
           if (s.vignetteOn) {
             const int32_t v = wk.Vignette(sx, sy);
             for (int32_t i = 0; i < 3; ++i) {
               const int32_t vc = s.vignetteI == 100 ? s.vignetteColour[i]
                                                     : ((100 - s.vignetteI) * c[i] + s.vignetteI * s.vignetteColour[i]) / 100;
-              if (v != 255) c[i] = Clamp((int64_t(v) * c[i] + int64_t(255 - v) * vc) / 255, s.M);
+              if (v != 255) c[i] = Clamp((int64_t(v) * c[i] + int64_t(255 - v) * vc) / 255, kM);
             }
           }
           if (s.agingI) {
@@ -1229,15 +1252,15 @@ int32_t NoirvaneEffectWorker(int32_t t) {
         if (!last) {
           const int64_t i = (int64_t(py) * w10 + px) * 3;
           for (int32_t ch = 0; ch < 3; ++ch) {
-            const int32_t v = Clamp(c[ch], s.M);
+            const int32_t v = Clamp(c[ch], kM);
             if (!a10) break;
-            if (s.sixteen) reinterpret_cast<uint16_t*>(a10)[i + ch] = uint16_t(v);
+            if (Sixteen) reinterpret_cast<uint16_t*>(a10)[i + ch] = uint16_t(v);
             else a10[i + ch] = uint8_t(v);
           }
           if (a11) {
-            const int32_t l = Clamp((299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000, s.M);
+            const int32_t l = Clamp((299 * c[0] + 587 * c[1] + 114 * c[2]) / 1000, kM);
             const int64_t j = int64_t(py) * w11 + px;
-            if (s.sixteen) reinterpret_cast<uint16_t*>(a11)[j] = uint16_t(l);
+            if (Sixteen) reinterpret_cast<uint16_t*>(a11)[j] = uint16_t(l);
             else a11[j] = uint8_t(l);
           }
           continue;
@@ -1250,7 +1273,20 @@ int32_t NoirvaneEffectWorker(int32_t t) {
         }
         wk.Output(x, y, c);
       }
+      // The thread's generator ends the row where the draws left it.
+      if (rowSeeded) SeedRandom(rng);
     }
   }
   return 1;
+}
+}  // namespace
+
+int32_t NoirvaneEffectWorker(int32_t t) {
+  FilterContext& k = gContext;
+  Setup s;
+  s.Build(k);
+  SeedRandom(uint32_t(t) * 4095u + uint32_t(gNoiseSeed));
+  if (nv::PreviewSkipped(k)) return 1;
+  if (!s.thumbs && t == 0 && (!k.haveMask || !k.dialogShown)) gOwnMasking = 0;
+  return s.sixteen ? RunEffectWorker<true>(t, s) : RunEffectWorker<false>(t, s);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 void ClipHistogram(uint32_t* h, uint32_t limit) {
@@ -40,24 +41,23 @@ int32_t Level(T v) {
   else return std::min<int32_t>(255, v >> 7);
 }
 
+// Row y (0 <= y < h) of the sub-region at (x0, y0) of size w x h between four tile maps.
 template <typename T>
-void Interpolate(T* data, int32_t width, const uint32_t* lu, const uint32_t* ru, const uint32_t* lb,
-                 const uint32_t* rb, int32_t x0, int32_t y0, int32_t w, int32_t h) {
+void InterpolateRow(T* data, int32_t width, const uint32_t* lu, const uint32_t* ru, const uint32_t* lb,
+                    const uint32_t* rb, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t y) {
   const int64_t area = int64_t(w) * h;
   if (area <= 0) return;
-  for (int32_t y = 0; y < h; ++y) {
-    T* row = data + int64_t(y0 + y) * width + x0;
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t sample = row[x];
-      const int32_t v = Level<T>(T(sample));
-      if (v == 0) continue;  // black (16-bit: below 128) stays
-      const int64_t r = ((int64_t(rb[v]) * x + int64_t(lb[v]) * (w - x)) * y +
-                         (int64_t(lu[v]) * (w - x) + int64_t(ru[v]) * x) * (h - y)) /
-                        area;
-      const int32_t m = int32_t(std::min<int64_t>(255, r));
-      if constexpr (sizeof(T) == 1) row[x] = T(m);
-      else row[x] = T(std::min(32768, m * 128 + (sample - (sample >> 7) * 128)));
-    }
+  T* row = data + int64_t(y0 + y) * width + x0;
+  for (int32_t x = 0; x < w; ++x) {
+    const int32_t sample = row[x];
+    const int32_t v = Level<T>(T(sample));
+    if (v == 0) continue;  // black (16-bit: below 128) stays
+    const int64_t r = ((int64_t(rb[v]) * x + int64_t(lb[v]) * (w - x)) * y +
+                       (int64_t(lu[v]) * (w - x) + int64_t(ru[v]) * x) * (h - y)) /
+                      area;
+    const int32_t m = int32_t(std::min<int64_t>(255, r));
+    if constexpr (sizeof(T) == 1) row[x] = T(m);
+    else row[x] = T(std::min(32768, m * 128 + (sample - (sample >> 7) * 128)));
   }
 }
 
@@ -75,10 +75,17 @@ Band BandOf(int32_t b, int32_t n, int32_t t, int32_t total) {
   return {t / 2 + (b - 1) * t, t, b - 1, b};
 }
 
+// The tile maps of one plane, ready to be applied row by row.
+struct TileMaps {
+  int32_t width = 0, height = 0, nx = 1, ny = 1, tw = 1, th = 1;
+  std::vector<uint32_t> maps;  // 256 per tile, row by row of tiles
+};
+
 template <typename T>
-int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength, int32_t clip, int32_t levels,
-                 int32_t blend, int32_t brighten, int32_t darken, int32_t progressBase, int32_t progressTotal) {
-  if (!data || width < 1 || height < 1) return 0;
+bool BuildTileMaps(TileMaps& out, const T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength,
+                   int32_t clip, int32_t levels, int32_t blend, int32_t brighten, int32_t darken,
+                   int32_t& progressBase, int32_t progressTotal) {
+  if (!data || width < 1 || height < 1) return false;
   const int32_t d = std::max(tiles, 10);
   // A shorter side below d/10 pixels would give tiles of no pixels: one tile per pixel of it at least.
   const int32_t s = std::max(1, int32_t(int64_t(std::min(width, height)) * 10 / d));
@@ -157,25 +164,92 @@ int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t 
       std::memcpy(hh, map, sizeof map);
     }
   progressBase += (nx + 1) * (ny + 1);
+  out.width = width, out.height = height, out.nx = nx, out.ny = ny, out.tw = tw, out.th = th;
+  out.maps = std::move(hist);
+  return true;
+}
 
-  // Sub-regions between tile centres; the outer bands use the edge tiles alone.
-  for (int32_t bj = 0; bj <= ny; ++bj) {
-    const Band rowsBand = BandOf(bj, ny, th, height);
+// Rows first, first + step, ... of the plane: each pixel between the maps of
+// its four nearest tiles (the outer bands use the edge tiles alone).
+template <typename T>
+void ApplyTileMaps(const TileMaps& m, T* data, int32_t first, int32_t step, int32_t progressBase,
+                   int32_t progressTotal) {
+  const int32_t nx = m.nx, ny = m.ny;
+  int32_t bj = 0;
+  Band rowsBand = BandOf(0, ny, m.th, m.height);
+  for (int32_t y = first; y < m.height; y += step) {
+    while (bj < ny && y >= rowsBand.start + rowsBand.size) rowsBand = BandOf(++bj, ny, m.th, m.height);
     const int32_t y0 = rowsBand.start, h = rowsBand.size, ju = rowsBand.first, jb = rowsBand.second;
     for (int32_t bi = 0; bi <= nx; ++bi) {
-      const Band columns = BandOf(bi, nx, tw, width);
+      const Band columns = BandOf(bi, nx, m.tw, m.width);
       const int32_t x0 = columns.start, w = columns.size, il = columns.first, ir = columns.second;
-      if (progressTotal > 0) UpdateProgress(progressBase + (bi + 1) * (bj + 1), progressTotal);
-      const uint32_t* lu = &hist[(size_t(ju) * nx + il) * 256];
-      const uint32_t* ru = &hist[(size_t(ju) * nx + ir) * 256];
-      const uint32_t* lb = &hist[(size_t(jb) * nx + il) * 256];
-      const uint32_t* rb = &hist[(size_t(jb) * nx + ir) * 256];
-      Interpolate<T>(data, width, lu, ru, lb, rb, x0, y0, w, h);
+      if (progressTotal > 0 && y == y0) UpdateProgress(progressBase + (bi + 1) * (bj + 1), progressTotal);
+      const uint32_t* lu = &m.maps[(size_t(ju) * nx + il) * 256];
+      const uint32_t* ru = &m.maps[(size_t(ju) * nx + ir) * 256];
+      const uint32_t* lb = &m.maps[(size_t(jb) * nx + il) * 256];
+      const uint32_t* rb = &m.maps[(size_t(jb) * nx + ir) * 256];
+      InterpolateRow<T>(data, m.width, lu, ru, lb, rb, x0, y0, w, h, y - y0);
     }
   }
+}
+
+template <typename T>
+int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength, int32_t clip, int32_t levels,
+                 int32_t blend, int32_t brighten, int32_t darken, int32_t progressBase, int32_t progressTotal) {
+  TileMaps maps;
+  if (!BuildTileMaps(maps, data, width, height, tiles, strength, clip, levels, blend, brighten, darken, progressBase,
+                     progressTotal))
+    return 0;
+  ApplyTileMaps(maps, data, 0, 1, progressBase, progressTotal);
   return 0;
 }
+
+// The plane and maps that the threads of a render share.
+struct SharedEqualize {
+  void* data = nullptr;
+  int32_t depthCode = 1;
+  TileMaps maps;
+} sShared;
+
+// The plane of the slot when it holds the render area in the depth's samples.
+void* EqualizePlane(int32_t slot, int32_t depthCode) {
+  const FilterContext& k = gContext;
+  const int32_t width = k.renderRight - k.renderLeft, height = k.renderBottom - k.renderTop;
+  const int32_t bytes = depthCode == 1 ? 1 : 2;
+  if (width < 1 || height < 1 || GetArrayDim(slot, 0) != width || GetArrayDim(slot, 1) != height ||
+      GetArrayDim(slot, 3) != bytes || GetArrayDim(slot, 2) != 1)
+    return nullptr;
+  return GetArrayPointer(slot);
+}
 }  // namespace
+
+int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
+                              int32_t levels, int32_t blend, int32_t brighten, int32_t darken) {
+  sShared.data = EqualizePlane(slot, depthCode);
+  sShared.depthCode = depthCode;
+  if (!sShared.data) return 0;
+  const FilterContext& k = gContext;
+  const int32_t width = k.renderRight - k.renderLeft, height = k.renderBottom - k.renderTop;
+  int32_t progress = 0;
+  const bool ok = depthCode == 1 ? BuildTileMaps(sShared.maps, static_cast<const uint8_t*>(sShared.data), width, height,
+                                                 tiles, strength, clip, levels, blend, brighten, darken, progress, 0)
+                                 : BuildTileMaps(sShared.maps, static_cast<const uint16_t*>(sShared.data), width,
+                                                 height, tiles, strength, clip, levels, blend, brighten, darken,
+                                                 progress, 0);
+  if (!ok) sShared.data = nullptr;
+  return ok ? 1 : 0;
+}
+
+void ApplySharedEqualizeRows(int32_t first, int32_t step) {
+  if (!sShared.data || step < 1) return;
+  if (sShared.depthCode == 1) ApplyTileMaps(sShared.maps, static_cast<uint8_t*>(sShared.data), first, step, 0, 0);
+  else ApplyTileMaps(sShared.maps, static_cast<uint16_t*>(sShared.data), first, step, 0, 0);
+}
+
+void ReleaseSharedEqualize() {
+  sShared.data = nullptr;
+  sShared.maps = TileMaps{};
+}
 
 int32_t EqualizeTiles(void* data, int32_t depthCode, int32_t width, int32_t height, int32_t tiles, int32_t strength,
                       int32_t clip, int32_t levels, int32_t blend, int32_t brighten, int32_t darken,

@@ -137,6 +137,53 @@ std::vector<uint8_t> ImageListEntry(int32_t slot, int32_t index, int32_t* w, int
   ReleaseDC(nullptr, screen);
   return out;
 }
+
+// The picture inside the framed thumbnail of the user's image (array 42), as RGB bytes.
+std::vector<uint8_t> FramedPicture(int32_t* w, int32_t* h) {
+  const int32_t fw = GetArrayDim(42, 0);
+  *w = fw - 4, *h = GetArrayDim(42, 1) - 4;
+  std::vector<uint8_t> picture(size_t(*w) * *h * 3);
+  for (int32_t y = 0; y < *h; ++y)
+    for (int32_t x = 0; x < *w; ++x)
+      for (int32_t c = 0; c < 3; ++c) picture[(size_t(y) * *w + x) * 3 + c] = uint8_t(GetArrayValue(42, x + 1, y + 1, c));
+  return picture;
+}
+
+// The picture inside a framed image-list entry of fw pixels' width.
+std::vector<uint8_t> EntryPicture(const std::vector<uint8_t>& entry, int32_t fw, int32_t w, int32_t h) {
+  std::vector<uint8_t> out(size_t(w) * h * 3);
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(&out[size_t(y) * w * 3], &entry[(size_t(y + 1) * fw + 1) * 3], size_t(w) * 3);
+  return out;
+}
+
+// A full render of a preset on a w x h picture as the whole image: the same
+// defaults and preset as a thumbnail gets, through the standalone's full-size
+// arrays. The caller keeps the user's arrays 95 and 96 aside and restores the
+// context afterwards.
+std::vector<uint8_t> FullRender(const FilterContext& saved, int32_t preset, const std::vector<uint8_t>& picture,
+                                int32_t w, int32_t h) {
+  gContext = saved;
+  NoirvaneLoadDefaultValues();
+  gRenderingThumbnails = 1;  // the applier writes the value cache only
+  NoirvaneApplyBuiltinPreset(preset, 0);
+  gRenderingThumbnails = 0;
+  if (preset > gCategoryStart[21]) gContext.valueCache[16] = 1;
+  AllocArray(kArrayFullSource, w, h, 3, 1);
+  AllocArray(kArrayFullResult, w, h, 3, 1);
+  std::memcpy(GetArrayPointer(kArrayFullSource), picture.data(), picture.size());
+  std::memcpy(GetArrayPointer(kArrayFullResult), picture.data(), picture.size());
+  gContext.imageMode = 3, gContext.dialogShown = 0, gContext.zoom = 1;
+  gContext.hostImageWidth = w, gContext.hostImageHeight = h;
+  InstallPixelAccessors(false);
+  SetPixelPlanes(3, 3);
+  PrepareRenderPass(kArrayFullSource, kArrayFullResult);
+  NoirvaneBeforeRender(&gContext);
+  NoirvaneRender(&gContext);
+  std::vector<uint8_t> out(picture.size());
+  std::memcpy(out.data(), GetArrayPointer(kArrayFullResult), out.size());
+  return out;
+}
 #endif
 
 // ---- lists and combos through real messages ----
@@ -332,7 +379,8 @@ TEST_F(NoirvaneBrowserTest, EffectMenusListTheirGroupsPresets) {
       EXPECT_EQ(row[0], 3) << m.text;
       ++rgb;
     }
-    // Every such row of the table and nothing else (the shipped table has none yet: "None" alone).
+    // Every such row of the table and nothing else; the Vintage Toning curve looks are such rows.
+    EXPECT_GE(rgb, 8);
     int32_t want = 0;
     for (int32_t r = 0; r < kNvPresetCount; ++r) {
       const int32_t* row = kNvPresetTable[r];
@@ -378,6 +426,74 @@ TEST_F(NoirvaneBrowserTest, EffectMenusListTheirGroupsPresets) {
     EXPECT_EQ(gBoxes[0].text, "Please create a brush mask first.");
     gBoxes.clear();
 #endif
+  });
+}
+
+// Every effect menu a menu button can open, in every mode that shows the
+// buttons, offers presets; the groups without presets of their own offer the
+// entry that resets them.
+TEST_F(NoirvaneBrowserTest, EveryEffectMenuListsPresets) {
+  BrowserRun::Run([] {
+    auto presets = [](int32_t button, int32_t* group) {
+      int32_t first = -1, listed = 0, none = 0;
+      for (const NvMenuEntry& m : NoirvaneEffectMenuEntries(button, group, &first)) {
+        listed += m.id >= 0 && m.id < kNvPresetCount;
+        none += m.id == 999;
+      }
+      return std::make_pair(listed, none);
+    };
+    // The menu button of each page of tab 310.
+    const int32_t kButton[6] = {-1, 163, 161, 160, 164, 162};
+    auto check = [&](int32_t mode, int32_t button, const char* where) -> int32_t {
+      int32_t group = -1;
+      const auto [listed, none] = presets(button, &group);
+      EXPECT_GE(group, 0) << "mode " << mode << " " << where;
+      const bool ownPresets = group != 8 && group != 24 && group != 26;
+      if (ownPresets) { EXPECT_GT(listed, 0) << "mode " << mode << ", group " << group << " " << where; }
+      else { EXPECT_EQ(none, 1) << "mode " << mode << ", group " << group << " " << where; }
+      return group;
+    };
+    // Advanced+: each group of list 303 on page 1, with the button of its home page.
+    SetControlValue(kNvModeCombo, NvAdvancedPlusMode);
+    int32_t seen = 0;
+    for (int32_t g = 0; g < kNvEffectGroupCount; ++g) {
+      if (g == 10 || g == 17) continue;
+      SetControlValue(kNvGroupList, NoirvaneSkipListSeparators(g, 1));
+      const NvGroupPage page = NoirvaneEffectGroupPage(g);
+      ASSERT_GE(page.tabSheet, 1);
+      EXPECT_EQ(check(NvAdvancedPlusMode, kButton[page.tabSheet], "in list 303"), g);
+      ++seen;
+    }
+    EXPECT_EQ(seen, 25);
+    // Advanced: each page and sheet that shows a group.
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
+    for (int32_t g = 0; g < kNvEffectGroupCount; ++g) {
+      if (g == 10 || g == 17) continue;
+      const NvGroupPage page = NoirvaneEffectGroupPage(g);
+      SetControlValue(kNvMainTab, page.tabSheet);
+      SetControlValue(page.pageControl, page.pageSheet);
+      if (page.secondControl >= 0) SetControlValue(page.secondControl, page.secondSheet);
+      check(NvAdvancedMode, kButton[page.tabSheet], "on its page");
+    }
+    // Quick Edit: the tone curve and the three per-colour sheets.
+    SetControlValue(kNvModeCombo, NvQuickEditMode);
+    EXPECT_EQ(check(NvQuickEditMode, 160, "tone"), 11);
+    for (int32_t sheet = 0; sheet < 3; ++sheet) {
+      SetControlValue(kNvSelectPages, sheet);
+      EXPECT_EQ(check(NvQuickEditMode, 161, "per colour"), 7 + sheet);
+    }
+    // The contrast menu's "None" resets the per-colour contrast.
+    SetControlValue(kNvSelectPages, 1);
+    NoirvaneEnsurePresetArrays();
+    SetArrayValue(kNvSelectiveArray, 2, 1, 0, 40);
+    SetControlValue(kNvEffectGroups[8].parameters[2], 40);
+    NoirvaneApplyEffectChoice(161, 8, 999, -1);
+    EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 2, 1, 0), 0);
+    EXPECT_EQ(GetControlValue(kNvEffectGroups[8].parameters[2]), 0);
+    // The next dialogs of this process start as the others expect.
+    SetControlValue(kNvSelectPages, 0);
+    SetControlValue(kNvMainTab, 0);
+    SetControlValue(kNvModeCombo, NvAdvancedMode);
   });
 }
 
@@ -475,40 +591,16 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
     ASSERT_NE(GetImageList(0), nullptr);
     ASSERT_EQ(ImageList_GetImageCount(GetImageList(0)), kNvPresetCount);
     ASSERT_NE(GetArrayPointer(42), nullptr);
-    const int32_t fw = GetArrayDim(42, 0), fh = GetArrayDim(42, 1), w = fw - 4, h = fh - 4;
-    ASSERT_EQ(w, kSize - 4);  // the landscape is wider than tall
+    const int32_t fw = GetArrayDim(42, 0), fh = GetArrayDim(42, 1);
+    int32_t w = 0, h = 0;
     // The picture inside the frame is what every thumbnail renders.
-    std::vector<uint8_t> picture(size_t(w) * h * 3);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x)
-        for (int32_t c = 0; c < 3; ++c) picture[(size_t(y) * w + x) * 3 + c] = uint8_t(GetArrayValue(42, x + 1, y + 1, c));
+    const std::vector<uint8_t> picture = FramedPicture(&w, &h);
+    ASSERT_EQ(w, kSize - 4);  // the landscape is wider than tall
 
-    // The full render of a preset: the same defaults and preset, the picture as the whole image.
     const FilterContext saved = gContext;
     SwapArrays(kArrayFullSource, 85);
     SwapArrays(kArrayFullResult, 86);
-    auto fullRender = [&](int32_t preset) {
-      gContext = saved;
-      NoirvaneLoadDefaultValues();
-      gRenderingThumbnails = 1;  // the applier writes the value cache only
-      NoirvaneApplyBuiltinPreset(preset, 0);
-      gRenderingThumbnails = 0;
-      if (preset > gCategoryStart[21]) gContext.valueCache[16] = 1;
-      AllocArray(kArrayFullSource, w, h, 3, 1);
-      AllocArray(kArrayFullResult, w, h, 3, 1);
-      std::memcpy(GetArrayPointer(kArrayFullSource), picture.data(), picture.size());
-      std::memcpy(GetArrayPointer(kArrayFullResult), picture.data(), picture.size());
-      gContext.imageMode = 3, gContext.dialogShown = 0, gContext.zoom = 1;
-      gContext.hostImageWidth = w, gContext.hostImageHeight = h;
-      InstallPixelAccessors(false);
-      SetPixelPlanes(3, 3);
-      PrepareRenderPass(kArrayFullSource, kArrayFullResult);
-      NoirvaneBeforeRender(&gContext);
-      NoirvaneRender(&gContext);
-      std::vector<uint8_t> out(picture.size());
-      std::memcpy(out.data(), GetArrayPointer(kArrayFullResult), out.size());
-      return out;
-    };
+    auto fullRender = [&](int32_t preset) { return FullRender(saved, preset, picture, w, h); };
     // Thumbnails hold a frame's edge grid to the picture's size where the
     // picture is too small for the grid (the render's thumbnail rule); a full
     // render of so small a picture keeps the finer grid.
@@ -519,12 +611,7 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
       const int32_t cell = std::max(1, v(273) * std::min(w, h) / 500);
       return shaped && edges && w * 10 / cell > w && h * 10 / cell > h;
     };
-    auto inside = [&](const std::vector<uint8_t>& entry) {
-      std::vector<uint8_t> out(picture.size());
-      for (int32_t y = 0; y < h; ++y)
-        std::memcpy(&out[size_t(y) * w * 3], &entry[(size_t(y + 1) * fw + 1) * 3], size_t(w) * 3);
-      return out;
-    };
+    auto inside = [&](const std::vector<uint8_t>& entry) { return EntryPicture(entry, fw, w, h); };
     int32_t pw = 0, ph = 0;
     const std::vector<uint8_t> plainThumb = inside(ImageListEntry(0, 0, &pw, &ph));
     int32_t compared = 0, unchanged = 0, differing = 0, held = 0;
@@ -559,8 +646,106 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
     EXPECT_EQ(compared + held, kNvPresetCount);
     EXPECT_LT(held, 20);
     EXPECT_EQ(differing, 0) << "first: " << firstDiffering;
-    EXPECT_EQ(unchanged, 0) << "first: " << firstUnchanged;
+    // Without the imaging library (a 32-bit standalone build) the picture is
+    // the flat stand-in, which a plain conversion leaves as it is.
+    if (kImagingLibraryLoads) EXPECT_EQ(unchanged, 0) << "first: " << firstUnchanged;
   });
+}
+
+// The dialog comes up on "Show All" and renders the thumbnails by itself:
+// every entry the list shows has its thumbnail drawn on screen, and that
+// thumbnail is a full render of its preset at that size.
+TEST_F(NoirvaneBrowserTest, ShowAllShowsEveryVisibleEntryWithItsThumbnail) {
+  SetCpuCountOverride(3);
+  gNvThumbnailsAtStart = 1;
+  BrowserRun::Run([] {
+    gNvThumbnailsAtStart = 0;
+    ASSERT_EQ(NoirvaneCategoryFromList(), -1) << "the list starts on Show All";
+    ASSERT_EQ(gSampleThumbnails, 0) << "the view options at creation: thumbnails of the user's image";
+    HIMAGELIST images = GetImageList(0);
+    ASSERT_NE(images, nullptr) << "no thumbnails after the dialog came up";
+    ASSERT_EQ(ImageList_GetImageCount(images), kNvPresetCount);
+    HWND list = Window(kNvPresetList);
+    ASSERT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageA(list, LVM_GETIMAGELIST, LVSIL_NORMAL, 0)), images);
+
+    // What the list shows, as the screen has it.
+    Repaint();
+    RECT client{};
+    GetClientRect(list, &client);
+    const int32_t cw = client.right, ch = client.bottom;
+    std::vector<uint8_t> shown(size_t(cw) * ch * 3);
+    {
+      HDC dc = GetDC(list);
+      for (int32_t y = 0; y < ch; ++y)
+        for (int32_t x = 0; x < cw; ++x) {
+          const COLORREF c = GetPixel(dc, x, y);
+          uint8_t* p = &shown[(size_t(y) * cw + x) * 3];
+          p[0] = GetRValue(c), p[1] = GetGValue(c), p[2] = GetBValue(c);
+        }
+      ReleaseDC(list, dc);
+    }
+    // Where an entry of fw x fh sits inside an item's icon rectangle (-1 nowhere).
+    auto drawnAt = [&](const std::vector<uint8_t>& entry, int32_t fw, int32_t fh, const RECT& icon) {
+      for (int32_t oy = std::max<int32_t>(icon.top, 0); oy + fh <= std::min<int32_t>(icon.bottom, ch); ++oy)
+        for (int32_t ox = std::max<int32_t>(icon.left, 0); ox + fw <= std::min<int32_t>(icon.right, cw); ++ox) {
+          bool same = true;
+          for (int32_t y = 0; y < fh && same; ++y)
+            same = std::memcmp(&shown[(size_t(oy + y) * cw + ox) * 3], &entry[size_t(y) * fw * 3], size_t(fw) * 3) == 0;
+          if (same) return ox;
+        }
+      return -1;
+    };
+
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> picture = FramedPicture(&w, &h);
+    const FilterContext saved = gContext;
+    SwapArrays(kArrayFullSource, 85);
+    SwapArrays(kArrayFullResult, 86);
+    int32_t visible = 0;
+    for (int32_t item = 0, n = GetItemCount(kNvPresetList); item < n; ++item) {
+      RECT icon{};
+      icon.left = LVIR_ICON;
+      if (!SendMessageA(list, LVM_GETITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(&icon))) continue;
+      if (icon.bottom > ch || icon.top < 0 || icon.right > cw) continue;  // not wholly in view
+      ++visible;
+      // Show All without own presets: item i is built-in row i.
+      LVITEMA it{};
+      it.mask = LVIF_IMAGE;
+      it.iItem = item;
+      SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      EXPECT_EQ(it.iImage, item);
+      int32_t fw = 0, fh = 0;
+      const std::vector<uint8_t> entry = ImageListEntry(0, item, &fw, &fh);
+      ASSERT_EQ(fw, w + 4);
+      EXPECT_GE(drawnAt(entry, fw, fh, icon), 0) << "item " << item << " shows no thumbnail";
+      EXPECT_TRUE(EntryPicture(entry, fw, w, h) == FullRender(saved, item, picture, w, h))
+          << "item " << item << " " << NoirvanePresetName(item);
+    }
+    SwapArrays(kArrayFullSource, 85);
+    SwapArrays(kArrayFullResult, 86);
+    gContext = saved;
+    EXPECT_GE(visible, 4);
+    Shoot("browser_show_all");
+
+    // Another image opened (the shell's refresh command 10): the thumbnails follow it.
+    // The 32-bit build cannot load the library that draws them.
+    if (!kImagingLibraryLoads) return;
+    int32_t fw = 0, fh = 0;
+    const std::vector<uint8_t> before = ImageListEntry(0, 0, &fw, &fh);
+    auto* image = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+    ASSERT_NE(image, nullptr);
+    const int64_t bytes = int64_t(GetArrayDim(kArrayFullSource, 0)) * GetArrayDim(kArrayFullSource, 1) * 3;
+    for (int64_t i = 0; i < bytes; ++i) image[i] = uint8_t(255 - image[i]);
+    FireEvent(10, EventRefresh, 0);
+    const std::vector<uint8_t> after = ImageListEntry(0, 0, &fw, &fh);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before);
+    // The frame's corner stays, the picture's middle is the negative now.
+    const size_t middle = (size_t(fh / 2) * fw + fw / 2) * 3;
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_NEAR(int32_t(after[middle]), 255 - int32_t(before[middle]), 2);
+  });
+  gNvThumbnailsAtStart = 0;
 }
 
 TEST_F(NoirvaneBrowserTest, SampleThumbnailsAndAScreenshotOfTheBrowser) {

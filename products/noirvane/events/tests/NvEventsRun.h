@@ -31,11 +31,19 @@ struct EventsRun {
   static inline bool ran = false;
   // Called first at every tick (also inside a popup menu's own loop); true: the tick is taken.
   static inline std::function<bool()> menuHook;
+  // Set by a step whose effect arrives through the message queue (a real mouse
+  // move): the next step waits until it holds, at most two seconds.
+  static inline std::function<bool()> waitFor;
+  static inline int waited = 0;
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++ticks;
     if (ran || !gDialogWindow) return;
     if (menuHook && menuHook()) return;  // a popup menu is open: its driver has the turn
     const bool ready = gDialog.shownOnce && ticks > 12;
+    if (ready && waitFor) {
+      if (!waitFor() && ++waited < 50) return;
+      waitFor = nullptr, waited = 0;
+    }
     if (ready && next < steps.size()) {
       steps[next++]();  // the loop runs between two steps: posted keys arrive
       if (next < steps.size()) return;
@@ -49,9 +57,11 @@ struct EventsRun {
   static void Run(std::vector<std::function<void()>> what) {
     steps = std::move(what);
     next = 0, ticks = 0, ran = false;
+    waitFor = nullptr, waited = 0;
     const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
     EXPECT_EQ(RunFilterDialog(gGlobals), 1);
     KillTimer(nullptr, timer);
+    ForgetMissingLibraryBox();
     for (const BoxSeen& b : gBoxes) ADD_FAILURE() << "message box " << b.caption << ": " << b.text;
     EXPECT_TRUE(ran);
     EXPECT_EQ(next, steps.size());

@@ -2,6 +2,7 @@
 // dialog: the dependency table (value -> shown controls, labels, places),
 // separator rows, linked sliders, the per-colour table and the brush settings.
 #include "products/noirvane/events/tests/NvEventsRun.h"
+#include <algorithm>
 
 namespace {
 
@@ -330,7 +331,7 @@ TEST_F(NoirvaneEventsTest, KeysAndButtonsChooseTheTools) {
 }
 
 // Sizing the dialog lays out the tab blocks again; the standalone menu bar
-// keeps clear of the preview-slot tabs.
+// keeps its buttons' width, clear of the preview-slot tabs.
 TEST_F(NoirvaneEventsTest, SizingLaysOutTheTabBlocks) {
   static RECT before;
   EventsRun::Run(std::vector<std::function<void()>>{
@@ -348,8 +349,9 @@ TEST_F(NoirvaneEventsTest, SizingLaysOutTheTabBlocks) {
         auto at = [](int32_t ctl, int32_t which) { return GetControlPosition(ctl, which); };
         EXPECT_EQ(at(kNvMainTab, 3), at(399, 1) - at(kNvSideTab, 3) - at(kNvMainTab, 1) - 8);
 #if !VM_PLUGIN_BUILD
-        const int32_t room = at(141, 0) - at(kNvMenuBar, 0) - 5;
-        EXPECT_EQ(at(kNvMenuBar, 2), room < 130 ? room : 130);
+        // The bar takes the width its buttons need (at least 130), the tabs move clear of it.
+        EXPECT_EQ(at(kNvMenuBar, 2), std::max(130, NoirvaneMenuBarNeededWidth()));
+        EXPECT_GE(at(141, 0), at(kNvMenuBar, 0) + at(kNvMenuBar, 2) + 5);
 #endif
         // The next dialogs of this process start at the usual size again.
         SetWindowPos(gDialogWindow, nullptr, 0, 0, before.right - before.left, before.bottom - before.top,

@@ -2,12 +2,17 @@
 // running dialog by real input: mouse buttons and moves through SendInput,
 // clicks on the menu bar, and keys to the popup menus while they track.
 #include "products/noirvane/events/tests/NvEventsRun.h"
+#include "products/noirvane/events/tests/NvMenuDriver.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/Threads.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,114 +27,6 @@ constexpr const char kConfig[] = "plugin";
 constexpr int32_t kFirstMenu = 1;  // the shell's File menu comes first
 constexpr const char kConfig[] = "standalone";
 #endif
-
-// ---- popup menus ----
-
-struct MenuItemSeen {
-  int32_t id;
-  std::string text;
-  UINT state;
-  bool separator, submenu;
-};
-
-// Drives the popup menus the dialog opens: records the items of each, and
-// chooses by id (0: closes the menu) with the arrow keys and Return.
-struct MenuDriver {
-  static inline std::vector<std::vector<MenuItemSeen>> seen;
-  static inline std::vector<int32_t> choices;  // one per expected menu
-  static inline std::string screenshot;        // written while the next menu shows
-
-  static std::vector<MenuItemSeen> Items(HMENU menu) {
-    std::vector<MenuItemSeen> items;
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
-      char text[256] = {};
-      MENUITEMINFOA info{};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_ID | MIIM_STATE | MIIM_FTYPE | MIIM_SUBMENU | MIIM_STRING;
-      info.dwTypeData = text;
-      info.cch = sizeof text - 1;
-      GetMenuItemInfoA(menu, UINT(i), TRUE, &info);
-      items.push_back({int32_t(info.wID), text, info.fState, (info.fType & MFT_SEPARATOR) != 0, info.hSubMenu != nullptr});
-    }
-    return items;
-  }
-  // How many Down presses select position p (separators are skipped).
-  static int Downs(HMENU menu, int p) {
-    int n = 0;
-    for (int i = 0; i <= p; ++i) {
-      MENUITEMINFOA info{};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_FTYPE;
-      GetMenuItemInfoA(menu, UINT(i), TRUE, &info);
-      if (!(info.fType & MFT_SEPARATOR)) ++n;
-    }
-    return n;
-  }
-  static void Key(HWND w, WPARAM key) {
-    PostMessageA(w, WM_KEYDOWN, key, 1);
-    PostMessageA(w, WM_KEYUP, key, 0xC0000001);
-  }
-  static inline bool driving = false;  // keys are on their way to the open menu
-  static inline int waited = 0;
-  static bool Hook() {
-    HWND w = FindWindowA("#32768", nullptr);
-    if (!w || !IsWindowVisible(w)) return driving = false, waited = 0, false;
-    if (driving) {
-      // A menu that does not take its keys is closed, so that the test fails instead of hanging.
-      if (++waited == 100) {
-        ADD_FAILURE() << "a popup menu stayed open";
-        EndMenu();
-      }
-      return true;
-    }
-    // A screenshot waits two ticks, so that the menu has been painted.
-    if (!screenshot.empty() && ++waited < 3) return true;
-    waited = 0;
-    driving = true;
-    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(w, MN_GETHMENU, 0, 0));
-    seen.push_back(Items(menu));
-    if (!screenshot.empty()) {
-      RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW);
-      EXPECT_TRUE(SaveWindowBmp(GetDesktopWindow(), screenshot.c_str()));
-      screenshot.clear();
-    }
-    const int32_t id = choices.empty() ? 0 : choices.front();
-    if (!choices.empty()) choices.erase(choices.begin());
-    // The item, in the menu or one of its submenus.
-    for (int p = 0, n = GetMenuItemCount(menu); p < n && id > 0; ++p) {
-      HMENU sub = GetSubMenu(menu, p);
-      if (!sub && int32_t(GetMenuItemID(menu, p)) == id) {
-        for (int k = Downs(menu, p); k > 0; --k) Key(w, VK_DOWN);
-        Key(w, VK_RETURN);
-        return true;
-      }
-      for (int q = 0, m = sub ? GetMenuItemCount(sub) : 0; q < m; ++q) {
-        if (int32_t(GetMenuItemID(sub, q)) != id) continue;
-        for (int k = Downs(menu, p); k > 0; --k) Key(w, VK_DOWN);
-        Key(w, VK_RIGHT);
-        for (int k = Downs(sub, q) - 1; k > 0; --k) Key(w, VK_DOWN);
-        Key(w, VK_RETURN);
-        return true;
-      }
-    }
-    Key(w, VK_ESCAPE);
-    return true;
-  }
-  static void Expect(std::vector<int32_t> ids) {
-    seen.clear();
-    driving = false;
-    waited = 0;
-    choices = std::move(ids);
-  }
-  static bool HasText(const std::vector<MenuItemSeen>& items, const std::string& text, UINT* state = nullptr) {
-    for (const MenuItemSeen& i : items)
-      if (i.text == text) {
-        if (state) *state = i.state;
-        return true;
-      }
-    return false;
-  }
-};
 
 // ---- real mouse input ----
 
@@ -195,17 +92,12 @@ class NoirvaneToolsTest : public NoirvaneEventsTest {
   static std::string Screenshot(const char* name) {
     return std::string(VM_NV_SCREENSHOT_DIR) + "/noirvane_" + name + "_" + kConfig + ".bmp";
   }
-  // A click on the drop-down arrow of a menu-bar button. A button the bar's
-  // width cuts off is reached as from a neighbouring open menu (the toolbar's own switch).
+  // A click on the drop-down arrow of a menu-bar button.
   static void ClickMenuBar(int32_t button) {
     RECT b{}, bar{};
     SendMessageA(Window(kNvMenuBar), TB_GETITEMRECT, WPARAM(button), reinterpret_cast<LPARAM>(&b));
     GetClientRect(Window(kNvMenuBar), &bar);
-    if (b.right > bar.right) {
-      const int32_t old = SetControlValue(kNvMenuBar, button);
-      FireEvent(kNvMenuBar, EventContextMenu, old);
-      return;
-    }
+    EXPECT_LE(b.right, bar.right) << "button " << button << " is cut off";
     POINT p{b.right - 4, (b.top + b.bottom) / 2};
     ClientToScreen(Window(kNvMenuBar), &p);
     // Clicks apart by more than the double-click time: a toolbar does not drop a menu on a double click.
@@ -223,6 +115,38 @@ TEST(NoirvaneMenus, ShowMenuIdsCountOverSeparators) {
   } const cases[] = {{1, 0}, {7, 6}, {8, -1}, {9, 7}, {12, 10}, {13, -1}, {14, 11}, {20, 17},
                      {21, -1}, {22, 18}, {27, 23}, {28, -1}, {29, 24}, {31, 26}, {32, -1}, {0, -1}};
   for (const Case& c : cases) EXPECT_EQ(NoirvaneShowMenuGroup(c.id), c.group) << c.id;
+}
+
+// The product page is a setting of the product's registry key; only a web
+// address is taken from it, anything the shell would run or open is not.
+TEST(NoirvaneMenus, ProductPageComesFromTheSettingWhenItIsAWebAddress) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kNvRegistryPath, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegDeleteValueA(key, "ProductPage");
+  const std::string maker = "https://www.velmora.com/noirvane/";
+  EXPECT_EQ(NoirvaneProductPage(), maker) << "without the setting";
+  struct Case {
+    const char* value;
+    bool taken;
+  } const cases[] = {
+      {"https://www.velmora.com/noirvane2/", true},
+      {"HTTP://velmora.example/nv", true},
+      {"C:\\Windows\\notepad.exe", false},
+      {"file:///C:/Windows/notepad.exe", false},
+      {"https://velmora.example/a b", false},
+      {"https://velmora.example/\" --x", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RegSetValueExA(key, "ProductPage", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
+                             DWORD(std::strlen(c.value) + 1)),
+              ERROR_SUCCESS);
+    EXPECT_EQ(NoirvaneProductPage(), c.taken ? std::string(c.value) : maker) << c.value;
+  }
+  RegDeleteValueA(key, "ProductPage");
+  RegCloseKey(key);
 }
 
 // The tools' cursors are resources of the module that holds the dialog.
@@ -331,6 +255,84 @@ TEST_F(NoirvaneToolsTest, MenuBarMenus) {
         gBoxes.clear();
       },
   };
+  EventsRun::Run(steps);
+}
+
+RECT ScreenRect(int32_t ctl) {
+  RECT r{};
+  GetWindowRect(Window(ctl), &r);
+  return r;
+}
+
+// Every button of the menu bar shows whole: inside the bar, where the mouse
+// finds the bar, with the bar clear of the preview-set tabs and the tabs clear
+// of the tool buttons; at the dialog's size, at its narrowest and wider. Run
+// again by CI at a 144 dpi screen scale, which VM_NV_EXPECT_DPI confirms.
+TEST_F(NoirvaneToolsTest, MenuBarShowsEveryButton) {
+  Steps steps = {[] {
+    if (const char* dpi = std::getenv("VM_NV_EXPECT_DPI")) {
+      HDC screen = GetDC(nullptr);
+      EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), std::atoi(dpi));
+      ReleaseDC(nullptr, screen);
+    }
+    auto check = [](const char* when) {
+      HWND bar = Window(kNvMenuBar);
+      const int32_t count = int32_t(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+      EXPECT_EQ(count, kFirstMenu + 4) << when;
+      RECT client{};
+      GetClientRect(bar, &client);
+      LONG previousRight = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        RECT b{};
+        ASSERT_TRUE(SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b))) << when;
+        EXPECT_LE(b.right, client.right) << when << ": button " << i << " is cut off";
+        EXPECT_GE(b.left, previousRight) << when << ": button " << i;
+        previousRight = b.right;
+        // Both the title and the arrow are the bar's to the mouse, not a neighbour's.
+        for (LONG x : {b.left + 3, b.right - 3}) {
+          POINT p{x, (b.top + b.bottom) / 2};
+          ClientToScreen(bar, &p);
+          EXPECT_EQ(WindowFromPoint(p), bar) << when << ": button " << i << " at " << x;
+        }
+      }
+      RECT overlap{};
+      const RECT barRect = ScreenRect(kNvMenuBar), tabs = ScreenRect(kNvPreviewSets);
+      EXPECT_FALSE(IntersectRect(&overlap, &barRect, &tabs)) << when;
+      for (int32_t tool : {340, 341, 342, 343, 344, 294, 295}) {
+        const RECT t = ScreenRect(tool);
+        EXPECT_FALSE(IntersectRect(&overlap, &tabs, &t)) << when << ": tool " << tool;
+      }
+    };
+    check("at start");
+    RECT wr{};
+    GetWindowRect(gDialogWindow, &wr);
+    const int32_t w = wr.right - wr.left, h = wr.bottom - wr.top;
+    auto resize = [](int32_t width, int32_t height) {
+      SetWindowPos(gDialogWindow, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+      PumpMessages();
+    };
+    if (gDialogMinTrack.cx > 0) {
+      resize(gDialogMinTrack.cx, h);
+      check("narrowest");
+    }
+    resize(w + 400, h);
+    check("wider");
+    resize(w, h);
+    check("back");
+    // The German titles, set by the language change.
+    Choose(kNvLanguageCombo, 1);
+    PumpMessages();
+    check("German");
+    Choose(kNvLanguageCombo, 0);
+    PumpMessages();
+    check("English again");
+#if !VM_PLUGIN_BUILD
+    RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpMessages();
+    const char* dpi = std::getenv("VM_NV_EXPECT_DPI");
+    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, Screenshot(dpi ? "menu_bar_144dpi" : "menu_bar").c_str()));
+#endif
+  }};
   EventsRun::Run(steps);
 }
 
@@ -499,6 +501,135 @@ TEST_F(NoirvaneToolsTest, PreviewToolsFollowTheMouse) {
         EXPECT_EQ(gDragPreview, 0);
         Click(kNvHandTool);
         SetControlValue(39, 0);
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+// The hue bar of the Select page's colour layout under the real mouse: a drag
+// from inside the range moves the whole range, a drag from its start marker
+// moves only the start side; a move without a button moves nothing.
+TEST_F(NoirvaneToolsTest, HueBarDragsMoveTheHueRange) {
+  static int32_t slot = 0, before[4] = {}, grab = 0;
+  static auto entries = [](int32_t* out) {
+    for (int32_t k = 0; k < 4; ++k) out[k] = GetArrayValue(19, slot, k, 0);
+  };
+  // The screen point of hue position p on the bar (the handler's p = x * 256 / width).
+  static auto at = [](int32_t p) {
+    POINT pt{LONG(p * GetControlPixelRect(67, 2) / 256), LONG(GetControlPixelRect(67, 3) / 2)};
+    ClientToScreen(Window(67), &pt);
+    return pt;
+  };
+  static auto wrapped = [](int32_t v) { return v < 0 ? v + 255 : v >= 256 ? v - 255 : v; };
+  // Each gesture waits a tick after the press, so that the button is down when the mouse moves.
+  Steps steps = {
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        const int32_t old = SetControlValue(kNvMainTab, 2);
+        FireEvent(kNvMainTab, EventChange, old);
+        Choose(358, 1);  // the colour layout
+      },
+      [] { Click(152); },  // the yellow patch
+      [] {
+        ASSERT_TRUE(IsWindowVisible(Window(67)));
+        slot = GetControlValue(158);
+        EXPECT_EQ(slot, 2);
+        entries(before);
+        ASSERT_LT(before[1] + 12, before[2]) << "a range wide enough to grab inside";
+        MoveTo(at((before[1] + before[2]) / 2));
+        EventsRun::waitFor = [] { return gNvDrag.hueGrab > before[1] + 5; };
+      },
+      [] {
+        int32_t now[4];
+        entries(now);
+        for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(now[k], before[k]) << "a move without a button, entry " << k;
+        grab = gNvDrag.hueGrab;  // where the bar saw the mouse
+        EXPECT_GT(grab, before[1] + 5);
+        Press();
+      },
+      [] {},
+      [] {
+        MoveTo(at(grab + 20));
+        EventsRun::waitFor = [] { return gNvDrag.hueGrab - grab > 10; };
+      },
+      [] {},
+      [] {
+        Release();
+        int32_t now[4];
+        entries(now);
+        const int32_t d = gNvDrag.hueGrab - grab;
+        EXPECT_GT(d, 10);
+        for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(now[k], wrapped(before[k] + d)) << "whole range, entry " << k;
+        // Now from the start marker, to the left: entries 0 and 1 only.
+        entries(before);
+        MoveTo(at(before[1]));
+        EventsRun::waitFor = [] { return std::abs(gNvDrag.hueGrab - before[1]) <= 2; };
+      },
+      [] {
+        grab = gNvDrag.hueGrab;
+        EXPECT_LE(std::abs(grab - before[1]), 2);  // a pixel is more than a hue unit
+        Press();
+      },
+      [] {},
+      [] {
+        MoveTo(at(grab - 8));
+        EventsRun::waitFor = [] { return gNvDrag.hueGrab - grab < -4; };
+      },
+      [] {},
+      [] {
+        Release();
+        int32_t now[4];
+        entries(now);
+        const int32_t d = gNvDrag.hueGrab - grab;
+        EXPECT_LT(d, -4);
+        EXPECT_EQ(now[0], wrapped(before[0] + d));
+        EXPECT_EQ(now[1], wrapped(before[1] + d));
+        EXPECT_EQ(now[2], before[2]);
+        EXPECT_EQ(now[3], before[3]);
+      },
+      [] {  // the release reaches the bar before the dialog closes; the Tonal layout for the next dialogs
+        Choose(358, 0);
+        SetControlValue(kNvMainTab, 0);
+      },
+  };
+  EventsRun::Run(steps);
+}
+
+TEST_F(NoirvaneToolsTest, EffectMenuOpensUnderItsButtonAndApplies) {
+  static int32_t row = -1;
+  Steps steps = {
+      [] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        const int32_t old = SetControlValue(kNvMainTab, 4);
+        FireEvent(kNvMainTab, EventChange, old);
+        const int32_t sheet = SetControlValue(355, 1);  // glow and vignette
+        FireEvent(355, EventChange, sheet);
+      },
+      [] {
+        ASSERT_EQ(NoirvaneCurrentEffectGroup(NvAdvancedMode, 164), 19);
+        SetControlValue(21, 40);  // paper: another group, kept by the menu
+        row = gCategoryStart[13] + 8;  // a vignette row
+        MenuDriver::Expect({row + 1});  // preset rows travel as row + 1
+        MenuDriver::screenshot = Screenshot("effect_menu");
+        LeftClick(OnControl(164, 0.5, 0.5));
+      },
+      [] {
+        ASSERT_EQ(MenuDriver::seen.size(), 1u);
+        const auto& items = MenuDriver::seen[0];
+        EXPECT_TRUE(MenuDriver::HasText(items, NoirvanePresetName(gCategoryStart[20] + 1)));  // Glow first
+        EXPECT_TRUE(MenuDriver::HasText(items, NoirvanePresetName(row)));
+        int32_t separators = 0;
+        for (const MenuItemSeen& i : items) separators += i.separator;
+        EXPECT_EQ(separators, 1) << "one between the two categories";
+        const int32_t* r = kNvPresetTable[row];
+        ASSERT_EQ(r[1], 20);
+        for (int32_t i = 0; i < r[2]; ++i)
+          if (r[3 + i] != kNvPresetKeep) { EXPECT_EQ(GetControlValue(kNvEffectGroups[20].parameters[i]), r[3 + i]) << i; }
+        EXPECT_EQ(GetControlValue(21), 40);
+        // The next dialogs of this process start without these effects.
+        SetControlValue(21, 0);
+        SetControlValue(28, 0);
+        SetControlValue(kNvMainTab, 0);
       },
   };
   EventsRun::Run(steps);

@@ -3,6 +3,8 @@
 // and mask views, the selective tables, equalisation and the noise.
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 
+#include "products/noirvane/render/PowerNorm.h"
+
 #include "framework/Threads.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,66 @@ TEST_F(NoirvaneRenderTest, ThreadCountsAndPoolGiveIdenticalOutput) {
       EXPECT_EQ(MaxDifference(Render(photo, n, true), one), 0) << n << " threads, pool, 16-bit " << sixteen;
     }
   }
+}
+
+// The shaped vignette's norm from its table gives the same pixels as the
+// powers, for round, soft and square shapes, wide and tall pictures, off-centre
+// and turned, in both depths.
+TEST_F(NoirvaneRenderTest, VignetteTableGivesTheSameBytesAsThePowers) {
+  struct Case {
+    int32_t shape, radius, softness, rotation;
+    bool tall;
+  };
+  const Case cases[] = {{1, 128, 128, 0, false},  {40, 150, 120, 0, false}, {89, 90, 250, 30, true},
+                        {90, 200, 40, 0, false},   {95, 60, 255, 75, true},  {100, 255, 10, 0, false}};
+  const Image photo = Portrait();
+  Image tall;
+  tall.w = photo.h, tall.h = photo.w, tall.px.resize(photo.px.size());
+  for (int32_t y = 0; y < tall.h; ++y)
+    for (int32_t x = 0; x < tall.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) tall.at(x, y, c) = photo.at(y, x, c);
+  for (const Case& c : cases)
+    for (bool sixteen : {false, true}) {
+      const Image& base = c.tall ? tall : photo;
+      const Image im = sixteen ? To16(base) : base;
+      auto render = [&](bool powers) {
+        Begin();
+        Set(270, 2), Set(28, 80), Set(95, c.shape), Set(93, c.radius), Set(94, c.softness), Set(96, c.rotation);
+        gEffectPoints[3] = NvPoint{37, -21};
+        nv::gVignetteTableOff = powers;
+        const Image out = Render(im, 2);
+        nv::gVignetteTableOff = false;
+        return out;
+      };
+      const Image table = render(false), powers = render(true);
+      EXPECT_EQ(MaxDifference(table, powers), 0) << "shape " << c.shape << ", 16-bit " << sixteen;
+    }
+}
+
+// The table's answers against the powers over a dense spread of points and
+// every exponent the shape control gives; near a whole number it must decline.
+TEST(NoirvanePowerNorm, TruncatedNormMatchesThePowersOrDeclines) {
+  int64_t answered = 0, asked = 0;
+  for (int32_t shape = 1; shape <= 100; shape += 3) {
+    const double E = shape < 90 ? shape * 6.0 / 90.0 + 2.0 : (shape - 90) * 8.0 / 10.0 + 8.0;
+    nv::PowerNorm norm;
+    norm.Build(E);
+    uint32_t seed = 12345u + uint32_t(shape);
+    for (int32_t i = 0; i < 20000; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double hi = (seed >> 8) % 600000 / 100.0;
+      seed = seed * 1664525u + 1013904223u;
+      const double lo = hi * ((seed >> 8) % 100001) / 100000.0;
+      int64_t r = -1;
+      ++asked;
+      if (!norm.Trunc(hi, lo, &r)) continue;
+      ++answered;
+      const double exact = std::pow(std::pow(lo, E) + std::pow(hi, E), 1.0 / E);
+      ASSERT_EQ(r, int64_t(std::trunc(exact))) << "E " << E << " at " << hi << ", " << lo;
+    }
+  }
+  // The powers are the exception.
+  EXPECT_GT(answered, asked * 97 / 100);
 }
 
 // The 16-bit path keeps the fractions that the 8-bit one truncates at every

@@ -1,0 +1,47 @@
+// The vector forms of the per-pixel colour converters, as a table of kernels per
+// instruction set. Each kernel works on a block of pixels: interleaved samples on
+// one side, three planes of doubles (one per channel, up to kColourBlock values,
+// read in whole vectors) on the other. Every value goes through the same
+// operations in the same order as the converter's own code, so each gives the
+// same values bit for bit; the vectors only put pixels side by side.
+#pragma once
+
+#include <cstdint>
+
+namespace Rastergem::CRGColorConversion {
+
+constexpr uint32_t kColourBlock = 256;  // pixels per block, a multiple of every vector width
+
+struct ColourRowKernels {
+    // Bytes (channel step ic) to H, S, V with V in byte units / to H, S, L of the fractions.
+    void (*hsvFromBytes)(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
+    void (*hslFromBytes)(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
+    // H, S, V / H, S, L planes to bytes (+0.05, clamped, truncated).
+    void (*hsvToBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* d, uint32_t oc);
+    void (*hslToBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* d, uint32_t oc);
+    // JPEG YCC from bytes, and back to clamped, truncated bytes.
+    void (*yccFromBytes)(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
+    void (*yccToBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* d, uint32_t oc);
+    // Linear values from a table per sample value, through the matrix, clamped to 0..1.
+    void (*xyzFromBytes)(const uint8_t* s, uint32_t ic, uint32_t n, const double* linear, const double* m,
+                         double* p0, double* p1, double* p2);
+    void (*xyzFromWords)(const uint16_t* s, uint32_t ic, uint32_t n, const double* linear, const double* m,
+                         double* p0, double* p1, double* p2);
+    // XYZ through the matrix to the encoded byte of a one-step byte table (see EncodedByteTable).
+    void (*xyzToBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
+                       const double* threshold, const uint8_t* start, uint8_t* d, uint32_t oc);
+    // In place on the planes: Lab / Luv to XYZ and back for the white point (un, vn: its
+    // u' and v'). The cube roots are the C library's, one call a lane as the converters make them.
+    void (*labToXyz)(double* p0, double* p1, double* p2, uint32_t n, const double* white);
+    void (*xyzToLab)(double* p0, double* p1, double* p2, uint32_t n, const double* white);
+    void (*luvToXyz)(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn);
+    void (*xyzToLuv)(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn);
+};
+
+// The table for this processor from the feature word: AVX2, else SSE4.1, else none
+// (the converters' own per-pixel code).
+const ColourRowKernels* ColourKernelsForCpu();
+const ColourRowKernels& ColourKernelsSSE41();
+const ColourRowKernels& ColourKernelsAVX2();
+
+}  // namespace Rastergem::CRGColorConversion

@@ -1,0 +1,403 @@
+// The colour converters' vector kernels, written once over the vector width and
+// compiled per instruction set (convert_sse41.cpp, convert_avx2.cpp) without fused
+// multiply-adds. Each lane repeats the scalar converter's operations in its order;
+// the converter's cases become selects. Internal linkage only, so that the builds
+// never meet at link time.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "colour/convert_kernels.h"
+#include "colour/converters.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace Rastergem::CRGColorConversion {
+namespace {
+namespace colour_rows {
+
+template <int N>
+struct Lanes {
+    typedef double V __attribute__((vector_size(N * 8)));
+    typedef int64_t M __attribute__((vector_size(N * 8)));
+    typedef int32_t I __attribute__((vector_size(N * 4)));
+};
+
+template <class V>
+inline V Load(const double* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class V>
+inline void Store(double* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <class V>
+inline V Splat(double x)
+{
+    V v;
+    for (unsigned j = 0; j < sizeof(V) / 8; ++j) v[j] = x;
+    return v;
+}
+
+// Interleaved samples of pixels x .. x + N - 1 into three vectors; lanes past n
+// repeat the last pixel (their results are never stored).
+template <int N, class T>
+inline void Gather3(const T* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& a,
+                    typename Lanes<N>::V& b, typename Lanes<N>::V& c)
+{
+    for (int j = 0; j < N; ++j) {
+        const uint32_t i = x + j < n ? x + j : n - 1;
+        const T* p = s + size_t(i) * ic;
+        a[j] = p[0];
+        b[j] = p[1];
+        c[j] = p[2];
+    }
+}
+
+// The converters' double to int32 truncation (out of range and NaN: INT32_MIN),
+// of which the byte casts keep the low byte.
+template <int N>
+inline typename Lanes<N>::I Trunc(const typename Lanes<N>::V& v)
+{
+    return __builtin_convertvector(v, typename Lanes<N>::I);
+}
+
+template <int N>
+inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const typename Lanes<N>::I& r,
+                       const typename Lanes<N>::I& g, const typename Lanes<N>::I& b)
+{
+    for (int j = 0; j < N && x + j < n; ++j) {
+        uint8_t* p = d + size_t(x + j) * oc;
+        p[0] = static_cast<uint8_t>(r[j]);
+        p[1] = static_cast<uint8_t>(g[j]);
+        p[2] = static_cast<uint8_t>(b[j]);
+    }
+}
+
+// ByteFrom: + 0.05, clamped to 0..255, truncated.
+template <int N>
+inline typename Lanes<N>::I ByteFromV(typename Lanes<N>::V v)
+{
+    using V = typename Lanes<N>::V;
+    v += 0.05;
+    const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
+    v = v < 0 ? zero : (v > 255 ? top : v);
+    return Trunc<N>(v);
+}
+
+template <int N>
+inline typename Lanes<N>::I ClampTruncV(typename Lanes<N>::V v)
+{
+    using V = typename Lanes<N>::V;
+    const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
+    v = v < 0 ? zero : (v > 255 ? top : v);
+    return Trunc<N>(v);
+}
+
+// Largest and smallest as the converters write them, and the hue of the sector
+// that the first largest channel (red, green, blue) opens.
+template <int N>
+inline void HueParts(const typename Lanes<N>::V& r, const typename Lanes<N>::V& g, const typename Lanes<N>::V& b,
+                     typename Lanes<N>::V& mx, typename Lanes<N>::V& mn, typename Lanes<N>::V& d,
+                     typename Lanes<N>::V& H)
+{
+    using V = typename Lanes<N>::V;
+    mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    d = mx - mn;
+    const auto redMax = r == mx, greenMax = (r != mx) & (g == mx);
+    const V num = redMax ? g - b : (greenMax ? b - r : r - g);
+    const V off = redMax ? Splat<V>(0.0) : (greenMax ? Splat<V>(2.0) : Splat<V>(4.0));
+    H = (off + num / d) * 60;
+    H += H < 0 ? Splat<V>(360.0) : Splat<V>(0.0);
+}
+
+template <int N>
+void HsvFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        V r, g, b, mx, mn, d, H;
+        Gather3<N>(s, ic, x, n, r, g, b);
+        HueParts<N>(r, g, b, mx, mn, d, H);
+        const V zero = Splat<V>(0.0);
+        Store(p0 + x, (mx == 0) | (mx == mn) ? zero : H);
+        Store(p1 + x, mx == 0 ? zero : d / mx);
+        Store(p2 + x, mx);
+    }
+}
+
+template <int N>
+void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        // The fractions from the converter's table of i / 255.
+        V r, g, b, mx, mn, d, H;
+        for (int j = 0; j < N; ++j) {
+            const uint8_t* p = s + size_t(x + j < n ? x + j : n - 1) * ic;
+            r[j] = kUnitFractions[p[0]];
+            g[j] = kUnitFractions[p[1]];
+            b[j] = kUnitFractions[p[2]];
+        }
+        HueParts<N>(r, g, b, mx, mn, d, H);
+        const V L = (mx + mn) / 2;
+        const V den = L > 0.5 ? 2 - mx - mn : mx + mn;
+        const auto grey = mx == mn;
+        Store(p0 + x, grey ? Splat<V>(-1.0) : H);
+        Store(p1 + x, grey ? Splat<V>(0.0) : d / den);
+        Store(p2 + x, L);
+    }
+}
+
+template <int N>
+void HsvToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
+{
+    using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), v = Load<V>(p2 + x);
+        const I i = Trunc<N>(h / 60);
+        const V f = h / 60 - __builtin_convertvector(i, V);
+        const V p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+        // The sector, out of range as the last.
+        const auto sec = __builtin_convertvector((i < 0) | (i > 4) ? 5 : i, typename Lanes<N>::M);
+        V r = sec == 0 || sec == 5 ? v : (sec == 1 ? q : (sec == 4 ? t : p));
+        V g = sec == 1 || sec == 2 ? v : (sec == 0 ? t : (sec == 3 ? q : p));
+        V b = sec == 3 || sec == 4 ? v : (sec == 2 ? t : (sec == 5 ? q : p));
+        const auto flat = s == 0;
+        r = flat ? v : r;
+        g = flat ? v : g;
+        b = flat ? v : b;
+        StoreBytes<N>(dst, oc, x, n, ByteFromV<N>(r), ByteFromV<N>(g), ByteFromV<N>(b));
+    }
+}
+
+template <int N>
+void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
+{
+    using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), l = Load<V>(p2 + x);
+        const V v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
+        const V m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
+        const I sextant = Trunc<N>(h6);
+        const V vsf = v * sv * (h6 - __builtin_convertvector(sextant, V));
+        const V up = m + vsf, down = v - vsf;
+        // The sextant, out of range as the first.
+        const auto sec = __builtin_convertvector((sextant < 0) | (sextant > 5) ? 0 : sextant, typename Lanes<N>::M);
+        V r = sec == 0 || sec == 5 ? v : (sec == 1 ? down : (sec == 4 ? up : m));
+        V g = sec == 1 || sec == 2 ? v : (sec == 0 ? up : (sec == 3 ? down : m));
+        V b = sec == 3 || sec == 4 ? v : (sec == 2 ? up : (sec == 5 ? down : m));
+        const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
+        auto clamp = [&](V c) {
+            c *= 255;
+            return c < 0 ? zero : (c > 255 ? top : c);
+        };
+        r = clamp(r);
+        g = clamp(g);
+        b = clamp(b);
+        // Black where the lightness leaves no value, the grey of L where there is no hue.
+        const auto black = v <= 0, grey = h < 0;
+        r = black ? zero : r;
+        g = black ? zero : g;
+        b = black ? zero : b;
+        const V lg = l * 255;
+        r = grey ? lg : r;
+        g = grey ? lg : g;
+        b = grey ? lg : b;
+        StoreBytes<N>(dst, oc, x, n, ByteFromV<N>(r), ByteFromV<N>(g), ByteFromV<N>(b));
+    }
+}
+
+template <int N>
+void YccFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        V R, G, B;
+        Gather3<N>(s, ic, x, n, R, G, B);
+        Store(p0 + x, 0.299 * R + 0.587 * G + 0.114 * B);
+        Store(p1 + x, 0.5 * B - (0.3313 * G + 0.1687 * R) + 128);
+        Store(p2 + x, 0.5 * R - 0.4187 * G - 0.0813 * B + 128);
+    }
+}
+
+template <int N>
+void YccToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V Y = Load<V>(p0 + x), Cb = Load<V>(p1 + x) - 128, Cr = Load<V>(p2 + x) - 128;
+        StoreBytes<N>(dst, oc, x, n, ClampTruncV<N>(Y + 1.402 * Cr), ClampTruncV<N>(Y - 0.34414 * Cb - 0.71414 * Cr),
+                      ClampTruncV<N>(Y + 1.772 * Cb));
+    }
+}
+
+template <int N, class T>
+void XyzFromSamples(const T* s, uint32_t ic, uint32_t n, const double* linear, const double* m, double* p0,
+                    double* p1, double* p2)
+{
+    using V = typename Lanes<N>::V;
+    const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
+    auto clamp01 = [&](V c) { return c < 0 ? zero : (c > 1 ? one : c); };
+    for (uint32_t x = 0; x < n; x += N) {
+        V a, b, c;
+        for (int j = 0; j < N; ++j) {
+            const uint32_t i = x + j < n ? x + j : n - 1;
+            const T* p = s + size_t(i) * ic;
+            a[j] = linear[p[0]];
+            b[j] = linear[p[1]];
+            c[j] = linear[p[2]];
+        }
+        Store(p0 + x, clamp01(m[0] * a + m[1] * b + m[2] * c));
+        Store(p1 + x, clamp01(m[3] * a + m[4] * b + m[5] * c));
+        Store(p2 + x, clamp01(m[6] * a + m[7] * b + m[8] * c));
+    }
+}
+
+template <int N>
+void XyzFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, const double* linear, const double* m, double* p0,
+                  double* p1, double* p2)
+{
+    XyzFromSamples<N>(s, ic, n, linear, m, p0, p1, p2);
+}
+
+template <int N>
+void XyzFromWords(const uint16_t* s, uint32_t ic, uint32_t n, const double* linear, const double* m, double* p0,
+                  double* p1, double* p2)
+{
+    XyzFromSamples<N>(s, ic, n, linear, m, p0, p1, p2);
+}
+
+// One channel's byte: the bucket's first byte, one more at or past the next threshold.
+template <int N>
+inline typename Lanes<N>::I EncodedBytes(const typename Lanes<N>::V& v, const double* threshold, const uint8_t* start)
+{
+    using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
+    const auto positive = v > 0;  // negative and NaN give 0
+    const V scaled = positive ? v * 16384.0 : Splat<V>(0.0);
+    const I bucket = Trunc<N>(scaled >= 16384.0 ? Splat<V>(16384.0) : scaled);
+    I k;
+    V next;
+    for (int j = 0; j < N; ++j) {
+        k[j] = start[bucket[j]];
+        next[j] = threshold[k[j] + 1];
+    }
+    const I step = __builtin_convertvector(v >= next, I) & 1;
+    const I none = __builtin_convertvector(positive, I);
+    return (k + step) & none;
+}
+
+template <int N>
+void XyzToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
+                const double* threshold, const uint8_t* start, uint8_t* dst, uint32_t oc)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V X = Load<V>(p0 + x), Y = Load<V>(p1 + x), Z = Load<V>(p2 + x);
+        StoreBytes<N>(dst, oc, x, n, EncodedBytes<N>(m[0] * X + m[1] * Y + m[2] * Z, threshold, start),
+                      EncodedBytes<N>(m[3] * X + m[4] * Y + m[5] * Z, threshold, start),
+                      EncodedBytes<N>(m[6] * X + m[7] * Y + m[8] * Z, threshold, start));
+    }
+}
+
+constexpr double kEps = 216.0 / 24389.0, kKap = 24389.0 / 27.0;  // as the converters' kEpsilon, kKappa
+
+template <int N>
+void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V l = Load<V>(p0 + x), a = Load<V>(p1 + x), b = Load<V>(p2 + x);
+        const V fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+        const V fx3 = fx * fx * fx, fz3 = fz * fz * fz;
+        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * white[0]);
+        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * white[1]);
+        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * white[2]);
+    }
+}
+
+// Cube roots of the lanes that use them (the others are not used).
+template <int N>
+inline typename Lanes<N>::V CubeRoots(const typename Lanes<N>::V& t, const typename Lanes<N>::M& use)
+{
+    typename Lanes<N>::V c;
+    for (int j = 0; j < N; ++j) c[j] = use[j] ? std::cbrt(t[j]) : 0.0;
+    return c;
+}
+
+template <int N>
+void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* white)
+{
+    using V = typename Lanes<N>::V;
+    auto F = [](const V& t) {
+        const auto root = t > kEps;
+        return root ? CubeRoots<N>(t, root) : (kKap * t + 16) / 116;
+    };
+    for (uint32_t x = 0; x < n; x += N) {
+        const V fx = F(Load<V>(p0 + x) / white[0]), fy = F(Load<V>(p1 + x) / white[1]), fz = F(Load<V>(p2 + x) / white[2]);
+        Store(p0 + x, 116 * fy - 16);
+        Store(p1 + x, 500 * (fx - fy));
+        Store(p2 + x, 200 * (fy - fz));
+    }
+}
+
+template <int N>
+void LuvToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        const V l = Load<V>(p0 + x), u = Load<V>(p1 + x), v = Load<V>(p2 + x);
+        const V fy = (l + 16) / 116;
+        const V Y = (fy >= 6.0 / 29.0 ? fy * fy * fy : (fy - 4.0 / 29.0) * (108.0 / 841.0)) * white[1];
+        const auto lit = l != 0;
+        const V up = (lit ? u / l : u) / 13 + un, vp = (lit ? v / l : v) / 13 + vn;
+        Store(p1 + x, Y);
+        Store(p0 + x, Y * 9 * up / (4 * vp));
+        Store(p2 + x, Y * ((3 - 0.75 * up) / vp - 5));
+    }
+}
+
+template <int N>
+void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t i = 0; i < n; i += N) {
+        const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
+        const V d = x + 15 * y + 3 * z;
+        const auto some = d > 0;
+        const V zero = Splat<V>(0.0);
+        const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
+        const V t = y / white[1];
+        const auto root = t >= kEps;
+        const V L = root ? 116 * CubeRoots<N>(t, root) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
+        Store(p0 + i, L);
+        Store(p1 + i, 13 * L * (up - un));
+        Store(p2 + i, 13 * L * (vp - vn));
+    }
+}
+
+template <int N>
+constexpr ColourRowKernels MakeColourKernels()
+{
+    return ColourRowKernels{HsvFromBytes<N>, HslFromBytes<N>, HsvToBytes<N>, HslToBytes<N>, YccFromBytes<N>,
+                            YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
+                            LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>};
+}
+
+}  // namespace colour_rows
+}  // namespace
+}  // namespace Rastergem::CRGColorConversion

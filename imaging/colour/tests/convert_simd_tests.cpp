@@ -1,0 +1,270 @@
+// The colour conversions' vector kernels (SSE4.1, AVX2) give the per-pixel code's
+// bytes: every byte triple into HSV and HSL, a sample of them into every other space, a dense sample of
+// float, double and 16-bit inputs (special values included) back to RGB, and the
+// row layouts (odd widths, extra channels, padded rows) with nothing written
+// outside the pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "colour/converters.h"
+#include "core/library.h"
+#include "geometry/tests/geo_test_util.h"
+#include "rastergem_colour.h"
+
+using namespace Rastergem;
+
+namespace {
+
+constexpr uint32_t kSse41Bit = 1u << 5, kAvx2Bit = 1u << 9;
+
+struct Path {
+    const char* name;
+    uint32_t word;
+};
+
+// The per-pixel code first, then each vector build this processor runs.
+std::vector<Path> Paths()
+{
+    const uint32_t detected = DetectSimd();
+    std::vector<Path> paths = {{"scalar", detected & ~(kSse41Bit | kAvx2Bit)}};
+    if (detected & kSse41Bit) paths.push_back({"SSE4.1", detected & ~kAvx2Bit});
+    if (detected & kAvx2Bit) paths.push_back({"AVX2", detected});
+    return paths;
+}
+
+// Runs one conversion into a buffer of `bytes` (pre-filled so that stray writes
+// show) on every path and expects the scalar path's bytes from each.
+void ExpectSameOnEveryPath(const std::string& what, size_t bytes, const std::function<bool(void*)>& convert)
+{
+    geotest::SimdWordGuard guard;
+    const std::vector<Path> paths = Paths();
+    ASSERT_GE(paths.size(), 2u) << "no vector build runs on this processor";
+    std::vector<uint8_t> want(bytes, 0xA5), got(bytes);
+    SetSimdFlags(paths[0].word);
+    ASSERT_TRUE(convert(want.data())) << what;
+    for (size_t i = 1; i < paths.size(); ++i) {
+        std::fill(got.begin(), got.end(), 0xA5);
+        SetSimdFlags(paths[i].word);
+        ASSERT_TRUE(convert(got.data())) << what << " " << paths[i].name;
+        size_t first = 0;
+        while (first < bytes && got[first] == want[first]) ++first;
+        EXPECT_EQ(first, bytes) << what << " " << paths[i].name << ": first difference at byte " << first;
+    }
+}
+
+// A sixteenth of every byte triple: 4096 x 256 pixels, red and green across, blue
+// from `part` x 16 down the rows.
+std::vector<uint8_t> TriplesPart(uint32_t part)
+{
+    std::vector<uint8_t> img(size_t(4096) * 256 * 3);
+    for (uint32_t i = 0; i < 4096u * 256u; ++i) {
+        const uint32_t t = part << 20 | i;
+        img[size_t(i) * 3] = uint8_t(t);
+        img[size_t(i) * 3 + 1] = uint8_t(t >> 8);
+        img[size_t(i) * 3 + 2] = uint8_t(t >> 16);
+    }
+    return img;
+}
+
+constexpr uint32_t kU16 = 0x200, kF32 = 0x600;
+
+}  // namespace
+
+TEST(ConvertSimd, EveryByteTripleIntoHsvAndHsl)
+{
+    const uint32_t w = 4096, h = 256, s = w * 3;
+    for (uint32_t part = 0; part < 16; ++part) {
+        const std::vector<uint8_t> rgb = TriplesPart(part);
+        const size_t doubles = rgb.size() * sizeof(double);
+        const std::string at = " part " + std::to_string(part);
+        ExpectSameOnEveryPath("HSV" + at, doubles, [&](void* o) { return _rg6_RGBToHSL(rgb.data(), w, h, s, o, s, 1); });
+        ExpectSameOnEveryPath("HSL" + at, doubles, [&](void* o) { return _rg6_RGBToHSL(rgb.data(), w, h, s, o, s, 0); });
+    }
+}
+
+TEST(ConvertSimd, NarrowOutputsAndChainsFromBytes)
+{
+    // One triple in 61: the float and 16-bit stores and the chains
+    // whose other steps run per value.
+    std::vector<uint8_t> rgb;
+    for (uint32_t i = 0; i < (1u << 24); i += 61) {
+        rgb.push_back(uint8_t(i));
+        rgb.push_back(uint8_t(i >> 8));
+        rgb.push_back(uint8_t(i >> 16));
+    }
+    const uint32_t w = 1031, h = uint32_t(rgb.size() / 3 / w), s = w * 3, n = w * h * 3;
+    for (uint32_t flags : {kF32, kU16, kF32 | 1, kU16 | 1}) {
+        const size_t size = flags & 0x400 ? sizeof(float) : sizeof(uint16_t);
+        ExpectSameOnEveryPath("HSL flags " + std::to_string(flags), n * size,
+                              [&](void* o) { return _rg6_RGBToHSL(rgb.data(), w, h, s, o, s, flags); });
+    }
+    ExpectSameOnEveryPath("YCC float", n * 4, [&](void* o) { return _rg6_RGBToYCC(rgb.data(), w, h, s, o, s, kF32); });
+    ExpectSameOnEveryPath("YCC double", n * 8, [&](void* o) { return _rg6_RGBToYCC(rgb.data(), w, h, s, o, s, 0); });
+    for (uint32_t mode : {0u, 1u, 2u, 3u})
+        ExpectSameOnEveryPath("XYZ mode " + std::to_string(mode), n * 8,
+                              [&](void* o) { return _rg6_RGBToXYZ(rgb.data(), w, h, 3, s, o, s, nullptr, mode, 2.2, 0); });
+    std::vector<uint16_t> words(n);
+    for (uint32_t i = 0; i < n; ++i) words[i] = uint16_t(rgb[i] * 257 + (i * 7919 % 257));
+    for (uint32_t mode : {0u, 1u, 3u})
+        ExpectSameOnEveryPath("XYZ 16-bit mode " + std::to_string(mode), n * 8, [&](void* o) {
+            return _rg6_RGBToXYZ(words.data(), w, h, 3, s, o, s, nullptr, mode, 1.8, kU16);
+        });
+    ExpectSameOnEveryPath("Lab", n * 8,
+                          [&](void* o) { return _rg6_RGBToLab(rgb.data(), w, h, s, o, s, nullptr, nullptr, 1, 0, 0); });
+    ExpectSameOnEveryPath("Luv", n * 8,
+                          [&](void* o) { return _rg6_RGBToLuv(rgb.data(), w, h, s, o, s, nullptr, nullptr, 1, 0, 0); });
+    for (uint32_t variant : {0u, 1u})
+        ExpectSameOnEveryPath("LCH " + std::to_string(variant), n * 8, [&](void* o) {
+            return _rg6_RGBToLCH(rgb.data(), w, h, s, o, s, nullptr, nullptr, 1, 0, variant);
+        });
+}
+
+namespace {
+// Values over and past each space's range, with the places where a case changes
+// and the special values a caller may hand over.
+std::vector<double> DenseSample(size_t n, double lo, double hi, std::initializer_list<double> edges, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(lo, hi);
+    std::vector<double> v;
+    const double specials[] = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), INFINITY, -INFINITY, 1e300, -1e300,
+                               std::numeric_limits<double>::denorm_min()};
+    for (double e : edges)
+        for (double x = std::nextafter(std::nextafter(e, -INFINITY), -INFINITY), k = 0; k < 5;
+             ++k, x = std::nextafter(x, INFINITY))
+            v.push_back(x);
+    for (double sp : specials) v.push_back(sp);
+    while (v.size() < n) v.push_back(u(rng));
+    return v;
+}
+
+// Three channels drawn from the channel samples, mixed so that specials meet every other value.
+std::vector<double> Pixels(const std::vector<double>& a, const std::vector<double>& b, const std::vector<double>& c,
+                           size_t count, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::vector<double> px(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        const bool edge = i % 8 == 0;  // an edge or special value in one in eight pixels
+        auto pick = [&](const std::vector<double>& s) { return s[edge ? rng() % 64 : rng() % s.size()]; };
+        px[i * 3] = pick(a);
+        px[i * 3 + 1] = pick(b);
+        px[i * 3 + 2] = pick(c);
+    }
+    return px;
+}
+}  // namespace
+
+TEST(ConvertSimd, DenseSampleBackToBytes)
+{
+    const uint32_t w = 997, h = 601, s = w * 3, n = w * h * 3;
+    const size_t count = size_t(w) * h;
+    const auto hue = DenseSample(200000, -30, 400, {0, 60, 120, 180, 240, 300, 360}, 1);
+    const auto unit = DenseSample(200000, -0.1, 1.1, {0, 0.5, 1}, 2);
+    const auto value = DenseSample(200000, -10, 270, {0, 255}, 3);
+    const auto hsv = Pixels(hue, unit, value, count, 4), hsl = Pixels(hue, unit, unit, count, 5);
+    ExpectSameOnEveryPath("HSV double", n, [&](void* o) { return _rg6_HSLToRGB(hsv.data(), w, h, s, o, s, 1); });
+    ExpectSameOnEveryPath("HSL double", n, [&](void* o) { return _rg6_HSLToRGB(hsl.data(), w, h, s, o, s, 0); });
+    const std::vector<float> hsvF(hsv.begin(), hsv.end()), hslF(hsl.begin(), hsl.end());
+    ExpectSameOnEveryPath("HSV float", n, [&](void* o) { return _rg6_HSLToRGB(hsvF.data(), w, h, s, o, s, kF32 | 1); });
+    ExpectSameOnEveryPath("HSL float", n, [&](void* o) { return _rg6_HSLToRGB(hslF.data(), w, h, s, o, s, kF32); });
+    std::vector<uint16_t> hsv16(n), hsl16(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        hsv16[i] = uint16_t(i * 2654435761u >> 16);
+        hsl16[i] = uint16_t(i % 3 == 0 ? hsv16[i] % 37000 : hsv16[i] % 10500);
+    }
+    ExpectSameOnEveryPath("HSV 16-bit", n, [&](void* o) { return _rg6_HSLToRGB(hsv16.data(), w, h, s, o, s, kU16 | 1); });
+    ExpectSameOnEveryPath("HSL 16-bit", n, [&](void* o) { return _rg6_HSLToRGB(hsl16.data(), w, h, s, o, s, kU16); });
+
+    const auto luma = DenseSample(200000, -20, 280, {0, 255}, 6), chroma = DenseSample(200000, -30, 290, {128}, 7);
+    const auto ycc = Pixels(luma, chroma, chroma, count, 8);
+    const std::vector<float> yccF(ycc.begin(), ycc.end());
+    ExpectSameOnEveryPath("YCC double", n, [&](void* o) { return _rg6_YCCToRGB(ycc.data(), w, h, s, o, s, 0); });
+    ExpectSameOnEveryPath("YCC float", n, [&](void* o) { return _rg6_YCCToRGB(yccF.data(), w, h, s, o, s, kF32); });
+
+    const auto xyzS = DenseSample(200000, -0.1, 1.2, {0, 0.0031308, 1}, 9);
+    const auto xyz = Pixels(xyzS, xyzS, xyzS, count, 10);
+    for (uint32_t mode : {0u, 1u, 2u, 3u})
+        ExpectSameOnEveryPath("XYZ mode " + std::to_string(mode), n, [&](void* o) {
+            return _rg6_XYZToRGB(xyz.data(), w, h, s, o, 3, s, nullptr, mode, 2.2, 0);
+        });
+    // Through the identity matrix each channel lands on every threshold of the byte
+    // table and next to it, where one comparison decides the byte.
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (uint32_t mode : {0u, 1u}) {
+        const auto* table = CRGColorConversion::EncodedByteTable::For(mode);
+        ASSERT_NE(table, nullptr);
+        std::vector<double> edges;
+        for (uint32_t k = 1; k < 256; ++k)
+            for (double v = std::nextafter(std::nextafter(table->Threshold(k), 0.0), 0.0), i = 0; i < 5;
+                 ++i, v = std::nextafter(v, 2.0))
+                edges.push_back(v);
+        const uint32_t ew = uint32_t(edges.size() / 3);
+        ExpectSameOnEveryPath("XYZ thresholds mode " + std::to_string(mode), size_t(ew) * 3, [&](void* o) {
+            return _rg6_XYZToRGB(edges.data(), ew, 1, ew * 3, o, 3, ew * 3, identity, mode, 0, 0);
+        });
+    }
+    // Double to double: the curves' thresholds in both directions.
+    const double eps = 216.0 / 24389.0;
+    const auto xyzE = DenseSample(200000, -0.05, 1.2, {0, eps, eps * 0.950456, eps * 1.088754, 1}, 14);
+    const auto xyzD = Pixels(xyzE, xyzE, xyzE, count, 15);
+    const size_t doubles = size_t(n) * 8;
+    ExpectSameOnEveryPath("XYZ to Lab", doubles, [&](void* o) { return _rg6_XYZToLab(xyzD.data(), w, h, s, o, s, nullptr, 0); });
+    ExpectSameOnEveryPath("XYZ to Luv", doubles, [&](void* o) { return _rg6_XYZToLuv(xyzD.data(), w, h, s, o, s, nullptr, 0); });
+    const auto Le = DenseSample(200000, -5, 105, {0, 8, 100, 116 * 6.0 / 29.0 - 16}, 16);
+    const auto abE = DenseSample(200000, -130, 130, {0}, 17);
+    const auto labD = Pixels(Le, abE, abE, count, 18);
+    ExpectSameOnEveryPath("Lab to XYZ", doubles, [&](void* o) { return _rg6_LabToXYZ(labD.data(), w, h, s, o, s, nullptr, 0); });
+    ExpectSameOnEveryPath("Luv to XYZ", doubles, [&](void* o) { return _rg6_LuvToXYZ(labD.data(), w, h, s, o, s, nullptr, 0); });
+    const auto L = DenseSample(200000, -5, 105, {0, 8, 100}, 11), ab = DenseSample(200000, -130, 130, {0}, 12);
+    const auto lab = Pixels(L, ab, ab, count, 13);
+    ExpectSameOnEveryPath("Lab", n, [&](void* o) { return _rg6_LabToRGB(lab.data(), w, h, s, o, s, nullptr, nullptr, 1, 0, 0); });
+    ExpectSameOnEveryPath("Luv", n, [&](void* o) { return _rg6_LuvToRGB(lab.data(), w, h, s, o, s, nullptr, nullptr, 1, 0, 0); });
+    ExpectSameOnEveryPath("Lab 16-bit", n * 2, [&](void* o) {
+        return _rg6_LabToRGB(lab.data(), w, h, s, o, s, nullptr, nullptr, 1, 0, kU16);
+    });
+}
+
+TEST(ConvertSimd, RowLayouts)
+{
+    // Widths around the vector and block sizes, four-channel sides and padded rows:
+    // every byte of the destination (alpha and padding included) as the scalar path leaves it.
+    std::mt19937 rng(3);
+    for (uint32_t w : {1u, 2u, 3u, 5u, 7u, 9u, 255u, 256u, 257u, 517u}) {
+        const uint32_t h = 3, pad = 5;
+        std::vector<uint8_t> rgba(size_t(w * 4 + pad) * h);
+        for (auto& v : rgba) v = uint8_t(rng());
+        const uint32_t s4 = w * 4 + pad, s3 = w * 3 + pad;
+        const std::string at = " width " + std::to_string(w);
+        ExpectSameOnEveryPath("XYZ from RGBA" + at, size_t(s3) * h * 8, [&](void* o) {
+            return _rg6_RGBToXYZ(rgba.data(), w, h, 4, s4, o, s3, nullptr, 1, 0, 0);
+        });
+        ExpectSameOnEveryPath("HSV padded" + at, size_t(s3) * h * 4,
+                              [&](void* o) { return _rg6_RGBToHSL(rgba.data(), w, h, s3, o, s3, kF32 | 1); });
+        std::vector<double> xyz(size_t(s3) * h);
+        for (auto& v : xyz) v = double(rng() % 1200) / 1000.0;
+        ExpectSameOnEveryPath("RGBA from XYZ" + at, size_t(s4) * h, [&](void* o) {
+            return _rg6_XYZToRGB(xyz.data(), w, h, s3, o, 4, s4, nullptr, 1, 0, 0);
+        });
+        ExpectSameOnEveryPath("YCC padded" + at, size_t(s3) * h,
+                              [&](void* o) { return _rg6_YCCToRGB(xyz.data(), w, h, s3, o, s3, 0); });
+    }
+    // The fourth channel and the row padding keep their bytes on a vector path.
+    geotest::SimdWordGuard guard;
+    const uint32_t w = 13, h = 2, s4 = w * 4 + 3;
+    std::vector<double> xyz(size_t(w) * 3 * h, 0.5);
+    std::vector<uint8_t> out(size_t(s4) * h, 0x5A);
+    SetSimdFlags(DetectSimd());
+    ASSERT_TRUE(_rg6_XYZToRGB(xyz.data(), w, h, w * 3, out.data(), 4, s4, nullptr, 1, 0, 0));
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) EXPECT_EQ(out[y * s4 + x * 4 + 3], 0x5A);
+        for (uint32_t p = w * 4; p < s4; ++p) EXPECT_EQ(out[y * s4 + p], 0x5A);
+    }
+}
