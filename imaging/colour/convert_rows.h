@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 #include "colour/convert_kernels.h"
 #include "colour/converters.h"
@@ -118,7 +119,9 @@ inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const ty
             const Bytes16 R = std::bit_cast<Bytes16>(r), G = std::bit_cast<Bytes16>(g), B = std::bit_cast<Bytes16>(b);
             const Bytes16 rg = __builtin_shufflevector(R, G, 0, 16, 4, 20, 8, 24, 12, 28, 0, 0, 0, 0, 0, 0, 0, 0);
             const Bytes16 out = __builtin_shufflevector(rg, B, 0, 1, 16, 2, 3, 20, 4, 5, 24, 6, 7, 28, 0, 0, 0, 0);
-            std::memcpy(d + size_t(x) * 3, &out, 12);
+            // With two more pixels in the row the whole vector goes: the next pixels overwrite its tail.
+            if (x + 6 <= n) std::memcpy(d + size_t(x) * 3, &out, 16);
+            else std::memcpy(d + size_t(x) * 3, &out, 12);
         } else {
             const Bytes8 R = std::bit_cast<Bytes8>(r), G = std::bit_cast<Bytes8>(g), B = std::bit_cast<Bytes8>(b);
             const Bytes8 rg = __builtin_shufflevector(R, G, 0, 8, 4, 12, 0, 0, 0, 0);
@@ -143,8 +146,11 @@ inline typename Lanes<N>::V Clamp255V(typename Lanes<N>::V v)
 {
     using V = typename Lanes<N>::V;
     const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
-    v = v > zero ? v : zero;
-    return v < top ? v : top;
+    if constexpr (N == 4) {
+        return _mm256_min_pd(_mm256_max_pd(v, zero), top);
+    } else {
+        return _mm_min_pd(_mm_max_pd(v, zero), top);
+    }
 }
 
 // ByteFrom: + 0.05, clamped to 0..255, truncated.
