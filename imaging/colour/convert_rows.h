@@ -138,19 +138,23 @@ inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const ty
     }
 }
 
-// Clamped to 0..255: a > b ? a : b is the processor's max (and < its min), NaN
-// taking the second operand, 0. The compares kept NaN, which truncates to a low
-// byte of 0 as well, so every byte stays the same.
+// Clamps by the processor's max and min, which give their second operand (the
+// bound) for NaN: the converters' compares keep NaN, which truncates to a low byte
+// of 0 as well, so every byte stays the same.
+template <int N>
+inline typename Lanes<N>::V Max0V(typename Lanes<N>::V v)
+{
+    using V = typename Lanes<N>::V;
+    if constexpr (N == 4) return _mm256_max_pd(v, Splat<V>(0.0));
+    else return _mm_max_pd(v, Splat<V>(0.0));
+}
+
 template <int N>
 inline typename Lanes<N>::V Clamp255V(typename Lanes<N>::V v)
 {
     using V = typename Lanes<N>::V;
-    const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
-    if constexpr (N == 4) {
-        return _mm256_min_pd(_mm256_max_pd(v, zero), top);
-    } else {
-        return _mm_min_pd(_mm_max_pd(v, zero), top);
-    }
+    if constexpr (N == 4) return _mm256_min_pd(Max0V<N>(v), Splat<V>(255.0));
+    else return _mm_min_pd(Max0V<N>(v), Splat<V>(255.0));
 }
 
 // ByteFrom: + 0.05, clamped to 0..255, truncated.
@@ -262,11 +266,13 @@ void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n
         V r = s1 ? down : (s4 ? up : (s2 | s3 ? m : v));
         V g = s1 | s2 ? v : (s3 ? down : (s4 | s5 ? m : up));
         V b = s3 | s4 ? v : (s2 ? up : (s5 ? down : m));
-        r = Clamp255V<N>(r * 255);
-        g = Clamp255V<N>(g * 255);
-        b = Clamp255V<N>(b * 255);
-        // Black where the lightness leaves no value, the grey of L where there is no hue.
+        // Clamped to 0..255 as the converter does; the top is left to ByteFromV's clamp,
+        // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
         const V zero = Splat<V>(0.0);
+        r = Max0V<N>(r * 255);
+        g = Max0V<N>(g * 255);
+        b = Max0V<N>(b * 255);
+        // Black where the lightness leaves no value, the grey of L where there is no hue.
         const auto black = v <= 0, grey = h < 0;
         const V lg = l * 255;
         r = grey ? lg : (black ? zero : r);
