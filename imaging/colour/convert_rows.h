@@ -56,6 +56,14 @@ typedef uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef int32_t Words4 __attribute__((vector_size(16)));
 typedef int32_t Words2 __attribute__((vector_size(8)));
 
+// A copy of a matrix the loops read: the pointer could alias what they write,
+// which would make every pass reload it.
+struct Matrix3 {
+    explicit Matrix3(const double* m) { std::memcpy(v, m, sizeof v); }
+    double operator[](int i) const { return v[i]; }
+    double v[9];
+};
+
 // Interleaved samples of pixels x .. x + N - 1 into three vectors; lanes past n
 // repeat the last pixel (their results are never stored).
 template <int N, class T>
@@ -313,6 +321,7 @@ void XyzFromSamples(const T* s, uint32_t ic, uint32_t n, const double* linear, c
     using V = typename Lanes<N>::V;
     const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
     auto clamp01 = [&](V c) { return c < 0 ? zero : (c > 1 ? one : c); };
+    const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         V a, b, c;
         for (int j = 0; j < N; ++j) {
@@ -322,9 +331,9 @@ void XyzFromSamples(const T* s, uint32_t ic, uint32_t n, const double* linear, c
             b[j] = linear[p[1]];
             c[j] = linear[p[2]];
         }
-        Store(p0 + x, clamp01(m[0] * a + m[1] * b + m[2] * c));
-        Store(p1 + x, clamp01(m[3] * a + m[4] * b + m[5] * c));
-        Store(p2 + x, clamp01(m[6] * a + m[7] * b + m[8] * c));
+        Store(p0 + x, clamp01(mm[0] * a + mm[1] * b + mm[2] * c));
+        Store(p1 + x, clamp01(mm[3] * a + mm[4] * b + mm[5] * c));
+        Store(p2 + x, clamp01(mm[6] * a + mm[7] * b + mm[8] * c));
     }
 }
 
@@ -367,11 +376,12 @@ void XyzToBytes(const double* p0, const double* p1, const double* p2, uint32_t n
                 const double* threshold, const uint8_t* start, uint8_t* dst, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
+    const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         const V X = Load<V>(p0 + x), Y = Load<V>(p1 + x), Z = Load<V>(p2 + x);
-        StoreBytes<N>(dst, oc, x, n, EncodedBytes<N>(m[0] * X + m[1] * Y + m[2] * Z, threshold, start),
-                      EncodedBytes<N>(m[3] * X + m[4] * Y + m[5] * Z, threshold, start),
-                      EncodedBytes<N>(m[6] * X + m[7] * Y + m[8] * Z, threshold, start));
+        StoreBytes<N>(dst, oc, x, n, EncodedBytes<N>(mm[0] * X + mm[1] * Y + mm[2] * Z, threshold, start),
+                      EncodedBytes<N>(mm[3] * X + mm[4] * Y + mm[5] * Z, threshold, start),
+                      EncodedBytes<N>(mm[6] * X + mm[7] * Y + mm[8] * Z, threshold, start));
     }
 }
 
@@ -381,13 +391,14 @@ template <int N>
 void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white)
 {
     using V = typename Lanes<N>::V;
+    const double w0 = white[0], w1 = white[1], w2 = white[2];
     for (uint32_t x = 0; x < n; x += N) {
         const V l = Load<V>(p0 + x), a = Load<V>(p1 + x), b = Load<V>(p2 + x);
         const V fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
         const V fx3 = fx * fx * fx, fz3 = fz * fz * fz;
-        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * white[0]);
-        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * white[1]);
-        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * white[2]);
+        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * w0);
+        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * w1);
+        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * w2);
     }
 }
 
@@ -408,8 +419,9 @@ void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* whit
         const auto root = t > kEps;
         return root ? CubeRoots<N>(t, root) : (kKap * t + 16) / 116;
     };
+    const double w0 = white[0], w1 = white[1], w2 = white[2];
     for (uint32_t x = 0; x < n; x += N) {
-        const V fx = F(Load<V>(p0 + x) / white[0]), fy = F(Load<V>(p1 + x) / white[1]), fz = F(Load<V>(p2 + x) / white[2]);
+        const V fx = F(Load<V>(p0 + x) / w0), fy = F(Load<V>(p1 + x) / w1), fz = F(Load<V>(p2 + x) / w2);
         Store(p0 + x, 116 * fy - 16);
         Store(p1 + x, 500 * (fx - fy));
         Store(p2 + x, 200 * (fy - fz));
@@ -420,10 +432,11 @@ template <int N>
 void LuvToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
 {
     using V = typename Lanes<N>::V;
+    const double w1 = white[1];
     for (uint32_t x = 0; x < n; x += N) {
         const V l = Load<V>(p0 + x), u = Load<V>(p1 + x), v = Load<V>(p2 + x);
         const V fy = (l + 16) / 116;
-        const V Y = (fy >= 6.0 / 29.0 ? fy * fy * fy : (fy - 4.0 / 29.0) * (108.0 / 841.0)) * white[1];
+        const V Y = (fy >= 6.0 / 29.0 ? fy * fy * fy : (fy - 4.0 / 29.0) * (108.0 / 841.0)) * w1;
         const auto lit = l != 0;
         const V up = (lit ? u / l : u) / 13 + un, vp = (lit ? v / l : v) / 13 + vn;
         Store(p1 + x, Y);
@@ -436,13 +449,14 @@ template <int N>
 void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
 {
     using V = typename Lanes<N>::V;
+    const double w1 = white[1];
     for (uint32_t i = 0; i < n; i += N) {
         const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
         const V d = x + 15 * y + 3 * z;
         const auto some = d > 0;
         const V zero = Splat<V>(0.0);
         const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
-        const V t = y / white[1];
+        const V t = y / w1;
         const auto root = t >= kEps;
         const V L = root ? 116 * CubeRoots<N>(t, root) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
         Store(p0 + i, L);
