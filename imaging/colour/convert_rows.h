@@ -109,6 +109,28 @@ inline void Gather3(const T* s, uint32_t ic, uint32_t x, uint32_t n, typename La
     }
 }
 
+// The table's values for the samples of pixels x .. x + N - 1 (as Gather3).
+template <int N, class T>
+inline void Lookup3(const T* s, uint32_t ic, uint32_t x, uint32_t n, const double* table, typename Lanes<N>::V& a,
+                    typename Lanes<N>::V& b, typename Lanes<N>::V& c)
+{
+    const T* p = s + size_t(x) * ic;
+    if (x + N <= n) {
+        for (int j = 0; j < N; ++j, p += ic) {
+            a[j] = table[p[0]];
+            b[j] = table[p[1]];
+            c[j] = table[p[2]];
+        }
+        return;
+    }
+    for (int j = 0; j < N; ++j) {
+        const T* q = s + size_t(x + j < n ? x + j : n - 1) * ic;
+        a[j] = table[q[0]];
+        b[j] = table[q[1]];
+        c[j] = table[q[2]];
+    }
+}
+
 // The converters' double to int32 truncation (out of range and NaN: INT32_MIN),
 // of which the byte casts keep the low byte.
 template <int N>
@@ -218,12 +240,7 @@ void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double*
     for (uint32_t x = 0; x < n; x += N) {
         // The fractions from the converter's table of i / 255.
         V r, g, b, mx, mn, d, H;
-        for (int j = 0; j < N; ++j) {
-            const uint8_t* p = s + size_t(x + j < n ? x + j : n - 1) * ic;
-            r[j] = kUnitFractions[p[0]];
-            g[j] = kUnitFractions[p[1]];
-            b[j] = kUnitFractions[p[2]];
-        }
+        Lookup3<N>(s, ic, x, n, kUnitFractions, r, g, b);
         HueParts<N>(r, g, b, mx, mn, d, H);
         const V L = (mx + mn) / 2;
         const V den = L > 0.5 ? 2 - mx - mn : mx + mn;
@@ -324,13 +341,7 @@ void XyzFromSamples(const T* s, uint32_t ic, uint32_t n, const double* linear, c
     const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         V a, b, c;
-        for (int j = 0; j < N; ++j) {
-            const uint32_t i = x + j < n ? x + j : n - 1;
-            const T* p = s + size_t(i) * ic;
-            a[j] = linear[p[0]];
-            b[j] = linear[p[1]];
-            c[j] = linear[p[2]];
-        }
+        Lookup3<N>(s, ic, x, n, linear, a, b, c);
         Store(p0 + x, clamp01(mm[0] * a + mm[1] * b + mm[2] * c));
         Store(p1 + x, clamp01(mm[3] * a + mm[4] * b + mm[5] * c));
         Store(p2 + x, clamp01(mm[6] * a + mm[7] * b + mm[8] * c));
