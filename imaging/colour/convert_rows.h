@@ -227,7 +227,7 @@ void HsvFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double*
         Gather3<N>(s, ic, x, n, r, g, b);
         HueParts<N>(r, g, b, mx, mn, d, H);
         const V zero = Splat<V>(0.0);
-        Store(p0 + x, (mx == 0) | (mx == mn) ? zero : H);
+        Store(p0 + x, ((mx == 0) | (mx == mn)) ? zero : H);
         Store(p1 + x, mx == 0 ? zero : d / mx);
         Store(p2 + x, mx);
     }
@@ -264,9 +264,9 @@ void HsvToBytes(const double* p0, const double* p1, const double* p2, uint32_t n
         const V f = h60 - i;
         const V p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
         const auto s0 = i == 0, s1 = i == 1, s2 = i == 2, s3 = i == 3, s4 = i == 4;
-        V r = s1 ? q : (s4 ? t : (s2 | s3 ? p : v));
-        V g = s1 | s2 ? v : (s0 ? t : (s3 ? q : p));
-        V b = s3 | s4 ? v : (s2 ? t : (s0 | s1 ? p : q));
+        V r = s1 ? q : (s4 ? t : ((s2 | s3) ? p : v));
+        V g = (s1 | s2) ? v : (s0 ? t : (s3 ? q : p));
+        V b = (s3 | s4) ? v : (s2 ? t : ((s0 | s1) ? p : q));
         const auto flat = s == 0;
         r = flat ? v : r;
         g = flat ? v : g;
@@ -288,9 +288,9 @@ void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n
         const V vsf = v * sv * (h6 - sextant);
         const V up = m + vsf, down = v - vsf;
         const auto s1 = sextant == 1, s2 = sextant == 2, s3 = sextant == 3, s4 = sextant == 4, s5 = sextant == 5;
-        V r = s1 ? down : (s4 ? up : (s2 | s3 ? m : v));
-        V g = s1 | s2 ? v : (s3 ? down : (s4 | s5 ? m : up));
-        V b = s3 | s4 ? v : (s2 ? up : (s5 ? down : m));
+        V r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
+        V g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
+        V b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
         // Clamped to 0..255 as the converter does; the top is left to ByteFromV's clamp,
         // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
         const V zero = Splat<V>(0.0);
