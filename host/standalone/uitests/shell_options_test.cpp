@@ -36,8 +36,8 @@ std::string Hex(COLORREF c) {
 }
 
 struct Look {
-  COLORREF body = CLR_INVALID;        // a free spot of the tab's body
-  COLORREF answered = CLR_INVALID;    // what the dialog paints its controls with
+  COLORREF body = CLR_INVALID;      // a free spot of the tab's body
+  COLORREF answered = CLR_INVALID;  // what the dialog paints its controls with
   std::vector<std::string> faults;  // "id kind: colour" of every control off the body's colour
   int sampled = 0;
 };
@@ -114,8 +114,13 @@ struct Run {
     if (!options || !IsWindowVisible(options)) return;
     if (++ticks > 400) return void(EndDialog(options, IDOK));  // never hangs a test
     switch (step++) {
-      case 0: looks.push_back(ReadLook(options, "shell_options_raw_tab.bmp")); ShowTab(options, 1); break;
-      case 1: looks.push_back(ReadLook(options, "shell_options_colour_tab.bmp")); break;
+      case 0:
+        looks.push_back(ReadLook(options, "shell_options_raw_tab.bmp"));
+        ShowTab(options, 1);
+        break;
+      case 1:
+        looks.push_back(ReadLook(options, "shell_options_colour_tab.bmp"));
+        break;
       case 2:
         // The classic tab: its body is the button face, and so are the controls on it.
         EXPECT_TRUE(SwitchThemeOff(GetDlgItem(options, kTab)));
