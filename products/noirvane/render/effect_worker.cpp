@@ -467,6 +467,29 @@ void Setup::Build(const FilterContext& k) {
 
 // --- per-pixel stages --------------------------------------------------------
 
+// The grain's draws of a row, made a batch ahead; `state` follows the draws
+// taken, for the thread's generator at the row's end.
+struct DrawStream {
+  static constexpr int32_t kBatch = 128;
+  int32_t values[kBatch];
+  uint32_t states[kBatch];
+  uint32_t next = 0, state = 0;
+  int32_t pos = 0, len = 0, maximum = 255;
+  void Start(uint32_t seed, int32_t m) {
+    next = state = seed;
+    pos = len = 0;
+    maximum = m;
+  }
+  int32_t Draw() {
+    if (pos == len) {
+      GaussianRandomBatch(&next, maximum, kBatch, values, states);
+      pos = 0, len = kBatch;
+    }
+    state = states[pos];
+    return values[pos++];
+  }
+};
+
 // The per-pixel stages for one sample depth: its constants are known to the
 // compiler, which turns the divisions by them into multiplications and shifts.
 template <bool Sixteen>
@@ -930,7 +953,7 @@ struct Worker {
     }
   }
 
-  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, uint32_t* rng) const {
+  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, DrawStream* draws) const {
     const int32_t I = s.grainI, S = s.grainS, Q = s.grainQ, half = kH;
     // values: 0 mono, 1..3 red, green, blue
     int32_t gn[4] = {}, an[4] = {}, n[4] = {};
@@ -940,9 +963,9 @@ struct Worker {
     };
     if (S < 20) {
       if (Q == 0) {
-        gn[0] = (GaussianRandomFrom(rng, kM) - half) * I / 200;
+        gn[0] = (draws->Draw() - half) * I / 200;
       } else {
-        for (int32_t i = 0; i < 4; ++i) gn[i] = (GaussianRandomFrom(rng, kM) - half) * I / 200;
+        for (int32_t i = 0; i < 4; ++i) gn[i] = (draws->Draw() - half) * I / 200;
         mix(gn);
       }
     }
@@ -1065,16 +1088,16 @@ struct Worker {
 // runs its share of the row pass, then of the column pass, between barriers
 // (the same lines as the blur's own threads would take, without starting
 // threads while the others wait); alone, the thread blurs by itself.
-void Blur(const Setup& s, int32_t t, int32_t slot, int32_t radius, int32_t& step, bool multi) {
+void Blur(const Setup& s, int32_t t, int32_t slot, int32_t radius10, int32_t& step, bool multi) {
   if (s.thumbs || gThreadCount > 1) {
-    if (radius == 0) return;
-    if (t == 0) IirBlurParams = {slot, radius * 10, 0, std::max(gThreadCount, 1)};
+    if (radius10 == 0) return;
+    if (t == 0) IirBlurParams = {slot, radius10, 0, std::max(gThreadCount, 1)};
     ThreadBarrier(step++, -1);
     BlurArrayIIRRows(t);
     ThreadBarrier(step++, -1);
     BlurArrayIIRColumns(t);
   } else if (t == 0 && !gAbortWorkers.load()) {
-    GaussianBlurArrayIIR(slot, radius * 10, multi ? 1 : 0, 0);
+    GaussianBlurArrayIIR(slot, radius10, multi ? 1 : 0, 0);
   }
 }
 
@@ -1113,6 +1136,29 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   };
   const bool writeUnprocessed = s.dialog && s.multi && s.split > 1 && s.split != 6;
   const bool maskUsedP2 = s.maskOn;
+  DrawStream draws;
+
+  // The grain's noise plane: its fixed shares of rows (the same noise on any
+  // number of threads), the blur, then the stretch of its levels.
+  if (nv::gGrainNoise.pending) {
+    const nv::GrainNoise& g = nv::gGrainNoise;
+    for (int32_t part = 0; part < 2; ++part)
+      if (part == 0 ? g.fill.colourMode < 100 : g.fill.colourMode >= 1)
+        for (int32_t share = t; share < nv::kNoiseShares; share += n)
+          NoiseFillShare(g.fill, share, nv::kNoiseShares, part);
+    ThreadBarrier(step++, -1);
+    Blur(s, t, 12, g.radius10, step, multiCpu);
+    ThreadBarrier(step++, -1);
+    static int32_t sLow, sHigh;
+    if (t == 0) {
+      sLow = 0, sHigh = 32768;
+      if (!nv::PlaneLevels(12, &sLow, &sHigh)) sLow = sHigh = 0;
+    }
+    ThreadBarrier(step++, -1);
+    // A flat plane has no range to stretch.
+    if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);
+    ThreadBarrier(step++, -1);
+  }
 
   for (int32_t pi = 0; pi < passCount; ++pi) {
     const int32_t pass = passes[pi];
@@ -1120,21 +1166,20 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     if (pass == 2) {
       s.a11.Bind(11);
       if (s.plan.dynamic) {
-        ThreadBarrier(1, -1);
+        ThreadBarrier(step++, -1);
         // The tile maps on one thread; their application row by row on all.
         if (t == 0 && !gAbortWorkers.load()) {
           CopyArray(11, 17);
           PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
         }
-        ThreadBarrier(2, -1);
+        ThreadBarrier(step++, -1);
         if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
-        ThreadBarrier(3, -1);
+        ThreadBarrier(step++, -1);
         if (t == 0) ReleaseSharedEqualize();
-        step = 4;
       }
       ThreadBarrier(step++, -1);
       if (s.plan.paper) {
-        Blur(s, t, 11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z), step, multiCpu);
+        Blur(s, t, 11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, step, multiCpu);
         ThreadBarrier(step++, -1);
       }
       s.a11.Bind(11);
@@ -1144,7 +1189,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       if (s.plan.diffusion) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(10, 11);
         if (s.thumbs) ThreadBarrier(step++, -1);
-        Blur(s, t, 11, (2 * Value(k, 31) + s.z) / (2 * s.z), step, multiCpu);
+        Blur(s, t, 11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, step, multiCpu);
         ThreadBarrier(step++, -1);
       }
       if (s.plan.glow) {
@@ -1165,7 +1210,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
           }
         }
         ThreadBarrier(step++, -1);
-        Blur(s, t, 13, (2 * Value(k, 122) + s.z) / (2 * s.z), step, multiCpu);
+        Blur(s, t, 13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, step, multiCpu);
         ThreadBarrier(step++, -1);
       }
       s.a11.Bind(11);
@@ -1182,7 +1227,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       const int32_t py = y - s.y0;
       // Grain noise seeded per row: the same grain for every thread count.
       const bool rowSeeded = last && s.grainI && s.grainS < 20;
-      uint32_t rng = uint32_t(y) * 4095u + uint32_t(gNoiseSeed);
+      draws.Start(uint32_t(y) * 4095u + uint32_t(gNoiseSeed), kM);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx, sy;
         sourceOf(x, y, &sx, &sy);
@@ -1229,7 +1274,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
           if (s.plan.glow) wk.Glow(px, py, c);
         }
         if (last) {
-          if (s.grainI) wk.Grain(px, py, c, pass, &rng);
+          if (s.grainI) wk.Grain(px, py, c, pass, &draws);
           if (s.vignetteOn) {
             const int32_t v = wk.Vignette(sx, sy);
             for (int32_t i = 0; i < 3; ++i) {
@@ -1274,7 +1319,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         wk.Output(x, y, c);
       }
       // The thread's generator ends the row where the draws left it.
-      if (rowSeeded) SeedRandom(rng);
+      if (rowSeeded) SeedRandom(draws.state);
     }
   }
   return 1;

@@ -69,7 +69,7 @@ void BlurThreaded(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
 
 // The noise fill in a fixed number of shares, each seeded by its share index,
 // spread over the real threads: the noise does not depend on the thread count.
-constexpr int32_t kNoiseShares = 64;
+using nv::kNoiseShares;
 int32_t sNoiseThreads = 1;
 int32_t NoiseShares(int32_t t) {
   for (int32_t share = t; share < kNoiseShares; share += sNoiseThreads) NoiseFillWorker(share);
@@ -92,32 +92,6 @@ void NoiseFill(int32_t slot, int32_t w, int32_t h, int32_t colourMode, int32_t s
 
 void FillIdentity(int32_t slot, int32_t row, int32_t M) {
   for (int32_t i = 0; i <= M; ++i) SetArrayValue(slot, i, row, 0, i);
-}
-
-// Low and high level of a 0..32768 plane: the first bins from either end at
-// which the running count exceeds 1/200 of the pixels. False for a plane too
-// small or too flat to have both.
-bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high) {
-  const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
-  if (xs < 1 || ys < 1) return false;
-  if (GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return false;
-  const uint16_t* data = static_cast<const uint16_t*>(GetArrayPointer(slot));
-  const int32_t planes = GetArrayDim(slot, 2);
-  std::vector<uint32_t> bins(32769, 0);
-  for (int64_t i = 0, n = int64_t(xs) * ys; i < n; ++i) ++bins[std::min<int32_t>(32768, data[i * planes])];
-  int64_t t = int64_t(xs) * ys / 200;
-  if (t == 0) t = 1;
-  int64_t sum = 0;
-  int32_t lo = -1, hi = -1;
-  for (int32_t i = 0; i <= 32768 && lo < 0; ++i)
-    if ((sum += bins[i]) > t) lo = i;
-  sum = 0;
-  for (int32_t i = 32768; i >= 0 && hi < 0; --i)
-    if ((sum += bins[i]) > t) hi = i;
-  if (lo < 0 || hi < 0) return false;
-  *low = lo;
-  *high = hi;
-  return true;
 }
 
 void StretchThreaded(int32_t slot, int32_t low, int32_t high, int32_t multi) {
@@ -185,7 +159,8 @@ void BuildBumpTable(int32_t slot) {
   for (int32_t i = 0; i < 256; ++i) SetArrayValue(slot, i, 0, 0, nv::ToneBump(i));
 }
 
-void BuildGrain(const FilterContext& c, int32_t z, int32_t multi) {
+void BuildGrain(const FilterContext& c, int32_t z) {
+  nv::gGrainNoise.pending = false;
   if (Value(c, 70) == 0) {
     FreeArray(12);
     return;
@@ -201,10 +176,8 @@ void BuildGrain(const FilterContext& c, int32_t z, int32_t multi) {
   const int32_t planes = q == 0 ? 1 : (q == 100 ? 3 : 4);
   const int32_t w = c.renderRight - c.renderLeft, h = c.renderBottom - c.renderTop;
   if (!AllocArray(12, w, h, planes, 2)) return;
-  NoiseFill(12, w, h, q, gNoiseSeed, 32768, multi);
-  BlurThreaded(12, int32_t(std::floor((s / 2.0 + z) / (2.0 * z))), multi, 0);
-  int32_t low = 0, high = 32768;
-  if (PlaneLevels(12, &low, &high)) StretchThreaded(12, low, high, multi);
+  // The worker makes the noise on the render's threads.
+  nv::gGrainNoise = {true, {12, w, h, q, gNoiseSeed, 32768}, int32_t(std::floor((s / 2.0 + z) / (2.0 * z)))};
 }
 
 // The frame's zone mask (array 29), rows shared among the threads.
@@ -299,7 +272,7 @@ void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
     const int32_t r = Value(c, 281), s = Value(c, 282);
     BlurThreaded(29, int32_t(std::floor((2.0 * m0 / 500.0 * r + z) / (2.0 * z))), multi, 1);
     int32_t low = 0, high = 32768;
-    if (!PlaneLevels(29, &low, &high) || std::abs(high - low) < 128) low = 0, high = 32768;
+    if (!nv::PlaneLevels(29, &low, &high) || std::abs(high - low) < 128) low = 0, high = 32768;
     int32_t a = s;
     if (r > 10) {
       const int32_t end = SofteningEnd(r);
@@ -451,7 +424,7 @@ int32_t NoirvaneRender(FilterContext* context) {
       SplineCurve(71, 0, 3, 15, 0, 255);
     }
     if (plan.dynamic && (Value(c, 291) || Value(c, 292) || Value(c, 293))) BuildBumpTable(18);
-    BuildGrain(c, z, multi);
+    BuildGrain(c, z);
     if (nv::ShapedFrame(c)) BuildFrame(c, z, multi);
     else FreeArray(27);
 
