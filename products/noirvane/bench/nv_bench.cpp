@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -168,11 +169,15 @@ void PrintHashes() {
       {"shaped frame, selective", {{283, 3}, {281, 40}, {264, 50}, {21, 0}}},
       {"mask gradient, split", {{1, 3}, {11, 100}, {12, 90}, {39, 2}}},
       {"colour mask, brush off", {{1, 2}, {18, 120}, {7, 60}, {9, 80}}},
+      {"split view", {{39, 2}}},
   };
+  // NV_HASH_ONLY=text limits the listing to the variants whose name holds it.
+  const char* only = getenv("NV_HASH_ONLY");
   const int32_t cores = GetCpuCount();
   for (bool sixteen : {false, true}) {
     const Image full = MakeImage(1200, 800, sixteen), small = MakeImage(500, 350, sixteen);
     for (const Variant& v : variants) {
+      if (only && !std::strstr(v.name, only)) continue;
       for (bool preview : {false, true}) {
         std::printf("  %2d-bit %-26s %-8s", sixteen ? 16 : 8, v.name, preview ? "preview" : "full");
         for (int32_t mode = 0; mode < 3; ++mode) {

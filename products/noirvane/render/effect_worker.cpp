@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -182,6 +184,8 @@ struct Setup {
 
   // passes 2 and 3
   ArrayView a10, a11, a13, a17, dynWeight, diffTable;
+  // Array 17 has the luma's shape: the threads copy their rows into it.
+  bool copy17ByRows = false;
   int32_t paperI = 0, paperH = 0, dynI = 0, dynS = 0, dynM = 0, dynHl = 0;
   bool dynTonal = false;
   int32_t diffI = 0, diffO = 0;
@@ -382,6 +386,8 @@ void Setup::Build(const FilterContext& k) {
   // passes 2 and 3
   a10.Bind(10);
   a11.Bind(11);
+  copy17ByRows = GetArrayPointer(11) && GetArrayPointer(17) && gArrayBorder[11] == 0 && gArrayBorder[17] == 0;
+  for (int32_t d = 0; d < 4 && copy17ByRows; ++d) copy17ByRows = GetArrayDim(11, d) == GetArrayDim(17, d);
   a13.Bind(13);
   dynWeight.Bind(18);
   diffTable.Bind(23);
@@ -466,6 +472,10 @@ void Setup::Build(const FilterContext& k) {
 }
 
 // --- per-pixel stages --------------------------------------------------------
+
+// The grain plane's level stretch (see StretchLevelsRows) as a table, applied
+// where the last pass reads the plane; empty: the plane stays as blurred.
+std::vector<uint16_t> sGrainStretch;
 
 // The grain's draws of a row, made a batch ahead; `state` follows the draws
 // taken, for the thread's generator at the row's end.
@@ -970,7 +980,10 @@ struct Worker {
       }
     }
     if (S > 0) {
-      auto plane = [&](int32_t p) { return (s.grain.At(px, py, p) / kGrainDiv - half) * I / 200; };
+      auto plane = [&](int32_t p) {
+        const int32_t v = s.grain.At(px, py, p);
+        return ((sGrainStretch.empty() ? v : sGrainStretch[size_t(v)]) / kGrainDiv - half) * I / 200;
+      };
       if (Q == 0) an[0] = plane(0);
       else if (Q == 100) an[1] = plane(0), an[2] = plane(1), an[3] = plane(2);
       else an[0] = plane(0), an[1] = plane(1), an[2] = plane(2), an[3] = plane(3);
@@ -1084,22 +1097,8 @@ struct Worker {
 
 // --- the frame of the run -----------------------------------------------------
 
-// The recursive blur between passes. With several threads every worker thread
-// runs its share of the row pass, then of the column pass, between barriers
-// (the same lines as the blur's own threads would take, without starting
-// threads while the others wait); alone, the thread blurs by itself.
-void Blur(const Setup& s, int32_t t, int32_t slot, int32_t radius10, int32_t& step, bool multi) {
-  if (s.thumbs || gThreadCount > 1) {
-    if (radius10 == 0) return;
-    if (t == 0) IirBlurParams = {slot, radius10, 0, std::max(gThreadCount, 1)};
-    ThreadBarrier(step++, -1);
-    BlurArrayIIRRows(t);
-    ThreadBarrier(step++, -1);
-    BlurArrayIIRColumns(t);
-  } else if (t == 0 && !gAbortWorkers.load()) {
-    GaussianBlurArrayIIR(slot, radius10, multi ? 1 : 0, 0);
-  }
-}
+// A recursive blur (radius in tenths) whose lines the threads share by their index.
+IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
 }  // namespace
 
@@ -1116,7 +1115,6 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   const int32_t rows = s.y1 - s.y0;
   const bool P = s.plan.P(), G = s.plan.G();
   const int32_t total = std::max(1, rows * (1 + P + G));
-  const bool multiCpu = Value(k, 329) == 0;
   Worker<Sixteen> wk(s);
   const bool reportProgress = !s.thumbs && !gStrokeInProgress;
 
@@ -1139,48 +1137,67 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   DrawStream draws;
 
   // The grain's noise plane: its fixed shares of rows (the same noise on any
-  // number of threads), the blur, then the stretch of its levels.
+  // number of threads), each share's rows blurred as soon as drawn, then the
+  // columns; one thread finds the levels to stretch while the others go on.
   if (nv::gGrainNoise.pending) {
     const nv::GrainNoise& g = nv::gGrainNoise;
-    for (int32_t part = 0; part < 2; ++part)
-      if (part == 0 ? g.fill.colourMode < 100 : g.fill.colourMode >= 1)
-        for (int32_t share = t; share < nv::kNoiseShares; share += n)
-          NoiseFillShare(g.fill, share, nv::kNoiseShares, part);
-    ThreadBarrier(step++, -1);
-    Blur(s, t, 12, g.radius10, step, multiCpu);
-    ThreadBarrier(step++, -1);
-    static int32_t sLow, sHigh;
-    if (t == 0) {
-      sLow = 0, sHigh = 32768;
-      if (!nv::PlaneLevels(12, &sLow, &sHigh)) sLow = sHigh = 0;
+    const IirBlurParamsRecord blur = BlurOf(12, g.radius10, nv::kNoiseShares);
+    for (int32_t share = t; share < nv::kNoiseShares; share += n) {
+      if (g.fill.colourMode < 100) NoiseFillShare(g.fill, share, nv::kNoiseShares, 0);
+      if (g.fill.colourMode >= 1) NoiseFillShare(g.fill, share, nv::kNoiseShares, 1);
+      if (g.radius10 > 0) BlurIIRLines(blur, share, true);
     }
     ThreadBarrier(step++, -1);
-    // A flat plane has no range to stretch.
-    if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);
+    if (g.radius10 > 0)
+      for (int32_t share = t; share < nv::kNoiseShares; share += n) BlurIIRLines(blur, share, false);
     ThreadBarrier(step++, -1);
+    if (t == 0) {
+      sGrainStretch.clear();
+      int32_t low = 0, high = 32768;
+      if (nv::PlaneLevels(12, &low, &high) && high > low) {
+        sGrainStretch.resize(65536);
+        for (int32_t v = 0; v < 65536; ++v) {
+          const int64_t stretched = (int64_t(v) - low) * 32768 / (int64_t(high) - low);
+          sGrainStretch[size_t(v)] = uint16_t(std::clamp<int64_t>(stretched, 0, 32768));
+        }
+      }
+    }
+    // Later passes begin with barriers; a single pass needs the levels now.
+    if (passCount == 1) ThreadBarrier(step++, -1);
+  } else if (t == 0) {
+    sGrainStretch.clear();
   }
 
   for (int32_t pi = 0; pi < passCount; ++pi) {
     const int32_t pass = passes[pi];
     const bool last = pi == passCount - 1;
     if (pass == 2) {
-      s.a11.Bind(11);
-      if (s.plan.dynamic) {
+      ThreadBarrier(step++, -1);
+      const bool dynamic = s.plan.dynamic, paper = s.plan.paper;
+      const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, n);
+      // The equalisation works on a copy of the luma from before the paper's blur.
+      if (dynamic && !s.copy17ByRows) {
+        if (t == 0 && !gAbortWorkers.load()) CopyArray(11, 17);
         ThreadBarrier(step++, -1);
-        // The tile maps on one thread; their application row by row on all.
-        if (t == 0 && !gAbortWorkers.load()) {
-          CopyArray(11, 17);
-          PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
-        }
-        ThreadBarrier(step++, -1);
+      }
+      if (dynamic && s.copy17ByRows) {
+        const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
+        uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(17));
+        const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
+        for (int32_t l = t; l < rows; l += n) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+      }
+      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, true);
+      ThreadBarrier(step++, -1);
+      // The tile maps on one thread while the others blur the columns; then
+      // the maps' application row by row on all.
+      if (dynamic && t == 0 && !gAbortWorkers.load())
+        PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
+      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, false);
+      ThreadBarrier(step++, -1);
+      if (dynamic) {
         if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
         ThreadBarrier(step++, -1);
         if (t == 0) ReleaseSharedEqualize();
-      }
-      ThreadBarrier(step++, -1);
-      if (s.plan.paper) {
-        Blur(s, t, 11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, step, multiCpu);
-        ThreadBarrier(step++, -1);
       }
       s.a11.Bind(11);
       s.a17.Bind(17);
@@ -1188,12 +1205,15 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       ThreadBarrier(step++, -1);
       if (s.plan.diffusion) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(10, 11);
-        if (s.thumbs) ThreadBarrier(step++, -1);
-        Blur(s, t, 11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, step, multiCpu);
         ThreadBarrier(step++, -1);
       }
+      // The diffusion's and the glow's blurs side by side, rows then columns.
+      const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, n);
+      const IirBlurParamsRecord glowBlur = BlurOf(13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, n);
+      const bool blurDiffusion = s.plan.diffusion && diffusion.radius10 > 0;
+      const bool blurGlow = s.plan.glow && glowBlur.radius10 > 0;
+      if (blurDiffusion) BlurIIRLines(diffusion, t, true);
       if (s.plan.glow) {
-        s.a13.Bind(13);
         uint8_t* glow = static_cast<uint8_t*>(GetArrayPointer(13));
         const int32_t gw = GetArrayDim(13, 0);
         for (int32_t y = s.y0 + t; glow && y < s.y1; y += n) {
@@ -1209,10 +1229,15 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
             else glow[i] = uint8_t(v);
           }
         }
-        ThreadBarrier(step++, -1);
-        Blur(s, t, 13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, step, multiCpu);
-        ThreadBarrier(step++, -1);
+        // This thread's mask rows are the rows it blurs.
+        if (blurGlow) BlurIIRLines(glowBlur, t, true);
       }
+      if (blurDiffusion || blurGlow) {
+        ThreadBarrier(step++, -1);
+        if (blurDiffusion) BlurIIRLines(diffusion, t, false);
+        if (blurGlow) BlurIIRLines(glowBlur, t, false);
+      }
+      ThreadBarrier(step++, -1);
       s.a11.Bind(11);
       s.a13.Bind(13);
     }
@@ -1238,7 +1263,9 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
             if (s.split > 6) in[0] = in[1] = in[2] = (213 * in[0] + 715 * in[1] + 72 * in[2]) / 1000;
             wk.Output(x, y, in);
           }
-          continue;
+          // The blurs between the passes read the whole intermediate image, so
+          // a pass before the last fills in the side that is not shown too.
+          if (last) continue;
         }
         const int32_t px = x - s.x0;
         int32_t in[3], c[3], src[3];

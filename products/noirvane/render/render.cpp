@@ -103,31 +103,69 @@ void StretchThreaded(int32_t slot, int32_t low, int32_t high, int32_t multi) {
   RunThreaded(StretchLevelsWorker, multi, 0);
 }
 
+// What the tone tables are made of: the depth, and for every group in use its
+// curve points and sliders. A render with the same keeps array 73 as it is.
+struct ToneTableInputs {
+  int32_t M = -1;
+  bool used[6] = {};
+  int32_t count[6] = {};
+  int32_t points[6][16][2] = {};
+  int32_t sliders[6][6] = {};
+  bool operator==(const ToneTableInputs& o) const {
+    if (M != o.M) return false;
+    for (int32_t g = 0; g < 6; ++g) {
+      if (used[g] != o.used[g] || count[g] != o.count[g]) return false;
+      for (int32_t p = 0; p < 16; ++p)
+        if (points[g][p][0] != o.points[g][p][0] || points[g][p][1] != o.points[g][p][1]) return false;
+      for (int32_t k = 0; k < 6; ++k)
+        if (sliders[g][k] != o.sliders[g][k]) return false;
+    }
+    return true;
+  }
+};
+ToneTableInputs sToneTablesBuilt;
+const void* sToneTablesData = nullptr;
+
 void BuildToneTables(const FilterContext& c, const RenderDepth& d) {
+  ToneTableInputs in;
+  in.M = d.M;
   bool any = false;
-  for (int32_t g = 0; g < 6; ++g) any = any || nv::ToneGroupSet(c, g) || nv::ToneCurveChanged(g);
+  for (int32_t g = 0; g < 6; ++g) {
+    in.used[g] = nv::ToneGroupSet(c, g) || nv::ToneCurveChanged(g);
+    any = any || in.used[g];
+    if (!in.used[g]) continue;
+    in.count[g] = std::clamp(gCurvePointCount[g], 2, 16);
+    for (int32_t p = 0; p < in.count[g]; ++p)
+      for (int32_t k = 0; k < 2; ++k) in.points[g][p][k] = GetArrayValue(70, p, k, g);
+    for (int32_t k = 0; k < 6; ++k) in.sliders[g][k] = Value(c, nv::kToneGroupControls[g][k]);
+  }
   if (!any) {
     FreeArray(73);
+    sToneTablesData = nullptr;
     return;
   }
+  if (sToneTablesData && sToneTablesData == GetArrayPointer(73) && GetArrayDim(73, 0) == d.M + 1 &&
+      GetArrayDim(73, 1) == 6 && GetArrayDim(73, 3) == 4 && in == sToneTablesBuilt)
+    return;
+  sToneTablesData = nullptr;
   if (!AllocArray(73, d.M + 1, 6, 1, 4)) return;
   if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
   for (int32_t g = 0; g < 6; ++g) {
     const bool changed = nv::ToneCurveChanged(g);
-    if (!nv::ToneGroupSet(c, g) && !changed) continue;
-    const int32_t count = std::clamp(gCurvePointCount[g], 2, 16);
+    if (!in.used[g]) continue;
+    const int32_t count = in.count[g];
     if (count == 2 && !changed) {
       FillIdentity(73, g, d.M);
     } else {
       for (int32_t p = 0; p < count; ++p)
-        for (int32_t k = 0; k < 2; ++k)
-          SetArrayValue(71, p, k, g, std::min(d.M, GetArrayValue(70, p, k, g) * d.M / 159));
+        for (int32_t k = 0; k < 2; ++k) SetArrayValue(71, p, k, g, std::min(d.M, in.points[g][p][k] * d.M / 159));
       SplineCurve(71, g, count, 73, g, d.M);
     }
-    const int32_t* k = nv::kToneGroupControls[g];
-    AdjustToneTable(73, g, 74, 75, d.M, Value(c, k[0]), Value(c, k[1]), Value(c, k[2]), Value(c, k[3]), Value(c, k[4]),
-                    Value(c, k[5]));
+    const int32_t* k = in.sliders[g];
+    AdjustToneTable(73, g, 74, 75, d.M, k[0], k[1], k[2], k[3], k[4], k[5]);
   }
+  sToneTablesBuilt = in;
+  sToneTablesData = GetArrayPointer(73);
 }
 
 // Brightness/contrast rows of the selective colours. They are built whenever
@@ -411,7 +449,9 @@ int32_t NoirvaneRender(FilterContext* context) {
       FreeArray(11);
       FreeArray(13);
     }
-    FreeArray(17);
+    // The equalisation's copy of the luma: its threads fill it row by row.
+    if (plan.dynamic) AllocArray(17, w, rows, 1, d.bytes);
+    else FreeArray(17);
     BuildToneTables(c, d);
     BuildSelectiveTables(d);
     if (Value(c, 184) || Value(c, 185)) BuildBrightnessContrast(20, Value(c, 184), Value(c, 185), d);

@@ -347,6 +347,36 @@ TEST_F(NoirvaneRenderTest, RightViewProcessesExactlyTheRightHalf) {
       else EXPECT_TRUE(grey) << x << "," << y;
     }
 }
+
+// The blurs between the passes read both sides of the split line: the shown
+// side comes out as the render without the split gives it, whatever an earlier
+// render left in the working arrays.
+TEST_F(NoirvaneRenderTest, SplitViewShowsItsSideAsTheWholeRenderDoes) {
+  const Image photo = Portrait();
+  for (bool sixteen : {false, true}) {
+    Begin();
+    HeavySetup();
+    Set(70, 0);  // the grain's draws of a row follow the pixels it processes
+    const Image im = sixteen ? To16(photo) : photo;
+    auto render = [&](const Image& picture) {
+      SetImage(picture);
+      gContext.dialogShown = 1;
+      NoirvaneRender(&gContext);
+      return Result(picture);
+    };
+    const Image whole = render(im);
+    Image negative = im;
+    for (uint16_t& v : negative.px) v = uint16_t((sixteen ? 32768 : 255) - v);
+    render(negative);
+    Set(39, 2);
+    const Image split = render(im);
+    int32_t worst = 0;
+    for (int32_t y = 0; y < im.h; ++y)
+      for (int32_t x = im.w / 2 + 1; x < im.w; ++x)
+        for (int32_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(split.at(x, y, c) - whole.at(x, y, c)));
+    EXPECT_EQ(worst, 0) << "16-bit " << sixteen;
+  }
+}
 #endif
 
 #if VM_PLUGIN_BUILD
