@@ -51,6 +51,9 @@ struct GrainNoise {
   bool pending;
   NoiseFillParams fill;
   int32_t radius10;
+  // The plane of the last render is still in place with these parameters:
+  // the worker keeps it (and its levels) as it is.
+  bool kept;
 };
 extern GrainNoise gGrainNoise;
 

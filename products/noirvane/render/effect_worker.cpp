@@ -55,7 +55,8 @@ struct ArrayView {
     if (gArrayBorder[slot] != 0 || xs < 1 || ys < 1) data = nullptr;
   }
   explicit operator bool() const { return data != nullptr; }
-  int32_t At(int32_t x, int32_t y = 0, int32_t plane = 0) const {
+  // Inlined: the passes read several arrays per pixel.
+  [[gnu::always_inline]] int32_t At(int32_t x, int32_t y = 0, int32_t plane = 0) const {
     if (!data || plane < 0 || plane >= planes) return 0;
     x = x < 0 ? 0 : (x >= xs ? xs - 1 : x);
     y = y < 0 ? 0 : (y >= ys ? ys - 1 : y);
@@ -1139,7 +1140,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   // The grain's noise plane: its fixed shares of rows (the same noise on any
   // number of threads), each share's rows blurred as soon as drawn, then the
   // columns; one thread finds the levels to stretch while the others go on.
-  if (nv::gGrainNoise.pending) {
+  if (nv::gGrainNoise.pending && !nv::gGrainNoise.kept) {
     const nv::GrainNoise& g = nv::gGrainNoise;
     const IirBlurParamsRecord blur = BlurOf(12, g.radius10, nv::kNoiseShares);
     for (int32_t share = t; share < nv::kNoiseShares; share += n) {
@@ -1164,7 +1165,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     }
     // Later passes begin with barriers; a single pass needs the levels now.
     if (passCount == 1) ThreadBarrier(step++, -1);
-  } else if (t == 0) {
+  } else if (t == 0 && !nv::gGrainNoise.pending) {
     sGrainStretch.clear();
   }
 

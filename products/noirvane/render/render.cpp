@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -197,25 +198,47 @@ void BuildBumpTable(int32_t slot) {
   for (int32_t i = 0; i < 256; ++i) SetArrayValue(slot, i, 0, 0, nv::ToneBump(i));
 }
 
+// The grain plane the last render made (data null: none to keep). A render
+// stopped half-way may have left it unfinished and forgets it.
+struct GrainPlane {
+  const void* data;
+  NoiseFillParams fill;
+  int32_t radius10;
+};
+GrainPlane sGrainPlane{};
+
 void BuildGrain(const FilterContext& c, int32_t z) {
   nv::gGrainNoise.pending = false;
+  nv::gGrainNoise.kept = false;
   if (Value(c, 70) == 0) {
     FreeArray(12);
+    sGrainPlane = {};
     return;
   }
   if (Value(c, 72) || Value(c, 73) || Value(c, 74)) BuildBumpTable(14);
   int32_t s = Value(c, 71);
   if (s == 0) {
     FreeArray(12);
+    sGrainPlane = {};
     return;
   }
   if (Value(c, 304)) s = int32_t(std::sqrt(std::max(nv::FullWidth(c), nv::FullHeight(c)) / 1000.0) * s);
   const int32_t q = Value(c, 134);
   const int32_t planes = q == 0 ? 1 : (q == 100 ? 3 : 4);
   const int32_t w = c.renderRight - c.renderLeft, h = c.renderBottom - c.renderTop;
-  if (!AllocArray(12, w, h, planes, 2)) return;
+  const NoiseFillParams fill{12, w, h, q, gNoiseSeed, 32768};
+  const int32_t radius10 = int32_t(std::floor((s / 2.0 + z) / (2.0 * z)));
+  // A re-render with the same noise (a preview after another slider moved)
+  // keeps the plane the last render made.
+  const GrainPlane& m = sGrainPlane;
+  const bool same = m.data && m.data == GetArrayPointer(12) && GetArrayDim(12, 0) == w && GetArrayDim(12, 1) == h &&
+                    GetArrayDim(12, 2) == planes && GetArrayDim(12, 3) == 2 && gArrayBorder[12] == 0 &&
+                    m.radius10 == radius10 && std::memcmp(&m.fill, &fill, sizeof fill) == 0;
+  sGrainPlane = {};
+  if (!same && !AllocArray(12, w, h, planes, 2)) return;
   // The worker makes the noise on the render's threads.
-  nv::gGrainNoise = {true, {12, w, h, q, gNoiseSeed, 32768}, int32_t(std::floor((s / 2.0 + z) / (2.0 * z)))};
+  nv::gGrainNoise = {true, fill, radius10, same};
+  sGrainPlane = {GetArrayPointer(12), fill, radius10};
 }
 
 // The frame's zone mask (array 29), rows shared among the threads.
@@ -478,6 +501,7 @@ int32_t NoirvaneRender(FilterContext* context) {
     } else {
       RunOnAllThreadsEx(NoirvaneEffectWorker, multi, 0, rowTotal, 1);
     }
+    if (gAbortWorkers.load()) sGrainPlane = {};
     // A full-size render stopped half-way must not be taken for a result; an
     // aborted preview only stops (the next change renders again).
     if (gAbortWorkers.load() && !gRenderingThumbnails && !nv::IsPreviewRender(c) && gGlobals->result == 0) RequestAbort();
