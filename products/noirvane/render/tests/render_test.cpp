@@ -102,6 +102,38 @@ TEST_F(NoirvaneRenderTest, ThreadCountsAndPoolGiveIdenticalOutput) {
   }
 }
 
+// The tone tables and the grain plane that a re-render keeps follow every
+// change of what they are made of: the render after the change gives the
+// bytes of a fresh one.
+TEST_F(NoirvaneRenderTest, KeptTablesAndGrainFollowEveryChange) {
+  struct Change {
+    const char* what;
+    void (*apply)();
+  };
+  const Change changes[] = {
+      {"noise seed", [] { gNoiseSeed = 99; }},
+      {"grain size", [] { Set(71, 18); }},
+      {"grain colour", [] { Set(134, 30); }},
+      {"tone slider", [] { Set(20, -25); }},
+      {"curve point", [] { SetArrayValue(70, 1, 1, 1, 120); }},
+  };
+  for (bool sixteen : {false, true}) {
+    const Image photo = sixteen ? To16(Portrait()) : Portrait();
+    for (const Change& change : changes) {
+      Begin();
+      HeavySetup();
+      Render(photo, 3);
+      change.apply();
+      const Image kept = Render(photo, 3);
+      Begin();
+      HeavySetup();
+      change.apply();
+      const Image fresh = Render(photo, 3);
+      EXPECT_EQ(MaxDifference(kept, fresh), 0) << change.what << ", 16-bit " << sixteen;
+    }
+  }
+}
+
 // The shaped vignette's norm from its table gives the same pixels as the
 // powers, for round, soft and square shapes, wide and tall pictures, off-centre
 // and turned, in both depths.
