@@ -1098,6 +1098,49 @@ struct Worker {
 
 // --- the frame of the run -----------------------------------------------------
 
+// The aging texture's noise per pixel of the render area, kept from the last
+// complete render with the same noise: a preview re-render after another
+// slider moved reads it instead of summing the octaves again.
+struct AgingNoiseStore {
+  std::vector<double> noise;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, dx = 0, dy = 0, octaves = 0, seed = 0;
+  double frequency = 0, persistence = 0;
+  bool complete = false;  // noise holds every pixel of the area
+  bool read = false, write = false;  // this render's use
+};
+AgingNoiseStore sAgingNoise;
+constexpr int64_t kAgingNoiseMaxPixels = int64_t(1) << 22;
+
+// Thread 0, before the others start: read the kept noise, fill it in, or neither.
+void DecideAgingNoise(const Setup& s, const FilterContext& k) {
+  AgingNoiseStore& a = sAgingNoise;
+  a.read = a.write = false;
+  // Without a seed the noise's gradients are new every render.
+  const int32_t seed = Value(k, 300), octaves = Value(k, 55);
+  const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
+  if (!s.agingI || s.thumbs || seed <= 0 || area < 1 || area > kAgingNoiseMaxPixels) return;
+  const int32_t dx = s.agingDx, dy = s.agingDy;
+  if (a.complete && a.x0 == s.x0 && a.y0 == s.y0 && a.x1 == s.x1 && a.y1 == s.y1 && a.dx == dx && a.dy == dy &&
+      a.octaves == octaves && a.seed == seed && a.frequency == s.aging.frequency &&
+      a.persistence == s.aging.persistence) {
+    a.read = true;
+    return;
+  }
+  a.complete = false;
+  // Only a render that visits every pixel of its area fills the noise in.
+  const bool whole = s.xFrom <= s.x0 && s.xTo >= s.x1 && s.yFrom <= s.y0 && s.yTo >= s.y1 &&
+                     !(s.dialog && s.multi && s.split > 1) && !s.viewMask && !s.viewBrush;
+  if (!whole) return;
+  try {
+    a.noise.resize(size_t(area));
+  } catch (...) {
+    return;
+  }
+  a.x0 = s.x0, a.y0 = s.y0, a.x1 = s.x1, a.y1 = s.y1, a.dx = dx, a.dy = dy;
+  a.octaves = octaves, a.seed = seed, a.frequency = s.aging.frequency, a.persistence = s.aging.persistence;
+  a.write = true;
+}
+
 // A recursive blur (radius in tenths) whose lines the threads share by their index.
 IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
@@ -1110,6 +1153,7 @@ template <bool Sixteen>
 int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
+  if (t == 0) DecideAgingNoise(s, k);
   ThreadBarrier(0, -1);
 
   const int32_t n = std::max(gThreadCount, 1);
@@ -1315,7 +1359,14 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
             AgingPixel a = s.aging;
             a.x = sx + s.agingDx, a.y = sy + s.agingDy;
             a.inRed = c[0], a.inGreen = c[1], a.inBlue = c[2];
-            ApplyAgingTexture(a);
+            AgingNoiseStore& kept = sAgingNoise;
+            if (kept.read || kept.write) {
+              double& f = kept.noise[size_t(int64_t(sy - s.y0) * (s.x1 - s.x0) + (sx - s.x0))];
+              if (kept.write) f = AgingNoise(a);
+              ApplyAgingTextureWithNoise(a, f);
+            } else {
+              ApplyAgingTexture(a);
+            }
             c[0] = a.outRed, c[1] = a.outGreen, c[2] = a.outBlue;
           }
         }
@@ -1353,6 +1404,11 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   return 1;
 }
 }  // namespace
+
+void FinishAgingNoise(bool complete) {
+  if (sAgingNoise.write && complete) sAgingNoise.complete = true;
+  sAgingNoise.read = sAgingNoise.write = false;
+}
 
 int32_t NoirvaneEffectWorker(int32_t t) {
   FilterContext& k = gContext;

@@ -502,6 +502,7 @@ int32_t NoirvaneRender(FilterContext* context) {
       RunOnAllThreadsEx(NoirvaneEffectWorker, multi, 0, rowTotal, 1);
     }
     if (gAbortWorkers.load()) sGrainPlane = {};
+    FinishAgingNoise(!gAbortWorkers.load());
     // A full-size render stopped half-way must not be taken for a result; an
     // aborted preview only stops (the next change renders again).
     if (gAbortWorkers.load() && !gRenderingThumbnails && !nv::IsPreviewRender(c) && gGlobals->result == 0) RequestAbort();

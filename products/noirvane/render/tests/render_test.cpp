@@ -102,10 +102,10 @@ TEST_F(NoirvaneRenderTest, ThreadCountsAndPoolGiveIdenticalOutput) {
   }
 }
 
-// The tone tables and the grain plane that a re-render keeps follow every
-// change of what they are made of: the render after the change gives the
-// bytes of a fresh one.
-TEST_F(NoirvaneRenderTest, KeptTablesAndGrainFollowEveryChange) {
+// The tone tables, the grain plane and the aging noise that a re-render keeps
+// follow every change of what they are made of: the render after the change
+// gives the bytes of a fresh one.
+TEST_F(NoirvaneRenderTest, KeptTablesGrainAndAgingNoiseFollowEveryChange) {
   struct Change {
     const char* what;
     void (*apply)();
@@ -116,19 +116,27 @@ TEST_F(NoirvaneRenderTest, KeptTablesAndGrainFollowEveryChange) {
       {"grain colour", [] { Set(134, 30); }},
       {"tone slider", [] { Set(20, -25); }},
       {"curve point", [] { SetArrayValue(70, 1, 1, 1, 120); }},
+      {"aging size", [] { Set(167, 60); }},
+      {"aging seed", [] { Set(300, 9); }},
+      {"aging octaves", [] { Set(55, 3); }},
+      {"aging point", [] { gEffectPoints[0] = NvPoint{40, -30}; }},
   };
   for (bool sixteen : {false, true}) {
     const Image photo = sixteen ? To16(Portrait()) : Portrait();
     for (const Change& change : changes) {
+      // Each series starts after a render of another size: nothing of the
+      // photo's is kept then.
       Begin();
       HeavySetup();
+      change.apply();
+      Render(GreyRamp(sixteen), 3);
+      const Image fresh = Render(photo, 3);
+      Begin();
+      HeavySetup();
+      Render(GreyRamp(sixteen), 3);
       Render(photo, 3);
       change.apply();
       const Image kept = Render(photo, 3);
-      Begin();
-      HeavySetup();
-      change.apply();
-      const Image fresh = Render(photo, 3);
       EXPECT_EQ(MaxDifference(kept, fresh), 0) << change.what << ", 16-bit " << sixteen;
     }
   }
