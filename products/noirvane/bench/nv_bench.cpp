@@ -50,6 +50,18 @@ Image MakeImage(int32_t w, int32_t h, bool sixteen) {
   return im;
 }
 
+// The dialog's view of an image six times the size at 1:6, rendered from the
+// preview's source into its result (the image is in arrays 95 and 96).
+void PreviewPass(const Image& im) {
+  CopyArray(kArrayFullSource, kArrayPreviewSource);
+  CopyArray(kArrayFullResult, kArrayPreviewResult);
+  PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+  gContext.dialogShown = 1;
+  gContext.zoom = 6;
+  gContext.hostImageWidth = im.w * 6;
+  gContext.hostImageHeight = im.h * 6;
+}
+
 // Processors' worth of time the process got during the best round (a busy
 // machine gives the threads less than their count).
 double sLastCpuShare = 0;
@@ -64,17 +76,7 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   if (pool) CreateWorkerPool();
   gUsePersistentPool = pool ? 1 : 0;
   SetImage(im);
-  if (preview) {
-    // The dialog's view of a 24-megapixel image at 1:6, rendered from the
-    // preview's source into its result.
-    CopyArray(kArrayFullSource, kArrayPreviewSource);
-    CopyArray(kArrayFullResult, kArrayPreviewResult);
-    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-    gContext.dialogShown = 1;
-    gContext.zoom = 6;
-    gContext.hostImageWidth = im.w * 6;
-    gContext.hostImageHeight = im.h * 6;
-  }
+  if (preview) PreviewPass(im);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     const double t0 = Now(), c0 = CpuMs();
@@ -191,15 +193,7 @@ void PrintHashes() {
           gUsePersistentPool = mode == 2 ? 1 : 0;
           const Image& im = preview ? small : full;
           SetImage(im);
-          if (preview) {
-            CopyArray(kArrayFullSource, kArrayPreviewSource);
-            CopyArray(kArrayFullResult, kArrayPreviewResult);
-            PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-            gContext.dialogShown = 1;
-            gContext.zoom = 6;
-            gContext.hostImageWidth = im.w * 6;
-            gContext.hostImageHeight = im.h * 6;
-          }
+          if (preview) PreviewPass(im);
           // Twice: a re-render must give the same bytes as the first.
           NoirvaneRender(&gContext);
           const uint64_t first = ResultHash(preview ? kArrayPreviewResult : kArrayFullResult);
