@@ -474,10 +474,6 @@ void Setup::Build(const FilterContext& k) {
 
 // --- per-pixel stages --------------------------------------------------------
 
-// The grain plane's level stretch (see StretchLevelsRows) as a table, applied
-// where the last pass reads the plane; empty: the plane stays as blurred.
-std::vector<uint16_t> sGrainStretch;
-
 // The grain's draws of a row, made a batch ahead; `state` follows the draws
 // taken, for the thread's generator at the row's end.
 struct DrawStream {
@@ -981,10 +977,7 @@ struct Worker {
       }
     }
     if (S > 0) {
-      auto plane = [&](int32_t p) {
-        const int32_t v = s.grain.At(px, py, p);
-        return ((sGrainStretch.empty() ? v : sGrainStretch[size_t(v)]) / kGrainDiv - half) * I / 200;
-      };
+      auto plane = [&](int32_t p) { return (s.grain.At(px, py, p) / kGrainDiv - half) * I / 200; };
       if (Q == 0) an[0] = plane(0);
       else if (Q == 100) an[1] = plane(0), an[2] = plane(1), an[3] = plane(2);
       else an[0] = plane(0), an[1] = plane(1), an[2] = plane(2), an[3] = plane(3);
@@ -1183,7 +1176,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
 
   // The grain's noise plane: its fixed shares of rows (the same noise on any
   // number of threads), each share's rows blurred as soon as drawn, then the
-  // columns; one thread finds the levels to stretch while the others go on.
+  // columns, then the stretch of its levels.
   if (nv::gGrainNoise.pending && !nv::gGrainNoise.kept) {
     const nv::GrainNoise& g = nv::gGrainNoise;
     const IirBlurParamsRecord blur = BlurOf(12, g.radius10, nv::kNoiseShares);
@@ -1196,21 +1189,14 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     if (g.radius10 > 0)
       for (int32_t share = t; share < nv::kNoiseShares; share += n) BlurIIRLines(blur, share, false);
     ThreadBarrier(step++, -1);
-    if (t == 0) {
-      sGrainStretch.clear();
-      int32_t low = 0, high = 32768;
-      if (nv::PlaneLevels(12, &low, &high) && high > low) {
-        sGrainStretch.resize(65536);
-        for (int32_t v = 0; v < 65536; ++v) {
-          const int64_t stretched = (int64_t(v) - low) * 32768 / (int64_t(high) - low);
-          sGrainStretch[size_t(v)] = uint16_t(std::clamp<int64_t>(stretched, 0, 32768));
-        }
-      }
-    }
-    // Later passes begin with barriers; a single pass needs the levels now.
+    // The levels on one thread, then the stretch of every thread's rows.
+    static int32_t sLow, sHigh;
+    if (t == 0 && !nv::PlaneLevels(12, &sLow, &sHigh)) sLow = sHigh = 0;
+    ThreadBarrier(step++, -1);
+    // A flat plane has no range to stretch.
+    if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);
+    // Later passes begin with barriers; a single pass needs the plane now.
     if (passCount == 1) ThreadBarrier(step++, -1);
-  } else if (t == 0 && !nv::gGrainNoise.pending) {
-    sGrainStretch.clear();
   }
 
   for (int32_t pi = 0; pi < passCount; ++pi) {
