@@ -42,9 +42,14 @@ struct Look {
   int sampled = 0;
 };
 
-// Repaints the dialog, then reads the tab body and every visible control on it.
-Look ReadLook(HWND options, const char* screenshot) {
+// Paints the whole dialog now. The screen shows it only once the thread has
+// waited for messages again, so the look is read a tick or two later.
+void Repaint(HWND options) {
   RedrawWindow(options, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// Reads the tab body and every visible control on it from the screen.
+Look ReadLook(HWND options, const char* screenshot) {
   WindowCapture shot(options);
   EXPECT_TRUE(shot.ok());
   shot.WriteBmp((std::string(VM_SHELL_SCREENSHOTS) + "\\" + screenshot).c_str());
@@ -115,18 +120,21 @@ struct Run {
     if (++ticks > 400) return void(EndDialog(options, IDOK));  // never hangs a test
     switch (step++) {
       case 0:
-        looks.push_back(ReadLook(options, "shell_options_raw_tab.bmp"));
-        ShowTab(options, 1);
-        break;
-      case 1:
-        looks.push_back(ReadLook(options, "shell_options_colour_tab.bmp"));
+        Repaint(options);
         break;
       case 2:
+        looks.push_back(ReadLook(options, "shell_options_raw_tab.bmp"));
+        ShowTab(options, 1);
+        Repaint(options);
+        break;
+      case 4:
+        looks.push_back(ReadLook(options, "shell_options_colour_tab.bmp"));
         // The classic tab: its body is the button face, and so are the controls on it.
         EXPECT_TRUE(SwitchThemeOff(GetDlgItem(options, kTab)));
         ShowTab(options, 0);
+        Repaint(options);
         break;
-      case 3:
+      case 6:
         looks.push_back(ReadLook(options, "shell_options_unthemed_tab.bmp"));
         SendMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         break;
