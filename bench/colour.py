@@ -26,7 +26,10 @@ img.tofile(raw)
 f32 = img.astype(np.float32) / 255
 
 
-def best(fn, reps=3):
+ROUNDS = 5  # best of five on each side: a shared machine's slow rounds drop out
+
+
+def best(fn, reps=ROUNDS):
     t = []
     for _ in range(reps):
         s = time.perf_counter()
@@ -60,7 +63,8 @@ grey = img.reshape(H, W * 3)
 
 print(f"12-megapixel 8-bit RGB ({W} x {H}), {ALL} processors; ratio = library time / OpenCV time")
 for threads in sorted({1, ALL}):
-    out = subprocess.run([BENCH, raw, str(W), str(H), str(threads)], check=True, capture_output=True, text=True).stdout
+    out = subprocess.run([BENCH, raw, str(W), str(H), str(threads), "", str(ROUNDS)], check=True, capture_output=True,
+                         text=True).stdout
     ours = {l.split()[0]: float(l.split()[1]) for l in out.splitlines()}
     cv2.setNumThreads(threads)
     print(f"-- threads {threads}")

@@ -1,9 +1,12 @@
 // Times the whole-image colour conversions on one 8-bit RGB image at the given
-// thread count; prints "name milliseconds" lines (best of three) for bench/colour.py.
-//   colour_bench <image.raw> <width> <height> <threads>
+// thread count; prints "name milliseconds" lines (best of three, or of the given
+// rounds) for bench/colour.py. A name limits the run to the conversions it starts.
+//   colour_bench <image.raw> <width> <height> <threads> [name [rounds]]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -24,9 +27,12 @@ int main(int argc, char** argv)
     std::vector<double> f64(rgb.size());
     std::vector<uint8_t> hist8(rgb.size());
     const uint32_t s = w * 3;
-    auto time = [](const char* name, const std::function<void()>& fn) {
+    const char* only = argc > 5 ? argv[5] : "";
+    const int rounds = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
+    auto time = [&](const char* name, const std::function<void()>& fn) {
+        if (std::strncmp(name, only, std::strlen(only)) != 0) return;
         double best = 1e30;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < rounds; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             fn();
             best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());

@@ -22,11 +22,16 @@ function(vm_native_path out path)
   endif()
 endfunction()
 
-# vm_add_gtest(<name> SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [OWN_MAIN] [DISPLAY] [TIMEOUT s])
+# vm_add_gtest(<name> SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [OWN_MAIN] [DISPLAY] [TIMEOUT s]
+#              [SHARDS n])
 # One GoogleTest program, registered with ctest; its cases are written as
 # JUnit XML so that scripts/test can count them across lanes.
+# SHARDS (Windows lanes, with DISPLAY): the program runs as n ctest tests
+# <name>_shard1 ... <name>_shardN, each a share of its cases on a display and a
+# Wine prefix of its own (scripts/wine-shard); they need no turn at the run's
+# display and run beside each other.
 function(vm_add_gtest name)
-  cmake_parse_arguments(T "OWN_MAIN;DISPLAY" "TIMEOUT" "SOURCES;LIBS;DEFINES;INCLUDES" ${ARGN})
+  cmake_parse_arguments(T "OWN_MAIN;DISPLAY" "TIMEOUT;SHARDS" "SOURCES;LIBS;DEFINES;INCLUDES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest)
@@ -39,13 +44,30 @@ function(vm_add_gtest name)
   if(T_INCLUDES)
     target_include_directories(${name} PRIVATE ${T_INCLUDES})
   endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  if(T_SHARDS AND T_DISPLAY AND VM_LANE MATCHES "^windows-")
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(shard ${name}_shard${number})
+      add_test(NAME ${shard}
+               COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-shard $<TARGET_FILE:${name}> ${index} ${T_SHARDS}
+                       ${CMAKE_CURRENT_BINARY_DIR}/${shard})
+      file(WRITE "${VM_TEST_RESULTS}/${shard}.expect" "")
+      vm_native_path(xml "${VM_TEST_RESULTS}/${shard}.xml")
+      set_tests_properties(${shard} PROPERTIES
+        ENVIRONMENT "GTEST_OUTPUT=xml:${xml}"
+        TIMEOUT ${T_TIMEOUT}
+        LABELS "gtest;${VM_LANE};shard")
+    endforeach()
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   # A program that dies before writing its XML (Wine may still exit 0) counts as failed.
   file(WRITE "${VM_TEST_RESULTS}/${name}.expect" "")
   vm_native_path(xml "${VM_TEST_RESULTS}/${name}.xml")
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
-  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GTEST_OUTPUT=xml:${xml}"
     TIMEOUT ${T_TIMEOUT}

@@ -27,6 +27,11 @@ extern KernelBlurParamsRecord KernelBlurParams;
 int32_t GaussianBlurArrayIIR(int32_t slot, int32_t radius10, int32_t multi, int32_t mode);
 int32_t BlurArrayIIRRows(int32_t index);
 int32_t BlurArrayIIRColumns(int32_t index);
+// One share of a recursive pass with the caller's parameters instead of
+// IirBlurParams: the rows (or the column blocks) index, index + threadCount, ...
+// (radius10 above 0). Threads that each run their share need not agree on a
+// global first.
+void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
 int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t multi);
 int32_t BlurArrayKernelRows(int32_t index);
 int32_t BlurArrayKernelColumns(int32_t index);

@@ -27,6 +27,16 @@ int32_t ResampleWorker(int32_t index);       // target, source, nearest flag
 int32_t StretchLevelsWorker(int32_t index);  // slot, low, high
 int32_t NoiseFillWorker(int32_t index);      // slot, width, height, colour mode, seed base, maximum
 int32_t PatternFillWorker(int32_t index);    // slot, pattern 1..5
+// The stretch of levels low..high to the full range on rows first, first + step, ...
+void StretchLevelsRows(int32_t slot, int32_t low, int32_t high, int32_t first, int32_t step);
+// NoiseFillWorker's parameters, in the order of gWorkerParams there.
+struct NoiseFillParams {
+  int32_t slot, width, height, colourMode, seedBase, maximum;
+};
+// One share of NoiseFillWorker's fill: rows share, share + shares, ... of part
+// 0 (the mono plane) or 1 (the colour planes), drawn from the share's seed.
+// Answers the generator state after its last draw.
+uint32_t NoiseFillShare(const NoiseFillParams& params, int32_t share, int32_t shares, int32_t part);
 
 // The calling thread's generator: state * 214013 + 2531011, bits 16..30.
 int32_t NextRandom();
@@ -35,6 +45,9 @@ int32_t GaussianRandom(int32_t maximum);
 // The same draw from a generator state the caller holds (a row of draws
 // without the thread's stored state in between; SeedRandom stores it back).
 int32_t GaussianRandomFrom(uint32_t* state, int32_t maximum);
+// count such draws one after the other: values[k] and the state after draw k
+// in states[k]. Many table reads of the tight loop are under way at once.
+void GaussianRandomBatch(uint32_t* state, int32_t maximum, int32_t count, int32_t* values, uint32_t* states);
 // The two halves of GaussianRandom's Box-Muller step for a 15-bit draw: the
 // radius sqrt(-2 ln u) and the angle in radians.
 double GaussianRadius(int32_t draw);

@@ -22,3 +22,6 @@ void SkinRedrawControl(int32_t control);
 int32_t SkinSliderValueFromPoint(int32_t control, POINT clientPoint);
 // Whether the system runs with visual themes (the theme library says so).
 int32_t AreThemesActive();
+// The body of a tab drawn by the theme: white from Vista on; before it the
+// theme's fill hint for the tab pane, opened for this window.
+COLORREF GetThemedTabBodyColor(HWND window);

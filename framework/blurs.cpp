@@ -120,8 +120,7 @@ void IirLine(const Line<T>& v, const IirCoefficients& k, int32_t p, int32_t mode
 }
 
 template <typename T>
-void IirPass(int32_t index, bool rows) {
-  const IirBlurParamsRecord prm = IirBlurParams;
+void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -200,21 +199,23 @@ int32_t BuildBlurKernel(int32_t radius10, int32_t trim, int32_t* weights, int32_
   return k;
 }
 
-int32_t BlurArrayIIRRows(int32_t index) {
-  const int32_t slot = IirBlurParams.slot;
+void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {
+  const int32_t slot = params.slot;
   if (BlurrableSlot(slot)) {
-    if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(index, true);
-    else IirPass<uint16_t>(index, true);
+    if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(params, index, rows);
+    else IirPass<uint16_t>(params, index, rows);
   }
+}
+
+int32_t BlurArrayIIRRows(int32_t index) {
+  const IirBlurParamsRecord params = IirBlurParams;
+  BlurIIRLines(params, index, true);
   return 1;
 }
 
 int32_t BlurArrayIIRColumns(int32_t index) {
-  const int32_t slot = IirBlurParams.slot;
-  if (BlurrableSlot(slot)) {
-    if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(index, false);
-    else IirPass<uint16_t>(index, false);
-  }
+  const IirBlurParamsRecord params = IirBlurParams;
+  BlurIIRLines(params, index, false);
   return 1;
 }
 

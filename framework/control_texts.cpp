@@ -561,28 +561,6 @@ int32_t SetEditTextColor(int32_t ctl, COLORREF colour) {
 
 static bool DialogThemed();
 
-// The fill of a themed tab body before Vista: the theme's own hint for it.
-static COLORREF ThemedTabBodyColour() {
-  typedef HANDLE(WINAPI * OpenFn)(HWND, LPCWSTR);
-  typedef HRESULT(WINAPI * ColorFn)(HANDLE, int, int, int, COLORREF*);
-  typedef HRESULT(WINAPI * CloseFn)(HANDLE);
-  COLORREF colour = GetSysColor(COLOR_BTNFACE);
-  HMODULE theme = LoadLibraryA("uxtheme.dll");
-  if (!theme) return colour;
-  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void*>(GetProcAddress(theme, "OpenThemeData")));
-  auto get = reinterpret_cast<ColorFn>(reinterpret_cast<void*>(GetProcAddress(theme, "GetThemeColor")));
-  auto close = reinterpret_cast<CloseFn>(reinterpret_cast<void*>(GetProcAddress(theme, "CloseThemeData")));
-  if (open && get && close) {
-    if (HANDLE data = open(Dialog(), L"TAB")) {
-      COLORREF hint;
-      if (SUCCEEDED(get(data, 9, 1, 3821, &hint))) colour = hint;  // TABP_PANE, FILLCOLORHINT
-      close(data);
-    }
-  }
-  FreeLibrary(theme);
-  return colour;
-}
-
 // What the themes and the bindings see; the skin refines this when it draws.
 COLORREF GetControlBackColor(int32_t ctl) {
   ControlRecord* r = AnyRecord(ctl);
@@ -591,8 +569,7 @@ COLORREF GetControlBackColor(int32_t ctl) {
     // A tab's body: the skin's panel, the themed body (white from Vista on), or the button face.
     if (IsFullSkin()) return COLORREF(GetSkinPanelColor());
     const bool themedLook = r->themeMode == 1 || (r->themeMode == -1 && DialogThemed());
-    if (themedLook && AreThemesActive())
-      return GetWindowsVersion() >= kVistaVersionCode ? COLORREF(0xFFFFFF) : ThemedTabBodyColour();
+    if (themedLook && AreThemesActive()) return GetThemedTabBodyColor(Dialog());
     return GetSysColor(COLOR_BTNFACE);
   }
   if (r->backgroundColour == COLORREF(-1)) return GetDialogColor();

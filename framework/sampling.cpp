@@ -251,40 +251,81 @@ int32_t ResampleWorker(int32_t i) {
   return 1;
 }
 
-int32_t StretchLevelsWorker(int32_t i) {
-  const int32_t slot = gWorkerParams[0], low = gWorkerParams[1], high = gWorkerParams[2];
-  if (high == low) return 1;
+void StretchLevelsRows(int32_t slot, int32_t low, int32_t high, int32_t first, int32_t step) {
+  if (high == low) return;
   const int32_t maximum = GetArrayDim(slot, 3) == 1 ? 255 : 32768;
-  const int32_t n = std::max(gThreadCount, 1);
+  const int32_t n = std::max(step, 1);
   const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1), planes = GetArrayDim(slot, 2);
-  for (int32_t y = i; y < ys; y += n)
-    for (int32_t x = 0; x < xs; ++x)
-      for (int32_t p = 0; p < planes; ++p) {
-        const int64_t v = (int64_t(GetArrayValue(slot, x, y, p)) - low) * maximum / (int64_t(high) - low);
-        SetArrayValue(slot, x, y, p, int32_t(std::clamp<int64_t>(v, 0, maximum)));
+  const int32_t bytes = GetArrayDim(slot, 3);
+  auto stretch = [&](int32_t v) {
+    return int32_t(std::clamp<int64_t>((int64_t(v) - low) * maximum / (int64_t(high) - low), 0, maximum));
+  };
+  // Unbordered byte and word arrays row by row in memory; the others through
+  // the array accessors, whose clamping they rely on.
+  if (gArrayBorder[slot] == 0 && (bytes == 1 || bytes == 2)) {
+    const int64_t rowValues = int64_t(xs) * planes;
+    for (int32_t y = first; y < ys; y += n) {
+      if (bytes == 1) {
+        uint8_t* row = static_cast<uint8_t*>(GetArrayPointer(slot)) + y * rowValues;
+        for (int64_t i = 0; i < rowValues; ++i) row[i] = uint8_t(stretch(row[i]));
+      } else {
+        uint16_t* row = static_cast<uint16_t*>(GetArrayPointer(slot)) + y * rowValues;
+        for (int64_t i = 0; i < rowValues; ++i) row[i] = uint16_t(stretch(row[i]));
       }
+    }
+    return;
+  }
+  for (int32_t y = first; y < ys; y += n)
+    for (int32_t x = 0; x < xs; ++x)
+      for (int32_t p = 0; p < planes; ++p) SetArrayValue(slot, x, y, p, stretch(GetArrayValue(slot, x, y, p)));
+}
+
+int32_t StretchLevelsWorker(int32_t i) {
+  StretchLevelsRows(gWorkerParams[0], gWorkerParams[1], gWorkerParams[2], i, gThreadCount);
   return 1;
 }
 
+uint32_t NoiseFillShare(const NoiseFillParams& params, int32_t share, int32_t shares, int32_t part) {
+  const int32_t slot = params.slot, width = params.width, height = params.height;
+  const int32_t colourMode = params.colourMode, seedBase = params.seedBase, maximum = params.maximum;
+  const int32_t n = std::max(shares, 1);
+  uint32_t state = uint32_t(share) * 4095u + uint32_t(seedBase);
+  const int32_t first = part == 0 ? 0 : (colourMode == 100 ? 0 : 1), count = part == 0 ? 1 : 3;
+  // In memory where every value lies inside an unbordered array; else through
+  // the array's bounded store.
+  const bool direct = GetArrayPointer(slot) && gArrayBorder[slot] == 0 && width <= GetArrayDim(slot, 0) &&
+                      height <= GetArrayDim(slot, 1) && first + count <= GetArrayDim(slot, 2) &&
+                      (GetArrayDim(slot, 3) == 1 || GetArrayDim(slot, 3) == 2);
+  const int32_t planes = GetArrayDim(slot, 2), xs = GetArrayDim(slot, 0), bytes = GetArrayDim(slot, 3);
+  for (int32_t y = share; y < height; y += n) {
+    if (direct) {
+      const int64_t at = int64_t(y) * xs * planes + first;
+      if (bytes == 1) {
+        uint8_t* row = static_cast<uint8_t*>(GetArrayPointer(slot)) + at;
+        for (int32_t x = 0; x < width; ++x)
+          for (int32_t p = 0; p < count; ++p) row[x * planes + p] = uint8_t(GaussianRandomFrom(&state, maximum));
+      } else {
+        uint16_t* row = static_cast<uint16_t*>(GetArrayPointer(slot)) + at;
+        for (int32_t x = 0; x < width; ++x)
+          for (int32_t p = 0; p < count; ++p) row[x * planes + p] = uint16_t(GaussianRandomFrom(&state, maximum));
+      }
+      continue;
+    }
+    for (int32_t x = 0; x < width; ++x)
+      for (int32_t p = 0; p < count; ++p) SetArrayValueRaw(slot, x, y, first + p, GaussianRandomFrom(&state, maximum));
+  }
+  return state;
+}
+
 int32_t NoiseFillWorker(int32_t i) {
-  const int32_t slot = gWorkerParams[0], width = gWorkerParams[1], height = gWorkerParams[2];
-  const int32_t colourMode = gWorkerParams[3], seedBase = gWorkerParams[4], maximum = gWorkerParams[5];
+  const NoiseFillParams params{gWorkerParams[0], gWorkerParams[1], gWorkerParams[2],
+                               gWorkerParams[3], gWorkerParams[4], gWorkerParams[5]};
   const int32_t n = std::max(gThreadCount, 1);
   ThreadBarrier(0, -1);
-  const uint32_t seed = uint32_t(i) * 4095u + uint32_t(seedBase);
-  if (colourMode < 100) {
-    SeedRandom(seed);
-    for (int32_t y = i; y < height; y += n)
-      for (int32_t x = 0; x < width; ++x) SetArrayValueRaw(slot, x, y, 0, GaussianRandom(maximum));
-  }
+  // The thread's generator ends where the share's draws left it.
+  if (params.colourMode < 100) SeedRandom(NoiseFillShare(params, i, n, 0));
   ThreadBarrier(1, -1);
-  if (colourMode >= 1) {
-    SeedRandom(seed);
-    const int32_t first = colourMode == 100 ? 0 : 1;
-    for (int32_t y = i; y < height; y += n)
-      for (int32_t x = 0; x < width; ++x)
-        for (int32_t p = 0; p < 3; ++p) SetArrayValueRaw(slot, x, y, first + p, GaussianRandom(maximum));
-  }
+  if (params.colourMode >= 1) SeedRandom(NoiseFillShare(params, i, n, 1));
   return 1;
 }
 
@@ -383,6 +424,15 @@ int32_t GaussianRandomFrom(uint32_t* pstate, int32_t maximum) {
   if (v < 0) return 0;
   if (v > maximum) return maximum;
   return int32_t(v + 0.5);
+}
+
+void GaussianRandomBatch(uint32_t* state, int32_t maximum, int32_t count, int32_t* values, uint32_t* states) {
+  uint32_t st = *state;
+  for (int32_t k = 0; k < count; ++k) {
+    values[k] = GaussianRandomFrom(&st, maximum);
+    states[k] = st;
+  }
+  *state = st;
 }
 
 int32_t RandomInRange(int32_t a, int32_t b) {

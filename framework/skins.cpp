@@ -47,3 +47,25 @@ int32_t AreThemesActive() {
   FreeLibrary(theme);
   return on;
 }
+
+COLORREF GetThemedTabBodyColor(HWND window) {
+  if (GetWindowsVersion() >= kVistaVersionCode) return RGB(255, 255, 255);
+  typedef HANDLE(WINAPI * OpenFn)(HWND, LPCWSTR);
+  typedef HRESULT(WINAPI * ColorFn)(HANDLE, int, int, int, COLORREF*);
+  typedef HRESULT(WINAPI * CloseFn)(HANDLE);
+  COLORREF colour = GetSysColor(COLOR_BTNFACE);
+  HMODULE theme = LoadLibraryA("uxtheme.dll");
+  if (!theme) return colour;
+  auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void*>(GetProcAddress(theme, "OpenThemeData")));
+  auto get = reinterpret_cast<ColorFn>(reinterpret_cast<void*>(GetProcAddress(theme, "GetThemeColor")));
+  auto close = reinterpret_cast<CloseFn>(reinterpret_cast<void*>(GetProcAddress(theme, "CloseThemeData")));
+  if (open && get && close) {
+    if (HANDLE data = open(window, L"TAB")) {
+      COLORREF hint;
+      if (SUCCEEDED(get(data, 9, 1, 3821, &hint))) colour = hint;  // TABP_PANE, FILLCOLORHINT
+      close(data);
+    }
+  }
+  FreeLibrary(theme);
+  return colour;
+}

@@ -1,39 +1,73 @@
 // Screenshots of test windows for a person to look at: the window as the
-// screen shows it, written as a 24-bit BMP (a ctest step converts it to PNG).
+// screen shows it, written as a 24-bit BMP (a ctest step converts it to PNG),
+// or kept in memory for tests that read its pixels.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdio>
 
-// Writes a window's pixels, as the screen shows them, to a 24-bit BMP.
-inline bool SaveWindowBmp(HWND w, const char* path) {
-  RECT r;
-  GetWindowRect(w, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const int rowBytes = (width * 3 + 3) & ~3;
-  const DWORD imageBytes = DWORD(rowBytes) * DWORD(height);
-  BITMAPFILEHEADER fh{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageBytes), 0, 0,
-                      DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
-  bi.bmiHeader.biSizeImage = imageBytes;
-  bool ok = false;
-  if (FILE* f = std::fopen(path, "wb")) {
-    ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
-         std::fwrite(bits, imageBytes, 1, f) == 1;
-    ok = std::fclose(f) == 0 && ok;
+// A window's pixels as the screen shows them, copied once into a 24-bit DIB.
+class WindowCapture {
+ public:
+  explicit WindowCapture(HWND w) {
+    GetWindowRect(w, &rect_);
+    width_ = rect_.right - rect_.left, height_ = rect_.bottom - rect_.top;
+    if (width_ <= 0 || height_ <= 0) return;
+    HDC screen = GetDC(nullptr);
+    mem_ = CreateCompatibleDC(screen);
+    info_.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, height_, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    dib_ = CreateDIBSection(screen, &info_, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (dib_) {
+      old_ = SelectObject(mem_, dib_);
+      BitBlt(mem_, 0, 0, width_, height_, screen, rect_.left, rect_.top, SRCCOPY);
+      GdiFlush();
+    }
+    ReleaseDC(nullptr, screen);
   }
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
+  ~WindowCapture() {
+    if (dib_) SelectObject(mem_, old_), DeleteObject(dib_);
+    if (mem_) DeleteDC(mem_);
+  }
+  WindowCapture(const WindowCapture&) = delete;
+  WindowCapture& operator=(const WindowCapture&) = delete;
+
+  bool ok() const { return bits_ != nullptr; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The pixel at a point on the screen; CLR_INVALID outside the window.
+  COLORREF AtScreen(int x, int y) const {
+    x -= rect_.left, y -= rect_.top;
+    if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+    const auto* p = static_cast<const BYTE*>(bits_) + size_t(RowBytes()) * size_t(height_ - 1 - y) + size_t(x) * 3;
+    return RGB(p[2], p[1], p[0]);
+  }
+  bool WriteBmp(const char* path) const {
+    if (!bits_) return false;
+    const DWORD imageBytes = DWORD(RowBytes()) * DWORD(height_);
+    BITMAPFILEHEADER fh{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + imageBytes), 0, 0,
+                        DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
+    BITMAPINFOHEADER header = info_.bmiHeader;
+    header.biSizeImage = imageBytes;
+    bool written = false;
+    if (FILE* f = std::fopen(path, "wb")) {
+      written = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&header, sizeof header, 1, f) == 1 &&
+                std::fwrite(bits_, imageBytes, 1, f) == 1;
+      written = std::fclose(f) == 0 && written;
+    }
+    return written;
+  }
+
+ private:
+  int RowBytes() const { return (width_ * 3 + 3) & ~3; }
+  RECT rect_{};
+  int width_ = 0, height_ = 0;
+  BITMAPINFO info_{};
+  HDC mem_ = nullptr;
+  HBITMAP dib_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+// Writes a window's pixels, as the screen shows them, to a 24-bit BMP.
+inline bool SaveWindowBmp(HWND w, const char* path) { return WindowCapture(w).WriteBmp(path); }

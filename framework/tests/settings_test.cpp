@@ -3,6 +3,7 @@
 // this process's own (named with its id), so the test programs run in parallel.
 #include "ControlsTestSupport.h"
 #include "framework/Settings.h"
+#include "framework/skins/Palette.h"
 
 #include <shlobj.h>
 
@@ -290,6 +291,9 @@ class SettingsFilesTest : public WindowControlsTest {
     WindowControlsTest::SetUp();
     CreateDirectoryA((AppData() + "\\Velmora").c_str(), nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
+    // The skin file of the test's own folder, which starts without one: the
+    // shared per-user one is another program's.
+    SetSkinFilePathOverride(File("skin.ini").c_str());
     // A few of the controls the file carries; the others are not created.
     for (int32_t i = 0; i < 10; ++i) {
       CreateControl(kFirst + i, ClassSlider, "", -1, -1, -1, -1, 0, 0, 0, 3);
@@ -298,6 +302,7 @@ class SettingsFilesTest : public WindowControlsTest {
   }
   void TearDown() override {
     SetSettingsWriteHook(nullptr);
+    SetSkinFilePathOverride(nullptr);
     FreeArray(kStore);
     gDialogMinTrack = SIZE{0, 0};
     RemoveTree(folder);

@@ -214,13 +214,42 @@ bool OnTabBody(HWND d, HWND control) {
   return c.left >= tab.left && c.right <= tab.right && c.top >= tab.top && c.bottom <= tab.bottom;
 }
 
+// Whether a control draws with the theme: a control that opened no theme
+// (common controls without the themed version, or its theme switched off)
+// draws the classic look even while the system runs with themes.
+bool DrawsThemed(HWND control) {
+  if (!control) return true;
+  HMODULE theme = LoadLibraryA("uxtheme.dll");
+  if (!theme) return false;
+  typedef HANDLE(WINAPI * WindowThemeFn)(HWND);
+  auto get = reinterpret_cast<WindowThemeFn>(reinterpret_cast<void*>(GetProcAddress(theme, "GetWindowTheme")));
+  const bool themed = !get || get(control) != nullptr;
+  FreeLibrary(theme);
+  return themed;
+}
+
+// The dialog's face, and under the tab's page the page's colour: controls that
+// draw their parent's background where they are transparent (a themed group
+// box) then show the page rather than the face.
+void PaintBackground(HWND d, HDC dc) {
+  RECT client;
+  GetClientRect(d, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  HWND tab = GetDlgItem(d, kTab);
+  if (!tab) return;
+  RECT page;
+  GetWindowRect(tab, &page);
+  MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&page), 2);
+  SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+  HBRUSH body = CreateSolidBrush(GetTabBodyColor(tab));
+  FillRect(dc, &page, body);
+  DeleteObject(body);
+}
+
 }  // namespace
 
 COLORREF GetTabBodyColor(HWND tab) {
-  // Themed tab bodies are white from Vista on; the older systems' theme hint
-  // is not asked for (the programs need Windows 7 or later).
-  if (AreThemesActive() && GetWindowsVersion() >= 60) return RGB(255, 255, 255);
-  (void)tab;
+  if (AreThemesActive() && DrawsThemed(tab)) return GetThemedTabBodyColor(tab);
   return GetSysColor(COLOR_BTNFACE);
 }
 
@@ -238,7 +267,10 @@ INT_PTR CALLBACK OptionsDialogProc(HWND d, UINT message, WPARAM wParam, LPARAM l
       }
       return TRUE;
     }
-    case WM_CTLCOLORSTATIC: {
+    // Check boxes, group boxes and texts ask with WM_CTLCOLORSTATIC, push
+    // buttons with WM_CTLCOLORBTN: on the tab's body both get the body's colour.
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
       HWND control = reinterpret_cast<HWND>(lParam);
       if (!OnTabBody(d, control)) return FALSE;
       const COLORREF colour = GetTabBodyColor(GetDlgItem(d, kTab));
@@ -249,6 +281,10 @@ INT_PTR CALLBACK OptionsDialogProc(HWND d, UINT message, WPARAM wParam, LPARAM l
       SetBkColor(dc, colour);
       return reinterpret_cast<INT_PTR>(sTabBrush);
     }
+    case WM_ERASEBKGND:
+      PaintBackground(d, reinterpret_cast<HDC>(wParam));
+      SetWindowLongPtrA(d, DWLP_MSGRESULT, 1);
+      return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case kDefaults:

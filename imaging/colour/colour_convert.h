@@ -60,19 +60,14 @@ public:
                     const uint32_t n = std::min(kColourBlock, w - x);
                     const Tin* sb = s + size_t(x) * ic;
                     Tout* db = d + size_t(x) * oc;
+                    // The float sides widen into the planes and narrow from them.
                     auto load = [&] {
-                        for (uint32_t i = 0; i < n; ++i, sb += ic) {
-                            p0[i] = sb[0];
-                            p1[i] = sb[1];
-                            p2[i] = sb[2];
-                        }
+                        if constexpr (std::is_same_v<Tin, float>) k.planesFromFloats(sb, ic, n, p0, p1, p2);
+                        else if constexpr (std::is_same_v<Tin, double>) k.planesFromDoubles(sb, ic, n, p0, p1, p2);
                     };
                     auto store = [&] {
-                        for (uint32_t i = 0; i < n; ++i, db += oc) {
-                            db[0] = static_cast<Tout>(p0[i]);
-                            db[1] = static_cast<Tout>(p1[i]);
-                            db[2] = static_cast<Tout>(p2[i]);
-                        }
+                        if constexpr (std::is_same_v<Tout, float>) k.floatsFromPlanes(p0, p1, p2, n, db, oc);
+                        else if constexpr (std::is_same_v<Tout, double>) k.doublesFromPlanes(p0, p1, p2, n, db, oc);
                     };
                     bool done;
                     if constexpr (HasFull<Conv>) {

@@ -36,6 +36,11 @@ struct ColourRowKernels {
     void (*xyzToLab)(double* p0, double* p1, double* p2, uint32_t n, const double* white);
     void (*luvToXyz)(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn);
     void (*xyzToLuv)(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn);
+    // Interleaved float / double samples (channel step ic, oc) to the planes and back.
+    void (*planesFromFloats)(const float* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
+    void (*planesFromDoubles)(const double* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
+    void (*floatsFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, float* d, uint32_t oc);
+    void (*doublesFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, double* d, uint32_t oc);
 };
 
 // The table for this processor from the feature word: AVX2, else SSE4.1, else none

@@ -5,9 +5,11 @@
 // never meet at link time.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 #include "colour/convert_kernels.h"
 #include "colour/converters.h"
@@ -49,18 +51,83 @@ inline V Splat(double x)
     return v;
 }
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+typedef int32_t Words4 __attribute__((vector_size(16)));
+typedef int32_t Words2 __attribute__((vector_size(8)));
+
+// A copy of a matrix the loops read: the pointer could alias what they write,
+// which would make every pass reload it.
+struct Matrix3 {
+    explicit Matrix3(const double* m) { std::memcpy(v, m, sizeof v); }
+    double operator[](int i) const { return v[i]; }
+    double v[9];
+};
+
 // Interleaved samples of pixels x .. x + N - 1 into three vectors; lanes past n
 // repeat the last pixel (their results are never stored).
 template <int N, class T>
 inline void Gather3(const T* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& a,
                     typename Lanes<N>::V& b, typename Lanes<N>::V& c)
 {
+    if constexpr (sizeof(T) == 1) {
+        // Packed bytes with a whole load's worth left: one load, spread to the lanes by shuffles.
+        if constexpr (N == 4) {
+            if (ic == 3 && x + 6 <= n) {
+                Bytes16 v;
+                std::memcpy(&v, s + size_t(x) * 3, 16);
+                const Bytes16 z = {};
+                auto lane = [](const Bytes16& w) {
+                    return __builtin_convertvector(std::bit_cast<Words4>(w), typename Lanes<N>::V);
+                };
+                a = lane(__builtin_shufflevector(v, z, 0, 16, 16, 16, 3, 16, 16, 16, 6, 16, 16, 16, 9, 16, 16, 16));
+                b = lane(__builtin_shufflevector(v, z, 1, 16, 16, 16, 4, 16, 16, 16, 7, 16, 16, 16, 10, 16, 16, 16));
+                c = lane(__builtin_shufflevector(v, z, 2, 16, 16, 16, 5, 16, 16, 16, 8, 16, 16, 16, 11, 16, 16, 16));
+                return;
+            }
+        } else {
+            if (ic == 3 && x + 3 <= n) {
+                Bytes8 v;
+                std::memcpy(&v, s + size_t(x) * 3, 8);
+                const Bytes8 z = {};
+                auto lane = [](const Bytes8& w) {
+                    return __builtin_convertvector(std::bit_cast<Words2>(w), typename Lanes<N>::V);
+                };
+                a = lane(__builtin_shufflevector(v, z, 0, 8, 8, 8, 3, 8, 8, 8));
+                b = lane(__builtin_shufflevector(v, z, 1, 8, 8, 8, 4, 8, 8, 8));
+                c = lane(__builtin_shufflevector(v, z, 2, 8, 8, 8, 5, 8, 8, 8));
+                return;
+            }
+        }
+    }
     for (int j = 0; j < N; ++j) {
         const uint32_t i = x + j < n ? x + j : n - 1;
         const T* p = s + size_t(i) * ic;
         a[j] = p[0];
         b[j] = p[1];
         c[j] = p[2];
+    }
+}
+
+// The table's values for the samples of pixels x .. x + N - 1 (as Gather3).
+template <int N, class T>
+inline void Lookup3(const T* s, uint32_t ic, uint32_t x, uint32_t n, const double* table, typename Lanes<N>::V& a,
+                    typename Lanes<N>::V& b, typename Lanes<N>::V& c)
+{
+    const T* p = s + size_t(x) * ic;
+    if (x + N <= n) {
+        for (int j = 0; j < N; ++j, p += ic) {
+            a[j] = table[p[0]];
+            b[j] = table[p[1]];
+            c[j] = table[p[2]];
+        }
+        return;
+    }
+    for (int j = 0; j < N; ++j) {
+        const T* q = s + size_t(x + j < n ? x + j : n - 1) * ic;
+        a[j] = table[q[0]];
+        b[j] = table[q[1]];
+        c[j] = table[q[2]];
     }
 }
 
@@ -76,6 +143,23 @@ template <int N>
 inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const typename Lanes<N>::I& r,
                        const typename Lanes<N>::I& g, const typename Lanes<N>::I& b)
 {
+    if (oc == 3 && x + N <= n) {
+        // Packed pixels: the low bytes interleaved by shuffles, one store.
+        if constexpr (N == 4) {
+            const Bytes16 R = std::bit_cast<Bytes16>(r), G = std::bit_cast<Bytes16>(g), B = std::bit_cast<Bytes16>(b);
+            const Bytes16 rg = __builtin_shufflevector(R, G, 0, 16, 4, 20, 8, 24, 12, 28, 0, 0, 0, 0, 0, 0, 0, 0);
+            const Bytes16 out = __builtin_shufflevector(rg, B, 0, 1, 16, 2, 3, 20, 4, 5, 24, 6, 7, 28, 0, 0, 0, 0);
+            // With two more pixels in the row the whole vector goes: the next pixels overwrite its tail.
+            if (x + 6 <= n) std::memcpy(d + size_t(x) * 3, &out, 16);
+            else std::memcpy(d + size_t(x) * 3, &out, 12);
+        } else {
+            const Bytes8 R = std::bit_cast<Bytes8>(r), G = std::bit_cast<Bytes8>(g), B = std::bit_cast<Bytes8>(b);
+            const Bytes8 rg = __builtin_shufflevector(R, G, 0, 8, 4, 12, 0, 0, 0, 0);
+            const Bytes8 out = __builtin_shufflevector(rg, B, 0, 1, 8, 2, 3, 12, 0, 0);
+            std::memcpy(d + size_t(x) * 3, &out, 6);
+        }
+        return;
+    }
     for (int j = 0; j < N && x + j < n; ++j) {
         uint8_t* p = d + size_t(x + j) * oc;
         p[0] = static_cast<uint8_t>(r[j]);
@@ -84,24 +168,36 @@ inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const ty
     }
 }
 
+// Clamps by the processor's max and min, which give their second operand (the
+// bound) for NaN: the converters' compares keep NaN, which truncates to a low byte
+// of 0 as well, so every byte stays the same.
+template <int N>
+inline typename Lanes<N>::V Max0V(typename Lanes<N>::V v)
+{
+    using V = typename Lanes<N>::V;
+    if constexpr (N == 4) return _mm256_max_pd(v, Splat<V>(0.0));
+    else return _mm_max_pd(v, Splat<V>(0.0));
+}
+
+template <int N>
+inline typename Lanes<N>::V Clamp255V(typename Lanes<N>::V v)
+{
+    using V = typename Lanes<N>::V;
+    if constexpr (N == 4) return _mm256_min_pd(Max0V<N>(v), Splat<V>(255.0));
+    else return _mm_min_pd(Max0V<N>(v), Splat<V>(255.0));
+}
+
 // ByteFrom: + 0.05, clamped to 0..255, truncated.
 template <int N>
 inline typename Lanes<N>::I ByteFromV(typename Lanes<N>::V v)
 {
-    using V = typename Lanes<N>::V;
-    v += 0.05;
-    const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
-    v = v < 0 ? zero : (v > 255 ? top : v);
-    return Trunc<N>(v);
+    return Trunc<N>(Clamp255V<N>(v + 0.05));
 }
 
 template <int N>
 inline typename Lanes<N>::I ClampTruncV(typename Lanes<N>::V v)
 {
-    using V = typename Lanes<N>::V;
-    const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
-    v = v < 0 ? zero : (v > 255 ? top : v);
-    return Trunc<N>(v);
+    return Trunc<N>(Clamp255V<N>(v));
 }
 
 // Largest and smallest as the converters write them, and the hue of the sector
@@ -131,7 +227,7 @@ void HsvFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double*
         Gather3<N>(s, ic, x, n, r, g, b);
         HueParts<N>(r, g, b, mx, mn, d, H);
         const V zero = Splat<V>(0.0);
-        Store(p0 + x, (mx == 0) | (mx == mn) ? zero : H);
+        Store(p0 + x, ((mx == 0) | (mx == mn)) ? zero : H);
         Store(p1 + x, mx == 0 ? zero : d / mx);
         Store(p2 + x, mx);
     }
@@ -144,12 +240,7 @@ void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double*
     for (uint32_t x = 0; x < n; x += N) {
         // The fractions from the converter's table of i / 255.
         V r, g, b, mx, mn, d, H;
-        for (int j = 0; j < N; ++j) {
-            const uint8_t* p = s + size_t(x + j < n ? x + j : n - 1) * ic;
-            r[j] = kUnitFractions[p[0]];
-            g[j] = kUnitFractions[p[1]];
-            b[j] = kUnitFractions[p[2]];
-        }
+        Lookup3<N>(s, ic, x, n, kUnitFractions, r, g, b);
         HueParts<N>(r, g, b, mx, mn, d, H);
         const V L = (mx + mn) / 2;
         const V den = L > 0.5 ? 2 - mx - mn : mx + mn;
@@ -164,17 +255,18 @@ template <int N>
 void HsvToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
-    using I = typename Lanes<N>::I;
     for (uint32_t x = 0; x < n; x += N) {
         const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), v = Load<V>(p2 + x);
-        const I i = Trunc<N>(h / 60);
-        const V f = h / 60 - __builtin_convertvector(i, V);
+        const V h60 = h / 60;
+        // The sector as a double, so that its compares give lane masks directly;
+        // out of range (and NaN, truncated to INT32_MIN) it is none of 0..4: the last.
+        const V i = __builtin_convertvector(Trunc<N>(h60), V);
+        const V f = h60 - i;
         const V p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
-        // The sector, out of range as the last.
-        const auto sec = __builtin_convertvector((i < 0) | (i > 4) ? 5 : i, typename Lanes<N>::M);
-        V r = sec == 0 || sec == 5 ? v : (sec == 1 ? q : (sec == 4 ? t : p));
-        V g = sec == 1 || sec == 2 ? v : (sec == 0 ? t : (sec == 3 ? q : p));
-        V b = sec == 3 || sec == 4 ? v : (sec == 2 ? t : (sec == 5 ? q : p));
+        const auto s0 = i == 0, s1 = i == 1, s2 = i == 2, s3 = i == 3, s4 = i == 4;
+        V r = s1 ? q : (s4 ? t : ((s2 | s3) ? p : v));
+        V g = (s1 | s2) ? v : (s0 ? t : (s3 ? q : p));
+        V b = (s3 | s4) ? v : (s2 ? t : ((s0 | s1) ? p : q));
         const auto flat = s == 0;
         r = flat ? v : r;
         g = flat ? v : g;
@@ -187,36 +279,30 @@ template <int N>
 void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
-    using I = typename Lanes<N>::I;
     for (uint32_t x = 0; x < n; x += N) {
         const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), l = Load<V>(p2 + x);
         const V v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
         const V m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
-        const I sextant = Trunc<N>(h6);
-        const V vsf = v * sv * (h6 - __builtin_convertvector(sextant, V));
+        // The sextant as a double (see HsvToBytes); out of range it is the first.
+        const V sextant = __builtin_convertvector(Trunc<N>(h6), V);
+        const V vsf = v * sv * (h6 - sextant);
         const V up = m + vsf, down = v - vsf;
-        // The sextant, out of range as the first.
-        const auto sec = __builtin_convertvector((sextant < 0) | (sextant > 5) ? 0 : sextant, typename Lanes<N>::M);
-        V r = sec == 0 || sec == 5 ? v : (sec == 1 ? down : (sec == 4 ? up : m));
-        V g = sec == 1 || sec == 2 ? v : (sec == 0 ? up : (sec == 3 ? down : m));
-        V b = sec == 3 || sec == 4 ? v : (sec == 2 ? up : (sec == 5 ? down : m));
-        const V zero = Splat<V>(0.0), top = Splat<V>(255.0);
-        auto clamp = [&](V c) {
-            c *= 255;
-            return c < 0 ? zero : (c > 255 ? top : c);
-        };
-        r = clamp(r);
-        g = clamp(g);
-        b = clamp(b);
+        const auto s1 = sextant == 1, s2 = sextant == 2, s3 = sextant == 3, s4 = sextant == 4, s5 = sextant == 5;
+        V r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
+        V g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
+        V b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
+        // Clamped to 0..255 as the converter does; the top is left to ByteFromV's clamp,
+        // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
+        const V zero = Splat<V>(0.0);
+        r = Max0V<N>(r * 255);
+        g = Max0V<N>(g * 255);
+        b = Max0V<N>(b * 255);
         // Black where the lightness leaves no value, the grey of L where there is no hue.
         const auto black = v <= 0, grey = h < 0;
-        r = black ? zero : r;
-        g = black ? zero : g;
-        b = black ? zero : b;
         const V lg = l * 255;
-        r = grey ? lg : r;
-        g = grey ? lg : g;
-        b = grey ? lg : b;
+        r = grey ? lg : (black ? zero : r);
+        g = grey ? lg : (black ? zero : g);
+        b = grey ? lg : (black ? zero : b);
         StoreBytes<N>(dst, oc, x, n, ByteFromV<N>(r), ByteFromV<N>(g), ByteFromV<N>(b));
     }
 }
@@ -252,18 +338,13 @@ void XyzFromSamples(const T* s, uint32_t ic, uint32_t n, const double* linear, c
     using V = typename Lanes<N>::V;
     const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
     auto clamp01 = [&](V c) { return c < 0 ? zero : (c > 1 ? one : c); };
+    const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         V a, b, c;
-        for (int j = 0; j < N; ++j) {
-            const uint32_t i = x + j < n ? x + j : n - 1;
-            const T* p = s + size_t(i) * ic;
-            a[j] = linear[p[0]];
-            b[j] = linear[p[1]];
-            c[j] = linear[p[2]];
-        }
-        Store(p0 + x, clamp01(m[0] * a + m[1] * b + m[2] * c));
-        Store(p1 + x, clamp01(m[3] * a + m[4] * b + m[5] * c));
-        Store(p2 + x, clamp01(m[6] * a + m[7] * b + m[8] * c));
+        Lookup3<N>(s, ic, x, n, linear, a, b, c);
+        Store(p0 + x, clamp01(mm[0] * a + mm[1] * b + mm[2] * c));
+        Store(p1 + x, clamp01(mm[3] * a + mm[4] * b + mm[5] * c));
+        Store(p2 + x, clamp01(mm[6] * a + mm[7] * b + mm[8] * c));
     }
 }
 
@@ -306,11 +387,12 @@ void XyzToBytes(const double* p0, const double* p1, const double* p2, uint32_t n
                 const double* threshold, const uint8_t* start, uint8_t* dst, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
+    const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         const V X = Load<V>(p0 + x), Y = Load<V>(p1 + x), Z = Load<V>(p2 + x);
-        StoreBytes<N>(dst, oc, x, n, EncodedBytes<N>(m[0] * X + m[1] * Y + m[2] * Z, threshold, start),
-                      EncodedBytes<N>(m[3] * X + m[4] * Y + m[5] * Z, threshold, start),
-                      EncodedBytes<N>(m[6] * X + m[7] * Y + m[8] * Z, threshold, start));
+        StoreBytes<N>(dst, oc, x, n, EncodedBytes<N>(mm[0] * X + mm[1] * Y + mm[2] * Z, threshold, start),
+                      EncodedBytes<N>(mm[3] * X + mm[4] * Y + mm[5] * Z, threshold, start),
+                      EncodedBytes<N>(mm[6] * X + mm[7] * Y + mm[8] * Z, threshold, start));
     }
 }
 
@@ -320,13 +402,14 @@ template <int N>
 void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white)
 {
     using V = typename Lanes<N>::V;
+    const double w0 = white[0], w1 = white[1], w2 = white[2];
     for (uint32_t x = 0; x < n; x += N) {
         const V l = Load<V>(p0 + x), a = Load<V>(p1 + x), b = Load<V>(p2 + x);
         const V fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
         const V fx3 = fx * fx * fx, fz3 = fz * fz * fz;
-        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * white[0]);
-        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * white[1]);
-        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * white[2]);
+        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * w0);
+        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * w1);
+        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * w2);
     }
 }
 
@@ -347,8 +430,9 @@ void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* whit
         const auto root = t > kEps;
         return root ? CubeRoots<N>(t, root) : (kKap * t + 16) / 116;
     };
+    const double w0 = white[0], w1 = white[1], w2 = white[2];
     for (uint32_t x = 0; x < n; x += N) {
-        const V fx = F(Load<V>(p0 + x) / white[0]), fy = F(Load<V>(p1 + x) / white[1]), fz = F(Load<V>(p2 + x) / white[2]);
+        const V fx = F(Load<V>(p0 + x) / w0), fy = F(Load<V>(p1 + x) / w1), fz = F(Load<V>(p2 + x) / w2);
         Store(p0 + x, 116 * fy - 16);
         Store(p1 + x, 500 * (fx - fy));
         Store(p2 + x, 200 * (fy - fz));
@@ -359,10 +443,11 @@ template <int N>
 void LuvToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
 {
     using V = typename Lanes<N>::V;
+    const double w1 = white[1];
     for (uint32_t x = 0; x < n; x += N) {
         const V l = Load<V>(p0 + x), u = Load<V>(p1 + x), v = Load<V>(p2 + x);
         const V fy = (l + 16) / 116;
-        const V Y = (fy >= 6.0 / 29.0 ? fy * fy * fy : (fy - 4.0 / 29.0) * (108.0 / 841.0)) * white[1];
+        const V Y = (fy >= 6.0 / 29.0 ? fy * fy * fy : (fy - 4.0 / 29.0) * (108.0 / 841.0)) * w1;
         const auto lit = l != 0;
         const V up = (lit ? u / l : u) / 13 + un, vp = (lit ? v / l : v) / 13 + vn;
         Store(p1 + x, Y);
@@ -375,13 +460,14 @@ template <int N>
 void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn)
 {
     using V = typename Lanes<N>::V;
+    const double w1 = white[1];
     for (uint32_t i = 0; i < n; i += N) {
         const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
         const V d = x + 15 * y + 3 * z;
         const auto some = d > 0;
         const V zero = Splat<V>(0.0);
         const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
-        const V t = y / white[1];
+        const V t = y / w1;
         const auto root = t >= kEps;
         const V L = root ? 116 * CubeRoots<N>(t, root) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
         Store(p0 + i, L);
@@ -390,12 +476,51 @@ void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     }
 }
 
+// Interleaved float or double samples widened into the planes and narrowed back;
+// packed pixels by a loop of fixed step, which vectorises.
+template <class T>
+void PlanesFrom(const T* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
+{
+    if (ic == 3) {
+        for (uint32_t i = 0; i < n; ++i) {
+            p0[i] = s[3 * size_t(i)];
+            p1[i] = s[3 * size_t(i) + 1];
+            p2[i] = s[3 * size_t(i) + 2];
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i, s += ic) {
+        p0[i] = s[0];
+        p1[i] = s[1];
+        p2[i] = s[2];
+    }
+}
+
+template <class T>
+void PlanesTo(const double* p0, const double* p1, const double* p2, uint32_t n, T* d, uint32_t oc)
+{
+    if (oc == 3) {
+        for (uint32_t i = 0; i < n; ++i) {
+            d[3 * size_t(i)] = static_cast<T>(p0[i]);
+            d[3 * size_t(i) + 1] = static_cast<T>(p1[i]);
+            d[3 * size_t(i) + 2] = static_cast<T>(p2[i]);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i, d += oc) {
+        d[0] = static_cast<T>(p0[i]);
+        d[1] = static_cast<T>(p1[i]);
+        d[2] = static_cast<T>(p2[i]);
+    }
+}
+
 template <int N>
 constexpr ColourRowKernels MakeColourKernels()
 {
     return ColourRowKernels{HsvFromBytes<N>, HslFromBytes<N>, HsvToBytes<N>, HslToBytes<N>, YccFromBytes<N>,
                             YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
-                            LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>};
+                            LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>,
+                            PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>};
 }
 
 }  // namespace colour_rows

@@ -19,6 +19,7 @@ get_property(shell_rc GLOBAL PROPERTY VM_HOST_STANDALONE_RESOURCES)
 foreach(count 400 256)
   set(name shell_ui_n${count}_tests)
   vm_add_gtest(${name} SOURCES ${SHELL_UI_DIR}/shell_lists_test.cpp ${SHELL_UI_DIR}/shell_dialog_test.cpp
+               ${SHELL_UI_DIR}/shell_options_test.cpp
                ${shell_rc} ${VM_FRAMEWORK_RESOURCES}
                LIBS framework_standalone_n${count} DISPLAY TIMEOUT 300
                DEFINES "VM_SHELL_FIXTURES=\"${fixtures_win}\"" "VM_RAW_FIXTURES=\"${raw_win}\""

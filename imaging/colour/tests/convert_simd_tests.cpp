@@ -255,6 +255,13 @@ TEST(ConvertSimd, RowLayouts)
         });
         ExpectSameOnEveryPath("YCC padded" + at, size_t(s3) * h,
                               [&](void* o) { return _rg6_YCCToRGB(xyz.data(), w, h, s3, o, s3, 0); });
+        // Hues over every sector, the other two channels 0..1.2.
+        std::vector<double> hue(size_t(s3) * h);
+        for (size_t i = 0; i < hue.size(); ++i)
+            hue[i] = i % 3 == 0 ? double(rng() % 4000) / 10.0 - 20.0 : double(rng() % 1200) / 1000.0;
+        for (uint32_t hsv : {0u, 1u})
+            ExpectSameOnEveryPath((hsv ? "HSV bytes padded" : "HSL bytes padded") + at, size_t(s3) * h,
+                                  [&](void* o) { return _rg6_HSLToRGB(hue.data(), w, h, s3, o, s3, hsv); });
     }
     // The fourth channel and the row padding keep their bytes on a vector path.
     geotest::SimdWordGuard guard;

@@ -2,8 +2,8 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview]; NV_THREADS=n takes n for
-// the processor count.
+// Usage: noirvane_bench [rounds] [stages|preview|hashes]; NV_THREADS=n takes n
+// for the processor count.
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ Image MakeImage(int32_t w, int32_t h, bool sixteen) {
   return im;
 }
 
+// The dialog's view of an image six times the size at 1:6, rendered from the
+// preview's source into its result (the image is in arrays 95 and 96).
+void PreviewPass(const Image& im) {
+  CopyArray(kArrayFullSource, kArrayPreviewSource);
+  CopyArray(kArrayFullResult, kArrayPreviewResult);
+  PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+  gContext.dialogShown = 1;
+  gContext.zoom = 6;
+  gContext.hostImageWidth = im.w * 6;
+  gContext.hostImageHeight = im.h * 6;
+}
+
 // Processors' worth of time the process got during the best round (a busy
 // machine gives the threads less than their count).
 double sLastCpuShare = 0;
@@ -63,17 +76,7 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   if (pool) CreateWorkerPool();
   gUsePersistentPool = pool ? 1 : 0;
   SetImage(im);
-  if (preview) {
-    // The dialog's view of a 24-megapixel image at 1:6, rendered from the
-    // preview's source into its result.
-    CopyArray(kArrayFullSource, kArrayPreviewSource);
-    CopyArray(kArrayFullResult, kArrayPreviewResult);
-    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-    gContext.dialogShown = 1;
-    gContext.zoom = 6;
-    gContext.hostImageWidth = im.w * 6;
-    gContext.hostImageHeight = im.h * 6;
-  }
+  if (preview) PreviewPass(im);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     const double t0 = Now(), c0 = CpuMs();
@@ -139,10 +142,82 @@ void TimeStages(int32_t rounds) {
   }
 }
 
+// FNV-1a over the result array's bytes.
+uint64_t ResultHash(int32_t slot) {
+  const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
+  if (!p) return 0;
+  const int64_t n = int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
+  uint64_t h = 1469598103934665603ull;
+  for (int64_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// Hashes of heavy variants, full size and preview, 8 and 16 bit, on one thread,
+// on all by fork-join and on the pool: a change that must keep every byte
+// compares this listing before and after.
+void PrintHashes() {
+  struct Variant {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> values;
+  };
+  const Variant variants[] = {
+      {"heavy", {}},
+      {"colour grain 30", {{134, 30}, {71, 30}}},
+      {"colour grain 100 size 0", {{134, 100}, {71, 0}}},
+      {"grain tones, size 25", {{71, 25}, {73, 30}, {74, 20}}},
+      {"tonal look, toning", {{137, 60}, {208, 7}, {135, 1}, {128, 0x4080C0}}},
+      {"aging types", {{298, 2}, {299, 1}, {263, 30}, {302, 1}}},
+      {"fades luma chroma light", {{203, 30}, {204, -40}, {241, 25}, {101, 0}}},
+      {"shaped frame, selective", {{283, 3}, {281, 40}, {264, 50}, {21, 0}}},
+      {"mask gradient, split", {{1, 3}, {11, 100}, {12, 90}, {39, 2}}},
+      {"colour mask, brush off", {{1, 2}, {18, 120}, {7, 60}, {9, 80}}},
+      {"split view", {{39, 2}}},
+  };
+  // NV_HASH_ONLY=text limits the listing to the variants whose name holds it.
+  const char* only = getenv("NV_HASH_ONLY");
+  const int32_t cores = GetCpuCount();
+  for (bool sixteen : {false, true}) {
+    const Image full = MakeImage(1200, 800, sixteen), small = MakeImage(500, 350, sixteen);
+    for (const Variant& v : variants) {
+      if (only && !std::strstr(v.name, only)) continue;
+      for (bool preview : {false, true}) {
+        std::printf("  %2d-bit %-26s %-8s", sixteen ? 16 : 8, v.name, preview ? "preview" : "full");
+        for (int32_t mode = 0; mode < 3; ++mode) {
+          const int32_t threads = mode == 0 ? 1 : cores;
+          Begin();
+          HeavySetup();
+          for (const auto& [key, value] : v.values) Set(key, value);
+          SetCpuCountOverride(threads);
+          Set(329, threads > 1 ? 0 : 1);
+          if (mode == 2) CreateWorkerPool();
+          gUsePersistentPool = mode == 2 ? 1 : 0;
+          const Image& im = preview ? small : full;
+          SetImage(im);
+          if (preview) PreviewPass(im);
+          // Twice: a re-render must give the same bytes as the first.
+          NoirvaneRender(&gContext);
+          const uint64_t first = ResultHash(preview ? kArrayPreviewResult : kArrayFullResult);
+          NoirvaneRender(&gContext);
+          const uint64_t second = ResultHash(preview ? kArrayPreviewResult : kArrayFullResult);
+          if (mode == 2) DestroyWorkerPool();
+          gUsePersistentPool = 0;
+          SetCpuCountOverride(0);
+          std::printf(" %016llx%s", (unsigned long long)first, first == second ? "" : "(re-render differs)");
+        }
+        std::printf("\n");
+      }
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   if (argc > 2 && std::string(argv[2]) == "stages") {
     TimeStages(rounds);
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "hashes") {
+    PrintHashes();
     return 0;
   }
   const int32_t cores = getenv("NV_THREADS") ? std::max(1, atoi(getenv("NV_THREADS"))) : GetCpuCount();

@@ -87,3 +87,9 @@ double GradientNoise2(double x, double y);
 double FractalNoiseSum(double x, double y, double persistence, double lacunarity, int32_t octaves);
 // Reads the aging controls from the value cache.
 void ApplyAgingTexture(AgingPixel& pixel);
+// The octave sum at the pixel's position, and the texture with that sum given.
+double AgingNoise(const AgingPixel& pixel);
+void ApplyAgingTextureWithNoise(AgingPixel& pixel, double noise);
+// After the render's threads joined: a render that filled in the aging noise
+// of its whole area without stopping keeps it for the next.
+void FinishAgingNoise(bool complete);

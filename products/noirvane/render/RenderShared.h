@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/Framework.h"
+#include "framework/Sampling.h"
 
 #include <cstdint>
 
@@ -41,6 +42,25 @@ PassPlan MakePassPlan(const FilterContext& c);
 
 // The shaped frame (array 29) is in use.
 bool ShapedFrame(const FilterContext& c);
+
+// The grain's noise plane (array 12): the render allocates it, the worker
+// fills it in kNoiseShares fixed shares of rows, blurs it and stretches its
+// levels before the passes.
+constexpr int32_t kNoiseShares = 64;
+struct GrainNoise {
+  bool pending;
+  NoiseFillParams fill;
+  int32_t radius10;
+  // The plane of the last render is still in place with these parameters:
+  // the worker keeps it (and its levels) as it is.
+  bool kept;
+};
+extern GrainNoise gGrainNoise;
+
+// Low and high level of a 0..32768 plane: the first bins from either end at
+// which the running count exceeds 1/200 of the pixels. False for a plane too
+// small or too flat to have both.
+bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high);
 
 // A render of the dialog's preview (not a full-size render for saving or the host).
 bool IsPreviewRender(const FilterContext& c);

@@ -77,11 +77,16 @@ double FractalNoiseSum(double x, double y, double persistence, double lacunarity
   return sum;
 }
 
-void ApplyAgingTexture(AgingPixel& p) {
+double AgingNoise(const AgingPixel& p) {
+  return FractalNoiseSum(p.x * p.frequency, p.y * p.frequency, p.persistence, 2.0, Value(55));
+}
+
+void ApplyAgingTexture(AgingPixel& p) { ApplyAgingTextureWithNoise(p, AgingNoise(p)); }
+
+void ApplyAgingTextureWithNoise(AgingPixel& p, double f) {
   const int32_t M = p.max, H = p.half, s = p.scale;
   const int32_t r = Value(263), type = Value(298), invert = Value(299), hard = Value(302);
   const int32_t intensity = Value(166);
-  const double f = FractalNoiseSum(p.x * p.frequency, p.y * p.frequency, p.persistence, 2.0, Value(55));
   p.lastNoise = f;
   int32_t t = H;
   switch (type) {

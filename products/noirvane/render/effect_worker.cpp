@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,7 +55,8 @@ struct ArrayView {
     if (gArrayBorder[slot] != 0 || xs < 1 || ys < 1) data = nullptr;
   }
   explicit operator bool() const { return data != nullptr; }
-  int32_t At(int32_t x, int32_t y = 0, int32_t plane = 0) const {
+  // Inlined: the passes read several arrays per pixel.
+  [[gnu::always_inline]] int32_t At(int32_t x, int32_t y = 0, int32_t plane = 0) const {
     if (!data || plane < 0 || plane >= planes) return 0;
     x = x < 0 ? 0 : (x >= xs ? xs - 1 : x);
     y = y < 0 ? 0 : (y >= ys ? ys - 1 : y);
@@ -182,6 +185,8 @@ struct Setup {
 
   // passes 2 and 3
   ArrayView a10, a11, a13, a17, dynWeight, diffTable;
+  // Array 17 has the luma's shape: the threads copy their rows into it.
+  bool copy17ByRows = false;
   int32_t paperI = 0, paperH = 0, dynI = 0, dynS = 0, dynM = 0, dynHl = 0;
   bool dynTonal = false;
   int32_t diffI = 0, diffO = 0;
@@ -382,6 +387,8 @@ void Setup::Build(const FilterContext& k) {
   // passes 2 and 3
   a10.Bind(10);
   a11.Bind(11);
+  copy17ByRows = GetArrayPointer(11) && GetArrayPointer(17) && gArrayBorder[11] == 0 && gArrayBorder[17] == 0;
+  for (int32_t d = 0; d < 4 && copy17ByRows; ++d) copy17ByRows = GetArrayDim(11, d) == GetArrayDim(17, d);
   a13.Bind(13);
   dynWeight.Bind(18);
   diffTable.Bind(23);
@@ -466,6 +473,29 @@ void Setup::Build(const FilterContext& k) {
 }
 
 // --- per-pixel stages --------------------------------------------------------
+
+// The grain's draws of a row, made a batch ahead; `state` follows the draws
+// taken, for the thread's generator at the row's end.
+struct DrawStream {
+  static constexpr int32_t kBatch = 128;
+  int32_t values[kBatch];
+  uint32_t states[kBatch];
+  uint32_t next = 0, state = 0;
+  int32_t pos = 0, len = 0, maximum = 255;
+  void Start(uint32_t seed, int32_t m) {
+    next = state = seed;
+    pos = len = 0;
+    maximum = m;
+  }
+  int32_t Draw() {
+    if (pos == len) {
+      GaussianRandomBatch(&next, maximum, kBatch, values, states);
+      pos = 0, len = kBatch;
+    }
+    state = states[pos];
+    return values[pos++];
+  }
+};
 
 // The per-pixel stages for one sample depth: its constants are known to the
 // compiler, which turns the divisions by them into multiplications and shifts.
@@ -930,7 +960,7 @@ struct Worker {
     }
   }
 
-  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, uint32_t* rng) const {
+  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, DrawStream* draws) const {
     const int32_t I = s.grainI, S = s.grainS, Q = s.grainQ, half = kH;
     // values: 0 mono, 1..3 red, green, blue
     int32_t gn[4] = {}, an[4] = {}, n[4] = {};
@@ -940,9 +970,9 @@ struct Worker {
     };
     if (S < 20) {
       if (Q == 0) {
-        gn[0] = (GaussianRandomFrom(rng, kM) - half) * I / 200;
+        gn[0] = (draws->Draw() - half) * I / 200;
       } else {
-        for (int32_t i = 0; i < 4; ++i) gn[i] = (GaussianRandomFrom(rng, kM) - half) * I / 200;
+        for (int32_t i = 0; i < 4; ++i) gn[i] = (draws->Draw() - half) * I / 200;
         mix(gn);
       }
     }
@@ -1061,22 +1091,51 @@ struct Worker {
 
 // --- the frame of the run -----------------------------------------------------
 
-// The recursive blur between passes. With several threads every worker thread
-// runs its share of the row pass, then of the column pass, between barriers
-// (the same lines as the blur's own threads would take, without starting
-// threads while the others wait); alone, the thread blurs by itself.
-void Blur(const Setup& s, int32_t t, int32_t slot, int32_t radius, int32_t& step, bool multi) {
-  if (s.thumbs || gThreadCount > 1) {
-    if (radius == 0) return;
-    if (t == 0) IirBlurParams = {slot, radius * 10, 0, std::max(gThreadCount, 1)};
-    ThreadBarrier(step++, -1);
-    BlurArrayIIRRows(t);
-    ThreadBarrier(step++, -1);
-    BlurArrayIIRColumns(t);
-  } else if (t == 0 && !gAbortWorkers.load()) {
-    GaussianBlurArrayIIR(slot, radius * 10, multi ? 1 : 0, 0);
+// The aging texture's noise per pixel of the render area, kept from the last
+// complete render with the same noise: a preview re-render after another
+// slider moved reads it instead of summing the octaves again.
+struct AgingNoiseStore {
+  std::vector<double> noise;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, dx = 0, dy = 0, octaves = 0, seed = 0;
+  double frequency = 0, persistence = 0;
+  bool complete = false;  // noise holds every pixel of the area
+  bool read = false, write = false;  // this render's use
+};
+AgingNoiseStore sAgingNoise;
+constexpr int64_t kAgingNoiseMaxPixels = int64_t(1) << 22;
+
+// Thread 0, before the others start: read the kept noise, fill it in, or neither.
+void DecideAgingNoise(const Setup& s, const FilterContext& k) {
+  AgingNoiseStore& a = sAgingNoise;
+  a.read = a.write = false;
+  // Without a seed the noise's gradients are new every render.
+  const int32_t seed = Value(k, 300), octaves = Value(k, 55);
+  const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
+  if (!s.agingI || s.thumbs || seed <= 0 || area < 1 || area > kAgingNoiseMaxPixels) return;
+  const int32_t dx = s.agingDx, dy = s.agingDy;
+  if (a.complete && a.x0 == s.x0 && a.y0 == s.y0 && a.x1 == s.x1 && a.y1 == s.y1 && a.dx == dx && a.dy == dy &&
+      a.octaves == octaves && a.seed == seed && a.frequency == s.aging.frequency &&
+      a.persistence == s.aging.persistence) {
+    a.read = true;
+    return;
   }
+  a.complete = false;
+  // Only a render that visits every pixel of its area fills the noise in.
+  const bool whole = s.xFrom <= s.x0 && s.xTo >= s.x1 && s.yFrom <= s.y0 && s.yTo >= s.y1 &&
+                     !(s.dialog && s.multi && s.split > 1) && !s.viewMask && !s.viewBrush;
+  if (!whole) return;
+  try {
+    a.noise.resize(size_t(area));
+  } catch (...) {
+    return;
+  }
+  a.x0 = s.x0, a.y0 = s.y0, a.x1 = s.x1, a.y1 = s.y1, a.dx = dx, a.dy = dy;
+  a.octaves = octaves, a.seed = seed, a.frequency = s.aging.frequency, a.persistence = s.aging.persistence;
+  a.write = true;
 }
+
+// A recursive blur (radius in tenths) whose lines the threads share by their index.
+IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
 }  // namespace
 
@@ -1087,13 +1146,13 @@ template <bool Sixteen>
 int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
+  if (t == 0) DecideAgingNoise(s, k);
   ThreadBarrier(0, -1);
 
   const int32_t n = std::max(gThreadCount, 1);
   const int32_t rows = s.y1 - s.y0;
   const bool P = s.plan.P(), G = s.plan.G();
   const int32_t total = std::max(1, rows * (1 + P + G));
-  const bool multiCpu = Value(k, 329) == 0;
   Worker<Sixteen> wk(s);
   const bool reportProgress = !s.thumbs && !gStrokeInProgress;
 
@@ -1113,29 +1172,63 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   };
   const bool writeUnprocessed = s.dialog && s.multi && s.split > 1 && s.split != 6;
   const bool maskUsedP2 = s.maskOn;
+  DrawStream draws;
+
+  // The grain's noise plane: its fixed shares of rows (the same noise on any
+  // number of threads), each share's rows blurred as soon as drawn, then the
+  // columns, then the stretch of its levels.
+  if (nv::gGrainNoise.pending && !nv::gGrainNoise.kept) {
+    const nv::GrainNoise& g = nv::gGrainNoise;
+    const IirBlurParamsRecord blur = BlurOf(12, g.radius10, nv::kNoiseShares);
+    for (int32_t share = t; share < nv::kNoiseShares; share += n) {
+      if (g.fill.colourMode < 100) NoiseFillShare(g.fill, share, nv::kNoiseShares, 0);
+      if (g.fill.colourMode >= 1) NoiseFillShare(g.fill, share, nv::kNoiseShares, 1);
+      if (g.radius10 > 0) BlurIIRLines(blur, share, true);
+    }
+    ThreadBarrier(step++, -1);
+    if (g.radius10 > 0)
+      for (int32_t share = t; share < nv::kNoiseShares; share += n) BlurIIRLines(blur, share, false);
+    ThreadBarrier(step++, -1);
+    // The levels on one thread, then the stretch of every thread's rows.
+    static int32_t sLow, sHigh;
+    if (t == 0 && !nv::PlaneLevels(12, &sLow, &sHigh)) sLow = sHigh = 0;
+    ThreadBarrier(step++, -1);
+    // A flat plane has no range to stretch.
+    if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);
+    // Later passes begin with barriers; a single pass needs the plane now.
+    if (passCount == 1) ThreadBarrier(step++, -1);
+  }
 
   for (int32_t pi = 0; pi < passCount; ++pi) {
     const int32_t pass = passes[pi];
     const bool last = pi == passCount - 1;
     if (pass == 2) {
-      s.a11.Bind(11);
-      if (s.plan.dynamic) {
-        ThreadBarrier(1, -1);
-        // The tile maps on one thread; their application row by row on all.
-        if (t == 0 && !gAbortWorkers.load()) {
-          CopyArray(11, 17);
-          PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
-        }
-        ThreadBarrier(2, -1);
-        if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
-        ThreadBarrier(3, -1);
-        if (t == 0) ReleaseSharedEqualize();
-        step = 4;
-      }
       ThreadBarrier(step++, -1);
-      if (s.plan.paper) {
-        Blur(s, t, 11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z), step, multiCpu);
+      const bool dynamic = s.plan.dynamic, paper = s.plan.paper;
+      const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, n);
+      // The equalisation works on a copy of the luma from before the paper's blur.
+      if (dynamic && !s.copy17ByRows) {
+        if (t == 0 && !gAbortWorkers.load()) CopyArray(11, 17);
         ThreadBarrier(step++, -1);
+      }
+      if (dynamic && s.copy17ByRows) {
+        const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
+        uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(17));
+        const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
+        for (int32_t l = t; l < rows; l += n) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+      }
+      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, true);
+      ThreadBarrier(step++, -1);
+      // The tile maps on one thread while the others blur the columns; then
+      // the maps' application row by row on all.
+      if (dynamic && t == 0 && !gAbortWorkers.load())
+        PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
+      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, false);
+      ThreadBarrier(step++, -1);
+      if (dynamic) {
+        if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
+        ThreadBarrier(step++, -1);
+        if (t == 0) ReleaseSharedEqualize();
       }
       s.a11.Bind(11);
       s.a17.Bind(17);
@@ -1143,12 +1236,15 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       ThreadBarrier(step++, -1);
       if (s.plan.diffusion) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(10, 11);
-        if (s.thumbs) ThreadBarrier(step++, -1);
-        Blur(s, t, 11, (2 * Value(k, 31) + s.z) / (2 * s.z), step, multiCpu);
         ThreadBarrier(step++, -1);
       }
+      // The diffusion's and the glow's blurs side by side, rows then columns.
+      const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, n);
+      const IirBlurParamsRecord glowBlur = BlurOf(13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, n);
+      const bool blurDiffusion = s.plan.diffusion && diffusion.radius10 > 0;
+      const bool blurGlow = s.plan.glow && glowBlur.radius10 > 0;
+      if (blurDiffusion) BlurIIRLines(diffusion, t, true);
       if (s.plan.glow) {
-        s.a13.Bind(13);
         uint8_t* glow = static_cast<uint8_t*>(GetArrayPointer(13));
         const int32_t gw = GetArrayDim(13, 0);
         for (int32_t y = s.y0 + t; glow && y < s.y1; y += n) {
@@ -1164,10 +1260,15 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
             else glow[i] = uint8_t(v);
           }
         }
-        ThreadBarrier(step++, -1);
-        Blur(s, t, 13, (2 * Value(k, 122) + s.z) / (2 * s.z), step, multiCpu);
-        ThreadBarrier(step++, -1);
+        // This thread's mask rows are the rows it blurs.
+        if (blurGlow) BlurIIRLines(glowBlur, t, true);
       }
+      if (blurDiffusion || blurGlow) {
+        ThreadBarrier(step++, -1);
+        if (blurDiffusion) BlurIIRLines(diffusion, t, false);
+        if (blurGlow) BlurIIRLines(glowBlur, t, false);
+      }
+      ThreadBarrier(step++, -1);
       s.a11.Bind(11);
       s.a13.Bind(13);
     }
@@ -1182,7 +1283,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       const int32_t py = y - s.y0;
       // Grain noise seeded per row: the same grain for every thread count.
       const bool rowSeeded = last && s.grainI && s.grainS < 20;
-      uint32_t rng = uint32_t(y) * 4095u + uint32_t(gNoiseSeed);
+      draws.Start(uint32_t(y) * 4095u + uint32_t(gNoiseSeed), kM);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx, sy;
         sourceOf(x, y, &sx, &sy);
@@ -1193,7 +1294,9 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
             if (s.split > 6) in[0] = in[1] = in[2] = (213 * in[0] + 715 * in[1] + 72 * in[2]) / 1000;
             wk.Output(x, y, in);
           }
-          continue;
+          // The blurs between the passes read the whole intermediate image, so
+          // a pass before the last fills in the side that is not shown too.
+          if (last) continue;
         }
         const int32_t px = x - s.x0;
         int32_t in[3], c[3], src[3];
@@ -1229,7 +1332,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
           if (s.plan.glow) wk.Glow(px, py, c);
         }
         if (last) {
-          if (s.grainI) wk.Grain(px, py, c, pass, &rng);
+          if (s.grainI) wk.Grain(px, py, c, pass, &draws);
           if (s.vignetteOn) {
             const int32_t v = wk.Vignette(sx, sy);
             for (int32_t i = 0; i < 3; ++i) {
@@ -1242,7 +1345,14 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
             AgingPixel a = s.aging;
             a.x = sx + s.agingDx, a.y = sy + s.agingDy;
             a.inRed = c[0], a.inGreen = c[1], a.inBlue = c[2];
-            ApplyAgingTexture(a);
+            AgingNoiseStore& kept = sAgingNoise;
+            if (kept.read || kept.write) {
+              double& f = kept.noise[size_t(int64_t(sy - s.y0) * (s.x1 - s.x0) + (sx - s.x0))];
+              if (kept.write) f = AgingNoise(a);
+              ApplyAgingTextureWithNoise(a, f);
+            } else {
+              ApplyAgingTexture(a);
+            }
             c[0] = a.outRed, c[1] = a.outGreen, c[2] = a.outBlue;
           }
         }
@@ -1274,12 +1384,17 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         wk.Output(x, y, c);
       }
       // The thread's generator ends the row where the draws left it.
-      if (rowSeeded) SeedRandom(rng);
+      if (rowSeeded) SeedRandom(draws.state);
     }
   }
   return 1;
 }
 }  // namespace
+
+void FinishAgingNoise(bool complete) {
+  if (sAgingNoise.write && complete) sAgingNoise.complete = true;
+  sAgingNoise.read = sAgingNoise.write = false;
+}
 
 int32_t NoirvaneEffectWorker(int32_t t) {
   FilterContext& k = gContext;

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -69,7 +70,7 @@ void BlurThreaded(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
 
 // The noise fill in a fixed number of shares, each seeded by its share index,
 // spread over the real threads: the noise does not depend on the thread count.
-constexpr int32_t kNoiseShares = 64;
+using nv::kNoiseShares;
 int32_t sNoiseThreads = 1;
 int32_t NoiseShares(int32_t t) {
   for (int32_t share = t; share < kNoiseShares; share += sNoiseThreads) NoiseFillWorker(share);
@@ -94,32 +95,6 @@ void FillIdentity(int32_t slot, int32_t row, int32_t M) {
   for (int32_t i = 0; i <= M; ++i) SetArrayValue(slot, i, row, 0, i);
 }
 
-// Low and high level of a 0..32768 plane: the first bins from either end at
-// which the running count exceeds 1/200 of the pixels. False for a plane too
-// small or too flat to have both.
-bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high) {
-  const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
-  if (xs < 1 || ys < 1) return false;
-  if (GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return false;
-  const uint16_t* data = static_cast<const uint16_t*>(GetArrayPointer(slot));
-  const int32_t planes = GetArrayDim(slot, 2);
-  std::vector<uint32_t> bins(32769, 0);
-  for (int64_t i = 0, n = int64_t(xs) * ys; i < n; ++i) ++bins[std::min<int32_t>(32768, data[i * planes])];
-  int64_t t = int64_t(xs) * ys / 200;
-  if (t == 0) t = 1;
-  int64_t sum = 0;
-  int32_t lo = -1, hi = -1;
-  for (int32_t i = 0; i <= 32768 && lo < 0; ++i)
-    if ((sum += bins[i]) > t) lo = i;
-  sum = 0;
-  for (int32_t i = 32768; i >= 0 && hi < 0; --i)
-    if ((sum += bins[i]) > t) hi = i;
-  if (lo < 0 || hi < 0) return false;
-  *low = lo;
-  *high = hi;
-  return true;
-}
-
 void StretchThreaded(int32_t slot, int32_t low, int32_t high, int32_t multi) {
   // A flat plane has no range to stretch.
   if (high <= low) return;
@@ -129,31 +104,69 @@ void StretchThreaded(int32_t slot, int32_t low, int32_t high, int32_t multi) {
   RunThreaded(StretchLevelsWorker, multi, 0);
 }
 
+// What the tone tables are made of: the depth, and for every group in use its
+// curve points and sliders. A render with the same keeps array 73 as it is.
+struct ToneTableInputs {
+  int32_t M = -1;
+  bool used[6] = {};
+  int32_t count[6] = {};
+  int32_t points[6][16][2] = {};
+  int32_t sliders[6][6] = {};
+  bool operator==(const ToneTableInputs& o) const {
+    if (M != o.M) return false;
+    for (int32_t g = 0; g < 6; ++g) {
+      if (used[g] != o.used[g] || count[g] != o.count[g]) return false;
+      for (int32_t p = 0; p < 16; ++p)
+        if (points[g][p][0] != o.points[g][p][0] || points[g][p][1] != o.points[g][p][1]) return false;
+      for (int32_t k = 0; k < 6; ++k)
+        if (sliders[g][k] != o.sliders[g][k]) return false;
+    }
+    return true;
+  }
+};
+ToneTableInputs sToneTablesBuilt;
+const void* sToneTablesData = nullptr;
+
 void BuildToneTables(const FilterContext& c, const RenderDepth& d) {
+  ToneTableInputs in;
+  in.M = d.M;
   bool any = false;
-  for (int32_t g = 0; g < 6; ++g) any = any || nv::ToneGroupSet(c, g) || nv::ToneCurveChanged(g);
+  for (int32_t g = 0; g < 6; ++g) {
+    in.used[g] = nv::ToneGroupSet(c, g) || nv::ToneCurveChanged(g);
+    any = any || in.used[g];
+    if (!in.used[g]) continue;
+    in.count[g] = std::clamp(gCurvePointCount[g], 2, 16);
+    for (int32_t p = 0; p < in.count[g]; ++p)
+      for (int32_t k = 0; k < 2; ++k) in.points[g][p][k] = GetArrayValue(70, p, k, g);
+    for (int32_t k = 0; k < 6; ++k) in.sliders[g][k] = Value(c, nv::kToneGroupControls[g][k]);
+  }
   if (!any) {
     FreeArray(73);
+    sToneTablesData = nullptr;
     return;
   }
+  if (sToneTablesData && sToneTablesData == GetArrayPointer(73) && GetArrayDim(73, 0) == d.M + 1 &&
+      GetArrayDim(73, 1) == 6 && GetArrayDim(73, 3) == 4 && in == sToneTablesBuilt)
+    return;
+  sToneTablesData = nullptr;
   if (!AllocArray(73, d.M + 1, 6, 1, 4)) return;
   if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
   for (int32_t g = 0; g < 6; ++g) {
     const bool changed = nv::ToneCurveChanged(g);
-    if (!nv::ToneGroupSet(c, g) && !changed) continue;
-    const int32_t count = std::clamp(gCurvePointCount[g], 2, 16);
+    if (!in.used[g]) continue;
+    const int32_t count = in.count[g];
     if (count == 2 && !changed) {
       FillIdentity(73, g, d.M);
     } else {
       for (int32_t p = 0; p < count; ++p)
-        for (int32_t k = 0; k < 2; ++k)
-          SetArrayValue(71, p, k, g, std::min(d.M, GetArrayValue(70, p, k, g) * d.M / 159));
+        for (int32_t k = 0; k < 2; ++k) SetArrayValue(71, p, k, g, std::min(d.M, in.points[g][p][k] * d.M / 159));
       SplineCurve(71, g, count, 73, g, d.M);
     }
-    const int32_t* k = nv::kToneGroupControls[g];
-    AdjustToneTable(73, g, 74, 75, d.M, Value(c, k[0]), Value(c, k[1]), Value(c, k[2]), Value(c, k[3]), Value(c, k[4]),
-                    Value(c, k[5]));
+    const int32_t* k = in.sliders[g];
+    AdjustToneTable(73, g, 74, 75, d.M, k[0], k[1], k[2], k[3], k[4], k[5]);
   }
+  sToneTablesBuilt = in;
+  sToneTablesData = GetArrayPointer(73);
 }
 
 // Brightness/contrast rows of the selective colours. They are built whenever
@@ -185,26 +198,47 @@ void BuildBumpTable(int32_t slot) {
   for (int32_t i = 0; i < 256; ++i) SetArrayValue(slot, i, 0, 0, nv::ToneBump(i));
 }
 
-void BuildGrain(const FilterContext& c, int32_t z, int32_t multi) {
+// The grain plane the last render made (data null: none to keep). A render
+// stopped half-way may have left it unfinished and forgets it.
+struct GrainPlane {
+  const void* data;
+  NoiseFillParams fill;
+  int32_t radius10;
+};
+GrainPlane sGrainPlane{};
+
+void BuildGrain(const FilterContext& c, int32_t z) {
+  nv::gGrainNoise.pending = false;
+  nv::gGrainNoise.kept = false;
   if (Value(c, 70) == 0) {
     FreeArray(12);
+    sGrainPlane = {};
     return;
   }
   if (Value(c, 72) || Value(c, 73) || Value(c, 74)) BuildBumpTable(14);
   int32_t s = Value(c, 71);
   if (s == 0) {
     FreeArray(12);
+    sGrainPlane = {};
     return;
   }
   if (Value(c, 304)) s = int32_t(std::sqrt(std::max(nv::FullWidth(c), nv::FullHeight(c)) / 1000.0) * s);
   const int32_t q = Value(c, 134);
   const int32_t planes = q == 0 ? 1 : (q == 100 ? 3 : 4);
   const int32_t w = c.renderRight - c.renderLeft, h = c.renderBottom - c.renderTop;
-  if (!AllocArray(12, w, h, planes, 2)) return;
-  NoiseFill(12, w, h, q, gNoiseSeed, 32768, multi);
-  BlurThreaded(12, int32_t(std::floor((s / 2.0 + z) / (2.0 * z))), multi, 0);
-  int32_t low = 0, high = 32768;
-  if (PlaneLevels(12, &low, &high)) StretchThreaded(12, low, high, multi);
+  const NoiseFillParams fill{12, w, h, q, gNoiseSeed, 32768};
+  const int32_t radius10 = int32_t(std::floor((s / 2.0 + z) / (2.0 * z)));
+  // A re-render with the same noise (a preview after another slider moved)
+  // keeps the plane the last render made.
+  const GrainPlane& m = sGrainPlane;
+  const bool same = m.data && m.data == GetArrayPointer(12) && GetArrayDim(12, 0) == w && GetArrayDim(12, 1) == h &&
+                    GetArrayDim(12, 2) == planes && GetArrayDim(12, 3) == 2 && gArrayBorder[12] == 0 &&
+                    m.radius10 == radius10 && std::memcmp(&m.fill, &fill, sizeof fill) == 0;
+  sGrainPlane = {};
+  if (!same && !AllocArray(12, w, h, planes, 2)) return;
+  // The worker makes the noise on the render's threads.
+  nv::gGrainNoise = {true, fill, radius10, same};
+  sGrainPlane = {GetArrayPointer(12), fill, radius10};
 }
 
 // The frame's zone mask (array 29), rows shared among the threads.
@@ -299,7 +333,7 @@ void BuildFrame(const FilterContext& c, int32_t z, int32_t multi) {
     const int32_t r = Value(c, 281), s = Value(c, 282);
     BlurThreaded(29, int32_t(std::floor((2.0 * m0 / 500.0 * r + z) / (2.0 * z))), multi, 1);
     int32_t low = 0, high = 32768;
-    if (!PlaneLevels(29, &low, &high) || std::abs(high - low) < 128) low = 0, high = 32768;
+    if (!nv::PlaneLevels(29, &low, &high) || std::abs(high - low) < 128) low = 0, high = 32768;
     int32_t a = s;
     if (r > 10) {
       const int32_t end = SofteningEnd(r);
@@ -438,7 +472,9 @@ int32_t NoirvaneRender(FilterContext* context) {
       FreeArray(11);
       FreeArray(13);
     }
-    FreeArray(17);
+    // The equalisation's copy of the luma: its threads fill it row by row.
+    if (plan.dynamic) AllocArray(17, w, rows, 1, d.bytes);
+    else FreeArray(17);
     BuildToneTables(c, d);
     BuildSelectiveTables(d);
     if (Value(c, 184) || Value(c, 185)) BuildBrightnessContrast(20, Value(c, 184), Value(c, 185), d);
@@ -451,7 +487,7 @@ int32_t NoirvaneRender(FilterContext* context) {
       SplineCurve(71, 0, 3, 15, 0, 255);
     }
     if (plan.dynamic && (Value(c, 291) || Value(c, 292) || Value(c, 293))) BuildBumpTable(18);
-    BuildGrain(c, z, multi);
+    BuildGrain(c, z);
     if (nv::ShapedFrame(c)) BuildFrame(c, z, multi);
     else FreeArray(27);
 
@@ -465,6 +501,8 @@ int32_t NoirvaneRender(FilterContext* context) {
     } else {
       RunOnAllThreadsEx(NoirvaneEffectWorker, multi, 0, rowTotal, 1);
     }
+    if (gAbortWorkers.load()) sGrainPlane = {};
+    FinishAgingNoise(!gAbortWorkers.load());
     // A full-size render stopped half-way must not be taken for a result; an
     // aborted preview only stops (the next change renders again).
     if (gAbortWorkers.load() && !gRenderingThumbnails && !nv::IsPreviewRender(c) && gGlobals->result == 0) RequestAbort();

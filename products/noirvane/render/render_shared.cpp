@@ -2,7 +2,9 @@
 #include "products/noirvane/render/RenderShared.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace nv {
 
@@ -53,6 +55,31 @@ PassPlan MakePassPlan(const FilterContext& c) {
 bool ShapedFrame(const FilterContext& c) {
   return Value(c, 283) != 0 && (Value(c, 281) > 10 || Value(c, 264) || Value(c, 271) || Value(c, 272)) &&
          (Value(c, 66) || Value(c, 69) || Value(c, 65));
+}
+
+GrainNoise gGrainNoise{};
+
+bool PlaneLevels(int32_t slot, int32_t* low, int32_t* high) {
+  const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
+  if (xs < 1 || ys < 1) return false;
+  if (GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return false;
+  const uint16_t* data = static_cast<const uint16_t*>(GetArrayPointer(slot));
+  const int32_t planes = GetArrayDim(slot, 2);
+  std::vector<uint32_t> bins(32769, 0);
+  for (int64_t i = 0, n = int64_t(xs) * ys; i < n; ++i) ++bins[std::min<int32_t>(32768, data[i * planes])];
+  int64_t t = int64_t(xs) * ys / 200;
+  if (t == 0) t = 1;
+  int64_t sum = 0;
+  int32_t lo = -1, hi = -1;
+  for (int32_t i = 0; i <= 32768 && lo < 0; ++i)
+    if ((sum += bins[i]) > t) lo = i;
+  sum = 0;
+  for (int32_t i = 32768; i >= 0 && hi < 0; --i)
+    if ((sum += bins[i]) > t) hi = i;
+  if (lo < 0 || hi < 0) return false;
+  *low = lo;
+  *high = hi;
+  return true;
 }
 
 int32_t Reduction(const FilterContext& c) { return IsPreviewRender(c) && c.zoom > 1 ? c.zoom : 1; }

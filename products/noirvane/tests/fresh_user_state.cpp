@@ -2,7 +2,11 @@
 // ran: the programs share one Wine prefix, and a settings file, preview set or
 // own preset that an earlier program left would change what these tests see.
 #include "framework/Settings.h"
+#include "framework/tests/TestSupport.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellCore.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -21,6 +25,7 @@ bool RunningUnderWine() {
 class FreshUserState : public ::testing::Environment {
  public:
   void SetUp() override {
+    GiveTheLibraryNotice();
     // Only in the test prefix: never a developer's own settings on Windows.
     if (!RunningUnderWine()) return;
     char appData[MAX_PATH] = {};
@@ -32,6 +37,21 @@ class FreshUserState : public ::testing::Environment {
       for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, kNvRegistryPath);
+  }
+
+ private:
+  // A 32-bit standalone program cannot load the 64-bit imaging library and
+  // says so once per process, at its first drawing. It says so here, to the box
+  // hook: no case's result then depends on which case happens to draw first in
+  // its process (a program may run as several shards).
+  static void GiveTheLibraryNotice() {
+#if !VM_PLUGIN_BUILD
+    if (kImagingLibraryLoads) return;
+    const MessageBoxHook previous = SetMessageBoxHook(RecordBox);
+    LoadImagingLibrary();
+    SetMessageBoxHook(previous);
+    gBoxes.clear();
+#endif
   }
 };
 

@@ -102,6 +102,46 @@ TEST_F(NoirvaneRenderTest, ThreadCountsAndPoolGiveIdenticalOutput) {
   }
 }
 
+// The tone tables, the grain plane and the aging noise that a re-render keeps
+// follow every change of what they are made of: the render after the change
+// gives the bytes of a fresh one.
+TEST_F(NoirvaneRenderTest, KeptTablesGrainAndAgingNoiseFollowEveryChange) {
+  struct Change {
+    const char* what;
+    void (*apply)();
+  };
+  const Change changes[] = {
+      {"noise seed", [] { gNoiseSeed = 99; }},
+      {"grain size", [] { Set(71, 18); }},
+      {"grain colour", [] { Set(134, 30); }},
+      {"tone slider", [] { Set(20, -25); }},
+      {"curve point", [] { SetArrayValue(70, 1, 1, 1, 120); }},
+      {"aging size", [] { Set(167, 60); }},
+      {"aging seed", [] { Set(300, 9); }},
+      {"aging octaves", [] { Set(55, 3); }},
+      {"aging point", [] { gEffectPoints[0] = NvPoint{40, -30}; }},
+  };
+  for (bool sixteen : {false, true}) {
+    const Image photo = sixteen ? To16(Portrait()) : Portrait();
+    for (const Change& change : changes) {
+      // Each series starts after a render of another size: nothing of the
+      // photo's is kept then.
+      Begin();
+      HeavySetup();
+      change.apply();
+      Render(GreyRamp(sixteen), 3);
+      const Image fresh = Render(photo, 3);
+      Begin();
+      HeavySetup();
+      Render(GreyRamp(sixteen), 3);
+      Render(photo, 3);
+      change.apply();
+      const Image kept = Render(photo, 3);
+      EXPECT_EQ(MaxDifference(kept, fresh), 0) << change.what << ", 16-bit " << sixteen;
+    }
+  }
+}
+
 // The shaped vignette's norm from its table gives the same pixels as the
 // powers, for round, soft and square shapes, wide and tall pictures, off-centre
 // and turned, in both depths.
@@ -346,6 +386,36 @@ TEST_F(NoirvaneRenderTest, RightViewProcessesExactlyTheRightHalf) {
       if (x < split) EXPECT_TRUE(untouched) << x << "," << y;
       else EXPECT_TRUE(grey) << x << "," << y;
     }
+}
+
+// The blurs between the passes read both sides of the split line: the shown
+// side comes out as the render without the split gives it, whatever an earlier
+// render left in the working arrays.
+TEST_F(NoirvaneRenderTest, SplitViewShowsItsSideAsTheWholeRenderDoes) {
+  const Image photo = Portrait();
+  for (bool sixteen : {false, true}) {
+    Begin();
+    HeavySetup();
+    Set(70, 0);  // the grain's draws of a row follow the pixels it processes
+    const Image im = sixteen ? To16(photo) : photo;
+    auto render = [&](const Image& picture) {
+      SetImage(picture);
+      gContext.dialogShown = 1;
+      NoirvaneRender(&gContext);
+      return Result(picture);
+    };
+    const Image whole = render(im);
+    Image negative = im;
+    for (uint16_t& v : negative.px) v = uint16_t((sixteen ? 32768 : 255) - v);
+    render(negative);
+    Set(39, 2);
+    const Image split = render(im);
+    int32_t worst = 0;
+    for (int32_t y = 0; y < im.h; ++y)
+      for (int32_t x = im.w / 2 + 1; x < im.w; ++x)
+        for (int32_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(split.at(x, y, c) - whole.at(x, y, c)));
+    EXPECT_EQ(worst, 0) << "16-bit " << sixteen;
+  }
 }
 #endif
 
