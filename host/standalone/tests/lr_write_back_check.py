@@ -22,6 +22,7 @@ from PIL import Image
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 import make_sample_photo  # noqa: E402
+from driver_run import run_driver  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 # Three presets of the built-in list, one per image.
@@ -56,9 +57,7 @@ def run(files, answer, shot):
     program = subprocess.Popen([WINE_RUN, PROGRAM] + [win(f) for f in files], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        driver = subprocess.run([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + PRESETS[:len(files)],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                timeout=240)
+        driver = run_driver([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + PRESETS[:len(files)], 240)
         said = driver.stdout.decode("utf-8", "replace")
         print(said)
         program.wait(timeout=60)

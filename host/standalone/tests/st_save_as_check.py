@@ -18,6 +18,7 @@ from PIL import Image
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 import make_sample_photo  # noqa: E402
+from driver_run import run_driver  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 
@@ -37,8 +38,7 @@ def main():
         program = subprocess.Popen([WINE_RUN, PROGRAM, win(src)], stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            driver = subprocess.run([WINE_RUN, DRIVER, win(out), win(shot)], stdin=subprocess.DEVNULL,
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=240)
+            driver = run_driver([WINE_RUN, DRIVER, win(out), win(shot)], 240)
             print(driver.stdout.decode("utf-8", "replace"))
             program.wait(timeout=60)
         finally:
