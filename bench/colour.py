@@ -3,7 +3,9 @@
 12-megapixel 8-bit RGB image, at one thread and at all threads, in one run.
 OpenCV works on float32 images in 0..1 for HSV/HSL/YCrCb/XYZ/Lab/Luv (its float
 paths compute per pixel as the library does); the library converts to float
-(HSV, HSL, YCC) or double (XYZ, Lab, Luv). Prints times and ratios (library / OpenCV).
+(HSV, HSL, YCC) or double (XYZ, Lab, Luv). OpenCV's XYZ has no transfer curve: the
+"_linear" lines (companding none) do its work, the plain XYZ lines add the sRGB
+curve on the library's side. Prints times and ratios (library / OpenCV).
 Usage: bench/colour.py [build/linux/bin/colour_bench]"""
 import os
 import shutil
@@ -47,6 +49,8 @@ pairs = {
     "YCCToRGB_f32": lambda: cv2.cvtColor(ycc, cv2.COLOR_YCrCb2RGB),
     "RGBToXYZ_f64": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2XYZ),
     "XYZToRGB_f64": lambda: cv2.cvtColor(xyz, cv2.COLOR_XYZ2RGB),
+    "RGBToXYZ_linear_f64": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2XYZ),
+    "XYZToRGB_linear_f64": lambda: cv2.cvtColor(xyz, cv2.COLOR_XYZ2RGB),
     "RGBToLab_f64": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2Lab),
     "LabToRGB_f64": lambda: cv2.cvtColor(lab, cv2.COLOR_Lab2RGB),
     "RGBToLuv_f64": lambda: cv2.cvtColor(f32, cv2.COLOR_RGB2Luv),
@@ -70,6 +74,6 @@ for threads in sorted({1, ALL}):
     print(f"-- threads {threads}")
     for name, fn in pairs.items():
         c = best(fn)
-        print(f"{name:18} {ours[name]:9.1f} ms | OpenCV {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
+        print(f"{name:20} {ours[name]:9.1f} ms | OpenCV {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
 
 shutil.rmtree(tmp, ignore_errors=True)

@@ -69,6 +69,16 @@ public:
                         if constexpr (std::is_same_v<Tout, float>) k.floatsFromPlanes(p0, p1, p2, n, db, oc);
                         else if constexpr (std::is_same_v<Tout, double>) k.doublesFromPlanes(p0, p1, p2, n, db, oc);
                     };
+                    // Ask for the next block's samples now, so that memory works while this one computes.
+                    if constexpr (sizeof(Tin) >= 4) {
+                        const uint32_t nx = x + kColourBlock < w ? x + kColourBlock : 0;
+                        const char* next = reinterpret_cast<const char*>(
+                            nx ? s + size_t(nx) * ic : (y + 1 < bottom ? in.ConstRow(y + 1) : nullptr));
+                        if (next) {
+                            const size_t bytes = size_t(std::min(kColourBlock, nx ? w - nx : w)) * ic * sizeof(Tin);
+                            for (size_t o = 0; o < bytes; o += 64) __builtin_prefetch(next + o);
+                        }
+                    }
                     bool done;
                     if constexpr (HasFull<Conv>) {
                         done = conv.Full(k, sb, ic, n, p0, p1, p2, db, oc);

@@ -30,6 +30,10 @@ struct ColourRowKernels {
     // XYZ through the matrix to the encoded byte of a one-step byte table (see EncodedByteTable).
     void (*xyzToBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
                        const double* threshold, const uint8_t* start, uint8_t* d, uint32_t oc);
+    // Without a curve: the matrix's values to bytes, trunc(clamp(v, 0, 1) x 255) (NaN
+    // gives 0, as the byte table).
+    void (*xyzToLinearBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
+                             uint8_t* d, uint32_t oc);
     // In place on the planes: Lab / Luv to XYZ and back for the white point (un, vn: its
     // u' and v'). The cube roots are the C library's, one call a lane as the converters make them.
     void (*labToXyz)(double* p0, double* p1, double* p2, uint32_t n, const double* white);

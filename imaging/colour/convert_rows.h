@@ -382,18 +382,35 @@ inline typename Lanes<N>::I EncodedBytes(const typename Lanes<N>::V& v, const do
     return (k + step) & none;
 }
 
-template <int N>
-void XyzToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
-                const double* threshold, const uint8_t* start, uint8_t* dst, uint32_t oc)
+// Through the matrix to bytes, bytes(v) giving a channel's.
+template <int N, class Bytes>
+inline void XyzMatrixToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
+                             uint8_t* dst, uint32_t oc, Bytes bytes)
 {
     using V = typename Lanes<N>::V;
     const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         const V X = Load<V>(p0 + x), Y = Load<V>(p1 + x), Z = Load<V>(p2 + x);
-        StoreBytes<N>(dst, oc, x, n, EncodedBytes<N>(mm[0] * X + mm[1] * Y + mm[2] * Z, threshold, start),
-                      EncodedBytes<N>(mm[3] * X + mm[4] * Y + mm[5] * Z, threshold, start),
-                      EncodedBytes<N>(mm[6] * X + mm[7] * Y + mm[8] * Z, threshold, start));
+        StoreBytes<N>(dst, oc, x, n, bytes(mm[0] * X + mm[1] * Y + mm[2] * Z), bytes(mm[3] * X + mm[4] * Y + mm[5] * Z),
+                      bytes(mm[6] * X + mm[7] * Y + mm[8] * Z));
     }
+}
+
+template <int N>
+void XyzToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
+                const double* threshold, const uint8_t* start, uint8_t* dst, uint32_t oc)
+{
+    XyzMatrixToBytes<N>(p0, p1, p2, n, m, dst, oc,
+                        [&](const typename Lanes<N>::V& v) { return EncodedBytes<N>(v, threshold, start); });
+}
+
+// clamp(v x 255, 0, 255) is clamp(v, 0, 1) x 255: the product is monotone and 1 x 255 exact.
+template <int N>
+void XyzToLinearBytes(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m, uint8_t* dst,
+                      uint32_t oc)
+{
+    XyzMatrixToBytes<N>(p0, p1, p2, n, m, dst, oc,
+                        [](const typename Lanes<N>::V& v) { return ClampTruncV<N>(v * 255.0); });
 }
 
 constexpr double kEps = 216.0 / 24389.0, kKap = 24389.0 / 27.0;  // as the converters' kEpsilon, kKappa
@@ -519,6 +536,7 @@ constexpr ColourRowKernels MakeColourKernels()
 {
     return ColourRowKernels{HsvFromBytes<N>, HslFromBytes<N>, HsvToBytes<N>, HslToBytes<N>, YccFromBytes<N>,
                             YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
+                            XyzToLinearBytes<N>,
                             LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>,
                             PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>};
 }

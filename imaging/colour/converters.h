@@ -54,6 +54,8 @@ concept HasFull = requires(const C& c, const ColourRowKernels& k, const typename
 
 // Transfer curves of the RGB/XYZ converters; other values behave as None.
 enum CompandingMode : uint32_t { kCompandNone = 0, kCompandSRGB = 1, kCompandLStar = 2, kCompandGamma = 3 };
+// Unknown modes count as none.
+inline bool HasNoCurve(uint32_t mode) { return mode != kCompandSRGB && mode != kCompandLStar && mode != kCompandGamma; }
 
 extern const double DefaultWhitePoint[3];
 extern const double DefaultRGBToXYZMatrix[9];
@@ -275,7 +277,12 @@ public:
         if constexpr (sizeof(T) != 1) {
             return false;
         } else {
-            if (!bytes_ || !bytes_->OneStep()) return false;
+            if (!bytes_) return false;
+            if (HasNoCurve(d_.Mode())) {
+                k.xyzToLinearBytes(p0, p1, p2, n, d_.Matrix(), d, oc);
+                return true;
+            }
+            if (!bytes_->OneStep()) return false;
             k.xyzToBytes(p0, p1, p2, n, d_.Matrix(), bytes_->Thresholds(), bytes_->Starts(), d, oc);
             return true;
         }

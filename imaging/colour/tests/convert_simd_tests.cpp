@@ -191,7 +191,7 @@ TEST(ConvertSimd, DenseSampleBackToBytes)
 
     const auto xyzS = DenseSample(200000, -0.1, 1.2, {0, 0.0031308, 1}, 9);
     const auto xyz = Pixels(xyzS, xyzS, xyzS, count, 10);
-    for (uint32_t mode : {0u, 1u, 2u, 3u})
+    for (uint32_t mode : {0u, 1u, 2u, 3u, 7u})  // 7: unknown, taken as none
         ExpectSameOnEveryPath("XYZ mode " + std::to_string(mode), n, [&](void* o) {
             return _rg6_XYZToRGB(xyz.data(), w, h, s, o, 3, s, nullptr, mode, 2.2, 0);
         });
