@@ -53,6 +53,7 @@ public:
             // Whole vectors read past n within the planes: keep those lanes finite.
             alignas(32) double planes[3][kColourBlock] = {};
             double *p0 = planes[0], *p1 = planes[1], *p2 = planes[2];
+            const bool stream = floatOut && uint64_t(out.height) * out.stride * sizeof(Tout) >= kStreamedOutputBytes;
             for (uint32_t y = top; y < bottom; ++y) {
                 const Tin* s = in.ConstRow(y);
                 Tout* d = out.Row(y);
@@ -66,8 +67,10 @@ public:
                         else if constexpr (std::is_same_v<Tin, double>) k.planesFromDoubles(sb, ic, n, p0, p1, p2);
                     };
                     auto store = [&] {
-                        if constexpr (std::is_same_v<Tout, float>) k.floatsFromPlanes(p0, p1, p2, n, db, oc);
-                        else if constexpr (std::is_same_v<Tout, double>) k.doublesFromPlanes(p0, p1, p2, n, db, oc);
+                        if constexpr (std::is_same_v<Tout, float>)
+                            (stream ? k.floatsFromPlanesStreamed : k.floatsFromPlanes)(p0, p1, p2, n, db, oc);
+                        else if constexpr (std::is_same_v<Tout, double>)
+                            (stream ? k.doublesFromPlanesStreamed : k.doublesFromPlanes)(p0, p1, p2, n, db, oc);
                     };
                     // Ask for the next block's samples now, so that memory works while this one computes.
                     if constexpr (sizeof(Tin) >= 4) {
@@ -95,6 +98,7 @@ public:
                     if (!done) return false;
                 }
             }
+            if (stream) k.fence();
             return true;
         } else {
             (void)k, (void)in, (void)out, (void)conv, (void)top, (void)bottom;

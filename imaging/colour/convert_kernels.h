@@ -45,7 +45,18 @@ struct ColourRowKernels {
     void (*planesFromDoubles)(const double* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
     void (*floatsFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, float* d, uint32_t oc);
     void (*doublesFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, double* d, uint32_t oc);
+    // The same by stores that pass the caches by, for outputs far larger than them (no
+    // reads of the lines first, no eviction of the input); fence() orders them before
+    // the band is reported done.
+    void (*floatsFromPlanesStreamed)(const double* p0, const double* p1, const double* p2, uint32_t n, float* d,
+                                     uint32_t oc);
+    void (*doublesFromPlanesStreamed)(const double* p0, const double* p1, const double* p2, uint32_t n, double* d,
+                                      uint32_t oc);
+    void (*fence)();
 };
+
+// Outputs from this size on take the streamed stores.
+constexpr uint64_t kStreamedOutputBytes = 32ull << 20;
 
 // The table for this processor from the feature word: AVX2, else SSE4.1, else none
 // (the converters' own per-pixel code).

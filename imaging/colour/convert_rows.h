@@ -5,6 +5,7 @@
 // never meet at link time.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -377,9 +378,9 @@ inline typename Lanes<N>::I EncodedBytes(const typename Lanes<N>::V& v, const do
         k[j] = start[bucket[j]];
         next[j] = threshold[k[j] + 1];
     }
-    const I step = __builtin_convertvector(v >= next, I) & 1;
-    const I none = __builtin_convertvector(positive, I);
-    return (k + step) & none;
+    // The step and the zeroing on the double lanes, where the compares' masks are.
+    const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
+    return Trunc<N>(positive ? __builtin_convertvector(k, V) + (v >= next ? one : zero) : zero);
 }
 
 // Through the matrix to bytes, bytes(v) giving a channel's.
@@ -531,6 +532,58 @@ void PlanesTo(const double* p0, const double* p1, const double* p2, uint32_t n, 
     }
 }
 
+// Packed pixels by 16-byte stores that pass the caches by, once the row reaches a
+// 16-byte boundary at a pixel; the pixels before it and the last few by plain stores.
+// Other channel counts take the plain stores.
+inline void PlanesToStreamedFloats(const double* p0, const double* p1, const double* p2, uint32_t n, float* d,
+                                   uint32_t oc)
+{
+    uint32_t i = 0;
+    if (oc == 3) {
+        while (i < n && (reinterpret_cast<uintptr_t>(d + 3 * size_t(i)) & 15) != 0) ++i;
+        if (i >= 4 || (reinterpret_cast<uintptr_t>(d) & 3) != 0) i = n;  // a float row off its own alignment
+        PlanesTo<float>(p0, p1, p2, std::min(i, n), d, 3);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p0 + i)), _mm_cvtpd_ps(_mm_loadu_pd(p0 + i + 2)));
+            const __m128 g = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p1 + i)), _mm_cvtpd_ps(_mm_loadu_pd(p1 + i + 2)));
+            const __m128 b = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p2 + i)), _mm_cvtpd_ps(_mm_loadu_pd(p2 + i + 2)));
+            // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3
+            const __m128 rg01 = _mm_unpacklo_ps(r, g), rg23 = _mm_unpackhi_ps(r, g);  // r0 g0 r1 g1, r2 g2 r3 g3
+            const __m128 v0 = _mm_shuffle_ps(rg01, _mm_shuffle_ps(b, rg01, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+            const __m128 v1 = _mm_shuffle_ps(_mm_shuffle_ps(rg01, b, _MM_SHUFFLE(1, 1, 3, 3)), rg23,
+                                             _MM_SHUFFLE(1, 0, 2, 0));
+            const __m128 v2 = _mm_shuffle_ps(_mm_shuffle_ps(b, rg23, _MM_SHUFFLE(2, 2, 2, 2)),
+                                             _mm_shuffle_ps(rg23, b, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+            float* q = d + 3 * size_t(i);
+            _mm_stream_ps(q, v0);
+            _mm_stream_ps(q + 4, v1);
+            _mm_stream_ps(q + 8, v2);
+        }
+    }
+    if (i < n) PlanesTo<float>(p0 + i, p1 + i, p2 + i, n - i, d + size_t(i) * oc, oc);
+}
+
+inline void PlanesToStreamedDoubles(const double* p0, const double* p1, const double* p2, uint32_t n, double* d,
+                                    uint32_t oc)
+{
+    uint32_t i = 0;
+    if (oc == 3) {
+        if ((reinterpret_cast<uintptr_t>(d) & 7) != 0) i = n;
+        else if ((reinterpret_cast<uintptr_t>(d) & 15) != 0) i = 1;
+        PlanesTo<double>(p0, p1, p2, std::min(i, n), d, 3);
+        for (; i + 2 <= n; i += 2) {
+            const __m128d r = _mm_loadu_pd(p0 + i), g = _mm_loadu_pd(p1 + i), b = _mm_loadu_pd(p2 + i);
+            double* q = d + 3 * size_t(i);
+            _mm_stream_pd(q, _mm_unpacklo_pd(r, g));      // r0 g0
+            _mm_stream_pd(q + 2, _mm_shuffle_pd(b, r, 2));  // b0 r1
+            _mm_stream_pd(q + 4, _mm_unpackhi_pd(g, b));  // g1 b1
+        }
+    }
+    if (i < n) PlanesTo<double>(p0 + i, p1 + i, p2 + i, n - i, d + size_t(i) * oc, oc);
+}
+
+inline void StoreFence() { _mm_sfence(); }
+
 template <int N>
 constexpr ColourRowKernels MakeColourKernels()
 {
@@ -538,7 +591,8 @@ constexpr ColourRowKernels MakeColourKernels()
                             YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
                             XyzToLinearBytes<N>,
                             LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>,
-                            PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>};
+                            PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>,
+                            PlanesToStreamedFloats, PlanesToStreamedDoubles, StoreFence};
 }
 
 }  // namespace colour_rows

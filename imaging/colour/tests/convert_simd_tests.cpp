@@ -232,6 +232,28 @@ TEST(ConvertSimd, DenseSampleBackToBytes)
     });
 }
 
+TEST(ConvertSimd, LargeOutputsStoredPastTheCachesKeepEveryByte)
+{
+    // Outputs from 32 MB on are stored past the caches, by 16-byte stores once a row
+    // reaches a 16-byte boundary: an odd stride moves every row's start against it.
+    std::mt19937 rng(11);
+    const uint32_t w = 1501, s = w * 3 + 1;
+    std::vector<uint8_t> rgb(size_t(w) * 3 * 2000);
+    for (auto& v : rgb) v = uint8_t(rng());
+    const uint32_t hd = 1000, hf = 2000;  // 36 MB of doubles, of floats
+    ASSERT_GE(uint64_t(s) * hd * 8, 32ull << 20);
+    ASSERT_GE(uint64_t(s) * hf * 4, 32ull << 20);
+    ExpectSameOnEveryPath("XYZ large", size_t(s) * hd * 8,
+                          [&](void* o) { return _rg6_RGBToXYZ(rgb.data(), w, hd, 3, w * 3, o, s, nullptr, 1, 0, 0); });
+    ExpectSameOnEveryPath("Lab large", size_t(s) * hd * 8, [&](void* o) {
+        return _rg6_RGBToLab(rgb.data(), w, hd, w * 3, o, s, nullptr, nullptr, 1, 0, 0);
+    });
+    ExpectSameOnEveryPath("HSV large", size_t(s) * hf * 4,
+                          [&](void* o) { return _rg6_RGBToHSL(rgb.data(), w, hf, w * 3, o, s, kF32 | 1); });
+    ExpectSameOnEveryPath("YCC large", size_t(s) * hf * 4,
+                          [&](void* o) { return _rg6_RGBToYCC(rgb.data(), w, hf, w * 3, o, s, kF32); });
+}
+
 TEST(ConvertSimd, RowLayouts)
 {
     // Widths around the vector and block sizes, four-channel sides and padded rows:
