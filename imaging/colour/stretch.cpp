@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "colour/channel_passes.h"
 #include "colour/converters.h"
 #include "colour/hsv.h"
 #include "colour/lut.h"
@@ -144,35 +145,27 @@ bool HistogramEqualizeImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t
     }
     if (!RowsFit(op.code, width, height, channels, stride)) return false;
     if (low > high) std::swap(low, high);
-    std::vector<uint32_t> hist(op.kMax + 1);
+    std::vector<uint64_t> hist(op.kMax + 1);
     std::vector<T> map(op.kMax + 1);
     for (uint32_t c = 0; c < channels; ++c) {
         if (!(flags >> c & 1)) continue;
         std::fill(hist.begin(), hist.end(), 0);
+        AddChannelCounts(pixels, width, height, channels, stride, c, hist.data());
+        // Every sample is counted; only the bins within low..high take part.
         uint64_t n = 0;
-        for (uint32_t y = 0; y < height; ++y) {
-            const T* r = pixels + uint64_t(y) * stride + c;
-            for (uint32_t x = 0; x < width; ++x) {
-                const T v = r[uint64_t(x) * channels];
-                if (v >= low && v <= high) {
-                    ++hist[v];
-                    ++n;
-                }
-            }
-        }
+        for (uint32_t i = low; i <= high && i <= op.kMax; ++i) n += hist[i];
         const double scale = n ? double(op.kMax) / double(n) : 0.0;
         uint64_t S = 0;
         for (uint32_t i = 0; i <= op.kMax; ++i) {
+            if (i < low || i > high) {
+                map[i] = static_cast<T>(i);  // left as it is
+                continue;
+            }
             S += hist[i];
             map[i] = n ? static_cast<T>(double(S) * scale) : 0;
         }
-        for (uint32_t y = 0; y < height; ++y) {
-            T* r = pixels + uint64_t(y) * stride + c;
-            for (uint32_t x = 0; x < width; ++x) {
-                T& v = r[uint64_t(x) * channels];
-                if (v >= low && v <= high) v = map[v];
-            }
-        }
+        // With no sample in range the channel stays as it is.
+        if (n) MapChannel(pixels, width, height, channels, stride, c, map.data());
         if (!ReportProgress(op.code, c, channels)) return false;
     }
     return true;
