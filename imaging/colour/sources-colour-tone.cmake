@@ -12,3 +12,4 @@ list(APPEND RG_SOURCES
   ${RG_COLOUR_TONE_DIR}/retinex.cpp)
 # Counting and table passes shared by the histogram-driven corrections.
 list(APPEND RG_SOURCES ${RG_COLOUR_TONE_DIR}/channel_passes.cpp)
+list(APPEND RG_NATIVE_TESTS ${RG_COLOUR_TONE_DIR}/tests/equalize_tests.cpp)

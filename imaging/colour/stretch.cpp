@@ -106,11 +106,15 @@ void ApplyMidpointToLUT(TypedOp<T>&, T* table, uint32_t p)
     for (uint32_t e = 0; e <= M; ++e) table[e] = t[table[e]];
 }
 
+namespace {
+
+// The per-channel stretch and equalisation run at the caller's nesting: called
+// from their exports, whose scope is the operation's, they are the outermost
+// operation and report progress; other operations call them one level down.
 template <class T>
-bool HistogramStretchImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t channels,
-                            uint32_t stride, double lowPercent, double highPercent, uint32_t flags, uint32_t midpoint)
+bool StretchChannels(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                     double lowPercent, double highPercent, uint32_t flags, uint32_t midpoint)
 {
-    OperationScope scope;
     if (!pixels || channels > 8 || !PercentsOk(op.code, lowPercent, highPercent)) {
         op.code = kRgBadParameter;
         return false;
@@ -135,10 +139,9 @@ bool HistogramStretchImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t 
 }
 
 template <class T>
-bool HistogramEqualizeImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t stride,
-                             uint32_t channels, uint32_t low, uint32_t high, uint32_t flags)
+bool EqualizeChannels(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t channels,
+                      uint32_t low, uint32_t high, uint32_t flags)
 {
-    OperationScope scope;
     if (!pixels || channels > 8) {
         op.code = kRgBadParameter;
         return false;
@@ -169,6 +172,24 @@ bool HistogramEqualizeImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t
         if (!ReportProgress(op.code, c, channels)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+template <class T>
+bool HistogramStretchImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                            uint32_t stride, double lowPercent, double highPercent, uint32_t flags, uint32_t midpoint)
+{
+    OperationScope scope;
+    return StretchChannels(op, pixels, width, height, channels, stride, lowPercent, highPercent, flags, midpoint);
+}
+
+template <class T>
+bool HistogramEqualizeImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t stride,
+                             uint32_t channels, uint32_t low, uint32_t high, uint32_t flags)
+{
+    OperationScope scope;
+    return EqualizeChannels(op, pixels, width, height, stride, channels, low, high, flags);
 }
 
 template <class T>
@@ -351,13 +372,13 @@ RG_EXPORT RGBOOL RG_CALL _rg6_HistogramStretchImage(void* pixels, uint32_t width
     return RunExportBool("rg6_HistogramStretchImage", [&](Frame& f) {
         if ((flags & 0x600) == 0x200) {
             TypedOp<uint16_t> op;
-            HistogramStretchImageT(op, static_cast<uint16_t*>(pixels), width, height, channels, stride, lowPercent,
-                                   highPercent, flags, midpoint & 0xFFFF);
+            StretchChannels(op, static_cast<uint16_t*>(pixels), width, height, channels, stride, lowPercent, highPercent,
+                            flags, midpoint & 0xFFFF);
             f.code = op.code;
         } else {
             TypedOp<uint8_t> op;
-            HistogramStretchImageT(op, static_cast<uint8_t*>(pixels), width, height, channels, stride, lowPercent,
-                                   highPercent, flags, midpoint & 0xFF);
+            StretchChannels(op, static_cast<uint8_t*>(pixels), width, height, channels, stride, lowPercent, highPercent,
+                            flags, midpoint & 0xFF);
             f.code = op.code;
         }
     });
@@ -409,11 +430,11 @@ RG_EXPORT RGBOOL RG_CALL _rg6_HistogramEqualizeImage(void* pixels, uint32_t widt
     return RunExportBool("rg6_HistogramEqualizeImage", [&](Frame& f) {
         if ((flags & 0x600) == 0x200) {
             TypedOp<uint16_t> op;
-            HistogramEqualizeImageT(op, static_cast<uint16_t*>(pixels), width, height, stride, channels, low, high, flags);
+            EqualizeChannels(op, static_cast<uint16_t*>(pixels), width, height, stride, channels, low, high, flags);
             f.code = op.code;
         } else {
             TypedOp<uint8_t> op;
-            HistogramEqualizeImageT(op, static_cast<uint8_t*>(pixels), width, height, stride, channels, low, high, flags);
+            EqualizeChannels(op, static_cast<uint8_t*>(pixels), width, height, stride, channels, low, high, flags);
             f.code = op.code;
         }
     });
