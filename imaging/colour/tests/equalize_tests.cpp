@@ -130,14 +130,16 @@ TEST(ChannelEqualize, ProgressPerChannelAndCancelKeepsFinishedChannels)
 {
     const uint32_t w = 21, h = 8, ch = 3, stride = w * ch + 2;
     const std::vector<uint8_t> src = RunsImage<uint8_t>(w, h, ch, stride, 77);
-    std::vector<uint8_t> img = src, first = src;
+    std::vector<uint8_t> img = src, first = src, outer = src;
     EqualizeByHand(first, w, h, ch, stride, 0, 255, 0b001);
+    EqualizeByHand(outer, w, h, ch, stride, 0, 255, 0b101);
     Progress all;
     {
         ProgressScope scope(all);
         ASSERT_TRUE(_rg6_HistogramEqualizeImage(img.data(), w, h, ch, stride, 0, 255, 0b101));
     }
     EXPECT_EQ(all.calls, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {2, 3}}));
+    EXPECT_EQ(img, outer);
 
     img = src;
     Progress stop;
