@@ -75,5 +75,7 @@ for threads in sorted({1, ALL}):
     for name, fn in pairs.items():
         c = best(fn)
         print(f"{name:20} {ours[name]:9.1f} ms | OpenCV {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
+    # The equalisation's line includes copying the image it works on in place.
+    print(f"{'  of which copy':20} {ours['EqualizeHist_copy']:9.1f} ms")
 
 shutil.rmtree(tmp, ignore_errors=True)

@@ -64,6 +64,9 @@ int main(int argc, char** argv)
     time("LabToRGB_f64", [&] { _rg6_LabToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); }, toLab);
     time("RGBToLuv_f64", toLuv);
     time("LuvToRGB_f64", [&] { _rg6_LuvToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); }, toLuv);
+    // The equalisation works in place, so its line includes a copy of the image
+    // (as OpenCV writes a new one); this line shows what the copy alone costs.
+    time("EqualizeHist_copy", [&] { hist8 = rgb; });
     time("EqualizeHist_u8", [&] {
         hist8 = rgb;
         _rg6_HistogramEqualizeImage(hist8.data(), w * 3, h, 1, w * 3, 0, 255, 1);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "colour/channel_passes.h"
 #include "colour/rows.h"
 #include "core/frame.h"
 #include "rastergem_colour.h"
@@ -20,10 +21,7 @@ bool CountChannelHistogramT(TypedOp<T>& op, const T* pixels, uint32_t width, uin
         return false;
     }
     for (uint32_t i = 0; i <= op.kMax; ++i) histogram[i] = 0;
-    for (uint32_t y = 0; y < height; ++y) {
-        const T* row = pixels + uint64_t(y) * stride + c;
-        for (uint32_t x = 0; x < width; ++x) ++histogram[row[uint64_t(x) * channels]];
-    }
+    AddChannelCounts(pixels, width, height, channels, stride, c, histogram);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "colour/channel_passes.h"
 #include "colour/converters.h"
 #include "core/frame.h"
 
@@ -26,19 +27,8 @@ bool ApplyTables(uint32_t& code, T* image, uint32_t width, uint32_t height, uint
     if (!any) return true;
     for (uint32_t y = 0; y < height; ++y) {
         T* row = image + static_cast<uint64_t>(y) * stride;
-        if (channels == 1) {
-            const T* t = tables[0];
-            for (uint32_t x = 0; x < width; ++x) row[x] = t[row[x]];
-        } else {
-            for (uint32_t c = 0; c < channels; ++c) {
-                const T* t = tables[c];
-                if (!t) continue;
-                for (uint32_t x = 0; x < width; ++x) {
-                    T& s = row[static_cast<uint64_t>(x) * channels + c];
-                    s = t[s];
-                }
-            }
-        }
+        for (uint32_t c = 0; c < channels; ++c)
+            if (tables[c]) MapRun(row + c, width, channels, tables[c]);
         if (!ReportProgress(code, y, height)) return false;
     }
     return true;

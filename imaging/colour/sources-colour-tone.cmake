@@ -10,3 +10,6 @@ list(APPEND RG_SOURCES
   ${RG_COLOUR_TONE_DIR}/guided_filter.cpp
   ${RG_COLOUR_TONE_DIR}/tone_mapping.cpp
   ${RG_COLOUR_TONE_DIR}/retinex.cpp)
+# Counting and table passes shared by the histogram-driven corrections.
+list(APPEND RG_SOURCES ${RG_COLOUR_TONE_DIR}/channel_passes.cpp)
+list(APPEND RG_NATIVE_TESTS ${RG_COLOUR_TONE_DIR}/tests/equalize_tests.cpp)

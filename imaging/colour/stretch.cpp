@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "colour/channel_passes.h"
 #include "colour/converters.h"
 #include "colour/hsv.h"
 #include "colour/lut.h"
@@ -105,11 +106,15 @@ void ApplyMidpointToLUT(TypedOp<T>&, T* table, uint32_t p)
     for (uint32_t e = 0; e <= M; ++e) table[e] = t[table[e]];
 }
 
+namespace {
+
+// The per-channel stretch and equalisation run at the caller's nesting: called
+// from their exports, whose scope is the operation's, they are the outermost
+// operation and report progress; other operations call them one level down.
 template <class T>
-bool HistogramStretchImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t channels,
-                            uint32_t stride, double lowPercent, double highPercent, uint32_t flags, uint32_t midpoint)
+bool StretchChannels(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
+                     double lowPercent, double highPercent, uint32_t flags, uint32_t midpoint)
 {
-    OperationScope scope;
     if (!pixels || channels > 8 || !PercentsOk(op.code, lowPercent, highPercent)) {
         op.code = kRgBadParameter;
         return false;
@@ -134,48 +139,57 @@ bool HistogramStretchImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t 
 }
 
 template <class T>
-bool HistogramEqualizeImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t stride,
-                             uint32_t channels, uint32_t low, uint32_t high, uint32_t flags)
+bool EqualizeChannels(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t channels,
+                      uint32_t low, uint32_t high, uint32_t flags)
 {
-    OperationScope scope;
     if (!pixels || channels > 8) {
         op.code = kRgBadParameter;
         return false;
     }
     if (!RowsFit(op.code, width, height, channels, stride)) return false;
     if (low > high) std::swap(low, high);
-    std::vector<uint32_t> hist(op.kMax + 1);
+    std::vector<uint64_t> hist(op.kMax + 1);
     std::vector<T> map(op.kMax + 1);
     for (uint32_t c = 0; c < channels; ++c) {
         if (!(flags >> c & 1)) continue;
         std::fill(hist.begin(), hist.end(), 0);
+        AddChannelCounts(pixels, width, height, channels, stride, c, hist.data());
+        // Every sample is counted; only the bins within low..high take part.
         uint64_t n = 0;
-        for (uint32_t y = 0; y < height; ++y) {
-            const T* r = pixels + uint64_t(y) * stride + c;
-            for (uint32_t x = 0; x < width; ++x) {
-                const T v = r[uint64_t(x) * channels];
-                if (v >= low && v <= high) {
-                    ++hist[v];
-                    ++n;
-                }
-            }
-        }
+        for (uint32_t i = low; i <= high && i <= op.kMax; ++i) n += hist[i];
         const double scale = n ? double(op.kMax) / double(n) : 0.0;
         uint64_t S = 0;
         for (uint32_t i = 0; i <= op.kMax; ++i) {
+            if (i < low || i > high) {
+                map[i] = static_cast<T>(i);  // left as it is
+                continue;
+            }
             S += hist[i];
             map[i] = n ? static_cast<T>(double(S) * scale) : 0;
         }
-        for (uint32_t y = 0; y < height; ++y) {
-            T* r = pixels + uint64_t(y) * stride + c;
-            for (uint32_t x = 0; x < width; ++x) {
-                T& v = r[uint64_t(x) * channels];
-                if (v >= low && v <= high) v = map[v];
-            }
-        }
+        // With no sample in range the channel stays as it is.
+        if (n) MapChannel(pixels, width, height, channels, stride, c, map.data());
         if (!ReportProgress(op.code, c, channels)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+template <class T>
+bool HistogramStretchImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                            uint32_t stride, double lowPercent, double highPercent, uint32_t flags, uint32_t midpoint)
+{
+    OperationScope scope;
+    return StretchChannels(op, pixels, width, height, channels, stride, lowPercent, highPercent, flags, midpoint);
+}
+
+template <class T>
+bool HistogramEqualizeImageT(TypedOp<T>& op, T* pixels, uint32_t width, uint32_t height, uint32_t stride,
+                             uint32_t channels, uint32_t low, uint32_t high, uint32_t flags)
+{
+    OperationScope scope;
+    return EqualizeChannels(op, pixels, width, height, stride, channels, low, high, flags);
 }
 
 template <class T>
@@ -358,13 +372,13 @@ RG_EXPORT RGBOOL RG_CALL _rg6_HistogramStretchImage(void* pixels, uint32_t width
     return RunExportBool("rg6_HistogramStretchImage", [&](Frame& f) {
         if ((flags & 0x600) == 0x200) {
             TypedOp<uint16_t> op;
-            HistogramStretchImageT(op, static_cast<uint16_t*>(pixels), width, height, channels, stride, lowPercent,
-                                   highPercent, flags, midpoint & 0xFFFF);
+            StretchChannels(op, static_cast<uint16_t*>(pixels), width, height, channels, stride, lowPercent, highPercent,
+                            flags, midpoint & 0xFFFF);
             f.code = op.code;
         } else {
             TypedOp<uint8_t> op;
-            HistogramStretchImageT(op, static_cast<uint8_t*>(pixels), width, height, channels, stride, lowPercent,
-                                   highPercent, flags, midpoint & 0xFF);
+            StretchChannels(op, static_cast<uint8_t*>(pixels), width, height, channels, stride, lowPercent, highPercent,
+                            flags, midpoint & 0xFF);
             f.code = op.code;
         }
     });
@@ -416,11 +430,11 @@ RG_EXPORT RGBOOL RG_CALL _rg6_HistogramEqualizeImage(void* pixels, uint32_t widt
     return RunExportBool("rg6_HistogramEqualizeImage", [&](Frame& f) {
         if ((flags & 0x600) == 0x200) {
             TypedOp<uint16_t> op;
-            HistogramEqualizeImageT(op, static_cast<uint16_t*>(pixels), width, height, stride, channels, low, high, flags);
+            EqualizeChannels(op, static_cast<uint16_t*>(pixels), width, height, stride, channels, low, high, flags);
             f.code = op.code;
         } else {
             TypedOp<uint8_t> op;
-            HistogramEqualizeImageT(op, static_cast<uint8_t*>(pixels), width, height, stride, channels, low, high, flags);
+            EqualizeChannels(op, static_cast<uint8_t*>(pixels), width, height, stride, channels, low, high, flags);
             f.code = op.code;
         }
     });

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour/tests/log_check.h"
+#include "colour/tests/progress_log.h"
 #include "core/thread_state.h"
 #include "rastergem_core.h"
 
@@ -12,23 +13,6 @@ using namespace Rastergem;
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-
-
-struct Progress {
-    std::vector<std::pair<uint32_t, uint32_t>> calls;
-    uint32_t stopAt = ~0u;  // answer 0 at this call
-    static RGBOOL RG_CALL Callback(uint32_t done, uint32_t total, RGUserValue user)
-    {
-        auto* p = reinterpret_cast<Progress*>(user);
-        p->calls.emplace_back(done, total);
-        return p->calls.size() - 1 != p->stopAt;
-    }
-};
-
-struct ProgressScope {
-    explicit ProgressScope(Progress& p) { _rg6_SetCallback(&Progress::Callback, reinterpret_cast<RGUserValue>(&p)); }
-    ~ProgressScope() { _rg6_SetCallback(nullptr, 0); }
-};
 }  // namespace
 
 TEST(MaskExports, OneBitMaskOfAValueAndBack)
