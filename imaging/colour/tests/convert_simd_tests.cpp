@@ -5,6 +5,7 @@
 // outside the pixels.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "colour/converters.h"
+#include "colour/tests/known_lab_values.h"
 #include "core/library.h"
 #include "geometry/tests/geo_test_util.h"
 #include "rastergem_colour.h"
@@ -126,6 +128,31 @@ TEST(ConvertSimd, NarrowOutputsAndChainsFromBytes)
         });
 }
 
+// The Lab and Luv values every build shares (see known_lab_values.h), on each path.
+TEST(ConvertSimd, KnownLabAndLuvValuesOnEveryPath)
+{
+    geotest::SimdWordGuard guard;
+    using namespace known_lab;
+    auto expectBits = [](const char* what, const double* got, const double* want, int count) {
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(std::bit_cast<uint64_t>(got[i]), std::bit_cast<uint64_t>(want[i]))
+                << what << " value " << i << std::hexfloat << ": " << got[i] << " want " << want[i];
+    };
+    for (const Path& path : Paths()) {
+        SetSimdFlags(path.word);
+        SCOPED_TRACE(path.name);
+        double out[kXyzPixels * 3];
+        ASSERT_TRUE(_rg6_XYZToLab(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
+        expectBits("XYZ to Lab", out, kXyzLab, kXyzPixels * 3);
+        ASSERT_TRUE(_rg6_XYZToLuv(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
+        expectBits("XYZ to Luv", out, kXyzLuv, kXyzPixels * 3);
+        ASSERT_TRUE(_rg6_RGBToLab(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
+        expectBits("RGB to Lab", out, kRgbLab, kRgbPixels * 3);
+        ASSERT_TRUE(_rg6_RGBToLuv(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
+        expectBits("RGB to Luv", out, kRgbLuv, kRgbPixels * 3);
+    }
+}
+
 namespace {
 // Values over and past each space's range, with the places where a case changes
 // and the special values a caller may hand over.
@@ -218,6 +245,15 @@ TEST(ConvertSimd, DenseSampleBackToBytes)
     const size_t doubles = size_t(n) * 8;
     ExpectSameOnEveryPath("XYZ to Lab", doubles, [&](void* o) { return _rg6_XYZToLab(xyzD.data(), w, h, s, o, s, nullptr, 0); });
     ExpectSameOnEveryPath("XYZ to Luv", doubles, [&](void* o) { return _rg6_XYZToLuv(xyzD.data(), w, h, s, o, s, nullptr, 0); });
+    // The cube root over every exponent it takes (from the threshold up to the largest double).
+    std::vector<double> wideE;
+    for (int e = -7; e <= 1023; ++e)
+        for (double f : {1.0, 1.37, 1.99999999}) wideE.push_back(std::ldexp(f, e));
+    const auto xyzW = Pixels(wideE, wideE, wideE, count, 19);
+    ExpectSameOnEveryPath("XYZ to Lab, every exponent", doubles,
+                          [&](void* o) { return _rg6_XYZToLab(xyzW.data(), w, h, s, o, s, nullptr, 0); });
+    ExpectSameOnEveryPath("XYZ to Luv, every exponent", doubles,
+                          [&](void* o) { return _rg6_XYZToLuv(xyzW.data(), w, h, s, o, s, nullptr, 0); });
     const auto Le = DenseSample(200000, -5, 105, {0, 8, 100, 116 * 6.0 / 29.0 - 16}, 16);
     const auto abE = DenseSample(200000, -130, 130, {0}, 17);
     const auto labD = Pixels(Le, abE, abE, count, 18);
