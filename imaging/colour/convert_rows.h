@@ -417,7 +417,8 @@ template <int N>
 void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* white)
 {
     using V = typename Lanes<N>::V;
-    auto F = [](const V& t) { return t > kEps ? CubeRoot(t) : (kKap * t + 16) / 116; };
+    // The root or the linear part's quotient, by one division either way.
+    auto F = [](const V& t) { return CubeRootOrQuotient(t, t > kEps, kKap * t + 16, Splat<V>(116.0)); };
     const double w0 = white[0], w1 = white[1], w2 = white[2];
     for (uint32_t x = 0; x < n; x += N) {
         const V fx = F(Load<V>(p0 + x) / w0), fy = F(Load<V>(p1 + x) / w1), fz = F(Load<V>(p2 + x) / w2);

@@ -40,59 +40,68 @@ inline T Same(S x)
 
 }  // namespace cube_root_detail
 
-template <class D>
-inline D CubeRoot(D x)
+// The cube root of x where `useRoot` holds, num / den elsewhere: a caller whose
+// other case is a quotient shares the root's one division with it (the kernels'
+// lanes take both cases). Each case gives exactly what it gives alone.
+template <class D, class Mask>
+[[gnu::always_inline]] inline D CubeRootOrQuotient(D x, Mask useRoot, D num, D den)
 {
     using namespace cube_root_detail;
     using U = typename Bits<D>::type;
     const U bits = std::bit_cast<U>(x);
     const U sign = bits & 0x8000000000000000ull;
-    const D ax = std::bit_cast<D>(bits ^ sign);
+    const D ax = std::bit_cast<D>(bits & 0x7fffffffffffffffull);
     // Subnormals scaled by 2^54 (exact) so that the split below sees a normal number.
     const auto tiny = ax < 0x1p-1022;
     const D a = tiny ? ax * 0x1p54 : ax;
     const U ab = std::bit_cast<U>(a);
 
-    // Biased exponent E = 3j + r (r = 0, 1, 2), so |x| = m * 2^(3k) with m in [1, 8)
-    // and k = j - 341. floor(E / 3) as the nearest integer to (E - 1) / 3, whose
-    // fraction is never near a half; E and j travel through doubles by the 2^52 trick.
+    // |a| = m 2^(3k) with m in [1, 8): for the biased exponent E, k = floor(E / 3) - 341,
+    // taken as the nearest integer to (E - 1) / 3 (whose fraction is never near a
+    // half), E and k travelling through doubles by the 2^52 trick; m is a with 3k
+    // taken off its exponent.
     const U E = ab >> 52;
-    const D Ed = std::bit_cast<D>(E | 0x4330000000000000ull) - 0x1p52;
-    const D jd = (Ed - 1) * (1.0 / 3) + 0x1.8p52;
-    const U j = std::bit_cast<U>(jd) - 0x4338000000000000ull;
-    const U r = E - ((j << 1) + j);
-    const U k = j - 341 - (tiny ? Same<U>(18) : Same<U>(0));
-    const U fraction = ab & 0x000fffffffffffffull;
-    const D m = std::bit_cast<D>(fraction | ((r + 1023) << 52));
-    const D f = std::bit_cast<D>(fraction | 0x3ff0000000000000ull);
+    const D jd = (std::bit_cast<D>(E | 0x4330000000000000ull) - (0x1p52 + 1)) * (1.0 / 3) + 0x1.8p52;
+    const U ks = std::bit_cast<U>(jd) - (0x4338000000000000ull + 341);
+    const D m = std::bit_cast<D>(ab - (((ks << 1) + ks) << 52));
+    const U k = ks - (tiny ? Same<U>(18) : Same<U>(0));
+    const D f = std::bit_cast<D>((ab & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
 
-    // Start: cbrt(f) on [1, 2) to 2^-22 relative, times the cube root of 2^r.
-    D y = Same<D>(-0.0028597025266770488);
-    y = y * f + 0.03090476293337077;
-    y = y * f - 0.14447296036300059;
-    y = y * f + 0.3853674372609397;
-    y = y * f - 0.6661815728169065;
-    y = y * f + 0.9501013342853618;
-    y = y * f + 0.4471408724391984;
-    const auto r1 = r == 1, r2 = r == 2;
-    y *= r1 ? Same<D>(1.2599210498948732) : (r2 ? Same<D>(1.5874010519681994) : Same<D>(1.0));
+    // Start: cbrt(f) on [1, 2) to 2^-22 relative (f: m's significand), times the cube
+    // root of m / f (1, 2 or 4); by pairs of terms, for short dependency chains.
+    const D f2 = f * f;
+    const D p01 = 0.9501013342853618 * f + 0.4471408724391984;
+    const D p23 = 0.3853674372609397 * f - 0.6661815728169065;
+    const D p45 = 0.03090476293337077 * f - 0.14447296036300059;
+    const D p456 = p45 + f2 * -0.0028597025266770488;
+    D y = (p01 + f2 * p23) + (f2 * f2) * p456;
+    y *= m < 2 ? Same<D>(1.0) : (m < 4 ? Same<D>(1.2599210498948732) : Same<D>(1.5874010519681994));
 
     // One Halley step y + y (m - y^3) / (2 y^3 + m). The residual m - y^3 decides the
-    // last bits, so it is taken without rounding error to speak of: y = h + l with h
-    // of 17 significant bits, whose square and cube are exact, and m - h^3 exact too
-    // (the two are within a factor of two of each other).
-    const D h = std::bit_cast<D>(std::bit_cast<U>(y) & 0xfffffff000000000ull);
-    const D l = y - h;
-    const D h2 = h * h, h3 = h2 * h;
-    const D rest = l * (3 * h2 + l * (3 * h + l));
-    const D residual = (m - h3) - rest;
+    // last bits, so it is taken exactly but for one rounding: y cut to 26 significant
+    // bits (the start is good to 22), so y^2 = A is exact; A split into halves of 26
+    // and 27 bits, so both products with y are exact; and m - hi exact as well, the
+    // two being within a factor of two of each other.
+    y = std::bit_cast<D>(std::bit_cast<U>(y) & 0xfffffffff8000000ull);
+    const D A = y * y;
+    const D Ahi = std::bit_cast<D>(std::bit_cast<U>(A) & 0xfffffffff8000000ull);
+    const D Alo = A - Ahi;
+    const D residual = (m - Ahi * y) - Alo * y;
     const D y3 = m - residual;
-    y = y + y * residual / (2 * y3 + m);
+    const D q = (useRoot ? y * residual : num) / (useRoot ? 2 * y3 + m : den);
+    y = y + q;
 
     // The exponent put back (y is in [1, 2], the result always normal), then the sign.
     const D root = std::bit_cast<D>((std::bit_cast<U>(y) + (k << 52)) | sign);
     const auto finite = (ax > 0) & (ax < __builtin_inf());
-    return finite ? root : x;
+    return useRoot ? (finite ? root : x) : q;
+}
+
+template <class D>
+[[gnu::always_inline]] inline D CubeRoot(D x)
+{
+    using namespace cube_root_detail;
+    return CubeRootOrQuotient(x, Same<D>(0.0) == Same<D>(0.0), Same<D>(0.0), Same<D>(1.0));
 }
 
 }  // namespace Rastergem::CRGColorConversion
