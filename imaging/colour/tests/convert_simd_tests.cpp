@@ -132,24 +132,10 @@ TEST(ConvertSimd, NarrowOutputsAndChainsFromBytes)
 TEST(ConvertSimd, KnownLabAndLuvValuesOnEveryPath)
 {
     geotest::SimdWordGuard guard;
-    using namespace known_lab;
-    auto expectBits = [](const char* what, const double* got, const double* want, int count) {
-        for (int i = 0; i < count; ++i)
-            EXPECT_EQ(std::bit_cast<uint64_t>(got[i]), std::bit_cast<uint64_t>(want[i]))
-                << what << " value " << i << std::hexfloat << ": " << got[i] << " want " << want[i];
-    };
     for (const Path& path : Paths()) {
         SetSimdFlags(path.word);
         SCOPED_TRACE(path.name);
-        double out[kXyzPixels * 3];
-        ASSERT_TRUE(_rg6_XYZToLab(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
-        expectBits("XYZ to Lab", out, kXyzLab, kXyzPixels * 3);
-        ASSERT_TRUE(_rg6_XYZToLuv(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
-        expectBits("XYZ to Luv", out, kXyzLuv, kXyzPixels * 3);
-        ASSERT_TRUE(_rg6_RGBToLab(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
-        expectBits("RGB to Lab", out, kRgbLab, kRgbPixels * 3);
-        ASSERT_TRUE(_rg6_RGBToLuv(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
-        expectBits("RGB to Luv", out, kRgbLuv, kRgbPixels * 3);
+        known_lab::ExpectKnownValues(_rg6_XYZToLab, _rg6_XYZToLuv, _rg6_RGBToLab, _rg6_RGBToLuv);
     }
 }
 

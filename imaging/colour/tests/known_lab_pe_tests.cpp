@@ -5,27 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "known_lab_values.h"
 #include "rastergem.h"
-
-namespace {
-
-uint64_t Bits(double v)
-{
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-void ExpectBits(const char* what, const double* got, const double* want, int count)
-{
-    for (int i = 0; i < count; ++i)
-        EXPECT_EQ(Bits(got[i]), Bits(want[i])) << what << " value " << i << ": " << got[i] << " want " << want[i];
-}
-
-}  // namespace
 
 TEST(KnownLabPe, SameBitsAsEveryOtherBuild)
 {
@@ -39,16 +20,7 @@ TEST(KnownLabPe, SameBitsAsEveryOtherBuild)
     auto threadExit = reinterpret_cast<decltype(&_rg6_ThreadExit)>(get("_rg6_ThreadExit"));
     ASSERT_TRUE(xyzToLab && xyzToLuv && rgbToLab && rgbToLuv && threadExit);
 
-    using namespace known_lab;
-    double out[kXyzPixels * 3];
-    ASSERT_TRUE(xyzToLab(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
-    ExpectBits("XYZ to Lab", out, kXyzLab, kXyzPixels * 3);
-    ASSERT_TRUE(xyzToLuv(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
-    ExpectBits("XYZ to Luv", out, kXyzLuv, kXyzPixels * 3);
-    ASSERT_TRUE(rgbToLab(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
-    ExpectBits("RGB to Lab", out, kRgbLab, kRgbPixels * 3);
-    ASSERT_TRUE(rgbToLuv(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
-    ExpectBits("RGB to Luv", out, kRgbLuv, kRgbPixels * 3);
+    known_lab::ExpectKnownValues(xyzToLab, xyzToLuv, rgbToLab, rgbToLuv);
 
     threadExit();
     FreeLibrary(lib);

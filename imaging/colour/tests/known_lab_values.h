@@ -4,7 +4,10 @@
 // the cube root is the only non-trivial step and it is the library's own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstring>
 
 namespace known_lab {
 
@@ -47,5 +50,34 @@ constexpr double kRgbLuv[kRgbPixels * 3] = {
     0x1.4564ac4720596p+6, -0x1.c160aae073e33p+5, 0x1.e999909c5a702p+5,
     0x1.07e8768af9b3p+6,  0x1.36b62765a64b6p+3,  0x1.0ec67dcc157a2p+4,
     0x1.4813c0f2705bbp+6, 0x1.238bed8c8f991p+5,  0x1.29678f3041fb9p+6};
+
+inline uint64_t Bits(double v)
+{
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline void ExpectBits(const char* what, const double* got, const double* want, int count)
+{
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(Bits(got[i]), Bits(want[i])) << what << " value " << i << ": " << got[i] << " want " << want[i];
+}
+
+// Runs the four conversions (the library's exports, however the caller reaches them)
+// over the table's inputs and expects its bits.
+template <class XyzFn, class RgbFn>
+void ExpectKnownValues(XyzFn xyzToLab, XyzFn xyzToLuv, RgbFn rgbToLab, RgbFn rgbToLuv)
+{
+    double out[kXyzPixels * 3];
+    ASSERT_TRUE(xyzToLab(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
+    ExpectBits("XYZ to Lab", out, kXyzLab, kXyzPixels * 3);
+    ASSERT_TRUE(xyzToLuv(kXyz, kXyzPixels, 1, kXyzPixels * 3, out, kXyzPixels * 3, nullptr, 0));
+    ExpectBits("XYZ to Luv", out, kXyzLuv, kXyzPixels * 3);
+    ASSERT_TRUE(rgbToLab(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
+    ExpectBits("RGB to Lab", out, kRgbLab, kRgbPixels * 3);
+    ASSERT_TRUE(rgbToLuv(kRgb, kRgbPixels, 1, kRgbPixels * 3, out, kRgbPixels * 3, nullptr, nullptr, 0, 0, 0));
+    ExpectBits("RGB to Luv", out, kRgbLuv, kRgbPixels * 3);
+}
 
 }  // namespace known_lab
