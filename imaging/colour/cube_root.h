@@ -43,17 +43,20 @@ inline T Same(S x)
 // The cube root of x where `useRoot` holds, num / den elsewhere: a caller whose
 // other case is a quotient shares the root's one division with it (the kernels'
 // lanes take both cases). Each case gives exactly what it gives alone.
-template <class D, class Mask>
+// kAnyInput false leaves out the steps for negatives and subnormals: for callers
+// whose roots are of positive normal numbers, +inf or NaN only (the Lab and Luv
+// formulas past their threshold), where it gives the general form's bits.
+template <bool kAnyInput = true, class D, class Mask>
 [[gnu::always_inline]] inline D CubeRootOrQuotient(D x, Mask useRoot, D num, D den)
 {
     using namespace cube_root_detail;
     using U = typename Bits<D>::type;
     const U bits = std::bit_cast<U>(x);
-    const U sign = bits & 0x8000000000000000ull;
-    const D ax = std::bit_cast<D>(bits & 0x7fffffffffffffffull);
+    const U sign = kAnyInput ? bits & 0x8000000000000000ull : Same<U>(0);
+    const D ax = kAnyInput ? std::bit_cast<D>(bits & 0x7fffffffffffffffull) : x;
     // Subnormals scaled by 2^54 (exact) so that the split below sees a normal number.
     const auto tiny = ax < 0x1p-1022;
-    const D a = tiny ? ax * 0x1p54 : ax;
+    const D a = kAnyInput ? (tiny ? ax * 0x1p54 : ax) : ax;
     const U ab = std::bit_cast<U>(a);
 
     // |a| = m 2^(3k) with m in [1, 8): for the biased exponent E, k = floor(E / 3) - 341,
@@ -64,7 +67,7 @@ template <class D, class Mask>
     const D jd = (std::bit_cast<D>(E | 0x4330000000000000ull) - (0x1p52 + 1)) * (1.0 / 3) + 0x1.8p52;
     const U ks = std::bit_cast<U>(jd) - (0x4338000000000000ull + 341);
     const D m = std::bit_cast<D>(ab - (((ks << 1) + ks) << 52));
-    const U k = ks - (tiny ? Same<U>(18) : Same<U>(0));
+    const U k = kAnyInput ? ks - (tiny ? Same<U>(18) : Same<U>(0)) : ks;
     const D f = std::bit_cast<D>((ab & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
 
     // Start: cbrt(f) on [1, 2) to 2^-22 relative (f: m's significand), times the cube
@@ -93,15 +96,19 @@ template <class D, class Mask>
 
     // The exponent put back (y is in [1, 2], the result always normal), then the sign.
     const D root = std::bit_cast<D>((std::bit_cast<U>(y) + (k << 52)) | sign);
-    const auto finite = (ax > 0) & (ax < __builtin_inf());
-    return useRoot ? (finite ? root : x) : q;
+    if constexpr (kAnyInput) {
+        const auto finite = (ax > 0) & (ax < __builtin_inf());
+        return useRoot ? (finite ? root : x) : q;
+    } else {
+        return useRoot ? (x < __builtin_inf() ? root : x) : q;
+    }
 }
 
-template <class D>
+template <bool kAnyInput = true, class D>
 [[gnu::always_inline]] inline D CubeRoot(D x)
 {
     using namespace cube_root_detail;
-    return CubeRootOrQuotient(x, Same<D>(0.0) == Same<D>(0.0), Same<D>(0.0), Same<D>(1.0));
+    return CubeRootOrQuotient<kAnyInput>(x, Same<D>(0.0) == Same<D>(0.0), Same<D>(0.0), Same<D>(1.0));
 }
 
 }  // namespace Rastergem::CRGColorConversion

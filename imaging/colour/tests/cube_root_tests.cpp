@@ -189,3 +189,24 @@ TEST(CubeRoot, VectorFormsGiveTheScalarBits)
     ExpectLanesMatch<V2>(xs);
     ExpectLanesMatch<V4>(xs);
 }
+
+TEST(CubeRoot, NarrowFormGivesTheGeneralBitsOnItsInputs)
+{
+    // The form without the steps for negatives and subnormals, over what the Lab and
+    // Luv formulas hand it: positive normal numbers, +inf and NaN.
+    std::vector<double> xs;
+    for (double x : EveryExponent())
+        if (x >= 0x1p-1022) xs.push_back(x);
+    const auto dense = DenseSample();
+    xs.insert(xs.end(), dense.begin(), dense.begin() + 100000);
+    xs.push_back(std::numeric_limits<double>::infinity());
+    xs.push_back(std::numeric_limits<double>::quiet_NaN());
+    for (size_t i = 0; i < xs.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(CubeRoot<false>(xs[i])), std::bit_cast<uint64_t>(CubeRoot(xs[i])))
+            << std::hexfloat << xs[i];
+        V4 v;
+        for (int j = 0; j < 4; ++j) v[j] = xs[(i + j) % xs.size()];
+        const V4 narrow = CubeRoot<false>(v), general = CubeRoot(v);
+        for (int j = 0; j < 4; ++j) ASSERT_EQ(std::bit_cast<uint64_t>(narrow[j]), std::bit_cast<uint64_t>(general[j]));
+    }
+}
