@@ -35,7 +35,7 @@ struct ColourRowKernels {
     void (*xyzToLinearBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
                              uint8_t* d, uint32_t oc);
     // In place on the planes: Lab / Luv to XYZ and back for the white point (un, vn: its
-    // u' and v'). The cube roots are the C library's, one call a lane as the converters make them.
+    // u' and v'). The cube roots are the converters' own (CubeRoot), bit for bit.
     void (*labToXyz)(double* p0, double* p1, double* p2, uint32_t n, const double* white);
     void (*xyzToLab)(double* p0, double* p1, double* p2, uint32_t n, const double* white);
     void (*luvToXyz)(double* p0, double* p1, double* p2, uint32_t n, const double* white, double un, double vn);

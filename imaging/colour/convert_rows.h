@@ -431,23 +431,12 @@ void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     }
 }
 
-// Cube roots of the lanes that use them (the others are not used).
-template <int N>
-inline typename Lanes<N>::V CubeRoots(const typename Lanes<N>::V& t, const typename Lanes<N>::M& use)
-{
-    typename Lanes<N>::V c;
-    for (int j = 0; j < N; ++j) c[j] = use[j] ? std::cbrt(t[j]) : 0.0;
-    return c;
-}
-
 template <int N>
 void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* white)
 {
     using V = typename Lanes<N>::V;
-    auto F = [](const V& t) {
-        const auto root = t > kEps;
-        return root ? CubeRoots<N>(t, root) : (kKap * t + 16) / 116;
-    };
+    // The root or the linear part's quotient, by one division either way.
+    auto F = [](const V& t) { return CubeRootOrQuotient<false>(t, t > kEps, kKap * t + 16, Splat<V>(116.0)); };
     const double w0 = white[0], w1 = white[1], w2 = white[2];
     for (uint32_t x = 0; x < n; x += N) {
         const V fx = F(Load<V>(p0 + x) / w0), fy = F(Load<V>(p1 + x) / w1), fz = F(Load<V>(p2 + x) / w2);
@@ -486,8 +475,7 @@ void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* whit
         const V zero = Splat<V>(0.0);
         const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
         const V t = y / w1;
-        const auto root = t >= kEps;
-        const V L = root ? 116 * CubeRoots<N>(t, root) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
+        const V L = t >= kEps ? 116 * CubeRoot<false>(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
         Store(p0 + i, L);
         Store(p1 + i, 13 * L * (up - un));
         Store(p2 + i, 13 * L * (vp - vn));

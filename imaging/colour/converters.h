@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "colour/convert_kernels.h"
+#include "colour/cube_root.h"
 
 namespace Rastergem::CRGColorConversion {
 
@@ -89,7 +90,8 @@ inline void LStarDecode(double* v)
 }
 inline void LStarEncode(double* v)
 {
-    detail::Signed3(v, [](double x) { return x <= kEpsilon ? x * 24389.0 / 2700.0 : 1.16 * std::cbrt(x) - 0.16; });
+    detail::Signed3(v,
+                    [](double x) { return x <= kEpsilon ? x * 24389.0 / 2700.0 : 1.16 * CubeRoot<false>(x) - 0.16; });
 }
 inline void GammaDecode(double* v, double gamma)
 {
@@ -298,7 +300,7 @@ using Conv_XYZ_dbl_To_RGB_u16 = Conv_XYZ_dbl_To_RGB_int<uint16_t, 65535>;
 class Conv_XYZ_dbl_To_Lab_dbl final : public CRGColorConverterT<double, double> {
 public:
     explicit Conv_XYZ_dbl_To_Lab_dbl(const double* white) : w_(white ? white : DefaultWhitePoint) {}
-    static double F(double t) { return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16) / 116; }
+    static double F(double t) { return t > kEpsilon ? CubeRoot<false>(t) : (kKappa * t + 16) / 116; }
     void Convert(double x, double y, double z, double* l, double* a, double* b) const override
     {
         const double fx = F(x / w_[0]), fy = F(y / w_[1]), fz = F(z / w_[2]);
@@ -354,7 +356,8 @@ public:
             vp = 9 * y / d;
         }
         const double t = y / w_[1];
-        const double L = t >= kEpsilon ? 116 * std::cbrt(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
+        const double L =
+            t >= kEpsilon ? 116 * CubeRoot<false>(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
         *l = L;
         *u = 13 * L * (up - un_);
         *v = 13 * L * (vp - vn_);

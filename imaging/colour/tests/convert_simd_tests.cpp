@@ -5,6 +5,7 @@
 // outside the pixels.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "colour/converters.h"
+#include "colour/tests/known_lab_values.h"
 #include "core/library.h"
 #include "geometry/tests/geo_test_util.h"
 #include "rastergem_colour.h"
@@ -126,6 +128,17 @@ TEST(ConvertSimd, NarrowOutputsAndChainsFromBytes)
         });
 }
 
+// The Lab and Luv values every build shares (see known_lab_values.h), on each path.
+TEST(ConvertSimd, KnownLabAndLuvValuesOnEveryPath)
+{
+    geotest::SimdWordGuard guard;
+    for (const Path& path : Paths()) {
+        SetSimdFlags(path.word);
+        SCOPED_TRACE(path.name);
+        known_lab::ExpectKnownValues(_rg6_XYZToLab, _rg6_XYZToLuv, _rg6_RGBToLab, _rg6_RGBToLuv);
+    }
+}
+
 namespace {
 // Values over and past each space's range, with the places where a case changes
 // and the special values a caller may hand over.
@@ -218,6 +231,15 @@ TEST(ConvertSimd, DenseSampleBackToBytes)
     const size_t doubles = size_t(n) * 8;
     ExpectSameOnEveryPath("XYZ to Lab", doubles, [&](void* o) { return _rg6_XYZToLab(xyzD.data(), w, h, s, o, s, nullptr, 0); });
     ExpectSameOnEveryPath("XYZ to Luv", doubles, [&](void* o) { return _rg6_XYZToLuv(xyzD.data(), w, h, s, o, s, nullptr, 0); });
+    // The cube root over every exponent it takes (from the threshold up to the largest double).
+    std::vector<double> wideE;
+    for (int e = -7; e <= 1023; ++e)
+        for (double f : {1.0, 1.37, 1.99999999}) wideE.push_back(std::ldexp(f, e));
+    const auto xyzW = Pixels(wideE, wideE, wideE, count, 19);
+    ExpectSameOnEveryPath("XYZ to Lab, every exponent", doubles,
+                          [&](void* o) { return _rg6_XYZToLab(xyzW.data(), w, h, s, o, s, nullptr, 0); });
+    ExpectSameOnEveryPath("XYZ to Luv, every exponent", doubles,
+                          [&](void* o) { return _rg6_XYZToLuv(xyzW.data(), w, h, s, o, s, nullptr, 0); });
     const auto Le = DenseSample(200000, -5, 105, {0, 8, 100, 116 * 6.0 / 29.0 - 16}, 16);
     const auto abE = DenseSample(200000, -130, 130, {0}, 17);
     const auto labD = Pixels(Le, abE, abE, count, 18);
