@@ -29,8 +29,11 @@ int main(int argc, char** argv)
     const uint32_t s = w * 3;
     const char* only = argc > 5 ? argv[5] : "";
     const int rounds = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
-    auto time = [&](const char* name, const std::function<void()>& fn) {
+    // prep, untimed, makes the input of a line that reads another line's output,
+    // so that a line run alone by its name converts real values.
+    auto time = [&](const char* name, const std::function<void()>& fn, const std::function<void()>& prep = {}) {
         if (std::strncmp(name, only, std::strlen(only)) != 0) return;
+        if (prep) prep();
         double best = 1e30;
         for (int i = 0; i < rounds; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
@@ -40,17 +43,23 @@ int main(int argc, char** argv)
         std::printf("%s %.3f\n", name, best);
     };
     time("RGBToHSV_f32", [&] { _rg6_RGBToHSL(rgb.data(), w, h, s, f32.data(), s, 0x601); });
-    time("HSVToRGB_f32", [&] { _rg6_HSLToRGB(f32.data(), w, h, s, back.data(), s, 0x601); });
+    time("HSVToRGB_f32", [&] { _rg6_HSLToRGB(f32.data(), w, h, s, back.data(), s, 0x601); },
+         [&] { _rg6_RGBToHSL(rgb.data(), w, h, s, f32.data(), s, 0x601); });
     time("RGBToHSL_f32", [&] { _rg6_RGBToHSL(rgb.data(), w, h, s, f32.data(), s, 0x600); });
-    time("HSLToRGB_f32", [&] { _rg6_HSLToRGB(f32.data(), w, h, s, back.data(), s, 0x600); });
+    time("HSLToRGB_f32", [&] { _rg6_HSLToRGB(f32.data(), w, h, s, back.data(), s, 0x600); },
+         [&] { _rg6_RGBToHSL(rgb.data(), w, h, s, f32.data(), s, 0x600); });
     time("RGBToYCC_f32", [&] { _rg6_RGBToYCC(rgb.data(), w, h, s, f32.data(), s, 0x600); });
-    time("YCCToRGB_f32", [&] { _rg6_YCCToRGB(f32.data(), w, h, s, back.data(), s, 0x600); });
+    time("YCCToRGB_f32", [&] { _rg6_YCCToRGB(f32.data(), w, h, s, back.data(), s, 0x600); },
+         [&] { _rg6_RGBToYCC(rgb.data(), w, h, s, f32.data(), s, 0x600); });
     time("RGBToXYZ_f64", [&] { _rg6_RGBToXYZ(rgb.data(), w, h, 3, s, f64.data(), s, nullptr, 1, 0, 0); });
-    time("XYZToRGB_f64", [&] { _rg6_XYZToRGB(f64.data(), w, h, s, back.data(), 3, s, nullptr, 1, 0, 0); });
+    time("XYZToRGB_f64", [&] { _rg6_XYZToRGB(f64.data(), w, h, s, back.data(), 3, s, nullptr, 1, 0, 0); },
+         [&] { _rg6_RGBToXYZ(rgb.data(), w, h, 3, s, f64.data(), s, nullptr, 1, 0, 0); });
     time("RGBToLab_f64", [&] { _rg6_RGBToLab(rgb.data(), w, h, s, f64.data(), s, nullptr, nullptr, 1, 0, 0); });
-    time("LabToRGB_f64", [&] { _rg6_LabToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); });
+    time("LabToRGB_f64", [&] { _rg6_LabToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); },
+         [&] { _rg6_RGBToLab(rgb.data(), w, h, s, f64.data(), s, nullptr, nullptr, 1, 0, 0); });
     time("RGBToLuv_f64", [&] { _rg6_RGBToLuv(rgb.data(), w, h, s, f64.data(), s, nullptr, nullptr, 1, 0, 0); });
-    time("LuvToRGB_f64", [&] { _rg6_LuvToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); });
+    time("LuvToRGB_f64", [&] { _rg6_LuvToRGB(f64.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0); },
+         [&] { _rg6_RGBToLuv(rgb.data(), w, h, s, f64.data(), s, nullptr, nullptr, 1, 0, 0); });
     time("EqualizeHist_u8", [&] {
         hist8 = rgb;
         _rg6_HistogramEqualizeImage(hist8.data(), w * 3, h, 1, w * 3, 0, 255, 1);

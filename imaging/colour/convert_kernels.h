@@ -41,6 +41,9 @@ struct ColourRowKernels {
     void (*planesFromDoubles)(const double* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
     void (*floatsFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, float* d, uint32_t oc);
     void (*doublesFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, double* d, uint32_t oc);
+    // As hsvToBytes / hslToBytes from interleaved floats (channel step ic), widened on the way.
+    void (*hsvFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
+    void (*hslFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
 };
 
 // The table for this processor from the feature word: AVX2, else SSE4.1, else none

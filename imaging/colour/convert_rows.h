@@ -139,6 +139,22 @@ inline typename Lanes<N>::I Trunc(const typename Lanes<N>::V& v)
     return __builtin_convertvector(v, typename Lanes<N>::I);
 }
 
+// Whole numbers back to doubles, in one instruction where GCC's generic
+// conversion would split the vector.
+template <int N>
+inline typename Lanes<N>::V ToDoubles(const typename Lanes<N>::I& i)
+{
+    if constexpr (N == 4) return _mm256_cvtepi32_pd(std::bit_cast<__m128i>(i));
+    else return __builtin_convertvector(i, typename Lanes<N>::V);
+}
+
+// The double of the truncated value (see Trunc).
+template <int N>
+inline typename Lanes<N>::V TruncDoubles(const typename Lanes<N>::V& v)
+{
+    return ToDoubles<N>(Trunc<N>(v));
+}
+
 template <int N>
 inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const typename Lanes<N>::I& r,
                        const typename Lanes<N>::I& g, const typename Lanes<N>::I& b)
@@ -251,27 +267,118 @@ void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double*
     }
 }
 
+// HSV of one vector of pixels to their bytes.
+template <int N>
+inline void HsvBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V& s, const typename Lanes<N>::V& v,
+                     typename Lanes<N>::I& R, typename Lanes<N>::I& G, typename Lanes<N>::I& B)
+{
+    using V = typename Lanes<N>::V;
+    const V h60 = h / 60;
+    // The sector as a double, so that its compares give lane masks directly;
+    // out of range (and NaN, truncated to INT32_MIN) it is none of 0..4: the last.
+    const V i = TruncDoubles<N>(h60);
+    const V f = h60 - i;
+    const V p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
+    const auto s0 = i == 0, s1 = i == 1, s2 = i == 2, s3 = i == 3, s4 = i == 4;
+    V r = s1 ? q : (s4 ? t : ((s2 | s3) ? p : v));
+    V g = (s1 | s2) ? v : (s0 ? t : (s3 ? q : p));
+    V b = (s3 | s4) ? v : (s2 ? t : ((s0 | s1) ? p : q));
+    const auto flat = s == 0;
+    r = flat ? v : r;
+    g = flat ? v : g;
+    b = flat ? v : b;
+    R = ByteFromV<N>(r);
+    G = ByteFromV<N>(g);
+    B = ByteFromV<N>(b);
+}
+
+// HSL of one vector of pixels to their bytes.
+template <int N>
+inline void HslBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V& s, const typename Lanes<N>::V& l,
+                     typename Lanes<N>::I& R, typename Lanes<N>::I& G, typename Lanes<N>::I& B)
+{
+    using V = typename Lanes<N>::V;
+    const V v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
+    const V m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
+    // The sextant as a double (see HsvBytes); out of range it is the first.
+    const V sextant = TruncDoubles<N>(h6);
+    const V vsf = v * sv * (h6 - sextant);
+    const V up = m + vsf, down = v - vsf;
+    const auto s1 = sextant == 1, s2 = sextant == 2, s3 = sextant == 3, s4 = sextant == 4, s5 = sextant == 5;
+    V r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
+    V g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
+    V b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
+    // Clamped to 0..255 as the converter does; the top is left to ByteFromV's clamp,
+    // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
+    const V zero = Splat<V>(0.0);
+    r = Max0V<N>(r * 255);
+    g = Max0V<N>(g * 255);
+    b = Max0V<N>(b * 255);
+    // Black where the lightness leaves no value, the grey of L where there is no hue.
+    const auto black = v <= 0, grey = h < 0;
+    const V lg = l * 255;
+    r = grey ? lg : (black ? zero : r);
+    g = grey ? lg : (black ? zero : g);
+    b = grey ? lg : (black ? zero : b);
+    R = ByteFromV<N>(r);
+    G = ByteFromV<N>(g);
+    B = ByteFromV<N>(b);
+}
+
+// Packed float samples of pixels x .. x + 3 widened into three vectors: three
+// loads, spread to the channels by shuffles.
+inline void PackedFloats3(const float* s, uint32_t x, Lanes<4>::V& a, Lanes<4>::V& b, Lanes<4>::V& c)
+{
+    typedef float F4 __attribute__((vector_size(16)));
+    F4 f0, f1, f2;
+    const float* p = s + size_t(x) * 3;
+    std::memcpy(&f0, p, 16);
+    std::memcpy(&f1, p + 4, 16);
+    std::memcpy(&f2, p + 8, 16);
+    const F4 a01 = __builtin_shufflevector(f0, f1, 0, 3, 6, 6), b01 = __builtin_shufflevector(f0, f1, 1, 4, 7, 7),
+             c01 = __builtin_shufflevector(f0, f1, 2, 5, 5, 5);
+    auto widen = [](const F4& f) { return _mm256_cvtps_pd(std::bit_cast<__m128>(f)); };
+    a = widen(__builtin_shufflevector(a01, f2, 0, 1, 2, 5));
+    b = widen(__builtin_shufflevector(b01, f2, 0, 1, 2, 6));
+    c = widen(__builtin_shufflevector(c01, f2, 0, 1, 4, 7));
+}
+
+// Interleaved floats (channel step ic) through bytes(a, b, c, R, G, B) into bytes;
+// whole vectors of packed pixels by their own loop, the rest lane by lane.
+template <int N, class Bytes>
+inline void FloatsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc, Bytes bytes)
+{
+    using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
+    uint32_t x = 0;
+    if constexpr (N == 4) {
+        if (ic == 3)
+            for (; x + N <= n; x += N) {
+                V a, b, c;
+                I r, g, bl;
+                PackedFloats3(src, x, a, b, c);
+                bytes(a, b, c, r, g, bl);
+                StoreBytes<N>(dst, oc, x, n, r, g, bl);
+            }
+    }
+    for (; x < n; x += N) {
+        V a, b, c;
+        I r, g, bl;
+        Gather3<N>(src, ic, x, n, a, b, c);
+        bytes(a, b, c, r, g, bl);
+        StoreBytes<N>(dst, oc, x, n, r, g, bl);
+    }
+}
+
 template <int N>
 void HsvToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
     for (uint32_t x = 0; x < n; x += N) {
-        const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), v = Load<V>(p2 + x);
-        const V h60 = h / 60;
-        // The sector as a double, so that its compares give lane masks directly;
-        // out of range (and NaN, truncated to INT32_MIN) it is none of 0..4: the last.
-        const V i = __builtin_convertvector(Trunc<N>(h60), V);
-        const V f = h60 - i;
-        const V p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
-        const auto s0 = i == 0, s1 = i == 1, s2 = i == 2, s3 = i == 3, s4 = i == 4;
-        V r = s1 ? q : (s4 ? t : ((s2 | s3) ? p : v));
-        V g = (s1 | s2) ? v : (s0 ? t : (s3 ? q : p));
-        V b = (s3 | s4) ? v : (s2 ? t : ((s0 | s1) ? p : q));
-        const auto flat = s == 0;
-        r = flat ? v : r;
-        g = flat ? v : g;
-        b = flat ? v : b;
-        StoreBytes<N>(dst, oc, x, n, ByteFromV<N>(r), ByteFromV<N>(g), ByteFromV<N>(b));
+        I r, g, b;
+        HsvBytes<N>(Load<V>(p0 + x), Load<V>(p1 + x), Load<V>(p2 + x), r, g, b);
+        StoreBytes<N>(dst, oc, x, n, r, g, b);
     }
 }
 
@@ -279,32 +386,25 @@ template <int N>
 void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
     for (uint32_t x = 0; x < n; x += N) {
-        const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), l = Load<V>(p2 + x);
-        const V v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
-        const V m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
-        // The sextant as a double (see HsvToBytes); out of range it is the first.
-        const V sextant = __builtin_convertvector(Trunc<N>(h6), V);
-        const V vsf = v * sv * (h6 - sextant);
-        const V up = m + vsf, down = v - vsf;
-        const auto s1 = sextant == 1, s2 = sextant == 2, s3 = sextant == 3, s4 = sextant == 4, s5 = sextant == 5;
-        V r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
-        V g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
-        V b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
-        // Clamped to 0..255 as the converter does; the top is left to ByteFromV's clamp,
-        // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
-        const V zero = Splat<V>(0.0);
-        r = Max0V<N>(r * 255);
-        g = Max0V<N>(g * 255);
-        b = Max0V<N>(b * 255);
-        // Black where the lightness leaves no value, the grey of L where there is no hue.
-        const auto black = v <= 0, grey = h < 0;
-        const V lg = l * 255;
-        r = grey ? lg : (black ? zero : r);
-        g = grey ? lg : (black ? zero : g);
-        b = grey ? lg : (black ? zero : b);
-        StoreBytes<N>(dst, oc, x, n, ByteFromV<N>(r), ByteFromV<N>(g), ByteFromV<N>(b));
+        I r, g, b;
+        HslBytes<N>(Load<V>(p0 + x), Load<V>(p1 + x), Load<V>(p2 + x), r, g, b);
+        StoreBytes<N>(dst, oc, x, n, r, g, b);
     }
+}
+
+// The same from interleaved floats (channel step ic), widened in the registers.
+template <int N>
+void HsvFloatsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
+{
+    FloatsToBytes<N>(src, ic, n, dst, oc, HsvBytes<N>);
+}
+
+template <int N>
+void HslFloatsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
+{
+    FloatsToBytes<N>(src, ic, n, dst, oc, HslBytes<N>);
 }
 
 template <int N>
@@ -520,7 +620,8 @@ constexpr ColourRowKernels MakeColourKernels()
     return ColourRowKernels{HsvFromBytes<N>, HslFromBytes<N>, HsvToBytes<N>, HslToBytes<N>, YccFromBytes<N>,
                             YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
                             LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>,
-                            PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>};
+                            PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>,
+                            HsvFloatsToBytes<N>, HslFloatsToBytes<N>};
 }
 
 }  // namespace colour_rows

@@ -51,6 +51,11 @@ concept HasTail = requires(const C& c, const ColourRowKernels& k, uint32_t u, do
 template <class C>
 concept HasFull = requires(const C& c, const ColourRowKernels& k, const typename C::In* s, uint32_t u, double* p,
                            typename C::Out* d) { c.Full(k, s, u, u, p, p, p, d, u); };
+// A last step that also reads interleaved floats itself, widening them on the way.
+template <class C>
+concept HasFloatTail = requires(const C& c, const ColourRowKernels& k, const float* s, uint32_t u, typename C::Out* d) {
+    c.FloatTail(k, s, u, u, d, u);
+};
 
 // Transfer curves of the RGB/XYZ converters; other values behave as None.
 enum CompandingMode : uint32_t { kCompandNone = 0, kCompandSRGB = 1, kCompandLStar = 2, kCompandGamma = 3 };
@@ -519,6 +524,11 @@ public:
         k.hslToBytes(p0, p1, p2, n, d, oc);
         return true;
     }
+    bool FloatTail(const ColourRowKernels& k, const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc) const
+    {
+        k.hslFloatsToBytes(s, ic, n, d, oc);
+        return true;
+    }
 };
 
 // YCC of the JPEG equations, unclamped.
@@ -585,6 +595,8 @@ using Conv_YCC_flt_To_RGB_u8 = Conv_YCC_To_RGB_u8<float>;
 
 // ---- Chains and scalers of the whole-image conversion ----
 
+class Conv_Flt_to_dbl;
+
 // Chains hold their steps by their own types, so the steps' calls inline.
 template <class First, class Second>
 class Conv_Chain2 final : public CRGColorConverterT<typename First::In, typename Second::Out> {
@@ -621,6 +633,13 @@ public:
         requires(HasHead<First> && HasTail<Second>)
     {
         return first_.Head(k, s, ic, n, p0, p1, p2) && second_.Tail(k, p0, p1, p2, n, d, oc);
+    }
+    // Floats widened into a last step that reads them itself: no planes between.
+    bool Full(const ColourRowKernels& k, const A* s, uint32_t ic, uint32_t n, double*, double*, double*, C* d,
+              uint32_t oc) const
+        requires(std::is_same_v<First, Conv_Flt_to_dbl> && HasFloatTail<Second>)
+    {
+        return second_.FloatTail(k, s, ic, n, d, oc);
     }
 
 private:

@@ -79,6 +79,11 @@ struct Conv_HSV_dbl_To_RGB_byte final : CRGColorConverterT<double, uint8_t> {
         k.hsvToBytes(p0, p1, p2, n, d, oc);
         return true;
     }
+    bool FloatTail(const ColourRowKernels& k, const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc) const
+    {
+        k.hsvFloatsToBytes(s, ic, n, d, oc);
+        return true;
+    }
 };
 
 }  // namespace Rastergem::CRGColorConversion
