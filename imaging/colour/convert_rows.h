@@ -419,11 +419,14 @@ inline F AbsOf(F x)
     return std::bit_cast<F>(std::bit_cast<IntsFor<F>>(x) & 0x7fffffff);
 }
 
-// Lanes whose byte the bound decides: the value's low and high ends make one byte.
+// Lanes whose byte the bound decides: c + 0.05 less and plus the bound truncate
+// alike, so the doubles' value between them truncates, and clamps, the same way.
+// (The callers' limits keep every value well inside the int32 range.)
 template <class F>
 inline IntsFor<F> ByteDecided(const F& c, const F& e)
 {
-    return ByteOf(c - e) == ByteOf(c + e);
+    const F y = c + 0.05f;
+    return TruncOf(y - e) == TruncOf(y + e);
 }
 
 template <class F>
@@ -464,17 +467,25 @@ inline void PackedFloatsW(const float* src, uint32_t x, typename FloatLanes<N>::
     using F = typename FloatLanes<N>::F;
     F f0, f1, f2;
     const float* p = src + size_t(x) * 3;
-    std::memcpy(&f0, p, sizeof f0);
-    std::memcpy(&f1, p + 2 * N, sizeof f1);
-    std::memcpy(&f2, p + 4 * N, sizeof f2);
     if constexpr (N == 4) {
-        a = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 0, 3, 6, 9, 12, 15, 15, 15), f2, 0, 1, 2, 3, 4, 5,
-                                    10, 13);
-        b = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 1, 4, 7, 10, 13, 13, 13, 13), f2, 0, 1, 2, 3, 4, 8,
-                                    11, 14);
-        c = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 2, 5, 8, 11, 14, 14, 14, 14), f2, 0, 1, 2, 3, 4, 9,
+        // Pixels 0-3 in the low halves and 4-7 in the high ones, so that the
+        // shuffles stay within each half.
+        auto halves = [](const float* lo) {
+            return std::bit_cast<F>(_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(lo + 12), 1));
+        };
+        f0 = halves(p);
+        f1 = halves(p + 4);
+        f2 = halves(p + 8);
+        a = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 0, 3, 10, 10, 4, 7, 14, 14), f2, 0, 1, 2, 9, 4, 5,
+                                    6, 13);
+        b = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 1, 8, 11, 11, 5, 12, 15, 15), f2, 0, 1, 2, 10, 4, 5,
+                                    6, 14);
+        c = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 2, 9, 9, 9, 6, 13, 13, 13), f2, 0, 1, 8, 11, 4, 5,
                                     12, 15);
     } else {
+        std::memcpy(&f0, p, sizeof f0);
+        std::memcpy(&f1, p + 4, sizeof f1);
+        std::memcpy(&f2, p + 8, sizeof f2);
         a = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 0, 3, 6, 6), f2, 0, 1, 2, 5);
         b = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 1, 4, 7, 7), f2, 0, 1, 2, 6);
         c = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 2, 5, 5, 5), f2, 0, 1, 4, 7);
