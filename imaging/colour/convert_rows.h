@@ -367,23 +367,20 @@ inline void HslValues(const V& h, const V& s, const V& l, V& r, V& g, V& b)
     b = grey ? lg : (black ? zero : b);
 }
 
-template <int N>
-inline void HsvBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V& s, const typename Lanes<N>::V& v,
-                     typename Lanes<N>::I& R, typename Lanes<N>::I& G, typename Lanes<N>::I& B)
+// HSL (kHsl) or HSV values, and their bytes from the double lanes.
+template <bool kHsl, class V>
+inline void ModelValues(const V& h, const V& s, const V& t, V& r, V& g, V& b)
 {
-    typename Lanes<N>::V r, g, b;
-    HsvValues(h, s, v, r, g, b);
-    R = ByteOf(r);
-    G = ByteOf(g);
-    B = ByteOf(b);
+    if constexpr (kHsl) HslValues(h, s, t, r, g, b);
+    else HsvValues(h, s, t, r, g, b);
 }
 
-template <int N>
-inline void HslBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V& s, const typename Lanes<N>::V& l,
-                     typename Lanes<N>::I& R, typename Lanes<N>::I& G, typename Lanes<N>::I& B)
+template <int N, bool kHsl>
+inline void ModelBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V& s, const typename Lanes<N>::V& t,
+                       typename Lanes<N>::I& R, typename Lanes<N>::I& G, typename Lanes<N>::I& B)
 {
     typename Lanes<N>::V r, g, b;
-    HslValues(h, s, l, r, g, b);
+    ModelValues<kHsl>(h, s, t, r, g, b);
     R = ByteOf(r);
     G = ByteOf(g);
     B = ByteOf(b);
@@ -566,21 +563,14 @@ void FloatsToBytesTwice(const float* src, uint32_t ic, uint32_t n, uint8_t* dst,
         for (; x + 2 * N <= n; x += 2 * N) {
             F a, b, c, r, g, bl;
             PackedFloatsW<N>(src, x, a, b, c);
-            I decided;
-            if constexpr (kHsl) {
-                HslValues(a, b, c, r, g, bl);
-                decided = HslDecided(a, b, c, r, g, bl);
-            } else {
-                HsvValues(a, b, c, r, g, bl);
-                decided = HsvDecided(a, b, c, r, g, bl);
-            }
+            ModelValues<kHsl>(a, b, c, r, g, bl);
+            const I decided = kHsl ? HslDecided(a, b, c, r, g, bl) : HsvDecided(a, b, c, r, g, bl);
             I R = ByteOf(r), G = ByteOf(g), B = ByteOf(bl);
             if (!AllLanes<N>(decided)) {
                 IN rr[2], gg[2], bb[2];
                 for (int half = 0; half < 2; ++half) {
                     const V h = HalfWidened<N>(a, half), s = HalfWidened<N>(b, half), t = HalfWidened<N>(c, half);
-                    if constexpr (kHsl) HslBytes<N>(h, s, t, rr[half], gg[half], bb[half]);
-                    else HsvBytes<N>(h, s, t, rr[half], gg[half], bb[half]);
+                    ModelBytes<N, kHsl>(h, s, t, rr[half], gg[half], bb[half]);
                 }
                 if constexpr (N == 4) {
                     R = __builtin_shufflevector(rr[0], rr[1], 0, 1, 2, 3, 4, 5, 6, 7);
@@ -598,34 +588,33 @@ void FloatsToBytesTwice(const float* src, uint32_t ic, uint32_t n, uint8_t* dst,
         V a, b, c;
         IN r, g, bl;
         Gather3<N>(src, ic, x, n, a, b, c);
-        if constexpr (kHsl) HslBytes<N>(a, b, c, r, g, bl);
-        else HsvBytes<N>(a, b, c, r, g, bl);
+        ModelBytes<N, kHsl>(a, b, c, r, g, bl);
         StoreBytes<N>(dst, oc, x, n, r, g, bl);
+    }
+}
+
+template <int N, bool kHsl>
+void PlanesToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
+{
+    using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
+    for (uint32_t x = 0; x < n; x += N) {
+        I r, g, b;
+        ModelBytes<N, kHsl>(Load<V>(p0 + x), Load<V>(p1 + x), Load<V>(p2 + x), r, g, b);
+        StoreBytes<N>(dst, oc, x, n, r, g, b);
     }
 }
 
 template <int N>
 void HsvToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
 {
-    using V = typename Lanes<N>::V;
-    using I = typename Lanes<N>::I;
-    for (uint32_t x = 0; x < n; x += N) {
-        I r, g, b;
-        HsvBytes<N>(Load<V>(p0 + x), Load<V>(p1 + x), Load<V>(p2 + x), r, g, b);
-        StoreBytes<N>(dst, oc, x, n, r, g, b);
-    }
+    PlanesToBytes<N, false>(p0, p1, p2, n, dst, oc);
 }
 
 template <int N>
 void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
 {
-    using V = typename Lanes<N>::V;
-    using I = typename Lanes<N>::I;
-    for (uint32_t x = 0; x < n; x += N) {
-        I r, g, b;
-        HslBytes<N>(Load<V>(p0 + x), Load<V>(p1 + x), Load<V>(p2 + x), r, g, b);
-        StoreBytes<N>(dst, oc, x, n, r, g, b);
-    }
+    PlanesToBytes<N, true>(p0, p1, p2, n, dst, oc);
 }
 
 // The same from interleaved floats (channel step ic).
