@@ -41,7 +41,9 @@ struct ColourRowKernels {
     void (*planesFromDoubles)(const double* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2);
     void (*floatsFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, float* d, uint32_t oc);
     void (*doublesFromPlanes)(const double* p0, const double* p1, const double* p2, uint32_t n, double* d, uint32_t oc);
-    // As hsvToBytes / hslToBytes from interleaved floats (channel step ic), widened on the way.
+    // As hsvToBytes / hslToBytes from interleaved floats (channel step ic). The bytes are
+    // the converters' too, but by another way: float lanes where a bound on their error
+    // proves the byte, the double lanes elsewhere (see FloatRowsToBytes).
     void (*hsvFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
     void (*hslFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
 };

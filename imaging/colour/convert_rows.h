@@ -552,7 +552,7 @@ inline bool AllLanes(const typename FloatLanes<N>::I& m)
 // Packed float pixels in groups of 2N through the float lanes (a group the bound
 // leaves undecided through the double lanes), the rest through the double lanes.
 template <int N, bool kHsl>
-void FloatsToBytesTwice(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
+void FloatRowsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
 {
     using F = typename FloatLanes<N>::F;
     using I = typename FloatLanes<N>::I;
@@ -621,13 +621,13 @@ void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n
 template <int N>
 void HsvFloatsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
 {
-    FloatsToBytesTwice<N, false>(src, ic, n, dst, oc);
+    FloatRowsToBytes<N, false>(src, ic, n, dst, oc);
 }
 
 template <int N>
 void HslFloatsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
 {
-    FloatsToBytesTwice<N, true>(src, ic, n, dst, oc);
+    FloatRowsToBytes<N, true>(src, ic, n, dst, oc);
 }
 
 template <int N>
