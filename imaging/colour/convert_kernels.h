@@ -46,6 +46,9 @@ struct ColourRowKernels {
     // proves the byte, the double lanes elsewhere (see FloatRowsToBytes).
     void (*hsvFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
     void (*hslFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
+    // As hsvFromBytes / hslFromBytes narrowed to interleaved floats (channel step oc).
+    void (*hsvBytesToFloats)(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc);
+    void (*hslBytesToFloats)(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc);
 };
 
 // The table for this processor from the feature word: AVX2, else SSE4.1, else none

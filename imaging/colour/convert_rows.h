@@ -229,18 +229,56 @@ inline void HueParts(const typename Lanes<N>::V& r, const typename Lanes<N>::V& 
     H += H < 0 ? Splat<V>(360.0) : Splat<V>(0.0);
 }
 
+// HSV (V in byte units) / HSL of the fractions of pixels x .. x + N - 1.
+template <int N>
+inline void HsvOfBytes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& h,
+                       typename Lanes<N>::V& sat, typename Lanes<N>::V& val)
+{
+    using V = typename Lanes<N>::V;
+    V r, g, b, mx, mn, d, H;
+    Gather3<N>(s, ic, x, n, r, g, b);
+    HueParts<N>(r, g, b, mx, mn, d, H);
+    const V zero = Splat<V>(0.0);
+    h = ((mx == 0) | (mx == mn)) ? zero : H;
+    sat = mx == 0 ? zero : d / mx;
+    val = mx;
+}
+
+template <int N>
+inline void HslOfBytes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& h,
+                       typename Lanes<N>::V& sat, typename Lanes<N>::V& l)
+{
+    using V = typename Lanes<N>::V;
+    // The fractions from the converter's table of i / 255.
+    V r, g, b, mx, mn, d, H;
+    Lookup3<N>(s, ic, x, n, kUnitFractions, r, g, b);
+    HueParts<N>(r, g, b, mx, mn, d, H);
+    const V L = (mx + mn) / 2;
+    const V den = L > 0.5 ? 2 - mx - mn : mx + mn;
+    const auto grey = mx == mn;
+    h = grey ? Splat<V>(-1.0) : H;
+    sat = grey ? Splat<V>(0.0) : d / den;
+    l = L;
+}
+
+template <int N, bool kHsl>
+inline void ModelOfBytes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& a,
+                         typename Lanes<N>::V& b, typename Lanes<N>::V& c)
+{
+    if constexpr (kHsl) HslOfBytes<N>(s, ic, x, n, a, b, c);
+    else HsvOfBytes<N>(s, ic, x, n, a, b, c);
+}
+
 template <int N>
 void HsvFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
 {
     using V = typename Lanes<N>::V;
     for (uint32_t x = 0; x < n; x += N) {
-        V r, g, b, mx, mn, d, H;
-        Gather3<N>(s, ic, x, n, r, g, b);
-        HueParts<N>(r, g, b, mx, mn, d, H);
-        const V zero = Splat<V>(0.0);
-        Store(p0 + x, ((mx == 0) | (mx == mn)) ? zero : H);
-        Store(p1 + x, mx == 0 ? zero : d / mx);
-        Store(p2 + x, mx);
+        V h, sat, v;
+        HsvOfBytes<N>(s, ic, x, n, h, sat, v);
+        Store(p0 + x, h);
+        Store(p1 + x, sat);
+        Store(p2 + x, v);
     }
 }
 
@@ -249,17 +287,58 @@ void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double*
 {
     using V = typename Lanes<N>::V;
     for (uint32_t x = 0; x < n; x += N) {
-        // The fractions from the converter's table of i / 255.
-        V r, g, b, mx, mn, d, H;
-        Lookup3<N>(s, ic, x, n, kUnitFractions, r, g, b);
-        HueParts<N>(r, g, b, mx, mn, d, H);
-        const V L = (mx + mn) / 2;
-        const V den = L > 0.5 ? 2 - mx - mn : mx + mn;
-        const auto grey = mx == mn;
-        Store(p0 + x, grey ? Splat<V>(-1.0) : H);
-        Store(p1 + x, grey ? Splat<V>(0.0) : d / den);
-        Store(p2 + x, L);
+        V h, sat, l;
+        HslOfBytes<N>(s, ic, x, n, h, sat, l);
+        Store(p0 + x, h);
+        Store(p1 + x, sat);
+        Store(p2 + x, l);
     }
+}
+
+// The same narrowed to floats in the registers (rounded as the converter's casts)
+// and stored interleaved (channel step oc).
+template <int N, bool kHsl>
+void ModelBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        V a, b, c;
+        ModelOfBytes<N, kHsl>(s, ic, x, n, a, b, c);
+        if constexpr (N == 4) {
+            if (oc == 3 && x + N <= n) {
+                typedef float F4 __attribute__((vector_size(16)));
+                const F4 fa = std::bit_cast<F4>(_mm256_cvtpd_ps(a)), fb = std::bit_cast<F4>(_mm256_cvtpd_ps(b)),
+                         fc = std::bit_cast<F4>(_mm256_cvtpd_ps(c));
+                // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
+                const F4 o0 = __builtin_shufflevector(__builtin_shufflevector(fa, fb, 0, 4, 1, 5), fc, 0, 1, 4, 2);
+                const F4 o1 = __builtin_shufflevector(__builtin_shufflevector(fb, fc, 1, 5, 2, 6), fa, 0, 1, 6, 2);
+                const F4 o2 = __builtin_shufflevector(__builtin_shufflevector(fa, fb, 3, 7, 3, 7), fc, 6, 0, 1, 7);
+                float* p = d + size_t(x) * 3;
+                std::memcpy(p, &o0, 16);
+                std::memcpy(p + 4, &o1, 16);
+                std::memcpy(p + 8, &o2, 16);
+                continue;
+            }
+        }
+        for (int j = 0; j < N && x + j < n; ++j) {
+            float* p = d + size_t(x + j) * oc;
+            p[0] = static_cast<float>(a[j]);
+            p[1] = static_cast<float>(b[j]);
+            p[2] = static_cast<float>(c[j]);
+        }
+    }
+}
+
+template <int N>
+void HsvBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
+{
+    ModelBytesToFloats<N, false>(s, ic, n, d, oc);
+}
+
+template <int N>
+void HslBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
+{
+    ModelBytesToFloats<N, true>(s, ic, n, d, oc);
 }
 
 // The HSV and HSL arithmetic over any vector of doubles or floats, so that one
@@ -844,7 +923,7 @@ constexpr ColourRowKernels MakeColourKernels()
                             YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
                             LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>,
                             PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>,
-                            HsvFloatsToBytes<N>, HslFloatsToBytes<N>};
+                            HsvFloatsToBytes<N>, HslFloatsToBytes<N>, HsvBytesToFloats<N>, HslBytesToFloats<N>};
 }
 
 }  // namespace colour_rows

@@ -3,7 +3,8 @@
 // bytes: every byte triple's round trip, values on and next to every byte edge
 // and sector edge, a sweep of float bit patterns (NaN, infinity, subnormal,
 // negative, huge), and every row width 1..67 with three or four channels, with
-// the alpha bytes and the row's tail left as they were.
+// the alpha bytes and the row's tail left as they were. The kernels from bytes to
+// interleaved floats: every triple and the same row layouts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,5 +197,58 @@ TEST(ConvertFloatLanes, RowWidthsAndChannelSteps)
                                        std::to_string(oc);
                 ExpectConverterBytes("HSL" + at, false, hsl, ic, oc);
                 ExpectConverterBytes("HSV" + at, true, hsv, ic, oc);
+            }
+}
+
+namespace {
+// Bytes (channel step ic) through each build's kernel to interleaved floats
+// (channel step oc, the fourth float and the tail left alone) and through the
+// converter narrowed as the float export narrows; every float compared bit for bit.
+void ExpectConverterFloats(const std::string& what, bool hsv, const std::vector<uint8_t>& src, uint32_t ic,
+                           uint32_t oc)
+{
+    const uint32_t n = uint32_t(src.size() / ic), tail = 11;
+    const float mark = -1234.5f;
+    std::vector<float> want(size_t(n) * oc + tail, mark);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* s = &src[size_t(i) * ic];
+        double v[3];
+        if (hsv) Conv_RGB_byte_To_HSV_dbl().Convert(s[0], s[1], s[2], &v[0], &v[1], &v[2]);
+        else Conv_RGB_byte_To_HSL_dbl().Convert(s[0], s[1], s[2], &v[0], &v[1], &v[2]);
+        for (int c = 0; c < 3; ++c) want[size_t(i) * oc + c] = static_cast<float>(v[c]);
+    }
+    const std::vector<Build> builds = Builds();
+    ASSERT_FALSE(builds.empty()) << "no vector build runs on this processor";
+    for (const Build& b : builds) {
+        std::vector<float> got(want.size(), mark);
+        for (uint32_t x = 0; x < n; x += kColourBlock) {
+            const uint32_t m = std::min(kColourBlock, n - x);
+            (hsv ? b.k->hsvBytesToFloats : b.k->hslBytesToFloats)(&src[size_t(x) * ic], ic, m, &got[size_t(x) * oc], oc);
+        }
+        ASSERT_EQ(std::memcmp(got.data(), want.data(), want.size() * sizeof(float)), 0) << what << " " << b.name;
+    }
+}
+}  // namespace
+
+TEST(ConvertFloatLanes, BytesToFloatsOfEveryTripleAndRowLayout)
+{
+    std::vector<uint8_t> rgb(size_t(3) << 24);
+    for (uint32_t i = 0; i < (1u << 24); ++i) {
+        rgb[size_t(i) * 3] = uint8_t(i);
+        rgb[size_t(i) * 3 + 1] = uint8_t(i >> 8);
+        rgb[size_t(i) * 3 + 2] = uint8_t(i >> 16);
+    }
+    ExpectConverterFloats("HSV every triple", true, rgb, 3, 3);
+    ExpectConverterFloats("HSL every triple", false, rgb, 3, 3);
+    std::mt19937 rng(9);
+    for (uint32_t w = 1; w <= 67; ++w)
+        for (uint32_t ic : {3u, 4u})
+            for (uint32_t oc : {3u, 4u}) {
+                std::vector<uint8_t> px(size_t(w) * ic);
+                for (auto& v : px) v = uint8_t(rng());
+                const std::string at = " width " + std::to_string(w) + " channels " + std::to_string(ic) + "/" +
+                                       std::to_string(oc);
+                ExpectConverterFloats("HSV" + at, true, px, ic, oc);
+                ExpectConverterFloats("HSL" + at, false, px, ic, oc);
             }
 }
