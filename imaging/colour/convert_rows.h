@@ -269,29 +269,16 @@ inline void ModelOfBytes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, 
     else HsvOfBytes<N>(s, ic, x, n, a, b, c);
 }
 
-template <int N>
-void HsvFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
+template <int N, bool kHsl>
+void ModelFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
 {
     using V = typename Lanes<N>::V;
     for (uint32_t x = 0; x < n; x += N) {
-        V h, sat, v;
-        HsvOfBytes<N>(s, ic, x, n, h, sat, v);
-        Store(p0 + x, h);
-        Store(p1 + x, sat);
-        Store(p2 + x, v);
-    }
-}
-
-template <int N>
-void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
-{
-    using V = typename Lanes<N>::V;
-    for (uint32_t x = 0; x < n; x += N) {
-        V h, sat, l;
-        HslOfBytes<N>(s, ic, x, n, h, sat, l);
-        Store(p0 + x, h);
-        Store(p1 + x, sat);
-        Store(p2 + x, l);
+        V a, b, c;
+        ModelOfBytes<N, kHsl>(s, ic, x, n, a, b, c);
+        Store(p0 + x, a);
+        Store(p1 + x, b);
+        Store(p2 + x, c);
     }
 }
 
@@ -327,18 +314,6 @@ void ModelBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uin
             p[2] = static_cast<float>(c[j]);
         }
     }
-}
-
-template <int N>
-void HsvBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
-{
-    ModelBytesToFloats<N, false>(s, ic, n, d, oc);
-}
-
-template <int N>
-void HslBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
-{
-    ModelBytesToFloats<N, true>(s, ic, n, d, oc);
 }
 
 // The HSV and HSL arithmetic over any vector of doubles or floats, so that one
@@ -685,31 +660,6 @@ void PlanesToBytes(const double* p0, const double* p1, const double* p2, uint32_
 }
 
 template <int N>
-void HsvToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
-{
-    PlanesToBytes<N, false>(p0, p1, p2, n, dst, oc);
-}
-
-template <int N>
-void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
-{
-    PlanesToBytes<N, true>(p0, p1, p2, n, dst, oc);
-}
-
-// The same from interleaved floats (channel step ic).
-template <int N>
-void HsvFloatsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
-{
-    FloatRowsToBytes<N, false>(src, ic, n, dst, oc);
-}
-
-template <int N>
-void HslFloatsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
-{
-    FloatRowsToBytes<N, true>(src, ic, n, dst, oc);
-}
-
-template <int N>
 void YccFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
 {
     using V = typename Lanes<N>::V;
@@ -919,11 +869,13 @@ void PlanesTo(const double* p0, const double* p1, const double* p2, uint32_t n, 
 template <int N>
 constexpr ColourRowKernels MakeColourKernels()
 {
-    return ColourRowKernels{HsvFromBytes<N>, HslFromBytes<N>, HsvToBytes<N>, HslToBytes<N>, YccFromBytes<N>,
+    return ColourRowKernels{ModelFromBytes<N, false>, ModelFromBytes<N, true>, PlanesToBytes<N, false>,
+                            PlanesToBytes<N, true>, YccFromBytes<N>,
                             YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
                             LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>,
                             PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>,
-                            HsvFloatsToBytes<N>, HslFloatsToBytes<N>, HsvBytesToFloats<N>, HslBytesToFloats<N>};
+                            FloatRowsToBytes<N, false>, FloatRowsToBytes<N, true>, ModelBytesToFloats<N, false>,
+                            ModelBytesToFloats<N, true>};
 }
 
 }  // namespace colour_rows
