@@ -53,6 +53,14 @@ struct ColourRowKernels {
     void (*doublesFromPlanesStreamed)(const double* p0, const double* p1, const double* p2, uint32_t n, double* d,
                                       uint32_t oc);
     void (*fence)();
+    // As hsvToBytes / hslToBytes from interleaved floats (channel step ic). The bytes are
+    // the converters' too, but by another way: float lanes where a bound on their error
+    // proves the byte, the double lanes elsewhere (see FloatRowsToBytes).
+    void (*hsvFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
+    void (*hslFloatsToBytes)(const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc);
+    // As hsvFromBytes / hslFromBytes narrowed to interleaved floats (channel step oc).
+    void (*hsvBytesToFloats)(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc);
+    void (*hslBytesToFloats)(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc);
 };
 
 // Outputs from this size on take the streamed stores.

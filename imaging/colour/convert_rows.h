@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
+#include <utility>
 
 #include "colour/convert_kernels.h"
 #include "colour/converters.h"
@@ -140,6 +142,15 @@ inline typename Lanes<N>::I Trunc(const typename Lanes<N>::V& v)
     return __builtin_convertvector(v, typename Lanes<N>::I);
 }
 
+// Whole numbers back to doubles, in one instruction where GCC's generic
+// conversion would split the vector.
+template <int N>
+inline typename Lanes<N>::V ToDoubles(const typename Lanes<N>::I& i)
+{
+    if constexpr (N == 4) return _mm256_cvtepi32_pd(std::bit_cast<__m128i>(i));
+    else return __builtin_convertvector(i, typename Lanes<N>::V);
+}
+
 template <int N>
 inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const typename Lanes<N>::I& r,
                        const typename Lanes<N>::I& g, const typename Lanes<N>::I& b)
@@ -219,92 +230,433 @@ inline void HueParts(const typename Lanes<N>::V& r, const typename Lanes<N>::V& 
     H += H < 0 ? Splat<V>(360.0) : Splat<V>(0.0);
 }
 
+// HSV (V in byte units) / HSL of the fractions of pixels x .. x + N - 1.
 template <int N>
-void HsvFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
+inline void HsvOfBytes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& h,
+                       typename Lanes<N>::V& sat, typename Lanes<N>::V& val)
+{
+    using V = typename Lanes<N>::V;
+    V r, g, b, mx, mn, d, H;
+    Gather3<N>(s, ic, x, n, r, g, b);
+    HueParts<N>(r, g, b, mx, mn, d, H);
+    const V zero = Splat<V>(0.0);
+    h = ((mx == 0) | (mx == mn)) ? zero : H;
+    sat = mx == 0 ? zero : d / mx;
+    val = mx;
+}
+
+template <int N>
+inline void HslOfBytes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& h,
+                       typename Lanes<N>::V& sat, typename Lanes<N>::V& l)
+{
+    using V = typename Lanes<N>::V;
+    // The fractions from the converter's table of i / 255.
+    V r, g, b, mx, mn, d, H;
+    Lookup3<N>(s, ic, x, n, kUnitFractions, r, g, b);
+    HueParts<N>(r, g, b, mx, mn, d, H);
+    const V L = (mx + mn) / 2;
+    const V den = L > 0.5 ? 2 - mx - mn : mx + mn;
+    const auto grey = mx == mn;
+    h = grey ? Splat<V>(-1.0) : H;
+    sat = grey ? Splat<V>(0.0) : d / den;
+    l = L;
+}
+
+template <int N, bool kHsl>
+inline void ModelOfBytes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, typename Lanes<N>::V& a,
+                         typename Lanes<N>::V& b, typename Lanes<N>::V& c)
+{
+    if constexpr (kHsl) HslOfBytes<N>(s, ic, x, n, a, b, c);
+    else HsvOfBytes<N>(s, ic, x, n, a, b, c);
+}
+
+template <int N, bool kHsl>
+void ModelFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
 {
     using V = typename Lanes<N>::V;
     for (uint32_t x = 0; x < n; x += N) {
-        V r, g, b, mx, mn, d, H;
-        Gather3<N>(s, ic, x, n, r, g, b);
-        HueParts<N>(r, g, b, mx, mn, d, H);
-        const V zero = Splat<V>(0.0);
-        Store(p0 + x, ((mx == 0) | (mx == mn)) ? zero : H);
-        Store(p1 + x, mx == 0 ? zero : d / mx);
-        Store(p2 + x, mx);
+        V a, b, c;
+        ModelOfBytes<N, kHsl>(s, ic, x, n, a, b, c);
+        Store(p0 + x, a);
+        Store(p1 + x, b);
+        Store(p2 + x, c);
+    }
+}
+
+// The same narrowed to floats in the registers (rounded as the converter's casts)
+// and stored interleaved (channel step oc).
+template <int N, bool kHsl>
+void ModelBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
+{
+    using V = typename Lanes<N>::V;
+    for (uint32_t x = 0; x < n; x += N) {
+        V a, b, c;
+        ModelOfBytes<N, kHsl>(s, ic, x, n, a, b, c);
+        if constexpr (N == 4) {
+            if (oc == 3 && x + N <= n) {
+                typedef float F4 __attribute__((vector_size(16)));
+                const F4 fa = std::bit_cast<F4>(_mm256_cvtpd_ps(a)), fb = std::bit_cast<F4>(_mm256_cvtpd_ps(b)),
+                         fc = std::bit_cast<F4>(_mm256_cvtpd_ps(c));
+                // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
+                const F4 o0 = __builtin_shufflevector(__builtin_shufflevector(fa, fb, 0, 4, 1, 5), fc, 0, 1, 4, 2);
+                const F4 o1 = __builtin_shufflevector(__builtin_shufflevector(fb, fc, 1, 5, 2, 6), fa, 0, 1, 6, 2);
+                const F4 o2 = __builtin_shufflevector(__builtin_shufflevector(fa, fb, 3, 7, 3, 7), fc, 6, 0, 1, 7);
+                float* p = d + size_t(x) * 3;
+                std::memcpy(p, &o0, 16);
+                std::memcpy(p + 4, &o1, 16);
+                std::memcpy(p + 8, &o2, 16);
+                continue;
+            }
+        }
+        for (int j = 0; j < N && x + j < n; ++j) {
+            float* p = d + size_t(x + j) * oc;
+            p[0] = static_cast<float>(a[j]);
+            p[1] = static_cast<float>(b[j]);
+            p[2] = static_cast<float>(c[j]);
+        }
+    }
+}
+
+// The HSV and HSL arithmetic over any vector of doubles or floats, so that one
+// source serves the exact double lanes and the float lanes that try first.
+template <class V>
+using ElemOf = std::remove_cvref_t<decltype(std::declval<V>()[0])>;
+template <class V>
+constexpr int kWidthOf = int(sizeof(V) / sizeof(ElemOf<V>));
+template <class V>
+struct IntsOf {
+    typedef int32_t type __attribute__((vector_size(kWidthOf<V> * 4)));
+};
+template <class V>
+using IntsFor = typename IntsOf<V>::type;
+
+template <class V>
+inline V Max0(V v)
+{
+    // The processor's max gives its second operand, 0, for NaN (see Max0V).
+    if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_max_pd(v, V{});
+    else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_max_pd(v, V{});
+    else if constexpr (sizeof(V) == 32) return _mm256_max_ps(v, V{});
+    else return _mm_max_ps(v, V{});
+}
+
+template <class V>
+inline V Min255(V v)
+{
+    const V top = V{} + ElemOf<V>(255);
+    if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_min_pd(v, top);
+    else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_min_pd(v, top);
+    else if constexpr (sizeof(V) == 32) return _mm256_min_ps(v, top);
+    else return _mm_min_ps(v, top);
+}
+
+// Truncation to int32 (out of range and NaN: INT32_MIN), and its value back in V.
+template <class V>
+inline IntsFor<V> TruncOf(V v)
+{
+    return __builtin_convertvector(v, IntsFor<V>);
+}
+
+template <class V>
+inline V WholeOf(V v)
+{
+    if constexpr (std::is_same_v<V, Lanes<4>::V>) return ToDoubles<4>(TruncOf(v));
+    else return __builtin_convertvector(TruncOf(v), V);
+}
+
+// ByteFrom: + 0.05, clamped to 0..255, truncated.
+template <class V>
+inline IntsFor<V> ByteOf(V v)
+{
+    return TruncOf(Min255(Max0(v + ElemOf<V>(0.05))));
+}
+
+// HSV to the byte-scale values that ByteOf makes bytes of.
+template <class V>
+inline void HsvValues(const V& h, const V& s, const V& v, V& r, V& g, V& b)
+{
+    using T = ElemOf<V>;
+    const V h60 = h / T(60);
+    // The sector as a whole number in V, so that its compares give lane masks
+    // directly; out of range (and NaN, truncated to INT32_MIN) it is none of 0..4: the last.
+    const V i = WholeOf(h60);
+    const V f = h60 - i;
+    const V p = v * (T(1) - s), q = v * (T(1) - f * s), t = v * (T(1) - (T(1) - f) * s);
+    const auto s0 = i == T(0), s1 = i == T(1), s2 = i == T(2), s3 = i == T(3), s4 = i == T(4);
+    r = s1 ? q : (s4 ? t : ((s2 | s3) ? p : v));
+    g = (s1 | s2) ? v : (s0 ? t : (s3 ? q : p));
+    b = (s3 | s4) ? v : (s2 ? t : ((s0 | s1) ? p : q));
+    const auto flat = s == T(0);
+    r = flat ? v : r;
+    g = flat ? v : g;
+    b = flat ? v : b;
+}
+
+// HSL to byte-scale values (see HsvValues).
+template <class V>
+inline void HslValues(const V& h, const V& s, const V& l, V& r, V& g, V& b)
+{
+    using T = ElemOf<V>;
+    const V v = l <= T(0.5) ? l * (T(1) + s) : l + s - l * s;
+    const V m = T(2) * l - v, sv = (v - m) / v, h6 = h / T(360) * T(6);
+    // The sextant as a whole number (see HsvValues); out of range it is the first.
+    const V sextant = WholeOf(h6);
+    const V vsf = v * sv * (h6 - sextant);
+    const V up = m + vsf, down = v - vsf;
+    const auto s1 = sextant == T(1), s2 = sextant == T(2), s3 = sextant == T(3), s4 = sextant == T(4),
+               s5 = sextant == T(5);
+    r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
+    g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
+    b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
+    // Clamped to 0..255 as the converter does; the top is left to ByteOf's clamp,
+    // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
+    const V zero = {};
+    r = Max0(r * T(255));
+    g = Max0(g * T(255));
+    b = Max0(b * T(255));
+    // Black where the lightness leaves no value, the grey of L where there is no hue.
+    const auto black = v <= T(0), grey = h < T(0);
+    const V lg = l * T(255);
+    r = grey ? lg : (black ? zero : r);
+    g = grey ? lg : (black ? zero : g);
+    b = grey ? lg : (black ? zero : b);
+}
+
+// HSL (kHsl) or HSV values, and their bytes from the double lanes.
+template <bool kHsl, class V>
+inline void ModelValues(const V& h, const V& s, const V& t, V& r, V& g, V& b)
+{
+    if constexpr (kHsl) HslValues(h, s, t, r, g, b);
+    else HsvValues(h, s, t, r, g, b);
+}
+
+template <int N, bool kHsl>
+inline void ModelBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V& s, const typename Lanes<N>::V& t,
+                       typename Lanes<N>::I& R, typename Lanes<N>::I& G, typename Lanes<N>::I& B)
+{
+    typename Lanes<N>::V r, g, b;
+    ModelValues<kHsl>(h, s, t, r, g, b);
+    R = ByteOf(r);
+    G = ByteOf(g);
+    B = ByteOf(b);
+}
+
+// ---- Float lanes first, double lanes where they cannot decide ----
+//
+// The converters compute in doubles. The float lanes (twice as many a vector)
+// run the same operations in single precision and keep a byte only where it is
+// provably the converter's: the value plus and minus a bound on the difference
+// between the two computations truncates to the same byte, and every case the
+// lane took (sector, grey, black) is the one the doubles take. A group with any
+// other lane goes through the double lanes whole. With u = 2^-24:
+// - Hue: the float division is correctly rounded and monotone, and so is the
+//   converters' h / 60 (h / 360 * 6 for HSL) to within 2^-49; for h in [0, 360)
+//   a float h differs from a sector edge 60k by at least 2^-24 in h / 60, so the
+//   sector is the same unless the float quotient is a whole number k; then it is
+//   only taken when 60k == h, where both quotients are exactly k (they are, for
+//   k = 0..5, in both precisions). The fractions differ by at most 6u (12.2u for HSL).
+// - HSV: each value is v, v(1 - s), v(1 - fs) or v(1 - (1 - f)s), which the two
+//   precisions give to within u|v|(10|s| + 4); with the + 0.05 and its rounding
+//   the byte-scale values differ by less than 2^-20 (|v|(|s| + 1) + 1).
+// - HSL: with A = |l| + |s| + |ls|, v is within 3uA; v sv is (v - m) to three
+//   roundings in either precision, so the division by v costs nothing; the values
+//   times 255 differ by less than 255 * 105 uA < 2^-9 A, and the lane is black in
+//   both only where v is 0 (l == 0) or farther from 0 than 2^-20 A + 2^-120.
+// The bounds hold for finite, moderate inputs: an A or |v|(|s| + 1) of 2^20 or
+// more, NaN and infinity go to the doubles.
+
+template <class F>
+inline F AbsOf(F x)
+{
+    return std::bit_cast<F>(std::bit_cast<IntsFor<F>>(x) & 0x7fffffff);
+}
+
+// Lanes whose byte the bound decides: c + 0.05 less and plus the bound truncate
+// alike, so the doubles' value between them truncates, and clamps, the same way.
+// (The callers' limits keep every value well inside the int32 range.)
+template <class F>
+inline IntsFor<F> ByteDecided(const F& c, const F& e)
+{
+    const F y = c + 0.05f;
+    return TruncOf(y - e) == TruncOf(y + e);
+}
+
+template <class F>
+inline IntsFor<F> HsvDecided(const F& h, const F& s, const F& v, const F& r, const F& g, const F& b)
+{
+    const F h60 = h / 60.0f, f = h60 - WholeOf(h60);
+    const F scale = AbsOf(v) * (AbsOf(s) + 1.0f);
+    const F e = (scale + 1.0f) * 0x1p-20f;
+    const auto sector = (h60 >= 0.0f) & (h60 < 6.0f) & ((f != 0.0f) | (h60 * 60.0f == h));
+    return sector & (scale < 0x1p20f) & ByteDecided(r, e) & ByteDecided(g, e) & ByteDecided(b, e);
+}
+
+template <class F>
+inline IntsFor<F> HslDecided(const F& h, const F& s, const F& l, const F& r, const F& g, const F& b)
+{
+    const F v = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
+    const F h6 = h / 360.0f * 6.0f, f = h6 - WholeOf(h6);
+    const F A = AbsOf(l) + AbsOf(s) + AbsOf(l * s);
+    const F e = A * 0x1p-9f + 0x1p-20f, ev = A * 0x1p-20f + 0x1p-120f;
+    const auto grey = h < 0.0f, black = v <= 0.0f;
+    const auto blackSure = (v > ev) | (v < -ev) | (l == 0.0f);
+    const auto sector = (h6 >= 0.0f) & (h6 < 6.0f) & ((f != 0.0f) | (h6 * 60.0f == h));
+    const auto cases = grey | (blackSure & (black | sector));
+    return cases & (A < 0x1p20f) & ByteDecided(r, e) & ByteDecided(g, e) & ByteDecided(b, e);
+}
+
+template <int N>
+struct FloatLanes {
+    typedef float F __attribute__((vector_size(N * 8)));  // 2N floats: the double vector's size
+    typedef int32_t I __attribute__((vector_size(N * 8)));
+};
+
+// 2N packed float pixels from x on, into their three channels.
+template <int N>
+inline void PackedFloatsW(const float* src, uint32_t x, typename FloatLanes<N>::F& a, typename FloatLanes<N>::F& b,
+                          typename FloatLanes<N>::F& c)
+{
+    using F = typename FloatLanes<N>::F;
+    F f0, f1, f2;
+    const float* p = src + size_t(x) * 3;
+    if constexpr (N == 4) {
+        // Pixels 0-3 in the low halves and 4-7 in the high ones, so that the
+        // shuffles stay within each half.
+        auto halves = [](const float* lo) {
+            return std::bit_cast<F>(_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(lo + 12), 1));
+        };
+        f0 = halves(p);
+        f1 = halves(p + 4);
+        f2 = halves(p + 8);
+        a = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 0, 3, 10, 10, 4, 7, 14, 14), f2, 0, 1, 2, 9, 4, 5,
+                                    6, 13);
+        b = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 1, 8, 11, 11, 5, 12, 15, 15), f2, 0, 1, 2, 10, 4, 5,
+                                    6, 14);
+        c = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 2, 9, 9, 9, 6, 13, 13, 13), f2, 0, 1, 8, 11, 4, 5,
+                                    12, 15);
+    } else {
+        std::memcpy(&f0, p, sizeof f0);
+        std::memcpy(&f1, p + 4, sizeof f1);
+        std::memcpy(&f2, p + 8, sizeof f2);
+        a = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 0, 3, 6, 6), f2, 0, 1, 2, 5);
+        b = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 1, 4, 7, 7), f2, 0, 1, 2, 6);
+        c = __builtin_shufflevector(__builtin_shufflevector(f0, f1, 2, 5, 5, 5), f2, 0, 1, 4, 7);
+    }
+}
+
+// The low or high half of the float lanes widened to the double lanes.
+template <int N>
+inline typename Lanes<N>::V HalfWidened(const typename FloatLanes<N>::F& f, bool high)
+{
+    if constexpr (N == 4) return _mm256_cvtps_pd(high ? _mm256_extractf128_ps(f, 1) : _mm256_castps256_ps128(f));
+    else return _mm_cvtps_pd(high ? _mm_movehl_ps(f, f) : __m128(f));
+}
+
+// 2N pixels' bytes (0..255 in int32 lanes) stored as packed or spread pixels;
+// packed, by saturating packs (exact in that range) and one byte shuffle. room:
+// the row has space for a whole vector past the pixels, which later ones overwrite.
+template <int N>
+inline void StoreBytesW(uint8_t* d, uint32_t oc, uint32_t x, bool room, const typename FloatLanes<N>::I& r,
+                        const typename FloatLanes<N>::I& g, const typename FloatLanes<N>::I& b)
+{
+    if (oc == 3) {
+        uint8_t* p = d + size_t(x) * 3;
+        if constexpr (N == 4) {
+            const __m256i R = std::bit_cast<__m256i>(r), G = std::bit_cast<__m256i>(g), B = std::bit_cast<__m256i>(b);
+            // Per half: R0-3 G0-3 B0-3 B0-3, then the half's four pixels in its first twelve bytes.
+            const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(R, G), _mm256_packus_epi32(B, B));
+            const __m256i pixels = _mm256_shuffle_epi8(
+                bytes, _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2, 6, 10,
+                                        3, 7, 11, -1, -1, -1, -1));
+            const __m256i out = _mm256_permutevar8x32_epi32(pixels, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+            if (room) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(out));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(out, 1));
+            }
+        } else {
+            const __m128i R = std::bit_cast<__m128i>(r), G = std::bit_cast<__m128i>(g), B = std::bit_cast<__m128i>(b);
+            const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(R, G), _mm_packus_epi32(B, B));
+            const __m128i out = _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
+            if (room) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+                const int32_t last = _mm_extract_epi32(out, 2);
+                std::memcpy(p + 8, &last, 4);
+            }
+        }
+        return;
+    }
+    for (int j = 0; j < 2 * N; ++j) {
+        uint8_t* q = d + size_t(x + j) * oc;
+        q[0] = static_cast<uint8_t>(r[j]);
+        q[1] = static_cast<uint8_t>(g[j]);
+        q[2] = static_cast<uint8_t>(b[j]);
     }
 }
 
 template <int N>
-void HslFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, double* p1, double* p2)
+inline bool AllLanes(const typename FloatLanes<N>::I& m)
 {
+    if constexpr (N == 4) return _mm256_movemask_ps(std::bit_cast<__m256>(m)) == 0xff;
+    else return _mm_movemask_ps(std::bit_cast<__m128>(m)) == 0xf;
+}
+
+// Packed float pixels in groups of 2N through the float lanes (a group the bound
+// leaves undecided through the double lanes), the rest through the double lanes.
+template <int N, bool kHsl>
+void FloatRowsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, uint32_t oc)
+{
+    using F = typename FloatLanes<N>::F;
+    using I = typename FloatLanes<N>::I;
     using V = typename Lanes<N>::V;
-    for (uint32_t x = 0; x < n; x += N) {
-        // The fractions from the converter's table of i / 255.
-        V r, g, b, mx, mn, d, H;
-        Lookup3<N>(s, ic, x, n, kUnitFractions, r, g, b);
-        HueParts<N>(r, g, b, mx, mn, d, H);
-        const V L = (mx + mn) / 2;
-        const V den = L > 0.5 ? 2 - mx - mn : mx + mn;
-        const auto grey = mx == mn;
-        Store(p0 + x, grey ? Splat<V>(-1.0) : H);
-        Store(p1 + x, grey ? Splat<V>(0.0) : d / den);
-        Store(p2 + x, L);
+    using IN = typename Lanes<N>::I;
+    uint32_t x = 0;
+    if (ic == 3)
+        for (; x + 2 * N <= n; x += 2 * N) {
+            F a, b, c, r, g, bl;
+            PackedFloatsW<N>(src, x, a, b, c);
+            ModelValues<kHsl>(a, b, c, r, g, bl);
+            const I decided = kHsl ? HslDecided(a, b, c, r, g, bl) : HsvDecided(a, b, c, r, g, bl);
+            I R = ByteOf(r), G = ByteOf(g), B = ByteOf(bl);
+            if (!AllLanes<N>(decided)) {
+                IN rr[2], gg[2], bb[2];
+                for (int half = 0; half < 2; ++half) {
+                    const V h = HalfWidened<N>(a, half), s = HalfWidened<N>(b, half), t = HalfWidened<N>(c, half);
+                    ModelBytes<N, kHsl>(h, s, t, rr[half], gg[half], bb[half]);
+                }
+                if constexpr (N == 4) {
+                    R = __builtin_shufflevector(rr[0], rr[1], 0, 1, 2, 3, 4, 5, 6, 7);
+                    G = __builtin_shufflevector(gg[0], gg[1], 0, 1, 2, 3, 4, 5, 6, 7);
+                    B = __builtin_shufflevector(bb[0], bb[1], 0, 1, 2, 3, 4, 5, 6, 7);
+                } else {
+                    R = __builtin_shufflevector(rr[0], rr[1], 0, 1, 2, 3);
+                    G = __builtin_shufflevector(gg[0], gg[1], 0, 1, 2, 3);
+                    B = __builtin_shufflevector(bb[0], bb[1], 0, 1, 2, 3);
+                }
+            }
+            StoreBytesW<N>(dst, oc, x, x + 3 * N <= n, R, G, B);
+        }
+    for (; x < n; x += N) {
+        V a, b, c;
+        IN r, g, bl;
+        Gather3<N>(src, ic, x, n, a, b, c);
+        ModelBytes<N, kHsl>(a, b, c, r, g, bl);
+        StoreBytes<N>(dst, oc, x, n, r, g, bl);
     }
 }
 
-template <int N>
-void HsvToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
+template <int N, bool kHsl>
+void PlanesToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
+    using I = typename Lanes<N>::I;
     for (uint32_t x = 0; x < n; x += N) {
-        const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), v = Load<V>(p2 + x);
-        const V h60 = h / 60;
-        // The sector as a double, so that its compares give lane masks directly;
-        // out of range (and NaN, truncated to INT32_MIN) it is none of 0..4: the last.
-        const V i = __builtin_convertvector(Trunc<N>(h60), V);
-        const V f = h60 - i;
-        const V p = v * (1 - s), q = v * (1 - f * s), t = v * (1 - (1 - f) * s);
-        const auto s0 = i == 0, s1 = i == 1, s2 = i == 2, s3 = i == 3, s4 = i == 4;
-        V r = s1 ? q : (s4 ? t : ((s2 | s3) ? p : v));
-        V g = (s1 | s2) ? v : (s0 ? t : (s3 ? q : p));
-        V b = (s3 | s4) ? v : (s2 ? t : ((s0 | s1) ? p : q));
-        const auto flat = s == 0;
-        r = flat ? v : r;
-        g = flat ? v : g;
-        b = flat ? v : b;
-        StoreBytes<N>(dst, oc, x, n, ByteFromV<N>(r), ByteFromV<N>(g), ByteFromV<N>(b));
-    }
-}
-
-template <int N>
-void HslToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, uint8_t* dst, uint32_t oc)
-{
-    using V = typename Lanes<N>::V;
-    for (uint32_t x = 0; x < n; x += N) {
-        const V h = Load<V>(p0 + x), s = Load<V>(p1 + x), l = Load<V>(p2 + x);
-        const V v = l <= 0.5 ? l * (1 + s) : l + s - l * s;
-        const V m = 2 * l - v, sv = (v - m) / v, h6 = h / 360 * 6;
-        // The sextant as a double (see HsvToBytes); out of range it is the first.
-        const V sextant = __builtin_convertvector(Trunc<N>(h6), V);
-        const V vsf = v * sv * (h6 - sextant);
-        const V up = m + vsf, down = v - vsf;
-        const auto s1 = sextant == 1, s2 = sextant == 2, s3 = sextant == 3, s4 = sextant == 4, s5 = sextant == 5;
-        V r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
-        V g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
-        V b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
-        // Clamped to 0..255 as the converter does; the top is left to ByteFromV's clamp,
-        // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
-        const V zero = Splat<V>(0.0);
-        r = Max0V<N>(r * 255);
-        g = Max0V<N>(g * 255);
-        b = Max0V<N>(b * 255);
-        // Black where the lightness leaves no value, the grey of L where there is no hue.
-        const auto black = v <= 0, grey = h < 0;
-        const V lg = l * 255;
-        r = grey ? lg : (black ? zero : r);
-        g = grey ? lg : (black ? zero : g);
-        b = grey ? lg : (black ? zero : b);
-        StoreBytes<N>(dst, oc, x, n, ByteFromV<N>(r), ByteFromV<N>(g), ByteFromV<N>(b));
+        I r, g, b;
+        ModelBytes<N, kHsl>(Load<V>(p0 + x), Load<V>(p1 + x), Load<V>(p2 + x), r, g, b);
+        StoreBytes<N>(dst, oc, x, n, r, g, b);
     }
 }
 
@@ -575,12 +927,15 @@ inline void StoreFence() { _mm_sfence(); }
 template <int N>
 constexpr ColourRowKernels MakeColourKernels()
 {
-    return ColourRowKernels{HsvFromBytes<N>, HslFromBytes<N>, HsvToBytes<N>, HslToBytes<N>, YccFromBytes<N>,
+    return ColourRowKernels{ModelFromBytes<N, false>, ModelFromBytes<N, true>, PlanesToBytes<N, false>,
+                            PlanesToBytes<N, true>, YccFromBytes<N>,
                             YccToBytes<N>,   XyzFromBytes<N>, XyzFromWords<N>, XyzToBytes<N>,
                             XyzToLinearBytes<N>,
                             LabToXyz<N>,     XyzToLab<N>,     LuvToXyz<N>,     XyzToLuv<N>,
                             PlanesFrom<float>, PlanesFrom<double>, PlanesTo<float>, PlanesTo<double>,
-                            PlanesToStreamedFloats, PlanesToStreamedDoubles, StoreFence};
+                            PlanesToStreamedFloats, PlanesToStreamedDoubles, StoreFence,
+                            FloatRowsToBytes<N, false>, FloatRowsToBytes<N, true>, ModelBytesToFloats<N, false>,
+                            ModelBytesToFloats<N, true>};
 }
 
 }  // namespace colour_rows

@@ -52,6 +52,16 @@ concept HasTail = requires(const C& c, const ColourRowKernels& k, uint32_t u, do
 template <class C>
 concept HasFull = requires(const C& c, const ColourRowKernels& k, const typename C::In* s, uint32_t u, double* p,
                            typename C::Out* d) { c.Full(k, s, u, u, p, p, p, d, u); };
+// A first step that also writes its values as interleaved floats itself.
+template <class C>
+concept HasFloatHead = requires(const C& c, const ColourRowKernels& k, const typename C::In* s, uint32_t u, float* d) {
+    c.FloatHead(k, s, u, u, d, u);
+};
+// A last step that also reads interleaved floats itself, widening them on the way.
+template <class C>
+concept HasFloatTail = requires(const C& c, const ColourRowKernels& k, const float* s, uint32_t u, typename C::Out* d) {
+    c.FloatTail(k, s, u, u, d, u);
+};
 
 // Transfer curves of the RGB/XYZ converters; other values behave as None.
 enum CompandingMode : uint32_t { kCompandNone = 0, kCompandSRGB = 1, kCompandLStar = 2, kCompandGamma = 3 };
@@ -511,6 +521,11 @@ public:
         k.hslFromBytes(s, ic, n, p0, p1, p2);
         return true;
     }
+    bool FloatHead(const ColourRowKernels& k, const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc) const
+    {
+        k.hslBytesToFloats(s, ic, n, d, oc);
+        return true;
+    }
 };
 
 class Conv_HSL_dbl_To_RGB_byte final : public CRGColorConverterT<double, uint8_t> {
@@ -527,6 +542,11 @@ public:
               uint8_t* d, uint32_t oc) const
     {
         k.hslToBytes(p0, p1, p2, n, d, oc);
+        return true;
+    }
+    bool FloatTail(const ColourRowKernels& k, const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc) const
+    {
+        k.hslFloatsToBytes(s, ic, n, d, oc);
         return true;
     }
 };
@@ -595,6 +615,9 @@ using Conv_YCC_flt_To_RGB_u8 = Conv_YCC_To_RGB_u8<float>;
 
 // ---- Chains and scalers of the whole-image conversion ----
 
+class Conv_Flt_to_dbl;
+class Conv_Dbl_to_flt;
+
 // Chains hold their steps by their own types, so the steps' calls inline.
 template <class First, class Second>
 class Conv_Chain2 final : public CRGColorConverterT<typename First::In, typename Second::Out> {
@@ -631,6 +654,20 @@ public:
         requires(HasHead<First> && HasTail<Second>)
     {
         return first_.Head(k, s, ic, n, p0, p1, p2) && second_.Tail(k, p0, p1, p2, n, d, oc);
+    }
+    // Floats widened into a last step that reads them itself: no planes between.
+    bool Full(const ColourRowKernels& k, const A* s, uint32_t ic, uint32_t n, double*, double*, double*, C* d,
+              uint32_t oc) const
+        requires(std::is_same_v<First, Conv_Flt_to_dbl> && HasFloatTail<Second>)
+    {
+        return second_.FloatTail(k, s, ic, n, d, oc);
+    }
+    // A first step that narrows its values to floats itself: no planes between.
+    bool Full(const ColourRowKernels& k, const A* s, uint32_t ic, uint32_t n, double*, double*, double*, C* d,
+              uint32_t oc) const
+        requires(std::is_same_v<Second, Conv_Dbl_to_flt> && HasFloatHead<First>)
+    {
+        return first_.FloatHead(k, s, ic, n, d, oc);
     }
 
 private:

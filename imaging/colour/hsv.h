@@ -62,6 +62,11 @@ struct Conv_RGB_byte_To_HSV_dbl final : CRGColorConverterT<uint8_t, double> {
         k.hsvFromBytes(s, ic, n, p0, p1, p2);
         return true;
     }
+    bool FloatHead(const ColourRowKernels& k, const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc) const
+    {
+        k.hsvBytesToFloats(s, ic, n, d, oc);
+        return true;
+    }
 };
 
 struct Conv_HSV_dbl_To_RGB_byte final : CRGColorConverterT<double, uint8_t> {
@@ -77,6 +82,11 @@ struct Conv_HSV_dbl_To_RGB_byte final : CRGColorConverterT<double, uint8_t> {
               uint8_t* d, uint32_t oc) const
     {
         k.hsvToBytes(p0, p1, p2, n, d, oc);
+        return true;
+    }
+    bool FloatTail(const ColourRowKernels& k, const float* s, uint32_t ic, uint32_t n, uint8_t* d, uint32_t oc) const
+    {
+        k.hsvFloatsToBytes(s, ic, n, d, oc);
         return true;
     }
 };

@@ -8,7 +8,8 @@ list(APPEND RG_SOURCES ${RG_COLOUR_CONVERT_DIR}/colour_convert.cpp ${RG_COLOUR_C
 set_source_files_properties(${RG_COLOUR_CONVERT_DIR}/colour_convert.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 set_source_files_properties(${RG_COLOUR_CONVERT_DIR}/convert_sse41.cpp PROPERTIES COMPILE_OPTIONS "-msse4.1;-ffp-contract=off")
 set_source_files_properties(${RG_COLOUR_CONVERT_DIR}/convert_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
-list(APPEND RG_NATIVE_TESTS ${RG_COLOUR_CONVERT_DIR}/tests/convert_simd_tests.cpp)
+list(APPEND RG_NATIVE_TESTS ${RG_COLOUR_CONVERT_DIR}/tests/convert_simd_tests.cpp
+  ${RG_COLOUR_CONVERT_DIR}/tests/convert_float_lanes_tests.cpp)
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_executable(colour_crosscheck_driver ${RG_COLOUR_CONVERT_DIR}/tests/colour_driver.cpp)
   target_link_libraries(colour_crosscheck_driver PRIVATE rastergem)
