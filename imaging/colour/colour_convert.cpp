@@ -55,6 +55,18 @@ EncodedByteTable::EncodedByteTable(uint32_t mode)
         if (i > 0) most = std::max<uint32_t>(most, start_[i] - start_[i - 1]);
     }
     oneStep_ = most <= 1 && 255 - start_[kBuckets] <= 1;
+    // Octave buckets: from the lowest value each takes to the highest, the bytes may
+    // grow by one at most (checked with the table's own answers).
+    octaveOk_ = true;
+    for (uint32_t b = 0; b < kOctaveBuckets; ++b) {
+        const double lo = b == 0 ? value(1) : value((kOctaveBase + b) << (52 - kOctaveBits));
+        const double hi = b + 1 == kOctaveBuckets ? HUGE_VAL
+                                                  : std::nextafter(value((kOctaveBase + b + 1) << (52 - kOctaveBits)), 0.0);
+        const uint32_t first = Byte(lo);
+        if (Byte(hi) > first + 1) octaveOk_ = false;
+        pairs_[b][0] = first;
+        pairs_[b][1] = threshold_[first + 1];
+    }
 }
 
 const EncodedByteTable* EncodedByteTable::For(uint32_t mode)

@@ -27,9 +27,10 @@ struct ColourRowKernels {
                          double* p0, double* p1, double* p2);
     void (*xyzFromWords)(const uint16_t* s, uint32_t ic, uint32_t n, const double* linear, const double* m,
                          double* p0, double* p1, double* p2);
-    // XYZ through the matrix to the encoded byte of a one-step byte table (see EncodedByteTable).
+    // XYZ through the matrix to the encoded byte, from a byte table's octave pairs
+    // (see EncodedByteTable::OctavePairs).
     void (*xyzToBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
-                       const double* threshold, const uint8_t* start, uint8_t* d, uint32_t oc);
+                       const double* pairs, uint8_t* d, uint32_t oc);
     // Without a curve: the matrix's values to bytes, trunc(clamp(v, 0, 1) x 255) (NaN
     // gives 0, as the byte table).
     void (*xyzToLinearBytes)(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,

@@ -715,24 +715,25 @@ void XyzFromWords(const uint16_t* s, uint32_t ic, uint32_t n, const double* line
     XyzFromSamples<N>(s, ic, n, linear, m, p0, p1, p2);
 }
 
-// One channel's byte: the bucket's first byte, one more at or past the next threshold.
+// One channel's byte: its octave bucket's first byte, one more at or past the
+// bucket's next threshold; negative and NaN give 0. The clamp into 2^-12 .. 1 only
+// picks the bucket (the end ones hold everything beyond); the compare takes v itself.
 template <int N>
-inline typename Lanes<N>::I EncodedBytes(const typename Lanes<N>::V& v, const double* threshold, const uint8_t* start)
+inline typename Lanes<N>::I EncodedBytes(const typename Lanes<N>::V& v, const double* pairs)
 {
     using V = typename Lanes<N>::V;
-    using I = typename Lanes<N>::I;
-    const auto positive = v > 0;  // negative and NaN give 0
-    const V scaled = positive ? v * 16384.0 : Splat<V>(0.0);
-    const I bucket = Trunc<N>(scaled >= 16384.0 ? Splat<V>(16384.0) : scaled);
-    I k;
-    V next;
-    for (int j = 0; j < N; ++j) {
-        k[j] = start[bucket[j]];
-        next[j] = threshold[k[j] + 1];
-    }
-    // The step and the zeroing on the double lanes, where the compares' masks are.
+    using U = typename Lanes<N>::M;  // c is positive: the shift brings in zeros
     const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
-    return Trunc<N>(positive ? __builtin_convertvector(k, V) + (v >= next ? one : zero) : zero);
+    V c;
+    if constexpr (N == 4) c = _mm256_min_pd(_mm256_max_pd(v, Splat<V>(0x1p-12)), one);
+    else c = _mm_min_pd(_mm_max_pd(v, Splat<V>(0x1p-12)), one);
+    const U bucket = (std::bit_cast<U>(c) >> (52 - EncodedByteTable::kOctaveBits)) - static_cast<int64_t>(EncodedByteTable::kOctaveBase);
+    V first, next;
+    for (int j = 0; j < N; ++j) {
+        first[j] = pairs[2 * bucket[j]];
+        next[j] = pairs[2 * bucket[j] + 1];
+    }
+    return Trunc<N>(v > 0 ? first + (v >= next ? one : zero) : zero);
 }
 
 // Through the matrix to bytes, bytes(v) giving a channel's.
@@ -751,10 +752,10 @@ inline void XyzMatrixToBytes(const double* p0, const double* p1, const double* p
 
 template <int N>
 void XyzToBytes(const double* p0, const double* p1, const double* p2, uint32_t n, const double* m,
-                const double* threshold, const uint8_t* start, uint8_t* dst, uint32_t oc)
+                const double* pairs, uint8_t* dst, uint32_t oc)
 {
     XyzMatrixToBytes<N>(p0, p1, p2, n, m, dst, oc,
-                        [&](const typename Lanes<N>::V& v) { return EncodedBytes<N>(v, threshold, start); });
+                        [&](const typename Lanes<N>::V& v) { return EncodedBytes<N>(v, pairs); });
 }
 
 // clamp(v x 255, 0, 255) is clamp(v, 0, 1) x 255: the product is monotone and 1 x 255 exact.

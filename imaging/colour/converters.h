@@ -247,18 +247,25 @@ public:
     // The curve's own byte, the reference the thresholds come from.
     static uint8_t Reference(const Conv_XYZ_dbl_To_RGB_dbl& curve, double v);
     double Threshold(uint32_t k) const { return threshold_[k & 255]; }
-    // The vector kernels' view: every threshold (257) and bucket start, when one step suffices.
     bool OneStep() const { return oneStep_; }
-    const double* Thresholds() const { return threshold_; }
-    const uint8_t* Starts() const { return start_; }
+    // The vector kernels' view, buckets by the bit pattern: 2^7 to an octave from
+    // 2^-12 up to 1, values below in the first, 1 and above in the last. Each holds
+    // (its first byte, the threshold of the next), as doubles, so that a lane reads
+    // one pair and a value's byte is first + (v >= next); null when some bucket
+    // spans more than one step.
+    const double* OctavePairs() const { return octaveOk_ ? &pairs_[0][0] : nullptr; }
 
     static constexpr uint32_t kBuckets = 16384;
+    static constexpr uint32_t kOctaveBits = 7, kOctaveBuckets = (12u << kOctaveBits) + 1;
+    static constexpr uint64_t kOctaveBase = 0x3F30000000000000ull >> (52 - kOctaveBits);  // 2^-12
 
 private:
     explicit EncodedByteTable(uint32_t mode);
     double threshold_[257];         // threshold_[k]: the smallest value giving byte k or more (k >= 1); [256] NaN
     uint8_t start_[kBuckets + 1];   // the byte at each bucket's lower edge (the last bucket: 1 and above)
     bool oneStep_ = false;          // no bucket holds two thresholds: one comparison finishes the byte
+    alignas(16) double pairs_[kOctaveBuckets][2];
+    bool octaveOk_ = false;
 };
 
 // Truncates toward zero, no rounding.
@@ -294,8 +301,9 @@ public:
                 k.xyzToLinearBytes(p0, p1, p2, n, d_.Matrix(), d, oc);
                 return true;
             }
-            if (!bytes_->OneStep()) return false;
-            k.xyzToBytes(p0, p1, p2, n, d_.Matrix(), bytes_->Thresholds(), bytes_->Starts(), d, oc);
+            const double* pairs = bytes_->OctavePairs();
+            if (!pairs) return false;
+            k.xyzToBytes(p0, p1, p2, n, d_.Matrix(), pairs, d, oc);
             return true;
         }
     }

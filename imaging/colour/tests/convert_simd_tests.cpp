@@ -214,11 +214,19 @@ TEST(ConvertSimd, DenseSampleBackToBytes)
     for (uint32_t mode : {0u, 1u}) {
         const auto* table = CRGColorConversion::EncodedByteTable::For(mode);
         ASSERT_NE(table, nullptr);
+        if (mode == 1) EXPECT_NE(table->OctavePairs(), nullptr) << "the sRGB bytes take no vector path";
         std::vector<double> edges;
         for (uint32_t k = 1; k < 256; ++k)
             for (double v = std::nextafter(std::nextafter(table->Threshold(k), 0.0), 0.0), i = 0; i < 5;
                  ++i, v = std::nextafter(v, 2.0))
                 edges.push_back(v);
+        // And on and next to the vector kernels' bucket edges, 2^7 to an octave.
+        for (int e = -13; e <= 1; ++e)
+            for (int j = 0; j < 128; ++j)
+                for (double v = std::nextafter(std::nextafter(std::ldexp(1.0 + j / 128.0, e), 0.0), 0.0), i = 0; i < 5;
+                     ++i, v = std::nextafter(v, 2.0))
+                    edges.push_back(v);
+        while (edges.size() % 3) edges.push_back(1.0);
         const uint32_t ew = uint32_t(edges.size() / 3);
         ExpectSameOnEveryPath("XYZ thresholds mode " + std::to_string(mode), size_t(ew) * 3, [&](void* o) {
             return _rg6_XYZToRGB(edges.data(), ew, 1, ew * 3, o, 3, ew * 3, identity, mode, 0, 0);
