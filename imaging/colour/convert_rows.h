@@ -58,6 +58,15 @@ typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef uint8_t Bytes8 __attribute__((vector_size(8)));
 typedef int32_t Words4 __attribute__((vector_size(16)));
 typedef int32_t Words2 __attribute__((vector_size(8)));
+typedef float Floats4 __attribute__((vector_size(16)));
+
+// Four pixels' channels a, b, c interleaved: a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3.
+inline void InterleaveFloats3(const Floats4& a, const Floats4& b, const Floats4& c, Floats4 out[3])
+{
+    out[0] = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 4, 1, 5), c, 0, 1, 4, 2);
+    out[1] = __builtin_shufflevector(__builtin_shufflevector(b, c, 1, 5, 2, 6), a, 0, 1, 6, 2);
+    out[2] = __builtin_shufflevector(__builtin_shufflevector(a, b, 3, 7, 3, 7), c, 6, 0, 1, 7);
+}
 
 // A copy of a matrix the loops read: the pointer could alias what they write,
 // which would make every pass reload it.
@@ -294,17 +303,10 @@ void ModelBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uin
         ModelOfBytes<N, kHsl>(s, ic, x, n, a, b, c);
         if constexpr (N == 4) {
             if (oc == 3 && x + N <= n) {
-                typedef float F4 __attribute__((vector_size(16)));
-                const F4 fa = std::bit_cast<F4>(_mm256_cvtpd_ps(a)), fb = std::bit_cast<F4>(_mm256_cvtpd_ps(b)),
-                         fc = std::bit_cast<F4>(_mm256_cvtpd_ps(c));
-                // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
-                const F4 o0 = __builtin_shufflevector(__builtin_shufflevector(fa, fb, 0, 4, 1, 5), fc, 0, 1, 4, 2);
-                const F4 o1 = __builtin_shufflevector(__builtin_shufflevector(fb, fc, 1, 5, 2, 6), fa, 0, 1, 6, 2);
-                const F4 o2 = __builtin_shufflevector(__builtin_shufflevector(fa, fb, 3, 7, 3, 7), fc, 6, 0, 1, 7);
-                float* p = d + size_t(x) * 3;
-                std::memcpy(p, &o0, 16);
-                std::memcpy(p + 4, &o1, 16);
-                std::memcpy(p + 8, &o2, 16);
+                Floats4 o[3];
+                InterleaveFloats3(std::bit_cast<Floats4>(_mm256_cvtpd_ps(a)), std::bit_cast<Floats4>(_mm256_cvtpd_ps(b)),
+                                  std::bit_cast<Floats4>(_mm256_cvtpd_ps(c)), o);
+                std::memcpy(d + size_t(x) * 3, o, sizeof o);
                 continue;
             }
         }
@@ -881,24 +883,19 @@ inline void PlanesToStreamedFloats(const double* p0, const double* p1, const dou
 {
     uint32_t i = 0;
     if (oc == 3) {
+        // A float row off its own alignment never reaches a 16-byte boundary at a pixel.
+        if ((reinterpret_cast<uintptr_t>(d) & 3) != 0) i = n;
         while (i < n && (reinterpret_cast<uintptr_t>(d + 3 * size_t(i)) & 15) != 0) ++i;
-        if (i >= 4 || (reinterpret_cast<uintptr_t>(d) & 3) != 0) i = n;  // a float row off its own alignment
-        PlanesTo<float>(p0, p1, p2, std::min(i, n), d, 3);
+        PlanesTo<float>(p0, p1, p2, i, d, 3);
         for (; i + 4 <= n; i += 4) {
-            const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p0 + i)), _mm_cvtpd_ps(_mm_loadu_pd(p0 + i + 2)));
-            const __m128 g = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p1 + i)), _mm_cvtpd_ps(_mm_loadu_pd(p1 + i + 2)));
-            const __m128 b = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p2 + i)), _mm_cvtpd_ps(_mm_loadu_pd(p2 + i + 2)));
-            // r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3
-            const __m128 rg01 = _mm_unpacklo_ps(r, g), rg23 = _mm_unpackhi_ps(r, g);  // r0 g0 r1 g1, r2 g2 r3 g3
-            const __m128 v0 = _mm_shuffle_ps(rg01, _mm_shuffle_ps(b, rg01, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
-            const __m128 v1 = _mm_shuffle_ps(_mm_shuffle_ps(rg01, b, _MM_SHUFFLE(1, 1, 3, 3)), rg23,
-                                             _MM_SHUFFLE(1, 0, 2, 0));
-            const __m128 v2 = _mm_shuffle_ps(_mm_shuffle_ps(b, rg23, _MM_SHUFFLE(2, 2, 2, 2)),
-                                             _mm_shuffle_ps(rg23, b, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+            auto narrow = [&](const double* p) {
+                return std::bit_cast<Floats4>(
+                    _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(p + i)), _mm_cvtpd_ps(_mm_loadu_pd(p + i + 2))));
+            };
+            Floats4 o[3];
+            InterleaveFloats3(narrow(p0), narrow(p1), narrow(p2), o);
             float* q = d + 3 * size_t(i);
-            _mm_stream_ps(q, v0);
-            _mm_stream_ps(q + 4, v1);
-            _mm_stream_ps(q + 8, v2);
+            for (int k = 0; k < 3; ++k) _mm_stream_ps(q + 4 * k, std::bit_cast<__m128>(o[k]));
         }
     }
     if (i < n) PlanesTo<float>(p0 + i, p1 + i, p2 + i, n - i, d + size_t(i) * oc, oc);

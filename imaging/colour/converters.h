@@ -247,7 +247,6 @@ public:
     // The curve's own byte, the reference the thresholds come from.
     static uint8_t Reference(const Conv_XYZ_dbl_To_RGB_dbl& curve, double v);
     double Threshold(uint32_t k) const { return threshold_[k & 255]; }
-    bool OneStep() const { return oneStep_; }
     // The vector kernels' view, buckets by the bit pattern: 2^7 to an octave from
     // 2^-12 up to 1, values below in the first, 1 and above in the last. Each holds
     // (its first byte, the threshold of the next), as doubles, so that a lane reads
