@@ -21,6 +21,9 @@ int main(int argc, char** argv)
     FILE* f = std::fopen(argv[1], "rb");
     if (!f || std::fread(rgb.data(), 1, rgb.size(), f) != rgb.size()) return 2;
     std::fclose(f);
+    // The pool's size is fixed when it starts: as many workers as bands, or the
+    // bands past the pool's default of 8 wait for a second round.
+    _rg6_SetWorkerThreadPoolSize(threads);
     _rg6_Initialize("");
     _rg6_SetWorkerThreadCount(threads);
     std::vector<float> f32(rgb.size());

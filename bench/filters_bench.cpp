@@ -46,8 +46,13 @@ std::vector<uint8_t>& Out()
     return out;
 }
 
+int Threads();
+
 void SetThreads(benchmark::State& state)
 {
+    // The pool's size is fixed when it first starts: one worker per band of the
+    // widest case, not the default 8.
+    _rg6_SetWorkerThreadPoolSize(static_cast<uint32_t>(Threads()));
     _rg6_Initialize("");
     _rg6_SetWorkerThreadCount(static_cast<uint32_t>(state.range(1)));
     // Reading the image and the first touch of the result pages stay out of
