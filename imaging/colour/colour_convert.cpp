@@ -67,6 +67,8 @@ EncodedByteTable::EncodedByteTable(uint32_t mode)
         pairs_[b][0] = first;
         pairs_[b][1] = threshold_[first + 1];
     }
+    // The first bucket also takes the negative and NaN samples, which must give 0.
+    if (pairs_[0][0] != 0 || !(pairs_[0][1] > 0)) octaveOk_ = false;
 }
 
 const EncodedByteTable* EncodedByteTable::For(uint32_t mode)

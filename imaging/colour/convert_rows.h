@@ -29,6 +29,7 @@ template <int N>
 struct Lanes {
     typedef double V __attribute__((vector_size(N * 8)));
     typedef int64_t M __attribute__((vector_size(N * 8)));
+    typedef uint64_t U __attribute__((vector_size(N * 8)));
     typedef int32_t I __attribute__((vector_size(N * 4)));
 };
 
@@ -718,24 +719,37 @@ void XyzFromWords(const uint16_t* s, uint32_t ic, uint32_t n, const double* line
 }
 
 // One channel's byte: its octave bucket's first byte, one more at or past the
-// bucket's next threshold; negative and NaN give 0. The clamp into 2^-12 .. 1 only
-// picks the bucket (the end ones hold everything beyond); the compare takes v itself.
+// bucket's next threshold. The clamp into 2^-12 .. 1 only picks the bucket (the end
+// ones hold everything beyond; NaN takes the first); the compare takes v itself, so
+// negative and NaN samples, in the first bucket below its next threshold, give 0.
 template <int N>
 inline typename Lanes<N>::I EncodedBytes(const typename Lanes<N>::V& v, const double* pairs)
 {
     using V = typename Lanes<N>::V;
-    using U = typename Lanes<N>::M;  // c is positive: the shift brings in zeros
+    using U = typename Lanes<N>::U;
     const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
     V c;
     if constexpr (N == 4) c = _mm256_min_pd(_mm256_max_pd(v, Splat<V>(0x1p-12)), one);
     else c = _mm_min_pd(_mm_max_pd(v, Splat<V>(0x1p-12)), one);
-    const U bucket = (std::bit_cast<U>(c) >> (52 - EncodedByteTable::kOctaveBits)) - static_cast<int64_t>(EncodedByteTable::kOctaveBase);
+    // Twice the bucket, the offset of its pair in doubles, by one logical shift.
+    constexpr uint32_t kShift = 52 - EncodedByteTable::kOctaveBits - 1;
+    const U at = ((std::bit_cast<U>(c) >> kShift) & ~uint64_t(1)) - 2 * EncodedByteTable::kOctaveBase;
+    // Each lane's pair in one load; pairs 0 and 2, 1 and 3 side by side, so that
+    // one unpack gathers the first bytes and another the thresholds.
     V first, next;
-    for (int j = 0; j < N; ++j) {
-        first[j] = pairs[2 * bucket[j]];
-        next[j] = pairs[2 * bucket[j] + 1];
+    if constexpr (N == 4) {
+        const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[0])),
+                                               _mm_loadu_pd(pairs + at[2]), 1);
+        const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pairs + at[1])),
+                                               _mm_loadu_pd(pairs + at[3]), 1);
+        first = _mm256_unpacklo_pd(a, b);
+        next = _mm256_unpackhi_pd(a, b);
+    } else {
+        const __m128d a = _mm_loadu_pd(pairs + at[0]), b = _mm_loadu_pd(pairs + at[1]);
+        first = _mm_unpacklo_pd(a, b);
+        next = _mm_unpackhi_pd(a, b);
     }
-    return Trunc<N>(v > 0 ? first + (v >= next ? one : zero) : zero);
+    return Trunc<N>(first + (v >= next ? one : zero));
 }
 
 // Through the matrix to bytes, bytes(v) giving a channel's.

@@ -251,7 +251,8 @@ public:
     // 2^-12 up to 1, values below in the first, 1 and above in the last. Each holds
     // (its first byte, the threshold of the next), as doubles, so that a lane reads
     // one pair and a value's byte is first + (v >= next); null when some bucket
-    // spans more than one step.
+    // spans more than one step, or the first (which also takes negative and NaN
+    // samples) does not begin at 0 below a positive threshold.
     const double* OctavePairs() const { return octaveOk_ ? &pairs_[0][0] : nullptr; }
 
     static constexpr uint32_t kBuckets = 16384;
