@@ -65,13 +65,35 @@ lab = cv2.cvtColor(f32, cv2.COLOR_RGB2Lab)
 luv = cv2.cvtColor(f32, cv2.COLOR_RGB2Luv)
 grey = img.reshape(H, W * 3)
 
+# On a shared machine single processors can be much slower than the rest for a
+# while (another guest's load): the one-thread runs of both sides go on the same
+# processor, the one a short probe finds quickest.
+CPUS = sorted(os.sched_getaffinity(0))
+
+
+def probe(cpu):
+    os.sched_setaffinity(0, {cpu})
+    a = np.arange(1 << 20, dtype=np.float64)
+    return min(timed(lambda: np.sqrt(a, out=a)) for _ in range(5))
+
+
+def timed(fn):
+    s = time.perf_counter()
+    fn()
+    return time.perf_counter() - s
+
+
+QUIET = min(CPUS, key=probe)
+os.sched_setaffinity(0, set(CPUS))
+
 print(f"12-megapixel 8-bit RGB ({W} x {H}), {ALL} processors; ratio = library time / OpenCV time")
 for threads in sorted({1, ALL}):
+    os.sched_setaffinity(0, {QUIET} if threads == 1 else set(CPUS))  # the library's run inherits it
     out = subprocess.run([BENCH, raw, str(W), str(H), str(threads), "", str(ROUNDS)], check=True, capture_output=True,
                          text=True).stdout
     ours = {l.split()[0]: float(l.split()[1]) for l in out.splitlines()}
     cv2.setNumThreads(threads)
-    print(f"-- threads {threads}")
+    print(f"-- threads {threads}" + (f" (processor {QUIET})" if threads == 1 else ""))
     for name, fn in pairs.items():
         c = best(fn)
         print(f"{name:20} {ours[name]:9.1f} ms | OpenCV {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
