@@ -74,13 +74,7 @@ CPUS = sorted(os.sched_getaffinity(0))
 def probe(cpu):
     os.sched_setaffinity(0, {cpu})
     a = np.arange(1 << 20, dtype=np.float64)
-    return min(timed(lambda: np.sqrt(a, out=a)) for _ in range(5))
-
-
-def timed(fn):
-    s = time.perf_counter()
-    fn()
-    return time.perf_counter() - s
+    return best(lambda: np.sqrt(a, out=a))
 
 
 QUIET = min(CPUS, key=probe)

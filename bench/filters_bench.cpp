@@ -46,7 +46,7 @@ std::vector<uint8_t>& Out()
     return out;
 }
 
-int Threads();
+int Threads() { return std::getenv("RG_BENCH_THREADS") ? std::atoi(std::getenv("RG_BENCH_THREADS")) : 8; }
 
 void SetThreads(benchmark::State& state)
 {
@@ -107,8 +107,6 @@ void BM_Median(benchmark::State& state)
         _rg6_MedianFilterImage(Image().data(), kW, kH, kC, kW * kC, Out().data(), kW * kC,
                                static_cast<uint32_t>(state.range(0)), 0.0, 7);
 }
-
-int Threads() { return std::getenv("RG_BENCH_THREADS") ? std::atoi(std::getenv("RG_BENCH_THREADS")) : 8; }
 
 void Args(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> firsts)
 {

@@ -144,14 +144,6 @@ inline void Lookup3(const T* s, uint32_t ic, uint32_t x, uint32_t n, const doubl
     }
 }
 
-// The converters' double to int32 truncation (out of range and NaN: INT32_MIN),
-// of which the byte casts keep the low byte.
-template <int N>
-inline typename Lanes<N>::I Trunc(const typename Lanes<N>::V& v)
-{
-    return __builtin_convertvector(v, typename Lanes<N>::I);
-}
-
 // Whole numbers back to doubles, in one instruction where GCC's generic
 // conversion would split the vector.
 template <int N>
@@ -190,36 +182,52 @@ inline void StoreBytes(uint8_t* d, uint32_t oc, uint32_t x, uint32_t n, const ty
     }
 }
 
+// Element type, width and int32 lanes of any vector of doubles or floats.
+template <class V>
+using ElemOf = std::remove_cvref_t<decltype(std::declval<V>()[0])>;
+template <class V>
+constexpr int kWidthOf = int(sizeof(V) / sizeof(ElemOf<V>));
+template <class V>
+struct IntsOf {
+    typedef int32_t type __attribute__((vector_size(kWidthOf<V> * 4)));
+};
+template <class V>
+using IntsFor = typename IntsOf<V>::type;
+
 // Clamps by the processor's max and min, which give their second operand (the
 // bound) for NaN: the converters' compares keep NaN, which truncates to a low byte
 // of 0 as well, so every byte stays the same.
-template <int N>
-inline typename Lanes<N>::V Max0V(typename Lanes<N>::V v)
+template <class V>
+inline V Max0(V v)
 {
-    using V = typename Lanes<N>::V;
-    if constexpr (N == 4) return _mm256_max_pd(v, Splat<V>(0.0));
-    else return _mm_max_pd(v, Splat<V>(0.0));
+    if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_max_pd(v, V{});
+    else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_max_pd(v, V{});
+    else if constexpr (sizeof(V) == 32) return _mm256_max_ps(v, V{});
+    else return _mm_max_ps(v, V{});
 }
 
-template <int N>
-inline typename Lanes<N>::V Clamp255V(typename Lanes<N>::V v)
+template <class V>
+inline V Min255(V v)
 {
-    using V = typename Lanes<N>::V;
-    if constexpr (N == 4) return _mm256_min_pd(Max0V<N>(v), Splat<V>(255.0));
-    else return _mm_min_pd(Max0V<N>(v), Splat<V>(255.0));
+    const V top = V{} + ElemOf<V>(255);
+    if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_min_pd(v, top);
+    else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_min_pd(v, top);
+    else if constexpr (sizeof(V) == 32) return _mm256_min_ps(v, top);
+    else return _mm_min_ps(v, top);
 }
 
-// ByteFrom: + 0.05, clamped to 0..255, truncated.
-template <int N>
-inline typename Lanes<N>::I ByteFromV(typename Lanes<N>::V v)
+// The converters' truncation to int32 (out of range and NaN: INT32_MIN), of
+// which the byte casts keep the low byte.
+template <class V>
+inline IntsFor<V> TruncOf(V v)
 {
-    return Trunc<N>(Clamp255V<N>(v + 0.05));
+    return __builtin_convertvector(v, IntsFor<V>);
 }
 
 template <int N>
 inline typename Lanes<N>::I ClampTruncV(typename Lanes<N>::V v)
 {
-    return Trunc<N>(Clamp255V<N>(v));
+    return TruncOf(Min255(Max0(v)));
 }
 
 // Largest and smallest as the converters write them, and the hue of the sector
@@ -320,46 +328,7 @@ void ModelBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uin
     }
 }
 
-// The HSV and HSL arithmetic over any vector of doubles or floats, so that one
-// source serves the exact double lanes and the float lanes that try first.
-template <class V>
-using ElemOf = std::remove_cvref_t<decltype(std::declval<V>()[0])>;
-template <class V>
-constexpr int kWidthOf = int(sizeof(V) / sizeof(ElemOf<V>));
-template <class V>
-struct IntsOf {
-    typedef int32_t type __attribute__((vector_size(kWidthOf<V> * 4)));
-};
-template <class V>
-using IntsFor = typename IntsOf<V>::type;
-
-template <class V>
-inline V Max0(V v)
-{
-    // The processor's max gives its second operand, 0, for NaN (see Max0V).
-    if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_max_pd(v, V{});
-    else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_max_pd(v, V{});
-    else if constexpr (sizeof(V) == 32) return _mm256_max_ps(v, V{});
-    else return _mm_max_ps(v, V{});
-}
-
-template <class V>
-inline V Min255(V v)
-{
-    const V top = V{} + ElemOf<V>(255);
-    if constexpr (std::is_same_v<V, Lanes<4>::V>) return _mm256_min_pd(v, top);
-    else if constexpr (std::is_same_v<V, Lanes<2>::V>) return _mm_min_pd(v, top);
-    else if constexpr (sizeof(V) == 32) return _mm256_min_ps(v, top);
-    else return _mm_min_ps(v, top);
-}
-
-// Truncation to int32 (out of range and NaN: INT32_MIN), and its value back in V.
-template <class V>
-inline IntsFor<V> TruncOf(V v)
-{
-    return __builtin_convertvector(v, IntsFor<V>);
-}
-
+// A truncation's value back in V.
 template <class V>
 inline V WholeOf(V v)
 {
@@ -374,6 +343,8 @@ inline IntsFor<V> ByteOf(V v)
     return TruncOf(Min255(Max0(v + ElemOf<V>(0.05))));
 }
 
+// The HSV and HSL arithmetic is written over any vector of doubles or floats, so
+// that one source serves the exact double lanes and the float lanes that try first.
 // HSV to the byte-scale values that ByteOf makes bytes of.
 template <class V>
 inline void HsvValues(const V& h, const V& s, const V& v, V& r, V& g, V& b)
@@ -749,7 +720,7 @@ inline typename Lanes<N>::I EncodedBytes(const typename Lanes<N>::V& v, const do
         first = _mm_unpacklo_pd(a, b);
         next = _mm_unpackhi_pd(a, b);
     }
-    return Trunc<N>(first + (v >= next ? one : zero));
+    return TruncOf(first + (v >= next ? one : zero));
 }
 
 // Through the matrix to bytes, bytes(v) giving a channel's.
