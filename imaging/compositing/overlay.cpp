@@ -1,14 +1,18 @@
-// The blend-mode overlay engine for integer samples: clipping, the copy path,
-// the per-sample rules with opacity mixing, row bands on the worker pool.
+// The blend-mode overlay engine: clipping, the copy path, the per-sample rules
+// with opacity mixing for integer and floating samples, row bands on the pool.
+// Built without contraction of multiply-add, so that the floating mixes keep the
+// rounding of their written order.
 #include "compositing/overlay.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
+#include <memory>
+#include <new>
 
+#include "compositing/compositing_frame.h"
+#include "compositing/overlay_simd.h"
 #include "core/frame.h"
-#include "core/pool.h"
 
 namespace Rastergem {
 
@@ -25,7 +29,28 @@ int64_t ParamInt(double p)
     return static_cast<int64_t>(p);
 }
 
+template <class R>
+R ClampUnit(R o)
+{
+    return o >= R(0) ? (o <= R(1) ? o : R(1)) : R(0);  // NaN counts as 0
+}
+
+template <class T>
+OverlapBox Clip(const CRGImgBufBase<T>& bottom, const CRGImgBufBase<T>& top, uint64_t position)
+{
+    return OverlapRect(PackPair(bottom.width, bottom.height), PackPair(top.width, top.height), position);
+}
+
 }  // namespace
+
+template <class T>
+bool CRGImgOverlayT<T>::ModeSupported(uint32_t mode)
+{
+    if constexpr (!kFloating) return mode <= 42;
+    else
+        return mode <= 1 || (mode >= 5 && mode <= 13) || mode == 15 || mode == 16 || (mode >= 39 && mode <= 42) ||
+               mode == 47;
+}
 
 template <class T>
 bool CRGImgOverlayT<T>::Rule(uint32_t mode, int64_t b, int64_t t, double param, int64_t pi, int64_t& r)
@@ -108,76 +133,173 @@ bool CRGImgOverlayT<T>::Rule(uint32_t mode, int64_t b, int64_t t, double param, 
 }
 
 template <class T>
+bool CRGImgOverlayT<T>::FloatRule(uint32_t mode, T b, T t, T p, T& r)
+{
+    switch (mode) {
+    case 5: r = b < t ? t : b; break;
+    case 6: r = t < b ? t : b; break;
+    case 7: r = b + t; break;
+    case 8: r = b - t; break;
+    case 9:
+        if (!(t > p)) return false;
+        r = t;
+        break;
+    case 10:
+        if (!(t < p)) return false;
+        r = t;
+        break;
+    case 11: r = std::abs(b - t); break;
+    case 12: r = b * t; break;
+    case 13: r = p * t * b; break;
+    case 15: r = (t - p) + b; break;
+    case 16: r = b - (t - p); break;
+    case 39: r = t - b; break;
+    case 41: r = t == T(0) ? T(0) : b / t; break;
+    case 42: r = b == T(0) ? T(0) : t / b; break;
+    default: r = b; break;
+    }
+    return true;
+}
+
+template <class T>
 bool CRGImgOverlayT<T>::Overlay(uint32_t& errorSlot, CRGImgBufBase<T>& bottom, const CRGImgBufBase<T>& top,
-                                int32_t x, int32_t y, double opacity, double param, uint32_t mode, uint32_t flags)
+                                int32_t x, int32_t y, Real opacity, Real param, uint32_t mode, uint32_t flags)
 {
     errorSlot = 0;
-    OperationScope scope;
-    const int64_t W = bottom.width, H = bottom.height;
-    const int64_t x0 = Clamp64(x, 0, W), x1 = Clamp64(int64_t(x) + top.width, 0, W);
-    const int64_t y0 = Clamp64(y, 0, H), y1 = Clamp64(int64_t(y) + top.height, 0, H);
-    if (x1 == x0 || y1 == y0) return true;
+    const uint64_t position = PackPosition(x, y);
+    // The common 8-bit and float modes go to a row-blend object when one serves them.
+    if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, float>) {
+        bool served = false;
+        const bool ok = OverlayThroughRowBlend(errorSlot, bottom, top, position, double(opacity), double(param), mode,
+                                               flags, served);
+        if (served) return ok;
+    }
+    CRGImgOverlayT engine;
+    const bool ok = OverlayJobs(engine, bottom, top, position, opacity, param, mode, flags);
+    errorSlot = engine.code;
+    return ok && engine.code == 0;
+}
 
+template <class T>
+bool CRGImgOverlayT<T>::OverlayJobs(CRGImgOverlayT& engine, CRGImgBufBase<T>& bottom, const CRGImgBufBase<T>& top,
+                                    uint64_t position, Real opacity, Real param, uint32_t mode, uint32_t flags)
+{
+    engine.code = 0;
+    const OverlapBox box = Clip(bottom, top, position);
+    if (box.Empty()) return true;
+    engine.code = RunOverlayRows(flags, box, [&](const JobRect* band) -> uint32_t {
+        if (!band) {
+            overlayCore(engine, bottom, top, position, opacity, param, mode, flags, nullptr);
+            return engine.code;
+        }
+        CRGImgOverlayT local;  // each job its own engine object
+        overlayCore(local, bottom, top, position, opacity, param, mode, flags, band);
+        return local.code;
+    });
+    return engine.code == 0;
+}
+
+template <class T>
+bool CRGImgOverlayT<T>::overlayCore(CRGImgOverlayT& engine, CRGImgBufBase<T>& bottom, const CRGImgBufBase<T>& top,
+                                    uint64_t position, Real opacity, Real param, uint32_t mode, uint32_t flags,
+                                    const JobRect* band)
+{
+    // A band runs inside its job's operation; the whole overlap enters its own.
+    OperationScope scope(band ? nullptr : GetThreadState());
+    auto fail = [&](uint32_t c) {
+        engine.code = c;
+        return false;
+    };
+    engine.code = 0;
+    if constexpr (kFloating) {
+        if (engine.maxValue < std::numeric_limits<float>::max()) return fail(kRgOperationFailed);
+    }
     T* dst = bottom.Pixels();
     const T* src = top.ConstPixels();
-    if (!dst || !src || static_cast<const void*>(dst) == static_cast<const void*>(src) || mode > 42) {
-        errorSlot = kRgBadParameter;
-        return false;
-    }
-    if (opacity == 0.0 && mode <= 1) return true;
-    const uint32_t c = bottom.channels;
-    const uint64_t n = uint64_t(x1 - x0) * c;
-    // Views whose rows would overlap cannot be walked row by row.
-    if ((H > 1 && bottom.stride < uint64_t(W) * c) || (top.height > 1 && top.stride < uint64_t(top.width) * c)) {
-        errorSlot = kRgBadParameter;
-        return false;
-    }
-    const double o = std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
-    const bool exact = opacity == 1.0;
-    const bool copy = mode == 40 || (mode <= 1 && o == 1.0);
-    const int64_t pi = ParamInt(param);
-    const uint64_t topColumn = uint64_t(x0 - x) * c;
+    if (!dst || !src || static_cast<const void*>(dst) == static_cast<const void*>(src)) return fail(kRgBadParameter);
+    if (opacity == Real(0) && mode <= 1) return true;
 
-    // Opacity tables over every sample value: C[k] = trunc(k o), D[k] = trunc(k (1 - o)).
-    std::vector<T> C, D;
-    if (!copy && !exact) {
-        C.resize(kMax + 1);
-        D.resize(kMax + 1);
-        for (int64_t k = 0; k <= kMax; ++k) {
-            C[k] = static_cast<T>(double(k) * o);
-            D[k] = static_cast<T>(double(k) * (1.0 - o));
+    OverlapBox box;
+    if (!IntersectBand(Clip(bottom, top, position), band, box)) return fail(kRgBadParameter);
+    if (box.Empty()) return true;
+    const int32_t x = PairLow(position), y = PairHigh(position);
+    const uint32_t c = bottom.channels;
+    const uint64_t n = uint64_t(box.Width()) * c;
+    // Views whose rows would overlap cannot be walked row by row.
+    if ((bottom.height > 1 && bottom.stride < uint64_t(bottom.width) * c) ||
+        (top.height > 1 && top.stride < uint64_t(top.width) * c))
+        return fail(kRgBadParameter);
+    const Real o = ClampUnit(opacity);
+    const bool copy = mode == 40 || (mode <= 1 && o == Real(1));
+    if (!copy && !ModeSupported(mode)) return fail(kRgBadParameter);
+    const uint64_t topColumn = uint64_t(box.left - x) * c;
+    const uint32_t rows = box.Height();
+
+    // Integer tables over every sample value (C[k] = trunc(k o), D[k] = trunc(k (1 - o)),
+    // A and B their doubles), filled only below full opacity.
+    constexpr uint32_t kEntries = kFloating ? 1 : uint32_t(kMax + 1);
+    std::unique_ptr<T[]> C, D;
+    const bool exact = kFloating ? o == Real(1) : opacity == Real(1);
+    [[maybe_unused]] int64_t pi = 0;
+    [[maybe_unused]] T pT{}, oT{}, omo{};
+    if constexpr (kFloating) {
+        pT = T(param);
+        oT = T(o);
+        omo = T(T(1) - oT);
+    } else {
+        pi = ParamInt(double(param));
+        if (!copy && !exact) {
+            C.reset(new (std::nothrow) T[kEntries]);
+            D.reset(new (std::nothrow) T[kEntries]);
+            if (!C || !D) return fail(kRgOutOfMemory);
+            BuildOpacityTables<T>(double(o), nullptr, nullptr, C.get(), D.get(), kEntries);
         }
     }
 
-    auto rows = [&](const JobRect& band) -> uint32_t {
-        uint32_t code = 0;
-        for (int64_t yy = y0 + band.top; yy < y0 + band.bottom; ++yy) {
-            int64_t ty = yy - y;
-            if (copy && (flags & kOverlayUpsideDown)) ty = int64_t(top.height) - 1 - ty;
-            const T* t = src + uint64_t(ty) * top.stride + topColumn;
-            T* b = dst + uint64_t(yy) * bottom.stride + uint64_t(x0) * c;
-            if (copy) {
-                std::copy(t, t + n, b);
-            } else if (mode == 0) {
+    for (int64_t yy = box.top; yy < box.bottom; ++yy) {
+        int64_t ty = yy - y;
+        if (copy && (flags & kOverlayUpsideDown)) ty = int64_t(top.height) - 1 - ty;
+        const T* t = src + uint64_t(ty) * top.stride + topColumn;
+        T* b = dst + uint64_t(yy) * bottom.stride + uint64_t(box.left) * c;
+        if (copy) {
+            std::copy(t, t + n, b);
+        } else if constexpr (kFloating) {
+            if (mode <= 1) {
+                for (uint64_t i = 0; i < n; ++i) b[i] = t[i] * oT + b[i] * omo;
+            } else if (mode == 47) {
+                if (exact)
+                    for (uint64_t i = 0; i < n; ++i) b[i] = std::abs(b[i]) + std::abs(t[i]);
+                else
+                    for (uint64_t i = 0; i < n; ++i) b[i] = std::abs(t[i]) * oT + std::abs(b[i]) * omo;
+            } else {
+                for (uint64_t i = 0; i < n; ++i) {
+                    T r;
+                    if (!FloatRule(mode, b[i], t[i], pT, r)) continue;
+                    b[i] = exact ? r : T(r * oT + b[i] * omo);
+                }
+            }
+        } else {
+            if (mode == 0) {
                 for (uint64_t i = 0; i < n; ++i) b[i] = static_cast<T>(C[t[i]] + D[b[i]]);
             } else if (mode == 1) {
-                for (uint64_t i = 0; i < n; ++i) b[i] = static_cast<T>(double(t[i]) * o + double(b[i]) * (1.0 - o));
+                const double r = 1.0 - double(o);
+                for (uint64_t i = 0; i < n; ++i) b[i] = static_cast<T>(double(t[i]) * double(o) + double(b[i]) * r);
             } else {
                 for (uint64_t i = 0; i < n; ++i) {
                     int64_t r;
-                    if (!Rule(mode, b[i], t[i], param, pi, r)) continue;
+                    if (!Rule(mode, b[i], t[i], double(param), pi, r)) continue;
                     b[i] = exact ? static_cast<T>(r) : static_cast<T>(C[r] + D[b[i]]);
                 }
             }
-            if (!ReportProgress(code, uint32_t(yy - y0 - band.top), band.bottom - band.top)) return code;
         }
-        return code;
-    };
-    errorSlot = RunBandJobs(flags, uint32_t(x1 - x0), uint32_t(y1 - y0), BandSplit::Rows, rows);
-    return errorSlot == 0;
+        if (!ReportProgress(engine.code, uint32_t(yy - box.top), rows)) return false;
+    }
+    return true;
 }
 
 template class CRGImgOverlayT<uint8_t>;
 template class CRGImgOverlayT<uint16_t>;
+template class CRGImgOverlayT<float>;
+template class CRGImgOverlayT<double>;
 
 }  // namespace Rastergem

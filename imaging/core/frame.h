@@ -80,6 +80,9 @@ enum class FrameMode {
     // As Quiet, without the export's own operation scope: the engine records nothing
     // here and reports progress itself; the body records what it must.
     QuietUnscoped,
+    // As Record, without the export's own operation scope: the engine enters its
+    // own operation, so that it is the outermost one and reports progress.
+    RecordUnscoped,
 };
 
 // Runs body(Frame&) -> R as one export. Without a thread record the export
@@ -90,13 +93,16 @@ R RunExport(const char* name, Body&& body, FrameMode mode = FrameMode::Record) n
 {
     ThreadState* ts = GetThreadState();
     if (!ts) return R();
-    if (mode == FrameMode::Record) SetError(*ts, kRgOk, name);
+    if (mode == FrameMode::Record || mode == FrameMode::RecordUnscoped) SetError(*ts, kRgOk, name);
     Frame frame{*ts, 0, name};
     char detail[1000];
     detail[0] = '\0';
     std::conditional_t<std::is_void_v<R>, int, R> result{};
     {
-        OperationScope scope(mode == FrameMode::NoClearUnscoped || mode == FrameMode::QuietUnscoped ? nullptr : ts);
+        OperationScope scope(mode == FrameMode::NoClearUnscoped || mode == FrameMode::QuietUnscoped ||
+                                     mode == FrameMode::RecordUnscoped
+                                 ? nullptr
+                                 : ts);
         try {
             if constexpr (std::is_void_v<R>) body(frame);
             else result = body(frame);
