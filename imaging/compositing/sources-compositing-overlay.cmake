@@ -13,3 +13,13 @@ list(APPEND RG_SOURCES
   ${RG_OVERLAY_DIR}/row_blend_avx.cpp)
 set_source_files_properties(${RG_OVERLAY_DIR}/row_blend_sse.cpp PROPERTIES COMPILE_OPTIONS "-msse3;-ffp-contract=off")
 set_source_files_properties(${RG_OVERLAY_DIR}/row_blend_avx.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
+list(APPEND RG_NATIVE_TESTS ${RG_OVERLAY_DIR}/tests/overlay_engine_tests.cpp)
+# Cross-check against numpy transcriptions, OpenCV and PIL (native lane only).
+if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
+  add_executable(overlay_crosscheck_driver ${RG_OVERLAY_DIR}/tests/overlay_driver.cpp)
+  target_link_libraries(overlay_crosscheck_driver PRIVATE rastergem)
+  target_include_directories(overlay_crosscheck_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME overlay_crosscheck
+           COMMAND /usr/bin/python3 ${RG_OVERLAY_DIR}/tests/overlay_check.py $<TARGET_FILE:overlay_crosscheck_driver>)
+  set_tests_properties(overlay_crosscheck PROPERTIES LABELS "crosscheck;linux" TIMEOUT 300)
+endif()
