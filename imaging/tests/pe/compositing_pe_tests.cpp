@@ -1,0 +1,81 @@
+// Rastergem60 loaded by name: the blend-mode overlay across the DLL boundary, its
+// row-blend path included.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "rastergem_compositing.h"
+#include "rastergem_core.h"
+
+namespace {
+
+HMODULE Lib()
+{
+    static HMODULE lib = LoadLibraryA("Rastergem60");
+    return lib;
+}
+
+template <class Fn>
+Fn Get(const char* name)
+{
+    return Lib() ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(Lib(), name))) : nullptr;
+}
+
+#define RG_FN(name) Get<decltype(&name)>(#name)
+
+}  // namespace
+
+TEST(RastergemCompositingPe, OverlayImageByName)
+{
+    auto overlay = RG_FN(_rg6_OverlayImage);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(overlay && lastError);
+
+    // 8-bit mode 0 at one half through the row-blend objects: (t x 128 + b x 128) >> 8.
+    std::vector<uint8_t> b(3 * 40 * 5), t(3 * 40 * 5);
+    for (size_t i = 0; i < b.size(); ++i) {
+        b[i] = uint8_t(i * 7);
+        t[i] = uint8_t(255 - i * 3);
+    }
+    std::vector<uint8_t> mix = b;
+    ASSERT_TRUE(overlay(mix.data(), 40, 5, 3, 120, t.data(), 40, 5, 120, 0, 0, 0.5, 0, 0, 0));
+    for (size_t i = 0; i < b.size(); ++i) ASSERT_EQ(mix[i], (t[i] * 128 + b[i] * 128) >> 8) << i;
+    // Difference and screen at full opacity, placed at (-2, 1).
+    for (uint32_t mode : {11u, 14u}) {
+        std::vector<uint8_t> out = b;
+        ASSERT_TRUE(overlay(out.data(), 40, 5, 3, 120, t.data(), 40, 5, 120, -2, 1, 1.0, 0, mode, 0));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const size_t i = size_t(y) * 120 + x;
+                int want = b[i];
+                if (y >= 1 && x < 114) {
+                    const int s = t[size_t(y - 1) * 120 + x + 6];
+                    want = mode == 11 ? std::abs(b[i] - s) : 255 - (((255 - s) * (255 - b[i])) >> 8);
+                }
+                ASSERT_EQ(out[i], want) << mode << " at " << x << "," << y;
+            }
+    }
+    // 16-bit mode 0 adds two truncated halves; float add does not clamp; double mode
+    // 47 mixes magnitudes.
+    uint16_t wb = 101, wt = 201;
+    ASSERT_TRUE(overlay(&wb, 1, 1, 1, 1, &wt, 1, 1, 1, 0, 0, 0.5, 0, 0, 0x200));
+    EXPECT_EQ(wb, 150);
+    std::vector<float> fb(19, 0.75f), ft(19, 0.5f);
+    ASSERT_TRUE(overlay(fb.data(), 19, 1, 1, 19, ft.data(), 19, 1, 19, 0, 0, 1.0, 0, 7, 0x600));
+    for (float v : fb) EXPECT_EQ(v, 1.25f);
+    double db = -2, dt = 4;
+    ASSERT_TRUE(overlay(&db, 1, 1, 1, 1, &dt, 1, 1, 1, 0, 0, 0.5, 0, 47, 0x400));
+    EXPECT_EQ(db, 3.0);
+    EXPECT_EQ(lastError(), 0u);
+    // Unknown modes and shared pixels fail with 5.
+    EXPECT_FALSE(overlay(b.data(), 40, 5, 3, 120, t.data(), 40, 5, 120, 0, 0, 1.0, 0, 43, 0));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(overlay(b.data(), 40, 5, 3, 120, b.data(), 40, 5, 120, 0, 0, 1.0, 0, 5, 0));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(overlay(fb.data(), 19, 1, 1, 19, ft.data(), 19, 1, 19, 0, 0, 1.0, 0, 2, 0x600));
+    EXPECT_EQ(lastError(), 5u);
+}
