@@ -13,24 +13,28 @@
 
 namespace {
 
-HMODULE Lib()
-{
-    static HMODULE lib = LoadLibraryA("Rastergem60");
-    return lib;
-}
+// Loaded for one test and freed after it: other tests unload the library and
+// expect it to go.
+struct Library {
+    HMODULE handle = LoadLibraryA("Rastergem60");
+    ~Library()
+    {
+        if (handle) FreeLibrary(handle);
+    }
+    template <class Fn>
+    Fn Get(const char* name) const
+    {
+        return handle ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name))) : nullptr;
+    }
+};
 
-template <class Fn>
-Fn Get(const char* name)
-{
-    return Lib() ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(Lib(), name))) : nullptr;
-}
-
-#define RG_FN(name) Get<decltype(&name)>(#name)
+#define RG_FN(name) lib.Get<decltype(&name)>(#name)
 
 }  // namespace
 
 TEST(RastergemCompositingPe, OverlayImageByName)
 {
+    const Library lib;
     auto overlay = RG_FN(_rg6_OverlayImage);
     auto lastError = RG_FN(_rg6_GetLastError);
     ASSERT_TRUE(overlay && lastError);
