@@ -1,4 +1,4 @@
-// Colour blends through masks and the RGBA-over-RGB blend of the drawing exports.
+// Colour blends through masks.
 #include <algorithm>
 #include <cmath>
 
@@ -44,36 +44,6 @@ bool AlphaBlendColorImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint
             const uint32_t a = *m;
             if (!a) continue;
             for (uint32_t k = 0; k < colourBytes; ++k) p[k] = Blend255(p[k], c[k], a);
-        }
-    }
-    return true;
-}
-
-bool AlphaBlendRGBAImpl(CRGImgOverlay& op, CRGImgBufBase<unsigned char>& bottom,
-                        const CRGImgBufBase<unsigned char>& top, int32_t x, int32_t y, double opacity,
-                        uint32_t blendMode, uint32_t)
-{
-    op.code = 0;
-    uint8_t* dst = bottom.Pixels();
-    const uint8_t* src = top.ConstPixels();
-    if (!dst || !src || top.channels != 4 || (bottom.channels != 3 && bottom.channels != 4) || blendMode != 0 ||
-        !(opacity >= 0.0)) {
-        op.code = kRgBadParameter;
-        return false;
-    }
-    const double o = std::min(opacity, 1.0);
-    const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t(x) + top.width, bottom.width);
-    const int64_t y1 = std::min<int64_t>(int64_t(y) + top.height, bottom.height);
-    if (x0 >= x1 || y0 >= y1) return true;
-    const uint32_t bc = bottom.channels;
-    for (int64_t row = y0; row < y1; ++row) {
-        uint8_t* d = bottom.Row(uint32_t(row)) + uint64_t(x0) * bc;
-        const uint8_t* s = top.ConstRow(uint32_t(row - y)) + uint64_t(x0 - x) * 4;
-        for (int64_t col = x0; col < x1; ++col, d += bc, s += 4) {
-            const uint32_t a = o >= 1.0 ? s[3] : uint32_t(s[3] * o + 0.5);
-            for (uint32_t k = 0; k < 3; ++k) d[k] = Blend255(d[k], s[k], a);
-            if (bc == 4) d[3] = uint8_t(a + Blend255(d[3], 0, a));
         }
     }
     return true;

@@ -44,9 +44,11 @@ bool AlphaBlendColorImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint
                          uint32_t maskStride, uint32_t colour, int32_t x, int32_t y, uint32_t mode);
 
 // An 8-bit RGBA image (top) over an RGB or RGBA image (bottom) at (x, y), clipped to the
-// bottom, with opacity 1.0 = full; blend mode 0 (normal) only.
+// bottom, weighted by its alpha and the opacity (1.0 exactly: the alpha alone). Alpha
+// modes 1 take, 2 maximum, 3 add, 4 over, 5 union; others keep the bottom alpha. In row
+// bands on the pool unless flags bit 0x100000 is set.
 bool AlphaBlendRGBAImpl(CRGImgOverlay& op, CRGImgBufBase<unsigned char>& bottom,
                         const CRGImgBufBase<unsigned char>& top, int32_t x, int32_t y, double opacity,
-                        uint32_t blendMode, uint32_t flags);
+                        uint32_t alphaMode, uint32_t flags);
 
 }  // namespace Rastergem

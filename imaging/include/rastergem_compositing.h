@@ -14,4 +14,20 @@ RG_EXPORT RGBOOL RG_CALL _rg6_OverlayImage(void* bottom, uint32_t width, uint32_
                                            uint32_t topStride, int32_t x, int32_t y, double opacity, double param,
                                            uint32_t mode, uint32_t flags);
 
+/* Grey (value, weight) top pixels onto a grey bottom (flags bit 0: 2 bytes a bottom pixel). */
+RG_EXPORT RGBOOL RG_CALL _rg6_AlphaBlend8BitGray(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                                 const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                                 uint32_t topStride, int32_t x, int32_t y, uint32_t flags);
+/* An RGB top through its mask (topWidth bytes a row) at an opacity onto an RGB bottom. */
+RG_EXPORT RGBOOL RG_CALL _rg6_AlphaBlendRGB(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                            const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                            uint32_t topStride, const uint8_t* mask, int32_t x, int32_t y,
+                                            double opacity);
+/* An RGBA top by its alpha onto an RGB or RGBA bottom. alphaMode: 1 take, 2 maximum,
+ * 3 add, 4 over, 5 union, others keep the bottom alpha. flags 0x100000: off the pool. */
+RG_EXPORT RGBOOL RG_CALL _rg6_AlphaBlendRGBA(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t channels,
+                                             uint32_t stride, const uint8_t* top, uint32_t topWidth,
+                                             uint32_t topHeight, uint32_t topStride, int32_t x, int32_t y,
+                                             double opacity, uint32_t alphaMode, uint32_t flags);
+
 #endif

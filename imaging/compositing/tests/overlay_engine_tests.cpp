@@ -358,7 +358,6 @@ TEST(OverlayExport, ElementTypesModesAndBadInput)
     double db = -2, dt = 4;
     ASSERT_TRUE(_rg6_OverlayImage(&db, 1, 1, 1, 1, &dt, 1, 1, 1, 0, 0, 0.5, 0, 47, 0x400));
     EXPECT_EQ(db, 3.0);
-    EXPECT_TRUE(LastLogNames("rg6_OverlayImage"));
     EXPECT_EQ(_rg6_GetLastError(), 0u);
     uint16_t wb = 101, wt = 201;
     ASSERT_TRUE(_rg6_OverlayImage(&wb, 1, 1, 1, 1, &wt, 1, 1, 1, 0, 0, 0.5, 0, 0, 0x200));
@@ -374,6 +373,7 @@ TEST(OverlayExport, ElementTypesModesAndBadInput)
         EXPECT_FALSE(_rg6_OverlayImage(bottom, 2, 1, 1, 2, top, 2, 1, 2, 0, 0, c.opacity, 0, c.mode, c.flags))
             << c.mode;
         EXPECT_EQ(_rg6_GetLastError(), 5u);
+        EXPECT_TRUE(LastLogNames("rg6_OverlayImage"));
         EXPECT_EQ(Bytes(bottom, bottom + 16), Bytes(16, 0));
     }
     // Null and shared pixels, strides below a row; an empty overlap succeeds untouched.

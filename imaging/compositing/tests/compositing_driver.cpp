@@ -1,0 +1,70 @@
+// Runs the compositing exports on raw files for compositing_check.py. Every image
+// is packed (stride = width x bytes a pixel); the result is the changed first file.
+//   gray   bottom top out W H w h x y flags
+//   rgb    bottom top mask out W H w h x y opacity
+//   rgba   bottom top out W H channels w h x y opacity alphaMode flags
+//   color  image mask out W H channels mw mh x y colour flags
+//   fill   image out W H channels left top right bottom colour opacity flags
+//   fade   out W H fraction
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rastergem_compositing.h"
+#include "rastergem_core.h"
+
+namespace {
+std::vector<uint8_t> Read(const char* path, size_t n)
+{
+    std::vector<uint8_t> v(n);
+    FILE* f = std::fopen(path, "rb");
+    if (!f || std::fread(v.data(), 1, n, f) != n) std::exit(3);
+    std::fclose(f);
+    return v;
+}
+void Write(const char* path, const std::vector<uint8_t>& v)
+{
+    FILE* f = std::fopen(path, "wb");
+    if (!f || std::fwrite(v.data(), 1, v.size(), f) != v.size()) std::exit(3);
+    std::fclose(f);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    const std::string op = argv[1];
+    auto u = [&](int i) { return uint32_t(std::strtoul(argv[i], nullptr, 0)); };
+    auto s = [&](int i) { return int32_t(std::strtol(argv[i], nullptr, 0)); };
+    auto d = [&](int i) { return std::strtod(argv[i], nullptr); };
+    RGBOOL ok = 0;
+    if (op == "gray" && argc == 12) {
+        const uint32_t W = u(5), H = u(6), w = u(7), h = u(8), step = u(11) & 1 ? 2 : 1;
+        auto b = Read(argv[2], size_t(W) * H * step);
+        const auto t = Read(argv[3], size_t(w) * h * 2);
+        ok = _rg6_AlphaBlend8BitGray(b.data(), W, H, W * step, t.data(), w, h, w * 2, s(9), s(10), u(11));
+        if (ok) Write(argv[4], b);
+    } else if (op == "rgb" && argc == 13) {
+        const uint32_t W = u(6), H = u(7), w = u(8), h = u(9);
+        auto b = Read(argv[2], size_t(W) * H * 3);
+        const auto t = Read(argv[3], size_t(w) * h * 3), m = Read(argv[4], size_t(w) * h);
+        ok = _rg6_AlphaBlendRGB(b.data(), W, H, W * 3, t.data(), w, h, w * 3, m.data(), s(10), s(11), d(12));
+        if (ok) Write(argv[5], b);
+    } else if (op == "rgba" && argc == 15) {
+        const uint32_t W = u(5), H = u(6), c = u(7), w = u(8), h = u(9);
+        auto b = Read(argv[2], size_t(W) * H * c);
+        const auto t = Read(argv[3], size_t(w) * h * 4);
+        ok = _rg6_AlphaBlendRGBA(b.data(), W, H, c, W * c, t.data(), w, h, w * 4, s(10), s(11), d(12), u(13), u(14));
+        if (ok) Write(argv[4], b);
+    } else {
+        std::fprintf(stderr, "unknown operation or arguments\n");
+        return 2;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "failed: %u\n", _rg6_GetLastError());
+        return 4;
+    }
+    return 0;
+}
