@@ -37,11 +37,23 @@ void BlendColorIntoRow(double a, double* sourceExact, double* destinationExact, 
                        uint32_t n);
 
 // Blends a colour into an image through an 8-bit mask whose top-left corner sits at
-// (x, y), clipped to the image. Mode 0: each colour byte k of a covered pixel becomes
-// blend(old, ck, m); a four-channel pixel keeps its fourth byte, one channel uses byte 0.
+// (x, y), clipped to the image, by the rule of the highest flag bit of 0x40 .. 0x02
+// (flag 0x01 exchanges R and B). 1, 3 and 4 channels are processed; other counts
+// succeed unchanged.
 bool AlphaBlendColorImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
                          uint32_t stride, const uint8_t* mask, uint32_t maskWidth, uint32_t maskHeight,
-                         uint32_t maskStride, uint32_t colour, int32_t x, int32_t y, uint32_t mode);
+                         uint32_t maskStride, uint32_t colour, int32_t x, int32_t y, uint32_t flags);
+// A colour through a mask onto an RGBA image with text drawing's alpha rules:
+// 0x02 alpha only, 0x08 colour and mask as alpha everywhere, 0x10 keep the alpha,
+// otherwise blend and take the mask as alpha.
+bool DrawMaskColorOnRGBA(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint32_t height, uint32_t stride,
+                         const uint8_t* mask, uint32_t maskWidth, uint32_t maskHeight, uint32_t maskStride,
+                         uint32_t colour, int32_t x, int32_t y, uint32_t flags);
+// A colour over a rectangle {left, top, right, bottom} at an opacity (clamped to 0..1).
+bool FillTransparentRectImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                             uint32_t stride, const int32_t* rect, uint32_t colour, double opacity, uint32_t flags);
+// A width x height mask rising from 0 at the border to 255 over height x fraction pixels.
+bool MakeRectFadeMaskImpl(CRGImgOverlay& op, uint8_t* mask, uint32_t width, uint32_t height, double fraction);
 
 // An 8-bit RGBA image (top) over an RGB or RGBA image (bottom) at (x, y), clipped to the
 // bottom, weighted by its alpha and the opacity (1.0 exactly: the alpha alone). Alpha

@@ -29,5 +29,19 @@ RG_EXPORT RGBOOL RG_CALL _rg6_AlphaBlendRGBA(uint8_t* bottom, uint32_t width, ui
                                              uint32_t stride, const uint8_t* top, uint32_t topWidth,
                                              uint32_t topHeight, uint32_t topStride, int32_t x, int32_t y,
                                              double opacity, uint32_t alphaMode, uint32_t flags);
+/* A colour through an 8-bit mask placed at (x, y); flags 0x01 exchanges R and B, the
+ * highest of the bits 0x40 .. 0x02 picks the rule. 1, 3 and 4 channels are changed. */
+RG_EXPORT RGBOOL RG_CALL _rg6_AlphaBlendColor(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                              uint32_t stride, const uint8_t* mask, uint32_t maskWidth,
+                                              uint32_t maskHeight, uint32_t maskStride, uint32_t colour, int32_t x,
+                                              int32_t y, uint32_t flags);
+/* A colour over the rectangle {left, top, right, bottom} at an opacity; on 4 channels
+ * the alpha becomes the colour's (flags 0x02 keep it, 0x04 mix it). */
+RG_EXPORT RGBOOL RG_CALL _rg6_FillTransparentRectOnImage(uint8_t* image, uint32_t width, uint32_t height,
+                                                         uint32_t channels, uint32_t stride, const int32_t* rect,
+                                                         uint32_t colour, double opacity, uint32_t flags);
+/* A width x height mask (rows of width bytes) fading from 0 at the border to 255,
+ * over height x fraction pixels; 0 < fraction < 0.5. */
+RG_EXPORT RGBOOL RG_CALL _rg6_MakeRectFadeMask(uint8_t* mask, uint32_t width, uint32_t height, double fraction);
 
 #endif

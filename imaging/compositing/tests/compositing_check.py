@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Compares the compositing exports with numpy transcriptions of their integer
 arithmetic: the grey, RGB-through-mask and RGBA alpha blends (every alpha mode,
-opacities, placements, the pooled bands).
+opacities, placements, the pooled bands), the colour blend through a mask (every
+rule and channel count), the rectangle fill and the fade mask.
 Usage: compositing_check.py <compositing_driver>"""
 import os
 import subprocess
@@ -125,6 +126,93 @@ for c in (3, 4):
             check(f"RGBA over {c} channels, alpha mode {mode}, at ({x}, {y}) opacity {o} flags {flags:#x}",
                   run("rgba", [bottom, top], [W, H, c, w, h, x, y, o, mode, flags], bottom.shape),
                   rgba_expect(bottom, top, x, y, o, mode))
+
+
+# ---- colour through a mask, every rule ----
+def colour_expect(img, mask, x, y, colour, flags):
+    H, W, c = img.shape
+    h, w = mask.shape
+    bs, ms = window(W, H, w, h, x, y)
+    d = img[bs].astype(np.int64)
+    m = mask[ms].astype(np.int64)
+    k = [colour & 255, (colour >> 8) & 255, (colour >> 16) & 255, colour >> 24]
+    if flags & 1:
+        k[0], k[2] = k[2], k[0]
+    rule = next((b for b in (0x40, 0x20, 0x10, 0x08, 0x04, 0x02) if flags & b), 0)
+    out = d.copy()
+    rgb = lambda wgt: np.stack([blend(d[..., i], k[i], wgt) for i in range(3)], axis=-1)
+    if c == 1:
+        out[..., 0] = np.where(m != 0, m, d[..., 0]) if rule == 0x40 else blend(d[..., 0], k[0], m)
+    elif c == 3:
+        out = rgb(m)
+    elif c == 4:
+        if rule == 0x20:
+            t = (255 - m) * d[..., 3] // 255
+            s_ = t + m
+            f = np.where(s_ != 0, m * 255 // np.where(s_ == 0, 1, s_), 0)
+            out[..., :3] = np.where((d[..., 3] != 0)[..., None], rgb(f), d[..., :3])
+        elif rule == 0x10:
+            out[..., :3] = k[:3]
+            out[..., 3] = m
+        else:
+            out[..., :3] = rgb(m)
+            if rule == 0x02:
+                out[..., 3] = blend(d[..., 3], k[3], m)
+            elif rule == 0x04:
+                out[..., 3] = np.where(m != 0, k[3], d[..., 3])
+            elif rule == 0x08:
+                out[..., 3] = np.where(m != 0, m, d[..., 3])
+    want = img.copy()
+    want[bs] = out
+    return want
+
+
+for c in (1, 2, 3, 4, 5):
+    for flags in (0, 1, 0x02, 0x06, 0x08, 0x10, 0x20, 0x21, 0x40, 0x7E):
+        W, H, w, h, x, y = 45, 31, 38, 25, -5, 9
+        img = rng.integers(0, 256, (H, W, c), dtype=np.uint8)
+        if c == 4:
+            img[:, :4, 3] = 0
+        mask = rng.integers(0, 256, (h, w), dtype=np.uint8)
+        mask[:, :3] = 0
+        mask[:, 3:6] = 255
+        colour = 0xC8326496
+        got = run("color", [img, mask], [W, H, c, w, h, x, y, colour, flags], img.shape)
+        want = colour_expect(img, mask, x, y, colour, flags) if c in (1, 3, 4) else img
+        check(f"colour through mask, {c} channels, flags {flags:#x}", got, want)
+
+# ---- rectangle fill at an opacity ----
+for c in (3, 4):
+    for (rect, o, flags) in [((3, 2, 30, 20), 0.4, 0), ((-5, -5, 100, 100), 1.0, 1), ((10, 4, 20, 15), 0.0, 0),
+                             ((2, 2, 25, 9), 0.7, 2), ((2, 2, 25, 9), 0.7, 4), ((20, 5, 3, 30), 0.5, 0),
+                             ((0, 0, 40, 30), 1.8, 4), ((0, 0, 40, 30), -0.3, 0)]:
+        W, H = 40, 30
+        img = rng.integers(0, 256, (H, W, c), dtype=np.uint8)
+        colour = 0x8010F0A0
+        k = [colour & 255, (colour >> 8) & 255, (colour >> 16) & 255]
+        if flags & 1:
+            k[0], k[2] = k[2], k[0]
+        a = colour >> 24
+        oc = min(max(o, 0.0), 1.0)
+        l, r = min(max(rect[0], 0), W), min(max(rect[2], 0), W)
+        t, b = min(max(rect[1], 0), H), min(max(rect[3], 0), H)
+        want = img.copy()
+        if l < r and t < b:
+            d = img[t:b, l:r].astype(np.float64)
+            for i in range(3):
+                want[t:b, l:r, i] = np.trunc(k[i] * oc + d[..., i] * (1.0 - oc))
+            if c == 4 and not flags & 2:
+                want[t:b, l:r, 3] = np.trunc(d[..., 3] * (1.0 - oc) + a * oc) if flags & 4 else a
+        check(f"fill {c} channels rect {rect} opacity {o} flags {flags}",
+              run("fill", [img], [W, H, c, *rect, colour, o, flags], img.shape), want)
+
+# ---- fade mask ----
+for (W, H, f) in [(100, 50, 0.1), (37, 80, 0.33), (9, 1, 0.4), (64, 64, 0.49)]:
+    n = int(H * f)
+    u, v = np.meshgrid(np.arange(W), np.arange(H))
+    dist = np.minimum(np.minimum(u, W - 1 - u), np.minimum(v, H - 1 - v))
+    want = np.where(dist < n, np.trunc(dist * (255.0 / max(n, 1))), 255).astype(np.uint8)
+    check(f"fade mask {W}x{H} fraction {f}", run("fade", [], [W, H, f], (H, W)), want)
 
 if failures:
     print(f"{len(failures)} failed")

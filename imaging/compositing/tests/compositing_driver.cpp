@@ -58,6 +58,23 @@ int main(int argc, char** argv)
         const auto t = Read(argv[3], size_t(w) * h * 4);
         ok = _rg6_AlphaBlendRGBA(b.data(), W, H, c, W * c, t.data(), w, h, w * 4, s(10), s(11), d(12), u(13), u(14));
         if (ok) Write(argv[4], b);
+    } else if (op == "color" && argc == 14) {
+        const uint32_t W = u(5), H = u(6), c = u(7), mw = u(8), mh = u(9);
+        auto b = Read(argv[2], size_t(W) * H * c);
+        const auto m = Read(argv[3], size_t(mw) * mh);
+        ok = _rg6_AlphaBlendColor(b.data(), W, H, c, W * c, m.data(), mw, mh, mw, u(12), s(10), s(11), u(13));
+        if (ok) Write(argv[4], b);
+    } else if (op == "fill" && argc == 14) {
+        const uint32_t W = u(4), H = u(5), c = u(6);
+        auto b = Read(argv[2], size_t(W) * H * c);
+        const int32_t rect[4] = {s(7), s(8), s(9), s(10)};
+        ok = _rg6_FillTransparentRectOnImage(b.data(), W, H, c, W * c, rect, u(11), d(12), u(13));
+        if (ok) Write(argv[3], b);
+    } else if (op == "fade" && argc == 6) {
+        const uint32_t W = u(3), H = u(4);
+        std::vector<uint8_t> m(size_t(W) * H, 7);
+        ok = _rg6_MakeRectFadeMask(m.data(), W, H, d(5));
+        if (ok) Write(argv[2], m);
     } else {
         std::fprintf(stderr, "unknown operation or arguments\n");
         return 2;

@@ -83,3 +83,54 @@ TEST(RastergemCompositingPe, OverlayImageByName)
     EXPECT_FALSE(overlay(fb.data(), 19, 1, 1, 19, ft.data(), 19, 1, 19, 0, 0, 1.0, 0, 2, 0x600));
     EXPECT_EQ(lastError(), 5u);
 }
+
+TEST(RastergemCompositingPe, AlphaBlendsAndMasksByName)
+{
+    const Library lib;
+    auto lastError = RG_FN(_rg6_GetLastError);
+    auto gray = RG_FN(_rg6_AlphaBlend8BitGray);
+    auto rgbBlend = RG_FN(_rg6_AlphaBlendRGB);
+    auto rgbaBlend = RG_FN(_rg6_AlphaBlendRGBA);
+    auto colour = RG_FN(_rg6_AlphaBlendColor);
+    auto fill = RG_FN(_rg6_FillTransparentRectOnImage);
+    auto fade = RG_FN(_rg6_MakeRectFadeMask);
+    ASSERT_TRUE(lastError && gray && rgbBlend && rgbaBlend && colour && fill && fade);
+
+    uint8_t g[2] = {10, 20};
+    const uint8_t gt[4] = {200, 0, 99, 255};
+    ASSERT_TRUE(gray(g, 2, 1, 2, gt, 2, 1, 4, 0, 0, 0));
+    EXPECT_EQ(g[1], 99);
+    uint8_t rgb[3] = {0, 0, 0};
+    const uint8_t white[3] = {255, 255, 255}, m255 = 255;
+    ASSERT_TRUE(rgbBlend(rgb, 1, 1, 3, white, 1, 1, 3, &m255, 0, 0, 0.5));
+    EXPECT_EQ(rgb[0], 127);
+    // RGBA over RGB through the row kernel: 40 pixels, a block of 16 and a remainder.
+    std::vector<uint8_t> bottom(40 * 3, 60), top(40 * 4);
+    for (int i = 0; i < 40; ++i) top[4 * i] = 250, top[4 * i + 1] = 0, top[4 * i + 2] = 9, top[4 * i + 3] = uint8_t(i * 6);
+    ASSERT_TRUE(rgbaBlend(bottom.data(), 40, 1, 3, 120, top.data(), 40, 1, 160, 0, 0, 1.0, 0, 0));
+    for (int i = 0; i < 40; ++i) {
+        const int a = i * 6;
+        ASSERT_EQ(bottom[3 * i], (60 * (255 - a) + 250 * a) / 255) << i;
+        ASSERT_EQ(bottom[3 * i + 1], (60 * (255 - a)) / 255) << i;
+    }
+    uint8_t over[4] = {10, 20, 30, 128}, src[4] = {0, 0, 0, 128};
+    ASSERT_TRUE(rgbaBlend(over, 1, 1, 4, 4, src, 1, 1, 4, 0, 0, 1.0, 5, 0));
+    EXPECT_EQ(over[3], 192);
+    EXPECT_FALSE(rgbaBlend(over, 1, 1, 4, 4, over, 1, 1, 4, 0, 0, 1.0, 5, 0));
+    EXPECT_EQ(lastError(), 5u);
+
+    uint8_t px[8] = {0, 0, 0, 255, 9, 9, 9, 0};
+    const uint8_t m[2] = {100, 100};
+    ASSERT_TRUE(colour(px, 2, 1, 4, 8, m, 2, 1, 2, 0x00FFFFFF, 0, 0, 0x20));
+    EXPECT_EQ(px[0], 100);
+    EXPECT_EQ(px[4], 9);
+    const int32_t rect[4] = {0, 0, 1, 1};
+    ASSERT_TRUE(fill(px, 2, 1, 4, 8, rect, 0x80FFFFFF, 1.0, 0));
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[3], 0x80);
+    std::vector<uint8_t> mask(100 * 50);
+    ASSERT_TRUE(fade(mask.data(), 100, 50, 0.1));
+    EXPECT_EQ(mask[2 * 100 + 50], 102);
+    EXPECT_FALSE(fade(mask.data(), 100, 50, 0.5));
+    EXPECT_EQ(lastError(), 5u);
+}
