@@ -43,5 +43,16 @@ RG_EXPORT RGBOOL RG_CALL _rg6_FillTransparentRectOnImage(uint8_t* image, uint32_
 /* A width x height mask (rows of width bytes) fading from 0 at the border to 255,
  * over height x fraction pixels; 0 < fraction < 0.5. */
 RG_EXPORT RGBOOL RG_CALL _rg6_MakeRectFadeMask(uint8_t* mask, uint32_t width, uint32_t height, double fraction);
+/* A 1-bit top onto a 1-bit bottom (most significant bit first). rop 1..6: AND, OR,
+ * XOR, NOR, NAND, XNOR (bit 0x08 upside down); rop 0: flags 0x01 clear copy, 0x01|0x02
+ * set only, 0x01 clear only, 0x08 upside down. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Overlay1Bit(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                          const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                          uint32_t topStride, int32_t x, int32_t y, uint32_t rop, uint32_t flags);
+/* As _rg6_Overlay1Bit with rop 0, only where the 1-bit mask (the top's size) is 1; no flip. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Overlay1BitMasked(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                                const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                                uint32_t topStride, const uint8_t* mask, uint32_t maskStride,
+                                                int32_t x, int32_t y, uint32_t flags);
 
 #endif

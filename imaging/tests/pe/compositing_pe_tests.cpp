@@ -134,3 +134,23 @@ TEST(RastergemCompositingPe, AlphaBlendsAndMasksByName)
     EXPECT_FALSE(fade(mask.data(), 100, 50, 0.5));
     EXPECT_EQ(lastError(), 5u);
 }
+
+TEST(RastergemCompositingPe, BitOverlaysByName)
+{
+    const Library lib;
+    auto one = RG_FN(_rg6_Overlay1Bit);
+    auto masked = RG_FN(_rg6_Overlay1BitMasked);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(one && masked && lastError);
+    uint8_t b = 0;
+    const uint8_t t = 0xE0;
+    ASSERT_TRUE(one(&b, 8, 1, 1, &t, 3, 1, 1, 5, 0, 0, 0));
+    EXPECT_EQ(b, 0x07);
+    ASSERT_TRUE(one(&b, 8, 1, 1, &t, 3, 1, 1, 0, 0, 3, 0));  // XOR
+    EXPECT_EQ(b, 0xE7);
+    const uint8_t m = 0x80;
+    ASSERT_TRUE(masked(&b, 8, 1, 1, &t, 8, 1, 1, &m, 1, 1, 0, 0));
+    EXPECT_EQ(b, 0xE7);  // the masked pixel 1 takes top pixel 0, which is 1 already
+    EXPECT_FALSE(one(&b, 8, 1, 1, &b, 8, 1, 1, 0, 0, 0, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
