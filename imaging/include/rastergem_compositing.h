@@ -54,5 +54,46 @@ RG_EXPORT RGBOOL RG_CALL _rg6_Overlay1BitMasked(uint8_t* bottom, uint32_t width,
                                                 const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
                                                 uint32_t topStride, const uint8_t* mask, uint32_t maskStride,
                                                 int32_t x, int32_t y, uint32_t flags);
+/* Palette images (8-bit indices; palettes of 4-byte entries blue, green, red, fourth
+ * byte). Onto a palette image the result is matched to the nearest of its `count`
+ * entries; indices at or above the count leave their pixel. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Overlay8Bit(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                          uint32_t count, const uint8_t* palette, const uint8_t* top,
+                                          uint32_t topWidth, uint32_t topHeight, uint32_t topStride,
+                                          const uint8_t* topPalette, int32_t x, int32_t y, double opacity,
+                                          uint32_t transparent, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_Overlay8BitOnImage(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t channels,
+                                                 uint32_t stride, const uint8_t* top, uint32_t topWidth,
+                                                 uint32_t topHeight, uint32_t topStride, const uint8_t* palette,
+                                                 int32_t x, int32_t y, double opacity, uint32_t transparent,
+                                                 uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_Overlay8BitTransIdxOnRGBA(uint8_t* bottom, uint32_t width, uint32_t height,
+                                                        uint32_t stride, const uint8_t* top, uint32_t topWidth,
+                                                        uint32_t topHeight, uint32_t topStride, const uint8_t* palette,
+                                                        int32_t x, int32_t y, uint32_t transparent, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_OverlayImage8BitAlpha(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                                    const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                                    uint32_t topStride, int32_t x, int32_t y, uint32_t count,
+                                                    const uint8_t* palette);
+RG_EXPORT RGBOOL RG_CALL _rg6_OverlayImage8BitAlphaOnRGB(uint8_t* bottom, uint32_t width, uint32_t height,
+                                                         uint32_t stride, const uint8_t* top, uint32_t topWidth,
+                                                         uint32_t topHeight, uint32_t topStride,
+                                                         const uint8_t* palette, int32_t x, int32_t y, uint32_t flags);
+/* RGB onto RGBA at an opacity (clamped to 0..1); the last argument is not read. */
+RG_EXPORT RGBOOL RG_CALL _rg6_OverlayRGBOnRGBA(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                               const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                               uint32_t topStride, int32_t x, int32_t y, double opacity,
+                                               uint32_t unused);
+/* RGB onto RGB at an opacity, top colours within `tolerance` (squared distance) of the
+ * transparent colour skipped. flags: 0x01 byte mix, 0x02 BGR, 0x04/0x08 4-byte bottom/top. */
+RG_EXPORT RGBOOL RG_CALL _rg6_OverlayRGBTrans(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                              const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                              uint32_t topStride, int32_t x, int32_t y, double opacity,
+                                              uint32_t colour, uint32_t tolerance, uint32_t flags);
+/* The top's HSL hue (mode 0), saturation (1), both (2) or lightness (3) into the bottom. */
+RG_EXPORT RGBOOL RG_CALL _rg6_OverlayImageColor(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t channels,
+                                                uint32_t stride, const uint8_t* top, uint32_t topWidth,
+                                                uint32_t topHeight, uint32_t topStride, int32_t x, int32_t y,
+                                                double unusedValue, uint32_t mode, uint32_t unused);
 
 #endif

@@ -2,7 +2,9 @@
 """Compares the compositing exports with numpy transcriptions of their integer
 arithmetic: the grey, RGB-through-mask and RGBA alpha blends (every alpha mode,
 opacities, placements, the pooled bands), the colour blend through a mask (every
-rule and channel count), the rectangle fill and the fade mask.
+rule and channel count), the rectangle fill and the fade mask, the palette overlays
+(nearest colour by a brute-force argmin, lowest index on ties), the RGB overlays
+and the HSL components against colorsys.
 Usage: compositing_check.py <compositing_driver>"""
 import os
 import subprocess
@@ -213,6 +215,166 @@ for (W, H, f) in [(100, 50, 0.1), (37, 80, 0.33), (9, 1, 0.4), (64, 64, 0.49)]:
     dist = np.minimum(np.minimum(u, W - 1 - u), np.minimum(v, H - 1 - v))
     want = np.where(dist < n, np.trunc(dist * (255.0 / max(n, 1))), 255).astype(np.uint8)
     check(f"fade mask {W}x{H} fraction {f}", run("fade", [], [W, H, f], (H, W)), want)
+
+
+# ---- palette overlays: nearest colour by brute force (lowest index on ties) ----
+def nearest(pal, count, r, g, b):
+    p = pal[:count].astype(np.int64)
+    d = (p[:, 2][None, :] - r.reshape(-1, 1)) ** 2 + (p[:, 1][None, :] - g.reshape(-1, 1)) ** 2 + \
+        (p[:, 0][None, :] - b.reshape(-1, 1)) ** 2
+    return np.argmin(d, axis=1).reshape(r.shape).astype(np.uint8)
+
+
+def tables(o):
+    o = min(max(o, 0.0), 1.0)
+    k = np.arange(256, dtype=np.float64)
+    return k * o, k * (1.0 - o), np.trunc(k * o).astype(np.int64), np.trunc(k * (1.0 - o)).astype(np.int64)
+
+
+pal = rng.integers(0, 256, (256, 4), dtype=np.uint8)
+pal[7] = pal[3]  # a duplicate colour: the lower index wins
+tpal = rng.integers(0, 256, (256, 4), dtype=np.uint8)
+W, H, w, h = 34, 26, 30, 21
+for (count, o, x, y, flags, usetop) in [(256, 0.5, -3, 2, 0, 1), (40, 1.0, 4, -5, 1, 0), (16, 0.0, 0, 0, 0, 1),
+                                        (200, 2.0, 6, 6, 1, 1), (100, 0.3, -8, -1, 0, 0)]:
+    bottom = rng.integers(0, 256 if count == 256 else count + 10, (H, W), dtype=np.uint8)
+    top = rng.integers(0, 256, (h, w), dtype=np.uint8)
+    trans = int(top[3, 3])
+    A, B, C, D = tables(o)
+    bs, ts = window(W, H, w, h, x, y)
+    bi, ti = bottom[bs].astype(np.int64), top[ts].astype(np.int64)
+    TP = tpal if usetop else pal
+    mix = [C[TP[ti, k]] + D[pal[np.minimum(bi, 255), k]] for k in range(3)]
+    out = nearest(pal, count, mix[2], mix[1], mix[0])
+    keep = bi >= count
+    if not usetop:
+        keep |= ti >= count
+    if flags & 1:
+        keep |= ti == trans
+    want = bottom.copy()
+    want[bs] = np.where(keep, bi, out)
+    check(f"palette over palette count {count} opacity {o} flags {flags} own top palette {usetop}",
+          run("pal8", [bottom, top, pal, tpal], [W, H, w, h, x, y, count, o, trans, flags, usetop], bottom.shape), want)
+    # By the palette's alpha.
+    T, Bq = pal[np.minimum(ti, 255)].astype(np.int64), pal[np.minimum(bi, 255)].astype(np.int64)
+    a = T[..., 3]
+    n = [blend(Bq[..., k], T[..., k], a) for k in range(3)]
+    out = nearest(pal, count, n[2], n[1], n[0])
+    want = bottom.copy()
+    want[bs] = np.where((bi >= count) | (ti >= count), bi, out)
+    check(f"palette over palette by alpha, count {count}",
+          run("alpha8", [bottom, top, pal], [W, H, w, h, x, y, count], bottom.shape), want)
+
+for c in (3, 4):
+    for (o, flags) in [(0.5, 0), (0.5, 1), (0.3, 2), (1.0, 4), (-1.0, 0), (2.0, 7)]:
+        bottom = rng.integers(0, 256, (H, W, c), dtype=np.uint8)
+        top = rng.integers(0, 256, (h, w), dtype=np.uint8)
+        trans = int(top[0, 0])
+        A, B, C, D = tables(o)
+        bs, ts = window(W, H, w, h, 2, -3)
+        d = bottom[bs].astype(np.int64)
+        P = pal[top[ts]].astype(np.int64)
+        p = [P[..., 0], P[..., 1], P[..., 2]] if flags & 2 else [P[..., 2], P[..., 1], P[..., 0]]
+        out = d.copy()
+        for k in range(3):
+            out[..., k] = C[p[k]] + D[d[..., k]] if flags & 1 else np.trunc(A[p[k]] + B[d[..., k]])
+        if flags & 4:
+            out = np.where((top[ts] == trans)[..., None], d, out)
+        want = bottom.copy()
+        want[bs] = out
+        check(f"palette onto {c} channels opacity {o} flags {flags}",
+              run("palimg", [bottom, top, pal], [W, H, c, w, h, 2, -3, o, trans, flags], bottom.shape), want)
+
+for flags in (0, 2, 4, 0x0C, 0x14, 0x1C, 0x1E):
+    bottom = rng.integers(0, 256, (H, W, 4), dtype=np.uint8)
+    top = rng.integers(0, 256, (h, w), dtype=np.uint8)
+    trans = int(top[1, 1])
+    bs, ts = window(W, H, w, h, -1, 1)
+    d = bottom[bs].copy()
+    P = pal[top[ts]]
+    col = np.stack([P[..., 0], P[..., 1], P[..., 2]] if flags & 2 else [P[..., 2], P[..., 1], P[..., 0]], axis=-1)
+    clear = (top[ts] == trans) if flags & 4 else np.zeros(top[ts].shape, bool)
+    out = d.copy()
+    paint = ~clear | bool(flags & 0x10)
+    out[..., :3] = np.where(paint[..., None], col, d[..., :3])
+    out[..., 3] = np.where(~clear, 255, d[..., 3] if flags & 8 else 0)
+    want = bottom.copy()
+    want[bs] = out
+    check(f"palette onto RGBA with a transparent index, flags {flags:#x}",
+          run("trans", [bottom, top, pal], [W, H, w, h, -1, 1, trans, flags], bottom.shape), want)
+
+for flags in (0, 1):
+    bottom = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
+    top = rng.integers(0, 256, (h, w), dtype=np.uint8)
+    bs, ts = window(W, H, w, h, 3, 3)
+    d = bottom[bs].astype(np.int64)
+    P = pal[top[ts]].astype(np.int64)
+    p = [P[..., 0], P[..., 1], P[..., 2]] if flags & 1 else [P[..., 2], P[..., 1], P[..., 0]]
+    want = bottom.copy()
+    want[bs] = np.stack([blend(d[..., k], p[k], P[..., 3]) for k in range(3)], axis=-1)
+    check(f"palette onto RGB by alpha, flags {flags}",
+          run("alphargb", [bottom, top, pal], [W, H, w, h, 3, 3, flags], bottom.shape), want)
+
+# ---- RGB overlays ----
+for o in (1.0, 0.0, 0.4, 1.7, -0.5):
+    bottom = rng.integers(0, 256, (H, W, 4), dtype=np.uint8)
+    top = rng.integers(0, 256, (h, w, 3), dtype=np.uint8)
+    A, B, C, D = tables(o)
+    bs, ts = window(W, H, w, h, -2, 4)
+    want = bottom.copy()
+    want[bs + (slice(0, 3),)] = top[ts] if o == 1.0 else np.trunc(A[top[ts]] + B[bottom[bs][..., :3]])
+    check(f"RGB onto RGBA opacity {o}", run("rgbrgba", [bottom, top], [W, H, w, h, -2, 4, o], bottom.shape), want)
+
+for (o, colour, tol, flags) in [(1.0, 0x102030, 0, 0), (0.5, 0x102030, 3, 1), (0.7, 0x0000FF, 0, 2),
+                                (1.5, 0x808080, 400, 4), (0.25, 0x405060, 100, 8), (0.6, 0xFF00FF, 50, 0x0F)]:
+    bs_, ts_ = (4 if flags & 4 else 3), (4 if flags & 8 else 3)
+    bottom = rng.integers(0, 256, (H, W, bs_), dtype=np.uint8)
+    top = rng.integers(0, 256, (h, w, ts_), dtype=np.uint8)
+    k = [colour & 255, (colour >> 8) & 255, (colour >> 16) & 255]
+    if flags & 2:
+        k[0], k[2] = k[2], k[0]
+    top[0, :, :3] = k
+    top[1, :, :3] = np.clip(np.array(k) + 1, 0, 255)
+    top[2, :, :3] = np.clip(np.array(k) + [2, 0, 0], 0, 255)
+    A, B, C, D = tables(o)
+    bsl, tsl = window(W, H, w, h, 1, -1)
+    t = top[tsl][..., :3].astype(np.int64)
+    d = bottom[bsl][..., :3].astype(np.int64)
+    dist = ((np.array(k) - t) ** 2).sum(axis=-1)
+    skip = (dist == 0) | ((tol != 0) & (dist <= tol))
+    mixed = C[t] + D[d] if flags & 1 else np.trunc(A[t] + B[d])
+    want = bottom.copy()
+    want[bsl + (slice(0, 3),)] = np.where(skip[..., None], d, mixed)
+    check(f"colour-keyed RGB opacity {o} colour {colour:#08x} tolerance {tol} flags {flags:#x}",
+          run("rgbtrans", [bottom, top], [W, H, w, h, 1, -1, o, colour, tol, flags], bottom.shape), want)
+
+# ---- HSL components: within one level of colorsys' HLS ----
+import colorsys
+for c in (3, 4):
+    for mode in range(4):
+        bottom = rng.integers(0, 256, (20, 24, c), dtype=np.uint8)
+        top = rng.integers(0, 256, (20, 24, c), dtype=np.uint8)
+        top[0, :, :3] = 128  # grey: no hue
+        got = run("hsl", [bottom, top], [24, 20, c, 24, 20, 0, 0, mode], bottom.shape)
+        want = bottom.astype(np.int64).copy()
+        for v in range(20):
+            for u in range(24):
+                bh, bl, bsat = colorsys.rgb_to_hls(*(bottom[v, u, :3] / 255.0))
+                th, tl, tsat = colorsys.rgb_to_hls(*(top[v, u, :3] / 255.0))
+                if mode in (0, 2):
+                    bh = th
+                    if top[v, u, :3].min() == top[v, u, :3].max():
+                        bsat = 0.0  # a grey has no hue: the library's hue -1 leaves a grey
+                if mode in (1, 2):
+                    bsat = tsat
+                if mode == 3:
+                    bl = tl
+                want[v, u, :3] = np.round(np.array(colorsys.hls_to_rgb(bh, bl, bsat)) * 255)
+        ok = got is not None and np.abs(got.astype(np.int64) - want).max() <= 1 and (c == 3 or np.array_equal(
+            got[..., 3], bottom[..., 3]))
+        check(f"HSL mode {mode} on {c} channels within one level of colorsys", np.array(ok), np.array(True))
+check("HSL mode 4 refused", np.array(run("hsl", [bottom, top], [24, 20, 4, 24, 20, 0, 0, 4], bottom.shape) is None),
+      np.array(True))
 
 if failures:
     print(f"{len(failures)} failed")

@@ -75,6 +75,66 @@ int main(int argc, char** argv)
         std::vector<uint8_t> m(size_t(W) * H, 7);
         ok = _rg6_MakeRectFadeMask(m.data(), W, H, d(5));
         if (ok) Write(argv[2], m);
+    } else if (op == "pal8" && argc == 18) {
+        // bottom top palette toppalette out W H w h x y count opacity transparent flags usetop
+        const uint32_t W = u(7), H = u(8), w = u(9), h = u(10);
+        auto b = Read(argv[2], size_t(W) * H);
+        const auto t = Read(argv[3], size_t(w) * h), p = Read(argv[4], 1024), tp = Read(argv[5], 1024);
+        ok = _rg6_Overlay8Bit(b.data(), W, H, W, u(13), p.data(), t.data(), w, h, w, u(17) ? tp.data() : nullptr,
+                              s(11), s(12), d(14), u(15), u(16));
+        if (ok) Write(argv[6], b);
+    } else if (op == "palimg" && argc == 16) {
+        // bottom top palette out W H channels w h x y opacity transparent flags
+        const uint32_t W = u(6), H = u(7), c = u(8), w = u(9), h = u(10);
+        auto b = Read(argv[2], size_t(W) * H * c);
+        const auto t = Read(argv[3], size_t(w) * h), p = Read(argv[4], 1024);
+        ok = _rg6_Overlay8BitOnImage(b.data(), W, H, c, W * c, t.data(), w, h, w, p.data(), s(11), s(12), d(13), u(14),
+                                     u(15));
+        if (ok) Write(argv[5], b);
+    } else if (op == "trans" && argc == 14) {
+        // bottom top palette out W H w h x y transparent flags
+        const uint32_t W = u(6), H = u(7), w = u(8), h = u(9);
+        auto b = Read(argv[2], size_t(W) * H * 4);
+        const auto t = Read(argv[3], size_t(w) * h), p = Read(argv[4], 1024);
+        ok = _rg6_Overlay8BitTransIdxOnRGBA(b.data(), W, H, W * 4, t.data(), w, h, w, p.data(), s(10), s(11), u(12),
+                                            u(13));
+        if (ok) Write(argv[5], b);
+    } else if (op == "alpha8" && argc == 13) {
+        // bottom top palette out W H w h x y count
+        const uint32_t W = u(6), H = u(7), w = u(8), h = u(9);
+        auto b = Read(argv[2], size_t(W) * H);
+        const auto t = Read(argv[3], size_t(w) * h), p = Read(argv[4], 1024);
+        ok = _rg6_OverlayImage8BitAlpha(b.data(), W, H, W, t.data(), w, h, w, s(10), s(11), u(12), p.data());
+        if (ok) Write(argv[5], b);
+    } else if (op == "alphargb" && argc == 13) {
+        // bottom top palette out W H w h x y flags
+        const uint32_t W = u(6), H = u(7), w = u(8), h = u(9);
+        auto b = Read(argv[2], size_t(W) * H * 3);
+        const auto t = Read(argv[3], size_t(w) * h), p = Read(argv[4], 1024);
+        ok = _rg6_OverlayImage8BitAlphaOnRGB(b.data(), W, H, W * 3, t.data(), w, h, w, p.data(), s(10), s(11), u(12));
+        if (ok) Write(argv[5], b);
+    } else if (op == "rgbrgba" && argc == 12) {
+        // bottom top out W H w h x y opacity
+        const uint32_t W = u(5), H = u(6), w = u(7), h = u(8);
+        auto b = Read(argv[2], size_t(W) * H * 4);
+        const auto t = Read(argv[3], size_t(w) * h * 3);
+        ok = _rg6_OverlayRGBOnRGBA(b.data(), W, H, W * 4, t.data(), w, h, w * 3, s(9), s(10), d(11), 0);
+        if (ok) Write(argv[4], b);
+    } else if (op == "rgbtrans" && argc == 15) {
+        // bottom top out W H w h x y opacity colour tolerance flags
+        const uint32_t W = u(5), H = u(6), w = u(7), h = u(8), f = u(14);
+        const uint32_t bs = f & 4 ? 4 : 3, ts = f & 8 ? 4 : 3;
+        auto b = Read(argv[2], size_t(W) * H * bs);
+        const auto t = Read(argv[3], size_t(w) * h * ts);
+        ok = _rg6_OverlayRGBTrans(b.data(), W, H, W * bs, t.data(), w, h, w * ts, s(9), s(10), d(11), u(12), u(13), f);
+        if (ok) Write(argv[4], b);
+    } else if (op == "hsl" && argc == 13) {
+        // bottom top out W H channels w h x y mode
+        const uint32_t W = u(5), H = u(6), c = u(7), w = u(8), h = u(9);
+        auto b = Read(argv[2], size_t(W) * H * c);
+        const auto t = Read(argv[3], size_t(w) * h * c);
+        ok = _rg6_OverlayImageColor(b.data(), W, H, c, W * c, t.data(), w, h, w * c, s(10), s(11), 0.0, u(12), 0);
+        if (ok) Write(argv[4], b);
     } else {
         std::fprintf(stderr, "unknown operation or arguments\n");
         return 2;

@@ -154,3 +154,49 @@ TEST(RastergemCompositingPe, BitOverlaysByName)
     EXPECT_FALSE(one(&b, 8, 1, 1, &b, 8, 1, 1, 0, 0, 0, 0));
     EXPECT_EQ(lastError(), 5u);
 }
+
+TEST(RastergemCompositingPe, PaletteAndRGBOverlaysByName)
+{
+    const Library lib;
+    auto pal8 = RG_FN(_rg6_Overlay8Bit);
+    auto onImage = RG_FN(_rg6_Overlay8BitOnImage);
+    auto transIdx = RG_FN(_rg6_Overlay8BitTransIdxOnRGBA);
+    auto alpha8 = RG_FN(_rg6_OverlayImage8BitAlpha);
+    auto alphaRgb = RG_FN(_rg6_OverlayImage8BitAlphaOnRGB);
+    auto rgbOnRgba = RG_FN(_rg6_OverlayRGBOnRGBA);
+    auto rgbTrans = RG_FN(_rg6_OverlayRGBTrans);
+    auto hsl = RG_FN(_rg6_OverlayImageColor);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(pal8 && onImage && transIdx && alpha8 && alphaRgb && rgbOnRgba && rgbTrans && hsl && lastError);
+    const uint8_t pal[16] = {0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 100, 0, 255, 255, 255, 128};
+    uint8_t b = 3;
+    const uint8_t t = 1;
+    ASSERT_TRUE(pal8(&b, 1, 1, 1, 4, pal, &t, 1, 1, 1, nullptr, 0, 0, 1.0, 0, 0));
+    EXPECT_EQ(b, 1);
+    uint8_t rgb[3] = {0, 0, 0};
+    ASSERT_TRUE(onImage(rgb, 1, 1, 3, 3, &t, 1, 1, 1, pal, 0, 0, 0.5, 99, 0));
+    EXPECT_EQ(rgb[0], 127);
+    uint8_t px[4] = {9, 9, 9, 50};
+    ASSERT_TRUE(transIdx(px, 1, 1, 4, &t, 1, 1, 1, pal, 0, 0, 1, 0x04));
+    EXPECT_EQ(px[3], 0);
+    uint8_t b8 = 0;
+    ASSERT_TRUE(alpha8(&b8, 1, 1, 1, &t, 1, 1, 1, 0, 0, 4, pal));
+    EXPECT_EQ(b8, 1);
+    uint8_t two[3] = {5, 5, 5};
+    ASSERT_TRUE(alphaRgb(two, 1, 1, 3, &t, 1, 1, 1, pal, 0, 0, 0));
+    EXPECT_EQ(two[0], 255);
+    uint8_t rgba[4] = {1, 2, 3, 4};
+    const uint8_t top[3] = {200, 100, 50};
+    ASSERT_TRUE(rgbOnRgba(rgba, 1, 1, 4, top, 1, 1, 3, 0, 0, 1.0, 0));
+    EXPECT_EQ(rgba[0], 200);
+    EXPECT_EQ(rgba[3], 4);
+    uint8_t keyed[3] = {0, 0, 0};
+    ASSERT_TRUE(rgbTrans(keyed, 1, 1, 3, top, 1, 1, 3, 0, 0, 1.0, 0x3264C8, 0, 0));
+    EXPECT_EQ(keyed[0], 0);  // the key colour is skipped
+    uint8_t colour[3] = {200, 50, 50};
+    const uint8_t grey[3] = {128, 128, 128};
+    ASSERT_TRUE(hsl(colour, 1, 1, 3, 3, grey, 1, 1, 3, 0, 0, 0.0, 0, 0));
+    EXPECT_EQ(colour[0], colour[2]);
+    EXPECT_FALSE(hsl(colour, 1, 1, 3, 3, grey, 1, 1, 3, 0, 0, 0.0, 4, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
