@@ -95,5 +95,16 @@ RG_EXPORT RGBOOL RG_CALL _rg6_OverlayImageColor(uint8_t* bottom, uint32_t width,
                                                 uint32_t stride, const uint8_t* top, uint32_t topWidth,
                                                 uint32_t topHeight, uint32_t topStride, int32_t x, int32_t y,
                                                 double unusedValue, uint32_t mode, uint32_t unused);
+/* Chroma key (RGB, byte 0 red; key colour red bits 0-7): the key share of every pixel
+ * (0 foreground), and a keyed top image laid onto a background. angle in degrees
+ * (0..89.9), radius: chroma distance that keys fully. flags 0x100000: off the pool.
+ * A grey key colour is refused with 5. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ChromaKeyGetMask(const uint8_t* image, uint32_t width, uint32_t height, uint32_t stride,
+                                               uint8_t* mask, uint32_t maskStride, uint32_t keyColour, double angle,
+                                               uint32_t radius, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_ChromaKeyOverlayRGB(uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                                                  const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                                                  uint32_t topStride, int32_t x, int32_t y, uint32_t keyColour,
+                                                  double angle, uint32_t radius, uint32_t flags);
 
 #endif

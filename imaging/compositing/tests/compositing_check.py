@@ -4,7 +4,7 @@ arithmetic: the grey, RGB-through-mask and RGBA alpha blends (every alpha mode,
 opacities, placements, the pooled bands), the colour blend through a mask (every
 rule and channel count), the rectangle fill and the fade mask, the palette overlays
 (nearest colour by a brute-force argmin, lowest index on ties), the RGB overlays
-and the HSL components against colorsys.
+and the HSL components against colorsys, the chroma key's integer arithmetic.
 Usage: compositing_check.py <compositing_driver>"""
 import os
 import subprocess
@@ -375,6 +375,82 @@ for c in (3, 4):
         check(f"HSL mode {mode} on {c} channels within one level of colorsys", np.array(ok), np.array(True))
 check("HSL mode 4 refused", np.array(run("hsl", [bottom, top], [24, 20, 4, 24, 20, 0, 0, 4], bottom.shape) is None),
       np.array(True))
+
+
+# ---- chroma key: a transcription of the integer arithmetic ----
+def tdiv(a, n):
+    a = np.asarray(a, dtype=np.int64)
+    return np.sign(a) * (np.abs(a) // n)
+
+
+def ycc(rgb):
+    r, g, b = (rgb[..., i].astype(np.float64) for i in range(3))
+    Y = (0.299 * r + 0.587 * g) + 0.114 * b
+    Cb = 0.5 * b - (0.1687 * r + 0.3313 * g)
+    Cr = (0.5 * r - 0.4187 * g) - 0.0813 * b
+    return np.trunc(Y).astype(np.int64), np.trunc(Cb).astype(np.int64), np.trunc(Cr).astype(np.int64)
+
+
+def back(Y, Cb, Cr):
+    Y, Cb, Cr = (np.asarray(v, dtype=np.float64) for v in (Y, Cb, Cr))
+    out = [Y + 1.402 * Cr, (Y - 0.71414 * Cr) - 0.34414 * Cb, Y + 1.772 * Cb]
+    return np.stack([np.trunc(np.clip(v, 0, 255)) for v in out], axis=-1).astype(np.uint8)
+
+
+def key_constants(colour, angle):
+    R, G, B = colour & 255, (colour >> 8) & 255, (colour >> 16) & 255
+    kY = (0.299 * R + 0.587 * G) + 0.114 * B
+    kCb = 0.5 * B - (0.1687 * R + 0.3313 * G)
+    kCr = (0.5 * R - 0.4187 * G) - 0.0813 * B
+    L = np.sqrt(kCr * kCr + kCb * kCb)
+    theta = min(max(angle, 0.0), 89.9)
+    t = np.tan(theta * np.pi / 180)
+    return dict(cbKey=int(np.trunc(kCb / L * 127)), crKey=int(np.trunc(kCr / L * 127)),
+                tg=int(np.trunc(np.clip(15 * t, 0, 255))), ctg=255 if t == 0 else int(np.trunc(np.clip(15 / t, 0, 255))),
+                oneOverKc=int(np.trunc(510 / L - 255)) & 255,
+                kfgy=int(np.trunc(np.clip(float(np.float32(kY) * np.float32(15)) / L, 0, 255))),
+                kg=int(np.trunc(min(L, 127))))
+
+
+def classify(k, cb, cr, radius):
+    x = tdiv(cb * k["cbKey"] + cr * k["crKey"], 128)
+    z = tdiv(cr * k["cbKey"] - cb * k["crKey"], 128)
+    fg = np.abs(z) > tdiv(k["tg"] * x, 16)
+    x2 = tdiv(k["ctg"] * z, 16)
+    w = x - np.abs(x2)
+    alpha = np.clip(tdiv(k["oneOverKc"] * w, 2), 0, 255)
+    d2 = np.minimum(z * z + (x - k["kg"]) ** 2, 65535)
+    alpha = np.where(d2 < radius * radius, 255, alpha)
+    return fg, alpha, w, x2, z
+
+
+c8 = lambda v: np.clip(v, -128, 127)
+for (colour, angle, radius) in [(0x00FF00, 30.0, 0), (0xFF0000, 45.0, 20), (0x10E020, 10.0, 5), (0x00FF00, 0.0, 0),
+                                (0xFF2000, 120.0, 100000)]:
+    k = key_constants(colour, angle)
+    img = rng.integers(0, 256, (50, 41, 3), dtype=np.uint8)
+    img[:5] = [colour & 255, (colour >> 8) & 255, (colour >> 16) & 255]
+    y_, cb, cr = ycc(img)
+    fg, alpha, w, x2, z = classify(k, cb, cr, radius)
+    check(f"chroma mask key {colour:#08x} angle {angle} radius {radius}",
+          run("chromamask", [img], [41, 50, colour, angle, radius, 0], (50, 41)),
+          np.where(fg, 0, alpha).astype(np.uint8))
+    bottom = rng.integers(0, 256, (44, 47, 3), dtype=np.uint8)
+    x, y = -3, 2
+    bs, ts = window(47, 44, 41, 50, x, y)
+    yt, cbt, crt, f, a, ww, xx2, zz = (v[ts] for v in (y_, cb, cr, fg, alpha, w, x2, z))
+    yb, cbb, crb = (v[bs] for v in ycc(bottom))
+    yfg = np.maximum(yt - np.minimum(tdiv(k["kfgy"] * ww, 16), 255), 0)
+    Yo = np.minimum(tdiv((255 - a) * yfg + a * yb, 256), 255)
+    x1 = c8(tdiv(k["cbKey"] * np.abs(xx2) - k["crKey"] * zz, 128))
+    y1 = c8(tdiv(k["cbKey"] * zz + k["crKey"] * np.abs(xx2), 128))
+    Cbo = c8(x1 + tdiv(cbb * a, 256))
+    Cro = c8(y1 + tdiv(crb * a, 256))
+    want = bottom.copy()
+    want[bs] = np.where(f[..., None], back(yt, cbt, crt), back(Yo, Cbo, Cro))
+    for flags in (0, 0x100000):
+        check(f"chroma overlay key {colour:#08x} angle {angle} radius {radius} flags {flags:#x}",
+              run("chroma", [bottom, img], [47, 44, 41, 50, x, y, colour, angle, radius, flags], bottom.shape), want)
 
 if failures:
     print(f"{len(failures)} failed")

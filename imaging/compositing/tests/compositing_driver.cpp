@@ -135,6 +135,21 @@ int main(int argc, char** argv)
         const auto t = Read(argv[3], size_t(w) * h * c);
         ok = _rg6_OverlayImageColor(b.data(), W, H, c, W * c, t.data(), w, h, w * c, s(10), s(11), 0.0, u(12), 0);
         if (ok) Write(argv[4], b);
+    } else if (op == "chromamask" && argc == 10) {
+        // image out W H colour angle radius flags
+        const uint32_t W = u(4), H = u(5);
+        const auto img = Read(argv[2], size_t(W) * H * 3);
+        std::vector<uint8_t> m(size_t(W) * H, 7);
+        ok = _rg6_ChromaKeyGetMask(img.data(), W, H, W * 3, m.data(), W, u(6), d(7), u(8), u(9));
+        if (ok) Write(argv[3], m);
+    } else if (op == "chroma" && argc == 15) {
+        // bottom top out W H w h x y colour angle radius flags
+        const uint32_t W = u(5), H = u(6), w = u(7), h = u(8);
+        auto b = Read(argv[2], size_t(W) * H * 3);
+        const auto t = Read(argv[3], size_t(w) * h * 3);
+        ok = _rg6_ChromaKeyOverlayRGB(b.data(), W, H, W * 3, t.data(), w, h, w * 3, s(9), s(10), u(11), d(12), u(13),
+                                      u(14));
+        if (ok) Write(argv[4], b);
     } else {
         std::fprintf(stderr, "unknown operation or arguments\n");
         return 2;

@@ -200,3 +200,23 @@ TEST(RastergemCompositingPe, PaletteAndRGBOverlaysByName)
     EXPECT_FALSE(hsl(colour, 1, 1, 3, 3, grey, 1, 1, 3, 0, 0, 0.0, 4, 0));
     EXPECT_EQ(lastError(), 5u);
 }
+
+TEST(RastergemCompositingPe, ChromaKeyByName)
+{
+    const Library lib;
+    auto mask = RG_FN(_rg6_ChromaKeyGetMask);
+    auto overlay = RG_FN(_rg6_ChromaKeyOverlayRGB);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(mask && overlay && lastError);
+    const uint8_t px[15] = {0, 255, 0, 0, 200, 0, 60, 180, 60, 255, 0, 0, 128, 128, 128};
+    uint8_t m[5] = {};
+    ASSERT_TRUE(mask(px, 5, 1, 15, m, 5, 0x00FF00, 30.0, 0, 0));
+    const uint8_t want[5] = {255, 255, 155, 0, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(m[i], want[i]) << i;
+    const uint8_t top[6] = {0, 255, 0, 255, 255, 255};
+    uint8_t bottom[6] = {255, 255, 255, 0, 0, 0};
+    ASSERT_TRUE(overlay(bottom, 2, 1, 6, top, 2, 1, 6, 0, 0, 0x00FF00, 30.0, 0, 0));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(bottom[i], 254) << i;
+    EXPECT_FALSE(mask(px, 5, 1, 15, m, 5, 0x808080, 30.0, 0, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
