@@ -24,6 +24,10 @@ bool AlphaBlendSolidColorImpl(CRGImgOverlay& op, uint8_t* rgba, uint32_t width, 
 // Callers use it only when IsSimdKernelAvailable(1) holds.
 bool SplitRGBARowSSSE3(uint32_t& code, const uint8_t* rgba, uint8_t* rgb, uint8_t* alpha, uint32_t count);
 
+// One packed DIB onto another (see _rg6_OverlayDIBOnDIB); the bottom is changed in place.
+bool OverlayDIBOnDIBImpl(CRGImgOverlay& op, void* bottom, const void* top, int32_t x, int32_t y, uint32_t flags,
+                         double opacity);
+
 }  // namespace Rastergem
 
 namespace Rastergem {

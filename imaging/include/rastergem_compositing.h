@@ -106,5 +106,10 @@ RG_EXPORT RGBOOL RG_CALL _rg6_ChromaKeyOverlayRGB(uint8_t* bottom, uint32_t widt
                                                   const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
                                                   uint32_t topStride, int32_t x, int32_t y, uint32_t keyColour,
                                                   double angle, uint32_t radius, uint32_t flags);
+/* One packed DIB (bottom-up, 40-byte header) onto another at (x, y) from the top-left:
+ * 1 on 1 bits, 1/4/8 on 8 bits through the bottom palette, 1/4/8/16/24/32 on 24/32 bits
+ * at an opacity (flags 0x01: a 32-bit top by its own alpha). 28: no supported path. */
+RG_EXPORT RGBOOL RG_CALL _rg6_OverlayDIBOnDIB(void* bottom, const void* top, int32_t x, int32_t y, uint32_t flags,
+                                              uint32_t unused, double opacity);
 
 #endif

@@ -6,6 +6,7 @@
 //   color  image mask out W H channels mw mh x y colour flags
 //   fill   image out W H channels left top right bottom colour opacity flags
 //   fade   out W H fraction
+//   dib    bottom.dib top.dib out x y flags opacity
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,26 @@ int main(int argc, char** argv)
         ok = _rg6_ChromaKeyOverlayRGB(b.data(), W, H, W * 3, t.data(), w, h, w * 3, s(9), s(10), u(11), d(12), u(13),
                                       u(14));
         if (ok) Write(argv[4], b);
+    } else if (op == "dib" && argc == 9) {
+        // bottom.dib top.dib out x y flags opacity (the files are whole packed DIBs)
+        auto whole = [](const char* path) {
+            FILE* f = std::fopen(path, "rb");
+            if (!f) std::exit(3);
+            std::vector<uint8_t> v;
+            uint8_t buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) v.insert(v.end(), buf, buf + n);
+            std::fclose(f);
+            return v;
+        };
+        auto b = whole(argv[2]);
+        const auto t = whole(argv[3]);
+        ok = _rg6_OverlayDIBOnDIB(b.data(), t.data(), s(5), s(6), u(7), 0, d(8));
+        if (!ok) {
+            std::printf("%u\n", _rg6_GetLastError());
+            return 4;
+        }
+        Write(argv[4], b);
     } else {
         std::fprintf(stderr, "unknown operation or arguments\n");
         return 2;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "rastergem_compositing.h"
@@ -218,5 +219,27 @@ TEST(RastergemCompositingPe, ChromaKeyByName)
     ASSERT_TRUE(overlay(bottom, 2, 1, 6, top, 2, 1, 6, 0, 0, 0x00FF00, 30.0, 0, 0));
     for (int i = 0; i < 6; ++i) EXPECT_EQ(bottom[i], 254) << i;
     EXPECT_FALSE(mask(px, 5, 1, 15, m, 5, 0x808080, 30.0, 0, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
+
+TEST(RastergemCompositingPe, DibOnDibByName)
+{
+    const Library lib;
+    auto overlay = RG_FN(_rg6_OverlayDIBOnDIB);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(overlay && lastError);
+    // Two 1 x 1 24-bit DIBs (rows padded to 4 bytes): white over black at one half.
+    auto dib = [](uint8_t value, int32_t height) {
+        std::vector<uint8_t> d(44, 0);
+        const uint32_t words[] = {40, 1, uint32_t(height), 1u | (24u << 16), 0, 4};
+        std::memcpy(d.data(), words, sizeof words);
+        d[40] = d[41] = d[42] = value;
+        return d;
+    };
+    std::vector<uint8_t> bottom = dib(0, 1);
+    const std::vector<uint8_t> top = dib(255, 1), topDown = dib(255, -1);
+    ASSERT_TRUE(overlay(bottom.data(), top.data(), 0, 0, 0, 0, 0.5));
+    EXPECT_EQ(bottom[40], 127);
+    EXPECT_FALSE(overlay(bottom.data(), topDown.data(), 0, 0, 0, 0, 0.5));
     EXPECT_EQ(lastError(), 5u);
 }
