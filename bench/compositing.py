@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Benchmark of the compositing overlays on one pair of 24-megapixel 8-bit RGB images,
+at one thread and at all threads, in one run: _rg6_OverlayImage mode 0 at opacity
+0.5 against cv2.addWeighted; modes 5, 6, 7, 8, 11 against cv2.max, min, add,
+subtract, absdiff; mode 12 against cv2.multiply(scale=1/255); float mode 0 against
+cv2.addWeighted on float32; RGBA over RGB (_rg6_AlphaBlendRGBA) against a numpy
+formula and libvips' composite2 "over" (its command, load and save included); and
+each row-blend object against the scalar core on the same modes.
+Prints times and ratios (library / other).
+Usage: bench/compositing.py [build/linux/bin/compositing_bench]"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin",
+                                                         "compositing_bench")
+W, H = 6000, 4000
+ALL = os.cpu_count() or 1
+ROUNDS = 5
+tmp = tempfile.mkdtemp(prefix="rg-compositing-bench-")
+rng = np.random.default_rng(16109)
+bottom = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
+top = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
+braw, traw = os.path.join(tmp, "b.raw"), os.path.join(tmp, "t.raw")
+bottom.tofile(braw)
+top.tofile(traw)
+fb, ft = bottom.astype(np.float32), top.astype(np.float32)
+alpha = (np.arange(W * H, dtype=np.int64) * 7 % 256).astype(np.uint8).reshape(H, W)
+rgba = np.dstack([top, alpha])
+
+
+def best(fn, reps=ROUNDS):
+    t = []
+    for _ in range(reps):
+        s = time.perf_counter()
+        fn()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0
+
+
+def over_numpy():
+    a = alpha[..., None].astype(np.uint32)
+    return ((bottom * (255 - a) + top * a) // 255).astype(np.uint8)
+
+
+pairs = {
+    "mode0_half": ("cv2.addWeighted", lambda: cv2.addWeighted(bottom, 0.5, top, 0.5, 0)),
+    "mode5": ("cv2.max", lambda: cv2.max(bottom, top)),
+    "mode6": ("cv2.min", lambda: cv2.min(bottom, top)),
+    "mode7": ("cv2.add", lambda: cv2.add(bottom, top)),
+    "mode8": ("cv2.subtract", lambda: cv2.subtract(bottom, top)),
+    "mode11": ("cv2.absdiff", lambda: cv2.absdiff(bottom, top)),
+    "mode12": ("cv2.multiply", lambda: cv2.multiply(bottom, top, scale=1 / 255)),
+    "float_mode0_half": ("cv2.addWeighted f32", lambda: cv2.addWeighted(fb, 0.5, ft, 0.5, 0)),
+    "rgba_over_rgb": ("numpy formula", over_numpy),
+}
+
+# libvips through its command on its own format.
+vb, vt, vo = (os.path.join(tmp, n) for n in ("b.v", "t.v", "o.v"))
+rgba.tofile(os.path.join(tmp, "t4.raw"))
+subprocess.run(["vips", "rawload", braw, vb, str(W), str(H), "3"], check=True)
+subprocess.run(["vips", "rawload", os.path.join(tmp, "t4.raw"), vt, str(W), str(H), "4"], check=True)
+
+CPUS = sorted(os.sched_getaffinity(0))
+
+
+def probe(cpu):
+    os.sched_setaffinity(0, {cpu})
+    a = np.arange(1 << 20, dtype=np.float64)
+    return best(lambda: np.sqrt(a, out=a))
+
+
+QUIET = min(CPUS, key=probe)
+os.sched_setaffinity(0, set(CPUS))
+print(f"24-megapixel 8-bit RGB ({W} x {H}), {ALL} processors; ratio = library time / other time")
+for threads in sorted({1, ALL}):
+    os.sched_setaffinity(0, {QUIET} if threads == 1 else set(CPUS))
+    out = subprocess.run([BENCH, braw, traw, str(W), str(H), str(threads), str(ROUNDS)], check=True,
+                         capture_output=True, text=True).stdout
+    ours = {l.split()[0]: float(l.split()[1]) for l in out.splitlines()}
+    cv2.setNumThreads(threads)
+    print(f"-- threads {threads}" + (f" (processor {QUIET})" if threads == 1 else ""))
+    for name, (other, fn) in pairs.items():
+        c = best(fn)
+        print(f"{name:18} {ours[name]:9.1f} ms | {other:20} {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
+    venv = dict(os.environ, VIPS_CONCURRENCY=str(threads))
+    v = best(lambda: subprocess.run(["vips", "composite2", vb, vt, vo, "over"], env=venv, check=True), 3)
+    print(f"{'rgba_over_rgb':18} {ours['rgba_over_rgb']:9.1f} ms | {'vips composite2':20} {v:8.1f} ms  ratio "
+          f"{ours['rgba_over_rgb'] / v:6.2f}")
+    for mode in ("mode0", "mode7", "mode11", "mode14", "float_mode7"):
+        a, s, sc = ours[f"avx_{mode}"], ours[f"sse_{mode}"], ours[f"scalar_{mode}"]
+        print(f"{mode:18} AVX {a:8.1f} ms  SSE {s:8.1f} ms  scalar {sc:8.1f} ms  AVX/SSE {a / s:5.2f}  SSE/scalar "
+              f"{s / sc:5.2f}")
+
+shutil.rmtree(tmp, ignore_errors=True)
