@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "compositing/bit_overlay.h"
 #include "geometry/geo_common.h"
 #include "geometry/resize.h"
 #include "geometry/rotate.h"
@@ -124,10 +125,10 @@ int32_t Shear1(uint32_t* code, int axis, const uint8_t* src, uint32_t w, uint32_
     for (uint32_t k = 0; k < lines; ++k, d += step) {
         const int64_t off = int64_t(d);
         if (axis == 0) {
-            const uint8_t* s = src + uint64_t(k) * ss;
-            uint8_t* o = dst + uint64_t(k) * ds;
-            for (uint32_t x = 0; x < w; ++x)
-                if (off + x >= 0 && uint64_t(off + x) < outW) PutBit(o, uint64_t(off + x), GetBit(s, x));
+            // The row is a one-row 1-bit image laid onto its output row at the offset.
+            CRGImgOverlay op;
+            Overlay1BitImpl(op, dst + uint64_t(k) * ds, uint32_t(outW), 1, ds, src + uint64_t(k) * ss, w, 1, ss,
+                            int32_t(off), 0, 0);
         } else {
             for (uint32_t y = 0; y < h; ++y)
                 if (off + y >= 0 && uint64_t(off + y) < outH)
