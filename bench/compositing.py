@@ -64,8 +64,11 @@ pairs = {
 # libvips through its command on its own format.
 vb, vt, vo = (os.path.join(tmp, n) for n in ("b.v", "t.v", "o.v"))
 rgba.tofile(os.path.join(tmp, "t4.raw"))
-subprocess.run(["vips", "rawload", braw, vb, str(W), str(H), "3"], check=True)
-subprocess.run(["vips", "rawload", os.path.join(tmp, "t4.raw"), vt, str(W), str(H), "4"], check=True)
+for raw, v, bands in ((braw, vb, "3"), (os.path.join(tmp, "t4.raw"), vt, "4")):
+    loaded = v + ".raw.v"
+    subprocess.run(["vips", "rawload", raw, loaded, str(W), str(H), bands], check=True)
+    # A raw load is "multiband"; composite2 needs to know the bands are sRGB (and alpha).
+    subprocess.run(["vips", "copy", loaded, v, "--interpretation", "srgb"], check=True)
 
 CPUS = sorted(os.sched_getaffinity(0))
 
