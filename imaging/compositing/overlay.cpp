@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "compositing/compositing_frame.h"
 #include "compositing/overlay_simd.h"
@@ -52,10 +54,13 @@ bool CRGImgOverlayT<T>::ModeSupported(uint32_t mode)
                mode == 47;
 }
 
+// The rules are inlined into loops instantiated per mode (ForEachMode), so that the
+// mode's switch is decided once per row instead of once per sample.
 template <class T>
-bool CRGImgOverlayT<T>::Rule(uint32_t mode, int64_t b, int64_t t, double param, int64_t pi, int64_t& r)
+[[gnu::always_inline]] inline bool IntegerRule(uint32_t mode, int64_t b, int64_t t, double param, int64_t pi,
+                                               int64_t& r)
 {
-    constexpr int64_t M = kMax, m = kMid;
+    constexpr int64_t M = CRGImgOverlayT<T>::kMax, m = CRGImgOverlayT<T>::kMid;
     switch (mode) {
     case 2: r = b & t; break;
     case 3: r = b | t; break;
@@ -133,7 +138,13 @@ bool CRGImgOverlayT<T>::Rule(uint32_t mode, int64_t b, int64_t t, double param, 
 }
 
 template <class T>
-bool CRGImgOverlayT<T>::FloatRule(uint32_t mode, T b, T t, T p, T& r)
+bool CRGImgOverlayT<T>::Rule(uint32_t mode, int64_t b, int64_t t, double param, int64_t pi, int64_t& r)
+{
+    return IntegerRule<T>(mode, b, t, param, pi, r);
+}
+
+template <class T>
+[[gnu::always_inline]] inline bool FloatingRule(uint32_t mode, T b, T t, T p, T& r)
 {
     switch (mode) {
     case 5: r = b < t ? t : b; break;
@@ -160,6 +171,26 @@ bool CRGImgOverlayT<T>::FloatRule(uint32_t mode, T b, T t, T p, T& r)
     }
     return true;
 }
+
+template <class T>
+bool CRGImgOverlayT<T>::FloatRule(uint32_t mode, T b, T t, T p, T& r)
+{
+    return FloatingRule<T>(mode, b, t, p, r);
+}
+
+namespace {
+// Calls f(std::integral_constant<uint32_t, mode>) for the modes with a rule (2..42).
+template <class F, uint32_t... M>
+void ForEachModeImpl(uint32_t mode, F& f, std::integer_sequence<uint32_t, M...>)
+{
+    ((mode == M + 2 ? (f(std::integral_constant<uint32_t, M + 2>{}), true) : false) || ...);
+}
+template <class F>
+void ForEachMode(uint32_t mode, F&& f)
+{
+    ForEachModeImpl(mode, f, std::make_integer_sequence<uint32_t, 41>{});
+}
+}  // namespace
 
 template <class T>
 bool CRGImgOverlayT<T>::Overlay(uint32_t& errorSlot, CRGImgBufBase<T>& bottom, const CRGImgBufBase<T>& top,
@@ -272,11 +303,13 @@ bool CRGImgOverlayT<T>::overlayCore(CRGImgOverlayT& engine, CRGImgBufBase<T>& bo
                 else
                     for (uint64_t i = 0; i < n; ++i) b[i] = std::abs(t[i]) * oT + std::abs(b[i]) * omo;
             } else {
-                for (uint64_t i = 0; i < n; ++i) {
-                    T r;
-                    if (!FloatRule(mode, b[i], t[i], pT, r)) continue;
-                    b[i] = exact ? r : T(r * oT + b[i] * omo);
-                }
+                ForEachMode(mode, [&](auto M) {
+                    for (uint64_t i = 0; i < n; ++i) {
+                        T r;
+                        if (!FloatingRule<T>(M.value, b[i], t[i], pT, r)) continue;
+                        b[i] = exact ? r : T(r * oT + b[i] * omo);
+                    }
+                });
             }
         } else {
             if (mode == 0) {
@@ -285,11 +318,20 @@ bool CRGImgOverlayT<T>::overlayCore(CRGImgOverlayT& engine, CRGImgBufBase<T>& bo
                 const double r = 1.0 - double(o);
                 for (uint64_t i = 0; i < n; ++i) b[i] = static_cast<T>(double(t[i]) * double(o) + double(b[i]) * r);
             } else {
-                for (uint64_t i = 0; i < n; ++i) {
-                    int64_t r;
-                    if (!Rule(mode, b[i], t[i], double(param), pi, r)) continue;
-                    b[i] = exact ? static_cast<T>(r) : static_cast<T>(C[r] + D[b[i]]);
-                }
+                const double p = double(param);
+                ForEachMode(mode, [&](auto M) {
+                    if (exact) {
+                        for (uint64_t i = 0; i < n; ++i) {
+                            int64_t r;
+                            if (IntegerRule<T>(M.value, b[i], t[i], p, pi, r)) b[i] = static_cast<T>(r);
+                        }
+                    } else {
+                        for (uint64_t i = 0; i < n; ++i) {
+                            int64_t r;
+                            if (IntegerRule<T>(M.value, b[i], t[i], p, pi, r)) b[i] = static_cast<T>(C[r] + D[b[i]]);
+                        }
+                    }
+                });
             }
         }
         if (!ReportProgress(engine.code, uint32_t(yy - box.top), rows)) return false;
