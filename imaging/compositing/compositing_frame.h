@@ -45,7 +45,8 @@ inline double ClampOpacity(double o) { return o >= 0.0 ? (o <= 1.0 ? o : 1.0) : 
 // floor(n / 255) for 0 <= n <= 255 x 255, in the form the vector paths use.
 inline uint32_t Div255(uint32_t n) { return (n + 1 + (n >> 8)) >> 8; }
 
-// Test hook: called with each band (overlap coordinates) the launcher hands out.
+// Test hook: called on the pool's workers with each band (overlap coordinates) the
+// launcher hands out.
 typedef void (*OverlayBandObserver)(const JobRect& band);
 void SetOverlayBandObserver(OverlayBandObserver observer);
 void ObserveOverlayBand(const JobRect& band);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "colour/tests/log_check.h"
@@ -272,8 +273,14 @@ TEST(OverlayRouting, MaskedFeaturesChooseTheObjectOrTheScalarPath)
     }
 }
 
+// The hook runs on the pool's workers, several at once.
+std::mutex gBandLock;
 std::vector<JobRect> gBands;
-void RecordBand(const JobRect& band) { gBands.push_back(band); }
+void RecordBand(const JobRect& band)
+{
+    std::lock_guard<std::mutex> hold(gBandLock);
+    gBands.push_back(band);
+}
 
 struct Canceller {
     int calls = 0, allow = 0;
