@@ -275,6 +275,36 @@ TEST(OverlayRouting, MaskedFeaturesChooseTheObjectOrTheScalarPath)
 
 // The hook runs on the pool's workers, several at once.
 std::mutex gBandLock;
+// The launchers refuse what no row operation serves before writing a row.
+TEST(OverlayRouting, RowBlendLaunchersRefuseBeforeWriting)
+{
+    if (!(SimdFlags() & kSSE2)) GTEST_SKIP() << "no SSE2";
+    Bytes bottom(12, 7);
+    const Bytes top(12, 200);
+    CRGImgBufExtern<uint8_t> b(4, 3, 1, 4, bottom.data());
+    CRGImgBufExternConst<uint8_t> t(4, 3, 1, 4, top.data());
+    std::unique_ptr<CRGSIMDLogicalBufBlend> sse(NewRowBlendSSE());
+    uint32_t code = 0;
+    EXPECT_FALSE(OverlaySIMDBYTE(&code, b, t, 0, sse.get(), 1.0, 12, 0));
+    EXPECT_EQ(code, 5u);
+    EXPECT_FALSE(OverlaySIMDBYTE(&code, b, t, 0, nullptr, 1.0, 5, 0));
+    EXPECT_EQ(code, 5u);
+    CRGImgBufExternConst<uint8_t> twoChannels(2, 3, 2, 4, top.data());
+    EXPECT_FALSE(OverlaySIMDBYTE(&code, b, twoChannels, 0, sse.get(), 1.0, 5, 0));
+    EXPECT_EQ(bottom, Bytes(12, 7));
+    // Wholly outside: success, the code untouched.
+    code = 99;
+    EXPECT_TRUE(OverlaySIMDBYTE(&code, b, t, PackPosition(4, 0), sse.get(), 1.0, 12, 0));
+    EXPECT_EQ(code, 99u);
+    std::vector<float> fb(12, 1.0f);
+    const std::vector<float> ft(12, 2.0f);
+    CRGImgBufExtern<float> bf(4, 3, 1, 4, fb.data());
+    CRGImgBufExternConst<float> tf(4, 3, 1, 4, ft.data());
+    EXPECT_FALSE(OverlaySIMDfloat(&code, bf, tf, 0, sse.get(), 1.0, 0.0, 2, 0));
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(fb, std::vector<float>(12, 1.0f));
+}
+
 std::vector<JobRect> gBands;
 void RecordBand(const JobRect& band)
 {
