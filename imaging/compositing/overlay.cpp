@@ -183,7 +183,7 @@ namespace {
 template <class F, uint32_t... M>
 void ForEachModeImpl(uint32_t mode, F& f, std::integer_sequence<uint32_t, M...>)
 {
-    ((mode == M + 2 ? (f(std::integral_constant<uint32_t, M + 2>{}), true) : false) || ...);
+    (void)((mode == M + 2 ? (f(std::integral_constant<uint32_t, M + 2>{}), true) : false) || ...);
 }
 template <class F>
 void ForEachMode(uint32_t mode, F&& f)
