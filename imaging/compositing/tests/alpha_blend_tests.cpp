@@ -9,31 +9,12 @@
 #include "core/library.h"
 #include "rastergem_compositing.h"
 #include "rastergem_core.h"
+#include "compositing/tests/compositing_test_util.h"
 
 using namespace Rastergem;
+using namespace comptest;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Noise(size_t n, uint32_t seed)
-{
-    Bytes b(n);
-    for (auto& e : b) {
-        seed = seed * 1103515245u + 12345u;
-        e = uint8_t(seed >> 16);
-    }
-    return b;
-}
-
-struct Canceller {
-    int calls = 0, allow = 0;
-    static RGBOOL RG_CALL Callback(uint32_t, uint32_t, RGUserValue user)
-    {
-        auto* c = reinterpret_cast<Canceller*>(user);
-        return ++c->calls <= c->allow;
-    }
-};
 
 TEST(AlphaBlend, WorkedCases)
 {

@@ -11,22 +11,12 @@
 #include "compositing/bit_overlay.h"
 #include "rastergem_compositing.h"
 #include "rastergem_core.h"
+#include "compositing/tests/compositing_test_util.h"
 
 using namespace Rastergem;
+using namespace comptest;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Noise(size_t n, uint32_t seed)
-{
-    Bytes b(n);
-    for (auto& e : b) {
-        seed = seed * 1103515245u + 12345u;
-        e = uint8_t(seed >> 16);
-    }
-    return b;
-}
 
 // One byte a pixel, most significant bit first, as the packed rows read.
 std::vector<Bytes> Unpack(const Bytes& packed, uint32_t stride, uint32_t rows, uint32_t width)

@@ -8,12 +8,12 @@
 #include "compositing/chroma_key.h"
 #include "rastergem_compositing.h"
 #include "rastergem_core.h"
+#include "compositing/tests/compositing_test_util.h"
 
 using namespace Rastergem;
+using namespace comptest;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 TEST(ChromaKey, ConstantsAndMaskOfTheGreenKey)
 {

@@ -10,12 +10,12 @@
 #include "core/dib.h"
 #include "rastergem_compositing.h"
 #include "rastergem_core.h"
+#include "compositing/tests/compositing_test_util.h"
 
 using namespace Rastergem;
+using namespace comptest;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // A bottom-up uncompressed DIB of the given rows (top row first, each padded here).
 Bytes MakeDib(int32_t w, int32_t h, uint16_t bits, const std::vector<Bytes>& rowsTopFirst, const Bytes& table = {},

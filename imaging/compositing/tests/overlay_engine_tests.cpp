@@ -19,30 +19,12 @@
 #include "core/thread_state.h"
 #include "rastergem_compositing.h"
 #include "rastergem_core.h"
+#include "compositing/tests/compositing_test_util.h"
 
 using namespace Rastergem;
+using namespace comptest;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-enum : uint32_t { kSSE2 = 1u << 2, kSSE3 = 1u << 3, kSSE41 = 1u << 5, kAVX = 1u << 8, kAVX2 = 1u << 9 };
-
-// Masks the processor-feature word for one scope.
-struct SimdMask {
-    uint32_t saved = SimdFlags();
-    explicit SimdMask(uint32_t clear) { SetSimdFlags(saved & ~clear); }
-    ~SimdMask() { SetSimdFlags(saved); }
-};
-
-Bytes Noise(size_t n, uint32_t seed)
-{
-    Bytes b(n);
-    for (auto& e : b) {
-        seed = seed * 1103515245u + 12345u;
-        e = uint8_t(seed >> 16);
-    }
-    return b;
-}
 
 using ByteOp = bool (CRGSIMDLogicalBufBlend::*)(uint8_t*, const uint8_t*, uint32_t);
 struct ByteCase {
@@ -311,15 +293,6 @@ void RecordBand(const JobRect& band)
     std::lock_guard<std::mutex> hold(gBandLock);
     gBands.push_back(band);
 }
-
-struct Canceller {
-    int calls = 0, allow = 0;
-    static RGBOOL RG_CALL Callback(uint32_t, uint32_t, RGUserValue user)
-    {
-        auto* c = reinterpret_cast<Canceller*>(user);
-        return ++c->calls <= c->allow;
-    }
-};
 
 // 20 rows run directly, 21 as bands of 5, 5, 5, 6 with 4 threads per job (10, 11
 // with 2); pooled results equal direct ones for the scalar and the row-blend path.

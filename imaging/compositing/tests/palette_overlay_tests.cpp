@@ -9,22 +9,12 @@
 #include "colour/tests/log_check.h"
 #include "rastergem_compositing.h"
 #include "rastergem_core.h"
+#include "compositing/tests/compositing_test_util.h"
 
 using namespace Rastergem;
+using namespace comptest;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes Noise(size_t n, uint32_t seed)
-{
-    Bytes b(n);
-    for (auto& e : b) {
-        seed = seed * 1103515245u + 12345u;
-        e = uint8_t(seed >> 16);
-    }
-    return b;
-}
 
 TEST(PaletteOverlay, WorkedCases)
 {

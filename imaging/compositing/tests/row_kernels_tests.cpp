@@ -9,28 +9,12 @@
 #include "compositing/compositing_frame.h"
 #include "compositing/row_kernels.h"
 #include "core/library.h"
+#include "compositing/tests/compositing_test_util.h"
 
 using namespace Rastergem;
+using namespace comptest;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-struct SimdMask {
-    uint32_t saved = SimdFlags();
-    explicit SimdMask(uint32_t clear) { SetSimdFlags(saved & ~clear); }
-    ~SimdMask() { SetSimdFlags(saved); }
-};
-
-Bytes Noise(size_t n, uint32_t seed)
-{
-    Bytes b(n);
-    for (auto& e : b) {
-        seed = seed * 1103515245u + 12345u;
-        e = uint8_t(seed >> 16);
-    }
-    return b;
-}
 
 uint8_t Exact(uint32_t p, uint32_t c, uint32_t a) { return uint8_t(((255 - a) * p + a * c) / 255); }
 
