@@ -275,7 +275,8 @@ bool ParseNvx(const std::string& text, NvxFile* file) {
     char* end = nullptr;
     const long long v = std::strtoll(p, &end, 10);
     if (end == p || line.find_first_not_of(" \t", size_t(end - line.c_str())) != std::string::npos) return false;
-    parsed.V[parsed.count++] = int32_t(std::clamp<long long>(v, -1000000, 1000000));
+    // Colours reach 0xFFFFFF; nothing of the format lies beyond 2^27.
+    parsed.V[parsed.count++] = int32_t(std::clamp<long long>(v, -(1 << 27), 1 << 27));
   }
   *file = parsed;
   return true;
@@ -290,8 +291,11 @@ COLORREF HslColour(int32_t h, int32_t s, int32_t l) {
   return Colour(HslToRgbComponent(h, s, l, 0), HslToRgbComponent(h, s, l, 1), HslToRgbComponent(h, s, l, 2));
 }
 
-void NvxSet(int32_t ctl, int32_t v) { SetPresetControl(ctl, BoundedValue(ctl, v), NoEvents); }
-void NvxSetWithEvent(int32_t ctl, int32_t v, int32_t previous) {
+// Values are worked out in 64 bits and held to what the control accepts.
+void NvxSet(int32_t ctl, int64_t v) {
+  SetPresetControl(ctl, BoundedValue(ctl, int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX))), NoEvents);
+}
+void NvxSetWithEvent(int32_t ctl, int64_t v, int32_t previous) {
   NvxSet(ctl, v);
   if (!gRenderingThumbnails) FireEvent(ctl, EventChange, previous);
 }
@@ -300,7 +304,7 @@ int32_t Inverse(int32_t c) { return int32_t(~uint32_t(c) & 0xFFFFFFu); }
 void ApplyNvxSelective(const NvxFile& f) {
   const int32_t* V = f.V;
   const bool halve = V[149] == 0;  // older files stored the brightness doubled
-  NvxSetWithEvent(358, V[6] - 2, 0);
+  NvxSetWithEvent(358, int64_t(V[6]) - 2, 0);
   if (f.count >= 270) {
     // Old rows 0..6 and 8 (grey) become rows 0..7; old row 7 had no successor.
     for (int32_t old = 0; old < 9; ++old) {
@@ -342,7 +346,7 @@ void ApplyNvxSelective(const NvxFile& f) {
 void ApplyNvxToning(const NvxFile& f) {
   const int32_t* V = f.V;
   const int32_t mode = V[5];
-  const int32_t s = (V[50] + 100) * 255 / 100;
+  const int32_t s = int32_t(std::clamp<int64_t>((int64_t(V[50]) + 100) * 255 / 100, -1, 256));
   const int32_t depth = GetDepthMode();
   SetDepthMode(8);
   if (mode == 2 || mode == 5) {
@@ -356,7 +360,7 @@ void ApplyNvxToning(const NvxFile& f) {
     NvxSet(45, 150);
   } else if (mode == 6) {
     NvxSet(123, int32_t(HslColour(V[51], s, 128)));
-    NvxSet(131, int32_t(HslColour(V[53], (V[52] + 100) * 255 / 100, 128)));
+    NvxSet(131, int32_t(HslColour(V[53], int32_t(std::clamp<int64_t>((int64_t(V[52]) + 100) * 255 / 100, -1, 256)), 128)));
     // Two-colour toning's balance b and midpoint m as a five-point curve.
     const int32_t b = std::clamp(V[57], 0, 255), m = std::clamp(V[59], 0, 255) * kNvCurveMax / 255;
     constexpr int32_t t = kNvCurveMax * 48 / 255;
@@ -381,7 +385,7 @@ void ApplyNvxMask(const NvxFile& f) {
   if (m < 8) NvxSet(58, V[29]);
   switch (m) {
     case 2: case 3:
-      NvxSetWithEvent(1, m + 1, 0);
+      NvxSetWithEvent(1, int64_t(m) + 1, 0);
       NvxSet(11, V[11]), NvxSet(12, V[12]);
       if (m == 3) NvxSet(13, V[13]);
       NvxSet(14, V[14]);
@@ -416,7 +420,9 @@ void ApplyNvxMask(const NvxFile& f) {
 
 void ApplyNvx(const NvxFile& f) {
   const int32_t* V = f.V;
-  NvxSetWithEvent(kNvModeCombo, NvAdvancedPlusMode, -1);
+  // The mode is set as it is, not through the combo's item count.
+  SetPresetControl(kNvModeCombo, NvAdvancedPlusMode, NoEvents);
+  if (!gRenderingThumbnails) FireEvent(kNvModeCombo, EventChange, -1);
   static const int32_t kConversions[7] = {2, 3, 0, 0, 0, 6, 7};
   if (V[4] >= 0 && V[4] < 7) NvxSetWithEvent(270, kConversions[V[4]], 0);
   if (V[6] > 1) ApplyNvxSelective(f);
@@ -424,11 +430,11 @@ void ApplyNvx(const NvxFile& f) {
   if (V[1] > 1) ApplyNvxMask(f);
   if (f.count > 257) {
     if (V[34] != 0 && V[1] != 9) {
-      NvxSet(28, 100 - V[260]), NvxSet(93, V[256]), NvxSet(94, V[257]), NvxSet(95, -100);
+      NvxSet(28, 100 - int64_t(V[260])), NvxSet(93, V[256]), NvxSet(94, V[257]), NvxSet(95, -100);
       NvxSet(96, V[259]), NvxSet(119, V[261]), NvxSet(236, 0);
     }
     if (V[217] != 0 && V[1] != 10) {
-      NvxSet(110, 100 - V[266]), NvxSet(66, 2 * V[262]), NvxSet(65, V[264]), NvxSet(69, V[263] / 2);
+      NvxSet(110, 100 - int64_t(V[266])), NvxSet(66, 2 * int64_t(V[262])), NvxSet(65, V[264]), NvxSet(69, V[263] / 2);
       const int32_t c = V[267] & 0xFFFFFF, inverse = Inverse(c);
       NvxSet(29, V[266] != 0 ? inverse : c);
       NvxSet(68, V[266] != 0 ? c : inverse);
@@ -444,18 +450,18 @@ void ApplyNvx(const NvxFile& f) {
       NvxSet(120, V[3] == 6 ? 0xFFFFFF : 0), NvxSet(33, V[3] == 6 ? 255 : 0);
     }
   }
-  NvxSetWithEvent(36, V[8] - 2, 0);
+  NvxSetWithEvent(36, int64_t(V[8]) - 2, 0);
   static const int32_t kMap[][2] = {{20, 20}, {22, 22}, {23, 23},   {24, 56},   {25, 25},   {26, 26},  {27, 27},
                                     {36, 132}, {37, 47}, {41, 50},  {46, 232},  {48, 233},  {49, 125}, {70, 70},
                                     {71, 71},  {72, 72}, {73, 74},  {74, 73},   {75, 140},  {76, 34},  {77, 207},
                                     {78, 54},  {81, 51}, {82, 52},  {83, 53}};
   for (const auto& m : kMap) NvxSet(m[1], V[m[0]]);
   if (GetControlValue(270) == 6) NvxSet(50, V[44]);
-  NvxSet(20, V[20] >= 0 ? 3 * V[20] : V[20] / 3);
+  NvxSet(20, V[20] >= 0 ? 3 * int64_t(V[20]) : V[20] / 3);
   if (V[21] > 0) {
-    NvxSet(21, 4 * V[21]), NvxSet(41, 0);
+    NvxSet(21, 4 * int64_t(V[21])), NvxSet(41, 0);
   } else if (V[21] < 0 && GetControlValue(30) == 0) {
-    NvxSet(30, 2 * std::abs(V[21])), NvxSet(31, V[23] + 10), NvxSet(3, 100);
+    NvxSet(30, 2 * std::abs(int64_t(V[21]))), NvxSet(31, int64_t(V[23]) + 10), NvxSet(3, 100);
     NvxSet(243, 0), NvxSet(244, 0), NvxSet(75, 0);
   }
   if (V[7] < 2) NvxSet(70, 0);
