@@ -208,6 +208,13 @@ for name, lines in ACTIONS.items():
         key, value = line.split(' ', 1)
         check(shown.get(key) == value, f'{name}: the dialog recorded {key} {shown.get(key)!r}, the action held {value!r}')
 
+# A replayed value is stored as the action holds it: the render must take the
+# extremes of every scripted control without failing (the run ends with Start 0).
+for name, value in (('highest', 2 ** 31 - 1), ('lowest', -2 ** 31)):
+    with open(path(f'{name}.txt'), 'w') as f:
+        f.write(''.join(f'{n:04d} long {value}\n' for n in range(310)))
+    run('--in', path('photo8.ppm'), '--out', path(f'{name}.ppm'), '--replay', path(f'{name}.txt'))
+
 # The toning colour (110, 86, 55) warms the shadows by up to ten levels and cools nothing.
 toned = read_ppm(path('toned_dialog.ppm'))[0]
 warmth = toned[..., 0] - toned[..., 2]
