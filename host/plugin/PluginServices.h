@@ -116,8 +116,6 @@ void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2])
 // and the controls' values into the tables when OK closes the dialog.
 void ApplyScriptedControlValues();
 void RecordScriptedControlValues();
-// The value a control may hold: clamped into its record's range.
-int32_t ClampToControlRange(int32_t control, int32_t value);
 
 // ---- source sampling and display density ----------------------------------------------
 

@@ -42,18 +42,12 @@ int32_t GetScriptFlag(int32_t index) {
   return index >= 0 && index < kScriptControlCount ? sScriptFlags[index] : 0;
 }
 
-int32_t ClampToControlRange(int32_t control, int32_t value) {
-  ParameterBlock* p = gParams;
-  if (!p || control < 0 || control >= kControlCount) return value;
-  const ControlRecord& r = p->controls[control];
-  if (!r.created) return value;
-  const int32_t lo = std::min(r.minimum, r.maximum), hi = std::max(r.minimum, r.maximum);
-  return std::clamp(value, lo, hi);
-}
-
+// The stored entry as the action carried it: a colour box's value is a colour,
+// far outside its control's range, and a run without the dialog clamps nothing.
+// Shown in the dialog, a value meets its control's own rules there.
 int32_t GetScriptValue(int32_t index) {
   if (index < 0 || index >= kScriptControlCount) return 0;
-  return ClampToControlRange(index, sScriptValues[index]);
+  return sScriptValues[index];
 }
 
 void ReleaseScriptTextTable() {
@@ -242,28 +236,46 @@ int32_t FormatScriptTextArrays() {
   return 1;
 }
 
-// Numbers as atoi reads them, each held to a range no table needs more than.
+// A slot's numbers: each an optional sign and up to nine digits, each followed by
+// its comma. Anything else (a text cut inside a number, a field that is no
+// number) is a damaged slot: -1.
 static int ParseNumbers(const uint8_t* slot, int32_t* out, int max) {
   const int length = std::min<int>(slot[0], kMaxSlotText);
   const char* p = reinterpret_cast<const char*>(slot + 1);
   const char* end = p + length;
   int count = 0;
-  while (p < end && count < max) {
-    const char* field = p;
-    while (p < end && *p != ',') ++p;
-    const char* q = field;
-    while (q < p && (*q == ' ' || *q == '\t')) ++q;
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
     bool negative = false;
-    if (q < p && (*q == '-' || *q == '+')) negative = *q++ == '-';
-    int64_t v = 0;
-    while (q < p && *q >= '0' && *q <= '9' && v < 100000000) v = v * 10 + (*q++ - '0');
-    v = std::min<int64_t>(v, 1000000);
-    out[count++] = int32_t(negative ? -v : v);
-    if (p < end) ++p;  // the comma
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    int digits = 0;
+    int32_t v = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+      if (digits == 9) return -1;
+      v = v * 10 + (*p - '0');
+    }
+    if (digits == 0 || p == end || *p != ',') return -1;
+    ++p;
+    // No table needs more; what lies beyond is held there.
+    v = std::min(v, 1000000);
+    if (count < max) out[count] = negative ? -v : v;
+    ++count;
   }
-  return count;
+  return std::min(count, max);
 }
 
+constexpr int kMaxSlotNumbers = 40;
+
+// A curve slot names its point count and holds that many points; a count
+// below 2 (what the formatter writes for a curve never made) names no curve.
+static bool SlotIsSound(int32_t slot, const int32_t* v, int n) {
+  if (n < 0) return false;
+  if (slot < 7) return n >= 1 && v[0] >= 0 && v[0] <= 16 && (v[0] < 2 || n >= 1 + 2 * v[0]);
+  return true;
+}
+
+// The texts are taken whole or not at all: one damaged slot and the tables
+// keep what they held.
 int32_t ParseScriptTextArrays() {
   if (!sTextTable) return 0;
   TextSlot* copy = static_cast<TextSlot*>(std::malloc(kTextSlots * sizeof(TextSlot)));
@@ -272,16 +284,25 @@ int32_t ParseScriptTextArrays() {
   if (!GetArrayPointer(kCurveArray) && AllocArray(kCurveArray, 16, 2, 7, 4)) FillArray(kCurveArray, 0);
   if (!GetArrayPointer(kSelectiveArray) && AllocArray(kSelectiveArray, 9, 5, 1, 4)) FillArray(kSelectiveArray, 0);
   if (!GetArrayPointer(kHueArray) && AllocArray(kHueArray, 9, 7, 1, 4)) FillArray(kHueArray, 0);
+  int32_t numbers[kTextSlots ? kTextSlots : 1][kMaxSlotNumbers];
+  int counts[kTextSlots ? kTextSlots : 1] = {};
   for (int32_t slot = 0; slot < kTextSlots; ++slot) {
-    if (copy[slot][0] == 0) continue;
-    int32_t v[40];
-    const int n = ParseNumbers(copy[slot], v, 40);
+    counts[slot] = copy[slot][0] == 0 ? 0 : ParseNumbers(copy[slot], numbers[slot], kMaxSlotNumbers);
+    if (copy[slot][0] != 0 && !SlotIsSound(slot, numbers[slot], counts[slot])) {
+      std::free(copy);
+      return 0;
+    }
+  }
+  for (int32_t slot = 0; slot < kTextSlots; ++slot) {
+    const int n = counts[slot];
+    const int32_t* v = numbers[slot];
+    if (n == 0) continue;
     if (slot < 7) {
-      if (n < 1) continue;
-      if (sCurvePointCounts) sCurvePointCounts[slot] = std::clamp(v[0], 2, 16);
-      for (int i = 1; i + 1 < n && (i - 1) / 2 < 16; i += 2) {
-        SetArrayValue(kCurveArray, (i - 1) / 2, 0, slot, v[i]);
-        SetArrayValue(kCurveArray, (i - 1) / 2, 1, slot, v[i + 1]);
+      if (v[0] < 2) continue;
+      if (sCurvePointCounts) sCurvePointCounts[slot] = v[0];
+      for (int point = 0; point < v[0]; ++point) {
+        SetArrayValue(kCurveArray, point, 0, slot, v[1 + 2 * point]);
+        SetArrayValue(kCurveArray, point, 1, slot, v[2 + 2 * point]);
       }
     } else if (slot < 16) {
       for (int i = 0; i < n && i < 5; ++i) SetArrayValue(kSelectiveArray, slot - 7, i, 0, v[i]);

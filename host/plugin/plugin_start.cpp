@@ -48,7 +48,7 @@ static int16_t CheckHostRecord(const FilterRecord& s) {
 }
 
 // The silent path: a block that never held the product's controls gets them
-// first (their defaults, and the ranges every scripted value is held to).
+// first (their defaults); the scripted values are then stored as they came.
 static void ApplyScriptedValuesSilently() {
   ParameterBlock* p = gParams;
   if (!p) return;
@@ -58,7 +58,7 @@ static void ApplyScriptedValuesSilently() {
   if (gScriptValueCount == 0) return;
   for (int32_t n = 0; n < kScriptControlCount; ++n) {
     if (!GetScriptFlag(n)) continue;
-    const int32_t v = ClampToControlRange(n, GetScriptValue(n));
+    const int32_t v = GetScriptValue(n);
     p->controls[n].value = v;
     gContext.valueCache[n] = v;
   }

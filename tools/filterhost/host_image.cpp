@@ -2,10 +2,12 @@
 #include "tools/filterhost/FilterHost.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 static bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
   std::ifstream f(path, std::ios::binary);
@@ -158,30 +160,50 @@ std::string FormatDescriptor(const std::vector<DescriptorItem>& items) {
   return out;
 }
 
+// A number of the whole field: an optional sign and decimal digits that fit in 32 bits.
+static bool WholeInteger(const std::string& field, int32_t* value) {
+  size_t i = field.size() > 0 && (field[0] == '-' || field[0] == '+') ? 1 : 0;
+  if (i == field.size() || field.size() - i > 10) return false;
+  long long v = 0;
+  for (; i < field.size(); ++i) {
+    if (field[i] < '0' || field[i] > '9') return false;
+    v = v * 10 + (field[i] - '0');
+  }
+  if (field[0] == '-') v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  *value = int32_t(v);
+  return true;
+}
+
+// Every line is written whole, with its line end: a file cut short ends inside
+// a line. A damaged descriptor is refused as a whole, and nothing of it is kept.
 bool ParseDescriptor(const std::string& text, std::vector<DescriptorItem>* items, std::string* error) {
-  std::istringstream in(text);
-  std::string line;
+  std::vector<DescriptorItem> parsed;
+  size_t start = 0;
   int number = 0;
   items->clear();
-  while (std::getline(in, line)) {
+  while (start < text.size()) {
     ++number;
+    const size_t end = text.find('\n', start);
+    auto fail = [&](const char* why) { return *error = "line " + std::to_string(number) + ": " + why, false; };
+    if (end == std::string::npos) return fail("cut short (no line end)");
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
-    if (line.size() < 10 || line[4] != ' ' || line[9] != ' ')
-      return *error = "line " + std::to_string(number) + ": expected \"KEY TYPE VALUE\"", false;
+    if (line.size() < 10 || line[4] != ' ' || line[9] != ' ') return fail("expected \"KEY TYPE VALUE\"");
     DescriptorItem item;
     item.key = TextOSType(line.substr(0, 4));
     item.type = TextOSType(line.substr(5, 4));
     const std::string value = line.substr(10);
     if (item.type == MakeOSType('l', 'o', 'n', 'g')) {
-      char* end = nullptr;
-      const long long v = std::strtoll(value.c_str(), &end, 10);
-      if (end == value.c_str()) return *error = "line " + std::to_string(number) + ": not an integer", false;
-      item.integer = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+      if (!WholeInteger(value, &item.integer)) return fail("not a 32-bit integer");
     } else {
-      item.text = value.substr(0, 255);
+      if (value.size() > 255) return fail("a text longer than 255 characters");
+      item.text = value;
     }
-    items->push_back(item);
+    parsed.push_back(item);
   }
+  *items = std::move(parsed);
   return true;
 }

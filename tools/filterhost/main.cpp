@@ -17,7 +17,8 @@ static void Usage() {
       "  --16bit            run the image in 16-bit mode (48-bit RGB)\n"
       "  --dialog           ask for parameters: the plug-in shows its dialog\n"
       "  --ok-after MS      with --dialog: press OK after MS milliseconds (--cancel-after: Cancel)\n"
-      "  --replay FILE      replay the recorded descriptor in FILE silently\n"
+      "  --replay FILE      replay the recorded descriptor in FILE silently (with --dialog:\n"
+      "                     the dialog opens over it, --play-info 1 unless given)\n"
       "  --record FILE      write the descriptor the plug-in records at Finish\n"
       "  --play-info N      0 dialog optional, 1 dialog required, 2 silent (default 2)\n"
       "  --no-advance-state a host without advanceState (rows through Continue)\n"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   }
   std::string plugin = argv[1], in, out, replay, record;
   HostOptions o;
-  bool about = false, resources = false, trace = false;
+  bool about = false, resources = false, trace = false, playInfoGiven = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     else if (a == "--cancel-after") o.dialogOkAfterMs = std::atoi(value().c_str()), o.dialogCancel = true;
     else if (a == "--replay") replay = value();
     else if (a == "--record") record = value();
-    else if (a == "--play-info") o.playInfo = int16_t(std::atoi(value().c_str()));
+    else if (a == "--play-info") o.playInfo = int16_t(std::atoi(value().c_str())), playInfoGiven = true;
     else if (a == "--no-advance-state") o.advanceState = false;
     else if (a == "--no-suites") o.bufferSuite = o.handleSuite = o.propertySuite = o.descriptorSuite = false;
     else if (a == "--abort-after") o.abortAfterAdvances = std::atoi(value().c_str());
@@ -130,8 +131,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // A silent run hands over a descriptor (perhaps empty), so the plug-in does not ask.
-  o.replay = !o.showDialog;
+  // A silent run hands over a descriptor (perhaps empty), so the plug-in does not ask;
+  // a dialog run hands over the one it is told to replay, as a host plays an
+  // action step whose dialog is switched on.
+  o.replay = !o.showDialog || !replay.empty();
+  if (o.showDialog && !replay.empty() && !playInfoGiven) o.playInfo = plugInDialogRequired;
   std::printf("image: %d x %d, %s\n", image.width, image.height, image.sixteen ? "16-bit" : "8-bit");
   RunReport r = host.Run(&image, o);
   if (o.showDialog) std::printf("Parameters: %d\n", r.parameters);

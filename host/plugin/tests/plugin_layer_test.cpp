@@ -299,17 +299,20 @@ TEST_F(ScriptTest, TheDialogRuleOfPlayInfoAndHostSignature) {
   EXPECT_EQ(ReadScriptParams(nullptr), -1715);
 }
 
-TEST_F(ScriptTest, ReplayedValuesMeetTheControlsRange) {
-  ControlRecord& r = gParams->controls[3];
-  r.created = 1;
-  r.minimum = 10, r.maximum = 20;
-  gItems = {{Key("0003"), Key("long"), 99, {}}};
+// A replayed value is the action's: a colour box (range 0..2) keeps its colour,
+// and a slider's value is held to its range only by the dialog that shows it.
+TEST_F(ScriptTest, ReplayedValuesAreTheStoredEntries) {
+  ControlRecord& slider = gParams->controls[3];
+  slider.created = 1, slider.controlClass = 1;
+  slider.minimum = 10, slider.maximum = 20;
+  ControlRecord& colour = gParams->controls[128];
+  colour.created = 1, colour.controlClass = 10;
+  colour.minimum = 0, colour.maximum = 2;
+  gItems = {{Key("0003"), Key("long"), 99, {}}, {Key("0128"), Key("long"), 0x37566E, {}}};
   bool show;
   ReadScriptParams(&show);
-  EXPECT_EQ(GetScriptValue(3), 20);
-  EXPECT_EQ(ClampToControlRange(3, -5), 10);
-  r.minimum = 20, r.maximum = 10;  // an inverted range holds the same values
-  EXPECT_EQ(ClampToControlRange(3, 99), 20);
+  EXPECT_EQ(GetScriptValue(3), 99);
+  EXPECT_EQ(GetScriptValue(128), 0x37566E);
 }
 
 TEST_F(ScriptTest, WritesTheScriptedControlsAndStoresTheNewDescriptor) {
@@ -371,6 +374,42 @@ TEST_F(ScriptTest, CurveTextsFillTheCurveArray) {
   for (const Item& i : gWritten)
     if (i.key == Key("t000")) curve = i.text;
   EXPECT_EQ(curve, "3,0,0,128,140,255,255,");
+  SetScriptTextBindings(nullptr, nullptr);
+  ReleaseScriptTextTable();
+  FreeArray(70), FreeArray(21), FreeArray(19);
+}
+
+// The texts are taken whole or not at all: one damaged slot (cut inside a
+// number, a curve short of its points, a field that is no number) and no table
+// changes, the sound slots beside it included.
+TEST_F(ScriptTest, ADamagedTextLeavesEveryTableAsItWas) {
+  if (kControlCount != 400) GTEST_SKIP() << "the 256-control builds keep no texts";
+  int32_t counts[7] = {5, 5, 5, 5, 5, 5, 5};
+  int32_t pairs[6][2] = {};
+  SetScriptTextBindings(counts, pairs);
+  const char* const damaged[] = {"3,0,0,128,140,255,25", "3,0,0,128,140,", "2,0,0,x,5,", "2,0,0,1234567890,5,",
+                                 "17,0,0,", "2,0,0,9,9"};
+  for (const char* text : damaged) {
+    AllocArray(70, 16, 2, 7, 4), FillArray(70, 7);
+    AllocArray(21, 9, 5, 1, 4), FillArray(21, 7);
+    gItems = {{Key("t010"), Key("TEXT"), 0, "1,2,3,4,5,"}, {Key("t001"), Key("TEXT"), 0, text},
+              {Key("t030"), Key("TEXT"), 0, "9,8,"}};
+    d.descriptor = &dummyMaster;
+    bool show;
+    ReadScriptParams(&show);
+    EXPECT_EQ(counts[1], 5) << text;
+    EXPECT_EQ(GetArrayValue(70, 1, 0, 1), 7) << text;
+    EXPECT_EQ(GetArrayValue(21, 0, 0, 0), 7) << text;
+    EXPECT_EQ(pairs[0][0], 0) << text;
+  }
+  // The same slots whole are taken.
+  gItems = {{Key("t010"), Key("TEXT"), 0, "1,2,3,4,5,"}, {Key("t001"), Key("TEXT"), 0, " 2, 0,-0,+159,159,"}};
+  d.descriptor = &dummyMaster;
+  bool show;
+  ReadScriptParams(&show);
+  EXPECT_EQ(counts[1], 2);
+  EXPECT_EQ(GetArrayValue(70, 1, 0, 1), 159);
+  EXPECT_EQ(GetArrayValue(21, 0, 0, 0), 1);
   SetScriptTextBindings(nullptr, nullptr);
   ReleaseScriptTextTable();
   FreeArray(70), FreeArray(21), FreeArray(19);

@@ -54,7 +54,9 @@ bool ReplaysAction(const FilterContext& c) {
 // The host's script reader parsed the action's texts before the defaults
 // existed: the curves and tables are parsed again over the fresh arrays.
 void ReparseScriptTexts() {
-  SetScriptTextBindings(gCurvePointCount, nullptr);
+  // The six effect points travel as the texts' colour pairs (x, y).
+  static_assert(sizeof(NvPoint) == 2 * sizeof(int32_t), "an effect point is one pair");
+  SetScriptTextBindings(gCurvePointCount, reinterpret_cast<int32_t(*)[2]>(gEffectPoints));
   ParseScriptTextArrays();
   if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
 }

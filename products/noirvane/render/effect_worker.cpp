@@ -670,8 +670,9 @@ struct Worker {
       const int32_t y2 = s.nPolar == 1 ? (sum + 2 * Y) / 3 : s.nPolar == 2 ? (sum + Y) / 3 : sum / 3;
       int32_t o[3];
       FromYuv(y2, yuv.u, yuv.v, o);
-      // The conversion below expects samples in range.
-      R = Clamp(o[0], M), G = Clamp(o[1], M), B = Clamp(o[2], M);
+      // Not clamped: a bright sky or skin may leave the range, and the
+      // conversion weighs what the polarizer made of it.
+      R = o[0], G = o[1], B = o[2];
     }
     if (s.colourContrast) {
       const int32_t cc = s.colourContrast / 2;

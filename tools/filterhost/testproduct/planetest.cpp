@@ -33,7 +33,8 @@ int32_t BuildControls(FilterContext*) {
 
 int32_t BeforeRender(FilterContext* c) {
   c->bandedFlag = c->valueCache[kBanded] ? 1 : 0;
-  c->savedIntegers8to10[0] = c->valueCache[kRadius];  // the margin the average needs
+  // The margin the average needs; a replayed value arrives as the action held it.
+  c->savedIntegers8to10[0] = std::clamp(c->valueCache[kRadius], 0, 20);
   c->savedIntegers[3] = c->valueCache[kTileBuffer];
   return 0;
 }

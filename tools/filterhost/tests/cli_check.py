@@ -58,6 +58,20 @@ for bits, maxval, full in ((8, 255, 255), (16, 65535, 32768)):
         y, x, c = bad[0]
         print(f'{bits}-bit: {len(bad)} samples differ, first at ({x},{y},{c}): {got[y, x, c]} != {want[y, x, c]}')
 
+# A recorded descriptor cut inside its last number is refused before any run:
+# nothing is filtered and no image is written.
+cut, cut_out = os.path.join(work, 'cut.txt'), os.path.join(work, 'cut_out.ppm')
+with open(cut, 'w') as f:
+    f.write('0000 long 70\n0001 long 3\n0002 long 1')
+if os.path.exists(cut_out):
+    os.remove(cut_out)
+refused = subprocess.run([wine_run, host, plugin, '--in', 'Z:' + os.path.abspath(inp + '.ppm'),
+                          '--out', 'Z:' + os.path.abspath(cut_out), '--replay', 'Z:' + os.path.abspath(cut)],
+                         capture_output=True, text=True, timeout=120)
+if refused.returncode == 0 or 'Start:' in refused.stdout or os.path.exists(cut_out) or 'cut short' not in refused.stderr:
+    failures += 1
+    print(f'a cut descriptor was not refused ({refused.returncode}): {refused.stdout}{refused.stderr}')
+
 # A BMP written by the host, read by an independent reader.
 src = rng.integers(0, 256, size=(41, 33, 3))
 write_ppm(os.path.join(work, 'bmpin.ppm'), src, 255)

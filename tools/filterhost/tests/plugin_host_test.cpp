@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,36 @@ TEST_F(PluginHostTest, ReplayedValuesAreHeldToTheControlsRanges) {
       EXPECT_LE(i.text.size(), 254u);
     }
   }
+}
+
+// A recorded descriptor is read whole or not at all: a file cut inside a
+// number, a number with a tail or beyond 32 bits, an overlong text.
+TEST(DescriptorText, ADamagedDescriptorIsRefusedAsAWhole) {
+  const char* const damaged[] = {
+      "0005 long 42\n0128 long 36263",          // cut inside the last number
+      "0005 long 42\nt000 TEXT 3,0,0,128,14",   // cut inside a text
+      "0005 long 42\n0006 long 12ab\n",         // a number with a tail
+      "0005 long 4294967296\n",                 // beyond 32 bits
+      "0005 long -\n",
+      "0005 long 42\n0006 lo",                  // cut inside the type
+  };
+  for (const char* text : damaged) {
+    std::vector<DescriptorItem> items = {Int("0001", 1)};
+    std::string error;
+    EXPECT_FALSE(ParseDescriptor(text, &items, &error)) << text;
+    EXPECT_TRUE(items.empty()) << text;  // nothing half-read
+    EXPECT_FALSE(error.empty());
+  }
+  std::string error;
+  std::vector<DescriptorItem> items;
+  EXPECT_FALSE(ParseDescriptor("t000 TEXT " + std::string(256, '1') + "\n", &items, &error));
+  const std::string whole = "# a comment\r\n0005 long -2147483648\r\n0128 long 3626350\nt000 TEXT 2,0,0,159,159,\n";
+  ASSERT_TRUE(ParseDescriptor(whole, &items, &error)) << error;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].integer, INT32_MIN);
+  EXPECT_EQ(items[1].integer, 3626350);
+  EXPECT_EQ(items[2].text, "2,0,0,159,159,");
+  EXPECT_EQ(FormatDescriptor(items), "0005 long -2147483648\n0128 long 3626350\nt000 TEXT 2,0,0,159,159,\n");
 }
 
 TEST_F(PluginHostTest, SecondRunInTheSameProcessAndNothingLeftBehind) {

@@ -132,6 +132,98 @@ check(len(glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Ro
 run('--in', path('photo8.ppm'), '--out', path('again8.ppm'), '--dialog', '--ok-after', '2000')
 with open(path('dialog8.ppm'), 'rb') as f, open(path('again8.ppm'), 'rb') as g:
     check(f.read() == g.read(), 'a dialog run over the stored preview sets gives other bytes')
+
+# Actions that hold every kind of control in use, built from the shipped presets:
+# colour boxes (toning, frame), combos, check boxes, tone curves, the per-colour
+# tables and the effect points. Each is played with the dialog over it (OK after
+# two seconds); the recorded action replayed silently gives the dialog's bytes, and
+# what that replay records again holds the same values.
+DATA = os.path.join(HERE, '..', '..', 'data')
+with open(os.path.join(DATA, 'groups.csv')) as f:
+    GROUPS = {int(r[0]): [int(c) for c in r[5].split()] for r in (line.rstrip('\n').split(',') for line in list(f)[1:])}
+PRESETS = {}
+with open(os.path.join(DATA, 'presets.txt'), encoding='utf-8') as f:
+    for line in f:
+        if not line.startswith('#') and line.strip():
+            fields = line.rstrip('\n').split('\t')
+            PRESETS.setdefault(fields[1], fields[3])
+
+
+def preset_lines(name):
+    """The descriptor lines of a built-in preset: its control values and curves."""
+    lines = []
+    for record in PRESETS[name].split('; '):
+        group, rest = record.split('=', 1)
+        group = int(group)
+        values, _, extra = rest.partition('/')
+        for control, value in zip(GROUPS[group], values.split(',')):
+            if value != 'k':
+                lines.append(f'{control:04d} long {value}')
+        if 11 <= group <= 16 and extra:
+            points = extra.split(',')
+            lines.append(f't{group - 11:03d} TEXT {len(points) // 2},' + ''.join(p + ',' for p in points))
+    return lines
+
+
+def descriptor(path_):
+    with open(path_) as f:
+        return dict(line.rstrip('\n').split(' ', 1) for line in f if line.strip())
+
+
+def merged(*parts):
+    """Descriptor lines of several sources; a later value of a key wins."""
+    keyed = {}
+    for lines in parts:
+        for line in lines:
+            key, value = line.split(' ', 1)
+            keyed[key] = value
+    return [f'{k} {v}' for k, v in keyed.items()]
+
+
+ACTIONS = {
+    # Warm toning, a white frame line, the vignette's centre (effect point 3) moved.
+    'toned': merged(preset_lines('Bold Collodion'), preset_lines('White Line'),
+                    ['t030 TEXT 0,0,0,0,0,0,40,-30,0,0,0,0,']),
+    # Standard conversion with an orange colour key from the per-colour table, and a
+    # double solarization (a combo and a check box).
+    'keyed': ['0270 long 2', '0232 long 30', 't011 TEXT 0,0,200,0,20,', '0140 long 60', '0036 long 3',
+              '0132 long 180', '0125 long 1', '0047 long 40'],
+}
+for name, lines in ACTIONS.items():
+    for store in glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Velmora', 'Noirvane2',
+                                        'Noirvane.ini')):
+        os.remove(store)
+    with open(path(f'{name}.txt'), 'w') as f:
+        f.write(''.join(line + '\n' for line in lines))
+    run('--in', path('photo8.ppm'), '--out', path(f'{name}_dialog.ppm'), '--dialog', '--replay', path(f'{name}.txt'),
+        '--ok-after', '2000', '--record', path(f'{name}_dialog.txt'))
+    run('--in', path('photo8.ppm'), '--out', path(f'{name}_replayed.ppm'), '--replay', path(f'{name}_dialog.txt'),
+        '--record', path(f'{name}_again.txt'))
+    with open(path(f'{name}_dialog.ppm'), 'rb') as f, open(path(f'{name}_replayed.ppm'), 'rb') as g:
+        check(f.read() == g.read(), f'{name}: the replayed action gives other bytes than the dialog run')
+    shown, again = descriptor(path(f'{name}_dialog.txt')), descriptor(path(f'{name}_again.txt'))
+    check(shown == again, f'{name}: the replay records other values: ' +
+          str({k: (shown.get(k), again.get(k)) for k in set(shown) | set(again) if shown.get(k) != again.get(k)}))
+    for line in lines:
+        key, value = line.split(' ', 1)
+        check(shown.get(key) == value, f'{name}: the dialog recorded {key} {shown.get(key)!r}, the action held {value!r}')
+
+# A replayed value is stored as the action holds it: the render must take the
+# extremes of every scripted control without failing (the run ends with Start 0).
+for name, value in (('highest', 2 ** 31 - 1), ('lowest', -2 ** 31)):
+    with open(path(f'{name}.txt'), 'w') as f:
+        f.write(''.join(f'{n:04d} long {value}\n' for n in range(310)))
+    run('--in', path('photo8.ppm'), '--out', path(f'{name}.ppm'), '--replay', path(f'{name}.txt'))
+
+# The toning colour (110, 86, 55) warms the shadows by up to ten levels and cools nothing.
+toned = read_ppm(path('toned_dialog.ppm'))[0]
+warmth = toned[..., 0] - toned[..., 2]
+check((warmth > 0).mean() > 0.2 and warmth.max() >= 5 and warmth.min() == 0,
+      f'toned: the toning colour did not warm the image (red minus blue {warmth.min()}..{warmth.max()}, '
+      f'{(warmth > 0).mean():.0%} warmer)')
+check((toned[0, :] == 255).all() and (toned[:, 0] == 255).all(), f'toned: the frame is not white: {toned[0, 0]}')
+keyed = read_ppm(path('keyed_dialog.ppm'))[0]
+check(np.count_nonzero(keyed[..., 0] != keyed[..., 2]) > 100, 'keyed: the colour key brought back no colour')
 for store in glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Velmora', 'Noirvane2',
                                     'Noirvane.ini')):
     os.remove(store)

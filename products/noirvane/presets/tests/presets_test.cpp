@@ -640,6 +640,127 @@ TEST_F(NoirvanePresetTest, CurvesFileImport) {
   }
 }
 
+// ---- legacy files ----------------------------------------------------------------------
+
+// A legacy file: its header, then values 0..count-1 (0 unless given).
+std::string Nvx(int32_t count, const std::vector<std::pair<int32_t, int32_t>>& values) {
+  std::vector<int32_t> V(size_t(count), 0);
+  for (auto [i, v] : values) V[size_t(i)] = v;
+  std::string text = "Noirvane 1 settings\r\n";
+  for (int32_t v : V) text += std::to_string(v) + "\r\n";
+  return text;
+}
+
+TEST_F(NoirvanePresetTest, LegacyFilesConvertToTheirSettings) {
+  // Old rows 0..8 of the per-colour table: row 7 has no successor, the grey row 8 becomes row 7.
+  std::vector<std::pair<int32_t, int32_t>> full = {
+      {4, 1},  {5, 2},  {6, 3},  {7, 2},  {50, 0}, {51, 0},  {41, 123}, {20, -10}, {21, 5},    {8, 3}, {70, 45},
+      {217, 1}, {262, 50}, {263, 40}, {264, 30}, {266, 0}, {267, 0x102030}, {34, 1}, {256, 90}, {257, 60},
+      {260, 30}, {259, 15}, {261, 0x405060}, {269 + 5 * 2, 60}, {269 + 5 * 2 + 1, -40}, {269 + 5 * 7, 99},
+      {269 + 5 * 8, 40}, {269 + 5 * 8 + 4, 30}};
+  // Hue ranges a < b < c < e for every row.
+  for (int32_t r = 0; r < 9; ++r)
+    for (int32_t j = 0; j < 4; ++j) full.push_back({314 + 4 * r + j, 20 * r + 5 * j + (r == 2 && j == 1 ? 2 : 0)});
+  SetControlValue(70, 50);
+  const std::string path = File("old look.nvx", Nvx(350, full));
+  ASSERT_EQ(NoirvaneReadPresetFile(path.c_str(), 0), 1);
+  EXPECT_EQ(GetControlValue(kNvModeCombo), NvAdvancedPlusMode);
+  EXPECT_EQ(GetControlValue(270), 3);  // old method 1: desaturation
+  EXPECT_EQ(GetControlValue(358), 1);
+  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 2, 0, 0), 30);  // brightness halved (V[149] is 0)
+  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 2, 1, 0), -40);
+  EXPECT_EQ(GetControlValue(144), 30);
+  EXPECT_EQ(GetControlValue(213), -40);
+  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 7, 0, 0), 20);  // the grey row, not old row 7
+  EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 7, 4, 0), 30);
+  EXPECT_EQ(GetControlValue(149), 20);
+  EXPECT_EQ(GetArrayValue(kNvHueRangeArray, 2, 1, 0), 47);
+  EXPECT_EQ(GetControlValue(97), 0);
+  // Toning at hue 0 and full saturation: a red, as colour and background.
+  const int32_t toning = GetControlValue(128);
+  EXPECT_EQ(toning & 0xFF, 255);
+  EXPECT_EQ((toning >> 8) & 0xFF, (toning >> 16) & 0xFF);
+  EXPECT_LE((toning >> 8) & 0xFF, 2);
+  EXPECT_EQ(GetControlValue(45), 150);
+  // The direct map, brightness, paper, Lab.
+  EXPECT_EQ(GetControlValue(50), 123);
+  EXPECT_EQ(GetControlValue(20), -3);
+  EXPECT_EQ(GetControlValue(21), 20);
+  EXPECT_EQ(GetControlValue(41), 0);
+  EXPECT_EQ(GetControlValue(36), 1);
+  EXPECT_EQ(GetControlValue(70), 45);
+  // The vignette and the frame of the 269-value and later versions.
+  EXPECT_EQ(GetControlValue(28), 70);
+  EXPECT_EQ(GetControlValue(93), 90);
+  EXPECT_EQ(GetControlValue(94), 60);
+  EXPECT_EQ(GetControlValue(96), 15);
+  EXPECT_EQ(GetControlValue(119), 0x405060);
+  EXPECT_EQ(GetControlValue(110), 100);
+  EXPECT_EQ(GetControlValue(66), 100);
+  EXPECT_EQ(GetControlValue(65), 30);
+  EXPECT_EQ(GetControlValue(69), 20);
+  EXPECT_EQ(GetControlValue(29), 0x102030);
+  EXPECT_EQ(GetControlValue(68), 0xEFDFCF);
+  EXPECT_EQ(GetControlValue(339), 1);
+  EXPECT_NE(std::string(gParams->dialogTitle).find("old look"), std::string::npos);
+
+  // Two-colour toning: balance 32 and midpoint 128 make the Bicolor curve's five points.
+  const std::string bicolour = File("bicolour.nvx", Nvx(257, {{5, 6}, {51, 0}, {53, 170}, {57, 32}, {59, 128}}));
+  ASSERT_EQ(NoirvaneReadPresetFile(bicolour.c_str(), 0), 1);
+  const int32_t want[5][2] = {{0, 0}, {59, 30}, {79, 79}, {100, 129}, {159, 159}};
+  ASSERT_EQ(gCurvePointCount[2], 5);
+  for (int32_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(GetArrayValue(kNvCurveArray, k, 0, 2), want[k][0]) << k;
+    EXPECT_EQ(GetArrayValue(kNvCurveArray, k, 1, 2), want[k][1]) << k;
+  }
+  EXPECT_NE(GetControlValue(123), GetControlValue(131));
+}
+
+TEST_F(NoirvanePresetTest, ShortLegacyFilesTakeOnlyWhatTheyHold) {
+  // 257 values: no per-colour data and no vignette or frame; 269 values: the frame but no per-colour data.
+  const std::vector<std::pair<int32_t, int32_t>> values = {{6, 2}, {142, 40}, {149, 1}, {217, 1}, {266, 20}};
+  const Settings reset = Capture();
+  for (int32_t count : {257, 269}) {
+    SCOPED_TRACE(count);
+    const std::string path = File(("v" + std::to_string(count) + ".nvx").c_str(), Nvx(count, values));
+    ASSERT_EQ(NoirvaneReadPresetFile(path.c_str(), 0), 1);
+    EXPECT_EQ(GetControlValue(142), 40);  // V[149] set: not halved
+    EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 0, 0, 0), 40);
+    EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 3, 4, 0), reset.tables[size_t(3 * 12 + 4)]);
+    EXPECT_EQ(GetControlValue(110), count > 257 ? 80 : reset.values[110]);
+  }
+}
+
+TEST_F(NoirvanePresetTest, DamagedLegacyFilesAreRefusedAndChangeNothing) {
+  const std::string good = Nvx(257, {{20, 10}});
+  const std::string cases[] = {
+      "",                                               // no header
+      std::string(254, 'h') + "\n1\n2\n",               // header longer than the format's
+      "header\n1\n2\nthree\n4\n",                      // a line without a number
+      "header\n1\n2x\n",                               // a number with a tail
+      "header\n1\n\n3\n",                              // an empty line between values
+      good.substr(0, good.size() / 2) + std::string("\0\0\0\n", 4),  // binary garbage
+  };
+  ASSERT_EQ(NoirvaneApplyBuiltinPreset(2, 0), 1);
+  const Settings before = Capture();
+  const std::string title = gParams->dialogTitle;
+  int n = 0;
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(n);
+    const std::string path = File(("bad" + std::to_string(n++) + ".nvx").c_str(), text);
+    EXPECT_EQ(NoirvaneReadPresetFile(path.c_str(), 0), 0);
+    EXPECT_TRUE(Capture() == before);
+    EXPECT_EQ(title, gParams->dialogTitle);
+  }
+  EXPECT_EQ(NoirvaneReadPresetFile(TempPath("missing.nvx").c_str(), 0), 0);
+  // Values beyond any control's range are held to them; more than 350 values end the read.
+  std::string huge = "header\n";
+  for (int32_t i = 0; i < 400; ++i) huge += (i == 20 ? "99999999999" : i == 41 ? "-5" : "0") + std::string("\n");
+  ASSERT_EQ(NoirvaneReadPresetFile(File("huge.nvx", huge).c_str(), 0), 1);
+  EXPECT_EQ(GetControlValue(20), GetControlRange(20, 1));
+  EXPECT_EQ(GetControlValue(50), 0);
+}
+
 TEST_F(NoirvanePresetTest, WritesReplaceAnOldFileAndReportFailures) {
   const std::string path = Path("keep.nvp");
   WriteBytes(path, "old");

@@ -200,7 +200,7 @@ def convert(img, bits, V):
                 yk = td((100 - skin) * Y + skin * yk, 100)
             total = total + yk
         y2 = td(total + 2 * Y, 3) if n == 1 else (td(total + Y, 3) if n == 2 else td(total, 3))
-        c = clamp(from_yuv(y2, U, Vv), M)
+        c = from_yuv(y2, U, Vv)
     if V(56):
         cc = td(V(56), 2)
         Y, U, Vv = yuv(c)
@@ -691,6 +691,7 @@ CONVERSIONS = [
     ("split", {270: 7, 51: 210, 52: 110, 53: 40}),
     ("split hard", {270: 7, 51: 20, 52: 128, 53: 0}),
     ("sky", {270: 2, 24: 100}),
+    ("sky only", {24: 100}),
     ("sky foliage skin", {270: 2, 24: 60, 42: -70, 286: 40}),
     ("colour contrast only", {270: 3, 56: -60}),
     ("polarizer and contrast", {270: 4, 42: 100, 56: 80}),
@@ -814,6 +815,18 @@ def main():
         for name, values in LATER:
             lines.append(job(f"{tag} {name}", img, bits, values))
             expected.append((f"{tag} {name}", None, 0.0))
+    # Near-white colours, where the polarizer's luma leaves the range: the
+    # conversion weighs the unclamped colour. (255, 252, 249) with the sky at 100
+    # gives 255 (a clamp before the conversion gave 253).
+    bright = np.array([[[255, 252, 249], [250, 255, 240], [255, 255, 230], [240, 250, 255]],
+                       [[255, 240, 220], [230, 255, 255], [255, 230, 255], [248, 248, 255]]], np.int64)
+    polar_cases = [(n, v) for n, v in CONVERSIONS if 24 in v or 42 in v or 286 in v]
+    for name, values in polar_cases:
+        lines.append(job(f"bright 8-bit {name}", bright, 8, values))
+        want = convert(bright, 8, v_of(values))
+        if name == "sky only":
+            check("bright 8-bit sky only at (255, 252, 249)", want[:1, :1, :1], np.array([[[255]]]))
+        expected.append((f"bright 8-bit {name}", want, 0.0))
     eq_cases = []
     rng = np.random.default_rng(11)
     for sixteen in (False, True):
