@@ -39,8 +39,8 @@ def win(path):
 
 
 def unix(path):
-    return subprocess.run(["winepath", "-u", path], capture_output=True, text=True,
-                          env=dict(os.environ, WINEDEBUG="-all")).stdout.strip()
+    # Through wine-run, so that the path is the project prefix's whatever the caller's environment.
+    return wine("winepath.exe", "-u", path).stdout.decode("utf-8", "replace").strip()
 
 
 appdata_win = wine("cmd", "/c", "echo", "%APPDATA%").stdout.decode("utf-8", "replace").strip()
