@@ -941,6 +941,9 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
         {"mask_fade", 5, kNvMaskPages, 2, -1, 0, 4},
     };
     auto shoot = [](const char* name) {
+      // A 32-bit standalone test program cannot load the imaging library: its screens would show a
+      // blank preview, so only the configurations that draw the image keep screenshots.
+      if (!kImagingLibraryLoads) return;
       Repaint();
       char path[MAX_PATH];
       std::snprintf(path, sizeof path, "%s/noirvane_%s.bmp", VM_NV_SCREENSHOT_DIR, name);
@@ -978,10 +981,20 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
     SetSheet(kNvMainPages, 0);
     SetSheet(kNvSideTab, 0);
     FireEvent(20, EventMouseEnter, 0);  // the help box with the German help of a slider
+    // The language combo names the language the dialog speaks.
+    EXPECT_EQ(GetControlValue(kNvLanguageCombo), kLanguageGerman);
     shoot("german_main");
     // One dark skin over a few sheets: inverted symbols, skinned controls, the
-    // curve editor, the histogram and the navigator on dark panels.
+    // curve editor, the histogram and the navigator on dark panels. The help box
+    // shows the same help in English once the language is back.
+    char germanHelp[512];
+    NoirvaneHoverHelp(20, germanHelp, sizeof germanHelp);
+    EXPECT_STREQ(GetControlText(kNvHelpBox), germanHelp);
     NoirvaneLoadLanguage(kLanguageEnglish);
+    char englishHelp[512];
+    NoirvaneHoverHelp(20, englishHelp, sizeof englishHelp);
+    EXPECT_STRNE(englishHelp, germanHelp);
+    EXPECT_STREQ(GetControlText(kNvHelpBox), englishHelp);
     SetSheet(kNvSkinCombo, kNvDarkSkin);
     ASSERT_EQ(IsFullSkin(), 1);
     ASSERT_EQ(IsDarkSkin(), 1);
