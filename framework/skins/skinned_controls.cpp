@@ -304,8 +304,10 @@ void DrawTabHeaders(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
       const COLORREF light = AddColourDelta(p.panelBackground, p.lightDelta);
       DrawCanvasLine(x + 1, h, x + 1, 1, light);
       DrawCanvasLine(x + 1, 1, x + hw - 1, 1, light);
-      UseSkinFont(true);
-      TextCentred(Title(r, i), x + hw / 2, h / 2, Col(p.highlightedText));
+      // The selected title is bold where it fits its header, else plain rather than cut.
+      const std::string title = Title(r, i);
+      UseSkinFont(SkinTextWidth(title, true) + 2 * RoundScale() <= hw);
+      TextCentred(title, x + hw / 2, h / 2, Col(p.highlightedText));
     } else {
       FillSkinnedFace(n, x + 1, 2, x + hw, h, Col(p.inactiveTabHeader));
       FrameCanvasRect(x, 2, x + hw + 1, h + 1, Col(p.frameColour));

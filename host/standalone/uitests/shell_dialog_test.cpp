@@ -188,6 +188,18 @@ TEST_F(ShellDialogTest, ControlsDropListMenuAndExit) {
         return true;
       },
       [] {
+        // Nothing the product shows stands on the image panel.
+        auto box = [](int32_t c) {
+          return RECT{GetControlPosition(c, 0), GetControlPosition(c, 1),
+                      GetControlPosition(c, 0) + GetControlPosition(c, 2), GetControlPosition(c, 1) + GetControlPosition(c, 3)};
+        };
+        const RECT panel = box(kShellImagesTab);
+        for (int32_t c : {kStrengthControl, int32_t(kCtlZoomIndicator)}) {
+          RECT cut{};
+          const RECT b = box(c);
+          EXPECT_FALSE(IntersectRect(&cut, &panel, &b)) << "control " << c << " at " << b.left << "," << b.top << " "
+                                                        << b.right - b.left << "x" << b.bottom - b.top;
+        }
         UpdateWindow(gDialogWindow);
         Screenshot(gDialogWindow, "shell_image_list.bmp");
         // A click on the second name: the strength of the first image stays with it.

@@ -135,9 +135,10 @@ void NoirvaneFillPresetList(int32_t list) {
     SetListItemImage(list, item, thumbs ? image : -1);
     if (group >= 0) SetListItemGroup(list, item, group);
   };
-  // A flat "Show All" list has no group headers: there every category's "None" row but the first
-  // names its category, or the list would show a row of identical "None" entries.
-  const bool flatAll = c == -1 && !itemGroups && !(bits & 4);
+  // A flat "Show All" list (no item groups, or a list view that cannot show them) has no group
+  // headers: there every category's "None" row but the first names its category, or the list
+  // would show a row of identical "None" entries.
+  const bool flatAll = c == -1 && !(itemGroups && AreListGroupsShown(list)) && !(bits & 4);
   const int32_t lang = German() ? 1 : 0;
   auto addCategory = [&](int32_t k, const std::string& prefix, int32_t group) {
     if (k == 0) {

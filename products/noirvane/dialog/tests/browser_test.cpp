@@ -228,8 +228,8 @@ TEST_F(NoirvaneBrowserTest, CategoryFilterFillsTheListAndAClickAppliesThePreset)
     if (groups && SendMessageA(Window(kNvPresetList), LVM_ISGROUPVIEWENABLED, 0, 0)) {
       EXPECT_EQ(GetListGroupCount(kNvPresetList), kNvCategoryCount);
     }
-    if (!groups) {
-      EXPECT_EQ(GetListGroupCount(kNvPresetList), 0);
+    if (!groups) { EXPECT_EQ(GetListGroupCount(kNvPresetList), 0); }
+    if (!AreListGroupsShown(kNvPresetList)) {
       // Without group headers one entry reads "None"; the other categories' "None" rows name their category.
       int32_t plainNone = 0;
       for (int32_t item = 0; item < GetItemCount(kNvPresetList); ++item)

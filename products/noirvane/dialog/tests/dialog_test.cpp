@@ -10,6 +10,7 @@
 #include "framework/Skins.h"
 #include "framework/Threads.h"
 #include "framework/skins/Palette.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
@@ -190,7 +191,7 @@ const RowCase kRows[] = {
     {51, 1, 405, 88, 92, 8, 354, 0, 0, 255, 25, 25, 1, 100, 3, 0, -1, "Highlight-Hue"},
     {77, 1, 405, 72, 92, 8, 354, 1, 20, 160, 80, 80, 10, 100, 3, 1, -1, "Detail"},
     {208, 12, 405, 141, 100, 400, 354, 1, -1, 65535, 1, 1, 1, 100, 3, 1, -1, nullptr},
-    {24, 1, 405, 162, 92, 8, 354, 0, -100, 100, 0, 0, 1, 200, 3, 1, -1, "Sky"},
+    {24, 1, 415, 162, 82, 8, 354, 0, -100, 100, 0, 0, 1, 200, 3, 1, -1, "Sky"},  // right of "Color Contrast"
     {361, 19, 356, 51, 13, 12, 354, 3, 0, 255, 0, 0, 1, 100, 3, 1, 0, ""},
     // FX2 sheet
     {71, 1, 405, 127, 92, 8, 355, 2, 0, 40, 0, 0, 10, 100, 3, 1, -1, "Size"},
@@ -924,7 +925,11 @@ TEST_F(NoirvaneDialogTest, WideningThePresetListAndBack) {
 // Every sheet and page in English and one in German, as BMP files that a
 // ctest step turns into PNG for a person to look at.
 TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
+  // The preset sheet as a user sees it, with its thumbnails (the test programs leave them out elsewhere).
+  gNvThumbnailsAtStart = 1;
   DialogRun::Run([] {
+    gNvThumbnailsAtStart = 0;
+    if (kImagingLibraryLoads) { ASSERT_NE(GetImageList(gSampleThumbnails), nullptr) << "no thumbnails to show"; }
     const struct {
       const char* name;
       int32_t tab, list, page, second, secondPage, side;
