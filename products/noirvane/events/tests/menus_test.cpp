@@ -89,7 +89,10 @@ class NoirvaneToolsTest : public NoirvaneEventsTest {
     for (int32_t slot : {8, 19, 70, 89, 90, 91}) FreeArray(slot);
     NoirvaneEventsTest::TearDown();
   }
+  // None in the 32-bit standalone program, which cannot load the imaging library: its screens
+  // would show a blank preview. A menu drive skips an empty name.
   static std::string Screenshot(const char* name) {
+    if (!kImagingLibraryLoads) return {};
     return std::string(VM_NV_SCREENSHOT_DIR) + "/noirvane_" + name + "_" + kConfig + ".bmp";
   }
   // A click on the drop-down arrow of a menu-bar button.
