@@ -126,6 +126,8 @@ int32_t SetListViewExStyle(int32_t ctl, uint32_t bits);
 int32_t ClearListViewExStyle(int32_t ctl, uint32_t bits);
 int32_t GetListViewMode(int32_t ctl);
 int32_t EnableListGroups(int32_t ctl, int32_t on);
+// Whether the list view shows item groups (a list view without group support never does).
+int32_t AreListGroupsShown(int32_t ctl);
 int32_t AddListGroup(int32_t ctl, int32_t id, const char* header);
 int32_t SetListGroupState(int32_t ctl, int32_t id, uint32_t state);
 int32_t GetListGroupState(int32_t ctl, int32_t id);

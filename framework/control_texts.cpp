@@ -610,6 +610,8 @@ int32_t SetControlFont(int32_t ctl, int32_t slot) {
   if (cls == ClassSheetList) {
     SetControlPosition(ctl, -1, -1, -1, r.height);
   } else if (cls == ClassListBox || cls == ClassListView) {
+    // A list box rounds its height to rows of the new font only when it is sized again.
+    if (cls == ClassListBox) SetControlPosition(ctl, -1, -1, -1, r.height);
     SetControlState(ctl, 0);
     SetControlState(ctl, -1);
   } else {

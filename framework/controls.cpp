@@ -311,6 +311,10 @@ int32_t CreateControlWindows(int32_t ctl, HWND parent) {
       SendMessageA(w, WM_SETFONT, WPARAM(font), redraw);
       if (r.labelWindow) SendMessageA(r.labelWindow, WM_SETFONT, WPARAM(font), redraw);
     }
+    // A list box rounds its height to whole rows of the font it had when it was made (the system
+    // font): sized again, it rounds by the rows of its own font and shows every row that fits.
+    if (cls == ClassListBox && !(r.style & LBS_NOINTEGRALHEIGHT))
+      SetWindowPos(w, nullptr, 0, 0, px.right, px.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   return 1;
 }

@@ -188,6 +188,11 @@ int32_t EnableListGroups(int32_t ctl, int32_t on) {
   return w ? int32_t(SendMessageA(w, LVM_ENABLEGROUPVIEW, on ? TRUE : FALSE, 0)) : 0;
 }
 
+int32_t AreListGroupsShown(int32_t ctl) {
+  HWND w = ListView(ctl);
+  return w && SendMessageA(w, LVM_ISGROUPVIEWENABLED, 0, 0) ? 1 : 0;
+}
+
 int32_t AddListGroup(int32_t ctl, int32_t id, const char* header) {
   HWND w = ListView(ctl);
   if (!w) return 0;

@@ -15,7 +15,11 @@ struct State {
   bool uninstall = false;
   bool german = false;
   std::wstring language, product, version, title, path;
-  std::wstring found;  // one line per application found, for the summary
+  std::wstring found;    // one line per application found (detect-only: where the program is registered)
+  std::wstring missing;  // detect-only: applications found where the program is not registered
+  bool lightroomRegistered = false;
+  // The path an earlier installation registered: the entries that carry only a path are found by it.
+  std::wstring recordedPath;
   int results[7] = {};
 };
 
@@ -24,6 +28,17 @@ constexpr size_t kLanguageMax = 31, kProductMax = 31, kTitleMax = 39, kPathMax =
                  kMessageMax = 2047;
 
 enum class Parse { Empty, Ok, Refused };
+
+// Exit codes: what the run did, for the setup program that started it.
+enum Exit : int {
+  kExitDone = 0,            // registered, removed, or the photo managers listed
+  kExitRefused = 1,         // the command line was refused (or empty): nothing changed
+  kExitNoPhotoManager = 2,  // no photo manager was found: nothing changed
+  kExitNoProgram = 3,       // the program to register does not exist: nothing changed
+};
+
+// Where an installation records the program path it registered, one subkey per product.
+constexpr const wchar_t* kRecordKey = L"Software\\Velmora\\External Editor Installer";
 
 // Splits the command line (without the program name) into the state; on a
 // refusal `problem` holds the text to show.
@@ -44,9 +59,14 @@ bool RegKeyDeleteValue(HKEY root, const std::wstring& sub, const wchar_t* name, 
 void RegKeyDeleteIfEmpty(HKEY root, const std::wstring& sub, int view);
 
 // ---- Summary ----
-void AddFoundApplication(State& s, int kind, int number);
+// `registered` false (detect-only) lists the application as found without the program's registration.
+void AddFoundApplication(State& s, int kind, int number, bool registered = true);
 void ShowInstallerMessage(const std::wstring& text);
 void ShowInstallSummary(const State& s);
+// The message of a run that found no photo manager, by mode.
+std::wstring NothingFoundText(const State& s);
+std::wstring UninstallSummaryText(const State& s);
+std::wstring DetectSummaryText(const State& s);
 
 // ---- Registrars, in run order; non-zero when the application was found ----
 int RegisterLightroomPreset(State& s, bool uninstall);

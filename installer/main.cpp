@@ -147,7 +147,7 @@ Parse ParseCommandLine(const std::wstring& args, State& s, std::wstring& problem
   return problem.empty() ? Parse::Ok : Parse::Refused;
 }
 
-void AddFoundApplication(State& s, int kind, int number) {
+void AddFoundApplication(State& s, int kind, int number, bool registered) {
   std::wstring lines;
   const std::wstring n = number ? std::to_wstring(number) : std::wstring();
   switch (kind) {
@@ -162,20 +162,47 @@ void AddFoundApplication(State& s, int kind, int number) {
   case 6: lines = L"ACDSee Ultimate " + n + L"\n"; break;
   default: return;
   }
-  s.found.append(lines.substr(0, kFoundMax - std::min(kFoundMax, s.found.size())));
+  std::wstring& list = registered ? s.found : s.missing;
+  list.append(lines.substr(0, kFoundMax - std::min(kFoundMax, list.size())));
 }
 
+// A setup program may run the installer with nobody at the screen: a box closes
+// by itself after two minutes rather than holding the setup forever.
 void ShowInstallerMessage(const std::wstring& text) {
-  MessageBoxW(nullptr, text.c_str(), L"External Editor Installer", MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+  constexpr DWORD kTimeoutMs = 120000;
+  constexpr UINT kStyle = MB_OK | MB_ICONINFORMATION | MB_TASKMODAL;
+  using TimedBox = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT, WORD, DWORD);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto timed = user32 ? reinterpret_cast<TimedBox>(
+                                  reinterpret_cast<void*>(GetProcAddress(user32, "MessageBoxTimeoutW")))
+                            : nullptr;
+  if (timed) timed(nullptr, text.c_str(), L"External Editor Installer", kStyle, 0, kTimeoutMs);
+  else MessageBoxW(nullptr, text.c_str(), L"External Editor Installer", kStyle);
 }
 
-void ShowInstallSummary(const State& s) {
-  bool any = false;
-  for (int r : s.results) any = any || r != 0;
-  if (!any) return;
-  std::wstring notice;
-  if (s.results[0]) {
-    notice = Format(s.german ? L"\nLightroom Hinweis:\nSie können %ls vom 'Foto > Bearbeiten in' Menü starten.\n"
+std::wstring NothingFoundText(const State& s) {
+  if (s.uninstall)
+    return s.german ? L"Keine unterstützte Fotoverwaltung gefunden: nichts wurde entfernt."
+                    : L"No supported photo manager was found: nothing was removed.";
+  if (s.detectOnly)
+    return s.german ? L"Keine unterstützte Fotoverwaltung gefunden." : L"No supported photo manager was found.";
+  return Format(s.german ? L"Keine unterstützte Fotoverwaltung gefunden: %ls wurde nicht registriert."
+                         : L"No supported photo manager was found: %ls was not registered.",
+                s.product.c_str());
+}
+
+std::wstring UninstallSummaryText(const State& s) {
+  std::wstring text = Format(s.german ? L"%ls wurde aus folgenden Anwendungen entfernt:\n\n%ls"
+                                      : L"%ls was removed from the following applications:\n\n%ls",
+                             s.product.c_str(), s.found.c_str());
+  if (text.size() > kMessageMax) text.resize(kMessageMax);
+  return text;
+}
+
+namespace {
+
+std::wstring LightroomNotice(const State& s) {
+  return Format(s.german ? L"\nLightroom Hinweis:\nSie können %ls vom 'Foto > Bearbeiten in' Menü starten.\n"
                                L"Falls es dort nicht auftaucht, deaktivieren Sie folgende Option:\n"
                                L"Bearbeiten > Voreinstellungen > Vorgaben > Vorgaben mit Katalog speichern.\n"
                                L"Falls Sie Lightroom 1.x verwenden, finden Sie Installationsanweisungen im Manual."
@@ -184,7 +211,31 @@ void ShowInstallSummary(const State& s) {
                                L"Edit > Preferences > Presets > Store presets with catalog.\n"
                                L"If you are using Lightroom 1.x, please read the manual for installation instructions.",
                     s.product.c_str());
-  }
+}
+
+}  // namespace
+
+// Detect-only writes nothing: it says where the program is registered and where not yet.
+std::wstring DetectSummaryText(const State& s) {
+  std::wstring text;
+  if (!s.found.empty())
+    text = Format(s.german ? L"%ls ist in folgenden Anwendungen registriert:\n\n%ls"
+                           : L"%ls is registered in the following applications:\n\n%ls",
+                  s.product.c_str(), s.found.c_str());
+  if (!s.missing.empty())
+    text += Format(s.german ? L"%ls%ls ist in folgenden Anwendungen noch nicht registriert:\n\n%ls"
+                            : L"%ls%ls is not registered yet in the following applications:\n\n%ls",
+                   text.empty() ? L"" : L"\n", s.product.c_str(), s.missing.c_str());
+  if (s.lightroomRegistered) text += LightroomNotice(s);
+  if (text.size() > kMessageMax) text.resize(kMessageMax);
+  return text;
+}
+
+void ShowInstallSummary(const State& s) {
+  bool any = false;
+  for (int r : s.results) any = any || r != 0;
+  if (!any) return;
+  const std::wstring notice = s.results[0] ? LightroomNotice(s) : std::wstring();
   std::wstring message =
       Format(s.german ? L"%ls wurde erfolgreich in folgenden Anwendungen installiert:\n\n%ls%ls"
                       : L"%ls was successfuly installed in the following applications:\n\n%ls%ls",
@@ -197,18 +248,65 @@ void ShowInstallSummary(const State& s) {
 
 using namespace installer;
 
+namespace {
+
+bool ProgramExists(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const wchar_t kUsage[] =
+    L"The External Editor Installer registers a program as an external editor in the photo managers of the "
+    L"current user, or removes it again.\n\n"
+    L"Command line: <mode> <language> <product> <version> <word> <program path | uninstall>\n"
+    L"mode: Silent (no message), Message (write nothing, show what is registered) or any other word\n"
+    L"language: german or any other word (English)";
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   State s;
   std::wstring problem;
   switch (ParseCommandLine(ArgumentsOf(GetCommandLineW()), s, problem)) {
-  case Parse::Empty: return 0;
-  case Parse::Refused: ShowInstallerMessage(problem); return 1;
+  case Parse::Empty: ShowInstallerMessage(kUsage); return kExitRefused;
+  case Parse::Refused: ShowInstallerMessage(problem); return kExitRefused;
   case Parse::Ok: break;
+  }
+  const bool installing = !s.detectOnly && !s.uninstall;
+  // A registration of a missing program would only show as a broken menu entry in every photo manager.
+  if (installing && !ProgramExists(s.path)) {
+    ShowInstallerMessage(Format(s.german ? L"Das Programm \"%ls\" existiert nicht: nichts wurde registriert."
+                                         : L"The program \"%ls\" does not exist: nothing was registered.",
+                                s.path.c_str()));
+    return kExitNoProgram;
+  }
+  const std::wstring record = std::wstring(kRecordKey) + L"\\" + s.product;
+  {
+    wchar_t buffer[kPathMax + 2] = {};
+    if (RegKeyReadValue(HKEY_CURRENT_USER, record, L"Path", buffer, DWORD(sizeof buffer - sizeof buffer[0]), 1))
+      s.recordedPath = buffer;
   }
   int (*const registrars[7])(State&, bool) = {RegisterLightroomPreset, RegisterExposureX, RegisterBibble5,
                                               RegisterAfterShotPro,    RegisterAcdsee,    RegisterAcdseePro,
                                               RegisterAcdseeUltimate};
-  for (int i = 0; i < 7; ++i) s.results[i] = registrars[i](s, s.uninstall);
-  if (!s.silent && !s.uninstall) ShowInstallSummary(s);
-  return 0;
+  bool any = false;
+  for (int i = 0; i < 7; ++i) {
+    s.results[i] = registrars[i](s, s.uninstall);
+    any = any || s.results[i] != 0;
+  }
+  if (installing && any) RegKeySetString(HKEY_CURRENT_USER, record, L"Path", s.path, 1);
+  if (s.uninstall) {
+    RegKeyDeleteValue(HKEY_CURRENT_USER, record, L"Path", 1);
+    RegKeyDeleteIfEmpty(HKEY_CURRENT_USER, record, 1);
+    RegKeyDeleteIfEmpty(HKEY_CURRENT_USER, kRecordKey, 1);
+  }
+  if (!any) {
+    if (!s.silent) ShowInstallerMessage(NothingFoundText(s));
+    return kExitNoPhotoManager;
+  }
+  if (s.silent) return kExitDone;
+  if (s.uninstall) ShowInstallerMessage(UninstallSummaryText(s));
+  else if (s.detectOnly) ShowInstallerMessage(DetectSummaryText(s));
+  else ShowInstallSummary(s);
+  return kExitDone;
 }

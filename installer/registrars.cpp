@@ -12,8 +12,6 @@ namespace {
 constexpr int kView = 1;
 const HKEY kRoot = HKEY_CURRENT_USER;
 
-bool Installing(const State& s, bool uninstall) { return !s.detectOnly && !uninstall; }
-
 // A REG_SZ of at most `bytes` bytes, or false when absent or unreadable.
 bool ReadString(const std::wstring& sub, const wchar_t* name, std::wstring& out, DWORD bytes) {
   std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, 0);
@@ -56,27 +54,56 @@ void WriteSingleEditor(const std::wstring& appKey, const std::wstring& path) {
   RegKeySetString(kRoot, key, L"identifier", path, kView);
 }
 
+// Whether the editor of a Bibble 5 or AfterShot Pro 1 and 2 key is the program at `path`.
+bool SingleEditorIs(const std::wstring& appKey, const std::wstring& path) {
+  std::wstring identifier;
+  return !path.empty() && ReadString(appKey + L"\\ExternalEditor", L"identifier", identifier, 2048) &&
+         identifier == path;
+}
+
+// Removes the six values when they still name the program an installation wrote; an editor
+// another program put there since is left alone.
+void RemoveSingleEditor(const std::wstring& appKey, const std::wstring& path) {
+  if (!SingleEditorIs(appKey, path)) return;
+  const std::wstring key = appKey + L"\\ExternalEditor";
+  for (const wchar_t* name : {L"appParams", L"colorSpace", L"dpi", L"fileFormat", L"fileParams", L"identifier"})
+    RegKeyDeleteValue(kRoot, key, name, kView);
+  RegKeyDeleteIfEmpty(kRoot, key, kView);
+}
+
+// One photo manager's single external editor, by mode.
+void HandleSingleEditor(State& s, bool uninstall, const std::wstring& appKey, int kind, int number) {
+  if (s.detectOnly) {
+    const bool registered = SingleEditorIs(appKey, s.path);
+    AddFoundApplication(s, kind, number, registered);
+    return;
+  }
+  AddFoundApplication(s, kind, number);
+  if (uninstall) RemoveSingleEditor(appKey, s.recordedPath);
+  else WriteSingleEditor(appKey, s.path);
+}
+
 }  // namespace
 
 int RegisterLightroomPreset(State& s, bool uninstall) {
   wchar_t appData[MAX_PATH];
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData))) return 0;
   const std::wstring lightroom = std::wstring(appData) + L"\\Adobe\\Lightroom\\";
-  if (s.detectOnly) {
-    if (!DirectoryExists(lightroom)) return 0;
-    AddFoundApplication(s, 0, 0);
-    return 1;
-  }
   const std::wstring folder = lightroom + L"External Editor Presets\\";
-  const bool installing = !uninstall;
-  if (installing && !DirectoryExists(folder)) CreateDirectoryW(folder.c_str(), nullptr);
   // The product name is a plain file name (checked with the command line): the file stays in this folder.
   const std::wstring file = folder + s.product + L".lrtemplate";
-  if (uninstall) {
-    DeleteFileW(file.c_str());
-    RemoveDirectoryW(folder.c_str());  // only when nothing else is left in it
-    return 0;
+  if (s.detectOnly || uninstall) {
+    if (!DirectoryExists(lightroom)) return 0;
+    if (uninstall) {
+      DeleteFileW(file.c_str());
+      RemoveDirectoryW(folder.c_str());  // only when nothing else is left in it
+    } else {
+      s.lightroomRegistered = GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    AddFoundApplication(s, 0, 0, uninstall || s.lightroomRegistered);
+    return 1;
   }
+  if (!DirectoryExists(folder)) CreateDirectoryW(folder.c_str(), nullptr);
   if (!WriteFileReplacing(folder, file, LightroomPresetText(s.product, s.title, s.path))) return 0;
   AddFoundApplication(s, 0, 0);
   return 1;
@@ -108,8 +135,16 @@ int RegisterExposureX(State& s, bool uninstall) {
     const std::wstring app = Format(L"Software\\Alien Skin\\Exposure X%d", n);
     if (!RegKeyExists(kRoot, app, kView)) continue;
     result = 1;
+    if (s.detectOnly) {
+      bool registered = false;
+      for (int j = 1; j <= 99 && !registered; ++j) {
+        std::wstring name;
+        registered = ReadString(ExposureDefinitionKey(n, j), L"Name", name, 256) && name == s.product;
+      }
+      AddFoundApplication(s, 1, n, registered);
+      continue;
+    }
     AddFoundApplication(s, 1, n);
-    if (s.detectOnly) continue;
     bool removed = false;
     for (int j = 1; j <= 99; ++j) {
       const std::wstring key = ExposureDefinitionKey(n, j);
@@ -150,48 +185,90 @@ int RegisterExposureX(State& s, bool uninstall) {
 int RegisterBibble5(State& s, bool uninstall) {
   const std::wstring app = L"Software\\bibblelabs.com\\BibblePro5";
   if (!RegKeyExists(kRoot, app, kView)) return 0;
-  AddFoundApplication(s, 2, 0);
-  if (!Installing(s, uninstall)) return 1;
-  WriteSingleEditor(app, s.path);
+  HandleSingleEditor(s, uninstall, app, 2, 0);
   return 1;
 }
 
 namespace {
 
+// The entries of an `apps` list; false when the value exists but cannot be read (then it is never replaced).
+bool ReadAppsList(const std::wstring& key, std::vector<std::wstring>& entries, bool& exists) {
+  entries.clear();
+  exists = false;
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(kRoot, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &h) != ERROR_SUCCESS) return true;
+  DWORD type = 0, bytes = 0;
+  exists = RegQueryValueExW(h, L"apps", nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS;
+  std::vector<wchar_t> data;
+  if (exists && type == REG_MULTI_SZ && bytes <= (1u << 24)) {
+    data.assign(bytes / sizeof(wchar_t) + 2, 0);
+    DWORD got = bytes;
+    if (RegQueryValueExW(h, L"apps", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
+      data.clear();
+  }
+  RegCloseKey(h);
+  if (exists && data.empty()) return false;
+  for (size_t at = 0; at < data.size() && data[at];) {
+    const std::wstring entry(data.data() + at);
+    entries.push_back(entry);
+    at += entry.size() + 1;
+  }
+  return true;
+}
+
+void WriteAppsList(const std::wstring& key, const std::vector<std::wstring>& entries) {
+  std::wstring list;
+  for (const std::wstring& e : entries) list.append(e).push_back(L'\0');
+  list.push_back(L'\0');
+  RegKeySetMultiString(kRoot, key, L"apps", list.data(), DWORD(list.size() * sizeof(wchar_t)), kView);
+}
+
+bool AppsListHolds(const std::wstring& key, const std::wstring& path) {
+  std::vector<std::wstring> entries;
+  bool exists = false;
+  if (!ReadAppsList(key, entries, exists)) return false;
+  for (const std::wstring& e : entries)
+    if (e == path) return true;
+  return false;
+}
+
 // Puts the path into an `apps` list (kept when already there) and selects it.
 void RegisterInAppsList(const std::wstring& key, const std::wstring& path) {
   std::vector<std::wstring> entries;
-  HKEY h = nullptr;
-  DWORD type = 0, bytes = 0;
   bool exists = false;
-  if (RegOpenKeyExW(kRoot, key.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, &h) == ERROR_SUCCESS) {
-    const LONG probe = RegQueryValueExW(h, L"apps", nullptr, &type, nullptr, &bytes);
-    exists = probe == ERROR_SUCCESS;
-    std::vector<wchar_t> data;
-    if (exists && type == REG_MULTI_SZ && bytes <= (1u << 24)) {
-      data.assign(bytes / sizeof(wchar_t) + 2, 0);
-      DWORD got = bytes;
-      if (RegQueryValueExW(h, L"apps", nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) != ERROR_SUCCESS)
-        data.clear();
-    }
-    RegCloseKey(h);
-    if (exists && data.empty()) return;  // a list that cannot be read is left as it is, never replaced
-    for (size_t at = 0; at < data.size() && data[at];) {
-      const std::wstring entry(data.data() + at);
-      entries.push_back(entry);
-      at += entry.size() + 1;
-    }
-  }
+  if (!ReadAppsList(key, entries, exists)) return;
   size_t index = 0;
   while (index < entries.size() && entries[index] != path) ++index;
   if (index == entries.size()) {
     entries.push_back(path);
-    std::wstring list;
-    for (const std::wstring& e : entries) list.append(e).push_back(L'\0');
-    list.push_back(L'\0');
-    RegKeySetMultiString(kRoot, key, L"apps", list.data(), DWORD(list.size() * sizeof(wchar_t)), kView);
+    WriteAppsList(key, entries);
   }
   RegKeySetDword(kRoot, key, L"selectedEditorIndex", DWORD(index), kView);
+}
+
+// Takes the path out of an `apps` list; the selection keeps naming the same editor, or the first one
+// when the removed editor was selected. A list left empty goes with its selection.
+void RemoveFromAppsList(const std::wstring& key, const std::wstring& path) {
+  std::vector<std::wstring> entries;
+  bool exists = false;
+  if (path.empty() || !ReadAppsList(key, entries, exists) || !exists) return;
+  size_t index = 0;
+  while (index < entries.size() && entries[index] != path) ++index;
+  if (index == entries.size()) return;
+  entries.erase(entries.begin() + ptrdiff_t(index));
+  if (entries.empty()) {
+    RegKeyDeleteValue(kRoot, key, L"apps", kView);
+    RegKeyDeleteValue(kRoot, key, L"selectedEditorIndex", kView);
+    RegKeyDeleteIfEmpty(kRoot, key, kView);
+    return;
+  }
+  WriteAppsList(key, entries);
+  DWORD selected = 0;
+  if (RegKeyReadValue(kRoot, key, L"selectedEditorIndex", &selected, sizeof selected, kView)) {
+    if (selected == index) selected = 0;
+    else if (selected > index) --selected;
+    RegKeySetDword(kRoot, key, L"selectedEditorIndex", selected, kView);
+  }
 }
 
 }  // namespace
@@ -202,15 +279,25 @@ int RegisterAfterShotPro(State& s, bool uninstall) {
   for (int v = 1; v <= 2; ++v) {
     if (!RegKeyExists(kRoot, early[v - 1], kView)) continue;
     result = 1;
-    AddFoundApplication(s, 3, v);
-    if (Installing(s, uninstall)) WriteSingleEditor(early[v - 1], s.path);
+    HandleSingleEditor(s, uninstall, early[v - 1], 3, v);
   }
   for (int n = 3; n <= 10; ++n) {
     const std::wstring app = Format(L"Software\\Corel\\AfterShot Pro v%d", n);
     if (!RegKeyExists(kRoot, app, kView)) continue;
     result = 1;
+    const std::wstring key = app + L"\\ExternalEditor";
+    if (s.detectOnly) {
+      AddFoundApplication(s, 3, n, AppsListHolds(key, s.path));
+      continue;
+    }
     AddFoundApplication(s, 3, n);
-    if (Installing(s, uninstall)) RegisterInAppsList(app + L"\\ExternalEditor", s.path);
+    if (uninstall) {
+      RemoveFromAppsList(key, s.recordedPath);
+    } else {
+      // A new installation in another folder replaces the old path rather than adding a second entry.
+      if (!s.recordedPath.empty() && s.recordedPath != s.path) RemoveFromAppsList(key, s.recordedPath);
+      RegisterInAppsList(key, s.path);
+    }
   }
   return result;
 }
@@ -223,9 +310,12 @@ int RegisterAcdseeLine(State& s, bool uninstall, const wchar_t* line, int kind, 
     const std::wstring app = Format(L"Software\\ACD Systems\\%ls\\%d", line, n * 10);
     if (!RegKeyExists(kRoot, app, kView)) continue;
     result = 1;
-    AddFoundApplication(s, kind, n);
-    if (s.detectOnly) continue;
     const std::wstring editors = app + L"\\Editors", multiple = editors + L"\\MultipleSupport";
+    if (s.detectOnly) {
+      AddFoundApplication(s, kind, n, RegKeyReadValue(kRoot, editors, s.product.c_str(), nullptr, 0, kView));
+      continue;
+    }
+    AddFoundApplication(s, kind, n);
     for (const std::wstring& key : {editors, multiple}) {
       if (uninstall) RegKeyDeleteValue(kRoot, key, s.product.c_str(), kView);
       else RegKeySetString(kRoot, key, s.product.c_str(), s.path, kView);

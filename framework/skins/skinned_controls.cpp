@@ -64,6 +64,44 @@ void TextLeft(const std::string& text, int32_t x, int32_t cy, COLORREF colour) {
   DrawCanvasText(x, cy - FontHeight() / 2 - FontHeight(), colour, TA_LEFT | TA_TOP, text.c_str());
 }
 
+// Width of a text in the skin font, in pixels.
+int32_t SkinTextWidth(const std::string& text, bool bold) {
+  HDC dc = GetDC(nullptr);
+  if (!dc) return 0;
+  HFONT font = CreateFontA(FontHeight(), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           P().fontFace[0] ? P().fontFace : "MS Sans Serif");
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+  if (font) SelectObject(dc, old), DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+// The palette's item width for tab headers and toolbar items is a minimum: a
+// title wider than it widens every item alike (so the hit test stays item
+// width x item number), as far as the control's width allows.
+int32_t FittedItemWidth(const ControlRecord& r, int32_t base, bool bold) {
+  const int32_t count = CountTextLines(r.text);
+  if (count <= 0) return base;
+  int32_t widest = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    char t[1024] = {};
+    TextLine(r.text, i, t, sizeof t);
+    widest = std::max(widest, SkinTextWidth(PlainText(t), bold));
+  }
+  const int32_t wanted = widest + 10 * RoundScale();
+  if (wanted <= base) return base;
+  RECT c{};
+  if (!r.window || !GetClientRect(r.window, &c) || c.right <= 0) return base;
+  return std::max(base, std::min(wanted, int32_t(c.right / count)));
+}
+int32_t TabHeaderWidth(int32_t n, const ControlRecord& r, int32_t count) {
+  return FittedItemWidth(r, GetTabHeaderWidth(n, count), true);
+}
+int32_t ToolbarItemWidth(const ControlRecord& r) { return FittedItemWidth(r, std::max(P().toolbarItemWidth, 8), false); }
+
 // The value part of a slider's track, set while a slider draws its track.
 int32_t sValueFrom = 0, sValueTo = 0;
 
@@ -213,7 +251,7 @@ void DrawProgress(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
 
 void DrawToolbar(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   const SkinPalette& p = P();
-  const int32_t iw = std::max(p.toolbarItemWidth, 8);
+  const int32_t iw = ToolbarItemWidth(r);
   ClearCanvas(Col(p.dialogBackground));
   const int32_t count = CountTextLines(r.text);
   if (r.value >= 0 && r.value < count) FillCanvasRect(iw * r.value, 2, iw * (r.value + 1), h, Col(p.buttonFace));
@@ -254,7 +292,7 @@ void DrawTabBody(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
 // The header strip: the selected header on the panel colour, the others as faces.
 void DrawTabHeaders(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   const SkinPalette& p = P();
-  const int32_t count = CountTextLines(r.text), hw = GetTabHeaderWidth(n, count);
+  const int32_t count = CountTextLines(r.text), hw = TabHeaderWidth(n, r, count);
   ClearCanvas(Col(p.dialogBackground));
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = i * hw;
@@ -266,8 +304,10 @@ void DrawTabHeaders(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
       const COLORREF light = AddColourDelta(p.panelBackground, p.lightDelta);
       DrawCanvasLine(x + 1, h, x + 1, 1, light);
       DrawCanvasLine(x + 1, 1, x + hw - 1, 1, light);
-      UseSkinFont(true);
-      TextCentred(Title(r, i), x + hw / 2, h / 2, Col(p.highlightedText));
+      // The selected title is bold where it fits its header, else plain rather than cut.
+      const std::string title = Title(r, i);
+      UseSkinFont(SkinTextWidth(title, true) + 2 * RoundScale() <= hw);
+      TextCentred(title, x + hw / 2, h / 2, Col(p.highlightedText));
     } else {
       FillSkinnedFace(n, x + 1, 2, x + hw, h, Col(p.inactiveTabHeader));
       FrameCanvasRect(x, 2, x + hw + 1, h + 1, Col(p.frameColour));
@@ -676,7 +716,7 @@ int32_t HitTestTabHeader(int32_t control) {
   const ControlRecord* r = CreatedRecord(control);
   if (!r) return -1;
   const int32_t x = GetMousePosition(control, 0), y = GetMousePosition(control, 1);
-  const int32_t count = CountTextLines(r->text), width = GetTabHeaderWidth(control, count);
+  const int32_t count = CountTextLines(r->text), width = TabHeaderWidth(control, *r, count);
   if (x < 0 || width <= 0) return -1;
   return x < count * width && y >= 0 && y < GetTabHeaderHeight() ? x / width : -1;
 }
@@ -684,7 +724,7 @@ int32_t HitTestTabHeader(int32_t control) {
 int32_t HitTestToolbarItem(int32_t control) {
   const ControlRecord* r = CreatedRecord(control);
   if (!r) return -1;
-  const int32_t x = GetMousePosition(control, 0), iw = GetToolbarItemWidth();
+  const int32_t x = GetMousePosition(control, 0), iw = ToolbarItemWidth(*r);
   const int32_t count = CountTextLines(r->text);
   return iw > 0 && x >= 1 && x < count * iw ? x / iw : -1;
 }

@@ -165,6 +165,7 @@ INT_PTR CALLBACK SkinTestDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
 
 constexpr int32_t kPoints = 70, kHist = 5, kThumb = 39;
 constexpr int32_t kCurve = 20, kHistogram = 21, kNavigator = 22, kTab = 23, kOnSheet0 = 24, kOnSheet1 = 25, kGroupOnSheet = 26;
+constexpr int32_t kMenuBar = 27;
 int32_t gCounts[7] = {4, 2, 2, 2, 2, 2, 2};
 int32_t gSelected = 2;
 const int32_t kWork[4] = {72, 74, 75, 76};
@@ -227,6 +228,7 @@ class SkinDialogTest : public WindowControlsTest {
         {kOnSheet0, ClassSlider, "Warmth", 300, 196, 90, 8, 0, 0, 0x200},
         {kOnSheet1, ClassCheckBox, "Split toning", 260, 196, 80, 10, BS_AUTOCHECKBOX, 0, 0x200},
         {kGroupOnSheet, ClassGroupBox, "Balance", 256, 208, 150, 22, BS_GROUPBOX, 0, 0},
+        {kMenuBar, ClassToolbar, "File\nPreset\nShow\nDisable\nHelp", 5, 200, 130, 13, 0, 0, 0},
     };
     for (const Make& m : makes)
       ASSERT_EQ(CreateControl(m.ctl, int32_t(m.cls), m.text, m.x, m.y, m.w, m.h, m.style, m.exStyle, m.properties, 3), 1)
@@ -350,6 +352,25 @@ TEST_F(SkinDialogTest, EveryLookKeepsTheRecordsAndDrawsTheValues) {
     const COLORREF face = ScreenPixel(0, thumbX, c.bottom / 2);
     const COLORREF background = ScreenPixel(0, 2, 1);
     EXPECT_NE(face, background) << "no thumb at the value";
+    // The list shows its three rows whole: it rounds its height to rows of its own font.
+    HWND rows = gParams->controls[9].window;
+    RECT lc;
+    GetClientRect(rows, &lc);
+    EXPECT_GE(lc.bottom, 3 * int(SendMessageA(rows, LB_GETITEMHEIGHT, 0, 0)));
+    // The menu bar's five titles stand apart: runs of text columns parted by at least 4 columns
+    // of the item's own ground (row 3 holds only the ground).
+    ASSERT_EQ(IsSkinnedControl(kMenuBar), 1);
+    RECT m;
+    GetClientRect(gParams->controls[kMenuBar].window, &m);
+    int runs = 0, gap = 4;
+    for (int x = 0; x < m.right; ++x) {
+      const COLORREF ground = ScreenPixel(kMenuBar, x, 3);
+      bool text = false;
+      for (int y = m.bottom / 2 - 4; y <= m.bottom / 2 + 5 && !text; ++y) text = ScreenPixel(kMenuBar, x, y) != ground;
+      if (text && gap >= 4) ++runs;
+      gap = text ? 0 : gap + 1;
+    }
+    EXPECT_EQ(runs, 5) << "menu titles run together";
   }
   // The skinned tab: its header strip carries the second id, and the sheets follow its value.
   ASSERT_EQ(IsSkinnedControl(kTab), 1);

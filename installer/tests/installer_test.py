@@ -1,7 +1,8 @@
 """Runs ExternalEditorInstaller.exe under Wine against the prefix's registry
 and application-data folder: every photo manager's registration and removal
 read back with `reg export`, the Lightroom preset loaded by lua5.4, refused
-command lines changing nothing. Message boxes are answered by installer_run.
+command lines changing nothing, and every mode's message and exit code.
+Message boxes are answered by installer_run.
 
     installer_test.py <ExternalEditorInstaller.exe> <installer_run.exe> <scripts/wine-run>
 """
@@ -17,7 +18,8 @@ failures = []
 work = tempfile.mkdtemp(prefix="installer_test_")
 
 # The keys of the photo managers (all of them, so that a run starts clean).
-VENDORS = [r"Software\Alien Skin", r"Software\Corel", r"Software\ACD Systems", r"Software\bibblelabs.com"]
+VENDORS = [r"Software\Alien Skin", r"Software\Corel", r"Software\ACD Systems", r"Software\bibblelabs.com",
+           r"Software\Velmora\External Editor Installer"]
 CAPTION = "External Editor Installer"
 PATH = r"C:\Program Files\Noirvane\NoirvaneLR.exe"
 
@@ -36,12 +38,28 @@ def win(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def unix(path):
+    # Through wine-run, so that the path is the project prefix's whatever the caller's environment.
+    return wine("winepath.exe", "-u", path).stdout.decode("utf-8", "replace").strip()
+
+
 appdata_win = wine("cmd", "/c", "echo", "%APPDATA%").stdout.decode("utf-8", "replace").strip()
-APPDATA = subprocess.run(["winepath", "-u", appdata_win], capture_output=True, text=True,
-                         env=dict(os.environ, WINEDEBUG="-all")).stdout.strip()
+APPDATA = unix(appdata_win)
 assert APPDATA and os.path.isdir(APPDATA), f"no application-data folder ({appdata_win!r} -> {APPDATA!r})"
 LIGHTROOM = os.path.join(APPDATA, "Adobe", "Lightroom")
 PRESETS = os.path.join(LIGHTROOM, "External Editor Presets")
+
+# The programs registered exist: the installer refuses a path to nothing.
+made_programs = []
+
+
+def make_program(path):
+    file = unix(path)
+    assert file.startswith("/"), path
+    os.makedirs(os.path.dirname(file), exist_ok=True)
+    with open(file, "wb") as f:
+        f.write(b"MZ")
+    made_programs.append(file)
 
 
 # ---- Registry: .reg files in and out ----
@@ -236,14 +254,33 @@ def expect_installed(tree, product, path, what):
             expect(key + sub, ("REG_SZ", path), product)
 
 
+def expect_seeded(tree, seeded, what):
+    keys = set(tree) | set(seeded)
+    check(tree == seeded, f"{what}: differs from the seeded registry in "
+                          f"{sorted(k for k in keys if tree.get(k) != seeded.get(k))}")
+
+
 def subtree(tree, keys):
     return {k: v for k, v in tree.items() if k.startswith(tuple(keys))}
 
 
-# 1. Nothing installed: nothing is written and no message, even in the normal mode.
+PATH2 = r"C:\Program Files\Noirvane 3\NoirvaneLR.exe"
+make_program(PATH)
+make_program(PATH2)
+OTHER = "C:\\Other\\o.exe"
+
+# 1. Nothing installed: nothing is written; every mode says so, Silent by its exit code alone.
 reset()
-(messages, code), = run(f"Install english Noirvane 2.13 x {PATH}")
-check(messages == [] and code == 0, f"no photo manager: {messages} exit {code}")
+results = run(f"Install english Noirvane 2.13 x {PATH}", f"Silent english Noirvane 2.13 x {PATH}",
+              f"Message english Noirvane 2.13 x {PATH}", "Install english Noirvane 2.13 x uninstall",
+              f"Install german Noirvane 2.13 x {PATH}")
+check(results == [
+    ([(CAPTION, "No supported photo manager was found: Noirvane was not registered.")], 2),
+    ([], 2),
+    ([(CAPTION, "No supported photo manager was found.")], 2),
+    ([(CAPTION, "No supported photo manager was found: nothing was removed.")], 2),
+    ([(CAPTION, "Keine unterstützte Fotoverwaltung gefunden: Noirvane wurde nicht registriert.")], 2),
+], f"no photo manager: {results}")
 check(snapshot() == {} and not os.path.exists(os.path.join(APPDATA, "Adobe")), "no photo manager: something written")
 
 # 2. Detect-only and refused command lines change nothing (run together).
@@ -283,13 +320,23 @@ GERMAN = ("Noirvane wurde erfolgreich in folgenden Anwendungen installiert:\n\n"
           "Falls es dort nicht auftaucht, deaktivieren Sie folgende Option:\n"
           "Bearbeiten > Voreinstellungen > Vorgaben > Vorgaben mit Katalog speichern.\n"
           "Falls Sie Lightroom 1.x verwenden, finden Sie Installationsanweisungen im Manual.")
+MISSING = r"C:\Program Files\Nowhere\NoirvaneLR.exe"
 results = run(f"Message english Noirvane 2.13 x {PATH}", f"Message german Noirvane 2.13 x {PATH}", "",
+              f"Silent english Noirvane 2.13 x {MISSING}", f"Install german Noirvane 2.13 x {MISSING}",
               *[b[0] for b in BAD])
-check(results[0] == ([(CAPTION, "Noirvane was successfuly installed in the following applications:\n\n" + FOUND +
-                       NOTICE)], 0), f"detect-only: {results[0]}")
-check(results[1] == ([(CAPTION, GERMAN)], 0), f"detect-only, German: {results[1]}")
-check(results[2] == ([], 0), f"empty command line: {results[2]}")
-for (args, text), got in zip(BAD, results[3:]):
+# Nothing is registered yet: detect-only says so instead of reporting an installation.
+check(results[0] == ([(CAPTION, "Noirvane is not registered yet in the following applications:\n\n" + FOUND)], 0),
+      f"detect-only: {results[0]}")
+check(results[1] == ([(CAPTION, "Noirvane ist in folgenden Anwendungen noch nicht registriert:\n\n" +
+                       FOUND.replace("Version 2 and higher", "Version 2 und höher"))], 0),
+      f"detect-only, German: {results[1]}")
+check(len(results[2][0]) == 1 and results[2][0][0][1].startswith("The External Editor Installer registers")
+      and "Silent" in results[2][0][0][1] and results[2][1] == 1, f"empty command line: {results[2]}")
+check(results[3] == ([(CAPTION, f'The program "{MISSING}" does not exist: nothing was registered.')], 3),
+      f"missing program: {results[3]}")
+check(results[4] == ([(CAPTION, f'Das Programm "{MISSING}" existiert nicht: nichts wurde registriert.')], 3),
+      f"missing program, German: {results[4]}")
+for (args, text), got in zip(BAD, results[5:]):
     check(got == ([(CAPTION, text)], 1), f"refused {args!r}: {got}")
 check(snapshot() == seeded, "detect-only or a refused command line changed the registry")
 check(os.listdir(LIGHTROOM) == [], f"detect-only or a refused command line wrote files: {os.listdir(LIGHTROOM)}")
@@ -300,6 +347,8 @@ check((messages, code) == ([(CAPTION, "Noirvane was successfuly installed in the
                                        FOUND + NOTICE)], 0), f"install: {messages} exit {code}")
 installed = snapshot()
 expect_installed(installed, "Noirvane", PATH, "install")
+check(installed.get(HK + r"Software\Velmora\External Editor Installer\Noirvane") == {"Path": ("REG_SZ", PATH)},
+      "install: the registered path is not recorded")
 expect_preset("Noirvane", NOIRVANE_ID, "Noirvane 2.13", PATH, "install")
 check(os.listdir(PRESETS) == ["Noirvane.lrtemplate"], f"preset folder holds {os.listdir(PRESETS)}")
 with open(os.path.join(PRESETS, "Noirvane.lrtemplate"), "rb") as f:
@@ -316,26 +365,49 @@ check(snapshot() == installed, "a second installation changed the registrations"
 expect_preset("Noirvane", NOIRVANE_ID, "Noirvane 2.14", PATH, "second install")
 check(os.listdir(PRESETS) == ["Noirvane.lrtemplate"], f"preset folder holds {os.listdir(PRESETS)} (a temporary file left?)")
 
-# 5. Uninstall removes what the install wrote; Bibble and AfterShot Pro keep their editor (their entries carry
-#    only the program's path, which an uninstall command line does not name).
-kept = [BIBBLE] + ASP + [ASP5, ASP6]
-for words in ["Install english Noirvane 2.13 x uninstall", "Silent english Noirvane 2.13 x  uninstall"]:
-    (messages, code), = run(words)
-    check((messages, code) == ([], 0), f"{words!r}: {messages} exit {code}")
-    after = snapshot()
-    check(subtree(after, kept) == subtree(installed, kept), f"{words!r}: Bibble or AfterShot Pro changed")
-    rest = [k for k in seeded if not k.startswith(tuple(kept))]
-    left = {k: v for k, v in after.items() if not k.startswith(tuple(kept))}
-    check(left == {k: v for k, v in seeded.items() if k in rest},
-          f"{words!r}: left {sorted(k for k in left if left[k] != seeded.get(k))}")
-    check(os.listdir(LIGHTROOM) == [], f"{words!r}: left {os.listdir(LIGHTROOM)}")
-    if words.endswith("x uninstall"):
-        (messages, code), = run(f"Silent english Noirvane 2.13 x {PATH}")
-        check((messages, code) == ([], 0), "reinstall")
+# 5. Detect-only after the installation lists where the program is registered, with the notice.
+results = run(f"Message english Noirvane 2.14 x {PATH}", f"Message german Noirvane 2.14 x {PATH}")
+check(results[0] == ([(CAPTION, "Noirvane is registered in the following applications:\n\n" + FOUND + NOTICE)], 0),
+      f"detect-only after install: {results[0]}")
+check(results[1][1] == 0 and results[1][0][0][1] == "Noirvane ist in folgenden Anwendungen registriert:\n\n" +
+      GERMAN[GERMAN.index("Adobe"):], f"detect-only after install, German: {results[1]}")
+check(snapshot() == installed, "detect-only after install changed the registry")
 
-# 6. Quotes, backslashes, newlines and non-ASCII characters stay data: Lua reads them back exactly.
+# 6. Uninstall removes everything the installation wrote (the editors that carry only the program's path
+#    included) and says so; a second uninstall changes nothing.
+REMOVED = "Noirvane was removed from the following applications:\n\n" + FOUND
+(messages, code), = run("Install english Noirvane 2.13 x uninstall")
+check((messages, code) == ([(CAPTION, REMOVED)], 0), f"uninstall: {messages} exit {code}")
+expect_seeded(snapshot(), seeded, "uninstall")
+check(os.listdir(LIGHTROOM) == [], f"uninstall: left {os.listdir(LIGHTROOM)}")
+(messages, code), = run("Silent english Noirvane 2.13 x  uninstall")
+check((messages, code) == ([], 0), f"second uninstall: {messages} exit {code}")
+expect_seeded(snapshot(), seeded, "second uninstall")
+check(os.listdir(LIGHTROOM) == [], f"second uninstall: left {os.listdir(LIGHTROOM)}")
+
+# 7. An installation from another folder replaces the old path in the editor lists; uninstalling then
+#    removes the new one.
+for path in (PATH, PATH2):
+    (messages, code), = run(f"Silent english Noirvane 2.13 x {path}")
+    check((messages, code) == ([], 0), f"install {path}: {messages} exit {code}")
+moved = snapshot()
+check(moved.get(ASP5 + r"\ExternalEditor", {}).get("apps") ==
+      ("REG_MULTI_SZ", ["C:\\A\\a.exe", "C:\\B\\b.exe", PATH2, "", ""]), "moved: AfterShot Pro 5 list")
+check(moved.get(BIBBLE + r"\ExternalEditor", {}).get("identifier") == ("REG_SZ", PATH2), "moved: Bibble editor")
+(messages, code), = run("Silent english Noirvane 2.13 x uninstall")
+expect_seeded(snapshot(), seeded, "uninstall after a move")
+
+# 8. An editor another program put in place since the installation stays.
+run(f"Silent english Noirvane 2.13 x {PATH}")
+reg_import([f"[{BIBBLE}\\ExternalEditor]", f'"identifier"={reg_string(OTHER)}'])
+run("Silent english Noirvane 2.13 x uninstall")
+check(snapshot().get(BIBBLE + r"\ExternalEditor", {}).get("identifier") == ("REG_SZ", OTHER),
+      "uninstall removed another program's Bibble editor")
+
+# 9. Quotes, backslashes, newlines and non-ASCII characters stay data: Lua reads them back exactly.
 product, version = "Noirvané", 'v2",type="Evil\\\n'
 path = "C:\\Programme\\Grüne Filter\\Noirvané.exe"
+make_program(path)
 (messages, code), = run(f"Silent english {product} {version} x {path}")
 check((messages, code) == ([], 0), f"special names: {messages} exit {code}")
 expect_preset(product, FALLBACK_ID, f"{product} {version}", path, "special names")
@@ -348,6 +420,11 @@ check(not os.path.exists(os.path.join(PRESETS, product + ".lrtemplate")), "speci
 
 reset()
 shutil.rmtree(work, ignore_errors=True)
+for file in made_programs:
+    os.remove(file)
+    for folder in (os.path.dirname(file),):
+        if not os.listdir(folder):
+            os.rmdir(folder)
 if failures:
     print("\n".join(failures))
     sys.exit(1)

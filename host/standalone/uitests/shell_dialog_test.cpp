@@ -32,9 +32,12 @@ std::string Fixture(const char* name) { return std::string(VM_SHELL_FIXTURES) + 
 struct DialogProduct {
   static inline std::vector<std::pair<int32_t, int32_t>> events;  // control, code
   static int32_t BuildControls(FilterContext*) {
-    CreateControl(kStrengthControl, ClassSlider, "Strength", 5, 5, 90, 12, 0, 0, 0, -1);
+    // Right of the preview and in the bottom row, as a product lays them out: the shell's image
+    // panel takes the left side.
+    CreateControl(kStrengthControl, ClassSlider, "Strength", 400, 30, 90, 12, 0, 0, 0, -1);
     SetControlRange(kStrengthControl, 0, 100);
     CreateControl(kLanguageControl, ClassCheckBox, "German", 5, 300, 60, 10, 0, 0, 0, 0);
+    SetControlPosition(kCtlZoomIndicator, 290, 315, 54, 10);
     // Cancel and OK as a product makes them, the shell relabels them.
     CreateControl(kShellExit, ClassPushButton, "Cancel", 428, 313, 40, 15, 0, 0, 0x200, -1);
     SetControlAction(kShellExit, ActionCancel);
@@ -185,6 +188,18 @@ TEST_F(ShellDialogTest, ControlsDropListMenuAndExit) {
         return true;
       },
       [] {
+        // Nothing the product shows stands on the image panel.
+        auto box = [](int32_t c) {
+          return RECT{GetControlPosition(c, 0), GetControlPosition(c, 1),
+                      GetControlPosition(c, 0) + GetControlPosition(c, 2), GetControlPosition(c, 1) + GetControlPosition(c, 3)};
+        };
+        const RECT panel = box(kShellImagesTab);
+        for (int32_t c : {kStrengthControl, int32_t(kCtlZoomIndicator)}) {
+          RECT cut{};
+          const RECT b = box(c);
+          EXPECT_FALSE(IntersectRect(&cut, &panel, &b)) << "control " << c << " at " << b.left << "," << b.top << " "
+                                                        << b.right - b.left << "x" << b.bottom - b.top;
+        }
         UpdateWindow(gDialogWindow);
         Screenshot(gDialogWindow, "shell_image_list.bmp");
         // A click on the second name: the strength of the first image stays with it.

@@ -28,6 +28,12 @@ constexpr int32_t kNvNoHelpMessage = 400;
 // The built-in text of an id (backslashes as in the file); null when there is none.
 const char* NvBuiltinText(int32_t language, int32_t kind, int32_t id);
 
+// What the help box shows, so that a language change shows it again in the new
+// language: a control's hover help (the control), the preview's hint
+// (kNvHelpPreviewHint) or the box's own text (-1).
+constexpr int32_t kNvHelpPreviewHint = -2;
+extern int32_t gNvHelpSource;
+
 // The language of the texts loaded last (0 English, 1 German).
 int32_t NoirvaneCurrentLanguage();
 // Loads the control, long and short texts of a language (any value but 1 is

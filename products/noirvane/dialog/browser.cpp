@@ -135,6 +135,11 @@ void NoirvaneFillPresetList(int32_t list) {
     SetListItemImage(list, item, thumbs ? image : -1);
     if (group >= 0) SetListItemGroup(list, item, group);
   };
+  // A flat "Show All" list (no item groups, or a list view that cannot show them) has no group
+  // headers: there every category's "None" row but the first names its category, or the list
+  // would show a row of identical "None" entries.
+  const bool flatAll = c == -1 && !(itemGroups && AreListGroupsShown(list)) && !(bits & 4);
+  const int32_t lang = German() ? 1 : 0;
   auto addCategory = [&](int32_t k, const std::string& prefix, int32_t group) {
     if (k == 0) {
       add(prefix, NoirvanePresetName(0), 0, group);
@@ -142,12 +147,13 @@ void NoirvaneFillPresetList(int32_t list) {
         add(prefix, OwnPresetTitle(p).c_str(), kNvFirstOwnThumbnail + p, group);
       return;
     }
-    for (int32_t row = gCategoryStart[k]; row < CategoryEnd(k); ++row) add(prefix, NoirvanePresetName(row), row, group);
+    for (int32_t row = gCategoryStart[k]; row < CategoryEnd(k); ++row)
+      add(flatAll && row == gCategoryStart[k] ? std::string(kNvCategoryNames[lang][k]) + ": " : prefix,
+          NoirvanePresetName(row), row, group);
   };
   if (c >= 0) {
     addCategory(c, "", -1);
   } else {
-    const int32_t lang = German() ? 1 : 0;
     for (int32_t k = 0; k < kNvCategoryCount; ++k) {
       std::string prefix;
       if (itemGroups) {

@@ -2,6 +2,7 @@
 // control table, in table order, then the rules that depend on the system
 // (visual themes, Windows version, processor count) and on the build.
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "framework/Framework.h"
 #include "framework/Dialog.h"
@@ -119,6 +120,7 @@ const NvControlRow* NvFindControlRow(int32_t ctl) {
 }
 
 int32_t NoirvaneBuildControls(FilterContext* context) {
+  gNvHelpSource = -1;  // a new dialog's help box starts on its own text
   double dpiX = 1.0, dpiY = 1.0;
   GetScreenDpiScale(&dpiX, &dpiY);
   CreateFontInSlot(0, int32_t(16 * dpiX), 0, 0, "WebDings");

@@ -81,6 +81,7 @@ int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, 
 #if !VM_PLUGIN_BUILD
     // The shell's own controls carry the shell's help.
     if (ShowShellHelpText(control, kNvHelpBox)) {
+      gNvHelpSource = control;
       RedrawControl(kNvHelpUpdates, 0);
       return 1;
     }
@@ -90,6 +91,7 @@ int32_t NoirvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, 
     NoirvaneHoverHelp(control, help, sizeof help);
     SetControlTextColor(kNvHelpBox, SkinDrawn() ? COLORREF(GetSkinTextColor()) : COLORREF(0));
     SetControlText(kNvHelpBox, help);
+    gNvHelpSource = control;
     RedrawControl(kNvHelpUpdates, 0);
     return 1;
   }

@@ -10,6 +10,9 @@
 #include "framework/Skins.h"
 #include "framework/ParameterBlock.h"
 
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellControls.h"
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +107,28 @@ void ApplyComposedTexts() {
   SetControlTextF(kNvMultiCpuOff, GetCheckedFormat(kNvShortTextArray, 170, "d", builtIn ? builtIn : "%d"), cpus);
 }
 
+// The language combo names the language loaded, however it was loaded.
+void ShowLoadedLanguage() {
+  if (GetControlValue(kNvLanguageCombo) != gLanguage) SetControlValue(kNvLanguageCombo, gLanguage);
+}
+
+// The help box shows what it showed, in the language just loaded.
+void RefreshHelpBox() {
+  const int32_t source = gNvHelpSource;
+  if (source == kNvHelpPreviewHint) {
+    const char* hint = NoirvaneLongText(401);
+    SetControlText(kNvHelpBox, *hint ? hint : NoirvaneLongText(kNvNoHelpMessage));
+    return;
+  }
+  if (source < 0) return;
+#if !VM_PLUGIN_BUILD
+  if (ShowShellHelpText(source, kNvHelpBox)) return;
+#endif
+  char help[512];
+  NoirvaneHoverHelp(source, help, sizeof help);
+  SetControlText(kNvHelpBox, help);
+}
+
 const char* TableText(int32_t slot, int32_t kind, int32_t id) {
   if (GetArrayPointer(slot) && id >= 0 && id < GetArrayDim(slot, 0)) {
     const char* loaded = GetArrayString(slot, id);
@@ -120,6 +145,8 @@ const char* TableText(int32_t slot, int32_t kind, int32_t id) {
 }
 
 }  // namespace
+
+int32_t gNvHelpSource = -1;
 
 const char* NvBuiltinText(int32_t language, int32_t kind, int32_t id) {
   if (kind < LanguageControls || kind > LanguageShortTexts) return nullptr;
@@ -140,6 +167,8 @@ int32_t NoirvaneLoadLanguage(int32_t language) {
   gLanguage = language;
   RestoreMissingControlTexts(language, present);
   ApplyComposedTexts();
+  ShowLoadedLanguage();
+  RefreshHelpBox();
   return 1;
 }
 
@@ -155,6 +184,8 @@ int32_t NoirvaneLoadLanguageFiles(int32_t language, const char* controls, const 
   gLanguage = language;
   if (controls) RestoreMissingControlTexts(language, present);
   ApplyComposedTexts();
+  ShowLoadedLanguage();
+  RefreshHelpBox();
   return 1;
 }
 

@@ -352,6 +352,7 @@ int32_t PreviewEvent(int32_t eventCode) {
       if (GetControlValue(kNvHelpUpdates)) {
         const char* hint = NoirvaneLongText(401);
         SetControlText(kNvHelpBox, *hint ? hint : NoirvaneLongText(kNvNoHelpMessage));
+        gNvHelpSource = kNvHelpPreviewHint;
       }
       return 1;
     case EventMouseLeave:

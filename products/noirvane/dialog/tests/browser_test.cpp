@@ -104,6 +104,7 @@ class NoirvaneBrowserTest : public FrameworkTest {
     PumpMessages();
   }
   static void Shoot(const char* name) {
+    if (!kImagingLibraryLoads) return;  // a blank preview in the 32-bit standalone program
     Repaint();
     char path[MAX_PATH];
     std::snprintf(path, sizeof path, "%s/noirvane_%s.bmp", VM_NV_SCREENSHOT_DIR, name);
@@ -228,6 +229,15 @@ TEST_F(NoirvaneBrowserTest, CategoryFilterFillsTheListAndAClickAppliesThePreset)
       EXPECT_EQ(GetListGroupCount(kNvPresetList), kNvCategoryCount);
     }
     if (!groups) { EXPECT_EQ(GetListGroupCount(kNvPresetList), 0); }
+    if (!AreListGroupsShown(kNvPresetList)) {
+      // Without group headers one entry reads "None"; the other categories' "None" rows name their category.
+      int32_t plainNone = 0;
+      for (int32_t item = 0; item < GetItemCount(kNvPresetList); ++item)
+        plainNone += ItemText(kNvPresetList, item) == NoirvaneShortenPresetName(NoirvanePresetName(0));
+      EXPECT_EQ(plainNone, 1);
+      EXPECT_EQ(ItemText(kNvPresetList, gOwnPresetCount + gCategoryStart[5]),
+                NoirvaneShortenPresetName(NoirvanePresetName(gCategoryStart[5])).insert(0, std::string(kNvCategoryNames[0][5]) + ": "));
+    }
     SelectListItem(gCategoryStart[5] + 1);
     EXPECT_EQ(NoirvanePresetFromListIndex(), gCategoryStart[5] + 1);
   });

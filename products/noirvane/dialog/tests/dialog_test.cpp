@@ -10,6 +10,7 @@
 #include "framework/Skins.h"
 #include "framework/Threads.h"
 #include "framework/skins/Palette.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
@@ -190,7 +191,7 @@ const RowCase kRows[] = {
     {51, 1, 405, 88, 92, 8, 354, 0, 0, 255, 25, 25, 1, 100, 3, 0, -1, "Highlight-Hue"},
     {77, 1, 405, 72, 92, 8, 354, 1, 20, 160, 80, 80, 10, 100, 3, 1, -1, "Detail"},
     {208, 12, 405, 141, 100, 400, 354, 1, -1, 65535, 1, 1, 1, 100, 3, 1, -1, nullptr},
-    {24, 1, 405, 162, 92, 8, 354, 0, -100, 100, 0, 0, 1, 200, 3, 1, -1, "Sky"},
+    {24, 1, 415, 162, 82, 8, 354, 0, -100, 100, 0, 0, 1, 200, 3, 1, -1, "Sky"},  // right of "Color Contrast"
     {361, 19, 356, 51, 13, 12, 354, 3, 0, 255, 0, 0, 1, 100, 3, 1, 0, ""},
     // FX2 sheet
     {71, 1, 405, 127, 92, 8, 355, 2, 0, 40, 0, 0, 10, 100, 3, 1, -1, "Size"},
@@ -924,7 +925,11 @@ TEST_F(NoirvaneDialogTest, WideningThePresetListAndBack) {
 // Every sheet and page in English and one in German, as BMP files that a
 // ctest step turns into PNG for a person to look at.
 TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
+  // The preset sheet as a user sees it, with its thumbnails (the test programs leave them out elsewhere).
+  gNvThumbnailsAtStart = 1;
   DialogRun::Run([] {
+    gNvThumbnailsAtStart = 0;
+    if (kImagingLibraryLoads) { ASSERT_NE(GetImageList(gSampleThumbnails), nullptr) << "no thumbnails to show"; }
     const struct {
       const char* name;
       int32_t tab, list, page, second, secondPage, side;
@@ -941,6 +946,9 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
         {"mask_fade", 5, kNvMaskPages, 2, -1, 0, 4},
     };
     auto shoot = [](const char* name) {
+      // A 32-bit standalone test program cannot load the imaging library: its screens would show a
+      // blank preview, so only the configurations that draw the image keep screenshots.
+      if (!kImagingLibraryLoads) return;
       Repaint();
       char path[MAX_PATH];
       std::snprintf(path, sizeof path, "%s/noirvane_%s.bmp", VM_NV_SCREENSHOT_DIR, name);
@@ -978,10 +986,20 @@ TEST_F(NoirvaneDialogTest, ScreenshotsOfEverySheet) {
     SetSheet(kNvMainPages, 0);
     SetSheet(kNvSideTab, 0);
     FireEvent(20, EventMouseEnter, 0);  // the help box with the German help of a slider
+    // The language combo names the language the dialog speaks.
+    EXPECT_EQ(GetControlValue(kNvLanguageCombo), kLanguageGerman);
     shoot("german_main");
     // One dark skin over a few sheets: inverted symbols, skinned controls, the
-    // curve editor, the histogram and the navigator on dark panels.
+    // curve editor, the histogram and the navigator on dark panels. The help box
+    // shows the same help in English once the language is back.
+    char germanHelp[512];
+    NoirvaneHoverHelp(20, germanHelp, sizeof germanHelp);
+    EXPECT_STREQ(GetControlText(kNvHelpBox), germanHelp);
     NoirvaneLoadLanguage(kLanguageEnglish);
+    char englishHelp[512];
+    NoirvaneHoverHelp(20, englishHelp, sizeof englishHelp);
+    EXPECT_STRNE(englishHelp, germanHelp);
+    EXPECT_STREQ(GetControlText(kNvHelpBox), englishHelp);
     SetSheet(kNvSkinCombo, kNvDarkSkin);
     ASSERT_EQ(IsFullSkin(), 1);
     ASSERT_EQ(IsDarkSkin(), 1);

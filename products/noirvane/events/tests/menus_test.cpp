@@ -89,7 +89,10 @@ class NoirvaneToolsTest : public NoirvaneEventsTest {
     for (int32_t slot : {8, 19, 70, 89, 90, 91}) FreeArray(slot);
     NoirvaneEventsTest::TearDown();
   }
+  // None in the 32-bit standalone program, which cannot load the imaging library: its screens
+  // would show a blank preview. A menu drive skips an empty name.
   static std::string Screenshot(const char* name) {
+    if (!kImagingLibraryLoads) return {};
     return std::string(VM_NV_SCREENSHOT_DIR) + "/noirvane_" + name + "_" + kConfig + ".bmp";
   }
   // A click on the drop-down arrow of a menu-bar button.
@@ -330,7 +333,9 @@ TEST_F(NoirvaneToolsTest, MenuBarShowsEveryButton) {
     RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpMessages();
     const char* dpi = std::getenv("VM_NV_EXPECT_DPI");
-    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, Screenshot(dpi ? "menu_bar_144dpi" : "menu_bar").c_str()));
+    // The 32-bit standalone program cannot load the imaging library: no screenshot of its blank preview.
+    if (kImagingLibraryLoads)
+      EXPECT_TRUE(SaveWindowBmp(gDialogWindow, Screenshot(dpi ? "menu_bar_144dpi" : "menu_bar").c_str()));
 #endif
   }};
   EventsRun::Run(steps);
@@ -688,7 +693,7 @@ TEST_F(NoirvaneToolsTest, BrushStrokeIsPaintedAndCommitted) {
         EXPECT_EQ(GetArrayValue(91, tx, std::max(ty - 60, 0), 0), 255);
         PumpMessages();
         DoControlAction(ActionPreview);
-        EXPECT_TRUE(SaveWindowBmp(gDialogWindow, Screenshot("brush_stroke").c_str()));
+        if (kImagingLibraryLoads) EXPECT_TRUE(SaveWindowBmp(gDialogWindow, Screenshot("brush_stroke").c_str()));
         // Apply folds it into the brush mask and removes the stroke.
         Click(288);
         EXPECT_EQ(GetArrayPointer(91), nullptr);
