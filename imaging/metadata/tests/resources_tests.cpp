@@ -418,6 +418,69 @@ TEST_F(Resources, PngTextsSurviveAReadWriteCycle)
     std::remove(out.c_str());
 }
 
+TEST_F(Resources, PngTextsAfterTheImageDataAreRead)
+{
+    // Texts written here, then moved behind the image data (where PNG allows them, and where many
+    // writers put XMP); read, copied and written again, exiftool sees the same texts and warnings.
+    ASSERT_TRUE(HaveTool("exiftool"));
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Quay at dusk</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+        "</x:xmpmeta>";
+    const Bytes rgb = MakeRGB(40, 30);
+    for (const uint32_t interlace : {0u, 1u}) {
+        const std::string src = TempPath("res_late.png"), out = TempPath("res_late_out.png");
+        _rg6_ThreadExit();
+        ASSERT_TRUE(_rg6_AddPNGOutputText("Quay", "Title", 0));
+        ASSERT_TRUE(_rg6_AddPNGOutputText(std::string(200, 'w').c_str(), "Comment", 1));
+        ASSERT_TRUE(_rg6_AddPNGOutputText(xmp.c_str(), "XML:com.adobe.xmp", 0));
+        Rastergem::CRGIO_DynamicMemory d;
+        d.Open(false);
+        ASSERT_GT(_rg6_WritePNG(&d, rgb.data(), 40, 30, 120, 8, 0, nullptr, 2, 0, nullptr, 16 | interlace), 0u);
+        Save(src, Bytes(d.Data(), d.Data() + d.HighWater()));
+        const std::string moved = Shell(
+            "/usr/bin/python3 -c \"import struct\n"
+            "b=open('" + src + "','rb').read(); p=8; head=[]; late=[]; tail=b''\n"
+            "while p < len(b):\n"
+            "  n=struct.unpack('>I',b[p:p+4])[0]; c=b[p:p+12+n]; t=c[4:8]; p+=12+n\n"
+            "  if t in (b'tEXt',b'zTXt',b'iTXt'): late.append(c)\n"
+            "  elif t==b'IEND': tail=c\n"
+            "  else: head.append(c)\n"
+            "open('" + src + "','wb').write(b[:8]+b''.join(head)+b''.join(late)+tail); print(len(late))\"");
+        ASSERT_EQ(moved, "3\n");
+        const std::string check = Shell("pngcheck " + src + " 2>&1");
+        ASSERT_EQ(check.rfind("OK", 0), 0u) << check;
+        _rg6_ClearPNGOutputText();
+
+        const Bytes file = Load(src);
+        Rastergem::CRGIO_Memory f;
+        f.OpenSource(file.data(), uint32_t(file.size()));
+        ASSERT_TRUE(_rg6_PNGReadPNGText(&f, 0)) << _rg6_GetLastError();
+        ASSERT_EQ(_rg6_GetPNGInputTextCount(), 3u) << "interlace " << interlace;
+        RGHGLOBAL key = nullptr, text = nullptr;
+        uint32_t compressed = 9;
+        ASSERT_TRUE(_rg6_GetPNGInputText(1, &key, &text, &compressed));
+        EXPECT_STREQ(static_cast<char*>(key), "Comment");
+        EXPECT_EQ(compressed, 1u);
+        Rastergem::plat::GlobalFreeBlock(key);
+        Rastergem::plat::GlobalFreeBlock(text);
+        _rg6_CopyPNGInputMetadataToOutputMetadata();
+        Rastergem::CRGIO_DynamicMemory o;
+        o.Open(false);
+        ASSERT_GT(_rg6_WritePNG(&o, rgb.data(), 40, 30, 120, 8, 0, nullptr, 2, 0, nullptr, 16), 0u);
+        Save(out, Bytes(o.Data(), o.Data() + o.HighWater()));
+        const std::string cmd = "exiftool -s -s -PNG:Title -PNG:Comment -XMP:all ";
+        const std::string before = Shell(cmd + src), after = Shell(cmd + out);
+        EXPECT_NE(before.find("Title: Quay at dusk"), std::string::npos) << before;
+        EXPECT_EQ(before, after);
+        // The source's own warning (texts after IDAT) goes; nothing new comes.
+        EXPECT_EQ(Shell("exiftool -a -G1 -validate -warning " + out), "[ExifTool]      Validate                        : OK\n");
+        std::remove(src.c_str());
+        std::remove(out.c_str());
+    }
+}
+
 TEST_F(Resources, ProfileBytesAndSources)
 {
     // A profile is handed over as its bytes: a header size and a tag table that point past its end
