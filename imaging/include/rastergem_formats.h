@@ -237,6 +237,9 @@ typedef int32_t(RG_CALL* RGTiffPageFn)(void** pixels, uint32_t* width, uint32_t*
                                        uint32_t* bitDepth, uint32_t* compression, RGResolution* resolution,
                                        RGUserValue user);
 
+/* Alpha: 32- and 64-bit RGBA buffers hold unassociated (straight) alpha both ways. Files with
+ * associated alpha are divided back when read; the writer stores ExtraSamples 2 (unassociated),
+ * so a read and write cycle keeps every sample. */
 RG_EXPORT RGBOOL RG_CALL _rg6_GetTIFFDims(RGManager source, uint32_t page, uint32_t* width, uint32_t* height,
                                           uint32_t* bitDepth, RGResolution* resolution);
 RG_EXPORT uint32_t RG_CALL _rg6_GetTIFFPageCount(RGManager source);

@@ -227,7 +227,9 @@ bool SetUpTIFFPage(uint32_t& code, TIFFPageWriter* w, uint32_t width, uint32_t h
     ok &= TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
     ok &= TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(c)) == 1;
     if (alpha) {
-        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
+        // Buffers hold unassociated alpha, as the readers deliver it: written as such, a read
+        // and write cycle keeps every sample.
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         ok &= TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra) == 1;
     }
     if (cmyk) ok &= TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK) == 1;
