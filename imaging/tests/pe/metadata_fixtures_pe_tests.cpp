@@ -10,12 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "pe_library.h"
 #include "rastergem.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Each test loads the library and frees it again, leaving no thread record behind.
+HMODULE gLib = nullptr;
+
+template <class Fn>
+Fn Fetch(const char* name)
+{
+    return gLib ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(gLib, name))) : nullptr;
+}
+
+#define RG_FN(name) Fetch<decltype(&name)>(#name)
 
 Bytes Fixture(const char* name)
 {
@@ -72,7 +82,18 @@ Bytes Take(RGHGLOBAL h, uint32_t n)
 
 class RastergemPeMetadata : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(RastergemLibrary(), nullptr) << GetLastError(); }
+    void SetUp() override
+    {
+        gLib = LoadLibraryA("Rastergem60");
+        ASSERT_NE(gLib, nullptr) << GetLastError();
+    }
+    void TearDown() override
+    {
+        if (!gLib) return;
+        if (auto threadExit = RG_FN(_rg6_ThreadExit)) threadExit();
+        FreeLibrary(gLib);
+        gLib = nullptr;
+    }
 };
 
 }  // namespace
