@@ -1,4 +1,4 @@
-// Embedded-profile reading from JPEG, PNG and PSD files, and the profile check on raw bytes.
+// Embedded-profile reading from JPEG, PNG, TIFF and PSD files.
 #include <cstdint>
 
 #include "core/io.h"
@@ -9,7 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > (1u << 22)) return 0;
-    Rastergem::CheckICCProfile(data, size);
     Rastergem::CRGIO_Memory src;
     src.OpenSource(data, uint32_t(size));
     RGHGLOBAL profile = nullptr;

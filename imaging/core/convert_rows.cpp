@@ -31,15 +31,7 @@ inline uint8_t* PutEntry(uint8_t* d, const RGBQuad& e, bool withAlpha, uint8_t a
     return d + (withAlpha ? 4 : 3);
 }
 
-// Truncation toward zero to a 32-bit integer; values outside its range saturate.
-double T32(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 2147483647.0;
-    if (v <= -2147483648.0) return -2147483648.0;
-    return double(int32_t(v));
-}
-
+// Inches per centimetre: dots per inch x kInch x 100 = dots per metre.
 constexpr double kInch = 0.39370079;
 
 }  // namespace
@@ -268,8 +260,8 @@ bool ConvertResolution(ResolutionInfo* rec, uint32_t from, uint32_t to)
             x = rec->x;
             y = rec->y;
         } else if (u == 1) {
-            x = T32(rec->x / kInch) * 100.0;
-            y = T32(rec->y / kInch) * 100.0;
+            x = rec->x * kInch * 100.0;
+            y = rec->y * kInch * 100.0;
             unit = 1;
         } else if (u == 2) {
             x = rec->x * 100.0;
@@ -298,8 +290,8 @@ bool ConvertResolution(ResolutionInfo* rec, uint32_t from, uint32_t to)
         }
         break;
     default:  // 5
-        x = T32(rec->x / kInch) * 100.0;
-        y = T32(rec->y / kInch) * 100.0;
+        x = rec->x * kInch * 100.0;
+        y = rec->y * kInch * 100.0;
         unit = 1;
         break;
     }
@@ -313,7 +305,7 @@ bool ConvertResolution(ResolutionInfo* rec, uint32_t from, uint32_t to)
     switch (to) {
     case 0:
     case 1:
-        return unit ? set(x / 100.0 * kInch, y / 100.0 * kInch, 1, true) : set(x, y, 0, true);
+        return unit ? set(x / 100.0 / kInch, y / 100.0 / kInch, 1, true) : set(x, y, 0, true);
     case 2:
         return set(x, y, unit, true);
     case 3:
@@ -321,7 +313,7 @@ bool ConvertResolution(ResolutionInfo* rec, uint32_t from, uint32_t to)
     case 4:
         return unit ? set(x, y, 1, true) : set(0, 0, 0, false);
     default:  // 5
-        return set(x / 100.0 * kInch, y / 100.0 * kInch, 1, true);
+        return set(x / 100.0 / kInch, y / 100.0 / kInch, 1, true);
     }
 }
 

@@ -88,7 +88,9 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DestroyWriteBMPLines(RGBmpWriter writer);
  * RGResolution for PSD: from resource 1005, unit 1 pixels per inch, 2 per cm, 0 other.
  * Read depths 8 (palette of 256 B,G,R,0 entries), 24, 32 (no alpha), 48, 64; flags 2 packed DIB,
  * 4 keep CMYK samples. Write depths 8 (indexed with a palette, else grey), 24 RGB, 32 CMYK, 48 RGB,
- * 64 CMYK; row stride in samples; flags 4 rows bottom first, 8 B,G,R. */
+ * 64 CMYK; row stride in samples; flags 4 rows bottom first, 8 B,G,R.
+ * CMYK samples are Photoshop's stored values, both ways: 255 is no ink, 0 full ink. TIFF's CMYK
+ * buffers are ink amounts (0 no ink): a buffer moved between the two is inverted (255 - v). */
 RG_EXPORT RGBOOL RG_CALL _rg6_GetPSDDims(RGManager source, uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel,
                                          uint32_t* colourMode, RGResolution* resolution);
 RG_EXPORT RGBOOL RG_CALL _rg6_GetPSDPalette(RGManager source, uint32_t* count, uint8_t* palette);
@@ -219,7 +221,8 @@ RG_EXPORT uint32_t RG_CALL _rg6_GetPCDIndexImageCount(RGManager source);
  * Reader flags: 1 orientation not applied, 2 packed DIB (depth from the page), 4 CMYK pages as raw
  * C,M,Y,K at 32 bits, 8 1-bit rows in reverse order, 16 16-bit/float rows bottom-up, 32 rows padded to
  * 4 bytes, 64 B,G,R(,A) order. Writer flags: 1 append a page, 2 4/8-bit as grey, 4 rows bottom first,
- * 8 pixels B,G,R(,A), 16 32/64-bit as CMYK, 32 1-bit MinIsBlack, 64 horizontal predictor, 128 tiles. */
+ * 8 pixels B,G,R(,A), 16 32/64-bit as CMYK, 32 1-bit MinIsBlack, 64 horizontal predictor, 128 tiles.
+ * CMYK buffers (read flag 4, write flag 16) hold ink amounts, 0 no ink: the opposite of PSD's. */
 typedef void* RGTiffReader;
 typedef void* RGTiffWriter;
 typedef void* RGGeoTiffReader;
@@ -237,6 +240,9 @@ typedef int32_t(RG_CALL* RGTiffPageFn)(void** pixels, uint32_t* width, uint32_t*
                                        uint32_t* bitDepth, uint32_t* compression, RGResolution* resolution,
                                        RGUserValue user);
 
+/* Alpha: 32- and 64-bit RGBA buffers hold unassociated (straight) alpha both ways. Files with
+ * associated alpha are divided back when read; the writer stores ExtraSamples 2 (unassociated),
+ * so a read and write cycle keeps every sample. */
 RG_EXPORT RGBOOL RG_CALL _rg6_GetTIFFDims(RGManager source, uint32_t page, uint32_t* width, uint32_t* height,
                                           uint32_t* bitDepth, RGResolution* resolution);
 RG_EXPORT uint32_t RG_CALL _rg6_GetTIFFPageCount(RGManager source);

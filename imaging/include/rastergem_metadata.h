@@ -104,7 +104,10 @@ RG_EXPORT void RG_CALL _rg6_PNGSetTransparencyIndex(int32_t use, uint8_t index, 
  * Export flags of _rg6_ExportPSDResourceBlock: 1 a 4-byte length first, 2 the "Photoshop 3.0"
  * identifier first (both: identifier, then length). _rg6_ExaminePhotoshopResources modes:
  * 0 any resource, 1 resource 1028 (IPTC). IPTC export flags: 1 no identifier, 2 no resource head,
- * 4 no resource size; tag list flag 0x100 names and texts. */
+ * 4 no resource size; tag list flag 0x100 names and texts.
+ * _rg6_GetPSDResource hands out a resource's data part as stored in the block, with its pad byte:
+ * a resource of odd size comes with one zero byte more, and the size output counts it (the true
+ * size is not kept in the block's layout). Profiles read from PSD resource 1039 are that data part. */
 typedef void* RGPsdResources;
 typedef void* RGIptcReader;
 typedef void* RGIptcWriter;

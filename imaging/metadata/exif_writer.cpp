@@ -123,6 +123,10 @@ bool CRGEXIFWriter::AddLinkTags()
     if (!thumbnail.Empty()) {
         const uint32_t size = static_cast<uint32_t>(thumbnail.Count());
         if (!add(ifd1, 513, nullptr) || !add(ifd1, 514, &size)) return false;
+    } else if (FindTagInList(ifd1, 513) || FindTagInList(ifd1, 514)) {
+        // An IFD1 copied without its thumbnail describes bytes this block does not hold: the
+        // offset would point past it. The thumbnail goes with its tags or not at all.
+        ClearTagList(ifd1);
     }
     SortTags();
     return true;

@@ -15,25 +15,6 @@
 
 namespace Rastergem {
 
-namespace {
-uint32_t BE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-}  // namespace
-
-uint32_t CheckICCProfile(const uint8_t* p, uint64_t size)
-{
-    if (!p || size < 132 || std::memcmp(p + 36, "acsp", 4) != 0) return kRgOperationFailed;
-    const uint64_t declared = BE32(p);
-    if (declared > size || declared < 132) return kRgOperationFailed;
-    const uint64_t tags = BE32(p + 128);
-    if (tags > (declared - 132) / 12) return kRgOperationFailed;
-    for (uint64_t i = 0; i < tags; ++i) {
-        const uint8_t* t = p + 132 + i * 12;
-        const uint64_t offset = BE32(t + 4), length = BE32(t + 8);
-        if (offset > declared || length > declared - offset) return kRgOperationFailed;
-    }
-    return 0;
-}
-
 bool CRGICCProfileMain::Read(CRGIO* source, uint32_t page, uint32_t flags, void** handle, uint32_t* size)
 {
     (void)flags;
@@ -87,8 +68,12 @@ bool CRGICCProfileMain::Read(CRGIO* source, uint32_t page, uint32_t flags, void*
         error = kRgBadParameter;
         return false;
     }
-    // A profile whose header or tag table points outside it is not handed on.
-    if ((error = CheckICCProfile(profile.data(), profile.size())) != 0) return false;
+    // The bytes travel as stored: the library never reads the profile's header or tags, and a
+    // colour engine that cannot use them should be the one to say so.
+    if (profile.size() >= plat::kGlobalBlockLimit) {
+        error = kRgOutOfMemory;
+        return false;
+    }
     void* b = GlobalCopy(profile.data(), profile.size());
     if (!b) {
         error = kRgOutOfMemory;

@@ -1,4 +1,4 @@
-// Reading a file's embedded ICC profile, and the structural check of profiles.
+// Reading a file's embedded ICC profile, handed over as its bytes.
 #pragma once
 
 #include <cstdint>
@@ -6,9 +6,6 @@
 namespace Rastergem {
 
 class CRGIO;
-
-// 0 when the header's size, the tag count and every tag lie inside the size bytes; else 17.
-uint32_t CheckICCProfile(const uint8_t* data, uint64_t size);
 
 class CRGICCProfileMain {
 public:

@@ -36,6 +36,13 @@ void CRGIPTCMain::FreeData()
     table.clear();
 }
 
+namespace {
+
+// Some writers store a resource block in tag 33723 instead of the datasets.
+bool HoldsResources(const std::vector<uint8_t>& b) { return b.size() >= 4 && std::memcmp(b.data(), "8BIM", 4) == 0; }
+
+}  // namespace
+
 bool CRGIPTCMain::InitFromSource(CRGIO* source, uint32_t page, uint32_t flags)
 {
     error = 0;
@@ -46,7 +53,12 @@ bool CRGIPTCMain::InitFromSource(CRGIO* source, uint32_t page, uint32_t flags)
         error = m.error ? m.error : kRgIptc58;
         return false;
     }
-    return Parse(bytes.data(), bytes.size(), true);
+    if (Parse(bytes.data(), bytes.size(), !m.blockIsIptcTag || HoldsResources(bytes))) return true;
+    if (m.blockIsIptcTag || !m.sourceIsTiff) return false;
+    // Photoshop resources without IPTC: the TIFF may still keep it in tag 33723.
+    const uint32_t first = error;
+    if (!m.ReadIptcTagFromTiff(source, page, bytes)) return error = first, false;
+    return Parse(bytes.data(), bytes.size(), HoldsResources(bytes));
 }
 
 bool CRGIPTCMain::InitFromByteArray(const uint8_t* data, uint64_t size, uint32_t)
@@ -260,10 +272,8 @@ bool CopyIptcToWriter(CRGIPTCMain& reader, IptcWriter& writer)
     writer.Clear();
     for (const auto& kv : reader.table) {
         const IptcDataset& e = kv.second;
-        const char* p = static_cast<const char*>(e.data);
-        // Only the bytes before the first zero byte travel.
-        const size_t len = p ? strnlen(p, size_t(e.size)) : 0;
-        writer.AddDataset(e.record, e.dataset, p, len);
+        // Binary datasets (the record version 00 04, for one) hold zero bytes: copy by length.
+        writer.AddDataset(e.record, e.dataset, e.data, e.data ? e.size : 0);
         if (writer.error) {
             reader.error = writer.error;
             return false;

@@ -258,9 +258,11 @@ bool PsdResourceManager::ExportBlock(std::vector<uint8_t>& out, uint32_t flags)
 bool PsdResourceManager::ReadBlockFromSource(CRGIO* source, uint32_t page, uint32_t, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
+    blockIsIptcTag = 0;
     ManagerFileTypeSource probe(*source);
     uint32_t code = 0;
     const uint32_t type = GuessFileTypeImpl(code, probe);
+    sourceIsTiff = type == kFtTiff;
     error = code;
     if (!source->Rewind()) {
         error = kRgReadFailure;
@@ -296,12 +298,31 @@ bool PsdResourceManager::ReadBlockFromSource(CRGIO* source, uint32_t page, uint3
         // Tag 34377 of the page.
         OperationScope scope;
         RGArray<unsigned char> block;
-        if (!ReadTIFFBinaryTag(error, source, 34377, page, block)) return false;
+        if (!ReadTIFFBinaryTag(error, source, 34377, page, block)) {
+            const uint32_t first = error;
+            if (iptcFallback && ReadIptcTagFromTiff(source, page, bytes)) return true;
+            error = first;
+            return false;
+        }
         bytes.assign(block.begin(), block.end());
         return true;
     }
     error = kRgBadParameter;
     return false;
+}
+
+bool PsdResourceManager::ReadIptcTagFromTiff(CRGIO* source, uint32_t page, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    blockIsIptcTag = 0;
+    OperationScope scope;
+    RGArray<unsigned char> block;
+    uint32_t code = 0;
+    if (!source->Rewind() || !ReadTIFFBinaryTag(code, source, 33723, page, block)) return false;
+    bytes.assign(block.begin(), block.end());
+    blockIsIptcTag = 1;
+    error = 0;
+    return true;
 }
 
 bool PsdResourceManager::FillFromSource(CRGIO* source, uint32_t page, uint32_t flags)

@@ -31,6 +31,9 @@ class PsdResourceManager {
 public:
     uint32_t error = 0;
     uint8_t iptcFallback = 0;
+    // Set by ReadBlockFromSource when the bytes came from TIFF tag 33723: bare IPTC datasets, not resources.
+    uint8_t blockIsIptcTag = 0;
+    uint8_t sourceIsTiff = 0;  // the last ReadBlockFromSource read a TIFF
     std::vector<std::unique_ptr<PsdResource>> list;
 
     // flags bit 0: validate only. wanted: ids to keep (null: all).
@@ -46,6 +49,8 @@ public:
     bool ExportBlock(std::vector<uint8_t>& out, uint32_t flags);
     // The resource block of a JPEG (APP13), PSD (image-resource section) or TIFF file.
     bool ReadBlockFromSource(CRGIO* source, uint32_t page, uint32_t flags, std::vector<uint8_t>& bytes);
+    // TIFF tag 33723 of the page (IPTC datasets as TIFF files keep them).
+    bool ReadIptcTagFromTiff(CRGIO* source, uint32_t page, std::vector<uint8_t>& bytes);
     bool FillFromSource(CRGIO* source, uint32_t page, uint32_t flags);
     bool FillFromByteArray(const uint8_t* data, uint64_t size, uint32_t flags);
     void Clear() { list.clear(); }

@@ -177,7 +177,9 @@ TEST(ConvertResolution, Conventions)
         bool ok;
         ResolutionInfo out;
     } cases[] = {
-        {{72, 72, 1}, 0, 4, true, {18200, 18200, 1}},
+        {{72, 72, 1}, 0, 4, true, {72 * 39.370079, 72 * 39.370079, 1}},
+        {{300, 150, 1}, 1, 4, true, {300 * 39.370079, 150 * 39.370079, 1}},
+        {{300, 300, 0}, 5, 4, true, {300 * 39.370079, 300 * 39.370079, 1}},
         {{72, 36, 2}, 1, 4, true, {7200, 3600, 1}},
         {{72, 72, 0}, 0, 4, false, {0, 0, 0}},
         {{72, 72, 7}, 0, 2, true, {0, 0, 0}},
@@ -196,9 +198,16 @@ TEST(ConvertResolution, Conventions)
         EXPECT_DOUBLE_EQ(r.y, c.out.y) << c.from << "->" << c.to;
         EXPECT_EQ(r.unit, c.out.unit) << c.from << "->" << c.to;
     }
-    // Out and back does not return 72.
-    ResolutionInfo r{18200, 18200, 1};
+    // Dots per inch to pixels per metre and back: 300 dpi is 11811 per metre (not 76200), and
+    // the way back gives 300 again.
+    ResolutionInfo r{300, 300, 1};
+    EXPECT_TRUE(ConvertResolution(&r, 0, 4));
+    EXPECT_NEAR(r.x, 11811.02, 0.01);
     EXPECT_TRUE(ConvertResolution(&r, 4, 0));
-    EXPECT_NEAR(r.x, 71.6535, 1e-3);
+    EXPECT_NEAR(r.x, 300.0, 1e-9);
+    EXPECT_EQ(r.unit, 1u);
+    r = {11811.02, 11811.02, 1};
+    EXPECT_TRUE(ConvertResolution(&r, 4, 5));
+    EXPECT_NEAR(r.x, 300.0, 1e-3);
     EXPECT_FALSE(ConvertResolution(nullptr, 0, 0));
 }

@@ -402,7 +402,6 @@ bool ReadMultiFrameGIFImpl(GifDecoder& d, CRGIO* source, GifFrameSet& set)
     ClearGraphicControl(d);
     d.loopCount = 0;
     uint8_t local[3][256] = {};
-    bool hadLocal = false;
     for (;;) {
         const Block b = NextImage(d, true);
         if (b == Block::Failed) return false;
@@ -424,16 +423,15 @@ bool ReadMultiFrameGIFImpl(GifDecoder& d, CRGIO* source, GifFrameSet& set)
                 plat::GlobalFreeBlock(pixels);
                 return d.code = kRgGifFormat, false;
             }
-            hadLocal = true;
         }
-        const bool useLocal = hasLocal || hadLocal;
+        // A local table belongs to its own image only: every other image is drawn with the global table.
         if (!DecodeImage(d, pixels, desc.width, desc.height, desc.width, count, (desc.packed & 0x40) != 0, false)) {
             plat::GlobalFreeBlock(pixels);
             if (!d.code) d.code = kRgGifFormat;
             return false;
         }
-        PlanesToPalette(useLocal ? local : d.planes, frame.palette, 0, false, false);
-        frame.localPalette = useLocal ? 1 : 0;
+        PlanesToPalette(hasLocal ? local : d.planes, frame.palette, 0, false, false);
+        frame.localPalette = hasLocal ? 1 : 0;
         frame.frameIndex = uint32_t(set.frames.size());
         frame.one = 1;
         frame.pixels = pixels;

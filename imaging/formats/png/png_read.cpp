@@ -669,29 +669,79 @@ bool ReadPNGICCProfile(uint32_t& code, CRGIO* source, std::string* name, RGArray
     return true;
 }
 
+namespace {
+
+// Whether a text chunk follows the first IDAT: a walk over the chunk heads only (no data read),
+// so files that keep all their texts in front are not decoded. The source is left where it was.
+bool TextAfterImageData(CRGIO* source)
+{
+    uint32_t start = 0;
+    if (!source->GetPos(start)) return false;
+    uint8_t head[8];
+    bool imageSeen = false, found = false;
+    if (source->ReadExact(head, 8)) {
+        while (source->ReadExact(head, 8)) {
+            const uint32_t length = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+            const char* type = reinterpret_cast<const char*>(head + 4);
+            if (std::memcmp(type, "IDAT", 4) == 0) imageSeen = true;
+            else if (std::memcmp(type, "IEND", 4) == 0) break;
+            else if (imageSeen && (std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 ||
+                                   std::memcmp(type, "iTXt", 4) == 0)) {
+                found = true;
+                break;
+            }
+            // PNG lengths stop at 2^31 - 1; data and CRC are skipped.
+            if (length > 0x7FFFFFFFu - 4 || !source->Seek(int32_t(length + 4), 1)) break;
+        }
+    }
+    const bool back = start <= 0x7FFFFFFFu && source->Seek(int32_t(start), 0);
+    return back && found;
+}
+
+}  // namespace
+
 bool PNGReadPNGTextImpl(uint32_t& code, CRGIO* source, std::vector<PngTextItem>& texts, uint32_t)
 {
     texts.clear();
+    // tEXt, zTXt and iTXt may stand before or after the image data; those after it (an XMP
+    // packet, often) are only reached by reading through the image.
+    const bool readThrough = TextAfterImageData(source);
     PngReadStructs s;
     if (!s.Create(code, source, true)) return false;
-    png_textp list = nullptr;
-    int count = 0;
+    auto collect = [&] {
+        texts.clear();
+        png_textp list = nullptr;
+        const int count = png_get_text(s.png, s.info, &list, nullptr);
+        for (int i = 0; i < count && list; ++i) {
+            const png_text& t = list[i];
+            const size_t length = t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length;
+            if (length >= 0x7FFFFFFF) continue;
+            PngTextItem item;
+            item.keyword = t.key ? t.key : "";
+            if (t.text) item.text.assign(t.text, length);
+            item.compressed = t.compression == PNG_TEXT_COMPRESSION_zTXt ? 1 : 0;
+            texts.push_back(std::move(item));
+        }
+    };
     if (!s.Run(code, [&] {
             png_read_info(s.png, s.info);
-            count = png_get_text(s.png, s.info, &list, nullptr);
+            collect();
         }))
         return false;
-    for (int i = 0; i < count && list; ++i) {
-        const png_text& t = list[i];
-        const size_t length = t.compression >= PNG_ITXT_COMPRESSION_NONE ? t.itxt_length : t.text_length;
-        if (length >= 0x7FFFFFFF) continue;
-        PngTextItem item;
-        item.keyword = t.key ? t.key : "";
-        if (t.text) item.text.assign(t.text, length);
-        item.compressed = t.compression == PNG_TEXT_COMPRESSION_zTXt ? 1 : 0;
-        texts.push_back(std::move(item));
-    }
-    return true;
+    if (!readThrough) return true;
+    std::vector<png_byte> row;
+    // A failure in the image data keeps the texts in front of it, with the code.
+    return s.Run(code, [&] {
+        const int passes = png_set_interlace_handling(s.png);
+        png_read_update_info(s.png, s.info);
+        const png_uint_32 height = png_get_image_height(s.png, s.info);
+        row.resize(png_get_rowbytes(s.png, s.info));
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) png_read_row(s.png, row.data(), nullptr);
+        // The texts after the image join those before it, in file order.
+        png_read_end(s.png, s.info);
+        collect();
+    });
 }
 
 }  // namespace Rastergem

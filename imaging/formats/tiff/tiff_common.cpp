@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "core/io.h"
 #include "core/rgerrors.h"
@@ -33,11 +34,41 @@ tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n)
     return done;
 }
 
+uint32_t Get(const uint8_t* p, int bytes, bool big)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t(p[big ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return v;
+}
+
+void Put(uint8_t* p, int bytes, uint32_t v, bool big)
+{
+    for (int i = 0; i < bytes; ++i) p[big ? bytes - 1 - i : i] = uint8_t(v >> (8 * i));
+}
+
+// libtiff writes tag 33723 with its own type, UNDEFINED; readers expect LONG over the same bytes.
+// A classic directory is written in one piece: count, 12-byte entries, next offset.
+void RetypeIptcEntry(uint8_t* dir, uint64_t n, bool big)
+{
+    if (n < 18 || (n - 6) % 12 != 0 || Get(dir, 2, big) != (n - 6) / 12) return;
+    for (uint64_t e = 2; e + 12 <= n - 4; e += 12) {
+        uint8_t* entry = dir + e;
+        if (Get(entry, 2, big) != 33723 || Get(entry + 2, 2, big) != TIFF_UNDEFINED) continue;
+        const uint32_t count = Get(entry + 4, 4, big);
+        if (count == 0 || count % 4 != 0) return;
+        Put(entry + 2, 2, TIFF_LONG, big);
+        Put(entry + 4, 4, count / 4, big);
+        return;
+    }
+}
+
 tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t n)
 {
     if (n <= 0) return 0;
     if (uint64_t(n) > 0xFFFFFFFFull) return 0;
-    return Io(h)->WriteBytes(buffer, uint32_t(n)) ? n : 0;
+    TiffStream* st = static_cast<TiffStream*>(static_cast<void*>(h));
+    if (st->iptcAsLong) RetypeIptcEntry(static_cast<uint8_t*>(buffer), uint64_t(n), st->bigEndian);
+    return st->io->WriteBytes(buffer, uint32_t(n)) ? n : 0;
 }
 
 toff_t SeekProc(thandle_t h, toff_t offset, int whence)
@@ -150,6 +181,17 @@ TIFF* OpenTIFFOnManager(CRGIO* io, const char* mode)
         return nullptr;
     }
     return tif;
+}
+
+void RestoreIptcTagBytes(TIFF* tif, uint8_t* data, uint64_t size)
+{
+    if (!tif || !data || !TIFFIsByteSwapped(tif) || size < 4 || size % 4 != 0) return;
+    // Datasets begin with 0x1C, a resource block with "8BIM": anything else was swapped by libtiff.
+    if (data[0] == 0x1C || data[0] == '8' || !(data[3] == 0x1C || data[3] == '8')) return;
+    for (uint64_t i = 0; i < size; i += 4) {
+        std::swap(data[i], data[i + 3]);
+        std::swap(data[i + 1], data[i + 2]);
+    }
 }
 
 TiffStream* StreamOf(TIFF* tif)

@@ -28,7 +28,14 @@ struct TiffStream {
     uint32_t stopCode = 0;       // 14 once the hook asked to stop
     int32_t alphaOverride = -1;  // -1 none, 1 associated, 2 unassociated
     bool rawCmyk = false;
+    // Set while a page with an IPTC payload is written: its tag 33723 entry is stored as LONG.
+    bool iptcAsLong = false;
+    bool bigEndian = false;
 };
+
+// IPTC in tag 33723 as TIFF files keep it: LONG values over the dataset bytes in file order.
+// libtiff reads such an entry of a big-endian file as swapped LONGs; this puts the bytes back.
+void RestoreIptcTagBytes(TIFF* tif, uint8_t* data, uint64_t size);
 
 // No decoder or codec buffer libtiff allocates for one of our handles may be
 // larger than this; bigger strips, tiles or tables fail as out of memory.

@@ -332,6 +332,17 @@ void* ReadWide(uint32_t& code, TIFF* tif, uint32_t* width, uint32_t* height, uin
     } else if (!WalkBlocks(code, tif, page, p.pixels.Count(), ByteEmitter(p, bpp))) {
         return nullptr;
     }
+    if (!isFloat && spp == 4 && page.extraCount && page.extra && page.extra[0] == EXTRASAMPLE_ASSOCALPHA) {
+        // Results hold unassociated alpha: premultiplied colours are divided back.
+        for (uint32_t y = 0; y < p.height; ++y) {
+            auto* r = reinterpret_cast<uint16_t*>(p.pixels.Data() + y * p.rowBytes);
+            for (uint32_t x = 0; x < p.width; ++x, r += 4) {
+                const uint32_t a = r[3];
+                if (a == 0 || a == 65535) continue;
+                for (int c = 0; c < 3; ++c) r[c] = uint16_t(std::min<uint64_t>(65535, (uint64_t(r[c]) * 65535 + a / 2) / a));
+            }
+        }
+    }
     const bool bottomUp = flags & kTiffReadBottomUp16;
     const bool pad = !isFloat && (flags & kTiffReadPadded);
     if (!bottomUp && !pad) {

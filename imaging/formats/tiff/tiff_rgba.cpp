@@ -1,6 +1,6 @@
 // libtiff's RGBA decoding with the handle's additions: progress by bands with
-// a stop, the alpha override for an unspecified extra sample, and CMYK bytes
-// delivered unconverted. Then the 24- and 32-bit page readers on top of it.
+// a stop, unassociated alpha (with the override for an unspecified extra sample),
+// and CMYK bytes delivered unconverted. Then the 24- and 32-bit page readers on top of it.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -32,33 +32,53 @@ void PutRawCmyk(TIFFRGBAImage* img, uint32_t* cp, uint32_t, uint32_t, uint32_t w
 
 bool FlipsVertically(uint16_t orientation) { return orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8; }
 
-// Sets the first extra sample to the override for the decoder's look at the page; the
-// destructor puts the directory's own values back.
-class AlphaOverride {
+// Results hold unassociated (straight) alpha, as every other reader and the TIFF writer do.
+// libtiff's RGBA decoder premultiplies unassociated alpha and passes associated alpha through,
+// so for the decoder's look at the page the first extra sample is declared associated (the
+// stored samples come out unchanged), and truly associated pages are divided back afterwards.
+// An unspecified first extra sample of a page with three samples or fewer takes the override
+// (1 associated, 2 unassociated). The destructor puts the directory's own values back.
+class StraightAlpha {
 public:
-    AlphaOverride(TIFF* tif, int32_t value) : tif_(tif)
+    StraightAlpha(TIFF* tif, int32_t override) : tif_(tif)
     {
         uint16_t spp = 1, count = 0;
         uint16_t* extra = nullptr;
         TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-        if (value < 1 || value > 2 || spp > 3) return;
-        if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &extra) != 1 || count == 0 || !extra || extra[0] != 0)
-            return;
+        if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &extra) != 1 || count == 0 || !extra) return;
+        uint16_t kind = extra[0];
+        if (kind == EXTRASAMPLE_UNSPECIFIED && spp <= 3 && (override == 1 || override == 2)) kind = uint16_t(override);
+        if (kind != EXTRASAMPLE_ASSOCALPHA && kind != EXTRASAMPLE_UNASSALPHA) return;
+        divide_ = kind == EXTRASAMPLE_ASSOCALPHA;
+        if (extra[0] == EXTRASAMPLE_ASSOCALPHA) return;
         saved_.assign(extra, extra + count);
         std::vector<uint16_t> changed = saved_;
-        changed[0] = uint16_t(value);
+        changed[0] = EXTRASAMPLE_ASSOCALPHA;
         active_ = TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, changed.data()) == 1;
     }
-    ~AlphaOverride()
+    ~StraightAlpha()
     {
         if (active_) TIFFSetField(tif_, TIFFTAG_EXTRASAMPLES, uint16_t(saved_.size()), saved_.data());
     }
+    // Whether the decoded colours are premultiplied and must be divided by their alpha.
+    bool Divide() const { return divide_; }
 
 private:
     TIFF* tif_;
     std::vector<uint16_t> saved_;
     bool active_ = false;
+    bool divide_ = false;
 };
+
+// R, G, B, A bytes with premultiplied colours to unassociated ones, rounded.
+void Unpremultiply(uint8_t* p, uint64_t pixels)
+{
+    for (uint64_t i = 0; i < pixels; ++i, p += 4) {
+        const uint32_t a = p[3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::min<uint32_t>(255, (p[c] * 255u + a / 2) / a));
+    }
+}
 
 }  // namespace
 
@@ -78,7 +98,7 @@ bool DecodeRGBA(uint32_t& code, TIFF* tif, uint32_t* raster, uint32_t x, uint32_
         code = kRgTiff;
         return false;
     }
-    AlphaOverride override(tif, st->alphaOverride);
+    StraightAlpha alpha(tif, st->alphaOverride);
     TIFFRGBAImage img;
     std::memset(&img, 0, sizeof img);
     if (!TIFFRGBAImageBegin(&img, tif, 1, message)) {
@@ -87,9 +107,12 @@ bool DecodeRGBA(uint32_t& code, TIFF* tif, uint32_t* raster, uint32_t x, uint32_
         return false;
     }
     img.req_orientation = stored ? img.orientation : ORIENTATION_TOPLEFT;
+    bool divide = alpha.Divide();
     if (st->rawCmyk && img.photometric == PHOTOMETRIC_SEPARATED && img.bitspersample == 8 &&
-        img.samplesperpixel >= 4 && img.isContig)
+        img.samplesperpixel >= 4 && img.isContig) {
         img.put.contig = PutRawCmyk;
+        divide = false;
+    }
     const bool flip = !stored && FlipsVertically(img.orientation);
     uint32_t band = 0;
     if (TIFFIsTiled(tif)) TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
@@ -103,8 +126,12 @@ bool DecodeRGBA(uint32_t& code, TIFF* tif, uint32_t* raster, uint32_t x, uint32_
         img.row_offset = int(y + row);
         img.col_offset = int(x);
         uint32_t* dst = raster + uint64_t(flip ? h - row - n : row) * w;
-        if (!TIFFRGBAImageGet(&img, dst, w, n)) ok = false;
-        else if (st->progress && !st->progress(row, h, st->progressUser)) {
+        if (!TIFFRGBAImageGet(&img, dst, w, n)) {
+            ok = false;
+            break;
+        }
+        if (divide) Unpremultiply(reinterpret_cast<uint8_t*>(dst), uint64_t(w) * n);
+        if (st->progress && !st->progress(row, h, st->progressUser)) {
             st->stopCode = kRgCancelled;
             ok = false;
         }

@@ -64,6 +64,7 @@ bool ReadTIFFBinaryTag(uint32_t& code, CRGIO* source, uint32_t tag, uint32_t pag
     uint64_t bytes = 0;
     if (!GetPayload(code, g.r->tif, tag, data, bytes)) return false;
     if (!out.Assign(data, bytes)) return Fail(code, kRgOutOfMemory);
+    if (tag == 33723) RestoreIptcTagBytes(g.r->tif, out.Data(), out.Count());
     return true;
 }
 
@@ -78,6 +79,7 @@ bool GetTIFFBinaryTagImpl(uint32_t& code, CRGIO* source, uint32_t tag, uint32_t 
     void* block = plat::GlobalAllocZeroed(bytes);
     if (!block) return Fail(code, kRgOutOfMemory);
     std::memcpy(block, data, size_t(bytes));
+    if (tag == 33723) RestoreIptcTagBytes(g.r->tif, static_cast<uint8_t*>(block), bytes);
     *handle = block;
     *size = uint32_t(bytes);
     return true;

@@ -227,7 +227,9 @@ bool SetUpTIFFPage(uint32_t& code, TIFFPageWriter* w, uint32_t width, uint32_t h
     ok &= TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1;
     ok &= TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(c)) == 1;
     if (alpha) {
-        const uint16_t extra[1] = {EXTRASAMPLE_ASSOCALPHA};
+        // Buffers hold unassociated alpha, as the readers deliver it: written as such, a read
+        // and write cycle keeps every sample.
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         ok &= TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra) == 1;
     }
     if (cmyk) ok &= TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK) == 1;
@@ -286,7 +288,16 @@ bool SetUpTIFFPage(uint32_t& code, TIFFPageWriter* w, uint32_t width, uint32_t h
     }
     ok &= SetPayload(tif, TIFFTAG_XMLPACKET, ts->tiff.xmp);
     ok &= SetPayload(tif, 32932, ts->tiff.annotations);
-    ok &= SetPayload(tif, TIFFTAG_RICHTIFFIPTC, ts->tiff.iptc);
+    if (!ts->tiff.iptc.Empty() && ts->tiff.iptc.Count() < 0xFFFFFFF0ull) {
+        // Stored as LONG values, so the payload is padded with zero bytes to whole values.
+        std::vector<uint8_t> iptc(ts->tiff.iptc.begin(), ts->tiff.iptc.end());
+        iptc.resize((iptc.size() + 3) & ~size_t(3), 0);
+        ok &= TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(iptc.size()), iptc.data()) == 1;
+        if (TiffStream* st = StreamOf(tif)) {
+            st->iptcAsLong = true;
+            st->bigEndian = TIFFIsBigEndian(tif) != 0;
+        }
+    }
     ok &= SetPayload(tif, TIFFTAG_ICCPROFILE, ts->outputIccProfile);
     ok &= SetPayload(tif, TIFFTAG_PHOTOSHOP, ts->tiff.photoshopResources);
     if (!ok) return Fail(code, kRgTiff);

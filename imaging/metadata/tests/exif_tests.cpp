@@ -514,22 +514,6 @@ TEST(ExifExports, ReaderFromJpegsAndByteArrays)
         thumbPath + "' " + srcPath + " 2>&1");
     ASSERT_EQ(made, "");
     const Bytes camera = Load(srcPath);
-    CRGIO_Memory src4;
-    ASSERT_TRUE(src4.OpenSource(camera.data(), uint32_t(camera.size())));
-    RGExifReader cr = _rg6_EXIFCreateReader(&src4, 0, 1);
-    ASSERT_NE(cr, nullptr) << _rg6_GetLastError();
-    RGExifWriter cw = _rg6_EXIFCreateWriter(0);
-    ASSERT_TRUE(_rg6_EXIFCopyTagsToWriter(cw, cr));
-    ASSERT_TRUE(_rg6_EXIFWriterAddTag(cw, 274, 3, 1, &one, 0, 0));
-    RGHGLOBAL block3;
-    uint32_t size3;
-    ASSERT_TRUE(_rg6_EXIFWriteTags(cw, &block3, &size3));
-    ASSERT_TRUE(_rg6_ClearJPGOutputMarkers());
-    ASSERT_TRUE(_rg6_AddJPGOutputMarker(static_cast<uint8_t*>(block3) + 4, size3 - 4, 0xE1));
-    plat::GlobalFreeBlock(block3);
-    Save(outPath, Encode(MakeRGB(16, 16), 16, 16, 24));
-    _rg6_EXIFDestroyWriter(cw);
-    _rg6_EXIFDestroyReader(cr);
     auto warnings = [](const std::string& file) {
         std::vector<std::string> lines;
         const std::string text = Shell("exiftool -validate -warning -a -s " + file);
@@ -540,13 +524,41 @@ TEST(ExifExports, ReaderFromJpegsAndByteArrays)
         }
         return lines;
     };
-    const std::vector<std::string> before = warnings(srcPath), after = warnings(outPath);
+    const std::vector<std::string> before = warnings(srcPath);
     ASSERT_FALSE(before.empty()) << "exiftool -validate printed nothing";
-    for (const std::string& line : after)
-        if (line.rfind("Validate", 0) != 0)
-            EXPECT_TRUE(std::find(before.begin(), before.end(), line) != before.end()) << "new: " << line;
-    EXPECT_EQ(Shell("exiftool -s -s -s -n -Orientation -Model -IFD1:YResolution -GPSMapDatum " + outPath),
-              "1\nD1 Odd\n72\nWGS-84\n");
+    // With the thumbnail read (flag 1) it travels with its tags; without it (flags 0, as the
+    // standalone programs read) neither its offset nor its length may point into the new block.
+    for (const uint32_t readFlags : {1u, 0u}) {
+        CRGIO_Memory src4;
+        ASSERT_TRUE(src4.OpenSource(camera.data(), uint32_t(camera.size())));
+        RGExifReader cr = _rg6_EXIFCreateReader(&src4, 0, readFlags);
+        ASSERT_NE(cr, nullptr) << _rg6_GetLastError();
+        RGExifWriter cw = _rg6_EXIFCreateWriter(0);
+        ASSERT_TRUE(_rg6_EXIFCopyTagsToWriter(cw, cr));
+        ASSERT_TRUE(_rg6_EXIFWriterAddTag(cw, 274, 3, 1, &one, 0, 0));
+        RGHGLOBAL block3;
+        uint32_t size3;
+        ASSERT_TRUE(_rg6_EXIFWriteTags(cw, &block3, &size3));
+        ASSERT_TRUE(_rg6_ClearJPGOutputMarkers());
+        ASSERT_TRUE(_rg6_AddJPGOutputMarker(static_cast<uint8_t*>(block3) + 4, size3 - 4, 0xE1));
+        plat::GlobalFreeBlock(block3);
+        Save(outPath, Encode(MakeRGB(16, 16), 16, 16, 24));
+        _rg6_EXIFDestroyWriter(cw);
+        _rg6_EXIFDestroyReader(cr);
+        for (const std::string& line : warnings(outPath))
+            if (line.rfind("Validate", 0) != 0)
+                EXPECT_TRUE(std::find(before.begin(), before.end(), line) != before.end())
+                    << "flags " << readFlags << ", new: " << line;
+        EXPECT_EQ(Shell("exiftool -s -s -s -n -Orientation -Model -IFD1:YResolution -GPSMapDatum " + outPath),
+                  readFlags ? "1\nD1 Odd\n72\nWGS-84\n" : "1\nD1 Odd\nWGS-84\n");
+        const std::string thumb = Shell("exiftool -b -ThumbnailImage " + outPath);
+        if (readFlags) {
+            EXPECT_TRUE(Bytes(thumb.begin(), thumb.end()) == Load(thumbPath)) << "thumbnail changed";
+        } else {
+            EXPECT_EQ(thumb, "");
+            EXPECT_EQ(Shell("exiftool -s -s -s -IFD1:all " + outPath), "");
+        }
+    }
     for (const std::string& f : {thumbPath, srcPath, outPath}) std::remove(f.c_str());
     _rg6_ThreadExit();
 }

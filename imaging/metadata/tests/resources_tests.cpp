@@ -191,13 +191,13 @@ TEST_F(Resources, IptcReaderAndWriterRules)
     ASSERT_TRUE(_rg6_IPTCGetTagList(r, &text, &size, 0x100));
     EXPECT_STREQ(static_cast<char*>(text), "Keywords, sun\nKeywords, sea\nKeywords, sky\nHeadline, Storm\nCaption, cut s\n");
     Rastergem::plat::GlobalFreeBlock(text);
-    // Copy to a writer: 2:0 holding 00 04 loses its data.
+    // Copy to a writer: every dataset by its length, so 2:0 keeps its binary 00 04.
     RGIptcWriter w = _rg6_IPTCWriteInit();
     ASSERT_TRUE(_rg6_IPTCCopyTagsFromInputToOutput(w, r));
     RGHGLOBAL block = nullptr;
     ASSERT_TRUE(_rg6_IPTCExport(w, &block, &size, 7));
     const Bytes bare = Block(block, size);
-    EXPECT_EQ(Bytes(bare.begin(), bare.begin() + 5), (Bytes{0x1C, 2, 0, 0, 0}));
+    EXPECT_EQ(Bytes(bare.begin(), bare.begin() + 7), (Bytes{0x1C, 2, 0, 0, 2, 0, 4}));
     _rg6_IPTCRelease(r);
     _rg6_IPTCWriteDestroy(w);
     // One caption of 4 bytes: 36 bytes exactly.
@@ -296,12 +296,12 @@ TEST_F(Resources, IptcAndProfileWithExiftoolAndExiv2)
     Rastergem::plat::GlobalFreeBlock(profile);
     const std::string carried = TempPath("res_carried.jpg");
     Save(carried, SmallJpeg());
-    // The one expected difference: the copy keeps texts up to their first zero byte, so the binary
-    // record version (00 04) travels empty. The order follows the sorted export.
+    // Nothing lost, the binary record version included; the order follows the sorted export.
     const std::string cmd = "exiftool -s -s -IPTC:all -ICC_Profile:all ";
-    const std::string filter = " | grep -v ApplicationRecordVersion | sort";
-    EXPECT_EQ(Shell(cmd + tagged + filter), Shell(cmd + carried + filter));
-    EXPECT_NE(Shell(cmd + carried).find("ApplicationRecordVersion: 0"), std::string::npos);
+    EXPECT_EQ(Shell(cmd + tagged + " | sort"), Shell(cmd + carried + " | sort"));
+    EXPECT_NE(Shell(cmd + carried).find("ApplicationRecordVersion: 4"), std::string::npos);
+    const std::string validate = "exiftool -a -G1 -validate -warning ";
+    EXPECT_EQ(Shell(validate + tagged), Shell(validate + carried));
     _rg6_IPTCRelease(r);
     _rg6_IPTCWriteDestroy(w);
     _rg6_DestroyPSDResourceManager(m);
@@ -341,6 +341,53 @@ TEST_F(Resources, IptcAndProfileWithExiftoolAndExiv2)
     for (const std::string& p : {path, tagged, carried, psd, kIcc}) std::remove(p.c_str());
 }
 
+TEST_F(Resources, IptcInTiffTagIsReadAndWrittenBackThere)
+{
+    // exiftool keeps a TIFF's IPTC in tag 33723 (no Photoshop resources), in either byte order.
+    const Bytes rgb = MakeRGB(8, 4);
+    Rastergem::CRGIO_DynamicMemory d;
+    d.Open(false);
+    const RGResolution res{300, 300, 2};
+    ASSERT_GT(_rg6_WriteTIFF(&d, rgb.data(), 8, 4, 24, 24, nullptr, 1, &res, 0), 0u);
+    const std::string plain = TempPath("iptc_plain.tif");
+    Save(plain, Bytes(d.Data(), d.Data() + d.HighWater()));
+    for (const char* order : {"-L", "-B"}) {
+        const std::string tagged = TempPath("iptc_tagged.tif"), carried = TempPath("iptc_carried.tif");
+        Shell(std::string("tiffcp ") + order + " " + plain + " " + tagged);
+        Shell("exiftool -q -overwrite_original -Keywords=sun -Keywords=sea '-Caption-Abstract=Storm coming' "
+              "-By-line=Noor " + tagged);
+        ASSERT_NE(Shell("tiffdump " + tagged).find("33723"), std::string::npos);
+        const Bytes file = Load(tagged);
+        Rastergem::CRGIO_Memory src;
+        src.OpenSource(file.data(), uint32_t(file.size()));
+        RGIptcReader r = _rg6_IPTCInitialize(&src, 0, 0);
+        ASSERT_NE(r, nullptr) << order << " " << _rg6_GetLastError();
+        EXPECT_EQ(Tag(r, 2, 25, 1), "sea");
+        EXPECT_EQ(Tag(r, 2, 120, 0), "Storm coming");
+        EXPECT_EQ(Tag(r, 2, 0, 0), std::string("\0\4", 2));
+
+        // Back into tag 33723 of a new TIFF: exiftool sees the same IPTC and no new warning.
+        RGIptcWriter w = _rg6_IPTCWriteInit();
+        ASSERT_TRUE(_rg6_IPTCCopyTagsFromInputToOutput(w, r));
+        RGHGLOBAL block = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(_rg6_IPTCExport(w, &block, &size, 7));
+        _rg6_SetTIFFBinaryTag(33723, block, size);
+        Rastergem::plat::GlobalFreeBlock(block);
+        _rg6_IPTCWriteDestroy(w);
+        _rg6_IPTCRelease(r);
+        Rastergem::CRGIO_DynamicMemory out;
+        out.Open(false);
+        ASSERT_GT(_rg6_WriteTIFF(&out, rgb.data(), 8, 4, 24, 24, nullptr, 1, &res, 0), 0u);
+        _rg6_SetTIFFBinaryTag(33723, nullptr, 0);
+        Save(carried, Bytes(out.Data(), out.Data() + out.HighWater()));
+        const std::string cmd = "exiftool -s -s -IPTC:all ";
+        EXPECT_EQ(Shell(cmd + tagged + " | sort"), Shell(cmd + carried + " | sort")) << order;
+        const std::string validate = "exiftool -a -G1 -validate -warning ";
+        EXPECT_EQ(Shell(validate + tagged), Shell(validate + carried)) << order;
+    }
+}
+
 TEST_F(Resources, PngTextsSurviveAReadWriteCycle)
 {
     ASSERT_TRUE(HaveTool("exiftool"));
@@ -371,26 +418,97 @@ TEST_F(Resources, PngTextsSurviveAReadWriteCycle)
     std::remove(out.c_str());
 }
 
-TEST_F(Resources, ProfileChecksAndSources)
+TEST_F(Resources, PngTextsAfterTheImageDataAreRead)
 {
-    // Tag tables outside the profile are refused; the header must say acsp.
-    Bytes p(200, 0);
-    p[3] = 200;
+    // Texts written here, then moved behind the image data (where PNG allows them, and where many
+    // writers put XMP); read, copied and written again, exiftool sees the same texts and warnings.
+    ASSERT_TRUE(HaveTool("exiftool"));
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>Quay at dusk</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>"
+        "</x:xmpmeta>";
+    const Bytes rgb = MakeRGB(40, 30);
+    for (const uint32_t interlace : {0u, 1u}) {
+        const std::string src = TempPath("res_late.png"), out = TempPath("res_late_out.png");
+        _rg6_ThreadExit();
+        ASSERT_TRUE(_rg6_AddPNGOutputText("Quay", "Title", 0));
+        ASSERT_TRUE(_rg6_AddPNGOutputText(std::string(200, 'w').c_str(), "Comment", 1));
+        ASSERT_TRUE(_rg6_AddPNGOutputText(xmp.c_str(), "XML:com.adobe.xmp", 0));
+        Rastergem::CRGIO_DynamicMemory d;
+        d.Open(false);
+        ASSERT_GT(_rg6_WritePNG(&d, rgb.data(), 40, 30, 120, 8, 0, nullptr, 2, 0, nullptr, 16 | interlace), 0u);
+        Save(src, Bytes(d.Data(), d.Data() + d.HighWater()));
+        const std::string moved = Shell(
+            "/usr/bin/python3 -c \"import struct\n"
+            "b=open('" + src + "','rb').read(); p=8; head=[]; late=[]; tail=b''\n"
+            "while p < len(b):\n"
+            "  n=struct.unpack('>I',b[p:p+4])[0]; c=b[p:p+12+n]; t=c[4:8]; p+=12+n\n"
+            "  if t in (b'tEXt',b'zTXt',b'iTXt'): late.append(c)\n"
+            "  elif t==b'IEND': tail=c\n"
+            "  else: head.append(c)\n"
+            "open('" + src + "','wb').write(b[:8]+b''.join(head)+b''.join(late)+tail); print(len(late))\"");
+        ASSERT_EQ(moved, "3\n");
+        const std::string check = Shell("pngcheck " + src + " 2>&1");
+        ASSERT_EQ(check.rfind("OK", 0), 0u) << check;
+        _rg6_ClearPNGOutputText();
+
+        const Bytes file = Load(src);
+        Rastergem::CRGIO_Memory f;
+        f.OpenSource(file.data(), uint32_t(file.size()));
+        ASSERT_TRUE(_rg6_PNGReadPNGText(&f, 0)) << _rg6_GetLastError();
+        ASSERT_EQ(_rg6_GetPNGInputTextCount(), 3u) << "interlace " << interlace;
+        RGHGLOBAL key = nullptr, text = nullptr;
+        uint32_t compressed = 9;
+        ASSERT_TRUE(_rg6_GetPNGInputText(1, &key, &text, &compressed));
+        EXPECT_STREQ(static_cast<char*>(key), "Comment");
+        EXPECT_EQ(compressed, 1u);
+        Rastergem::plat::GlobalFreeBlock(key);
+        Rastergem::plat::GlobalFreeBlock(text);
+        _rg6_CopyPNGInputMetadataToOutputMetadata();
+        Rastergem::CRGIO_DynamicMemory o;
+        o.Open(false);
+        ASSERT_GT(_rg6_WritePNG(&o, rgb.data(), 40, 30, 120, 8, 0, nullptr, 2, 0, nullptr, 16), 0u);
+        Save(out, Bytes(o.Data(), o.Data() + o.HighWater()));
+        const std::string cmd = "exiftool -s -s -PNG:Title -PNG:Comment -XMP:all ";
+        const std::string before = Shell(cmd + src), after = Shell(cmd + out);
+        EXPECT_NE(before.find("Title: Quay at dusk"), std::string::npos) << before;
+        EXPECT_EQ(before, after);
+        // The source's own warning (texts after IDAT) goes; nothing new comes.
+        EXPECT_EQ(Shell("exiftool -a -G1 -validate -warning " + out), "[ExifTool]      Validate                        : OK\n");
+        std::remove(src.c_str());
+        std::remove(out.c_str());
+    }
+}
+
+TEST_F(Resources, ProfileBytesAndSources)
+{
+    // A profile is handed over as its bytes: a header size and a tag table that point past its end
+    // (which only a colour engine would read) travel unchanged through JPEG and TIFF.
+    Bytes p(200, 0x5A);
+    std::memset(p.data(), 0xFF, 4);
     std::memcpy(&p[36], "acsp", 4);
-    p[131] = 1;
-    const uint8_t tag[12] = {'d', 'e', 's', 'c', 0, 0, 0, 150, 0, 0, 0, 50};
-    std::memcpy(&p[132], tag, 12);
-    EXPECT_EQ(Rastergem::CheckICCProfile(p.data(), p.size()), 0u);
-    p[143] = 51;
-    EXPECT_NE(Rastergem::CheckICCProfile(p.data(), p.size()), 0u);
-    p[143] = 50;
-    p[131] = 0xFF;
-    p[130] = 0xFF;
-    EXPECT_NE(Rastergem::CheckICCProfile(p.data(), p.size()), 0u);
-    p[130] = 0;
-    p[131] = 1;
-    p[0] = 0xFF;  // declared size past the data
-    EXPECT_NE(Rastergem::CheckICCProfile(p.data(), p.size()), 0u);
+    std::memset(&p[128], 0xFF, 4);
+    ASSERT_TRUE(_rg6_SetOutputICCProfile(p.data(), uint32_t(p.size())));
+    for (const bool tiff : {false, true}) {
+        Bytes file;
+        if (tiff) {
+            Rastergem::CRGIO_DynamicMemory d;
+            d.Open(false);
+            const Bytes rgb = MakeRGB(8, 4);
+            ASSERT_GT(_rg6_WriteTIFF(&d, rgb.data(), 8, 4, 24, 24, nullptr, 1, nullptr, 0), 0u);
+            file.assign(d.Data(), d.Data() + d.HighWater());
+        } else {
+            file = SmallJpeg();
+        }
+        Rastergem::CRGIO_Memory in;
+        in.OpenSource(file.data(), uint32_t(file.size()));
+        RGHGLOBAL got = nullptr;
+        uint32_t n = 0;
+        ASSERT_TRUE(_rg6_GetICCProfile(&in, 0, &got, &n, 0)) << (tiff ? "TIFF " : "JPEG ") << _rg6_GetLastError();
+        EXPECT_EQ(Block(got, n), p) << (tiff ? "TIFF" : "JPEG");
+    }
+    _rg6_SetOutputICCProfile(nullptr, 0);
     // A JPEG without a profile: FALSE with 0; a BMP: 5.
     const Bytes jpeg = SmallJpeg();
     Rastergem::CRGIO_Memory src;

@@ -208,9 +208,9 @@ TEST_F(Gif, PilReadsWhatWeWriteIncludingAnimation)
         EXPECT_EQ(disp, i + 1);
         EXPECT_EQ(ti, i == 1 ? 7u : 0xFFFFFFFFu);
         EXPECT_EQ(il, i == 2 ? 1u : 0u);
-        // Only frame 1 has a local table, and frame 2 reports it too (the most recent one).
-        EXPECT_EQ(lp, i == 0 ? 0u : 1u);
-        EXPECT_EQ(fpal[0].red, i == 0 ? pal[0].red : 7);
+        // Only frame 1 has a local table; frame 2 goes back to the global one.
+        EXPECT_EQ(lp, i == 1 ? 1u : 0u);
+        EXPECT_EQ(fpal[0].red, i == 1 ? 7 : pal[0].red);
         EXPECT_TRUE(Bytes(p, p + size_t(fw) * fh) == *frames[i]) << "frame " << i;
     }
     uint8_t* p = nullptr;
@@ -391,6 +391,56 @@ TEST_F(Gif, RendererLoopsDisposalAndTransparency)
     EXPECT_TRUE(_rg6_AnimatedGIFRenderNextFrame(r, rgba.data(), &delay, 1));
     EXPECT_FALSE(_rg6_AnimatedGIFRenderNextFrame(r, rgba.data(), &delay, 1));
     EXPECT_EQ(_rg6_GetLastError(), 79u);
+    EXPECT_TRUE(_rg6_DestroyAnimatedGIFRender(r));
+}
+
+TEST_F(Gif, FramesWithoutLocalTableUseTheGlobalOneAsPilDoes)
+{
+    // Global table: 0 black, 1 lime. Frame 1 alone carries a local table where 1 is blue.
+    std::vector<RGBQuad> global(4, RGBQuad{0, 0, 0, 0}), local(4, RGBQuad{0, 0, 0, 0});
+    global[1] = {0, 255, 0, 0};
+    local[1] = {255, 0, 0, 0};
+    Dest d;
+    RGGifWriter gw = _rg6_InitWriteMultiframedGIF(&d.io, 3, 2, 2, global.data(), 0, -1, 0, 0);
+    ASSERT_NE(gw, nullptr);
+    const Bytes px = {1, 0, 1, 1, 1, 0};
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(_rg6_AddGIFFrame(gw, px.data(), 3, 2, 3, 0, 0, 10, -1, 2, i == 1 ? local.data() : global.data(),
+                                     1, i == 1 ? 64 : 0));
+    EXPECT_TRUE(_rg6_DestroyMultiGIF(gw));
+    const std::string path = TempPath("local1.gif");
+    Save(path, d.Contents());
+    const std::string pil = Python("from PIL import Image\nim=Image.open('" + path +
+                                   "')\nfor i in range(im.n_frames):\n"
+                                   "  im.seek(i)\n  print(bytes(im.convert('RGBA').tobytes()).hex())\n");
+    const std::vector<std::string> want = Lines(pil);
+    ASSERT_EQ(want.size(), 3u) << pil;
+    EXPECT_EQ(want[2], want[0]);
+
+    const Bytes file = d.Contents();
+    Source s(file);
+    uint32_t count, sw, sh, loops, bg, reserved;
+    std::vector<RGBQuad> gpal(256);
+    ASSERT_TRUE(_rg6_ReadMultiFrameGIF(&s.io, &count, &sw, &sh, &loops, &bg, &reserved, gpal.data()));
+    ASSERT_EQ(count, 3u);
+    Source s2(file);
+    uint32_t w = 0, h = 0, delay = 0;
+    RGGifRenderer r = _rg6_AnimatedGIFRenderInit(&s2.io, &w, &h);
+    ASSERT_NE(r, nullptr);
+    Bytes rgba(size_t(w) * h * 4);
+    for (uint32_t i = 0; i < 3; ++i) {
+        uint8_t* p = nullptr;
+        uint32_t fw, fh, l, t, dl, disp, ui, lp, ti, il;
+        std::vector<RGBQuad> fpal(256);
+        ASSERT_TRUE(_rg6_GetGIFFrame(i, &p, &fw, &fh, &l, &t, &dl, &disp, &ui, &lp, &ti, &il, fpal.data()));
+        EXPECT_EQ(lp, i == 1 ? 1u : 0u) << "frame " << i;
+        Bytes colours;
+        for (uint32_t k = 0; k < fw * fh; ++k)
+            colours.insert(colours.end(), {fpal[p[k]].red, fpal[p[k]].green, fpal[p[k]].blue, 255});
+        EXPECT_EQ(Hex(colours), want[i]) << "frame " << i;
+        _rg6_AnimatedGIFRenderNextFrame(r, rgba.data(), &delay, 0);
+        EXPECT_EQ(Hex(rgba), want[i]) << "rendered frame " << i;
+    }
     EXPECT_TRUE(_rg6_DestroyAnimatedGIFRender(r));
 }
 

@@ -237,6 +237,39 @@ TEST_F(Psd, DeliveredFormsAndRefusals)
     EXPECT_EQ(r.pixels[0], 7);
 }
 
+TEST_F(Psd, CmykBuffersFollowEachFormatsOwnConvention)
+{
+    // PSD keeps CMYK as Photoshop stores it (255 = no ink), TIFF as ink amounts (0 = no ink): one
+    // buffer means opposite inks in the two writers, and the header says so. ImageMagick, reading
+    // both files as ink amounts, sees the buffer in the TIFF and its complement in the PSD.
+    const uint32_t w = 5, h = 3;
+    Bytes cmyk(w * h * 4);
+    for (size_t i = 0; i < cmyk.size(); ++i) cmyk[i] = uint8_t(i * 17 + 3);
+    Bytes inverted(cmyk);
+    for (auto& v : inverted) v = uint8_t(255 - v);
+    const std::string psd = TempPath("conv.psd"), tif = TempPath("conv.tif"), raw = TempPath("conv.cmyk");
+    Save(psd, WritePsd(cmyk.data(), w, h, 32, w * 4));
+    Rastergem::CRGIO_DynamicMemory d;
+    d.Open(false);
+    ASSERT_GT(_rg6_WriteTIFF(&d, cmyk.data(), w, h, 32, w * 4, nullptr, 1, nullptr, 0x10), 0u);
+    Save(tif, Bytes(d.Data(), d.Data() + d.HighWater()));
+    for (const auto& [file, expect] : {std::pair{tif, cmyk}, std::pair{psd, inverted}}) {
+        ASSERT_EQ(Shell("convert " + file + " -depth 8 cmyk:" + raw + " 2>&1"), "") << file;
+        EXPECT_EQ(Load(raw), expect) << file;
+    }
+    // Each format's own read gives its buffer back.
+    EXPECT_EQ(ReadPsd(Load(psd), 24, 4, nullptr, 4).pixels, cmyk);
+    Rastergem::CRGIO_Memory src;
+    const Bytes tiffFile = Load(tif);
+    src.OpenSource(tiffFile.data(), uint32_t(tiffFile.size()));
+    uint32_t tw = 0, th = 0;
+    void* back = _rg6_ReadTIFF(&src, &tw, &th, 32, nullptr, 0, 0x04);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Bytes(static_cast<uint8_t*>(back), static_cast<uint8_t*>(back) + cmyk.size()), cmyk);
+    Rastergem::plat::GlobalFreeBlock(back);
+    for (const std::string& f : {psd, tif, raw}) std::remove(f.c_str());
+}
+
 TEST_F(Psd, ResourcesThumbnailAndCopy)
 {
     // Resolution 300 x 300, horizontal unit 1, vertical unit 2; a thumbnail resource.

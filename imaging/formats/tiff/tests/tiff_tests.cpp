@@ -198,7 +198,7 @@ TEST_F(Tiff, WriterFieldsFollowDepthFlagsAndSettings)
         uint16_t count = 0, *extra = nullptr;
         ASSERT_EQ(_rg6_GetTIFFTag_TR(r, TIFFTAG_EXTRASAMPLES, 0, &count, &extra), 1);
         ASSERT_EQ(count, 1);
-        EXPECT_EQ(extra[0], 1);
+        EXPECT_EQ(extra[0], EXTRASAMPLE_UNASSALPHA);
         char* software = nullptr;
         ASSERT_EQ(_rg6_GetTIFFTag_TR(r, TIFFTAG_SOFTWARE, 0, &software), 1);
         EXPECT_EQ(std::string(software).rfind("Rastergem (RG 6.0.4.10), using LIBTIFF", 0), 0u) << software;
@@ -738,7 +738,7 @@ TEST_F(Tiff, TagVariantsAndBinaryPayloads)
     ASSERT_TRUE(_rg6_GetTIFFTag(&a.io, 0, 338, &v));
     const uint16_t* extra = variant_native::Vector(v, n);
     ASSERT_EQ(n, 1u);
-    EXPECT_EQ(extra[0], 1);
+    EXPECT_EQ(extra[0], EXTRASAMPLE_UNASSALPHA);
     variant_native::Clear(v);
     EXPECT_FALSE(_rg6_GetTIFFTag(&s.io, 0, 700, &v));
     EXPECT_EQ(v.vt, kVtNull);

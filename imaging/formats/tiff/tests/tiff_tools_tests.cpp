@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "formats/tiff/tests/tiff_test_util.h"
@@ -268,4 +269,47 @@ TEST_F(TiffTools, PayloadsSeenByExiftoolAndKeysByListgeo)
     EXPECT_NE(listing.find("ProjectedCSTypeGeoKey (Short,1): PCS_NAD27_UTM_zone_11N"), std::string::npos) << listing;
     EXPECT_NE(listing.find("440720"), std::string::npos) << listing;
     std::remove(geo.c_str());
+}
+
+TEST_F(TiffTools, AlphaIsUnassociatedBothWaysAndRoundTripsExactly)
+{
+    Need("convert");
+    // Random RGBA with alpha 0, 255 and everything between; PIL writes it as unassociated alpha.
+    const std::string src = Temp("alpha8.tif"), src16 = Temp("alpha16.tif"), assoc = Temp("alpha_assoc.tif");
+    const std::string out = Temp("alpha_out.tif"), out16 = Temp("alpha16_out.tif");
+    Shell("/usr/bin/python3 -c \"import numpy as np; from PIL import Image; r=np.random.RandomState(3); "
+          "a=r.randint(0,256,(9,13,4)).astype('uint8'); a[0,:4,3]=[0,255,1,128]; im=Image.fromarray(a,'RGBA'); "
+          "im.save('" + src + "'); im.convert('RGBa').save('" + assoc + "')\"");
+    ASSERT_EQ(Shell("convert " + src + " -depth 16 " + src16 + " 2>&1"), "");
+    const Bytes straight = Pil(src, "RGBA");
+    ASSERT_EQ(straight.size(), 9u * 13 * 4);
+
+    // 8 bits: read as stored, written as unassociated, read back by PIL and here unchanged.
+    const Image first = ReadFile(src, 32);
+    EXPECT_EQ(first.pixels, straight);
+    Save(out, Write(first.pixels, first.width, first.height, 32));
+    EXPECT_NE(Shell("tiffinfo " + out).find("unassoc-alpha"), std::string::npos);
+    EXPECT_EQ(Pil(out, "RGBA"), straight);
+    EXPECT_EQ(ReadFile(out, 32).pixels, straight);
+
+    // 16 bits: the same through ImageMagick.
+    const Image wide = ReadFile(src16, 64);
+    ASSERT_EQ(wide.pixels.size(), straight.size() * 2);
+    for (size_t i = 0; i < straight.size(); ++i) {
+        uint16_t v;
+        std::memcpy(&v, &wide.pixels[i * 2], 2);
+        ASSERT_EQ(v, straight[i] * 257) << i;
+    }
+    Save(out16, Write(wide.pixels, wide.width, wide.height, 64));
+    const std::string rgba16 = " -depth 16 rgba:- | md5sum";
+    EXPECT_EQ(Shell("convert " + out16 + rgba16), Shell("convert " + src16 + rgba16));
+    EXPECT_EQ(ReadFile(out16, 64).pixels, wide.pixels);
+
+    // A premultiplied file comes out unassociated too, as PIL un-premultiplies it (to rounding).
+    const Image fromAssoc = ReadFile(assoc, 32);
+    const Bytes pil = Pil(assoc, "RGBA");
+    ASSERT_EQ(fromAssoc.pixels.size(), pil.size());
+    for (size_t i = 0; i < pil.size(); ++i)
+        ASSERT_LE(std::abs(int(fromAssoc.pixels[i]) - int(pil[i])), 1) << i;
+    for (const std::string& f : {src, src16, assoc, out, out16}) std::remove(f.c_str());
 }
