@@ -91,6 +91,27 @@ TEST(ShellFiles, SaveFilterFollowsTheNameAndTheChosenExtensionReplacesIt) {
     EXPECT_EQ(ReplaceExtension(buffer, sizeof buffer, c.filter), 1);
     EXPECT_STREQ(buffer, c.result);
   }
+  // The file Save As writes: a save format's extension typed by the user keeps
+  // the name and picks the format, whatever the type list says.
+  struct Chosen {
+    const char* typed;
+    int32_t filter;
+    const char* file;
+    int32_t format;
+  } chosen[] = {
+      {"C:\\out\\victim.tif", 1, "C:\\out\\victim.tif", 2},
+      {"C:\\out\\victim.JPEG", 2, "C:\\out\\victim.JPEG", 1},
+      {"C:\\out\\victim.png", 4, "C:\\out\\victim.png", 3},
+      {"C:\\out\\victim", 1, "C:\\out\\victim.jpg", 1},
+      {"C:\\out\\victim.bmp", 3, "C:\\out\\victim.png", 3},
+      {"C:\\out.tif\\victim", 4, "C:\\out.tif\\victim.psd", 4},
+  };
+  for (const Chosen& c : chosen) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", c.typed);
+    EXPECT_EQ(ChooseSaveName(buffer, sizeof buffer, c.filter), c.format) << c.typed;
+    EXPECT_STREQ(buffer, c.file);
+  }
   char tight[8] = "abcdefg";  // no room for ".jpg": left alone
   EXPECT_EQ(ReplaceExtension(tight, sizeof tight, 1), 0);
   EXPECT_STREQ(tight, "abcdefg");
