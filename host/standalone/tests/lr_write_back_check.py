@@ -75,6 +75,7 @@ def copy_exif(jpg, to, orientation):
     # compressed data, which a TIFF does not allow).
     quiet(["exiftool", "-q", "-overwrite_original", "-tagsfromfile", jpg, "-exif:all", "--ComponentsConfiguration",
            "--ExifImageWidth", "--ExifImageHeight", f"-Orientation#={orientation}", to])
+    quiet(["exiftool", "-q", "-overwrite_original", "-ExifIFD:ComponentsConfiguration=", to])
 
 
 def upright(stored, orientation):
@@ -181,7 +182,9 @@ def main():
 MAY_CHANGE = {"IFD0:ImageWidth", "IFD0:ImageHeight", "IFD0:Orientation", "IFD0:StripOffsets", "IFD0:RowsPerStrip",
               "IFD0:StripByteCounts", "IFD0:Compression", "IFD0:Predictor", "IFD0:PlanarConfiguration",
               "IFD0:Software", "IFD0:ModifyDate", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight",
-              "PNG:ImageWidth", "PNG:ImageHeight"}
+              "PNG:ImageWidth", "PNG:ImageHeight",
+              # the written page's own layout, at the values a reader assumes without them
+              "IFD0:SampleFormat", "IFD0:FillOrder", "IFD0:PageNumber"}
 
 
 def check():
