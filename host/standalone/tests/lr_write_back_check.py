@@ -92,7 +92,10 @@ def run(files, answer, shot, presets=None):
         driver = run_driver([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + (presets or PRESETS[:len(files)]), 300)
         said = driver.stdout.decode("utf-8", "replace")
         print(said)
-        program.wait(timeout=60)
+        try:
+            program.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            print("the program did not end: stopped")
     finally:
         if program.poll() is None:
             program.kill()

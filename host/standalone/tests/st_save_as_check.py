@@ -47,7 +47,10 @@ def drive(source, output, shot, *options):
         driver = run_driver([WINE_RUN, DRIVER, win(output), win(shot)] + list(options), 240)
         said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
         print(said)
-        program.wait(timeout=60)
+        try:
+            program.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            print("the program did not end: stopped")
     finally:
         if program.poll() is None:
             program.kill()
