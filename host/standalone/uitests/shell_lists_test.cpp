@@ -30,7 +30,11 @@ TEST(ShellTexts, RowsInBothLanguagesAndBeyondTheTables) {
        "Dies ist eine Liste der ge\xF6" "ffneten Bilder. Klicken Sie darauf, um ein anderes Bild anzuzeigen. "},
       {true, 17, "This arrow-down button displays various options for opening, closing and saving image files.",
        "Das Pfeil-Men\xFC bieten verschidene Optionen, um Bilddateien zu \xF6" "ffnen, schlie\xDF" "en und zu speichern."},
-      {true, 18, "Not Available", "Not Available"},
+      {true, 18, "%s already exists.\nDo you want to replace it?",
+       "%s ist bereits vorhanden.\nM\xF6" "chten Sie die Datei ersetzen?"},
+      {true, 20, "The file is read-only and was not changed:\n%s",
+       "Die Datei ist schreibgesch\xFC" "tzt und wurde nicht ver\xE4" "ndert:\n%s"},
+      {true, 21, "Not Available", "Not Available"},
   };
   for (const Case& c : cases)
     for (int32_t language : {0, 1}) {
