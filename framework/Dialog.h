@@ -38,6 +38,7 @@ constexpr UINT_PTR kTimerFirstPreview = 1;
 constexpr UINT_PTR kTimerHover = 2;
 constexpr UINT_PTR kTimerWheelAction = 1000;
 constexpr UINT_PTR kTimerDeferredAction = 1001;
+constexpr UINT_PTR kTimerListChange = 1002;
 
 // Creates the dialog, shows it and runs its loop until OK or Cancel ends it.
 // 1 when the dialog ran, 0 when it could not be created.

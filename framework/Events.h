@@ -77,6 +77,8 @@ int32_t CallUserCode(int32_t selector, FilterContext* context);
 // One event: the shell's turn (standalone), the product's, then the control's action.
 int32_t DispatchEvent(int32_t control, int32_t eventCode, int32_t previousValue, uint32_t message, uint32_t extra,
                       int32_t doAction, int32_t defaultResult, int32_t force);
+// An event is being handled: DispatchEvent drops others unless forced.
+bool IsDispatchingEvent();
 // An event of product code straight to HandleEvent; the event fields are restored after.
 int32_t FireEvent(int32_t control, int32_t eventCode, int32_t previousValue);
 int32_t DoControlAction(int32_t action);

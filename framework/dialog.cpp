@@ -544,6 +544,30 @@ static void OnWheel(HWND dialog, WPARAM wParam) {
 
 // ---- notifications ---------------------------------------------------------------------------
 
+// A list view's focus that moved while another event was being handled (a
+// render that looks at the queue lets the list's change in): its event would
+// be dropped while the list shows the new item, so the item is held and chosen
+// once the handling ends (the list may have been filled again by then).
+static int32_t sPendingListControl = -1, sPendingListItem = -1;
+
+static void ChooseListItem(int32_t n, int32_t item, HWND list) {
+  ControlRecord* r = CreatedRecord(n);
+  if (!r || item == -1 || item == r->value) return;
+  if (list) SetFocus(list);
+  const int32_t old = r->value;
+  SetControlValue(n, item);
+  PumpMessages();
+  DispatchEvent(n, EventChange, old, WM_NOTIFY, 0, 1, 1, 0);
+}
+
+static void OnListChangeTimer(HWND dialog) {
+  if (IsDispatchingEvent()) return;  // the timer runs on until the handling ends
+  KillTimer(dialog, kTimerListChange);
+  const int32_t n = sPendingListControl, item = sPendingListItem;
+  sPendingListControl = sPendingListItem = -1;
+  if (ControlRecord* r = CreatedRecord(n)) ChooseListItem(n, item, r->window);
+}
+
 static LRESULT OnNotify(const NMHDR* h) {
   const int32_t n = int32_t(h->idFrom) - kMainIdBase;
   ControlRecord* r = CreatedRecord(n);
@@ -553,11 +577,17 @@ static LRESULT OnNotify(const NMHDR* h) {
     case LVN_ITEMCHANGED: {
       const int32_t focused = int32_t(SendMessageA(h->hwndFrom, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED));
       if (focused != r->value && focused != -1 && buttonsUp) {
-        SetFocus(h->hwndFrom);
-        const int32_t old = r->value;
-        SetControlValue(n, focused);
-        PumpMessages();
-        DispatchEvent(n, EventChange, old, WM_NOTIFY, 0, 1, 1, 0);
+        if (IsDispatchingEvent()) {
+          sPendingListControl = n, sPendingListItem = focused;
+          if (HWND dialog = Dialog()) SetTimer(dialog, kTimerListChange, 50, nullptr);
+          return 0;
+        }
+        // A newer choice replaces a held one.
+        if (sPendingListControl == n) {
+          sPendingListControl = sPendingListItem = -1;
+          if (HWND dialog = Dialog()) KillTimer(dialog, kTimerListChange);
+        }
+        ChooseListItem(n, focused, h->hwndFrom);
       }
       return 0;
     }
@@ -741,7 +771,9 @@ static void OnDestroy(HWND dialog) {
   if (gDialog.largeIcon) DestroyIcon(gDialog.largeIcon);
   if (gDialog.smallIcon) DestroyIcon(gDialog.smallIcon);
   gDialog.largeIcon = gDialog.smallIcon = nullptr;
-  for (UINT_PTR t : {kTimerFirstPreview, kTimerHover, kTimerWheelAction, kTimerDeferredAction}) KillTimer(dialog, t);
+  for (UINT_PTR t : {kTimerFirstPreview, kTimerHover, kTimerWheelAction, kTimerDeferredAction, kTimerListChange})
+    KillTimer(dialog, t);
+  sPendingListControl = sPendingListItem = -1;
   if (ParameterBlock* p = gParams) {
     for (int32_t n = 0; n < kControlCount; ++n) {
       ControlRecord& r = p->controls[n];
@@ -782,6 +814,9 @@ static void OnTimer(HWND dialog, UINT_PTR id) {
     case kTimerWheelAction: case kTimerDeferredAction:
       KillTimer(dialog, id);
       RunControlAction(gDialog.deferredControl);
+      break;
+    case kTimerListChange:
+      OnListChangeTimer(dialog);
       break;
     default:
       if (id >= 3 && id <= 12) DispatchEvent(int32_t(id) - 3, EventTimer, 0, WM_TIMER, 0, 0, 1, 0);

@@ -69,6 +69,8 @@ static int32_t ControlAction(int32_t control) {
   return p ? p->controls[control].action : ActionNone;
 }
 
+bool IsDispatchingEvent() { return gDispatchDepth > 0; }
+
 int32_t DispatchEvent(int32_t control, int32_t eventCode, int32_t previousValue, uint32_t message, uint32_t extra,
                       int32_t doAction, int32_t defaultResult, int32_t force) {
   // Negative indices are refused as well: they would address outside the records.

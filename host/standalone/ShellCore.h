@@ -149,6 +149,8 @@ int32_t WriteImageFile(int32_t array, const char* path, int32_t format, int32_t 
                        int32_t noMetadata);
 // The format a path names for the write-back of handed-over files.
 int32_t SaveFormatFromPath(const char* path);
+// The path names an existing file with the read-only attribute.
+bool IsReadOnlyFile(const char* path);
 int32_t HalveArray16(int32_t array);
 int32_t ExpandArray16(int32_t array);
 
@@ -166,6 +168,9 @@ extern char gCurrentPath[kShellPathSize];
 extern char gOutputPath[512];
 extern int32_t gSaveFormat;
 extern int32_t gShellBusy;
+// Set when the last save step left its target alone because it is read-only
+// (the user was told why).
+extern int32_t gShellWriteRefused;
 extern int32_t gRemainingSeconds;
 // 1 German, else English.
 int32_t ShellLanguage();

@@ -12,6 +12,10 @@ std::string BuildImageFilter(int32_t mode);
 int32_t SaveFilterForName(const char* name);
 // Puts the filter's extension in place of the name's own; 0 when it would not fit.
 int32_t ReplaceExtension(char* buffer, int32_t size, int32_t filter);
+// The file a Save As writes: a name ending in a save format's extension keeps
+// it and names the format; any other name gets the chosen filter's extension.
+// Answers the format (1..4), 0 when the name would not fit.
+int32_t ChooseSaveName(char* buffer, int32_t size, int32_t filter);
 // 1 when a mask was loaded; 0 cancelled or unreadable (the mask stays).
 int32_t LoadBrushMask();
 // 1 when a file name was chosen; 0 without a mask (after the error box) or cancelled.

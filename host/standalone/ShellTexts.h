@@ -5,7 +5,7 @@
 #include <cstdint>
 
 constexpr int32_t kShellTextCount = 90;
-constexpr int32_t kShellMessageCount = 18;
+constexpr int32_t kShellMessageCount = 21;
 // Generated from data/shell_texts.txt and data/shell_messages.txt.
 extern const char* const kShellTextTable[kShellTextCount][3];
 extern const char* const kShellMessageTable[kShellMessageCount][3];

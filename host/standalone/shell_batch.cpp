@@ -442,7 +442,7 @@ int32_t SaveImageAs() {
     gContext.dialogShown = 1;
   }
   CloseProgressDialog();
-  if (!result) ShowErrorBox("%s", GetShellMessage(5));
+  if (!result && !gShellWriteRefused) ShowErrorBox("%s", GetShellMessage(5));
   gOutputPass = 0;
   UpdateProgress(0, 0);
   FreeArray(kArrayFullResult);

@@ -121,6 +121,18 @@ int32_t ReplaceExtension(char* buffer, int32_t size, int32_t filter) {
   return 1;
 }
 
+int32_t ChooseSaveName(char* buffer, int32_t size, int32_t filter) {
+  if (!buffer || size < 1) return 0;
+  // A name typed with a save format's extension keeps it and decides the format.
+  const std::string ext = LowerExtension(buffer);
+  const char* slash = std::strrchr(buffer, '\\');
+  const char* dot = std::strrchr(buffer, '.');
+  const bool named = dot && (!slash || dot > slash) &&
+                     (ext == ".jpg" || ext == ".jpeg" || ext == ".tif" || ext == ".tiff" || ext == ".png" || ext == ".psd");
+  if (named) return SaveFilterForName(buffer);
+  return ReplaceExtension(buffer, size, filter) ? filter : 0;
+}
+
 int32_t IsRawFile(const char* path) {
   const std::string ext = LowerExtension(path);
   if (ext.empty()) return 0;
@@ -135,13 +147,26 @@ int32_t ShowImageFileDialog(int32_t mode, char* buffer, int32_t size, int32_t* s
   const uint32_t common = OFN_EXPLORER | OFN_HIDEREADONLY;
   if (mode == 1) {
     uint32_t index = uint32_t(SaveFilterForName(buffer));
-    if (ShowSaveFileDialog(common | OFN_OVERWRITEPROMPT, buffer, uint32_t(size), nullptr, nullptr, nullptr, 0,
-                           filter.c_str(), nullptr, 0, &index, nullptr, GetShellText(56), nullptr, nullptr) != 0)
-      return 0;
-    if (index < 1 || index > 4) index = 1;
-    if (!ReplaceExtension(buffer, size, int32_t(index))) return 0;
-    if (saveFormat) *saveFormat = int32_t(index);
-    gSaveFormat = int32_t(index);
+    int32_t format = 0;
+    for (;;) {
+      if (ShowSaveFileDialog(common | OFN_OVERWRITEPROMPT, buffer, uint32_t(size), nullptr, nullptr, nullptr, 0,
+                             filter.c_str(), nullptr, 0, &index, nullptr, GetShellText(56), nullptr, nullptr) != 0)
+        return 0;
+      if (index < 1 || index > 4) index = 1;
+      char typed[1024] = {};
+      std::snprintf(typed, sizeof typed, "%s", buffer);
+      format = ChooseSaveName(buffer, size, int32_t(index));
+      if (!format) return 0;
+      // The dialog asked about the name as typed; a name the extension changed
+      // is asked about here, before anything is written over it.
+      if (std::strcmp(typed, buffer) == 0 || GetFileAttributesA(buffer) == INVALID_FILE_ATTRIBUTES) break;
+      if (ShowMessageBoxEx(MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL, GetShellMessage(19), GetShellMessage(18),
+                           buffer) == IDYES)
+        break;
+      index = uint32_t(format);
+    }
+    if (saveFormat) *saveFormat = format;
+    gSaveFormat = format;
     return RunBatchDialog(1) ? 1 : 0;
   }
   const uint32_t flags = common | OFN_FILEMUSTEXIST | (mode == 0 ? OFN_ALLOWMULTISELECT : 0);

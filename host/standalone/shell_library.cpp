@@ -34,7 +34,9 @@ const char* const kImagingNames[] = {
     "_rg6_AddJPGOutputMarker", "_rg6_EXIFWriterAddTag", "_rg6_AddPNGOutputText", "_rg6_GetPNGInputTextCount",
     "_rg6_GetPNGInputText", "_rg6_ReplaceJPGOutputMarker",
     // beyond those: the held JPEG markers' XMP and Photoshop resources
-    "_rg6_GetJPGInputMarkerCount", "_rg6_GetJPGInputMarker"};
+    "_rg6_GetJPGInputMarkerCount", "_rg6_GetJPGInputMarker",
+    // whether the JPEG read last was damaged (its missing rows filled in)
+    "_rg6_GetJPGInputDamage"};
 constexpr int kImagingNameCount = int(sizeof kImagingNames / sizeof kImagingNames[0]);
 void* gImagingFunctions[kImagingNameCount] = {};
 

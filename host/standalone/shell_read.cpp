@@ -2,6 +2,7 @@
 // with its metadata kept for the next save and its EXIF orientation applied.
 #include "host/standalone/ShellCore.h"
 #include "host/standalone/ShellLibrary.h"
+#include "host/standalone/ShellExifPlace.h"
 #include "framework/Framework.h"
 
 #include <cmath>
@@ -164,6 +165,20 @@ void KeepPngXmp() {
     if (keyword) GlobalFree(keyword);
     if (text) GlobalFree(text);
   }
+}
+
+// The eXIf chunk of a PNG file, kept as the other formats keep EXIF (with the
+// APP1 form's "Exif" header) and applied as theirs.
+void KeepPngExif(const char* path, void** image, uint32_t* width, uint32_t* height, uint32_t bits) {
+  ExifBytes file;
+  size_t at = 0, length = 0;
+  if (!ReadFileBytes(path, file) || !FindPngExif(file.data(), file.size(), &at, &length) || length < 8) return;
+  ExifBytes block(10 + length);
+  static const uint8_t kHeader[10] = {0, 0, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  std::memcpy(block.data(), kHeader, 10);
+  std::memcpy(block.data() + 10, file.data() + at, length);
+  if (block.size() > 0xFFFFFFF0u) return;
+  ProcessExifBlock(nullptr, block.data(), uint32_t(block.size()), image, width, height, bits);
 }
 
 // The XMP packet (APP1 with the XMP namespace) and the Photoshop resources
@@ -405,6 +420,13 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       Rewind(source, start);
       image = read(source, &width, &height, bits, 0);
       if (!image) break;
+      // Rows the decoder could not read come out grey: such a file is not
+      // opened, so that nothing is ever saved from it or over it.
+      if (auto damage = RG(_rg6_GetJPGInputDamage); damage && damage()) {
+        std::free(image);
+        image = nullptr;
+        break;
+      }
       ReadIccProfile(source, 0);
       if (!gPixelsOnly) {
         ForgetJpegMarkers();
@@ -437,6 +459,9 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
         FreeKeptXmp();
         KeepPngXmp();
       }
+      // EXIF lives in the eXIf chunk: its orientation turns the pixels as in a JPEG.
+      FreeKeptExif();
+      KeepPngExif(path, &image, &width, &height, bits);
       break;
     }
     case kKindPcx:
@@ -464,7 +489,9 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       image = read(source, &width, &height, bits, palette, 0, 0);
       if (!image) break;
       ReadIccProfile(source, 0);
-      ProcessExifBlock(source, nullptr, 0, &image, &width, &height, bits);
+      // The reader has already turned the pixels by the page's Orientation,
+      // the very tag the EXIF reader sees in IFD0: turned once, not again here.
+      ProcessExifBlock(source, nullptr, 0, nullptr, &width, &height, bits);
       break;
     }
     case kKindWmf:
@@ -553,7 +580,7 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       FreeKeptIptc();
       FreeKeptResources();
     }
-    if (!(jpeg || kind == kKindTiff || kind == kKindPsd || kind == kKindRaw)) FreeKeptExif();
+    if (!(jpeg || kind == kKindPng || kind == kKindTiff || kind == kKindPsd || kind == kKindRaw)) FreeKeptExif();
     gRawSizeInUse = RawSizeInEffect();
     NormaliseResolution(kind);
   } else {

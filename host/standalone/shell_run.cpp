@@ -147,6 +147,8 @@ int32_t ParseCommandLine(const char* line) {
       end = blank ? size_t(blank - line) : length;
       at = end + 1;
     }
+    // Blanks in a row or empty quotes name no file: nothing to open.
+    if (end <= begin) continue;
     auto* grown = static_cast<char(*)[kImagePathLength]>(
         std::realloc(gImagePaths, size_t(gImageCount + 1) * kImagePathLength));
     if (!grown) break;

@@ -15,6 +15,7 @@ char gCurrentPath[kShellPathSize] = "";
 char gOutputPath[512] = "";
 int32_t gSaveFormat = -1;
 int32_t gShellBusy = 0;
+int32_t gShellWriteRefused = 0;
 int32_t gRemainingSeconds = 0;
 uint32_t gBatchStartTime = 0;
 
@@ -87,6 +88,14 @@ int32_t RunImageStep(int32_t mode) {
   }
   if (mode != kStepRenderSave) return 0;
 
+  // A file made read-only (by the user or a photo manager) is left as it is,
+  // and the user learns why before any rendering is spent on it.
+  gShellWriteRefused = 0;
+  if (IsReadOnlyFile(gOutputPath)) {
+    gShellWriteRefused = 1;
+    ShowErrorBox(GetShellMessage(20), gOutputPath);
+    return 0;
+  }
   const ShellSettings& s = gShellSettings;
   gShellBusy = gBatch.running = 1;
   int32_t result = kArrayFullSource;

@@ -2,6 +2,7 @@
 // from the file read last, and the 16-bit sample scale conversions.
 #include "host/standalone/ShellCore.h"
 #include "host/standalone/ShellLibrary.h"
+#include "host/standalone/ShellExifPlace.h"
 #include "framework/Framework.h"
 
 #include <emmintrin.h>
@@ -88,18 +89,30 @@ uint32_t WriteJpeg(void* dest, const void* data, int32_t w, int32_t h, int32_t p
     if (clearMarkers) clearMarkers();
     if (clearText) clearText();
   }
-  const bool exif = gKept.exif.data && gKept.exif.size > 4;
-  const auto* exifPayload = static_cast<const uint8_t*>(gKept.exif.data) + 4;
+  bool exif = gKept.exif.data && gKept.exif.size > 4;
+  const uint8_t* exifPayload = static_cast<const uint8_t*>(gKept.exif.data) + 4;
+  uint32_t exifSize = exif ? gKept.exif.size - 4 : 0;
+  // EXIF read from a TIFF page describes that page's strips: left out here.
+  ExifBytes clean;
+  size_t tiffSize = 0;
+  if (const uint8_t* tiff = ExifTiffData(static_cast<const uint8_t*>(gKept.exif.data), gKept.exif.size, &tiffSize);
+      tiff && ExifWithoutPageLayout(tiff, tiffSize, true, uint32_t(w), uint32_t(h), clean) && clean.size() < 0xFFF0) {
+    static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    clean.insert(clean.begin(), kExif, kExif + 6);
+    exif = true;
+    exifPayload = clean.data();
+    exifSize = uint32_t(clean.size());
+  }
   if (!noMeta && gKept.markersHeld) {
     if (auto copy = RG(_rg6_CopyJPGInputMetadataToOutputMetadata)) copy();
     if (exif) {
       auto replace = RG(_rg6_ReplaceJPGOutputMarker);
-      if (!replace || !replace(225, exifPayload, gKept.exif.size - 4)) {
-        if (auto add = RG(_rg6_AddJPGOutputMarker)) add(exifPayload, gKept.exif.size - 4, 225);
+      if (!replace || !replace(225, exifPayload, exifSize)) {
+        if (auto add = RG(_rg6_AddJPGOutputMarker)) add(exifPayload, exifSize, 225);
       }
     }
   } else if (!noMeta && exif) {
-    if (auto add = RG(_rg6_AddJPGOutputMarker)) add(exifPayload, gKept.exif.size - 4, 225);
+    if (auto add = RG(_rg6_AddJPGOutputMarker)) add(exifPayload, exifSize, 225);
   }
   const RGResolution r = WriterResolution(kSaveJpeg);
   return write(dest, static_cast<const uint8_t*>(data), uint32_t(w), uint32_t(h), uint32_t(planes * 8),
@@ -115,7 +128,8 @@ uint32_t WriteTiff(void* dest, const void* data, int32_t w, int32_t h, int32_t p
   if (!noMeta) {
     if (gKept.xmp.data) tag(700, gKept.xmp.data, gKept.xmp.size);
     if (gKept.iptc.data) tag(33723, gKept.iptc.data, gKept.iptc.size);
-    if (gKept.exif.data) MergeResources(false);
+    // EXIF goes into the file's own tag list afterwards (PlaceKeptExif), not
+    // into the resource block, where most programs never look for it.
     if (gKept.resources.data) tag(34377, gKept.resources.data, gKept.resources.size);
   }
   const uint32_t compression = codec == 0 ? 1 : codec == 1 ? 8 : codec == 2 ? 5 : uint32_t(codec);
@@ -201,6 +215,24 @@ uint32_t WritePsd(void* dest, const void* data, int32_t w, int32_t h, int32_t pl
   return result;
 }
 
+// The kept EXIF put into a finished TIFF or PNG file: the file's main tag list
+// and its EXIF directory, or the eXIf chunk. False only when the file could
+// not be read or written again; EXIF that does not fit is left out.
+bool PlaceKeptExif(const char* path, int32_t format) {
+  size_t tiffSize = 0;
+  const uint8_t* tiff = ExifTiffData(static_cast<const uint8_t*>(gKept.exif.data), gKept.exif.size, &tiffSize);
+  if (!tiff) return true;
+  ExifBytes clean;
+  if (format == kSavePng && ExifWithoutPageLayout(tiff, tiffSize, false, 0, 0, clean)) {
+    tiff = clean.data();
+    tiffSize = clean.size();
+  }
+  ExifBytes file;
+  if (!ReadFileBytes(path, file)) return false;
+  const bool changed = format == kSaveTiff ? MergeExifIntoTiff(file, tiff, tiffSize) : PutPngExif(file, tiff, tiffSize);
+  return !changed || WriteFileBytes(path, file);
+}
+
 }  // namespace
 
 int32_t SaveFormatFromPath(const char* path) {
@@ -212,9 +244,18 @@ int32_t SaveFormatFromPath(const char* path) {
   return 0;
 }
 
+bool IsReadOnlyFile(const char* path) {
+  if (!path || !*path) return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 int32_t WriteImageFile(int32_t array, const char* path, int32_t format, int32_t qualityOrCodec, int32_t toSrgb,
                        int32_t noMetadata) {
   if (array < 0 || array >= kArraySlotCount || !gArrayData[array] || !path || !*path) return 0;
+  // The rename would replace a read-only file too: it is never written over.
+  if (IsReadOnlyFile(path)) return 0;
   const int32_t w = gArrayXSize[array], h = gArrayYSize[array];
   const int32_t planes = gArrayPlanes[array], bytes = gArrayElementBytes[array];
   if (gArrayBorder[array] != 0 || (planes != 1 && planes != 3) || (bytes != 1 && bytes != 2)) return 0;
@@ -268,7 +309,9 @@ int32_t WriteImageFile(int32_t array, const char* path, int32_t format, int32_t 
   }
   if (setProfile) setProfile(nullptr, 0);
   UpdateProgress(100, 100);
-  const uint32_t written = close(dest);
+  uint32_t written = close(dest);
+  if (result && written && !noMetadata && (format == kSaveTiff || format == kSavePng) && !PlaceKeptExif(temp, format))
+    written = 0;
   if (result && written && !MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) result = 0;
   if (!result || !written) {
     DeleteFileA(temp);

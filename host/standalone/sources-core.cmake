@@ -6,6 +6,7 @@ set_property(GLOBAL APPEND PROPERTY VM_HOST_STANDALONE_SOURCES
   ${VM_SHELL_DIR}/shell_library.cpp
   ${VM_SHELL_DIR}/shell_read.cpp
   ${VM_SHELL_DIR}/shell_write.cpp
+  ${VM_SHELL_DIR}/shell_exif_place.cpp
   ${VM_SHELL_DIR}/shell_steps.cpp
   ${VM_SHELL_DIR}/shell_batch.cpp)
 # Dialogs 104 and 129, compiled into every standalone program.

@@ -67,6 +67,7 @@ struct JpegSettings {
     int32_t samplingSet = 0;
     uint32_t componentCount = 10;
     uint32_t scaleNumerator = 1, scaleDenominator = 1;
+    uint32_t inputDamage = 0;  // damage warnings of the thread's last JPEG read
     RGPtrVector<CFileDataTag> inputTexts, outputTexts, inputMarkers, outputMarkers;
 };
 

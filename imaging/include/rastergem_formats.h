@@ -16,6 +16,9 @@ RG_EXPORT RGJpegReader RG_CALL _rg6_InitReadJPGLines(RGManager source, uint32_t*
                                                      uint32_t bitDepth, uint32_t flags);
 RG_EXPORT RGBOOL RG_CALL _rg6_ReadNextJPGLine(RGJpegReader reader, uint8_t* row, uint32_t* rowIndex);
 RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadJPGLines(RGJpegReader reader);
+/* The damage warnings (data cut short or corrupt) of the calling thread's last JPEG read: the reader
+ * fills what it could not decode and still succeeds; non-zero says the pixels are not all the file's. */
+RG_EXPORT uint32_t RG_CALL _rg6_GetJPGInputDamage(void);
 
 /* Writer flags: 1 progressive, 2 32-bit input is YCCK, 4 rows bottom first, 8 24-bit rows B,G,R,
  * 16 24-bit input is YCbCr, 32 no JFIF marker. Returns the destination's size (0: nothing written). */

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the main job's sample photo: a harbour-like landscape as JPEG with an
-embedded Adobe RGB profile, EXIF (camera, date, orientation 6), IPTC and XMP.
+embedded Adobe RGB profile, EXIF (camera, date, orientation 6), IPTC and XMP;
+exiftool finds nothing to warn about.
 
 usage: make_sample_photo.py OUT.jpg ADOBERGB.ICC [WIDTH HEIGHT]
 """
@@ -27,6 +28,8 @@ def make(out, icc_path, w=1350, h=900):
     Image.fromarray(img).save(out, quality=92, icc_profile=icc, dpi=(300, 300))
     subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", "-Make=Velmora", "-Model=Harbour Test Camera",
                     "-DateTimeOriginal=2026:05:01 06:12:00", "-Artist=A. Photographer", "-Orientation#=6",
+                    # the stored image's size, which the format requires with the EXIF block
+                    f"-ExifImageWidth={w}", f"-ExifImageHeight={h}",
                     "-IPTC:Caption-Abstract=Harbour at dawn", "-IPTC:Keywords=harbour", "-IPTC:City=Kiel",
                     "-XMP-dc:Title=Harbour at dawn", "-XMP-dc:Creator=A. Photographer", out], check=True)
 

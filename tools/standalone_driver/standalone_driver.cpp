@@ -1,12 +1,18 @@
 // Drives a running standalone program through its windows, as a person would:
-// waits for the main dialog, picks a preset from the preset list, takes a screenshot, presses "Save As...", answers the
-// save dialog with the output path and the save options with OK, waits for the
-// file and presses "Exit".
-//   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX]
+// waits for the main dialog, picks a preset from the preset list and waits for
+// the dialog to say it is in (its title "... - Last Preset: <name>"), takes a
+// screenshot, presses "Save As...", answers the save dialog with a name and
+// the save options with OK, waits for the file and presses "Exit".
+//   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX] [--type NAME] [--filter N] [--answer yes|no]
+//     --type: the name typed in the save dialog (default OUTPUT, the file waited for)
+//     --filter: the file type chosen in the save dialog (1 JPEG .. 4 PSD; default as preselected)
+//     --answer: the answer to the program's questions (default yes)
 // The LR edition: picks each handed-over image in the image list in turn and
 // gives it its own preset, then presses OK (or Cancel) and waits for the
 // program to end.
 //   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX...
+// Every message box the program shows is answered (OK, or Yes/No as --answer
+// says) and printed as "box <caption>|<text>".
 #include "framework/tests/Screenshot.h"
 
 #include <windows.h>
@@ -15,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,21 +53,97 @@ HWND FindWindowWithChild(int childId, const char* childText) {
   return s.found;
 }
 
+bool gAnswerYes = true;
+int gBoxesAnswered = 0;
+
+FILETIME WriteTime(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return FILETIME{};
+  return data.ftLastWriteTime;
+}
+
+// A message box: a dialog with the static text control a box puts its text in.
+BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
+  char cls[16] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  HWND text = GetDlgItem(w, 0xFFFF);
+  if (std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(w) || !text) return TRUE;
+  char caption[128] = {}, body[1024] = {};
+  GetWindowTextA(w, caption, sizeof caption);
+  GetWindowTextA(text, body, sizeof body);
+  for (char* c = body; *c; ++c)
+    if (*c == '\n' || *c == '\r') *c = '|';
+  const int button = GetDlgItem(w, IDYES) ? (gAnswerYes ? IDYES : IDNO) : IDOK;
+  ++gBoxesAnswered;
+  std::printf("box %s|%s\n", caption, body);
+  std::fflush(stdout);
+  PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
+  Sleep(300);
+  return TRUE;
+}
+
+void AnswerBoxes() { EnumWindows(AnswerBox, 0); }
+
 HWND WaitFor(int childId, const char* childText, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
     if (HWND w = FindWindowWithChild(childId, childText)) return w;
+    AnswerBoxes();
     Sleep(100);
   }
   return nullptr;
 }
 
-// The common save dialog and the save-options dialog are found by their title.
+// The common save dialog and the save-options dialog are found by their title
+// (a message box may carry the same caption: it holds a box's text control).
+HWND FindDialog(const char* title) {
+  struct Search {
+    const char* title;
+    HWND found;
+  } s{title, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        char cls[16] = {}, text[128] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        GetWindowTextA(w, text, sizeof text);
+        if (std::strcmp(cls, "#32770") || std::strcmp(text, s->title) || !IsWindowVisible(w) || GetDlgItem(w, 0xFFFF))
+          return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      LPARAM(&s));
+  return s.found;
+}
+
 HWND WaitForTitle(const char* title, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
-    if (HWND w = FindWindowA("#32770", title); w && IsWindowVisible(w)) return w;
+    if (HWND w = FindDialog(title)) return w;
+    AnswerBoxes();
     Sleep(100);
   }
   return nullptr;
+}
+
+std::string Title(HWND w) {
+  char text[512] = {};
+  GetWindowTextA(w, text, sizeof text);
+  return text;
+}
+
+// The dialog names the preset it applied in its title; waits for a title
+// other than `before` that does, and prints it.
+bool WaitForPresetTitle(HWND main, const std::string& before) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string now = Title(main);
+    if (now != before && now.find(" - Last Preset: ") != std::string::npos) {
+      std::printf("title %s\n", now.c_str());
+      return true;
+    }
+    AnswerBoxes();
+    Sleep(100);
+  }
+  std::printf("the dialog never named the preset (title %s)\n", Title(main).c_str());
+  return false;
 }
 
 // Picks a preset in the program's preset list with the keyboard, as a person
@@ -80,6 +164,7 @@ bool ApplyPreset(HWND main, int preset) {
     SendMessageA(list, WM_KEYUP, vk, 0xC0000001);
   };
   auto focus = [list] { return SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED); };
+  const std::string before = Title(main);
   key(VK_HOME);
   // Right moves by one item in an icon view, Down in a list or details view.
   for (int i = 0; i < preset * 2 && focus() < preset; ++i) {
@@ -88,8 +173,8 @@ bool ApplyPreset(HWND main, int preset) {
     if (focus() == before) key(VK_DOWN);
   }
   const LRESULT focused = focus();
-  std::printf("preset %d of %d applied\n", int(focused), int(count));
-  return focused >= 1;
+  std::printf("preset %d of %d chosen\n", int(focused), int(count));
+  return focused >= 1 && WaitForPresetTitle(main, before);
 }
 
 // Makes image i the current one through the image list, as a click would.
@@ -123,7 +208,10 @@ int RunLr(int argc, char** argv) {
   }
   if (SaveWindowBmp(main, argv[3])) std::printf("screenshot %s\n", argv[3]);
   PostMessageA(GetDlgItem(main, kMainIdBase + (ok ? kSaveAsControl : kExitControl)), BM_CLICK, 0, 0);
-  for (int i = 0; i < 1200 && IsWindow(main); ++i) Sleep(100);
+  for (int i = 0; i < 1200 && IsWindow(main); ++i) {
+    AnswerBoxes();
+    Sleep(100);
+  }
   if (IsWindow(main)) {
     std::printf("the program did not end\n");
     return 1;
@@ -136,10 +224,20 @@ int RunLr(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--lr") == 0) return RunLr(argc, argv);
-  if (argc < 3) return 2;
-  const char* output = argv[1];
+  const char* typed = nullptr;
+  int filter = 0;
+  std::vector<const char*> positional;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) typed = argv[++i];
+    else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) filter = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) gAnswerYes = std::strcmp(argv[++i], "no") != 0;
+    else positional.push_back(argv[i]);
+  }
+  if (positional.size() < 2) return 2;
+  const char* output = positional[0];
+  if (!typed) typed = output;
   // By default a plain black-and-white preset of the built-in list ("B&W ...").
-  const int preset = argc > 3 ? std::atoi(argv[3]) : 9;
+  const int preset = positional.size() > 2 ? std::atoi(positional[2]) : 9;
   HWND main = WaitFor(kMainIdBase + kSaveAsControl, "Save As...", 90);
   if (!main) {
     std::printf("the program's window did not come up\n");
@@ -150,9 +248,9 @@ int main(int argc, char** argv) {
     std::printf("no preset could be chosen\n");
     return 1;
   }
-  Sleep(3000);
-  if (SaveWindowBmp(main, argv[2])) std::printf("screenshot %s\n", argv[2]);
-  DeleteFileA(output);
+  Sleep(1000);
+  if (SaveWindowBmp(main, positional[1])) std::printf("screenshot %s\n", positional[1]);
+  const FILETIME before = WriteTime(output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kSaveAsControl), BM_CLICK, 0, 0);
   HWND save = WaitForTitle("Save As", 30);
   if (!save) {
@@ -160,20 +258,44 @@ int main(int argc, char** argv) {
     return 1;
   }
   Sleep(500);
-  // The explorer-style dialog's name box is a combo box (1148) or an edit (1152).
-  if (!SetDlgItemTextA(save, 1148, output)) SetDlgItemTextA(save, 1152, output);
+  // The explorer-style dialog's type list is combo box 1136, its name box a
+  // combo box (1148) or an edit (1152).
+  if (filter > 0) {
+    SendDlgItemMessageA(save, 1136, CB_SETCURSEL, WPARAM(filter - 1), 0);
+    SendMessageA(save, WM_COMMAND, MAKEWPARAM(1136, CBN_SELCHANGE), LPARAM(GetDlgItem(save, 1136)));
+    Sleep(300);
+  }
+  if (!SetDlgItemTextA(save, 1148, typed)) SetDlgItemTextA(save, 1152, typed);
   PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(save, IDOK)));
-  HWND options = WaitForTitle("Save Options", 30);
+  // The save options, or (a question answered No) the save dialog once more.
+  HWND options = nullptr;
+  for (int i = 0; i < 300 && !options; ++i) {
+    Sleep(100);
+    AnswerBoxes();
+    options = FindDialog("Save Options");
+    HWND again = gBoxesAnswered && !gAnswerYes ? FindDialog("Save As") : nullptr;
+    if (again) {
+      std::printf("the save dialog came back: cancelled\n");
+      PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(again, IDCANCEL)));
+      Sleep(1000);
+      PostMessageA(GetDlgItem(main, kMainIdBase + kExitControl), BM_CLICK, 0, 0);
+      return 0;
+    }
+  }
   if (!options) {
     std::printf("no save options\n");
     return 1;
   }
   Sleep(300);
   PostMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(options, IDOK)));
+  // Written: the file is there and newer than before, and the progress is gone.
   bool written = false;
   for (int i = 0; i < 600 && !written; ++i) {
     Sleep(100);
-    written = GetFileAttributesA(output) != INVALID_FILE_ATTRIBUTES && !FindWindowA("#32770", "Progress");
+    AnswerBoxes();
+    const FILETIME now = WriteTime(output);
+    written = (now.dwLowDateTime || now.dwHighDateTime) && CompareFileTime(&now, &before) != 0 &&
+              !FindWindowA("#32770", "Progress");
   }
   Sleep(500);
   std::printf(written ? "saved %s\n" : "nothing saved at %s\n", output);

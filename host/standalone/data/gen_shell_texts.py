@@ -11,7 +11,7 @@ from cstrings import c_string  # noqa: E402
 # (file, C++ name, rows, slot bytes per language)
 TABLES = [
     ("shell_texts.txt", "kShellTextTable", 90, (50, 50, 50)),
-    ("shell_messages.txt", "kShellMessageTable", 18, (135, 135, 160)),
+    ("shell_messages.txt", "kShellMessageTable", 21, (135, 135, 160)),
 ]
 
 

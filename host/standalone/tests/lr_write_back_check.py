@@ -17,16 +17,18 @@ import tempfile
 
 import cv2
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 import make_sample_photo  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import photo_checks  # noqa: E402
 from driver_run import run_driver  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 # Three presets of the built-in list, one per image.
-PRESETS = ["9", "17", "25"]
+PRESETS = ["9", "17", "25", "33"]
 KEY = r"HKCU\Software\Velmora\Standalone"
 
 
@@ -43,28 +45,61 @@ def shared_settings():
 
 
 def make_files(folder):
+    """Camera-like files as a photo manager hands them over, each stored turned
+    with its EXIF orientation to put it upright: a JPEG (orientation 8), a
+    16-bit TIFF with an EXIF block (6), a PNG with eXIf (6) and an 8-bit TIFF
+    made from the JPEG by ImageMagick with the EXIF block copied in (8).
+    Answers the paths and the upright photo (RGB, by PIL from the JPEG)."""
     jpg = os.path.join(folder, "harbour one.jpg")
     make_sample_photo.make(jpg, ICC, 300, 200)
-    upright = np.asarray(Image.open(jpg).convert("RGB").transpose(Image.Transpose.ROTATE_270))
+    quiet(["exiftool", "-q", "-overwrite_original", "-Orientation#=8", jpg])
+    stored = np.asarray(Image.open(jpg).convert("RGB"))
     tif = os.path.join(folder, "harbour two.tif")
-    cv2.imwrite(tif, cv2.cvtColor(upright, cv2.COLOR_RGB2BGR).astype(np.uint16) * 257)
+    cv2.imwrite(tif, cv2.cvtColor(stored, cv2.COLOR_RGB2BGR).astype(np.uint16) * 257)
+    copy_exif(jpg, tif, 6)
     png = os.path.join(folder, "harbour three.png")
-    Image.fromarray(upright).save(png)
-    return [jpg, tif, png]
+    Image.fromarray(stored).save(png)
+    copy_exif(jpg, png, 6)
+    tif8 = os.path.join(folder, "harbour four.tif")
+    quiet(["convert", jpg, "-strip", tif8])
+    copy_exif(jpg, tif8, 8)
+    return [jpg, tif, png, tif8]
 
 
-def run(files, answer, shot):
+def quiet(command):
+    subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
+
+
+def copy_exif(jpg, to, orientation):
+    # The EXIF block as exiftool copies it into a TIFF or PNG (less the tags of
+    # compressed data, which a TIFF does not allow).
+    quiet(["exiftool", "-q", "-overwrite_original", "-tagsfromfile", jpg, "-exif:all", "--ComponentsConfiguration",
+           "--ExifImageWidth", "--ExifImageHeight", f"-Orientation#={orientation}", to])
+    quiet(["exiftool", "-q", "-overwrite_original", "-ExifIFD:ComponentsConfiguration=", to])
+
+
+def upright(stored, orientation):
+    """The photo as it should look: the stored pixels turned as PIL reads the orientation."""
+    img = Image.fromarray(stored)
+    img.getexif()[0x0112] = orientation
+    return np.asarray(ImageOps.exif_transpose(img).convert("RGB"))
+
+
+def run(files, answer, shot, presets=None):
     program = subprocess.Popen([WINE_RUN, PROGRAM] + [win(f) for f in files], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        driver = run_driver([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + PRESETS[:len(files)], 240)
+        driver = run_driver([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + (presets or PRESETS[:len(files)]), 300)
         said = driver.stdout.decode("utf-8", "replace")
         print(said)
-        program.wait(timeout=60)
+        try:
+            program.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            print("the program did not end: stopped")
     finally:
         if program.poll() is None:
             program.kill()
-    return driver.returncode == 0
+    return driver.returncode == 0, said
 
 
 def exif(path):
@@ -144,6 +179,17 @@ def main():
     sys.exit(1 if failures else 0)
 
 
+# What a write-back changes of a file's tags: the sizes and layout of the new
+# pixels, the orientation (the pixels are turned upright), the encoding the
+# write-back chooses (an uncompressed TIFF), the software.
+MAY_CHANGE = {"IFD0:ImageWidth", "IFD0:ImageHeight", "IFD0:Orientation", "IFD0:StripOffsets", "IFD0:RowsPerStrip",
+              "IFD0:StripByteCounts", "IFD0:Compression", "IFD0:Predictor", "IFD0:PlanarConfiguration",
+              "IFD0:Software", "IFD0:ModifyDate", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight",
+              "PNG:ImageWidth", "PNG:ImageHeight",
+              # the written page's own layout, at the values a reader assumes without them
+              "IFD0:SampleFormat", "IFD0:FillOrder", "IFD0:PageNumber"}
+
+
 def check():
     shared_settings()
     failures = []
@@ -153,7 +199,7 @@ def check():
         os.makedirs(folder)
         files = make_files(folder)
         before = [open(f, "rb").read() for f in files]
-        if not run(files, "cancel", os.path.join(SHOTS, "noirvane_lr_cancel.bmp")):
+        if not run(files, "cancel", os.path.join(SHOTS, "noirvane_lr_cancel.bmp"))[0]:
             failures.append("the cancel run did not end as driven")
         for f, b in zip(files, before):
             if open(f, "rb").read() != b:
@@ -164,14 +210,20 @@ def check():
         folder = os.path.join(tmp, "my photos")
         os.makedirs(folder)
         files = make_files(folder)
-        source = pixels(files[2]).astype(int)
-        source_exif = exif(files[0])
-        if not run(files, "ok", os.path.join(SHOTS, "noirvane_lr_images.bmp")):
+        stored = np.asarray(Image.open(files[0]).convert("RGB"))
+        uprights, tags_before = [], []
+        for f in files:
+            tags_before.append(photo_checks.tags(f))
+            uprights.append(upright(stored, tags_before[-1].get("IFD0:Orientation", 1)))
+            said = photo_checks.warnings(f)
+            if said:
+                failures.append(f"the fixture {os.path.basename(f)} draws exiftool warnings: {said}")
+        if not run(files, "ok", os.path.join(SHOTS, "noirvane_lr_images.bmp"))[0]:
             failures.append("the OK run did not end as driven")
         if sorted(os.listdir(folder)) != sorted(os.path.basename(f) for f in files):
             failures.append(f"files beside the results: {sorted(os.listdir(folder))}")
         results = []
-        for f in files:
+        for f, want, was in zip(files, uprights, tags_before):
             head = open(f, "rb").read(8)
             name = os.path.basename(f)
             kind = {".jpg": b"\xff\xd8", ".tif": b"II", ".png": b"\x89PNG"}[os.path.splitext(f)[1]]
@@ -179,21 +231,31 @@ def check():
                 failures.append(f"{name} was not written back in its own format: {head!r}")
                 continue
             img = pixels(f)
-            if img.shape[:2] != (300, 200):
-                failures.append(f"{name}: {img.shape} is not the upright photo")
-                continue
             scaled = img.astype(float) / (257.0 if img.dtype == np.uint16 else 1.0)
+            if scaled.shape != want.shape:
+                failures.append(f"{name}: {img.shape} is not the upright photo {want.shape}")
+                continue
             results.append(scaled)
-            if np.abs(scaled - source).mean() < 8:
+            if np.abs(scaled - want).mean() < 8:
                 failures.append(f"{name}: the effect was not applied")
-        t = exif(files[0])
-        # JPEG at quality 100 whatever batchQuality says; its metadata kept, upright once.
-        for k in ("IFD0:Make", "IFD0:Model", "IPTC:Caption-Abstract", "XMP-dc:Title",
-                  "ICC_Profile:ProfileDescription"):
-            if t.get(k) != source_exif.get(k):
-                failures.append(f"{k}: {t.get(k)!r} instead of {source_exif.get(k)!r}")
-        if t.get("IFD0:Orientation") != 1:
-            failures.append(f"orientation {t.get('IFD0:Orientation')} after the write-back")
+            # A black-and-white look of the photo, upright: it follows the
+            # photo's light and dark, and not the photo turned round.
+            lum = scaled @ [0.299, 0.587, 0.114]
+            c0, c180 = photo_checks.orientation_scores(lum, want.astype(float) @ [0.299, 0.587, 0.114])
+            print(f"{name}: correlation {c0:+.3f} upright, {c180:+.3f} turned 180")
+            if not abs(c0) > max(0.3, abs(c180) + 0.2):
+                failures.append(f"{name}: not upright (correlation {c0:+.3f}, turned 180 {c180:+.3f})")
+            now = photo_checks.tags(f)
+            for d in photo_checks.lost_or_changed(was, now, MAY_CHANGE):
+                failures.append(f"{name}: {d}")
+            if now.get("IFD0:Orientation", 1) != 1:
+                failures.append(f"{name}: orientation {now.get('IFD0:Orientation')} after the write-back")
+            for w in photo_checks.warnings(f):
+                failures.append(f"{name}: exiftool: {w}")
+        segments = photo_checks.icc_segments(files[0])
+        if segments != [(1, 1)]:
+            failures.append(f"the JPEG holds ICC segments {segments}, not one")
+        # JPEG at quality 100 whatever batchQuality says.
         quality = subprocess.run(["identify", "-format", "%Q", files[0]], stdout=subprocess.PIPE).stdout.strip()
         if quality != b"100":
             failures.append(f"JPEG quality {quality!r}, not 100")
@@ -201,10 +263,47 @@ def check():
         if tiff.get("IFD0:BitsPerSample") != "16 16 16" or tiff.get("IFD0:Compression") != 1:
             failures.append(f"TIFF {tiff.get('IFD0:BitsPerSample')!r} compression {tiff.get('IFD0:Compression')}")
         # Each image with its own preset: no two results alike.
-        if len(results) == 3:
-            for a, b in ((0, 1), (1, 2), (0, 2)):
-                if np.abs(results[a] - results[b]).mean() < 2:
-                    failures.append(f"images {a + 1} and {b + 1} came out alike: one preset for both")
+        if len(results) == len(files):
+            for a in range(len(results)):
+                for b in range(a + 1, len(results)):
+                    if np.abs(results[a] - results[b]).mean() < 2:
+                        failures.append(f"images {a + 1} and {b + 1} came out alike: one preset for both")
+        failures += damaged_and_locked(tmp)
+    return failures
+
+
+def damaged_and_locked(tmp):
+    """A truncated JPEG and a read-only TIFF handed over with a writable PNG:
+    OK writes the PNG only; the other two stay byte for byte as they were, and
+    the user is told about each."""
+    failures = []
+    folder = os.path.join(tmp, "kept as they are")
+    os.makedirs(folder)
+    made = make_files(folder)
+    cut = os.path.join(folder, "harbour cut.jpg")
+    data = open(made[0], "rb").read()
+    with open(cut, "wb") as f:
+        f.write(data[: len(data) * 2 // 3])
+    locked = made[3]
+    os.chmod(locked, 0o444)
+    files = [cut, locked, made[2]]
+    before = {f: open(f, "rb").read() for f in files}
+    ok, said = run(files, "ok", os.path.join(SHOTS, "noirvane_lr_refusals.bmp"), PRESETS[:2])
+    if not ok:
+        failures.append("the refusals run did not end as driven")
+    for f in (cut, locked):
+        if open(f, "rb").read() != before[f]:
+            failures.append(f"{os.path.basename(f)} was written over")
+    if os.stat(locked).st_mode & 0o222:
+        failures.append("the read-only file lost its read-only attribute")
+    if open(made[2], "rb").read() == before[made[2]]:
+        failures.append("the writable file beside them was not written")
+    boxes = [line.lower() for line in said.splitlines() if line.startswith("box ")]
+    if not any("unable to open the file" in b and "harbour cut.jpg" in b for b in boxes):
+        failures.append(f"no word about the damaged JPEG: {boxes}")
+    if not any("read-only" in b and "harbour four.tif" in b for b in boxes):
+        failures.append(f"no word about the read-only file: {boxes}")
+    os.chmod(locked, 0o644)
     return failures
 
 

@@ -18,6 +18,8 @@ from PIL import Image, ImageOps
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools",
                                 "standalone_driver"))
 import make_sample_photo  # noqa: E402  the main job's sample photo, at a small size
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import photo_checks  # noqa: E402
 
 DRIVER, ROOT, ICC = sys.argv[1], sys.argv[2], sys.argv[3]
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
@@ -108,10 +110,22 @@ def jpeg_round_trips(tmp):
             res = after.get("IFD0:XResolution") or after.get("Photoshop:XResolution") or after.get("JFIF:XResolution")
             check(res == 300, f"{ext}: 300 dpi kept ({res})")
         p = photo_tags(after)
+        # The TIFF writer's type for the IPTC tag (33723) draws two warnings of
+        # its own; every other warning fails.
+        said = [w for w in photo_checks.warnings(out)
+                if not (fmt == 2 and ("0x83bb IPTC-NAA" in w or "Non-standard IPTC" in w or w.startswith("Validate")))]
+        if fmt == 2 and len(said) < len(photo_checks.warnings(out)) - 3:
+            said.append("more warnings than the IPTC tag's")
+        check(not said, f"{ext}: exiftool finds nothing to warn about ({said})")
         if fmt == 1:
-            # JPEG to JPEG: every marker kept; only the orientation and sizes differ.
-            changed = {k for k in set(before) | set(p) if before.get(k) != p.get(k)}
-            check(changed <= EXPECTED_CHANGES, f"jpg: only expected tags differ ({sorted(changed - EXPECTED_CHANGES)})")
+            segments = photo_checks.icc_segments(out)
+            check(segments == [(1, 1)], f"jpg: one ICC profile in one segment ({segments})")
+        # Every tag of the photo kept, but those the write must change (PNG holds no IPTC).
+        changed = {k for k in set(before) if before.get(k) != p.get(k)}
+        if fmt == 1:
+            changed |= {k for k in set(p) if before.get(k) != p.get(k)}
+        allowed = EXPECTED_CHANGES | ({k for k in before if k.startswith("IPTC:")} if fmt == 3 else set())
+        check(changed <= allowed, f"{ext}: only expected tags differ ({sorted(changed - allowed)})")
         if fmt in (2, 4):
             for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "ExifIFD:DateTimeOriginal", "IPTC:Caption-Abstract",
                       "IPTC:Keywords"):
@@ -124,6 +138,46 @@ def jpeg_round_trips(tmp):
     t = tags(out)
     check(code == 0 and "IFD0:Make" not in t and "IPTC:Caption-Abstract" not in t, "nometa: no EXIF or IPTC")
     check(t.get("ICC_Profile:ProfileDescription") == "Adobe RGB (1998)", "nometa: the ICC profile is still written")
+
+
+def orientation_sources(tmp):
+    """A TIFF with an EXIF block and a PNG with eXIf, both stored turned with
+    orientation 6 or 8: read upright once, written back upright with
+    Orientation 1 and the camera's tags where other programs read them."""
+    jpg = os.path.join(tmp, "photo.jpg")
+    photo(jpg)
+    stored = np.asarray(Image.open(jpg).convert("RGB"))
+    for orientation, turn in ((6, 3), (8, 1)):  # np.rot90 turns counter-clockwise
+        want = np.rot90(stored, turn)
+        tif = os.path.join(tmp, f"exif{orientation}.tif")
+        Image.fromarray(stored).save(tif)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-tagsfromfile", jpg, "-exif:all",
+                        "--ComponentsConfiguration", "--ExifImageWidth", "--ExifImageHeight",
+                        f"-Orientation#={orientation}", tif], check=True)
+        png = os.path.join(tmp, f"exif{orientation}.png")
+        Image.fromarray(stored).save(png)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-tagsfromfile", jpg, "-exif:all",
+                        f"-Orientation#={orientation}", png], check=True)
+        for src in (tif, png):
+            name = os.path.basename(src)
+            before = photo_tags(tags(src))
+            for fmt, ext in ((2, "tif"), (3, "png"), (1, "jpg")):
+                out = os.path.join(tmp, f"out_{orientation}_{os.path.splitext(name)[1][1:]}.{ext}")
+                code, text = run("convert", win(src), win(out), fmt)
+                check(code == 0, f"{name} written as {ext}")
+                if code:
+                    continue
+                got = np.asarray(Image.open(out).convert("RGB")).astype(int)
+                c0, c180 = photo_checks.orientation_scores(got @ [1, 1, 1], want.astype(int) @ [1, 1, 1])
+                good = got.shape == want.shape and (np.abs(got - want).max() <= 2 if fmt != 1 else c0 > 0.98)
+                check(good, f"{name} as {ext}: the upright pixels, turned once ({got.shape}, {c0}, {c180})")
+                after = tags(out)
+                check(after.get("IFD0:Orientation", 1) == 1, f"{name} as {ext}: Orientation 1")
+                p = photo_tags(after)
+                for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "ExifIFD:DateTimeOriginal"):
+                    check(p.get(k) == before.get(k) and before.get(k), f"{name} as {ext}: {k} kept ({p.get(k)})")
+                said = photo_checks.warnings(out)
+                check(not said, f"{name} as {ext}: exiftool finds nothing to warn about ({said})")
 
 
 def sixteen_bit(tmp):
@@ -301,7 +355,7 @@ def mask_keeps_metadata(tmp):
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        for step in (jpeg_round_trips, mask_keeps_metadata, sixteen_bit, batch, bad_input, resolution_units,
+        for step in (jpeg_round_trips, orientation_sources, mask_keeps_metadata, sixteen_bit, batch, bad_input, resolution_units,
                      missing_libraries):
             part = os.path.join(tmp, step.__name__)
             os.makedirs(part)

@@ -1,77 +1,161 @@
 #!/usr/bin/python3
 """NoirvaneST.exe opened on a photo from its command line and saved through its
-own dialogs by the standalone driver (window messages only): the result is a
-black-and-white photo, upright, with the source's metadata.
+own dialogs by the standalone driver (window messages only).
 
-usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR
+The photo run: the driver picks "B&W Negative" and waits for the dialog to name
+it; the result is that preset's look (black and white, inverted), upright, with
+every tag of the source that the save need not change, one ICC profile and no
+exiftool warning; the source is untouched. The Save As runs: a file at the name
+the program would write is replaced only when the user says so.
+With --repeat N the photo run is made N times, each result equal to the first.
+
+usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [--repeat N]
 """
-import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
+REPEAT = int(sys.argv[7]) if len(sys.argv) > 7 and sys.argv[6] == "--repeat" else 0
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
+import photo_checks  # noqa: E402
 from driver_run import run_driver  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+PRESET_NAME = "B&W Negative"
+# What a save changes of the photo's tags: the orientation and sizes of the
+# pixels turned upright, and what the JPEG encoder writes of its own.
+MAY_CHANGE = {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Software",
+              "IFD0:ModifyDate", "JFIF"}
 
 
 def win(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def drive(source, output, shot, *options):
+    """Runs the program on `source` and the driver beside it; answers the driver's output."""
+    program = subprocess.Popen([WINE_RUN, PROGRAM, win(source)], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        driver = run_driver([WINE_RUN, DRIVER, win(output), win(shot)] + list(options), 240)
+        said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
+        print(said)
+        try:
+            program.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            print("the program did not end: stopped")
+    finally:
+        if program.poll() is None:
+            program.kill()
+    return driver.returncode, said
+
+
+def photo_run(folder, name, failures):
+    """One Save As of the sample photo with the negative preset; answers the result's pixels."""
+    src = os.path.join(folder, "harbour 1.jpg")
+    if not os.path.exists(src):
+        make_sample_photo.make(src, ICC, 600, 400)
+    source_bytes = open(src, "rb").read()
+    out = os.path.join(folder, name)
+    code, said = drive(src, out, os.path.join(SHOTS, "noirvane_st_photo.bmp"))
+    titles = [line[6:] for line in said.splitlines() if line.startswith("title ")]
+    if not titles:
+        failures.append("the dialog never named the preset")
+    elif not titles[-1].endswith(f" - Last Preset: {PRESET_NAME}"):
+        failures.append(f"the dialog named another preset than {PRESET_NAME}: {titles[-1]}")
+    if open(src, "rb").read() != source_bytes:
+        failures.append("the source was changed")
+    if code != 0 or not os.path.exists(out):
+        failures.append("the driver saved nothing")
+        return None
+    img = np.asarray(Image.open(out).convert("RGB")).astype(int)
+    if np.abs(img[..., 0] - img[..., 1]).max() > 3 or np.abs(img[..., 1] - img[..., 2]).max() > 3:
+        failures.append("the result is not black and white")
+    # The negative of the upright photo: it follows the photo's light and dark inverted.
+    upright = np.asarray(ImageOps.exif_transpose(Image.open(src)).convert("RGB")).astype(float)
+    photo_checks.check_upright(img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114],
+                               "the result", failures, negative=True)
+    for d in photo_checks.lost_or_changed(photo_checks.tags(src), photo_checks.tags(out), MAY_CHANGE):
+        failures.append(f"tag {d}")
+    t = photo_checks.tags(out)
+    if t.get("IFD0:Orientation") != 1:
+        failures.append(f"Orientation {t.get('IFD0:Orientation')}")
+    for w in photo_checks.warnings(out):
+        failures.append(f"exiftool: {w}")
+    segments = photo_checks.icc_segments(out)
+    if segments != [(1, 1)]:
+        failures.append(f"ICC segments {segments}, not one")
+    return img
+
+
+def save_as_runs(folder, failures):
+    """A TIFF open and a file with known bytes at victim.jpg, the type list left
+    on its preselected JPEG: the typed name decides the file and its format, and
+    a file the program would replace is replaced only after a yes."""
+    src = os.path.join(folder, "photo.tif")
+    Image.open(os.path.join(folder, "harbour 1.jpg")).save(src)
+    victim = os.path.join(folder, "victim.jpg")
+    known = b"\xff\xd8 known bytes, not to be lost"
+    cases = [
+        # typed, answer, the file written, victim.jpg replaced
+        ("victim.tif", "yes", os.path.join(folder, "victim.tif"), False),
+        ("victim", "no", None, False),
+        ("victim", "yes", victim, True),
+    ]
+    for typed, answer, written, replaced in cases:
+        what = f"typed {typed!r}, answered {answer}"
+        with open(victim, "wb") as f:
+            f.write(known)
+        for other in ("victim.tif",):
+            if os.path.exists(os.path.join(folder, other)):
+                os.remove(os.path.join(folder, other))
+        code, said = drive(src, written or victim, os.path.join(SHOTS, "noirvane_st_save_as.bmp"),
+                           "--type", win(os.path.join(folder, typed)), "--answer", answer)
+        asked = [line for line in said.splitlines() if line.startswith("box Confirm Save As|")]
+        now = open(victim, "rb").read()
+        if replaced != (now != known):
+            failures.append(f"{what}: victim.jpg {'kept' if now == known else 'replaced'}")
+        if replaced and not now.startswith(b"\xff\xd8\xff"):
+            failures.append(f"{what}: victim.jpg is not a JPEG now")
+        if typed == "victim" and not any("victim.jpg" in line for line in asked):
+            failures.append(f"{what}: the program did not ask before replacing victim.jpg ({asked})")
+        if written and written.endswith(".tif"):
+            if not os.path.exists(written) or open(written, "rb").read(2) != b"II":
+                failures.append(f"{what}: {os.path.basename(written)} is not the TIFF the name asks for")
+        if code != 0:
+            failures.append(f"{what}: the driver did not get through")
+
+
 def main():
+    failures = []
     with tempfile.TemporaryDirectory() as tmp:
         folder = os.path.join(tmp, "my photos")
         os.makedirs(folder)
-        src = os.path.join(folder, "harbour 1.jpg")
-        make_sample_photo.make(src, ICC, 600, 400)
-        out = os.path.join(folder, "harbour 1 bw.jpg")
-        shot = os.path.join(SHOTS, "noirvane_st_photo.bmp")
-        program = subprocess.Popen([WINE_RUN, PROGRAM, win(src)], stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            driver = run_driver([WINE_RUN, DRIVER, win(out), win(shot)], 240)
-            print(driver.stdout.decode("utf-8", "replace"))
-            program.wait(timeout=60)
-        finally:
-            if program.poll() is None:
-                program.kill()
-        failures = []
-        said = driver.stdout.decode("utf-8", "replace")
-        picked = re.search(r"preset (\d+) of (\d+) applied", said)
-        if not picked or int(picked.group(1)) < 1:
-            failures.append("no preset was picked from the list")
-        if driver.returncode != 0 or not os.path.exists(out):
-            failures.append("the driver saved nothing")
+        if REPEAT:
+            first = None
+            for i in range(REPEAT):
+                print(f"=== run {i + 1} of {REPEAT}")
+                run_failures = []
+                img = photo_run(folder, f"harbour 1 bw {i}.jpg", run_failures)
+                if img is not None:
+                    if first is None:
+                        first = img
+                    elif img.shape != first.shape or np.abs(img - first).mean() > 0.5:
+                        run_failures.append("the result differs from the first run's")
+                failures += [f"run {i + 1}: {f}" for f in run_failures]
         else:
-            img = np.asarray(Image.open(out).convert("RGB")).astype(int)
-            if img.shape != (600, 400, 3):
-                failures.append(f"not turned upright once: {img.shape}")
-            if np.abs(img[..., 0] - img[..., 1]).max() > 3 or np.abs(img[..., 1] - img[..., 2]).max() > 3:
-                failures.append("the result is not black and white")
-            t = json.loads(subprocess.run(["exiftool", "-j", "-n", "-G1", out], stdout=subprocess.PIPE,
-                                          check=True).stdout)[0]
-            s = json.loads(subprocess.run(["exiftool", "-j", "-n", "-G1", src], stdout=subprocess.PIPE,
-                                          check=True).stdout)[0]
-            for k in ("IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal", "IPTC:Caption-Abstract",
-                      "XMP-dc:Title", "ICC_Profile:ProfileDescription"):
-                if t.get(k) != s.get(k):
-                    failures.append(f"{k}: {t.get(k)!r} instead of {s.get(k)!r}")
-            if t.get("IFD0:Orientation") != 1:
-                failures.append(f"Orientation {t.get('IFD0:Orientation')}")
-            if open(src, "rb").read()[:2] != b"\xff\xd8":
-                failures.append("the source was changed")
-        for f in failures:
-            print("FAIL " + f)
-        sys.exit(1 if failures else 0)
+            photo_run(folder, "harbour 1 bw.jpg", failures)
+            save_as_runs(folder, failures)
+    for f in failures:
+        print("FAIL " + f)
+    sys.exit(1 if failures else 0)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,11 @@ TEST(ShellTexts, RowsInBothLanguagesAndBeyondTheTables) {
        "Dies ist eine Liste der ge\xF6" "ffneten Bilder. Klicken Sie darauf, um ein anderes Bild anzuzeigen. "},
       {true, 17, "This arrow-down button displays various options for opening, closing and saving image files.",
        "Das Pfeil-Men\xFC bieten verschidene Optionen, um Bilddateien zu \xF6" "ffnen, schlie\xDF" "en und zu speichern."},
-      {true, 18, "Not Available", "Not Available"},
+      {true, 18, "%s already exists.\nDo you want to replace it?",
+       "%s ist bereits vorhanden.\nM\xF6" "chten Sie die Datei ersetzen?"},
+      {true, 20, "The file is read-only and was not changed:\n%s",
+       "Die Datei ist schreibgesch\xFC" "tzt und wurde nicht ver\xE4" "ndert:\n%s"},
+      {true, 21, "Not Available", "Not Available"},
   };
   for (const Case& c : cases)
     for (int32_t language : {0, 1}) {
@@ -90,6 +94,27 @@ TEST(ShellFiles, SaveFilterFollowsTheNameAndTheChosenExtensionReplacesIt) {
     std::snprintf(buffer, sizeof buffer, "%s", c.name);
     EXPECT_EQ(ReplaceExtension(buffer, sizeof buffer, c.filter), 1);
     EXPECT_STREQ(buffer, c.result);
+  }
+  // The file Save As writes: a save format's extension typed by the user keeps
+  // the name and picks the format, whatever the type list says.
+  struct Chosen {
+    const char* typed;
+    int32_t filter;
+    const char* file;
+    int32_t format;
+  } chosen[] = {
+      {"C:\\out\\victim.tif", 1, "C:\\out\\victim.tif", 2},
+      {"C:\\out\\victim.JPEG", 2, "C:\\out\\victim.JPEG", 1},
+      {"C:\\out\\victim.png", 4, "C:\\out\\victim.png", 3},
+      {"C:\\out\\victim", 1, "C:\\out\\victim.jpg", 1},
+      {"C:\\out\\victim.bmp", 3, "C:\\out\\victim.png", 3},
+      {"C:\\out.tif\\victim", 4, "C:\\out.tif\\victim.psd", 4},
+  };
+  for (const Chosen& c : chosen) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", c.typed);
+    EXPECT_EQ(ChooseSaveName(buffer, sizeof buffer, c.filter), c.format) << c.typed;
+    EXPECT_STREQ(buffer, c.file);
   }
   char tight[8] = "abcdefg";  // no room for ".jpg": left alone
   EXPECT_EQ(ReplaceExtension(tight, sizeof tight, 1), 0);

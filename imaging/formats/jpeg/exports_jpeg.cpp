@@ -82,6 +82,12 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DestroyReadJPGLines(RGJpegReader reader)
     });
 }
 
+RG_EXPORT uint32_t RG_CALL _rg6_GetJPGInputDamage(void)
+{
+    return RunExport<uint32_t>("rg6_GetJPGInputDamage", [&](Frame& f) -> uint32_t { return f.state.jpeg.inputDamage; },
+                               FrameMode::Quiet);
+}
+
 RG_EXPORT uint32_t RG_CALL _rg6_WriteJPG(RGManager dest, const uint8_t* pixels, uint32_t width, uint32_t height,
                                          uint32_t bitDepth, uint32_t rowStride, uint32_t quality,
                                          const RGResolution* resolution, uint32_t flags)

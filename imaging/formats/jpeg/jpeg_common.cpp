@@ -19,6 +19,31 @@ constexpr size_t kIoBufferSize = 4096;
 
 void SilentOutput(j_common_ptr) {}
 
+// Counts warnings as libjpeg's own handler does, and those that say the data
+// is damaged separately (stray bytes before a marker leave the image whole).
+void CountWarning(j_common_ptr cinfo, int level)
+{
+    if (level >= 0) return;
+    cinfo->err->num_warnings++;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF: {
+        // Only the end of the data before the last row was decoded: the
+        // search for EOI after the rows is not damage to the image.
+        if (!cinfo->is_decompressor) break;
+        const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->output_scanline < d->output_height) reinterpret_cast<JpegErrorManager*>(cinfo->err)->damage++;
+        break;
+    }
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_NOT_SEQUENTIAL:
+        reinterpret_cast<JpegErrorManager*>(cinfo->err)->damage++;
+        break;
+    default: break;
+    }
+}
+
 struct JpegSourceManager {
     jpeg_source_mgr pub;
     CRGIO* source;
@@ -117,7 +142,9 @@ jpeg_error_mgr* InstallJpegErrorManager(JpegErrorManager& em)
     jpeg_std_error(&em.pub);
     em.pub.error_exit = JpegErrorExit;
     em.pub.output_message = SilentOutput;
+    em.pub.emit_message = CountWarning;
     em.message[0] = '\0';
+    em.damage = 0;
     return &em.pub;
 }
 

@@ -26,10 +26,13 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // Warnings that mean the compressed data is damaged (cut short, corrupt):
+    // libjpeg carries on and fills what it could not decode.
+    uint32_t damage;
 };
 
 // jpeg_std_error with the fatal-error slot replaced by JpegErrorExit and
-// warnings kept silent (they only count).
+// warnings kept silent (they only count; damage warnings also in damage).
 jpeg_error_mgr* InstallJpegErrorManager(JpegErrorManager& em);
 // Formats the message, logs it under code 9 and jumps back to the guard.
 void JpegErrorExit(j_common_ptr cinfo);

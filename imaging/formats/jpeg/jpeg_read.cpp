@@ -81,6 +81,7 @@ JpegLineReader* OpenJpegReader(uint32_t& code, CRGIO* source, uint32_t& width, u
     }
     std::memset(&r->cinfo, 0, sizeof r->cinfo);
     r->cinfo.err = InstallJpegErrorManager(r->err);
+    ts->jpeg.inputDamage = 0;
     r->source = source;
     r->callback = ts->jpeg.progressiveReadCallback;
     r->callbackUser = ts->jpeg.progressiveReadUser;
@@ -187,6 +188,7 @@ bool FinishJpegReader(uint32_t& code, JpegLineReader* r)
         DebugBreakHook(3, r->err.message);
         code = kRgReadFailure;
     }
+    if (ThreadState* ts = GetThreadState()) ts->jpeg.inputDamage = r->err.damage;
     DestroyReader(r);
     return ok;
 }

@@ -11,6 +11,13 @@ namespace Rastergem {
 
 namespace {
 
+bool IsIccProfileMarker(const CFileDataTag& t)
+{
+    static const char kIccIdentifier[] = "ICC_PROFILE";  // with its terminator: 12 bytes
+    return (t.code & 0xFF) == JPEG_APP0 + 2 && t.data.Count() >= sizeof kIccIdentifier &&
+           std::memcmp(t.data.Data(), kIccIdentifier, sizeof kIccIdentifier) == 0;
+}
+
 void DestroyWriter(JpegLineWriter* w)
 {
     jpeg_destroy_compress(&w->cinfo);
@@ -102,6 +109,9 @@ JpegLineWriter* MakeJpegWriter(uint32_t& code, CRGIO* dest, uint32_t width, uint
         }
         for (const CFileDataTag* t : js.outputMarkers) {
             if (!t) continue;
+            // The output profile replaces any profile among the copied markers:
+            // a file holds one profile, its chunks numbered as one set.
+            if (!icc.Empty() && IsIccProfileMarker(*t)) continue;
             jpeg_write_marker(&ci, static_cast<int>(t->code & 0xFF), t->data.Data(),
                               static_cast<unsigned>(t->data.Count() > 0xFFFFFFFFu ? 0xFFFFFFFFu : t->data.Count()));
         }

@@ -176,6 +176,35 @@ TEST_F(Jpeg, KeepPositionTruncatedAndEmptySources)
     EXPECT_EQ(_rg6_GetLastError(), 5u);
 }
 
+TEST_F(Jpeg, DamagedDataIsReportedWhileTheRowsAreStillFilled)
+{
+    const Bytes whole = Encode(MakeRGB(128, 128), 128, 128, 24);
+    Bytes garbage = whole;
+    // Stray bytes before EOI leave every row whole: not damage.
+    garbage.insert(garbage.end() - 2, {0x12, 0x34, 0x56});
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool damaged;
+    } cases[] = {
+        {"whole", whole, false},
+        {"cut at three quarters", Bytes(whole.begin(), whole.end() - long(whole.size() / 4)), true},
+        // The decoder reads ahead for the last rows: without its EOI the file is cut short too.
+        {"cut before EOI", Bytes(whole.begin(), whole.end() - 2), true},
+        {"stray bytes before EOI", garbage, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(c.file, 24).pixels.size(), 128u * 128 * 3) << c.what;
+        EXPECT_EQ(_rg6_GetLastError(), 0u) << c.what;
+        EXPECT_EQ(_rg6_GetJPGInputDamage() != 0, c.damaged) << c.what;
+    }
+    // The next read starts from none.
+    EXPECT_EQ(Decode(cases[1].file, 24).pixels.size(), 128u * 128 * 3);
+    EXPECT_NE(_rg6_GetJPGInputDamage(), 0u);
+    EXPECT_FALSE(Decode(whole, 24).pixels.empty());
+    EXPECT_EQ(_rg6_GetJPGInputDamage(), 0u);
+}
+
 // A memory source that counts how often the reader asks it for data.
 class CountingSource : public CRGIO_Memory {
 public:
@@ -349,6 +378,64 @@ TEST_F(Jpeg, WrittenFileCarriesHeaderCommentsMarkersAndIccInOrder)
     const std::string verbose = Shell("exiftool -v " + path + " | grep -o 'APP[0-9]*\\|COM' | tr '\\n' ' '");
     EXPECT_NE(verbose.find("APP0 COM COM APP13 APP2"), std::string::npos) << verbose;
     std::remove(path.c_str());
+}
+
+namespace {
+
+// A profile of `size` bytes whose header says so.
+Bytes MakeProfile(uint32_t size, uint8_t fill)
+{
+    Bytes icc(size, fill);
+    icc[0] = uint8_t(size >> 24), icc[1] = uint8_t(size >> 16), icc[2] = uint8_t(size >> 8), icc[3] = uint8_t(size);
+    std::memcpy(icc.data() + 36, "acsp", 4);
+    return icc;
+}
+
+// The profile chunks of a file: their sequence numbers and counts, and the profile joined.
+struct IccChunks {
+    std::string numbers;
+    Bytes joined;
+};
+IccChunks FindIccChunks(const Bytes& file)
+{
+    IccChunks out;
+    for (const Segment& s : Segments(file)) {
+        if (s.code != 0xE2 || s.payload.size() < 14 || std::memcmp(s.payload.data(), "ICC_PROFILE", 12) != 0) continue;
+        out.numbers += std::to_string(s.payload[12]) + "/" + std::to_string(s.payload[13]) + " ";
+        out.joined.insert(out.joined.end(), s.payload.begin() + 14, s.payload.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Jpeg, CopiedMarkersWithAProfileAndAnOutputProfileWriteOneProfile)
+{
+    const Bytes sourceProfile = MakeProfile(3000, 0x11);
+    ASSERT_TRUE(_rg6_SetOutputICCProfile(sourceProfile.data(), uint32_t(sourceProfile.size())));
+    const Bytes source = Encode(MakeRGB(32, 24), 32, 24, 24);
+    ASSERT_EQ(FindIccChunks(source).numbers, "1/1 ");
+    struct Case {
+        const char* what;
+        uint32_t outputSize;  // 0: no output profile
+        const char* numbers;
+    } cases[] = {
+        {"the output profile in place of the copied one", 5000, "1/1 "},
+        {"a large output profile in numbered chunks", 70000, "1/2 2/2 "},
+        {"no output profile: the copied one stays", 0, "1/1 "},
+    };
+    for (const Case& c : cases) {
+        _rg6_ThreadExit();
+        CRGIO_Memory src;
+        ASSERT_TRUE(src.OpenSource(source.data(), uint32_t(source.size())));
+        ASSERT_TRUE(_rg6_ReadJPGMarkers(&src, 0)) << c.what;
+        _rg6_CopyJPGInputMetadataToOutputMetadata();
+        const Bytes output = MakeProfile(c.outputSize ? c.outputSize : 100, 0x22);
+        if (c.outputSize) ASSERT_TRUE(_rg6_SetOutputICCProfile(output.data(), uint32_t(output.size())));
+        const IccChunks found = FindIccChunks(Encode(MakeRGB(32, 24), 32, 24, 24));
+        EXPECT_EQ(found.numbers, c.numbers) << c.what;
+        EXPECT_EQ(found.joined, c.outputSize ? output : sourceProfile) << c.what;
+    }
 }
 
 TEST_F(Jpeg, NoJfifFlagAdobeMarkerAndBottomUp)
