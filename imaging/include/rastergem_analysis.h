@@ -66,4 +66,12 @@ RG_EXPORT RGBOOL RG_CALL _rg6_FFTFilter(double* grid, uint32_t width, uint32_t h
 RG_EXPORT RGBOOL RG_CALL _rg6_FFTToGrayscale(void* pixels, const double* grid, uint32_t width, uint32_t height,
                                              uint32_t stride, uint32_t part, uint32_t shift, uint32_t flags);
 
+/* The integer shift (dx, dy) that carries the second one-channel image onto the
+ * first. flags & 0x600: 0 bytes, 0x200 16-bit, 0x400 double, 0x600 float (strides
+ * in elements); bit 0 tapers both images with a Hamming window first. */
+RG_EXPORT RGBOOL RG_CALL _rg6_DetermineImageTranslation(const void* first, uint32_t firstWidth, uint32_t firstHeight,
+                                                        uint32_t firstStride, const void* second, uint32_t secondWidth,
+                                                        uint32_t secondHeight, uint32_t secondStride, int32_t* dx,
+                                                        int32_t* dy, uint32_t flags);
+
 #endif

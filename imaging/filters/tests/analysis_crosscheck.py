@@ -454,11 +454,60 @@ def check_fft():
     check("FFT to greyscale: parts, wrap-around (300 -> 44), quadrant swap", grey_ok)
 
 
+# ---- Phase correlation ----
+
+def texture(rng, h, w):
+    from scipy import ndimage
+    return ndimage.gaussian_filter(rng.uniform(0, 255, (h, w)), 1.5)
+
+
+def check_translation():
+    import cv2
+    from skimage.registration import phase_cross_correlation
+    rng = np.random.default_rng(6)
+    kinds = ((0, np.uint8), (0x200, np.uint16), (0x600, np.float32), (0x400, np.float64))
+    exact = sign = True
+    for case, (sx, sy) in enumerate(((5, 3), (-7, 2), (0, -9), (30, -31), (-2, 0))):
+        h, w = 64, 128
+        base = texture(rng, h, w)
+        # second = first moved back by (dx, dy), wrapping: first(x, y) = second(x - dx, y - dy)
+        moved = np.roll(base, (-sy, -sx), axis=(0, 1))
+        for flags, t in kinds:
+            a = (base * (200 if t == np.uint16 else 1)).astype(t)
+            b = (moved * (200 if t == np.uint16 else 1)).astype(t)
+            for window in (0, 1):
+                if window and abs(sx) > 8:
+                    continue  # a taper that hides most of the overlap is not a fair test
+                out = run("translate", a.tobytes() + b.tobytes(), w, h, w, h, flags | window, a.itemsize)
+                got = tuple(np.frombuffer(out, "<i4")) if out else None
+                if got != (sx, sy):
+                    print(f"     shift {(sx, sy)} type {t.__name__} window {window}: got {got}")
+                    exact = False
+        # The independent tools on the same pair.
+        sk, _, _ = phase_cross_correlation(base, moved, normalization="phase")
+        (cvx, cvy), _ = cv2.phaseCorrelate(moved.astype(np.float64), base.astype(np.float64))
+        sign &= (round(sk[1]), round(sk[0])) == (sx, sy) and (round(cvx), round(cvy)) == (sx, sy)
+    check("translation of shifted textures, every type, with and without the window", exact)
+    check("translation sign as skimage's phase_cross_correlation and cv2.phaseCorrelate", sign)
+    # A copy moved inside a larger black frame, different image sizes.
+    frame = np.zeros((60, 100), np.uint8)
+    frame[10:40, 20:70] = texture(rng, 30, 50).astype(np.uint8)
+    moved = np.zeros_like(frame)
+    moved[13:43, 25:75] = frame[10:40, 20:70]
+    out = run("translate", frame.tobytes() + moved.tobytes(), 100, 60, 100, 60, 0, 1)
+    out2 = run("translate", moved.tobytes() + frame.tobytes(), 100, 60, 100, 60, 0, 1)
+    framed = tuple(np.frombuffer(out, "<i4")) == (-5, -3) and tuple(np.frombuffer(out2, "<i4")) == (5, 3)
+    small = np.ascontiguousarray(moved[:64, :64]) if moved.shape[0] >= 64 else np.pad(moved, ((0, 4), (0, 0)))[:64, :64]
+    out3 = run("translate", frame.tobytes() + np.ascontiguousarray(small).tobytes(), 100, 60, 64, 64, 0, 1)
+    check("translation inside a frame, roles exchanged, mixed sizes", framed and out3 is not None)
+
+
 check_gradients()
 check_hulls()
 check_splines()
 check_conversions()
 check_fft()
+check_translation()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

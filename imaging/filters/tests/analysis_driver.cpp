@@ -144,6 +144,16 @@ int main(int argc, char** argv)
         WriteAll(outPath, out.data(), out.size());
         return 0;
     }
+    if (op == "translate") {
+        // ARGS: w1 h1 w2 h2 flags elementSize; IN: both images, rows packed; OUT: dx, dy (int32)
+        const uint32_t w1 = U(0), h1 = U(1), w2 = U(2), h2 = U(3), flags = U(4), size = U(5);
+        int32_t d[2] = {99, 99};
+        if (!_rg6_DetermineImageTranslation(in.data(), w1, h1, w1, in.data() + size_t(w1) * h1 * size, w2, h2, w2,
+                                            &d[0], &d[1], flags))
+            return Fail(op);
+        WriteAll(outPath, d, sizeof d);
+        return 0;
+    }
     std::fprintf(stderr, "unknown operation %s\n", op.c_str());
     return 1;
 }

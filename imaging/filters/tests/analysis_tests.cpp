@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "filter_test_util.h"
 #include "filters/fft.h"
+#include "filters/hamming_window.h"
 #include "filters/spline.h"
 #include "rastergem_analysis.h"
 #include "rastergem_core.h"
@@ -433,4 +434,70 @@ TEST_F(AnalysisTest, FFTFilterAndGreyscale)
     ASSERT_TRUE(_rg6_FFTToGrayscale(out.data(), g4.data(), 4, 4, 4, 1, 0, 0));
     EXPECT_FALSE(_rg6_FFTToGrayscale(nullptr, g4.data(), 4, 4, 4, 0, 0, 0));
     EXPECT_EQ(LastError(), 5u);
+}
+
+TEST_F(AnalysisTest, ImageTranslationCases)
+{
+    // A copy moved 5 right and 3 down inside a black frame.
+    std::vector<uint8_t> a(40 * 30, 0), b(40 * 30, 0);
+    const auto patch = RandomImage<uint8_t>(12, 10, 1, 9, 20, 255);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            a[(8 + y) * 40 + 10 + x] = patch[y * 12 + x];
+            b[(11 + y) * 40 + 15 + x] = patch[y * 12 + x];
+        }
+    int32_t dx = 7, dy = 7;
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 40, b.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(-5, -3));
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(b.data(), 40, 30, 40, a.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(5, 3));
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 40, a.data(), 40, 30, 40, &dx, &dy, 1));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(0, 0));
+
+    // A wrapping shift on a 16 x 8 double image: a peak at x = W - 2 is dx = -2.
+    std::vector<double> d1(16 * 8), d2(16 * 8);
+    const auto noise = RandomImage<uint8_t>(16, 8, 1, 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            d1[y * 16 + x] = noise[y * 16 + x];
+            d2[y * 16 + x] = noise[y * 16 + (x + 14) % 16];
+        }
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(d1.data(), 16, 8, 16, d2.data(), 16, 8, 16, &dx, &dy, 0x400));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(-2, 0));
+
+    // Two black images: no peak above 0, TRUE with (0, 0).
+    std::vector<uint16_t> black(64, 0);
+    dx = dy = 5;
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(black.data(), 8, 8, 8, black.data(), 8, 8, 8, &dx, &dy, 0x200 | 1));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(0, 0));
+
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 40, b.data(), 40, 30, 40, nullptr, &dy, 0));
+    EXPECT_EQ(LastError(), 5u);
+    dx = dy = 5;
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(nullptr, 40, 30, 40, b.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_EQ(std::pair(dx, dy), std::pair(0, 0));
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 39, b.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(a.data(), 0x80000001u, 1, 0x80000001u, b.data(), 40, 30, 40, &dx, &dy,
+                                                0));
+    EXPECT_EQ(LastError(), 1u);
+}
+
+TEST_F(AnalysisTest, HammingWindowWeights)
+{
+    std::vector<uint8_t> img(25, 200);
+    uint32_t code = 0;
+    ASSERT_TRUE(Rastergem::ApplyWindowImpl(code, img.data(), 5, 5, 1, 5, 1));
+    EXPECT_EQ(img[12], 200);                          // 1.0 x 1.0
+    EXPECT_EQ(img[0], static_cast<uint8_t>(0.08 * 200 * 0.08));  // 1.28 -> 1
+    std::vector<double> dbl(5, 1.0);
+    ASSERT_TRUE(Rastergem::ApplyHammingWindow(code, dbl.data(), 5, 1, 1, 5, 1));  // one row: no vertical taper
+    EXPECT_NEAR(dbl[0], 0.08, 1e-15);
+    EXPECT_NEAR(dbl[2], 1.0, 1e-15);
+    std::vector<uint16_t> two(8, 1000);
+    ASSERT_TRUE(Rastergem::ApplyHammingWindow(code, two.data(), 2, 2, 2, 4, 2));  // channel 1 only
+    EXPECT_EQ(two[0], 1000);
+    EXPECT_EQ(two[1], 6);  // 0.08 x 1000 x 0.08 = 6.4
+    EXPECT_FALSE(Rastergem::ApplyWindowImpl(code, nullptr, 5, 5, 1, 5, 1));
+    EXPECT_EQ(code, 5u);
 }
