@@ -8,9 +8,11 @@ list(APPEND RG_SOURCES
   ${RG_FILTERS_ANALYSIS_DIR}/float_rows_sse2.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/fft.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/hamming_window.cpp
-  ${RG_FILTERS_ANALYSIS_DIR}/phase_correlation.cpp)
+  ${RG_FILTERS_ANALYSIS_DIR}/phase_correlation.cpp
+  ${RG_FILTERS_ANALYSIS_DIR}/canny.cpp)
 # The transform's recurrence is its contract: no fused multiply-adds.
-set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/fft.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/fft.cpp ${RG_FILTERS_ANALYSIS_DIR}/canny.cpp
+                            PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_ANALYSIS_DIR}/tests/analysis_tests.cpp)
 # Exact and statistical comparisons with numpy, scipy and OpenCV: the driver
 # writes raw results, the script checks them (native lane only).

@@ -74,4 +74,11 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DetermineImageTranslation(const void* first, uint3
                                                         uint32_t secondHeight, uint32_t secondStride, int32_t* dx,
                                                         int32_t* dy, uint32_t flags);
 
+/* Canny edges of an 8-bit grey image into edges (0 edge, 255 none). low: the low
+ * threshold as a fraction of the high one; high: the fraction of candidates below
+ * the high threshold. flags bit 0: recursive smoothing. */
+RG_EXPORT RGBOOL RG_CALL _rg6_CannyEdgeDetector(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                                uint32_t rowStride, uint8_t* edges, uint32_t outRowStride,
+                                                double sigma, double low, double high, uint32_t flags);
+
 #endif

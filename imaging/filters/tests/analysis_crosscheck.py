@@ -502,12 +502,148 @@ def check_translation():
     check("translation inside a frame, roles exchanged, mixed sizes", framed and out3 is not None)
 
 
+# ---- Canny: the detector's arithmetic step by step (float32 where it uses floats) ----
+
+F = np.float32
+
+
+def canny_reference(img, sigma, low, high):
+    rows, cols = img.shape
+    s = F(sigma)
+    window = 2 * int(math.ceil(2.5 * float(s))) + 1
+    centre = window // 2
+    denom = F(math.sqrt(6.2831853) * float(s))
+    k = [F(math.pow(2.71828, -0.5 * (i - centre) ** 2 / (float(s) * float(s)))) / denom for i in range(window)]
+    total = F(0)
+    for v in k:
+        total = F(total + v)
+    k = [F(v / total) for v in k]
+    temp = np.zeros((rows, cols), np.float32)
+    for r in range(rows):
+        for c in range(cols):
+            dot, ks = F(0), F(0)
+            for j in range(max(-centre, -c), min(centre, cols - 1 - c) + 1):
+                dot = F(dot + F(img[r, c + j]) * k[centre + j])
+                ks = F(ks + k[centre + j])
+            temp[r, c] = F(dot / ks)
+    sm = np.zeros((rows, cols), np.int64)
+    for c in range(cols):
+        for r in range(rows):
+            dot, ks = F(0), F(0)
+            for j in range(max(-centre, -r), min(centre, rows - 1 - r) + 1):
+                dot = F(dot + k[centre + j] * temp[r + j, c])
+                ks = F(ks + k[centre + j])
+            sm[r, c] = int(float(dot) * 90.0 / float(ks) + 0.5)
+    cl = np.r_[0, np.arange(cols - 1)]
+    cr = np.r_[np.arange(1, cols), cols - 1]
+    ru = np.r_[0, np.arange(rows - 1)]
+    rd = np.r_[np.arange(1, rows), rows - 1]
+    dx = sm[:, cr] - sm[:, cl]
+    dy = sm[rd, :] - sm[ru, :]
+    mag = np.trunc(np.sqrt((dx * dx + dy * dy).astype(np.float32)) + F(0.5)).astype(np.int64)
+    nms = np.full((rows, cols), 255, np.uint8)
+    nms[0, :] = nms[-1, :] = nms[:, 0] = nms[:, -1] = 0
+    if rows >= 4 and cols >= 4:
+        for r in range(1, rows - 2):
+            for c in range(1, cols - 2):
+                m0 = int(mag[r, c])
+                if m0 == 0:
+                    continue
+                P = lambda a, b: int(mag[r + a, c + b])
+                gx, gy = int(dx[r, c]), int(dy[r, c])
+                xp, yp = F(-F(gx) / F(m0)), F(F(gy) / F(m0))
+                e = lambda a, b: F(F(a) * xp + F(b) * yp)
+                if gx >= 0 and gy >= 0:
+                    if gx >= gy:
+                        m1, m2 = e(m0 - P(0, -1), P(-1, -1) - P(0, -1)), e(m0 - P(0, 1), P(1, 1) - P(0, 1))
+                    else:
+                        m1, m2 = e(P(-1, 0) - P(-1, -1), P(-1, 0) - m0), e(P(1, 0) - P(1, 1), P(1, 0) - m0)
+                elif gx >= 0:
+                    if gx >= -gy:
+                        m1, m2 = e(m0 - P(0, -1), P(0, -1) - P(1, -1)), e(m0 - P(0, 1), P(0, 1) - P(-1, 1))
+                    else:
+                        m1, m2 = e(P(1, 0) - P(1, -1), m0 - P(1, 0)), e(P(-1, 0) - P(-1, 1), m0 - P(-1, 0))
+                elif gy >= 0:
+                    if -gx >= gy:
+                        m1, m2 = e(P(0, 1) - m0, P(-1, 1) - P(0, 1)), e(P(0, -1) - m0, P(1, -1) - P(0, -1))
+                    else:
+                        m1, m2 = e(P(-1, 1) - P(-1, 0), P(-1, 0) - m0), e(P(1, -1) - P(1, 0), P(1, 0) - m0)
+                else:
+                    if -gx > -gy:
+                        m1, m2 = e(P(0, 1) - m0, P(0, 1) - P(1, 1)), e(P(0, -1) - m0, P(0, -1) - P(-1, -1))
+                    else:
+                        m1, m2 = e(P(1, 1) - P(1, 0), m0 - P(1, 0)), e(P(-1, -1) - P(-1, 0), m0 - P(-1, 0))
+                if not (m1 > 0 or m2 > 0 or m2 == 0):
+                    nms[r, c] = 128
+    out = np.where(nms == 128, 128, 255).astype(np.uint8)
+    out[:, 0] = out[:, -1] = 255
+    out[0, :] = out[-1, :] = 255
+    hist = np.bincount(mag[out == 128], minlength=32768)
+    total = int(hist[1:].sum())
+    nz = np.nonzero(hist[1:])[0]
+    maxmag = int(nz[-1]) + 1 if nz.size else 0
+    highcount = int(F(F(total) * F(high)) + F(0.5))
+    r, count = 1, int(hist[1])
+    while r < maxmag - 1 and count < highcount:
+        r += 1
+        count += int(hist[r])
+    hi_t, lo_t = r, int(F(F(r) * F(low)) + F(0.5))
+    offsets = ((1, 0), (1, -1), (0, -1), (-1, -1), (-1, 0), (-1, 1), (0, 1), (1, 1))
+    for y in range(rows):
+        for x in range(cols):
+            if out[y, x] != 128 or mag[y, x] < hi_t:
+                continue
+            out[y, x] = 0
+            queue = [(x, y)]
+            while queue:
+                qx, qy = queue.pop(0)
+                for ox, oy in offsets:
+                    nx, ny = qx + ox, qy + oy
+                    if 0 <= nx < cols and 0 <= ny < rows and out[ny, nx] == 128 and mag[ny, nx] > lo_t:
+                        out[ny, nx] = 0
+                        queue.append((nx, ny))
+    out[out != 0] = 255
+    return out
+
+
+def check_canny():
+    from skimage.feature import canny as sk_canny
+    from scipy import ndimage
+    rng = np.random.default_rng(7)
+    yy, xx = np.mgrid[0:48, 0:56]
+    disc = np.where((xx - 27.3) ** 2 + (yy - 23.6) ** 2 < 15 ** 2, 200, 40).astype(np.uint8)
+    step = np.where(xx < 25, 50, 190).astype(np.uint8)
+    photo = np.clip(texture(rng, 48, 56) * 1.6 - 60, 0, 255).astype(np.uint8)
+    noisy = rng.integers(0, 256, (23, 31)).astype(np.uint8)
+    exact = True
+    near = True
+    for name, img in (("step", step), ("disc", disc), ("photo", photo), ("noise", noisy)):
+        for sigma, low, high in ((1.0, 0.4, 0.7), (0.4, 0.0, 0.0), (2.0, 0.5, 0.9)):
+            h, w = img.shape
+            got = np.frombuffer(run("canny", img.tobytes(), w, h, sigma, low, high, 0), np.uint8).reshape(h, w)
+            want = canny_reference(img.astype(np.int64), sigma, low, high)
+            if not np.array_equal(got, want):
+                print(f"     {name} sigma {sigma}: {int((got != want).sum())} pixels differ")
+                exact = False
+        if name == "noise":
+            continue
+        got = np.frombuffer(run("canny", img.tobytes(), w, h, 1.0, 0.4, 0.8, 0), np.uint8).reshape(h, w) == 0
+        ref = sk_canny(img.astype(float), sigma=1.0)
+        ref_near = ndimage.binary_dilation(ref, np.ones((3, 3), bool))
+        share = float((got & ref_near).sum()) / max(1, int(got.sum()))
+        print(f"     {name}: {share:.3f} of the edge pixels within 1 pixel of skimage's")
+        near &= share >= 0.9
+    check("Canny exact against the transcription", exact)
+    check("Canny edges lie near skimage.feature.canny's", near)
+
+
 check_gradients()
 check_hulls()
 check_splines()
 check_conversions()
 check_fft()
 check_translation()
+check_canny()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

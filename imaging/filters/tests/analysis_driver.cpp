@@ -154,6 +154,14 @@ int main(int argc, char** argv)
         WriteAll(outPath, d, sizeof d);
         return 0;
     }
+    if (op == "canny") {
+        // ARGS: w h sigma low high flags; IN: the grey image
+        const uint32_t w = U(0), h = U(1);
+        std::vector<uint8_t> out(size_t(w) * h);
+        if (!_rg6_CannyEdgeDetector(in.data(), w, h, w, out.data(), w, D(2), D(3), D(4), U(5))) return Fail(op);
+        WriteAll(outPath, out.data(), out.size());
+        return 0;
+    }
     std::fprintf(stderr, "unknown operation %s\n", op.c_str());
     return 1;
 }

@@ -501,3 +501,70 @@ TEST_F(AnalysisTest, HammingWindowWeights)
     EXPECT_FALSE(Rastergem::ApplyWindowImpl(code, nullptr, 5, 5, 1, 5, 1));
     EXPECT_EQ(code, 5u);
 }
+
+namespace {
+
+std::vector<uint8_t> Canny(const std::vector<uint8_t>& img, uint32_t w, uint32_t h, double sigma, double low,
+                           double high, uint32_t flags = 0)
+{
+    std::vector<uint8_t> out(size_t(w) * h, 77);
+    EXPECT_TRUE(_rg6_CannyEdgeDetector(img.data(), w, h, w, out.data(), w, sigma, low, high, flags)) << LastError();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, CannyEdgeCases)
+{
+    // A vertical step: one line of edge pixels along it, nothing else.
+    const uint32_t w = 40, h = 20;
+    std::vector<uint8_t> step(w * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) step[y * w + x] = x < 20 ? 30 : 220;
+    for (uint32_t flags : {0u, 1u}) {
+        const auto e = Canny(step, w, h, 1.0, 0.4, 0.7, flags);
+        int edgeColumn = -1;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                if (e[y * w + x] == 255) continue;
+                ASSERT_EQ(e[y * w + x], 0);
+                if (edgeColumn < 0) edgeColumn = int(x);
+                EXPECT_EQ(int(x), edgeColumn) << "flags " << flags;
+                EXPECT_TRUE(y >= 1 && y <= h - 3) << y;  // never the frame nor the second-to-last row
+            }
+        EXPECT_TRUE(edgeColumn == 19 || edgeColumn == 20) << edgeColumn;
+    }
+    // Uniform and 3 x 3 images: no edge at all.
+    for (auto [iw, ih] : {std::pair{16u, 12u}, {3u, 3u}}) {
+        const auto e = Canny(std::vector<uint8_t>(iw * ih, 99), iw, ih, 1.0, 0.5, 0.5);
+        for (uint8_t v : e) ASSERT_EQ(v, 255);
+    }
+    const auto dots = RandomImage<uint8_t>(3, 3, 1, 2);
+    for (uint8_t v : Canny(dots, 3, 3, 1.0, 0.5, 0.5)) ASSERT_EQ(v, 255);
+
+    // Refused: no kernel (sigma <= 0, NaN), images under 2 pixels, null buffers, short strides.
+    std::vector<uint8_t> out(w * h);
+    struct Case {
+        const uint8_t* src;
+        uint32_t w, h, stride;
+        double sigma;
+    } refused[] = {{step.data(), w, h, w, 0.0},      {step.data(), w, h, w, -1.0},
+                   {step.data(), w, h, w, NAN},      {step.data(), 1, h, w, 1.0},
+                   {step.data(), w, 1, w, 1.0},      {nullptr, w, h, w, 1.0},
+                   {step.data(), w, h, w - 1, 1.0},  {step.data(), w, h, w, 1e12}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(_rg6_CannyEdgeDetector(c.src, c.w, c.h, c.stride, out.data(), w, c.sigma, 0.5, 0.5, 0));
+        EXPECT_EQ(LastError(), 5u) << c.w << " " << c.h << " " << c.sigma;
+    }
+
+    // Five steps reported; a zero answer at the third ends with 14.
+    ProgressRecorder rec;
+    rec.Install();
+    Canny(step, w, h, 1.0, 0.4, 0.7);
+    EXPECT_EQ(rec.calls, (Calls{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    rec.calls.clear();
+    rec.stopAt = 2;
+    EXPECT_FALSE(_rg6_CannyEdgeDetector(step.data(), w, h, w, out.data(), w, 1.0, 0.4, 0.7, 0));
+    EXPECT_EQ(LastError(), 14u);
+    EXPECT_EQ(rec.calls.size(), 3u);
+}

@@ -31,7 +31,7 @@ TEST_F(AnalysisPe, ExportsFoundByName)
           "_rg6_GetConvexHullXYdouble", "_rg6_Get3DSplinePoints", "_rg6_IntegerToFloatingPoint",
           "_rg6_FloatingPointToInteger", "_rg6_NormalizeImage", "_rg6_NextPowerOfTwo", "_rg6_FFTAllocGrid",
           "_rg6_FFTTransform", "_rg6_FFTTransformInverse", "_rg6_FFTFilter", "_rg6_FFTToGrayscale",
-          "_rg6_DetermineImageTranslation"})
+          "_rg6_DetermineImageTranslation", "_rg6_CannyEdgeDetector"})
         EXPECT_NE(GetProcAddress(RastergemLibrary(), name), nullptr) << name;
 }
 
@@ -188,5 +188,27 @@ TEST_F(AnalysisPe, ImageTranslation)
     EXPECT_EQ(dx, 5);
     EXPECT_EQ(dy, 3);
     EXPECT_FALSE(translate(a.data(), 40, 30, 40, b.data(), 40, 30, 40, &dx, nullptr, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
+
+TEST_F(AnalysisPe, CannyStepEdge)
+{
+    auto canny = RG_FN(_rg6_CannyEdgeDetector);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(canny && lastError);
+    const uint32_t w = 40, h = 20;
+    std::vector<uint8_t> step(w * h), out(w * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) step[y * w + x] = x < 20 ? 30 : 220;
+    ASSERT_TRUE(canny(step.data(), w, h, w, out.data(), w, 1.0, 0.4, 0.7, 0));
+    uint32_t edges = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if (out[y * w + x] == 0) {
+                ++edges;
+                EXPECT_TRUE(x == 19 || x == 20) << x;
+            }
+    EXPECT_EQ(edges, h - 3);  // rows 1 .. h - 3
+    EXPECT_FALSE(canny(step.data(), w, h, w, out.data(), w, 0.0, 0.4, 0.7, 0));
     EXPECT_EQ(lastError(), 5u);
 }
