@@ -81,4 +81,14 @@ RG_EXPORT RGBOOL RG_CALL _rg6_CannyEdgeDetector(const uint8_t* pixels, uint32_t 
                                                 uint32_t rowStride, uint8_t* edges, uint32_t outRowStride,
                                                 double sigma, double low, double high, uint32_t flags);
 
+/* Deinterlacing of 8-bit frames (even heights). flags & 3: 0 duplicate, 1 interpolate,
+ * 2 resample both fields and blend (flags & 28: 4 bicubic, 8 kernel 12, 12 kernel 8,
+ * else bilinear), 3 average pairs; bit 2 keeps the even field for 0 and 1.
+ * Collapse: the even field (flags bit 2: the odd one) into height / 2 packed rows. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Deinterlace(uint8_t* pixels, uint32_t width, uint32_t height, uint32_t channels,
+                                          uint32_t rowStride, uint32_t flags);
+RG_EXPORT RGBOOL RG_CALL _rg6_DeinterlaceCollapse(const uint8_t* pixels, uint32_t width, uint32_t height,
+                                                  uint32_t channels, uint32_t rowStride, uint8_t* output,
+                                                  uint32_t flags);
+
 #endif

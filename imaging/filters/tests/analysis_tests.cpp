@@ -11,6 +11,8 @@
 #include "filter_test_util.h"
 #include "filters/fft.h"
 #include "filters/hamming_window.h"
+#include "compositing/overlay.h"
+#include "rastergem_geometry.h"
 #include "filters/spline.h"
 #include "rastergem_analysis.h"
 #include "rastergem_core.h"
@@ -567,4 +569,96 @@ TEST_F(AnalysisTest, CannyEdgeCases)
     EXPECT_FALSE(_rg6_CannyEdgeDetector(step.data(), w, h, w, out.data(), w, 1.0, 0.4, 0.7, 0));
     EXPECT_EQ(LastError(), 14u);
     EXPECT_EQ(rec.calls.size(), 3u);
+}
+
+namespace {
+
+// Rows r of w bytes (stride w + 2): byte c of row r is 10 r + c, the two padding bytes 250.
+std::vector<uint8_t> Frame6(uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> img(size_t(w + 2) * h, 250);
+    for (uint32_t r = 0; r < h; ++r)
+        for (uint32_t c = 0; c < w; ++c) img[r * (w + 2) + c] = static_cast<uint8_t>(10 * r + c * 3);
+    return img;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, DeinterlaceMethods)
+{
+    const uint32_t w = 4, h = 6, s = w + 2;
+    const auto src = Frame6(w, h);
+    auto at = [&](const std::vector<uint8_t>& v, uint32_t r, uint32_t c) { return int(v[r * s + c]); };
+    struct Case {
+        uint32_t flags;
+        // expected row r of the result as the source row(s) it comes from: a, b (equal: a copy, else (a + b) >> 1)
+        int rows[6][2];
+    } cases[] = {
+        {0, {{1, 1}, {1, 1}, {3, 3}, {3, 3}, {5, 5}, {5, 5}}},       // duplicate, odd field kept
+        {4, {{0, 0}, {0, 0}, {2, 2}, {2, 2}, {4, 4}, {4, 4}}},       // duplicate, even field kept
+        {1, {{0, 0}, {1, 1}, {1, 3}, {3, 3}, {4, 4}, {5, 5}}},       // interpolate: only row 2
+        {5, {{0, 0}, {1, 1}, {2, 2}, {2, 4}, {4, 4}, {5, 5}}},       // even kept: only row 3
+        {3, {{0, 1}, {0, 1}, {2, 3}, {2, 3}, {4, 5}, {4, 5}}},       // average pairs
+    };
+    for (const auto& c : cases) {
+        auto img = src;
+        ASSERT_TRUE(_rg6_Deinterlace(img.data(), w, h, 1, s, c.flags));
+        for (uint32_t r = 0; r < h; ++r) {
+            for (uint32_t x = 0; x < w; ++x)
+                ASSERT_EQ(at(img, r, x), (at(src, c.rows[r][0], x) + at(src, c.rows[r][1], x)) >> 1)
+                    << "flags " << c.flags << " row " << r;
+            EXPECT_EQ(at(img, r, w), 250);  // padding untouched
+            EXPECT_EQ(at(img, r, w + 1), 250);
+        }
+    }
+    // Height 2 with method 1 changes nothing; an odd height is refused untouched.
+    auto two = Frame6(w, 2);
+    const auto twoSrc = two;
+    ASSERT_TRUE(_rg6_Deinterlace(two.data(), w, 2, 1, s, 1));
+    EXPECT_EQ(two, twoSrc);
+    auto odd = Frame6(w, 5);
+    const auto oddSrc = odd;
+    EXPECT_FALSE(_rg6_Deinterlace(odd.data(), w, 5, 1, s, 3));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_EQ(odd, oddSrc);
+    EXPECT_FALSE(_rg6_Deinterlace(nullptr, w, 6, 1, s, 0));
+    EXPECT_FALSE(_rg6_Deinterlace(odd.data(), w, 4, 1, w - 1, 0));  // stride below a row
+    EXPECT_EQ(LastError(), 5u);
+
+    // Collapse: rows 1 and 3 of a 4-row image with flags 4; rows 0 and 2 without.
+    std::vector<uint8_t> half(2 * w, 0);
+    ASSERT_TRUE(_rg6_DeinterlaceCollapse(src.data(), w, 4, 1, s, half.data(), 4));
+    for (uint32_t x = 0; x < w; ++x) {
+        EXPECT_EQ(half[x], at(src, 1, x));
+        EXPECT_EQ(half[w + x], at(src, 3, x));
+    }
+    ASSERT_TRUE(_rg6_DeinterlaceCollapse(src.data(), w, 4, 1, s, half.data(), 0));
+    EXPECT_EQ(half[w], at(src, 2, 0));
+    EXPECT_FALSE(_rg6_DeinterlaceCollapse(src.data(), w, 4, 1, s, nullptr, 0));
+    EXPECT_EQ(LastError(), 5u);
+}
+
+TEST_F(AnalysisTest, DeinterlaceResampleIsResizeThenHalfOverlay)
+{
+    const uint32_t w = 9, h = 8, ch = 3, row = w * ch, s = row + 5;
+    const auto src = RandomImage<uint8_t>(s, h, 1, 21);
+    struct Case {
+        uint32_t flags, method;
+    } cases[] = {{2, 16}, {2 | 4, 17}, {2 | 8, 12}, {2 | 12, 8}};
+    for (const auto& c : cases) {
+        auto img = src;
+        ASSERT_TRUE(_rg6_Deinterlace(img.data(), w, h, ch, s, c.flags)) << LastError();
+        // The same through the resize export and the overlay engine.
+        std::vector<uint8_t> even(row * h / 2), odd(row * h / 2), evenFull(row * h), want = src;
+        for (uint32_t i = 0; i < h / 2; ++i) {
+            std::memcpy(&even[i * row], &src[2 * i * s], row);
+            std::memcpy(&odd[i * row], &src[(2 * i + 1) * s], row);
+        }
+        ASSERT_EQ(_rg6_ResizeImage(even.data(), w, h / 2, row, evenFull.data(), w, h, row, ch, c.method, 0), 1u);
+        ASSERT_EQ(_rg6_ResizeImage(odd.data(), w, h / 2, row, want.data(), w, h, s, ch, c.method, 0), 1u);
+        Rastergem::CRGImgBufExtern<uint8_t> bottom(w, h, ch, s, want.data()), top(w, h, ch, row, evenFull.data());
+        uint32_t code = 0;
+        ASSERT_TRUE(Rastergem::CRGImgOverlayT<uint8_t>::Overlay(code, bottom, top, 0, 0, 0.5, 0, 0, 0));
+        EXPECT_EQ(img, want) << "flags " << c.flags;
+    }
 }

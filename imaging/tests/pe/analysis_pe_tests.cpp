@@ -31,7 +31,8 @@ TEST_F(AnalysisPe, ExportsFoundByName)
           "_rg6_GetConvexHullXYdouble", "_rg6_Get3DSplinePoints", "_rg6_IntegerToFloatingPoint",
           "_rg6_FloatingPointToInteger", "_rg6_NormalizeImage", "_rg6_NextPowerOfTwo", "_rg6_FFTAllocGrid",
           "_rg6_FFTTransform", "_rg6_FFTTransformInverse", "_rg6_FFTFilter", "_rg6_FFTToGrayscale",
-          "_rg6_DetermineImageTranslation", "_rg6_CannyEdgeDetector"})
+          "_rg6_DetermineImageTranslation", "_rg6_CannyEdgeDetector", "_rg6_Deinterlace",
+          "_rg6_DeinterlaceCollapse"})
         EXPECT_NE(GetProcAddress(RastergemLibrary(), name), nullptr) << name;
 }
 
@@ -211,4 +212,30 @@ TEST_F(AnalysisPe, CannyStepEdge)
     EXPECT_EQ(edges, h - 3);  // rows 1 .. h - 3
     EXPECT_FALSE(canny(step.data(), w, h, w, out.data(), w, 0.0, 0.4, 0.7, 0));
     EXPECT_EQ(lastError(), 5u);
+}
+
+TEST_F(AnalysisPe, Deinterlace)
+{
+    auto deinterlace = RG_FN(_rg6_Deinterlace);
+    auto collapse = RG_FN(_rg6_DeinterlaceCollapse);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(deinterlace && collapse && lastError);
+    std::vector<uint8_t> img(4 * 6);
+    for (int i = 0; i < 24; ++i) img[i] = static_cast<uint8_t>(i * 9);
+    auto avg = img;
+    ASSERT_TRUE(deinterlace(avg.data(), 4, 6, 1, 4, 3));
+    for (int r = 0; r < 6; r += 2)
+        for (int c = 0; c < 4; ++c) {
+            const int want = (img[r * 4 + c] + img[(r + 1) * 4 + c]) >> 1;
+            EXPECT_EQ(avg[r * 4 + c], want);
+            EXPECT_EQ(avg[(r + 1) * 4 + c], want);
+        }
+    std::vector<uint8_t> half(4 * 3);
+    ASSERT_TRUE(collapse(img.data(), 4, 6, 1, 4, half.data(), 4));
+    EXPECT_EQ(half[4], img[3 * 4]);
+    EXPECT_FALSE(collapse(img.data(), 4, 6, 1, 4, nullptr, 0));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(deinterlace(img.data(), 4, 5, 1, 4, 0));
+    EXPECT_EQ(lastError(), 5u);
+    ASSERT_TRUE(deinterlace(img.data(), 4, 6, 1, 4, 2));  // resample and blend
 }
