@@ -637,6 +637,37 @@ def check_canny():
     check("Canny edges lie near skimage.feature.canny's", near)
 
 
+# ---- Deinterlacing: methods 0, 1, 3 and the collapse in numpy ----
+
+def check_deinterlace():
+    rng = np.random.default_rng(8)
+    ok = True
+    for h in (2, 4, 6, 10):
+        for w, ch in ((7, 1), (5, 3), (3, 4)):
+            row = w * ch
+            stride = row + 3
+            img = rng.integers(0, 256, (h, stride)).astype(np.uint8)
+            for flags in (0, 4, 1, 5, 3, 7):
+                got = np.frombuffer(run("deinterlace", img.tobytes(), w, h, ch, stride, flags), np.uint8)
+                got = got.reshape(h, stride)
+                want = img.copy()
+                body = img[:, :row].astype(np.int64)
+                method, even = flags & 3, bool(flags & 4)
+                if method == 0:
+                    want[:, :row] = np.repeat(body[0::2] if even else body[1::2], 2, axis=0)
+                elif method == 1:
+                    for i in range(1, h // 2 - 1):
+                        t = 2 * i + 1 if even else 2 * i
+                        want[t, :row] = (body[t - 1] + body[t + 1]) >> 1
+                else:
+                    want[:, :row] = np.repeat((body[0::2] + body[1::2]) >> 1, 2, axis=0)
+                ok &= np.array_equal(got, want)
+            for flags in (0, 4):
+                got = np.frombuffer(run("collapse", img.tobytes(), w, h, ch, stride, flags), np.uint8)
+                ok &= np.array_equal(got.reshape(h // 2, row), img[(1 if flags else 0)::2, :row])
+    check("deinterlace methods 0, 1, 3 and the collapse exact against numpy", ok)
+
+
 check_gradients()
 check_hulls()
 check_splines()
@@ -644,6 +675,7 @@ check_conversions()
 check_fft()
 check_translation()
 check_canny()
+check_deinterlace()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

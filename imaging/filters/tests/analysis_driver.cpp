@@ -162,6 +162,19 @@ int main(int argc, char** argv)
         WriteAll(outPath, out.data(), out.size());
         return 0;
     }
+    if (op == "deinterlace" || op == "collapse") {
+        // ARGS: w h ch stride flags; IN: the frame; OUT: the frame, or the packed field
+        const uint32_t w = U(0), h = U(1), ch = U(2), stride = U(3), flags = U(4);
+        if (op == "deinterlace") {
+            if (!_rg6_Deinterlace(in.data(), w, h, ch, stride, flags)) return Fail(op);
+            WriteAll(outPath, in.data(), in.size());
+        } else {
+            std::vector<uint8_t> out(size_t(w) * ch * (h / 2));
+            if (!_rg6_DeinterlaceCollapse(in.data(), w, h, ch, stride, out.data(), flags)) return Fail(op);
+            WriteAll(outPath, out.data(), out.size());
+        }
+        return 0;
+    }
     std::fprintf(stderr, "unknown operation %s\n", op.c_str());
     return 1;
 }
