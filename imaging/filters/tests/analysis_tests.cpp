@@ -11,6 +11,7 @@
 #include "filter_test_util.h"
 #include "filters/fft.h"
 #include "filters/hamming_window.h"
+#include "colour/bilateral_grid.h"
 #include "compositing/overlay.h"
 #include "rastergem_geometry.h"
 #include "filters/spline.h"
@@ -661,4 +662,37 @@ TEST_F(AnalysisTest, DeinterlaceResampleIsResizeThenHalfOverlay)
         ASSERT_TRUE(Rastergem::CRGImgOverlayT<uint8_t>::Overlay(code, bottom, top, 0, 0, 0.5, 0, 0, 0));
         EXPECT_EQ(img, want) << "flags " << c.flags;
     }
+}
+
+TEST_F(AnalysisTest, BilateralGridBytesEqualTheDoubleEngineTruncated)
+{
+    using namespace Rastergem;
+    const uint32_t w = 37, h = 23;
+    const auto srcBytes = RandomImage<uint8_t>(w, h, 1, 31);
+    auto edgeBytes = RandomImage<uint8_t>(w * 2, h, 1, 32);  // two channels: the edge is read at the first
+    struct Case {
+        double s, r;
+        bool envelope;
+        bool constantEdge;
+    } cases[] = {{4, 0.1, false, false}, {2.5, 0.25, true, false}, {8, 0.05, false, true}};
+    for (const auto& c : cases) {
+        if (c.constantEdge)
+            for (uint32_t i = 0; i < w * h; ++i) edgeBytes[2 * i] = 90;
+        std::vector<double> srcD(srcBytes.begin(), srcBytes.end()), edgeD(edgeBytes.begin(), edgeBytes.end());
+        std::vector<double> outD(w * h);
+        std::vector<uint8_t> out8(w * h, 7);
+        CRGImgBufExternConst<double> sd(w, h, 1, w, srcD.data()), ed(w, h, 2, 2 * w, edgeD.data());
+        CRGImgBufExtern<double> od(w, h, 1, w, outD.data());
+        CRGImgBufExternConst<uint8_t> s8(w, h, 1, w, srcBytes.data()), e8(w, h, 2, 2 * w, edgeBytes.data());
+        CRGImgBufExtern<uint8_t> o8(w, h, 1, w, out8.data());
+        ASSERT_EQ(BilateralGridFilter(sd, ed, od, c.s, c.r, 255.0, 255.0, c.envelope, true, 0), 0u);
+        ASSERT_EQ(BilateralGridFilter(s8, e8, o8, c.s, c.r, 255.0, 255.0, c.envelope, true, 0), 0u);
+        for (uint32_t i = 0; i < w * h; ++i) ASSERT_EQ(out8[i], static_cast<uint8_t>(outD[i])) << i;
+    }
+    // A size mismatch is refused before any work, the destination untouched.
+    std::vector<uint8_t> out(w * h, 7);
+    CRGImgBufExternConst<uint8_t> s8(w, h, 1, w, srcBytes.data()), small(w - 1, h, 1, w, srcBytes.data());
+    CRGImgBufExtern<uint8_t> o8(w, h, 1, w, out.data());
+    EXPECT_EQ(BilateralGridFilter(s8, small, o8, 4, 0.1, 255.0, 255.0, false, true, 0), 5u);
+    for (uint8_t v : out) ASSERT_EQ(v, 7);
 }
