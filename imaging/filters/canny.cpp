@@ -59,16 +59,21 @@ void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Wo
             temp[uint64_t(r) * cols + c] = dot / sum;
         }
     }
-    for (int64_t c = 0; c < cols; ++c)
-        for (int64_t r = 0; r < rows; ++r) {
-            float dot = 0, sum = 0;
-            const int64_t j0 = std::max(-centre, -r), j1 = std::min(centre, rows - 1 - r);
-            for (int64_t j = j0; j <= j1; ++j) {
-                dot += k[centre + j] * temp[uint64_t(r + j) * cols + c];
-                sum += k[centre + j];
-            }
-            w.At(w.smoothed, r, c) = static_cast<int16_t>(double(dot) * 90.0 / double(sum) + 0.5);
+    // Columns a row at a time: the same sums per pixel, read along the rows.
+    std::vector<float> dot(cols);
+    for (int64_t r = 0; r < rows; ++r) {
+        const int64_t j0 = std::max(-centre, -r), j1 = std::min(centre, rows - 1 - r);
+        float sum = 0;
+        std::fill(dot.begin(), dot.end(), 0.0f);
+        for (int64_t j = j0; j <= j1; ++j) {
+            const float kj = k[centre + j];
+            const float* t = temp.data() + uint64_t(r + j) * cols;
+            for (int64_t c = 0; c < cols; ++c) dot[c] += kj * t[c];
+            sum += kj;
         }
+        for (int64_t c = 0; c < cols; ++c)
+            w.At(w.smoothed, r, c) = static_cast<int16_t>(double(dot[c]) * 90.0 / double(sum) + 0.5);
+    }
 }
 
 bool CannySmoothRecursive(uint32_t& code, const uint8_t* pixels, uint32_t stride, float sigma, Work& w)
