@@ -116,8 +116,12 @@ RG_EXPORT RGBOOL RG_CALL _rg6_Get3DSplinePoints(uint32_t outCount, uint32_t ctrl
                                                 double* outX, double* outY, double* outZ)
 {
     // Order 0 would never end the recursion: refused with the other bad orders.
-    return RunExportBool("rg6_Get3DSplinePoints", [&](Frame& f) {
-        if (!f.Check(ctrlCount > order && ctrlCount >= 3 && order >= 1, kRgBadParameter)) return;
-        f.code = Get3DSplinePointsImpl(outCount, ctrlCount, order, ctrlX, ctrlY, ctrlZ, outX, outY, outZ);
-    }, FrameMode::NoClear);
+    // Success leaves the last error as it was; a failure records its code.
+    static const char kName[] = "rg6_Get3DSplinePoints";
+    return RunExportBool(kName, [&](Frame& f) {
+        f.code = ctrlCount > order && ctrlCount >= 3 && order >= 1
+                     ? Get3DSplinePointsImpl(outCount, ctrlCount, order, ctrlX, ctrlY, ctrlZ, outX, outY, outZ)
+                     : uint32_t(kRgBadParameter);
+        if (f.code) SetError(f.state, f.code, kName);
+    }, FrameMode::Quiet);
 }

@@ -271,7 +271,9 @@ TEST_F(AnalysisTest, SplineCasesAndErrors)
         EXPECT_NEAR(ox[j], wantX[j], 1e-12) << j;
         EXPECT_NEAR(oy[j], wantY[j], 1e-12) << j;
     }
+    _rg6_SetLastError(33, "earlier");
     ASSERT_TRUE(_rg6_Get3DSplinePoints(1, 4, 2, x, y, z, ox, oy, oz));
+    EXPECT_EQ(LastError(), 33u);  // success records nothing
     EXPECT_EQ(ox[0], 0);
     EXPECT_EQ(oz[0], 4);
 
