@@ -8,17 +8,34 @@
 #include <cmath>
 #include <vector>
 
-#include "pe_library.h"
 #include "rastergem.h"
 
 namespace {
 
+HMODULE gAnalysisLib = nullptr;
+
+template <class Fn>
+Fn Get(const char* name)
+{
+    return gAnalysisLib ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(gAnalysisLib, name))) : nullptr;
+}
+#define RG_FN(name) Get<decltype(&name)>(#name)
+
+// Each test loads the library and leaves it as it found it: its thread record
+// (and error log) released, its reference dropped.
 class AnalysisPe : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(RastergemLibrary(), nullptr); }
+    void SetUp() override
+    {
+        gAnalysisLib = LoadLibraryA("Rastergem60");
+        ASSERT_NE(gAnalysisLib, nullptr);
+    }
     void TearDown() override
     {
+        if (!gAnalysisLib) return;
         if (auto exitThread = RG_FN(_rg6_ThreadExit)) exitThread();
+        FreeLibrary(gAnalysisLib);
+        gAnalysisLib = nullptr;
     }
 };
 
@@ -33,7 +50,7 @@ TEST_F(AnalysisPe, ExportsFoundByName)
           "_rg6_FFTTransform", "_rg6_FFTTransformInverse", "_rg6_FFTFilter", "_rg6_FFTToGrayscale",
           "_rg6_DetermineImageTranslation", "_rg6_CannyEdgeDetector", "_rg6_Deinterlace",
           "_rg6_DeinterlaceCollapse"})
-        EXPECT_NE(GetProcAddress(RastergemLibrary(), name), nullptr) << name;
+        EXPECT_NE(GetProcAddress(gAnalysisLib, name), nullptr) << name;
 }
 
 TEST_F(AnalysisPe, GradientsAcrossTheBoundary)
