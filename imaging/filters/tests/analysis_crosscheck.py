@@ -668,6 +668,39 @@ def check_deinterlace():
     check("deinterlace methods 0, 1, 3 and the collapse exact against numpy", ok)
 
 
+# ---- Adaptive DW-MTM: the trimmed mean in numpy, medians also by scipy ----
+
+def check_dwmtm():
+    from scipy import ndimage
+    rng = np.random.default_rng(9)
+    ok = medians = True
+    for t, top in ((np.uint8, 255), (np.uint16, 65535)):
+        for w, h, ch, flags, a, b in ((17, 13, 1, 1, 4.0, 5.0), (11, 9, 3, 0b101, 0.0, 1.0),
+                                      (8, 7, 2, 3, 1e9, 1.0), (6, 6, 1, 1, -1.0, 3.0), (4, 9, 1, 1, 2.0, 2.0)):
+            stride = w * ch + 2
+            img = rng.integers(0, top + 1, (h, stride)).astype(t)
+            img[img % 7 == 0] = top  # impulses
+            out = run("dwmtm", img.tobytes(), w, h, ch, stride, a, b, flags, img.itemsize)
+            got = np.frombuffer(out, t).reshape(h, stride)
+            want = np.frombuffer(bytes([0xCD]) * img.nbytes, t).reshape(h, stride).copy()
+            q = a * b
+            for c in range(ch):
+                if not flags >> c & 1:
+                    continue
+                plane = img[:, c:w * ch:ch].astype(np.int64)
+                med = ndimage.median_filter(plane, size=3, mode="nearest")
+                for y in range(2, h - 2):
+                    for x in range(2, w - 2):
+                        m = int(np.sort(plane[y - 1:y + 2, x - 1:x + 2].ravel())[4])
+                        medians &= m == int(med[y, x])
+                        win = plane[y - 2:y + 3, x - 2:x + 3].ravel()
+                        keep = win[(win >= m - q) & (win <= m + q)]
+                        want[y, x * ch + c] = int(keep.sum() / keep.size) if keep.size else m
+            ok &= np.array_equal(got, want)
+    check("adaptive DW-MTM exact against numpy, 8- and 16-bit", ok)
+    check("its 3 x 3 medians equal scipy.ndimage.median_filter's", medians)
+
+
 check_gradients()
 check_hulls()
 check_splines()
@@ -676,6 +709,7 @@ check_fft()
 check_translation()
 check_canny()
 check_deinterlace()
+check_dwmtm()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "filters/dwmtm.h"
 #include "rastergem.h"
 
 namespace {
@@ -173,6 +174,20 @@ int main(int argc, char** argv)
             if (!_rg6_DeinterlaceCollapse(in.data(), w, h, ch, stride, out.data(), flags)) return Fail(op);
             WriteAll(outPath, out.data(), out.size());
         }
+        return 0;
+    }
+    if (op == "dwmtm") {
+        // ARGS: w h ch stride a b flags elementSize; IN: the image; OUT: the result over a 0xCD-filled buffer
+        const uint32_t w = U(0), h = U(1), ch = U(2), stride = U(3), flags = U(6), size = U(7);
+        std::vector<uint8_t> out(in.size(), 0xCD);
+        Rastergem::AdaptiveFilterRecord rec{size == 1 ? 255u : 65535u};
+        const bool ok = size == 1
+            ? Rastergem::AdaptiveDWMTMFilterImpl(rec, in.data(), w, h, out.data(), ch, stride, stride, D(4), D(5), flags)
+            : Rastergem::AdaptiveDWMTMFilterImpl(rec, reinterpret_cast<const uint16_t*>(in.data()), w, h,
+                                                 reinterpret_cast<uint16_t*>(out.data()), ch, stride, stride, D(4),
+                                                 D(5), flags);
+        if (!ok) return 2;
+        WriteAll(outPath, out.data(), out.size());
         return 0;
     }
     std::fprintf(stderr, "unknown operation %s\n", op.c_str());

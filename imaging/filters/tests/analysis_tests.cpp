@@ -9,6 +9,8 @@
 #include "core/library.h"
 #include "core/platform.h"
 #include "filter_test_util.h"
+#include "core/frame.h"
+#include "filters/dwmtm.h"
 #include "filters/fft.h"
 #include "filters/hamming_window.h"
 #include "colour/bilateral_grid.h"
@@ -697,4 +699,56 @@ TEST_F(AnalysisTest, BilateralGridBytesEqualTheDoubleEngineTruncated)
     CRGImgBufExtern<uint8_t> o8(w, h, 1, w, out.data());
     EXPECT_EQ(BilateralGridFilter(s8, small, o8, 4, 0.1, 255.0, 255.0, false, true, 0), 5u);
     for (uint8_t v : out) ASSERT_EQ(v, 7);
+}
+
+TEST_F(AnalysisTest, AdaptiveDWMTMCases)
+{
+    using Rastergem::AdaptiveDWMTMFilterImpl;
+    Rastergem::AdaptiveFilterRecord rec{255};
+    // A flat field with one impulse: the impulse takes the flat value for a small q.
+    std::vector<uint8_t> img(9 * 9, 60), out(81, 1);
+    img[4 * 9 + 4] = 250;
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, 2.0, 3.0, 1));
+    EXPECT_EQ(out[4 * 9 + 4], 60);
+    for (uint32_t y = 0; y < 9; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            if (x < 2 || y < 2 || x > 6 || y > 6) {
+                ASSERT_EQ(out[y * 9 + x], 1) << x << " " << y;  // border kept
+            }
+    // A large q is the plain 5 x 5 mean: (24 x 60 + 250) / 25 = 67.6 -> 67.
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, 1e6, 1.0, 1));
+    EXPECT_EQ(out[4 * 9 + 4], 67);
+    // A negative q keeps no value: the median.
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, -1.0, 3.0, 1));
+    EXPECT_EQ(out[4 * 9 + 4], 60);
+    // No channel bit (0x200 alone), or under 5 x 5: nothing written, success.
+    std::vector<uint16_t> w16(36, 500), o16(36, 9);
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint16_t>(rec, w16.data(), 6, 6, o16.data(), 1, 6, 6, 1, 1, 0x200));
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint16_t>(rec, w16.data(), 4, 9, o16.data(), 1, 4, 4, 1, 1, 1));
+    for (uint16_t v : o16) ASSERT_EQ(v, 9);
+    // Refused.
+    struct Case {
+        const uint8_t* in;
+        uint8_t* out;
+        uint32_t w, h, ch, stride;
+    } refused[] = {{nullptr, out.data(), 9, 9, 1, 9}, {img.data(), nullptr, 9, 9, 1, 9}, {img.data(), out.data(), 9, 9, 0, 9},
+                   {img.data(), out.data(), 9, 9, 9, 81}, {img.data(), out.data(), 0, 9, 1, 9},
+                   {img.data(), out.data(), 9, 0, 1, 9}, {img.data(), out.data(), 9, 9, 1, 8}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, c.in, c.w, c.h, c.out, c.ch, c.stride, c.stride, 1, 1, 1));
+        EXPECT_EQ(rec.error, 5u);
+    }
+    // Rows reported inside an operation; a zero answer ends with 14, rows so far written.
+    ProgressRecorder progress;
+    progress.stopAt = 1;
+    progress.Install();
+    std::fill(out.begin(), out.end(), 1);
+    {
+        Rastergem::OperationScope scope;
+        EXPECT_FALSE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, 2.0, 3.0, 1));
+    }
+    EXPECT_EQ(rec.error, 14u);
+    EXPECT_EQ(progress.calls, (Calls{{2, 9}, {3, 9}}));
+    EXPECT_EQ(out[3 * 9 + 4], 60);
+    EXPECT_EQ(out[4 * 9 + 4], 1);
 }
