@@ -701,6 +701,41 @@ def check_dwmtm():
     check("its 3 x 3 medians equal scipy.ndimage.median_filter's", medians)
 
 
+# ---- Adaptive unsharp mask ----
+
+def check_adaptive_usm():
+    rng = np.random.default_rng(10)
+    dirs = {0: [(-1, 0, 2), (1, 0, 2)], 1: [(-1, 0, 2), (0, -1, 2), (1, 0, 2), (0, 1, 2)],
+            2: [(-1, 0, 2), (-1, -1, 1), (0, -1, 2), (1, -1, 1), (1, 0, 2), (1, 1, 1), (0, 1, 2), (-1, 1, 1)]}
+    ok = True
+    for t, top in ((np.uint8, 255), (np.uint16, 65535)):
+        mid = top >> 1
+        for w, h, ch, threshold, amount, mode, flags in ((13, 9, 1, 5, 1.5, 0, 0), (9, 7, 3, 0, -0.7, 1, 0),
+                                                         (8, 8, 4, 12, 2.25, 2, 4), (5, 3, 2, 70000, 1.0, 2, 0)):
+            stride = w * ch + 1
+            img = rng.integers(0, top + 1, (h, stride)).astype(t)
+            out = run("adaptive-usm", img.tobytes(), w, h, ch, stride, threshold, amount, mode, flags, img.itemsize)
+            got = np.frombuffer(out, t).reshape(h, stride)
+            want = np.frombuffer(bytes([0xCD]) * img.nbytes, t).reshape(h, stride).copy()
+            limit = min(threshold, top)
+            for c in range(ch):
+                p = img[:, c:w * ch:ch].astype(np.float64)
+                hp = None
+                for dx, dy, wgt in dirs[mode]:
+                    ys = np.clip(np.arange(h) + dy, 0, h - 1)
+                    xs = np.clip(np.arange(w) + dx, 0, w - 1)
+                    s = wgt * (p - p[ys][:, xs])
+                    r = np.trunc(np.clip(np.clip(s, -top, top) * 0.5 + mid, 0, top)).astype(np.int64)
+                    hp = r if hp is None else np.clip(hp + r - mid, 0, top)
+                if c == 3 and flags & 4:
+                    continue
+                d = hp - mid
+                moved = np.trunc(np.clip(p + amount * d, 0, top))
+                want[:, c:w * ch:ch] = np.where(np.abs(d) <= limit, p, moved).astype(t)
+            ok &= np.array_equal(got, want)
+    check("adaptive unsharp mask exact against numpy, 8- and 16-bit, every mode", ok)
+
+
 check_gradients()
 check_hulls()
 check_splines()
@@ -710,6 +745,7 @@ check_translation()
 check_canny()
 check_deinterlace()
 check_dwmtm()
+check_adaptive_usm()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "filters/adaptive_usm.h"
 #include "filters/dwmtm.h"
 #include "rastergem.h"
 
@@ -186,6 +187,22 @@ int main(int argc, char** argv)
             : Rastergem::AdaptiveDWMTMFilterImpl(rec, reinterpret_cast<const uint16_t*>(in.data()), w, h,
                                                  reinterpret_cast<uint16_t*>(out.data()), ch, stride, stride, D(4),
                                                  D(5), flags);
+        if (!ok) return 2;
+        WriteAll(outPath, out.data(), out.size());
+        return 0;
+    }
+    if (op == "adaptive-usm") {
+        // ARGS: w h ch stride threshold amount mode flags elementSize; OUT: the result over a 0xCD-filled buffer
+        const uint32_t w = U(0), h = U(1), ch = U(2), stride = U(3), threshold = U(4), mode = U(6), flags = U(7);
+        const uint32_t size = U(8);
+        std::vector<uint8_t> out(in.size(), 0xCD);
+        Rastergem::AdaptiveUsmRecord rec{size == 1 ? 255u : 65535u, 0};
+        const bool ok = size == 1
+            ? Rastergem::AdaptiveUnsharpMaskImpl(rec, in.data(), w, h, ch, stride, stride, out.data(), threshold, D(5),
+                                                 mode, flags)
+            : Rastergem::AdaptiveUnsharpMaskImpl(rec, reinterpret_cast<const uint16_t*>(in.data()), w, h, ch, stride,
+                                                 stride, reinterpret_cast<uint16_t*>(out.data()), threshold, D(5),
+                                                 mode, flags);
         if (!ok) return 2;
         WriteAll(outPath, out.data(), out.size());
         return 0;

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "core/library.h"
 #include "core/platform.h"
 #include "filter_test_util.h"
 #include "core/frame.h"
+#include "filters/adaptive_usm.h"
 #include "filters/dwmtm.h"
 #include "filters/fft.h"
 #include "filters/hamming_window.h"
@@ -751,4 +753,50 @@ TEST_F(AnalysisTest, AdaptiveDWMTMCases)
     EXPECT_EQ(progress.calls, (Calls{{2, 9}, {3, 9}}));
     EXPECT_EQ(out[3 * 9 + 4], 60);
     EXPECT_EQ(out[4 * 9 + 4], 1);
+}
+
+TEST_F(AnalysisTest, AdaptiveUnsharpMaskCases)
+{
+    using Rastergem::AdaptiveUnsharpMaskImpl;
+    Rastergem::AdaptiveUsmRecord rec{255, 0};
+    // A flat image has no response: copied unchanged.
+    std::vector<uint8_t> flat(8 * 6 * 4, 90), out(flat.size(), 3);
+    ASSERT_TRUE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, flat.data(), 8, 6, 4, 32, 32, out.data(), 0, 2.0, 2, 4));
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i % 4 == 3 ? 3 : 90) << i;  // channel 3 unwritten
+    // A step: the bright side of the edge brightens, the dark side darkens; far pixels stay.
+    std::vector<uint8_t> step(10, 50), res(10);
+    for (int x = 5; x < 10; ++x) step[x] = 150;
+    ASSERT_TRUE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, step.data(), 10, 1, 1, 10, 10, res.data(), 10, 0.5, 0, 0));
+    EXPECT_EQ(res[4], 0);    // right response 2 x (50 - 150) halved: d = -100, 50 - 50
+    EXPECT_EQ(res[5], 200);  // left response: d = +100, 150 + 50
+    EXPECT_EQ(res[0], 50);
+    EXPECT_EQ(res[9], 150);
+
+    ProgressRecorder progress;
+    progress.Install();
+    std::vector<uint16_t> img16 = RandomImage<uint16_t>(6, 5, 1, 4, 0, 65535), out16(30);
+    Rastergem::AdaptiveUsmRecord rec16{65535, 0};
+    {
+        Rastergem::OperationScope scope;
+        ASSERT_TRUE(AdaptiveUnsharpMaskImpl<uint16_t>(rec16, img16.data(), 6, 5, 1, 6, 6, out16.data(), 9, 1, 1, 0));
+    }
+    EXPECT_EQ(progress.calls, (Calls{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    progress.calls.clear();
+    progress.stopAt = 2;
+    {
+        Rastergem::OperationScope scope;
+        EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint16_t>(rec16, img16.data(), 6, 5, 1, 6, 6, out16.data(), 9, 1, 2, 0));
+    }
+    EXPECT_EQ(rec16.error, 14u);
+    _rg6_SetCallback(nullptr, 0);
+
+    // Refused: modes above 2, NaN amounts, null buffers, empty images, short strides.
+    for (auto [mode, amount, w, stride] : {std::tuple{3u, 1.0, 8u, 32u}, {2u, double(NAN), 8u, 32u},
+                                           {0u, 1.0, 0u, 32u}, {0u, 1.0, 8u, 31u}}) {
+        EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, flat.data(), w, 6, 4, stride, 32, out.data(), 0, amount,
+                                                      mode, 0));
+        EXPECT_EQ(rec.error, 5u) << mode;
+    }
+    EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, nullptr, 8, 6, 4, 32, 32, out.data(), 0, 1.0, 0, 0));
+    EXPECT_EQ(rec.error, 5u);
 }
