@@ -2,6 +2,7 @@
 #include "colour/bilateral_grid.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "core/frame.h"
@@ -82,11 +83,24 @@ bool Stage(uint32_t& code, bool hasProgress, uint32_t stage)
     return !hasProgress || ReportProgress(code, stage, 4);
 }
 
-}  // namespace
+// The range scan's start: the type's extremes.
+template <class T>
+constexpr double ScanStartMin() { return std::is_same_v<T, double> ? 1.797e308 : 255.0; }
+template <class T>
+constexpr double ScanStartMax() { return std::is_same_v<T, double> ? -1.797e308 : 0.0; }
 
-uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const CRGImgBufExternConst<double>& edge,
-                             CRGImgBufBase<double>& destination, double s, double r, double valueScale,
-                             double outputScale, bool envelope, bool clampToUnit, uint32_t)
+template <class T>
+inline T StoreResult(double v)
+{
+    if constexpr (std::is_same_v<T, double>) return v;
+    // Truncated toward zero; held to the byte range (NaN 0) where clampToUnit did not.
+    else return static_cast<T>(v > 0 ? (v < 255.0 ? static_cast<int32_t>(v) : 255) : 0);
+}
+
+template <class T>
+uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGImgBufExternConst<T>& edge,
+                              CRGImgBufBase<T>& destination, double s, double r, double valueScale,
+                              double outputScale, bool envelope, bool clampToUnit)
 {
     const uint32_t W = source.width, H = source.height;
     if (edge.width != W || edge.height != H || destination.width != W || destination.height != H) return kRgBadParameter;
@@ -98,9 +112,9 @@ uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const C
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
     const double inv = 1.0 / valueScale;
-    auto src = [&](uint32_t x, uint32_t y) { return source.ConstRow(y)[x]; };
-    auto edg = [&](uint32_t x, uint32_t y) { return edge.ConstRow(y)[uint64_t(x) * edge.channels]; };
-    double minEdge = 1.797e308, maxEdge = -1.797e308;
+    auto src = [&](uint32_t x, uint32_t y) { return static_cast<double>(source.ConstRow(y)[x]); };
+    auto edg = [&](uint32_t x, uint32_t y) { return static_cast<double>(edge.ConstRow(y)[uint64_t(x) * edge.channels]); };
+    double minEdge = ScanStartMin<T>(), maxEdge = ScanStartMax<T>();
     for (uint32_t y = 0; y < H; ++y)
         for (uint32_t x = 0; x < W; ++x) {
             const double v = edg(x, y);
@@ -175,7 +189,7 @@ uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const C
     }
     if (!Stage(code, hasProgress, 3)) return code;
     for (uint32_t y = 0; y < H; ++y) {
-        double* out = destination.Row(y);
+        T* out = destination.Row(y);
         for (uint32_t x = 0; x < W; ++x) {
             const double gx = x / s + 2, gy = y / s + 2, gz = (edg(x, y) * inv - minN) / r + 2;
             double value, weight;
@@ -183,11 +197,28 @@ uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const C
             else SliceB(g, v, w, gx, gy, gz, value, weight);
             double res = value / weight;
             if (clampToUnit) res = res > 0 ? (res < 1 ? res : 1) : 0;  // NaN becomes 0
-            out[uint64_t(x) * destination.channels] = res * outputScale;
+            out[uint64_t(x) * destination.channels] = StoreResult<T>(res * outputScale);
         }
     }
     Stage(code, hasProgress, 4);
     return code;
+}
+
+}  // namespace
+
+uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const CRGImgBufExternConst<double>& edge,
+                             CRGImgBufBase<double>& destination, double s, double r, double valueScale,
+                             double outputScale, bool envelope, bool clampToUnit, uint32_t)
+{
+    return BilateralGridFilterT(source, edge, destination, s, r, valueScale, outputScale, envelope, clampToUnit);
+}
+
+uint32_t BilateralGridFilter(const CRGImgBufExternConst<unsigned char>& source,
+                             const CRGImgBufExternConst<unsigned char>& edge, CRGImgBufBase<unsigned char>& destination,
+                             double s, double r, double valueScale, double outputScale, bool envelope,
+                             bool clampToUnit, uint32_t)
+{
+    return BilateralGridFilterT(source, edge, destination, s, r, valueScale, outputScale, envelope, clampToUnit);
 }
 
 }  // namespace Rastergem

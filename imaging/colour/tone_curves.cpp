@@ -7,6 +7,7 @@
 #include "colour/lut.h"
 #include "colour/rows.h"
 #include "core/frame.h"
+#include "filters/spline.h"
 #include "rastergem_colour.h"
 
 namespace Rastergem {
@@ -25,34 +26,17 @@ bool ApplyToAll(uint32_t& code, uint8_t* image, uint32_t width, uint32_t height,
     return ApplyLUTsToImageImpl(code, image, width, height, channels, stride, list.data());
 }
 
-// Cox-de Boor basis on integer knots, the half-open order-1 interval.
-double SplineBasis(int i, int k, const int* knots, double t)
-{
-    if (k == 1) return knots[i] <= t && t < knots[i + 1] ? 1.0 : 0.0;
-    double v = 0;
-    const double d1 = knots[i + k - 1] - knots[i], d2 = knots[i + k] - knots[i + 1];
-    if (d1 != 0) v += (t - knots[i]) / d1 * SplineBasis(i, k - 1, knots, t);
-    if (d2 != 0) v += (knots[i + k] - t) / d2 * SplineBasis(i + 1, k - 1, knots, t);
-    return v;
-}
-
 // Five control points, order 4, open uniform knots 0 0 0 0 1 2 2 2 2, evenly sampled.
 void EvaluateToneSpline(const CurvePoint* ctrl, CurvePoint* out, uint32_t outCount)
 {
-    static const int knots[9] = {0, 0, 0, 0, 1, 2, 2, 2, 2};
     const int n = 4, k = 4;
-    const double step = double(n - k + 2) / (outCount - 1);
-    double t = 0;
-    for (uint32_t j = 0; j + 1 < outCount; ++j, t += step) {
-        double x = 0, y = 0;
-        for (int i = 0; i <= n; ++i) {
-            const double b = SplineBasis(i, k, knots, t);
-            x += b * ctrl[i].x;
-            y += b * ctrl[i].y;
-        }
-        out[j] = {x, y};
-    }
-    out[outCount - 1] = ctrl[n];
+    int32_t knots[n + k + 1];
+    MakeOpenUniformKnots(knots, n, k);
+    SplinePoint3D points[n + 1];
+    for (int i = 0; i <= n; ++i) points[i] = {ctrl[i].x, ctrl[i].y, 0};
+    std::vector<SplinePoint3D> samples(outCount);
+    EvaluateSplineCurve(points, n, knots, k, samples.data(), outCount);
+    for (uint32_t j = 0; j < outCount; ++j) out[j] = {samples[j].x, samples[j].y};
 }
 
 }  // namespace

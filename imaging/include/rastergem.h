@@ -65,5 +65,6 @@ typedef struct RGResolution {
 #include "rastergem_filters.h"
 #include "rastergem_geometry.h"
 #include "rastergem_colour.h"
+#include "rastergem_analysis.h"
 
 #endif

@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+"""Benchmark of the library's Fourier transform, Canny and phase correlation
+against numpy.fft, cv2.dft, cv2.Canny and cv2.phaseCorrelate on the same images,
+one thread on both sides. Prints times and ratios (library / other).
+Usage: bench/analysis.py [build/linux/bin/analysis_bench]"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "analysis_bench")
+W, H = 6000, 4000
+tmp = tempfile.mkdtemp(prefix="rg-bench-")
+rng = np.random.default_rng(7)
+img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24) % 200 + rng.integers(0, 56, (H, W))).astype(np.uint8)
+raw = os.path.join(tmp, "grey.raw")
+img.tofile(raw)
+
+out = subprocess.run([BENCH, "--benchmark_format=json"], env=dict(os.environ, RG_BENCH_IMAGE=raw), check=True,
+                     capture_output=True, text=True).stdout
+ours = {b["name"].split("/")[0].replace("BM_", ""): b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+def best(fn, reps=2):
+    t = []
+    for _ in range(reps):
+        s = time.perf_counter()
+        fn()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0
+
+
+cv2.setNumThreads(1)
+block = img[:2048, :2048].astype(np.float64)
+others = {
+    "FFT2048": [("numpy.fft", best(lambda: np.fft.ifft2(np.fft.fft2(block)))),
+                ("cv2.dft", best(lambda: cv2.dft(cv2.dft(block, flags=cv2.DFT_COMPLEX_OUTPUT),
+                                                 flags=cv2.DFT_INVERSE | cv2.DFT_SCALE)))],
+    "Canny": [("cv2.Canny", best(lambda: cv2.Canny(cv2.GaussianBlur(img, (7, 7), 1.0), 40, 100)))],
+    "PhaseCorrelation": [("cv2.phaseCorrelate",
+                          best(lambda: cv2.phaseCorrelate(img[:1024, :1024].astype(np.float64),
+                                                          img[7:1031, 5:1029].astype(np.float64))))],
+}
+print("one thread on both sides; ratio = library time / other time")
+for name, rows in others.items():
+    mine = ours.get(name)
+    for label, t in rows:
+        print(f"{name:18} {mine:9.1f} ms | {label:20} {t:9.1f} ms  ratio {mine / t:6.2f}")

@@ -1,0 +1,802 @@
+// Gradient fills, convex hulls, splines, float/integer buffers and the Fourier
+// transform: their edge cases, errors and progress. The comparisons with numpy,
+// scipy and OpenCV are in analysis_crosscheck.py.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <tuple>
+
+#include "core/library.h"
+#include "core/platform.h"
+#include "filter_test_util.h"
+#include "core/frame.h"
+#include "filters/adaptive_usm.h"
+#include "filters/dwmtm.h"
+#include "filters/fft.h"
+#include "filters/hamming_window.h"
+#include "colour/bilateral_grid.h"
+#include "compositing/overlay.h"
+#include "rastergem_geometry.h"
+#include "filters/spline.h"
+#include "rastergem_analysis.h"
+#include "rastergem_core.h"
+
+using namespace filters_test;
+
+namespace {
+
+class AnalysisTest : public FilterTest {};
+
+uint32_t LastError() { return _rg6_GetLastError(); }
+
+// Black at 0 %, white at 100 %, colours as RGBA quads.
+struct Stops {
+    std::vector<uint8_t> colours;
+    std::vector<double> positions;
+    uint32_t count() const { return static_cast<uint32_t>(positions.size()); }
+};
+Stops BlackWhite() { return {{0, 0, 0, 0, 255, 255, 255, 255}, {0, 100}}; }
+
+std::vector<uint8_t> Linear(uint32_t w, uint32_t h, uint32_t ch, double x1, double y1, double x2, double y2,
+                            const Stops& s, uint32_t mode = 0, double exponent = 1, uint32_t flags = 1)
+{
+    std::vector<uint8_t> img(size_t(w) * h * ch, 7);
+    EXPECT_TRUE(_rg6_GradientFillImageLinear(img.data(), w, h, ch, w * ch, x1, y1, x2, y2, s.colours.data(),
+                                             s.positions.data(), s.count(), mode, exponent, flags))
+        << LastError();
+    return img;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, LinearGradientRampsModesAndExponent)
+{
+    const auto ramp = Linear(101, 1, 1, 0, 0, 100, 0, BlackWhite());
+    for (int x = 0; x <= 100; ++x) ASSERT_EQ(ramp[x], 255 * x / 100) << x;
+    EXPECT_EQ(ramp[50], 127);
+
+    // Mode 1 colours only the end point's side of the start line; other modes mirror.
+    const auto one = Linear(101, 1, 1, 50, 0, 100, 0, BlackWhite(), 1);
+    const auto both = Linear(101, 1, 1, 50, 0, 100, 0, BlackWhite(), 0);
+    for (int x = 0; x < 50; ++x) {
+        EXPECT_EQ(one[x], 0) << x;
+        EXPECT_EQ(both[x], both[100 - x]) << x;
+    }
+    EXPECT_EQ(one[100], 255);
+
+    EXPECT_EQ(Linear(101, 1, 1, 0, 0, 100, 0, BlackWhite(), 0, 2.0)[50], 63);
+
+    // Outside the stops: the end stops' colours; positions are clamped (-20 acts as 0).
+    const Stops mid{{0, 0, 0, 0, 200, 200, 200, 200}, {-20, 40}};
+    const auto clamped = Linear(101, 1, 1, 0, 0, 100, 0, mid);
+    EXPECT_EQ(clamped[0], 0);
+    EXPECT_EQ(clamped[20], 100);
+    EXPECT_EQ(clamped[40], 200);
+    EXPECT_EQ(clamped[90], 200);
+}
+
+TEST_F(AnalysisTest, GradientByteOrderAndChannels)
+{
+    const Stops solid{{10, 20, 30, 40, 10, 20, 30, 40}, {0, 100}};
+    const auto swapped = Linear(2, 1, 3, 0, 0, 1, 0, solid, 0, 1, 0);
+    EXPECT_EQ(std::vector<uint8_t>(swapped.begin(), swapped.begin() + 3), (std::vector<uint8_t>{30, 20, 10}));
+    const auto kept = Linear(2, 1, 4, 0, 0, 1, 0, solid, 0, 1, 1);
+    EXPECT_EQ(std::vector<uint8_t>(kept.begin(), kept.begin() + 4), (std::vector<uint8_t>{10, 20, 30, 40}));
+}
+
+TEST_F(AnalysisTest, RadialGradientReachesTheLastStopAtTheRadius)
+{
+    const Stops s = BlackWhite();
+    std::vector<uint8_t> img(30 * 30);
+    ASSERT_TRUE(_rg6_GradientFillImageRadial(img.data(), 30, 30, 1, 30, 10, 5, 5, s.colours.data(),
+                                             s.positions.data(), 2, 0, 1, 1));
+    EXPECT_EQ(img[5 * 30 + 5], 0);
+    EXPECT_EQ(img[5 * 30 + 15], 255);   // distance 10
+    EXPECT_EQ(img[5 * 30 + 14], 229);   // 9 / 10 of the way
+    EXPECT_EQ(img[29 * 30 + 29], 255);  // beyond
+
+    // Far centres: the squared distance passes 32 bits.
+    std::vector<uint8_t> far(3);
+    ASSERT_TRUE(_rg6_GradientFillImageRadial(far.data(), 3, 1, 1, 3, 200000, 100000, 0, s.colours.data(),
+                                             s.positions.data(), 2, 0, 1, 1));
+    EXPECT_EQ(far[0], 127);  // distance 100000 of 200000
+}
+
+TEST_F(AnalysisTest, GradientErrorsAndCancellation)
+{
+    const Stops s = BlackWhite();
+    std::vector<uint8_t> img(16 * 4, 9);
+    auto linear = [&](uint8_t* buf, int32_t ch, int32_t stride, double x2, uint32_t count) {
+        return _rg6_GradientFillImageLinear(buf, 16, 4, ch, stride, 0, 0, x2, 0, s.colours.data(),
+                                            s.positions.data(), count, 0, 1, 1);
+    };
+    struct Case {
+        uint8_t* buf;
+        int32_t ch, stride;
+        double x2;
+        uint32_t count, code;
+    } cases[] = {
+        {nullptr, 1, 16, 10, 2, 5},    {img.data(), 0, 16, 10, 2, 5}, {img.data(), 5, 80, 10, 2, 5},
+        {img.data(), 1, 16, 10, 1, 5},
+        {img.data(), 1, 15, 10, 2, 5},   // a stride shorter than a row
+        {img.data(), 1, 16, 0.7, 2, 17}, // (0, 0) and (0.7, 0) coincide once cut
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(linear(c.buf, c.ch, c.stride, c.x2, c.count));
+        EXPECT_EQ(LastError(), c.code) << c.ch << " " << c.stride << " " << c.x2;
+    }
+    for (double r : {0.0, -1.0, std::nan("")}) {
+        EXPECT_FALSE(_rg6_GradientFillImageRadial(img.data(), 16, 4, 1, 16, r, 0, 0, s.colours.data(),
+                                                  s.positions.data(), 2, 0, 1, 1));
+        EXPECT_EQ(LastError(), 5u);
+    }
+
+    ProgressRecorder rec;
+    rec.stopAt = 1;
+    rec.Install();
+    std::fill(img.begin(), img.end(), 9);
+    EXPECT_FALSE(linear(img.data(), 1, 16, 10, 2));
+    EXPECT_EQ(LastError(), 14u);
+    EXPECT_EQ(rec.calls, (Calls{{0, 4}, {1, 4}}));
+    EXPECT_EQ(img[16 + 5], 127);   // row 1 was written before the answer
+    EXPECT_EQ(img[2 * 16 + 5], 9);  // row 2 was not
+}
+
+namespace {
+
+std::vector<RGPoint> HullOf(const std::vector<RGPoint>& pts, uint32_t* code = nullptr)
+{
+    RGHGLOBAL block = nullptr;
+    uint32_t n = 99;
+    const RGBOOL ok = _rg6_GetConvexHull(pts.data(), static_cast<uint32_t>(pts.size()), &block, &n);
+    if (code) *code = ok ? 0 : LastError();
+    if (!ok) return {};
+    std::vector<RGPoint> out(static_cast<const RGPoint*>(block), static_cast<const RGPoint*>(block) + n);
+    Rastergem::plat::GlobalFreeBlock(block);
+    return out;
+}
+
+}  // namespace
+
+inline bool operator==(const RGPoint& a, const RGPoint& b) { return a.x == b.x && a.y == b.y; }
+inline void PrintTo(const RGPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+
+TEST_F(AnalysisTest, ConvexHullOrderAndPointRules)
+{
+    // Reverse wrapping order: the start point (lowest y, then x) comes last.
+    const auto square = HullOf({{10, 10}, {0, 0}, {5, 5}, {10, 0}, {0, 10}});
+    EXPECT_EQ(square, (std::vector<RGPoint>{{0, 10}, {10, 10}, {10, 0}, {0, 0}}));
+
+    // A point on an edge counts only when it comes after the edge's far corner.
+    const auto late = HullOf({{0, 0}, {10, 0}, {5, 0}, {0, 10}});
+    EXPECT_EQ(late, (std::vector<RGPoint>{{0, 10}, {10, 0}, {5, 0}, {0, 0}}));
+    const auto early = HullOf({{0, 0}, {5, 0}, {10, 0}, {0, 10}});
+    EXPECT_EQ(early, (std::vector<RGPoint>{{0, 10}, {10, 0}, {0, 0}}));
+
+    // A duplicate corner is listed once (once the wrap has turned past angle 0).
+    EXPECT_EQ(HullOf({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {10, 10}}),
+              (std::vector<RGPoint>{{0, 10}, {10, 10}, {10, 0}, {0, 0}}));
+
+    // The double version agrees on integral coordinates.
+    const std::vector<RGDoublePoint> dbl = {{10, 10}, {0, 0}, {5, 5}, {10, 0}, {0, 10}};
+    RGHGLOBAL block = nullptr;
+    uint32_t n = 0;
+    ASSERT_TRUE(_rg6_GetConvexHullXYdouble(dbl.data(), 5, &block, &n));
+    ASSERT_EQ(n, 4u);
+    const auto* d = static_cast<const RGDoublePoint*>(block);
+    for (uint32_t i = 0; i < n; ++i) EXPECT_TRUE(d[i].x == square[i].x && d[i].y == square[i].y) << i;
+    Rastergem::plat::GlobalFreeBlock(block);
+
+    // Extreme coordinates: differences of 32-bit points do not overflow.
+    const auto wide = HullOf({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {0, INT32_MAX}});
+    EXPECT_EQ(wide.size(), 3u);
+}
+
+TEST_F(AnalysisTest, ConvexHullErrors)
+{
+    uint32_t code = 0;
+    EXPECT_TRUE(HullOf({{0, 0}, {1, 1}, {2, 2}}, &code).empty());
+    EXPECT_EQ(code, 61u);
+    EXPECT_TRUE(HullOf({{3, 3}, {3, 3}, {3, 3}, {3, 3}}, &code).empty());
+    EXPECT_EQ(code, 61u);
+    EXPECT_TRUE(HullOf({{0, 0}, {1, 0}}, &code).empty());
+    EXPECT_EQ(code, 5u);
+    RGHGLOBAL block = nullptr;
+    uint32_t n = 0;
+    const RGPoint p[3] = {{0, 0}, {1, 0}, {0, 1}};
+    EXPECT_FALSE(_rg6_GetConvexHull(nullptr, 3, &block, &n));
+    EXPECT_FALSE(_rg6_GetConvexHull(p, 3, nullptr, &n));
+    EXPECT_FALSE(_rg6_GetConvexHull(p, 3, &block, nullptr));
+    EXPECT_EQ(LastError(), 5u);
+
+    // Success leaves an earlier error in place.
+    _rg6_SetLastError(33, "earlier");
+    ASSERT_TRUE(_rg6_GetConvexHull(p, 3, &block, &n));
+    EXPECT_EQ(LastError(), 33u);
+    Rastergem::plat::GlobalFreeBlock(block);
+}
+
+TEST_F(AnalysisTest, ConvexHullOfAMillionPoints)
+{
+    std::vector<RGPoint> pts = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> d(1, 999);
+    for (int i = 0; i < 1000000; ++i) pts.push_back({d(rng), d(rng)});
+    const auto hull = HullOf(pts);
+    EXPECT_EQ(hull, (std::vector<RGPoint>{{0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}}));
+}
+
+namespace {
+
+// The recursion itself: its sums are what BasisAt must match bit for bit.
+double Recursive(int i, int k, const int32_t* knots, double t) { return Rastergem::SplineBasis(i, k, knots, t); }
+
+}  // namespace
+
+TEST_F(AnalysisTest, SplineSamplesMatchTheRecursionExactly)
+{
+    for (uint32_t ctrl : {3u, 5u, 9u})
+        for (uint32_t order = 1; order < ctrl; ++order) {
+            std::vector<double> x(ctrl), y(ctrl), z(ctrl);
+            for (uint32_t i = 0; i < ctrl; ++i) x[i] = i * 1.5, y[i] = std::sin(i), z[i] = 1.0 / (i + 1);
+            const uint32_t out = 37;
+            std::vector<double> ox(out), oy(out), oz(out);
+            ASSERT_TRUE(_rg6_Get3DSplinePoints(out, ctrl, order, x.data(), y.data(), z.data(), ox.data(), oy.data(),
+                                               oz.data()));
+            const int n = int(ctrl) - 1, k = int(order);
+            std::vector<int32_t> knots(ctrl + order);
+            Rastergem::MakeOpenUniformKnots(knots.data(), n, k);
+            const double step = double(n - k + 2) / (out - 1);
+            double t = 0;
+            for (uint32_t j = 0; j + 1 < out; ++j, t += step) {
+                double wx = 0, wy = 0, wz = 0;
+                for (int i = 0; i <= n; ++i) {
+                    const double b = Recursive(i, k, knots.data(), t);
+                    wx += b * x[i], wy += b * y[i], wz += b * z[i];
+                }
+                ASSERT_EQ(ox[j], wx) << ctrl << " " << order << " " << j;
+                ASSERT_EQ(oy[j], wy);
+                ASSERT_EQ(oz[j], wz);
+            }
+            EXPECT_EQ(ox[out - 1], x[n]);
+            EXPECT_EQ(oz[out - 1], z[n]);
+        }
+}
+
+TEST_F(AnalysisTest, SplineCasesAndErrors)
+{
+    const double x[4] = {0, 10, 10, 0}, y[4] = {0, 0, 10, 10}, z[4] = {1, 2, 3, 4};
+    double ox[7], oy[7], oz[7];
+    // Order 2 is the control polygon, sampled evenly in the knot parameter 0..3.
+    ASSERT_TRUE(_rg6_Get3DSplinePoints(7, 4, 2, x, y, z, ox, oy, oz));
+    const double wantX[7] = {0, 5, 10, 10, 10, 5, 0}, wantY[7] = {0, 0, 0, 5, 10, 10, 10};
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_NEAR(ox[j], wantX[j], 1e-12) << j;
+        EXPECT_NEAR(oy[j], wantY[j], 1e-12) << j;
+    }
+    _rg6_SetLastError(33, "earlier");
+    ASSERT_TRUE(_rg6_Get3DSplinePoints(1, 4, 2, x, y, z, ox, oy, oz));
+    EXPECT_EQ(LastError(), 33u);  // success records nothing
+    EXPECT_EQ(ox[0], 0);
+    EXPECT_EQ(oz[0], 4);
+
+    struct Case {
+        uint32_t out, ctrl, order;
+    } refused[] = {{7, 3, 3}, {7, 2, 1}, {7, 4, 0}, {0, 4, 2}, {7, 4, 4}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(_rg6_Get3DSplinePoints(c.out, c.ctrl, c.order, x, y, z, ox, oy, oz)) << c.ctrl << " " << c.order;
+        EXPECT_EQ(LastError(), 5u);
+    }
+    EXPECT_FALSE(_rg6_Get3DSplinePoints(7, 4, 2, x, nullptr, z, ox, oy, oz));
+    EXPECT_EQ(LastError(), 5u);
+
+    // A high order ends quickly (the recursion alone would take 2^k steps).
+    std::vector<double> cx(61, 1.0), co(100);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(_rg6_Get3DSplinePoints(100, 61, 60, cx.data(), cx.data(), cx.data(), co.data(), co.data(), co.data()));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    for (double v : co) EXPECT_NEAR(v, 1.0, 1e-9);
+}
+
+TEST_F(AnalysisTest, FloatIntegerConversionCases)
+{
+    std::vector<uint8_t> bytes = {0, 51, 255};
+    std::vector<float> f(3);
+    ASSERT_TRUE(_rg6_IntegerToFloatingPoint(bytes.data(), 3, 1, 1, 3, f.data(), 3, 1.0 / 255, 0));
+    EXPECT_EQ(f[0], 0.0f);
+    EXPECT_EQ(f[2], 1.0f);
+    std::vector<uint8_t> back(3);
+    ASSERT_TRUE(_rg6_FloatingPointToInteger(f.data(), 3, 1, 1, 3, back.data(), 3, 255, 0));
+    EXPECT_EQ(back[2], 255);
+
+    const double d[5] = {65535.9, 0.99, -3, 1e300, std::nan("")};
+    uint16_t w[5];
+    ASSERT_TRUE(_rg6_FloatingPointToInteger(d, 5, 1, 1, 5, w, 5, 1, 0x2 | 0x4));
+    EXPECT_EQ(std::vector<uint16_t>(w, w + 5), (std::vector<uint16_t>{65535, 0, 0, 65535, 0}));
+
+    // Float to bytes: whole blocks of 16 are rounded where the vector rows run.
+    const uint32_t saved = Rastergem::SimdFlags();
+    for (bool simd : {true, false}) {
+        Rastergem::SetSimdFlags(simd ? saved : 0);
+        const bool vector = simd && Rastergem::IsSimdKernelAvailable(4);
+        for (uint32_t len : {40u, 20u}) {
+            std::vector<float> row(len, 100.7f);
+            std::vector<uint8_t> out(len);
+            ASSERT_TRUE(_rg6_FloatingPointToInteger(row.data(), len, 1, 1, len, out.data(), len, 1, 0));
+            const uint32_t rounded = vector ? len / 16 * 16 : 0;
+            for (uint32_t i = 0; i < len; ++i) ASSERT_EQ(out[i], i < rounded ? 101 : 100) << len << " " << i;
+        }
+    }
+    Rastergem::SetSimdFlags(saved);
+
+    EXPECT_FALSE(_rg6_IntegerToFloatingPoint(nullptr, 3, 1, 1, 3, f.data(), 3, 1, 0));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_FALSE(_rg6_FloatingPointToInteger(f.data(), 3, 2, 1, 2, back.data(), 3, 1, 0));  // stride below a row
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_TRUE(_rg6_IntegerToFloatingPoint(bytes.data(), 0, 0, 0, 0, f.data(), 0, 1, 0));
+}
+
+TEST_F(AnalysisTest, NormaliseChannels)
+{
+    // Channel 0 runs 50..150, channel 1 is constant.
+    std::vector<uint8_t> img = {50, 7, 100, 7, 150, 7};
+    ASSERT_TRUE(_rg6_NormalizeImage(img.data(), 3, 1, 2, 6, 0, 255, 0));
+    EXPECT_EQ(img, (std::vector<uint8_t>{0, 0, 127, 0, 255, 0}));
+    // lo and hi past the type's range are held to it.
+    std::vector<uint8_t> wide = {0, 10};
+    ASSERT_TRUE(_rg6_NormalizeImage(wide.data(), 2, 1, 1, 2, -100, 1000, 0));
+    EXPECT_EQ(wide, (std::vector<uint8_t>{0, 255}));
+
+    std::vector<double> dbl = {-1, 0, 3};
+    ASSERT_TRUE(_rg6_NormalizeImage(dbl.data(), 3, 1, 1, 3, -1, 1, 0x400));
+    EXPECT_DOUBLE_EQ(dbl[1], -0.5);
+    for (double hi : {10.0, 5.0, std::nan("")}) {
+        EXPECT_FALSE(_rg6_NormalizeImage(img.data(), 3, 1, 2, 6, 10, hi, 0));
+        EXPECT_EQ(LastError(), 5u);
+    }
+    EXPECT_FALSE(_rg6_NormalizeImage(nullptr, 3, 1, 2, 6, 0, 1, 0));
+}
+
+TEST_F(AnalysisTest, NextPowerOfTwo)
+{
+    struct Case {
+        uint32_t n, want;
+    } cases[] = {{0, 4}, {3, 4}, {4, 8}, {5, 8}, {1023, 1024}, {1024, 2048}, {0x7FFFFFFF, 0x80000000u},
+                 {0x80000000u, 0}, {0xFFFFFFFFu, 0}};
+    for (const auto& c : cases) EXPECT_EQ(_rg6_NextPowerOfTwo(c.n), c.want) << c.n;
+}
+
+TEST_F(AnalysisTest, FFTGridsTransformsAndErrors)
+{
+    void* g = _rg6_FFTAllocGrid(4, 4);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Rastergem::plat::GlobalBlockSize(g), 256u);
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(static_cast<uint8_t*>(g)[i], 0);
+    Rastergem::plat::GlobalFreeBlock(g);
+    for (auto [w, h] : {std::pair{6u, 8u}, {2u, 8u}, {0u, 8u}, {8u, 3u}}) {
+        EXPECT_EQ(_rg6_FFTAllocGrid(w, h), nullptr);
+        EXPECT_EQ(LastError(), 5u);
+    }
+    EXPECT_EQ(_rg6_FFTAllocGrid(65536, 65536), nullptr);  // 64 GB
+    EXPECT_EQ(LastError(), 1u);
+
+    // A constant image: only the zero frequency, at the value itself.
+    std::vector<uint8_t> flat(8 * 4, 77);
+    std::vector<double> grid(8 * 4 * 2, 1.0);
+    ASSERT_TRUE(_rg6_FFTTransform(flat.data(), 8, 4, 8, grid.data(), 0));
+    EXPECT_NEAR(grid[0], 77, 1e-12);
+    for (size_t i = 1; i < grid.size(); ++i) ASSERT_NEAR(grid[i], 0, 1e-12) << i;
+
+    const auto src = RandomImage<uint8_t>(16, 8, 1, 5);
+    grid.assign(16 * 8 * 2, 0);
+    ASSERT_TRUE(_rg6_FFTTransform(src.data(), 16, 8, 16, grid.data(), 0));
+    ASSERT_TRUE(_rg6_FFTTransformInverse(16, 8, grid.data()));
+    for (size_t i = 0; i < src.size(); ++i) {
+        ASSERT_NEAR(grid[2 * i], src[i], 1e-9);
+        ASSERT_NEAR(grid[2 * i + 1], 0, 1e-9);
+    }
+
+    EXPECT_FALSE(_rg6_FFTTransform(src.data(), 6, 8, 6, grid.data(), 0));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_FALSE(_rg6_FFTTransform(src.data(), 16, 8, 15, grid.data(), 0));
+    EXPECT_FALSE(_rg6_FFTTransformInverse(16, 8, nullptr));
+    EXPECT_EQ(LastError(), 5u);
+}
+
+TEST_F(AnalysisTest, FFTFilterAndGreyscale)
+{
+    const double p[4] = {0, 1, 2, 3};
+    std::vector<double> grid(8 * 8 * 2, 1.0);
+    for (uint32_t type : {11u, 12u, 14u, 16u}) {
+        EXPECT_FALSE(_rg6_FFTFilter(grid.data(), 8, 8, type, p));
+        EXPECT_EQ(LastError(), 5u);
+    }
+    EXPECT_TRUE(_rg6_FFTFilter(grid.data(), 0, 8, 12, p));  // no element reached
+    const double nanp[4] = {std::nan(""), 1, 1, 1};
+    EXPECT_FALSE(_rg6_FFTFilter(grid.data(), 8, 8, 7, nanp));
+    EXPECT_FALSE(_rg6_FFTFilter(grid.data(), 8, 8, 7, nullptr));
+
+    // Low-pass at 0 keeps only the zero frequency; high-pass at 0 keeps all.
+    ASSERT_TRUE(_rg6_FFTFilter(grid.data(), 8, 8, 1, p));
+    EXPECT_EQ(grid[0], 1.0);
+    for (size_t i = 2; i < grid.size(); ++i) ASSERT_EQ(grid[i], 0.0) << i;
+    grid.assign(grid.size(), 1.0);
+    ASSERT_TRUE(_rg6_FFTFilter(grid.data(), 8, 8, 2, p));
+    for (double v : grid) ASSERT_EQ(v, 1.0);
+
+    // Magnitude 300 wraps to 44; the shift swaps the quadrants.
+    std::vector<double> g4(4 * 4 * 2, 0.0);
+    g4[0] = 180, g4[1] = 240;  // |(180, 240)| = 300
+    g4[2 * 5] = 3;             // (1, 1)
+    std::vector<uint8_t> out(16);
+    ASSERT_TRUE(_rg6_FFTToGrayscale(out.data(), g4.data(), 4, 4, 4, 0, 0, 0));
+    EXPECT_EQ(out[0], 44);
+    ASSERT_TRUE(_rg6_FFTToGrayscale(out.data(), g4.data(), 4, 4, 4, 0, 1, 0));
+    EXPECT_EQ(out[2 * 4 + 2], 44);
+    EXPECT_EQ(out[3 * 4 + 3], 3);
+    EXPECT_EQ(out[0], 0);
+    std::vector<double> dout(16);
+    ASSERT_TRUE(_rg6_FFTToGrayscale(dout.data(), g4.data(), 4, 4, 4, 2, 0, 0x400));
+    EXPECT_EQ(dout[0], 240);
+    g4[0] = -1e30, g4[1] = 0;  // no conversion leaves its range
+    ASSERT_TRUE(_rg6_FFTToGrayscale(out.data(), g4.data(), 4, 4, 4, 1, 0, 0));
+    EXPECT_FALSE(_rg6_FFTToGrayscale(nullptr, g4.data(), 4, 4, 4, 0, 0, 0));
+    EXPECT_EQ(LastError(), 5u);
+}
+
+TEST_F(AnalysisTest, ImageTranslationCases)
+{
+    // A copy moved 5 right and 3 down inside a black frame.
+    std::vector<uint8_t> a(40 * 30, 0), b(40 * 30, 0);
+    const auto patch = RandomImage<uint8_t>(12, 10, 1, 9, 20, 255);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            a[(8 + y) * 40 + 10 + x] = patch[y * 12 + x];
+            b[(11 + y) * 40 + 15 + x] = patch[y * 12 + x];
+        }
+    int32_t dx = 7, dy = 7;
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 40, b.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(-5, -3));
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(b.data(), 40, 30, 40, a.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(5, 3));
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 40, a.data(), 40, 30, 40, &dx, &dy, 1));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(0, 0));
+
+    // A wrapping shift on a 16 x 8 double image: a peak at x = W - 2 is dx = -2.
+    std::vector<double> d1(16 * 8), d2(16 * 8);
+    const auto noise = RandomImage<uint8_t>(16, 8, 1, 4);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            d1[y * 16 + x] = noise[y * 16 + x];
+            d2[y * 16 + x] = noise[y * 16 + (x + 14) % 16];
+        }
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(d1.data(), 16, 8, 16, d2.data(), 16, 8, 16, &dx, &dy, 0x400));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(-2, 0));
+
+    // Two black images: no peak above 0, TRUE with (0, 0).
+    std::vector<uint16_t> black(64, 0);
+    dx = dy = 5;
+    ASSERT_TRUE(_rg6_DetermineImageTranslation(black.data(), 8, 8, 8, black.data(), 8, 8, 8, &dx, &dy, 0x200 | 1));
+    EXPECT_EQ(std::pair(dx, dy), std::pair(0, 0));
+
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 40, b.data(), 40, 30, 40, nullptr, &dy, 0));
+    EXPECT_EQ(LastError(), 5u);
+    dx = dy = 5;
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(nullptr, 40, 30, 40, b.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_EQ(std::pair(dx, dy), std::pair(0, 0));
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(a.data(), 40, 30, 39, b.data(), 40, 30, 40, &dx, &dy, 0));
+    EXPECT_FALSE(_rg6_DetermineImageTranslation(a.data(), 0x80000001u, 1, 0x80000001u, b.data(), 40, 30, 40, &dx, &dy,
+                                                0));
+    EXPECT_EQ(LastError(), 1u);
+}
+
+TEST_F(AnalysisTest, HammingWindowWeights)
+{
+    std::vector<uint8_t> img(25, 200);
+    uint32_t code = 0;
+    ASSERT_TRUE(Rastergem::ApplyWindowImpl(code, img.data(), 5, 5, 1, 5, 1));
+    EXPECT_EQ(img[12], 200);                          // 1.0 x 1.0
+    EXPECT_EQ(img[0], static_cast<uint8_t>(0.08 * 200 * 0.08));  // 1.28 -> 1
+    std::vector<double> dbl(5, 1.0);
+    ASSERT_TRUE(Rastergem::ApplyHammingWindow(code, dbl.data(), 5, 1, 1, 5, 1));  // one row: no vertical taper
+    EXPECT_NEAR(dbl[0], 0.08, 1e-15);
+    EXPECT_NEAR(dbl[2], 1.0, 1e-15);
+    std::vector<uint16_t> two(8, 1000);
+    ASSERT_TRUE(Rastergem::ApplyHammingWindow(code, two.data(), 2, 2, 2, 4, 2));  // channel 1 only
+    EXPECT_EQ(two[0], 1000);
+    EXPECT_EQ(two[1], 6);  // 0.08 x 1000 x 0.08 = 6.4
+    EXPECT_FALSE(Rastergem::ApplyWindowImpl(code, nullptr, 5, 5, 1, 5, 1));
+    EXPECT_EQ(code, 5u);
+}
+
+namespace {
+
+std::vector<uint8_t> Canny(const std::vector<uint8_t>& img, uint32_t w, uint32_t h, double sigma, double low,
+                           double high, uint32_t flags = 0)
+{
+    std::vector<uint8_t> out(size_t(w) * h, 77);
+    EXPECT_TRUE(_rg6_CannyEdgeDetector(img.data(), w, h, w, out.data(), w, sigma, low, high, flags)) << LastError();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, CannyEdgeCases)
+{
+    // A vertical step: one line of edge pixels along it, nothing else.
+    const uint32_t w = 40, h = 20;
+    std::vector<uint8_t> step(w * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) step[y * w + x] = x < 20 ? 30 : 220;
+    for (uint32_t flags : {0u, 1u}) {
+        const auto e = Canny(step, w, h, 1.0, 0.4, 0.7, flags);
+        int edgeColumn = -1;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                if (e[y * w + x] == 255) continue;
+                ASSERT_EQ(e[y * w + x], 0);
+                if (edgeColumn < 0) edgeColumn = int(x);
+                EXPECT_EQ(int(x), edgeColumn) << "flags " << flags;
+                EXPECT_TRUE(y >= 1 && y <= h - 3) << y;  // never the frame nor the second-to-last row
+            }
+        EXPECT_TRUE(edgeColumn == 19 || edgeColumn == 20) << edgeColumn;
+    }
+    // Uniform and 3 x 3 images: no edge at all.
+    for (auto [iw, ih] : {std::pair{16u, 12u}, {3u, 3u}}) {
+        const auto e = Canny(std::vector<uint8_t>(iw * ih, 99), iw, ih, 1.0, 0.5, 0.5);
+        for (uint8_t v : e) ASSERT_EQ(v, 255);
+    }
+    const auto dots = RandomImage<uint8_t>(3, 3, 1, 2);
+    for (uint8_t v : Canny(dots, 3, 3, 1.0, 0.5, 0.5)) ASSERT_EQ(v, 255);
+
+    // Refused: no kernel (sigma <= 0, NaN), images under 2 pixels, null buffers, short strides.
+    std::vector<uint8_t> out(w * h);
+    struct Case {
+        const uint8_t* src;
+        uint32_t w, h, stride;
+        double sigma;
+    } refused[] = {{step.data(), w, h, w, 0.0},      {step.data(), w, h, w, -1.0},
+                   {step.data(), w, h, w, NAN},      {step.data(), 1, h, w, 1.0},
+                   {step.data(), w, 1, w, 1.0},      {nullptr, w, h, w, 1.0},
+                   {step.data(), w, h, w - 1, 1.0},  {step.data(), w, h, w, 1e12}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(_rg6_CannyEdgeDetector(c.src, c.w, c.h, c.stride, out.data(), w, c.sigma, 0.5, 0.5, 0));
+        EXPECT_EQ(LastError(), 5u) << c.w << " " << c.h << " " << c.sigma;
+    }
+
+    // Five steps reported; a zero answer at the third ends with 14.
+    ProgressRecorder rec;
+    rec.Install();
+    Canny(step, w, h, 1.0, 0.4, 0.7);
+    EXPECT_EQ(rec.calls, (Calls{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    rec.calls.clear();
+    rec.stopAt = 2;
+    EXPECT_FALSE(_rg6_CannyEdgeDetector(step.data(), w, h, w, out.data(), w, 1.0, 0.4, 0.7, 0));
+    EXPECT_EQ(LastError(), 14u);
+    EXPECT_EQ(rec.calls.size(), 3u);
+}
+
+namespace {
+
+// Rows r of w bytes (stride w + 2): byte c of row r is 10 r + c, the two padding bytes 250.
+std::vector<uint8_t> Frame6(uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> img(size_t(w + 2) * h, 250);
+    for (uint32_t r = 0; r < h; ++r)
+        for (uint32_t c = 0; c < w; ++c) img[r * (w + 2) + c] = static_cast<uint8_t>(10 * r + c * 3);
+    return img;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, DeinterlaceMethods)
+{
+    const uint32_t w = 4, h = 6, s = w + 2;
+    const auto src = Frame6(w, h);
+    auto at = [&](const std::vector<uint8_t>& v, uint32_t r, uint32_t c) { return int(v[r * s + c]); };
+    struct Case {
+        uint32_t flags;
+        // expected row r of the result as the source row(s) it comes from: a, b (equal: a copy, else (a + b) >> 1)
+        int rows[6][2];
+    } cases[] = {
+        {0, {{1, 1}, {1, 1}, {3, 3}, {3, 3}, {5, 5}, {5, 5}}},       // duplicate, odd field kept
+        {4, {{0, 0}, {0, 0}, {2, 2}, {2, 2}, {4, 4}, {4, 4}}},       // duplicate, even field kept
+        {1, {{0, 0}, {1, 1}, {1, 3}, {3, 3}, {4, 4}, {5, 5}}},       // interpolate: only row 2
+        {5, {{0, 0}, {1, 1}, {2, 2}, {2, 4}, {4, 4}, {5, 5}}},       // even kept: only row 3
+        {3, {{0, 1}, {0, 1}, {2, 3}, {2, 3}, {4, 5}, {4, 5}}},       // average pairs
+    };
+    for (const auto& c : cases) {
+        auto img = src;
+        ASSERT_TRUE(_rg6_Deinterlace(img.data(), w, h, 1, s, c.flags));
+        for (uint32_t r = 0; r < h; ++r) {
+            for (uint32_t x = 0; x < w; ++x)
+                ASSERT_EQ(at(img, r, x), (at(src, c.rows[r][0], x) + at(src, c.rows[r][1], x)) >> 1)
+                    << "flags " << c.flags << " row " << r;
+            EXPECT_EQ(at(img, r, w), 250);  // padding untouched
+            EXPECT_EQ(at(img, r, w + 1), 250);
+        }
+    }
+    // Height 2 with method 1 changes nothing; an odd height is refused untouched.
+    auto two = Frame6(w, 2);
+    const auto twoSrc = two;
+    ASSERT_TRUE(_rg6_Deinterlace(two.data(), w, 2, 1, s, 1));
+    EXPECT_EQ(two, twoSrc);
+    auto odd = Frame6(w, 5);
+    const auto oddSrc = odd;
+    EXPECT_FALSE(_rg6_Deinterlace(odd.data(), w, 5, 1, s, 3));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_EQ(odd, oddSrc);
+    EXPECT_FALSE(_rg6_Deinterlace(nullptr, w, 6, 1, s, 0));
+    EXPECT_FALSE(_rg6_Deinterlace(odd.data(), w, 4, 1, w - 1, 0));  // stride below a row
+    EXPECT_EQ(LastError(), 5u);
+
+    // Collapse: rows 1 and 3 of a 4-row image with flags 4; rows 0 and 2 without.
+    std::vector<uint8_t> half(2 * w, 0);
+    ASSERT_TRUE(_rg6_DeinterlaceCollapse(src.data(), w, 4, 1, s, half.data(), 4));
+    for (uint32_t x = 0; x < w; ++x) {
+        EXPECT_EQ(half[x], at(src, 1, x));
+        EXPECT_EQ(half[w + x], at(src, 3, x));
+    }
+    ASSERT_TRUE(_rg6_DeinterlaceCollapse(src.data(), w, 4, 1, s, half.data(), 0));
+    EXPECT_EQ(half[w], at(src, 2, 0));
+    EXPECT_FALSE(_rg6_DeinterlaceCollapse(src.data(), w, 4, 1, s, nullptr, 0));
+    EXPECT_EQ(LastError(), 5u);
+}
+
+TEST_F(AnalysisTest, DeinterlaceResampleIsResizeThenHalfOverlay)
+{
+    const uint32_t w = 9, h = 8, ch = 3, row = w * ch, s = row + 5;
+    const auto src = RandomImage<uint8_t>(s, h, 1, 21);
+    struct Case {
+        uint32_t flags, method;
+    } cases[] = {{2, 16}, {2 | 4, 17}, {2 | 8, 12}, {2 | 12, 8}};
+    for (const auto& c : cases) {
+        auto img = src;
+        ASSERT_TRUE(_rg6_Deinterlace(img.data(), w, h, ch, s, c.flags)) << LastError();
+        // The same through the resize export and the overlay engine.
+        std::vector<uint8_t> even(row * h / 2), odd(row * h / 2), evenFull(row * h), want = src;
+        for (uint32_t i = 0; i < h / 2; ++i) {
+            std::memcpy(&even[i * row], &src[2 * i * s], row);
+            std::memcpy(&odd[i * row], &src[(2 * i + 1) * s], row);
+        }
+        ASSERT_EQ(_rg6_ResizeImage(even.data(), w, h / 2, row, evenFull.data(), w, h, row, ch, c.method, 0), 1u);
+        ASSERT_EQ(_rg6_ResizeImage(odd.data(), w, h / 2, row, want.data(), w, h, s, ch, c.method, 0), 1u);
+        Rastergem::CRGImgBufExtern<uint8_t> bottom(w, h, ch, s, want.data()), top(w, h, ch, row, evenFull.data());
+        uint32_t code = 0;
+        ASSERT_TRUE(Rastergem::CRGImgOverlayT<uint8_t>::Overlay(code, bottom, top, 0, 0, 0.5, 0, 0, 0));
+        EXPECT_EQ(img, want) << "flags " << c.flags;
+    }
+}
+
+TEST_F(AnalysisTest, BilateralGridBytesEqualTheDoubleEngineTruncated)
+{
+    using namespace Rastergem;
+    const uint32_t w = 37, h = 23;
+    const auto srcBytes = RandomImage<uint8_t>(w, h, 1, 31);
+    auto edgeBytes = RandomImage<uint8_t>(w * 2, h, 1, 32);  // two channels: the edge is read at the first
+    struct Case {
+        double s, r;
+        bool envelope;
+        bool constantEdge;
+    } cases[] = {{4, 0.1, false, false}, {2.5, 0.25, true, false}, {8, 0.05, false, true}};
+    for (const auto& c : cases) {
+        if (c.constantEdge)
+            for (uint32_t i = 0; i < w * h; ++i) edgeBytes[2 * i] = 90;
+        std::vector<double> srcD(srcBytes.begin(), srcBytes.end()), edgeD(edgeBytes.begin(), edgeBytes.end());
+        std::vector<double> outD(w * h);
+        std::vector<uint8_t> out8(w * h, 7);
+        CRGImgBufExternConst<double> sd(w, h, 1, w, srcD.data()), ed(w, h, 2, 2 * w, edgeD.data());
+        CRGImgBufExtern<double> od(w, h, 1, w, outD.data());
+        CRGImgBufExternConst<uint8_t> s8(w, h, 1, w, srcBytes.data()), e8(w, h, 2, 2 * w, edgeBytes.data());
+        CRGImgBufExtern<uint8_t> o8(w, h, 1, w, out8.data());
+        ASSERT_EQ(BilateralGridFilter(sd, ed, od, c.s, c.r, 255.0, 255.0, c.envelope, true, 0), 0u);
+        ASSERT_EQ(BilateralGridFilter(s8, e8, o8, c.s, c.r, 255.0, 255.0, c.envelope, true, 0), 0u);
+        for (uint32_t i = 0; i < w * h; ++i) ASSERT_EQ(out8[i], static_cast<uint8_t>(outD[i])) << i;
+    }
+    // A size mismatch is refused before any work, the destination untouched.
+    std::vector<uint8_t> out(w * h, 7);
+    CRGImgBufExternConst<uint8_t> s8(w, h, 1, w, srcBytes.data()), small(w - 1, h, 1, w, srcBytes.data());
+    CRGImgBufExtern<uint8_t> o8(w, h, 1, w, out.data());
+    EXPECT_EQ(BilateralGridFilter(s8, small, o8, 4, 0.1, 255.0, 255.0, false, true, 0), 5u);
+    for (uint8_t v : out) ASSERT_EQ(v, 7);
+}
+
+TEST_F(AnalysisTest, AdaptiveDWMTMCases)
+{
+    using Rastergem::AdaptiveDWMTMFilterImpl;
+    Rastergem::AdaptiveFilterRecord rec{255};
+    // A flat field with one impulse: the impulse takes the flat value for a small q.
+    std::vector<uint8_t> img(9 * 9, 60), out(81, 1);
+    img[4 * 9 + 4] = 250;
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, 2.0, 3.0, 1));
+    EXPECT_EQ(out[4 * 9 + 4], 60);
+    for (uint32_t y = 0; y < 9; ++y)
+        for (uint32_t x = 0; x < 9; ++x)
+            if (x < 2 || y < 2 || x > 6 || y > 6) {
+                ASSERT_EQ(out[y * 9 + x], 1) << x << " " << y;  // border kept
+            }
+    // A large q is the plain 5 x 5 mean: (24 x 60 + 250) / 25 = 67.6 -> 67.
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, 1e6, 1.0, 1));
+    EXPECT_EQ(out[4 * 9 + 4], 67);
+    // A negative q keeps no value: the median.
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, -1.0, 3.0, 1));
+    EXPECT_EQ(out[4 * 9 + 4], 60);
+    // No channel bit (0x200 alone), or under 5 x 5: nothing written, success.
+    std::vector<uint16_t> w16(36, 500), o16(36, 9);
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint16_t>(rec, w16.data(), 6, 6, o16.data(), 1, 6, 6, 1, 1, 0x200));
+    ASSERT_TRUE(AdaptiveDWMTMFilterImpl<uint16_t>(rec, w16.data(), 4, 9, o16.data(), 1, 4, 4, 1, 1, 1));
+    for (uint16_t v : o16) ASSERT_EQ(v, 9);
+    // Refused.
+    struct Case {
+        const uint8_t* in;
+        uint8_t* out;
+        uint32_t w, h, ch, stride;
+    } refused[] = {{nullptr, out.data(), 9, 9, 1, 9}, {img.data(), nullptr, 9, 9, 1, 9}, {img.data(), out.data(), 9, 9, 0, 9},
+                   {img.data(), out.data(), 9, 9, 9, 81}, {img.data(), out.data(), 0, 9, 1, 9},
+                   {img.data(), out.data(), 9, 0, 1, 9}, {img.data(), out.data(), 9, 9, 1, 8}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, c.in, c.w, c.h, c.out, c.ch, c.stride, c.stride, 1, 1, 1));
+        EXPECT_EQ(rec.error, 5u);
+    }
+    // Rows reported inside an operation; a zero answer ends with 14, rows so far written.
+    ProgressRecorder progress;
+    progress.stopAt = 1;
+    progress.Install();
+    std::fill(out.begin(), out.end(), 1);
+    {
+        Rastergem::OperationScope scope;
+        EXPECT_FALSE(AdaptiveDWMTMFilterImpl<uint8_t>(rec, img.data(), 9, 9, out.data(), 1, 9, 9, 2.0, 3.0, 1));
+    }
+    EXPECT_EQ(rec.error, 14u);
+    EXPECT_EQ(progress.calls, (Calls{{2, 9}, {3, 9}}));
+    EXPECT_EQ(out[3 * 9 + 4], 60);
+    EXPECT_EQ(out[4 * 9 + 4], 1);
+}
+
+TEST_F(AnalysisTest, AdaptiveUnsharpMaskCases)
+{
+    using Rastergem::AdaptiveUnsharpMaskImpl;
+    Rastergem::AdaptiveUsmRecord rec{255, 0};
+    // A flat image has no response: copied unchanged.
+    std::vector<uint8_t> flat(8 * 6 * 4, 90), out(flat.size(), 3);
+    ASSERT_TRUE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, flat.data(), 8, 6, 4, 32, 32, out.data(), 0, 2.0, 2, 4));
+    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i % 4 == 3 ? 3 : 90) << i;  // channel 3 unwritten
+    // A step: the bright side of the edge brightens, the dark side darkens; far pixels stay.
+    std::vector<uint8_t> step(10, 50), res(10);
+    for (int x = 5; x < 10; ++x) step[x] = 150;
+    ASSERT_TRUE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, step.data(), 10, 1, 1, 10, 10, res.data(), 10, 0.5, 0, 0));
+    EXPECT_EQ(res[4], 0);    // right response 2 x (50 - 150) halved: d = -100, 50 - 50
+    EXPECT_EQ(res[5], 200);  // left response: d = +100, 150 + 50
+    EXPECT_EQ(res[0], 50);
+    EXPECT_EQ(res[9], 150);
+
+    ProgressRecorder progress;
+    progress.Install();
+    std::vector<uint16_t> img16 = RandomImage<uint16_t>(6, 5, 1, 4, 0, 65535), out16(30);
+    Rastergem::AdaptiveUsmRecord rec16{65535, 0};
+    {
+        Rastergem::OperationScope scope;
+        ASSERT_TRUE(AdaptiveUnsharpMaskImpl<uint16_t>(rec16, img16.data(), 6, 5, 1, 6, 6, out16.data(), 9, 1, 1, 0));
+    }
+    EXPECT_EQ(progress.calls, (Calls{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    progress.calls.clear();
+    progress.stopAt = 2;
+    {
+        Rastergem::OperationScope scope;
+        EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint16_t>(rec16, img16.data(), 6, 5, 1, 6, 6, out16.data(), 9, 1, 2, 0));
+    }
+    EXPECT_EQ(rec16.error, 14u);
+    _rg6_SetCallback(nullptr, 0);
+
+    // Refused: modes above 2, NaN amounts, null buffers, empty images, short strides.
+    for (auto [mode, amount, w, stride] : {std::tuple{3u, 1.0, 8u, 32u}, {2u, double(NAN), 8u, 32u},
+                                           {0u, 1.0, 0u, 32u}, {0u, 1.0, 8u, 31u}}) {
+        EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, flat.data(), w, 6, 4, stride, 32, out.data(), 0, amount,
+                                                      mode, 0));
+        EXPECT_EQ(rec.error, 5u) << mode;
+    }
+    EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, nullptr, 8, 6, 4, 32, 32, out.data(), 0, 1.0, 0, 0));
+    EXPECT_EQ(rec.error, 5u);
+}
