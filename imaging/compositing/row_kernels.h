@@ -9,10 +9,10 @@
 namespace Rastergem {
 
 // dst[i] = float(src[i]) x scale (SSE2).
-bool IntegerToFloatRowSSE(uint32_t& code, const uint8_t* src, uint32_t count, float* dst, float scale);
+bool IntegerToFloatRowSSE(uint32_t& code, const uint8_t* src, uint64_t count, float* dst, float scale);
 // p = src[i] x scale; blocks round to nearest even and saturate to 0..255, the
 // remainder clamps to 0..255 and truncates; NaN gives 0 (SSE2).
-bool FloatToIntegerRowSSE41(uint32_t& code, const float* src, uint32_t count, uint8_t* dst, float scale);
+bool FloatToIntegerRowSSE41(uint32_t& code, const float* src, uint64_t count, uint8_t* dst, float scale);
 // Each RGB pixel moves to the colour (byte 0 first channel) by its mask byte:
 // floor(((255 - a) p + a c) / 255) (SSE4.1). Null rows: 5.
 bool BlendColorRowSSE41(uint32_t& code, uint8_t* rgb, const uint8_t* mask, uint32_t count, uint32_t colour);

@@ -17,13 +17,13 @@ bool Need(uint32_t& code)
 }
 }  // namespace
 
-bool IntegerToFloatRowSSE(uint32_t& code, const uint8_t* src, uint32_t count, float* dst, float scale)
+bool IntegerToFloatRowSSE(uint32_t& code, const uint8_t* src, uint64_t count, float* dst, float scale)
 {
     if (!Need(code)) return false;
     const __m128 vs = _mm_set1_ps(scale);
     const bool unit = scale == 1.0f;
     const __m128i zero = _mm_setzero_si128();
-    uint32_t i = 0;
+    uint64_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
@@ -36,17 +36,17 @@ bool IntegerToFloatRowSSE(uint32_t& code, const uint8_t* src, uint32_t count, fl
         }
     }
     for (; i + 4 <= count; i += 4)
-        for (uint32_t k = 0; k < 4; ++k) dst[i + k] = float(src[i + k]) * scale;
+        for (uint64_t k = 0; k < 4; ++k) dst[i + k] = float(src[i + k]) * scale;
     for (; i < count; ++i) dst[i] = float(src[i]) * scale;
     return true;
 }
 
-bool FloatToIntegerRowSSE41(uint32_t& code, const float* src, uint32_t count, uint8_t* dst, float scale)
+bool FloatToIntegerRowSSE41(uint32_t& code, const float* src, uint64_t count, uint8_t* dst, float scale)
 {
     if (!Need(code)) return false;
     const __m128 vs = _mm_set1_ps(scale), top = _mm_set1_ps(255.0f);
     const bool unit = scale == 1.0f;
-    uint32_t i = 0;
+    uint64_t i = 0;
     for (; i + 16 <= count; i += 16) {
         __m128i q[4];
         for (int k = 0; k < 4; ++k) {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <type_traits>
 
+#include "compositing/row_kernels.h"
 #include "core/frame.h"
 #include "core/library.h"
 #include "filters/filter_common.h"
-#include "filters/float_rows.h"
 #include "rastergem_analysis.h"
 
 namespace Rastergem {
@@ -43,10 +43,8 @@ bool IntegerToFloatingPointImpl(uint32_t& code, const In* in, uint32_t width, ui
         const In* src = in + uint64_t(y) * inStride;
         Out* dst = out + uint64_t(y) * outStride;
         if constexpr (std::is_same_v<In, uint8_t> && std::is_same_v<Out, float>) {
-            if (simd) {
-                filters_rows::IntegerToFloatRowSSE(src, dst, n, s);
-                continue;
-            }
+            uint32_t rowCode = 0;  // a kernel that cannot run leaves the row to the loop below
+            if (simd && IntegerToFloatRowSSE(rowCode, src, n, dst, s)) continue;
         }
         for (uint64_t i = 0; i < n; ++i) dst[i] = static_cast<Out>(static_cast<Work<Out>>(src[i]) * s);
     }
@@ -71,10 +69,8 @@ bool FloatingPointToIntegerImpl(uint32_t& code, const In* in, uint32_t width, ui
         const In* src = in + uint64_t(y) * inStride;
         Out* dst = out + uint64_t(y) * outStride;
         if constexpr (std::is_same_v<In, float> && std::is_same_v<Out, uint8_t>) {
-            if (simd) {
-                filters_rows::FloatToIntegerRowSSE41(src, dst, n, s);
-                continue;
-            }
+            uint32_t rowCode = 0;  // a kernel that cannot run leaves the row to the loop below
+            if (simd && FloatToIntegerRowSSE41(rowCode, src, n, dst, s)) continue;
         }
         for (uint64_t i = 0; i < n; ++i) {
             const W v = static_cast<W>(src[i]) * s;

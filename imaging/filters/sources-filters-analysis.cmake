@@ -5,7 +5,6 @@ list(APPEND RG_SOURCES
   ${RG_FILTERS_ANALYSIS_DIR}/convex_hull.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/spline.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/float_convert.cpp
-  ${RG_FILTERS_ANALYSIS_DIR}/float_rows_sse2.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/fft.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/hamming_window.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/phase_correlation.cpp
