@@ -187,7 +187,9 @@ const char* FaultText(DWORD code) {
 
 int32_t RunGuarded(GuardedFn fn, void* arg, DWORD* faultCode) {
   *faultCode = 0;
-  if (!InitOnceExecuteOnce(&gInitOnce, InitGuard, nullptr, nullptr)) return fn(arg);
+  // Unguarded also once the module's teardown has removed the handler.
+  if (!InitOnceExecuteOnce(&gInitOnce, InitGuard, nullptr, nullptr) || gTlsIndex == TLS_OUT_OF_INDEXES)
+    return fn(arg);
 
   GuardFrame frame{};
   frame.outer = static_cast<GuardFrame*>(TlsGetValue(gTlsIndex));
