@@ -21,6 +21,20 @@ struct GuardFrame {
 DWORD gTlsIndex = TLS_OUT_OF_INDEXES;
 INIT_ONCE gInitOnce = INIT_ONCE_STATIC_INIT;
 
+// The handler and the slot belong to the module the framework is linked into.
+// When a host unloads the plug-in they go with it: a handler left in the chain
+// would be called first for every later exception of the host, in code that is
+// no longer mapped.
+struct GuardRegistration {
+  PVOID handler = nullptr;
+  ~GuardRegistration() {
+    if (handler) RemoveVectoredExceptionHandler(handler);
+    handler = nullptr;
+    if (gTlsIndex != TLS_OUT_OF_INDEXES) TlsFree(gTlsIndex);
+    gTlsIndex = TLS_OUT_OF_INDEXES;
+  }
+} gRegistration;
+
 struct FaultName {
   DWORD code;
   const char* text;
@@ -76,7 +90,8 @@ LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* info) {
 BOOL CALLBACK InitGuard(PINIT_ONCE, PVOID, PVOID*) {
   gTlsIndex = TlsAlloc();
   if (gTlsIndex == TLS_OUT_OF_INDEXES) return FALSE;
-  return AddVectoredExceptionHandler(1, FaultHandler) != nullptr;
+  gRegistration.handler = AddVectoredExceptionHandler(1, FaultHandler);
+  return gRegistration.handler != nullptr;
 }
 
 // An address in a frame below the caller's, so that everything beneath it is
@@ -172,7 +187,9 @@ const char* FaultText(DWORD code) {
 
 int32_t RunGuarded(GuardedFn fn, void* arg, DWORD* faultCode) {
   *faultCode = 0;
-  if (!InitOnceExecuteOnce(&gInitOnce, InitGuard, nullptr, nullptr)) return fn(arg);
+  // Unguarded also once the module's teardown has removed the handler.
+  if (!InitOnceExecuteOnce(&gInitOnce, InitGuard, nullptr, nullptr) || gTlsIndex == TLS_OUT_OF_INDEXES)
+    return fn(arg);
 
   GuardFrame frame{};
   frame.outer = static_cast<GuardFrame*>(TlsGetValue(gTlsIndex));

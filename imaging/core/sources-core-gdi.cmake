@@ -20,6 +20,6 @@ if(VM_LANE STREQUAL "windows-x64")
     # The window painted with _rg6_DrawRGB, for a person to look at.
     add_test(NAME rastergem_draw_screenshot
              COMMAND ${VM_CONVERT} ${CMAKE_BINARY_DIR}/screenshots/draw_rgb.bmp ${CMAKE_BINARY_DIR}/screenshots/draw_rgb.png)
-    set_tests_properties(rastergem_draw_screenshot PROPERTIES DEPENDS rastergem_draw_pe_tests LABELS display)
+    set_tests_properties(rastergem_draw_screenshot PROPERTIES DEPENDS rastergem_draw_pe_tests LABELS screenshot)
   endif()
 endif()

@@ -63,7 +63,7 @@ if(VM_CONVERT)
   add_test(NAME noirvane_dialog_screenshots
            COMMAND sh -c "for f in noirvane_*.bmp; do ${VM_CONVERT} \"$f\" \"\${f%.bmp}.png\" || exit 1; done"
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
-  set_tests_properties(noirvane_dialog_screenshots PROPERTIES DEPENDS "${NV_STANDALONE_TEST_SHARDS}" LABELS display)
+  set_tests_properties(noirvane_dialog_screenshots PROPERTIES DEPENDS "${NV_STANDALONE_TEST_SHARDS}" LABELS screenshot)
 endif()
 
 # The generator's own checks of the data, on copies with one fault each.

@@ -40,7 +40,7 @@ def run(*args, env=None, exe=DRIVER):
     e = dict(os.environ if env is None else env)
     e.setdefault("LANG", "C.UTF-8")
     # With an environment of its own the program runs without the project's DLL folders.
-    launcher = [WINE_RUN] if env is None else ["wine"]
+    launcher = [WINE_RUN] if env is None else [os.path.join(os.path.dirname(WINE_RUN), "wine-exe")]
     p = subprocess.run(launcher + [exe] + [str(a) for a in args], env=e, stdin=subprocess.DEVNULL,
                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
     out = p.stdout.decode("utf-8", "replace").replace("\r", "")

@@ -47,5 +47,5 @@ if(VM_CONVERT)
            COMMAND sh -c "for f in shell_*.bmp; do ${VM_CONVERT} \"$f\" \"\${f%.bmp}.png\" || exit 1; done"
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(shell_ui_screenshots PROPERTIES DEPENDS "shell_ui_n400_tests;shell_ui_n256_tests"
-                       LABELS display)
+                       LABELS screenshot)
 endif()

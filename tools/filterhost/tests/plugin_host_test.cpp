@@ -324,6 +324,29 @@ TEST_F(PluginHostTest, SecondRunInTheSameProcessAndNothingLeftBehind) {
   EXPECT_EQ(handlesAfterSecond, handlesAfterFirst);
 }
 
+// Raised by the host after it unloaded the plug-in. A vectored handler that the
+// plug-in left installed would be called first, in code that is no longer
+// mapped, and the process would die instead of reaching the host's handler.
+constexpr DWORD kHostException = 0xE0564801;
+LONG sHostExceptions = 0;
+LONG CALLBACK HostHandler(EXCEPTION_POINTERS* e) {
+  if (e->ExceptionRecord->ExceptionCode != kHostException) return EXCEPTION_CONTINUE_SEARCH;
+  ++sHostExceptions;
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+TEST_F(PluginHostTest, AfterUnloadTheHostsExceptionsReachOnlyItsOwnHandler) {
+  HostImage img = Gradient(32, 16, false);
+  ASSERT_EQ(Silent(&img).start, 0);  // every selector ran inside the plug-in's fault guard
+  host.Unload();
+  ASSERT_EQ(GetModuleHandleA("Planetest1_" VM_PLUGIN_SUFFIX ".8bf"), nullptr);
+  PVOID own = AddVectoredExceptionHandler(0, HostHandler);
+  ASSERT_NE(own, nullptr);
+  RaiseException(kHostException, 0, 0, nullptr);
+  RemoveVectoredExceptionHandler(own);
+  EXPECT_EQ(sHostExceptions, 1);
+}
+
 TEST_F(PluginHostTest, WithoutAnySuiteTheRunStillWorks) {
   const HostImage source = Gradient(33, 21, true);
   HostImage img = source;

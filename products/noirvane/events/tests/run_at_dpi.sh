@@ -19,7 +19,7 @@ if grep -q '^\[Control Panel\\\\Desktop\]' "$prefix/user.reg"; then
 else
   printf '\n[Control Panel\\\\Desktop] 0\n"LogPixels"=dword:%s\n' "$hex" >>"$prefix/user.reg"
 fi
-WINEPREFIX=$prefix VM_NV_EXPECT_DPI=$dpi wine "$exe" --gtest_filter="$filter" </dev/null
+WINEPREFIX=$prefix VM_NV_EXPECT_DPI=$dpi "$(dirname "$0")/../../../../scripts/wine-exe" "$exe" --gtest_filter="$filter" </dev/null
 rc=$?
 # This prefix's server ends once its last program has; wait for it.
 WINEPREFIX=$prefix wineserver -w

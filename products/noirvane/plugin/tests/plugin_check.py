@@ -37,12 +37,6 @@ def run(*args):
     z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
     command = [wine_run, host, plugin] + [z(a) for a in args]
     out = subprocess.run(command, capture_output=True, text=True, timeout=120)
-    if out.returncode < 0:
-        # Ended by a signal from outside (now and then under Wine, a run in
-        # about fifteen): not the plug-in's answer. One more try; its results
-        # are checked as any run's.
-        print(f'note: filterhost ended by signal {-out.returncode}; run again')
-        out = subprocess.run(command, capture_output=True, text=True, timeout=120)
     if out.returncode != 0 or 'Start: 0' not in out.stdout:
         sys.exit(f'filterhost failed ({out.returncode}): {out.stdout}{out.stderr}')
     return out.stdout
