@@ -1,0 +1,77 @@
+// Rastergem60 loaded by name: the polygon tests, the point mapping and the
+// perspective warp across the DLL boundary, also on the worker pool.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pe_library.h"
+#include "rastergem.h"
+
+TEST(RastergemPePolyWarp, ExportsByName)
+{
+    ASSERT_NE(RastergemLibrary(), nullptr);
+    EXPECT_NE(RG_FN(_rg6_PolygonIsConvex), nullptr);
+    EXPECT_NE(RG_FN(_rg6_PolygonWarpGetPoint), nullptr);
+    EXPECT_NE(RG_FN(_rg6_PolygonWarpImage), nullptr);
+}
+
+TEST(RastergemPePolyWarp, ConvexityAndPointMapping)
+{
+    auto convex = RG_FN(_rg6_PolygonIsConvex);
+    auto getPoint = RG_FN(_rg6_PolygonWarpGetPoint);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(convex && getPoint && lastError);
+    const int32_t square[8] = {0, 0, 10, 0, 10, 10, 0, 10}, other[8] = {0, 0, 0, 10, 10, 10, 10, 0};
+    EXPECT_EQ(convex(square, 4), 1);
+    EXPECT_EQ(convex(other, 4), 0);
+    EXPECT_EQ(lastError(), 61u);
+    const int32_t first[8] = {0, 0, 0, 100, 100, 0, 100, 100}, second[8] = {0, 0, 20, 100, 100, 0, 80, 100};
+    const double p[2] = {50, 50};
+    double r[2] = {0, 0};
+    EXPECT_EQ(getPoint(first, second, p, r, 0), 1u);
+    EXPECT_NEAR(r[0], 50, 1e-9);
+    EXPECT_NEAR(r[1], 62.5, 1e-9);
+}
+
+TEST(RastergemPePolyWarp, PooledWarpEqualsSingleThreaded)
+{
+    auto warp = RG_FN(_rg6_PolygonWarpImage);
+    auto init = RG_FN(_rg6_Initialize);
+    ASSERT_TRUE(warp && init);
+    init("");
+    const uint32_t w = 90, h = 80, dw = 120, dh = 100;
+    std::vector<uint8_t> src(w * h * 3);
+    uint32_t s = 12345;
+    for (auto& v : src) v = uint8_t((s = s * 1103515245u + 12345u) >> 24);
+    const int32_t sq[8] = {4, 2, 9, 75, 85, 6, 80, 70}, dq[8] = {0, 0, 10, 99, 119, 0, 100, 99};
+    for (uint32_t method = 0; method < 4; ++method) {
+        std::vector<uint8_t> a(dw * dh * 3, 40), b(dw * dh * 3, 40);
+        ASSERT_EQ(warp(src.data(), w, h, w * 3, a.data(), dw, dh, dw * 3, sq, dq, 24, nullptr, 0, method, 0), 1);
+        ASSERT_EQ(warp(src.data(), w, h, w * 3, b.data(), dw, dh, dw * 3, sq, dq, 24, nullptr, 0, method, 0x100000),
+                  1);
+        EXPECT_EQ(a, b) << method;
+    }
+    // Identity warp copies exactly.
+    const int32_t q[8] = {0, 0, 0, 79, 89, 0, 89, 79};
+    std::vector<uint8_t> c(w * h * 3, 0);
+    ASSERT_EQ(warp(src.data(), w, h, w * 3, c.data(), w, h, w * 3, q, q, 24, nullptr, 0, 1, 0), 1);
+    EXPECT_EQ(c, src);
+}
+
+TEST(RastergemPePolyWarp, EwaImpulseMatchesNativeValues)
+{
+    auto warp = RG_FN(_rg6_PolygonWarpImage);
+    ASSERT_TRUE(warp);
+    std::vector<uint8_t> src(81, 0), dst(81, 9);
+    src[40] = 255;
+    const int32_t q[8] = {0, 0, 0, 8, 8, 0, 8, 8};
+    ASSERT_EQ(warp(src.data(), 9, 9, 9, dst.data(), 9, 9, 9, q, q, 8, nullptr, 0, 3, 0), 1);
+    EXPECT_EQ(dst[40], 82);
+    EXPECT_EQ(dst[41], 24);
+    EXPECT_EQ(dst[31], 24);
+    EXPECT_EQ(dst[50], 36);
+    EXPECT_EQ(dst[32], 0);
+}
