@@ -127,7 +127,8 @@ TEST(PolygonWarpGetPoint, FailuresGiveMinusOne)
     const double onLine[2] = {0, -m.m[8] / m.m[5]};
     double w[3];
     ApplyProjectiveMatrix(m, onLine[0], onLine[1], w);
-    if (w[2] == -1 && w[1] == -1) {
+    ASSERT_EQ(w[1], -1) << "the point is not exactly on the vanishing line";
+    {
         EXPECT_EQ(_rg6_PolygonWarpGetPoint(kSquare100, trapezoid, onLine, r, 0), 1u);
         EXPECT_EQ(_rg6_GetLastError(), 17u);
         EXPECT_EQ(r[0], -1);
@@ -316,15 +317,19 @@ TEST(PolygonWarp, EwaNearDegeneratePerspectiveEndsInBoundedTime)
     const uint32_t w = 400, h = 400;
     const std::vector<uint8_t> src = geotest::Noise<uint8_t>(w * h * 3, 5);
     const int32_t sq[8] = {0, 0, 0, 399, 399, 0, 399, 399};
-    const int32_t dq[8] = {99, 0, 0, 199, 100, 0, 199, 199};
-    const auto t0 = std::chrono::steady_clock::now();
-    std::vector<uint8_t> dst(200 * 200 * 3, 0);
-    EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w * 3, dst.data(), 200, 200, 600, sq, dq, 24, nullptr, 0, 3,
-                                    kSingle),
-              1);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // Each pixel's box is at most (2 x 64 + 2)^2 source pixels.
-    EXPECT_LT(s, 60.0);
+    // The far edge one pixel long; and the right edge one pixel tall, where a
+    // pixel next to the vanishing line has a half-extent above 100000 pixels.
+    const int32_t dqs[][8] = {{99, 0, 0, 199, 100, 0, 199, 199}, {0, 0, 0, 199, 199, 198, 199, 199}};
+    for (const auto& dq : dqs) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<uint8_t> dst(200 * 200 * 3, 0);
+        EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w * 3, dst.data(), 200, 200, 600, sq, dq, 24, nullptr, 0,
+                                        3, kSingle),
+                  1);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // Each pixel's box is at most (2 x 64 + 2)^2 source pixels; a generous bound, not a speed figure.
+        EXPECT_LT(s, 60.0);
+    }
 }
 
 TEST(PolygonWarp, HugeDestinationCoordinates)

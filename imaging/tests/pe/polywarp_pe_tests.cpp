@@ -1,5 +1,6 @@
-// Rastergem60 loaded by name: the polygon tests, the point mapping and the
-// perspective warp across the DLL boundary, also on the worker pool.
+// Rastergem60 loaded by name: the polygon tests, the point mapping, the
+// perspective warp and the push distortion across the DLL boundary, also on the
+// worker pool.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ TEST(RastergemPePolyWarp, ExportsByName)
     EXPECT_NE(RG_FN(_rg6_PolygonIsConvex), nullptr);
     EXPECT_NE(RG_FN(_rg6_PolygonWarpGetPoint), nullptr);
     EXPECT_NE(RG_FN(_rg6_PolygonWarpImage), nullptr);
+    EXPECT_NE(RG_FN(_rg6_PushImage), nullptr);
 }
 
 TEST(RastergemPePolyWarp, ConvexityAndPointMapping)
@@ -74,4 +76,25 @@ TEST(RastergemPePolyWarp, EwaImpulseMatchesNativeValues)
     EXPECT_EQ(dst[31], 24);
     EXPECT_EQ(dst[50], 36);
     EXPECT_EQ(dst[32], 0);
+}
+
+TEST(RastergemPePolyWarp, PushMovesGrabPointToTarget)
+{
+    auto push = RG_FN(_rg6_PushImage);
+    auto init = RG_FN(_rg6_Initialize);
+    ASSERT_TRUE(push && init);
+    init("");
+    const uint32_t w = 48, h = 40;
+    std::vector<uint8_t> src(w * h * 3);
+    uint32_t s = 99;
+    for (auto& v : src) v = uint8_t((s = s * 1103515245u + 12345u) >> 24);
+    const int32_t t[2] = {20, 18}, g[2] = {25, 14};
+    for (uint32_t bicubic : {0u, 2u}) {
+        std::vector<uint8_t> a(src.size()), b(src.size());
+        ASSERT_EQ(push(src.data(), w, h, 3, w * 3, a.data(), nullptr, 0, t, g, bicubic), 1u);
+        ASSERT_EQ(push(src.data(), w, h, 3, w * 3, b.data(), nullptr, 0, t, g, bicubic | 0x100000), 1u);
+        EXPECT_EQ(a, b) << "pooled quadrants";
+        EXPECT_EQ(0, std::memcmp(&a[(18 * w + 20) * 3], &src[(14 * w + 25) * 3], 3));
+        EXPECT_EQ(0, std::memcmp(&a[0], &src[0], 3 * w)) << "row 0 lies outside the square";
+    }
 }
