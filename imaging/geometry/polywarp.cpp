@@ -475,6 +475,11 @@ bool PolygonWarpImpl(uint32_t* code, const T* src, uint32_t w, uint32_t h, uint3
         *code = kRgBadParameter;
         return false;
     }
+    // Rows shorter than their pixels would read and write past the last row.
+    if (uint64_t(ss) < uint64_t(w) * channels || uint64_t(ds) < uint64_t(dw) * channels) {
+        *code = kRgBadParameter;
+        return false;
+    }
     if (dw == 0 || dh == 0) return true;
     OperationScope scope;
     *code = RunBandJobs(flags, dw, dh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {

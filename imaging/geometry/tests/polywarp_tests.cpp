@@ -251,6 +251,15 @@ TEST(PolygonWarp, ArgumentErrors)
                   0);
         EXPECT_EQ(_rg6_GetLastError(), c.code);
     }
+    // Strides shorter than a row of 32-bit pixels.
+    EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), 100, 100, 399, dst.data(), 100, 100, 400, kIdent99, kIdent99, 32,
+                                    nullptr, 0, 1, 0),
+              0);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), 100, 100, 400, dst.data(), 100, 100, 399, kIdent99, kIdent99, 32,
+                                    nullptr, 0, 1, 0),
+              0);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
     EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 1; })) << "a failed warp wrote";
     // A destination quadrilateral reaching beyond the destination is fine.
     EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), 100, 100, 400, dst.data(), 100, 100, 400, kIdent99, beyondDest, 32,
