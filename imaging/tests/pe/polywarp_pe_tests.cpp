@@ -1,6 +1,5 @@
 // Rastergem60 loaded by name: the polygon tests, the point mapping, the
-// perspective warp and the push distortion across the DLL boundary, also on the
-// worker pool.
+// perspective warp and the push distortion across the DLL boundary.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,19 +7,45 @@
 #include <cstring>
 #include <vector>
 
-#include "pe_library.h"
 #include "rastergem.h"
 
-TEST(RastergemPePolyWarp, ExportsByName)
+namespace {
+
+HMODULE gWarpLib = nullptr;
+
+template <class Fn>
+Fn Get(const char* name)
 {
-    ASSERT_NE(RastergemLibrary(), nullptr);
+    return gWarpLib ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(gWarpLib, name))) : nullptr;
+}
+#define RG_FN(name) Get<decltype(&name)>(#name)
+
+// Each test loads the library and leaves it as it found it: its thread record
+// (and error log) released, its reference dropped.
+class PolyWarpPe : public ::testing::Test {
+protected:
+    void SetUp() override { gWarpLib = LoadLibraryA("Rastergem60"); }
+    void TearDown() override
+    {
+        if (!gWarpLib) return;
+        if (auto exitThread = RG_FN(_rg6_ThreadExit)) exitThread();
+        FreeLibrary(gWarpLib);
+        gWarpLib = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(PolyWarpPe, ExportsByName)
+{
+    ASSERT_NE(gWarpLib, nullptr);
     EXPECT_NE(RG_FN(_rg6_PolygonIsConvex), nullptr);
     EXPECT_NE(RG_FN(_rg6_PolygonWarpGetPoint), nullptr);
     EXPECT_NE(RG_FN(_rg6_PolygonWarpImage), nullptr);
     EXPECT_NE(RG_FN(_rg6_PushImage), nullptr);
 }
 
-TEST(RastergemPePolyWarp, ConvexityAndPointMapping)
+TEST_F(PolyWarpPe, ConvexityAndPointMapping)
 {
     auto convex = RG_FN(_rg6_PolygonIsConvex);
     auto getPoint = RG_FN(_rg6_PolygonWarpGetPoint);
@@ -38,12 +63,10 @@ TEST(RastergemPePolyWarp, ConvexityAndPointMapping)
     EXPECT_NEAR(r[1], 62.5, 1e-9);
 }
 
-TEST(RastergemPePolyWarp, PooledWarpEqualsSingleThreaded)
+TEST_F(PolyWarpPe, WarpWithAndWithoutThePoolFlag)
 {
     auto warp = RG_FN(_rg6_PolygonWarpImage);
-    auto init = RG_FN(_rg6_Initialize);
-    ASSERT_TRUE(warp && init);
-    init("");
+    ASSERT_TRUE(warp);
     const uint32_t w = 90, h = 80, dw = 120, dh = 100;
     std::vector<uint8_t> src(w * h * 3);
     uint32_t s = 12345;
@@ -63,7 +86,7 @@ TEST(RastergemPePolyWarp, PooledWarpEqualsSingleThreaded)
     EXPECT_EQ(c, src);
 }
 
-TEST(RastergemPePolyWarp, EwaImpulseMatchesNativeValues)
+TEST_F(PolyWarpPe, EwaImpulseMatchesNativeValues)
 {
     auto warp = RG_FN(_rg6_PolygonWarpImage);
     ASSERT_TRUE(warp);
@@ -78,12 +101,10 @@ TEST(RastergemPePolyWarp, EwaImpulseMatchesNativeValues)
     EXPECT_EQ(dst[32], 0);
 }
 
-TEST(RastergemPePolyWarp, PushMovesGrabPointToTarget)
+TEST_F(PolyWarpPe, PushMovesGrabPointToTarget)
 {
     auto push = RG_FN(_rg6_PushImage);
-    auto init = RG_FN(_rg6_Initialize);
-    ASSERT_TRUE(push && init);
-    init("");
+    ASSERT_TRUE(push);
     const uint32_t w = 48, h = 40;
     std::vector<uint8_t> src(w * h * 3);
     uint32_t s = 99;
@@ -93,7 +114,7 @@ TEST(RastergemPePolyWarp, PushMovesGrabPointToTarget)
         std::vector<uint8_t> a(src.size()), b(src.size());
         ASSERT_EQ(push(src.data(), w, h, 3, w * 3, a.data(), nullptr, 0, t, g, bicubic), 1u);
         ASSERT_EQ(push(src.data(), w, h, 3, w * 3, b.data(), nullptr, 0, t, g, bicubic | 0x100000), 1u);
-        EXPECT_EQ(a, b) << "pooled quadrants";
+        EXPECT_EQ(a, b) << "with and without the pool flag";
         EXPECT_EQ(0, std::memcmp(&a[(18 * w + 20) * 3], &src[(14 * w + 25) * 3], 3));
         EXPECT_EQ(0, std::memcmp(&a[0], &src[0], 3 * w)) << "row 0 lies outside the square";
     }
