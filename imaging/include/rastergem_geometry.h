@@ -44,4 +44,24 @@ RG_EXPORT uint32_t RG_CALL _rg6_ReflectImage(const void* image, uint32_t width, 
                                              uint32_t tint, uint32_t fadeShape, double amount, uint32_t scale,
                                              uint32_t flags);
 
+/* Polygon geometry and the perspective warp. A quadrilateral is eight int32
+ * values, four (x, y) points whose outline runs point 0, 2, 3, 1. Method: 0
+ * nearest, 1 bilinear, 2 bicubic, 3 elliptical weighted average (others: 1). */
+RG_EXPORT RGBOOL RG_CALL _rg6_PolygonIsConvex(const int32_t* points, uint32_t count);
+RG_EXPORT uint32_t RG_CALL _rg6_PolygonWarpGetPoint(const int32_t* first, const int32_t* second, const double* point,
+                                                    double* result, uint32_t reserved);
+RG_EXPORT RGBOOL RG_CALL _rg6_PolygonWarpImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                               void* dst, uint32_t dstWidth, uint32_t dstHeight, uint32_t dstStride,
+                                               const int32_t* srcQuad, const int32_t* dstQuad, uint32_t bitsPerPixel,
+                                               const void* palette, uint32_t paletteCount, uint32_t method,
+                                               uint32_t flags);
+
+/* Push distortion of 8-bit images (1, 3 or 4 bytes per pixel): the pixel at the
+ * target point shows the source at the grab point, falling off to the border of
+ * a square of half-side twice their distance. Flags: 0x1 keeps the fourth
+ * channel, 0x2 bicubic, 0x100000 no worker pool. */
+RG_EXPORT uint32_t RG_CALL _rg6_PushImage(const void* src, uint32_t width, uint32_t height, uint32_t bytesPerPixel,
+                                          uint32_t stride, void* dst, const void* palette, uint32_t paletteCount,
+                                          const int32_t* target, const int32_t* grab, uint32_t flags);
+
 #endif

@@ -1,0 +1,379 @@
+// Polygon convexity, the projective mapping between quadrilaterals and the
+// perspective warp with its four sampling methods.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "rastergem_geometry.h"
+#include "geometry/polywarp.h"
+#include "geometry/tests/geo_test_util.h"
+
+using namespace Rastergem;
+
+namespace {
+
+constexpr uint32_t kSingle = 0x100000;
+const int32_t kSquare100[8] = {0, 0, 0, 100, 100, 0, 100, 100};
+const int32_t kKite100[8] = {0, 0, 20, 100, 100, 0, 80, 100};
+const int32_t kIdent99[8] = {0, 0, 0, 99, 99, 0, 99, 99};
+
+// The matrix of a warp between two quadrilaterals (destination -> source).
+ProjectiveMatrix Matrix(const int32_t src[8], const int32_t dst[8])
+{
+    ProjectiveMatrix m{};
+    uint32_t code = 0;
+    EXPECT_TRUE(BuildPolyWarpMatrix(&code, src, dst, m));
+    return m;
+}
+
+}  // namespace
+
+TEST(PolygonIsConvex, CaseTable)
+{
+    struct Case {
+        std::vector<int32_t> pts;
+        RGBOOL convex;
+        const char* what;
+    } cases[] = {
+        {{0, 0, 10, 0, 10, 10, 0, 10}, 1, "clockwise square on a downward image"},
+        {{0, 0, 0, 10, 10, 10, 10, 0}, 0, "the other orientation"},
+        {{0, 0, 10, 0, 0, 10}, 1, "triangle; vertex 0 tested against the last one"},
+        {{0, 0, 10, 10, 10, 0, 0, 10}, 0, "bow-tie"},
+        {{50, 10, 74, 82, 12, 38, 88, 38, 26, 82}, 0, "five-pointed star, caught by the edge test"},
+        {{0, 0, 1, 1, 2, 2, 3, 3}, 1, "collinear points"},
+        {{5, 5, 5, 5, 5, 5}, 1, "repeated point"},
+        {{}, 1, "no points"},
+        // Far corners of the 32-bit plane: products near 2^63 stay in doubles.
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX}, 1, "huge square"},
+        {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN}, 0,
+         "huge square, other way"},
+    };
+    for (const Case& c : cases) {
+        const int32_t dummy = 0;
+        const int32_t* p = c.pts.empty() ? &dummy : c.pts.data();
+        EXPECT_EQ(_rg6_PolygonIsConvex(p, uint32_t(c.pts.size() / 2)), c.convex) << c.what;
+        EXPECT_EQ(_rg6_GetLastError(), c.convex ? 0u : 61u) << c.what;
+    }
+    EXPECT_EQ(_rg6_PolygonIsConvex(nullptr, 4), 0);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(PolygonIsConvex, MillionsOfPointsNeedNoCopy)
+{
+    // A square outline with 500000 points on each side (the collinear ones pass),
+    // then the same with one point pushed inward.
+    const int32_t side = 500000;
+    std::vector<int32_t> pts;
+    pts.reserve(8 * size_t(side));
+    auto add = [&](int32_t x, int32_t y) { pts.push_back(x), pts.push_back(y); };
+    for (int32_t i = 0; i < side; ++i) add(i, 0);
+    for (int32_t i = 0; i < side; ++i) add(side, i);
+    for (int32_t i = 0; i < side; ++i) add(side - i, side);
+    for (int32_t i = 0; i < side; ++i) add(0, side - i);
+    const uint32_t n = uint32_t(pts.size() / 2);
+    EXPECT_EQ(_rg6_PolygonIsConvex(pts.data(), n), 1);
+    pts[2 * 1234 + 1] = 1;
+    EXPECT_EQ(_rg6_PolygonIsConvex(pts.data(), n), 0);
+    EXPECT_EQ(_rg6_GetLastError(), 61u);
+}
+
+TEST(PolygonWarpGetPoint, MapsPointsAndCorners)
+{
+    double r[2] = {0, 0};
+    const double mid[2] = {50, 50};
+    _rg6_SetLastError(9, "x");
+    EXPECT_EQ(_rg6_PolygonWarpGetPoint(kSquare100, kKite100, mid, r, 0), 1u);
+    EXPECT_EQ(_rg6_GetLastError(), 0u);
+    EXPECT_NEAR(r[0], 50, 1e-9);
+    EXPECT_NEAR(r[1], 62.5, 1e-9);
+    for (int k = 0; k < 4; ++k) {
+        const double p[2] = {double(kSquare100[2 * k]), double(kSquare100[2 * k + 1])};
+        _rg6_PolygonWarpGetPoint(kSquare100, kKite100, p, r, 0);
+        EXPECT_NEAR(r[0], kKite100[2 * k], 1e-9) << k;
+        EXPECT_NEAR(r[1], kKite100[2 * k + 1], 1e-9) << k;
+    }
+    const double q[2] = {25, 50};
+    _rg6_PolygonWarpGetPoint(kSquare100, kSquare100, q, r, 0);
+    EXPECT_NEAR(r[0], 25, 1e-12);
+    EXPECT_NEAR(r[1], 50, 1e-12);
+}
+
+TEST(PolygonWarpGetPoint, FailuresGiveMinusOne)
+{
+    double r[2] = {7, 7};
+    const double p[2] = {50, 50};
+    // Row order is not an outline: the mapping fails, but the export records 0.
+    const int32_t rowOrder[8] = {0, 0, 100, 0, 0, 100, 100, 100};
+    _rg6_SetLastError(9, "x");
+    EXPECT_EQ(_rg6_PolygonWarpGetPoint(rowOrder, kKite100, p, r, 0), 1u);
+    EXPECT_EQ(_rg6_GetLastError(), 0u);
+    EXPECT_EQ(r[0], -1);
+    EXPECT_EQ(r[1], -1);
+    // All four points on one line: convex, but there is no projective mapping.
+    const int32_t line[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    r[0] = r[1] = 7;
+    EXPECT_EQ(_rg6_PolygonWarpGetPoint(line, kKite100, p, r, 0), 1u);
+    EXPECT_EQ(_rg6_GetLastError(), 0u);
+    EXPECT_EQ(r[0], -1);
+    // A point on the vanishing line has a homogeneous weight of 0: 17.
+    const int32_t trapezoid[8] = {0, 0, 40, 100, 100, 0, 60, 100};
+    const ProjectiveMatrix m = Matrix(trapezoid, kSquare100);  // the GetPoint matrix for (square, trapezoid)
+    // W = x m2 + y m5 + m8 = 0 on the line y = -m8 / m5 at x = 0.
+    ASSERT_NE(m.m[5], 0);
+    const double onLine[2] = {0, -m.m[8] / m.m[5]};
+    double w[3];
+    ApplyProjectiveMatrix(m, onLine[0], onLine[1], w);
+    ASSERT_EQ(w[1], -1) << "the point is not exactly on the vanishing line";
+    {
+        EXPECT_EQ(_rg6_PolygonWarpGetPoint(kSquare100, trapezoid, onLine, r, 0), 1u);
+        EXPECT_EQ(_rg6_GetLastError(), 17u);
+        EXPECT_EQ(r[0], -1);
+    }
+    EXPECT_EQ(_rg6_PolygonWarpGetPoint(nullptr, kKite100, p, r, 0), 1u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+}
+
+TEST(PolyWarpMatrix, RectanglePathAndQuadPath)
+{
+    // Rectangle source: (50, 50) of the kite destination comes from (50, 37.5).
+    double out[3];
+    ApplyProjectiveMatrix(Matrix(kSquare100, kKite100), 50, 50, out);
+    EXPECT_NEAR(out[0], 50, 1e-12);
+    EXPECT_NEAR(out[1], 37.5, 1e-12);
+    // The first-edge-vertical rectangle path: the same rectangle with the
+    // destination rotated by one outline step gives the same pairing of corners.
+    WarpVertexList v = {{0, 0, 0, 0}, {0, 100, 0, 100}, {100, 100, 100, 100}, {100, 0, 100, 0}};
+    ProjectiveMatrix m;
+    EXPECT_EQ(PolyToProjectiveMatrix(v, m), 0);
+    for (const auto& p : v) {
+        ApplyProjectiveMatrix(m, p.dx, p.dy, out);
+        EXPECT_NEAR(out[0], p.sx, 1e-9);
+        EXPECT_NEAR(out[1], p.sy, 1e-9);
+    }
+    // General quads both ways: every destination corner lands on its source corner.
+    const int32_t a[8] = {3, 5, 10, 90, 95, 2, 70, 80}, b[8] = {0, 0, 20, 100, 100, 0, 80, 100};
+    const ProjectiveMatrix q = Matrix(a, b);
+    for (int k = 0; k < 4; ++k) {
+        ApplyProjectiveMatrix(q, b[2 * k], b[2 * k + 1], out);
+        EXPECT_NEAR(out[0], a[2 * k], 1e-9) << k;
+        EXPECT_NEAR(out[1], a[2 * k + 1], 1e-9) << k;
+    }
+    uint32_t code = 0;
+    const int32_t rowOrder[8] = {0, 0, 99, 0, 0, 99, 99, 99};
+    EXPECT_FALSE(BuildPolyWarpMatrix(&code, rowOrder, kIdent99, m));
+    EXPECT_EQ(code, 61u);
+    const int32_t flat[8] = {0, 0, 0, 0, 50, 0, 50, 0};  // zero-height rectangle
+    code = 0;
+    EXPECT_FALSE(BuildPolyWarpMatrix(&code, flat, kIdent99, m));
+    EXPECT_EQ(code, 62u);
+    code = 0;
+    EXPECT_FALSE(BuildPolyWarpMatrix(&code, kIdent99, flat, m));
+    EXPECT_EQ(code, 62u);
+}
+
+// ---- The warp ----
+
+namespace {
+
+template <class T>
+uint32_t TypeFlag()
+{
+    if constexpr (std::is_same_v<T, uint16_t>) return 0x200;
+    else if constexpr (std::is_same_v<T, double>) return 0x400;
+    else if constexpr (std::is_same_v<T, float>) return 0x600;
+    else return 0;
+}
+
+template <class T>
+void IdentityCopies()
+{
+    const uint32_t w = 100, h = 100, ch = 3, stride = w * ch + 5;
+    const std::vector<T> src = geotest::Noise<T>(size_t(stride) * h, 7, std::is_same_v<T, uint16_t> ? 65535 : 255);
+    for (uint32_t method : {0u, 1u, 2u}) {
+        std::vector<T> dst(size_t(stride) * h, T(0));
+        ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, stride, dst.data(), w, h, stride, kIdent99, kIdent99, 24,
+                                        nullptr, 0, method, TypeFlag<T>()),
+                  1)
+            << method;
+        EXPECT_EQ(_rg6_GetLastError(), 0u);
+        for (uint32_t y = 0; y < h; ++y)
+            ASSERT_EQ(std::memcmp(&src[y * stride], &dst[y * stride], w * ch * sizeof(T)), 0)
+                << "method " << method << " row " << y;
+    }
+}
+
+// One 1-channel 8-bit warp by a matrix given through two quadrilaterals.
+std::vector<uint8_t> Warp8(const std::vector<uint8_t>& src, uint32_t w, uint32_t h, const int32_t sq[8],
+                           const int32_t dq[8], uint32_t dw, uint32_t dh, uint32_t method, uint32_t flags,
+                           uint8_t fill = 0, uint32_t ch = 1)
+{
+    std::vector<uint8_t> dst(size_t(dw) * dh * ch, fill);
+    EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w * ch, dst.data(), dw, dh, dw * ch, sq, dq, ch * 8, nullptr, 0,
+                                    method, flags),
+              1);
+    return dst;
+}
+
+}  // namespace
+
+TEST(PolygonWarp, IdentityCopiesEveryType)
+{
+    IdentityCopies<uint8_t>();
+    IdentityCopies<uint16_t>();
+    IdentityCopies<float>();
+    IdentityCopies<double>();
+}
+
+TEST(PolygonWarp, ArgumentErrors)
+{
+    std::vector<uint8_t> src(100 * 100 * 4, 9), dst(100 * 100 * 4, 1);
+    const int32_t rowOrder[8] = {0, 0, 99, 0, 0, 99, 99, 99};
+    const int32_t atWidth[8] = {0, 0, 0, 99, 100, 0, 100, 99};
+    const int32_t negative[8] = {-1, 0, -1, 99, 99, 0, 99, 99};
+    const int32_t beyondDest[8] = {-50, -50, -50, 300, 300, -50, 300, 300};
+    struct Case {
+        const void* s;
+        void* d;
+        const int32_t *sq, *dq;
+        uint32_t bpp, code;
+    } cases[] = {
+        {src.data(), dst.data(), rowOrder, kIdent99, 24, 61}, {src.data(), dst.data(), kIdent99, rowOrder, 24, 61},
+        {src.data(), dst.data(), atWidth, kIdent99, 24, 5},   {src.data(), dst.data(), negative, kIdent99, 24, 5},
+        {src.data(), dst.data(), kIdent99, kIdent99, 16, 5},  {nullptr, dst.data(), kIdent99, kIdent99, 24, 5},
+        {src.data(), nullptr, kIdent99, kIdent99, 24, 5},     {src.data(), dst.data(), nullptr, kIdent99, 24, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(_rg6_PolygonWarpImage(c.s, 100, 100, 400, c.d, 100, 100, 400, c.sq, c.dq, c.bpp, nullptr, 0, 1, 0),
+                  0);
+        EXPECT_EQ(_rg6_GetLastError(), c.code);
+    }
+    // Strides shorter than a row of 32-bit pixels.
+    EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), 100, 100, 399, dst.data(), 100, 100, 400, kIdent99, kIdent99, 32,
+                                    nullptr, 0, 1, 0),
+              0);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), 100, 100, 400, dst.data(), 100, 100, 399, kIdent99, kIdent99, 32,
+                                    nullptr, 0, 1, 0),
+              0);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_TRUE(std::all_of(dst.begin(), dst.end(), [](uint8_t v) { return v == 1; })) << "a failed warp wrote";
+    // A destination quadrilateral reaching beyond the destination is fine.
+    EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), 100, 100, 400, dst.data(), 100, 100, 400, kIdent99, beyondDest, 32,
+                                    nullptr, 0, 1, 0),
+              1);
+}
+
+TEST(PolygonWarp, EdgeTapsOfNearestAndBilinear)
+{
+    // Source 4 x 20, destination shifted so that destination x maps to x - 1.5 and
+    // x - 0.5: quads in exact halves would need a 2x scale, so scale by 2 along x.
+    const uint32_t w = 4, h = 20;
+    std::vector<uint8_t> src(w * h);
+    for (uint32_t i = 0; i < src.size(); ++i) src[i] = uint8_t(10 + i);
+    // Destination (x, y) maps to ((x - 3) / 2, y): x = 0 -> -1.5, x = 2 -> -0.5.
+    const int32_t sq[8] = {0, 0, 0, 19, 3, 0, 3, 19};
+    const int32_t dq[8] = {3, 0, 3, 19, 9, 0, 9, 19};
+    auto n = Warp8(src, w, h, sq, dq, 12, 20, 0, kSingle, 200);
+    EXPECT_EQ(n[10 * 12 + 0], 200) << "(-1.5, 10) is left untouched";
+    EXPECT_EQ(n[10 * 12 + 2], src[10 * w + 0]) << "(-0.5, 10) copies column 0";
+    auto b = Warp8(src, w, h, sq, dq, 12, 20, 1, kSingle, 200);
+    EXPECT_EQ(b[10 * 12 + 0], uint8_t((src[10 * w] + 200) / 2)) << "half source, half prior value";
+    EXPECT_EQ(b[10 * 12 + 11], 200) << "beyond every tap: prior value kept";
+    EXPECT_EQ(Warp8(src, w, h, sq, dq, 12, 20, 7, kSingle, 200), b) << "unknown methods are bilinear";
+}
+
+TEST(PolygonWarp, PooledEqualsSingleThreaded)
+{
+    geotest::ThreadsPerJob threads(4);
+    const uint32_t w = 120, h = 90;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(w * h * 4, 3);
+    const int32_t sq[8] = {5, 3, 12, 80, 110, 10, 100, 88};
+    const int32_t dq[8] = {0, 0, 0, 99, 149, 0, 149, 99};
+    for (uint32_t method : {0u, 1u, 2u, 3u}) {
+        EXPECT_EQ(Warp8(src, w, h, sq, dq, 150, 100, method, 0, 17, 4),
+                  Warp8(src, w, h, sq, dq, 150, 100, method, kSingle, 17, 4))
+            << method;
+    }
+}
+
+TEST(PolygonWarp, EwaIdentityImpulse)
+{
+    const uint32_t w = 9, h = 9;
+    std::vector<uint8_t> src(w * h, 0);
+    src[4 * w + 4] = 255;
+    const int32_t q[8] = {0, 0, 0, 8, 8, 0, 8, 8};
+    auto d = Warp8(src, w, h, q, q, w, h, 3, kSingle, 77);
+    auto at = [&](int dx, int dy) { return int(d[(4 + dy) * w + 4 + dx]); };
+    EXPECT_EQ(at(0, 0), 82);
+    EXPECT_EQ(at(1, 0), 24);
+    EXPECT_EQ(at(-1, 0), 24);
+    EXPECT_EQ(at(0, 1), 24);
+    EXPECT_EQ(at(0, -1), 24);
+    EXPECT_EQ(at(1, 1), 36);
+    EXPECT_EQ(at(-1, -1), 36);
+    EXPECT_EQ(at(1, -1), 0);
+    EXPECT_EQ(at(-1, 1), 0);
+}
+
+TEST(PolygonWarp, EwaNearDegeneratePerspectiveEndsInBoundedTime)
+{
+    // The destination's far edge squeezed to a few pixels: footprints near the
+    // vanishing line are enormous without the box bound.
+    const uint32_t w = 400, h = 400;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(w * h * 3, 5);
+    const int32_t sq[8] = {0, 0, 0, 399, 399, 0, 399, 399};
+    // The far edge one pixel long; and the right edge one pixel tall, where a
+    // pixel next to the vanishing line has a half-extent above 100000 pixels.
+    const int32_t dqs[][8] = {{99, 0, 0, 199, 100, 0, 199, 199}, {0, 0, 0, 199, 199, 198, 199, 199}};
+    for (const auto& dq : dqs) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<uint8_t> dst(200 * 200 * 3, 0);
+        EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w * 3, dst.data(), 200, 200, 600, sq, dq, 24, nullptr, 0,
+                                        3, kSingle),
+                  1);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // Each pixel's box is at most (2 x 64 + 2)^2 source pixels; a generous bound, not a speed figure.
+        EXPECT_LT(s, 60.0);
+    }
+}
+
+TEST(PolygonWarp, HugeDestinationCoordinates)
+{
+    // Destination corners near the ends of the 32-bit range map most pixels far
+    // outside the source or to infinities; nothing may be undefined or hang.
+    const uint32_t w = 16, h = 16;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(w * h, 11);
+    const int32_t sq[8] = {0, 0, 0, 15, 15, 0, 15, 15};
+    const int32_t dqs[][8] = {
+        {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX},
+        {0, 0, 0, 1, 1, 0, 1, 1},
+        {INT32_MAX - 3, 0, INT32_MAX - 3, 1, INT32_MAX, 0, INT32_MAX, 1},
+        {0, 0, 5, INT32_MAX, 10, 0, INT32_MAX - 5, INT32_MAX},
+    };
+    for (const auto& dq : dqs)
+        for (uint32_t method = 0; method < 4; ++method) {
+            std::vector<uint8_t> dst(64 * 64, 3);
+            EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w, dst.data(), 64, 64, 64, sq, dq, 8, nullptr, 0,
+                                            method, kSingle),
+                      1);
+        }
+}
+
+TEST(PolygonWarp, CancelKeepsRowsDone)
+{
+    const uint32_t w = 50, h = 50;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(w * h, 2);
+    const int32_t q[8] = {0, 0, 0, 49, 49, 0, 49, 49};
+    std::vector<uint8_t> dst(w * h, 0);
+    {
+        geotest::ProgressStopper stop(3);
+        EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w, dst.data(), w, h, w, q, q, 8, nullptr, 0, 0, kSingle), 0);
+        EXPECT_EQ(_rg6_GetLastError(), 14u);
+    }
+    EXPECT_EQ(std::memcmp(src.data(), dst.data(), 4 * w), 0) << "the row whose report was refused is done";
+    EXPECT_TRUE(std::all_of(dst.begin() + 4 * w, dst.end(), [](uint8_t v) { return v == 0; }));
+}
