@@ -110,12 +110,7 @@ def jpeg_round_trips(tmp):
             res = after.get("IFD0:XResolution") or after.get("Photoshop:XResolution") or after.get("JFIF:XResolution")
             check(res == 300, f"{ext}: 300 dpi kept ({res})")
         p = photo_tags(after)
-        # The TIFF writer's type for the IPTC tag (33723) draws two warnings of
-        # its own; every other warning fails.
-        said = [w for w in photo_checks.warnings(out)
-                if not (fmt == 2 and ("0x83bb IPTC-NAA" in w or "Non-standard IPTC" in w or w.startswith("Validate")))]
-        if fmt == 2 and len(said) < len(photo_checks.warnings(out)) - 3:
-            said.append("more warnings than the IPTC tag's")
+        said = photo_checks.warnings(out)
         check(not said, f"{ext}: exiftool finds nothing to warn about ({said})")
         if fmt == 1:
             segments = photo_checks.icc_segments(out)
