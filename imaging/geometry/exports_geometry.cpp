@@ -34,6 +34,26 @@ RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage(const void* in, uint32_t iw, uint32_
     });
 }
 
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                             uint32_t ow, uint32_t oh, uint32_t os, uint32_t threshold,
+                                             uint32_t method, uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImage1", [&](uint32_t& code) -> uint32_t {
+        return ResizeImage1Impl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out), ow, oh,
+                                os, threshold, method, flags) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1To8Gray(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                                    uint32_t ow, uint32_t oh, uint32_t os, uint32_t method,
+                                                    uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImage1To8Gray", [&](uint32_t& code) -> uint32_t {
+        return ResizeImage1To8GrayImpl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out),
+                                       ow, oh, os, method, flags) != 0;
+    });
+}
+
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t w, uint32_t h, uint32_t ss, void* dst,
                                                  uint32_t ds, uint32_t rot, uint32_t ch, uint32_t flags)
 {

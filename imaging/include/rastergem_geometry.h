@@ -10,6 +10,18 @@
 RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
                                             void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
                                             uint32_t channels, uint32_t method, uint32_t flags);
+/* 1-bit images (leftmost pixel in the most significant bit), strides in bytes.
+ * _rg6_ResizeImage1: method 14 coverage reduction (a bit is set when the
+ * covered share x 255, truncated, exceeds threshold), 16 bilinear by majority.
+ * _rg6_ResizeImage1To8Gray: 0..13 filter kernels, 14 coverage reduction, 16
+ * bilinear; flags bit 0 makes set bits white (255), else black (0). */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
+                                             void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
+                                             uint32_t threshold, uint32_t method, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1To8Gray(const void* in, uint32_t inWidth, uint32_t inHeight,
+                                                    uint32_t inStride, void* out, uint32_t outWidth,
+                                                    uint32_t outHeight, uint32_t outStride, uint32_t method,
+                                                    uint32_t flags);
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                                  void* dst, uint32_t dstStride, uint32_t code, uint32_t channels,
                                                  uint32_t flags);

@@ -2,6 +2,8 @@
 // writes the result, for comparison with an independent implementation.
 //   geometry_ref_driver resize <in> <out> iw ih ow oh channels method
 //   geometry_ref_driver quick  <in> <out> w h channels code
+//   geometry_ref_driver onebit <in> <out> grey iw ih ow oh threshold method flags
+//     (packed rows of (w + 7) / 8 bytes; 1-bit output prefilled with 0xA5)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,14 @@ int main(int argc, char** argv)
         out.resize(in.size());
         const uint32_t ds = (code == 1 ? w : h) * ch;
         ok = _rg6_QuickRotateImage(in.data(), w, h, w * ch, out.data(), ds, code, ch, 0);
+    } else if (!std::strcmp(argv[1], "onebit") && argc == 12) {
+        const uint32_t grey = arg(4), iw = arg(5), ih = arg(6), ow = arg(7), oh = arg(8), th = arg(9), m = arg(10),
+                       fl = arg(11);
+        const uint32_t is = (iw + 7) / 8, os = grey ? ow : (ow + 7) / 8;
+        if (in.size() != size_t(is) * ih) return 2;
+        out.assign(size_t(os) * oh, 0xA5);
+        ok = grey ? _rg6_ResizeImage1To8Gray(in.data(), iw, ih, is, out.data(), ow, oh, os, m, fl)
+                  : _rg6_ResizeImage1(in.data(), iw, ih, is, out.data(), ow, oh, os, th, m, fl);
     } else {
         return 2;
     }
