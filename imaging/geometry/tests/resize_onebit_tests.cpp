@@ -125,3 +125,24 @@ TEST(OneBitResize, CancelGivesFourteen)
         EXPECT_EQ(_rg6_GetLastError(), 14u) << m;
     }
 }
+
+// The bytes the DLL's test expects for the same fixture (61 x 40, stride 8).
+TEST(OneBitResize, PinnedFixtureHashes)
+{
+    std::vector<uint8_t> src(8 * 40);
+    uint32_t s = 12345;
+    for (auto& b : src) s = s * 1103515245u + 12345u, b = uint8_t(s >> 16);
+    auto fnv = [](const std::vector<uint8_t>& v) {
+        uint32_t h = 2166136261u;
+        for (uint8_t b : v) h = (h ^ b) * 16777619u;
+        return h;
+    };
+    const std::pair<uint32_t, uint32_t> grey[] = {{1, 0xeea63d59}, {5, 0x897de3e1}, {8, 0xa04fd81b},
+                                                  {13, 0x772695bc}, {14, 0x3ab74655}, {16, 0x1daba724}};
+    for (auto [m, h] : grey) EXPECT_EQ(fnv(Grey(src, 61, 40, 8, 23, 17, m, 1)), h) << m;
+    for (auto [m, h] : {std::pair<uint32_t, uint32_t>{14, 0x647f68d7}, {16, 0x284acf1b}}) {
+        std::vector<uint8_t> out(3 * 17, 0xA5);
+        ASSERT_TRUE(_rg6_ResizeImage1(src.data(), 61, 40, 8, out.data(), 23, 17, 3, 100, m, 0));
+        EXPECT_EQ(fnv(out), h) << m;
+    }
+}

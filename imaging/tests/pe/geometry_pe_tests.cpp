@@ -94,3 +94,55 @@ TEST(RastergemPeGeometry, QuickRotateByOrientation)
     EXPECT_EQ(lastError(), 5u);
     });
 }
+
+namespace {
+// A 61 x 40 bitmap (stride 8) from a fixed generator; the native unit tests pin
+// the same hashes, so the DLL must give the portable engines' bytes.
+std::vector<uint8_t> OneBitFixture()
+{
+    std::vector<uint8_t> v(8 * 40);
+    uint32_t s = 12345;
+    for (auto& b : v) s = s * 1103515245u + 12345u, b = uint8_t(s >> 16);
+    return v;
+}
+uint32_t Fnv32(const std::vector<uint8_t>& v)
+{
+    uint32_t h = 2166136261u;
+    for (uint8_t b : v) h = (h ^ b) * 16777619u;
+    return h;
+}
+}  // namespace
+
+TEST(RastergemPeGeometry, OneBitResizesGiveTheNativeBytes)
+{
+    OnOwnThread([] {
+    auto toGrey = GEO_FN(_rg6_ResizeImage1To8Gray);
+    auto toBits = GEO_FN(_rg6_ResizeImage1);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(toGrey && toBits && lastError);
+    const std::vector<uint8_t> src = OneBitFixture();
+    const struct {
+        uint32_t method, hash;
+    } grey[] = {{1, 0xeea63d59}, {5, 0x897de3e1}, {8, 0xa04fd81b}, {13, 0x772695bc}, {14, 0x3ab74655}, {16, 0x1daba724}};
+    for (auto c : grey)
+        for (uint32_t pool : {0u, 0x100000u}) {
+            std::vector<uint8_t> out(23 * 17);
+            ASSERT_NE(toGrey(src.data(), 61, 40, 8, out.data(), 23, 17, 23, c.method, 1 | pool), 0u) << c.method;
+            EXPECT_EQ(Fnv32(out), c.hash) << "grey method " << c.method;
+        }
+    const struct {
+        uint32_t method, hash;
+    } bits[] = {{14, 0x647f68d7}, {16, 0x284acf1b}};
+    for (auto c : bits)
+        for (uint32_t pool : {0u, 0x100000u}) {
+            std::vector<uint8_t> out(3 * 17, 0xA5);
+            ASSERT_NE(toBits(src.data(), 61, 40, 8, out.data(), 23, 17, 3, 100, c.method, pool), 0u) << c.method;
+            EXPECT_EQ(Fnv32(out), c.hash) << "bit method " << c.method;
+        }
+    std::vector<uint8_t> out(23 * 17);
+    EXPECT_EQ(toGrey(src.data(), 61, 40, 8, out.data(), 23, 17, 23, 18, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_EQ(toBits(src.data(), 61, 40, 8, out.data(), 70, 17, 9, 100, 14, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    });
+}
