@@ -32,6 +32,14 @@ int32_t ResizeImage1Impl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32
 int32_t ResizeImage1To8GrayImpl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32_t inH, uint32_t inStride,
                                 uint8_t* out, uint32_t outW, uint32_t outH, uint32_t outStride, uint32_t method,
                                 uint32_t flags);
+// Palette sources (one index per byte): to indices by 14, 16 or 18, to three
+// bytes by 0..14 or 16.
+int32_t ResizeImage8Impl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32_t inH, uint32_t inStride, uint8_t* out,
+                         uint32_t outW, uint32_t outH, uint32_t outStride, const void* palette, uint32_t count,
+                         uint32_t method, uint32_t flags);
+int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32_t inH, uint32_t inStride,
+                             uint8_t* out, uint32_t outW, uint32_t outH, uint32_t outStride, const void* palette,
+                             uint32_t method, uint32_t flags);
 
 // Base of every resize engine: owns the operation scope (when one could be
 // made), the error code and the progress flag sampled at construction.

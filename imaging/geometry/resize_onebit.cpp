@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "geometry/coverage_rows.h"
 #include "geometry/resize.h"
 
 namespace Rastergem {
@@ -24,77 +25,13 @@ bool OneBitArgsOk(const void* in, uint32_t iw, uint32_t ih, uint32_t is, const v
     return in && out && in != out && iw && ih && ow && oh && BitRowBytes(iw) <= is && outRowBytes <= os;
 }
 
-// Coverage of one output row band: row weights and their sum V, as the
-// decimation engine builds them; the column table comes from the caller.
-struct Coverage {
-    double xs = 0, ys = 0;
-    std::unique_ptr<int32_t[]> first, end;
-    std::unique_ptr<double[]> fw, lw, total, w;
-    uint32_t nw = 0;
-    bool Build(uint32_t iw, uint32_t ih, uint32_t ow, uint32_t oh)
-    {
-        xs = double(iw) / double(ow);
-        ys = double(ih) / double(oh);
-        nw = uint32_t(ys + 2.0);
-        first.reset(geo::NewArray<int32_t>(ow));
-        end.reset(geo::NewArray<int32_t>(ow));
-        fw.reset(geo::NewArray<double>(ow));
-        lw.reset(geo::NewArray<double>(ow));
-        total.reset(geo::NewArray<double>(ow));
-        w.reset(geo::NewArray<double>(nw));
-        if (!first || !end || !fw || !lw || !total || !w) return false;
-        BuildCoverageTable(ow, xs, first.get(), end.get(), fw.get(), lw.get(), total.get());
-        return true;
-    }
-    // Row weights of output row y; returns their count and sets V.
-    int32_t Rows(uint32_t y, int32_t& f0, double& V) const
-    {
-        const double p = y * ys;
-        f0 = int32_t(p);
-        int32_t count = int32_t(p + ys + 0.99999999999) - f0;
-        if (count > int32_t(nw)) count = int32_t(nw);
-        const double q = p + ys;
-        double rlw = q - std::trunc(q);
-        if (rlw == 0.0) rlw = 1.0;
-        w[0] = 1 - (p - f0);
-        for (int32_t k = 1; k + 1 < count; ++k) w[k] = 1.0;
-        if (count >= 2) w[count - 1] = rlw;
-        V = 0;
-        for (int32_t k = 0; k < count; ++k) V += w[k];
-        return count;
-    }
-    // v of output pixel x (0..255 scale) over the set bits of the rows.
-    double Value(const uint8_t* in, uint32_t is, uint32_t iw, uint32_t ih, int32_t f0, int32_t count, double V,
-                 uint32_t x) const
-    {
-        const int32_t a = first[x], b = end[x];
-        double sum = 0;
-        for (int32_t k = 0; k < count; ++k) {
-            const int64_t r = int64_t(f0) + k;
-            if (r >= int64_t(ih)) break;
-            const uint8_t* row = in + size_t(r) * is;
-            for (int32_t col = a; col < b && col < int32_t(iw); ++col) {
-                if (row[col >> 3] == 0) {  // a clear byte adds nothing: skip to its end
-                    col |= 7;
-                    continue;
-                }
-                if (!Bit(row, uint32_t(col))) continue;
-                // A one-column footprint counts with the last-pixel weight.
-                const double cw = (b - a == 1) ? lw[x] : col == a ? fw[x] : col == b - 1 ? lw[x] : 1.0;
-                sum += w[size_t(k)] * cw;
-            }
-        }
-        return 255.0 * sum / (V * total[x]);
-    }
-};
-
 // Coverage reduction to bits (grey = false) or to grey bytes.
 bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out, uint32_t ow,
                     uint32_t oh, uint32_t os, bool grey, uint32_t threshold, bool setIsWhite)
 {
     OperationScope scope;
     const bool hasProgress = HasProgressCallback();
-    Coverage cv;
+    geo::CoverageRows cv;
     if (!cv.Build(iw, ih, ow, oh)) return code = kRgOutOfMemory, false;
     for (uint32_t y = 0; y < oh; ++y) {
         int32_t f0 = 0;
@@ -102,7 +39,15 @@ bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih,
         const int32_t count = cv.Rows(y, f0, V);
         uint8_t* o = out + size_t(y) * os;
         for (uint32_t x = 0; x < ow; ++x) {
-            double v = cv.Value(in, is, iw, ih, f0, count, V, x);
+            double sum = 0;
+            // A clear byte adds nothing: the walk skips to its last bit.
+            cv.ForEach(x, f0, count, iw, ih, [&](uint32_t r, int32_t col, double wt) {
+                const uint8_t* row = in + size_t(r) * is;
+                if (row[col >> 3] == 0) return false;
+                if (Bit(row, uint32_t(col))) sum += wt;
+                return true;
+            });
+            double v = 255.0 * sum / cv.Norm(x, V);
             if (grey) {
                 if (!setIsWhite) v = 255.0 - v;
                 o[x] = geo::StoreTruncClamp<uint8_t>(v);

@@ -6,6 +6,7 @@ list(APPEND RG_SOURCES
   ${RG_GEO_DIR}/resize.cpp
   ${RG_GEO_DIR}/resize_filter.cpp
   ${RG_GEO_DIR}/resize_onebit.cpp
+  ${RG_GEO_DIR}/resize_palette.cpp
   ${RG_GEO_DIR}/resize_simd.cpp
   ${RG_GEO_DIR}/resize_sse3.cpp
   ${RG_GEO_DIR}/resize_avx2.cpp
@@ -31,6 +32,7 @@ list(APPEND RG_NATIVE_TESTS
   ${RG_GEO_DIR}/tests/resize_tests.cpp
   ${RG_GEO_DIR}/tests/resize_modes_tests.cpp
   ${RG_GEO_DIR}/tests/resize_onebit_tests.cpp
+  ${RG_GEO_DIR}/tests/resize_palette_tests.cpp
   ${RG_GEO_DIR}/tests/resize_simd_tests.cpp
   ${RG_GEO_DIR}/tests/rotate_tests.cpp
   ${RG_GEO_DIR}/tests/geometry_pin_tests.cpp)
@@ -46,4 +48,7 @@ if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_test(NAME geometry_onebit_check
     COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/onebit_check.py $<TARGET_FILE:geometry_ref_driver>)
   set_tests_properties(geometry_onebit_check PROPERTIES LABELS "linux;independent")
+  add_test(NAME geometry_palette_check
+    COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/palette_check.py $<TARGET_FILE:geometry_ref_driver>)
+  set_tests_properties(geometry_palette_check PROPERTIES LABELS "linux;independent")
 endif()

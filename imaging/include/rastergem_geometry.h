@@ -22,6 +22,21 @@ RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1To8Gray(const void* in, uint32_t inW
                                                     uint32_t inStride, void* out, uint32_t outWidth,
                                                     uint32_t outHeight, uint32_t outStride, uint32_t method,
                                                     uint32_t flags);
+/* Palette images, one index per byte, palette of 4-byte blue, green, red,
+ * reserved entries; strides in bytes.
+ * _rg6_ResizeImage8: 14 coverage reduction and 16 bilinear blend the entries'
+ * colours and re-index to the nearest of the first min(count, 256) entries
+ * (indices at or above the count read as black); 18 nearest neighbour.
+ * _rg6_ResizeImage8To24: 0..13 filter kernels, 14, 16; 3 bytes out, blue first
+ * with flags bit 0, else red first; the palette holds 256 entries. */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
+                                             void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
+                                             const void* palette, uint32_t paletteCount, uint32_t method,
+                                             uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8To24(const void* in, uint32_t inWidth, uint32_t inHeight,
+                                                 uint32_t inStride, void* out, uint32_t outWidth, uint32_t outHeight,
+                                                 uint32_t outStride, const void* palette, uint32_t method,
+                                                 uint32_t flags);
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                                  void* dst, uint32_t dstStride, uint32_t code, uint32_t channels,
                                                  uint32_t flags);

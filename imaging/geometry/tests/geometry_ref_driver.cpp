@@ -4,8 +4,11 @@
 //   geometry_ref_driver quick  <in> <out> w h channels code
 //   geometry_ref_driver onebit <in> <out> grey iw ih ow oh threshold method flags
 //     (packed rows of (w + 7) / 8 bytes; 1-bit output prefilled with 0xA5)
+//   geometry_ref_driver palette <in> <out> rgb iw ih ow oh count method flags
+//     (<in>: count 4-byte entries, then iw x ih indices)
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +46,17 @@ int main(int argc, char** argv)
         out.assign(size_t(os) * oh, 0xA5);
         ok = grey ? _rg6_ResizeImage1To8Gray(in.data(), iw, ih, is, out.data(), ow, oh, os, m, fl)
                   : _rg6_ResizeImage1(in.data(), iw, ih, is, out.data(), ow, oh, os, th, m, fl);
+    } else if (!std::strcmp(argv[1], "palette") && argc == 12) {
+        const uint32_t rgb = arg(4), iw = arg(5), ih = arg(6), ow = arg(7), oh = arg(8), count = arg(9), m = arg(10),
+                       fl = arg(11);
+        if (count > 256 || in.size() != size_t(count) * 4 + size_t(iw) * ih) return 2;
+        std::vector<unsigned char> pal(1024, 0);
+        std::copy(in.begin(), in.begin() + count * 4, pal.begin());
+        const unsigned char* idx = in.data() + count * 4;
+        const uint32_t os = rgb ? ow * 3 : ow;
+        out.assign(size_t(os) * oh, 0);
+        ok = rgb ? _rg6_ResizeImage8To24(idx, iw, ih, iw, out.data(), ow, oh, os, pal.data(), m, fl)
+                 : _rg6_ResizeImage8(idx, iw, ih, iw, out.data(), ow, oh, os, in.data(), count, m, fl);
     } else {
         return 2;
     }

@@ -146,3 +146,34 @@ TEST(RastergemPeGeometry, OneBitResizesGiveTheNativeBytes)
     EXPECT_EQ(lastError(), 5u);
     });
 }
+
+TEST(RastergemPeGeometry, PaletteResizesGiveTheNativeBytes)
+{
+    OnOwnThread([] {
+    auto toIndex = GEO_FN(_rg6_ResizeImage8);
+    auto toRgb = GEO_FN(_rg6_ResizeImage8To24);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(toIndex && toRgb && lastError);
+    // 256 entries, then 29 x 19 indices, from the same generator as the native pins.
+    std::vector<uint8_t> pal(1024), idx(29 * 19);
+    uint32_t s = 777;
+    for (auto* v : {&pal, &idx})
+        for (auto& b : *v) s = s * 1103515245u + 12345u, b = uint8_t(s >> 16);
+    const struct {
+        bool rgb;
+        uint32_t method, flags, hash;
+    } cases[] = {{false, 14, 0, 0x034dbc30}, {false, 16, 0, 0x657fd1c8}, {false, 18, 0, 0xe242ca50},
+                 {true, 5, 0, 0x69ec01f4},   {true, 8, 1, 0xbc74f83d},   {true, 14, 1, 0xcb9a7044},
+                 {true, 16, 0, 0x4e9497b5}};
+    for (auto c : cases) {
+        std::vector<uint8_t> out(13 * 11 * (c.rgb ? 3 : 1), 0);
+        const uint32_t ok = c.rgb ? toRgb(idx.data(), 29, 19, 29, out.data(), 13, 11, 39, pal.data(), c.method, c.flags)
+                                  : toIndex(idx.data(), 29, 19, 29, out.data(), 13, 11, 13, pal.data(), 256, c.method, c.flags);
+        ASSERT_NE(ok, 0u) << c.method;
+        EXPECT_EQ(Fnv32(out), c.hash) << c.rgb << " method " << c.method;
+    }
+    std::vector<uint8_t> out(13 * 11);
+    EXPECT_EQ(toIndex(idx.data(), 29, 19, 29, out.data(), 13, 11, 13, pal.data(), 256, 17, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    });
+}
