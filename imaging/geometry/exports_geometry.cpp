@@ -74,6 +74,14 @@ RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8To24(const void* in, uint32_t iw, ui
     });
 }
 
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeScale2X(const void* in, uint32_t w, uint32_t h, uint32_t is, int32_t bpp,
+                                              void* out, uint32_t os)
+{
+    return geo::PlainExport("rg6_ResizeScale2X", [&](uint32_t& code) -> uint32_t {
+        return Scale2XImpl(&code, static_cast<const uint8_t*>(in), w, h, is, bpp, static_cast<uint8_t*>(out), os) != 0;
+    });
+}
+
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t w, uint32_t h, uint32_t ss, void* dst,
                                                  uint32_t ds, uint32_t rot, uint32_t ch, uint32_t flags)
 {

@@ -40,6 +40,9 @@ int32_t ResizeImage8Impl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32
 int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32_t inH, uint32_t inStride,
                              uint8_t* out, uint32_t outW, uint32_t outH, uint32_t outStride, const void* palette,
                              uint32_t method, uint32_t flags);
+// Scale2x doubling of whole pixels of bpp bytes.
+int32_t Scale2XImpl(uint32_t* code, const uint8_t* in, uint32_t width, uint32_t height, uint32_t inStride, int32_t bpp,
+                    uint8_t* out, uint32_t outStride);
 
 // Base of every resize engine: owns the operation scope (when one could be
 // made), the error code and the progress flag sampled at construction.

@@ -37,6 +37,11 @@ RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8To24(const void* in, uint32_t inWidt
                                                  uint32_t inStride, void* out, uint32_t outWidth, uint32_t outHeight,
                                                  uint32_t outStride, const void* palette, uint32_t method,
                                                  uint32_t flags);
+/* Doubles pixel art by the Scale2x rule; pixels are compared and copied as
+ * whole units of bytesPerPixel bytes. The output holds 2 x height rows of
+ * 2 x width pixels at outStride bytes. Error 1 for a null pointer. */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeScale2X(const void* in, uint32_t width, uint32_t height, uint32_t inStride,
+                                              int32_t bytesPerPixel, void* out, uint32_t outStride);
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                                  void* dst, uint32_t dstStride, uint32_t code, uint32_t channels,
                                                  uint32_t flags);

@@ -6,6 +6,7 @@
 //     (packed rows of (w + 7) / 8 bytes; 1-bit output prefilled with 0xA5)
 //   geometry_ref_driver palette <in> <out> rgb iw ih ow oh count method flags
 //     (<in>: count 4-byte entries, then iw x ih indices)
+//   geometry_ref_driver scale2x <in> <out> w h bytesPerPixel
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -57,6 +58,11 @@ int main(int argc, char** argv)
         out.assign(size_t(os) * oh, 0);
         ok = rgb ? _rg6_ResizeImage8To24(idx, iw, ih, iw, out.data(), ow, oh, os, pal.data(), m, fl)
                  : _rg6_ResizeImage8(idx, iw, ih, iw, out.data(), ow, oh, os, in.data(), count, m, fl);
+    } else if (!std::strcmp(argv[1], "scale2x") && argc == 7) {
+        const uint32_t w = arg(4), h = arg(5), bpp = arg(6);
+        if (in.size() != size_t(w) * h * bpp) return 2;
+        out.assign(in.size() * 4, 0);
+        ok = _rg6_ResizeScale2X(in.data(), w, h, w * bpp, int32_t(bpp), out.data(), 2 * w * bpp);
     } else {
         return 2;
     }

@@ -177,3 +177,21 @@ TEST(RastergemPeGeometry, PaletteResizesGiveTheNativeBytes)
     EXPECT_EQ(lastError(), 5u);
     });
 }
+
+TEST(RastergemPeGeometry, Scale2XDoublesByTheRule)
+{
+    OnOwnThread([] {
+    auto scale2x = GEO_FN(_rg6_ResizeScale2X);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(scale2x && lastError);
+    // Checkerboard P Q / Q P of two-byte pixels: block (0, 0) is P P / P Q, the others its mirrors.
+    const uint16_t P = 0x0107, Q = 0x0109;
+    const uint16_t cb[4] = {P, Q, Q, P};
+    uint16_t o[16] = {};
+    ASSERT_NE(scale2x(cb, 2, 2, 4, 2, o, 8), 0u);
+    const uint16_t want[16] = {P, P, Q, Q, P, Q, P, Q, Q, P, Q, P, Q, Q, P, P};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(o[i], want[i]) << i;
+    EXPECT_EQ(scale2x(nullptr, 2, 2, 4, 2, o, 8), 0u);
+    EXPECT_EQ(lastError(), 1u);
+    });
+}
