@@ -82,6 +82,26 @@ RG_EXPORT uint32_t RG_CALL _rg6_ResizeScale2X(const void* in, uint32_t w, uint32
     });
 }
 
+RG_EXPORT uint32_t RG_CALL _rg6_Resize8Masked(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                              uint32_t ow, uint32_t oh, uint32_t os, const void* palette,
+                                              uint32_t count, uint8_t transparent)
+{
+    return geo::PlainExport("rg6_Resize8Masked", [&](uint32_t& code) -> uint32_t {
+        return Resize8MaskedImpl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out), ow,
+                                 oh, os, palette, count, transparent) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImageMasked(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                                  uint32_t ow, uint32_t oh, uint32_t os, uint32_t mask, uint32_t ch,
+                                                  uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImageMasked", [&](uint32_t& code) -> uint32_t {
+        return ResizeImageMaskedImpl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out),
+                                     ow, oh, os, mask, ch, flags) != 0;
+    });
+}
+
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t w, uint32_t h, uint32_t ss, void* dst,
                                                  uint32_t ds, uint32_t rot, uint32_t ch, uint32_t flags)
 {

@@ -43,6 +43,13 @@ int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t inW, ui
 // Scale2x doubling of whole pixels of bpp bytes.
 int32_t Scale2XImpl(uint32_t* code, const uint8_t* in, uint32_t width, uint32_t height, uint32_t inStride, int32_t bpp,
                     uint8_t* out, uint32_t outStride);
+// Bilinear resizes around a transparent index or a mask colour.
+int32_t Resize8MaskedImpl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32_t inH, uint32_t inStride,
+                          uint8_t* out, uint32_t outW, uint32_t outH, uint32_t outStride, const void* palette,
+                          uint32_t count, uint8_t transparent);
+int32_t ResizeImageMaskedImpl(uint32_t* code, const uint8_t* in, uint32_t inW, uint32_t inH, uint32_t inStride,
+                              uint8_t* out, uint32_t outW, uint32_t outH, uint32_t outStride, uint32_t mask,
+                              uint32_t channels, uint32_t flags);
 
 // Base of every resize engine: owns the operation scope (when one could be
 // made), the error code and the progress flag sampled at construction.

@@ -8,6 +8,7 @@ list(APPEND RG_SOURCES
   ${RG_GEO_DIR}/resize_onebit.cpp
   ${RG_GEO_DIR}/resize_palette.cpp
   ${RG_GEO_DIR}/scale2x.cpp
+  ${RG_GEO_DIR}/resize_masked.cpp
   ${RG_GEO_DIR}/resize_simd.cpp
   ${RG_GEO_DIR}/resize_sse3.cpp
   ${RG_GEO_DIR}/resize_avx2.cpp
@@ -35,6 +36,7 @@ list(APPEND RG_NATIVE_TESTS
   ${RG_GEO_DIR}/tests/resize_onebit_tests.cpp
   ${RG_GEO_DIR}/tests/resize_palette_tests.cpp
   ${RG_GEO_DIR}/tests/scale2x_tests.cpp
+  ${RG_GEO_DIR}/tests/resize_masked_tests.cpp
   ${RG_GEO_DIR}/tests/resize_simd_tests.cpp
   ${RG_GEO_DIR}/tests/rotate_tests.cpp
   ${RG_GEO_DIR}/tests/geometry_pin_tests.cpp)
@@ -56,4 +58,7 @@ if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_test(NAME geometry_scale2x_check
     COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/scale2x_check.py $<TARGET_FILE:geometry_ref_driver>)
   set_tests_properties(geometry_scale2x_check PROPERTIES LABELS "linux;independent")
+  add_test(NAME geometry_masked_check
+    COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/masked_check.py $<TARGET_FILE:geometry_ref_driver>)
+  set_tests_properties(geometry_masked_check PROPERTIES LABELS "linux;independent")
 endif()

@@ -42,6 +42,19 @@ RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8To24(const void* in, uint32_t inWidt
  * 2 x width pixels at outStride bytes. Error 1 for a null pointer. */
 RG_EXPORT uint32_t RG_CALL _rg6_ResizeScale2X(const void* in, uint32_t width, uint32_t height, uint32_t inStride,
                                               int32_t bytesPerPixel, void* out, uint32_t outStride);
+/* Bilinear resizes that keep a reserved value unmixed, strides in bytes.
+ * _rg6_Resize8Masked: palette indices with one transparent index.
+ * _rg6_ResizeImageMasked: 3 or 4 channels; pixels next to the mask colour
+ * (bytes 0..2, and 3 with four channels unless flags bit 1) take the nearest
+ * neighbour. Flags bit 3 with three channels: the separable variant, in which
+ * a mask of 0xFFFFFFFF switches the test off. */
+RG_EXPORT uint32_t RG_CALL _rg6_Resize8Masked(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
+                                              void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
+                                              const void* palette, uint32_t paletteCount, uint8_t transparentIndex);
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImageMasked(const void* in, uint32_t inWidth, uint32_t inHeight,
+                                                  uint32_t inStride, void* out, uint32_t outWidth, uint32_t outHeight,
+                                                  uint32_t outStride, uint32_t maskColour, uint32_t channels,
+                                                  uint32_t flags);
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                                  void* dst, uint32_t dstStride, uint32_t code, uint32_t channels,
                                                  uint32_t flags);

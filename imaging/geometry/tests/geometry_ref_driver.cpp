@@ -7,6 +7,9 @@
 //   geometry_ref_driver palette <in> <out> rgb iw ih ow oh count method flags
 //     (<in>: count 4-byte entries, then iw x ih indices)
 //   geometry_ref_driver scale2x <in> <out> w h bytesPerPixel
+//   geometry_ref_driver masked <in> <out> iw ih ow oh channels mask flags
+//   geometry_ref_driver transparent <in> <out> iw ih ow oh count index
+//     (<in>: count 4-byte entries, then iw x ih indices)
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -63,6 +66,17 @@ int main(int argc, char** argv)
         if (in.size() != size_t(w) * h * bpp) return 2;
         out.assign(in.size() * 4, 0);
         ok = _rg6_ResizeScale2X(in.data(), w, h, w * bpp, int32_t(bpp), out.data(), 2 * w * bpp);
+    } else if (!std::strcmp(argv[1], "masked") && argc == 11) {
+        const uint32_t iw = arg(4), ih = arg(5), ow = arg(6), oh = arg(7), ch = arg(8), mask = arg(9), fl = arg(10);
+        if (in.size() != size_t(iw) * ih * ch) return 2;
+        out.assign(size_t(ow) * oh * ch, 0);
+        ok = _rg6_ResizeImageMasked(in.data(), iw, ih, iw * ch, out.data(), ow, oh, ow * ch, mask, ch, fl);
+    } else if (!std::strcmp(argv[1], "transparent") && argc == 10) {
+        const uint32_t iw = arg(4), ih = arg(5), ow = arg(6), oh = arg(7), count = arg(8), t = arg(9);
+        if (count > 256 || in.size() != size_t(count) * 4 + size_t(iw) * ih) return 2;
+        out.assign(size_t(ow) * oh, 0);
+        ok = _rg6_Resize8Masked(in.data() + count * 4, iw, ih, iw, out.data(), ow, oh, ow, in.data(), count,
+                                uint8_t(t));
     } else {
         return 2;
     }

@@ -195,3 +195,32 @@ TEST(RastergemPeGeometry, Scale2XDoublesByTheRule)
     EXPECT_EQ(lastError(), 1u);
     });
 }
+
+TEST(RastergemPeGeometry, MaskedResizesGiveTheNativeBytes)
+{
+    OnOwnThread([] {
+    auto masked = GEO_FN(_rg6_ResizeImageMasked);
+    auto transparent = GEO_FN(_rg6_Resize8Masked);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(masked && transparent && lastError);
+    // 23 x 17 RGB with every fifth pixel magenta, then a 64-entry palette and
+    // indices with every fourth one transparent (7), as the native pins build them.
+    uint32_t s = 4242;
+    auto next = [&s] { return s = s * 1103515245u + 12345u, uint8_t(s >> 16); };
+    std::vector<uint8_t> rgb(23 * 17 * 3), pal(64 * 4), idx(23 * 17);
+    for (auto& b : rgb) b = next();
+    for (size_t i = 0; i < rgb.size(); i += 15) rgb[i] = 255, rgb[i + 1] = 0, rgb[i + 2] = 255;
+    for (auto& b : pal) b = next();
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t(next() % 64), idx[i] = i % 4 ? idx[i] : 7;
+    for (auto [flags, hash] : {std::pair<uint32_t, uint32_t>{0, 0xef14b6fd}, {8, 0x229a8aa4}}) {
+        std::vector<uint8_t> out(31 * 11 * 3);
+        ASSERT_NE(masked(rgb.data(), 23, 17, 69, out.data(), 31, 11, 93, 0xFF00FF, 3, flags), 0u);
+        EXPECT_EQ(Fnv32(out), hash) << flags;
+    }
+    std::vector<uint8_t> out(31 * 11);
+    ASSERT_NE(transparent(idx.data(), 23, 17, 23, out.data(), 31, 11, 31, pal.data(), 64, 7), 0u);
+    EXPECT_EQ(Fnv32(out), 0x82d65838u);
+    EXPECT_EQ(masked(rgb.data(), 23, 17, 69, out.data(), 31, 11, 93, 0, 2, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    });
+}
