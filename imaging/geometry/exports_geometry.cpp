@@ -34,6 +34,74 @@ RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage(const void* in, uint32_t iw, uint32_
     });
 }
 
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                             uint32_t ow, uint32_t oh, uint32_t os, uint32_t threshold,
+                                             uint32_t method, uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImage1", [&](uint32_t& code) -> uint32_t {
+        return ResizeImage1Impl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out), ow, oh,
+                                os, threshold, method, flags) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1To8Gray(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                                    uint32_t ow, uint32_t oh, uint32_t os, uint32_t method,
+                                                    uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImage1To8Gray", [&](uint32_t& code) -> uint32_t {
+        return ResizeImage1To8GrayImpl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out),
+                                       ow, oh, os, method, flags) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                             uint32_t ow, uint32_t oh, uint32_t os, const void* palette,
+                                             uint32_t count, uint32_t method, uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImage8", [&](uint32_t& code) -> uint32_t {
+        return ResizeImage8Impl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out), ow, oh,
+                                os, palette, count, method, flags) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8To24(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                                 uint32_t ow, uint32_t oh, uint32_t os, const void* palette,
+                                                 uint32_t method, uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImage8To24", [&](uint32_t& code) -> uint32_t {
+        return ResizeImage8To24Impl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out), ow,
+                                    oh, os, palette, method, flags) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeScale2X(const void* in, uint32_t w, uint32_t h, uint32_t is, int32_t bpp,
+                                              void* out, uint32_t os)
+{
+    return geo::PlainExport("rg6_ResizeScale2X", [&](uint32_t& code) -> uint32_t {
+        return Scale2XImpl(&code, static_cast<const uint8_t*>(in), w, h, is, bpp, static_cast<uint8_t*>(out), os) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_Resize8Masked(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                              uint32_t ow, uint32_t oh, uint32_t os, const void* palette,
+                                              uint32_t count, uint8_t transparent)
+{
+    return geo::PlainExport("rg6_Resize8Masked", [&](uint32_t& code) -> uint32_t {
+        return Resize8MaskedImpl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out), ow,
+                                 oh, os, palette, count, transparent) != 0;
+    });
+}
+
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImageMasked(const void* in, uint32_t iw, uint32_t ih, uint32_t is, void* out,
+                                                  uint32_t ow, uint32_t oh, uint32_t os, uint32_t mask, uint32_t ch,
+                                                  uint32_t flags)
+{
+    return geo::PlainExport("rg6_ResizeImageMasked", [&](uint32_t& code) -> uint32_t {
+        return ResizeImageMaskedImpl(&code, static_cast<const uint8_t*>(in), iw, ih, is, static_cast<uint8_t*>(out),
+                                     ow, oh, os, mask, ch, flags) != 0;
+    });
+}
+
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t w, uint32_t h, uint32_t ss, void* dst,
                                                  uint32_t ds, uint32_t rot, uint32_t ch, uint32_t flags)
 {

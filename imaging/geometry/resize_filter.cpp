@@ -68,6 +68,8 @@ struct Contributor {
     int32_t offset;  // index x channels
     int32_t index;
     double weight;
+    uint8_t bitMask;  // 0x80 >> (index & 7): most significant bit first
+    int32_t byteIndex;
 };
 struct ContributorList {
     int32_t used = 0;
@@ -106,7 +108,8 @@ bool BuildList(ContributorList& list, ResizeFilterFn filter, double support, uin
     for (int64_t j = lo; j <= hi; ++j) {
         const double w = reduce ? filter((center - double(j)) * scale) * scale : filter(center - double(j));
         const int32_t idx = ReflectIndex(j, nIn);
-        list.items[size_t(list.used++)] = Contributor{int32_t(int64_t(idx) * channels), idx, w};
+        list.items[size_t(list.used++)] =
+            Contributor{int32_t(int64_t(idx) * channels), idx, w, uint8_t(0x80u >> (idx & 7)), idx >> 3};
         sum += w;
     }
     if (sum != 0.0)
@@ -140,17 +143,32 @@ struct FilterRun {
     uint8_t* out;
     uint32_t outW, outH, outStride;
     uint32_t channels, mode;
+    uint32_t flags;
+    const uint8_t* palette;  // 256 four-byte entries (mode 2)
     ResizeFilterFn filter;
     double support;
     const std::vector<ContributorList>* rows;
 };
 
+// Bits read as 0 or 255; flags bit 0 makes a set bit white.
+void BuildOneBitTable(uint8_t table[256], uint32_t flags)
+{
+    const bool setIsWhite = (flags & 1) != 0;
+    table[0] = setIsWhite ? 0 : 255;
+    for (int i = 1; i < 256; ++i) table[i] = setIsWhite ? 255 : 0;
+}
+
 uint32_t ResizeColumnRange(const FilterRun& r, uint32_t x0, uint32_t x1)
 {
-    if (r.mode != 0) return kRgOperationFailed;
+    if (r.mode > 2) return kRgOperationFailed;
     const uint64_t tempSize = uint64_t(r.channels) * r.srcH;
     std::unique_ptr<uint8_t[]> temp(geo::NewArray<uint8_t>(tempSize));
     if (!temp) return kRgOutOfMemory;
+    // Each band builds its own table, as every pooled job runs a local engine.
+    uint8_t bits[256];
+    if (r.mode == 1) BuildOneBitTable(bits, r.flags);
+    // Palette entries are stored B, G, R, 0; flags bit 0 keeps that order.
+    const int p0 = (r.flags & 1) ? 0 : 2, p2 = 2 - p0;
     ContributorList col;
     const bool hasProgress = HasProgressCallback();
     uint32_t code = 0;
@@ -160,8 +178,20 @@ uint32_t ResizeColumnRange(const FilterRun& r, uint32_t x0, uint32_t x1)
         if (col.used == 0) continue;
         for (uint32_t y = 0; y < r.srcH; ++y) {
             const uint8_t* row = r.src + size_t(y) * r.srcStride;
-            for (uint32_t c = 0; c < ch; ++c)
-                temp[size_t(y) * ch + c] = FilterSample(col, [&](const Contributor& k) { return row[size_t(k.offset) + c]; });
+            uint8_t* t = temp.get() + size_t(y) * ch;
+            if (r.mode == 0) {
+                for (uint32_t c = 0; c < ch; ++c)
+                    t[c] = FilterSample(col, [&](const Contributor& k) { return row[size_t(k.offset) + c]; });
+            } else if (r.mode == 1) {
+                t[0] = FilterSample(col, [&](const Contributor& k) { return bits[row[size_t(k.byteIndex)] & k.bitMask]; });
+            } else {
+                const uint8_t* pal = r.palette;
+                const int order[3] = {p0, 1, p2};
+                for (int c = 0; c < 3; ++c)
+                    t[c] = FilterSample(col, [&](const Contributor& k) {
+                        return pal[size_t(row[size_t(k.index)]) * 4 + size_t(order[c])];
+                    });
+            }
         }
         for (uint32_t i = 0; i < r.outH; ++i) {
             const ContributorList& rl = (*r.rows)[i];
@@ -195,15 +225,19 @@ bool SelectResizeFilter(uint32_t method, ResizeFilterFn* fn, double* support)
 
 int32_t CRGFilterResize::Resize(const uint8_t* src, uint32_t srcW, uint32_t srcH, uint8_t* out, uint32_t outW,
                                 uint32_t outH, uint32_t channels, uint32_t method, uint32_t srcStride,
-                                uint32_t outStride, const void*, uint32_t flags, uint32_t mode)
+                                uint32_t outStride, const void* palette, uint32_t flags, uint32_t mode)
 {
     error = 0;
-    if (!src || !out || !channels || !srcW || !srcH || !outW || !outH || uint64_t(srcW) * channels > srcStride ||
-        uint64_t(outW) * channels > outStride) {
+    // Bytes of one source row: packed bits in mode 1, one index per pixel in mode 2.
+    const uint64_t srcRowBytes = mode == 1 ? (uint64_t(srcW) + 7) / 8 : mode == 2 ? uint64_t(srcW) : uint64_t(srcW) * channels;
+    if (!src || !out || !channels || !srcW || !srcH || !outW || !outH || srcRowBytes > srcStride ||
+        uint64_t(outW) * channels > outStride || (mode == 1 && channels != 1) ||
+        (mode == 2 && (channels != 3 || !palette))) {
         error = kRgBadParameter;
         return 0;
     }
-    FilterRun run{src, srcW, srcH, srcStride, out, outW, outH, outStride, channels, mode, nullptr, 0, nullptr};
+    FilterRun run{src,      srcW,  srcH, srcStride, out, outW, outH, outStride, channels, mode, flags,
+                  static_cast<const uint8_t*>(palette), nullptr, 0, nullptr};
     if (!SelectResizeFilter(method, &run.filter, &run.support)) {
         error = kRgBadParameter;
         return 0;

@@ -5,6 +5,10 @@ list(APPEND RG_SOURCES
   ${RG_GEO_DIR}/bicubic_calc.cpp
   ${RG_GEO_DIR}/resize.cpp
   ${RG_GEO_DIR}/resize_filter.cpp
+  ${RG_GEO_DIR}/resize_onebit.cpp
+  ${RG_GEO_DIR}/resize_palette.cpp
+  ${RG_GEO_DIR}/scale2x.cpp
+  ${RG_GEO_DIR}/resize_masked.cpp
   ${RG_GEO_DIR}/resize_simd.cpp
   ${RG_GEO_DIR}/resize_sse3.cpp
   ${RG_GEO_DIR}/resize_avx2.cpp
@@ -28,6 +32,11 @@ set_source_files_properties(${RG_GEO_DIR}/rotate_simd.cpp PROPERTIES COMPILE_OPT
 set_source_files_properties(${RG_GEO_DIR}/decimate_sse41.cpp PROPERTIES COMPILE_OPTIONS "-msse4.1")
 list(APPEND RG_NATIVE_TESTS
   ${RG_GEO_DIR}/tests/resize_tests.cpp
+  ${RG_GEO_DIR}/tests/resize_modes_tests.cpp
+  ${RG_GEO_DIR}/tests/resize_onebit_tests.cpp
+  ${RG_GEO_DIR}/tests/resize_palette_tests.cpp
+  ${RG_GEO_DIR}/tests/scale2x_tests.cpp
+  ${RG_GEO_DIR}/tests/resize_masked_tests.cpp
   ${RG_GEO_DIR}/tests/resize_simd_tests.cpp
   ${RG_GEO_DIR}/tests/rotate_tests.cpp
   ${RG_GEO_DIR}/tests/geometry_pin_tests.cpp)
@@ -40,4 +49,16 @@ if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_test(NAME geometry_opencv_check
     COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/opencv_check.py $<TARGET_FILE:geometry_ref_driver>)
   set_tests_properties(geometry_opencv_check PROPERTIES LABELS "linux;independent")
+  add_test(NAME geometry_onebit_check
+    COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/onebit_check.py $<TARGET_FILE:geometry_ref_driver>)
+  set_tests_properties(geometry_onebit_check PROPERTIES LABELS "linux;independent")
+  add_test(NAME geometry_palette_check
+    COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/palette_check.py $<TARGET_FILE:geometry_ref_driver>)
+  set_tests_properties(geometry_palette_check PROPERTIES LABELS "linux;independent")
+  add_test(NAME geometry_scale2x_check
+    COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/scale2x_check.py $<TARGET_FILE:geometry_ref_driver>)
+  set_tests_properties(geometry_scale2x_check PROPERTIES LABELS "linux;independent")
+  add_test(NAME geometry_masked_check
+    COMMAND /usr/bin/python3 ${RG_GEO_DIR}/tests/masked_check.py $<TARGET_FILE:geometry_ref_driver>)
+  set_tests_properties(geometry_masked_check PROPERTIES LABELS "linux;independent")
 endif()

@@ -10,6 +10,51 @@
 RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
                                             void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
                                             uint32_t channels, uint32_t method, uint32_t flags);
+/* 1-bit images (leftmost pixel in the most significant bit), strides in bytes.
+ * _rg6_ResizeImage1: method 14 coverage reduction (a bit is set when the
+ * covered share x 255, truncated, exceeds threshold), 16 bilinear by majority.
+ * _rg6_ResizeImage1To8Gray: 0..13 filter kernels, 14 coverage reduction, 16
+ * bilinear; flags bit 0 makes set bits white (255), else black (0). */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
+                                             void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
+                                             uint32_t threshold, uint32_t method, uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage1To8Gray(const void* in, uint32_t inWidth, uint32_t inHeight,
+                                                    uint32_t inStride, void* out, uint32_t outWidth,
+                                                    uint32_t outHeight, uint32_t outStride, uint32_t method,
+                                                    uint32_t flags);
+/* Palette images, one index per byte, palette of 4-byte blue, green, red,
+ * reserved entries; strides in bytes.
+ * _rg6_ResizeImage8: 14 coverage reduction and 16 bilinear blend the entries'
+ * colours and re-index to the nearest of the first min(count, 256) entries
+ * (indices at or above the count read as black); 18 nearest neighbour.
+ * _rg6_ResizeImage8To24: 0..13 filter kernels, 14, 16; 3 bytes out, blue first
+ * with flags bit 0, else red first; the palette holds 256 entries. */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
+                                             void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
+                                             const void* palette, uint32_t paletteCount, uint32_t method,
+                                             uint32_t flags);
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImage8To24(const void* in, uint32_t inWidth, uint32_t inHeight,
+                                                 uint32_t inStride, void* out, uint32_t outWidth, uint32_t outHeight,
+                                                 uint32_t outStride, const void* palette, uint32_t method,
+                                                 uint32_t flags);
+/* Doubles pixel art by the Scale2x rule; pixels are compared and copied as
+ * whole units of bytesPerPixel bytes. The output holds 2 x height rows of
+ * 2 x width pixels at outStride bytes. Error 1 for a null pointer. */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeScale2X(const void* in, uint32_t width, uint32_t height, uint32_t inStride,
+                                              int32_t bytesPerPixel, void* out, uint32_t outStride);
+/* Bilinear resizes that keep a reserved value unmixed, strides in bytes.
+ * _rg6_Resize8Masked: palette indices with one transparent index.
+ * _rg6_ResizeImageMasked: 3 or 4 channels; pixels next to the mask colour
+ * (bytes 0..2, and 3 with four channels unless flags bit 1) take the nearest
+ * neighbour. Flags bit 3 with three channels: the separable variant, in which
+ * a mask of 0xFFFFFFFF switches the test off. */
+RG_EXPORT uint32_t RG_CALL _rg6_Resize8Masked(const void* in, uint32_t inWidth, uint32_t inHeight, uint32_t inStride,
+                                              void* out, uint32_t outWidth, uint32_t outHeight, uint32_t outStride,
+                                              const void* palette, uint32_t paletteCount, uint8_t transparentIndex);
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeImageMasked(const void* in, uint32_t inWidth, uint32_t inHeight,
+                                                  uint32_t inStride, void* out, uint32_t outWidth, uint32_t outHeight,
+                                                  uint32_t outStride, uint32_t maskColour, uint32_t channels,
+                                                  uint32_t flags);
 RG_EXPORT uint32_t RG_CALL _rg6_QuickRotateImage(const void* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                                  void* dst, uint32_t dstStride, uint32_t code, uint32_t channels,
                                                  uint32_t flags);

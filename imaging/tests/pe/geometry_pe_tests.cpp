@@ -94,3 +94,133 @@ TEST(RastergemPeGeometry, QuickRotateByOrientation)
     EXPECT_EQ(lastError(), 5u);
     });
 }
+
+namespace {
+// A 61 x 40 bitmap (stride 8) from a fixed generator; the native unit tests pin
+// the same hashes, so the DLL must give the portable engines' bytes.
+std::vector<uint8_t> OneBitFixture()
+{
+    std::vector<uint8_t> v(8 * 40);
+    uint32_t s = 12345;
+    for (auto& b : v) s = s * 1103515245u + 12345u, b = uint8_t(s >> 16);
+    return v;
+}
+uint32_t Fnv32(const std::vector<uint8_t>& v)
+{
+    uint32_t h = 2166136261u;
+    for (uint8_t b : v) h = (h ^ b) * 16777619u;
+    return h;
+}
+}  // namespace
+
+TEST(RastergemPeGeometry, OneBitResizesGiveTheNativeBytes)
+{
+    OnOwnThread([] {
+    auto toGrey = GEO_FN(_rg6_ResizeImage1To8Gray);
+    auto toBits = GEO_FN(_rg6_ResizeImage1);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(toGrey && toBits && lastError);
+    const std::vector<uint8_t> src = OneBitFixture();
+    const struct {
+        uint32_t method, hash;
+    } grey[] = {{1, 0xeea63d59}, {5, 0x897de3e1}, {8, 0xa04fd81b}, {13, 0x772695bc}, {14, 0x3ab74655}, {16, 0x1daba724}};
+    for (auto c : grey)
+        for (uint32_t pool : {0u, 0x100000u}) {
+            std::vector<uint8_t> out(23 * 17);
+            ASSERT_NE(toGrey(src.data(), 61, 40, 8, out.data(), 23, 17, 23, c.method, 1 | pool), 0u) << c.method;
+            EXPECT_EQ(Fnv32(out), c.hash) << "grey method " << c.method;
+        }
+    const struct {
+        uint32_t method, hash;
+    } bits[] = {{14, 0x647f68d7}, {16, 0x284acf1b}};
+    for (auto c : bits)
+        for (uint32_t pool : {0u, 0x100000u}) {
+            std::vector<uint8_t> out(3 * 17, 0xA5);
+            ASSERT_NE(toBits(src.data(), 61, 40, 8, out.data(), 23, 17, 3, 100, c.method, pool), 0u) << c.method;
+            EXPECT_EQ(Fnv32(out), c.hash) << "bit method " << c.method;
+        }
+    std::vector<uint8_t> out(23 * 17);
+    EXPECT_EQ(toGrey(src.data(), 61, 40, 8, out.data(), 23, 17, 23, 18, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_EQ(toBits(src.data(), 61, 40, 8, out.data(), 70, 17, 9, 100, 14, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    });
+}
+
+TEST(RastergemPeGeometry, PaletteResizesGiveTheNativeBytes)
+{
+    OnOwnThread([] {
+    auto toIndex = GEO_FN(_rg6_ResizeImage8);
+    auto toRgb = GEO_FN(_rg6_ResizeImage8To24);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(toIndex && toRgb && lastError);
+    // 256 entries, then 29 x 19 indices, from the same generator as the native pins.
+    std::vector<uint8_t> pal(1024), idx(29 * 19);
+    uint32_t s = 777;
+    for (auto* v : {&pal, &idx})
+        for (auto& b : *v) s = s * 1103515245u + 12345u, b = uint8_t(s >> 16);
+    const struct {
+        bool rgb;
+        uint32_t method, flags, hash;
+    } cases[] = {{false, 14, 0, 0x034dbc30}, {false, 16, 0, 0x657fd1c8}, {false, 18, 0, 0xe242ca50},
+                 {true, 5, 0, 0x69ec01f4},   {true, 8, 1, 0xbc74f83d},   {true, 14, 1, 0xcb9a7044},
+                 {true, 16, 0, 0x4e9497b5}};
+    for (auto c : cases) {
+        std::vector<uint8_t> out(13 * 11 * (c.rgb ? 3 : 1), 0);
+        const uint32_t ok = c.rgb ? toRgb(idx.data(), 29, 19, 29, out.data(), 13, 11, 39, pal.data(), c.method, c.flags)
+                                  : toIndex(idx.data(), 29, 19, 29, out.data(), 13, 11, 13, pal.data(), 256, c.method, c.flags);
+        ASSERT_NE(ok, 0u) << c.method;
+        EXPECT_EQ(Fnv32(out), c.hash) << c.rgb << " method " << c.method;
+    }
+    std::vector<uint8_t> out(13 * 11);
+    EXPECT_EQ(toIndex(idx.data(), 29, 19, 29, out.data(), 13, 11, 13, pal.data(), 256, 17, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    });
+}
+
+TEST(RastergemPeGeometry, Scale2XDoublesByTheRule)
+{
+    OnOwnThread([] {
+    auto scale2x = GEO_FN(_rg6_ResizeScale2X);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(scale2x && lastError);
+    // Checkerboard P Q / Q P of two-byte pixels: block (0, 0) is P P / P Q, the others its mirrors.
+    const uint16_t P = 0x0107, Q = 0x0109;
+    const uint16_t cb[4] = {P, Q, Q, P};
+    uint16_t o[16] = {};
+    ASSERT_NE(scale2x(cb, 2, 2, 4, 2, o, 8), 0u);
+    const uint16_t want[16] = {P, P, Q, Q, P, Q, P, Q, Q, P, Q, P, Q, Q, P, P};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(o[i], want[i]) << i;
+    EXPECT_EQ(scale2x(nullptr, 2, 2, 4, 2, o, 8), 0u);
+    EXPECT_EQ(lastError(), 1u);
+    });
+}
+
+TEST(RastergemPeGeometry, MaskedResizesGiveTheNativeBytes)
+{
+    OnOwnThread([] {
+    auto masked = GEO_FN(_rg6_ResizeImageMasked);
+    auto transparent = GEO_FN(_rg6_Resize8Masked);
+    auto lastError = GEO_FN(_rg6_GetLastError);
+    ASSERT_TRUE(masked && transparent && lastError);
+    // 23 x 17 RGB with every fifth pixel magenta, then a 64-entry palette and
+    // indices with every fourth one transparent (7), as the native pins build them.
+    uint32_t s = 4242;
+    auto next = [&s] { return s = s * 1103515245u + 12345u, uint8_t(s >> 16); };
+    std::vector<uint8_t> rgb(23 * 17 * 3), pal(64 * 4), idx(23 * 17);
+    for (auto& b : rgb) b = next();
+    for (size_t i = 0; i < rgb.size(); i += 15) rgb[i] = 255, rgb[i + 1] = 0, rgb[i + 2] = 255;
+    for (auto& b : pal) b = next();
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = uint8_t(next() % 64), idx[i] = i % 4 ? idx[i] : 7;
+    for (auto [flags, hash] : {std::pair<uint32_t, uint32_t>{0, 0xef14b6fd}, {8, 0x229a8aa4}}) {
+        std::vector<uint8_t> out(31 * 11 * 3);
+        ASSERT_NE(masked(rgb.data(), 23, 17, 69, out.data(), 31, 11, 93, 0xFF00FF, 3, flags), 0u);
+        EXPECT_EQ(Fnv32(out), hash) << flags;
+    }
+    std::vector<uint8_t> out(31 * 11);
+    ASSERT_NE(transparent(idx.data(), 23, 17, 23, out.data(), 31, 11, 31, pal.data(), 64, 7), 0u);
+    EXPECT_EQ(Fnv32(out), 0x82d65838u);
+    EXPECT_EQ(masked(rgb.data(), 23, 17, 69, out.data(), 31, 11, 93, 0, 2, 0), 0u);
+    EXPECT_EQ(lastError(), 5u);
+    });
+}

@@ -1,0 +1,255 @@
+// Resizes of 1-bit images (most significant bit = leftmost pixel): coverage
+// reduction and bilinear majority to 1 bit; coverage with exact-factor fast
+// paths, bilinear and the filter kernels to 8-bit grey.
+#include <cmath>
+#include <memory>
+
+#include "geometry/coverage_rows.h"
+#include "geometry/resize.h"
+
+namespace Rastergem {
+
+namespace {
+inline bool Bit(const uint8_t* row, uint32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void PutBit(uint8_t* row, uint32_t x, bool on)
+{
+    const uint8_t m = uint8_t(0x80u >> (x & 7));
+    row[x >> 3] = on ? uint8_t(row[x >> 3] | m) : uint8_t(row[x >> 3] & ~m);
+}
+inline uint64_t BitRowBytes(uint32_t w) { return (uint64_t(w) + 7) / 8; }
+
+bool OneBitArgsOk(const void* in, uint32_t iw, uint32_t ih, uint32_t is, const void* out, uint32_t ow, uint32_t oh,
+                  uint32_t os, uint64_t outRowBytes)
+{
+    // Same memory is refused on every path: output rows would overwrite rows still to be read.
+    return in && out && in != out && iw && ih && ow && oh && BitRowBytes(iw) <= is && outRowBytes <= os;
+}
+
+// Coverage reduction to bits (grey = false) or to grey bytes.
+bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out, uint32_t ow,
+                    uint32_t oh, uint32_t os, bool grey, uint32_t threshold, bool setIsWhite)
+{
+    OperationScope scope;
+    const bool hasProgress = HasProgressCallback();
+    geo::CoverageRows cv;
+    if (!cv.Build(iw, ih, ow, oh)) return code = kRgOutOfMemory, false;
+    for (uint32_t y = 0; y < oh; ++y) {
+        int32_t f0 = 0;
+        double V = 0;
+        const int32_t count = cv.Rows(y, f0, V);
+        uint8_t* o = out + size_t(y) * os;
+        for (uint32_t x = 0; x < ow; ++x) {
+            double sum = 0;
+            // A clear byte adds nothing: the walk skips to its last bit.
+            cv.ForEach(x, f0, count, iw, ih, [&](uint32_t r, int32_t col, double wt) {
+                const uint8_t* row = in + size_t(r) * is;
+                if (row[col >> 3] == 0) return false;
+                if (Bit(row, uint32_t(col))) sum += wt;
+                return true;
+            });
+            double v = 255.0 * sum / cv.Norm(x, V);
+            if (grey) {
+                if (!setIsWhite) v = 255.0 - v;
+                o[x] = geo::StoreTruncClamp<uint8_t>(v);
+            } else {
+                PutBit(o, x, std::trunc(v) > double(threshold));
+            }
+        }
+        if (!geo::Progress(hasProgress, code, y, oh)) return false;
+    }
+    return true;
+}
+
+// Exact-factor reductions to grey: counts of set bits per block.
+bool ReduceOneBitToGrayFactor(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
+                              uint32_t ow, uint32_t oh, uint32_t os, uint32_t flags, uint32_t factor)
+{
+    const bool white = flags & 1;
+    const bool ok = factor <= 4 ? (iw == factor * ow && ih == factor * oh && (factor == 2 ? ow % 4 == 0 : ow % 2 == 0))
+                                : (iw == uint64_t(factor) * ow && ih % oh == 0);
+    if (!ok) return code = kRgOperationFailed, false;
+    const bool hasProgress = HasProgressCallback();
+    const uint32_t k = factor <= 4 ? factor : ih / oh;
+    uint8_t table[17];
+    if (factor == 2) {
+        static const uint8_t g2[5] = {255, 192, 128, 64, 0};
+        for (int n = 0; n <= 4; ++n) table[n] = white ? g2[4 - n] : g2[n];
+    } else if (factor == 4) {
+        for (int n = 0; n <= 16; ++n) {
+            const uint8_t g = n == 16 ? 0 : uint8_t(255 - 16 * n);
+            table[n] = white ? uint8_t(255 - g) : g;
+        }
+    }
+    const uint32_t bytesPer = factor / 8;  // source bytes per output pixel from 8x on
+    for (uint32_t y = 0; y < oh; ++y) {
+        uint8_t* o = out + size_t(y) * os;
+        const uint8_t* rows = in + size_t(y) * k * is;
+        for (uint32_t x = 0; x < ow; ++x) {
+            uint32_t c = 0;
+            if (factor <= 4) {
+                const uint32_t bit0 = x * factor;
+                for (uint32_t r = 0; r < k; ++r)
+                    for (uint32_t b = 0; b < factor; ++b) c += Bit(rows + size_t(r) * is, bit0 + b);
+                o[x] = table[c];
+            } else {
+                for (uint32_t r = 0; r < k; ++r)
+                    for (uint32_t b = 0; b < bytesPer; ++b)
+                        c += uint32_t(__builtin_popcount(rows[size_t(r) * is + size_t(x) * bytesPer + b]));
+                const uint32_t v = (255u * c) / (uint32_t(factor) * k);
+                o[x] = white ? uint8_t(v) : uint8_t(255 - v);
+            }
+        }
+        if (!geo::Progress(hasProgress, code, y, oh)) return false;
+    }
+    return true;
+}
+
+inline double OneBitStep(uint32_t nIn, uint32_t nOut)
+{
+    const double s = double(nIn) / double(nOut);
+    return nIn < nOut ? (double(nIn) - s) / double(nOut) : s;
+}
+
+// Bilinear to bits: majority of the four neighbours weighted in 1/256.
+uint32_t BilinearOneBitBand(const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out, uint32_t ow,
+                            uint32_t oh, uint32_t os, const JobRect& band, const uint32_t* frac, const uint32_t* index)
+{
+    uint32_t code = 0;
+    const bool hasProgress = HasProgressCallback();
+    std::unique_ptr<uint8_t[]> A(geo::NewArray<uint8_t>(iw)), B(geo::NewArray<uint8_t>(iw)),
+        row(geo::NewArray<uint8_t>(ow));
+    if (!A || !B || !row) return kRgOutOfMemory;
+    const double ys = OneBitStep(ih, oh);
+    auto unpack = [&](uint8_t* dst, uint32_t r) {
+        const uint8_t* s = in + size_t(r) * is;
+        for (uint32_t x = 0; x < iw; ++x) dst[x] = Bit(s, x);
+    };
+    for (uint32_t y = band.top; y < band.bottom; ++y) {
+        const double p = y * ys;
+        const uint32_t iy = uint32_t(p);
+        const double f = p - iy;
+        const uint64_t fy = uint64_t(f * 256), gy = uint64_t((1 - f) * 256);
+        unpack(A.get(), std::min(iy, ih - 1));
+        unpack(B.get(), std::min(uint64_t(iy) + 1, uint64_t(ih - 1)) & 0xFFFFFFFFu);
+        for (uint32_t x = 0; x < ow; ++x) {
+            const uint64_t fx = frac[x];
+            const uint32_t i0 = std::min(index[x], iw - 1);
+            const uint32_t i1 = uint32_t(std::min(uint64_t(index[x]) + 1, uint64_t(iw - 1)));
+            const uint32_t n = A[i0] + A[i1] + B[i0] + B[i1];
+            if (n == 0 || n == 4) {
+                row[x] = n == 4;
+                continue;
+            }
+            const uint64_t s = A[i0] * (256 - fx) * gy + A[i1] * fx * gy + B[i0] * (256 - fx) * fy + B[i1] * fx * fy;
+            row[x] = s > 32768;
+        }
+        // Packed with the bits past the last pixel cleared.
+        uint8_t* o = out + size_t(y) * os;
+        const uint64_t nb = BitRowBytes(ow);
+        for (uint64_t b = 0; b < nb; ++b) {
+            uint8_t v = 0;
+            for (uint32_t k = 0; k < 8; ++k) {
+                const uint64_t x = b * 8 + k;
+                if (x < ow && row[x]) v = uint8_t(v | (0x80u >> k));
+            }
+            o[b] = v;
+        }
+        if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return code;
+    }
+    return 0;
+}
+
+bool BilinearOneBit(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
+                    uint32_t ow, uint32_t oh, uint32_t os, uint32_t flags)
+{
+    if (static_cast<const void*>(in) == static_cast<const void*>(out)) return code = kRgBadParameter, false;
+    OperationScope scope;
+    std::unique_ptr<uint32_t[]> frac(geo::NewArray<uint32_t>(ow)), index(geo::NewArray<uint32_t>(ow));
+    if (!frac || !index) return code = kRgBadParameter, false;
+    const double step = OneBitStep(iw, ow);
+    for (uint32_t x = 0; x < ow; ++x) {
+        const double pos = x * step;
+        index[x] = uint32_t(pos);
+        frac[x] = uint32_t((pos - index[x]) * 256);
+    }
+    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& b) {
+        return BilinearOneBitBand(in, iw, ih, is, out, ow, oh, os, b, frac.get(), index.get());
+    });
+    return code == 0;
+}
+
+bool BilinearOneBitToGray(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
+                          uint32_t ow, uint32_t oh, uint32_t os, uint32_t flags)
+{
+    if (static_cast<const void*>(in) == static_cast<const void*>(out)) return code = kRgBadParameter, false;
+    OperationScope scope;
+    const bool hasProgress = HasProgressCallback();
+    const double on = (flags & 1) ? 255.0 : 0.0, off = 255.0 - on;
+    const double xs = OneBitStep(iw, ow), ys = OneBitStep(ih, oh);
+    std::unique_ptr<double[]> fr(geo::NewArray<double>(ow));
+    std::unique_ptr<uint32_t[]> index(geo::NewArray<uint32_t>(ow));
+    if (!fr || !index) return code = kRgOutOfMemory, false;
+    for (uint32_t x = 0; x < ow; ++x) {
+        index[x] = uint32_t(x * xs);
+        fr[x] = x * xs - std::trunc(x * xs);
+    }
+    for (uint32_t y = 0; y < oh; ++y) {
+        const double p = y * ys;
+        const uint32_t iy = uint32_t(p);
+        const double fy = p - iy;
+        const uint8_t* r0 = in + size_t(std::min(iy, ih - 1)) * is;
+        const uint8_t* r1 = in + size_t(std::min(uint64_t(iy) + 1, uint64_t(ih - 1))) * is;
+        uint8_t* o = out + size_t(y) * os;
+        for (uint32_t x = 0; x < ow; ++x) {
+            const uint32_t c0 = std::min(index[x], iw - 1);
+            const uint32_t c1 = uint32_t(std::min(uint64_t(index[x]) + 1, uint64_t(iw - 1)));
+            auto v = [&](const uint8_t* r, uint32_t c) { return Bit(r, c) ? on : off; };
+            const double fx = fr[x];
+            const double s = v(r0, c0) * (1 - fx) * (1 - fy) + v(r0, c1) * fx * (1 - fy) + v(r1, c0) * (1 - fx) * fy +
+                             v(r1, c1) * fx * fy;
+            o[x] = geo::StoreTruncClamp<uint8_t>(s);
+        }
+        if (!geo::Progress(hasProgress, code, y, oh)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+int32_t ResizeImage1Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
+                         uint32_t ow, uint32_t oh, uint32_t os, uint32_t threshold, uint32_t method, uint32_t flags)
+{
+    if ((method != 14 && method != 16) || !OneBitArgsOk(in, iw, ih, is, out, ow, oh, os, BitRowBytes(ow)) ||
+        (method == 14 && (iw < ow || ih < oh)))
+        return *code = kRgBadParameter, 0;
+    if (method == 14) return CoverageReduce(*code, in, iw, ih, is, out, ow, oh, os, false, threshold, false);
+    return BilinearOneBit(*code, in, iw, ih, is, out, ow, oh, os, flags);
+}
+
+int32_t ResizeImage1To8GrayImpl(uint32_t* code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
+                                uint32_t ow, uint32_t oh, uint32_t os, uint32_t method, uint32_t flags)
+{
+    if ((method > 14 && method != 16) || !OneBitArgsOk(in, iw, ih, is, out, ow, oh, os, ow))
+        return *code = kRgBadParameter, 0;
+    if (method <= 13) {
+        OperationScope scope;
+        CRGFilterResize resampler;
+        const int32_t ok = resampler.Resize(in, iw, ih, out, ow, oh, 1, method, is, os, nullptr, flags, 1);
+        *code = resampler.error;
+        return ok;
+    }
+    if (method == 16) return BilinearOneBitToGray(*code, in, iw, ih, is, out, ow, oh, os, flags);
+    if (iw < ow || ih < oh) return *code = kRgBadParameter, 0;
+    uint32_t factor = 0;
+    if (iw == 2ull * ow && ih == 2ull * oh && ow % 4 == 0) factor = 2;
+    else if (iw == 4ull * ow && ih == 4ull * oh && ow % 2 == 0) factor = 4;
+    else if (ih % oh == 0)
+        for (uint32_t f : {8u, 16u, 32u})
+            if (iw == uint64_t(f) * ow) factor = f;
+    if (factor) {
+        OperationScope scope;
+        return ReduceOneBitToGrayFactor(*code, in, iw, ih, is, out, ow, oh, os, flags, factor);
+    }
+    return CoverageReduce(*code, in, iw, ih, is, out, ow, oh, os, true, 0, flags & 1);
+}
+
+}  // namespace Rastergem

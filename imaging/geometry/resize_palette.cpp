@@ -1,0 +1,152 @@
+// Resizes of 8-bit palette images: blends mix the entries' colours; a palette
+// output is re-indexed to the nearest entry, nearest neighbour keeps indices.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "colour/colour_match.h"
+#include "geometry/coverage_rows.h"
+#include "geometry/resize.h"
+
+namespace Rastergem {
+
+namespace {
+// The caller's entries in a full table: indices at or above the count read as
+// black instead of beyond the caller's array.
+struct PaletteTable {
+    RGBQuad e[256] = {};
+    explicit PaletteTable(const void* palette, uint32_t count)
+    {
+        std::memcpy(e, palette, size_t(std::min<uint32_t>(count, 256)) * sizeof(RGBQuad));
+    }
+};
+
+inline double PaletteStep(uint32_t nIn, uint32_t nOut)
+{
+    const double s = double(nIn) / double(nOut);
+    return nIn < nOut ? (double(nIn) - s) / double(nOut) : s;
+}
+
+bool PlaneArgsOk(const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, const uint8_t* out, uint32_t ow,
+                 uint32_t oh, uint32_t os, uint32_t outBytesPerPixel, const void* palette)
+{
+    return in && out && palette && in != out && iw && ih && ow && oh && iw <= is &&
+           uint64_t(ow) * outBytesPerPixel <= os;
+}
+
+// Bilinear blend of the four neighbours' colours; rgb[] gets red, green, blue.
+template <class Write>
+bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint32_t ow, uint32_t oh,
+                     const RGBQuad* pal, Write&& write)
+{
+    const bool hasProgress = HasProgressCallback();
+    const double xs = PaletteStep(iw, ow), ys = PaletteStep(ih, oh);
+    std::unique_ptr<double[]> fr(geo::NewArray<double>(ow));
+    std::unique_ptr<uint32_t[]> c0s(geo::NewArray<uint32_t>(ow)), c1s(geo::NewArray<uint32_t>(ow));
+    if (!fr || !c0s || !c1s) return code = kRgOutOfMemory, false;
+    for (uint32_t x = 0; x < ow; ++x) {
+        const double pos = x * xs;
+        const uint64_t i = uint64_t(pos);
+        fr[x] = pos - std::trunc(pos);
+        c0s[x] = uint32_t(std::min<uint64_t>(i, iw - 1));
+        c1s[x] = uint32_t(std::min<uint64_t>(i + 1, iw - 1));
+    }
+    for (uint32_t y = 0; y < oh; ++y) {
+        const double p = y * ys;
+        const uint64_t iy = uint64_t(p);
+        const double fy = p - std::trunc(p);
+        const uint8_t* r0 = in + size_t(std::min<uint64_t>(iy, ih - 1)) * is;
+        const uint8_t* r1 = in + size_t(std::min<uint64_t>(iy + 1, ih - 1)) * is;
+        for (uint32_t x = 0; x < ow; ++x) {
+            const double fx = fr[x];
+            const RGBQuad &q00 = pal[r0[c0s[x]]], &q01 = pal[r0[c1s[x]]], &q10 = pal[r1[c0s[x]]], &q11 = pal[r1[c1s[x]]];
+            auto mix = [&](uint8_t RGBQuad::*k) {
+                return geo::StoreTruncClamp<uint8_t>(double(q00.*k) * (1 - fx) * (1 - fy) + double(q01.*k) * fx * (1 - fy) +
+                                                     double(q11.*k) * fx * fy + double(q10.*k) * (1 - fx) * fy);
+            };
+            write(y, x, mix(&RGBQuad::red), mix(&RGBQuad::green), mix(&RGBQuad::blue));
+        }
+        if (!geo::Progress(hasProgress, code, y, oh)) return false;
+    }
+    return true;
+}
+
+template <class Write>
+bool PaletteCoverage(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint32_t ow, uint32_t oh,
+                     const RGBQuad* pal, Write&& write)
+{
+    const bool hasProgress = HasProgressCallback();
+    geo::CoverageRows cv;
+    if (!cv.Build(iw, ih, ow, oh)) return code = kRgOutOfMemory, false;
+    for (uint32_t y = 0; y < oh; ++y) {
+        int32_t f0 = 0;
+        double V = 0;
+        const int32_t count = cv.Rows(y, f0, V);
+        for (uint32_t x = 0; x < ow; ++x) {
+            double r = 0, g = 0, b = 0;
+            cv.ForEach(x, f0, count, iw, ih, [&](uint32_t row, int32_t col, double wt) {
+                const RGBQuad& q = pal[in[size_t(row) * is + size_t(col)]];
+                r += q.red * wt, g += q.green * wt, b += q.blue * wt;
+                return true;
+            });
+            const double n = cv.Norm(x, V);
+            write(y, x, geo::StoreTruncClamp<uint8_t>(r / n), geo::StoreTruncClamp<uint8_t>(g / n),
+                  geo::StoreTruncClamp<uint8_t>(b / n));
+        }
+        if (!geo::Progress(hasProgress, code, y, oh)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+int32_t ResizeImage8Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
+                         uint32_t ow, uint32_t oh, uint32_t os, const void* palette, uint32_t count, uint32_t method,
+                         uint32_t flags)
+{
+    if (method == 18) return ResizeImageImpl(code, in, iw, ih, out, 1, ow, oh, is, os, 18, flags);
+    // No entries leave nothing to match a blend to.
+    if ((method != 14 && method != 16) || !count || !PlaneArgsOk(in, iw, ih, is, out, ow, oh, os, 1, palette) ||
+        (method == 14 && (iw < ow || ih < oh)))
+        return *code = kRgBadParameter, 0;
+    if (method == 16 && iw == ow && ih == oh && is == os) {
+        for (uint32_t y = 0; y < ih; ++y) std::memcpy(out + size_t(y) * os, in + size_t(y) * is, iw);
+        return 1;
+    }
+    OperationScope scope;
+    const PaletteTable pal(palette, count);
+    std::unique_ptr<CRGImgColorMatch> match(new (std::nothrow) CRGImgColorMatch);
+    if (!match) return *code = kRgOutOfMemory, 0;
+    match->SetPalette(pal.e, std::min<uint32_t>(count, 256));
+    auto write = [&](uint32_t y, uint32_t x, uint8_t r, uint8_t g, uint8_t b) {
+        out[size_t(y) * os + x] = match->FindClosestColor(r, g, b);
+    };
+    return method == 14 ? PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal.e, write)
+                        : PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal.e, write);
+}
+
+int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
+                             uint32_t ow, uint32_t oh, uint32_t os, const void* palette, uint32_t method,
+                             uint32_t flags)
+{
+    if ((method > 14 && method != 16) || !PlaneArgsOk(in, iw, ih, is, out, ow, oh, os, 3, palette))
+        return *code = kRgBadParameter, 0;
+    OperationScope scope;
+    if (method <= 13) {
+        CRGFilterResize resampler;
+        const int32_t ok = resampler.Resize(in, iw, ih, out, ow, oh, 3, method, is, os, palette, flags, 2);
+        *code = resampler.error;
+        return ok;
+    }
+    if (method == 14 && (iw < ow || ih < oh)) return *code = kRgBadParameter, 0;
+    const RGBQuad* pal = static_cast<const RGBQuad*>(palette);
+    const bool blueFirst = flags & 1;
+    auto write = [&](uint32_t y, uint32_t x, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* d = out + size_t(y) * os + size_t(x) * 3;
+        d[0] = blueFirst ? b : r, d[1] = g, d[2] = blueFirst ? r : b;
+    };
+    return method == 14 ? PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal, write)
+                        : PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal, write);
+}
+
+}  // namespace Rastergem

@@ -1,0 +1,144 @@
+// Palette resize exports: worked cases, refusals, cancellation. The blends and
+// the nearest-colour choice are checked against numpy in palette_check.py.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "rastergem_geometry.h"
+#include "geometry/tests/geo_test_util.h"
+
+namespace {
+std::vector<uint8_t> Quads(std::initializer_list<uint32_t> rgb)
+{
+    std::vector<uint8_t> p;
+    for (uint32_t c : rgb) p.insert(p.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});  // B, G, R
+    return p;
+}
+}  // namespace
+
+TEST(PaletteResize, WorkedCases)
+{
+    // Red and blue enlarged 2 -> 4: the blends re-index to red or blue, the lower index on a tie.
+    const std::vector<uint8_t> pal = Quads({0xFF0000, 0x0000FF});
+    const uint8_t two[2] = {0, 1};
+    uint8_t four[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(_rg6_ResizeImage8(two, 2, 1, 2, four, 4, 1, 4, pal.data(), 2, 16, 0));
+    // Positions 0, 0.375, 0.75, 1.125: weights of blue 0, .375, .75, then the clamped pair.
+    EXPECT_EQ(std::vector<uint8_t>(four, four + 4), (std::vector<uint8_t>{0, 0, 1, 1}));
+    uint8_t rgb[12];
+    ASSERT_TRUE(_rg6_ResizeImage8To24(two, 2, 1, 2, rgb, 4, 1, 12, pal.data(), 16, 0));
+    EXPECT_EQ(rgb[3], 159) << "red first: 255 x 0.625";
+    EXPECT_EQ(rgb[5], 95);
+    ASSERT_TRUE(_rg6_ResizeImage8To24(two, 2, 1, 2, rgb, 4, 1, 12, pal.data(), 16, 1));
+    EXPECT_EQ(rgb[3], 95) << "blue first";
+    EXPECT_EQ(rgb[5], 159);
+
+    // Equal sizes with method 16: indices copied; colours of their entries.
+    const std::vector<uint8_t> big = geotest::Noise<uint8_t>(256 * 4, 3);
+    const std::vector<uint8_t> idx = geotest::Noise<uint8_t>(7 * 5, 4);
+    std::vector<uint8_t> same(7 * 5, 0), col(7 * 5 * 3, 0);
+    ASSERT_TRUE(_rg6_ResizeImage8(idx.data(), 7, 5, 7, same.data(), 7, 5, 7, big.data(), 256, 16, 0));
+    EXPECT_EQ(same, idx);
+    ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 7, 5, 7, col.data(), 7, 5, 21, big.data(), 16, 0));
+    for (size_t i = 0; i < idx.size(); ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(col[i * 3 + c], big[idx[i] * 4 + 2 - c]) << i;
+
+    // Method 18 is the nearest-neighbour resize of the index plane, no matching.
+    std::vector<uint8_t> n8(11 * 3), n1(11 * 3);
+    ASSERT_TRUE(_rg6_ResizeImage8(idx.data(), 7, 5, 7, n8.data(), 11, 3, 11, pal.data(), 2, 18, 0));
+    ASSERT_TRUE(_rg6_ResizeImage(idx.data(), 7, 5, 7, n1.data(), 11, 3, 11, 1, 18, 0));
+    EXPECT_EQ(n8, n1);
+}
+
+TEST(PaletteResize, EntryCountsAndIndicesBeyondThem)
+{
+    // Indices at or above the count read as black; matches pick among the first 256 entries.
+    std::vector<uint8_t> pal = Quads({0xFFFFFF, 0x000000, 0x808080});
+    const uint8_t src[4] = {0, 200, 0, 200};  // 200 lies beyond the three entries
+    uint8_t out[1] = {9};
+    ASSERT_TRUE(_rg6_ResizeImage8(src, 2, 2, 2, out, 1, 1, 1, pal.data(), 3, 14, 0));
+    EXPECT_EQ(out[0], 2) << "white and black average to 127, nearest the grey entry";
+    std::vector<uint8_t> many = geotest::Noise<uint8_t>(300 * 4, 8);
+    for (int i = 0; i < 300; ++i) many[i * 4] = many[i * 4 + 1] = many[i * 4 + 2] = uint8_t(i < 256 ? 0 : 100);
+    many[0] = many[1] = many[2] = 255;
+    const uint8_t two[2] = {0, 1};
+    ASSERT_TRUE(_rg6_ResizeImage8(two, 2, 1, 2, out, 1, 1, 1, many.data(), 300, 14, 0));
+    EXPECT_EQ(out[0], 1) << "127 grey is nearest the first black entry; the greys past 256 never compete";
+}
+
+TEST(PaletteResize, Refusals)
+{
+    uint8_t a[64] = {}, b[256] = {}, pal[1024] = {};
+    struct Case {
+        bool rgb;
+        const uint8_t* in;
+        uint8_t* out;
+        const void* palette;
+        uint32_t iw, is, ow, os, count, method, error;
+    } cases[] = {
+        {false, a, b, pal, 8, 8, 4, 4, 2, 14, 0},
+        {false, a, b, pal, 8, 8, 4, 4, 2, 15, 5},
+        {false, a, b, pal, 8, 8, 4, 4, 2, 17, 5},
+        {false, a, b, pal, 8, 8, 4, 4, 2, 5, 5},     // no filter kernels for an index output
+        {false, a, b, pal, 4, 4, 8, 8, 2, 14, 5},    // coverage only reduces
+        {false, a, b, nullptr, 8, 8, 4, 4, 2, 16, 5},
+        {false, a, b, pal, 8, 8, 4, 4, 0, 16, 5},    // no entries to match
+        {false, a, a, pal, 8, 8, 4, 4, 2, 16, 5},    // same memory
+        {false, a, b, pal, 8, 7, 4, 4, 2, 16, 5},    // input stride below a row
+        {false, a, b, pal, 8, 8, 4, 3, 2, 16, 5},
+        {true, a, b, pal, 8, 8, 4, 12, 0, 16, 0},
+        {true, a, b, pal, 8, 8, 4, 12, 0, 13, 0},
+        {true, a, b, pal, 8, 8, 4, 12, 0, 18, 5},
+        {true, a, b, pal, 8, 8, 4, 11, 0, 16, 5},    // three bytes a pixel
+        {true, a, b, pal, 4, 4, 8, 24, 0, 14, 5},
+        {true, a, b, nullptr, 8, 8, 4, 12, 0, 2, 5},
+    };
+    for (const Case& c : cases) {
+        const uint32_t ok = c.rgb ? _rg6_ResizeImage8To24(c.in, c.iw, 4, c.is, c.out, c.ow, 4, c.os, c.palette, c.method, 0)
+                                  : _rg6_ResizeImage8(c.in, c.iw, 4, c.is, c.out, c.ow, 4, c.os, c.palette, c.count, c.method, 0);
+        EXPECT_EQ(_rg6_GetLastError(), c.error) << c.rgb << " " << c.iw << "->" << c.ow << " method " << c.method;
+        EXPECT_EQ(ok != 0, c.error == 0);
+    }
+}
+
+TEST(PaletteResize, CancelGivesFourteen)
+{
+    const std::vector<uint8_t> idx = geotest::Noise<uint8_t>(64 * 64, 5), pal = geotest::Noise<uint8_t>(1024, 6);
+    std::vector<uint8_t> out(64 * 64 * 3);
+    for (uint32_t m : {14u, 16u}) {
+        geotest::ProgressStopper stop(2);
+        EXPECT_FALSE(_rg6_ResizeImage8(idx.data(), 64, 64, 64, out.data(), 20, 21, 20, pal.data(), 256, m, 0));
+        EXPECT_EQ(_rg6_GetLastError(), 14u) << m;
+    }
+    for (uint32_t m : {5u, 14u, 16u}) {
+        geotest::ProgressStopper stop(2);
+        EXPECT_FALSE(_rg6_ResizeImage8To24(idx.data(), 64, 64, 64, out.data(), 20, 21, 60, pal.data(), m, 0x100000));
+        EXPECT_EQ(_rg6_GetLastError(), 14u) << m;
+    }
+}
+
+// The bytes the DLL's test expects for the same fixture.
+TEST(PaletteResize, PinnedFixtureHashes)
+{
+    std::vector<uint8_t> pal(1024), idx(29 * 19);
+    uint32_t s = 777;
+    for (auto* v : {&pal, &idx})
+        for (auto& b : *v) s = s * 1103515245u + 12345u, b = uint8_t(s >> 16);
+    auto fnv = [](const std::vector<uint8_t>& v) {
+        uint32_t h = 2166136261u;
+        for (uint8_t b : v) h = (h ^ b) * 16777619u;
+        return h;
+    };
+    const struct {
+        bool rgb;
+        uint32_t method, flags, hash;
+    } cases[] = {{false, 14, 0, 0x034dbc30}, {false, 16, 0, 0x657fd1c8}, {false, 18, 0, 0xe242ca50},
+                 {true, 5, 0, 0x69ec01f4},   {true, 8, 1, 0xbc74f83d},   {true, 14, 1, 0xcb9a7044},
+                 {true, 16, 0, 0x4e9497b5}};
+    for (auto c : cases) {
+        std::vector<uint8_t> out(13 * 11 * (c.rgb ? 3 : 1), 0);
+        ASSERT_TRUE(c.rgb ? _rg6_ResizeImage8To24(idx.data(), 29, 19, 29, out.data(), 13, 11, 39, pal.data(), c.method, c.flags)
+                          : _rg6_ResizeImage8(idx.data(), 29, 19, 29, out.data(), 13, 11, 13, pal.data(), 256, c.method, c.flags));
+        EXPECT_EQ(fnv(out), c.hash) << c.rgb << " method " << c.method;
+    }
+}
