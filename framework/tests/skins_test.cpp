@@ -14,6 +14,8 @@
 #include "framework/widgets/Histograms.h"
 #include "framework/widgets/Navigator.h"
 
+#include <shlwapi.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -453,4 +455,35 @@ TEST_F(SkinDialogTest, TabBodiesAndGroupBoxesAreTheDialogsBackground) {
     EXPECT_EQ(ControlPixel(kGroupOnSheet, 0, group.bottom - group.top - 3), frame);
     SetWindowLongA(dialog, GWL_STYLE, style);
   }
+}
+
+// Visual themes need Windows 2000 or later, themes on for the system and the
+// program, and the common controls of version 6.
+TEST(VisualThemes, NeedTheSystemTheProgramAndCommonControlsSix) {
+  const struct {
+    uint32_t os;
+    int32_t app, active;
+    uint32_t controls;
+    int32_t want;
+  } cases[] = {{6, 1, 1, 6, 1}, {5, 1, 1, 6, 1}, {10, 1, 1, 7, 1}, {4, 1, 1, 6, 0},
+               {6, 0, 1, 6, 0}, {6, 1, 0, 6, 0}, {6, 1, 1, 5, 0}, {6, 1, 1, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ThemesActiveFrom(c.os, c.app, c.active, c.controls), c.want)
+        << c.os << " " << c.app << " " << c.active << " " << c.controls;
+  // This program's common controls as they report themselves: below 6 there are no themes,
+  // whatever the theme library says.
+  DLLVERSIONINFO info{};
+  info.cbSize = sizeof info;
+  HMODULE controls = LoadLibraryA("comctl32.dll");
+  ASSERT_NE(controls, nullptr);
+  auto version = reinterpret_cast<HRESULT(CALLBACK*)(DLLVERSIONINFO*)>(
+      reinterpret_cast<void*>(GetProcAddress(controls, "DllGetVersion")));
+  ASSERT_NE(version, nullptr);
+  ASSERT_TRUE(SUCCEEDED(version(&info)));
+  FreeLibrary(controls);
+  ForgetThemesAnswer();
+  if (info.dwMajorVersion < 6) { EXPECT_EQ(AreThemesActive(), 0); }
+  // The answer is kept: asked again, it is the same without asking the system.
+  const int32_t first = AreThemesActive();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(AreThemesActive(), first);
 }
