@@ -362,8 +362,12 @@ struct PassAccess {
   }
   void Restore(FilterContext& c) const {
     if (gStuff) gStuff->inData = inData;
+    RestoreArea(c);
+    c.sourcePlanes = planes, c.sourceRowBytes = rowBytes;
+  }
+  void RestoreArea(FilterContext& c) const {
     c.renderLeft = left, c.renderRight = right, c.renderTop = top, c.renderBottom = bottom;
-    c.passWidth = width, c.passHeight = height, c.sourcePlanes = planes, c.sourceRowBytes = rowBytes;
+    c.passWidth = width, c.passHeight = height;
   }
 };
 
@@ -385,7 +389,10 @@ void BuildTonalLook(FilterContext& c) {
 #if !VM_PLUGIN_BUILD
   access.Restore(c);
 #else
-  (void)access;
+  // The fetch of the whole image replaced the host's buffers and left the
+  // preview's area in the context. A preview fetches anew; a thumbnail goes on
+  // rendering array 41 over its own area, which it must get back.
+  if (gRenderingThumbnails) access.RestoreArea(c);
 #endif
 }
 

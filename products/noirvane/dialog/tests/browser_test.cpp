@@ -619,6 +619,10 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsShowTheReducedImageAndTheGreySamples) {
     const int32_t old = SetControlValue(kNvZoomList, 11);
     FireEvent(kNvZoomList, EventChange, old);
     ASSERT_EQ(gContext.zoom, 1);
+    // As after another image was opened: the tonal look's table is built again
+    // inside the first thumbnail's render, from a count of the whole image.
+    FreeArray(77);
+    FreeArray(5);
     gSampleThumbnails = 0;
     NoirvaneRenderThumbnails(kNvPresetList, kNvReducedW + 4, kNvReducedW + 4, 3, 0, 0);
     int32_t w = 0, h = 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the reference for the thumbnail tests: the gradient the tests open
-(600 x 400, integer formula) reduced to the thumbnail's 60 x 40 by OpenCV's
+(1200 x 800, integer formula) reduced to the thumbnail's 60 x 40 by OpenCV's
 area average, as a C++ header.
 
 usage: thumbnail_reference.py OUT.h
@@ -10,7 +10,7 @@ import sys
 import cv2
 import numpy as np
 
-W, H = 600, 400
+W, H = 1200, 800
 TW, TH = 60, 40
 
 
