@@ -60,7 +60,15 @@ int32_t ThemesActiveFrom(uint32_t osMajor, int32_t appThemed, int32_t themeActiv
 }
 
 namespace {
-// The major version the common controls of this module's activation report.
+// Whether the active manifests send "comctl32.dll" to a side-by-side assembly:
+// only the common controls of version 6 come that way.
+bool CommonControlsRedirected() {
+  ACTCTX_SECTION_KEYED_DATA data{};
+  data.cbSize = sizeof data;
+  return FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &data) != 0;
+}
+
+// The major version of the common controls this module's activation loads.
 uint32_t CommonControlsMajor() {
   const ModuleManifestScope manifest;
   HMODULE controls = LoadLibraryA("comctl32.dll");
@@ -69,7 +77,9 @@ uint32_t CommonControlsMajor() {
   auto version = reinterpret_cast<VersionFn>(reinterpret_cast<void*>(GetProcAddress(controls, "DllGetVersion")));
   DLLVERSIONINFO info{};
   info.cbSize = sizeof info;
-  const uint32_t major = version && SUCCEEDED(version(&info)) ? info.dwMajorVersion : 0;
+  uint32_t major = version && SUCCEEDED(version(&info)) ? info.dwMajorVersion : 0;
+  // Wine's version 6 reports itself as 5.81; the assembly it came from says 6.
+  if (major < 6 && CommonControlsRedirected()) major = 6;
   FreeLibrary(controls);
   return major;
 }

@@ -14,10 +14,9 @@
 #include "framework/widgets/Histograms.h"
 #include "framework/widgets/Navigator.h"
 
-#include <shlwapi.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -470,20 +469,19 @@ TEST(VisualThemes, NeedTheSystemTheProgramAndCommonControlsSix) {
   for (const auto& c : cases)
     EXPECT_EQ(ThemesActiveFrom(c.os, c.app, c.active, c.controls), c.want)
         << c.os << " " << c.app << " " << c.active << " " << c.controls;
-  // This program's common controls as they report themselves: below 6 there are no themes,
-  // whatever the theme library says.
-  DLLVERSIONINFO info{};
-  info.cbSize = sizeof info;
-  HMODULE controls = LoadLibraryA("comctl32.dll");
-  ASSERT_NE(controls, nullptr);
-  auto version = reinterpret_cast<HRESULT(CALLBACK*)(DLLVERSIONINFO*)>(
-      reinterpret_cast<void*>(GetProcAddress(controls, "DllGetVersion")));
-  ASSERT_NE(version, nullptr);
-  ASSERT_TRUE(SUCCEEDED(version(&info)));
-  FreeLibrary(controls);
+  // This program asks for the common controls 6 in its manifest: with the
+  // system's and the program's themes on, themes are active.
+  HMODULE theme = LoadLibraryA("uxtheme.dll");
+  ASSERT_NE(theme, nullptr);
+  auto on = [theme](const char* name) {
+    auto f = reinterpret_cast<BOOL(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(theme, name)));
+    return f && f();
+  };
+  const bool themed = on("IsThemeActive") && on("IsAppThemed");
+  FreeLibrary(theme);
   ForgetThemesAnswer();
-  if (info.dwMajorVersion < 6) { EXPECT_EQ(AreThemesActive(), 0); }
-  // The answer is kept: asked again, it is the same without asking the system.
+  EXPECT_EQ(AreThemesActive(), themed ? 1 : 0);
+  // The answer is kept: asked again, the same.
   const int32_t first = AreThemesActive();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(AreThemesActive(), first);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """NoirvaneST.exe opened on a photo from its command line and saved through its
-own dialogs by the standalone driver (window messages only): the result is a
+own dialogs by the standalone driver (window messages only), in a new prefix:
+the first start shows the default skin and size, and the result is a
 black-and-white photo, upright, with the source's metadata.
 
 usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR
@@ -45,6 +46,17 @@ def main():
             if program.poll() is None:
                 program.kill()
         failures = []
+        # The prefix is new: the first start shows the default skin ("Photoshop
+        # Dark", dialog colour 0x393939) at the default client size, 1008 x 700 pixels.
+        if os.path.exists(shot):
+            window = np.asarray(Image.open(shot).convert("RGB")).astype(int)
+            wh, ww = window.shape[:2]
+            if not (1000 <= ww <= 1060 and 692 <= wh <= 760):
+                failures.append(f"first start: a window of {ww} x {wh}, not the default client size 1008 x 700")
+            if np.mean(np.all(window == (0x39, 0x39, 0x39), axis=-1)) < 0.05:
+                failures.append("first start: the dialog does not show the default skin")
+        else:
+            failures.append("no screenshot of the first start")
         said = driver.stdout.decode("utf-8", "replace")
         picked = re.search(r"preset (\d+) of (\d+) applied", said)
         if not picked or int(picked.group(1)) < 1:

@@ -185,6 +185,32 @@ std::vector<uint8_t> FullRender(const FilterContext& saved, int32_t preset, cons
   std::memcpy(out.data(), GetArrayPointer(kArrayFullResult), out.size());
   return out;
 }
+
+// A fresh render of a preset on a w x h picture in array 41, as the thumbnail
+// loop renders one (for the presets whose frame grid only a thumbnail holds
+// to the picture's size): what the loop's state may change, this starts anew.
+std::vector<uint8_t> FreshThumbnailRender(const FilterContext& saved, int32_t preset,
+                                          const std::vector<uint8_t>& picture, int32_t w, int32_t h) {
+  gContext = saved;
+  FilterContext& c = gContext;
+  NoirvaneLoadDefaultValues();
+  gRenderingThumbnails = 1;
+  NoirvaneApplyBuiltinPreset(preset, 0);
+  if (preset > gCategoryStart[21]) c.valueCache[16] = 1;
+  AllocArray(41, w, h, 3, 1);
+  std::memcpy(GetArrayPointer(41), picture.data(), picture.size());
+  c.imageMode = 3, c.zoom = 1;
+  c.renderLeft = 0, c.renderTop = 0, c.renderRight = w, c.renderBottom = h;
+  c.passWidth = w, c.passHeight = h;
+  c.wholeSize[0] = w, c.wholeSize[1] = h;
+  c.hostImageWidth = w, c.hostImageHeight = h;
+  NoirvaneRender(&c);
+  gRenderingThumbnails = 0;
+  std::vector<uint8_t> out(picture.size());
+  std::memcpy(out.data(), GetArrayPointer(41), out.size());
+  FreeArray(41);
+  return out;
+}
 #endif
 
 // ---- lists and combos through real messages ----
@@ -665,7 +691,8 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsShowTheReducedImageAndTheGreySamples) {
 
 #if !VM_PLUGIN_BUILD
 // The thumbnails of the user's image against full renders of the same preset
-// on the same picture, and every preset (but the "None" rows) changing it.
+// on the same picture (fresh thumbnail renders where a thumbnail holds the
+// frame grid), and every preset (but the "None" rows) changing it.
 TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheImage) {
   SetCpuCountOverride(3);
   BrowserRun::Run([] {
@@ -707,19 +734,14 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
       ASSERT_EQ(eh, fh);
       const std::vector<uint8_t> thumb = inside(entry), full = fullRender(r);
       const bool noneRow = r == gCategoryStart[NoirvaneCategoryOfPreset(r)];
-      // Colorkey presets write the per-colour table, whose orientation the
-      // preset code is being brought in line with; they are left out until then.
-      const bool colorkey = NoirvaneCategoryOfPreset(r) == 16;
-      if (!noneRow && !colorkey && thumb == plainThumb) {
+      if (!noneRow && thumb == plainThumb) {
         ++unchanged;
         if (firstUnchanged.empty()) firstUnchanged = std::to_string(r) + " " + NoirvanePresetName(r);
       }
-      if (edgeGridHeld()) {
-        ++held;
-        continue;
-      }
+      const bool gridHeld = edgeGridHeld();
+      held += gridHeld;
       ++compared;
-      if (thumb != full) {
+      if (thumb != (gridHeld ? FreshThumbnailRender(saved, r, picture, w, h) : full)) {
         ++differing;
         if (firstDiffering.empty()) firstDiffering = std::to_string(r) + " " + NoirvanePresetName(r);
       }
@@ -727,8 +749,8 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
     SwapArrays(kArrayFullSource, 85);
     SwapArrays(kArrayFullResult, 86);
     gContext = saved;
-    EXPECT_EQ(compared + held, kNvPresetCount);
-    EXPECT_LT(held, 20);
+    EXPECT_EQ(compared, kNvPresetCount);
+    EXPECT_LT(held, 30) << "the presets whose frame grid a thumbnail holds";
     EXPECT_EQ(differing, 0) << "first: " << firstDiffering;
     // Without the imaging library (a 32-bit standalone build) the picture is
     // the flat stand-in, which a plain conversion leaves as it is.
