@@ -220,6 +220,7 @@ static void StartDialog(HWND dialog, PluginGlobals* globals) {
   gPreview.lastEnlargement = gContext.enlargement;
   gCloseFromControl = 0;
 
+  ForgetAnchorPass();
   gDialogWindow = dialog;
   gContext.dialogWindow = dialog;
   gContext.dialogShown = 1;
