@@ -611,6 +611,8 @@ TEST_F(NoirvaneBrowserTest, OneGroupPresetsShowTheirPanelUnderTheList) {
 // the rendered thumbnails are black and white; and on the sample images the
 // "None" rows of the grey sample are flat grey 128.
 TEST_F(NoirvaneBrowserTest, ThumbnailsShowTheReducedImageAndTheGreySamples) {
+  // A 32-bit standalone build cannot load the library that reduces the image.
+  if (!kImagingLibraryLoads) GTEST_SKIP() << "no imaging library in this build";
   SetCpuCountOverride(3);
   ASSERT_TRUE(SetUpDialogImage(Host(), kNvGradientW, kNvGradientH, [](int32_t x, int32_t y, int32_t rgb[3]) {
     rgb[0] = x * 255 / (kNvGradientW - 1), rgb[1] = y * 255 / (kNvGradientH - 1);

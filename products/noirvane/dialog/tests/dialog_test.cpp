@@ -1016,6 +1016,8 @@ TEST_F(NoirvaneDialogTest, TheSidePanelShowsTheHistogramAndTheNavigator) {
       ReleaseDC(box, dc);
 
       // The navigator: the whole image's thumbnail and the red frame of the visible part.
+      // (A 32-bit standalone build cannot load the library that reduces the image.)
+      if (!kImagingLibraryLoads) return;
       SetSheet(kNvSideTab, 1);
       PumpMessages();
       HWND nav = gParams->controls[337].window;
