@@ -1054,6 +1054,10 @@ TEST_F(NoirvaneDialogTest, TheSidePanelShowsTheHistogramAndTheNavigator) {
 
 TEST_F(NoirvaneDialogTest, WideningThePresetListAndBack) {
   DialogRun::Run([] {
+    // The places below are the table's: the dialog at the table's size.
+    SetDialogPosition(0, -1, -1, kDefaultClientWidth, kDefaultClientHeight);
+    ApplyControlAnchors(kDefaultClientWidth, kDefaultClientHeight);
+    PumpMessages();
     const int32_t listW = GetControlPosition(kNvPresetList, 2);
     NoirvaneToggleSidePanel(1, kNvNoRerenderMarker);
     EXPECT_EQ(GetControlPosition(kNvPresetList, 2), GetDialogClientWidth() / 2 - 16);
