@@ -736,7 +736,9 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
       ASSERT_EQ(eh, fh);
       const std::vector<uint8_t> thumb = inside(entry), full = fullRender(r);
       const bool noneRow = r == gCategoryStart[NoirvaneCategoryOfPreset(r)];
-      if (!noneRow && thumb == plainThumb) {
+      // A colour key of a colour the landscape lacks keeps nothing: it may leave the picture grey.
+      const bool colorkey = NoirvaneCategoryOfPreset(r) == 16;
+      if (!noneRow && !colorkey && thumb == plainThumb) {
         ++unchanged;
         if (firstUnchanged.empty()) firstUnchanged = std::to_string(r) + " " + NoirvanePresetName(r);
       }
