@@ -197,6 +197,9 @@ enum AnchorFlag : uint32_t {
 };
 int32_t SetControlAnchors(int32_t ctl, int32_t flags);
 int32_t ApplyControlAnchors(int32_t width, int32_t height);
+// A new dialog's controls stand at their places in the table: the next anchor
+// pass lays them out even for the size the last dialog had.
+void ForgetAnchorPass();
 void UpdateAnchorMargins();
 int32_t SetManualLayout(int32_t on);
 // The anchor rules for one control: margins from a position in a client of W x H

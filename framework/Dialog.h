@@ -44,6 +44,8 @@ constexpr UINT_PTR kTimerListChange = 1002;
 // 1 when the dialog ran, 0 when it could not be created.
 int32_t RunFilterDialog(PluginGlobals* globals);
 INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether the background erase (Vista and later) leaves control n's window out.
+bool EraseSkipsControl(int32_t n);
 
 void ShowAboutBox(void* record, int32_t ownerIsDialog);
 INT_PTR CALLBACK AboutDialogProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam);

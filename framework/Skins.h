@@ -20,8 +20,30 @@ int32_t SkinDrawsControl(int32_t control);
 void SkinRedrawControl(int32_t control);
 // A slider value from a mouse position over a slider that the skin draws.
 int32_t SkinSliderValueFromPoint(int32_t control, POINT clientPoint);
-// Whether the system runs with visual themes (the theme library says so).
+// Whether the dialog draws with visual themes: Windows 2000 or later, themes on
+// for the system and the program, and version 6 of the common controls. Asked
+// once; the answer is kept.
 int32_t AreThemesActive();
+// The rule itself, from what the system reports.
+int32_t ThemesActiveFrom(uint32_t osMajor, int32_t appThemed, int32_t themeActive, uint32_t commonControlsMajor);
+// Asks the system again at the next call (a test that changes the activation).
+void ForgetThemesAnswer();
+
+// Activates the module's own manifest (resource 2) while it lives: a plug-in's
+// windows get the common controls that its manifest asks for, whatever the
+// host's program asks for. Does nothing where the module has no such manifest.
+class ModuleManifestScope {
+ public:
+  ModuleManifestScope();
+  ~ModuleManifestScope();
+  ModuleManifestScope(const ModuleManifestScope&) = delete;
+  ModuleManifestScope& operator=(const ModuleManifestScope&) = delete;
+
+ private:
+  HANDLE context_;
+  ULONG_PTR cookie_ = 0;
+  bool active_ = false;
+};
 // The body of a tab drawn by the theme: white from Vista on; before it the
 // theme's fill hint for the tab pane, opened for this window.
 COLORREF GetThemedTabBodyColor(HWND window);

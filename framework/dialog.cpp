@@ -135,6 +135,8 @@ static bool HandleLoopKey(const MSG& m) {
 }
 
 int32_t RunFilterDialog(PluginGlobals* globals) {
+  // The dialog and its controls are made with the common controls of the module's manifest.
+  const ModuleManifestScope manifest;
   // The template holds a progress bar: every common control class must exist first.
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_USEREX_CLASSES |
                                            ICC_COOL_CLASSES | ICC_DATE_CLASSES | ICC_INTERNET_CLASSES |
@@ -218,6 +220,7 @@ static void StartDialog(HWND dialog, PluginGlobals* globals) {
   gPreview.lastEnlargement = gContext.enlargement;
   gCloseFromControl = 0;
 
+  ForgetAnchorPass();
   gDialogWindow = dialog;
   gContext.dialogWindow = dialog;
   gContext.dialogShown = 1;
@@ -824,6 +827,45 @@ static void OnTimer(HWND dialog, UINT_PTR id) {
   }
 }
 
+// Whether the background erase leaves a control's window alone: the windows
+// that paint all of themselves do, so the erase does not flash under them.
+// The transparent ones (canvases, toolbars, free texts and group boxes, classic
+// check boxes) and, under a drawn skin, everything on a tab and the frames the
+// skin draws need the background beneath them.
+bool EraseSkipsControl(int32_t n) {
+  const ControlRecord* r = CreatedRecord(n);
+  if (!r || !r->window || !(r->state & kStateVisible) || !IsWindowVisible(r->window)) return false;
+  if (n == kControlCount - 9) return false;
+  const uint32_t c = r->controlClass;
+  const bool bound = r->owner >= 0;
+  if (c == ClassCanvas || c == ClassToolbar) return false;
+  if (!bound && (c == ClassText || c == ClassGroupBox)) return false;
+  if (c == ClassCheckBox && !AreThemesActive()) return false;
+  if (IsFullSkin() && (bound || c == ClassTab || c == ClassGroupBox)) return false;
+  return true;
+}
+
+static void OnEraseBackground(HWND dialog, HDC dc) {
+  const int saved = SaveDC(dc);
+  if (GetWindowsVersion() >= kVistaVersionCode) {
+    for (int32_t n = 0; n < kControlCount; ++n) {
+      if (!EraseSkipsControl(n)) continue;
+      RECT wr;
+      GetWindowRect(gParams->controls[n].window, &wr);
+      MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&wr), 2);
+      ExcludeClipRect(dc, wr.left, wr.top, wr.right, wr.bottom);
+    }
+  }
+  RECT client;
+  GetClientRect(dialog, &client);
+  HBRUSH brush = CreateSolidBrush(GetDialogColor());
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+  FillPreviewBackground(dc);
+  if (IsFullSkin()) DrawSkinnedBackground(dc);
+  RestoreDC(dc, saved);
+}
+
 static INT_PTR Answer(HWND dialog, LRESULT value) {
   SetWindowLongPtrA(dialog, DWLP_MSGRESULT, value);
   return TRUE;
@@ -910,17 +952,9 @@ INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         info->ptMaxTrackSize = POINT{gDialogMaxTrack.cx, gDialogMaxTrack.cy};
       return TRUE;
     }
-    case WM_ERASEBKGND: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      RECT client;
-      GetClientRect(dialog, &client);
-      HBRUSH brush = CreateSolidBrush(GetDialogColor());
-      FillRect(dc, &client, brush);
-      DeleteObject(brush);
-      FillPreviewBackground(dc);
-      if (IsFullSkin()) DrawSkinnedBackground(dc);
+    case WM_ERASEBKGND:
+      OnEraseBackground(dialog, reinterpret_cast<HDC>(wParam));
       return Answer(dialog, 1);
-    }
     case WM_PAINT:
       gDialog.paintedOnce = 1;
       PaintPreview(Globals(), dialog, gMouse.panning);
@@ -1025,6 +1059,7 @@ void ShowAboutBox(void* record, int32_t ownerIsDialog) {
     const auto* about = static_cast<const AboutRecord*>(record);
     if (about->platformData) owner = reinterpret_cast<HWND>(static_cast<const PlatformData*>(about->platformData)->hwnd);
   }
+  const ModuleManifestScope manifest;
   DialogBoxParamA(FrameworkModule(), "ABOUT", owner, AboutDialogProc, 0);
 }
 

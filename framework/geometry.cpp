@@ -386,6 +386,8 @@ void UpdateAnchorMargins() {
       if (r->anchorFlags) SetControlAnchors(n, -1);
 }
 
+void ForgetAnchorPass() { gLastPassWidth = gLastPassHeight = 0; }
+
 int32_t SetManualLayout(int32_t on) {
   gManualLayout = on;
   if (ParameterBlock* p = gParams) p->manualLayout = uint32_t(on);

@@ -506,6 +506,50 @@ TEST_F(FilterDialogTest, CancelButtonActionClosesWithoutExtraEvent) {
   EXPECT_EQ(GradientProduct::Count(kCtlCancel, EventChange), 1);
 }
 
+// From Vista on the background erase leaves out the windows that paint all of
+// themselves (no flicker under them) and still paints under the transparent
+// ones: a canvas and a classic check box.
+TEST_F(FilterDialogTest, TheEraseLeavesOutTheOpaqueControls) {
+  Script s;
+  s.steps = {
+      [&] { return GradientProduct::renders >= 1; },
+      [&] {
+        RECT client;
+        GetClientRect(gDialogWindow, &client);
+        HDC screen = GetDC(gDialogWindow);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        const COLORREF marker = RGB(1, 2, 3);
+        HBRUSH brush = CreateSolidBrush(marker);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        SendMessageA(gDialogWindow, WM_ERASEBKGND, WPARAM(dc), 0);
+        auto at = [&](int32_t ctl) {
+          const LPARAM p = CentreOf(Window(ctl));
+          return GetPixel(dc, GET_X_LPARAM(p), GET_Y_LPARAM(p));
+        };
+        const bool vista = GetWindowsVersion() >= kVistaVersionCode;
+        EXPECT_EQ(at(kCtlOk), vista ? marker : GetDialogColor());
+        EXPECT_EQ(at(kSlider), vista ? marker : GetDialogColor());
+        EXPECT_EQ(at(kNavigator), GetDialogColor()) << "a canvas draws on the background";
+        if (!AreThemesActive()) { EXPECT_EQ(at(kHoverBox), GetDialogColor()) << "a classic check box is transparent"; }
+        EXPECT_EQ(GetPixel(dc, client.right - 2, 2), GetDialogColor());
+        // The erase leaves the device context's clipping as it found it.
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(GetClipRgn(dc, clip), 0);
+        DeleteObject(clip);
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(gDialogWindow, screen);
+        PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
+        return true;
+      },
+  };
+  ASSERT_TRUE(RunWithScript(s)) << "stalled at step " << s.next;
+}
+
 TEST(FilterDialogText, EditTextValues) {
   struct Case {
     const char* text;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -474,4 +475,34 @@ TEST_F(SkinDialogTest, TabBodiesAndGroupBoxesAreTheDialogsBackground) {
     EXPECT_EQ(ControlPixel(kGroupOnSheet, 0, group.bottom - group.top - 3), frame);
     SetWindowLongA(dialog, GWL_STYLE, style);
   }
+}
+
+// Visual themes need Windows 2000 or later, themes on for the system and the
+// program, and the common controls of version 6.
+TEST(VisualThemes, NeedTheSystemTheProgramAndCommonControlsSix) {
+  const struct {
+    uint32_t os;
+    int32_t app, active;
+    uint32_t controls;
+    int32_t want;
+  } cases[] = {{6, 1, 1, 6, 1}, {5, 1, 1, 6, 1}, {10, 1, 1, 7, 1}, {4, 1, 1, 6, 0},
+               {6, 0, 1, 6, 0}, {6, 1, 0, 6, 0}, {6, 1, 1, 5, 0}, {6, 1, 1, 0, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ThemesActiveFrom(c.os, c.app, c.active, c.controls), c.want)
+        << c.os << " " << c.app << " " << c.active << " " << c.controls;
+  // This program asks for the common controls 6 in its manifest: with the
+  // system's and the program's themes on, themes are active.
+  HMODULE theme = LoadLibraryA("uxtheme.dll");
+  ASSERT_NE(theme, nullptr);
+  auto on = [theme](const char* name) {
+    auto f = reinterpret_cast<BOOL(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(theme, name)));
+    return f && f();
+  };
+  const bool themed = on("IsThemeActive") && on("IsAppThemed");
+  FreeLibrary(theme);
+  ForgetThemesAnswer();
+  EXPECT_EQ(AreThemesActive(), themed ? 1 : 0);
+  // The answer is kept: asked again, the same.
+  const int32_t first = AreThemesActive();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(AreThemesActive(), first);
 }

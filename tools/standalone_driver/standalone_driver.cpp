@@ -42,7 +42,8 @@ HWND FindWindowWithChild(int childId, const char* childText) {
         char text[128] = {};
         if (child && IsWindowVisible(w)) {
           GetWindowTextA(child, text, sizeof text);
-          if (!s->text || std::strcmp(text, s->text) == 0) {
+          // A skinned button draws its own title and has no window text: its id tells.
+          if (!s->text || !text[0] || std::strcmp(text, s->text) == 0) {
             s->found = w;
             return FALSE;
           }

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """NoirvaneST.exe opened on a photo from its command line and saved through its
-own dialogs by the standalone driver (window messages only).
+own dialogs by the standalone driver (window messages only), in a new prefix:
+the first start shows the default skin and size.
 
 The photo run: the driver picks "B&W Negative" and waits for the dialog to name
 it; the result is that preset's look (black and white, inverted), upright, with
@@ -57,14 +58,33 @@ def drive(source, output, shot, *options):
     return driver.returncode, said
 
 
-def photo_run(folder, name, failures):
+def check_first_start(shot, failures):
+    """The prefix is new: the first start shows the default skin ("Photoshop Dark",
+    dialog colour 0x393939) at the default client size, 1008 x 700 pixels."""
+    if not os.path.exists(shot):
+        failures.append("no screenshot of the first start")
+        return
+    window = np.asarray(Image.open(shot).convert("RGB")).astype(int)
+    wh, ww = window.shape[:2]
+    if not (1000 <= ww <= 1060 and 692 <= wh <= 760):
+        failures.append(f"first start: a window of {ww} x {wh}, not the default client size 1008 x 700")
+    if np.mean(np.all(window == (0x39, 0x39, 0x39), axis=-1)) < 0.05:
+        failures.append("first start: the dialog does not show the default skin")
+
+
+def photo_run(folder, name, failures, first_start=False):
     """One Save As of the sample photo with the negative preset; answers the result's pixels."""
     src = os.path.join(folder, "harbour 1.jpg")
     if not os.path.exists(src):
         make_sample_photo.make(src, ICC, 600, 400)
     source_bytes = open(src, "rb").read()
     out = os.path.join(folder, name)
-    code, said = drive(src, out, os.path.join(SHOTS, "noirvane_st_photo.bmp"))
+    shot = os.path.join(SHOTS, "noirvane_st_photo.bmp")
+    if os.path.exists(shot):
+        os.remove(shot)
+    code, said = drive(src, out, shot)
+    if first_start:
+        check_first_start(shot, failures)
     titles = [line[6:] for line in said.splitlines() if line.startswith("title ")]
     if not titles:
         failures.append("the dialog never named the preset")
@@ -143,7 +163,7 @@ def main():
             for i in range(REPEAT):
                 print(f"=== run {i + 1} of {REPEAT}")
                 run_failures = []
-                img = photo_run(folder, f"harbour 1 bw {i}.jpg", run_failures)
+                img = photo_run(folder, f"harbour 1 bw {i}.jpg", run_failures, first_start=i == 0)
                 if img is not None:
                     if first is None:
                         first = img
@@ -151,7 +171,7 @@ def main():
                         run_failures.append("the result differs from the first run's")
                 failures += [f"run {i + 1}: {f}" for f in run_failures]
         else:
-            photo_run(folder, "harbour 1 bw.jpg", failures)
+            photo_run(folder, "harbour 1 bw.jpg", failures, first_start=True)
             save_as_runs(folder, failures)
     for f in failures:
         print("FAIL " + f)

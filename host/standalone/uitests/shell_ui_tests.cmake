@@ -20,7 +20,7 @@ foreach(count 400 256)
   set(name shell_ui_n${count}_tests)
   vm_add_gtest(${name} SOURCES ${SHELL_UI_DIR}/shell_lists_test.cpp ${SHELL_UI_DIR}/shell_dialog_test.cpp
                ${SHELL_UI_DIR}/shell_options_test.cpp
-               ${shell_rc} ${VM_FRAMEWORK_RESOURCES}
+               ${shell_rc} ${VM_FRAMEWORK_RESOURCES} ${VM_PROGRAM_MANIFEST}
                LIBS framework_standalone_n${count} DISPLAY TIMEOUT 300
                DEFINES "VM_SHELL_FIXTURES=\"${fixtures_win}\"" "VM_RAW_FIXTURES=\"${raw_win}\""
                        "VM_SHELL_SCREENSHOTS=\"${shots_win}\"")

@@ -14,7 +14,8 @@ extern int32_t gPresetListTop;
 
 // Reads the file at start-up and sizes the dialog: 1, or -2 when it was stored
 // maximised; 0 when there is no file or it is damaged or cut short: nothing
-// it would hold changes, the language follows the user's locale.
+// it would hold changes, the dialog gets the default size, the language
+// follows the user's locale and the skin the skin file (or the combo's default).
 int32_t NoirvaneReadDialogSettings();
 // The tool of the file selected through its button (the hand when the mode
 // does not offer it).

@@ -25,15 +25,13 @@ constexpr int32_t kGroupStates = 22;
 
 int32_t NoirvaneReadDialogSettings() {
   char path[kSettingsPathSize] = "";
-  // The file is taken whole or not at all: a damaged one reads as none, and
-  // without one the dialog keeps its size and takes the locale's language.
+  // The file is taken whole or not at all: a damaged one reads as none. Without
+  // one the dialog takes the default size and the locale's language, and the
+  // skin file's look, else the skin combo's own (a first start is skinned).
   if (!GetUserFilePath(path, kNvProductFolder, kNvDialogSettingsFile, 0, kNvRegistryPath) ||
       !DialogSettingsFileComplete(path)) {
-    SetControlValue(kNvLanguageCombo, LocaleLanguage());
-    // The skin file still gives the look. Without one the dialog starts plain,
-    // and the skin combo says so: closing must not store a skin that never showed.
-    SetControlValue(kNvSkinCombo, kSkinNone);
-    ApplyStoredSkin(kNvSkinCombo, kNvPreviewColourBox);
+    ReadDialogSettings("", 1, nullptr, nullptr, kNvLanguageCombo, kNvSkinCombo, kNvPreviewColourBox, nullptr, 0,
+                       nullptr, kLastTool);
     return 0;
   }
   int32_t tool = gCurrentTool, top = gPresetListTop;

@@ -5,6 +5,7 @@
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "framework/Dialog.h"
 #include "framework/Framework.h"
+#include "framework/Settings.h"
 #include "framework/Skins.h"
 
 #include <commctrl.h>
@@ -67,11 +68,12 @@ void NoirvaneFitMenuBar() {
   const int32_t width = std::max(kBaseWidth, NoirvaneMenuBarNeededWidth());
   const int32_t x = GetControlPosition(kNvMenuBar, 0);
   if (GetControlPosition(kNvMenuBar, 2) != width) SetControlPosition(kNvMenuBar, -1, -1, width, -1);
-  // Where the layout puts the tabs (their anchor), unless they stand where
-  // this function moved them: a shorter bar (another language) gives that back.
-  static int32_t movedTo = -1, natural = -1;
+  // Where the layout would put the tabs: centred with the dialog, from their
+  // place in the table at the creation width. Taken from that rule, not from
+  // where they stand, so that neither an earlier move of this function nor an
+  // earlier dialog's size carries over (a shorter bar gives the room back).
   const int32_t current = GetControlPosition(kNvPreviewSets, 0);
-  if (current != movedTo || natural < 0) natural = current;
+  const int32_t natural = GetControlHomePosition(kNvPreviewSets, 0) + (GetDialogClientWidth() - kDefaultClientWidth) / 2;
   const int32_t tabsX = std::max(natural, x + width + kGap);
   // Moved right, they give up the room right of their titles that would
   // reach under the first tool button.
@@ -80,6 +82,5 @@ void NoirvaneFitMenuBar() {
   if (tools > tabsX && tabsX + tabsW + kGap > tools) tabsW = std::max(tools - kGap - tabsX, TabTitlesWidth());
   if (current != tabsX || GetControlPosition(kNvPreviewSets, 2) != tabsW)
     SetControlPosition(kNvPreviewSets, tabsX, -1, tabsW, -1);
-  movedTo = tabsX;
 #endif
 }

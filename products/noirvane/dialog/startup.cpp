@@ -176,6 +176,8 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   // mode's layout now, so that every later choice starts from a known one.
   if (gModeChanges == 0) FireEvent(kNvModeCombo, EventChange, 0);
   if (stored != 0 && (c.dialogShown || gCurrentTool != 0)) NoirvaneSelectStoredTool();
+  // The zoom list's value is the preview's zoom from the start ("Fit" at creation).
+  if (c.dialogShown && stored != -2) FireEvent(kNvZoomList, EventChange, GetControlValue(kNvZoomList));
 
   gStartupDone = 1;
   NoirvaneResetUndo();

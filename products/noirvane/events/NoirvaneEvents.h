@@ -131,6 +131,13 @@ void NoirvaneCommitStroke();
 // Mouse and owner-draw events of the preview, the hue bar 67, the curve editor
 // 100 and the navigator 337; -1 for other events.
 int32_t NoirvaneMouseEvent(int32_t control, int32_t eventCode);
+// The side panel: the side tab's pages, the histogram options and the histogram
+// box's owner-draw event; -1 for other events.
+int32_t NoirvaneSidePanelEvent(int32_t control, int32_t eventCode);
+// The histogram box on the main tab's colour, drawn from the counts in array 5.
+void NoirvaneDrawHistogramBox();
+// The navigator: its thumbnail made when missing, then drawn.
+void NoirvaneShowNavigator();
 // Rebuilds the brush tool's circle cursor for the brush size and zoom, and shows it.
 void NoirvaneBrushCursor();
 // Double clicks on the tool buttons, the zoom controls, Multi, the brush size

@@ -66,7 +66,7 @@ void DialogShown() {
   }
   if (GetControlValue(kNvMainTab) == 3) FireEvent(kCurveEditor, EventDraw, 0);
   if (GetControlState(67) & 1) FireEvent(67, EventDraw, 0);
-  if (GetControlValue(kNvSideTab) == 1) FireEvent(337, EventDraw, 0);
+  if (GetControlValue(kNvSideTab) == 1) NoirvaneShowNavigator();
   if (gCurrentTool == 3) FireEvent(343, EventChange, 0xFFFF);
 }
 
@@ -110,6 +110,7 @@ int32_t NoirvaneEventRules(int32_t control, int32_t eventCode, int32_t previousV
     return 0;
   }
   if (const int32_t mouse = NoirvaneMouseEvent(control, eventCode); mouse >= 0) return mouse;
+  if (const int32_t side = NoirvaneSidePanelEvent(control, eventCode); side >= 0) return side;
   if (eventCode == EventZoom || eventCode == EventPan) {
     // The brush's circle follows the zoom.
     if (eventCode == EventZoom && control == kCtlPreview && gToolCursorId == 106)

@@ -292,7 +292,9 @@ void CentreMultiFocus() {
 }
 
 void ZoomTo(int32_t index) {
-  if (GetControlValue(kNvZoomList) == index) return;
+  // "Fit" fits again even when the list says so already: the image or the
+  // preview may have changed size since.
+  if (GetControlValue(kNvZoomList) == index && index != kFitZoomIndex) return;
   const int32_t old = SetControlValue(kNvZoomList, index);
   FireEvent(kNvZoomList, EventChange, old);
 }

@@ -14,6 +14,7 @@
 #include "framework/Threads.h"
 #include "framework/widgets/Curves.h"
 #include "framework/widgets/Histograms.h"
+#include "products/noirvane/events/NoirvaneEvents.h"
 
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellServices.h"
@@ -361,8 +362,12 @@ struct PassAccess {
   }
   void Restore(FilterContext& c) const {
     if (gStuff) gStuff->inData = inData;
+    RestoreArea(c);
+    c.sourcePlanes = planes, c.sourceRowBytes = rowBytes;
+  }
+  void RestoreArea(FilterContext& c) const {
     c.renderLeft = left, c.renderRight = right, c.renderTop = top, c.renderBottom = bottom;
-    c.passWidth = width, c.passHeight = height, c.sourcePlanes = planes, c.sourceRowBytes = rowBytes;
+    c.passWidth = width, c.passHeight = height;
   }
 };
 
@@ -384,7 +389,10 @@ void BuildTonalLook(FilterContext& c) {
 #if !VM_PLUGIN_BUILD
   access.Restore(c);
 #else
-  (void)access;
+  // The fetch of the whole image replaced the host's buffers and left the
+  // preview's area in the context. A preview fetches anew; a thumbnail goes on
+  // rendering array 41 over its own area, which it must get back.
+  if (gRenderingThumbnails) access.RestoreArea(c);
 #endif
 }
 
@@ -528,9 +536,7 @@ int32_t NoirvaneRender(FilterContext* context) {
     RefreshPreview();
     ComputeHistograms(5, Value(c, 334), Value(c, 330));
     c.product.integers[20] = 12121;
-    SetControlBackColor(332, GetControlBackColor(310));
-    // The histogram box draws the fresh counts on its owner-draw event.
-    RedrawControl(332, 0);
+    NoirvaneDrawHistogramBox();
   } else {
     c.product.integers[20] = 0;
   }
@@ -556,6 +562,11 @@ int32_t NoirvaneBeforeRender(FilterContext* context) {
 
 int32_t NoirvaneAfterRender(FilterContext* context) {
   FilterContext& c = *context;
+#if !VM_PLUGIN_BUILD
+  // (The plug-in's thumbnail needs a fetch of its own, which would replace the
+  // buffers this render just filled: the side tab and the first showing make it.)
+  if (c.dialogShown && Value(c, 311) == 1 && !GetArrayPointer(39)) NoirvaneShowNavigator();
+#endif
   SetControlTextF(290, "Frame Width: %d pixel",
                   (Value(c, 69) + Value(c, 66) + Value(c, 65)) * std::min(nv::FullWidth(c), nv::FullHeight(c)) / 4000);
   UpdateProgress(0, 100);

@@ -18,6 +18,7 @@
 #include "products/noirvane/dialog/tests/NvDialogRun.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
+#include "nv_thumbnail_reference.h"
 
 #include <commctrl.h>
 
@@ -112,7 +113,6 @@ class NoirvaneBrowserTest : public FrameworkTest {
   }
 };
 
-#if !VM_PLUGIN_BUILD
 // An image-list entry as RGB bytes, row by row from the top.
 std::vector<uint8_t> ImageListEntry(int32_t slot, int32_t index, int32_t* w, int32_t* h) {
   std::vector<uint8_t> out;
@@ -158,6 +158,7 @@ std::vector<uint8_t> EntryPicture(const std::vector<uint8_t>& entry, int32_t fw,
   return out;
 }
 
+#if !VM_PLUGIN_BUILD
 // A full render of a preset on a w x h picture as the whole image: the same
 // defaults and preset as a thumbnail gets, through the standalone's full-size
 // arrays. The caller keeps the user's arrays 95 and 96 aside and restores the
@@ -183,6 +184,32 @@ std::vector<uint8_t> FullRender(const FilterContext& saved, int32_t preset, cons
   NoirvaneRender(&gContext);
   std::vector<uint8_t> out(picture.size());
   std::memcpy(out.data(), GetArrayPointer(kArrayFullResult), out.size());
+  return out;
+}
+
+// A fresh render of a preset on a w x h picture in array 41, as the thumbnail
+// loop renders one (for the presets whose frame grid only a thumbnail holds
+// to the picture's size): what the loop's state may change, this starts anew.
+std::vector<uint8_t> FreshThumbnailRender(const FilterContext& saved, int32_t preset,
+                                          const std::vector<uint8_t>& picture, int32_t w, int32_t h) {
+  gContext = saved;
+  FilterContext& c = gContext;
+  NoirvaneLoadDefaultValues();
+  gRenderingThumbnails = 1;
+  NoirvaneApplyBuiltinPreset(preset, 0);
+  if (preset > gCategoryStart[21]) c.valueCache[16] = 1;
+  AllocArray(41, w, h, 3, 1);
+  std::memcpy(GetArrayPointer(41), picture.data(), picture.size());
+  c.imageMode = 3, c.zoom = 1;
+  c.renderLeft = 0, c.renderTop = 0, c.renderRight = w, c.renderBottom = h;
+  c.passWidth = w, c.passHeight = h;
+  c.wholeSize[0] = w, c.wholeSize[1] = h;
+  c.hostImageWidth = w, c.hostImageHeight = h;
+  NoirvaneRender(&c);
+  gRenderingThumbnails = 0;
+  std::vector<uint8_t> out(picture.size());
+  std::memcpy(out.data(), GetArrayPointer(41), out.size());
+  FreeArray(41);
   return out;
 }
 #endif
@@ -589,9 +616,95 @@ TEST_F(NoirvaneBrowserTest, OneGroupPresetsShowTheirPanelUnderTheList) {
   });
 }
 
+// The thumbnails in either build (the plug-in's come from the host's image):
+// the picture of the user's image is the image reduced, as OpenCV reduces it;
+// the rendered thumbnails are black and white; and on the sample images the
+// "None" rows of the grey sample are flat grey 128.
+TEST_F(NoirvaneBrowserTest, ThumbnailsShowTheReducedImageAndTheGreySamples) {
+  // A 32-bit standalone build cannot load the library that reduces the image.
+  if (!kImagingLibraryLoads) GTEST_SKIP() << "no imaging library in this build";
+  SetCpuCountOverride(3);
+  ASSERT_TRUE(SetUpDialogImage(Host(), kNvGradientW, kNvGradientH, [](int32_t x, int32_t y, int32_t rgb[3]) {
+    rgb[0] = x * 255 / (kNvGradientW - 1), rgb[1] = y * 255 / (kNvGradientH - 1);
+    rgb[2] = (x + y) * 255 / (kNvGradientW + kNvGradientH - 2);
+  }));
+  gNvThumbnailsAtStart = 1;
+  BrowserRun::Run([] {
+    gNvThumbnailsAtStart = 0;
+    // The dialog rendered the thumbnails of the user's image by itself at the start.
+    auto expectBlackAndWhite = [](int32_t row, int32_t w, int32_t h, const char* when) {
+      int32_t fw = 0, fh = 0;
+      const std::vector<uint8_t> entry = ImageListEntry(0, row, &fw, &fh);
+      ASSERT_EQ(fw, w + 4) << when;
+      const std::vector<uint8_t> inner = EntryPicture(entry, fw, w, h);
+      int32_t coloured = 0, levels = 0;
+      std::vector<bool> seen(256, false);
+      for (size_t i = 0; i < inner.size(); i += 3) {
+        coloured += std::abs(inner[i] - inner[i + 1]) > 1 || std::abs(inner[i + 1] - inner[i + 2]) > 1;
+        if (!seen[inner[i]]) seen[inner[i]] = true, ++levels;
+      }
+      EXPECT_EQ(coloured, 0) << when << ", row " << row;
+      EXPECT_GT(levels, 20) << when << ", row " << row << ": the gradient's tones";
+    };
+    ASSERT_NE(GetImageList(0), nullptr) << "no thumbnails after the dialog came up";
+    {
+      int32_t w = 0, h = 0;
+      FramedPicture(&w, &h);
+      for (int32_t c : {1, 4, 12}) expectBlackAndWhite(gCategoryStart[c], w, h, "at the start");
+    }
+    // Rebuilt at 100 %, where the preview shows a part of the image: the
+    // thumbnail's own fetch of the whole image must not mix with the preview's.
+    const int32_t old = SetControlValue(kNvZoomList, 11);
+    FireEvent(kNvZoomList, EventChange, old);
+    ASSERT_EQ(gContext.zoom, 1);
+    // As after another image was opened: the tonal look's table is built again
+    // inside the first thumbnail's render, from a count of the whole image.
+    FreeArray(77);
+    FreeArray(5);
+    gSampleThumbnails = 0;
+    NoirvaneRenderThumbnails(kNvPresetList, kNvReducedW + 4, kNvReducedW + 4, 3, 0, 0);
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> picture = FramedPicture(&w, &h);
+    ASSERT_EQ(w, kNvReducedW);
+    ASSERT_EQ(h, kNvReducedH);
+    int32_t worst = 0, worstAt = -1;
+    int64_t sum = 0;
+    for (size_t i = 0; i < picture.size(); ++i) {
+      const int32_t d = std::abs(int32_t(picture[i]) - int32_t(kNvReducedGradient[i]));
+      sum += d;
+      if (d > worst) worst = d, worstAt = int32_t(i);
+    }
+    // A smooth gradient: sampling and averaging differ by a level or two.
+    EXPECT_LE(worst, 6) << "at pixel " << worstAt / 3 % w << "," << worstAt / 3 / w << " channel " << worstAt % 3;
+    // (Sampling takes the first pixel of each cell where averaging takes its middle.)
+    EXPECT_LE(double(sum) / double(picture.size()), 3.0);
+    // The "None" row of a category renders the picture with the defaults: black and white.
+    for (int32_t c : {1, 4, 12}) expectBlackAndWhite(gCategoryStart[c], w, h, "at 64 pixels");
+
+    gSampleThumbnails = 1;
+    NoirvaneRenderThumbnails(kNvPresetList, 44, 44, 4, 0, 0);
+    int32_t checked = 0;
+    for (int32_t c = 0; c < kNvCategoryCount; ++c) {
+      const int32_t row = gCategoryStart[c];
+      if (NoirvaneSampleOfRow(row) != 43 || c == 3) continue;
+      int32_t fw = 0, fh = 0;
+      const std::vector<uint8_t> entry = ImageListEntry(1, row, &fw, &fh);
+      ASSERT_EQ(fw, 44);
+      const std::vector<uint8_t> inner = EntryPicture(entry, fw, 40, 40);
+      int32_t off = 0;
+      for (uint8_t v : inner) off += v != 128;
+      EXPECT_EQ(off, 0) << "the None row of category " << c;
+      ++checked;
+    }
+    EXPECT_GE(checked, 8);
+  });
+  gNvThumbnailsAtStart = 0;
+}
+
 #if !VM_PLUGIN_BUILD
 // The thumbnails of the user's image against full renders of the same preset
-// on the same picture, and every preset (but the "None" rows) changing it.
+// on the same picture (fresh thumbnail renders where a thumbnail holds the
+// frame grid), and every preset (but the "None" rows) changing it.
 TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheImage) {
   SetCpuCountOverride(3);
   BrowserRun::Run([] {
@@ -633,19 +746,16 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
       ASSERT_EQ(eh, fh);
       const std::vector<uint8_t> thumb = inside(entry), full = fullRender(r);
       const bool noneRow = r == gCategoryStart[NoirvaneCategoryOfPreset(r)];
-      // Colorkey presets write the per-colour table, whose orientation the
-      // preset code is being brought in line with; they are left out until then.
+      // A colour key of a colour the landscape lacks keeps nothing: it may leave the picture grey.
       const bool colorkey = NoirvaneCategoryOfPreset(r) == 16;
       if (!noneRow && !colorkey && thumb == plainThumb) {
         ++unchanged;
         if (firstUnchanged.empty()) firstUnchanged = std::to_string(r) + " " + NoirvanePresetName(r);
       }
-      if (edgeGridHeld()) {
-        ++held;
-        continue;
-      }
+      const bool gridHeld = edgeGridHeld();
+      held += gridHeld;
       ++compared;
-      if (thumb != full) {
+      if (thumb != (gridHeld ? FreshThumbnailRender(saved, r, picture, w, h) : full)) {
         ++differing;
         if (firstDiffering.empty()) firstDiffering = std::to_string(r) + " " + NoirvanePresetName(r);
       }
@@ -653,8 +763,8 @@ TEST_F(NoirvaneBrowserTest, ThumbnailsEqualFullRendersAndEveryPresetChangesTheIm
     SwapArrays(kArrayFullSource, 85);
     SwapArrays(kArrayFullResult, 86);
     gContext = saved;
-    EXPECT_EQ(compared + held, kNvPresetCount);
-    EXPECT_LT(held, 20);
+    EXPECT_EQ(compared, kNvPresetCount);
+    EXPECT_LT(held, 30) << "the presets whose frame grid a thumbnail holds";
     EXPECT_EQ(differing, 0) << "first: " << firstDiffering;
     // Without the imaging library (a 32-bit standalone build) the picture is
     // the flat stand-in, which a plain conversion leaves as it is.

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,7 +32,9 @@ std::string DialogSettingsPath() {
 }
 
 // The stored dialog settings and skin of one test must not reach the next:
-// every test of the product starts as a first run.
+// every test of the product starts without a dialog settings file, in the
+// plain look (a skin file that says "None"; a first start of its own would be
+// skinned), unless it sets up another state itself.
 void RemoveStoredDialogSettings() {
   char path[kSettingsPathSize] = {};
   for (int i = 0; i < 3 && GetUserFilePath(path, kNvProductFolder, kNvDialogSettingsFile, 0, kNvRegistryPath); ++i)
@@ -39,12 +42,21 @@ void RemoveStoredDialogSettings() {
   if (GetSkinFilePath(path, sizeof path)) DeleteFileA(path);
 }
 
-class FirstRunEveryTest : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { RemoveStoredDialogSettings(); }
-  void OnTestEnd(const ::testing::TestInfo&) override { RemoveStoredDialogSettings(); }
+void StartInThePlainLook() {
+  RemoveStoredDialogSettings();
+  char path[kSettingsPathSize] = {};
+  if (!GetSkinFilePath(path, sizeof path)) return;
+  char folder[kSettingsPathSize] = {};
+  if (ExtractFolderPath(path, folder)) CreateDirectoryA(folder, nullptr);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "Skin1.1\r\n0\r\n-1\r\n";
+}
+
+class PlainLookEveryTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { StartInThePlainLook(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { StartInThePlainLook(); }
 };
-const bool kFirstRunEveryTest = [] {
-  ::testing::UnitTest::GetInstance()->listeners().Append(new FirstRunEveryTest);
+const bool kPlainLookEveryTest = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PlainLookEveryTest);
   return true;
 }();
 
@@ -126,14 +138,24 @@ TEST_F(NoirvaneDialogSettingsTest, CancelStoresTheToolPresetAndViewAndTheNextSta
   });
 }
 
-// A first start has neither file and shows the plain look, and its skin combo
-// says so: Cancel must not store a skin that never showed. A skin file without
-// a dialog file still gives its look.
-TEST_F(NoirvaneDialogSettingsTest, TheSkinComboAndTheLookAgreeFromTheFirstStartOn) {
+// A first start has neither file: the dialog takes the default skin
+// ("Photoshop Dark") and the default client size, 1008 x 700 pixels in dialog
+// units (within the work area), and its skin combo says so; Cancel stores that
+// skin. A skin file without a dialog file still gives its look.
+TEST_F(NoirvaneDialogSettingsTest, AFirstStartShowsTheDefaultSkinAndSize) {
+  RemoveStoredDialogSettings();
   for (int run = 0; run < 2; ++run) {
     NvDialogRun::Run([&] {
-      EXPECT_EQ(GetControlValue(kNvSkinCombo), kSkinNone) << "start " << run;
-      EXPECT_EQ(IsSkinActive(), 0) << "start " << run;
+      const int32_t wantW = std::min(PixelsToDluX(1008), PixelsToDluX(GetMaxClientSize(0, 0)));
+      const int32_t wantH = std::min(PixelsToDluY(700), PixelsToDluY(GetMaxClientSize(1, 0)));
+      EXPECT_EQ(GetControlValue(kNvSkinCombo), 3) << "start " << run;
+      EXPECT_EQ(IsFullSkin(), 1) << "start " << run;
+      EXPECT_EQ(gParams->skinPaletteIndex, 2) << "start " << run;
+      EXPECT_EQ(GetDialogColor(), COLORREF(0x393939)) << "start " << run;
+      if (run == 0) {
+        EXPECT_NEAR(GetDialogClientWidth(), wantW, 1);
+        EXPECT_NEAR(GetDialogClientHeight(), wantH, 1);
+      }
     });
   }
   char skinPath[kSettingsPathSize] = {};
@@ -141,13 +163,20 @@ TEST_F(NoirvaneDialogSettingsTest, TheSkinComboAndTheLookAgreeFromTheFirstStartO
   std::ifstream skinFile(skinPath, std::ios::binary);
   std::stringstream written;
   written << skinFile.rdbuf();
-  EXPECT_EQ(written.str(), "Skin1.1\r\n0\r\n" + std::to_string(GetControlValue(kNvPreviewColourBox)) + "\r\n");
+  EXPECT_EQ(written.str(), "Skin1.1\r\n3\r\n" + std::to_string(GetControlValue(kNvPreviewColourBox)) + "\r\n");
 
   DeleteFileA(DialogSettingsPath().c_str());
   WriteText(skinPath, "Skin1.1\r\n" + std::to_string(kNvDarkSkinForTest) + "\r\n0\r\n");
   NvDialogRun::Run([&] {
     EXPECT_EQ(GetControlValue(kNvSkinCombo), kNvDarkSkinForTest);
     EXPECT_EQ(IsSkinActive(), 1);
+  });
+  // A skin file that says "None" gives the plain look.
+  DeleteFileA(DialogSettingsPath().c_str());
+  WriteText(skinPath, "Skin1.1\r\n0\r\n-1\r\n");
+  NvDialogRun::Run([&] {
+    EXPECT_EQ(GetControlValue(kNvSkinCombo), kSkinNone);
+    EXPECT_EQ(IsSkinActive(), 0);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "framework/Dialog.h"
 #include "framework/Language.h"
 #include "framework/PixelAccess.h"
+#include "framework/Preview.h"
 #include "framework/Skins.h"
 #include "framework/Threads.h"
 #include "framework/skins/Palette.h"
@@ -38,7 +39,7 @@
 namespace {
 
 constexpr int32_t kImageW = 900, kImageH = 600;
-// A dark look of the skin combo box (not its default, which the dialog starts without applying).
+// A dark look of the skin combo box other than its default.
 constexpr int32_t kNvDarkSkin = 15;
 
 // The standalone shell gives Cancel and OK texts of its own (Exit, Save As),
@@ -906,8 +907,158 @@ TEST_F(NoirvaneDialogTest, SkinComboAppliesAFullSkinAndNeedsARestartToLeaveIt) {
   });
 }
 
+// "Fit" shows the whole image inside the preview: from the start (the zoom
+// list is on "Fit" at creation), and when the user presses the Fit button
+// after another zoom.
+TEST_F(NoirvaneDialogTest, FitShowsTheWholeImage) {
+  DialogRun::Run([] {
+    auto expectWholeImage = [](const char* when) {
+      SCOPED_TRACE(when);
+      const int32_t z = gContext.zoom;
+      ASSERT_GE(z, 1);
+      VRect whole = GetFilterRect();
+      ScaleRect(whole, 1, z);
+      EXPECT_EQ(gPreview.visibleLeft, whole.left);
+      EXPECT_EQ(gPreview.visibleTop, whole.top);
+      EXPECT_EQ(gPreview.visibleRight, whole.right);
+      EXPECT_EQ(gPreview.visibleBottom, whole.bottom);
+      const Rect16& area = gGlobals->previewRect;
+      EXPECT_LE(whole.right - whole.left, area.right - area.left);
+      EXPECT_LE(whole.bottom - whole.top, area.bottom - area.top);
+      // The largest view that fits: the next smaller zoom would not.
+      if (z > 1) {
+        VRect larger = GetFilterRect();
+        ScaleRect(larger, 1, z - 1);
+        EXPECT_TRUE(larger.right - larger.left > area.right - area.left - 2 ||
+                    larger.bottom - larger.top > area.bottom - area.top - 2);
+      }
+      EXPECT_EQ(GetControlValue(kNvZoomList), 26);
+    };
+    expectWholeImage("at the start");
+    const int32_t old = SetControlValue(kNvZoomList, 11);  // 100 %: a crop of the 900 x 600 image
+    FireEvent(kNvZoomList, EventChange, old);
+    ASSERT_EQ(gContext.zoom, 1);
+    ASSERT_LT(gPreview.visibleRight - gPreview.visibleLeft, kImageW);
+    FireEvent(138, EventChange, 0);  // the Fit button
+    PumpMessages();
+    expectWholeImage("after the Fit button");
+    // The rendered pass is the whole image too.
+    VRect whole = GetFilterRect();
+    ScaleRect(whole, 1, gContext.zoom);
+    RenderStep();
+    EXPECT_EQ(gContext.renderRight - gContext.renderLeft, whole.right - whole.left);
+    EXPECT_EQ(gContext.renderBottom - gContext.renderTop, whole.bottom - whole.top);
+    Repaint();
+    char path[MAX_PATH];
+    std::snprintf(path, sizeof path, "%s/noirvane_%s_fit.bmp", VM_NV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st");
+    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+  });
+}
+
+// The side panel's Histo page shows the histogram of the rendered preview, and
+// its Nav page the thumbnail with the red frame of the visible part, in the
+// plain look and in a dark skin.
+TEST_F(NoirvaneDialogTest, TheSidePanelShowsTheHistogramAndTheNavigator) {
+  // Two greys: their bars stand in two columns of the histogram.
+  ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t, int32_t rgb[3]) {
+    rgb[0] = rgb[1] = rgb[2] = x < kImageW / 2 ? 60 : 190;
+  }));
+  for (const int32_t skin : {int32_t(kSkinNone), 3}) {
+    DialogRun::Run([skin] {
+      const char* look = skin == kSkinNone ? "plain" : "dark";
+      SCOPED_TRACE(look);
+      if (skin != kSkinNone) SetSheet(kNvSkinCombo, skin);
+      SetSheet(kNvMainTab, 0);
+      SetSheet(kNvSideTab, 2);
+      SetSheet(312, 1);  // intensity
+      SetSheet(314, 0);  // filled
+      RenderStep();
+      PumpMessages();
+      // The rendered preview's own greys, counted here.
+      std::vector<int64_t> bins(256, 0);
+      for (int32_t y = gContext.renderTop; y < gContext.renderBottom; ++y)
+        for (int32_t x = gContext.renderLeft; x < gContext.renderRight; ++x) {
+          const uint32_t p = GetOutputPixelPacked(x, y);
+          ++bins[((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3];
+        }
+      std::vector<int32_t> levels;
+      for (int32_t b = 0; b < 256; ++b)
+        if (bins[size_t(b)] > 0) levels.push_back(b);
+      ASSERT_EQ(levels.size(), 2u) << "the render of two greys";
+
+      HWND box = gParams->controls[332].window;
+      ASSERT_TRUE(IsWindowVisible(box));
+      RECT rc;
+      GetClientRect(box, &rc);
+      const int32_t W = DluToPixelsX(GetControlPosition(332, 2)), H = DluToPixelsY(GetControlPosition(332, 3)) - 3;
+      ASSERT_GT(W, 100);
+      RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      PumpMessages();
+      HDC dc = GetDC(box);
+      // The bar colour of the intensity view is black: how high a column is drawn.
+      // (The box's window may be lower than the drawing: what it shows.)
+      const int32_t shown = std::min<int32_t>(H, rc.bottom);
+      auto barHeight = [&](int32_t x) {
+        int32_t h = 0;
+        for (int32_t y = shown - 1; y >= 0 && GetPixel(dc, x, y) == RGB(0, 0, 0); --y) ++h;
+        return h;
+      };
+      // Column x shows the bin trunc(x * 256 / W).
+      auto binOf = [&](int32_t x) { return int32_t(x * (256.0 / W)); };
+      for (int32_t level : levels) {
+        // Both greys fill half the image: bars of the full height.
+        for (int32_t x = 0; x < W; ++x)
+          if (binOf(x) == level) { EXPECT_GE(barHeight(x), shown - 3) << "grey " << level << " at column " << x; }
+      }
+      const int32_t between = (levels[0] + levels[1]) / 2 * W / 256 + 2;
+      EXPECT_EQ(barHeight(between), 0) << "column " << between;
+      // The base line under the bars (clear of the dashed tone-range marks).
+      if (H < rc.bottom) { EXPECT_EQ(GetPixel(dc, W / 3 + 4, H), RGB(0x88, 0x88, 0x88)); }
+      ReleaseDC(box, dc);
+
+      // The navigator: the whole image's thumbnail and the red frame of the visible part.
+      // (A 32-bit standalone build cannot load the library that reduces the image.)
+      if (!kImagingLibraryLoads) return;
+      SetSheet(kNvSideTab, 1);
+      PumpMessages();
+      HWND nav = gParams->controls[337].window;
+      ASSERT_TRUE(IsWindowVisible(nav));
+      ASSERT_NE(GetArrayPointer(39), nullptr);
+      RedrawWindow(nav, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      PumpMessages();
+      GetClientRect(nav, &rc);
+      HDC ndc = GetDC(nav);
+      int32_t red = 0, dark = 0, light = 0;
+      for (int32_t y = 0; y < rc.bottom; ++y)
+        for (int32_t x = 0; x < rc.right; ++x) {
+          const COLORREF c = GetPixel(ndc, x, y);
+          red += c == RGB(255, 0, 0);
+          dark += c == RGB(60, 60, 60);
+          light += c == RGB(190, 190, 190);
+        }
+      ReleaseDC(nav, ndc);
+      EXPECT_GT(red, 20) << "the frame of the visible part";
+      EXPECT_GT(dark, 100) << "the thumbnail's left half";
+      EXPECT_GT(light, 100) << "the thumbnail's right half";
+      char path[MAX_PATH];
+      std::snprintf(path, sizeof path, "%s/noirvane_%s_navigator_%s.bmp", VM_NV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st", look);
+      EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+      SetSheet(kNvSideTab, 2);
+      PumpMessages();
+      Repaint();
+      std::snprintf(path, sizeof path, "%s/noirvane_%s_histogram_%s.bmp", VM_NV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st", look);
+      EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+      SetSheet(kNvSideTab, 0);
+    });
+  }
+}
+
 TEST_F(NoirvaneDialogTest, WideningThePresetListAndBack) {
   DialogRun::Run([] {
+    // The places below are the table's: the dialog at the table's size.
+    SetDialogPosition(0, -1, -1, kDefaultClientWidth, kDefaultClientHeight);
+    ApplyControlAnchors(kDefaultClientWidth, kDefaultClientHeight);
+    PumpMessages();
     const int32_t listW = GetControlPosition(kNvPresetList, 2);
     NoirvaneToggleSidePanel(1, kNvNoRerenderMarker);
     EXPECT_EQ(GetControlPosition(kNvPresetList, 2), GetDialogClientWidth() / 2 - 16);

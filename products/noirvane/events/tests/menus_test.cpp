@@ -3,6 +3,7 @@
 // clicks on the menu bar, and keys to the popup menus while they track.
 #include "products/noirvane/events/tests/NvEventsRun.h"
 #include "products/noirvane/events/tests/NvMenuDriver.h"
+#include "framework/Settings.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/Threads.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
@@ -425,6 +426,10 @@ TEST_F(NoirvaneToolsTest, PreviewToolsFollowTheMouse) {
   Steps steps = {
       // Eyedropper on the tone curve: a click adds a point on the diagonal.
       [] {
+        // The mouse goes where the table places the controls: the dialog at the table's size.
+        SetDialogPosition(0, -1, -1, kDefaultClientWidth, kDefaultClientHeight);
+        ApplyControlAnchors(kDefaultClientWidth, kDefaultClientHeight);
+        PumpMessages();
         SetControlValue(kNvModeCombo, NvAdvancedMode);
         Click(kNvEyedropperTool);
         SetControlValue(kNvEyedropperTool, 8);
