@@ -91,4 +91,11 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DeinterlaceCollapse(const uint8_t* pixels, uint32_
                                                   uint32_t channels, uint32_t rowStride, uint8_t* output,
                                                   uint32_t flags);
 
+/* The skew of a 1-bit page (MSB first, foreground bits 1; flags bit 0: 0) in
+ * degrees, searched within +-largestAngle (at most 90) at stepsPerDegree steps.
+ * A sampleLimit below width x height votes with that many sampled pixels. */
+RG_EXPORT RGBOOL RG_CALL _rg6_FindDeskewAngleOneBit(const uint8_t* image, uint32_t width, uint32_t height,
+                                                    uint32_t rowStride, double* angle, uint32_t stepsPerDegree,
+                                                    uint32_t largestAngle, uint32_t sampleLimit, uint32_t flags);
+
 #endif

@@ -12,6 +12,7 @@
 #include "filter_test_util.h"
 #include "core/frame.h"
 #include "filters/adaptive_usm.h"
+#include "filters/deskew.h"
 #include "filters/dwmtm.h"
 #include "filters/fft.h"
 #include "filters/hamming_window.h"
@@ -799,4 +800,149 @@ TEST_F(AnalysisTest, AdaptiveUnsharpMaskCases)
     }
     EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, nullptr, 8, 6, 4, 32, 32, out.data(), 0, 1.0, 0, 0));
     EXPECT_EQ(rec.error, 5u);
+}
+
+using Rastergem::DeskewTaps;
+using Rastergem::FindDeskewAngleOneBitImpl;
+using Rastergem::HoughVoteOneBit;
+using Rastergem::HoughVoteOneBitSampled;
+
+namespace {
+
+// A 1-bit page of text-like lines (1-pixel rules of words) that fall by
+// tan(degrees) per column; rows padded to whole bytes plus one.
+std::vector<uint8_t> TextPage(uint32_t w, uint32_t h, double degrees, uint32_t& stride, bool inverted = false)
+{
+    stride = (w + 7) / 8 + 1;
+    std::vector<uint8_t> page(uint64_t(stride) * h, inverted ? 0xFF : 0);
+    const double slope = std::tan(degrees * std::acos(-1.0) / 180.0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const double v = y - x * slope;
+            const long line = static_cast<long>(std::floor(v / 12.0));
+            const bool inBand = v - line * 12.0 < 1.0 && v > 8 && v < h - 8.0;
+            const bool inWord = ((x + 7 * line) / 9) % 4 != 3;  // gaps between words
+            if (inBand && inWord && x > 10 && x + 10 < w) page[uint64_t(y) * stride + x / 8] ^= uint8_t(0x80 >> (x % 8));
+        }
+    return page;
+}
+
+double Deskew(const std::vector<uint8_t>& page, uint32_t w, uint32_t h, uint32_t stride, uint32_t steps,
+              uint32_t largest, uint32_t limit, uint32_t flags, RGBOOL* ok = nullptr)
+{
+    double angle = 99;
+    const RGBOOL r = _rg6_FindDeskewAngleOneBit(page.data(), w, h, stride, &angle, steps, largest, limit, flags);
+    if (ok) *ok = r;
+    return angle;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, DeskewFindsTheAngleOfTextLines)
+{
+    // Long lines, so that one step of 0.1 degree moves their ends by a pixel or more.
+    const uint32_t w = 1000, h = 300;
+    for (double degrees : {0.0, 2.0, -2.0, 3.7}) {
+        uint32_t stride;
+        const auto page = TextPage(w, h, degrees, stride);
+        RGBOOL ok;
+        EXPECT_NEAR(Deskew(page, w, h, stride, 10, 5, 0xFFFFFFFFu, 0, &ok), degrees, 0.1 + 1e-9) << degrees;
+        EXPECT_TRUE(ok);
+        // A fifth of the positions, sampled, finds the same line.
+        EXPECT_NEAR(Deskew(page, w, h, stride, 10, 5, w * h / 5, 0), degrees, 0.1 + 1e-9) << degrees;
+        // White on black with the flag reads as the same page.
+        const auto negative = TextPage(w, h, degrees, stride, true);
+        EXPECT_EQ(Deskew(negative, w, h, stride, 10, 5, 0xFFFFFFFFu, 1), Deskew(page, w, h, stride, 10, 5, 0xFFFFFFFFu, 0));
+    }
+    // A blank page: nothing beats the minimum of 0 votes.
+    std::vector<uint8_t> blank(40 * 100, 0);
+    double angle = 5;
+    int32_t rho = 7;
+    uint32_t votes = 9, code = 0;
+    EXPECT_TRUE(FindDeskewAngleOneBitImpl(code, blank.data(), 300, 100, 40, 0, 10, 5, &angle, &rho, &votes, ~0u, 0));
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_EQ(votes, 0u);
+    // Angles above 90 are read as 90.
+    uint32_t stride;
+    const auto page = TextPage(120, 80, 2.0, stride);
+    EXPECT_EQ(Deskew(page, 120, 80, stride, 2, 120, ~0u, 0), Deskew(page, 120, 80, stride, 2, 90, ~0u, 0));
+}
+
+TEST_F(AnalysisTest, DeskewVotesAndSamples)
+{
+    // An all-foreground page: every sample votes once in every angle cell, and
+    // the skipped background words must not hide the pixels after them.
+    const uint32_t w = 77, h = 45, stride = 12, cells = 2 * 3 * 4;
+    const int32_t R = static_cast<int32_t>(std::sqrt(double(w) * w + double(h) * h) * 0.5);
+    std::vector<uint8_t> page(stride * h, 0xFF);
+    std::vector<uint32_t> acc(uint64_t(cells) * (2 * R + 1));
+    auto total = [&] {
+        uint64_t t = 0;
+        for (uint32_t c : acc) t += c;
+        return t;
+    };
+    for (uint32_t limit : {0u, 1u, 255u, 1000u, w * h - 1}) {
+        std::fill(acc.begin(), acc.end(), 0);
+        EXPECT_EQ(HoughVoteOneBitSampled(page.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, 6, 4, ~0u,
+                                         limit, false), 0u);
+        EXPECT_EQ(total(), uint64_t(limit) * cells) << limit;
+    }
+    std::fill(acc.begin(), acc.end(), 0);
+    EXPECT_EQ(HoughVoteOneBit(page.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, 6, 4, ~0u, false), 0u);
+    EXPECT_EQ(total(), uint64_t(w) * h * cells);
+    // Foreground only in the last column, after a long blank run; the padding bits are not read.
+    std::fill(page.begin(), page.end(), 0);
+    for (uint32_t y = 0; y < h; ++y) page[y * stride + 9] = 0x0F;  // columns 76.. (only 76 in the image)
+    std::fill(acc.begin(), acc.end(), 0);
+    EXPECT_EQ(HoughVoteOneBit(page.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, 6, 4, ~0u, false), 0u);
+    EXPECT_EQ(total(), uint64_t(h) * cells);
+
+    // Each register of 2..22 bits runs through every non-zero state once.
+    for (uint32_t bits = 2; bits <= 22; ++bits) {
+        const uint32_t taps = DeskewTaps(bits);
+        uint32_t state = 1;
+        uint64_t period = 0;
+        do {
+            state = (state & 1) ? (state >> 1) ^ taps : state >> 1;
+            ++period;
+        } while (state != 1 && period < (1ull << bits));
+        EXPECT_EQ(period, (1ull << bits) - 1) << bits;
+    }
+}
+
+TEST_F(AnalysisTest, DeskewErrorsAndCancellation)
+{
+    uint32_t stride;
+    const auto page = TextPage(64, 40, 1.0, stride);
+    struct Case {
+        const uint8_t* image;
+        uint32_t w, h, stride, steps, largest, code;
+    } cases[] = {
+        {nullptr, 64, 40, 9, 10, 5, 5},       {page.data(), 64, 40, 9, 0, 5, 1},
+        {page.data(), 64, 40, 9, 10, 0, 1},   {page.data(), 16384, 40, 2048, 10, 5, 5},
+        {page.data(), 64, 16384, 9, 10, 5, 5}, {page.data(), 64, 40, 7, 10, 5, 5},  // stride short of a row
+        // 1.8 million angle cells by 23169 distances: refused, not allocated.
+        {page.data(), 16383, 16383, 2048, 10000, 90, 1},
+    };
+    for (const auto& c : cases) {
+        double angle = 3;
+        EXPECT_FALSE(_rg6_FindDeskewAngleOneBit(c.image, c.w, c.h, c.stride, &angle, c.steps, c.largest, ~0u, 0));
+        EXPECT_EQ(LastError(), c.code) << c.w << "x" << c.h << " " << c.steps << " " << c.largest;
+        EXPECT_EQ(angle, 0.0);
+    }
+    EXPECT_FALSE(_rg6_FindDeskewAngleOneBit(page.data(), 64, 40, stride, nullptr, 10, 5, ~0u, 0));
+    EXPECT_EQ(LastError(), 5u);
+
+    ProgressRecorder rec;
+    rec.stopAt = 2;
+    rec.Install();
+    double angle = 3;
+    EXPECT_FALSE(_rg6_FindDeskewAngleOneBit(page.data(), 64, 40, stride, &angle, 10, 5, ~0u, 0));
+    EXPECT_EQ(LastError(), 14u);
+    EXPECT_EQ(rec.calls, (Calls{{0, 40}, {1, 40}, {2, 40}}));
+    EXPECT_EQ(angle, 0.0);
+    rec.calls.clear();
+    rec.stopAt = -1;
+    EXPECT_TRUE(_rg6_FindDeskewAngleOneBit(page.data(), 64, 40, stride, &angle, 10, 5, 600, 0));
+    EXPECT_EQ(rec.calls, (Calls{{256, 600}, {512, 600}}));
 }
