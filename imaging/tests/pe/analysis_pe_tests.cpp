@@ -49,7 +49,7 @@ TEST_F(AnalysisPe, ExportsFoundByName)
           "_rg6_FloatingPointToInteger", "_rg6_NormalizeImage", "_rg6_NextPowerOfTwo", "_rg6_FFTAllocGrid",
           "_rg6_FFTTransform", "_rg6_FFTTransformInverse", "_rg6_FFTFilter", "_rg6_FFTToGrayscale",
           "_rg6_DetermineImageTranslation", "_rg6_CannyEdgeDetector", "_rg6_Deinterlace",
-          "_rg6_DeinterlaceCollapse"})
+          "_rg6_DeinterlaceCollapse", "_rg6_FindDeskewAngleOneBit"})
         EXPECT_NE(GetProcAddress(gAnalysisLib, name), nullptr) << name;
 }
 
@@ -255,4 +255,26 @@ TEST_F(AnalysisPe, Deinterlace)
     EXPECT_FALSE(deinterlace(img.data(), 4, 5, 1, 4, 0));
     EXPECT_EQ(lastError(), 5u);
     ASSERT_TRUE(deinterlace(img.data(), 4, 6, 1, 4, 2));  // resample and blend
+}
+
+TEST_F(AnalysisPe, DeskewAngle)
+{
+    auto deskew = RG_FN(_rg6_FindDeskewAngleOneBit);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(deskew && lastError);
+    // Rules falling one row every 20 columns: atan(1/20) = 2.86 degrees.
+    const uint32_t w = 400, h = 120, stride = 50;
+    std::vector<uint8_t> page(stride * h, 0);
+    for (uint32_t line = 10; line < 100; line += 15)
+        for (uint32_t x = 0; x < w; ++x) page[(line + x / 20) * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
+    double angle = 0;
+    ASSERT_TRUE(deskew(page.data(), w, h, stride, &angle, 10, 5, 0xFFFFFFFFu, 0));
+    EXPECT_NEAR(angle, 2.86, 0.15);
+    ASSERT_TRUE(deskew(page.data(), w, h, stride, &angle, 10, 5, w * h / 4, 0));
+    EXPECT_NEAR(angle, 2.86, 0.15);
+    EXPECT_FALSE(deskew(page.data(), w, h, stride, &angle, 0, 5, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(lastError(), 1u);
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_FALSE(deskew(nullptr, w, h, stride, &angle, 10, 5, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(lastError(), 5u);
 }
