@@ -10,6 +10,9 @@ list(APPEND RG_SOURCES
   ${RG_FILTERS_ANALYSIS_DIR}/phase_correlation.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/canny.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/deinterlace.cpp
+  ${RG_FILTERS_ANALYSIS_DIR}/deskew.cpp
+  ${RG_FILTERS_ANALYSIS_DIR}/morphology.cpp
+  ${RG_FILTERS_ANALYSIS_DIR}/inpaint.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/dwmtm.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/adaptive_usm.cpp)
 # The transform's recurrence is its contract: no fused multiply-adds.

@@ -91,4 +91,20 @@ RG_EXPORT RGBOOL RG_CALL _rg6_DeinterlaceCollapse(const uint8_t* pixels, uint32_
                                                   uint32_t channels, uint32_t rowStride, uint8_t* output,
                                                   uint32_t flags);
 
+/* The skew of a 1-bit page (MSB first, foreground bits 1; flags bit 0: 0) in
+ * degrees, searched within +-largestAngle (at most 90) at stepsPerDegree steps.
+ * A sampleLimit below width x height votes with that many sampled pixels. */
+RG_EXPORT RGBOOL RG_CALL _rg6_FindDeskewAngleOneBit(const uint8_t* image, uint32_t width, uint32_t height,
+                                                    uint32_t rowStride, double* angle, uint32_t stepsPerDegree,
+                                                    uint32_t largestAngle, uint32_t sampleLimit, uint32_t flags);
+
+/* Fills the pixels a non-zero mask byte marks from the known pixels within
+ * radius (1..100) by fast marching; the rest of the output is the input.
+ * flags & 0x600: 0 bytes, 0x200 16-bit, 0x400 double, 0x600 float (strides in
+ * elements, the mask's in bytes); bit 0 extrapolating estimate, else isophote
+ * mean; bit 1 keeps channel 3 of 4 as the input's. channels 1, 3 or 4. */
+RG_EXPORT RGBOOL RG_CALL _rg6_InpaintImage(const void* input, uint32_t width, uint32_t height, uint32_t channels,
+                                           uint32_t inputStride, void* output, uint32_t outputStride,
+                                           const uint8_t* mask, uint32_t maskStride, int32_t radius, uint32_t flags);
+
 #endif

@@ -736,6 +736,30 @@ def check_adaptive_usm():
     check("adaptive unsharp mask exact against numpy, 8- and 16-bit, every mode", ok)
 
 
+def check_inpaint():
+    import cv2
+    rng = np.random.default_rng(52)
+    h, w = 96, 128
+    yy, xx = np.mgrid[0:h, 0:w]
+    img = np.clip(128 + 60 * np.sin(xx / 17.0) * np.cos(yy / 23.0) + 0.4 * xx - 0.3 * yy, 0, 255).astype(np.uint8)
+    mask = np.zeros((h, w), np.uint8)
+    for _ in range(12):  # about 3 % of the image in small blobs
+        cy, cx = rng.integers(6, h - 6), rng.integers(6, w - 6)
+        mask[cy - 2:cy + 3, cx - 2:cx + 2] = 255
+    ref = cv2.inpaint(img, mask, 5, cv2.INPAINT_TELEA).astype(np.int64)
+    for flags in (0, 1):
+        out = run("inpaint", img.tobytes() + mask.tobytes(), w, h, 1, 5, flags)
+        if out is None:
+            continue
+        got = np.frombuffer(out, np.uint8).reshape(h, w).astype(np.int64)
+        hole = mask != 0
+        untouched = np.array_equal(got[~hole], img[~hole])
+        mad_ref = np.abs(got[hole] - ref[hole]).mean()
+        mad_true = np.abs(got[hole] - img[hole].astype(np.int64)).mean()
+        check(f"inpaint flags {flags}: untouched outside the mask, near cv2 TELEA and the true image", untouched and
+              mad_ref <= 2.0 and mad_true <= 2.5, f"(MAD vs cv2 {mad_ref:.2f}, vs truth {mad_true:.2f})")
+
+
 check_gradients()
 check_hulls()
 check_splines()
@@ -746,6 +770,7 @@ check_canny()
 check_deinterlace()
 check_dwmtm()
 check_adaptive_usm()
+check_inpaint()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

@@ -177,6 +177,17 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (op == "inpaint") {
+        // ARGS: w h ch radius flags; IN: the 8-bit image, then the w x h mask; OUT: the result
+        const uint32_t w = U(0), h = U(1), ch = U(2), flags = U(4);
+        const size_t bytes = size_t(w) * h * ch;
+        if (in.size() != bytes + size_t(w) * h) return 1;
+        std::vector<uint8_t> out(bytes);
+        if (!_rg6_InpaintImage(in.data(), w, h, ch, w * ch, out.data(), w * ch, in.data() + bytes, w, I(3), flags))
+            return Fail(op);
+        WriteAll(outPath, out.data(), out.size());
+        return 0;
+    }
     if (op == "dwmtm") {
         // ARGS: w h ch stride a b flags elementSize; IN: the image; OUT: the result over a 0xCD-filled buffer
         const uint32_t w = U(0), h = U(1), ch = U(2), stride = U(3), flags = U(6), size = U(7);

@@ -12,7 +12,10 @@
 #include "filter_test_util.h"
 #include "core/frame.h"
 #include "filters/adaptive_usm.h"
+#include "filters/deskew.h"
 #include "filters/dwmtm.h"
+#include "filters/inpaint.h"
+#include "filters/morphology.h"
 #include "filters/fft.h"
 #include "filters/hamming_window.h"
 #include "colour/bilateral_grid.h"
@@ -799,4 +802,367 @@ TEST_F(AnalysisTest, AdaptiveUnsharpMaskCases)
     }
     EXPECT_FALSE(AdaptiveUnsharpMaskImpl<uint8_t>(rec, nullptr, 8, 6, 4, 32, 32, out.data(), 0, 1.0, 0, 0));
     EXPECT_EQ(rec.error, 5u);
+}
+
+using Rastergem::DeskewTaps;
+using Rastergem::FindDeskewAngleOneBitImpl;
+using Rastergem::HoughVoteOneBit;
+using Rastergem::HoughVoteOneBitSampled;
+
+namespace {
+
+// A 1-bit page of text-like lines (1-pixel rules of words) that fall by
+// tan(degrees) per column; rows padded to whole bytes plus one.
+std::vector<uint8_t> TextPage(uint32_t w, uint32_t h, double degrees, uint32_t& stride, bool inverted = false)
+{
+    stride = (w + 7) / 8 + 1;
+    std::vector<uint8_t> page(uint64_t(stride) * h, inverted ? 0xFF : 0);
+    const double slope = std::tan(degrees * std::acos(-1.0) / 180.0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const double v = y - x * slope;
+            const long line = static_cast<long>(std::floor(v / 12.0));
+            const bool inBand = v - line * 12.0 < 1.0 && v > 8 && v < h - 8.0;
+            const bool inWord = ((x + 7 * line) / 9) % 4 != 3;  // gaps between words
+            if (inBand && inWord && x > 10 && x + 10 < w) page[uint64_t(y) * stride + x / 8] ^= uint8_t(0x80 >> (x % 8));
+        }
+    return page;
+}
+
+double Deskew(const std::vector<uint8_t>& page, uint32_t w, uint32_t h, uint32_t stride, uint32_t steps,
+              uint32_t largest, uint32_t limit, uint32_t flags, RGBOOL* ok = nullptr)
+{
+    double angle = 99;
+    const RGBOOL r = _rg6_FindDeskewAngleOneBit(page.data(), w, h, stride, &angle, steps, largest, limit, flags);
+    if (ok) *ok = r;
+    return angle;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, DeskewFindsTheAngleOfTextLines)
+{
+    // Long lines, so that one step of 0.1 degree moves their ends by a pixel or more.
+    const uint32_t w = 1000, h = 300;
+    for (double degrees : {0.0, 2.0, -2.0, 3.7}) {
+        uint32_t stride;
+        const auto page = TextPage(w, h, degrees, stride);
+        RGBOOL ok;
+        EXPECT_NEAR(Deskew(page, w, h, stride, 10, 5, 0xFFFFFFFFu, 0, &ok), degrees, 0.1 + 1e-9) << degrees;
+        EXPECT_TRUE(ok);
+        // A fifth of the positions, sampled, finds the same line.
+        EXPECT_NEAR(Deskew(page, w, h, stride, 10, 5, w * h / 5, 0), degrees, 0.1 + 1e-9) << degrees;
+        // White on black with the flag reads as the same page.
+        const auto negative = TextPage(w, h, degrees, stride, true);
+        EXPECT_EQ(Deskew(negative, w, h, stride, 10, 5, 0xFFFFFFFFu, 1), Deskew(page, w, h, stride, 10, 5, 0xFFFFFFFFu, 0));
+    }
+    // A blank page: nothing beats the minimum of 0 votes.
+    std::vector<uint8_t> blank(40 * 100, 0);
+    double angle = 5;
+    int32_t rho = 7;
+    uint32_t votes = 9, code = 0;
+    EXPECT_TRUE(FindDeskewAngleOneBitImpl(code, blank.data(), 300, 100, 40, 0, 10, 5, &angle, &rho, &votes, ~0u, 0));
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_EQ(votes, 0u);
+    // Angles above 90 are read as 90.
+    uint32_t stride;
+    const auto page = TextPage(120, 80, 2.0, stride);
+    EXPECT_EQ(Deskew(page, 120, 80, stride, 2, 120, ~0u, 0), Deskew(page, 120, 80, stride, 2, 90, ~0u, 0));
+}
+
+TEST_F(AnalysisTest, DeskewVotesAndSamples)
+{
+    // An all-foreground page: every sample votes once in every angle cell, and
+    // the skipped background words must not hide the pixels after them.
+    const uint32_t w = 77, h = 45, stride = 12, cells = 2 * 3 * 4;
+    const int32_t R = static_cast<int32_t>(std::sqrt(double(w) * w + double(h) * h) * 0.5);
+    std::vector<uint8_t> page(stride * h, 0xFF);
+    std::vector<uint32_t> acc(uint64_t(cells) * (2 * R + 1));
+    auto total = [&] {
+        uint64_t t = 0;
+        for (uint32_t c : acc) t += c;
+        return t;
+    };
+    for (uint32_t limit : {0u, 1u, 255u, 1000u, w * h - 1}) {
+        std::fill(acc.begin(), acc.end(), 0);
+        EXPECT_EQ(HoughVoteOneBitSampled(page.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, 6, 4, ~0u,
+                                         limit, false), 0u);
+        EXPECT_EQ(total(), uint64_t(limit) * cells) << limit;
+    }
+    std::fill(acc.begin(), acc.end(), 0);
+    EXPECT_EQ(HoughVoteOneBit(page.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, 6, 4, ~0u, false), 0u);
+    EXPECT_EQ(total(), uint64_t(w) * h * cells);
+    // Foreground only in the last column, after a long blank run; the padding bits are not read.
+    std::fill(page.begin(), page.end(), 0);
+    for (uint32_t y = 0; y < h; ++y) page[y * stride + 9] = 0x0F;  // columns 76.. (only 76 in the image)
+    std::fill(acc.begin(), acc.end(), 0);
+    EXPECT_EQ(HoughVoteOneBit(page.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, 6, 4, ~0u, false), 0u);
+    EXPECT_EQ(total(), uint64_t(h) * cells);
+
+    // Each register of 2..22 bits runs through every non-zero state once.
+    for (uint32_t bits = 2; bits <= 22; ++bits) {
+        const uint32_t taps = DeskewTaps(bits);
+        uint32_t state = 1;
+        uint64_t period = 0;
+        do {
+            state = (state & 1) ? (state >> 1) ^ taps : state >> 1;
+            ++period;
+        } while (state != 1 && period < (1ull << bits));
+        EXPECT_EQ(period, (1ull << bits) - 1) << bits;
+    }
+}
+
+TEST_F(AnalysisTest, DeskewErrorsAndCancellation)
+{
+    uint32_t stride;
+    const auto page = TextPage(64, 40, 1.0, stride);
+    struct Case {
+        const uint8_t* image;
+        uint32_t w, h, stride, steps, largest, code;
+    } cases[] = {
+        {nullptr, 64, 40, 9, 10, 5, 5},       {page.data(), 64, 40, 9, 0, 5, 1},
+        {page.data(), 64, 40, 9, 10, 0, 1},   {page.data(), 16384, 40, 2048, 10, 5, 5},
+        {page.data(), 64, 16384, 9, 10, 5, 5}, {page.data(), 64, 40, 7, 10, 5, 5},  // stride short of a row
+        // 1.8 million angle cells by 23169 distances: refused, not allocated.
+        {page.data(), 16383, 16383, 2048, 10000, 90, 1},
+    };
+    for (const auto& c : cases) {
+        double angle = 3;
+        EXPECT_FALSE(_rg6_FindDeskewAngleOneBit(c.image, c.w, c.h, c.stride, &angle, c.steps, c.largest, ~0u, 0));
+        EXPECT_EQ(LastError(), c.code) << c.w << "x" << c.h << " " << c.steps << " " << c.largest;
+        EXPECT_EQ(angle, 0.0);
+    }
+    EXPECT_FALSE(_rg6_FindDeskewAngleOneBit(page.data(), 64, 40, stride, nullptr, 10, 5, ~0u, 0));
+    EXPECT_EQ(LastError(), 5u);
+
+    ProgressRecorder rec;
+    rec.stopAt = 2;
+    rec.Install();
+    double angle = 3;
+    EXPECT_FALSE(_rg6_FindDeskewAngleOneBit(page.data(), 64, 40, stride, &angle, 10, 5, ~0u, 0));
+    EXPECT_EQ(LastError(), 14u);
+    EXPECT_EQ(rec.calls, (Calls{{0, 40}, {1, 40}, {2, 40}}));
+    EXPECT_EQ(angle, 0.0);
+    rec.calls.clear();
+    rec.stopAt = -1;
+    EXPECT_TRUE(_rg6_FindDeskewAngleOneBit(page.data(), 64, 40, stride, &angle, 10, 5, 600, 0));
+    EXPECT_EQ(rec.calls, (Calls{{256, 600}, {512, 600}}));
+}
+
+namespace {
+
+constexpr uint32_t kTypeFlags[] = {0, 0x200, 0x600, 0x400};  // 8-bit, 16-bit, float, double
+
+// Runs the export on a w x h image of the element type of flags, given as doubles.
+std::vector<double> Inpaint(const std::vector<double>& img, uint32_t w, uint32_t h, uint32_t ch,
+                            const std::vector<uint8_t>& mask, int32_t radius, uint32_t flags, RGBOOL* ok = nullptr)
+{
+    auto run = [&](auto zero) {
+        using T = decltype(zero);
+        std::vector<T> in(img.size()), out(img.size(), T(7));
+        for (size_t i = 0; i < img.size(); ++i) in[i] = static_cast<T>(img[i]);
+        const RGBOOL r = _rg6_InpaintImage(in.data(), w, h, ch, w * ch, out.data(), w * ch, mask.data(), w, radius, flags);
+        if (ok) *ok = r;
+        return std::vector<double>(out.begin(), out.end());
+    };
+    switch (flags & 0x600) {
+    case 0x200: return run(uint16_t());
+    case 0x400: return run(double());
+    case 0x600: return run(float());
+    default: return run(uint8_t());
+    }
+}
+
+double TypeMax(uint32_t flags) { return (flags & 0x600) == 0x200 ? 65535 : (flags & 0x600) == 0 ? 255 : 1.0; }
+
+}  // namespace
+
+TEST_F(AnalysisTest, InpaintFillsHolesFromTheirSurroundings)
+{
+    const uint32_t w = 24, h = 18;
+    std::vector<uint8_t> mask(w * h, 0);
+    mask[5 * w + 5] = 1;                                 // a single pixel
+    for (uint32_t y = 8; y < 13; ++y)
+        for (uint32_t x = 10; x < 17; ++x) mask[y * w + x] = (x + y) % 2 ? 128 : 255;  // any non-zero value
+    for (uint32_t y = 0; y < 4; ++y) mask[y * w + w - 1] = 9;  // touching the edge
+    for (uint32_t tf : kTypeFlags)
+        for (uint32_t method : {0u, 1u}) {
+            const double top = TypeMax(tf), flatValue = 0.4 * top;  // 102, 26214, 0.4
+            SCOPED_TRACE(testing::Message() << "type " << tf << " method " << method);
+            // A flat image stays flat; the float types to within rounding of the sums.
+            std::vector<double> flat(w * h, flatValue);
+            RGBOOL ok;
+            auto out = Inpaint(flat, w, h, 1, mask, 3, tf | method, &ok);
+            ASSERT_TRUE(ok);
+            // The extrapolation adds a correction of unit length along any
+            // gradient, rounding noise of earlier float estimates included, so
+            // for float pixels only the first-reached, isolated pixel is exact.
+            const bool integral = tf == 0 || tf == 0x200, unitNoise = !integral && method;
+            const double tol = integral ? 0 : 1e-5;
+            for (size_t i = 0; i < out.size(); ++i)
+                if (!unitNoise || !mask[i] || i == 5 * w + 5) EXPECT_NEAR(out[i], flat[i], tol) << i;
+            // A ramp: pixels outside the mask are the input's, the hole lies
+            // between its rim's values and close to the ramp.
+            std::vector<double> ramp(w * h);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) ramp[y * w + x] = top * (0.1 + 0.03 * x + 0.01 * y);
+            for (double& v : ramp)
+                v = tf == 0x600 ? double(float(v)) : tf == 0x400 ? v : std::floor(v);
+            out = Inpaint(ramp, w, h, 1, mask, 4, tf | method);
+            for (size_t i = 0; i < out.size(); ++i) {
+                if (!mask[i]) EXPECT_EQ(out[i], ramp[i]) << i;
+                else if (!unitNoise) EXPECT_NEAR(out[i], ramp[i], 0.06 * top) << i;
+            }
+        }
+}
+
+TEST_F(AnalysisTest, InpaintStoresWithinThePixelRange)
+{
+    // Saturated surroundings: the extrapolation lands at the top value (or a
+    // rounding above it) and must stay there, not wrap to 0.
+    const uint32_t w = 9, h = 9;
+    std::vector<uint8_t> mask(w * h, 0);
+    mask[4 * w + 4] = mask[4 * w + 5] = mask[5 * w + 4] = 1;
+    for (uint32_t tf : {0u, 0x200u}) {
+        const double top = TypeMax(tf);
+        std::vector<double> img(w * h, top);
+        for (uint32_t x = 0; x < w; ++x) img[x] = top - 40;  // a slope towards the top value
+        for (uint32_t method : {0u, 1u}) {
+            auto out = Inpaint(img, w, h, 1, mask, 5, tf | method);
+            for (size_t i = 0; i < out.size(); ++i)
+                if (mask[i]) EXPECT_GE(out[i], top - 40) << tf << " " << method << " " << i;
+            // All at the top value: a rounding above it is held there.
+            for (double v : Inpaint(std::vector<double>(w * h, top), w, h, 1, mask, 5, tf | method))
+                EXPECT_EQ(v, top) << tf << " " << method;
+        }
+        std::vector<double> black(w * h, 0);
+        for (uint32_t x = 0; x < w; ++x) black[x] = 30;
+        for (uint32_t method : {0u, 1u})
+            for (double v : Inpaint(black, w, h, 1, mask, 5, tf | method)) EXPECT_LE(v, 30);
+    }
+}
+
+TEST_F(AnalysisTest, InpaintCasesAndErrors)
+{
+    const uint32_t w = 12, h = 10;
+    auto img = RandomImage<uint8_t>(w, h, 4, 31);
+    std::vector<double> imgD(img.begin(), img.end());
+    std::vector<uint8_t> mask(w * h, 0);
+    for (uint32_t y = 3; y < 7; ++y)
+        for (uint32_t x = 2; x < 8; ++x) mask[y * w + x] = 1;
+    for (uint32_t method : {0u, 1u}) {
+        // Radius held to 1..100.
+        EXPECT_EQ(Inpaint(imgD, w, h, 4, mask, 0, method), Inpaint(imgD, w, h, 4, mask, 1, method));
+        EXPECT_EQ(Inpaint(imgD, w, h, 4, mask, -5, method), Inpaint(imgD, w, h, 4, mask, 1, method));
+        EXPECT_EQ(Inpaint(imgD, w, h, 4, mask, 150, method), Inpaint(imgD, w, h, 4, mask, 100, method));
+        // The fourth channel kept with bit 1; the others estimated alike.
+        const auto all = Inpaint(imgD, w, h, 4, mask, 3, method), keep = Inpaint(imgD, w, h, 4, mask, 3, method | 2);
+        bool changed = false;
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (i % 4 == 3) {
+                EXPECT_EQ(keep[i], imgD[i]) << i;
+                changed |= all[i] != imgD[i];
+            } else {
+                EXPECT_EQ(keep[i], all[i]) << i;
+            }
+        }
+        EXPECT_TRUE(changed);
+        // A mask over everything leaves no rim: the output is the input.
+        RGBOOL ok;
+        EXPECT_EQ(Inpaint(imgD, w, h, 4, std::vector<uint8_t>(w * h, 1), 3, method, &ok), imgD);
+        EXPECT_TRUE(ok);
+        // An empty mask fails with 1 and leaves the copy.
+        EXPECT_EQ(Inpaint(imgD, w, h, 4, std::vector<uint8_t>(w * h, 0), 3, method, &ok), imgD);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(LastError(), 1u);
+        // One-pixel-high and -wide images read their only row or column.
+        for (auto [iw, ih] : {std::pair<uint32_t, uint32_t>{9, 1}, {1, 9}, {1, 1}}) {
+            std::vector<double> line(iw * ih);
+            for (size_t i = 0; i < line.size(); ++i) line[i] = 20.0 * i;
+            std::vector<uint8_t> m(iw * ih, 0);
+            m[line.size() / 2] = 1;
+            const auto out = Inpaint(line, iw, ih, 1, m, 2, method, &ok);
+            if (line.size() == 1) {
+                EXPECT_EQ(out, line);  // the only pixel has no rim
+                continue;
+            }
+            EXPECT_TRUE(ok);
+            EXPECT_GE(out[4], 60);
+            EXPECT_LE(out[4], 100);
+        }
+    }
+    RGBOOL ok;
+    Inpaint(imgD, 0, h, 4, mask, 3, 0, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(LastError(), 1u);
+    for (uint32_t ch : {0u, 2u, 5u}) {
+        std::vector<uint8_t> out(w * h * 5);
+        EXPECT_FALSE(_rg6_InpaintImage(img.data(), w, h, ch, w * 5, out.data(), w * 5, mask.data(), w, 3, 0));
+        EXPECT_EQ(LastError(), 5u) << ch;
+    }
+    std::vector<uint8_t> out(img.size());
+    EXPECT_FALSE(_rg6_InpaintImage(img.data(), w, h, 4, w * 4 - 1, out.data(), w * 4, mask.data(), w, 3, 0));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_FALSE(_rg6_InpaintImage(img.data(), w, h, 4, w * 4, out.data(), w * 4, nullptr, w, 3, 0));
+    EXPECT_EQ(LastError(), 5u);
+    // Views of different sizes.
+    uint32_t code = 0;
+    Rastergem::CRGImgBufExternConst<uint8_t> in(w, h, 4, w * 4, img.data()), m(w, h - 1, 1, w, mask.data());
+    Rastergem::CRGImgBufExtern<uint8_t> o(w, h, 4, w * 4, out.data());
+    EXPECT_FALSE(Rastergem::InpaintImageImpl<uint8_t>(code, in, m, o, 3, 0));
+    EXPECT_EQ(code, 5u);
+}
+
+TEST_F(AnalysisTest, InpaintQueueOrderAndCapacity)
+{
+    using Rastergem::InpaintQueue;
+    Rastergem::CRGImgBuf<uint8_t> map(3, 2, 1);
+    map.Fill(0);
+    map.Row(0)[1] = map.Row(1)[0] = map.Row(1)[2] = 1;
+    InpaintQueue q;
+    ASSERT_TRUE(q.Init(map));
+    ASSERT_TRUE(q.AddNonZero(map));  // (0, 1), (1, 0), (1, 2) at distance 0
+    int32_t r, c;
+    ASSERT_TRUE(q.Pop(r, c));
+    EXPECT_EQ(std::make_pair(r, c), std::make_pair(0, 1));
+    EXPECT_TRUE(q.Push(5, 5, 0.0f));  // equal distance: behind those waiting
+    EXPECT_FALSE(q.Push(6, 6, 1.0f)); // full
+    std::vector<std::pair<int32_t, int32_t>> order;
+    while (q.Pop(r, c)) order.emplace_back(r, c);
+    EXPECT_EQ(order, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 2}, {5, 5}}));
+    EXPECT_TRUE(q.Push(1, 1, 2.0f));
+    EXPECT_TRUE(q.Push(2, 2, 1.0f));
+    EXPECT_TRUE(q.Push(3, 3, 2.0f));
+    order.clear();
+    while (q.Pop(r, c)) order.emplace_back(r, c);
+    EXPECT_EQ(order, (std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {1, 1}, {3, 3}}));
+    EXPECT_EQ(q.Live(), 0);
+    map.Fill(0);
+    EXPECT_FALSE(q.Init(map));
+}
+
+TEST_F(AnalysisTest, GreyDilation)
+{
+    Rastergem::CRGImgBuf<uint8_t> src(5, 4, 1), dst(5, 4, 1), small(4, 4, 1);
+    src.Fill(0);
+    src.Row(0)[4] = 255;  // a corner: the edge rule repeats it
+    src.Row(2)[1] = 90;
+    const uint32_t ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    Rastergem::CRGImgMorphoUtils op;
+    ASSERT_TRUE(op.DilationGrayBuf(src, ones, 3, dst, 1));
+    const uint8_t want[4][5] = {{0, 0, 0, 255, 255}, {90, 90, 90, 255, 255}, {90, 90, 90, 0, 0}, {90, 90, 90, 0, 0}};
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 5; ++x) EXPECT_EQ(dst.Row(y)[x], want[y][x]) << x << "," << y;
+    // Non-flat: the centre entry raises the value, saturating at 255.
+    const uint32_t raise[9] = {0, 0, 0, 0, 10, 0, 0, 0, 0};
+    src.Fill(100);
+    src.Row(1)[1] = 250;
+    ASSERT_TRUE(op.DilationGrayBuf(src, raise, 3, dst, 0));
+    EXPECT_EQ(dst.Row(3)[4], 110);
+    EXPECT_EQ(dst.Row(1)[1], 255);
+    EXPECT_FALSE(op.DilationGrayBuf(src, ones, 3, small, 1));
+    EXPECT_EQ(op.error, 5u);
+    op.error = 0;
+    EXPECT_FALSE(op.DilationGrayBuf(src, ones, 2, dst, 1));
+    EXPECT_EQ(op.error, 5u);
 }

@@ -49,7 +49,7 @@ TEST_F(AnalysisPe, ExportsFoundByName)
           "_rg6_FloatingPointToInteger", "_rg6_NormalizeImage", "_rg6_NextPowerOfTwo", "_rg6_FFTAllocGrid",
           "_rg6_FFTTransform", "_rg6_FFTTransformInverse", "_rg6_FFTFilter", "_rg6_FFTToGrayscale",
           "_rg6_DetermineImageTranslation", "_rg6_CannyEdgeDetector", "_rg6_Deinterlace",
-          "_rg6_DeinterlaceCollapse"})
+          "_rg6_DeinterlaceCollapse", "_rg6_FindDeskewAngleOneBit", "_rg6_InpaintImage"})
         EXPECT_NE(GetProcAddress(gAnalysisLib, name), nullptr) << name;
 }
 
@@ -255,4 +255,53 @@ TEST_F(AnalysisPe, Deinterlace)
     EXPECT_FALSE(deinterlace(img.data(), 4, 5, 1, 4, 0));
     EXPECT_EQ(lastError(), 5u);
     ASSERT_TRUE(deinterlace(img.data(), 4, 6, 1, 4, 2));  // resample and blend
+}
+
+TEST_F(AnalysisPe, DeskewAngle)
+{
+    auto deskew = RG_FN(_rg6_FindDeskewAngleOneBit);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(deskew && lastError);
+    // Rules falling one row every 20 columns: atan(1/20) = 2.86 degrees.
+    const uint32_t w = 400, h = 120, stride = 50;
+    std::vector<uint8_t> page(stride * h, 0);
+    for (uint32_t line = 10; line < 100; line += 15)
+        for (uint32_t x = 0; x < w; ++x) page[(line + x / 20) * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
+    double angle = 0;
+    ASSERT_TRUE(deskew(page.data(), w, h, stride, &angle, 10, 5, 0xFFFFFFFFu, 0));
+    EXPECT_NEAR(angle, 2.86, 0.15);
+    ASSERT_TRUE(deskew(page.data(), w, h, stride, &angle, 10, 5, w * h / 4, 0));
+    EXPECT_NEAR(angle, 2.86, 0.15);
+    EXPECT_FALSE(deskew(page.data(), w, h, stride, &angle, 0, 5, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(lastError(), 1u);
+    EXPECT_EQ(angle, 0.0);
+    EXPECT_FALSE(deskew(nullptr, w, h, stride, &angle, 10, 5, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
+
+TEST_F(AnalysisPe, Inpaint)
+{
+    auto inpaint = RG_FN(_rg6_InpaintImage);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(inpaint && lastError);
+    const uint32_t w = 10, h = 8;
+    std::vector<uint8_t> img(w * h * 3), mask(w * h, 0), out(img.size());
+    for (uint32_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(60 + (i / 3) % w * 5);
+    mask[3 * w + 4] = mask[4 * w + 4] = mask[4 * w + 5] = 255;
+    for (uint32_t flags : {0u, 1u}) {
+        ASSERT_TRUE(inpaint(img.data(), w, h, 3, w * 3, out.data(), w * 3, mask.data(), w, 3, flags));
+        for (uint32_t p = 0; p < w * h; ++p)
+            for (uint32_t c = 0; c < 3; ++c) {
+                if (!mask[p]) EXPECT_EQ(out[p * 3 + c], img[p * 3 + c]);
+                else EXPECT_NEAR(out[p * 3 + c], img[p * 3 + c], 4) << p;
+            }
+    }
+    std::vector<float> flat(w * h, 0.25f), flatOut(w * h);
+    ASSERT_TRUE(inpaint(flat.data(), w, h, 1, w, flatOut.data(), w, mask.data(), w, 3, 0x600));
+    EXPECT_NEAR(flatOut[4 * w + 4], 0.25f, 1e-6);
+    EXPECT_FALSE(inpaint(img.data(), w, h, 2, w * 3, out.data(), w * 3, mask.data(), w, 3, 0));
+    EXPECT_EQ(lastError(), 5u);
+    std::vector<uint8_t> none(w * h, 0);
+    EXPECT_FALSE(inpaint(img.data(), w, h, 3, w * 3, out.data(), w * 3, none.data(), w, 3, 0));
+    EXPECT_EQ(lastError(), 1u);
 }
