@@ -20,17 +20,6 @@ OverlapBox Overlap(uint32_t W, uint32_t H, uint32_t w, uint32_t h, int32_t x, in
 }
 
 // Rows that overlap one another cannot be walked row by row.
-bool RowsFit(uint32_t width, uint32_t height, uint64_t bytesPerPixel, uint32_t stride)
-{
-    return height <= 1 || stride >= uint64_t(width) * bytesPerPixel;
-}
-
-bool Fail(CRGImgOverlay& op, uint32_t code)
-{
-    op.code = code;
-    return false;
-}
-
 // The opacity byte table L[i] = trunc(i x o), the opacity clamped so that no entry wraps.
 void OpacityBytes(double opacity, uint8_t* L)
 {
@@ -48,7 +37,7 @@ bool AlphaBlend8BitGrayImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, 
     const uint32_t step = flags & 1 ? 2 : 1;
     if (!bottom || !top || bottom == top || !RowsFit(width, height, step, stride) ||
         !RowsFit(topWidth, topHeight, 2, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const OverlapBox box = Overlap(width, height, topWidth, topHeight, x, y);
     if (box.Empty()) return true;
     for (int64_t v = box.top; v < box.bottom; ++v) {
@@ -68,7 +57,7 @@ bool AlphaBlendRGBImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uint3
     OperationScope scope;
     if (!bottom || !top || !mask || top == bottom || !RowsFit(width, height, 3, stride) ||
         !RowsFit(topWidth, topHeight, 3, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const OverlapBox box = Overlap(width, height, topWidth, topHeight, x, y);
     if (box.Empty()) return true;
     const bool full = opacity == 1.0;
@@ -99,10 +88,10 @@ bool AlphaBlendRGBACore(CRGImgOverlay& op, CRGImgBufBase<uint8_t>& bottom, const
     if (!dst || !src || static_cast<const void*>(dst) == static_cast<const void*>(src) || (bc != 3 && bc != 4) ||
         top.channels != 4 || !RowsFit(bottom.width, bottom.height, bc, bottom.stride) ||
         !RowsFit(top.width, top.height, 4, top.stride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     OverlapBox box;
     if (!IntersectBand(Overlap(bottom.width, bottom.height, top.width, top.height, x, y), band, box))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     if (box.Empty()) return true;
     const bool full = opacity == 1.0;
     uint8_t L[256];

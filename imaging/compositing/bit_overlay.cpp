@@ -10,18 +10,6 @@ namespace Rastergem {
 
 namespace {
 
-bool Fail(CRGImgOverlay& op, uint32_t code)
-{
-    op.code = code;
-    return false;
-}
-
-// Rows shorter than their pixels would overlap one another.
-bool RowsFit(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t stride)
-{
-    return height <= 1 || uint64_t(stride) * 8 >= uint64_t(width) * bitsPerPixel;
-}
-
 OverlapBox Overlap(uint32_t W, uint32_t H, uint32_t w, uint32_t h, int32_t x, int32_t y)
 {
     return OverlapRect(PackPair(W, H), PackPair(w, h), PackPosition(x, y));
@@ -57,9 +45,9 @@ bool OneBitRows(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uint32_t hei
 {
     op.code = 0;
     OperationScope scope;
-    if (!bottom || !top || bottom == top || !RowsFit(width, height, 1, stride) ||
-        !RowsFit(topWidth, topHeight, 1, topStride))
-        return Fail(op, kRgBadParameter);
+    if (!bottom || !top || bottom == top || !RowsFitBits(width, height, 1, stride) ||
+        !RowsFitBits(topWidth, topHeight, 1, topStride))
+        return FailOp(op, kRgBadParameter);
     const OverlapBox box = Overlap(width, height, topWidth, topHeight, x, y);
     if (box.Empty()) return true;
     for (int64_t v = box.top; v < box.bottom; ++v) {
@@ -88,12 +76,12 @@ bool Draw1BitColorOnRGBACore(CRGImgOverlay& op, CRGImgBufBase<uint8_t>& bottom, 
     const uint8_t* src = top.ConstPixels();
     const uint32_t c = bottom.channels;
     if (!dst || !src || static_cast<const void*>(dst) == static_cast<const void*>(src) || !pair ||
-        (c != 3 && c != 4) || !RowsFit(bottom.width, bottom.height, 8 * c, bottom.stride) ||
-        !RowsFit(top.width, top.height, 1, top.stride))
-        return Fail(op, kRgBadParameter);
+        (c != 3 && c != 4) || !RowsFitBits(bottom.width, bottom.height, 8 * c, bottom.stride) ||
+        !RowsFitBits(top.width, top.height, 1, top.stride))
+        return FailOp(op, kRgBadParameter);
     OverlapBox box;
     if (!IntersectBand(Overlap(bottom.width, bottom.height, top.width, top.height, x, y), band, box))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const bool bgr = flags & 1;
     for (int64_t v = box.top; v < box.bottom; ++v) {
         uint8_t* d = dst + uint64_t(v) * bottom.stride + uint64_t(box.left) * c;
@@ -157,9 +145,9 @@ bool Overlay1BitMaskedImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, u
 {
     op.code = 0;
     OperationScope scope;
-    if (!bottom || !top || !mask || top == bottom || !RowsFit(width, height, 1, stride) ||
-        !RowsFit(topWidth, topHeight, 1, topStride) || !RowsFit(topWidth, topHeight, 1, maskStride))
-        return Fail(op, kRgBadParameter);
+    if (!bottom || !top || !mask || top == bottom || !RowsFitBits(width, height, 1, stride) ||
+        !RowsFitBits(topWidth, topHeight, 1, topStride) || !RowsFitBits(topWidth, topHeight, 1, maskStride))
+        return FailOp(op, kRgBadParameter);
     const OverlapBox box = Overlap(width, height, topWidth, topHeight, x, y);
     if (box.Empty()) return true;
     for (int64_t v = box.top; v < box.bottom; ++v) {
@@ -185,9 +173,9 @@ bool Overlay4BitImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uint32_
 {
     op.code = 0;
     OperationScope scope;
-    if (!bottom || !top || bottom == top || !RowsFit(width, height, 4, stride) ||
-        !RowsFit(topWidth, topHeight, 4, topStride))
-        return Fail(op, kRgBadParameter);
+    if (!bottom || !top || bottom == top || !RowsFitBits(width, height, 4, stride) ||
+        !RowsFitBits(topWidth, topHeight, 4, topStride))
+        return FailOp(op, kRgBadParameter);
     const OverlapBox box = Overlap(width, height, topWidth, topHeight, x, y);
     if (box.Empty()) return true;
     auto nibble = [](const uint8_t* row, uint64_t u) { return u & 1 ? row[u >> 1] & 0x0F : row[u >> 1] >> 4; };
@@ -217,8 +205,8 @@ bool Draw1BitColorOn8Bit(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uin
     op.code = 0;
     OperationScope scope;
     if (!bottom || !top || bottom == top || !palette || !pair || paletteCount == 0 ||
-        !RowsFit(width, height, 8, stride) || !RowsFit(topWidth, topHeight, 1, topStride))
-        return Fail(op, kRgBadParameter);
+        !RowsFitBits(width, height, 8, stride) || !RowsFitBits(topWidth, topHeight, 1, topStride))
+        return FailOp(op, kRgBadParameter);
     const OverlapBox box = Overlap(width, height, topWidth, topHeight, x, y);
     if (box.Empty()) return true;
     const uint32_t count = paletteCount < 256 ? paletteCount : 256;

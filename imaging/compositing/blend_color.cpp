@@ -26,17 +26,6 @@ void BlendColorIntoRow(double a, double* sourceExact, double* destinationExact, 
 
 namespace {
 
-bool Fail(CRGImgOverlay& op, uint32_t code)
-{
-    op.code = code;
-    return false;
-}
-
-bool RowsFit(uint32_t width, uint32_t height, uint64_t bytesPerPixel, uint32_t stride)
-{
-    return height <= 1 || stride >= uint64_t(width) * bytesPerPixel;
-}
-
 // R, G, B, A of a colour word, flag 0x01 exchanging R and B.
 struct Colour {
     uint8_t c[4];
@@ -69,7 +58,7 @@ bool AlphaBlendColorImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint
     op.code = 0;
     OperationScope scope;
     if (!image || !mask || !RowsFit(width, height, channels, stride) || !RowsFit(maskWidth, maskHeight, 1, maskStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     if (channels != 1 && channels != 3 && channels != 4) return true;
     const Colour k(colour, flags);
     const uint32_t rule = ColourRule(flags);
@@ -134,7 +123,7 @@ bool DrawMaskColorOnRGBA(CRGImgOverlay& op, uint8_t* image, uint32_t width, uint
     OperationScope scope;
     if (!image || !mask || image == mask || !RowsFit(width, height, 4, stride) ||
         !RowsFit(maskWidth, maskHeight, 1, maskStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const Colour k(colour, flags);
     const OverlapBox box = OverlapRect(PackPair(width, height), PackPair(maskWidth, maskHeight), PackPosition(x, y));
     if (box.Empty()) return true;
@@ -163,7 +152,7 @@ bool FillTransparentRectImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, 
     op.code = 0;
     OperationScope scope;
     if (!image || !rect || (channels != 3 && channels != 4) || !RowsFit(width, height, channels, stride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const int64_t left = std::clamp<int64_t>(rect[0], 0, width), right = std::clamp<int64_t>(rect[2], 0, width);
     const int64_t top = std::clamp<int64_t>(rect[1], 0, height), bottom = std::clamp<int64_t>(rect[3], 0, height);
     // The opacity is clamped: beyond 0..1 the tables' bytes would wrap.
@@ -187,7 +176,7 @@ bool FillTransparentRectImpl(CRGImgOverlay& op, uint8_t* image, uint32_t width, 
 bool MakeRectFadeMaskImpl(CRGImgOverlay& op, uint8_t* mask, uint32_t width, uint32_t height, double fraction)
 {
     op.code = 0;
-    if (!mask || !(fraction > 0.0 && fraction < 0.5)) return Fail(op, kRgBadParameter);
+    if (!mask || !(fraction > 0.0 && fraction < 0.5)) return FailOp(op, kRgBadParameter);
     const uint32_t n = uint32_t(height * fraction);
     const double step = n ? 255.0 / n : 0.0;
     for (uint32_t v = 0; v < height; ++v) {

@@ -94,4 +94,15 @@ RGBOOL RunCompositingExport(const char* name, Body&& body) noexcept
     }, FrameMode::RecordUnscoped);
 }
 
+// Rows shorter than their pixels would overlap one another.
+inline bool RowsFitBits(uint32_t width, uint32_t height, uint64_t bitsPerPixel, uint32_t stride)
+{
+    return height <= 1 || uint64_t(stride) * 8 >= uint64_t(width) * bitsPerPixel;
+}
+
+inline bool RowsFit(uint32_t width, uint32_t height, uint64_t bytesPerPixel, uint32_t stride)
+{
+    return RowsFitBits(width, height, bytesPerPixel * 8, stride);
+}
+
 }  // namespace Rastergem

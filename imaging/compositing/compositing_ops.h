@@ -12,6 +12,13 @@ struct CRGImgOverlay {
     uint32_t code = 0;
 };
 
+// A core's failure: the code on the operation, false to the caller.
+inline bool FailOp(CRGImgOverlay& op, uint32_t code)
+{
+    op.code = code;
+    return false;
+}
+
 // blend(b, t, a) = floor((b x (255 - a) + t x a) / 255), the family's one division by 255.
 inline uint8_t Blend255(uint32_t b, uint32_t t, uint32_t a) { return uint8_t((b * (255 - a) + t * a) / 255); }
 

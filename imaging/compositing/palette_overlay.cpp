@@ -14,17 +14,6 @@ namespace Rastergem {
 
 namespace {
 
-bool Fail(CRGImgOverlay& op, uint32_t code)
-{
-    op.code = code;
-    return false;
-}
-
-bool RowsFit(uint32_t width, uint32_t height, uint64_t bytesPerPixel, uint32_t stride)
-{
-    return height <= 1 || stride >= uint64_t(width) * bytesPerPixel;
-}
-
 // The overlap of the top image and a walk over its rows with the row pointers.
 template <class Row>
 bool EachRow(CRGImgOverlay& op, uint32_t W, uint32_t H, uint32_t w, uint32_t h, int32_t x, int32_t y, Row row)
@@ -60,7 +49,7 @@ bool Overlay8BitImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uint32_
     OperationScope scope;
     if (!bottom || !top || !palette || top == bottom || count == 0 || !RowsFit(width, height, 1, stride) ||
         !RowsFit(topWidth, topHeight, 1, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const Mix mix(opacity);
     const uint32_t n = Entries(count);
     const RGBQuad* tp = topPalette ? topPalette : palette;
@@ -92,7 +81,7 @@ bool Overlay8BitOnImageImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, 
     OperationScope scope;
     if (!bottom || !top || !palette || top == bottom || (channels != 3 && channels != 4) ||
         !RowsFit(width, height, channels, stride) || !RowsFit(topWidth, topHeight, 1, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const Mix mix(opacity);
     const bool bytes = flags & 1, bgr = flags & 2;
     return EachRow(op, width, height, topWidth, topHeight, x, y, [&](uint64_t v, uint64_t tv, int64_t l, int64_t r,
@@ -119,7 +108,7 @@ bool Overlay8BitTransIdxOnRGBAImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t 
     // The palette is read for every pixel that takes a colour: null is refused.
     if (!bottom || !top || !palette || bottom == top || !RowsFit(width, height, 4, stride) ||
         !RowsFit(topWidth, topHeight, 1, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const bool bgr = flags & 2;
     return EachRow(op, width, height, topWidth, topHeight, x, y, [&](uint64_t v, uint64_t tv, int64_t l, int64_t r,
                                                                      int64_t tl) {
@@ -146,7 +135,7 @@ bool OverlayImage8BitAlphaImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t widt
     OperationScope scope;
     if (!bottom || !top || !palette || top == bottom || count == 0 || !RowsFit(width, height, 1, stride) ||
         !RowsFit(topWidth, topHeight, 1, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const uint32_t n = Entries(count);
     CRGImgColorMatch matcher;
     matcher.SetPalette(palette, n);
@@ -174,7 +163,7 @@ bool OverlayImage8BitAlphaOnRGBImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t
     OperationScope scope;
     if (!bottom || !top || !palette || top == bottom || !RowsFit(width, height, 3, stride) ||
         !RowsFit(topWidth, topHeight, 1, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const bool bgr = flags & 1;
     return EachRow(op, width, height, topWidth, topHeight, x, y, [&](uint64_t v, uint64_t tv, int64_t l, int64_t r,
                                                                      int64_t tl) {
@@ -199,7 +188,7 @@ bool OverlayRGBOnRGBAImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, ui
     OperationScope scope;
     if (!bottom || !top || bottom == top || !RowsFit(width, height, 4, stride) ||
         !RowsFit(topWidth, topHeight, 3, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const bool copy = opacity == 1.0;
     const Mix mix(opacity);  // clamped: beyond 0..1 the bytes would wrap
     return EachRow(op, width, height, topWidth, topHeight, x, y, [&](uint64_t v, uint64_t tv, int64_t l, int64_t r,
@@ -221,7 +210,7 @@ bool OverlayRGBTransImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uin
     const uint32_t bs = flags & 4 ? 4 : 3, ts = flags & 8 ? 4 : 3;
     if (!bottom || !top || bottom == top || !RowsFit(width, height, bs, stride) ||
         !RowsFit(topWidth, topHeight, ts, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const Mix mix(opacity);
     int32_t k[3] = {int32_t(colour & 255), int32_t((colour >> 8) & 255), int32_t((colour >> 16) & 255)};
     if (flags & 2) std::swap(k[0], k[2]);
@@ -248,10 +237,10 @@ bool OverlayImageColorImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, u
     OperationScope scope;
     if (!bottom || !top || bottom == top || (channels != 3 && channels != 4) ||
         !RowsFit(width, height, channels, stride) || !RowsFit(topWidth, topHeight, channels, topStride))
-        return Fail(op, kRgBadParameter);
+        return FailOp(op, kRgBadParameter);
     const OverlapBox box = OverlapRect(PackPair(width, height), PackPair(topWidth, topHeight), PackPosition(x, y));
     if (box.Empty()) return true;
-    if (mode > 3) return Fail(op, kRgBadParameter);
+    if (mode > 3) return FailOp(op, kRgBadParameter);
     const CRGColorConversion::Conv_RGB_byte_To_HSL_dbl toHsl;
     const CRGColorConversion::Conv_HSL_dbl_To_RGB_byte toRgb;
     return EachRow(op, width, height, topWidth, topHeight, x, y, [&](uint64_t v, uint64_t tv, int64_t l, int64_t r,
