@@ -148,6 +148,35 @@ bool SetPayload(TIFF* tif, uint32_t tag, const RGArray<T>& data)
     return TIFFSetField(tif, tag, uint32_t(data.Count()), data.Data()) == 1;
 }
 
+// The resource block without its IPTC resource (0x0404), for a file whose IPTC
+// goes to its own tag: readers take IPTC inside a TIFF's resources for a
+// non-standard copy. A block that does not parse is kept as it is.
+std::vector<uint8_t> WithoutIptcResource(const RGArray<unsigned char>& block)
+{
+    const uint8_t* b = block.Data();
+    const uint64_t n = block.Count();
+    std::vector<uint8_t> out;
+    out.reserve(size_t(n));
+    uint64_t at = 0;
+    while (at < n) {
+        if (n - at < 12 || b[at] != '8' || b[at + 1] != 'B' || b[at + 2] != 'I' || b[at + 3] != 'M')
+            return std::vector<uint8_t>(b, b + n);
+        const uint32_t id = uint32_t(b[at + 4]) << 8 | b[at + 5];
+        uint64_t name = 1 + uint64_t(b[at + 6]);
+        name += name & 1;
+        const uint64_t sizeAt = at + 6 + name;
+        if (sizeAt + 4 > n) return std::vector<uint8_t>(b, b + n);
+        uint64_t size = uint64_t(b[sizeAt]) << 24 | uint64_t(b[sizeAt + 1]) << 16 | uint64_t(b[sizeAt + 2]) << 8 |
+                        b[sizeAt + 3];
+        size += size & 1;
+        const uint64_t end = sizeAt + 4 + size;
+        if (end > n) return std::vector<uint8_t>(b, b + n);
+        if (id != 0x0404) out.insert(out.end(), b + at, b + end);
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 uint32_t DestinationSize(CRGIO* dest)
@@ -299,7 +328,14 @@ bool SetUpTIFFPage(uint32_t& code, TIFFPageWriter* w, uint32_t width, uint32_t h
         }
     }
     ok &= SetPayload(tif, TIFFTAG_ICCPROFILE, ts->outputIccProfile);
-    ok &= SetPayload(tif, TIFFTAG_PHOTOSHOP, ts->tiff.photoshopResources);
+    if (!ts->tiff.iptc.Empty() && !ts->tiff.photoshopResources.Empty() &&
+        ts->tiff.photoshopResources.Count() <= 0xFFFFFFFFull) {
+        const std::vector<uint8_t> resources = WithoutIptcResource(ts->tiff.photoshopResources);
+        if (!resources.empty())
+            ok &= TIFFSetField(tif, TIFFTAG_PHOTOSHOP, uint32_t(resources.size()), resources.data()) == 1;
+    } else {
+        ok &= SetPayload(tif, TIFFTAG_PHOTOSHOP, ts->tiff.photoshopResources);
+    }
     if (!ok) return Fail(code, kRgTiff);
     return true;
 }

@@ -3,6 +3,7 @@
 // ImageMagick write is read here with the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -193,8 +194,11 @@ TEST_F(TiffTools, PayloadsSeenByExiftoolAndKeysByListgeo)
         "</rdf:Description></rdf:RDF></x:xmpmeta>";
     // IPTC: record 2, dataset 120 (caption) "Harbour at dawn".
     const uint8_t iptc[] = {0x1C, 2, 120, 0, 15, 'H', 'a', 'r', 'b', 'o', 'u', 'r', ' ', 'a', 't', ' ', 'd', 'a', 'w', 'n'};
-    // Photoshop resources: resource 1005 (resolution info) is common; a copyright flag (1034) is simple.
-    const uint8_t ps[] = {'8', 'B', 'I', 'M', 0x04, 0x0A, 0, 0, 0, 0, 0, 1, 1, 0};
+    // Photoshop resources: a copyright flag (1034), and the same IPTC as resource 1028, as a
+    // block copied from a JPEG holds it: the file keeps its IPTC once, in its own tag.
+    uint8_t ps[14 + 12 + sizeof iptc] = {'8', 'B', 'I', 'M', 0x04, 0x0A, 0, 0, 0, 0, 0, 1, 1, 0,
+                                         '8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, uint8_t(sizeof iptc)};
+    std::copy(iptc, iptc + sizeof iptc, ps + 26);
     _rg6_SetTIFFBinaryTag(700, xmp, sizeof xmp - 1);
     _rg6_SetTIFFBinaryTag(33723, iptc, sizeof iptc);
     _rg6_SetTIFFBinaryTag(34377, ps, sizeof ps);
@@ -204,6 +208,9 @@ TEST_F(TiffTools, PayloadsSeenByExiftoolAndKeysByListgeo)
     EXPECT_NE(out.find("[XMP-dc]        Format                          : image/tiff"), std::string::npos) << out;
     EXPECT_NE(out.find("Caption-Abstract                : Harbour at dawn"), std::string::npos) << out;
     EXPECT_NE(out.find("CopyrightFlag                   : True"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Caption-Abstract"), out.rfind("Caption-Abstract")) << out;
+    const std::string valid = Shell("exiftool -validate -warning -a " + path);
+    EXPECT_EQ(valid.find("Non-standard IPTC"), std::string::npos) << valid;
     // The ICC profile: the thread's output profile written as tag 34675.
     // An sRGB profile made by Little CMS through PIL.
     const std::string iccPath = Temp("srgb.icc");
