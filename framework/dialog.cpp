@@ -848,11 +848,18 @@ bool EraseSkipsControl(int32_t n) {
 static void OnEraseBackground(HWND dialog, HDC dc) {
   const int saved = SaveDC(dc);
   if (GetWindowsVersion() >= kVistaVersionCode) {
+    // A themed control that asks for what lies under it (a check box drawing its
+    // label) sends its own device context, clipped to itself: it gets its
+    // background. The dialog's own erase leaves every such control out.
+    RECT box{};
+    const bool asked = WindowFromDC(dc) != dialog && GetClipBox(dc, &box) != ERROR;
     for (int32_t n = 0; n < kControlCount; ++n) {
       if (!EraseSkipsControl(n)) continue;
       RECT wr;
       GetWindowRect(gParams->controls[n].window, &wr);
       MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&wr), 2);
+      if (asked && box.left >= wr.left && box.top >= wr.top && box.right <= wr.right && box.bottom <= wr.bottom)
+        continue;
       ExcludeClipRect(dc, wr.left, wr.top, wr.right, wr.bottom);
     }
   }

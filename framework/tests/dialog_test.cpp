@@ -542,6 +542,30 @@ TEST_F(FilterDialogTest, TheEraseLeavesOutTheOpaqueControls) {
         SelectObject(dc, old);
         DeleteObject(bitmap);
         DeleteDC(dc);
+        // A control that asks for its background, as a themed check box does for
+        // its label: a context of its own size, the dialog's coordinates by the
+        // origin, clipped to the control. It gets the dialog's colour, not a hole.
+        RECT box;
+        GetWindowRect(Window(kHoverBox), &box);
+        MapWindowPoints(nullptr, gDialogWindow, reinterpret_cast<POINT*>(&box), 2);
+        const int bw = box.right - box.left, bh = box.bottom - box.top;
+        HDC own = CreateCompatibleDC(screen);
+        HBITMAP ownBitmap = CreateCompatibleBitmap(screen, bw, bh);
+        HGDIOBJ ownOld = SelectObject(own, ownBitmap);
+        RECT all{0, 0, bw, bh};
+        HBRUSH mark = CreateSolidBrush(marker);
+        FillRect(own, &all, mark);
+        DeleteObject(mark);
+        HRGN ownClip = CreateRectRgn(0, 0, bw, bh);
+        SelectClipRgn(own, ownClip);
+        DeleteObject(ownClip);
+        SetViewportOrgEx(own, -box.left, -box.top, nullptr);
+        SendMessageA(gDialogWindow, WM_ERASEBKGND, WPARAM(own), 0);
+        SetViewportOrgEx(own, 0, 0, nullptr);
+        EXPECT_EQ(GetPixel(own, bw / 2, bh / 2), GetDialogColor()) << "a control asking for its background";
+        SelectObject(own, ownOld);
+        DeleteObject(ownBitmap);
+        DeleteDC(own);
         ReleaseDC(gDialogWindow, screen);
         PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
         return true;
