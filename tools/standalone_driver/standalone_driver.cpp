@@ -166,20 +166,20 @@ bool ApplyPreset(HWND main, int preset) {
   };
   auto focus = [list] { return SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED); };
   const std::string before = Title(main);
-  // A list still being filled at the first start takes no keys yet: walk again
-  // until the focus moves, for ten seconds at most.
-  LRESULT focused = -1;
-  for (int attempt = 0; attempt < 50 && focused < 1; ++attempt) {
-    if (attempt) Sleep(200);
+  // The list takes keys once the start-up has filled it: until then Home leaves
+  // no row focused. Wait for that (ten seconds at most), then walk once.
+  for (int i = 0; i < 50; ++i) {
     key(VK_HOME);
-    // Right moves by one item in an icon view, Down in a list or details view.
-    for (int i = 0; i < preset * 2 && focus() < preset; ++i) {
-      const LRESULT before = focus();
-      key(VK_RIGHT);
-      if (focus() == before) key(VK_DOWN);
-    }
-    focused = focus();
+    if (focus() == 0) break;
+    Sleep(200);
   }
+  // Right moves by one item in an icon view, Down in a list or details view.
+  for (int i = 0; i < preset * 2 && focus() < preset; ++i) {
+    const LRESULT before = focus();
+    key(VK_RIGHT);
+    if (focus() == before) key(VK_DOWN);
+  }
+  const LRESULT focused = focus();
   std::printf("preset %d of %d chosen\n", int(focused), int(count));
   return focused >= 1 && WaitForPresetTitle(main, before);
 }

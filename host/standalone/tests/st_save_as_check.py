@@ -8,9 +8,10 @@ it; the result is that preset's look (black and white, inverted), upright, with
 every tag of the source that the save need not change, one ICC profile and no
 exiftool warning; the source is untouched. The Save As runs: a file at the name
 the program would write is replaced only when the user says so.
-With --repeat N the photo run is made N times, each result equal to the first.
+With --runs N the photo run is made N times in a row, a check of the preset race:
+every run must pass and give the first run's result; none is run again.
 
-usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [--repeat N]
+usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [--runs N]
 """
 import os
 import subprocess
@@ -21,7 +22,7 @@ import numpy as np
 from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
-REPEAT = int(sys.argv[7]) if len(sys.argv) > 7 and sys.argv[6] == "--repeat" else 0
+RUNS = int(sys.argv[7]) if len(sys.argv) > 7 and sys.argv[6] == "--runs" else 0
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -158,10 +159,10 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         folder = os.path.join(tmp, "my photos")
         os.makedirs(folder)
-        if REPEAT:
+        if RUNS:
             first = None
-            for i in range(REPEAT):
-                print(f"=== run {i + 1} of {REPEAT}")
+            for i in range(RUNS):
+                print(f"=== run {i + 1} of {RUNS}")
                 run_failures = []
                 img = photo_run(folder, f"harbour 1 bw {i}.jpg", run_failures, first_start=i == 0)
                 if img is not None:
