@@ -51,6 +51,9 @@ int32_t NoirvaneThumbnailSizeOfView(int32_t view, bool vistaLook);
 // ---- lists and combos ----
 
 void NoirvaneFillPresetList(int32_t list);
+// The same rows again (thumbnails ready, language switched): the row the list
+// shows chosen stays chosen, as the user left it.
+void NoirvaneRefillPresetList(int32_t list);
 // The name cut to the limit of the view bits of control 313 ("..." appended).
 std::string NoirvaneShortenPresetName(const char* name);
 // -1 "Show All", else the category of combo 349's row.

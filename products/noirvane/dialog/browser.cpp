@@ -15,6 +15,8 @@
 #include "host/standalone/ShellFiles.h"
 #endif
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +171,17 @@ void NoirvaneFillPresetList(int32_t list) {
     }
   }
   EnableControlRedraw(list);
+}
+
+void NoirvaneRefillPresetList(int32_t list) {
+  HWND w = gParams && list >= 0 && list < kControlCount ? gParams->controls[list].window : nullptr;
+  const LRESULT shown = w ? SendMessageA(w, LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED) : -1;
+  NoirvaneFillPresetList(list);
+  if (!w || shown < 0 || shown >= SendMessageA(w, LVM_GETITEMCOUNT, 0, 0)) return;
+  // A choice still held while the thumbnails rendered is this row: it is made when the handling ends.
+  LVITEMA state{};
+  state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(w, LVM_SETITEMSTATE, WPARAM(shown), reinterpret_cast<LPARAM>(&state));
 }
 
 void NoirvaneApplyListViewOptions() {

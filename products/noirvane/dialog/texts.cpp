@@ -100,7 +100,7 @@ void ApplyComposedTexts() {
   NoirvaneLoadPresetTexts(gLanguage == kLanguageGerman ? 1 : 0);
   NoirvaneFillCategoryLists(kNvFirstEasyCombo);
   NoirvaneFillCategoryList(kNvCategoryFilter);
-  NoirvaneFillPresetList(kNvPresetList);
+  NoirvaneRefillPresetList(kNvPresetList);
   NoirvaneFillGroupList(kNvGroupList);
   const int32_t cpus = GetCpuCount();
   const char* builtIn = NvBuiltinText(gLanguage, LanguageShortTexts, 170);

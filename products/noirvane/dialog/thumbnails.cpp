@@ -261,7 +261,7 @@ void NoirvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t view, 
 
   int32_t current = samples ? kGrey : kImageThumb;
   CopyArray(current, kSampleInUse);
-  if (!VistaThemes()) NoirvaneFillPresetList(list);
+  if (!VistaThemes()) NoirvaneRefillPresetList(list);
   if (start == 0) PutIntoImageList(gSampleThumbnails, 0, kSampleInUse);
 
   // The render works on array 41 in 8 bits: the picture inside the sample's
@@ -334,7 +334,7 @@ void NoirvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t view, 
   if (gGlobals && gDialogWindow) UpdatePreviewGeometry(gGlobals, &c.zoom, c.zoom, nullptr);
 
   if (VistaThemes()) {
-    NoirvaneFillPresetList(list);
+    NoirvaneRefillPresetList(list);
   } else {
     SetControlState(list, 0);
     SetControlState(list, -1);

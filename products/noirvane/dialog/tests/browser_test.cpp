@@ -872,12 +872,15 @@ TEST_F(NoirvaneBrowserTest, SampleThumbnailsAndAScreenshotOfTheBrowser) {
   SetCpuCountOverride(3);
   BrowserRun::Run([] {
     gSampleThumbnails = 1;
+    // The list is filled again once its thumbnails are in: the row the user chose stays chosen.
+    SelectListItem(0);
     std::vector<int32_t> cacheBefore(gContext.valueCache, gContext.valueCache + kNvSettingControls);
     std::vector<int32_t> tablesBefore;
     for (int32_t slot : {19, 21, 70})
       for (int32_t i = 0; i < GetArrayDim(slot, 0) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2); ++i)
         tablesBefore.push_back(static_cast<const int32_t*>(GetArrayPointer(slot))[i]);
     NoirvaneRenderThumbnails(kNvPresetList, 44, 44, 4, 0, 0);
+    EXPECT_EQ(SendMessageA(Window(kNvPresetList), LVM_GETNEXTITEM, WPARAM(-1), LVNI_FOCUSED | LVNI_SELECTED), 0);
     // The film category's "None" row shows the film strip itself, unrendered.
     int32_t w = 0, h = 0;
     const std::vector<uint8_t> film = ImageListEntry(1, gCategoryStart[3], &w, &h);
