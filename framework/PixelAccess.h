@@ -58,6 +58,9 @@ int32_t SetOutputPixelPacked(int32_t x, int32_t y, uint32_t v);
 
 int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rate);
 int32_t SetPixelAccessFromHost();
+// A run without the dialog before its bands, with a host that fetches: a
+// fetch of the whole image would replace no band's buffers.
+bool SilentRunBeforeBands();
 // Scrolls the preview (mode 1 centres it at (x, y) of the pass, mode 0 moves it
 // by (x, y) preview pixels), renders again when asked, and derives the render
 // area anew. Answers the preview scroll's result, 0 without the dialog.

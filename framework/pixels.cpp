@@ -284,6 +284,8 @@ int32_t requestRect(int32_t, int32_t, int32_t, int32_t, int32_t rate) {
   return 1;
 }
 
+bool SilentRunBeforeBands() { return false; }
+
 int32_t SetPixelAccessFromHost() {
   FilterContext& k = gContext;
   if (!k.dialogShown) return 1;
@@ -328,10 +330,19 @@ static void TakeStateFromHost() {
   gInputWindow = InputWindow{s->inData, 0, 0, k.renderRight, k.renderBottom, nullptr};
 }
 
+// A run without the dialog may fetch the whole image only before its bands
+// (a band's buffers would be replaced under its render); the fetch is given up
+// when pixel access goes back to the host.
+static bool sSilentFetch = false;
+
+bool SilentRunBeforeBands() { return !gContext.dialogShown && !gInputWindow.base && gStuff && gStuff->advanceState; }
+
 int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t rate) {
   FilterContext& k = gContext;
   FilterRecord* s = gStuff;
-  if (!k.dialogShown || !s || !s->advanceState) return 0;
+  if (!s || !s->advanceState) return 0;
+  const bool silent = !k.dialogShown;
+  if (silent && (!SilentRunBeforeBands() || rate == kZoomFit)) return 0;
   if (rate == kZoomFit) {
     int32_t factor = 1;
     ComputeFitZoom(GetFilterRect(), gGlobals->previewRect, &factor);
@@ -342,7 +353,8 @@ int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, in
   VRect r{top, left, bottom, right};
   ScaleRect(r, 1, rate);
   SetInRect(r);
-  SetOutRect(r);
+  // Without the dialog nothing is written back from this fetch: no output buffer.
+  SetOutRect(silent ? VRect{} : r);
   s->maskRect = s->haveMask ? Rect16{int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)} : Rect16{};
   s->inLoPlane = s->outLoPlane = 0;
   s->inHiPlane = s->outHiPlane = int16_t(s->planes - 1);
@@ -351,9 +363,15 @@ int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, in
   s->inputPadding = s->outputPadding = s->maskPadding = padding;
   const OSErr error = s->advanceState();
   if (error == 0) {
-    SetOutRect(GetInRect());
+    if (!silent) SetOutRect(GetInRect());
     TakeStateFromHost();
+    sSilentFetch = silent;
     return 1;
+  }
+  if (silent) {
+    SetInRect(VRect{});
+    SetOutRect(VRect{});
+    return 0;  // no box in a run without the dialog: the caller goes on without the whole image
   }
   char caption[256];
   std::memcpy(caption, k.filterTexts[kFilterTextTitle], sizeof caption);
@@ -366,6 +384,12 @@ int32_t requestRect(int32_t left, int32_t top, int32_t right, int32_t bottom, in
 }
 
 int32_t SetPixelAccessFromHost() {
+  if (!gContext.dialogShown && sSilentFetch) {
+    sSilentFetch = false;
+    gInputWindow = InputWindow{};
+    if (gStuff) SetInRect(VRect{});
+    return 1;
+  }
   if (!gContext.dialogShown || !gStuff) return 0;
   int32_t zoom = gContext.zoom;
   UpdatePreviewGeometry(gGlobals, &zoom, zoom, nullptr);

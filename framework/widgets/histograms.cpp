@@ -187,7 +187,17 @@ void ResetInputHistogramMaxima() { sInputMaxima = InputMaxima{}; }
 
 void ComputeLuminanceHistogram(int32_t slot) {
   const FilterContext& k = gContext;
+#if VM_PLUGIN_BUILD
+  // Without the dialog and before any band there is nothing to count unless
+  // the whole image comes: else the slot stays empty and a band counts later.
+  const bool beforeBands = SilentRunBeforeBands();
+  if (!requestRect(0, 0, k.imageWidth - 1, k.imageHeight - 1, 1) && beforeBands) {
+    FreeArray(slot);
+    return;
+  }
+#else
   requestRect(0, 0, k.imageWidth - 1, k.imageHeight - 1, 1);
+#endif
   const bool sixteen = SixteenBit();
   const int32_t bins = sixteen ? 32769 : 256;
   if (AllocArray(slot, bins, 1, 1, 4)) {

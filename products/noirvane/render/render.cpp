@@ -554,6 +554,11 @@ int32_t NoirvaneBeforeRender(FilterContext* context) {
     NoirvaneStartSilentRun(&c);
     for (int32_t n = 0; n < kControlCount; ++n) c.valueCache[n] = GetControlValue(n);
   }
+  // The tonal look follows the whole image's tones, as the dialog counts them:
+  // counted here, before the bands, where fetching the whole image replaces no
+  // band's buffers (a band could only count itself).
+  if (!c.dialogShown && Value(c, 137) != 0 && !GetArrayPointer(77) && !GetArrayPointer(5))
+    BuildHistogramMatchTable(5, kMatchNone, 77);
 #endif
   if (!c.dialogShown) return 0;
   RedrawControl(141, 0);

@@ -182,6 +182,9 @@ ACTIONS = {
     # double solarization (a combo and a check box).
     'keyed': ['0270 long 2', '0232 long 30', 't011 TEXT 0,0,200,0,20,', '0140 long 60', '0036 long 3',
               '0132 long 180', '0125 long 1', '0047 long 40'],
+    # The tonal look "Mid Hard" at 60: its table follows the whole photo's tones, in the
+    # dialog and in a run without it alike.
+    'tonal': ['0208 long 1', '0137 long 60'],
 }
 for name, lines in ACTIONS.items():
     for store in glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Velmora', 'Noirvane2',
@@ -218,6 +221,9 @@ check((warmth > 0).mean() > 0.2 and warmth.max() >= 5 and warmth.min() == 0,
 check((toned[0, :] == 255).all() and (toned[:, 0] == 255).all(), f'toned: the frame is not white: {toned[0, 0]}')
 keyed = read_ppm(path('keyed_dialog.ppm'))[0]
 check(np.count_nonzero(keyed[..., 0] != keyed[..., 2]) > 100, 'keyed: the colour key brought back no colour')
+# The look reshapes the tones of the default black and white.
+tonal = read_ppm(path('tonal_replayed.ppm'))[0].astype(int)
+check(np.abs(tonal[..., 0] - results['default', 8]).mean() > 2, 'tonal: the tonal look left the tones as they were')
 for store in glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming', 'Velmora', 'Noirvane2',
                                     'Noirvane.ini')):
     os.remove(store)
