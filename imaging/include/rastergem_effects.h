@@ -1,0 +1,46 @@
+/* Rastergem60 exports of the image effects: point, palette and cell effects, oil paint.
+ * Images are 8 bits a sample, channels interleaved, strides in bytes; colours hold
+ * their first, second and third component in bytes 0, 1 and 2. */
+#ifndef RASTERGEM_EFFECTS_H
+#define RASTERGEM_EFFECTS_H
+
+#include "rastergem.h"
+
+/* Every colour sample below 128 becomes 0, others 255; channels 3 or 4 (the fourth is
+ * kept). The options are not read. */
+RG_EXPORT RGBOOL RG_CALL _rg6_PosterizeImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                             uint32_t stride, uint32_t options);
+/* Samples from 127 up become 255 - v; options bit 0 keeps a fourth channel. */
+RG_EXPORT RGBOOL RG_CALL _rg6_SolarizeImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                            uint32_t stride, uint32_t options);
+/* Each pixel in the colour's hue, saturation 1 - luminance, value luminance; options
+ * bit 0 exchanges the colour's bytes 0 and 2. Reports progress after each row. */
+RG_EXPORT RGBOOL RG_CALL _rg6_DuotoneImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                           uint32_t stride, uint32_t colour, uint32_t options);
+/* A one-channel grey image into colour pixels of the colour's hue and saturation with
+ * the grey as value; only the first three bytes of each output pixel are written. */
+RG_EXPORT RGBOOL RG_CALL _rg6_TintGrayscale(const uint8_t* grey, uint32_t width, uint32_t height,
+                                            uint32_t greyStride, uint8_t* out, uint32_t outBytesPerPixel,
+                                            uint32_t outStride, uint32_t colour, uint32_t options);
+/* A grey image as columns x rows characters of the ramp (darkest first; null: the
+ * default ramp), each row ended by a line feed, the text by a zero: the buffer holds
+ * (columns + 1) x rows + 1 bytes. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ASCIIizeGrayscaleImage(const uint8_t* grey, uint32_t width, uint32_t height,
+                                                     uint32_t stride, char* text, uint32_t columns, uint32_t rows,
+                                                     const char* ramp, uint32_t options);
+/* Cells of width / cell by height / cell, each its average colour; channels 1, 3, 4. */
+RG_EXPORT RGBOOL RG_CALL _rg6_MosaicImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                          uint32_t stride, uint32_t cell);
+/* Black and white dots of the cell size, square (smooth 0) or soft; 3 channels. */
+RG_EXPORT RGBOOL RG_CALL _rg6_HalftoneImage(uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                            uint32_t stride, uint32_t cell, uint32_t smooth);
+
+/* Each output pixel the mean colour of the most frequent of min(levels, 255) + 1
+ * intensity classes in its (2 radius + 1)-square window; options bit 0 mixes in the
+ * runner-up class, bit 1 equalises the intensities first, bit 29 recounts every window
+ * (the same output as the sliding window). Reports progress after each row. */
+RG_EXPORT RGBOOL RG_CALL _rg6_OilPaintRGB(const uint8_t* source, uint32_t width, uint32_t height,
+                                          uint32_t sourceStride, uint8_t* output, uint32_t outputStride,
+                                          uint32_t radius, uint32_t levels, uint32_t options);
+
+#endif

@@ -1,0 +1,115 @@
+// The image-effect exports of Rastergem60 loaded by name, as the standalone programs
+// reach them: each effect on a small image with the values the native tests prove.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rastergem.h"
+#include "rastergem_effects.h"
+
+namespace {
+
+HMODULE gEffectsLib = nullptr;
+
+template <class Fn>
+Fn Get(const char* name)
+{
+    return gEffectsLib ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(gEffectsLib, name))) : nullptr;
+}
+#define RG_FN(name) Get<decltype(&name)>(#name)
+
+class EffectsPe : public ::testing::Test {
+protected:
+    void SetUp() override { gEffectsLib = LoadLibraryA("Rastergem60"); }
+    void TearDown() override
+    {
+        if (!gEffectsLib) return;
+        if (auto exitThread = RG_FN(_rg6_ThreadExit)) exitThread();
+        FreeLibrary(gEffectsLib);
+        gEffectsLib = nullptr;
+    }
+};
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Ramp(size_t n, uint32_t mul)
+{
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * mul + (i >> 3));
+    return b;
+}
+
+}  // namespace
+
+TEST_F(EffectsPe, PointEffectsByName)
+{
+    ASSERT_NE(gEffectsLib, nullptr);
+    auto posterize = RG_FN(_rg6_PosterizeImage);
+    auto solarize = RG_FN(_rg6_SolarizeImage);
+    auto duotone = RG_FN(_rg6_DuotoneImage);
+    auto tint = RG_FN(_rg6_TintGrayscale);
+    auto ascii = RG_FN(_rg6_ASCIIizeGrayscaleImage);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(posterize && solarize && duotone && tint && ascii && lastError);
+
+    const Bytes src = Ramp(4 * 8 * 8, 7);
+    Bytes img = src;
+    ASSERT_TRUE(posterize(img.data(), 8, 8, 4, 32, 0));
+    for (size_t i = 0; i < img.size(); ++i)
+        ASSERT_EQ(img[i], i % 4 == 3 ? src[i] : (src[i] < 128 ? 0 : 255)) << i;
+    img = src;
+    ASSERT_TRUE(solarize(img.data(), 8, 8, 4, 32, 1));
+    for (size_t i = 0; i < img.size(); ++i)
+        ASSERT_EQ(img[i], i % 4 == 3 || src[i] < 127 ? src[i] : 255 - src[i]) << i;
+    EXPECT_FALSE(posterize(img.data(), 8, 8, 2, 32, 0));
+    EXPECT_EQ(lastError(), 5u);
+
+    img = src;
+    ASSERT_TRUE(duotone(img.data(), 8, 8, 4, 32, 0x0000FF, 0));
+    EXPECT_EQ(img[3], src[3]);
+    // A red hue: red is the largest of every output colour.
+    for (size_t i = 0; i < img.size(); i += 4) ASSERT_GE(img[i], img[i + 1]) << i;
+
+    Bytes grey = Ramp(16, 17), out(4 * 16, 0x33);
+    ASSERT_TRUE(tint(grey.data(), 4, 4, 4, out.data(), 4, 16, 0x909090, 0));
+    for (size_t i = 0; i < 16; ++i) {
+        ASSERT_EQ(Bytes(&out[4 * i], &out[4 * i + 3]), Bytes(3, grey[i]));
+        ASSERT_EQ(out[4 * i + 3], 0x33);
+    }
+    const uint8_t two[2] = {0, 255};
+    char text[8] = {};
+    ASSERT_TRUE(ascii(two, 2, 1, 2, text, 2, 1, nullptr, 0));
+    EXPECT_EQ(std::string(text), "W \n");
+    EXPECT_FALSE(ascii(two, 2, 1, 2, text, 2, 1, "", 0));
+    EXPECT_EQ(lastError(), 5u);
+}
+
+TEST_F(EffectsPe, CellEffectsByName)
+{
+    ASSERT_NE(gEffectsLib, nullptr);
+    auto mosaic = RG_FN(_rg6_MosaicImage);
+    auto halftone = RG_FN(_rg6_HalftoneImage);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(mosaic && halftone && lastError);
+    const Bytes src = Ramp(3 * 12 * 12, 13);
+    Bytes img = src;
+    ASSERT_TRUE(mosaic(img.data(), 12, 12, 3, 36, 1));
+    EXPECT_EQ(img, src);
+    ASSERT_TRUE(mosaic(img.data(), 12, 12, 3, 36, 4));
+    // Every 4 x 4 cell one colour.
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(img[size_t(y) * 36 + x * 3 + c], img[size_t(y / 4 * 4) * 36 + (x / 4 * 4) * 3 + c]);
+    EXPECT_FALSE(mosaic(img.data(), 12, 12, 3, 36, 0));
+    EXPECT_EQ(lastError(), 5u);
+    img = src;
+    ASSERT_TRUE(halftone(img.data(), 12, 12, 3, 36, 3, 0));
+    for (uint8_t v : img) ASSERT_TRUE(v == 0 || v == 255);
+    EXPECT_FALSE(halftone(img.data(), 12, 12, 3, 36, 13, 0));
+    EXPECT_EQ(lastError(), 1u);
+}
