@@ -1,4 +1,4 @@
-/* Rastergem60 exports of the image effects: point, palette and cell effects, oil paint.
+/* Rastergem60 exports of the image effects: point, palette and cell effects, oil paint, layer effects.
  * Images are 8 bits a sample, channels interleaved, strides in bytes; colours hold
  * their first, second and third component in bytes 0, 1 and 2. */
 #ifndef RASTERGEM_EFFECTS_H
@@ -42,5 +42,38 @@ RG_EXPORT RGBOOL RG_CALL _rg6_HalftoneImage(uint8_t* image, uint32_t width, uint
 RG_EXPORT RGBOOL RG_CALL _rg6_OilPaintRGB(const uint8_t* source, uint32_t width, uint32_t height,
                                           uint32_t sourceStride, uint8_t* output, uint32_t outputStride,
                                           uint32_t radius, uint32_t levels, uint32_t options);
+
+/* Layer effects. The drop shadow lays the image and its blurred shadow, offset by
+ * distance at the angle (degrees; 0 up, 90 right), on a new zero-initialised global
+ * block (*canvas, freed by the caller with GlobalFree); flags 0x1 the shadow from the
+ * alpha channel (4 channels), 0x2 in that mode in the shadow colour. Positions are two
+ * 32-bit values each and may be null. */
+RG_EXPORT RGBOOL RG_CALL _rg6_DropShadow(const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                         uint32_t stride, void** canvas, uint32_t* canvasWidth,
+                                         uint32_t* canvasHeight, int32_t distance, int32_t softness,
+                                         uint32_t background, uint32_t shadow, int32_t angle, int32_t* imagePos,
+                                         int32_t* shadowPos, uint32_t flags);
+/* A bump map lit from azimuth and elevation (radians) into an RGB output, over an
+ * optional texture and mask; flags 0x1 brighten, 0x2 every pixel (else the outer ring
+ * is left as it was). Reports progress after each row. */
+RG_EXPORT RGBOOL RG_CALL _rg6_EmbossRGB(const uint8_t* bump, uint32_t width, uint32_t height, uint32_t bumpStride,
+                                        double azimuth, double elevation, uint32_t filterWidth,
+                                        const uint8_t* texture, uint32_t textureStride, uint8_t* output,
+                                        uint32_t outputStride, const uint8_t* mask, uint32_t maskStride,
+                                        uint32_t flags);
+/* A glow of the colour inside or outside the opaque parts of an RGBA image; curve
+ * (256 bytes, may be null) maps blurred coverage to glow strength. */
+RG_EXPORT RGBOOL RG_CALL _rg6_InnerGlowRGBA(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride,
+                                            uint32_t size, double opacity, uint32_t colour, const uint8_t* curve);
+RG_EXPORT RGBOOL RG_CALL _rg6_OuterGlowRGBA(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride,
+                                            uint32_t size, double opacity, uint32_t colour, const uint8_t* curve);
+/* Border bands of bevel pixels scaled by left, top, right and bottom percent, softened
+ * by a blur of softness / 100; flags 0x1 keeps the alpha of 4 channels. */
+RG_EXPORT RGBOOL RG_CALL _rg6_ShadeBevelEdge(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride,
+                                             uint32_t bevel, uint32_t channels, uint32_t flags, double left,
+                                             double top, double right, double bottom, double softness);
+/* A one-pixel frame: top and left in the light colour, bottom and right in the dark. */
+RG_EXPORT RGBOOL RG_CALL _rg6_SolidBevelEdgeRGB(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride,
+                                                uint32_t light, uint32_t dark);
 
 #endif
