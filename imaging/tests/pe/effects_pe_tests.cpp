@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,4 +113,61 @@ TEST_F(EffectsPe, CellEffectsByName)
     for (uint8_t v : img) ASSERT_TRUE(v == 0 || v == 255);
     EXPECT_FALSE(halftone(img.data(), 12, 12, 3, 36, 13, 0));
     EXPECT_EQ(lastError(), 1u);
+}
+
+TEST_F(EffectsPe, OilPaintAndLayerEffectsByName)
+{
+    ASSERT_NE(gEffectsLib, nullptr);
+    auto oil = RG_FN(_rg6_OilPaintRGB);
+    auto shadow = RG_FN(_rg6_DropShadow);
+    auto emboss = RG_FN(_rg6_EmbossRGB);
+    auto inner = RG_FN(_rg6_InnerGlowRGBA);
+    auto outer = RG_FN(_rg6_OuterGlowRGBA);
+    auto shade = RG_FN(_rg6_ShadeBevelEdge);
+    auto solid = RG_FN(_rg6_SolidBevelEdgeRGB);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(oil && shadow && emboss && inner && outer && shade && solid && lastError);
+
+    const Bytes src = Ramp(3 * 10 * 8, 29);
+    Bytes a(src.size()), b(src.size());
+    ASSERT_TRUE(oil(src.data(), 10, 8, 30, a.data(), 30, 0, 20, 0));
+    EXPECT_EQ(a, src);
+    ASSERT_TRUE(oil(src.data(), 10, 8, 30, a.data(), 30, 2, 20, 1));
+    ASSERT_TRUE(oil(src.data(), 10, 8, 30, b.data(), 30, 2, 20, 1 | 1u << 29));
+    EXPECT_EQ(a, b);
+
+    // The canvas is a global block the caller frees.
+    void* canvas = nullptr;
+    uint32_t cw = 0, ch = 0;
+    int32_t at[2] = {-1, -1};
+    ASSERT_TRUE(shadow(src.data(), 10, 8, 3, 30, &canvas, &cw, &ch, 10, 0, 0xFFFFFF, 0, 90, at, nullptr, 0));
+    EXPECT_EQ(cw, 27u);
+    EXPECT_EQ(ch, 15u);
+    EXPECT_EQ(at[0], 3);
+    EXPECT_EQ(at[1], 3);
+    ASSERT_EQ(GlobalSize(canvas), SIZE_T(27 * 15 * 3));
+    EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(canvas) + 3 * 81 + 9, src.data(), 30), 0);
+    EXPECT_EQ(GlobalFree(canvas), nullptr);
+
+    const Bytes flat(8 * 6, 50);
+    Bytes out(8 * 6 * 3, 7);
+    ASSERT_TRUE(emboss(flat.data(), 8, 6, 8, 0.0, 0.5, 3, nullptr, 0, out.data(), 24, nullptr, 0, 0));
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(out[24 + 3], uint8_t(int(std::sin(0.5) * 255.9)));
+
+    Bytes rgba(8 * 8 * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 90, rgba[i + 3] = 255;
+    const Bytes opaque = rgba;
+    ASSERT_TRUE(outer(rgba.data(), 8, 8, 32, 3, 1.0, 0xFF, nullptr));
+    EXPECT_EQ(rgba, opaque);
+    ASSERT_TRUE(inner(rgba.data(), 8, 8, 32, 3, 0.0, 0xFF, nullptr));
+    EXPECT_EQ(rgba, opaque);
+    ASSERT_TRUE(shade(rgba.data(), 8, 8, 32, 1, 4, 1, 50, 100, 100, 100, 0));
+    EXPECT_EQ(rgba[32 * 3], 45);
+    EXPECT_EQ(rgba[32 * 3 + 3], 255);
+    uint8_t px[3] = {};
+    ASSERT_TRUE(solid(px, 1, 1, 3, 0xFFFFFF, 0x030201));
+    EXPECT_EQ(px[0], 1);
+    EXPECT_FALSE(solid(px, 0, 0, 3, 0, 0));
+    EXPECT_EQ(lastError(), 5u);
 }
