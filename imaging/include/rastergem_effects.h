@@ -1,4 +1,5 @@
-/* Rastergem60 exports of the image effects: point, palette and cell effects, oil paint, layer effects.
+/* Rastergem60 exports of the image effects: point, palette and cell effects, oil paint, layer and
+ * filter-pipeline effects.
  * Images are 8 bits a sample, channels interleaved, strides in bytes; colours hold
  * their first, second and third component in bytes 0, 1 and 2. */
 #ifndef RASTERGEM_EFFECTS_H
@@ -75,5 +76,28 @@ RG_EXPORT RGBOOL RG_CALL _rg6_ShadeBevelEdge(uint8_t* image, uint32_t width, uin
 /* A one-pixel frame: top and left in the light colour, bottom and right in the dark. */
 RG_EXPORT RGBOOL RG_CALL _rg6_SolidBevelEdgeRGB(uint8_t* image, uint32_t width, uint32_t height, uint32_t stride,
                                                 uint32_t light, uint32_t dark);
+
+/* Filter-pipeline effects; each reads a source and writes an output of its size.
+ * Gauzy: a blur (amount 0..1) with sharpened detail (modes 0, 1) or the source laid
+ * over it (2 normal, 3 lighten, 4 darken) at mix / 2; 3 or 4 channels, the fourth kept. */
+RG_EXPORT RGBOOL RG_CALL _rg6_GauzyImage(const uint8_t* source, uint32_t width, uint32_t height, uint32_t channels,
+                                         uint32_t sourceStride, uint8_t* output, uint32_t outputStride,
+                                         double blurAmount, double detailAmount, double mixAmount, uint32_t mode);
+/* Edge lines over a pre-filtered RGB copy (0 blur, 1 midpoint, 2 posterize, 3 despeckle);
+ * order 0 takes the edges from the source, other values from the filtered copy. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Scribble(const uint8_t* source, uint32_t width, uint32_t height, uint32_t sourceStride,
+                                       uint8_t* output, uint32_t outputStride, uint32_t preFilter, uint32_t order,
+                                       uint32_t lineOpacity);
+/* Perlin noise and a window filter (0 mean, 1 minimum, 2 maximum, 3 geometric mean,
+ * 4 power mean of order 1) on RGB; options bit 0 adds the noise before filtering. The
+ * noise comes from the calling thread's generator. Reports progress per row. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Stipple(const uint8_t* source, uint32_t width, uint32_t height, uint32_t channels,
+                                      uint32_t sourceStride, uint8_t* output, uint32_t outputStride, uint32_t density,
+                                      uint32_t filter, uint32_t options);
+/* The blurred grey of an RGB source laid over it by darken (options bit 1: lighten);
+ * bit 0 stretches the blurred grey. Reports progress after each of six steps. */
+RG_EXPORT RGBOOL RG_CALL _rg6_WatercolorTintRGB(const uint8_t* source, uint32_t width, uint32_t height,
+                                                uint32_t sourceStride, uint8_t* output, uint32_t outputStride,
+                                                double softness, uint32_t options);
 
 #endif
