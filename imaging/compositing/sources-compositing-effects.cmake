@@ -1,9 +1,11 @@
 # Image effects: point, palette and cell effects, oil paint, layer and filter-pipeline effects.
 set(RG_EFFECTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES ${RG_EFFECTS_DIR}/point_effects.cpp ${RG_EFFECTS_DIR}/oil_paint.cpp
-  ${RG_EFFECTS_DIR}/layer_effects.cpp ${RG_EFFECTS_DIR}/pipeline_effects.cpp)
+  ${RG_EFFECTS_DIR}/layer_effects.cpp ${RG_EFFECTS_DIR}/pipeline_effects.cpp
+  ${RG_EFFECTS_DIR}/painterly.cpp)
 list(APPEND RG_NATIVE_TESTS ${RG_EFFECTS_DIR}/tests/point_effects_tests.cpp ${RG_EFFECTS_DIR}/tests/oil_paint_tests.cpp
-  ${RG_EFFECTS_DIR}/tests/layer_effects_tests.cpp ${RG_EFFECTS_DIR}/tests/pipeline_effects_tests.cpp)
+  ${RG_EFFECTS_DIR}/tests/layer_effects_tests.cpp ${RG_EFFECTS_DIR}/tests/pipeline_effects_tests.cpp
+  ${RG_EFFECTS_DIR}/tests/painterly_tests.cpp)
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_executable(image_effects_crosscheck_driver ${RG_EFFECTS_DIR}/tests/image_effects_driver.cpp)
   target_link_libraries(image_effects_crosscheck_driver PRIVATE rastergem)

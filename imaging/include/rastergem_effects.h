@@ -1,5 +1,5 @@
 /* Rastergem60 exports of the image effects: point, palette and cell effects, oil paint, layer and
- * filter-pipeline effects.
+ * filter-pipeline effects, the painterly effect.
  * Images are 8 bits a sample, channels interleaved, strides in bytes; colours hold
  * their first, second and third component in bytes 0, 1 and 2. */
 #ifndef RASTERGEM_EFFECTS_H
@@ -99,5 +99,14 @@ RG_EXPORT RGBOOL RG_CALL _rg6_Stipple(const uint8_t* source, uint32_t width, uin
 RG_EXPORT RGBOOL RG_CALL _rg6_WatercolorTintRGB(const uint8_t* source, uint32_t width, uint32_t height,
                                                 uint32_t sourceStride, uint8_t* output, uint32_t outputStride,
                                                 double softness, uint32_t options);
+
+/* A painting of curved brush strokes from an RGB source (3 channels) into an output of
+ * the same size and stride. params: the 68-byte painterly record or null for the
+ * defaults; flags bit 0 (with a record) fills strokes smoothly instead of softening.
+ * The stroke order comes from the calling thread's generator. Asks the progress
+ * callback (0, 0) about 200 times a layer. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Painterly(const uint8_t* source, uint32_t width, uint32_t height, uint32_t channels,
+                                        uint32_t stride, uint8_t* output, uint64_t unused, const void* params,
+                                        uint32_t flags);
 
 #endif

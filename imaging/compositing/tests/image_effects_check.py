@@ -168,5 +168,49 @@ for radius, levels, options in ((2, 20, 0), (3, 7, 1), (1, 300, 1), (2, 0, 0), (
     if radius == 0 and not options & 1:
         check("oil radius 0 copies", got, a)
 
+
+
+# The stroke simplification keeps exactly the points skimage's Douglas-Peucker keeps
+# on strokes that walk forward (every point projects inside each chord, where the
+# distance to the line, which the simplification measures, and skimage's distance to
+# the segment agree); a stroke that turns back is compared with a transcription.
+from skimage.measure import approximate_polygon  # noqa: E402
+
+
+def simplify_line_rule(pts, tol):
+    keep = np.zeros(len(pts), bool)
+    keep[[0, -1]] = True
+
+    def rec(f, l):
+        if l <= f + 1:
+            return
+        d = pts[l] - pts[f]
+        rel = pts[f + 1:l] - pts[f]
+        dist = np.abs(d[0] * rel[:, 1] - d[1] * rel[:, 0]) / np.hypot(*d)
+        i = int(np.argmax(dist))
+        if dist[i] > tol:
+            keep[f + 1 + i] = True
+            rec(f, f + 1 + i)
+            rec(f + 1 + i, l)
+    rec(0, len(pts) - 1)
+    return pts[keep]
+
+
+def run_simplify(pts, tol):
+    src, out = os.path.join(TMP, "pts.f64"), os.path.join(TMP, "kept.f64")
+    pts.astype("<f8").tofile(src)
+    r = subprocess.run([DRIVER, "simplify", src, out, str(len(pts)), repr(tol)])
+    return np.fromfile(out, dtype="<f8").reshape(-1, 2) if r.returncode == 0 else None
+
+
+for k, tol in enumerate((0.5, 0.95, 2.0, 5.0, 0.95, 0.3)):
+    n = 3 + 17 * k
+    x = np.cumsum(rng.uniform(6, 10, size=n))
+    y = rng.uniform(-3, 3, size=n) if k != 5 else np.sin(np.arange(n) / 3.0) * 2.5
+    pts = np.stack([x, y], axis=1)
+    check(f"simplify n{n} tolerance {tol} (skimage)", run_simplify(pts, tol), approximate_polygon(pts, tol))
+pts = np.array([[0, 0], [12, 3], [-4, 1], [5, -6], [9, 9], [20, 0]], dtype=np.float64)
+check("simplify turning back (line rule)", run_simplify(pts, 0.95), simplify_line_rule(pts, 0.95))
+
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -6,12 +6,14 @@
 //   tint                       in out W H outBytesPerPixel colour options  (output bytes start 0x5A)
 //   ascii                      in out W H columns rows [ramp]
 //   oil                        in out W H radius levels options  (RGB)
+//   simplify                   points.f64 out count tolerance    (x, y pairs; out: the kept pairs)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "compositing/painterly.h"
 #include "rastergem_colour.h"
 #include "rastergem_core.h"
 #include "rastergem_effects.h"
@@ -54,8 +56,19 @@ std::vector<uint8_t> Packed(const std::vector<uint8_t>& padded, uint32_t rowByte
 
 int main(int argc, char** argv)
 {
-    if (argc < 7) return 2;
+    if (argc < 5) return 2;
     const std::string op = argv[1];
+    if (op == "simplify") {
+        const size_t n = std::strtoul(argv[4], nullptr, 0);
+        const auto raw = Read(argv[2], n * 16);
+        Rastergem::PainterlyStroke st;
+        st.points.resize(n);
+        std::memcpy(st.points.data(), raw.data(), n * 16);
+        Rastergem::SimplifyStroke(st, std::strtod(argv[5], nullptr));
+        Write(argv[3], reinterpret_cast<const uint8_t*>(st.points.data()), st.points.size() * 16);
+        return 0;
+    }
+    if (argc < 7) return 2;
     auto u = [&](int i) { return uint32_t(std::strtoul(argv[i], nullptr, 0)); };
     const uint32_t W = u(4), H = u(5);
     if (op == "posterize" || op == "solarize" || op == "invert" || op == "duotone") {
