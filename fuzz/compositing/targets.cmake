@@ -4,3 +4,5 @@ vm_add_fuzz_target(dib_overlay SOURCES ${CMAKE_CURRENT_LIST_DIR}/dib_overlay_fuz
 vm_add_fuzz_target(overlay_params SOURCES ${CMAKE_CURRENT_LIST_DIR}/overlay_params_fuzz.cpp LIBS rastergem)
 # The image effects' parameter words on small images.
 vm_add_fuzz_target(effects_params SOURCES ${CMAKE_CURRENT_LIST_DIR}/effects_params_fuzz.cpp LIBS rastergem)
+# The painterly effect's parameter record and flags on small images.
+vm_add_fuzz_target(painterly SOURCES ${CMAKE_CURRENT_LIST_DIR}/painterly_fuzz.cpp LIBS rastergem)

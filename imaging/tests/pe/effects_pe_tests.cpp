@@ -171,3 +171,39 @@ TEST_F(EffectsPe, OilPaintAndLayerEffectsByName)
     EXPECT_FALSE(solid(px, 0, 0, 3, 0, 0));
     EXPECT_EQ(lastError(), 5u);
 }
+
+TEST_F(EffectsPe, PipelineEffectsAndPainterlyByName)
+{
+    ASSERT_NE(gEffectsLib, nullptr);
+    auto gauzy = RG_FN(_rg6_GauzyImage);
+    auto scribble = RG_FN(_rg6_Scribble);
+    auto stipple = RG_FN(_rg6_Stipple);
+    auto watercolour = RG_FN(_rg6_WatercolorTintRGB);
+    auto painterly = RG_FN(_rg6_Painterly);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(gauzy && scribble && stipple && watercolour && painterly && lastError);
+
+    const uint32_t W = 24, H = 16, st = W * 3;
+    const Bytes src = Ramp(st * H, 11);
+    Bytes out(st * H), again(st * H);
+    // Mix 0 in mode 2 is the plain blur, whichever mode's blend would follow.
+    ASSERT_TRUE(gauzy(src.data(), W, H, 3, st, out.data(), st, 0.2, 0.5, 0.0, 2));
+    ASSERT_TRUE(gauzy(src.data(), W, H, 3, st, again.data(), st, 0.2, 0.5, 0.7, 7));
+    EXPECT_EQ(out, again);
+    const Bytes flat(st * H, 100);
+    ASSERT_TRUE(scribble(flat.data(), W, H, st, out.data(), st, 2, 1, 100));
+    for (uint8_t v : out) ASSERT_EQ(v, 0);  // no edges; 100 posterizes to 0
+    ASSERT_TRUE(stipple(src.data(), W, H, 3, st, out.data(), st, 40, 0, 1));
+    EXPECT_FALSE(stipple(src.data(), W, H, 4, st, out.data(), st, 40, 0, 1));
+    EXPECT_EQ(lastError(), 5u);
+    for (uint32_t options : {0u, 2u}) {
+        ASSERT_TRUE(watercolour(src.data(), W, H, st, out.data(), st, 0.3, options));
+        for (size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(options ? out[i] >= src[i] : out[i] <= src[i]) << i;
+    }
+    // A flat source leaves the painterly canvas flat; 4 channels are refused.
+    ASSERT_TRUE(painterly(flat.data(), W, H, 3, st, out.data(), 0, nullptr, 0));
+    EXPECT_EQ(out, flat);
+    ASSERT_TRUE(painterly(src.data(), W, H, 3, st, out.data(), 0, nullptr, 0));
+    EXPECT_FALSE(painterly(src.data(), W / 2, H, 4, st, out.data(), 0, nullptr, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
