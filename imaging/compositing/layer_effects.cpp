@@ -95,13 +95,15 @@ bool DropShadowImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32
                     int32_t* shadowPos, uint32_t flags)
 {
     code = 0;
+    // The outputs are cleared first, so that no refusal leaves a stale handle behind.
+    if (outCanvas) *outCanvas = nullptr;
+    if (outWidth) *outWidth = 0;
+    if (outHeight) *outHeight = 0;
+    if (imagePos) imagePos[0] = imagePos[1] = 0;
+    if (shadowPos) shadowPos[0] = shadowPos[1] = 0;
     if (!image || !outCanvas || !outWidth || !outHeight || channels < 1 || channels > 4 ||
         ((flags & 1) && channels != 4) || !RowsFitBytes(width, height, channels, stride))
         return Fail(code, kRgBadParameter);
-    *outCanvas = nullptr;
-    *outWidth = *outHeight = 0;
-    if (imagePos) imagePos[0] = imagePos[1] = 0;
-    if (shadowPos) shadowPos[0] = shadowPos[1] = 0;
     OperationScope quiet;  // the steps report nothing
     const DropShadowGeometry g = DropShadowLayout(width, height, distance, softness, angle);
     if (!g.valid) return Fail(code, kRgBadParameter);

@@ -123,7 +123,7 @@ TEST(LayerEffects, DropShadowRefusalsLeaveNoCanvas)
     EXPECT_EQ(_rg6_GetLastError(), 5u);
     EXPECT_TRUE(LastLogNames("rg6_DropShadow"));
     EXPECT_EQ(s.canvas, nullptr);
-    EXPECT_EQ(s.w, 77u);  // refused before the outputs are touched
+    EXPECT_EQ(s.w, 0u);  // the outputs are cleared before the checks
     EXPECT_FALSE(_rg6_DropShadow(img.data(), 4, 4, 5, 20, &s.canvas, &s.w, &s.h, 1, 0, 0, 0, 0, nullptr, nullptr, 0));
     EXPECT_FALSE(_rg6_DropShadow(nullptr, 4, 4, 3, 12, &s.canvas, &s.w, &s.h, 1, 0, 0, 0, 0, nullptr, nullptr, 0));
     EXPECT_FALSE(_rg6_DropShadow(img.data(), 4, 4, 3, 12, &s.canvas, nullptr, &s.h, 1, 0, 0, 0, 0, nullptr, nullptr, 0));
