@@ -129,7 +129,14 @@ int main(int argc, char** argv)
             p[1] = uint8_t((disc ? 60 : y * 255 / ph) + grain / 2);
             p[2] = uint8_t((disc ? 40 : 120) + grain);
         }
-    time("painterly_6mp", [&] {
+    auto once = [&](const char* name, const std::function<void()>& fn) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        std::printf("%s %.3f\n", name,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    };
+    // One run each: a painting of 6 megapixels takes seconds.
+    once("painterly_6mp", [&] {
         std::srand(1);
         _rg6_Painterly(photo.data(), pw, ph, 3, pw * 3, painted.data(), 0, nullptr, 0);
     });
@@ -143,12 +150,12 @@ int main(int argc, char** argv)
         int32_t outlines = 0;
     } __attribute__((packed, aligned(4))) one;
     static_assert(sizeof one == 68, "the painterly record");
-    time("painterly_6mp_layer8", [&] {
+    once("painterly_6mp_layer8", [&] {
         std::srand(1);
         _rg6_Painterly(photo.data(), pw, ph, 3, pw * 3, painted.data(), 0, &one, 0);
     });
     one.brushSize = 2;
-    time("painterly_6mp_layer2", [&] {
+    once("painterly_6mp_layer2", [&] {
         std::srand(1);
         _rg6_Painterly(photo.data(), pw, ph, 3, pw * 3, painted.data(), 0, &one, 0);
     });
