@@ -170,7 +170,11 @@ bool ASCIIizeGrayscaleImageImpl(uint32_t& code, const uint8_t* grey, uint32_t wi
         return Fail(code, kRgBadParameter);
     const uint32_t pitch = columns + 1;
     uint8_t* t = reinterpret_cast<uint8_t*>(text);
-    if (!ResizeImageImpl(&code, grey, width, height, t, 1, columns, rows, stride, pitch, 16, 0)) {
+    if (columns == width && rows == height && stride == pitch) {
+        // The resize's same-size copy takes whole strides, the padding after the last
+        // row included, which the caller's grey image need not hold: rows copied here.
+        for (uint32_t y = 0; y < rows; ++y) std::memcpy(t + uint64_t(y) * pitch, grey + uint64_t(y) * stride, columns);
+    } else if (!ResizeImageImpl(&code, grey, width, height, t, 1, columns, rows, stride, pitch, 16, 0)) {
         if (code == 0) code = kRgOperationFailed;
         return false;
     }

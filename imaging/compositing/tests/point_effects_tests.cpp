@@ -161,6 +161,16 @@ TEST(PointEffects, AsciiRampsAndTerminators)
     ASSERT_TRUE(_rg6_ASCIIizeGrayscaleImage(grey, 2, 2, 2, text, 3, 1, "x", 0));
     EXPECT_EQ(std::string(text), "xxx\n");
     EXPECT_STREQ(kDefaultAsciiRamp, "WM$@#%^x*o=+:~. ");
+    // At the image's own size with rows one byte apart more than the text's pitch
+    // would need: a buffer ending at the last pixel is read no further.
+    const uint32_t W = 8, H = 4;
+    std::vector<uint8_t> rows(size_t(H - 1) * (W + 1) + W);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 16);
+    std::vector<char> out(size_t(W + 1) * H + 1);
+    ASSERT_TRUE(_rg6_ASCIIizeGrayscaleImage(rows.data(), W, H, W + 1, out.data(), W, H, nullptr, 0));
+    for (uint32_t y = 0; y < H; ++y)
+        for (uint32_t x = 0; x < W; ++x)
+            ASSERT_EQ(out[y * (W + 1) + x], kDefaultAsciiRamp[rows[y * (W + 1) + x] / 16]) << x << "," << y;
 }
 
 TEST(PointEffects, MosaicIsAreaReductionThenNearest)
