@@ -5,7 +5,13 @@ at one thread and at all threads, in one run: _rg6_OverlayImage mode 0 at opacit
 subtract, absdiff; mode 12 against cv2.multiply(scale=1/255); float mode 0 against
 cv2.addWeighted on float32; RGBA over RGB (_rg6_AlphaBlendRGBA) against a numpy
 formula and libvips' composite2 "over" (its command, load and save included); and
-each row-blend object against the scalar core on the same modes.
+each row-blend object against the scalar core on the same modes. Effects: the oil
+paint (radius 4, 32 intensity classes) against cv2.xphoto.oilPainting(size 4,
+dynRatio 8), the sliding window against the recount; the drop shadow (alpha mode,
+softness 100) and the outer glow (size 25) on a 12-megapixel RGBA layer against the
+same steps written with cv2.GaussianBlur and numpy. The painterly effect on a smooth
+6-megapixel picture (no comparable library): all layers, and the largest (8) and the
+smallest (2) brush alone, each of which includes the 60-sigma first canvas.
 Prints times and ratios (library / other).
 Usage: bench/compositing.py [build/linux/bin/compositing_bench]"""
 import os
@@ -70,6 +76,55 @@ for raw, v, bands in ((braw, vb, "3"), (os.path.join(tmp, "t4.raw"), vt, "4")):
     # A raw load is "multiband"; composite2 needs to know the bands are sRGB (and alpha).
     subprocess.run(["vips", "copy", loaded, v, "--interpretation", "srgb"], check=True)
 
+LW, LH = 4000, 3000
+yy, xx = np.mgrid[0:LH, 0:LW]
+rr = np.sqrt((xx - LW / 2) ** 2 + (yy - LH / 2) ** 2)
+layer = np.dstack([(xx & 255).astype(np.uint8), (yy & 255).astype(np.uint8), np.full((LH, LW), 90, np.uint8),
+                   np.where(rr < 1000, 255, np.where(rr < 1100, (1100 - rr) * 2.55, 0)).astype(np.uint8)])
+del yy, xx, rr
+
+
+def over(bottom_rgba, top_rgba):
+    a = top_rgba[..., 3:4].astype(np.uint32)
+    out = bottom_rgba.copy()
+    out[..., :3] = (bottom_rgba[..., :3] * (255 - a) + top_rgba[..., :3] * a) // 255
+    out[..., 3] = np.maximum(bottom_rgba[..., 3], top_rgba[..., 3])
+    return out
+
+
+def drop_shadow_cv():
+    # Alpha mode, softness 100 (sigma 5, kernel 27), distance 40 at 135 degrees.
+    k, dx, dy = 27, 28, -28
+    cw, ch = LW + abs(dx) + k, LH + abs(dy) + k
+    plane = np.zeros((ch, cw), np.uint8)
+    plane[13 - dy:13 - dy + LH, 13 + dx:13 + dx + LW] = layer[..., 3]
+    soft = cv2.GaussianBlur(plane, (0, 0), 5)
+    canvas = np.zeros((ch, cw, 4), np.uint8)
+    canvas[..., :3] = 0x20
+    canvas[..., 3] = soft
+    canvas[13:13 + LH, 13:13 + LW] = over(canvas[13:13 + LH, 13:13 + LW], layer)
+    return canvas
+
+
+glow_curve = (np.power(np.arange(256) / 256.0, 5 / 9) * 256 * 0.8).astype(np.uint8)
+
+
+def outer_glow_cv():
+    a = layer[..., 3]
+    A = np.maximum(glow_curve[cv2.GaussianBlur(a, (0, 0), 10)], a)
+    glow = np.empty_like(layer)
+    glow[..., 0], glow[..., 1], glow[..., 2], glow[..., 3] = 0xFF, 0xC0, 0x40, A
+    out = over(glow, layer)
+    out[..., 3] = A
+    return out
+
+
+effects = {
+    "oil_r4": ("cv2.xphoto.oilPainting", lambda: cv2.xphoto.oilPainting(bottom, 4, 8)),
+    "drop_shadow": ("GaussianBlur+numpy", drop_shadow_cv),
+    "outer_glow": ("GaussianBlur+numpy", outer_glow_cv),
+}
+
 CPUS = sorted(os.sched_getaffinity(0))
 
 
@@ -100,5 +155,13 @@ for threads in sorted({1, ALL}):
         a, s, sc = ours[f"avx_{mode}"], ours[f"sse_{mode}"], ours[f"scalar_{mode}"]
         print(f"{mode:18} AVX {a:8.1f} ms  SSE {s:8.1f} ms  scalar {sc:8.1f} ms  AVX/SSE {a / s:5.2f}  SSE/scalar "
               f"{s / sc:5.2f}")
+
+    for name, (other, fn) in effects.items():
+        c = best(fn, 3 if name != "oil_r4" else 1)
+        print(f"{name:18} {ours[name]:9.1f} ms | {other:22} {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
+    for name in ("painterly_6mp", "painterly_6mp_layer8", "painterly_6mp_layer2"):
+        print(f"{name:22} {ours[name]:9.1f} ms")
+    print(f"{'oil_r4 sliding':18} {ours['oil_r4']:9.1f} ms | {'recount (bit 29)':22} {ours['oil_r4_recount']:8.1f} ms"
+          f"  ratio {ours['oil_r4'] / ours['oil_r4_recount']:6.2f}")
 
 shutil.rmtree(tmp, ignore_errors=True)

@@ -35,6 +35,18 @@ bool SplitRGBARowSSSE3(uint32_t& code, const uint8_t* rgba, uint8_t* rgb, uint8_
 bool OverlayDIBOnDIBImpl(CRGImgOverlay& op, void* bottom, const void* top, int32_t x, int32_t y, uint32_t flags,
                          double opacity);
 
+// A palette image (one index a byte) onto a 3- or 4-channel image at an opacity; flags
+// bit 0 skips the transparent index. The effects reach it without the export frame.
+struct RGBQuad;
+bool Overlay8BitOnImageImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uint32_t height, uint32_t channels,
+                            uint32_t stride, const uint8_t* top, uint32_t topWidth, uint32_t topHeight,
+                            uint32_t topStride, const RGBQuad* palette, int32_t x, int32_t y, double opacity,
+                            uint32_t transparent, uint32_t flags);
+// RGB onto RGB at an opacity, top colours within tolerance of the transparent colour skipped.
+bool OverlayRGBTransImpl(CRGImgOverlay& op, uint8_t* bottom, uint32_t width, uint32_t height, uint32_t stride,
+                         const uint8_t* top, uint32_t topWidth, uint32_t topHeight, uint32_t topStride, int32_t x,
+                         int32_t y, double opacity, uint32_t colour, uint32_t tolerance, uint32_t flags);
+
 }  // namespace Rastergem
 
 namespace Rastergem {

@@ -1,0 +1,216 @@
+#!/usr/bin/python3
+"""Compares the point effects with numpy transcriptions: posterize, solarize and
+invert exactly (3 and 4 channels, the keep-alpha option), the ASCII ramp mapping
+exactly (default and own ramps), duotone and the tint of a grey image within one
+level of colorsys (their exact values are the library's HSV converters, which the
+unit tests compose step by step).
+Usage: image_effects_check.py <image_effects_driver>"""
+import colorsys
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+DRIVER = sys.argv[1]
+TMP = tempfile.mkdtemp(prefix="rg-effects-")
+rng = np.random.default_rng(16119)
+failures = []
+
+
+def run(op, img, params, out_shape, dtype=np.uint8):
+    src, out = os.path.join(TMP, "in.raw"), os.path.join(TMP, "out.raw")
+    np.ascontiguousarray(img, dtype=np.uint8).tofile(src)
+    r = subprocess.run([DRIVER, op, src, out] + [str(p) for p in params], stderr=subprocess.DEVNULL)
+    if r.returncode:
+        return None
+    return np.fromfile(out, dtype=dtype).reshape(out_shape)
+
+
+def check(name, got, want, tol=0):
+    ok = got is not None and got.shape == want.shape and \
+        np.max(np.abs(got.astype(np.int64) - want.astype(np.int64)), initial=0) <= tol
+    detail = ""
+    if not ok and got is not None and got.shape == want.shape:
+        bad = np.abs(got.astype(np.int64) - want.astype(np.int64)) > tol
+        idx = tuple(np.argwhere(bad)[0])
+        detail = f"({np.count_nonzero(bad)} differ, first at {idx}: {got[idx]} != {want[idx]})"
+    print(f"{'ok' if ok else 'FAIL':4} {name} {detail}")
+    if not ok:
+        failures.append(name)
+
+
+def image(h, w, c):
+    a = rng.integers(0, 256, size=(h, w, c), dtype=np.uint8)
+    a.flat[:256] = np.arange(256, dtype=np.uint8)[: min(256, a.size)]  # every value once
+    return a
+
+
+# Posterize: per colour channel below 128 -> 0, else 255; the fourth channel kept.
+for c in (3, 4):
+    a = image(23, 29, c)
+    want = a.copy()
+    want[..., :3] = np.where(a[..., :3] < 128, 0, 255)
+    check(f"posterize c{c}", run("posterize", a, [29, 23, c, 0], a.shape), want)
+
+# Solarize: fold at 127; options bit 0 keeps channel 3 only with 4 channels.
+lut = np.array([i if i < 127 else 255 - i for i in range(256)], dtype=np.uint8)
+for c in (3, 4):
+    for opt in (0, 1):
+        a = image(17, 31, c)
+        want = lut[a]
+        if c == 4 and opt:
+            want[..., 3] = a[..., 3]
+        check(f"solarize c{c} opt{opt}", run("solarize", a, [31, 17, c, opt], a.shape), want)
+
+# Invert: 255 - v in every channel, the fourth kept with bit 0 (4 channels only).
+for c, opt in ((1, 0), (2, 0), (3, 0), (4, 0), (4, 1), (5, 0)):
+    a = image(9, 37, c)
+    want = 255 - a
+    if opt:
+        want[..., 3] = a[..., 3]
+    check(f"invert c{c} opt{opt}", run("invert", a, [37, 9, c, opt], a.shape), want)
+check("invert c3 opt1 refused", run("invert", image(2, 2, 3), [2, 2, 3, 1], (2, 2, 3)) is None and np.zeros(1),
+      np.zeros(1))
+
+
+# ASCII at the image's own size (the resample keeps the values): the ramp index v / (256 / n).
+def ascii_want(grey, ramp):
+    n = len(ramp)
+    idx = np.floor(grey / (256.0 / n)).astype(int)
+    rows = [bytes(ramp[i] for i in r) + b"\n" for r in idx]
+    return np.frombuffer(b"".join(rows) + b"\0", dtype=np.uint8)
+
+
+for ramp in (None, b"@", b"#=- ", (bytes(range(33, 127)) * 3)[:200]):
+    g = image(13, 16, 1)[..., 0]
+    params = [16, 13, 16, 13] + ([ramp.decode()] if ramp else [])
+    got = run("ascii", g, params, (17 * 13 + 1,))
+    check(f"ascii ramp {len(ramp) if ramp else 'default'}", got, ascii_want(g, ramp or b"WM$@#%^x*o=+:~. "))
+
+
+# Duotone against colorsys: hue of the colour / 256, (H, 1 - L, L), trunc x 256.
+def duotone_want(a, colour, opt):
+    comp = [(colour >> s) & 255 for s in (0, 8, 16)]
+    if opt & 1:
+        comp.reverse()
+    h = colorsys.rgb_to_hsv(*(v / 256.0 for v in comp))[0]
+    out = a.copy()
+    b = a.astype(np.int64)
+    lum = ((306 * b[..., 0] + 601 * b[..., 1] + 117 * b[..., 2]) >> 10) / 256.0
+    for idx in np.ndindex(lum.shape):
+        L = lum[idx]
+        out[idx][:3] = [int(v * 256) for v in colorsys.hsv_to_rgb(h, 1 - L, L)]
+    return out
+
+
+for c, colour, opt in ((3, 0x3080E0, 0), (4, 0x3080E0, 1), (3, 0x00FF00, 0), (3, 0x808080, 0)):
+    a = image(11, 13, c)
+    check(f"duotone c{c} {colour:06x} opt{opt}", run("duotone", a, [13, 11, c, colour, opt], a.shape),
+          duotone_want(a, colour, opt), tol=1)
+
+
+# Tint of a grey image: hue and saturation of the colour, the grey as value.
+def tint_want(g, bpp, colour, opt):
+    comp = [(colour >> s) & 255 for s in (0, 8, 16)]
+    if opt & 1:
+        comp.reverse()
+    h, s, _ = colorsys.rgb_to_hsv(*comp)
+    out = np.full(g.shape + (bpp,), 0x5A, dtype=np.uint8)
+    for v in range(256):
+        out[g == v, :3] = [int(x) for x in colorsys.hsv_to_rgb(h, s, v)]
+    return out
+
+
+for bpp, colour, opt in ((3, 0x2050C0, 0), (4, 0x2050C0, 1), (5, 0xC0C0C0, 0), (3, 0xFF0000, 0)):
+    g = image(16, 16, 1)[..., 0]
+    check(f"tint bpp{bpp} {colour:06x} opt{opt}", run("tint", g, [16, 16, bpp, colour, opt], (16, 16, bpp)),
+          tint_want(g, bpp, colour, opt), tol=1)
+
+
+
+# Oil paint: the most frequent class of the clipped window (ties: the lower class),
+# the runner-up the best held before the final best; integer means, the mix in doubles.
+def oil_want(a, radius, levels, options):
+    H, W, _ = a.shape
+    L = min(levels, 255)
+    b = a.astype(np.int64)
+    grey = (601 * b[..., 1] + 306 * b[..., 0] + 117 * b[..., 2]) >> 10
+    table = np.array([int(v * (L / 255.0)) for v in range(256)])
+    cls = table[grey]
+    out = np.empty_like(a)
+    for y in range(H):
+        for x in range(W):
+            win = (slice(max(0, y - radius), y + radius + 1), slice(max(0, x - radius), x + radius + 1))
+            c = cls[win].ravel()
+            px = a[win].reshape(-1, 3).astype(np.int64)
+            count = np.bincount(c, minlength=L + 1)
+            c1 = c2 = b1 = b2 = 0
+            for k in range(L + 1):
+                if count[k] > c1:
+                    c2, b2, c1, b1 = c1, b1, count[k], k
+            m1 = px[c == b1].sum(axis=0) // c1
+            if not (options & 1) or c2 == 0:
+                out[y, x] = m1
+            else:
+                m2 = px[c == b2].sum(axis=0) // c2
+                m = c2 / c1
+                out[y, x] = [int(p * (1 - m) + q * m) for p, q in zip(m1, m2)]
+    return out
+
+
+for radius, levels, options in ((2, 20, 0), (3, 7, 1), (1, 300, 1), (2, 0, 0), (0, 30, 0), (4, 255, 1 | 1 << 29)):
+    a = image(21, 26, 3)
+    a[5:12, 4:15] = [200, 40, 90]  # a flat patch: ties and runners-up at its edges
+    got = run("oil", a, [26, 21, radius, levels, options], a.shape)
+    check(f"oil r{radius} levels{levels} options{options:#x}", got, oil_want(a, radius, levels, options))
+    if radius == 0 and not options & 1:
+        check("oil radius 0 copies", got, a)
+
+
+
+# The stroke simplification keeps exactly the points skimage's Douglas-Peucker keeps
+# on strokes that walk forward (every point projects inside each chord, where the
+# distance to the line, which the simplification measures, and skimage's distance to
+# the segment agree); a stroke that turns back is compared with a transcription.
+from skimage.measure import approximate_polygon  # noqa: E402
+
+
+def simplify_line_rule(pts, tol):
+    keep = np.zeros(len(pts), bool)
+    keep[[0, -1]] = True
+
+    def rec(f, l):
+        if l <= f + 1:
+            return
+        d = pts[l] - pts[f]
+        rel = pts[f + 1:l] - pts[f]
+        dist = np.abs(d[0] * rel[:, 1] - d[1] * rel[:, 0]) / np.hypot(*d)
+        i = int(np.argmax(dist))
+        if dist[i] > tol:
+            keep[f + 1 + i] = True
+            rec(f, f + 1 + i)
+            rec(f + 1 + i, l)
+    rec(0, len(pts) - 1)
+    return pts[keep]
+
+
+def run_simplify(pts, tol):
+    src, out = os.path.join(TMP, "pts.f64"), os.path.join(TMP, "kept.f64")
+    pts.astype("<f8").tofile(src)
+    r = subprocess.run([DRIVER, "simplify", src, out, str(len(pts)), repr(tol)])
+    return np.fromfile(out, dtype="<f8").reshape(-1, 2) if r.returncode == 0 else None
+
+
+for k, tol in enumerate((0.5, 0.95, 2.0, 5.0, 0.95, 0.3)):
+    n = 3 + 17 * k
+    x = np.cumsum(rng.uniform(6, 10, size=n))
+    y = rng.uniform(-3, 3, size=n) if k != 5 else np.sin(np.arange(n) / 3.0) * 2.5
+    pts = np.stack([x, y], axis=1)
+    check(f"simplify n{n} tolerance {tol} (skimage)", run_simplify(pts, tol), approximate_polygon(pts, tol))
+pts = np.array([[0, 0], [12, 3], [-4, 1], [5, -6], [9, 9], [20, 0]], dtype=np.float64)
+check("simplify turning back (line rule)", run_simplify(pts, 0.95), simplify_line_rule(pts, 0.95))
+
+print(f"{len(failures)} failed")
+sys.exit(1 if failures else 0)
