@@ -109,6 +109,13 @@ RG_EXPORT uint32_t RG_CALL _rg6_PushImage(const void* src, uint32_t width, uint3
                                           uint32_t stride, void* dst, const void* palette, uint32_t paletteCount,
                                           const int32_t* target, const int32_t* grab, uint32_t flags);
 
+/* Resize of a packed DIB (40-byte header, colour table, bottom-up rows) of 1, 4, 8,
+ * 24 or 32 bits into a new packed DIB of the same depth and table, freed by the
+ * caller with GlobalFree. Returns 1 whenever the thread has a record: the result
+ * slot (null on failure) and the recorded error tell the outcome. */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeDIB(const void* dib, uint32_t newWidth, uint32_t newHeight, RGHGLOBAL* result,
+                                          uint32_t method, uint32_t flags);
+
 /* Displacement transforms: each calling thread keeps a list of them; the adding
  * exports append one laid out for a width x height image, the pass renders an
  * image through the whole list (first added first). Angles in degrees. */

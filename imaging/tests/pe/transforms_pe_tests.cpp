@@ -1,12 +1,14 @@
 // Rastergem60 loaded by name: the thread's displacement transforms and their
 // pass across the DLL boundary, a user transform whose PE callback the pool's
-// workers call. A program of its own: it starts the pool and stops it before
+// workers call, the rippled reflection and the DIB resize. A program of its own: it starts the pool and stops it before
 // freeing the library.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -162,4 +164,50 @@ TEST_F(TransformsPe, UserCallbackRunsOnTheWorkersAndPooledEqualsSingle)
     for (uint32_t y = 0; y < h; y += 17)
         for (uint32_t x = 0; x < w; ++x)
             ASSERT_EQ(a[(y * w + x) * 3 + 1], src[(y * w + (w - 1 - x)) * 3 + 1]);
+}
+
+TEST_F(TransformsPe, RippledReflectionKeepsTheThreadsTransforms)
+{
+    const uint32_t w = 24, h = 16, L = 12, R = 8;
+    const auto src = Noise(w * h * 3, 8);
+    std::vector<uint8_t> a(w * (L + R) * 3), b(a.size());
+    ASSERT_EQ(RG_FN(_rg6_AddOffsetTransform)(w, h, 3, 0, 0), 1u);
+    auto reflect = RG_FN(_rg6_ReflectImage);
+    ASSERT_EQ(reflect(src.data(), w, h, 3, w * 3, a.data(), w * 3, L, R, 0, 1, 0x102030, 0, 0.7, 5, 1), 1u);
+    EXPECT_EQ(RG_FN(_rg6_GetLastError)(), 0u);
+    ASSERT_EQ(reflect(src.data(), w, h, 3, w * 3, b.data(), w * 3, L, R, 0, 1, 0x102030, 0, 0, 5, 1), 1u);
+    EXPECT_NE(a, b) << "the distortion moved the reflection";
+    EXPECT_TRUE(std::equal(src.begin(), src.begin() + L * w * 3, a.begin()));
+    double v[4];
+    RG_FN(_rg6_GetTransformDimensions)(int32_t(w), int32_t(h), &v[0], &v[1], &v[2], &v[3]);
+    EXPECT_EQ(v[0], -3) << "the thread's offset is still in its list";
+}
+
+TEST_F(TransformsPe, ResizeDibResultFreedWithGlobalFree)
+{
+    auto resize = RG_FN(_rg6_ResizeDIB);
+    ASSERT_NE(resize, nullptr);
+    // A 24-bit DIB 101 x 20 to 37 x 20: rows 112 bytes apart, 2240 bytes of pixels.
+    std::vector<uint8_t> dib(40 + 304 * 20);
+    const BITMAPINFOHEADER hd{40, 101, 20, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &hd, 40);
+    for (size_t i = 40; i < dib.size(); ++i) dib[i] = uint8_t(i * 13);
+    RGHGLOBAL out = nullptr;
+    EXPECT_EQ(resize(dib.data(), 37, 20, &out, 16, 0), 1u);
+    ASSERT_NE(out, nullptr);
+    BITMAPINFOHEADER oh;
+    std::memcpy(&oh, GlobalLock(out), 40);
+    GlobalUnlock(out);
+    EXPECT_EQ(oh.biWidth, 37);
+    EXPECT_EQ(oh.biSizeImage, 2240u);
+    EXPECT_GE(GlobalSize(out), 40u + 2240u);
+    EXPECT_EQ(GlobalFree(out), nullptr);
+    // A 16-bit DIB: 5 and no result, the export still 1.
+    BITMAPINFOHEADER bad = hd;
+    bad.biBitCount = 16;
+    std::memcpy(dib.data(), &bad, 40);
+    out = reinterpret_cast<RGHGLOBAL>(1);
+    EXPECT_EQ(resize(dib.data(), 37, 20, &out, 16, 0), 1u);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(RG_FN(_rg6_GetLastError)(), 5u);
 }
