@@ -105,6 +105,22 @@ TEST(Transforms, AddingCodesLeaveTheListAsItWas)
         {"random size 0", [](const uint8_t*) { return _rg6_AddRandomTransform(0, 0, 3); }, 5},
         {"polygon null", [](const uint8_t*) { return _rg6_AddPolygonTransform(10, 10, nullptr, 4, 0); }, 5},
     };
+    // Millions of points: refused at once, not wrapped.
+    std::vector<int32_t> many(2 * 3000000);
+    for (size_t i = 0; i < many.size() / 2; ++i) {
+        const double a = double(i) * 2.0944e-6;
+        many[2 * i] = int32_t(1e9 * std::cos(a));
+        many[2 * i + 1] = int32_t(1e9 * std::sin(a));
+    }
+    EXPECT_EQ(_rg6_AddPolygonTransform(10, 10, many.data(), 3000000, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    EXPECT_EQ(_rg6_AddPolygonTransform(10, 10, many.data(), 2, 0), 0u);
+    EXPECT_EQ(_rg6_GetLastError(), 5u);
+    // Coordinates near the int32 limits: only the image's rows are scan-converted.
+    const int32_t huge[8] = {-2147483647, -2147483647, 2147483647, -2147483647, 2147483647, 2147483647,
+                             -2147483647, 2147483647};
+    EXPECT_EQ(_rg6_AddPolygonTransform(10, 10, huge, 4, 2), 1u);
+    _rg6_ClearAllTransforms();
     for (const Case& c : cases) {
         EXPECT_EQ(c.add(map), 0u) << c.name;
         EXPECT_EQ(_rg6_GetLastError(), c.code) << c.name;

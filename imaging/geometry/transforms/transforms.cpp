@@ -505,10 +505,12 @@ bool CGlassBlock::MapPoint(double x, double y, double* sx, double* sy) const
         X += noiseAmount * ((T + TL + TR) - (BL + B + BR));
         Y += noiseAmount * ((R + TR + BR) - (TL + L + BL));
     }
-    *sx = std::clamp(X, 0.0, double(width) - 1);
-    *sy = std::clamp(Y, 0.0, double(height) - 1);
-    if (!(X == X)) *sx = 0;
-    if (!(Y == Y)) *sy = 0;
+    // Not-a-number and a size of 0 end at 0.
+    const double mx = double(width) - 1, my = double(height) - 1;
+    *sx = X > mx ? mx : X;
+    *sy = Y > my ? my : Y;
+    if (!(*sx >= 0)) *sx = 0;
+    if (!(*sy >= 0)) *sy = 0;
     return true;
 }
 
@@ -517,7 +519,8 @@ bool CGlassBlock::MapPoint(double x, double y, double* sx, double* sy) const
 bool CPolygonPoints::BuildSpanTable(const int32_t* points, uint32_t count, bool swapXY, uint32_t rows,
                                     std::vector<PolygonTableEntry>& table)
 {
-    if (!points || count < 3 || count > kMaxPolygonPoints) return false;
+    // The hull is wrapped in count x hull steps: longer outlines are refused.
+    if (!points || count < 3 || count > kMaxPolygonTransformPoints) return false;
     std::vector<RGPoint> in(count), work(count);
     for (uint32_t i = 0; i < count; ++i) {
         in[i].x = swapXY ? points[2 * i + 1] : points[2 * i];

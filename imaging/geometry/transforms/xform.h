@@ -203,6 +203,8 @@ public:
 // Blocks of a glass-block transform beyond this are refused: each block renders
 // a noise tile of its own at set-up.
 inline constexpr uint64_t kMaxGlassBlocks = 1u << 18;
+// Points of a polygon transform beyond this are refused (its hull would take too long).
+inline constexpr uint32_t kMaxPolygonTransformPoints = 1u << 14;
 
 // Maps (x, y) through every transform of the list; false when one answered false
 // (the rest are then skipped).
