@@ -154,3 +154,26 @@ for pool in (0, 1):
     t = ours[f"BM_PolygonWarp/method:3/pool:{pool}/strong:1"]
     print(f"{'  EWA strong reduction' + (' all threads' if pool else ' 1 thread') + ' (cv2 INTER_AREA)':44s} "
           f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
+
+# 1-bit page to grey by coverage against cv2 INTER_AREA on the unpacked 0/255 page;
+# palette to RGB bilinear against cv2 INTER_LINEAR on the expanded image.
+page = np.unpackbits(np.random.default_rng(3).integers(0, 256, (10000, 1250), dtype=np.uint8), axis=1) * 255
+idx = np.random.default_rng(4).integers(0, 256, (BIG[1], BIG[0]), dtype=np.uint8)
+pal = np.random.default_rng(5).integers(0, 256, (256, 3), dtype=np.uint8)
+expanded = pal[idx]
+print()
+print(f"{'1-bit and palette paths':44s} {'ours ms':>9s} {'cv2 ms':>9s} {'ratio':>6s}")
+for ratio in (8, 3):
+    for pool in (0, 1):
+        cv2.setNumThreads(os.cpu_count() if pool else 1)
+        size = (10000 // ratio, 10000 // ratio)
+        c = best_of(lambda: cv2.resize(page, size, interpolation=cv2.INTER_AREA), 3)
+        t = ours[f"BM_OneBitToGrey/ratio:{ratio}/pool:{pool}"]
+        print(f"{'  100MP 1-bit -> grey ' + str(ratio) + ':1' + (' all threads' if pool else ' 1 thread'):44s} "
+              f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
+for pool in (0, 1):
+    cv2.setNumThreads(os.cpu_count() if pool else 1)
+    c = best_of(lambda: cv2.resize(expanded, SMALL, interpolation=cv2.INTER_LINEAR), 3)
+    t = ours[f"BM_PaletteToRgb/pool:{pool}"]
+    print(f"{'  24MP palette -> 6MP RGB bilinear' + (' all threads' if pool else ' 1 thread'):44s} "
+          f"{t:9.1f} {c:9.1f} {t / c:6.2f}")

@@ -86,6 +86,47 @@ void BM_PolygonWarp(benchmark::State& state)
     }
 }
 
+// A 100 MP 1-bit page (10000 x 10000) to grey by coverage, 8:1 or 3:1. range: 0 ratio, 1 pooled.
+void BM_OneBitToGrey(benchmark::State& state)
+{
+    constexpr uint32_t kPage = 10000, kStride = kPage / 8;
+    static std::vector<uint8_t> page;
+    if (page.empty()) {
+        page.resize(size_t(kStride) * kPage);
+        std::mt19937 rng(3);
+        for (auto& b : page) b = uint8_t(rng());
+    }
+    const uint32_t ow = kPage / uint32_t(state.range(0)), oh = ow;
+    std::vector<uint8_t> out(size_t(ow) * oh);
+    const uint32_t flags = state.range(1) ? 0u : 0x100000u;
+    for (auto _ : state) {
+        if (!_rg6_ResizeImage1To8Gray(page.data(), kPage, kPage, kStride, out.data(), ow, oh, ow, 14, flags))
+            state.SkipWithError("resize failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// A 24 MP palette image to 6 MP RGB, bilinear. range: 0 pooled.
+void BM_PaletteToRgb(benchmark::State& state)
+{
+    static std::vector<uint8_t> idx;
+    static uint8_t palette[1024];
+    if (idx.empty()) {
+        idx.resize(size_t(kBigW) * kBigH);
+        std::mt19937 rng(4);
+        for (auto& b : idx) b = uint8_t(rng());
+        for (auto& b : palette) b = uint8_t(rng());
+    }
+    std::vector<uint8_t> out(size_t(kSmallW) * kSmallH * 3);
+    const uint32_t flags = state.range(0) ? 0u : 0x100000u;
+    for (auto _ : state) {
+        if (!_rg6_ResizeImage8To24(idx.data(), kBigW, kBigH, kBigW, out.data(), kSmallW, kSmallH, kSmallW * 3,
+                                   palette, 16, flags))
+            state.SkipWithError("resize failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 void BM_Rotate90(benchmark::State& state)
 {
     const std::vector<uint8_t>& in = Image(kBigW, kBigH);
@@ -109,6 +150,9 @@ BENCHMARK(BM_PolygonWarp)
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0}})
     ->Args({3, 0, 1})->Args({3, 1, 1})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_OneBitToGrey)->ArgNames({"ratio", "pool"})->ArgsProduct({{8, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_PaletteToRgb)->ArgNames({"pool"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 // The pooled cases run on one band per hardware thread.
