@@ -369,6 +369,18 @@ for r in rows:
         failures.append(f"perlin ({x}, {y}): {r[3]}, {r[4]} expected {ex}, {ey}")
         break
 
+# Marble: the displacement table indexed by the noise value the object gives.
+turb, msx, msy = 2.5, 7.0, 3.5
+ang = [2 * math.pi * i / 256 * turb for i in range(256)]
+tx = [-math.sin(a) * msy for a in ang]
+ty = [math.cos(a) * msy for a in ang]
+for line in run("marble", 19, 13, turb, msx, msy).splitlines():
+    x, y, n, sx, sy = line.split()
+    x, y, n = int(x), int(y), float(n)
+    i = min(max(math.trunc((n + 1) * 127), 0), 255)
+    if abs(float(sx) - (x + tx[i])) > 1e-12 or abs(float(sy) - (y + ty[i])) > 1e-12:
+        failures.append(f"marble ({x}, {y}): {sx}, {sy} expected {x + tx[i]}, {y + ty[i]}")
+        break
 
 # The pass: taps of the three interpolations against the library's own map.
 def bicubic_weights(t):

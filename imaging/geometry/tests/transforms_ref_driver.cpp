@@ -2,6 +2,7 @@
 // transforms_check.py to compare with its numpy transcription.
 //   transforms_ref_driver map KIND W H P1 P2 ...   lines "x y sx sy ok" on a grid
 //   transforms_ref_driver noise W H SX SY          Perlin values N(x, y) of a Perlin displacement's noise
+//   transforms_ref_driver marble W H T SX SY       the marble's noise value and mapped point per pixel
 //   transforms_ref_driver process W H CH MODE FLAGS OUT [smooth]   source, map and result of a spin + wave pass
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,19 @@ int main(int argc, char** argv)
                 double sx = x, sy = y;
                 t->MapPoint(x, y, &sx, &sy);
                 std::printf("%d %d %.17g %.17g %.17g\n", x, y, t->N(x, y), sx, sy);
+            }
+        return 0;
+    }
+    if (cmd == "marble" && argc >= 7) {
+        // transforms_ref_driver marble W H TURBULENCE SX SY: noise value and mapped point per pixel.
+        const uint32_t w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+        if (!_rg6_AddMarbleTransform(w, h, std::atof(argv[4]), std::atof(argv[5]), std::atof(argv[6]))) return 1;
+        auto* t = static_cast<CRGImgTransform::CMarblePoints*>(GetThreadState()->transforms[0].get());
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                double sx = x, sy = y;
+                t->MapPoint(x, y, &sx, &sy);
+                std::printf("%u %u %.17g %.17g %.17g\n", x, y, t->noise.Noise(x / t->scaleX, y / t->scaleY, 0), sx, sy);
             }
         return 0;
     }
