@@ -81,3 +81,99 @@ t = ours["BM_Rotate90"]
 for threads in (1, 0):
     c = cv[("rot", threads)]
     print(f"{'rotate 90 24MP (cv2 ' + ('1 thread' if threads else 'all threads') + ')':44s} {t:9.1f} {c:8.1f} {t / c:8.2f}")
+
+
+# The transform pass: numpy building the spin + wave map (the same formulas) plus
+# cv2.remap, both timed; libvips mapim on a map made once.
+W, H = BIG
+cx, cy = (W - 1) / 2, (H - 1) / 2
+
+
+def spin_wave_map():
+    ys, xs = np.mgrid[0:H, 0:W].astype(np.float64)
+    dx, dy = xs - cx, ys - cy
+    d = np.sqrt(dx * dx + dy * dy)
+    a = np.where((d > 0) & (d <= 1800), (1 - d / 1800) * (60 * np.pi / 180), 0.0)
+    c, s = np.cos(a), np.sin(a)
+    sx, sy = cx + dx * c - dy * s, cy + dx * s + dy * c
+    table = np.sin(np.arange(W) / (W - 1) * np.pi * 5) * (0.02 * H) + cy
+    col = np.clip(sx, 0, W - 1).astype(np.int64)
+    sline = table[col]
+    r = (H - 1) - sline
+    below = sy >= sline
+    dd = sy - sline
+    y2 = np.where(below, np.where((dd != 0) & (r != 0), dd / np.where(r != 0, r, 1) * cy + cy, sy),
+                  np.where(sline != 0, sy * cy / np.where(sline != 0, sline, 1), sy))
+    return sx.astype(np.float32), y2.astype(np.float32)
+
+
+img = images[BIG]
+print()
+print(f"{'transform pass 24MP spin+wave bilinear':44s} {'ours ms':>9s} {'np+cv2 ms':>9s} {'ratio':>6s} {'remap ms':>8s}")
+mx, my = spin_wave_map()
+for pool in (0, 1):
+    cv2.setNumThreads(os.cpu_count() if pool else 1)
+    full = best_of(lambda: cv2.remap(img, *spin_wave_map(), cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT), 3)
+    remap = best_of(lambda: cv2.remap(img, mx, my, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT), 3)
+    t = ours[f"BM_TransformPass/pool:{pool}"]
+    print(f"{'  ' + ('all threads' if pool else '1 thread'):44s} {t:9.1f} {full:9.1f} {t / full:6.2f} {remap:8.1f}")
+with tempfile.TemporaryDirectory() as d:
+    cv2.imwrite(os.path.join(d, "img.png"), img)
+    subprocess.run(["vips", "copy", os.path.join(d, "img.png"), os.path.join(d, "img.v")], check=True)
+    np.save(os.path.join(d, "map.npy"), np.dstack([mx, my]))
+    mapfile = os.path.join(d, "map.v")
+    # The map as a two-band float image for mapim.
+    raw = np.dstack([mx, my]).astype(np.float32)
+    raw.tofile(os.path.join(d, "map.raw"))
+    subprocess.run(["vips", "rawload", os.path.join(d, "map.raw"), mapfile, str(W), str(H), "2",
+                    "--format", "float"], check=True)
+    v = best_of(lambda: subprocess.run(["vips", "mapim", os.path.join(d, "img.v"), os.path.join(d, "o.v"), mapfile],
+                                       check=True), 3)
+    print(f"{'  libvips mapim (load and save included)':44s} {'':9s} {v:9.1f} "
+          f"{ours['BM_TransformPass/pool:1'] / v:6.2f}")
+
+# Polygon warp against cv2.warpPerspective with the same mapping (destination to source).
+src_q = np.float32([[0, 0], [W - 1, 0], [W - 1, H - 1], [0, H - 1]])
+mild = np.float32([[300, 200], [W - 400, 0], [W - 1, H - 150], [0, H - 1]])
+far_size = (1500, 1000)
+far = np.float32([[650, 0], [850, 0], [far_size[0] - 1, far_size[1] - 1], [0, far_size[1] - 1]])
+print()
+print(f"{'polygon warp 24MP':44s} {'ours ms':>9s} {'cv2 ms':>9s} {'ratio':>6s}")
+names = {0: ("nearest", cv2.INTER_NEAREST), 1: ("bilinear", cv2.INTER_LINEAR), 2: ("bicubic", cv2.INTER_CUBIC)}
+m_mild = cv2.getPerspectiveTransform(mild, src_q)
+for method, (name, flag) in names.items():
+    for pool in (0, 1):
+        cv2.setNumThreads(os.cpu_count() if pool else 1)
+        c = best_of(lambda: cv2.warpPerspective(img, m_mild, (W, H), flags=flag | cv2.WARP_INVERSE_MAP), 3)
+        t = ours[f"BM_PolygonWarp/method:{method}/pool:{pool}/strong:0"]
+        print(f"{'  ' + name + (' all threads' if pool else ' 1 thread'):44s} {t:9.1f} {c:9.1f} {t / c:6.2f}")
+m_far = cv2.getPerspectiveTransform(far, src_q)
+for pool in (0, 1):
+    cv2.setNumThreads(os.cpu_count() if pool else 1)
+    c = best_of(lambda: cv2.warpPerspective(img, m_far, far_size, flags=cv2.INTER_AREA | cv2.WARP_INVERSE_MAP), 3)
+    t = ours[f"BM_PolygonWarp/method:3/pool:{pool}/strong:1"]
+    print(f"{'  EWA strong reduction' + (' all threads' if pool else ' 1 thread') + ' (cv2 INTER_AREA)':44s} "
+          f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
+
+# 1-bit page to grey by coverage against cv2 INTER_AREA on the unpacked 0/255 page;
+# palette to RGB bilinear against cv2 INTER_LINEAR on the expanded image.
+page = np.unpackbits(np.random.default_rng(3).integers(0, 256, (10000, 1250), dtype=np.uint8), axis=1) * 255
+idx = np.random.default_rng(4).integers(0, 256, (BIG[1], BIG[0]), dtype=np.uint8)
+pal = np.random.default_rng(5).integers(0, 256, (256, 3), dtype=np.uint8)
+expanded = pal[idx]
+print()
+print(f"{'1-bit and palette paths':44s} {'ours ms':>9s} {'cv2 ms':>9s} {'ratio':>6s}")
+for ratio in (8, 3):
+    for pool in (0, 1):
+        cv2.setNumThreads(os.cpu_count() if pool else 1)
+        size = (10000 // ratio, 10000 // ratio)
+        c = best_of(lambda: cv2.resize(page, size, interpolation=cv2.INTER_AREA), 3)
+        t = ours[f"BM_OneBitToGrey/ratio:{ratio}/pool:{pool}"]
+        print(f"{'  100MP 1-bit -> grey ' + str(ratio) + ':1' + (' all threads' if pool else ' 1 thread'):44s} "
+              f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
+for pool in (0, 1):
+    cv2.setNumThreads(os.cpu_count() if pool else 1)
+    c = best_of(lambda: cv2.resize(expanded, SMALL, interpolation=cv2.INTER_LINEAR), 3)
+    t = ours[f"BM_PaletteToRgb/pool:{pool}"]
+    print(f"{'  24MP palette -> 6MP RGB bilinear' + (' all threads' if pool else ' 1 thread'):44s} "
+          f"{t:9.1f} {c:9.1f} {t / c:6.2f}")

@@ -47,6 +47,86 @@ void BM_Resize(benchmark::State& state)
     Rastergem::SetSimdFlags(saved);
 }
 
+// Spin plus wave through the transform pass, bilinear, 24 MP RGB. range: 0 pooled.
+void BM_TransformPass(benchmark::State& state)
+{
+    const std::vector<uint8_t>& in = Image(kBigW, kBigH);
+    std::vector<uint8_t> out(in.size());
+    const uint32_t flags = state.range(0) ? 0u : 0x100000u;
+    const uint8_t bg[3] = {0, 0, 0};
+    _rg6_ClearAllTransforms();
+    _rg6_AddSpinTransform(kBigW, kBigH, 1800, 60, 0, 0);
+    _rg6_AddWaveTransform(kBigW, kBigH, 2, 5, 0);
+    for (auto _ : state) {
+        if (!_rg6_TransformProcess(in.data(), kBigW, kBigH, 3, kBigW * 3, out.data(), kBigW * 3, 1, bg, flags))
+            state.SkipWithError("pass failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    _rg6_ClearAllTransforms();
+}
+
+// Perspective warp of the 24 MP image into 6000 x 4000. range: 0 method (0 nearest,
+// 1 bilinear, 2 bicubic, 3 EWA), 1 pooled, 2 strong reduction (the quad squeezed to a
+// narrow far edge, for EWA).
+void BM_PolygonWarp(benchmark::State& state)
+{
+    const std::vector<uint8_t>& in = Image(kBigW, kBigH);
+    const bool strong = state.range(2) != 0;
+    const uint32_t ow = strong ? 1500 : kBigW, oh = strong ? 1000 : kBigH;
+    std::vector<uint8_t> out(size_t(ow) * oh * 3);
+    const int32_t src[8] = {0, 0, 0, int32_t(kBigH - 1), int32_t(kBigW - 1), 0, int32_t(kBigW - 1), int32_t(kBigH - 1)};
+    const int32_t mild[8] = {300, 200, 0, int32_t(oh - 1), int32_t(ow - 400), 0, int32_t(ow - 1), int32_t(oh - 150)};
+    const int32_t far[8] = {650, 0, 0, int32_t(oh - 1), 850, 0, int32_t(ow - 1), int32_t(oh - 1)};
+    const uint32_t flags = state.range(1) ? 0u : 0x100000u;
+    for (auto _ : state) {
+        if (!_rg6_PolygonWarpImage(in.data(), kBigW, kBigH, kBigW * 3, out.data(), ow, oh, ow * 3, src,
+                                   strong ? far : mild, 24, nullptr, 0, uint32_t(state.range(0)), flags))
+            state.SkipWithError("warp failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// A 100 MP 1-bit page (10000 x 10000) to grey by coverage, 8:1 or 3:1. range: 0 ratio, 1 pooled.
+void BM_OneBitToGrey(benchmark::State& state)
+{
+    constexpr uint32_t kPage = 10000, kStride = kPage / 8;
+    static std::vector<uint8_t> page;
+    if (page.empty()) {
+        page.resize(size_t(kStride) * kPage);
+        std::mt19937 rng(3);
+        for (auto& b : page) b = uint8_t(rng());
+    }
+    const uint32_t ow = kPage / uint32_t(state.range(0)), oh = ow;
+    std::vector<uint8_t> out(size_t(ow) * oh);
+    const uint32_t flags = state.range(1) ? 0u : 0x100000u;
+    for (auto _ : state) {
+        if (!_rg6_ResizeImage1To8Gray(page.data(), kPage, kPage, kStride, out.data(), ow, oh, ow, 14, flags))
+            state.SkipWithError("resize failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// A 24 MP palette image to 6 MP RGB, bilinear. range: 0 pooled.
+void BM_PaletteToRgb(benchmark::State& state)
+{
+    static std::vector<uint8_t> idx;
+    static uint8_t palette[1024];
+    if (idx.empty()) {
+        idx.resize(size_t(kBigW) * kBigH);
+        std::mt19937 rng(4);
+        for (auto& b : idx) b = uint8_t(rng());
+        for (auto& b : palette) b = uint8_t(rng());
+    }
+    std::vector<uint8_t> out(size_t(kSmallW) * kSmallH * 3);
+    const uint32_t flags = state.range(0) ? 0u : 0x100000u;
+    for (auto _ : state) {
+        if (!_rg6_ResizeImage8To24(idx.data(), kBigW, kBigH, kBigW, out.data(), kSmallW, kSmallH, kSmallW * 3,
+                                   palette, 16, flags))
+            state.SkipWithError("resize failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
 void BM_Rotate90(benchmark::State& state)
 {
     const std::vector<uint8_t>& in = Image(kBigW, kBigH);
@@ -64,6 +144,15 @@ BENCHMARK(BM_Resize)
     ->Args({17, 0, 0, 0})->Args({17, 0, 1, 0})->Args({17, 1, 0, 0})->Args({17, 1, 1, 0})
     ->Args({14, 0, 0, 1})->Args({14, 0, 1, 1})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_TransformPass)->ArgNames({"pool"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_PolygonWarp)
+    ->ArgNames({"method", "pool", "strong"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0}})
+    ->Args({3, 0, 1})->Args({3, 1, 1})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_OneBitToGrey)->ArgNames({"ratio", "pool"})->ArgsProduct({{8, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_PaletteToRgb)->ArgNames({"pool"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 // The pooled cases run on one band per hardware thread.

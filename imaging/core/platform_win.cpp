@@ -24,24 +24,39 @@ namespace {
 struct ThreadStart {
     ThreadProc proc;
     void* arg;
+    HMODULE self;
 };
 
+// Every thread of the library holds a reference to the library's module and
+// drops it only as it exits, from outside the library's code: a caller that
+// frees the library while threads still run (the pool's workers when the exit
+// export was never called) leaves it loaded instead of unmapping code they run.
 DWORD WINAPI ThreadTrampoline(LPVOID param)
 {
     ThreadStart start = *static_cast<ThreadStart*>(param);
     delete static_cast<ThreadStart*>(param);
-    return start.proc(start.arg);
+    const DWORD code = start.proc(start.arg);
+    if (start.self) FreeLibraryAndExitThread(start.self, code);
+    return code;
 }
 }  // namespace
 
 ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* id)
 {
-    auto* start = new (std::nothrow) ThreadStart{proc, arg};
-    if (!start) return nullptr;
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadTrampoline),
+                            &self))
+        self = nullptr;
+    auto* start = new (std::nothrow) ThreadStart{proc, arg, self};
+    if (!start) {
+        if (self) FreeLibrary(self);
+        return nullptr;
+    }
     DWORD tid = 0;
     HANDLE h = CreateThread(nullptr, 0, ThreadTrampoline, start, suspended ? CREATE_SUSPENDED : 0, &tid);
     if (!h) {
         delete start;
+        if (self) FreeLibrary(self);
         return nullptr;
     }
     if (id) *id = tid;

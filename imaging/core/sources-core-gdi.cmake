@@ -23,3 +23,10 @@ if(VM_LANE STREQUAL "windows-x64")
     set_tests_properties(rastergem_draw_screenshot PROPERTIES DEPENDS rastergem_draw_pe_tests LABELS screenshot)
   endif()
 endif()
+if(VM_LANE STREQUAL "windows-x64")
+  # A program of its own: the library it frees stays loaded while pool threads live.
+  vm_add_gtest(rastergem_pool_unload_pe_tests
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/pool_unload_pe_tests.cpp
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  set_property(TEST rastergem_pool_unload_pe_tests APPEND PROPERTY LABELS needs-wine-lane)
+endif()

@@ -139,11 +139,30 @@ struct GifFrameSet {
     RGBQuad globalPalette[256] = {};
 };
 
-// Base of the geometry subsystem's displacement transforms.
+// Base of the geometry subsystem's displacement transforms: maps an output
+// position to the source position it takes its colour from.
 namespace CRGImgTransform {
 class CXFormer {
 public:
     virtual ~CXFormer() = default;
+    // False: the position has no source. Only reads the object (pool jobs call it at once).
+    virtual bool MapPoint(double x, double y, double* srcX, double* srcY) const = 0;
+    // Stores the size, centre and half-diagonal; false, storing nothing, for a 0 size.
+    bool SetImageSize(uint32_t w, uint32_t h)
+    {
+        if (w == 0 || h == 0) return false;
+        width = w;
+        height = h;
+        centreX = (double(w) - 1) / 2;
+        centreY = (double(h) - 1) / 2;
+        radius = __builtin_sqrt(centreX * centreX + centreY * centreY);
+        return true;
+    }
+
+    double pi = 3.14159265358979323846;
+    uint32_t width = 0, height = 0;
+    double centreX = 0, centreY = 0;
+    double radius = 0;  // centre to a corner
 };
 }  // namespace CRGImgTransform
 

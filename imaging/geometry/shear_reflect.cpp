@@ -7,6 +7,8 @@
 #include "geometry/geo_common.h"
 #include "geometry/resize.h"
 #include "geometry/rotate.h"
+#include "geometry/transforms/xform.h"
+#include "rastergem_geometry.h"
 
 namespace Rastergem {
 
@@ -166,19 +168,14 @@ int32_t ShearOneBitYImpl(uint32_t* code, const uint8_t* src, uint32_t w, uint32_
 
 int32_t ReflectImageImpl(uint32_t* code, const uint8_t* src, uint32_t w, uint32_t h, uint32_t channels,
                          uint32_t ss, uint8_t* dst, uint32_t ds, uint32_t line, uint32_t reflH, double fadeStart,
-                         double fadeEnd, uint32_t tint, uint32_t shape, double amount, uint32_t, uint32_t flags)
+                         double fadeEnd, uint32_t tint, uint32_t shape, double amount, uint32_t scale,
+                         uint32_t flags)
 {
     ThreadState* ts = GetThreadState();
     OperationScope scope(ts);
     *code = 0;
     if (!src || !dst || channels != 3 || line > h) {
         *code = kRgBadParameter;
-        return 0;
-    }
-    // The rippled reflection needs the displacement transforms, which this
-    // build of the library does not have yet.
-    if ((flags & 1) && amount > 0) {
-        *code = kRgOperationFailed;
         return 0;
     }
     const uint64_t rowBytes = uint64_t(w) * 3;
@@ -191,12 +188,47 @@ int32_t ReflectImageImpl(uint32_t* code, const uint8_t* src, uint32_t w, uint32_
     }
     for (uint32_t y = 0; y < line; ++y)
         std::memcpy(dst + uint64_t(y) * ds, src + uint64_t(y) * ss, size_t(std::min(ss, ds)));
-    {
-        // The resize runs as the outer operation so the caller sees its progress.
+    const uint8_t colour[3] = {uint8_t(tint), uint8_t(tint >> 8), uint8_t(tint >> 16)};
+    // The resize and the distortion pass run as the outer operation so the caller sees their progress.
+    const auto outer = [ts](auto&& step) {
         if (ts) --ts->nesting;
-        uint32_t rc = 0;
-        ResizeImageImpl(&rc, src, w, line, refl.get(), 3, w, reflH, ss, uint32_t(rowBytes), 8, 0);
+        step();
         if (ts) ++ts->nesting;
+    };
+    if ((flags & 1) && amount > 0) {
+        // The whole source rippled by a Perlin displacement, through a list of its own:
+        // the thread's transforms are set aside and come back unchanged.
+        const uint64_t tmpBytes = rowBytes * h;
+        std::unique_ptr<uint8_t[]> rippled(tmpBytes && tmpBytes <= SIZE_MAX ? new (std::nothrow) uint8_t[size_t(tmpBytes)]()
+                                                                             : nullptr);
+        if (!rippled || !ts) {
+            *code = kRgOutOfMemory;
+            return 0;
+        }
+        struct SetAside {
+            ThreadState* ts;
+            std::vector<std::unique_ptr<CRGImgTransform::CXFormer>> saved;
+            explicit SetAside(ThreadState* t) : ts(t) { saved.swap(ts->transforms); }
+            ~SetAside()
+            {
+                ts->transforms.clear();
+                ts->transforms.swap(saved);
+            }
+        } aside(ts);
+        // A scale of 0 is refused: the pass then runs with an empty list.
+        _rg6_AddPerlinDisplacementTransform(w, h, 20 * std::min(amount, 1.0), double(scale), double(scale));
+        outer([&] { _rg6_TransformProcess(src, w, h, 3, ss, rippled.get(), uint32_t(rowBytes), 10, colour, 0); });
+        _rg6_ClearAllTransforms();
+        outer([&] {
+            uint32_t rc = 0;
+            ResizeImageImpl(&rc, rippled.get(), w, line, refl.get(), 3, w, reflH, uint32_t(rowBytes),
+                            uint32_t(rowBytes), 8, 0);
+        });
+    } else {
+        outer([&] {
+            uint32_t rc = 0;
+            ResizeImageImpl(&rc, src, w, line, refl.get(), 3, w, reflH, ss, uint32_t(rowBytes), 8, 0);
+        });
     }
     std::unique_ptr<uint8_t[]> tmp(new (std::nothrow) uint8_t[size_t(rowBytes ? rowBytes : 1)]);
     if (!tmp) {
@@ -211,7 +243,6 @@ int32_t ReflectImageImpl(uint32_t* code, const uint8_t* src, uint32_t w, uint32_
         std::memcpy(b, tmp.get(), size_t(rowBytes));
     }
     const double start = -(double(reflH) * fadeStart), end = double(reflH) * fadeEnd;
-    const uint8_t colour[3] = {uint8_t(tint), uint8_t(tint >> 8), uint8_t(tint >> 16)};
     for (uint32_t i = 0; i < reflH; ++i) {
         double f;
         if (i < start) f = 0;

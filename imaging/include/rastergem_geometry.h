@@ -109,4 +109,73 @@ RG_EXPORT uint32_t RG_CALL _rg6_PushImage(const void* src, uint32_t width, uint3
                                           uint32_t stride, void* dst, const void* palette, uint32_t paletteCount,
                                           const int32_t* target, const int32_t* grab, uint32_t flags);
 
+/* Resize of a packed DIB (40-byte header, colour table, bottom-up rows) of 1, 4, 8,
+ * 24 or 32 bits into a new packed DIB of the same depth and table, freed by the
+ * caller with GlobalFree. Returns 1 whenever the thread has a record: the result
+ * slot (null on failure) and the recorded error tell the outcome. */
+RG_EXPORT uint32_t RG_CALL _rg6_ResizeDIB(const void* dib, uint32_t newWidth, uint32_t newHeight, RGHGLOBAL* result,
+                                          uint32_t method, uint32_t flags);
+
+/* Displacement transforms: each calling thread keeps a list of them; the adding
+ * exports append one laid out for a width x height image, the pass renders an
+ * image through the whole list (first added first). Angles in degrees. */
+typedef int32_t(RG_CALL* RGUserTransformCallback)(double x, double y, double* srcX, double* srcY, RGUserValue user);
+RG_EXPORT void RG_CALL _rg6_ClearAllTransforms(void);
+RG_EXPORT uint32_t RG_CALL _rg6_GetTransformDimensions(int32_t width, int32_t height, double* minX, double* minY,
+                                                       double* maxX, double* maxY);
+RG_EXPORT uint32_t RG_CALL _rg6_AddBumpMapDisplacementTransform(uint32_t width, uint32_t height, double amount,
+                                                                const uint8_t* bumpMap, uint32_t mapWidth,
+                                                                uint32_t mapHeight);
+/* mode 0 rows, 1 columns, 2 both */
+RG_EXPORT uint32_t RG_CALL _rg6_AddEllipticalTransform(uint32_t width, uint32_t height, double radiusX,
+                                                       double radiusY, int32_t left, int32_t top, int32_t mode);
+RG_EXPORT uint32_t RG_CALL _rg6_AddGlassBlockTransform(uint32_t width, uint32_t height, uint32_t blockWidth,
+                                                       uint32_t blockHeight, uint32_t bevelWidth, uint32_t bevelShift,
+                                                       uint32_t bevelFlag, double blend, double noiseScale,
+                                                       double noiseStrength);
+RG_EXPORT uint32_t RG_CALL _rg6_AddLensTransform(uint32_t width, uint32_t height, double radius, int32_t offsetX,
+                                                 int32_t offsetY);
+RG_EXPORT uint32_t RG_CALL _rg6_AddLineSliceTransform(uint32_t width, uint32_t height, int32_t lineStart,
+                                                      int32_t lineEnd, uint32_t direction);
+RG_EXPORT uint32_t RG_CALL _rg6_AddMarbleTransform(uint32_t width, uint32_t height, double turbulence, double scaleX,
+                                                   double scaleY);
+/* wrap: 0 none, 1 both axes, 2 x only, 3 y only */
+RG_EXPORT uint32_t RG_CALL _rg6_AddOffsetTransform(uint32_t width, uint32_t height, double offsetX, double offsetY,
+                                                   uint32_t wrap);
+RG_EXPORT uint32_t RG_CALL _rg6_AddPerlinDisplacementTransform(uint32_t width, uint32_t height, double amount,
+                                                               double scaleX, double scaleY);
+RG_EXPORT uint32_t RG_CALL _rg6_AddPinchTransform(uint32_t width, uint32_t height, double radius, double strength,
+                                                  int32_t offsetX, int32_t offsetY);
+/* falloff 0..5 */
+RG_EXPORT uint32_t RG_CALL _rg6_AddPointAttractorTransform(uint32_t width, uint32_t height, double strength,
+                                                           int32_t offsetX, int32_t offsetY, uint32_t falloff,
+                                                           double factor);
+/* points: count (x, y) pairs */
+RG_EXPORT uint32_t RG_CALL _rg6_AddPolygonTransform(uint32_t width, uint32_t height, const int32_t* points,
+                                                    uint32_t count, uint32_t mode);
+RG_EXPORT uint32_t RG_CALL _rg6_AddRandomTransform(uint32_t width, uint32_t height, double amount);
+/* falloff: 0 none, 1 linear, 2 quadratic, 3 sine, 4 cosine */
+RG_EXPORT uint32_t RG_CALL _rg6_AddRippleTransform(uint32_t width, uint32_t height, double radius, double amplitude,
+                                                   double waves, double offsetX, double offsetY, uint32_t falloff);
+RG_EXPORT uint32_t RG_CALL _rg6_AddSpinTransform(uint32_t width, uint32_t height, double radius, double angle,
+                                                 int32_t offsetX, int32_t offsetY);
+RG_EXPORT uint32_t RG_CALL _rg6_AddSpinWaveTransform(uint32_t width, uint32_t height, double radius, double angle,
+                                                     double frequency, int32_t offsetX, int32_t offsetY);
+/* The callback may be called from the library's worker threads at once. */
+RG_EXPORT uint32_t RG_CALL _rg6_AddUserTransform(uint32_t width, uint32_t height, RGUserTransformCallback callback,
+                                                 RGUserValue user);
+/* direction 0..3 */
+RG_EXPORT uint32_t RG_CALL _rg6_AddWaveTransform(uint32_t width, uint32_t height, double amplitudePercent,
+                                                 double waves, uint32_t direction);
+RG_EXPORT uint32_t RG_CALL _rg6_AddWowTransform(uint32_t width, uint32_t height, double radius, uint32_t mode);
+/* direction 0 columns, 1 rows */
+RG_EXPORT uint32_t RG_CALL _rg6_AddZigZagTransform(uint32_t width, uint32_t height, double amountPercent,
+                                                   int32_t count, uint32_t direction);
+/* mode: bits 0-1 0 nearest, 1 bilinear, 2 bicubic, 3 none; 4 keep the output outside
+ * the source; 8 clamp positions to the image. flags & 0x600 == 0x400: double samples
+ * (strides count doubles); otherwise bytes. */
+RG_EXPORT uint32_t RG_CALL _rg6_TransformProcess(const void* src, uint32_t width, uint32_t height, uint32_t channels,
+                                                 uint32_t srcStride, void* dst, uint32_t dstStride, uint32_t mode,
+                                                 const void* background, uint32_t flags);
+
 #endif

@@ -1,11 +1,15 @@
 // Quarter turns, rotation by an angle, shears and the reflection effect.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "rastergem_geometry.h"
+#include "core/thread_state.h"
 #include "geometry/rotate.h"
 #include "geometry/tests/geo_test_util.h"
 
@@ -309,6 +313,51 @@ TEST(Reflect, FadeAndRefusals)
     EXPECT_EQ(dst[(h + R) * w * 3], 9) << "rows below the reflection are not written";
     EXPECT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, dst.data(), w * 3, h + 1, R, 0, 1, 0, 0, 0, 0, 0), 0u);
     EXPECT_EQ(_rg6_GetLastError(), 5u);
-    EXPECT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, dst.data(), w * 3, h, R, 0, 1, 0, 0, 0.5, 10, 1), 0u);
-    EXPECT_EQ(_rg6_GetLastError(), 17u) << "the rippled reflection is not available";
+}
+
+// The rippled reflection is the composition of a Perlin displacement of strength
+// 20 x min(distortion, 1), the bicubic clamped pass with the colour as background,
+// the Lanczos resize, the flip and the fade; the thread's own transforms stay.
+TEST(Reflect, DistortionComposesThePerlinPassAndKeepsTheThreadsTransforms)
+{
+    const uint32_t w = 31, h = 20, L = 14, R = 9;
+    std::vector<uint8_t> src(w * h * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + (i / 93) * 13);
+    const uint32_t colour = 0x00336699;
+    _rg6_ClearAllTransforms();
+    ASSERT_EQ(_rg6_AddOffsetTransform(w, h, 2, 1, 0), 1u);
+    for (double distortion : {0.4, 3.0}) {
+        std::vector<uint8_t> dst(w * (L + R) * 3, 0);
+        std::srand(77);
+        ASSERT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, dst.data(), w * 3, L, R, 0.0, 1.0, colour, 0,
+                                    distortion, 6, 1), 1u);
+        EXPECT_EQ(_rg6_GetLastError(), 0u);
+        ASSERT_EQ(Rastergem::GetThreadState()->transforms.size(), 1u) << "the thread's own list comes back";
+
+        // The same steps by hand, from the same generator state.
+        std::vector<std::unique_ptr<Rastergem::CRGImgTransform::CXFormer>> mine;
+        mine.swap(Rastergem::GetThreadState()->transforms);
+        std::srand(77);
+        ASSERT_EQ(_rg6_AddPerlinDisplacementTransform(w, h, 20 * std::min(distortion, 1.0), 6, 6), 1u);
+        std::vector<uint8_t> rippled(w * h * 3), refl(w * R * 3);
+        const uint8_t bg[3] = {0x99, 0x66, 0x33};
+        ASSERT_EQ(_rg6_TransformProcess(src.data(), w, h, 3, w * 3, rippled.data(), w * 3, 10, bg, 0), 1u);
+        _rg6_ClearAllTransforms();
+        mine.swap(Rastergem::GetThreadState()->transforms);
+        ASSERT_EQ(_rg6_ResizeImage(rippled.data(), w, L, w * 3, refl.data(), w, R, w * 3, 3, 8, 0), 1u);
+        EXPECT_NE(rippled, src) << "the pass moved pixels";
+        for (uint32_t i = 0; i < R; ++i) {
+            const uint32_t m = uint32_t(255.0 * i / R);
+            const uint8_t* row = &refl[(R - 1 - i) * w * 3];
+            for (uint32_t x = 0; x < w * 3; ++x)
+                ASSERT_EQ(dst[(L + i) * w * 3 + x], (row[x] * (255 - m) + bg[x % 3] * m) / 255) << distortion << " " << i;
+        }
+        EXPECT_TRUE(std::equal(src.begin(), src.begin() + L * w * 3, dst.begin()));
+    }
+    // A scale of 0 refuses the displacement: the pass runs with an empty list and copies.
+    std::vector<uint8_t> a(w * (L + R) * 3), b(a.size());
+    ASSERT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, a.data(), w * 3, L, R, 0, 1, colour, 0, 0.5, 0, 1), 1u);
+    ASSERT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, b.data(), w * 3, L, R, 0, 1, colour, 0, 0.5, 0, 0), 1u);
+    EXPECT_EQ(a, b);
+    _rg6_ClearAllTransforms();
 }
