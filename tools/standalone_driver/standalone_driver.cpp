@@ -13,6 +13,8 @@
 //   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX...
 // Every message box the program shows is answered (OK, or Yes/No as --answer
 // says) and printed as "box <caption>|<text>".
+// Between two steps the driver waits for what the next step needs (a window, a
+// title, a window that has stopped changing), never for a fixed time.
 #include "framework/tests/Screenshot.h"
 
 #include <windows.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,11 @@ FILETIME WriteTime(const char* path) {
   return data.ftLastWriteTime;
 }
 
+// Waits until a window has closed or hidden, at most `seconds`.
+void WaitGone(HWND w, int seconds) {
+  for (int i = 0; i < seconds * 50 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(20);
+}
+
 // A message box: a dialog with the static text control a box puts its text in.
 BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
   char cls[16] = {};
@@ -79,11 +87,29 @@ BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
   std::printf("box %s|%s\n", caption, body);
   std::fflush(stdout);
   PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
-  Sleep(300);
+  WaitGone(w, 3);
   return TRUE;
 }
 
 void AnswerBoxes() { EnumWindows(AnswerBox, 0); }
+
+// Waits until a program's window has settled: its thread answers and what it
+// shows stays the same over two looks in a row (a render, a list being filled
+// or a dialog still laying out show as change). Boxes are answered meanwhile.
+// A window that never holds still is driven on after `seconds`, as it is.
+void WaitSettled(HWND w, int seconds) {
+  const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
+  std::unique_ptr<WindowCapture> last;
+  for (int still = 0; IsWindow(w) && int(GetTickCount() - end) < 0; Sleep(150)) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer);
+    AnswerBoxes();
+    auto now = std::make_unique<WindowCapture>(w);
+    still = last && now->SameAs(*last) ? still + 1 : 0;
+    if (still >= 2) return;
+    last = std::move(now);
+  }
+}
 
 HWND WaitFor(int childId, const char* childText, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
@@ -204,13 +230,13 @@ int RunLr(int argc, char** argv) {
     std::printf("the program's window did not come up\n");
     return 1;
   }
-  Sleep(3000);
+  WaitSettled(main, 6);
   const int images = argc - 4;
   for (int i = 0; i < images; ++i) {
     if (images > 1 && !SelectImage(main, i)) return 1;
-    Sleep(2000);
+    WaitSettled(main, 4);  // the image shown, its own preset named
     if (!ApplyPreset(main, std::atoi(argv[4 + i]))) return 1;
-    Sleep(2000);
+    WaitSettled(main, 4);
     std::printf("image %d has its preset\n", i + 1);
   }
   if (SaveWindowBmp(main, argv[3])) std::printf("screenshot %s\n", argv[3]);
@@ -250,12 +276,12 @@ int main(int argc, char** argv) {
     std::printf("the program's window did not come up\n");
     return 1;
   }
-  Sleep(3000);
+  WaitSettled(main, 6);  // the start-up's first preview drawn
   if (!ApplyPreset(main, preset)) {
     std::printf("no preset could be chosen\n");
     return 1;
   }
-  Sleep(1000);
+  WaitSettled(main, 3);  // the preset's preview drawn for the screenshot
   if (SaveWindowBmp(main, positional[1])) std::printf("screenshot %s\n", positional[1]);
   const FILETIME before = WriteTime(output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kSaveAsControl), BM_CLICK, 0, 0);
@@ -264,13 +290,13 @@ int main(int argc, char** argv) {
     std::printf("no save dialog\n");
     return 1;
   }
-  Sleep(500);
+  WaitSettled(save, 3);  // laid out and filled: a name typed now stays
   // The explorer-style dialog's type list is combo box 1136, its name box a
   // combo box (1148) or an edit (1152).
   if (filter > 0) {
     SendDlgItemMessageA(save, 1136, CB_SETCURSEL, WPARAM(filter - 1), 0);
     SendMessageA(save, WM_COMMAND, MAKEWPARAM(1136, CBN_SELCHANGE), LPARAM(GetDlgItem(save, 1136)));
-    Sleep(300);
+    WaitSettled(save, 2);
   }
   if (!SetDlgItemTextA(save, 1148, typed)) SetDlgItemTextA(save, 1152, typed);
   PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(save, IDOK)));
@@ -284,7 +310,7 @@ int main(int argc, char** argv) {
     if (again) {
       std::printf("the save dialog came back: cancelled\n");
       PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(again, IDCANCEL)));
-      Sleep(1000);
+      WaitGone(again, 5);
       PostMessageA(GetDlgItem(main, kMainIdBase + kExitControl), BM_CLICK, 0, 0);
       return 0;
     }
@@ -293,7 +319,7 @@ int main(int argc, char** argv) {
     std::printf("no save options\n");
     return 1;
   }
-  Sleep(300);
+  WaitSettled(options, 2);
   PostMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(options, IDOK)));
   // Written: the file is there and newer than before, and the progress is gone.
   bool written = false;
@@ -304,7 +330,7 @@ int main(int argc, char** argv) {
     written = (now.dwLowDateTime || now.dwHighDateTime) && CompareFileTime(&now, &before) != 0 &&
               !FindWindowA("#32770", "Progress");
   }
-  Sleep(500);
+  WaitSettled(main, 2);
   std::printf(written ? "saved %s\n" : "nothing saved at %s\n", output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kExitControl), BM_CLICK, 0, 0);
   return written ? 0 : 1;
