@@ -93,16 +93,23 @@ BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
 
 void AnswerBoxes() { EnumWindows(AnswerBox, 0); }
 
+// Waits until the window's thread has handled what was sent or posted to it
+// before (a dialog's own start-up included), at most five seconds.
+void WaitAnswered(HWND w) {
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+}
+
 // Waits until a program's window has settled: its thread answers and what it
-// shows stays the same over two looks in a row (a render, a list being filled
-// or a dialog still laying out show as change). Boxes are answered meanwhile.
-// A window that never holds still is driven on after `seconds`, as it is.
+// shows stays the same over three looks in a row (a render, a list being
+// filled or a dialog still laying out show as change). Boxes are answered
+// meanwhile. A window that does not hold still is driven on after `seconds`,
+// as after a fixed wait of that time.
 void WaitSettled(HWND w, int seconds) {
   const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
   std::unique_ptr<WindowCapture> last;
   for (int still = 0; IsWindow(w) && int(GetTickCount() - end) < 0; Sleep(150)) {
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer);
+    WaitAnswered(w);
     AnswerBoxes();
     auto now = std::make_unique<WindowCapture>(w);
     still = last && now->SameAs(*last) ? still + 1 : 0;
@@ -230,13 +237,13 @@ int RunLr(int argc, char** argv) {
     std::printf("the program's window did not come up\n");
     return 1;
   }
-  WaitSettled(main, 6);
+  WaitSettled(main, 3);
   const int images = argc - 4;
   for (int i = 0; i < images; ++i) {
     if (images > 1 && !SelectImage(main, i)) return 1;
-    WaitSettled(main, 4);  // the image shown, its own preset named
+    WaitSettled(main, 2);  // the image shown, its own preset named
     if (!ApplyPreset(main, std::atoi(argv[4 + i]))) return 1;
-    WaitSettled(main, 4);
+    WaitSettled(main, 2);
     std::printf("image %d has its preset\n", i + 1);
   }
   if (SaveWindowBmp(main, argv[3])) std::printf("screenshot %s\n", argv[3]);
@@ -276,12 +283,12 @@ int main(int argc, char** argv) {
     std::printf("the program's window did not come up\n");
     return 1;
   }
-  WaitSettled(main, 6);  // the start-up's first preview drawn
+  WaitSettled(main, 3);  // the start-up's first preview drawn
   if (!ApplyPreset(main, preset)) {
     std::printf("no preset could be chosen\n");
     return 1;
   }
-  WaitSettled(main, 3);  // the preset's preview drawn for the screenshot
+  WaitSettled(main, 1);  // the preset's preview drawn for the screenshot
   if (SaveWindowBmp(main, positional[1])) std::printf("screenshot %s\n", positional[1]);
   const FILETIME before = WriteTime(output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kSaveAsControl), BM_CLICK, 0, 0);
@@ -290,13 +297,13 @@ int main(int argc, char** argv) {
     std::printf("no save dialog\n");
     return 1;
   }
-  WaitSettled(save, 3);  // laid out and filled: a name typed now stays
+  WaitAnswered(save);  // its start-up done: a name typed now stays
   // The explorer-style dialog's type list is combo box 1136, its name box a
   // combo box (1148) or an edit (1152).
   if (filter > 0) {
     SendDlgItemMessageA(save, 1136, CB_SETCURSEL, WPARAM(filter - 1), 0);
     SendMessageA(save, WM_COMMAND, MAKEWPARAM(1136, CBN_SELCHANGE), LPARAM(GetDlgItem(save, 1136)));
-    WaitSettled(save, 2);
+    WaitAnswered(save);
   }
   if (!SetDlgItemTextA(save, 1148, typed)) SetDlgItemTextA(save, 1152, typed);
   PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(save, IDOK)));
@@ -319,7 +326,7 @@ int main(int argc, char** argv) {
     std::printf("no save options\n");
     return 1;
   }
-  WaitSettled(options, 2);
+  WaitAnswered(options);
   PostMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(options, IDOK)));
   // Written: the file is there and newer than before, and the progress is gone.
   bool written = false;
@@ -330,7 +337,7 @@ int main(int argc, char** argv) {
     written = (now.dwLowDateTime || now.dwHighDateTime) && CompareFileTime(&now, &before) != 0 &&
               !FindWindowA("#32770", "Progress");
   }
-  WaitSettled(main, 2);
+  WaitAnswered(main);
   std::printf(written ? "saved %s\n" : "nothing saved at %s\n", output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kExitControl), BM_CLICK, 0, 0);
   return written ? 0 : 1;
