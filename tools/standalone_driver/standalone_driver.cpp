@@ -14,7 +14,8 @@
 // Every message box the program shows is answered (OK, or Yes/No as --answer
 // says) and printed as "box <caption>|<text>".
 // Between two steps the driver waits for what the next step needs (a window, a
-// title, a window that has stopped changing), never for a fixed time.
+// title, a window that has stopped changing) rather than for a fixed time; a
+// window that keeps changing is driven on after a bound.
 #include "framework/tests/Screenshot.h"
 
 #include <windows.h>
