@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 // A window's pixels as the screen shows them, copied once into a 24-bit DIB.
 class WindowCapture {
@@ -56,6 +57,11 @@ class WindowCapture {
       written = std::fclose(f) == 0 && written;
     }
     return written;
+  }
+  // The same pixels at the same place: nothing on the window changed between two captures.
+  bool SameAs(const WindowCapture& other) const {
+    return bits_ && other.bits_ && EqualRect(&rect_, &other.rect_) &&
+           std::memcmp(bits_, other.bits_, size_t(RowBytes()) * size_t(height_)) == 0;
   }
 
  private:

@@ -13,6 +13,9 @@
 //   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX...
 // Every message box the program shows is answered (OK, or Yes/No as --answer
 // says) and printed as "box <caption>|<text>".
+// Between two steps the driver waits for what the next step needs (a window, a
+// title, a window that has stopped changing) rather than for a fixed time; a
+// window that keeps changing is driven on after a bound.
 #include "framework/tests/Screenshot.h"
 
 #include <windows.h>
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,11 @@ FILETIME WriteTime(const char* path) {
   return data.ftLastWriteTime;
 }
 
+// Waits until a window has closed or hidden, at most `seconds`.
+void WaitGone(HWND w, int seconds) {
+  for (int i = 0; i < seconds * 50 && IsWindow(w) && IsWindowVisible(w); ++i) Sleep(20);
+}
+
 // A message box: a dialog with the static text control a box puts its text in.
 BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
   char cls[16] = {};
@@ -79,11 +88,36 @@ BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
   std::printf("box %s|%s\n", caption, body);
   std::fflush(stdout);
   PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
-  Sleep(300);
+  WaitGone(w, 3);
   return TRUE;
 }
 
 void AnswerBoxes() { EnumWindows(AnswerBox, 0); }
+
+// Waits until the window's thread has handled what was sent or posted to it
+// before (a dialog's own start-up included), at most five seconds.
+void WaitAnswered(HWND w) {
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+}
+
+// Waits until a program's window has settled: its thread answers and what it
+// shows stays the same over three looks in a row (a render, a list being
+// filled or a dialog still laying out show as change). Boxes are answered
+// meanwhile. A window that does not hold still is driven on after `seconds`,
+// as after a fixed wait of that time.
+void WaitSettled(HWND w, int seconds) {
+  const DWORD end = GetTickCount() + DWORD(seconds) * 1000;
+  std::unique_ptr<WindowCapture> last;
+  for (int still = 0; IsWindow(w) && int(GetTickCount() - end) < 0; Sleep(150)) {
+    WaitAnswered(w);
+    AnswerBoxes();
+    auto now = std::make_unique<WindowCapture>(w);
+    still = last && now->SameAs(*last) ? still + 1 : 0;
+    if (still >= 2) return;
+    last = std::move(now);
+  }
+}
 
 HWND WaitFor(int childId, const char* childText, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
@@ -204,13 +238,13 @@ int RunLr(int argc, char** argv) {
     std::printf("the program's window did not come up\n");
     return 1;
   }
-  Sleep(3000);
+  WaitSettled(main, 3);
   const int images = argc - 4;
   for (int i = 0; i < images; ++i) {
     if (images > 1 && !SelectImage(main, i)) return 1;
-    Sleep(2000);
+    WaitSettled(main, 2);  // the image shown, its own preset named
     if (!ApplyPreset(main, std::atoi(argv[4 + i]))) return 1;
-    Sleep(2000);
+    WaitSettled(main, 2);
     std::printf("image %d has its preset\n", i + 1);
   }
   if (SaveWindowBmp(main, argv[3])) std::printf("screenshot %s\n", argv[3]);
@@ -250,12 +284,12 @@ int main(int argc, char** argv) {
     std::printf("the program's window did not come up\n");
     return 1;
   }
-  Sleep(3000);
+  WaitSettled(main, 3);  // the start-up's first preview drawn
   if (!ApplyPreset(main, preset)) {
     std::printf("no preset could be chosen\n");
     return 1;
   }
-  Sleep(1000);
+  WaitSettled(main, 1);  // the preset's preview drawn for the screenshot
   if (SaveWindowBmp(main, positional[1])) std::printf("screenshot %s\n", positional[1]);
   const FILETIME before = WriteTime(output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kSaveAsControl), BM_CLICK, 0, 0);
@@ -264,13 +298,13 @@ int main(int argc, char** argv) {
     std::printf("no save dialog\n");
     return 1;
   }
-  Sleep(500);
+  WaitAnswered(save);  // its start-up done: a name typed now stays
   // The explorer-style dialog's type list is combo box 1136, its name box a
   // combo box (1148) or an edit (1152).
   if (filter > 0) {
     SendDlgItemMessageA(save, 1136, CB_SETCURSEL, WPARAM(filter - 1), 0);
     SendMessageA(save, WM_COMMAND, MAKEWPARAM(1136, CBN_SELCHANGE), LPARAM(GetDlgItem(save, 1136)));
-    Sleep(300);
+    WaitAnswered(save);
   }
   if (!SetDlgItemTextA(save, 1148, typed)) SetDlgItemTextA(save, 1152, typed);
   PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(save, IDOK)));
@@ -284,7 +318,7 @@ int main(int argc, char** argv) {
     if (again) {
       std::printf("the save dialog came back: cancelled\n");
       PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(again, IDCANCEL)));
-      Sleep(1000);
+      WaitGone(again, 5);
       PostMessageA(GetDlgItem(main, kMainIdBase + kExitControl), BM_CLICK, 0, 0);
       return 0;
     }
@@ -293,7 +327,7 @@ int main(int argc, char** argv) {
     std::printf("no save options\n");
     return 1;
   }
-  Sleep(300);
+  WaitAnswered(options);
   PostMessageA(options, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(options, IDOK)));
   // Written: the file is there and newer than before, and the progress is gone.
   bool written = false;
@@ -304,7 +338,7 @@ int main(int argc, char** argv) {
     written = (now.dwLowDateTime || now.dwHighDateTime) && CompareFileTime(&now, &before) != 0 &&
               !FindWindowA("#32770", "Progress");
   }
-  Sleep(500);
+  WaitAnswered(main);
   std::printf(written ? "saved %s\n" : "nothing saved at %s\n", output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kExitControl), BM_CLICK, 0, 0);
   return written ? 0 : 1;

@@ -963,94 +963,98 @@ TEST_F(NoirvaneDialogTest, TheSidePanelShowsTheHistogramAndTheNavigator) {
   ASSERT_TRUE(SetUpDialogImage(Host(), kImageW, kImageH, [](int32_t x, int32_t, int32_t rgb[3]) {
     rgb[0] = rgb[1] = rgb[2] = x < kImageW / 2 ? 60 : 190;
   }));
-  for (const int32_t skin : {int32_t(kSkinNone), 3}) {
-    DialogRun::Run([skin] {
-      const char* look = skin == kSkinNone ? "plain" : "dark";
-      SCOPED_TRACE(look);
-      if (skin != kSkinNone) SetSheet(kNvSkinCombo, skin);
-      SetSheet(kNvMainTab, 0);
-      SetSheet(kNvSideTab, 2);
-      SetSheet(312, 1);  // intensity
-      SetSheet(314, 0);  // filled
-      RenderStep();
-      PumpMessages();
-      // The rendered preview's own greys, counted here.
-      std::vector<int64_t> bins(256, 0);
-      for (int32_t y = gContext.renderTop; y < gContext.renderBottom; ++y)
-        for (int32_t x = gContext.renderLeft; x < gContext.renderRight; ++x) {
-          const uint32_t p = GetOutputPixelPacked(x, y);
-          ++bins[((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3];
-        }
-      std::vector<int32_t> levels;
-      for (int32_t b = 0; b < 256; ++b)
-        if (bins[size_t(b)] > 0) levels.push_back(b);
-      ASSERT_EQ(levels.size(), 2u) << "the render of two greys";
-
-      HWND box = gParams->controls[332].window;
-      ASSERT_TRUE(IsWindowVisible(box));
-      RECT rc;
-      GetClientRect(box, &rc);
-      const int32_t W = DluToPixelsX(GetControlPosition(332, 2)), H = DluToPixelsY(GetControlPosition(332, 3)) - 3;
-      ASSERT_GT(W, 100);
-      RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      PumpMessages();
-      HDC dc = GetDC(box);
-      // The bar colour of the intensity view is black: how high a column is drawn.
-      // (The box's window may be lower than the drawing: what it shows.)
-      const int32_t shown = std::min<int32_t>(H, rc.bottom);
-      auto barHeight = [&](int32_t x) {
-        int32_t h = 0;
-        for (int32_t y = shown - 1; y >= 0 && GetPixel(dc, x, y) == RGB(0, 0, 0); --y) ++h;
-        return h;
-      };
-      // Column x shows the bin trunc(x * 256 / W).
-      auto binOf = [&](int32_t x) { return int32_t(x * (256.0 / W)); };
-      for (int32_t level : levels) {
-        // Both greys fill half the image: bars of the full height.
-        for (int32_t x = 0; x < W; ++x)
-          if (binOf(x) == level) { EXPECT_GE(barHeight(x), shown - 3) << "grey " << level << " at column " << x; }
+  // Both looks in one dialog: the dark skin goes on over the plain look (only
+  // leaving a full skin needs a new start).
+  auto pass = [](int32_t skin) {
+    const char* look = skin == kSkinNone ? "plain" : "dark";
+    SCOPED_TRACE(look);
+    if (skin != kSkinNone) SetSheet(kNvSkinCombo, skin);
+    SetSheet(kNvMainTab, 0);
+    SetSheet(kNvSideTab, 2);
+    SetSheet(312, 1);  // intensity
+    SetSheet(314, 0);  // filled
+    RenderStep();
+    PumpMessages();
+    // The rendered preview's own greys, counted here.
+    std::vector<int64_t> bins(256, 0);
+    for (int32_t y = gContext.renderTop; y < gContext.renderBottom; ++y)
+      for (int32_t x = gContext.renderLeft; x < gContext.renderRight; ++x) {
+        const uint32_t p = GetOutputPixelPacked(x, y);
+        ++bins[((p & 255) + ((p >> 8) & 255) + ((p >> 16) & 255)) / 3];
       }
-      const int32_t between = (levels[0] + levels[1]) / 2 * W / 256 + 2;
-      EXPECT_EQ(barHeight(between), 0) << "column " << between;
-      // The base line under the bars (clear of the dashed tone-range marks).
-      if (H < rc.bottom) { EXPECT_EQ(GetPixel(dc, W / 3 + 4, H), RGB(0x88, 0x88, 0x88)); }
-      ReleaseDC(box, dc);
+    std::vector<int32_t> levels;
+    for (int32_t b = 0; b < 256; ++b)
+      if (bins[size_t(b)] > 0) levels.push_back(b);
+    ASSERT_EQ(levels.size(), 2u) << "the render of two greys";
 
-      // The navigator: the whole image's thumbnail and the red frame of the visible part.
-      // (A 32-bit standalone build cannot load the library that reduces the image.)
-      if (!kImagingLibraryLoads) return;
-      SetSheet(kNvSideTab, 1);
-      PumpMessages();
-      HWND nav = gParams->controls[337].window;
-      ASSERT_TRUE(IsWindowVisible(nav));
-      ASSERT_NE(GetArrayPointer(39), nullptr);
-      RedrawWindow(nav, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-      PumpMessages();
-      GetClientRect(nav, &rc);
-      HDC ndc = GetDC(nav);
-      int32_t red = 0, dark = 0, light = 0;
-      for (int32_t y = 0; y < rc.bottom; ++y)
-        for (int32_t x = 0; x < rc.right; ++x) {
-          const COLORREF c = GetPixel(ndc, x, y);
-          red += c == RGB(255, 0, 0);
-          dark += c == RGB(60, 60, 60);
-          light += c == RGB(190, 190, 190);
-        }
-      ReleaseDC(nav, ndc);
-      EXPECT_GT(red, 20) << "the frame of the visible part";
-      EXPECT_GT(dark, 100) << "the thumbnail's left half";
-      EXPECT_GT(light, 100) << "the thumbnail's right half";
-      char path[MAX_PATH];
-      std::snprintf(path, sizeof path, "%s/noirvane_%s_navigator_%s.bmp", VM_NV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st", look);
-      EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
-      SetSheet(kNvSideTab, 2);
-      PumpMessages();
-      Repaint();
-      std::snprintf(path, sizeof path, "%s/noirvane_%s_histogram_%s.bmp", VM_NV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st", look);
-      EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
-      SetSheet(kNvSideTab, 0);
-    });
-  }
+    HWND box = gParams->controls[332].window;
+    ASSERT_TRUE(IsWindowVisible(box));
+    RECT rc;
+    GetClientRect(box, &rc);
+    const int32_t W = DluToPixelsX(GetControlPosition(332, 2)), H = DluToPixelsY(GetControlPosition(332, 3)) - 3;
+    ASSERT_GT(W, 100);
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpMessages();
+    HDC dc = GetDC(box);
+    // The bar colour of the intensity view is black: how high a column is drawn.
+    // (The box's window may be lower than the drawing: what it shows.)
+    const int32_t shown = std::min<int32_t>(H, rc.bottom);
+    auto barHeight = [&](int32_t x) {
+      int32_t h = 0;
+      for (int32_t y = shown - 1; y >= 0 && GetPixel(dc, x, y) == RGB(0, 0, 0); --y) ++h;
+      return h;
+    };
+    // Column x shows the bin trunc(x * 256 / W).
+    auto binOf = [&](int32_t x) { return int32_t(x * (256.0 / W)); };
+    for (int32_t level : levels) {
+      // Both greys fill half the image: bars of the full height.
+      for (int32_t x = 0; x < W; ++x)
+        if (binOf(x) == level) { EXPECT_GE(barHeight(x), shown - 3) << "grey " << level << " at column " << x; }
+    }
+    const int32_t between = (levels[0] + levels[1]) / 2 * W / 256 + 2;
+    EXPECT_EQ(barHeight(between), 0) << "column " << between;
+    // The base line under the bars (clear of the dashed tone-range marks).
+    if (H < rc.bottom) { EXPECT_EQ(GetPixel(dc, W / 3 + 4, H), RGB(0x88, 0x88, 0x88)); }
+    ReleaseDC(box, dc);
+
+    // The navigator: the whole image's thumbnail and the red frame of the visible part.
+    // (A 32-bit standalone build cannot load the library that reduces the image.)
+    if (!kImagingLibraryLoads) return;
+    SetSheet(kNvSideTab, 1);
+    PumpMessages();
+    HWND nav = gParams->controls[337].window;
+    ASSERT_TRUE(IsWindowVisible(nav));
+    ASSERT_NE(GetArrayPointer(39), nullptr);
+    RedrawWindow(nav, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpMessages();
+    GetClientRect(nav, &rc);
+    HDC ndc = GetDC(nav);
+    int32_t red = 0, dark = 0, light = 0;
+    for (int32_t y = 0; y < rc.bottom; ++y)
+      for (int32_t x = 0; x < rc.right; ++x) {
+        const COLORREF c = GetPixel(ndc, x, y);
+        red += c == RGB(255, 0, 0);
+        dark += c == RGB(60, 60, 60);
+        light += c == RGB(190, 190, 190);
+      }
+    ReleaseDC(nav, ndc);
+    EXPECT_GT(red, 20) << "the frame of the visible part";
+    EXPECT_GT(dark, 100) << "the thumbnail's left half";
+    EXPECT_GT(light, 100) << "the thumbnail's right half";
+    char path[MAX_PATH];
+    std::snprintf(path, sizeof path, "%s/noirvane_%s_navigator_%s.bmp", VM_NV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st", look);
+    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+    SetSheet(kNvSideTab, 2);
+    PumpMessages();
+    Repaint();
+    std::snprintf(path, sizeof path, "%s/noirvane_%s_histogram_%s.bmp", VM_NV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st", look);
+    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+    SetSheet(kNvSideTab, 0);
+  };
+  DialogRun::Run([&] {
+    pass(kSkinNone);
+    pass(3);
+  });
 }
 
 TEST_F(NoirvaneDialogTest, WideningThePresetListAndBack) {
