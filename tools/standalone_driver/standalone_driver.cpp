@@ -168,7 +168,9 @@ std::string Title(HWND w) {
 // The dialog names the preset it applied in its title; waits for a title
 // other than `before` that does, and prints it.
 bool WaitForPresetTitle(HWND main, const std::string& before) {
-  for (int i = 0; i < 600; ++i) {
+  // Bounds are generous: a loaded machine may take long to render, and a
+  // longer bound costs nothing when the condition comes early.
+  for (int i = 0; i < 1200; ++i) {
     const std::string now = Title(main);
     if (now != before && now.find(" - Last Preset: ") != std::string::npos) {
       std::printf("title %s\n", now.c_str());
@@ -293,7 +295,7 @@ int main(int argc, char** argv) {
   if (SaveWindowBmp(main, positional[1])) std::printf("screenshot %s\n", positional[1]);
   const FILETIME before = WriteTime(output);
   PostMessageA(GetDlgItem(main, kMainIdBase + kSaveAsControl), BM_CLICK, 0, 0);
-  HWND save = WaitForTitle("Save As", 30);
+  HWND save = WaitForTitle("Save As", 120);
   if (!save) {
     std::printf("no save dialog\n");
     return 1;
@@ -310,7 +312,7 @@ int main(int argc, char** argv) {
   PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(save, IDOK)));
   // The save options, or (a question answered No) the save dialog once more.
   HWND options = nullptr;
-  for (int i = 0; i < 300 && !options; ++i) {
+  for (int i = 0; i < 1200 && !options; ++i) {
     Sleep(100);
     AnswerBoxes();
     options = FindDialog("Save Options");

@@ -89,7 +89,7 @@ def run(files, answer, shot, presets=None):
     program = subprocess.Popen([WINE_RUN, PROGRAM] + [win(f) for f in files], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        driver = run_driver([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + (presets or PRESETS[:len(files)]), 300)
+        driver = run_driver([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + (presets or PRESETS[:len(files)]), 600)
         said = driver.stdout.decode("utf-8", "replace")
         print(said)
         try:

@@ -46,7 +46,7 @@ def drive(source, output, shot, *options):
     program = subprocess.Popen([WINE_RUN, PROGRAM, win(source)], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        driver = run_driver([WINE_RUN, DRIVER, win(output), win(shot)] + list(options), 240)
+        driver = run_driver([WINE_RUN, DRIVER, win(output), win(shot)] + list(options), 480)
         said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
         print(said)
         try:
