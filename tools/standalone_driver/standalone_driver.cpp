@@ -166,13 +166,22 @@ std::string Title(HWND w) {
 }
 
 // The dialog names the preset it applied in its title; waits for a title
-// other than `before` that does, and prints it.
+// other than `before` that does and stays so, and prints it. The walk to the
+// row passes other rows, and a choice made while the program was busy is
+// applied once it is free: the title may name a passed row first, so only a
+// title unchanged for two seconds, with the program answering, is the last.
 bool WaitForPresetTitle(HWND main, const std::string& before) {
   // Bounds are generous: a loaded machine may take long to render, and a
   // longer bound costs nothing when the condition comes early.
+  std::string seen;
+  int still = 0;
   for (int i = 0; i < 1200; ++i) {
+    WaitAnswered(main);
     const std::string now = Title(main);
-    if (now != before && now.find(" - Last Preset: ") != std::string::npos) {
+    const bool named = now != before && now.find(" - Last Preset: ") != std::string::npos;
+    still = named && now == seen ? still + 1 : 0;
+    seen = now;
+    if (still >= 20) {
       std::printf("title %s\n", now.c_str());
       return true;
     }
