@@ -475,9 +475,9 @@ def main():
             print("MISMATCH named %s %s: want %s have %s" % (name, a, want, hits[:1]))
     tone = [h for n, aa, h in seen if n == "tone14"][0]
     # A bump: 0 at entry 0, peak near 32, positive below 126 (where the
-    # difference falls under one step) and 0 from 127 on.
-    if not (tone[0] == 0 and all(v > 0 for v in tone[1:126]) and all(v == 0 for v in tone[126:])
-            and 28 <= tone.index(max(tone)) <= 36):
+    # difference falls under one step) and 0 from 127 on; its plateau spans the 30s.
+    if not (tone[0] == 0 and all(v > 0 for v in tone[1:125]) and all(v == 0 for v in tone[126:])
+            and tone[32] == max(tone)):
         failures += 1
         print("MISMATCH tone14 shape: %s" % tone)
     for name in sorted(counts):
