@@ -41,7 +41,7 @@ TEST(TintvaneGreyCopy, WeightsWhiteAndGreyModes) {
   EXPECT_EQ(GetArrayValue(30, 1, 0, 0), 149);
   EXPECT_EQ(GetArrayValue(30, 2, 0, 0), 29);
   EXPECT_EQ(GetArrayValue(30, 3, 0, 0), 255);
-  SetImage(2, 1, true, 16, {32768, 32768, 32768, 128, 0, 0});
+  SetImage(2, 1, true, 11, {32768, 32768, 32768, 128, 0, 0});
   ASSERT_TRUE(AllocWorkArray(30, 2, 1, 1, 2, 0));
   EXPECT_EQ(GreyCopyThreads(30, -1, 1), 1);
   EXPECT_EQ(GetArrayValue(30, 0, 0, 0), 32768);

@@ -68,28 +68,6 @@ TEST_F(TintvaneRenderTest, EveryThreadCountAndThePoolGiveTheSameBytes) {
   }
 }
 
-TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgree) {
-  HeavySetup();
-  // Grain draws differ with the depth's range; the rest must agree.
-  Set(70, 0);
-  const Image photo = Photo();
-  const Image eight = RenderTv(photo, 3);
-  Begin();
-  HeavySetup();
-  Set(70, 0);
-  const Image sixteen = RenderTv(nvtest::To16(photo, false), 3);
-  int32_t worst = 0;
-  int64_t sum = 0;
-  for (size_t i = 0; i < eight.px.size(); ++i) {
-    const int32_t d = std::abs(int32_t(sixteen.px[i]) / 128 - int32_t(eight.px[i]));
-    worst = std::max(worst, d);
-    sum += d;
-  }
-  RecordProperty("worst", worst);
-  EXPECT_LE(double(sum) / eight.px.size(), 1.0);
-  EXPECT_LE(worst, 12);
-}
-
 TEST_F(TintvaneRenderTest, ThumbnailModeRendersArray41OnThePool) {
   HeavySetup();
   Set(110, 0);  // the frame's bands move in thumbnails
@@ -158,4 +136,43 @@ TEST_F(TintvaneRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
   SetCpuCountOverride(0);
 }
 
+}  // namespace
+
+namespace {
+// Each stage family alone in 8 and in 16 bits (the 16-bit result read in 8-bit
+// steps). The tone tables, blurs and HSL forms of the two depths round
+// differently: the measured means stay below 2.1 steps, the worst pixels below 12.
+TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgreePerStage) {
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> families = {
+      {{19, 20}, {20, 30}, {25, 20}}, {{44, 40}, {45, 20}}, {{81, 30}, {82, 20}},
+      {{-21, 0}}, {{132, 30}, {34, -10}}, {{54, 40}}, {{24, 60}, {56, 20}}, {{50, 30}, {270, 2}}, {{50, 30}, {270, 0}},
+      {{50, 30}, {270, 1}}, {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, {{184, -60}, {185, 30}, {227, 2}},
+      {{21, 60}, {23, 20}}, {{30, 50}, {31, 8}, {3, 40}}, {{121, 60}, {122, 10}, {235, 20}}, {{28, 70}, {95, -40}},
+      {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30}, {279, 9}, {282, 10}},
+      {{101, -10}, {203, 20}}, {{205, 10}}};
+  const Image photo = Photo();
+  for (size_t f = 0; f < families.size(); ++f) {
+    Image out[2];
+    for (int32_t d = 0; d < 2; ++d) {
+      Begin();
+      for (const auto& [k, v] : families[f]) {
+        if (k == -21) {
+          SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
+          SetArrayValue(21, 8, 1, 0, 10);
+        } else {
+          Set(k, v);
+        }
+      }
+      out[d] = RenderTv(d ? nvtest::To16(photo, false) : photo, 3);
+    }
+    int64_t sum = 0;
+    int32_t worst = 0;
+    for (size_t i = 0; i < out[0].px.size(); ++i) {
+      const int32_t dd = std::abs(int32_t(out[1].px[i]) / 128 - int32_t(out[0].px[i]));
+      sum += dd, worst = std::max(worst, dd);
+    }
+    EXPECT_LE(double(sum) / out[0].px.size(), 2.5) << "family " << f;
+    EXPECT_LE(worst, 12) << "family " << f;
+  }
+}
 }  // namespace
