@@ -139,6 +139,23 @@ struct GrainInput {
 Rgb GrainStage(const Scale& s, const int32_t* values, int32_t size, const GrainInput& in, const int32_t* table14,
                bool mainPassVersion, Rgb c);
 
+// Diffusion: the blend of the pass input with its blurred copy (opacity 3,
+// intensity 30), before the diffusion gradient.
+Rgb DiffusionBlend(const Scale& s, const int32_t* values, Rgb p, Rgb blurred);
+// Glow: the blurred glow mask value g laid over c in the glow colour.
+Rgb GlowBlend(const Scale& s, const int32_t* values, int32_t g, Rgb c);
+// Paper gloss against the blurred luminance bv.
+Rgb PaperGloss(const Scale& s, const int32_t* values, Rgb p, int32_t bv);
+
+// Vignette weight geometry (controls 93 to 96, 236; centre 3).
+struct Vignette {
+  int32_t band = 1, start = 0, cx = 0, cy = 0, shape = -100, invert = 0;
+  bool wide = true;
+  double sinA = 0, cosA = 1, p = 2, qh = 1, qw = 1, ph = 1, pw = 1;
+};
+Vignette MakeVignette(const int32_t* values, int32_t W, int32_t H, int32_t cx, int32_t cy, bool wide);
+int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y);
+
 // Vignette colour blend with weight t.
 Rgb VignetteColour(const Scale& s, const int32_t* values, int32_t t, Rgb c);
 

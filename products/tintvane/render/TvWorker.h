@@ -35,8 +35,7 @@ struct Setup {
   std::vector<int32_t> a26, a20, a23, a14, a15, a73[7], a9[9];
   tv::Rgb chi, clo, classic[3], enhanced[3];
   SelectiveEntry entries[9] = {};
-  int32_t vBand = 1, vStart = 0;
-  double vSin = 0, vCos = 1, vP = 2, vQh = 1, vQw = 1, vPh = 1, vPw = 1;
+  tv::Vignette vig;
   tv::FrameGeometry fg;
   int32_t split = 0;
   bool multi = false;

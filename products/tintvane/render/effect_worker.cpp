@@ -23,7 +23,6 @@ using tv::Rgb;
 
 namespace {
 
-constexpr double kDegree = 0.01745328888888889;
 
 int32_t V(int32_t n) { return gContext.valueCache[n]; }
 
@@ -179,22 +178,7 @@ Setup MakeSetup() {
     s.enhanced[2] = HslRow(wrap(64 + 170 - v[53]), v[293] * 4 + 128, 128);
   }
   // Vignette.
-  if (s.vignette) {
-    const int32_t hd = tv::IntSqrt64(int64_t(s.W / 2) * s.W / 2 + int64_t(s.H / 2) * s.H / 2);
-    const int64_t ofs = int64_t(v[93]) * hd;
-    int64_t band = ((2 * ofs) / 255) * v[94] / 256;
-    if (band == 0) band = 1;
-    s.vBand = int32_t(band);
-    s.vStart = int32_t(ofs / 255 - band / 2);
-    const double a = (180 - v[96]) * kDegree;
-    s.vSin = std::sin(a), s.vCos = std::cos(a);
-    const double shape = v[95];
-    s.vP = shape >= 90 ? (shape - 90) * 8 / 10 + 8 : shape * 6 / 90 + 2;
-    const double hw = double(s.H) / s.W, wh = double(s.W) / s.H;
-    s.vQh = (hw * hw - 1) * (shape + 100) / 100 + 1;
-    s.vQw = (wh * wh - 1) * (shape + 100) / 100 + 1;
-    s.vPh = std::pow(hw, s.vP), s.vPw = std::pow(wh, s.vP);
-  }
+  if (s.vignette) s.vig = tv::MakeVignette(v, s.W, s.H, s.cx[3], s.cy[3], s.wide);
   // Frame rectangle with the ordering rules of the bands.
   s.fg = tv::MakeFrameGeometry(v, s.W, s.H, fullW, fullH, s.zoom);
   tv::FrameGeometry& g = s.fg;
@@ -311,19 +295,7 @@ int32_t BrushWeight(const Setup& s, Rgb p, int32_t x, int32_t y) {
   return b;
 }
 
-int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y) {
-  const double dx = x - s.cx[3], dy = y - s.cy[3];
-  const double u = dx * s.vSin + dy * s.vCos, w = dx * s.vCos - dy * s.vSin;
-  double r;
-  if (s.v[95] > 0) {
-    r = s.wide ? std::pow(std::pow(std::fabs(w), s.vP) * s.vPh + std::pow(std::fabs(u), s.vP), 1 / s.vP)
-               : std::pow(std::pow(std::fabs(u), s.vP) * s.vPw + std::pow(std::fabs(w), s.vP), 1 / s.vP);
-  } else {
-    r = s.wide ? tv::IntSqrt64(int64_t(w * w * s.vQh + u * u)) : tv::IntSqrt64(int64_t(u * u * s.vQw + w * w));
-  }
-  const int64_t t = std::clamp<int64_t>(255 + (int64_t(s.vStart) - int64_t(r)) * 255 / s.vBand, 0, 255);
-  return int32_t(s.v[236] ? 255 - t : t);
-}
+int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y) { return tv::VignetteWeight(s.vig, x, y); }
 
 Rgb FalseColour(const Setup& s, Rgb c) {
   const int32_t* v = s.v;
@@ -502,24 +474,10 @@ Rgb FadeHsl(const Setup& s, Rgb c, Rgb f) {
 }
 
 Rgb Diffusion(const Setup& s, Rgb p, int32_t x, int32_t y) {
-  const int32_t M = s.sc.M, H = s.sc.H, Q = s.sc.Q;
   const int32_t ax = x - s.x0, ay = y - s.y0;
   Rgb bl{GetArrayValue(11, ax, ay, 0), GetArrayValue(11, ax, ay, 1), GetArrayValue(11, ax, ay, 2)};
   if (!s.a23.empty()) bl = Rgb{Look(s.a23, bl.r), Look(s.a23, bl.g), Look(s.a23, bl.b)};
-  const int32_t o = s.v[3];
-  auto one = [&](int32_t pc, int32_t b) {
-    const int32_t a = b >= H ? int32_t(M - 2 * int64_t(M - b) * (M - pc) / M) : int32_t(2 * int64_t(pc) * b / M);
-    const int32_t m = pc / 2 + Q;
-    const int32_t sb = pc >= H ? int32_t(M - 2 * int64_t(M - m) * (M - b) / M) : int32_t(2 * int64_t(m) * b / M);
-    if (o <= 0) return a;
-    if (o < 50) return (o * sb + (50 - o) * a) / 50;
-    if (o == 50) return sb;
-    if (o < 100) return ((o - 50) * b + (100 - o) * sb) / 50;
-    return b;
-  };
-  Rgb r{one(p.r, bl.r), one(p.g, bl.g), one(p.b, bl.b)};
-  const int32_t k = s.v[30];
-  if (k < 100) r = Rgb{((100 - k) * p.r + k * r.r) / 100, ((100 - k) * p.g + k * r.g) / 100, ((100 - k) * p.b + k * r.b) / 100};
+  Rgb r = tv::DiffusionBlend(s.sc, s.v, p, bl);
   if (s.v[75] != 0) {
     const int32_t t = tv::GradientWeight(s.diffGrad, x, y);
     if (t < 255) r = Rgb{tv::BlendW(t, r.r, p.r), tv::BlendW(t, r.g, p.g), tv::BlendW(t, r.b, p.b)};
@@ -528,31 +486,11 @@ Rgb Diffusion(const Setup& s, Rgb p, int32_t x, int32_t y) {
 }
 
 Rgb Glow(const Setup& s, Rgb c, int32_t x, int32_t y) {
-  const int32_t M = s.sc.M, D = s.sc.D;
-  int32_t g = GetArrayValue(13, x - s.x0, y - s.y0, 0);
-  const int32_t e = s.v[235];
-  if (e > 0) g = g + e * g / 128;
-  else if (e < 0) g = g + (M - g) * e / 128;
-  g = tv::Clamp(g, 0, M);
-  const Rgb k = tv::ColourOf(s.v[120]);
-  Rgb col{k.r * D, k.g * D, k.b * D};
-  const int32_t i = s.v[121];
-  if (i != 100) col = Rgb{tv::BlendP(i, col.r, c.r), tv::BlendP(i, col.g, c.g), tv::BlendP(i, col.b, c.b)};
-  auto one = [&](int32_t ch, int32_t cc) { return int32_t((int64_t(M - g) * ch + int64_t(g) * cc) / M); };
-  return Rgb{one(c.r, col.r), one(c.g, col.g), one(c.b, col.b)};
+  return tv::GlowBlend(s.sc, s.v, GetArrayValue(13, x - s.x0, y - s.y0, 0), c);
 }
 
 Rgb Paper(const Setup& s, Rgb p, int32_t x, int32_t y) {
-  const int32_t M = s.sc.M, D = s.sc.D;
-  const int32_t Y = tv::Y601(p), U = tv::ChromaU(p), Vv = tv::ChromaV(p);
-  const int32_t bv = GetArrayValue(11, x - s.x0, y - s.y0, 0);
-  int32_t d = (Y - bv) / 2;
-  const int32_t hi = s.v[41];
-  if (hi > 0 && Y > (255 - hi) * D) d = (M - Y) * d / (hi * D);
-  Rgb c = tv::FromYuv(Y + d, U, Vv);
-  const int32_t k = s.v[21];
-  if (k < 100) c = Rgb{tv::BlendP(k, c.r, p.r), tv::BlendP(k, c.g, p.g), tv::BlendP(k, c.b, p.b)};
-  return tv::ClampRgb(c, M);
+  return tv::PaperGloss(s.sc, s.v, p, GetArrayValue(11, x - s.x0, y - s.y0, 0));
 }
 
 void PrepareEntries(Setup& s) {

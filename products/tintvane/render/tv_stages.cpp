@@ -449,6 +449,85 @@ Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const GrainInput&
   return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
 }
 
+// --- diffusion, glow, paper, vignette weight ------------------------------------------
+
+Rgb DiffusionBlend(const Scale& s, const int32_t* v, Rgb p, Rgb bl) {
+  const int32_t M = s.M, H = s.H, Q = s.Q, o = v[3];
+  auto one = [&](int32_t pc, int32_t b) {
+    const int32_t a = b >= H ? int32_t(M - 2 * int64_t(M - b) * (M - pc) / M) : int32_t(2 * int64_t(pc) * b / M);
+    const int32_t m = pc / 2 + Q;
+    const int32_t sb = pc >= H ? int32_t(M - 2 * int64_t(M - m) * (M - b) / M) : int32_t(2 * int64_t(m) * b / M);
+    if (o <= 0) return a;
+    if (o < 50) return (o * sb + (50 - o) * a) / 50;
+    if (o == 50) return sb;
+    if (o < 100) return ((o - 50) * b + (100 - o) * sb) / 50;
+    return b;
+  };
+  Rgb r{one(p.r, bl.r), one(p.g, bl.g), one(p.b, bl.b)};
+  const int32_t k = v[30];
+  if (k < 100) r = Rgb{((100 - k) * p.r + k * r.r) / 100, ((100 - k) * p.g + k * r.g) / 100, ((100 - k) * p.b + k * r.b) / 100};
+  return r;
+}
+
+Rgb GlowBlend(const Scale& s, const int32_t* v, int32_t g, Rgb c) {
+  const int32_t M = s.M, e = v[235];
+  if (e > 0) g = g + e * g / 128;
+  else if (e < 0) g = g + (M - g) * e / 128;
+  g = Clamp(g, 0, M);
+  const Rgb k = ColourOf(v[120]);
+  Rgb col{k.r * s.D, k.g * s.D, k.b * s.D};
+  const int32_t i = v[121];
+  if (i != 100) col = Rgb{BlendP(i, col.r, c.r), BlendP(i, col.g, c.g), BlendP(i, col.b, c.b)};
+  auto one = [&](int32_t ch, int32_t cc) { return int32_t((int64_t(M - g) * ch + int64_t(g) * cc) / M); };
+  return Rgb{one(c.r, col.r), one(c.g, col.g), one(c.b, col.b)};
+}
+
+Rgb PaperGloss(const Scale& s, const int32_t* v, Rgb p, int32_t bv) {
+  const int32_t Y = Y601(p), U = ChromaU(p), V = ChromaV(p);
+  int32_t d = (Y - bv) / 2;
+  const int32_t hi = v[41];
+  if (hi > 0 && Y > (255 - hi) * s.D) d = (s.M - Y) * d / (hi * s.D);
+  Rgb c = FromYuv(Y + d, U, V);
+  const int32_t k = v[21];
+  if (k < 100) c = Rgb{BlendP(k, c.r, p.r), BlendP(k, c.g, p.g), BlendP(k, c.b, p.b)};
+  return ClampRgb(c, s.M);
+}
+
+Vignette MakeVignette(const int32_t* v, int32_t W, int32_t H, int32_t cx, int32_t cy, bool wide) {
+  Vignette g;
+  W = std::max(W, 1), H = std::max(H, 1);
+  g.cx = cx, g.cy = cy, g.wide = wide, g.shape = v[95], g.invert = v[236];
+  const int32_t hd = IntSqrt64(int64_t(W / 2) * W / 2 + int64_t(H / 2) * H / 2);
+  const int64_t ofs = int64_t(v[93]) * hd;
+  int64_t band = ((2 * ofs) / 255) * v[94] / 256;
+  if (band == 0) band = 1;
+  g.band = int32_t(band);
+  g.start = int32_t(ofs / 255 - band / 2);
+  const double a = (180 - v[96]) * kDegree;
+  g.sinA = std::sin(a), g.cosA = std::cos(a);
+  const double shape = v[95];
+  g.p = shape >= 90 ? (shape - 90) * 8 / 10 + 8 : shape * 6 / 90 + 2;
+  const double hw = double(H) / W, wh = double(W) / H;
+  g.qh = (hw * hw - 1) * (shape + 100) / 100 + 1;
+  g.qw = (wh * wh - 1) * (shape + 100) / 100 + 1;
+  g.ph = std::pow(hw, g.p), g.pw = std::pow(wh, g.p);
+  return g;
+}
+
+int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y) {
+  const double dx = x - g.cx, dy = y - g.cy;
+  const double u = dx * g.sinA + dy * g.cosA, w = dx * g.cosA - dy * g.sinA;
+  double r;
+  if (g.shape > 0) {
+    r = g.wide ? std::pow(std::pow(std::fabs(w), g.p) * g.ph + std::pow(std::fabs(u), g.p), 1 / g.p)
+               : std::pow(std::pow(std::fabs(u), g.p) * g.pw + std::pow(std::fabs(w), g.p), 1 / g.p);
+  } else {
+    r = g.wide ? IntSqrt64(int64_t(w * w * g.qh + u * u)) : IntSqrt64(int64_t(u * u * g.qw + w * w));
+  }
+  const int64_t t = std::clamp<int64_t>(255 + (int64_t(g.start) - int64_t(r)) * 255 / g.band, 0, 255);
+  return int32_t(g.invert ? 255 - t : t);
+}
+
 // --- vignette colour, frame, final blends -------------------------------------------
 
 Rgb VignetteColour(const Scale& s, const int32_t* v, int32_t t, Rgb c) {

@@ -430,7 +430,88 @@ def framemask(a):
     return [0, 0]
 
 
+def diffusion(a):
+    sx, o, k = a[:3]
+    p, bl = a[3:6], a[6:9]
+    M, H, Q, D, _ = scale(sx)
+    out = []
+    for pc, b in zip(p, bl):
+        av = M - td(2 * (M - b) * (M - pc), M) if b >= H else td(2 * pc * b, M)
+        m = td(pc, 2) + Q
+        bv = M - td(2 * (M - m) * (M - b), M) if pc >= H else td(2 * m * b, M)
+        if o <= 0:
+            r = av
+        elif o < 50:
+            r = td(o * bv + (50 - o) * av, 50)
+        elif o == 50:
+            r = bv
+        elif o < 100:
+            r = td((o - 50) * b + (100 - o) * bv, 50)
+        else:
+            r = b
+        out.append(td((100 - k) * pc + k * r, 100) if k < 100 else r)
+    return out
+
+
+def glow(a):
+    sx, e, i, col, g = a[:5]
+    c = a[5:8]
+    M, H, Q, D, _ = scale(sx)
+    if e > 0:
+        g = g + td(e * g, 128)
+    elif e < 0:
+        g = g + td((M - g) * e, 128)
+    g = clamp(g, 0, M)
+    k = [v * D for v in colour(col)]
+    if i != 100:
+        k = [td(i * kk + (100 - i) * ch, 100) for kk, ch in zip(k, c)]
+    return [td((M - g) * ch + g * kk, M) for ch, kk in zip(c, k)]
+
+
+def paper(a):
+    sx, hi, k, bv = a[:4]
+    p = a[4:7]
+    M, H, Q, D, _ = scale(sx)
+    Y, U, V = y601(*p), cu(*p), cv(*p)
+    d = td(Y - bv, 2)
+    if hi > 0 and Y > (255 - hi) * D:
+        d = td((M - Y) * d, hi * D)
+    c = from_yuv(Y + d, U, V)
+    if k < 100:
+        c = [td(k * x + (100 - k) * y, 100) for x, y in zip(c, p)]
+    return [clamp(x, 0, M) for x in c]
+
+
+def vignette(a):
+    size, dens, shape, rot, inv, W, H, cx, cy, x, y = a
+    hd = isqrt((W // 2) * W // 2 + (H // 2) * H // 2)
+    ofs = size * hd
+    band = td(td(2 * ofs, 255) * dens, 256) or 1
+    start = td(ofs, 255) - td(band, 2)
+    ang = (180 - rot) * DEG
+    sa, ca = math.sin(ang), math.cos(ang)
+    p = (shape - 90) * 8 / 10 + 8 if shape >= 90 else shape * 6 / 90 + 2
+    hw, wh = H / W, W / H
+    qh = (hw * hw - 1) * (shape + 100) / 100 + 1
+    qw = (wh * wh - 1) * (shape + 100) / 100 + 1
+    ph, pw = hw ** p, wh ** p
+    dx, dy = float(x - cx), float(y - cy)
+    u = dx * sa + dy * ca
+    v = dx * ca - dy * sa
+    wide = W >= H
+    if shape > 0:
+        r = (abs(v) ** p * ph + abs(u) ** p) ** (1 / p) if wide else (abs(u) ** p * pw + abs(v) ** p) ** (1 / p)
+    else:
+        r = isqrt(int(v * v * qh + u * u)) if wide else isqrt(int(u * u * qw + v * v))
+    t = clamp(255 + td((start - int(r)) * 255, band), 0, 255)
+    return [255 - t if inv else t]
+
+
 CHECKS = {
+    "diffusion": diffusion,
+    "glow": glow,
+    "paper": paper,
+    "vignette": vignette,
     "gradient": lambda a: [gradient(*a)],
     "summer": lambda a: summer(a[1:4], a[4], a[5]),
     "warmth": lambda a: warmth(a[0], a[1:4], a[4], a[5]),

@@ -130,6 +130,38 @@ int main() {
            {sh.r, sh.g, sh.b});
     }
   }
+  // Diffusion, glow, paper and the vignette weight.
+  for (int32_t sixteen = 0; sixteen < 2; ++sixteen) {
+    const Scale s = MakeScale(sixteen);
+    for (int32_t k = 0; k < 100; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      const int32_t ops[] = {0, 1, 25, 49, 50, 51, 75, 99, 100};
+      v[3] = ops[k % 9], v[30] = k % 4 ? Next(1, 100) : 100;
+      const Rgb p = RandomPixel(s), bl = RandomPixel(s);
+      const Rgb d = DiffusionBlend(s, v.data(), p, bl);
+      Line("diffusion", {sixteen, v[3], v[30], p.r, p.g, p.b, bl.r, bl.g, bl.b}, {d.r, d.g, d.b});
+      v[235] = k % 3 == 0 ? 0 : Next(-128, 128), v[121] = k % 5 ? Next(1, 100) : 100, v[120] = Next(0, 0xFFFFFF);
+      const int32_t g = Next(0, s.M);
+      const Rgb gl = GlowBlend(s, v.data(), g, p);
+      Line("glow", {sixteen, v[235], v[121], v[120], g, p.r, p.g, p.b}, {gl.r, gl.g, gl.b});
+      v[41] = k % 4 ? Next(0, 128) : 0, v[21] = k % 3 ? Next(1, 100) : 100;
+      const int32_t bv = Next(0, s.M);
+      const Rgb pg = PaperGloss(s, v.data(), p, bv);
+      Line("paper", {sixteen, v[41], v[21], bv, p.r, p.g, p.b}, {pg.r, pg.g, pg.b});
+    }
+  }
+  for (int32_t k = 0; k < 24; ++k) {
+    std::fill(v.begin(), v.end(), 0);
+    const int32_t shapes[] = {-100, -40, 0, 30, 90, 100};
+    v[93] = Next(1, 255), v[94] = k % 5 ? Next(0, 255) : 0, v[95] = shapes[k % 6], v[96] = Next(-90, 90);
+    v[236] = k % 7 == 0;
+    const int32_t W = k % 2 ? 160 : 90, H = k % 2 ? 100 : 140, cx = Next(0, W - 1), cy = Next(0, H - 1);
+    const Vignette g = MakeVignette(v.data(), W, H, cx, cy, W >= H);
+    for (int32_t j = 0; j < 12; ++j) {
+      const int32_t x = Next(0, W - 1), y = Next(0, H - 1);
+      Line("vignette", {v[93], v[94], v[95], v[96], v[236], W, H, cx, cy, x, y}, {VignetteWeight(g, x, y)});
+    }
+  }
   // The driver's tables and bounds.
   for (int32_t R = 0; R <= 300; R += 7)
     for (int32_t S = -100; S <= 100; S += 25) Line("softness", {S, R}, {MapSoftness(S, R)});
