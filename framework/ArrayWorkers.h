@@ -15,9 +15,10 @@ extern int32_t (&gWorkerArgs)[10];
 // A view of a numbered array's storage (unusable for a missing slot).
 FieldView ArrayFieldView(int32_t slot);
 
-// (array, width, height, colour 0..100, seed, amplitude): Gaussian noise in
-// 0..amplitude; plane 0 when colour < 100, three colour planes when colour >= 1
-// (0..2 at 100, else 1..3). Every row is drawn from the seed and the row alone.
+// (array, width, height, colour 0..100, seed, amplitude, row origin): Gaussian
+// noise in 0..amplitude; plane 0 when colour < 100, three colour planes when
+// colour >= 1 (0..2 at 100, else 1..3). Row y is drawn from the seed and the
+// image row (row origin + y) alone; callers set the origin (0 for a whole image).
 int32_t FillNoiseArrayWorker(int32_t index);
 // (array, kind 1..5): a small cell pattern in plane 0 of a 1-plane 8-bit array.
 int32_t FillPatternArrayWorker(int32_t index);

@@ -26,7 +26,7 @@ int32_t Threads() { return std::max(gThreadCount, 1); }
 
 int32_t FillNoiseArrayWorker(int32_t index) {
   FillNoiseRows(ArrayFieldView(gWorkerArgs[0]), gWorkerArgs[1], gWorkerArgs[2], gWorkerArgs[3], gWorkerArgs[4],
-                gWorkerArgs[5], index, Threads());
+                gWorkerArgs[5], index, Threads(), gWorkerArgs[6]);
   return 1;
 }
 

@@ -34,9 +34,10 @@ int32_t FieldGaussian(uint32_t* state, int32_t maximum);
 
 // Gaussian noise in rows first, first + step, ... below height, columns 0..width-1
 // (clipped to the view): plane 0 when colour < 100; three colour planes when
-// colour >= 1 (planes 0..2 when colour is 100, else 1..3).
+// colour >= 1 (planes 0..2 when colour is 100, else 1..3). Row y is drawn as
+// image row rowOrigin + y, so a band of an image gets the rows the whole image has.
 void FillNoiseRows(const FieldView& f, int32_t width, int32_t height, int32_t colour, int32_t seed, int32_t amplitude,
-                   int32_t first, int32_t step);
+                   int32_t first, int32_t step, int32_t rowOrigin = 0);
 
 // A small cell pattern in plane 0 of an 8-bit view: kinds 1 to 4 from the
 // parities of x and y, 5 by the angle around the centre; other kinds leave 0.

@@ -92,7 +92,7 @@ int32_t FieldGaussian(uint32_t* pstate, int32_t maximum) {
 }
 
 void FillNoiseRows(const FieldView& f, int32_t width, int32_t height, int32_t colour, int32_t seed, int32_t amplitude,
-                   int32_t first, int32_t step) {
+                   int32_t first, int32_t step, int32_t rowOrigin) {
   if (!f.Usable() || amplitude < 1) return;
   const int32_t n = std::max(step, 1);
   const int32_t w = std::min(width, f.Width()), h = std::min(height, f.Height());
@@ -103,7 +103,7 @@ void FillNoiseRows(const FieldView& f, int32_t width, int32_t height, int32_t co
       if (part == 1 && colour < 1) continue;
       const int32_t p0 = part == 0 ? 0 : colourFirst, count = part == 0 ? 1 : 3;
       if (p0 + count > f.planes) continue;
-      uint32_t state = NoiseRowState(seed, y, part);
+      uint32_t state = NoiseRowState(seed, rowOrigin + y, part);
       for (int32_t x = 0; x < w; ++x) {
         const int64_t at = Index(f, x, y, p0);
         for (int32_t p = 0; p < count; ++p) Store(f, at + p, FieldGaussian(&state, amplitude));

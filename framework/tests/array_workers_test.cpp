@@ -24,7 +24,7 @@ class ArrayWorkersTest : public FrameworkTest {
   static void Noise(int32_t slot, int32_t threads, bool pool) {
     SetCpuCountOverride(threads);
     gWorkerArgs[0] = slot, gWorkerArgs[1] = 61, gWorkerArgs[2] = 47, gWorkerArgs[3] = 50;
-    gWorkerArgs[4] = 1234, gWorkerArgs[5] = 32768;
+    gWorkerArgs[4] = 1234, gWorkerArgs[5] = 32768, gWorkerArgs[6] = 0;
     if (pool) {
       CreateWorkerPool();
       gPoolTask = FillNoiseArrayWorker;

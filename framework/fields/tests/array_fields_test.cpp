@@ -55,6 +55,18 @@ TEST(ArrayFields, NoiseRowsDependOnSeedAndRowOnly) {
   EXPECT_NEAR(double(sum) / whole.words.size(), 16384.0, 1200.0);
 }
 
+// A band drawn with its row origin holds the whole field's rows.
+TEST(ArrayFields, ABandOfRowsMatchesTheWholeField) {
+  Buffer whole(40, 30, 4);
+  FillNoiseRows(whole.view, 40, 30, 50, 77, 32768, 0, 1);
+  Buffer band(40, 12, 4);
+  FillNoiseRows(band.view, 40, 12, 50, 77, 32768, 0, 3, 11);
+  FillNoiseRows(band.view, 40, 12, 50, 77, 32768, 1, 3, 11);
+  FillNoiseRows(band.view, 40, 12, 50, 77, 32768, 2, 3, 11);
+  const std::vector<uint16_t> rows(whole.words.begin() + 11 * 40 * 4, whole.words.begin() + 23 * 40 * 4);
+  EXPECT_EQ(band.words, rows);
+}
+
 TEST(ArrayFields, NoiseNeverWritesPastTheView) {
   Buffer b(4, 3, 1, 2);
   FillNoiseRows(b.view, 100, 100, 0, 1, 32768, 0, 1);  // larger than the array: clipped

@@ -117,7 +117,7 @@ void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
   if (!AllocArray(12, w, h, cond.grainPlanes, 2)) return;
   gWorkerArgs[0] = 12, gWorkerArgs[1] = w, gWorkerArgs[2] = h, gWorkerArgs[3] = V(c, 134);
-  gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768;
+  gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768, gWorkerArgs[6] = c.renderTop;
   RunThreaded(FillNoiseArrayWorker, multi, 1);
   Blur(12, tv::GrainBlurRadius(size, z), multi, 0);
   const tv::Percentiles p = FieldPercentiles(12);
@@ -142,7 +142,7 @@ void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
         RunThreaded(FillPatternArrayWorker, multi, 0);
       } else {
         gWorkerArgs[0] = 28, gWorkerArgs[1] = pw, gWorkerArgs[2] = ph, gWorkerArgs[3] = 0, gWorkerArgs[4] = v[279];
-        gWorkerArgs[5] = 255;
+        gWorkerArgs[5] = 255, gWorkerArgs[6] = 0;
         RunThreaded(FillNoiseArrayWorker, multi, 1);
       }
       if (AllocArray(27, w, h, 1, 1)) {
