@@ -40,7 +40,7 @@ struct Setup {
   int32_t split = 0;
   bool multi = false;
   int32_t xFrom = 0, xTo = 0, yFrom = 0, yTo = 0, multiX = 0, multiY = 0;
-  int32_t grainSize = 0;
+  int32_t grainSize = 0, texturePlanes = 0;
 };
 
 Setup MakeSetup();

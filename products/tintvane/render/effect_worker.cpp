@@ -216,6 +216,7 @@ Setup MakeSetup() {
   s.multiY = int32_t((int64_t(gSplitOffsetY) - s.y0) / (2 * s.zoom)) + s.y0;
   // Grain.
   s.grainSize = tv::GrainSize(v[71], v[304] != 0, fullW, fullH);
+  s.texturePlanes = GetArrayPointer(12) ? GetArrayDim(12, 2) : 0;
   s.hostMask = gHostMaskingActive != 0;
   return s;
 }

@@ -55,7 +55,7 @@ void BlurAll(int32_t slot, int32_t radius10, int32_t t, int32_t n, int32_t* step
 
 Rgb Grain(const Setup& s, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass) {
   tv::GrainInput in;
-  const int32_t planes = GetArrayPointer(12) ? GetArrayDim(12, 2) : 0;
+  const int32_t planes = s.texturePlanes;
   for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = GetArrayValue(12, x - s.x0, y - s.y0, q);
   for (int32_t q = planes; q < 4; ++q) in.texture[q] = 16384;
   if (s.grainSize < 20) {
