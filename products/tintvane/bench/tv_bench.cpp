@@ -1,0 +1,134 @@
+// Times Tintvane's render: a 24-megapixel full-size render in 8 and 16 bits
+// with the default and a heavy setting (all three passes) on 1 thread and on
+// more, a 1000 x 700 preview re-render of the heavy setting by fork-join and
+// on the pool, and, for the comparison with OpenCV (tv_compare.py), the
+// framework blur at the diffusion radius and the tone-table stage alone.
+// Output lines "measure NAME THREADS MS" are read by tv_compare.py.
+// Usage: tintvane_bench [rounds]; TV_THREADS=n takes n for the processor count.
+#include "products/tintvane/render/tests/TvRenderHarness.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "framework/Blurs.h"
+
+using namespace tvtest;
+using nvtest::Image;
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+Image MakeImage(int32_t w, int32_t h, bool sixteen) {
+  const Image photo = nvtest::ReadPpm(VM_NV_PORTRAIT);
+  Image im;
+  im.w = w, im.h = h, im.sixteen = sixteen;
+  im.px.resize(size_t(w) * h * 3);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = photo.w ? photo.at(int32_t(int64_t(x) * photo.w / w), int32_t(int64_t(y) * photo.h / h), c)
+                                  : (x + y + 40 * c) & 255;
+        im.at(x, y, c) = uint16_t(sixteen ? v * 128 + (x * 7 + y * 3) % 128 : v);
+      }
+  return im;
+}
+
+enum Setting { kDefault, kHeavy, kToneOnly };
+
+double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rounds, bool preview, bool pool) {
+  Begin();
+  if (setting == kHeavy) HeavySetup();
+  if (setting == kToneOnly) Set(19, 20), Set(20, 30), Set(25, 20);
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
+  if (pool) CreateWorkerPool();
+  nvtest::SetImage(im);
+  if (preview) {
+    CopyArray(kArrayFullSource, kArrayPreviewSource);
+    CopyArray(kArrayFullResult, kArrayPreviewResult);
+    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+    gContext.dialogShown = 1;
+    gContext.zoom = 6;
+    gContext.hostImageWidth = im.w * 6;
+    gContext.hostImageHeight = im.h * 6;
+  }
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    // The dialog's pool runs as the thumbnails' does: the render's threaded steps on it.
+    gThumbnailMode = pool ? 1 : 0;
+    const double t0 = Now();
+    TintvaneRender(&gContext);
+    best = std::min(best, Now() - t0);
+    gThumbnailMode = 0;
+  }
+  if (pool) DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  return best;
+}
+
+double TimeBlur(int32_t w, int32_t h, int32_t radius10, int32_t threads, int32_t rounds) {
+  SetCpuCountOverride(threads);
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    AllocArray(11, w, h, 3, 1);
+    uint8_t* p = static_cast<uint8_t*>(GetArrayPointer(11));
+    for (int64_t i = 0; i < int64_t(w) * h * 3; ++i) p[i] = uint8_t((i * 37) >> 3);
+    const double t0 = Now();
+    GaussianBlurArrayIIR(11, radius10, threads > 1 ? 1 : 0, 0);
+    best = std::min(best, Now() - t0);
+  }
+  FreeArray(11);
+  SetCpuCountOverride(0);
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const int32_t cores = getenv("TV_THREADS") ? std::max(1, atoi(getenv("TV_THREADS"))) : GetCpuCount();
+  std::vector<int32_t> counts = {1, 2, 4, 8, cores};
+  counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  std::printf("Tintvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  std::printf("(the pipeline as a whole has no counterpart elsewhere: only its blur and table stage are compared)\n");
+  for (bool sixteen : {false, true}) {
+    const Image im = MakeImage(6000, 4000, sixteen);
+    for (Setting s : {kDefault, kHeavy}) {
+      double single = 0;
+      for (int32_t n : counts) {
+        const double ms = TimeRender(im, s, n, rounds, false, false);
+        if (n == 1) single = ms;
+        std::printf("  %2d-bit %-7s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8,
+                    s == kHeavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 6.4);
+      }
+    }
+    if (!sixteen)
+      for (int32_t n : {1, cores}) {
+        const double ms = TimeRender(im, kToneOnly, n, rounds, false, false);
+        std::printf("measure tone_stage %d %.1f\n", n, ms);
+      }
+  }
+  // The diffusion blur of the heavy setting: radius 8 pixels on the 8-bit copy.
+  for (int32_t n : {1, cores}) std::printf("measure diffusion_blur %d %.1f\n", n, TimeBlur(6000, 4000, 80, n, rounds));
+  for (bool sixteen : {false, true}) {
+    const Image im = MakeImage(1000, 700, sixteen);
+    for (bool pool : {false, true}) {
+      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool);
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 100 ms)\n",
+                  sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,61 @@
+// The effect worker's per-render setup and its stage helpers (effect_worker.cpp),
+// shared with the pass loop (worker_passes.cpp). Every thread builds the same
+// Setup from the control values before the first barrier.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "products/tintvane/render/TvStages.h"
+
+namespace tvw {
+
+struct SelectiveEntry {
+  int32_t amount[4];
+  int32_t tolerance;
+  int32_t hue[7];
+  bool any;
+};
+
+struct Setup {
+  bool sixteen = false, thumbs = false, dialog = false, wide = true;
+  tv::Scale sc;
+  const int32_t* v = nullptr;
+  int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, W = 1, H = 1, zoom = 1;
+  int32_t cx[6] = {}, cy[6] = {};
+  tv::Conditions cond;
+  bool general = false, showMask = false, showBrush = false, grain = false, vignette = false, frame = false;
+  bool paper = false, diffusion = false, main = false;
+  int32_t maskMode = 0;
+  bool maskActive = false, brushActive = false, shaped = false, hostMask = false;
+  tv::Gradient maskGradient, grad, nd, diffGrad;
+  tv::Rgb c15;
+  int32_t l15 = 0, brushIntensity = 0, t0 = 0, t1 = 1;
+  tv::Warmth warmth{};
+  std::vector<int32_t> a26, a20, a23, a14, a15, a73[7], a9[9];
+  tv::Rgb chi, clo, classic[3], enhanced[3];
+  SelectiveEntry entries[9] = {};
+  tv::Vignette vig;
+  tv::FrameGeometry fg;
+  int32_t split = 0;
+  bool multi = false;
+  int32_t xFrom = 0, xTo = 0, yFrom = 0, yTo = 0, multiX = 0, multiY = 0;
+  int32_t grainSize = 0, texturePlanes = 0;
+};
+
+Setup MakeSetup();
+void PrepareEntries(Setup& s);
+tv::Rgb Input(const Setup& s, int32_t x, int32_t y);
+void Output(const Setup& s, int32_t x, int32_t y, tv::Rgb c);
+int32_t MaskWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
+int32_t BrushWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
+int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y);
+tv::Rgb FalseColour(const Setup& s, tv::Rgb c);
+tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in);
+tv::Rgb General(const Setup& s, tv::Rgb c);
+tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f);
+tv::Rgb Diffusion(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
+tv::Rgb Glow(const Setup& s, tv::Rgb c, int32_t x, int32_t y);
+tv::Rgb Paper(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
+
+}  // namespace tvw

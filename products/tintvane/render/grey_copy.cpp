@@ -1,0 +1,114 @@
+#include "products/tintvane/render/GreyCopy.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "framework/ArrayWorkers.h"
+#include "framework/Arrays.h"
+#include "framework/FilterContext.h"
+#include "framework/PixelAccess.h"
+#include "framework/Threads.h"
+
+namespace {
+
+constexpr int32_t kMaxGreyThreads = 16;
+
+bool UsableTarget(int32_t slot) {
+  return slot >= 0 && slot < kArraySlotCount && gArrayData[slot] && gArrayElementBytes[slot] <= 2;
+}
+
+bool RgbLikeMode(int32_t mode) { return mode == 3 || mode == 4 || mode == 11 || mode == 13; }
+
+int32_t Input(int32_t x, int32_t y, int32_t c, bool sixteen) {
+  return sixteen ? GetInputPixel16(x, y, c) : GetInputPixel8(x, y, c);
+}
+
+int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView& dst, const FieldView& src) {
+  const FilterContext& k = gContext;
+  const int32_t b = dst.border;
+  const bool sixteen = dst.elementBytes == 2;
+  const bool rgb = RgbLikeMode(k.imageMode);
+  const int32_t sy = std::clamp(y, 0, std::max(k.passHeight - 1, 0));
+  for (int32_t x = k.renderLeft - b; x < k.renderRight + b; ++x) {
+    const int32_t sx = std::clamp(x, 0, std::max(k.passWidth - 1, 0));
+    int32_t v;
+    if (source < 0) {
+      v = rgb ? (299 * Input(sx, sy, 0, sixteen) + 587 * Input(sx, sy, 1, sixteen) + 114 * Input(sx, sy, 2, sixteen)) / 1000
+              : Input(sx, sy, 0, sixteen);
+    } else {
+      // The source covers the pass image with its own border.
+      v = (299 * FieldGet(src, sx, sy, 0) + 587 * FieldGet(src, sx, sy, 1) + 114 * FieldGet(src, sx, sy, 2)) / 1000;
+    }
+    FieldSet(dst, x - k.renderLeft, y - k.renderTop, 0, v);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int32_t AllocWorkArray(int32_t array, int32_t width, int32_t height, int32_t planes, int32_t elementBytes,
+                       int32_t border) {
+  return AllocArrayEx(array, width, height, planes, elementBytes, border);
+}
+
+int32_t GreyCopyWorker(int32_t index) {
+  const int32_t destination = gWorkerArgs[0], source = gWorkerArgs[1];
+  if (!UsableTarget(destination)) return 0;
+  if (source >= 0 && !UsableTarget(source)) return 0;
+  const FieldView dst = ArrayFieldView(destination), src = ArrayFieldView(source);
+  const FilterContext& k = gContext;
+  const int32_t n = std::max(gThreadCount, 1), b = dst.border;
+  for (int32_t y = k.renderTop - b + index; y < k.renderBottom + b; y += n) GreyRow(destination, source, y, dst, src);
+  return 1;
+}
+
+void GreyCopyRows(int32_t destination, int32_t source, int32_t first, int32_t step) {
+  if (!UsableTarget(destination) || (source >= 0 && !UsableTarget(source))) return;
+  const FieldView dst = ArrayFieldView(destination), src = ArrayFieldView(source);
+  const FilterContext& k = gContext;
+  const int32_t n = std::max(step, 1), b = dst.border;
+  for (int32_t y = k.renderTop - b + first; y < k.renderBottom + b; y += n) GreyRow(destination, source, y, dst, src);
+}
+
+int32_t GreyCopyThreads(int32_t destination, int32_t source, int32_t multi) {
+  gWorkerArgs[0] = destination;
+  gWorkerArgs[1] = source;
+  int32_t n = multi > 0 ? GetCpuCount() : 1;
+  gThreadCount = 1;
+  if (!UsableTarget(destination)) return 0;
+  if (n < 2) {
+    GreyCopyWorker(0);
+    return 1;
+  }
+  n = std::min(n, kMaxGreyThreads);
+  gThreadCount = n;
+  // ForkJoin falls back to nothing when a thread cannot start: then the caller does it all.
+  if (!ForkJoin(GreyCopyWorker, n)) {
+    gThreadCount = 1;
+    GreyCopyWorker(0);
+  }
+  gThreadCount = 1;
+  return 1;
+}
+
+int32_t CopyChannelToBuffer(int32_t array) {
+  if (array < 0 || array >= kArraySlotCount) return 0;
+  const FilterContext& k = gContext;
+  if (!gArrayData[array]) {
+    const int32_t w = k.renderRight - k.renderLeft, h = k.renderBottom - k.renderTop;
+    const int32_t border = std::max(k.savedIntegers8to10[0], 0);
+    if (!AllocWorkArray(array, w, h, std::max(k.planes, 1), k.imageMode > 9 ? 2 : 1, border)) return 0;
+  }
+  const FieldView dst = ArrayFieldView(array);
+  const bool sixteen = dst.elementBytes == 2;
+  const int32_t n = std::min(dst.planes, std::max(k.planes, 1)), b = dst.border;
+  for (int32_t y = k.renderTop - b; y < k.renderBottom + b; ++y) {
+    const int32_t sy = std::clamp(y, 0, std::max(k.passHeight - 1, 0));
+    for (int32_t x = k.renderLeft - b; x < k.renderRight + b; ++x) {
+      const int32_t sx = std::clamp(x, 0, std::max(k.passWidth - 1, 0));
+      for (int32_t c = 0; c < n; ++c) FieldSet(dst, x - k.renderLeft, y - k.renderTop, c, Input(sx, sy, c, sixteen));
+    }
+  }
+  return 1;
+}

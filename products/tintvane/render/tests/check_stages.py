@@ -1,0 +1,571 @@
+#!/usr/bin/python3
+"""Recomputes Tintvane's stage arithmetic (tv_stage_driver) from the rules,
+written out here independently with numpy, and compares every line.
+Integer rules are compared exactly; the gradient and mask geometry use doubles
+in both, and the tolerance there is 0 as well (same formulas, same order)."""
+import math
+import subprocess
+import sys
+
+import numpy as np
+
+DEG = 0.01745328888888889
+
+
+def td(a, b):
+    """Integer division truncating toward zero."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b >= 0) else -q
+
+
+def clamp(v, lo, hi):
+    return max(lo, min(hi, v))
+
+
+def scale(sixteen):
+    return (32768, 16384, 8192, 128, 1) if sixteen else (255, 128, 64, 1, 128)
+
+
+def y601(r, g, b):
+    return td(299 * r + 587 * g + 114 * b, 1000)
+
+
+def y709(r, g, b):
+    return td(213 * r + 715 * g + 72 * b, 1000)
+
+
+def cu(r, g, b):
+    return td(500 * b - 331 * g - 169 * r, 500)
+
+
+def cv(r, g, b):
+    return td(500 * r - 418 * g - 82 * b, 500)
+
+
+def from_yuv(y, u, v):
+    return [y + td(1402 * v, 2000), y - td(714 * v + 346 * u, 2000), y + td(1771 * u, 2000)]
+
+
+def colour(v):
+    return [v & 255, (v >> 8) & 255, (v >> 16) & 255]
+
+
+def isqrt(n):
+    return int(math.sqrt(float(n))) if n >= 1 else 0
+
+
+def gradient(o, n, r, e, circ, mid, inv, W, H, cx, cy, wide, x, y):
+    f = 101 - e or 1
+    if circ:
+        hd = isqrt((W // 2) * W // 2 + (H // 2) * H // 2)
+        ofs = o * hd
+        width = td(td(2 * ofs, 255) * n, 256) or 1
+        start = td(ofs, 255) - td(width, 2)
+        a = (180 - r) * DEG
+        sa, ca = math.sin(a), math.cos(a)
+        dx, dy = float(x - cx), float(y - cy)
+        u = dx * sa + dy * ca
+        v = dx * ca - dy * sa
+        d2 = u * u * 100 / f + v * v if wide else v * v * 100 / f + u * u
+        t = td((isqrt(int(d2)) - start) * 255, width)
+    else:
+        ofs, dens = o * H, n * H
+        half = td(dens, 256) if mid else td(dens, 512)
+        start = td(ofs, 255) - half
+        width = 2 * half or 1
+        if r == 0:
+            sa, ca = 0.0, 1.0
+        else:
+            a = (360 - r) * DEG
+            sa, ca = math.sin(a), math.cos(a)
+        p = int((x - W // 2) * sa + (y - H // 2) * ca + H // 2)
+        t = 255 + td((start - p) * 255, width)
+        if mid:
+            if t > 128:
+                t = 255 - t
+            t *= 2
+    t = clamp(t, 0, 255)
+    return 255 - t if inv else t
+
+
+def summer(c, a, b):
+    R, G, B = c
+    e = td(1792 * B - 1184 * G - 608 * R, 255)
+    f = td(416 * (6 * R - 5 * G - B), 255)
+    d = f - e
+    w = 100 - td(a, 16)
+    return [td(td((R + d) * a, 16) + R * w, 100), td(td((G + td(b * d, 100)) * a, 16) + G * w, 100), B]
+
+
+def warmth(sx, c, cw, gm):
+    M, H, Q, D, _ = scale(sx)
+    k = td((cw + 100) * 255, 200)
+    pairs = [(k * D + H, k * D - H), ((128 - gm) * D + H, (128 - gm) * D - H),
+             ((255 - k) * D + H, (255 - k) * D - H)]
+    out = []
+    for ch, (lo, hi) in zip(c, pairs):
+        out.append(td(ch * lo, M) if ch <= H else M - td((M - hi) * (M - ch), M))
+    return out
+
+
+def polarizer(sx, c, sky, fol, skin, br):
+    M, H, Q, D, _ = scale(sx)
+    R, G, B = c
+    Y, U, V = y601(R, G, B), cu(R, G, B), cv(R, G, B)
+    n = (sky != 0) + (fol != 0) + (skin != 0)
+
+    def q(a):
+        return td(clamp(td(a * 50, 16) + M, 0, M), D)
+
+    def blend(x, qq):
+        return td(qq * x + (255 - qq) * Y, 255) if qq < 255 else x
+
+    if n:
+        s = 0
+        if sky:
+            s = blend(6 * R - 5 * Y, q(B - 2 * R + G))
+            if sky != 100:
+                s = td(sky * s + (100 - sky) * Y, 100)
+        if fol:
+            f = blend(R + 4 * (G - B), q(G - 2 * B + R))
+            f = blend(f, q(B - 2 * R + G))
+            if fol != 100:
+                f = td((100 - fol) * Y + fol * f, 100)
+            s += f
+        if skin:
+            k = blend(3 * R - B - G, q(G - 2 * B + R))
+            if skin != 100:
+                k = td((100 - skin) * Y + skin * k, 100)
+            s += k
+        Y = td(s + 2 * Y, 3) if n == 1 else (td(s + Y, 3) if n == 2 else td(s, 3))
+    if br:
+        b = br * 2 + 129
+        mn, mx = min(c), max(c)
+        Y = Y + td((255 - b) * mn + b * mx, 255) - td(mn + mx, 2)
+    return from_yuv(Y, U, V)
+
+
+def table_for(M):
+    return [min(M, td(i * 5, 4) + td(M, 20)) for i in range(M + 1)]
+
+
+def look(t, v):
+    return t[clamp(v, 0, len(t) - 1)]
+
+
+def protect(t, y8, sh, hi):
+    if sh and y8 < 2 * sh:
+        t = min(t, td(y8 * 256, 2 * sh))
+    if hi and y8 > 255 - 2 * hi:
+        t = min(t, td((255 - y8) * 256, 2 * hi))
+    return t
+
+
+def grad(a):
+    (sx, mode, k77, o, n, r, e, inv, p231, p232, k242, k263, c135, c35, c137, W, H, cx, cy, x, y) = a[:21]
+    c, inp = a[21:24], a[24:27]
+    M, Hh, Q, D, _ = scale(sx)
+    t = gradient(o, n, r, e, mode >= 5, mode == 1, inv, W, H, cx, cy, 1, x, y)
+    if p231 or p232:
+        t = protect(t, td(y709(*inp), D), p231, p232)
+
+    def shifted(col):
+        return [k * D - Hh + ch for k, ch in zip(colour(col), c)]
+
+    s1 = shifted(c135)
+    if mode in (2, 6):
+        s2 = shifted(c137)
+        o2 = [td(t * a1 + (255 - t) * b1, 255) for a1, b1 in zip(s1, s2)]
+    elif mode in (3, 7):
+        s2, sm = shifted(c137), shifted(c35)
+        if t < 128:
+            o2 = [td(b1 * (128 - t) + m1 * t, 128) for b1, m1 in zip(s2, sm)]
+        else:
+            j = 255 - t
+            o2 = [td(a1 * (128 - j) + m1 * j, 128) for a1, m1 in zip(s1, sm)]
+    else:
+        o2 = [td(t * a1 + (255 - t) * ch, 255) for a1, ch in zip(s1, c)]
+    if k77 < 100:
+        o2 = [td(k77 * a1 + (100 - k77) * ch, 100) for a1, ch in zip(o2, c)]
+    if k242:
+        yb = y601(*c)
+        cl = [clamp(v, 0, M) for v in o2]
+        yn = yb if k242 == 128 else td((128 - k242) * y601(*cl) + k242 * yb, 128)
+        o2 = from_yuv(yn, cu(*cl), cv(*cl))
+    if k263:
+        tab = table_for(M)
+        if t == 255 or mode in (2, 3, 4, 6, 7):
+            o2 = [look(tab, v) for v in o2]
+        elif t > 0:
+            o2 = [td(look(tab, v) * t + (255 - t) * v, 255) for v in o2]
+    return o2
+
+
+def ndgrad(a):
+    (sx, o, n, r, e, circ, mid, inv, p229, p230, W, H, cx, cy, x, y) = a[:16]
+    c, inp = a[16:19], a[19:22]
+    M, Hh, Q, D, _ = scale(sx)
+    t = gradient(o, n, r, e, circ, mid, inv, W, H, cx, cy, 1, x, y)
+    if p229 or p230:
+        t = protect(t, td(y709(*inp), D), p229, p230)
+    tab = table_for(M)
+    if t == 255:
+        return [look(tab, v) for v in c]
+    if t > 0:
+        return [td(look(tab, v) * t + (255 - t) * v, 255) for v in c]
+    return list(c)
+
+
+def tone14():
+    return [clamp(int(255 * math.sqrt(i / 512.0) - i), 0, 255) for i in range(256)]
+
+
+def grain(a):
+    sx, n, col, size, k72, k73, k74, mainp = a[:8]
+    tex, rnd_, c = a[8:12], a[12:16], a[16:19]
+    M, H, Q, D, tdiv = scale(sx)
+
+    def tx(q):
+        return td((td(tex[q], tdiv) - H) * n, 200)
+
+    def rnd(k):
+        return td((rnd_[k] - H) * n, 200)
+
+    def mix(gc, g0):
+        return td(col * gc + (100 - col) * g0, 100) if col < 100 else gc
+
+    planes = (0, 1, 2) if col >= 100 else (1, 2, 3)
+    if size >= 20:
+        if col == 0:
+            g = [tx(0)] * 3
+        else:
+            g0 = tx(0)
+            g = [mix(tx(p), g0) for p in planes]
+    else:
+        if col == 0:
+            v = rnd(0)
+            if size > 0:
+                v = td(tx(0) * size + v * (20 - size), 20)
+            g = [v] * 3
+        else:
+            g0 = rnd(0)
+            g = [mix(rnd(k), g0) for k in (1, 2, 3)]
+            if size > 0:
+                t0 = tx(0)
+                g = [td(mix(tx(p), t0) * size + v * (20 - size), 20) for p, v in zip(planes, g)]
+    if k72 or k73 or k74:
+        t = tone14()
+        yy = y601(*c)
+        y8 = td(yy, D)
+
+        def a14(i):
+            return t[clamp(i, 0, 255)]
+
+        fs = td((k73 + 100) * a14(y8), 50)
+        fh = td((k72 + 100) * a14(255 - y8), 50)
+        fm = td((k74 + 100) * td(a14(y8 - 64) + a14(191 - y8), 2), 50)
+        out = []
+        for v in g:
+            if mainp:
+                gt = td(v * (fs if yy < H else fh), 52)
+                gm = td(v * fm, 52)
+            else:
+                if yy < H and k73:
+                    gt = td(v * fs, 52)
+                elif k72:
+                    gt = td(v * fh, 52)
+                else:
+                    gt = v
+                gm = td(v * fm, 52) if k74 else v
+            out.append(gm if abs(gm) > abs(gt) else gt)
+        g = out
+    res = []
+    for ch, v in zip(c, g):
+        b = v + H
+        o = M + td((b - M) * (M - ch) * 2, M) if ch >= H else td(b * ch * 2, M)
+        res.append(clamp(o, 0, M))
+    return res
+
+
+def final(a):
+    sx, m, l, k, ma, mw, ba, bw = a[:8]
+    c, f = list(a[8:11]), a[11:14]
+    M = scale(sx)[0]
+    if ma:
+        c = [clamp(td(mw * x + (255 - mw) * y, 255), 0, M) for x, y in zip(c, f)]
+    if ba:
+        c = [td(bw * x + (255 - bw) * y, 255) for x, y in zip(c, f)]
+    if m == -100:
+        c = list(f)
+    elif m:
+        c = [clamp(td((m + 100) * x - m * y, 100), 0, M) for x, y in zip(c, f)]
+    if l or k:
+        yf, uf, vf = y601(*f), cu(*f), cv(*f)
+        yc, uc, vc = y601(*c), cu(*c), cv(*c)
+        yy = yf if l == -100 else td((l + 100) * yc - l * yf, 100)
+        uu = uf if k == -100 else td((k + 100) * uc - k * uf, 100)
+        vv = vf if k == -100 else td((k + 100) * vc - k * vf, 100)
+        c = [clamp(v, 0, M) for v in from_yuv(yy, uu, vv)]
+    return c
+
+
+def frame_geometry(k66, k69, k65, pw, ph):
+    m = min(pw, ph)
+    outer = td(k66 * m, 4000)
+    r0, b0 = pw - outer - 1, ph - outer - 1
+    border = td(k69 * m, 4000)
+    l1, r1, b1 = outer + border, r0 - border, b0 - border
+    inner = td(k65 * m, 4000)
+    return outer, r0, b0, l1, r1, b1, l1 + inner, r1 - inner, b1 - inner
+
+
+def framerect(a):
+    sx, I, k66, k69, k65, k285, c29, c68, x, y = a[:10]
+    c = a[10:13]
+    M, H, Q, D, _ = scale(sx)
+    l0, r0, b0, l1, r1, b1, l2, r2, b2 = frame_geometry(k66, k69, k65, 200, 150)
+    fr = [v * D for v in colour(c29)]
+    bo = [v * D for v in colour(c68)]
+
+    def paint(k):
+        return list(k) if I >= 100 else [td(I * a1 + (100 - I) * ch, 100) for a1, ch in zip(k, c)]
+
+    outer = k66 and (x < l0 or x > r0 or y < l0 or y > b0)
+    if not outer:
+        if k69 and not (l1 <= x <= r1 and l1 <= y <= b1):
+            return [clamp(v, 0, M) for v in paint(bo)]
+        if not k65 or (l2 <= x <= r2 and l2 <= y <= b2):
+            return list(c)
+    if k285:
+        return list(c)
+    return [clamp(v, 0, M) for v in paint(fr)]
+
+
+def frameshaped(a):
+    sx, I, k285, c29, c68, p0, p1 = a[:7]
+    c = a[7:10]
+    M, H, Q, D, _ = scale(sx)
+    fr = [v * D for v in colour(c29)]
+    bo = [v * D for v in colour(c68)]
+    f0 = min(255, td(p0, 128))
+
+    def mixw(w, x1, x2):
+        return [td(w * u + (255 - w) * v, 255) for u, v in zip(x1, x2)]
+
+    if k285:
+        out = bo if f0 == 255 else mixw(f0, bo, c)
+    else:
+        f1 = min(255, td(p1, 128))
+        e = bo if f0 == 255 else mixw(f0, bo, fr)
+        out = list(c) if f1 == 255 else mixw(f1, c, e)
+    if I < 100:
+        out = [td(I * u + (100 - I) * v, 100) for u, v in zip(out, c)]
+    return [clamp(v, 0, M) for v in out]
+
+
+def interp(x, x0, x1, y0, y1):
+    return 0 if x0 == x1 else y0 + td((y1 - y0) * (x - x0), x1 - x0)
+
+
+def softness(a):
+    S, R = a
+    if R <= 10:
+        return [S]
+    if R <= 20:
+        m = 2 * (10 - R)
+    elif R <= 79:
+        m = -R
+    elif R <= 159:
+        m = -80 - td(R - 80, 8)
+    else:
+        m = -90 - td(R - 160, 32)
+    return [interp(S, -100, 0, -100, m) if S < 0 else interp(S, 0, 100, m, 100)]
+
+
+def stretchbounds(a):
+    lo, hi, S = a
+    if abs(hi - lo) < 128:
+        lo, hi = 0, 32768
+    k = td((100 - S) * 64, 200) + 64
+    d = td(k * (hi - lo), 256)
+    return [max(0, lo + d), min(32768, hi - d + 1 if lo + d == hi - d else hi - d)]
+
+
+def percentiles(a):
+    vals = np.minimum(np.array(a, dtype=np.int64), 32768)
+    hist = np.bincount(vals, minlength=32769)
+    t = max(len(a) // 200, 1)
+    up = np.cumsum(hist)
+    down = np.cumsum(hist[::-1])
+    low = int(np.argmax(up > t)) if (up > t).any() else 32768
+    high = 32768 - int(np.argmax(down > t)) if (down > t).any() else 0
+    return [low, high]
+
+
+def framemask(a):
+    k66, k69, k65, k264, k271, k272, pw, ph, W, H, z, shaping, p, x, y = a
+    l0, r0, b0, l1, r1, b1, l2, r2, b2 = frame_geometry(k66, k69, k65, pw, ph)
+    s = min(W, H) / 500.0
+
+    def f(edge):
+        return s / ((103 - edge) * 16 * float(z) / 100)
+
+    oo = om = oi = 0
+    if shaping:
+        d = p - 128
+        if k264:
+            oo = int(d * f(k264))
+        if k271:
+            om = int(d * f(k271))
+        if k272:
+            oi = int(d * f(k272))
+    if k66 and (x < l0 - oo or x > r0 + oo or y < l0 - oo or y > b0 + oo):
+        return [0, 0]
+    if k69 and (x < l1 - om or x > r1 + om or y < l1 - om or y > b1 + om):
+        return [32768, 0]
+    if not k65:
+        return [0, 32768]
+    if l2 - oi <= x <= r2 + oi and l2 - oi <= y <= b2 + oi:
+        return [0, 32768]
+    return [0, 0]
+
+
+def diffusion(a):
+    sx, o, k = a[:3]
+    p, bl = a[3:6], a[6:9]
+    M, H, Q, D, _ = scale(sx)
+    out = []
+    for pc, b in zip(p, bl):
+        av = M - td(2 * (M - b) * (M - pc), M) if b >= H else td(2 * pc * b, M)
+        m = td(pc, 2) + Q
+        bv = M - td(2 * (M - m) * (M - b), M) if pc >= H else td(2 * m * b, M)
+        if o <= 0:
+            r = av
+        elif o < 50:
+            r = td(o * bv + (50 - o) * av, 50)
+        elif o == 50:
+            r = bv
+        elif o < 100:
+            r = td((o - 50) * b + (100 - o) * bv, 50)
+        else:
+            r = b
+        out.append(td((100 - k) * pc + k * r, 100) if k < 100 else r)
+    return out
+
+
+def glow(a):
+    sx, e, i, col, g = a[:5]
+    c = a[5:8]
+    M, H, Q, D, _ = scale(sx)
+    if e > 0:
+        g = g + td(e * g, 128)
+    elif e < 0:
+        g = g + td((M - g) * e, 128)
+    g = clamp(g, 0, M)
+    k = [v * D for v in colour(col)]
+    if i != 100:
+        k = [td(i * kk + (100 - i) * ch, 100) for kk, ch in zip(k, c)]
+    return [td((M - g) * ch + g * kk, M) for ch, kk in zip(c, k)]
+
+
+def paper(a):
+    sx, hi, k, bv = a[:4]
+    p = a[4:7]
+    M, H, Q, D, _ = scale(sx)
+    Y, U, V = y601(*p), cu(*p), cv(*p)
+    d = td(Y - bv, 2)
+    if hi > 0 and Y > (255 - hi) * D:
+        d = td((M - Y) * d, hi * D)
+    c = from_yuv(Y + d, U, V)
+    if k < 100:
+        c = [td(k * x + (100 - k) * y, 100) for x, y in zip(c, p)]
+    return [clamp(x, 0, M) for x in c]
+
+
+def vignette(a):
+    size, dens, shape, rot, inv, W, H, cx, cy, x, y = a
+    hd = isqrt((W // 2) * W // 2 + (H // 2) * H // 2)
+    ofs = size * hd
+    band = td(td(2 * ofs, 255) * dens, 256) or 1
+    start = td(ofs, 255) - td(band, 2)
+    ang = (180 - rot) * DEG
+    sa, ca = math.sin(ang), math.cos(ang)
+    p = (shape - 90) * 8 / 10 + 8 if shape >= 90 else shape * 6 / 90 + 2
+    hw, wh = H / W, W / H
+    qh = (hw * hw - 1) * (shape + 100) / 100 + 1
+    qw = (wh * wh - 1) * (shape + 100) / 100 + 1
+    ph, pw = hw ** p, wh ** p
+    dx, dy = float(x - cx), float(y - cy)
+    u = dx * sa + dy * ca
+    v = dx * ca - dy * sa
+    wide = W >= H
+    if shape > 0:
+        r = (abs(v) ** p * ph + abs(u) ** p) ** (1 / p) if wide else (abs(u) ** p * pw + abs(v) ** p) ** (1 / p)
+    else:
+        r = isqrt(int(v * v * qh + u * u)) if wide else isqrt(int(u * u * qw + v * v))
+    t = clamp(255 + td((start - int(r)) * 255, band), 0, 255)
+    return [255 - t if inv else t]
+
+
+CHECKS = {
+    "diffusion": diffusion,
+    "glow": glow,
+    "paper": paper,
+    "vignette": vignette,
+    "gradient": lambda a: [gradient(*a)],
+    "summer": lambda a: summer(a[1:4], a[4], a[5]),
+    "warmth": lambda a: warmth(a[0], a[1:4], a[4], a[5]),
+    "polarizer": lambda a: polarizer(a[0], a[1:4], *a[4:8]),
+    "grad": grad,
+    "ndgrad": ndgrad,
+    "grain": grain,
+    "final": final,
+    "framerect": framerect,
+    "frameshaped": frameshaped,
+    "softness": softness,
+    "stretchbounds": stretchbounds,
+    "tone14": lambda a: tone14(),
+    "percentiles": percentiles,
+    "framemask": framemask,
+}
+
+# Values the Parts name outright.
+NAMED = [("softness", [0, 19], [-18]), ("softness", [0, 20], [-20]), ("softness", [0, 21], [-21]),
+         ("softness", [0, 10], [0])]
+
+
+def main():
+    out = subprocess.run(sys.argv[1:], check=True, capture_output=True, text=True).stdout
+    counts, failures = {}, 0
+    seen = []
+    for line in out.splitlines():
+        name, ins, outs = [p.strip() for p in line.split("|")]
+        a = [int(v) for v in ins.split()] if ins else []
+        have = [int(v) for v in outs.split()]
+        want = CHECKS[name](a)
+        seen.append((name, a, have))
+        counts[name] = counts.get(name, 0) + 1
+        if list(want) != have:
+            failures += 1
+            if failures < 20:
+                print("MISMATCH %s in=%s want=%s have=%s" % (name, a, list(want), have))
+    for name, a, want in NAMED:
+        hits = [h for n, aa, h in seen if n == name and aa == a]
+        if not hits or hits[0] != want:
+            failures += 1
+            print("MISMATCH named %s %s: want %s have %s" % (name, a, want, hits[:1]))
+    tone = [h for n, aa, h in seen if n == "tone14"][0]
+    # A bump: 0 at entry 0, peak near 32, positive below 126 (where the
+    # difference falls under one step) and 0 from 127 on; its plateau spans the 30s.
+    if not (tone[0] == 0 and all(v > 0 for v in tone[1:125]) and all(v == 0 for v in tone[126:])
+            and tone[32] == max(tone)):
+        failures += 1
+        print("MISMATCH tone14 shape: %s" % tone)
+    for name in sorted(counts):
+        print("%-14s %4d cases" % (name, counts[name]))
+    print("%d lines, %d failed" % (sum(counts.values()), failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

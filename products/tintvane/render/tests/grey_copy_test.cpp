@@ -1,0 +1,100 @@
+// The grey and channel copies in a 256-control variant (as Keenforge links
+// them): the luminance weights, 16-bit white, grey modes, the repeated border
+// and the thread counts.
+#include "products/tintvane/render/GreyCopy.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/ArrayWorkers.h"
+#include "framework/Arrays.h"
+#include "framework/FilterContext.h"
+#include "framework/ParameterBlock.h"
+#include "framework/PixelAccess.h"
+#include "framework/Threads.h"
+
+namespace {
+
+// A w x h image of the given pixels (r, g, b per pixel) as the pass's input.
+void SetImage(int32_t w, int32_t h, bool sixteen, int32_t mode, const std::vector<int32_t>& px) {
+  for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+  gContext = FilterContext{};
+  InitFrameworkGlobals();
+  AllocParameterBlock();
+  AllocArray(kArrayFullSource, w, h, 3, sixteen ? 2 : 1);
+  AllocArray(kArrayFullResult, w, h, 3, sixteen ? 2 : 1);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayFullSource, x, y, c, px[(size_t(y) * w + x) * 3 + c]);
+  gContext.imageMode = mode;
+  gContext.hostImageWidth = w, gContext.hostImageHeight = h;
+  gContext.zoom = 1;
+  InstallPixelAccessors(sixteen);
+  SetPixelPlanes(mode, 3);
+  PrepareRenderPass(kArrayFullSource, kArrayFullResult);
+}
+
+TEST(TintvaneGreyCopy, WeightsWhiteAndGreyModes) {
+  SetImage(4, 1, false, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
+  ASSERT_TRUE(AllocWorkArray(30, 4, 1, 1, 1, 0));
+  EXPECT_EQ(GreyCopyThreads(30, -1, 0), 1);
+  EXPECT_EQ(GetArrayValue(30, 0, 0, 0), 76);
+  EXPECT_EQ(GetArrayValue(30, 1, 0, 0), 149);
+  EXPECT_EQ(GetArrayValue(30, 2, 0, 0), 29);
+  EXPECT_EQ(GetArrayValue(30, 3, 0, 0), 255);
+  SetImage(2, 1, true, 11, {32768, 32768, 32768, 128, 0, 0});
+  ASSERT_TRUE(AllocWorkArray(30, 2, 1, 1, 2, 0));
+  EXPECT_EQ(GreyCopyThreads(30, -1, 1), 1);
+  EXPECT_EQ(GetArrayValue(30, 0, 0, 0), 32768);
+  EXPECT_EQ(GetArrayValue(30, 1, 0, 0), 38);
+  // A Lab image (mode 9): channel 0 as it is.
+  SetImage(1, 1, false, 9, {200, 10, 90});
+  ASSERT_TRUE(AllocWorkArray(30, 1, 1, 1, 1, 0));
+  GreyCopyThreads(30, -1, 0);
+  EXPECT_EQ(GetArrayValue(30, 0, 0, 0), 200);
+}
+
+TEST(TintvaneGreyCopy, BorderRepeatsTheEdgeAndThreadsAgree) {
+  const int32_t w = 23, h = 17;
+  std::vector<int32_t> px(size_t(w) * h * 3);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = int32_t((i * 37 + i / 7) % 256);
+  SetImage(w, h, false, 3, px);
+  ASSERT_TRUE(AllocWorkArray(30, w, h, 1, 1, 5));
+  ASSERT_TRUE(AllocWorkArray(31, w, h, 1, 1, 5));
+  SetCpuCountOverride(1);
+  GreyCopyThreads(30, -1, 1);
+  SetCpuCountOverride(32);  // capped at 16 threads
+  GreyCopyThreads(31, -1, 1);
+  SetCpuCountOverride(0);
+  for (int32_t y = -5; y < h + 5; ++y)
+    for (int32_t x = -5; x < w + 5; ++x) {
+      ASSERT_EQ(GetArrayValue(30, x, y, 0), GetArrayValue(31, x, y, 0)) << x << "," << y;
+      const int32_t cx = std::clamp(x, 0, w - 1), cy = std::clamp(y, 0, h - 1);
+      const size_t i = (size_t(cy) * w + cx) * 3;
+      ASSERT_EQ(GetArrayValue(30, x, y, 0), (299 * px[i] + 587 * px[i + 1] + 114 * px[i + 2]) / 1000) << x << "," << y;
+    }
+  // A source array of three planes instead of the image.
+  ASSERT_TRUE(AllocWorkArray(32, w, h, 3, 1, 5));
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) SetArrayValue(32, x, y, c, c == 1 ? 255 : 0);
+  GreyCopyThreads(31, 32, 1);
+  EXPECT_EQ(GetArrayValue(31, -3, -3, 0), 149);
+}
+
+TEST(TintvaneGreyCopy, BadArraysAndTheChannelCopy) {
+  SetImage(3, 2, false, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+  EXPECT_EQ(GreyCopyThreads(44, -1, 1), 0);   // missing
+  EXPECT_EQ(GreyCopyThreads(120, -1, 1), 0);  // above 99
+  ASSERT_TRUE(AllocWorkArray(30, 3, 2, 1, 4, 0));
+  EXPECT_EQ(GreyCopyThreads(30, -1, 1), 0);  // 4-byte elements
+  gWorkerArgs[0] = 30, gWorkerArgs[1] = -1;
+  EXPECT_EQ(GreyCopyWorker(0), 0);
+  EXPECT_EQ(CopyChannelToBuffer(100), 0);
+  ASSERT_EQ(GetArrayPointer(33), nullptr);
+  EXPECT_EQ(CopyChannelToBuffer(33), 1);  // allocated and filled in one call
+  EXPECT_EQ(GetArrayDim(33, 2), 3);
+  EXPECT_EQ(GetArrayValue(33, 2, 1, 2), 18);
+  EXPECT_EQ(GetArrayValue(33, 0, 0, 1), 2);
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// Tintvane's render through the standalone framework variant: the defaults and
+// Main Intensity -100 do nothing, identical bytes for any thread count and for
+// the pool, 8 against 16 bits, the thumbnail path on array 41, and abort.
+#include "products/tintvane/render/tests/TvRenderHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace tvtest;
+using nvtest::Image;
+
+namespace {
+
+Image Photo() {
+  Image im = nvtest::ReadPpm(VM_NV_PORTRAIT);
+  if (im.w > 0) return im;
+  // Without the portrait: a coloured pattern.
+  im.w = 96, im.h = 64;
+  im.px.resize(size_t(im.w) * im.h * 3);
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x) {
+      im.at(x, y, 0) = uint16_t((x * 255) / im.w);
+      im.at(x, y, 1) = uint16_t((y * 255) / im.h);
+      im.at(x, y, 2) = uint16_t(((x + y) * 7) % 256);
+    }
+  return im;
+}
+
+int32_t WorstDifference(const Image& a, const Image& b) {
+  int32_t worst = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.px[i]) - int32_t(b.px[i])));
+  return worst;
+}
+
+class TintvaneRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Begin(); }
+};
+
+TEST_F(TintvaneRenderTest, DefaultsAndMainIntensityMinus100DoNothing) {
+  const Image photo = Photo();
+  EXPECT_EQ(WorstDifference(RenderTv(photo, 3), photo), 0);
+  EXPECT_EQ(GetArrayPointer(73), nullptr);
+  HeavySetup();
+  Set(110, 0);
+  Set(21, 0), Set(30, 0), Set(121, 0);  // the later passes run on their own
+  Set(101, -100);
+  EXPECT_EQ(WorstDifference(RenderTv(photo, 3), photo), 0);
+}
+
+TEST_F(TintvaneRenderTest, EveryThreadCountAndThePoolGiveTheSameBytes) {
+  for (const bool sixteen : {false, true}) {
+    Begin();
+    HeavySetup();
+    const Image photo = sixteen ? nvtest::To16(Photo()) : Photo();
+    const Image one = RenderTv(photo, 1);
+    EXPECT_GT(WorstDifference(one, photo), 0);
+    for (const int32_t n : {2, 3, 8}) EXPECT_EQ(WorstDifference(RenderTv(photo, n), one), 0) << n << " threads";
+    EXPECT_EQ(WorstDifference(RenderTv(photo, 4, true), one), 0) << "pool";
+    // Random grain (size below 20) alone in the main pass.
+    Begin();
+    Set(70, 120), Set(71, 0), Set(134, 100);
+    const Image grain1 = RenderTv(photo, 1);
+    EXPECT_GT(WorstDifference(grain1, photo), 0);
+    EXPECT_EQ(WorstDifference(RenderTv(photo, 5), grain1), 0) << "grain, 5 threads";
+  }
+}
+
+TEST_F(TintvaneRenderTest, ThumbnailModeRendersArray41OnThePool) {
+  HeavySetup();
+  Set(110, 0);  // the frame's bands move in thumbnails
+  const Image photo = Photo();
+  const Image full = RenderTv(photo, 3);
+  nvtest::SetImage(photo);
+  ASSERT_TRUE(CopyArray(kArrayFullSource, 41));
+  SetCpuCountOverride(3);
+  CreateWorkerPool();
+  Set(329, 0);
+  gThumbnailMode = 1;
+  EXPECT_EQ(TintvaneRender(&gContext), 1);
+  gThumbnailMode = 0;
+  DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  int32_t worst = 0;
+  for (int32_t y = 0; y < photo.h; ++y)
+    for (int32_t x = 0; x < photo.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(GetArrayValue(41, x, y, c) - full.at(x, y, c)));
+  EXPECT_EQ(worst, 0);
+}
+
+TEST_F(TintvaneRenderTest, TinyImagesRenderWithoutFault) {
+  HeavySetup();
+  for (const auto& size : {std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1}, std::pair{6, 5}}) {
+    Begin();
+    HeavySetup();
+    Image im;
+    im.w = size.first, im.h = size.second;
+    im.px.assign(size_t(im.w) * im.h * 3, 100);
+    const Image out = RenderTv(im, 4);
+    EXPECT_EQ(out.px.size(), im.px.size());
+  }
+}
+
+// Esc reaches the render through the dialog's key test: the keys before it are swallowed one per row.
+void QueueKeys(int32_t others) {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  }
+  for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(TintvaneRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
+  const Image photo = Photo();
+  SetCpuCountOverride(1);
+  Set(329, 1);
+  Set(19, 40), Set(20, 30);
+  nvtest::SetImage(photo);
+  gContext.dialogShown = 1;
+  QueueKeys(5);
+  TintvaneRender(&gContext);
+  EXPECT_EQ(gAbortWorkers.load(), 1);
+  const Image out = nvtest::Result(photo);
+  int32_t firstUntouched = -1;
+  for (int32_t y = 0; y < photo.h; ++y) {
+    bool same = true;
+    for (int32_t x = 0; x < photo.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) same = same && out.at(x, y, c) == photo.at(x, y, c);
+    if (same && firstUntouched < 0) firstUntouched = y;
+    if (firstUntouched >= 0) EXPECT_TRUE(same) << "row " << y << " was written after the abort";
+  }
+  EXPECT_GT(firstUntouched, 0);
+  SetCpuCountOverride(0);
+}
+
+}  // namespace
+
+namespace {
+// Each stage family alone in 8 and in 16 bits (the 16-bit result read in 8-bit
+// steps). The tone tables, blurs and HSL forms of the two depths round
+// differently: the measured means stay below 2.1 steps, the worst pixels below 12.
+TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgreePerStage) {
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> families = {
+      {{19, 20}, {20, 30}, {25, 20}}, {{44, 40}, {45, 20}}, {{81, 30}, {82, 20}},
+      {{-21, 0}}, {{132, 30}, {34, -10}}, {{54, 40}}, {{24, 60}, {56, 20}}, {{50, 30}, {270, 2}}, {{50, 30}, {270, 0}},
+      {{50, 30}, {270, 1}}, {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, {{184, -60}, {185, 30}, {227, 2}},
+      {{21, 60}, {23, 20}}, {{30, 50}, {31, 8}, {3, 40}}, {{121, 60}, {122, 10}, {235, 20}}, {{28, 70}, {95, -40}},
+      {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30}, {279, 9}, {282, 10}},
+      {{101, -10}, {203, 20}}, {{205, 10}}};
+  const Image photo = Photo();
+  for (size_t f = 0; f < families.size(); ++f) {
+    Image out[2];
+    for (int32_t d = 0; d < 2; ++d) {
+      Begin();
+      for (const auto& [k, v] : families[f]) {
+        if (k == -21) {
+          SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
+          SetArrayValue(21, 8, 1, 0, 10);
+        } else {
+          Set(k, v);
+        }
+      }
+      out[d] = RenderTv(d ? nvtest::To16(photo, false) : photo, 3);
+    }
+    int64_t sum = 0;
+    int32_t worst = 0;
+    for (size_t i = 0; i < out[0].px.size(); ++i) {
+      const int32_t dd = std::abs(int32_t(out[1].px[i]) / 128 - int32_t(out[0].px[i]));
+      sum += dd, worst = std::max(worst, dd);
+    }
+    EXPECT_LE(double(sum) / out[0].px.size(), 2.5) << "family " << f;
+    EXPECT_LE(worst, 12) << "family " << f;
+  }
+}
+}  // namespace

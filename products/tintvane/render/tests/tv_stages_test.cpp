@@ -1,0 +1,136 @@
+#include "products/tintvane/render/TvStages.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tv;
+
+namespace {
+
+std::vector<int32_t> Defaults() {
+  std::vector<int32_t> v(400, 0);
+  v[3] = 50, v[33] = 255, v[32] = 48, v[55] = 50, v[66] = 250, v[69] = 20, v[65] = 80, v[93] = 128, v[94] = 128;
+  v[95] = -100, v[99] = 100, v[281] = 10, v[339] = 1, v[333] = 1;
+  return v;
+}
+
+const bool kIdentity[7] = {true, true, true, true, true, true, true};
+
+TEST(TintvaneDriver, DefaultsAndMainIntensityMinus100DoNoWork) {
+  std::vector<int32_t> v = Defaults();
+  std::vector<int32_t> t21(45, 0);
+  for (int32_t r = 0; r < 9; ++r) t21[r * 5 + 4] = 50;
+  EXPECT_FALSE(DeriveConditions(v.data(), t21.data(), kIdentity).workToDo);
+  EXPECT_EQ(ProgressTotal(DeriveConditions(v.data(), t21.data(), kIdentity), 100), 0);
+  // Any stage makes work, unless Main Intensity is -100 without a frame.
+  v[19] = 30, v[70] = 40, v[21] = 20, v[30] = 10;
+  Conditions c = DeriveConditions(v.data(), t21.data(), kIdentity);
+  EXPECT_TRUE(c.workToDo);
+  EXPECT_EQ(ProgressTotal(c, 100), 300);
+  v[101] = -100;
+  EXPECT_FALSE(DeriveConditions(v.data(), t21.data(), kIdentity).workToDo);
+  v[110] = 50;
+  EXPECT_TRUE(DeriveConditions(v.data(), t21.data(), kIdentity).workToDo);
+  // A curve alone activates its tone stage; show mask suppresses both later passes.
+  v = Defaults();
+  bool curves[7] = {true, true, false, true, true, true, true};
+  c = DeriveConditions(v.data(), t21.data(), curves);
+  EXPECT_TRUE(c.toneStage[2] && c.anyTone && !c.toneStage[0]);
+  v[21] = 20, v[121] = 5, v[16] = 1;
+  c = DeriveConditions(v.data(), t21.data(), kIdentity);
+  EXPECT_TRUE(c.maskDisplay && !c.paperPass && !c.diffusionPass && c.workToDo);
+}
+
+TEST(TintvaneDriver, GrainPlanesFollowGrainColor) {
+  std::vector<int32_t> v = Defaults();
+  v[70] = 50;
+  const int32_t expect[][2] = {{0, 1}, {50, 4}, {100, 3}};
+  for (const auto& e : expect) {
+    v[134] = e[0];
+    EXPECT_EQ(DeriveConditions(v.data(), nullptr, kIdentity).grainPlanes, e[1]) << e[0];
+  }
+}
+
+TEST(TintvaneDriver, PercentilesOfEmptyAndFlatFields) {
+  EXPECT_FALSE(FindPercentiles(nullptr, 0, 1).found);
+  std::vector<uint16_t> flat(500, 7000);
+  const Percentiles p = FindPercentiles(flat.data(), 500, 1);
+  EXPECT_TRUE(p.found);
+  EXPECT_EQ(p.low, 7000);
+  EXPECT_EQ(p.high, 7000);  // equal bounds: the stretch is skipped
+}
+
+TEST(TintvaneDriver, EdgePatternOfATinyImageHasACell) {
+  int32_t pw = 0, ph = 0;
+  EdgePatternSize(1, 40, 30, true, &pw, &ph);  // 1 x 30 / 500 = 0: one-pixel cells
+  EXPECT_EQ(pw, 401);
+  EXPECT_EQ(ph, 301);
+  EdgePatternSize(100, 3000, 2000, false, &pw, &ph);
+  EXPECT_EQ(pw, 75);
+  EXPECT_EQ(ph, 50);
+}
+
+TEST(TintvaneStages, LinearGradAndFrameValuesOfTheEdgeCases) {
+  const Gradient g = MakeGradient(128, 128, 0, 0, false, false, false, 300, 400, 150, 200, false);
+  EXPECT_EQ(GradientWeight(g, 10, 50), 255);
+  EXPECT_EQ(GradientWeight(g, 10, 100), 255);
+  EXPECT_EQ(GradientWeight(g, 10, 200), 128);
+  EXPECT_EQ(GradientWeight(g, 10, 300), 0);
+  // Outside 250 on 400 x 300: l0 = 300 x 250 / 4000.
+  std::vector<int32_t> v = Defaults();
+  const FrameGeometry f = MakeFrameGeometry(v.data(), 400, 300, 400, 300, 1);
+  EXPECT_EQ(f.outer, 18);
+  EXPECT_EQ(f.right0, 381);
+  EXPECT_EQ(f.bottom0, 281);
+}
+
+TEST(TintvaneStages, GrainOfZeroKeepsSixteenBitPixels) {
+  std::vector<int32_t> v = Defaults();
+  v[70] = 100;
+  GrainInput in;
+  const Scale s16 = MakeScale(true);
+  for (int32_t q = 0; q < 4; ++q) in.texture[q] = 16384, in.random[q] = 16384;
+  const Rgb c{1000, 20000, 32768};
+  const Rgb o = GrainStage(s16, v.data(), 25, in, nullptr, true, c);
+  EXPECT_EQ(o.r, 1000);
+  EXPECT_EQ(o.g, 20000);
+  EXPECT_EQ(o.b, 32768);
+  // 8-bit: a zero grain moves 200 to 201.
+  const Scale s8 = MakeScale(false);
+  for (int32_t q = 0; q < 4; ++q) in.texture[q] = 128 * 128, in.random[q] = 128;
+  EXPECT_EQ(GrainStage(s8, v.data(), 25, in, nullptr, true, Rgb{200, 200, 200}).r, 201);
+}
+
+TEST(TintvaneStages, RemapTablesKeepTheirTellingValues) {
+  const RemapTables t = FalseColourRemap(2), ir = FalseColourRemap(3);
+  EXPECT_EQ(t.hue[0], 9);
+  EXPECT_EQ(t.hue[14], 0);
+  EXPECT_EQ(t.hue[255], -246);
+  EXPECT_EQ(t.saturation[0], 127);
+  EXPECT_EQ(t.saturation[8], 127);
+  EXPECT_EQ(t.saturation[229], 127);
+  EXPECT_EQ(t.lightness[0], -25);
+  EXPECT_EQ(t.lightness[31], 35);
+  EXPECT_EQ(ir.hue[0], 17);
+  EXPECT_EQ(ir.hue[18], -18);
+  EXPECT_EQ(ir.hue[19], 235);
+  for (int32_t h = 238; h < 256; ++h) EXPECT_EQ(ir.hue[h], -238);
+  auto range = [](const int16_t* a, int32_t lo, int32_t hi) {
+    int32_t mn = a[0], mx = a[0];
+    for (int32_t i = 0; i < 256; ++i) mn = std::min<int32_t>(mn, a[i]), mx = std::max<int32_t>(mx, a[i]);
+    return mn == lo && mx == hi;
+  };
+  EXPECT_TRUE(range(t.hue, -246, 67));
+  EXPECT_TRUE(range(t.saturation, -119, 127));
+  EXPECT_TRUE(range(t.lightness, -52, 65));
+  EXPECT_TRUE(range(ir.hue, -238, 235));
+  EXPECT_TRUE(range(ir.saturation, -84, 91));
+  EXPECT_TRUE(range(ir.lightness, -34, 34));
+  for (int32_t h = 0; h < 256; ++h) {
+    EXPECT_GE(h + t.hue[h], 0);
+    EXPECT_LE(h + t.hue[h], 255);
+  }
+}
+
+}  // namespace

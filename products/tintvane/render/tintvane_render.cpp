@@ -1,0 +1,322 @@
+// TintvaneRender: decides from the control values which stages have work,
+// builds their tables and fields (tone curves, selective curves, Grad, ND-Grad
+// and diffusion curves, the mask's tonal curve, the grain field, the frame
+// mask), runs the effect worker on all threads and, for the dialog, writes the
+// timing text, marks blown highlights, draws the split line and refreshes the
+// histogram.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "framework/ArrayWorkers.h"
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/Controls.h"
+#include "framework/FilterContext.h"
+#include "framework/Hsl.h"
+#include "framework/PixelAccess.h"
+#include "framework/Preview.h"
+#include "framework/Progress.h"
+#include "framework/Threads.h"
+#include "framework/widgets/Curves.h"
+#include "framework/widgets/Histograms.h"
+#include "products/noirvane/render/NoirvaneRender.h"
+#include "products/tintvane/render/TintvaneRender.h"
+#include "products/tintvane/render/TvStages.h"
+
+namespace {
+
+int32_t V(const FilterContext& c, int32_t n) { return c.valueCache[n]; }
+
+bool OnPool() { return gThumbnailMode && WorkerPoolReady(); }
+
+void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
+  if (OnPool()) {
+    gPoolTask = routine;
+    RunOnWorkerPool(multi, withBarrier);
+    gPoolTask = nullptr;
+  } else {
+    RunOnAllThreads(routine, multi, withBarrier);
+  }
+}
+
+int32_t NoOp(int32_t) { return 1; }
+
+void Blur(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
+  if (radius10 <= 0 || !GetArrayPointer(slot)) return;
+  if (!OnPool()) {
+    GaussianBlurArrayIIR(slot, radius10, multi, mode);
+    return;
+  }
+  RunThreaded(NoOp, multi, 0);  // the pool's thread count of this run
+  IirBlurParams = {slot, radius10, mode, std::max(gThreadCount, 1)};
+  RunThreaded(BlurArrayIIRRows, multi, 0);
+  RunThreaded(BlurArrayIIRColumns, multi, 0);
+}
+
+void Identity(int32_t slot, int32_t row, int32_t max) {
+  for (int32_t x = 0; x <= max; ++x) SetArrayValue(slot, x, row, 0, x);
+}
+
+// A table by identity, then bent by AdjustToneTable.
+void AdjustedTable(int32_t slot, int32_t rows, int32_t row, int32_t max, int32_t bytes, int32_t intensity,
+                   int32_t brightness, int32_t shadows, int32_t highlights) {
+  if (!GetArrayPointer(slot) || GetArrayDim(slot, 0) != max + 1 || GetArrayDim(slot, 1) != rows)
+    if (!AllocArray(slot, max + 1, rows, 1, bytes)) return;
+  Identity(slot, row, max);
+  AdjustToneTable(slot, row, 74, 75, max, intensity, brightness, shadows, highlights, 0, 0);
+}
+
+bool CurveIdentity(int32_t k) {
+  return !GetArrayPointer(70) || (GetArrayValue(70, 0, 0, k) == 0 && GetArrayValue(70, 0, 1, k) == 0 &&
+                                  GetArrayValue(70, 1, 0, k) == 159 && GetArrayValue(70, 1, 1, k) == 159);
+}
+
+// The percentile bounds of plane 0 of a w x h field of 16-bit values.
+tv::Percentiles FieldPercentiles(int32_t slot) {
+  if (!GetArrayPointer(slot) || GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return {};
+  const int64_t count = int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1);
+  return tv::FindPercentiles(static_cast<const uint16_t*>(GetArrayPointer(slot)), count, GetArrayDim(slot, 2));
+}
+
+void Stretch(int32_t slot, int32_t low, int32_t high, int32_t multi) {
+  if (low == high) return;
+  gWorkerArgs[0] = slot, gWorkerArgs[1] = low, gWorkerArgs[2] = high;
+  RunThreaded(StretchArrayWorker, multi, 0);
+}
+
+int32_t InputChannel(bool sixteen, int32_t x, int32_t y, int32_t ch) {
+  if (!sixteen) return int32_t((GetInputPixelPacked(x, y) >> (8 * ch)) & 255);
+  return GetInputPixel16(x, y, ch);
+}
+int32_t OutputChannel(bool sixteen, int32_t x, int32_t y, int32_t ch) {
+  if (!sixteen) return int32_t((GetOutputPixelPacked(x, y) >> (8 * ch)) & 255);
+  return GetOutputPixel16(x, y, ch);
+}
+void SetGrey(bool sixteen, int32_t x, int32_t y, int32_t v) {
+  if (!sixteen) SetOutputPixelPacked(x, y, uint32_t(v) * 0x010101u);
+  else
+    for (int32_t ch = 0; ch < 3; ++ch) SetOutputPixel16(x, y, ch, v);
+}
+
+void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
+  if (V(c, 70) == 0) {
+    FreeArray(12);
+    return;
+  }
+  if (V(c, 72) || V(c, 73) || V(c, 74)) {
+    if (AllocArray(14, 256, 1, 1, 1)) {
+      const std::vector<int32_t> t = tv::GrainToneTable();
+      for (int32_t i = 0; i < 256; ++i) SetArrayValue(14, i, 0, 0, t[i]);
+    }
+  }
+  const int32_t fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
+  const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
+  if (V(c, 71) < 1) return;
+  const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
+  if (!AllocArray(12, w, h, cond.grainPlanes, 2)) return;
+  gWorkerArgs[0] = 12, gWorkerArgs[1] = w, gWorkerArgs[2] = h, gWorkerArgs[3] = V(c, 134);
+  gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768, gWorkerArgs[6] = c.renderTop;
+  RunThreaded(FillNoiseArrayWorker, multi, 1);
+  Blur(12, tv::GrainBlurRadius(size, z), multi, 0);
+  const tv::Percentiles p = FieldPercentiles(12);
+  if (p.found) Stretch(12, p.low, p.high, multi);
+}
+
+void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
+  if (!cond.frameShape) {
+    FreeArray(27);
+    return;
+  }
+  const int32_t fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
+  const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
+  const int32_t* v = c.valueCache;
+  if (cond.edgeShaping) {
+    int32_t pw, ph;
+    tv::EdgePatternSize(v[273], fullW, fullH, v[284] != 0, &pw, &ph);
+    if (gThumbnailMode && pw > c.passWidth && ph > c.passHeight) pw = c.passWidth, ph = c.passHeight;
+    if (AllocArray(28, pw, ph, 1, 1)) {
+      if (v[283] >= 1 && v[283] <= 5) {
+        gWorkerArgs[0] = 28, gWorkerArgs[1] = v[283];
+        RunThreaded(FillPatternArrayWorker, multi, 0);
+      } else {
+        gWorkerArgs[0] = 28, gWorkerArgs[1] = pw, gWorkerArgs[2] = ph, gWorkerArgs[3] = 0, gWorkerArgs[4] = v[279];
+        gWorkerArgs[5] = 255, gWorkerArgs[6] = 0;
+        RunThreaded(FillNoiseArrayWorker, multi, 1);
+      }
+      if (AllocArray(27, w, h, 1, 1)) {
+        gWorkerArgs[0] = 27, gWorkerArgs[1] = 28, gWorkerArgs[2] = v[284];
+        RunThreaded(ResampleArrayWorker, multi, 0);
+      }
+    }
+  }
+  const int32_t planes = v[285] ? 1 : 2;
+  if (!AllocArray(29, w, h, planes, 2)) return;
+  const tv::FrameGeometry g = tv::MakeFrameGeometry(v, c.passWidth, c.passHeight, fullW, fullH, z);
+  const bool shaping = cond.edgeShaping && GetArrayPointer(27);
+  for (int32_t y = c.renderTop; y < c.renderBottom; ++y)
+    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
+      int32_t p0, p1;
+      const int32_t pattern = shaping ? GetArrayValue(27, x - c.renderLeft, y - c.renderTop, 0) : 128;
+      tv::FrameMaskAt(v, g, shaping, pattern, x, y, &p0, &p1);
+      SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 0, p0);
+      if (planes > 1) SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 1, p1);
+    }
+  if (v[282] < -99) return;
+  Blur(29, tv::FrameBlurRadius(v[281], std::min(fullW, fullH), z), multi, 1);
+  tv::Percentiles p = FieldPercentiles(29);
+  if (!p.found) return;
+  int32_t low, high;
+  tv::FrameStretchBounds(p.low, p.high, tv::MapSoftness(v[282], v[281]), &low, &high);
+  Stretch(29, low, high, multi);
+}
+
+}  // namespace
+
+int32_t TintvaneRender(FilterContext* context) {
+  FilterContext& c = *context;
+  const bool sixteen = c.imageMode > 9;
+  const int32_t M = sixteen ? 32768 : 255, bytes = sixteen ? 2 : 1;
+  const int32_t z = c.dialogShown && c.zoom > 1 ? c.zoom : 1;
+  const int32_t multi = V(c, 329) ? 0 : 1;
+  const int32_t w = std::max(c.renderRight - c.renderLeft, 0), h = std::max(c.renderBottom - c.renderTop, 0);
+  const int32_t* v = c.valueCache;
+  bool identity[7];
+  for (int32_t k = 0; k < 7; ++k) identity[k] = CurveIdentity(k);
+  int32_t t21[45] = {};
+  if (GetArrayPointer(21))
+    for (int32_t r = 0; r < 9; ++r)
+      for (int32_t col = 0; col < 5; ++col) t21[r * 5 + col] = GetArrayValue(21, r, col, 0);
+  const tv::Conditions cond = tv::DeriveConditions(v, t21, identity);
+  const int32_t savedDepth = GetDepthMode();
+  // The worker's integer HSL conversions work on 8-bit units (the 16-bit ones
+  // have a double form of their own).
+  SetDepthMode(8);
+  if (!gThumbnailMode) StartTimer();
+
+  const bool skipped = v[339] == 0 || (gPreviewDragActive && v[333] == 0);
+  if (!skipped && w > 0 && h > 0) {
+    const int32_t total = tv::ProgressTotal(cond, h);
+    if (cond.diffusionPass || cond.paperPass) {
+      AllocArray(10, w, h, 3, bytes);
+      if (cond.paperPass) AllocArray(11, w, h, 1, bytes);
+      if (v[121] > 0) AllocArray(13, w, h, 1, bytes);
+    } else {
+      FreeArray(10), FreeArray(11), FreeArray(13);
+    }
+    FreeArray(17);
+    if (cond.workToDo) {
+      // Tone tables.
+      if (cond.anyTone && AllocArray(73, M + 1, 7, 1, 4)) {
+        if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+        for (int32_t k = 0; k < 7; ++k) {
+          if (!cond.toneStage[k]) continue;
+          const int32_t count = std::clamp(gCurvePointCount[k], 2, 16);
+          if (count == 2 && identity[k]) {
+            Identity(73, k, M);
+          } else {
+            for (int32_t p = 0; p < count; ++p)
+              for (int32_t q = 0; q < 2; ++q)
+                SetArrayValue(71, p, q, k, std::min(M, GetArrayValue(70, p, q, k) * M / 159));
+            SplineCurve(71, k, count, 73, k, M);
+          }
+          const int32_t* t = tv::kToneStageControls[k];
+          AdjustToneTable(73, k, 74, 75, M, v[t[0]], v[t[1]], v[t[2]], v[t[3]], v[t[4]], v[t[5]]);
+        }
+        for (int32_t x = 0; x <= M; ++x)
+          if (GetArrayValue(73, x, 6, 0) < x / 3) SetArrayValue(73, x, 6, 0, x / 3);
+      }
+      // Selective tables.
+      if (v[97] < 100) {
+        bool any = false;
+        for (int32_t r = 0; r < 9; ++r) any = any || t21[r * 5] != 0 || t21[r * 5 + 1] != 0;
+        if (any) {
+          for (int32_t r = 0; r < 9; ++r) {
+            const int32_t b = t21[r * 5], ct = t21[r * 5 + 1];
+            if (b != 0 || ct != 0) AdjustedTable(9, 9, r, M, bytes, 0, 3 * b, ct, ct);
+          }
+        } else {
+          FreeArray(9);
+        }
+      }
+      if (v[77] != 0 && v[263] != 0) AdjustedTable(26, 1, 0, M, bytes, 0, v[263], 0, 0);
+      if (v[184] != 0 || v[185] != 0) AdjustedTable(20, 1, 0, M, bytes, 0, v[184], v[185], v[185]);
+      if (v[30] > 0 && (v[243] != 0 || v[244] != 0)) AdjustedTable(23, 1, 0, M, bytes, 0, v[243], v[244], v[244]);
+      // The mask's tonal range.
+      if (v[1] == 2 && v[159] == 1 && AllocArray(15, 256, 1, 1, 4)) {
+        if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+        const int32_t points[3][2] = {{0, 255 - v[85]}, {128, 255 - v[86]}, {255, 255 - v[87]}};
+        for (int32_t p = 0; p < 3; ++p)
+          for (int32_t q = 0; q < 2; ++q) SetArrayValue(71, p, q, 0, points[p][q]);
+        SplineCurve(71, 0, 3, 15, 0, 255);
+      }
+      BuildGrain(c, cond, w, h, z, multi);
+      BuildFrame(c, cond, w, h, z, multi);
+      gAbortWorkers.store(0);
+      if (OnPool()) {
+        gThreadParam1 = 0, gThreadParam2 = total;
+        gPoolTask = TintvaneEffectWorker;
+        RunOnWorkerPool(multi, 1);
+        gPoolTask = nullptr;
+      } else {
+        RunOnAllThreadsEx(TintvaneEffectWorker, multi, 0, total, 1);
+      }
+      // A full-size render stopped half-way is no result.
+      if (gAbortWorkers.load() && !gThumbnailMode && !c.dialogShown && gGlobals->result == 0) RequestAbort();
+    }
+  }
+  SetDepthMode(savedDepth);
+  if (gThumbnailMode) return 1;
+
+  if (!gPaintingActive) {
+    const double e = GetElapsedMs();
+    const double area = std::max(1.0, double(w) * double(h));
+    const double fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
+    const double fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
+    SetControlTextF(315, "%.3f s -> %.1f s", e / 1000.0, e / 1000.0 * (fullW * fullH) / area);
+    UpdateProgress(0, 100);
+    RedrawControl(315, 0);
+  }
+  if (c.dialogShown && v[316]) {
+    const int32_t T = sixteen ? 32640 : 255;
+    int64_t marked = 0;
+    for (int32_t y = c.renderTop; y < c.renderBottom; ++y)
+      for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
+        bool below = true, above = true;
+        for (int32_t ch = 0; ch < 3; ++ch) {
+          below = below && InputChannel(sixteen, x, y, ch) < T;
+          above = above && OutputChannel(sixteen, x, y, ch) >= T;
+        }
+        if (!below || !above) continue;
+        SetGrey(sixteen, x, y, x % 2 ? 0 : T);
+        ++marked;
+      }
+    if (v[311] == 3)
+      SetControlTextF(316, "%s: %.2f%%", GetArrayString(25, 171), double(marked) * 100.0 / std::max(1.0, double(w) * h));
+  } else if (v[311] == 3 && GetArrayString(25, 171)) {
+    SetControlText(316, GetArrayString(25, 171));
+  }
+  if (c.dialogShown && v[39] > 1) {
+    const bool multiView = v[136] != 0;
+    const int32_t dx = multiView ? 0 : gSplitOffsetX / z, dy = multiView ? 0 : gSplitOffsetY / z;
+    const int32_t on = sixteen ? 32640 : 255, mode = v[39];
+    if (mode == 2 || mode == 3 || mode == 7 || mode == 8) {
+      const int32_t x = c.renderLeft + w / 2 + dx;
+      for (int32_t y = c.renderTop; y < c.renderBottom; ++y) SetGrey(sixteen, x, y, y % 2 ? on : 0);
+    } else if (mode == 4 || mode == 5 || mode == 6 || mode == 9 || mode == 10) {
+      const int32_t y = c.renderTop + h / 2 + dy;
+      for (int32_t x = c.renderLeft; x < c.renderRight; ++x) SetGrey(sixteen, x, y, x % 2 ? on : 0);
+    }
+  }
+  if (c.dialogShown && v[311] == 2) {
+    RefreshPreview();
+    ComputeHistograms(5, v[334], v[330]);
+    c.product.integers[20] = 12121;
+    SetControlBackColor(332, GetControlBackColor(310));
+    DrawHistogram(5, 332, v[312], v[314], -1, -1, 0, -1, 0, 0, v[334]);
+  } else {
+    c.product.integers[20] = 0;
+  }
+  return 1;
+}

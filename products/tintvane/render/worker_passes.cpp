@@ -1,0 +1,242 @@
+// The effect worker's passes: the main pass (colour stages), the paper pass and
+// the diffusion pass, each over rows t, t + N, ... with barriers and the blurs
+// of the later passes between them. Grain draws come from a generator seeded
+// by the seed and the row, so every thread count gives the same image.
+#include <algorithm>
+#include <cstdlib>
+
+#include "framework/ArrayWorkers.h"
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/FilterContext.h"
+#include "framework/PixelAccess.h"
+#include "framework/Progress.h"
+#include "framework/Threads.h"
+#include "products/tintvane/render/GreyCopy.h"
+#include "products/tintvane/render/TintvaneRender.h"
+#include "products/tintvane/render/TvWorker.h"
+
+using tv::Rgb;
+using tvw::Setup;
+
+namespace {
+
+enum Pass { kMain = 0, kPaper = 1, kDiffusion = 2 };
+
+// A work image of the render area (arrays 10 and 11): w x h x planes, 1 or 2 bytes.
+struct Plane {
+  void* data = nullptr;
+  int32_t w = 0, planes = 0, bytes = 1;
+  void Bind(int32_t slot) {
+    data = GetArrayPointer(slot);
+    if (data && gArrayBorder[slot] != 0) data = nullptr;
+    w = GetArrayDim(slot, 0), planes = GetArrayDim(slot, 2), bytes = GetArrayDim(slot, 3);
+  }
+  int32_t Get(int32_t x, int32_t y, int32_t c) const {
+    const int64_t i = (int64_t(y) * w + x) * planes + c;
+    return bytes == 1 ? static_cast<const uint8_t*>(data)[i] : static_cast<const uint16_t*>(data)[i];
+  }
+  void Set(int32_t x, int32_t y, int32_t c, int32_t v) const {
+    const int64_t i = (int64_t(y) * w + x) * planes + c;
+    if (bytes == 1) static_cast<uint8_t*>(data)[i] = uint8_t(v);
+    else static_cast<uint16_t*>(data)[i] = uint16_t(v);
+  }
+};
+
+// A recursive blur on every thread: rows, a barrier, columns, a barrier.
+void BlurAll(int32_t slot, int32_t radius10, int32_t t, int32_t n, int32_t* step) {
+  const IirBlurParamsRecord p{slot, radius10, 0, n};
+  const bool run = radius10 > 0 && GetArrayPointer(slot);
+  if (run && !gAbortWorkers.load()) BlurIIRLines(p, t, true);
+  ThreadBarrier((*step)++, -1);
+  if (run && !gAbortWorkers.load()) BlurIIRLines(p, t, false);
+  ThreadBarrier((*step)++, -1);
+}
+
+Rgb Grain(const Setup& s, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass) {
+  tv::GrainInput in;
+  const int32_t planes = s.texturePlanes;
+  for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = GetArrayValue(12, x - s.x0, y - s.y0, q);
+  for (int32_t q = planes; q < 4; ++q) in.texture[q] = 16384;
+  if (s.grainSize < 20) {
+    const int32_t draws = s.v[134] == 0 ? 1 : 4;
+    for (int32_t k = 0; k < draws; ++k) in.random[k] = FieldGaussian(state, s.sc.M);
+  }
+  return tv::GrainStage(s.sc, s.v, s.grainSize, in, s.a14.empty() ? nullptr : s.a14.data(), mainPass, c);
+}
+
+Rgb FrameAndHost(const Setup& s, Rgb c, Rgb input, int32_t x, int32_t y) {
+  if (s.frame) {
+    if (s.shaped) {
+      const int32_t p0 = GetArrayValue(29, x - s.x0, y - s.y0, 0);
+      const int32_t p1 = GetArrayDim(29, 2) > 1 ? GetArrayValue(29, x - s.x0, y - s.y0, 1) : 32768;
+      c = tv::FrameShaped(s.sc, s.v, p0, p1, c);
+    } else {
+      c = tv::FrameRect(s.sc, s.v, s.fg, x, y, c);
+    }
+  }
+  if (s.hostMask) {
+    const int32_t m = GetMaskPixel(x, y);
+    if (m < 255)
+      c = Rgb{((255 - m) * input.r + m * c.r) / 255, ((255 - m) * input.g + m * c.g) / 255,
+              ((255 - m) * input.b + m * c.b) / 255};
+  }
+  return c;
+}
+
+Rgb Blends(const Setup& s, Rgb c, Rgb f, int32_t mw, int32_t bw) {
+  c = tv::FinalBlends(s.sc, s.v, s.maskActive, mw, s.brushActive, bw, c, f);
+  return tvw::FadeHsl(s, c, f);
+}
+
+}  // namespace
+
+int32_t TintvaneEffectWorker(int32_t t) {
+  FilterContext& k = gContext;
+  const int32_t* v = k.valueCache;
+  if (v[339] == 0 || (gPreviewDragActive && v[333] == 0)) return 1;
+  Setup s = tvw::MakeSetup();
+  tvw::PrepareEntries(s);
+  s.hostMask = gHostMaskingActive != 0 && (s.thumbs || (k.haveMask && k.dialogShown));
+  const int32_t n = std::max(gThreadCount, 1);
+  const int32_t rows = s.y1 - s.y0;
+  int32_t passes[3], count = 0;
+  if (s.main) passes[count++] = kMain;
+  if (s.paper) passes[count++] = kPaper;
+  if (s.diffusion) passes[count++] = kDiffusion;
+  const int32_t total = std::max(rows * count, 1);
+  const bool report = !s.thumbs && !gPaintingActive;
+  ThreadBarrier(0, -1);
+  if (t == 0 && !s.hostMask) gHostMaskingActive = 0;
+  int32_t step = 1;
+  const bool sourceX = s.split == 2 || s.split == 3 || s.split == 7 || s.split == 8;
+  const bool sourceY = s.split == 4 || s.split == 5 || s.split == 9 || s.split == 10;
+  const int32_t halfW = std::max((s.x1 - s.x0) / 2, 1), halfH = std::max((s.y1 - s.y0) / 2, 1);
+  const bool writeUnprocessed = s.multi && s.split > 1 && s.split != 6;
+  const int32_t bytes = s.sixteen ? 2 : 1, w = s.x1 - s.x0;
+  bool mainRan = false, paperRan = false;
+
+  for (int32_t pi = 0; pi < count; ++pi) {
+    const int32_t pass = passes[pi];
+    const bool last = pi == count - 1;
+    if (pass == kPaper) {
+      ThreadBarrier(step++, -1);
+      // Without the main pass the paper blurs the input's grey.
+      if (!mainRan && !gAbortWorkers.load()) GreyCopyRows(11, -1, t, n);
+      ThreadBarrier(step++, -1);
+      BlurAll(11, (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
+    } else if (pass == kDiffusion) {
+      ThreadBarrier(step++, -1);
+      if (v[30] >= 1) {
+        if (t == 0) AllocArray(11, w, rows, 3, bytes);
+        ThreadBarrier(step++, -1);
+        Plane a10, a11;
+        a10.Bind(10), a11.Bind(11);
+        const bool fromWork = mainRan && a10.data;
+        for (int32_t y = s.y0 + t; a11.data && y < s.y1 && !gAbortWorkers.load(); y += n)
+          for (int32_t x = s.x0; x < s.x1; ++x) {
+            const Rgb c = fromWork ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
+                                         a10.Get(x - s.x0, y - s.y0, 2)}
+                                   : tvw::Input(s, x, y);
+            a11.Set(x - s.x0, y - s.y0, 0, c.r), a11.Set(x - s.x0, y - s.y0, 1, c.g), a11.Set(x - s.x0, y - s.y0, 2, c.b);
+          }
+        ThreadBarrier(step++, -1);
+        BlurAll(11, ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
+      }
+      if (v[121] > 0) {
+        Plane a13;
+        a13.Bind(13);
+        const int32_t T = s.sixteen ? v[33] * 32768 / 255 : v[33], lm = v[32] * s.sc.D;
+        for (int32_t y = s.y0 + t; a13.data && y < s.y1 && !gAbortWorkers.load(); y += n)
+          for (int32_t x = s.x0; x < s.x1; ++x) {
+            const int32_t l = tv::Y709(tvw::Input(s, x, y));
+            a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
+          }
+        ThreadBarrier(step++, -1);
+        BlurAll(13, ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
+      }
+    }
+    if (gAbortWorkers.load()) return 1;
+
+    Plane a10, a11;
+    a10.Bind(10);
+    a11.Bind(11);
+    const bool store = !last && a10.data;
+    const bool storeGrey = pass == kMain && s.paper && a11.data && a11.planes == 1;
+    const bool readWork = (pass == kPaper && mainRan) || (pass == kDiffusion && (mainRan || paperRan));
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+      if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
+      if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+      uint32_t state = NoiseRowState(gGrainSeed, y, 0);
+      for (int32_t x = s.x0; x < s.x1; ++x) {
+        int32_t sx = x, sy = y;
+        if (s.multi) {
+          if (sourceX) sx = std::clamp(s.multiX + (x - s.x0) % halfW, s.x0, s.x1 - 1);
+          if (sourceY) sy = std::clamp(s.multiY + (y - s.y0) % halfH, s.y0, s.y1 - 1);
+        }
+        const bool inside = x >= s.xFrom && x < s.xTo && y >= s.yFrom && y < s.yTo;
+        // Passes before the last fill the whole work image: the blurs between
+        // the passes read all of it.
+        if (!inside && last) {
+          if (writeUnprocessed) {
+            Rgb in = tvw::Input(s, sx, sy);
+            if (s.split > 6) in.r = in.g = in.b = tv::Y709(in);
+            tvw::Output(s, x, y, in);
+          }
+          continue;
+        }
+        const Rgb I = tvw::Input(s, sx, sy);
+        const Rgb P = readWork && a10.data ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
+                                                  a10.Get(x - s.x0, y - s.y0, 2)}
+                                             : I;
+        const bool weights = pass != kDiffusion || s.maskActive || s.vignette;
+        const int32_t mw = weights && (s.maskActive || s.showMask) ? tvw::MaskWeight(s, P, x, y) : 255;
+        const int32_t vt = s.vignette && last ? tvw::VignetteWeight(s, x, y) : 255;
+        const int32_t bw = s.brushActive || s.showBrush ? tvw::BrushWeight(s, P, x, y) : 255;
+        Rgb c = P, f = P;
+        if (pass == kMain) {
+          if (s.showMask || s.showBrush) {
+            const int32_t g = (s.showMask ? (s.showBrush ? mw * bw / 255 : mw) : bw) * s.sc.D;
+            tvw::Output(s, x, y, Rgb{g, g, g});
+            continue;
+          }
+          if (v[50] != 0) c = tvw::FalseColour(s, c);
+          if (s.cond.selective) c = tvw::Selective(s, c, I);
+          if (s.cond.fx1) {
+            if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
+            if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
+            if (v[24] || v[42] || v[286] || v[56]) c = tv::Polarizer(s.sc, c, v[24], v[42], v[286], v[56]);
+            if (v[77] != 0) c = tv::GradStage(s.sc, v, s.grad, s.a26.empty() ? nullptr : s.a26.data(), c, I, x, y);
+            if (s.cond.ndGrad) c = tv::NdGradStage(s.sc, v, s.nd, s.a20.empty() ? nullptr : s.a20.data(), c, I, x, y);
+            c = tv::ClampRgb(c, s.sc.M);
+          }
+          if (s.general) c = tvw::General(s, c);
+          f = I;
+        } else if (pass == kPaper) {
+          c = tvw::Paper(s, P, x, y);
+          f = s.maskActive ? I : P;
+        } else {
+          if (v[30] > 0) c = tvw::Diffusion(s, P, x, y);
+          if (v[121] > 0) c = tvw::Glow(s, c, x, y);
+        }
+        if (last) {
+          if (s.grain) c = Grain(s, c, x, y, &state, pass == kMain);
+          if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
+        }
+        c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw), s.sc.M);
+        if (!last) {
+          if (store) {
+            a10.Set(x - s.x0, y - s.y0, 0, c.r), a10.Set(x - s.x0, y - s.y0, 1, c.g), a10.Set(x - s.x0, y - s.y0, 2, c.b);
+            if (storeGrey) a11.Set(x - s.x0, y - s.y0, 0, tv::Y601(c));
+          }
+          continue;
+        }
+        c = FrameAndHost(s, c, tvw::Input(s, x, y), x, y);
+        tvw::Output(s, x, y, c);
+      }
+    }
+    if (pass == kMain) mainRan = true;
+    if (pass == kPaper) paperRan = true;
+  }
+  return 1;
+}
