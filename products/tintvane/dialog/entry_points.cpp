@@ -15,6 +15,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Settings.h"
 #include "framework/Skins.h"
+#include "framework/skins/Palette.h"
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellControls.h"
 #endif
@@ -32,6 +33,8 @@ namespace {
 
 constexpr int32_t kHelpUpdates = 328;
 constexpr int32_t kPreviewCheck = 339;
+// Set while the start restores the dialog: the skin is applied once it is laid out.
+bool gStarting = false;
 
 int32_t BeforeRender(FilterContext*) { return 1; }
 
@@ -80,6 +83,7 @@ const ProductEntryPoints* TintvaneEntryPoints() {
 
 int32_t TintvaneStartDialog(FilterContext* context) {
   NvSetProduct(&TintvaneDescription());
+  gStarting = true;
   context->bandedFlag = 0;
   SetDialogSizeGrip(1);
   CreateUserFolders(NvProduct().productFolder);
@@ -93,12 +97,9 @@ int32_t TintvaneStartDialog(FilterContext* context) {
   FireEvent(kTvLanguageCombo, EventChange, 0);
   FireEvent(kTvMainTab, EventChange, 0);
   NoirvaneLayoutPanels(1, 0);
-  // The tabs hidden and shown again: a skin's tab headers take the tabs' places after the sizing.
-  for (int32_t tab : {kTvMainTab, kTvSideTab}) {
-    const int32_t state = GetControlState(tab);
-    SetControlState(tab, state & ~1);
-    SetControlState(tab, state);
-  }
+  gStarting = false;
+  // The skin's replacement windows take the places the controls have after the sizing.
+  if (GetControlValue(kTvSkinCombo) >= 2) ApplySkin(GetControlValue(kTvSkinCombo));
   NoirvaneResetUndo();
   return 1;
 }
@@ -119,7 +120,7 @@ int32_t TintvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, 
       NoirvaneLoadLanguage(GetControlValue(kTvLanguageCombo));
       return 1;
     case kTvSkinCombo:
-      NoirvaneChooseSkin(GetControlValue(kTvSkinCombo), previous);
+      if (!gStarting) NoirvaneChooseSkin(GetControlValue(kTvSkinCombo), previous);
       return 1;
     case kCtlOk:
       NoirvaneSavePreviewSets();

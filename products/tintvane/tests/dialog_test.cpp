@@ -104,6 +104,24 @@ TEST(TintvaneDialog, StateAfterTheStart) {
   EXPECT_NE(std::strstr(title, "Tintvane 1.13"), nullptr) << title;
 }
 
+// Each tab's window encloses the controls of its shown sheet.
+TEST(TintvaneDialog, TabsEncloseTheirSheets) {
+  SetSheet(310, 0);
+  SetSheet(311, 0);
+  PumpMessages();
+  auto rect = [](int32_t ctl) {
+    RECT r{};
+    GetWindowRect(gParams->controls[ctl].window, &r);
+    return r;
+  };
+  for (const auto& [tab, inside] : {std::pair{310, 124}, std::pair{310, 313}, std::pair{311, 326}, std::pair{311, 328}}) {
+    const RECT t = rect(tab), c = rect(inside);
+    EXPECT_TRUE(c.left >= t.left && c.right <= t.right && c.top >= t.top && c.bottom <= t.bottom)
+        << tab << " (" << t.left << "," << t.top << "," << t.right << "," << t.bottom << ") " << inside << " (" << c.left
+        << "," << c.top << "," << c.right << "," << c.bottom << ")";
+  }
+}
+
 TEST(TintvaneDialog, SheetsShowTheirGroups) {
   struct Case {
     int32_t tab, list, sheet, second, secondSheet;
