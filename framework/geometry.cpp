@@ -1,5 +1,6 @@
 // Dialog units and pixels, control geometry with the companion windows, the
 // anchor layout, and the operations on the dialog window itself.
+#include "framework/skins/SkinnedControls.h"
 #include "framework/ControlsInternal.h"
 
 #include <commctrl.h>
@@ -239,7 +240,19 @@ static int32_t PositionControl(int32_t ctl, int32_t x, int32_t y, int32_t w, int
   HWND mainWindow = r.window;
   if (!mainWindow && ctl == kCtlPreviewFrame) mainWindow = GetDlgItem(dialog, kItemPreviewFrame);
   if (!mainWindow && ctl == kCtlProgress) mainWindow = GetDlgItem(dialog, kItemProgressBar);
+  // A skinned combo box is a button of the closed box's height: its drop height is not its size.
+  if (r.controlClass == ClassComboBox && mainWindow && IsSkinnedControl(ctl)) {
+    RECT now{};
+    GetWindowRect(mainWindow, &now);
+    ph = now.bottom - now.top;
+  }
   BOOL result = mainWindow ? MoveWindow(mainWindow, px, py, pw, ph, TRUE) : TRUE;
+  // A skinned tab's header strip lies on the tab's top edge and moves with it.
+  if (r.controlClass == ClassTab && r.buddyWindow) {
+    RECT strip{};
+    GetWindowRect(r.buddyWindow, &strip);
+    MoveWindow(r.buddyWindow, px, py, pw, strip.bottom - strip.top, TRUE);
+  }
   if (gLayoutPass) {
     if ((r.controlClass == ClassSlider || r.controlClass == ClassScrollBar) && mainWindow && GetFocus() == mainWindow)
       SetControlValue(ctl, gContext.valueCache[ctl]);

@@ -36,6 +36,7 @@ list(APPEND NV_SOURCES
   ${NV_DIR}/dialog/dialog_settings.cpp
   ${NV_DIR}/dialog/entry_points.cpp
   ${NV_DIR}/dialog/panel.cpp
+  ${NV_DIR}/dialog/product.cpp
   ${NV_DIR}/dialog/startup.cpp
   ${NV_DIR}/dialog/texts.cpp
   ${NV_DIR}/dialog/undo.cpp

@@ -57,8 +57,11 @@ extern const int32_t kNvControlRowCount;
 constexpr int32_t kNvCategoryCount = 22;
 extern const char* const kNvCategoryNames[2][kNvCategoryCount];
 
-// The row of a control; null for an index at which Noirvane creates nothing.
+// The row of a control in the current product's table; null for an index at which it creates nothing.
 const NvControlRow* NvFindControlRow(int32_t ctl);
+// Creates (or, for framework controls, places) every row in order, with the rules
+// of the system's look and of the build; afterRow (may be null) runs after each row.
+void NvCreateControlRows(const NvControlRow* rows, int32_t count, void (*afterRow)(int32_t ctl));
 
 // The effect groups: the units of presets and of the Show and Disable menus.
 struct NvEffectGroup {

@@ -41,7 +41,11 @@ int32_t NoirvaneCurrentLanguage();
 // the loaded file lacked or left empty, and sets the texts Noirvane builds
 // itself (category labels and lists). Returns 1.
 int32_t NoirvaneLoadLanguage(int32_t language);
-// The same from language files of other names (tests, translators' files);
+// Noirvane's own texts after a language load: combo labels from the short texts,
+// the category and preset lists, the processor count of 329.
+void NoirvaneComposeTexts();
+// Loads through the current product's description (file names, built-in texts);
+// the same from language files of other names (tests, translators' files);
 // a null name skips that file.
 int32_t NoirvaneLoadLanguageFiles(int32_t language, const char* controls, const char* longTexts,
                                   const char* shortTexts);

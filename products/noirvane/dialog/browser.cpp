@@ -1,6 +1,7 @@
 // The preset browser: the preset list of the Preset page, the category filter,
 // the Photography combos, the effect-group list of Advanced+ and the effect
 // menus of the small menu buttons.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
@@ -59,11 +60,11 @@ const int8_t kMenuCategory[kNvEffectGroupCount] = {5,  6, 9,  -1, 10, 15, 6, 3, 
 
 bool German() { return NoirvaneCurrentLanguage() == kLanguageGerman; }
 
-int32_t CategoryEnd(int32_t c) { return c + 1 <= kNvCategoryCount ? gCategoryStart[c + 1] : kNvPresetCount; }
+int32_t CategoryEnd(int32_t c) { return c + 1 <= kNvCategoryCount ? gCategoryStart[c + 1] : NvProduct().presetCount; }
 
 // Group names use "&&" for the menus' "&"; a combo shows it as it stands.
 std::string PlainGroupName(int32_t g) {
-  std::string s = kNvEffectGroups[g].names[German() ? 1 : 0];
+  std::string s = NvProduct().groups[g].names[German() ? 1 : 0];
   for (size_t at = s.find("&&"); at != std::string::npos; at = s.find("&&", at + 1)) s.erase(at, 1);
   return s;
 }
@@ -150,7 +151,7 @@ void NoirvaneFillPresetList(int32_t list) {
       return;
     }
     for (int32_t row = gCategoryStart[k]; row < CategoryEnd(k); ++row)
-      add(flatAll && row == gCategoryStart[k] ? std::string(kNvCategoryNames[lang][k]) + ": " : prefix,
+      add(flatAll && row == gCategoryStart[k] ? std::string(NvProduct().categoryNames[lang][k]) + ": " : prefix,
           NoirvanePresetName(row), row, group);
   };
   if (c >= 0) {
@@ -161,11 +162,11 @@ void NoirvaneFillPresetList(int32_t list) {
       if (itemGroups) {
         const int32_t count = k == 0 ? gOwnPresetCount : CategoryEnd(k) - gCategoryStart[k] - 1;
         char header[160];
-        std::snprintf(header, sizeof header, "%s (%d)", kNvCategoryNames[lang][k], count);
+        std::snprintf(header, sizeof header, "%s (%d)", NvProduct().categoryNames[lang][k], count);
         AddListGroup(list, k, header);
         SetListGroupState(list, k, gNvPresetGroupStates[k] ? 1u : 0u);
       } else if (bits & 4) {
-        prefix = std::string(kNvCategoryNames[lang][k]) + ": ";
+        prefix = std::string(NvProduct().categoryNames[lang][k]) + ": ";
       }
       addCategory(k, prefix, itemGroups ? k : -1);
     }
@@ -241,7 +242,7 @@ void NoirvaneFillCategoryLists(int32_t first) {
   for (int32_t i = 0; i < 12; ++i) {
     const int32_t combo = first + i, category = kCategoryFilm + i;
     const int32_t selected = std::max(GetControlValue(combo), 0);
-    SetControlLabel(combo, kNvCategoryNames[lang][category]);
+    SetControlLabel(combo, NvProduct().categoryNames[lang][category]);
     int32_t n = 0;
     const int32_t* after = NoirvaneComboSeparators(i, &n);
     // Item by item: a category's names run past the length of a control text.
@@ -477,8 +478,8 @@ void NoirvaneApplyEffectChoice(int32_t button, int32_t group, int32_t choice, in
       for (int32_t slot = 0; slot < 9; ++slot)
         for (int32_t column = 0; column < 2; ++column) SetArrayValue(kNvSelectiveArray, slot, column, 0, 0);
       for (int32_t g = 7; g <= 8; ++g)
-        for (int32_t i = 0; i < 8 && i < kNvEffectGroups[g].parameterCount; ++i)
-          SetControlValue(kNvEffectGroups[g].parameters[i], 0);
+        for (int32_t i = 0; i < 8 && i < NvProduct().groups[g].parameterCount; ++i)
+          SetControlValue(NvProduct().groups[g].parameters[i], 0);
     }
   }
   if (choice >= 0 && choice < kNvPresetCount) NoirvaneApplyBuiltinPreset(choice, kCombine);

@@ -4,6 +4,7 @@
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "framework/Framework.h"
 #include "framework/Dialog.h"
 #include "framework/Skins.h"
@@ -108,42 +109,26 @@ void PlaceFrameworkControl(const NvControlRow& row) {
 
 const NvControlRow* NvFindControlRow(int32_t ctl) {
   static int16_t index[kControlCount];
-  static bool made = false;
-  if (!made) {
+  static const NvControlRow* madeFor = nullptr;
+  const NvProductDescription& product = NvProduct();
+  if (madeFor != product.rows) {
     for (int16_t& i : index) i = -1;
-    for (int32_t i = 0; i < kNvControlRowCount; ++i) index[kNvControlRows[i].ctl] = int16_t(i);
-    made = true;
+    for (int32_t i = 0; i < product.rowCount; ++i) index[product.rows[i].ctl] = int16_t(i);
+    madeFor = product.rows;
   }
   if (ctl < 0 || ctl >= kControlCount || index[ctl] < 0) return nullptr;
-  const NvControlRow* row = &kNvControlRows[index[ctl]];
+  const NvControlRow* row = &product.rows[index[ctl]];
   return row->controlClass ? row : nullptr;
 }
 
-int32_t NoirvaneBuildControls(FilterContext* context) {
-  gNvHelpSource = -1;  // a new dialog's help box starts on its own text
-  double dpiX = 1.0, dpiY = 1.0;
-  GetScreenDpiScale(&dpiX, &dpiY);
-  CreateFontInSlot(0, int32_t(16 * dpiX), 0, 0, "WebDings");
-
-  std::snprintf(context->filterTexts[2], sizeof context->filterTexts[2], "%s", kNoirvaneTitle);
-  for (int32_t i = 3; i <= 6; ++i) context->product.integers[i] = 0;
-
-  // Visual themes on; the dialog centred; a minimise box and no maximise box.
-  EnableDialogThemes(1);
-  SetDialogPosition(0, -1, -1, -1, -1);
-  SetDialogStyle(WS_MAXIMIZEBOX);
-#if !VM_PLUGIN_BUILD
-  SetDialogStyle(WS_MINIMIZEBOX);
-#endif
-  ClearDialogStyle(WS_MAXIMIZEBOX);
-
+void NvCreateControlRows(const NvControlRow* rows, int32_t count, void (*afterRow)(int32_t ctl)) {
   const bool themes = AreThemesActive() != 0;
   const bool vistaThemes = themes && GetWindowsVersion() >= kVistaVersionCode;
-  for (int32_t i = 0; i < kNvControlRowCount; ++i) {
-    const NvControlRow& row = kNvControlRows[i];
+  for (int32_t i = 0; i < count; ++i) {
+    const NvControlRow& row = rows[i];
     if (row.controlClass == 0) PlaceFrameworkControl(row);
     else CreateRow(row, themes, vistaThemes);
-    if (row.ctl == kNvLastEasyLink) NoirvaneFillCategoryLists(kNvFirstEasyCombo);
+    if (afterRow) afterRow(row.ctl);
   }
 
   if (!themes)
@@ -162,5 +147,29 @@ int32_t NoirvaneBuildControls(FilterContext* context) {
       }
     }
   }
+}
+
+int32_t NoirvaneBuildControls(FilterContext* context) {
+  gNvHelpSource = -1;  // a new dialog's help box starts on its own text
+  double dpiX = 1.0, dpiY = 1.0;
+  GetScreenDpiScale(&dpiX, &dpiY);
+  CreateFontInSlot(0, int32_t(16 * dpiX), 0, 0, "WebDings");
+
+  std::snprintf(context->filterTexts[2], sizeof context->filterTexts[2], "%s", kNoirvaneTitle);
+  NvSetProduct(&NoirvaneDescription());
+  for (int32_t i = 3; i <= 6; ++i) context->product.integers[i] = 0;
+
+  // Visual themes on; the dialog centred; a minimise box and no maximise box.
+  EnableDialogThemes(1);
+  SetDialogPosition(0, -1, -1, -1, -1);
+  SetDialogStyle(WS_MAXIMIZEBOX);
+#if !VM_PLUGIN_BUILD
+  SetDialogStyle(WS_MINIMIZEBOX);
+#endif
+  ClearDialogStyle(WS_MAXIMIZEBOX);
+
+  NvCreateControlRows(kNvControlRows, kNvControlRowCount, [](int32_t ctl) {
+    if (ctl == kNvLastEasyLink) NoirvaneFillCategoryLists(kNvFirstEasyCombo);
+  });
   return 1;
 }

@@ -1,5 +1,6 @@
 // Noirvane's dialog settings file. Line 6 holds the current tool (the product
 // integer of the file; the language is control 338 among the stored values).
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 
 #include "framework/Controls.h"
@@ -28,7 +29,7 @@ int32_t NoirvaneReadDialogSettings() {
   // The file is taken whole or not at all: a damaged one reads as none. Without
   // one the dialog takes the default size and the locale's language, and the
   // skin file's look, else the skin combo's own (a first start is skinned).
-  if (!GetUserFilePath(path, kNvProductFolder, kNvDialogSettingsFile, 0, kNvRegistryPath) ||
+  if (!GetUserFilePath(path, NvProduct().productFolder, NvProduct().dialogSettingsFile, 0, NvProduct().registryPath) ||
       !DialogSettingsFileComplete(path)) {
     ReadDialogSettings("", 1, nullptr, nullptr, kNvLanguageCombo, kNvSkinCombo, kNvPreviewColourBox, nullptr, 0,
                        nullptr, kLastTool);
@@ -65,8 +66,8 @@ int32_t NoirvaneWriteDialogSettings() {
   NoirvaneSavePresetGroupStates();
   char path[kSettingsPathSize];
   const int32_t written =
-      GetUserFilePath(path, kNvProductFolder, kNvDialogSettingsFile, 1, kNvRegistryPath) &&
-      WriteDialogSettings(path, kNvStoreHeader, 1, gCurrentTool, gOwnDefaultsPreset, gNvPresetGroupStates,
+      GetUserFilePath(path, NvProduct().productFolder, NvProduct().dialogSettingsFile, 1, NvProduct().registryPath) &&
+      WriteDialogSettings(path, NvProduct().storeHeader, 1, gCurrentTool, gOwnDefaultsPreset, gNvPresetGroupStates,
                           kGroupStates, kNvPresetList);
   SaveSkinSettings(kNvSkinCombo, kNvPreviewColourBox);
   return written ? 1 : 0;

@@ -1,6 +1,7 @@
 // The effect pages: the Advanced+ layout that moves one group's controls onto
 // page 1, the group panel under the preset list, the side panel's layout, the
 // curve the editor shows, the small tool buttons' pictures and the hue bar.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
@@ -34,8 +35,6 @@ constexpr int32_t kCrossTarget = 342;
 constexpr int32_t kBrushLevel = 343;
 constexpr uint32_t kImageMode = 66;
 
-const int8_t kPanelSize[kNvEffectGroupCount] = {5, 5, 2, 5, 5, 5, 4, 7, 7, 6, 7, 4, 5, 4,
-                                                2, 3, 5, 4, 5, 6, 6, 3, 3, 7, 5, 19, 4};
 
 const int32_t kSelectiveRow[] = {150, 151, 152, 153, 154, 155, 156, 157, 158, 60, 61, 62, 63};
 
@@ -54,7 +53,7 @@ void MoveToY(int32_t ctl, int32_t y) { SetControlPosition(ctl, -1, y, -1, -1); }
 std::vector<int32_t> GroupControls(int32_t g) {
   std::vector<int32_t> out;
   if (g < 0 || g >= kNvEffectGroupCount) return out;
-  const NvEffectGroup& eg = kNvEffectGroups[g];
+  const NvEffectGroup& eg = NvProduct().groups[g];
   for (int32_t i = 0; i < eg.parameterCount; ++i) out.push_back(eg.parameters[i]);
   return out;
 }
@@ -80,7 +79,7 @@ bool HasHome(int32_t ctl) { return GetControlHomeTab(ctl, 0) != 0 && GetControlH
 }  // namespace
 
 int32_t NoirvaneGroupPanelSize(int32_t group) {
-  return group >= 0 && group < kNvEffectGroupCount ? kPanelSize[group] : 0;
+  return group >= 0 && group < kNvEffectGroupCount ? NvProduct().panelSizes[group] : 0;
 }
 
 const int16_t* NoirvaneGroupExtraControls(int32_t group, int32_t* n) {
@@ -88,8 +87,8 @@ const int16_t* NoirvaneGroupExtraControls(int32_t group, int32_t* n) {
     if (n) *n = 0;
     return nullptr;
   }
-  if (n) *n = kNvEffectGroups[group].pageControlCount;
-  return kNvEffectGroups[group].pageControls;
+  if (n) *n = NvProduct().groups[group].pageControlCount;
+  return NvProduct().groups[group].pageControls;
 }
 
 // ---- Advanced+ ----

@@ -2,6 +2,7 @@
 // and the render entries of the render pipeline.
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "framework/Skins.h"
 #include "framework/skins/Palette.h"
 
@@ -36,7 +37,10 @@ bool ShowsImage(int32_t ctl, const char* name) {
 
 }  // namespace
 
-const ProductEntryPoints* NoirvaneEntryPoints() { return &gEntries; }
+const ProductEntryPoints* NoirvaneEntryPoints() {
+  NvSetProduct(&NoirvaneDescription());
+  return &gEntries;
+}
 
 void NoirvaneChooseSkin(int32_t skin, int32_t previous) {
   if (skin == previous) return;

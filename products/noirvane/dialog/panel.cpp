@@ -1,6 +1,7 @@
 // The preset panel (the preset list widened over the preview and back, the
 // collapsed preset groups), the effect page of the eyedropper's target and the
 // page switch of an effect group.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
@@ -92,7 +93,7 @@ void NoirvaneShowEyedropperGroup() {
 
 NvGroupPage NoirvaneEffectGroupPage(int32_t group) {
   if (group < 0 || group >= kNvEffectGroupCount) return {-1, -1, -1, -1, -1};
-  const NvEffectGroup& g = kNvEffectGroups[group];
+  const NvEffectGroup& g = NvProduct().groups[group];
   return {g.tabSheet, g.pageControl, g.pageSheet, g.secondControl, g.secondSheet};
 }
 

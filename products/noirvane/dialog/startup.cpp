@@ -1,5 +1,6 @@
 // Noirvane's start-up: folders, the worker pool, the working arrays, the
 // preview sets of "Noirvane.ini", and the replayed action of a plug-in run.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 
@@ -89,16 +90,19 @@ void NoirvaneStartSilentRun(FilterContext* context) {
 int32_t NoirvaneLoadPreviewSets() {
   char path[kSettingsPathSize];
   const int32_t set = std::clamp(GetControlValue(kNvPreviewSets), 0, 2);
-  if (GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 0, kNvRegistryPath) &&
-      LoadSettingsStore(kNvPreviewSetArray, path, kNvStoreHeader, kNoirvaneTitle, kNvPreviewSets, kPreviewCheck)) {
+  if (GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath) &&
+      LoadSettingsStore(kNvPreviewSetArray, path, NvProduct().storeHeader, NvProduct().title, kNvPreviewSets, kPreviewCheck)) {
     NoirvaneApplySettingsRow(kNvPreviewSetArray, std::clamp(GetControlValue(kNvPreviewSets), 0, 2), 1);
     return 1;
   }
+  // A store that does not exist yet or cannot be read: the product may leave it
+  // untouched until the dialog closes with OK or Cancel.
+  if (!NvProduct().writesStoreAtFirstStart) return 0;
   // First run: every set starts as the current settings.
   for (int32_t row = 0; row < 3; ++row)
     if (row == set || NoirvaneRowStoredMark(kNvPreviewSetArray, row) == 0) NoirvaneStoreSettingsRow(kNvPreviewSetArray, row);
-  if (GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 1, kNvRegistryPath))
-    SaveSettingsStore(kNvPreviewSetArray, path, kNvStoreHeader, kNvPreviewSets);
+  if (GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 1, NvProduct().registryPath))
+    SaveSettingsStore(kNvPreviewSetArray, path, NvProduct().storeHeader, kNvPreviewSets);
   const int32_t seed = Now() % 1000000;
   SetControlValue(kFrameSeed, seed);
   SetControlTextF(kFrameSeed, "%d", seed);
@@ -112,8 +116,8 @@ int32_t NoirvaneSavePreviewSets() {
   for (int32_t row = 0; row < 3; ++row)
     if (row == set || NoirvaneRowStoredMark(kNvPreviewSetArray, row) == 0) NoirvaneStoreSettingsRow(kNvPreviewSetArray, row);
   char path[kSettingsPathSize];
-  return GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 1, kNvRegistryPath) &&
-         SaveSettingsStore(kNvPreviewSetArray, path, kNvStoreHeader, kNvPreviewSets);
+  return GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 1, NvProduct().registryPath) &&
+         SaveSettingsStore(kNvPreviewSetArray, path, NvProduct().storeHeader, kNvPreviewSets);
 }
 
 int32_t NoirvaneStartDialog(FilterContext* context) {
@@ -125,7 +129,7 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   gModeChanges = 0;
   SetDialogSizeGrip(1);
   ShowImageInfo(kImageInfo);
-  CreateUserFolders(kNvProductFolder);
+  CreateUserFolders(NvProduct().productFolder);
   gOwnMasking = HostNeedsOwnMasking();
   SetEditLiveDelay(500);
   // Previews and thumbnails run on the persistent pool from here on.
@@ -133,7 +137,7 @@ int32_t NoirvaneStartDialog(FilterContext* context) {
   gUsePersistentPool = 1;
   gNoiseSeed = Now();
 
-  GetPresetFolder(gPresetFolder, kNvProductFolder, kNvRegistryPath);
+  GetPresetFolder(gPresetFolder, NvProduct().productFolder, NvProduct().registryPath);
   std::snprintf(gPresetName, sizeof gPresetName, "%s", "Preset 1");
   std::fill(std::begin(gGroupActive), std::end(gGroupActive), 1);
   NoirvaneCreateWorkingArrays();

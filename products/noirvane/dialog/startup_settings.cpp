@@ -1,6 +1,7 @@
 // "On Start Up" and the Reset button: the settings a dialog starts from, or
 // returns to: the defaults, the last preview set, the user's own defaults
 // preset or the settings logged beside the current image.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 
 #include "framework/Controls.h"
@@ -34,12 +35,11 @@ void ChooseOwnDefaults() {
   std::snprintf(file, sizeof file, "%s", gOwnDefaultsPreset);
   uint16_t fileOffset = 0, extOffset = 0;
   uint32_t index = 1, flags = 0;
-  static const char kFilter[] = "Noirvane Preset (*.nvp)\0*.nvp\0";
   const char* title = NoirvaneShortText(34);
   // 0: a file was chosen; a cancelled dialog keeps the file chosen before.
   if (ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, &fileOffset, &extOffset, nullptr, 0,
-                         kFilter, nullptr, 0, &index, gPresetFolder, title[0] ? title : "Open Own Defaults Preset",
-                         "nvp", &flags) == 0 &&
+                         NvProduct().presetFilter, nullptr, 0, &index, gPresetFolder,
+                         title[0] ? title : "Open Own Defaults Preset", NvProduct().presetExtension, &flags) == 0 &&
       std::strlen(file) < sizeof gOwnDefaultsPreset)
     std::snprintf(gOwnDefaultsPreset, sizeof gOwnDefaultsPreset, "%s", file);
 }
@@ -62,8 +62,8 @@ void LoggedSettings(int32_t quiet) {
     char folder[kFolderResultSize] = "";
     char path[kSettingsPathSize];
     // The same file as the one written beside a saved image: IMG_1.jpg gives IMG_1.jpg.nvp.
-    if (ExtractFileName(image, name) && GetLogFolder(folder, kNvProductFolder, kNvRegistryPath) &&
-        std::snprintf(path, sizeof path, "%s%s.nvp", folder, name) < int(sizeof path) &&
+    if (ExtractFileName(image, name) && GetLogFolder(folder, NvProduct().productFolder, NvProduct().registryPath) &&
+        std::snprintf(path, sizeof path, "%s%s.%s", folder, name, NvProduct().presetExtension) < int(sizeof path) &&
         NoirvaneReadPresetFile(path, 0))
       return;
     if (quiet) return;
@@ -82,8 +82,8 @@ int32_t NoirvaneApplyStartupSettings(int32_t choice, int32_t ask, int32_t quiet)
       break;
     case 1: {
       char path[kSettingsPathSize];
-      if (GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 0, kNvRegistryPath) &&
-          LoadSettingsStore(kNvPreviewSetArray, path, kNvStoreHeader, kNoirvaneTitle, kNvPreviewSets, kPreviewCheck))
+      if (GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath) &&
+          LoadSettingsStore(kNvPreviewSetArray, path, NvProduct().storeHeader, NvProduct().title, kNvPreviewSets, kPreviewCheck))
         NoirvaneApplySettingsRow(kNvPreviewSetArray, std::clamp(GetControlValue(kNvPreviewSets), 0, 2), 1);
       PumpMessages();
       break;

@@ -1,5 +1,6 @@
 // Noirvane's language texts through the framework's language files, with the
 // built-in texts standing in for every id a loaded file lacks or leaves empty.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
@@ -23,10 +24,6 @@ namespace {
 
 int32_t gLanguage = kLanguageEnglish;
 
-const char* const kFileNames[2][3] = {
-    {"ENGLISHCONTROLS.TXT", "ENGLISHTEXT.TXT", "ENGLISHTEXT2.TXT"},
-    {"GERMANCONTROLS.TXT", "GERMANTEXT.TXT", "GERMANTEXT2.TXT"},
-};
 
 int32_t Normalise(int32_t language) { return language == kLanguageGerman ? kLanguageGerman : kLanguageEnglish; }
 
@@ -70,7 +67,7 @@ void SetTextKeepingSheet(int32_t ctl, const char* text) {
 
 // The control texts the loaded file lacked: the built-in text of the language.
 void RestoreMissingControlTexts(int32_t language, const std::vector<bool>& present) {
-  const NvTextTable& table = kNvBuiltinTexts[language][LanguageControls];
+  const NvTextTable& table = NvProduct().builtinTexts[language][LanguageControls];
   char text[1024];
   for (int32_t i = 0; i < table.count; ++i) {
     const int32_t id = table.entries[i].id;
@@ -80,8 +77,10 @@ void RestoreMissingControlTexts(int32_t language, const std::vector<bool>& prese
   }
 }
 
+}  // namespace
+
 // Texts Noirvane composes itself after every language load.
-void ApplyComposedTexts() {
+void NoirvaneComposeTexts() {
 #if !VM_PLUGIN_BUILD
   // The standalone program's menu bar starts with the shell's File menu.
   if (NoirvaneShortText(64)[0]) SetControlText(kNvMenuBar, NoirvaneShortText(64));
@@ -106,6 +105,8 @@ void ApplyComposedTexts() {
   const char* builtIn = NvBuiltinText(gLanguage, LanguageShortTexts, 170);
   SetControlTextF(kNvMultiCpuOff, GetCheckedFormat(kNvShortTextArray, 170, "d", builtIn ? builtIn : "%d"), cpus);
 }
+
+namespace {
 
 // The language combo names the language loaded, however it was loaded.
 void ShowLoadedLanguage() {
@@ -150,7 +151,7 @@ int32_t gNvHelpSource = -1;
 
 const char* NvBuiltinText(int32_t language, int32_t kind, int32_t id) {
   if (kind < LanguageControls || kind > LanguageShortTexts) return nullptr;
-  const NvTextTable& table = kNvBuiltinTexts[Normalise(language)][kind];
+  const NvTextTable& table = NvProduct().builtinTexts[Normalise(language)][kind];
   const NvTextEntry* end = table.entries + table.count;
   const NvTextEntry* at = std::lower_bound(table.entries, end, id,
                                            [](const NvTextEntry& e, int32_t v) { return e.id < v; });
@@ -161,12 +162,12 @@ int32_t NoirvaneCurrentLanguage() { return gLanguage; }
 
 int32_t NoirvaneLoadLanguage(int32_t language) {
   language = Normalise(language);
-  const std::vector<bool> present = IdsWithText(kFileNames[language][LanguageControls]);
+  const std::vector<bool> present = IdsWithText(NvProduct().languageFiles[language][LanguageControls]);
   LoadLanguageTexts(language, kNvLongTextArray, kNvShortTextArray, kNvScratchArray, kNvPreviewSets, kNvLargestLongId,
                     kNvLargestShortId);
   gLanguage = language;
   RestoreMissingControlTexts(language, present);
-  ApplyComposedTexts();
+  NvProduct().composeTexts();
   ShowLoadedLanguage();
   RefreshHelpBox();
   return 1;
@@ -183,7 +184,7 @@ int32_t NoirvaneLoadLanguageFiles(int32_t language, const char* controls, const 
     LoadLanguageFile(LanguageShortTexts, shortTexts, language, kNvShortTextArray, kNvScratchArray, kNvLargestShortId);
   gLanguage = language;
   if (controls) RestoreMissingControlTexts(language, present);
-  ApplyComposedTexts();
+  NvProduct().composeTexts();
   ShowLoadedLanguage();
   RefreshHelpBox();
   return 1;
@@ -225,7 +226,7 @@ void NoirvaneFillCategoryList(int32_t combo) {
   for (int32_t c = 0; c < kNvCategoryCount; ++c) {
     // The own and effect categories, the easy-mode categories, the special looks.
     if (c == 0 || c == 3 || c == 15) items += std::string("\n") + kCategorySeparator;
-    items += std::string("\n") + kNvCategoryNames[gLanguage][c];
+    items += std::string("\n") + NvProduct().categoryNames[gLanguage][c];
   }
   SetControlText(combo, items.c_str());
   SetControlValue(combo, selected);

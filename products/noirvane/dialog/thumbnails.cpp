@@ -1,6 +1,7 @@
 // The preset thumbnails: the sample images, the framing, the loop that renders
 // every preset through the product's render on the worker pool, and the value
 // snapshot that keeps the user's settings out of the loop's way.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
@@ -105,9 +106,8 @@ bool NoirvaneThumbnailImageReady() {
 // ---- sizes, frames and samples ----
 
 int32_t NoirvaneThumbnailSizeOfView(int32_t view, bool vistaLook) {
-  static const int32_t kVista[5] = {198, 128, 86, 53, 36}, kClassic[5] = {210, 138, 100, 63, 44};
   view = std::clamp(view, 0, 4);
-  return vistaLook ? kVista[view] : kClassic[view];
+  return vistaLook ? NvProduct().thumbnailEdgesXp[view] : NvProduct().thumbnailEdges[view];
 }
 
 void NoirvaneSetThumbnailSize(int32_t, int32_t view) {

@@ -2,6 +2,7 @@
 // off, help), the context menus of the preview, the preview sets and the
 // preset list, the preview colour and the colour boxes, the preview settings
 // sets, the manual and the preferences.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 
 #include "framework/Framework.h"
@@ -50,7 +51,7 @@ void Render() { DoControlAction(ActionPreview); }
 
 // An effect group's name in the current language, with "&&" shown as "&".
 std::string GroupName(int32_t group) {
-  const char* name = kNvEffectGroups[group].names[NoirvaneCurrentLanguage() == 1 ? 1 : 0];
+  const char* name = NvProduct().groups[group].names[NoirvaneCurrentLanguage() == 1 ? 1 : 0];
   return name ? name : "";
 }
 
@@ -78,7 +79,7 @@ HMENU PresetMenu() {
     }
     if (c == 0)
       for (int32_t k = 0; k < gOwnPresetCount; ++k) AddMenuItem(sub, 1000 + k, NoirvaneOwnPresetTitle(k), 0, nullptr);
-    AddMenuItem(menu, id++, kNvCategoryNames[language][c], 0, sub);
+    AddMenuItem(menu, id++, NvProduct().categoryNames[language][c], 0, sub);
   }
   return menu;
 }
@@ -126,7 +127,7 @@ void PresetChoice(int32_t chosen) {
       NoirvaneOpenPresetDialog();
       return;
     case 2:
-      GetPresetFolder(gPresetFolder, kNvProductFolder, kNvRegistryPath);
+      GetPresetFolder(gPresetFolder, NvProduct().productFolder, NvProduct().registryPath);
       NoirvaneSavePreset();
       return;
     case 3:
@@ -134,7 +135,7 @@ void PresetChoice(int32_t chosen) {
       return;
     case 4: {
       char folder[kSettingsPathSize];
-      GetPresetFolder(folder, kNvProductFolder, kNvRegistryPath);
+      GetPresetFolder(folder, NvProduct().productFolder, NvProduct().registryPath);
       NoirvaneSetPresetDialogFolders(folder);
       return;
     }

@@ -1,5 +1,6 @@
 // The Reset button 84, its menu arrow 324 and the "On Start Up" combo 322:
 // all three go through the start-up settings.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 
 #include "framework/Dialog.h"
@@ -26,7 +27,7 @@ int32_t ResetMenu() {
   const int32_t chosen = ShowPopupMenu(menu, 0, x, y, TPM_RIGHTALIGN | TPM_TOPALIGN);
   DestroyPopupMenu(menu);
   if (chosen >= 1 && chosen <= 4) {
-    SetDialogTitle(kNoirvaneTitle);
+    SetDialogTitle(NvProduct().title);
     NoirvaneApplyStartupSettings(chosen - 1, 0, 0);
     SetControlValue(kResetMenu, chosen - 1);
     DoControlAction(ActionPreview);
@@ -42,7 +43,7 @@ int32_t ResetMenu() {
 int32_t NoirvaneResetEvent(int32_t control) {
   switch (control) {
     case kResetButton:
-      SetDialogTitle(kNoirvaneTitle);
+      SetDialogTitle(NvProduct().title);
       NoirvaneApplyStartupSettings(GetControlValue(kResetMenu), 0, 0);
       return 0;  // the button's action renders
     case kResetMenu:

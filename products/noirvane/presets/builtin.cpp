@@ -1,5 +1,6 @@
 // The effect groups' active rule, the group and full resets, the curves and
 // per-colour tables they reset, and applying a built-in preset.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/presets/NvPresetInternal.h"
 #include "products/noirvane/presets/NvPresetState.h"
@@ -190,7 +191,7 @@ void NoirvaneResetGroup(int32_t group) {
 
 void NoirvaneResetAll(int32_t clearSelection) {
   NoirvaneEnsurePresetArrays();
-  SetDialogTitle(kNoirvaneTitle);
+  SetDialogTitle(NvProduct().title);
   for (int32_t ctl = 1; ctl < kNvSettingControls; ++ctl) {
     if (ctl == 39 || ctl == kNvZoomList) continue;
     const int32_t cls = GetControlClass(ctl);
@@ -256,7 +257,7 @@ void SetCurvePoints(int32_t curve, const int32_t* pairs, int32_t count) {
   gCurvePointCount[curve] = count;
 }
 
-void SetLastPresetTitle(const char* name) { SetDialogTitleF("%s - Last Preset: %s", kNoirvaneTitle, name); }
+void SetLastPresetTitle(const char* name) { SetDialogTitleF("%s - Last Preset: %s", NvProduct().title, name); }
 
 }  // namespace nvpresets
 
@@ -268,17 +269,19 @@ int32_t NoirvaneCategoryOfPreset(int32_t preset) {
 }
 
 const char* NoirvanePresetName(int32_t preset) {
-  if (preset < 0 || preset >= kNvPresetCount) return "";
-  return kNvPresetNames[gLanguageOfNames][preset];
+  const NvProductDescription& p = NvProduct();
+  if (preset < 0 || preset >= p.presetCount) return "";
+  return p.presetNames[gLanguageOfNames][preset];
 }
 
 void NoirvaneLoadPresetTexts(int32_t german) {
   gLanguageOfNames = german == 1 ? 1 : 0;
   int32_t k = 0;
-  for (int32_t row = 0; row < kNvPresetCount && k < kNvCategoryCount; ++row)
-    if (std::strstr(kNvPresetNames[0][row], "None")) gCategoryStart[k++] = row;
-  while (k < kNvCategoryCount) gCategoryStart[k++] = kNvPresetCount;
-  gCategoryStart[kNvCategoryCount] = kNvPresetCount;
+  const NvProductDescription& p = NvProduct();
+  for (int32_t row = 0; row < p.presetCount && k < kNvCategoryCount; ++row)
+    if (std::strstr(p.presetNames[0][row], "None")) gCategoryStart[k++] = row;
+  while (k < kNvCategoryCount) gCategoryStart[k++] = p.presetCount;
+  gCategoryStart[kNvCategoryCount] = p.presetCount;
 }
 
 int32_t NoirvaneApplyBuiltinPreset(int32_t preset, int32_t combine) {

@@ -1,6 +1,7 @@
 // The user's own preset files: the preset folder's .nvp, .nvx and .acv files
 // listed by full path (string array 30) and by title (string array 31), for
 // the preset list, its thumbnails and the Preset menu.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 
 #include "framework/Arrays.h"
@@ -26,7 +27,10 @@ namespace {
 constexpr int32_t kRowBytes = 512;
 
 bool IsPresetName(const char* name) {
-  return std::strstr(name, ".nvp") || std::strstr(name, ".nvx") || std::strstr(name, ".acv");
+  const NvProductDescription& p = NvProduct();
+  const std::string own = std::string(".") + p.presetExtension;
+  const std::string legacy = p.legacyExtension[0] ? std::string(".") + p.legacyExtension : own;
+  return std::strstr(name, own.c_str()) || std::strstr(name, legacy.c_str()) || std::strstr(name, ".acv");
 }
 
 // A file the scan lists must open: one that cannot be read is left out.
@@ -94,7 +98,7 @@ int32_t NoirvaneScanPresetFolderIn(const char* folder) {
 
 int32_t NoirvaneScanPresetFolder() {
   char folder[kSettingsPathSize] = "";
-  GetPresetFolder(folder, kNvProductFolder, kNvRegistryPath);
+  GetPresetFolder(folder, NvProduct().productFolder, NvProduct().registryPath);
   return NoirvaneScanPresetFolderIn(folder);
 }
 

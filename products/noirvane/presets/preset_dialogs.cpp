@@ -1,4 +1,5 @@
 // The Open Preset and Save Preset As file dialogs and the folders they start in.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 
 #include "framework/Framework.h"
@@ -10,6 +11,7 @@
 #include <commdlg.h>
 
 #include <cstdio>
+#include <string>
 #include <cstring>
 
 namespace {
@@ -51,15 +53,14 @@ void NoirvaneSetPresetDialogFolders(const char* folder) {
 int32_t NoirvaneOpenPresetDialog() {
   CopyText(PersistentText(kPresetFolderText), 512, gPresetFolder);
   char file[1024];
-  Proposed(file, sizeof file, PersistentText(kOpenFolderText), gPresetName, ".nvp");
-  static const char kFilter[] =
-      "All Presets (*.nvp;*.nvx;*.acv)\0*.nvp;*.nvx;*.acv\0Noirvane 2 Presets (*.nvp)\0*.nvp\0"
-      "Noirvane 1 Presets (*.nvx)\0*.nvx\0Photoshop Curves Files (*.acv)\0*.acv\0";
+  const std::string dotted = std::string(".") + NvProduct().presetExtension;
+  Proposed(file, sizeof file, PersistentText(kOpenFolderText), gPresetName, dotted.c_str());
   uint16_t fileOffset = 0, extOffset = 0;
   uint32_t index = 1, flags = 0;
   // 0 means a file was chosen.
   if (ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, &fileOffset, &extOffset, nullptr, 0,
-                          kFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(156), "nvp", &flags)) {
+                          NvProduct().allPresetsFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(156),
+                          NvProduct().presetExtension, &flags)) {
     NoirvaneRefreshOwnPresets();
     return 0;
   }
@@ -78,11 +79,11 @@ int32_t NoirvaneSavePresetAsDialog() {
   CopyText(PersistentText(kPresetFolderText), 512, gPresetFolder);
   char file[1024];
   Proposed(file, sizeof file, PersistentText(kSaveFolderText), gPresetName, "");
-  static const char kFilter[] = "Noirvane Preset (*.nvp)\0*.nvp\0";
   uint16_t fileOffset = 0, extOffset = 0;
   uint32_t index = 1, flags = 0;
   if (ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, sizeof file, &fileOffset, &extOffset, nullptr,
-                          0, kFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(158), "nvp", &flags)) {
+                          0, NvProduct().presetFilter, nullptr, 0, &index, gPresetFolder, NoirvaneShortText(158),
+                          NvProduct().presetExtension, &flags)) {
     NoirvaneRefreshOwnPresets();
     return 0;
   }

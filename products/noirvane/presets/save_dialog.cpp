@@ -1,5 +1,6 @@
 // The save-preset dialog (resource 150): the preset's name and the effect
 // groups it stores, and saving the preset file with them.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
@@ -65,7 +66,7 @@ int32_t gGerman = 0;
 const DialogTexts& Texts() { return kTexts[gGerman ? 1 : 0]; }
 
 void PresetPath(char* out, size_t size) {
-  std::snprintf(out, size, "%s\\%s.%s", gPresetFolder, gPresetName, "nvp");
+  std::snprintf(out, size, "%s\\%s.%s", gPresetFolder, gPresetName, NvProduct().presetExtension);
 }
 
 bool Checked(HWND dialog, int32_t id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }

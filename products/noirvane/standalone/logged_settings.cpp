@@ -1,6 +1,7 @@
 // Noirvane's settings log: after an image is saved, the active effect groups
 // go into a preset file named after the image in the user's log folder, so
 // that "Logged Settings" can bring them back for that image.
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/standalone/NoirvaneShell.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
@@ -15,7 +16,7 @@ int32_t NoirvaneLoggedSettingsPath(char* out, size_t size) {
   if (!out || size == 0) return 0;
   out[0] = 0;
   char folder[kFolderResultSize] = {};
-  if (!GetLogFolder(folder, kNvProductFolder, kNvRegistryPath) || !folder[0]) return 0;
+  if (!GetLogFolder(folder, NvProduct().productFolder, NvProduct().registryPath) || !folder[0]) return 0;
   char image[kSettingsPathSize] = {};
   GetCurrentImagePath(image);
   const char* name = std::strrchr(image, '\\');
@@ -26,7 +27,7 @@ int32_t NoirvaneLoggedSettingsPath(char* out, size_t size) {
     std::snprintf(fallback, sizeof fallback, "%d", int(clock()));
     name = fallback;
   }
-  const int n = std::snprintf(out, size, "%s%s.nvp", folder, name);
+  const int n = std::snprintf(out, size, "%s%s.%s", folder, name, NvProduct().presetExtension);
   // A name that does not fit is not cut into another file's name.
   if (n <= 0 || size_t(n) >= size || n >= MAX_PATH) {
     out[0] = 0;

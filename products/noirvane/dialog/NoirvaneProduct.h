@@ -1,0 +1,48 @@
+// What Noirvane's shared dialog code needs to know of the product it serves:
+// file names and dialog filters, the control, group and category tables, the
+// built-in texts and the thumbnail sizes. Noirvane and Tintvane each fill one;
+// the product's entry points make theirs the current one.
+#pragma once
+
+#include "products/noirvane/dialog/NoirvaneControlTable.h"
+#include "products/noirvane/dialog/NoirvaneTexts.h"
+
+#include <cstdint>
+
+struct NvProductDescription {
+  const char* title;               // filter and dialog title, "Noirvane 2.13"
+  const char* productFolder;       // the user's folder of the product
+  const char* registryPath;        // HKEY_LOCAL_MACHINE path of the install folder
+  const char* storeFile;           // the preview sets, "Noirvane.ini"
+  const char* storeHeader;         // first line of the store and of the dialog settings file
+  const char* dialogSettingsFile;  // "NVdialog.ini"
+  const char* presetExtension;     // without the dot, "nvp"
+  const char* legacyExtension;     // an older form the preset folder also lists, "" none
+  const char* presetFilter;        // one preset file (open and save dialogs), double-NUL list
+  const char* allPresetsFilter;    // the preset open dialog, double-NUL list
+  const NvControlRow* rows;        // the control table in creation order
+  int32_t rowCount;
+  const NvEffectGroup* groups;     // kNvEffectGroupCount rows
+  const int8_t* panelSizes;        // controls lent to the Preset sheet, per group
+  const char* const (*categoryNames)[kNvCategoryCount];  // [language][category]
+  // The built-in presets' names, [language][row]; a row whose English name holds
+  // "None" starts a category.
+  const char* const* presetNames[2];
+  int32_t presetCount;
+  const NvTextTable (*builtinTexts)[3];                   // [language][kind]
+  const char* languageFiles[2][3];                        // [language][kind]
+  // The texts the product composes itself after every language load (labels from
+  // short texts, category and preset lists, the processor count).
+  void (*composeTexts)();
+  // A first start (no store, or one that cannot be read) fills the preview sets
+  // and writes the store at once (1), or leaves the file alone until OK or Cancel (0).
+  int32_t writesStoreAtFirstStart;
+  int32_t thumbnailEdges[5];       // preset thumbnail edge per list view size
+  int32_t thumbnailEdgesXp[5];     // the same under Windows XP with themes
+};
+
+// Noirvane's own description.
+const NvProductDescription& NoirvaneDescription();
+// The product whose dialog runs now (Noirvane's until another product's entry points are taken).
+const NvProductDescription& NvProduct();
+void NvSetProduct(const NvProductDescription* product);

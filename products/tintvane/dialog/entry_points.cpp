@@ -1,0 +1,135 @@
+// Tintvane's entry points: its controls, a start on the shared settings code,
+// the events the dialog answers so far, and a plain copy as the render until
+// the effect render joins.
+#include "products/tintvane/dialog/Tintvane.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
+#include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneDialogSettings.h"
+#include "products/noirvane/dialog/NoirvaneProduct.h"
+#include "products/noirvane/dialog/NoirvaneStartup.h"
+#include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "products/noirvane/presets/NoirvanePresets.h"
+#include "framework/Controls.h"
+#include "framework/Dialog.h"
+#include "framework/Events.h"
+#include "framework/PixelAccess.h"
+#include "framework/Settings.h"
+#include "framework/Skins.h"
+#include "framework/skins/Palette.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellControls.h"
+#endif
+
+#include <windows.h>
+
+#include <algorithm>
+#include <iterator>
+
+#if TV_WITH_RENDER
+#include "products/tintvane/render/TintvaneRender.h"
+#endif
+
+namespace {
+
+constexpr int32_t kHelpUpdates = 328;
+constexpr int32_t kPreviewCheck = 339;
+// Set while the start restores the dialog: the skin is applied once it is laid out.
+bool gStarting = false;
+
+int32_t BeforeRender(FilterContext*) { return 1; }
+
+#if TV_WITH_RENDER
+int32_t Render(FilterContext* c) { return TintvaneRender(c); }
+#else
+// The preview shows the image as it is until the effect render joins.
+int32_t Render(FilterContext* c) {
+  const int32_t rows = c->renderBottom - c->renderTop;
+  for (int32_t y = c->renderTop; y < c->renderBottom; ++y) {
+    if (((y - c->renderTop) & 31) == 0 && UpdateProgress(y - c->renderTop, rows) != 0) return 0;
+    for (int32_t x = c->renderLeft; x < c->renderRight; ++x)
+      for (int32_t ch = 0; ch < 3; ++ch) c->accessors.setOutput(x, y, ch, c->accessors.getInput(x, y, ch));
+  }
+  return 1;
+}
+#endif
+
+int32_t AfterRender(FilterContext*) {
+  if (GetPhysicalKeyState(1) >= 0) NoirvaneRecordUndoStep();
+  return 1;
+}
+
+const ProductEntryPoints gEntries{TintvaneBuildControls, TintvaneHandleEvent, TintvaneStartDialog,
+                                  BeforeRender,          Render,              AfterRender};
+
+void ShowHoverHelp(int32_t control) {
+#if !VM_PLUGIN_BUILD
+  if (ShowShellHelpText(control, kTvHelpBox)) {
+    gNvHelpSource = control;
+    return;
+  }
+#endif
+  char help[512];
+  NoirvaneHoverHelp(control, help, sizeof help);
+  SetControlText(kTvHelpBox, help);
+  gNvHelpSource = control;
+}
+
+}  // namespace
+
+const ProductEntryPoints* TintvaneEntryPoints() {
+  NvSetProduct(&TintvaneDescription());
+  return &gEntries;
+}
+
+int32_t TintvaneStartDialog(FilterContext* context) {
+  NvSetProduct(&TintvaneDescription());
+  gStarting = true;
+  context->bandedFlag = 0;
+  SetDialogSizeGrip(1);
+  CreateUserFolders(NvProduct().productFolder);
+  std::fill(std::begin(gGroupActive), std::end(gGroupActive), 1);
+  NoirvaneCreateWorkingArrays();
+  gGrainSeed = int32_t(GetTickCount() & 0x7FFFFFFF);
+  // A damaged or missing file leaves the defaults; neither file is written before OK or Cancel.
+  NoirvaneReadDialogSettings();
+  if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
+  NoirvaneLoadPreviewSets();
+  FireEvent(kTvLanguageCombo, EventChange, 0);
+  FireEvent(kTvMainTab, EventChange, 0);
+  NoirvaneLayoutPanels(1, 0);
+  gStarting = false;
+  // The skin's replacement windows take the places the controls have after the sizing.
+  if (GetControlValue(kTvSkinCombo) >= 2) ApplySkin(GetControlValue(kTvSkinCombo));
+  NoirvaneResetUndo();
+  return 1;
+}
+
+int32_t TintvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
+  if (eventCode == EventMouseEnter && control != kCtlPreview) {
+    if (GetControlValue(kHelpUpdates)) ShowHoverHelp(control);
+    return 1;
+  }
+  if (eventCode == EventSize) {
+    // The main tab fills the column above the lower tab, which follows the dialog's lower edge.
+    if (GetDialogShowState() != SW_SHOWMINIMIZED) NoirvaneLayoutPanels(0, 0);
+    return 0;
+  }
+  if (eventCode != EventChange) return 0;
+  switch (control) {
+    case kTvLanguageCombo:
+      NoirvaneLoadLanguage(GetControlValue(kTvLanguageCombo));
+      return 1;
+    case kTvSkinCombo:
+      if (!gStarting) NoirvaneChooseSkin(GetControlValue(kTvSkinCombo), previous);
+      return 1;
+    case kCtlOk:
+      NoirvaneSavePreviewSets();
+      NoirvaneWriteDialogSettings();
+      return 0;
+    case kCtlCancel:
+      NoirvaneWriteDialogSettings();
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,6 @@
+// The product globals the render library defines, for a build without it.
+#include "products/tintvane/dialog/Tintvane.h"
+
+int32_t gEffectCentreX[6] = {};
+int32_t gEffectCentreY[6] = {};
+int32_t gGrainSeed = 0;
