@@ -2,7 +2,7 @@
 // its own message loop, turning window messages into framework events.
 #pragma once
 
-#include "host/plugin/PluginGlobals.h"
+#include "framework/services/HostGlobals.h"
 
 #include <windows.h>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include "framework/FrameworkConfig.h"
 #include "framework/ParameterBlock.h"
-#include "host/plugin/FilterHostRecord.h"
+#include "framework/services/FilterHostRecord.h"
 
 #include <windows.h>
 

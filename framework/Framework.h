@@ -11,4 +11,4 @@
 #include "framework/Text.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
-#include "host/plugin/PluginGlobals.h"
+#include "framework/services/HostGlobals.h"

@@ -2,7 +2,7 @@
 // product and painting the result into the filter dialog.
 #pragma once
 
-#include "host/plugin/PluginGlobals.h"
+#include "framework/services/HostGlobals.h"
 
 #include <windows.h>
 #include <cstdint>

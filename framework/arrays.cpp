@@ -5,7 +5,7 @@
 #include "framework/Text.h"
 
 #if VM_PLUGIN_BUILD
-#include "host/plugin/HostBuffers.h"
+#include "framework/services/PluginHost.h"
 #endif
 
 #include <windows.h>

@@ -14,13 +14,12 @@
 #include <cstring>
 
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellImageList.h"
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #include <shellapi.h>
 #include <string>
 #include <vector>
 #else
-#include "host/plugin/PluginServices.h"
+#include "framework/services/PluginHost.h"
 #endif
 
 HWND gDialogWindow = nullptr;

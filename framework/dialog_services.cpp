@@ -13,7 +13,7 @@
 #include <vector>
 
 #if VM_PLUGIN_BUILD
-#include "host/plugin/FilterHostRecord.h"
+#include "framework/services/FilterHostRecord.h"
 
 constexpr int16_t kColorServicesChooseColor = 0;
 constexpr int16_t kColorServicesRgbSpace = 0;

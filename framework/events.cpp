@@ -8,7 +8,7 @@
 #include <cstring>
 
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #endif
 
 static const ProductEntryPoints* gEntries = nullptr;

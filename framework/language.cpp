@@ -7,7 +7,7 @@
 #include "framework/Threads.h"
 
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellLanguage.h"
+#include "framework/services/ShellHost.h"
 #endif
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if VM_PLUGIN_BUILD
-#include "host/plugin/PluginServices.h"
+#include "framework/services/PluginHost.h"
 #endif
 
 void ResetControlRecord(ControlRecord& rec) {

@@ -7,7 +7,7 @@
 #include "framework/ParameterBlock.h"
 #include "framework/Preview.h"
 #include "framework/Text.h"
-#include "host/plugin/PluginGlobals.h"
+#include "framework/services/HostGlobals.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,11 +13,9 @@
 #include <vector>
 
 #if VM_PLUGIN_BUILD
-#include "host/plugin/HostBuffers.h"
-#include "host/plugin/PluginServices.h"
+#include "framework/services/PluginHost.h"
 #else
-#include "host/standalone/ShellImages.h"
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #endif
 
 PreviewState gPreview{{0, 0}, 1, 1, {0, 0}, 0, 0, 1, 1, -1, nullptr, 0, 0, 0, 0, 0};

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #endif
 
 static int32_t gLastCurrent = -1, gLastTotal = -1;

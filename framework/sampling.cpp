@@ -8,11 +8,10 @@
 #include "framework/Threads.h"
 
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellImages.h"
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #else
 #include "framework/PixelAccess.h"
-#include "host/plugin/PluginServices.h"
+#include "framework/services/PluginHost.h"
 #endif
 
 #include <algorithm>

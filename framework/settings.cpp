@@ -831,7 +831,7 @@ int32_t GetCurrentImagePath(char* out) {
 
 #else
 
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 
 int32_t GetCurrentImagePath(char* out) {
   out[0] = 0;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "framework/Framework.h"
-#include "host/plugin/PluginServices.h"
+#include "framework/services/PluginHost.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #if VM_PLUGIN_BUILD
-#include "host/plugin/HostBuffers.h"
+#include "framework/services/PluginHost.h"
 #endif
 
 #include <climits>

@@ -4,10 +4,6 @@
 #include "framework/Language.h"
 #include "framework/Threads.h"
 
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellLanguage.h"
-#endif
-
 #include <cstdio>
 #include <random>
 #include <string>

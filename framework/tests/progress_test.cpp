@@ -4,7 +4,7 @@
 #include <ctime>
 
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #endif
 
 namespace {

@@ -8,7 +8,7 @@
 #include "framework/Hsl.h"
 #include "framework/PixelAccess.h"
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #endif
 
 #include <algorithm>

@@ -10,9 +10,9 @@
 #include "framework/ParameterBlock.h"
 #include "framework/PixelAccess.h"
 #include "framework/canvas/Canvas.h"
-#include "host/plugin/PluginGlobals.h"
+#include "framework/services/HostGlobals.h"
 #if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellServices.h"
+#include "framework/services/ShellHost.h"
 #endif
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // Services of the plug-in host layer: memory handles, the host's suites with
 // their fallbacks, the selector handlers, the whole-image pass and its tiles,
 // script parameters, source sampling and the plug-in's own message boxes.
+// What the framework calls of them it declares itself (PluginHost.h).
 #pragma once
 
 #include "framework/FrameworkConfig.h"
-#include "host/plugin/FilterHostRecord.h"
-#include "host/plugin/PluginGlobals.h"
+#include "framework/services/PluginHost.h"
 
 #include <windows.h>
 
@@ -13,13 +13,6 @@ struct ProductEntryPoints;
 
 // ---- memory handles and host suites ----------------------------------------------------
 
-// Zero-filled memory handle that stays locked: a master block {data, tag}
-// over a data block. Null when out of memory.
-Handle NewMemoryHandle(int32_t size);
-// Frees a handle made by NewMemoryHandle (null is ignored).
-void DisposeMemoryHandle(Handle h);
-// Size of the data block; 0 for null or a handle that is not one of ours.
-int32_t GetMemoryHandleSize(Handle h);
 // True when h is a memory handle made by NewMemoryHandle (checked without faulting).
 bool IsMemoryHandle(Handle h);
 
@@ -68,7 +61,6 @@ int32_t CheckDisplayPixels(const void* proc);
 void RunBeforeRender();
 const char* ImageModeName(int32_t mode);
 
-VPoint GetImageSize();
 VPoint GetFloatCoord();
 VPoint GetWholeSize();
 VRect GetMaskRect();
@@ -76,17 +68,10 @@ void SetMaskRect(const VRect& r);
 void SetVRect(VRect* r, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
 void FilterWithAdvanceState(PluginGlobals* globals);
-// Renders the tile that the host has just delivered (final pass or preview).
-void DoFilterRect(PluginGlobals* globals);
 int32_t CopyInputToOutput();
-void ExpandTileByMargins(PluginGlobals* globals);
-void ShrinkTileByMargins(PluginGlobals* globals);
 void BeginRowStepping();
 bool SetNextRowTile();
 void DoFilterRectNoAdvanceState(PluginGlobals* globals);
-// The first sample of the requested input rectangle in the host's input
-// buffer (past the margins it was fetched with).
-const void* UnwidenedInput();
 
 // Counters of the tile routine (tests and traces).
 struct TileCounters {
@@ -112,12 +97,3 @@ void ReleaseScriptTextTable();
 // Where the product keeps the curve point counts (7) and the six colour pairs;
 // without them those parts of the texts are skipped.
 void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2]);
-// Dialog side: scripted values into the created controls after BuildControls,
-// and the controls' values into the tables when OK closes the dialog.
-void ApplyScriptedControlValues();
-void RecordScriptedControlValues();
-
-// ---- source sampling and display density ----------------------------------------------
-
-int32_t GetSourceSample(double x, double y, int32_t channel, int32_t source, int32_t mode);
-int32_t IsHostHiDpi();

@@ -1,6 +1,4 @@
 // The host's buffer suite: tile buffers and (when switched on) array memory.
-#include "host/plugin/HostBuffers.h"
-#include "host/plugin/PluginGlobals.h"
 #include "host/plugin/PluginServices.h"
 
 static bool sHostBuffersOn = false;

@@ -4,7 +4,6 @@
 #include "framework/Framework.h"
 #include "framework/Dialog.h"
 #include "framework/PixelAccess.h"
-#include "host/plugin/HostBuffers.h"
 #include "host/plugin/PluginServices.h"
 
 #include <algorithm>

@@ -6,7 +6,6 @@
 #include "framework/PixelAccess.h"
 #include "framework/Threads.h"
 #include "host/plugin/HelperThreads.h"
-#include "host/plugin/HostBuffers.h"
 #include "host/plugin/PluginServices.h"
 
 #include <cstdlib>

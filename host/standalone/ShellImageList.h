@@ -2,6 +2,7 @@
 // settings, brush masks and views, the image panel and the recent files.
 #pragma once
 
+#include "framework/services/ShellHost.h"
 #include "host/standalone/ShellProduct.h"
 
 #include <cstdint>
@@ -19,13 +20,10 @@ void StoreImageSettings(int32_t index);
 void RestoreImageSettings(int32_t index);
 void ResetImageSettings();
 int32_t SwitchImage();
-void LayoutImageList();
 void RebuildImageList();
 void AddRecentFile(const char* path);
 int32_t OpenImage(const char* path, int32_t progressArgument, int32_t showProgress, int32_t askRawOptions);
 int32_t OpenImageFiles(const char* path, int32_t noAdd, int32_t storeCurrent, int32_t restore);
-// The dialog's file drop: the paths in the order they came.
-void DropImageFiles(const char* const* paths, int32_t count);
 
 // The per-image tables, parallel to the file list.
 void CreateImageTables(int32_t count);

@@ -1,6 +1,6 @@
 // The standalone shell's host records and image list: the shell stands in for
 // a plug-in host, so the framework finds a result word and a host record here.
-#include "host/plugin/PluginGlobals.h"
+#include "framework/services/HostGlobals.h"
 #include "host/standalone/ShellServices.h"
 
 static FilterRecord sShellRecord{};

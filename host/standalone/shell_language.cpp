@@ -1,5 +1,5 @@
 // The texts of the shell's own controls after a language change.
-#include "host/standalone/ShellLanguage.h"
+#include "framework/services/ShellHost.h"
 #include "host/standalone/ShellProduct.h"
 #include "host/standalone/ShellTexts.h"
 #include "framework/Controls.h"

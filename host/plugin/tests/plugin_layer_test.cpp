@@ -3,7 +3,6 @@
 // and texts, the dialog rule of replayed actions, source sampling.
 #include "framework/tests/TestSupport.h"
 #include "framework/PixelAccess.h"
-#include "host/plugin/HostBuffers.h"
 #include "host/plugin/PluginServices.h"
 
 #include <cstring>

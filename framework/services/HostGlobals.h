@@ -3,7 +3,7 @@
 // points them at what the host passes, the standalone shell at records of its own.
 #pragma once
 
-#include "host/plugin/FilterHostRecord.h"
+#include "framework/services/FilterHostRecord.h"
 
 struct PluginGlobals {
   int16_t result;       // 0 ok, -128 cancelled or aborted, -108 out of memory, 1 closed with Cancel
