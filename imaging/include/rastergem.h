@@ -66,5 +66,6 @@ typedef struct RGResolution {
 #include "rastergem_geometry.h"
 #include "rastergem_colour.h"
 #include "rastergem_analysis.h"
+#include "rastergem_morphology.h"
 
 #endif
