@@ -67,5 +67,6 @@ typedef struct RGResolution {
 #include "rastergem_colour.h"
 #include "rastergem_analysis.h"
 #include "rastergem_morphology.h"
+#include "rastergem_noise.h"
 
 #endif
