@@ -52,7 +52,7 @@ double GritBasis(uint32_t i, double x, double y)
 
 CRGGritNoise::CRGGritNoise()
 {
-    std::srand(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+    SeedRand15(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count()));
     basis.assign(kBasis, kBasis + 8);

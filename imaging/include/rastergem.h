@@ -66,5 +66,7 @@ typedef struct RGResolution {
 #include "rastergem_geometry.h"
 #include "rastergem_colour.h"
 #include "rastergem_analysis.h"
+#include "rastergem_morphology.h"
+#include "rastergem_noise.h"
 
 #endif

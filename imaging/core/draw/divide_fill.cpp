@@ -180,7 +180,7 @@ bool DivideAndFillImpl(uint32_t& code, const CRGImgBufBase<unsigned char>& sourc
         code = kRgBadParameter;
         return false;
     }
-    std::srand(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+    SeedRand15(uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count()));
     s.minimumSize = std::max(minimumSize, 2);

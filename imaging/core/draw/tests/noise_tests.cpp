@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <algorithm>
 #include <vector>
 
 #include "compositing/noise.h"
 #include "core/platform.h"
+#include "core/rand15.h"
 #include "core/tests/progress_probe.h"
 #include "rastergem_core.h"
 
@@ -66,9 +69,9 @@ TEST(Perlin, ImprovedMatchesItsDefinitionAndIsBounded)
 
 TEST(Perlin, ClassicTablesFromTheSeedZeroAtLattice)
 {
-    std::srand(1234);
+    SeedRand15(1234);
     CRGPerlinNoise a;
-    std::srand(1234);
+    SeedRand15(1234);
     CRGPerlinNoise b;
     CRGPerlinNoise c;  // continues the sequence: other tables
     EXPECT_EQ(0, std::memcmp(a.p, b.p, sizeof a.p));
@@ -204,9 +207,9 @@ TEST(ColouredNoise, KindsFlatAmountAndErrors)
     // Every kind runs, deterministic per seed where it draws from rand().
     for (uint32_t kind = 0; kind <= 6; ++kind) {
         std::vector<uint8_t> a(32 * 16), b(32 * 16);
-        std::srand(77);
+        SeedRand15(77);
         ASSERT_TRUE(_rg6_GenerateColoredNoise(a.data(), 32, 16, 1, 32, 60, kind)) << kind;
-        std::srand(77);
+        SeedRand15(77);
         ASSERT_TRUE(_rg6_GenerateColoredNoise(b.data(), 32, 16, 1, 32, 60, kind)) << kind;
         if (kind != 1) EXPECT_EQ(a, b) << kind;  // grit seeds itself from the clock
     }
@@ -283,4 +286,36 @@ TEST(ExtHook, TableAndQueries)
     RGUserValue user = 1;
     EXPECT_EQ(t->getCallback(&user), nullptr);
     plat::GlobalFreeBlock(t);
+}
+
+TEST(Rand15, OneSequencePerThreadFromItsSeed)
+{
+    SeedRand15(42);
+    std::vector<int> mine;
+    for (int i = 0; i < 64; ++i) mine.push_back(Rand15());
+    for (int v : mine) {
+        EXPECT_GE(v, 0);
+        EXPECT_LE(v, 32767);
+    }
+    // Another thread starts at seed 1 and its draws leave this thread's state alone.
+    SeedRand15(42);
+    std::vector<int> other, fresh;
+    std::thread t([&] {
+        for (int i = 0; i < 64; ++i) fresh.push_back(Rand15());
+        SeedRand15(42);
+        for (int i = 0; i < 1000; ++i) other.push_back(Rand15());
+    });
+    std::vector<int> again;
+    for (int i = 0; i < 64; ++i) again.push_back(Rand15());
+    t.join();
+    EXPECT_EQ(mine, again);
+    EXPECT_TRUE(std::equal(mine.begin(), mine.end(), other.begin()));
+    SeedRand15(1);
+    std::vector<int> one;
+    for (int i = 0; i < 64; ++i) one.push_back(Rand15());
+    EXPECT_EQ(one, fresh);
+    // The first draws from seed 1 (the runtime's documented linear congruence).
+    EXPECT_EQ(one[0], 41);
+    EXPECT_EQ(one[1], 18467);
+    EXPECT_EQ(one[2], 6334);
 }

@@ -1,0 +1,298 @@
+// 1-bit morphology. Pixel x of a row is bit 7 - x % 8 of byte x / 8. The row
+// kernels gather the element's counted entries once and stop at the first
+// decisive pixel; only the bits of the image's pixels are written.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "colour/buffer_logic.h"
+#include "core/frame.h"
+#include "filters/morphology.h"
+
+namespace Rastergem {
+
+namespace {
+
+struct BitEntry {
+    int64_t dy, dx;
+};
+
+inline bool Bit(const uint8_t* row, int64_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
+
+int64_t Clamp(int64_t v, int64_t hi) { return v < 0 ? 0 : v >= hi ? hi - 1 : v; }
+
+uint64_t RowBytes(uint32_t width) { return (uint64_t(width) + 7) / 8; }
+
+// Dilation: a pixel is set when an entry equal to 1 meets a set bit. Erosion: it
+// is cleared when an entry other than 0 meets a clear bit.
+template <bool Dilate>
+bool Rows1Bit(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+              uint8_t* output, uint32_t outputStride, const uint32_t* element, uint32_t ew, uint32_t eh,
+              const JobRect* band)
+{
+    if (!input || !output || !element || width == 0 || height == 0 || !(ew & eh & 1) ||
+        (height > 1 && (RowBytes(width) > inputStride || RowBytes(width) > outputStride))) {
+        error = kRgBadParameter;
+        return false;
+    }
+    const int64_t hw = ew / 2, hh = eh / 2, w = width, ht = height;
+    std::vector<BitEntry> entries;
+    for (uint64_t i = 0; i < eh; ++i)
+        for (uint64_t j = 0; j < ew; ++j) {
+            const uint32_t e = element[i * ew + j];
+            if (Dilate ? e == 1 : e != 0) entries.push_back({int64_t(i) - hh, int64_t(j) - hw});
+        }
+    const uint32_t top = band ? band->top : 0, bottom = band ? std::min(band->bottom, height) : height;
+    for (uint32_t y = top; y < bottom; ++y) {
+        uint8_t* out = output + uint64_t(y) * outputStride;
+        const bool innerRow = int64_t(y) >= hh && int64_t(y) + hh < ht;
+        for (int64_t x = 0; x < w; ++x) {
+            // Dilation starts clear and looks for a set bit; erosion the reverse.
+            bool result = !Dilate;
+            const bool inner = innerRow && x >= hw && x + hw < w;
+            for (const BitEntry& e : entries) {
+                const int64_t py = inner ? int64_t(y) + e.dy : Clamp(int64_t(y) + e.dy, ht);
+                const int64_t px = inner ? x + e.dx : Clamp(x + e.dx, w);
+                if (Bit(input + uint64_t(py) * inputStride, px) == Dilate) {
+                    result = Dilate;
+                    break;
+                }
+            }
+            const uint8_t mask = uint8_t(0x80 >> (x & 7));
+            if (result) out[x >> 3] |= mask;
+            else out[x >> 3] &= uint8_t(~mask);
+        }
+        if (!ReportProgress(error, y - top, bottom - top)) return false;
+    }
+    return true;
+}
+
+bool Temp1Bit(uint32_t& error, RGArray<uint8_t>& image, uint64_t size)
+{
+    if (size) image.SetSize(size);
+    if (!size || !image.Data()) {
+        error = kRgOutOfMemory;
+        return false;
+    }
+    std::memset(image.Data(), 0, size_t(size));
+    return true;
+}
+
+bool RowsFit(uint32_t& error, uint32_t width, uint32_t inputStride, uint32_t outputStride)
+{
+    if (RowBytes(width) > outputStride || RowBytes(width) > inputStride) {
+        error = kRgBadParameter;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CRGImgMorphoUtils::DilateRows1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                                       uint8_t* output, uint32_t outputStride, const uint32_t* element,
+                                       uint32_t elementWidth, uint32_t elementHeight, uint32_t, const JobRect* band)
+{
+    OperationScope scope;
+    return Rows1Bit<true>(error, input, width, height, inputStride, output, outputStride, element, elementWidth,
+                          elementHeight, band);
+}
+
+bool CRGImgMorphoUtils::ErodeRows1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                                      uint8_t* output, uint32_t outputStride, const uint32_t* element,
+                                      uint32_t elementWidth, uint32_t elementHeight, uint32_t, const JobRect* band)
+{
+    OperationScope scope;
+    return Rows1Bit<false>(error, input, width, height, inputStride, output, outputStride, element, elementWidth,
+                           elementHeight, band);
+}
+
+void morphoJob1Bit(CRGThreadData* record)
+{
+    auto& job = static_cast<CRGImgMorphoUtils::morphoBaseParams&>(*record);
+    // The band is the worker's outermost operation (its rows reach the pool's progress).
+    RunJobBody(job, [&] {
+        uint32_t code = 0;
+        (job.dilation ? Rows1Bit<true> : Rows1Bit<false>)(code, job.input, job.width, job.height, job.inputStride,
+                                                          job.output, job.outputStride, job.element,
+                                                          job.elementWidth, job.elementHeight, job.band);
+        return code;
+    });
+}
+
+namespace {
+
+bool Drive1Bit(CRGImgMorphoUtils& op, const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+               uint8_t* output, uint32_t outputStride, const uint32_t* element, uint32_t ew, uint32_t eh,
+               uint32_t flags, bool dilation)
+{
+    OperationScope scope;
+    op.error = 0;
+    const uint32_t threads = GetWorkerThreadCount();
+    if (UseWorkerPool(flags) && height > 5ull * threads) {
+        CRGImgMorphoUtils::morphoBaseParams all;
+        all.input = input;
+        all.width = width;
+        all.height = height;
+        all.inputStride = inputStride;
+        all.output = output;
+        all.outputStride = outputStride;
+        all.element = element;
+        all.elementWidth = ew;
+        all.elementHeight = eh;
+        all.flags = flags;
+        all.dilation = dilation;
+        op.error = detail::RunMorphoBands(&morphoJob1Bit, all, threads);
+        return op.error == 0;
+    }
+    return dilation ? op.DilateRows1Bit(input, width, height, inputStride, output, outputStride, element, ew, eh, flags)
+                    : op.ErodeRows1Bit(input, width, height, inputStride, output, outputStride, element, ew, eh, flags);
+}
+
+bool OpenClose1Bit(CRGImgMorphoUtils& op, const uint8_t* input, uint32_t width, uint32_t height,
+                   uint32_t inputStride, uint8_t* output, uint32_t outputStride, const uint32_t* element, uint32_t ew,
+                   uint32_t eh, uint32_t flags, bool closing)
+{
+    OperationScope scope;
+    op.error = 0;
+    if (!RowsFit(op.error, width, inputStride, outputStride)) return false;
+    const uint64_t r = RowBytes(width);
+    RGArray<uint8_t> t;
+    if (!Temp1Bit(op.error, t, r * height)) return false;
+    return Drive1Bit(op, input, width, height, inputStride, t.Data(), uint32_t(r), element, ew, eh, flags, closing) &&
+           Drive1Bit(op, t.Data(), width, height, uint32_t(r), output, outputStride, element, ew, eh, flags, !closing);
+}
+
+}  // namespace
+
+bool CRGImgMorphoUtils::Dilation1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                                     uint8_t* output, uint32_t outputStride, const uint32_t* element,
+                                     uint32_t elementWidth, uint32_t elementHeight, uint32_t flags)
+{
+    return Drive1Bit(*this, input, width, height, inputStride, output, outputStride, element, elementWidth,
+                     elementHeight, flags, true);
+}
+
+bool CRGImgMorphoUtils::Erosion1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                                    uint8_t* output, uint32_t outputStride, const uint32_t* element,
+                                    uint32_t elementWidth, uint32_t elementHeight, uint32_t flags)
+{
+    return Drive1Bit(*this, input, width, height, inputStride, output, outputStride, element, elementWidth,
+                     elementHeight, flags, false);
+}
+
+bool CRGImgMorphoUtils::Open1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                                 uint8_t* output, uint32_t outputStride, const uint32_t* element,
+                                 uint32_t elementWidth, uint32_t elementHeight, uint32_t flags)
+{
+    return OpenClose1Bit(*this, input, width, height, inputStride, output, outputStride, element, elementWidth,
+                         elementHeight, flags, false);
+}
+
+bool CRGImgMorphoUtils::Close1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                                  uint8_t* output, uint32_t outputStride, const uint32_t* element,
+                                  uint32_t elementWidth, uint32_t elementHeight, uint32_t flags)
+{
+    return OpenClose1Bit(*this, input, width, height, inputStride, output, outputStride, element, elementWidth,
+                         elementHeight, flags, true);
+}
+
+bool CRGImgMorphoUtils::BoundaryExtraction1Bit(const uint8_t* input, uint32_t width, uint32_t height,
+                                               uint32_t inputStride, uint8_t* output, uint32_t outputStride,
+                                               const uint32_t* element, uint32_t elementWidth,
+                                               uint32_t elementHeight, uint32_t flags)
+{
+    OperationScope scope;
+    error = 0;
+    if (!RowsFit(error, width, inputStride, outputStride)) return false;
+    if (!output) {
+        error = kRgBadParameter;
+        return false;
+    }
+    const uint64_t r = RowBytes(width);
+    RGArray<uint8_t> e;
+    if (!Temp1Bit(error, e, r * height)) return false;
+    if (!Drive1Bit(*this, input, width, height, inputStride, e.Data(), uint32_t(r), element, elementWidth,
+                   elementHeight, flags, false))
+        return false;
+    for (uint64_t i = 0; i < r * height; ++i) e.Data()[i] = uint8_t(~e.Data()[i]);
+    for (uint32_t y = 0; y < height; ++y) {
+        IntersectRow1BitImpl(error, e.Data() + uint64_t(y) * r, input + uint64_t(y) * inputStride,
+                             output + uint64_t(y) * outputStride, width);
+        if (!ReportProgress(error, y, height)) return false;
+    }
+    return true;
+}
+
+bool CRGImgMorphoUtils::HitOrMiss1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                                      uint8_t* output, uint32_t outputStride, const uint32_t* foreground,
+                                      uint32_t foregroundWidth, uint32_t foregroundHeight,
+                                      const uint32_t* background, uint32_t backgroundWidth,
+                                      uint32_t backgroundHeight, uint32_t flags)
+{
+    OperationScope scope;
+    error = 0;
+    if (!RowsFit(error, width, inputStride, outputStride)) return false;
+    if (!input || !output) {
+        error = kRgBadParameter;
+        return false;
+    }
+    const uint64_t r = RowBytes(width), size = r * height;
+    // The inverted input only needs the pixel bytes of each row: stride r.
+    RGArray<uint8_t> a, b, v;
+    if (!Temp1Bit(error, a, size) || !Temp1Bit(error, b, size) || !Temp1Bit(error, v, size)) return false;
+    if (!Drive1Bit(*this, input, width, height, inputStride, a.Data(), uint32_t(r), foreground, foregroundWidth,
+                   foregroundHeight, flags, false))
+        return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* src = input + uint64_t(y) * inputStride;
+        uint8_t* dst = v.Data() + uint64_t(y) * r;
+        for (uint64_t i = 0; i < r; ++i) dst[i] = uint8_t(~src[i]);
+    }
+    if (!Drive1Bit(*this, v.Data(), width, height, uint32_t(r), b.Data(), uint32_t(r), background, backgroundWidth,
+                   backgroundHeight, flags, false))
+        return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* ar = a.Data() + uint64_t(y) * r;
+        const uint8_t* br = b.Data() + uint64_t(y) * r;
+        uint8_t* out = output + uint64_t(y) * outputStride;
+        for (uint64_t i = 0; i < r; ++i) out[i] = ar[i] & br[i];
+    }
+    return true;
+}
+
+bool CRGImgMorphoUtils::Thinning1Bit(const uint8_t* input, uint32_t width, uint32_t height, uint32_t stride,
+                                     uint8_t* output, const uint32_t* foreground, uint32_t foregroundSize,
+                                     const uint32_t* background, uint32_t backgroundSize, uint32_t pairCount,
+                                     uint32_t maxIterations, uint32_t flags)
+{
+    OperationScope scope;
+    error = 0;
+    if (!input || !output || (pairCount && (!foreground || !background))) {
+        error = kRgBadParameter;
+        return false;
+    }
+    const uint64_t size = uint64_t(height) * stride;
+    RGArray<uint8_t> rImage, tImage;
+    if (!Temp1Bit(error, rImage, size) || !Temp1Bit(error, tImage, size)) return false;
+    if (maxIterations == 0) return true;
+    uint8_t* R = rImage.Data();
+    uint8_t* T = tImage.Data();
+    // Without element pairs no pass removes anything: the result is the input.
+    std::memcpy(R, input, size_t(size));
+    const uint64_t fgStep = uint64_t(foregroundSize) * foregroundSize;
+    const uint64_t bgStep = uint64_t(backgroundSize) * backgroundSize;
+    for (uint32_t it = 0; it < maxIterations; ++it) {
+        for (uint32_t j = 0; j < pairCount; ++j) {
+            if (!HitOrMiss1Bit(R, width, height, stride, T, stride, foreground + j * fgStep, foregroundSize,
+                               foregroundSize, background + j * bgStep, backgroundSize, backgroundSize, flags))
+                return false;
+            for (uint64_t i = 0; i < size; ++i) R[i] = uint8_t(R[i] & ~T[i]);
+        }
+        if (std::memcmp(output, R, size_t(size)) == 0) return true;
+        std::memcpy(output, R, size_t(size));
+    }
+    return true;
+}
+
+}  // namespace Rastergem
