@@ -16,6 +16,7 @@
 #include "rastergem.h"
 #include "rastergem_compositing.h"
 #include "rastergem_effects.h"
+#include "core/rand15.h"
 
 int main(int argc, char** argv)
 {
@@ -137,7 +138,7 @@ int main(int argc, char** argv)
     };
     // One run each: a painting of 6 megapixels takes seconds.
     once("painterly_6mp", [&] {
-        std::srand(1);
+        Rastergem::SeedRand15(1);
         _rg6_Painterly(photo.data(), pw, ph, 3, pw * 3, painted.data(), 0, nullptr, 0);
     });
     struct {
@@ -151,12 +152,12 @@ int main(int argc, char** argv)
     } __attribute__((packed, aligned(4))) one;
     static_assert(sizeof one == 68, "the painterly record");
     once("painterly_6mp_layer8", [&] {
-        std::srand(1);
+        Rastergem::SeedRand15(1);
         _rg6_Painterly(photo.data(), pw, ph, 3, pw * 3, painted.data(), 0, &one, 0);
     });
     one.brushSize = 2;
     once("painterly_6mp_layer2", [&] {
-        std::srand(1);
+        Rastergem::SeedRand15(1);
         _rg6_Painterly(photo.data(), pw, ph, 3, pw * 3, painted.data(), 0, &one, 0);
     });
     return 0;

@@ -9,6 +9,7 @@
 
 #include "rastergem_core.h"
 #include "rastergem_effects.h"
+#include "core/rand15.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         brush %= 64;
         std::memcpy(record + 36, &brush, 4);
     }
-    std::srand(57);
+    Rastergem::SeedRand15(57);
     _rg6_Painterly(src.empty() ? nullptr : src.data(), W, H, channels, stride, out.empty() ? nullptr : out.data(), 0,
                    withRecord ? record : nullptr, flags & 0x7F);
     return 0;

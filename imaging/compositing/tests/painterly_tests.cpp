@@ -15,6 +15,7 @@
 #include "filters/gaussian.h"
 #include "rastergem_core.h"
 #include "rastergem_effects.h"
+#include "core/rand15.h"
 
 using namespace Rastergem;
 using namespace comptest;
@@ -22,7 +23,7 @@ using namespace comptest;
 namespace {
 
 // The stroke order's generator, set to a known state.
-void SeedStrokeOrder(unsigned seed) { std::srand(seed); }
+void SeedStrokeOrder(unsigned seed) { Rastergem::SeedRand15(seed); }
 
 Bytes Photo(uint32_t W, uint32_t H, uint32_t seed)
 {

@@ -12,6 +12,7 @@
 #include "core/thread_state.h"
 #include "geometry/rotate.h"
 #include "geometry/tests/geo_test_util.h"
+#include "core/rand15.h"
 
 using namespace Rastergem;
 
@@ -328,7 +329,7 @@ TEST(Reflect, DistortionComposesThePerlinPassAndKeepsTheThreadsTransforms)
     ASSERT_EQ(_rg6_AddOffsetTransform(w, h, 2, 1, 0), 1u);
     for (double distortion : {0.4, 3.0}) {
         std::vector<uint8_t> dst(w * (L + R) * 3, 0);
-        std::srand(77);
+        Rastergem::SeedRand15(77);
         ASSERT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, dst.data(), w * 3, L, R, 0.0, 1.0, colour, 0,
                                     distortion, 6, 1), 1u);
         EXPECT_EQ(_rg6_GetLastError(), 0u);
@@ -337,7 +338,7 @@ TEST(Reflect, DistortionComposesThePerlinPassAndKeepsTheThreadsTransforms)
         // The same steps by hand, from the same generator state.
         std::vector<std::unique_ptr<Rastergem::CRGImgTransform::CXFormer>> mine;
         mine.swap(Rastergem::GetThreadState()->transforms);
-        std::srand(77);
+        Rastergem::SeedRand15(77);
         ASSERT_EQ(_rg6_AddPerlinDisplacementTransform(w, h, 20 * std::min(distortion, 1.0), 6, 6), 1u);
         std::vector<uint8_t> rippled(w * h * 3), refl(w * R * 3);
         const uint8_t bg[3] = {0x99, 0x66, 0x33};

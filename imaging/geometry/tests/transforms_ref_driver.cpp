@@ -15,6 +15,7 @@
 #include "geometry/transforms/xform.h"
 #include "rastergem_core.h"
 #include "rastergem_geometry.h"
+#include "core/rand15.h"
 
 using namespace Rastergem;
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     }
     if (cmd == "noise" && argc >= 6) {
         const uint32_t w = std::atoi(argv[2]), h = std::atoi(argv[3]);
-        std::srand(1234);
+        Rastergem::SeedRand15(1234);
         if (!_rg6_AddPerlinDisplacementTransform(w, h, 1.5, std::atof(argv[4]), std::atof(argv[5]))) return 1;
         ThreadState* ts = GetThreadState();
         auto* t = static_cast<CRGImgTransform::CPerlinDispPoints*>(ts->transforms[0].get());

@@ -199,7 +199,7 @@ bool CRandomPoints::Setup(uint32_t w, uint32_t h, double a)
     if (!SetImageSize(w, h)) return false;
     amount = a;
     // Reaches only the adding thread's generator; pool workers draw from their own.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Rastergem::SeedRand15(static_cast<uint32_t>(std::time(nullptr)));
     return true;
 }
 
