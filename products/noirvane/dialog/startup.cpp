@@ -89,15 +89,17 @@ void NoirvaneStartSilentRun(FilterContext* context) {
 int32_t NoirvaneLoadPreviewSets() {
   char path[kSettingsPathSize];
   const int32_t set = std::clamp(GetControlValue(kNvPreviewSets), 0, 2);
-  if (GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 0, kNvRegistryPath) &&
+  const bool found = GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 0, kNvRegistryPath) != 0;
+  if (found &&
       LoadSettingsStore(kNvPreviewSetArray, path, kNvStoreHeader, kNoirvaneTitle, kNvPreviewSets, kPreviewCheck)) {
     NoirvaneApplySettingsRow(kNvPreviewSetArray, std::clamp(GetControlValue(kNvPreviewSets), 0, 2), 1);
     return 1;
   }
-  // First run: every set starts as the current settings.
+  // First run: every set starts as the current settings. A damaged store is
+  // the user's file still: it is replaced at OK, not before.
   for (int32_t row = 0; row < 3; ++row)
     if (row == set || NoirvaneRowStoredMark(kNvPreviewSetArray, row) == 0) NoirvaneStoreSettingsRow(kNvPreviewSetArray, row);
-  if (GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 1, kNvRegistryPath))
+  if (!found && GetUserFilePath(path, kNvProductFolder, kNvStoreFile, 1, kNvRegistryPath))
     SaveSettingsStore(kNvPreviewSetArray, path, kNvStoreHeader, kNvPreviewSets);
   const int32_t seed = Now() % 1000000;
   SetControlValue(kFrameSeed, seed);
