@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/parse/SettingsFiles.h"
+
 // ---- registry, low level ---------------------------------------------------------
 // Each function closes the key it is given unless it is a predefined root key,
 // so calls chain: Query...(OpenRegistryKey(root, path), ...).
@@ -64,11 +66,6 @@ int32_t ExtractFolderPath(const char* path, char* out);
 
 // ---- settings files ----------------------------------------------------------------
 
-constexpr int32_t kStoreColumns = 662;
-constexpr int32_t kStoreSets = 3;
-constexpr int32_t kStoreCurveCount = 7;
-constexpr int32_t kStoreCurvePoints = 16;
-constexpr int32_t kDialogSettingControls = 90;  // controls N-90 .. N-1
 constexpr int32_t kDefaultClientWidth = 529, kDefaultClientHeight = 332;
 
 // The language of the user's locale: 1 when its English name is "German", else 0.

@@ -5,12 +5,15 @@
 #include "framework/Language.h"
 #include "framework/Framework.h"
 #include "framework/Threads.h"
+#include "framework/parse/LanguageEntries.h"
 
 #if !VM_PLUGIN_BUILD
 #include "framework/services/ShellHost.h"
 #endif
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -33,31 +36,13 @@ size_t MaxTextLength(int32_t kind) {
 
 // The last entry of every id in range: a later entry overwrites an earlier one,
 // so only the last needs applying (which keeps a file of many entries linear).
-struct LastEntries {
-  std::vector<const char*> text;
-  std::vector<size_t> length;
-  explicit LastEntries(size_t ids) : text(ids, nullptr), length(ids, 0) {}
-};
-
-void KeepLast(void* context, int32_t id, const char* text, size_t length) {
-  auto* last = static_cast<LastEntries*>(context);
-  if (id < 0 || size_t(id) >= last->text.size()) return;
-  last->text[size_t(id)] = text;
-  last->length[size_t(id)] = length;
-}
-
-// The entry's text as a C string; backslashes become line feeds when asked.
-void EntryText(const char* text, size_t length, bool backslashBreaks, char* out) {
-  size_t n = 0;
-  for (; n < length && text[n]; ++n) out[n] = backslashBreaks && text[n] == '\\' ? '\n' : text[n];
-  out[n] = 0;
-}
+typedef std::vector<std::string_view> LastEntries;
 
 void ApplyControlTexts(const LastEntries& last) {
-  char text[1024];
   for (int32_t id = 0; id < kControlCount; ++id) {
-    if (!last.text[size_t(id)]) continue;
-    EntryText(last.text[size_t(id)], last.length[size_t(id)], true, text);
+    if (!last[size_t(id)].data()) continue;
+    const std::string entry = parse::LanguageEntryText(last[size_t(id)], true);
+    const char* text = entry.c_str();
     if (GetControlClass(id) == ClassTab) {
       const int32_t sheet = GetControlValue(id);
       SetControlText(id, text);
@@ -73,44 +58,17 @@ void ApplyControlTexts(const LastEntries& last) {
 }
 
 void ApplyTable(int32_t kind, const LastEntries& last, int32_t table) {
-  char text[kLongTextRowBytes];
-  for (size_t id = 0; id < last.text.size(); ++id) {
-    if (!last.text[id]) continue;
+  for (size_t id = 0; id < last.size(); ++id) {
+    if (!last[id].data()) continue;
     const bool breaks = kind == LanguageShortTexts || id >= 257;
-    EntryText(last.text[id], last.length[id], breaks, text);
-    SetArrayString(table, int32_t(id), text);
+    SetArrayString(table, int32_t(id), parse::LanguageEntryText(last[id], breaks).c_str());
   }
 }
 
 }  // namespace
 
 void ParseLanguageEntries(const uint8_t* bytes, size_t size, size_t maxLength, LanguageEntryFn entry, void* context) {
-  if (!bytes || !entry) return;
-  static const int32_t kPlace[4] = {1, 10, 100, 0};
-  size_t lineEnd = 0;  // the line break (or end) at or after the current colon
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != ':') continue;
-    int32_t id = 0;
-    bool numbered = false;
-    for (size_t d = 1; d <= 4 && d <= i; ++d) {
-      const uint8_t c = bytes[i - d];
-      if (c == '\r' || c == '\n') break;
-      if (c >= '0' && c <= '9') {
-        numbered = true;
-        id += (c - '0') * kPlace[d - 1];
-      } else if (c == 'x') {
-        id += kLanguageXOffset;
-      }
-    }
-    if (!numbered) continue;
-    if (lineEnd <= i) {
-      lineEnd = i + 1;
-      while (lineEnd < size && bytes[lineEnd] != '\r' && bytes[lineEnd] != '\n') ++lineEnd;
-    }
-    size_t length = lineEnd - (i + 1);
-    if (length > maxLength) length = maxLength;
-    entry(context, id, reinterpret_cast<const char*>(bytes + i + 1), length);
-  }
+  parse::ScanLanguageEntries(bytes, size, maxLength, kLanguageXOffset, entry, context);
 }
 
 int32_t LoadLanguageFile(int32_t kind, const char* name, int32_t language, int32_t target, int32_t scratchArray,
@@ -124,8 +82,8 @@ int32_t LoadLanguageFile(int32_t kind, const char* name, int32_t language, int32
   const size_t size = bytes ? size_t(gArrayByteSize[scratchArray]) : 0;
 
   if (kind == LanguageControls) {
-    LastEntries last{size_t(kControlCount)};
-    ParseLanguageEntries(bytes, size, MaxTextLength(kind), KeepLast, &last);
+    const LastEntries last =
+        parse::LastLanguageEntries(bytes, size, MaxTextLength(kind), kLanguageXOffset, size_t(kControlCount));
     ApplyControlTexts(last);
     FreeArray(scratchArray);
     if (target >= 0) {
@@ -137,8 +95,8 @@ int32_t LoadLanguageFile(int32_t kind, const char* name, int32_t language, int32
   }
 
   const int32_t rowBytes = kind == LanguageLongTexts ? kLongTextRowBytes : kShortTextRowBytes;
-  LastEntries last{size_t(largestId) + 1};
-  ParseLanguageEntries(bytes, size, MaxTextLength(kind), KeepLast, &last);
+  const LastEntries last =
+      parse::LastLanguageEntries(bytes, size, MaxTextLength(kind), kLanguageXOffset, size_t(largestId) + 1);
   if (AllocArray(target, largestId + 1, rowBytes, 1, 1)) {
     FillArray(target, 0);
     ApplyTable(kind, last, target);

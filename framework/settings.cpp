@@ -6,6 +6,7 @@
 #include "framework/Settings.h"
 #include "framework/skins/Palette.h"
 #include "framework/Dialog.h"
+#include "framework/parse/SettingsFiles.h"
 
 #include <shlobj.h>
 
@@ -473,55 +474,6 @@ bool ReadWholeFile(const char* path, std::string& out) {
   return true;
 }
 
-// The lines of a text file, CR LF or LF.
-class Lines {
- public:
-  explicit Lines(const std::string& text) : text_(text) {}
-  bool Next(std::string& line) {
-    if (at_ >= text_.size()) return false;
-    size_t end = text_.find('\n', at_);
-    if (end == std::string::npos) end = text_.size();
-    line.assign(text_, at_, end - at_);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    at_ = end + 1;
-    return true;
-  }
-  // A decimal number filling the line (blanks around it allowed); false leaves
-  // the target alone.
-  bool Number(int32_t* out) {
-    std::string line;
-    if (!Next(line)) return false;
-    return ParseNumber(line, out);
-  }
-  void Skip(int n) {
-    std::string line;
-    for (int i = 0; i < n; ++i) Next(line);
-  }
-
-  static bool ParseNumber(const std::string& line, int32_t* out) {
-    size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
-    int64_t v = 0;
-    size_t digits = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i, ++digits) {
-      v = v * 10 + (line[i] - '0');
-      if (v > int64_t(INT32_MAX) + 1) return false;
-    }
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (digits == 0 || i != line.size()) return false;
-    if (negative) v = -v;
-    if (v > INT32_MAX || v < INT32_MIN) return false;
-    *out = int32_t(v);
-    return true;
-  }
-
- private:
-  const std::string& text_;
-  size_t at_ = 0;
-};
-
 void PutLine(std::string& out, const char* text) {
   out += text;
   out += "\r\n";
@@ -567,28 +519,6 @@ constexpr int32_t kCurveStride = 33;
 constexpr int32_t kTable1Columns = 542, kTable1Count = 45;
 constexpr int32_t kTable2Columns = 587, kTable2Count = 63;
 constexpr int32_t kPointColumns = 650, kPointCount = 12;
-
-// One set record into row; false for a record that is cut short or damaged.
-bool ParseRecord(Lines& lines, int32_t* row) {
-  for (int32_t c = 0; c < 310; ++c)
-    if (!lines.Number(&row[c])) return false;
-  row[310] = -1;
-  for (int32_t k = 0; k < kStoreCurveCount; ++k) {
-    int32_t* curve = row + kCurveColumns + kCurveStride * k;
-    int32_t count;
-    if (!lines.Number(&count) || count < 0 || count > kStoreCurvePoints) return false;
-    curve[0] = count;
-    for (int32_t i = 0; i < 2 * count; ++i)
-      if (!lines.Number(&curve[1 + i])) return false;
-  }
-  for (int32_t i = 0; i < kTable1Count; ++i)
-    if (!lines.Number(&row[kTable1Columns + i])) return false;
-  for (int32_t i = 0; i < kTable2Count; ++i)
-    if (!lines.Number(&row[kTable2Columns + i])) return false;
-  for (int32_t i = 0; i < kPointCount; ++i)
-    if (!lines.Number(&row[kPointColumns + i])) return false;
-  return true;
-}
 
 void PutRecord(std::string& out, const int32_t* row) {
   for (int32_t c = 0; c < 310; ++c) PutNumber(out, row[c]);
@@ -652,30 +582,18 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
 
   std::string text;
   if (ReadWholeFile(path, text)) {
-    Lines lines(text);
-    lines.Skip(1);
-    lines.Number(&width);
-    lines.Number(&height);
-    lines.Number(&restoredW);
-    lines.Number(&restoredH);
+    parse::DialogSettingsValues read;
+    read.width = width, read.height = height, read.restoredWidth = restoredW, read.restoredHeight = restoredH;
+    parse::ParseDialogSettings(text, fullForm != 0, lineSixMax, checkStates ? checkCount : 0, &read);
+    width = read.width, height = read.height, restoredW = read.restoredWidth, restoredH = read.restoredHeight;
     if (fullForm) {
-      int32_t v;
-      if (lines.Number(&v) && v >= 0 && v <= std::max(lineSixMax, 1) && language) *language = v;
-      std::string preset;
-      if (lines.Next(preset) && presetName) {
-        if (preset == "None") preset.clear();
-        Clip(presetName, kSettingsPathSize, preset.c_str());
-      }
-      if (lines.Number(&v) && v >= 0 && listTopIndex) *listTopIndex = v;
-      lines.Skip(5);
+      if (read.hasLineSix && language) *language = read.lineSix;
+      if (read.hasPreset && presetName) Clip(presetName, kSettingsPathSize, read.preset.c_str());
+      if (read.hasListTop && listTopIndex) *listTopIndex = read.listTop;
       for (int32_t i = 0; i < kDialogSettingControls; ++i)
-        if (lines.Number(&v)) SetControlValue(kControlCount - kDialogSettingControls + i, v);
-      int32_t count = 0;
-      if (lines.Number(&count) && count > 0 && checkStates) {
-        const int32_t n = std::min(count, std::max(checkCount, 0));
-        for (int32_t i = 0; i < n; ++i)
-          if (lines.Number(&v)) checkStates[i] = v > 1 ? 1 : (v < 0 ? 0 : v);
-      }
+        if (read.hasControl[i]) SetControlValue(kControlCount - kDialogSettingControls + i, read.control[i]);
+      for (size_t i = 0; i < read.check.size(); ++i)
+        if (read.hasCheck[i]) checkStates[i] = read.check[i];
     }
   } else if (languageControl >= 0) {
     SetControlValue(languageControl, LocaleLanguage());
@@ -705,20 +623,7 @@ int32_t ReadDialogSettings(const char* path, int32_t fullForm, int32_t* language
 int32_t DialogSettingsFileComplete(const char* path) {
   std::string text;
   if (!path || !ReadWholeFile(path, text)) return 0;
-  Lines lines(text);
-  std::string line;
-  int32_t v = 0;
-  if (!lines.Next(line)) return 0;
-  for (int32_t i = 0; i < 5; ++i)
-    if (!lines.Number(&v)) return 0;
-  if (!lines.Next(line)) return 0;
-  for (int32_t i = 0; i < 6 + kDialogSettingControls; ++i)
-    if (!lines.Number(&v)) return 0;
-  int32_t count = 0;
-  if (!lines.Number(&count) || count < 0) return 0;
-  for (int32_t i = 0; i < count; ++i)
-    if (!lines.Number(&v)) return 0;
-  return 1;
+  return parse::DialogSettingsComplete(text) ? 1 : 0;
 }
 
 int32_t WriteDialogSettings(const char* path, const char* header, int32_t fullForm, int32_t language,
@@ -756,21 +661,16 @@ int32_t LoadSettingsStore(int32_t slot, const char* path, const char* header, co
 
   // The whole file is read before anything changes: a store cut short or damaged
   // leaves the array and the controls as they were.
-  Lines lines(text);
-  std::string skipped;
-  int32_t selector = 0;
-  if (!lines.Next(skipped) || !lines.Next(skipped) || !lines.Number(&selector)) return 0;
-  if (threeSets && (selector < 0 || selector >= kStoreSets)) return 0;
   const int32_t firstRow = threeSets ? 0 : CurrentSet(selectorControl);
   const int32_t rowCount = threeSets ? kStoreSets : 1;
   const bool existed = GetArrayPointer(slot) != nullptr;
   std::vector<int32_t> rows(size_t(kStoreColumns) * size_t(rowCount), 0);
-  for (int32_t r = 0; r < rowCount; ++r) {
-    int32_t* row = &rows[size_t(r) * kStoreColumns];
-    if (existed)
-      for (int32_t c = 0; c < kStoreColumns; ++c) row[c] = GetArrayValue(slot, c, firstRow + r, 0);
-    if (!ParseRecord(lines, row)) return 0;
-  }
+  if (existed)
+    for (int32_t r = 0; r < rowCount; ++r)
+      for (int32_t c = 0; c < kStoreColumns; ++c)
+        rows[size_t(r) * kStoreColumns + size_t(c)] = GetArrayValue(slot, c, firstRow + r, 0);
+  int32_t selector = 0;
+  if (!parse::ParseSettingsStore(text, threeSets, rowCount, &selector, rows.data())) return 0;
 
   if (!existed) {
     if (!AllocArray(slot, kStoreColumns, kStoreSets, 1, 4)) return 0;

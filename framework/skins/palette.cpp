@@ -423,46 +423,18 @@ bool ReadSkinFile(const char* path, std::string& text) {
   return true;
 }
 
-// Line i (0-based) without its line end, at most 254 characters.
-std::string Line(const std::string& text, int32_t index) {
-  size_t at = 0;
-  for (int32_t i = 0; i < index; ++i) {
-    at = text.find('\n', at);
-    if (at == std::string::npos) return {};
-    ++at;
-  }
-  std::string line = text.substr(at, text.find('\n', at) - at);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line.substr(0, 254);
-}
-
-// A whole line of decimal digits (with an optional sign), in range.
-bool Number(const std::string& line, int64_t low, int64_t high, int32_t* out) {
-  if (line.empty() || line.size() > 11) return false;
-  char* end = nullptr;
-  const long long v = std::strtoll(line.c_str(), &end, 10);
-  if (!end || *end || v < low || v > high) return false;
-  *out = int32_t(v);
-  return true;
-}
 }  // namespace
 
 int32_t LoadSkinSettings(int32_t skinControl, int32_t colourControl) {
   char path[kSettingsPathSize];
   std::string text;
   if (!GetSkinFilePath(path, sizeof path) || !ReadSkinFile(path, text)) return 0;
-  const std::string header = Line(text, 0);
-  if (header != "Skin1.0" && header != "Skin1.1") return 0;  // not a skin file: the defaults stay
-  int32_t skin = 0;
-  if (Number(Line(text, 1), 0, kSkinCount - 1, &skin)) {
-    // Files from before "Elements Light" was inserted.
-    if (header == "Skin1.0" && skin >= 6) skin = std::min(skin + 1, kSkinCount - 1);
-    if (skinControl >= 0) SetControlValue(skinControl, skin);
-  }
-  int32_t colour = -1;
-  if (colourControl >= 0 && Number(Line(text, 2), 0, 0xFFFFFF, &colour)) {
-    SetControlValue(colourControl, colour);
-    SetControlBackColor(colourControl, COLORREF(colour));
+  parse::SkinFileValues read;
+  if (!parse::ParseSkinFile(text, kSkinCount, &read)) return 0;  // not a skin file: the defaults stay
+  if (read.hasSkin && skinControl >= 0) SetControlValue(skinControl, read.skin);
+  if (colourControl >= 0 && read.hasColour) {
+    SetControlValue(colourControl, read.colour);
+    SetControlBackColor(colourControl, COLORREF(read.colour));
   }
   return 1;
 }

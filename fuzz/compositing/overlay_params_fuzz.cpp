@@ -6,24 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
+
 #include "rastergem_compositing.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Get()
-    {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k;
-        n -= k;
-        return v;
-    }
-};
+using fuzzinput::Reader;
 
 // Positions mostly near the images, sometimes near the ends of the 32-bit range.
 int32_t Position(int32_t v) { return (v & 0x40000000) ? v : v % 48; }

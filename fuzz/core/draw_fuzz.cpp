@@ -7,25 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
+
 #include "core/draw/draw.h"
 
 using namespace Rastergem;
 
 namespace {
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Get()
-    {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k;
-        n -= k;
-        return v;
-    }
-};
+using fuzzinput::Reader;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,24 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
+
 #include "core/platform.h"
 #include "rastergem.h"
 
 namespace {
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Get()
-    {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k;
-        n -= k;
-        return v;
-    }
-};
+using fuzzinput::Reader;
 
 template <class P>
 void Hull(Reader& r, bool dbl)

@@ -3,6 +3,7 @@
 // the 400-control builds also exchange their curve and colour tables as texts.
 #include "framework/Framework.h"
 #include "host/plugin/PluginServices.h"
+#include "framework/parse/ScriptSlots.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,27 +69,14 @@ static OSType IntegerKey(int32_t control) {
   return MakeOSType('0', char('0' + control / 100 % 10), char('0' + control / 10 % 10), char('0' + control % 10));
 }
 
-// n for a key of a given first character and three decimal digits, else -1.
 static int32_t KeyNumber(OSType key, char first, bool firstIsDigit) {
-  const char c[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
-  if (firstIsDigit ? (c[0] < '0' || c[0] > '9') : c[0] != first) return -1;
-  int32_t n = firstIsDigit ? c[0] - '0' : 0;
-  for (int i = 1; i < 4; ++i) {
-    if (c[i] < '0' || c[i] > '9') return -1;
-    n = n * 10 + (c[i] - '0');
-  }
-  return n;
+  return parse::ScriptKeyNumber(key, first, firstIsDigit);
 }
 
-static int32_t SlotOfTextKey(int32_t n) {
-  if (n < 7) return n;
-  if (n < 19) return n - 3;
-  if (n < 29) return n - 4;
-  return n - 5;
-}
+static int32_t SlotOfTextKey(int32_t n) { return parse::ScriptSlotOfTextKey(n); }
 
 static OSType TextKeyOfSlot(int32_t slot) {
-  const int32_t n = slot < 7 ? slot : slot < 16 ? slot + 3 : slot < 25 ? slot + 4 : slot + 5;
+  const int32_t n = parse::ScriptTextKeyOfSlot(slot);
   return MakeOSType('t', char('0' + n / 100 % 10), char('0' + n / 10 % 10), char('0' + n % 10));
 }
 
@@ -236,43 +224,13 @@ int32_t FormatScriptTextArrays() {
   return 1;
 }
 
-// A slot's numbers: each an optional sign and up to nine digits, each followed by
-// its comma. Anything else (a text cut inside a number, a field that is no
-// number) is a damaged slot: -1.
 static int ParseNumbers(const uint8_t* slot, int32_t* out, int max) {
-  const int length = std::min<int>(slot[0], kMaxSlotText);
-  const char* p = reinterpret_cast<const char*>(slot + 1);
-  const char* end = p + length;
-  int count = 0;
-  while (p < end) {
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    int digits = 0;
-    int32_t v = 0;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
-      if (digits == 9) return -1;
-      v = v * 10 + (*p - '0');
-    }
-    if (digits == 0 || p == end || *p != ',') return -1;
-    ++p;
-    // No table needs more; what lies beyond is held there.
-    v = std::min(v, 1000000);
-    if (count < max) out[count] = negative ? -v : v;
-    ++count;
-  }
-  return std::min(count, max);
+  return parse::ParseScriptSlotNumbers(slot, kSlotBytes, out, max);
 }
 
 constexpr int kMaxSlotNumbers = 40;
 
-// A curve slot names its point count and holds that many points; a count
-// below 2 (what the formatter writes for a curve never made) names no curve.
-static bool SlotIsSound(int32_t slot, const int32_t* v, int n) {
-  if (n < 0) return false;
-  if (slot < 7) return n >= 1 && v[0] >= 0 && v[0] <= 16 && (v[0] < 2 || n >= 1 + 2 * v[0]);
-  return true;
-}
+static bool SlotIsSound(int32_t slot, const int32_t* v, int n) { return parse::ScriptSlotIsSound(slot, v, n); }
 
 // The texts are taken whole or not at all: one damaged slot and the tables
 // keep what they held.

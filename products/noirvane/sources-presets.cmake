@@ -13,6 +13,7 @@ add_custom_command(
 list(APPEND NV_SOURCES
   ${NV_DIR}/presets/builtin.cpp
   ${NV_DIR}/presets/files.cpp
+  ${NV_DIR}/parse/preset_files.cpp
   ${NV_DIR}/presets/save_dialog.cpp
   ${NV_PRESETS_GEN}/nv_preset_table.cpp)
 

@@ -90,7 +90,9 @@ void NoirvaneStartSilentRun(FilterContext* context) {
 int32_t NoirvaneLoadPreviewSets() {
   char path[kSettingsPathSize];
   const int32_t set = std::clamp(GetControlValue(kNvPreviewSets), 0, 2);
-  if (GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath) &&
+  const bool found =
+      GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath) != 0;
+  if (found &&
       LoadSettingsStore(kNvPreviewSetArray, path, NvProduct().storeHeader, NvProduct().title, kNvPreviewSets, kPreviewCheck)) {
     NoirvaneApplySettingsRow(kNvPreviewSetArray, std::clamp(GetControlValue(kNvPreviewSets), 0, 2), 1);
     return 1;
@@ -98,10 +100,11 @@ int32_t NoirvaneLoadPreviewSets() {
   // A store that does not exist yet or cannot be read: the product may leave it
   // untouched until the dialog closes with OK or Cancel.
   if (!NvProduct().writesStoreAtFirstStart) return 0;
-  // First run: every set starts as the current settings.
+  // First run: every set starts as the current settings. A damaged store is
+  // the user's file still: it is replaced at OK, not before.
   for (int32_t row = 0; row < 3; ++row)
     if (row == set || NoirvaneRowStoredMark(kNvPreviewSetArray, row) == 0) NoirvaneStoreSettingsRow(kNvPreviewSetArray, row);
-  if (GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 1, NvProduct().registryPath))
+  if (!found && GetUserFilePath(path, NvProduct().productFolder, NvProduct().storeFile, 1, NvProduct().registryPath))
     SaveSettingsStore(kNvPreviewSetArray, path, NvProduct().storeHeader, kNvPreviewSets);
   const int32_t seed = Now() % 1000000;
   SetControlValue(kFrameSeed, seed);

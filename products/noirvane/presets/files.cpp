@@ -6,6 +6,7 @@
 #include "products/noirvane/presets/NvPresetState.h"
 #include "products/noirvane/dialog/NoirvaneControlTable.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/parse/PresetFiles.h"
 #include "framework/Framework.h"
 #include "framework/Hsl.h"
 #include "framework/Settings.h"
@@ -24,14 +25,11 @@ using namespace nvpresets;
 namespace {
 
 constexpr char kHeader[] = "Noirvane2.0";
-constexpr int32_t kSelectiveCount = 83;      // 9 + 9 + 63 values, then controls 97 and 40
-constexpr int32_t kSelectiveBaseCount = 81;
-constexpr int32_t kAgingCount = 12;          // 10 controls and effect point 0
-constexpr int32_t kMaxRecordLines = 4096;    // far above any record; a larger count is a damaged file
-constexpr int32_t kMaxGroupRecords = 256;
-
-bool IsCurveGroup(int32_t g) { return g >= 11 && g <= 17; }
-bool IsSelectiveGroup(int32_t g) { return g >= 7 && g <= 10; }
+using nvparse::IsCurveGroup;
+using nvparse::IsSelectiveGroup;
+using nvparse::kAgingCount;
+using nvparse::kSelectiveCount;
+static_assert(nvparse::kCurvePoints == kNvCurvePoints && nvparse::kCurveMax == kNvCurveMax);
 
 void PutLine(std::string& out, const char* text) {
   out += text;
@@ -41,31 +39,6 @@ void PutNumber(std::string& out, int64_t v) {
   char text[24];
   std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
   PutLine(out, text);
-}
-
-// A number at the start of a line (blanks before it allowed), saturated to 32 bits.
-bool ParseNumber(const std::string& line, int32_t* out) {
-  const char* p = line.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(p, &end, 10);
-  if (end == p) return false;
-  *out = int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-  return true;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    at = end + 1;
-  }
-  return lines;
 }
 
 // Items of a combo or sheet list: its window's, or before the window exists its created text's lines.
@@ -95,64 +68,11 @@ int32_t BoundedValue(int32_t ctl, int32_t v) {
   }
 }
 
-struct Record {
-  int32_t group;
-  int32_t count;  // the count line
-  std::vector<int32_t> values;
-};
-
-// The value lines a record takes: the group table decides, except for the
-// points of a curve and the two extra values of a selective record.
-int32_t ExpectedLines(int32_t g, int32_t count) {
-  const int32_t controls = kNvEffectGroups[g].parameterCount;
-  if (IsCurveGroup(g)) return controls + 2 * ((count - controls) / 2);
-  if (IsSelectiveGroup(g)) return count == kSelectiveCount ? kSelectiveCount : kSelectiveBaseCount;
-  if (g == 5) return kAgingCount;
-  return controls;
-}
-
-int32_t GroupOfKey(const std::string& key) {
-  if (key.empty()) return -1;
-  if (key[0] == 'g') {
-    for (int32_t g = 0; g < kNvEffectGroupCount; ++g)
-      if (kNvEffectGroups[g].key[0] && key == kNvEffectGroups[g].key) return g;
-    return -1;
-  }
-  int32_t g = -1;
-  return ParseNumber(key, &g) && g >= 0 && g < kNvEffectGroupCount ? g : -1;
-}
+using Record = nvparse::NvpRecord;
 
 // Parses a whole .nvp text; false (and records untouched) for a file to refuse.
 bool ParseNvp(const std::string& text, std::vector<Record>* records) {
-  const std::vector<std::string> lines = SplitLines(text);
-  size_t at = 1;  // the header line is read and ignored
-  int32_t groups = 0;
-  if (lines.size() < 2 || !ParseNumber(lines[at++], &groups) || groups < 0 || groups > kMaxGroupRecords) return false;
-  std::vector<Record> parsed;
-  for (int32_t r = 0; r < groups; ++r) {
-    if (at + 2 > lines.size()) return false;  // truncated
-    Record rec{};
-    rec.group = GroupOfKey(lines[at++]);
-    if (rec.group < 0) return false;  // a key that names no group
-    if (!ParseNumber(lines[at++], &rec.count) || rec.count < 0 || rec.count > kMaxRecordLines) return false;
-    const int32_t g = rec.group;
-    if (IsCurveGroup(g)) {
-      const int32_t points = (rec.count - kNvEffectGroups[g].parameterCount) / 2;
-      if (points < 2 || points > kNvCurvePoints) return false;
-    }
-    const int32_t want = ExpectedLines(g, rec.count);
-    if (at + size_t(want) > lines.size()) return false;  // truncated
-    int32_t previous = 0;
-    for (int32_t i = 0; i < want; ++i) {
-      // A line without a number repeats the value read before it.
-      int32_t v = previous;
-      if (ParseNumber(lines[at++], &v)) previous = v;
-      rec.values.push_back(v);
-    }
-    parsed.push_back(std::move(rec));
-  }
-  *records = std::move(parsed);
-  return true;
+  return nvparse::ParseNvp(text, kNvEffectGroups, kNvEffectGroupCount, records);
 }
 
 void ApplySelective(const Record& rec) {
@@ -222,65 +142,10 @@ std::string FileTitle(const char* path) {
   return title;
 }
 
-// .acv: big-endian words: version, curve count, then per curve a point count and
-// (output, input) pairs. The first four curves are read whatever the count says.
-struct AcvCurve {
-  int32_t count;
-  int32_t pairs[2 * kNvCurvePoints];
-};
-bool ParseAcv(const std::string& bytes, AcvCurve curves[4]) {
-  size_t at = 4;
-  auto word = [&](int32_t* out) {
-    if (at + 2 > bytes.size()) return false;
-    *out = (uint8_t(bytes[at]) << 8) | uint8_t(bytes[at + 1]);
-    at += 2;
-    return true;
-  };
-  for (int32_t c = 0; c < 4; ++c) {
-    int32_t count = 0;
-    if (!word(&count) || count < 2 || count > kNvCurvePoints) return false;
-    curves[c].count = count;
-    for (int32_t k = 0; k < count; ++k) {
-      int32_t output = 0, input = 0;
-      if (!word(&output) || !word(&input)) return false;
-      curves[c].pairs[2 * k] = std::min(input, 255) * kNvCurveMax / 255;
-      curves[c].pairs[2 * k + 1] = std::min(output, 255) * kNvCurveMax / 255;
-    }
-  }
-  return true;
-}
-
-// .nvx, the previous generation's text form: a header line, then up to 350
-// integers one a line; older files end after 257 or 269 values, the rest count as 0.
-constexpr int32_t kNvxValues = 350;
-constexpr size_t kNvxHeaderMax = 253;
-
-struct NvxFile {
-  int32_t V[kNvxValues];
-  int32_t count;  // values the file held
-};
-
-// Every value line must hold a number: a damaged file is refused, not half read.
-bool ParseNvx(const std::string& text, NvxFile* file) {
-  const std::vector<std::string> lines = SplitLines(text);
-  if (lines.empty() || lines[0].size() > kNvxHeaderMax) return false;
-  NvxFile parsed{};
-  size_t last = lines.size();
-  while (last > 1 && lines[last - 1].find_first_not_of(" \t") == std::string::npos) --last;  // blank tail
-  for (size_t i = 1; i < last && parsed.count < kNvxValues; ++i) {
-    const std::string& line = lines[i];
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) return false;
-    const char* p = line.c_str() + first;
-    char* end = nullptr;
-    const long long v = std::strtoll(p, &end, 10);
-    if (end == p || line.find_first_not_of(" \t", size_t(end - line.c_str())) != std::string::npos) return false;
-    // Colours reach 0xFFFFFF; nothing of the format lies beyond 2^27.
-    parsed.V[parsed.count++] = int32_t(std::clamp<long long>(v, -(1 << 27), 1 << 27));
-  }
-  *file = parsed;
-  return true;
-}
+using nvparse::AcvCurve;
+using nvparse::NvxFile;
+using nvparse::ParseAcv;
+using nvparse::ParseNvx;
 
 COLORREF Colour(int32_t r, int32_t g, int32_t b) { return COLORREF(r | (g << 8) | (b << 16)); }
 

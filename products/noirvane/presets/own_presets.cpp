@@ -14,6 +14,7 @@
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "products/noirvane/parse/PresetFiles.h"
 
 #include <windows.h>
 
@@ -26,13 +27,6 @@ namespace {
 
 constexpr int32_t kRowBytes = 512;
 
-bool IsPresetName(const char* name) {
-  const NvProductDescription& p = NvProduct();
-  const std::string own = std::string(".") + p.presetExtension;
-  const std::string legacy = p.legacyExtension[0] ? std::string(".") + p.legacyExtension : own;
-  return std::strstr(name, own.c_str()) || std::strstr(name, legacy.c_str()) || std::strstr(name, ".acv");
-}
-
 // A file the scan lists must open: one that cannot be read is left out.
 bool Readable(const char* path) {
   HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -42,12 +36,7 @@ bool Readable(const char* path) {
   return true;
 }
 
-std::string TitleOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/");
-  std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (const size_t dot = title.find_last_of('.'); dot != std::string::npos && dot > 0) title.resize(dot);
-  return title;
-}
+std::string TitleOf(const std::string& path) { return nvparse::PresetTitle(path); }
 
 const char* Row(int32_t slot, int32_t k) {
   if (k < 0 || k >= gOwnPresetCount || !GetArrayPointer(slot) || k >= GetArrayDim(slot, 0)) return "";
@@ -69,13 +58,10 @@ int32_t NoirvaneScanPresetFolderIn(const char* folder) {
   HANDLE search = FindFirstFileEntry((base + "*.*").c_str(), name, &attributes);
   if (search != INVALID_HANDLE_VALUE && search != nullptr) {
     do {
-      if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      if (!IsPresetName(name)) continue;
-      // A name the ANSI code page cannot spell comes back with '?', which no file name holds:
-      // such a file could not be opened by that name.
-      if (std::strchr(name, '?')) continue;
-      std::string path = base + name;
-      if (path.size() >= size_t(kRowBytes)) continue;
+      std::string path;
+      if (!nvparse::OwnPresetPath(base, name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, size_t(kRowBytes), &path,
+                                  NvProduct().presetExtension, NvProduct().legacyExtension))
+        continue;
       if (!Readable(path.c_str())) continue;
       paths.push_back(std::move(path));
     } while (paths.size() < size_t(kNvMaxOwnPresets) && FindNextFileEntry(search, name, &attributes));

@@ -380,4 +380,38 @@ TEST_F(NoirvaneStartupSettingsTest, OpenPresetReadsTheChosenFileOnly) {
   });
 }
 
+// A damaged "Noirvane.ini" reads as none at the start and stays as it is: only
+// the user's OK replaces it, with a whole store.
+TEST_F(NoirvaneStartupSettingsTest, DamagedStoreIsKeptUntilOk) {
+  EventsRun::Run([] {
+    char store[kSettingsPathSize];
+    ASSERT_TRUE(GetUserFilePath(store, kNvProductFolder, kNvStoreFile, 1, kNvRegistryPath));
+    std::string before;
+    if (FILE* f = std::fopen(store, "rb")) {
+      for (int ch; (ch = std::fgetc(f)) != EOF;) before.push_back(char(ch));
+      std::fclose(f);
+    }
+    auto read = [&] {
+      std::string text;
+      if (FILE* f = std::fopen(store, "rb")) {
+        for (int ch; (ch = std::fgetc(f)) != EOF;) text.push_back(char(ch));
+        std::fclose(f);
+      }
+      return text;
+    };
+    const std::string damaged = "NoirvaneSettings\r\n3\r\n1\r\n12\r\ntwelve\r\n";
+    Write(store, damaged);
+    EXPECT_EQ(NoirvaneLoadPreviewSets(), 0);
+    EXPECT_EQ(read(), damaged);
+    SetControlValue(kHue, 77);
+    ASSERT_EQ(NoirvaneSavePreviewSets(), 1);
+    const std::string saved = read();
+    EXPECT_EQ(saved.rfind(std::string(kNvStoreHeader) + "\r\n3\r\n", 0), 0u);
+    ASSERT_EQ(NoirvaneLoadPreviewSets(), 1);
+    // The user's file as it was before the test.
+    if (before.empty()) DeleteFileA(store);
+    else Write(store, before);
+  });
+}
+
 }  // namespace

@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""Writes the seed corpora of the readers' fuzz targets (fuzz/parsers/): the
+settings and dialog files, preset files, language files and script parameters,
+each as the program writes them and in a few damaged forms."""
+import hashlib
+import pathlib
+import struct
+
+here = pathlib.Path(__file__).parent
+root = here.parent.parent
+
+
+def write(target, seeds):
+    out = here / target
+    out.mkdir(exist_ok=True)
+    for old in out.iterdir():
+        old.unlink()
+    for data in seeds:
+        (out / hashlib.sha1(data).hexdigest()).write_bytes(data)
+
+
+def lines(values, end=b"\r\n"):
+    return b"".join(str(v).encode() + end if not isinstance(v, bytes) else v + end for v in values)
+
+
+# ---- settings and dialog files -------------------------------------------------------
+def dialog(checks=3, end=b"\r\n"):
+    v = [b"NoirvaneSettings", 1008, 700, 0, 0, 2, b"C:\\Users\\me\\mine.nvp", 4] + [0] * 5
+    v += [i * 7 - 100 for i in range(90)] + [checks] + [i % 2 for i in range(checks)]
+    return lines(v, end)
+
+
+def store_record(base, points):
+    v = [base + c for c in range(310)]
+    for k in range(7):
+        v += [points] + [(i * 23) % 160 for i in range(2 * points)]
+    v += [-i for i in range(45 + 63 + 12)]
+    return v
+
+
+def store(sets, selector):
+    v = [b"NoirvaneSettings", sets, selector]
+    for s in range(sets):
+        v += store_record(s * 1000, 2 + s)
+    return lines(v)
+
+
+good_dialog = dialog()
+settings = [
+    good_dialog, dialog(22, b"\n"), lines([b"Short", 700, 500, 710, 510]),
+    good_dialog[: len(good_dialog) // 2], good_dialog.replace(b"\r\n1008\r\n", b"\r\nwide\r\n"),
+    dialog(0)[:-3] + b"2147483647\r\n", store(3, 1), store(1, 0), store(3, 5)[:4000],
+    b"Skin1.1\r\n3\r\n16777215\r\n", b"Skin1.0\r\n6\r\n0\r\n", b"Skin1.1\r\nblue\r\n-1\r\n",
+    bytes(range(256)),
+]
+write("settings_files", settings)
+
+# ---- language files -------------------------------------------------------------------
+lang = root / "products" / "noirvane" / "data" / "lang"
+language = [(lang / n).read_bytes()[:3000] for n in ("ENGLISHCONTROLS.TXT", "GERMANTEXT2.TXT", "ENGLISHTEXT.TXT")]
+language += [b"12:Hello\r\n13:World\\second line\r\nx5:above\r\n1:again\r\n", b"1234:four\n:\n::\n5:a:b",
+             b"7:" + b"long " * 300 + b"\n", bytes(range(256))]
+write("language_files", language)
+
+# ---- preset files ---------------------------------------------------------------------
+nvp = lines([b"Noirvane2.0", 3, b"gFX1BW", 8, 7, 75, 99, 128, 64, 0, 0, 0,
+             b"gGenTone", 12, 1, 2, 3, 4, 5, 6, 0, 0, 80, 70, 159, 159,
+             b"gFX1Aging", 12] + list(range(12)), b"\n")
+selective = lines([b"Noirvane2.0", 1, b"gSelBrightness", 83] + [i % 50 for i in range(83)], b"\n")
+nvx = lines([b"Noirvane Preset"] + [(i * 37) % 300 - 20 for i in range(270)])
+acv = struct.pack(">HH", 4, 4) + b"".join(struct.pack(">H", 3) + struct.pack(">6H", 0, 0, 128, 100, 255, 255)
+                                          for _ in range(4))
+presets = [nvp, selective, nvx, acv, nvp[: len(nvp) // 2], nvp.replace(b"\n12\n", b"\n99999\n", 1),
+           b"mine.nvp", b"caf?.nvx", bytes(range(256))]
+write("preset_files", presets)
+
+
+# ---- script parameters ------------------------------------------------------------------
+def key(k):
+    return struct.unpack("<I", k[::-1])[0]
+
+
+def value(k):
+    return struct.pack("<IB", key(k), 1)
+
+
+def text(k, t, length=None):
+    return struct.pack("<IBB", key(k), 0, len(t) if length is None else length) + t
+
+
+script = [
+    value(b"0012") + value(b"0399") + text(b"t000", b"3,0,0,80,80,159,159,") + text(b"t010", b"1,2,3,4,5,"),
+    text(b"t034", b"-5,+6,16777215,") + text(b"t001", b"2,0,0,"),            # a curve a point short
+    text(b"t002", b"1234567890,") + value(b"ctl0") + value(b"\xff\xff\xff\xff"),
+    text(b"t005", b"7,", 255), bytes(range(256)),
+]
+write("script_params", script)

@@ -1,0 +1,6 @@
+# The framework's and the products' readers of outside data: settings and
+# dialog files, preset files, language files and script parameters.
+vm_add_fuzz_target(settings_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_files_fuzz.cpp LIBS framework_parse)
+vm_add_fuzz_target(language_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_files_fuzz.cpp LIBS framework_parse)
+vm_add_fuzz_target(script_params SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_params_fuzz.cpp LIBS framework_parse)
+vm_add_fuzz_target(preset_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/preset_files_fuzz.cpp LIBS noirvane_parse)
