@@ -31,12 +31,30 @@
 
 namespace {
 
+bool gSilentStarted = false;
+
 constexpr int32_t kHelpUpdates = 328;
 constexpr int32_t kPreviewCheck = 339;
 // Set while the start restores the dialog: the skin is applied once it is laid out.
 bool gStarting = false;
 
-int32_t BeforeRender(FilterContext*) { return 1; }
+int32_t BeforeRender(FilterContext* c) {
+#if VM_PLUGIN_BUILD
+  // A run without the dialog (an action replayed, the last filter again) has
+  // the product's arrays made once and renders the controls' values as they
+  // stand: the defaults, or what the action set.
+  if (!c->dialogShown && !gSilentStarted) {
+    gSilentStarted = true;
+    NvSetProduct(&TintvaneDescription());
+    NoirvaneCreateWorkingArrays();
+    gGrainSeed = int32_t(GetTickCount() & 0x7FFFFFFF);
+    for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
+  }
+#else
+  (void)c;
+#endif
+  return 1;
+}
 
 #if TV_WITH_RENDER
 int32_t Render(FilterContext* c) { return TintvaneRender(c); }
