@@ -12,23 +12,11 @@
 #include "rastergem_colour.h"
 #include "rastergem_core.h"
 #include "rastergem_effects.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Get()
-    {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k;
-        n -= k;
-        return v;
-    }
-};
+using fuzzinput::Reader;
 
 // An image of height rows stride apart whose last row is exactly row bytes long.
 struct Image {

@@ -10,21 +10,10 @@
 
 #include "rastergem_core.h"
 #include "rastergem_geometry.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Get()
-    {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k;
-        n -= k;
-        return v;
-    }
+struct Reader : fuzzinput::Reader {
     // Any bit pattern half of the time, else a value of moderate size.
     double D()
     {

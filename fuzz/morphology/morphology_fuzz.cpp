@@ -9,21 +9,10 @@
 
 #include "rastergem.h"
 #include "rastergem_morphology.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    template <class T>
-    T Get()
-    {
-        T v{};
-        const size_t k = n < sizeof v ? n : sizeof v;
-        std::memcpy(&v, p, k);
-        p += k;
-        n -= k;
-        return v;
-    }
+struct Reader : fuzzinput::Reader {
     void Fill(void* dst, size_t size)
     {
         const size_t k = n < size ? n : size;
