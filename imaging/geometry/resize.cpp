@@ -26,7 +26,11 @@ bool ExtentFits(const CRGImgBufBase<T>& v)
 template <class T>
 void CopySameSize(const CRGImgBufBase<T>& in, CRGImgBufBase<T>& out)
 {
-    std::memcpy(out.Pixels(), in.ConstPixels(), size_t(in.stride) * in.height * sizeof(T));
+    // Up to the last row's last pixel: a caller's buffer may end there, without
+    // the padding a stride leaves after the other rows.
+    if (in.height == 0) return;
+    const size_t elements = size_t(in.stride) * (in.height - 1) + size_t(in.width) * in.channels;
+    std::memcpy(out.Pixels(), in.ConstPixels(), elements * sizeof(T));
 }
 
 template <class T>

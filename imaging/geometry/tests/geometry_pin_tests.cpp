@@ -114,13 +114,13 @@ const ResizeCase kResizeCases[] = {
     {16, 1, 40, 1, 90, 4, 3, 2, false, 0x9aab27ad2550fb9c},
     {16, 40, 30, 40, 30, 1, 0, 0, false, 0xf586f7bbfc93eb37},
     {16, 40, 30, 40, 30, 1, 0, 1, false, 0x7fda4b32bfdbbac3},
-    {16, 40, 30, 40, 30, 1, 3, 2, false, 0x77abc530a94c0ddc},
+    {16, 40, 30, 40, 30, 1, 3, 2, false, 0xb16c5f30c930f3f1},  // the padding after the last row left as it was
     {16, 40, 30, 40, 30, 3, 0, 0, false, 0xeaab1224f190e48a},
     {16, 40, 30, 40, 30, 3, 0, 1, false, 0x23aa816c67e50943},
-    {16, 40, 30, 40, 30, 3, 3, 2, false, 0x39085b16f0a52929},
+    {16, 40, 30, 40, 30, 3, 3, 2, false, 0xa46fec169c19966f},
     {16, 40, 30, 40, 30, 4, 0, 0, false, 0xf4376dd4752bb87e},
     {16, 40, 30, 40, 30, 4, 0, 1, false, 0x954d8fa9a2223483},
-    {16, 40, 30, 40, 30, 4, 3, 2, false, 0xc0cd1478e4bd8e8b},
+    {16, 40, 30, 40, 30, 4, 3, 2, false, 0x5fbe7979cf882421},
     {16, 128, 64, 64, 32, 1, 0, 0, false, 0x93c944be603f9d02},
     {16, 128, 64, 64, 32, 1, 0, 1, false, 0x83c4873349eb6383},
     {16, 128, 64, 64, 32, 1, 3, 2, false, 0xd58ce22be264b483},
@@ -446,4 +446,20 @@ TEST(GeometryPins, QuarterTurnBytesUnderEveryFeatureWord)
                                  << c.rotation << " pad " << c.pad << " word " << word << " got 0x" << std::hex << h;
         }
     }
+}
+
+// A same-size resize is a copy: it stops at the last row's last pixel, where a
+// caller's buffers may end (no stride's padding after it). The sanitizers see a
+// step past these exact-size buffers; the bytes after the last row stay as they were.
+TEST(GeometryPins, SameSizeCopyEndsAtTheLastPixel)
+{
+    const uint32_t w = 5, h = 4, ch = 3, stride = w * ch + 2, used = stride * (h - 1) + w * ch;
+    std::vector<uint8_t> in(used), out(used + 2, 0xEE);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 7);
+    uint32_t code = 0;
+    ASSERT_NE(ResizeImageImpl(&code, in.data(), w, h, out.data(), ch, w, h, stride, stride, 16, 0), 0) << code;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w * ch; ++x) EXPECT_EQ(out[y * stride + x], in[y * stride + x]);
+    EXPECT_EQ(out[used], 0xEE);
+    EXPECT_EQ(out[used + 1], 0xEE);
 }
