@@ -62,7 +62,7 @@ set_source_files_properties(${NV_DIR}/dialog/tests/dialog_test.cpp PROPERTIES
 find_program(VM_CONVERT convert)
 if(VM_CONVERT)
   add_test(NAME noirvane_dialog_screenshots
-           COMMAND sh -c "for f in noirvane_*.bmp; do ${VM_CONVERT} \"$f\" \"\${f%.bmp}.png\" || exit 1; done"
+           COMMAND sh -c "for f in noirvane_*.bmp; do ${VM_CONVERT} \"$f\" \"\${f%.bmp}.png\" || [ ! -e \"$f\" ] || exit 1; done"
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(noirvane_dialog_screenshots PROPERTIES DEPENDS "${NV_STANDALONE_TEST_SHARDS}" LABELS screenshot)
 endif()

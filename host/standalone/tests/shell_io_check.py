@@ -220,8 +220,9 @@ def batch(tmp):
     made = sorted(os.listdir(outdir))
     check(made == ["one_processed.jpg", "three.v2_processed.jpg", "two_processed.jpg"], f"batch names {made}")
     code, text = run("batch", "-", "_bw", 2, *[win(os.path.join(folder, n)) for n in names[:2]])
-    check(sorted(f for f in os.listdir(folder) if "_bw" in f) == ["one_bw.png", "two_bw.png"],
-          "use source folders: results beside their sources")
+    beside = sorted(f for f in os.listdir(folder) if "_bw" in f)
+    check(beside == ["one_bw.png", "two_bw.png"],
+          f"use source folders: results beside their sources ({beside}; the driver said {text.splitlines()})")
     # One image that cannot be read is counted; the others are written.
     bad = os.path.join(folder, "broken.jpg")
     with open(bad, "wb") as f:
