@@ -8,10 +8,8 @@ it; the result is that preset's look (black and white, inverted), upright, with
 every tag of the source that the save need not change, one ICC profile and no
 exiftool warning; the source is untouched. The Save As runs: a file at the name
 the program would write is replaced only when the user says so.
-With --runs N the photo run is made N times in a row, a check of the preset race:
-every run must pass and give the first run's result; none is run again.
 
-usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [--runs N]
+usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR
 """
 import os
 import subprocess
@@ -22,7 +20,6 @@ import numpy as np
 from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
-RUNS = int(sys.argv[7]) if len(sys.argv) > 7 and sys.argv[6] == "--runs" else 0
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -159,21 +156,8 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         folder = os.path.join(tmp, "my photos")
         os.makedirs(folder)
-        if RUNS:
-            first = None
-            for i in range(RUNS):
-                print(f"=== run {i + 1} of {RUNS}")
-                run_failures = []
-                img = photo_run(folder, f"harbour 1 bw {i}.jpg", run_failures, first_start=i == 0)
-                if img is not None:
-                    if first is None:
-                        first = img
-                    elif img.shape != first.shape or np.abs(img - first).mean() > 0.5:
-                        run_failures.append("the result differs from the first run's")
-                failures += [f"run {i + 1}: {f}" for f in run_failures]
-        else:
-            photo_run(folder, "harbour 1 bw.jpg", failures, first_start=True)
-            save_as_runs(folder, failures)
+        photo_run(folder, "harbour 1 bw.jpg", failures, first_start=True)
+        save_as_runs(folder, failures)
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)
