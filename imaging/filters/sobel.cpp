@@ -213,39 +213,28 @@ template class CRGSobelFilter<double, double, double>;
 
 using namespace Rastergem;
 
+namespace {
+// One instance on the caller's buffers; its error code.
+template <class In, class Out, class Acc>
+uint32_t RunSobel(const void* input, uint32_t width, uint32_t height, uint32_t channels, uint32_t inputStride,
+                  void* output, uint32_t outputStride, uint32_t flags)
+{
+    CRGSobelFilter<In, Out, Acc> op;
+    op.Filter(static_cast<const In*>(input), width, height, channels, inputStride, static_cast<Out*>(output),
+              outputStride, flags);
+    return op.error;
+}
+}  // namespace
+
 RG_EXPORT RGBOOL RG_CALL _rg6_SobelFilter(const void* input, uint32_t width, uint32_t height, uint32_t channels,
                                           uint32_t inputStride, void* output, uint32_t outputStride, uint32_t flags)
 {
     return RunExportBool("rg6_SobelFilter", [&](Frame& f) {
         switch (flags & 0x600) {
-        case 0x200: {
-            CRGSobelFilter<uint16_t, uint32_t, int> op;
-            op.Filter(static_cast<const uint16_t*>(input), width, height, channels, inputStride,
-                      static_cast<uint32_t*>(output), outputStride, flags);
-            f.code = op.error;
-            break;
-        }
-        case 0x400: {
-            CRGSobelFilter<double, double, double> op;
-            op.Filter(static_cast<const double*>(input), width, height, channels, inputStride,
-                      static_cast<double*>(output), outputStride, flags);
-            f.code = op.error;
-            break;
-        }
-        case 0x600: {
-            CRGSobelFilter<float, float, double> op;
-            op.Filter(static_cast<const float*>(input), width, height, channels, inputStride,
-                      static_cast<float*>(output), outputStride, flags);
-            f.code = op.error;
-            break;
-        }
-        default: {
-            CRGSobelFilter<uint8_t, uint16_t, int> op;
-            op.Filter(static_cast<const uint8_t*>(input), width, height, channels, inputStride,
-                      static_cast<uint16_t*>(output), outputStride, flags);
-            f.code = op.error;
-            break;
-        }
+        case 0x200: f.code = RunSobel<uint16_t, uint32_t, int>(input, width, height, channels, inputStride, output, outputStride, flags); break;
+        case 0x400: f.code = RunSobel<double, double, double>(input, width, height, channels, inputStride, output, outputStride, flags); break;
+        case 0x600: f.code = RunSobel<float, float, double>(input, width, height, channels, inputStride, output, outputStride, flags); break;
+        default: f.code = RunSobel<uint8_t, uint16_t, int>(input, width, height, channels, inputStride, output, outputStride, flags); break;
         }
     });
 }
