@@ -6,6 +6,7 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Skins.h"
+#include "framework/skins/Palette.h"
 #include "framework/Threads.h"
 
 #include <cstdio>

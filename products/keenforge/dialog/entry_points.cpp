@@ -108,9 +108,8 @@ int32_t KeenforgeStartDialog(FilterContext* context) {
   SetControlValue(87, 11);  // 100%
   RunAutoRules();
   gStarting = false;
-  const int32_t skin = GetControlValue(kKfSkinCombo);
-  if (skin > 0) gSkinApplied = 1;
-  if (skin >= 2) ApplySkin(skin);
+  // The skin remembered in the dialog settings comes with their reader; until
+  // then a dialog starts in the system's look and a chosen skin applies at once.
   return 1;
 }
 

@@ -316,12 +316,14 @@ TEST(KeenforgeDialog, SpecialEffectAndPrintSizeInTheDialog) {
 }
 
 TEST(KeenforgeDialog, GermanTextsAndDamagedFilesFallBackPerId) {
+  const std::string helpBox = GetControlText(kKfHelpText);
   SetSheet(kKfLanguageCombo, 1);
   EXPECT_EQ(KeenforgeCurrentLanguage(), 1);
   EXPECT_STREQ(gParams->controls[0].text, "Sch\xe4rfen");
   EXPECT_EQ(Joined(TabItems(kKfMainTab)), "Auto\\Manuell\\Reparier\\Maske\\Effekt");
   EXPECT_STREQ(GetControlText(196), " W.Halo    B.Halo    W.Peak    B.Peak");  // no control of 237
-  EXPECT_NE(std::strstr(GetControlText(kKfHelpText), "This text box displays"), nullptr);
+  EXPECT_EQ(GetControlText(kKfHelpText), helpBox);  // no language entry of its own
+  EXPECT_STREQ(KfRow(kKfHelpText)->createdText, KfRow(kKfHelpText)->englishText);
 
   // An empty entry, a malformed line and an id out of range: the built-in German text per id.
   KeenforgeLoadLanguageFiles(1, "KFTEST_BADCONTROLS.TXT", "KFTEST_BADTEXT.TXT", nullptr);
@@ -381,14 +383,17 @@ TEST(KeenforgeDialog, ScreenshotsOfEverySheetOfEveryMode) {
     const char* name;
     std::vector<const char*> sheets;
   } modes[] = {
+      {KfAdvancedMode, "advanced", {"auto", "manual", "fix", "mask", "effect"}},
       {KfEasyMode, "easy", {"auto", "manual"}},
       {KfUnsharpMask, "unsharp", {"manual", "fix"}},
       {KfSoftBlur, "softblur", {"manual", "mask"}},
       {KfNoiseReduction, "noise", {"manual", "mask"}},
       {KfSpecialEffect, "effect", {"effect"}},
       {KfClassicMode, "classic", {"manual", "fix", "mask"}},
-      {KfAdvancedMode, "advanced", {"auto", "manual", "fix", "mask", "effect"}},
   };
+  // The Auto choices as a first start has them (the modes above set some to Off).
+  for (const auto& [ctl, v] : {std::pair{92, 4}, std::pair{93, 4}, std::pair{91, 3}, std::pair{64, 2}})
+    SetControlValue(ctl, v);
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
     Mode(m.mode);

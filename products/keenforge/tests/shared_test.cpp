@@ -11,6 +11,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,9 +22,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A product folder and key of the test's own, so that no real settings are touched.
-constexpr char kFolder[] = "KeenforgeMenuTest";
-constexpr char kKey[] = "Software\\Velmora\\KeenforgeMenuTest";
+// A product folder and key of the test's own, so that no real settings are touched
+// (one per configuration: both programs may run at once).
+#if VM_PLUGIN_BUILD
+constexpr char kFolder[] = "KeenforgeMenuTestP";
+constexpr char kKey[] = "Software\\Velmora\\KeenforgeMenuTestP";
+#else
+constexpr char kFolder[] = "KeenforgeMenuTestS";
+constexpr char kKey[] = "Software\\Velmora\\KeenforgeMenuTestS";
+#endif
 constexpr int32_t kArray = 15;
 constexpr int32_t kFirst = 6;
 
@@ -68,7 +75,7 @@ class PresetMenuTest : public FrameworkTest {
     user = fs::path(appData) / kMakerFolder / kFolder / "Presets";
     char temp[MAX_PATH] = {};
     GetTempPathA(sizeof temp, temp);
-    install = fs::path(temp) / "kf menu install";
+    install = fs::path(temp) / (std::string("kf menu install ") + kFolder);
     std::error_code ignored;
     fs::remove_all(fs::path(appData) / kMakerFolder / kFolder, ignored);
     fs::remove_all(install, ignored);

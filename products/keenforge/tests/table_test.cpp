@@ -5,6 +5,7 @@
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/Language.h"
+#include "framework/Skins.h"
 #include "framework/Threads.h"
 #include "products/keenforge/dialog/Keenforge.h"
 #include "products/keenforge/tests/KfSupport.h"

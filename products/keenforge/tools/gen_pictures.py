@@ -25,7 +25,8 @@ def marquee(d, ink):
 
 
 def cycle(state):
-    im = Image.new('RGB', (24, 22), nv.KEY)
+    # A picture control shows its bitmap as it is: no key colour, a light face.
+    im = Image.new('RGB', (24, 22), (240, 240, 240))
     d = ImageDraw.Draw(im)
     ink = (30, 110, 200) if state == 'on' else nv.INK['off']
     d.arc([4, 3, 19, 18], 30, 320, fill=ink, width=2)
