@@ -23,6 +23,13 @@ int32_t gKeenforgeTool = 0;
 namespace {
 
 bool gStarting = false;
+// The control whose help the help box shows (-1 its own text), shown again after a language change.
+int32_t gHelpSource = -1;
+
+void ShowHelp(int32_t control) {
+  SetControlText(kKfHelpText, KeenforgeHelpText(control));
+  gHelpSource = control;
+}
 
 // The Auto-sheet choices after which the automatic rules run again.
 bool IsAutoChoice(int32_t ctl) {
@@ -88,6 +95,7 @@ const ProductEntryPoints* KeenforgeEntryPoints() { return &gEntries; }
 
 int32_t KeenforgeStartDialog(FilterContext* context) {
   gStarting = true;
+  gHelpSource = -1;
   gKeenforgeTool = 0;
   gTabPageShift = 0;
   gSkinApplied = 0;
@@ -115,8 +123,8 @@ int32_t KeenforgeStartDialog(FilterContext* context) {
 
 int32_t KeenforgeHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
   if (eventCode == EventMouseEnter) {
-    if (control == kCtlPreview || !GetControlValue(kKfHelpUpdates)) return 0;
-    SetControlText(kKfHelpText, KeenforgeHelpText(control == kCtlPreview ? 251 : control));
+    if (!GetControlValue(kKfHelpUpdates)) return 0;
+    ShowHelp(control);
     return 1;
   }
   if (eventCode != EventChange || gStarting) return 0;
@@ -129,6 +137,8 @@ int32_t KeenforgeHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
     }
     case kKfLanguageCombo:
       KeenforgeLoadLanguage(GetControlValue(kKfLanguageCombo));
+      if (gHelpSource >= 0) ShowHelp(gHelpSource);
+      KeenforgeShowPrintSize();
       return 1;
     case kKfSkinCombo: {
       const int32_t skin = GetControlValue(kKfSkinCombo);

@@ -322,7 +322,10 @@ TEST(KeenforgeDialog, GermanTextsAndDamagedFilesFallBackPerId) {
   EXPECT_STREQ(gParams->controls[0].text, "Sch\xe4rfen");
   EXPECT_EQ(Joined(TabItems(kKfMainTab)), "Auto\\Manuell\\Reparier\\Maske\\Effekt");
   EXPECT_STREQ(GetControlText(196), " W.Halo    B.Halo    W.Peak    B.Peak");  // no control of 237
-  EXPECT_EQ(GetControlText(kKfHelpText), helpBox);  // no language entry of its own
+  // The help box shows the last hover help again, in German; the print-size line follows.
+  EXPECT_STREQ(GetControlText(kKfHelpText), KfText(1, LanguageLongTexts, 256)->text);
+  EXPECT_NE(helpBox, GetControlText(kKfHelpText));
+  EXPECT_NE(std::strstr(GetControlText(kKfPrintSize), "Bildgr\xf6\xdf" "e"), nullptr);
   EXPECT_STREQ(KfRow(kKfHelpText)->createdText, KfRow(kKfHelpText)->englishText);
 
   // An empty entry, a malformed line and an id out of range: the built-in German text per id.
