@@ -70,6 +70,7 @@ void InstallPath(const char* registryPath, char* out, uint32_t size) {
 int32_t KeenforgeBuildPresetMenu(int32_t array, HMENU menu, int32_t firstId, const char* wildcard,
                                  const char* productFolder, const char* registryPath) {
   if (AllocArray(array, kPresetMenuRows, kPresetMenuPathBytes, 1, 1) != 1) return 0;
+  FillArray(array, 0);  // a reused block keeps old bytes; rows without a path must read empty
   if (!menu || !wildcard) return 1;
   MenuBuilder b{array, menu, firstId, firstId};
 
