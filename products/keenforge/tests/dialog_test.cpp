@@ -354,6 +354,16 @@ TEST(KeenforgeDialog, GermanTextsAndDamagedFilesFallBackPerId) {
   SetSheet(kKfInfoTab, 0);
 }
 
+TEST(KeenforgeDialog, ShowMainWindowMinimisesAndRestores) {
+  KeenforgeShowMainWindow(SW_MINIMIZE);
+  PumpMessages();
+  EXPECT_TRUE(IsIconic(gDialogWindow));
+  KeenforgeShowMainWindow(SW_RESTORE);
+  PumpMessages();
+  EXPECT_FALSE(IsIconic(gDialogWindow));
+  EXPECT_TRUE(IsWindowVisible(gDialogWindow));
+}
+
 TEST(KeenforgeDialog, MaximiseUsesTheWorkArea) {
   RECT saved{};
   ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &saved, 0));
@@ -381,18 +391,20 @@ TEST(KeenforgeDialog, MaximiseUsesTheWorkArea) {
 }
 
 TEST(KeenforgeDialog, ScreenshotsOfEverySheetOfEveryMode) {
+  // Each mode's sheets by the value of tab 107 that shows them: Special Effect
+  // shows the fifth sheet under its one label.
   const struct {
     int32_t mode;
     const char* name;
-    std::vector<const char*> sheets;
+    std::vector<std::pair<int32_t, const char*>> sheets;
   } modes[] = {
-      {KfAdvancedMode, "advanced", {"auto", "manual", "fix", "mask", "effect"}},
-      {KfEasyMode, "easy", {"auto", "manual"}},
-      {KfUnsharpMask, "unsharp", {"manual", "fix"}},
-      {KfSoftBlur, "softblur", {"manual", "mask"}},
-      {KfNoiseReduction, "noise", {"manual", "mask"}},
-      {KfSpecialEffect, "effect", {"effect"}},
-      {KfClassicMode, "classic", {"manual", "fix", "mask"}},
+      {KfAdvancedMode, "advanced", {{0, "auto"}, {1, "manual"}, {2, "fix"}, {3, "mask"}, {4, "effect"}}},
+      {KfEasyMode, "easy", {{0, "auto"}, {1, "manual"}}},
+      {KfUnsharpMask, "unsharp", {{0, "manual"}, {1, "fix"}}},
+      {KfSoftBlur, "softblur", {{0, "manual"}, {1, "mask"}}},
+      {KfNoiseReduction, "noise", {{0, "manual"}, {1, "mask"}}},
+      {KfSpecialEffect, "effect", {{4, "effect"}}},
+      {KfClassicMode, "classic", {{0, "manual"}, {1, "fix"}, {2, "mask"}}},
   };
   // The Auto choices as a first start has them (the modes above set some to Off).
   for (const auto& [ctl, v] : {std::pair{92, 4}, std::pair{93, 4}, std::pair{91, 3}, std::pair{64, 2}})
@@ -400,12 +412,12 @@ TEST(KeenforgeDialog, ScreenshotsOfEverySheetOfEveryMode) {
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
     Mode(m.mode);
-    const std::vector<std::string> tabs = TabItems(kKfMainTab);
-    EXPECT_EQ(tabs.size(), m.sheets.size());
-    for (int32_t s = 0; s < int32_t(m.sheets.size()); ++s) {
-      SetSheet(kKfMainTab, s);
-      SetSheet(kKfInfoTab, s % 5);
-      Shoot(std::string(m.name) + "_" + m.sheets[size_t(s)]);
+    EXPECT_EQ(TabItems(kKfMainTab).size(), m.sheets.size());
+    int32_t info = 0;
+    for (const auto& [value, sheet] : m.sheets) {
+      if (m.mode != KfSpecialEffect) SetSheet(kKfMainTab, value);
+      SetSheet(kKfInfoTab, info++ % 5);
+      Shoot(std::string(m.name) + "_" + sheet);
     }
   }
   SetSheet(kKfInfoTab, 0);
