@@ -57,6 +57,22 @@ int32_t PastSeparator(int32_t mode, int32_t previous) {
   return next;
 }
 
+// The surface radius follows Median: tenths of a pixel for the blur, whole pixels for the median.
+void AdaptSurfaceRadius() {
+  const int32_t v = GetControlValue(12);
+  if (GetControlValue(kKfMedian)) {
+    SetControlRange(12, 1, 16);
+    SetControlPageSize(12, 1);
+    SetSliderDivisor(12, 1);
+    SetControlValue(12, v / 10);
+  } else {
+    SetControlRange(12, 0, 320);
+    SetControlPageSize(12, 10);
+    SetSliderDivisor(12, 10);
+    SetControlValue(12, v * 10);
+  }
+}
+
 int32_t BeforeRender(FilterContext* c) {
 #if VM_PLUGIN_BUILD
   // A run without the dialog renders the controls' values as they stand.
@@ -125,6 +141,10 @@ int32_t KeenforgeHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
   if (eventCode == EventMouseEnter) {
     if (!GetControlValue(kKfHelpUpdates)) return 0;
     ShowHelp(control);
+    return 1;
+  }
+  if (eventCode == EventRefresh && control == kKfMedian) {
+    AdaptSurfaceRadius();
     return 1;
   }
   if (eventCode != EventChange || gStarting) return 0;

@@ -188,6 +188,10 @@ TEST(KeenforgeDialog, EveryModeLaysOutAsThePartSaysAndGoesBack) {
     const bool strips = c.mode != KfSoftBlur && c.mode != KfNoiseReduction && c.mode != KfSpecialEffect;
     EXPECT_EQ(GetItemCount(kKfSplitView), strips ? 14 : 6);
     EXPECT_EQ(GetControlValue(kKfSplitView), strips ? 8 : 0);
+    // The surface radius in whole pixels while Median is on, else in tenths.
+    const bool median = c.mode == KfNoiseReduction;
+    EXPECT_EQ(gParams->controls[12].divisor, median ? 1 : 10);
+    EXPECT_EQ(GetControlRange(12, 1), median ? 16 : 320);
     if (c.mode == KfClassicMode) {
       for (int32_t ctl : {104, 98, 90, 92, 85, 105, 35, 93, 34, 91, 60, 61}) {
         EXPECT_EQ(Owner(ctl), -1) << ctl;
@@ -202,6 +206,11 @@ TEST(KeenforgeDialog, EveryModeLaysOutAsThePartSaysAndGoesBack) {
         EXPECT_EQ(Visible(ctl), Sheet(ctl) == shown) << ctl;
     Mode(KfAdvancedMode);
     ExpectAdvancedLayout();
+    if (median) {
+      SetControlValue(kKfMedian, 0);
+      FireEvent(kKfMedian, EventRefresh, 1);
+      EXPECT_EQ(GetControlValue(12), 40);
+    }
   }
   SetControlValue(kKfSplitView, 0);
 }
