@@ -11,6 +11,10 @@
 #include "framework/Threads.h"
 #include "framework/Skins.h"
 
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellProduct.h"
+#endif
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -41,6 +45,10 @@ void SetTabTextKeepingSheet(int32_t ctl, const char* text) {
 
 }  // namespace
 
+const int8_t* TintvaneCategorySeparators(int32_t category) {
+  return category >= 3 && category <= 14 ? kSeparators[category - 3] : nullptr;
+}
+
 void TintvaneFillCategoryLists(int32_t first, int32_t directions) {
   const int32_t lang = NoirvaneCurrentLanguage() == 1 ? 1 : 0;
   if (gCategoryStart[kNvCategoryCount] == 0) NoirvaneLoadPresetTexts(lang);
@@ -68,8 +76,8 @@ void TintvaneFillCategoryLists(int32_t first, int32_t directions) {
 
 void TintvaneComposeTexts() {
 #if !VM_PLUGIN_BUILD
-  // The standalone program's menu bar starts with the shell's File menu.
-  if (NoirvaneShortText(64)[0]) SetControlText(357, NoirvaneShortText(64));
+  // TintvaneST's menu bar starts with the shell's File menu; the LR edition has none.
+  if (gShellEdition == ShellEditionST && NoirvaneShortText(64)[0]) SetControlText(357, NoirvaneShortText(64));
   NoirvaneFitMenuBar();
 #endif
   const int32_t mode = GetControlValue(kTvModeCombo);
