@@ -11,10 +11,6 @@
 #include "framework/Threads.h"
 #include "framework/Skins.h"
 
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellProduct.h"
-#endif
-
 #include <commctrl.h>
 
 #include <algorithm>
@@ -76,8 +72,9 @@ void TintvaneFillCategoryLists(int32_t first, int32_t directions) {
 
 void TintvaneComposeTexts() {
 #if !VM_PLUGIN_BUILD
-  // TintvaneST's menu bar starts with the shell's File menu; the LR edition has none.
-  if (gShellEdition == ShellEditionST && NoirvaneShortText(64)[0]) SetControlText(357, NoirvaneShortText(64));
+  // The standalone programs' menu bar starts with the shell's File menu (the
+  // shell's skinned bar lays out its button 0 as that menu in both editions).
+  if (NoirvaneShortText(64)[0]) SetControlText(357, NoirvaneShortText(64));
   NoirvaneFitMenuBar();
 #endif
   const int32_t mode = GetControlValue(kTvModeCombo);

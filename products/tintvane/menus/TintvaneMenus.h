@@ -1,5 +1,5 @@
 // Tintvane's popup menus: the menu bar 357 (Preset, Show, Disable, Help; the
-// shell's File menu first in TintvaneST), the context menus of the preset list,
+// shell's File menu first in the standalone programs), the context menus of the preset list,
 // the preview-slot tabs and the preview, the preview colour 323, the preset
 // list's options 313, the Reset options 324, the tool option menus of 341, 342
 // and 343, the effect menus behind the menu buttons 160-164, and the manual.
@@ -61,6 +61,6 @@ HMENU TintvaneBuildMenu(int32_t kind);
 HMENU TintvaneBuildEffectMenu(int32_t button, int32_t* firstCategory);
 // The effect group of a Show menu id (ids count over the separators); -1 none.
 int32_t TintvaneShowMenuGroup(int32_t id);
-// The first toolbar button of the product's menus: 1 in TintvaneST (button 0
-// is the shell's File menu), 0 in TintvaneLR and the plug-in.
+// The first toolbar button of the product's menus: 1 in the standalone
+// programs (button 0 is the shell's File menu), 0 in the plug-in.
 int32_t TintvaneFirstMenuButton();

@@ -22,7 +22,6 @@
 #include "framework/skins/Palette.h"
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellFiles.h"
-#include "host/standalone/ShellProduct.h"
 #include "host/standalone/ShellServices.h"
 #include "framework/services/ShellHost.h"
 #endif
@@ -177,7 +176,7 @@ void HelpChoice(int32_t chosen) {
 int32_t MenuBar() {
   const int32_t button = GetControlValue(kMenuBar);
 #if !VM_PLUGIN_BUILD
-  if (button == 0 && TintvaneFirstMenuButton() == 1) {
+  if (button == 0) {
     ShellEventHook(kMenuBar, EventContextMenu, 0, 0, 0, 0, 0, 1);
     return 0;
   }
@@ -643,7 +642,7 @@ int32_t TintvaneFirstMenuButton() {
 #if VM_PLUGIN_BUILD
   return 0;
 #else
-  return gShellEdition == ShellEditionST ? 1 : 0;
+  return 1;
 #endif
 }
 

@@ -693,9 +693,13 @@ TEST(TintvaneTools, BrushStrokesIntoTheMask) {
     char path[MAX_PATH];
     std::snprintf(path, sizeof path, "%s/tintvane_%s_brush.bmp", TV_SCREENSHOT_DIR, kConfig);
     SetWithChange(kTvMainTab, 5);
+    SetWithChange(356, 0);
     MoveTo(OnImage(450, 300));
-    Pump(100);
-    EXPECT_TRUE(SaveWindowBmp(GetDesktopWindow(), path));
+    RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(200);
+    // The circle cursor of the brush size is set over the preview (a capture shows no cursor).
+    EXPECT_EQ(gContext.product.integers[6], 106);
+    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path));
   }
   FireEvent(206, EventChange, 0);
   EXPECT_EQ(GetArrayPointer(90), nullptr);
