@@ -17,3 +17,8 @@ int32_t PaintBrushStrokeRows(int32_t index);
 // [0] mask slot, [1] stroke slot, [2] opacity percent, [3] mode (1 multiply,
 // 2 screen), [4] key colour, [5] colour amount (0: no key), [6] tolerance -100..100. 1.
 int32_t CombineMaskRows(int32_t index);
+
+// The pool tasks of a brush stroke under the names the products call them by:
+// one mouse segment into the stroke array, and the stroke into the mask.
+inline int32_t DrawBrushStroke(int32_t index) { return PaintBrushStrokeRows(index); }
+inline int32_t CommitBrushStroke(int32_t index) { return CombineMaskRows(index); }

@@ -18,5 +18,9 @@ int32_t ReplaceExtension(char* buffer, int32_t size, int32_t filter);
 int32_t ChooseSaveName(char* buffer, int32_t size, int32_t filter);
 // 1 when a mask was loaded; 0 cancelled or unreadable (the mask stays).
 int32_t LoadBrushMask();
+// The brush mask from an image file, its first channel resized to the image
+// when its size differs; 1 loaded, 0 (after an error box naming the file) for a
+// file that is missing, truncated or no image: the mask stays as it was.
+int32_t LoadBrushMaskFile(const char* path);
 // 1 when a file name was chosen; 0 without a mask (after the error box) or cancelled.
 int32_t SaveBrushMask();

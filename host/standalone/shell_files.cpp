@@ -209,17 +209,27 @@ int32_t LoadBrushMask() {
   if (maskArray < 0 || !gArrayData[kArrayFullSource]) return 0;
   char path[kShellPathSize] = {};
   if (!ShowImageFileDialog(3, path, sizeof path, nullptr)) return 0;
+  return LoadBrushMaskFile(path);
+}
+
+int32_t LoadBrushMaskFile(const char* path) {
+  const int32_t maskArray = ProductBindings[kBindBrushMask];
+  if (maskArray < 0 || !gArrayData[kArrayFullSource] || !path) return 0;
   const int32_t w = gArrayXSize[kArrayFullSource], h = gArrayYSize[kArrayFullSource];
   int32_t slot = kArrayPaintScratch8;
-  if (!ReadImagePixels(slot, path, 1) || !MakeSingleBytePlane(slot)) {
-    FreeArray(slot);
-    return 0;
-  }
-  if (gArrayXSize[slot] != w || gArrayYSize[slot] != h) {
+  bool read = ReadImagePixels(slot, path, 1) && MakeSingleBytePlane(slot);
+  if (read && (gArrayXSize[slot] != w || gArrayYSize[slot] != h)) {
     const int32_t resized = ResizeArrayImage(slot, kArrayPaintScratchEnlarged, w, h, 17);
     FreeArray(slot);
-    if (!resized) return 0;  // the brush mask stays as it was
     slot = kArrayPaintScratchEnlarged;
+    read = resized != 0;
+  }
+  if (!read) {
+    // A file that is no readable image leaves the brush mask as it was, and says so.
+    FreeArray(slot);
+    if (ShellLanguage() != 0) ShowErrorBox("Die Pinselmaske kann nicht aus dieser Datei gelesen werden:\n%s", path);
+    else ShowErrorBox("The brush mask could not be read from this file:\n%s", path);
+    return 0;
   }
   auto* block = static_cast<uint8_t*>(gArrayData[slot]);
   gArrayData[slot] = nullptr;  // the block moves to the brush-mask array

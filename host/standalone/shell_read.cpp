@@ -405,6 +405,12 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       bits = grey ? 8 : 24;
       uint8_t palette[1024] = {};
       image = read(source, &width, &height, bits, palette, 0);
+      if (!image && bits == 8) {
+        // A colour bitmap read for one grey plane: read in colour, made grey below.
+        Rewind(source);
+        bits = 24;
+        image = read(source, &width, &height, bits, palette, 0);
+      }
       break;
     }
     case kKindJpeg:

@@ -4,13 +4,17 @@
 // screenshot, presses "Save As...", answers the save dialog with a name and
 // the save options with OK, waits for the file and presses "Exit".
 //   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX] [--type NAME] [--filter N] [--answer yes|no]
+//                     [--set CONTROL:top|bottom[,CONTROL:top|bottom...]]
+//     --set: in place of a preset, moves each named slider to the lower (top)
+//       or upper (bottom) end of its range, as its Home or End key would, and
+//       waits for the dialog to settle (a product without built-in presets)
 //     --type: the name typed in the save dialog (default OUTPUT, the file waited for)
 //     --filter: the file type chosen in the save dialog (1 JPEG .. 4 PSD; default as preselected)
 //     --answer: the answer to the program's questions (default yes)
 // The LR edition: picks each handed-over image in the image list in turn and
 // gives it its own preset, then presses OK (or Cancel) and waits for the
 // program to end.
-//   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX...
+//   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX|set:CONTROL:top|bottom[,...]...
 // Every message box the program shows is answered (OK, or Yes/No as --answer
 // says) and printed as "box <caption>|<text>".
 // Between two steps the driver waits for what the next step needs (a window, a
@@ -229,6 +233,35 @@ bool ApplyPreset(HWND main, int preset) {
   return focused >= 1 && WaitForPresetTitle(main, before);
 }
 
+// Moves sliders to an end of their range through the scroll message their
+// window sends the dialog: "CONTROL:top" the minimum, "CONTROL:bottom" the
+// maximum, entries separated by commas. Waits for the dialog to settle.
+bool SetSliders(HWND main, const char* list) {
+  std::string all = list;
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find(',', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string entry = all.substr(at, end - at);
+    at = end + 1;
+    const size_t colon = entry.find(':');
+    if (colon == std::string::npos) return false;
+    const int control = std::atoi(entry.c_str());
+    const std::string where = entry.substr(colon + 1);
+    HWND slider = GetDlgItem(main, kMainIdBase + control);
+    if (!slider || (where != "top" && where != "bottom")) {
+      std::printf("no slider %s\n", entry.c_str());
+      return false;
+    }
+    const WPARAM code = where == "top" ? SB_TOP : SB_BOTTOM;
+    SendMessageA(main, WM_HSCROLL, MAKEWPARAM(code, 0), LPARAM(slider));
+    SendMessageA(main, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(slider));
+    std::printf("slider %d to its %s\n", control, where == "top" ? "minimum" : "maximum");
+  }
+  WaitSettled(main, 20);
+  return true;
+}
+
 // Makes image i the current one through the image list, as a click would.
 bool SelectImage(HWND main, int index) {
   HWND list = GetDlgItem(main, kMainIdBase + kImageList);
@@ -254,7 +287,9 @@ int RunLr(int argc, char** argv) {
   for (int i = 0; i < images; ++i) {
     if (images > 1 && !SelectImage(main, i)) return 1;
     WaitSettled(main, 2);  // the image shown, its own preset named
-    if (!ApplyPreset(main, std::atoi(argv[4 + i]))) return 1;
+    const char* setting = argv[4 + i];
+    if (std::strncmp(setting, "set:", 4) == 0 ? !SetSliders(main, setting + 4) : !ApplyPreset(main, std::atoi(setting)))
+      return 1;
     WaitSettled(main, 2);
     std::printf("image %d has its preset\n", i + 1);
   }
@@ -278,10 +313,12 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--lr") == 0) return RunLr(argc, argv);
   const char* typed = nullptr;
   int filter = 0;
+  const char* sliders = nullptr;
   std::vector<const char*> positional;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) typed = argv[++i];
     else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) filter = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) sliders = argv[++i];
     else if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) gAnswerYes = std::strcmp(argv[++i], "no") != 0;
     else positional.push_back(argv[i]);
   }
@@ -296,8 +333,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   WaitSettled(main, 3);  // the start-up's first preview drawn
-  if (!ApplyPreset(main, preset)) {
-    std::printf("no preset could be chosen\n");
+  if (sliders ? !SetSliders(main, sliders) : !ApplyPreset(main, preset)) {
+    std::printf(sliders ? "the sliders could not be set\n" : "no preset could be chosen\n");
     return 1;
   }
   WaitSettled(main, 1);  // the preset's preview drawn for the screenshot

@@ -5,7 +5,10 @@ image gets its own preset, then OK writes every file back in place in the
 format its name calls for; a second run that ends with Cancel leaves every
 file byte-identical.
 
-usage: lr_write_back_check.py NoirvaneLR.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR
+A product without built-in presets (PRODUCT tintvane) gives each image its own
+look through the sliders of the Main sheet instead.
+
+usage: lr_write_back_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
 """
 import glob
 import json
@@ -20,6 +23,7 @@ import numpy as np
 from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
+PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 import make_sample_photo  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,7 +32,12 @@ from driver_run import run_driver  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 # Three presets of the built-in list, one per image.
-PRESETS = ["9", "17", "25", "33"]
+PRESETS = {"noirvane": ["9", "17", "25", "33"],
+           # The colour taken out (Saturation 82 down, its Intensity 81 up), the
+           # saturation raised, a vignette (28) and a frame (110) at full strength.
+           "tintvane": ["set:82:top,81:bottom", "set:82:bottom", "set:28:bottom", "set:110:bottom"]}[PRODUCT]
+# The product's folder in the user's roaming folder.
+FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1"}[PRODUCT]
 KEY = r"HKCU\Software\Velmora\Standalone"
 
 
@@ -131,7 +140,7 @@ def skin_files():
 
 def product_folder_pattern():
     prefix = os.environ.get("VM_WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
-    return os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "Velmora", "Noirvane2")
+    return os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "Velmora", FOLDER)
 
 
 def main():
@@ -199,7 +208,7 @@ def check():
         os.makedirs(folder)
         files = make_files(folder)
         before = [open(f, "rb").read() for f in files]
-        if not run(files, "cancel", os.path.join(SHOTS, "noirvane_lr_cancel.bmp"))[0]:
+        if not run(files, "cancel", os.path.join(SHOTS, f"{PRODUCT}_lr_cancel.bmp"))[0]:
             failures.append("the cancel run did not end as driven")
         for f, b in zip(files, before):
             if open(f, "rb").read() != b:
@@ -218,7 +227,7 @@ def check():
             said = photo_checks.warnings(f)
             if said:
                 failures.append(f"the fixture {os.path.basename(f)} draws exiftool warnings: {said}")
-        if not run(files, "ok", os.path.join(SHOTS, "noirvane_lr_images.bmp"))[0]:
+        if not run(files, "ok", os.path.join(SHOTS, f"{PRODUCT}_lr_images.bmp"))[0]:
             failures.append("the OK run did not end as driven")
         if sorted(os.listdir(folder)) != sorted(os.path.basename(f) for f in files):
             failures.append(f"files beside the results: {sorted(os.listdir(folder))}")
@@ -288,7 +297,7 @@ def damaged_and_locked(tmp):
     os.chmod(locked, 0o444)
     files = [cut, locked, made[2]]
     before = {f: open(f, "rb").read() for f in files}
-    ok, said = run(files, "ok", os.path.join(SHOTS, "noirvane_lr_refusals.bmp"), PRESETS[:2])
+    ok, said = run(files, "ok", os.path.join(SHOTS, f"{PRODUCT}_lr_refusals.bmp"), PRESETS[:2])
     if not ok:
         failures.append("the refusals run did not end as driven")
     for f in (cut, locked):

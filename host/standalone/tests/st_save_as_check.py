@@ -9,7 +9,11 @@ every tag of the source that the save need not change, one ICC profile and no
 exiftool warning; the source is untouched. The Save As runs: a file at the name
 the program would write is replaced only when the user says so.
 
-usage: st_save_as_check.py NoirvaneST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR
+A product without built-in presets (PRODUCT tintvane) is given its look through
+a slider instead: the Main sheet's Saturation 82 at its lower end, and the
+result is the photo with its colour taken out, upright.
+
+usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
 """
 import os
 import subprocess
@@ -20,6 +24,7 @@ import numpy as np
 from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
+PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -28,6 +33,8 @@ from driver_run import run_driver  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 PRESET_NAME = "B&W Negative"
+# What the driver does to give the photo its look, by product.
+LOOK = {"noirvane": [], "tintvane": ["--set", "82:top,81:bottom"]}[PRODUCT]
 # What a save changes of the photo's tags: the orientation and sizes of the
 # pixels turned upright, and what the JPEG encoder writes of its own.
 MAY_CHANGE = {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Software",
@@ -43,7 +50,7 @@ def drive(source, output, shot, *options):
     program = subprocess.Popen([WINE_RUN, PROGRAM, win(source)], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        driver = run_driver([WINE_RUN, DRIVER, win(output), win(shot)] + list(options), 480)
+        driver = run_driver([WINE_RUN, DRIVER, win(output), win(shot)] + LOOK + list(options), 480)
         said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
         print(said)
         try:
@@ -77,29 +84,40 @@ def photo_run(folder, name, failures, first_start=False):
         make_sample_photo.make(src, ICC, 600, 400)
     source_bytes = open(src, "rb").read()
     out = os.path.join(folder, name)
-    shot = os.path.join(SHOTS, "noirvane_st_photo.bmp")
+    shot = os.path.join(SHOTS, f"{PRODUCT}_st_photo.bmp")
     if os.path.exists(shot):
         os.remove(shot)
     code, said = drive(src, out, shot)
     if first_start:
         check_first_start(shot, failures)
     titles = [line[6:] for line in said.splitlines() if line.startswith("title ")]
-    if not titles:
-        failures.append("the dialog never named the preset")
-    elif not titles[-1].endswith(f" - Last Preset: {PRESET_NAME}"):
-        failures.append(f"the dialog named another preset than {PRESET_NAME}: {titles[-1]}")
+    if PRODUCT == "noirvane":
+        if not titles:
+            failures.append("the dialog never named the preset")
+        elif not titles[-1].endswith(f" - Last Preset: {PRESET_NAME}"):
+            failures.append(f"the dialog named another preset than {PRESET_NAME}: {titles[-1]}")
     if open(src, "rb").read() != source_bytes:
         failures.append("the source was changed")
     if code != 0 or not os.path.exists(out):
         failures.append("the driver saved nothing")
         return None
     img = np.asarray(Image.open(out).convert("RGB")).astype(int)
-    if np.abs(img[..., 0] - img[..., 1]).max() > 3 or np.abs(img[..., 1] - img[..., 2]).max() > 3:
-        failures.append("the result is not black and white")
-    # The negative of the upright photo: it follows the photo's light and dark inverted.
     upright = np.asarray(ImageOps.exif_transpose(Image.open(src)).convert("RGB")).astype(float)
-    photo_checks.check_upright(img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114],
-                               "the result", failures, negative=True)
+    if PRODUCT == "noirvane":
+        if np.abs(img[..., 0] - img[..., 1]).max() > 3 or np.abs(img[..., 1] - img[..., 2]).max() > 3:
+            failures.append("the result is not black and white")
+        # The negative of the upright photo: it follows the photo's light and dark inverted.
+        photo_checks.check_upright(img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114],
+                                   "the result", failures, negative=True)
+    else:
+        # The colour taken out: the channels' spread a small part of the photo's.
+        def spread(a):
+            return float(np.mean(a.max(axis=-1) - a.min(axis=-1)))
+        print(f"channel spread {spread(img):.1f}, the photo's {spread(upright):.1f}")
+        if spread(img) > 0.35 * spread(upright):
+            failures.append(f"the result keeps its colour: spread {spread(img):.1f} of the photo's {spread(upright):.1f}")
+        photo_checks.check_upright(img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114],
+                                   "the result", failures)
     for d in photo_checks.lost_or_changed(photo_checks.tags(src), photo_checks.tags(out), MAY_CHANGE):
         failures.append(f"tag {d}")
     t = photo_checks.tags(out)
@@ -134,7 +152,7 @@ def save_as_runs(folder, failures):
         for other in ("victim.tif",):
             if os.path.exists(os.path.join(folder, other)):
                 os.remove(os.path.join(folder, other))
-        code, said = drive(src, written or victim, os.path.join(SHOTS, "noirvane_st_save_as.bmp"),
+        code, said = drive(src, written or victim, os.path.join(SHOTS, f"{PRODUCT}_st_save_as.bmp"),
                            "--type", win(os.path.join(folder, typed)), "--answer", answer)
         asked = [line for line in said.splitlines() if line.startswith("box Confirm Save As|")]
         now = open(victim, "rb").read()

@@ -6,6 +6,8 @@
 #include "host/standalone/ShellFiles.h"
 #include "host/standalone/ShellTexts.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,82 @@ TEST_F(ShellListTest, OwnBrushMasksWithIndividualSettings) {
     EXPECT_EQ(GetImageBrushMask(i), GetArrayPointer(kMaskArray));
   }
   EXPECT_NE(GetImageBrushMask(0), GetImageBrushMask(1));
+}
+
+// A 24-bit BMP of w x h whose every channel is value(x, y).
+std::string GreyBmp(int32_t w, int32_t h, int32_t (*value)(int32_t, int32_t)) {
+  const int32_t stride = (w * 3 + 3) & ~3;
+  const uint32_t size = 54 + uint32_t(stride) * uint32_t(h);
+  std::string b(size, '\0');
+  auto put = [&b](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, uint32_t(w), 4), put(22, uint32_t(h), 4);
+  put(26, 1, 2), put(28, 24, 2), put(34, size - 54, 4);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) b[54 + size_t(h - 1 - y) * stride + x * 3 + c] = char(value(x, y));
+  return b;
+}
+
+TEST_F(ShellListTest, BrushMaskFilesOfEveryKind) {
+  if (!kShellKeepsRecords) GTEST_SKIP() << "the 256-control products keep no brush masks";
+  OpenThree();
+  char folder[MAX_PATH] = {};
+  GetTempPathA(sizeof folder, folder);
+  const std::string base = std::string(folder) + "shell brush masks ";
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const std::string same = GreyBmp(kImageW, kImageH, [](int32_t x, int32_t y) { return x * 10 + y; });
+  write(base + "same.bmp", same);
+  write(base + "double.bmp", GreyBmp(2 * kImageW, 2 * kImageH, [](int32_t, int32_t) { return 77; }));
+  // A PNG cut off after a third of its bytes (a bitmap's rows are read as far as they go).
+  {
+    std::ifstream png(std::string(VM_SHELL_FIXTURES) + "\\three.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100u);
+    write(base + "cut.png", bytes.substr(0, bytes.size() / 3));
+  }
+  write(base + "junk.bmp", "BM this is no bitmap at all");
+  // The same size: the file's pixels.
+  ASSERT_EQ(LoadBrushMaskFile((base + "same.bmp").c_str()), 1) << (gBoxes.empty() ? base : gBoxes[0].text);
+  ASSERT_EQ(GetArrayDim(kMaskArray, 0), kImageW);
+  ASSERT_EQ(GetArrayDim(kMaskArray, 1), kImageH);
+  EXPECT_EQ(GetArrayValue(kMaskArray, 3, 2, 0), 32);
+  EXPECT_EQ(GetArrayValue(kMaskArray, 23, 15, 0), 245);
+  // Another size: resized to the image.
+  ASSERT_EQ(LoadBrushMaskFile((base + "double.bmp").c_str()), 1);
+  ASSERT_EQ(GetArrayDim(kMaskArray, 0), kImageW);
+  ASSERT_EQ(GetArrayDim(kMaskArray, 1), kImageH);
+  EXPECT_EQ(GetArrayValue(kMaskArray, 5, 5, 0), 77);
+  EXPECT_TRUE(gBoxes.empty());
+  // A truncated file: the imaging library reads what is there; the mask keeps the image's size.
+  gBoxes.clear();
+  if (LoadBrushMaskFile((base + "cut.png").c_str()) == 1) {
+    EXPECT_EQ(GetArrayDim(kMaskArray, 0), kImageW);
+    EXPECT_EQ(GetArrayDim(kMaskArray, 1), kImageH);
+  } else {
+    EXPECT_EQ(gBoxes.size(), 1u);
+  }
+  ASSERT_EQ(LoadBrushMaskFile((base + "same.bmp").c_str()), 1);
+  // No image, missing: refused with a message naming the file; the mask stays.
+  const std::vector<uint8_t> kept(static_cast<uint8_t*>(GetArrayPointer(kMaskArray)),
+                                  static_cast<uint8_t*>(GetArrayPointer(kMaskArray)) + kImageW * kImageH);
+  for (const char* name : {"junk.bmp", "missing.bmp"}) {
+    SCOPED_TRACE(name);
+    gBoxes.clear();
+    EXPECT_EQ(LoadBrushMaskFile((base + name).c_str()), 0);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_NE(gBoxes[0].text.find(name), std::string::npos) << gBoxes[0].text;
+    ASSERT_NE(GetArrayPointer(kMaskArray), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(GetArrayPointer(kMaskArray)),
+                                   static_cast<uint8_t*>(GetArrayPointer(kMaskArray)) + kImageW * kImageH),
+              kept);
+  }
+  gBoxes.clear();
+  for (const char* name : {"same.bmp", "double.bmp", "cut.png", "junk.bmp"}) DeleteFileA((base + name).c_str());
 }
 
 TEST_F(ShellListTest, SharedBrushMaskWithoutIndividualSettings) {

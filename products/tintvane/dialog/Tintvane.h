@@ -50,6 +50,8 @@ void TintvaneComposeTexts();
 // The twelve Photography-mode combos from first (labels: categories 3 to 14)
 // and the direction list; each keeps its selection.
 void TintvaneFillCategoryLists(int32_t first, int32_t directions);
+// The positions in category 3..14 after which its lists show a separator, ending in -1; null for other categories.
+const int8_t* TintvaneCategorySeparators(int32_t category);
 
 // ---- group pages ----
 

@@ -2,6 +2,8 @@
 // the events the dialog answers so far, and a plain copy as the render until
 // the effect render joins.
 #include "products/tintvane/dialog/Tintvane.h"
+#include "products/tintvane/menus/TintvaneMenus.h"
+#include "products/tintvane/tools/TintvaneTools.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneDialogSettings.h"
@@ -122,7 +124,17 @@ int32_t TintvaneStartDialog(FilterContext* context) {
   return 1;
 }
 
-int32_t TintvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
+int32_t TintvaneHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previous) {
+  // The menus and the preview tools answer their own controls' events.
+  int32_t result = 0;
+  if (TintvaneMenuEvent(context, control, eventCode, previous, &result)) return result;
+  if (TintvaneToolEvent(context, control, eventCode, previous, &result)) return result;
+  if (eventCode == EventRefresh) {
+    // Product commands of the shell: 10 another image is shown, 11 its settings are about to be stored.
+    if (control == 10) TintvaneImageSwitched();
+    if (control == 11) TintvaneCommitLastStroke();
+    return 0;
+  }
   if (eventCode == EventMouseEnter && control != kCtlPreview) {
     if (GetControlValue(kHelpUpdates)) ShowHoverHelp(control);
     return 1;
@@ -141,10 +153,13 @@ int32_t TintvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, 
       if (!gStarting) NoirvaneChooseSkin(GetControlValue(kTvSkinCombo), previous);
       return 1;
     case kCtlOk:
+      TintvaneCommitLastStroke();
+      TintvaneReleaseBrushCursor();
       NoirvaneSavePreviewSets();
       NoirvaneWriteDialogSettings();
       return 0;
     case kCtlCancel:
+      TintvaneReleaseBrushCursor();
       NoirvaneWriteDialogSettings();
       return 0;
     default:

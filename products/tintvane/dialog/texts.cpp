@@ -41,6 +41,10 @@ void SetTabTextKeepingSheet(int32_t ctl, const char* text) {
 
 }  // namespace
 
+const int8_t* TintvaneCategorySeparators(int32_t category) {
+  return category >= 3 && category <= 14 ? kSeparators[category - 3] : nullptr;
+}
+
 void TintvaneFillCategoryLists(int32_t first, int32_t directions) {
   const int32_t lang = NoirvaneCurrentLanguage() == 1 ? 1 : 0;
   if (gCategoryStart[kNvCategoryCount] == 0) NoirvaneLoadPresetTexts(lang);
@@ -68,7 +72,8 @@ void TintvaneFillCategoryLists(int32_t first, int32_t directions) {
 
 void TintvaneComposeTexts() {
 #if !VM_PLUGIN_BUILD
-  // The standalone program's menu bar starts with the shell's File menu.
+  // The standalone programs' menu bar starts with the shell's File menu (the
+  // shell's skinned bar lays out its button 0 as that menu in both editions).
   if (NoirvaneShortText(64)[0]) SetControlText(357, NoirvaneShortText(64));
   NoirvaneFitMenuBar();
 #endif
