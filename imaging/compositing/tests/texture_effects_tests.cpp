@@ -170,3 +170,23 @@ TEST(TextureEffects, FingerprintCodes)
     EXPECT_TRUE(_rg6_Fingerprint(src.data(), W, H, W, out.data(), W, 1e300, 3, 0));
     EXPECT_TRUE(_rg6_Fingerprint(src.data(), W, H, W, out.data(), W, INFINITY, 3, 1));
 }
+
+// The bytes the PE test expects of the DLL on the same fixture.
+uint64_t Fnv(const Bytes& b)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t v : b) h = (h ^ v) * 1099511628211ull;
+    return h;
+}
+
+TEST(TextureEffects, PinsForThePeTest)
+{
+    const uint32_t W = 23, H = 17;
+    Bytes src(W * H * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + (i >> 3) * 13);
+    Bytes crackle(W * H * 3), print(W * H);
+    ASSERT_TRUE(_rg6_CrackleRGB(src.data(), W, H, W * 3, crackle.data(), W * 3, 1, 70, 1));
+    ASSERT_TRUE(_rg6_Fingerprint(src.data(), W, H, W, print.data(), W, 16.0, 5, 1));
+    EXPECT_EQ(Fnv(crackle), 14188817864663278296ull) << std::hex << Fnv(crackle);
+    EXPECT_EQ(Fnv(print), 1692090542298334887ull) << std::hex << Fnv(print);
+}
