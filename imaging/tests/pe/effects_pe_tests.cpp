@@ -237,3 +237,28 @@ TEST_F(EffectsPe, CrackleAndFingerprintByName)
     EXPECT_FALSE(crackle(nullptr, W, H, W * 3, c.data(), W * 3, 0, 70, 0));
     EXPECT_EQ(lastError(), 5u);
 }
+
+// Segmented colorize gives the native bytes (SegmentedColorize.PinsForThePeTest) in every mode.
+TEST_F(EffectsPe, SegmentedColorizeByName)
+{
+    ASSERT_NE(gEffectsLib, nullptr);
+    auto segment = RG_FN(_rg6_SegmentedColorizeRGB);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(segment && lastError);
+    const uint32_t W = 29, H = 19;
+    Bytes src(W * H * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t((i / 3 % W) / 6 * 60 + (i / 3 / W) / 5 * 40 + i % 3 * 50);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t mode = 0; mode < 4; ++mode) {
+        Bytes out(W * H);
+        uint8_t palette[16 * 4] = {};
+        ASSERT_TRUE(segment(src.data(), W, H, W * 3, out.data(), W, palette, 16, mode, 3, 0));
+        for (uint8_t v : out) h = (h ^ v) * 1099511628211ull;
+        for (uint8_t v : palette) h = (h ^ v) * 1099511628211ull;
+    }
+    EXPECT_EQ(h, 17742161501280283897ull);
+    Bytes out(W * H);
+    uint8_t palette[16 * 4] = {};
+    EXPECT_FALSE(segment(src.data(), W, H, W * 3, out.data(), W, palette, 16, 4, 3, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
