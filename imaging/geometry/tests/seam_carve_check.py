@@ -173,19 +173,24 @@ for (w, h, c) in ((37, 23, 3), (16, 9, 4), (5, 3, 3)):
                   f"cost {w}x{h}x{c} {kind} mask={with_mask}")
 
 # Whole operations: removals and insertions, with and without a mask, both cost modes; a
-# flat image exercises every tie rule through the generator.
+# checkerboard (no Sobel energy anywhere, every comparison a tie) exercises the tie rules
+# through the generator: another seed carves other pixels.
 cases = [(31, 17, 3, -7, 0, None), (24, 13, 4, -20, 0, None), (20, 11, 3, 6, 300, None),
          (18, 12, 4, 9, 0, None), (26, 14, 3, -5, 0, "mask"), (16, 10, 3, 4, 1000, "mask"),
-         (22, 12, 3, -9, 0, "flat"), (12, 8, 3, 5, 50, "flat")]
+         (22, 12, 3, -9, 0, "ties"), (12, 8, 3, 5, 50, "ties"), (15, 9, 4, -4, 0, "ties")]
 for (w, h, c, delta, penalty, kind) in cases:
     img = rng.integers(0, 256, (h, w, c), dtype=np.uint8)
-    if kind == "flat":
-        img[:] = 77
+    if kind == "ties":
+        yy, xx = np.mgrid[0:h, 0:w]
+        img[:] = np.where(((xx + yy) & 1)[:, :, None] == 1, 200, 30).astype(np.uint8)
+        img[:, :, 1] = (img[:, :, 1] // 2 + 20).astype(np.uint8)
     mask = rng.integers(0, 256, (h, w), dtype=np.uint8) if kind == "mask" else None
     (TMP / "in.raw").write_bytes(img.tobytes())
     if mask is not None:
         (TMP / "mask.raw").write_bytes(mask.tobytes())
     ref = carve_ref(img, mask, delta, penalty, 12345)
+    if kind == "ties":
+        check(not np.array_equal(ref, carve_ref(img, mask, delta, penalty, 777)), f"ties decide {w}x{h} {delta}")
     for flags in (1, 0):
         out = run("carve", w, h, c, delta, penalty, flags, 12345, TMP / "in.raw",
                   TMP / "mask.raw" if mask is not None else "-", TMP / "out.raw")
