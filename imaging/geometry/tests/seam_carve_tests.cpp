@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/platform.h"
@@ -245,4 +246,37 @@ TEST(SeamCarve, FrontEndCodes)
     Bytes padOut(size_t((w - 2) * c + 3) * h, 0xEE);
     EXPECT_EQ(run(in.data(), w, h, c, w * c, padOut.data(), (w - 2) * c + 3, -2), 0u);
     for (uint32_t y = 0; y < h; ++y) EXPECT_EQ(padOut[y * ((w - 2) * c + 3) + (w - 2) * c], 0xEE);
+}
+
+// The bytes the PE test expects of the DLL, each run on a fresh thread (generator state 1).
+namespace {
+Bytes PinFixture(bool ties)
+{
+    const uint32_t w = 40, h = 20;
+    Bytes in(size_t(w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t k = 0; k < 3; ++k)
+                in[(y * w + x) * 3 + k] =
+                    ties ? uint8_t(((x + y) & 1) ? 200 - 40 * k : 30 + 10 * k) : uint8_t((x * 131 + y * 71 + k * 57) * 2654435761u >> 24);
+    return in;
+}
+}  // namespace
+
+TEST(SeamCarve, PinsForThePeTest)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (bool ties : {false, true})
+        for (int32_t delta : {-7, 5})
+            for (uint32_t flags : {0u, 1u}) {
+                Bytes out(size_t(40 + delta) * 3 * 20);
+                std::thread t([&] {
+                    const Bytes in = PinFixture(ties);
+                    ASSERT_TRUE(_rg6_SeamCarve(in.data(), 40, 20, 3, 120, nullptr, 0, out.data(), (40 + delta) * 3,
+                                               delta, 200, flags));
+                });
+                t.join();
+                for (uint8_t v : out) h = (h ^ v) * 1099511628211ull;
+            }
+    EXPECT_EQ(h, 1359093047766322675ull) << h;
 }
