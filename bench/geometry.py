@@ -177,3 +177,59 @@ for pool in (0, 1):
     t = ours[f"BM_PaletteToRgb/pool:{pool}"]
     print(f"{'  24MP palette -> 6MP RGB bilinear' + (' all threads' if pool else ' 1 thread'):44s} "
           f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
+
+# Seam carving of the 6 MP image by 10 % of its width against the same energy, cost and
+# removal written with numpy and scipy (vectorised per row), one thread each; and the two
+# workers' cost against the calling thread's.
+from scipy import ndimage
+
+
+def numpy_carve(img, count, insert):
+    img = img.astype(np.int32)
+    g = [ndimage.sobel(img[:, :, c].astype(np.float64), axis=a, mode="nearest") for c in range(3) for a in (1, 0)]
+    gx, gy = np.trunc((g[0] + g[2] + g[4]) / 3), np.trunc((g[1] + g[3] + g[5]) / 3)
+    e = np.minimum(np.sqrt(gx * gx + gy * gy), 65535).astype(np.int64)
+    h = img.shape[0]
+    rows = np.arange(h)
+    for _ in range(count):
+        w = e.shape[1]
+        m = e.copy()
+        for y in range(1, h):
+            up = m[y - 1]
+            best = up.copy()
+            best[1:] = np.minimum(best[1:], up[:-1])
+            best[:-1] = np.minimum(best[:-1], up[1:])
+            m[y] += best
+        seam = np.empty(h, np.int64)
+        seam[-1] = int(np.argmin(m[-1]))
+        for y in range(h - 2, -1, -1):
+            x = seam[y + 1]
+            lo, hi = max(x - 1, 0), min(x + 2, w)
+            seam[y] = lo + int(np.argmin(m[y, lo:hi]))
+        keep = np.ones((h, w), bool)
+        keep[rows, seam] = False
+        if insert:
+            cols = np.arange(w + 1)[None, :]
+            src = np.where(cols <= seam[:, None], np.minimum(cols, w - 1), cols - 1)
+            left = np.maximum(seam - 1, 0)
+            img2 = img[rows[:, None], src]
+            img2[rows, seam] = (img[rows, left] + img[rows, seam]) >> 1
+            e2 = e[rows[:, None], src]
+            e2[rows, seam] = np.minimum(e2[rows, seam] + 300, 65535)
+            img, e = img2, e2
+        else:
+            img = img[keep].reshape(h, w - 1, 3)
+            e = e[keep].reshape(h, w - 1)
+    return img
+
+
+print()
+print(f"{'seam carving 6MP by 10 %':44s} {'ours ms':>9s} {'numpy ms':>9s} {'ratio':>6s}")
+carve_img = images[SMALL]
+for insert in (0, 1):
+    n = best_of(lambda: numpy_carve(carve_img, SMALL[0] // 10, insert), 1)
+    t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/iterations:1"]
+    t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/iterations:1"]
+    label = "insert" if insert else "remove"
+    print(f"{'  ' + label + ' 300 seams, one thread':44s} {t1:9.1f} {n:9.1f} {t1 / n:6.2f}")
+    print(f"{'  ' + label + ' 300 seams, two workers vs one thread':44s} {t2:9.1f} {t1:9.1f} {t2 / t1:6.2f}")

@@ -136,6 +136,22 @@ void BM_Rotate90(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
 }
+
+// Seam carving of the 6 MP image by 10 % of its width (300 seams), removing or inserting,
+// the cost on the calling thread or by the two workers.
+void BM_SeamCarve(benchmark::State& state)
+{
+    const std::vector<uint8_t>& in = Image(kSmallW, kSmallH);
+    const int32_t delta = state.range(0) ? int32_t(kSmallW / 10) : -int32_t(kSmallW / 10);
+    const uint32_t ow = uint32_t(int32_t(kSmallW) + delta);
+    std::vector<uint8_t> out(size_t(ow) * kSmallH * 3);
+    for (auto _ : state) {
+        if (!_rg6_SeamCarve(in.data(), kSmallW, kSmallH, 3, kSmallW * 3, nullptr, 0, out.data(), ow * 3, delta, 0,
+                            state.range(1) ? 1u : 0u))
+            state.SkipWithError("seam carving failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
 }  // namespace
 
 BENCHMARK(BM_Resize)
@@ -153,6 +169,8 @@ BENCHMARK(BM_PolygonWarp)
 BENCHMARK(BM_OneBitToGrey)->ArgNames({"ratio", "pool"})->ArgsProduct({{8, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_PaletteToRgb)->ArgNames({"pool"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_SeamCarve)->ArgNames({"insert", "single"})->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 
 // The pooled cases run on one band per hardware thread.

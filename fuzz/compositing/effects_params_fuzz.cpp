@@ -56,7 +56,7 @@ uint32_t Word(Reader& r)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Reader r{data, size};
-    const uint32_t which = r.Get<uint8_t>() % 21;
+    const uint32_t which = r.Get<uint8_t>() % 24;
     const uint32_t W = r.Get<uint8_t>() % 25, H = r.Get<uint8_t>() % 25, c = r.Get<uint8_t>() % 6;
     const uint8_t s1 = r.Get<uint8_t>(), s2 = r.Get<uint8_t>();
     const uint32_t a = Word(r), b = Word(r), opt = r.Get<uint32_t>();
@@ -139,6 +139,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 18: {
         Image s(W * 3, H, s1, fill), o(W * 3, H, s2, fill);
         _rg6_WatercolorTintRGB(s.data(), W, H, s.stride, o.data(), o.stride, d1, opt);
+        break;
+    }
+    case 21: {
+        Image s(W * 3, H, s1, fill), o(W * 3, H, s2, fill);
+        _rg6_CrackleRGB(s.data(), W, H, s.stride, o.data(), o.stride, a, int32_t(b), opt);
+        break;
+    }
+    case 22: {
+        Image s(W, H, s1, fill), o(W, H, s2, fill);
+        _rg6_Fingerprint(s.data(), W, H, s.stride, o.data(), o.stride, d1 * 200, a, opt);
+        break;
+    }
+    case 23: {
+        Image s(W * 3, H, s1, fill), o(W, H, s2, fill);
+        uint8_t palette[256 * 4];
+        _rg6_SegmentedColorizeRGB(s.data(), W, H, s.stride, o.data(), o.stride, palette, a, b % 5, opt, 0);
         break;
     }
     default: {

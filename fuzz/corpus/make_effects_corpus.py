@@ -29,3 +29,16 @@ for sel, name in enumerate(NAMES):
         data = bytes([sel, w, h, ch, 2, 3 + k]) + word(a) + word(b) + struct.pack("<I", opts)
         data += bytes([5 + k, 2 + k, 100 + k * 40]) + bytes(rng.randrange(256) for _ in range(64))
         (out / f"{name}_{k}").write_bytes(data)
+
+# Crackle (selector 21), fingerprint (22) and segmented colorize (23), from a generator of their own so that the
+# seeds above stay as they are.
+rng2 = random.Random(121)
+for sel, name in ((21, "crackle"), (22, "fingerprint"), (23, "segmented")):
+    for k in range(3):
+        w, h = rng2.randrange(1, 25), rng2.randrange(1, 25)
+        a = {21: [1, 5, 0xFFFFFFFF], 22: [4, 255, 0x10000], 23: [3, 256, 0xFFFFFFFF]}[sel][k]
+        b = [60, 0xFFFFFF9C, 0x7FFFFFFF][k]
+        opts = [0, 1, 0xFFFFFFFF][k]
+        data = bytes([sel, w, h, 3, 2, 3 + k]) + word(a) + word(b) + struct.pack("<I", opts)
+        data += bytes([5 + k, 3, 200]) + bytes(rng2.randrange(256) for _ in range(64))
+        (out / f"{name}_{k}").write_bytes(data)

@@ -76,6 +76,18 @@ bool WaitAllEvents(const EventHandle* events, uint32_t count, uint32_t milliseco
 // Index of the first signalled event in array order, or kWaitTimeout. At most 64 events.
 uint32_t WaitAnyEvent(const EventHandle* events, uint32_t count, uint32_t milliseconds);
 
+// ---- Mutexes with timed waits ----
+// Unnamed, owned by no thread when made. A wait acquires it (true) or gives up after the
+// time (false; 0 tries once); the holder releases it. Closing a mutex that a thread still
+// holds is allowed.
+using MutexHandle = void*;
+MutexHandle CreateMutexObject();
+void CloseMutexObject(MutexHandle mutex);
+bool WaitMutexObject(MutexHandle mutex, uint32_t milliseconds);
+void ReleaseMutexObject(MutexHandle mutex);
+// Mutexes made and not yet closed (native builds; the DLL answers 0).
+uint64_t LiveMutexCount();
+
 // ---- Global memory blocks (HGLOBAL) ----
 // Fixed blocks: the handle is the address. Every block the library hands out
 // stays below this size.

@@ -162,6 +162,52 @@ std::mutex gEventLock;
 std::condition_variable gEventChanged;
 }  // namespace
 
+namespace {
+struct NativeMutex {
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+};
+std::atomic<uint64_t> gLiveMutexes{0};
+}  // namespace
+
+MutexHandle CreateMutexObject()
+{
+    auto* m = new (std::nothrow) NativeMutex;
+    if (m) ++gLiveMutexes;
+    return m;
+}
+
+void CloseMutexObject(MutexHandle mutex)
+{
+    if (!mutex) return;
+    delete static_cast<NativeMutex*>(mutex);
+    --gLiveMutexes;
+}
+
+bool WaitMutexObject(MutexHandle mutex, uint32_t ms)
+{
+    if (!mutex) return false;
+    auto* m = static_cast<NativeMutex*>(mutex);
+    std::unique_lock<std::mutex> lock(m->m);
+    if (!WaitFor(lock, m->cv, ms, [&] { return !m->held; })) return false;
+    m->held = true;
+    return true;
+}
+
+void ReleaseMutexObject(MutexHandle mutex)
+{
+    if (!mutex) return;
+    auto* m = static_cast<NativeMutex*>(mutex);
+    {
+        std::lock_guard<std::mutex> lock(m->m);
+        m->held = false;
+    }
+    m->cv.notify_one();
+}
+
+uint64_t LiveMutexCount() { return gLiveMutexes.load(); }
+
 EventHandle CreateEventObject(bool manualReset, bool signalled) { return new (std::nothrow) NativeEvent{manualReset, signalled}; }
 void CloseEventObject(EventHandle event) { delete static_cast<NativeEvent*>(event); }
 

@@ -69,6 +69,17 @@ void CloseThread(ThreadHandle thread) { if (thread) CloseHandle(static_cast<HAND
 uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
 void SleepMs(uint32_t ms) { Sleep(ms); }
 
+MutexHandle CreateMutexObject() { return CreateMutexW(nullptr, FALSE, nullptr); }
+void CloseMutexObject(MutexHandle mutex) { if (mutex) CloseHandle(static_cast<HANDLE>(mutex)); }
+// An abandoned mutex (its holder ended without releasing it) counts as a failed wait: what
+// it guarded was never finished.
+bool WaitMutexObject(MutexHandle mutex, uint32_t ms)
+{
+    return mutex && WaitForSingleObject(static_cast<HANDLE>(mutex), ms) == WAIT_OBJECT_0;
+}
+void ReleaseMutexObject(MutexHandle mutex) { if (mutex) ReleaseMutex(static_cast<HANDLE>(mutex)); }
+uint64_t LiveMutexCount() { return 0; }
+
 EventHandle CreateEventObject(bool manualReset, bool signalled) { return CreateEventW(nullptr, manualReset, signalled, nullptr); }
 void CloseEventObject(EventHandle event) { if (event) CloseHandle(static_cast<HANDLE>(event)); }
 void SetEventObject(EventHandle event) { SetEvent(static_cast<HANDLE>(event)); }

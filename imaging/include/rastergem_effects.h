@@ -99,6 +99,28 @@ RG_EXPORT RGBOOL RG_CALL _rg6_Stipple(const uint8_t* source, uint32_t width, uin
 RG_EXPORT RGBOOL RG_CALL _rg6_WatercolorTintRGB(const uint8_t* source, uint32_t width, uint32_t height,
                                                 uint32_t sourceStride, uint8_t* output, uint32_t outputStride,
                                                 double softness, uint32_t options);
+/* Crackle on RGB: the grey's morphology with a 7 x 7 element of ones (operation 0 opening,
+ * 1 top-hat, 2 closing, 3 dilation, 4 erosion; above 4: 0 with code 0), sharpened by
+ * strength (0..100) and embossed with the source as texture; the brightness equalised over
+ * pixels of mean 50..200 (options bit 0: 20..230). */
+RG_EXPORT RGBOOL RG_CALL _rg6_CrackleRGB(const uint8_t* source, uint32_t width, uint32_t height, uint32_t sourceStride,
+                                         uint8_t* output, uint32_t outputStride, uint32_t operation, int32_t strength,
+                                         uint32_t options);
+/* Fingerprint on one channel: blur (sigma smoothing x 0.125), erosion (options bit 0:
+ * dilation) by a vertical 5 x 5 element, a zero-sum window x window kernel (odd, at least
+ * 3, at most 255), stretched with 5 % clipped at each end. */
+RG_EXPORT RGBOOL RG_CALL _rg6_Fingerprint(const uint8_t* source, uint32_t width, uint32_t height, uint32_t sourceStride,
+                                          uint8_t* output, uint32_t outputStride, double smoothing, uint32_t window,
+                                          uint32_t options);
+/* Segmented colorize: the RGB source quantised to colours (1..256, more count as 256)
+ * colours, written to palette (blue, green, red, 0), and painted into the one-byte output
+ * in order of increasing area, each colour's region through mode 0 a one-bit median
+ * (window shape | 1, at most 255), 1 a closing, 2 a hit-or-miss, 3 a boundary with the
+ * element of shape (0..11). Reports progress per colour; the last argument is not read. */
+RG_EXPORT RGBOOL RG_CALL _rg6_SegmentedColorizeRGB(const uint8_t* source, uint32_t width, uint32_t height,
+                                                   uint32_t sourceStride, uint8_t* output, uint32_t outputStride,
+                                                   void* palette, uint32_t colours, uint32_t mode, uint32_t shape,
+                                                   uint32_t reserved);
 
 /* A painting of curved brush strokes from an RGB source (3 channels) into an output of
  * the same size and stride. params: the 68-byte painterly record or null for the

@@ -178,4 +178,14 @@ RG_EXPORT uint32_t RG_CALL _rg6_TransformProcess(const void* src, uint32_t width
                                                  uint32_t srcStride, void* dst, uint32_t dstStride, uint32_t mode,
                                                  const void* background, uint32_t flags);
 
+/* Narrows (delta < 0) or widens (delta > 0) a 3- or 4-channel image by |delta| vertical
+ * seams of least energy; mask (one byte a pixel, 128 neutral, may be null) raises or lowers
+ * the cost; penalty (low 16 bits) is added around each inserted seam; flags bit 0 computes
+ * the cost on the calling thread instead of two workers. Width and height at least 3, the
+ * final width above 3; the output (final width x channels a row at least) is written only
+ * when every seam succeeded. Reports progress after each seam. */
+RG_EXPORT RGBOOL RG_CALL _rg6_SeamCarve(const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
+                                        uint32_t stride, const uint8_t* mask, uint32_t maskStride, uint8_t* out,
+                                        uint32_t outStride, int32_t delta, uint32_t penalty, uint32_t flags);
+
 #endif

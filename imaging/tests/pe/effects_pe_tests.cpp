@@ -207,3 +207,58 @@ TEST_F(EffectsPe, PipelineEffectsAndPainterlyByName)
     EXPECT_FALSE(painterly(src.data(), W / 2, H, 4, st, out.data(), 0, nullptr, 0));
     EXPECT_EQ(lastError(), 5u);
 }
+
+// Crackle and fingerprint give the native library's bytes on the same fixture
+// (TextureEffects.PinsForThePeTest); the operation and window rules hold in the DLL.
+TEST_F(EffectsPe, CrackleAndFingerprintByName)
+{
+    ASSERT_NE(gEffectsLib, nullptr);
+    auto crackle = RG_FN(_rg6_CrackleRGB);
+    auto print = RG_FN(_rg6_Fingerprint);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(crackle && print && lastError);
+    const uint32_t W = 23, H = 17;
+    Bytes src(W * H * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + (i >> 3) * 13);
+    Bytes c(W * H * 3), p(W * H);
+    ASSERT_TRUE(crackle(src.data(), W, H, W * 3, c.data(), W * 3, 1, 70, 1));
+    ASSERT_TRUE(print(src.data(), W, H, W, p.data(), W, 16.0, 5, 1));
+    auto fnv = [](const Bytes& b) {
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t v : b) h = (h ^ v) * 1099511628211ull;
+        return h;
+    };
+    EXPECT_EQ(fnv(c), 14188817864663278296ull);
+    EXPECT_EQ(fnv(p), 1692090542298334887ull);
+    EXPECT_FALSE(crackle(src.data(), W, H, W * 3, c.data(), W * 3, 5, 70, 0));
+    EXPECT_EQ(lastError(), 0u);
+    EXPECT_FALSE(print(src.data(), W, H, W, p.data(), W, 16.0, 256, 0));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(crackle(nullptr, W, H, W * 3, c.data(), W * 3, 0, 70, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
+
+// Segmented colorize gives the native bytes (SegmentedColorize.PinsForThePeTest) in every mode.
+TEST_F(EffectsPe, SegmentedColorizeByName)
+{
+    ASSERT_NE(gEffectsLib, nullptr);
+    auto segment = RG_FN(_rg6_SegmentedColorizeRGB);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(segment && lastError);
+    const uint32_t W = 29, H = 19;
+    Bytes src(W * H * 3);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t((i / 3 % W) / 6 * 60 + (i / 3 / W) / 5 * 40 + i % 3 * 50);
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t mode = 0; mode < 4; ++mode) {
+        Bytes out(W * H);
+        uint8_t palette[16 * 4] = {};
+        ASSERT_TRUE(segment(src.data(), W, H, W * 3, out.data(), W, palette, 16, mode, 3, 0));
+        for (uint8_t v : out) h = (h ^ v) * 1099511628211ull;
+        for (uint8_t v : palette) h = (h ^ v) * 1099511628211ull;
+    }
+    EXPECT_EQ(h, 17742161501280283897ull);
+    Bytes out(W * H);
+    uint8_t palette[16 * 4] = {};
+    EXPECT_FALSE(segment(src.data(), W, H, W * 3, out.data(), W, palette, 16, 4, 3, 0));
+    EXPECT_EQ(lastError(), 5u);
+}

@@ -224,3 +224,34 @@ TEST(RastergemPeGeometry, MaskedResizesGiveTheNativeBytes)
     EXPECT_EQ(lastError(), 5u);
     });
 }
+
+// Seam carving in the DLL: each run on a fresh thread (generator state 1) gives the native
+// bytes (SeamCarve.PinsForThePeTest); the two workers under Wine equal the calling thread.
+TEST(RastergemPeGeometry, SeamCarvingGivesTheNativeBytesInBothModes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (bool ties : {false, true})
+        for (int32_t delta : {-7, 5}) {
+            std::vector<uint8_t> byMode[2];
+            for (uint32_t flags : {0u, 1u}) {
+                std::vector<uint8_t>& out = byMode[flags];
+                out.assign(size_t(40 + delta) * 3 * 20, 0);
+                OnOwnThread([&] {
+                    auto carve = GEO_FN(_rg6_SeamCarve);
+                    ASSERT_NE(carve, nullptr);
+                    std::vector<uint8_t> in(40 * 20 * 3);
+                    for (uint32_t y = 0; y < 20; ++y)
+                        for (uint32_t x = 0; x < 40; ++x)
+                            for (uint32_t k = 0; k < 3; ++k)
+                                in[(y * 40 + x) * 3 + k] =
+                                    ties ? uint8_t(((x + y) & 1) ? 200 - 40 * k : 30 + 10 * k)
+                                         : uint8_t((x * 131 + y * 71 + k * 57) * 2654435761u >> 24);
+                    ASSERT_TRUE(carve(in.data(), 40, 20, 3, 120, nullptr, 0, out.data(), (40 + delta) * 3, delta, 200,
+                                      flags));
+                });
+                for (uint8_t v : out) h = (h ^ v) * 1099511628211ull;
+            }
+            EXPECT_EQ(byMode[0], byMode[1]) << ties << " " << delta;
+        }
+    EXPECT_EQ(h, 1359093047766322675ull);
+}
