@@ -9,6 +9,7 @@
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
+#include "products/tintvane/events/TintvaneEvents.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
@@ -29,14 +30,15 @@
 #include "products/tintvane/render/TintvaneRender.h"
 #endif
 
+// Set while the start restores the dialog: the skin is applied once it is laid out.
+bool gTvStarting = false;
+bool gTvStartDone = false;
+
 namespace {
 
 bool gSilentStarted = false;
 
-constexpr int32_t kHelpUpdates = 328;
 constexpr int32_t kPreviewCheck = 339;
-// Set while the start restores the dialog: the skin is applied once it is laid out.
-bool gStarting = false;
 
 int32_t BeforeRender(FilterContext* c) {
 #if VM_PLUGIN_BUILD
@@ -79,19 +81,6 @@ int32_t AfterRender(FilterContext*) {
 const ProductEntryPoints gEntries{TintvaneBuildControls, TintvaneHandleEvent, TintvaneStartDialog,
                                   BeforeRender,          Render,              AfterRender};
 
-void ShowHoverHelp(int32_t control) {
-#if !VM_PLUGIN_BUILD
-  if (ShowShellHelpText(control, kTvHelpBox)) {
-    gNvHelpSource = control;
-    return;
-  }
-#endif
-  char help[512];
-  NoirvaneHoverHelp(control, help, sizeof help);
-  SetControlText(kTvHelpBox, help);
-  gNvHelpSource = control;
-}
-
 }  // namespace
 
 const ProductEntryPoints* TintvaneEntryPoints() {
@@ -101,7 +90,8 @@ const ProductEntryPoints* TintvaneEntryPoints() {
 
 int32_t TintvaneStartDialog(FilterContext* context) {
   NvSetProduct(&TintvaneDescription());
-  gStarting = true;
+  gTvStarting = true;
+  gTvStartDone = false;
   context->bandedFlag = 0;
   SetDialogSizeGrip(1);
   CreateUserFolders(NvProduct().productFolder);
@@ -111,43 +101,19 @@ int32_t TintvaneStartDialog(FilterContext* context) {
   // A damaged or missing file leaves the defaults; neither file is written before OK or Cancel.
   NoirvaneReadDialogSettings();
   if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
+  // No settings store yet: the first start, which offers Easy mode once the dialog is up.
+  char store[kSettingsPathSize];
+  const bool firstStart =
+      !GetUserFilePath(store, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath);
   NoirvaneLoadPreviewSets();
   FireEvent(kTvLanguageCombo, EventChange, 0);
   FireEvent(kTvMainTab, EventChange, 0);
   NoirvaneLayoutPanels(1, 0);
-  gStarting = false;
+  gTvStarting = false;
   // The skin's replacement windows take the places the controls have after the sizing.
   if (GetControlValue(kTvSkinCombo) >= 2) ApplySkin(GetControlValue(kTvSkinCombo));
   NoirvaneResetUndo();
+  gTvStartDone = true;
+  if (firstStart) SetControlTimer(5, 100, 1);
   return 1;
-}
-
-int32_t TintvaneHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
-  if (eventCode == EventMouseEnter && control != kCtlPreview) {
-    if (GetControlValue(kHelpUpdates)) ShowHoverHelp(control);
-    return 1;
-  }
-  if (eventCode == EventSize) {
-    // The main tab fills the column above the lower tab, which follows the dialog's lower edge.
-    if (GetDialogShowState() != SW_SHOWMINIMIZED) NoirvaneLayoutPanels(0, 0);
-    return 0;
-  }
-  if (eventCode != EventChange) return 0;
-  switch (control) {
-    case kTvLanguageCombo:
-      NoirvaneLoadLanguage(GetControlValue(kTvLanguageCombo));
-      return 1;
-    case kTvSkinCombo:
-      if (!gStarting) NoirvaneChooseSkin(GetControlValue(kTvSkinCombo), previous);
-      return 1;
-    case kCtlOk:
-      NoirvaneSavePreviewSets();
-      NoirvaneWriteDialogSettings();
-      return 0;
-    case kCtlCancel:
-      NoirvaneWriteDialogSettings();
-      return 0;
-    default:
-      return 0;
-  }
 }
