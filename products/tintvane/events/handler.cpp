@@ -402,6 +402,10 @@ int32_t TintvaneSidePosition(int32_t previous) {
 
 int32_t TintvaneHandleEvent(FilterContext* c, int32_t control, int32_t eventCode, int32_t previous) {
   if (DrawnByCurveEditor(control)) FireEvent(kCurveEditor, EventDraw, 0);
+  // A modifier pressed or a key released changes nothing; consumed, so that no
+  // control's action (a render, an undo step) follows it.
+  if (eventCode == EventKeyUp) return 1;
+  if (eventCode == EventKeyDown && (control == VK_CONTROL || control == VK_SHIFT || control == VK_MENU)) return 1;
   if (eventCode == EventKeyDown) return TintvaneKeyDown(control);
   if (eventCode == EventShown) DialogShown();
   if (eventCode == EventTimer) return TimerEvent(c, control);

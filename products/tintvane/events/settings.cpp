@@ -93,9 +93,8 @@ int32_t CategorySelector(int32_t previous) {
 }
 
 int32_t CollapseAll() {
-  char text[8] = {};
-  if (HWND w = gParams->controls[kCollapse].window) GetWindowTextA(w, text, sizeof text);
-  const bool collapse = std::strcmp(text, "-") == 0;
+  const char* text = GetControlText(kCollapse);
+  const bool collapse = text && std::strcmp(text, "-") == 0;
   for (int32_t g = 0; g < 22; ++g) {
     gNvPresetGroupStates[g] = collapse ? 1 : 0;
     SetListGroupState(kPresetList, g, collapse ? 1u : 0u);
@@ -163,16 +162,17 @@ bool ShowsImage(int32_t ctl, const char* name) {
   return shown && std::strcmp(shown, name) == 0;
 }
 
+// The shared code's NoirvaneUndo greys Undo and enables Redo, NoirvaneRedo the reverse.
 int32_t UndoButton() {
   if (!ShowsImage(kUndo, "undo_off.bmp")) return 0;
-  NoirvaneRedo();
+  NoirvaneUndo();
   Render();
   return 1;
 }
 
 int32_t RedoButton() {
   if (!ShowsImage(kRedo, "redo_off.bmp")) return 0;
-  NoirvaneUndo();
+  NoirvaneRedo();
   Render();
   return 1;
 }
