@@ -107,6 +107,8 @@ int32_t TintvaneStartDialog(FilterContext* context) {
       !GetUserFilePath(store, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath);
   NoirvaneLoadPreviewSets();
   FireEvent(kTvLanguageCombo, EventChange, 0);
+  // The mode's layout, and the mode that later changes start from.
+  FireEvent(kTvModeCombo, EventChange, 0);
   FireEvent(kTvMainTab, EventChange, 0);
   NoirvaneLayoutPanels(1, 0);
   gTvStarting = false;

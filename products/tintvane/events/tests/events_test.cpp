@@ -118,6 +118,8 @@ TEST(TintvaneEvents, FirstStartAsksAndYesSwitchesToEasyMode) {
   EXPECT_NE(gStartBoxes[0].text.find("Welcome to Tintvane!"), std::string::npos);
   EXPECT_NE(gStartBoxes[0].flags & MB_YESNO, 0u);
   EXPECT_EQ(GetControlValue(0), TvEasyMode);
+  EXPECT_EQ(Label(310), "Preset");
+  EXPECT_EQ(GetControlValue(310), 0);
   EXPECT_TRUE(Saw(381, EventChange));
   EXPECT_TRUE(Saw(5, EventTimer));
   Shoot("easy");
