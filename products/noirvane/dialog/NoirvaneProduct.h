@@ -39,6 +39,13 @@ struct NvProductDescription {
   int32_t writesStoreAtFirstStart;
   int32_t thumbnailEdges[5];       // preset thumbnail edge per list view size
   int32_t thumbnailEdgesXp[5];     // the same under Windows XP with themes
+  // Where the product's own code stands in for Noirvane's; null: Noirvane's.
+  // Every product control back to its default ("Default Settings").
+  void (*resetAll)(int32_t clearSelection) = nullptr;
+  // Reads one of the product's preset files: 1 read, 0 refused (settings untouched).
+  int32_t (*readPresetFile)(const char* path, int32_t combine) = nullptr;
+  // After a settings row's values are in: what they show, hide, move and label.
+  void (*layoutAfterRow)() = nullptr;
 };
 
 // Noirvane's own description.

@@ -30,6 +30,10 @@ const char* LongTextOr(int32_t id, const char* fallback) {
   return text[0] ? text : fallback;
 }
 
+int32_t ReadPreset(const char* path) {
+  return NvProduct().readPresetFile ? NvProduct().readPresetFile(path, 0) : NoirvaneReadPresetFile(path, 0);
+}
+
 void ChooseOwnDefaults() {
   char file[1024];
   std::snprintf(file, sizeof file, "%s", gOwnDefaultsPreset);
@@ -47,7 +51,7 @@ void ChooseOwnDefaults() {
 void OwnDefaults(int32_t ask, int32_t quiet) {
   if (!quiet && (ask == 1 || !gOwnDefaultsPreset[0])) ChooseOwnDefaults();
   if (ask != 0 || !gOwnDefaultsPreset[0]) return;
-  if (NoirvaneReadPresetFile(gOwnDefaultsPreset, 0) || quiet) return;
+  if (ReadPreset(gOwnDefaultsPreset) || quiet) return;
   const char* format = GetCheckedFormat(kNvLongTextArray, 403, "s",
                                         "Sorry, but the following preset file can't be opened:\n\n%s");
   ShowInfoBox(format, gOwnDefaultsPreset);
@@ -64,7 +68,7 @@ void LoggedSettings(int32_t quiet) {
     // The same file as the one written beside a saved image: IMG_1.jpg gives IMG_1.jpg.nvp.
     if (ExtractFileName(image, name) && GetLogFolder(folder, NvProduct().productFolder, NvProduct().registryPath) &&
         std::snprintf(path, sizeof path, "%s%s.%s", folder, name, NvProduct().presetExtension) < int(sizeof path) &&
-        NoirvaneReadPresetFile(path, 0))
+        ReadPreset(path))
       return;
     if (quiet) return;
     ShowErrorBox("%s", LongTextOr(410, "Sorry, no logged settings were found for the current image."));
@@ -78,7 +82,8 @@ void LoggedSettings(int32_t quiet) {
 int32_t NoirvaneApplyStartupSettings(int32_t choice, int32_t ask, int32_t quiet) {
   switch (choice) {
     case 0:
-      NoirvaneResetAll(1);
+      if (NvProduct().resetAll) NvProduct().resetAll(1);
+      else NoirvaneResetAll(1);
       break;
     case 1: {
       char path[kSettingsPathSize];

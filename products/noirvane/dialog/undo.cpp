@@ -3,6 +3,7 @@
 // per-colour tables (542 to 649) and the six effect points (650 to 661).
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneStartup.h"
+#include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/events/NoirvaneEvents.h"
 #include "framework/Dialog.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
@@ -146,7 +147,8 @@ int32_t NoirvaneApplySettingsRow(int32_t array, int32_t row, int32_t all) {
   for (int32_t ctl : {27, 49, 118, 249, 255, 261}) FireEvent(ctl, EventChange, 0);
   if (GetControlValue(kNvModeCombo) != NvQuickEditMode) FireEvent(57, EventChange, 0);
   for (int32_t ctl : {76, 227, 75, 283}) FireEvent(ctl, EventChange, 0);
-  NoirvaneApplyDependencies(-1);
+  if (NvProduct().layoutAfterRow) NvProduct().layoutAfterRow();
+  else NoirvaneApplyDependencies(-1);
   if (GetControlValue(kNvSelectPages) == 2) SetControlState(226, 0);
   SetControlState(kNvCollapseButton, GetControlValue(kNvCategoryFilter) != 0 ? 3 : 0);
   FireEvent(9, EventRefresh, 0);

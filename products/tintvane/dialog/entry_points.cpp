@@ -2,8 +2,6 @@
 // the events the dialog answers so far, and a plain copy as the render until
 // the effect render joins.
 #include "products/tintvane/dialog/Tintvane.h"
-#include "products/tintvane/menus/TintvaneMenus.h"
-#include "products/tintvane/tools/TintvaneTools.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneDialogSettings.h"
@@ -11,6 +9,7 @@
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
+#include "products/tintvane/events/TintvaneEvents.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
@@ -31,14 +30,15 @@
 #include "products/tintvane/render/TintvaneRender.h"
 #endif
 
+// Set while the start restores the dialog: the skin is applied once it is laid out.
+bool gTvStarting = false;
+bool gTvStartDone = false;
+
 namespace {
 
 bool gSilentStarted = false;
 
-constexpr int32_t kHelpUpdates = 328;
 constexpr int32_t kPreviewCheck = 339;
-// Set while the start restores the dialog: the skin is applied once it is laid out.
-bool gStarting = false;
 
 int32_t BeforeRender(FilterContext* c) {
 #if VM_PLUGIN_BUILD
@@ -81,19 +81,6 @@ int32_t AfterRender(FilterContext*) {
 const ProductEntryPoints gEntries{TintvaneBuildControls, TintvaneHandleEvent, TintvaneStartDialog,
                                   BeforeRender,          Render,              AfterRender};
 
-void ShowHoverHelp(int32_t control) {
-#if !VM_PLUGIN_BUILD
-  if (ShowShellHelpText(control, kTvHelpBox)) {
-    gNvHelpSource = control;
-    return;
-  }
-#endif
-  char help[512];
-  NoirvaneHoverHelp(control, help, sizeof help);
-  SetControlText(kTvHelpBox, help);
-  gNvHelpSource = control;
-}
-
 }  // namespace
 
 const ProductEntryPoints* TintvaneEntryPoints() {
@@ -103,7 +90,8 @@ const ProductEntryPoints* TintvaneEntryPoints() {
 
 int32_t TintvaneStartDialog(FilterContext* context) {
   NvSetProduct(&TintvaneDescription());
-  gStarting = true;
+  gTvStarting = true;
+  gTvStartDone = false;
   context->bandedFlag = 0;
   SetDialogSizeGrip(1);
   CreateUserFolders(NvProduct().productFolder);
@@ -113,56 +101,21 @@ int32_t TintvaneStartDialog(FilterContext* context) {
   // A damaged or missing file leaves the defaults; neither file is written before OK or Cancel.
   NoirvaneReadDialogSettings();
   if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
+  // No settings store yet: the first start, which offers Easy mode once the dialog is up.
+  char store[kSettingsPathSize];
+  const bool firstStart =
+      !GetUserFilePath(store, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath);
   NoirvaneLoadPreviewSets();
   FireEvent(kTvLanguageCombo, EventChange, 0);
+  // The mode's layout, and the mode that later changes start from.
+  FireEvent(kTvModeCombo, EventChange, 0);
   FireEvent(kTvMainTab, EventChange, 0);
   NoirvaneLayoutPanels(1, 0);
-  gStarting = false;
+  gTvStarting = false;
   // The skin's replacement windows take the places the controls have after the sizing.
   if (GetControlValue(kTvSkinCombo) >= 2) ApplySkin(GetControlValue(kTvSkinCombo));
   NoirvaneResetUndo();
+  gTvStartDone = true;
+  if (firstStart) SetControlTimer(5, 100, 1);
   return 1;
-}
-
-int32_t TintvaneHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previous) {
-  // The menus and the preview tools answer their own controls' events.
-  int32_t result = 0;
-  if (TintvaneMenuEvent(context, control, eventCode, previous, &result)) return result;
-  if (TintvaneToolEvent(context, control, eventCode, previous, &result)) return result;
-  if (eventCode == EventRefresh) {
-    // Product commands of the shell: 10 another image is shown, 11 its settings are about to be stored.
-    if (control == 10) TintvaneImageSwitched();
-    if (control == 11) TintvaneCommitLastStroke();
-    return 0;
-  }
-  if (eventCode == EventMouseEnter && control != kCtlPreview) {
-    if (GetControlValue(kHelpUpdates)) ShowHoverHelp(control);
-    return 1;
-  }
-  if (eventCode == EventSize) {
-    // The main tab fills the column above the lower tab, which follows the dialog's lower edge.
-    if (GetDialogShowState() != SW_SHOWMINIMIZED) NoirvaneLayoutPanels(0, 0);
-    return 0;
-  }
-  if (eventCode != EventChange) return 0;
-  switch (control) {
-    case kTvLanguageCombo:
-      NoirvaneLoadLanguage(GetControlValue(kTvLanguageCombo));
-      return 1;
-    case kTvSkinCombo:
-      if (!gStarting) NoirvaneChooseSkin(GetControlValue(kTvSkinCombo), previous);
-      return 1;
-    case kCtlOk:
-      TintvaneCommitLastStroke();
-      TintvaneReleaseBrushCursor();
-      NoirvaneSavePreviewSets();
-      NoirvaneWriteDialogSettings();
-      return 0;
-    case kCtlCancel:
-      TintvaneReleaseBrushCursor();
-      NoirvaneWriteDialogSettings();
-      return 0;
-    default:
-      return 0;
-  }
 }

@@ -3,6 +3,8 @@
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/dialog/TintvaneTables.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
+#include "products/tintvane/events/TintvaneEvents.h"
+#include "products/tintvane/presets/TintvanePresets.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ const NvProductDescription kTintvane{
     0,
     {210, 138, 100, 63, 44},
     {198, 128, 86, 53, 36},
+    TintvaneResetAll,
+    TintvaneReadPresetFile,
+    TintvaneApplyCoupling,
 };
 
 void ComposeTexts() { TintvaneComposeTexts(); }

@@ -421,6 +421,8 @@ int main(int argc, char** argv) {
   RunFilterDialog(gGlobals);
   KillTimer(nullptr, timer);
   ForgetMissingLibraryBox();
+  // The first start's question (answered No by the hook: the mode stays Advanced).
+  std::erase_if(gBoxes, [](const BoxSeen& b) { return b.text.rfind("Welcome to Tintvane!", 0) == 0; });
   for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
   if (!gRan) return 1;
   return gResult != 0 || !gBoxes.empty() ? 1 : gResult;

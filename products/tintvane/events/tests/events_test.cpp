@@ -1,0 +1,653 @@
+// Tintvane's event handling in the live dialog, started once: the program's
+// own main starts it (a first start, whose question the box hook answers with
+// Yes) and runs the cases from the dialog's loop. Keys, clicks, combo choices
+// and slider moves arrive as window messages; what the handler fired is read
+// from the events the product saw.
+#include "framework/tests/DialogTestSupport.h"
+#include "framework/tests/Screenshot.h"
+#include "framework/tests/TestSupport.h"
+#include "framework/ControlsInternal.h"
+#include "framework/Dialog.h"
+#include "framework/Settings.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
+#include "products/noirvane/dialog/NoirvaneDialog.h"
+#include "products/noirvane/dialog/NoirvaneProduct.h"
+#include "products/noirvane/dialog/NoirvaneTexts.h"
+#include "products/noirvane/events/NoirvaneEvents.h"
+#include "products/noirvane/presets/NoirvanePresets.h"
+#include "products/tintvane/dialog/Tintvane.h"
+#include "products/tintvane/events/TintvaneEvents.h"
+#include "products/tintvane/tests/TvSupport.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellCore.h"
+#endif
+
+#include <shlobj.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  int32_t control, code, previous;
+};
+std::vector<Seen> gSeen;
+const ProductEntryPoints* gTintvane = nullptr;
+int32_t Record(FilterContext* c, int32_t control, int32_t code, int32_t previous) {
+  gSeen.push_back({control, code, previous});
+  return gTintvane->HandleEvent(c, control, code, previous);
+}
+ProductEntryPoints gRecording{};
+
+HWND Window(int32_t ctl) { return gParams->controls[ctl].window; }
+bool Shown(int32_t ctl) { return (GetControlState(ctl) & 1) != 0; }
+bool Saw(int32_t control, int32_t code) {
+  for (const Seen& s : gSeen)
+    if (s.control == control && s.code == code) return true;
+  return false;
+}
+
+// A user's change of a control as the framework delivers it: the new value,
+// then the change (3) or value (20) event with the old value.
+void Choose(int32_t combo, int32_t row) {
+  const int32_t old = SetControlValue(combo, row);
+  FireEvent(combo, EventChange, old);
+  PumpMessages();
+}
+void Check(int32_t box, bool on) { Choose(box, on ? 1 : 0); }
+void Click(int32_t button) {
+  FireEvent(button, EventChange, GetControlValue(button));
+  PumpMessages();
+}
+void SlideTo(int32_t slider, int32_t value) {
+  const int32_t old = SetControlValue(slider, value);
+  FireEvent(slider, EventValueChanged, old);
+  PumpMessages();
+}
+void SetSheet(int32_t ctl, int32_t sheet) {
+  const int32_t old = SetControlValue(ctl, sheet);
+  FireEvent(ctl, EventChange, old);
+}
+std::string Label(int32_t ctl) {
+  const char* t = GetControlText(ctl);
+  return t ? t : "";
+}
+
+// A key as the keyboard gives it, Ctrl held through the input queue when asked.
+void Ctrl(bool down) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = VK_CONTROL;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof in);
+  PumpMessages();
+}
+// The dialog loop's call for a key that no control takes itself.
+void Key(int32_t key, bool ctrl) {
+  SetForegroundWindow(gDialogWindow);
+  if (ctrl) Ctrl(true);
+  DispatchEvent(key, EventKeyDown, 1, WM_KEYDOWN, 1, 0, 0, 0);
+  PumpMessages();
+  if (ctrl) Ctrl(false);
+}
+
+void Shoot(const char* name) {
+  if (!kImagingLibraryLoads) return;
+  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpMessages();
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "%s/tintvane_events_%s_%s.bmp", TV_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st",
+                name);
+  EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+}
+
+std::string Lines(const char* text) { return TvLines(text); }
+
+// The box the first start showed, answered Yes before the cases ran.
+std::vector<BoxSeen> gStartBoxes;
+
+TEST(TintvaneEvents, FirstStartAsksAndYesSwitchesToEasyMode) {
+  ASSERT_EQ(gStartBoxes.size(), 1u);
+  EXPECT_EQ(gStartBoxes[0].text, std::string(NoirvaneLongText(405)) + "\n\n" + NoirvaneLongText(413));
+  EXPECT_NE(gStartBoxes[0].text.find("Welcome to Tintvane!"), std::string::npos);
+  EXPECT_NE(gStartBoxes[0].flags & MB_YESNO, 0u);
+  EXPECT_EQ(GetControlValue(0), TvEasyMode);
+  EXPECT_EQ(Label(310), "Preset");
+  EXPECT_EQ(GetControlValue(310), 0);
+  EXPECT_TRUE(Saw(381, EventChange));
+  EXPECT_TRUE(Saw(5, EventTimer));
+  Shoot("easy");
+  // The timer again, answered No: the mode stays.
+  Choose(0, TvAdvancedMode);
+  ASSERT_EQ(GetControlValue(0), TvAdvancedMode);
+  gBoxes.clear();
+  gBoxAnswer = IDNO;
+  SetControlTimer(5, 10, 1);
+  for (int i = 0; i < 50 && gBoxes.empty(); ++i) {
+    Sleep(10);
+    PumpMessages();
+  }
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(GetControlValue(0), TvAdvancedMode);
+  gBoxes.clear();
+  gBoxAnswer = IDOK;
+}
+
+// Each row: a key (with or without Ctrl), and the change event it must raise (-1: none), with the value set first.
+TEST(TintvaneEvents, ShortcutTable) {
+  SetSheet(310, 0);
+  struct Case {
+    int32_t key;
+    bool ctrl, listFocus;
+    int32_t control, value;
+  } const cases[] = {
+      {'Z', true, false, 294, -1},     {'Z', false, false, -1, -1},    {'Y', true, false, 295, -1},
+      {VK_ADD, true, false, 92, -1},   {VK_ADD, false, false, -1, -1}, {VK_SUBTRACT, true, false, 91, -1},
+      {'0', true, false, 138, -1},     {VK_NUMPAD0, true, false, 138, -1}, {'1', true, false, 139, -1},
+      {VK_NUMPAD1, true, false, 139, -1}, {'H', false, false, 340, -1}, {'I', false, false, 341, -1},
+      {'V', false, false, 342, -1},    {'E', false, false, 343, 1},    {'B', false, false, 343, 2},
+      {'X', false, false, 343, 1},     {'X', false, false, 343, 2},    {'R', false, false, 84, -1},
+      {'S', false, false, 344, -1},    {'Q', false, false, -1, -1},
+      // The preset list's own type-ahead takes letters, but not N.
+      {'H', false, true, -1, -1},      {'R', false, true, -1, -1},     {'N', false, true, 124, -1},
+      {'N', false, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << (c.ctrl ? " with Ctrl" : "") << (c.listFocus ? " on the list" : ""));
+    SetControlFocus(c.listFocus ? 124 : 395);
+    PumpMessages();
+    gSeen.clear();
+    Key(c.key, c.ctrl);
+    ASSERT_TRUE(Saw(c.key, EventKeyDown));
+    const int32_t watched[] = {294, 295, 92, 91, 138, 139, 340, 341, 342, 343, 84, 344, 124};
+    for (int32_t ctl : watched) EXPECT_EQ(Saw(ctl, EventChange), ctl == c.control) << ctl;
+    if (c.value >= 0) EXPECT_EQ(GetControlValue(c.control), c.value);
+  }
+  SetControlFocus(395);
+  // P toggles the preview, M both mask views; the bracket keys change the brush size.
+  const int32_t preview = GetControlValue(339);
+  Key('P', false);
+  EXPECT_EQ(GetControlValue(339), preview ? 0 : 1);
+  Key('P', false);
+  SetControlValue(16, 0);
+  Key('M', false);
+  EXPECT_EQ(GetControlValue(16), -1);
+  EXPECT_EQ(GetControlValue(17), -1);
+  Key('M', false);
+  EXPECT_EQ(GetControlValue(16), 0);
+  int32_t first = 0, second = 0;
+  TintvaneBracketKeys(&first, &second);
+  if (first > 0 && first < 256) {
+    SetControlValue(350, 20);
+    gSeen.clear();
+    Key(second, false);
+    EXPECT_EQ(GetControlValue(350), 21);
+    EXPECT_TRUE(Saw(350, EventValueChanged));
+    Key(first, false);
+    EXPECT_EQ(GetControlValue(350), 20);
+  }
+  // S with the split tool and a split view: the split view goes off, marked as a shortcut.
+  gCurrentTool = 4;
+  SetControlValue(39, 2);
+  gSeen.clear();
+  Key('S', false);
+  EXPECT_EQ(GetControlValue(39), 0);
+  bool marked = false;
+  for (const Seen& s : gSeen) marked |= s.control == 39 && s.code == EventChange && s.previous == -1;
+  EXPECT_TRUE(marked);
+  Click(340);
+}
+
+bool UndoGreyed() { return std::strcmp(GetControlImageName(294), "undo_grey.bmp") == 0; }
+
+// Timers arrive as WM_TIMER: 0 renders once and stops, 2 stops, 3 (the thumbnails) stops.
+TEST(TintvaneEvents, TimersStopAndRender) {
+  for (int32_t timer : {0, 2, 3}) {
+    SCOPED_TRACE(timer);
+    NoirvaneResetUndo();
+    gSeen.clear();
+    SetControlTimer(timer, 10, 1);
+    for (int i = 0; i < 30; ++i) {
+      Sleep(10);
+      PumpMessages();
+    }
+    int32_t fired = 0;
+    for (const Seen& s : gSeen) fired += s.control == timer && s.code == EventTimer;
+    EXPECT_EQ(fired, 1);
+    // A render records an undo step.
+    EXPECT_EQ(UndoGreyed(), timer != 0);
+  }
+}
+
+TEST(TintvaneEvents, HelpBoxTexts) {
+  SetControlValue(328, 1);
+  struct Case {
+    int32_t control, textOf;
+    const char* hint;  // long text id appended, or null
+  } const cases[] = {
+      {19, 19, "409"}, {311, 311, "412"}, {141, 141, nullptr}, {175, 170, nullptr}, {196, 189, nullptr},
+      {155, 150, nullptr}, {124, 124, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    EXPECT_EQ(FireEvent(c.control, EventMouseEnter, 0), 1);
+    std::string expected = NoirvaneLongText(c.textOf)[0] ? NoirvaneLongText(c.textOf) : NoirvaneLongText(400);
+    if (c.hint) expected += std::string(" ") + NoirvaneLongText(std::atoi(c.hint));
+    EXPECT_EQ(Label(326), expected);
+  }
+  FireEvent(kCtlPreview, EventMouseEnter, 0);
+  EXPECT_EQ(Label(326), NoirvaneLongText(401));
+  // A control without a help text of its own.
+  FireEvent(302, EventMouseEnter, 0);
+  EXPECT_EQ(Label(326), NoirvaneLongText(302)[0] ? NoirvaneLongText(302) : NoirvaneLongText(400));
+  // Help off: nothing changes and the event is not consumed.
+  SetControlValue(328, 0);
+  EXPECT_EQ(FireEvent(19, EventMouseEnter, 0), 0);
+  EXPECT_EQ(Label(326), NoirvaneLongText(302)[0] ? NoirvaneLongText(302) : NoirvaneLongText(400));
+  SetControlValue(328, 1);
+  // German texts of the messages.
+  Choose(338, 1);
+  FireEvent(20, EventMouseEnter, 0);
+  EXPECT_NE(Label(326).find("Doppelklicken Sie"), std::string::npos) << Label(326);
+  Choose(338, 0);
+  FireEvent(20, EventMouseEnter, 0);
+  EXPECT_NE(Label(326).find("Double click the slider label"), std::string::npos) << Label(326);
+}
+
+TEST(TintvaneEvents, ProductCommands) {
+  SetControlValue(158, 3);
+  EXPECT_EQ(FireEvent(9, EventRefresh, 0), 0);
+  EXPECT_EQ(GetControlPosition(158, 0), GetControlPosition(150, 0) + 48);
+  SetControlValue(158, 8);
+  FireEvent(9, EventRefresh, 0);
+  EXPECT_EQ(GetControlPosition(158, 0), GetControlPosition(157, 0));
+  const int32_t x = GetControlPosition(158, 0);
+  EXPECT_EQ(FireEvent(13, EventRefresh, 0), 0);
+  EXPECT_EQ(GetControlPosition(158, 0), x);
+  SetControlValue(158, 0);
+  FireEvent(9, EventRefresh, 0);
+}
+
+TEST(TintvaneEvents, SidePositionStacksTheTabBlocks) {
+  auto top = [](int32_t c) { return GetControlPosition(c, 1); };
+  const int32_t below = top(84) + GetControlPosition(84, 3) + 3;
+  const int32_t start = GetControlValue(325);
+  Click(325);
+  EXPECT_EQ(GetControlValue(325), start ? 0 : 1);
+  for (int round = 0; round < 2; ++round) {
+    if (GetControlValue(325) == 1) {
+      EXPECT_STREQ(GetControlImageName(325), "arrow_down.bmp");
+      EXPECT_EQ(top(311), below);
+      EXPECT_EQ(top(310), top(311) + GetControlPosition(311, 3) + 4);
+    } else {
+      EXPECT_STREQ(GetControlImageName(325), "arrow_up.bmp");
+      EXPECT_EQ(top(310), below);
+      EXPECT_EQ(top(311), top(310) + GetControlPosition(310, 3) + 4);
+    }
+    Click(325);
+  }
+  if (GetControlValue(325) != start) Click(325);
+  SendMessageA(gDialogWindow, WM_SIZE, SIZE_RESTORED, 0);
+  PumpMessages();
+}
+
+TEST(TintvaneEvents, ModesRearrangeTheDialog) {
+  Choose(0, TvAdvancedMode);
+  const int32_t brightnessY = GetControlPosition(20, 1), lowSatY = GetControlPosition(83, 1);
+  SetControlValue(341, 2);  // a Main option of the eyedropper
+  SetControlValue(353, 1);
+  Choose(0, TvQuickEditMode);
+  EXPECT_EQ(GetControlValue(341), 10);
+  EXPECT_EQ(GetControlValue(57), 1);
+  EXPECT_EQ(GetControlPosition(20, 1), brightnessY - 146);
+  EXPECT_EQ(GetControlTab(20, 0), -1);
+  EXPECT_TRUE(Shown(20));
+  EXPECT_TRUE(Shown(219));
+  EXPECT_FALSE(Shown(310));
+  Shoot("quick_edit");
+  Choose(0, TvPhotographyMode);
+  EXPECT_EQ(GetControlPosition(20, 1), brightnessY);
+  EXPECT_EQ(GetControlTab(20, 0), 352);
+  EXPECT_EQ(GetControlTab(219, 0), 310);
+  EXPECT_EQ(GetControlTab(83, 1), 3);
+  EXPECT_TRUE(Shown(170));
+  EXPECT_TRUE(Shown(189));
+  EXPECT_FALSE(Shown(310));
+  // The links light up under the mouse.
+  FireEvent(196, EventMouseEnter, 0);
+  EXPECT_EQ(GetControlTextColor(196), RGB(255, 0, 0));
+  FireEvent(196, EventMouseLeave, 0);
+  EXPECT_NE(GetControlTextColor(196), RGB(255, 0, 0));
+  Shoot("photography");
+  // The same mode again changes nothing.
+  gSeen.clear();
+  Choose(0, TvPhotographyMode);
+  EXPECT_FALSE(Saw(340, EventChange));
+  Choose(0, TvEasyMode);
+  EXPECT_FALSE(Shown(170));
+  EXPECT_EQ(GetControlValue(310), 0);
+  EXPECT_TRUE(Shown(310));
+  Choose(0, TvAdvancedMode);
+  EXPECT_TRUE(Shown(310));
+  EXPECT_STREQ(GetControlText(310), "Preset\nMain\nSelect\nFX1\nFX2\nMask");
+  Check(57, false);
+  EXPECT_EQ(GetControlPosition(83, 1), GetControlPosition(133, 1) - 10);
+  (void)lowSatY;
+}
+
+// One row per rule: change one control as the user does, check the coupled ones.
+TEST(TintvaneEvents, CouplingTable) {
+  struct Case {
+    const char* name;
+    std::function<void()> act, check;
+  };
+  const Case cases[] = {
+      {"linked shadows move the highlights",
+       [] { Check(27, true); SlideTo(25, 30); },
+       [] {
+         EXPECT_EQ(GetControlValue(26), 30);
+         EXPECT_FALSE(Shown(26));
+         EXPECT_EQ(Label(25), "Contrast");
+       }},
+      {"unlinking keeps both at one value",
+       [] { Check(27, false); },
+       [] {
+         EXPECT_EQ(GetControlValue(25), 30);
+         EXPECT_EQ(GetControlValue(26), 30);
+         EXPECT_TRUE(Shown(26));
+         EXPECT_EQ(Label(25), "Shadows");
+         EXPECT_EQ(Label(26), "Highlights");
+         EXPECT_EQ(GetControlPosition(25, 1), GetControlPosition(26, 1) - 10);
+       }},
+      {"saturation balance",
+       [] { Check(57, true); },
+       [] {
+         EXPECT_FALSE(Shown(133));
+         EXPECT_EQ(Label(83), "Balance");
+       }},
+      {"three hues tied",
+       [] { SlideTo(52, 40); Check(47, true); },
+       [] {
+         EXPECT_EQ(GetControlValue(51), 40);
+         EXPECT_EQ(GetControlValue(53), 40);
+         EXPECT_FALSE(Shown(51));
+         EXPECT_EQ(Label(52), "Hue");
+       }},
+      {"three hues apart",
+       [] { Check(47, false); },
+       [] {
+         EXPECT_TRUE(Shown(51));
+         EXPECT_EQ(Label(52), "Green Hue");
+       }},
+      {"grad separator moving down",
+       [] { Choose(76, 3); Choose(76, 4); },
+       [] {
+         EXPECT_EQ(GetControlValue(76), 5);
+         EXPECT_TRUE(Shown(167));
+         EXPECT_EQ(Label(78), "Size");
+         EXPECT_FALSE(Shown(137));
+       }},
+      {"grad separator moving up",
+       [] { Choose(76, 4); },
+       [] {
+         EXPECT_EQ(GetControlValue(76), 3);
+         EXPECT_FALSE(Shown(167));
+         EXPECT_TRUE(Shown(35));
+         EXPECT_TRUE(Shown(137));
+         EXPECT_EQ(GetControlPosition(137, 0), GetControlHomePosition(35, 0) + 16);
+       }},
+      {"mask method separator from Tonal",
+       [] { Choose(1, 2); Choose(1, 1); },
+       [] {
+         EXPECT_EQ(GetControlValue(1), 0);
+         EXPECT_FALSE(Shown(16));
+       }},
+      {"circular mask",
+       [] { Choose(1, 4); },
+       [] {
+         EXPECT_TRUE(Shown(13));
+         EXPECT_EQ(Label(11), "Size");
+         EXPECT_EQ(GetControlPosition(14, 1), GetControlPosition(13, 1) + 10);
+       }},
+      {"circular diffusion gradient",
+       [] { Choose(75, 3); },
+       [] {
+         EXPECT_TRUE(Shown(276));
+         EXPECT_TRUE(Shown(280));
+         EXPECT_EQ(Label(274), "Size");
+       }},
+      {"no diffusion gradient",
+       [] { Choose(75, 0); },
+       [] {
+         EXPECT_FALSE(Shown(280));
+         EXPECT_FALSE(Shown(276));
+         EXPECT_EQ(Label(274), "Offset");
+       }},
+      {"random frame edge",
+       [] { Choose(283, 6); },
+       [] {
+         EXPECT_TRUE(Shown(278));
+         EXPECT_TRUE(Shown(284));
+       }},
+      {"no frame",
+       [] { Choose(283, 0); },
+       [] {
+         EXPECT_FALSE(Shown(278));
+         EXPECT_FALSE(Shown(284));
+       }},
+      {"Color layout",
+       [] { Choose(358, 1); },
+       [] {
+         EXPECT_TRUE(Shown(150));
+         EXPECT_TRUE(Shown(60));
+         EXPECT_FALSE(Shown(219));
+         EXPECT_FALSE(Shown(353));
+       }},
+      {"gray swatch",
+       [] { Click(157); },
+       [] {
+         EXPECT_EQ(GetControlValue(158), 8);
+         EXPECT_FALSE(Shown(67));
+         EXPECT_EQ(GetControlPosition(158, 0), GetControlPosition(157, 0));
+       }},
+      {"tolerance 100 is stored as 90",
+       [] { Click(150); SlideTo(64, 100); },
+       [] {
+         EXPECT_TRUE(Shown(67));
+         EXPECT_EQ(GetArrayValue(21, 0, 4, 0), 90);
+       }},
+      {"Color-layout brightness copies to the Tonal slider",
+       [] { SlideTo(60, 25); },
+       [] {
+         EXPECT_EQ(GetArrayValue(21, 0, 0, 0), 25);
+         EXPECT_EQ(GetControlValue(142), 25);
+       }},
+      {"Tonal layout",
+       [] { Choose(358, 0); SlideTo(143, -20); },
+       [] {
+         EXPECT_FALSE(Shown(150));
+         EXPECT_TRUE(Shown(219));
+         EXPECT_EQ(GetArrayValue(21, 1, 0, 0), -20);
+       }},
+      {"frame seed",
+       [] { Click(278); },
+       [] {
+         const int32_t seed = GetControlValue(279);
+         EXPECT_GE(seed, 0);
+         EXPECT_LE(seed, 1000000);
+         EXPECT_EQ(Label(279), std::to_string(seed));
+       }},
+  };
+  SetSheet(310, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    c.check();
+  }
+  Choose(1, 0);
+}
+
+// The generator of the Rand buttons, and the hue points' wrap.
+TEST(TintvaneEvents, RandomGeneratorAndHueWrap) {
+  TintvaneRandomSeed(1);
+  EXPECT_EQ(TintvaneRandomNext(), 41);
+  EXPECT_EQ(TintvaneRandomNext(), 18467);
+  EXPECT_EQ(TintvaneRandomNext(), 6334);
+  TintvaneRandomSeed(7);
+  const int32_t expected = int32_t(((7u * 214013u + 2531011u) >> 16) & 0x7FFF);
+  TintvaneRandomSeed(7);
+  Click(90);
+  EXPECT_EQ(gGrainSeed, expected);
+  const int32_t saved[4] = {GetArrayValue(19, 0, 0, 0), GetArrayValue(19, 0, 1, 0), GetArrayValue(19, 0, 2, 0),
+                            GetArrayValue(19, 0, 3, 0)};
+  SetArrayValue(19, 3, 0, 0, 5);
+  SetArrayValue(19, 3, 1, 0, 10);
+  SetArrayValue(19, 3, 2, 0, 100);
+  SetArrayValue(19, 3, 3, 0, 110);
+  TintvaneMoveHueRange(3, -20, 200);
+  EXPECT_EQ(GetArrayValue(19, 3, 0, 0), 240);
+  EXPECT_EQ(GetArrayValue(19, 3, 1, 0), 245);
+  EXPECT_EQ(GetArrayValue(19, 3, 2, 0), 80);
+  // Near point 1 only points 0 and 1 move.
+  TintvaneMoveHueRange(3, 10, 250);
+  EXPECT_EQ(GetArrayValue(19, 3, 0, 0), 250);
+  EXPECT_EQ(GetArrayValue(19, 3, 1, 0), 255);
+  EXPECT_EQ(GetArrayValue(19, 3, 2, 0), 80);
+  for (int32_t k = 0; k < 4; ++k) SetArrayValue(19, 0, k, 0, saved[k]);
+}
+
+// One step back and one forward, across slider and preset changes.
+TEST(TintvaneEvents, UndoAndRedo) {
+  SetSheet(310, 1);
+  SetSheet(352, 0);
+  SlideTo(20, 5);
+  DoControlAction(ActionPreview);
+  NoirvaneResetUndo();
+  SlideTo(20, 17);
+  DoControlAction(ActionPreview);
+  EXPECT_FALSE(UndoGreyed());
+  Key('Z', true);
+  EXPECT_EQ(GetControlValue(20), 5);
+  EXPECT_TRUE(UndoGreyed());
+  EXPECT_STREQ(GetControlImageName(295), "redo_off.bmp");
+  Key('Z', true);  // greyed: nothing
+  EXPECT_EQ(GetControlValue(20), 5);
+  Key('Y', true);
+  EXPECT_EQ(GetControlValue(20), 17);
+  EXPECT_STREQ(GetControlImageName(295), "redo_grey.bmp");
+  // A built-in preset from the list: undo gives the settings before it back.
+  std::vector<int32_t> before(gContext.valueCache, gContext.valueCache + 310);
+  SetSheet(310, 0);
+  if (GetItemCount(124) > 2) {
+    const int32_t old = SetControlValue(124, 2);
+    FireEvent(124, EventChange, old);
+    DoControlAction(ActionPreview);
+    Click(294);
+    for (int32_t ctl = 0; ctl < 310; ++ctl)
+      if (ctl != 124 && GetControlClass(ctl) != 0 && GetControlClass(ctl) != ClassTab && ctl != 39 && ctl != 129)
+        EXPECT_EQ(gContext.valueCache[ctl], before[ctl]) << ctl;
+  }
+  SlideTo(20, 0);
+}
+
+// A preview slot keeps its settings; an empty one goes on with the current ones.
+TEST(TintvaneEvents, PreviewSlots) {
+  SetSheet(310, 1);
+  SlideTo(20, 11);
+  const int32_t old = SetControlValue(141, 1);
+  FireEvent(141, EventChange, old);
+  EXPECT_EQ(GetControlValue(20), 11);
+  SlideTo(20, 33);
+  SetControlValue(141, 0);
+  FireEvent(141, EventChange, 1);
+  EXPECT_EQ(GetControlValue(20), 11);
+  SetControlValue(141, 1);
+  FireEvent(141, EventChange, 0);
+  EXPECT_EQ(GetControlValue(20), 33);
+  SetControlValue(141, 0);
+  FireEvent(141, EventChange, 1);
+}
+
+TEST(TintvaneEvents, CollapseButtonAlternates) {
+  SetSheet(310, 0);
+  const std::string first = Label(126);
+  ASSERT_TRUE(first == "-" || first == "+") << first;
+  Click(126);
+  EXPECT_EQ(Label(126), first == "-" ? "+" : "-");
+  Click(126);
+  EXPECT_EQ(Label(126), first);
+}
+
+// ---- the program ----
+
+FilterRecord gRecord{};
+int gResult = 1;
+bool gRan = false;
+int gTicks = 0;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  ++gTicks;
+  if (gRan || !gDialogWindow) return;
+  if ((gDialog.shownOnce && gTicks > 20 && !gBoxes.empty()) || gTicks > 750) {
+    gRan = true;
+    gStartBoxes = gBoxes;
+    gBoxes.clear();
+    gBoxAnswer = IDOK;
+    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
+    else std::fprintf(stderr, "the dialog did not come up\n");
+    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+void ForgetEarlierRuns() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;
+  char appData[MAX_PATH] = {};
+  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
+    std::error_code ignored;
+    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
+    std::filesystem::remove_all(maker / TintvaneDescription().productFolder, ignored);
+    for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  ForgetEarlierRuns();
+  SetMessageBoxHook(RecordBox);
+  gBoxAnswer = IDYES;
+#if VM_PLUGIN_BUILD
+  gStuff = &gRecord;
+  gGlobals->stuff = &gRecord;
+#else
+  if (!kImagingLibraryLoads) {
+    LoadImagingLibrary();
+    gBoxes.clear();
+  }
+#endif
+  AllocParameterBlock();
+  gTintvane = TintvaneEntryPoints();
+  gRecording = *gTintvane;
+  gRecording.HandleEvent = Record;
+  SetProductEntryPoints(&gRecording);
+  gContext.queryFlag = 1;
+  if (!SetUpDialogImage(*gStuff, 600, 400, [](int32_t x, int32_t y, int32_t rgb[3]) {
+        rgb[0] = (x * 3 + y) & 255, rgb[1] = (x + y * 2) & 255, rgb[2] = 128 + int32_t(100 * std::sin(x / 40.0));
+      }))
+    return 1;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
+  RunFilterDialog(gGlobals);
+  KillTimer(nullptr, timer);
+  ForgetMissingLibraryBox();
+  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
+  if (!gRan) return 1;
+  return gResult != 0 || !gBoxes.empty() ? 1 : 0;
+}
