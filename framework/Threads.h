@@ -46,3 +46,37 @@ bool ForkJoin(ThreadRoutine routine, int32_t n);
 typedef HANDLE (*ThreadCreateFn)(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags);
 void SetThreadCreateHook(ThreadCreateFn fn);
 void SetCpuCountOverride(int32_t count);
+
+// Where a run's time goes, for benchmarks (off unless asked; costs nothing
+// then). While on, every barrier records for each thread index when the thread
+// arrived at each step and when it went on, and every run of the runners and
+// the pool records its routine, thread count, start and end (milliseconds of
+// one clock). Steps and threads beyond the tables' sizes are not recorded.
+constexpr int32_t kTimingThreads = 64, kTimingSteps = 64, kTimingRuns = 256;
+struct ThreadRunTiming {
+  ThreadRoutine routine;
+  int32_t threads;
+  double start, end;
+};
+struct ThreadTimingRecord {
+  int32_t runCount;
+  ThreadRunTiming runs[kTimingRuns];
+  // Of the last run with a barrier: per thread and step, arrival and departure
+  // (0 = not reached), and when the thread began and ended its routine.
+  double arrive[kTimingThreads][kTimingSteps], leave[kTimingThreads][kTimingSteps];
+  double begin[kTimingThreads], finish[kTimingThreads];
+  // Processor time each thread spent in its routine (user and kernel).
+  double cpu[kTimingThreads];
+  // What the threads did before each step (ThreadTimingLabel), and before the
+  // routine's end (the label of step kTimingSteps - 1 when given).
+  const char* label[kTimingSteps];
+};
+// Turns the recording on (with an empty record) or off; the record stays
+// readable until the next call.
+void SetThreadTiming(bool on);
+const ThreadTimingRecord& GetThreadTiming();
+// Names the work that ends at barrier `step` (a literal: it is kept by address).
+void ThreadTimingLabel(int32_t step, const char* name);
+double ThreadTimingNow();
+// The index of the calling thread within the current run (0 outside runs).
+int32_t CurrentThreadIndex();

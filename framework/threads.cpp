@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -34,6 +35,74 @@ int32_t GetCpuCount() {
   return int32_t(info.dwNumberOfProcessors);
 }
 
+// --- timing ----------------------------------------------------------------
+
+static std::atomic<bool> sTiming{false};
+static ThreadTimingRecord* sTimingRecord = nullptr;
+static thread_local int32_t tThreadIndex = 0;
+
+double ThreadTimingNow() {
+  static const double scale = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return 1000.0 / double(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * scale;
+}
+
+void SetThreadTiming(bool on) {
+  if (on) {
+    if (!sTimingRecord) sTimingRecord = static_cast<ThreadTimingRecord*>(std::calloc(1, sizeof(ThreadTimingRecord)));
+    else std::memset(sTimingRecord, 0, sizeof(ThreadTimingRecord));
+  }
+  sTiming.store(on && sTimingRecord, std::memory_order_release);
+}
+
+const ThreadTimingRecord& GetThreadTiming() {
+  static const ThreadTimingRecord empty{};
+  return sTimingRecord ? *sTimingRecord : empty;
+}
+
+int32_t CurrentThreadIndex() { return tThreadIndex; }
+
+void ThreadTimingLabel(int32_t step, const char* name) {
+  if (sTiming.load(std::memory_order_relaxed) && step >= 0 && step < kTimingSteps) sTimingRecord->label[step] = name;
+}
+
+static bool Timing() { return sTiming.load(std::memory_order_relaxed); }
+
+static int32_t BeginRunTiming(ThreadRoutine routine, int32_t threads) {
+  ThreadTimingRecord& r = *sTimingRecord;
+  if (r.runCount >= kTimingRuns) return -1;
+  r.runs[r.runCount] = {routine, threads, ThreadTimingNow(), 0};
+  return r.runCount++;
+}
+
+static void EndRunTiming(int32_t run) {
+  if (run >= 0) sTimingRecord->runs[run].end = ThreadTimingNow();
+}
+
+// Every routine of a run starts here: the thread learns its index, and the
+// timing notes when it began and ended.
+static double ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+static void RunRoutine(ThreadRoutine routine, int32_t index) {
+  tThreadIndex = index;
+  const bool timed = Timing() && index < kTimingThreads;
+  const double cpu = timed ? ThreadCpuMs() : 0;
+  if (timed) sTimingRecord->begin[index] = ThreadTimingNow();
+  routine(index);
+  if (timed) sTimingRecord->finish[index] = ThreadTimingNow(), sTimingRecord->cpu[index] = ThreadCpuMs() - cpu;
+  tThreadIndex = 0;
+}
+
 // --- fork-join -------------------------------------------------------------
 
 namespace {
@@ -45,14 +114,17 @@ struct ForkSlot {
 
 DWORD WINAPI ForkThreadStart(void* parameter) {
   const ForkSlot* slot = static_cast<const ForkSlot*>(parameter);
-  if (!slot->cancelled->load(std::memory_order_acquire)) slot->routine(slot->index);
+  if (!slot->cancelled->load(std::memory_order_acquire)) RunRoutine(slot->routine, slot->index);
   return 0;
 }
 }  // namespace
 
 bool ForkJoin(ThreadRoutine routine, int32_t n) {
+  const int32_t run = Timing() ? BeginRunTiming(routine, n < 2 ? 1 : n) : -1;
   if (n < 2) {
-    routine(0);
+    if (run >= 0) sTimingRecord->begin[0] = sTimingRecord->finish[0] = 0, std::memset(sTimingRecord->arrive, 0, sizeof sTimingRecord->arrive);
+    RunRoutine(routine, 0);
+    if (run >= 0) EndRunTiming(run);
     return true;
   }
   // Threads start suspended so that a failed creation can call the run off
@@ -83,12 +155,13 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
   const bool complete = created == n;
   if (!complete) cancelled.store(1, std::memory_order_release);
   for (int32_t i = 1; i < created; ++i) ResumeThread(h[i]);
-  if (complete) routine(0);
+  if (complete) RunRoutine(routine, 0);
   for (int32_t i = 1; i < created; i += MAXIMUM_WAIT_OBJECTS) {
     const int32_t count = std::min<int32_t>(MAXIMUM_WAIT_OBJECTS, created - i);
     WaitForMultipleObjects(DWORD(count), h + i, TRUE, INFINITE);
   }
   for (int32_t i = 1; i < created; ++i) CloseHandle(h[i]);
+  if (run >= 0) EndRunTiming(run);
   return complete;
 }
 
@@ -108,7 +181,7 @@ void RunOnAllThreads(ThreadRoutine routine, int32_t multi, int32_t withBarrier) 
   gThreadCount = n < 1 ? 1 : n;
   if (n <= 1) {
     gThreadCount = 1;
-    routine(0);
+    ForkJoin(routine, 1);
     return;
   }
   RunForked(routine, n, withBarrier);
@@ -120,7 +193,7 @@ void RunOnAllThreadsEx(ThreadRoutine routine, int32_t multi, int32_t p1, int32_t
   gThreadParam1 = p1;
   gThreadParam2 = p2;
   if (n < 2) {
-    routine(0);
+    ForkJoin(routine, 1);
     return;
   }
   RunForked(routine, n, withBarrier);
@@ -137,6 +210,15 @@ int32_t AllocBarrierCounters(int32_t count) {
   auto* counters = static_cast<std::atomic<int32_t>*>(std::calloc(size_t(count) * 2, sizeof(std::atomic<int32_t>)));
   if (!counters) return 0;
   sBarrierCounters = counters;
+  if (Timing()) {
+    ThreadTimingRecord& r = *sTimingRecord;
+    std::memset(r.arrive, 0, sizeof r.arrive);
+    std::memset(r.leave, 0, sizeof r.leave);
+    std::memset(r.begin, 0, sizeof r.begin);
+    std::memset(r.finish, 0, sizeof r.finish);
+    std::memset(r.label, 0, sizeof r.label);
+    std::memset(r.cpu, 0, sizeof r.cpu);
+  }
   sBarrierCount.store(count, std::memory_order_release);
   return 1;
 }
@@ -161,6 +243,9 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
       mine = i;
   }
   if (mine < 0) return 0;
+  const int32_t me = tThreadIndex;
+  const bool timed = Timing() && me < kTimingThreads && step >= 0 && step < kTimingSteps;
+  if (timed) sTimingRecord->arrive[me][step] = ThreadTimingNow();
   counters[2 * mine + 1].store(step, std::memory_order_release);
   for (int32_t j = 0; j < count; ++j) {
     while (counters[2 * j].load(std::memory_order_acquire) == 0 ||
@@ -170,6 +255,7 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
       Sleep(0);
     }
   }
+  if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
   return 1;
 }
 
@@ -182,7 +268,7 @@ static std::atomic<int32_t> sPoolQuit{0};
 
 int32_t WorkerPoolThread(int32_t index) {
   for (;;) {
-    if (gPoolTask) gPoolTask(index);
+    if (gPoolTask) RunRoutine(gPoolTask, index);
     sPoolDone[index].store(1, std::memory_order_release);
     if (index == 0) return 1;
     while (sPoolDone[index].load(std::memory_order_acquire) == 1) {
@@ -271,10 +357,11 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
     }
     return;
   }
+  const int32_t run = Timing() ? BeginRunTiming(gPoolTask, n) : -1;
   const bool barrier = withBarrier && AllocBarrierCounters(n);
   for (int32_t i = 0; i < n; ++i) sPoolDone[i].store(0, std::memory_order_release);
   for (int32_t i = 1; i < n; ++i) ResumeThread(sPoolThreads[i]);
-  if (gPoolTask) gPoolTask(0);
+  if (gPoolTask) RunRoutine(gPoolTask, 0);
   sPoolDone[0].store(1, std::memory_order_release);
   for (;;) {
     int32_t sum = 0;
@@ -284,4 +371,5 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
   }
   for (int32_t i = 1; i < n; ++i) SuspendNow(sPoolThreads[i]);
   if (barrier) FreeBarrierCounters();
+  if (run >= 0) EndRunTiming(run);
 }

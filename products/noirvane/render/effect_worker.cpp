@@ -1135,6 +1135,12 @@ void DecideAgingNoise(const Setup& s, const FilterContext& k) {
   a.write = true;
 }
 
+// A barrier; thread 0 names for the benchmark's timing what came before it.
+void Meet(int32_t t, int32_t step, const char* what) {
+  if (t == 0) ThreadTimingLabel(step, what);
+  ThreadBarrier(step, -1);
+}
+
 // A recursive blur (radius in tenths) whose lines the threads share by their index.
 IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
@@ -1148,7 +1154,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
   if (t == 0) DecideAgingNoise(s, k);
-  ThreadBarrier(0, -1);
+  Meet(t, 0, "setup");
 
   const int32_t n = std::max(gThreadCount, 1);
   const int32_t rows = s.y1 - s.y0;
@@ -1186,31 +1192,31 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       if (g.fill.colourMode >= 1) NoiseFillShare(g.fill, share, nv::kNoiseShares, 1);
       if (g.radius10 > 0) BlurIIRLines(blur, share, true);
     }
-    ThreadBarrier(step++, -1);
+    Meet(t, step++, "grain noise and row blur");
     if (g.radius10 > 0)
       for (int32_t share = t; share < nv::kNoiseShares; share += n) BlurIIRLines(blur, share, false);
-    ThreadBarrier(step++, -1);
+    Meet(t, step++, "grain column blur");
     // The levels on one thread, then the stretch of every thread's rows.
     static int32_t sLow, sHigh;
     if (t == 0 && !nv::PlaneLevels(12, &sLow, &sHigh)) sLow = sHigh = 0;
-    ThreadBarrier(step++, -1);
+    Meet(t, step++, "grain levels");
     // A flat plane has no range to stretch.
     if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);
     // Later passes begin with barriers; a single pass needs the plane now.
-    if (passCount == 1) ThreadBarrier(step++, -1);
+    if (passCount == 1) Meet(t, step++, "grain stretch");
   }
 
   for (int32_t pi = 0; pi < passCount; ++pi) {
     const int32_t pass = passes[pi];
     const bool last = pi == passCount - 1;
     if (pass == 2) {
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, "pass 1");
       const bool dynamic = s.plan.dynamic, paper = s.plan.paper;
       const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, n);
       // The equalisation works on a copy of the luma from before the paper's blur.
       if (dynamic && !s.copy17ByRows) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(11, 17);
-        ThreadBarrier(step++, -1);
+        Meet(t, step++, "dynamic contrast copy");
       }
       if (dynamic && s.copy17ByRows) {
         const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
@@ -1219,25 +1225,25 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         for (int32_t l = t; l < rows; l += n) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
       }
       if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, true);
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, "paper row blur");
       // The tile maps on one thread while the others blur the columns; then
       // the maps' application row by row on all.
       if (dynamic && t == 0 && !gAbortWorkers.load())
         PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
       if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, false);
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, "paper column blur, equalisation maps");
       if (dynamic) {
         if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
-        ThreadBarrier(step++, -1);
+        Meet(t, step++, "equalisation");
         if (t == 0) ReleaseSharedEqualize();
       }
       s.a11.Bind(11);
       s.a17.Bind(17);
     } else if (pass == 3) {
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, P ? "pass 2" : "pass 1");
       if (s.plan.diffusion) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(10, 11);
-        ThreadBarrier(step++, -1);
+        Meet(t, step++, "diffusion copy");
       }
       // The diffusion's and the glow's blurs side by side, rows then columns.
       const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, n);
@@ -1265,11 +1271,11 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         if (blurGlow) BlurIIRLines(glowBlur, t, true);
       }
       if (blurDiffusion || blurGlow) {
-        ThreadBarrier(step++, -1);
+        Meet(t, step++, "diffusion row blur, glow source");
         if (blurDiffusion) BlurIIRLines(diffusion, t, false);
         if (blurGlow) BlurIIRLines(glowBlur, t, false);
       }
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, "diffusion and glow column blur");
       s.a11.Bind(11);
       s.a13.Bind(13);
     }
