@@ -1,6 +1,7 @@
-// Worker threads: fork-join runs, the barrier between passes and the
-// persistent suspended pool. Routines take the thread index 0..N-1 and stride
-// their rows by gThreadCount; the calling thread always runs index 0.
+// Worker threads: fork-join runs, the barrier between passes, the persistent
+// pool (its threads sleep between runs) and shares dealt on demand. Routines
+// take the thread index 0..N-1 and stride their rows by gThreadCount (or take
+// shares); the calling thread always runs index 0.
 #pragma once
 
 #include <windows.h>
@@ -36,6 +37,20 @@ void DestroyWorkerPool();
 int32_t WorkerPoolReady();
 // The pool's thread count; 0 while there is no pool.
 int32_t WorkerPoolSize();
+
+// Work dealt as the threads ask for it: deal `deal` (one per pass of a run,
+// 0 .. kShareDeals - 1) hands out the items 0 .. count - 1 in chunks of
+// `chunk`, in rising order; the answer is the first item of the caller's next
+// chunk, or count when none is left. A run of the runners or the pool starts
+// with every deal at 0. For passes whose items do not depend on which thread
+// does them: the threads that are served best do most, and rows of unequal
+// cost even out.
+constexpr int32_t kShareDeals = 64;
+int32_t TakeShare(int32_t deal, int32_t count, int32_t chunk);
+// A chunk for `count` items on `threads` threads.
+int32_t ShareChunk(int32_t count, int32_t threads);
+// Sets every deal to 0 (the runners do it; for a run started by ForkJoin).
+void ResetShares();
 
 // Runs routine on n threads (index 0 on the caller) and waits for all; when a
 // thread cannot be started none runs and the answer is false (the caller then
