@@ -192,6 +192,15 @@ double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, in
     NoirvaneRender(&gContext);
     best = std::min(best, Now() - t0);
   }
+  if (getenv("NV_PROFILE")) {
+    Set(control, a);
+    SetThreadTiming(true);
+    const double t0 = ThreadTimingNow();
+    NoirvaneRender(&gContext);
+    const double t1 = ThreadTimingNow();
+    SetThreadTiming(false);
+    PrintProfile("one slider moved", t0, t1, NoirvaneEffectWorker);
+  }
   DestroyWorkerPool();
   gUsePersistentPool = 0;
   SetCpuCountOverride(0);

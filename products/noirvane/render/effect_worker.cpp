@@ -1135,6 +1135,106 @@ void DecideAgingNoise(const Setup& s, const FilterContext& k) {
   a.write = true;
 }
 
+// What the last pass had made of each pixel before its own last stages
+// (grain, vignette, aging, frame, the blends and the write), kept from the last
+// complete preview render: a re-render in which only those stages' controls
+// moved starts there instead of running every pass and blur again. The key
+// holds everything the earlier stages read, the input pixels included.
+struct LastPassKeep {
+  struct Pixel {
+    int32_t c[3], src[3], m, b;
+  };
+  std::vector<Pixel> pixels;
+  std::vector<int64_t> key, candidate;
+  std::vector<uint64_t> rowHashes;
+  uint64_t inputHash = 0;
+  bool complete = false;             // pixels hold the render of `key`
+  bool check = false;                // this render may read or fill them in
+  bool replay = false, write = false;  // this render's use (decided at the input check)
+};
+LastPassKeep sKeep;
+constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
+
+// The controls that only the last stages read (grain, vignette, aging, frame).
+bool LateControl(int32_t i) {
+  static const bool* late = [] {
+    static bool table[kControlCount] = {};
+    for (int32_t c : {70, 71, 72, 73, 74, 134, 304,                        // grain
+                      28, 236, 95, 93, 94, 96, 119,                        // vignette
+                      166, 167, 242, 301, 263, 298, 299, 300, 302, 55,     // aging
+                      110, 29, 68, 285, 66, 69, 65, 283, 281, 264, 271, 272, 273, 284, 279, 282})  // frame
+      if (c < kControlCount) table[c] = true;
+    return table;
+  }();
+  return i >= 0 && i < kControlCount && late[i];
+}
+
+uint64_t HashBytes(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+uint64_t ArrayContent(int32_t slot) {
+  const void* p = GetArrayPointer(slot);
+  if (!p) return 0;
+  const int64_t n = int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
+  return HashBytes(p, size_t(n), uint64_t(n) * 31 + uint64_t(gArrayBorder[slot]));
+}
+
+// Thread 0, before the others start: whether this render may use the keep, and its key.
+void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
+  LastPassKeep& keep = sKeep;
+  keep.check = keep.replay = keep.write = false;
+  const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
+  const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
+                        !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
+  if (!eligible) {
+    keep.complete = false;
+    return;
+  }
+  std::vector<int64_t>& key = keep.candidate;
+  key.clear();
+  for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
+  for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
+                    k.hostImageWidth, k.hostImageHeight, k.imageMode, k.dialogShown, k.haveMask})
+    key.push_back(g);
+  key.push_back(gSplitOffset.x), key.push_back(gSplitOffset.y);
+  for (int32_t i : {1, 2, 4, 5}) key.push_back(gEffectPoints[i].x), key.push_back(gEffectPoints[i].y);
+  key.push_back(gNoiseSeed), key.push_back(gOwnMasking), key.push_back(gDragPreview);
+  for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
+  for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
+  try {
+    keep.rowHashes.assign(size_t(s.y1 - s.y0), 0);
+  } catch (...) {
+    keep.complete = false;
+    return;
+  }
+  keep.check = true;
+}
+
+// Thread 0, once every thread hashed its input rows: read the kept pixels, or
+// fill them in anew.
+void SettleLastPassKeep(const Setup& s) {
+  LastPassKeep& keep = sKeep;
+  if (!keep.check) return;
+  uint64_t h = 1469598103934665603ull;
+  for (uint64_t r : keep.rowHashes) h = (h ^ r) * 1099511628211ull;
+  if (keep.complete && keep.inputHash == h && keep.key == keep.candidate) {
+    keep.replay = true;
+    return;
+  }
+  keep.complete = false;
+  try {
+    keep.pixels.resize(size_t(int64_t(s.x1 - s.x0) * (s.y1 - s.y0)));
+  } catch (...) {
+    return;
+  }
+  keep.key.swap(keep.candidate);
+  keep.inputHash = h;
+  keep.write = true;
+}
+
 // A barrier; thread 0 names for the benchmark's timing what came before it.
 void Meet(int32_t t, int32_t step, const char* what) {
   if (t == 0) ThreadTimingLabel(step, what);
@@ -1153,7 +1253,7 @@ template <bool Sixteen>
 int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
-  if (t == 0) DecideAgingNoise(s, k);
+  if (t == 0) DecideAgingNoise(s, k), DecideLastPassKeep(s, k);
   Meet(t, 0, "setup");
 
   const int32_t n = std::max(gThreadCount, 1);
@@ -1206,10 +1306,31 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     if (passCount == 1) Meet(t, step++, "grain stretch");
   }
 
+  // The input the earlier stages read, row by row, for the keep's key.
+  if (sKeep.check) {
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+      uint64_t h = 1469598103934665603ull ^ uint64_t(y);
+      for (int32_t x = s.x0; x < s.x1; ++x) {
+        int32_t in[3];
+        wk.Input(x, y, in);
+        for (int32_t i = 0; i < 3; ++i) h = (h ^ uint32_t(in[i])) * 1099511628211ull;
+      }
+      sKeep.rowHashes[size_t(y - s.y0)] = h;
+    }
+    Meet(t, step++, "input check");
+    if (t == 0) SettleLastPassKeep(s);
+    Meet(t, step++, "keep decision");
+  }
+  const bool replay = sKeep.replay, keepWrite = sKeep.write;
+  const int32_t keepWidth = s.x1 - s.x0;
+
   for (int32_t pi = 0; pi < passCount; ++pi) {
     const int32_t pass = passes[pi];
     const bool last = pi == passCount - 1;
-    if (pass == 2) {
+    // A replay starts at the last pass's own last stages.
+    if (replay && !last) continue;
+    if (replay) {
+    } else if (pass == 2) {
       Meet(t, step++, "pass 1");
       const bool dynamic = s.plan.dynamic, paper = s.plan.paper;
       const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, n);
@@ -1284,7 +1405,12 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     uint8_t* a10 = static_cast<uint8_t*>(GetArrayPointer(10));
     uint8_t* a11 = pass == 1 && P ? static_cast<uint8_t*>(GetArrayPointer(11)) : nullptr;
     const int32_t w10 = GetArrayDim(10, 0), w11 = GetArrayDim(11, 0);
-    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+    // Rows in chunks as the threads ask: a row's result does not depend on the
+    // thread (its grain draws are seeded by the row), and threads that the
+    // system serves unequally, or rows of unequal cost, even out.
+    const int32_t deal = step, chunk = ShareChunk(rows, n);
+    for (int32_t first = TakeShare(deal, rows, chunk); first < rows; first = TakeShare(deal, rows, chunk))
+    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && reportProgress && UpdateProgress(y - s.y0 + pi * rows, total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       const int32_t py = y - s.y0;
@@ -1309,13 +1435,19 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         int32_t in[3], c[3], src[3];
         const bool needInput = pass == 1 || s.ownMasking || (pass == 2 && maskUsedP2);
         if (needInput) wk.Input(sx, sy, in);
+        int32_t m, b;
+        if (replay) {
+          const LastPassKeep::Pixel& kept = sKeep.pixels[size_t(int64_t(py) * keepWidth + px)];
+          for (int32_t i = 0; i < 3; ++i) c[i] = kept.c[i], src[i] = kept.src[i];
+          m = kept.m, b = kept.b;
+        } else {
         if (pass == 1) {
           c[0] = in[0], c[1] = in[1], c[2] = in[2];
         } else {
           for (int32_t i = 0; i < 3; ++i) c[i] = s.a10.At(px, py, i);
         }
-        const int32_t m = wk.Mask(sx, sy, c);
-        const int32_t b = wk.Brush(sx, sy, c);
+        m = wk.Mask(sx, sy, c);
+        b = wk.Brush(sx, sy, c);
         if (pass == 1 && (s.viewMask || s.viewBrush)) {
           int32_t g = s.viewMask ? (s.viewBrush ? m * b / 255 : m) : b;
           g *= kS;
@@ -1337,6 +1469,12 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         } else {
           if (s.plan.diffusion) wk.Diffusion(sx, sy, px, py, c);
           if (s.plan.glow) wk.Glow(px, py, c);
+        }
+        if (last && keepWrite) {
+          LastPassKeep::Pixel& kept = sKeep.pixels[size_t(int64_t(py) * keepWidth + px)];
+          for (int32_t i = 0; i < 3; ++i) kept.c[i] = c[i], kept.src[i] = src[i];
+          kept.m = m, kept.b = b;
+        }
         }
         if (last) {
           if (s.grainI) wk.Grain(px, py, c, pass, &draws);
@@ -1401,6 +1539,10 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
 void FinishAgingNoise(bool complete) {
   if (sAgingNoise.write && complete) sAgingNoise.complete = true;
   sAgingNoise.read = sAgingNoise.write = false;
+  // The last pass's keep likewise: only a render that ran to its end made it.
+  if (sKeep.write && complete) sKeep.complete = true;
+  if (!complete) sKeep.complete = false;
+  sKeep.check = sKeep.replay = sKeep.write = false;
 }
 
 int32_t NoirvaneEffectWorker(int32_t t) {
