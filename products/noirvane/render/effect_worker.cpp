@@ -1268,6 +1268,13 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   if (P) passes[passCount++] = 2;
   if (G) passes[passCount++] = 3;
   int32_t step = 1;
+  // The deals of the blurs' shares (the passes' rows take theirs by step).
+  int32_t aux = 32;
+  // Blur shares: four per thread, taken as the threads ask.
+  const int32_t shares = 4 * n;
+  auto blurShares = [&](int32_t deal, const IirBlurParamsRecord& b, bool rowsPass) {
+    for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) BlurIIRLines(b, q, rowsPass);
+  };
   const bool sourceX = s.split == 2 || s.split == 3 || s.split == 7 || s.split == 8;
   const bool sourceY = s.split == 4 || s.split == 5 || s.split == 9 || s.split == 10;
   const int32_t halfW = std::max((s.x1 - s.x0) / 2, 1), halfH = std::max((s.y1 - s.y0) / 2, 1);
@@ -1287,14 +1294,18 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   if (nv::gGrainNoise.pending && !nv::gGrainNoise.kept) {
     const nv::GrainNoise& g = nv::gGrainNoise;
     const IirBlurParamsRecord blur = BlurOf(12, g.radius10, nv::kNoiseShares);
-    for (int32_t share = t; share < nv::kNoiseShares; share += n) {
+    const int32_t rowDeal = aux++, columnDeal = aux++;
+    for (int32_t share = TakeShare(rowDeal, nv::kNoiseShares, 1); share < nv::kNoiseShares;
+         share = TakeShare(rowDeal, nv::kNoiseShares, 1)) {
       if (g.fill.colourMode < 100) NoiseFillShare(g.fill, share, nv::kNoiseShares, 0);
       if (g.fill.colourMode >= 1) NoiseFillShare(g.fill, share, nv::kNoiseShares, 1);
       if (g.radius10 > 0) BlurIIRLines(blur, share, true);
     }
     Meet(t, step++, "grain noise and row blur");
     if (g.radius10 > 0)
-      for (int32_t share = t; share < nv::kNoiseShares; share += n) BlurIIRLines(blur, share, false);
+      for (int32_t share = TakeShare(columnDeal, nv::kNoiseShares, 1); share < nv::kNoiseShares;
+           share = TakeShare(columnDeal, nv::kNoiseShares, 1))
+        BlurIIRLines(blur, share, false);
     Meet(t, step++, "grain column blur");
     // The levels on one thread, then the stretch of every thread's rows.
     static int32_t sLow, sHigh;
@@ -1333,25 +1344,28 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     } else if (pass == 2) {
       Meet(t, step++, "pass 1");
       const bool dynamic = s.plan.dynamic, paper = s.plan.paper;
-      const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, n);
+      const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, shares);
+      const int32_t rowDeal = aux++, columnDeal = aux++;
       // The equalisation works on a copy of the luma from before the paper's blur.
       if (dynamic && !s.copy17ByRows) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(11, 17);
         Meet(t, step++, "dynamic contrast copy");
       }
-      if (dynamic && s.copy17ByRows) {
-        const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
-        uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(17));
-        const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
-        for (int32_t l = t; l < rows; l += n) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+      // Each share copies its rows for the equalisation before it blurs them.
+      const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
+      uint8_t* to = dynamic && s.copy17ByRows ? static_cast<uint8_t*>(GetArrayPointer(17)) : nullptr;
+      const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
+      for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares; q = TakeShare(rowDeal, shares, 1)) {
+        if (to && from)
+          for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+        if (paper && blur.radius10 > 0) BlurIIRLines(blur, q, true);
       }
-      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, true);
       Meet(t, step++, "paper row blur");
       // The tile maps on one thread while the others blur the columns; then
       // the maps' application row by row on all.
       if (dynamic && t == 0 && !gAbortWorkers.load())
         PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
-      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, false);
+      if (paper && blur.radius10 > 0) blurShares(columnDeal, blur, false);
       Meet(t, step++, "paper column blur, equalisation maps");
       if (dynamic) {
         if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
@@ -1362,16 +1376,29 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       s.a17.Bind(17);
     } else if (pass == 3) {
       Meet(t, step++, P ? "pass 2" : "pass 1");
+      // Array 11 becomes the shape of array 10; each share copies its rows
+      // into it and blurs them.
       if (s.plan.diffusion) {
-        if (t == 0 && !gAbortWorkers.load()) CopyArray(10, 11);
+        if (t == 0 && !gAbortWorkers.load())
+          AllocArray(11, GetArrayDim(10, 0), GetArrayDim(10, 1), GetArrayDim(10, 2), GetArrayDim(10, 3));
         Meet(t, step++, "diffusion copy");
       }
       // The diffusion's and the glow's blurs side by side, rows then columns.
-      const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, n);
+      const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, shares);
       const IirBlurParamsRecord glowBlur = BlurOf(13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, n);
       const bool blurDiffusion = s.plan.diffusion && diffusion.radius10 > 0;
       const bool blurGlow = s.plan.glow && glowBlur.radius10 > 0;
-      if (blurDiffusion) BlurIIRLines(diffusion, t, true);
+      const int32_t rowDeal = aux++, columnDeal = aux++, glowDeal = aux++;
+      if (s.plan.diffusion) {
+        const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(10));
+        uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(11));
+        const size_t rowBytes = size_t(GetArrayDim(10, 0)) * GetArrayDim(10, 2) * GetArrayDim(10, 3);
+        for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares && from && to && !gAbortWorkers.load();
+             q = TakeShare(rowDeal, shares, 1)) {
+          for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+          if (blurDiffusion) BlurIIRLines(diffusion, q, true);
+        }
+      }
       if (s.plan.glow) {
         uint8_t* glow = static_cast<uint8_t*>(GetArrayPointer(13));
         const int32_t gw = GetArrayDim(13, 0);
@@ -1393,8 +1420,8 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       }
       if (blurDiffusion || blurGlow) {
         Meet(t, step++, "diffusion row blur, glow source");
-        if (blurDiffusion) BlurIIRLines(diffusion, t, false);
-        if (blurGlow) BlurIIRLines(glowBlur, t, false);
+        if (blurDiffusion) blurShares(columnDeal, diffusion, false);
+        if (blurGlow) blurShares(glowDeal, BlurOf(13, glowBlur.radius10, shares), false);
       }
       Meet(t, step++, "diffusion and glow column blur");
       s.a11.Bind(11);
