@@ -1169,9 +1169,17 @@ bool LateControl(int32_t i) {
   return i >= 0 && i < kControlCount && late[i];
 }
 
+// Eight bytes a step: the tables of a 16-bit render are large.
 uint64_t HashBytes(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   return h;
 }
 
@@ -1435,8 +1443,11 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     // Rows in chunks as the threads ask: a row's result does not depend on the
     // thread (its grain draws are seeded by the row), and threads that the
     // system serves unequally, or rows of unequal cost, even out.
+    // Thread 0, which reports the progress and sees the user's abort, always
+    // starts with the first chunk: every pass has its progress calls.
     const int32_t deal = step, chunk = ShareChunk(rows, n);
-    for (int32_t first = TakeShare(deal, rows, chunk); first < rows; first = TakeShare(deal, rows, chunk))
+    auto take = [&] { return chunk + TakeShare(deal, std::max(rows - chunk, 0), chunk); };
+    for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
     for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && reportProgress && UpdateProgress(y - s.y0 + pi * rows, total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;

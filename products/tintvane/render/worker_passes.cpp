@@ -180,8 +180,11 @@ int32_t TintvaneEffectWorker(int32_t t) {
     const bool readWork = (pass == kPaper && mainRan) || (pass == kDiffusion && (mainRan || paperRan));
     // Rows in chunks as the threads ask: a row's result does not depend on the
     // thread (its grain draws are seeded by the row).
+    // Thread 0, which reports the progress and sees the user's abort, always
+    // starts with the first chunk: every pass has its progress calls.
     const int32_t chunk = ShareChunk(rows, n);
-    for (int32_t first = TakeShare(step, rows, chunk); first < rows; first = TakeShare(step, rows, chunk))
+    auto take = [&] { return chunk + TakeShare(step, std::max(rows - chunk, 0), chunk); };
+    for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
     for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
