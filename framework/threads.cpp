@@ -122,7 +122,13 @@ DWORD WINAPI ForkThreadStart(void* parameter) {
 bool ForkJoin(ThreadRoutine routine, int32_t n) {
   const int32_t run = Timing() ? BeginRunTiming(routine, n < 2 ? 1 : n) : -1;
   if (n < 2) {
-    if (run >= 0) sTimingRecord->begin[0] = sTimingRecord->finish[0] = 0, std::memset(sTimingRecord->arrive, 0, sizeof sTimingRecord->arrive);
+    if (run >= 0) {
+      ThreadTimingRecord& r = *sTimingRecord;
+      r.begin[0] = r.finish[0] = 0;
+      std::memset(r.arrive, 0, sizeof r.arrive);
+      std::memset(r.leave, 0, sizeof r.leave);
+      std::memset(r.label, 0, sizeof r.label);
+    }
     RunRoutine(routine, 0);
     if (run >= 0) EndRunTiming(run);
     return true;
@@ -329,7 +335,12 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   const clock_t start = clock();
   const int32_t count = sBarrierCount.load(std::memory_order_acquire);
   std::atomic<int32_t>* counters = sBarrierCounters;
-  if (count < 2 || !counters) return 0;
+  if (count < 2 || !counters) {
+    // (A single thread passes at once; the timing still marks the step.)
+    if (Timing() && tThreadIndex < kTimingThreads && step >= 0 && step < kTimingSteps)
+      sTimingRecord->arrive[tThreadIndex][step] = sTimingRecord->leave[tThreadIndex][step] = ThreadTimingNow();
+    return 0;
+  }
   int32_t mine = -1;
   // The run's own index is usually the slot: one swap instead of a search.
   if (tThreadIndex < count) {

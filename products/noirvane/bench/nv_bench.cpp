@@ -324,6 +324,8 @@ void PrintHashes() {
   }
 }
 
+int PrintStageShares(int32_t cores);
+
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   if (argc > 2 && std::string(argv[2]) == "stages") {
@@ -352,6 +354,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (argc > 2 && std::string(argv[2]) == "shares") return PrintStageShares(cores);
   const bool previewOnly = argc > 2 && std::string(argv[2]) == "preview";
   for (bool sixteen : {false, true}) {
     if (previewOnly) break;
@@ -384,7 +387,11 @@ int main(int argc, char** argv) {
                   sixteen ? 16 : 8, cores, m.name, TimeSliderMove(im, m.control, m.a, m.b, cores, rounds + 5));
   }
   if (previewOnly) return 0;
-  // The share of each stage, heavy setting, at 1 and 8 threads.
+  return PrintStageShares(cores);
+}
+
+// The share of each stage, heavy setting, at 1 and 8 threads.
+int PrintStageShares(int32_t cores) {
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(6000, 4000, sixteen);
     for (int32_t n : {1, std::min(8, cores)}) {
