@@ -1,6 +1,7 @@
-// Worker threads: fork-join runs, the barrier between passes and the
-// persistent suspended pool. Routines take the thread index 0..N-1 and stride
-// their rows by gThreadCount; the calling thread always runs index 0.
+// Worker threads: fork-join runs, the barrier between passes, the persistent
+// pool (its threads sleep between runs) and shares dealt on demand. Routines
+// take the thread index 0..N-1 and stride their rows by gThreadCount (or take
+// shares); the calling thread always runs index 0.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +38,20 @@ int32_t WorkerPoolReady();
 // The pool's thread count; 0 while there is no pool.
 int32_t WorkerPoolSize();
 
+// Work dealt as the threads ask for it: deal `deal` (one per pass of a run,
+// 0 .. kShareDeals - 1) hands out the items 0 .. count - 1 in chunks of
+// `chunk`, in rising order; the answer is the first item of the caller's next
+// chunk, or count when none is left. A run of the runners or the pool starts
+// with every deal at 0. For passes whose items do not depend on which thread
+// does them: the threads that are served best do most, and rows of unequal
+// cost even out.
+constexpr int32_t kShareDeals = 64;
+int32_t TakeShare(int32_t deal, int32_t count, int32_t chunk);
+// A chunk for `count` items on `threads` threads.
+int32_t ShareChunk(int32_t count, int32_t threads);
+// Sets every deal to 0 (the runners do it; for a run started by ForkJoin).
+void ResetShares();
+
 // Runs routine on n threads (index 0 on the caller) and waits for all; when a
 // thread cannot be started none runs and the answer is false (the caller then
 // does the work alone). Used by the runners and the blurs.
@@ -46,3 +61,37 @@ bool ForkJoin(ThreadRoutine routine, int32_t n);
 typedef HANDLE (*ThreadCreateFn)(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags);
 void SetThreadCreateHook(ThreadCreateFn fn);
 void SetCpuCountOverride(int32_t count);
+
+// Where a run's time goes, for benchmarks (off unless asked; costs nothing
+// then). While on, every barrier records for each thread index when the thread
+// arrived at each step and when it went on, and every run of the runners and
+// the pool records its routine, thread count, start and end (milliseconds of
+// one clock). Steps and threads beyond the tables' sizes are not recorded.
+constexpr int32_t kTimingThreads = 64, kTimingSteps = 64, kTimingRuns = 256;
+struct ThreadRunTiming {
+  ThreadRoutine routine;
+  int32_t threads;
+  double start, end;
+};
+struct ThreadTimingRecord {
+  int32_t runCount;
+  ThreadRunTiming runs[kTimingRuns];
+  // Of the last run with a barrier: per thread and step, arrival and departure
+  // (0 = not reached), and when the thread began and ended its routine.
+  double arrive[kTimingThreads][kTimingSteps], leave[kTimingThreads][kTimingSteps];
+  double begin[kTimingThreads], finish[kTimingThreads];
+  // Processor time each thread spent in its routine (user and kernel).
+  double cpu[kTimingThreads];
+  // What the threads did before each step (ThreadTimingLabel), and before the
+  // routine's end (the label of step kTimingSteps - 1 when given).
+  const char* label[kTimingSteps];
+};
+// Turns the recording on (with an empty record) or off; the record stays
+// readable until the next call.
+void SetThreadTiming(bool on);
+const ThreadTimingRecord& GetThreadTiming();
+// Names the work that ends at barrier `step` (a literal: it is kept by address).
+void ThreadTimingLabel(int32_t step, const char* name);
+double ThreadTimingNow();
+// The index of the calling thread within the current run (0 outside runs).
+int32_t CurrentThreadIndex();

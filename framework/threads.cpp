@@ -1,11 +1,12 @@
-// Worker threads and the barrier. Waiting is by yielding: barriers and pool
-// completion are short and every processor works on the same pass.
+// Worker threads, the barrier, the pool and the shares dealt on demand.
+// Waiting spins briefly, yields, then sleeps until woken (see WaitFor).
 #include "framework/Threads.h"
 
 #include <process.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -34,6 +35,74 @@ int32_t GetCpuCount() {
   return int32_t(info.dwNumberOfProcessors);
 }
 
+// --- timing ----------------------------------------------------------------
+
+static std::atomic<bool> sTiming{false};
+static ThreadTimingRecord* sTimingRecord = nullptr;
+static thread_local int32_t tThreadIndex = 0;
+
+double ThreadTimingNow() {
+  static const double scale = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return 1000.0 / double(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * scale;
+}
+
+void SetThreadTiming(bool on) {
+  if (on) {
+    if (!sTimingRecord) sTimingRecord = static_cast<ThreadTimingRecord*>(std::calloc(1, sizeof(ThreadTimingRecord)));
+    else std::memset(sTimingRecord, 0, sizeof(ThreadTimingRecord));
+  }
+  sTiming.store(on && sTimingRecord, std::memory_order_release);
+}
+
+const ThreadTimingRecord& GetThreadTiming() {
+  static const ThreadTimingRecord empty{};
+  return sTimingRecord ? *sTimingRecord : empty;
+}
+
+int32_t CurrentThreadIndex() { return tThreadIndex; }
+
+void ThreadTimingLabel(int32_t step, const char* name) {
+  if (sTiming.load(std::memory_order_relaxed) && step >= 0 && step < kTimingSteps) sTimingRecord->label[step] = name;
+}
+
+static bool Timing() { return sTiming.load(std::memory_order_relaxed); }
+
+static int32_t BeginRunTiming(ThreadRoutine routine, int32_t threads) {
+  ThreadTimingRecord& r = *sTimingRecord;
+  if (r.runCount >= kTimingRuns) return -1;
+  r.runs[r.runCount] = {routine, threads, ThreadTimingNow(), 0};
+  return r.runCount++;
+}
+
+static void EndRunTiming(int32_t run) {
+  if (run >= 0) sTimingRecord->runs[run].end = ThreadTimingNow();
+}
+
+// Every routine of a run starts here: the thread learns its index, and the
+// timing notes when it began and ended.
+static double ThreadCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+static void RunRoutine(ThreadRoutine routine, int32_t index) {
+  tThreadIndex = index;
+  const bool timed = Timing() && index < kTimingThreads;
+  const double cpu = timed ? ThreadCpuMs() : 0;
+  if (timed) sTimingRecord->begin[index] = ThreadTimingNow();
+  routine(index);
+  if (timed) sTimingRecord->finish[index] = ThreadTimingNow(), sTimingRecord->cpu[index] = ThreadCpuMs() - cpu;
+  tThreadIndex = 0;
+}
+
 // --- fork-join -------------------------------------------------------------
 
 namespace {
@@ -45,14 +114,23 @@ struct ForkSlot {
 
 DWORD WINAPI ForkThreadStart(void* parameter) {
   const ForkSlot* slot = static_cast<const ForkSlot*>(parameter);
-  if (!slot->cancelled->load(std::memory_order_acquire)) slot->routine(slot->index);
+  if (!slot->cancelled->load(std::memory_order_acquire)) RunRoutine(slot->routine, slot->index);
   return 0;
 }
 }  // namespace
 
 bool ForkJoin(ThreadRoutine routine, int32_t n) {
+  const int32_t run = Timing() ? BeginRunTiming(routine, n < 2 ? 1 : n) : -1;
   if (n < 2) {
-    routine(0);
+    if (run >= 0) {
+      ThreadTimingRecord& r = *sTimingRecord;
+      r.begin[0] = r.finish[0] = 0;
+      std::memset(r.arrive, 0, sizeof r.arrive);
+      std::memset(r.leave, 0, sizeof r.leave);
+      std::memset(r.label, 0, sizeof r.label);
+    }
+    RunRoutine(routine, 0);
+    if (run >= 0) EndRunTiming(run);
     return true;
   }
   // Threads start suspended so that a failed creation can call the run off
@@ -83,12 +161,13 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
   const bool complete = created == n;
   if (!complete) cancelled.store(1, std::memory_order_release);
   for (int32_t i = 1; i < created; ++i) ResumeThread(h[i]);
-  if (complete) routine(0);
+  if (complete) RunRoutine(routine, 0);
   for (int32_t i = 1; i < created; i += MAXIMUM_WAIT_OBJECTS) {
     const int32_t count = std::min<int32_t>(MAXIMUM_WAIT_OBJECTS, created - i);
     WaitForMultipleObjects(DWORD(count), h + i, TRUE, INFINITE);
   }
   for (int32_t i = 1; i < created; ++i) CloseHandle(h[i]);
+  if (run >= 0) EndRunTiming(run);
   return complete;
 }
 
@@ -104,29 +183,123 @@ static void RunForked(ThreadRoutine routine, int32_t n, int32_t withBarrier) {
 }
 
 void RunOnAllThreads(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
+  ResetShares();
   const int32_t n = multi ? GetCpuCount() : 1;
   gThreadCount = n < 1 ? 1 : n;
   if (n <= 1) {
     gThreadCount = 1;
-    routine(0);
+    ForkJoin(routine, 1);
     return;
   }
   RunForked(routine, n, withBarrier);
 }
 
 void RunOnAllThreadsEx(ThreadRoutine routine, int32_t multi, int32_t p1, int32_t p2, int32_t withBarrier) {
+  ResetShares();
   const int32_t n = multi ? GetCpuCount() : 1;
   gThreadCount = n < 1 ? 1 : n;
   gThreadParam1 = p1;
   gThreadParam2 = p2;
   if (n < 2) {
-    routine(0);
+    ForkJoin(routine, 1);
     return;
   }
   RunForked(routine, n, withBarrier);
 }
 
+// --- waiting ---------------------------------------------------------------
+
+// A waiting thread spins briefly (a barrier between even shares is usually
+// met within microseconds), then yields, then sleeps on the word that its
+// wakers advance, so that threads waiting at a barrier or an idle pool leave
+// the processors to the threads still working. Sleeps are bounded (1 ms), so
+// the stop flag and the time-outs are still seen promptly.
+namespace {
+using WaitOnAddressFn = BOOL(WINAPI*)(volatile void*, void*, SIZE_T, DWORD);
+using WakeByAddressFn = void(WINAPI*)(void*);
+struct AddressWaits {
+  WaitOnAddressFn wait = nullptr;
+  WakeByAddressFn wakeAll = nullptr;
+  AddressWaits() {
+    HMODULE m = GetModuleHandleA("kernelbase.dll");
+    if (!m) m = LoadLibraryA("api-ms-win-core-synch-l1-2-0.dll");
+    if (!m) return;
+    wait = reinterpret_cast<WaitOnAddressFn>(reinterpret_cast<void*>(GetProcAddress(m, "WaitOnAddress")));
+    wakeAll = reinterpret_cast<WakeByAddressFn>(reinterpret_cast<void*>(GetProcAddress(m, "WakeByAddressAll")));
+    if (!wait || !wakeAll) wait = nullptr, wakeAll = nullptr;
+  }
+};
+const AddressWaits& Waits() {
+  static const AddressWaits waits;
+  return waits;
+}
+
+// A word that waiters sleep on; whoever changes what they wait for advances it.
+struct WakeWord {
+  std::atomic<int32_t> value{0};
+  std::atomic<int32_t> sleepers{0};
+  void Advance() {
+    value.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers.load(std::memory_order_seq_cst) > 0 && Waits().wakeAll) Waits().wakeAll(&value);
+  }
+};
+
+constexpr int32_t kSpins = 200, kYields = 20;
+
+inline void CpuRelax() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+
+// Waits until ready() answers true (true) or giveUp() does (false).
+// `sleepMs` bounds each sleep (the longest a change nobody announces can go unseen).
+template <typename Ready, typename GiveUp>
+bool WaitFor(WakeWord& word, Ready ready, GiveUp giveUp, DWORD sleepMs = 1) {
+  for (int32_t round = 0;; ++round) {
+    if (ready()) return true;
+    if (giveUp()) return false;
+    if (round < kSpins) {
+      CpuRelax();
+    } else if (round < kSpins + kYields) {
+      Sleep(0);
+    } else if (!Waits().wait) {
+      Sleep(1);
+    } else {
+      word.sleepers.fetch_add(1, std::memory_order_seq_cst);
+      int32_t seen = word.value.load(std::memory_order_seq_cst);
+      if (!ready() && !giveUp()) Waits().wait(&word.value, &seen, sizeof seen, sleepMs);
+      word.sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+  }
+}
+}  // namespace
+
+// --- shares dealt on demand --------------------------------------------------
+
+static std::atomic<int32_t> sDealt[kShareDeals];
+
+void ResetShares() {
+  for (auto& d : sDealt) d.store(0, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+int32_t TakeShare(int32_t deal, int32_t count, int32_t chunk) {
+  if (deal < 0 || deal >= kShareDeals || count <= 0) return count > 0 ? count : 0;
+  const int32_t first = sDealt[deal].fetch_add(std::max(chunk, 1), std::memory_order_relaxed);
+  return first < count ? first : count;
+}
+
+int32_t ShareChunk(int32_t count, int32_t threads) {
+  // About sixteen chunks per thread: small enough to even out rows of unequal
+  // cost and threads that the system serves unequally, large enough that the
+  // shared counter is rarely touched.
+  return std::max(1, count / (std::max(threads, 1) * 16));
+}
+
 // --- barrier ---------------------------------------------------------------
+
+static WakeWord sBarrierWake;
 
 static std::atomic<int32_t> sBarrierCount{0};
 // Per thread: owner id (0 = free), then the step the owner reached.
@@ -137,6 +310,15 @@ int32_t AllocBarrierCounters(int32_t count) {
   auto* counters = static_cast<std::atomic<int32_t>*>(std::calloc(size_t(count) * 2, sizeof(std::atomic<int32_t>)));
   if (!counters) return 0;
   sBarrierCounters = counters;
+  if (Timing()) {
+    ThreadTimingRecord& r = *sTimingRecord;
+    std::memset(r.arrive, 0, sizeof r.arrive);
+    std::memset(r.leave, 0, sizeof r.leave);
+    std::memset(r.begin, 0, sizeof r.begin);
+    std::memset(r.finish, 0, sizeof r.finish);
+    std::memset(r.label, 0, sizeof r.label);
+    std::memset(r.cpu, 0, sizeof r.cpu);
+  }
   sBarrierCount.store(count, std::memory_order_release);
   return 1;
 }
@@ -153,69 +335,87 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   const clock_t start = clock();
   const int32_t count = sBarrierCount.load(std::memory_order_acquire);
   std::atomic<int32_t>* counters = sBarrierCounters;
-  if (count < 2 || !counters) return 0;
+  if (count < 2 || !counters) {
+    // (A single thread passes at once; the timing still marks the step.)
+    if (Timing() && tThreadIndex < kTimingThreads && step >= 0 && step < kTimingSteps)
+      sTimingRecord->arrive[tThreadIndex][step] = sTimingRecord->leave[tThreadIndex][step] = ThreadTimingNow();
+    return 0;
+  }
   int32_t mine = -1;
+  // The run's own index is usually the slot: one swap instead of a search.
+  if (tThreadIndex < count) {
+    int32_t expected = 0;
+    std::atomic<int32_t>& owner = counters[2 * tThreadIndex];
+    if (owner.load(std::memory_order_acquire) == self ||
+        owner.compare_exchange_strong(expected, self, std::memory_order_acq_rel) || expected == self)
+      mine = tThreadIndex;
+  }
   for (int32_t i = 0; i < count && mine < 0; ++i) {
     int32_t expected = 0;
     if (counters[2 * i].compare_exchange_strong(expected, self, std::memory_order_acq_rel) || expected == self)
       mine = i;
   }
   if (mine < 0) return 0;
+  const int32_t me = tThreadIndex;
+  const bool timed = Timing() && me < kTimingThreads && step >= 0 && step < kTimingSteps;
+  if (timed) sTimingRecord->arrive[me][step] = ThreadTimingNow();
   counters[2 * mine + 1].store(step, std::memory_order_release);
+  sBarrierWake.Advance();
+  auto giveUp = [&] {
+    if (timeoutMs != -1 && (clock() - start) * 1000 / CLOCKS_PER_SEC >= timeoutMs) return true;
+    return gAbortWorkers.load(std::memory_order_acquire) != 0;
+  };
   for (int32_t j = 0; j < count; ++j) {
-    while (counters[2 * j].load(std::memory_order_acquire) == 0 ||
-           counters[2 * j + 1].load(std::memory_order_acquire) < step) {
-      if (timeoutMs != -1 && (clock() - start) * 1000 / CLOCKS_PER_SEC >= timeoutMs) return 0;
-      if (gAbortWorkers.load(std::memory_order_acquire)) return 0;
-      Sleep(0);
-    }
+    auto arrived = [&] {
+      return counters[2 * j].load(std::memory_order_acquire) != 0 &&
+             counters[2 * j + 1].load(std::memory_order_acquire) >= step;
+    };
+    if (!WaitFor(sBarrierWake, arrived, giveUp)) return 0;
   }
+  if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
   return 1;
 }
 
 // --- persistent pool -------------------------------------------------------
 
+// Between runs the pool's threads sleep on the round word with their done flag
+// at 1; a run clears the flags and advances the word, each thread runs the
+// task, sets its flag and advances the finish word the dispatcher sleeps on.
+// (No suspension: suspending and resuming every thread for each stage costs
+// more than a preview's stage.)
 static int32_t sPoolSize = 0;
 static HANDLE* sPoolThreads = nullptr;
 static std::atomic<int32_t>* sPoolDone = nullptr;
 static std::atomic<int32_t> sPoolQuit{0};
+static WakeWord sPoolRound, sPoolFinished;
 
 int32_t WorkerPoolThread(int32_t index) {
   for (;;) {
-    if (gPoolTask) gPoolTask(index);
+    if (gPoolTask) RunRoutine(gPoolTask, index);
     sPoolDone[index].store(1, std::memory_order_release);
     if (index == 0) return 1;
-    while (sPoolDone[index].load(std::memory_order_acquire) == 1) {
-      if (sPoolQuit.load(std::memory_order_acquire)) return 1;
-      Sleep(0);
-    }
+    sPoolFinished.Advance();
+    auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
+    auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
+    if (!WaitFor(sPoolRound, started, quit, 100)) return 1;
   }
 }
 
 static DWORD WINAPI PoolThreadStart(void* parameter) {
   const int32_t index = int32_t(intptr_t(parameter));
-  // Until the first run the thread waits in its yield loop with its flag at 1.
-  while (sPoolDone[index].load(std::memory_order_acquire) == 1) {
-    if (sPoolQuit.load(std::memory_order_acquire)) return 0;
-    Sleep(0);
-  }
-  if (sPoolQuit.load(std::memory_order_acquire)) return 0;
+  // Until the first run the thread waits with its flag at 1.
+  auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
+  auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
+  if (!WaitFor(sPoolRound, started, quit, 100)) return 0;
   return DWORD(WorkerPoolThread(index));
 }
 
-// Makes sure a suspension has taken effect before the caller touches the flags.
-static void SuspendNow(HANDLE thread) {
-  SuspendThread(thread);
-  CONTEXT context{};
-  context.ContextFlags = CONTEXT_CONTROL;
-  GetThreadContext(thread, &context);
-}
-
-// A quit flag in place of termination: each thread leaves its yield loop and
-// ends by itself, holding no lock of the process.
+// A quit flag in place of termination: each thread leaves its wait and ends
+// by itself, holding no lock of the process.
 static void StopPoolThreads() {
   if (!sPoolThreads) return;
   sPoolQuit.store(1, std::memory_order_release);
+  sPoolRound.Advance();
   for (int32_t i = 1; i < sPoolSize; ++i) {
     if (!sPoolThreads[i]) continue;
     ResumeThread(sPoolThreads[i]);
@@ -256,11 +456,14 @@ void CreateWorkerPool() {
       return;
     }
   }
+  // Every thread exists: they wait for the first run.
+  for (int32_t i = 1; i < sPoolSize; ++i) ResumeThread(sPoolThreads[i]);
 }
 
 void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
   const int32_t n = sPoolSize;
   gThreadCount = n;
+  ResetShares();
   if (n < 2 || !multi || !sPoolThreads || !sPoolDone) {
     gThreadCount = 1;
     if (sPoolDone) {
@@ -271,17 +474,18 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
     }
     return;
   }
+  const int32_t run = Timing() ? BeginRunTiming(gPoolTask, n) : -1;
   const bool barrier = withBarrier && AllocBarrierCounters(n);
   for (int32_t i = 0; i < n; ++i) sPoolDone[i].store(0, std::memory_order_release);
-  for (int32_t i = 1; i < n; ++i) ResumeThread(sPoolThreads[i]);
-  if (gPoolTask) gPoolTask(0);
+  sPoolRound.Advance();
+  if (gPoolTask) RunRoutine(gPoolTask, 0);
   sPoolDone[0].store(1, std::memory_order_release);
-  for (;;) {
-    int32_t sum = 0;
-    for (int32_t i = 1; i < n; ++i) sum += sPoolDone[i].load(std::memory_order_acquire);
-    if (sum == n - 1) break;
-    Sleep(0);
-  }
-  for (int32_t i = 1; i < n; ++i) SuspendNow(sPoolThreads[i]);
+  auto allDone = [&] {
+    for (int32_t i = 1; i < n; ++i)
+      if (sPoolDone[i].load(std::memory_order_acquire) != 1) return false;
+    return true;
+  };
+  WaitFor(sPoolFinished, allDone, [] { return false; });
   if (barrier) FreeBarrierCounters();
+  if (run >= 0) EndRunTiming(run);
 }

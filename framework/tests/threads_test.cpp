@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "framework/Threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <set>
@@ -250,4 +251,88 @@ TEST_F(ThreadsTest, APoolThreadThatCannotStartMakesThePoolSingleThreaded) {
   EXPECT_EQ(gThreadCount, 1);
   EXPECT_EQ(gTaskB[0], 1);
   EXPECT_EQ(gTaskB[1], 0);
+}
+
+namespace {
+constexpr int32_t kItems = 101;
+std::atomic<int32_t> gItemHits[2][kItems];
+std::atomic<int32_t> gOutOfOrder{0};
+int32_t TakeItems(int32_t) {
+  for (int32_t deal = 0; deal < 2; ++deal) {
+    const int32_t chunk = deal == 0 ? 1 : ShareChunk(kItems, gThreadCount);
+    int32_t previous = -1;
+    for (int32_t first = TakeShare(deal, kItems, chunk); first < kItems; first = TakeShare(deal, kItems, chunk)) {
+      // A thread's chunks come in rising order.
+      if (first <= previous) ++gOutOfOrder;
+      previous = first;
+      for (int32_t i = first; i < std::min(kItems, first + chunk); ++i) ++gItemHits[deal][i];
+    }
+  }
+  return 1;
+}
+bool EveryItemOnce() {
+  for (auto& deal : gItemHits)
+    for (auto& h : deal)
+      if (h != 1) return false;
+  return true;
+}
+void ClearItems() {
+  for (auto& deal : gItemHits)
+    for (auto& h : deal) h = 0;
+  gOutOfOrder = 0;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, SharesDealtOnDemandGiveEveryItemOncePerRun) {
+  for (int32_t n : {1, 3, GetCpuCount(), kItems + 7}) {
+    SetCpuCountOverride(n);
+    // Each run starts its deals anew: the second run hands every item out again.
+    for (int32_t run = 0; run < 2; ++run) {
+      ClearItems();
+      RunOnAllThreads(TakeItems, 1, 0);
+      EXPECT_TRUE(EveryItemOnce()) << n << " threads, run " << run;
+      EXPECT_EQ(gOutOfOrder, 0);
+    }
+  }
+  SetCpuCountOverride(4);
+  CreateWorkerPool();
+  for (int32_t run = 0; run < 2; ++run) {
+    ClearItems();
+    gPoolTask = TakeItems;
+    RunOnWorkerPool(1, 1);
+    EXPECT_TRUE(EveryItemOnce()) << "pool run " << run;
+  }
+  DestroyWorkerPool();
+  EXPECT_EQ(TakeShare(-1, 10, 1), 10);
+  EXPECT_EQ(TakeShare(kShareDeals, 10, 1), 10);
+  EXPECT_EQ(TakeShare(0, 0, 1), 0);
+}
+
+namespace {
+int32_t LateArrival(int32_t index) {
+  // Index 1 comes long after the others have gone from spinning to sleeping.
+  if (index == 1) Sleep(60);
+  for (int32_t r = index; r < kRows; r += gThreadCount) ++gRowHits[r];
+  gBarrierAnswer[index] = ThreadBarrier(0, -1);
+  return 1;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, SleepingThreadsWakeForALateArrivalAndAPoolAfterAPause) {
+  SetCpuCountOverride(3);
+  for (auto& a : gBarrierAnswer) a = -1;
+  const DWORD start = GetTickCount();
+  RunOnAllThreads(LateArrival, 1, 1);
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(gBarrierAnswer[i], 1) << i;
+  // Pool threads asleep between runs still take each run's task.
+  CreateWorkerPool();
+  for (auto& t : gTaskA) t = 0;
+  for (int32_t round = 0; round < 3; ++round) {
+    Sleep(30);
+    gPoolTask = TaskA;
+    RunOnWorkerPool(1, 0);
+  }
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(gTaskA[i], 3) << i;
+  DestroyWorkerPool();
 }

@@ -93,6 +93,120 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   return best;
 }
 
+// Where one render's time went, from the framework's thread timing: the
+// serial set-up before the worker (with the threaded steps it runs), each
+// stretch of the worker between two barriers (thread 0's wall time, the
+// threads' mean and longest work and their mean wait at the barrier that ends
+// it), and what follows the worker.
+void PrintProfile(const char* title, double renderStart, double renderEnd, ThreadRoutine worker) {
+  const ThreadTimingRecord& r = GetThreadTiming();
+  int32_t wi = -1;
+  double others = 0;
+  for (int32_t i = 0; i < r.runCount; ++i)
+    if (r.runs[i].routine == worker) wi = i;
+  if (wi < 0) return;
+  for (int32_t i = 0; i < wi; ++i) others += r.runs[i].end - r.runs[i].start;
+  const ThreadRunTiming& run = r.runs[wi];
+  const int32_t n = std::min(run.threads, kTimingThreads);
+  const double total = renderEnd - renderStart;
+  std::printf("  %s: %.1f ms\n", title, total);
+  auto line = [&](const char* what, double wall, double meanWork, double maxWork, double meanWait) {
+    std::printf("    %-40s %8.1f ms %5.1f%%  work mean %7.1f max %7.1f, wait mean %6.1f\n", what, wall,
+                100.0 * wall / total, meanWork, maxWork, meanWait);
+  };
+  std::printf("    %-40s %8.1f ms %5.1f%%  (threaded steps in it: %.1f ms)\n", "set-up before the worker",
+              run.start - renderStart, 100.0 * (run.start - renderStart) / total, others);
+  double meanStart = 0;
+  for (int32_t i = 0; i < n; ++i) meanStart += r.begin[i] - run.start;
+  line("threads starting", r.begin[0] - run.start, meanStart / n, 0, 0);
+  double prev0 = r.begin[0];
+  int32_t last = -1;
+  for (int32_t k = 0; k < kTimingSteps; ++k) {
+    if (r.arrive[0][k] == 0) continue;
+    double work = 0, worst = 0, wait = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const double from = last < 0 ? r.begin[i] : r.leave[i][last];
+      const double w = r.arrive[i][k] - from;
+      work += w, worst = std::max(worst, w), wait += r.leave[i][k] - r.arrive[i][k];
+    }
+    line(r.label[k] ? r.label[k] : "(unnamed)", r.leave[0][k] - prev0, work / n, worst, wait / n);
+    prev0 = r.leave[0][k];
+    last = k;
+  }
+  double work = 0, worst = 0, tail = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double w = r.finish[i] - (last < 0 ? r.begin[i] : r.leave[i][last]);
+    work += w, worst = std::max(worst, w);
+  }
+  tail = run.end - r.finish[0];
+  line("last pass", r.finish[0] - prev0, work / n, worst, tail);
+  std::printf("    %-40s %8.1f ms %5.1f%%\n", "after the worker", renderEnd - run.end, 100.0 * (renderEnd - run.end) / total);
+  double cpu = 0;
+  for (int32_t i = 0; i < n; ++i) cpu += r.cpu[i];
+  std::printf("    worker: %.1f ms wall, its threads' processor time %.1f ms (%.2f processors)\n", run.end - run.start,
+              cpu, cpu / std::max(run.end - run.start, 1e-3));
+}
+
+// A profiled render of the setting on `threads` threads (after one unprofiled
+// render that makes what renders keep).
+void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, bool pool, const char* title) {
+  Begin();
+  if (heavy) HeavySetup();
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
+  if (pool) CreateWorkerPool();
+  gUsePersistentPool = pool ? 1 : 0;
+  SetImage(im);
+  if (preview) PreviewPass(im);
+  NoirvaneRender(&gContext);
+  // A fresh grain plane and tone tables, as a new setting makes them.
+  Set(70, gContext.valueCache[70] + 1);
+  SetThreadTiming(true);
+  const double t0 = ThreadTimingNow();
+  NoirvaneRender(&gContext);
+  const double t1 = ThreadTimingNow();
+  SetThreadTiming(false);
+  PrintProfile(title, t0, t1, NoirvaneEffectWorker);
+  if (pool) DestroyWorkerPool();
+  gUsePersistentPool = 0;
+  SetCpuCountOverride(0);
+}
+
+// The preview re-render after one slider of a late stage moved (the slider
+// goes back and forth between two values), best of `rounds`.
+double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, int32_t threads, int32_t rounds) {
+  Begin();
+  HeavySetup();
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
+  CreateWorkerPool();
+  gUsePersistentPool = 1;
+  SetImage(im);
+  PreviewPass(im);
+  Set(control, a);
+  NoirvaneRender(&gContext);
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Set(control, r % 2 ? a : b);
+    const double t0 = Now();
+    NoirvaneRender(&gContext);
+    best = std::min(best, Now() - t0);
+  }
+  if (getenv("NV_PROFILE")) {
+    Set(control, a);
+    SetThreadTiming(true);
+    const double t0 = ThreadTimingNow();
+    NoirvaneRender(&gContext);
+    const double t1 = ThreadTimingNow();
+    SetThreadTiming(false);
+    PrintProfile("one slider moved", t0, t1, NoirvaneEffectWorker);
+  }
+  DestroyWorkerPool();
+  gUsePersistentPool = 0;
+  SetCpuCountOverride(0);
+  return best;
+}
+
 }  // namespace
 
 // One stage family at a time on one thread and on all (where the time goes).
@@ -210,6 +324,8 @@ void PrintHashes() {
   }
 }
 
+int PrintStageShares(int32_t cores);
+
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   if (argc > 2 && std::string(argv[2]) == "stages") {
@@ -226,6 +342,19 @@ int main(int argc, char** argv) {
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   std::printf("Noirvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  if (argc > 2 && std::string(argv[2]) == "profile") {
+    for (bool sixteen : {false, true}) {
+      const Image im = MakeImage(6000, 4000, sixteen);
+      for (bool heavy : {false, true})
+        for (int32_t n : {1, 4, 8, cores}) {
+          char title[96];
+          std::snprintf(title, sizeof title, "%d-bit %s, %d threads", sixteen ? 16 : 8, heavy ? "heavy" : "default", n);
+          ProfileRender(im, heavy, n, false, false, title);
+        }
+    }
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "shares") return PrintStageShares(cores);
   const bool previewOnly = argc > 2 && std::string(argv[2]) == "preview";
   for (bool sixteen : {false, true}) {
     if (previewOnly) break;
@@ -245,8 +374,31 @@ int main(int argc, char** argv) {
     const Image im = MakeImage(1000, 700, sixteen);
     for (bool pool : {false, true}) {
       const double ms = TimeRender(im, true, cores, rounds + 3, true, pool);
-      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 100 ms), processors used %.1f\n",
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms), processors used %.1f\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
+    }
+    // One slider of a late stage moved: the earlier passes' results are kept.
+    const struct {
+      const char* name;
+      int32_t control, a, b;
+    } moves[] = {{"vignette", 28, 70, 40}, {"frame", 66, 60, 90}, {"grain", 70, 80, 50}};
+    for (const auto& m : moves)
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, pool, %s slider moved: %.1f ms (target < 20 ms)\n",
+                  sixteen ? 16 : 8, cores, m.name, TimeSliderMove(im, m.control, m.a, m.b, cores, rounds + 5));
+  }
+  if (previewOnly) return 0;
+  return PrintStageShares(cores);
+}
+
+// The share of each stage, heavy setting, at 1 and 8 threads.
+int PrintStageShares(int32_t cores) {
+  for (bool sixteen : {false, true}) {
+    const Image im = MakeImage(6000, 4000, sixteen);
+    for (int32_t n : {1, std::min(8, cores)}) {
+      char title[96];
+      std::snprintf(title, sizeof title, "stages, %d-bit heavy, 6000 x 4000, %d thread%s", sixteen ? 16 : 8, n,
+                    n > 1 ? "s" : "");
+      ProfileRender(im, true, n, false, false, title);
     }
   }
   return 0;

@@ -1135,6 +1135,120 @@ void DecideAgingNoise(const Setup& s, const FilterContext& k) {
   a.write = true;
 }
 
+// What the last pass had made of each pixel before its own last stages
+// (grain, vignette, aging, frame, the blends and the write), kept from the last
+// complete preview render: a re-render in which only those stages' controls
+// moved starts there instead of running every pass and blur again. The key
+// holds everything the earlier stages read, the input pixels included.
+struct LastPassKeep {
+  struct Pixel {
+    int32_t c[3], src[3], m, b;
+  };
+  std::vector<Pixel> pixels;
+  std::vector<int64_t> key, candidate;
+  std::vector<uint64_t> rowHashes;
+  uint64_t inputHash = 0;
+  bool complete = false;             // pixels hold the render of `key`
+  bool check = false;                // this render may read or fill them in
+  bool replay = false, write = false;  // this render's use (decided at the input check)
+};
+LastPassKeep sKeep;
+constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
+
+// The controls that only the last stages read (grain, vignette, aging, frame).
+bool LateControl(int32_t i) {
+  static const bool* late = [] {
+    static bool table[kControlCount] = {};
+    for (int32_t c : {70, 71, 72, 73, 74, 134, 304,                        // grain
+                      28, 236, 95, 93, 94, 96, 119,                        // vignette
+                      166, 167, 242, 301, 263, 298, 299, 300, 302, 55,     // aging
+                      110, 29, 68, 285, 66, 69, 65, 283, 281, 264, 271, 272, 273, 284, 279, 282})  // frame
+      if (c < kControlCount) table[c] = true;
+    return table;
+  }();
+  return i >= 0 && i < kControlCount && late[i];
+}
+
+// Eight bytes a step: the tables of a 16-bit render are large.
+uint64_t HashBytes(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+uint64_t ArrayContent(int32_t slot) {
+  const void* p = GetArrayPointer(slot);
+  if (!p) return 0;
+  const int64_t n = int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
+  return HashBytes(p, size_t(n), uint64_t(n) * 31 + uint64_t(gArrayBorder[slot]));
+}
+
+// Thread 0, before the others start: whether this render may use the keep, and its key.
+void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
+  LastPassKeep& keep = sKeep;
+  keep.check = keep.replay = keep.write = false;
+  const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
+  const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
+                        !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
+  if (!eligible) {
+    keep.complete = false;
+    return;
+  }
+  std::vector<int64_t>& key = keep.candidate;
+  key.clear();
+  for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
+  for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
+                    k.hostImageWidth, k.hostImageHeight, k.imageMode, k.dialogShown, k.haveMask})
+    key.push_back(g);
+  key.push_back(gSplitOffset.x), key.push_back(gSplitOffset.y);
+  for (int32_t i : {1, 2, 4, 5}) key.push_back(gEffectPoints[i].x), key.push_back(gEffectPoints[i].y);
+  key.push_back(gNoiseSeed), key.push_back(gOwnMasking), key.push_back(gDragPreview);
+  for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
+  for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
+  try {
+    keep.rowHashes.assign(size_t(s.y1 - s.y0), 0);
+  } catch (...) {
+    keep.complete = false;
+    return;
+  }
+  keep.check = true;
+}
+
+// Thread 0, once every thread hashed its input rows: read the kept pixels, or
+// fill them in anew.
+void SettleLastPassKeep(const Setup& s) {
+  LastPassKeep& keep = sKeep;
+  if (!keep.check) return;
+  uint64_t h = 1469598103934665603ull;
+  for (uint64_t r : keep.rowHashes) h = (h ^ r) * 1099511628211ull;
+  if (keep.complete && keep.inputHash == h && keep.key == keep.candidate) {
+    keep.replay = true;
+    return;
+  }
+  keep.complete = false;
+  try {
+    keep.pixels.resize(size_t(int64_t(s.x1 - s.x0) * (s.y1 - s.y0)));
+  } catch (...) {
+    return;
+  }
+  keep.key.swap(keep.candidate);
+  keep.inputHash = h;
+  keep.write = true;
+}
+
+// A barrier; thread 0 names for the benchmark's timing what came before it.
+void Meet(int32_t t, int32_t step, const char* what) {
+  if (t == 0) ThreadTimingLabel(step, what);
+  ThreadBarrier(step, -1);
+}
+
 // A recursive blur (radius in tenths) whose lines the threads share by their index.
 IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
@@ -1147,8 +1261,8 @@ template <bool Sixteen>
 int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
-  if (t == 0) DecideAgingNoise(s, k);
-  ThreadBarrier(0, -1);
+  if (t == 0) DecideAgingNoise(s, k), DecideLastPassKeep(s, k);
+  Meet(t, 0, "setup");
 
   const int32_t n = std::max(gThreadCount, 1);
   const int32_t rows = s.y1 - s.y0;
@@ -1162,6 +1276,13 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   if (P) passes[passCount++] = 2;
   if (G) passes[passCount++] = 3;
   int32_t step = 1;
+  // The deals of the blurs' shares (the passes' rows take theirs by step).
+  int32_t aux = 32;
+  // Blur shares: four per thread, taken as the threads ask.
+  const int32_t shares = 4 * n;
+  auto blurShares = [&](int32_t deal, const IirBlurParamsRecord& b, bool rowsPass) {
+    for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) BlurIIRLines(b, q, rowsPass);
+  };
   const bool sourceX = s.split == 2 || s.split == 3 || s.split == 7 || s.split == 8;
   const bool sourceY = s.split == 4 || s.split == 5 || s.split == 9 || s.split == 10;
   const int32_t halfW = std::max((s.x1 - s.x0) / 2, 1), halfH = std::max((s.y1 - s.y0) / 2, 1);
@@ -1181,70 +1302,111 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   if (nv::gGrainNoise.pending && !nv::gGrainNoise.kept) {
     const nv::GrainNoise& g = nv::gGrainNoise;
     const IirBlurParamsRecord blur = BlurOf(12, g.radius10, nv::kNoiseShares);
-    for (int32_t share = t; share < nv::kNoiseShares; share += n) {
+    const int32_t rowDeal = aux++, columnDeal = aux++;
+    for (int32_t share = TakeShare(rowDeal, nv::kNoiseShares, 1); share < nv::kNoiseShares;
+         share = TakeShare(rowDeal, nv::kNoiseShares, 1)) {
       if (g.fill.colourMode < 100) NoiseFillShare(g.fill, share, nv::kNoiseShares, 0);
       if (g.fill.colourMode >= 1) NoiseFillShare(g.fill, share, nv::kNoiseShares, 1);
       if (g.radius10 > 0) BlurIIRLines(blur, share, true);
     }
-    ThreadBarrier(step++, -1);
+    Meet(t, step++, "grain noise and row blur");
     if (g.radius10 > 0)
-      for (int32_t share = t; share < nv::kNoiseShares; share += n) BlurIIRLines(blur, share, false);
-    ThreadBarrier(step++, -1);
+      for (int32_t share = TakeShare(columnDeal, nv::kNoiseShares, 1); share < nv::kNoiseShares;
+           share = TakeShare(columnDeal, nv::kNoiseShares, 1))
+        BlurIIRLines(blur, share, false);
+    Meet(t, step++, "grain column blur");
     // The levels on one thread, then the stretch of every thread's rows.
     static int32_t sLow, sHigh;
     if (t == 0 && !nv::PlaneLevels(12, &sLow, &sHigh)) sLow = sHigh = 0;
-    ThreadBarrier(step++, -1);
+    Meet(t, step++, "grain levels");
     // A flat plane has no range to stretch.
     if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);
     // Later passes begin with barriers; a single pass needs the plane now.
-    if (passCount == 1) ThreadBarrier(step++, -1);
+    if (passCount == 1) Meet(t, step++, "grain stretch");
   }
+
+  // The input the earlier stages read, row by row, for the keep's key.
+  if (sKeep.check) {
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+      uint64_t h = 1469598103934665603ull ^ uint64_t(y);
+      for (int32_t x = s.x0; x < s.x1; ++x) {
+        int32_t in[3];
+        wk.Input(x, y, in);
+        for (int32_t i = 0; i < 3; ++i) h = (h ^ uint32_t(in[i])) * 1099511628211ull;
+      }
+      sKeep.rowHashes[size_t(y - s.y0)] = h;
+    }
+    Meet(t, step++, "input check");
+    if (t == 0) SettleLastPassKeep(s);
+    Meet(t, step++, "keep decision");
+  }
+  const bool replay = sKeep.replay, keepWrite = sKeep.write;
+  const int32_t keepWidth = s.x1 - s.x0;
 
   for (int32_t pi = 0; pi < passCount; ++pi) {
     const int32_t pass = passes[pi];
     const bool last = pi == passCount - 1;
-    if (pass == 2) {
-      ThreadBarrier(step++, -1);
+    // A replay starts at the last pass's own last stages.
+    if (replay && !last) continue;
+    if (replay) {
+    } else if (pass == 2) {
+      Meet(t, step++, "pass 1");
       const bool dynamic = s.plan.dynamic, paper = s.plan.paper;
-      const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, n);
+      const IirBlurParamsRecord blur = BlurOf(11, (2 * (Value(k, 23) + 10) + s.z) / (2 * s.z) * 10, shares);
+      const int32_t rowDeal = aux++, columnDeal = aux++;
       // The equalisation works on a copy of the luma from before the paper's blur.
       if (dynamic && !s.copy17ByRows) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(11, 17);
-        ThreadBarrier(step++, -1);
+        Meet(t, step++, "dynamic contrast copy");
       }
-      if (dynamic && s.copy17ByRows) {
-        const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
-        uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(17));
-        const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
-        for (int32_t l = t; l < rows; l += n) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+      // Each share copies its rows for the equalisation before it blurs them.
+      const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
+      uint8_t* to = dynamic && s.copy17ByRows ? static_cast<uint8_t*>(GetArrayPointer(17)) : nullptr;
+      const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
+      for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares; q = TakeShare(rowDeal, shares, 1)) {
+        if (to && from)
+          for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+        if (paper && blur.radius10 > 0) BlurIIRLines(blur, q, true);
       }
-      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, true);
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, "paper row blur");
       // The tile maps on one thread while the others blur the columns; then
       // the maps' application row by row on all.
       if (dynamic && t == 0 && !gAbortWorkers.load())
         PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
-      if (paper && blur.radius10 > 0) BlurIIRLines(blur, t, false);
-      ThreadBarrier(step++, -1);
+      if (paper && blur.radius10 > 0) blurShares(columnDeal, blur, false);
+      Meet(t, step++, "paper column blur, equalisation maps");
       if (dynamic) {
         if (!gAbortWorkers.load()) ApplySharedEqualizeRows(t, n);
-        ThreadBarrier(step++, -1);
+        Meet(t, step++, "equalisation");
         if (t == 0) ReleaseSharedEqualize();
       }
       s.a11.Bind(11);
       s.a17.Bind(17);
     } else if (pass == 3) {
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, P ? "pass 2" : "pass 1");
+      // Array 11 becomes the shape of array 10; each share copies its rows
+      // into it and blurs them.
       if (s.plan.diffusion) {
-        if (t == 0 && !gAbortWorkers.load()) CopyArray(10, 11);
-        ThreadBarrier(step++, -1);
+        if (t == 0 && !gAbortWorkers.load())
+          AllocArray(11, GetArrayDim(10, 0), GetArrayDim(10, 1), GetArrayDim(10, 2), GetArrayDim(10, 3));
+        Meet(t, step++, "diffusion copy");
       }
       // The diffusion's and the glow's blurs side by side, rows then columns.
-      const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, n);
+      const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, shares);
       const IirBlurParamsRecord glowBlur = BlurOf(13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, n);
       const bool blurDiffusion = s.plan.diffusion && diffusion.radius10 > 0;
       const bool blurGlow = s.plan.glow && glowBlur.radius10 > 0;
-      if (blurDiffusion) BlurIIRLines(diffusion, t, true);
+      const int32_t rowDeal = aux++, columnDeal = aux++, glowDeal = aux++;
+      if (s.plan.diffusion) {
+        const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(10));
+        uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(11));
+        const size_t rowBytes = size_t(GetArrayDim(10, 0)) * GetArrayDim(10, 2) * GetArrayDim(10, 3);
+        for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares && from && to && !gAbortWorkers.load();
+             q = TakeShare(rowDeal, shares, 1)) {
+          for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+          if (blurDiffusion) BlurIIRLines(diffusion, q, true);
+        }
+      }
       if (s.plan.glow) {
         uint8_t* glow = static_cast<uint8_t*>(GetArrayPointer(13));
         const int32_t gw = GetArrayDim(13, 0);
@@ -1265,11 +1427,11 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         if (blurGlow) BlurIIRLines(glowBlur, t, true);
       }
       if (blurDiffusion || blurGlow) {
-        ThreadBarrier(step++, -1);
-        if (blurDiffusion) BlurIIRLines(diffusion, t, false);
-        if (blurGlow) BlurIIRLines(glowBlur, t, false);
+        Meet(t, step++, "diffusion row blur, glow source");
+        if (blurDiffusion) blurShares(columnDeal, diffusion, false);
+        if (blurGlow) blurShares(glowDeal, BlurOf(13, glowBlur.radius10, shares), false);
       }
-      ThreadBarrier(step++, -1);
+      Meet(t, step++, "diffusion and glow column blur");
       s.a11.Bind(11);
       s.a13.Bind(13);
     }
@@ -1278,7 +1440,15 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     uint8_t* a10 = static_cast<uint8_t*>(GetArrayPointer(10));
     uint8_t* a11 = pass == 1 && P ? static_cast<uint8_t*>(GetArrayPointer(11)) : nullptr;
     const int32_t w10 = GetArrayDim(10, 0), w11 = GetArrayDim(11, 0);
-    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+    // Rows in chunks as the threads ask: a row's result does not depend on the
+    // thread (its grain draws are seeded by the row), and threads that the
+    // system serves unequally, or rows of unequal cost, even out.
+    // Thread 0, which reports the progress and sees the user's abort, always
+    // starts with the first chunk: every pass has its progress calls.
+    const int32_t deal = step, chunk = ShareChunk(rows, n);
+    auto take = [&] { return chunk + TakeShare(deal, std::max(rows - chunk, 0), chunk); };
+    for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
+    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && reportProgress && UpdateProgress(y - s.y0 + pi * rows, total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       const int32_t py = y - s.y0;
@@ -1303,13 +1473,19 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         int32_t in[3], c[3], src[3];
         const bool needInput = pass == 1 || s.ownMasking || (pass == 2 && maskUsedP2);
         if (needInput) wk.Input(sx, sy, in);
+        int32_t m, b;
+        if (replay) {
+          const LastPassKeep::Pixel& kept = sKeep.pixels[size_t(int64_t(py) * keepWidth + px)];
+          for (int32_t i = 0; i < 3; ++i) c[i] = kept.c[i], src[i] = kept.src[i];
+          m = kept.m, b = kept.b;
+        } else {
         if (pass == 1) {
           c[0] = in[0], c[1] = in[1], c[2] = in[2];
         } else {
           for (int32_t i = 0; i < 3; ++i) c[i] = s.a10.At(px, py, i);
         }
-        const int32_t m = wk.Mask(sx, sy, c);
-        const int32_t b = wk.Brush(sx, sy, c);
+        m = wk.Mask(sx, sy, c);
+        b = wk.Brush(sx, sy, c);
         if (pass == 1 && (s.viewMask || s.viewBrush)) {
           int32_t g = s.viewMask ? (s.viewBrush ? m * b / 255 : m) : b;
           g *= kS;
@@ -1331,6 +1507,12 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         } else {
           if (s.plan.diffusion) wk.Diffusion(sx, sy, px, py, c);
           if (s.plan.glow) wk.Glow(px, py, c);
+        }
+        if (last && keepWrite) {
+          LastPassKeep::Pixel& kept = sKeep.pixels[size_t(int64_t(py) * keepWidth + px)];
+          for (int32_t i = 0; i < 3; ++i) kept.c[i] = c[i], kept.src[i] = src[i];
+          kept.m = m, kept.b = b;
+        }
         }
         if (last) {
           if (s.grainI) wk.Grain(px, py, c, pass, &draws);
@@ -1395,6 +1577,10 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
 void FinishAgingNoise(bool complete) {
   if (sAgingNoise.write && complete) sAgingNoise.complete = true;
   sAgingNoise.read = sAgingNoise.write = false;
+  // The last pass's keep likewise: only a render that ran to its end made it.
+  if (sKeep.write && complete) sKeep.complete = true;
+  if (!complete) sKeep.complete = false;
+  sKeep.check = sKeep.replay = sKeep.write = false;
 }
 
 int32_t NoirvaneEffectWorker(int32_t t) {

@@ -124,6 +124,31 @@ void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   if (p.found) Stretch(12, p.low, p.high, multi);
 }
 
+// The frame mask's rows on every thread (each pixel depends on its place and
+// the pattern alone).
+struct FrameMaskJob {
+  const int32_t* v;
+  tv::FrameGeometry g;
+  bool shaping;
+  int32_t planes;
+};
+FrameMaskJob sFrameMask;
+
+int32_t FrameMaskRows(int32_t t) {
+  const FilterContext& c = gContext;
+  const FrameMaskJob& j = sFrameMask;
+  const int32_t n = std::max(gThreadCount, 1);
+  for (int32_t y = c.renderTop + t; y < c.renderBottom; y += n)
+    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
+      int32_t p0, p1;
+      const int32_t pattern = j.shaping ? GetArrayValue(27, x - c.renderLeft, y - c.renderTop, 0) : 128;
+      tv::FrameMaskAt(j.v, j.g, j.shaping, pattern, x, y, &p0, &p1);
+      SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 0, p0);
+      if (j.planes > 1) SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 1, p1);
+    }
+  return 1;
+}
+
 void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
   if (!cond.frameShape) {
     FreeArray(27);
@@ -155,14 +180,8 @@ void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   if (!AllocArray(29, w, h, planes, 2)) return;
   const tv::FrameGeometry g = tv::MakeFrameGeometry(v, c.passWidth, c.passHeight, fullW, fullH, z);
   const bool shaping = cond.edgeShaping && GetArrayPointer(27);
-  for (int32_t y = c.renderTop; y < c.renderBottom; ++y)
-    for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
-      int32_t p0, p1;
-      const int32_t pattern = shaping ? GetArrayValue(27, x - c.renderLeft, y - c.renderTop, 0) : 128;
-      tv::FrameMaskAt(v, g, shaping, pattern, x, y, &p0, &p1);
-      SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 0, p0);
-      if (planes > 1) SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 1, p1);
-    }
+  sFrameMask = {v, g, shaping, planes};
+  RunThreaded(FrameMaskRows, multi, 0);
   if (v[282] < -99) return;
   Blur(29, tv::FrameBlurRadius(v[281], std::min(fullW, fullH), z), multi, 1);
   tv::Percentiles p = FieldPercentiles(29);

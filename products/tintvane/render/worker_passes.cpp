@@ -43,13 +43,24 @@ struct Plane {
   }
 };
 
-// A recursive blur on every thread: rows, a barrier, columns, a barrier.
+// The shares of a pass taken as the threads ask: `shares` items of deal `deal`.
+template <typename Fn>
+void ForShares(int32_t deal, int32_t shares, Fn fn) {
+  for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) fn(q);
+}
+
+// A recursive blur on every thread: rows, a barrier, columns, a barrier; four
+// shares of lines per thread, taken as the threads ask (the deals are those of
+// the two steps).
 void BlurAll(int32_t slot, int32_t radius10, int32_t t, int32_t n, int32_t* step) {
-  const IirBlurParamsRecord p{slot, radius10, 0, n};
+  const int32_t shares = 4 * n;
+  const IirBlurParamsRecord p{slot, radius10, 0, shares};
   const bool run = radius10 > 0 && GetArrayPointer(slot);
-  if (run && !gAbortWorkers.load()) BlurIIRLines(p, t, true);
+  if (t == 0) ThreadTimingLabel(*step, "blur rows");
+  if (run) ForShares(32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, true); });
   ThreadBarrier((*step)++, -1);
-  if (run && !gAbortWorkers.load()) BlurIIRLines(p, t, false);
+  if (t == 0) ThreadTimingLabel(*step, "blur columns");
+  if (run) ForShares(32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, false); });
   ThreadBarrier((*step)++, -1);
 }
 
@@ -133,7 +144,10 @@ int32_t TintvaneEffectWorker(int32_t t) {
         Plane a10, a11;
         a10.Bind(10), a11.Bind(11);
         const bool fromWork = mainRan && a10.data;
-        for (int32_t y = s.y0 + t; a11.data && y < s.y1 && !gAbortWorkers.load(); y += n)
+        const int32_t chunk = ShareChunk(rows, n);
+        for (int32_t first = TakeShare(32 + step, rows, chunk); a11.data && first < rows && !gAbortWorkers.load();
+             first = TakeShare(32 + step, rows, chunk))
+        for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y)
           for (int32_t x = s.x0; x < s.x1; ++x) {
             const Rgb c = fromWork ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
                                          a10.Get(x - s.x0, y - s.y0, 2)}
@@ -164,7 +178,14 @@ int32_t TintvaneEffectWorker(int32_t t) {
     const bool store = !last && a10.data;
     const bool storeGrey = pass == kMain && s.paper && a11.data && a11.planes == 1;
     const bool readWork = (pass == kPaper && mainRan) || (pass == kDiffusion && (mainRan || paperRan));
-    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+    // Rows in chunks as the threads ask: a row's result does not depend on the
+    // thread (its grain draws are seeded by the row).
+    // Thread 0, which reports the progress and sees the user's abort, always
+    // starts with the first chunk: every pass has its progress calls.
+    const int32_t chunk = ShareChunk(rows, n);
+    auto take = [&] { return chunk + TakeShare(step, std::max(rows - chunk, 0), chunk); };
+    for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
+    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       uint32_t state = NoiseRowState(gGrainSeed, y, 0);

@@ -1,0 +1,181 @@
+// Noirvane's render pinned byte for byte: every stage family alone and the
+// heavy setting with its variations, 8 and 16 bits, full size and the
+// dialog's preview, on one thread, on three by fork-join and on the pool of
+// eight; and re-renders after one slider moved, which must give what a fresh
+// render of the new setting gives.
+#include "products/noirvane/render/tests/NvRenderHarness.h"
+#include "products/noirvane/render/tests/RenderPins.h"
+
+#include "framework/Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace nvtest;
+
+namespace {
+
+using Values = std::vector<std::pair<int32_t, int32_t>>;
+
+struct Variant {
+  const char* name;
+  bool heavy;
+  Values values;
+};
+
+const Variant kVariants[] = {
+    {"default", false, {}},
+    {"conversion", false, {{270, 2}}},
+    {"polarizer lightness", false, {{270, 2}, {24, 60}, {56, 30}, {233, 10}}},
+    {"curves", false, {{270, 2}, {19, 20}, {20, 40}, {25, 30}, {44, 60}, {45, 30}}},
+    {"paper", false, {{270, 2}, {21, 60}, {23, 40}}},
+    {"dynamic contrast", false, {{270, 2}, {76, 50}, {291, 20}, {292, 10}}},
+    {"diffusion", false, {{270, 2}, {30, 60}, {31, 12}, {3, 40}}},
+    {"glow", false, {{270, 2}, {121, 50}, {122, 10}, {32, 60}, {33, 230}}},
+    {"grain", false, {{270, 2}, {70, 80}, {71, 12}, {72, 20}}},
+    {"grain mono size 0", false, {{270, 2}, {70, 80}}},
+    {"grain colour size 30", false, {{270, 2}, {70, 80}, {71, 30}, {134, 30}}},
+    {"vignette", false, {{270, 2}, {28, 70}, {93, 150}, {94, 120}, {95, 40}}},
+    {"aging", false, {{270, 2}, {166, 40}, {298, 0}, {300, 7}}},
+    {"frame", false, {{270, 2}, {110, 100}, {66, 60}, {69, 40}, {65, 30}}},
+    {"fades", false, {{270, 2}, {101, -20}, {205, 10}}},
+    {"heavy", true, {}},
+    {"heavy colour grain 30", true, {{134, 30}, {71, 30}}},
+    {"heavy colour grain 100 size 0", true, {{134, 100}, {71, 0}}},
+    {"heavy tonal look toning", true, {{137, 60}, {208, 7}, {135, 1}, {128, 0x4080C0}}},
+    {"heavy aging types", true, {{298, 2}, {299, 1}, {263, 30}, {302, 1}}},
+    {"heavy fades", true, {{203, 30}, {204, -40}, {241, 25}, {101, 0}}},
+    {"heavy shaped frame", true, {{283, 3}, {281, 40}, {264, 50}, {21, 0}}},
+    {"heavy mask gradient split", true, {{1, 3}, {11, 100}, {12, 90}, {39, 2}}},
+    {"heavy colour mask", true, {{1, 2}, {18, 120}, {7, 60}, {9, 80}}},
+    {"heavy split view", true, {{39, 2}}},
+    {"heavy no glow", true, {{121, 0}}},
+    {"heavy no paper", true, {{21, 0}, {76, 0}}},
+};
+
+// One slider of a later stage moved after a render of the heavy setting.
+const Variant kMoves[] = {
+    {"vignette", true, {{28, 40}}},
+    {"frame", true, {{66, 90}}},
+    {"grain", true, {{70, 30}}},
+    {"aging", true, {{166, 70}}},
+    {"fade", true, {{101, -50}}},
+    {"diffusion", true, {{30, 20}}},
+    {"curve", true, {{20, 10}}},
+};
+
+const pins::Pin kPins[] = {
+    {"", 0},  // (the table may be empty while it is made)
+#include "products/noirvane/render/tests/render_pins.inc"
+};
+
+Image Picture(int32_t w, int32_t h, bool sixteen) {
+  const Image photo = ReadPpm(VM_NV_PORTRAIT);
+  Image im;
+  im.w = w, im.h = h, im.sixteen = sixteen;
+  im.px.resize(size_t(w) * h * 3);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = photo.w ? photo.at(x * photo.w / w, y * photo.h / h, c) : (x + y + 40 * c) & 255;
+        im.at(x, y, c) = uint16_t(sixteen ? v * 128 + (x * 7 + y * 3) % 128 : v);
+      }
+  return im;
+}
+
+struct Mode {
+  const char* name;
+  int32_t threads;
+  bool pool;
+};
+const Mode kModes[] = {{"1", 1, false}, {"3", 3, false}, {"pool8", 8, true}};
+
+// Sets up a render of `v` (on a fresh context) and prepares the image; the
+// preview is the dialog's view of an image six times the size.
+void Prepare(const Variant& v, const Image& im, bool preview, const Mode& mode) {
+  Begin();
+  if (v.heavy) HeavySetup();
+  for (const auto& [key, value] : v.values) Set(key, value);
+  SetCpuCountOverride(mode.threads);
+  Set(329, mode.threads > 1 ? 0 : 1);
+  if (mode.pool) CreateWorkerPool();
+  gUsePersistentPool = mode.pool ? 1 : 0;
+  SetImage(im);
+  if (preview) {
+    CopyArray(kArrayFullSource, kArrayPreviewSource);
+    CopyArray(kArrayFullResult, kArrayPreviewResult);
+    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+    gContext.dialogShown = 1;
+    gContext.zoom = 6;
+    gContext.hostImageWidth = im.w * 6;
+    gContext.hostImageHeight = im.h * 6;
+  }
+}
+
+void Finish(const Mode& mode) {
+  if (mode.pool) DestroyWorkerPool();
+  gUsePersistentPool = 0;
+  SetCpuCountOverride(0);
+}
+
+uint64_t ResultHash(bool preview) { return pins::ArrayHash(preview ? kArrayPreviewResult : kArrayFullResult); }
+
+std::string Key(const char* name, bool sixteen, bool preview, const Mode& mode) {
+  return std::string(name) + (sixteen ? " 16" : " 8") + (preview ? " preview " : " full ") + mode.name;
+}
+
+class NoirvaneRenderPins : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+    gGlobals->result = 0;
+  }
+};
+
+TEST_F(NoirvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
+  pins::Table table(kPins);
+  for (bool sixteen : {false, true}) {
+    const Image full = Picture(360, 240, sixteen), small = Picture(300, 210, sixteen);
+    for (const Variant& v : kVariants)
+      for (bool preview : {false, true})
+        for (const Mode& mode : kModes) {
+          Prepare(v, preview ? small : full, preview, mode);
+          NoirvaneRender(&gContext);
+          const uint64_t first = ResultHash(preview);
+          // A second render of the same keeps what it may and gives the same bytes.
+          NoirvaneRender(&gContext);
+          EXPECT_EQ(ResultHash(preview), first) << "re-render of " << Key(v.name, sixteen, preview, mode);
+          Finish(mode);
+          table.Check(Key(v.name, sixteen, preview, mode), first);
+        }
+  }
+}
+
+TEST_F(NoirvaneRenderPins, ARenderAfterOneSliderMovedGivesTheFreshRendersBytes) {
+  pins::Table table(kPins);
+  for (bool sixteen : {false, true}) {
+    const Image small = Picture(300, 210, sixteen);
+    for (const Variant& move : kMoves)
+      for (const Mode& mode : {kModes[0], kModes[2]}) {
+        const Variant heavy{"heavy", true, {}};
+        Prepare(heavy, small, true, mode);
+        NoirvaneRender(&gContext);
+        for (const auto& [key, value] : move.values) Set(key, value);
+        NoirvaneRender(&gContext);
+        const uint64_t moved = ResultHash(true);
+        Finish(mode);
+        Prepare(move, small, true, mode);
+        NoirvaneRender(&gContext);
+        const uint64_t fresh = ResultHash(true);
+        Finish(mode);
+        const std::string key = std::string("moved ") + move.name;
+        EXPECT_EQ(moved, fresh) << Key(key.c_str(), sixteen, true, mode);
+        table.Check(Key(key.c_str(), sixteen, true, mode), fresh);
+      }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Tintvane's render pinned byte for byte: the stage families and the heavy
+// setting with its variations, 8 and 16 bits, full size and the dialog's
+// preview, on one thread and on three and eight.
+#include "products/tintvane/render/tests/TvRenderHarness.h"
+#include "products/noirvane/render/tests/RenderPins.h"
+
+#include "framework/Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tvtest;
+using nvtest::Image;
+
+namespace {
+
+using Values = std::vector<std::pair<int32_t, int32_t>>;
+
+struct Variant {
+  const char* name;
+  bool heavy;
+  Values values;
+};
+
+const Variant kVariants[] = {
+    {"default", false, {}},
+    {"tone", false, {{19, 20}, {20, 30}, {25, 20}}},
+    {"paper", false, {{21, 60}, {23, 20}}},
+    {"diffusion", false, {{30, 50}, {31, 8}, {3, 40}}},
+    {"glow", false, {{121, 60}, {122, 10}}},
+    {"grain", false, {{70, 80}, {71, 6}, {134, 50}}},
+    {"grain mono size 30", false, {{70, 80}, {71, 30}}},
+    {"frame", false, {{110, 100}, {66, 60}, {69, 40}, {65, 30}}},
+    {"heavy", true, {}},
+    {"heavy mono grain", true, {{134, 0}}},
+    {"heavy no diffusion", true, {{30, 0}, {121, 0}}},
+    {"heavy no paper", true, {{21, 0}}},
+    {"heavy wave frame", true, {{283, 2}, {284, 1}}},
+    {"heavy split", true, {{39, 3}}},
+};
+
+const pins::Pin kPins[] = {
+    {"", 0},  // (the table may be empty while it is made)
+#include "products/tintvane/render/tests/tv_render_pins.inc"
+};
+
+Image Picture(int32_t w, int32_t h, bool sixteen) {
+  const Image photo = nvtest::ReadPpm(VM_NV_PORTRAIT);
+  Image im;
+  im.w = w, im.h = h, im.sixteen = sixteen;
+  im.px.resize(size_t(w) * h * 3);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = photo.w ? photo.at(x * photo.w / w, y * photo.h / h, c) : (x + y + 40 * c) & 255;
+        im.at(x, y, c) = uint16_t(sixteen ? v * 128 + (x * 7 + y * 3) % 128 : v);
+      }
+  return im;
+}
+
+struct Mode {
+  const char* name;
+  int32_t threads;
+  bool pool;
+};
+// (Its pool serves the thumbnails, which render array 41: a render of the
+// image forks and joins.)
+const Mode kModes[] = {{"1", 1, false}, {"3", 3, false}, {"8", 8, false}};
+
+class TintvaneRenderPins : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+    gGlobals->result = 0;
+  }
+};
+
+TEST_F(TintvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
+  pins::Table table(kPins);
+  for (bool sixteen : {false, true}) {
+    const Image full = Picture(360, 240, sixteen), small = Picture(300, 210, sixteen);
+    for (const Variant& v : kVariants)
+      for (bool preview : {false, true})
+        for (const Mode& mode : kModes) {
+          Begin();
+          if (v.heavy) HeavySetup();
+          for (const auto& [key, value] : v.values) Set(key, value);
+          SetCpuCountOverride(mode.threads);
+          Set(329, mode.threads > 1 ? 0 : 1);
+          if (mode.pool) CreateWorkerPool();
+          const Image& im = preview ? small : full;
+          nvtest::SetImage(im);
+          if (preview) {
+            CopyArray(kArrayFullSource, kArrayPreviewSource);
+            CopyArray(kArrayFullResult, kArrayPreviewResult);
+            PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+            gContext.dialogShown = 1;
+            gContext.zoom = 6;
+            gContext.hostImageWidth = im.w * 6;
+            gContext.hostImageHeight = im.h * 6;
+          }
+          TintvaneRender(&gContext);
+          const uint64_t first = pins::ArrayHash(preview ? kArrayPreviewResult : kArrayFullResult);
+          TintvaneRender(&gContext);
+          const uint64_t second = pins::ArrayHash(preview ? kArrayPreviewResult : kArrayFullResult);
+          if (mode.pool) DestroyWorkerPool();
+          SetCpuCountOverride(0);
+          const std::string key =
+              std::string(v.name) + (sixteen ? " 16" : " 8") + (preview ? " preview " : " full ") + mode.name;
+          EXPECT_EQ(second, first) << "re-render of " << key;
+          table.Check(key, first);
+        }
+  }
+}
+
+}  // namespace
