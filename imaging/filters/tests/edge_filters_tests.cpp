@@ -418,3 +418,15 @@ TEST(EdgeResponseConvolution, CopyBiasAndEvenSizes)
     // No rows: nothing written, still TRUE.
     EXPECT_TRUE(ConvolveWithReplicatedEdges<uint8_t>(r8, row, 6, 0, 1, r, 6, 6, 3, 3, k5, 1.0, false));
 }
+
+#include "edge_filters_cases.h"
+
+TEST(EdgeFilterCases, TheSharedRunGivesTheRecordedOutputs)
+{
+    const edge_cases::Exports e{&_rg6_GuidedFilter,   &_rg6_CrossBilateralFilterImage, &_rg6_LocalHistogramEnhancement,
+                                &_rg6_MultiscaleDecompose, &_rg6_MultiscaleRecompose,  &_rg6_MultiscaleDenoise,
+                                &_rg6_MotionBlur,      &_rg6_RadialBlur,                &_rg6_ZoomBlur,
+                                &_rg6_AdaptiveDWMTMFilter, &_rg6_AdaptiveUnsharpMask};
+    const std::vector<uint64_t> got = edge_cases::Run(e);
+    EXPECT_EQ(got, edge_cases::kEdgeCaseHashes);
+}
