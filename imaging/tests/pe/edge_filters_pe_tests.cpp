@@ -8,9 +8,39 @@
 #include <vector>
 
 #include "../../filters/tests/edge_filters_cases.h"
-#include "pe_library.h"
 
-TEST(EdgeFiltersPe, ExportsGiveTheNativeOutputs)
+namespace {
+
+// Loaded for each test and freed after it, so that the tests which unload the
+// library see it go.
+HMODULE gEdgeLib = nullptr;
+
+template <class Fn>
+Fn Get(const char* name)
+{
+    return gEdgeLib ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(gEdgeLib, name))) : nullptr;
+}
+#define RG_FN(name) Get<decltype(&name)>(#name)
+
+class EdgeFiltersPe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gEdgeLib = LoadLibraryA("Rastergem60");
+        ASSERT_NE(gEdgeLib, nullptr);
+    }
+    void TearDown() override
+    {
+        if (!gEdgeLib) return;
+        if (auto exitThread = RG_FN(_rg6_ThreadExit)) exitThread();
+        FreeLibrary(gEdgeLib);
+        gEdgeLib = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(EdgeFiltersPe, ExportsGiveTheNativeOutputs)
 {
     const edge_cases::Exports e{RG_FN(_rg6_GuidedFilter),        RG_FN(_rg6_CrossBilateralFilterImage),
                                 RG_FN(_rg6_LocalHistogramEnhancement), RG_FN(_rg6_MultiscaleDecompose),
@@ -22,7 +52,7 @@ TEST(EdgeFiltersPe, ExportsGiveTheNativeOutputs)
     EXPECT_EQ(edge_cases::Run(e), edge_cases::kEdgeCaseHashes);
 }
 
-TEST(EdgeFiltersPe, Refusals)
+TEST_F(EdgeFiltersPe, Refusals)
 {
     auto lastError = RG_FN(_rg6_GetLastError);
     auto guided = RG_FN(_rg6_GuidedFilter);
@@ -42,5 +72,4 @@ TEST(EdgeFiltersPe, Refusals)
     EXPECT_EQ(lastError(), 5u);
     EXPECT_FALSE(usm(img.data(), 16, 16, 1, 16, out.data(), 16, 3, 0.5, 3, 0));
     EXPECT_EQ(lastError(), 5u);
-    if (auto exitThread = RG_FN(_rg6_ThreadExit)) exitThread();
 }
