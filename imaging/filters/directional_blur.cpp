@@ -142,12 +142,47 @@ struct Job {
             if (selected) {
                 for (uint32_t y = top; y < bottom; ++y) {
                     T* o = out.Pixels() + uint64_t(y) * out.stride;
+                    if (mode == 0) {
+                        MotionRow(src, is, W, H, ch, c, y, o);
+                        continue;
+                    }
                     for (uint32_t x = 0; x < W; ++x) o[uint64_t(x) * ch + c] = Pixel(src, is, W, H, ch, c, x, y);
                 }
             }
             if (!ReportProgress(code, c, ch)) return code;
         }
         return code;
+    }
+
+    // One row of the motion blur: where every tap lies in the image the taps are
+    // summed without tests, in the same order as at the borders.
+    void MotionRow(const T* src, uint64_t is, uint32_t W, uint32_t H, uint32_t ch, uint32_t c, uint32_t y,
+                   T* o) const
+    {
+        int64_t x0 = 0, x1 = W;
+        for (const MotionTap& k : t.motion) {
+            const int64_t sy = int64_t(y) + k.dy;
+            if (sy < 0 || sy >= int64_t(H)) x1 = x0;  // some tap leaves the image on this row
+            x0 = std::max(x0, -k.dx);
+            x1 = std::min(x1, int64_t(W) - k.dx);
+        }
+        if (x1 < x0) x1 = x0;
+        for (int64_t x = 0; x < int64_t(W); ++x) {
+            if (x == x0 && x1 > x0) {
+                const size_t n = t.motion.size();
+                for (; x < x1; ++x) {
+                    float sum = 0, total = 0;
+                    for (size_t i = 0; i < n; ++i) {
+                        const MotionTap& k = t.motion[i];
+                        sum += k.w * float(src[uint64_t(int64_t(y) + k.dy) * is + uint64_t(x + k.dx) * ch + c]);
+                        total += k.w;
+                    }
+                    o[uint64_t(x) * ch + c] = total == 0 ? T(0) : Store<T>(std::trunc(sum / total));
+                }
+                if (x >= int64_t(W)) break;
+            }
+            o[uint64_t(x) * ch + c] = Pixel(src, is, W, H, ch, c, uint32_t(x), y);
+        }
     }
 
     T Pixel(const T* src, uint64_t is, uint32_t W, uint32_t H, uint32_t ch, uint32_t c, uint32_t x, uint32_t y) const

@@ -364,6 +364,14 @@ for dtype, tflag in [(np.uint8, 0), (np.uint16, 0x200)]:
             want = zoom_ref(img, amount, cx, cy, flags, prior)
             check(f"zoom {tname} amount {amount} centre ({cx},{cy}) flags {fl:#x} exact",
                   np.array_equal(got.reshape(H, W, CH).astype(np.float64), want))
+# A larger image, so that most rows and columns take the border-free path.
+for angle, sigma in [(0.7, 2.0), (2.0, 1.2)]:
+    big = rng.integers(0, 256, (48, 64, 2)).astype(np.uint8)
+    pr = np.frombuffer(bytes([0x5A]) * big.nbytes, dtype=np.uint8).reshape(big.shape).astype(np.float64)
+    got = run("motion", [big], [64, 48, 2, 0b11, angle, sigma], np.uint8)
+    if got is not None:
+        check(f"motion 64x48 angle {angle} sigma {sigma} exact",
+              np.array_equal(got.reshape(big.shape).astype(np.float64), motion_ref(big, angle, sigma, 0b11, pr)))
 # Motion blur at angle 0 with equal weights is a one-row box: cv2.filter2D in the interior.
 img = rng.integers(0, 256, (40, 60, 1)).astype(np.uint8)
 got = run("motion", [img], [60, 40, 1, 0x1001, 0.0, 2.0], np.uint8)
