@@ -143,5 +143,5 @@ RG_EXPORT RGBOOL RG_CALL _rg6_CrossBilateralFilterImage(const void* input, uint3
         else
             f.code = RunCrossBilateral<unsigned char>(input, width, height, stride, guide, output, outputStride,
                                                       spatialSigma, rangeSigma, flags, 255.0, true);
-    });
+    }, FrameMode::RecordUnscoped);  // the grid is the outermost operation and reports its stages
 }

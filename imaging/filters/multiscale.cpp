@@ -169,6 +169,8 @@ uint32_t CRGMultiscaleT<T>::Denoise(const T* input, uint32_t width, uint32_t hei
                                     uint32_t inputStride, T* output, uint32_t outputStride, float noise,
                                     float falloff, uint32_t flags)
 {
+    // A NaN threshold would zero every detail and leave only the residual.
+    if (std::isnan(noise) || std::isnan(falloff)) return error = kRgBadParameter;
     if (channels < 2) {
         // No channel at all names no plane to read.
         if (channels == 0) return error = kRgBadParameter;

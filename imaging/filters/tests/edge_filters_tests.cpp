@@ -110,6 +110,14 @@ TEST(CrossBilateralExport, EqualsTheGridEngines)
     Rastergem::CRGImgBufExtern<double> dov(w, h, 1, w, dwant.data());
     ASSERT_EQ(Rastergem::BilateralGridFilter(div, dgv, dov, 3.0, 0.2, 1.0, 1.0, false, false, 0), 0u);
     EXPECT_EQ(dgot, dwant);
+    // The grid reports its stages to the caller; a 0 answer gives 14.
+    ProgressProbe probe;
+    probe.stopAt = 0;
+    probe.Install();
+    EXPECT_FALSE(_rg6_CrossBilateralFilterImage(in.data(), w, h, w, guide.data(), got.data(), w, 4.0, 0.1, 0));
+    EXPECT_EQ(LastError(), 14u);
+    EXPECT_EQ(probe.calls.size(), 1u);
+    ProgressProbe::Remove();
     EXPECT_FALSE(_rg6_CrossBilateralFilterImage(in.data(), w, h, w, nullptr, got.data(), w, 4.0, 0.1, 0));
     EXPECT_EQ(LastError(), 5u);
     EXPECT_FALSE(_rg6_CrossBilateralFilterImage(in.data(), w, h, w, guide.data(), got.data(), w, 0.0, 0.1, 0));
@@ -243,6 +251,8 @@ TEST(Multiscale, DenoiseSizesChannelsAndNoiseZero)
     EXPECT_FALSE(_rg6_MultiscaleDenoise(img.data(), 20, 20, 6, 120, out.data(), 120, 1.0, 1.0, 0x3F));
     EXPECT_EQ(LastError(), 5u);
     EXPECT_FALSE(_rg6_MultiscaleDenoise(img.data(), 130, 128, 0, 130, out.data(), 130, 1.0, 1.0, 0));
+    EXPECT_EQ(LastError(), 5u);
+    EXPECT_FALSE(_rg6_MultiscaleDenoise(img.data(), 130, 128, 1, 130, out.data(), 130, std::nan(""), 1.0, 0));
     EXPECT_EQ(LastError(), 5u);
     // No channel selected: a copy, whatever the size.
     std::vector<uint8_t> small(10 * 10 * 3, 0);
