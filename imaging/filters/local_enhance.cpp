@@ -27,33 +27,30 @@ uint32_t LocalHistogramEnhancementImpl(const T* input, uint32_t width, uint32_t 
     if (h > int64_t(width > height ? width : height)) return kRgBadParameter;
     const double n = double(2 * h + 1) * double(2 * h + 1);
     const double highest = double(std::numeric_limits<T>::max());
-    const uint64_t side = uint64_t(2 * h + 1);
-    // Clamped column offsets of the window, per x: built once per row band of x.
-    std::vector<uint64_t> cols(side), rows(side);
+    const int64_t side = 2 * h + 1;
     uint32_t code = 0;
+    // Edge-clamped sample (row j, column i of the window) of channel c; no
+    // tables, whose size would follow the window rather than the image.
+    auto at = [&](uint32_t y, uint32_t x, int64_t j, int64_t i, uint32_t c) {
+        const uint64_t yy = ClampIndex(int64_t(y) + j - h, height), xx = ClampIndex(int64_t(x) + i - h, width);
+        return double(input[yy * inputStride + xx * channels + c]);
+    };
     for (uint32_t y = 0; y < height; ++y) {
-        for (uint64_t j = 0; j < side; ++j) rows[j] = uint64_t(ClampIndex(int64_t(y) + int64_t(j) - h, height)) * inputStride;
         const T* in = input + uint64_t(y) * inputStride;
         T* out = output + uint64_t(y) * outputStride;
         for (uint32_t x = 0; x < width; ++x) {
-            for (uint64_t i = 0; i < side; ++i)
-                cols[i] = uint64_t(ClampIndex(int64_t(x) + int64_t(i) - h, width)) * channels;
             for (uint32_t c = 0; c < channels; ++c) {
                 if (!ChannelSelected(p.flags, c)) continue;
                 double sum = 0;
-                for (uint64_t j = 0; j < side; ++j) {
-                    const T* r = input + rows[j] + c;
-                    for (uint64_t i = 0; i < side; ++i) sum += double(r[cols[i]]);
-                }
+                for (int64_t j = 0; j < side; ++j)
+                    for (int64_t i = 0; i < side; ++i) sum += at(y, x, j, i, c);
                 const double m = sum / n;
                 double sq = 0;
-                for (uint64_t j = 0; j < side; ++j) {
-                    const T* r = input + rows[j] + c;
-                    for (uint64_t i = 0; i < side; ++i) {
-                        const double d = double(r[cols[i]]) - m;
+                for (int64_t j = 0; j < side; ++j)
+                    for (int64_t i = 0; i < side; ++i) {
+                        const double d = at(y, x, j, i, c) - m;
                         sq += d * d;
                     }
-                }
                 const double s = std::sqrt(sq / n);
                 const double v = double(in[uint64_t(x) * channels + c]);
                 const bool region = (p.flags & 0x100) ? m <= p.k0 * p.mean[c] : m >= p.k0 * p.mean[c];
