@@ -1,6 +1,7 @@
-// Fuzz target: the grey and 1-bit morphology exports. A selector byte picks the
-// operation; sizes, strides, flags and element sizes (even and zero included)
-// follow, then the element entries and the image bytes. Buffers are exactly as
+// Fuzz target: the grey and 1-bit morphology exports and the LUT and crossover
+// matrix export. A selector byte picks the operation; sizes, strides, flags and
+// element sizes (even and zero included) follow, then the element entries and
+// the image bytes (for the LUT export: the tables, the matrix, the pixels). Buffers are exactly as
 // large as the arguments declare, so every read and write is checked.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "rastergem.h"
 #include "rastergem_morphology.h"
+#include "rastergem_window.h"
 #include "fuzz/FuzzInput.h"
 
 namespace {
@@ -38,11 +40,26 @@ std::vector<uint32_t> Element(Reader& r, uint32_t count)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Reader r{data, size};
-    const uint32_t op = r.Get<uint8_t>() % 13;
+    const uint32_t op = r.Get<uint8_t>() % 14;
     const uint32_t w = r.Get<uint8_t>() % 48, h = r.Get<uint8_t>() % 48;
     const uint8_t pad = r.Get<uint8_t>();
     const uint32_t flagsByte = r.Get<uint8_t>();
     const uint32_t flags = (flagsByte & 3) | (flagsByte & 4 ? 0x100000u : 0u);
+    if (op == 13) {
+        // Three bytes a pixel, in place; identity tables now and then; matrix
+        // entries any doubles (NaN and infinities included).
+        const uint32_t row = w * 3;
+        const uint32_t stride = pad & 0x80 ? (row ? row - 1 : 0) : row + (pad & 7);
+        std::vector<uint8_t> luts(768);
+        r.Fill(luts.data(), luts.size());
+        double matrix[12];
+        r.Fill(matrix, sizeof matrix);
+        std::vector<uint8_t> px(size_t(stride) * h + 1);
+        r.Fill(px.data(), px.size());
+        _rg6_ApplyLUTAndCrossoverMatrixToRGB(px.data(), w, h, stride, flagsByte & 1 ? nullptr : luts.data(),
+                                             flagsByte & 2 ? nullptr : matrix);
+        return 0;
+    }
     const bool grey = op < 6;
     const uint32_t row = grey ? w : (w + 7) / 8;
     // Strides a little below a row now and then.

@@ -2,6 +2,7 @@
 // packed work planes; the box means are running sums clipped at the borders.
 #include "colour/guided_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -27,10 +28,42 @@ void BoxLine(double* p, uint64_t n, uint64_t step, uint32_t r, double* line)
     for (uint64_t i = 0; i < n; ++i) p[i * step] = line[i];
 }
 
+// The vertical pass of BoxLine for every column at once, row by row: each column
+// sees the same additions, subtractions and division as BoxLine would give it,
+// without striding down the plane. Rows already overwritten are kept in a ring
+// of r + 1 rows for their later subtraction.
+void BoxColumns(std::vector<double>& X, uint32_t w, uint32_t h, uint32_t r, std::vector<double>& sums,
+                std::vector<double>& ring)
+{
+    const uint64_t R = r, W = w;
+    sums.assign(W, 0.0);
+    for (uint64_t i = 0; i < h && i < R; ++i) {
+        const double* row = X.data() + i * W;
+        for (uint64_t x = 0; x < W; ++x) sums[x] += row[x];
+    }
+    const bool subtracts = R < h;
+    if (subtracts) ring.resize((R + 1) * W);
+    for (uint64_t i = 0; i < h; ++i) {
+        double* row = X.data() + i * W;
+        if (i + R < h) {
+            const double* add = X.data() + (i + R) * W;
+            for (uint64_t x = 0; x < W; ++x) sums[x] += add[x];
+        }
+        double* slot = subtracts ? ring.data() + (i % (R + 1)) * W : nullptr;
+        if (i > R)
+            for (uint64_t x = 0; x < W; ++x) sums[x] -= slot[x];
+        if (subtracts) std::copy(row, row + W, slot);
+        const uint64_t lo = i > R ? i - R : 0, hi = i + R < h ? i + R : h - 1;
+        const double count = double(hi - lo + 1);
+        for (uint64_t x = 0; x < W; ++x) row[x] = sums[x] / count;
+    }
+}
+
 void BoxMean(std::vector<double>& X, uint32_t w, uint32_t h, uint32_t r, std::vector<double>& line)
 {
     for (uint32_t y = 0; y < h; ++y) BoxLine(X.data() + uint64_t(y) * w, w, 1, r, line.data());
-    for (uint32_t x = 0; x < w; ++x) BoxLine(X.data() + x, h, w, r, line.data());
+    std::vector<double> sums, ring;
+    BoxColumns(X, w, h, r, sums, ring);
 }
 
 template <class T>

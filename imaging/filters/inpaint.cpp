@@ -137,6 +137,10 @@ float ExtrapolateEstimate(Maps& mp, const Sampler<T>& sp, int32_t n, int32_t m, 
     const float gx = grad(in(n, m - 1), in(n, m + 1), mp.t(n, m - 1), t0, mp.t(n, m + 1));
     const float gy = grad(in(n - 1, m), in(n + 1, m), mp.t(n - 1, m), t0, mp.t(n + 1, m));
     float Ia = 0, Jx = 0, Jy = 0, s = 1.0e-20f;
+    // Floating samples: the weighted first-order term grad I(q) . (p - q), which
+    // vanishes with the gradient (the unit-length direction below would move a
+    // flat region by up to 1.4 whatever its scale).
+    float G = 0;
     const int32_t k0 = std::max(1, n - r), k1 = std::min(sp.H, n + r);
     const int32_t l0 = std::max(1, m - r), l1 = std::min(sp.W, m + r);
     for (int32_t k = k0; k <= k1; ++k)
@@ -153,17 +157,25 @@ float ExtrapolateEstimate(Maps& mp, const Sampler<T>& sp, int32_t n, int32_t m, 
             const int32_t km = sp.km(k), kp = sp.kp(k), lm = sp.lm(l), lp = sp.lp(l);
             float Ix = 0, Iy = 0;
             const bool lIn = in(k, l - 1), rIn = in(k, l + 1), uIn = in(k - 1, l), dIn = in(k + 1, l);
-            if (!rIn && !lIn) Ix = 2.0f * Diff(sp.P(km, lp + 1), sp.P(km, lm - 1));
+            const bool xCentral = !rIn && !lIn, yCentral = !dIn && !uIn;
+            if (xCentral) Ix = 2.0f * Diff(sp.P(km, lp + 1), sp.P(km, lm - 1));
             else if (lIn && !rIn) Ix = Diff(sp.P(km, lp + 1), sp.P(km, lm));
             else if (rIn && !lIn) Ix = Diff(sp.P(km, lp), sp.P(km, lm - 1));
-            if (!dIn && !uIn) Iy = 2.0f * Diff(sp.P(kp + 1, lm), sp.P(km - 1, lm));
+            if (yCentral) Iy = 2.0f * Diff(sp.P(kp + 1, lm), sp.P(km - 1, lm));
             else if (uIn && !dIn) Iy = Diff(sp.P(kp + 1, lm), sp.P(km, lm));
             else if (dIn && !uIn) Iy = Diff(sp.P(kp, lm), sp.P(km - 1, lm));
             Ia += w * static_cast<float>(sp.P(km, lm));
-            Jx -= w * (Ix * float(rx));
-            Jy -= w * (Iy * float(ry));
+            if constexpr (kIntegral<T>) {
+                Jx -= w * (Ix * float(rx));
+                Jy -= w * (Iy * float(ry));
+            } else {
+                // The central differences above span two pixels and are doubled.
+                const float dx = xCentral ? 0.25f * Ix : Ix, dy = yCentral ? 0.25f * Iy : Iy;
+                G += w * (dx * float(rx) + dy * float(ry));
+            }
             s += w;
         }
+    if constexpr (!kIntegral<T>) return Ia / s + G / s;
     return Ia / s + (Jx + Jy) / (std::sqrt(Jx * Jx + Jy * Jy) + 1.0e-20f);
 }
 

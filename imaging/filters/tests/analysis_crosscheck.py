@@ -760,6 +760,316 @@ def check_inpaint():
               mad_ref <= 2.0 and mad_true <= 2.5, f"(MAD vs cv2 {mad_ref:.2f}, vs truth {mad_true:.2f})")
 
 
+# ---- Inpainting: a transcription of the march (stable queue, distances, the
+# km/lm sampling rules, both estimators) in float32 arithmetic ----
+
+def inpaint_ref(img, mask, radius, flags):
+    import heapq
+    from scipy import ndimage
+    F = np.float32
+    KNOWN, BAND, INSIDE, CHANGED = 0, 1, 2, 3
+    H, W, CH = img.shape
+    integral = np.issubdtype(img.dtype, np.integer)
+    top = float(np.iinfo(img.dtype).max) if integral else None
+    r = 1 if radius <= 1 else (100 if radius >= 100 else radius)
+    out = img.copy()
+    M = np.zeros((H + 2, W + 2), np.uint8)
+    M[1:-1, 1:-1][mask != 0] = INSIDE
+    M[0, :] = M[-1, :] = M[:, 0] = M[:, -1] = 0
+
+    def ring0(a):
+        a[0, :] = a[-1, :] = a[:, 0] = a[:, -1] = 0
+
+    cross = np.array([[0, 1, 0], [1, 1, 1], [0, 1, 0]], bool)
+    B = ndimage.maximum_filter(M, footprint=cross, mode="nearest").astype(np.int16) - M
+    B = np.clip(B, 0, 255).astype(np.uint8)
+    ring0(B)
+    T = np.full((H + 2, W + 2), F(1.0e6), np.float32)
+    T[B != 0] = 0
+    seq = [0]
+
+    def push(q, d, n, m):
+        heapq.heappush(q, (float(d), seq[0], n, m))
+        seq[0] += 1
+
+    Q = []
+    for y, x in zip(*np.nonzero(B)):
+        push(Q, 0.0, int(y), int(x))
+
+    def solve(i1, j1, i2, j2, S, Tm):
+        a, b = float(Tm[i1, j1]), float(Tm[i2, j2])
+        in1, in2 = S[i1, j1] == INSIDE, S[i2, j2] == INSIDE
+        if not in1 and not in2:
+            v = min(a, b) + 1.0 if abs(a - b) >= 1.0 else (a + b + math.sqrt(2.0 - (a - b) * (a - b))) * 0.5
+        elif not in1:
+            v = a + 1.0
+        elif not in2:
+            v = b + 1.0
+        else:
+            v = min(a, b) + 1.0
+        return F(v)
+
+    def arrival(n, m, S, Tm):
+        return min(min(solve(n + 1, m, n, m + 1, S, Tm), solve(n - 1, m, n, m + 1, S, Tm)),
+                   min(solve(n + 1, m, n, m - 1, S, Tm), solve(n - 1, m, n, m - 1, S, Tm)))
+
+    steps = ((-1, 0), (0, -1), (1, 0), (0, 1))
+    if flags & 1:
+        side = 2 * r + 1
+        Rm = ndimage.maximum_filter(M, size=side, mode="nearest").astype(np.int16) - M
+        Rm = np.clip(Rm, 0, 255).astype(np.uint8)
+        Q2 = []
+        for y, x in zip(*np.nonzero(B)):
+            push(Q2, 0.0, int(y), int(x))
+        Rm = np.clip(Rm.astype(np.int16) - B, 0, 255).astype(np.uint8)
+        ring0(Rm)
+        while Q2:
+            _, _, i, j = heapq.heappop(Q2)
+            Rm[i, j] = CHANGED
+            for di, dj in steps:
+                n, m = i + di, j + dj
+                if Rm[n, m] != INSIDE:
+                    continue
+                d = arrival(n, m, Rm, T)
+                T[n, m] = d
+                Rm[n, m] = BAND
+                push(Q2, d, n, m)
+        T[Rm == CHANGED] = -T[Rm == CHANGED]
+
+    def P(y, x, c):
+        y = 0 if y < 0 else (H - 1 if y >= H else y)
+        x = 0 if x < 0 else (W - 1 if x >= W else x)
+        return out[y, x, c]
+
+    def diff(a, b):
+        return F(int(a) - int(b)) if integral else F(a - b)
+
+    def absdiff(a, b):
+        return F(abs(int(a) - int(b))) if integral else F(abs(a - b))
+
+    def inside(k, l):
+        return M[k, l] == INSIDE
+
+    def samples(k, l):
+        return (1 if k == 1 else k - 1, k - 2 if k == H else k - 1, 1 if l == 1 else l - 1, l - 2 if l == W else l - 1)
+
+    def extrapolate(n, m, c):
+        def grad(mi, pi_, tm, t0, tp):
+            if not mi and not pi_:
+                return (tp - tm) * F(0.5)
+            if mi and not pi_:
+                return tp - t0
+            if not mi and pi_:
+                return t0 - tm
+            return F(0)
+        t0 = T[n, m]
+        gx = grad(inside(n, m - 1), inside(n, m + 1), T[n, m - 1], t0, T[n, m + 1])
+        gy = grad(inside(n - 1, m), inside(n + 1, m), T[n - 1, m], t0, T[n + 1, m])
+        Ia, Jx, Jy, s, G = F(0), F(0), F(0), F(1e-20), F(0)
+        for k in range(max(1, n - r), min(H, n + r) + 1):
+            for l in range(max(1, m - r), min(W, m + r) + 1):
+                rx, ry = m - l, n - k
+                if inside(k, l) or rx * rx + ry * ry > r * r:
+                    continue
+                d2 = F(float(rx) * rx + float(ry) * ry)
+                dst = F(1.0 / (float(d2) * math.sqrt(float(d2))))
+                lev = F(1.0 / (float(abs(T[k, l] - t0)) + 1.0))
+                dirD = float(rx) * float(gx) + float(ry) * float(gy)
+                if abs(dirD) <= 0.01:
+                    dirD = 1.0e-6
+                w = abs(lev * dst * F(dirD))
+                km, kp, lm, lp = samples(k, l)
+                lIn, rIn, uIn, dIn = inside(k, l - 1), inside(k, l + 1), inside(k - 1, l), inside(k + 1, l)
+                Ix = Iy = F(0)
+                xc, yc = not rIn and not lIn, not dIn and not uIn
+                if xc:
+                    Ix = F(2) * diff(P(km, lp + 1, c), P(km, lm - 1, c))
+                elif lIn and not rIn:
+                    Ix = diff(P(km, lp + 1, c), P(km, lm, c))
+                elif rIn and not lIn:
+                    Ix = diff(P(km, lp, c), P(km, lm - 1, c))
+                if yc:
+                    Iy = F(2) * diff(P(kp + 1, lm, c), P(km - 1, lm, c))
+                elif uIn and not dIn:
+                    Iy = diff(P(kp + 1, lm, c), P(km, lm, c))
+                elif dIn and not uIn:
+                    Iy = diff(P(kp, lm, c), P(km - 1, lm, c))
+                Ia += w * F(P(km, lm, c))
+                if integral:
+                    Jx -= w * (Ix * F(rx))
+                    Jy -= w * (Iy * F(ry))
+                else:
+                    dx = F(0.25) * Ix if xc else Ix
+                    dy = F(0.25) * Iy if yc else Iy
+                    G += w * (dx * F(rx) + dy * F(ry))
+                s += w
+        if integral:
+            return float(Ia / s + (Jx + Jy) / (np.sqrt(Jx * Jx + Jy * Jy) + F(1e-20)))
+        return float(Ia / s + G / s)
+
+    def isophote(n, m, c):
+        Ia, s = F(0), F(1e-20)
+        for k in range(max(1, n - r), min(H, n + r) + 1):
+            for l in range(max(1, m - r), min(W, m + r) + 1):
+                rx, ry = l - m, k - n
+                if inside(k, l) or rx * rx + ry * ry > r * r:
+                    continue
+                d2 = F(float(rx) * rx + float(ry) * ry)
+                dst = F(1.0 / (float(d2) * float(d2) + 1.0))
+                km, kp, lm, lp = samples(k, l)
+                lIn, rIn, uIn, dIn = inside(k, l - 1), inside(k, l + 1), inside(k - 1, l), inside(k + 1, l)
+                V = Hz = F(0)
+                if not dIn and not uIn:
+                    V = absdiff(P(kp, lm, c), P(km - 1, lm, c)) + absdiff(P(kp + 1, lm, c), P(kp, lm, c))
+                elif uIn and not dIn:
+                    V = F(2) * absdiff(P(kp + 1, lm, c), P(kp, lm, c))
+                elif dIn and not uIn:
+                    V = F(2) * absdiff(P(kp, lm, c), P(km - 1, lm, c))
+                if not rIn and not lIn:
+                    Hz = absdiff(P(km, lm, c), P(km, lm - 1, c)) + absdiff(P(km, lp + 1, c), P(km, lm, c))
+                elif lIn and not rIn:
+                    Hz = F(2) * absdiff(P(km, lp + 1, c), P(km, lm, c))
+                elif rIn and not lIn:
+                    Hz = F(2) * absdiff(P(km, lm, c), P(km, lm - 1, c))
+                dirD = -float(V) * rx + float(Hz) * ry
+                if abs(dirD) <= 0.01:
+                    dirD = 1.0e-6
+                else:
+                    dirD = abs(dirD / float(np.sqrt((Hz * Hz + V * V) * d2)))
+                w = F(dirD) * dst
+                Ia += w * F(P(km, lm, c))
+                s += w
+        return float(Ia) / float(s)
+
+    def store(v):
+        if integral:
+            q = math.floor(v + 0.5)
+            return 0 if not q > 0 else (top if q > top else q)
+        return v
+
+    while Q:
+        _, _, i, j = heapq.heappop(Q)
+        M[i, j] = KNOWN
+        for di, dj in steps:
+            n, m = i + di, j + dj
+            if M[n, m] != INSIDE:
+                continue
+            T[n, m] = arrival(n, m, M, T)
+            for c in range(CH):
+                if c == 3 and flags & 2:
+                    continue
+                out[n - 1, m - 1, c] = store(extrapolate(n, m, c) if flags & 1 else isophote(n, m, c))
+            M[n, m] = BAND
+            push(Q, T[n, m], n, m)
+    return out
+
+
+def check_inpaint_march():
+    rng = np.random.default_rng(112)
+    h, w = 18, 24
+    yy, xx = np.mgrid[0:h, 0:w]
+    base = 120 + 50 * np.sin(xx / 5.0) * np.cos(yy / 7.0) + 2.0 * xx - 1.5 * yy
+    mask = np.zeros((h, w), np.uint8)
+    mask[6:11, 8:14] = 1
+    mask[2, 3] = 9
+    mask[0:4, w - 2:] = 255  # touching the edges
+    mask[h - 1, 0:3] = 1
+    for dtype, tflag in [(np.uint8, 0), (np.uint16, 0x200), (np.float32, 0x600), (np.float64, 0x400)]:
+        for ch in (1, 3):
+            img = np.stack([base + 9 * c for c in range(ch)], axis=2) + rng.normal(0, 3, (h, w, ch))
+            if np.issubdtype(dtype, np.integer):
+                scale = 1 if dtype == np.uint8 else 257
+                img = np.clip(np.round(img) * scale, 0, np.iinfo(dtype).max).astype(dtype)
+            else:
+                img = (img / 255.0).astype(dtype)
+            for method in (0, 1):
+                flags = tflag | method
+                out = run("inpaint", img.tobytes() + mask.tobytes(), w, h, ch, 4, flags)
+                if out is None:
+                    continue
+                got = np.frombuffer(out, dtype).reshape(h, w, ch).astype(np.float64)
+                want = inpaint_ref(img, mask, 4, flags).astype(np.float64)
+                err = float(np.max(np.abs(got - want)))
+                tol = 0 if np.issubdtype(dtype, np.integer) else 1e-5
+                check(f"inpaint march {np.dtype(dtype).name} {ch} channels estimator {method} = transcription",
+                      err <= tol, f"(max {err:.2e})")
+
+
+# ---- Deskew: the accumulator of the full and the sampled vote ----
+
+DESKEW_TAPS = [0, 0, 0x3, 0x6, 0xC, 0x14, 0x30, 0x60, 0xB8, 0x110, 0x240, 0x500, 0xCA0, 0x1B00, 0x3500, 0x6000,
+               0xB400, 0x12000, 0x20400, 0x72000, 0x90000, 0x140000, 0x300000, 0x400000, 0xD80000, 0x1200000,
+               0x3880000, 0x7200000, 0x9000000, 0x14000000, 0x32800000, 0x48000000, 0xA3000000]
+
+
+def deskew_acc_ref(bits, w, h, span, steps, limit, invert):
+    m = span / 2.0
+    cells = span * steps
+    pi = math.acos(-1.0)
+    theta = [(90.0 - m + k / steps) * pi / 180.0 for k in range(cells)]
+    sine = np.array([int(math.sin(t) * 65536.0) for t in theta], np.int64)
+    cosine = np.array([int(math.cos(t) * 65536.0) for t in theta], np.int64)
+    R = int(math.sqrt(float(w) * w + float(h) * h) * 0.5)
+    fg = bits != 0 if not invert else bits == 0
+    if limit >= w * h:
+        ys, xs = np.nonzero(fg)
+    else:
+        bx, by = w.bit_length(), h.bit_length()
+        taps = DESKEW_TAPS[bx + by]
+        state, count, xs, ys = 1, 0, [], []
+        while count < limit:
+            x, y = state & ((1 << bx) - 1), state >> bx
+            if x < w and y < h:
+                count += 1
+                if fg[y, x]:
+                    xs.append(x)
+                    ys.append(y)
+            state = (state >> 1) ^ taps if state & 1 else state >> 1
+        xs, ys = np.array(xs, np.int64), np.array(ys, np.int64)
+    xc = xs.astype(np.int64) - w // 2
+    yc = ys.astype(np.int64) - h // 2
+    rho = np.clip((cosine[None, :] * xc[:, None] + sine[None, :] * yc[:, None]) >> 16, -R, R)
+    acc = np.zeros((2 * R + 1, cells), np.int64)
+    np.add.at(acc, (rho + R, np.broadcast_to(np.arange(cells), rho.shape)), 1)
+    return acc
+
+
+def check_deskew_accumulator():
+    rng = np.random.default_rng(111)
+    for (w, h, span, steps, invert) in [(37, 23, 10, 2, 0), (64, 40, 30, 1, 1), (9, 70, 4, 4, 0)]:
+        page = (rng.random((h, w)) < 0.15).astype(np.uint8)
+        page[h // 2, :] = 1  # one horizontal line
+        if invert:
+            page = 1 - page
+        packed = np.packbits(page, axis=1)
+        stride = packed.shape[1] + 1
+        data = np.zeros((h, stride), np.uint8)
+        data[:, :packed.shape[1]] = packed
+        data[:, packed.shape[1]] = 0xA5  # bytes past a row are never read
+        pixels = np.unpackbits(data[:, :packed.shape[1]], axis=1)[:, :w]
+        for limit in (w * h, w * h // 3):
+            out = run("deskew_acc", data.tobytes(), w, h, stride, span, steps, limit, invert)
+            if out is None:
+                continue
+            R = int(math.sqrt(float(w) * w + float(h) * h) * 0.5)
+            got = np.frombuffer(out, np.uint32).reshape(2 * R + 1, span * steps)
+            want = deskew_acc_ref(pixels, w, h, span, steps, limit, invert)
+            kind = "full" if limit >= w * h else "sampled"
+            check(f"deskew accumulator {w}x{h} span {span} steps {steps} {kind} = transcription",
+                  np.array_equal(got.astype(np.int64), want), f"({int(want.sum())} votes)")
+    # The register of n bits visits each non-zero state once per period 2^n - 1.
+    ok = True
+    for n in range(2, 19):
+        state, seen = 1, 0
+        while True:
+            state = (state >> 1) ^ DESKEW_TAPS[n] if state & 1 else state >> 1
+            seen += 1
+            if state == 1:
+                break
+        ok &= seen == (1 << n) - 1
+    check("deskew register: period 2^n - 1 for n = 2..18", ok)
+
+
 check_gradients()
 check_hulls()
 check_splines()
@@ -771,6 +1081,8 @@ check_deinterlace()
 check_dwmtm()
 check_adaptive_usm()
 check_inpaint()
+check_inpaint_march()
+check_deskew_accumulator()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

@@ -2,6 +2,7 @@
 //   analysis_driver OP IN OUT ARGS...
 // IN holds the export's input arrays back to back; OUT receives its result.
 // Exit code 0 on success, 2 when the export failed (its code on stderr).
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "core/platform.h"
 #include "filters/adaptive_usm.h"
+#include "filters/deskew.h"
 #include "filters/dwmtm.h"
 #include "rastergem.h"
 #include "filters/tests/DriverFiles.h"
@@ -162,14 +164,35 @@ int main(int argc, char** argv)
         return 0;
     }
     if (op == "inpaint") {
-        // ARGS: w h ch radius flags; IN: the 8-bit image, then the w x h mask; OUT: the result
+        // ARGS: w h ch radius flags; IN: the image (its type by flags 0x600), then the
+        // w x h mask; OUT: the result
         const uint32_t w = U(0), h = U(1), ch = U(2), flags = U(4);
-        const size_t bytes = size_t(w) * h * ch;
+        const uint32_t type = flags & 0x600;
+        const size_t sample = type == 0x200 ? 2 : type == 0x400 ? 8 : type == 0x600 ? 4 : 1;
+        const size_t bytes = size_t(w) * h * ch * sample;
         if (in.size() != bytes + size_t(w) * h) return 1;
         std::vector<uint8_t> out(bytes);
         if (!_rg6_InpaintImage(in.data(), w, h, ch, w * ch, out.data(), w * ch, in.data() + bytes, w, I(3), flags))
             return Fail(op);
         WriteAll(outPath, out.data(), out.size());
+        return 0;
+    }
+    if (op == "deskew_acc") {
+        // ARGS: w h stride span steps sampleLimit invert; IN: the 1-bit page; OUT: the
+        // accumulator, (2R + 1) rows of span x steps counters
+        const uint32_t w = U(0), h = U(1), stride = U(2), span = U(3), steps = U(4), limit = U(5);
+        const bool invert = U(6) != 0;
+        const int32_t R = int32_t(std::sqrt(double(w) * w + double(h) * h) * 0.5);
+        const uint32_t cells = span * steps;
+        std::vector<uint32_t> acc(size_t(2 * R + 1) * cells, 0);
+        const uint32_t err =
+            uint64_t(limit) >= uint64_t(w) * h
+                ? Rastergem::HoughVoteOneBit(in.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, span, steps,
+                                             0xFFFFFFFFu, invert)
+                : Rastergem::HoughVoteOneBitSampled(in.data(), w, h, stride, acc.data(), cells, 2 * R + 1, R, 0, span,
+                                                    steps, 0xFFFFFFFFu, limit, invert);
+        if (err) return Fail(op);
+        WriteAll(outPath, acc.data(), acc.size() * sizeof(uint32_t));
         return 0;
     }
     if (op == "dwmtm") {

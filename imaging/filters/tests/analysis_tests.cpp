@@ -994,13 +994,11 @@ TEST_F(AnalysisTest, InpaintFillsHolesFromTheirSurroundings)
             RGBOOL ok;
             auto out = Inpaint(flat, w, h, 1, mask, 3, tf | method, &ok);
             ASSERT_TRUE(ok);
-            // The extrapolation adds a correction of unit length along any
-            // gradient, rounding noise of earlier float estimates included, so
-            // for float pixels only the first-reached, isolated pixel is exact.
-            const bool integral = tf == 0 || tf == 0x200, unitNoise = !integral && method;
+            // Both estimators, the extrapolating one too: its first-order term
+            // vanishes with the gradient, so float rounding noise is not amplified.
+            const bool integral = tf == 0 || tf == 0x200;
             const double tol = integral ? 0 : 1e-5;
-            for (size_t i = 0; i < out.size(); ++i)
-                if (!unitNoise || !mask[i] || i == 5 * w + 5) EXPECT_NEAR(out[i], flat[i], tol) << i;
+            for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(out[i], flat[i], tol) << i;
             // A ramp: pixels outside the mask are the input's, the hole lies
             // between its rim's values and close to the ramp.
             std::vector<double> ramp(w * h);
@@ -1011,7 +1009,7 @@ TEST_F(AnalysisTest, InpaintFillsHolesFromTheirSurroundings)
             out = Inpaint(ramp, w, h, 1, mask, 4, tf | method);
             for (size_t i = 0; i < out.size(); ++i) {
                 if (!mask[i]) EXPECT_EQ(out[i], ramp[i]) << i;
-                else if (!unitNoise) EXPECT_NEAR(out[i], ramp[i], 0.06 * top) << i;
+                else EXPECT_NEAR(out[i], ramp[i], (integral || !method ? 0.06 : 0.005) * top) << i;
             }
         }
 }

@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""Benchmark of the library's grey and 1-bit morphology, Sobel magnitude,
+bilateral filter (two-dimensional and separable), motion blur, guided filter and
+cross bilateral filter against OpenCV, libvips and ImageMagick on the same
+24-megapixel image in one run, at one thread and at all threads. Prints times
+and ratios (library / other).
+Usage: bench/neighbourhood.py [build/linux/bin/neighbourhood_bench]"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import cv2
+import numpy as np
+
+BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin",
+                                                           "neighbourhood_bench")
+W, H, C = 6000, 4000, 3
+ALL = os.cpu_count() or 1
+tmp = tempfile.mkdtemp(prefix="rg-bench-")
+rng = np.random.default_rng(7)
+img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24)[..., None] % 200 + rng.integers(0, 56, (H, W, C))).astype(np.uint8)
+raw = os.path.join(tmp, "image.raw")
+img.tofile(raw)
+grey = np.ascontiguousarray(img[:, :, 0])
+greyf = grey.astype(np.float32) / np.float32(255)
+bits = np.where(grey > 127, 255, 0).astype(np.uint8)
+
+env = dict(os.environ, RG_BENCH_IMAGE=raw, RG_BENCH_THREADS=str(ALL))
+out = subprocess.run([BENCH, "--benchmark_format=json"], env=env, check=True, capture_output=True, text=True).stdout
+ours = {}
+for b in json.loads(out)["benchmarks"]:
+    if b.get("run_type") == "aggregate":
+        continue
+    name, arg, threads = b["name"].split("/")[:3]
+    key = (name.replace("BM_", ""), int(arg), int(threads))
+    ours[key] = min(ours.get(key, b["real_time"]), b["real_time"])
+
+
+def best(fn, reps=2):
+    t = []
+    for _ in range(reps):
+        s = time.perf_counter()
+        fn()
+        t.append(time.perf_counter() - s)
+    return min(t) * 1000.0
+
+
+def sobel_magnitude(a):
+    flat = a.reshape(H, W * C)
+    gx = cv2.Sobel(a, cv2.CV_32F, 1, 0, ksize=3, borderType=cv2.BORDER_REPLICATE).reshape(H, W * C)
+    gy = cv2.Sobel(a, cv2.CV_32F, 0, 1, ksize=3, borderType=cv2.BORDER_REPLICATE).reshape(H, W * C)
+    return cv2.magnitude(gx, gy), flat
+
+
+cv = {}
+for threads in (1, ALL):
+    cv2.setNumThreads(threads)
+    for n in (3, 15):
+        k = np.ones((n, n), np.uint8)
+        cv[("DilateGray", n, threads)] = best(lambda: cv2.dilate(grey, k, borderType=cv2.BORDER_REPLICATE))
+        cv[("ErodeGray", n, threads)] = best(lambda: cv2.erode(grey, k, borderType=cv2.BORDER_REPLICATE))
+    cv[("Dilate1Bit", 3, threads)] = best(lambda: cv2.dilate(bits, np.ones((3, 3), np.uint8)))
+    cv[("Sobel", 0, threads)] = best(lambda: sobel_magnitude(img))
+    cv[("Bilateral", 5, threads)] = best(lambda: cv2.bilateralFilter(img, 5, 10, 10, borderType=cv2.BORDER_REPLICATE))
+    box = np.ones((1, 11), np.float32) / np.float32(11)
+    cv[("MotionBlur", 2, threads)] = best(lambda: cv2.filter2D(img, -1, box, borderType=cv2.BORDER_CONSTANT))
+    cv[("Guided", 4, threads)] = best(lambda: cv2.ximgproc.guidedFilter(greyf, greyf, 4, 0.01))
+    cv[("CrossBilateral", 8, threads)] = best(lambda: cv2.ximgproc.jointBilateralFilter(grey, grey, 9, 25.5, 8))
+
+# libvips and ImageMagick through their commands (their own load and save included).
+graw = os.path.join(tmp, "grey.raw")
+grey.tofile(graw)
+vin, vout = os.path.join(tmp, "grey.v"), os.path.join(tmp, "out.v")
+subprocess.run(["vips", "rawload", graw, vin, str(W), str(H), "1"], check=True)
+other = {}
+for threads in (1, ALL):
+    venv = dict(os.environ, VIPS_CONCURRENCY=str(threads))
+    menv = dict(os.environ, MAGICK_THREAD_LIMIT=str(threads))
+    for n in (3, 15):
+        mask = os.path.join(tmp, f"square{n}.mat")
+        with open(mask, "w") as f:
+            f.write(f"{n} {n}\n" + "\n".join(" ".join(["255"] * n) for _ in range(n)) + "\n")
+        for op, name in (("dilate", "DilateGray"), ("erode", "ErodeGray")):
+            other[("vips", name, n, threads)] = best(
+                lambda: subprocess.run(["vips", "morph", vin, vout, mask, op], env=venv, check=True))
+            other[("magick", name, n, threads)] = best(lambda: subprocess.run(
+                ["convert", "-size", f"{W}x{H}", "-depth", "8", f"gray:{graw}", "-morphology", op.capitalize(),
+                 f"Square:{n // 2}", f"gray:{os.path.join(tmp, 'out.raw')}"], env=menv, check=True), reps=1)
+
+
+def row(label, key):
+    mine = ours[key]
+    cols = f"{label:36} {mine:9.1f} ms"
+    c = cv.get(key)
+    if c:
+        cols += f" | OpenCV {c:8.1f} ms  ratio {mine / c:6.2f}"
+    for tool in ("vips", "magick"):
+        v = other.get((tool,) + key)
+        if v:
+            cols += f" | {tool} {v:8.1f} ms  ratio {mine / v:6.2f}"
+    print(cols)
+
+
+print(f"24-megapixel image ({W} x {H}), {ALL} processors; ratio = library time / other time")
+print("grey plane for morphology, guided and cross bilateral; 8-bit RGB for Sobel, bilateral and motion blur;")
+print("vips and ImageMagick times include their own loading and saving")
+for threads in (1, ALL):
+    print(f"-- threads {threads}")
+    for n in (3, 15):
+        row(f"grey dilation {n}x{n}", ("DilateGray", n, threads))
+        row(f"grey erosion {n}x{n}", ("ErodeGray", n, threads))
+    row("1-bit dilation 3x3 (OpenCV unpacked)", ("Dilate1Bit", 3, threads))
+    row("Sobel magnitude per channel", ("Sobel", 0, threads))
+    row("bilateral 5x5 (OpenCV d=5)", ("Bilateral", 5, threads))
+    print(f"{'bilateral separable 5 (vs OpenCV d=5)':36} {ours[('BilateralSeparable', 5, threads)]:9.1f} ms"
+          f" | OpenCV {cv[('Bilateral', 5, threads)]:8.1f} ms  ratio "
+          f"{ours[('BilateralSeparable', 5, threads)] / cv[('Bilateral', 5, threads)]:6.2f}")
+    row("motion blur angle 0, 11 taps, box", ("MotionBlur", 2, threads))
+    row("guided filter float r=4", ("Guided", 4, threads))
+    row("cross bilateral grid s=8 (OpenCV d=9)", ("CrossBilateral", 8, threads))
+
+shutil.rmtree(tmp, ignore_errors=True)
