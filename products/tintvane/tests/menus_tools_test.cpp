@@ -175,6 +175,10 @@ void Fresh() {
     for (int32_t c = 0; c < 310; ++c) atStart.push_back(GetControlValue(c));
   for (int32_t c = 0; c < 310; ++c) SetControlValue(c, atStart[c]);
   NoirvaneResetCurves(0, 6);
+  // The Select sheet's table (an eyedropper pick on that sheet writes into it).
+  if (GetArrayPointer(kNvSelectiveArray))
+    for (int32_t row = 0; row < 9; ++row)
+      for (int32_t column = 0; column < 4; ++column) SetArrayValue(kNvSelectiveArray, row, column, 0, 0);
   SetWithChange(kTvModeCombo, TvAdvancedMode);
   FireEvent(340, EventChange, 0x123456);
   gBoxes.clear();
