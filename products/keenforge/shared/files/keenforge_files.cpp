@@ -18,7 +18,7 @@ int32_t gKeenforgeAutoLogic = 0;
 
 namespace {
 
-constexpr int32_t kCtlPreview = 58, kCtlEvaluate = 85, kCtlLogic = 105, kCtlWorkflow = 36, kCtlInfoTabs = 109;
+constexpr int32_t kCtlPreviewBox = 58, kCtlEvaluate = 85, kCtlLogic = 105, kCtlWorkflow = 36, kCtlInfoTabs = 109;
 constexpr int32_t kCtlCycle = 210, kCtlInstant = 203, kCtlSets = 230, kCtlNavigator = 204, kMarker = 256;
 constexpr int32_t kColourBoxClass = 10;
 constexpr int32_t kOwnDefaultsText = 13;
@@ -108,6 +108,8 @@ int32_t KeenforgeReadPresetFile(const char* path) {
   const int32_t a = kKeenforgePreviewSets;
   int32_t current = CurrentSet();
   if (file.version1) {
+    // The controls a version-1 file does not hold keep the values they have now.
+    for (int32_t n = kfparse::kKfpV1Controls; n < kfparse::kKfpControls; ++n) SetArrayValue(a, n, current, 0, ControlCell(n));
     for (int32_t n = 0; n < kfparse::kKfpV1Controls; ++n) SetArrayValue(a, n, current, 0, file.values[0][n]);
   } else if (settings) {
     for (int32_t r = 0; r < 3; ++r) {
@@ -124,7 +126,7 @@ int32_t KeenforgeReadPresetFile(const char* path) {
     SetArrayValue(a, kCtlSets, current, 0, current);
   }
   (gApply ? gApply : ApplyDirect)(a, current, settings ? 1 : 0, file.version1 ? 1 : 0, 0);
-  if (gContext.valueCache[kCtlPreview] == 0) SetValue(kCtlPreview, 1);
+  if (gContext.valueCache[kCtlPreviewBox] == 0) SetValue(kCtlPreviewBox, 1);
   if (!settings) {
     if (evaluateBefore == 0 && gContext.valueCache[kCtlEvaluate] != 0) gKeenforgeAutoEvaluate = 1;
     if (logicBefore == 0 && gContext.valueCache[kCtlLogic] != 0) gKeenforgeAutoLogic = 1;

@@ -11,7 +11,8 @@
 constexpr int32_t kKeenforgeMaxThreads = 16;
 
 // Edge map of single-plane source into destination (flag 0 magnitude, else
-// direction); answers the mean edge strength strictly inside (xmin, xmax) x
+// direction; the outermost stored rows and columns repeat their inner
+// neighbours); answers the mean edge strength strictly inside (xmin, xmax) x
 // (ymin, ymax) in storage positions, 0 when either array is missing, above 99
 // or wider than 2 bytes per element.
 int32_t SobelEdgeThreads(int32_t source, int32_t destination, int32_t flag, int32_t xmin, int32_t xmax, int32_t ymin,

@@ -22,6 +22,10 @@ struct KfEdgeTally {
 };
 KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, int32_t xmin, int32_t xmax,
                       int32_t ymin, int32_t ymax, int32_t first, int32_t step);
+// The outermost stored rows and columns, which the rows leave alone, take the
+// value of their inner neighbour (storage of 2 or fewer rows or columns: 0), so
+// no element of the map is left as the allocation found it.
+void FillEdgeRing(const FieldView& dst);
 // The mean of all tallies: sum / count, 0 when nothing counted.
 int32_t EdgeMean(const KfEdgeTally* tallies, int32_t n);
 

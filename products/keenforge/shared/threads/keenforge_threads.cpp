@@ -79,6 +79,7 @@ int32_t SobelEdgeThreads(int32_t source, int32_t destination, int32_t flag, int3
   gEdge.threads = ThreadsFor(multi);
   for (auto& t : gEdge.tallies) t = KfEdgeTally{};
   Launch(SobelEdgeWorker, gEdge.threads);
+  FillEdgeRing(ArrayFieldView(destination));
   // The mean over every counted pixel: one answer for any thread count.
   return EdgeMean(gEdge.tallies, gEdge.threads);
 }

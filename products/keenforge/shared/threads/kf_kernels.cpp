@@ -59,6 +59,24 @@ KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, 
   return tally;
 }
 
+void FillEdgeRing(const FieldView& dst) {
+  if (!SinglePlaneUsable(dst)) return;
+  const int32_t w = dst.xSize, h = dst.ySize;
+  auto at = [&](int32_t x, int32_t y) { return (int64_t(y) * w + x) * dst.planes; };
+  auto get = [&](int32_t x, int32_t y) { return LoadRaw(dst.data, dst.elementBytes, at(x, y)); };
+  auto put = [&](int32_t x, int32_t y, int32_t v) {
+    if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[at(x, y)] = uint8_t(v);
+    else static_cast<uint16_t*>(dst.data)[at(x, y)] = uint16_t(v);
+  };
+  if (w < 3 || h < 3) {
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) put(x, y, 0);
+    return;
+  }
+  for (int32_t y = 1; y < h - 1; ++y) put(0, y, get(1, y)), put(w - 1, y, get(w - 2, y));
+  for (int32_t x = 0; x < w; ++x) put(x, 0, get(std::clamp(x, 1, w - 2), 1)), put(x, h - 1, get(std::clamp(x, 1, w - 2), h - 2));
+}
+
 int32_t EdgeMean(const KfEdgeTally* tallies, int32_t n) {
   int64_t sum = 0, count = 0;
   for (int32_t i = 0; i < n; ++i) sum += tallies[i].sum, count += tallies[i].count;

@@ -64,7 +64,13 @@ TEST_F(KeenforgeFilesTest, PresetSavedFromOneSetLoadsIntoTheShownSet) {
   EXPECT_EQ(GetArrayValue(18, 17, 2, 0), 18);
   EXPECT_EQ(GetArrayValue(18, 230, 2, 0), 2);
   EXPECT_EQ(V()[17], 18);
-  EXPECT_EQ(V()[58], 1);  // Preview switched on
+  EXPECT_EQ(V()[58], 59);
+  // A preset with Preview off switches it on.
+  V()[58] = 0;
+  for (int32_t i = 0; i < 240; ++i) V()[i] = i == 58 ? 0 : 5;
+  ASSERT_EQ(KeenforgeWritePresetFile(path.c_str()), 1);
+  ASSERT_EQ(KeenforgeReadPresetFile(path.c_str()), 1);
+  EXPECT_EQ(V()[58], 1);
   DeleteFileA(path.c_str());
 }
 

@@ -35,6 +35,20 @@ TEST(KeenforgeKernels, EdgeMapWithAnEmptyRectangleStillWritesTheMap) {
   EXPECT_EQ(dst.Get(0 * 6 + 2), 0);  // outermost row untouched
 }
 
+TEST(KeenforgeKernels, TheRingRepeatsItsInnerNeighbours) {
+  Store f(5, 4, 2);
+  for (int32_t i = 0; i < 20; ++i) f.Set(i, 60000);  // what an allocation may hold
+  for (int32_t y = 1; y < 3; ++y)
+    for (int32_t x = 1; x < 4; ++x) f.Set(y * 5 + x, y * 10 + x);
+  FillEdgeRing(f.view);
+  const int32_t expect[20] = {11, 11, 12, 13, 13, 11, 11, 12, 13, 13, 21, 21, 22, 23, 23, 21, 21, 22, 23, 23};
+  for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(f.Get(i), expect[i]) << i;
+  Store thin(2, 7, 1);
+  for (int32_t i = 0; i < 14; ++i) thin.Set(i, 9);
+  FillEdgeRing(thin.view);
+  for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(thin.Get(i), 0);
+}
+
 TEST(KeenforgeKernels, TinyAndUnusableViewsAreRefused) {
   for (const auto& size : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 1}, std::pair{1, 3}}) {
     Store src(size.first, size.second, 2), dst(size.first, size.second, 2);
