@@ -91,20 +91,32 @@ TEST_F(KeenforgeRenderTest, BandsGiveTheBytesOfOnePass) {
     Begin();
     Set(0, 160), Set(2, 8), Set(40, 50), Set(29, 0), Set(81, 40), Set(82, 6), Set(20, 20);
     const Image im = Convert(photo, mode);
-    const Image whole = Render(im, 4);
-    // Bands of 25 rows with a margin of 12, as a final pass without the dialog asks.
+    // One band over the whole image, then bands of 25 rows, both with a margin of 12.
+    SetImage(im);
+    KeenforgeBuildCurves();
+    SetCpuCountOverride(4);
+    Set(219, 0);
+    gContext.savedIntegers8to10[0] = 12;
+    KeenforgeRender(&gContext);
+    const Image whole = Result(im);
     SetImage(im);
     KeenforgeBuildCurves();
     SetCpuCountOverride(3);
     Set(219, 0);
     gContext.bandedFlag = 1;
     gContext.savedIntegers8to10[1] = 25;
+    // Each band's memory starts at its render area, as the host delivers it.
+    auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+    auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
     for (int32_t top = 0; top < im.h; top += 25) {
       gContext.renderTop = top;
       gContext.renderBottom = std::min(top + 25, im.h);
       gContext.savedIntegers8to10[0] = 12;
+      gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+      gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
       KeenforgeRender(&gContext);
     }
+    gStuff->inData = in0, gStuff->outData = out0;
     EXPECT_EQ(Worst(Result(im), whole), 0) << "mode " << mode;
   }
 }
@@ -144,17 +156,36 @@ TEST_F(KeenforgeRenderTest, OnlyWhatAChangeTouchesIsRebuilt) {
   gContext.dialogShown = 0;
 }
 
-TEST_F(KeenforgeRenderTest, EightAndSixteenBitsAgree) {
+// Each family of the pipeline alone, 8 against 16 bits (the 16-bit result read
+// in 8-bit steps). The depths round their integer steps differently (the
+// 16-bit forms scale by 32768 where 8-bit ones use 255): the measured means stay
+// near one step; the worst pixels stay below 17, those of the soft
+// peaks (which bend toward 32768 in 16 bits and 255 in 8) below 33.
+TEST_F(KeenforgeRenderTest, EightAndSixteenBitsAgreePerFamily) {
   const Image photo = Photo();
-  for (const int32_t setup : {0, 1, 2}) {
-    for (const int32_t mode : {3, 1, 9, 4}) {
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> families = {
+      {{0, 180}, {2, 12}, {28, 1}},
+      {{0, 180}, {2, 12}, {10, 80}, {12, 3}, {28, 1}},
+      {{0, 180}, {2, 12}, {10, 80}, {12, 3}, {42, 1}, {28, 1}},
+      {{0, 180}, {2, 12}, {28, 1}, {11, 30}, {12, 3}, {42, 1}},
+      {{0, 180}, {81, 60}, {82, 20}},
+      {{0, 180}, {20, 30}},
+      {{0, 180}, {68, 20}, {69, 30}},
+      {{0, 180}, {167, 20}, {168, 10}},
+      {{0, 180}, {79, 30}, {78, 20}},
+      {{0, 180}, {142, 60}, {145, 40}},
+      {{0, 180}, {67, 8}},
+      {{0, 180}, {6, 20}, {9, 40}, {5, 8}},
+      {{0, 220}, {28, 2}, {21, 6}, {22, 40}, {17, 15}, {23, 60}, {16, 30}, {128, 40}},
+      {{8, 4}, {9, 60}, {7, 30}}};
+  const int32_t pairs[][2] = {{3, 11}, {1, 10}, {9, 12}, {4, 13}};
+  for (size_t f = 0; f < families.size(); ++f) {
+    for (const auto& pair : pairs) {
       Image out[2];
       for (int32_t d = 0; d < 2; ++d) {
         Begin();
-        if (setup == 0) Set(0, 150);
-        if (setup == 1) HeavyDual(), Set(40, 0);
-        if (setup == 2) HeavyAdaptive(), Set(40, 0);
-        Image im = Convert(photo, d ? mode + (mode == 9 ? 3 : mode == 1 ? 9 : 8) + (mode == 4 ? 1 : 0) : mode);
+        for (const auto& [k, v] : families[f]) Set(k, v);
+        Image im = Convert(photo, pair[d]);
         if (d)
           for (auto& v : im.px) v = uint16_t(v & ~127);  // no fine part: the same picture
         out[d] = Render(im, 3);
@@ -165,8 +196,9 @@ TEST_F(KeenforgeRenderTest, EightAndSixteenBitsAgree) {
         const int32_t dd = std::abs(int32_t(out[1].px[i]) / 128 - int32_t(out[0].px[i]));
         sum += dd, worst = std::max(worst, dd);
       }
-      EXPECT_LE(double(sum) / out[0].px.size(), 1.0) << "setup " << setup << " mode " << mode;
-      EXPECT_LE(worst, 24) << "setup " << setup << " mode " << mode;
+      const double mean = double(sum) / out[0].px.size();
+      EXPECT_LE(mean, 1.2) << "family " << f << " mode " << pair[0] << " worst " << worst;
+      EXPECT_LE(worst, f == 7 ? 32 : 16) << "family " << f << " mode " << pair[0] << " mean " << mean;
     }
   }
 }
@@ -186,6 +218,9 @@ TEST_F(KeenforgeRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
   for (const int32_t threads : {1, 4}) {
     Begin();
     Set(0, 200), Set(40, 30);
+    const Image full = Render(im, threads);
+    Begin();
+    Set(0, 200), Set(40, 30);
     SetCpuCountOverride(threads);
     Set(219, threads > 1 ? 0 : 1);
     SetImage(im);
@@ -197,18 +232,23 @@ TEST_F(KeenforgeRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
     EXPECT_EQ(gAbortWorkers.load(), 1);
     EXPECT_EQ(gGlobals->result, -128);
     const Image out = Result(im);
-    int32_t firstUntouched = -1;
+    // Each row is either finished or untouched; with one thread the finished rows come first.
+    int32_t untouched = 0;
+    bool gap = false;
     for (int32_t y = 0; y < im.h; ++y) {
-      bool same = true;
+      bool same = true, done = true, changes = false;
       for (int32_t x = 0; x < im.w; ++x)
-        for (int32_t c = 0; c < 3; ++c) same = same && out.at(x, y, c) == im.at(x, y, c);
-      if (same && firstUntouched < 0) firstUntouched = y;
+        for (int32_t c = 0; c < 3; ++c) {
+          same = same && out.at(x, y, c) == im.at(x, y, c);
+          done = done && out.at(x, y, c) == full.at(x, y, c);
+          changes = changes || full.at(x, y, c) != im.at(x, y, c);
+        }
+      EXPECT_TRUE(same || done) << "row " << y << " half written, " << threads << " threads";
+      if (!changes) continue;
+      if (same) ++untouched, gap = true;
+      else if (threads == 1) EXPECT_FALSE(gap) << "row " << y << " written after the abort";
     }
-    ASSERT_GT(firstUntouched, 0) << threads;
-    // Past the rows in flight when Esc came, nothing was written.
-    for (int32_t y = firstUntouched + threads; y < im.h; ++y)
-      for (int32_t x = 0; x < im.w; ++x)
-        for (int32_t c = 0; c < 3; ++c) ASSERT_EQ(out.at(x, y, c), im.at(x, y, c)) << "row " << y;
+    EXPECT_GT(untouched, im.h / 2) << threads;
   }
 }
 
