@@ -34,6 +34,28 @@ int32_t Curve(const FieldView& f, int32_t index, int32_t identity) {
   return FieldGet(f, std::clamp(index, 0, f.Width() - 1), 0, 0);
 }
 
+// One row of a numbered array at a source row: direct reads of its elements
+// (a missing array reads 0, as the framework's reader answers).
+struct RowReader {
+  const uint8_t* p8 = nullptr;
+  const uint16_t* p16 = nullptr;
+  int32_t planes = 1, width = 0;
+  void Bind(const FieldView& f, int32_t y) {
+    p8 = nullptr, p16 = nullptr;
+    if (!f.Usable() || f.elementBytes > 2) return;
+    planes = f.planes, width = f.Width();
+    const int32_t yy = std::clamp(y, -f.border, f.ySize - f.border - 1);
+    const int64_t at = ((int64_t(f.border) + yy) * f.xSize + f.border) * f.planes;
+    if (f.elementBytes == 1) p8 = static_cast<const uint8_t*>(f.data) + at;
+    else p16 = static_cast<const uint16_t*>(f.data) + at;
+  }
+  int32_t Get(int32_t x, int32_t c = 0) const {
+    // An array left from another area size (the edge map is kept while Remove is 255) stays inside its storage.
+    const int64_t i = int64_t(std::clamp(x, 0, std::max(width - 1, 0))) * planes + c;
+    return p8 ? p8[i] : p16 ? p16[i] : 0;
+  }
+};
+
 // Split-view factor in halves of the amount for band 0..4.
 int32_t Band(int32_t pos, int32_t origin, int32_t size) {
   int32_t band = 0;
@@ -102,6 +124,10 @@ int32_t KeenforgeEffectWorker(int32_t t) {
       ys = y0 + (y - y0) % (H / 2);
     }
     const bool rowIn = y >= ry0 && y < ry1;
+    RowReader r0, r1, r2, r3, r4, r6, r7, r8;
+    const int32_t ayRow = ys - y0;
+    r0.Bind(A0, ayRow), r1.Bind(A1, ayRow), r2.Bind(A2, ayRow), r3.Bind(A3, ayRow), r4.Bind(A4, ayRow);
+    r6.Bind(A6, ayRow), r7.Bind(A7, ayRow), r8.Bind(A8, ayRow);
     for (int32_t x = x0; x < x1; ++x) {
       int32_t xs = x, colHalves = 2;
       if (split >= 7 && split <= 9) {
@@ -127,8 +153,8 @@ int32_t KeenforgeEffectWorker(int32_t t) {
         continue;
       }
       KfPixelIn p;
-      const int32_t ax = xs - x0, ay = ys - y0;
-      int32_t e = FieldGet(A2, ax, ay, 0);
+      const int32_t ax = xs - x0;
+      int32_t e = r2.Get(ax);
       if (a.glow != 0) p.gv = Curve(C16, e, e);
       if (useCurve) e = Curve(C13, e, e);
       p.e = e;
@@ -142,11 +168,11 @@ int32_t KeenforgeEffectWorker(int32_t t) {
         KfEdgeMaskPixel(a, p, out);
       } else {
         for (int32_t c = 0; c < np; ++c) p.p0[c] = in(xs, ys, c);
-        p.a0 = FieldGet(A0, ax, ay, 0);
-        p.a1 = FieldGet(A1, ax, ay, 0);
-        for (int32_t c = 0; c < np; ++c) p.a3[c] = FieldGet(A3, ax, ay, c);
-        p.a4[0] = FieldGet(A4, ax, ay, 0), p.a4[1] = FieldGet(A4, ax, ay, 1);
-        p.a6 = FieldGet(A6, ax, ay, 0), p.a7 = FieldGet(A7, ax, ay, 0), p.a8 = FieldGet(A8, ax, ay, 0);
+        p.a0 = r0.Get(ax);
+        p.a1 = r1.Get(ax);
+        for (int32_t c = 0; c < np && c < r3.planes; ++c) p.a3[c] = r3.Get(ax, c);
+        if (r4.planes >= 2) p.a4[0] = r4.Get(ax, 0), p.a4[1] = r4.Get(ax, 1);
+        p.a6 = r6.Get(ax), p.a7 = r7.Get(ax), p.a8 = r8.Get(ax);
         p.mask = a.hostMask ? GetMaskPixel(x, y) : 255;
         KfSharpenPixel(a, p, &state, out);
       }
