@@ -26,6 +26,12 @@ int32_t KeenforgeWriteDialogIni(const char* path, const char* header, int32_t fu
 int32_t KeenforgeReadDialogIni(const char* path, int32_t fullForm, int32_t* tool, int32_t languageControl,
                                int32_t skinControl, int32_t colourControl);
 
+// Cloak Mode's marker file: 1 when it holds 111111 (on); 0 when it is
+// missing, unreadable or holds anything else.
+int32_t KeenforgeCloakModeOn(const char* path);
+// Rewrites the marker with value (0 turns Cloak Mode off); 1 when written.
+int32_t KeenforgeWriteCloakMarker(const char* path, int32_t value);
+
 // How a row of array 18 reaches the controls: (array, set, settings file,
 // version 1, 0). The dialog sets its mode-aware application; without one the
 // values go straight into controls 0..239 (colour boxes by their colour).

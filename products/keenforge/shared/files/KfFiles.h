@@ -59,6 +59,12 @@ std::string FormatKfDialogIni(std::string_view header, int32_t width, int32_t he
                               int32_t restoredHeight, bool fullForm, int32_t tool,
                               const int32_t control[kKfDialogControls]);
 
+// The Cloak Mode marker ("cloakkf.ini"): one line "%d\n"; 111111 means on.
+constexpr int32_t kCloakOn = 111111;
+// The marker's value; false for a text whose first line holds no whole number.
+bool ParseCloakMarker(std::string_view text, int32_t* value);
+std::string FormatCloakMarker(int32_t value);
+
 // True when path ends exactly with ".ini" (the settings file's form).
 bool IsSettingsPath(std::string_view path);
 

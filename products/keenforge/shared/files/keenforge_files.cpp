@@ -194,3 +194,16 @@ int32_t KeenforgeReadDialogIni(const char* path, int32_t fullForm, int32_t* tool
   ApplyControlAnchors(w, h);
   return maximised ? -2 : 1;
 }
+
+int32_t KeenforgeCloakModeOn(const char* path) {
+  std::string bytes;
+  int32_t value = 0;
+  if (!path || !ReadSmallFile(path, bytes) || !kfparse::ParseCloakMarker(bytes, &value)) return 0;
+  return value == kfparse::kCloakOn ? 1 : 0;
+}
+
+int32_t KeenforgeWriteCloakMarker(const char* path, int32_t value) {
+  if (!path || !*path) return 0;
+  const std::string text = kfparse::FormatCloakMarker(value);
+  return WriteFileReplacing(path, text.data(), text.size());
+}

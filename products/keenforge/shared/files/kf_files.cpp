@@ -38,6 +38,13 @@ const char* KfpErrorText(KfpError e) {
   return "unknown error";
 }
 
+bool ParseCloakMarker(std::string_view text, int32_t* value) {
+  parse::TextLines lines(text);
+  return NextNumber(lines, value) == KfpError::kNone;
+}
+
+std::string FormatCloakMarker(int32_t value) { return std::to_string(value) + "\n"; }
+
 bool IsSettingsPath(std::string_view path) { return path.size() >= 4 && path.substr(path.size() - 4) == ".ini"; }
 
 KfpError ParseKfp(std::string_view text, bool settingsFile, KfpFile* out) {

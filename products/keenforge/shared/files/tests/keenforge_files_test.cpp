@@ -168,4 +168,18 @@ TEST_F(KeenforgeFilesTest, DialogIniWithAnotherHeaderAndItsBlock) {
   EXPECT_EQ(KeenforgeReadDialogIni(path.c_str(), 1, &tool, 216, 213, -1), 0);
 }
 
+TEST_F(KeenforgeFilesTest, CloakModeMarker) {
+  const std::string path = TempPath("cloakkf.ini");
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(KeenforgeCloakModeOn(path.c_str()), 0);
+  ASSERT_EQ(KeenforgeWriteCloakMarker(path.c_str(), 111111), 1);
+  EXPECT_EQ(Slurp(path), "111111\n");
+  EXPECT_EQ(KeenforgeCloakModeOn(path.c_str()), 1);
+  ASSERT_EQ(KeenforgeWriteCloakMarker(path.c_str(), 0), 1);
+  EXPECT_EQ(KeenforgeCloakModeOn(path.c_str()), 0);
+  Spit(path, "garbage");
+  EXPECT_EQ(KeenforgeCloakModeOn(path.c_str()), 0);
+  DeleteFileA(path.c_str());
+}
+
 }  // namespace

@@ -153,6 +153,19 @@ TEST(KeenforgeFiles, DialogIniLinesAndBlock) {
   EXPECT_FALSE(shortForm.hasBlock);
 }
 
+TEST(KeenforgeFiles, CloakMarker) {
+  int32_t v = -1;
+  EXPECT_TRUE(ParseCloakMarker(FormatCloakMarker(kCloakOn), &v));
+  EXPECT_EQ(v, kCloakOn);
+  EXPECT_TRUE(ParseCloakMarker("0\r\n", &v));
+  EXPECT_EQ(v, 0);
+  v = 5;
+  for (const char* bad : {"", "on\n", "111111111111111\n", "\n111111\n"}) {
+    EXPECT_FALSE(ParseCloakMarker(bad, &v)) << bad;
+    EXPECT_EQ(v, 5);
+  }
+}
+
 TEST(KeenforgeFiles, OnlyALowerCaseIniSuffixIsTheSettingsFile) {
   EXPECT_TRUE(IsSettingsPath("C:\\x\\Keenforge2.ini"));
   EXPECT_FALSE(IsSettingsPath("C:\\x\\Keenforge2.INI"));
