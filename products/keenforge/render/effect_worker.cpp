@@ -4,10 +4,12 @@
 // the image row, so it is the same for every thread count and band split.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
+#include "framework/Framework.h"
 #include "framework/FilterContext.h"
 #include "framework/Hsl.h"
 #include "framework/PixelAccess.h"
@@ -103,8 +105,35 @@ int32_t KeenforgeEffectWorker(int32_t t) {
   const FieldView A0 = ArrayFieldView(0), A1 = ArrayFieldView(1), A2 = ArrayFieldView(2), A3 = ArrayFieldView(3),
                   A4 = ArrayFieldView(4), A6 = ArrayFieldView(6), A7 = ArrayFieldView(7), A8 = ArrayFieldView(8),
                   C13 = ArrayFieldView(13), C16 = ArrayFieldView(16);
-  auto in = [&](int32_t x, int32_t y, int32_t c) { return sixteen ? GetInputPixel16(x, y, c) : GetInputPixel8(x, y, c); };
+  // The colour planes straight from the pass memory (both start at the render
+  // area's origin; every position read and written lies inside the area);
+  // anything else through the framework's accessors.
+  const uint8_t* inBase = static_cast<const uint8_t*>(gInputWindow.base ? gInputWindow.base : gStuff ? gStuff->inData : nullptr);
+  uint8_t* outBase = static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr);
+  const int32_t bytes = sixteen ? 2 : 1;
+  const bool direct = inBase && outBase && np <= k.sourcePlanes && np <= k.targetPlanes && k.sourceRowBytes > 0 &&
+                      k.targetRowBytes > 0;
+  auto in = [&](int32_t x, int32_t y, int32_t c) -> int32_t {
+    if (direct && c < np) {
+      const uint8_t* p = inBase + ptrdiff_t(y - y0) * k.sourceRowBytes + (ptrdiff_t(x - x0) * k.sourcePlanes + c) * bytes;
+      if (!sixteen) return *p;
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    return sixteen ? GetInputPixel16(x, y, c) : GetInputPixel8(x, y, c);
+  };
   auto put = [&](int32_t x, int32_t y, int32_t c, int32_t value) {
+    if (direct && c < np) {
+      uint8_t* p = outBase + ptrdiff_t(y - y0) * k.targetRowBytes + (ptrdiff_t(x - x0) * k.targetPlanes + c) * bytes;
+      if (!sixteen) {
+        *p = uint8_t(std::clamp(value, 0, 255));
+      } else {
+        const uint16_t v = uint16_t(std::clamp(value, 0, 32768));
+        std::memcpy(p, &v, 2);
+      }
+      return;
+    }
     if (sixteen) SetOutputPixel16(x, y, c, value);
     else SetOutputPixel8(x, y, c, value);
   };
