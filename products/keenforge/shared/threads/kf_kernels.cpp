@@ -26,6 +26,7 @@ KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, 
   const int32_t top = dst.elementBytes == 2 ? 32768 : 255;
   // Storage positions shared by both views.
   const int32_t xs = std::min(src.xSize, dst.xSize), ys = std::min(src.ySize, dst.ySize);
+  if (xs < 3 || ys < 3) return tally;  // no element has all eight neighbours
   const int64_t sp = src.planes, dp = dst.planes;
   const double dirScale = s * 255.0 / 6.2831854;
   for (int32_t y = 1 + first; y < ys - 1; y += step) {
