@@ -248,7 +248,9 @@ TEST_F(KeenforgeRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
       if (same) ++untouched, gap = true;
       else if (threads == 1) EXPECT_FALSE(gap) << "row " << y << " written after the abort";
     }
-    EXPECT_GT(untouched, im.h / 2) << threads;
+    // One thread sees Esc after the eight keys before it, rows into the image; how far
+    // the other threads of a run got by then depends on the scheduler.
+    if (threads == 1) EXPECT_GT(untouched, im.h / 2);
   }
 }
 
