@@ -95,3 +95,13 @@ script = [
     text(b"t005", b"7,", 255), bytes(range(256)),
 ]
 write("script_params", script)
+
+
+# ---- Keenforge preset, settings and dialog files ----------------------------------------
+kf_preset = lines([b"Keenforge2.0", 1, 1] + [(i * 37) % 300 - 20 for i in range(240)] + [b""], b"\n")
+kf_settings = lines([b"Keenforge2.0", 3, 2] + [(i * 13) % 256 for i in range(720)] + [b"C:\\own\\mine.kfp"], b"\r\n")
+kf_v1 = lines([b"Keenforge1.0", 118] + list(range(118)))
+kf_dialog = lines([b"Keenforge2.10", 529, 332, 0, 0, 1] + [i % 3 for i in range(56)])
+write("keenforge_presets", [kf_preset, kf_settings, kf_v1, kf_dialog, kf_settings[: len(kf_settings) // 2],
+                            kf_preset.replace(b"\n1\n1\n", b"\n1\n99999999999\n", 1),
+                            kf_settings.replace(b"\r\n3\r\n", b"\r\n4\r\n", 1), b"Keenforge2.0\n", bytes(range(256))])

@@ -57,7 +57,7 @@ struct RunState {
   PIDescriptorParameters descriptor{};
   ReadDescriptorProcs readProcs{};
   WriteDescriptorProcs writeProcs{};
-  std::vector<uint8_t> in, out;
+  std::vector<uint8_t> in, out, mask;
   VRect outRect{};
   int32_t outRate = 1;
   bool outPending = false;
@@ -163,6 +163,12 @@ OSErr GetProperty(OSType signature, OSType key, int32_t, intptr_t* simple, Handl
   if (signature == MakeOSType('8', 'B', 'I', 'M') && key == MakeOSType('H', 'D', 'P', 'I') && simple) {
     *simple = gRun && gRun->options->hiDpi ? 1 : 0;
     return 0;
+  }
+  // The document title, as a handle of its characters (the plug-in disposes of it).
+  if (signature == MakeOSType('8', 'B', 'I', 'M') && key == MakeOSType('t', 'i', 't', 'l') && complex && gRun &&
+      !gRun->options->title.empty()) {
+    *complex = HandleFromText(gRun->options->title);
+    return *complex ? 0 : -108;
   }
   return -30901;  // property not offered
 }
@@ -300,7 +306,7 @@ void CommitOutput() {
 
 // Fills a buffer with the rectangle of the image at the rate (edges by the padding rule).
 void FillTile(std::vector<uint8_t>& buf, size_t offset, const HostImage& img, const VRect& v, int32_t rate,
-              int32_t planes, int16_t padding) {
+              int32_t planes, int16_t padding, int32_t firstPlane = 0) {
   const int32_t bytes = img.sixteen ? 2 : 1;
   uint8_t* base = buf.data() + offset;
   for (int32_t y = v.top; y < v.bottom; ++y)
@@ -309,9 +315,11 @@ void FillTile(std::vector<uint8_t>& buf, size_t offset, const HostImage& img, co
       const bool outside = sx < 0 || sy < 0 || sx >= img.width || sy >= img.height;
       for (int32_t c = 0; c < planes; ++c) {
         uint16_t value;
-        if (!outside) value = img.At(int32_t(sx), int32_t(sy), std::min(c, img.planes - 1));
+        // Planes inLoPlane .. inHiPlane, interleaved as the interface lays them out.
+        const int32_t plane = std::min(c + firstPlane, img.planes - 1);
+        if (!outside) value = img.At(int32_t(sx), int32_t(sy), plane);
         else if (padding >= 0) value = uint16_t(padding);
-        else value = img.At(int32_t(std::clamp<int64_t>(sx, 0, img.width - 1)), int32_t(std::clamp<int64_t>(sy, 0, img.height - 1)), std::min(c, img.planes - 1));
+        else value = img.At(int32_t(std::clamp<int64_t>(sx, 0, img.width - 1)), int32_t(std::clamp<int64_t>(sy, 0, img.height - 1)), plane);
         uint8_t* p = base + (size_t(y - v.top) * (v.right - v.left) + (x - v.left)) * planes * bytes + c * bytes;
         if (bytes == 2) std::memcpy(p, &value, 2);
         else *p = uint8_t(value);
@@ -335,6 +343,22 @@ OSErr AdvanceState() {
   const int32_t bytes = img.sixteen ? 2 : 1;
 
   s.inData = s.outData = s.maskData = nullptr;
+  // The selection, one byte a pixel at the rate of the input.
+  const std::vector<uint8_t>& selection = r.options->mask;
+  if (s.haveMask && selection.size() == size_t(img.width) * size_t(img.height) && mask.right > mask.left &&
+      mask.bottom > mask.top) {
+    const int64_t w = int64_t(mask.right) - mask.left, h = int64_t(mask.bottom) - mask.top;
+    if (w * h > (int64_t(1) << 31)) return -108;
+    r.mask.assign(size_t(w * h), 0);
+    for (int64_t y = 0; y < h; ++y)
+      for (int64_t x = 0; x < w; ++x) {
+        const int64_t sx = (mask.left + x) * rate, sy = (mask.top + y) * rate;
+        if (sx >= 0 && sy >= 0 && sx < img.width && sy < img.height)
+          r.mask[size_t(y * w + x)] = selection[size_t(sy) * size_t(img.width) + size_t(sx)];
+      }
+    s.maskData = r.mask.data();
+    s.maskRowBytes = int32_t(w);
+  }
   // A request larger than the host can hold is refused before anything is clipped.
   for (const VRect& v : {in, out}) {
     const int64_t area = std::max<int64_t>(int64_t(v.right) - v.left, 0) * std::max<int64_t>(int64_t(v.bottom) - v.top, 0);
@@ -351,7 +375,7 @@ OSErr AdvanceState() {
     if (w < 1 || h < 1) return -30100;
     if (w * h * inPlanes * bytes > (int64_t(1) << 31)) return -108;
     r.in.assign(size_t(w * h * inPlanes * bytes), 0);
-    FillTile(r.in, 0, img, in, rate, inPlanes, s.inputPadding);
+    FillTile(r.in, 0, img, in, rate, inPlanes, s.inputPadding, std::max<int32_t>(s.inLoPlane, 0));
     s.inData = r.in.data();
     s.inRowBytes = int32_t(w * inPlanes * bytes);
     SetDelivered(s.inRect, r.big.inRect32, in);
@@ -602,7 +626,8 @@ RunReport FilterHost::Run(HostImage* image, const HostOptions& o) {
   s.maxSpace = 1 << 30;
   s.bufferSpace = 1 << 28;
   s.hostSig = o.hostSignature;
-  s.imageMode = int16_t(image->sixteen ? 11 : 3);
+  s.imageMode = int16_t(HostImageMode(*image));
+  s.haveMask = o.mask.empty() ? 0 : 1;
   s.imageHRes = s.imageVRes = 72 << 16;
   s.wholeSize = s.imageSize;
   s.monitor[0] = int32_t(2.2 * 65536);

@@ -18,15 +18,24 @@
 struct HostImage {
   int32_t width = 0, height = 0, planes = 3;
   bool sixteen = false;
+  // The colour model as the host names its 8-bit mode: 3 RGB, 1 grey, 4 CMYK,
+  // 9 Lab (the 16-bit modes are 11, 10, 13 and 12).
+  int32_t mode = 3;
   std::vector<uint16_t> samples;  // width * height * planes
   uint16_t& At(int32_t x, int32_t y, int32_t c) { return samples[(size_t(y) * width + x) * planes + c]; }
   uint16_t At(int32_t x, int32_t y, int32_t c) const { return samples[(size_t(y) * width + x) * planes + c]; }
 };
 
-// BMP (24 or 32-bit, uncompressed) or PPM (P6, maxval up to 65535); errors in *error.
+// BMP (24 or 32-bit, uncompressed), PPM (P6) or PGM (P5, grey), maxval up to
+// 65535, or the planar form of CMYK and Lab images ("PLANAR\n" then
+// "width height planes maxval\n", then each plane's samples in turn, 16-bit
+// samples little-endian); errors in *error.
 bool ReadHostImage(const std::string& path, HostImage* image, std::string* error);
-// By the extension: .bmp writes 24-bit (16-bit images reduced), else PPM (16-bit with maxval 65535).
+// By the extension: .bmp writes 24-bit (16-bit images reduced), .pgm grey,
+// .planar the planar form, else PPM (16-bit with maxval 65535).
 bool WriteHostImage(const std::string& path, const HostImage& image, std::string* error);
+// The host's image mode of an image (1, 3, 4, 9 or 10 .. 13).
+int32_t HostImageMode(const HostImage& image);
 
 // One value of a script descriptor.
 struct DescriptorItem {
@@ -95,6 +104,10 @@ struct HostOptions {
   std::vector<DescriptorItem> descriptor;  // what a replayed action carries
   int32_t abortAfterAdvances = -1;          // abortProc answers yes once that many advanceState calls were served
   int32_t boxAnswer = IDOK;                 // the button the box watcher presses in plug-in message boxes
+  // The selection: one byte per image pixel (255 selected), empty for none.
+  std::vector<uint8_t> mask;
+  // The document title the 'titl' property answers (empty: not offered).
+  std::string title;
   // Last word on the record before Start (tests of bad records).
   std::function<void(FilterRecord&)> tamper;
 };

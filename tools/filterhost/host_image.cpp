@@ -44,7 +44,7 @@ static bool ReadBmp(const std::vector<uint8_t>& b, HostImage* image, std::string
   return true;
 }
 
-static bool ReadPpm(const std::vector<uint8_t>& b, HostImage* image, std::string* error) {
+static bool ReadPpm(const std::vector<uint8_t>& b, HostImage* image, std::string* error, int32_t planes) {
   size_t at = 2;
   auto number = [&](int64_t* v) {
     for (;;) {
@@ -65,9 +65,9 @@ static bool ReadPpm(const std::vector<uint8_t>& b, HostImage* image, std::string
   ++at;  // the one blank after maxval
   if (w < 1 || h < 1 || w > 30000 || h > 30000 || maxval < 1 || maxval > 65535) return *error = "PPM header out of range", false;
   const int bytes = maxval > 255 ? 2 : 1;
-  if (at + uint64_t(w) * h * 3 * bytes > b.size()) return *error = "PPM pixel data cut short", false;
-  image->width = int32_t(w), image->height = int32_t(h), image->planes = 3, image->sixteen = bytes == 2;
-  image->samples.resize(size_t(w) * h * 3);
+  if (at + uint64_t(w) * h * planes * bytes > b.size()) return *error = "PPM pixel data cut short", false;
+  image->width = int32_t(w), image->height = int32_t(h), image->planes = planes, image->sixteen = bytes == 2;
+  image->samples.resize(size_t(w) * h * planes);
   for (size_t i = 0; i < image->samples.size(); ++i) {
     uint32_t v = bytes == 2 ? uint32_t(b[at + 2 * i]) << 8 | b[at + 2 * i + 1] : b[at + i];
     // The host's 16-bit scale runs to 32768; 8-bit files keep their bytes.
@@ -77,16 +77,63 @@ static bool ReadPpm(const std::vector<uint8_t>& b, HostImage* image, std::string
   return true;
 }
 
+// The planar form of CMYK and Lab images: "PLANAR\n", "width height planes maxval\n", then the planes.
+static bool ReadPlanar(const std::vector<uint8_t>& b, HostImage* image, std::string* error) {
+  const size_t end = std::find(b.begin() + 7, b.end(), uint8_t('\n')) - b.begin();
+  if (end >= b.size() || end - 7 > 64) return *error = "planar header unreadable", false;
+  const std::string line(b.begin() + 7, b.begin() + end);
+  long long w = 0, h = 0, planes = 0, maxval = 0;
+  char extra = 0;
+  if (std::sscanf(line.c_str(), "%lld %lld %lld %lld %c", &w, &h, &planes, &maxval, &extra) != 4)
+    return *error = "planar header unreadable", false;
+  if (w < 1 || h < 1 || w > 30000 || h > 30000 || planes < 1 || planes > 4 || (maxval != 255 && maxval != 32768))
+    return *error = "planar header out of range", false;
+  const int bytes = maxval > 255 ? 2 : 1;
+  const uint64_t count = uint64_t(w) * uint64_t(h) * uint64_t(planes);
+  if (end + 1 + count * bytes != b.size()) return *error = "planar pixel data of the wrong length", false;
+  image->width = int32_t(w), image->height = int32_t(h), image->planes = int32_t(planes), image->sixteen = bytes == 2;
+  image->mode = planes == 4 ? 4 : planes == 1 ? 1 : 9;
+  image->samples.resize(size_t(count));
+  const uint8_t* data = b.data() + end + 1;
+  const size_t n = size_t(w) * size_t(h);
+  for (int32_t c = 0; c < planes; ++c)
+    for (size_t i = 0; i < n; ++i) {
+      const size_t at = size_t(c) * n + i;
+      const uint32_t v = bytes == 2 ? uint32_t(data[2 * at]) | uint32_t(data[2 * at + 1]) << 8 : data[at];
+      image->samples[i * size_t(planes) + size_t(c)] = uint16_t(std::min<uint32_t>(v, uint32_t(maxval)));
+    }
+  return true;
+}
+
 bool ReadHostImage(const std::string& path, HostImage* image, std::string* error) {
   std::vector<uint8_t> b;
   if (!ReadWhole(path, &b)) return *error = "cannot read " + path, false;
+  image->mode = 3;
   if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return ReadBmp(b, image, error);
-  if (b.size() >= 2 && b[0] == 'P' && b[1] == '6') return ReadPpm(b, image, error);
-  return *error = path + ": not a BMP or binary PPM file", false;
+  if (b.size() >= 2 && b[0] == 'P' && (b[1] == '6' || b[1] == '5')) {
+    const bool grey = b[1] == '5';
+    if (!ReadPpm(b, image, error, grey ? 1 : 3)) return false;
+    image->mode = grey ? 1 : 3;
+    return true;
+  }
+  if (b.size() >= 7 && std::memcmp(b.data(), "PLANAR\n", 7) == 0) return ReadPlanar(b, image, error);
+  return *error = path + ": not a BMP, binary PPM or PGM, or planar file", false;
+}
+
+int32_t HostImageMode(const HostImage& image) {
+  if (!image.sixteen) return image.mode;
+  switch (image.mode) {
+    case 1: return 10;
+    case 4: return 13;
+    case 9: return 12;
+    default: return 11;
+  }
 }
 
 bool WriteHostImage(const std::string& path, const HostImage& image, std::string* error) {
   const bool bmp = path.size() > 4 && (path.substr(path.size() - 4) == ".bmp" || path.substr(path.size() - 4) == ".BMP");
+  const bool pgm = path.size() > 4 && path.substr(path.size() - 4) == ".pgm";
+  const bool planar = path.size() > 7 && path.substr(path.size() - 7) == ".planar";
   std::vector<uint8_t> out;
   const int32_t w = image.width, h = image.height;
   auto sample8 = [&](int32_t x, int32_t y, int32_t c) {
@@ -104,6 +151,31 @@ bool WriteHostImage(const std::string& path, const HostImage& image, std::string
       for (int32_t x = 0; x < w; ++x) {
         uint8_t* p = &out[54 + size_t(stride) * (h - 1 - y) + size_t(x) * 3];
         p[0] = sample8(x, y, 2), p[1] = sample8(x, y, 1), p[2] = sample8(x, y, 0);
+      }
+ } else if (planar) {
+    const std::string header = "PLANAR\n" + std::to_string(w) + " " + std::to_string(h) + " " +
+                               std::to_string(image.planes) + " " + (image.sixteen ? "32768" : "255") + "\n";
+    out.assign(header.begin(), header.end());
+    for (int32_t c = 0; c < image.planes; ++c)
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t v = image.At(x, y, c);
+          out.push_back(uint8_t(v));
+          if (image.sixteen) out.push_back(uint8_t(v >> 8));
+        }
+  } else if (pgm) {
+    const std::string header = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +
+                               (image.sixteen ? "65535" : "255") + "\n";
+    out.assign(header.begin(), header.end());
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t v = image.At(x, y, 0);
+        if (image.sixteen) {
+          const uint32_t s = std::min<uint32_t>((v * 65535 + 16384) / 32768, 65535);
+          out.push_back(uint8_t(s >> 8)), out.push_back(uint8_t(s));
+        } else {
+          out.push_back(uint8_t(v));
+        }
       }
   } else {
     const std::string header = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n" +

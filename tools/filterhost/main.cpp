@@ -14,7 +14,11 @@ static void Usage() {
       "usage: filterhost PLUGIN.8bf [options]\n"
       "  --in FILE          image to filter (BMP 24/32-bit or PPM P6, 8 or 16-bit)\n"
       "  --out FILE         where the filtered image goes (.bmp, else PPM)\n"
-      "  --16bit            run the image in 16-bit mode (48-bit RGB)\n"
+      "  --16bit            run the image in 16-bit mode (48-bit RGB, grey 16, CMYK 64, Lab 48)\n"
+      "  --mode M           rgb (BMP/PPM), grey (PGM), cmyk or lab (planar file: \"PLANAR\", then\n"
+      "                     \"width height planes maxval\", then each plane; maxval 255 or 32768)\n"
+      "  --mask FILE        a selection: 8-bit PGM of the image's size (255 selected)\n"
+      "  --title TEXT       the document title the 'titl' property answers\n"
       "  --dialog           ask for parameters: the plug-in shows its dialog\n"
       "  --ok-after MS      with --dialog: press OK after MS milliseconds (--cancel-after: Cancel)\n"
       "  --replay FILE      replay the recorded descriptor in FILE silently (with --dialog:\n"
@@ -60,7 +64,7 @@ int main(int argc, char** argv) {
     Usage();
     return argc < 2 ? 2 : 0;
   }
-  std::string plugin = argv[1], in, out, replay, record;
+  std::string plugin = argv[1], in, out, replay, record, mode = "rgb", maskPath;
   HostOptions o;
   bool about = false, resources = false, trace = false, playInfoGiven = false;
   for (int i = 2; i < argc; ++i) {
@@ -75,6 +79,9 @@ int main(int argc, char** argv) {
     if (a == "--in") in = value();
     else if (a == "--out") out = value();
     else if (a == "--16bit") o.sixteenBit = true;
+    else if (a == "--mode") mode = value();
+    else if (a == "--mask") maskPath = value();
+    else if (a == "--title") o.title = value();
     else if (a == "--dialog") o.showDialog = true;
     else if (a == "--ok-after") o.dialogOkAfterMs = std::atoi(value().c_str());
     else if (a == "--cancel-after") o.dialogOkAfterMs = std::atoi(value().c_str()), o.dialogCancel = true;
@@ -120,9 +127,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "filterhost: %s\n", error.c_str());
     return 1;
   }
+  const int32_t wanted = mode == "grey" ? 1 : mode == "cmyk" ? 4 : mode == "lab" ? 9 : mode == "rgb" ? 3 : -1;
+  if (wanted < 0) {
+    std::fprintf(stderr, "filterhost: --mode %s: not rgb, grey, cmyk or lab\n", mode.c_str());
+    return 2;
+  }
+  const int32_t wantedPlanes = wanted == 1 ? 1 : wanted == 4 ? 4 : 3;
+  if (image.planes != wantedPlanes) {
+    std::fprintf(stderr, "filterhost: %s holds %d plane(s); --mode %s takes %d\n", in.c_str(), image.planes,
+                 mode.c_str(), wantedPlanes);
+    return 1;
+  }
+  image.mode = wanted;
   if (o.sixteenBit && !image.sixteen) {
     for (uint16_t& v : image.samples) v = uint16_t((uint32_t(v) * 32768 + 127) / 255);
     image.sixteen = true;
+  }
+  if (!maskPath.empty()) {
+    HostImage mask;
+    if (!ReadHostImage(maskPath, &mask, &error) || mask.planes != 1 || mask.sixteen || mask.width != image.width ||
+        mask.height != image.height) {
+      std::fprintf(stderr, "filterhost: %s: %s\n", maskPath.c_str(),
+                   error.empty() ? "not an 8-bit PGM of the image's size" : error.c_str());
+      return 1;
+    }
+    o.mask.assign(mask.samples.begin(), mask.samples.end());
   }
   if (!replay.empty()) {
     std::string text;
@@ -136,7 +165,8 @@ int main(int argc, char** argv) {
   // action step whose dialog is switched on.
   o.replay = !o.showDialog || !replay.empty();
   if (o.showDialog && !replay.empty() && !playInfoGiven) o.playInfo = plugInDialogRequired;
-  std::printf("image: %d x %d, %s\n", image.width, image.height, image.sixteen ? "16-bit" : "8-bit");
+  std::printf("image: %d x %d, %s, mode %d\n", image.width, image.height, image.sixteen ? "16-bit" : "8-bit",
+              HostImageMode(image));
   RunReport r = host.Run(&image, o);
   if (o.showDialog) std::printf("Parameters: %d\n", r.parameters);
   std::printf("Prepare: %d\nStart: %d\n", r.prepare, r.start);

@@ -48,7 +48,7 @@ int32_t Render(FilterContext* c) {
   for (int32_t y = c->renderTop; y < c->renderBottom; ++y) {
     if (((y - c->renderTop) & 15) == 0 && UpdateProgress(y - c->renderTop, rows) != 0) return 0;
     for (int32_t x = c->renderLeft; x < c->renderRight; ++x)
-      for (int32_t ch = 0; ch < 3; ++ch) {
+      for (int32_t ch = 0; ch < gColourPlanes; ++ch) {
         int64_t sum = 0;
         for (int32_t dy = -radius; dy <= radius; ++dy) sum += c->accessors.getInput(x, std::clamp(y + dy, 0, c->passHeight - 1), ch);
         const int32_t v = int32_t(sum / (2 * radius + 1));
@@ -60,7 +60,7 @@ int32_t Render(FilterContext* c) {
   if (buffered)
     for (int32_t y = c->renderTop; y < c->renderBottom; ++y)
       for (int32_t x = c->renderLeft; x < c->renderRight; ++x)
-        for (int32_t ch = 0; ch < 3; ++ch) c->accessors.setOutput(x, y, ch, c->accessors.getTile[0](x, y, ch));
+        for (int32_t ch = 0; ch < gColourPlanes; ++ch) c->accessors.setOutput(x, y, ch, c->accessors.getTile[0](x, y, ch));
   return 0;
 }
 }  // namespace

@@ -81,5 +81,82 @@ got = np.frombuffer(dump.stdout, np.uint8).reshape(41, 33, 3).astype(np.int64)
 if not (got == 255 - src).all():
     failures += 1
     print('BMP: ImageMagick reads other pixels than the filter wrote')
+
+# The other image modes: grey through PGM files, CMYK and Lab through the planar
+# form, 8 and 16 bits; the test filter works on every colour plane alike.
+
+
+def write_planar(path, img, maxval):
+    planes = np.moveaxis(img, 2, 0)
+    data = planes.astype('<u2').tobytes() if maxval > 255 else planes.astype(np.uint8).tobytes()
+    with open(path, 'wb') as f:
+        f.write(b'PLANAR\n%d %d %d %d\n' % (img.shape[1], img.shape[0], img.shape[2], maxval) + data)
+
+
+def read_planar(path):
+    with open(path, 'rb') as f:
+        raw = f.read()
+    magic, dims, data = raw.split(b'\n', 2)
+    w, h, planes, maxval = map(int, dims.split())
+    dtype = '<u2' if maxval > 255 else np.uint8
+    return np.moveaxis(np.frombuffer(data, dtype).reshape(planes, h, w), 0, 2).astype(np.int64)
+
+
+def write_pgm(path, img, maxval):
+    data = img.astype('>u2').tobytes() if maxval > 255 else img.astype(np.uint8).tobytes()
+    with open(path, 'wb') as f:
+        f.write(b'P5\n%d %d\n%d\n' % (img.shape[1], img.shape[0], maxval) + data)
+
+
+def read_pgm(path):
+    with open(path, 'rb') as f:
+        raw = f.read()
+    magic, dims, maxval, data = raw.split(b'\n', 3)
+    w, h = map(int, dims.split())
+    dtype = '>u2' if int(maxval) > 255 else np.uint8
+    return np.frombuffer(data, dtype).reshape(h, w, 1).astype(np.int64), int(maxval)
+
+
+with open(desc + '.txt', 'w') as f:
+    f.write('0000 long 40\n0001 long 2\n0002 long 0\n')
+for mode, planes in (('grey', 1), ('cmyk', 4), ('lab', 3)):
+    for bits, full in ((8, 255), (16, 32768)):
+        src = rng.integers(0, full + 1, size=(37, 29, planes))
+        name = os.path.join(work, f'{mode}{bits}')
+        if mode == 'grey':
+            maxval = 255 if bits == 8 else 65535
+            fsrc = src if bits == 8 else (src * 65535 + 16384) // 32768
+            write_pgm(name + '.pgm', fsrc, maxval)
+            host_src = src if bits == 8 else (fsrc * 32768 + maxval // 2) // maxval
+            log = run('--in', name + '.pgm', '--out', name + '_out.pgm', '--mode', mode, '--replay', desc + '.txt')
+            got, _ = read_pgm(name + '_out.pgm')
+            want = planetest(host_src, full, 40, 2)
+            if bits == 16:
+                want = np.minimum((want * 65535 + 16384) // 32768, 65535)
+        else:
+            write_planar(name + '.planar', src, full)
+            log = run('--in', name + '.planar', '--out', name + '_out.planar', '--mode', mode, '--replay', desc + '.txt')
+            got = read_planar(name + '_out.planar')
+            want = planetest(src, full, 40, 2)
+        expect_mode = {'grey': (1, 10), 'cmyk': (4, 13), 'lab': (9, 12)}[mode][bits == 16]
+        if f'mode {expect_mode}' not in log:
+            failures += 1
+            print(f'{mode} {bits}-bit: the host did not report mode {expect_mode}')
+        bad = np.argwhere(got != want)
+        if len(bad):
+            failures += 1
+            y, x, c = bad[0]
+            print(f'{mode} {bits}-bit: {len(bad)} samples differ, first at ({x},{y},{c}): {got[y, x, c]} != {want[y, x, c]}')
+
+# A selection and a title are served; a file of the wrong plane count is refused.
+mask = (rng.integers(0, 2, size=(37, 29, 1)) * 255)
+write_pgm(os.path.join(work, 'mask.pgm'), mask, 255)
+run('--in', os.path.join(work, 'grey8.pgm'), '--out', os.path.join(work, 'masked.pgm'), '--mode', 'grey',
+    '--mask', os.path.join(work, 'mask.pgm'), '--title', 'harbour photo.jpg', '--replay', desc + '.txt')
+wrong = subprocess.run([wine_run, host, plugin, '--in', 'Z:' + os.path.abspath(os.path.join(work, 'grey8.pgm')),
+                        '--mode', 'cmyk'], capture_output=True, text=True, timeout=120)
+if wrong.returncode == 0 or 'plane' not in wrong.stderr:
+    failures += 1
+    print(f'a grey file run as CMYK was not refused: {wrong.stdout}{wrong.stderr}')
 print('failures:', failures)
 sys.exit(1 if failures else 0)

@@ -1,0 +1,153 @@
+// Times Keenforge's render: 24-megapixel full-size renders in 8 and 16 bits
+// with the default, a Dual Radius and an Adaptive Radius heavy setting on one
+// thread and on all, a 1000 x 700 preview re-render, and, for the comparison
+// with OpenCV and libvips (kf_compare.py), a Single Radius render and the edge
+// map and median helpers alone. Lines "measure NAME THREADS MS" are read by
+// kf_compare.py. Usage: keenforge_bench [rounds]; KF_THREADS=n takes n for the
+// processor count.
+#include "products/keenforge/render/tests/KfRenderHarness.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+
+using namespace kftest;
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+Image MakeImage(int32_t w, int32_t h, bool sixteen) {
+  const Image photo = ReadPpm(VM_KF_PORTRAIT);
+  Image im;
+  im.w = w, im.h = h, im.mode = sixteen ? 11 : 3, im.planes = 3;
+  im.px.resize(size_t(w) * h * 3);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = photo.w ? photo.at(int32_t(int64_t(x) * photo.w / w), int32_t(int64_t(y) * photo.h / h), c)
+                                  : (x + y + 40 * c) & 255;
+        im.at(x, y, c) = uint16_t(sixteen ? v * 128 + (x * 7 + y * 3) % 128 : v);
+      }
+  return im;
+}
+
+enum Setting { kDefault, kDual, kAdaptive, kSingle };
+const char* kNames[] = {"default", "dual", "adaptive", "single"};
+
+void Apply(Setting s) {
+  if (s == kDefault) Set(0, 150);
+  if (s == kDual) HeavyDual();
+  if (s == kAdaptive) HeavyAdaptive(), Set(81, 60), Set(82, 20), Set(142, 60), Set(20, 30);
+  // The unsharp mask the comparison runs: amount 100 %, radius 1.0 px, no edge mask or curve.
+  if (s == kSingle) Set(0, 100), Set(2, 10), Set(6, 0);
+}
+
+double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Begin();
+    Apply(s);
+    SetCpuCountOverride(threads);
+    Set(219, threads > 1 ? 0 : 1);
+    SetImage(im);
+    KeenforgeBuildCurves();
+    const double t0 = Now();
+    KeenforgeRender(&gContext);
+    best = std::min(best, Now() - t0);
+  }
+  SetCpuCountOverride(0);
+  return best;
+}
+
+// A preview: the dialog shown, the intermediates cached; a changed amount
+// re-runs the worker alone, a changed radius rebuilds its blur.
+void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, double* amountMs, double* fullMs) {
+  Begin();
+  Apply(s);
+  SetCpuCountOverride(threads);
+  Set(219, 0);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  AllocArray(12, 245, 2, 1, 4);
+  KeenforgeBuildCurves();
+  *fullMs = *amountMs = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    KeenforgeResetImageCache();
+    double t0 = Now();
+    KeenforgeRender(&gContext);
+    *fullMs = std::min(*fullMs, Now() - t0);
+    Set(0, gContext.valueCache[0] + 1);
+    t0 = Now();
+    KeenforgeRender(&gContext);
+    *amountMs = std::min(*amountMs, Now() - t0);
+  }
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+}
+
+double TimeHelper(bool median, int32_t threads, int32_t rounds) {
+  AllocArray(5, 6000, 4000, 1, 1);
+  AllocArray(2, 6000, 4000, 1, 1);
+  uint8_t* p = static_cast<uint8_t*>(GetArrayPointer(5));
+  for (int64_t i = 0; i < int64_t(6000) * 4000; ++i) p[i] = uint8_t(((i % 6000) / 7 + (i / 6000) / 5) * 37 >> 3);
+  SetCpuCountOverride(threads);
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    const double t0 = Now();
+    if (median) MedianThreads(5, 2, 2, threads > 1 ? 1 : 0);
+    else SobelEdgeThreads(5, 2, 0, 0, 6000, 0, 4000, threads > 1 ? 1 : 0);
+    best = std::min(best, Now() - t0);
+  }
+  SetCpuCountOverride(0);
+  FreeArray(5), FreeArray(2);
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const int32_t cores = getenv("KF_THREADS") ? std::max(1, atoi(getenv("KF_THREADS"))) : GetCpuCount();
+  std::vector<int32_t> counts = {1, cores};
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  std::printf("Keenforge render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
+  std::printf("(the Dual and Adaptive pipelines have no counterpart elsewhere)\n");
+  for (bool sixteen : {false, true}) {
+    const Image im = MakeImage(6000, 4000, sixteen);
+    for (Setting s : {kDefault, kDual, kAdaptive}) {
+      double single = 0;
+      for (int32_t n : counts) {
+        const double ms = TimeRender(im, s, n, rounds);
+        if (n == 1) single = ms;
+        const int32_t capped = std::min(n, 16);
+        std::printf("  %2d-bit %-8s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8, kNames[s],
+                    n, ms, single / ms, capped <= 8 ? 0.8 * capped : 6.4);
+      }
+    }
+    if (!sixteen)
+      for (int32_t n : counts) std::printf("measure unsharp %d %.1f\n", n, TimeRender(im, kSingle, n, rounds));
+  }
+  for (int32_t n : counts) std::printf("measure sobel %d %.1f\n", n, TimeHelper(false, n, rounds));
+  for (int32_t n : counts) std::printf("measure median %d %.1f\n", n, TimeHelper(true, n, rounds));
+  for (bool sixteen : {false, true}) {
+    const Image im = MakeImage(1000, 700, sixteen);
+    for (Setting s : {kDual, kAdaptive}) {
+      double amount, full;
+      TimePreview(im, s, cores, rounds + 2, &amount, &full);
+      std::printf("  preview 1000 x 700, %2d-bit %-8s %d threads: %.1f ms all intermediates, %.1f ms a changed amount"
+                  " (target < 100 ms)\n", sixteen ? 16 : 8, kNames[s], cores, full, amount);
+    }
+  }
+  return 0;
+}

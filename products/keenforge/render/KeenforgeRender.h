@@ -1,0 +1,34 @@
+// Keenforge's render: the driver that builds and caches the intermediate
+// arrays (grey copy, edge and detail maps, blurs and medians, blurred chroma,
+// protection tables), runs the sharpening worker on up to 16 threads, and
+// draws the split lines and the sample frame into the preview.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/FilterContext.h"
+
+// Selector 4: always 1 (also after an abort, which leaves -128 in the result word).
+int32_t KeenforgeRender(FilterContext* context);
+// Selector 5: nothing to do.
+int32_t KeenforgeAfterRender(FilterContext* context);
+// The thread body: rows y0 + t, + gThreadCount, ...
+int32_t KeenforgeEffectWorker(int32_t index);
+// Steps 4 and 5 of the before-render pass: the edge-mask curve (array 13),
+// the glow curve (16) and the details-map curve (14) where their controls ask
+// for them. The glow curve is the identity while the edge-mask curve is not built.
+void KeenforgeBuildCurves();
+// Forces every array intermediate to be rebuilt by the next pass (a new image).
+void KeenforgeResetImageCache();
+
+// The mean edge strength of the last edge map, read by the automatic rules.
+extern int32_t gEdgeMeasure;
+// Non-zero: the worker blends with the host's selection itself.
+extern int32_t gUseHostMask;
+// How often each intermediate 0..11 was rebuilt since the program started.
+extern int32_t gKeenforgeRebuildCount[12];
+
+// The automatic sharpness and surface rules, which live with the dialog; the
+// driver runs them where they apply (null: not run).
+typedef void (*KeenforgeRuleFn)();
+void SetKeenforgeRenderRules(KeenforgeRuleFn autoSharpen, KeenforgeRuleFn autoSurface);

@@ -1,0 +1,212 @@
+// The sharpening worker: every thread takes the rows y0 + t, + N, ...,
+// gathers each pixel's inputs at its (split-view) source position and runs
+// the pixel arithmetic of KfPixel.h. Grain is drawn from a generator seeded by
+// the image row, so it is the same for every thread count and band split.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "framework/ArrayWorkers.h"
+#include "framework/Arrays.h"
+#include "framework/Controls.h"
+#include "framework/Framework.h"
+#include "framework/FilterContext.h"
+#include "framework/Hsl.h"
+#include "framework/PixelAccess.h"
+#include "framework/Progress.h"
+#include "framework/Threads.h"
+#include "products/keenforge/render/KeenforgeRender.h"
+#include "products/keenforge/render/KfPixel.h"
+
+namespace {
+
+constexpr int32_t kGrainSeed = 0x4B464752;
+
+int32_t ColourOf(int32_t control) {
+  return GetControlClass(control) == 10 ? int32_t(GetControlBackColor(control)) : gContext.valueCache[control];
+}
+
+void HueSat(int32_t r, int32_t g, int32_t b, int32_t* h, int32_t* s) {
+  *h = RgbToHslComponentUncached(r, g, b, 0);
+  *s = RgbToHslComponentUncached(r, g, b, 1);
+}
+
+int32_t Curve(const FieldView& f, int32_t index, int32_t identity) {
+  if (!f.Usable()) return identity;
+  return FieldGet(f, std::clamp(index, 0, f.Width() - 1), 0, 0);
+}
+
+// One row of a numbered array at a source row: direct reads of its elements
+// (a missing array reads 0, as the framework's reader answers).
+struct RowReader {
+  const uint8_t* p8 = nullptr;
+  const uint16_t* p16 = nullptr;
+  int32_t planes = 1, width = 0;
+  void Bind(const FieldView& f, int32_t y) {
+    p8 = nullptr, p16 = nullptr;
+    if (!f.Usable() || f.elementBytes > 2) return;
+    planes = f.planes, width = f.Width();
+    const int32_t yy = std::clamp(y, -f.border, f.ySize - f.border - 1);
+    const int64_t at = ((int64_t(f.border) + yy) * f.xSize + f.border) * f.planes;
+    if (f.elementBytes == 1) p8 = static_cast<const uint8_t*>(f.data) + at;
+    else p16 = static_cast<const uint16_t*>(f.data) + at;
+  }
+  int32_t Get(int32_t x, int32_t c = 0) const {
+    // An array left from another area size (the edge map is kept while Remove is 255) stays inside its storage.
+    const int64_t i = int64_t(std::clamp(x, 0, std::max(width - 1, 0))) * planes + c;
+    return p8 ? p8[i] : p16 ? p16[i] : 0;
+  }
+};
+
+// Split-view factor in halves of the amount for band 0..4.
+int32_t Band(int32_t pos, int32_t origin, int32_t size) {
+  int32_t band = 0;
+  for (int32_t k = 1; k <= 4; ++k)
+    if (pos >= origin + size * k / 5) band = k;
+  return band;
+}
+
+}  // namespace
+
+int32_t KeenforgeEffectWorker(int32_t t) {
+  const FilterContext& k = gContext;
+  const int32_t* v = k.valueCache;
+  const int32_t kind = KfKindOfMode(k.imageMode);
+  if (kind < 0) return 1;
+  const bool sixteen = k.imageMode > 9;
+  KfAmounts a;
+  KfAmountsFromControls(v, kind, sixteen, k.dialogShown != 0, &a);
+  const int32_t glow = ColourOf(80);
+  a.glowColour[0] = glow & 255, a.glowColour[1] = (glow >> 8) & 255, a.glowColour[2] = (glow >> 16) & 255;
+  const int32_t protect[3] = {141, 144, 147};
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t c = ColourOf(protect[i]);
+    a.protectColour[i][0] = c & 255, a.protectColour[i][1] = (c >> 8) & 255, a.protectColour[i][2] = (c >> 16) & 255;
+    a.protectTable[i] = ArrayFieldView(9 + i);
+  }
+  a.hueSat = HueSat;
+  a.detailCurve = ArrayFieldView(14);
+  a.hostMask = gUseHostMask != 0;
+
+  const int32_t x0 = k.renderLeft, x1 = k.renderRight, y0 = k.renderTop, y1 = k.renderBottom;
+  const int32_t W = x1 - x0, H = y1 - y0;
+  const bool dialog = k.dialogShown != 0;
+  const int32_t split = dialog ? v[25] : 0;
+  const bool multiView = dialog && v[26] != 0;
+  int32_t rx0 = x0, rx1 = x1, ry0 = y0, ry1 = y1;
+  if (split == 2) rx0 = x0 + W / 2;
+  if (split == 3) rx1 = x0 + W / 2;
+  if (split == 4) ry0 = y0 + H / 2;
+  if (split == 5) ry1 = y0 + H / 2;
+  const int32_t np = KfPlanes(kind);
+  const bool alpha = k.filterCase == 3 || k.filterCase == 4 || k.filterCase == 5 || k.planes == np + 1;
+  const int32_t alphaPlane = kind == kKfGrey ? 1 : 3;
+  const bool useCurve = !(v[6] < 1 && v[9] < 1 && v[7] == 0 && v[15] < -99 && v[30] == 0);
+  const FieldView A0 = ArrayFieldView(0), A1 = ArrayFieldView(1), A2 = ArrayFieldView(2), A3 = ArrayFieldView(3),
+                  A4 = ArrayFieldView(4), A6 = ArrayFieldView(6), A7 = ArrayFieldView(7), A8 = ArrayFieldView(8),
+                  C13 = ArrayFieldView(13), C16 = ArrayFieldView(16);
+  // The colour planes straight from the pass memory (both start at the render
+  // area's origin; every position read and written lies inside the area);
+  // anything else through the framework's accessors.
+  const uint8_t* inBase = static_cast<const uint8_t*>(gInputWindow.base ? gInputWindow.base : gStuff ? gStuff->inData : nullptr);
+  uint8_t* outBase = static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr);
+  const int32_t bytes = sixteen ? 2 : 1;
+  const bool direct = inBase && outBase && np <= k.sourcePlanes && np <= k.targetPlanes && k.sourceRowBytes > 0 &&
+                      k.targetRowBytes > 0;
+  auto in = [&](int32_t x, int32_t y, int32_t c) -> int32_t {
+    if (direct && c < np) {
+      const uint8_t* p = inBase + ptrdiff_t(y - y0) * k.sourceRowBytes + (ptrdiff_t(x - x0) * k.sourcePlanes + c) * bytes;
+      if (!sixteen) return *p;
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    return sixteen ? GetInputPixel16(x, y, c) : GetInputPixel8(x, y, c);
+  };
+  auto put = [&](int32_t x, int32_t y, int32_t c, int32_t value) {
+    if (direct && c < np) {
+      uint8_t* p = outBase + ptrdiff_t(y - y0) * k.targetRowBytes + (ptrdiff_t(x - x0) * k.targetPlanes + c) * bytes;
+      if (!sixteen) {
+        *p = uint8_t(std::clamp(value, 0, 255));
+      } else {
+        const uint16_t v = uint16_t(std::clamp(value, 0, 32768));
+        std::memcpy(p, &v, 2);
+      }
+      return;
+    }
+    if (sixteen) SetOutputPixel16(x, y, c, value);
+    else SetOutputPixel8(x, y, c, value);
+  };
+  const int32_t n = std::max(gThreadCount, 1);
+  for (int32_t y = y0 + t; y < y1; y += n) {
+    if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
+    // Every thread stops at the abort: nothing is written after it.
+    if (gAbortWorkers.load(std::memory_order_relaxed)) break;
+    uint32_t state = NoiseRowState(kGrainSeed, y, 0);
+    int32_t ys = y, rowHalves = 2;
+    if (split >= 11 && split <= 13) {
+      rowHalves = Band(y, y0, H);
+      if (multiView && H / 5 > 0) ys = y0 + (y - y0) % (H / 5) + 2 * (H / 5);
+    } else if (multiView && split == 4 && H / 2 > 0) {
+      ys = y0 + (y - y0) % (H / 2) + H / 2;
+    } else if (multiView && split == 5 && H / 2 > 0) {
+      ys = y0 + (y - y0) % (H / 2);
+    }
+    const bool rowIn = y >= ry0 && y < ry1;
+    RowReader r0, r1, r2, r3, r4, r6, r7, r8;
+    const int32_t ayRow = ys - y0;
+    r0.Bind(A0, ayRow), r1.Bind(A1, ayRow), r2.Bind(A2, ayRow), r3.Bind(A3, ayRow), r4.Bind(A4, ayRow);
+    r6.Bind(A6, ayRow), r7.Bind(A7, ayRow), r8.Bind(A8, ayRow);
+    for (int32_t x = x0; x < x1; ++x) {
+      int32_t xs = x, colHalves = 2;
+      if (split >= 7 && split <= 9) {
+        colHalves = Band(x, x0, W);
+        if (multiView && W / 5 > 0) xs = x0 + (x - x0) % (W / 5) + 2 * (W / 5);
+      } else if (multiView && split == 2 && W / 2 > 0) {
+        xs = x0 + (x - x0) % (W / 2) + W / 2;
+      } else if (multiView && split == 3 && W / 2 > 0) {
+        xs = x0 + (x - x0) % (W / 2);
+      }
+      const bool processed = rowIn && x >= rx0 && x < rx1;
+      const bool bwCopy = a.blackWhite && (kind == kKfRgb || kind == kKfCmyk);
+      if (!processed) {
+        if (bwCopy) {
+          const int32_t g = (212 * in(xs, ys, 0) + 715 * in(xs, ys, 1) + 72 * in(xs, ys, 2)) / 1000;
+          for (int32_t c = 0; c < 3; ++c) put(x, y, c, g);
+          if (alpha && (xs != x || ys != y)) put(x, y, alphaPlane, in(xs, ys, alphaPlane));
+        } else if (multiView) {
+          // Every plane of the remapped pixel, whatever the image kind.
+          for (int32_t c = 0; c < np; ++c) put(x, y, c, in(xs, ys, c));
+          if (alpha) put(x, y, alphaPlane, in(xs, ys, alphaPlane));
+        }
+        continue;
+      }
+      KfPixelIn p;
+      const int32_t ax = xs - x0;
+      int32_t e = r2.Get(ax);
+      if (a.glow != 0) p.gv = Curve(C16, e, e);
+      if (useCurve) e = Curve(C13, e, e);
+      p.e = e;
+      const int32_t halves = split <= 9 ? colHalves : rowHalves;
+      p.eHalves = split == 7 || split == 8 || split == 11 || split == 12 ? halves : 2;
+      p.sHalves = split == 7 || split == 9 || split == 11 || split == 13 ? halves : 2;
+      int32_t out[4];
+      if (a.edgeMask >= 1 && a.edgeMask <= 6) {
+        if (kind == kKfGrey) p.rgb[0] = p.rgb[1] = p.rgb[2] = in(xs, ys, 0);
+        else for (int32_t c = 0; c < 3; ++c) p.rgb[c] = in(xs, ys, c);
+        KfEdgeMaskPixel(a, p, out);
+      } else {
+        for (int32_t c = 0; c < np; ++c) p.p0[c] = in(xs, ys, c);
+        p.a0 = r0.Get(ax);
+        p.a1 = r1.Get(ax);
+        for (int32_t c = 0; c < np && c < r3.planes; ++c) p.a3[c] = r3.Get(ax, c);
+        if (r4.planes >= 2) p.a4[0] = r4.Get(ax, 0), p.a4[1] = r4.Get(ax, 1);
+        p.a6 = r6.Get(ax), p.a7 = r7.Get(ax), p.a8 = r8.Get(ax);
+        p.mask = a.hostMask ? GetMaskPixel(x, y) : 255;
+        KfSharpenPixel(a, p, &state, out);
+      }
+      for (int32_t c = 0; c < np; ++c) put(x, y, c, out[c]);
+    }
+  }
+  return 1;
+}

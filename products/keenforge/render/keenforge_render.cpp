@@ -1,0 +1,426 @@
+// Keenforge's render driver: the intermediates the worker reads, cached per
+// area, zoom and parameter so that a changed slider rebuilds only its stage.
+#include "products/keenforge/render/KeenforgeRender.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/Controls.h"
+#include "framework/Framework.h"
+#include "framework/Hsl.h"
+#include "framework/PixelAccess.h"
+#include "framework/Progress.h"
+#include "framework/Sampling.h"
+#include "framework/Threads.h"
+#include "framework/widgets/Navigator.h"
+#include "products/keenforge/render/KfPixel.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/tintvane/render/GreyCopy.h"
+
+int32_t gEdgeMeasure = 0;
+int32_t gUseHostMask = 0;
+int32_t gKeenforgeRebuildCount[12] = {};
+
+namespace {
+
+constexpr int32_t kForceRebuild = -123456;
+constexpr int32_t kTableBuilt = 54321;
+
+// One record per intermediate 0..11: area left, top, parameter, second value,
+// zoom; and the area's size, which a resized preview changes.
+struct CacheRecord {
+  int32_t x0 = 0, y0 = 0, param = 0, second = 0, zoom = kForceRebuild, w = -1, h = -1;
+};
+CacheRecord gCache[12];
+
+KeenforgeRuleFn gAutoSharpen = nullptr, gAutoSurface = nullptr;
+
+struct Pass {
+  int32_t x0, x1, y0, y1, w, h, m, z;
+  int32_t bytes;
+  int32_t multi;
+};
+
+bool Changed(int32_t i, const Pass& p, int32_t param) {
+  const CacheRecord& r = gCache[i];
+  return !GetArrayPointer(i) || r.param != param || r.zoom != p.z || r.x0 != p.x0 || r.y0 != p.y0 || r.w != p.w ||
+         r.h != p.h;
+}
+
+void Record(int32_t i, const Pass& p, int32_t param, int32_t second = 0) {
+  gCache[i] = CacheRecord{p.x0, p.y0, param, second, p.z, p.w, p.h};
+  ++gKeenforgeRebuildCount[i];
+}
+
+bool Alloc(int32_t i, const Pass& p, int32_t planes = 1) { return AllocArrayEx(i, p.w, p.h, planes, p.bytes, p.m) != 0; }
+
+// The radius rule: scaled to the pass (for arrays 0 and 1 not in Softproof),
+// then the kernel blur below 61 tenths and the recursive blur above.
+void RadiusBlur(int32_t array, int32_t r, const Pass& p, bool scaleInSoftproof) {
+  if (r <= 0) return;
+  if (p.z > 1 && (scaleInSoftproof || gContext.valueCache[87] != 27)) r = (p.z + 2 * r) / (2 * p.z);
+  if (r < 61) GaussianBlurArray(array, r, 1, p.multi);
+  else GaussianBlurArrayIIR(array, r / 2, p.multi, 0);
+}
+
+int32_t ColourOf(int32_t control) {
+  return GetControlClass(control) == 10 ? int32_t(GetControlBackColor(control)) : gContext.valueCache[control];
+}
+
+void SetValue(int32_t n, int32_t v) {
+  if (GetControlClass(n) == 0) gContext.valueCache[n] = v;
+  else SetControlValue(n, v);
+}
+
+struct Progress {
+  int64_t done = 0, total = 1;
+  bool Step(int64_t rows) {
+    done += rows;
+    return UpdateProgress(int32_t(std::min<int64_t>(done, INT32_MAX)), int32_t(std::min<int64_t>(total, INT32_MAX))) != 0;
+  }
+};
+
+void Pixel(bool sixteen, int32_t x, int32_t y, int32_t c, int32_t v) {
+  if (sixteen) SetOutputPixel16(x, y, c, v);
+  else SetOutputPixel8(x, y, c, v);
+}
+
+void DashPixel(const FilterContext& k, bool sixteen, int32_t x, int32_t y, int32_t value) {
+  if (x < k.renderLeft || x >= k.renderRight || y < k.renderTop || y >= k.renderBottom) return;
+  const int32_t planes = std::min(std::max(k.planes, 1), 4);
+  for (int32_t c = 0; c < planes; ++c) Pixel(sixteen, x, y, c, c == 3 ? 255 * (sixteen ? 128 : 1) : value);
+}
+
+}  // namespace
+
+void SetKeenforgeRenderRules(KeenforgeRuleFn autoSharpen, KeenforgeRuleFn autoSurface) {
+  gAutoSharpen = autoSharpen, gAutoSurface = autoSurface;
+}
+
+void KeenforgeResetImageCache() {
+  for (CacheRecord& r : gCache) r.zoom = kForceRebuild;
+}
+
+int32_t KeenforgeAfterRender(FilterContext*) { return 1; }
+
+int32_t KeenforgeRender(FilterContext*) {
+  FilterContext& k = gContext;
+  int32_t* v = k.valueCache;
+  // 1. Working scale.
+  const bool sixteen = k.imageMode > 9;
+  const int32_t s = sixteen ? 128 : 1, mid = sixteen ? 16384 : 128, white = 255 * s;
+  const int32_t kind = KfKindOfMode(k.imageMode);
+  StartTimer();
+  Pass p;
+  p.x0 = k.renderLeft, p.x1 = k.renderRight, p.y0 = k.renderTop, p.y1 = k.renderBottom;
+  p.w = p.x1 - p.x0, p.h = p.y1 - p.y0;
+  p.m = std::max(k.savedIntegers8to10[0], 0);
+  p.z = std::max(k.zoom, 1);
+  p.bytes = sixteen ? 2 : 1;
+  p.multi = v[219] ? 0 : 1;
+  const bool dialog = k.dialogShown != 0;
+  double* reals = k.product.reals;
+  int32_t* ints = k.product.integers;
+  // 2. Progress bands of a final pass.
+  const int32_t bandHeight = k.savedIntegers8to10[1];
+  int32_t band = 1, bands = 1;
+  if (!dialog && k.bandedFlag && bandHeight > 0) {
+    band = p.y0 / bandHeight + 1;
+    bands = std::max((k.hostImageHeight + 50) / bandHeight, 1);
+  }
+  // 3. The sample rectangle.
+  int32_t sx0 = p.x0, sx1 = p.x1, sy0 = p.y0, sy1 = p.y1;
+  if (dialog && reals[0] != 0 && reals[1] != 0 && reals[10] != 0 && reals[11] != 0) {
+    sx0 = int32_t(reals[0]) / p.z, sx1 = int32_t(reals[1]) / p.z;
+    sy0 = int32_t(reals[10]) / p.z, sy1 = int32_t(reals[11]) / p.z;
+    if (sx0 > sx1) std::swap(sx0, sx1);
+    if (sy0 > sy1) std::swap(sy0, sy1);
+    sx0 = std::max(sx0, 0), sy0 = std::max(sy0, 0);
+    sx1 = std::min(sx1, k.passWidth - 1), sy1 = std::min(sy1, k.passHeight - 1);
+  }
+  const bool usable = kind >= 0 && p.w > 0 && p.h > 0;
+  // 4. Dragging a sample area, or the preview switched off: the input stays.
+  const bool skip = ints[2] == 100 || (dialog && v[58] == 0);
+  gAbortWorkers.store(0);
+  if (!skip && usable) {
+    // 5.
+    SetControlTextF(111, "");
+    // 6. Nothing to do.
+    const bool nothing = v[0] < 1 && v[92] <= 0 && !(v[10] >= 1 && v[28] == 1) && v[93] <= 0 && v[11] <= 0 &&
+                         v[20] == 0 && v[8] <= 0 && v[39] != 1 && v[25] < 7;
+    if (!nothing) {
+      const int32_t method = v[28];
+      const bool median = v[42] != 0;
+      // 7. What must be rebuilt.
+      const bool r5 = Changed(5, p, 0);
+      const bool need2 = !(v[6] >= 255 || v[9] >= 255);
+      const bool r2 = need2 && (r5 || Changed(2, p, v[5]));
+      const bool need678 = method == 2;
+      const bool r6 = need678 && (r5 || Changed(6, p, v[17]));
+      const bool r7 = need678 && (r5 || Changed(7, p, v[21]));
+      const bool r8 = need678 && (r5 || Changed(8, p, v[22]));
+      const bool need0 = v[8] == 0 && v[0] >= 1 && method != 2;
+      bool r0 = need0 && (r5 || Changed(0, p, v[2]));
+      const bool need1 = v[8] == 0 && v[10] >= 1 && method == 1 && !(v[12] == v[2] && !median && v[0] != 0);
+      const int32_t param1 = v[12] * 2 + (median ? 1 : 0);
+      bool r1 = need1 && (r5 || Changed(1, p, param1));
+      const bool need3 = v[11] > 0 && method == 1;
+      const bool r3 = need3 && Changed(3, p, param1);
+      const bool need4 = v[81] > 0 && v[82] > 0 && (kind == kKfRgb || kind == kKfLab);
+      const bool r4 = need4 && Changed(4, p, v[82]);
+      const int32_t colourCtl[3] = {141, 144, 147}, strengthCtl[3] = {142, 145, 148};
+      bool rt[3] = {false, false, false};
+      for (int32_t i = 0; i < 3 && kind == kKfRgb; ++i) {
+        const CacheRecord& r = gCache[9 + i];
+        const int32_t c = ColourOf(colourCtl[i]);
+        rt[i] = (r.x0 == kTableBuilt && r.second != c) || (v[strengthCtl[i]] != 0 && (r.x0 != kTableBuilt || !GetArrayPointer(9 + i)));
+      }
+      // 8. The progress total.
+      const int64_t w = p.w, h = p.h;
+      int64_t T = h;  // the worker
+      if (r5) T += h;
+      if (r2) T += h + (v[5] > 0 ? w + h : 0);
+      if (r6) T += (r2 ? 0 : h) + (v[17] > 0 ? w + h : 0);
+      if (r7) T += w + h;
+      if (r8) T += w + h;
+      if (r0) T += w + h;
+      if (r1) T += median ? h : w + h;
+      if (r3) T += median ? h : w + h;
+      if (r4) T += h;
+      Progress pr;
+      pr.done = (band - 1) * T;
+      pr.total = T * bands;
+      // 9. The grey copy.
+      if (r5 && Alloc(5, p)) {
+        GreyCopyThreads(5, -1, p.multi);
+        Record(5, p, 0);
+        pr.Step(h);
+      }
+      // 10. The edge map.
+      if (r2 && Alloc(2, p)) {
+        gEdgeMeasure = SobelEdgeThreads(5, 2, 0, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
+        if (r6 && Alloc(6, p)) CopyArray(2, 6);
+        if (gEdgeMeasure > 0 && gAutoSharpen && (v[99] == 0 || v[99] == 7 || v[99] == 8) && dialog && v[92] >= 2 &&
+            (v[85] != 0 || (v[36] == 0 && v[105] != 0)) && v[36] != 4 && v[36] != 8) {
+          const int32_t radius = v[2], surface = v[12];
+          gAutoSharpen();
+          if (v[2] != radius && need0 && !r0) r0 = true, pr.total += (w + h) * bands;
+          if (v[12] != surface && need1 && !r1) r1 = true, pr.total += (h + (median ? 0 : w)) * bands;
+        }
+        pr.Step(h);
+        if (v[5] > 0) {
+          RadiusBlur(2, v[5], p, true);
+          pr.Step(w + h);
+        }
+        if (dialog && v[44] != 0) SetValue(9, HistogramThreads(2, p.multi));
+        Record(2, p, v[5], v[44]);
+      }
+      // 11. The surface rule, then the remaining intermediates.
+      if (dialog && v[93] >= 2 && v[36] != 7 && gAutoSurface) {
+        const int32_t surface = v[12];
+        gAutoSurface();
+        if (v[12] != surface && need1 && !r1) r1 = true, pr.total += (h + (median ? 0 : w)) * bands;
+      }
+      if (r6) {
+        if (!r2 && Alloc(6, p)) {
+          SobelEdgeThreads(5, 6, 0, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
+          pr.Step(h);
+        }
+        if (GetArrayPointer(6)) {
+          if (v[17] > 0) {
+            RadiusBlur(6, v[17], p, true);
+            pr.Step(w + h);
+          }
+          if (dialog) SetValue(128, HistogramThreads(6, p.multi));
+          Record(6, p, v[17]);
+        }
+      }
+      const int32_t kernelArrays[2][2] = {{7, 21}, {8, 22}};
+      for (const auto& ka : kernelArrays) {
+        if (!(ka[0] == 7 ? r7 : r8) || !Alloc(ka[0], p)) continue;
+        CopyArray(5, ka[0]);
+        if (v[ka[1]] > 0) GaussianBlurArray(ka[0], v[ka[1]], 1, p.multi);
+        Record(ka[0], p, v[ka[1]]);
+        pr.Step(w + h);
+      }
+      if (r0 && Alloc(0, p)) {
+        CopyArray(5, 0);
+        RadiusBlur(0, v[2], p, false);
+        Record(0, p, v[2]);
+        pr.Step(w + h);
+      }
+      const int32_t param1Now = v[12] * 2 + (median ? 1 : 0);
+      if (r1 && Alloc(1, p)) {
+        if (median) {
+          gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
+          MedianThreads(5, 1, v[12], p.multi);
+        } else {
+          CopyArray(5, 1);
+          RadiusBlur(1, v[12], p, false);
+        }
+        Record(1, p, param1Now);
+        pr.Step(median ? h : w + h);
+      }
+      if (r3 && Alloc(3, p, std::max(k.planes, 1))) {
+        if (median) {
+          gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
+          MedianThreads(-1, 3, v[12], p.multi);
+        } else {
+          CopyChannelToBuffer(3);
+          RadiusBlur(3, v[12], p, true);
+        }
+        Record(3, p, param1Now);
+        pr.Step(median ? h : w + h);
+      }
+      // 12. The blurred doubled chroma.
+      bool aborted = gAbortWorkers.load() != 0 && gGlobals->result == kResultCancelled;
+      if (!aborted && r4 && Alloc(4, p, 2)) {
+        const FilterContext& c = k;
+        for (int32_t y = p.y0 - p.m; y < p.y1 + p.m && !aborted; ++y) {
+          if (UpdateProgress(int32_t(pr.done + (y - p.y0 + p.m)), int32_t(pr.total))) {
+            RequestAbort();
+            aborted = true;
+            break;
+          }
+          const int32_t yy = std::clamp(y, 0, std::max(c.passHeight - 1, 0));
+          for (int32_t x = p.x0 - p.m; x < p.x1 + p.m; ++x) {
+            const int32_t xx = std::clamp(x, 0, std::max(c.passWidth - 1, 0));
+            auto in = [&](int32_t ch) { return sixteen ? GetInputPixel16(xx, yy, ch) : GetInputPixel8(xx, yy, ch); };
+            int32_t cb, cr;
+            if (kind == kKfRgb) {
+              const int64_t R = in(0), G = in(1), B = in(2);
+              cb = int32_t((500 * B - 331 * G - 169 * R) / 500 + mid);
+              cr = int32_t((500 * R - 419 * G - 81 * B) / 500 + mid);
+            } else {
+              cb = in(1), cr = in(2);
+            }
+            SetArrayValue(4, x - p.x0, y - p.y0, 0, cb);
+            SetArrayValue(4, x - p.x0, y - p.y0, 1, cr);
+          }
+        }
+        if (aborted) {
+          FreeArray(4);  // half a chroma map is no cache
+        } else {
+          pr.done += h;
+          RadiusBlur(4, v[82], p, true);
+          Record(4, p, v[82]);
+        }
+      }
+      if (!aborted) {
+        // 13. The protection tables, on the 8-bit scale whatever the depth.
+        SetDepthMode(8);
+        for (int32_t i = 0; i < 3; ++i) {
+          if (!rt[i] || !AllocArray(9 + i, 256, 256, 3, 1)) continue;
+          const int32_t c = ColourOf(colourCtl[i]);
+          const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
+          for (int32_t hue = 0; hue < 256; ++hue)
+            for (int32_t sat = 0; sat < 256; ++sat)
+              for (int32_t plane = 0; plane < 3; ++plane)
+                SetArrayValue(9 + i, hue, sat, plane, HslToRgbComponentUncached(hue, sat, L, plane));
+          gCache[9 + i].x0 = kTableBuilt, gCache[9 + i].second = c;
+          ++gKeenforgeRebuildCount[9 + i];
+        }
+        // 14. The worker.
+        const int32_t n = v[219] ? 1 : std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads);
+        gThreadCount = n;
+        gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
+        gAbortWorkers.store(0);
+        if (n < 2 || !ForkJoin(KeenforgeEffectWorker, n)) {
+          for (int32_t t = 0; t < n; ++t) KeenforgeEffectWorker(t);
+        }
+        gThreadCount = 1;
+        // A full-size render stopped half-way is no result.
+        if (gAbortWorkers.load() && gGlobals->result == 0) RequestAbort();
+      }
+    }
+    // 15. Timing.
+    const double ms = GetElapsedMs();
+    const double area = std::max(1.0, double(p.w) * double(p.h));
+    SetControlTextF(111, "%.3f s -> %.1f s", ms / 1000.0,
+                    ms * (double(k.hostImageWidth) * double(k.hostImageHeight) / 1000.0) / (area / 1000.0) / 1000.0);
+    SetDepthMode(sixteen ? 16 : 8);
+  }
+  if (!dialog) {
+    // 16. Without a dialog every pass starts afresh.
+    for (const int32_t a : {12, 0, 1, 2, 3, 5, 4, 6, 7, 8, 19}) FreeArray(a);
+  } else if (usable) {
+    const int32_t split = v[25];
+    if (split == 2 || split == 3) {
+      const int32_t x = p.x0 + p.w / 2;
+      for (int32_t y = p.y0; y < p.y1; ++y) DashPixel(k, sixteen, x, y, y % 2 ? white : 0);
+    } else if (split == 4 || split == 5) {
+      const int32_t y = p.y0 + p.h / 2;
+      for (int32_t x = p.x0; x < p.x1; ++x) DashPixel(k, sixteen, x, y, x % 2 ? white : 0);
+    } else if (split >= 7 && split <= 9) {
+      for (int32_t j = 1; j <= 4; ++j)
+        for (int32_t y = p.y0; y < p.y1; ++y) DashPixel(k, sixteen, p.x0 + p.w * j / 5, y, y % 2 ? white : 0);
+    } else if (split >= 11 && split <= 13) {
+      for (int32_t j = 1; j <= 4; ++j)
+        for (int32_t x = p.x0; x < p.x1; ++x) DashPixel(k, sixteen, x, p.y0 + p.h * j / 5, x % 2 ? white : 0);
+    }
+    // 17. The sample frame.
+    if (v[99] != 3 && v[99] != 4 && v[99] != 5 && v[99] != 6 && reals[1] != 0 && reals[11] != 0 && p.x1 > sx0 &&
+        p.x0 <= sx1 && p.y1 > sy0 && p.y0 <= sy1) {
+      const int32_t planes = std::min(std::max(k.planes, 1), 4);
+      auto frame = [&](int32_t x, int32_t y, int32_t along) {
+        if (x < p.x0 || x >= p.x1 || y < p.y0 || y >= p.y1) return;
+        const int32_t value = std::abs(along) % 6 < 3 ? 0 : white;
+        for (int32_t c = 0; c < planes; ++c) {
+          int32_t cv = value;
+          if (k.imageMode == 9 && (c == 1 || c == 2)) cv = mid;
+          if (c == 3) cv = sixteen ? 65535 : 255;
+          Pixel(sixteen, x, y, c, cv);
+        }
+      };
+      for (int32_t y = sy0; y <= sy1; ++y) frame(sx0, y, y), frame(sx1, y, y);
+      for (int32_t x = sx0; x <= sx1; ++x) frame(x, sy0, x), frame(x, sy1, x);
+    }
+    // 18. The value log of the last two passes.
+    if (ints[2] == 0 && GetArrayPointer(12)) {
+      reals[25] += 1;
+      for (int32_t i = 0; i < 245; ++i) SetArrayValue(12, i, 0, 0, GetArrayValue(12, i, 1, 0));
+      for (int32_t i = 0; i < 240; ++i)
+        SetArrayValue(12, i, 1, 0, GetControlClass(i) == 10 && i != 207 ? int32_t(GetControlBackColor(i)) : v[i]);
+      const int32_t tail[5] = {p.z, int32_t(reals[0]), int32_t(reals[10]), int32_t(reals[1]), int32_t(reals[11])};
+      for (int32_t i = 0; i < 5; ++i) SetArrayValue(12, 240 + i, 1, 0, tail[i]);
+    }
+  }
+  // 19.
+  reals[16] = 1234.0;
+  if (dialog) {
+    UpdateProgress(0, 0);
+    RedrawControl(111, 0), RedrawControl(99, 0), RedrawControl(97, 0);
+    if (v[109] == 1 && !GetArrayPointer(19)) {
+      MakeControlThumbnail(204, 19);
+      DrawNavigator(204, 19);
+    }
+  }
+  return 1;
+}
+
+void KeenforgeBuildCurves() {
+  const int32_t* v = gContext.valueCache;
+  const bool sixteen = gContext.imageMode > 9;
+  const int32_t M = sixteen ? 32768 : 255, bytes = sixteen ? 2 : 1;
+  std::vector<int32_t> curve(size_t(M) + 1), glow(size_t(M) + 1);
+  auto store = [&](int32_t slot, const std::vector<int32_t>& values) {
+    if (!AllocArray(slot, M + 1, 1, 1, bytes)) return;
+    for (int32_t x = 0; x <= M; ++x) SetArrayValue(slot, x, 0, 0, values[size_t(x)]);
+  };
+  if (KfEdgeCurveActive(v)) {
+    KfEdgeCurves(v, sixteen, curve.data(), v[20] != 0 ? glow.data() : nullptr);
+    store(13, curve);
+    if (v[20] != 0) store(16, glow);
+  } else if (v[20] != 0) {
+    for (int32_t x = 0; x <= M; ++x) glow[size_t(x)] = x;
+    store(16, glow);
+  }
+  if (v[23] < 100 && v[28] == 2) {
+    KfDetailCurve(v[23], sixteen, curve.data());
+    store(14, curve);
+  }
+}

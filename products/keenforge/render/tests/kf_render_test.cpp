@@ -1,0 +1,292 @@
+// Keenforge's render through the standalone framework variant for every image
+// kind in 8 and 16 bits: everything off returns the input, identical bytes
+// for any thread count and for banded passes, the cache rebuilding only what a
+// change touches, 8 against 16 bits, and the abort.
+#include "products/keenforge/render/tests/KfRenderHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace kftest;
+
+namespace {
+
+Image Photo() {
+  Image im = ReadPpm(VM_KF_PORTRAIT);
+  if (im.w > 0) {
+    // A 160 x 120 crop keeps the runs short under Wine.
+    Image crop;
+    crop.w = std::min(im.w, 160), crop.h = std::min(im.h, 120);
+    crop.px.resize(size_t(crop.w) * crop.h * 3);
+    for (int32_t y = 0; y < crop.h; ++y)
+      for (int32_t x = 0; x < crop.w; ++x)
+        for (int32_t c = 0; c < 3; ++c) crop.at(x, y, c) = im.at(x + (im.w - crop.w) / 2, y + (im.h - crop.h) / 2, c);
+    return crop;
+  }
+  im.w = 96, im.h = 64;
+  im.px.resize(size_t(im.w) * im.h * 3);
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x) {
+      im.at(x, y, 0) = uint16_t((x * 255) / im.w);
+      im.at(x, y, 1) = uint16_t((y * 255) / im.h);
+      im.at(x, y, 2) = uint16_t(((x / 8 + y / 8) % 2) * 200 + 20);
+    }
+  return im;
+}
+
+int32_t Worst(const Image& a, const Image& b) {
+  int32_t worst = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.px[i]) - int32_t(b.px[i])));
+  return worst;
+}
+
+const int32_t kModes[] = {3, 11, 1, 10, 9, 12, 4, 13};
+
+class KeenforgeRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Begin(); }
+  void TearDown() override { SetCpuCountOverride(0); }
+};
+
+TEST_F(KeenforgeRenderTest, EverythingOffReturnsTheInput) {
+  const Image photo = Photo();
+  for (const int32_t mode : kModes) {
+    Begin();
+    const Image im = Convert(photo, mode);
+    EXPECT_EQ(Worst(Render(im, 3), im), 0) << "mode " << mode;
+    // The worker runs (an edge-mask-free pass with only an inactive surface) and still writes the input back.
+    Begin();
+    Set(92, 1);
+    EXPECT_EQ(Worst(Render(im, 3), im), 0) << "worker pass, mode " << mode;
+  }
+}
+
+TEST_F(KeenforgeRenderTest, EveryThreadCountGivesTheSameBytes) {
+  const Image photo = Photo();
+  for (const int32_t mode : kModes) {
+    for (const int32_t setup : {0, 1, 2}) {
+      Begin();
+      if (setup == 0) Set(0, 150);  // the default Single Radius
+      if (setup == 1) HeavyDual();
+      if (setup == 2) HeavyAdaptive();
+      const Image im = Convert(photo, mode);
+      const Image one = Render(im, 1);
+      EXPECT_GT(Worst(one, im), 0) << "mode " << mode << " setup " << setup;
+      for (const int32_t n : {2, 3, 16}) {
+        Begin();
+        if (setup == 0) Set(0, 150);
+        if (setup == 1) HeavyDual();
+        if (setup == 2) HeavyAdaptive();
+        EXPECT_EQ(Worst(Render(im, n), one), 0) << "mode " << mode << " setup " << setup << ", " << n << " threads";
+      }
+    }
+  }
+}
+
+TEST_F(KeenforgeRenderTest, BandsGiveTheBytesOfOnePass) {
+  const Image photo = Photo();
+  for (const int32_t mode : {3, 12, 13}) {
+    Begin();
+    Set(0, 160), Set(2, 8), Set(40, 50), Set(29, 0), Set(81, 40), Set(82, 6), Set(20, 20);
+    const Image im = Convert(photo, mode);
+    // One band over the whole image, then bands of 25 rows, both with a margin of 12.
+    SetImage(im);
+    KeenforgeBuildCurves();
+    SetCpuCountOverride(4);
+    Set(219, 0);
+    gContext.savedIntegers8to10[0] = 12;
+    KeenforgeRender(&gContext);
+    const Image whole = Result(im);
+    SetImage(im);
+    KeenforgeBuildCurves();
+    SetCpuCountOverride(3);
+    Set(219, 0);
+    gContext.bandedFlag = 1;
+    gContext.savedIntegers8to10[1] = 25;
+    // Each band's memory starts at its render area, as the host delivers it.
+    auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+    auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+    for (int32_t top = 0; top < im.h; top += 25) {
+      gContext.renderTop = top;
+      gContext.renderBottom = std::min(top + 25, im.h);
+      gContext.savedIntegers8to10[0] = 12;
+      gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+      gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+      KeenforgeRender(&gContext);
+    }
+    gStuff->inData = in0, gStuff->outData = out0;
+    EXPECT_EQ(Worst(Result(im), whole), 0) << "mode " << mode;
+  }
+}
+
+TEST_F(KeenforgeRenderTest, OnlyWhatAChangeTouchesIsRebuilt) {
+  const Image im = Convert(Photo(), 3);
+  Set(0, 150), Set(28, 1), Set(10, 60), Set(12, 25), Set(11, 20), Set(81, 50), Set(82, 10), Set(142, 50);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  AllocArray(12, 245, 2, 1, 4);
+  KeenforgeBuildCurves();
+  KeenforgeRender(&gContext);
+  int32_t before[12];
+  std::copy(std::begin(gKeenforgeRebuildCount), std::end(gKeenforgeRebuildCount), before);
+  for (const int32_t a : {0, 1, 2, 3, 4, 5, 9}) EXPECT_GT(before[a], 0) << "array " << a;
+  // Noise Size alone: array 4 alone.
+  Set(82, 14);
+  KeenforgeRender(&gContext);
+  for (int32_t a = 0; a < 12; ++a)
+    EXPECT_EQ(gKeenforgeRebuildCount[a] - before[a], a == 4 ? 1 : 0) << "array " << a;
+  // A new zoom: every array, not the colour tables.
+  std::copy(std::begin(gKeenforgeRebuildCount), std::end(gKeenforgeRebuildCount), before);
+  gContext.zoom = 2;
+  KeenforgeRender(&gContext);
+  for (const int32_t a : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(gKeenforgeRebuildCount[a] - before[a], 1) << "array " << a;
+  EXPECT_EQ(gKeenforgeRebuildCount[9] - before[9], 0);
+  // A new protection colour: its table.
+  std::copy(std::begin(gKeenforgeRebuildCount), std::end(gKeenforgeRebuildCount), before);
+  Set(141, 0x102030);
+  KeenforgeRender(&gContext);
+  EXPECT_EQ(gKeenforgeRebuildCount[9] - before[9], 1);
+  EXPECT_EQ(gKeenforgeRebuildCount[5] - before[5], 0);
+  // The value log holds the last two passes.
+  EXPECT_EQ(GetArrayValue(12, 82, 1, 0), 14);
+  EXPECT_EQ(GetArrayValue(12, 240, 1, 0), 2);
+  EXPECT_EQ(gContext.product.reals[16], 1234.0);
+  gContext.dialogShown = 0;
+}
+
+// Each family of the pipeline alone, 8 against 16 bits (the 16-bit result read
+// in 8-bit steps). The depths round their integer steps differently (the
+// 16-bit forms scale by 32768 where 8-bit ones use 255): the measured means stay
+// near one step; the worst pixels stay below 17, those of the soft
+// peaks (which bend toward 32768 in 16 bits and 255 in 8) below 33.
+TEST_F(KeenforgeRenderTest, EightAndSixteenBitsAgreePerFamily) {
+  const Image photo = Photo();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> families = {
+      {{0, 180}, {2, 12}, {28, 1}},
+      {{0, 180}, {2, 12}, {10, 80}, {12, 3}, {28, 1}},
+      {{0, 180}, {2, 12}, {10, 80}, {12, 3}, {42, 1}, {28, 1}},
+      {{0, 180}, {2, 12}, {28, 1}, {11, 30}, {12, 3}, {42, 1}},
+      {{0, 180}, {81, 60}, {82, 20}},
+      {{0, 180}, {20, 30}},
+      {{0, 180}, {68, 20}, {69, 30}},
+      {{0, 180}, {167, 20}, {168, 10}},
+      {{0, 180}, {79, 30}, {78, 20}},
+      {{0, 180}, {142, 60}, {145, 40}},
+      {{0, 180}, {67, 8}},
+      {{0, 180}, {6, 20}, {9, 40}, {5, 8}},
+      {{0, 220}, {28, 2}, {21, 6}, {22, 40}, {17, 15}, {23, 60}, {16, 30}, {128, 40}},
+      {{8, 4}, {9, 60}, {7, 30}}};
+  const int32_t pairs[][2] = {{3, 11}, {1, 10}, {9, 12}, {4, 13}};
+  for (size_t f = 0; f < families.size(); ++f) {
+    for (const auto& pair : pairs) {
+      Image out[2];
+      for (int32_t d = 0; d < 2; ++d) {
+        Begin();
+        for (const auto& [k, v] : families[f]) Set(k, v);
+        Image im = Convert(photo, pair[d]);
+        if (d)
+          for (auto& v : im.px) v = uint16_t(v & ~127);  // no fine part: the same picture
+        out[d] = Render(im, 3);
+      }
+      int64_t sum = 0;
+      int32_t worst = 0;
+      for (size_t i = 0; i < out[0].px.size(); ++i) {
+        const int32_t dd = std::abs(int32_t(out[1].px[i]) / 128 - int32_t(out[0].px[i]));
+        sum += dd, worst = std::max(worst, dd);
+      }
+      const double mean = double(sum) / out[0].px.size();
+      EXPECT_LE(mean, 1.2) << "family " << f << " mode " << pair[0] << " worst " << worst;
+      EXPECT_LE(worst, f == 7 ? 32 : 16) << "family " << f << " mode " << pair[0] << " mean " << mean;
+    }
+  }
+}
+
+// Esc reaches the render through the dialog's key test.
+void QueueKeys(int32_t others) {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  }
+  for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+TEST_F(KeenforgeRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
+  const Image im = Convert(Photo(), 3);
+  for (const int32_t threads : {1, 4}) {
+    Begin();
+    Set(0, 200), Set(40, 30);
+    const Image full = Render(im, threads);
+    Begin();
+    Set(0, 200), Set(40, 30);
+    SetCpuCountOverride(threads);
+    Set(219, threads > 1 ? 0 : 1);
+    SetImage(im);
+    gContext.dialogShown = 1;
+    KeenforgeBuildCurves();
+    QueueKeys(8);
+    EXPECT_EQ(KeenforgeRender(&gContext), 1);
+    gContext.dialogShown = 0;
+    EXPECT_EQ(gAbortWorkers.load(), 1);
+    EXPECT_EQ(gGlobals->result, -128);
+    const Image out = Result(im);
+    // Each row is either finished or untouched; with one thread the finished rows come first.
+    int32_t untouched = 0;
+    bool gap = false;
+    for (int32_t y = 0; y < im.h; ++y) {
+      bool same = true, done = true, changes = false;
+      for (int32_t x = 0; x < im.w; ++x)
+        for (int32_t c = 0; c < 3; ++c) {
+          same = same && out.at(x, y, c) == im.at(x, y, c);
+          done = done && out.at(x, y, c) == full.at(x, y, c);
+          changes = changes || full.at(x, y, c) != im.at(x, y, c);
+        }
+      EXPECT_TRUE(same || done) << "row " << y << " half written, " << threads << " threads";
+      if (!changes) continue;
+      if (same) ++untouched, gap = true;
+      else if (threads == 1) EXPECT_FALSE(gap) << "row " << y << " written after the abort";
+    }
+    // One thread sees Esc after the eight keys before it, rows into the image; how far
+    // the other threads of a run got by then depends on the scheduler.
+    if (threads == 1) EXPECT_GT(untouched, im.h / 2);
+  }
+}
+
+TEST_F(KeenforgeRenderTest, EdgeMaskViewsOnGreyAndTinyImages) {
+  const Image photo = Photo();
+  for (int32_t view = 1; view <= 6; ++view) {
+    Begin();
+    Set(8, view), Set(9, 60), Set(7, view == 4 ? -40 : 30);
+    const Image grey = Convert(photo, 1);
+    const Image out = Render(grey, 2);
+    EXPECT_GT(Worst(out, grey), 0) << view;
+    // A grey image reads its value for all three components: Outline views of a
+    // flat grey stay grey-consistent with the RGB render of the same grey.
+    Image rgb = grey;
+    rgb.planes = 3, rgb.mode = 3;
+    rgb.px.clear();
+    for (uint16_t g : grey.px) rgb.px.insert(rgb.px.end(), {g, g, g});
+    Begin();
+    Set(8, view), Set(9, 60), Set(7, view == 4 ? -40 : 30), Set(39, 1);
+    const Image outRgb = Render(rgb, 2);
+    int32_t worst = 0;
+    for (int32_t y = 0; y < grey.h; ++y)
+      for (int32_t x = 0; x < grey.w; ++x) worst = std::max(worst, std::abs(outRgb.at(x, y, 0) - out.at(x, y, 0)));
+    EXPECT_LE(worst, 1) << "view " << view;
+  }
+  for (const auto& size : {std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1}, std::pair{3, 2}}) {
+    for (const int32_t mode : kModes) {
+      Begin();
+      HeavyDual();
+      Image im;
+      im.w = size.first, im.h = size.second, im.mode = mode;
+      im.planes = mode == 1 || mode == 10 ? 1 : mode == 4 || mode == 13 ? 4 : 3;
+      im.px.assign(size_t(im.w) * im.h * im.planes, 100);
+      EXPECT_EQ(Render(im, 4).px.size(), im.px.size());
+    }
+  }
+}
+
+}  // namespace
