@@ -23,3 +23,11 @@ function(tv_add_preset_tests config)
                        ${VM_PROGRAM_MANIFEST}
                LIBS tintvane_core_${config})
 endfunction()
+
+function(tv_add_preset_dialog_tests config)
+  # Preset files and built-in presets in the live dialog.
+  vm_add_gtest(tintvane_${config}_preset_dialog_tests OWN_MAIN DISPLAY TIMEOUT 600
+               SOURCES ${TV_DIR}/presets/tests/preset_dialog_test.cpp ${TV_RESOURCES} ${NV_SHARED_RESOURCES}
+                       ${VM_PROGRAM_MANIFEST}
+               LIBS tintvane_core_${config})
+endfunction()

@@ -16,7 +16,7 @@ namespace tvparse {
 
 constexpr char kTnpHeader[] = "Tintvane1.0";
 constexpr int32_t kGroupCount = 27;
-constexpr int32_t kControlCount = 310;
+constexpr int32_t kControlCount = 400;  // groups hold dialog controls too (the brush's size, hardness, opacity)
 constexpr int32_t kCurves = 7;
 constexpr int32_t kCurvePoints = nvparse::kCurvePoints;
 constexpr int32_t kCurveMax = nvparse::kCurveMax;
@@ -29,7 +29,7 @@ inline bool IsSelectiveGroup(int32_t g) { return g >= 7 && g <= 10; }
 // fit its group refuses the file.
 constexpr nvparse::NvpLayout kTnpLayout{0, 6, 7, 10, -1, true, true};
 
-// What a preset file holds of the settings: the filter's control values, the
+// What a preset file holds of the settings: the control values, the
 // curves (x, y in 0..159), table 21 (9 colours x brightness, contrast, hue,
 // saturation, tolerance) and the hue ranges of array 19 (9 x 7).
 struct TnpState {
