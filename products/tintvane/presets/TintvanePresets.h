@@ -34,3 +34,13 @@ int32_t TintvaneApplyListPreset(int32_t colour, int32_t direction);
 // The twelve Photography-mode lists from first (categories 3 to 14) and the
 // direction list; each keeps its selection.
 void TintvaneFillCategoryLists(int32_t first, int32_t directions);
+
+// The event handling's reactions to the preset list 124 and the category
+// selector 349 (event 3). A chosen row applies its built-in preset, or its own
+// preset file (list row n is file n - 1; a refused file shows short text 157),
+// combined when Ctrl is held, combine is 1 or the Combine box 351 is on;
+// result 1 without a chosen row, else 0.
+int32_t TintvanePresetListChosen(int32_t combine);
+// Steps over the separator items, fills the list with the chosen category's
+// presets, enables the collapse button 126 only for "Show All"; result 1.
+int32_t TintvaneCategoryChosen(int32_t previous);

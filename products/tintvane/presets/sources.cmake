@@ -12,6 +12,7 @@ add_custom_command(
 list(APPEND TV_SOURCES
   ${TV_DIR}/presets/builtin.cpp
   ${TV_DIR}/presets/files.cpp
+  ${TV_DIR}/presets/list.cpp
   ${TV_DIR}/presets/parse/tnp_files.cpp
   ${TV_PRESETS_GEN}/tv_preset_table.cpp)
 
@@ -30,4 +31,16 @@ function(tv_add_preset_dialog_tests config)
                SOURCES ${TV_DIR}/presets/tests/preset_dialog_test.cpp ${TV_RESOURCES} ${NV_SHARED_RESOURCES}
                        ${VM_PROGRAM_MANIFEST}
                LIBS tintvane_core_${config})
+endfunction()
+
+# The preset list's pictures: converted once both dialog programs wrote theirs.
+function(tv_add_preset_screenshots)
+  if(VM_CONVERT)
+    add_test(NAME tintvane_preset_screenshots
+             COMMAND sh -c "for f in tintvane_presets_*.bmp; do ${VM_CONVERT} \"$f\" \"\${f%.bmp}.png\" || [ ! -e \"$f\" ] || exit 1; done"
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
+    set_tests_properties(tintvane_preset_screenshots PROPERTIES
+                         DEPENDS "tintvane_plugin_preset_dialog_tests;tintvane_standalone_preset_dialog_tests"
+                         LABELS screenshot)
+  endif()
 endfunction()

@@ -10,6 +10,7 @@
 #include "framework/Arrays.h"
 #include "framework/Dialog.h"
 #include "framework/Settings.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
@@ -23,6 +24,7 @@
 #include "host/standalone/ShellCore.h"
 #endif
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <cmath>
@@ -393,6 +395,105 @@ TEST(TintvaneBuiltinPresets, DifferentShadowsAndHighlightsUnlinkThem) {
   EXPECT_EQ(GetControlValue(27), 0);
   EXPECT_EQ(GetControlValue(25), 50);
   EXPECT_EQ(GetControlValue(26), 0);
+}
+
+namespace {
+
+int32_t ListRows() {
+  HWND w = gParams->controls[kTvPresetList].window;
+  return w ? int32_t(SendMessageA(w, LVM_GETITEMCOUNT, 0, 0)) : -1;
+}
+
+void Shoot(const char* name) {
+  if (!kImagingLibraryLoads) return;  // a 32-bit standalone program shows no image
+  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpMessages();
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "%s/tintvane_presets_%s_%s.bmp", TV_SCREENSHOT_DIR,
+                VM_PLUGIN_BUILD ? "plugin" : "st", name);
+  EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+}
+
+int32_t ChooseCategory(int32_t item, int32_t previous) {
+  SetControlValue(kTvCategoryFilter, item);
+  return TintvaneCategoryChosen(previous);
+}
+
+}  // namespace
+
+TEST(TintvanePresetList, CategoriesFillTheListAndRowsApplyTheirPresets) {
+  const int32_t old = SetControlValue(310, 0);
+  FireEvent(310, EventChange, old);
+  struct Case {
+    int32_t item, category;
+    const char* shot;
+  } cases[] = {{6, 3, "color_film"}, {9, 6, "color_grad"}, {17, 14, "frame"}, {2, 0, nullptr}, {24, 20, nullptr}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(ChooseCategory(k.item, 0), 1);
+    EXPECT_EQ(NoirvaneCategoryFromList(), k.category) << k.item;
+    EXPECT_EQ(ListRows(), gCategoryStart[k.category + 1] - gCategoryStart[k.category]) << k.item;
+    EXPECT_EQ(gParams->controls[kTvCollapseButton].state, 1) << "the collapse button is off for a category";
+    // The second row of the category, chosen in the list.
+    if (ListRows() > 1) {
+      SetControlValue(kTvPresetList, 1);
+      EXPECT_EQ(TintvanePresetListChosen(0), 0);
+      const int32_t row = gCategoryStart[k.category] + 1;
+      EXPECT_EQ(Title(), std::string(kTintvaneTitle) + " - Last Preset: " + kTvPresetNames[0][row]) << row;
+      EXPECT_STREQ(gPresetName, kTvPresetNames[0][row]);
+    }
+    if (k.shot) Shoot(k.shot);
+  }
+  // The separators are stepped over in the direction of the move.
+  ChooseCategory(5, 4);
+  EXPECT_EQ(GetControlValue(kTvCategoryFilter), 6);
+  ChooseCategory(5, 6);
+  EXPECT_EQ(GetControlValue(kTvCategoryFilter), 4);
+  ChooseCategory(18, 17);
+  EXPECT_EQ(GetControlValue(kTvCategoryFilter), 19);
+  // Show All: every row, and the collapse button on again.
+  EXPECT_EQ(ChooseCategory(0, 19), 1);
+  EXPECT_EQ(NoirvaneCategoryFromList(), -1);
+  EXPECT_GE(ListRows(), kTvPresetRows);
+  EXPECT_EQ(gParams->controls[kTvCollapseButton].state, 3);
+  Shoot("show_all");
+  // No row chosen: nothing happens.
+  SetControlValue(kTvPresetList, -1);
+  EXPECT_EQ(TintvanePresetListChosen(0), 1);
+}
+
+TEST(TintvanePresetList, OwnPresetFilesFollowTheFirstRow) {
+  // An own preset that sets the grain, and a damaged one.
+  RichSetting();
+  ActivateOnly({22});
+  char folder[kSettingsPathSize] = {};
+  GetPresetFolder(folder, NvProduct().productFolder, NvProduct().registryPath);
+  std::filesystem::create_directories(folder);
+  const std::string good = std::string(folder) + "\\A grain.tnp", bad = std::string(folder) + "\\B broken.tnp";
+  ASSERT_EQ(TintvaneWritePresetFile(good.c_str()), 1);
+  WriteAll(bad, "Tintvane1.0\r\n1\r\ngNothing\r\n0\r\n");
+  const int32_t grain = GetControlValue(70);
+  ASSERT_EQ(NoirvaneScanPresetFolder(), 2);
+  ChooseCategory(0, 2);
+  TintvaneResetAll(0);
+  SetControlValue(kTvPresetList, 1);
+  EXPECT_EQ(TintvanePresetListChosen(0), 0);
+  EXPECT_EQ(GetControlValue(70), grain);
+  EXPECT_STREQ(gPresetName, "A grain");
+  const Settings before = Take();
+  gBoxes.clear();
+  SetControlValue(kTvPresetList, 2);
+  EXPECT_EQ(TintvanePresetListChosen(0), 0);
+  const Settings after = Take();
+  for (size_t i = 0; i < after.values.size(); ++i)
+    if (i != size_t(kTvPresetList)) EXPECT_EQ(after.values[i], before.values[i]) << "control " << i;
+  EXPECT_EQ(after.curves, before.curves);
+  EXPECT_EQ(after.tables, before.tables);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text, "Failed to open preset file.");
+  gBoxes.clear();
+  std::filesystem::remove(good);
+  std::filesystem::remove(bad);
+  NoirvaneScanPresetFolder();
 }
 
 // ---- the program: the dialog once, the cases from inside its loop -------------
