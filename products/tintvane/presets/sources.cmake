@@ -44,3 +44,7 @@ function(tv_add_preset_screenshots)
                          LABELS screenshot)
   endif()
 endfunction()
+
+# The generator refuses faulty rows (copies with one fault each).
+add_test(NAME tintvane_preset_data_checks COMMAND /usr/bin/python3 ${TV_DIR}/tools/test_gen_presets.py)
+set_tests_properties(tintvane_preset_data_checks PROPERTIES LABELS "${VM_LANE}" TIMEOUT 120)
