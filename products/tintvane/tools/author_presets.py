@@ -668,7 +668,7 @@ WHITE, BLACK = rgb(255, 255, 255), 0
 
 def frame_row(name):
     t = {
-        # White Simple is written exactly as documented (see TELLING).
+        # White Simple is written exactly as documented (see DOCUMENTED).
         'White Line': frame(100, 120, 0, 0, WHITE, BLACK, 0, 0, 0, size=160),
         'White Border': frame(100, 250, 0, 30, WHITE, BLACK),
         'White Transparent': frame(55, 320, 0, 0, WHITE),
@@ -845,7 +845,7 @@ def mask_row(name):
 
 # ---- the rows the product documents exactly --------------------------------------------------
 
-TELLING = {
+DOCUMENTED = {
     0: row(count=-1),
     1: row(count=-1),
     2: row(channel(0, [(0, 0), (30, 25), (80, 80), (140, 159)]), channel(1, [(0, 0), (35, 28), (105, 105), (149, 159)]),
@@ -1056,8 +1056,8 @@ def main():
     rows = []
     for r in names:
         i, cat, english = int(r['row']), int(r['category']), r['english']
-        if i in TELLING:
-            rows.append(TELLING[i])
+        if i in DOCUMENTED:
+            rows.append(DOCUMENTED[i])
         elif i in NONE_ROWS:
             rows.append(NONE_ROWS[i])
         else:
