@@ -74,6 +74,16 @@ presets = [nvp, selective, nvx, acv, nvp[: len(nvp) // 2], nvp.replace(b"\n12\n"
            b"mine.nvp", b"caf?.nvx", bytes(range(256))]
 write("preset_files", presets)
 
+# Tintvane: tone with a curve, a selective block, the grad, an old-style group number, curves files.
+tnp = lines([b"Tintvane1.0", 4, b"gGenTone", 14, 0, 20, 30, 30, 0, 1, 0, 0, 80, 70, 120, 140, 159, 159,
+             b"gSelHue", 83] + [i % 50 - 20 for i in range(83)] +
+            [b"gFX1Grad", 14, 0, 0, 50, 0, 128, 0, 0, 128, 255, 0, 0, 5592575, 65280, 16711680,
+             b"23", 16] + list(range(16)))
+tv_acv = struct.pack(">HH", 4, 5) + b"".join(struct.pack(">H", 16) + struct.pack(">32H", *[k * 17 for k in range(16)
+                                             for _ in range(2)]) for _ in range(5))
+write("tintvane_presets", [tnp, tv_acv, acv, tnp[: len(tnp) // 3], tnp.replace(b"\n14\r", b"\n15\r", 1),
+                           tnp.replace(b"gFX1Grad", b"gFX1Gradx"), tv_acv[:40], bytes(range(256))])
+
 
 # ---- script parameters ------------------------------------------------------------------
 def key(k):

@@ -5,3 +5,4 @@ vm_add_fuzz_target(language_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/language_fil
 vm_add_fuzz_target(script_params SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_params_fuzz.cpp LIBS framework_parse)
 vm_add_fuzz_target(preset_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/preset_files_fuzz.cpp LIBS noirvane_parse)
 vm_add_fuzz_target(keenforge_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/keenforge_presets_fuzz.cpp LIBS keenforge_parse)
+vm_add_fuzz_target(tintvane_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/tintvane_presets_fuzz.cpp LIBS tintvane_parse)

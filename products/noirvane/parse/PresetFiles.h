@@ -29,16 +29,31 @@ inline bool IsSelectiveGroup(int32_t g) { return g >= 7 && g <= 10; }
 bool ParseLeadingNumber(const std::string& line, int32_t* out);
 std::vector<std::string> SplitLines(std::string_view text);
 
+// Where a product's group table keeps its curve, selective and aging groups,
+// and how strictly a record's count line must match its group. Noirvane's form
+// is the default; Tintvane keeps its curves in groups 0..6, has no aging
+// group, and refuses a count that does not fit its group.
+struct NvpLayout {
+  int32_t curveFirst, curveLast;
+  int32_t selectiveFirst, selectiveLast;
+  int32_t agingGroup;     // -1: none
+  bool curvesOptional;    // a curve record may hold no points (the curve is left as it is)
+  bool exactCounts;       // a count below the group's list, or one that leaves lines over, refuses the file
+};
+constexpr NvpLayout kNoirvaneNvpLayout{11, 17, 7, 10, 5, false, false};
+
 struct NvpRecord {
   int32_t group;
   int32_t count;  // the count line
   std::vector<int32_t> values;
 };
 // The value lines a record of group g takes.
-int32_t NvpExpectedLines(const NvEffectGroup* groups, int32_t g, int32_t count);
+int32_t NvpExpectedLines(const NvEffectGroup* groups, int32_t g, int32_t count,
+                         const NvpLayout& layout = kNoirvaneNvpLayout);
 // A whole .nvp text against the product's group table; false (records
 // untouched) for a file to refuse.
-bool ParseNvp(std::string_view text, const NvEffectGroup* groups, int32_t groupCount, std::vector<NvpRecord>* records);
+bool ParseNvp(std::string_view text, const NvEffectGroup* groups, int32_t groupCount, std::vector<NvpRecord>* records,
+              const NvpLayout& layout = kNoirvaneNvpLayout);
 
 // .nvx: a header line, then up to 350 integers one a line.
 constexpr int32_t kNvxValues = 350;

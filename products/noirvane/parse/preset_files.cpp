@@ -34,11 +34,12 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 // The group table decides, except for the points of a curve and the two extra
 // values of a selective record.
-int32_t NvpExpectedLines(const NvEffectGroup* groups, int32_t g, int32_t count) {
+int32_t NvpExpectedLines(const NvEffectGroup* groups, int32_t g, int32_t count, const NvpLayout& layout) {
   const int32_t controls = groups[g].parameterCount;
-  if (IsCurveGroup(g)) return controls + 2 * ((count - controls) / 2);
-  if (IsSelectiveGroup(g)) return count == kSelectiveCount ? kSelectiveCount : kSelectiveBaseCount;
-  if (g == 5) return kAgingCount;
+  if (g >= layout.curveFirst && g <= layout.curveLast) return controls + 2 * ((count - controls) / 2);
+  if (g >= layout.selectiveFirst && g <= layout.selectiveLast)
+    return count == kSelectiveCount ? kSelectiveCount : kSelectiveBaseCount;
+  if (g == layout.agingGroup) return kAgingCount;
   return controls;
 }
 
@@ -56,7 +57,7 @@ int32_t GroupOfKey(const std::string& key, const NvEffectGroup* groups, int32_t 
 }  // namespace
 
 bool ParseNvp(std::string_view text, const NvEffectGroup* groups, int32_t groupCount,
-              std::vector<NvpRecord>* records) {
+              std::vector<NvpRecord>* records, const NvpLayout& layout) {
   const std::vector<std::string> lines = SplitLines(text);
   size_t at = 1;  // the header line is read and ignored
   int32_t count = 0;
@@ -70,11 +71,15 @@ bool ParseNvp(std::string_view text, const NvEffectGroup* groups, int32_t groupC
     if (rec.group < 0) return false;  // a key that names no group
     if (!ParseLeadingNumber(lines[at++], &rec.count) || rec.count < 0 || rec.count > kMaxRecordLines) return false;
     const int32_t g = rec.group;
-    if (IsCurveGroup(g)) {
+    const bool curve = g >= layout.curveFirst && g <= layout.curveLast;
+    if (curve) {
       const int32_t points = (rec.count - groups[g].parameterCount) / 2;
-      if (points < 2 || points > kCurvePoints) return false;
+      if (!(layout.curvesOptional && rec.count == groups[g].parameterCount) && (points < 2 || points > kCurvePoints))
+        return false;
     }
-    const int32_t want = NvpExpectedLines(groups, g, rec.count);
+    const int32_t want = NvpExpectedLines(groups, g, rec.count, layout);
+    // A count the group cannot hold: the lines after it would be read as the next record.
+    if (layout.exactCounts && want != rec.count) return false;
     if (at + size_t(want) > lines.size()) return false;  // truncated
     int32_t previous = 0;
     for (int32_t i = 0; i < want; ++i) {

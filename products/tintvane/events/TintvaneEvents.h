@@ -107,6 +107,3 @@ void TintvaneTabReset();
 int32_t TintvaneSettingsEvent(int32_t control, int32_t previous);
 // The text colour of a "More..." link the mouse leaves (event 10).
 void TintvaneLinkLeft(int32_t control);
-// The last preset folder and name (list and menus); the own-defaults path is Noirvane's.
-extern char gTvLastPresetFolder[260];
-extern char gTvLastPresetName[260];

@@ -32,8 +32,6 @@ int32_t NoirvaneLoggedSettingsPath(char* out, size_t size);
 
 using namespace tv;
 
-char gTvLastPresetFolder[260] = "";
-char gTvLastPresetName[260] = "";
 
 namespace {
 
@@ -42,19 +40,21 @@ constexpr int32_t kFirstLink = 189, kLastLink = 200, kFirstCombo = 170, kColorGr
 void Render() { DoControlAction(ActionPreview); }
 bool Easy() { return GetControlValue(kTvModeCombo) == TvEasyMode; }
 
-// "folder\name.ext": the folder with its last backslash, the name without its last dot.
+// Folder and name (without its extension) of a chosen preset: what the next save proposes.
 void RememberPreset(const char* path) {
   const char* slash = std::strrchr(path, '\\');
-  const size_t folder = slash ? size_t(slash - path + 1) : 0;
-  std::snprintf(gTvLastPresetFolder, sizeof gTvLastPresetFolder, "%.*s", int(folder), path);
-  std::snprintf(gTvLastPresetName, sizeof gTvLastPresetName, "%s", path + folder);
-  if (char* dot = std::strrchr(gTvLastPresetName, '.')) *dot = 0;
+  const size_t folder = slash ? size_t(slash - path) : 0;
+  std::snprintf(gPresetFolder, sizeof gPresetFolder, "%.*s", int(folder), path);
+  std::snprintf(gPresetName, sizeof gPresetName, "%s", slash ? slash + 1 : path);
+  if (char* dot = std::strrchr(gPresetName, '.'); dot && dot != gPresetName) *dot = 0;
 }
 
-int32_t PresetList() {
+}  // namespace
+
+int32_t TintvanePresetListChosen(int32_t combine) {
   const int32_t row = GetControlValue(kPresetList);
   if (row < 0) return 1;
-  const int32_t combine = GetPhysicalKeyState(VK_CONTROL) < 0 || GetControlValue(kCombine) ? 1 : 0;
+  if (GetPhysicalKeyState(VK_CONTROL) < 0 || GetControlValue(kCombine)) combine = 1;
   const int32_t preset = NoirvanePresetFromListIndex();
   if (preset >= 0) {
     TintvaneApplyBuiltinPreset(preset, combine);
@@ -63,6 +63,7 @@ int32_t PresetList() {
     std::snprintf(text, sizeof text, "%s%s", folder, NoirvanePresetName(preset));
     RememberPreset(text);
     if (Easy()) NoirvaneShowPresetGroupPanel(preset);
+    Render();
     return 0;
   }
   const char* path = NoirvaneOwnPresetPath(row - 1);
@@ -77,7 +78,7 @@ int32_t PresetList() {
   return 0;
 }
 
-int32_t CategorySelector(int32_t previous) {
+int32_t TintvaneCategoryChosen(int32_t previous) {
   const int32_t v = GetControlValue(kCategory), landed = TintvaneSkipSeparator(kCategory, v, previous);
   if (landed != v) SetControlValue(kCategory, landed);
   if (previous == 0 && landed != 0) NoirvaneSavePresetGroupStates();
@@ -86,11 +87,13 @@ int32_t CategorySelector(int32_t previous) {
   SetControlState(kCollapse, category < 0 ? 3 : 1);
   if (Easy()) {
     // "Show All" names no category: the panel of the selected preset stays in view.
-    if (category >= 0) NoirvaneShowPresetGroupPanel(std::min(gCategoryStart[category] + 1, kNvPresetCount - 1));
+    if (category >= 0) NoirvaneShowPresetGroupPanel(std::min(gCategoryStart[category] + 1, kTvPresetRows - 1));
     else NoirvaneShowPresetGroupPanel(std::max(NoirvanePresetFromListIndex(), 0));
   }
   return 1;
 }
+
+namespace {
 
 int32_t CollapseAll() {
   const char* text = GetControlText(kCollapse);
@@ -235,8 +238,8 @@ int32_t TintvaneSettingsEvent(int32_t control, int32_t previous) {
   if (control >= kFirstCombo && control <= 181) return PhotographyCombo(control, previous);
   if (control >= kFirstLink && control <= kLastLink) return MoreLink(control);
   switch (control) {
-    case kPresetList: return PresetList();
-    case kCategory: return CategorySelector(previous);
+    case kPresetList: return TintvanePresetListChosen(0);
+    case kCategory: return TintvaneCategoryChosen(previous);
     case kCollapse: return CollapseAll();
     case kListArrow: return ListArrow(previous);
     case kDirection: TintvaneApplyListPreset(-1, GetControlValue(kDirection)); return 0;

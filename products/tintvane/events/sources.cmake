@@ -1,6 +1,5 @@
-# Tintvane's event handling: appended to the product's sources. The two stub
-# files stand in for the menus and tools (hooks_stub.cpp) and the presets
-# (preset_hooks_stub.cpp) until their own code is linked in.
+# Tintvane's event handling: appended to the product's sources; hooks.cpp
+# joins it to the menus and the preview tools.
 set(TV_EVENTS_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND TV_SOURCES
   ${TV_EVENTS_DIR}/handler.cpp
@@ -9,4 +8,3 @@ list(APPEND TV_SOURCES
   ${TV_EVENTS_DIR}/coupling.cpp
   ${TV_EVENTS_DIR}/settings.cpp
   ${TV_EVENTS_DIR}/hooks.cpp
-  ${TV_EVENTS_DIR}/preset_hooks_stub.cpp)

@@ -2,6 +2,7 @@
 // choice does. Menus are built by TintvaneBuildMenu (the tests read them as
 // built) and shown by the event functions below.
 #include "products/tintvane/menus/TintvaneMenus.h"
+#include "products/tintvane/presets/TintvanePresets.h"
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/dialog/TintvaneTables.h"
 #include "products/tintvane/tools/TintvaneTools.h"
@@ -33,7 +34,9 @@
 #include <string>
 #include <vector>
 
-TintvanePresetHooks gTintvanePresetHooks{};
+// Thumbnails are not rendered yet: their entry stays empty.
+TintvanePresetHooks gTintvanePresetHooks{TintvaneApplyBuiltinPreset, TintvaneApplyListPreset, TintvaneReadPresetFile,
+                                         TintvanePresetRowGroups, nullptr};
 
 namespace {
 
