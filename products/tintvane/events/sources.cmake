@@ -7,4 +7,4 @@ list(APPEND TV_SOURCES
   ${TV_EVENTS_DIR}/modes.cpp
   ${TV_EVENTS_DIR}/coupling.cpp
   ${TV_EVENTS_DIR}/settings.cpp
-  ${TV_EVENTS_DIR}/hooks.cpp
+  ${TV_EVENTS_DIR}/hooks.cpp)
