@@ -480,8 +480,10 @@ TEST(TintvanePresetList, OwnPresetFilesFollowTheFirstRow) {
   EXPECT_EQ(GetControlValue(70), grain);
   EXPECT_STREQ(gPresetName, "A grain");
   const Settings before = Take();
-  gBoxes.clear();
   SetControlValue(kTvPresetList, 2);
+  // The list's own change event has already tried the file once: count the boxes of the call below.
+  PumpMessages();
+  gBoxes.clear();
   EXPECT_EQ(TintvanePresetListChosen(0), 0);
   const Settings after = Take();
   for (size_t i = 0; i < after.values.size(); ++i)
