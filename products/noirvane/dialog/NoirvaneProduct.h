@@ -46,6 +46,10 @@ struct NvProductDescription {
   int32_t (*readPresetFile)(const char* path, int32_t combine) = nullptr;
   // After a settings row's values are in: what they show, hide, move and label.
   void (*layoutAfterRow)() = nullptr;
+  // Writes the product's preset file of the active groups: 1 written, 0 not (an old file kept).
+  int32_t (*writePresetFile)(const char* path) = nullptr;
+  // The groups built-in preset row sets, in row order, at most max; their count.
+  int32_t (*presetRowGroups)(int32_t preset, int32_t* groups, int32_t max) = nullptr;
 };
 
 // Noirvane's own description.

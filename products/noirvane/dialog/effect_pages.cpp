@@ -205,6 +205,10 @@ namespace {
 
 // The single group a preset sets; -1 when it sets none or several.
 int32_t SingleGroupOf(int32_t preset) {
+  if (NvProduct().presetRowGroups) {
+    int32_t groups[2];
+    return NvProduct().presetRowGroups(preset, groups, 2) == 1 ? groups[0] : -1;
+  }
   if (preset < 0 || preset >= kNvPresetCount) return -1;
   const int32_t* row = kNvPresetTable[preset];
   return row[0] == 1 ? row[1] : -1;

@@ -125,6 +125,10 @@ struct NvToolDrag {
   int32_t hueGrab;               // last mouse position on the hue bar, hue units
 };
 extern NvToolDrag gNvDrag;
+// An eyedropper click at x on curve (0 to 6): the point within 11 of x, else a
+// new point on the diagonal (none on a full curve); the point to drag (-1 none)
+// and its value at the start.
+void NoirvanePickCurvePoint(int32_t curve, int32_t x, int32_t* target, int32_t* startValue);
 
 // Folds the painted stroke (array 91) into the brush mask (array 90) on the worker pool.
 void NoirvaneCommitStroke();

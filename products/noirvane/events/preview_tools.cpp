@@ -88,35 +88,6 @@ int32_t Luminance(const int32_t rgb[3]) { return (213 * rgb[0] + 715 * rgb[1] + 
 
 int32_t CurveX(int32_t curve, int32_t point) { return GetArrayValue(kNvCurveArray, point, 0, curve); }
 
-// An eyedropper click on a curve target: the nearby point, or a new point on the diagonal.
-void PickCurvePoint(int32_t curve, int32_t x) {
-  int32_t& count = gCurvePointCount[curve];
-  count = std::clamp(count, 2, kNvCurvePoints);
-  for (int32_t p = 0; p < count; ++p) {
-    if (std::abs(CurveX(curve, p) - x) <= 11) {
-      SetArrayValue(kNvCurveArray, p, 0, curve, x);
-      gNvDrag.target = p;
-      gNvDrag.startValue = GetArrayValue(kNvCurveArray, p, 1, curve);
-      return;
-    }
-  }
-  // A full curve takes no further point: the click picks nothing to drag.
-  if (count >= kNvCurvePoints) {
-    gNvDrag.target = -1;
-    return;
-  }
-  SetArrayValue(kNvCurveArray, count, 0, curve, x);
-  SetArrayValue(kNvCurveArray, count, 1, curve, x);
-  ++count;
-  SortCurvePoints(kNvCurveArray, curve, count);
-  gNvDrag.target = -1;
-  for (int32_t p = 0; p < count; ++p)
-    if (CurveX(curve, p) == x) {
-      gNvDrag.target = p;
-      break;
-    }
-  gNvDrag.startValue = x;
-}
 
 // The slot of a hue among the colour ranges of array 19; -1 when none holds it.
 int32_t HueSlot(int32_t h) {
@@ -171,7 +142,7 @@ int32_t EyedropperDown(int32_t x, int32_t y) {
       int32_t v = L;
       if (t == 8 && !GetControlValue(38)) v = (rgb[0] + rgb[1] + rgb[2]) / 3;
       else if (t >= 11) v = rgb[t - 11];
-      PickCurvePoint(c, v * kNvCurveMax / 255);
+      NoirvanePickCurvePoint(c, v * kNvCurveMax / 255, &gNvDrag.target, &gNvDrag.startValue);
       curve = true;
       break;
     }
@@ -440,6 +411,35 @@ bool Dropped(int32_t combo) {
 }
 
 }  // namespace
+
+void NoirvanePickCurvePoint(int32_t curve, int32_t x, int32_t* target, int32_t* startValue) {
+  int32_t& count = gCurvePointCount[curve];
+  count = std::clamp(count, 2, kNvCurvePoints);
+  for (int32_t p = 0; p < count; ++p) {
+    if (std::abs(GetArrayValue(kNvCurveArray, p, 0, curve) - x) <= 11) {
+      SetArrayValue(kNvCurveArray, p, 0, curve, x);
+      *target = p;
+      *startValue = GetArrayValue(kNvCurveArray, p, 1, curve);
+      return;
+    }
+  }
+  // A full curve takes no further point: the click picks nothing to drag.
+  if (count >= kNvCurvePoints) {
+    *target = -1;
+    return;
+  }
+  SetArrayValue(kNvCurveArray, count, 0, curve, x);
+  SetArrayValue(kNvCurveArray, count, 1, curve, x);
+  ++count;
+  SortCurvePoints(kNvCurveArray, curve, count);
+  *target = -1;
+  for (int32_t p = 0; p < count; ++p)
+    if (GetArrayValue(kNvCurveArray, p, 0, curve) == x) {
+      *target = p;
+      break;
+    }
+  *startValue = x;
+}
 
 void NoirvaneCommitStroke() {
   if (!GetArrayPointer(kBrushMask) || !GetArrayPointer(kStroke)) return;

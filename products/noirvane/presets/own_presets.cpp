@@ -93,7 +93,8 @@ const char* NoirvaneOwnPresetTitle(int32_t k) { return Row(kNvOwnPresetTitles, k
 
 int32_t NoirvaneApplyOwnPreset(int32_t k, int32_t combine) {
   const char* path = NoirvaneOwnPresetPath(k);
-  if (!path[0] || !NoirvaneReadPresetFile(path, combine)) {
+  if (!path[0] || !(NvProduct().readPresetFile ? NvProduct().readPresetFile(path, combine)
+                                               : NoirvaneReadPresetFile(path, combine))) {
     const char* text = NoirvaneShortText(157);
     ShowErrorBox("%s", text[0] ? text : "Failed to open preset file.");
     return 0;

@@ -64,7 +64,8 @@ int32_t NoirvaneOpenPresetDialog() {
     NoirvaneRefreshOwnPresets();
     return 0;
   }
-  if (!NoirvaneReadPresetFile(file, GetControlValue(351))) {
+  const int32_t combine = GetControlValue(351);
+  if (!(NvProduct().readPresetFile ? NvProduct().readPresetFile(file, combine) : NoirvaneReadPresetFile(file, combine))) {
     ShowErrorBox("%s", NoirvaneShortText(157));
     NoirvaneRefreshOwnPresets();
     return 0;

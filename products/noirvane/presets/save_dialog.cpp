@@ -180,7 +180,7 @@ int32_t NoirvaneSavePreset() {
   if (!NoirvaneRunSavePresetDialog(GetControlValue(kNvLanguageCombo))) return 0;
   char path[1024];
   PresetPath(path, sizeof path);
-  if (!NoirvaneWritePresetFile(path)) {
+  if (!(NvProduct().writePresetFile ? NvProduct().writePresetFile(path) : NoirvaneWritePresetFile(path))) {
     const char* text = NoirvaneShortText(159);
     ShowErrorBox("%s", text[0] ? text : "Failed to save preset file.");
     return 0;

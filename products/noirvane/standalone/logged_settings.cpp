@@ -41,7 +41,7 @@ int32_t NoirvaneWriteLoggedSettings() {
   if (!NoirvaneLoggedSettingsPath(path, sizeof path)) return 0;
   // Group 0, the conversion itself, always counts: a plain conversion is logged too.
   if (NoirvaneActiveGroups() < 1) return 0;
-  return NoirvaneWritePresetFile(path);
+  return NvProduct().writePresetFile ? NvProduct().writePresetFile(path) : NoirvaneWritePresetFile(path);
 }
 
 #if !VM_PLUGIN_BUILD

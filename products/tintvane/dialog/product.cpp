@@ -49,6 +49,8 @@ const NvProductDescription kTintvane{
     TintvaneResetAll,
     TintvaneReadPresetFile,
     TintvaneApplyCoupling,
+    TintvaneWritePresetFile,
+    TintvanePresetRowGroups,
 };
 
 void ComposeTexts() { TintvaneComposeTexts(); }

@@ -231,33 +231,6 @@ int32_t HueRow(int32_t h) {
 
 int32_t CurveX(int32_t curve, int32_t point) { return GetArrayValue(kNvCurveArray, point, 0, curve); }
 
-void PickCurvePoint(int32_t curve, int32_t x) {
-  int32_t& count = gCurvePointCount[curve];
-  count = std::clamp(count, 2, kNvCurvePoints);
-  for (int32_t p = 0; p < count; ++p)
-    if (std::abs(CurveX(curve, p) - x) < 12) {
-      SetArrayValue(kNvCurveArray, p, 0, curve, x);
-      gTvDrag.target = p;
-      gTvDrag.startValue = GetArrayValue(kNvCurveArray, p, 1, curve);
-      return;
-    }
-  // A curve of 16 points takes no further point: the click has nothing to drag.
-  if (count >= kNvCurvePoints) {
-    gTvDrag.target = -1;
-    return;
-  }
-  SetArrayValue(kNvCurveArray, count, 0, curve, x);
-  SetArrayValue(kNvCurveArray, count, 1, curve, x);
-  ++count;
-  SortCurvePoints(kNvCurveArray, curve, count);
-  gTvDrag.target = -1;
-  for (int32_t p = 0; p < count; ++p)
-    if (CurveX(curve, p) == x) {
-      gTvDrag.target = p;
-      break;
-    }
-  gTvDrag.startValue = x;
-}
 
 int32_t EyedropperDown(int32_t x, int32_t y) {
   if (!InsidePreview(x, y)) return 0;
@@ -275,7 +248,7 @@ int32_t EyedropperDown(int32_t x, int32_t y) {
     else if (option >= 4 && option <= 6) L = rgb[option - 4];
     else if (option == 7 && !GetControlValue(269)) L = HslOf(rgb, 1);
     else L = Luminance(rgb);
-    PickCurvePoint(option - 1, L * kCurveMax / 255);
+    NoirvanePickCurvePoint(option - 1, L * kCurveMax / 255, &gTvDrag.target, &gTvDrag.startValue);
     curve = true;
   } else if (option >= 9 && option <= 12) {
     int32_t saturation = 0, hue = 0;
