@@ -11,7 +11,7 @@ struct Source {
 };
 
 // Reads through the pixel accessors, which keep every read inside the memory
-// the host delivered (the Part's raw index would leave the tile at its edges).
+// the host delivered (the documented raw index would leave the tile at its edges).
 double Fetch(const void* p, int32_t x, int32_t y) {
   const auto* s = static_cast<const Source*>(p);
   const bool sixteen = gContext.imageMode > 9;

@@ -18,7 +18,7 @@ struct RGBQuad {
     uint8_t blue, green, red, reserved;
 };
 
-// ---- Records owned by a ThreadState; the Parts that fill them add behaviour ----
+// ---- Records owned by a ThreadState; the features that fill them add behaviour ----
 
 struct ErrorLogEntry {
     std::string text;

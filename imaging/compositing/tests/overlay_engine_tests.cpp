@@ -361,7 +361,7 @@ TEST(OverlayEngine, ProgressStopsAfterTheFirstRow)
 
 TEST(OverlayExport, ElementTypesModesAndBadInput)
 {
-    // The Part's floating cases: float add does not clamp, double mode 47 mixes magnitudes.
+    // The documented floating cases: float add does not clamp, double mode 47 mixes magnitudes.
     float fb = 0.75f, ft = 0.5f;
     ASSERT_TRUE(_rg6_OverlayImage(&fb, 1, 1, 1, 1, &ft, 1, 1, 1, 0, 0, 1.0, 0, 7, 0x600));
     EXPECT_EQ(fb, 1.25f);

@@ -1,5 +1,5 @@
 // The painterly effect: defaults and brush-size lists, cell errors and start points
-// against a direct transcription, the Part's stroke polygons, repeatable output for a
+// against a direct transcription, the documented stroke polygons, repeatable output for a
 // fixed generator state, the flat-image cases, progress and the codes.
 // SimplifyStroke against skimage is image_effects_check.py's.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Point, palette and cell effects: the Part's edge values, the guards, progress,
+// Point, palette and cell effects: the documented edge values, the guards, progress,
 // and duotone, tint, mosaic and halftone as the composition of the library's own
 // engines called step by step. Bulk arithmetic is image_effects_check.py's.
 #include <gtest/gtest.h>

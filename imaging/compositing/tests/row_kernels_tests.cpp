@@ -109,7 +109,7 @@ TEST(RowKernels, ColourAndRGBABlendsForEveryPairAndCount)
                 << n << " at " << i;
         }
     }
-    // The Part's cases: a = 128 over 0 towards 255 gives 128.
+    // The documented cases: a = 128 over 0 towards 255 gives 128.
     uint8_t px[3] = {0, 0, 0};
     const uint8_t a128 = 128;
     ASSERT_TRUE(BlendColorRowSSE41(code, px, &a128, 1, 0x00FFFFFFu));

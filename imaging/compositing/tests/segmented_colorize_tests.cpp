@@ -1,5 +1,5 @@
 // Segmented colorize: the element table, the area order, the output as the composition of
-// the quantiser, histogram and one-bit morphology in that order, the Part's edge cases,
+// the quantiser, histogram and one-bit morphology in that order, the documented edge cases,
 // progress and cancellation, the codes.
 #include <gtest/gtest.h>
 

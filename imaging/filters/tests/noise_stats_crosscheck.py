@@ -107,7 +107,7 @@ for dtype, tflags, highest in [(np.uint8, 0, 255), (np.uint16, 0x200, 65535)]:
               np.array_equal(np.frombuffer(got, dtype=dtype), want) and
               (kind in (0, 3) or np.array_equal(np.frombuffer(got, dtype=dtype), img)))
 
-# Statistics of each kind on a flat 16-bit image far from the clamps: the Part's
+# Statistics of each kind on a flat 16-bit image far from the clamps: the documented
 # variance p (kinds 0, 2, 3), mean m (kinds 0, 3), exponential mean 2 s = sqrt(2 p).
 N = 400 * 300
 base = np.full(N, 30000, np.uint16)

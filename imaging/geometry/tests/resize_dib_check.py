@@ -108,7 +108,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 elif bpp == 8 and not np.array_equal(np.array(img)[::-1],
                                                      np.frombuffer(rows, np.uint8).reshape(nh, stride)[:, :nw]):
                     failures.append(f"{name} {m}: PIL reads other indices")
-    # The Part's case: 101 wide to 37 x 20: rows 112 bytes apart, 2240 bytes of pixels.
+    # The documented case: 101 wide to 37 x 20: rows 112 bytes apart, 2240 bytes of pixels.
     ret, code, res, _ = run(sources[3][1], 37, 20, 16, tmp)
     if struct.unpack_from("<I", res, 20)[0] != 2240 or len(res) != 40 + 2240:
         failures.append("101 -> 37 x 20: biSizeImage or size")

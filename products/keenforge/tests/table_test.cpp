@@ -35,7 +35,7 @@ struct RowCase {
   const char* text;  // as created, items separated by line feeds; null: not compared
 };
 
-// A few rows of every region and sheet, as the Part lists them (x of 230 in the standalone).
+// A few rows of every region and sheet, as documented (x of 230 in the standalone).
 const RowCase kRows[] = {
     // around the preview
     {230, 27, 24, 8, 120, 13, -1, -1, 0, 255, 0, -1, 1, 100, 1, "Preview 1\nPreview 2\nPreview 3"},
@@ -151,7 +151,7 @@ TEST_F(KeenforgeTableTest, WholeTableInvariants) {
   EXPECT_EQ(KfRec(128).state & kStateVisible, 0);
   EXPECT_EQ(KfRow(128)->x, -1);
   EXPECT_EQ(KfRec(8).owner, -1);
-  // No double-click default where the Part gives none.
+  // No double-click default where none is documented.
   for (int32_t ctl : {9, 44, 99, 25, 26, 87, 213}) EXPECT_EQ(GetControlDefault(ctl), -1) << ctl;
   char title[256];
   std::snprintf(title, sizeof title, "%s", gContext.filterTexts[2]);
@@ -183,7 +183,7 @@ TEST_F(KeenforgeTableTest, BothLanguagesCarryEveryId) {
         EXPECT_STRNE(en.entries[i].text, de.entries[i].text) << "help " << en.entries[i].id << " untranslated";
     }
   }
-  // The help ids and the messages the Parts quote.
+  // The help ids and the documented messages.
   for (int32_t id : {0, 2, 5, 99, 230, 232, 251, 254, 255, 256, 262, 267, 268, 269, 270, 271})
     EXPECT_NE(KfText(0, LanguageLongTexts, id), nullptr) << id;
   EXPECT_STREQ(KfText(0, LanguageLongTexts, 256)->text, "Sorry, no description available...");

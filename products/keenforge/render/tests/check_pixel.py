@@ -463,7 +463,7 @@ for sixteen in (0, 1):
                     ok = vals[:4] == exp and vals[4] == st
                     check(ok, f"kind {kind} sixteen {sixteen} setup {setup}: got {vals} expected {exp + [st]}")
 
-# The curves, including the cases the Part names.
+# The curves, including the documented cases.
 for sixteen in (0, 1):
     for trial in range(12):
         c = [0] * 256

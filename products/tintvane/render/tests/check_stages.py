@@ -529,7 +529,7 @@ CHECKS = {
     "framemask": framemask,
 }
 
-# Values the Parts name outright.
+# Values documented outright.
 NAMED = [("softness", [0, 19], [-18]), ("softness", [0, 20], [-20]), ("softness", [0, 21], [-21]),
          ("softness", [0, 10], [0])]
 
