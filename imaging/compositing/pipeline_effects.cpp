@@ -25,6 +25,7 @@
 #include "filters/canny.h"
 #include "filters/gaussian.h"
 #include "filters/window_filter.h"
+#include "compositing/effect_buffers.h"
 #include "rastergem_effects.h"
 
 namespace Rastergem {
@@ -37,16 +38,7 @@ bool Fail(uint32_t& code, uint32_t c)
     return false;
 }
 
-bool Work(std::vector<uint8_t>& v, uint64_t n)
-{
-    if (n == 0 || n > uint64_t(SIZE_MAX / 2)) return false;
-    try {
-        v.assign(size_t(n), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
+using effects_detail::Work;
 
 bool RowsFitBytes(uint32_t width, uint32_t height, uint64_t bytesPerPixel, uint32_t stride)
 {

@@ -15,6 +15,7 @@
 #include "core/rgerrors.h"
 #include "filters/median.h"
 #include "filters/morphology.h"
+#include "compositing/effect_buffers.h"
 #include "rastergem_effects.h"
 
 namespace Rastergem {
@@ -47,16 +48,7 @@ const char* const kShapes[12] = {
     "011111111111110/001111111111100/000011111110000",
 };
 
-bool Work(std::vector<uint8_t>& v, uint64_t n)
-{
-    if (n == 0 || n > uint64_t(SIZE_MAX / 2)) return false;
-    try {
-        v.assign(size_t(n), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
+using effects_detail::Work;
 
 }  // namespace
 

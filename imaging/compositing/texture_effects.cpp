@@ -17,6 +17,7 @@
 #include "filters/convolve.h"
 #include "filters/gaussian.h"
 #include "filters/morphology.h"
+#include "compositing/effect_buffers.h"
 #include "rastergem_effects.h"
 
 namespace Rastergem {
@@ -29,16 +30,7 @@ bool Fail(uint32_t& code, uint32_t c)
     return false;
 }
 
-bool Work(std::vector<uint8_t>& v, uint64_t n)
-{
-    if (n == 0 || n > uint64_t(SIZE_MAX / 2)) return false;
-    try {
-        v.assign(size_t(n), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
+using effects_detail::Work;
 
 }  // namespace
 
