@@ -88,9 +88,24 @@ void Ctrl(bool down) {
   SendInput(1, &in, sizeof in);
   PumpMessages();
 }
+// The dialog in front with the focus on a control. On a loaded machine the
+// display's focus events arrive late and move Wine's focus again, so the
+// state must hold over a few rounds of messages before a key is sent.
+bool FrontWithFocus(int32_t ctl) {
+  int32_t steady = 0;
+  for (int i = 0; i < 300 && steady < 3; ++i) {
+    if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
+    if (GetFocusedControl() != ctl) SetControlFocus(ctl);
+    PumpMessages();
+    Sleep(10);
+    PumpMessages();
+    steady = GetForegroundWindow() == gDialogWindow && GetFocusedControl() == ctl ? steady + 1 : 0;
+  }
+  return steady >= 3;
+}
 // The dialog loop's call for a key that no control takes itself.
 void Key(int32_t key, bool ctrl) {
-  SetForegroundWindow(gDialogWindow);
+  if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
   if (ctrl) Ctrl(true);
   DispatchEvent(key, EventKeyDown, 1, WM_KEYDOWN, 1, 0, 0, 0);
   PumpMessages();
@@ -160,8 +175,12 @@ TEST(TintvaneEvents, ShortcutTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.key << (c.ctrl ? " with Ctrl" : "") << (c.listFocus ? " on the list" : ""));
-    SetControlFocus(c.listFocus ? 124 : 395);
-    PumpMessages();
+    // The brush keys open the Brush sheet; the list lives on the Preset sheet.
+    if (c.listFocus && GetControlValue(310) != 0) {
+      SetSheet(310, 0);
+      PumpMessages();
+    }
+    ASSERT_TRUE(FrontWithFocus(c.listFocus ? 124 : 395));
     gSeen.clear();
     Key(c.key, c.ctrl);
     ASSERT_TRUE(Saw(c.key, EventKeyDown));
@@ -169,7 +188,7 @@ TEST(TintvaneEvents, ShortcutTable) {
     for (int32_t ctl : watched) EXPECT_EQ(Saw(ctl, EventChange), ctl == c.control) << ctl;
     if (c.value >= 0) EXPECT_EQ(GetControlValue(c.control), c.value);
   }
-  SetControlFocus(395);
+  ASSERT_TRUE(FrontWithFocus(395));
   // P toggles the preview, M both mask views; the bracket keys change the brush size.
   const int32_t preview = GetControlValue(339);
   Key('P', false);
