@@ -125,6 +125,11 @@ void DoStart(PluginGlobals* globals) {
 
   c.dialogShown = 0;
   RunBeforeRender();
+  // A product that refuses the image (its mode, say) has set the result: nothing is filtered.
+  if (globals->result != 0) {
+    FreeFilterResources();
+    return;
+  }
   if (CheckHostProc(reinterpret_cast<const void*>(s->advanceState)))
     FilterWithAdvanceState(globals);
   else
