@@ -51,8 +51,14 @@ static int16_t CheckHostRecord(const FilterRecord& s) {
 static void ApplyScriptedValuesSilently() {
   ParameterBlock* p = gParams;
   if (!p) return;
+  // The framework's own reserved controls are marked created in every fresh
+  // block; with 256 controls they lie among the scripted ones and must not
+  // pass for the product's.
+  auto reserved = [](int32_t n) {
+    return n == kCtlPreviewFrame || n == kCtlZoomIndicator || n == kCtlProgress || n == kCtlPreview;
+  };
   bool built = false;
-  for (int32_t n = 0; n < kScriptControlCount && !built; ++n) built = p->controls[n].created != 0;
+  for (int32_t n = 0; n < kScriptControlCount && !built; ++n) built = !reserved(n) && p->controls[n].created != 0;
   if (!built) CallUserCode(SelectorBuildControls, &gContext);
   if (gScriptValueCount == 0) return;
   for (int32_t n = 0; n < kScriptControlCount; ++n) {

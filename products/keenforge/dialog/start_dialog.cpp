@@ -230,8 +230,17 @@ int32_t KeenforgeStartDialog(FilterContext* context) {
       SetControlState(kCtlRenderNote, 0);
     }
   }
-  // 14.
+  // 14. The preview sets hold the skin and language too; the dialog settings'
+  // ones, already in force, stay (both files are written at the same close).
+  const int32_t skin = GetControlValue(kKfSkinCombo), language = GetControlValue(kKfLanguageCombo);
   ReadSettingsFile();
+  if (dialogRead != 0) {
+    SetControlValue(kKfSkinCombo, skin);
+    if (GetControlValue(kKfLanguageCombo) != language) {
+      SetControlValue(kKfLanguageCombo, language);
+      KeenforgeLoadLanguage(language);
+    }
+  }
   // 15.
   gKeenforgeTool = tool;
   FireEvent(kKfHandTool + tool, EventChange, 65535);
@@ -276,9 +285,13 @@ int32_t KeenforgeBeforeRender(FilterContext* c) {
     DoControlAction(ActionApply);
     return 1;
   }
-  // A run without the dialog renders the controls' values as they stand.
-  if (!c->dialogShown)
+  if (!c->dialogShown) {
+    // The final pass renders the controls' values as they stand, in one band:
+    // the recursive blurs and the edge map reach beyond any band overlap, so
+    // bands would leave seams where they meet.
     for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
+    c->bandedFlag = 0;
+  }
 #endif
   // 2. Slider track colours, where the system's visual themes do not draw the tracks.
   if (c->dialogShown && !AreThemesActive()) {

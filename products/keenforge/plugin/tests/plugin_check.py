@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
 from ppm_files import read_ppm  # noqa: E402
 
 wine_run, host, plugin, render_file, work = sys.argv[1:6]
+
 os.makedirs(work, exist_ok=True)
 failures = []
 
@@ -155,8 +156,9 @@ folder = os.path.join(roaming[0], 'Velmora', 'Keenforge2') if roaming else None
 check(folder is not None, f'no application-data folder in {prefix}')
 marker = os.path.join(folder, 'cloakkf.ini') if folder else None
 settings = os.path.join(folder, 'Keenforge2.ini') if folder else None
-if marker and os.path.exists(marker):
-    os.remove(marker)
+for stale in (marker, settings):
+    if stale and os.path.exists(stale):
+        os.remove(stale)
 
 with open(path('dialog_action.txt'), 'w') as fh:
     fh.write('0020 long 35\n0040 long 20\n0068 long 15\n')
@@ -209,7 +211,8 @@ if settings and os.path.exists(settings):
             check(open(marker, 'rb').read() == text, f'{tag}: the marker changed')
         check('Start: 0' not in out.stdout, f'{tag}: the dialog closed with OK by itself: {out.stdout}')
         check(took >= 15, f'{tag}: the run ended after {took:.1f} s, before Cancel')
-    os.remove(marker)
+    if os.path.exists(marker):
+        os.remove(marker)
 
 # ---- an indexed image: -30101 becomes the host layer's message, nothing written ----
 write_pgm('indexed.pgm', grey8)

@@ -1,12 +1,14 @@
 // keenforge_render_file: Keenforge's render library over an image file, for
-// the plug-in checks: the controls at the values KeenforgeBuildControls gives
-// them, then every value of a recorded descriptor (what the plug-in ran with),
+// the plug-in checks: the controls at the values the plug-in build's
+// KeenforgeBuildControls gives them, then every value of a recorded descriptor
+// (what the plug-in ran with),
 // rendered as a full-size pass on all processors and written in the input's form.
 //
 // usage: keenforge_render_file IN OUT [DESCRIPTOR] [--mode rgb|grey|cmyk|lab] [--16bit]
 #include "framework/Controls.h"
 #include "framework/Events.h"
 #include "framework/ParameterBlock.h"
+#include "framework/services/HostGlobals.h"
 #include "products/keenforge/dialog/Keenforge.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 #include "tools/filterhost/FilterHost.h"
@@ -47,7 +49,10 @@ int main(int argc, char** argv) {
   image.mode = mode == "grey" ? 1 : mode == "cmyk" ? 4 : mode == "lab" ? 9 : 3;
 
   for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+  static FilterRecord record{};
   gContext = FilterContext{};
+  gStuff = &record;
+  gGlobals->stuff = &record;
   InitFrameworkGlobals();
   gGlobals->result = 0;
   AllocParameterBlock();
