@@ -67,7 +67,9 @@ void FreshPreviewSets() {
 bool CloakModeEndsStart(FilterContext* c) {
   char path[kSettingsPathSize] = {};
   if (!UserFile(path, "cloakkf.ini", 0) || !KeenforgeCloakModeOn(path)) return false;
-  if (GetAsyncKeyState(VK_SHIFT) != -32767) {
+  // Shift held is the key's down bit; the "pressed since the last query" bit
+  // alone is not kept by every system and would miss a held key.
+  if ((GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0) {
     gCloakPending = 1;
     return true;
   }

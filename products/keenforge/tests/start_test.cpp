@@ -178,6 +178,32 @@ TEST_F(KeenforgeStart, InfoSheetSummaryByMethod) {
   }});
 }
 
+#if VM_PLUGIN_BUILD
+// Cloak Mode with Shift held as the filter starts: off for good (the marker
+// becomes 0) and the dialog shows as usual.
+TEST_F(KeenforgeStart, ShiftHeldTurnsCloakModeOffAndShowsTheDialog) {
+  const std::string marker = UserFile("cloakkf.ini");
+  WriteAll(marker, "111111\n");
+  // Shift goes down before the start; the state query then reads "down and pressed since".
+  GetAsyncKeyState(VK_SHIFT);
+  keybd_event(VK_SHIFT, 0, 0, 0);
+  for (int i = 0; i < 100 && !(GetAsyncKeyState(VK_SHIFT) & 0x8000); ++i) Sleep(10);
+  keybd_event(VK_SHIFT, 0, 0, 0);
+  bool shown = false;
+  DialogRun::Run({[&] {
+    shown = true;
+    keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+    EXPECT_EQ(gCloakPending, 0);
+    EXPECT_EQ(gContext.product.integers[19], 1111);
+    return true;
+  }});
+  keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(ReadAll(marker), "0\n");
+  std::remove(marker.c_str());
+}
+#endif
+
 // Each label's text fits its control's client width in the dialog's font, in English and German.
 TEST_F(KeenforgeStart, LabelsFitTheirControls) {
   DialogRun::Run({[] {
