@@ -51,8 +51,14 @@ static int16_t CheckHostRecord(const FilterRecord& s) {
 static void ApplyScriptedValuesSilently() {
   ParameterBlock* p = gParams;
   if (!p) return;
+  // The framework's own reserved controls are marked created in every fresh
+  // block; with 256 controls they lie among the scripted ones and must not
+  // pass for the product's.
+  auto reserved = [](int32_t n) {
+    return n == kCtlPreviewFrame || n == kCtlZoomIndicator || n == kCtlProgress || n == kCtlPreview;
+  };
   bool built = false;
-  for (int32_t n = 0; n < kScriptControlCount && !built; ++n) built = p->controls[n].created != 0;
+  for (int32_t n = 0; n < kScriptControlCount && !built; ++n) built = !reserved(n) && p->controls[n].created != 0;
   if (!built) CallUserCode(SelectorBuildControls, &gContext);
   if (gScriptValueCount == 0) return;
   for (int32_t n = 0; n < kScriptControlCount; ++n) {
@@ -125,6 +131,11 @@ void DoStart(PluginGlobals* globals) {
 
   c.dialogShown = 0;
   RunBeforeRender();
+  // A product that refuses the image (its mode, say) has set the result: nothing is filtered.
+  if (globals->result != 0) {
+    FreeFilterResources();
+    return;
+  }
   if (CheckHostProc(reinterpret_cast<const void*>(s->advanceState)))
     FilterWithAdvanceState(globals);
   else

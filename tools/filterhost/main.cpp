@@ -16,7 +16,8 @@ static void Usage() {
       "  --out FILE         where the filtered image goes (.bmp, else PPM)\n"
       "  --16bit            run the image in 16-bit mode (48-bit RGB, grey 16, CMYK 64, Lab 48)\n"
       "  --mode M           rgb (BMP/PPM), grey (PGM), cmyk or lab (planar file: \"PLANAR\", then\n"
-      "                     \"width height planes maxval\", then each plane; maxval 255 or 32768)\n"
+      "                     \"width height planes maxval\", then each plane; maxval 255 or 32768),\n"
+      "                     indexed (PGM of palette indices, 8-bit only)\n"
       "  --mask FILE        a selection: 8-bit PGM of the image's size (255 selected)\n"
       "  --title TEXT       the document title the 'titl' property answers\n"
       "  --dialog           ask for parameters: the plug-in shows its dialog\n"
@@ -127,12 +128,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "filterhost: %s\n", error.c_str());
     return 1;
   }
-  const int32_t wanted = mode == "grey" ? 1 : mode == "cmyk" ? 4 : mode == "lab" ? 9 : mode == "rgb" ? 3 : -1;
+  const int32_t wanted = mode == "grey" ? 1 : mode == "cmyk" ? 4 : mode == "lab" ? 9 : mode == "rgb" ? 3
+                         : mode == "indexed" ? 2 : -1;
   if (wanted < 0) {
-    std::fprintf(stderr, "filterhost: --mode %s: not rgb, grey, cmyk or lab\n", mode.c_str());
+    std::fprintf(stderr, "filterhost: --mode %s: not rgb, grey, cmyk, lab or indexed\n", mode.c_str());
     return 2;
   }
-  const int32_t wantedPlanes = wanted == 1 ? 1 : wanted == 4 ? 4 : 3;
+  const int32_t wantedPlanes = wanted == 1 || wanted == 2 ? 1 : wanted == 4 ? 4 : 3;
   if (image.planes != wantedPlanes) {
     std::fprintf(stderr, "filterhost: %s holds %d plane(s); --mode %s takes %d\n", in.c_str(), image.planes,
                  mode.c_str(), wantedPlanes);

@@ -68,12 +68,23 @@ extern int32_t gTabPageShift;
 extern int32_t gSkinApplied;
 // Edge strength of the preview or sample area; 0 until the render measures it.
 extern int32_t gEdgeMeasure;
+// Plug-in: 1 between a start-up that found Cloak Mode on and the next before-render pass.
+extern int32_t gCloakPending;
+// 1 while the start-up runs: the change events it fires only set values.
+extern int32_t gKeenforgeStarting;
 // The preview tool: 0 hand, 1 sample area, 2 eyedropper.
 extern int32_t gKeenforgeTool;
 
 const ProductEntryPoints* KeenforgeEntryPoints();
 int32_t KeenforgeBuildControls(FilterContext* context);
+// Selector 2: 0; 1 in the plug-in when Cloak Mode is on and Shift is not held
+// (the first before-render pass then applies the stored settings and presses OK).
 int32_t KeenforgeStartDialog(FilterContext* context);
+// Selector 3: the slider track colours, the curves the worker reads and the
+// Info sheet's summary; 0 (1 when it pressed OK for Cloak Mode).
+int32_t KeenforgeBeforeRender(FilterContext* context);
+// The Info sheet's summary line (control 206); 0 while the dialog or the sheet is not shown.
+int32_t KeenforgeShowSharpeningInfo();
 int32_t KeenforgeHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previous);
 
 // Mode layout: 0 when the modes are equal (nothing done), else 1; old -1 lays out completely.

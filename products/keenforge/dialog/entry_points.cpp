@@ -1,5 +1,5 @@
-// Keenforge's entry points: its controls, a start that lays out the defaults,
-// the events the dialog answers so far (hover help, mode, language, skin, the
+// Keenforge's entry points: its controls (the start-up and the before-render
+// pass are in start_dialog.cpp), the events the dialog answers so far (hover help, mode, language, skin, the
 // Auto-sheet choices and the Special Effect choices), and a plain copy as the
 // render until the sharpening render joins.
 #include "products/keenforge/dialog/Keenforge.h"
@@ -22,7 +22,6 @@ int32_t gKeenforgeTool = 0;
 
 namespace {
 
-bool gStarting = false;
 // The control whose help the help box shows (-1 its own text), shown again after a language change.
 int32_t gHelpSource = -1;
 
@@ -73,17 +72,6 @@ void AdaptSurfaceRadius() {
   }
 }
 
-int32_t BeforeRender(FilterContext* c) {
-#if VM_PLUGIN_BUILD
-  // A run without the dialog renders the controls' values as they stand.
-  if (!c->dialogShown)
-    for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
-#else
-  (void)c;
-#endif
-  return 1;
-}
-
 #if KF_WITH_RENDER
 int32_t Render(FilterContext* c) { return KeenforgeRender(c); }
 #else
@@ -103,39 +91,11 @@ int32_t Render(FilterContext* c) {
 int32_t AfterRender(FilterContext*) { return 1; }
 
 const ProductEntryPoints gEntries{KeenforgeBuildControls, KeenforgeHandleEvent, KeenforgeStartDialog,
-                                  BeforeRender,           Render,               AfterRender};
+                                  KeenforgeBeforeRender,  Render,               AfterRender};
 
 }  // namespace
 
 const ProductEntryPoints* KeenforgeEntryPoints() { return &gEntries; }
-
-int32_t KeenforgeStartDialog(FilterContext* context) {
-  gStarting = true;
-  gHelpSource = -1;
-  gKeenforgeTool = 0;
-  gTabPageShift = 0;
-  gSkinApplied = 0;
-  SetDialogSizeGrip(1);
-  SetEditLiveDelay(0);
-  context->savedIntegers[1] = context->savedIntegers[2] = 0;
-  SetSliderDivisor(12, 10);
-  SetSliderDivisor(5, 10);
-  CreateUserFolders(kKeenforgeProductFolder);
-  // The three preview sets and the render's value log.
-  if (AllocArray(kKfPreviewSetArray, 257, 3, 1, 4) == 1) FillArray(kKfPreviewSetArray, 0);
-  AllocArray(kKfValueLog, 245, 2, 1, 4);
-  SetControlValue(kKfLanguageCombo, LocaleLanguage() == 1 ? 1 : 0);
-  KeenforgeLoadLanguage(GetControlValue(kKfLanguageCombo));
-  KeenforgeLayoutMode(GetControlValue(kKfMode), -1);
-  const int32_t mode = GetControlValue(kKfMode);
-  if (mode == KfEasyMode || mode == KfClassicMode || mode == KfAdvancedMode) FireEvent(kKfWorkflow, EventChange, 0);
-  SetControlValue(87, 11);  // 100%
-  RunAutoRules();
-  gStarting = false;
-  // The skin remembered in the dialog settings comes with their reader; until
-  // then a dialog starts in the system's look and a chosen skin applies at once.
-  return 1;
-}
 
 int32_t KeenforgeHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
   if (eventCode == EventMouseEnter) {
@@ -147,7 +107,7 @@ int32_t KeenforgeHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
     AdaptSurfaceRadius();
     return 1;
   }
-  if (eventCode != EventChange || gStarting) return 0;
+  if (eventCode != EventChange || gKeenforgeStarting) return 0;
   switch (control) {
     case kKfMode: {
       const int32_t mode = PastSeparator(GetControlValue(kKfMode), previous);

@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""Keenforge's plug-in in the test host on a photograph in every image mode it
+lists (RGB, grey, CMYK, Lab; 8 and 16 bits): each result is byte for byte the
+render library's own result (keenforge_render_file) with the values the run
+recorded, for the defaults and for a strong scripted setup; a dialog run keeps
+the scripted values; Cloak Mode ("cloakkf.ini" holding 111111) closes the dialog
+by itself with the stored settings, any other marker leaves it open; an indexed
+image is refused with the host layer's message.
+
+usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN RENDER_FILE WORKDIR
+"""
+import glob
+import os
+import subprocess
+import sys
+import time
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
+sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
+from ppm_files import read_ppm  # noqa: E402
+
+wine_run, host, plugin, render_file, work = sys.argv[1:6]
+
+os.makedirs(work, exist_ok=True)
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print('FAIL:', message)
+
+
+def path(name):
+    return os.path.join(work, name)
+
+
+def z(p):
+    return 'Z:' + os.path.abspath(p) if p.startswith(work) else p
+
+
+def wine(exe, *args, timeout=300):
+    return subprocess.run([wine_run, exe] + [z(a) for a in args], capture_output=True, text=True, timeout=timeout)
+
+
+def run(*args, expect_ok=True):
+    out = wine(host, plugin, *args)
+    if expect_ok and (out.returncode != 0 or 'Start: 0' not in out.stdout):
+        sys.exit(f'filterhost failed ({out.returncode}): {out.stdout}{out.stderr}')
+    return out
+
+
+def descriptor(name):
+    with open(path(name)) as f:
+        return dict(line.rstrip('\n').split(' ', 1) for line in f if line.strip())
+
+
+def read_bytes(name):
+    with open(path(name), 'rb') as f:
+        return f.read()
+
+
+# ---- the photograph in the four colour models ----
+photo, maxval = read_ppm(os.path.join(ROOT, 'products', 'noirvane', 'render', 'tests', 'data', 'portrait.ppm'))
+assert maxval == 255
+rgb = photo.astype(np.float64) / 255.0
+
+
+def write_planar(name, planes, maxv):
+    h, w = planes[0].shape
+    data = np.stack(planes).astype('<u2' if maxv > 255 else np.uint8).tobytes()
+    with open(path(name), 'wb') as f:
+        f.write(b'PLANAR\n%d %d %d %d\n' % (w, h, len(planes), maxv) + data)
+
+
+def write_pgm(name, grey):
+    with open(path(name), 'wb') as f:
+        f.write(b'P5\n%d %d\n255\n' % (grey.shape[1], grey.shape[0]) + grey.astype(np.uint8).tobytes())
+
+
+# sRGB to Lab (D65), the host's 8-bit Lab encoding: L * 255 / 100, a + 128, b + 128.
+lin = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+xyz = lin @ np.array([[0.4124, 0.3576, 0.1805], [0.2126, 0.7152, 0.0722], [0.0193, 0.1192, 0.9505]]).T
+xyz /= np.array([0.95047, 1.0, 1.08883])
+f = np.where(xyz > (6 / 29) ** 3, np.cbrt(xyz), xyz / (3 * (6 / 29) ** 2) + 4 / 29)
+L, a, b = 116 * f[..., 1] - 16, 500 * (f[..., 0] - f[..., 1]), 200 * (f[..., 1] - f[..., 2])
+lab8 = [np.clip(np.rint(L * 255 / 100), 0, 255), np.clip(np.rint(a + 128), 0, 255), np.clip(np.rint(b + 128), 0, 255)]
+# Naive CMYK with full black generation.
+k = 1 - rgb.max(axis=-1)
+cmy = np.where(k[..., None] < 1, (1 - rgb - k[..., None]) / np.maximum(1 - k[..., None], 1e-9), 0)
+cmyk8 = [np.rint(cmy[..., i] * 255) for i in range(3)] + [np.rint(k * 255)]
+grey8 = np.rint(rgb @ np.array([0.299, 0.587, 0.114]) * 255)
+
+with open(path('photo.ppm'), 'wb') as fh:
+    fh.write(b'P6\n%d %d\n255\n' % (photo.shape[1], photo.shape[0]) + photo.astype(np.uint8).tobytes())
+write_pgm('photo.pgm', grey8)
+write_planar('photo_cmyk.planar', cmyk8, 255)
+write_planar('photo_lab.planar', lab8, 255)
+# 16-bit files of their own (0..32768 with the low bits filled), not a scaled copy of the 8-bit ones.
+rng = np.random.default_rng(7)
+write_planar('photo_cmyk16.planar', [np.clip(p * 128 + rng.integers(0, 128, p.shape), 0, 32768) for p in cmyk8], 32768)
+write_planar('photo_lab16.planar', [np.clip(p * 128 + rng.integers(0, 128, p.shape), 0, 32768) for p in lab8], 32768)
+
+INPUTS = {  # mode, bits: input, output extension, extra arguments
+    ('rgb', 8): ('photo.ppm', 'ppm', []), ('rgb', 16): ('photo.ppm', 'ppm', ['--16bit']),
+    ('grey', 8): ('photo.pgm', 'pgm', []), ('grey', 16): ('photo.pgm', 'pgm', ['--16bit']),
+    ('cmyk', 8): ('photo_cmyk.planar', 'planar', []), ('cmyk', 16): ('photo_cmyk16.planar', 'planar', []),
+    ('lab', 8): ('photo_lab.planar', 'planar', []), ('lab', 16): ('photo_lab16.planar', 'planar', []),
+}
+
+# A strong setup: Dual Radius with a median surface, colour noise, glow, halos and grain.
+STRONG = {0: 220, 2: 14, 28: 1, 10: 90, 12: 3, 42: 1, 11: 20, 81: 60, 82: 20, 20: 30, 68: 20, 69: 30, 40: 25}
+with open(path('strong.txt'), 'w') as fh:
+    fh.write(''.join('%04d long %d\n' % kv for kv in STRONG.items()))
+
+
+def compare(tag, mode, bits, result, recorded):
+    src, ext, extra = INPUTS[(mode, bits)]
+    mine = f'{tag}_lib.{ext}'
+    out = wine(render_file, path(src), path(mine), path(recorded), '--mode', mode, *extra)
+    if out.returncode != 0:
+        check(False, f'{tag}: keenforge_render_file failed: {out.stdout}{out.stderr}')
+        return
+    check(read_bytes(result) == read_bytes(mine), f'{tag}: the plug-in and the render library differ')
+
+
+for (mode, bits), (src, ext, extra) in INPUTS.items():
+    for setup in ('defaults', 'strong'):
+        tag = f'{setup}_{mode}{bits}'
+        replay = ['--replay', path('strong.txt')] if setup == 'strong' else []
+        run('--in', path(src), '--out', path(f'{tag}.{ext}'), '--mode', mode, *extra, *replay,
+            '--record', path(f'{tag}.txt'))
+        compare(tag, mode, bits, f'{tag}.{ext}', f'{tag}.txt')
+        if setup == 'strong':
+            rec = descriptor(f'{tag}.txt')
+            for n, v in STRONG.items():
+                check(rec.get('%04d' % n) == f'long {v}', f'{tag}: recorded {n} = {rec.get("%04d" % n)!r}, not {v}')
+            check(read_bytes(f'{tag}.{ext}') != read_bytes(src) or ext == 'ppm' and bits == 16,
+                  f'{tag}: the strong setup left the image as it was')
+
+# The 8-bit RGB result of the strong setup follows the photo and sharpens it.
+strong = read_ppm(path('strong_rgb8.ppm'))[0]
+check(np.corrcoef(strong.ravel(), photo.ravel())[0, 1] > 0.8, 'the strong RGB result does not follow the photo')
+check(np.abs(np.diff(strong[..., 1], axis=1)).mean() > np.abs(np.diff(photo[..., 1], axis=1)).mean(),
+      'the strong RGB result is not sharper than the photo')
+
+# ---- the dialog: the scripted values stay ----
+os.environ.setdefault('WINEDEBUG', '-all')
+prefix = os.environ.get('VM_WINEPREFIX') or os.path.join(ROOT, 'build', 'wineprefix')
+roaming = sorted(glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming')))
+roaming = [r for r in roaming if os.sep + 'Public' + os.sep not in r] or roaming
+folder = os.path.join(roaming[0], 'Velmora', 'Keenforge2') if roaming else None
+check(folder is not None, f'no application-data folder in {prefix}')
+marker = os.path.join(folder, 'cloakkf.ini') if folder else None
+settings = os.path.join(folder, 'Keenforge2.ini') if folder else None
+for stale in (marker, settings):
+    if stale and os.path.exists(stale):
+        os.remove(stale)
+
+with open(path('dialog_action.txt'), 'w') as fh:
+    fh.write('0020 long 35\n0040 long 20\n0068 long 15\n')
+run('--in', path('photo.ppm'), '--out', path('dialog.ppm'), '--dialog', '--replay', path('dialog_action.txt'),
+    '--ok-after', '3000', '--record', path('dialog.txt'))
+rec = descriptor('dialog.txt')
+for key, value in (('0020', 'long 35'), ('0040', 'long 20'), ('0068', 'long 15')):
+    check(rec.get(key) == value, f'the dialog run recorded {key} {rec.get(key)!r}, the script held {value!r}')
+compare('dialog', 'rgb', 8, 'dialog.ppm', 'dialog.txt')
+check(settings is not None and os.path.exists(settings), 'the first dialog start left no Keenforge2.ini')
+
+# ---- Cloak Mode ----
+if settings and os.path.exists(settings):
+    # The stored settings of the current preview set: glow 40, grain 30.
+    lines = open(settings, 'rb').read().split(b'\n')
+    current = int(lines[2])
+    for n, v in ((20, 40), (40, 30)):
+        lines[3 + current * 240 + n] = b'%d' % v
+    stored = b'\n'.join(lines)
+    with open(settings, 'wb') as fh:
+        fh.write(stored)
+
+    def dialog_run(tag, marker_text, close):
+        if marker_text is None:
+            if os.path.exists(marker):
+                os.remove(marker)
+        else:
+            with open(marker, 'wb') as fh:
+                fh.write(marker_text)
+        with open(settings, 'wb') as fh:
+            fh.write(stored)
+        start = time.monotonic()
+        out = run('--in', path('photo.ppm'), '--out', path(f'{tag}.ppm'), '--dialog', close, '20000',
+                  '--record', path(f'{tag}.txt'), expect_ok=False)
+        return out, time.monotonic() - start
+
+    out, took = dialog_run('cloak_on', b'111111\n', '--cancel-after')
+    check('Start: 0' in out.stdout, f'Cloak Mode on: the run did not end with OK by itself: {out.stdout}')
+    if 'Start: 0' in out.stdout:
+        rec = descriptor('cloak_on.txt')
+        check(rec.get('0020') == 'long 40' and rec.get('0040') == 'long 30',
+              f'Cloak Mode on: the stored settings were not applied ({rec.get("0020")}, {rec.get("0040")})')
+        compare('cloak_on', 'rgb', 8, 'cloak_on.ppm', 'cloak_on.txt')
+        check(took < 18, f'Cloak Mode on: the run took {took:.1f} s (the dialog waited)')
+    check(open(marker, 'rb').read() == b'111111\n', 'Cloak Mode on: the marker changed')
+    for tag, text in (('cloak_zero', b'0\n'), ('cloak_other', b'111112\n'), ('cloak_junk', b'\xff\xfe111111'),
+                      ('cloak_missing', None)):
+        out, took = dialog_run(tag, text, '--cancel-after')
+        if text is not None:
+            check(open(marker, 'rb').read() == text, f'{tag}: the marker changed')
+        check('Start: 0' not in out.stdout, f'{tag}: the dialog closed with OK by itself: {out.stdout}')
+        check(took >= 15, f'{tag}: the run ended after {took:.1f} s, before Cancel')
+    if os.path.exists(marker):
+        os.remove(marker)
+
+# ---- an indexed image: -30101 becomes the host layer's message, nothing written ----
+write_pgm('indexed.pgm', grey8)
+for dialog in ([], ['--dialog', '--cancel-after', '20000']):
+    out = run('--in', path('indexed.pgm'), '--mode', 'indexed', '--out', path('indexed_out.pgm'), *dialog,
+              expect_ok=False)
+    check('Start: 1' in out.stdout, f'indexed {dialog}: Start did not answer 1: {out.stdout}')
+    check('does not support the current image format' in out.stdout, f'indexed {dialog}: no message: {out.stdout}')
+
+print('failures:', len(failures))
+sys.exit(1 if failures else 0)
