@@ -110,9 +110,15 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     }
     const int levels = FloorLog2(uint64_t(longest)) + 1;
     const uint64_t padded = uint64_t(w + 2 * pad);
+    // A rectangle (one span on each of consecutive rows) is separable: each
+    // input row keeps its span result, an output row is the extreme of those.
+    bool rectangle = true;
+    for (size_t i = 1; i < spans.size() && rectangle; ++i)
+        rectangle = spans[i].dx0 == spans[0].dx0 && spans[i].dx1 == spans[0].dx1 &&
+                    spans[i].value == spans[0].value && spans[i].dy == spans[i - 1].dy + 1;
     // One slot per input row the window can hold at once.
     // Held within a budget: fewer slots only means building rows again.
-    const uint64_t slotSize = padded * uint64_t(levels);
+    const uint64_t slotSize = padded * uint64_t(levels) + (rectangle ? uint64_t(w) : 0);
     const uint64_t slots = std::max<uint64_t>(
         1, std::min<uint64_t>({uint64_t(dyMax - dyMin + 1), height, (uint64_t(32) << 20) / slotSize}));
     RGArray<uint8_t> table, accumulator;
@@ -122,6 +128,32 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     tags.SetSize(slots);
     if (!table.Data() || !accumulator.Data() || !tags.Data()) return true;
     for (uint64_t i = 0; i < slots; ++i) tags.Data()[i] = -1;
+    // Span s over the row tables t into w bytes from dst.
+    auto spanRow = [&](const uint8_t* t, const GreySpan& s, uint8_t* dst, bool combine) {
+        const int k = FloorLog2(uint64_t(s.dx1 - s.dx0 + 1));
+        const uint8_t* level = t + uint64_t(k) * padded;
+        const uint8_t* a = level + (s.dx0 + pad);
+        const uint8_t* b = level + (s.dx1 + 1 - (int64_t(1) << k) + pad);
+        const uint8_t v = uint8_t(s.value);
+        if (v == 0) {
+            if (!combine) {
+                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(a[x], b[x]);
+            } else if (a == b) {
+                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(dst[x], a[x]);
+            } else {
+                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(dst[x], Pick<Dilate>(a[x], b[x]));
+            }
+        } else {
+            // Saturating: p + v above 255 is 255, p - v below 0 is 0.
+            const uint8_t limit = uint8_t(Dilate ? 255 - v : v);
+            for (int64_t x = 0; x < w; ++x) {
+                const uint8_t p = Pick<Dilate>(a[x], b[x]);
+                const uint8_t q = Dilate ? (p > limit ? uint8_t(255) : uint8_t(p + v))
+                                         : (p < limit ? uint8_t(0) : uint8_t(p - v));
+                dst[x] = combine ? Pick<Dilate>(dst[x], q) : q;
+            }
+        }
+    };
     auto slotOf = [&](int64_t r) -> const uint8_t* {
         uint8_t* t = table.Data() + uint64_t(r) % slots * slotSize;
         if (tags.Data()[uint64_t(r) % slots] == r) return t;
@@ -137,36 +169,46 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             const uint64_t count = padded - (uint64_t(1) << k) + 1;
             for (uint64_t x = 0; x < count; ++x) m[x] = Pick<Dilate>(a[x], b[x]);
         }
+        if (rectangle) spanRow(t, spans[0], t + padded * uint64_t(levels), false);
         return t;
     };
     uint8_t* acc = accumulator.Data();
     for (uint32_t y = top; y < bottom; ++y) {
-        std::memset(acc, Dilate ? 0 : 255, size_t(w));
-        for (const GreySpan& s : spans) {
-            const int64_t r = Clamp(int64_t(y) + s.dy, height);
-            const uint64_t length = uint64_t(s.dx1 - s.dx0 + 1);
-            const int k = FloorLog2(length);
-            const uint8_t* level = slotOf(r) + uint64_t(k) * padded;
-            const uint8_t* a = level + (s.dx0 + pad);
-            const uint8_t* b = level + (s.dx1 + 1 - (int64_t(1) << k) + pad);
-            const uint8_t v = uint8_t(s.value);
-            if (v == 0) {
-                if (a == b)
-                    for (int64_t x = 0; x < w; ++x) acc[x] = Pick<Dilate>(acc[x], a[x]);
-                else
-                    for (int64_t x = 0; x < w; ++x) acc[x] = Pick<Dilate>(acc[x], Pick<Dilate>(a[x], b[x]));
-            } else {
-                // Saturating: p + v above 255 is 255, p - v below 0 is 0.
-                const uint8_t limit = uint8_t(Dilate ? 255 - v : v);
-                for (int64_t x = 0; x < w; ++x) {
-                    const uint8_t p = Pick<Dilate>(a[x], b[x]);
-                    const uint8_t q = Dilate ? (p > limit ? uint8_t(255) : uint8_t(p + v))
-                                             : (p < limit ? uint8_t(0) : uint8_t(p - v));
-                    acc[x] = Pick<Dilate>(acc[x], q);
+        uint8_t* out = output + uint64_t(y) * outputStride;
+        if (rectangle) {
+            // Up to four rows per pass over the output row.
+            const uint64_t result = padded * uint64_t(levels);
+            for (size_t i = 0; i < spans.size(); i += 4) {
+                const uint8_t* p[4];
+                const size_t m = std::min<size_t>(4, spans.size() - i);
+                for (size_t j = 0; j < 4; ++j)
+                    p[j] = slotOf(Clamp(int64_t(y) + spans[i + std::min(j, m - 1)].dy, height)) + result;
+                // Rows of later slots may replace earlier ones only when there are
+                // fewer slots than rows; then take them one at a time.
+                if (slots < 4 && m > 1) {
+                    for (size_t j = 0; j < m; ++j) {
+                        const uint8_t* q = slotOf(Clamp(int64_t(y) + spans[i + j].dy, height)) + result;
+                        if (i + j == 0) std::memcpy(out, q, size_t(w));
+                        else
+                            for (int64_t x = 0; x < w; ++x) out[x] = Pick<Dilate>(out[x], q[x]);
+                    }
+                    continue;
                 }
+                if (i == 0)
+                    for (int64_t x = 0; x < w; ++x)
+                        out[x] = Pick<Dilate>(Pick<Dilate>(p[0][x], p[1][x]), Pick<Dilate>(p[2][x], p[3][x]));
+                else
+                    for (int64_t x = 0; x < w; ++x)
+                        out[x] = Pick<Dilate>(Pick<Dilate>(out[x], p[0][x]),
+                                              Pick<Dilate>(Pick<Dilate>(p[1][x], p[2][x]), p[3][x]));
             }
+        } else {
+            for (size_t i = 0; i < spans.size(); ++i) {
+                const GreySpan& s = spans[i];
+                spanRow(slotOf(Clamp(int64_t(y) + s.dy, height)), s, acc, i > 0);
+            }
+            std::memcpy(out, acc, size_t(w));
         }
-        std::memcpy(output + uint64_t(y) * outputStride, acc, size_t(w));
         if (!ReportProgress(error, y - top, bottom - top)) {
             done = true;
             return false;
