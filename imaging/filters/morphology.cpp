@@ -119,8 +119,9 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     // One slot per input row the window can hold at once.
     // Held within a budget: fewer slots only means building rows again.
     const uint64_t slotSize = padded * uint64_t(levels) + (rectangle ? uint64_t(w) : 0);
+    // (At least four, which the rectangle's passes read at once.)
     const uint64_t slots = std::max<uint64_t>(
-        1, std::min<uint64_t>({uint64_t(dyMax - dyMin + 1), height, (uint64_t(32) << 20) / slotSize}));
+        1, std::min<uint64_t>(std::max<uint64_t>(uint64_t(dyMax - dyMin + 1), 4), (uint64_t(32) << 20) / slotSize));
     RGArray<uint8_t> table, accumulator;
     RGArray<int64_t> tags;
     table.SetSize(slotSize * slots);
@@ -172,6 +173,58 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         if (rectangle) spanRow(t, spans[0], t + padded * uint64_t(levels), false);
         return t;
     };
+    if (rectangle && spans.size() >= 5) {
+        // Tall rectangles down the rows as van Herk and Gil-Werman do: output
+        // rows in blocks of the element height m; block b's window rows a..a+m-1
+        // are the extreme of the suffix of rows a.. within one block of m input
+        // rows and the prefix of the next, three passes a row for any height.
+        const int64_t m = int64_t(spans.size()), dy0 = spans.front().dy;
+        const uint64_t result = padded * uint64_t(levels);
+        RGArray<uint8_t> suffix, prefix;
+        suffix.SetSize(uint64_t(m) * uint64_t(w));
+        prefix.SetSize(uint64_t(w));
+        if (!suffix.Data() || !prefix.Data()) return true;
+        auto rowAt = [&](int64_t index) { return slotOf(Clamp(index, height)) + result; };
+        uint8_t* P = prefix.Data();
+        for (int64_t y0 = top; y0 < int64_t(bottom); y0 += m) {
+            const int64_t a0 = y0 + dy0;
+            uint8_t* S = suffix.Data();
+            std::memcpy(S + uint64_t(m - 1) * w, rowAt(a0 + m - 1), size_t(w));
+            for (int64_t i = m - 2; i >= 0; --i) {
+                const uint8_t* r = rowAt(a0 + i);
+                uint8_t* d = S + uint64_t(i) * w;
+                const uint8_t* next = d + w;
+                for (int64_t x = 0; x < w; ++x) d[x] = Pick<Dilate>(r[x], next[x]);
+            }
+            for (int64_t i = 0; i < m && y0 + i < int64_t(bottom); ++i) {
+                uint8_t* out = output + uint64_t(y0 + i) * outputStride;
+                if (i == 0) {
+                    std::memcpy(out, S, size_t(w));
+                } else {
+                    const uint8_t* r = rowAt(a0 + m + i - 1);
+                    const uint8_t* d = S + uint64_t(i) * w;
+                    if (i == 1) {
+                        for (int64_t x = 0; x < w; ++x) {
+                            P[x] = r[x];
+                            out[x] = Pick<Dilate>(d[x], r[x]);
+                        }
+                    } else {
+                        for (int64_t x = 0; x < w; ++x) {
+                            const uint8_t q = Pick<Dilate>(P[x], r[x]);
+                            P[x] = q;
+                            out[x] = Pick<Dilate>(d[x], q);
+                        }
+                    }
+                }
+                if (!ReportProgress(error, uint32_t(y0 + i) - top, bottom - top)) {
+                    done = true;
+                    return false;
+                }
+            }
+        }
+        done = true;
+        return true;
+    }
     uint8_t* acc = accumulator.Data();
     for (uint32_t y = top; y < bottom; ++y) {
         uint8_t* out = output + uint64_t(y) * outputStride;
