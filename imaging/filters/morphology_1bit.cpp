@@ -45,8 +45,24 @@ bool Rows1BitWords(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         dyMin = std::min(dyMin, e.dy);
         dyMax = std::max(dyMax, e.dy);
     }
+    // Element rows with the same columns (all of a rectangle's) share one
+    // combination per input row, kept beside the row: an output row then takes
+    // one plain word operation per element row.
+    std::vector<std::vector<int64_t>> patterns;
+    std::vector<std::pair<int64_t, size_t>> rows;  // (dy, pattern)
+    for (size_t i = 0; i < entries.size();) {
+        std::vector<int64_t> columns;
+        size_t j = i;
+        for (; j < entries.size() && entries[j].dy == entries[i].dy; ++j) columns.push_back(entries[j].dx);
+        const size_t p = size_t(std::find(patterns.begin(), patterns.end(), columns) - patterns.begin());
+        if (p == patterns.size()) patterns.push_back(columns);
+        rows.emplace_back(entries[i].dy, p);
+        i = j;
+    }
+    const bool shared = patterns.size() < rows.size();
     // Whole words of padding on both sides and one spare word for the shifts.
-    const uint64_t padWords = (uint64_t(pad) + 63) / 64, slotWords = words + 2 * padWords + 1;
+    const uint64_t padWords = (uint64_t(pad) + 63) / 64, rowWords = words + 2 * padWords + 1;
+    const uint64_t slotWords = rowWords + (shared ? patterns.size() * words : 0);
     const uint64_t slots = std::max<uint64_t>(
         1, std::min<uint64_t>({uint64_t(dyMax - dyMin + 1), height, (uint64_t(4) << 20) / slotWords}));
     RGArray<uint64_t> table, accumulator;
@@ -56,6 +72,20 @@ bool Rows1BitWords(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     tags.SetSize(slots);
     if (!table.Data() || !accumulator.Data() || !tags.Data()) return true;
     for (uint64_t i = 0; i < slots; ++i) tags.Data()[i] = -1;
+    // ORs (dilation) or ANDs (erosion) the padded row t shifted by dx into dst.
+    auto combine = [&](const uint64_t* t, int64_t dx, uint64_t* dst) {
+        const uint64_t off = padWords * 64 + uint64_t(dx);
+        const uint64_t* src = t + (off >> 6);
+        const unsigned sh = unsigned(off & 63);
+        if (sh == 0) {
+            for (uint64_t k = 0; k < words; ++k) dst[k] = Dilate ? dst[k] | src[k] : dst[k] & src[k];
+        } else {
+            for (uint64_t k = 0; k < words; ++k) {
+                const uint64_t v = src[k] << sh | src[k + 1] >> (64 - sh);
+                dst[k] = Dilate ? dst[k] | v : dst[k] & v;
+            }
+        }
+    };
     auto slotOf = [&](int64_t r) -> const uint64_t* {
         uint64_t* t = table.Data() + uint64_t(r) % slots * slotWords;
         if (tags.Data()[uint64_t(r) % slots] == r) return t;
@@ -78,24 +108,24 @@ bool Rows1BitWords(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             body[words - 1] = (body[words - 1] & keep) | (last & ~keep);
         }
         for (uint64_t i = 0; i <= padWords; ++i) body[words + i] = last;
+        if (shared)
+            for (size_t p = 0; p < patterns.size(); ++p) {
+                uint64_t* dst = t + rowWords + p * words;
+                for (uint64_t k = 0; k < words; ++k) dst[k] = Dilate ? 0 : ~uint64_t(0);
+                for (int64_t dx : patterns[p]) combine(t, dx, dst);
+            }
         return t;
     };
     uint64_t* acc = accumulator.Data();
     for (uint32_t y = top; y < bottom; ++y) {
         for (uint64_t k = 0; k < words; ++k) acc[k] = Dilate ? 0 : ~uint64_t(0);
-        for (const BitEntry& e : entries) {
-            const uint64_t* t = slotOf(Clamp(int64_t(y) + e.dy, height));
-            const uint64_t off = padWords * 64 + uint64_t(e.dx);
-            const uint64_t* src = t + (off >> 6);
-            const unsigned sh = unsigned(off & 63);
-            if (sh == 0) {
+        if (shared) {
+            for (const auto& row : rows) {
+                const uint64_t* src = slotOf(Clamp(int64_t(y) + row.first, height)) + rowWords + row.second * words;
                 for (uint64_t k = 0; k < words; ++k) acc[k] = Dilate ? acc[k] | src[k] : acc[k] & src[k];
-            } else {
-                for (uint64_t k = 0; k < words; ++k) {
-                    const uint64_t v = src[k] << sh | src[k + 1] >> (64 - sh);
-                    acc[k] = Dilate ? acc[k] | v : acc[k] & v;
-                }
             }
+        } else {
+            for (const BitEntry& e : entries) combine(slotOf(Clamp(int64_t(y) + e.dy, height)), e.dx, acc);
         }
         uint8_t* out = output + uint64_t(y) * outputStride;
         const uint64_t whole = uint64_t(width) / 8;
