@@ -2,6 +2,7 @@
 // kernel, one pooled job per channel.
 #include "filters/bilateral.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -80,9 +81,48 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
     constexpr int32_t M = CRGImgFilterT<T>::kMax;
     uint32_t code = 0;
     const int64_t h = tb.h, side = 2 * h + 1;
+    // Pixels whose window lies inside the image are summed side by side, the
+    // window's taps in the outer loops in the order each pixel's own sums take
+    // them, so that the additions of neighbouring pixels overlap.
+    const int64_t inner0 = h, inner1 = int64_t(width) - h;
+    std::vector<double> sums, totals;
+    if (inner0 < inner1) {
+        sums.resize(size_t(inner1 - inner0));
+        totals.resize(size_t(inner1 - inner0));
+    }
     for (uint32_t y = top; y < bottom; ++y) {
         const int64_t ya = std::max<int64_t>(0, int64_t(y) - h), yb = std::min<int64_t>(height - 1, y + h);
+        const bool innerRow = int64_t(y) >= h && int64_t(y) + h < int64_t(height) && inner0 < inner1;
+        if (innerRow) {
+            const T* centre = in + uint64_t(y) * inStride + c;
+            const int64_t n = inner1 - inner0;
+            double* su = sums.data();
+            double* to = totals.data();
+            std::fill(sums.begin(), sums.end(), 0.0);
+            std::fill(totals.begin(), totals.end(), 0.0);
+            for (int64_t yy = ya; yy <= yb; ++yy) {
+                const T* row = in + uint64_t(yy) * inStride + c;
+                for (int64_t dx = -h; dx <= h; ++dx) {
+                    const double spw = tb.spatial[size_t((yy - y + h) * side + h + dx)];
+                    const T* q0 = row + (inner0 + dx) * int64_t(channels);
+                    const T* p0 = centre + inner0 * int64_t(channels);
+                    for (int64_t i = 0; i < n; ++i) {
+                        const T q = q0[i * channels];
+                        const double wt = tb.range[int32_t(p0[i * channels]) - int32_t(q) + M] * spw;
+                        su[i] += q * wt;
+                        to[i] += wt;
+                    }
+                }
+            }
+            T* o = out + uint64_t(y) * outStride + c;
+            for (int64_t i = 0; i < n; ++i) {
+                const uint64_t x = uint64_t(inner0 + i) * channels;
+                o[x] = WeightedMean(su[i], to[i], centre[x]);
+            }
+        }
         for (uint32_t x = 0; x < width; ++x) {
+            if (innerRow && int64_t(x) == inner0) x = uint32_t(inner1);
+            if (x >= width) break;
             const int64_t xa = std::max<int64_t>(0, int64_t(x) - h), xb = std::min<int64_t>(width - 1, x + h);
             const T p = in[uint64_t(y) * inStride + uint64_t(x) * channels + c];
             double sum = 0, total = 0;
