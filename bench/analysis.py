@@ -2,7 +2,9 @@
 """Benchmark of the library's Fourier transform, Canny and phase correlation
 against numpy.fft, cv2.dft, cv2.Canny and cv2.phaseCorrelate on the same images,
 one thread on both sides. Prints times and ratios (library / other).
-Usage: bench/analysis.py [build/linux/bin/analysis_bench]"""
+Usage: bench/analysis.py [build/linux/bin/analysis_bench]
+RG_BENCH_BEFORE=<another build's analysis_bench> adds its times (an older
+library) to each row; RG_BENCH_FILTER=<regex> runs only the matching benchmarks."""
 import json
 import os
 import subprocess
@@ -21,9 +23,16 @@ img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24) % 200 + rng.integers
 raw = os.path.join(tmp, "grey.raw")
 img.tofile(raw)
 
-out = subprocess.run([BENCH, "--benchmark_format=json"], env=dict(os.environ, RG_BENCH_IMAGE=raw), check=True,
-                     capture_output=True, text=True).stdout
-ours = {b["name"].split("/")[0].replace("BM_", ""): b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+def run_bench(path):
+    out = subprocess.run([path, "--benchmark_format=json", "--benchmark_filter=" + os.environ.get("RG_BENCH_FILTER", ".")],
+                         env=dict(os.environ, RG_BENCH_IMAGE=raw), check=True, capture_output=True, text=True).stdout
+    return {b["name"].split("/")[0].replace("BM_", ""): b["real_time"] for b in json.loads(out)["benchmarks"]}
+
+
+ours = run_bench(BENCH)
+before = run_bench(os.environ["RG_BENCH_BEFORE"]) if os.environ.get("RG_BENCH_BEFORE") else {}
 
 
 def best(fn, reps=2):
@@ -48,6 +57,9 @@ others = {
 }
 print("one thread on both sides; ratio = library time / other time")
 for name, rows in others.items():
-    mine = ours.get(name)
+    mine, old = ours.get(name), before.get(name)
+    if mine is None:
+        continue
     for label, t in rows:
-        print(f"{name:18} {mine:9.1f} ms | {label:20} {t:9.1f} ms  ratio {mine / t:6.2f}")
+        was = f" (before {old:9.1f} ms, ratio {old / t:6.2f})" if old else ""
+        print(f"{name:18} {mine:9.1f} ms{was} | {label:20} {t:9.1f} ms  ratio {mine / t:6.2f}")

@@ -4,7 +4,9 @@ bilateral filter (two-dimensional and separable), motion blur, guided filter and
 cross bilateral filter against OpenCV, libvips and ImageMagick on the same
 24-megapixel image in one run, at one thread and at all threads. Prints times
 and ratios (library / other).
-Usage: bench/neighbourhood.py [build/linux/bin/neighbourhood_bench]"""
+Usage: bench/neighbourhood.py [build/linux/bin/neighbourhood_bench]
+RG_BENCH_BEFORE=<another build's neighbourhood_bench> adds its times (an older
+library) to each row; RG_BENCH_FILTER=<regex> runs only the matching benchmarks."""
 import json
 import os
 import shutil
@@ -30,14 +32,24 @@ greyf = grey.astype(np.float32) / np.float32(255)
 bits = np.where(grey > 127, 255, 0).astype(np.uint8)
 
 env = dict(os.environ, RG_BENCH_IMAGE=raw, RG_BENCH_THREADS=str(ALL))
-out = subprocess.run([BENCH, "--benchmark_format=json"], env=env, check=True, capture_output=True, text=True).stdout
-ours = {}
-for b in json.loads(out)["benchmarks"]:
-    if b.get("run_type") == "aggregate":
-        continue
-    name, arg, threads = b["name"].split("/")[:3]
-    key = (name.replace("BM_", ""), int(arg), int(threads))
-    ours[key] = min(ours.get(key, b["real_time"]), b["real_time"])
+FILTER = os.environ.get("RG_BENCH_FILTER", ".")
+
+
+def run_bench(path):
+    out = subprocess.run([path, "--benchmark_format=json", f"--benchmark_filter={FILTER}"], env=env, check=True,
+                         capture_output=True, text=True).stdout
+    times = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "aggregate":
+            continue
+        name, arg, threads = b["name"].split("/")[:3]
+        key = (name.replace("BM_", ""), int(arg), int(threads))
+        times[key] = min(times.get(key, b["real_time"]), b["real_time"])
+    return times
+
+
+ours = run_bench(BENCH)
+before = run_bench(os.environ["RG_BENCH_BEFORE"]) if os.environ.get("RG_BENCH_BEFORE") else {}
 
 
 def best(fn, reps=2):
@@ -92,12 +104,18 @@ for threads in (1, ALL):
                  f"Square:{n // 2}", f"gray:{os.path.join(tmp, 'out.raw')}"], env=menv, check=True), reps=1)
 
 
-def row(label, key):
-    mine = ours[key]
+def row(label, key, versus=None):
+    if key not in ours:
+        return
+    mine, old = ours[key], before.get(key)
     cols = f"{label:36} {mine:9.1f} ms"
+    if old:
+        cols += f" (before {old:9.1f} ms)"
+    if versus:
+        key = versus
     c = cv.get(key)
     if c:
-        cols += f" | OpenCV {c:8.1f} ms  ratio {mine / c:6.2f}"
+        cols += f" | OpenCV {c:8.1f} ms  ratio {mine / c:6.2f}" + (f" (before {old / c:7.2f})" if old else "")
     for tool in ("vips", "magick"):
         v = other.get((tool,) + key)
         if v:
@@ -116,9 +134,7 @@ for threads in (1, ALL):
     row("1-bit dilation 3x3 (OpenCV unpacked)", ("Dilate1Bit", 3, threads))
     row("Sobel magnitude per channel", ("Sobel", 0, threads))
     row("bilateral 5x5 (OpenCV d=5)", ("Bilateral", 5, threads))
-    print(f"{'bilateral separable 5 (vs OpenCV d=5)':36} {ours[('BilateralSeparable', 5, threads)]:9.1f} ms"
-          f" | OpenCV {cv[('Bilateral', 5, threads)]:8.1f} ms  ratio "
-          f"{ours[('BilateralSeparable', 5, threads)] / cv[('Bilateral', 5, threads)]:6.2f}")
+    row("bilateral separable 5 (vs OpenCV d=5)", ("BilateralSeparable", 5, threads), ("Bilateral", 5, threads))
     row("motion blur angle 0, 11 taps, box", ("MotionBlur", 2, threads))
     row("guided filter float r=4", ("Guided", 4, threads))
     row("cross bilateral grid s=8 (OpenCV d=9)", ("CrossBilateral", 8, threads))

@@ -1,5 +1,6 @@
 // Guided filter (see guided_filter.h). Element-wise steps are plain loops over
 // packed work planes; the box means are running sums clipped at the borders.
+// Rows (and for the vertical sums, columns) go to the worker pool in bands.
 #include "colour/guided_filter.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/pool.h"
 #include "core/rgerrors.h"
 
 namespace Rastergem {
@@ -28,42 +30,56 @@ void BoxLine(double* p, uint64_t n, uint64_t step, uint32_t r, double* line)
     for (uint64_t i = 0; i < n; ++i) p[i * step] = line[i];
 }
 
-// The vertical pass of BoxLine for every column at once, row by row: each column
-// sees the same additions, subtractions and division as BoxLine would give it,
-// without striding down the plane. Rows already overwritten are kept in a ring
-// of r + 1 rows for their later subtraction.
-void BoxColumns(std::vector<double>& X, uint32_t w, uint32_t h, uint32_t r, std::vector<double>& sums,
-                std::vector<double>& ring)
+// The vertical pass of BoxLine for columns x0..x1 at once, row by row: each
+// column sees the same additions, subtractions and division as BoxLine would
+// give it, without striding down the plane. Rows already overwritten are kept
+// in a ring of r + 1 rows for their later subtraction.
+void BoxColumns(double* X, uint32_t w, uint32_t h, uint32_t r, uint32_t x0, uint32_t x1)
 {
-    const uint64_t R = r, W = w;
-    sums.assign(W, 0.0);
+    const uint64_t R = r, W = w, span = x1 - x0;
+    std::vector<double> sums(span, 0.0), ring;
     for (uint64_t i = 0; i < h && i < R; ++i) {
-        const double* row = X.data() + i * W;
-        for (uint64_t x = 0; x < W; ++x) sums[x] += row[x];
+        const double* row = X + i * W + x0;
+        for (uint64_t x = 0; x < span; ++x) sums[x] += row[x];
     }
     const bool subtracts = R < h;
-    if (subtracts) ring.resize((R + 1) * W);
+    if (subtracts) ring.resize((R + 1) * span);
     for (uint64_t i = 0; i < h; ++i) {
-        double* row = X.data() + i * W;
+        double* row = X + i * W + x0;
         if (i + R < h) {
-            const double* add = X.data() + (i + R) * W;
-            for (uint64_t x = 0; x < W; ++x) sums[x] += add[x];
+            const double* add = X + (i + R) * W + x0;
+            for (uint64_t x = 0; x < span; ++x) sums[x] += add[x];
         }
-        double* slot = subtracts ? ring.data() + (i % (R + 1)) * W : nullptr;
+        double* slot = subtracts ? ring.data() + (i % (R + 1)) * span : nullptr;
         if (i > R)
-            for (uint64_t x = 0; x < W; ++x) sums[x] -= slot[x];
-        if (subtracts) std::copy(row, row + W, slot);
+            for (uint64_t x = 0; x < span; ++x) sums[x] -= slot[x];
+        if (subtracts) std::copy(row, row + span, slot);
         const uint64_t lo = i > R ? i - R : 0, hi = i + R < h ? i + R : h - 1;
         const double count = double(hi - lo + 1);
-        for (uint64_t x = 0; x < W; ++x) row[x] = sums[x] / count;
+        for (uint64_t x = 0; x < span; ++x) row[x] = sums[x] / count;
     }
 }
 
-void BoxMean(std::vector<double>& X, uint32_t w, uint32_t h, uint32_t r, std::vector<double>& line)
+// Runs body(first, last) over rows (or columns) in bands on the pool when the
+// plane is large enough; every sample is computed as on one thread.
+template <class Body>
+uint32_t Bands(uint32_t w, uint32_t h, bool columns, Body&& body)
 {
-    for (uint32_t y = 0; y < h; ++y) BoxLine(X.data() + uint64_t(y) * w, w, 1, r, line.data());
-    std::vector<double> sums, ring;
-    BoxColumns(X, w, h, r, sums, ring);
+    return RunBandJobs(0, w, h, columns ? BandSplit::Columns : BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
+        if (columns) body(band.left, band.right);
+        else body(band.top, band.bottom);
+        return 0;
+    });
+}
+
+uint32_t BoxMean(std::vector<double>& X, uint32_t w, uint32_t h, uint32_t r)
+{
+    uint32_t code = Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
+        std::vector<double> line(w);
+        for (uint32_t y = y0; y < y1; ++y) BoxLine(X.data() + uint64_t(y) * w, w, 1, r, line.data());
+    });
+    if (code) return code;
+    return Bands(w, h, true, [&](uint32_t x0, uint32_t x1) { BoxColumns(X.data(), w, h, r, x0, x1); });
 }
 
 template <class T>
@@ -87,35 +103,51 @@ bool Guided(uint32_t* error, const CRGImgBufBase<T>& input, const CRGImgBufBase<
         return false;
     }
     const double eps2 = epsilon * epsilon;
-    std::vector<double> P(n), I(n), meanI(n), meanP(n), t1(n), t2(n), t3(n), line(std::max(w, h));
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            P[uint64_t(y) * w + x] = input.ConstRow(y)[x];
-            I[uint64_t(y) * w + x] = guide.ConstRow(y)[x];
-        }
-    meanI = I;
-    BoxMean(meanI, w, h, radius, line);
-    meanP = P;
-    BoxMean(meanP, w, h, radius, line);
-    for (uint64_t i = 0; i < n; ++i) t1[i] = I[i] * P[i];
-    BoxMean(t1, w, h, radius, line);
-    for (uint64_t i = 0; i < n; ++i) t1[i] -= meanI[i] * meanP[i];  // covIP
-    for (uint64_t i = 0; i < n; ++i) t2[i] = I[i] * I[i];
-    BoxMean(t2, w, h, radius, line);
-    for (uint64_t i = 0; i < n; ++i) {
+    std::vector<double> P(n), I(n), meanI(n), meanP(n), t1(n), t2(n), t3(n);
+    // Element-wise steps over row bands of the packed planes.
+    auto rows = [&](auto&& step) {
+        return Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
+            for (uint64_t i = uint64_t(y0) * w, end = uint64_t(y1) * w; i < end; ++i) step(i);
+        });
+    };
+    uint32_t c = Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                P[uint64_t(y) * w + x] = input.ConstRow(y)[x];
+                I[uint64_t(y) * w + x] = guide.ConstRow(y)[x];
+            }
+    });
+    if (!c) c = rows([&](uint64_t i) {
+        meanI[i] = I[i];
+        meanP[i] = P[i];
+        t1[i] = I[i] * P[i];
+        t2[i] = I[i] * I[i];
+    });
+    if (!c) c = BoxMean(meanI, w, h, radius);
+    if (!c) c = BoxMean(meanP, w, h, radius);
+    if (!c) c = BoxMean(t1, w, h, radius);
+    if (!c) c = BoxMean(t2, w, h, radius);
+    if (!c) c = rows([&](uint64_t i) {
+        t1[i] -= meanI[i] * meanP[i];  // covIP
         double var = t2[i] - meanI[i] * meanI[i];
         if (eps2 != 0) var += eps2;
-        t2[i] = var == 0 ? 0.0 : t1[i] / var;          // a
-        t3[i] = meanP[i] - t2[i] * meanI[i];           // b
-    }
-    BoxMean(t2, w, h, radius, line);
-    BoxMean(t3, w, h, radius, line);
-    for (uint32_t y = 0; y < h; ++y) {
-        T* out = output.Row(y);
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint64_t i = uint64_t(y) * w + x;
-            out[x] = static_cast<T>(t2[i] * I[i] + t3[i]);
+        t2[i] = var == 0 ? 0.0 : t1[i] / var;  // a
+        t3[i] = meanP[i] - t2[i] * meanI[i];   // b
+    });
+    if (!c) c = BoxMean(t2, w, h, radius);
+    if (!c) c = BoxMean(t3, w, h, radius);
+    if (!c) c = Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y) {
+            T* out = output.Row(y);
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint64_t i = uint64_t(y) * w + x;
+                out[x] = static_cast<T>(t2[i] * I[i] + t3[i]);
+            }
         }
+    });
+    if (c) {
+        code = c;
+        return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // kernel, one pooled job per channel.
 #include "filters/bilateral.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -71,37 +72,142 @@ inline T WeightedMean(double sum, double total, T centre)
     return v >= CRGImgFilterT<T>::kMax ? T(CRGImgFilterT<T>::kMax) : static_cast<T>(v);
 }
 
+// Rows top..bottom of channel c (one bit of the mask at a time); progress per
+// row of the span.
+template <class T>
+uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
+                uint32_t outStride, const Tables<T>& tb, uint32_t c, uint32_t top, uint32_t bottom)
+{
+    constexpr int32_t M = CRGImgFilterT<T>::kMax;
+    uint32_t code = 0;
+    const int64_t h = tb.h, side = 2 * h + 1;
+    // Pixels whose window lies inside the image are summed side by side, the
+    // window's taps in the outer loops in the order each pixel's own sums take
+    // them, so that the additions of neighbouring pixels overlap.
+    const int64_t inner0 = h, inner1 = int64_t(width) - h;
+    std::vector<double> sums, totals;
+    if (inner0 < inner1) {
+        sums.resize(size_t(inner1 - inner0));
+        totals.resize(size_t(inner1 - inner0));
+    }
+    for (uint32_t y = top; y < bottom; ++y) {
+        const int64_t ya = std::max<int64_t>(0, int64_t(y) - h), yb = std::min<int64_t>(height - 1, y + h);
+        const bool innerRow = int64_t(y) >= h && int64_t(y) + h < int64_t(height) && inner0 < inner1;
+        if (innerRow) {
+            const T* centre = in + uint64_t(y) * inStride + c;
+            const int64_t n = inner1 - inner0;
+            double* su = sums.data();
+            double* to = totals.data();
+            std::fill(sums.begin(), sums.end(), 0.0);
+            std::fill(totals.begin(), totals.end(), 0.0);
+            for (int64_t yy = ya; yy <= yb; ++yy) {
+                const T* row = in + uint64_t(yy) * inStride + c;
+                for (int64_t dx = -h; dx <= h; ++dx) {
+                    const double spw = tb.spatial[size_t((yy - y + h) * side + h + dx)];
+                    const T* q0 = row + (inner0 + dx) * int64_t(channels);
+                    const T* p0 = centre + inner0 * int64_t(channels);
+                    for (int64_t i = 0; i < n; ++i) {
+                        const T q = q0[i * channels];
+                        const double wt = tb.range[int32_t(p0[i * channels]) - int32_t(q) + M] * spw;
+                        su[i] += q * wt;
+                        to[i] += wt;
+                    }
+                }
+            }
+            T* o = out + uint64_t(y) * outStride + c;
+            for (int64_t i = 0; i < n; ++i) {
+                const uint64_t x = uint64_t(inner0 + i) * channels;
+                o[x] = WeightedMean(su[i], to[i], centre[x]);
+            }
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            if (innerRow && int64_t(x) == inner0) x = uint32_t(inner1);
+            if (x >= width) break;
+            const int64_t xa = std::max<int64_t>(0, int64_t(x) - h), xb = std::min<int64_t>(width - 1, x + h);
+            const T p = in[uint64_t(y) * inStride + uint64_t(x) * channels + c];
+            double sum = 0, total = 0;
+            for (int64_t yy = ya; yy <= yb; ++yy) {
+                const T* row = in + uint64_t(yy) * inStride + c;
+                const double* sp = tb.spatial.data() + (yy - y + h) * side + h - int64_t(x);
+                for (int64_t xx = xa; xx <= xb; ++xx) {
+                    const T q = row[uint64_t(xx) * channels];
+                    const double wt = tb.range[int32_t(p) - int32_t(q) + M] * sp[xx];
+                    sum += q * wt;
+                    total += wt;
+                }
+            }
+            out[uint64_t(y) * outStride + uint64_t(x) * channels + c] = WeightedMean(sum, total, p);
+        }
+        if (!ReportProgress(code, y - top, bottom - top)) return code;
+    }
+    return code;
+}
+
+// The separable kernel's horizontal pass of channel c into the scratch plane
+// (stride width) and its vertical pass from there, each over rows top..bottom.
+template <class T>
+void RowsHorizontal(const T* in, uint32_t width, uint32_t channels, uint32_t inStride, const Tables<T>& tb,
+                    uint32_t c, T* scratch, uint32_t top, uint32_t bottom)
+{
+    constexpr int32_t M = CRGImgFilterT<T>::kMax;
+    const int64_t h = tb.h;
+    const double* sp = tb.spatial.data() + h;
+    const double* range = tb.range.data() + M;
+    for (uint32_t y = top; y < bottom; ++y) {
+        const T* row = in + uint64_t(y) * inStride + c;
+        T* s = scratch + uint64_t(y) * width;
+        for (int64_t x = 0; x < width; ++x) {
+            const T p = row[uint64_t(x) * channels];
+            const int64_t ka = std::max<int64_t>(-h, -x), kb = std::min<int64_t>(h, int64_t(width) - 1 - x);
+            double sum = 0, total = 0;
+            for (int64_t k = ka; k <= kb; ++k) {
+                const T q = row[uint64_t(x + k) * channels];
+                const double wt = range[int32_t(p) - int32_t(q)] * sp[k];
+                sum += q * wt;
+                total += wt;
+            }
+            s[x] = WeightedMean(sum, total, p);
+        }
+    }
+}
+
+template <class T>
+void RowsVertical(const T* scratch, uint32_t width, uint32_t height, uint32_t channels, T* out, uint32_t outStride,
+                  const Tables<T>& tb, uint32_t c, uint32_t top, uint32_t bottom)
+{
+    constexpr int32_t M = CRGImgFilterT<T>::kMax;
+    const int64_t h = tb.h;
+    const double* sp = tb.spatial.data() + h;
+    const double* range = tb.range.data() + M;
+    for (int64_t y = top; y < bottom; ++y) {
+        const int64_t ka = std::max<int64_t>(-h, -y), kb = std::min<int64_t>(h, int64_t(height) - 1 - y);
+        T* o = out + uint64_t(y) * outStride + c;
+        for (uint32_t x = 0; x < width; ++x) {
+            const T* col = scratch + x;
+            const T p = col[uint64_t(y) * width];
+            double sum = 0, total = 0;
+            for (int64_t k = ka; k <= kb; ++k) {
+                const T q = col[uint64_t(y + k) * width];
+                const double wt = range[int32_t(p) - int32_t(q)] * sp[k];
+                sum += q * wt;
+                total += wt;
+            }
+            o[uint64_t(x) * channels] = WeightedMean(sum, total, p);
+        }
+    }
+}
+
 template <class T>
 uint32_t Kernel2D(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
                   uint32_t outStride, uint32_t window, uint32_t type, double sigma, uint32_t mask)
 {
-    constexpr int32_t M = CRGImgFilterT<T>::kMax;
     uint32_t code = 0;
     Tables<T> tb;
     if (!BuildTables(code, width, height, window, type, sigma, false, tb)) return code;
-    const int64_t h = tb.h, side = 2 * h + 1;
     for (uint32_t c = 0; c < channels; ++c) {
         if (!(mask >> c & 1)) continue;
-        for (uint32_t y = 0; y < height; ++y) {
-            const int64_t ya = std::max<int64_t>(0, int64_t(y) - h), yb = std::min<int64_t>(height - 1, y + h);
-            for (uint32_t x = 0; x < width; ++x) {
-                const int64_t xa = std::max<int64_t>(0, int64_t(x) - h), xb = std::min<int64_t>(width - 1, x + h);
-                const T p = in[uint64_t(y) * inStride + uint64_t(x) * channels + c];
-                double sum = 0, total = 0;
-                for (int64_t yy = ya; yy <= yb; ++yy) {
-                    const T* row = in + uint64_t(yy) * inStride + c;
-                    const double* sp = tb.spatial.data() + (yy - y + h) * side + h - int64_t(x);
-                    for (int64_t xx = xa; xx <= xb; ++xx) {
-                        const T q = row[uint64_t(xx) * channels];
-                        const double wt = tb.range[int32_t(p) - int32_t(q) + M] * sp[xx];
-                        sum += q * wt;
-                        total += wt;
-                    }
-                }
-                out[uint64_t(y) * outStride + uint64_t(x) * channels + c] = WeightedMean(sum, total, p);
-            }
-            if (!ReportProgress(code, y, height)) return code;
-        }
+        code = Rows2D(in, width, height, channels, inStride, out, outStride, tb, c, 0, height);
+        if (code) return code;
     }
     return code;
 }
@@ -110,48 +216,14 @@ template <class T>
 uint32_t KernelSeparable(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
                          uint32_t outStride, uint32_t window, uint32_t type, double sigma, uint32_t mask)
 {
-    constexpr int32_t M = CRGImgFilterT<T>::kMax;
     uint32_t code = 0;
     Tables<T> tb;
     if (!BuildTables(code, width, height, window, type, sigma, true, tb)) return code;
-    const int64_t h = tb.h;
     std::vector<T> scratch(uint64_t(width) * height);
-    const double* sp = tb.spatial.data() + h;
-    const double* range = tb.range.data() + M;
     for (uint32_t c = 0; c < channels; ++c) {
         if (!(mask >> c & 1)) continue;
-        for (uint32_t y = 0; y < height; ++y) {
-            const T* row = in + uint64_t(y) * inStride + c;
-            T* s = scratch.data() + uint64_t(y) * width;
-            for (int64_t x = 0; x < width; ++x) {
-                const T p = row[uint64_t(x) * channels];
-                const int64_t ka = std::max<int64_t>(-h, -x), kb = std::min<int64_t>(h, int64_t(width) - 1 - x);
-                double sum = 0, total = 0;
-                for (int64_t k = ka; k <= kb; ++k) {
-                    const T q = row[uint64_t(x + k) * channels];
-                    const double wt = range[int32_t(p) - int32_t(q)] * sp[k];
-                    sum += q * wt;
-                    total += wt;
-                }
-                s[x] = WeightedMean(sum, total, p);
-            }
-        }
-        for (int64_t y = 0; y < height; ++y) {
-            const int64_t ka = std::max<int64_t>(-h, -y), kb = std::min<int64_t>(h, int64_t(height) - 1 - y);
-            T* o = out + uint64_t(y) * outStride + c;
-            for (uint32_t x = 0; x < width; ++x) {
-                const T* col = scratch.data() + x;
-                const T p = col[uint64_t(y) * width];
-                double sum = 0, total = 0;
-                for (int64_t k = ka; k <= kb; ++k) {
-                    const T q = col[uint64_t(y + k) * width];
-                    const double wt = range[int32_t(p) - int32_t(q)] * sp[k];
-                    sum += q * wt;
-                    total += wt;
-                }
-                o[uint64_t(x) * channels] = WeightedMean(sum, total, p);
-            }
-        }
+        RowsHorizontal(in, width, channels, inStride, tb, c, scratch.data(), 0, height);
+        RowsVertical(scratch.data(), width, height, channels, out, outStride, tb, c, 0, height);
         if (!ReportProgress(code, c, channels)) return code;
     }
     return code;
@@ -174,11 +246,37 @@ uint32_t RunKernel(const BilateralJob<T>& j)
         j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, j.window, j.type, j.sigma, j.flags & 0xFF);
 }
 
+// A pooled share: rows top..bottom of one channel, of the two-dimensional
+// kernel or of one pass of the separable one (the scratch plane is the
+// channel's, shared by the bands of both passes).
 template <class T>
-void BilateralJobProc(CRGThreadData* record)
+struct BilateralBand : CRGThreadData {
+    const T* in;
+    uint32_t width, height, channels, inStride;
+    T* out;
+    uint32_t outStride, channel, top, bottom;
+    const Tables<T>* tables;
+    T* scratch;  // null: the two-dimensional kernel
+    bool vertical;
+};
+
+template <class T>
+void BilateralBandProc(CRGThreadData* record)
 {
-    auto& job = static_cast<BilateralJob<T>&>(*record);
-    RunJobBody(job, [&] { return RunKernel(job); });
+    auto& j = static_cast<BilateralBand<T>&>(*record);
+    RunJobBody(j, [&]() -> uint32_t {
+        if (!j.scratch)
+            return Rows2D(j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, *j.tables, j.channel,
+                          j.top, j.bottom);
+        if (j.vertical)
+            RowsVertical<T>(j.scratch, j.width, j.height, j.channels, j.out, j.outStride, *j.tables, j.channel, j.top,
+                            j.bottom);
+        else
+            RowsHorizontal<T>(j.in, j.width, j.channels, j.inStride, *j.tables, j.channel, j.scratch, j.top, j.bottom);
+        uint32_t code = 0;
+        ReportProgress(code, 1, 1);
+        return code;
+    });
 }
 
 }  // namespace
@@ -212,29 +310,57 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
         code = RunKernel(all);
         return code == 0;
     }
-    // One job per selected channel, each over the whole image.
-    std::vector<std::unique_ptr<BilateralJob<T>>> jobs;
-    std::vector<CRGThreadData*> records;
-    for (uint32_t c = 0; c < channels; ++c) {
-        if (!(flags >> c & 1)) continue;
-        jobs.emplace_back(new BilateralJob<T>);
-        BilateralJob<T>& j = *jobs.back();
-        j.in = in;
-        j.width = width;
-        j.height = height;
-        j.channels = channels;
-        j.inStride = inStride;
-        j.out = out;
-        j.outStride = outStride;
-        j.window = window;
-        j.type = weightType;
-        j.sigma = sigma;
-        j.flags = (1u << c) | (flags & kBilateralSeparable);
-        j.jobIndex = uint32_t(records.size());
-        records.push_back(&j);
-    }
+    // Every selected channel in row bands, so that all processors take part
+    // whatever the channel count; each sample is computed as on one thread.
+    // The separable kernel's vertical bands wait for all horizontal ones.
+    const bool separable = flags & kBilateralSeparable;
+    std::vector<uint32_t> selected;
+    for (uint32_t c = 0; c < channels; ++c)
+        if (flags >> c & 1) selected.push_back(c);
     ThreadPool* pool = GetThreadPool();
-    code = !pool ? kRgPoolNotRunning : pool->RunJobs(&BilateralJobProc<T>, records.data(), records.size());
+    if (!pool) {
+        code = kRgPoolNotRunning;
+        return false;
+    }
+    if (selected.empty()) {
+        code = pool->RunJobs(&BilateralBandProc<T>, nullptr, 0);
+        return code == 0;
+    }
+    Tables<T> tb;
+    if (!BuildTables(code, width, height, window, weightType, sigma, separable, tb)) return false;
+    std::vector<std::vector<T>> scratch(separable ? selected.size() : 0);
+    for (auto& plane : scratch) plane.resize(uint64_t(width) * height);
+    RGArray<JobRect> bands;
+    SplitRowsIntoJobs(bands, width, height, std::max<uint32_t>(1, std::min<uint32_t>(GetWorkerThreadCount(), height)));
+    if (!bands.Data()) {
+        code = kRgOutOfMemory;
+        return false;
+    }
+    for (int pass = 0; pass < (separable ? 2 : 1) && code == 0; ++pass) {
+        std::vector<std::unique_ptr<BilateralBand<T>>> jobs;
+        std::vector<CRGThreadData*> records;
+        for (size_t k = 0; k < selected.size(); ++k)
+            for (uint32_t b = 0; b < bands.Count(); ++b) {
+                jobs.emplace_back(new BilateralBand<T>);
+                BilateralBand<T>& j = *jobs.back();
+                j.in = in;
+                j.width = width;
+                j.height = height;
+                j.channels = channels;
+                j.inStride = inStride;
+                j.out = out;
+                j.outStride = outStride;
+                j.channel = selected[k];
+                j.top = bands.Data()[b].top;
+                j.bottom = bands.Data()[b].bottom;
+                j.tables = &tb;
+                j.scratch = separable ? scratch[k].data() : nullptr;
+                j.vertical = pass == 1;
+                j.jobIndex = uint32_t(records.size());
+                records.push_back(&j);
+            }
+        code = pool->RunJobs(&BilateralBandProc<T>, records.data(), records.size());
+    }
     return code == 0;
 }
 

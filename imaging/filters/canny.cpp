@@ -47,9 +47,27 @@ void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Wo
     const std::vector<float> k = MakeGaussianKernel(sigma);
     const int64_t centre = int64_t(k.size()) / 2, rows = w.rows, cols = w.cols;
     std::vector<float> temp(uint64_t(rows) * cols);
+    // Columns whose window lies inside the row share one weight sum; their dot
+    // products run tap by tap over the whole stretch (the same additions, in the
+    // same order, for each pixel), the others pixel by pixel.
+    const int64_t inner0 = centre, inner1 = cols - centre;
+    float innerSum = 0;
+    for (int64_t j = -centre; j <= centre; ++j) innerSum += k[centre + j];
     for (int64_t r = 0; r < rows; ++r) {
         const uint8_t* row = pixels + uint64_t(r) * stride;
+        float* t = temp.data() + uint64_t(r) * cols;
+        if (inner0 < inner1) {
+            for (int64_t c = inner0; c < inner1; ++c) t[c] = 0;
+            for (int64_t j = -centre; j <= centre; ++j) {
+                const float kj = k[centre + j];
+                const uint8_t* src = row + j;
+                for (int64_t c = inner0; c < inner1; ++c) t[c] += static_cast<float>(src[c]) * kj;
+            }
+            for (int64_t c = inner0; c < inner1; ++c) t[c] /= innerSum;
+        }
         for (int64_t c = 0; c < cols; ++c) {
+            if (c == inner0 && inner0 < inner1) c = inner1;
+            if (c >= cols) break;
             float dot = 0, sum = 0;
             const int64_t j0 = std::max(-centre, -c), j1 = std::min(centre, cols - 1 - c);
             for (int64_t j = j0; j <= j1; ++j) {
@@ -92,13 +110,18 @@ bool CannySmoothRecursive(uint32_t& code, const uint8_t* pixels, uint32_t stride
 void CannyDerivatives(Work& w)
 {
     const int64_t rows = w.rows, cols = w.cols;
-    for (int64_t r = 0; r < rows; ++r)
-        for (int64_t c = 0; c < cols; ++c) {
-            const int64_t cl = c == 0 ? 0 : c - 1, cr = c == cols - 1 ? cols - 1 : c + 1;
-            const int64_t ru = r == 0 ? 0 : r - 1, rd = r == rows - 1 ? rows - 1 : r + 1;
-            w.At(w.dx, r, c) = static_cast<int16_t>(w.At(w.smoothed, r, cr) - w.At(w.smoothed, r, cl));
-            w.At(w.dy, r, c) = static_cast<int16_t>(w.At(w.smoothed, rd, c) - w.At(w.smoothed, ru, c));
-        }
+    for (int64_t r = 0; r < rows; ++r) {
+        const int64_t ru = r == 0 ? 0 : r - 1, rd = r == rows - 1 ? rows - 1 : r + 1;
+        const int16_t* s = w.smoothed.data() + uint64_t(r) * cols;
+        const int16_t* up = w.smoothed.data() + uint64_t(ru) * cols;
+        const int16_t* down = w.smoothed.data() + uint64_t(rd) * cols;
+        int16_t* dx = w.dx.data() + uint64_t(r) * cols;
+        int16_t* dy = w.dy.data() + uint64_t(r) * cols;
+        for (int64_t c = 1; c + 1 < cols; ++c) dx[c] = static_cast<int16_t>(s[c + 1] - s[c - 1]);
+        dx[0] = static_cast<int16_t>(s[cols > 1 ? 1 : 0] - s[0]);
+        if (cols > 1) dx[cols - 1] = static_cast<int16_t>(s[cols - 1] - s[cols - 2]);
+        for (int64_t c = 0; c < cols; ++c) dy[c] = static_cast<int16_t>(down[c] - up[c]);
+    }
 }
 
 void CannyMagnitude(Work& w)

@@ -1,7 +1,10 @@
-// Grey morphology. The row kernels gather the element's included entries once;
-// pixels at least h from every edge read them through direct offsets, the
-// others clamp each position. The scan stops once the result is decided (255
-// for a dilation, 0 for an erosion).
+// Grey morphology. The element is taken apart into horizontal spans of equal
+// height (one value added or subtracted, 0 when flat): the extreme of a span
+// over an edge-padded input row comes from a table of that row's extremes over
+// 1, 2, 4 ... pixels (two lookups per span), so an output row costs two
+// vector max/min passes per span whatever the span's length. Offsets beyond
+// the image are clamped first, so elements larger than the image cost no more
+// than the image. Direct per-entry scanning remains for the empty image width.
 #include "filters/morphology.h"
 
 #include <algorithm>
@@ -24,6 +27,250 @@ struct GreyEntry {
 
 int64_t Clamp(int64_t v, int64_t hi) { return v < 0 ? 0 : v >= hi ? hi - 1 : v; }
 
+// One span of an element row: columns dx0..dx1 of row offset dy, all with the
+// same height (already limited to 255; the result saturates there anyway).
+struct GreySpan {
+    int64_t dy, dx0, dx1;
+    uint32_t value;
+    bool operator<(const GreySpan& o) const
+    {
+        return dy != o.dy ? dy < o.dy : dx0 != o.dx0 ? dx0 < o.dx0 : dx1 != o.dx1 ? dx1 < o.dx1 : value < o.value;
+    }
+    bool operator==(const GreySpan& o) const
+    {
+        return dy == o.dy && dx0 == o.dx0 && dx1 == o.dx1 && value == o.value;
+    }
+};
+
+int64_t ClampOffset(int64_t d, int64_t size) { return d < -(size - 1) ? -(size - 1) : d > size - 1 ? size - 1 : d; }
+
+// The element's spans with offsets clamped to the image (an offset past the
+// last row or column reads that edge from every pixel), duplicates removed.
+std::vector<GreySpan> GreySpans(const uint32_t* element, uint32_t n, bool flat, int64_t width, int64_t height)
+{
+    std::vector<GreySpan> spans;
+    const int64_t h = n / 2;
+    for (uint64_t i = 0; i < n; ++i) {
+        const uint32_t* row = element + i * n;
+        const int64_t dy = ClampOffset(int64_t(i) - h, height);
+        for (uint64_t j = 0; j < n;) {
+            if (flat && row[j] == 0) {
+                ++j;
+                continue;
+            }
+            const uint32_t v = flat ? 0 : std::min<uint32_t>(row[j], 255);
+            uint64_t k = j + 1;
+            while (k < n && (flat ? row[k] != 0 : std::min<uint32_t>(row[k], 255) == v)) ++k;
+            spans.push_back({dy, ClampOffset(int64_t(j) - h, width), ClampOffset(int64_t(k) - 1 - h, width), v});
+            j = k;
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    spans.erase(std::unique(spans.begin(), spans.end()), spans.end());
+    return spans;
+}
+
+int FloorLog2(uint64_t v)
+{
+    int k = 0;
+    while (v >> (k + 1)) ++k;
+    return k;
+}
+
+template <bool Dilate>
+inline uint8_t Pick(uint8_t a, uint8_t b)
+{
+    return Dilate ? (a > b ? a : b) : (a < b ? a : b);
+}
+
+// Rows top..bottom of a dilation or erosion through the span tables; false with
+// error 1 only when its buffers cannot be had (nothing written then).
+template <bool Dilate>
+bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t width, uint32_t height,
+                   uint32_t inputStride, const std::vector<GreySpan>& spans, uint8_t* output, uint32_t outputStride,
+                   uint32_t top, uint32_t bottom)
+{
+    done = false;
+    const int64_t w = width;
+    if (spans.empty()) {
+        // A flat element without entries: the empty maximum 0, the empty minimum 255.
+        for (uint32_t y = top; y < bottom; ++y) {
+            std::memset(output + uint64_t(y) * outputStride, Dilate ? 0 : 255, width);
+            if (!ReportProgress(error, y - top, bottom - top)) return false;
+        }
+        done = true;
+        return true;
+    }
+    int64_t pad = 0, longest = 1, dyMin = spans.front().dy, dyMax = spans.front().dy;
+    for (const GreySpan& s : spans) {
+        pad = std::max({pad, -s.dx0, s.dx1});
+        longest = std::max(longest, s.dx1 - s.dx0 + 1);
+        dyMin = std::min(dyMin, s.dy);
+        dyMax = std::max(dyMax, s.dy);
+    }
+    const int levels = FloorLog2(uint64_t(longest)) + 1;
+    const uint64_t padded = uint64_t(w + 2 * pad);
+    // A rectangle (one span on each of consecutive rows) is separable: each
+    // input row keeps its span result, an output row is the extreme of those.
+    bool rectangle = true;
+    for (size_t i = 1; i < spans.size() && rectangle; ++i)
+        rectangle = spans[i].dx0 == spans[0].dx0 && spans[i].dx1 == spans[0].dx1 &&
+                    spans[i].value == spans[0].value && spans[i].dy == spans[i - 1].dy + 1;
+    // One slot per input row the window can hold at once.
+    // Held within a budget: fewer slots only means building rows again.
+    const uint64_t slotSize = padded * uint64_t(levels) + (rectangle ? uint64_t(w) : 0);
+    // (At least four, which the rectangle's passes read at once.)
+    const uint64_t slots = std::max<uint64_t>(
+        1, std::min<uint64_t>(std::max<uint64_t>(uint64_t(dyMax - dyMin + 1), 4), (uint64_t(32) << 20) / slotSize));
+    RGArray<uint8_t> table, accumulator;
+    RGArray<int64_t> tags;
+    table.SetSize(slotSize * slots);
+    accumulator.SetSize(uint64_t(w));
+    tags.SetSize(slots);
+    if (!table.Data() || !accumulator.Data() || !tags.Data()) return true;
+    for (uint64_t i = 0; i < slots; ++i) tags.Data()[i] = -1;
+    // Span s over the row tables t into w bytes from dst.
+    auto spanRow = [&](const uint8_t* t, const GreySpan& s, uint8_t* dst, bool combine) {
+        const int k = FloorLog2(uint64_t(s.dx1 - s.dx0 + 1));
+        const uint8_t* level = t + uint64_t(k) * padded;
+        const uint8_t* a = level + (s.dx0 + pad);
+        const uint8_t* b = level + (s.dx1 + 1 - (int64_t(1) << k) + pad);
+        const uint8_t v = uint8_t(s.value);
+        if (v == 0) {
+            if (!combine) {
+                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(a[x], b[x]);
+            } else if (a == b) {
+                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(dst[x], a[x]);
+            } else {
+                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(dst[x], Pick<Dilate>(a[x], b[x]));
+            }
+        } else {
+            // Saturating: p + v above 255 is 255, p - v below 0 is 0.
+            const uint8_t limit = uint8_t(Dilate ? 255 - v : v);
+            for (int64_t x = 0; x < w; ++x) {
+                const uint8_t p = Pick<Dilate>(a[x], b[x]);
+                const uint8_t q = Dilate ? (p > limit ? uint8_t(255) : uint8_t(p + v))
+                                         : (p < limit ? uint8_t(0) : uint8_t(p - v));
+                dst[x] = combine ? Pick<Dilate>(dst[x], q) : q;
+            }
+        }
+    };
+    auto slotOf = [&](int64_t r) -> const uint8_t* {
+        uint8_t* t = table.Data() + uint64_t(r) % slots * slotSize;
+        if (tags.Data()[uint64_t(r) % slots] == r) return t;
+        tags.Data()[uint64_t(r) % slots] = r;
+        const uint8_t* src = input + uint64_t(r) * inputStride;
+        std::memset(t, src[0], size_t(pad));
+        std::memcpy(t + pad, src, size_t(w));
+        std::memset(t + pad + w, src[w - 1], size_t(pad));
+        for (int k = 1; k < levels; ++k) {
+            const uint8_t* a = t + uint64_t(k - 1) * padded;
+            const uint8_t* b = a + (uint64_t(1) << (k - 1));
+            uint8_t* m = t + uint64_t(k) * padded;
+            const uint64_t count = padded - (uint64_t(1) << k) + 1;
+            for (uint64_t x = 0; x < count; ++x) m[x] = Pick<Dilate>(a[x], b[x]);
+        }
+        if (rectangle) spanRow(t, spans[0], t + padded * uint64_t(levels), false);
+        return t;
+    };
+    if (rectangle && spans.size() >= 5) {
+        // Tall rectangles down the rows as van Herk and Gil-Werman do: output
+        // rows in blocks of the element height m; block b's window rows a..a+m-1
+        // are the extreme of the suffix of rows a.. within one block of m input
+        // rows and the prefix of the next, three passes a row for any height.
+        const int64_t m = int64_t(spans.size()), dy0 = spans.front().dy;
+        const uint64_t result = padded * uint64_t(levels);
+        RGArray<uint8_t> suffix, prefix;
+        suffix.SetSize(uint64_t(m) * uint64_t(w));
+        prefix.SetSize(uint64_t(w));
+        if (!suffix.Data() || !prefix.Data()) return true;
+        auto rowAt = [&](int64_t index) { return slotOf(Clamp(index, height)) + result; };
+        uint8_t* P = prefix.Data();
+        for (int64_t y0 = top; y0 < int64_t(bottom); y0 += m) {
+            const int64_t a0 = y0 + dy0;
+            uint8_t* S = suffix.Data();
+            std::memcpy(S + uint64_t(m - 1) * w, rowAt(a0 + m - 1), size_t(w));
+            for (int64_t i = m - 2; i >= 0; --i) {
+                const uint8_t* r = rowAt(a0 + i);
+                uint8_t* d = S + uint64_t(i) * w;
+                const uint8_t* next = d + w;
+                for (int64_t x = 0; x < w; ++x) d[x] = Pick<Dilate>(r[x], next[x]);
+            }
+            for (int64_t i = 0; i < m && y0 + i < int64_t(bottom); ++i) {
+                uint8_t* out = output + uint64_t(y0 + i) * outputStride;
+                if (i == 0) {
+                    std::memcpy(out, S, size_t(w));
+                } else {
+                    const uint8_t* r = rowAt(a0 + m + i - 1);
+                    const uint8_t* d = S + uint64_t(i) * w;
+                    if (i == 1) {
+                        for (int64_t x = 0; x < w; ++x) {
+                            P[x] = r[x];
+                            out[x] = Pick<Dilate>(d[x], r[x]);
+                        }
+                    } else {
+                        for (int64_t x = 0; x < w; ++x) {
+                            const uint8_t q = Pick<Dilate>(P[x], r[x]);
+                            P[x] = q;
+                            out[x] = Pick<Dilate>(d[x], q);
+                        }
+                    }
+                }
+                if (!ReportProgress(error, uint32_t(y0 + i) - top, bottom - top)) {
+                    done = true;
+                    return false;
+                }
+            }
+        }
+        done = true;
+        return true;
+    }
+    uint8_t* acc = accumulator.Data();
+    for (uint32_t y = top; y < bottom; ++y) {
+        uint8_t* out = output + uint64_t(y) * outputStride;
+        if (rectangle) {
+            // Up to four rows per pass over the output row.
+            const uint64_t result = padded * uint64_t(levels);
+            for (size_t i = 0; i < spans.size(); i += 4) {
+                const uint8_t* p[4];
+                const size_t m = std::min<size_t>(4, spans.size() - i);
+                for (size_t j = 0; j < 4; ++j)
+                    p[j] = slotOf(Clamp(int64_t(y) + spans[i + std::min(j, m - 1)].dy, height)) + result;
+                // Rows of later slots may replace earlier ones only when there are
+                // fewer slots than rows; then take them one at a time.
+                if (slots < 4 && m > 1) {
+                    for (size_t j = 0; j < m; ++j) {
+                        const uint8_t* q = slotOf(Clamp(int64_t(y) + spans[i + j].dy, height)) + result;
+                        if (i + j == 0) std::memcpy(out, q, size_t(w));
+                        else
+                            for (int64_t x = 0; x < w; ++x) out[x] = Pick<Dilate>(out[x], q[x]);
+                    }
+                    continue;
+                }
+                if (i == 0)
+                    for (int64_t x = 0; x < w; ++x)
+                        out[x] = Pick<Dilate>(Pick<Dilate>(p[0][x], p[1][x]), Pick<Dilate>(p[2][x], p[3][x]));
+                else
+                    for (int64_t x = 0; x < w; ++x)
+                        out[x] = Pick<Dilate>(Pick<Dilate>(out[x], p[0][x]),
+                                              Pick<Dilate>(Pick<Dilate>(p[1][x], p[2][x]), p[3][x]));
+            }
+        } else {
+            for (size_t i = 0; i < spans.size(); ++i) {
+                const GreySpan& s = spans[i];
+                spanRow(slotOf(Clamp(int64_t(y) + s.dy, height)), s, acc, i > 0);
+            }
+            std::memcpy(out, acc, size_t(w));
+        }
+        if (!ReportProgress(error, y - top, bottom - top)) {
+            done = true;
+            return false;
+        }
+    }
+    done = true;
+    return true;
+}
+
 template <bool Dilate>
 bool RowsGray(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
               const uint32_t* element, uint32_t n, uint8_t* output, uint32_t outputStride, uint32_t flags,
@@ -36,6 +283,13 @@ bool RowsGray(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t he
     }
     const bool flat = flags & kMorphoFlat;
     const int64_t h = n / 2, w = width, ht = height;
+    const uint32_t top = band ? band->top : 0, bottom = band ? std::min(band->bottom, height) : height;
+    if (width > 0 && top < bottom) {
+        bool done = false;
+        const bool ok = RowsGraySpans<Dilate>(error, done, input, width, height, inputStride,
+                                              GreySpans(element, n, flat, w, ht), output, outputStride, top, bottom);
+        if (done) return ok;
+    }
     std::vector<GreyEntry> entries;
     for (uint64_t i = 0; i < n; ++i)
         for (uint64_t j = 0; j < n; ++j) {
@@ -44,7 +298,6 @@ bool RowsGray(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t he
             const int64_t dy = int64_t(i) - h, dx = int64_t(j) - h;
             entries.push_back({dy, dx, dy * int64_t(inputStride) + dx, flat ? 0 : int64_t(e)});
         }
-    const uint32_t top = band ? band->top : 0, bottom = band ? std::min(band->bottom, height) : height;
     const GreyEntry* first = entries.data();
     const GreyEntry* last = first + entries.size();
     for (uint32_t y = top; y < bottom; ++y) {

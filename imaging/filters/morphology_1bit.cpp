@@ -1,6 +1,10 @@
 // 1-bit morphology. Pixel x of a row is bit 7 - x % 8 of byte x / 8. The row
-// kernels gather the element's counted entries once and stop at the first
-// decisive pixel; only the bits of the image's pixels are written.
+// kernels gather the element's counted entries once (offsets beyond the image
+// clamped to its last row or column, duplicates dropped) and combine 64 pixels
+// at a time: each input row is widened once into 64-bit words with its edge
+// pixels repeated beyond both ends, and every entry ORs (dilation) or ANDs
+// (erosion) that row shifted by its column offset into the output row. Only
+// the bits of the image's pixels are written.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -23,6 +27,123 @@ int64_t Clamp(int64_t v, int64_t hi) { return v < 0 ? 0 : v >= hi ? hi - 1 : v; 
 
 uint64_t RowBytes(uint32_t width) { return (uint64_t(width) + 7) / 8; }
 
+int64_t ClampOffset(int64_t d, int64_t size) { return d < -(size - 1) ? -(size - 1) : d > size - 1 ? size - 1 : d; }
+
+// Rows top..bottom through the word rows; false with done unset only when the
+// buffers cannot be had (nothing written then).
+template <bool Dilate>
+bool Rows1BitWords(uint32_t& error, bool& done, const uint8_t* input, uint32_t width, uint32_t height,
+                   uint32_t inputStride, uint8_t* output, uint32_t outputStride, const std::vector<BitEntry>& entries,
+                   uint32_t top, uint32_t bottom)
+{
+    done = false;
+    const int64_t w = width;
+    const uint64_t rowBytes = RowBytes(width), words = (uint64_t(width) + 63) / 64;
+    int64_t pad = 0, dyMin = 0, dyMax = 0;
+    for (const BitEntry& e : entries) {
+        pad = std::max({pad, -e.dx, e.dx});
+        dyMin = std::min(dyMin, e.dy);
+        dyMax = std::max(dyMax, e.dy);
+    }
+    // Element rows with the same columns (all of a rectangle's) share one
+    // combination per input row, kept beside the row: an output row then takes
+    // one plain word operation per element row.
+    std::vector<std::vector<int64_t>> patterns;
+    std::vector<std::pair<int64_t, size_t>> rows;  // (dy, pattern)
+    for (size_t i = 0; i < entries.size();) {
+        std::vector<int64_t> columns;
+        size_t j = i;
+        for (; j < entries.size() && entries[j].dy == entries[i].dy; ++j) columns.push_back(entries[j].dx);
+        const size_t p = size_t(std::find(patterns.begin(), patterns.end(), columns) - patterns.begin());
+        if (p == patterns.size()) patterns.push_back(columns);
+        rows.emplace_back(entries[i].dy, p);
+        i = j;
+    }
+    const bool shared = patterns.size() < rows.size();
+    // Whole words of padding on both sides and one spare word for the shifts.
+    const uint64_t padWords = (uint64_t(pad) + 63) / 64, rowWords = words + 2 * padWords + 1;
+    const uint64_t slotWords = rowWords + (shared ? patterns.size() * words : 0);
+    const uint64_t slots = std::max<uint64_t>(
+        1, std::min<uint64_t>({uint64_t(dyMax - dyMin + 1), height, (uint64_t(4) << 20) / slotWords}));
+    RGArray<uint64_t> table, accumulator;
+    RGArray<int64_t> tags;
+    table.SetSize(slotWords * slots);
+    accumulator.SetSize(words);
+    tags.SetSize(slots);
+    if (!table.Data() || !accumulator.Data() || !tags.Data()) return true;
+    for (uint64_t i = 0; i < slots; ++i) tags.Data()[i] = -1;
+    // ORs (dilation) or ANDs (erosion) the padded row t shifted by dx into dst.
+    auto combine = [&](const uint64_t* t, int64_t dx, uint64_t* dst) {
+        const uint64_t off = padWords * 64 + uint64_t(dx);
+        const uint64_t* src = t + (off >> 6);
+        const unsigned sh = unsigned(off & 63);
+        if (sh == 0) {
+            for (uint64_t k = 0; k < words; ++k) dst[k] = Dilate ? dst[k] | src[k] : dst[k] & src[k];
+        } else {
+            for (uint64_t k = 0; k < words; ++k) {
+                const uint64_t v = src[k] << sh | src[k + 1] >> (64 - sh);
+                dst[k] = Dilate ? dst[k] | v : dst[k] & v;
+            }
+        }
+    };
+    auto slotOf = [&](int64_t r) -> const uint64_t* {
+        uint64_t* t = table.Data() + uint64_t(r) % slots * slotWords;
+        if (tags.Data()[uint64_t(r) % slots] == r) return t;
+        tags.Data()[uint64_t(r) % slots] = r;
+        const uint8_t* src = input + uint64_t(r) * inputStride;
+        const uint64_t first = (src[0] & 0x80) ? ~uint64_t(0) : 0;
+        const uint64_t last = Bit(src, w - 1) ? ~uint64_t(0) : 0;
+        uint64_t* body = t + padWords;
+        for (uint64_t i = 0; i < padWords; ++i) t[i] = first;
+        for (uint64_t k = 0; k < words; ++k) {
+            uint64_t v = 0;
+            const uint64_t b0 = k * 8, b1 = std::min(b0 + 8, rowBytes);
+            for (uint64_t b = b0; b < b1; ++b) v |= uint64_t(src[b]) << (56 - 8 * (b - b0));
+            body[k] = v;
+        }
+        // Pixels after the last one repeat it.
+        const uint32_t used = width % 64;
+        if (used) {
+            const uint64_t keep = ~uint64_t(0) << (64 - used);
+            body[words - 1] = (body[words - 1] & keep) | (last & ~keep);
+        }
+        for (uint64_t i = 0; i <= padWords; ++i) body[words + i] = last;
+        if (shared)
+            for (size_t p = 0; p < patterns.size(); ++p) {
+                uint64_t* dst = t + rowWords + p * words;
+                for (uint64_t k = 0; k < words; ++k) dst[k] = Dilate ? 0 : ~uint64_t(0);
+                for (int64_t dx : patterns[p]) combine(t, dx, dst);
+            }
+        return t;
+    };
+    uint64_t* acc = accumulator.Data();
+    for (uint32_t y = top; y < bottom; ++y) {
+        for (uint64_t k = 0; k < words; ++k) acc[k] = Dilate ? 0 : ~uint64_t(0);
+        if (shared) {
+            for (const auto& row : rows) {
+                const uint64_t* src = slotOf(Clamp(int64_t(y) + row.first, height)) + rowWords + row.second * words;
+                for (uint64_t k = 0; k < words; ++k) acc[k] = Dilate ? acc[k] | src[k] : acc[k] & src[k];
+            }
+        } else {
+            for (const BitEntry& e : entries) combine(slotOf(Clamp(int64_t(y) + e.dy, height)), e.dx, acc);
+        }
+        uint8_t* out = output + uint64_t(y) * outputStride;
+        const uint64_t whole = uint64_t(width) / 8;
+        for (uint64_t b = 0; b < whole; ++b) out[b] = uint8_t(acc[b / 8] >> (56 - 8 * (b % 8)));
+        if (width % 8) {
+            const uint8_t mask = uint8_t(0xFF00 >> (width % 8));
+            const uint8_t v = uint8_t(acc[whole / 8] >> (56 - 8 * (whole % 8)));
+            out[whole] = uint8_t((out[whole] & ~mask) | (v & mask));
+        }
+        if (!ReportProgress(error, y - top, bottom - top)) {
+            done = true;
+            return false;
+        }
+    }
+    done = true;
+    return true;
+}
+
 // Dilation: a pixel is set when an entry equal to 1 meets a set bit. Erosion: it
 // is cleared when an entry other than 0 meets a clear bit.
 template <bool Dilate>
@@ -43,6 +164,19 @@ bool Rows1Bit(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t he
             if (Dilate ? e == 1 : e != 0) entries.push_back({int64_t(i) - hh, int64_t(j) - hw});
         }
     const uint32_t top = band ? band->top : 0, bottom = band ? std::min(band->bottom, height) : height;
+    if (top < bottom) {
+        std::vector<BitEntry> clamped;
+        for (const BitEntry& e : entries) clamped.push_back({ClampOffset(e.dy, ht), ClampOffset(e.dx, w)});
+        std::sort(clamped.begin(), clamped.end(),
+                  [](const BitEntry& a, const BitEntry& b) { return a.dy != b.dy ? a.dy < b.dy : a.dx < b.dx; });
+        clamped.erase(std::unique(clamped.begin(), clamped.end(),
+                                  [](const BitEntry& a, const BitEntry& b) { return a.dy == b.dy && a.dx == b.dx; }),
+                      clamped.end());
+        bool done = false;
+        const bool ok = Rows1BitWords<Dilate>(error, done, input, width, height, inputStride, output, outputStride,
+                                              clamped, top, bottom);
+        if (done) return ok;
+    }
     for (uint32_t y = top; y < bottom; ++y) {
         uint8_t* out = output + uint64_t(y) * outputStride;
         const bool innerRow = int64_t(y) >= hh && int64_t(y) + hh < ht;

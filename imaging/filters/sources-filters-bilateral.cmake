@@ -1,7 +1,8 @@
 # The direct bilateral filter (two-dimensional and separable kernels) and its export.
 set(RG_FILTERS_BILATERAL_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES ${RG_FILTERS_BILATERAL_DIR}/bilateral.cpp ${RG_FILTERS_BILATERAL_DIR}/exports_bilateral.cpp)
-list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_BILATERAL_DIR}/tests/bilateral_tests.cpp)
+list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_BILATERAL_DIR}/tests/bilateral_tests.cpp
+  ${RG_FILTERS_BILATERAL_DIR}/tests/bilateral_bands_tests.cpp)
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_executable(bilateral_crosscheck_driver ${RG_FILTERS_BILATERAL_DIR}/tests/bilateral_driver.cpp)
   target_link_libraries(bilateral_crosscheck_driver PRIVATE rastergem)

@@ -3,7 +3,8 @@ set(RG_FILTERS_MORPHO_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES
   ${RG_FILTERS_MORPHO_DIR}/morphology_1bit.cpp
   ${RG_FILTERS_MORPHO_DIR}/exports_morphology.cpp)
-list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_MORPHO_DIR}/tests/morphology_tests.cpp)
+list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_MORPHO_DIR}/tests/morphology_tests.cpp
+  ${RG_FILTERS_MORPHO_DIR}/tests/morphology_span_tests.cpp)
 # Exact comparisons with scipy.ndimage and OpenCV (native lane only).
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_executable(morphology_crosscheck_driver ${RG_FILTERS_MORPHO_DIR}/tests/morphology_driver.cpp)

@@ -615,9 +615,13 @@ def check_canny():
     step = np.where(xx < 25, 50, 190).astype(np.uint8)
     photo = np.clip(texture(rng, 48, 56) * 1.6 - 60, 0, 255).astype(np.uint8)
     noisy = rng.integers(0, 256, (23, 31)).astype(np.uint8)
+    # Rows narrower than the smoothing window, and just wider.
+    narrow = rng.integers(0, 256, (17, 9)).astype(np.uint8)
+    wider = rng.integers(0, 256, (6, 12)).astype(np.uint8)
     exact = True
     near = True
-    for name, img in (("step", step), ("disc", disc), ("photo", photo), ("noise", noisy)):
+    for name, img in (("step", step), ("disc", disc), ("photo", photo), ("noise", noisy), ("narrow", narrow),
+                      ("wider", wider)):
         for sigma, low, high in ((1.0, 0.4, 0.7), (0.4, 0.0, 0.0), (2.0, 0.5, 0.9)):
             h, w = img.shape
             got = np.frombuffer(run("canny", img.tobytes(), w, h, sigma, low, high, 0), np.uint8).reshape(h, w)
@@ -625,7 +629,7 @@ def check_canny():
             if not np.array_equal(got, want):
                 print(f"     {name} sigma {sigma}: {int((got != want).sum())} pixels differ")
                 exact = False
-        if name == "noise":
+        if name in ("noise", "narrow", "wider"):
             continue
         got = np.frombuffer(run("canny", img.tobytes(), w, h, 1.0, 0.4, 0.8, 0), np.uint8).reshape(h, w) == 0
         ref = sk_canny(img.astype(float), sigma=1.0)
