@@ -465,12 +465,6 @@ void ClickImage(int32_t x, int32_t y) {
 }
 
 TEST(TintvaneTools, EyedropperPicksKnownPixels) {
-#if VM_PLUGIN_BUILD
-  // Between renders the plug-in's input is not the preview's pass once the
-  // image is larger than the preview: a pick reads another pixel (an open fault
-  // of the plug-in's pixel access outside a render).
-  GTEST_SKIP() << "the plug-in reads its picks from the host's last buffer";
-#endif
   Fresh();
   FireEvent(341, EventChange, 0x123456);
   ASSERT_EQ(gCurrentTool, 1);
