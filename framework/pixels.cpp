@@ -8,12 +8,16 @@
 #include "framework/Preview.h"
 #include "framework/Text.h"
 #include "framework/services/HostGlobals.h"
+#if VM_PLUGIN_BUILD
+#include "framework/services/PluginHost.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 void* gTileBuffers[4];
 int32_t gColourPlanes = 3;
@@ -61,6 +65,79 @@ inline ptrdiff_t Offset(int32_t x, int32_t y, int32_t c, int32_t rowBytes, int32
          (ptrdiff_t(x - k.renderLeft) * valuesPerPixel + c) * valueBytes;
 }
 
+#if VM_PLUGIN_BUILD
+// Between renders the host's buffer holds the last fetch, with its margins, and
+// perhaps not the pixel asked for: the dialog's tools read the pixel of the
+// pass under the mouse, so a pixel outside it is fetched from the host.
+struct PickBlock {
+  std::vector<uint8_t> data;
+  HostInputView view{};
+  VRect filter{};
+} sPickBlock;
+
+bool SameRect(const VRect& a, const VRect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+inline bool Holds(const HostInputView& v, int32_t rate, int32_t bytes, int32_t hx, int32_t hy) {
+  return v.rate == rate && v.sampleBytes == bytes && hx >= v.rect.left && hx < v.rect.right && hy >= v.rect.top &&
+         hy < v.rect.bottom;
+}
+
+// The dialog is open and no tile or full-size window is set: the read is one
+// of the dialog's own, between renders (or before a render's window is set).
+// A host without advanceState hands its buffers over as they are.
+inline bool DialogRead() {
+  return C().dialogShown && !gInputWindow.base && !gInputIsRenderArea && gStuff && gStuff->advanceState;
+}
+
+// Pixel (x, y) of the pass (clamped into it) as the host's input at the
+// preview's rate: from its buffer when it holds the pixel, else from a block
+// fetched around it. Null when neither can be had.
+const uint8_t* DialogInputPixel(int32_t x, int32_t y, int32_t bytes, int32_t* planes) {
+  FilterRecord* s = gStuff;
+  if (!s || !gGlobals) return nullptr;
+  const VRect filter = GetFilterRect();
+  int32_t fit = 1;
+  ComputeFitZoom(filter, gGlobals->previewRect, &fit);
+  const int32_t rate = NormalisePreviewZoom(C().zoom, fit);
+  VRect scaled = filter;
+  ScaleRect(scaled, 1, rate);
+  const int32_t w = scaled.right - scaled.left, h = scaled.bottom - scaled.top;
+  if (w < 1 || h < 1) return nullptr;
+  const int32_t hx = scaled.left + std::clamp(x, 0, w - 1), hy = scaled.top + std::clamp(y, 0, h - 1);
+  HostInputView v{};
+  const bool current = CurrentHostInput(&v);
+  if (!current || !Holds(v, rate, bytes, hx, hy)) {
+    if (!sPickBlock.data.empty() && SameRect(sPickBlock.filter, filter) && Holds(sPickBlock.view, rate, bytes, hx, hy)) {
+      v = sPickBlock.view;
+    } else if (!gPreview.rendering) {
+      // A block around the pixel, so that neighbouring reads need no fetch.
+      constexpr int32_t kHalf = 32;
+      const VRect block{std::max(hy - kHalf, scaled.top), std::max(hx - kHalf, scaled.left),
+                        std::min(hy + kHalf, scaled.bottom), std::min(hx + kHalf, scaled.right)};
+      HostInputView got{};
+      if (!FetchHostInputBlock(rate, block, &sPickBlock.data, &got) || !Holds(got, rate, bytes, hx, hy)) {
+        sPickBlock = PickBlock{};
+        return nullptr;
+      }
+      sPickBlock.view = got;
+      sPickBlock.filter = filter;
+      v = got;
+    } else if (current && v.rate == rate && v.sampleBytes == bytes) {
+      // Inside a render's preparation nothing is fetched: the nearest pixel held.
+      const int32_t cx = std::clamp(hx, v.rect.left, v.rect.right - 1), cy = std::clamp(hy, v.rect.top, v.rect.bottom - 1);
+      *planes = v.planes;
+      return v.base + ptrdiff_t(cy - v.rect.top) * v.rowBytes + ptrdiff_t(cx - v.rect.left) * v.planes * bytes;
+    } else {
+      return nullptr;
+    }
+  }
+  *planes = v.planes;
+  return v.base + ptrdiff_t(hy - v.rect.top) * v.rowBytes + ptrdiff_t(hx - v.rect.left) * v.planes * bytes;
+}
+#endif
+
 template <int Bytes>
 int32_t ReadInput(int32_t x, int32_t y, int32_t c) {
   constexpr int32_t kFull = Bytes == 1 ? 255 : 32768;
@@ -72,6 +149,17 @@ int32_t ReadInput(int32_t x, int32_t y, int32_t c) {
   }
   // A channel the pixel does not have would read the next pixel (past the
   // buffer at the last one): the fourth reads as full scale, others as 0.
+#if VM_PLUGIN_BUILD
+  if (DialogRead()) {
+    int32_t planes = 0;
+    const uint8_t* p = DialogInputPixel(x, y, Bytes, &planes);
+    if (!p) return 0;
+    if (c >= planes) return c == 3 ? kFull : 0;
+    p += c * Bytes;
+    if constexpr (Bytes == 1) return *p;
+    else { uint16_t v; std::memcpy(&v, p, 2); return v; }
+  }
+#endif
   if (c >= k.sourcePlanes) return c == 3 ? kFull : 0;
   const uint8_t* base = InputBase();
   int32_t x0, y0, x1, y1;
@@ -225,6 +313,16 @@ int32_t GetMaskPixel(int32_t x, int32_t y) {
 
 uint32_t GetInputPixelPacked(int32_t x, int32_t y) {
   const FilterContext& k = C();
+#if VM_PLUGIN_BUILD
+  if (DialogRead()) {
+    int32_t planes = 0;
+    const uint8_t* p = DialogInputPixel(x, y, 1, &planes);
+    if (!p) return 0;
+    uint32_t v = 0;
+    for (int32_t b = 0; b < 4; ++b) v |= uint32_t(b < planes ? p[b] : (b == 3 ? 255 : 0)) << (8 * b);
+    return v;
+  }
+#endif
   const uint8_t* base = InputBase();
   int32_t x0, y0, x1, y1;
   if (!base || !InputBounds(&x0, &y0, &x1, &y1)) return 0;
@@ -397,12 +495,22 @@ int32_t SetPixelAccessFromHost() {
   VRect f = GetFilterRect();
   if (gContext.zoom >= 1) ScaleRect(f, 1, gContext.zoom);
   const VRect in = GetInRect();
+  // The pass is the scaled image again, as for the preview's render: mouse
+  // positions and the tools' clamps count in it.
+  gContext.passWidth = f.right - f.left;
+  gContext.passHeight = f.bottom - f.top;
   gContext.renderLeft = in.left - f.left;
   gContext.renderTop = in.top - f.top;
   gContext.renderRight = gContext.renderLeft + (in.right - in.left);
   gContext.renderBottom = gContext.renderTop + (in.bottom - in.top);
-  gInputWindow = InputWindow{gStuff->inData, gContext.renderLeft, gContext.renderTop, gContext.renderRight,
-                             gContext.renderBottom, nullptr};
+  gInputWindow = InputWindow{};
+  // Inside a render the window covers what the preview's fetch delivered, its
+  // margins included, addressed from the render area's origin; between renders
+  // the dialog's reads find the pixel in the host's buffer themselves.
+  HostInputView v{};
+  if (gPreview.rendering && CurrentHostInput(&v))
+    gInputWindow = InputWindow{UnwidenedInput(), v.rect.left - f.left, v.rect.top - f.top, v.rect.right - f.left,
+                               v.rect.bottom - f.top, nullptr};
   return 1;
 }
 #endif

@@ -7,6 +7,7 @@
 #include "framework/services/HostGlobals.h"
 
 #include <cstdint>
+#include <vector>
 
 // ---- memory handles ----
 // Zero-filled memory handle that stays locked: a master block {data, tag}
@@ -38,6 +39,20 @@ void ShrinkTileByMargins(PluginGlobals* globals);
 // The first sample of the requested input rectangle in the host's input
 // buffer (past the margins it was fetched with).
 const void* UnwidenedInput();
+// The input the host's buffer holds now: its first sample, the rectangle it
+// covers (host coordinates at its rate, fetch margins included), its rows,
+// values per pixel and bytes per value. False when there is none.
+struct HostInputView {
+  const uint8_t* base;
+  VRect rect;
+  int32_t rowBytes, planes, rate, sampleBytes;
+};
+bool CurrentHostInput(HostInputView* view);
+// While the dialog is open and no render runs: asks the host for the input of
+// block (host coordinates at rate), copies it into data (view describes the
+// copy) and fetches the preview's buffers again, its rendered output kept.
+// False when the host refuses either fetch.
+bool FetchHostInputBlock(int32_t rate, const VRect& block, std::vector<uint8_t>* data, HostInputView* view);
 
 // ---- image facts, source sampling and display density ----
 VPoint GetImageSize();

@@ -163,10 +163,123 @@ const void* UnwidenedInput() {
   return MarginsHold(sMargins, *gStuff) ? sMargins.inputBase : gStuff->inData;
 }
 
+// Nesting of the tile routine: its buffers must not be replaced under it.
+static int32_t sDepth = 0;
+
+bool CurrentHostInput(HostInputView* view) {
+  FilterRecord* s = gStuff;
+  if (!s || !s->inData || !view) return false;
+  VRect r = GetInRect();
+  // After a fetch with margins the buffer starts at the widened rectangle.
+  if (MarginsHold(sMargins, *s)) Widen(r, sMargins, 1);
+  const int32_t planes = s->inHiPlane - s->inLoPlane + 1;
+  if (IsEmpty(r) || planes < 1) return false;
+  if (int64_t(s->inRowBytes) < (int64_t(r.right) - r.left) * planes * SampleBytes()) return false;
+  *view = HostInputView{static_cast<const uint8_t*>(s->inData), r, s->inRowBytes, planes, RateOf(s->inputRate),
+                        SampleBytes()};
+  return true;
+}
+
+namespace {
+// The host record's fetch fields, to ask for the preview's buffers again.
+struct FetchFields {
+  VRect in, out, mask;
+  int16_t inLo, inHi, outLo, outHi, inPad, outPad, maskPad;
+  Fixed inputRate, maskRate;
+  void Save(const FilterRecord& s) {
+    in = GetInRect(), out = GetOutRect(), mask = GetMaskRect();
+    inLo = s.inLoPlane, inHi = s.inHiPlane, outLo = s.outLoPlane, outHi = s.outHiPlane;
+    inPad = s.inputPadding, outPad = s.outputPadding, maskPad = s.maskPadding;
+    inputRate = s.inputRate, maskRate = s.maskRate;
+  }
+  void Restore(FilterRecord& s) const {
+    SetInRect(in), SetOutRect(out), SetMaskRect(mask);
+    s.inLoPlane = inLo, s.inHiPlane = inHi, s.outLoPlane = outLo, s.outHiPlane = outHi;
+    s.inputPadding = inPad, s.outputPadding = outPad, s.maskPadding = maskPad;
+    s.inputRate = inputRate, s.maskRate = maskRate;
+  }
+};
+
+// The rows of the output buffer (what the preview shows), or nothing.
+std::vector<uint8_t> CopyOutputRows(const FilterRecord& s, const VRect& out, int64_t* rowLength) {
+  std::vector<uint8_t> rows;
+  const int64_t w = int64_t(out.right) - out.left, h = int64_t(out.bottom) - out.top;
+  const int64_t length = w * (s.outHiPlane - s.outLoPlane + 1) * SampleBytes();
+  *rowLength = length;
+  if (!s.outData || w < 1 || h < 1 || length < 1 || s.outRowBytes < length) return rows;
+  rows.resize(size_t(length * h));
+  for (int64_t y = 0; y < h; ++y)
+    std::memcpy(rows.data() + y * length, static_cast<const uint8_t*>(s.outData) + y * s.outRowBytes, size_t(length));
+  return rows;
+}
+}  // namespace
+
+bool FetchHostInputBlock(int32_t rate, const VRect& block, std::vector<uint8_t>* data, HostInputView* view) {
+  FilterRecord* s = gStuff;
+  if (!s || !s->advanceState || !data || !view || !gContext.dialogShown || sDepth != 0) return false;
+  if (IsEmpty(block) || s->planes < 1) return false;
+  FetchFields preview;
+  preview.Save(*s);
+  const bool widened = MarginsHold(sMargins, *s);
+  int64_t rowLength = 0;
+  const std::vector<uint8_t> shown = CopyOutputRows(*s, preview.out, &rowLength);
+
+  // Input only: nothing of the preview is written back by this fetch.
+  SetInRect(block);
+  SetOutRect(VRect{});
+  SetMaskRect(VRect{});
+  s->inLoPlane = 0;
+  s->inHiPlane = int16_t(s->planes - 1);
+  s->inputRate = s->maskRate = IntToFixed(rate);
+  const int16_t padding = (gParams && (gParams->flags & FlagHostPadding)) ? 0 : -2;
+  s->inputPadding = s->outputPadding = s->maskPadding = padding;
+  bool ok = s->advanceState() == 0;
+  if (ok) {
+    sMargins.delivered = false;  // this fetch has none
+    HostInputView got{};
+    ok = CurrentHostInput(&got) && got.rate == rate;
+    if (ok) {
+      const int64_t length = (int64_t(got.rect.right) - got.rect.left) * got.planes * got.sampleBytes;
+      const int64_t rows = int64_t(got.rect.bottom) - got.rect.top;
+      data->resize(size_t(length * rows));
+      for (int64_t y = 0; y < rows; ++y)
+        std::memcpy(data->data() + y * length, got.base + y * got.rowBytes, size_t(length));
+      *view = got;
+      view->base = data->data();
+      view->rowBytes = int32_t(length);
+    }
+  }
+
+  // The preview's buffers again, fetched as the preview fetches them.
+  preview.Restore(*s);
+  OSErr error = 0;
+  if (widened) {
+    ExpandTileByMargins(gGlobals);
+    error = s->advanceState();
+    ShrinkTileByMargins(gGlobals);
+  } else {
+    sMargins.delivered = false;
+    error = s->advanceState();
+  }
+  if (error != 0) {
+    // What the buffers hold now is unknown: nothing is read from them.
+    s->inData = s->outData = nullptr;
+    gGlobals->result = int16_t(error);
+    return false;
+  }
+  // The rendered preview stays on show until the next render.
+  if (!shown.empty() && s->outData && SameRect(GetOutRect(), preview.out) && s->outRowBytes >= rowLength) {
+    const int64_t rows = int64_t(shown.size()) / rowLength;
+    for (int64_t y = 0; y < rows; ++y)
+      std::memcpy(static_cast<uint8_t*>(s->outData) + y * s->outRowBytes, shown.data() + y * rowLength,
+                  size_t(rowLength));
+  }
+  return ok;
+}
+
 // ---- the tile routine ------------------------------------------------------------------
 
 namespace {
-int32_t sDepth = 0;
 BufferID sTileIds[4];
 
 void ReleaseTileBuffers() {

@@ -4,6 +4,16 @@ set(RG_TEXT_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES ${RG_TEXT_DIR}/text_draw.cpp)
 list(APPEND RG_SOURCES_WIN ${RG_TEXT_DIR}/text_gdi.cpp)
 list(APPEND RG_NATIVE_TESTS ${RG_TEXT_DIR}/tests/text_draw_tests.cpp)
+# The layout of one or more lines against a Python transcription, through a
+# synthetic renderer.
+if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
+  add_executable(text_layout_crosscheck_driver ${RG_TEXT_DIR}/tests/text_layout_driver.cpp)
+  target_link_libraries(text_layout_crosscheck_driver PRIVATE rastergem)
+  target_include_directories(text_layout_crosscheck_driver PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME text_layout_crosscheck
+           COMMAND /usr/bin/python3 ${RG_TEXT_DIR}/tests/text_layout_check.py $<TARGET_FILE:text_layout_crosscheck_driver>)
+  set_tests_properties(text_layout_crosscheck PROPERTIES LABELS "crosscheck;linux" TIMEOUT 300)
+endif()
 # A program of its own: the grey masks need the test display's "DISPLAY" context.
 if(VM_LANE STREQUAL "windows-x64")
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)

@@ -11,6 +11,7 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
+#include "framework/Preview.h"
 #include "framework/Hsl.h"
 #include "framework/Settings.h"
 #include "framework/Skins.h"
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -465,12 +467,6 @@ void ClickImage(int32_t x, int32_t y) {
 }
 
 TEST(TintvaneTools, EyedropperPicksKnownPixels) {
-#if VM_PLUGIN_BUILD
-  // Between renders the plug-in's input is not the preview's pass once the
-  // image is larger than the preview: a pick reads another pixel (an open fault
-  // of the plug-in's pixel access outside a render).
-  GTEST_SKIP() << "the plug-in reads its picks from the host's last buffer";
-#endif
   Fresh();
   FireEvent(341, EventChange, 0x123456);
   ASSERT_EQ(gCurrentTool, 1);
@@ -523,6 +519,56 @@ TEST(TintvaneTools, EyedropperPicksKnownPixels) {
     found = found || (GetArrayValue(kNvCurveArray, p, 0, 0) == level && GetArrayValue(kNvCurveArray, p, 1, 0) == level);
   EXPECT_TRUE(found) << level;
   NoirvaneResetCurves(0, 0);
+}
+
+// Pumps messages until the state holds, at most `ms`; answers whether it holds.
+bool WaitUntil(const std::function<bool()>& holds, int ms = 3000) {
+  const DWORD end = GetTickCount() + DWORD(ms);
+  while (!holds()) {
+    if (int32_t(GetTickCount() - end) >= 0) return false;
+    PumpMessages();
+    Sleep(10);
+  }
+  return true;
+}
+
+// A pick reads the pixel under the mouse at every zoom of a scrolled preview:
+// zoomed out, at 100% and enlarged (zoom list rows 12, 11 and 9), the image
+// larger than the preview in the last two.
+TEST(TintvaneTools, EyedropperReadsThePixelUnderTheMouseAtEveryZoom) {
+  Fresh();
+  FireEvent(341, EventChange, 0x123456);
+  ASSERT_EQ(gCurrentTool, 1);
+  SetControlValue(341, 17);  // the colour box 15 takes the picked colour
+  struct Zoom {
+    int32_t row, rate, enlargement;
+  };
+  for (const Zoom& z : {Zoom{12, 2, 1}, Zoom{11, 1, 1}, Zoom{9, 1, 2}}) {
+    SCOPED_TRACE(z.row);
+    SetWithChange(kTvZoomList, z.row);
+    ASSERT_TRUE(WaitUntil([&] { return gContext.zoom == z.rate && std::max(gContext.enlargement, 1) == z.enlargement; }));
+    // Off the centre, toward the barn's lower right corner; then a render.
+    ScrollPreview(1, 330 / z.rate, 420 / z.rate, 0);
+    DoControlAction(ActionPreview);
+    ASSERT_TRUE(WaitUntil([] { return !gPreview.rendering; }));
+    RECT wr;
+    GetWindowRect(GetDlgItem(gDialogWindow, kItemPreview), &wr);
+    for (const auto& f : {std::pair{0.3, 0.4}, std::pair{0.5, 0.5}, std::pair{0.72, 0.66}}) {
+      const POINT at{LONG(wr.left + (wr.right - wr.left) * f.first), LONG(wr.top + (wr.bottom - wr.top) * f.second)};
+      MoveTo(at);
+      ASSERT_TRUE(WaitUntil([] { return GetMousePosition(kCtlPreview, 0) >= 0 && GetMousePosition(kCtlPreview, 1) >= 0; }));
+      const int32_t px = GetMousePosition(kCtlPreview, 0), py = GetMousePosition(kCtlPreview, 1);
+      SetControlValue(15, -5);
+      Press();
+      Release();
+      ASSERT_TRUE(WaitUntil([] { return GetControlValue(15) != -5 && !gTvDrag.eyedropper; })) << px << "," << py;
+      int32_t rgb[3];
+      Scene(std::min(px * z.rate, kW - 1), std::min(py * z.rate, kH - 1), rgb);
+      EXPECT_EQ(GetControlValue(15), int32_t(RGB(rgb[0], rgb[1], rgb[2]))) << px << "," << py;
+    }
+  }
+  SetWithChange(kTvZoomList, 26);
+  EXPECT_TRUE(WaitUntil([] { return !gPreview.rendering; }));
 }
 
 TEST(TintvaneTools, HeldButtonOpensTheOptionMenu) {

@@ -516,6 +516,59 @@ TEST_F(NoirvaneToolsTest, PreviewToolsFollowTheMouse) {
   EventsRun::Run(steps);
 }
 
+// An eyedropper pick reads the pixel under the mouse at every zoom of a
+// scrolled preview: zoomed out, at 100% and enlarged four times (zoom list rows
+// 12, 11 and 7; the image is larger than the preview only in the last).
+TEST_F(NoirvaneToolsTest, EyedropperReadsThePixelUnderTheMouseAtEveryZoom) {
+  struct Zoom {
+    int32_t row, rate, enlargement;
+  };
+  static const Zoom zooms[] = {{12, 2, 1}, {11, 1, 1}, {7, 1, 4}};
+  static int32_t px = 0, py = 0;
+  Steps steps;
+  for (const Zoom& z : zooms)
+    for (const auto& f : {std::pair{0.42, 0.45}, std::pair{0.59, 0.57}}) {  // on the image at every zoom
+      steps.push_back([z] {
+        SetControlValue(kNvModeCombo, NvAdvancedMode);
+        Click(kNvEyedropperTool);
+        SetControlValue(kNvEyedropperTool, 18);  // the colour box 15 takes the picked colour
+        Choose(kNvZoomList, z.row);
+        EventsRun::waitFor = [z] {
+          return gContext.zoom == z.rate && std::max(gContext.enlargement, 1) == z.enlargement;
+        };
+      });
+      steps.push_back([z, f] {
+        ASSERT_EQ(gContext.zoom, z.rate);
+        ASSERT_EQ(gCurrentTool, 1);
+        // Off the centre toward the lower right, then a render.
+        ScrollPreview(1, kImageW * 2 / 3 / z.rate, kImageH * 3 / 4 / z.rate, 0);
+        DoControlAction(ActionPreview);
+        MoveTo(OnPreview(f.first, f.second));
+        EventsRun::waitFor = [] { return MouseX() >= 0 && MouseY() >= 0; };
+      });
+      steps.push_back([] {
+        px = MouseX(), py = MouseY();
+        ASSERT_GE(px, 0);
+        ASSERT_GE(py, 0);
+        SetControlValue(15, -5);
+        Press();
+        EventsRun::waitFor = [] { return GetControlValue(15) != -5; };
+      });
+      steps.push_back([z] {
+        Release();
+        const int32_t x = std::min(px * z.rate, kImageW - 1), y = std::min(py * z.rate, kImageH - 1);
+        const int32_t r = (x + y) & 255, g = (2 * x + y) & 255, b = (3 * x + y) & 255;
+        EXPECT_EQ(GetControlValue(15), int32_t(RGB(r, g, b))) << "zoom row " << z.row << " at " << px << "," << py;
+        EventsRun::waitFor = [] { return gNvDrag.eyedropper == 0; };
+      });
+    }
+  steps.push_back([] {
+    Choose(kNvZoomList, 11);
+    Click(kNvHandTool);
+  });
+  EventsRun::Run(steps);
+}
+
 // The hue bar of the Select page's colour layout under the real mouse: a drag
 // from inside the range moves the whole range, a drag from its start marker
 // moves only the start side; a move without a button moves nothing.
