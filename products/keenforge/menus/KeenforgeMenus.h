@@ -43,7 +43,7 @@ extern const int32_t kKfEdgeMaskPresetCount;
 // Effect presets: values of 92, 93, 91, 0, 2, 10, 11, 12, 42, 68, 69, 78, 79, 8, 9, 5, 6, 7; glow colour; 20.
 enum KfEffectSubmenu : int32_t { KfArt, KfBlur, KfGlow, KfSharp };
 struct KfEffectPreset {
-  int32_t item, submenu;
+  int32_t item, submenu, name;  // name: short text
   int32_t values[18];
   uint8_t glow[3];
   int32_t glowAmount;

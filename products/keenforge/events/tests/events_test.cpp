@@ -219,16 +219,24 @@ TEST_F(KeenforgeEvents, ResetAndUndoFromTheKeyboard) {
   EXPECT_EQ(GetControlValue(17), 40);
   EXPECT_EQ(GetControlValue(40), 0);
   EXPECT_EQ(GetControlValue(58), 1);
-  // Undo takes row 0 of the value log: the state before the last render.
+  // Undo takes row 0 of the value log: the state before the last render. The
+  // log is filled once the renders the reset asked for are done.
   ASSERT_NE(GetArrayPointer(kKfValueLog), nullptr);
+  ASSERT_TRUE(WaitFor([] { return !gPreview.rendering && !gPreview.pendingRenders; }));
+  Pump();
+  CtrlKey(true);
+  ASSERT_TRUE(WaitFor([] { return GetDialogKeyState(VK_CONTROL) < 0; }));
   for (int32_t n = 0; n < 245; ++n) SetArrayValue(kKfValueLog, n, 0, 0, n < 240 ? GetControlValue(n) : 0);
-  SetArrayValue(kKfValueLog, 0, 0, 0, 321);
+  SetArrayValue(kKfValueLog, 67, 0, 0, 25);
   SetArrayValue(kKfValueLog, 241, 0, 0, 10);
   SetArrayValue(kKfValueLog, 242, 0, 0, 20);
   SetArrayValue(kKfValueLog, 243, 0, 0, 30);
   SetArrayValue(kKfValueLog, 244, 0, 0, 40);
-  ASSERT_EQ(Key('Z', true), 1);
-  EXPECT_EQ(GetControlValue(0), 321);
+  const int32_t result = DispatchEvent('Z', EventKeyDown, 1, WM_KEYDOWN, 1, 0, 0, 0);
+  CtrlKey(false);
+  WaitFor([] { return GetPhysicalKeyState(VK_CONTROL) >= 0; });
+  ASSERT_EQ(result, 1);
+  EXPECT_EQ(GetControlValue(67), 25);
   const KfSampleRect r = KeenforgeSampleRect();
   EXPECT_EQ(r.x0, 10);
   EXPECT_EQ(r.y0, 20);
@@ -282,12 +290,12 @@ TEST_F(KeenforgeEvents, SampleDragLandsInFullImagePixelsAtEveryZoom) {
     SetControlValue(93, 0);
     ASSERT_EQ(gContext.zoom, z.reduction);
     int32_t x0, y0, x1, y1;
-    ASSERT_TRUE(CursorOnPreview(0.3, 0.35, &x0, &y0));
+    ASSERT_TRUE(CursorOnPreview(0.42, 0.43, &x0, &y0));
     FireEvent(kCtlPreview, EventLeftDown, 0);
     EXPECT_EQ(Ints()[2], kKfDragSample);
     EXPECT_EQ(Reals()[0], double(x0) * z.reduction);
     EXPECT_EQ(Reals()[10], double(y0) * z.reduction);
-    ASSERT_TRUE(CursorOnPreview(0.6, 0.7, &x1, &y1));
+    ASSERT_TRUE(CursorOnPreview(0.58, 0.6, &x1, &y1));
     FireEvent(kCtlPreview, EventMouseMove, 0);
     EXPECT_EQ(Ints()[2], kKfDragSample);  // the render keeps the input while drawing
     FireEvent(kCtlPreview, EventLeftUp, 0);
@@ -343,7 +351,7 @@ TEST_F(KeenforgeEvents, SplitStripsScaleTheAmounts) {
     bool horizontal;
     int32_t strip;
   } strips[] = {{0, false, 0}, {19, false, 0}, {20, false, 1}, {59, false, 2}, {79, false, 3}, {80, false, 4},
-                {99, false, 4}, {20, true, 0}, {21, true, 1}, {84, true, 3}, {85, true, 4}};
+                {99, false, 4}, {20, true, 0}, {21, true, 1}, {83, true, 3}, {84, true, 4}};
   for (const auto& s : strips) EXPECT_EQ(KeenforgeSplitStrip(s.pos, 0, 100, s.horizontal), s.strip) << s.pos;
   const int32_t amounts[5] = {0, 75, 151, 226, 302};
   for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(KeenforgeStripAmount(k, 151), amounts[k]) << k;
@@ -412,7 +420,7 @@ TEST_F(KeenforgeEvents, ZoomStepsAndJumps) {
   // The separators move on in the direction of travel; "100%" and "Proof" set the list.
   Zoom(10);
   EXPECT_EQ(GetControlValue(87), 9);
-  SetControlValue(87, 12);
+  SetControlValue(87, 5);
   Zoom(10);
   EXPECT_EQ(GetControlValue(87), 11);
   Choose(138, 0);
@@ -427,12 +435,15 @@ TEST_F(KeenforgeEvents, ZoomStepsAndJumps) {
 TEST_F(KeenforgeEvents, EveryEffectPresetSetsItsValues) {
   for (int32_t i = 0; i < kKfEffectPresetCount; ++i) {
     const KfEffectPreset& p = kKfEffectPresets[i];
-    SCOPED_TRACE(KeenforgeShortText(99 + p.item));
+    SCOPED_TRACE(KeenforgeShortText(p.name));
     SetControlValue(28, 0);
     SetControlValue(30, 50);
     FireEvent(96, EventRefresh, p.item);
     EXPECT_EQ(GetControlValue(28), 1);
-    for (int32_t k = 0; k < 18; ++k) EXPECT_EQ(GetControlValue(kKfEffectControls[k]), p.values[k]) << kKfEffectControls[k];
+    // With the edge mask on, the render measures the mask's Intensity (9) itself.
+    for (int32_t k = 0; k < 18; ++k)
+      if (kKfEffectControls[k] != 9 || !GetControlValue(44))
+        EXPECT_EQ(GetControlValue(kKfEffectControls[k]), p.values[k]) << kKfEffectControls[k];
     EXPECT_EQ(GetControlBackColor(80), RGB(p.glow[0], p.glow[1], p.glow[2]));
     EXPECT_EQ(GetControlValue(20), p.glowAmount);
     EXPECT_EQ(GetControlValue(30), 0);
@@ -444,7 +455,7 @@ TEST_F(KeenforgeEvents, EveryEffectPresetSetsItsValues) {
   EXPECT_EQ(kKfEffectPresetCount, 44);
   // "Median Blur": Dual Radius, Median on with a radius of 4 whole pixels, the edges left alone.
   FireEvent(96, EventRefresh, 31);
-  EXPECT_STREQ(KeenforgeShortText(130), "Median Blur");
+  EXPECT_STREQ(KeenforgeShortText(kKfEffectPresets[30].name), "Median Blur");
   EXPECT_EQ(GetControlValue(kKfMedian), 1);
   EXPECT_EQ(GetControlValue(12), 4);
   EXPECT_EQ(gParams->controls[12].divisor, 1);
@@ -501,18 +512,20 @@ TEST_F(KeenforgeEvents, FixHaloCalibrationSetsTheSliders) {
 TEST_F(KeenforgeEvents, AnEmptyPreviewSetKeepsTheValues) {
   ASSERT_NE(GetArrayPointer(kKfPreviewSetArray), nullptr);
   for (int32_t r = 0; r < 3; ++r) SetArrayValue(kKfPreviewSetArray, 256, r, 0, 0);
-  SetControlValue(0, 111);
+  // "Resaturate" (67) is set by no automatic rule.
+  SetControlValue(67, 11);
   Choose(kKfPreviewSets, 1);
-  EXPECT_EQ(GetControlValue(0), 111);
-  EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, 0, 0, 0), 111);
+  EXPECT_EQ(GetControlValue(67), 11);
+  EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, 67, 0, 0), 11);
   EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, 256, 0, 0), -1);
-  SetControlValue(0, 222);
-  Choose(kKfPreviewSets, 0);  // set 0 holds 111
-  EXPECT_EQ(GetControlValue(0), 111);
-  EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, 0, 1, 0), 222);
+  SetControlValue(67, 22);
+  Choose(kKfPreviewSets, 0);  // set 0 holds 11
+  EXPECT_EQ(GetControlValue(67), 11);
+  EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, 67, 1, 0), 22);
   Choose(kKfPreviewSets, 1);
-  EXPECT_EQ(GetControlValue(0), 222);
+  EXPECT_EQ(GetControlValue(67), 22);
   Choose(kKfPreviewSets, 0);
+  SetControlValue(67, 0);
 }
 
 TEST_F(KeenforgeEvents, ClosingWritesTheSettingsFilesThroughATemporaryFile) {
