@@ -66,7 +66,8 @@ void OutputHandler(int32_t previous);
 
 void Workflow() {
   const int32_t w = V(kKfWorkflow);
-  Hide({43, 46, 49, 50, 51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63, 64, 84, 85, 90, 91, 92, 93, 94, 95, 98, 105, 130,
+  // The group labels "Details" (34) and "Surface" (35) go with their combos.
+  Hide({34, 35, 43, 46, 49, 50, 51, 52, 53, 54, 55, 56, 57, 60, 61, 62, 63, 64, 84, 85, 90, 91, 92, 93, 94, 95, 98, 105, 130,
         131, 132, 133, 134, 135, 136, 137, 184, 190, 191, 192});
   Show({101, 102});
   bool output = false;

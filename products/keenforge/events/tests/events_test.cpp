@@ -494,6 +494,109 @@ TEST_F(KeenforgeEvents, AutoHaloColourAndEdgeMaskPresets) {
   Key('R', false);
 }
 
+// ---- the Auto sheet ----------------------------------------------------------------------
+
+bool ShownState(int32_t ctl) { return (GetControlState(ctl) & 1) != 0; }
+
+TEST_F(KeenforgeEvents, AutoSheetFollowsMethodWorkflowAndOutput) {
+  const struct {
+    int32_t control, value;
+    std::vector<int32_t> shown, hidden;
+    int32_t textControl, shortText;
+  } cases[] = {
+      {28, 0, {2, 16}, {10, 11, 12, 17, 21, 22, 23, 42, 120, 127}, 119, 50},
+      {28, 2, {16, 17, 21, 22, 23, 127}, {2, 10, 11, 12, 42, 85, 120}, 119, 53},
+      {28, 1, {2, 10, 11, 12, 42, 85, 120}, {16, 17, 21, 22, 23}, 120, 52},
+      {36, 4, {63, 64, 85, 90, 192}, {92, 93, 91, 34, 35, 105, 190}, 227, 93},
+      {36, 7, {130, 131, 132, 133, 134, 135, 136, 137}, {92, 101, 102, 64}, 227, 93},
+      {36, 1, {34, 35, 56, 57, 63, 64, 85, 90, 91, 92, 93, 98}, {105, 190, 192}, 227, 93},
+      {36, 0, {34, 35, 43, 60, 61, 85, 90, 91, 92, 93, 98, 105}, {102, 64, 192, 220, 221, 224, 225}, 227, 92},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "control " << c.control << " = " << c.value);
+    Choose(c.control, c.value);
+    for (int32_t ctl : c.shown) EXPECT_TRUE(ShownState(ctl)) << ctl;
+    for (int32_t ctl : c.hidden) EXPECT_FALSE(ShownState(ctl)) << ctl;
+    EXPECT_STREQ(GetControlText(c.textControl), KeenforgeShortText(c.shortText));
+  }
+  // "Single Radius" leaves no soft surface.
+  SetControlValue(93, 8);
+  Choose(28, 0);
+  EXPECT_EQ(GetControlValue(93), 0);
+  Choose(28, 1);
+
+  // Output: Inkjet Epson offers 180 .. 720 ppi beside the image's own; Print follows.
+  Choose(36, 1);
+  Choose(64, 7);
+  char want[64];
+  std::snprintf(want, sizeof want, "Auto (%d ppi)\n180 ppi", int32_t(gContext.horizontalResolution));
+  EXPECT_EQ(std::string(GetControlText(84)).rfind(want, 0), 0u) << GetControlText(84);
+  EXPECT_NE(std::strstr(GetControlText(55), "Photo 1440 dpi"), nullptr);
+  EXPECT_EQ(GetControlValue(61), 1);
+  EXPECT_EQ(GetControlValue(60), 0);
+  EXPECT_TRUE(ShownState(55));
+  Choose(64, 1);  // the separator, coming from below: Display
+  EXPECT_EQ(GetControlValue(64), 2);
+  EXPECT_EQ(GetControlValue(60), 1);
+  EXPECT_EQ(GetControlValue(61), 0);
+  Choose(36, 0);
+}
+
+TEST_F(KeenforgeEvents, SeparatorsAreSteppedOver) {
+  const struct {
+    int32_t combo, from, chosen, lands;
+  } cases[] = {{kKfMode, KfUnsharpMask, 2, KfSoftBlur}, {kKfMode, KfSoftBlur, 2, KfUnsharpMask},
+               {93, 6, 7, 8},  {93, 8, 7, 6}, {92, 0, 1, 2}, {92, 2, 1, 0}, {36, 1, 2, 3}, {36, 6, 5, 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.combo << " from " << c.from);
+    SetControlValue(c.combo, c.from);
+    if (c.combo == kKfMode) KeenforgeLayoutMode(c.from, KfAdvancedMode);
+    Choose(c.combo, c.chosen);
+    EXPECT_EQ(GetControlValue(c.combo), c.lands);
+  }
+  Mode(KfAdvancedMode);
+  Choose(36, 0);
+  SetControlValue(92, 4);
+  SetControlValue(93, 4);
+}
+
+TEST_F(KeenforgeEvents, AManualSliderSwitchesItsAutomaticChoiceOff) {
+  const struct {
+    int32_t slider, value;
+    std::vector<int32_t> off;
+  } cases[] = {{0, 333, {92, 190, 192, 133}}, {10, 90, {93, 191, 133}}, {2, 17, {91, 135}},
+               {21, 7, {91, 135}},            {9, 100, {44}},           {142, 40, {137}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slider);
+    for (int32_t ctl : {92, 93, 91, 190, 191, 192, 133, 135, 137}) SetControlValue(ctl, 4);
+    SetControlValue(44, 1);
+    const int32_t old = SetControlValue(c.slider, c.value);
+    FireEvent(c.slider, EventValueChanged, old);
+    PumpMessages();
+    for (int32_t ctl : c.off) EXPECT_EQ(GetControlValue(ctl), 0) << ctl;
+  }
+  // The override stays in force through a workflow change: the amount is the user's.
+  for (int32_t ctl : {92, 190, 192}) SetControlValue(ctl, 4);
+  const int32_t old = SetControlValue(0, 333);
+  FireEvent(0, EventValueChanged, old);
+  Choose(36, 1);
+  Choose(36, 0);
+  EXPECT_EQ(GetControlValue(92), 0);
+  EXPECT_EQ(GetControlValue(0), 333);
+  // Median on with a soft surface switches the surface off; a label double click resets its group.
+  SetControlValue(93, 8);
+  Choose(kKfMedian, 1);
+  EXPECT_EQ(GetControlValue(93), 0);
+  Choose(kKfMedian, 0);
+  SetControlValue(91, 0);
+  FireEvent(34, EventDoubleClick, 0);
+  EXPECT_EQ(GetControlValue(91), 3);
+  FireEvent(90, EventDoubleClick, 0);
+  EXPECT_EQ(GetControlValue(92), 4);
+  SetControlValue(142, 0);
+  Key('R', false);
+}
+
 // ---- preferences, preview sets and closing ----------------------------------------------
 
 TEST_F(KeenforgeEvents, FixHaloCalibrationSetsTheSliders) {
