@@ -18,6 +18,7 @@
 #include "framework/skins/Palette.h"
 #include "framework/widgets/Navigator.h"
 #include "products/keenforge/dialog/Keenforge.h"
+#include "products/keenforge/menus/KeenforgeMenus.h"
 #include "products/keenforge/shared/KeenforgeShared.h"
 #include "products/keenforge/shared/files/KeenforgeFiles.h"
 #if KF_WITH_RENDER
@@ -618,6 +619,12 @@ int32_t Change(FilterContext* c, int32_t control, int32_t previous) {
     }
     case kKfMainTab:
       return 1;
+    case 96: case 98: case 163: case 164: case 165: case 166: case 169: case 66:
+      return KeenforgeShowMenu(c, control);
+    case 97:
+      KeenforgeProductCommand(c, 97, GetControlValue(66));
+      DoControlAction(ActionPreview);
+      return 1;
     case kKfInfoTab:
       if (GetControlValue(kKfInfoTab) == 1) {
         if (!GetArrayPointer(19)) {
@@ -793,7 +800,9 @@ int32_t KeenforgeHandleEvent(FilterContext* context, int32_t control, int32_t ev
       }
       return 0;
     case 36:
-      return gKfOpenMenu && GetControlValue(140) ? KeenforgeProductCommand(c, gKfOpenMenu, control) : 0;
+      return KeenforgeMenuHighlight(c, control, previous);
+    case EventContextMenu:
+      return control == kKfPreviewSets ? KeenforgePreviewSetMenu() : 0;
     case EventTimer:
       return Timer(control);
     case EventKeyDown:

@@ -5,6 +5,8 @@
 
 #include "framework/Framework.h"
 
+#include <windows.h>
+
 #include <cstdint>
 
 struct KfAutoPreset {
@@ -51,3 +53,18 @@ struct KfEffectPreset {
 extern const int32_t kKfEffectControls[18];
 extern const KfEffectPreset kKfEffectPresets[];
 extern const int32_t kKfEffectPresetCount;
+
+// ---- the popup menus ----
+
+// The menu of an arrow button (96, 98, 163, 164, 165, 166, 169), of the reset
+// button 66 or of the preview-set tabs 230, as it would open now; null for others.
+HMENU KeenforgeBuildMenu(int32_t button);
+// Opens the button's menu and applies the choice (or puts the values back when
+// an interactive menu closes without one); 1.
+int32_t KeenforgeShowMenu(FilterContext* context, int32_t button);
+// Event 36 while a menu is open: 1 when the item was applied (or held back), 0 when menus are not interactive.
+int32_t KeenforgeMenuHighlight(FilterContext* context, int32_t item, int32_t opensSubmenu);
+// The preview-set tabs' context menu at the cursor; 1.
+int32_t KeenforgePreviewSetMenu();
+// Copies the current controls, through the current set's row, into set `target` (0..2).
+int32_t KeenforgeCopyPreviewSet(int32_t target);

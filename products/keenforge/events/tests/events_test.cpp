@@ -4,6 +4,7 @@
 // through the real cursor over the preview; what the handler fired is read
 // from the events the product saw.
 #include "framework/tests/DialogTestSupport.h"
+#include "products/noirvane/events/tests/NvMenuDriver.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -597,6 +599,189 @@ TEST_F(KeenforgeEvents, AManualSliderSwitchesItsAutomaticChoiceOff) {
   Key('R', false);
 }
 
+// ---- the menus ---------------------------------------------------------------------------
+
+using nvtest::MenuDriver;
+using nvtest::MenuItemSeen;
+
+struct Item {
+  int32_t id;
+  const char* text;  // "---" a separator
+};
+
+void ExpectItems(int32_t button, const std::vector<Item>& want) {
+  SCOPED_TRACE(button);
+  HMENU menu = KeenforgeBuildMenu(button);
+  ASSERT_NE(menu, nullptr);
+  const std::vector<MenuItemSeen> seen = MenuDriver::Items(menu);
+  DestroyPopupMenu(menu);
+  ASSERT_EQ(seen.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(seen[i].id, want[i].id) << i;
+    if (std::string(want[i].text) == "---") EXPECT_TRUE(seen[i].separator) << i;
+    else EXPECT_EQ(seen[i].text, want[i].text) << i;
+  }
+}
+
+TEST_F(KeenforgeEvents, EveryMenuHasThePartsItems) {
+  ExpectItems(98, {{10, "Default"}, {11, "---"}, {12, "People"}, {13, "Portrait"}, {14, "Fine Art Nude"}, {15, "---"},
+                   {16, "Landscape"}, {17, "Architecture"}, {18, "Close-up"}, {19, "Nightshot"}, {20, "High-ISO"}});
+  ExpectItems(164, {{1, "Fine Sharpen"}, {2, "Edge Sharpen"}, {3, "Anti-Haze"}, {4, "Boost"}, {5, "Grain Sharp"},
+                    {6, "---"}, {7, "Soft Focus"}, {8, "Diffusion"}, {9, "Fog"}, {10, "Surface Blur"},
+                    {11, "Noise Reduce"}});
+  ExpectItems(163, {{1, "Default"}, {2, "---"}, {3, "No Halo Reduction"}, {4, "Light Halo Reduction"},
+                    {5, "Average Halo Reduction"}, {6, "Strong Halo Reduction"}});
+  ExpectItems(165, {{1, "Default Colors"}, {2, "---"}, {3, "Default Skin"}, {4, "Bright Skin"}, {5, "Dark Skin"},
+                    {6, "---"}, {7, "Default Sky"}, {8, "Bright Sky"}, {9, "Dark Sky"}, {10, "---"},
+                    {11, "Default Trees"}, {12, "Bright Trees"}, {13, "Dark Trees"}});
+  ExpectItems(166, {{1, "Default"}, {2, "---"}, {3, "Strong"}, {4, "Weak"}, {5, "---"}, {6, "Version 1 Default"},
+                    {7, "Full Surface"}, {8, "Plain Edges"}});
+  ExpectItems(66, {{1, "Default Settings"}, {2, "Version 1 Defaults"}, {3, "Previous Settings"}, {4, "Own Defaults"},
+                   {5, "Logged Settings"}, {6, "---"}, {7, "Remove Sample Area"}});
+  // The Effect menu: four submenus holding the 44 presets, each under its name.
+  HMENU effects = KeenforgeBuildMenu(96);
+  ASSERT_NE(effects, nullptr);
+  const std::vector<MenuItemSeen> subs = MenuDriver::Items(effects);
+  ASSERT_EQ(subs.size(), 4u);
+  const char* names[4] = {"Art", "Blur", "Glow", "Sharp"};
+  int32_t total = 0;
+  for (int32_t s = 0; s < 4; ++s) {
+    EXPECT_EQ(subs[s].text, names[s]);
+    EXPECT_TRUE(subs[s].submenu);
+    for (const MenuItemSeen& i : MenuDriver::Items(GetSubMenu(effects, s))) {
+      ++total;
+      bool found = false;
+      for (int32_t k = 0; k < kKfEffectPresetCount; ++k)
+        if (kKfEffectPresets[k].item == i.id) {
+          found = true;
+          EXPECT_EQ(kKfEffectPresets[k].submenu, s) << i.text;
+          EXPECT_EQ(i.text, KeenforgeShortText(kKfEffectPresets[k].name));
+        }
+      EXPECT_TRUE(found) << i.text;
+    }
+  }
+  EXPECT_EQ(total, 44);
+  DestroyPopupMenu(effects);
+  // The main preset menu: Undo greyed until two previews were rendered.
+  const double renders = Reals()[25];
+  Reals()[25] = 1.0;
+  HMENU main = KeenforgeBuildMenu(169);
+  std::vector<MenuItemSeen> items = MenuDriver::Items(main);
+  DestroyPopupMenu(main);
+  FreeArray(kKfPresetPathArray);
+  ASSERT_GE(items.size(), 5u);
+  EXPECT_EQ(items[0].text, "Open Preset...");
+  EXPECT_EQ(items[1].text, "Save Preset...");
+  EXPECT_EQ(items[3].text, "Undo");
+  EXPECT_NE(items[3].state & MFS_GRAYED, 0u);
+  Reals()[25] = 2.0;
+  main = KeenforgeBuildMenu(169);
+  items = MenuDriver::Items(main);
+  DestroyPopupMenu(main);
+  FreeArray(kKfPresetPathArray);
+  EXPECT_EQ(items[3].state & MFS_GRAYED, 0u);
+  Reals()[25] = renders;
+  // The preview-set tabs' menu greys the set that shows.
+  SetControlValue(kKfPreviewSets, 1);
+  HMENU sets = KeenforgeBuildMenu(kKfPreviewSets);
+  items = MenuDriver::Items(sets);
+  DestroyPopupMenu(sets);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[1].text, "Copy Settings To Preview 2");
+  EXPECT_NE(items[1].state & MFS_GRAYED, 0u);
+  EXPECT_EQ(items[0].state & MFS_GRAYED, 0u);
+  SetControlValue(kKfPreviewSets, 0);
+}
+
+// The open menu, driven from the dialog's timer: one Down a tick until the
+// target item is highlighted, a check while it is, then Return or Esc.
+struct HoverDrive {
+  int32_t target = 0;
+  bool choose = false;
+  int stage = 0;  // 0 highlighting, 1 highlighted, 2 closing
+  int ticks = 0;
+  std::function<void()> whileHighlighted;
+};
+HoverDrive gHover;
+bool gHoverActive = false;
+
+void HoverTick() {
+  if (!gHoverActive) return;
+  HWND w = FindWindowA("#32768", nullptr);
+  if (!w || !IsWindowVisible(w)) return;
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageA(w, MN_GETHMENU, 0, 0));
+  ++gHover.ticks;
+  if (gHover.ticks > 300) {
+    ADD_FAILURE() << "the menu item was never highlighted";
+    EndMenu();
+    return;
+  }
+  const bool lit = menu && (GetMenuState(menu, UINT(gHover.target), MF_BYCOMMAND) & MF_HILITE);
+  if (gHover.stage == 0) {
+    if (lit) gHover.stage = 1;
+    else MenuDriver::Key(w, VK_DOWN);
+    return;
+  }
+  if (gHover.stage == 1) {
+    if (gHover.whileHighlighted) gHover.whileHighlighted();
+    MenuDriver::Key(w, gHover.choose ? VK_RETURN : VK_ESCAPE);
+    gHover.stage = 2;
+  }
+}
+
+TEST_F(KeenforgeEvents, InteractiveMenusApplyOnHoverAndRestoreOnLeaving) {
+  SetControlValue(140, 1);
+  SetControlValue(92, 4), SetControlValue(93, 4), SetControlValue(91, 3);
+  // Over "Portrait" (Default, People, Portrait): "Surface" becomes "Very Soft" at once.
+  int32_t surfaceWhileOver = -1;
+  gHover = HoverDrive{};
+  gHover.target = 13;
+  gHover.whileHighlighted = [&] { surfaceWhileOver = GetControlValue(93); };
+  gHoverActive = true;
+  Choose(98, 0);
+  gHoverActive = false;
+  EXPECT_EQ(surfaceWhileOver, 9);
+  EXPECT_EQ(GetControlValue(93), 4);  // left with Esc: the previous values are back
+  EXPECT_EQ(GetControlValue(91), 3);
+  // Chosen with Return: the highlighted preset stays.
+  gHover = HoverDrive{};
+  gHover.target = 13;
+  gHover.choose = true;
+  gHoverActive = true;
+  Choose(98, 0);
+  gHoverActive = false;
+  EXPECT_EQ(GetControlValue(93), 9);
+  EXPECT_EQ(GetControlValue(91), 4);
+  // Without "Interactive Menus" nothing applies until the choice.
+  SetControlValue(140, 0);
+  SetControlValue(93, 4);
+  surfaceWhileOver = -1;
+  gHover = HoverDrive{};
+  gHover.target = 13;
+  gHover.choose = true;
+  gHover.whileHighlighted = [&] { surfaceWhileOver = GetControlValue(93); };
+  gHoverActive = true;
+  Choose(98, 0);
+  gHoverActive = false;
+  EXPECT_EQ(surfaceWhileOver, 4);
+  EXPECT_EQ(GetControlValue(93), 9);
+  SetControlValue(93, 4), SetControlValue(91, 3);
+}
+
+TEST_F(KeenforgeEvents, PreviewSetMenuCopiesTheSettings) {
+  SetControlValue(kKfPreviewSets, 0);
+  SetControlValue(67, 9);
+  EXPECT_EQ(KeenforgeCopyPreviewSet(2), 1);
+  EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, 67, 2, 0), 9);
+  EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, kKfPreviewSets, 2, 0), 2);
+  EXPECT_EQ(GetArrayValue(kKfPreviewSetArray, 256, 2, 0), -1);
+  SetControlValue(67, 0);
+  Choose(kKfPreviewSets, 2);
+  EXPECT_EQ(GetControlValue(67), 9);
+  Choose(kKfPreviewSets, 0);
+  SetControlValue(67, 0);
+}
+
 // ---- preferences, preview sets and closing ----------------------------------------------
 
 TEST_F(KeenforgeEvents, FixHaloCalibrationSetsTheSliders) {
@@ -735,6 +920,7 @@ bool Rendered() {
 
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   ++gTicks;
+  HoverTick();
   if (gRan || !gDialogWindow) return;
   if ((gDialog.shownOnce && Rendered()) || gTicks > 750) {
     gRan = true;
