@@ -623,7 +623,7 @@ void ExpectItems(int32_t button, const std::vector<Item>& want) {
   }
 }
 
-TEST_F(KeenforgeEvents, EveryMenuHasThePartsItems) {
+TEST_F(KeenforgeEvents, EveryMenuHoldsItsItemsInOrder) {
   ExpectItems(98, {{10, "Default"}, {11, "---"}, {12, "People"}, {13, "Portrait"}, {14, "Fine Art Nude"}, {15, "---"},
                    {16, "Landscape"}, {17, "Architecture"}, {18, "Close-up"}, {19, "Nightshot"}, {20, "High-ISO"}});
   ExpectItems(164, {{1, "Fine Sharpen"}, {2, "Edge Sharpen"}, {3, "Anti-Haze"}, {4, "Boost"}, {5, "Grain Sharp"},
