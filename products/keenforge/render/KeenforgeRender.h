@@ -20,6 +20,8 @@ int32_t KeenforgeEffectWorker(int32_t index);
 void KeenforgeBuildCurves();
 // Forces every array intermediate to be rebuilt by the next pass (a new image).
 void KeenforgeResetImageCache();
+// The edge map's record gets parameter -100: the next pass measures the sample area afresh.
+void KeenforgeInvalidateEdgeRecord();
 
 // The mean edge strength of the last edge map, read by the automatic rules.
 extern int32_t gEdgeMeasure;

@@ -105,6 +105,8 @@ void KeenforgeResetImageCache() {
   for (CacheRecord& r : gCache) r.zoom = kForceRebuild;
 }
 
+void KeenforgeInvalidateEdgeRecord() { gCache[2].param = -100; }
+
 int32_t KeenforgeAfterRender(FilterContext*) { return 1; }
 
 int32_t KeenforgeRender(FilterContext*) {
