@@ -19,7 +19,6 @@
 #endif
 
 int32_t gKeenforgeTool = 0;
-bool gKeenforgeStarting = false;
 
 namespace {
 

@@ -43,8 +43,6 @@ constexpr double kKfRenderDone = 1234.0;
 extern int32_t gKfPreferencesChanged;
 // The arrow button whose menu is open (0 none); event 36 applies its items.
 extern int32_t gKfOpenMenu;
-// Set while Keenforge's start lays out the dialog: changes fire no rules then.
-extern bool gKeenforgeStarting;
 // The control whose help the help box shows (-1 its own text).
 extern int32_t gKfHelpSource;
 
