@@ -133,7 +133,8 @@ int32_t SetControlValue(int32_t ctl, int32_t v) {
   if (SkinDrawsControl(ctl) && cls != ClassSlider && cls != ClassGroupBox) {
     if (cls == ClassTab && v == -1) return old;
     StoreValue(ctl, r, v);
-    if (cls == ClassTab) ApplyBoundControls(ctl);  // the sheet follows the skinned headers too
+    // The sheet follows the skinned headers too.
+    if (cls == ClassTab || cls == ClassSheetList) ApplyBoundControls(ctl);
     if (GetEffectiveState(ctl) != 0) SkinRedrawControl(ctl);
     return old;
   }
@@ -187,7 +188,9 @@ int32_t SetControlValue(int32_t ctl, int32_t v) {
           v = int32_t(SendMessageA(w, LB_GETCURSEL, 0, 0));
         }
       }
-      if (cls == ClassSheetList && v != -1) {
+      // A sheet list left without a sheet (an index it does not have, or -1)
+      // shows none: the controls of the sheet it showed are hidden with the rest.
+      if (cls == ClassSheetList) {
         StoreValue(ctl, r, v);
         ApplyBoundControls(ctl);
       }
@@ -201,10 +204,8 @@ int32_t SetControlValue(int32_t ctl, int32_t v) {
       break;
     case ClassTab:
       if (w) SendMessageA(w, TCM_SETCURSEL, WPARAM(v), 0);
-      if (v != -1) {
-        StoreValue(ctl, r, v);
-        ApplyBoundControls(ctl);
-      }
+      StoreValue(ctl, r, v);
+      ApplyBoundControls(ctl);
       break;
     case ClassListView:
       if (w) {

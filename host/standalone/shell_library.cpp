@@ -36,7 +36,9 @@ const char* const kImagingNames[] = {
     // beyond those: the held JPEG markers' XMP and Photoshop resources
     "_rg6_GetJPGInputMarkerCount", "_rg6_GetJPGInputMarker",
     // whether the JPEG read last was damaged (its missing rows filled in)
-    "_rg6_GetJPGInputDamage"};
+    "_rg6_GetJPGInputDamage",
+    // the error a reader recorded, also when it handed back what it read
+    "_rg6_GetLastError"};
 constexpr int kImagingNameCount = int(sizeof kImagingNames / sizeof kImagingNames[0]);
 void* gImagingFunctions[kImagingNameCount] = {};
 

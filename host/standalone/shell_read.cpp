@@ -362,6 +362,17 @@ namespace {
 // Set while a second image (a brush mask) is read beside the open photo: the
 // markers and texts the library holds for the photo stay untouched.
 bool gPixelsOnly = false;
+
+// A pixel-only read (a brush mask) takes no file whose rows ran out or broke
+// off: the BMP and PNG readers hand back what they got with the error recorded,
+// and a mask made of that would be partly empty. Frees such an image.
+bool PixelsCutShort(void* image) {
+  if (!image || !gPixelsOnly) return false;
+  auto lastError = RG(_rg6_GetLastError);
+  if (!lastError || lastError() == 0) return false;
+  std::free(image);
+  return true;
+}
 }  // namespace
 
 int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
@@ -411,6 +422,7 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
         bits = 24;
         image = read(source, &width, &height, bits, palette, 0);
       }
+      if (PixelsCutShort(image)) image = nullptr;
       break;
     }
     case kKindJpeg:
@@ -456,6 +468,7 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       bits = depth <= 8 ? 24 : 48;
       uint8_t palette[1024] = {};
       image = read(source, &width, &height, int32_t(bits), palette, 0);
+      if (PixelsCutShort(image)) image = nullptr;
       if (!image) break;
       ReadIccProfile(source, 0);
       if (!gPixelsOnly) {

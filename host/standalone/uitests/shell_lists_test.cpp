@@ -268,13 +268,14 @@ TEST_F(ShellListTest, BrushMaskFilesOfEveryKind) {
   const std::string same = GreyBmp(kImageW, kImageH, [](int32_t x, int32_t y) { return x * 10 + y; });
   write(base + "same.bmp", same);
   write(base + "double.bmp", GreyBmp(2 * kImageW, 2 * kImageH, [](int32_t, int32_t) { return 77; }));
-  // A PNG cut off after a third of its bytes (a bitmap's rows are read as far as they go).
+  // A PNG cut off after a third of its bytes, a bitmap after half of its rows.
   {
     std::ifstream png(std::string(VM_SHELL_FIXTURES) + "\\three.png", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 100u);
     write(base + "cut.png", bytes.substr(0, bytes.size() / 3));
   }
+  write(base + "cut.bmp", same.substr(0, 54 + (same.size() - 54) / 2));
   write(base + "junk.bmp", "BM this is no bitmap at all");
   // The same size: the file's pixels.
   ASSERT_EQ(LoadBrushMaskFile((base + "same.bmp").c_str()), 1) << (gBoxes.empty() ? base : gBoxes[0].text);
@@ -288,19 +289,11 @@ TEST_F(ShellListTest, BrushMaskFilesOfEveryKind) {
   ASSERT_EQ(GetArrayDim(kMaskArray, 1), kImageH);
   EXPECT_EQ(GetArrayValue(kMaskArray, 5, 5, 0), 77);
   EXPECT_TRUE(gBoxes.empty());
-  // A truncated file: the imaging library reads what is there; the mask keeps the image's size.
-  gBoxes.clear();
-  if (LoadBrushMaskFile((base + "cut.png").c_str()) == 1) {
-    EXPECT_EQ(GetArrayDim(kMaskArray, 0), kImageW);
-    EXPECT_EQ(GetArrayDim(kMaskArray, 1), kImageH);
-  } else {
-    EXPECT_EQ(gBoxes.size(), 1u);
-  }
   ASSERT_EQ(LoadBrushMaskFile((base + "same.bmp").c_str()), 1);
-  // No image, missing: refused with a message naming the file; the mask stays.
+  // Cut short, no image, missing: refused with a message naming the file; the mask stays.
   const std::vector<uint8_t> kept(static_cast<uint8_t*>(GetArrayPointer(kMaskArray)),
                                   static_cast<uint8_t*>(GetArrayPointer(kMaskArray)) + kImageW * kImageH);
-  for (const char* name : {"junk.bmp", "missing.bmp"}) {
+  for (const char* name : {"cut.png", "cut.bmp", "junk.bmp", "missing.bmp"}) {
     SCOPED_TRACE(name);
     gBoxes.clear();
     EXPECT_EQ(LoadBrushMaskFile((base + name).c_str()), 0);
@@ -312,7 +305,7 @@ TEST_F(ShellListTest, BrushMaskFilesOfEveryKind) {
               kept);
   }
   gBoxes.clear();
-  for (const char* name : {"same.bmp", "double.bmp", "cut.png", "junk.bmp"}) DeleteFileA((base + name).c_str());
+  for (const char* name : {"same.bmp", "double.bmp", "cut.png", "cut.bmp", "junk.bmp"}) DeleteFileA((base + name).c_str());
 }
 
 TEST_F(ShellListTest, SharedBrushMaskWithoutIndividualSettings) {

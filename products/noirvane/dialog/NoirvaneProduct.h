@@ -50,6 +50,10 @@ struct NvProductDescription {
   int32_t (*writePresetFile)(const char* path) = nullptr;
   // The groups built-in preset row sets, in row order, at most max; their count.
   int32_t (*presetRowGroups)(int32_t preset, int32_t* groups, int32_t max) = nullptr;
+  // Sets gGroupActive from the current settings (the save dialog's first choice): the count.
+  int32_t (*activeGroups)() = nullptr;
+  // The save-preset dialog's box texts per language: the five sections, then the 27 groups.
+  const char* const* savePresetBoxTexts[2] = {nullptr, nullptr};
 };
 
 // Noirvane's own description.

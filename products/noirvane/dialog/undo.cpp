@@ -179,12 +179,29 @@ static void SwapAndApply(bool redo) {
 void NoirvaneUndo() { SwapAndApply(false); }
 void NoirvaneRedo() { SwapAndApply(true); }
 
+// Whether the current settings are those of the last recorded step (row 1), in
+// the cells an undo gives back: the view's controls and the preset list's
+// selection are not part of a step.
+static bool SameAsLastStep() {
+  if (!RowExists(kNvUndoArray, 1)) return false;
+  for (int32_t ctl = 0; ctl < kNvSettingControls; ++ctl) {
+    if (ctl == kNvPresetList || GetControlClass(ctl) == 0 || IsViewControl(ctl)) continue;
+    if (GetArrayValue(kNvUndoArray, ctl, 1, 0) != gContext.valueCache[ctl]) return false;
+  }
+  bool same = true;
+  StoreArrayCells([&](int32_t cell, int32_t v) { same = same && GetArrayValue(kNvUndoArray, cell, 1, 0) == v; });
+  return same;
+}
+
 void NoirvaneRecordUndoStep() {
   if (!GetArrayPointer(kNvUndoArray)) return;
   if (gSkipUndoStep) {
     gSkipUndoStep = 0;
     return;
   }
+  // A render of unchanged settings (a second render of one change, a view
+  // change) records nothing: the step before stays within reach of Undo.
+  if (SameAsLastStep()) return;
   const int32_t width = GetArrayDim(kNvUndoArray, 0);
   for (int32_t x = 0; x < width; ++x) SetArrayValue(kNvUndoArray, x, 0, 0, GetArrayValue(kNvUndoArray, x, 1, 0));
   NoirvaneStoreSettingsRow(kNvUndoArray, 1);

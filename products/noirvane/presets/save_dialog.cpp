@@ -91,12 +91,15 @@ void Open(HWND dialog) {
   SetDlgItemTextA(dialog, kCheckNone, t.checkNone);
   SetDlgItemTextA(dialog, IDOK, t.save);
   SetDlgItemTextA(dialog, IDCANCEL, t.cancel);
-  for (int32_t s = 0; s < 5; ++s) SetDlgItemTextA(dialog, kFirstSection + s, t.sections[s]);
+  // The product's own section and group names where it has them.
+  const char* const* own = NvProduct().savePresetBoxTexts[gGerman ? 1 : 0];
+  for (int32_t s = 0; s < 5; ++s) SetDlgItemTextA(dialog, kFirstSection + s, own ? own[s] : t.sections[s]);
   for (int32_t g = 0; g < 27; ++g) {
     HWND box = GetDlgItem(dialog, kFirstGroupBox + g);
     if (!box) continue;
-    SetWindowTextA(box, t.groups[g]);
-    if (!t.groups[g][0]) ShowWindow(box, SW_HIDE);
+    const char* name = own ? own[5 + g] : t.groups[g];
+    SetWindowTextA(box, name);
+    ShowWindow(box, name[0] ? SW_SHOW : SW_HIDE);
     Check(dialog, kFirstGroupBox + g, gGroupActive[g] != 0);
   }
   for (int32_t s = 0; s < 5; ++s) {
@@ -176,7 +179,8 @@ int32_t NoirvaneRunSavePresetDialog(int32_t german) {
 }
 
 int32_t NoirvaneSavePreset() {
-  NoirvaneActiveGroups();
+  if (NvProduct().activeGroups) NvProduct().activeGroups();
+  else NoirvaneActiveGroups();
   if (!NoirvaneRunSavePresetDialog(GetControlValue(kNvLanguageCombo))) return 0;
   char path[1024];
   PresetPath(path, sizeof path);

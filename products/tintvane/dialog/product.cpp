@@ -20,6 +20,16 @@ constexpr char kRegistryPath[] = "Software\\Velmora\\Tintvane1ST";
 
 void ComposeTexts();
 
+// The save-preset dialog's boxes: sections Main, Select, FX1, FX2, Mask, then the groups by their short names.
+const char* const kSaveBoxTexts[2][5 + 27] = {
+    {"Main", "Select", "FX1", "FX2", "Mask", "Tone", "Color", "Bicolor", "Red", "Green", "Blue", "Saturation",
+     "Brightness", "Contrast", "Hue", "Saturation", "Color Warmth", "Summer Color", "Polarizer", "Colorshift", "", "Grad",
+     "ND-Grad", "Diffusion", "Glow", "Vignette", "Paper", "Grain", "Frame", "Brush", "Mask", "Fade"},
+    {"Haupt", "Wahl", "FX1", "FX2", "Maske", "Ton", "Farbe", "Zweifarbig", "Rot", "Gr\xfcn", "Blau", "S\xe4ttigung",
+     "Helligkeit", "Kontrast", "Farbton", "S\xe4ttigung", "Farbw\xe4rme", "Sommerfarben", "Polfilter", "Farbschub", "",
+     "Grad", "ND-Grad", "Diffusion", "Gl\xfchen", "Vignette", "Papier", "Korn", "Rahmen", "Pinsel", "Maske",
+     "Verblassen"}};
+
 const NvProductDescription kTintvane{
     kTintvaneTitle,
     "Tintvane1",
@@ -51,6 +61,8 @@ const NvProductDescription kTintvane{
     TintvaneApplyCoupling,
     TintvaneWritePresetFile,
     TintvanePresetRowGroups,
+    TintvaneActiveGroups,
+    {kSaveBoxTexts[0], kSaveBoxTexts[1]},
 };
 
 void ComposeTexts() { TintvaneComposeTexts(); }

@@ -2,6 +2,7 @@
 // language files themselves are loaded by the shared code (NoirvaneLoadLanguage).
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/dialog/TintvaneTables.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
@@ -85,6 +86,8 @@ void TintvaneComposeTexts() {
   NoirvaneLoadPresetTexts(NoirvaneCurrentLanguage() == 1 ? 1 : 0);
   TintvaneFillCategoryLists(kTvFirstCategoryCombo, kTvDirectionCombo);
   NoirvaneFillCategoryList(kTvCategoryFilter);
+  // The built-in presets and the user's own of the chosen category, from the first start on.
+  NoirvaneRefillPresetList(kTvPresetList);
   const char* builtIn = NvBuiltinText(NoirvaneCurrentLanguage(), LanguageShortTexts, 170);
   SetControlTextF(kTvMultiCpuOff, GetCheckedFormat(kNvShortTextArray, 170, "d", builtIn ? builtIn : "%d"), GetCpuCount());
   // Classic controls: the Brush/Mask/Fade list keeps items wide enough for the German names.

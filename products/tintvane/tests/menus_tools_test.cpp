@@ -187,6 +187,35 @@ void Fresh() {
   Pump(50);
 }
 
+// Only the current sheet's and page's controls show: every window as its
+// bindings say, and no control of an effect group whose page is not current
+// (Advanced mode, no group lent to the Preset sheet).
+bool GroupPageCurrent(const NvEffectGroup& e) {
+  return GetControlValue(kTvMainTab) == e.tabSheet && GetControlValue(e.pageControl) == e.pageSheet &&
+         (e.secondControl < 0 || GetControlValue(e.secondControl) == e.secondSheet);
+}
+void ExpectOnlyCurrentPagesShown(const char* where) {
+  SCOPED_TRACE(where);
+  PumpMessages();
+  for (int32_t ctl = 0; ctl < 390; ++ctl) {
+    HWND w = Window(ctl);
+    if (!gParams->controls[ctl].created || !w) continue;
+    EXPECT_EQ(IsWindowVisible(w) != FALSE, (GetEffectiveState(ctl) & 1) != 0) << "control " << ctl;
+  }
+  for (int32_t g = 0; g < kNvEffectGroupCount; ++g) {
+    const NvEffectGroup& e = kTvEffectGroups[g];
+    for (int32_t i = 0; i < e.parameterCount; ++i) {
+      const int32_t ctl = e.parameters[i];
+      if (!Window(ctl) || !IsWindowVisible(Window(ctl))) continue;
+      bool current = false;
+      for (int32_t h = 0; h < kNvEffectGroupCount; ++h)
+        for (int32_t k = 0; k < kTvEffectGroups[h].parameterCount; ++k)
+          current = current || (kTvEffectGroups[h].parameters[k] == ctl && GroupPageCurrent(kTvEffectGroups[h]));
+      EXPECT_TRUE(current) << "control " << ctl << " of group " << g << " shows on sheet " << GetControlValue(kTvMainTab);
+    }
+  }
+}
+
 TEST(TintvaneMenus, MenuBarMenus) {
   Fresh();
   std::vector<MenuItemSeen> preset = Built(TintvaneBuildMenu(TvMenuPreset));
@@ -341,11 +370,12 @@ TEST(TintvaneMenus, EffectMenus) {
   ExpectMenu(mask, {{999, none, 0}, {1000, "---", 0}, {1002, "Open Brush Mask...", grey},
                     {1003, "Save Brush Mask...", grey}});
 #endif
-  // FX2 on its Vignette page in Advanced mode: Glow then Vignette, a separator between.
+  // FX2 on its Glow and Vignette page in Advanced mode: Glow then Vignette, a separator between.
   SetWithChange(kTvMainTab, 4);
-  SetWithChange(355, 2);
+  SetWithChange(355, 1);
   std::vector<MenuItemSeen> fx2 = Built(TintvaneBuildEffectMenu(164, &c0));
-  if (TintvaneCurrentGroup(TvAdvancedMode, 164) == 20) {
+  EXPECT_EQ(TintvaneCurrentGroup(TvAdvancedMode, 164), 19);
+  {
     EXPECT_EQ(c0, 20);
     const int32_t glow = gCategoryStart[21] - gCategoryStart[20], vignette = gCategoryStart[14] - gCategoryStart[13];
     ASSERT_EQ(int32_t(fx2.size()), glow + 1 + vignette);
@@ -356,8 +386,9 @@ TEST(TintvaneMenus, EffectMenus) {
   }
   // FX1 on the Grad page: the Color Grad menu with its colours and directions.
   SetWithChange(kTvMainTab, 3);
-  SetWithChange(354, 5);
-  if (TintvaneCurrentGroup(TvAdvancedMode, 163) == 16) {
+  SetWithChange(354, 2);
+  ASSERT_EQ(TintvaneCurrentGroup(TvAdvancedMode, 163), 16);
+  {
     std::vector<MenuItemSeen> grad = Built(TintvaneBuildEffectMenu(163, &c0));
     EXPECT_EQ(c0, 6);
     ASSERT_EQ(grad.size(), 4u + 27);
@@ -368,7 +399,16 @@ TEST(TintvaneMenus, EffectMenus) {
     EXPECT_EQ(grad[4].id, 5);
     EXPECT_EQ(grad[30].id, 31);
   }
-  SetWithChange(kTvMainTab, 0);
+  ExpectOnlyCurrentPagesShown("FX1 Grad page");
+  // A page the FX1 list does not have: no FX1 page shows, neither there nor on other sheets.
+  SetWithChange(354, 0);
+  SetWithChange(354, 5);
+  ExpectOnlyCurrentPagesShown("FX1 without a page");
+  for (int32_t sheet : {4, 5, 0}) {
+    SetWithChange(kTvMainTab, sheet);
+    ExpectOnlyCurrentPagesShown("another sheet");
+  }
+  SetWithChange(354, 0);
 }
 
 // ---- choices in the open menus ----
@@ -425,6 +465,10 @@ TEST(TintvaneMenus, ChoicesTakeEffect) {
   EXPECT_EQ(GetControlValue(342), 4);
   EXPECT_EQ(GetControlValue(kTvMainTab), 4);  // FX2, the vignette's sheet
   EXPECT_TRUE(gBoxes.empty());
+  ExpectOnlyCurrentPagesShown("after the menu choices");
+  SetWithChange(kTvMainTab, 5);
+  SetWithChange(356, 0);
+  ExpectOnlyCurrentPagesShown("the Brush section");
 }
 
 TEST(TintvaneMenus, ScreenshotsOfOpenMenus) {

@@ -227,9 +227,12 @@ bool UndoGreyed() { return std::strcmp(GetControlImageName(294), "undo_grey.bmp"
 
 // Timers arrive as WM_TIMER: 0 renders once and stops, 2 stops, 3 (the thumbnails) stops.
 TEST(TintvaneEvents, TimersStopAndRender) {
+  const int32_t brightness = GetControlValue(20);
   for (int32_t timer : {0, 2, 3}) {
     SCOPED_TRACE(timer);
     NoirvaneResetUndo();
+    // A change for the render to record.
+    SetControlValue(20, GetControlValue(20) == 7 ? 8 : 7);
     gSeen.clear();
     SetControlTimer(timer, 10, 1);
     for (int i = 0; i < 30; ++i) {
@@ -242,6 +245,7 @@ TEST(TintvaneEvents, TimersStopAndRender) {
     // A render records an undo step.
     EXPECT_EQ(UndoGreyed(), timer != 0);
   }
+  SetControlValue(20, brightness);
 }
 
 TEST(TintvaneEvents, HelpBoxTexts) {
@@ -560,18 +564,26 @@ TEST(TintvaneEvents, UndoAndRedo) {
   Key('Y', true);
   EXPECT_EQ(GetControlValue(20), 17);
   EXPECT_STREQ(GetControlImageName(295), "redo_grey.bmp");
-  // A built-in preset from the list: undo gives the settings before it back.
-  std::vector<int32_t> before(gContext.valueCache, gContext.valueCache + 310);
+  // A built-in preset from the list (the list and the framework each render,
+  // and so does the test): undo gives the settings before it back, redo the preset.
+  const std::vector<int32_t> before(gContext.valueCache, gContext.valueCache + 310);
   SetSheet(310, 0);
-  if (GetItemCount(124) > 2) {
-    const int32_t old = SetControlValue(124, 2);
-    FireEvent(124, EventChange, old);
-    DoControlAction(ActionPreview);
-    Click(294);
+  ASSERT_GT(GetItemCount(124), 2);
+  const int32_t old = SetControlValue(124, 2);
+  FireEvent(124, EventChange, old);
+  DoControlAction(ActionPreview);
+  const std::vector<int32_t> preset(gContext.valueCache, gContext.valueCache + 310);
+  ASSERT_NE(preset, before);
+  EXPECT_FALSE(UndoGreyed());
+  Click(294);
+  auto expectValues = [](const std::vector<int32_t>& want) {
     for (int32_t ctl = 0; ctl < 310; ++ctl)
       if (ctl != 124 && GetControlClass(ctl) != 0 && GetControlClass(ctl) != ClassTab && ctl != 39 && ctl != 129)
-        EXPECT_EQ(gContext.valueCache[ctl], before[ctl]) << ctl;
-  }
+        EXPECT_EQ(gContext.valueCache[ctl], want[ctl]) << ctl;
+  };
+  expectValues(before);
+  Click(295);
+  expectValues(preset);
   SlideTo(20, 0);
 }
 

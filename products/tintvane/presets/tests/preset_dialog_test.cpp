@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -495,6 +496,122 @@ TEST(TintvanePresetList, OwnPresetFilesFollowTheFirstRow) {
   gBoxes.clear();
   std::filesystem::remove(good);
   std::filesystem::remove(bad);
+  NoirvaneScanPresetFolder();
+}
+
+// ---- the shared preset dialogs: a .tnp saved through them and opened again ----
+
+namespace {
+
+// Answers the dialogs a call opens, one step each, from a timer inside their
+// loops; a step answers false while its dialog is not up yet. A dialog that
+// never comes up is cancelled after a few seconds and the test fails.
+struct DialogSteps {
+  static inline std::vector<std::function<bool()>> steps;
+  static inline size_t next = 0;
+  static inline int ticks = 0;
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    ++ticks;
+    if (next < steps.size() && steps[next]()) {
+      ++next, ticks = 0;
+    } else if (ticks > 200) {
+      ADD_FAILURE() << "dialog step " << next << " found no dialog";
+      for (HWND d = FindWindowA("#32770", nullptr); d; d = FindWindowExA(nullptr, d, "#32770", nullptr))
+        if (d != gDialogWindow && IsWindowVisible(d)) PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+      ticks = 0;
+    }
+  }
+  static int32_t Run(const std::function<int32_t()>& call, std::vector<std::function<bool()>> what) {
+    steps = std::move(what);
+    next = 0, ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, Tick);
+    const int32_t result = call();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(next, steps.size()) << "steps left";
+    return result;
+  }
+};
+
+BOOL CALLBACK TypeFileName(HWND c, LPARAM text) {
+  char cls[16] = {};
+  GetClassNameA(c, cls, sizeof cls);
+  if (GetDlgCtrlID(c) == 1148 || std::string(cls) == "Edit") SetWindowTextA(c, reinterpret_cast<const char*>(text));
+  return TRUE;
+}
+// The common file dialog of that title: the path typed as the file name, then OK.
+std::function<bool()> AnswerFileDialog(std::string title, std::string path) {
+  return [title, path] {
+    HWND d = FindWindowA("#32770", title.c_str());
+    if (!d || !IsWindowVisible(d)) return false;
+    EnumChildWindows(d, TypeFileName, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
+    return true;
+  };
+}
+
+std::string ItemText(HWND d, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(d, id, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+TEST(TintvanePresetDialogs, SaveAsWritesATnpThatOpenReadsBack) {
+  RichSetting();
+  const std::string name = "Dialog look", path = PathOf("Dialog look.tnp");
+  std::filesystem::remove(path);
+  const int32_t active = TintvaneActiveGroups();
+  ASSERT_GT(active, 3);
+  std::vector<int32_t> expected(std::begin(gGroupActive), std::end(gGroupActive));
+  gBoxes.clear();
+  DialogSteps::Run(NoirvaneSavePresetAsDialog,
+                   {AnswerFileDialog(NoirvaneShortText(158), PresetFolder() + "\\" + name), [&] {
+                      HWND d = FindWindowA("#32770", "Save Preset");
+                      if (!d || !IsWindowVisible(d) || !GetDlgItem(d, 1026)) return false;
+                      // Tintvane's sections and groups, checked as the settings have them.
+                      EXPECT_EQ(ItemText(d, 1026), name);
+                      EXPECT_EQ(ItemText(d, 1052), "Main");
+                      EXPECT_EQ(ItemText(d, 1054), "FX1");
+                      EXPECT_EQ(ItemText(d, 1057 + 11), "Color Warmth");
+                      EXPECT_EQ(ItemText(d, 1057 + 22), "Grain");
+                      EXPECT_FALSE(GetWindowLongA(GetDlgItem(d, 1057 + 15), GWL_STYLE) & WS_VISIBLE);
+                      EXPECT_TRUE(GetWindowLongA(GetDlgItem(d, 1057 + 10), GWL_STYLE) & WS_VISIBLE);
+                      // (The shared dialog has no box for group 17: its flag stays as the settings give it.)
+                      for (int32_t g = 0; g < 27; ++g)
+                        if (GetDlgItem(d, 1057 + g))
+                          EXPECT_EQ(IsDlgButtonChecked(d, 1057 + g) == BST_CHECKED, expected[g] != 0) << "group " << g;
+                      SendMessageA(GetDlgItem(d, IDOK), BM_CLICK, 0, 0);
+                      return true;
+                    }});
+  for (const BoxSeen& b : gBoxes) ADD_FAILURE() << b.text;
+  gBoxes.clear();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(ReadAll(path).rfind("Tintvane1.0", 0), 0u);
+  EXPECT_STREQ(gPresetName, name.c_str());
+  const Settings saved = Take();
+
+  // What the file gives when read directly, from the defaults.
+  TintvaneResetAll(0);
+  ASSERT_EQ(TintvaneReadPresetFile(path.c_str(), 0), 1);
+  const Settings direct = Take();
+  EXPECT_EQ(direct.curves, saved.curves);
+  EXPECT_EQ(direct.tables, saved.tables);
+  for (int32_t ctl : {70, 110, 77, 28, 82, 215, 97, 40})
+    EXPECT_EQ(direct.values[size_t(ctl)], saved.values[size_t(ctl)]) << "control " << ctl;
+
+  // The open dialog reads the same file into the same settings.
+  TintvaneResetAll(0);
+  SetControlValue(351, 0);  // Combine off: the file replaces the settings
+  EXPECT_EQ(DialogSteps::Run(NoirvaneOpenPresetDialog, {AnswerFileDialog(NoirvaneShortText(156), path)}), 1);
+  for (const BoxSeen& b : gBoxes) ADD_FAILURE() << b.text;
+  gBoxes.clear();
+  const Settings opened = Take();
+  EXPECT_EQ(opened.curves, direct.curves);
+  EXPECT_EQ(opened.tables, direct.tables);
+  for (int32_t ctl = 0; ctl < 310; ++ctl)
+    if (ctl != kTvPresetList) EXPECT_EQ(opened.values[size_t(ctl)], direct.values[size_t(ctl)]) << "control " << ctl;
+  std::filesystem::remove(path);
   NoirvaneScanPresetFolder();
 }
 
