@@ -97,8 +97,10 @@ struct HushgrainModuleState {
   int32_t firstRenderDone = 0;
   int32_t zoomApplied = 0;
   int32_t threadCount = 1;  // the effect workers' row step
-  // The processed region of the pass (after the split and the preview limit) and
-  // the strip geometry that the passes, the map, the workers and the lines share.
+  // The processed region of the pass (after the split and the preview limit): the
+  // origin of every working array (padded arrays at (x - px0 + border, y - py0 + border),
+  // the others at (x - px0, y - py0)); and the strip geometry that the passes, the
+  // map, the workers and the lines share.
   int32_t px0 = 0, px1 = 0, py0 = 0, py1 = 0;
   int32_t stripX0 = 0, stripW = 0;
   int32_t border = 0;

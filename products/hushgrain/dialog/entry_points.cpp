@@ -14,8 +14,10 @@ HushgrainModuleState gHushgrain;
 namespace {
 
 bool gStarting = false;
+int32_t gHelpSource = -1;  // the control whose help is shown, shown again in a new language
 
 void ShowHelp(int32_t control) {
+  gHelpSource = control;
   SetControlTextColor(kHgHelpText, RGB(0, 0, 0));
   SetControlText(kHgHelpText, HushgrainHelpText(control));
 }
@@ -69,6 +71,7 @@ int32_t HushgrainHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
     case kHgLanguageCombo:
       HushgrainLoadLanguage(GetControlValue(kHgLanguageCombo));
       LayoutThresholds(false);
+      if (gHelpSource >= 0) ShowHelp(gHelpSource);
       return 0;
     case kHgSkinCombo: {
       const int32_t skin = GetControlValue(kHgSkinCombo);

@@ -476,7 +476,9 @@ int32_t HushgrainRender(FilterContext* c) {
       UpdateProgress(base + h, total);
       if (dialog) {
         const double t = GetElapsedMs();
-        const double whole = (double(c->hostImageWidth) * c->hostImageHeight / 1000.0) * t /
+        const double W = c->hostImageWidth > 0 ? c->hostImageWidth : c->imageWidth;
+        const double H = c->hostImageHeight > 0 ? c->hostImageHeight : c->imageHeight;
+        const double whole = (W * H / 1000.0) * t /
                              std::max(1e-9, double(w) * h / 1000.0) / 1000.0;
         SetControlTextF(kHgTimingText, "%.3f s -> %.1f s", t / 1000.0, whole);
         UpdateProgress(0, 0);

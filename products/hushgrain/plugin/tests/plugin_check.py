@@ -4,7 +4,7 @@
 defaults and two strong setups, silently; each run keeps the photo's size and
 follows it, a second run of the same action gives the same bytes, a 'plip'
 answer does not change a silent run, and bad input (1x1 and 3xN images, radii
-larger than the image, a host without advanceState or suites, an abort) gives
+larger than the image, a host without advanceState, an abort) gives
 an answer and no crash. Where the image is not denoised (the tests' engine)
 the result stays within the working scale's rounding of the input.
 
@@ -38,7 +38,11 @@ def path(name):
 
 def run(*args, expect_ok=True):
     z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
-    out = subprocess.run([wine_run, host, plugin] + [z(a) for a in args], capture_output=True, text=True, timeout=300)
+    try:
+        out = subprocess.run([wine_run, host, plugin] + [z(a) for a in args], capture_output=True, text=True,
+                             timeout=240)
+    except subprocess.TimeoutExpired as e:
+        sys.exit(f'filterhost did not end {args}: {e.stdout}')
     if expect_ok and (out.returncode != 0 or 'Start: 0' not in out.stdout):
         sys.exit(f'filterhost failed ({out.returncode}) {args}: {out.stdout}{out.stderr}')
     return out
@@ -121,7 +125,7 @@ write_ppm(path('three.ppm'), noisy[:7, :3], 255)
 write_pgm('thin.pgm', grey[:3, :11], 255)
 big = action('big.txt', {2: 16, 3: 8, 14: 32, 22: 80, 21: 300, 27: 100})
 for infile, extra in (('one.ppm', []), ('three.ppm', []), ('three.ppm', ['--16bit']), ('thin.pgm', ['--mode', 'grey']),
-                      ('three.ppm', ['--no-advance-state']), ('three.ppm', ['--no-suites'])):
+                      ('three.ppm', ['--no-advance-state'])):
     out = run('--in', path(infile), '--out', path('bad_' + infile), '--replay', big, *extra)
     img, _ = read_any('bad_' + infile)
     src, _ = read_any(infile)

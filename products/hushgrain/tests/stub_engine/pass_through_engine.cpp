@@ -45,7 +45,8 @@ int32_t HushgrainEffectWorker(int64_t index) {
   const HushgrainModuleState& m = gHushgrain;
   FilterContext& c = gContext;
   const bool sixteen = c.imageMode > 9;
-  const int32_t b = m.border, x0 = c.renderLeft, y0 = c.renderTop;
+  // The arrays start at the processed region (the split half or the preview limit), not the render area.
+  const int32_t b = m.border, x0 = m.px0, y0 = m.py0;
   const int32_t step = std::max(1, m.threadCount);
   for (int32_t y = m.py0 + int32_t(index); y < m.py1; y += step)
     for (int32_t x = m.px0; x < m.px1; ++x) {
