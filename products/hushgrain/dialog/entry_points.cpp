@@ -6,8 +6,12 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
+#include "framework/Language.h"
 #include "framework/Skins.h"
 #include "framework/skins/Palette.h"
+
+#include <cstdio>
+#include <cstring>
 
 HushgrainModuleState gHushgrain;
 
@@ -35,6 +39,13 @@ void LayoutThresholds(bool render) {
   }
 }
 
+// The preset count: the language's "%d presets" filled with the list's items.
+void ShowPresetCount() {
+  char format[64];
+  std::snprintf(format, sizeof format, "%s", GetControlText(8));
+  if (std::strstr(format, "%d") && FormatFitsArguments(format, "d")) SetControlTextF(8, format, GetItemCount(4));
+}
+
 const ProductEntryPoints gEntries{HushgrainBuildControls, HushgrainHandleEvent, HushgrainStartDialog,
                                   HushgrainBeforeRender,  HushgrainRender,      HushgrainAfterRender};
 
@@ -52,6 +63,7 @@ int32_t HushgrainStartDialog(FilterContext* context) {
   context->bandedFlag = 1;
   HushgrainLoadLanguage(GetControlValue(kHgLanguageCombo));
   LayoutThresholds(false);
+  ShowPresetCount();
   int32_t level = 0;
   const int32_t kb = HushgrainCpuCacheSize(&level);
   SetControlTextF(kHgCacheText, "%dK\nL%d cache", kb, level);
@@ -72,6 +84,7 @@ int32_t HushgrainHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
       HushgrainLoadLanguage(GetControlValue(kHgLanguageCombo));
       LayoutThresholds(false);
       if (gHelpSource >= 0) ShowHelp(gHelpSource);
+      ShowPresetCount();
       return 0;
     case kHgSkinCombo: {
       const int32_t skin = GetControlValue(kHgSkinCombo);

@@ -84,6 +84,7 @@ TEST(HushgrainDialog, StateAfterTheStart) {
   // The cache text of the Prefs sheet names a size and a level.
   EXPECT_NE(std::strstr(GetControlText(kHgCacheText), "K\nL"), nullptr) << GetControlText(kHgCacheText);
   EXPECT_NE(GetControlText(kHgTimingText)[0], 0);
+  EXPECT_STREQ(GetControlText(8), "21 presets");
 }
 
 struct SheetCase {
@@ -125,6 +126,7 @@ TEST(HushgrainDialog, HoverHelpAndTheGermanDialog) {
   FireEvent(kHgLanguageCombo, EventChange, old);
   ASSERT_TRUE(WaitFor([] { return HushgrainCurrentLanguage() == kLanguageGerman; }));
   EXPECT_STREQ(gParams->controls[130].text, "Luminanz Entrauschen");
+  EXPECT_STREQ(GetControlText(8), "21 Presets");
   EXPECT_STREQ(gParams->controls[kHgMainTab].text, "Auto\nManuell\nTon\nFarbe\nKorrekt.");
   EXPECT_EQ(GetControlValue(kHgMainTab), 1);  // the sheet stays
   FireEvent(2, EventMouseEnter, 0);
