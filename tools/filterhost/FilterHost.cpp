@@ -164,6 +164,11 @@ OSErr GetProperty(OSType signature, OSType key, int32_t, intptr_t* simple, Handl
     *simple = gRun && gRun->options->hiDpi ? 1 : 0;
     return 0;
   }
+  if (signature == MakeOSType('8', 'B', 'I', 'M') && key == MakeOSType('p', 'l', 'i', 'p') && simple && gRun &&
+      gRun->options->plipGiven) {
+    *simple = gRun->options->plip;
+    return 0;
+  }
   // The document title, as a handle of its characters (the plug-in disposes of it).
   if (signature == MakeOSType('8', 'B', 'I', 'M') && key == MakeOSType('t', 'i', 't', 'l') && complex && gRun &&
       !gRun->options->title.empty()) {

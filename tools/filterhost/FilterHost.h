@@ -95,6 +95,8 @@ struct HostOptions {
   bool bufferSuite = true, handleSuite = true, propertySuite = true, descriptorSuite = true;
   bool displayPixels = true;
   bool hiDpi = false;
+  bool plipGiven = false;  // answer the simple property 'plip' with plip (else refuse it)
+  intptr_t plip = 0;
   bool showDialog = false;      // Parameters first: the plug-in shows its dialog
   int32_t dialogOkAfterMs = 0;  // with the dialog: press OK (or Cancel) after this time; 0 waits for the user
   bool dialogCancel = false;

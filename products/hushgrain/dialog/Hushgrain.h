@@ -1,0 +1,157 @@
+// Hushgrain, the noise-reduction filter (256 controls, plug-in only): its entry
+// points, the controls and arrays the code names, the language texts, and the
+// module state that the render driver, the overlays and the passes share.
+#pragma once
+
+#include "framework/Framework.h"
+
+#include <cstdint>
+
+constexpr char kHushgrainTitle[] = "Hushgrain 1.13";
+
+// Controls the code names.
+enum HushgrainControl : int32_t {
+  kHgLumIntensity = 0,
+  kHgLumThreshold = 1,
+  kHgLumRadius = 2,
+  kHgLumSoftness = 3,
+  kHgColIntensity = 10,
+  kHgSeparateThresholds = 11,
+  kHgCbThreshold = 12,
+  kHgCrThreshold = 13,
+  kHgColRadius = 14,
+  kHgViewL = 15,
+  kHgViewC = 16,
+  kHgViewI = 17,
+  kHgViewT = 18,
+  kHgSharpAmount = 21,
+  kHgSharpRadius = 22,
+  kHgSurface = 23,
+  kHgRecover = 25,
+  kHgGrainAmount = 27,
+  kHgFromOriginal = 28,
+  kHgMode = 99,
+  kHgTimingText = 115,
+  kHgMainTab = 117,
+  kHgInfoTab = 119,
+  kHgLumOn = 130,
+  kHgColOn = 131,
+  kHgSharpOn = 132,
+  kHgSatOn = 133,
+  kHgGrainOn = 134,
+  kHgHelpText = 159,
+  kHgShowRemovedNoise = 165,
+  kHgRevealShadows = 166,
+  kHgHandTool = 195,
+  kHgPreview = 200,
+  kHgSplitView = 201,
+  kHgMulti = 202,
+  kHgHelpUpdates = 203,
+  kHgNavigator = 204,
+  kHgCacheText = 210,
+  kHgStartUp = 212,
+  kHgSkinCombo = 213,
+  kHgLanguageCombo = 216,
+  kHgMultiCpuOff = 219,
+  kHgListbars = 220,
+  kHgPreviewSets = 230,
+};
+
+// Numbered arrays.
+enum HushgrainArray : int32_t {
+  kHgLumPlane = 0,
+  kHgCbPlane = 1,
+  kHgCrPlane = 2,
+  kHgCbFiltered = 3,
+  kHgCrFiltered = 4,
+  kHgLumBlurred = 5,
+  kHgEdges = 6,
+  kHgStrengthMap = 7,
+  kHgRevealCurve = 8,
+  kHgNavigatorThumb = 9,
+  kHgLongTexts = 11,
+  kHgShortTexts = 12,
+  kHgLumStripA = 18,
+  kHgLumStripB = 19,
+  kHgChromaStripSource = 21,
+  kHgChromaStripResult = 22,
+  kHgScratchArray = 99,
+};
+constexpr int32_t kHgLargestLongId = 286;   // 287 long-text rows
+// 63 rows: the Auto Sample menu's "Preview" is short text 62.
+constexpr int32_t kHgLargestShortId = 62;
+
+// A rectangle in full-size image pixels; x0 == -1 when unset.
+struct HgRect {
+  int32_t x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+};
+
+// State the event handling keeps and the render driver, the overlays and the
+// effect workers read.
+struct HushgrainModuleState {
+  int32_t tool = 0;  // 0 hand, 1 sample area, 2 eyedropper, 3 split line, 4 preview limit
+  HgRect sampleArea;
+  HgRect previewLimit;
+  int32_t splitX = 0, splitY = 0;
+  int32_t dragging[4] = {0, 0, 0, 0};
+  int32_t firstRenderDone = 0;
+  int32_t zoomApplied = 0;
+  int32_t threadCount = 1;  // the effect workers' row step
+  // The processed region of the pass (after the split and the preview limit): the
+  // origin of every working array (padded arrays at (x - px0 + border, y - py0 + border),
+  // the others at (x - px0, y - py0)); and the strip geometry that the passes, the
+  // map, the workers and the lines share.
+  int32_t px0 = 0, px1 = 0, py0 = 0, py1 = 0;
+  int32_t stripX0 = 0, stripW = 0;
+  int32_t border = 0;
+  // Facts of the pass for the effect workers: one colour plane, and which denoise passes apply.
+  int32_t grey = 0, lumOn = 0, colOn = 0;
+  // Band height forced by tests (0: from the cache size).
+  int32_t forcedBandHeight = 0;
+};
+extern HushgrainModuleState gHushgrain;
+
+const ProductEntryPoints* HushgrainEntryPoints();
+int32_t HushgrainBuildControls(FilterContext* context);
+int32_t HushgrainStartDialog(FilterContext* context);
+int32_t HushgrainHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previous);
+int32_t HushgrainBeforeRender(FilterContext* context);
+int32_t HushgrainRender(FilterContext* context);
+int32_t HushgrainAfterRender(FilterContext* context);
+void DoNothing();
+
+// Pass sizing.
+int32_t HushgrainGaussSize(int32_t radius10);
+int32_t HushgrainCpuCacheSize(int32_t* level);
+void HushgrainCpuid(uint32_t regs[4]);
+// Cache size and level from a CPUID answering function (tests play processors with it).
+typedef void (*HgCpuidFn)(uint32_t regs[4]);
+int32_t HushgrainCacheSizeFrom(HgCpuidFn cpuid, int32_t* level);
+void HushgrainForgetCacheSize();
+// The band height for an image width, height, cache size (KB), radii and processor count.
+int32_t HushgrainBandRows(int32_t width, int32_t height, int32_t cacheKb, int32_t radius, int32_t softness,
+                          int32_t cpus);
+
+// Overlays and accessors.
+int32_t HushgrainDrawRectOutline(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t solid);
+int32_t HushgrainDrawSplitLines(int32_t kind, int32_t multi, int32_t splitX, int32_t splitY);
+int32_t HushgrainGetArrayInt(int32_t array, int32_t x, int32_t y, int32_t plane);
+int32_t HushgrainGetInputSample(int32_t x, int32_t y, int32_t plane);
+double HushgrainGetArrayFloat(int32_t array, int32_t x, int32_t y, int32_t plane);
+int32_t HushgrainSetArrayFloat(int32_t array, int32_t x, int32_t y, int32_t plane, double value);
+
+// Hooks of later parts: the start-up choices and the Easy Mode sync. The
+// stand-ins here do what a start without those parts needs.
+int32_t HushgrainApplyStartupSettings(int32_t choice, int32_t ask, int32_t quiet);
+int32_t HushgrainSyncEasyLevels();
+
+// Language texts: the framework's files with this product's rules applied.
+int32_t HushgrainLoadLanguage(int32_t language);
+int32_t HushgrainCurrentLanguage();
+const char* HushgrainLongText(int32_t id);
+const char* HushgrainShortText(int32_t id);
+// The built-in text of an id in a language ([0] controls, [1] long, [2] short); null when none.
+const char* HushgrainBuiltinText(int32_t language, int32_t kind, int32_t id);
+const char* HushgrainHelpText(int32_t ctl);
+// The slider a listbar writes into; -1 none.
+int32_t HushgrainListbarLink(int32_t listbar);

@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""Hushgrain's plug-in in the test host on a real photograph with Gaussian noise
+(sigma 8 on the 8-bit scale, numpy): RGB, RGB48, Grey and Grey16 with the
+defaults and two strong setups, silently; each run keeps the photo's size and
+follows it, a second run of the same action gives the same bytes, a 'plip'
+answer does not change a silent run, and bad input (1x1 and 3xN images, radii
+larger than the image, a host without advanceState, an abort) gives
+an answer and no crash. Where the image is not denoised (the tests' engine)
+the result stays within the working scale's rounding of the input.
+
+usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
+"""
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, '..', '..', '..', '..')
+sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
+from ppm_files import read_ppm, write_ppm  # noqa: E402
+
+wine_run, host, plugin, work = sys.argv[1:5]
+os.makedirs(work, exist_ok=True)
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print('FAIL:', message)
+
+
+def path(name):
+    return os.path.join(work, name)
+
+
+def run(*args, expect_ok=True):
+    z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
+    try:
+        out = subprocess.run([wine_run, host, plugin] + [z(a) for a in args], capture_output=True, text=True,
+                             timeout=240)
+    except subprocess.TimeoutExpired as e:
+        sys.exit(f'filterhost did not end {args}: {e.stdout}')
+    if expect_ok and (out.returncode != 0 or 'Start: 0' not in out.stdout):
+        sys.exit(f'filterhost failed ({out.returncode}) {args}: {out.stdout}{out.stderr}')
+    return out
+
+
+def write_pgm(name, img, maxval):
+    data = img.astype('>u2').tobytes() if maxval > 255 else img.astype(np.uint8).tobytes()
+    with open(path(name), 'wb') as f:
+        f.write(b'P5\n%d %d\n%d\n' % (img.shape[1], img.shape[0], maxval) + data)
+
+
+def read_any(name):
+    with open(path(name), 'rb') as f:
+        raw = f.read()
+    magic, dims, maxval, data = raw.split(b'\n', 3)
+    w, h = map(int, dims.split())
+    dtype = '>u2' if int(maxval) > 255 else np.uint8
+    planes = 1 if magic == b'P5' else 3
+    return np.frombuffer(data, dtype).reshape(h, w, planes).astype(np.int64), int(maxval)
+
+
+def action(name, values):
+    with open(path(name), 'w') as f:
+        for ctl, v in sorted(values.items()):
+            f.write('%04d long %d\n' % (ctl, v))
+    return path(name)
+
+
+# The photograph and its noisy copy.
+clean, _ = read_ppm(os.path.join(ROOT, 'products', 'noirvane', 'render', 'tests', 'data', 'portrait.ppm'))
+rng = np.random.default_rng(45)
+noisy = np.clip(np.round(clean + rng.normal(0, 8, clean.shape)), 0, 255).astype(np.int64)
+grey = np.clip((299 * noisy[..., 0] + 587 * noisy[..., 1] + 114 * noisy[..., 2]) // 1000, 0, 255)
+write_ppm(path('rgb8.ppm'), noisy, 255)
+write_ppm(path('rgb16.ppm'), noisy * 257, 65535)
+write_pgm('grey8.pgm', grey, 255)
+write_pgm('grey16.pgm', grey * 257, 65535)
+inputs = {'rgb8': (noisy, 'rgb8.ppm', []), 'rgb16': (noisy, 'rgb16.ppm', ['--16bit']),
+          'grey8': (grey[..., None], 'grey8.pgm', ['--mode', 'grey']),
+          'grey16': (grey[..., None], 'grey16.pgm', ['--mode', 'grey', '--16bit'])}
+
+setups = {
+    'defaults': {},
+    # large luminance radius with tone and colour zones
+    'zones': {2: 16, 3: 8, 1: 40, 35: 10, 39: -10, 41: 5, 50: 20, 56: -15, 60: 10, 34: 30, 53: -40},
+    # sharpening, saturation recovery and grain
+    'enhance': {21: 300, 23: 20, 22: 40, 25: 50, 28: 0, 27: 60},
+}
+engine_is_pass_through = not os.path.exists(os.path.join(ROOT, 'products', 'hushgrain', 'engine', 'CMakeLists.txt'))
+
+for name, (src, infile, extra) in inputs.items():
+    for setup, values in setups.items():
+        tag = f'{name}_{setup}'
+        act = action(f'{tag}.txt', values)
+        out_name = f'{tag}.{"pgm" if "grey" in name else "ppm"}'
+        run('--in', path(infile), '--out', path(out_name), '--replay', act, *extra)
+        img, maxval = read_any(out_name)
+        check(img.shape == src.shape, f'{tag}: shape {img.shape}, photo {src.shape}')
+        check(maxval == (65535 if '16' in name else 255), f'{tag}: maximum {maxval}')
+        scaled = img.astype(float) * 255.0 / maxval
+        corr = np.corrcoef(scaled.ravel(), src.ravel())[0, 1]
+        check(corr > 0.9, f'{tag}: the result does not follow the photo (correlation {corr:.3f})')
+        if engine_is_pass_through:
+            diff = np.abs(scaled - src).max()
+            check(diff <= 2.0, f'{tag}: the pass-through result is {diff:.2f} away from the input')
+        # The same action again: the same bytes.
+        run('--in', path(infile), '--out', path('again_' + out_name), '--replay', act, *extra)
+        with open(path(out_name), 'rb') as f, open(path('again_' + out_name), 'rb') as g:
+            check(f.read() == g.read(), f'{tag}: a second silent run gives other bytes')
+
+# A 'plip' answer on a scripted run changes nothing of a silent run's image.
+for plip in ('0', '1'):
+    run('--in', path('rgb8.ppm'), '--out', path(f'plip{plip}.ppm'), '--replay', path('rgb8_defaults.txt'), '--plip', plip)
+with open(path('plip0.ppm'), 'rb') as f, open(path('plip1.ppm'), 'rb') as g:
+    check(f.read() == g.read(), "the 'plip' answer changed a silent run")
+
+# Bad input: tiny images, radii larger than the image, older hosts, an abort.
+write_ppm(path('one.ppm'), np.array([[[10, 200, 30]]]), 255)
+write_ppm(path('three.ppm'), noisy[:7, :3], 255)
+write_pgm('thin.pgm', grey[:3, :11], 255)
+big = action('big.txt', {2: 16, 3: 8, 14: 32, 22: 80, 21: 300, 27: 100})
+for infile, extra in (('one.ppm', []), ('three.ppm', []), ('three.ppm', ['--16bit']), ('thin.pgm', ['--mode', 'grey']),
+                      ('three.ppm', ['--no-advance-state'])):
+    out = run('--in', path(infile), '--out', path('bad_' + infile), '--replay', big, *extra)
+    img, _ = read_any('bad_' + infile)
+    src, _ = read_any(infile)
+    check(img.shape == src.shape, f'{infile} {extra}: shape {img.shape}')
+out = run('--in', path('rgb8.ppm'), '--out', path('aborted.ppm'), '--abort-after', '1', expect_ok=False)
+check(out.returncode == 0 and 'Start: 0' not in out.stdout or '-128' in out.stdout,
+      f'an abort was not answered: {out.stdout[-400:]}')
+
+print('%d failures' % len(failures))
+sys.exit(1 if failures else 0)

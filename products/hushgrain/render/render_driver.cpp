@@ -1,0 +1,513 @@
+// Hushgrain's entry points 4 and 5: the render area becomes working planes
+// (luminance, Cb, Cr at 0..32768), the chroma and luminance passes run where
+// their inputs changed, the sharpening planes and the Reveal Shadows curve are
+// prepared, and the effect workers compose the output; in the dialog the split
+// views, the comparison strips, the preview limit, the timing text and the
+// overlays come on top.
+#include "products/hushgrain/dialog/Hushgrain.h"
+#include "HushgrainEngine.h"
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/Controls.h"
+#include "framework/Events.h"
+#include "framework/FilterContext.h"
+#include "framework/Preview.h"
+#include "framework/Progress.h"
+#include "framework/Sampling.h"
+#include "framework/Threads.h"
+#include "framework/widgets/Navigator.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPlip = (uint32_t('p') << 24) | (uint32_t('l') << 16) | (uint32_t('i') << 8) | uint32_t('p');
+
+struct LumRecord {
+  bool set = false;
+  int32_t x0, y0, x1, y1, n, rl, rp, border, threshold, zones[11], split;
+};
+struct ChromaRecord {
+  bool set = false;
+  int32_t x0, y0, x1, y1, n, rc, cb, cr, split;
+};
+struct SharpRecord {
+  bool set = false;
+  int32_t x0, y0, x1, y1, n, border, rs;
+};
+LumRecord gLum;
+ChromaRecord gChroma;
+SharpRecord gSharp;
+
+const int32_t kZoneThresholds[11] = {35, 37, 39, 41, 50, 52, 54, 56, 58, 60, 62};
+
+int32_t V(int32_t ctl) { return GetControlValue(ctl); }
+bool Exists(int32_t slot) { return GetArrayPointer(slot) != nullptr; }
+uint16_t* Plane(int32_t slot) { return static_cast<uint16_t*>(GetArrayPointer(slot)); }
+
+// The five levels of a comparison strip: 1, half, itself, one and a half times, twice.
+int32_t Level(int32_t value, int32_t strip) {
+  switch (strip) {
+    case 0: return 1;
+    case 1: return value / 2;
+    case 2: return value;
+    case 3: return value * 3 / 2;
+    default: return value * 2;
+  }
+}
+
+int32_t ScaleRadius(int32_t r, int32_t n, int32_t least) {
+  if (n < 2) return r;
+  return std::max(least, (n + 2 * r) / (2 * n));
+}
+
+// Copies columns [from, from + cols) of every row of a padded plane into a plane `cols` wide.
+void CopyColumns(int32_t source, int32_t target, int32_t from, int32_t cols) {
+  const uint16_t* s = Plane(source);
+  uint16_t* t = Plane(target);
+  if (!s || !t) return;
+  const int32_t sw = gArrayXSize[source], rows = std::min(gArrayYSize[source], gArrayYSize[target]);
+  cols = std::min(cols, std::min(gArrayXSize[target], sw - from));
+  for (int32_t y = 0; y < rows && cols > 0; ++y)
+    std::memcpy(t + size_t(y) * gArrayXSize[target], s + size_t(y) * sw + from, size_t(cols) * 2);
+}
+
+// The threshold form of the tone and colour weighting for one pixel (8-bit
+// scale): z holds the four tone-zone and the seven colour-zone Thresholds.
+int32_t ZoneThreshold(int32_t v, int32_t y8, int32_t r8, int32_t g8, int32_t b8, int32_t s8, bool grey, bool colourTerms,
+                      const int32_t* z) {
+  if (y8 < 85) v += z[0];
+  else if (y8 <= 128) v += (128 - y8) * z[0] / 43;
+  if (y8 >= 86 && y8 <= 169) v += z[1];
+  else if (y8 >= 43 && y8 <= 85) v += (y8 - 43) * z[1] / 43;
+  else if (y8 >= 170 && y8 <= 212) v += (212 - y8) * z[1] / 43;
+  if (y8 > 170) v += z[2];
+  else if (y8 >= 128 && y8 <= 170) v += (y8 - 128) * z[2] / 43;
+  if (!grey && s8 < 16) {
+    int32_t t = (16 - s8) * z[3] / 16;
+    if (y8 < 85) t = t * y8 / 85;
+    v += t;
+  }
+  if (!colourTerms) return v;
+  const int32_t mx = std::max({r8, g8, b8}), mn = std::min({r8, g8, b8});
+  int32_t hue = 0;
+  if (mx != mn) {
+    const int32_t d = mx - mn;
+    int32_t h;
+    if (r8 == mx) h = (g8 - b8) * 255 / d;
+    else if (g8 == mx) h = (b8 - r8) * 255 / d + 510;
+    else h = (r8 - g8) * 255 / d + 1020;
+    hue = h / 6;
+    if (hue < 0) hue += 255;
+  }
+  static const int16_t kZone[7][4] = {{225, 235, 10, 20}, {5, 10, 30, 40},     {25, 30, 45, 50},    {40, 45, 117, 127},
+                                      {107, 117, 137, 147}, {127, 137, 185, 195}, {175, 185, 235, 245}};
+  const int32_t strength[7] = {(2 * r8 - g8 - b8) * 50 / 31, ((2 * r8 + g8) * 33 - 100 * b8) / 31,
+                               (r8 + g8 - 2 * b8) * 50 / 31, (2 * g8 - r8 - b8) * 50 / 31,
+                               (g8 + b8 - 2 * r8) * 50 / 31, (2 * b8 - r8 - g8) * 50 / 31,
+                               (r8 + b8 - 2 * g8) * 50 / 31};
+  for (int32_t k = 0; k < 7; ++k) {
+    const int32_t zv = z[4 + k];
+    if (zv == 0) continue;
+    const int32_t a = kZone[k][0], b = kZone[k][1], c = kZone[k][2], d = kZone[k][3];
+    int32_t w = 0;
+    if (k == 0) {
+      if (hue > b || hue < c) w = 255;
+      else if (hue >= a && hue <= b) w = (hue - a) * 255 / (b - a);
+      else if (hue >= c && hue <= d) w = 255 + (c - hue) * 255 / (d - c);
+    } else if (hue < a) {
+      w = 0;
+    } else if (hue <= b) {
+      w = (hue - a) * 255 / (b - a);
+    } else if (hue < c) {
+      w = 255;
+    } else if (hue <= d) {
+      w = 255 + (c - hue) * 255 / (d - c);
+    }
+    if (w >= 1) v += ((strength[k] * w) / 255) * zv / 255;
+  }
+  return v;
+}
+
+struct Worker {
+  int64_t index;
+};
+DWORD WINAPI EffectThread(LPVOID p) {
+  HushgrainEffectWorker(static_cast<Worker*>(p)->index);
+  return 0;
+}
+
+void RunEffectWorkers(int32_t threads) {
+  gHushgrain.threadCount = threads;
+  if (threads <= 1) {
+    HushgrainEffectWorker(0);
+    return;
+  }
+  std::vector<Worker> args(static_cast<size_t>(threads));
+  std::vector<HANDLE> handles;
+  for (int32_t i = 1; i < threads; ++i) {
+    args[size_t(i)].index = i;
+    if (HANDLE h = CreateThread(nullptr, 0, EffectThread, &args[size_t(i)], 0, nullptr)) handles.push_back(h);
+    else HushgrainEffectWorker(i);  // no thread: this one runs here
+  }
+  HushgrainEffectWorker(0);
+  if (!handles.empty()) WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, INFINITE);
+  for (HANDLE h : handles) CloseHandle(h);
+}
+
+}  // namespace
+
+int32_t HushgrainRender(FilterContext* c) {
+  HushgrainModuleState& m = gHushgrain;
+  // 1. Facts of the pass.
+  const bool grey = c->imageMode == 1 || c->imageMode == 10;
+  const bool sixteen = c->imageMode > 9;
+  const bool dialog = c->dialogShown != 0;
+  const int32_t n = std::max(1, c->zoom);
+  int32_t rl = V(2), rp = V(3), rc = V(14), rs = V(22);
+  const bool dragging = m.dragging[0] || m.dragging[1] || m.dragging[2] || m.dragging[3];
+  int32_t x0 = c->renderLeft, x1 = c->renderRight, y0 = c->renderTop, y1 = c->renderBottom;
+  const int32_t B = std::max(0, c->savedIntegers8to10[0]);
+  const int32_t split = dialog ? V(kHgSplitView) : 0;
+  const bool multi = dialog && V(kHgMulti) != 0;
+  int32_t base = 0, total = 0;
+
+  // 2. The first render of the module.
+  if (!m.firstRenderDone) {
+    m.firstRenderDone = 1;
+    FireEvent(kHgHandTool + m.tool, EventChange, 0);
+    HgRect& L = m.previewLimit;
+    if (L.x0 != -1) {
+      const int32_t lw = L.x1, lh = L.y1;
+      const int32_t ax0 = x0 * n, ay0 = y0 * n, aw = (x1 - x0) * n, ah = (y1 - y0) * n;
+      L.x0 = std::max(0, ax0 + (aw - lw) / 2), L.x1 = L.x0 + lw;
+      L.y0 = std::max(0, ay0 + (ah - lh) / 2), L.y1 = L.y0 + lh;
+    }
+    if (V(kHgStartUp) == 4 && c->scriptedValuesPresent == 0 && dialog && GetHostProperty(kPlip, 0) == 0)
+      HushgrainApplyStartupSettings(4, 0, 1);
+  }
+  // 3. Preview off: nothing is filtered.
+  if (!V(kHgPreview)) {
+    SetControlText(kHgTimingText, "");
+    UpdateProgress(0, 0);
+    return 1;
+  }
+  // 4. The processed region: the split half, then the preview limit.
+  bool outside = false;
+  if (dialog) {
+    int32_t px0 = x0, px1 = x1, py0 = y0, py1 = y1;
+    if (split == 2) px0 = x0 + (x1 - x0) / 2;
+    if (split == 3) px1 = x0 + (x1 - x0) / 2;
+    if (split == 4) py0 = y0 + (y1 - y0) / 2;
+    if (split == 5) py1 = y0 + (y1 - y0) / 2;
+    HgRect& L = m.previewLimit;
+    if (L.x0 != -1) {
+      const int32_t lx0 = L.x0 / n, lx1 = L.x1 / n, ly0 = L.y0 / n, ly1 = L.y1 / n;
+      if (lx1 < px0 || ly1 < py0 || lx0 > px1 || ly0 > py1) {
+        outside = true;
+      } else {
+        x0 = std::max(lx0, px0), x1 = std::min(lx1, px1), y0 = std::max(ly0, py0), y1 = std::min(ly1, py1);
+        if (x1 <= x0 || y1 <= y0) {
+          L = HgRect();
+          return 1;
+        }
+      }
+    } else if (split > 1) {
+      x0 = px0, x1 = px1, y0 = py0, y1 = py1;
+    }
+  }
+  // 5. Dragging or a limit outside the region: only the overlays.
+  if (!dragging && !outside) {
+    // 6, 7.
+    if (dialog) StartTimer();
+    rl = ScaleRadius(rl, n, 1), rp = ScaleRadius(rp, n, 1), rs = ScaleRadius(rs, n, 1), rc = ScaleRadius(rc, n, 2);
+    // 8. Sizes; comparison strips need at least one column per strip.
+    const int32_t w = x1 - x0, h = y1 - y0, pw = w + 2 * B, ph = h + 2 * B;
+    const int32_t stripW = w / 5;
+    const bool strips = dialog && split >= 7 && stripW > 0;
+    m.px0 = x0, m.px1 = x1, m.py0 = y0, m.py1 = y1, m.border = B;
+    m.stripX0 = x0, m.stripW = strips ? stripW : 0;
+    // 9. What runs.
+    int32_t zones[11];
+    for (int32_t i = 0; i < 11; ++i) zones[i] = V(kZoneThresholds[i]);
+    const LumRecord& lr = gLum;
+    const bool lumSame = dialog && lr.set && lr.x0 == x0 && lr.y0 == y0 && lr.x1 == x1 && lr.y1 == y1 && lr.n == n &&
+                         lr.rl == rl && lr.rp == rp && lr.border == B && lr.threshold == V(1) &&
+                         std::equal(zones, zones + 11, lr.zones) && (!(lr.split == 8 || lr.split == 9) || lr.split == split) &&
+                         !(split == 8 || split == 9) && Exists(kHgLumPlane);
+    const ChromaRecord& cr = gChroma;
+    const bool chromaSame = dialog && cr.set && cr.x0 == x0 && cr.y0 == y0 && cr.x1 == x1 && cr.y1 == y1 && cr.n == n &&
+                            cr.rc == rc && cr.cb == V(12) && cr.cr == V(13) &&
+                            (!(cr.split == 11 || cr.split == 12) || cr.split == split) && !(split == 11 || split == 12) &&
+                            Exists(kHgCbFiltered) && Exists(kHgCrFiltered);
+    const bool lumRedo = !lumSame, chromaRedo = !chromaSame;
+    const SharpRecord& sr = gSharp;
+    const bool sharpRedo = lumRedo || !dialog || !sr.set || sr.x0 != x0 || sr.y0 != y0 || sr.x1 != x1 || sr.y1 != y1 ||
+                           sr.n != n || sr.border != B || sr.rs != rs || !Exists(kHgLumBlurred) ||
+                           (V(kHgSurface) < 100 && !Exists(kHgEdges));
+    const bool lumOnly = dialog && V(kHgViewL), colOnly = dialog && V(kHgViewC);
+    const bool lumOn = V(kHgLumOn) && V(0) > 0 && V(1) > 0 && !colOnly;
+    bool anyTone = false, anyColour = false;
+    for (int32_t i = 0; i < 4; ++i) anyTone |= zones[i] != 0;
+    for (int32_t i = 4; i < 11; ++i) anyColour |= zones[i] != 0;
+    const bool toneMap = (V(kHgViewT) || lumOn) && anyTone;
+    const bool colourMap = ((!grey && V(kHgViewT)) || lumOn) && anyColour;
+    const bool colOn = !grey && V(kHgColOn) && V(10) > 0 && (V(12) > 0 || V(13) > 0) && !lumOnly;
+    const bool sharpOn = lumOn && V(kHgSharpOn) && V(21) != 0;
+    m.grey = grey, m.lumOn = lumOn, m.colOn = colOn;
+    // 10. Progress in rows.
+    const int32_t lumRows = (2 * rl + 1) * (rl + 1) * h;
+    const bool buildPlanes = (lumOn && lumRedo) || (colOn && chromaRedo);
+    total = (buildPlanes ? h : 0) + (chromaRedo ? 2 * h : 0) + (lumRedo ? lumRows : 0) + (sharpOn ? h : 0) +
+            (sharpOn && V(kHgSurface) < 100 ? h : 0) + h;
+    const int32_t band = c->savedIntegers8to10[1];
+    if (!dialog && c->bandedFlag && band > 0) {
+      base = (y0 / band) * total;
+      total = total * ((c->hostImageHeight + 50) / band);
+    }
+    bool stop = false;
+    auto progress = [&](int32_t at) {
+      if (UpdateProgress(at, total) != 0 || TestAbort()) stop = true;
+    };
+    // 11. Arrays; a pass never runs on an array that could not be allocated.
+    if (lumOn && lumRedo) AllocArray(kHgLumPlane, pw, ph, 1, 2);
+    if (colOn && chromaRedo) {
+      AllocArray(kHgCbPlane, pw, ph, 1, 2);
+      AllocArray(kHgCrPlane, pw, ph, 1, 2);
+    }
+    const bool lumPlane = lumOn && lumRedo && Exists(kHgLumPlane);
+    const bool chromaPlanes = colOn && chromaRedo && Exists(kHgCbPlane) && Exists(kHgCrPlane);
+    // 12. Working planes.
+    if (lumPlane || chromaPlanes) {
+      uint16_t* Y = Plane(kHgLumPlane);
+      uint16_t* Cb = Plane(kHgCbPlane);
+      uint16_t* Cr = Plane(kHgCrPlane);
+      const auto& in = c->accessors.getInput;
+      for (int32_t y = y0 - B; y < y1 + B; ++y) {
+        const size_t row = size_t(y - y0 + B) * size_t(pw);
+        for (int32_t x = x0 - B; x < x1 + B; ++x) {
+          const size_t at = row + size_t(x - x0 + B);
+          if (grey) {
+            if (lumPlane) Y[at] = uint16_t(sixteen ? in(x, y, 0) : in(x, y, 0) * 32768 / 255);
+            continue;
+          }
+          const int32_t R = in(x, y, 0), G = in(x, y, 1), Bl = in(x, y, 2);
+          auto scale = [&](int32_t sum) {
+            return sixteen ? sum / 1000 : int32_t(double(sum) * 0.12850196078431372);
+          };
+          if (lumPlane) Y[at] = uint16_t(std::clamp(scale(299 * R + 587 * G + 114 * Bl), 0, 32768));
+          if (chromaPlanes) {
+            Cb[at] = uint16_t(std::clamp(scale(500 * Bl - 331 * G - 169 * R) + 16384, 0, 65535));
+            Cr[at] = uint16_t(std::clamp(scale(500 * R - 419 * G - 81 * Bl) + 16384, 0, 65535));
+          }
+        }
+      }
+      base += h;
+      progress(base);
+    }
+    // 13. Chroma pass.
+    if (colOn && chromaRedo && !stop) {
+      const int32_t tcb = V(12), tcr = V(kHgSeparateThresholds) ? V(13) : V(12);
+      if (chromaPlanes && strips && (split == 11 || split == 12)) {
+        AllocArray(kHgChromaStripSource, stripW + 2 * B, ph, 1, 2);
+        AllocArray(kHgChromaStripResult, stripW, ph, 1, 2);
+        for (int32_t k = 0; k < 2 && !stop; ++k) {
+          AllocArray(kHgCbFiltered + k, w, h, 1, 2);
+          uint16_t* out = Plane(kHgCbFiltered + k);
+          for (int32_t s = 0; s < 5 && out && Exists(kHgChromaStripSource) && Exists(kHgChromaStripResult); ++s) {
+            CopyColumns(kHgCbPlane + k, kHgChromaStripSource, (multi ? 2 : s) * stripW, stripW + 2 * B);
+            int32_t t = tcb, r = rc;
+            if (split == 11) t = Level(t, s);
+            else r = Level(r, s);
+            t = std::clamp(t, 1, 100), r = std::clamp(r, 1, 32);
+            HushgrainSigmaMeanThreads(Plane(kHgChromaStripSource), Plane(kHgChromaStripResult), stripW, h, 2, r, t, B);
+            const uint16_t* res = Plane(kHgChromaStripResult);
+            for (int32_t y = 0; y < h; ++y)
+              std::memcpy(out + size_t(y) * w + size_t(s) * stripW, res + size_t(y) * stripW, size_t(stripW) * 2);
+          }
+          FreeArray(kHgCbPlane + k);
+          base += h;
+          progress(base);
+        }
+        FreeArray(kHgChromaStripSource);
+        FreeArray(kHgChromaStripResult);
+      } else if (chromaPlanes) {
+        AllocArray(kHgCbFiltered, w, h, 1, 2);
+        if (Exists(kHgCbFiltered)) HushgrainSigmaMeanThreads(Plane(kHgCbPlane), Plane(kHgCbFiltered), w, h, 2, rc, tcb, B);
+        FreeArray(kHgCbPlane);
+        base += h;
+        progress(base);
+        AllocArray(kHgCrFiltered, w, h, 1, 2);
+        if (Exists(kHgCrFiltered)) HushgrainSigmaMeanThreads(Plane(kHgCrPlane), Plane(kHgCrFiltered), w, h, 2, rc, tcr, B);
+        FreeArray(kHgCrPlane);
+        base += h;
+        progress(base);
+      }
+      FreeArray(kHgCbPlane);
+      FreeArray(kHgCrPlane);
+      gChroma = {true, x0, y0, x1, y1, n, rc, V(12), V(13), split};
+    }
+    if (lumOn && !stop) {
+      // 14. Strength map. With strips the map's base varies by the strip's threshold
+      // level for choice 8 and for choice 9 with Multi; it follows control 1 otherwise.
+      std::vector<uint8_t> map;
+      if (toneMap || colourMap) {
+        AllocArray(kHgStrengthMap, w, h, 1, 1);
+        if (uint8_t* sm = static_cast<uint8_t*>(GetArrayPointer(kHgStrengthMap))) {
+          const bool varied = strips && (split == 8 || (split == 9 && multi));
+          const auto& in = c->accessors.getInput;
+          const uint16_t* cbf = Plane(kHgCbFiltered);
+          const uint16_t* crf = Plane(kHgCrFiltered);
+          const bool filteredChroma = colOn && cbf && crf && gArrayXSize[kHgCbFiltered] == w && gArrayYSize[kHgCbFiltered] == h;
+          for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x) {
+              int32_t tl = V(1);
+              const int32_t s = strips ? (x - x0) / stripW : 5;
+              if (varied && s < 5) tl = Level(tl, s);
+              const int32_t sx = strips && multi && (split == 8 || split == 9) ? x0 + (x - x0) % stripW + 2 * stripW : x;
+              const int32_t div = sixteen ? 128 : 1;
+              int32_t r8 = in(sx, y, 0) / div, g8 = r8, b8 = r8, y8 = r8, s8 = 0;
+              if (!grey) {
+                const int32_t R = in(sx, y, 0), G = in(sx, y, 1), Bl = in(sx, y, 2);
+                g8 = G / div, b8 = Bl / div;
+                y8 = (299 * R + 587 * G + 114 * Bl) / 1000 / div;
+                if (filteredChroma) {
+                  const int32_t cb8 = cbf[size_t(y - y0) * w + (sx - x0)] / 128, cr8 = crf[size_t(y - y0) * w + (sx - x0)] / 128;
+                  s8 = std::abs(cb8 - 128) + std::abs(cr8 - 128);
+                  r8 = y8 + 1402 * (cr8 - 128) / 1000;
+                  g8 = y8 - (714 * (cr8 - 128) + 344 * (cb8 - 128)) / 1000;
+                  b8 = y8 + 1772 * (cb8 - 128) / 1000;
+                } else {
+                  const int32_t cb = (500 * Bl - 331 * G - 169 * R) / 1000, cr = (500 * R - 419 * G - 81 * Bl) / 1000;
+                  s8 = (std::abs(cb) + std::abs(cr)) / div;
+                }
+              }
+              sm[size_t(y - y0) * w + (x - x0)] =
+                  uint8_t(std::clamp(ZoneThreshold(tl, y8, r8, g8, b8, s8, grey, anyColour, zones), 1, 50));
+            }
+        }
+      }
+      const uint8_t* mapData = static_cast<const uint8_t*>(GetArrayPointer(kHgStrengthMap));
+      // 15. Luminance pass.
+      if (lumRedo && lumPlane) {
+        if (strips && (split == 8 || split == 9)) {
+          const int32_t unit = lumRows / 5;
+          if (multi) {
+            AllocArray(kHgLumStripA, stripW + 2 * B, ph, 1, 2);
+            CopyColumns(kHgLumPlane, kHgLumStripA, 2 * stripW, stripW + 2 * B);
+          } else {
+            AllocArray(kHgLumStripB, stripW + 2 * B, ph, 1, 2);
+          }
+          std::vector<uint8_t> stripMap;
+          for (int32_t s = 0; s < 5 && !stop; ++s) {
+            if (multi) CopyArray(kHgLumStripA, kHgLumStripB);
+            else CopyColumns(kHgLumPlane, kHgLumStripB, s * stripW, stripW + 2 * B);
+            uint16_t* strip = Plane(kHgLumStripB);
+            if (!strip) break;
+            int32_t t = V(1), r = rl;
+            if (split == 8) t = Level(t, s);
+            else r = Level(r, s);
+            t = std::clamp(t, 1, 50), r = std::clamp(r, 1, 16);
+            const uint8_t* part = nullptr;
+            if (mapData) {
+              stripMap.resize(size_t(stripW) * h);
+              for (int32_t y = 0; y < h; ++y)
+                std::memcpy(&stripMap[size_t(y) * stripW], mapData + size_t(y) * w + size_t(s) * stripW, size_t(stripW));
+              part = stripMap.data();
+            }
+            HushgrainNlMeansThreads(strip, stripW, h, 2, t, r, rp, part, B, base + s * unit, total);
+            uint16_t* lum = Plane(kHgLumPlane);
+            const int32_t sw = stripW + 2 * B;
+            for (int32_t y = B; y < B + h; ++y)
+              std::memcpy(lum + size_t(y) * pw + B + size_t(s) * stripW, strip + size_t(y) * sw + B, size_t(stripW) * 2);
+          }
+          if (multi) FreeArray(kHgLumStripA);
+          FreeArray(kHgLumStripB);
+        } else {
+          HushgrainNlMeansThreads(Plane(kHgLumPlane), w, h, 2, V(1), rl, rp, mapData, B, base, total);
+        }
+        base += lumRows;
+        progress(base);
+        LumRecord rec;
+        rec.set = true;
+        rec.x0 = x0, rec.y0 = y0, rec.x1 = x1, rec.y1 = y1, rec.n = n, rec.rl = rl, rec.rp = rp, rec.border = B;
+        rec.threshold = V(1), rec.split = split;
+        std::copy(zones, zones + 11, rec.zones);
+        gLum = rec;
+      }
+      // 16. Sharpening planes.
+      if (sharpOn && sharpRedo && !stop && Exists(kHgLumPlane)) {
+        const int32_t threaded = V(kHgMultiCpuOff) == 1 ? 0 : 1;
+        if (V(kHgSurface) < 100) {
+          AllocArray(kHgEdges, pw, ph, 1, 2);
+          if (Exists(kHgEdges)) {
+            SobelEdgeThreads(kHgLumPlane, kHgEdges, 0, 0, 0, 0, 0, threaded);
+            GaussianBlurArray(kHgEdges, std::max(rs, 20), 1, threaded);
+          }
+          base += h;
+          progress(base);
+        }
+        if (CopyArray(kHgLumPlane, kHgLumBlurred)) GaussianBlurArray(kHgLumBlurred, rs, 1, threaded);
+        gSharp = {true, x0, y0, x1, y1, n, B, rs};
+        progress(base + h);
+        base += h;
+      }
+    }
+    // 17. Reveal Shadows curve, built once.
+    if (V(kHgRevealShadows) && !V(kHgShowRemovedNoise) && GetArrayDim(kHgRevealCurve, 0) == 0 &&
+        AllocArray(kHgRevealCurve, 32769, 0, 0, 2)) {
+      uint16_t* curve = Plane(kHgRevealCurve);
+      for (int32_t i = 0; i < 32768 && curve; ++i) {
+        const int32_t v = i < 16384 ? int32_t(std::pow(i / 16384.0, 0.33) * 16384 + 0.5) : i;
+        curve[i] = uint16_t(std::clamp(v, 0, 32768));
+      }
+      if (curve) curve[32768] = 32768;
+    }
+    // 18. Effect workers; an aborted pass writes nothing more.
+    if (!stop) {
+      const int32_t threads = V(kHgMultiCpuOff) == 1 ? 1 : std::clamp(GetCpuCount(), 1, 16);
+      RunEffectWorkers(threads);
+      UpdateProgress(base + h, total);
+      if (dialog) {
+        const double t = GetElapsedMs();
+        const double W = c->hostImageWidth > 0 ? c->hostImageWidth : c->imageWidth;
+        const double H = c->hostImageHeight > 0 ? c->hostImageHeight : c->imageHeight;
+        const double whole = (W * H / 1000.0) * t /
+                             std::max(1e-9, double(w) * h / 1000.0) / 1000.0;
+        SetControlTextF(kHgTimingText, "%.3f s -> %.1f s", t / 1000.0, whole);
+        UpdateProgress(0, 0);
+        RedrawControl(kHgTimingText, 0);
+      }
+    }
+  }
+  // 19. Overlays.
+  if (dialog) {
+    const HgRect& s = m.sampleArea;
+    HushgrainDrawRectOutline(s.x0, s.x1, s.y0, s.y1, 0);
+    const HgRect& L = m.previewLimit;
+    HushgrainDrawRectOutline(L.x0, L.x1, L.y0, L.y1, 1);
+    if (split > 1)
+      HushgrainDrawSplitLines(split <= 3 ? 0 : split <= 5 ? 1 : 2, V(kHgMulti), m.splitX / n, m.splitY / n);
+  }
+  return 1;
+}
+
+int32_t HushgrainAfterRender(FilterContext* c) {
+  FreeArray(kHgStrengthMap);
+  HushgrainSyncEasyLevels();
+  if (c->dialogShown && V(kHgInfoTab) == 1 && !Exists(kHgNavigatorThumb)) {
+    MakeControlThumbnail(kHgNavigator, kHgNavigatorThumb);
+    DrawNavigator(kHgNavigator, kHgNavigatorThumb);
+  }
+  if (c->dialogShown && !gHushgrain.zoomApplied) {
+    gHushgrain.zoomApplied = 1;
+    ZoomPreview(1, 1);
+  }
+  return 1;
+}
