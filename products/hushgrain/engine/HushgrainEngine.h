@@ -84,6 +84,9 @@ class HgNlMeansJob {
   // scratch memory could not be had (its strips stay unfiltered).
   typedef void (*Progress)(void* context, int32_t done, int32_t total);
   bool RunStrips(int32_t first, int32_t step, Progress progress = nullptr, void* context = nullptr);
+  // The same, each thread taking the next strip not yet taken (threads that
+  // run faster take more); the bytes do not depend on who filters a strip.
+  bool RunDealt(Progress progress = nullptr, void* context = nullptr);
   // Copies the result into the plane's interior (only when every strip ran).
   void Finish();
   bool Complete() const;
@@ -99,6 +102,8 @@ class HgNlMeansJob {
   std::vector<uint16_t> out_;
   std::vector<uint8_t> done_;
   std::atomic<int32_t> doneCount_{0};
+  std::atomic<int32_t> next_{0};
+  bool Run(int32_t first, int32_t step, bool dealt, Progress progress, void* context);
 };
 
 // The whole pass on the calling thread (tests and small planes); false as Prepare.

@@ -29,6 +29,8 @@ int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width) {
   const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
   const int64_t perColumn = offsets * ((2 * r + 2) * 4 + 8 + (2 * R + 1) * 8);
   int64_t s = 256 * 1024 / std::max<int64_t>(perColumn, 1) - R;
+  // Enough strips for 16 threads to share evenly on photograph-sized planes.
+  s = std::min<int64_t>(s, (int64_t(width) + 47) / 48);
   s = std::clamp<int64_t>(s, 32, 512) / 8 * 8;
   return int32_t(std::min<int64_t>(s, width));
 }
@@ -75,6 +77,7 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   p_ = p;
   strips_ = 0;
   doneCount_.store(0);
+  next_.store(0);
   out_.clear();
   done_.clear();
   const int32_t R = p.searchRadius, r = p.patchRadius;
@@ -97,7 +100,13 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
 }
 
 bool HgNlMeansJob::RunStrips(int32_t first, int32_t step, Progress progress, void* context) {
-  if (strips_ == 0 || step < 1) return false;
+  return Run(first, step, false, progress, context);
+}
+
+bool HgNlMeansJob::RunDealt(Progress progress, void* context) { return Run(0, 1, true, progress, context); }
+
+bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progress, void* context) {
+  if (strips_ == 0 || step < 1 || first < 0) return false;
   const int32_t R = p_.searchRadius, r = p_.patchRadius;
   hg_nl::StripTask t;
   t.plane = p_.plane;
@@ -129,7 +138,7 @@ bool HgNlMeansJob::RunStrips(int32_t first, int32_t step, Progress progress, voi
   m.ws = m.bring + z.bring;
   m.wt = m.ws + z.ws;
   const bool avx2 = !sPlainForTests && hg_nl::HaveAvx2Kernel() && CpuHasAvx2();
-  for (int32_t s = first; s < strips_; s += step) {
+  for (int32_t s = dealt ? next_.fetch_add(1) : first; s < strips_; s = dealt ? next_.fetch_add(1) : s + step) {
     const int32_t c0 = s * stripWidth_, c1 = std::min(c0 + stripWidth_, p_.width);
     if (avx2) hg_nl::RunStripAvx2(t, m, c0, c1);
     else hg_nl::RunStripPlain(t, m, c0, c1);

@@ -13,6 +13,39 @@
 #include "products/hushgrain/engine/hg_nlmeans_internal.h"
 
 namespace hg_nl {
+// Each including translation unit has its own copy (its own target flags).
+namespace HG_NL_VARIANT {
+
+// dst[x] = float(sum of hs[x .. x + n - 1]): integers, exact in double in any
+// order; a fixed n lets the sum unroll and the columns vectorise.
+template <int N>
+void WindowSums(const double* hs, float* dst, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) {
+    double s = hs[x];
+    for (int32_t i = 1; i < N; ++i) s += hs[x + i];
+    dst[x] = float(s);
+  }
+}
+
+inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t count, int32_t n) {
+  switch (n) {
+    case 3: return WindowSums<3>(hs, dst, count);
+    case 5: return WindowSums<5>(hs, dst, count);
+    case 7: return WindowSums<7>(hs, dst, count);
+    case 9: return WindowSums<9>(hs, dst, count);
+    case 11: return WindowSums<11>(hs, dst, count);
+    case 13: return WindowSums<13>(hs, dst, count);
+    case 15: return WindowSums<15>(hs, dst, count);
+    case 17: return WindowSums<17>(hs, dst, count);
+    default: break;
+  }
+  for (int32_t x = 0; x < count; ++x) acc[x] = hs[x];
+  for (int32_t i = 1; i < n; ++i) {
+    const double* h = hs + i;
+    for (int32_t x = 0; x < count; ++x) acc[x] += h[x];
+  }
+  for (int32_t x = 0; x < count; ++x) dst[x] = float(acc[x]);
+}
 
 template <class T>
 inline T Sample(const StripTask& t, int32_t x, int32_t y) {
@@ -53,13 +86,7 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       const double d = double(int32_t(b[i]) - int32_t(a[i]));
       hs[i] = d * d;
     }
-    // Integer sums, exact in double in any order: summed a shifted row at a time.
-    for (int32_t x = 0; x < sw; ++x) acc[x] = hs[x];
-    for (int32_t i = 1; i <= 2 * r; ++i) {
-      const double* h = hs + i;
-      for (int32_t x = 0; x < sw; ++x) acc[x] += h[x];
-    }
-    for (int32_t x = 0; x < sw; ++x) dst[x] = float(acc[x]);
+    WindowSumsAny(hs, acc, dst, sw, 2 * r + 1);
   };
   // Position k of the column buffer is image row k - r - R.
   auto bslot = [&](int32_t o, int32_t k) { return bring + (int64_t(o) * bRows + (k % bRows)) * sw; };
@@ -131,28 +158,27 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
     std::memset(wt, 0, sizeof(float) * size_t(sc));
     for (int32_t o = 0; o < offsets; ++o) {
       const int32_t dx = -R + o / span, dy = -R + o % span;
-      // Direct: the neighbour (x + dx, yt + dy) of every result pixel.
-      {
-        const double* w = wslot(o, yt);
-        const T* q = rowPtr(yt + dy) + c0 + dx;
-        for (int32_t x = 0; x < sc; ++x) {
-          const double wv = w[x];
-          ws[x] += float(double(q[x]) * wv);
-          wt[x] += float(wv);
-        }
-      }
-      // Mirrored: the pixel (x - dx, yt - dy) that had (x, yt) as its
+      // Direct: the neighbour (x + dx, yt + dy) of every result pixel; then
+      // mirrored: the pixel (x - dx, yt - dy) that had (x, yt) as its
       // neighbour, when it lies in the interior columns.
+      const double* wd = wslot(o, yt);
+      const T* qd = rowPtr(yt + dy) + c0 + dx;
+      int32_t x = 0;
       if (dx != 0) {
         const int32_t sh = -dx;
-        const int32_t n = std::min(sc, W - sh - c0);
-        const double* w = wslot(o, yt - dy) + sh;
-        const T* q = rowPtr(yt - dy) + c0 + sh;
-        for (int32_t x = 0; x < n; ++x) {
-          const double wv = w[x];
-          ws[x] += float(double(q[x]) * wv);
-          wt[x] += float(wv);
+        const int32_t n = std::max(0, std::min(sc, W - sh - c0));
+        const double* wm = wslot(o, yt - dy) + sh;
+        const T* qm = rowPtr(yt - dy) + c0 + sh;
+        for (; x < n; ++x) {
+          const double a = wd[x], b = wm[x];
+          ws[x] = (ws[x] + float(double(qd[x]) * a)) + float(double(qm[x]) * b);
+          wt[x] = (wt[x] + float(a)) + float(b);
         }
+      }
+      for (; x < sc; ++x) {
+        const double a = wd[x];
+        ws[x] += float(double(qd[x]) * a);
+        wt[x] += float(a);
       }
     }
     uint16_t* out = t.out + int64_t(yt) * W + c0;
@@ -165,4 +191,5 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   }
 }
 
+}  // namespace HG_NL_VARIANT
 }  // namespace hg_nl

@@ -27,7 +27,7 @@ void ReportProgress(void*, int32_t done, int32_t total) {
 }
 
 int32_t NlWorker(int32_t index) {
-  gNl.RunStrips(index, gPassThreads, index == 0 ? ReportProgress : nullptr, nullptr);
+  gNl.RunDealt(index == 0 ? ReportProgress : nullptr, nullptr);
   return 1;
 }
 }  // namespace
