@@ -8,6 +8,7 @@ with search windows reaching the border; the sigma mean by direct window
 statistics; the tone and colour weighting. Every filter case runs on 1, 2, 3
 and 7 threads and several strip widths, in the plain and the vector kernel,
 which must give the same bytes."""
+import math
 import os
 import subprocess
 import sys
@@ -303,6 +304,131 @@ with tempfile.TemporaryDirectory() as tmp:
         check(got[n + i] == value, f"weighting example {i}: {got[n + i]} (want {value})")
     # A pure yellow pixel: hue 42, in the yellow zone, outside orange.
     check(hue_np(np.array([255]), np.array([255]), np.array([0]))[0] == 42, "yellow hue 42")
+
+    # ---- Reveal Shadows curve and the composition -------------------------------
+    run("reveal", outp)
+    curve = np.fromfile(outp, "<u2").astype(np.int64)
+    i = np.arange(32768)
+    want_curve = np.where(i < 16384, np.trunc(np.power(i / 16384.0, 0.33) * 16384.0 + 0.5), i).clip(0, 32768)
+    check(np.array_equal(curve[:32768], want_curve) and curve[32768] == 32768, "reveal curve equals numpy")
+
+    def td(a, b):
+        q = abs(a) // abs(b)
+        return -q if (a < 0) != (b < 0) else q
+
+    def sat(r, g, b):
+        mx, mn = max(r, g, b), min(r, g, b)
+        if mx == mn:
+            return 0
+        if td(mx + mn, 2) < 16384:
+            return td((mx - mn) * 32768, mx + mn)
+        d = 2 * 32768 - mx - mn
+        return td((mx - mn) * 32768, d) if d > 0 else 32768
+
+    def compose_py(v, q):
+        (grey, eight, _shown, lumOn, lumBlend, colOn, colBlend, cterms, thrShown, sharpOn, satOn, grainOn,
+         lumView, colView, iView, tView, removed, reveal, fromOrig) = v[:19]
+        I0, Ic0, amount, srad, surface, recover, grain = v[19:26]
+        tone, cz = v[26:30], v[30:33]
+        W = 32768
+        R, G, B, yfIn, cbIn, crIn, blurred, edge, packed = q
+        strength, noise = packed & 0xFFFF, (packed >> 16) & 0xFFFF
+        Ys = td(299 * R + 587 * G + 114 * B, 1000)
+        Yf = yfIn if lumOn else Ys
+        CbS = td(500 * B - 331 * G - 169 * R, 1000) + 16384
+        CrS = td(500 * R - 419 * G - 81 * B, 1000) + 16384
+        Cb, Cr = (cbIn, crIn) if colOn else (CbS, CrS)
+        cb, cr = Cb - 16384, Cr - 16384
+        rec = np.array([[I0, td(Yf, 128), td(Yf + td(1402 * cr, 1000), 128),
+                         td(Yf - td(714 * cr + 344 * cb, 1000), 128), td(Yf + td(1772 * cb, 1000), 128),
+                         td(abs(cb) + abs(cr), 128), grey, cterms] + list(tone) + [cz[0], 0, 0, cz[1], 0, cz[2], 0]])
+        I = int(weighting_np(rec)[0])
+        if colBlend:
+            Cb = td(CbS * (100 - Ic0) + Ic0 * Cb, 100)
+            Cr = td(CrS * (100 - Ic0) + Ic0 * Cr, 100)
+        Y = Yf
+        if I < 100 or lumBlend:
+            ic = min(max(I, 0), 100)
+            Y = td(Yf * ic + (100 - ic) * Ys, 100)
+        if sharpOn:
+            k = int(100.0 / (100.0 - 25.0 * math.log2(min(max(srad, 1), 80) / 10.0)) * 100.0)
+            d = td((Yf - blurred) * amount, k)
+            if surface >= 100:
+                Y = Y + d
+            else:
+                e = edge
+                if e > 0:
+                    e = min(td(e * W, 4096), W)
+                Y1 = Y + d
+                m = td(Y1 * e + (W - e) * Y, W)
+                Y = td(surface * Y1 + (100 - surface) * m, 100)
+        if satOn:
+            rc = min(max(recover, 0), 50)
+            sa = rc * 256 if fromOrig else td(rc * 30, 100) * 128
+            if fromOrig:
+                cb, cr = Cb - 16384, Cr - 16384
+                rr = min(max(Y + td(1402 * cr, 1000), 0), W)
+                gr = min(max(Y - td(714 * cr + 344 * cb, 1000), 0), W)
+                br = min(max(Y + td(1772 * cb, 1000), 0), W)
+                diff = max(sat(R, G, B) - sat(rr, gr, br), 0)
+                cbx = min(max(td((Cb - sa) * W, W - 2 * sa), 0), W)
+                crx = min(max(td((Cr - sa) * W, W - 2 * sa), 0), W)
+                Cb = td(cbx * diff + Cb * (W - diff), W)
+                Cr = td(crx * diff + Cr * (W - diff), W)
+            else:
+                Cb = td((Cb - sa) * W, W - 2 * sa)
+                Cr = td((Cr - sa) * W, W - 2 * sa)
+        if grainOn:
+            g = td((noise * 128 - 16384) * grain, 200) + 16384
+            Y = td(g * Y * 2, W) if Y < 16384 else W + td((g - W) * (W - Y) * 2, W)
+        if lumView:
+            o = [Y, Y, Y]
+        elif colView:
+            cbc = td((Cb - 10922) * W, 10922) - 16384
+            crc = td((Cr - 10922) * W, 10922) - 16384
+            o = [16384 + td(1402 * crc, 1000), 16384 - td(714 * crc + 344 * cbc, 1000), 16384 + td(1772 * cbc, 1000)]
+        elif iView:
+            o = [td(I * W, 100)] * 3
+        elif tView:
+            o = [td(strength * W, 40) if thrShown else 16384] * 3
+        elif removed:
+            yo = 16384 + 2 * (Ys - Y)
+            cbd, crd = 2 * (CbS - Cb), 2 * (CrS - Cr)
+            o = [yo + td(1402 * crd, 1000), yo - td(714 * crd + 344 * cbd, 1000), yo + td(1772 * cbd, 1000)]
+        else:
+            cb, cr = Cb - 16384, Cr - 16384
+            o = [Y + td(1402 * cr, 1000), Y - td(714 * cr + 344 * cb, 1000), Y + td(1772 * cb, 1000)]
+        if reveal and not removed and v[33]:
+            for j in range(1 if grey else 3):
+                if o[j] < 16384:
+                    o[j] = int(want_curve[max(o[j], 0)])
+        if eight:
+            o = [td(x * 255, W) for x in o]
+        return o
+
+    n = 6000
+    recs = []
+    for _ in range(n):
+        f = list(rng.integers(0, 2, 19))
+        f[1] = rng.integers(0, 2)
+        # at most one view (the first matching wins anyway), mostly none
+        for j in (12, 13, 14, 15, 16):
+            f[j] = 1 if rng.random() < 0.08 else 0
+        settings = f + [int(rng.integers(-20, 140)), int(rng.integers(0, 101)), int(rng.integers(0, 301)),
+                        int(rng.integers(10, 81)), int(rng.integers(0, 101)), int(rng.integers(0, 51)),
+                        int(rng.integers(0, 101))] + list(rng.integers(-100, 101, 4) * (rng.random(4) < 0.5)) + \
+                   list(rng.integers(-100, 101, 3) * (rng.random(3) < 0.5)) + [int(rng.integers(0, 2))]
+        r_, g_, b_ = (int(x) for x in rng.integers(0, 32769, 3))
+        inputs = [r_, g_, b_, int(np.clip(r_ * 0.3 + g_ * 0.6 + b_ * 0.1 + rng.normal(0, 2000), 0, 32768)),
+                  int(rng.integers(6000, 26000)), int(rng.integers(6000, 26000)), int(rng.integers(0, 32769)),
+                  int(rng.integers(0, 8000)), int(rng.integers(1, 51)) | (int(rng.integers(60, 200)) << 16)]
+        recs.append([int(x) for x in settings] + inputs)
+    arr = np.array(recs, np.int64)
+    arr.astype("<i4").tofile(inp)
+    run("compose", inp, outp)
+    got = np.fromfile(outp, "<i4").astype(np.int64).reshape(n, 3)
+    bad = [i for i in range(n) if list(got[i]) != compose_py([int(x) for x in arr[i, :34]], [int(x) for x in arr[i, 34:]])]
+    check(not bad, f"composition equals the transcription ({len(bad)} differ, first {bad[:3]})")
 
 print(f"{len(failures)} failures")
 sys.exit(1 if failures else 0)
