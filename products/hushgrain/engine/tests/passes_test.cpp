@@ -44,7 +44,8 @@ struct PassesTest : ::testing::Test {
 };
 
 TEST_F(PassesTest, NlMeansSameBytesForAnyThreadCount) {
-  const int32_t w = 301, h = 47, R = 3, r = 2, border = 8;
+  // Wide enough for more strips than threads.
+  const int32_t w = 1100, h = 29, R = 3, r = 2, border = 8;
   std::vector<uint8_t> map(size_t(w) * h);
   for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 7) % 50);
   for (const uint8_t* m : {static_cast<const uint8_t*>(nullptr), static_cast<const uint8_t*>(map.data())}) {
