@@ -1,5 +1,5 @@
 // The passes on the framework's threads: the same bytes for 1, 2, 3 and 16
-// threads (more processors still give 16) as the engine on one thread, no
+// threads (more processors still give 16) as the plain engine on one thread, no
 // thread started with Multi-CPU Off, unusable parameters leave the planes
 // alone.
 #include <gtest/gtest.h>
@@ -53,7 +53,10 @@ TEST_F(PassesTest, NlMeansSameBytesForAnyThreadCount) {
     HgNlParams p;
     p.plane = want.data(), p.width = w, p.height = h, p.bytes = 2, p.strength = 20;
     p.searchRadius = R, p.patchRadius = r, p.map = m, p.border = border;
+    // The reference from the plain kernel: the vector build must give its bytes.
+    HgNlMeansJob::SetPlainKernelForTests(true);
     ASSERT_TRUE(HgNlMeans(p));
+    HgNlMeansJob::SetPlainKernelForTests(false);
     for (int32_t cpus : {1, 2, 3, 16, 40}) {
       SetCpuCountOverride(cpus);
       gCreated = 0;
