@@ -1,6 +1,7 @@
 // The sigma mean of the chroma planes and the tone and colour weighting.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "products/hushgrain/engine/HushgrainEngine.h"
 
@@ -30,15 +31,28 @@ void SigmaRows(const HgSigmaParams& p, int32_t first, int32_t step) {
   // 16-bit samples fall into bins of 129; a value beyond 32768 stays in the last bin.
   auto bin = [&](int32_t s) -> int32_t { return sizeof(T) == 1 ? s : std::min(s / 129, 255); };
   const int32_t t = std::min(p.threshold, 255);
+  // With a border that holds the whole window the samples are read directly.
+  const bool inside = P >= r;
+  std::vector<const T*> rows(size_t(2 * r + 1));
   for (int32_t y = first; y < H; y += step) {
     uint32_t hist[256] = {};
     for (int32_t j = -r; j <= r; ++j)
       for (int32_t i = -r; i <= r; ++i) ++hist[bin(at(i, y + j))];
+    if (inside)
+      for (int32_t j = -r; j <= r; ++j) rows[size_t(j + r)] = src + (int64_t(y) + j + P) * rowLength + P;
     for (int32_t x = 0; x < W; ++x) {
       if (x > 0) {
-        for (int32_t j = -r; j <= r; ++j) {
-          ++hist[bin(at(x + r, y + j))];
-          --hist[bin(at(x - r - 1, y + j))];
+        if (inside) {
+          for (int32_t j = 0; j <= 2 * r; ++j) {
+            const T* row = rows[size_t(j)];
+            ++hist[bin(row[x + r])];
+            --hist[bin(row[x - r - 1])];
+          }
+        } else {
+          for (int32_t j = -r; j <= r; ++j) {
+            ++hist[bin(at(x + r, y + j))];
+            --hist[bin(at(x - r - 1, y + j))];
+          }
         }
       }
       const int32_t c = bin(at(x, y));
