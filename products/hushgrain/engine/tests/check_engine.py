@@ -218,7 +218,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 run("sigma", W, H, bytes_, r, t, P, threads, inp, outp)
                 got = np.fromfile(outp, "<u1" if bytes_ == 1 else "<u2").astype(np.int64).reshape(H, W)
                 check(np.array_equal(got, want), f"sigma {W}x{H} P{P} r{r} t{t} {bytes_ * 8}-bit threads {threads}")
-    # The Part's outlier: 200 in a plane of 50s, t 10, r 1.
+    # An outlier of 200 in a plane of 50s, t 10, r 1.
     src = np.full((5, 5), 50, np.int64)
     src[2, 2] = 200
     src.astype("<u1").tofile(inp)
@@ -286,7 +286,7 @@ with tempfile.TemporaryDirectory() as tmp:
     rec[:, 7] = rng.integers(0, 2, n)
     rec[:, 8:12] = rng.integers(-100, 101, (n, 4))
     rec[:, 12:19] = rng.integers(-100, 101, (n, 7)) * (rng.random((n, 7)) < 0.7)
-    # The Part's examples.
+    # Worked examples of the rule.
     examples = [([20, 40, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0] + [0] * 7, 30), ([20, 106, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0] + [0] * 7, 25),
                 ([0, 64, 0, 0, 0, 0, 0, 0, 0, -40, 0, 0] + [0] * 7, -19),
                 ([0, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20] + [0] * 7, 20), ([0, 42, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20] + [0] * 7, 9),
