@@ -50,6 +50,9 @@ struct NvProductDescription {
   int32_t (*writePresetFile)(const char* path) = nullptr;
   // The groups built-in preset row sets, in row order, at most max; their count.
   int32_t (*presetRowGroups)(int32_t preset, int32_t* groups, int32_t max) = nullptr;
+  // The preset list's thumbnails (list, width, height, size index, category, files only).
+  void (*renderThumbnails)(int32_t list, int32_t width, int32_t height, int32_t view, int32_t category,
+                           int32_t filesOnly) = nullptr;
 };
 
 // Noirvane's own description.

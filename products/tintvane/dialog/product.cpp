@@ -51,6 +51,7 @@ const NvProductDescription kTintvane{
     TintvaneApplyCoupling,
     TintvaneWritePresetFile,
     TintvanePresetRowGroups,
+    TintvaneRenderThumbnails,
 };
 
 void ComposeTexts() { TintvaneComposeTexts(); }
