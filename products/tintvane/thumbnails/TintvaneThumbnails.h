@@ -27,6 +27,10 @@ void TintvaneRenderThumbnails(int32_t list, int32_t width, int32_t height, int32
 // the selective table 21 and the hue ranges 19.
 void TintvaneRestoreSnapshot();
 
+// Every cached value of controls 0 to 309 at the product's starting value,
+// straight curves, the selective tables' defaults; no control's window touched.
+void TintvaneLoadDefaultValues();
+
 // The five charts framed to width x height into arrays 43 to 47.
 void TintvaneBuildCharts(int32_t width, int32_t height);
 // The chart a row switches to in chart mode, or -1 when the row keeps the chart in use.

@@ -21,6 +21,7 @@
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "products/tintvane/dialog/Tintvane.h"
+#include "products/tintvane/dialog/TintvaneTables.h"
 #include "products/tintvane/presets/TintvanePresets.h"
 #include "products/tintvane/render/TintvaneRender.h"
 
@@ -117,6 +118,24 @@ void TakeSnapshot() {
 }
 
 }  // namespace
+
+// ---- defaults ----
+
+void TintvaneLoadDefaultValues() {
+  // The control table's starting values, as a reset leaves them: a control
+  // without a default starts at 0 (the framework's "no default" is -1, which a
+  // check box such as the mask display would read as on), a colour box at its colour.
+  for (int32_t ctl = 0; ctl < kSettingControls; ++ctl) gContext.valueCache[ctl] = 0;
+  for (int32_t i = 0; i < kTvControlRowCount; ++i) {
+    const NvControlRow& r = kTvControlRows[i];
+    if (!r.controlClass || r.ctl < 0 || r.ctl >= kSettingControls) continue;
+    if (r.hasDefault) gContext.valueCache[r.ctl] = r.defaultValue;
+    else if (r.hasValue && r.valueKind == NvRgb) gContext.valueCache[r.ctl] = r.value;
+  }
+  NoirvaneEnsurePresetArrays();
+  NoirvaneResetCurves(0, 6);
+  NoirvaneResetSelectiveTables();
+}
 
 // ---- charts ----
 
@@ -361,7 +380,7 @@ void TintvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t key, i
     TakeSnapshot();
     StartTimer();
     rendered = TintvaneRenderThumbnailRows(first, kTvFirstFileThumbnail + gOwnPresetCount, charts,
-                                           NoirvaneLoadDefaultValues, PutRow);
+                                           TintvaneLoadDefaultValues, PutRow);
     elapsed = GetElapsedMs();
     FreeArray(kTvThumbWork);
     if (!charts) SwapArrays(kTvThumbSource, kTvFramedImage);

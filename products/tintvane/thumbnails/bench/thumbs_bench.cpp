@@ -28,20 +28,6 @@ double Now() {
   return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
 }
 
-// The product's starting values as a reset sets them, straight curves, default tables.
-void ProductDefaults() {
-  for (int32_t i = 0; i < kTvControlRowCount; ++i) {
-    const NvControlRow& r = kTvControlRows[i];
-    if (!r.controlClass || r.ctl < 0 || r.ctl >= 310) continue;
-    if (r.hasDefault) gContext.valueCache[r.ctl] = r.defaultValue;
-    else if (r.hasValue && r.valueKind == NvRgb) gContext.valueCache[r.ctl] = r.value;
-    else gContext.valueCache[r.ctl] = 0;
-  }
-  NoirvaneEnsurePresetArrays();
-  NoirvaneResetCurves(0, 6);
-  NoirvaneResetSelectiveTables();
-}
-
 uint64_t gHash = 0;
 void Hash(int32_t row, int32_t array) {
   const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(array));
@@ -81,7 +67,7 @@ double TimeRows(int32_t first, int32_t end, int32_t threads, int32_t rounds, int
     const double t0 = Now();
     {
       TvThumbnailContext context(GetArrayDim(kTvThumbSource, 0), GetArrayDim(kTvThumbSource, 1), 6000);
-      *count = TintvaneRenderThumbnailRows(first, end, false, ProductDefaults, Hash);
+      *count = TintvaneRenderThumbnailRows(first, end, false, TintvaneLoadDefaultValues, Hash);
     }
     best = std::min(best, Now() - t0);
     gThumbnailMode = 0;
@@ -100,7 +86,7 @@ int main(int argc, char** argv) {
   const int32_t cores = getenv("TV_THREADS") ? std::max(1, atoi(getenv("TV_THREADS"))) : GetCpuCount();
   tvtest::Begin();
   SetProductEntryPoints(TintvaneEntryPoints());
-  ProductDefaults();
+  TintvaneLoadDefaultValues();
   FramedSource();
   std::vector<int32_t> counts = {1, 2, 4, 8, cores};
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());

@@ -11,6 +11,7 @@
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Hsl.h"
+#include "framework/Sampling.h"
 #include "framework/Settings.h"
 #include "framework/Threads.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
@@ -168,7 +169,7 @@ std::vector<uint8_t> DirectRender(int32_t source, int32_t row, bool charts) {
   std::vector<uint8_t> out;
   {
     TvThumbnailContext context(tw, th, imageWidth);
-    NoirvaneLoadDefaultValues();
+    TintvaneLoadDefaultValues();
     if (row >= 0) TintvaneApplyBuiltinPreset(row, 0);  // -1: the defaults alone
     if (row >= 601) gContext.valueCache[16] = 1;
     if (charts && row >= 287 && row <= 341) gContext.valueCache[140] /= 2;
@@ -442,6 +443,7 @@ TEST_F(TintvaneThumbnails, PresetFilesAndADamagedOne) {
   std::vector<uint8_t> files[3];
   for (int32_t k = 0; k < 3; ++k) files[k] = Entry(0, kTvFirstFileThumbnail + k);
   EXPECT_EQ(files[1], DirectRender(kTvFramedImage, -1, false)) << "the damaged file: the defaults rendered";
+  EXPECT_EQ(files[1], Entry(0, 0)) << "the defaults change nothing: the plain picture";
   if (kImagingLibraryLoads) EXPECT_NE(files[0], Entry(0, 0)) << "the good file's effect";
   EXPECT_EQ(files[2], files[1]) << "a file cut short: refused, the defaults rendered";
   // The list's first category shows them after the plain row.
