@@ -399,6 +399,13 @@ void TintvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t key, i
     SetControlState(list, -1);
   }
   SetCursor(cursor);
-  if (gDialogWindow) DoControlAction(ActionPreview);
+  if (gDialogWindow) {
+    // The preview of the same settings again is no step of the user's: the
+    // undo rows stay as they were (and a skip still due stays due).
+    const int32_t skip = gSkipUndoStep;
+    gSkipUndoStep = 1;
+    DoControlAction(ActionPreview);
+    gSkipUndoStep = skip;
+  }
   finish();
 }

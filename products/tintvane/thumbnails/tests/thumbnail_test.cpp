@@ -388,6 +388,22 @@ TEST_F(TintvaneThumbnails, CategoryAndSizeChangesKeepTheSettings) {
   SetArrayValue(kNvCurveArray, 1, 1, 0, 159);
 }
 
+// A run between two steps of the user's leaves the undo step as it was.
+TEST_F(TintvaneThumbnails, UndoStaysAcrossARun) {
+  NoirvaneResetUndo();
+  SetControlValue(20, 5);
+  DoControlAction(ActionPreview);
+  SetControlValue(20, 17);
+  DoControlAction(ActionPreview);
+  RenderAnew();
+  ASSERT_NE(GetImageList(0), nullptr);
+  EXPECT_EQ(GetControlValue(20), 17);
+  NoirvaneUndo();
+  EXPECT_EQ(GetControlValue(20), 5) << "undo goes back to the step before the run";
+  SetControlValue(20, 0);
+  DoControlAction(ActionPreview);
+}
+
 // Timer 3 again once the thumbnails are there stops and renders nothing; the
 // list stays usable: a chosen row applies its preset.
 TEST_F(TintvaneThumbnails, TheTimerAgainLeavesAUsableList) {
