@@ -572,6 +572,8 @@ int main(int argc, char** argv) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
   RunFilterDialog(gGlobals);
   KillTimer(nullptr, timer);
+  // The pool the runs made ends with the program's run, as a host's Finish ends it.
+  DestroyWorkerPool();
   ForgetMissingLibraryBox();
   for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
   if (!gRan) return 1;
