@@ -91,7 +91,7 @@ int32_t ThumbnailTimer(FilterContext* c) {
   SetControlTimer(kThumbnailControl, 0, 0);
   const int32_t mode = GetControlValue(kTvModeCombo);
   if (mode == TvQuickEditMode || mode == TvPhotographyMode) return 1;
-  if (c->dialogShown && ThumbnailsMissing() && GetListViewMode(kPresetList) == 0) {
+  if (gNvThumbnailsAtStart && c->dialogShown && ThumbnailsMissing() && GetListViewMode(kPresetList) == 0) {
 #if !VM_PLUGIN_BUILD
     // An open image whose preview is not up yet: asked again a little later, for a few seconds.
     static int32_t waits = 0;
