@@ -54,6 +54,9 @@ struct NvProductDescription {
   int32_t (*activeGroups)() = nullptr;
   // The save-preset dialog's box texts per language: the five sections, then the 27 groups.
   const char* const* savePresetBoxTexts[2] = {nullptr, nullptr};
+  // The preset list's thumbnails (list, width, height, size index, category, files only).
+  void (*renderThumbnails)(int32_t list, int32_t width, int32_t height, int32_t view, int32_t category,
+                           int32_t filesOnly) = nullptr;
 };
 
 // Noirvane's own description.

@@ -147,7 +147,7 @@ void NoirvaneFillPresetList(int32_t list) {
     if (k == 0) {
       add(prefix, NoirvanePresetName(0), 0, group);
       for (int32_t p = 0; p < gOwnPresetCount; ++p)
-        add(prefix, OwnPresetTitle(p).c_str(), kNvFirstOwnThumbnail + p, group);
+        add(prefix, OwnPresetTitle(p).c_str(), NvProduct().presetCount + p, group);
       return;
     }
     for (int32_t row = gCategoryStart[k]; row < CategoryEnd(k); ++row)

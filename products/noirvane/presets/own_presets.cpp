@@ -113,6 +113,6 @@ void NoirvaneRefreshOwnPresets() {
   if (!gDialogWindow) return;
   NoirvaneFillPresetList(kNvPresetList);
   if (GetListViewMode(kNvPresetList) == 0 && GetImageList(gSampleThumbnails))
-    NoirvaneRenderThumbnails(kNvPresetList, gThumbnailSize, gThumbnailSize, gThumbnailView,
-                             GetControlValue(kNvCategoryFilter), 1);
+    (NvProduct().renderThumbnails ? NvProduct().renderThumbnails : NoirvaneRenderThumbnails)(
+        kNvPresetList, gThumbnailSize, gThumbnailSize, gThumbnailView, GetControlValue(kNvCategoryFilter), 1);
 }

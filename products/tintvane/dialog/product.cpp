@@ -63,6 +63,7 @@ const NvProductDescription kTintvane{
     TintvanePresetRowGroups,
     TintvaneActiveGroups,
     {kSaveBoxTexts[0], kSaveBoxTexts[1]},
+    TintvaneRenderThumbnails,
 };
 
 void ComposeTexts() { TintvaneComposeTexts(); }

@@ -4,3 +4,6 @@
 int32_t gEffectCentreX[6] = {};
 int32_t gEffectCentreY[6] = {};
 int32_t gGrainSeed = 0;
+
+// Without the render there are no thumbnails.
+void TintvaneRenderThumbnails(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}

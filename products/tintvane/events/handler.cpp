@@ -91,7 +91,17 @@ int32_t ThumbnailTimer(FilterContext* c) {
   SetControlTimer(kThumbnailControl, 0, 0);
   const int32_t mode = GetControlValue(kTvModeCombo);
   if (mode == TvQuickEditMode || mode == TvPhotographyMode) return 1;
-  if (c->dialogShown && ThumbnailsMissing() && GetListViewMode(kPresetList) == 0) {
+  if (gNvThumbnailsAtStart && c->dialogShown && ThumbnailsMissing() && GetListViewMode(kPresetList) == 0) {
+#if !VM_PLUGIN_BUILD
+    // An open image whose preview is not up yet: asked again a little later, for a few seconds.
+    static int32_t waits = 0;
+    if (!NoirvaneThumbnailImageReady() && GetArrayPointer(kArrayFullSource) && waits < 25) {
+      ++waits;
+      SetControlTimer(kThumbnailControl, 200, 1);
+      return 0;
+    }
+    waits = 0;
+#endif
     HCURSOR previous = SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(32650)));
     TintvaneRenderThumbnails(kPresetList, gThumbnailSize, gThumbnailSize, gThumbnailView, GetControlValue(kCategory), 0);
     SetCursor(previous);

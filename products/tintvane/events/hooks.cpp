@@ -13,9 +13,3 @@ int32_t TintvaneToolHook(FilterContext* context, int32_t control, int32_t eventC
   int32_t result = 0;
   return TintvaneToolEvent(context, control, eventCode, previous, &result) ? result : -1;
 }
-
-void TintvaneRenderThumbnails(int32_t list, int32_t width, int32_t height, int32_t view, int32_t category,
-                              int32_t ownOnly) {
-  if (gTintvanePresetHooks.renderThumbnails)
-    gTintvanePresetHooks.renderThumbnails(list, width, height, view, category, ownOnly);
-}

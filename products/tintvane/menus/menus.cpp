@@ -6,6 +6,7 @@
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/dialog/TintvaneTables.h"
 #include "products/tintvane/tools/TintvaneTools.h"
+#include "products/tintvane/events/TintvaneEvents.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
@@ -34,9 +35,14 @@
 #include <string>
 #include <vector>
 
-// Thumbnails are not rendered yet: their entry stays empty.
 TintvanePresetHooks gTintvanePresetHooks{TintvaneApplyBuiltinPreset, TintvaneApplyListPreset, TintvaneReadPresetFile,
-                                         TintvanePresetRowGroups, nullptr};
+                                         TintvanePresetRowGroups,
+#if TV_WITH_RENDER
+                                         TintvaneRenderThumbnails
+#else
+                                         nullptr
+#endif
+};
 
 namespace {
 

@@ -1,0 +1,118 @@
+// Times Tintvane's thumbnail loop without a dialog: one category's rows (Color
+// Film) and the whole run of the built-in presets at the 100-pixel size, on 1
+// thread and on more, each on the framed reduced photo as the dialog renders
+// them; checks that every thread count gives the same bytes. Output lines
+// "measure NAME THREADS MS COUNT" are read by thumbs_compare.py.
+// Usage: tintvane_thumbs_bench [rounds]; TV_THREADS=n takes n for the processor count.
+#include "products/tintvane/render/tests/TvRenderHarness.h"
+#include "products/tintvane/dialog/Tintvane.h"
+#include "products/tintvane/dialog/TintvaneTables.h"
+#include "products/tintvane/presets/TintvanePresets.h"
+#include "products/tintvane/thumbnails/TintvaneThumbnails.h"
+#include "products/noirvane/dialog/NoirvaneBrowser.h"
+#include "products/noirvane/presets/NoirvanePresets.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+uint64_t gHash = 0;
+void Hash(int32_t row, int32_t array) {
+  const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(array));
+  const size_t n = size_t(GetArrayDim(array, 0)) * GetArrayDim(array, 1) * 3;
+  uint64_t h = 1469598103934665603ull ^ uint64_t(row);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  gHash = gHash * 31 + h;
+}
+
+// The photo reduced by area averages to fit 96 x 96, framed into array 42.
+void FramedSource() {
+  const nvtest::Image photo = nvtest::ReadPpm(VM_NV_PORTRAIT);
+  const int32_t pw = photo.w ? photo.w : 120, ph = photo.h ? photo.h : 140;
+  const int32_t h = 96, w = std::max(1, pw * 96 / ph);
+  AllocArray(41, w, h, 3, 1);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        int32_t sum = 0, n = 0;
+        for (int32_t yy = y * ph / h; yy < std::max(y * ph / h + 1, (y + 1) * ph / h); ++yy)
+          for (int32_t xx = x * pw / w; xx < std::max(x * pw / w + 1, (x + 1) * pw / w); ++xx)
+            sum += photo.w ? photo.at(xx, yy, c) : (xx + yy + 40 * c) & 255, ++n;
+        SetArrayValue(41, x, y, c, sum / n);
+      }
+  NoirvaneFrameThumbnail(kTvFramedImage, 41, w + 4, h + 4);
+  FreeArray(41);
+}
+
+double TimeRows(int32_t first, int32_t end, int32_t threads, int32_t rounds, int32_t* count, uint64_t* hash) {
+  SetCpuCountOverride(threads);
+  gContext.valueCache[329] = threads > 1 ? 0 : 1;
+  DestroyWorkerPool();
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    CopyArray(kTvFramedImage, kTvThumbSource);
+    gHash = 0;
+    const double t0 = Now();
+    {
+      TvThumbnailContext context(GetArrayDim(kTvThumbSource, 0), GetArrayDim(kTvThumbSource, 1), 6000);
+      *count = TintvaneRenderThumbnailRows(first, end, false, TintvaneLoadDefaultValues, Hash);
+    }
+    best = std::min(best, Now() - t0);
+    gThumbnailMode = 0;
+    *hash = gHash;
+  }
+  gContext.valueCache[329] = 0;
+  DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const int32_t cores = getenv("TV_THREADS") ? std::max(1, atoi(getenv("TV_THREADS"))) : GetCpuCount();
+  tvtest::Begin();
+  SetProductEntryPoints(TintvaneEntryPoints());
+  TintvaneLoadDefaultValues();
+  FramedSource();
+  std::vector<int32_t> counts = {1, 2, 4, 8, cores};
+  counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  std::printf("Tintvane thumbnails, %d x %d framed, best of %d; %d processors\n", GetArrayDim(kTvFramedImage, 0),
+              GetArrayDim(kTvFramedImage, 1), rounds, cores);
+  struct Run {
+    const char* name;
+    int32_t first, end;
+  } runs[] = {{"thumbs_color_film", kTvFilmStripRow, 182}, {"thumbs_all", 1, kTvFirstFileThumbnail}};
+  bool same = true;
+  for (const Run& run : runs) {
+    double single = 0;
+    uint64_t firstHash = 0;
+    for (int32_t n : counts) {
+      int32_t count = 0;
+      uint64_t hash = 0;
+      const double ms = TimeRows(run.first, run.end, n, rounds, &count, &hash);
+      if (n == 1) single = ms, firstHash = hash;
+      same = same && hash == firstHash;
+      std::printf("  %-18s %2d threads: %8.1f ms for %3d thumbs (%.2f ms each)  speed-up %5.2f (target %.1f)\n",
+                  run.name, n, ms, count, ms / std::max(count, 1), single / ms, n <= 8 ? 0.8 * n : 6.4);
+      if (n == 1 || n == cores) std::printf("measure %s %d %.1f %d\n", run.name, n, ms, count);
+    }
+  }
+  std::printf("same bytes on every thread count: %s\n", same ? "yes" : "NO");
+  return same ? 0 : 1;
+}
