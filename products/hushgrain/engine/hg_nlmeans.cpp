@@ -1,0 +1,181 @@
+// The non-local means pass: its constants, the strip plan and the choice of kernel.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "products/hushgrain/engine/HushgrainEngine.h"
+#include "products/hushgrain/engine/hg_nlmeans_internal.h"
+
+namespace {
+int32_t sStripWidthForTests = 0;
+bool sPlainForTests = false;
+
+bool CpuHasAvx2() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+// Bytes of scratch per weight column: what keeps one strip's rows of every
+// offset in the second-level cache.
+int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width) {
+  if (sStripWidthForTests > 0) return std::min(sStripWidthForTests, width);
+  const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
+  const int64_t perColumn = offsets * ((2 * r + 2) * 4 + 8 + (2 * R + 1) * 8);
+  int64_t s = 256 * 1024 / std::max<int64_t>(perColumn, 1) - R;
+  // Enough strips for 16 threads to share evenly on photograph-sized planes.
+  s = std::min<int64_t>(s, (int64_t(width) + 47) / 48);
+  s = std::clamp<int64_t>(s, 32, 512) / 8 * 8;
+  return int32_t(std::min<int64_t>(s, width));
+}
+}  // namespace
+
+double HgNlK(int32_t r) {
+  if (r == 0) return 2.25125;
+  const int32_t n = (130050 * r + 65025) * (2 * r + 1);
+  return double(n) * 0.000025 - 1.0;
+}
+
+double HgNlInvK(int32_t r) { return r == 0 ? 0.44419766796224314 : 1.0 / HgNlK(r); }
+
+double HgNlInvH2(int32_t h, int32_t bytes) {
+  const double d = double(std::max(h, 1));
+  return bytes == 2 ? 1.0 / (d * d * 16512.0) : 1.0 / (d * d);
+}
+
+namespace hg_nl {
+ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns) {
+  const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
+  const int64_t sw = int64_t(columns) + R;
+  ScratchSize z;
+  z.vsum = offsets * sw;
+  z.bring = r >= 1 ? offsets * (2 * r + 2) * sw : 0;
+  z.wring = offsets * (2 * R + 1) * sw;
+  z.hs = sw + 2 * r;
+  z.acc = sw;
+  z.inv = sw;
+  z.ws = columns;
+  z.wt = columns;
+  return z;
+}
+#if !HG_WITH_AVX2
+bool HaveAvx2Kernel() { return false; }
+void RunStripAvx2(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) { RunStripPlain(t, m, c0, c1); }
+#endif
+}  // namespace hg_nl
+
+void HgNlMeansJob::SetStripWidthForTests(int32_t width) { sStripWidthForTests = width; }
+void HgNlMeansJob::SetPlainKernelForTests(bool on) { sPlainForTests = on; }
+
+bool HgNlMeansJob::Prepare(const HgNlParams& p) {
+  p_ = p;
+  strips_ = 0;
+  doneCount_.store(0);
+  next_.store(0);
+  out_.clear();
+  done_.clear();
+  const int32_t R = p.searchRadius, r = p.patchRadius;
+  // The reads reach 2R + r rows and R + r + 1 columns beyond the interior.
+  if (!p.plane || p.width < 1 || p.height < 1 || R < 0 || r < 0 || R > 64 || r > 64) return false;
+  if (p.border < std::max(2 * R + r, R + r + 1)) return false;
+  if (int64_t(p.width) + 2 * p.border > 0x7FFFFFFF || int64_t(p.height) + 2 * p.border > 0x7FFFFFFF) return false;
+  p_.bytes = p.bytes == 2 ? 2 : 1;
+  p_.strength = std::max(p.strength, 1);
+  try {
+    out_.resize(size_t(p.width) * size_t(p.height));
+  } catch (const std::bad_alloc&) {
+    std::vector<uint16_t>().swap(out_);
+    return false;
+  }
+  stripWidth_ = ChooseStripWidth(R, r, p.width);
+  strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
+  done_.assign(size_t(strips_), 0);
+  return true;
+}
+
+bool HgNlMeansJob::RunStrips(int32_t first, int32_t step, Progress progress, void* context) {
+  return Run(first, step, false, progress, context);
+}
+
+bool HgNlMeansJob::RunDealt(Progress progress, void* context) { return Run(0, 1, true, progress, context); }
+
+bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progress, void* context) {
+  if (strips_ == 0 || step < 1 || first < 0) return false;
+  const int32_t R = p_.searchRadius, r = p_.patchRadius;
+  hg_nl::StripTask t;
+  t.plane = p_.plane;
+  t.rowLength = int64_t(p_.width) + 2 * p_.border;
+  t.width = p_.width, t.height = p_.height, t.bytes = p_.bytes, t.border = p_.border, t.R = R, t.r = r;
+  t.K = HgNlK(r), t.invK = HgNlInvK(r), t.invH2 = HgNlInvH2(p_.strength, p_.bytes);
+  double table[256];
+  // A strength below 1 filters as 1 (the map holds 1..50 in use).
+  for (int32_t m = 0; m < 256; ++m) table[m] = HgNlInvH2(std::max(m, 1), p_.bytes);
+  t.invTable = table;
+  t.map = p_.map;
+  t.out = out_.data();
+  const hg_nl::ScratchSize z = hg_nl::ScratchFor(R, r, stripWidth_);
+  std::vector<double> doubles;
+  std::vector<float> floats;
+  try {
+    doubles.resize(size_t(z.vsum + z.wring + z.hs + z.acc + z.inv));
+    floats.resize(size_t(z.bring + z.ws + z.wt) + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  hg_nl::Scratch m;
+  m.vsum = doubles.data();
+  m.wring = m.vsum + z.vsum;
+  m.hs = m.wring + z.wring;
+  m.acc = m.hs + z.hs;
+  m.inv = m.acc + z.acc;
+  m.bring = floats.data();
+  m.ws = m.bring + z.bring;
+  m.wt = m.ws + z.ws;
+  const bool avx2 = !sPlainForTests && hg_nl::HaveAvx2Kernel() && CpuHasAvx2();
+  for (int32_t s = dealt ? next_.fetch_add(1) : first; s < strips_; s = dealt ? next_.fetch_add(1) : s + step) {
+    const int32_t c0 = s * stripWidth_, c1 = std::min(c0 + stripWidth_, p_.width);
+    if (avx2) hg_nl::RunStripAvx2(t, m, c0, c1);
+    else hg_nl::RunStripPlain(t, m, c0, c1);
+    done_[size_t(s)] = 1;
+    const int32_t n = doneCount_.fetch_add(1) + 1;
+    if (progress) progress(context, n, strips_);
+  }
+  return true;
+}
+
+bool HgNlMeansJob::Complete() const {
+  if (strips_ == 0) return false;
+  for (uint8_t d : done_)
+    if (!d) return false;
+  return true;
+}
+
+void HgNlMeansJob::Finish() {
+  if (!Complete()) return;
+  const int64_t rowLength = int64_t(p_.width) + 2 * p_.border;
+  for (int32_t y = 0; y < p_.height; ++y) {
+    const uint16_t* src = out_.data() + size_t(y) * size_t(p_.width);
+    const int64_t at = (int64_t(p_.border) + y) * rowLength + p_.border;
+    if (p_.bytes == 2) {
+      std::memcpy(static_cast<uint16_t*>(p_.plane) + at, src, sizeof(uint16_t) * size_t(p_.width));
+    } else {
+      uint8_t* d = static_cast<uint8_t*>(p_.plane) + at;
+      for (int32_t x = 0; x < p_.width; ++x) d[x] = uint8_t(src[x]);
+    }
+  }
+  std::vector<uint16_t>().swap(out_);
+  strips_ = 0;
+}
+
+bool HgNlMeans(const HgNlParams& p) {
+  HgNlMeansJob job;
+  if (!job.Prepare(p) || !job.RunStrips(0, 1)) return false;
+  job.Finish();
+  return true;
+}

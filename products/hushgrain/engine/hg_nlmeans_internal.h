@@ -1,0 +1,41 @@
+// What a non-local means strip needs: the pass's constants and one thread's
+// scratch rows. Shared by the dispatcher and the kernel translation units.
+#pragma once
+
+#include <cstdint>
+
+namespace hg_nl {
+
+struct StripTask {
+  const void* plane = nullptr;
+  int64_t rowLength = 0;
+  int32_t width = 0, height = 0, bytes = 2, border = 0, R = 0, r = 0;
+  double K = 0, invK = 0, invH2 = 0;
+  const double* invTable = nullptr;  // 256 strengths
+  const uint8_t* map = nullptr;
+  uint16_t* out = nullptr;           // W x H result
+};
+
+struct Scratch {
+  double* vsum = nullptr;
+  float* bring = nullptr;
+  double* wring = nullptr;
+  double* hs = nullptr;
+  double* acc = nullptr;
+  double* inv = nullptr;
+  float* ws = nullptr;
+  float* wt = nullptr;
+};
+
+// Scratch sizes, in elements, for strips of at most `columns` result columns.
+struct ScratchSize {
+  int64_t vsum, bring, wring, hs, acc, inv, ws, wt;
+};
+ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns);
+
+// A strip [c0, c1) of the result; the plain build and the AVX2 build.
+void RunStripPlain(const StripTask& t, Scratch& m, int32_t c0, int32_t c1);
+void RunStripAvx2(const StripTask& t, Scratch& m, int32_t c0, int32_t c1);
+bool HaveAvx2Kernel();
+
+}  // namespace hg_nl

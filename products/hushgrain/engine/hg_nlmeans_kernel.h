@@ -1,0 +1,195 @@
+// The body of one non-local means strip, included by the plain and the vector
+// translation units (each compiled with its own target flags). All arithmetic
+// is element-wise along a row, so vector code gives the scalar bits: patch
+// differences squared and summed exactly (integers), rounded once to float;
+// the vertical running sum in double over float differences, from the top of
+// the column; weights in double; products rounded to float and added in float.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "products/hushgrain/engine/hg_nlmeans_internal.h"
+
+namespace hg_nl {
+// Each including translation unit has its own copy (its own target flags).
+namespace HG_NL_VARIANT {
+
+// dst[x] = float(sum of hs[x .. x + n - 1]): integers, exact in double in any
+// order; a fixed n lets the sum unroll and the columns vectorise.
+template <int N>
+void WindowSums(const double* hs, float* dst, int32_t count) {
+  for (int32_t x = 0; x < count; ++x) {
+    double s = hs[x];
+    for (int32_t i = 1; i < N; ++i) s += hs[x + i];
+    dst[x] = float(s);
+  }
+}
+
+inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t count, int32_t n) {
+  switch (n) {
+    case 3: return WindowSums<3>(hs, dst, count);
+    case 5: return WindowSums<5>(hs, dst, count);
+    case 7: return WindowSums<7>(hs, dst, count);
+    case 9: return WindowSums<9>(hs, dst, count);
+    case 11: return WindowSums<11>(hs, dst, count);
+    case 13: return WindowSums<13>(hs, dst, count);
+    case 15: return WindowSums<15>(hs, dst, count);
+    case 17: return WindowSums<17>(hs, dst, count);
+    default: break;
+  }
+  for (int32_t x = 0; x < count; ++x) acc[x] = hs[x];
+  for (int32_t i = 1; i < n; ++i) {
+    const double* h = hs + i;
+    for (int32_t x = 0; x < count; ++x) acc[x] += h[x];
+  }
+  for (int32_t x = 0; x < count; ++x) dst[x] = float(acc[x]);
+}
+
+template <class T>
+inline T Sample(const StripTask& t, int32_t x, int32_t y) {
+  const T* plane = static_cast<const T*>(t.plane);
+  return plane[(int64_t(t.border) + y) * t.rowLength + t.border + x];
+}
+
+// One strip [c0, c1) of the result, all rows.
+template <class T>
+void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
+  const int32_t W = t.width, H = t.height, R = t.R, r = t.r;
+  const int32_t span = 2 * R + 1;
+  const int32_t offsets = (R + 1) * span;
+  const int32_t xw0 = c0, xw1 = std::min(c1 + R, W);
+  const int32_t sw = xw1 - xw0;  // columns with weights
+  const int32_t sc = c1 - c0;    // result columns
+  const int32_t bRows = 2 * r + 2;
+  const int32_t last = H + 2 * R + 2 * r - 1;  // last position of a column
+  const int64_t rowLength = t.rowLength;
+  const T* plane = static_cast<const T*>(t.plane);
+  auto rowPtr = [&](int32_t y) { return plane + (int64_t(t.border) + y) * rowLength + t.border; };
+
+  double* vsum = m.vsum;    // offsets x sw
+  float* bring = m.bring;   // offsets x bRows x sw
+  double* wring = m.wring;  // offsets x span x sw
+  double* hs = m.hs;        // sw + 2r: squared differences of one row
+  double* invRow = m.inv;   // sw
+  double* acc = m.acc;      // sw
+  float* ws = m.ws;         // sc
+  float* wt = m.wt;         // sc
+
+  // Horizontal patch sums of image row yy (for offset dx, dy) into dst[0..sw).
+  auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
+    const T* a = rowPtr(yy) + xw0 - r;
+    const T* b = rowPtr(yy + dy) + xw0 - r + dx;
+    const int32_t n = sw + 2 * r;
+    for (int32_t i = 0; i < n; ++i) {
+      const double d = double(int32_t(b[i]) - int32_t(a[i]));
+      hs[i] = d * d;
+    }
+    WindowSumsAny(hs, acc, dst, sw, 2 * r + 1);
+  };
+  // Position k of the column buffer is image row k - r - R.
+  auto bslot = [&](int32_t o, int32_t k) { return bring + (int64_t(o) * bRows + (k % bRows)) * sw; };
+  auto wslot = [&](int32_t o, int32_t y) {
+    return wring + (int64_t(o) * span + ((y + span * (R + 1)) % span)) * sw;
+  };
+
+  // Start every offset's vertical running sum: positions 0 .. r - 1 of the
+  // window replicate position 0.
+  if (r >= 1) {
+    for (int32_t o = 0; o < offsets; ++o) {
+      const int32_t dx = -R + o / span, dy = -R + o % span;
+      for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(o, k));
+      double* v = vsum + int64_t(o) * sw;
+      const float* b0 = bslot(o, 0);
+      for (int32_t x = 0; x < sw; ++x) v[x] = double(float(r + 1) * b0[x]);
+      for (int32_t j = 0; j < r; ++j) {
+        const float* bj = bslot(o, j);
+        for (int32_t x = 0; x < sw; ++x) v[x] += double(bj[x]);
+      }
+      // Positions 0 .. r - 1 (not read, but they advance the sum).
+      for (int32_t k = 0; k < r; ++k) {
+        const float* add = bslot(o, k + r);
+        for (int32_t x = 0; x < sw; ++x) v[x] += double(add[x] - b0[x]);
+      }
+    }
+  }
+
+  for (int32_t y = -R; y < H + R; ++y) {
+    // The strengths of this row.
+    if (t.map) {
+      const uint8_t* mrow = t.map + int64_t(std::clamp(y, 0, H - 1)) * W + xw0;
+      for (int32_t x = 0; x < sw; ++x) invRow[x] = t.invTable[mrow[x]];
+    } else {
+      for (int32_t x = 0; x < sw; ++x) invRow[x] = t.invH2;
+    }
+    const int32_t k = y + r + R;
+    for (int32_t o = 0; o < offsets; ++o) {
+      const int32_t dx = -R + o / span, dy = -R + o % span;
+      double* w = wslot(o, y);
+      if (r >= 1) {
+        // B[k + r] enters (it is new from k = r on), B[k - r - 1] leaves.
+        const int32_t kin = std::min(k + r, last), kout = std::max(k - r - 1, 0);
+        if (k + r <= last && k > r) horizontal(dx, dy, k + r - r - R, bslot(o, kin));
+        // (At k = r the entering position 2r was filled by the start.)
+        const float* bin = bslot(o, kin);
+        const float* bout = bslot(o, kout);
+        double* v = vsum + int64_t(o) * sw;
+        for (int32_t x = 0; x < sw; ++x) {
+          v[x] += double(bin[x] - bout[x]);
+          const double D = double(float(v[x]));
+          const double wv = (t.K - D * invRow[x]) * t.invK;
+          w[x] = wv > 0.0 ? wv : 0.0;
+        }
+      } else {
+        const T* a = rowPtr(y) + xw0;
+        const T* b = rowPtr(y + dy) + xw0 + dx;
+        for (int32_t x = 0; x < sw; ++x) {
+          const double d = double(int32_t(b[x]) - int32_t(a[x]));
+          const double wv = (t.K - d * d * invRow[x]) * t.invK;
+          w[x] = wv > 0.0 ? wv : 0.0;
+        }
+      }
+    }
+    // Row y - R now has every weight it needs (rows y - 2R .. y).
+    const int32_t yt = y - R;
+    if (yt < 0) continue;
+    std::memset(ws, 0, sizeof(float) * size_t(sc));
+    std::memset(wt, 0, sizeof(float) * size_t(sc));
+    for (int32_t o = 0; o < offsets; ++o) {
+      const int32_t dx = -R + o / span, dy = -R + o % span;
+      // Direct: the neighbour (x + dx, yt + dy) of every result pixel; then
+      // mirrored: the pixel (x - dx, yt - dy) that had (x, yt) as its
+      // neighbour, when it lies in the interior columns.
+      const double* wd = wslot(o, yt);
+      const T* qd = rowPtr(yt + dy) + c0 + dx;
+      int32_t x = 0;
+      if (dx != 0) {
+        const int32_t sh = -dx;
+        const int32_t n = std::max(0, std::min(sc, W - sh - c0));
+        const double* wm = wslot(o, yt - dy) + sh;
+        const T* qm = rowPtr(yt - dy) + c0 + sh;
+        for (; x < n; ++x) {
+          const double a = wd[x], b = wm[x];
+          ws[x] = (ws[x] + float(double(qd[x]) * a)) + float(double(qm[x]) * b);
+          wt[x] = (wt[x] + float(a)) + float(b);
+        }
+      }
+      for (; x < sc; ++x) {
+        const double a = wd[x];
+        ws[x] += float(double(qd[x]) * a);
+        wt[x] += float(a);
+      }
+    }
+    uint16_t* out = t.out + int64_t(yt) * W + c0;
+    const float top = t.bytes == 2 ? 32768.0f : 255.0f;
+    for (int32_t x = 0; x < sc; ++x) {
+      float q = ws[x] / wt[x];
+      if (!(q <= top)) q = top;  // (also a weight sum of 0, which cannot occur)
+      out[x] = uint16_t(int32_t(q));
+    }
+  }
+}
+
+}  // namespace HG_NL_VARIANT
+}  // namespace hg_nl

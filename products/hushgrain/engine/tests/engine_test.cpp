@@ -1,0 +1,265 @@
+// The engine's kernels natively: the non-local means on a larger plane gives
+// the same bytes for any thread count, strip width and kernel build, keeps
+// flat planes flat, survives the edge sizes and refuses unsafe borders; the
+// sigma mean's and the composition's cases that the rules single out.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "products/hushgrain/engine/HushgrainEngine.h"
+
+namespace {
+
+template <class T>
+std::vector<T> Plane(int32_t w, int32_t h, int32_t border, int32_t top, uint32_t seed) {
+  std::vector<T> v(size_t(w + 2 * border) * size_t(h + 2 * border));
+  uint32_t state = seed;
+  for (size_t i = 0; i < v.size(); ++i) {
+    state = state * 214013u + 2531011u;
+    const int32_t x = int32_t(i % size_t(w + 2 * border)), y = int32_t(i / size_t(w + 2 * border));
+    const int32_t base = (x / 11 + y / 5) % 2 ? top * 3 / 4 : top / 4;
+    v[i] = T(std::clamp(base + int32_t((state >> 16) % uint32_t(top / 8 + 1)) - top / 16, 0, top));
+  }
+  return v;
+}
+
+template <class T>
+std::vector<T> Filter(std::vector<T> plane, HgNlParams p, int32_t threads, bool dealt) {
+  p.plane = plane.data();
+  HgNlMeansJob job;
+  EXPECT_TRUE(job.Prepare(p));
+  std::vector<std::thread> pool;
+  auto body = [&](int32_t i) { dealt ? job.RunDealt() : job.RunStrips(i, threads); };
+  for (int32_t i = 1; i < threads; ++i) pool.emplace_back(body, i);
+  body(0);
+  for (auto& t : pool) t.join();
+  EXPECT_TRUE(job.Complete());
+  job.Finish();
+  return plane;
+}
+
+struct Reset {
+  ~Reset() {
+    HgNlMeansJob::SetStripWidthForTests(0);
+    HgNlMeansJob::SetPlainKernelForTests(false);
+  }
+};
+
+TEST(HgNlMeans, SameBytesForAnySplitAndKernel) {
+  Reset reset;
+  struct Case {
+    int32_t bytes, R, r;
+    bool map;
+  } cases[] = {{2, 3, 2, false}, {2, 2, 0, true}, {1, 4, 1, true}, {2, 1, 3, false}};
+  for (const Case& c : cases) {
+    const int32_t w = 517, h = 23, border = 2 * c.R + c.r + 1, top = c.bytes == 2 ? 32768 : 255;
+    std::vector<uint8_t> map(size_t(w) * h);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 13) % 50);
+    HgNlParams p;
+    p.width = w, p.height = h, p.bytes = c.bytes, p.strength = 25, p.searchRadius = c.R, p.patchRadius = c.r;
+    p.map = c.map ? map.data() : nullptr, p.border = border;
+    auto run = [&](auto sample) {
+      using T = decltype(sample);
+      const std::vector<T> src = Plane<T>(w, h, border, top, 7);
+      HgNlMeansJob::SetStripWidthForTests(0);
+      HgNlMeansJob::SetPlainKernelForTests(true);
+      const std::vector<T> want = Filter(src, p, 1, false);
+      EXPECT_NE(want, src);
+      for (int32_t strip : {0, 1, 5, 64, 600})
+        for (int32_t threads : {1, 2, 3, 16})
+          for (bool plain : {false, true})
+            for (bool dealt : {false, true}) {
+              HgNlMeansJob::SetStripWidthForTests(strip);
+              HgNlMeansJob::SetPlainKernelForTests(plain);
+              EXPECT_EQ(Filter(src, p, threads, dealt), want)
+                  << "bytes " << c.bytes << " R " << c.R << " r " << c.r << " strip " << strip << " threads "
+                  << threads << " plain " << plain << " dealt " << dealt;
+            }
+    };
+    if (c.bytes == 2) run(uint16_t()); else run(uint8_t());
+  }
+}
+
+TEST(HgNlMeans, FlatPlaneStaysFlat) {
+  for (int32_t bytes : {1, 2})
+    for (int32_t value : {0, 17, bytes == 2 ? 32768 : 255}) {
+      const int32_t w = 40, h = 30, border = 9;
+      std::vector<uint16_t> p16(size_t(w + 2 * border) * (h + 2 * border), uint16_t(value));
+      std::vector<uint8_t> p8(p16.size(), uint8_t(value));
+      HgNlParams p;
+      p.plane = bytes == 2 ? static_cast<void*>(p16.data()) : p8.data();
+      p.width = w, p.height = h, p.bytes = bytes, p.strength = 20, p.searchRadius = 3, p.patchRadius = 2;
+      p.border = border;
+      ASSERT_TRUE(HgNlMeans(p));
+      for (size_t i = 0; i < p16.size(); ++i)
+        ASSERT_EQ(bytes == 2 ? int32_t(p16[i]) : int32_t(p8[i]), value) << bytes << " " << i;
+    }
+}
+
+TEST(HgNlMeans, EdgeSizesAndRefusals) {
+  struct Case {
+    int32_t w, h, R, r, border;
+    bool ok;
+  } cases[] = {
+      {1, 1, 3, 2, 8, true},     {1, 50, 2, 2, 6, true},   {50, 1, 2, 2, 6, true},  {3, 3, 16, 8, 40, true},
+      {4, 4, 0, 0, 1, true},     {10, 10, 3, 2, 7, false}, {10, 10, 0, 2, 2, false}, {10, 10, -1, 0, 5, false},
+      {0, 10, 1, 1, 5, false},   {10, 10, 1, -1, 5, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> plane = Plane<uint16_t>(c.w > 0 ? c.w : 1, c.h, std::max(c.border, 0), 32768, 3);
+    const std::vector<uint16_t> before = plane;
+    HgNlParams p;
+    p.plane = plane.data(), p.width = c.w, p.height = c.h, p.bytes = 2, p.strength = 30;
+    p.searchRadius = c.R, p.patchRadius = c.r, p.border = c.border;
+    EXPECT_EQ(HgNlMeans(p), c.ok) << c.w << "x" << c.h << " R " << c.R << " r " << c.r << " P " << c.border;
+    if (!c.ok) EXPECT_EQ(plane, before);
+    // The border is read, never written.
+    const int32_t rowLength = c.w + 2 * c.border;
+    for (int32_t y = 0; y < c.h + 2 * c.border && c.ok; ++y)
+      for (int32_t x = 0; x < rowLength; ++x) {
+        const bool inside = x >= c.border && x < c.border + c.w && y >= c.border && y < c.border + c.h;
+        if (!inside) ASSERT_EQ(plane[size_t(y) * rowLength + x], before[size_t(y) * rowLength + x]);
+      }
+  }
+  // Search radius 0 keeps every value.
+  std::vector<uint16_t> plane = Plane<uint16_t>(9, 9, 3, 32768, 5);
+  const std::vector<uint16_t> before = plane;
+  HgNlParams p;
+  p.plane = plane.data(), p.width = 9, p.height = 9, p.bytes = 2, p.strength = 50, p.patchRadius = 2, p.border = 3;
+  ASSERT_TRUE(HgNlMeans(p));
+  EXPECT_EQ(plane, before);
+}
+
+TEST(HgNlMeans, Constants) {
+  EXPECT_EQ(HgNlK(0), 2.25125);
+  EXPECT_EQ(HgNlInvK(0), 0.44419766796224314);
+  EXPECT_EQ(HgNlK(2), double((130050 * 2 + 65025) * 5) * 0.000025 - 1.0);
+  EXPECT_EQ(HgNlInvH2(20, 2), 1.0 / (20.0 * 20.0 * 16512.0));
+  EXPECT_EQ(HgNlInvH2(20, 1), 1.0 / 400.0);
+  // A strength below 1 filters as 1.
+  EXPECT_EQ(HgNlInvH2(0, 1), 1.0);
+}
+
+TEST(HgSigmaMean, TheRulesCases) {
+  auto one = [](std::vector<uint16_t> src, int32_t w, int32_t h, int32_t bytes, int32_t r, int32_t t) {
+    std::vector<uint16_t> dst(size_t(w) * h);
+    std::vector<uint8_t> s8(src.begin(), src.end()), d8(dst.size());
+    HgSigmaParams p;
+    p.source = bytes == 2 ? static_cast<const void*>(src.data()) : s8.data();
+    p.destination = bytes == 2 ? static_cast<void*>(dst.data()) : d8.data();
+    p.width = w, p.height = h, p.bytes = bytes, p.radius = r, p.threshold = t;
+    HgSigmaMeanRows(p, 0, 1);
+    if (bytes == 1) dst.assign(d8.begin(), d8.end());
+    return dst;
+  };
+  // Radius 0: the bin value (32768 becomes 32766).
+  EXPECT_EQ(one({32768, 129, 128}, 3, 1, 2, 0, 5), (std::vector<uint16_t>{32766, 129, 0}));
+  // Threshold 0 in 8 bits: the centre sample.
+  const std::vector<uint16_t> mixed = {10, 200, 30, 40, 50, 60, 70, 80, 90};
+  EXPECT_EQ(one(mixed, 3, 3, 1, 2, 0), mixed);
+  // A uniform plane stays (16-bit: quantised to bins).
+  EXPECT_EQ(one(std::vector<uint16_t>(12, 1000), 4, 3, 2, 2, 10), std::vector<uint16_t>(12, 1000 / 129 * 129));
+  // Out-of-range 16-bit samples stay in the last bin; a radius beyond the plane is clamped.
+  EXPECT_EQ(one({65535, 65535}, 2, 1, 2, 5, 3), (std::vector<uint16_t>{255 * 129, 255 * 129}));
+}
+
+TEST(HgWeighting, TheRulesExamples) {
+  HgZones z;
+  z.tone[0] = 10;
+  EXPECT_EQ(HgWeighting(0, 40, 0, 0, 0, 0, false, z, false), 10);
+  EXPECT_EQ(HgWeighting(0, 106, 0, 0, 0, 0, false, z, false), 5);
+  EXPECT_EQ(HgWeighting(0, 129, 0, 0, 0, 0, false, z, false), 0);
+  HgZones red;
+  red.colour[0] = 20;
+  EXPECT_EQ(HgWeighting(0, 100, 255, 0, 0, 40, false, red, true), 64);
+  EXPECT_EQ(HgHue(255, 255, 0), 42);
+  EXPECT_EQ(HgZoneWeight(3, 40), 0);
+  EXPECT_EQ(HgZoneWeight(3, 45), 255);
+  EXPECT_EQ(HgZoneWeight(1, 42), 0);
+  EXPECT_EQ(HgZoneWeight(2, 42), 255);
+}
+
+HgComposeSettings Defaults() {
+  HgComposeSettings s;
+  s.lumOn = true, s.colOn = true, s.lumBlend = true, s.colBlend = false;
+  s.intensity = 50, s.colourIntensity = 100;
+  HgComposePrepare(s);
+  return s;
+}
+
+TEST(HgCompose, TheRulesCases) {
+  int32_t out[3];
+  HgComposeInputs in;
+  in.r = 20000, in.g = 12000, in.b = 8000, in.yf = 14000, in.cb = 15000, in.cr = 18000, in.intensity = 50;
+  HgComposeSettings s = Defaults();
+  HgComposePixel(s, in, out);
+  const int32_t ys = (299 * 20000 + 587 * 12000 + 114 * 8000) / 1000;
+  const int32_t y = (14000 * 50 + 50 * ys) / 100;
+  EXPECT_EQ(out[0], y + 1402 * (18000 - 16384) / 1000);
+  EXPECT_EQ(out[2], y + 1772 * (15000 - 16384) / 1000);
+  // Grain with no noise (n = 128) and Amount 100 leaves Y.
+  HgComposeSettings g = Defaults();
+  g.grainOn = true, g.grain = 100, g.lumOnlyView = true;
+  in.noise = 128;
+  HgComposePixel(g, in, out);
+  EXPECT_EQ(out[0], y);
+  // The T view: 20 -> 16384, 50 -> 40960.
+  HgComposeSettings t = Defaults();
+  t.thresholdView = true, t.thresholdShown = true;
+  in.strength = 20;
+  HgComposePixel(t, in, out);
+  EXPECT_EQ(out[0], 16384);
+  in.strength = 50;
+  HgComposePixel(t, in, out);
+  EXPECT_EQ(out[0], 40960);
+  // Show Removed Noise on an untouched pixel: mid grey.
+  HgComposeSettings n = Defaults();
+  n.showRemovedNoise = true, n.lumOn = false, n.colOn = false;
+  HgComposePixel(n, in, out);
+  EXPECT_EQ(out[0], 16384);
+  EXPECT_EQ(out[1], 16384);
+  EXPECT_EQ(out[2], 16384);
+  // 8-bit: 32768 is written as 255, 16384 as 127.
+  HgComposeSettings e = Defaults();
+  e.eightBit = true, e.lumOn = false, e.colOn = false, e.lumBlend = false, e.intensity = 100;
+  in.r = in.g = in.b = 32768;
+  in.intensity = 100;
+  HgComposePixel(e, in, out);
+  EXPECT_EQ(out[0], 255);
+  in.r = in.g = in.b = 16384;
+  HgComposePixel(e, in, out);
+  EXPECT_EQ(out[0], 127);
+  // Divisors and amounts.
+  EXPECT_EQ(HgSharpDivisor(10), 100);
+  EXPECT_EQ(HgSharpDivisor(20), 133);
+  EXPECT_EQ(HgSharpDivisor(40), 200);
+  EXPECT_EQ(HgSharpDivisor(80), 400);
+  HgComposeSettings sat;
+  sat.saturation = 50, sat.fromOriginal = true;
+  HgComposePrepare(sat);
+  EXPECT_EQ(sat.satAmount, 12800);
+  sat.fromOriginal = false;
+  HgComposePrepare(sat);
+  EXPECT_EQ(sat.satAmount, 1920);
+}
+
+TEST(HgCompose, RevealCurveAndGrainRows) {
+  std::vector<uint16_t> curve(32769);
+  HgBuildRevealCurve(curve.data());
+  EXPECT_EQ(curve[0], 0);
+  EXPECT_EQ(curve[1], 666);
+  EXPECT_EQ(curve[128], 3304);
+  EXPECT_EQ(curve[8192], 13034);
+  EXPECT_EQ(curve[16383], 16384);
+  EXPECT_EQ(curve[20000], 20000);
+  EXPECT_EQ(curve[32768], 32768);
+  // A row's grain depends on the row alone: drawing other rows first changes nothing.
+  uint32_t a = HgGrainRowState(17), b = HgGrainRowState(3);
+  for (int i = 0; i < 100; ++i) HgGrainSample(&b, 128, 50, 255);
+  b = HgGrainRowState(17);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(HgGrainSample(&a, 128, 50, 255), HgGrainSample(&b, 128, 50, 255));
+  EXPECT_NE(HgGrainRowState(17), HgGrainRowState(18));
+}
+
+}  // namespace
