@@ -5,8 +5,8 @@ defaults and two strong setups, silently; each run keeps the photo's size and
 follows it, a second run of the same action gives the same bytes, a 'plip'
 answer does not change a silent run, and bad input (1x1 and 3xN images, radii
 larger than the image, a host without advanceState, an abort) gives
-an answer and no crash. Where the image is not denoised (the tests' engine)
-the result stays within the working scale's rounding of the input.
+an answer and no crash. The defaults denoise: the PSNR against the clean photo
+rises by a clear margin; 8 and 16 bits agree within rounding.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
@@ -64,9 +64,21 @@ def read_any(name):
     return np.frombuffer(data, dtype).reshape(h, w, planes).astype(np.int64), int(maxval)
 
 
+# The table's start values of every scriptable control: what a host records
+# when the dialog is closed with OK unchanged.
+def table_defaults():
+    import csv
+    with open(os.path.join(HERE, '..', '..', 'data', 'controls.csv')) as f:
+        return {int(r['ctl']): int(r['value']) for r in csv.DictReader(f)
+                if r['scriptable'] not in ('', '0') and r['value'].lstrip('-').isdigit()}
+
+
+DEFAULTS = table_defaults()
+
+
 def action(name, values):
     with open(path(name), 'w') as f:
-        for ctl, v in sorted(values.items()):
+        for ctl, v in sorted({**DEFAULTS, **values}.items()):
             f.write('%04d long %d\n' % (ctl, v))
     return path(name)
 
@@ -91,7 +103,16 @@ setups = {
     # sharpening, saturation recovery and grain
     'enhance': {21: 300, 23: 20, 22: 40, 25: 50, 28: 0, 27: 60},
 }
-engine_is_pass_through = not os.path.exists(os.path.join(ROOT, 'products', 'hushgrain', 'engine', 'CMakeLists.txt'))
+
+
+def psnr(a, b):
+    mse = np.mean((a.astype(float) - b.astype(float)) ** 2)
+    return 10 * np.log10(255.0 ** 2 / mse) if mse > 0 else 99.0
+
+
+clean_grey = (299 * clean[..., 0] + 587 * clean[..., 1] + 114 * clean[..., 2]) // 1000
+references = {'rgb8': clean, 'rgb16': clean, 'grey8': clean_grey[..., None], 'grey16': clean_grey[..., None]}
+results = {}
 
 for name, (src, infile, extra) in inputs.items():
     for setup, values in setups.items():
@@ -105,13 +126,24 @@ for name, (src, infile, extra) in inputs.items():
         scaled = img.astype(float) * 255.0 / maxval
         corr = np.corrcoef(scaled.ravel(), src.ravel())[0, 1]
         check(corr > 0.9, f'{tag}: the result does not follow the photo (correlation {corr:.3f})')
-        if engine_is_pass_through:
-            diff = np.abs(scaled - src).max()
-            check(diff <= 2.0, f'{tag}: the pass-through result is {diff:.2f} away from the input')
+        results[tag] = img if maxval == 255 else img * 255.0 / 65535.0
+        if setup == 'defaults':
+            # It denoises: closer to the clean photo than the noisy input, by a clear margin.
+            before, after = psnr(src, references[name]), psnr(scaled, references[name])
+            print(f'{tag}: PSNR against the clean photo {before:.2f} dB -> {after:.2f} dB')
+            check(after > before + 2.0, f'{tag}: PSNR {before:.2f} -> {after:.2f} dB, not denoised')
         # The same action again: the same bytes.
         run('--in', path(infile), '--out', path('again_' + out_name), '--replay', act, *extra)
         with open(path(out_name), 'rb') as f, open(path('again_' + out_name), 'rb') as g:
             check(f.read() == g.read(), f'{tag}: a second silent run gives other bytes')
+
+# 8 and 16 bits agree within rounding (the working scale is the same; only the
+# conversions in and out differ).
+for name8, name16 in (('rgb8', 'rgb16'), ('grey8', 'grey16')):
+    for setup in ('defaults', 'zones'):
+        worst = np.abs(results[f'{name8}_{setup}'] - results[f'{name16}_{setup}']).max()
+        print(f'{name8}/{name16} {setup}: worst difference {worst:.2f} of 255')
+        check(worst <= 2.0, f'{name8}_{setup} and {name16}_{setup} differ by {worst:.2f} of 255')
 
 # A 'plip' answer on a scripted run changes nothing of a silent run's image.
 for plip in ('0', '1'):
