@@ -22,6 +22,7 @@ struct Image {
   int32_t w = 0, h = 0, planes = 3, mode = 3;
   std::vector<uint16_t> px;
   uint16_t& at(int32_t x, int32_t y, int32_t c) { return px[(size_t(y) * w + x) * planes + c]; }
+  uint16_t at(int32_t x, int32_t y, int32_t c) const { return px[(size_t(y) * w + x) * planes + c]; }
 };
 
 // A 64 x 48 crop of the photo with uniform noise of +-20 (a fixed sequence).
@@ -54,7 +55,7 @@ Image As(const Image& rgb, int32_t mode) {
   Image out;
   out.w = rgb.w, out.h = rgb.h, out.mode = mode, out.planes = mode == 1 || mode == 10 ? 1 : 3;
   out.px.resize(size_t(out.w) * out.h * out.planes);
-  Image& src = const_cast<Image&>(rgb);
+  const Image& src = rgb;
   for (int32_t y = 0; y < out.h; ++y)
     for (int32_t x = 0; x < out.w; ++x)
       for (int32_t c = 0; c < out.planes; ++c) {
@@ -88,7 +89,7 @@ void SetImage(const Image& im) {
   const int32_t bytes = im.mode > 9 ? 2 : 1;
   AllocArray(kArrayFullSource, im.w, im.h, im.planes, bytes);
   AllocArray(kArrayFullResult, im.w, im.h, im.planes, bytes);
-  Image& src = const_cast<Image&>(im);
+  const Image& src = im;
   for (int32_t y = 0; y < im.h; ++y)
     for (int32_t x = 0; x < im.w; ++x)
       for (int32_t c = 0; c < im.planes; ++c) {
