@@ -118,6 +118,8 @@ int32_t HushgrainHandleEvent(FilterContext* context, int32_t control, int32_t ev
 int32_t HushgrainBeforeRender(FilterContext* context);
 int32_t HushgrainRender(FilterContext* context);
 int32_t HushgrainAfterRender(FilterContext* context);
+// One effect worker of the render: rows first + index, stepping by the thread count.
+int32_t HushgrainEffectWorker(int64_t threadIndex);
 void DoNothing();
 
 // Pass sizing.

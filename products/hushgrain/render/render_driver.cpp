@@ -5,7 +5,7 @@
 // views, the comparison strips, the preview limit, the timing text and the
 // overlays come on top.
 #include "products/hushgrain/dialog/Hushgrain.h"
-#include "HushgrainEngine.h"
+#include "products/hushgrain/engine/HushgrainEngine.h"
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/Controls.h"
@@ -76,63 +76,6 @@ void CopyColumns(int32_t source, int32_t target, int32_t from, int32_t cols) {
   cols = std::min(cols, std::min(gArrayXSize[target], sw - from));
   for (int32_t y = 0; y < rows && cols > 0; ++y)
     std::memcpy(t + size_t(y) * gArrayXSize[target], s + size_t(y) * sw + from, size_t(cols) * 2);
-}
-
-// The threshold form of the tone and colour weighting for one pixel (8-bit
-// scale): z holds the four tone-zone and the seven colour-zone Thresholds.
-int32_t ZoneThreshold(int32_t v, int32_t y8, int32_t r8, int32_t g8, int32_t b8, int32_t s8, bool grey, bool colourTerms,
-                      const int32_t* z) {
-  if (y8 < 85) v += z[0];
-  else if (y8 <= 128) v += (128 - y8) * z[0] / 43;
-  if (y8 >= 86 && y8 <= 169) v += z[1];
-  else if (y8 >= 43 && y8 <= 85) v += (y8 - 43) * z[1] / 43;
-  else if (y8 >= 170 && y8 <= 212) v += (212 - y8) * z[1] / 43;
-  if (y8 > 170) v += z[2];
-  else if (y8 >= 128 && y8 <= 170) v += (y8 - 128) * z[2] / 43;
-  if (!grey && s8 < 16) {
-    int32_t t = (16 - s8) * z[3] / 16;
-    if (y8 < 85) t = t * y8 / 85;
-    v += t;
-  }
-  if (!colourTerms) return v;
-  const int32_t mx = std::max({r8, g8, b8}), mn = std::min({r8, g8, b8});
-  int32_t hue = 0;
-  if (mx != mn) {
-    const int32_t d = mx - mn;
-    int32_t h;
-    if (r8 == mx) h = (g8 - b8) * 255 / d;
-    else if (g8 == mx) h = (b8 - r8) * 255 / d + 510;
-    else h = (r8 - g8) * 255 / d + 1020;
-    hue = h / 6;
-    if (hue < 0) hue += 255;
-  }
-  static const int16_t kZone[7][4] = {{225, 235, 10, 20}, {5, 10, 30, 40},     {25, 30, 45, 50},    {40, 45, 117, 127},
-                                      {107, 117, 137, 147}, {127, 137, 185, 195}, {175, 185, 235, 245}};
-  const int32_t strength[7] = {(2 * r8 - g8 - b8) * 50 / 31, ((2 * r8 + g8) * 33 - 100 * b8) / 31,
-                               (r8 + g8 - 2 * b8) * 50 / 31, (2 * g8 - r8 - b8) * 50 / 31,
-                               (g8 + b8 - 2 * r8) * 50 / 31, (2 * b8 - r8 - g8) * 50 / 31,
-                               (r8 + b8 - 2 * g8) * 50 / 31};
-  for (int32_t k = 0; k < 7; ++k) {
-    const int32_t zv = z[4 + k];
-    if (zv == 0) continue;
-    const int32_t a = kZone[k][0], b = kZone[k][1], c = kZone[k][2], d = kZone[k][3];
-    int32_t w = 0;
-    if (k == 0) {
-      if (hue > b || hue < c) w = 255;
-      else if (hue >= a && hue <= b) w = (hue - a) * 255 / (b - a);
-      else if (hue >= c && hue <= d) w = 255 + (c - hue) * 255 / (d - c);
-    } else if (hue < a) {
-      w = 0;
-    } else if (hue <= b) {
-      w = (hue - a) * 255 / (b - a);
-    } else if (hue < c) {
-      w = 255;
-    } else if (hue <= d) {
-      w = 255 + (c - hue) * 255 / (d - c);
-    }
-    if (w >= 1) v += ((strength[k] * w) / 255) * zv / 255;
-  }
-  return v;
 }
 
 struct Worker {
@@ -356,18 +299,21 @@ int32_t HushgrainRender(FilterContext* c) {
     if (lumOn && !stop) {
       // 14. Strength map. With strips the map's base varies by the strip's threshold
       // level for choice 8 and for choice 9 with Multi; it follows control 1 otherwise.
-      std::vector<uint8_t> map;
       if (toneMap || colourMap) {
         AllocArray(kHgStrengthMap, w, h, 1, 1);
         if (uint8_t* sm = static_cast<uint8_t*>(GetArrayPointer(kHgStrengthMap))) {
+          HgZones thresholdZones;
+          std::copy(zones, zones + 4, thresholdZones.tone);
+          std::copy(zones + 4, zones + 11, thresholdZones.colour);
           const bool varied = strips && (split == 8 || (split == 9 && multi));
+          const int32_t baseThreshold = V(1);
           const auto& in = c->accessors.getInput;
           const uint16_t* cbf = Plane(kHgCbFiltered);
           const uint16_t* crf = Plane(kHgCrFiltered);
           const bool filteredChroma = colOn && cbf && crf && gArrayXSize[kHgCbFiltered] == w && gArrayYSize[kHgCbFiltered] == h;
           for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = x0; x < x1; ++x) {
-              int32_t tl = V(1);
+              int32_t tl = baseThreshold;
               const int32_t s = strips ? (x - x0) / stripW : 5;
               if (varied && s < 5) tl = Level(tl, s);
               const int32_t sx = strips && multi && (split == 8 || split == 9) ? x0 + (x - x0) % stripW + 2 * stripW : x;
@@ -389,7 +335,7 @@ int32_t HushgrainRender(FilterContext* c) {
                 }
               }
               sm[size_t(y - y0) * w + (x - x0)] =
-                  uint8_t(std::clamp(ZoneThreshold(tl, y8, r8, g8, b8, s8, grey, anyColour, zones), 1, 50));
+                  uint8_t(std::clamp(HgWeighting(tl, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour), 1, 50));
             }
         }
       }

@@ -3,10 +3,11 @@
 (sigma 8 on the 8-bit scale, numpy): RGB, RGB48, Grey and Grey16 with the
 defaults and two strong setups, silently; each run keeps the photo's size and
 follows it, a second run of the same action gives the same bytes, a 'plip'
-answer does not change a silent run, and bad input (1x1 and 3xN images, radii
+answer of 1 filters as a host without the property does, and bad input (1x1 and 3xN images, radii
 larger than the image, a host without advanceState, an abort) gives
-an answer and no crash. Where the image is not denoised (the tests' engine)
-the result stays within the working scale's rounding of the input.
+an answer and no crash. The denoise (the defaults without their sharpening)
+raises the PSNR against the clean photo by a clear margin; 8 and 16 bits agree
+within rounding.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
@@ -64,9 +65,21 @@ def read_any(name):
     return np.frombuffer(data, dtype).reshape(h, w, planes).astype(np.int64), int(maxval)
 
 
+# The table's start values of every scriptable control: what a host records
+# when the dialog is closed with OK unchanged.
+def table_defaults():
+    import csv
+    with open(os.path.join(HERE, '..', '..', 'data', 'controls.csv')) as f:
+        return {int(r['ctl']): int(r['value']) for r in csv.DictReader(f)
+                if r['scriptable'] not in ('', '0') and r['value'].lstrip('-').isdigit()}
+
+
+DEFAULTS = table_defaults()
+
+
 def action(name, values):
     with open(path(name), 'w') as f:
-        for ctl, v in sorted(values.items()):
+        for ctl, v in sorted({**DEFAULTS, **values}.items()):
             f.write('%04d long %d\n' % (ctl, v))
     return path(name)
 
@@ -86,12 +99,23 @@ inputs = {'rgb8': (noisy, 'rgb8.ppm', []), 'rgb16': (noisy, 'rgb16.ppm', ['--16b
 
 setups = {
     'defaults': {},
+    # the denoise alone: the default Sharpness (Amount 50) also sharpens what noise is left
+    'denoise': {132: 0},
     # large luminance radius with tone and colour zones
     'zones': {2: 16, 3: 8, 1: 40, 35: 10, 39: -10, 41: 5, 50: 20, 56: -15, 60: 10, 34: 30, 53: -40},
     # sharpening, saturation recovery and grain
     'enhance': {21: 300, 23: 20, 22: 40, 25: 50, 28: 0, 27: 60},
 }
-engine_is_pass_through = not os.path.exists(os.path.join(ROOT, 'products', 'hushgrain', 'engine', 'CMakeLists.txt'))
+
+
+def psnr(a, b):
+    mse = np.mean((a.astype(float) - b.astype(float)) ** 2)
+    return 10 * np.log10(255.0 ** 2 / mse) if mse > 0 else 99.0
+
+
+clean_grey = (299 * clean[..., 0] + 587 * clean[..., 1] + 114 * clean[..., 2]) // 1000
+references = {'rgb8': clean, 'rgb16': clean, 'grey8': clean_grey[..., None], 'grey16': clean_grey[..., None]}
+results = {}
 
 for name, (src, infile, extra) in inputs.items():
     for setup, values in setups.items():
@@ -105,19 +129,33 @@ for name, (src, infile, extra) in inputs.items():
         scaled = img.astype(float) * 255.0 / maxval
         corr = np.corrcoef(scaled.ravel(), src.ravel())[0, 1]
         check(corr > 0.9, f'{tag}: the result does not follow the photo (correlation {corr:.3f})')
-        if engine_is_pass_through:
-            diff = np.abs(scaled - src).max()
-            check(diff <= 2.0, f'{tag}: the pass-through result is {diff:.2f} away from the input')
+        results[tag] = img if maxval == 255 else img * 255.0 / 65535.0
+        before, after = psnr(src, references[name]), psnr(scaled, references[name])
+        print(f'{tag}: PSNR against the clean photo {before:.2f} dB -> {after:.2f} dB')
+        if setup == 'denoise':
+            # It denoises: closer to the clean photo than the noisy input, by a clear margin.
+            check(after > before + 1.5, f'{tag}: PSNR {before:.2f} -> {after:.2f} dB, not denoised')
         # The same action again: the same bytes.
         run('--in', path(infile), '--out', path('again_' + out_name), '--replay', act, *extra)
         with open(path(out_name), 'rb') as f, open(path('again_' + out_name), 'rb') as g:
             check(f.read() == g.read(), f'{tag}: a second silent run gives other bytes')
 
-# A 'plip' answer on a scripted run changes nothing of a silent run's image.
-for plip in ('0', '1'):
-    run('--in', path('rgb8.ppm'), '--out', path(f'plip{plip}.ppm'), '--replay', path('rgb8_defaults.txt'), '--plip', plip)
-with open(path('plip0.ppm'), 'rb') as f, open(path('plip1.ppm'), 'rb') as g:
-    check(f.read() == g.read(), "the 'plip' answer changed a silent run")
+# 8 and 16 bits agree within rounding (the working scale is the same; only the
+# conversions in and out differ).
+for name8, name16 in (('rgb8', 'rgb16'), ('grey8', 'grey16')):
+    for setup in ('defaults', 'denoise', 'zones'):
+        diff = np.abs(results[f'{name8}_{setup}'] - results[f'{name16}_{setup}'])
+        worst, p99, mean = diff.max(), np.percentile(diff, 99), diff.mean()
+        print(f'{name8}/{name16} {setup}: difference mean {mean:.3f}, 99% {p99:.2f}, worst {worst:.2f} of 255')
+        # The filter's weights have a cut-off: a sample that rounds across it moves a little more.
+        check(mean <= 0.75 and p99 <= 1.5 and worst <= 6.0,
+              f'{name8}_{setup} and {name16}_{setup} differ: mean {mean:.3f}, 99% {p99:.2f}, worst {worst:.2f}')
+
+# A 'plip' answer of 1 switches Preview on for a scripted run, as a host that
+# cannot be asked does: both filter the same.
+run('--in', path('rgb8.ppm'), '--out', path('plip1.ppm'), '--replay', path('rgb8_denoise.txt'), '--plip', '1')
+with open(path('plip1.ppm'), 'rb') as f, open(path('rgb8_denoise.ppm'), 'rb') as g:
+    check(f.read() == g.read(), "a 'plip' answer of 1 changed a silent run")
 
 # Bad input: tiny images, radii larger than the image, older hosts, an abort.
 write_ppm(path('one.ppm'), np.array([[[10, 200, 30]]]), 255)
