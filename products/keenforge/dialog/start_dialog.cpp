@@ -295,9 +295,12 @@ int32_t KeenforgeBeforeRender(FilterContext* c) {
   if (!c->dialogShown) {
     // The final pass renders the controls' values as they stand, in one band:
     // the recursive blurs and the edge map reach beyond any band overlap, so
-    // bands would leave seams where they meet.
+    // bands would leave seams where they meet. One band has no neighbour to
+    // overlap: the dialog's preview overlap (command 9) must not stay in force
+    // as a margin the host's tiles do not carry.
     for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
     c->bandedFlag = 0;
+    c->savedIntegers8to10[0] = 0;
   }
 #endif
   // 2. Slider track colours, where the system's visual themes do not draw the tracks.
