@@ -3,6 +3,7 @@
 // start-up choice, the host's scripted values and the automatic rules; in the
 // plug-in, Cloak Mode (the dialog closes by itself with the stored settings).
 #include "products/keenforge/dialog/Keenforge.h"
+#include "products/keenforge/events/KeenforgeEvents.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
@@ -124,9 +125,10 @@ void ReadSettingsFile() {
   RefreshInfoTab();
   const int32_t mode = GetControlValue(kKfMode);
   if (mode == KfEasyMode || mode == KfClassicMode || mode == KfAdvancedMode) FireEvent(kKfWorkflow, EventChange, 0);
-  SetControlTimer(kCtlTimer, 100, 1);
+  // The welcome (timer 5) is for a first run; a file that exists but cannot
+  // be read is not one. Such a file is kept as it is; only a missing one is written.
+  if (!found) SetControlTimer(kCtlTimer, 100, 1);
   if (GetControlValue(kCtlInstant)) FireEvent(kCtlInstant, EventChange, 0);
-  // A file that exists but cannot be read is kept as it is; only a missing one is written.
   if (!found && UserFile(path, "Keenforge2.ini", 1)) KeenforgeWritePresetFile(path);
 }
 
@@ -157,6 +159,9 @@ int32_t KeenforgeStartDialog(FilterContext* context) {
   if (CloakModeEndsStart(context)) return 1;
 #endif
   if (!context->dialogShown) return 0;
+  // A run starts with no preference changed: an earlier run of the loaded
+  // plug-in must not make this run's Cancel rewrite the settings file.
+  gKfPreferencesChanged = 0;
   gKeenforgeStarting = 1;
   SetKeenforgeApplyStored(
       [](int32_t a, int32_t set, int32_t file, int32_t v1, int32_t) { KeenforgeApplyStoredValues(a, set, file, v1, 0); });
@@ -290,9 +295,12 @@ int32_t KeenforgeBeforeRender(FilterContext* c) {
   if (!c->dialogShown) {
     // The final pass renders the controls' values as they stand, in one band:
     // the recursive blurs and the edge map reach beyond any band overlap, so
-    // bands would leave seams where they meet.
+    // bands would leave seams where they meet. One band has no neighbour to
+    // overlap: the dialog's preview overlap (command 9) must not stay in force
+    // as a margin the host's tiles do not carry.
     for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
     c->bandedFlag = 0;
+    c->savedIntegers8to10[0] = 0;
   }
 #endif
   // 2. Slider track colours, where the system's visual themes do not draw the tracks.

@@ -31,9 +31,10 @@ constexpr int32_t kForceRebuild = -123456;
 constexpr int32_t kTableBuilt = 54321;
 
 // One record per intermediate 0..11: area left, top, parameter, second value,
-// zoom; and the area's size, which a resized preview changes.
+// zoom; the area's size, which a resized preview changes; and the band margin
+// it was built with (the dialog's overlap is not the final pass's).
 struct CacheRecord {
-  int32_t x0 = 0, y0 = 0, param = 0, second = 0, zoom = kForceRebuild, w = -1, h = -1;
+  int32_t x0 = 0, y0 = 0, param = 0, second = 0, zoom = kForceRebuild, w = -1, h = -1, m = -1;
 };
 CacheRecord gCache[12];
 
@@ -48,11 +49,11 @@ struct Pass {
 bool Changed(int32_t i, const Pass& p, int32_t param) {
   const CacheRecord& r = gCache[i];
   return !GetArrayPointer(i) || r.param != param || r.zoom != p.z || r.x0 != p.x0 || r.y0 != p.y0 || r.w != p.w ||
-         r.h != p.h;
+         r.h != p.h || r.m != p.m;
 }
 
 void Record(int32_t i, const Pass& p, int32_t param, int32_t second = 0) {
-  gCache[i] = CacheRecord{p.x0, p.y0, param, second, p.z, p.w, p.h};
+  gCache[i] = CacheRecord{p.x0, p.y0, param, second, p.z, p.w, p.h, p.m};
   ++gKeenforgeRebuildCount[i];
 }
 

@@ -22,6 +22,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,9 +60,23 @@ bool Visible(int32_t ctl) {
   return w && IsWindowVisible(w);
 }
 
+// A tab's labels as the user sees them: the items of a plain tab control, or
+// the text lines that a skinned tab (drawn by the skin) shows.
 std::vector<std::string> TabItems(int32_t ctl) {
   std::vector<std::string> out;
   HWND w = gParams->controls[ctl].window;
+  char cls[64] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (_stricmp(cls, WC_TABCONTROLA) != 0) {
+    const std::string text = gParams->controls[ctl].text;
+    for (size_t start = 0; start <= text.size() && !text.empty();) {
+      const size_t end = text.find('\n', start);
+      out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return out;
+  }
   for (LRESULT i = 0, n = SendMessageA(w, TCM_GETITEMCOUNT, 0, 0); i < n; ++i) {
     char buffer[128] = {};
     TCITEMA item{};
@@ -454,10 +469,14 @@ bool Rendered() {
 #endif
 }
 
+bool IsWelcome(const BoxSeen& b) { return b.text.rfind("Welcome to Keenforge!", 0) == 0; }
+bool WelcomeAsked() { return std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome); }
+
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   ++gTicks;
   if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && Rendered()) || gTicks > 750) {
+  // A first run asks the welcome question soon after the dialog shows; the cases start after it.
+  if ((gDialog.shownOnce && Rendered() && WelcomeAsked()) || gTicks > 750) {
     gRan = true;
     if (gTicks <= 750) gResult = RUN_ALL_TESTS();
     else std::fprintf(stderr, "the dialog did not come up\n");
@@ -509,7 +528,11 @@ int main(int argc, char** argv) {
   RunFilterDialog(gGlobals);
   KillTimer(nullptr, timer);
   ForgetMissingLibraryBox();
+  // The welcome question of the first run, once; answered with neither Yes nor No, it left Advanced Mode.
+  const auto welcomes = std::count_if(gBoxes.begin(), gBoxes.end(), IsWelcome);
+  if (welcomes != 1) std::fprintf(stderr, "the welcome question was asked %d times\n", int(welcomes));
+  std::erase_if(gBoxes, IsWelcome);
   for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
   if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
+  return gResult != 0 || !gBoxes.empty() || welcomes != 1 ? 1 : gResult;
 }

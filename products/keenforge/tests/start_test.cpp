@@ -1,7 +1,7 @@
 // Keenforge's start-up over what earlier runs left: the first start writes
 // "Keenforge2.ini"; a stored "KFdialog.ini" brings its skin (photographed),
 // language, tool and size back; damaged or cut files start with the defaults
-// and stay as they were; the Info sheet's summary; labels that fit their controls.
+// and no welcome, the settings file kept; the Info sheet's summary; labels that fit their controls.
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
@@ -9,6 +9,7 @@
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
 #include "framework/Settings.h"
+#include "framework/skins/Palette.h"
 #include "products/keenforge/dialog/Keenforge.h"
 #include "products/keenforge/shared/files/KfFiles.h"
 #if !VM_PLUGIN_BUILD
@@ -87,6 +88,24 @@ class KeenforgeStart : public FrameworkTest {};
 
 // The values of controls 200..255 as a dialog holds them, for a stored file.
 std::vector<int32_t> gDialogBlock;
+// The settings file as the first run's close left it.
+std::string gFirstSettings;
+
+// The files an earlier close with skin `skin` leaves: the skin file, the
+// dialog settings with that skin and the first run's settings file (its
+// presence means no first-run welcome).
+void LeaveSettingsOfAClose(int32_t skin, int32_t language) {
+  ASSERT_EQ(gDialogBlock.size(), 56u);
+  ASSERT_FALSE(gFirstSettings.empty());
+  std::vector<int32_t> block = gDialogBlock;
+  block[kKfSkinCombo - 200] = skin;
+  block[kKfLanguageCombo - 200] = language;
+  WriteAll(UserFile("KFdialog.ini"), kfparse::FormatKfDialogIni("KFdialog", 600, 380, 0, 0, true, 1, block.data()));
+  char skinFile[kSettingsPathSize] = {};
+  ASSERT_EQ(GetSkinFilePath(skinFile, sizeof skinFile), 1);
+  WriteAll(skinFile, "Skin1.1\r\n" + std::to_string(skin) + "\r\n0\r\n");
+  WriteAll(UserFile("Keenforge2.ini"), gFirstSettings);
+}
 
 TEST_F(KeenforgeStart, FirstStartWritesTheSettingsFile) {
   ASSERT_FALSE(Exists(UserFile("Keenforge2.ini")));
@@ -101,17 +120,16 @@ TEST_F(KeenforgeStart, FirstStartWritesTheSettingsFile) {
     return true;
   }});
   ASSERT_TRUE(Exists(UserFile("Keenforge2.ini")));
+  gFirstSettings = ReadAll(UserFile("Keenforge2.ini"));
   kfparse::KfpFile file;
-  EXPECT_EQ(kfparse::ParseKfp(ReadAll(UserFile("Keenforge2.ini")), true, &file), kfparse::KfpError::kNone);
+  EXPECT_EQ(kfparse::ParseKfp(gFirstSettings, true, &file), kfparse::KfpError::kNone);
   EXPECT_EQ(file.rows, 3);
 }
 
 TEST_F(KeenforgeStart, StoredDialogSettingsBringSkinLanguageAndToolBack) {
-  ASSERT_EQ(gDialogBlock.size(), 56u);
-  std::vector<int32_t> block = gDialogBlock;
-  block[kKfSkinCombo - 200] = 8;      // "PaintShop Dark", not the start skin
-  block[kKfLanguageCombo - 200] = 1;  // German
-  WriteAll(UserFile("KFdialog.ini"), kfparse::FormatKfDialogIni("KFdialog", 600, 380, 0, 0, true, 1, block.data()));
+  // Skin 8 "PaintShop Dark" (not the start skin) and German. The skin comes
+  // from the skin file, which every close writes beside KFdialog.ini.
+  LeaveSettingsOfAClose(8, 1);
   DialogRun::Run({[] {
                     EXPECT_EQ(GetControlValue(kKfSkinCombo), 8);
                     EXPECT_EQ(gSkinApplied, 1);
@@ -129,7 +147,9 @@ TEST_F(KeenforgeStart, StoredDialogSettingsBringSkinLanguageAndToolBack) {
                   }});
 }
 
-// Cut, overlong and foreign files: the defaults, no box, and each file as it was.
+// Cut, overlong and foreign files: the defaults and no box (a damaged settings
+// file is no first run: no welcome). Cancel with no preference changed leaves
+// Keenforge2.ini as it was and writes a sound KFdialog.ini in place of the damaged one.
 TEST_F(KeenforgeStart, DamagedSettingsFilesStartWithTheDefaultsAndStay) {
   const std::string dialogIni = UserFile("KFdialog.ini"), settings = UserFile("Keenforge2.ini");
   const std::string cases[][2] = {
@@ -150,8 +170,13 @@ TEST_F(KeenforgeStart, DamagedSettingsFilesStartWithTheDefaultsAndStay) {
     }});
     ForgetMissingLibraryBox();
     EXPECT_TRUE(gBoxes.empty());
-    EXPECT_EQ(ReadAll(dialogIni), c[0]);
     EXPECT_EQ(ReadAll(settings), c[1]);
+    const std::string rewritten = ReadAll(dialogIni);
+    kfparse::KfDialogIni ini;
+    kfparse::ParseKfDialogIni(rewritten, true, &ini);
+    EXPECT_TRUE(ini.hasBlock) << rewritten;
+    EXPECT_EQ(ini.tool, 0);
+    EXPECT_EQ(rewritten.rfind("Keenforge2.10", 0), 0u) << rewritten;
   }
   std::remove(dialogIni.c_str());
   std::remove(settings.c_str());
@@ -206,7 +231,10 @@ TEST_F(KeenforgeStart, ShiftHeldTurnsCloakModeOffAndShowsTheDialog) {
 
 // Each label's text fits its control's client width in the dialog's font, in English and German.
 TEST_F(KeenforgeStart, LabelsFitTheirControls) {
+  // The plain controls, as a close with no skin leaves them.
+  LeaveSettingsOfAClose(0, 0);
   DialogRun::Run({[] {
+    EXPECT_EQ(GetControlValue(kKfSkinCombo), 0);
     struct Case {
       int32_t ctl, language, item;  // item -1: the control's own text
       const char* text;
