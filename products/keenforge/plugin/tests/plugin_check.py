@@ -11,9 +11,9 @@ usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN RENDER_FILE WORKDIR
 """
 import glob
 import os
+import re
 import subprocess
 import sys
-import time
 
 import numpy as np
 
@@ -190,27 +190,26 @@ if settings and os.path.exists(settings):
                 fh.write(marker_text)
         with open(settings, 'wb') as fh:
             fh.write(stored)
-        start = time.monotonic()
-        out = run('--in', path('photo.ppm'), '--out', path(f'{tag}.ppm'), '--dialog', close, '20000',
-                  '--record', path(f'{tag}.txt'), expect_ok=False)
-        return out, time.monotonic() - start
+        return run('--in', path('photo.ppm'), '--out', path(f'{tag}.ppm'), '--dialog', close, '20000',
+                   '--record', path(f'{tag}.txt'), expect_ok=False)
 
-    out, took = dialog_run('cloak_on', b'111111\n', '--cancel-after')
+    # The host presses Cancel after 20 s: a run that ends with OK (0) closed by
+    # itself; one that waited for the dialog ends with Cancel's answer, 1.
+    out = dialog_run('cloak_on', b'111111\n', '--cancel-after')
     check('Start: 0' in out.stdout, f'Cloak Mode on: the run did not end with OK by itself: {out.stdout}')
     if 'Start: 0' in out.stdout:
         rec = descriptor('cloak_on.txt')
         check(rec.get('0020') == 'long 40' and rec.get('0040') == 'long 30',
               f'Cloak Mode on: the stored settings were not applied ({rec.get("0020")}, {rec.get("0040")})')
         compare('cloak_on', 'rgb', 8, 'cloak_on.ppm', 'cloak_on.txt')
-        check(took < 18, f'Cloak Mode on: the run took {took:.1f} s (the dialog waited)')
     check(open(marker, 'rb').read() == b'111111\n', 'Cloak Mode on: the marker changed')
     for tag, text in (('cloak_zero', b'0\n'), ('cloak_other', b'111112\n'), ('cloak_junk', b'\xff\xfe111111'),
                       ('cloak_missing', None)):
-        out, took = dialog_run(tag, text, '--cancel-after')
+        out = dialog_run(tag, text, '--cancel-after')
         if text is not None:
             check(open(marker, 'rb').read() == text, f'{tag}: the marker changed')
-        check('Start: 0' not in out.stdout, f'{tag}: the dialog closed with OK by itself: {out.stdout}')
-        check(took >= 15, f'{tag}: the run ended after {took:.1f} s, before Cancel')
+        check(re.search(r'^Start: 1$', out.stdout, re.M) is not None,
+              f'{tag}: the run did not end with the host\'s Cancel: {out.stdout}')
     if os.path.exists(marker):
         os.remove(marker)
 
