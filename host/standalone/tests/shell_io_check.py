@@ -42,8 +42,13 @@ def run(*args, env=None, exe=DRIVER):
     # With an environment of its own the program runs without the project's DLL folders.
     launcher = [WINE_RUN] if env is None else [os.path.join(os.path.dirname(WINE_RUN), "wine-exe")]
     p = subprocess.run(launcher + [exe] + [str(a) for a in args], env=e, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
     out = p.stdout.decode("utf-8", "replace").replace("\r", "")
+    if p.returncode not in (0, 1):
+        # Neither the driver's success nor its failure: say how it ended, for the failure that follows.
+        err = p.stderr.decode("utf-8", "replace").strip().splitlines()[-5:]
+        print(f"note: {args[0]} {args[1] if len(args) > 1 else ''} ended with {p.returncode:#x}; "
+              f"printed {out.strip().splitlines()}; error output {err}")
     return p.returncode, out
 
 
@@ -258,7 +263,7 @@ def bad_input(tmp):
         out = os.path.join(tmp, "bad_out.tif")
         code, text = run("convert", win(path), win(out), 2)
         load = fact(text, "load")
-        check(load is not None and (expected is None or load == expected), f"{what}: load {load}")
+        check(load is not None and (expected is None or load == expected), f"{what}: load {load} (exit {code})")
     # The non-ASCII name written next to its source.
     out = os.path.join(os.path.dirname(odd), "r\u00e9sultat 1.png")
     code, text = run("convert", win(odd), win(out), 3)

@@ -112,6 +112,8 @@ int Batch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Unbuffered, so a run that ends early still shows how far it got.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   SetMessageBoxHook(PrintBox);
   Setup();
   if (argc < 2) return 2;

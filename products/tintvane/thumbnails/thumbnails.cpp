@@ -255,14 +255,16 @@ void TintvaneRestoreSnapshot() {
   }
   for (int32_t ctl : kColourBoxes)
     if (gParams && gParams->controls[ctl].created) SetControlBackColor(ctl, COLORREF(sSnapshot.values[ctl]));
-  if (gDialogWindow) {
-    FireEvent(kTvMaskMethod, EventChange, 0);
-    FireEvent(270, EventChange, 0);
-  }
+  // The tables come back before the followers run: they pump messages, and a
+  // preview rendered then records an undo step of whatever it finds.
   std::memcpy(gCurvePointCount, sSnapshot.counts, sizeof sSnapshot.counts);
   RestoreCells(sSnapshot.curves, kNvCurveArray, 16, 2, 7);
   RestoreCells(sSnapshot.selective, kNvSelectiveArray, 9, 5, 1);
   RestoreCells(sSnapshot.hues, kNvHueRangeArray, 9, 7, 1);
+  if (gDialogWindow) {
+    FireEvent(kTvMaskMethod, EventChange, 0);
+    FireEvent(270, EventChange, 0);
+  }
 }
 
 void TintvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t key, int32_t, int32_t filesOnly) {
