@@ -93,15 +93,6 @@ int32_t LumacraftApplyModeLayout(int32_t previousMode) {
   Show({kLcSpotMarks}, spot);
   Show({65}, m == kLcModeStudioPro);
   Show({74, 30, 73, 76, 70, 71}, colour);
-  // The mask method's label names the colour in the colour modes.
-  if (colour) {
-    SetControlTab(kLcMethodLabel, kLcMaskTab, 0);
-    SetControlText(kLcMethodLabel, FirstLine(LumacraftLongText(m == 8 ? 196 : 193)).c_str());
-  } else {
-    SetControlTab(kLcMethodLabel, kLcMaskTab, 1);
-    SetControlText(kLcMethodLabel, LumacraftLongText(197));
-  }
-
   // Sheets: the saturation sliders sit beside Brightness in mode 1.
   if (m == kLcModeShadows) {
     SetControlText(kLcSatAmount1, LumacraftLongText(180));
@@ -116,6 +107,15 @@ int32_t LumacraftApplyModeLayout(int32_t previousMode) {
     SetControlHomeTab(kLcSatAmount2, kLcTopTab, 3);
   }
   Rebind(m);
+  // Bound after the homes: the mask method's label names the colour in the colour modes.
+  if (colour) {
+    SetControlTab(kLcMethodLabel, kLcMaskTab, 0);
+    SetControlText(kLcMethodLabel, FirstLine(LumacraftLongText(m == 8 ? 196 : 193)).c_str());
+  } else {
+    SetControlTab(kLcMethodLabel, kLcMaskTab, 1);
+    SetControlText(kLcMethodLabel, LumacraftLongText(197));
+  }
+
 
   // Captions and shown sheets.
   switch (m) {

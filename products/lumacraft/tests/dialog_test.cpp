@@ -10,6 +10,7 @@
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Language.h"
+#include "framework/PixelAccess.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
 #include "products/lumacraft/tests/LcSupport.h"
 #if !VM_PLUGIN_BUILD
@@ -114,6 +115,14 @@ TEST(LumacraftDialog, EveryModeShowsItsSheets) {
     EXPECT_EQ(TabCtrl_GetItemCount(gParams->controls[kLcTopTab].window), c.topSheets);
     EXPECT_EQ(Visible(kLcMaskTab), c.maskSheets > 0);
     if (c.maskSheets) EXPECT_EQ(TabCtrl_GetItemCount(gParams->controls[kLcMaskTab].window), c.maskSheets);
+    if (c.mode == 2) {
+      // The default spot lies at the image's centre and its cross is drawn there.
+      EXPECT_EQ(GetArrayValue(kLcSpots, 0, 0, 0), 400);
+      EXPECT_EQ(GetArrayValue(kLcSpots, 1, 0, 0), 280);
+      const int32_t z = std::max(1, gContext.zoom);
+      EXPECT_EQ(GetOutputPixel8(400 / z + 6, 280 / z, 0), 255);
+      EXPECT_EQ(GetOutputPixel8(400 / z + 3, 280 / z + 1, 1), 0);
+    }
     Shoot(std::string("mode_") + c.name);
     // The other sheets of the Pro modes.
     for (int32_t sheet = 1; sheet < c.topSheets; ++sheet) {
@@ -239,6 +248,7 @@ int main(int argc, char** argv) {
     rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
   });
   if (!image) return 1;
+  gContext.hostImageWidth = 800, gContext.hostImageHeight = 560;  // as the host layer imports them
   gStart = GetTickCount();
   const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
   RunFilterDialog(gGlobals);
