@@ -82,7 +82,8 @@ write_ppm(path('rgb16.ppm'), photo * 257, 65535)
 inputs = {'rgb8': ('rgb8.ppm', []), 'rgb16': ('rgb16.ppm', ['--16bit'])}
 setups = {
     'defaults': {},
-    'shadows_pro': {0: 5, 24: 120, 27: 20, 44: -80, 6: 100, 1: 300},
+    # Radius 1 stays inside the range the start gives a 120 x 140 photo (a quarter side: 29.0).
+    'shadows_pro': {0: 5, 24: 120, 27: 20, 44: -80, 6: 100, 1: 200},
     'studio': {0: 2, 24: 150},
     'colors_pro': {0: 10, 74: 2, 73: 200, 24: 100},
 }
@@ -127,8 +128,7 @@ for infile, extra in (('one.ppm', []), ('thin.ppm', []), ('tall.ppm', ['--16bit'
         src, _ = read_ppm(path(infile))
         check(img.shape == src.shape, f'{infile} {extra}: shape {img.shape}')
 out = run('--in', path('rgb8.ppm'), '--out', path('aborted.ppm'), '--abort-after', '1', expect_ok=False)
-check(out.returncode == 0 and ('Start: 0' not in out.stdout or '-128' in out.stdout),
-      f'an abort was not answered: {out.stdout[-400:]}')
+check('-128' in out.stdout and 'nothing written' in out.stdout, f'an abort was not answered: {out.stdout[-400:]}')
 
 print('%d failures' % len(failures))
 sys.exit(1 if failures else 0)
