@@ -11,6 +11,8 @@
 #include "framework/Events.h"
 #include "framework/Language.h"
 #include "framework/PixelAccess.h"
+#include "framework/Skins.h"
+#include "framework/skins/Palette.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
 #include "products/lumacraft/tests/LcSupport.h"
 #if !VM_PLUGIN_BUILD
@@ -81,6 +83,15 @@ TEST(LumacraftDialog, StateAfterTheStart) {
   EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
   EXPECT_EQ((style & WS_MINIMIZEBOX) != 0, !VM_PLUGIN_BUILD);
   EXPECT_NE(std::strstr(GetControlText(kLcTimingText), " s -> "), nullptr) << GetControlText(kLcTimingText);
+  // Without visual themes the slider tracks take the colours of their values.
+  if (!AreThemesActive()) {
+    EXPECT_EQ(gParams->controls[24].backgroundColour, RGB(127, 127, 127));
+    EXPECT_EQ(gParams->controls[kLcThreshold].backgroundColour, RGB(85, 85, 85));
+    SetControlValue(31, 100);
+    ASSERT_TRUE(Render());
+    EXPECT_EQ(gParams->controls[31].backgroundColour, RGB(227, 0, 0));
+    SetControlValue(31, 0);
+  }
   Shoot("start");
 }
 

@@ -179,6 +179,11 @@ TEST_F(LumacraftDriverTest, RenderBookkeeping) {
   EXPECT_EQ(GetArrayValue(kLcUndo, kLcThreshold, 0, 0), 91);
   EXPECT_EQ(GetArrayValue(kLcUndo, kLcThreshold, 1, 0), 40);
   EXPECT_EQ(GetArrayValue(kLcCacheKey, 6, 0, 0), 91);  // no dialog: the key stays
+  // The runner is not capped at 16 threads.
+  SetControlValue(kLcMultiCpuOff, 0);
+  SetCpuCountOverride(20);
+  ASSERT_EQ(LumacraftRender(&gContext), 1);
+  EXPECT_EQ(gThreadCount, 20);
   // The placeholder worker leaves the image as it was.
   EXPECT_EQ(Out(3, 2, 1), (3 * 7 + 2 * 3 + 50) % 256);
 }
