@@ -116,7 +116,6 @@ int32_t LumacraftApplyModeLayout(int32_t previousMode) {
     SetControlText(kLcMethodLabel, LumacraftLongText(197));
   }
 
-
   // Captions and shown sheets.
   switch (m) {
     case 0: case 4: Caption(kLcTopTab, 183, 0); break;

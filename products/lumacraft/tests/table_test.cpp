@@ -8,6 +8,7 @@
 #include "framework/skins/Palette.h"
 #include "framework/Threads.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
+#include "products/lumacraft/render/LumacraftDriver.h"
 #include "products/lumacraft/tests/LcSupport.h"
 
 #include <cstring>
@@ -358,5 +359,25 @@ TEST_F(LumacraftTableTest, BothLanguagesCarryEveryId) {
   LumacraftLoadLanguage(kLanguageEnglish);
   EXPECT_STREQ(LcRec(37).text, "Multi");
 }
+
+#if VM_PLUGIN_BUILD
+// A cloaked start: the first BeforeRender hides the progress bars, gives the
+// preview its size (no dialog settings file: 340 x 262), leaves the banded pass
+// and confirms the dialog; the next BeforeRender is an ordinary one.
+TEST_F(LumacraftTableTest, FirstBeforeRenderCompletesACloakedStart) {
+  Build();
+  gContext.bandedFlag = 1;
+  gLumacraftCloakStart = 1;
+  EXPECT_EQ(LumacraftBeforeRender(&gContext), 1);
+  EXPECT_EQ(gLumacraftCloakStart, 0);
+  for (int32_t ctl : {248, 250}) EXPECT_EQ(LcRec(ctl).state, 0) << ctl;
+  EXPECT_EQ(GetControlPosition(251, 0), 5);
+  EXPECT_EQ(GetControlPosition(251, 1), 24);
+  EXPECT_EQ(GetControlPosition(251, 2), 340);
+  EXPECT_EQ(GetControlPosition(251, 3), 262);
+  EXPECT_EQ(gContext.bandedFlag, 0);
+  EXPECT_EQ(LumacraftBeforeRender(&gContext), 0);
+}
+#endif
 
 }  // namespace
