@@ -13,6 +13,9 @@
 #include "framework/Skins.h"
 #include "framework/skins/Palette.h"
 #include "framework/widgets/Histograms.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellControls.h"
+#endif
 
 #include <algorithm>
 #include <string>
@@ -23,12 +26,6 @@ namespace {
 
 bool gStarting = false;
 int32_t gHelpSource = -1;  // the control whose help is shown, shown again in a new language
-
-std::string Lines(const char* text) {
-  std::string s = text ? text : "";
-  std::replace(s.begin(), s.end(), '\\', '\n');
-  return s;
-}
 
 void ShowHelp(int32_t control) {
   gHelpSource = control;
@@ -44,7 +41,8 @@ void ShowHelp(int32_t control) {
   } else {
     text = LumacraftHelpText(control);
   }
-  SetControlTextColor(kLcHelpBox, RGB(0, 0, 0));
+  const bool skinned = IsSkinActive() && gParams->skinPaletteIndex > 0;
+  SetControlTextColor(kLcHelpBox, skinned ? COLORREF(GetSkinTextColor()) : RGB(0, 0, 0));
   SetControlText(kLcHelpBox, text.c_str());
 }
 
@@ -114,6 +112,14 @@ int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
   }
   if (eventCode == EventMouseEnter) {
     if (!GetControlValue(kLcHelpUpdates) || GetControlState(kLcPicture) & 1) return 0;
+#if !VM_PLUGIN_BUILD
+    // The shell's own controls carry the shell's help.
+    if (ShowShellHelpText(control, kLcHelpBox)) {
+      gHelpSource = control;
+      RedrawControl(kLcHelpUpdates, 0);
+      return 1;
+    }
+#endif
     ShowHelp(control);
     RedrawControl(kLcHelpUpdates, 0);
     return 1;

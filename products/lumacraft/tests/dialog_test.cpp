@@ -125,7 +125,7 @@ TEST(LumacraftDialog, EveryModeShowsItsSheets) {
     for (int32_t ctl : c.hidden) EXPECT_FALSE(Visible(ctl)) << ctl;
     EXPECT_EQ(TabCtrl_GetItemCount(gParams->controls[kLcTopTab].window), c.topSheets);
     EXPECT_EQ(Visible(kLcMaskTab), c.maskSheets > 0);
-    if (c.maskSheets) EXPECT_EQ(TabCtrl_GetItemCount(gParams->controls[kLcMaskTab].window), c.maskSheets);
+    if (c.maskSheets) { EXPECT_EQ(TabCtrl_GetItemCount(gParams->controls[kLcMaskTab].window), c.maskSheets); }
     if (c.mode == 2) {
       // The default spot lies at the image's centre and its cross is drawn there.
       EXPECT_EQ(GetArrayValue(kLcSpots, 0, 0, 0), 400);
@@ -216,7 +216,9 @@ TEST(LumacraftDialog, HoverHelpAndTheGermanDialog) {
 
 // ---- the program: the dialog once, the cases from inside its loop -------------
 
+#if VM_PLUGIN_BUILD
 FilterRecord gRecord{};
+#endif
 int gResult = 1;
 bool gRan = false;
 DWORD gStart = 0;

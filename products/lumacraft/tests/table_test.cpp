@@ -142,20 +142,20 @@ TEST_F(LumacraftTableTest, RowsOfEverySheetAsTheTableLists) {
     EXPECT_EQ(GetControlPosition(c.ctl, 3), c.cls == ClassSlider && TallSliders() ? 8 : c.h);
     EXPECT_EQ(r.owner, c.owner);
     EXPECT_EQ(r.sheet, c.sheet);
-    if (c.owner >= 0) EXPECT_EQ(GetControlHomeTab(c.ctl, 0), c.owner);
+    if (c.owner >= 0) { EXPECT_EQ(GetControlHomeTab(c.ctl, 0), c.owner); }
     if (c.minimum != N || c.maximum != N) {
       EXPECT_EQ(r.minimum, c.minimum);
       EXPECT_EQ(r.maximum, c.maximum);
     }
-    if (c.value != N) EXPECT_EQ(GetControlValue(c.ctl), c.value);
+    if (c.value != N) { EXPECT_EQ(GetControlValue(c.ctl), c.value); }
     EXPECT_EQ(GetControlDefault(c.ctl), c.defaultValue);
     EXPECT_EQ(r.divisor, c.divisor);
-    if (c.editWidth != N) EXPECT_EQ(r.editWidth, c.editWidth);
+    if (c.editWidth != N) { EXPECT_EQ(r.editWidth, c.editWidth); }
     // Hidden by the table, or on a sheet that is not shown.
     const bool shown = (r.state & kStateVisible) && (r.owner < 0 || GetControlValue(r.owner) == r.sheet);
     EXPECT_EQ(shown, c.visible != 0);
     EXPECT_EQ(r.scriptable != 0, c.scriptable != 0);
-    if (c.text) EXPECT_STREQ(r.text, c.text);
+    if (c.text) { EXPECT_STREQ(r.text, c.text); }
   }
 }
 
@@ -250,7 +250,7 @@ TEST_F(LumacraftTableTest, EveryModeShowsItsGroups) {
     EXPECT_EQ(GetControlValue(kLcMode), c.mode);
     EXPECT_STREQ(LcRec(kLcTopTab).text, c.topCaption);
     EXPECT_EQ((LcRec(kLcMaskTab).state & kStateVisible) != 0, c.maskCaption != nullptr);
-    if (c.maskCaption) EXPECT_STREQ(LcRec(kLcMaskTab).text, c.maskCaption);
+    if (c.maskCaption) { EXPECT_STREQ(LcRec(kLcMaskTab).text, c.maskCaption); }
     for (int32_t ctl : c.shown) EXPECT_NE(LcRec(ctl).state & kStateVisible, 0) << "shown " << ctl;
     for (int32_t ctl : c.hidden) EXPECT_EQ(LcRec(ctl).state & kStateVisible, 0) << "hidden " << ctl;
   }

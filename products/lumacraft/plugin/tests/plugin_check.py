@@ -102,6 +102,12 @@ for name, (infile, extra) in inputs.items():
         with open(path(tag + '.ppm'), 'rb') as f, open(path('again_' + tag + '.ppm'), 'rb') as g:
             check(f.read() == g.read(), f'{tag}: a second silent run gives other bytes')
 
+# A 'plip' answer of 1 switches Preview on for a scripted run, as a host that
+# cannot be asked does: both filter the same.
+run('--in', path('rgb8.ppm'), '--out', path('plip1.ppm'), '--replay', path('rgb8_shadows_pro.txt'), '--plip', '1')
+with open(path('plip1.ppm'), 'rb') as f, open(path('rgb8_shadows_pro.ppm'), 'rb') as g:
+    check(f.read() == g.read(), "a 'plip' answer of 1 changed a silent run")
+
 # The dialog: it opens over the replayed action and OK applies and records it.
 out = run('--in', path('rgb8.ppm'), '--out', path('dialog.ppm'), '--dialog', '--replay', path('rgb8_shadows_pro.txt'),
           '--ok-after', '4000', '--record', path('dialog.txt'))
