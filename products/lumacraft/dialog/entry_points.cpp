@@ -110,6 +110,8 @@ int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
       default: return 0;
     }
   }
+  // The histogram canvas repaints itself from the current histograms.
+  if (eventCode == EventDraw && control == kLcHistogram) return FireEvent(kLcCommandDrawHistogram, EventRefresh, 0);
   if (eventCode == EventMouseEnter) {
     if (!GetControlValue(kLcHelpUpdates) || GetControlState(kLcPicture) & 1) return 0;
 #if !VM_PLUGIN_BUILD
