@@ -329,6 +329,44 @@ TEST(LumacraftEffect, SixteenBitsAgreeWithEight) {
   }
 }
 
+// The key that the driver writes after an interactive render in mode 5.
+void WriteKey() {
+  const int32_t* v = gContext.valueCache;
+  const int32_t key[16] = {gContext.zoom, gContext.renderLeft, gContext.renderTop, gContext.renderRight,
+                           gContext.renderBottom, v[19], v[6], v[9], v[11], v[10], v[12], v[1], v[8], v[2],
+                           v[20] ? v[21] : -1, v[40] ? v[41] : -1};
+  for (int32_t i = 0; i < 16; ++i) SetArrayValue(19, i, 0, 0, key[i]);
+  gContext.product.integers[7] = v[0];
+}
+
+// A light mask left by the previous render for the same key is reused (here
+// replaced by a mask of 0, full set 1 everywhere); a mask control that moved
+// rebuilds it.
+TEST(LumacraftEffect, LightMaskIsReusedForTheSameKey) {
+  const Image im = Synthetic(false);
+  const int32_t bright = im.w - 3;
+  Prepare(im, 3, [] { Set(0, 5), Set(24, 300), Set(1, 0); });
+  gContext.dialogShown = 1;
+  LumacraftRunEffect(1);
+  const int32_t first = GetArrayValue(kArrayFullResult, bright, 2, 1);
+  EXPECT_LE(first - im.at(bright, 2, 1), 2);
+  WriteKey();
+  FillArray(0, 0);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  Set(27, 10);  // a tone control: not part of the mask's key
+  LumacraftRunEffect(1);
+  EXPECT_GT(GetArrayValue(kArrayFullResult, bright, 2, 1), first + 5) << "the kept mask of 0 was not used";
+  WriteKey();
+  FillArray(0, 0);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  Set(6, 90);
+  LumacraftRunEffect(1);
+  EXPECT_LE(GetArrayValue(kArrayFullResult, bright, 2, 1) - im.at(bright, 2, 1), 2) << "the mask was not rebuilt";
+  SetCpuCountOverride(0);
+}
+
 // Bad input: a 1 x 1 and a 1 x N image, a spot outside outside, an empty spot table.
 TEST(LumacraftEffect, SmallImagesAndFarSpotsRenderSafely) {
   for (const auto& size : {std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1}}) {
