@@ -267,6 +267,18 @@ TEST(LumacraftEffect, EachModeChangesWhatItShould) {
          EXPECT_EQ(r.at(2, 2, 0), 0);
          EXPECT_EQ(r.at(W - 2, 2, 1), 255);
        }},
+      {"mask view S keeps the shadow areas and whitens the rest",
+       [] { Set(0, 5), Set(19, 2), Set(6, 128), Set(1, 0), Set(2, 0), Set(16, 1); },
+       [&](const Image& r) {
+         EXPECT_EQ(r.at(2, 2, 0), im.at(2, 2, 0));
+         EXPECT_EQ(r.at(W - 3, 2, 2), 255);
+       }},
+      {"mask view H keeps the highlight areas and whitens the rest",
+       [] { Set(0, 5), Set(19, 2), Set(6, 128), Set(1, 0), Set(2, 0), Set(5, 1); },
+       [&](const Image& r) {
+         EXPECT_EQ(r.at(2, 2, 0), 255);
+         EXPECT_EQ(r.at(W - 3, 2, 1), im.at(W - 3, 2, 1));
+       }},
       {"mask view N inverts it", [] { Set(0, 5), Set(19, 2), Set(6, 128), Set(1, 0), Set(2, 0), Set(14, 1); },
        [&](const Image& r) {
          EXPECT_EQ(r.at(2, 2, 0), 255);
@@ -329,41 +341,64 @@ TEST(LumacraftEffect, SixteenBitsAgreeWithEight) {
   }
 }
 
-// The key that the driver writes after an interactive render in mode 5.
+// The render-cache key and the cached tables as the driver leaves them after an interactive render.
 void WriteKey() {
   const int32_t* v = gContext.valueCache;
-  const int32_t key[16] = {gContext.zoom, gContext.renderLeft, gContext.renderTop, gContext.renderRight,
-                           gContext.renderBottom, v[19], v[6], v[9], v[11], v[10], v[12], v[1], v[8], v[2],
-                           v[20] ? v[21] : -1, v[40] ? v[41] : -1};
+  const int32_t mode = v[0];
+  int32_t key[16] = {gContext.zoom, gContext.renderLeft, gContext.renderTop, gContext.renderRight, gContext.renderBottom};
+  if (mode == 1 || mode == 5 || mode == 6) {
+    const int32_t params[9] = {v[19], v[6], v[9], v[11], v[10], v[12], v[1], v[8], v[2]};
+    std::copy(params, params + 9, key + 5);
+  }
+  if (mode == 2 || mode == 6) CopyArray(11, 20);
+  if (mode >= 8) key[5] = v[30], CopyArray(12, 21);
+  key[14] = v[20] ? v[21] : -1, key[15] = v[40] ? v[41] : -1;
   for (int32_t i = 0; i < 16; ++i) SetArrayValue(19, i, 0, 0, key[i]);
-  gContext.product.integers[7] = v[0];
+  gContext.product.integers[7] = mode;
 }
 
-// A light mask left by the previous render for the same key is reused (here
-// replaced by a mask of 0, full set 1 everywhere); a mask control that moved
-// rebuilds it.
-TEST(LumacraftEffect, LightMaskIsReusedForTheSameKey) {
+// A mask left by the previous render for the same key is reused (here
+// replaced by a plane of one value); an input of the mask that moved rebuilds it.
+TEST(LumacraftEffect, MasksAreReusedForTheSameKey) {
   const Image im = Synthetic(false);
-  const int32_t bright = im.w - 3;
-  Prepare(im, 3, [] { Set(0, 5), Set(24, 300), Set(1, 0); });
-  gContext.dialogShown = 1;
-  LumacraftRunEffect(1);
-  const int32_t first = GetArrayValue(kArrayFullResult, bright, 2, 1);
-  EXPECT_LE(first - im.at(bright, 2, 1), 2);
-  WriteKey();
-  FillArray(0, 0);
-  SetImage(im);
-  gContext.dialogShown = 1;
-  Set(27, 10);  // a tone control: not part of the mask's key
-  LumacraftRunEffect(1);
-  EXPECT_GT(GetArrayValue(kArrayFullResult, bright, 2, 1), first + 5) << "the kept mask of 0 was not used";
-  WriteKey();
-  FillArray(0, 0);
-  SetImage(im);
-  gContext.dialogShown = 1;
-  Set(6, 90);
-  LumacraftRunEffect(1);
-  EXPECT_LE(GetArrayValue(kArrayFullResult, bright, 2, 1) - im.at(bright, 2, 1), 2) << "the mask was not rebuilt";
+  const int32_t mid = im.h / 2;
+  struct Case {
+    const char* name;
+    SetupFn setup;
+    int32_t kept, x, y;  // the plane's stand-in value and the pixel that shows it
+    SetupFn unrelated, moved;
+  };
+  const Case cases[] = {
+      {"light mask", [] { Set(0, 5), Set(24, 300), Set(1, 0); }, 0, im.w - 3, 2, [] { Set(27, 10); },
+       [] { Set(6, 90); }},
+      {"light-spot map", [] { Set(0, 2), Set(24, 300), Spots({{30, 11, 3000, 0, 0, 255, 0, 0}}); }, 255, 30, 11,
+       [] { Set(27, 10); }, [] { SetArrayValue(11, 0, 0, 0, 31); }},
+      {"colour mask", [] { Set(0, 8), Set(24, 300), Colour(0, 255, 0, 0, 100); }, 255, 5, mid + 5, [] { Set(27, 10); },
+       [] { Colour(0, 255, 0, 0, 99); }},
+  };
+  auto fresh = [&](const Case& c, bool move) {
+    Prepare(im, 3, [&] { c.setup(), (move ? c.moved : c.unrelated)(); });
+    gContext.dialogShown = 1;
+    LumacraftRunEffect(1);
+    return Result(im);
+  };
+  for (const Case& c : cases)
+    for (const bool move : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (move ? ", input moved" : ", unrelated control"));
+      Prepare(im, 3, c.setup);
+      gContext.dialogShown = 1;
+      LumacraftRunEffect(1);
+      WriteKey();
+      FillArray(0, c.kept);
+      SetImage(im);
+      gContext.dialogShown = 1;
+      (move ? c.moved : c.unrelated)();
+      LumacraftRunEffect(1);
+      const Image now = Result(im);
+      const Image want = fresh(c, move);
+      if (move) EXPECT_EQ(Worst(now, want), 0) << "the mask was not rebuilt";
+      else EXPECT_GT(std::abs(now.at(c.x, c.y, 1) - want.at(c.x, c.y, 1)), 5) << "the kept mask was not used";
+    }
   SetCpuCountOverride(0);
 }
 
