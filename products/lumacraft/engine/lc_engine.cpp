@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace lc {
@@ -167,15 +168,16 @@ Spot PrepareSpot(const int32_t* row, int32_t z, int64_t fullMin, bool studioPro,
                  int32_t y1) {
   Spot sp;
   z = std::max(z, 1);
+  // The table comes from presets and scripts: values beyond the controls' ranges are held to them.
+  const int64_t size = std::clamp(row[2], -1000000, 1000000);
   sp.cx = row[0] / z, sp.cy = row[1] / z;
-  sp.r = int32_t(std::clamp<int64_t>(int64_t(row[2]) * fullMin / (int64_t(z) * 10000), -(int64_t(1) << 30),
-                                     int64_t(1) << 30));
-  sp.o = row[3], sp.h = row[4], sp.I = row[5];
-  sp.q = studioPro ? 100 - row[7] : 0;
+  sp.r = int32_t(std::clamp<int64_t>(size * fullMin / (int64_t(z) * 10000), -(int64_t(1) << 30), int64_t(1) << 30));
+  sp.o = std::clamp(row[3], 0, 100), sp.h = std::clamp(row[4], 0, 512), sp.I = std::clamp(row[5], -255, 255);
+  sp.q = studioPro ? 100 - std::clamp(row[7], -100, 100) : 0;
   sp.skip = sp.r <= 0 && sp.I == 0;
   // A radius of 0 leaves only the centre pixel, at distance 0.
   sp.k = sp.r > 0 ? 255.0 / sp.r : 0.0;
-  const double phi = (180 - row[6]) * 0.01745328888888889;
+  const double phi = (180 - std::clamp(row[6], -3600, 3600)) * 0.01745328888888889;
   sp.sinp = std::sin(phi), sp.cosp = std::cos(phi);
   sp.bx0 = int32_t(std::max<int64_t>(int64_t(sp.cx) - sp.r, x0));
   sp.bx1 = int32_t(std::min<int64_t>(int64_t(sp.cx) + sp.r, x1 - 1));
@@ -187,7 +189,7 @@ Spot PrepareSpot(const int32_t* row, int32_t z, int64_t fullMin, bool studioPro,
 void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightness, const Plane& map,
               const Plane& reflection, int32_t x0, int32_t y0, Rows r) {
   const int64_t W = sc.W, s = sc.s, top = 511 * s, fold = 767 * s;
-  const int32_t ovalDiv = std::max(101 - sp.o, 1);
+  const int32_t ovalDiv = 101 - sp.o;
   const bool invertB = (brightness < 0 && sp.I > 0) || (brightness > 0 && sp.I < 0);
   const bool useB = sp.q > 0 && reflection.Usable();
   const int64_t absI = std::abs(int64_t(sp.I));
@@ -229,11 +231,13 @@ const int32_t kColourWeights[6][3] = {{100, -50, -50}, {-50, 100, -50}, {-50, -5
 
 int32_t ColourMaskValue(const ColourEntry& e, int32_t colour, bool invert, const Scale& sc, const int32_t* rgb) {
   const int32_t* w = kColourWeights[std::clamp(colour, 0, 5)];
-  const int64_t div = std::max(101 - std::clamp(e.impact, 0, 100), 1);
+  // Values from presets and scripts are held to the controls' ranges.
+  const int64_t div = 101 - std::clamp(e.impact, 0, 100), I = std::clamp(e.intensity, 0, 255);
+  const int64_t range = std::clamp(e.range, -100, 100);
   int64_t raw = (int64_t(w[0]) * rgb[0] + int64_t(w[1]) * rgb[1] + int64_t(w[2]) * rgb[2]) / div +
-                ((int64_t(e.range) * 255) / 100) * (100 / div + 1);
+                ((range * 255) / 100) * (100 / div + 1);
   if (!invert) raw = sc.W - raw;
-  return int32_t((e.intensity * raw + int64_t(sc.W) * (255 - e.intensity)) / 255);
+  return Clamp((I * raw + int64_t(sc.W) * (255 - I)) / 255, INT32_MIN, INT32_MAX);
 }
 
 void ColourMaskRows(const ColourEntry& e, int32_t colour, bool invert, const Scale& sc, const RgbSource& src,

@@ -165,7 +165,8 @@ void ColourStage(Run& r) {
   lc::ColourEntry e[6];
   int32_t used = 0;
   for (int32_t c = 0; c < 6; ++c) {
-    e[c].intensity = ColourValue(c, 0), e[c].radius = ColourValue(c, 1);
+    // The table comes from presets and scripts: held to the controls' ranges.
+    e[c].intensity = std::clamp(ColourValue(c, 0), 0, 255), e[c].radius = std::clamp(ColourValue(c, 1), 0, 1000);
     e[c].range = r.mode == 8 ? 0 : ColourValue(c, 2), e[c].impact = ColourValue(c, 3);
     used += e[c].intensity > 0 ? 1 : 0;
   }

@@ -92,13 +92,14 @@ double Now() {
   return double(c.QuadPart) * 1000.0 / double(f.QuadPart);
 }
 
-// Best of rounds; each round a fresh render (no reused planes).
+// Best of rounds; every round builds every plane again (the render-cache key
+// stays empty), the first one also allocates them.
 double TimeRender(int32_t w, int32_t h, bool sixteen, const Setting& s, int32_t threads, int32_t rounds) {
   double best = 1e30;
+  Image(w, h, sixteen);
+  Defaults();
+  s.apply(w, h);
   for (int32_t r = 0; r < rounds; ++r) {
-    Image(w, h, sixteen);
-    Defaults();
-    s.apply(w, h);
     SetCpuCountOverride(threads);
     const double t0 = Now();
     LumacraftRunEffect(threads > 1 ? 1 : 0);

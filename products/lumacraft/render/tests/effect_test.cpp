@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -414,6 +415,16 @@ TEST(LumacraftEffect, SmallImagesAndFarSpotsRenderSafely) {
   EXPECT_EQ(Worst(outside, im), 0);
   const Image none = Render(im, 2, [] { Set(0, 2), Set(24, 200), FreeArray(11); });
   EXPECT_EQ(Worst(none, im), 0);
+  // Tables with values no control can give (a preset or script that is damaged).
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  for (const int32_t bad : {kMin, kMax, -1})
+    for (const int32_t mode : {6, 10}) {
+      EXPECT_NO_FATAL_FAILURE(Render(im, 3, [&] {
+        Set(0, mode), Set(24, 100);
+        Spots({{bad, 5, bad, bad, bad, bad, bad, bad}, {5, bad, 3000, bad, bad, bad, bad, bad}});
+        for (int32_t c = 0; c < 6; ++c) Colour(c, bad, bad, bad, bad);
+      }));
+    }
 }
 
 }  // namespace
