@@ -236,6 +236,14 @@ void Compose(Run& r) {
       SourceOf(r, g, x, y, &sx, &sy);
       int32_t c0[3], s1[3], s2[3], c[3], out[3];
       if (!g.Inside(x, y)) {
+        if (write2 || write3) {
+          // The blur of a local-contrast plane reads across the split line:
+          // the unprocessed half gets its luminance too, never stale memory.
+          px.Src3(sx, sy, c0);
+          lc::ComposePixel(cp, c0, r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0, s1, s2, c);
+          if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+          if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+        }
         if (!copyOutside) continue;
         px.Src3(sx, sy, c0);
         if (bw) c0[0] = c0[1] = c0[2] = (212 * c0[0] + 715 * c0[1] + 72 * c0[2]) / 1000;

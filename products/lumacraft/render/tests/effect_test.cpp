@@ -304,6 +304,34 @@ TEST(LumacraftEffect, SplitViewProcessesOneHalf) {
   EXPECT_GT(Sum(r, im.w / 2, 0, im.w, im.h, 0), Sum(im, im.w / 2, 0, im.w, im.h, 0));
 }
 
+// Split view with Multi: both halves show the left half of the image, the
+// right one processed (with local contrast through the kept blend), on any
+// thread count.
+TEST(LumacraftEffect, SplitViewWithMultiShowsOnePartTwice) {
+  const Image im = Synthetic(false);
+  const int32_t half = im.w / 2;
+  auto render = [&](int32_t n, int32_t fade) {
+    Prepare(im, n, [&] { Set(0, 5), Set(24, 200), Set(20, 60), Set(38, 2), Set(37, 1), Set(129, fade); });
+    gContext.dialogShown = 1;
+    LumacraftRunEffect(n > 1 ? 1 : 0);
+    SetCpuCountOverride(0);
+    return Result(im);
+  };
+  const Image one = render(1, 100);
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < half; ++x)
+      for (int32_t c = 0; c < 3; ++c) ASSERT_EQ(one.at(x, y, c), im.at(x, y, c)) << x << ", " << y;
+  EXPECT_GT(Sum(one, half, 0, im.w, im.h / 2, 0), Sum(im, 0, 0, half, im.h / 2, 0));
+  for (const int32_t n : {2, 5, 17}) EXPECT_EQ(Worst(render(n, 100), one), 0) << n << " threads";
+  // Fade 0 shows the blend without local contrast: the same as no local contrast at all.
+  const Image faded = render(3, 0);
+  Prepare(im, 3, [&] { Set(0, 5), Set(24, 200), Set(38, 2), Set(37, 1); });
+  gContext.dialogShown = 1;
+  LumacraftRunEffect(1);
+  SetCpuCountOverride(0);
+  EXPECT_EQ(Worst(faded, Result(im)), 0);
+}
+
 // An abort before the first row: every thread stops, nothing is written.
 TEST(LumacraftEffect, AbortWritesNothing) {
   const Image im = Synthetic(false);
