@@ -345,6 +345,30 @@ TEST(LumacraftEffect, AbortWritesNothing) {
   }
 }
 
+// Esc pressed while the render runs, after its mask stages: the table the
+// composition allocates (256 x 2 bytes) is where the key is posted. The
+// progress report before the first row of the main pass answers the abort,
+// and no pixel is written.
+void* PressEscOnTable(void* block, size_t bytes) {
+  if (bytes == 512) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+  return std::realloc(block, bytes);
+}
+
+TEST(LumacraftEffect, EscAfterTheMasksWritesNoPixel) {
+  const Image im = Synthetic(false);
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's message queue
+  Prepare(im, 1, [] { Set(0, 5), Set(24, 300), Set(20, 50); });
+  gContext.dialogShown = 1;
+  SetArrayReallocator(PressEscOnTable);
+  LumacraftRunEffect(0);
+  SetArrayReallocator(nullptr);
+  SetCpuCountOverride(0);
+  EXPECT_NE(GetArrayPointer(0), nullptr) << "the mask stage did not run";
+  EXPECT_EQ(gAbortWorkers.load(), 1);
+  EXPECT_EQ(Worst(Result(im), im), 0);
+}
+
 // Without blurs, 16-bit results over 128 agree with 8-bit ones within one step,
 // two where a curve and a mask meet: the 16-bit tone curve ends at 32767 rather
 // than W, and the 16-bit mask has the finer steps.
