@@ -10,6 +10,10 @@ namespace lc {
 
 namespace {
 
+// Division by the white level: by one of two constants, which the compiler
+// turns into multiplications (the per-pixel loops divide by W several times).
+inline int64_t DivW(int64_t v, const Scale& sc) { return sc.sixteen ? v / 32640 : v / 255; }
+
 double Gamma(int32_t B) {
   if (B < 0) return ((B + 500) / 100.0) / 6.0 + 0.167;
   if (B <= 100) return (0.96 * B + 100) / 100;
@@ -135,7 +139,7 @@ void BrightnessFinalRows(const LightMaskParams& p, const Scale& sc, const RgbSou
       src.Get(x, y, rgb);
       const int64_t Y = Luma(rgb[0], rgb[1], rgb[2]);
       const int64_t yr = Y + ((100 - p.range2) * Y) / 100;
-      m.Set(x, y, Clamp(W - ((W - yr) * (W - m.Get(x, y))) / W, 0, W));
+      m.Set(x, y, Clamp(W - DivW((W - yr) * (W - m.Get(x, y)), sc), 0, W));
     }
 }
 
@@ -158,7 +162,7 @@ void AntiHaloRows(const LightMaskParams& p, const Scale& sc, const RgbSource& sr
     for (int32_t x = 0; x < m.width; ++x) {
       src.Get(x, y, rgb);
       const int64_t yw = WeightedLuma(p, rgb), v = m.Get(x, y);
-      m.Set(x, y, Clamp(((W - ((W - 2 * yw) * (W - v)) / W) * a + (100 - a) * v) / 100, 0, sc.W));
+      m.Set(x, y, Clamp(((W - DivW((W - 2 * yw) * (W - v), sc)) * a + (100 - a) * v) / 100, 0, sc.W));
     }
 }
 
@@ -205,7 +209,7 @@ void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightnes
       if (sp.q > 0) {
         int64_t b = useB ? reflection.Get(x - x0, y - y0) : 0;
         if (invertB) b = W - b;
-        v = ((W - ((W - b) * (W - v)) / W) * sp.q + (100 - sp.q) * v) / 100;
+        v = ((W - DivW((W - b) * (W - v), sc)) * sp.q + (100 - sp.q) * v) / 100;
         if (sp.q > 100 && d >= W) v = W;
       }
       v = Clamp(v, 0, sc.W);
@@ -216,7 +220,7 @@ void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightnes
         v = Clamp(v, 0, int32_t(top));
         if (v > W) v = fold - v;
         if (p > W) p = fold - p;
-        v = p * v / W;
+        v = DivW(p * v, sc);
         if (v > W) v = fold - v;
       }
       map.Set(x - x0, y - y0, Clamp(v, 0, int32_t(top)));
@@ -336,7 +340,7 @@ void ComposePixel(const ComposeParams& p, const int32_t* c0, int32_t m, int32_t*
     return;
   }
   const int64_t w = MaskWeight(p, m), W = p.sc.W;
-  for (int32_t i = 0; i < 3; ++i) out[i] = int32_t((set2[i] * w + set1[i] * (W - w)) / W);
+  for (int32_t i = 0; i < 3; ++i) out[i] = int32_t(DivW(set2[i] * w + set1[i] * (W - w), p.sc));
 }
 
 void FinishPixel(const int32_t* c0, const int32_t* c, int32_t fade, bool bw, int32_t a, int32_t* out) {
@@ -366,7 +370,7 @@ void LocalContrastPixel(const LocalContrastParams& p, const int32_t* base, int32
   int64_t y1 = p.amount1 != 0 ? Y + ((Y - l1) * p.amount1) / 100 : Y;
   if (p.twoSets) {
     const int64_t y2 = p.amount2 != 0 ? Y + ((Y - l2) * p.amount2) / 100 : Y;
-    y1 = ((W - m) * y1 + m * y2) / W;
+    y1 = DivW((W - m) * y1 + m * y2, p.sc);
   }
   out[0] = int32_t(1402 * v / 2000 + y1);
   out[1] = int32_t(y1 - (714 * v + 346 * u) / 2000);
