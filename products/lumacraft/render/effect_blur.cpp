@@ -1,5 +1,6 @@
-// The blur between the worker's stages: both passes of the framework's
-// recursive Gaussian on the worker's own threads, split by a barrier.
+// The blur between the worker's stages, for the worker's own test and bench
+// (the render driver carries the product's): both passes of the framework's
+// recursive Gaussian on the worker's threads, split by a barrier.
 #include "products/lumacraft/render/LumacraftEffect.h"
 
 #include "framework/Arrays.h"
