@@ -2,7 +2,7 @@
 # lumacraft_effect_<configuration>, which lumacraft_core_<configuration> links
 # (its render driver defines LumacraftBlurArray), and its in-process test on a
 # synthetic image. The test and the bench link lumacraft_effect_blur_<configuration>,
-# the same blur on its own, so that they need no driver.
+# a stand-in of the driver's blur (tests/blur_standin.cpp), so that they need no driver.
 set(LC_EFFECT_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_subdirectory(${LC_EFFECT_DIR}/../engine ${CMAKE_CURRENT_BINARY_DIR}/lumacraft_engine)
 
@@ -13,7 +13,7 @@ foreach(config plugin standalone)
   target_link_libraries(lumacraft_effect_${config} PUBLIC lumacraft_engine framework_${config}_n256)
   target_include_directories(lumacraft_effect_${config} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(lumacraft_effect_${config} PRIVATE -ffp-contract=off)
-  add_library(lumacraft_effect_blur_${config} STATIC ${LC_EFFECT_DIR}/effect_blur.cpp)
+  add_library(lumacraft_effect_blur_${config} STATIC ${LC_EFFECT_DIR}/tests/blur_standin.cpp)
   target_link_libraries(lumacraft_effect_blur_${config} PUBLIC lumacraft_effect_${config})
 endforeach()
 

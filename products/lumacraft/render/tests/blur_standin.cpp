@@ -1,4 +1,4 @@
-// The blur between the worker's stages, for the worker's own test and bench
+// A stand-in of the blur between the worker's stages, for the worker's test and bench
 // (the render driver carries the product's): both passes of the framework's
 // recursive Gaussian on the worker's threads, split by a barrier.
 #include "products/lumacraft/render/LumacraftEffect.h"
