@@ -16,10 +16,12 @@ import numpy as np
 
 DRIVER = sys.argv[1]
 failures = []
+checked = [0]
 rng = np.random.default_rng(7)
 
 
 def check(ok, what):
+    checked[0] += 1
     if not ok:
         failures.append(what)
         print("FAIL", what)
@@ -422,5 +424,5 @@ for sixteen in (0, 1):
         want = np.stack([tdiv(1402 * v, 2000) + y1, y1 - tdiv(714 * v + 346 * u, 2000), tdiv(1771 * u, 2000) + y1], axis=1)
         check(np.array_equal(got, want), f"local contrast {a1} {a2} two sets {two} sixteen={sixteen}")
 
-print("engine checks:", "FAILED %d" % len(failures) if failures else "all passed")
+print("engine checks: %d," % checked[0], "FAILED %d" % len(failures) if failures else "all passed")
 sys.exit(1 if failures else 0)
