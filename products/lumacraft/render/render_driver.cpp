@@ -40,11 +40,6 @@ constexpr char kRegistryKey[] = "Software\\Velmora\\Lumacraft2";
 int32_t V(int32_t ctl) { return GetControlValue(ctl); }
 int32_t& Persistent(int32_t i) { return gContext.product.integers[i]; }
 
-int32_t WorkerRoutine(int32_t index) {
-  LumacraftEffectWorker(index);
-  return 0;
-}
-
 struct Pass {
   int32_t x0, x1, y0, y1, z, white;
   bool sixteen;
@@ -260,20 +255,6 @@ void LumacraftDrawSpotMarkers() {
   }
 }
 
-int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t array, int32_t radius10, int32_t,
-                           int32_t layout) {
-  IirBlurParams.slot = array;
-  IirBlurParams.radius10 = radius10;
-  IirBlurParams.threadCount = std::max(1, threads);
-  IirBlurParams.mode = layout;
-  if (array < 0 || array > 99 || !GetArrayPointer(array) || gArrayElementBytes[array] > 2) return 0;
-  if (radius10 == 0) return 1;
-  BlurArrayIIRRows(thread);
-  ++step;
-  if (threads > 1) ThreadBarrier(step, -1);
-  BlurArrayIIRColumns(thread);
-  return 1;
-}
 
 int32_t LumacraftRender(FilterContext* c) {
   const Pass p = ThisPass();
@@ -284,7 +265,7 @@ int32_t LumacraftRender(FilterContext* c) {
 
   // 1. The effect on every processor.
   StartTimer();
-  RunOnAllThreads(WorkerRoutine, V(kLcMultiCpuOff) ? 0 : 1, 1);
+  LumacraftRunEffect(V(kLcMultiCpuOff) ? 0 : 1);
 
   // 2. Timing.
   if (drag != kLcSpotDrag) {

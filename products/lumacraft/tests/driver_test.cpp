@@ -184,8 +184,6 @@ TEST_F(LumacraftDriverTest, RenderBookkeeping) {
   SetCpuCountOverride(20);
   ASSERT_EQ(LumacraftRender(&gContext), 1);
   EXPECT_EQ(gThreadCount, 20);
-  // The placeholder worker leaves the image as it was.
-  EXPECT_EQ(Out(3, 2, 1), (3 * 7 + 2 * 3 + 50) % 256);
 }
 
 // The blur inside the worker: the framework's recursive blur, rows and columns

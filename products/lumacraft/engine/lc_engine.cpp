@@ -1,0 +1,380 @@
+// Lumacraft's tone curves, tables, mask rows and pixel composition.
+#include "products/lumacraft/engine/LumacraftEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace lc {
+
+namespace {
+
+// Division by the white level: by one of two constants, which the compiler
+// turns into multiplications (the per-pixel loops divide by W several times).
+inline int64_t DivW(int64_t v, const Scale& sc) { return sc.sixteen ? v / 32640 : v / 255; }
+
+double Gamma(int32_t B) {
+  if (B < 0) return ((B + 500) / 100.0) / 6.0 + 0.167;
+  if (B <= 100) return (0.96 * B + 100) / 100;
+  if (B <= 200) return (0.59 * (B - 100) + 196) / 100;
+  if (B <= 300) return (0.57 * (B - 200) + 255) / 100;
+  if (B <= 400) return (0.73 * (B - 300) + 312) / 100;
+  return (1.15 * (B - 400) + 385) / 100;
+}
+
+double ContrastExponent(int32_t B, int32_t K, double g) {
+  if (B == 0) return K < 0 ? 1.0 / ((2.0 * K + 200) / 300 + 0.33) : 1.0 / ((2.0 * K + 100) / 100);
+  return K > 0 ? 1.0 / g - (K / g) / 200 : 1.0 / g - (K / g) / 50;
+}
+
+}  // namespace
+
+void BuildToneCurve(int32_t B, int32_t K, int32_t A, bool sixteen, int32_t* out) {
+  const int32_t n = CurveEntries(sixteen), W = sixteen ? 32640 : 255, top = sixteen ? 65535 : 255;
+  const double g = B != 0 ? Gamma(B) : 1.0;
+  const double e = ContrastExponent(B, K, g);
+  for (int32_t i = 0; i < n; ++i) {
+    double v = i;
+    if (B != 0) v = sixteen ? 32767.0 * std::pow(i / 32768.0, 1.0 / g) : 255.0 * std::pow(i / 255.0, 1.0 / g);
+    if (B != 0 || K != 0) {
+      if (!sixteen) {
+        if (v < 128) v = 128.0 * std::pow(v / 128.0, 1.0 / e);
+        else if (v > 128) v = 256.0 - 128.0 * std::pow((256.0 - v) / 128.0, 1.0 / e);
+      } else {
+        if (v < 16384) v = 16384.0 * std::pow(v / 16384.0, 1.0 / e) + 0.5;
+        else if (v > 16384) v = 32767.0 - 16383.0 * std::pow((32767.0 - v) / 16383.0, 1.0 / e) - 0.5;
+      }
+    }
+    if (A > 0) v = v + A * v / 128.0;
+    else if (A < 0) v = v + (W - v) * A / 128.0;
+    out[i] = Clamp(int64_t(std::trunc(v)), 0, top);
+  }
+}
+
+void BuildLookupTable(uint8_t* sine, uint8_t* root) {
+  for (int32_t i = 0; i < 256; ++i) {
+    sine[i] = uint8_t(Clamp(int64_t(254.0 * std::sin(i * 0.012344175442043222)), 0, 255));
+    root[i] = uint8_t(Clamp(int64_t(255.0 * std::sqrt(i / 255.0)), 0, 255));
+  }
+}
+
+void BuildShiftCurve(int32_t shift, bool sixteen, int32_t* out) {
+  // Shift 100 would make the exponent infinite: the steepest curve stops at 99.
+  const double g = 100.0 / (100 - std::clamp(shift, 0, 99));
+  const int32_t n = CurveEntries(sixteen);
+  for (int32_t i = 0; i < n; ++i)
+    out[i] = sixteen ? Clamp(int64_t(std::pow(i / 32766.0, g) * 32766.0 + 0.5), 0, 65535)
+                     : Clamp(int64_t(std::pow(i / 255.0, g) * 255.0), 0, 255);
+}
+
+// ---- light mask -----------------------------------------------------------
+
+MaskStart LightMaskStart(const LightMaskParams& p) {
+  if (p.method == 2 || p.method >= 3) {
+    if (p.threshold == 0) return MaskStart::kFillWhite;
+    if (p.threshold == 255) return MaskStart::kFillBlack;
+  }
+  return MaskStart::kPixels;
+}
+
+int32_t WeightedLuma(const LightMaskParams& p, const int32_t* rgb) {
+  const int64_t sum = int64_t(p.weights[0]) + p.weights[1] + p.weights[2];
+  const int64_t v = int64_t(p.weights[0]) * rgb[0] + int64_t(p.weights[1]) * rgb[1] + int64_t(p.weights[2]) * rgb[2];
+  return int32_t(sum >= 1 ? v / sum : v);
+}
+
+int32_t LightMaskValue(const LightMaskParams& p, const Scale& sc, const int32_t* rgb) {
+  const int32_t Y = Luma(rgb[0], rgb[1], rgb[2]);
+  switch (p.method) {
+    case 0:
+      return p.range2 < 100 ? Y + ((100 - p.range2) * Y) / 100 : Y;
+    case 1:
+      return Y;
+    case 2:
+      return Y < p.threshold * sc.s ? 0 : sc.W;
+    default: {
+      const int32_t yw = WeightedLuma(p, rgb);
+      const int32_t k = p.range * 128 / 100;
+      int64_t b = yw < p.threshold * sc.s ? 0 : sc.W;
+      if (k > 0) b = ((128 - k) * b + int64_t(k) * yw) / 128;
+      return int32_t(b);
+    }
+  }
+}
+
+// Values are kept to 0..W (see ColourMaskRows).
+void LightMaskRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  int32_t rgb[3];
+  for (int32_t y = r.first; y < m.height; y += r.step)
+    for (int32_t x = 0; x < m.width; ++x) {
+      src.Get(x, y, rgb);
+      m.Set(x, y, Clamp(LightMaskValue(p, sc, rgb), 0, sc.W));
+    }
+}
+
+void MaskRange(const Plane& m, const Scale& sc, Rows r, int32_t* lo, int32_t* hi) {
+  int32_t a = sc.W, b = 0;
+  for (int32_t y = r.first; y < m.height; y += r.step) {
+    for (int32_t x = 0; x < m.width; ++x) {
+      const int32_t v = m.Get(x, y);
+      a = std::min(a, v), b = std::max(b, v);
+    }
+    if (a <= 0 && b >= sc.W) break;
+  }
+  *lo = a, *hi = b;
+}
+
+void StretchMaskRows(const Plane& m, const Scale& sc, int32_t lo, int32_t hi, Rows r) {
+  if (hi <= lo) return;
+  for (int32_t y = r.first; y < m.height; y += r.step)
+    for (int32_t x = 0; x < m.width; ++x) m.Set(x, y, (int64_t(m.Get(x, y)) - lo) * sc.W / (hi - lo));
+}
+
+void BrightnessFinalRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  int32_t rgb[3];
+  const int32_t W = sc.W;
+  for (int32_t y = r.first; y < m.height; y += r.step)
+    for (int32_t x = 0; x < m.width; ++x) {
+      src.Get(x, y, rgb);
+      const int64_t Y = Luma(rgb[0], rgb[1], rgb[2]);
+      const int64_t yr = Y + ((100 - p.range2) * Y) / 100;
+      m.Set(x, y, Clamp(W - DivW((W - yr) * (W - m.Get(x, y)), sc), 0, W));
+    }
+}
+
+void MaskTailRows(const Plane& m, const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve,
+                  Rows r) {
+  const int32_t W = sc.W, last = CurveEntries(sc.sixteen) - 1;
+  for (int32_t y = r.first; y < m.height; y += r.step)
+    for (int32_t x = 0; x < m.width; ++x) {
+      int64_t v = m.Get(x, y);
+      if (stretch && hi > lo) v = W * (v - lo) / (hi - lo);
+      if (shiftCurve) v = W - shiftCurve[std::clamp(int32_t(W - v), 0, last)];
+      m.Set(x, y, v);
+    }
+}
+
+void AntiHaloRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  int32_t rgb[3];
+  const int64_t W = sc.W, a = p.antiHalo;
+  for (int32_t y = r.first; y < m.height; y += r.step)
+    for (int32_t x = 0; x < m.width; ++x) {
+      src.Get(x, y, rgb);
+      const int64_t yw = WeightedLuma(p, rgb), v = m.Get(x, y);
+      m.Set(x, y, Clamp(((W - DivW((W - 2 * yw) * (W - v), sc)) * a + (100 - a) * v) / 100, 0, sc.W));
+    }
+}
+
+// ---- light spots ------------------------------------------------------------
+
+Spot PrepareSpot(const int32_t* row, int32_t z, int64_t fullMin, bool studioPro, int32_t x0, int32_t y0, int32_t x1,
+                 int32_t y1) {
+  Spot sp;
+  z = std::max(z, 1);
+  // The table comes from presets and scripts: values beyond the controls' ranges are held to them.
+  const int64_t size = std::clamp(row[2], -1000000, 1000000);
+  sp.cx = row[0] / z, sp.cy = row[1] / z;
+  sp.r = int32_t(std::clamp<int64_t>(size * fullMin / (int64_t(z) * 10000), -(int64_t(1) << 30), int64_t(1) << 30));
+  sp.o = std::clamp(row[3], 0, 100), sp.h = std::clamp(row[4], 0, 512), sp.I = std::clamp(row[5], -255, 255);
+  sp.q = studioPro ? 100 - std::clamp(row[7], -100, 100) : 0;
+  sp.skip = sp.r <= 0 && sp.I == 0;
+  // A radius of 0 leaves only the centre pixel, at distance 0.
+  sp.k = sp.r > 0 ? 255.0 / sp.r : 0.0;
+  const double phi = (180 - std::clamp(row[6], -3600, 3600)) * 0.01745328888888889;
+  sp.sinp = std::sin(phi), sp.cosp = std::cos(phi);
+  sp.bx0 = int32_t(std::max<int64_t>(int64_t(sp.cx) - sp.r, x0));
+  sp.bx1 = int32_t(std::min<int64_t>(int64_t(sp.cx) + sp.r, x1 - 1));
+  sp.by0 = int32_t(std::max<int64_t>(int64_t(sp.cy) - sp.r, y0));
+  sp.by1 = int32_t(std::min<int64_t>(int64_t(sp.cy) + sp.r, y1 - 1));
+  return sp;
+}
+
+void SpotRows(const Spot& sp, const Scale& sc, bool firstSpot, int32_t brightness, const Plane& map,
+              const Plane& reflection, int32_t x0, int32_t y0, Rows r) {
+  const int64_t W = sc.W, s = sc.s, top = 511 * s, fold = 767 * s;
+  const int32_t ovalDiv = 101 - sp.o;
+  const bool invertB = (brightness < 0 && sp.I > 0) || (brightness > 0 && sp.I < 0);
+  const bool useB = sp.q > 0 && reflection.Usable();
+  const int64_t absI = std::abs(int64_t(sp.I));
+  for (int32_t y = sp.by0 + r.first; y <= sp.by1; y += r.step) {
+    const double Y = y - sp.cy;
+    for (int32_t x = sp.bx0; x <= sp.bx1; ++x) {
+      const double X = x - sp.cx;
+      const double u = (X * sp.sinp + Y * sp.cosp) * sp.k, w = (X * sp.cosp - Y * sp.sinp) * sp.k;
+      const double dd = std::trunc(w * w * 100 / ovalDiv + u * u);
+      const int64_t d = int64_t(dd >= 1 ? std::sqrt(dd) : 0) * s;
+      int64_t v = d;
+      if (sp.h > 0) v = Clamp(W - ((W - d) * (sp.h + 255)) / 255, 0, sc.W);
+      if (sp.q > 0) {
+        int64_t b = useB ? reflection.Get(x - x0, y - y0) : 0;
+        if (invertB) b = W - b;
+        v = ((W - DivW((W - b) * (W - v), sc)) * sp.q + (100 - sp.q) * v) / 100;
+        if (sp.q > 100 && d >= W) v = W;
+      }
+      v = Clamp(v, 0, sc.W);
+      v = W - ((W - v) * absI) / 255;
+      if (sp.I < 0) v += 256 * s;
+      if (!firstSpot) {
+        int64_t p = map.Get(x - x0, y - y0);
+        v = Clamp(v, 0, int32_t(top));
+        if (v > W) v = fold - v;
+        if (p > W) p = fold - p;
+        v = DivW(p * v, sc);
+        if (v > W) v = fold - v;
+      }
+      map.Set(x - x0, y - y0, Clamp(v, 0, int32_t(top)));
+    }
+  }
+}
+
+// ---- colour masks -----------------------------------------------------------
+
+const int32_t kColourWeights[6][3] = {{100, -50, -50}, {-50, 100, -50}, {-50, -50, 100},
+                                      {-100, 50, 50},  {50, -100, 50},  {50, 50, -100}};
+
+int32_t ColourMaskValue(const ColourEntry& e, int32_t colour, bool invert, const Scale& sc, const int32_t* rgb) {
+  const int32_t* w = kColourWeights[std::clamp(colour, 0, 5)];
+  // Values from presets and scripts are held to the controls' ranges.
+  const int64_t div = 101 - std::clamp(e.impact, 0, 100), I = std::clamp(e.intensity, 0, 255);
+  const int64_t range = std::clamp(e.range, -100, 100);
+  int64_t raw = (int64_t(w[0]) * rgb[0] + int64_t(w[1]) * rgb[1] + int64_t(w[2]) * rgb[2]) / div +
+                ((range * 255) / 100) * (100 / div + 1);
+  if (!invert) raw = sc.W - raw;
+  return Clamp((I * raw + int64_t(sc.W) * (255 - I)) / 255, INT32_MIN, INT32_MAX);
+}
+
+void ColourMaskRows(const ColourEntry& e, int32_t colour, bool invert, const Scale& sc, const RgbSource& src,
+                    const Plane& target, bool merge, Rows r) {
+  // Masks end at W: a 2-byte plane would keep values up to 65535, which the
+  // blend would read as more than the whole second set (8-bit planes end at 255 = W).
+  const int32_t top = sc.W;
+  int32_t rgb[3];
+  for (int32_t y = r.first; y < target.height; y += r.step)
+    for (int32_t x = 0; x < target.width; ++x) {
+      src.Get(x, y, rgb);
+      int32_t m = Clamp(ColourMaskValue(e, colour, invert, sc, rgb), 0, top);
+      if (merge) m = invert ? std::max(target.Get(x, y), m) : std::min(target.Get(x, y), m);
+      target.Set(x, y, m);
+    }
+}
+
+void MergeMaskRows(const Plane& a, const Plane& b, bool invert, Rows r) {
+  for (int32_t y = r.first; y < a.height; y += r.step)
+    for (int32_t x = 0; x < a.width; ++x) {
+      const int32_t u = a.Get(x, y), v = b.Get(x, y);
+      a.Set(x, y, invert ? std::max(u, v) : std::min(u, v));
+    }
+}
+
+// ---- composition -----------------------------------------------------------
+
+namespace {
+
+void ColourShift(const ComposeParams& p, const SetParams& s, int32_t* c) {
+  const int32_t sum = c[0] + c[1] + c[2];
+  for (int32_t i = 0; i < 3; ++i) {
+    const int64_t o = s.offset[i], v = c[i];
+    switch (s.method) {
+      case 2:
+        if (sum < 384) {
+          const int32_t t = p.sine[std::clamp(sum / 3, 0, 255)];
+          c[i] = int32_t(v + t * o / 255);
+          break;
+        }
+        c[i] = int32_t(v + o * p.sc.s);
+        break;
+      case 3:
+        c[i] = int32_t((o + 128) * v / 128);
+        break;
+      case 4:
+        c[i] = int32_t(v + v * o / (p.root[std::clamp(c[i], 0, 255)] + 1));
+        break;
+      default:
+        c[i] = int32_t(v + o * p.sc.s);
+        break;
+    }
+  }
+}
+
+void Saturate(const SetParams& s, int32_t* c) {
+  const int32_t r = c[0], g = c[1], b = c[2];
+  const int32_t mn = std::min({r, g, b}), mx = std::max({r, g, b});
+  int32_t ref;
+  switch (s.satRef) {
+    case 2: ref = r + g + b - mn - mx; break;
+    case 3: ref = int32_t(std::trunc(0.2126 * r + 0.7152 * g + 0.0722 * b)); break;
+    case 4: ref = (r + g + b) / 3; break;
+    case 6: ref = r; break;
+    case 7: ref = g; break;
+    case 8: ref = b; break;
+    case 9: ref = (g + b) / 2; break;
+    case 10: ref = (r + b) / 2; break;
+    case 11: ref = (r + g) / 2; break;
+    default: ref = (mn + mx) / 2; break;
+  }
+  const int64_t f = s.satAmount >= 0 ? 100 + 2 * s.satAmount : 100 + s.satAmount;
+  for (int32_t i = 0; i < 3; ++i) c[i] = int32_t((f * c[i] + (100 - f) * ref) / 100);
+}
+
+}  // namespace
+
+void ComposePixel(const ComposeParams& p, const int32_t* c0, int32_t m, int32_t* set1, int32_t* set2, int32_t* out) {
+  const int32_t last = CurveEntries(p.sc.sixteen) - 1;
+  for (int32_t k = 0; k < 2; ++k) {
+    const SetParams& s = p.set[k];
+    int32_t* c = k == 0 ? set1 : set2;
+    for (int32_t i = 0; i < 3; ++i) c[i] = c0[i];
+    if (s.tone && s.curve) {
+      const bool darken = k == 0 && SpotMode(p.mode) && m > p.sc.W;
+      for (int32_t i = 0; i < 3; ++i) {
+        const int32_t t = s.curve[std::clamp(c[i], 0, last)];
+        c[i] = darken ? 2 * c[i] - t : t;
+      }
+    }
+    if (s.colour) ColourShift(p, s, c);
+    if (s.saturation) Saturate(s, c);
+  }
+  if (!p.blend) {
+    for (int32_t i = 0; i < 3; ++i) out[i] = set1[i];
+    return;
+  }
+  const int64_t w = MaskWeight(p, m), W = p.sc.W;
+  for (int32_t i = 0; i < 3; ++i) out[i] = int32_t(DivW(set2[i] * w + set1[i] * (W - w), p.sc));
+}
+
+void FinishPixel(const int32_t* c0, const int32_t* c, int32_t fade, bool bw, int32_t a, int32_t* out) {
+  int32_t f[3];
+  for (int32_t i = 0; i < 3; ++i) f[i] = fade < 100 ? int32_t((int64_t(c0[i]) * (100 - fade) + int64_t(c[i]) * fade) / 100) : c[i];
+  if (!bw) {
+    for (int32_t i = 0; i < 3; ++i) {
+      if (a < 0 || a >= 255) out[i] = f[i];
+      else if (a == 0) out[i] = c0[i];
+      else out[i] = int32_t(((255 - a) * int64_t(c0[i]) + a * int64_t(f[i])) / 255);
+    }
+    return;
+  }
+  const int32_t L = int32_t((715 * int64_t(f[1]) + 212 * int64_t(f[0]) + 72 * int64_t(f[2])) / 1000);
+  const int32_t grey0 = int32_t((715 * int64_t(c0[1]) + 212 * int64_t(c0[0]) + 72 * int64_t(c0[2])) / 1000);
+  int32_t g = L;
+  if (a == 0) g = grey0;
+  else if (a > 0 && a < 255) g = int32_t((int64_t(grey0) * (255 - a) + int64_t(a) * L) / 255);
+  out[0] = out[1] = out[2] = g;
+}
+
+void LocalContrastPixel(const LocalContrastParams& p, const int32_t* base, int32_t l1, int32_t l2, int32_t m,
+                        int32_t* out) {
+  const int64_t R = base[0], G = base[1], B = base[2], W = p.sc.W;
+  const int64_t Y = (299 * R + 587 * G + 114 * B) / 1000;
+  const int64_t u = (500 * B - 331 * G - 169 * R) / 500, v = (500 * R - 418 * G - 82 * B) / 500;
+  int64_t y1 = p.amount1 != 0 ? Y + ((Y - l1) * p.amount1) / 100 : Y;
+  if (p.twoSets) {
+    const int64_t y2 = p.amount2 != 0 ? Y + ((Y - l2) * p.amount2) / 100 : Y;
+    y1 = DivW((W - m) * y1 + m * y2, p.sc);
+  }
+  out[0] = int32_t(1402 * v / 2000 + y1);
+  out[1] = int32_t(y1 - (714 * v + 346 * u) / 2000);
+  out[2] = int32_t(1771 * u / 2000 + y1);
+}
+
+}  // namespace lc

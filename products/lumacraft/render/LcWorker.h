@@ -1,0 +1,69 @@
+// What the worker's stage files share: the run's facts every thread computes
+// alike, the barrier and row helpers, and the numbered arrays as planes.
+#pragma once
+
+#include "products/lumacraft/engine/LumacraftEngine.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace lcw {
+
+enum Slots : int32_t {
+  kMask = 0, kMask2 = 1, kLocal1 = 2, kLocal2 = 3, kSplitCopy = 4, kCurve1 = 7, kTable = 8, kCurve2 = 9,
+  kSpots = 11, kColours = 12, kKey = 19, kKeySpots = 20, kKeyColours = 21
+};
+
+struct Run {
+  int32_t t = 0, n = 1;    // thread index and count
+  int32_t step = 0;        // this thread's barrier step counter
+  int32_t mode = 0;
+  lc::Scale sc;
+  int32_t e = 1;           // element bytes of the image scale
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, w = 0, h = 0, z = 1;
+  bool dialog = false;
+  const int32_t* v = nullptr;  // control values
+  bool tone1 = false, tone2 = false, colour1 = false, colour2 = false, sat1 = false, sat2 = false;
+  bool blend = false, localContrast = false;
+  // Which planes this render builds.
+  bool buildLight = false, buildSpots = false, buildColours = false, build2 = false, build3 = false;
+  int32_t progressDone = 0, progressTotal = 1;
+  lc::RgbSource src;  // the source at the render area's origin
+};
+
+// Passes the barrier with the next step; false once the run is stopping.
+bool Sync(Run& r);
+bool Stopping();
+// Rows 0 .. rows - 1 of this thread with the progress and stop test of thread
+// 0 before each row; false when the run stops. The progress advances by rows.
+template <typename F>
+bool ForRows(Run& r, int32_t rows, F&& fn);
+// Plane 0 of a numbered array (unusable when empty).
+lc::Plane PlaneOf(int32_t slot);
+// A numbered array over the render area with e bytes per element, allocated by thread 0 alone.
+void AllocPlane(const Run& r, int32_t slot, int32_t bytes, int32_t planes = 1);
+void FillPlane(const lc::Plane& p, int32_t value);
+int32_t SpotCount();
+int32_t SpotValue(int32_t spot, int32_t column);
+int32_t ColourValue(int32_t colour, int32_t value);
+
+// Stages.
+void LightMaskStage(Run& r);
+void SpotStage(Run& r);
+void ColourStage(Run& r);
+void MaskViewPass(Run& r);
+void Compose(Run& r);
+
+bool ReportRow(Run& r, int32_t row);
+
+template <typename F>
+bool ForRows(Run& r, int32_t rows, F&& fn) {
+  for (int32_t y = r.t; y < rows; y += r.n) {
+    if (!ReportRow(r, y)) return false;
+    fn(y);
+  }
+  r.progressDone += rows;
+  return !Stopping();
+}
+
+}  // namespace lcw

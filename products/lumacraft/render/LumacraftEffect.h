@@ -1,0 +1,19 @@
+// Lumacraft's effect worker and the in-thread blur it runs between stages.
+#pragma once
+
+#include <cstdint>
+
+// The routine every worker thread of a render runs (thread 0 on the calling thread).
+void LumacraftEffectWorker(int32_t thread);
+// The same as a framework thread routine; answers 1.
+int32_t LumacraftEffectThread(int32_t thread);
+// One render of the worker on all processors (multi 0: on the calling thread
+// alone), with the barrier; clears the stop flag of the previous run first.
+void LumacraftRunEffect(int32_t multi);
+
+// Blurs a numbered array of 1- or 2-byte elements with the framework's
+// recursive Gaussian, called by every worker thread at the same point: this
+// thread's rows, a barrier (step advanced), this thread's columns. Answers 0
+// for an empty slot, a slot above 99 or wider elements; 1 at once for radius 0.
+int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
+                           int32_t multi, int32_t layout);

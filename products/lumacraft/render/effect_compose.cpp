@@ -1,0 +1,308 @@
+// The worker's last stages: the mask views, the composition set-up, the main
+// pixel pass (two adjusted sets blended by the mask, fade, B/W, the host's
+// selection, the split view) and the local-contrast pass.
+#include "products/lumacraft/render/LcWorker.h"
+#include "products/lumacraft/render/LumacraftEffect.h"
+
+#include "framework/Arrays.h"
+#include "framework/FilterContext.h"
+#include "framework/Framework.h"
+#include "framework/PixelAccess.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace lcw {
+
+namespace {
+
+// Decided by thread 0 during the set-up (it may ask the host), read after the barrier.
+std::atomic<int32_t> gOwnMasking{0};
+
+// The image at pixel level: direct memory at the render area's origin when the
+// pass has it, else the framework's accessors.
+struct Pixels {
+  const uint8_t* in = nullptr;
+  uint8_t* out = nullptr;
+  int32_t inRow = 0, outRow = 0, inPlanes = 0, outPlanes = 0, x0 = 0, y0 = 0;
+  bool sixteen = false;
+  void Bind(const Run& r) {
+    const FilterContext& k = gContext;
+    sixteen = r.sc.sixteen, x0 = r.x0, y0 = r.y0;
+    const uint8_t* i = static_cast<const uint8_t*>(gInputWindow.base ? gInputWindow.base : gStuff ? gStuff->inData : nullptr);
+    uint8_t* o = static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr);
+    if (i && o && k.sourcePlanes >= 3 && k.targetPlanes >= 3 && k.sourceRowBytes > 0 && k.targetRowBytes > 0) {
+      in = i, out = o, inRow = k.sourceRowBytes, outRow = k.targetRowBytes;
+      inPlanes = k.sourcePlanes, outPlanes = k.targetPlanes;
+    }
+  }
+  int32_t Get(const uint8_t* base, int32_t row, int32_t planes, int32_t x, int32_t y, int32_t c) const {
+    const uint8_t* p = base + ptrdiff_t(y - y0) * row + (ptrdiff_t(x - x0) * planes + c) * (sixteen ? 2 : 1);
+    if (!sixteen) return *p;
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  int32_t Src(int32_t x, int32_t y, int32_t c) const {
+    if (in) return Get(in, inRow, inPlanes, x, y, c);
+    return sixteen ? GetInputPixel16(x, y, c) : GetInputPixel8(x, y, c);
+  }
+  int32_t Dst(int32_t x, int32_t y, int32_t c) const {
+    if (out) return Get(out, outRow, outPlanes, x, y, c);
+    return sixteen ? GetOutputPixel16(x, y, c) : GetOutputPixel8(x, y, c);
+  }
+  void Put(int32_t x, int32_t y, int32_t c, int32_t v) const {
+    if (!out) {
+      if (sixteen) SetOutputPixel16(x, y, c, v);
+      else SetOutputPixel8(x, y, c, v);
+      return;
+    }
+    uint8_t* p = out + ptrdiff_t(y - y0) * outRow + (ptrdiff_t(x - x0) * outPlanes + c) * (sixteen ? 2 : 1);
+    if (!sixteen) {
+      *p = uint8_t(std::clamp(v, 0, 255));
+    } else {
+      const uint16_t w = uint16_t(std::clamp(v, 0, 32768));
+      std::memcpy(p, &w, 2);
+    }
+  }
+  void Src3(int32_t x, int32_t y, int32_t* c) const {
+    for (int32_t i = 0; i < 3; ++i) c[i] = Src(x, y, i);
+  }
+  void Put3(int32_t x, int32_t y, const int32_t* c) const {
+    for (int32_t i = 0; i < 3; ++i) Put(x, y, i, c[i]);
+  }
+};
+
+int32_t Read(const lc::Plane& p, int32_t x, int32_t y) {
+  if (!p.Usable() || x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+  return p.Get(x, y);
+}
+
+// The processed region and the source of every target pixel (split view).
+struct Region {
+  int32_t xs = 0, xe = 0, ys = 0, ye = 0;
+  bool multi = false;
+  int32_t split = 0, fx = 0, fy = 0;  // source offsets with Multi
+  int32_t halfW = 0, halfH = 0;
+  bool Inside(int32_t x, int32_t y) const { return x >= xs && x < xe && y >= ys && y < ye; }
+};
+
+Region MakeRegion(const Run& r) {
+  Region g;
+  g.xs = r.x0, g.xe = r.x1, g.ys = r.y0, g.ye = r.y1;
+  if (!r.dialog) return g;
+  const int32_t split = r.v[38];
+  g.multi = r.v[37] != 0;
+  g.split = split;
+  const double fx = gContext.product.reals[2], fy = gContext.product.reals[12];
+  const int32_t dx = g.multi ? 0 : int32_t(fx / r.z), dy = g.multi ? 0 : int32_t(fy / r.z);
+  if (split == 2) g.xs = r.x0 + r.w / 2 + dx;
+  if (split == 3) g.xe = r.x0 + r.w / 2 + dx;
+  if (split == 4) g.ys = r.y0 + r.h / 2 + dy;
+  if (split == 5) g.ye = r.y0 + r.h / 2 + dy;
+  g.fx = int32_t((fx - r.x0) / (2.0 * r.z)), g.fy = int32_t((fy - r.y0) / (2.0 * r.z));
+  g.halfW = r.w / 2, g.halfH = r.h / 2;
+  return g;
+}
+
+void SourceOf(const Run& r, const Region& g, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
+  *sx = x, *sy = y;
+  if (!r.dialog || !g.multi) return;
+  if (g.split == 2 || g.split == 3) *sx = g.fx + r.x0 + (g.halfW > 0 ? (x - r.x0) % g.halfW : 0);
+  if (g.split == 4 || g.split == 5) *sy = g.fy + r.y0 + (g.halfH > 0 ? (y - r.y0) % g.halfH : 0);
+  *sx = std::clamp(*sx, r.x0, r.x1 - 1), *sy = std::clamp(*sy, r.y0, r.y1 - 1);
+}
+
+std::vector<int32_t> CurveOf(int32_t slot, bool on, bool sixteen) {
+  std::vector<int32_t> c;
+  if (!on) return c;
+  const lc::Plane p = PlaneOf(slot);
+  c.assign(size_t(lc::CurveEntries(sixteen)), 0);
+  for (int32_t i = 0; p.Usable() && i < p.width && i < int32_t(c.size()); ++i) c[size_t(i)] = p.Get(i, 0);
+  return c;
+}
+
+}  // namespace
+
+void MaskViewPass(Run& r) {
+  Pixels px;
+  px.Bind(r);
+  const lc::Plane a0 = PlaneOf(kMask);
+  const int32_t W = r.sc.W;
+  const bool N = r.v[14] != 0, S = r.v[16] != 0, H = r.v[5] != 0, bw = r.v[39] != 0;
+  const bool four = gContext.planes >= 4;
+  ForRows(r, r.h, [&](int32_t yy) {
+    const int32_t y = r.y0 + yy;
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      int64_t m = Read(a0, x - r.x0, yy);
+      if (lc::SpotMode(r.mode) && m > W) m -= 256 * r.sc.s;
+      if (!S && !H) {
+        const int32_t g = int32_t(N ? W - m : m);
+        const int32_t c[3] = {g, g, g};
+        px.Put3(x, y, c);
+      } else if (four) {
+        px.Put(x, y, 3, int32_t(S ? W - m : m));
+      } else {
+        if (H) m = W - m;
+        int32_t c[3];
+        px.Src3(x, y, c);
+        if (!bw) {
+          for (int32_t i = 0; i < 3; ++i) c[i] = int32_t(((W - m) * c[i] + m * m) / W);
+        } else {
+          const int64_t L = (212 * int64_t(c[0]) + 715 * int64_t(c[1]) + 72 * int64_t(c[2])) / 1000;
+          c[0] = c[1] = c[2] = int32_t((L * (W - m) + m * m) / W);
+        }
+        px.Put3(x, y, c);
+      }
+    }
+  });
+}
+
+void Compose(Run& r) {
+  const int32_t* v = r.v;
+  // Set-up.
+  lc::ComposeParams cp;
+  cp.sc = r.sc, cp.mode = r.mode, cp.blend = r.blend;
+  const bool tone[2] = {r.tone1, r.tone2}, colour[2] = {r.colour1, r.colour2}, sat[2] = {r.sat1, r.sat2};
+  for (int32_t k = 0; k < 2; ++k) {
+    lc::SetParams& s = cp.set[k];
+    const int32_t base = k == 0 ? 31 : 51;
+    s.tone = tone[k], s.colour = colour[k], s.saturation = sat[k];
+    s.method = v[base + 4];
+    for (int32_t i = 0; i < 3; ++i) s.offset[i] = v[base + i] * (v[base + 3] + 100) / 100;
+    s.satRef = v[k == 0 ? 22 : 42], s.satAmount = v[k == 0 ? 26 : 46];
+  }
+  const Region g = MakeRegion(r);
+  const bool multiCopy = r.localContrast && r.dialog && v[38] >= 1 && v[37] != 0;
+  if (r.t == 0) {
+    if (AllocArray(kTable, 256, 2, 1, 1)) {
+      uint8_t sine[256], root[256];
+      lc::BuildLookupTable(sine, root);
+      for (int32_t i = 0; i < 256; ++i) SetArrayValue(kTable, i, 0, 0, sine[i]), SetArrayValue(kTable, i, 1, 0, root[i]);
+    }
+    if (r.localContrast) {
+      AllocArray(kLocal1, r.w, r.h, 1, r.e);
+      AllocArray(kLocal2, r.w, r.h, 1, r.e);
+      if (multiCopy) AllocArray(kSplitCopy, r.w, r.h, 3, r.e);
+      else FreeArray(kSplitCopy);
+    } else {
+      if (v[20] == 0) FreeArray(kLocal1);
+      if (v[40] == 0) FreeArray(kLocal2);
+    }
+    gOwnMasking.store(r.dialog && gContext.haveMask && HostNeedsOwnMasking() ? 1 : 0);
+  }
+  if (!Sync(r)) return;
+
+  uint8_t sine[256] = {}, root[256] = {};
+  for (int32_t i = 0; i < 256; ++i) sine[i] = uint8_t(GetArrayValue(kTable, i, 0, 0)), root[i] = uint8_t(GetArrayValue(kTable, i, 1, 0));
+  cp.sine = sine, cp.root = root;
+  const std::vector<int32_t> curve1 = CurveOf(kCurve1, r.tone1, r.sc.sixteen), curve2 = CurveOf(kCurve2, r.tone2, r.sc.sixteen);
+  cp.set[0].curve = curve1.empty() ? nullptr : curve1.data();
+  cp.set[1].curve = curve2.empty() ? nullptr : curve2.data();
+  const bool own = gOwnMasking.load() != 0;
+  const bool bw = v[39] != 0;
+  const int32_t fade = v[129];
+  const lc::Plane a0 = PlaneOf(kMask), a2 = PlaneOf(kLocal1), a3 = PlaneOf(kLocal2), a4p = PlaneOf(kSplitCopy);
+  const int32_t a4planes = gArrayData[kSplitCopy] ? gArrayPlanes[kSplitCopy] : 0;
+  const bool write2 = r.localContrast && r.build2 && v[20] != 0 && a2.Usable();
+  const bool write3 = r.localContrast && r.build3 && v[40] != 0 && a3.Usable();
+  const bool copy4 = multiCopy && a4p.Usable() && a4planes == 3 && a4p.width == r.w && a4p.height == r.h;
+  // Array 4 holds three interleaved planes: element (x, y, c) at (y * stride + x * 3 + c).
+  auto split4 = [&](int32_t x, int32_t y, int32_t c) -> int64_t { return int64_t(y) * a4p.stride + int64_t(x) * 3 + c; };
+  auto put4 = [&](int32_t x, int32_t y, const int32_t* c) {
+    for (int32_t i = 0; i < 3; ++i) {
+      const int64_t at = split4(x, y, i);
+      if (a4p.bytes == 1) static_cast<uint8_t*>(a4p.data)[at] = uint8_t(std::clamp(c[i], 0, 255));
+      else static_cast<uint16_t*>(a4p.data)[at] = uint16_t(std::clamp(c[i], 0, 65535));
+    }
+  };
+  auto get4 = [&](int32_t x, int32_t y, int32_t* c) {
+    for (int32_t i = 0; i < 3; ++i) {
+      const int64_t at = split4(x, y, i);
+      c[i] = a4p.bytes == 1 ? static_cast<const uint8_t*>(a4p.data)[at] : static_cast<const uint16_t*>(a4p.data)[at];
+    }
+  };
+
+  Pixels px;
+  px.Bind(r);
+  // Main pass.
+  const bool copyOutside = g.multi || bw;
+  const bool done = ForRows(r, r.h, [&](int32_t yy) {
+    const int32_t y = r.y0 + yy;
+    for (int32_t x = r.x0; x < r.x1; ++x) {
+      int32_t sx, sy;
+      SourceOf(r, g, x, y, &sx, &sy);
+      int32_t c0[3], s1[3], s2[3], c[3], out[3];
+      if (!g.Inside(x, y)) {
+        if (write2 || write3) {
+          // The blur of a local-contrast plane reads across the split line:
+          // the unprocessed half gets its luminance too, never stale memory.
+          px.Src3(sx, sy, c0);
+          lc::ComposePixel(cp, c0, r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0, s1, s2, c);
+          if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+          if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+        }
+        if (!copyOutside) continue;
+        px.Src3(sx, sy, c0);
+        if (bw) c0[0] = c0[1] = c0[2] = (212 * c0[0] + 715 * c0[1] + 72 * c0[2]) / 1000;
+        px.Put3(x, y, c0);
+        continue;
+      }
+      px.Src3(sx, sy, c0);
+      const int32_t m = r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0;
+      lc::ComposePixel(cp, c0, m, s1, s2, c);
+      if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+      if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+      if (copy4) put4(x - r.x0, yy, c);
+      lc::FinishPixel(c0, c, fade, bw, own ? GetMaskPixel(x, y) : -1, out);
+      px.Put3(x, y, out);
+    }
+  });
+  if (!done || !Sync(r)) return;
+  if (!r.localContrast) return;
+
+  // Local-contrast pass.
+  const int32_t z = r.z;
+  if (write2) {
+    LumacraftBlurArray(r.t, r.n, r.step, kLocal1, (2 * v[21] + z) / (2 * z), r.n > 1 ? 1 : 0, 0);
+    if (!Sync(r)) return;
+  }
+  if (write3) {
+    LumacraftBlurArray(r.t, r.n, r.step, kLocal2, (2 * v[41] + z) / (2 * z), r.n > 1 ? 1 : 0, 0);
+    if (!Sync(r)) return;
+  }
+  lc::LocalContrastParams lp;
+  lp.sc = r.sc, lp.amount1 = v[20], lp.amount2 = v[40], lp.twoSets = r.mode != 4;
+  const bool splitMulti = r.dialog && v[38] >= 1 && v[37] != 0;
+  ForRows(r, r.h, [&](int32_t yy) {
+    const int32_t y = r.y0 + yy;
+    if (y < g.ys || y >= g.ye) return;
+    for (int32_t x = std::min(r.x1, g.xe) - 1; x >= std::max(r.x0, g.xs); --x) {
+      int32_t sx, sy;
+      SourceOf(r, g, x, y, &sx, &sy);
+      int32_t base[3], c[3], f[3], out[3];
+      // Without Multi the source is the target itself; with Multi its blend was kept in array 4
+      // (never another thread's pixel, which this pass may be rewriting).
+      if (copy4) get4(x - r.x0, yy, base);
+      else for (int32_t i = 0; i < 3; ++i) base[i] = px.Dst(x, y, i);
+      int32_t m = 0;
+      if (lp.twoSets) {
+        m = Read(a0, sx - r.x0, sy - r.y0);
+        if (lc::SpotMode(r.mode) && m > r.sc.W) m -= 256 * r.sc.s;
+      }
+      lc::LocalContrastPixel(lp, base, Read(a2, x - r.x0, yy), Read(a3, x - r.x0, yy), m, c);
+      for (int32_t i = 0; i < 3; ++i)
+        f[i] = fade < 100 ? int32_t((int64_t(base[i]) * (100 - fade) + int64_t(c[i]) * fade) / 100) : c[i];
+      const int32_t a = own ? GetMaskPixel(x, y) : -1;
+      int32_t under[3] = {base[0], base[1], base[2]};
+      if (splitMulti && a >= 0 && a < 255) px.Src3(sx, sy, under);
+      lc::FinishPixel(under, f, 100, bw, a, out);
+      px.Put3(x, y, out);
+    }
+  });
+  Sync(r);
+}
+
+}  // namespace lcw

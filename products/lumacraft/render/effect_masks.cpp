@@ -1,0 +1,203 @@
+// The worker's mask stages: the light mask of the Shadows/Highlights modes,
+// the light-spot map, the colour masks, and the mask views.
+#include "products/lumacraft/render/LcWorker.h"
+#include "products/lumacraft/render/LumacraftEffect.h"
+
+#include "framework/Arrays.h"
+#include "framework/FilterContext.h"
+#include "framework/Framework.h"
+#include "framework/Hsl.h"
+#include "framework/PixelAccess.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace lcw {
+
+namespace {
+
+// Per-thread minimum and maximum of a stretch, combined into one range for the
+// whole area after a barrier, so that the stretch does not depend on how the
+// rows are dealt out.
+std::vector<int32_t> gRangeLo, gRangeHi;
+
+bool SharedRange(Run& r, const lc::Plane& m, int32_t* lo, int32_t* hi) {
+  int32_t a = r.sc.W, b = 0;
+  if (m.Usable()) {
+    for (int32_t y = r.t; y < m.height; y += r.n) {
+      if (!ReportRow(r, y)) break;
+      int32_t ra, rb;
+      lc::MaskRange(m, r.sc, lc::Rows{y, m.height}, &ra, &rb);
+      a = std::min(a, ra), b = std::max(b, rb);
+    }
+  }
+  gRangeLo[size_t(r.t)] = a, gRangeHi[size_t(r.t)] = b;
+  if (!Sync(r)) return false;
+  *lo = *std::min_element(gRangeLo.begin(), gRangeLo.end());
+  *hi = *std::max_element(gRangeHi.begin(), gRangeHi.end());
+  return true;
+}
+
+lc::Rows Row(int32_t y, const lc::Plane& p) { return lc::Rows{y, std::max(p.height, 1)}; }
+
+void Blur(Run& r, int32_t slot, int32_t radius10) {
+  LumacraftBlurArray(r.t, r.n, r.step, slot, radius10, r.n > 1 ? 1 : 0, 0);
+}
+
+int32_t MaskRadius(const Run& r, int32_t radius10) { return (2 * radius10 + r.z) / (2 * r.z); }
+
+}  // namespace
+
+void LightMaskStage(Run& r) {
+  const int32_t* v = r.v;
+  const int32_t slot = r.mode == 6 ? kMask2 : kMask;
+  lc::LightMaskParams p;
+  p.method = v[19], p.threshold = v[6], p.range = v[9], p.range2 = v[11], p.shift = v[10], p.antiHalo = v[12];
+  p.radius = v[1], p.stretch = v[2] != 0;
+  if (r.mode != 1) {
+    // The colour of the Color Filter hue at full saturation, on the framework's HSL scale.
+    const int32_t full = GetDepthMode() == 16 ? 32640 : 255;
+    for (int32_t c = 0; c < 3; ++c)
+      p.weights[c] = HslToRgbComponentUncached(v[8] * full / 255, full, 128 * full / 255, c);
+  }
+  AllocPlane(r, slot, r.e);
+  if (r.t == 0) gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
+  if (!Sync(r)) return;
+  const lc::Plane m = PlaneOf(slot);
+  const bool usable = m.Usable();
+  const int32_t blurRadius = MaskRadius(r, p.radius);
+  int32_t lo = 0, hi = 0;
+
+  if (p.method == 0 || p.method == 1) {
+    if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
+    if (!Sync(r)) return;
+    if (p.radius != 0) {
+      Blur(r, slot, blurRadius);
+      if (!Sync(r)) return;
+      if (p.stretch) {
+        const int32_t threshold = p.method == 0 && r.sc.sixteen ? 1024 : 8;
+        if (!SharedRange(r, m, &lo, &hi)) return;
+        if (hi - lo > threshold && usable)
+          for (int32_t y = r.t; y < m.height; y += r.n) lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
+        if (!Sync(r)) return;
+      }
+    }
+    if (p.method == 1) {
+      if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::BrightnessFinalRows(p, r.sc, r.src, m, Row(y, m)); }))
+        return;
+      Sync(r);
+    }
+    return;
+  }
+
+  const lc::MaskStart start = lc::LightMaskStart(p);
+  if (start != lc::MaskStart::kPixels) {
+    if (r.t == 0) FillPlane(m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
+    if (!Sync(r)) return;
+  } else {
+    if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
+    if (!Sync(r)) return;
+    if (p.radius != 0) {
+      Blur(r, slot, blurRadius);
+      if (!Sync(r)) return;
+    }
+    const bool shift = p.shift != 0;
+    if (p.stretch || shift) {
+      bool due = false;
+      if (p.stretch) {
+        if (!SharedRange(r, m, &lo, &hi)) return;
+        due = hi - lo > (r.sc.sixteen ? 2048 : 16);
+      }
+      if (shift || due) {
+        const int32_t entries = lc::CurveEntries(r.sc.sixteen);
+        if (r.t == 0 && shift && AllocArray(kCurve1, entries, 1, 1, r.e)) {
+          std::vector<int32_t> curve(static_cast<size_t>(entries));
+          lc::BuildShiftCurve(p.shift, r.sc.sixteen, curve.data());
+          const lc::Plane c = PlaneOf(kCurve1);
+          for (int32_t i = 0; i < entries && c.Usable(); ++i) c.Set(i, 0, curve[size_t(i)]);
+        }
+        if (!Sync(r)) return;
+        std::vector<int32_t> curve;
+        const lc::Plane c = PlaneOf(kCurve1);
+        if (shift) {
+          curve.assign(size_t(entries), 0);
+          for (int32_t i = 0; i < entries && c.Usable() && i < c.width; ++i) curve[size_t(i)] = c.Get(i, 0);
+        }
+        if (!ForRows(r, r.h, [&](int32_t y) {
+              if (usable) lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
+            }))
+          return;
+        if (!Sync(r)) return;
+      }
+    }
+  }
+  if (p.method >= 3 && p.antiHalo > 0) {
+    if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m)); })) return;
+    Sync(r);
+  }
+}
+
+void SpotStage(Run& r) {
+  AllocPlane(r, kMask, 2 * r.e);
+  if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
+  if (!Sync(r)) return;
+  const lc::Plane map = PlaneOf(kMask);
+  const lc::Plane reflection = r.mode == 6 ? PlaneOf(kMask2) : lc::Plane{};
+  const int64_t fullMin = std::min(gContext.hostImageWidth, gContext.hostImageHeight);
+  const int32_t spots = SpotCount();
+  for (int32_t i = 0; i < spots; ++i) {
+    int32_t row[8];
+    for (int32_t c = 0; c < 8; ++c) row[c] = SpotValue(i, c);
+    const lc::Spot sp = lc::PrepareSpot(row, r.z, fullMin, r.mode == 6, r.x0, r.y0, r.x1, r.y1);
+    if (sp.skip) continue;
+    const int32_t boxRows = sp.by1 - sp.by0 + 1;
+    for (int32_t y = r.t; y < boxRows; y += r.n) {
+      if (!ReportRow(r, y)) return;
+      if (map.Usable()) lc::SpotRows(sp, r.sc, i == 0, r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y, boxRows});
+    }
+    r.progressDone += r.h;
+    if (!Sync(r)) return;
+  }
+}
+
+void ColourStage(Run& r) {
+  const bool invert = r.v[30] != 0;
+  lc::ColourEntry e[6];
+  int32_t used = 0;
+  for (int32_t c = 0; c < 6; ++c) {
+    // The table comes from presets and scripts: held to the controls' ranges.
+    e[c].intensity = std::clamp(ColourValue(c, 0), 0, 255), e[c].radius = std::clamp(ColourValue(c, 1), 0, 1000);
+    e[c].range = r.mode == 8 ? 0 : ColourValue(c, 2), e[c].impact = ColourValue(c, 3);
+    used += e[c].intensity > 0 ? 1 : 0;
+  }
+  AllocPlane(r, kMask, r.e);
+  if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
+  if (!Sync(r) || used == 0) return;
+  if (used >= 2) AllocPlane(r, kMask2, r.e);
+  if (!Sync(r)) return;
+  const lc::Plane a0 = PlaneOf(kMask), a1 = PlaneOf(kMask2);
+  bool first = true;
+  for (int32_t c = 0; c < 6; ++c) {
+    if (e[c].intensity <= 0) continue;
+    const bool toSecond = !first && e[c].radius >= 1;
+    const lc::Plane& target = first || !toSecond ? a0 : a1;
+    const bool merge = !first && !toSecond;
+    if (!ForRows(r, r.h, [&](int32_t y) {
+          if (target.Usable()) lc::ColourMaskRows(e[c], c, invert, r.sc, r.src, target, merge, Row(y, target));
+        }))
+      return;
+    if (!Sync(r)) return;
+    if (e[c].radius > 0) {
+      Blur(r, first ? kMask : kMask2, e[c].radius);
+      if (!Sync(r)) return;
+      if (!first) {
+        if (a0.Usable() && a1.Usable() && a1.width == a0.width && a1.height == a0.height)
+          for (int32_t y = r.t; y < a0.height; y += r.n) lc::MergeMaskRows(a0, a1, invert, Row(y, a0));
+        if (!Sync(r)) return;
+      }
+    }
+    first = false;
+  }
+}
+
+}  // namespace lcw
