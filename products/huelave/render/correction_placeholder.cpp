@@ -1,11 +1,23 @@
 // Stand-ins for the correction core and the colour science until they join:
-// the worker leaves the output as the host layer filled it (the input), the
+// the worker passes the input through (its rows t, t + T, ...), the
 // conversions are the plain textbook forms on the 8-bit scale.
 #include "products/huelave/render/HuelaveDriver.h"
+#include "framework/FilterContext.h"
+#include "framework/Threads.h"
 
+#include <algorithm>
 #include <cmath>
 
-int32_t HuelaveEffectWorker(int32_t) { return 1; }
+int32_t HuelaveEffectWorker(int32_t t) {
+  FilterContext& c = gContext;
+  const int32_t step = std::max(1, gThreadCount), planes = std::max(1, std::min(4, c.planes));
+  for (int32_t y = c.renderTop + t; y < c.renderBottom; y += step) {
+    if (gAbortWorkers.load()) return 1;
+    for (int32_t x = c.renderLeft; x < c.renderRight; ++x)
+      for (int32_t p = 0; p < planes; ++p) c.accessors.setOutput(x, y, p, c.accessors.getInput(x, y, p));
+  }
+  return 1;
+}
 
 namespace {
 double Lin(int32_t v) {

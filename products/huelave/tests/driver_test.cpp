@@ -161,11 +161,13 @@ TEST_P(HuelaveRenderTest, BlownHighlightsAreStriped) {
       for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayFullResult, x, y, c, maxValue);
   SetControlValue(kHlShowBlown, 1);
   SetControlValue(kHlInfoTab, kHlInfoSheet);
+  SetControlValue(kHlPreview, 0);  // the correction does not run: the output stays as blown above
   Render();
   for (int32_t x = 0; x < 10; ++x)
     EXPECT_EQ(Out(x, 3, 1), x < 8 ? ((x & 1) ? maxValue : 0) : S(250)) << x;
   EXPECT_STREQ(GetControlText(kHlShowBlown), "Show Blown Highlights: 16.67%");
   // Nothing blown: a share of 0.00 per cent.
+  SetControlValue(kHlPreview, 1);
   Image(Grey);
   Render();
   EXPECT_STREQ(GetControlText(kHlShowBlown), "Show Blown Highlights: 0.00%");
