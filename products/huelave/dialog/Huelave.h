@@ -90,6 +90,11 @@ int32_t HuelaveBeforeRender(FilterContext* context);
 int32_t HuelaveRender(FilterContext* context);
 int32_t HuelaveAfterRender(FilterContext* context);
 
+// Product command 7: lays the dialog out for the mode of control 28 when it
+// differs from previousMode; 0 when nothing changed or the blown-highlight and
+// B/W views were cleared, else 1.
+int32_t HuelaveLayoutByMode(int32_t previousMode);
+
 // Language texts: loads the control and long texts of a language (any value
 // but 1 is English for now) and applies Huelave's rules; returns 1.
 int32_t HuelaveLoadLanguage(int32_t language);

@@ -1,8 +1,9 @@
 // Huelave's entry points and the start of the dialog until the settings,
 // presets and event handling join: the controls keep the values of the table,
 // the start values of the dialog state are set, the language follows control
-// 79, and the product commands that the render driver needs (Auto measurement,
-// sample-area mean, colour boxes from the measurement) have simple forms.
+// 79, the mode list lays the dialog out (command 7), and the product commands
+// that the render driver needs (Auto measurement, sample-area mean, colour
+// boxes from the measurement) have simple forms.
 #include "products/huelave/dialog/Huelave.h"
 #include "products/huelave/dialog/HuelaveTables.h"
 #include "framework/Arrays.h"
@@ -71,6 +72,8 @@ int32_t ProductCommand(FilterContext* c, int32_t command, int32_t previous) {
       SetControlBackColor(kHlTargetBox, COLORREF(HlInt(c, kHlTargetColour)));
       return 1;
     }
+    case 7:
+      return HuelaveLayoutByMode(previous);
     case 15:
       HuelaveLoadLanguage(GetControlValue(kHlLanguageCombo));
       return 0;
@@ -133,6 +136,10 @@ int32_t HuelaveHandleEvent(FilterContext* c, int32_t control, int32_t eventCode,
     SetControlText(kHlHelpText, text[0] ? text : HuelaveLongText(256));
     RedrawControl(kHlHelpOn, 0);
     return 1;
+  }
+  if (eventCode == EventChange && control == kHlMode && !gStarting) {
+    FireEvent(7, EventRefresh, previous);
+    return 0;
   }
   if (eventCode == EventChange && control == kHlLanguageCombo && !gStarting) {
     HuelaveLoadLanguage(GetControlValue(kHlLanguageCombo));

@@ -169,9 +169,50 @@ TEST(HuelaveDialog, OverlaysOnThePreview) {
   ASSERT_TRUE(Render());
 }
 
+TEST(HuelaveDialog, EasyAndExpertModeKeepSheetsAndValues) {
+  SetSheet(kHlCastTab, 1);
+  SetControlValue(kHlAdjustCast, 17);
+  SetControlValue(kHlSplitView, 16);
+  SetControlValue(kHlShowBlown, 1);
+  int32_t old = SetControlValue(kHlMode, 0);
+  FireEvent(kHlMode, EventChange, old);
+  ASSERT_TRUE(WaitFor([] { return !Visible(kHlCastTab); }));
+  for (int32_t ctl : {74, 75, 76, 61, 60, 26, 20, 33, 45, 9}) EXPECT_TRUE(Visible(ctl)) << ctl;
+  for (int32_t ctl : {int32_t(kHlBrightnessTab), 77, 78, 4, 30, 5, 40, 8, 41}) EXPECT_FALSE(Visible(ctl)) << ctl;
+  const int32_t w = GetDialogClientWidth();
+  EXPECT_EQ(GetControlPosition(74, 0), w - 133);
+  EXPECT_EQ(GetControlPosition(76, 0), w - 71);
+  EXPECT_EQ(GetItemCount(kHlSplitView), 6);
+  EXPECT_EQ(GetControlValue(kHlSplitView), 0);  // Exposure Stripes is no Easy item
+  EXPECT_EQ(GetItemCount(kHlAutoContrast), 7);
+  EXPECT_EQ(GetControlValue(kHlShowBlown), 0);
+  ASSERT_TRUE(Render());
+  Shoot("easy_mode");
+  old = SetControlValue(kHlMode, 1);
+  FireEvent(kHlMode, EventChange, old);
+  ASSERT_TRUE(WaitFor([] { return Visible(kHlCastTab); }));
+  EXPECT_EQ(GetControlTab(74, 0), kHlCastTab);
+  EXPECT_EQ(GetControlTab(kHlExposureFix, 0), kHlBrightnessTab);
+  EXPECT_EQ(GetControlPosition(74, 0), w - 168);
+  EXPECT_EQ(GetControlValue(kHlCastTab), 0);
+  EXPECT_EQ(GetControlValue(kHlAdjustCast), 17);
+  EXPECT_EQ(GetItemCount(kHlSplitView), 17);
+  EXPECT_EQ(GetItemCount(kHlAutoContrast), 9);
+  EXPECT_TRUE(Visible(74));
+  EXPECT_FALSE(Visible(kHlSlider1));
+  SetSheet(kHlCastTab, 1);
+  EXPECT_TRUE(Visible(kHlSlider1));
+  EXPECT_FALSE(Visible(74));
+  SetSheet(kHlCastTab, 0);
+  SetControlValue(kHlAdjustCast, 0);
+  ASSERT_TRUE(Render());
+}
+
 // ---- the program: the dialog once, the cases from inside its loop -------------
 
+#if VM_PLUGIN_BUILD
 FilterRecord gRecord{};
+#endif
 int gResult = 1;
 bool gRan = false;
 DWORD gStart = 0;

@@ -128,20 +128,32 @@ TEST_F(HuelaveTableTest, EveryRowAsDocumented) {
     EXPECT_EQ(GetControlClass(c.ctl), c.cls);
     EXPECT_EQ(GetControlPosition(c.ctl, 0), c.x);
     EXPECT_EQ(GetControlPosition(c.ctl, 1), c.y);
-    if (c.w >= 0) EXPECT_EQ(GetControlPosition(c.ctl, 2), c.w);
-    if (c.h >= 0 && c.cls != 1) EXPECT_EQ(GetControlPosition(c.ctl, 3), c.h);
+    if (c.w >= 0) {
+      EXPECT_EQ(GetControlPosition(c.ctl, 2), c.w);
+    }
+    if (c.h >= 0 && c.cls != 1) {
+      EXPECT_EQ(GetControlPosition(c.ctl, 3), c.h);
+    }
     EXPECT_EQ(GetControlTab(c.ctl, 0), c.owner);
-    if (c.owner >= 0) EXPECT_EQ(GetControlTab(c.ctl, 1), c.sheet);
+    if (c.owner >= 0) {
+      EXPECT_EQ(GetControlTab(c.ctl, 1), c.sheet);
+    }
     if (c.minimum != kAny) {
       EXPECT_EQ(GetControlRange(c.ctl, 0), c.minimum);
       EXPECT_EQ(GetControlRange(c.ctl, 1), c.maximum);
     }
-    if (c.value != kAny) EXPECT_EQ(GetControlValue(c.ctl), c.value);
+    if (c.value != kAny) {
+      EXPECT_EQ(GetControlValue(c.ctl), c.value);
+    }
     EXPECT_EQ(GetControlDefault(c.ctl), c.defaultValue);
     EXPECT_EQ(int32_t(r.divisor), c.divisor);
     EXPECT_EQ(int32_t(r.scriptable != 0), c.scriptable);
-    if (c.action != kAny) EXPECT_EQ(int32_t(r.action), c.action);
-    if (c.text) EXPECT_STREQ(GetControlText(c.ctl), c.text);
+    if (c.action != kAny) {
+      EXPECT_EQ(int32_t(r.action), c.action);
+    }
+    if (c.text) {
+      EXPECT_STREQ(GetControlText(c.ctl), c.text);
+    }
   }
 }
 
