@@ -222,6 +222,47 @@ TEST_P(HuelaveRenderTest, SplitLinesAndSampleOutline) {
   EXPECT_EQ(Out(0, 4, 1), 0);
 }
 
+TEST_P(HuelaveRenderTest, DragWithoutInstantPreviewKeepsTheLastCorrection) {
+  Image(Grey);
+  for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayFullResult, 3, 3, c, S(77));  // "the last render"
+  HlInt(&gContext, kHlDragState) = 100;  // drawing area 1, Instant Preview off
+  SetControlValue(kHlSplitView, 2);
+  Render();
+  EXPECT_EQ(Out(3, 3, 0), S(77));                 // the correction did not run
+  EXPECT_EQ(Out(24, 1, 0), maxValue);             // the overlays are drawn
+  HlInt(&gContext, kHlDragState) = 0;
+  Render();
+  EXPECT_EQ(Out(3, 3, 0), S(128));                // an idle render corrects again
+}
+
+// Area 1 reddish, area 2 bluish: the statistics and the measurement use the mean of both means.
+int32_t TwoAreas(int32_t x, int32_t, int32_t c) {
+  if (x < 16) return c == 0 ? 200 : 100;
+  if (x >= 32) return c == 2 ? 200 : 100;
+  return 128;
+}
+
+TEST_P(HuelaveRenderTest, TwoSampleAreasAreAveraged) {
+  Image(TwoAreas);
+  SetControlValue(kHlSampleMode, kHlSampleArea);
+  HlReal(&gContext, kHlArea1X0) = 2, HlReal(&gContext, kHlArea1X1) = 12;
+  HlReal(&gContext, kHlArea1Y0) = 2, HlReal(&gContext, kHlArea1Y1) = 12;
+  HlReal(&gContext, kHlArea2X0) = 36, HlReal(&gContext, kHlArea2X1) = 46;
+  HlReal(&gContext, kHlArea2Y0) = 2, HlReal(&gContext, kHlArea2Y1) = 12;
+  HlReal(&gContext, kHlAreaCount) = 2;
+  // A drag with Instant Preview measures the two areas: (200, 100, 100) and (100, 100, 200).
+  SetControlValue(kHlInstantPreview, 1);
+  HlInt(&gContext, kHlDragState) = 102;
+  Render();
+  EXPECT_EQ(HlInt(&gContext, kHlMeasuredColour), int32_t(RGB(150, 100, 150)));
+  EXPECT_EQ(HlInt(&gContext, kHlSourceColour), int32_t(RGB(150, 100, 150)));
+  // The idle render's statistics: D = 100, and the uncorrected areas still show F = 100.
+  HlInt(&gContext, kHlDragState) = 0;
+  Image(TwoAreas);
+  Render();
+  EXPECT_STREQ(GetControlText(kHlCastStats), "Cast: 39.2%   Remaining: 39.2%   Effectivity: 0.0%");
+}
+
 TEST_P(HuelaveRenderTest, UndoSnapshotAndAbort) {
   Image(Grey);
   AllocArray(kHlUndoArray, kHlUndoEntries, 2, 1, 4);

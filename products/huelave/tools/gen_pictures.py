@@ -14,10 +14,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 import importlib.util  # noqa: E402
 
 # Hushgrain's module (it imports Noirvane's as nv); both are named gen_pictures.
-_spec = importlib.util.spec_from_file_location('hg_pictures', os.path.join(HERE, '..', '..', 'hushgrain', 'tools',
+_source = importlib.util.spec_from_file_location('hg_pictures', os.path.join(HERE, '..', '..', 'hushgrain', 'tools',
                                                                            'gen_pictures.py'))
-hg = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(hg)
+hg = importlib.util.module_from_spec(_source)
+_source.loader.exec_module(hg)
 
 
 def pictures():
