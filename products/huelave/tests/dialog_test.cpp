@@ -1,0 +1,266 @@
+// Huelave's dialog, started once: every case runs inside the live dialog (the
+// program's own main starts it and runs the cases from its loop). The state
+// after the start, every sheet of the three tab controls, the German dialog,
+// the split views and the overlays, each waited for and photographed.
+#include "framework/tests/DialogTestSupport.h"
+#include "framework/tests/Screenshot.h"
+#include "framework/tests/TestSupport.h"
+#include "framework/Arrays.h"
+#include "framework/Dialog.h"
+#include "framework/Events.h"
+#include "framework/Language.h"
+#include "products/huelave/dialog/Huelave.h"
+#include "products/huelave/tests/HlSupport.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellCore.h"
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Pumps the dialog's messages until the condition holds, at most `ms` milliseconds.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    PumpMessages();
+    Sleep(10);
+  }
+  return true;
+}
+
+bool Visible(int32_t ctl) {
+  HWND w = gParams->controls[ctl].window;
+  return w && IsWindowVisible(w);
+}
+
+void SetSheet(int32_t tab, int32_t sheet) {
+  const int32_t old = SetControlValue(tab, sheet);
+  FireEvent(tab, EventChange, old);
+  PumpMessages();
+}
+
+// Renders the preview again and waits for the timing text that a finished render writes.
+bool Render() {
+  SetControlText(kHlTimingText, "");
+  DoControlAction(3);
+  return WaitFor([] { return GetControlText(kHlTimingText)[0] != 0; });
+}
+
+void Shoot(const std::string& name) {
+  if (!kImagingLibraryLoads) return;  // a 32-bit standalone program shows no image
+  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpMessages();
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "%s/huelave_%s_%s.bmp", HL_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st",
+                name.c_str());
+  EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+}
+
+TEST(HuelaveDialog, StateAfterTheStart) {
+  EXPECT_EQ(GetControlValue(kHlMode), 1);
+  EXPECT_EQ(GetControlValue(kHlCastTab), 0);
+  EXPECT_EQ(GetControlValue(kHlInfoTab), 0);
+  EXPECT_EQ(GetControlValue(kHlPreview), 1);
+  EXPECT_FALSE(Visible(kHlSampleMode));
+  EXPECT_FALSE(Visible(kHlPicture));
+  char title[256] = {};
+  GetWindowTextA(gDialogWindow, title, sizeof title);
+  EXPECT_NE(std::strstr(title, "Huelave 3.13"), nullptr) << title;
+  EXPECT_EQ(GetFocus(), gParams->controls[255].window);
+  EXPECT_NE(std::strstr(GetControlText(kHlTimingText), " s -> "), nullptr);
+  EXPECT_EQ(HlInt(&gContext, kHlHistogramState), kHlHistogramOpen);
+  const LONG style = GetWindowLongA(gDialogWindow, GWL_STYLE);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_EQ((style & WS_MINIMIZEBOX) != 0, !VM_PLUGIN_BUILD);
+}
+
+struct SheetCase {
+  int32_t tab, sheet;
+  const char* name;
+  std::vector<int32_t> shown, hidden;
+};
+
+TEST(HuelaveDialog, EverySheetShowsItsControls) {
+  const SheetCase cases[] = {
+      {kHlCastTab, 0, "cast", {74, 75, 76, 77, 78, 61, 60, 21, 4, 81, 82, 94}, {30, 32, 5}},
+      {kHlCastTab, 1, "color", {46, 30, 23, 48, 32, 63, 62, 44, 5, 6, 7}, {60, 4}},
+      {kHlBrightnessTab, 0, "brightness", {26, 20, 33, 40, 45, 9, 8, 13, 49, 24}, {41, 55}},
+      {kHlBrightnessTab, 1, "extras", {41, 51, 43, 52, 53, 54, 55}, {20, 8}},
+      {kHlInfoTab, 0, "help", {42, 47, 59}, {98, 17, 11}},
+      {kHlInfoTab, 1, "histo", {98, 93, 92, 89, 88}, {47, 17}},
+      {kHlInfoTab, 2, "info", {17, 39, 29, 18, 95, 96, 84, 197}, {98, 11}},
+      {kHlInfoTab, 3, "prefs", {85, 11, 69, 79, 86, 119, 27, 83, 56, 38}, {17, 47}},
+  };
+  for (const SheetCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetSheet(c.tab, c.sheet);
+    ASSERT_TRUE(WaitFor([&] { return Visible(c.shown.front()); })) << "sheet not shown";
+    for (int32_t ctl : c.shown) EXPECT_TRUE(Visible(ctl)) << ctl;
+    for (int32_t ctl : c.hidden) EXPECT_FALSE(Visible(ctl)) << ctl;
+    ASSERT_TRUE(Render());
+    Shoot(std::string("sheet_") + c.name);
+  }
+  SetSheet(kHlCastTab, 0);
+  SetSheet(kHlBrightnessTab, 0);
+  SetSheet(kHlInfoTab, 0);
+}
+
+TEST(HuelaveDialog, HoverHelpAndTheGermanDialog) {
+  FireEvent(kHlCastType, EventMouseEnter, 0);
+  EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveLongText(kHlCastType));
+  const int32_t old = SetControlValue(kHlLanguageCombo, kLanguageGerman);
+  FireEvent(kHlLanguageCombo, EventChange, old);
+  ASSERT_TRUE(WaitFor([] { return HuelaveCurrentLanguage() == kLanguageGerman; }));
+  EXPECT_STREQ(gParams->controls[kHlCastTab].text, "Farbstich\nFarbe");
+  EXPECT_EQ(GetControlValue(kHlCastTab), 0);
+  FireEvent(kHlCastType, EventMouseEnter, 0);
+  EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveBuiltinText(kLanguageGerman, LanguageLongTexts, kHlCastType));
+  ASSERT_TRUE(Render());
+  Shoot("german_cast");
+  SetSheet(kHlInfoTab, 3);
+  Shoot("german_prefs");
+  SetSheet(kHlInfoTab, 0);
+  SetControlValue(kHlLanguageCombo, kLanguageEnglish);
+  FireEvent(kHlLanguageCombo, EventChange, kLanguageGerman);
+  ASSERT_TRUE(WaitFor([] { return HuelaveCurrentLanguage() == kLanguageEnglish; }));
+  EXPECT_STREQ(gParams->controls[kHlCastTab].text, "Cast\nColor");
+}
+
+TEST(HuelaveDialog, OverlaysOnThePreview) {
+  HlInt(&gContext, kHlSourceColour) = int32_t(RGB(190, 150, 120));
+  SetControlValue(kHlSampleMode, kHlManualBoxes);
+  ASSERT_TRUE(Render());
+  EXPECT_NE(std::strstr(GetControlText(kHlCastStats), "Cast: "), nullptr) << GetControlText(kHlCastStats);
+  for (int32_t split : {2, 4, 7, 8, 16}) {
+    SetControlValue(kHlSplitView, split);
+    ASSERT_TRUE(Render()) << split;
+    Shoot("split_" + std::to_string(split));
+  }
+  SetControlValue(kHlSplitView, 0);
+  SetSheet(kHlInfoTab, kHlInfoSheet);
+  SetControlValue(kHlNeutral, 1);
+  SetControlValue(kHlShowBlown, 1);
+  ASSERT_TRUE(Render());
+  EXPECT_NE(std::strstr(GetControlText(kHlShowBlown), "Show Blown Highlights: "), nullptr);
+  Shoot("neutral");
+  SetControlValue(kHlNeutral, 0);
+  SetControlValue(kHlShowBlown, 0);
+  // A sample area drawn in the preview's middle: the outline and the help text.
+  const int32_t n = std::max(1, gContext.zoom);
+  SetControlValue(kHlSampleMode, kHlSampleArea);
+  HlReal(&gContext, kHlArea1X0) = (gContext.renderLeft + 40) * n, HlReal(&gContext, kHlArea1X1) = (gContext.renderLeft + 140) * n;
+  HlReal(&gContext, kHlArea1Y0) = (gContext.renderTop + 30) * n, HlReal(&gContext, kHlArea1Y1) = (gContext.renderTop + 110) * n;
+  HlReal(&gContext, kHlAreaCount) = 1;
+  SetSheet(kHlInfoTab, 0);
+  const int32_t phase = HlInt(&gContext, kHlAntsPhase);
+  ASSERT_TRUE(Render());
+  EXPECT_GT(HlInt(&gContext, kHlAntsPhase), phase);
+  EXPECT_NE(std::string(GetControlText(kHlHelpText)).find("sample area"), std::string::npos)
+      << GetControlText(kHlHelpText);
+  Shoot("sample_area");
+  SetControlValue(kHlSampleMode, kHlManualBoxes);
+  ASSERT_TRUE(Render());
+}
+
+TEST(HuelaveDialog, EasyAndExpertModeKeepSheetsAndValues) {
+  SetSheet(kHlCastTab, 1);
+  SetControlValue(kHlAdjustCast, 17);
+  SetControlValue(kHlSplitView, 16);
+  SetControlValue(kHlShowBlown, 1);
+  int32_t old = SetControlValue(kHlMode, 0);
+  FireEvent(kHlMode, EventChange, old);
+  ASSERT_TRUE(WaitFor([] { return !Visible(kHlCastTab); }));
+  for (int32_t ctl : {74, 75, 76, 61, 60, 26, 20, 33, 45, 9}) EXPECT_TRUE(Visible(ctl)) << ctl;
+  for (int32_t ctl : {int32_t(kHlBrightnessTab), 77, 78, 4, 30, 5, 40, 8, 41}) EXPECT_FALSE(Visible(ctl)) << ctl;
+  const int32_t w = GetDialogClientWidth();
+  EXPECT_EQ(GetControlPosition(74, 0), w - 133);
+  EXPECT_EQ(GetControlPosition(76, 0), w - 71);
+  EXPECT_EQ(GetItemCount(kHlSplitView), 6);
+  EXPECT_EQ(GetControlValue(kHlSplitView), 0);  // Exposure Stripes is no Easy item
+  EXPECT_EQ(GetItemCount(kHlAutoContrast), 7);
+  EXPECT_EQ(GetControlValue(kHlShowBlown), 0);
+  ASSERT_TRUE(Render());
+  Shoot("easy_mode");
+  old = SetControlValue(kHlMode, 1);
+  FireEvent(kHlMode, EventChange, old);
+  ASSERT_TRUE(WaitFor([] { return Visible(kHlCastTab); }));
+  EXPECT_EQ(GetControlTab(74, 0), kHlCastTab);
+  EXPECT_EQ(GetControlTab(kHlExposureFix, 0), kHlBrightnessTab);
+  EXPECT_EQ(GetControlPosition(74, 0), w - 168);
+  EXPECT_EQ(GetControlValue(kHlCastTab), 0);
+  EXPECT_EQ(GetControlValue(kHlAdjustCast), 17);
+  EXPECT_EQ(GetItemCount(kHlSplitView), 17);
+  EXPECT_EQ(GetItemCount(kHlAutoContrast), 9);
+  EXPECT_TRUE(Visible(74));
+  EXPECT_FALSE(Visible(kHlSlider1));
+  SetSheet(kHlCastTab, 1);
+  EXPECT_TRUE(Visible(kHlSlider1));
+  EXPECT_FALSE(Visible(74));
+  SetSheet(kHlCastTab, 0);
+  SetControlValue(kHlAdjustCast, 0);
+  ASSERT_TRUE(Render());
+}
+
+// ---- the program: the dialog once, the cases from inside its loop -------------
+
+#if VM_PLUGIN_BUILD
+FilterRecord gRecord{};
+#endif
+int gResult = 1;
+bool gRan = false;
+DWORD gStart = 0;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (gRan || !gDialogWindow) return;
+  const bool rendered = GetControlText(kHlTimingText)[0] != 0;
+  const bool late = GetTickCount() - gStart > 30000;
+  if ((gDialog.shownOnce && rendered && GetForegroundWindow() == gDialogWindow) || late) {
+    gRan = true;
+    if (!late) gResult = RUN_ALL_TESTS();
+    else std::fprintf(stderr, "the dialog did not come up with a rendered preview\n");
+    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  SetMessageBoxHook(RecordBox);
+#if VM_PLUGIN_BUILD
+  gStuff = &gRecord;
+  gGlobals->stuff = &gRecord;
+#else
+  if (!kImagingLibraryLoads) {
+    LoadImagingLibrary();
+    gBoxes.clear();
+  }
+#endif
+  AllocParameterBlock();
+  SetProductEntryPoints(HuelaveEntryPoints());
+  gContext.queryFlag = 1;
+  const bool image = SetUpDialogImage(*gStuff, 800, 560, [](int32_t x, int32_t y, int32_t rgb[3]) {
+    // A warm-cast street: a grey wall, a white door, a blue sign and a bright window.
+    int32_t r = 150 + y / 20, g = 130 + y / 24, b = 105 + y / 30;
+    if (x > 250 && x < 400 && y > 150 && y < 520) r = 235, g = 222, b = 200;
+    if (x > 520 && x < 700 && y > 80 && y < 180) r = 60, g = 90, b = 170;
+    if (x > 80 && x < 200 && y > 60 && y < 200) r = 255, g = 252, b = 240;
+    rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
+  });
+  if (!image) return 1;
+  gStart = GetTickCount();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
+  RunFilterDialog(gGlobals);
+  KillTimer(nullptr, timer);
+  ForgetMissingLibraryBox();
+  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
+  if (!gRan) return 1;
+  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
+}
