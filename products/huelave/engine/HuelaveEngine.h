@@ -42,7 +42,8 @@ struct HlKeptState {
 };
 
 // The callbacks of a run. barrier answers false when the run was aborted;
-// progress (thread 0 only) answers true when the user asked to stop; aborted
+// progress (thread 0 only, done of total over all passes of the run) answers
+// true when the user asked to stop; aborted
 // is read by every thread once per row or column.
 struct HlRunHooks {
   void* user = nullptr;
@@ -69,6 +70,7 @@ struct HlRun {
   std::vector<int64_t> threadSum, threadCount;  // per-thread exposure statistics
   std::vector<std::vector<int32_t>> stripeCurve;  // per-thread curve of the Exposure Stripes
   bool pass1Ran = false;
+  int32_t passCount = 1;  // passes that report progress
   int32_t givenTarget[3] = {128, 128, 128};  // the target as the run received it
 };
 

@@ -161,9 +161,12 @@ bool Step(HlRun& run, int32_t* step) {
 }
 
 
-// Thread 0's progress report, which may ask the run to stop.
-bool Progress(HlRun& run, int32_t t, int32_t done, int32_t total) {
-  if (t == 0 && run.hooks.progress && run.hooks.progress(run.hooks.user, done, total)) {
+// Thread 0's progress report over all passes that run, in thousandths of a
+// pass; it may ask the run to stop.
+bool Progress(HlRun& run, int32_t t, int32_t pass, int32_t done, int32_t total) {
+  if (t == 0 && run.hooks.progress &&
+      run.hooks.progress(run.hooks.user, pass * 1000 + int32_t(int64_t(done) * 1000 / std::max(total, 1)),
+                         run.passCount * 1000)) {
     if (run.hooks.abort) run.hooks.abort(run.hooks.user);
     return false;
   }
@@ -394,7 +397,7 @@ bool CastPass(const Ctx& c, HlRun& run, int32_t t) {
   const int32_t swatchX = c.x0 + ((c.x1 - c.x0) * 5) / 100;
   int64_t sum = 0, count = 0;
   for (int32_t y = c.y0 + t; y < c.y1; y += N) {
-    if (!Progress(run, t, y - c.y0, c.y1 - c.y0)) return false;
+    if (!Progress(run, t, 0, y - c.y0, c.y1 - c.y0)) return false;
     CastParams rowParams = base;
     int32_t rowSrc[3] = {src[0], src[1], src[2]};
     if (stripes && (c.split == 9 || c.split == 11 || c.split == 12)) {
@@ -470,7 +473,7 @@ bool ContrastPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step) {
   const bool stats = c.dialog && c.whole && V[kExposureFix] > 6;
   int64_t sum = 0, count = 0;
   for (int32_t y = c.y0 + t; y < c.y1; y += N) {
-    if (!Progress(run, t, y - c.y0, c.y1 - c.y0)) return false;
+    if (!Progress(run, t, c.pass1 ? 1 : 0, y - c.y0, c.y1 - c.y0)) return false;
     if (y < c.cy0 || y >= c.cy1) continue;
     for (int32_t x = c.cx0; x < c.cx1; ++x) {
       int32_t p[3], old[3];
@@ -623,7 +626,7 @@ bool FinalPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step, bool contrast
   std::vector<int32_t>& own = run.stripeCurve[size_t(t)];
   int32_t ownStripe = -1;
   for (int32_t x = c.x0 + t; x < c.x1; x += N) {
-    if (!Progress(run, t, x - c.x0, w)) return false;
+    if (!Progress(run, t, run.passCount - 1, x - c.x0, w)) return false;
     if (x < c.cx0 || x >= c.cx1) continue;
     int32_t sx = x;
     if (stripes) {
@@ -711,6 +714,12 @@ int32_t HlRunThread(HlRun& run, int32_t t) {
     if (CastType(c, run.in.castSource) == 4 || c.split > 6)
       for (int32_t& v : run.in.castTarget) v = std::max(v, 1);
     run.pass1Ran = c.pass1;
+    run.passCount = std::max(1, int32_t(c.pass1) + int32_t(c.contrast) + int32_t(c.tone));
+    // A stop asked for before the run began: no thread starts a row.
+    if (!Progress(run, 0, 0, 0, 1)) {
+      Step(run, &step);
+      return 1;
+    }
   }
   if (!Step(run, &step)) return 1;
   if (c.pass1 && !CastPass(c, run, t)) return 1;
