@@ -1,10 +1,83 @@
 // Prints the colour science's answers over grids for check_engine.py.
 #include "products/huelave/engine/HuelaveColour.h"
+#include "products/huelave/engine/HuelaveEngine.h"
+#include "products/huelave/engine/tests/HlTestRunner.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
-int main() {
+namespace {
+
+// The image both sides build: a spread of levels and hues.
+HlTestImage Pattern(bool sixteen) {
+  HlTestImage im(23, 17);
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x) {
+      const int32_t base = (x * 37 + y * 91) % 256;
+      const int32_t v[3] = {base, (base * 3 + 50) % 256, (255 - base + x) % 256};
+      for (int c = 0; c < 3; ++c) im.at(x, y)[c] = sixteen ? v[c] * 128 + (x * y + c) % 128 : v[c];
+    }
+  return im;
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::pair<int, int>> values;
+  int src[3], tgt[3];
+  bool dialog;
+};
+
+void Core() {
+  std::vector<Case> cases;
+  for (int type : {3, 4, 5, 7, 8, 9, 10})
+    for (int precise : {0, 1})
+      for (int sample : {1, 5}) {
+        cases.push_back({"cast" + std::to_string(type) + "p" + std::to_string(precise) + "m" + std::to_string(sample),
+                         {{60, type}, {21, precise}, {31, sample}}, {150, 120, 96}, {128, 128, 128}, false});
+        cases.push_back({"mod" + std::to_string(type) + "p" + std::to_string(precise) + "m" + std::to_string(sample),
+                         {{60, type}, {21, precise}, {31, sample}, {81, 40}, {82, -30}}, {90, 110, 140}, {120, 118, 100},
+                         false});
+      }
+  for (int method = 0; method <= 11; ++method)
+    for (int sat : {40, -60})
+      cases.push_back({"sat" + std::to_string(method) + "_" + std::to_string(sat), {{54, method}, {55, sat}},
+                       {128, 128, 128}, {128, 128, 128}, false});
+  cases.push_back({"exposure", {{8, 120}, {13, 30}}, {128, 128, 128}, {128, 128, 128}, false});
+  cases.push_back({"exposure_dark", {{8, -250}}, {128, 128, 128}, {128, 128, 128}, false});
+  cases.push_back({"hs", {{41, 20}, {43, -30}, {51, 10}, {52, 5}}, {128, 128, 128}, {128, 128, 128}, false});
+  cases.push_back({"hs_satfix", {{41, -25}, {43, 40}, {49, 1}}, {128, 128, 128}, {128, 128, 128}, false});
+  cases.push_back({"autocontrast", {{40, 300}, {20, 3}}, {128, 128, 128}, {128, 128, 128}, true});
+  cases.push_back({"autocontrast_mild", {{40, 1}, {20, 2}}, {128, 128, 128}, {128, 128, 128}, true});
+  cases.push_back({"cast_contrast_sat", {{60, 3}, {40, 500}, {20, 3}, {55, 25}}, {150, 120, 96}, {128, 128, 128}, true});
+  for (bool sixteen : {false, true})
+    for (const Case& k : cases) {
+      HlTestRun r;
+      r.input = Pattern(sixteen);
+      HlRunInputs in;
+      for (auto [i, v] : k.values) in.values[i] = v;
+      for (int c = 0; c < 3; ++c) in.castSource[c] = k.src[c], in.castTarget[c] = k.tgt[c];
+      in.dialogShown = k.dialog, in.sixteenBit = sixteen;
+      r.Run(in, 3);
+      std::printf("case %s %d %d %d %d %d %d %d %d %zu", k.name.c_str(), int(sixteen), int(k.dialog), k.src[0], k.src[1],
+                  k.src[2], k.tgt[0], k.tgt[1], k.tgt[2], k.values.size());
+      for (auto [i, v] : k.values) std::printf(" %d %d", i, v);
+      std::printf("\npx");
+      for (int32_t v : r.output.px) std::printf(" %d", v);
+      std::printf("\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "core") == 0) {
+    Core();
+    return 0;
+  }
   for (int r = 0; r <= 255; r += 15)
     for (int g = 0; g <= 255; g += 15)
       for (int b = 0; b <= 255; b += 15)
