@@ -51,6 +51,10 @@ struct HlRunHooks {
   bool (*progress)(void* user, int32_t done, int32_t total) = nullptr;
   bool (*aborted)(void* user) = nullptr;
   void (*abort)(void* user) = nullptr;
+  // Optional: deals rows 0..count-1 of pass `deal` (0..3, each from 0 at the
+  // run's start) in chunks, answering the next chunk's first row or count.
+  // Without it thread t takes the rows t, t + N, ...
+  int32_t (*takeShare)(void* user, int32_t deal, int32_t count, int32_t chunk) = nullptr;
 };
 
 // One run's shared state: set up once, then every thread calls HlRunThread.

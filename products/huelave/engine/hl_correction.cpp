@@ -1,7 +1,7 @@
 // The correction core: set-up and cast parameters, the cast pass, the
-// contrast pass and the final tone pass. Thread t takes rows (or, in the final
-// pass, columns) t, t + N, ...; thread 0 builds the tables between barrier
-// steps. Counts that every thread adds to are kept per thread and summed by
+// contrast pass and the final tone pass. Thread t takes rows t, t + N, ... of
+// every pass (or chunks of rows as they ask); thread 0 builds the tables
+// between barrier steps. Counts that every thread adds to are kept per thread and summed by
 // thread 0 after the step, so the result never depends on the thread count.
 #include "products/huelave/engine/HuelaveColour.h"
 #include "products/huelave/engine/HuelaveEngine.h"
@@ -172,6 +172,38 @@ bool Progress(HlRun& run, int32_t t, int32_t pass, int32_t done, int32_t total) 
   }
   return !Aborted(run);
 }
+
+// The rows of one pass for one thread: interleaved (t, t + N, ...), or in
+// chunks as the threads ask when the caller deals shares. No row's result
+// depends on the thread that does it.
+class RowDealer {
+ public:
+  RowDealer(HlRun& run, int32_t t, int32_t deal, int32_t y0, int32_t y1)
+      : run_(run), deal_(deal), y0_(y0), count_(std::max(y1 - y0, 0)), cur_(y0 + t), end_(y0) {
+    chunk_ = std::max(1, count_ / (run.threads * 16));
+    if (run.hooks.takeShare) cur_ = y0;
+  }
+  bool Next(int32_t* y) {
+    if (!run_.hooks.takeShare) {
+      if (cur_ >= y0_ + count_) return false;
+      *y = cur_;
+      cur_ += run_.threads;
+      return true;
+    }
+    if (cur_ >= end_) {
+      const int32_t first = run_.hooks.takeShare(run_.hooks.user, deal_, count_, chunk_);
+      if (first >= count_) return false;
+      cur_ = y0_ + first;
+      end_ = y0_ + std::min(first + chunk_, count_);
+    }
+    *y = cur_++;
+    return true;
+  }
+
+ private:
+  HlRun& run_;
+  int32_t deal_, y0_, count_, cur_, end_, chunk_ = 1;
+};
 
 // Multi: the source position that makes every split area show the same section.
 void MultiSource(const Ctx& c, int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
@@ -383,7 +415,6 @@ void Bin(const Ctx& c, HlRun& run, int32_t t, const int32_t* p) {
 // Pass 1: the cast pass.
 bool CastPass(const Ctx& c, HlRun& run, int32_t t) {
   const int32_t* V = c.V;
-  const int32_t N = run.threads;
   int32_t src[3] = {run.in.castSource[0], run.in.castSource[1], run.in.castSource[2]};
   const int32_t* tgt = run.givenTarget;
   const int32_t k0 = CastType(c, src);
@@ -396,7 +427,8 @@ bool CastPass(const Ctx& c, HlRun& run, int32_t t) {
   const bool swatch = c.dialog && (c.split == 9 || c.split == 11 || c.split == 12);
   const int32_t swatchX = c.x0 + ((c.x1 - c.x0) * 5) / 100;
   int64_t sum = 0, count = 0;
-  for (int32_t y = c.y0 + t; y < c.y1; y += N) {
+  RowDealer rows(run, t, 0, c.y0, c.y1);
+  for (int32_t y; rows.Next(&y);) {
     if (!Progress(run, t, 0, y - c.y0, c.y1 - c.y0)) return false;
     CastParams rowParams = base;
     int32_t rowSrc[3] = {src[0], src[1], src[2]};
@@ -442,18 +474,11 @@ bool CastPass(const Ctx& c, HlRun& run, int32_t t) {
   return true;
 }
 
-// The exposure-curve value of a level, from array 7 or a stripe's own curve.
-int32_t Curve(const Ctx& c, const std::vector<int32_t>& curve, bool stripe, int32_t v) {
-  if (stripe) return At(curve, std::min(v / c.s, 255));
-  return At(curve, v);
-}
-
 int32_t Luma(const int32_t* p) { return (587 * p[1] + 299 * p[0] + 114 * p[2]) / 1000; }
 
 // Pass 2: the contrast pass.
 bool ContrastPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step) {
   const int32_t* V = c.V;
-  const int32_t N = run.threads;
   const bool autoContrast = V[kContrast] > 0 && V[kAutoContrast] != 8;
   const bool manual = V[kContrast] != 0 && V[kAutoContrast] == 8;
   if (t == 0 && autoContrast && c.dialog && !run.hist[0].empty())
@@ -472,7 +497,8 @@ bool ContrastPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step) {
   const bool histRow = c.dialog && c.whole && V[kExposureFix] >= 2 && V[kExposureFix] <= 5;
   const bool stats = c.dialog && c.whole && V[kExposureFix] > 6;
   int64_t sum = 0, count = 0;
-  for (int32_t y = c.y0 + t; y < c.y1; y += N) {
+  RowDealer rows(run, t, 1, c.y0, c.y1);
+  for (int32_t y; rows.Next(&y);) {
     if (!Progress(run, t, c.pass1 ? 1 : 0, y - c.y0, c.y1 - c.y0)) return false;
     if (y < c.cy0 || y >= c.cy1) continue;
     for (int32_t x = c.cx0; x < c.cx1; ++x) {
@@ -581,10 +607,9 @@ void BuildStripeCurve(const Ctx& c, int32_t p, std::vector<int32_t>& curve) {
   }
 }
 
-// The final tone pass, by columns.
+// The final tone pass.
 bool FinalPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step, bool contrastRan) {
   const int32_t* V = c.V;
-  const int32_t N = run.threads;
   if (V[kExposureFix] > 0 && c.dialog) {
     if (t == 0) MeasureExposureFix(c, run, contrastRan);
     if (!Step(run, step)) return false;
@@ -605,8 +630,9 @@ bool FinalPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step, bool contrast
   if (fromCopy) {
     if (t == 0) run.copy1.assign(size_t(std::max(w, 0)) * size_t(std::max(hgt, 0)) * 3, 0);
     if (!Step(run, step)) return false;
-    for (int32_t x = c.x0 + t; x < c.x1; x += N)
-      for (int32_t y = c.y0; y < c.y1; ++y) {
+    RowDealer copyRows(run, t, 2, c.y0, c.y1);
+    for (int32_t y; copyRows.Next(&y);)
+      for (int32_t x = c.x0; x < c.x1; ++x) {
         int32_t p[3];
         Read(c, true, x, y, p);
         const size_t at = (size_t(y - c.y0) * size_t(w) + size_t(x - c.x0)) * 3;
@@ -623,21 +649,35 @@ bool FinalPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step, bool contrast
   const bool bw = ((!contrastRan && !run.pass1Ran) || !c.castActive) && V[kBw] && V[kBwBefore] == 1;
   const int32_t swatchY = c.y0 + (hgt * 5) / 100;
   static const int32_t kStripePercent[6] = {63, 82, 100, 135, 170, 240};
+  // Each thread's curves of the six stripes, built when first needed.
   std::vector<int32_t>& own = run.stripeCurve[size_t(t)];
-  int32_t ownStripe = -1;
-  for (int32_t x = c.x0 + t; x < c.x1; x += N) {
-    if (!Progress(run, t, run.passCount - 1, x - c.x0, w)) return false;
-    if (x < c.cx0 || x >= c.cx1) continue;
-    int32_t sx = x;
-    if (stripes) {
-      const int32_t j = std::clamp(w > 0 ? int32_t(int64_t(x - c.x0 - c.dx) * 6 / w) : 0, 0, 5);
-      if (j != ownStripe) BuildStripeCurve(c, HlCombinePercent(kStripePercent[j], e), own), ownStripe = j;
-      if (c.multi) sx = std::clamp(c.x0 + int32_t((run.in.splitX - c.x0) * 5 / (6.0 * std::max(run.in.zoom, 1))) +
-                                       (x - c.x0) % (w / 6 + 1),
-                                   c.x0, c.x1 - 1);
-    }
-    const std::vector<int32_t>& curve = stripes ? own : run.curve7;
-    for (int32_t y = c.cy0; y < c.cy1; ++y) {
+  bool built[6] = {};
+  // Rows rather than columns: every pixel of this pass stands alone, and rows
+  // keep the image's memory in order; the result is the same.
+  RowDealer rows(run, t, 3, c.y0, c.y1);
+  for (int32_t y; rows.Next(&y);) {
+    if (!Progress(run, t, run.passCount - 1, y - c.y0, hgt)) return false;
+    if (y < c.cy0 || y >= c.cy1) continue;
+    for (int32_t x = c.cx0; x < c.cx1; ++x) {
+      int32_t sx = x, j = 0;
+      if (stripes) {
+        j = std::clamp(w > 0 ? int32_t(int64_t(x - c.x0 - c.dx) * 6 / w) : 0, 0, 5);
+        if (!built[j]) {
+          std::vector<int32_t> curve;
+          BuildStripeCurve(c, HlCombinePercent(kStripePercent[j], e), curve);
+          own.resize(6 * 256);
+          std::copy(curve.begin(), curve.end(), own.begin() + j * 256);
+          built[j] = true;
+        }
+        if (c.multi)
+          sx = std::clamp(c.x0 + int32_t((run.in.splitX - c.x0) * 5 / (6.0 * std::max(run.in.zoom, 1))) +
+                              (x - c.x0) % (w / 6 + 1),
+                          c.x0, c.x1 - 1);
+      }
+      const int32_t* stripeCurve = stripes ? own.data() + j * 256 : nullptr;
+      auto curveAt = [&](int32_t v) {
+        return stripeCurve ? stripeCurve[std::clamp(v / c.s, 0, 255)] : At(run.curve7, v);
+      };
       int32_t p[3], old[3];
       if (fromCopy) {
         const size_t at = (size_t(y - c.y0) * size_t(w) + size_t(sx - c.x0)) * 3;
@@ -648,9 +688,9 @@ bool FinalPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step, bool contrast
       std::copy(old, old + 3, p);
       if (bw) Grey(p);
       if (!satFix) {
-        for (int i = 0; i < 3; ++i) p[i] = Curve(c, curve, stripes, p[i]) + (histo ? Dither(c, 5, x, y, i) : 0);
+        for (int i = 0; i < 3; ++i) p[i] = curveAt(p[i]) + (histo ? Dither(c, 5, x, y, i) : 0);
       } else {
-        Rebuild(Curve(c, curve, stripes, Luma(p)) + (histo ? Dither(c, 5, x, y, 0) : 0), p);
+        Rebuild(curveAt(Luma(p)) + (histo ? Dither(c, 5, x, y, 0) : 0), p);
       }
       if (hs) {
         if (!satFix) {
@@ -661,7 +701,7 @@ bool FinalPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step, bool contrast
         }
       }
       if (V[kSaturation] != 0) Saturate(c, p);
-      if (stripes && y < swatchY) p[0] = p[1] = p[2] = Curve(c, curve, true, c.half);
+      if (stripes && y < swatchY) p[0] = p[1] = p[2] = curveAt(c.half);
       Write(c, x, y, p, old, nullptr);
     }
   }

@@ -55,6 +55,8 @@ bool Progress(void*, int32_t done, int32_t total) {
 }
 bool Aborted(void*) { return gAbortWorkers.load(std::memory_order_relaxed) != 0; }
 void Abort(void*) { gAbortWorkers.store(1); }
+// Rows as the threads ask: the ones the system serves best do most.
+int32_t Take(void*, int32_t deal, int32_t count, int32_t chunk) { return TakeShare(deal, count, chunk); }
 
 int32_t Colour(uint32_t c, int32_t i) { return int32_t((c >> (8 * i)) & 0xFF); }
 
@@ -110,7 +112,7 @@ int32_t HuelaveRunCorrection(const int32_t castSource[3], int32_t castTarget[3],
 
   run.kept = &kept;
   run.px = {nullptr, GetIn, GetOut, SetOut, GetMask};
-  run.hooks = {nullptr, Barrier, Progress, Aborted, Abort};
+  run.hooks = {nullptr, Barrier, Progress, Aborted, Abort, Take};
   const int32_t n = multi ? std::max(GetCpuCount(), 1) : 1;
   HlPrepareRun(run, n);
   gAbortWorkers.store(0);

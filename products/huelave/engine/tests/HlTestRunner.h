@@ -4,6 +4,7 @@
 #include "products/huelave/engine/HuelaveEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -61,6 +62,12 @@ struct HlTestRun {
     auto* r = static_cast<HlTestRun*>(u);
     return r->abortAtProgress >= 0 && r->progressCalls++ >= r->abortAtProgress;
   }
+  std::atomic<int32_t> deals[4];
+  bool shares = false;  // deal rows in chunks instead of interleaving
+  static int32_t Take(void* u, int32_t deal, int32_t count, int32_t chunk) {
+    const int32_t first = static_cast<HlTestRun*>(u)->deals[deal].fetch_add(chunk);
+    return std::min(first, count);
+  }
   static bool Aborted(void* u) { return static_cast<HlTestRun*>(u)->abortFlag.load() != 0; }
   static void Abort(void* u) {
     auto* r = static_cast<HlTestRun*>(u);
@@ -72,23 +79,29 @@ struct HlTestRun {
   // Runs the correction on n threads; the output starts as a copy of the input.
   void Run(HlRunInputs in, int32_t n) {
     output = input;
-    threads = n, arrived = 0, progressCalls = 0;
-    abortFlag.store(0);
     in.passWidth = in.passWidth ? in.passWidth : input.w;
     in.passHeight = in.passHeight ? in.passHeight : input.h;
     if (in.x1 == 0) in.x1 = input.w;
     if (in.y1 == 0) in.y1 = input.h;
+    lastTarget = RunWith(in, n, {this, In, Out, Set, mask.empty() ? nullptr : Mask});
+  }
+  std::array<int32_t, 3> lastTarget = {};
+
+  // The same over pixels the caller serves (the benchmark's buffers).
+  std::array<int32_t, 3> RunWith(const HlRunInputs& in, int32_t n, const HlPixels& px) {
+    threads = n, arrived = 0, progressCalls = 0;
+    abortFlag.store(0);
     HlRun run;
     run.in = in;
     run.kept = &kept;
-    run.px = {this, In, Out, Set, mask.empty() ? nullptr : Mask};
-    run.hooks = {this, Barrier, Progress, Aborted, Abort};
+    run.px = px;
+    run.hooks = {this, Barrier, Progress, Aborted, Abort, shares ? Take : nullptr};
+    for (auto& d : deals) d.store(0);
     HlPrepareRun(run, n);
     std::vector<std::thread> pool;
     for (int32_t t = 1; t < n; ++t) pool.emplace_back([&run, t] { HlRunThread(run, t); });
     HlRunThread(run, 0);
     for (auto& th : pool) th.join();
-    lastTarget[0] = run.in.castTarget[0], lastTarget[1] = run.in.castTarget[1], lastTarget[2] = run.in.castTarget[2];
+    return {run.in.castTarget[0], run.in.castTarget[1], run.in.castTarget[2]};
   }
-  int32_t lastTarget[3] = {};
 };

@@ -269,10 +269,11 @@ TEST(HuelaveCorrection, ThreadCountDoesNotChangeTheResult) {
     const std::vector<int32_t> one = r.output.px;
     const HlKeptState k1 = r.kept;
     EXPECT_NE(one, r.input.px);
-    for (int32_t n : {2, 3, 8}) {
+    for (auto [n, shares] : {std::pair{2, false}, {3, false}, {8, false}, {3, true}, {8, true}}) {
       r.kept = HlKeptState{};
+      r.shares = shares;
       r.Run(in, n);
-      EXPECT_EQ(r.output.px, one) << n << " threads, 16-bit " << sixteen;
+      EXPECT_EQ(r.output.px, one) << n << " threads, shares " << shares << ", 16-bit " << sixteen;
       EXPECT_EQ(r.kept.levelLow, k1.levelLow);
       EXPECT_EQ(r.kept.levelHigh, k1.levelHigh);
       EXPECT_EQ(r.kept.exposureFixAmount, k1.exposureFixAmount);
