@@ -20,11 +20,13 @@ def tdiv(a, b):
     return np.where((a < 0) != (b < 0), -q, q)
 
 
-def pattern(sixteen):
+def pattern(sixteen, dark):
     w, h = 23, 17
     y, x = np.mgrid[0:h, 0:w]
     base = (x * 37 + y * 91) % 256
     v = [base, (base * 3 + 50) % 256, (255 - base + x) % 256]
+    if dark:
+        v = [c // 3 for c in v]
     if sixteen:
         v = [v[c] * 128 + (x * y + c) % 128 for c in range(3)]
     return [np.asarray(c, dtype=np.int64) for c in v]
@@ -51,6 +53,61 @@ def percent(v):
     return 100
 
 
+def combine(t, e):
+    if t < 100 and e != 0:
+        k = 10000 // t - 100
+        return e - k + 100 if e >= k else 10000 // (k - e + 100)
+    return t + e
+
+
+def thirds(bins):
+    s, m, h = int(bins[:85].sum()), int(bins[85:171].sum()), int(bins[171:].sum())
+    total = s + m + h
+    if total:
+        s, m, h = s * 1000 // total, m * 1000 // total, h * 1000 // total
+    return s, m, h
+
+
+def search(bins, v9, sens):
+    S, M, H = thirds(bins)
+    if v9 == 2:
+        mx = max(S, M, H)
+        if S == mx or (H == mx and mx - mx // 20 < S):
+            mode, up = 1, True
+        elif M == mx:
+            mode, up = 2, S >= H
+        else:
+            mode, up = 3, False
+    elif v9 == 3:
+        mode, up = 1, S > M
+    elif v9 == 4:
+        mode, up = 2, S >= H
+    else:
+        mode, up = 3, M >= H
+    best, remembered = 1000, (450 if up else 35)
+    for p in (range(100, 451) if up else range(100, 34, -1)):
+        cv = curve(p, 255, sens)
+        mapped = np.bincount(np.clip(cv, 0, 255), weights=bins, minlength=256)
+        s, m, h = thirds(mapped.astype(np.int64))
+        a, b = {1: (m, s), 2: (h, s), 3: (h, m)}[mode]
+        if (a >= b) if up else (b >= a):
+            return p
+        if abs(a - b) < best:
+            best, remembered = abs(a - b), p
+    if up:
+        return remembered if remembered < 450 else 100
+    return remembered if remembered > 35 else 100
+
+
+def fixed_amount(mean, v9):
+    e0 = 0
+    for h in range(1, 501):
+        if int(math.pow(mean / 255.0, 100.0 / h) * 255.0 + 0.5) > 127:
+            e0 = h - 100
+            break
+    return {7: int(e0 / 8), 8: int(e0 / 4), 9: int(e0 / 2), 10: int(e0 * 3 / 4), 11: e0}[v9]
+
+
 def neutral(method, r, g, b):
     mx, mn = np.maximum(np.maximum(r, g), b), np.minimum(np.minimum(r, g), b)
     return {2: r + g + b - mn - mx, 3: np.trunc(0.7152 * g + 0.2126 * r + 0.0722 * b).astype(np.int64),
@@ -65,7 +122,7 @@ def saturate(V, px):
     return [tdiv(c * f + (100 - f) * n, 100) for c in px]
 
 
-def simulate(sixteen, dialog, src, tgt, V):
+def simulate(sixteen, dialog, src, tgt, V, dark):
     s = 128 if sixteen else 1
     mx = 32640 if sixteen else 255
     half = 16384 if sixteen else 128
@@ -75,7 +132,7 @@ def simulate(sixteen, dialog, src, tgt, V):
     tone = g(9) != 0 or g(25) == 16 or g(41) != 0 or g(43) != 0
     contrast = g(40) != 0 or (g(8) != 0 and not tone)
     cast_active = src != tgt and g(60) >= 2
-    px = pattern(sixteen)
+    px = pattern(sixteen, dark)
     inp = [c.copy() for c in px]
     ramp3 = np.array([int(math.sin(i * 6.2831853 / (s * 509)) * s * 254) for i in range(n)], dtype=np.int64)
     ramp6 = np.array([int(math.sin((192 * s + i) * 6.2831853 / (s * 256)) * s * 126) + 128 * s for i in range(n)],
@@ -162,9 +219,17 @@ def simulate(sixteen, dialog, src, tgt, V):
         if g(55) != 0 and not tone:
             px = saturate(V, px)
         px = [np.clip(c, 0, top) for c in px]
-    # Final pass (no exposure fix here).
+    # Final pass, with the exposure fix measured on the whole image.
     if tone:
-        cv = curve(percent(g(8)), 32767 if sixteen else 255, g(13))
+        e = 0
+        if 2 <= g(9) <= 5 and dialog:
+            hist = np.bincount(np.clip(tdiv(px[0] + px[1] + px[2], 3), 0, n - 1).ravel(), minlength=n)
+            bins = hist.reshape(256, -1).sum(1) if sixteen else hist
+            e = search(bins.astype(np.int64), g(9), g(13)) - 100
+        elif g(9) >= 7 and dialog:
+            total = int(tdiv(inp[0] + inp[1] + inp[2], s).sum())
+            e = fixed_amount(total // (3 * inp[0].size), g(9))
+        cv = curve(combine(percent(g(8)), e), 32767 if sixteen else 255, g(13))
         if g(49):
             r, gg, b = px
             Y = cv[np.clip(tdiv(587 * gg + 299 * r + 114 * b, 1000), 0, len(cv) - 1)]
@@ -207,7 +272,7 @@ for head, body in zip(lines[0::2], lines[1::2]):
     nv = int(f[10])
     V = {int(f[11 + 2 * i]): int(f[12 + 2 * i]) for i in range(nv)}
     got = np.array([int(v) for v in body.split()[1:]], dtype=np.int64)
-    want = simulate(sixteen, dialog, src, tgt, V)
+    want = simulate(sixteen, dialog, src, tgt, V, name.startswith("dark"))
     count += 1
     if not np.array_equal(got, want):
         bad = np.nonzero(got != want)[0]

@@ -12,13 +12,15 @@
 
 namespace {
 
-// The image both sides build: a spread of levels and hues.
-HlTestImage Pattern(bool sixteen) {
+// The image both sides build: a spread of levels and hues; "dark" cases
+// divide its levels by 3.
+HlTestImage Pattern(bool sixteen, bool dark) {
   HlTestImage im(23, 17);
   for (int32_t y = 0; y < im.h; ++y)
     for (int32_t x = 0; x < im.w; ++x) {
       const int32_t base = (x * 37 + y * 91) % 256;
-      const int32_t v[3] = {base, (base * 3 + 50) % 256, (255 - base + x) % 256};
+      int32_t v[3] = {base, (base * 3 + 50) % 256, (255 - base + x) % 256};
+      if (dark) v[0] /= 3, v[1] /= 3, v[2] /= 3;
       for (int c = 0; c < 3; ++c) im.at(x, y)[c] = sixteen ? v[c] * 128 + (x * y + c) % 128 : v[c];
     }
   return im;
@@ -53,10 +55,15 @@ void Core() {
   cases.push_back({"autocontrast", {{40, 300}, {20, 3}}, {128, 128, 128}, {128, 128, 128}, true});
   cases.push_back({"autocontrast_mild", {{40, 1}, {20, 2}}, {128, 128, 128}, {128, 128, 128}, true});
   cases.push_back({"cast_contrast_sat", {{60, 3}, {40, 500}, {20, 3}, {55, 25}}, {150, 120, 96}, {128, 128, 128}, true});
+  for (int v9 : {2, 3, 4, 5, 7, 8, 9, 10, 11}) {
+    cases.push_back({"expfix" + std::to_string(v9), {{9, v9}, {13, 20}}, {128, 128, 128}, {128, 128, 128}, true});
+    cases.push_back({"expfix_exposure" + std::to_string(v9), {{9, v9}, {8, -80}}, {128, 128, 128}, {128, 128, 128}, true});
+    cases.push_back({"dark_expfix" + std::to_string(v9), {{9, v9}}, {128, 128, 128}, {128, 128, 128}, true});
+  }
   for (bool sixteen : {false, true})
     for (const Case& k : cases) {
       HlTestRun r;
-      r.input = Pattern(sixteen);
+      r.input = Pattern(sixteen, k.name.rfind("dark", 0) == 0);
       HlRunInputs in;
       for (auto [i, v] : k.values) in.values[i] = v;
       for (int c = 0; c < 3; ++c) in.castSource[c] = k.src[c], in.castTarget[c] = k.tgt[c];
