@@ -319,12 +319,18 @@ TEST(HuelaveCorrection, SixteenBitAgreesWithEightBit) {
 TEST(HuelaveCorrection, AbortLeavesAtOnce) {
   HlTestRun r;
   r.input = Gradient(40, 200, 30, 0, -25);
+  // Asked before the run: no thread starts a row.
+  r.abortAtProgress = 0;
+  r.Run(Heavy(), 4);
+  EXPECT_EQ(r.output.px, r.input.px);
+  // Asked at the third row of one thread: two rows of the cast pass were
+  // written, nothing after them and no later pass.
   r.abortAtProgress = 3;
-  HlRunInputs in = Heavy();
-  r.Run(in, 4);
-  // The rows after the abort keep the input: the cast pass stopped.
-  EXPECT_EQ(std::vector<int32_t>(r.output.px.end() - 40 * 3 * 10, r.output.px.end()),
-            std::vector<int32_t>(r.input.px.end() - 40 * 3 * 10, r.input.px.end()));
+  r.Run(Heavy(), 1);
+  const size_t row = 40 * 3;
+  EXPECT_NE(std::vector<int32_t>(r.output.px.begin(), r.output.px.begin() + 2 * row),
+            std::vector<int32_t>(r.input.px.begin(), r.input.px.begin() + 2 * row));
+  EXPECT_TRUE(std::equal(r.output.px.begin() + 2 * row, r.output.px.end(), r.input.px.begin() + 2 * row));
 }
 
 TEST(HuelaveCorrection, TinyAndPartialAreas) {
