@@ -12,6 +12,7 @@
 #include "framework/Hsl.h"
 #include "framework/PixelAccess.h"
 #include "framework/Threads.h"
+#include "framework/services/HostGlobals.h"
 #include "products/huelave/engine/tests/HlTestRunner.h"
 #include "products/huelave/render/HuelaveCorrection.h"
 
@@ -128,6 +129,48 @@ TEST(HuelaveCorrectionRun, KeptLevelsServeTheRenderWithoutDialog) {
   gContext.dialogShown = 0;
   const Image silent = Render(im, 2, target, &ok);
   EXPECT_EQ(silent.px, preview.px);
+}
+
+// The host's bands give the image of one render: the final render measures
+// nothing (it reuses the preview's levels and amount from the persistent
+// area), and the Histo Fix dither follows the image position.
+TEST(HuelaveCorrectionRun, BandsGiveTheImageOfOneRender) {
+  for (bool sixteen : {false, true}) {
+    Begin();
+    Heavy(gContext.valueCache);
+    gContext.dialogShown = 1;
+    const Image im = Warm(37, 53, sixteen);
+    int32_t target[3] = {128, 128, 128}, ok = 0;
+    Render(im, 3, target, &ok);
+    gContext.dialogShown = 0;
+    const Image whole = Render(im, 3, target, &ok);
+    const PersistentProductArea kept = gContext.product;
+    Render(im, 2, target, &ok);  // the image's memory and accessors for the bands
+    gContext.product = kept;
+    const int32_t rowsIn = gContext.sourceRowBytes, rowsOut = gContext.targetRowBytes;
+    auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+    auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+    for (int32_t y = 0; y < im.h; ++y)
+      for (int32_t x = 0; x < im.w; ++x)
+        for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayFullResult, x, y, c, im.px[(size_t(y) * im.w + x) * 3 + c]);
+    gContext.bandedFlag = 1;
+    SetCpuCountOverride(4);
+    for (int32_t top = 0; top < im.h; top += 10) {
+      gContext.renderTop = top;
+      gContext.renderBottom = std::min(top + 10, im.h);
+      gStuff->inData = in0 + ptrdiff_t(top) * rowsIn;
+      gStuff->outData = out0 + ptrdiff_t(top) * rowsOut;
+      EXPECT_EQ(HuelaveRunCorrection(kSource, target, 1), 1);
+    }
+    SetCpuCountOverride(0);
+    gStuff->inData = in0, gStuff->outData = out0;
+    gContext.renderTop = 0, gContext.renderBottom = im.h, gContext.bandedFlag = 0;
+    Image banded = im;
+    for (int32_t y = 0; y < im.h; ++y)
+      for (int32_t x = 0; x < im.w; ++x)
+        for (int32_t c = 0; c < 3; ++c) banded.px[(size_t(y) * im.w + x) * 3 + c] = GetArrayValue(kArrayFullResult, x, y, c);
+    EXPECT_EQ(banded.px, whole.px) << "16-bit " << sixteen;
+  }
 }
 
 TEST(HuelaveCorrectionRun, AbortStopsAtOnce) {
