@@ -401,6 +401,45 @@ TEST(HuelaveCorrection, FixedExposureFixOnAMidGreyImage) {
   EXPECT_EQ(r.output.px, r.input.px);
 }
 
+TEST(HuelaveCorrection, SplitViewsCorrectTheirPart) {
+  HlRunInputs in = Defaults();
+  in.dialogShown = true;
+  in.castSource[0] = 150, in.castSource[1] = 120, in.castSource[2] = 100;
+  HlTestRun plain, right;
+  plain.input = right.input = Gradient(40, 21, 20, 0, -15);
+  plain.Run(in, 2);
+  in.values[25] = 2;  // Right View: the right half from the middle column on
+  right.Run(in, 3);
+  for (int32_t y = 0; y < 21; ++y)
+    for (int32_t x = 0; x < 40; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(right.output.at(x, y)[c], x < 20 ? right.input.at(x, y)[c] : plain.output.at(x, y)[c]) << x;
+}
+
+// Cast Types Horiz.: each of the seven row stripes shows its type as a plain run
+// of that type with the Auto parameters would.
+TEST(HuelaveCorrection, CastTypeStripesShowEachType) {
+  HlRunInputs in = Defaults();
+  in.dialogShown = true;
+  in.values[21] = 0, in.values[31] = 1;
+  in.castSource[0] = 150, in.castSource[1] = 120, in.castSource[2] = 100;
+  HlTestRun split;
+  split.input = Gradient(30, 70, 20, 0, -15);
+  in.values[25] = 8;
+  split.Run(in, 3);
+  const int32_t types[7] = {3, 4, 5, 7, 8, 9, 10};
+  for (int32_t j = 0; j < 7; ++j) {
+    HlTestRun plain;
+    plain.input = split.input;
+    HlRunInputs one = in;
+    one.values[25] = 0, one.values[60] = types[j];
+    plain.Run(one, 2);
+    for (int32_t y = j * 10; y < j * 10 + 10; ++y)
+      for (int32_t x = 0; x < 30; ++x)
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(split.output.at(x, y)[c], plain.output.at(x, y)[c]) << "stripe " << j;
+  }
+}
+
 TEST(HuelaveCorrection, StripeViewsRunAndStayInRange) {
   for (int32_t split : {7, 8, 9, 11, 12, 13, 14}) {
     for (bool multi : {false, true}) {
