@@ -79,7 +79,6 @@ enum HuelaveArray : int32_t {
   kHlLongTextArray = 12,     // 257 rows of 512 bytes
   kHlPresetPathArray = 13,   // paths of the preset menu's files
   kHlRootTableArray = 14,
-  kHlStripeScratchArray = 17,  // per-thread scratch of the Exposure Stripes view: n x 256 x 2 bytes
   kHlScratchArray = 99,      // loading a language resource
 };
 constexpr int32_t kHlUndoEntries = 129;

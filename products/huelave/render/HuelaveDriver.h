@@ -1,19 +1,10 @@
-// Huelave's render driver: what it needs of the correction core and the
-// colour science, and its own rules as pure functions.
+// Huelave's render driver and its own rules as pure functions.
 #pragma once
 
+#include "products/huelave/engine/HuelaveColour.h"
+#include "products/huelave/render/HuelaveCorrection.h"
+
 #include <cstdint>
-
-// The correction core's thread routine (all threads, with the barrier): the
-// whole correction of the render area from castSource, castTarget and the
-// value cache; returns 1.
-int32_t HuelaveEffectWorker(int32_t threadIndex);
-
-// Colour science (8-bit scale): Lab with L x 2.56 and a, b + 128; Y/Cb/Cr.
-int32_t HuelaveRgbToLab(int32_t r, int32_t g, int32_t b, int32_t component);
-int32_t HuelaveLabToRgb(int32_t l, int32_t a, int32_t b, int32_t component);
-int32_t HuelaveRgbToYcc(int32_t r, int32_t g, int32_t b, int32_t component);
-int32_t HuelaveYccToRgb(int32_t y, int32_t cb, int32_t cr, int32_t component);
 
 // One source component moved by Adjust Cast (a, -100..100), clamped to 0..255;
 // a 0 becomes 1 in the manual sample mode.

@@ -231,6 +231,8 @@ int32_t HuelaveRender(FilterContext* c) {
   if (dialog) StartTimer();
   if (gAbortWorkers.load()) return 1;
   const bool sixteen = c->imageMode >= 10;
+  // The Y/Cb/Cr conversions work on the image's scale.
+  SetDepthMode(sixteen ? 16 : 8);
   const int32_t maxValue = sixteen ? 32640 : 255;
   const int32_t drag = HlInt(c, kHlDragState);
   const bool idle = drag < 91;
@@ -278,11 +280,7 @@ int32_t HuelaveRender(FilterContext* c) {
       }
     }
     if (V(kHlPreview)) {
-      const int32_t threads = V(kHlMultiCpuOff) ? 1 : std::max(1, GetCpuCount());
-      const bool stripes = V(kHlSplitView) == kHlExposureStripes && drag != 89;
-      if (stripes) AllocArray(kHlStripeScratchArray, threads * 256, 1, 1, 2);
-      RunOnAllThreads(HuelaveEffectWorker, V(kHlMultiCpuOff) ? 0 : 1, 1);
-      if (stripes) FreeArray(kHlStripeScratchArray);
+      HuelaveRunCorrection(gHuelave.castSource, gHuelave.castTarget, V(kHlMultiCpuOff) ? 0 : 1);
     }
   }
 
