@@ -231,8 +231,6 @@ int32_t HuelaveRender(FilterContext* c) {
   if (dialog) StartTimer();
   if (gAbortWorkers.load()) return 1;
   const bool sixteen = c->imageMode >= 10;
-  // The Y/Cb/Cr conversions work on the image's scale.
-  SetDepthMode(sixteen ? 16 : 8);
   const int32_t maxValue = sixteen ? 32640 : 255;
   const int32_t drag = HlInt(c, kHlDragState);
   const bool idle = drag < 91;
@@ -280,7 +278,10 @@ int32_t HuelaveRender(FilterContext* c) {
       }
     }
     if (V(kHlPreview)) {
+      // The core's colour conversions work on the image's scale, the dialog's on 8 bits.
+      SetDepthMode(sixteen ? 16 : 8);
       HuelaveRunCorrection(gHuelave.castSource, gHuelave.castTarget, V(kHlMultiCpuOff) ? 0 : 1);
+      SetDepthMode(8);
     }
   }
 
