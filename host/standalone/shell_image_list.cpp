@@ -504,6 +504,8 @@ void LayoutImageList() {
 void RebuildImageList() {
   LayoutImageList();
   FillListWindow();
+  // A refilled list shows the image being edited.
+  if (gImageCount > 0 && gCurrentImage >= 0 && gCurrentImage < gImageCount) SelectInList(gCurrentImage);
 }
 
 void AddRecentFile(const char* path) {

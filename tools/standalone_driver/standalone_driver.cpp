@@ -272,7 +272,15 @@ bool SetSliders(HWND main, const char* list) {
 
 // Makes image i the current one through the image list, as a click would.
 bool SelectImage(HWND main, int index) {
-  HWND list = GetDlgItem(main, kMainIdBase + kImageList);
+  // A question at start-up (a first start's welcome) holds the list back: wait
+  // until it is filled, answering boxes meanwhile.
+  HWND list = nullptr;
+  for (int i = 0; i < 600; ++i) {
+    list = GetDlgItem(main, kMainIdBase + kImageList);
+    if (list && SendMessageA(list, LB_GETCOUNT, 0, 0) > index) break;
+    AnswerBoxes();
+    Sleep(100);
+  }
   if (!list || SendMessageA(list, LB_GETCOUNT, 0, 0) <= index) {
     std::printf("the image list does not hold image %d\n", index + 1);
     return false;
