@@ -277,7 +277,6 @@ void AddImageFile(const char* path) {
   gImagePaths = grown;
   std::memset(gImagePaths[gImageCount], 0, kImagePathLength);
   if (path) std::memcpy(gImagePaths[gImageCount], path, std::min(std::strlen(path), size_t(kImagePathLength - 1)));
-  SyncBrushMask();
   // The tables grow first: when they cannot, the list keeps its count and the
   // blocks that were there stay as they were.
   try {
@@ -286,6 +285,7 @@ void AddImageFile(const char* path) {
     return;
   }
   ++gImageCount;
+  SyncBrushMask();
 }
 
 void CloseImage(int32_t index, int32_t reload) {
