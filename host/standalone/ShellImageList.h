@@ -42,6 +42,11 @@ int32_t GetImageViewCentre(int32_t index, int32_t which);
 int32_t IsImagePanelShown();
 // The record of an open image for the products that fill it themselves.
 ImageSettingsRecord* ImageSettingsRecordFor(int32_t index);
+// The image's copy of the stored-settings array (bindings), as large as the
+// array is now; null beyond the list or without the array.
+uint8_t* ImageStoredCopyFor(int32_t index, size_t* bytes);
+// The products that store their own state keep the view centre here too.
+void SetImageViewCentre(int32_t index, int32_t x, int32_t y);
 void ForgetImagePanel();
 // The 256-control products' preview-slot tabs (Keenforge and Tonarch 230), -1 none.
 extern int32_t gShellSlotTabs;

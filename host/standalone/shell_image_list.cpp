@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,22 @@ ImageSettingsRecord* ImageSettingsRecordFor(int32_t index) {
   GrowTablesTo(gImageCount);
   return &sTables.records[size_t(index)];
 }
+uint8_t* ImageStoredCopyFor(int32_t index, size_t* bytes) {
+  if (bytes) *bytes = 0;
+  const int32_t stored = StoredArray();
+  if (index < 0 || index >= gImageCount || stored < 0 || stored >= kArraySlotCount || !gArrayData[stored]) return nullptr;
+  GrowTablesTo(gImageCount);
+  std::vector<uint8_t>& copy = sTables.stored[size_t(index)];
+  // A copy made before the array existed (or at another size) is made to fit.
+  copy.resize(size_t(gArrayByteSize[stored]), uint8_t(0));
+  if (bytes) *bytes = copy.size();
+  return copy.empty() ? nullptr : copy.data();
+}
+void SetImageViewCentre(int32_t index, int32_t x, int32_t y) {
+  if (index < 0 || index >= gImageCount) return;
+  GrowTablesTo(gImageCount);
+  sTables.views[size_t(index)] = ViewCentre{x, y};
+}
 // A new dialog starts with the panel's controls hidden.
 void ForgetImagePanel() { sPanelShown = 0; }
 
@@ -260,9 +277,15 @@ void AddImageFile(const char* path) {
   gImagePaths = grown;
   std::memset(gImagePaths[gImageCount], 0, kImagePathLength);
   if (path) std::memcpy(gImagePaths[gImageCount], path, std::min(std::strlen(path), size_t(kImagePathLength - 1)));
+  // The tables grow first: when they cannot, the list keeps its count and the
+  // blocks that were there stay as they were.
+  try {
+    GrowTablesTo(gImageCount + 1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   ++gImageCount;
   SyncBrushMask();
-  GrowTablesTo(gImageCount);
 }
 
 void CloseImage(int32_t index, int32_t reload) {
@@ -481,6 +504,8 @@ void LayoutImageList() {
 void RebuildImageList() {
   LayoutImageList();
   FillListWindow();
+  // A refilled list shows the image being edited.
+  if (gImageCount > 0 && gCurrentImage >= 0 && gCurrentImage < gImageCount) SelectInList(gCurrentImage);
 }
 
 void AddRecentFile(const char* path) {

@@ -3,6 +3,8 @@
 // the dialog to say it is in (its title "... - Last Preset: <name>"), takes a
 // screenshot, presses "Save As...", answers the save dialog with a name and
 // the save options with OK, waits for the file and presses "Exit".
+// A first argument pair "--controls 256" drives a 256-control program (Save
+// As 255, Exit 254, image list 249); without it the numbers are 399, 398, 393.
 //   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX] [--type NAME] [--filter N] [--answer yes|no]
 //                     [--set CONTROL:top|bottom[,CONTROL:top|bottom...]]
 //     --set: in place of a preset, moves each named slider to the lower (top)
@@ -35,7 +37,13 @@
 namespace {
 
 constexpr int kMainIdBase = 2000;
-constexpr int kSaveAsControl = 399, kExitControl = 398, kPresetList = 124, kImageList = 393;
+constexpr int kPresetList = 124;
+// The shell's own controls count from the product's control count (--controls).
+int kSaveAsControl = 399, kExitControl = 398, kImageList = 393;
+
+void UseControlCount(int count) {
+  kSaveAsControl = count - 1, kExitControl = count - 2, kImageList = count - 7;
+}
 
 HWND FindWindowWithChild(int childId, const char* childText) {
   struct Search {
@@ -264,7 +272,15 @@ bool SetSliders(HWND main, const char* list) {
 
 // Makes image i the current one through the image list, as a click would.
 bool SelectImage(HWND main, int index) {
-  HWND list = GetDlgItem(main, kMainIdBase + kImageList);
+  // A question at start-up (a first start's welcome) holds the list back: wait
+  // until it is filled, answering boxes meanwhile.
+  HWND list = nullptr;
+  for (int i = 0; i < 600; ++i) {
+    list = GetDlgItem(main, kMainIdBase + kImageList);
+    if (list && SendMessageA(list, LB_GETCOUNT, 0, 0) > index) break;
+    AnswerBoxes();
+    Sleep(100);
+  }
   if (!list || SendMessageA(list, LB_GETCOUNT, 0, 0) <= index) {
     std::printf("the image list does not hold image %d\n", index + 1);
     return false;
@@ -310,6 +326,15 @@ int RunLr(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --controls N (first): the program's control count, 400 unless given.
+  if (argc > 2 && std::strcmp(argv[1], "--controls") == 0) {
+    const int count = std::atoi(argv[2]);
+    if (count < 16) return 2;
+    UseControlCount(count);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--lr") == 0) return RunLr(argc, argv);
   const char* typed = nullptr;
   int filter = 0;

@@ -6,7 +6,8 @@ format its name calls for; a second run that ends with Cancel leaves every
 file byte-identical.
 
 A product without built-in presets (PRODUCT tintvane) gives each image its own
-look through the sliders of the Main sheet instead.
+look through the sliders of the Main sheet instead; a 256-control product
+(PRODUCT keenforge) is driven with its own control numbers and sliders.
 
 usage: lr_write_back_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
 """
@@ -35,9 +36,17 @@ WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 PRESETS = {"noirvane": ["9", "17", "25", "33"],
            # The colour taken out (Saturation 82 down, its Intensity 81 up), the
            # saturation raised, a vignette (28) and a frame (110) at full strength.
-           "tintvane": ["set:82:top,81:bottom", "set:82:bottom", "set:28:bottom", "set:110:bottom"]}[PRODUCT]
+           "tintvane": ["set:82:top,81:bottom", "set:82:bottom", "set:28:bottom", "set:110:bottom"],
+           # Sharpen and its radius at their upper ends, the glow up, the glow
+           # down, the surface softened.
+           "keenforge": ["set:0:bottom,2:bottom", "set:20:bottom", "set:20:top", "set:11:bottom"]}[PRODUCT]
 # The product's folder in the user's roaming folder.
-FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1"}[PRODUCT]
+FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenforge2"}[PRODUCT]
+# The driver's own options first: the control count of a 256-control program.
+DRIVER_FIRST = {"keenforge": ["--controls", "256"]}.get(PRODUCT, [])
+# The mean difference from the photo that shows the effect applied: a
+# sharpening product changes edges, not every pixel.
+EFFECT_MIN = {"keenforge": 2.0}.get(PRODUCT, 8.0)
 KEY = r"HKCU\Software\Velmora\Standalone"
 
 
@@ -98,7 +107,7 @@ def run(files, answer, shot, presets=None):
     program = subprocess.Popen([WINE_RUN, PROGRAM] + [win(f) for f in files], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        driver = run_driver([WINE_RUN, DRIVER, "--lr", answer, win(shot)] + (presets or PRESETS[:len(files)]), 600)
+        driver = run_driver([WINE_RUN, DRIVER] + DRIVER_FIRST + ["--lr", answer, win(shot)] + (presets or PRESETS[:len(files)]), 600)
         said = driver.stdout.decode("utf-8", "replace")
         print(said)
         try:
@@ -245,7 +254,8 @@ def check():
                 failures.append(f"{name}: {img.shape} is not the upright photo {want.shape}")
                 continue
             results.append(scaled)
-            if np.abs(scaled - want).mean() < 8:
+            print(f"{name}: mean difference from the photo {np.abs(scaled - want).mean():.2f}")
+            if np.abs(scaled - want).mean() < EFFECT_MIN:
                 failures.append(f"{name}: the effect was not applied")
             # A black-and-white look of the photo, upright: it follows the
             # photo's light and dark, and not the photo turned round.
@@ -275,6 +285,7 @@ def check():
         if len(results) == len(files):
             for a in range(len(results)):
                 for b in range(a + 1, len(results)):
+                    print(f"images {a + 1} and {b + 1}: mean difference {np.abs(results[a] - results[b]).mean():.2f}")
                     if np.abs(results[a] - results[b]).mean() < 2:
                         failures.append(f"images {a + 1} and {b + 1} came out alike: one preset for both")
         failures += damaged_and_locked(tmp)

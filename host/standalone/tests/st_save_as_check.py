@@ -13,6 +13,10 @@ A product without built-in presets (PRODUCT tintvane) is given its look through
 a slider instead: the Main sheet's Saturation 82 at its lower end, and the
 result is the photo with its colour taken out, upright.
 
+A 256-control product (PRODUCT keenforge) is driven with its own control
+numbers and sharpened hard through the Manual sheet (Sharpen 0 and Radius 2 at
+their upper ends): the result is the photo, upright, with more fine detail.
+
 usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
 """
 import os
@@ -34,7 +38,11 @@ from driver_run import run_driver  # noqa: E402
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 PRESET_NAME = "B&W Negative"
 # What the driver does to give the photo its look, by product.
-LOOK = {"noirvane": [], "tintvane": ["--set", "82:top,81:bottom"]}[PRODUCT]
+LOOK = {"noirvane": [], "tintvane": ["--set", "82:top,81:bottom"], "keenforge": ["--set", "0:bottom,2:bottom"]}[PRODUCT]
+# The driver's own options first: the control count of a 256-control program.
+DRIVER_FIRST = {"keenforge": ["--controls", "256"]}.get(PRODUCT, [])
+# The client size of a first start.
+FIRST_SIZE = {"keenforge": (932, 565)}.get(PRODUCT, (1008, 700))
 # What a save changes of the photo's tags: the orientation and sizes of the
 # pixels turned upright, and what the JPEG encoder writes of its own.
 MAY_CHANGE = {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Software",
@@ -50,7 +58,7 @@ def drive(source, output, shot, *options):
     program = subprocess.Popen([WINE_RUN, PROGRAM, win(source)], stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        driver = run_driver([WINE_RUN, DRIVER, win(output), win(shot)] + LOOK + list(options), 480)
+        driver = run_driver([WINE_RUN, DRIVER] + DRIVER_FIRST + [win(output), win(shot)] + LOOK + list(options), 480)
         said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
         print(said)
         try:
@@ -65,14 +73,15 @@ def drive(source, output, shot, *options):
 
 def check_first_start(shot, failures):
     """The prefix is new: the first start shows the default skin ("Photoshop Dark",
-    dialog colour 0x393939) at the default client size, 1008 x 700 pixels."""
+    dialog colour 0x393939) at the product's default client size (FIRST_SIZE)."""
     if not os.path.exists(shot):
         failures.append("no screenshot of the first start")
         return
     window = np.asarray(Image.open(shot).convert("RGB")).astype(int)
     wh, ww = window.shape[:2]
-    if not (1000 <= ww <= 1060 and 692 <= wh <= 760):
-        failures.append(f"first start: a window of {ww} x {wh}, not the default client size 1008 x 700")
+    fw, fh = FIRST_SIZE
+    if not (fw - 8 <= ww <= fw + 52 and fh - 8 <= wh <= fh + 60):
+        failures.append(f"first start: a window of {ww} x {wh}, not the default client size {fw} x {fh}")
     if np.mean(np.all(window == (0x39, 0x39, 0x39), axis=-1)) < 0.05:
         failures.append("first start: the dialog does not show the default skin")
 
@@ -109,6 +118,16 @@ def photo_run(folder, name, failures, first_start=False):
         # The negative of the upright photo: it follows the photo's light and dark inverted.
         photo_checks.check_upright(img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114],
                                    "the result", failures, negative=True)
+    elif PRODUCT == "keenforge":
+        # Sharpened: the photo's light and dark, with more fine detail than the
+        # photo (the mean absolute Laplacian of the luminance grows).
+        lum, photo = img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114]
+        def detail(a):
+            return float(np.mean(np.abs(4 * a[1:-1, 1:-1] - a[:-2, 1:-1] - a[2:, 1:-1] - a[1:-1, :-2] - a[1:-1, 2:])))
+        print(f"detail {detail(lum):.2f}, the photo's {detail(photo):.2f}")
+        if detail(lum) < 1.3 * detail(photo):
+            failures.append(f"the result is not sharpened: detail {detail(lum):.2f}, the photo's {detail(photo):.2f}")
+        photo_checks.check_upright(lum, photo, "the result", failures)
     else:
         # The colour taken out: the channels' spread a small part of the photo's.
         def spread(a):

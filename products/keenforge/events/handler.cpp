@@ -27,6 +27,9 @@
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellControls.h"
 #include "host/standalone/ShellCore.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellImageList.h"
+#endif
 #endif
 
 #include <windows.h>
@@ -426,6 +429,10 @@ int32_t Skin(int32_t previous) {
   }
   SetCursor(old);
   gSkinApplied = 1;
+#if !VM_PLUGIN_BUILD
+  // The skin's list font empties the image list's window: the names go back in.
+  if (gImageCount > 1) RebuildImageList();
+#endif
   return 0;
 }
 

@@ -1,0 +1,307 @@
+// Keenforge's per-image settings and the image panel in the live standalone
+// dialog, started once with the shell's controls: images are added to the
+// shell's list as the shell adds them, and switched through the hooks the
+// shell calls (store the image left, reset the cache, switch).
+#include "framework/tests/DialogTestSupport.h"
+#include "framework/tests/TestSupport.h"
+#include "framework/Arrays.h"
+#include "framework/ControlRecord.h"
+#include "framework/Controls.h"
+#include "framework/Dialog.h"
+#include "framework/Events.h"
+#include "framework/Settings.h"
+#include "host/standalone/ShellCore.h"
+#include "host/standalone/ShellImageList.h"
+#include "host/standalone/ShellProduct.h"
+#include "products/keenforge/dialog/Keenforge.h"
+#include "products/keenforge/shared/KeenforgeImages.h"
+#include "products/keenforge/standalone/KeenforgeShell.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSharpen = 0, kRadius = 2, kSoften = 11, kColourBox = 141, kZoomList = 87, kZoomFit = 26;
+constexpr int32_t kMainIds = 2000;
+
+double* Reals() { return gContext.product.reals; }
+int32_t* PreviewSets() { return static_cast<int32_t*>(GetArrayPointer(kKfPreviewSetArray)); }
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) PumpMessages(), Sleep(5);
+}
+
+// What one image is given before it is left.
+struct Look {
+  int32_t sharpen, radius, soften, mode, slot;
+  COLORREF colour;
+  double x0, y0, x1, y1;
+  int32_t cell;  // a value in the preview-set array
+};
+
+void Apply(const Look& l) {
+  if (GetControlValue(kKfMode) != l.mode) {
+    const int32_t old = SetControlValue(kKfMode, l.mode);
+    KeenforgeLayoutMode(l.mode, old);
+  }
+  SetControlValue(kSharpen, l.sharpen);
+  SetControlValue(kRadius, l.radius);
+  SetControlValue(kSoften, l.soften);
+  SetControlValue(kKfPreviewSets, l.slot);
+  // The colour box shows a colour its value never took.
+  SetControlBackColor(kColourBox, l.colour);
+  Reals()[0] = l.x0, Reals()[10] = l.y0, Reals()[1] = l.x1, Reals()[11] = l.y1;
+  PreviewSets()[5] = l.cell;
+  Pump();
+}
+
+void ExpectLook(const Look& l, const char* what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(GetControlValue(kKfMode), l.mode);
+  EXPECT_EQ(GetControlValue(kSharpen), l.sharpen);
+  EXPECT_EQ(GetControlValue(kRadius), l.radius);
+  EXPECT_EQ(GetControlValue(kSoften), l.soften);
+  EXPECT_EQ(GetControlValue(kKfPreviewSets), l.slot);
+  EXPECT_EQ(GetControlBackColor(kColourBox), l.colour);
+  // The record holds the area truncated toward zero.
+  EXPECT_EQ(Reals()[0], double(int32_t(l.x0)));
+  EXPECT_EQ(Reals()[10], double(int32_t(l.y0)));
+  EXPECT_EQ(Reals()[1], double(int32_t(l.x1)));
+  EXPECT_EQ(Reals()[11], double(int32_t(l.y1)));
+  EXPECT_EQ(PreviewSets()[5], l.cell);
+}
+
+// The shell's switch from the current image to `to`.
+void SwitchTo(int32_t to) {
+  gShellProduct.StoreImageSettings(gCurrentImage);
+  gCurrentImage = to;
+  gShellProduct.ResetImageCache();
+  gShellProduct.SwitchImage(to);
+  Pump();
+}
+
+std::vector<std::string> ListedNames() {
+  std::vector<std::string> names;
+  HWND list = GetDlgItem(gDialogWindow, kMainIds + kShellImageList);
+  const LRESULT n = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[300] = {};
+    SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    names.push_back(text);
+  }
+  return names;
+}
+
+bool Visible(int32_t ctl) {
+  HWND w = GetDlgItem(gDialogWindow, kMainIds + ctl);
+  return w && IsWindowVisible(w);
+}
+
+// Three images listed (the first is the one the dialog opened on), the panel laid out.
+class ImageSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gShellSettings.filterIndividual = 1;
+    zoomEntry = GetControlValue(kZoomList);
+    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+    gCurrentImage = 0;
+    ResetImageSettings();
+    for (const char* p : {"C:\\photos\\two.jpg", "C:\\photos\\three.tif"}) AddImageFile(p);
+    RebuildImageList();
+    Pump();
+  }
+  void TearDown() override {
+    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+    gCurrentImage = 0;
+    SetControlValue(kZoomList, zoomEntry);
+    Pump();
+  }
+  int32_t zoomEntry = 0;
+};
+
+TEST_F(ImageSettingsTest, PanelListsTheImagesAndGoesWithTheLastButOne) {
+  EXPECT_EQ(IsImagePanelShown(), 1);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "two.jpg", "three.tif"}));
+  for (int32_t c : {kShellImagesTab, kShellImageList, kShellIndividual, kShellBatch, kShellClose})
+    EXPECT_TRUE(Visible(c)) << c;
+  EXPECT_EQ(GetControlPosition(kShellPreview, 0), 105);
+  EXPECT_EQ(GetControlPosition(kKfPreviewSets, 0), 104);
+  EXPECT_EQ(GetControlPosition(kShellMenuButton, 0), 87);
+  // The images just added start without a record or a centre.
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetImageSettingsRecord(i)->values[0], 0) << i;
+    EXPECT_EQ(GetImageViewCentre(i, 0), -1) << i;
+  }
+  const int32_t previewWidth = GetControlPosition(kShellPreview, 2);
+  CloseImage(2, 0);
+  EXPECT_EQ(IsImagePanelShown(), 1);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "two.jpg"}));
+  CloseImage(1, 0);
+  Pump();
+  EXPECT_EQ(IsImagePanelShown(), 0);
+  for (int32_t c : {kShellImagesTab, kShellImageList, kShellIndividual, kShellBatch, kShellClose})
+    EXPECT_FALSE(Visible(c)) << c;
+  EXPECT_EQ(GetControlPosition(kShellPreview, 0), 5);
+  EXPECT_EQ(GetControlPosition(kShellPreview, 2), previewWidth + 100);
+  EXPECT_EQ(GetControlPosition(kKfPreviewSets, 0), 24);
+  EXPECT_EQ(GetControlPosition(kShellMenuButton, 0), 4);
+}
+
+TEST_F(ImageSettingsTest, EachImageKeepsItsSettingsSampleAreaAndPreviewSets) {
+  const Look looks[3] = {
+      {300, 20, 10, KfAdvancedMode, 0, RGB(10, 20, 30), 10.7, 20.2, 110.9, 90.5, 111},
+      {450, 150, 0, KfUnsharpMask, 1, RGB(200, 100, 50), 0, 0, 0, 0, 222},
+      {50, 300, 80, KfAdvancedMode, 2, RGB(1, 250, 3), 300.4, 10.0, 480.6, 200.99, 333},
+  };
+  const int32_t splitBefore = GetControlValue(kKfSplitView);
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i) SwitchTo(i);
+    Apply(looks[i]);
+  }
+  // Split view stays one setting for all images.
+  const int32_t split = splitBefore == 0 ? 1 : 0;
+  SetControlValue(kKfSplitView, split);
+  for (int32_t to : {0, 2, 1, 0, 1, 2}) {
+    SwitchTo(to);
+    ExpectLook(looks[to], ("image " + std::to_string(to)).c_str());
+    EXPECT_EQ(GetControlValue(kKfSplitView), split);
+    EXPECT_EQ(gContext.passWidth, gArrayXSize[kArrayFullSource]);
+  }
+  // The record holds the controls, colour boxes by their colour, and the area.
+  const ImageSettingsRecord* r = GetImageSettingsRecord(1);
+  EXPECT_EQ(r->values[0], 1);
+  EXPECT_EQ(r->values[1 + kSharpen], 450);
+  EXPECT_EQ(uint32_t(r->values[1 + kColourBox]), uint32_t(RGB(200, 100, 50)));
+  EXPECT_EQ(r->values[1 + kKfPreviewSets], 1);
+  SetControlValue(kKfSplitView, splitBefore);
+}
+
+TEST_F(ImageSettingsTest, AnImageNeverStoredKeepsTheControlsAndLosesTheSampleArea) {
+  Apply({700, 40, 5, KfAdvancedMode, 1, RGB(9, 9, 9), 5, 6, 70, 80, 444});
+  SwitchTo(2);
+  EXPECT_EQ(GetControlValue(kSharpen), 700);
+  EXPECT_EQ(GetControlValue(kKfPreviewSets), 1);
+  EXPECT_EQ(PreviewSets()[5], 444);
+  for (int32_t i : {0, 10, 1, 11}) EXPECT_EQ(Reals()[i], 0.0) << i;
+  EXPECT_EQ(GetImageSettingsRecord(2)->values[0], 0);
+}
+
+TEST_F(ImageSettingsTest, WithoutIndividualSettingsOnlyTheCentreIsKept) {
+  gShellSettings.filterIndividual = 0;
+  Apply({800, 40, 5, KfAdvancedMode, 0, RGB(9, 9, 9), 5, 6, 70, 80, 555});
+  SwitchTo(1);
+  EXPECT_EQ(GetImageSettingsRecord(0)->values[0], 0);
+  EXPECT_NE(GetImageViewCentre(0, 0), -1);
+  SetControlValue(kSharpen, 900);
+  Reals()[0] = 42;
+  SwitchTo(0);
+  EXPECT_EQ(GetControlValue(kSharpen), 900);
+  EXPECT_EQ(Reals()[0], 42.0);
+  KeenforgeInitImageSettings();
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(GetImageSettingsRecord(i)->values[0], 0) << i;
+}
+
+TEST_F(ImageSettingsTest, TheFillTakesTheCurrentValuesIntoEmptyRecordsOnly) {
+  Apply({1000, 40, 5, KfAdvancedMode, 0, RGB(9, 9, 9), 5, 6, 70, 80, 0});
+  SwitchTo(1);  // image 0 stored
+  SetControlValue(kSharpen, 400);
+  KeenforgeInitImageSettings();
+  EXPECT_EQ(GetImageSettingsRecord(0)->values[1 + kSharpen], 1000);
+  for (int32_t i : {1, 2}) {
+    const ImageSettingsRecord* r = GetImageSettingsRecord(i);
+    EXPECT_EQ(r->values[0], 1) << i;
+    EXPECT_EQ(r->values[1 + kSharpen], 400) << i;
+    // The fill takes plain values, colour boxes included, and no area.
+    EXPECT_EQ(r->values[1 + kColourBox], gContext.valueCache[kColourBox]) << i;
+    for (int32_t e = kKfRecordExtra; e < kKfRecordInts; ++e) EXPECT_EQ(r->values[e], 0) << i << " " << e;
+  }
+}
+
+TEST_F(ImageSettingsTest, AtFitTheFirstStoredCentreStays) {
+  SetControlValue(kZoomList, kZoomFit);
+  gContext.renderLeft = 0, gContext.renderRight = 200, gContext.renderTop = 0, gContext.renderBottom = 100;
+  KeenforgeStoreImageSettings(1);
+  const int32_t x = GetImageViewCentre(1, 0), y = GetImageViewCentre(1, 1);
+  EXPECT_NE(x, -1);
+  EXPECT_NE(y, -1);
+  gContext.renderLeft = 50, gContext.renderRight = 450, gContext.renderTop = 30, gContext.renderBottom = 330;
+  KeenforgeStoreImageSettings(1);
+  EXPECT_EQ(GetImageViewCentre(1, 0), x);
+  EXPECT_EQ(GetImageViewCentre(1, 1), y);
+  // Away from "Fit" every store takes the view's centre.
+  SetControlValue(kZoomList, 10);
+  KeenforgeStoreImageSettings(1);
+  const int32_t zoom = std::max(gContext.zoom, 1);
+  EXPECT_EQ(GetImageViewCentre(1, 0), (200 + 50) * zoom);
+  EXPECT_EQ(GetImageViewCentre(1, 1), (150 + 30) * zoom);
+  // An index beyond the list changes nothing.
+  KeenforgeStoreImageSettings(3);
+  EXPECT_EQ(gImageCount, 3);
+  EXPECT_EQ(GetImageSettingsRecord(0)->values[0], 0);
+}
+
+// ---- the program: the dialog once, the cases from inside its loop -------------
+
+FilterRecord gRecord{};
+int gResult = 1;
+bool gRan = false;
+int gTicks = 0;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  ++gTicks;
+  if (gRan || !gDialogWindow) return;
+  if ((gDialog.shownOnce && GetArrayPointer(kArrayPreviewResult) && gTicks > 12) || gTicks > 750) {
+    gRan = true;
+    if (gTicks <= 750 && PreviewSets()) gResult = RUN_ALL_TESTS();
+    else std::fprintf(stderr, "the dialog did not come up with its preview sets\n");
+    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+void ForgetEarlierRuns() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
+  char appData[MAX_PATH] = {};
+  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / kKeenforgeProductFolder, ignored);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  ForgetEarlierRuns();
+  SetMessageBoxHook(RecordBox);
+  LoadImagingLibrary();
+  gBoxes.clear();
+  AllocParameterBlock();
+  SetProductEntryPoints(KeenforgeEntryPoints());
+  SetProductBindings(kKeenforgeShellBindings);
+  SetShellProductHooks(KeenforgeShellHooks());
+  gShellSlotTabs = kKeenforgeShellSlotTabs;
+  gShellEdition = ShellEditionST;
+  ResetShellSettings(gShellSettings);
+  gImagePaths = nullptr;
+  gImageCount = 0;
+  gCurrentImage = 0;
+  AddImageFile("C:\\photos\\one.jpg");
+  gContext.queryFlag = 1;
+  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
+    rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+  });
+  if (!image) return 1;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
+  RunFilterDialog(gGlobals);
+  KillTimer(nullptr, timer);
+  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
+  if (!gRan) return 1;
+  return gResult;
+}
