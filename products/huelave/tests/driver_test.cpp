@@ -1,6 +1,6 @@
-// Huelave's render driver without the correction core (the stand-in leaves the
-// output as the input): its rules as functions, and the overlays, readouts and
-// state changes of HuelaveRender on a small image in 8 and 16 bits.
+// Huelave's render driver on the correction core: its rules as functions, and
+// the overlays, readouts and state changes of HuelaveRender on a small image in
+// 8 and 16 bits.
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/Events.h"
@@ -113,6 +113,15 @@ class HuelaveRenderTest : public FrameworkTest, public testing::WithParamInterfa
     gContext.dialogShown = 1;
   }
   int32_t Out(int32_t x, int32_t y, int32_t c) { return GetArrayValue(kArrayFullResult, x, y, c); }
+  // The cast pass alone: the default contrast stretch and exposure fix would push
+  // the channels of these flat images to the ends. With a neutral cast (source and
+  // target equal) the core then leaves the output as it is; Extreme Cast (10) moves
+  // each channel by its offset alone, c + d x s, so expected values stay exact.
+  void CastPassOnly(int32_t castType) {
+    SetControlValue(kHlContrast, 0);
+    SetControlValue(kHlExposureFix, 0);
+    SetControlValue(kHlCastType, castType);
+  }
   void Render() {
     HuelaveBeforeRender(&gContext);
     ASSERT_EQ(HuelaveRender(&gContext), 1);
@@ -134,23 +143,42 @@ TEST_P(HuelaveRenderTest, CastInputsAndStatistics) {
   EXPECT_STREQ(GetControlText(kHlCastStats), "Cast: 70.6%");
   EXPECT_NE(std::strstr(GetControlText(kHlTimingText), " s -> "), nullptr);
   EXPECT_STREQ(GetControlText(kHlColourName), "Cyan");  // hue 119 of 255
-  // A sample area on the grey image: the corrected area is neutral, the whole cast removed.
+  // A sample area on an image of the source colour (0, 150, 120), with Precise: the
+  // offsets d = L - c toward L = 72 x 120 / 1000 + 212 x 0 / 1000 + 715 x 150 / 1000 = 115
+  // (8-bit units, times s in 16 bits) leave the grey (115, 115, 115), so the statistics,
+  // measured in the corrected area, find the whole cast removed.
+  CastPassOnly(10);
+  SetControlValue(kHlPrecise, 1);
   SetControlValue(kHlSampleMode, kHlSampleArea);
   HlReal(&gContext, kHlArea1X0) = 10, HlReal(&gContext, kHlArea1X1) = 30;
   HlReal(&gContext, kHlArea1Y0) = 5, HlReal(&gContext, kHlArea1Y1) = 25;
   HlReal(&gContext, kHlAreaCount) = 1;
+  Image([](int32_t, int32_t, int32_t c) { return c == 0 ? 0 : (c == 1 ? 150 : 120); });
   Render();
+  for (int32_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(Out(40, 2, c), S(115)) << c;       // the core got the 8-bit source, also in 16 bits
+    EXPECT_EQ(gHuelave.castSource[c], 115) << c;  // area 1's mean in the corrected image
+  }
   EXPECT_STREQ(GetControlText(kHlCastStats), "Cast: 70.6%   Remaining: 0.0%   Effectivity: 100.0%");
 }
 
 TEST_P(HuelaveRenderTest, PendingAutoIsConsumedOnce) {
   Image([](int32_t, int32_t, int32_t c) { return c == 0 ? 160 : 120; });
+  CastPassOnly(10);
+  SetControlValue(kHlPrecise, 1);
   HlInt(&gContext, kHlAutoPending) = kHlAutoRequest;
   SetControlValue(kHlSampleMode, kHlAuto1);
   Render();
   EXPECT_EQ(HlInt(&gContext, kHlAutoPending), 0);
+  EXPECT_EQ(HlInt(&gContext, kHlSourceColour), int32_t(RGB(160, 120, 120)));  // measured on the input
+  // The statistics measure the corrected output: the Precise offsets toward
+  // L = 72 x 120 / 1000 + 212 x 160 / 1000 + 715 x 120 / 1000 = 8 + 33 + 85 leave (126, 126, 126).
+  for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(gHuelave.castSource[c], 126) << c;
+  EXPECT_STREQ(GetControlText(kHlCastStats), "Cast: 15.7%   Remaining: 0.0%   Effectivity: 100.0%");
+  // Consumed: the next render does not measure again.
+  Image(Grey);
+  Render();
   EXPECT_EQ(HlInt(&gContext, kHlSourceColour), int32_t(RGB(160, 120, 120)));
-  EXPECT_EQ(gHuelave.castSource[0], 160);
 }
 
 TEST_P(HuelaveRenderTest, BlownHighlightsAreStriped) {
@@ -175,22 +203,29 @@ TEST_P(HuelaveRenderTest, BlownHighlightsAreStriped) {
 
 TEST_P(HuelaveRenderTest, NeutralCheckerboardAndBlackAndWhite) {
   Image([](int32_t x, int32_t, int32_t c) { return x < 24 ? 128 : (c == 0 ? 200 : 40); });
+  CastPassOnly(10);  // a neutral cast: the core leaves the output as the input
   SetControlValue(kHlNeutral, 1);
   Render();
   EXPECT_EQ(Out(2, 2, 0), S(128));  // suitable: unchanged
   EXPECT_EQ(Out(24, 0, 0), sixteen ? 32640 : 255);   // cell (3, 0): odd
   EXPECT_EQ(Out(32, 0, 1), sixteen ? 0x6000 : 192);  // cell (4, 0): even
   EXPECT_EQ(Out(32, 8, 2), sixteen ? 32640 : 255);
+  // B/W greys the corrected output, not the input: with the colour boxes, Extreme Cast
+  // moves (200, 100, 100) by target - source onto the target (90, 150, 60).
   SetControlValue(kHlNeutral, 0);
   SetControlValue(kHlBlackWhite, 1);
+  SetControlValue(kHlSampleMode, kHlManualBoxes);
+  HlInt(&gContext, kHlSourceColour) = int32_t(RGB(200, 100, 100));
+  HlInt(&gContext, kHlTargetColour) = int32_t(RGB(90, 150, 60));
   Image([](int32_t, int32_t, int32_t c) { return c == 0 ? 200 : 100; });
   Render();
-  const int32_t grey = (715 * S(100) + 212 * S(200) + 72 * S(100)) / 1000;
+  const int32_t grey = (715 * S(150) + 212 * S(90) + 72 * S(60)) / 1000;  // not 121 (x 128) of the input
   for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(Out(5, 5, c), grey) << c;
 }
 
 TEST_P(HuelaveRenderTest, SplitLinesAndSampleOutline) {
   Image(Grey);
+  CastPassOnly(10);  // a neutral cast: only the overlays change the output
   SetControlValue(kHlSplitView, 2);  // Right View: one dotted vertical line in the middle
   HlReal(&gContext, kHlSplitX) = 4;
   SetControlValue(kHlSampleMode, kHlManualBoxes);
@@ -224,15 +259,27 @@ TEST_P(HuelaveRenderTest, SplitLinesAndSampleOutline) {
 
 TEST_P(HuelaveRenderTest, DragWithoutInstantPreviewKeepsTheLastCorrection) {
   Image(Grey);
-  for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayFullResult, 3, 3, c, S(77));  // "the last render"
+  // With the colour boxes, Extreme Cast moves the grey by target - source onto the target.
+  CastPassOnly(10);
+  SetControlValue(kHlSampleMode, kHlManualBoxes);
+  HlInt(&gContext, kHlTargetColour) = int32_t(RGB(100, 140, 120));
+  for (int32_t x : {3, 30})
+    for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayFullResult, x, 3, c, S(77));  // "the last render"
   HlInt(&gContext, kHlDragState) = 100;  // drawing area 1, Instant Preview off
   SetControlValue(kHlSplitView, 2);
   Render();
-  EXPECT_EQ(Out(3, 3, 0), S(77));                 // the correction did not run
-  EXPECT_EQ(Out(24, 1, 0), maxValue);             // the overlays are drawn
+  EXPECT_EQ(Out(3, 3, 0), S(77));  // the correction did not run
+  EXPECT_EQ(Out(30, 3, 0), S(77));
+  EXPECT_EQ(Out(24, 1, 0), maxValue);  // the overlays are drawn
   HlInt(&gContext, kHlDragState) = 0;
   Render();
-  EXPECT_EQ(Out(3, 3, 0), S(128));                // an idle render corrects again
+  // An idle render corrects again: Right View corrects from the middle column and
+  // writes the input to the left of it.
+  const int32_t target[3] = {100, 140, 120};
+  for (int32_t c = 0; c < 3; ++c) {
+    EXPECT_EQ(Out(3, 3, c), S(128)) << c;
+    EXPECT_EQ(Out(30, 3, c), S(target[c])) << c;
+  }
 }
 
 // Area 1 reddish, area 2 bluish: the statistics and the measurement use the mean of both means.
@@ -244,6 +291,8 @@ int32_t TwoAreas(int32_t x, int32_t, int32_t c) {
 
 TEST_P(HuelaveRenderTest, TwoSampleAreasAreAveraged) {
   Image(TwoAreas);
+  CastPassOnly(10);
+  SetControlValue(kHlPrecise, 1);
   SetControlValue(kHlSampleMode, kHlSampleArea);
   HlReal(&gContext, kHlArea1X0) = 2, HlReal(&gContext, kHlArea1X1) = 12;
   HlReal(&gContext, kHlArea1Y0) = 2, HlReal(&gContext, kHlArea1Y1) = 12;
@@ -256,11 +305,16 @@ TEST_P(HuelaveRenderTest, TwoSampleAreasAreAveraged) {
   Render();
   EXPECT_EQ(HlInt(&gContext, kHlMeasuredColour), int32_t(RGB(150, 100, 150)));
   EXPECT_EQ(HlInt(&gContext, kHlSourceColour), int32_t(RGB(150, 100, 150)));
-  // The idle render's statistics: D = 100, and the uncorrected areas still show F = 100.
+  // The idle render corrects both areas by the offsets of that source, d = L - c with
+  // L = 72 x 150 / 1000 + 212 x 150 / 1000 + 715 x 100 / 1000 = 10 + 31 + 71 = 112:
+  // area 1 becomes (162, 112, 62), area 2 (62, 112, 162). Either alone keeps a cast
+  // (F = 100), the mean of both means is the grey 112: D = 100 and F = 0.
   HlInt(&gContext, kHlDragState) = 0;
   Image(TwoAreas);
   Render();
-  EXPECT_STREQ(GetControlText(kHlCastStats), "Cast: 39.2%   Remaining: 39.2%   Effectivity: 0.0%");
+  const int32_t first[3] = {162, 112, 62};
+  for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(gHuelave.castSource[c], first[c]) << c;  // area 1 alone
+  EXPECT_STREQ(GetControlText(kHlCastStats), "Cast: 39.2%   Remaining: 0.0%   Effectivity: 100.0%");
 }
 
 TEST_P(HuelaveRenderTest, UndoSnapshotAndAbort) {
