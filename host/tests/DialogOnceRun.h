@@ -96,15 +96,7 @@ struct DialogOnce {
   static inline bool ran = false;
   static inline int result = 1;
 
-  // A render has run: the result array exists (standalone) or, in the
-  // plug-in, the dialog has shown for half a second.
-  static bool Rendered() {
-#if VM_PLUGIN_BUILD
-    return ticks > 12;
-#else
-    return GetArrayPointer(kArrayPreviewResult) && ticks > 12;
-#endif
-  }
+  static bool Rendered() { return DialogRenderedAfter(ticks); }
 
   static int32_t Record(FilterContext* c, int32_t control, int32_t code, int32_t previous) {
     seen.push_back({control, code, previous});
