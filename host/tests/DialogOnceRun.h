@@ -81,13 +81,14 @@ struct DialogOnceOptions {
   // Runs after the dialog closed, before leftover boxes fail the run; it may
   // take the boxes it expected out of gBoxes. False fails the run.
   std::function<bool()> afterDialog;
+  // The cases, 0 when they pass: by default every test of the program.
+  std::function<int()> cases;
+  // A dialog that has not got ready by then (30 s of 40 ms ticks, longer on a
+  // loaded machine) fails the run rather than hang it.
+  int giveUpTicks = 750;
 };
 
 struct DialogOnce {
-  // A dialog that has not got ready by then (30 s of 40 ms ticks, longer on a
-  // loaded machine) fails the run rather than hang it.
-  static constexpr int kGiveUpTicks = 750;
-
   static inline const DialogOnceOptions* options = nullptr;
   static inline const ProductEntryPoints* product = nullptr;
   static inline ProductEntryPoints watched{};
@@ -107,7 +108,7 @@ struct DialogOnce {
     ++ticks;
     if (options->eachTick && options->eachTick()) return;
     if (ran || !gDialogWindow) return;
-    const bool late = ticks > kGiveUpTicks;
+    const bool late = ticks > options->giveUpTicks;
     if (!late && !(gDialog.shownOnce && (options->ready ? options->ready() : Rendered()))) return;
     ran = true;
     if (late) {
@@ -115,7 +116,7 @@ struct DialogOnce {
     } else {
       if (options->beforeCases) options->beforeCases();
       gBoxAnswer = options->caseAnswer;
-      result = RUN_ALL_TESTS();
+      result = options->cases ? options->cases() : RUN_ALL_TESTS();
     }
     PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
   }
@@ -127,6 +128,7 @@ inline int RunDialogOnce(int argc, char** argv, const DialogOnceOptions& o) {
   testing::InitGoogleTest(&argc, argv);
   if (o.productFolder || !o.makerFiles.empty()) ForgetEarlierRuns(o.productFolder, o.makerFiles);
   SetMessageBoxHook(RecordBox);
+  gBoxes.clear();
   gBoxAnswer = o.startAnswer;
 #if VM_PLUGIN_BUILD
   static FilterRecord record{};
@@ -140,6 +142,8 @@ inline int RunDialogOnce(int argc, char** argv, const DialogOnceOptions& o) {
     return 1;
   }
   DialogOnce::options = &o;
+  DialogOnce::seen.clear();
+  DialogOnce::ticks = 0, DialogOnce::ran = false, DialogOnce::result = 1;
   DialogOnce::product = o.entries();
   if (o.recordEvents) {
     DialogOnce::watched = *DialogOnce::product;
