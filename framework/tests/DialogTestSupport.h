@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "framework/Arrays.h"
 #include "framework/PixelAccess.h"
 
 #include <algorithm>
@@ -52,6 +53,16 @@ struct TestHostImage {
   }
 };
 #endif
+
+// A render has run in a dialog shown for `ticks` 40 ms ticks: the result array
+// exists (standalone) or, in the plug-in, the dialog has shown for half a second.
+inline bool DialogRenderedAfter(int ticks) {
+#if VM_PLUGIN_BUILD
+  return ticks > 12;
+#else
+  return GetArrayPointer(kArrayPreviewResult) && ticks > 12;
+#endif
+}
 
 // False when the standalone's source image cannot be had.
 inline bool SetUpDialogImage(FilterRecord& host, int32_t width, int32_t height, const DialogTestPixel& pixel) {

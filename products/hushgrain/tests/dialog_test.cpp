@@ -10,11 +10,9 @@
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Language.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/hushgrain/dialog/Hushgrain.h"
 #include "products/hushgrain/tests/HgSupport.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
 
 #include <commctrl.h>
 
@@ -225,60 +223,26 @@ TEST(HushgrainDialog, PreviewLimitCutsTheArea) {
   ASSERT_TRUE(Render());
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-DWORD gStart = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (gRan || !gDialogWindow) return;
-  const bool rendered = GetControlText(kHgTimingText)[0] != 0;
-  const bool late = GetTickCount() - gStart > 30000;
-  if ((gDialog.shownOnce && rendered && GetForegroundWindow() == gDialogWindow) || late) {
-    gRan = true;
-    if (!late) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up with a rendered preview\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  SetProductEntryPoints(HushgrainEntryPoints());
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 800, 560, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    // A harbour scene with grain: sky, water, a red hull and a dark shed, noise from a fixed hash.
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    const int32_t noise = int32_t(h >> 27) - 16;
-    int32_t r = 120 + y / 5, g = 160 + y / 8, b = 220 - y / 12;
-    if (y > 300) r = 30, g = 70 + (x % 40) / 4, b = 110;
-    if (x > 200 && x < 520 && y > 250 && y < 360) r = 190, g = 40, b = 35;
-    if (x > 560 && x < 760 && y > 120 && y < 300) r = 45, g = 40, b = 38;
-    rgb[0] = std::clamp(r + noise, 0, 255), rgb[1] = std::clamp(g + noise, 0, 255), rgb[2] = std::clamp(b + noise, 0, 255);
+  return RunDialogOnce(argc, argv, {
+      .entries = HushgrainEntryPoints,
+      .width = 800,
+      .height = 560,
+      .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
+        // A harbour scene with grain: sky, water, a red hull and a dark shed, noise from a fixed hash.
+        uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        const int32_t noise = int32_t(h >> 27) - 16;
+        int32_t r = 120 + y / 5, g = 160 + y / 8, b = 220 - y / 12;
+        if (y > 300) r = 30, g = 70 + (x % 40) / 4, b = 110;
+        if (x > 200 && x < 520 && y > 250 && y < 360) r = 190, g = 40, b = 35;
+        if (x > 560 && x < 760 && y > 120 && y < 300) r = 45, g = 40, b = 38;
+        rgb[0] = std::clamp(r + noise, 0, 255), rgb[1] = std::clamp(g + noise, 0, 255),
+        rgb[2] = std::clamp(b + noise, 0, 255);
+      },
+      // The preview has rendered (its timing is shown) and the dialog has the focus.
+      .ready = [] { return GetControlText(kHgTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
   });
-  if (!image) return 1;
-  gStart = GetTickCount();
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
 }

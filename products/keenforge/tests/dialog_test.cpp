@@ -12,21 +12,16 @@
 #include "framework/Events.h"
 #include "framework/Language.h"
 #include "framework/Settings.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/keenforge/dialog/Keenforge.h"
 #include "products/keenforge/shared/KeenforgeShared.h"
 #include "products/keenforge/tests/KfSupport.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
 
 #include <commctrl.h>
-#include <shlobj.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -454,85 +449,34 @@ TEST(KeenforgeDialog, ScreenshotsOfEverySheetOfEveryMode) {
   }
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-bool Rendered() {
-#if VM_PLUGIN_BUILD
-  return gTicks > 12;
-#else
-  return GetArrayPointer(kArrayPreviewResult) && gTicks > 12;
-#endif
-}
-
 bool IsWelcome(const BoxSeen& b) { return b.text.rfind("Welcome to Keenforge!", 0) == 0; }
-bool WelcomeAsked() { return std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome); }
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  // A first run asks the welcome question soon after the dialog shows; the cases start after it.
-  if ((gDialog.shownOnce && Rendered() && WelcomeAsked()) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-// Each program starts as on a machine where Keenforge never ran.
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / kKeenforgeProductFolder, ignored);
-  }
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  SetProductEntryPoints(KeenforgeEntryPoints());
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    // A house front with fine brickwork under a soft sky: edges and texture to sharpen.
-    int32_t r = 120 + y / 6, g = 160 + y / 8, b = 225 - y / 10;
-    if (y > 180) {
-      const bool joint = (y % 14) < 2 || ((x + (y / 14 % 2) * 20) % 40) < 2;
-      r = joint ? 200 : 150 + (x * 13 + y * 7) % 30, g = joint ? 195 : 70 + (x * 5) % 20, b = joint ? 185 : 50;
-    }
-    if (x > 300 && x < 420 && y > 260 && y < 420) r = 40, g = 60, b = 90;
-    rgb[0] = r, rgb[1] = g, rgb[2] = b;
+  return RunDialogOnce(argc, argv, {
+      .entries = KeenforgeEntryPoints,
+      .productFolder = kKeenforgeProductFolder,
+      .width = 900,
+      .height = 600,
+      .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
+        // A house front with fine brickwork under a soft sky: edges and texture to sharpen.
+        int32_t r = 120 + y / 6, g = 160 + y / 8, b = 225 - y / 10;
+        if (y > 180) {
+          const bool joint = (y % 14) < 2 || ((x + (y / 14 % 2) * 20) % 40) < 2;
+          r = joint ? 200 : 150 + (x * 13 + y * 7) % 30, g = joint ? 195 : 70 + (x * 5) % 20, b = joint ? 185 : 50;
+        }
+        if (x > 300 && x < 420 && y > 260 && y < 420) r = 40, g = 60, b = 90;
+        rgb[0] = r, rgb[1] = g, rgb[2] = b;
+      },
+      // A first run asks the welcome question soon after the dialog shows; the cases start after it.
+      .ready = [] { return DialogOnce::Rendered() && std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome); },
+      // The welcome question of the first run, once; answered with neither Yes nor No, it left Advanced Mode.
+      .afterDialog = [] {
+        const auto welcomes = std::count_if(gBoxes.begin(), gBoxes.end(), IsWelcome);
+        if (welcomes != 1) std::fprintf(stderr, "the welcome question was asked %d times\n", int(welcomes));
+        std::erase_if(gBoxes, IsWelcome);
+        return welcomes == 1;
+      },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  // The welcome question of the first run, once; answered with neither Yes nor No, it left Advanced Mode.
-  const auto welcomes = std::count_if(gBoxes.begin(), gBoxes.end(), IsWelcome);
-  if (welcomes != 1) std::fprintf(stderr, "the welcome question was asked %d times\n", int(welcomes));
-  std::erase_if(gBoxes, IsWelcome);
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() || welcomes != 1 ? 1 : gResult;
 }

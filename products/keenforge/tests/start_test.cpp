@@ -10,16 +10,11 @@
 #include "framework/Dialog.h"
 #include "framework/Settings.h"
 #include "framework/skins/Palette.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/keenforge/dialog/Keenforge.h"
 #include "products/keenforge/shared/files/KfFiles.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
-
-#include <shlobj.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -268,29 +263,12 @@ TEST_F(KeenforgeStart, LabelsFitTheirControls) {
   }});
 }
 
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
-    std::filesystem::remove_all(maker / kKeenforgeProductFolder, ignored);
-    for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
+  ForgetEarlierRuns(kKeenforgeProductFolder, kSharedSkinFiles);
   SetMessageBoxHook(RecordBox);
-#if !VM_PLUGIN_BUILD
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
+  LoadImagingLibraryQuietly();
   return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include "framework/Settings.h"
 #include "framework/Skins.h"
 #include "framework/Threads.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneDialogSettings.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
@@ -20,16 +21,10 @@
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/tests/TvSupport.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
-
-#include <shlobj.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,17 +34,9 @@ namespace {
 
 constexpr int32_t kDarkSkin = 15;  // "Affinity Dark"
 
-// The events the product saw, for the cases that check what was delivered.
-struct Seen {
-  int32_t control, code, previous;
-};
-std::vector<Seen> gSeen;
-const ProductEntryPoints* gTintvane = nullptr;
-int32_t Record(FilterContext* c, int32_t control, int32_t code, int32_t previous) {
-  gSeen.push_back({control, code, previous});
-  return gTintvane->HandleEvent(c, control, code, previous);
-}
-ProductEntryPoints gRecording{};
+// The events the product saw (the runner records them), for the cases that check what was delivered.
+using Seen = SeenEvent;
+std::vector<SeenEvent>& gSeen = DialogOnce::seen;
 
 void SetSheet(int32_t ctl, int32_t sheet) {
   const int32_t old = SetControlValue(ctl, sheet);
@@ -347,83 +334,29 @@ TEST(TintvaneDialog, ScreenshotsOfEverySheetAndGroup) {
   Shoot("dark_preset");
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-bool Rendered() {
-#if VM_PLUGIN_BUILD
-  return gTicks > 12;
-#else
-  return GetArrayPointer(kArrayPreviewResult) && gTicks > 12;
-#endif
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && Rendered()) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-// Each program starts as on a machine where Tintvane never ran.
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
-    std::filesystem::remove_all(maker / TintvaneDescription().productFolder, ignored);
-    for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  gTintvane = TintvaneEntryPoints();
-  gRecording = *gTintvane;
-  gRecording.HandleEvent = Record;
-  SetProductEntryPoints(&gRecording);
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    // Sky, a low sun, hills and a red barn.
-    const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
-    int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
-    if ((x - 650) * (x - 650) + (y - 130) * (y - 130) < 50 * 50) r = 255, g = 235, b = 150;
-    if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
-    if (x > 200 && x < 330 && y > 300 && y < 420) r = 170, g = 40, b = 35;
-    rgb[0] = r, rgb[1] = g, rgb[2] = b;
+  return RunDialogOnce(argc, argv, {
+      .entries = TintvaneEntryPoints,
+      .recordEvents = true,
+      .productFolder = TintvaneDescription().productFolder,
+      .makerFiles = kSharedSkinFiles,
+      .width = 900,
+      .height = 600,
+      .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
+        // Sky, a low sun, hills and a red barn.
+        const int32_t hill = 330 + int32_t(40 * std::sin(x / 90.0)) + x / 12;
+        int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
+        if ((x - 650) * (x - 650) + (y - 130) * (y - 130) < 50 * 50) r = 255, g = 235, b = 150;
+        if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
+        if (x > 200 && x < 330 && y > 300 && y < 420) r = 170, g = 40, b = 35;
+        rgb[0] = r, rgb[1] = g, rgb[2] = b;
+      },
+      // The first start's question (answered No by the hook: the mode stays Advanced).
+      .afterDialog = [] {
+        std::erase_if(gBoxes, [](const BoxSeen& b) { return b.text.rfind("Welcome to Tintvane!", 0) == 0; });
+        return true;
+      },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  // The first start's question (answered No by the hook: the mode stays Advanced).
-  std::erase_if(gBoxes, [](const BoxSeen& b) { return b.text.rfind("Welcome to Tintvane!", 0) == 0; });
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
 }

@@ -15,6 +15,7 @@
 #include "framework/Hsl.h"
 #include "framework/Settings.h"
 #include "framework/Skins.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
@@ -27,16 +28,10 @@
 #include "products/tintvane/menus/TintvaneMenus.h"
 #include "products/tintvane/render/TintvaneRender.h"
 #include "products/tintvane/tools/TintvaneTools.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
-
-#include <shlobj.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -64,17 +59,9 @@ void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
 
 HWND Window(int32_t ctl) { return gParams->controls[ctl].window; }
 
-// The events the product saw, for the cases that check what a real click delivered.
-struct Seen {
-  int32_t control, code, previous;
-};
-std::vector<Seen> gSeen;
-const ProductEntryPoints* gTintvane = nullptr;
-int32_t Record(FilterContext* c, int32_t control, int32_t code, int32_t previous) {
-  gSeen.push_back({control, code, previous});
-  return gTintvane->HandleEvent(c, control, code, previous);
-}
-ProductEntryPoints gRecording{};
+// The events the product saw (the runner records them), for the cases that check what was delivered.
+using Seen = SeenEvent;
+std::vector<SeenEvent>& gSeen = DialogOnce::seen;
 
 void Pump(int ms) {
   const DWORD end = GetTickCount() + DWORD(ms);
@@ -829,73 +816,18 @@ TEST(TintvaneTools, BrushControls) {
   Pump(200);
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-bool Rendered() {
-#if VM_PLUGIN_BUILD
-  return gTicks > 12;
-#else
-  return GetArrayPointer(kArrayPreviewResult) && gTicks > 12;
-#endif
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  // An open popup menu: its driver has the turn.
-  if (MenuDriver::Hook()) return;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && Rendered()) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
-    std::filesystem::remove_all(maker / TintvaneDescription().productFolder, ignored);
-    for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  gTintvane = TintvaneEntryPoints();
-  gRecording = *gTintvane;
-  gRecording.HandleEvent = Record;
-  SetProductEntryPoints(&gRecording);
-  gContext.queryFlag = 1;
-  if (!SetUpDialogImage(*gStuff, kW, kH, Scene)) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : 0;
+  return RunDialogOnce(argc, argv, {
+      .entries = TintvaneEntryPoints,
+      .recordEvents = true,
+      .productFolder = TintvaneDescription().productFolder,
+      .makerFiles = kSharedSkinFiles,
+      .width = kW,
+      .height = kH,
+      .pixel = Scene,
+      // An open popup menu: its driver has the turn.
+      .eachTick = [] { return MenuDriver::Hook(); },
+  });
 }

@@ -13,15 +13,11 @@
 #include "framework/PixelAccess.h"
 #include "framework/Preview.h"
 #include "framework/Settings.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/keenforge/dialog/Keenforge.h"
 #include "products/keenforge/events/KeenforgeEvents.h"
 #include "products/keenforge/menus/KeenforgeMenus.h"
 #include "products/keenforge/shared/files/KeenforgeFiles.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
-
-#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -33,15 +29,9 @@
 
 namespace {
 
-struct Seen {
-  int32_t control, code, previous;
-};
-std::vector<Seen> gSeen;
-int32_t Record(FilterContext* c, int32_t control, int32_t code, int32_t previous) {
-  gSeen.push_back({control, code, previous});
-  return KeenforgeHandleEvent(c, control, code, previous);
-}
-ProductEntryPoints gRecording{};
+// The events the product saw (the runner records them), for the cases that check what was delivered.
+using Seen = SeenEvent;
+std::vector<SeenEvent>& gSeen = DialogOnce::seen;
 
 bool Saw(int32_t control, int32_t code) {
   for (const Seen& s : gSeen)
@@ -903,73 +893,22 @@ TEST_F(KeenforgeEvents, ManualPageShipsWithTheProgram) {
     EXPECT_NE(page.find(words), std::string::npos) << words;
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-bool Rendered() {
-#if VM_PLUGIN_BUILD
-  return gTicks > 12;
-#else
-  return GetArrayPointer(kArrayPreviewResult) && gTicks > 12;
-#endif
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  HoverTick();
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && Rendered()) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / kKeenforgeProductFolder, ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  gRecording = *KeenforgeEntryPoints();
-  gRecording.HandleEvent = Record;
-  SetProductEntryPoints(&gRecording);
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    // Brickwork under a sky: every pixel differs from its neighbours.
-    rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+  return RunDialogOnce(argc, argv, {
+      .entries = KeenforgeEntryPoints,
+      .recordEvents = true,
+      .productFolder = kKeenforgeProductFolder,
+      .width = 900,
+      .height = 600,
+      .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
+        // Brickwork under a sky: every pixel differs from its neighbours.
+        rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+      },
+      .eachTick = [] {
+        HoverTick();
+        return false;
+      },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult;
 }

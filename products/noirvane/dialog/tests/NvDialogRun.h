@@ -4,6 +4,7 @@
 // showed fails it too.
 #pragma once
 
+#include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Dialog.h"
 
@@ -14,15 +15,7 @@ struct NvDialogRun {
   static inline int ticks = 0;
   static inline bool ran = false;
 
-  // A render has run: the result array exists (standalone) or, in the plug-in,
-  // the dialog has shown for half a second.
-  static bool Rendered() {
-#if VM_PLUGIN_BUILD
-    return ticks > 12;
-#else
-    return GetArrayPointer(kArrayPreviewResult) && ticks > 12;
-#endif
-  }
+  static bool Rendered() { return DialogRenderedAfter(ticks); }
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     ++ticks;
     if (ran || !gDialogWindow) return;

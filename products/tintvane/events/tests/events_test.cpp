@@ -9,6 +9,7 @@
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
 #include "framework/Settings.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
@@ -18,32 +19,19 @@
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/events/TintvaneEvents.h"
 #include "products/tintvane/tests/TvSupport.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
-
-#include <shlobj.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Seen {
-  int32_t control, code, previous;
-};
-std::vector<Seen> gSeen;
-const ProductEntryPoints* gTintvane = nullptr;
-int32_t Record(FilterContext* c, int32_t control, int32_t code, int32_t previous) {
-  gSeen.push_back({control, code, previous});
-  return gTintvane->HandleEvent(c, control, code, previous);
-}
-ProductEntryPoints gRecording{};
+// The events the product saw (the runner records them), for the cases that check what was delivered.
+using Seen = SeenEvent;
+std::vector<SeenEvent>& gSeen = DialogOnce::seen;
 
 HWND Window(int32_t ctl) { return gParams->controls[ctl].window; }
 bool Shown(int32_t ctl) { return (GetControlState(ctl) & 1) != 0; }
@@ -615,70 +603,26 @@ TEST(TintvaneEvents, CollapseButtonAlternates) {
   EXPECT_EQ(Label(126), first);
 }
 
-// ---- the program ----
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && gTicks > 20 && !gBoxes.empty()) || gTicks > 750) {
-    gRan = true;
-    gStartBoxes = gBoxes;
-    gBoxes.clear();
-    gBoxAnswer = IDOK;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
-    std::filesystem::remove_all(maker / TintvaneDescription().productFolder, ignored);
-    for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-  gBoxAnswer = IDYES;
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  gTintvane = TintvaneEntryPoints();
-  gRecording = *gTintvane;
-  gRecording.HandleEvent = Record;
-  SetProductEntryPoints(&gRecording);
-  gContext.queryFlag = 1;
-  if (!SetUpDialogImage(*gStuff, 600, 400, [](int32_t x, int32_t y, int32_t rgb[3]) {
+  return RunDialogOnce(argc, argv, {
+      .entries = TintvaneEntryPoints,
+      .recordEvents = true,
+      .productFolder = TintvaneDescription().productFolder,
+      .makerFiles = kSharedSkinFiles,
+      .width = 600,
+      .height = 400,
+      .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
         rgb[0] = (x * 3 + y) & 255, rgb[1] = (x + y * 2) & 255, rgb[2] = 128 + int32_t(100 * std::sin(x / 40.0));
-      }))
-    return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : 0;
+      },
+      // The first start's question has been asked (and answered Yes).
+      .ready = [] { return DialogOnce::ticks > 20 && !gBoxes.empty(); },
+      .startAnswer = IDYES,
+      .caseAnswer = IDOK,
+      .beforeCases = [] {
+        gStartBoxes = gBoxes;
+        gBoxes.clear();
+      },
+  });
 }

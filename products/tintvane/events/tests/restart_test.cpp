@@ -8,18 +8,13 @@
 #include "framework/tests/TestSupport.h"
 #include "framework/Dialog.h"
 #include "framework/Settings.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/events/TintvaneEvents.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
-
-#include <shlobj.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -155,30 +150,12 @@ TEST_F(TintvaneRestart, DamagedStoreStartsWithDefaultsAndLosesNothingElse) {
   EXPECT_TRUE(Exists(UserFile("TNdialog.ini")));
 }
 
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
-    std::filesystem::remove_all(maker / TintvaneDescription().productFolder, ignored);
-    for (const char* skin : {"skinST.ini", "skinLR.ini", "skin.ini"}) std::filesystem::remove(maker / skin, ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
+  ForgetEarlierRuns(TintvaneDescription().productFolder, kSharedSkinFiles);
   SetMessageBoxHook(RecordBox);
-#if !VM_PLUGIN_BUILD
-  // A 32-bit program cannot load the imaging library: it says so now, to the hook.
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
+  LoadImagingLibraryQuietly();
   return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "framework/Arrays.h"
 #include "framework/Dialog.h"
 #include "framework/Settings.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
@@ -20,13 +21,8 @@
 #include "products/tintvane/dialog/TintvaneTables.h"
 #include "products/tintvane/presets/TintvanePresets.h"
 #include "products/tintvane/presets/parse/TnpFiles.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
 
 #include <commctrl.h>
-#include <shlobj.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -615,73 +611,14 @@ TEST(TintvanePresetDialogs, SaveAsWritesATnpThatOpenReadsBack) {
   NoirvaneScanPresetFolder();
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-namespace {
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-bool Rendered() {
-#if VM_PLUGIN_BUILD
-  return gTicks > 12;
-#else
-  return GetArrayPointer(kArrayPreviewResult) && gTicks > 12;
-#endif
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && Rendered()) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-// Each program starts as on a machine where Tintvane never ran.
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
-    std::filesystem::remove_all(maker / TintvaneDescription().productFolder, ignored);
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  SetProductEntryPoints(TintvaneEntryPoints());
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 600, 400, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    rgb[0] = (x * 255) / 600, rgb[1] = (y * 255) / 400, rgb[2] = 255 - (x + y) * 255 / 1000;
+  return RunDialogOnce(argc, argv, {
+      .entries = TintvaneEntryPoints,
+      .productFolder = TintvaneDescription().productFolder,
+      .width = 600,
+      .height = 400,
+      .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
+        rgb[0] = (x * 255) / 600, rgb[1] = (y * 255) / 400, rgb[2] = 255 - (x + y) * 255 / 1000;
+      },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
 }

@@ -14,6 +14,7 @@
 #include "framework/Sampling.h"
 #include "framework/Settings.h"
 #include "framework/Threads.h"
+#include "host/tests/DialogOnceRun.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
@@ -21,17 +22,12 @@
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "products/tintvane/dialog/TintvaneTables.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellCore.h"
-#endif
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/presets/TintvanePresets.h"
 #include "products/tintvane/render/TintvaneRender.h"
 #include "products/tintvane/thumbnails/TintvaneThumbnails.h"
 
 #include <commctrl.h>
-#include <shlobj.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -501,81 +497,25 @@ TEST_F(TintvaneThumbnails, PictureOfTheIconMode) {
   Shoot("frame_charts");
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-namespace {
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-bool Rendered() {
-#if VM_PLUGIN_BUILD
-  return gTicks > 12;
-#else
-  return GetArrayPointer(kArrayPreviewResult) && gTicks > 12;
-#endif
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && Rendered()) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-// Each program starts as on a machine where Tintvane never ran.
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    const std::filesystem::path maker = std::filesystem::path(appData) / kMakerFolder;
-    std::filesystem::remove_all(maker / TintvaneDescription().productFolder, ignored);
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  SetProductEntryPoints(TintvaneEntryPoints());
-  gContext.queryFlag = 1;
-  // Sky, a warm sun, green hills and a red barn: every colour effect has something to act on.
-  const bool image = SetUpDialogImage(*gStuff, 600, 400, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    const int32_t hill = 220 + (x % 120 < 60 ? x % 60 : 60 - x % 60) / 2 + x / 12;
-    int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
-    if ((x - 430) * (x - 430) + (y - 90) * (y - 90) < 40 * 40) r = 255, g = 225, b = 120;
-    if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
-    if (x > 130 && x < 230 && y > 200 && y < 290) r = 180, g = 40, b = 35;
-    rgb[0] = r, rgb[1] = g, rgb[2] = b;
+  return RunDialogOnce(argc, argv, {
+      .entries = TintvaneEntryPoints,
+      .productFolder = TintvaneDescription().productFolder,
+      .width = 600,
+      .height = 400,
+      // Sky, a warm sun, green hills and a red barn: every colour effect has something to act on.
+      .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
+        const int32_t hill = 220 + (x % 120 < 60 ? x % 60 : 60 - x % 60) / 2 + x / 12;
+        int32_t r = 90 + y / 4, g = 140 + y / 5, b = 230 - y / 8;
+        if ((x - 430) * (x - 430) + (y - 90) * (y - 90) < 40 * 40) r = 255, g = 225, b = 120;
+        if (y > hill) r = 60 + (x * 7 + y * 3) % 40, g = 120 + (y - hill) / 3, b = 50;
+        if (x > 130 && x < 230 && y > 200 && y < 290) r = 180, g = 40, b = 35;
+        rgb[0] = r, rgb[1] = g, rgb[2] = b;
+      },
+      // The pool the runs made ends with the program's run, as a host's Finish ends it.
+      .afterDialog = [] {
+        DestroyWorkerPool();
+        return true;
+      },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  // The pool the runs made ends with the program's run, as a host's Finish ends it.
-  DestroyWorkerPool();
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
 }
