@@ -68,6 +68,9 @@ struct DialogOnceOptions {
   std::vector<const char*> makerFiles;
   int32_t width = 600, height = 400;
   DialogTestPixel pixel;
+  // Runs once the picture is set up, just before the dialog starts (what a
+  // host layer would have set besides, such as the host's image size).
+  std::function<void()> beforeStart;
   // Besides the dialog having shown: when the cases may start. By default
   // once a render has run (DialogOnce::Rendered).
   std::function<bool()> ready;
@@ -157,6 +160,7 @@ inline int RunDialogOnce(int argc, char** argv, const DialogOnceOptions& o) {
     std::fprintf(stderr, "the picture could not be set up\n");
     return 1;
   }
+  if (o.beforeStart) o.beforeStart();
   const UINT_PTR timer = SetTimer(nullptr, 0, 40, DialogOnce::Tick);
   RunFilterDialog(gGlobals);
   KillTimer(nullptr, timer);

@@ -2,6 +2,7 @@
 // program's own main starts it and runs the cases from its loop). The state
 // after the start, every sheet of the three tab controls, the German dialog,
 // the split views and the overlays, each waited for and photographed.
+#include "host/tests/DialogOnceRun.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
@@ -210,57 +211,24 @@ TEST(HuelaveDialog, EasyAndExpertModeKeepSheetsAndValues) {
 
 // ---- the program: the dialog once, the cases from inside its loop -------------
 
-#if VM_PLUGIN_BUILD
-FilterRecord gRecord{};
-#endif
-int gResult = 1;
-bool gRan = false;
-DWORD gStart = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (gRan || !gDialogWindow) return;
-  const bool rendered = GetControlText(kHlTimingText)[0] != 0;
-  const bool late = GetTickCount() - gStart > 30000;
-  if ((gDialog.shownOnce && rendered && GetForegroundWindow() == gDialogWindow) || late) {
-    gRan = true;
-    if (!late) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up with a rendered preview\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
+void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
+  // A warm-cast street: a grey wall, a white door, a blue sign and a bright window.
+  int32_t r = 150 + y / 20, g = 130 + y / 24, b = 105 + y / 30;
+  if (x > 250 && x < 400 && y > 150 && y < 520) r = 235, g = 222, b = 200;
+  if (x > 520 && x < 700 && y > 80 && y < 180) r = 60, g = 90, b = 170;
+  if (x > 80 && x < 200 && y > 60 && y < 200) r = 255, g = 252, b = 240;
+  rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  SetProductEntryPoints(HuelaveEntryPoints());
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 800, 560, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    // A warm-cast street: a grey wall, a white door, a blue sign and a bright window.
-    int32_t r = 150 + y / 20, g = 130 + y / 24, b = 105 + y / 30;
-    if (x > 250 && x < 400 && y > 150 && y < 520) r = 235, g = 222, b = 200;
-    if (x > 520 && x < 700 && y > 80 && y < 180) r = 60, g = 90, b = 170;
-    if (x > 80 && x < 200 && y > 60 && y < 200) r = 255, g = 252, b = 240;
-    rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
+  return RunDialogOnce(argc, argv, {
+      .entries = HuelaveEntryPoints,
+      .width = 800,
+      .height = 560,
+      .pixel = Scene,
+      // A preview rendered (its timing shown) with the dialog in front.
+      .ready = [] { return GetControlText(kHlTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
   });
-  if (!image) return 1;
-  gStart = GetTickCount();
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
 }

@@ -3,6 +3,7 @@
 // after the start, the window's boxes, the sheets of each of the nine modes,
 // the four mask views, the Info and Histo sheets after a render and the German
 // dialog, each waited for and photographed.
+#include "host/tests/DialogOnceRun.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
@@ -216,58 +217,25 @@ TEST(LumacraftDialog, HoverHelpAndTheGermanDialog) {
 
 // ---- the program: the dialog once, the cases from inside its loop -------------
 
-#if VM_PLUGIN_BUILD
-FilterRecord gRecord{};
-#endif
-int gResult = 1;
-bool gRan = false;
-DWORD gStart = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (gRan || !gDialogWindow) return;
-  const bool rendered = GetControlText(kLcTimingText)[0] != 0;
-  const bool late = GetTickCount() - gStart > 30000;
-  if ((gDialog.shownOnce && rendered && GetForegroundWindow() == gDialogWindow) || late) {
-    gRan = true;
-    if (!late) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up with a rendered preview\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
+void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
+  // A back-lit street: a bright sky with a blown sun, dark house fronts, a red door.
+  int32_t r = 200 + y / 20, g = 215 + y / 25, b = 240;
+  if (y > 180) r = 40 + (x % 60) / 3, g = 36 + (x % 60) / 4, b = 34;
+  if (x > 330 && x < 390 && y > 330 && y < 460) r = 150, g = 30, b = 25;
+  if ((x - 620) * (x - 620) + (y - 80) * (y - 80) < 1600) r = g = b = 254;
+  rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  SetMessageBoxHook(RecordBox);
-#if VM_PLUGIN_BUILD
-  gStuff = &gRecord;
-  gGlobals->stuff = &gRecord;
-#else
-  if (!kImagingLibraryLoads) {
-    LoadImagingLibrary();
-    gBoxes.clear();
-  }
-#endif
-  AllocParameterBlock();
-  SetProductEntryPoints(LumacraftEntryPoints());
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 800, 560, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    // A back-lit street: a bright sky with a blown sun, dark house fronts, a red door.
-    int32_t r = 200 + y / 20, g = 215 + y / 25, b = 240;
-    if (y > 180) r = 40 + (x % 60) / 3, g = 36 + (x % 60) / 4, b = 34;
-    if (x > 330 && x < 390 && y > 330 && y < 460) r = 150, g = 30, b = 25;
-    if ((x - 620) * (x - 620) + (y - 80) * (y - 80) < 1600) r = g = b = 254;
-    rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
+  return RunDialogOnce(argc, argv, {
+      .entries = LumacraftEntryPoints,
+      .width = 800,
+      .height = 560,
+      .pixel = Scene,
+      .beforeStart = [] { gContext.hostImageWidth = 800, gContext.hostImageHeight = 560; },  // as the host layer imports them
+      // A preview rendered (its timing shown) with the dialog in front.
+      .ready = [] { return GetControlText(kLcTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
   });
-  if (!image) return 1;
-  gContext.hostImageWidth = 800, gContext.hostImageHeight = 560;  // as the host layer imports them
-  gStart = GetTickCount();
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  ForgetMissingLibraryBox();
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
 }
