@@ -10,6 +10,7 @@
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Language.h"
+#include "framework/Settings.h"
 #include "products/hushgrain/dialog/Hushgrain.h"
 #include "products/hushgrain/tests/HgSupport.h"
 #if !VM_PLUGIN_BUILD
@@ -17,9 +18,12 @@
 #endif
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,11 +236,15 @@ int gResult = 1;
 bool gRan = false;
 DWORD gStart = 0;
 
+bool IsWelcome(const BoxSeen& b) { return b.text.rfind("Welcome to Hushgrain!", 0) == 0; }
+bool WelcomeAsked() { return std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome); }
+
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (gRan || !gDialogWindow) return;
   const bool rendered = GetControlText(kHgTimingText)[0] != 0;
   const bool late = GetTickCount() - gStart > 30000;
-  if ((gDialog.shownOnce && rendered && GetForegroundWindow() == gDialogWindow) || late) {
+  // A first run asks the welcome question soon after the dialog shows; the cases start after it.
+  if ((gDialog.shownOnce && rendered && WelcomeAsked() && GetForegroundWindow() == gDialogWindow) || late) {
     gRan = true;
     if (!late) gResult = RUN_ALL_TESTS();
     else std::fprintf(stderr, "the dialog did not come up with a rendered preview\n");
@@ -244,10 +252,22 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
+// Each program starts as on a machine where Hushgrain never ran.
+void ForgetEarlierRuns() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
+  char appData[MAX_PATH] = {};
+  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / kHushgrainProductFolder, ignored);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  ForgetEarlierRuns();
   SetMessageBoxHook(RecordBox);
 #if VM_PLUGIN_BUILD
   gStuff = &gRecord;
@@ -278,7 +298,11 @@ int main(int argc, char** argv) {
   RunFilterDialog(gGlobals);
   KillTimer(nullptr, timer);
   ForgetMissingLibraryBox();
+  // The welcome question of the first run, once; answered with neither Yes nor No, it left Advanced Mode.
+  const auto welcomes = std::count_if(gBoxes.begin(), gBoxes.end(), IsWelcome);
+  if (welcomes != 1) std::fprintf(stderr, "the welcome question was asked %d times\n", int(welcomes));
+  std::erase_if(gBoxes, IsWelcome);
   for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
   if (!gRan) return 1;
-  return gResult != 0 || !gBoxes.empty() ? 1 : gResult;
+  return gResult != 0 || !gBoxes.empty() || welcomes != 1 ? 1 : gResult;
 }
