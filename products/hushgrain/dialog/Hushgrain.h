@@ -123,6 +123,7 @@ struct HushgrainModuleState {
   int32_t splitX = 0, splitY = 0;
   int32_t dragging[4] = {0, 0, 0, 0};
   int32_t firstRenderDone = 0;
+  int32_t autoPresetStarted = 0;  // the start-up's Auto Preset before the first render
   int32_t zoomApplied = 0;
   int32_t threadCount = 1;  // the effect workers' row step
   // The processed region of the pass (after the split and the preview limit): the

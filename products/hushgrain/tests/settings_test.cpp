@@ -340,7 +340,10 @@ TEST(HushgrainSettings, EasyLevelsSetAndFollowTheSliders) {
   EXPECT_EQ(GetControlValue(83), 2);
   EXPECT_EQ(GetControlValue(84), 1);
   EXPECT_EQ(GetControlValue(85), 1);
-  Shoot("easy_levels");
+  Shoot("easy_manual");
+  Change(kHgMainTab, 0);
+  Shoot("easy_auto");
+  Change(kHgMainTab, 1);
   // Separate color thresholds match no level; listbars follow their sliders.
   SetControlValue(kHgCrThreshold, 15);
   SetControlValue(kHgSharpRadius, 40);
@@ -418,8 +421,17 @@ std::string ExifBlock(const std::string& make, const std::string& model, uint32_
   return b;
 }
 
-OSErr ServeExif(OSType signature, OSType key, int32_t, intptr_t*, Handle* complex) {
+std::string gTitle;
+
+OSErr ServeProperty(OSType signature, OSType key, int32_t, intptr_t*, Handle* complex) {
   if (complex) *complex = nullptr;
+  if (signature == MakeOSType('8', 'B', 'I', 'M') && key == MakeOSType('t', 'i', 't', 'l') && complex && !gTitle.empty()) {
+    // Room for the 256 characters a title may have: the framework reads that much without a handle suite.
+    *complex = NewMemoryHandle(300);
+    if (!*complex) return -108;
+    std::memcpy(**complex, gTitle.data(), gTitle.size());
+    return 0;
+  }
   if (signature != MakeOSType('8', 'B', 'I', 'M') || key != MakeOSType('E', 'X', 'I', 'F') || gExif.empty() || !complex)
     return -30901;
   *complex = NewMemoryHandle(int32_t(gExif.size()));
@@ -507,7 +519,42 @@ TEST(HushgrainAutoPreset, MissingExifAndTheImageText) {
   EXPECT_EQ(GetHostExifSize(), 0);
 }
 
-PropertyProcs gPropertyProcs{1, 1, ServeExif, nullptr};
+TEST(HushgrainSettings, LoggedSettingsFollowTheDocumentTitle) {
+  gTitle = "C:\\photos\\harbour.jpg";
+  SetControlValue(0, 71), SetControlValue(1, 27);
+  ASSERT_EQ(HushgrainLogSettings(kHgPreviewSetArray, kHushgrainProductFolder, kHushgrainRegistryPath, kHushgrainHeader,
+                                 "hgp", kHgPreviewSets),
+            1);
+  char folder[kSettingsPathSize] = {};
+  GetLogFolder(folder, kHushgrainProductFolder, kHushgrainRegistryPath);
+  const std::string log = std::string(folder) + "harbour.jpg.hgp";
+  std::string text;
+  ASSERT_TRUE(ReadSmallFile(log.c_str(), text)) << log;
+  EXPECT_EQ(text.rfind("Hushgrain1.0\n1\n", 0), 0u);
+  SetControlValue(0, 5), SetControlValue(1, 6);
+  gBoxes.clear();
+  HushgrainApplyStartupSettings(3, 0, 0);
+  EXPECT_EQ(GetControlValue(0), 71);
+  EXPECT_EQ(GetControlValue(1), 27);
+  EXPECT_TRUE(gBoxes.empty());
+  // Another image has no log; a host without a title does not support it.
+  gTitle = "C:\\photos\\other.jpg";
+  HushgrainApplyStartupSettings(3, 0, 0);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text, "Sorry, no logged settings were found for the current image.");
+  gTitle.clear();
+  HushgrainApplyStartupSettings(3, 0, 0);
+  ASSERT_EQ(gBoxes.size(), 2u);
+  EXPECT_EQ(gBoxes[1].text, "Sorry, the Logged Settings feature is not supported by the host application.");
+  HushgrainApplyStartupSettings(3, 0, 1);
+  EXPECT_EQ(gBoxes.size(), 2u) << "quiet";
+  gBoxes.clear();
+  EXPECT_EQ(GetControlValue(0), 71);
+  std::filesystem::remove(log);
+  HushgrainApplyStartupSettings(0, 0, 0);
+}
+
+PropertyProcs gPropertyProcs{1, 1, ServeProperty, nullptr};
 
 #endif
 
