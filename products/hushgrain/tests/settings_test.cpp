@@ -558,6 +558,25 @@ PropertyProcs gPropertyProcs{1, 1, ServeProperty, nullptr};
 
 #endif
 
+// Last: the start over a grey image, which has no colour to denoise.
+TEST(HushgrainStartUp, GreyImageDisablesTheColorControls) {
+  SetControlValue(40, 30), SetControlValue(55, -20), SetControlValue(62, 10);
+  const int32_t mode = gContext.imageMode;
+  gContext.imageMode = 1;
+  HushgrainStartDialog(&gContext);
+  gContext.imageMode = mode;
+  for (int32_t ctl : {15, 16, 131, 19, 10, 11, 12, 14, 133, 24, 25, 28})
+    EXPECT_EQ(GetControlState(ctl), 1) << "control " << ctl << " is shown but disabled";
+  for (int32_t ctl = 40; ctl <= 63; ++ctl) {
+    EXPECT_EQ(GetControlState(ctl), 1) << ctl;
+    EXPECT_EQ(GetControlValue(ctl), 0) << ctl;
+  }
+  EXPECT_EQ(GetControlState(0), -1) << "the luminance controls stay";
+  Change(kHgMainTab, 3);
+  Shoot("grey_color_sheet");
+  Change(kHgMainTab, 0);
+}
+
 // ---- the program: the dialog once, the cases from inside its loop -------------
 
 #if VM_PLUGIN_BUILD
