@@ -115,3 +115,51 @@ kf_dialog = lines([b"Keenforge2.10", 529, 332, 0, 0, 1] + [i % 3 for i in range(
 write("keenforge_presets", [kf_preset, kf_settings, kf_v1, kf_dialog, kf_settings[: len(kf_settings) // 2],
                             kf_preset.replace(b"\n1\n1\n", b"\n1\n99999999999\n", 1),
                             kf_settings.replace(b"\r\n3\r\n", b"\r\n4\r\n", 1), b"Keenforge2.0\n", bytes(range(256))])
+
+
+# ---- Hushgrain preset, settings and dialog files, and EXIF blocks ------------------------
+hg_preset = lines([b"Hushgrain1.0", 1, 1] + [(i * 37) % 300 - 20 for i in range(200)], b"\n")
+hg_settings = lines([b"Hushgrain1.0", 3, 2] + [(i * 13) % 256 for i in range(600)], b"\r\n")
+hg_dialog = lines([b"Hushgrain1.0", 600, 400, 0, 0, 1, b"C:\\own\\mine.hgp", 100, 80, 0, 0, 0, 0]
+                  + [i % 3 for i in range(56)], b"\n")
+write("hushgrain_presets", [hg_preset, hg_settings, hg_dialog, hg_settings[: len(hg_settings) // 2],
+                            hg_preset.replace(b"\n1\n1\n", b"\n1\n99999999999\n", 1),
+                            hg_preset.replace(b"Hushgrain1.0", b"Keenforge2.0", 1),
+                            hg_settings.replace(b"\r\n3\r\n", b"\r\n4\r\n", 1), b"Hushgrain1.0\n",
+                            hg_dialog.replace(b"\nNone\n", b"\n" + b"x" * 600 + b"\n"), bytes(range(256))])
+
+
+def tiff(big, ifds, texts):
+    """A TIFF block: ifds is a list of (offset, [(tag, type, count, value)], next); texts (offset, bytes)."""
+    e = ">" if big else "<"
+    size = max([o + 6 + 12 * len(en) for o, en, _ in ifds] + [o + len(t) for o, t in texts] + [8])
+    b = bytearray(size)
+    b[0:8] = (b"MM" if big else b"II") + struct.pack(e + "HI", 42, ifds[0][0] if ifds else 0)
+    for off, entries, nxt in ifds:
+        struct.pack_into(e + "H", b, off, len(entries))
+        for i, (tag, typ, count, value) in enumerate(entries):
+            at = off + 2 + 12 * i
+            struct.pack_into(e + "HHI", b, at, tag, typ, count)
+            if typ == 3 and count == 1:
+                struct.pack_into(e + "HH", b, at + 8, value, 0)
+            else:
+                struct.pack_into(e + "I", b, at + 8, value)
+        struct.pack_into(e + "I", b, off + 2 + 12 * len(entries), nxt)
+    for off, t in texts:
+        b[off:off + len(t)] = t
+    return bytes(b)
+
+
+def camera(big, iso_type=3, loop=False, exif_at=200):
+    ifd0 = (8, [(271, 2, 6, 400), (272, 2, 13, 420), (34665, 4, 1, exif_at)], 300)
+    exif = (200, [(34855, iso_type, 1, 1600), (40965, 4, 1, 260)], 0)
+    interop = (260, [(1, 2, 4, 0x00393852)], 0)
+    ifd1 = (300, [(259, 3, 1, 6)], 8 if loop else 0)
+    return tiff(big, [ifd0, exif, interop, ifd1], [(400, b"Canon\0"), (420, b"Canon EOS 5D\0")])
+
+
+hg_exif = [camera(False), camera(True), camera(False, 4), camera(True, loop=True), camera(False, exif_at=8),
+           camera(False)[:210], tiff(False, [(8, [(272, 2, 0xFFFFFFFF, 16)], 0)], []),
+           tiff(True, [(8, [(272, 2, 40, 0xFFFFFFF0)], 0xFFFFFFF0)], []),
+           tiff(False, [(8, [], 8)], []), b"II*\0\xff\xff\xff\xff", b"MM\0*\0\0\0\x08\xff\xff", bytes(range(256))]
+write("hushgrain_exif", hg_exif)

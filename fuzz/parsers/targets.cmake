@@ -6,3 +6,5 @@ vm_add_fuzz_target(script_params SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_params
 vm_add_fuzz_target(preset_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/preset_files_fuzz.cpp LIBS noirvane_parse)
 vm_add_fuzz_target(keenforge_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/keenforge_presets_fuzz.cpp LIBS keenforge_parse)
 vm_add_fuzz_target(tintvane_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/tintvane_presets_fuzz.cpp LIBS tintvane_parse)
+vm_add_fuzz_target(hushgrain_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/hushgrain_presets_fuzz.cpp LIBS hushgrain_parse)
+vm_add_fuzz_target(hushgrain_exif SOURCES ${CMAKE_CURRENT_LIST_DIR}/hushgrain_exif_fuzz.cpp LIBS hushgrain_parse)

@@ -175,6 +175,12 @@ OSErr GetProperty(OSType signature, OSType key, int32_t, intptr_t* simple, Handl
     *complex = HandleFromText(gRun->options->title);
     return *complex ? 0 : -108;
   }
+  // The EXIF block, as a handle of its bytes (the plug-in disposes of it).
+  if (signature == MakeOSType('8', 'B', 'I', 'M') && key == MakeOSType('E', 'X', 'I', 'F') && complex && gRun &&
+      !gRun->options->exif.empty()) {
+    *complex = HandleFromText(gRun->options->exif);
+    return *complex ? 0 : -108;
+  }
   return -30901;  // property not offered
 }
 OSErr SetProperty(OSType, OSType, int32_t, intptr_t, Handle) { return -30901; }

@@ -110,6 +110,8 @@ struct HostOptions {
   std::vector<uint8_t> mask;
   // The document title the 'titl' property answers (empty: not offered).
   std::string title;
+  // The image's EXIF block (a TIFF structure) the 'EXIF' property answers (empty: not offered).
+  std::string exif;
   // Last word on the record before Start (tests of bad records).
   std::function<void(FilterRecord&)> tamper;
 };

@@ -20,6 +20,8 @@ static void Usage() {
       "                     indexed (PGM of palette indices, 8-bit only)\n"
       "  --mask FILE        a selection: 8-bit PGM of the image's size (255 selected)\n"
       "  --title TEXT       the document title the 'titl' property answers\n"
+      "  --exif FILE        the EXIF block (TIFF structure, as exiftool -b -EXIF writes it)\n"
+      "                     the 'EXIF' property answers\n"
       "  --plip N           answer the simple property 'plip' with N (refused without it)\n"
       "  --dialog           ask for parameters: the plug-in shows its dialog\n"
       "  --ok-after MS      with --dialog: press OK after MS milliseconds (--cancel-after: Cancel)\n"
@@ -84,6 +86,13 @@ int main(int argc, char** argv) {
     else if (a == "--mode") mode = value();
     else if (a == "--mask") maskPath = value();
     else if (a == "--title") o.title = value();
+    else if (a == "--exif") {
+      const std::string file = value();
+      if (!ReadText(file, &o.exif) || o.exif.empty()) {
+        std::fprintf(stderr, "cannot read the EXIF block %s\n", file.c_str());
+        return 2;
+      }
+    }
     else if (a == "--plip") o.plip = intptr_t(std::atoll(value().c_str())), o.plipGiven = true;
     else if (a == "--dialog") o.showDialog = true;
     else if (a == "--ok-after") o.dialogOkAfterMs = std::atoi(value().c_str());

@@ -8,10 +8,22 @@
 #include <cstdint>
 
 constexpr char kHushgrainTitle[] = "Hushgrain 1.13";
+constexpr char kHushgrainProductFolder[] = "Hushgrain";
+#if defined(_WIN64)
+constexpr char kHushgrainRegistryPath[] = "Software\\Velmora\\Hushgrain64bit";
+#else
+constexpr char kHushgrainRegistryPath[] = "Software\\Velmora\\Hushgrain";
+#endif
+constexpr char kHushgrainHeader[] = "Hushgrain1.0";
 
 // Controls the code names.
 enum HushgrainControl : int32_t {
   kHgLumIntensity = 0,
+  kHgPresetList = 4,
+  kHgPresetFilter = 5,
+  kHgOpenPreset = 6,
+  kHgSavePreset = 7,
+  kHgPresetCount = 8,
   kHgLumThreshold = 1,
   kHgLumRadius = 2,
   kHgLumSoftness = 3,
@@ -30,6 +42,15 @@ enum HushgrainControl : int32_t {
   kHgRecover = 25,
   kHgGrainAmount = 27,
   kHgFromOriginal = 28,
+  kHgAutoPreset = 64,
+  kHgNextSample = 67,
+  kHgAutoSample = 68,
+  kHgEasyIntensity = 82,
+  kHgEasyLumReduction = 83,
+  kHgEasyColReduction = 84,
+  kHgEasyStrength = 85,
+  kHgManualMenu = 94,
+  kHgResetButton = 97,
   kHgMode = 99,
   kHgTimingText = 115,
   kHgMainTab = 117,
@@ -48,12 +69,18 @@ enum HushgrainControl : int32_t {
   kHgMulti = 202,
   kHgHelpUpdates = 203,
   kHgNavigator = 204,
+  kHgImageText = 206,
   kHgCacheText = 210,
   kHgStartUp = 212,
   kHgSkinCombo = 213,
+  kHgResetMenu = 214,
   kHgLanguageCombo = 216,
   kHgMultiCpuOff = 219,
   kHgListbars = 220,
+  kHgInstantPreview = 221,
+  kHgLogSettings = 222,
+  kHgKeepLumIntensity = 223,
+  kHgKeepSharpness = 224,
   kHgPreviewSets = 230,
 };
 
@@ -69,6 +96,7 @@ enum HushgrainArray : int32_t {
   kHgStrengthMap = 7,
   kHgRevealCurve = 8,
   kHgNavigatorThumb = 9,
+  kHgPreviewSetArray = 10,  // 201 x 3: controls 0..199 of each set, then -1 once the set holds values
   kHgLongTexts = 11,
   kHgShortTexts = 12,
   kHgLumStripA = 18,
@@ -95,6 +123,7 @@ struct HushgrainModuleState {
   int32_t splitX = 0, splitY = 0;
   int32_t dragging[4] = {0, 0, 0, 0};
   int32_t firstRenderDone = 0;
+  int32_t autoPresetStarted = 0;  // the start-up's Auto Preset before the first render
   int32_t zoomApplied = 0;
   int32_t threadCount = 1;  // the effect workers' row step
   // The processed region of the pass (after the split and the preview limit): the
@@ -108,6 +137,10 @@ struct HushgrainModuleState {
   int32_t grey = 0, lumOn = 0, colOn = 0;
   // Band height forced by tests (0: from the cache size).
   int32_t forcedBandHeight = 0;
+  // Set once a skin other than none was applied since the module was loaded.
+  int32_t skinApplied = 0;
+  // The Own Defaults preset, empty when none is chosen (HGdialog.ini keeps it).
+  char ownDefaults[512] = {};
 };
 extern HushgrainModuleState gHushgrain;
 
@@ -142,10 +175,58 @@ int32_t HushgrainGetInputSample(int32_t x, int32_t y, int32_t plane);
 double HushgrainGetArrayFloat(int32_t array, int32_t x, int32_t y, int32_t plane);
 int32_t HushgrainSetArrayFloat(int32_t array, int32_t x, int32_t y, int32_t plane, double value);
 
-// Hooks of later parts: the start-up choices and the Easy Mode sync. The
-// stand-ins here do what a start without those parts needs.
+// Settings, presets and start-up.
+int32_t HushgrainReadPreset(int32_t array, const char* path, const char* header, const char* title,
+                            int32_t setControl, int32_t flag);
+int32_t HushgrainWritePreset(int32_t array, const char* path, const char* header, int32_t setControl);
+// Why the last read was refused ("" after a read that succeeded).
+const char* HushgrainLastPresetError();
+int32_t HushgrainApplySettingsSet(int32_t array, int32_t set, int32_t full);
 int32_t HushgrainApplyStartupSettings(int32_t choice, int32_t ask, int32_t quiet);
+void HushgrainResetControls();
+int32_t HushgrainSwitchMode(int32_t mode, int32_t previous);
+int32_t HushgrainFillPresetList(const char* folder, int32_t listControl, int32_t filterControl, int32_t countControl);
+int32_t HushgrainLogSettings(int32_t array, const char* productFolder, const char* registryPath, const char* header,
+                             const char* extension, int32_t setControl);
+int32_t HushgrainCleanFileName(char* text);
+const char* HushgrainBuiltInPresetNames();
+// HGdialog.ini: the tool, the Own Defaults path and the preview limit with the
+// dialog's size and controls 200..255. Read: 0 without the file, -2 when the
+// dialog was maximised, else 1.
+int32_t HushgrainReadDialogSettings(const char* path);
+int32_t HushgrainWriteDialogSettings(const char* path);
+// The paths of the product's files ("Hushgrain.ini", "HGdialog.ini"); 0 when none.
+int32_t HushgrainUserFilePath(char* out, const char* name, int32_t forWriting);
+// The preset list's choice (event 3 of 4), Open (6) and Save (7).
+int32_t HushgrainSelectPreset();
+int32_t HushgrainOpenPreset();
+int32_t HushgrainSavePreset();
+// A built-in camera preset row applied as the preset list applies it.
+void HushgrainApplyCameraPreset(int32_t row);
+// The files at the end of the dialog: OK writes the three sets (and the log),
+// both write HGdialog.ini and the skin.
+int32_t HushgrainSaveAtClose(int32_t ok);
+// The sliders or the listbars of the Advanced sheets, as "Listbars" 220 says.
+void HushgrainShowListbars();
+// Stores the values of controls 0..199 into a set's column of array 10.
+void HushgrainStoreSet(int32_t array, int32_t set);
+
+// Easy Mode levels.
+int32_t HushgrainEasyLevelValue(int32_t list, int32_t level, int32_t item);
+int32_t HushgrainApplyEasyLevel(int32_t list);
 int32_t HushgrainSyncEasyLevels();
+
+// Auto Preset and EXIF: the host's 'EXIF' property (-1 without a property
+// procedure, 0 when refused), its bytes (at most capacity), the tag reader.
+int32_t GetHostExifSize();
+int32_t GetHostExif(void* out, int32_t capacity);
+int32_t HushgrainFindExifTag(const uint8_t* block, int32_t blockSize, void* out, int32_t size, int32_t tag);
+int32_t HushgrainCameraInfo(char* make, char* model, uint16_t* iso, int32_t prefix);
+int32_t HushgrainShowImageInfo(int32_t control);
+// Event 3 of 64; previous -123456 is the quiet start-up form.
+int32_t HushgrainAutoPreset(int32_t previous);
+// Auto Sample belongs to its own part; the start-up choice reaches it here.
+int32_t HushgrainAutoSampleFromStartUp();
 
 // Language texts: the framework's files with this product's rules applied.
 int32_t HushgrainLoadLanguage(int32_t language);

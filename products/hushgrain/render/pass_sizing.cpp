@@ -118,7 +118,11 @@ int32_t HushgrainBandRows(int32_t width, int32_t height, int32_t cacheKb, int32_
 }
 
 int32_t HushgrainBeforeRender(FilterContext* c) {
-  if (!gHushgrain.firstRenderDone && GetControlValue(kHgStartUp) == 5) HushgrainApplyStartupSettings(5, 0, 1);
+  // Once: the preset it applies renders the preview again, which comes back here.
+  if (!gHushgrain.firstRenderDone && !gHushgrain.autoPresetStarted && GetControlValue(kHgStartUp) == 5) {
+    gHushgrain.autoPresetStarted = 1;
+    HushgrainApplyStartupSettings(5, 0, 1);
+  }
   if (!GetControlValue(kHgSeparateThresholds)) SetControlValue(kHgCrThreshold, GetControlValue(kHgCbThreshold));
   const bool dialog = c->dialogShown != 0;
   const bool lumWanted = GetControlValue(0) >= 1 && GetControlValue(1) >= 1 && (!dialog || !GetControlValue(kHgViewC));

@@ -11,13 +11,17 @@
 #include "framework/Events.h"
 #include "framework/Language.h"
 #include "host/tests/DialogOnceRun.h"
+#include "framework/Settings.h"
 #include "products/hushgrain/dialog/Hushgrain.h"
 #include "products/hushgrain/tests/HgSupport.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -223,11 +227,16 @@ TEST(HushgrainDialog, PreviewLimitCutsTheArea) {
   ASSERT_TRUE(Render());
 }
 
+bool IsWelcome(const BoxSeen& b) { return b.text.rfind("Welcome to Hushgrain!", 0) == 0; }
+bool WelcomeAsked() { return std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = HushgrainEntryPoints,
+      // Each program starts as on a machine where Hushgrain never ran.
+      .productFolder = kHushgrainProductFolder,
       .width = 800,
       .height = 560,
       .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {
@@ -242,7 +251,17 @@ int main(int argc, char** argv) {
         rgb[0] = std::clamp(r + noise, 0, 255), rgb[1] = std::clamp(g + noise, 0, 255),
         rgb[2] = std::clamp(b + noise, 0, 255);
       },
-      // The preview has rendered (its timing is shown) and the dialog has the focus.
-      .ready = [] { return GetControlText(kHgTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
+      // The preview has rendered (its timing is shown), the first run's welcome
+      // question has been asked and the dialog has the focus again.
+      .ready = [] {
+        return GetControlText(kHgTimingText)[0] != 0 && WelcomeAsked() && GetForegroundWindow() == gDialogWindow;
+      },
+      // The welcome question of the first run, once; answered with neither Yes nor No, it left Advanced Mode.
+      .afterDialog = [] {
+        const auto welcomes = std::count_if(gBoxes.begin(), gBoxes.end(), IsWelcome);
+        if (welcomes != 1) std::fprintf(stderr, "the welcome question was asked %d times\n", int(welcomes));
+        std::erase_if(gBoxes, IsWelcome);
+        return welcomes == 1;
+      },
   });
 }
