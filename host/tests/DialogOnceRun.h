@@ -11,9 +11,11 @@
 #pragma once
 
 #include "framework/tests/DialogTestSupport.h"
+#include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/Dialog.h"
+#include "framework/Events.h"
 #include "framework/Settings.h"
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellCore.h"
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The skin files every product of the maker shares, beside the product folders.
@@ -170,3 +173,48 @@ inline int RunDialogOnce(int argc, char** argv, const DialogOnceOptions& o) {
   if (!DialogOnce::ran) return 1;
   return DialogOnce::result != 0 || !gBoxes.empty() || !after ? 1 : 0;
 }
+
+// What the cases of such a program do in the live dialog.
+namespace dialog_case {
+
+// Pumps the dialog's messages until the condition holds, at most `ms` milliseconds.
+inline bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    PumpMessages();
+    Sleep(10);
+  }
+  return true;
+}
+
+inline bool Visible(int32_t ctl) {
+  HWND w = gParams->controls[ctl].window;
+  return w && IsWindowVisible(w);
+}
+
+// A value set as the user would: the control's change event follows.
+inline void Change(int32_t ctl, int32_t value) {
+  const int32_t old = SetControlValue(ctl, value);
+  FireEvent(ctl, EventChange, old);
+  PumpMessages();
+}
+
+// Renders the preview again and waits for the timing text a finished render writes.
+inline bool RenderAndWait(int32_t timingText) {
+  SetControlText(timingText, "");
+  DoControlAction(3);
+  return WaitFor([timingText] { return GetControlText(timingText)[0] != 0; });
+}
+
+// The dialog's picture as DIR/PRODUCT_{plugin,st}_NAME.bmp.
+inline void Shoot(const char* dir, const char* product, const std::string& name) {
+  if (!kImagingLibraryLoads) return;  // a 32-bit standalone program shows no image
+  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpMessages();
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "%s/%s_%s_%s.bmp", dir, product, VM_PLUGIN_BUILD ? "plugin" : "st", name.c_str());
+  EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
+}
+
+}  // namespace dialog_case

@@ -25,44 +25,12 @@
 
 namespace {
 
-// Pumps the dialog's messages until the condition holds, at most `ms` milliseconds.
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    PumpMessages();
-    Sleep(10);
-  }
-  return true;
-}
+using dialog_case::Visible;
+using dialog_case::WaitFor;
 
-bool Visible(int32_t ctl) {
-  HWND w = gParams->controls[ctl].window;
-  return w && IsWindowVisible(w);
-}
-
-void SetSheet(int32_t tab, int32_t sheet) {
-  const int32_t old = SetControlValue(tab, sheet);
-  FireEvent(tab, EventChange, old);
-  PumpMessages();
-}
-
-// Renders the preview again and waits for the timing text that a finished render writes.
-bool Render() {
-  SetControlText(kHlTimingText, "");
-  DoControlAction(3);
-  return WaitFor([] { return GetControlText(kHlTimingText)[0] != 0; });
-}
-
-void Shoot(const std::string& name) {
-  if (!kImagingLibraryLoads) return;  // a 32-bit standalone program shows no image
-  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  PumpMessages();
-  char path[MAX_PATH];
-  std::snprintf(path, sizeof path, "%s/huelave_%s_%s.bmp", HL_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st",
-                name.c_str());
-  EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
-}
+void SetSheet(int32_t ctl, int32_t value) { dialog_case::Change(ctl, value); }
+bool Render() { return dialog_case::RenderAndWait(kHlTimingText); }
+void Shoot(const std::string& name) { dialog_case::Shoot(HL_SCREENSHOT_DIR, "huelave", name); }
 
 TEST(HuelaveDialog, StateAfterTheStart) {
   EXPECT_EQ(GetControlValue(kHlMode), 1);

@@ -33,42 +33,12 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    PumpMessages();
-    Sleep(10);
-  }
-  return true;
-}
+using dialog_case::Visible;
+using dialog_case::WaitFor;
 
-bool Visible(int32_t ctl) {
-  HWND w = gParams->controls[ctl].window;
-  return w && IsWindowVisible(w);
-}
-
-void Change(int32_t ctl, int32_t value) {
-  const int32_t old = SetControlValue(ctl, value);
-  FireEvent(ctl, EventChange, old);
-  PumpMessages();
-}
-
-bool Render() {
-  SetControlText(kHgTimingText, "");
-  DoControlAction(3);
-  return WaitFor([] { return GetControlText(kHgTimingText)[0] != 0; });
-}
-
-void Shoot(const std::string& name) {
-  if (!kImagingLibraryLoads) return;
-  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  PumpMessages();
-  char path[MAX_PATH];
-  std::snprintf(path, sizeof path, "%s/hushgrain_%s_%s.bmp", HG_SCREENSHOT_DIR, VM_PLUGIN_BUILD ? "plugin" : "st",
-                name.c_str());
-  EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
-}
+void Change(int32_t ctl, int32_t value) { dialog_case::Change(ctl, value); }
+bool Render() { return dialog_case::RenderAndWait(kHgTimingText); }
+void Shoot(const std::string& name) { dialog_case::Shoot(HG_SCREENSHOT_DIR, "hushgrain", name); }
 
 std::string PresetFolder() {
   char folder[kSettingsPathSize] = {};
