@@ -12,7 +12,6 @@ within rounding.
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
 import os
-import subprocess
 import sys
 
 import numpy as np
@@ -20,33 +19,12 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..', '..', '..')
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
+from plugin_run import PluginRun  # noqa: E402
 from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
-os.makedirs(work, exist_ok=True)
-failures = []
-
-
-def check(ok, message):
-    if not ok:
-        failures.append(message)
-        print('FAIL:', message)
-
-
-def path(name):
-    return os.path.join(work, name)
-
-
-def run(*args, expect_ok=True):
-    z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
-    try:
-        out = subprocess.run([wine_run, host, plugin] + [z(a) for a in args], capture_output=True, text=True,
-                             timeout=240)
-    except subprocess.TimeoutExpired as e:
-        sys.exit(f'filterhost did not end {args}: {e.stdout}')
-    if expect_ok and (out.returncode != 0 or 'Start: 0' not in out.stdout):
-        sys.exit(f'filterhost failed ({out.returncode}) {args}: {out.stdout}{out.stderr}')
-    return out
+checks = PluginRun(wine_run, host, plugin, work, timeout=240)
+check, path, run, failures = checks.check, checks.path, checks.run, checks.failures
 
 
 def write_pgm(name, img, maxval):
