@@ -95,3 +95,6 @@ void ThreadTimingLabel(int32_t step, const char* name);
 double ThreadTimingNow();
 // The index of the calling thread within the current run (0 outside runs).
 int32_t CurrentThreadIndex();
+// True while the calling thread runs a routine of a threaded run (thread 0 on
+// the caller included): what touches the host or shared caches must wait.
+bool InThreadRoutine();

@@ -7,6 +7,7 @@
 #include "framework/ParameterBlock.h"
 #include "framework/Preview.h"
 #include "framework/Text.h"
+#include "framework/Threads.h"
 #include "framework/services/HostGlobals.h"
 #if VM_PLUGIN_BUILD
 #include "framework/services/PluginHost.h"
@@ -111,8 +112,10 @@ const uint8_t* DialogInputPixel(int32_t x, int32_t y, int32_t bytes, int32_t* pl
   if (!current || !Holds(v, rate, bytes, hx, hy)) {
     if (!sPickBlock.data.empty() && SameRect(sPickBlock.filter, filter) && Holds(sPickBlock.view, rate, bytes, hx, hy)) {
       v = sPickBlock.view;
-    } else if (!gPreview.rendering) {
+    } else if (!gPreview.rendering && !InThreadRoutine()) {
       // A block around the pixel, so that neighbouring reads need no fetch.
+      // Never from a threaded run: the host's callbacks belong to its thread,
+      // and the other threads read the block being replaced.
       constexpr int32_t kHalf = 32;
       const VRect block{std::max(hy - kHalf, scaled.top), std::max(hx - kHalf, scaled.left),
                         std::min(hy + kHalf, scaled.bottom), std::min(hx + kHalf, scaled.right)};

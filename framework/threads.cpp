@@ -40,6 +40,7 @@ int32_t GetCpuCount() {
 static std::atomic<bool> sTiming{false};
 static ThreadTimingRecord* sTimingRecord = nullptr;
 static thread_local int32_t tThreadIndex = 0;
+static thread_local int32_t tRoutineDepth = 0;
 
 double ThreadTimingNow() {
   static const double scale = [] {
@@ -66,6 +67,7 @@ const ThreadTimingRecord& GetThreadTiming() {
 }
 
 int32_t CurrentThreadIndex() { return tThreadIndex; }
+bool InThreadRoutine() { return tRoutineDepth > 0; }
 
 void ThreadTimingLabel(int32_t step, const char* name) {
   if (sTiming.load(std::memory_order_relaxed) && step >= 0 && step < kTimingSteps) sTimingRecord->label[step] = name;
@@ -95,11 +97,13 @@ static double ThreadCpuMs() {
 
 static void RunRoutine(ThreadRoutine routine, int32_t index) {
   tThreadIndex = index;
+  ++tRoutineDepth;
   const bool timed = Timing() && index < kTimingThreads;
   const double cpu = timed ? ThreadCpuMs() : 0;
   if (timed) sTimingRecord->begin[index] = ThreadTimingNow();
   routine(index);
   if (timed) sTimingRecord->finish[index] = ThreadTimingNow(), sTimingRecord->cpu[index] = ThreadCpuMs() - cpu;
+  --tRoutineDepth;
   tThreadIndex = 0;
 }
 

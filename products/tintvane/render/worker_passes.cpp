@@ -8,6 +8,7 @@
 #include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
+#include "framework/fields/ArrayFields.h"
 #include "framework/FilterContext.h"
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
@@ -100,6 +101,21 @@ Rgb Blends(const Setup& s, Rgb c, Rgb f, int32_t mw, int32_t bw) {
   return tvw::FadeHsl(s, c, f);
 }
 
+// The grey of a thumbnail's picture (array 41, render coordinates) into array
+// 11 with its border, rows t, t + n, ...: a thumbnail has no host image to read.
+void ThumbnailGreyRows(const Setup& s, int32_t t, int32_t n) {
+  const FieldView dst = ArrayFieldView(11);
+  if (!dst.Usable() || s.x1 <= s.x0 || s.y1 <= s.y0) return;
+  const int32_t b = dst.border;
+  for (int32_t y = s.y0 - b + t; y < s.y1 + b; y += n) {
+    const int32_t sy = std::clamp(y, s.y0, s.y1 - 1);
+    for (int32_t x = s.x0 - b; x < s.x1 + b; ++x) {
+      const tv::Rgb p = tvw::Input(s, std::clamp(x, s.x0, s.x1 - 1), sy);
+      FieldSet(dst, x - s.x0, y - s.y0, 0, (299 * p.r + 587 * p.g + 114 * p.b) / 1000);
+    }
+  }
+}
+
 }  // namespace
 
 int32_t TintvaneEffectWorker(int32_t t) {
@@ -133,7 +149,10 @@ int32_t TintvaneEffectWorker(int32_t t) {
     if (pass == kPaper) {
       ThreadBarrier(step++, -1);
       // Without the main pass the paper blurs the input's grey.
-      if (!mainRan && !gAbortWorkers.load()) GreyCopyRows(11, -1, t, n);
+      if (!mainRan && !gAbortWorkers.load()) {
+        if (s.thumbs) ThumbnailGreyRows(s, t, n);
+        else GreyCopyRows(11, -1, t, n);
+      }
       ThreadBarrier(step++, -1);
       BlurAll(11, (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
     } else if (pass == kDiffusion) {

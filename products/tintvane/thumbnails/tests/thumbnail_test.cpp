@@ -153,9 +153,9 @@ struct KeptArray {
   }
 };
 
-// A preset rendered directly on a framed source, as a thumbnail renders it;
-// the user's settings are back afterwards.
-std::vector<uint8_t> DirectRender(int32_t source, int32_t row, bool charts) {
+// A preset rendered directly on a framed source, as a thumbnail renders it,
+// with `adjust` changing its values last; the user's settings are back afterwards.
+std::vector<uint8_t> DirectRender(int32_t source, int32_t row, bool charts, void (*adjust)() = nullptr) {
   const int32_t tw = GetArrayDim(source, 0), th = GetArrayDim(source, 1);
   const int32_t imageWidth = gContext.hostImageWidth;
   const FilterContext saved = gContext;
@@ -170,6 +170,7 @@ std::vector<uint8_t> DirectRender(int32_t source, int32_t row, bool charts) {
     if (row >= 601) gContext.valueCache[16] = 1;
     if (charts && row >= 287 && row <= 341) gContext.valueCache[140] /= 2;
     if (charts && row >= 342 && row <= 365) gContext.valueCache[187] /= 2;
+    if (adjust) adjust();
     CopyArray(source, kTvThumbWork);
     TintvaneRender(&gContext);
     out = ArrayBytes(kTvThumbWork);
@@ -298,6 +299,23 @@ TEST_F(TintvaneThumbnails, EachIsTheRenderOfItsPresetOnAnyThreadCount) {
   // The rows without a preset show the source.
   for (int32_t c = 1; c < 22; ++c)
     if (kTvPresetTable[gCategoryStart[c]][0] < 1) EXPECT_EQ(Entry(0, gCategoryStart[c]), Entry(0, 0)) << c;
+}
+
+// The paper pass without the main pass blurs the grey of the thumbnail's own
+// picture: on an even grey chart its gloss has nothing to lift, so the picture
+// stays as it was, whatever image the host holds; on the framed photo it shows.
+TEST_F(TintvaneThumbnails, PaperAloneReadsThePictureNotTheHostImage) {
+  SetView(true, 3);
+  RenderAnew();
+  ASSERT_TRUE(GetArrayPointer(kTvChartGrey));
+  auto paperOnly = [](int32_t source) {
+    return DirectRender(source, -1, false, [] { gContext.valueCache[21] = 100; });
+  };
+  EXPECT_EQ(paperOnly(kTvChartGrey), ArrayBytes(kTvChartGrey));
+  SetView(false, 3);
+  RenderAnew();
+  ASSERT_TRUE(GetArrayPointer(kTvFramedImage));
+  if (kImagingLibraryLoads) EXPECT_NE(paperOnly(kTvFramedImage), ArrayBytes(kTvFramedImage));
 }
 
 // The charts: each drawn as its rule says, the rows switching between them,
