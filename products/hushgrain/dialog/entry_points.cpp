@@ -83,6 +83,8 @@ void DoNothing() {}
 
 int32_t HushgrainHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previous) {
   FilterContext* c = context ? context : &gContext;
+  int32_t viewResult = 0;
+  if (HushgrainHandleViewEvent(c, control, eventCode, previous, &viewResult)) return viewResult;
   if (eventCode == EventMouseEnter) {
     if (!GetControlValue(kHgHelpUpdates)) return 0;
     ShowHelp(control);
@@ -101,14 +103,6 @@ int32_t HushgrainHandleEvent(FilterContext* context, int32_t control, int32_t ev
       if (gHelpSource >= 0) ShowHelp(gHelpSource);
       if (previous != -1) FireEvent(kHgPresetFilter, EventChange, 0);
       return 0;
-    case kHgSkinCombo: {
-      const int32_t skin = GetControlValue(kHgSkinCombo);
-      if (skin >= 2 && skin != previous) {
-        ApplySkin(skin);
-        gHushgrain.skinApplied = 1;
-      }
-      return 1;
-    }
     case kHgSeparateThresholds:
       LayoutThresholds(c->dialogShown != 0);
       return 1;
