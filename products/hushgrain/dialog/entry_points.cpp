@@ -25,7 +25,7 @@ int32_t gHelpSource = -1;  // the control whose help is shown, shown again in a 
 
 void ShowHelp(int32_t control) {
   gHelpSource = control;
-  SetControlTextColor(kHgHelpText, RGB(0, 0, 0));
+  SetControlTextColor(kHgHelpText, gParams && gParams->skinPaletteIndex > 0 ? GetSkinPanelColor() : RGB(0, 0, 0));
   SetControlText(kHgHelpText, HushgrainHelpText(control));
 }
 

@@ -427,6 +427,36 @@ TEST_F(HushgrainEvents, SplitViewSkipsSeparators) {
   SetControlValue(kHgSplitView, 0);
 }
 
+TEST_F(HushgrainEvents, SmallSwitches) {
+  // One view of L, C, I and T at a time.
+  for (int32_t on = kHgViewL; on <= kHgViewT; ++on) {
+    for (int32_t n = kHgViewL; n <= kHgViewT; ++n) SetControlValue(n, 1);
+    Change(on, 1);
+    for (int32_t n = kHgViewL; n <= kHgViewT; ++n) EXPECT_EQ(GetControlValue(n), n == on ? 1 : 0) << on << ", " << n;
+    SetControlValue(on, 0);
+  }
+  // The sharpening Radius listbar writes whole pixels in tenths.
+  const int32_t radius = GetControlValue(kHgSharpRadius);
+  Change(79, 2);
+  EXPECT_EQ(GetControlValue(kHgSharpRadius), 40) << "item \"4.0\"";
+  SetControlValue(kHgSharpRadius, radius);
+  // Instant Preview gives the sliders the live-drag property and takes it away again.
+  Change(kHgInstantPreview, 1);
+  EXPECT_TRUE(gParams->controls[1].properties & 1);
+  Change(kHgInstantPreview, 0);
+  EXPECT_FALSE(gParams->controls[1].properties & 1);
+  // Fit and 100% only change the zoom list when it is elsewhere.
+  Change(187, 11);
+  DialogOnce::seen.clear();
+  EXPECT_EQ(FireEvent(139, EventChange, 0), 1);
+  EXPECT_FALSE(Saw(187, EventChange));
+  EXPECT_EQ(FireEvent(138, EventChange, 0), 1);
+  EXPECT_EQ(GetControlValue(187), 26);
+  EXPECT_TRUE(Saw(187, EventChange));
+  Change(187, 11);
+  ASSERT_TRUE(Render());
+}
+
 // ---- menus ------------------------------------------------------------------------------
 
 std::vector<std::string> Texts(const std::vector<nvtest::MenuItemSeen>& items) {
