@@ -686,6 +686,18 @@ TEST_F(HushgrainEvents, AutoSampleVerdicts) {
   gHushgrain.sampleArea = HgRect{100, 100, 170, 170};
   HushgrainAutoSample(1);
   EXPECT_NE(HelpText().find("Please display another image area in the preview"), std::string::npos) << HelpText();
+  // A grey image: the luminance controls alone.
+  HushgrainApplyStartupSettings(0, 0, 0);
+  SetControlValue(kHgColOn, 0), SetControlValue(kHgColIntensity, 7);
+  const int32_t mode = gContext.imageMode;
+  gContext.imageMode = 1;
+  gHushgrain.sampleArea = HgRect{80, 80, 300, 300};
+  ASSERT_EQ(HushgrainAutoSample(0), 1);
+  gContext.imageMode = mode;
+  EXPECT_EQ(HelpText().rfind("The sample area seems to be well chosen.", 0), 0u) << HelpText();
+  EXPECT_EQ(GetControlValue(kHgLumOn), 1);
+  EXPECT_EQ(GetControlValue(kHgColOn), 0);
+  EXPECT_EQ(GetControlValue(kHgColIntensity), 7);
   // No area, or one outside the image: nothing.
   gHushgrain.sampleArea = HgRect();
   EXPECT_EQ(HushgrainAutoSample(0), 0);
