@@ -262,6 +262,29 @@ void LuminanceSearch(const Sample& s, const Facts& f, int32_t* progress) {
   SetControlValue(kHgLumOn, 1);
 }
 
+// The colour noise after a trial pass. On 2-byte samples the integer division
+// by 128 rounds a well filtered chroma plane to one value, which would read as
+// "no colour noise" whatever the sample: there the quotient is kept exact.
+double ChromaNoise(int32_t array, const Facts& f) {
+  if (f.bytes == 1) return HushgrainMeasureNoise(array, kBorder);
+  const int32_t width = GetArrayDim(array, 0), height = GetArrayDim(array, 1);
+  if (width <= 2 * kBorder || height <= 2 * kBorder) return 0.0;
+  double total = 0.0;
+  for (int32_t y = kBorder; y < height - kBorder; ++y)
+    for (int32_t x = kBorder; x < width - kBorder; ++x) {
+      const double c = HushgrainGetArrayInt(array, x, y, 0) / 128.0;
+      double s = 0.0;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          if (!dx && !dy) continue;
+          const double q = HushgrainGetArrayInt(array, x + dx, y + dy, 0) / 128.0;
+          s += (c - q) * (c - q);
+        }
+      total += s * 0.125;
+    }
+  return total / (double(height - 2 * kBorder) * double(width - 2 * kBorder));
+}
+
 // False when the sample is too small for the colour measure.
 bool ColourSearch(const Sample& s, const Facts& f, int32_t* progress) {
   if (!AllocArray(kHgSampleFiltered, s.w, s.h, 1, f.bytes) || !AllocArray(kHgSampleCrFiltered, s.w, s.h, 1, f.bytes))
@@ -277,8 +300,8 @@ bool ColourSearch(const Sample& s, const Facts& f, int32_t* progress) {
                                 radius, threshold, kBorder);
       HushgrainSigmaMeanThreads(GetArrayPointer(kHgSampleCr), GetArrayPointer(kHgSampleCrFiltered), s.w, s.h, f.bytes,
                                 radius, threshold, kBorder);
-      const double cb = HushgrainMeasureNoise(kHgSampleFiltered, kBorder);
-      const double cr = HushgrainMeasureNoise(kHgSampleCrFiltered, kBorder);
+      const double cb = ChromaNoise(kHgSampleFiltered, f);
+      const double cr = ChromaNoise(kHgSampleCrFiltered, f);
       if (cb < 0.0001 || cr < 0.0001) {
         failed = true;
         break;
