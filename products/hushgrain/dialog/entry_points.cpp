@@ -13,6 +13,7 @@
 #include "framework/Skins.h"
 #include "framework/Text.h"
 #include "framework/skins/Palette.h"
+#include "framework/widgets/Navigator.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,7 @@ int32_t SwitchPreviewSet(int32_t previous) {
   if (previous >= 0 && previous <= 2) HushgrainStoreSet(kHgPreviewSetArray, previous);
   if (GetArrayValue(kHgPreviewSetArray, 200, set, 0) == -1) {
     HushgrainApplySettingsSet(kHgPreviewSetArray, set, 0);
+    if (GetControlValue(kHgInfoTab) == 1) DrawNavigator(kHgNavigator, kHgNavigatorThumb);
     DoControlAction(3);
   }
   return 1;

@@ -11,6 +11,7 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
+#include "framework/Hsl.h"
 #include "framework/Preview.h"
 #include "framework/Settings.h"
 #include "products/hushgrain/dialog/Hushgrain.h"
@@ -57,7 +58,22 @@ double Gauss(int32_t x, int32_t y, int32_t salt) {
 
 bool In(const Patch& p, int32_t x, int32_t y) { return x >= p.x0 && x < p.x1 && y >= p.y0 && y < p.y1; }
 
+// D: a flat saturated colour whose hue is exactly 10, the corner between the red and orange zones.
+constexpr Patch kD{600, 20, 780, 150, 0, 0.0};
+const int32_t* HueTenColour() {
+  static int32_t rgb[3] = {-1, 0, 0};
+  if (rgb[0] < 0)
+    for (int32_t g = 0; g < 200 && rgb[0] < 0; ++g)
+      if (RgbToHslComponent(220, g, 30, 0) == 10) rgb[0] = 220, rgb[1] = g, rgb[2] = 30;
+  return rgb;
+}
+
 void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
+  if (In(kD, x, y)) {
+    const int32_t* d = HueTenColour();
+    rgb[0] = d[0], rgb[1] = d[1], rgb[2] = d[2];
+    return;
+  }
   for (const Patch* p : {&kA, &kB, &kC}) {
     if (!In(*p, x, y)) continue;
     // Grey noise, the same on the three channels, and a little colour noise besides.
@@ -379,6 +395,34 @@ TEST_F(HushgrainEvents, EyedropperPicksTheZoneAndDragsItsValue) {
   EXPECT_EQ(GetControlValue(kHgMainTab), 2);
   EXPECT_EQ(GetControlValue(40), grey) << "a click without movement changes nothing";
   SetControlValue(36, 0);
+  SetControlValue(217, 1);
+  Change(kHgMainTab, 0);
+}
+
+TEST_F(HushgrainEvents, EyedropperOverHueTenKeepsThePreviousTarget) {
+  ASSERT_GE(HueTenColour()[0], 0) << "a colour of hue 10";
+  ASSERT_TRUE(Render());
+  SetControlValue(217, 3);  // Color: Intensity
+  FireEvent(197, EventChange, 0);
+  int32_t gx, gy, dx, dy;
+  ASSERT_TRUE(ShownPoint(kA, &gx, &gy));
+  ASSERT_TRUE(ShownPoint(kD, &dx, &dy)) << "patch D in the preview";
+  // First over grey: the Graytones Intensity 40 is the target.
+  ASSERT_TRUE(CursorAt(gx, gy));
+  FireEvent(kCtlPreview, EventLeftDown, 0);
+  FireEvent(kCtlPreview, EventLeftUp, 0);
+  // Then over hue 10: no zone, so the drag still changes 40 (not red 49 or orange 51).
+  SetControlValue(40, 0), SetControlValue(49, 0), SetControlValue(51, 0);
+  ASSERT_TRUE(CursorAt(dx, dy));
+  FireEvent(kCtlPreview, EventLeftDown, 0);
+  const int32_t n = std::max(1, gContext.zoom);
+  ASSERT_TRUE(CursorAt(dx - 30 * n, dy));
+  FireEvent(kCtlPreview, EventMouseMove, 0);
+  FireEvent(kCtlPreview, EventLeftUp, 0);
+  EXPECT_LT(GetControlValue(40), 0) << "dragged to the left";
+  EXPECT_EQ(GetControlValue(49), 0);
+  EXPECT_EQ(GetControlValue(51), 0);
+  SetControlValue(40, 0);
   SetControlValue(217, 1);
   Change(kHgMainTab, 0);
 }
