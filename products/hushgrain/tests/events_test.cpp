@@ -497,6 +497,10 @@ TEST_F(HushgrainEvents, SmallSwitches) {
   EXPECT_EQ(FireEvent(138, EventChange, 0), 1);
   EXPECT_EQ(GetControlValue(187), 26);
   EXPECT_TRUE(Saw(187, EventChange));
+  // Double-clicking the hand zooms to fit.
+  Change(187, 11);
+  EXPECT_EQ(FireEvent(195, EventDoubleClick, 0), 0);
+  EXPECT_EQ(GetControlValue(187), 26);
   Change(187, 11);
   ASSERT_TRUE(Render());
 }
