@@ -99,6 +99,11 @@ enum HushgrainArray : int32_t {
   kHgPreviewSetArray = 10,  // 201 x 3: controls 0..199 of each set, then -1 once the set holds values
   kHgLongTexts = 11,
   kHgShortTexts = 12,
+  kHgSampleGrey = 13,      // Auto Sample: the sample with its border (later Cb), a strip of a scan
+  kHgSampleFiltered = 14,
+  kHgSampleCr = 15,
+  kHgSampleCrFiltered = 16,
+  kHgCellStats = 17,       // cols x rows x 3 doubles: noise, brightness, spread
   kHgLumStripA = 18,
   kHgLumStripB = 19,
   kHgChromaStripSource = 21,
@@ -225,8 +230,26 @@ int32_t HushgrainCameraInfo(char* make, char* model, uint16_t* iso, int32_t pref
 int32_t HushgrainShowImageInfo(int32_t control);
 // Event 3 of 64; previous -123456 is the quiet start-up form.
 int32_t HushgrainAutoPreset(int32_t previous);
-// Auto Sample belongs to its own part; the start-up choice reaches it here.
+// The start-up choice Auto Sample: presses "Auto Sample" once the first render is done.
 int32_t HushgrainAutoSampleFromStartUp();
+
+// Auto Sample: the analysis of the sample area, the noise measure, the cell
+// scans (image at rate 1 or 2, the preview) and the rectangle search over the
+// cell statistics of array 17.
+int32_t HushgrainAutoSample(int32_t previewSearch);
+double HushgrainMeasureNoise(int32_t array, int32_t margin);
+int32_t HushgrainScanImageCells(int32_t rate);
+int32_t HushgrainScanPreviewCells();
+int32_t HushgrainFindSampleRect(int32_t array, int32_t cols, int32_t rows, double threshold, int32_t relative,
+                                int32_t scale);
+int32_t HushgrainNextSample();
+// The noise and brightness the last analysis measured (-1 before any).
+double HushgrainLastSampleNoise();
+int32_t HushgrainLastSampleBrightness();
+
+// The tools, mouse gestures, keys, menus, zoom, navigator, manual and skin:
+// 1 when the event is theirs, its result in *result.
+int32_t HushgrainHandleViewEvent(FilterContext* c, int32_t control, int32_t code, int32_t previous, int32_t* result);
 
 // Language texts: the framework's files with this product's rules applied.
 int32_t HushgrainLoadLanguage(int32_t language);

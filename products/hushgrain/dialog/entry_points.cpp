@@ -13,6 +13,7 @@
 #include "framework/Skins.h"
 #include "framework/Text.h"
 #include "framework/skins/Palette.h"
+#include "framework/widgets/Navigator.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,7 @@ int32_t gHelpSource = -1;  // the control whose help is shown, shown again in a 
 
 void ShowHelp(int32_t control) {
   gHelpSource = control;
-  SetControlTextColor(kHgHelpText, RGB(0, 0, 0));
+  SetControlTextColor(kHgHelpText, gParams && gParams->skinPaletteIndex > 0 ? GetSkinPanelColor() : RGB(0, 0, 0));
   SetControlText(kHgHelpText, HushgrainHelpText(control));
 }
 
@@ -67,6 +68,7 @@ int32_t SwitchPreviewSet(int32_t previous) {
   if (previous >= 0 && previous <= 2) HushgrainStoreSet(kHgPreviewSetArray, previous);
   if (GetArrayValue(kHgPreviewSetArray, 200, set, 0) == -1) {
     HushgrainApplySettingsSet(kHgPreviewSetArray, set, 0);
+    if (GetControlValue(kHgInfoTab) == 1) DrawNavigator(kHgNavigator, kHgNavigatorThumb);
     DoControlAction(3);
   }
   return 1;
@@ -83,6 +85,8 @@ void DoNothing() {}
 
 int32_t HushgrainHandleEvent(FilterContext* context, int32_t control, int32_t eventCode, int32_t previous) {
   FilterContext* c = context ? context : &gContext;
+  int32_t viewResult = 0;
+  if (HushgrainHandleViewEvent(c, control, eventCode, previous, &viewResult)) return viewResult;
   if (eventCode == EventMouseEnter) {
     if (!GetControlValue(kHgHelpUpdates)) return 0;
     ShowHelp(control);
@@ -101,14 +105,6 @@ int32_t HushgrainHandleEvent(FilterContext* context, int32_t control, int32_t ev
       if (gHelpSource >= 0) ShowHelp(gHelpSource);
       if (previous != -1) FireEvent(kHgPresetFilter, EventChange, 0);
       return 0;
-    case kHgSkinCombo: {
-      const int32_t skin = GetControlValue(kHgSkinCombo);
-      if (skin >= 2 && skin != previous) {
-        ApplySkin(skin);
-        gHushgrain.skinApplied = 1;
-      }
-      return 1;
-    }
     case kHgSeparateThresholds:
       LayoutThresholds(c->dialogShown != 0);
       return 1;

@@ -302,11 +302,6 @@ int32_t HushgrainApplyStartupSettings(int32_t mode, int32_t ask, int32_t quiet) 
   }
 }
 
-int32_t HushgrainAutoSampleFromStartUp() {
-  // Auto Sample is built with its own part; until then the choice leaves the settings as they are.
-  return 0;
-}
-
 // ---- Easy and Advanced Mode ------------------------------------------------------------
 
 void HushgrainShowListbars() {

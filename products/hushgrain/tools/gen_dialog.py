@@ -26,7 +26,8 @@ nv.CLASS_COUNTS = {'1': 36, '6': 15, '7': 22, '9': 10, '10': 9, '11': 1, '12': 7
 nv.NO_HOME = set()
 nv.HOME_OWNERS = set()
 # Messages of the long-text table (help rows are the controls' own ids).
-MESSAGE_IDS = {256, 257, 259, 261, 262, 263, 264, 266, 269, 270, 284, 285}
+# 271 to 283: the verdicts of Auto Sample.
+MESSAGE_IDS = {256, 257, 259, 261, 262, 263, 264, 266, 269, 270, 284, 285} | set(range(271, 284))
 LIST_TEXTS = {257, 258, 259}
 
 
