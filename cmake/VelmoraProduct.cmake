@@ -108,7 +108,17 @@ function(vm_add_standalone program)
     return()
   endif()
   get_property(shell_rc GLOBAL PROPERTY VM_HOST_STANDALONE_RESOURCES)
-  set(sources ${P_SOURCES} ${shell_rc} ${P_RESOURCES} ${VM_PROGRAM_MANIFEST})
+  # The About box's text (string 1) from the product table's row: NoirvaneST and
+  # NoirvaneLR are Noirvane's programs.
+  string(REGEX REPLACE "(ST|LR)$" "" product ${program})
+  set(about_rc ${CMAKE_CURRENT_BINARY_DIR}/${program}_about.rc)
+  set(generator ${VM_PLUGIN_RESOURCE_DIR}/make_plugin_resources.py)
+  add_custom_command(
+    OUTPUT ${about_rc}
+    COMMAND /usr/bin/python3 ${generator} ${VM_PLUGIN_TABLE} ${product} --standalone-about ${about_rc}
+    DEPENDS ${generator} ${VM_PLUGIN_TABLE}
+    COMMENT "About text of ${program}")
+  set(sources ${P_SOURCES} ${shell_rc} ${P_RESOURCES} ${about_rc} ${VM_PROGRAM_MANIFEST})
   if(NOT P_NO_FRAMEWORK_RESOURCES)
     list(APPEND sources ${VM_FRAMEWORK_RESOURCES})
   endif()

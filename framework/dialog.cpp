@@ -1050,10 +1050,16 @@ int32_t RefreshInfoTab() {
 
 // ---- About box ---------------------------------------------------------------------------------
 
-static char gAboutText[512] = "Velmora\nNoirvane 2.13\nB&W Effects\n";
+static char gAboutText[512] = "";
 static HBITMAP gAboutBitmap = nullptr;
 
-const char* GetAboutText() { return gAboutText; }
+// The product's text is string 1 of its module (generated from the product
+// table for every plug-in and program); the maker's name when it has none.
+const char* GetAboutText() {
+  if (!gAboutText[0] && LoadStringA(FrameworkModule(), 1, gAboutText, sizeof gAboutText) <= 0)
+    CopyCut(gAboutText, sizeof gAboutText, "Velmora");
+  return gAboutText;
+}
 
 void SetAboutText(const char* text) { CopyCut(gAboutText, sizeof gAboutText, text ? text : ""); }
 

@@ -199,4 +199,30 @@ TEST(PlanetestResources, TheBuiltPluginCarriesItsPiplAeteAndStrings) {
   FreeLibrary(m);
 }
 
+// The standalone programs' About box shows string 1 of the program: the
+// product's name, version and kind from the same table as its plug-in.
+TEST(PluginResources, EveryStandaloneProgramNamesItsProductInTheAboutText) {
+  if (!k64) GTEST_SKIP() << "the standalone programs are 64-bit only";
+  const struct {
+    const char* program;
+    const wchar_t* text;
+  } programs[] = {
+      {"NoirvaneST", L"Velmora\nNoirvane 2.13\nB&W Effects\n\n"},
+      {"NoirvaneLR", L"Velmora\nNoirvane 2.13\nB&W Effects\n\n"},
+      {"TintvaneST", L"Velmora\nTintvane 1.13\nColor Effects\n\n"},
+      {"TintvaneLR", L"Velmora\nTintvane 1.13\nColor Effects\n\n"},
+      {"KeenforgeST", L"Velmora\nKeenforge 2.13\nPhoto Sharpening\n\n"},
+      {"KeenforgeLR", L"Velmora\nKeenforge 2.13\nPhoto Sharpening\n\n"},
+  };
+  for (const auto& p : programs) {
+    const std::string path = std::string(VM_RESOURCE_DIR) + "\\" + p.program + ".exe";
+    HMODULE m = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr) << path;
+    wchar_t about[512] = {};
+    LoadStringW(m, 1, about, 512);
+    EXPECT_EQ(std::wstring(about).rfind(p.text, 0), 0u) << p.program;
+    FreeLibrary(m);
+  }
+}
+
 }  // namespace
