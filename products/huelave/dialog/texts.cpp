@@ -3,6 +3,7 @@
 // backslashes, the language list keeps its names (each written in its own
 // language) and "Multi-CPU Off" shows the processor count.
 #include "products/huelave/dialog/Huelave.h"
+#include "products/huelave/dialog/HuelaveLanguage.h"
 #include "products/huelave/dialog/HuelaveTables.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -10,6 +11,7 @@
 #include "framework/Threads.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -72,4 +74,13 @@ const char* HuelaveLongText(int32_t id) {
   if (!GetArrayPointer(kHlLongTextArray)) return "Not Available";
   if (id < 0 || id > kHlLargestLongId || id >= GetArrayDim(kHlLongTextArray, 0)) return "";
   return GetArrayString(kHlLongTextArray, id);
+}
+
+int32_t HuelaveLanguageFromLocaleName(const char* name) {
+  static const char* const kNames[kHlLanguageCount] = {"English", "German",     "Dutch",   "French",
+                                                       "Spanish", "Portuguese", "Romanian"};
+  if (!name) return kHlEnglish;
+  for (int32_t i = 1; i < kHlLanguageCount; ++i)
+    if (std::strcmp(name, kNames[i]) == 0) return i;
+  return kHlEnglish;
 }
