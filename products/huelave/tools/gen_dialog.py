@@ -43,7 +43,7 @@ SAME_TEXTS = {79}
 # Long texts that are lists of items.
 LIST_TEXTS = {245, 246, 247, 248}
 # Translated texts this long that read exactly as the English one were left untranslated.
-UNTRANSLATED_LENGTH = 24
+UNTRANSLATED_LENGTH = 13
 
 
 def help_ids(rows):
