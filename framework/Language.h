@@ -9,6 +9,12 @@
 
 constexpr int32_t kLanguageEnglish = 0;
 constexpr int32_t kLanguageGerman = 1;
+constexpr int32_t kLanguageDutch = 2;
+constexpr int32_t kLanguageFrench = 3;
+constexpr int32_t kLanguageSpanish = 4;
+constexpr int32_t kLanguagePortuguese = 5;
+constexpr int32_t kLanguageRomanian = 6;
+constexpr int32_t kLanguageCount = 7;
 
 // The three kinds of language file.
 enum LanguageFileKind : int32_t {
@@ -27,6 +33,29 @@ constexpr int32_t kLanguageXOffset = kControlCount == 400 ? 310 : 200;
 // texts, widthControl < 0 the width adjustment.
 int32_t LoadLanguageTexts(int32_t language, int32_t longArray, int32_t shortArray, int32_t scratchArray,
                           int32_t widthControl, int32_t largestLongId, int32_t largestShortId);
+
+// How a product with more than two languages applies its files.
+struct LanguageRules {
+  int32_t languageCount;      // languages with files of their own; others read English
+  int32_t germanTabWidth;     // width of the tab control in German (120 in every other language)
+  int32_t cpuControl;         // control whose text gets " (%d CPU%s)", -1 none
+  int32_t keepTextControl;    // control that keeps its built-in text (the language list), -1 none
+  int32_t firstBrokenLongId;  // long texts from this id on break their lines at backslashes
+};
+
+// The seven languages (English, German, Dutch, French, Spanish, Portuguese,
+// Romanian) of a 256-control product: German tab width 128, short texts only
+// in English and German.
+LanguageRules SevenLanguageRules(int32_t cpuControl, int32_t keepTextControl);
+
+// The language's resource or file name of a kind under the rules: "ENGLISH",
+// "GERMAN", "DUTCH", "FRENCH", "SPANISH", "PORTUGUESE" or "ROMANIAN" followed
+// by "CONTROLS.TXT", "TEXT.TXT" or "TEXT2.TXT".
+const char* LanguageFileName(const LanguageRules& rules, int32_t kind, int32_t language);
+
+// LoadLanguageTexts under the rules (the two-language form above keeps its own).
+int32_t LoadLanguageTexts(const LanguageRules& rules, int32_t language, int32_t longArray, int32_t shortArray,
+                          int32_t scratchArray, int32_t widthControl, int32_t largestLongId, int32_t largestShortId);
 
 // One language file of a kind by its resource or file name. For the control
 // texts, target is the width control and largestId unused; for the others,

@@ -18,12 +18,20 @@
 
 namespace {
 
-const char* FileName(int32_t kind, int32_t language) {
-  static const char* const kNames[2][3] = {
-      {"ENGLISHCONTROLS.TXT", "ENGLISHTEXT.TXT", "ENGLISHTEXT2.TXT"},
-      {"GERMANCONTROLS.TXT", "GERMANTEXT.TXT", "GERMANTEXT2.TXT"},
-  };
-  return kNames[language == kLanguageGerman ? 1 : 0][kind];
+const char* const kLanguageFileNames[kLanguageCount][3] = {
+    {"ENGLISHCONTROLS.TXT", "ENGLISHTEXT.TXT", "ENGLISHTEXT2.TXT"},
+    {"GERMANCONTROLS.TXT", "GERMANTEXT.TXT", "GERMANTEXT2.TXT"},
+    {"DUTCHCONTROLS.TXT", "DUTCHTEXT.TXT", "ENGLISHTEXT2.TXT"},
+    {"FRENCHCONTROLS.TXT", "FRENCHTEXT.TXT", "ENGLISHTEXT2.TXT"},
+    {"SPANISHCONTROLS.TXT", "SPANISHTEXT.TXT", "ENGLISHTEXT2.TXT"},
+    {"PORTUGUESECONTROLS.TXT", "PORTUGUESETEXT.TXT", "ENGLISHTEXT2.TXT"},
+    {"ROMANIANCONTROLS.TXT", "ROMANIANTEXT.TXT", "ENGLISHTEXT2.TXT"},
+};
+
+// The two-language products: German or English, the CPU count on control 219,
+// and only the texts above the control range break their lines.
+LanguageRules TwoLanguageRules() {
+  return LanguageRules{2, kControlCount == 400 ? 128 : 134, 219, -1, 257};
 }
 
 size_t MaxTextLength(int32_t kind) {
@@ -38,9 +46,9 @@ size_t MaxTextLength(int32_t kind) {
 // so only the last needs applying (which keeps a file of many entries linear).
 typedef std::vector<std::string_view> LastEntries;
 
-void ApplyControlTexts(const LastEntries& last) {
+void ApplyControlTexts(const LanguageRules& rules, const LastEntries& last) {
   for (int32_t id = 0; id < kControlCount; ++id) {
-    if (!last[size_t(id)].data()) continue;
+    if (!last[size_t(id)].data() || id == rules.keepTextControl) continue;
     const std::string entry = parse::LanguageEntryText(last[size_t(id)], true);
     const char* text = entry.c_str();
     if (GetControlClass(id) == ClassTab) {
@@ -50,17 +58,17 @@ void ApplyControlTexts(const LastEntries& last) {
     } else {
       SetControlText(id, text);
     }
-    if (id == 219) {
+    if (id == rules.cpuControl) {
       const int32_t cpus = GetCpuCount();
       SetControlTextF(id, "%s (%d CPU%s)", text, cpus, cpus > 1 ? "s" : "");
     }
   }
 }
 
-void ApplyTable(int32_t kind, const LastEntries& last, int32_t table) {
+void ApplyTable(const LanguageRules& rules, int32_t kind, const LastEntries& last, int32_t table) {
   for (size_t id = 0; id < last.size(); ++id) {
     if (!last[id].data()) continue;
-    const bool breaks = kind == LanguageShortTexts || id >= 257;
+    const bool breaks = kind == LanguageShortTexts || int64_t(id) >= rules.firstBrokenLongId;
     SetArrayString(table, int32_t(id), parse::LanguageEntryText(last[id], breaks).c_str());
   }
 }
@@ -71,8 +79,10 @@ void ParseLanguageEntries(const uint8_t* bytes, size_t size, size_t maxLength, L
   parse::ScanLanguageEntries(bytes, size, maxLength, kLanguageXOffset, entry, context);
 }
 
-int32_t LoadLanguageFile(int32_t kind, const char* name, int32_t language, int32_t target, int32_t scratchArray,
-                         int32_t largestId) {
+namespace {
+
+int32_t LoadFile(const LanguageRules& rules, int32_t kind, const char* name, int32_t language, int32_t target,
+                 int32_t scratchArray, int32_t largestId) {
   if (kind < LanguageControls || kind > LanguageShortTexts || !name) return 0;
   if (kind != LanguageControls && (target == scratchArray || largestId < 0 || largestId >= INT32_MAX)) return 0;
   // The scratch slot may hold an older array: a file of zero bytes leaves it alone.
@@ -84,10 +94,10 @@ int32_t LoadLanguageFile(int32_t kind, const char* name, int32_t language, int32
   if (kind == LanguageControls) {
     const LastEntries last =
         parse::LastLanguageEntries(bytes, size, MaxTextLength(kind), kLanguageXOffset, size_t(kControlCount));
-    ApplyControlTexts(last);
+    ApplyControlTexts(rules, last);
     FreeArray(scratchArray);
     if (target >= 0) {
-      const int32_t width = language == kLanguageGerman ? (kControlCount == 400 ? 128 : 134) : 120;
+      const int32_t width = language == kLanguageGerman ? rules.germanTabWidth : 120;
       SetControlPosition(target, GetControlPosition(target, 0), GetControlPosition(target, 1), width,
                          GetControlPosition(target, 3));
     }
@@ -99,24 +109,50 @@ int32_t LoadLanguageFile(int32_t kind, const char* name, int32_t language, int32
       parse::LastLanguageEntries(bytes, size, MaxTextLength(kind), kLanguageXOffset, size_t(largestId) + 1);
   if (AllocArray(target, largestId + 1, rowBytes, 1, 1)) {
     FillArray(target, 0);
-    ApplyTable(kind, last, target);
+    ApplyTable(rules, kind, last, target);
   }
   FreeArray(scratchArray);
   return 1;
 }
 
-int32_t LoadLanguageTexts(int32_t language, int32_t longArray, int32_t shortArray, int32_t scratchArray,
-                          int32_t widthControl, int32_t largestLongId, int32_t largestShortId) {
-  LoadLanguageFile(LanguageControls, FileName(LanguageControls, language), language, widthControl, scratchArray, 0);
+}  // namespace
+
+LanguageRules SevenLanguageRules(int32_t cpuControl, int32_t keepTextControl) {
+  return LanguageRules{kLanguageCount, 128, cpuControl, keepTextControl, 240};
+}
+
+const char* LanguageFileName(const LanguageRules& rules, int32_t kind, int32_t language) {
+  if (kind < LanguageControls || kind > LanguageShortTexts) return nullptr;
+  if (language < 0 || language >= rules.languageCount || language >= kLanguageCount) language = kLanguageEnglish;
+  return kLanguageFileNames[language][kind];
+}
+
+int32_t LoadLanguageFile(int32_t kind, const char* name, int32_t language, int32_t target, int32_t scratchArray,
+                         int32_t largestId) {
+  return LoadFile(TwoLanguageRules(), kind, name, language, target, scratchArray, largestId);
+}
+
+int32_t LoadLanguageTexts(const LanguageRules& rules, int32_t language, int32_t longArray, int32_t shortArray,
+                          int32_t scratchArray, int32_t widthControl, int32_t largestLongId, int32_t largestShortId) {
+  // The files of a language without its own fall back to English; the shell
+  // still hears the language chosen.
+  LoadFile(rules, LanguageControls, LanguageFileName(rules, LanguageControls, language), language, widthControl,
+           scratchArray, 0);
 #if !VM_PLUGIN_BUILD
   SetShellControlTexts(language);
 #endif
-  LoadLanguageFile(LanguageLongTexts, FileName(LanguageLongTexts, language), language, longArray, scratchArray,
-                   largestLongId);
+  LoadFile(rules, LanguageLongTexts, LanguageFileName(rules, LanguageLongTexts, language), language, longArray,
+           scratchArray, largestLongId);
   if (shortArray >= 0)
-    LoadLanguageFile(LanguageShortTexts, FileName(LanguageShortTexts, language), language, shortArray, scratchArray,
-                     largestShortId);
+    LoadFile(rules, LanguageShortTexts, LanguageFileName(rules, LanguageShortTexts, language), language, shortArray,
+             scratchArray, largestShortId);
   return 1;
+}
+
+int32_t LoadLanguageTexts(int32_t language, int32_t longArray, int32_t shortArray, int32_t scratchArray,
+                          int32_t widthControl, int32_t largestLongId, int32_t largestShortId) {
+  return LoadLanguageTexts(TwoLanguageRules(), language, longArray, shortArray, scratchArray, widthControl,
+                           largestLongId, largestShortId);
 }
 
 int32_t FormatFitsArguments(const char* text, const char* conversions) {

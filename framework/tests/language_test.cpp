@@ -180,6 +180,59 @@ TEST_F(LanguageTest, OptionalStepsAndOneProcessor) {
   EXPECT_EQ(Short(1), "kept");
 }
 
+// Seven languages: each language reads its own two files; only the rules' CPU
+// control gets the count, the kept control keeps its text, German tabs are 128
+// wide, and long texts break their lines from id 240 on.
+TEST_F(LanguageTest, SevenLanguagesUnderTheirRules) {
+  const LanguageRules rules = SevenLanguageRules(3, 10);
+  const char* const expected[kLanguageCount] = {"ENGLISH", "GERMAN", "DUTCH", "FRENCH", "SPANISH", "PORTUGUESE",
+                                                "ROMANIAN"};
+  for (int32_t language = 0; language < kLanguageCount; ++language) {
+    const std::string stem = expected[language];
+    EXPECT_EQ(LanguageFileName(rules, LanguageControls, language), stem + "CONTROLS.TXT");
+    EXPECT_EQ(LanguageFileName(rules, LanguageLongTexts, language), stem + "TEXT.TXT");
+    EXPECT_STREQ(LanguageFileName(rules, LanguageShortTexts, language),
+                 language == kLanguageGerman ? "GERMANTEXT2.TXT" : "ENGLISHTEXT2.TXT");
+  }
+  EXPECT_STREQ(LanguageFileName(rules, LanguageControls, 7), "ENGLISHCONTROLS.TXT");
+  EXPECT_STREQ(LanguageFileName(rules, LanguageControls, -1), "ENGLISHCONTROLS.TXT");
+
+  EXPECT_EQ(LoadLanguageTexts(rules, kLanguageDutch, kLong, kShort, kScratch, kWidthControl, 320, 20), 1);
+  EXPECT_STREQ(GetControlText(3), "Herstel (4 CPUs)");
+  EXPECT_STREQ(GetControlText(10), "A\nB\nC");
+  EXPECT_STREQ(GetControlText(219), "Niet hier");  // no count outside the rules' control
+  EXPECT_STREQ(GetControlText(30), "built-in");
+  EXPECT_EQ(GetControlPosition(kWidthControl, 2), 120);
+  EXPECT_EQ(Long(5), "Hulp bij vijf");
+  EXPECT_EQ(Long(100), "Houd\\schuine streep");
+  EXPECT_EQ(Long(250), "Regel een\nRegel twee");
+  EXPECT_EQ(Long(300), "Boven de grens");
+  EXPECT_EQ(Short(2), "A\nB");  // Dutch has the English short texts
+
+  LoadLanguageTexts(rules, kLanguageGerman, kLong, kShort, kScratch, kWidthControl, 320, 20);
+  EXPECT_STREQ(GetControlText(3), "Zur\xFC" "cksetzen (4 CPUs)");
+  EXPECT_EQ(GetControlPosition(kWidthControl, 2), 128);
+  EXPECT_EQ(Short(1), "Ein");
+
+  // A language whose files the program lacks leaves every text as it was.
+  SetCpuCountOverride(1);
+  LoadLanguageTexts(rules, kLanguageFrench, kLong, kShort, kScratch, kWidthControl, 320, 20);
+  EXPECT_STREQ(GetControlText(3), "Zur\xFC" "cksetzen (4 CPUs)");
+  EXPECT_EQ(Long(5), "Hilfe f\xFCr f\xFCnf");
+  EXPECT_EQ(GetControlPosition(kWidthControl, 2), 128);
+  LoadLanguageTexts(rules, kLanguageEnglish, kLong, -1, kScratch, kWidthControl, 320, 20);
+  EXPECT_STREQ(GetControlText(3), "Reset (1 CPU)");
+  EXPECT_EQ(GetControlPosition(kWidthControl, 2), 120);
+}
+
+// The two-language form still reads English for any other language.
+TEST_F(LanguageTest, TwoLanguageFormReadsEnglishForTheOthers) {
+  LoadLanguageTexts(kLanguageDutch, kLong, kShort, kScratch, kWidthControl, 320, 20);
+  EXPECT_STREQ(GetControlText(3), "Reset");
+  EXPECT_EQ(Long(5), "Help for five");
+  EXPECT_STREQ(GetControlText(219), "Multi-CPU Off (4 CPUs)");
+}
+
 #if !VM_PLUGIN_BUILD
 TEST_F(LanguageTest, ShellControlsFollowTheLanguage) {
   const int32_t open = kControlCount - 3, close = kControlCount - 12;

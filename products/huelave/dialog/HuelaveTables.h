@@ -20,4 +20,4 @@ extern const int32_t kHlControlRowCount;
 extern const HlEditSize kHlEditSizes[];
 extern const int32_t kHlEditSizeCount;
 // [language][0 control texts, 1 long texts, 2 short texts (none)]
-extern const NvTextTable kHlBuiltinTexts[2][3];
+extern const NvTextTable kHlBuiltinTexts[7][3];

@@ -11,6 +11,8 @@
 #include "framework/Events.h"
 #include "framework/Language.h"
 #include "products/huelave/dialog/Huelave.h"
+#include "products/huelave/dialog/HuelaveLanguage.h"
+#include "products/huelave/dialog/HuelaveTables.h"
 #include "products/huelave/tests/HlSupport.h"
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellCore.h"
@@ -99,6 +101,63 @@ TEST(HuelaveDialog, HoverHelpAndTheGermanDialog) {
   SetControlValue(kHlLanguageCombo, kLanguageEnglish);
   FireEvent(kHlLanguageCombo, EventChange, kLanguageGerman);
   ASSERT_TRUE(WaitFor([] { return HuelaveCurrentLanguage() == kLanguageEnglish; }));
+  EXPECT_STREQ(gParams->controls[kHlCastTab].text, "Cast\nColor");
+}
+
+// The language list switches the live dialog through all seven languages: every
+// text that a language's file gives differently from English is shown, none of
+// those controls still reads English, the preview renders, and every sheet is
+// photographed in every language (the labels must fit in the longest).
+TEST(HuelaveDialog, TheLanguageListSwitchesThroughAllSeven) {
+  const char* const names[kHlLanguageCount] = {"english", "german", "dutch", "french", "spanish", "portuguese",
+                                               "romanian"};
+  const struct {
+    int32_t tab, sheet;
+    const char* name;
+  } sheets[] = {{kHlCastTab, 0, "cast"},   {kHlCastTab, 1, "color"}, {kHlBrightnessTab, 0, "brightness"},
+                {kHlBrightnessTab, 1, "extras"}, {kHlInfoTab, 0, "help"}, {kHlInfoTab, 1, "histo"},
+                {kHlInfoTab, 2, "info"},   {kHlInfoTab, 3, "prefs"}};
+  auto shown = [](int32_t ctl) { return std::string(GetControlText(ctl)); };
+  auto broken = [](const char* text) {
+    std::string s = text;
+    std::replace(s.begin(), s.end(), '\\', '\n');
+    return s;
+  };
+  const NvTextTable& english = kHlBuiltinTexts[kHlEnglish][LanguageControls];
+  int32_t previous = GetControlValue(kHlLanguageCombo);
+  for (int32_t step = 1; step <= kHlLanguageCount; ++step) {
+    const int32_t language = step % kHlLanguageCount;  // German to Romanian, then back to English
+    SCOPED_TRACE(names[language]);
+    SetControlValue(kHlLanguageCombo, language);
+    FireEvent(kHlLanguageCombo, EventChange, previous);
+    previous = language;
+    ASSERT_TRUE(WaitFor([&] { return HuelaveCurrentLanguage() == language; }));
+    EXPECT_EQ(GetControlValue(kHlLanguageCombo), language);
+    int32_t translated = 0;
+    for (int32_t i = 0; i < english.count; ++i) {
+      const int32_t id = english.entries[i].id;
+      if (id == kHlLanguageCombo || id == kHlMultiCpuOff || !HlRow(id)) continue;
+      if (!VM_PLUGIN_BUILD && (id == 254 || id == 255)) continue;  // the shell's Exit and Save As
+      const std::string want = broken(HuelaveBuiltinText(language, LanguageControls, id));
+      EXPECT_EQ(shown(id), want) << id;
+      if (language != kHlEnglish && want != broken(english.entries[i].text)) {
+        ++translated;
+        EXPECT_NE(shown(id), broken(english.entries[i].text)) << id;
+      }
+    }
+    if (language != kHlEnglish) EXPECT_GT(translated, 50);
+    EXPECT_EQ(GetControlValue(kHlCastTab), 0);  // the sheets stay
+    FireEvent(kHlCastType, EventMouseEnter, 0);
+    EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveBuiltinText(language, LanguageLongTexts, kHlCastType));
+    ASSERT_TRUE(Render());
+    for (const auto& sheet : sheets) {
+      SetSheet(sheet.tab, sheet.sheet);
+      Shoot(std::string("lang_") + names[language] + "_" + sheet.name);
+    }
+    SetSheet(kHlCastTab, 0);
+    SetSheet(kHlBrightnessTab, 0);
+    SetSheet(kHlInfoTab, 0);
+  }
   EXPECT_STREQ(gParams->controls[kHlCastTab].text, "Cast\nColor");
 }
 

@@ -8,8 +8,10 @@
 #include "framework/Skins.h"
 #include "framework/Threads.h"
 #include "products/huelave/dialog/Huelave.h"
+#include "products/huelave/dialog/HuelaveLanguage.h"
 #include "products/huelave/tests/HlSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -253,6 +255,70 @@ TEST_F(HuelaveTableTest, BothLanguagesLoadTheirTexts) {
   EXPECT_EQ(Items(kHlLanguageCombo)[3], "Fran\xE7" "ais");
   HuelaveLoadLanguage(kLanguageEnglish);
   EXPECT_STREQ(GetControlText(kHlInfoTab), "Help\nHisto\nInfo\nPrefs");
+}
+
+std::string Broken(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '\n');
+  return text;
+}
+
+// Every language's two files load from the resources: each control text and
+// long text of the English files arrives as that language's file gives it, the
+// translated controls no longer read English, and the CPU count follows the text.
+TEST_F(HuelaveTableTest, EveryLanguageLoadsItsFiles) {
+  SetCpuCountOverride(4);
+  Build();
+  const char* const multiCpu[kHlLanguageCount] = {"Multi-CPU Off (4 CPUs)", "Multi-CPU aus (4 CPUs)",
+                                                  "Multi-CPU uit (4 CPUs)", "Sans multi-CPU (4 CPUs)",
+                                                  "Sin multi-CPU (4 CPUs)", "Sem multi-CPU (4 CPUs)",
+                                                  "Fara multi-CPU (4 CPUs)"};
+  const std::string languageList = GetControlText(kHlLanguageCombo);
+  const NvTextTable& englishControls = kHlBuiltinTexts[kHlEnglish][LanguageControls];
+  const NvTextTable& englishLong = kHlBuiltinTexts[kHlEnglish][LanguageLongTexts];
+  for (int32_t language = kHlEnglish; language < kHlLanguageCount; ++language) {
+    SCOPED_TRACE(language);
+    ASSERT_EQ(HuelaveLoadLanguage(language), 1);
+    EXPECT_EQ(HuelaveCurrentLanguage(), language);
+    EXPECT_EQ(GetControlValue(kHlLanguageCombo), language);
+    EXPECT_EQ(GetControlText(kHlLanguageCombo), languageList);
+    EXPECT_STREQ(GetControlText(kHlMultiCpuOff), multiCpu[language]);
+    for (int32_t i = 0; i < englishControls.count; ++i) {
+      const int32_t id = englishControls.entries[i].id;
+      if (id == kHlLanguageCombo || id == kHlMultiCpuOff || !HlRow(id)) continue;
+      if (!VM_PLUGIN_BUILD && (id == 254 || id == 255)) continue;  // the shell's Exit and Save As
+      const char* text = HuelaveBuiltinText(language, LanguageControls, id);
+      ASSERT_NE(text, nullptr) << id;
+      EXPECT_EQ(GetControlText(id), Broken(text)) << id;
+    }
+    for (int32_t i = 0; i < englishLong.count; ++i) {
+      const int32_t id = englishLong.entries[i].id;
+      const char* text = HuelaveBuiltinText(language, LanguageLongTexts, id);
+      ASSERT_NE(text, nullptr) << id;
+      EXPECT_EQ(HuelaveLongText(id), id >= 240 ? Broken(text) : std::string(text)) << id;
+    }
+    if (language == kHlEnglish) continue;
+    for (int32_t ctl : std::initializer_list<int32_t>{kHlCastTab, kHlBrightnessTab, kHlInfoTab, kHlCastType, 61, kHlMultiCpuOff})
+      EXPECT_STRNE(GetControlText(ctl), HuelaveBuiltinText(kHlEnglish, LanguageControls, ctl)) << ctl;
+    for (int32_t id : std::initializer_list<int32_t>{kHlCastType, 171, 184, 250, 256})
+      EXPECT_STRNE(HuelaveLongText(id), HuelaveBuiltinText(kHlEnglish, LanguageLongTexts, id)) << id;
+  }
+  // Romanian in code page 1252: the letters with breve, comma and cedilla are
+  // written without them, the circumflex letters stay.
+  HuelaveLoadLanguage(kHlRomanian);
+  EXPECT_STREQ(GetControlText(kHlCastTab), "Dominanta\nCuloare");
+  EXPECT_NE(std::strstr(HuelaveLongText(25), "\xCE" "mparte"), nullptr);
+  HuelaveLoadLanguage(kHlEnglish);
+}
+
+TEST(HuelaveLanguage, LocaleNames) {
+  const struct {
+    const char* name;
+    int32_t language;
+  } cases[] = {{"German", kHlGerman},        {"Dutch", kHlDutch},      {"French", kHlFrench},
+               {"Spanish", kHlSpanish},      {"Portuguese", kHlPortuguese}, {"Romanian", kHlRomanian},
+               {"English", kHlEnglish},      {"Italian", kHlEnglish},  {"german", kHlEnglish},
+               {"German ", kHlEnglish},      {"", kHlEnglish},         {nullptr, kHlEnglish}};
+  for (const auto& c : cases) EXPECT_EQ(HuelaveLanguageFromLocaleName(c.name), c.language) << (c.name ? c.name : "null");
 }
 
 TEST_F(HuelaveTableTest, DialogStateStartValues) {

@@ -3,8 +3,8 @@
 
 Reads data/controls.csv (the control table in creation order, the columns of
 Noirvane's table, 256 controls; an "editWxH" word in the extra column gives a
-slider's buddy-edit size) and the four language files of data/lang/ (UTF-8 in
-the repository) and writes:
+slider's buddy-edit size) and the fourteen language files of data/lang/ (two per
+language, UTF-8 in the repository) and writes:
   hl_control_table.cpp  the control rows and the slider edit sizes
   hl_builtin_texts.cpp  every language text by id, the fallback of the loaded files
   lang/*.TXT            the language files in code page 1252 with CR LF
@@ -23,7 +23,8 @@ from cstrings import c_string  # noqa: E402
 
 nv.CONTROL_COUNT = 256
 nv.X_OFFSET = 200
-nv.LANG_FILES = ['ENGLISHCONTROLS.TXT', 'ENGLISHTEXT.TXT', 'GERMANCONTROLS.TXT', 'GERMANTEXT.TXT']
+LANGUAGES = ['ENGLISH', 'GERMAN', 'DUTCH', 'FRENCH', 'SPANISH', 'PORTUGUESE', 'ROMANIAN']
+nv.LANG_FILES = [lang + kind + '.TXT' for lang in LANGUAGES for kind in ('CONTROLS', 'TEXT')]
 nv.LARGEST_ID = {'CONTROLS': 256, 'TEXT': 256}
 nv.CLASS_COUNTS = {'1': 14, '6': 14, '7': 16, '10': 4, '12': 14, '16': 21, '19': 5, '20': 1, '27': 3}
 nv.NO_HOME = set()
@@ -35,6 +36,14 @@ MESSAGE_IDS = set(range(140, 158)) | set(range(160, 199)) | set(range(210, 216))
 # Control texts the event handling sets on controls that are never created (Open, Save, Undo).
 UNCREATED_TEXTS = {70, 71, 72}
 EDIT = re.compile(r'^edit(\d+)x(\d+)$')
+CONVERSION = re.compile(r'%[-+ #0-9.]*[a-zA-Z%]')
+# Control texts that stay as they are in every language: the language list
+# names each language in its own words.
+SAME_TEXTS = {79}
+# Long texts that are lists of items.
+LIST_TEXTS = {245, 246, 247, 248}
+# Translated texts this long that read exactly as the English one were left untranslated.
+UNTRANSLATED_LENGTH = 13
 
 
 def help_ids(rows):
@@ -59,29 +68,48 @@ def split_edit(rows):
     return edits
 
 
+def list_shape(text):
+    """The items of a list text with every separator (dashes only) kept as it is
+    and every other item as None: the event handling steps over separators by index."""
+    return [item if item and set(item) == {'-'} else None for item in text.split('\\')]
+
+
 def check(langs, created, helped):
+    """Every language carries every English id (and no other), keeps the lists'
+    shapes and the texts' conversions, and translates its sentences."""
     keys = lambda name: {i for i, _, _ in langs[name]}
-    for name in ('ENGLISHCONTROLS.TXT', 'GERMANCONTROLS.TXT'):
-        stray = keys(name) - created - UNCREATED_TEXTS
-        if stray:
-            raise nv.DataError(name + ': texts of controls that are not created: %s' % sorted(stray))
-    if keys('ENGLISHCONTROLS.TXT') != keys('GERMANCONTROLS.TXT'):
-        raise nv.DataError('the control-text files name different ids: %s'
-                           % sorted(keys('ENGLISHCONTROLS.TXT') ^ keys('GERMANCONTROLS.TXT')))
+    last = lambda name: {i: t for i, t, _ in langs[name]}
+    stray = keys('ENGLISHCONTROLS.TXT') - created - UNCREATED_TEXTS
+    if stray:
+        raise nv.DataError('ENGLISHCONTROLS.TXT: texts of controls that are not created: %s' % sorted(stray))
     expected_long = helped | MESSAGE_IDS
-    for name in ('ENGLISHTEXT.TXT', 'GERMANTEXT.TXT'):
-        if keys(name) != expected_long:
-            raise nv.DataError(name + ': ids differ from the help and message ids: %s' % sorted(keys(name) ^ expected_long))
-        for ident, text, number in langs[name]:
-            if ident in helped and ident not in MESSAGE_IDS and (len(text.strip()) < 20 or not text.rstrip().endswith('.')):
-                raise nv.DataError('%s:%d: help text of %d is no sentence' % (name, number, ident))
-            if ident < 240 and '\\' in text:
-                raise nv.DataError('%s:%d: a backslash below id 240 is shown as it is' % (name, number))
-    for a, b in (('ENGLISHTEXT.TXT', 'GERMANTEXT.TXT'),):
-        fa = {i: re.findall(r'%[-+ #0-9.]*[a-zA-Z%]', t) for i, t, _ in langs[a]}
-        for i, t, number in langs[b]:
-            if re.findall(r'%[-+ #0-9.]*[a-zA-Z%]', t) != fa.get(i):
-                raise nv.DataError('%s:%d: the conversions of %d differ from the English text' % (b, number, i))
+    if keys('ENGLISHTEXT.TXT') != expected_long:
+        raise nv.DataError('ENGLISHTEXT.TXT: ids differ from the help and message ids: %s'
+                           % sorted(keys('ENGLISHTEXT.TXT') ^ expected_long))
+    for kind in ('CONTROLS', 'TEXT'):
+        english = last('ENGLISH%s.TXT' % kind)
+        for lang in LANGUAGES:
+            name = lang + kind + '.TXT'
+            if keys(name) != set(english):
+                missing, extra = set(english) - keys(name), keys(name) - set(english)
+                raise nv.DataError('%s: ids missing %s, not in the English file %s' % (name, sorted(missing), sorted(extra)))
+            for ident, text, number in langs[name]:
+                where = '%s:%d' % (name, number)
+                if kind == 'TEXT' and CONVERSION.findall(text) != CONVERSION.findall(english[ident]):
+                    raise nv.DataError('%s: the conversions of %d differ from the English text' % (where, ident))
+                if (kind == 'CONTROLS' or ident in LIST_TEXTS) and list_shape(text) != list_shape(english[ident]):
+                    raise nv.DataError('%s: the items or separators of %d differ from the English list' % (where, ident))
+                if kind == 'CONTROLS' and ident in SAME_TEXTS and text != english[ident]:
+                    raise nv.DataError('%s: text %d is the same in every language' % (where, ident))
+                if kind == 'TEXT':
+                    if ident in helped and ident not in MESSAGE_IDS and \
+                            (len(text.strip()) < 20 or not text.rstrip().endswith('.')):
+                        raise nv.DataError('%s: help text of %d is no sentence' % (where, ident))
+                    if ident < 240 and '\\' in text:
+                        raise nv.DataError('%s: a backslash below id 240 is shown as it is' % where)
+                if lang != 'ENGLISH' and len(text) >= UNTRANSLATED_LENGTH and text == english[ident] \
+                        and ident not in SAME_TEXTS:
+                    raise nv.DataError('%s: text %d is the English one' % (where, ident))
 
 
 def builtin_texts(langs, tool):
@@ -98,33 +126,45 @@ def builtin_texts(langs, tool):
         texts += ['    {%d, %s},' % (i, c_string(t)) for i, t in sorted(last.items())]
         texts.append('};')
     texts.append('')
-    texts.append('const NvTextTable kHlBuiltinTexts[2][3] = {')
-    for lang in ('ENGLISH', 'GERMAN'):
+    texts.append('const NvTextTable kHlBuiltinTexts[%d][3] = {' % len(LANGUAGES))
+    for lang in LANGUAGES:
         c, t = names[lang + 'CONTROLS.TXT'], names[lang + 'TEXT.TXT']
         texts.append('    {{%s, %d}, {%s, %d}, {nullptr, 0}},' % (c[0], c[1], t[0], t[1]))
     texts.append('};')
     return '\n'.join(texts) + '\n'
 
 
+def read_data(data):
+    """The control rows, the sliders' edit sizes and the checked language files."""
+    path = os.path.join(data, 'controls.csv')
+    rows = nv.read_controls(path)
+    edits = split_edit(rows)
+    sliders = {r['ctl'] for r in rows if r['class'] == '1'}
+    if sliders != set(edits):
+        raise nv.DataError(path + ': sliders without an edit size: %s' % sorted(sliders - set(edits)))
+    created = {r['ctl'] for r in rows if r['class'] != 'fw'}
+    langs = {}
+    for name in nv.LANG_FILES:
+        kind = 'CONTROLS' if name.endswith('CONTROLS.TXT') else 'TEXT'
+        langs[name] = nv.read_language(os.path.join(data, 'lang', name), kind)
+    check(langs, created, help_ids(rows))
+    return rows, edits, langs
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == '--check':
+        try:
+            read_data(sys.argv[2])
+        except (nv.DataError, OSError) as e:
+            sys.exit('gen_dialog: ' + str(e))
+        return
     if len(sys.argv) != 3:
-        sys.exit('usage: gen_dialog.py DATA_DIR OUT_DIR')
+        sys.exit('usage: gen_dialog.py DATA_DIR OUT_DIR | --check DATA_DIR')
     data, out = sys.argv[1], sys.argv[2]
     os.makedirs(os.path.join(out, 'lang'), exist_ok=True)
     tool = 'products/huelave/tools/gen_dialog.py'
     try:
-        path = os.path.join(data, 'controls.csv')
-        rows = nv.read_controls(path)
-        edits = split_edit(rows)
-        sliders = {r['ctl'] for r in rows if r['class'] == '1'}
-        if sliders != set(edits):
-            raise nv.DataError(path + ': sliders without an edit size: %s' % sorted(sliders - set(edits)))
-        created = {r['ctl'] for r in rows if r['class'] != 'fw'}
-        langs = {}
-        for name in nv.LANG_FILES:
-            kind = name.replace('ENGLISH', '').replace('GERMAN', '').replace('.TXT', '')
-            langs[name] = nv.read_language(os.path.join(data, 'lang', name), kind)
-        check(langs, created, help_ids(rows))
+        rows, edits, langs = read_data(data)
         table = ['// Generated by %s from data/controls.csv: do not edit.' % tool,
                  '#include "products/huelave/dialog/HuelaveTables.h"', '',
                  'const NvControlRow kHlControlRows[] = {']
