@@ -299,7 +299,7 @@ int32_t SlidersMoved(FilterContext* c) {
   return 0;
 }
 
-int32_t ColourBox(FilterContext* c, int32_t box) {
+int32_t ColourBox(FilterContext* c, int32_t box, bool keepCastType = false) {
   const int32_t index = box == kHlSourceBox ? 1 : 2;
   const bool selected = HlInt(c, kHlSelectedBox) == index;
   if (selected) {
@@ -313,7 +313,7 @@ int32_t ColourBox(FilterContext* c, int32_t box) {
   HuelaveShowColourInSliders(COLORREF(HlInt(c, index == 1 ? kHlSourceColour : kHlTargetColour)));
   FrameBox(box);
   SetControlValue(kHlSampleMode, kHlManualBoxes);
-  CastOffToAutodetect();
+  if (!keepCastType) CastOffToAutodetect();
   return selected ? 0 : 1;
 }
 
@@ -582,14 +582,23 @@ void ProgramFolderFile(char* out, size_t size, const char* file) {
 }
 
 bool PictureShown() { return (GetControlState(kHlPicture) & 1) != 0; }
+HBITMAP gInstalledPicture = nullptr;  // the InstallPath folder's copy, loaded here
 
 void ShowPicture() {
   if (PictureShown()) return;
   char path[MAX_PATH * 2];
   ProgramFolderFile(path, sizeof path, "imagedata.dll");
-  if (!FileExists(path)) InstallFolderFile(path, sizeof path, "imagedata.dll");
   for (int32_t ctl : {int32_t(kHlManualButton), 255, 254}) SetControlState(ctl, 0);
-  SetControlImage(kHlPicture, path, 0);
+  if (FileExists(path)) {
+    SetControlImage(kHlPicture, "imagedata.dll", 0);
+  } else if (InstallFolderFile(path, sizeof path, "imagedata.dll")) {
+    // The framework loads pictures of the module's own folder only.
+    gInstalledPicture = HBITMAP(LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (HWND w = gParams->controls[kHlPicture].window; w && gInstalledPicture) {
+      SetWindowLongPtrA(w, GWL_STYLE, (GetWindowLongPtrA(w, GWL_STYLE) & ~LONG_PTR(SS_TYPEMASK)) | SS_BITMAP);
+      SendMessageA(w, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(gInstalledPicture));
+    }
+  }
   SetControlPositionPixels(kHlPicture, 0, 0, GetDialogClientWidth(), GetDialogClientHeight());
   SetControlState(kHlPicture, 3);
 }
@@ -598,6 +607,11 @@ void HidePicture() {
   if (!PictureShown()) return;
   SetControlState(kHlPicture, 0);
   SetControlImage(kHlPicture, "", 0);
+  if (gInstalledPicture) {
+    if (HWND w = gParams->controls[kHlPicture].window) SendMessageA(w, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    DeleteObject(gInstalledPicture);
+    gInstalledPicture = nullptr;
+  }
   for (int32_t ctl : {int32_t(kHlManualButton), 255, 254}) SetControlState(ctl, 3);
 }
 
@@ -791,8 +805,9 @@ int32_t Resets(FilterContext* c, int32_t p) {
     for (int32_t ctl : {kHlNeutral, kHlBlackWhite, kHlShowBlown}) SetControlValue(ctl, 0);
     if (V(kHlInfoTab) == kHlInfoSheet) SetControlText(kHlShowBlown, HuelaveLongText(183));
   }
+  // The source box is selected as a click would, but Original Image keeps its cast type Off.
   HlInt(c, kHlSelectedBox) = 0;
-  FireEvent(kHlSourceBox, EventChange, 0);
+  ColourBox(c, kHlSourceBox, true);
   return 1;
 }
 
