@@ -23,6 +23,8 @@
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellControls.h"
 #include "host/standalone/ShellCore.h"
+#include "host/standalone/ShellImageList.h"
+#include "host/standalone/ShellProduct.h"
 #endif
 
 #include <windows.h>
@@ -643,6 +645,10 @@ int32_t Skin(int32_t previous) {
   }
   gHuelave.skinDrawn = 1;
   SetCursor(old);
+#if !VM_PLUGIN_BUILD
+  // The skin's list font empties the image list's window: the names go back in.
+  if (gImageCount > 1) RebuildImageList();
+#endif
   return 1;
 }
 
@@ -1028,10 +1034,10 @@ int32_t Timer(FilterContext* c, int32_t timer) {
   if (timer == 5) {
     SetControlTimer(5, 0, 0);
     FireEvent(kHlSkinCombo, EventChange, -1);
-#if VM_PLUGIN_BUILD || VM_HUELAVE_LR
+#if VM_PLUGIN_BUILD
     const char* welcome = HuelaveLongText(244);
 #else
-    const char* welcome = HuelaveLongText(249);
+    const char* welcome = HuelaveLongText(gShellEdition == ShellEditionLR ? 244 : 249);
 #endif
     if (ShowQuestionBox("%s\n\n%s", welcome, HuelaveLongText(250)) == IDYES) {
       const int32_t old = SetControlValue(kHlMode, 0);

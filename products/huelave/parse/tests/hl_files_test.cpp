@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,14 @@ TEST(HuelaveFiles, PresetRoundTrip) {
   ASSERT_EQ(ParseHvp(text, &f), HvpError::kNone);
   EXPECT_TRUE(f.current);
   EXPECT_EQ(f.sampleMode, 7);
-  EXPECT_EQ(f.source[0], 200), EXPECT_EQ(f.source[2], 100), EXPECT_EQ(f.target[1], 140);
+  EXPECT_EQ(f.source[0], 200);
+  EXPECT_EQ(f.source[2], 100);
+  EXPECT_EQ(f.target[1], 140);
   ASSERT_TRUE(f.hasValues);
-  for (int32_t i = 0; i < kHvpControls; ++i)
-    if (i != 30) EXPECT_EQ(f.values[i], i * 13 - 500) << i;
+  for (int32_t i = 0; i < kHvpControls; ++i) {
+    if (i == 30) continue;
+    EXPECT_EQ(f.values[i], i * 13 - 500) << i;
+  }
   EXPECT_EQ(f.values[30], 0x00FF8040);
   EXPECT_TRUE(f.hasLastLine);
   EXPECT_EQ(f.lastLine, "C:\\Presets\\own.hvp");
@@ -130,7 +135,9 @@ TEST(HuelaveFiles, ScriptTextRow) {
   EXPECT_EQ(row[0], 15);
   int32_t v[3] = {-1, -1, -1};
   EXPECT_EQ(ParseScriptText(row.data(), row.size(), v), 3);
-  EXPECT_EQ(v[0], 30720), EXPECT_EQ(v[1], 1536), EXPECT_EQ(v[2], 15);
+  EXPECT_EQ(v[0], 30720);
+  EXPECT_EQ(v[1], 1536);
+  EXPECT_EQ(v[2], 15);
 
   struct Case {
     const char* name;

@@ -116,5 +116,32 @@ out = run('--in', path('photo.ppm'), '--out', path('aborted.ppm'), '--abort-afte
 check('Start: -128' in out.stdout and 'nothing written' in out.stdout,
       f'an abort was not answered with -128: {out.stdout[-400:]}')
 
+# The measured levels and exposure-fix amount travel as the text row 't000':
+# an Auto run with auto contrast recorded and replayed silently gives the same
+# bytes; a replay with a damaged row neither fails nor applies garbage.
+for bits in ([], ['--16bit']):
+    tag = 'auto16' if bits else 'auto8'
+    act = action(f'{tag}.txt', {**SETUPS['heavy'], 31: 1})
+    run('--in', path('warm.ppm'), '--out', path(f'{tag}.ppm'), '--replay', act, *bits, '--record', path(f'{tag}_rec.txt'))
+    rec = descriptor(f'{tag}_rec.txt')
+    row = rec.get('t000', '')
+    fields = row[5:].split(', ') if row.startswith('TEXT ') else []
+    check(len(fields) == 3 and all(f.lstrip('-').isdigit() for f in fields), f'{tag}: the text row is {row!r}')
+    if len(fields) == 3:
+        high, low = int(fields[0]), int(fields[1])
+        check(0 <= low < high <= 32768, f'{tag}: recorded levels {low}..{high} are not on the 16-bit scale')
+        print(f'{tag}: recorded levels {low}..{high}, exposure fix {fields[2]}')
+    run('--in', path('warm.ppm'), '--out', path(f'{tag}_replay.ppm'), '--replay', path(f'{tag}_rec.txt'), *bits,
+        '--plip', '1')
+    check(read_bytes(f'{tag}.ppm') == read_bytes(f'{tag}_replay.ppm'), f'{tag}: the recorded action replays differently')
+    for damage in ('abc, def', '99999999999, 1, 2', '1, 2,', ''):
+        lines = [l for l in open(path(f'{tag}_rec.txt')).read().splitlines() if not l.startswith('t000 ')]
+        with open(path(f'{tag}_damaged.txt'), 'w') as f:
+            f.write('\n'.join(lines + [f't000 TEXT {damage}']) + '\n')
+        run('--in', path('warm.ppm'), '--out', path(f'{tag}_damaged.ppm'), '--replay', path(f'{tag}_damaged.txt'), *bits,
+            '--plip', '1')
+        check(read_bytes(f'{tag}.ppm') == read_bytes(f'{tag}_damaged.ppm'),
+              f'{tag}: a damaged row {damage!r} changed the result')
+
 print('%d failures' % len(failures))
 sys.exit(1 if failures else 0)
