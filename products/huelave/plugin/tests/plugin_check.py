@@ -117,12 +117,13 @@ check('Start: -128' in out.stdout and 'nothing written' in out.stdout,
       f'an abort was not answered with -128: {out.stdout[-400:]}')
 
 # The measured levels and exposure-fix amount travel as the text row 't000':
-# an Auto run with auto contrast recorded and replayed silently gives the same
-# bytes; a replay with a damaged row neither fails nor applies garbage.
+# a dialog run with an Auto mode and auto contrast records them; its action
+# replayed silently gives the dialog run's bytes, and a replay whose row is
+# damaged applies no levels at all (the same bytes as a replay without the row).
 for bits in ([], ['--16bit']):
     tag = 'auto16' if bits else 'auto8'
-    act = action(f'{tag}.txt', {**SETUPS['heavy'], 31: 1})
-    run('--in', path('warm.ppm'), '--out', path(f'{tag}.ppm'), '--replay', act, *bits, '--record', path(f'{tag}_rec.txt'))
+    run('--in', path('warm.ppm'), '--out', path(f'{tag}.ppm'), '--dialog', '--ok-after', '3000', *bits,
+        '--record', path(f'{tag}_rec.txt'))
     rec = descriptor(f'{tag}_rec.txt')
     row = rec.get('t000', '')
     fields = row[5:].split(', ') if row.startswith('TEXT ') else []
@@ -134,14 +135,18 @@ for bits in ([], ['--16bit']):
     run('--in', path('warm.ppm'), '--out', path(f'{tag}_replay.ppm'), '--replay', path(f'{tag}_rec.txt'), *bits,
         '--plip', '1')
     check(read_bytes(f'{tag}.ppm') == read_bytes(f'{tag}_replay.ppm'), f'{tag}: the recorded action replays differently')
-    for damage in ('abc, def', '99999999999, 1, 2', '1, 2,', ''):
-        lines = [l for l in open(path(f'{tag}_rec.txt')).read().splitlines() if not l.startswith('t000 ')]
+    lines = [l for l in open(path(f'{tag}_rec.txt')).read().splitlines() if not l.startswith('t000 ')]
+    with open(path(f'{tag}_norow.txt'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    run('--in', path('warm.ppm'), '--out', path(f'{tag}_norow.ppm'), '--replay', path(f'{tag}_norow.txt'), *bits,
+        '--plip', '1')
+    for damage in ('abc, def', '99999999999, 1, 2', '1, 2,'):
         with open(path(f'{tag}_damaged.txt'), 'w') as f:
             f.write('\n'.join(lines + [f't000 TEXT {damage}']) + '\n')
         run('--in', path('warm.ppm'), '--out', path(f'{tag}_damaged.ppm'), '--replay', path(f'{tag}_damaged.txt'), *bits,
             '--plip', '1')
-        check(read_bytes(f'{tag}.ppm') == read_bytes(f'{tag}_damaged.ppm'),
-              f'{tag}: a damaged row {damage!r} changed the result')
+        check(read_bytes(f'{tag}_norow.ppm') == read_bytes(f'{tag}_damaged.ppm'),
+              f'{tag}: a damaged row {damage!r} applied something')
 
 print('%d failures' % len(failures))
 sys.exit(1 if failures else 0)
