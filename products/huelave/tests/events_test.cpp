@@ -332,6 +332,35 @@ TEST(HuelaveEvents, ResetsAndSeparators) {
   ASSERT_TRUE(Render());
 }
 
+TEST(HuelaveEvents, MenuItemsByIdAndUndo) {
+  // Undo takes the values of the render before the last one; twice swaps back.
+  Change(kHlExposure, 10);
+  ASSERT_TRUE(Render());
+  Change(kHlExposure, 30);
+  ASSERT_TRUE(Render());
+  HuelavePresetMenuItem(C(), 4);
+  EXPECT_EQ(GetControlValue(kHlExposure), 10);
+  ASSERT_TRUE(Render());
+  HuelavePresetMenuItem(C(), 4);
+  EXPECT_EQ(GetControlValue(kHlExposure), 30);
+  // Reset menu: Reset Brightness (item 9) and the two sample-area items.
+  HuelaveResetMenuItem(C(), 9);
+  EXPECT_EQ(GetControlValue(kHlExposure), 0);
+  HlReal(C(), kHlAreaCount) = 2;
+  HuelaveResetMenuItem(C(), 13);
+  EXPECT_EQ(HlReal(C(), kHlAreaCount), 1.0);
+  EXPECT_EQ(GetControlValue(kHlSampleMode), kHlSampleArea);
+  // A mode item becomes the reset mode and runs at once: Original Image.
+  HuelaveResetMenuItem(C(), 2);
+  EXPECT_EQ(GetControlValue(kHlResetMenu), 1);
+  EXPECT_EQ(GetControlValue(kHlCastType), 0);
+  // The Default Settings item.
+  HuelaveResetMenuItem(C(), 1);
+  EXPECT_EQ(GetControlValue(kHlCastType), 2);
+  SetControlValue(kHlResetMenu, 0);
+  ASSERT_TRUE(Render());
+}
+
 TEST(HuelaveEvents, KeysHoverHelpAndThePicture) {
   const struct {
     int32_t key, tool, cursor;
