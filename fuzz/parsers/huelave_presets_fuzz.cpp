@@ -25,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t n = hlparse::ParseScriptText(row.data(), row.size(), out);
     if (n < -1 || n > 3) __builtin_trap();
     if (n > 0 && (out[0] < 0 || out[0] > hlparse::kScriptLevelMax)) __builtin_trap();
+    int32_t tool = -1;
+    if (hlparse::ParseDialogTool(text, &tool) && (tool < 0 || tool > 3)) __builtin_trap();
     return 0;
 }

@@ -832,9 +832,8 @@ int32_t StepOverSeparator(int32_t ctl, int32_t previous, std::initializer_list<i
 void ContrastFromList() {
   const int32_t v = V(kHlAutoContrast);
   if (v < 7) {
-    static const int32_t kValues[7] = {0, 0, 1, 20, 100, 500, 1000};
+    // Off, (separator), Mild, Normal, Strong, Intense, Extreme.
     static const int32_t kByItem[7] = {0, 0, 1, 20, 100, 500, 1000};
-    (void)kValues;
     SetControlRange(kHlContrast, 0, 1500);
     SetSliderDivisor(kHlContrast, 100);
     SetControlValue(kHlContrast, kByItem[Clamp(v, 0, 6)]);

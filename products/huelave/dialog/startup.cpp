@@ -1,6 +1,7 @@
 // HuelaveStartDialog in its steps, the closing of the dialog, and the
 // plug-ins' Cloak Mode and scripted values.
 #include "products/huelave/dialog/HuelaveDialog.h"
+#include "products/huelave/parse/HlFiles.h"
 #include "products/keenforge/shared/files/KeenforgeFiles.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -136,6 +138,8 @@ int32_t HuelaveStartDialog(FilterContext* context) {
   const int32_t placed = KeenforgeReadDialogIni(haveIni ? path : nullptr, 1, &gHuelave.tool, kHlLanguageCombo,
                                                 kHlSkinCombo, -1);
   if (gHuelave.tool < 0 || gHuelave.tool > 3) gHuelave.tool = 0;
+  std::string dialogIni;
+  if (haveIni && placed != 0 && ReadSmallFile(path, dialogIni)) hlparse::ParseDialogTool(dialogIni, &gHuelave.tool);
   ZoomPreview(kZoomFit, 1);
   // 10. A skin.
   if (V(kHlSkinCombo) > 0) gHuelave.skinDrawn = 1;

@@ -45,6 +45,11 @@ std::string FormatHvp(int32_t sampleMode, const int32_t source[3], const int32_t
 // True when path ends exactly with ".ini" (lower case): the settings file.
 bool IsSettingsPath(std::string_view path);
 
+// "HVdialog.ini" (the shared dialog settings file) stores the current tool on
+// line 6; the shared reader knows three tools, Huelave four (3: split view).
+// False when the line is missing or holds no tool 0..3.
+bool ParseDialogTool(std::string_view text, int32_t* tool);
+
 // The script text row: a length byte, the text, a zero, in rowSize bytes.
 // The text is "high, low, amount" with the levels on the 16-bit scale.
 constexpr size_t kScriptRowBytes = 256;

@@ -104,6 +104,15 @@ std::string FormatHvp(int32_t sampleMode, const int32_t source[3], const int32_t
   return out;
 }
 
+bool ParseDialogTool(std::string_view text, int32_t* tool) {
+  parse::TextLines lines(text);
+  lines.Skip(5);
+  int32_t v = 0;
+  if (!lines.Number(&v) || v < 0 || v > 3) return false;
+  *tool = v;
+  return true;
+}
+
 int32_t ParseScriptText(const uint8_t* row, size_t rowSize, int32_t out[3]) {
   if (!row || rowSize < 2) return 0;
   const size_t length = std::min<size_t>(row[0], rowSize - 2);

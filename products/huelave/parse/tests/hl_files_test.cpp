@@ -121,6 +121,17 @@ TEST(HuelaveFiles, SettingsPathAndLongOwnDefaults) {
   EXPECT_EQ(f.lastLine.size(), kHvpPathMax);
 }
 
+TEST(HuelaveFiles, DialogTool) {
+  int32_t tool = -1;
+  EXPECT_TRUE(ParseDialogTool("Huelave3.10\n700\n500\n0\n0\n3\n1\n", &tool));
+  EXPECT_EQ(tool, 3);
+  for (const char* bad : {"Huelave3.10\n700\n500\n0\n0\n4\n", "Huelave3.10\n700\n500\n", "", "a\nb\nc\nd\ne\nx\n"}) {
+    tool = 7;
+    EXPECT_FALSE(ParseDialogTool(bad, &tool)) << bad;
+    EXPECT_EQ(tool, 7);
+  }
+}
+
 std::vector<uint8_t> Row(std::string_view text, int length = -1) {
   std::vector<uint8_t> row(kScriptRowBytes, 0);
   row[0] = uint8_t(length < 0 ? text.size() : size_t(length));
