@@ -1042,6 +1042,8 @@ int32_t Timer(FilterContext* c, int32_t timer) {
       const int32_t old = SetControlValue(kHlMode, 0);
       HlCommand(7, old == 0 ? 1 : old);
     }
+    // The skin and the question leave the keyboard where the start put it: on OK.
+    SetControlFocus(kHlOk);
     return 1;
   }
   return 0;
