@@ -97,3 +97,13 @@ void ReleaseScriptTextTable();
 // Where the product keeps the curve point counts (7) and the six colour pairs;
 // without them those parts of the texts are skipped.
 void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2]);
+// The one text row 't000' of a 256-control product that carries one: its
+// writer fills the row after the integer parameters (non-zero: write it) and
+// its reader takes the row after the last key. Without handlers no row exists.
+typedef int32_t (*ScriptTextRowFn)();
+void SetScriptTextRowHandlers(ScriptTextRowFn writer, ScriptTextRowFn reader);
+constexpr int32_t kScriptTextRowBytes = 256;
+// The row (a length byte, the text, a zero) or null.
+uint8_t* GetScriptTextRow();
+// Frees the old row and gives a zeroed one; null when no memory is left.
+uint8_t* NewScriptTextRow();

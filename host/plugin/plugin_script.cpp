@@ -34,6 +34,23 @@ void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2])
   sColourPairs = colourPairs;
 }
 
+static uint8_t* sTextRow = nullptr;
+static ScriptTextRowFn sRowWriter = nullptr;
+static ScriptTextRowFn sRowReader = nullptr;
+
+void SetScriptTextRowHandlers(ScriptTextRowFn writer, ScriptTextRowFn reader) {
+  sRowWriter = writer;
+  sRowReader = reader;
+}
+
+uint8_t* GetScriptTextRow() { return sTextRow; }
+
+uint8_t* NewScriptTextRow() {
+  std::free(sTextRow);
+  sTextRow = static_cast<uint8_t*>(std::calloc(1, kScriptTextRowBytes));
+  return sTextRow;
+}
+
 void ClearScriptTables() {
   std::memset(sScriptValues, 0, sizeof sScriptValues);
   std::memset(sScriptFlags, 0, sizeof sScriptFlags);
@@ -54,6 +71,8 @@ int32_t GetScriptValue(int32_t index) {
 void ReleaseScriptTextTable() {
   std::free(sTextTable);
   sTextTable = nullptr;
+  std::free(sTextRow);
+  sTextRow = nullptr;
 }
 
 static bool NewTextTable() {
@@ -107,6 +126,7 @@ int16_t ReadScriptParams(bool* showDialog) {
   ReadDescriptorProcs* reader = UsableReader(d);
   if (!reader) return 0;
   if (kTextSlots) NewTextTable();
+  const bool oneRow = !kTextSlots && sRowReader && NewScriptTextRow();
 
   int16_t result = 0;
   if (d->descriptor) {
@@ -136,9 +156,17 @@ int16_t ReadScriptParams(bool* showDialog) {
           std::memset(sTextTable[slot], 0, kSlotBytes);
           sTextTable[slot][0] = uint8_t(length);
           std::memcpy(sTextTable[slot] + 1, text + 1, size_t(length));
+        } else if (type == kTypeText && oneRow && reader->getStringProc && key == MakeOSType('t', '0', '0', '0')) {
+          Str255 text{};
+          if (reader->getStringProc(token, &text) != 0) continue;
+          const int length = std::min<int>(text[0], kMaxSlotText);
+          std::memset(sTextRow, 0, kScriptTextRowBytes);
+          sTextRow[0] = uint8_t(length);
+          std::memcpy(sTextRow + 1, text + 1, size_t(length));
         }
       }
       ParseScriptTextArrays();
+      if (oneRow) sRowReader();
       result = reader->closeReadDescriptorProc(token);
       DisposeHostHandle(s->handleProcs, d->descriptor);
       d->descriptor = nullptr;
@@ -165,6 +193,8 @@ int16_t WriteScriptParams() {
     if (sScriptFlags[n]) writer->putIntegerProc(token, IntegerKey(n), sScriptValues[n]);
   if (kTextSlots && writer->putStringProc && FormatScriptTextArrays())
     for (int32_t slot = 0; slot < kTextSlots; ++slot) writer->putStringProc(token, TextKeyOfSlot(slot), sTextTable[slot]);
+  if (!kTextSlots && sRowWriter && writer->putStringProc && sRowWriter() && sTextRow)
+    writer->putStringProc(token, MakeOSType('t', '0', '0', '0'), sTextRow);
   if (d->descriptor) DisposeHostHandle(s->handleProcs, d->descriptor);
   d->descriptor = nullptr;
   Handle fresh = nullptr;

@@ -39,14 +39,17 @@ PRESETS = {"noirvane": ["9", "17", "25", "33"],
            "tintvane": ["set:82:top,81:bottom", "set:82:bottom", "set:28:bottom", "set:110:bottom"],
            # Sharpen and its radius at their upper ends, the glow up, the glow
            # down, the surface softened.
-           "keenforge": ["set:0:bottom,2:bottom", "set:20:bottom", "set:20:top", "set:11:bottom"]}[PRODUCT]
+           "keenforge": ["set:0:bottom,2:bottom", "set:20:bottom", "set:20:top", "set:11:bottom"],
+           # Exposure up, exposure down, exposure up with the saturation down,
+           # the sensitivity up.
+           "huelave": ["set:8:bottom", "set:8:top", "set:8:bottom,55:top", "set:13:bottom"]}[PRODUCT]
 # The product's folder in the user's roaming folder.
-FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenforge2"}[PRODUCT]
+FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenforge2", "huelave": "Huelave3"}[PRODUCT]
 # The driver's own options first: the control count of a 256-control program.
-DRIVER_FIRST = {"keenforge": ["--controls", "256"]}.get(PRODUCT, [])
+DRIVER_FIRST = {"keenforge": ["--controls", "256"], "huelave": ["--controls", "256"]}.get(PRODUCT, [])
 # The mean difference from the photo that shows the effect applied: a
 # sharpening product changes edges, not every pixel.
-EFFECT_MIN = {"keenforge": 2.0}.get(PRODUCT, 8.0)
+EFFECT_MIN = {"keenforge": 2.0, "huelave": 2.0}.get(PRODUCT, 8.0)
 KEY = r"HKCU\Software\Velmora\Standalone"
 
 

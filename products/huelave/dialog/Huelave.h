@@ -90,6 +90,16 @@ int32_t HuelaveBeforeRender(FilterContext* context);
 int32_t HuelaveRender(FilterContext* context);
 int32_t HuelaveAfterRender(FilterContext* context);
 
+// The measured levels and exposure-fix amount as the script text row 't000'
+// (plug-in builds): 1 written or read; 0 without a row, without memory, or
+// (reading) for a damaged row, which changes nothing.
+int32_t HuelaveWriteScriptText();
+int32_t HuelaveReadScriptText();
+// Standalone programs: makes image index current (its settings, sample areas and view).
+void HuelaveSwitchImage(int32_t index);
+struct KeenforgeImageProduct;
+const KeenforgeImageProduct* HuelaveImageTable();
+
 // Product command 7: lays the dialog out for the mode of control 28 when it
 // differs from previousMode; 0 when nothing changed or the blown-highlight and
 // B/W views were cleared, else 1.

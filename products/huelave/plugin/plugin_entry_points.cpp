@@ -1,5 +1,9 @@
-// The entry points that Huelave's plug-in module registers when the host loads it.
+// The entry points that Huelave's plug-in module registers when the host loads
+// it, with the writer and reader of its script text row.
 #include "host/plugin/PluginServices.h"
 #include "products/huelave/dialog/Huelave.h"
 
-const ProductEntryPoints* PluginProductEntryPoints() { return HuelaveEntryPoints(); }
+const ProductEntryPoints* PluginProductEntryPoints() {
+  SetScriptTextRowHandlers(HuelaveWriteScriptText, HuelaveReadScriptText);
+  return HuelaveEntryPoints();
+}

@@ -4,6 +4,7 @@
 // highlights, neutral areas, split lines, the sample-area outline) and fills
 // the readouts (time, cast statistics, colour name, help, histogram, undo).
 #include "products/huelave/dialog/Huelave.h"
+#include "products/huelave/dialog/HuelaveDialog.h"
 #include "products/huelave/render/HuelaveDriver.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -223,6 +224,7 @@ int32_t HuelaveBeforeRender(FilterContext* c) {
   }
   if (dialog && V(kHlInfoTab) == kHlInfoSheet) ShowImageInfo(kHlImageInfo);
   gAbortWorkers.store(0);
+  HuelavePluginBeforeRender(c);
   return 1;
 }
 

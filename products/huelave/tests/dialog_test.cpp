@@ -247,15 +247,25 @@ void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
   rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
 }
 
+bool IsWelcome(const BoxSeen& b) { return b.text.find("Do you want to start Huelave in Easy Mode?") != std::string::npos; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = HuelaveEntryPoints,
+      // Always a first start: the same state whatever ran before in the prefix.
+      .productFolder = "Huelave3",
       .width = 800,
       .height = 560,
       .pixel = Scene,
-      // A preview rendered (its timing shown) with the dialog in front.
-      .ready = [] { return GetControlText(kHlTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
+      // A preview rendered (its timing shown) with the dialog in front, and the
+      // first start's question (answered No).
+      .ready = [] {
+        return GetControlText(kHlTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow &&
+               std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome);
+      },
+      .startAnswer = IDNO,
+      .beforeCases = [] { std::erase_if(gBoxes, IsWelcome); },
   });
 }

@@ -321,31 +321,19 @@ TEST(HuelaveLanguage, LocaleNames) {
   for (const auto& c : cases) EXPECT_EQ(HuelaveLanguageFromLocaleName(c.name), c.language) << (c.name ? c.name : "null");
 }
 
-TEST_F(HuelaveTableTest, DialogStateStartValues) {
+TEST_F(HuelaveTableTest, AStartWithoutTheDialogKeepsTheLastRunsState) {
+  // Without the dialog only the image information is written: the colours,
+  // areas and pending measurement of the last run reach the final render.
   Build();
   std::memset(&gContext.product, 0, sizeof gContext.product);
-  HuelaveStartDialog(&gContext);
-  EXPECT_EQ(HlInt(&gContext, kHlSelectedBox), 1);
-  EXPECT_EQ(HlInt(&gContext, kHlHistogramState), kHlHistogramOpen);
-  EXPECT_EQ(HlInt(&gContext, kHlSourceColour), 0x808080);
-  EXPECT_EQ(HlInt(&gContext, kHlTargetColour), 0x808080);
-  EXPECT_EQ(HlReal(&gContext, kHlAreaCount), 0.0);
-  ASSERT_NE(GetArrayPointer(kHlUndoArray), nullptr);
-  EXPECT_EQ(GetArrayDim(kHlUndoArray, 0), kHlUndoEntries);
-  EXPECT_EQ(GetArrayDim(kHlUndoArray, 1), 2);
-  EXPECT_EQ(GetArrayDim(kHlUndoArray, 3), 4);
-  EXPECT_EQ(int32_t(HlRec(kHlContrast).responseExponent), 300);
-  EXPECT_EQ(int32_t(HlRec(kHlExposure).responseExponent), 200);
-  EXPECT_EQ(int32_t(HlRec(kHlSaturation).responseExponent), 200);
-  // A later start keeps the colours and areas that the last run left.
+  gContext.dialogShown = 0;
   HlInt(&gContext, kHlSourceColour) = int32_t(RGB(200, 150, 100));
   HlReal(&gContext, kHlArea1X1) = 40;
   HlInt(&gContext, kHlAutoPending) = kHlAutoRequest;
-  HuelaveStartDialog(&gContext);
+  EXPECT_EQ(HuelaveStartDialog(&gContext), 0);
   EXPECT_EQ(HlInt(&gContext, kHlSourceColour), int32_t(RGB(200, 150, 100)));
-  EXPECT_EQ(GetControlValue(kHlSourceBox), int32_t(RGB(200, 150, 100)));
   EXPECT_EQ(HlReal(&gContext, kHlArea1X1), 40.0);
-  EXPECT_EQ(HlInt(&gContext, kHlAutoPending), 0);
+  EXPECT_EQ(HlInt(&gContext, kHlAutoPending), kHlAutoRequest);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ abort) gives an answer and no crash.
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
 import csv
+import glob
 import os
+import re
 import sys
 
 import numpy as np
@@ -89,6 +91,19 @@ for image, src in (('photo', photo), ('warm', warm)):
             check(read_bytes(f'{tag}.ppm') == read_bytes(f'again_{tag}.ppm'), f'{tag}: a second silent run differs')
             print(f'{tag}: correlation with the input {corr:.4f}')
 
+# The dialog runs start as a first start: no settings, dialog or Cloak Mode files.
+os.environ.setdefault('WINEDEBUG', '-all')
+prefix = os.environ.get('VM_WINEPREFIX') or os.path.join(ROOT, 'build', 'wineprefix')
+roaming = sorted(glob.glob(os.path.join(prefix, 'drive_c', 'users', '*', 'AppData', 'Roaming')))
+roaming = [r for r in roaming if os.sep + 'Public' + os.sep not in r] or roaming
+folder = os.path.join(roaming[0], 'Velmora', 'Huelave3') if roaming else None
+check(folder is not None, f'no application-data folder in {prefix}')
+settings = os.path.join(folder, 'Huelave.ini') if folder else None
+marker = os.path.join(folder, 'cloak.ini') if folder else None
+for name in ('Huelave.ini', 'HVdialog.ini', 'cloak.ini'):
+    if folder and os.path.exists(os.path.join(folder, name)):
+        os.remove(os.path.join(folder, name))
+
 # The dialog opens over the image, OK applies, and the run records its values.
 out = run('--in', path('warm.ppm'), '--out', path('dialog.ppm'), '--dialog', '--ok-after', '3000',
           '--record', path('dialog_rec.txt'))
@@ -101,6 +116,30 @@ for bits in ([], ['--16bit']):
               expect_ok=False)
     check('Start: 1' in out.stdout or out.returncode != 0 or 'Start: -128' in out.stdout,
           f'a cancelled dialog {bits} was not answered as cancelled: {out.stdout[-300:]}')
+
+# Cloak Mode: with the marker 111111 a run that asks for the dialog applies
+# the stored settings without it (it ends with OK by itself although the host
+# would press Cancel), and any other marker shows the dialog.
+check(settings is not None and os.path.exists(settings), 'the first dialog start left no Huelave.ini')
+if settings and os.path.exists(settings):
+    lines = open(settings, 'rb').read().split(b'\n')
+    lines[9 + 8] = b'45'  # Exposure
+    stored = b'\n'.join(lines)
+    for tag, text, cloaked in (('cloak_on', b'111111\n', True), ('cloak_zero', b'0\n', False),
+                               ('cloak_junk', b'\xff\xfe111111', False)):
+        with open(marker, 'wb') as fh:
+            fh.write(text)
+        with open(settings, 'wb') as fh:
+            fh.write(stored)
+        out = run('--in', path('photo.ppm'), '--out', path(f'{tag}.ppm'), '--dialog', '--cancel-after', '20000',
+                  '--record', path(f'{tag}.txt'), expect_ok=False)
+        if cloaked:
+            check('Start: 0' in out.stdout, f'{tag}: the run did not end with OK by itself: {out.stdout[-300:]}')
+            check(descriptor(f'{tag}.txt').get('0008') == 'long 45', f'{tag}: the stored settings were not applied')
+        else:
+            check(re.search(r'^Start: 1$', out.stdout, re.M) is not None, f'{tag}: the dialog was not shown')
+        check(open(marker, 'rb').read() == text, f'{tag}: the marker changed')
+    os.remove(marker)
 
 # Bad input: a 1x1 image, areas outside the image, older hosts, an abort.
 write_ppm(path('one.ppm'), np.array([[[10, 200, 30]]]), 255)
@@ -115,6 +154,38 @@ for infile, extra in (('one.ppm', []), ('one.ppm', ['--16bit']), ('thin.ppm', []
 out = run('--in', path('photo.ppm'), '--out', path('aborted.ppm'), '--abort-after', '1', expect_ok=False)
 check('Start: -128' in out.stdout and 'nothing written' in out.stdout,
       f'an abort was not answered with -128: {out.stdout[-400:]}')
+
+# The measured levels and exposure-fix amount travel as the text row 't000':
+# a dialog run with an Auto mode and auto contrast records them; its action
+# replayed silently gives the dialog run's bytes, and a replay whose row is
+# damaged applies no levels at all (the same bytes as a replay without the row).
+for bits in ([], ['--16bit']):
+    tag = 'auto16' if bits else 'auto8'
+    run('--in', path('warm.ppm'), '--out', path(f'{tag}.ppm'), '--dialog', '--ok-after', '3000', *bits,
+        '--record', path(f'{tag}_rec.txt'))
+    rec = descriptor(f'{tag}_rec.txt')
+    row = rec.get('t000', '')
+    fields = row[5:].split(', ') if row.startswith('TEXT ') else []
+    check(len(fields) == 3 and all(f.lstrip('-').isdigit() for f in fields), f'{tag}: the text row is {row!r}')
+    if len(fields) == 3:
+        high, low = int(fields[0]), int(fields[1])
+        check(0 <= low < high <= 32768, f'{tag}: recorded levels {low}..{high} are not on the 16-bit scale')
+        print(f'{tag}: recorded levels {low}..{high}, exposure fix {fields[2]}')
+    run('--in', path('warm.ppm'), '--out', path(f'{tag}_replay.ppm'), '--replay', path(f'{tag}_rec.txt'), *bits,
+        '--plip', '1')
+    check(read_bytes(f'{tag}.ppm') == read_bytes(f'{tag}_replay.ppm'), f'{tag}: the recorded action replays differently')
+    lines = [l for l in open(path(f'{tag}_rec.txt')).read().splitlines() if not l.startswith('t000 ')]
+    with open(path(f'{tag}_norow.txt'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    run('--in', path('warm.ppm'), '--out', path(f'{tag}_norow.ppm'), '--replay', path(f'{tag}_norow.txt'), *bits,
+        '--plip', '1')
+    for damage in ('abc, def', '99999999999, 1, 2', '1, 2,'):
+        with open(path(f'{tag}_damaged.txt'), 'w') as f:
+            f.write('\n'.join(lines + [f't000 TEXT {damage}']) + '\n')
+        run('--in', path('warm.ppm'), '--out', path(f'{tag}_damaged.ppm'), '--replay', path(f'{tag}_damaged.txt'), *bits,
+            '--plip', '1')
+        check(read_bytes(f'{tag}_norow.ppm') == read_bytes(f'{tag}_damaged.ppm'),
+              f'{tag}: a damaged row {damage!r} applied something')
 
 print('%d failures' % len(failures))
 sys.exit(1 if failures else 0)
