@@ -1,0 +1,2 @@
+#include "framework/tests/TestSupport.h"
+TEST(TonarchTable, Placeholder) {}
