@@ -29,9 +29,9 @@ using dialog_case::WaitFor;
 
 void Shoot(const std::string& name) { dialog_case::Shoot(TR_SCREENSHOT_DIR, "tonarch", name); }
 
-std::string UserFile(const char* name) {
+std::string UserFile(const char* name, int32_t forWriting = 0) {
   char path[kSettingsPathSize] = {};
-  TonarchUserFile(path, name, 0);
+  TonarchUserFile(path, name, forWriting);
   return path;
 }
 
@@ -241,7 +241,7 @@ TEST(TonarchDialog, ResetWithNoOwnDefaultsNamesAnEmptyPath) {
 
 TEST(TonarchDialog, ClosingFilesAndTheCloakQuestion) {
   // The handler's part of OK and Cancel, without closing the dialog.
-  const std::string dialogIni = UserFile(kTonarchDialogFile), cloak = UserFile(kTonarchCloakFile);
+  const std::string dialogIni = UserFile(kTonarchDialogFile, 1), cloak = UserFile(kTonarchCloakFile, 1);
   std::remove(cloak.c_str());
   gTonarchTool = 2;
   EXPECT_EQ(FireEvent(kTrCancel, EventChange, 0), 0);
