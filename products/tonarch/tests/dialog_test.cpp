@@ -142,7 +142,7 @@ TEST(TonarchDialog, EverySheetInEnglishAndGerman) {
       EXPECT_TRUE(WaitFor([&] { return Visible(s.shown); }));
       Shoot(std::string(language ? "de_" : "en_") + s.name);
     }
-    EXPECT_EQ(Text(kTrCancel), language ? "Abbrechen" : "Cancel");
+    EXPECT_EQ(Text(kTrReset), language ? "&Zur\xfc" "ck" : "&Reset");
   }
   Change(kTrLanguage, 0);
   Change(kTrUpperTab, 0);

@@ -5,7 +5,7 @@ Only and Contrast Mix presets; each result keeps the photo's size and follows
 it, a second run of the same action gives the same bytes, the descriptor
 recorded at the end holds the scripted values and none of the preferences.
 The dialog opens over the image, OK applies and leaves "Tonarch.ini" and
-"TRdialog.ini" behind. Cloak Mode: "TRcloak.ini" holding 111111 ends the run
+"TRdialog.ini" behind, and the next start comes up with those settings. Cloak Mode: "TRcloak.ini" holding 111111 ends the run
 by itself with the settings of the current preview set stored in
 "Tonarch.ini"; any other marker shows the dialog. Bad input (a 1x1 image, a
 host without advanceState, an abort) gives an answer and no crash.
@@ -111,6 +111,25 @@ check(settings is not None and os.path.exists(settings), 'the dialog left no Ton
 check(dialog_ini is not None and os.path.exists(dialog_ini), 'the dialog left no TRdialog.ini')
 if dialog_ini and os.path.exists(dialog_ini):
     check(open(dialog_ini).read().split('\n')[0] == 'Tonarch1.10', 'TRdialog.ini: the header is not Tonarch1.10')
+
+# A second start reads the settings the first one's OK stored: the value comes back without a script.
+run('--in', path('photo.ppm'), '--out', path('restart.ppm'), '--dialog', '--ok-after', '3000',
+    '--record', path('restart_rec.txt'))
+check(descriptor('restart_rec.txt').get('0072') == 'long 61', 'restart: the stored settings were not read back')
+
+# Damaged settings files: the dialog starts on the defaults, Cancel leaves the file as it was.
+if settings and os.path.exists(settings):
+    good = open(settings, 'rb').read()
+    for tag, text in (('cut', good[:len(good) // 2]), ('huge', good.replace(b'\n61\n', b'\n99999999999\n', 1)),
+                      ('header', b'Lumacraft3.0' + good[len(b'Tonarch1.0'):])):
+        with open(settings, 'wb') as fh:
+            fh.write(text)
+        out = run('--in', path('photo.ppm'), '--out', path(f'damaged_{tag}.ppm'), '--dialog', '--cancel-after', '3000',
+                  expect_ok=False)
+        check(re.search(r'^Start: 1$', out.stdout, re.M) is not None, f'damaged {tag}: no Cancel answer: {out.stdout}')
+        check(open(settings, 'rb').read() == text, f'damaged {tag}: Tonarch.ini was changed')
+    with open(settings, 'wb') as fh:
+        fh.write(good)
 
 # ---- Cloak Mode ----
 if settings and os.path.exists(settings):
