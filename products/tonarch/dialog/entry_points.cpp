@@ -177,7 +177,9 @@ int32_t TonarchStartDialog(FilterContext* context) {
     dialogRead = KeenforgeReadDialogIni(haveDialogIni ? path : nullptr, 1, &tool, kTrLanguage, kTrSkin, -1);
     gTonarchTool = std::clamp(tool, 0, 2);
     ZoomPreview(kZoomFit, 1);
-    // 10.
+    // 10. Without a dialog settings file nothing has put the skin on yet: a
+    // first start shows the default skin (or the one the maker's skin file names).
+    if (dialogRead == 0) ApplyStoredSkin(kTrSkin, -1);
     if (GetControlValue(kTrSkin) > 0) {
       gTonarchSkinApplied = 1;
       if (GetControlValue(kTrSkin) > 1) {
