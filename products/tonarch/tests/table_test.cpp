@@ -37,7 +37,9 @@ class TonarchTable : public FrameworkTest {
     FrameworkTest::TearDown();
   }
   static std::string Temp(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("tonarch_table_") + name)).string();
+    // One name per program: the plug-in's and the standalone build's tests may run at once.
+    return (std::filesystem::temp_directory_path() /
+            ("tonarch_table_" + std::to_string(GetCurrentProcessId()) + "_" + name)).string();
   }
   static int32_t Command(int32_t command, const std::string& path = "") {
     if (!path.empty()) std::snprintf(gContext.product.texts[kTrFilePathText], 512, "%s", path.c_str());
