@@ -197,6 +197,49 @@ TEST(TonarchDialog, ColourBoxesSelectAndFrame) {
   Change(kTrMiddleTab, 0);
 }
 
+// The cursor over a fraction of the preview rectangle; false when the preview
+// does not report it there.
+bool CursorAt(double fx, double fy, int32_t* x, int32_t* y) {
+  const Rect16& r = gGlobals->previewRect;
+  POINT p{LONG(r.left + (r.right - r.left) * fx), LONG(r.top + (r.bottom - r.top) * fy)};
+  ClientToScreen(gDialogWindow, &p);
+  SetCursorPos(p.x, p.y);
+  const bool ok = WaitFor([&] {
+    POINT now{};
+    GetCursorPos(&now);
+    return now.x == p.x && now.y == p.y && GetMousePosition(kTrPreview, 0) >= 0;
+  });
+  *x = GetMousePosition(kTrPreview, 0), *y = GetMousePosition(kTrPreview, 1);
+  return ok;
+}
+
+TEST(TonarchDialog, EyedropperPicksTheColourUnderTheCursor) {
+  // Two probes give the preview's scale; then the cursor goes to the middle of the sail.
+  int32_t x0, y0, x1, y1;
+  ASSERT_TRUE(CursorAt(0.4, 0.4, &x0, &y0));
+  ASSERT_TRUE(CursorAt(0.6, 0.6, &x1, &y1));
+  ASSERT_GT(x1, x0);
+  ASSERT_GT(y1, y0);
+  const int32_t zoom = std::max(gContext.zoom, 1);
+  const double fx = 0.4 + 0.2 * (425.0 / zoom - x0) / (x1 - x0), fy = 0.4 + 0.2 * (175.0 / zoom - y0) / (y1 - y0);
+  int32_t x, y;
+  ASSERT_TRUE(CursorAt(fx, fy, &x, &y));
+  ASSERT_NEAR(x * zoom, 425, 30);
+  ASSERT_NEAR(y * zoom, 175, 40);
+  Press('I');
+  ASSERT_EQ(gTonarchTool, 1);
+  gContext.product.integers[kTrSelectedBox] = 2;
+  DispatchEvent(kTrPreview, EventLeftDown, 0, WM_LBUTTONDOWN, 0, 0, 0, 0);
+  PumpMessages();
+  EXPECT_EQ(GetControlBackColor(kTrMaskColour2), COLORREF(RGB(235, 232, 220)));
+  EXPECT_EQ(GetControlValue(kTrMaskColour2), int32_t(RGB(235, 232, 220)));
+  Press('H');
+  RECT w{};
+  GetWindowRect(gDialogWindow, &w);
+  SetCursorPos(w.right + 20, w.bottom + 20);
+  Change(kTrMiddleTab, 0);
+}
+
 TEST(TonarchDialog, PreviewSetsKeepTheirOwnValues) {
   Change(kTrMixDynamic, 60);
   Change(kTrPreviewSets, 1);
