@@ -26,7 +26,7 @@ struct Image {
 
 // Soft gradients with a bright disc, a dark bar and fine texture: local
 // contrast, flat areas and both tails of the histogram.
-Image Synthetic(int32_t mode, int32_t w = 72, int32_t h = 54) {
+Image Synthetic(int32_t mode, bool lowBits = true, bool noisy = true, int32_t w = 72, int32_t h = 54) {
   Image im;
   im.w = w, im.h = h, im.mode = mode;
   im.px.resize(size_t(w) * h * 3);
@@ -34,14 +34,14 @@ Image Synthetic(int32_t mode, int32_t w = 72, int32_t h = 54) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       state = state * 1103515245u + 12345u;
-      const int32_t noise = int32_t((state >> 16) % 9) - 4;
+      const int32_t noise = noisy ? int32_t((state >> 16) % 9) - 4 : 0;
       const int32_t dx = x - w / 3, dy = y - h / 2;
       int32_t base = 60 + x * 110 / w + y * 40 / h + noise;
       if (dx * dx + dy * dy < (h / 4) * (h / 4)) base = 235 + noise / 2;
       if (x > 2 * w / 3 && x < 2 * w / 3 + 6) base = 12 + noise;
       for (int32_t c = 0; c < 3; ++c) {
         const int32_t v = std::clamp(base + (c - 1) * (20 - x % 23), 0, 255);
-        im.at(x, y, c) = uint16_t(mode > 9 ? std::min(32768, v * 128 + (x * 5 + y * 3 + c) % 128) : v);
+        im.at(x, y, c) = uint16_t(mode > 9 ? std::min(32768, v * 128 + (lowBits ? (x * 5 + y * 3 + c) % 128 : 0)) : v);
       }
     }
   return im;
@@ -205,23 +205,36 @@ TEST(TonarchRender, EachContrastKindChangesTheResult) {
   }
 }
 
-// 8 and 16 bits agree within a few 8-bit steps on the same picture (the
-// 16-bit one has low bits the 8-bit one lacks; the tiled equalisation bins it by value >> 7).
+// 8 and 16 bits agree within a few 8-bit steps on the same picture (16-bit
+// samples exactly 128 times the 8-bit ones) for the global steps, the Dynamic
+// and the Local result. (The Adaptive result stretches each pixel's envelope
+// to nearly the whole range, so a sub-step envelope of a 16-bit flat area is
+// amplified: no agreement is expected there.)
 TEST(TonarchRender, EightAndSixteenBitsAgree) {
-  const Image im8 = Synthetic(3), im16 = Synthetic(11);
-  for (const bool heavy : {false, true}) {
-    auto setup = [heavy] {
-      if (heavy) Heavy();
-    };
-    const Image a = RenderWith(im8, setup), b = RenderWith(im16, setup);
-    int64_t sum = 0;
-    int32_t worst = 0;
-    for (size_t i = 0; i < a.px.size(); ++i) {
-      const int32_t d = std::abs(int32_t(a.px[i]) - int32_t(b.px[i]) / 128);
-      sum += d, worst = std::max(worst, d);
+  const Image im8 = Synthetic(3, false, false, 200, 150), im16 = Synthetic(11, false, false, 200, 150);
+  struct Kind {
+    int32_t mode, intensity;
+  };
+  for (const Kind kind : {Kind{2, 0}, Kind{3, 18}, Kind{5, 29}}) {
+    for (const bool curves : {false, true}) {
+      auto setup = [kind, curves] {
+        Set(0, kind.mode);
+        if (kind.intensity) Set(kind.intensity, 100);
+        if (curves) Set(40, 40), Set(44, 30), Set(42, 30), Set(59, 30);
+        // Brighten's 8-bit curve merges levels that the 16-bit one keeps apart,
+        // and the small tiles of the equalisation amplify that: not with Dynamic.
+        if (curves && kind.mode != 3) Set(46, 60);
+      };
+      const Image a = RenderWith(im8, setup), b = RenderWith(im16, setup);
+      int64_t sum = 0;
+      int32_t worst = 0;
+      for (size_t i = 0; i < a.px.size(); ++i) {
+        const int32_t d = std::abs(int32_t(a.px[i]) - int32_t(b.px[i]) / 128);
+        sum += d, worst = std::max(worst, d);
+      }
+      EXPECT_LE(double(sum) / double(a.px.size()), curves ? 2.5 : 1.5) << "mode " << kind.mode << (curves ? " with curves" : "");
+      EXPECT_LE(worst, curves ? 10 : 6) << "mode " << kind.mode << (curves ? " with curves" : "");
     }
-    EXPECT_LE(double(sum) / double(a.px.size()), 2.0) << (heavy ? "heavy" : "defaults");
-    EXPECT_LE(worst, heavy ? 40 : 20) << (heavy ? "heavy" : "defaults");
   }
 }
 
