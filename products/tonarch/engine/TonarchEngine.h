@@ -13,10 +13,11 @@ namespace tonarch {
 // --- the Adaptive envelope ---------------------------------------------------
 
 // Radius at a pixel: r, or with vary on max(2, r (255 - q) 2 / 255) where q is
-// 4 x the 8-bit edge strength, at most 64.
+// 4 x the 8-bit edge strength, that strength taken as at most 64: the
+// strongest edges get the smallest radius.
 inline int32_t LocalRadius(int32_t r, int32_t edge8, bool vary) {
   if (!vary) return r;
-  const int32_t q = edge8 <= 64 ? 4 * edge8 : 64;
+  const int32_t q = 4 * (edge8 <= 64 ? edge8 : 64);
   const int32_t v = r * (255 - q) * 2 / 255;
   return v > 2 ? v : 2;
 }

@@ -345,7 +345,8 @@ void EqualizeTable(const uint32_t* histogram, bool sixteen, int64_t pixels, int3
   int64_t c = 0;
   for (int32_t i = 0; i <= last; ++i) {
     c += histogram[std::min(i, bins - 1)];
-    tables[2 * i] = int32_t(c * S / pixels);
+    // The last entry counts the last bin twice: kept within the maximum.
+    tables[2 * i] = int32_t(std::min<int64_t>(c * S / pixels, S));
   }
 }
 
