@@ -57,6 +57,12 @@ struct AdaptiveParams {
 };
 template <typename T>
 void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelope, size_t count, T* out);
+// The same by rows: a row's result answering the count of its leading flat
+// pixels (not written), then AdaptiveCarry fills those in raster order.
+template <typename T>
+int32_t AdaptiveRow(const AdaptiveParams& p, const T* luminance, const T* envelope, int32_t width, T* out);
+template <typename T>
+void AdaptiveCarry(const T* luminance, const int32_t* leading, int32_t width, int32_t height, T* out);
 
 // --- the Local result (0..32768 working scale) --------------------------------
 

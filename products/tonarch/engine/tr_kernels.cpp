@@ -89,34 +89,37 @@ void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, 
 
 // --- sliding-window extremes ------------------------------------------------------
 
+// The window of position i covers i - W/2 .. i - W/2 + W - 1 clamped into the
+// line, so its extremes are those of W consecutive samples of the line with its
+// ends repeated: van Herk / Gil-Werman blocks of W give them in three
+// comparisons per sample, whatever the window (the same extremes as a
+// running scan that rescans when the extreme leaves).
 namespace {
-// One line's running extremes; at(i) reads position i (0..n-1).
-template <typename Read>
-void SlideLine(int32_t n, int32_t window, Read at, int32_t* outMax, int32_t* outMin) {
-  const int32_t half = window / 2;
-  auto first = [&](int32_t i) { return Clamp(i - half, 0, n - 1); };
-  auto last = [&](int32_t i) { return Clamp(i - half + window - 1, 0, n - 1); };
-  auto scan = [&](int32_t i, int32_t& mx, int32_t& mn) {
-    mx = mn = at(first(i));
-    for (int32_t j = first(i) + 1; j <= last(i); ++j) {
-      const int32_t v = at(j);
-      mx = std::max(mx, v), mn = std::min(mn, v);
-    }
-  };
-  int32_t mx = 0, mn = 0;
-  scan(0, mx, mn);
+// Prefix and suffix extremes within blocks of W over the padded line p of
+// length m; out[i] = extreme of p[i .. i + W - 1] for i < n. Lanes are
+// interleaved: element j of lane l at j * lanes + l.
+template <bool Max>
+void BlockExtremes(const int32_t* p, int32_t m, int32_t lanes, int32_t window, int32_t n, int32_t* g, int32_t* h,
+                   int32_t* out) {
+  auto pick = [](int32_t a, int32_t b) { return Max ? (a > b ? a : b) : (a < b ? a : b); };
+  const size_t L = size_t(lanes);
+  for (int32_t j = 0; j < m; ++j) {
+    const size_t o = size_t(j) * L;
+    if (j % window == 0)
+      for (size_t l = 0; l < L; ++l) g[o + l] = p[o + l];
+    else
+      for (size_t l = 0; l < L; ++l) g[o + l] = pick(g[o - L + l], p[o + l]);
+  }
+  for (int32_t j = m - 1; j >= 0; --j) {
+    const size_t o = size_t(j) * L;
+    if (j == m - 1 || (j + 1) % window == 0)
+      for (size_t l = 0; l < L; ++l) h[o + l] = p[o + l];
+    else
+      for (size_t l = 0; l < L; ++l) h[o + l] = pick(h[o + L + l], p[o + l]);
+  }
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t in = at(last(i)), out = at(std::max(0, i - half - 1));
-    int32_t rmx = 0, rmn = 0;
-    bool scanned = false;
-    if (in >= mx) mx = in;
-    else if (out >= mx) scan(i, rmx, rmn), scanned = true, mx = rmx;
-    if (in <= mn) mn = in;
-    else if (out <= mn) {
-      if (!scanned) scan(i, rmx, rmn);
-      mn = rmn;
-    }
-    outMax[i] = mx, outMin[i] = mn;
+    const size_t o = size_t(i) * L, e = size_t(i + window - 1) * L;
+    for (size_t l = 0; l < L; ++l) out[o + l] = pick(h[o + l], g[e + l]);
   }
 }
 }  // namespace
@@ -125,11 +128,15 @@ template <typename T>
 void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y) {
   if (width < 1) return;
   window = std::max(window, 1);
+  const int32_t half = window / 2, m = width + window - 1;
   const T* row = source + size_t(y) * size_t(width);
+  std::vector<int32_t> p(static_cast<size_t>(m)), g(static_cast<size_t>(m)), h(static_cast<size_t>(m));
   std::vector<int32_t> mx(static_cast<size_t>(width)), mn(static_cast<size_t>(width));
-  SlideLine(width, window, [row](int32_t i) { return int32_t(row[i]); }, mx.data(), mn.data());
+  for (int32_t j = 0; j < m; ++j) p[size_t(j)] = row[Clamp(j - half, 0, width - 1)];
+  BlockExtremes<true>(p.data(), m, 1, window, width, g.data(), h.data(), mx.data());
+  BlockExtremes<false>(p.data(), m, 1, window, width, g.data(), h.data(), mn.data());
   T* out = rowEnvelope + size_t(y) * size_t(width) * 2;
-  for (int32_t x = 0; x < width; ++x) out[2 * x] = T(mx[x]), out[2 * x + 1] = T(mn[x]);
+  for (int32_t x = 0; x < width; ++x) out[2 * x] = T(mx[size_t(x)]), out[2 * x + 1] = T(mn[size_t(x)]);
 }
 
 template <typename T>
@@ -137,40 +144,23 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
                     int32_t range, T* envelope, int32_t x0, int32_t x1) {
   if (width < 1 || height < 1 || x0 >= x1) return;
   window = std::max(window, 1);
-  const int32_t n = x1 - x0, half = window / 2;
-  auto first = [&](int32_t i) { return Clamp(i - half, 0, height - 1); };
-  auto last = [&](int32_t i) { return Clamp(i - half + window - 1, 0, height - 1); };
-  auto at = [&](int32_t x, int32_t yy, int32_t plane) {
-    return int32_t(rowEnvelope[(size_t(yy) * size_t(width) + size_t(x)) * 2 + size_t(plane)]);
-  };
-  // Per column of the strip: running maximum (of plane 0) and minimum (of plane 1).
-  std::vector<int32_t> mx(static_cast<size_t>(n)), mn(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) mx[i] = at(x0 + i, first(0), 0), mn[i] = at(x0 + i, first(0), 1);
-  for (int32_t yy = first(0) + 1; yy <= last(0); ++yy)
-    for (int32_t i = 0; i < n; ++i) mx[i] = std::max(mx[i], at(x0 + i, yy, 0)), mn[i] = std::min(mn[i], at(x0 + i, yy, 1));
+  const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
+  const size_t cells = size_t(m) * size_t(n);
+  std::vector<int32_t> p(cells), g(cells), hh(cells), mx(size_t(height) * size_t(n)), mn(size_t(height) * size_t(n));
+  for (int32_t plane = 0; plane < 2; ++plane) {
+    for (int32_t j = 0; j < m; ++j) {
+      const T* r = rowEnvelope + size_t(Clamp(j - half, 0, height - 1)) * size_t(width) * 2;
+      for (int32_t i = 0; i < n; ++i) p[size_t(j) * size_t(n) + size_t(i)] = r[2 * (x0 + i) + plane];
+    }
+    if (plane == 0) BlockExtremes<true>(p.data(), m, n, window, height, g.data(), hh.data(), mx.data());
+    else BlockExtremes<false>(p.data(), m, n, window, height, g.data(), hh.data(), mn.data());
+  }
   for (int32_t y = 0; y < height; ++y) {
-    const int32_t yin = last(y), yout = std::max(0, y - half - 1);
-    const T* rin = rowEnvelope + size_t(yin) * size_t(width) * 2;
-    const T* rout = rowEnvelope + size_t(yout) * size_t(width) * 2;
     const T* src = source + size_t(y) * size_t(width);
     T* out = envelope + size_t(y) * size_t(width) * 2;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t x = x0 + i;
-      const int32_t inMax = rin[2 * x], outMax = rout[2 * x];
-      if (inMax >= mx[i]) mx[i] = inMax;
-      else if (outMax >= mx[i]) {
-        int32_t v = at(x, first(y), 0);
-        for (int32_t j = first(y) + 1; j <= last(y); ++j) v = std::max(v, at(x, j, 0));
-        mx[i] = v;
-      }
-      const int32_t inMin = rin[2 * x + 1], outMin = rout[2 * x + 1];
-      if (inMin <= mn[i]) mn[i] = inMin;
-      else if (outMin <= mn[i]) {
-        int32_t v = at(x, first(y), 1);
-        for (int32_t j = first(y) + 1; j <= last(y); ++j) v = std::min(v, at(x, j, 1));
-        mn[i] = v;
-      }
-      int32_t hi = mx[i], lo = mn[i];
+      int32_t hi = mx[size_t(y) * size_t(n) + size_t(i)], lo = mn[size_t(y) * size_t(n) + size_t(i)];
       if (range < 100) {
         const int32_t c = src[x];
         const int32_t dmax = std::abs(hi - c), dmin = std::abs(c - lo);
@@ -185,12 +175,12 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
 // --- Adaptive result -------------------------------------------------------------------
 
 template <typename T>
-void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelope, size_t count, T* out) {
+int32_t AdaptiveRow(const AdaptiveParams& p, const T* luminance, const T* envelope, int32_t width, T* out) {
   const int64_t u = p.sixteen ? 256 : 2, bw = 2 * (50 - p.boost);
-  const int64_t top = p.sixteen ? 32640 : 255;
-  // The first pixel of a flat start keeps its own value (nothing written before it).
-  int64_t previous = count ? luminance[0] : 0;
-  for (size_t i = 0; i < count; ++i) {
+  const int64_t top = p.sixteen ? 32640 : 255, last = p.sixteen ? 32768 : 255;
+  int32_t leading = width;
+  int64_t previous = 0;
+  for (int32_t i = 0; i < width; ++i) {
     const int64_t L = luminance[i];
     int64_t lo = envelope[2 * i], hi = envelope[2 * i + 1];
     int64_t newLo = lo - ((hi - lo) * p.hiK / 255 * bw + u * p.hiK * p.boost) / 100;
@@ -198,12 +188,34 @@ void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelo
     newLo = std::max<int64_t>(newLo, 0);
     newHi = std::min<int64_t>(newHi, top);
     if (!p.boostCheck) lo = std::min(lo, L), hi = std::max(hi, L);
-    int64_t v = previous;
-    if (lo != hi) v = newLo + (newHi - newLo) * (L - lo) / (hi - lo);
-    v = std::clamp<int64_t>(v, 0, p.sixteen ? 32768 : 255);
-    out[i] = T(v);
-    previous = v;
+    if (lo == hi) {
+      // Flat: the value written before it (left for the caller before the row's first).
+      if (leading < width) out[i] = T(previous);
+      continue;
+    }
+    previous = std::clamp<int64_t>(newLo + (newHi - newLo) * (L - lo) / (hi - lo), 0, last);
+    out[i] = T(previous);
+    if (leading == width) leading = i;
   }
+  return leading;
+}
+
+template <typename T>
+void AdaptiveCarry(const T* luminance, const int32_t* leading, int32_t width, int32_t height, T* out) {
+  // The first pixel of a flat start keeps its own value (nothing was written before it).
+  int32_t carry = width > 0 && height > 0 ? int32_t(luminance[0]) : 0;
+  for (int32_t y = 0; y < height; ++y) {
+    T* row = out + size_t(y) * size_t(width);
+    const int32_t n = leading[y];
+    for (int32_t i = 0; i < n; ++i) row[i] = T(carry);
+    if (n < width) carry = row[width - 1];
+  }
+}
+
+template <typename T>
+void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelope, size_t count, T* out) {
+  const int32_t lead = AdaptiveRow(p, luminance, envelope, int32_t(count), out);
+  AdaptiveCarry(luminance, &lead, int32_t(count), 1, out);
 }
 
 // --- Local result ----------------------------------------------------------------------
@@ -507,6 +519,8 @@ int32_t DynamicTile(int32_t d) {
   template void RunningRow<T>(const T*, int32_t, int32_t, T*, int32_t);                                           \
   template void RunningColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, int32_t, T*, int32_t, int32_t); \
   template void AdaptiveResult<T>(const AdaptiveParams&, const T*, const T*, size_t, T*);                         \
+  template int32_t AdaptiveRow<T>(const AdaptiveParams&, const T*, const T*, int32_t, T*);                        \
+  template void AdaptiveCarry<T>(const T*, const int32_t*, int32_t, int32_t, T*);                                 \
   template void MixRow<T>(const MixParams&, const T*, const T*, const T*, const uint16_t*, const T*, T*, int32_t);
 TR_INSTANTIATE(uint8_t)
 TR_INSTANTIATE(uint16_t)

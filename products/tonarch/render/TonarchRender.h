@@ -33,5 +33,10 @@ int32_t TonarchRunningMinMaxWorker(int32_t part);
 int32_t TonarchMixWorker(int32_t part);
 int32_t TonarchEffectWorker(int32_t part);
 
+// Rows 0..rows-1 of a per-row step on the passes' threads (row y on part
+// y mod N), part 0 reporting done + y of total; false when the user stopped it.
+typedef void (*TonarchRowFn)(int32_t y, void* context);
+bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
+
 // The thread count of the last launch (tests and the benchmark).
 int32_t TonarchLastThreadCount();

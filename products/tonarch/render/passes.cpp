@@ -25,6 +25,9 @@ struct PassRecord {
   int32_t luminance = -1, output = -1, dynamic = -1, adaptive = -1, local = -1, edgesFlag = 0;
   int32_t tables = -1, curve = -1, hostMask = 0;
   uint32_t colour1 = 0, colour2 = 0;
+  TonarchRowFn rowFn = nullptr;
+  void* rowContext = nullptr;
+  int32_t rows = 0;
   int32_t done = 0, total = 0;
   int32_t parts = 1;
   std::atomic<int32_t> abort{0};
@@ -272,6 +275,24 @@ int32_t TonarchMixWorker(int32_t part) {
   return GetArrayDim(gPass.luminance, 3) == 2 ? MixParts<uint16_t>(part) : MixParts<uint8_t>(part);
 }
 int32_t TonarchEffectWorker(int32_t part) { return EffectParts(part); }
+
+namespace {
+int32_t RowsWorker(int32_t part) {
+  for (int32_t y = part; y < gPass.rows; y += gPass.parts) {
+    if (!Report(part, y)) return 0;
+    gPass.rowFn(y, gPass.rowContext);
+  }
+  return 1;
+}
+}  // namespace
+
+bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {
+  if (!fn || rows < 1) return true;
+  gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = rows;
+  gPass.done = done, gPass.total = total;
+  Launch(RowsWorker, multi, false);
+  return !gPass.abort.load();
+}
 
 namespace {
 // The envelope arrays: a one-plane source and two two-plane arrays of its size and element.

@@ -102,6 +102,14 @@ void WriteKeys(int32_t column, const Frame& f) {
 // Progress of one row; true when the user stopped the render.
 bool Aborted(Frame& f, int32_t row) { return UpdateProgress(f.done + row, f.total) != 0; }
 
+// fn(y) for rows 0..h-1 on the passes' threads; false when the user stopped it.
+template <typename F>
+bool Rows(Frame& f, F fn) {
+  const bool ok = TonarchRunRows([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, f.h, f.multi, f.done, f.total);
+  if (ok) f.done += f.h;
+  return ok;
+}
+
 template <typename T>
 T* Data(int32_t slot) {
   return static_cast<T*>(GetArrayPointer(slot));
@@ -122,22 +130,19 @@ bool Luminance(Frame& f) {
   }
   if (!AllocArray(kLuminance, f.w, f.h, 1, f.bytes)) return true;
   PixelGetFn get = gContext.accessors.getInput;
-  const int32_t planes = std::max(1, gContext.planes);
-  for (int32_t y = 0; y < f.h; ++y) {
-    if (Aborted(f, y)) return false;
+  const int32_t planes = std::max(1, gContext.planes), top = f.sixteen ? 32768 : 255;
+  void* plane = GetArrayPointer(kLuminance);
+  return Rows(f, [&](int32_t y) {
+    const int32_t Y = y + f.y0;
     for (int32_t x = 0; x < f.w; ++x) {
-      const int32_t X = x + f.x0, Y = y + f.y0;
-      int32_t v;
-      if (planes >= 3) v = tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2));
-      else v = get(X, Y, 0);
-      v = std::clamp(v, 0, f.S == 255 ? 255 : 32768);
+      const int32_t X = x + f.x0;
+      int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
+      v = std::clamp(v, 0, top);
       if (b != 0) v = curve[size_t(v)];
-      if (f.sixteen) Data<uint16_t>(kLuminance)[size_t(y) * f.w + x] = uint16_t(v);
-      else Data<uint8_t>(kLuminance)[size_t(y) * f.w + x] = uint8_t(v);
+      if (f.sixteen) static_cast<uint16_t*>(plane)[size_t(y) * f.w + x] = uint16_t(v);
+      else static_cast<uint8_t*>(plane)[size_t(y) * f.w + x] = uint8_t(v);
     }
-  }
-  f.done += f.h;
-  return true;
+  });
 }
 
 // Step 7: the Dynamic result through the tiled equalisation.
@@ -187,14 +192,21 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
   f.done += f.h;
   if (Aborted(f, 0)) return false;
   if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;
-  const size_t n = size_t(f.w) * size_t(f.h);
-  if (f.sixteen)
-    tonarch::AdaptiveResult(ap, Data<uint16_t>(kLuminance), Data<uint16_t>(kEnvelope), n, Data<uint16_t>(kAdaptive));
-  else
-    tonarch::AdaptiveResult(ap, Data<uint8_t>(kLuminance), Data<uint8_t>(kEnvelope), n, Data<uint8_t>(kAdaptive));
+  std::vector<int32_t> leading(static_cast<size_t>(f.h));
+  const bool ok = Rows(f, [&](int32_t y) {
+    const size_t o = size_t(y) * size_t(f.w);
+    if (f.sixteen)
+      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint16_t>(kLuminance) + o, Data<uint16_t>(kEnvelope) + 2 * o,
+                                                f.w, Data<uint16_t>(kAdaptive) + o);
+    else
+      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
+                                                f.w, Data<uint8_t>(kAdaptive) + o);
+  });
+  if (!ok) return false;
+  if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
+  else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
   FreeArray(kEnvelope);
-  f.done += f.h;
-  return !Aborted(f, 0);
+  return true;
 }
 
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
@@ -219,43 +231,41 @@ bool Local(Frame& f) {
   uint16_t* M = Data<uint16_t>(kEnvelope);
   PixelGetFn get = gContext.accessors.getInput;
   const int32_t planes = std::max(1, gContext.planes), top = f.sixteen ? 32768 : 255;
-  for (int32_t y = 0; y < f.h; ++y) {
-    if (Aborted(f, y)) return false;
-    for (int32_t x = 0; x < f.w; ++x) {
-      const int32_t X = x + f.x0, Y = y + f.y0;
-      int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
-      v = input[size_t(std::clamp(v, 0, top))];
-      if (b != 0) v = brighten[size_t(v)];
-      E[size_t(y) * f.w + x] = M[size_t(y) * f.w + x] = uint16_t(v);
-    }
-  }
-  f.done += f.h;
+  if (!Rows(f, [&](int32_t y) {
+        const int32_t Y = y + f.y0;
+        for (int32_t x = 0; x < f.w; ++x) {
+          const int32_t X = x + f.x0;
+          int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
+          v = input[size_t(std::clamp(v, 0, top))];
+          if (b != 0) v = brighten[size_t(v)];
+          E[size_t(y) * f.w + x] = M[size_t(y) * f.w + x] = uint16_t(v);
+        }
+      }))
+    return false;
   GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
-  const size_t n = size_t(f.w) * size_t(f.h);
-  for (int32_t y = 0; y < f.h; ++y) {
-    if (Aborted(f, y)) return false;
-    for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) {
-      const int32_t v = std::clamp(tonarch::LocalCombine(E[i], M[i], V(kCompress), V(kExpand)), 0, 32768);
-      E[i] = uint16_t(v);
-      if (shadows > 0) M[i] = uint16_t(v);
-    }
-  }
-  f.done += f.h;
+  const int32_t compress = V(kCompress), expand = V(kExpand);
+  if (!Rows(f, [&](int32_t y) {
+        for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) {
+          const int32_t v = std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768);
+          E[i] = uint16_t(v);
+          if (shadows > 0) M[i] = uint16_t(v);
+        }
+      }))
+    return false;
   if (shadows > 0) {
     GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
-    for (int32_t y = 0; y < f.h; ++y) {
-      if (Aborted(f, y)) return false;
-      for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i)
-        E[i] = uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0));
-    }
-    f.done += f.h;
+    if (!Rows(f, [&](int32_t y) {
+          for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i)
+            E[i] = uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0));
+        }))
+      return false;
   }
   FreeArray(kEnvelope);
   std::vector<uint16_t> output(32769);
   tonarch::LocalOutputCurve(aK, f.S, output.data());
-  for (size_t i = 0; i < n; ++i) E[i] = output[std::min<size_t>(E[i], 32768)];
-  f.done += f.h;
-  return !Aborted(f, 0);
+  return Rows(f, [&](int32_t y) {
+    for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) E[i] = output[std::min<size_t>(E[i], 32768)];
+  });
 }
 
 // Step 12: the Equalize and Stretch tables of the mixed luminance.
@@ -390,7 +400,7 @@ int32_t TonarchRender(FilterContext* context) {
   // Step 3: progress total in rows.
   f.total = 2 * f.h;
   if (doAdaptive) f.total += 3 * f.h + f.w;
-  if (doLocal) f.total += (V(kLocalShadows) > 0 ? 4 : 3) * f.h;
+  if (doLocal) f.total += (V(kLocalShadows) > 0 ? 5 : 4) * f.h;
   f.done = 0;
   int32_t rangeMs = -1;
   // Step 4: preview off or the split line dragged: the unfiltered image, the time label only.
