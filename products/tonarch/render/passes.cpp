@@ -30,6 +30,7 @@ struct PassRecord {
   int32_t rows = 0;
   int32_t done = 0, total = 0;
   int32_t parts = 1;
+  int32_t lastPercent = -1;
   std::atomic<int32_t> abort{0};
 } gPass;
 
@@ -41,10 +42,16 @@ bool ArrayUsable(int32_t slot) {
 
 int32_t Values(int32_t ctl) { return gContext.valueCache[ctl]; }
 
-// Part 0's progress; an abort stops every part at its next row.
+// Part 0's progress, whenever its percentage moves (each report polls the
+// window messages for a stop); an abort stops every part at its next row.
 bool Report(int32_t part, int32_t current) {
   if (gPass.abort.load(std::memory_order_relaxed)) return false;
-  if (part == 0 && UpdateProgress(gPass.done + current, gPass.total)) {
+  if (part != 0) return true;
+  const int32_t total = std::max(1, gPass.total);
+  const int32_t percent = int32_t(int64_t(gPass.done + current) * 100 / total);
+  if (percent == gPass.lastPercent) return true;
+  gPass.lastPercent = percent;
+  if (UpdateProgress(gPass.done + current, gPass.total)) {
     gPass.abort.store(1);
     gAbortWorkers.store(1);
     return false;
@@ -62,6 +69,7 @@ DWORD WINAPI ThreadStart(void* parameter) {
 // Runs worker on N parts; with barrier, the parts meet between their two passes.
 void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
   gPass.abort.store(0);
+  gPass.lastPercent = -1;
   gAbortWorkers.store(0);
   int32_t n = 1;
   if (multi) n = std::min(GetCpuCount(), kMaxParts);
