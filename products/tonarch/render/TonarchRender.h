@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-// Set by the start-up when the filter blends its result with the host's selection itself.
+// Set (non-zero) by the start-up when the filter blends its result with the
+// host's selection itself; defined with the product's module state.
 extern int32_t gTonarchHostMask;
 // Texts of the render's labels by dynamic text number (93 "Show Blown
 // Highlights"); the dialog installs its language's table, null keeps the built-in text.
@@ -37,6 +38,10 @@ int32_t TonarchEffectWorker(int32_t part);
 // y mod N), part 0 reporting done + y of total; false when the user stopped it.
 typedef void (*TonarchRowFn)(int32_t y, void* context);
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
+
+// Milliseconds of the last render's stages: luminance, Dynamic, Adaptive,
+// Local, mix, and the tone tables with the apply pass (benchmarks).
+extern int32_t gTonarchStageMs[6];
 
 // The thread count of the last launch (tests and the benchmark).
 int32_t TonarchLastThreadCount();

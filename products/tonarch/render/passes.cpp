@@ -268,7 +268,6 @@ int32_t EffectParts(int32_t part) {
 
 }  // namespace
 
-int32_t gTonarchHostMask = 0;
 const char* (*gTonarchDynamicText)(int32_t id) = nullptr;
 
 int32_t TonarchLastThreadCount() { return sLastThreads; }

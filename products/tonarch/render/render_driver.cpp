@@ -46,6 +46,11 @@ constexpr int32_t kKeyRows = 15;
 constexpr int32_t kKeyPending = INT32_MIN;
 
 int32_t V(int32_t ctl) { return gContext.valueCache[ctl]; }
+}  // namespace
+
+int32_t gTonarchStageMs[6];
+
+namespace {
 
 struct Frame {
   int32_t x0, x1, y0, y1, w, h, zoom, fullW, fullH;
@@ -406,23 +411,34 @@ int32_t TonarchRender(FilterContext* context) {
   // Step 4: preview off or the split line dragged: the unfiltered image, the time label only.
   const bool skip = V(kPreview) == 0 || c.product.integers[2] != 0;
   if (!skip) {
+    int32_t mark = GetElapsedMs();
+    auto stage = [&mark](int32_t i) {
+      const int32_t now = GetElapsedMs();
+      gTonarchStageMs[i] = now - mark;
+      mark = now;
+    };
+    for (int32_t& ms : gTonarchStageMs) ms = 0;
     if (!Luminance(f)) return 1;
+    stage(0);
     if (doDynamic) {
       MarkPending(0);
       Dynamic(f);
       if (TestAbort()) return 1;
       if (c.dialogShown) WriteKeys(0, f);
     }
+    stage(1);
     if (doAdaptive) {
       MarkPending(1);
       if (!Adaptive(f, rangeMs)) return 1;
       if (c.dialogShown) WriteKeys(1, f);
     }
+    stage(2);
     if (doLocal) {
       MarkPending(2);
       if (!Local(f)) return 1;
       if (c.dialogShown) WriteKeys(2, f);
     }
+    stage(3);
     // Step 10: mix.
     if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
     if (mode == 2 || noEffect) {
@@ -435,6 +451,7 @@ int32_t TonarchRender(FilterContext* context) {
       TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done, f.total);
       if (TestAbort()) return 1;
     }
+    stage(4);
     // Step 11: release.
     if (!c.dialogShown) FreeArray(kDynamic), FreeArray(kAdaptive), FreeArray(kLocal);
     FreeArray(kMixEdges);
@@ -445,6 +462,7 @@ int32_t TonarchRender(FilterContext* context) {
     // Step 14: apply.
     TonarchRunApply(kMixed, kToneTables, kContrastCurve, uint32_t(GetControlBackColor(kColourBox1)),
                     uint32_t(GetControlBackColor(kColourBox2)), gTonarchHostMask, f.multi, f.done, f.total);
+    stage(5);
     FreeArray(kMixed);
     FreeArray(kToneTables);
     FreeArray(kContrastCurve);

@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <utility>
 
+// The product's module state holds it; here the render runs alone.
+int32_t gTonarchHostMask = 0;
+
 namespace {
 
 constexpr int32_t kW = 6000, kH = 4000;
@@ -94,6 +97,9 @@ void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t r
     best = std::min(best, Now() - t0);
   }
   std::printf("render %s %d %.1f\n", name, threads, best);
+  std::printf("# stages of the last run (ms): luminance %d, Dynamic %d, Adaptive %d, Local %d, mix %d, apply %d\n",
+              gTonarchStageMs[0], gTonarchStageMs[1], gTonarchStageMs[2], gTonarchStageMs[3], gTonarchStageMs[4],
+              gTonarchStageMs[5]);
   std::fflush(stdout);
 }
 

@@ -66,7 +66,8 @@ def main():
         elif name == "blur":
             (radius10,) = args
             deep = grey.astype(np.uint16) * 128
-            theirs = best(lambda: cv2.GaussianBlur(deep, (0, 0), radius10 / 10.0))
+            # One round: a kernel of this sigma takes OpenCV tens of seconds.
+            theirs = best(lambda: cv2.GaussianBlur(deep, (0, 0), radius10 / 10.0), rounds=1)
             label = f"cv2.GaussianBlur sigma {radius10 / 10.0} (16-bit)"
         else:
             continue

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+// The product's module state holds it; here the render runs alone.
+int32_t gTonarchHostMask = 0;
+
 namespace {
 
 struct Image {
