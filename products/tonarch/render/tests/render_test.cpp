@@ -6,6 +6,7 @@
 #include "framework/Framework.h"
 #include "framework/PixelAccess.h"
 #include "framework/Threads.h"
+#include "products/noirvane/render/Equalize.h"
 #include "products/tonarch/render/TonarchRender.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +341,42 @@ TEST(TonarchRender, StretchPointsAreStored) {
   EXPECT_LE(hi, 255);
   EXPECT_LT(lo, hi);
   EXPECT_TRUE(lo > 0 || hi < 255);
+}
+
+// The Dynamic result is the tiled equalisation of the luminance with
+// Tonarch's arguments: tile divisor Detail, level 255, the clip from Strength
+// over the tile parameter, percentiles 5 x Strength + 1, weight 100 - Variation,
+// the gammas 4/10 of Shadows and Highlights.
+TEST(TonarchRender, DynamicResultIsTheTiledEqualisationWithTonarchsArguments) {
+  struct Case {
+    int32_t detail, strength, variation, highlights, shadows, clip;
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 120, 90);
+    for (const Case c : {Case{80, 50, 0, 0, 0, 90}, Case{120, 0, 30, 40, 60, 20}, Case{320, 100, 100, 100, 100, 40},
+                         Case{200, 70, 10, 0, 25, 55}}) {
+      Fresh(true);
+      Set(0, 3), Set(18, 100), Set(10, c.detail), Set(12, c.strength), Set(14, c.variation), Set(15, c.highlights),
+          Set(16, c.shadows);
+      Render(im, 3);
+      ASSERT_NE(GetArrayPointer(10), nullptr);
+      std::vector<uint16_t> want(size_t(im.w) * im.h);
+      std::vector<uint8_t> want8(want.size());
+      for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x) {
+          const int32_t v = (299 * im.at(x, y, 0) + 587 * im.at(x, y, 1) + 114 * im.at(x, y, 2)) / 1000;
+          want[size_t(y) * im.w + x] = uint16_t(v), want8[size_t(y) * im.w + x] = uint8_t(v);
+        }
+      const bool deep = mode > 9;
+      EqualizeTiles(deep ? static_cast<void*>(want.data()) : want8.data(), deep ? 2 : 1, im.w, im.h, c.detail, 255,
+                    c.clip, 5 * c.strength + 1, 100 - c.variation, 4 * c.shadows / 10, 4 * c.highlights / 10, 0, 0);
+      int32_t off = 0;
+      for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x)
+          off += GetArrayValue(10, x, y, 0) != (deep ? want[size_t(y) * im.w + x] : want8[size_t(y) * im.w + x]);
+      EXPECT_EQ(off, 0) << "mode " << mode << ", detail " << c.detail << ", strength " << c.strength;
+    }
+  }
 }
 
 }  // namespace
