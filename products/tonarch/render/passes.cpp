@@ -7,6 +7,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
+#include "products/tonarch/dialog/Tonarch.h"
 #include "products/tonarch/engine/TonarchEngine.h"
 
 #include <algorithm>
@@ -180,10 +181,10 @@ int32_t MixParts(int32_t part) {
   const FilterContext& c = gContext;
   const int32_t w = GetArrayDim(gPass.luminance, 0), h = GetArrayDim(gPass.luminance, 1), n = gPass.parts;
   tonarch::MixParams p;
-  p.mode = Values(0);
-  p.share[0] = Values(70), p.share[1] = Values(71), p.share[2] = Values(72);
-  p.method[0] = Values(74), p.method[1] = Values(76), p.method[2] = Values(78);
-  p.intensity[0] = Values(18), p.intensity[1] = Values(37), p.intensity[2] = Values(29);
+  p.mode = Values(kTrMode);
+  p.share[0] = Values(kTrMixDynamic), p.share[1] = Values(kTrMixAdaptive), p.share[2] = Values(kTrMixLocal);
+  p.method[0] = Values(kTrMixDynamicMethod), p.method[1] = Values(kTrMixAdaptiveMethod), p.method[2] = Values(kTrMixLocalMethod);
+  p.intensity[0] = Values(kTrDynIntensity), p.intensity[1] = Values(kTrAdaIntensity), p.intensity[2] = Values(kTrLocIntensity);
   p.maximum = sizeof(T) == 2 ? 32768 : 255;
   p.edges = gPass.edgesFlag != 0 && ArrayUsable(gPass.edges);
   (void)c;
@@ -220,10 +221,10 @@ int32_t EffectParts(int32_t part) {
   PixelGetFn get = c.accessors.getInput;
   PixelSetFn set = c.accessors.setOutput;
   if (!get || !set || !Y) return 0;
-  const int32_t split = Values(39), multiple = Values(136);
+  const int32_t split = Values(kTrSplitView), multiple = Values(kTrMultiple);
   const bool dialog = c.dialogShown != 0;
   const bool multi = dialog && multiple != 0 && split >= 2 && split <= 5;
-  int32_t ox = int32_t(c.product.reals[2] / zoom), oy = int32_t(c.product.reals[12] / zoom);
+  int32_t ox = int32_t(c.product.reals[kTrFocusX] / zoom), oy = int32_t(c.product.reals[kTrFocusY] / zoom);
   if (multiple) ox = oy = 0;
   int32_t ex0 = x0, ex1 = x1, ey0 = y0, ey1 = y1;
   if (dialog) {
@@ -238,8 +239,8 @@ int32_t EffectParts(int32_t part) {
     for (int32_t x = x0; x < x1; ++x) {
       int32_t sx = x, sy = y;
       if (multi) {
-        if (split >= 4) sy = int32_t((c.product.reals[12] - y0) / (2.0 * zoom)) + y0 + (y - y0) % std::max(1, h / 2);
-        else sx = int32_t((c.product.reals[2] - x0) / (2.0 * zoom)) + x0 + (x - x0) % std::max(1, w / 2);
+        if (split >= 4) sy = int32_t((c.product.reals[kTrFocusY] - y0) / (2.0 * zoom)) + y0 + (y - y0) % std::max(1, h / 2);
+        else sx = int32_t((c.product.reals[kTrFocusX] - x0) / (2.0 * zoom)) + x0 + (x - x0) % std::max(1, w / 2);
         sx = std::clamp(sx, x0, x1 - 1);
         sy = std::clamp(sy, y0, y1 - 1);
       }
@@ -337,10 +338,10 @@ int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result
 int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,
                       int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total) {
   if (!ArrayUsable(luminance) || !ArrayUsable(output)) return 0;
-  const int32_t mode = Values(0);
+  const int32_t mode = Values(kTrMode);
   if (mode == 0 || mode == 7) {
-    if ((Values(70) > 0 && !ArrayUsable(dynamic)) || (Values(71) > 0 && !ArrayUsable(adaptive)) ||
-        (Values(72) > 0 && !ArrayUsable(local)))
+    if ((Values(kTrMixDynamic) > 0 && !ArrayUsable(dynamic)) || (Values(kTrMixAdaptive) > 0 && !ArrayUsable(adaptive)) ||
+        (Values(kTrMixLocal) > 0 && !ArrayUsable(local)))
       return 0;
   } else if ((mode == 3 && !ArrayUsable(dynamic)) || (mode == 4 && !ArrayUsable(adaptive)) ||
              (mode == 5 && !ArrayUsable(local))) {
@@ -367,29 +368,29 @@ int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32
   p = tonarch::ApplyParams{};
   p.sixteen = sixteen;
   p.maximum = sixteen ? (c.hostSignature == 'PSP9' ? 32767 : 32768) : 255;
-  p.equalize = Values(42), p.stretch = Values(41);
+  p.equalize = Values(kTrEqualize), p.stretch = Values(kTrStretch);
   // The tables are read only when they hold every entry of the depth.
   if (tables >= 0 && GetArrayPointer(tables) && GetArrayDim(tables, 0) >= entries && GetArrayDim(tables, 2) == 2 &&
       GetArrayDim(tables, 3) == 4)
     p.tables = static_cast<const int32_t*>(GetArrayPointer(tables));
   else
     p.equalize = p.stretch = 0;
-  p.curveOn = Values(40) != 0 || Values(44) != 0;
+  p.curveOn = Values(kTrSContrast) != 0 || Values(kTrHContrast) != 0;
   if (p.curveOn && curve >= 0 && GetArrayPointer(curve) && GetArrayDim(curve, 0) >= entries &&
       GetArrayDim(curve, 3) == (sixteen ? 2 : 1))
     p.curve = GetArrayPointer(curve);
   else
     p.curveOn = false;
-  p.polarize = Values(43);
-  p.tolerance1 = Values(51), p.tolerance2 = Values(50);
+  p.polarize = Values(kTrPolarize);
+  p.tolerance1 = Values(kTrMaskColour1Tolerance), p.tolerance2 = Values(kTrMaskColour2Tolerance);
   const uint32_t colours[2] = {colour1, colour2};
   for (int32_t i = 0; i < 3; ++i) {
     p.colour1[i] = int32_t((colours[0] >> (8 * i)) & 0xFF);
     p.colour2[i] = int32_t((colours[1] >> (8 * i)) & 0xFF);
   }
   tonarch::PrepareApply(p);
-  p.highlights = Values(60), p.shadows = Values(62);
-  p.saturation = Values(59), p.method = Values(54), p.satMask = Values(58), p.fade = Values(64);
+  p.highlights = Values(kTrMaskHighlights), p.shadows = Values(kTrMaskShadows);
+  p.saturation = Values(kTrSaturation), p.method = Values(kTrSatMethod), p.satMask = Values(kTrSatMask), p.fade = Values(kTrFade);
   gPass.luminance = luminance, gPass.tables = tables, gPass.curve = curve;
   gPass.colour1 = colour1, gPass.colour2 = colour2, gPass.hostMask = hostMask;
   gPass.done = done, gPass.total = total;

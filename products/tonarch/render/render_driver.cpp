@@ -14,6 +14,7 @@
 #include "framework/Threads.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/noirvane/render/Equalize.h"
+#include "products/tonarch/dialog/Tonarch.h"
 #include "products/tonarch/engine/TonarchEngine.h"
 
 #include <algorithm>
@@ -29,17 +30,6 @@ enum : int32_t {
   kMixed = 0, kEnvelope = 1, kHistogram = 1, kEnvelopeRows = 2, kToneTables = 2, kAdaptiveEdges = 3,
   kLocal = 6, kLuminance = 7, kCacheKeys = 9, kDynamic = 10, kCurveScratch = 11, kMixEdges = 12,
   kLocalBrighten = 14, kContrastCurve = 17, kAdaptive = 20,
-};
-// Controls the render reads.
-enum : int32_t {
-  kMode = 0, kDetail = 10, kStrength = 12, kVariation = 14, kDynHighlights = 15, kDynShadows = 16,
-  kDynIntensity = 18, kSpeedup = 19, kCompress = 20, kExpand = 21, kLocalRadius = 22, kSoftLight = 24,
-  kLocalShadows = 25, kLocalIntensity = 29, kAdRadius = 30, kRange = 31, kAdHighlights = 32, kAdShadows = 33,
-  kBoost = 34, kSoften = 35, kRadiusCheck = 36, kAdIntensity = 37, kBoostCheck = 38, kSplit = 39,
-  kSContrast = 40, kStretch = 41, kEqualize = 42, kHContrast = 44, kOneContrast = 45, kBrighten = 46,
-  kColourBox1 = 52, kColourBox2 = 55, kShareDynamic = 70, kShareAdaptive = 71, kShareLocal = 72,
-  kMixDynamic = 74, kMixAdaptive = 76, kMixLocal = 78, kMultiple = 136, kShowBlown = 206, kTimeLabel = 210,
-  kMultiCpuOff = 219, kPreview = 229, kInfoTabs = 9,
 };
 constexpr int32_t kKeyRows = 15;
 // A key that no control value takes: the result is being recomputed.
@@ -63,9 +53,9 @@ struct Frame {
 std::vector<int32_t> KeysOf(int32_t column, const Frame& f) {
   std::vector<int32_t> keys = {f.zoom, f.x0, f.x1, f.y0, f.y1};
   static const int32_t kControls[3][10] = {
-      {kDetail, kStrength, kVariation, kDynHighlights, kDynShadows, kBrighten, -1},
-      {kAdRadius, kRadiusCheck, kSpeedup, kRange, kBoost, kBoostCheck, kSoften, kAdHighlights, kAdShadows, kBrighten},
-      {kLocalRadius, kCompress, kExpand, kSoftLight, kLocalShadows, kBrighten, -1}};
+      {kTrDynDetail, kTrDynStrength, kTrDynVariation, kTrDynHighlights, kTrDynShadows, kTrBrighten, -1},
+      {kTrAdaRadius, kTrAdaRadiusVaries, kTrAdaSpeedup, kTrAdaRange, kTrAdaBoost, kTrAdaBoostOn, kTrAdaSoften, kTrAdaHighlights, kTrAdaShadows, kTrBrighten},
+      {kTrLocRadius, kTrLocCompress, kTrLocExpand, kTrLocSoftLight, kTrLocShadows, kTrBrighten, -1}};
   for (const int32_t c : kControls[column]) {
     if (c < 0) break;
     keys.push_back(V(c));
@@ -122,7 +112,7 @@ T* Data(int32_t slot) {
 
 // Step 5 and 6: the luminance of the input, through the Brighten curve.
 bool Luminance(Frame& f) {
-  const int32_t b = V(kBrighten);
+  const int32_t b = V(kTrBrighten);
   std::vector<uint16_t> curve;
   if (b != 0) {
     curve.resize(f.sixteen ? 32769 : 256);
@@ -152,29 +142,29 @@ bool Luminance(Frame& f) {
 
 // Step 7: the Dynamic result through the tiled equalisation.
 void Dynamic(const Frame& f) {
-  const int32_t d = V(kDetail), s = V(kStrength);
+  const int32_t d = V(kTrDynDetail), s = V(kTrDynStrength);
   const int32_t t = tonarch::DynamicTile(d);
   const int32_t clip = tonarch::Interpolate(s, 0, 100, 20, 2 * t);
   if (!CopyArray(kLuminance, kDynamic)) return;
-  EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, 5 * s + 1, 100 - V(kVariation), 4 * V(kDynShadows) / 10,
-                    4 * V(kDynHighlights) / 10, 0, 0, 0);
+  EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, 5 * s + 1, 100 - V(kTrDynVariation), 4 * V(kTrDynShadows) / 10,
+                    4 * V(kTrDynHighlights) / 10, 0, 0, 0);
 }
 
 // Step 8: the Adaptive result. False on abort.
 bool Adaptive(Frame& f, int32_t& rangeMs) {
-  const int32_t T = V(kRange) * 128 / 100;
-  const int32_t soften = V(kSoften) * 170 / 100 + 10;
+  const int32_t T = V(kTrAdaRange) * 128 / 100;
+  const int32_t soften = V(kTrAdaSoften) * 170 / 100 + 10;
   tonarch::AdaptiveParams ap;
-  ap.hiK = V(kAdHighlights) * 128 / 100 + 128;
-  ap.shK = V(kAdShadows) * 128 / 100 + 128;
-  ap.boost = V(kBoost);
-  ap.boostCheck = V(kBoostCheck) != 0;
+  ap.hiK = V(kTrAdaHighlights) * 128 / 100 + 128;
+  ap.shK = V(kTrAdaShadows) * 128 / 100 + 128;
+  ap.boost = V(kTrAdaBoost);
+  ap.boostCheck = V(kTrAdaBoostOn) != 0;
   ap.sixteen = f.sixteen;
-  const int32_t R = std::max(2, V(kAdRadius) * std::min(f.fullW, f.fullH) / 1000);
+  const int32_t R = std::max(2, V(kTrAdaRadius) * std::min(f.fullW, f.fullH) / 1000);
   int32_t blurR = (10 * R / 4) / f.zoom;
   if (soften < 100) blurR = blurR * soften / 100;
   else if (soften > 100) blurR = int32_t(blurR / ((200 - soften) / 100.0));
-  const bool vary = V(kRadiusCheck) != 0, speedup = V(kSpeedup) != 0;
+  const bool vary = V(kTrAdaRadiusVaries) != 0, speedup = V(kTrAdaSpeedup) != 0;
   if (vary && !speedup && AllocArray(kAdaptiveEdges, f.w, f.h, 1, f.bytes)) {
     SobelEdgeThreads(kLuminance, kAdaptiveEdges, 0, 0, 0, 0, 0, f.multi);
     GaussianBlurArray(kAdaptiveEdges, 60 / f.zoom, 1, f.multi);
@@ -186,7 +176,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
                           f.total);
     rangeMs = GetElapsedMs() - start;
   } else {
-    TonarchRunRunningMinMax(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kRange), f.multi, f.done,
+    TonarchRunRunningMinMax(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), f.multi, f.done,
                             f.total);
   }
   f.done += f.h + f.w;
@@ -216,14 +206,14 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
 
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
 bool Local(Frame& f) {
-  const int32_t SL = V(kSoftLight), aK = 100 - 4 * SL / 5;
+  const int32_t SL = V(kTrLocSoftLight), aK = 100 - 4 * SL / 5;
   const double aJ = SL * 16384.0 / 100.0;
-  const int32_t I = V(kMode) == 5 ? V(kLocalIntensity) : V(kShareLocal);
-  const int32_t shadows = V(kLocalShadows);
+  const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
+  const int32_t shadows = V(kTrLocShadows);
   const int32_t aE = I > 0 ? shadows * 100 / I : 0;
   const double a0 = (aE * SL / 250.0) / 100.0;
-  const int32_t rL = (V(kLocalRadius) * std::min(f.fullW, f.fullH) / 100) / f.zoom;
-  const int32_t b = V(kBrighten);
+  const int32_t rL = (V(kTrLocRadius) * std::min(f.fullW, f.fullH) / 100) / f.zoom;
+  const int32_t b = V(kTrBrighten);
   std::vector<uint16_t> brighten;
   if (b != 0) {
     brighten.resize(32769);
@@ -248,7 +238,7 @@ bool Local(Frame& f) {
       }))
     return false;
   GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
-  const int32_t compress = V(kCompress), expand = V(kExpand);
+  const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
   if (!Rows(f, [&](int32_t y) {
         for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) {
           const int32_t v = std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768);
@@ -285,19 +275,19 @@ void ToneTables(const Frame& f) {
   if (!AllocArray(kToneTables, entries, 1, 2, 4)) return;
   int32_t* tables = Data<int32_t>(kToneTables);
   std::memset(tables, 0, size_t(entries) * 2 * sizeof(int32_t));
-  if (V(kEqualize) > 0) tonarch::EqualizeTable(hist.data(), f.sixteen, int64_t(n), tables);
-  const int32_t s = V(kStretch);
+  if (V(kTrEqualize) > 0) tonarch::EqualizeTable(hist.data(), f.sixteen, int64_t(n), tables);
+  const int32_t s = V(kTrStretch);
   if (s > 0) {
     int32_t lo = 0, hi = f.S;
     bool identity = false;
     const ParameterBlock* pb = gParams;
     if (!gContext.dialogShown && pb && pb->queryForParameters) {
-      lo = gContext.product.integers[7], hi = gContext.product.integers[8];
+      lo = gContext.product.integers[kTrStretchLow], hi = gContext.product.integers[kTrStretchHigh];
       identity = lo == 0 && hi == f.S;
     } else {
       identity = !tonarch::StretchPoints(hist.data(), f.sixteen, s, &lo, &hi);
       if (identity) lo = 0, hi = f.S;
-      gContext.product.integers[7] = lo, gContext.product.integers[8] = hi;
+      gContext.product.integers[kTrStretchLow] = lo, gContext.product.integers[kTrStretchHigh] = hi;
     }
     tonarch::StretchTable(f.sixteen, lo, hi, identity, tables);
   }
@@ -305,11 +295,11 @@ void ToneTables(const Frame& f) {
 
 // Step 13: the S-/H-Contrast curve.
 void ContrastCurve(const Frame& f) {
-  if (V(kOneContrast) && V(kHContrast) != V(kSContrast)) {
-    SetControlValue(kHContrast, V(kSContrast));
-    gContext.valueCache[kHContrast] = V(kSContrast);
+  if (V(kTrOneContrast) && V(kTrHContrast) != V(kTrSContrast)) {
+    SetControlValue(kTrHContrast, V(kTrSContrast));
+    gContext.valueCache[kTrHContrast] = V(kTrSContrast);
   }
-  const int32_t s = V(kSContrast), h = V(kHContrast);
+  const int32_t s = V(kTrSContrast), h = V(kTrHContrast);
   if (f.sixteen) {
     if (AllocArray(kContrastCurve, 32769, 1, 1, 2)) tonarch::ContrastCurve16(s, h, Data<uint16_t>(kContrastCurve));
   } else if (AllocArray(kContrastCurve, 256, 1, 1, 1)) {
@@ -333,9 +323,9 @@ void BlownHighlights(const Frame& f) {
       for (int32_t ch = 0; ch < 3; ++ch) set(x, y, ch, g);
       ++count;
     }
-  if (V(kInfoTabs) == 2) {
+  if (V(kTrLowerTab) == kTrInfoSheet) {
     const char* label = gTonarchDynamicText ? gTonarchDynamicText(93) : nullptr;
-    SetControlTextF(kShowBlown, "%s: %.2f%%", label ? label : "Show Blown Highlights",
+    SetControlTextF(kTrShowBlown, "%s: %.2f%%", label ? label : "Show Blown Highlights",
                     double(count) * 100.0 / double(std::max<int64_t>(1, int64_t(f.w) * f.h)));
   }
 }
@@ -344,9 +334,9 @@ void SplitLine(const Frame& f) {
   const FilterContext& c = gContext;
   PixelSetFn set = c.accessors.setOutput;
   if (!set) return;
-  const int32_t split = V(kSplit);
-  int32_t ox = int32_t(c.product.reals[2] / f.zoom), oy = int32_t(c.product.reals[12] / f.zoom);
-  if (V(kMultiple)) ox = oy = 0;
+  const int32_t split = V(kTrSplitView);
+  int32_t ox = int32_t(c.product.reals[kTrFocusX] / f.zoom), oy = int32_t(c.product.reals[kTrFocusY] / f.zoom);
+  if (V(kTrMultiple)) ox = oy = 0;
   const int32_t bright = f.sixteen ? 32640 : 255;
   if (split == 2 || split == 3 || split == 7 || split == 8) {
     const int32_t x = ox + f.w / 2 + f.x0;
@@ -376,18 +366,18 @@ int32_t TonarchRender(FilterContext* context) {
   f.S = f.sixteen ? 32768 : 255;
   f.k = f.sixteen ? 128 : 1;
   f.bytes = f.sixteen ? 2 : 1;
-  f.multi = V(kMultiCpuOff) ? 0 : 1;
-  const int32_t mode = V(kMode);
+  f.multi = V(kTrMultiCpuOff) ? 0 : 1;
+  const int32_t mode = V(kTrMode);
   const bool mixMode = mode == 0 || mode == 7;
   // Step 1: what is active.
-  const bool dynamicOn = (mode == 3 && V(kDynIntensity) > 0) || (mixMode && V(kShareDynamic) > 0);
-  const bool adaptiveOn = (mode == 4 && V(kAdIntensity) > 0) || (mixMode && V(kShareAdaptive) > 0);
-  const bool localOn = (mode == 5 && V(kLocalIntensity) > 0) || (mixMode && V(kShareLocal) > 0);
-  const bool noEffect = (mode == 3 && V(kDynIntensity) == 0) || (mode == 4 && V(kAdIntensity) == 0) ||
-                        (mode == 5 && V(kLocalIntensity) == 0) ||
-                        (mixMode && V(kShareDynamic) == 0 && V(kShareAdaptive) == 0 && V(kShareLocal) == 0);
+  const bool dynamicOn = (mode == 3 && V(kTrDynIntensity) > 0) || (mixMode && V(kTrMixDynamic) > 0);
+  const bool adaptiveOn = (mode == 4 && V(kTrAdaIntensity) > 0) || (mixMode && V(kTrMixAdaptive) > 0);
+  const bool localOn = (mode == 5 && V(kTrLocIntensity) > 0) || (mixMode && V(kTrMixLocal) > 0);
+  const bool noEffect = (mode == 3 && V(kTrDynIntensity) == 0) || (mode == 4 && V(kTrAdaIntensity) == 0) ||
+                        (mode == 5 && V(kTrLocIntensity) == 0) ||
+                        (mixMode && V(kTrMixDynamic) == 0 && V(kTrMixAdaptive) == 0 && V(kTrMixLocal) == 0);
   bool edges = false;
-  const int32_t shares[3] = {kShareDynamic, kShareAdaptive, kShareLocal}, methods[3] = {kMixDynamic, kMixAdaptive, kMixLocal};
+  const int32_t shares[3] = {kTrMixDynamic, kTrMixAdaptive, kTrMixLocal}, methods[3] = {kTrMixDynamicMethod, kTrMixAdaptiveMethod, kTrMixLocalMethod};
   for (int32_t i = 0; i < 3; ++i)
     if (V(shares[i]) > 0 && (V(methods[i]) == 3 || V(methods[i]) == 4)) edges = true;
   StartTimer();
@@ -405,11 +395,11 @@ int32_t TonarchRender(FilterContext* context) {
   // Step 3: progress total in rows.
   f.total = 2 * f.h;
   if (doAdaptive) f.total += 3 * f.h + f.w;
-  if (doLocal) f.total += (V(kLocalShadows) > 0 ? 5 : 4) * f.h;
+  if (doLocal) f.total += (V(kTrLocShadows) > 0 ? 5 : 4) * f.h;
   f.done = 0;
   int32_t rangeMs = -1;
   // Step 4: preview off or the split line dragged: the unfiltered image, the time label only.
-  const bool skip = V(kPreview) == 0 || c.product.integers[2] != 0;
+  const bool skip = V(kTrPreviewOn) == 0 || c.product.integers[kTrDragState] != 0;
   if (!skip) {
     int32_t mark = GetElapsedMs();
     auto stage = [&mark](int32_t i) {
@@ -457,11 +447,11 @@ int32_t TonarchRender(FilterContext* context) {
     FreeArray(kMixEdges);
     FreeArray(kLuminance);
     // Steps 12 and 13: tone tables.
-    if (V(kStretch) > 0 || V(kEqualize) > 0) ToneTables(f);
-    if (V(kSContrast) != 0 || V(kHContrast) != 0) ContrastCurve(f);
+    if (V(kTrStretch) > 0 || V(kTrEqualize) > 0) ToneTables(f);
+    if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
     // Step 14: apply.
-    TonarchRunApply(kMixed, kToneTables, kContrastCurve, uint32_t(GetControlBackColor(kColourBox1)),
-                    uint32_t(GetControlBackColor(kColourBox2)), gTonarchHostMask, f.multi, f.done, f.total);
+    TonarchRunApply(kMixed, kToneTables, kContrastCurve, uint32_t(GetControlBackColor(kTrMaskColour1)),
+                    uint32_t(GetControlBackColor(kTrMaskColour2)), gTonarchHostMask, f.multi, f.done, f.total);
     stage(5);
     FreeArray(kMixed);
     FreeArray(kToneTables);
@@ -478,35 +468,35 @@ int32_t TonarchRender(FilterContext* context) {
     if (rangeMs >= 0) {
       int32_t p = GetCpuCount();
       if (p > 1) p = int32_t(0.9 * p);
-      const int32_t r = std::min(f.fullW, f.fullH) * V(kLocalRadius) / 100, rz = r / f.zoom;
+      const int32_t r = std::min(f.fullW, f.fullH) * V(kTrLocRadius) / 100, rz = r / f.zoom;
       if (rz > 0)
         estimate = 2.0 * (double(r) / double(rz)) / std::max(1, p) * rangeMs * double(ratio) / 1000.0 +
                    double(elapsed - rangeMs) * double(ratio) / 1000.0;
       else
         measuredOnly = true;
     }
-    if (measuredOnly) SetControlTextF(kTimeLabel, "%.3f s", elapsed / 1000.0);
-    else SetControlTextF(kTimeLabel, "%.3f s -> %.1f s", elapsed / 1000.0, estimate);
-    RedrawControl(kTimeLabel, 0);
+    if (measuredOnly) SetControlTextF(kTrRenderTime, "%.3f s", elapsed / 1000.0);
+    else SetControlTextF(kTrRenderTime, "%.3f s -> %.1f s", elapsed / 1000.0, estimate);
+    RedrawControl(kTrRenderTime, 0);
   }
   UpdateProgress(0, 100);
   // Steps 16 and 17.
   if (!skip && c.dialogShown) {
-    if (V(kShowBlown)) BlownHighlights(f);
-    else if (V(kInfoTabs) == 2) {
+    if (V(kTrShowBlown)) BlownHighlights(f);
+    else if (V(kTrLowerTab) == kTrInfoSheet) {
       const char* label = gTonarchDynamicText ? gTonarchDynamicText(93) : nullptr;
-      SetControlText(kShowBlown, label ? label : "Show Blown Highlights");
+      SetControlText(kTrShowBlown, label ? label : "Show Blown Highlights");
     }
-    if (V(kSplit) >= 2) SplitLine(f);
+    if (V(kTrSplitView) >= 2) SplitLine(f);
   }
   // Step 18: the histogram sheet.
-  if (c.dialogShown && V(kInfoTabs) == 1) {
+  if (c.dialogShown && V(kTrLowerTab) == kTrHistoSheet) {
     RefreshPreview();
     FireEvent(1, 25, 0);
-    c.product.integers[20] = 12121;
+    c.product.integers[kTrHistogramMarker] = kTrHistogramsCurrent;
     FireEvent(0, 25, 0);
   } else {
-    c.product.integers[20] = 0;
+    c.product.integers[kTrHistogramMarker] = 0;
   }
   return 1;
 }
