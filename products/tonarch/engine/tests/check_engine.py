@@ -202,8 +202,54 @@ def localcurves(args, arrays):
     expect(f"local output {aK}", arrays[2], np.clip(np.trunc(255 * np.power(i16 / 32768, aK / 100)), 0, 255), tol=1)
 
 
+def rebuild(v, R, G, B):
+    cb = tdiv(500 * B - 331 * G - 169 * R, 500)
+    cr = tdiv(500 * R - 418 * G - 82 * B, 500)
+    return v + tdiv(cr * 1402, 2000), v - tdiv(cr * 714 + cb * 346, 2000), v + tdiv(cb * 1771, 2000)
+
+
+def apply(args, arrays):
+    sixteen, pol, hm, sm, sat, meth, smask, fade = map(int, args[1:9])
+    inp, v, mask, got = arrays
+    inp = inp.reshape(-1, 3)
+    R, G, B = inp[:, 0], inp[:, 1], inp[:, 2]
+    k = 128 if sixteen else 1
+    top = 32768 if sixteen else 255
+    X = list(rebuild(np.clip(v, 0, top), R, G, B))
+    if pol:
+        q4 = tdiv(pol, 4)
+        vp = tdiv((3 * X[0] - X[2] - X[1]) * q4 + (100 - q4) * np.clip(v, 0, top), 100)
+        X = list(rebuild(vp, X[0], X[1], X[2]))
+    ins = [R, G, B]
+    Yo = tdiv(tdiv(299 * R + 587 * G + 114 * B, 1000), k)
+    if hm > 0:
+        a, b = hm - 255 + Yo, 255 - Yo
+        X = [np.where(Yo > 255 - hm, tdiv(b * x + a * i, hm), x) for x, i in zip(X, ins)]
+    if sm > 0:
+        X = [np.where(Yo < sm, tdiv(Yo * x + (sm - Yo) * i, sm), x) for x, i in zip(X, ins)]
+    if sat:
+        satF = 100 + 2 * sat if sat > 0 else 100 + sat
+        st = np.stack(X)
+        mx, mn = st.max(axis=0), st.min(axis=0)
+        g = {2: X[0] + X[1] + X[2] - mx - mn, 3: np.trunc(0.2126 * X[0] + 0.7152 * X[1] + 0.0722 * X[2]).astype(np.int64),
+             4: tdiv(X[0] + X[1] + X[2], 3), 6: X[0], 7: X[1], 8: X[2], 9: tdiv(X[1] + X[2], 2),
+             10: tdiv(X[0] + X[2], 2), 11: tdiv(X[0] + X[1], 2)}.get(meth, tdiv(mx + mn, 2))
+        X = [tdiv(x * satF + g * (100 - satF), 100) for x in X]
+    if smask > 0:
+        mx, mn = tdiv(inp.max(axis=1), k), tdiv(inp.min(axis=1), k)
+        s = np.where(mx + mn > 255, 512 - mn - mx, mx + mn)
+        s = np.where(mx == mn, 0, np.clip(tdiv((mx - mn) * 255, np.maximum(s, 1)), 0, 255))
+        X = [tdiv((tdiv(s * i + (255 - s) * x, 255) * smask + (50 - smask) * x) * 2, 100) for x, i in zip(X, ins)]
+    if fade > 0:
+        X = [tdiv((100 - fade) * x + fade * i, 100) for x, i in zip(X, ins)]
+    X = [np.where(mask < 255, tdiv(mask * x + (255 - mask) * i, 255), x) for x, i in zip(X, ins)]
+    want = np.clip(np.stack(X, axis=1), 0, top)
+    expect(f"apply {'16' if sixteen else '8'}-bit polarize {pol} masks {hm},{sm} saturation {sat} method {meth} "
+           f"sat mask {smask} fade {fade}", got.reshape(-1, 3), want)
+
+
 handlers = {"running": running, "range": range_envelope, "mix": mix, "local": local, "brighten": brighten,
-            "contrast": contrast, "localcurves": localcurves}
+            "contrast": contrast, "localcurves": localcurves, "apply": apply}
 seen = {}
 for line in out.splitlines():
     args, arrays = parts(line)

@@ -127,6 +127,29 @@ void Curves() {
   }
 }
 
+// The apply pixel on random pixels and luminances (no colour masks: their
+// HSL round trip is the framework's and tested there).
+void Apply(bool sixteen, int32_t polarize, int32_t highlights, int32_t shadows, int32_t saturation, int32_t method,
+           int32_t satMask, int32_t fade) {
+  ApplyParams p;
+  p.sixteen = sixteen, p.maximum = sixteen ? 32768 : 255;
+  p.polarize = polarize, p.highlights = highlights, p.shadows = shadows, p.saturation = saturation;
+  p.method = method, p.satMask = satMask, p.fade = fade;
+  PrepareApply(p);
+  const int32_t top = sixteen ? 32768 : 255, n = 500;
+  std::vector<int32_t> in(size_t(n) * 3), v(static_cast<size_t>(n)), mask(static_cast<size_t>(n)), out(size_t(n) * 3);
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t c = 0; c < 3; ++c) in[size_t(i) * 3 + c] = Draw(top);
+    v[size_t(i)] = Draw(top);
+    mask[size_t(i)] = i % 3 == 0 ? Draw(255) : 255;
+    ApplyPixel(p, v[size_t(i)], &in[size_t(i) * 3], mask[size_t(i)], &out[size_t(i) * 3]);
+  }
+  std::printf("apply %d %d %d %d %d %d %d %d", sixteen ? 1 : 0, polarize, highlights, shadows, saturation, method, satMask,
+              fade);
+  Print(" |", in), Print(" |", v), Print(" |", mask), Print(" |", out);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main() {
@@ -153,5 +176,9 @@ int main() {
   Local(0, 200, 100, 40, 50);
   Local(170, 30, 10, 100, 3);
   Curves();
+  Apply(false, 0, 0, 0, 0, 0, 0, 0);
+  for (const bool sixteen : {false, true})
+    for (int32_t m : {0, 2, 3, 4, 6, 7, 8, 9, 10, 11}) Apply(sixteen, 40 - 8 * m, 10 * m, 25 * (m % 4), m % 2 ? -60 : 50, m, 5 * m, m);
+  Apply(false, -100, 255, 255, 100, 0, 50, 100);
   return 0;
 }
