@@ -10,6 +10,16 @@
 
 namespace tonarch {
 
+// Working memory a caller keeps across rows (one per thread); the kernels
+// take their own when given none.
+struct Scratch {
+  std::vector<int32_t> buffer;
+  int32_t* Reserve(size_t count) {
+    if (buffer.size() < count) buffer.resize(count);
+    return buffer.data();
+  }
+};
+
 // --- the Adaptive envelope ---------------------------------------------------
 
 // Radius at a pixel: r, or with vary on max(2, r (255 - q) 2 / 255) where q is
@@ -32,21 +42,23 @@ struct RangeParams {
 // Row pass for row y: A(x, y) = (lo, hi) of the samples of row y within the
 // local radius and within c +- T of the centre c. A has two planes.
 template <typename T>
-void RangeRow(const RangeParams& p, const T* source, const T* edges, T* rowEnvelope, int32_t y);
+void RangeRow(const RangeParams& p, const T* source, const T* edges, T* rowEnvelope, int32_t y,
+              Scratch* scratch = nullptr);
 // Column pass for row y of the result: the row pass's extremes of the column
 // within the local radius, both tests centred on the row minimum.
 template <typename T>
-void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, T* envelope, int32_t y);
+void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, T* envelope, int32_t y,
+                    Scratch* scratch = nullptr);
 
 // Sliding-window extremes over a window of W samples at i - W/2 .. i - W/2 + W - 1,
 // clamped into the line. Row pass: A(x, y) = (maximum, minimum).
 template <typename T>
-void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y);
+void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y, Scratch* scratch = nullptr);
 // Column pass over columns x0..x1-1 (walked row by row for the cache), then
 // the Range adjustment (range < 100) against the source: B = (min, max).
 template <typename T>
 void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
-                    int32_t range, T* envelope, int32_t x0, int32_t x1);
+                    int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch = nullptr);
 
 // The Adaptive result from the blurred envelope (plane 0 min, plane 1 max),
 // pixel after pixel in raster order (a flat pixel repeats the previous value).

@@ -25,25 +25,27 @@ int32_t EdgeAt(const T* edges, size_t i) {
 // --- range-limited envelope -------------------------------------------------------
 
 template <typename T>
-void RangeRow(const RangeParams& p, const T* source, const T* edges, T* rowEnvelope, int32_t y) {
+void RangeRow(const RangeParams& p, const T* source, const T* edges, T* rowEnvelope, int32_t y, Scratch* scratch) {
   const int32_t w = p.width;
   if (w < 1) return;
   const size_t base = size_t(y) * size_t(w);
-  std::vector<int32_t> rad(static_cast<size_t>(w)), c(static_cast<size_t>(w)), lo(static_cast<size_t>(w)), hi(static_cast<size_t>(w));
   int32_t rmax = 0;
+  for (int32_t x = 0; x < w; ++x) rmax = std::max(rmax, LocalRadius(p.radius, EdgeAt(edges, base + size_t(x)), p.vary));
+  Scratch own;
+  int32_t* rad = (scratch ? *scratch : own).Reserve(size_t(w) * 6 + 2 * size_t(rmax));
+  int32_t *c = rad + w, *lo = c + w, *hi = lo + w;
   for (int32_t x = 0; x < w; ++x) {
     rad[x] = LocalRadius(p.radius, EdgeAt(edges, base + size_t(x)), p.vary);
-    rmax = std::max(rmax, rad[x]);
     c[x] = lo[x] = hi[x] = source[base + size_t(x)];
   }
   // The row with its edge samples repeated rmax times on both sides.
-  std::vector<int32_t> padded(size_t(w) + 2 * size_t(rmax));
+  int32_t* padded = hi + w;
   for (int32_t i = 0; i < w + 2 * rmax; ++i) padded[size_t(i)] = source[base + size_t(Clamp(i - rmax, 0, w - 1))];
   const int32_t t = p.threshold;
   for (int32_t dx = -rmax; dx <= rmax; ++dx) {
     if (dx == 0) continue;
     const int32_t adx = dx < 0 ? -dx : dx;
-    const int32_t* s = padded.data() + rmax + dx;
+    const int32_t* s = padded + rmax + dx;
     for (int32_t x = 0; x < w; ++x) {
       const int32_t v = s[x];
       const bool ok = adx <= rad[x] && v >= c[x] - t && v <= c[x] + t;
@@ -56,18 +58,21 @@ void RangeRow(const RangeParams& p, const T* source, const T* edges, T* rowEnvel
 }
 
 template <typename T>
-void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, T* envelope, int32_t y) {
+void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, T* envelope, int32_t y,
+                    Scratch* scratch) {
   const int32_t w = p.width, h = p.height;
   if (w < 1 || h < 1) return;
   const size_t base = size_t(y) * size_t(w);
-  std::vector<int32_t> rad(static_cast<size_t>(w)), mn(static_cast<size_t>(w)), lo(static_cast<size_t>(w)), hi(static_cast<size_t>(w));
+  Scratch own;
+  int32_t* rad = (scratch ? *scratch : own).Reserve(size_t(w) * 4);
+  int32_t *mn = rad + w, *lo = mn + w, *hi = lo + w;
   int32_t rmax = 0;
-  const T* own = rowEnvelope + base * 2;
+  const T* self = rowEnvelope + base * 2;
   for (int32_t x = 0; x < w; ++x) {
     rad[x] = LocalRadius(p.radius, EdgeAt(edges, base + size_t(x)), p.vary);
     rmax = std::max(rmax, rad[x]);
-    mn[x] = lo[x] = own[2 * x];
-    hi[x] = own[2 * x + 1];
+    mn[x] = lo[x] = self[2 * x];
+    hi[x] = self[2 * x + 1];
   }
   const int32_t t = p.threshold;
   // Neighbours in any order: the tests depend on the row minimum alone.
@@ -125,35 +130,39 @@ void BlockExtremes(const int32_t* p, int32_t m, int32_t lanes, int32_t window, i
 }  // namespace
 
 template <typename T>
-void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y) {
+void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y, Scratch* scratch) {
   if (width < 1) return;
   window = std::max(window, 1);
   const int32_t half = window / 2, m = width + window - 1;
   const T* row = source + size_t(y) * size_t(width);
-  std::vector<int32_t> p(static_cast<size_t>(m)), g(static_cast<size_t>(m)), h(static_cast<size_t>(m));
-  std::vector<int32_t> mx(static_cast<size_t>(width)), mn(static_cast<size_t>(width));
+  Scratch own;
+  int32_t* p = (scratch ? *scratch : own).Reserve(size_t(m) * 3 + size_t(width) * 2);
+  int32_t *g = p + m, *h = g + m, *mx = h + m, *mn = mx + width;
   for (int32_t j = 0; j < m; ++j) p[size_t(j)] = row[Clamp(j - half, 0, width - 1)];
-  BlockExtremes<true>(p.data(), m, 1, window, width, g.data(), h.data(), mx.data());
-  BlockExtremes<false>(p.data(), m, 1, window, width, g.data(), h.data(), mn.data());
+  BlockExtremes<true>(p, m, 1, window, width, g, h, mx);
+  BlockExtremes<false>(p, m, 1, window, width, g, h, mn);
   T* out = rowEnvelope + size_t(y) * size_t(width) * 2;
   for (int32_t x = 0; x < width; ++x) out[2 * x] = T(mx[size_t(x)]), out[2 * x + 1] = T(mn[size_t(x)]);
 }
 
 template <typename T>
 void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
-                    int32_t range, T* envelope, int32_t x0, int32_t x1) {
+                    int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch) {
   if (width < 1 || height < 1 || x0 >= x1) return;
   window = std::max(window, 1);
   const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
   const size_t cells = size_t(m) * size_t(n);
-  std::vector<int32_t> p(cells), g(cells), hh(cells), mx(size_t(height) * size_t(n)), mn(size_t(height) * size_t(n));
+  const size_t outs = size_t(height) * size_t(n);
+  Scratch own;
+  int32_t* p = (scratch ? *scratch : own).Reserve(cells * 3 + outs * 2);
+  int32_t *g = p + cells, *hh = g + cells, *mx = hh + cells, *mn = mx + outs;
   for (int32_t plane = 0; plane < 2; ++plane) {
     for (int32_t j = 0; j < m; ++j) {
       const T* r = rowEnvelope + size_t(Clamp(j - half, 0, height - 1)) * size_t(width) * 2;
       for (int32_t i = 0; i < n; ++i) p[size_t(j) * size_t(n) + size_t(i)] = r[2 * (x0 + i) + plane];
     }
-    if (plane == 0) BlockExtremes<true>(p.data(), m, n, window, height, g.data(), hh.data(), mx.data());
-    else BlockExtremes<false>(p.data(), m, n, window, height, g.data(), hh.data(), mn.data());
+    if (plane == 0) BlockExtremes<true>(p, m, n, window, height, g, hh, mx);
+    else BlockExtremes<false>(p, m, n, window, height, g, hh, mn);
   }
   for (int32_t y = 0; y < height; ++y) {
     const T* src = source + size_t(y) * size_t(width);
@@ -514,10 +523,11 @@ int32_t DynamicTile(int32_t d) {
 // --- instantiations -----------------------------------------------------------------------
 
 #define TR_INSTANTIATE(T)                                                                                         \
-  template void RangeRow<T>(const RangeParams&, const T*, const T*, T*, int32_t);                                 \
-  template void RangeColumnRow<T>(const RangeParams&, const T*, const T*, T*, int32_t);                           \
-  template void RunningRow<T>(const T*, int32_t, int32_t, T*, int32_t);                                           \
-  template void RunningColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, int32_t, T*, int32_t, int32_t); \
+  template void RangeRow<T>(const RangeParams&, const T*, const T*, T*, int32_t, Scratch*);                       \
+  template void RangeColumnRow<T>(const RangeParams&, const T*, const T*, T*, int32_t, Scratch*);                 \
+  template void RunningRow<T>(const T*, int32_t, int32_t, T*, int32_t, Scratch*);                                 \
+  template void RunningColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, int32_t, T*, int32_t, int32_t,   \
+                                  Scratch*);                                                                      \
   template void AdaptiveResult<T>(const AdaptiveParams&, const T*, const T*, size_t, T*);                         \
   template int32_t AdaptiveRow<T>(const AdaptiveParams&, const T*, const T*, int32_t, T*);                        \
   template void AdaptiveCarry<T>(const T*, const int32_t*, int32_t, int32_t, T*);                                 \

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int32_t kMaxParts = 16;
 // Columns per strip of the sliding pass's column walk.
-constexpr int32_t kStrip = 64;
+constexpr int32_t kStrip = 32;
 
 struct PassRecord {
   int32_t source = -1, rowArray = -1, result = -1, edges = -1;
@@ -136,9 +136,10 @@ int32_t RangeParts(int32_t part) {
   const T* edges = p.vary ? Plane<T>(gPass.edges) : nullptr;
   T* rows = Plane<T>(gPass.rowArray);
   T* out = Plane<T>(gPass.result);
+  tonarch::Scratch scratch;
   for (int32_t y = part; y < h; y += n) {
     if (!Report(part, y)) return 0;
-    tonarch::RangeRow(p, src, edges, rows, y);
+    tonarch::RangeRow(p, src, edges, rows, y, &scratch);
   }
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
@@ -146,7 +147,7 @@ int32_t RangeParts(int32_t part) {
   // The column pass, row by row of its result (each output depends on its column alone).
   for (int32_t y = part; y < h; y += n) {
     if (!Report(part, int32_t(int64_t(y) * w / std::max(1, h)))) return 0;
-    tonarch::RangeColumnRow(p, rows, edges, out, y);
+    tonarch::RangeColumnRow(p, rows, edges, out, y, &scratch);
   }
   return 1;
 }
@@ -159,9 +160,10 @@ int32_t RunningParts(int32_t part) {
   const T* src = Plane<T>(gPass.source);
   T* rows = Plane<T>(gPass.rowArray);
   T* out = Plane<T>(gPass.result);
+  tonarch::Scratch scratch;
   for (int32_t y = part; y < h; y += n) {
     if (!Report(part, y)) return 0;
-    tonarch::RunningRow(src, w, gPass.window, rows, y);
+    tonarch::RunningRow(src, w, gPass.window, rows, y, &scratch);
   }
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
@@ -169,7 +171,8 @@ int32_t RunningParts(int32_t part) {
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s = part; s < strips; s += n) {
     if (!Report(part, s * kStrip)) return 0;
-    tonarch::RunningColumns(rows, src, w, h, gPass.window, gPass.range, out, s * kStrip, std::min(w, (s + 1) * kStrip));
+    tonarch::RunningColumns(rows, src, w, h, gPass.window, gPass.range, out, s * kStrip, std::min(w, (s + 1) * kStrip),
+                            &scratch);
   }
   return 1;
 }
