@@ -129,7 +129,13 @@ constexpr int32_t kTrHelpSheet = 0, kTrHistoSheet = 1, kTrInfoSheet = 2, kTrPref
 // Entries of the zoom list.
 constexpr int32_t kTrZoomHundred = 11, kTrZoomFit = 26;
 
+struct TrEditSize {
+  int16_t ctl, w, h;
+};
+
 extern const NvControlRow kTrControlRows[];
 extern const int32_t kTrControlRowCount;
+extern const TrEditSize kTrEditSizes[];
+extern const int32_t kTrEditSizeCount;
 // [language][0 control texts, 1 long texts, 2 short texts]
 extern const NvTextTable kTrBuiltinTexts[2][3];
