@@ -65,12 +65,6 @@ int32_t Press(int32_t key, bool ctrl = false) {
   return r;
 }
 
-std::string Text(int32_t ctl) {
-  char text[512] = {};
-  if (HWND w = gParams->controls[ctl].window) GetWindowTextA(w, text, sizeof text);
-  return text;
-}
-
 TEST(TonarchDialog, StateAfterAFirstStart) {
   EXPECT_EQ(GetControlValue(kTrMode), 7);
   EXPECT_EQ(GetControlValue(kTrUpperTab), 0);
@@ -142,7 +136,7 @@ TEST(TonarchDialog, EverySheetInEnglishAndGerman) {
       EXPECT_TRUE(WaitFor([&] { return Visible(s.shown); }));
       Shoot(std::string(language ? "de_" : "en_") + s.name);
     }
-    EXPECT_EQ(Text(kTrReset), language ? "&Zur\xfc" "ck" : "&Reset");
+    EXPECT_STREQ(GetControlText(kTrReset), language ? "&Zur\xfc" "ck" : "&Reset");
   }
   Change(kTrLanguage, 0);
   Change(kTrUpperTab, 0);

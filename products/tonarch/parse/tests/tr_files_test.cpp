@@ -69,11 +69,12 @@ TEST(TrFiles, TheKindFollowsTheLastFourCharactersExactly) {
   EXPECT_FALSE(trparse::IsSettingsPath("C:\\x\\Tonarch.INI"));
   EXPECT_FALSE(trparse::IsSettingsPath("C:\\x\\look.trp"));
   EXPECT_FALSE(trparse::IsSettingsPath("ini"));
-  // A preset read as a settings file is short; a settings file read as a
+  // A preset read as a settings file is refused (its Own Defaults line where a
+  // value of the second set belongs); a settings file read as a
   // preset takes its first set.
   Sets sets;
   trparse::TrpFile f;
-  EXPECT_EQ(trparse::ParseTrp(trparse::FormatTrp(sets.ptr, 0, false, ""), true, &f), TrpError::kShort);
+  EXPECT_EQ(trparse::ParseTrp(trparse::FormatTrp(sets.ptr, 0, false, ""), true, &f), TrpError::kBadNumber);
   ASSERT_EQ(trparse::ParseTrp(trparse::FormatTrp(sets.ptr, 0, true, ""), false, &f), TrpError::kNone);
   EXPECT_EQ(f.values[0][5], sets.rows[0][5]);
 }
