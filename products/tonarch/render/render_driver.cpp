@@ -140,14 +140,25 @@ bool Luminance(Frame& f) {
   });
 }
 
-// Step 7: the Dynamic result through the tiled equalisation.
-void Dynamic(const Frame& f) {
+// Step 7: the Dynamic result through the tiled equalisation: the tile maps on
+// this thread, then their interpolation row by row on the passes' threads (the
+// same result as EqualizeImageGrey on the array). False on abort.
+bool Dynamic(Frame& f) {
   const int32_t d = V(kTrDynDetail), s = V(kTrDynStrength);
   const int32_t t = tonarch::DynamicTile(d);
   const int32_t clip = tonarch::Interpolate(s, 0, 100, 20, 2 * t);
-  if (!CopyArray(kLuminance, kDynamic)) return;
-  EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, 5 * s + 1, 100 - V(kTrDynVariation), 4 * V(kTrDynShadows) / 10,
-                    4 * V(kTrDynHighlights) / 10, 0, 0, 0);
+  if (!CopyArray(kLuminance, kDynamic)) return true;
+  const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
+  const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
+  if (!PrepareSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma)) {
+    EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
+    return true;
+  }
+  const int32_t h = f.h;
+  const bool ok = TonarchRunRows([](int32_t y, void* rows) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(rows)); },
+                                 const_cast<int32_t*>(&h), f.h, f.multi, f.done, f.total);
+  ReleaseSharedEqualize();
+  return ok;
 }
 
 // Step 8: the Adaptive result. False on abort.
@@ -412,8 +423,7 @@ int32_t TonarchRender(FilterContext* context) {
     stage(0);
     if (doDynamic) {
       MarkPending(0);
-      Dynamic(f);
-      if (TestAbort()) return 1;
+      if (!Dynamic(f) || TestAbort()) return 1;
       if (c.dialogShown) WriteKeys(0, f);
     }
     stage(1);

@@ -137,8 +137,13 @@ void Stages(int32_t threads, int32_t rounds) {
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     CopyArray(40, 10);
+    // As the render does it: the tile maps, then their rows on the passes' threads.
     const double t0 = Now();
-    EqualizeImageGrey(10, 1, 80, 255, clip, 251, 100, 0, 0, 0, 0, 0);
+    PrepareSharedEqualize(10, 1, 80, 255, clip, 251, 100, 0, 0);
+    int32_t rows = kH;
+    TonarchRunRows([](int32_t y, void* h) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(h)); }, &rows, kH, multi,
+                   0, kH);
+    ReleaseSharedEqualize();
     best = std::min(best, Now() - t0);
   }
   std::printf("stage clahe %d %.1f %d %d %d\n", threads, best, kW / tile, kH / tile, clip);
