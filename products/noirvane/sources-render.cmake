@@ -5,10 +5,19 @@ list(APPEND NV_SOURCES
   ${NV_RENDER_DIR}/state.cpp
   ${NV_RENDER_DIR}/render_shared.cpp
   ${NV_RENDER_DIR}/effect_worker.cpp
-  ${NV_RENDER_DIR}/equalize.cpp
   ${NV_RENDER_DIR}/aging_texture.cpp
   ${NV_RENDER_DIR}/tonal_looks.cpp)
 list(APPEND NV_SOURCES ${NV_RENDER_DIR}/render.cpp)
+
+# The tiled equalisation on its own, per framework variant in both control
+# counts: noirvane_core links the 400-control one, the contrast product the
+# 256-control one (the same code, never a copy).
+foreach(config plugin standalone)
+  foreach(count 400 256)
+    add_library(noirvane_equalize_${config}_n${count} STATIC ${NV_RENDER_DIR}/equalize.cpp)
+    target_link_libraries(noirvane_equalize_${config}_n${count} PUBLIC framework_${config}_n${count})
+  endforeach()
+endforeach()
 list(APPEND NV_TESTS ${NV_RENDER_DIR}/tests/render_test.cpp)
 vm_native_path(nv_portrait ${NV_RENDER_DIR}/tests/data/portrait.ppm)
 set_source_files_properties(${NV_RENDER_DIR}/tests/render_test.cpp PROPERTIES

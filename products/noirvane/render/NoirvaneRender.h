@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/Framework.h"
+#include "products/noirvane/render/Equalize.h"
 
 #include <cstdint>
 
@@ -46,25 +47,7 @@ int32_t NoirvaneAfterRender(FilterContext* context);
 // each pass. Always 1.
 int32_t NoirvaneEffectWorker(int32_t threadIndex);
 
-// --- tiled histogram equalisation ------------------------------------------
-
-// Equalises one grey plane (a numbered array of the render area's size, made
-// from the input's luma when missing). Depth code 1: bytes, else 0..32768.
-int32_t EqualizeImageGrey(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
-                          int32_t levels, int32_t blend, int32_t brighten, int32_t darken, int32_t reserved,
-                          int32_t progressBase, int32_t progressTotal);
-int32_t EqualizeTiles(void* data, int32_t depthCode, int32_t width, int32_t height, int32_t tiles, int32_t strength,
-                      int32_t clip, int32_t levels, int32_t blend, int32_t brighten, int32_t darken,
-                      int32_t progressBase, int32_t progressTotal);
-void ClipHistogram(uint32_t* histogram, uint32_t limit);
-// The same equalisation with the rows shared among a render's threads: one
-// thread builds the tile maps of the slot's plane (0 when the plane does not
-// hold the render area), then every thread applies them to its rows
-// (first, first + step, ...); the maps are released after the last row.
-int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
-                              int32_t levels, int32_t blend, int32_t brighten, int32_t darken);
-void ApplySharedEqualizeRows(int32_t first, int32_t step);
-void ReleaseSharedEqualize();
+// --- tiled histogram equalisation: render/Equalize.h ------------------------
 
 // --- gradient noise and the aging texture -----------------------------------
 

@@ -1,6 +1,8 @@
 // Contrast-limited tiled histogram equalisation of one grey plane: a 256-level
 // mapping per tile, interpolated bilinearly between the four nearest tiles.
-#include "products/noirvane/render/NoirvaneRender.h"
+#include "products/noirvane/render/Equalize.h"
+
+#include "framework/Framework.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,157 @@
+// Tonarch's contrast kernels: portable, on plain sample buffers (8-bit planes
+// hold bytes, 16-bit planes 0..32768), one row (or strip) per call so that the
+// launchers can deal rows out to their threads. Every result is a function of
+// the inputs alone, never of how the rows were dealt.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tonarch {
+
+// Working memory a caller keeps across rows (one per thread); the kernels
+// take their own when given none.
+struct Scratch {
+  std::vector<int32_t> buffer;
+  int32_t* Reserve(size_t count) {
+    if (buffer.size() < count) buffer.resize(count);
+    return buffer.data();
+  }
+};
+
+// --- the Adaptive envelope ---------------------------------------------------
+
+// Radius at a pixel: r, or with vary on max(2, r (255 - q) 2 / 255) where q is
+// 4 x the 8-bit edge strength, that strength taken as at most 64: the
+// strongest edges get the smallest radius.
+inline int32_t LocalRadius(int32_t r, int32_t edge8, bool vary) {
+  if (!vary) return r;
+  const int32_t q = 4 * (edge8 <= 64 ? edge8 : 64);
+  const int32_t v = r * (255 - q) * 2 / 255;
+  return v > 2 ? v : 2;
+}
+
+struct RangeParams {
+  int32_t width = 0, height = 0;
+  int32_t radius = 0;     // base radius in array pixels
+  int32_t threshold = 0;  // range T on the sample scale
+  bool vary = false;      // per-pixel radius from the edge plane
+};
+
+// Row pass for row y: A(x, y) = (lo, hi) of the samples of row y within the
+// local radius and within c +- T of the centre c. A has two planes.
+template <typename T>
+void RangeRow(const RangeParams& p, const T* source, const T* edges, T* rowEnvelope, int32_t y,
+              Scratch* scratch = nullptr);
+// Column pass for row y of the result: the row pass's extremes of the column
+// within the local radius, both tests centred on the row minimum.
+template <typename T>
+void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, T* envelope, int32_t y,
+                    Scratch* scratch = nullptr);
+
+// Sliding-window extremes over a window of W samples at i - W/2 .. i - W/2 + W - 1,
+// clamped into the line. Row pass: A(x, y) = (maximum, minimum).
+template <typename T>
+void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y, Scratch* scratch = nullptr);
+// Column pass over columns x0..x1-1 (walked row by row for the cache), then
+// the Range adjustment (range < 100) against the source: B = (min, max).
+template <typename T>
+void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
+                    int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch = nullptr);
+
+// The Adaptive result from the blurred envelope (plane 0 min, plane 1 max),
+// pixel after pixel in raster order (a flat pixel repeats the previous value).
+struct AdaptiveParams {
+  int32_t hiK = 128, shK = 128, boost = 50;
+  bool boostCheck = false;
+  bool sixteen = false;
+};
+template <typename T>
+void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelope, size_t count, T* out);
+// The same by rows: a row's result answering the count of its leading flat
+// pixels (not written), then AdaptiveCarry fills those in raster order.
+template <typename T>
+int32_t AdaptiveRow(const AdaptiveParams& p, const T* luminance, const T* envelope, int32_t width, T* out);
+template <typename T>
+void AdaptiveCarry(const T* luminance, const int32_t* leading, int32_t width, int32_t height, T* out);
+
+// --- the Local result (0..32768 working scale) --------------------------------
+
+// Blurred compress and expand of one pixel: E the value, M its blur.
+int32_t LocalCombine(int32_t E, int32_t M, int32_t compress, int32_t expand);
+// B of the expand step from the Expand control.
+inline int32_t LocalExpandWeight(int32_t expand) { return expand <= 100 ? expand / 2 : (expand - 100) * 3 / 2 + 50; }
+// The Local Shadows gamma of one pixel.
+int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0);
+// Input curve: entries = 256 or 32769, 32768 pow(i / top, 100 / aK) for top 255 or 32768.
+void LocalInputCurve(int32_t aK, bool sixteen, uint16_t* table);
+// Output curve, 32769 entries: S pow(j / 32768, aK / 100).
+void LocalOutputCurve(int32_t aK, int32_t S, uint16_t* table);
+
+// --- the mix -------------------------------------------------------------------
+
+struct MixParams {
+  int32_t mode = 7;
+  int32_t share[3] = {25, 25, 25};   // Dynamic, Adaptive, Local
+  int32_t method[3] = {0, 0, 0};     // 0 Normal .. 4 Surface
+  int32_t intensity[3] = {50, 50, 50};
+  int32_t maximum = 255;
+  bool edges = false;
+};
+int32_t MixMethod(int32_t method, int32_t r, int32_t t, int32_t e, int32_t M);
+// One row of the mix; null result planes count as absent (their term is r).
+template <typename T>
+void MixRow(const MixParams& p, const T* luminance, const T* dynamic, const T* adaptive, const uint16_t* local,
+            const T* edges, T* out, int32_t width);
+
+// --- tone tables -------------------------------------------------------------------
+
+double BrightenFactor(int32_t b);
+// 256 one-byte or 32769 two-byte entries of the Brighten curve.
+void BrightenCurve8(int32_t b, uint8_t* table);
+void BrightenCurve16(int32_t b, uint16_t* table);
+// The S-/H-Contrast curve: 256 or 32769 entries.
+double ContrastExponent(int32_t x);
+void ContrastCurve8(int32_t s, int32_t h, uint8_t* table);
+void ContrastCurve16(int32_t s, int32_t h, uint16_t* table);
+// Equalize table of a histogram (bins 256 or 32768) into plane 0 of the
+// two-plane table (entries 256 or 32769).
+void EqualizeTable(const uint32_t* histogram, bool sixteen, int64_t pixels, int32_t* tables);
+// Stretch points measured on the histogram: lo and hi; false for an identity
+// table (a tail without samples).
+bool StretchPoints(const uint32_t* histogram, bool sixteen, int32_t stretch, int32_t* lo, int32_t* hi);
+// Plane 1 of the tables from the points (identity when identity is set).
+void StretchTable(bool sixteen, int32_t lo, int32_t hi, bool identity, int32_t* tables);
+int32_t Interpolate(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+
+// --- the apply pass --------------------------------------------------------------
+
+struct ApplyParams {
+  bool sixteen = false;
+  int32_t maximum = 255;  // output maximum Smax
+  int32_t equalize = 0, stretch = 0;
+  bool curveOn = false;
+  const int32_t* tables = nullptr;  // two planes, 256 or 32769 entries
+  const void* curve = nullptr;      // 256 bytes or 32769 words
+  int32_t polarize = 0;
+  int32_t tolerance1 = 0, tolerance2 = 0;  // Color1 (51), Color2 (50)
+  int32_t colour1[3] = {0, 0, 0}, colour2[3] = {0, 0, 0};
+  int32_t lightness1 = 0, lightness2 = 0;
+  int32_t highlights = 0, shadows = 0;  // tonal masks (60, 62)
+  int32_t saturation = 0, method = 0, satMask = 0;
+  int32_t fade = 0;
+};
+// Fills the lightness of the mask colours.
+void PrepareApply(ApplyParams& p);
+// The new pixel from the luminance v (already in range), the input pixel and
+// the host mask value (255 = full effect).
+void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask, int32_t out[3]);
+
+// --- small helpers ------------------------------------------------------------------
+
+inline int32_t Luminance(int32_t r, int32_t g, int32_t b) { return (299 * r + 587 * g + 114 * b) / 1000; }
+// Tile parameter of the Dynamic result from Detail (20..320).
+int32_t DynamicTile(int32_t detail);
+
+}  // namespace tonarch

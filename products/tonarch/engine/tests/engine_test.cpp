@@ -1,0 +1,183 @@
+// Tonarch's kernels natively: the edge cases of the envelope, the mix, the
+// tone tables and the apply pixel (check_engine.py compares the bulk with
+// numpy and scipy).
+#include "products/tonarch/engine/TonarchEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace tonarch;
+
+namespace {
+
+TEST(TonarchEnvelope, FlatAreaAndFarNeighbours) {
+  // Row 0: a flat run; row 1: the centre 100 among neighbours outside +-20 and one inside.
+  const int32_t w = 7, h = 2;
+  const std::vector<uint8_t> src = {50, 50, 50, 50, 50, 50, 50, 200, 10, 115, 100, 90, 250, 0};
+  RangeParams p;
+  p.width = w, p.height = 1, p.radius = 3, p.threshold = 20;
+  std::vector<uint8_t> rows(size_t(w) * h * 2), env(size_t(w) * h * 2);
+  for (int32_t y = 0; y < h; ++y) RangeRow(p, src.data(), static_cast<const uint8_t*>(nullptr), rows.data(), y);
+  for (int32_t x = 0; x < w; ++x) {
+    EXPECT_EQ(rows[2 * x], 50);
+    EXPECT_EQ(rows[2 * x + 1], 50);
+  }
+  const uint8_t* r1 = rows.data() + 2 * w;
+  EXPECT_EQ(r1[2 * 3], 90);       // 100: 115 and 90 are within 20, 200, 10, 250 and 0 are not
+  EXPECT_EQ(r1[2 * 3 + 1], 115);
+  // The column pass of a single row keeps the row pass's extremes.
+  RangeColumnRow(p, rows.data() + 2 * w, static_cast<const uint8_t*>(nullptr), env.data(), 0);
+  EXPECT_EQ(env[6], 90);
+  EXPECT_EQ(env[7], 115);
+}
+
+TEST(TonarchEnvelope, LocalRadiusFollowsTheEdges) {
+  EXPECT_EQ(LocalRadius(10, 200, false), 10);
+  EXPECT_EQ(LocalRadius(10, 0, true), 20);   // no edge: twice the radius
+  EXPECT_EQ(LocalRadius(10, 16, true), 14);  // q = 64
+  EXPECT_EQ(LocalRadius(10, 63, true), 2);   // q = 252
+  // Edges above 64 count as 64: never a larger radius than at 64.
+  EXPECT_EQ(LocalRadius(10, 64, true), 2);
+  EXPECT_EQ(LocalRadius(10, 255, true), 2);
+  EXPECT_EQ(LocalRadius(1, 64, true), 2);    // at least 2
+}
+
+TEST(TonarchAdaptive, FlatPixelsRepeatThePreviousValueAndTheFirstKeepsItsOwn) {
+  AdaptiveParams p;
+  p.boost = 0;  // bw = 100, no offset
+  const std::vector<uint8_t> L = {40, 60, 80, 70};
+  // Pixels 0 and 2 flat (lo = hi = L), pixel 1 and 3 with an envelope.
+  const std::vector<uint8_t> env = {40, 40, 50, 70, 80, 80, 60, 90};
+  std::vector<uint8_t> out(4);
+  AdaptiveResult(p, L.data(), env.data(), 4, out.data());
+  EXPECT_EQ(out[0], 40);
+  // newLo = 50 - (20 * 128 / 255 * 100) / 100 = 40, newHi = 70 + 10 = 80: (60 - 50) / 20 of the way.
+  EXPECT_EQ(out[1], 40 + 40 * 10 / 20);
+  EXPECT_EQ(out[2], out[1]);
+  EXPECT_GT(out[3], 0);
+}
+
+TEST(TonarchMix, EveryShareZeroGivesTheLuminance) {
+  const std::vector<uint16_t> L = {0, 1000, 16384, 32768}, R = {32768, 0, 100, 5};
+  std::vector<uint16_t> out(4);
+  MixParams p;
+  p.maximum = 32768;
+  p.share[0] = p.share[1] = p.share[2] = 0;
+  for (const int32_t mode : {0, 7}) {
+    p.mode = mode;
+    MixRow(p, L.data(), R.data(), R.data(), R.data(), R.data(), out.data(), 4);
+    EXPECT_EQ(out, L) << mode;
+  }
+  p.mode = 5, p.intensity[2] = 0;
+  MixRow(p, L.data(), R.data(), R.data(), R.data(), R.data(), out.data(), 4);
+  EXPECT_EQ(out, L);
+  // The mix is clamped to the image maximum (Local weighs 3 x its share).
+  p.mode = 7, p.share[2] = 100;
+  const std::vector<uint16_t> bright = {30000, 30000, 30000, 30000}, top = {32768, 32768, 32768, 32768};
+  MixRow(p, bright.data(), top.data(), top.data(), top.data(), top.data(), out.data(), 4);
+  for (const uint16_t v : out) EXPECT_LE(v, 32768);
+}
+
+TEST(TonarchCurves, BrightenFactorsAtTheEnds) {
+  EXPECT_NEAR(BrightenFactor(-300), 0.50033, 1e-5);
+  EXPECT_NEAR(1.0 / BrightenFactor(-300), 1.9987, 1e-4);
+  EXPECT_NEAR(BrightenFactor(300), 3.12, 1e-9);
+  EXPECT_NEAR(1.0 / BrightenFactor(300), 0.3205, 1e-4);
+  EXPECT_DOUBLE_EQ(BrightenFactor(0), 1.0);
+  std::vector<uint8_t> c(256);
+  BrightenCurve8(0, c.data());
+  for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(c[i], i);
+}
+
+TEST(TonarchCurves, DynamicTileFromDetail) {
+  const std::pair<int32_t, int32_t> cases[] = {{20, 80}, {80, 80}, {120, 60}, {160, 40}, {240, 30}, {320, 20}};
+  for (const auto& [d, t] : cases) EXPECT_EQ(DynamicTile(d), t) << d;
+}
+
+TEST(TonarchTables, StretchPointsAndTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, uint32_t>> bins;
+    bool measured;
+    int32_t lo, hi;
+  };
+  const Case cases[] = {
+      {"no dark tail", {{100, 50}, {250, 10}}, false, 0, 255},
+      {"no bright tail", {{5, 50}, {100, 10}}, false, 0, 255},
+      {"dark tail larger", {{2, 30}, {8, 30}, {100, 5}, {250, 10}}, true, 2, 245},
+      {"bright tail larger", {{3, 4}, {100, 5}, {240, 30}, {250, 30}}, true, 10, 250},
+      {"tails equal", {{3, 7}, {250, 7}}, true, 0, 255},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> h(256, 0);
+    for (const auto& [bin, n] : c.bins) h[size_t(bin)] = n;
+    int32_t lo = -1, hi = -1;
+    EXPECT_EQ(StretchPoints(h.data(), false, 10, &lo, &hi), c.measured) << c.name;
+    EXPECT_EQ(lo, c.lo) << c.name;
+    EXPECT_EQ(hi, c.hi) << c.name;
+    std::vector<int32_t> t(512, -1);
+    StretchTable(false, lo, hi, !c.measured, t.data());
+    EXPECT_EQ(t[1], 0) << c.name;
+    if (!c.measured)
+      for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(t[2 * i + 1], i) << c.name;
+    else
+      for (int32_t i = 1; i < 256; ++i) EXPECT_EQ(t[2 * i + 1], std::clamp(Interpolate(i, lo, hi, 0, 255), 0, 255));
+  }
+}
+
+TEST(TonarchTables, EqualizeOfAUniformHistogramIsNearTheIdentity) {
+  std::vector<uint32_t> h(32768, 1);
+  std::vector<int32_t> t(2 * 32769);
+  EqualizeTable(h.data(), true, 32768, t.data());
+  for (int32_t i = 0; i <= 32768; i += 97) EXPECT_NEAR(t[2 * i], std::min(i + 1, 32768), 1) << i;
+}
+
+TEST(TonarchApply, PixelSteps) {
+  ApplyParams p;
+  PrepareApply(p);
+  const int32_t in[3] = {200, 120, 40};
+  int32_t out[3];
+  // Nothing but the colour rebuilt around the pixel's own luminance.
+  ApplyPixel(p, Luminance(in[0], in[1], in[2]), in, 255, out);
+  for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(out[c], in[c], 2) << c;
+  // Saturation -100 with Median: every channel becomes the middle one of the rebuilt pixel.
+  ApplyParams grey = p;
+  grey.saturation = -100, grey.method = 2;
+  ApplyPixel(grey, Luminance(in[0], in[1], in[2]), in, 255, out);
+  EXPECT_EQ(out[0], out[1]);
+  EXPECT_EQ(out[1], out[2]);
+  EXPECT_NEAR(out[1], 120, 2);
+  // Full fade and an empty host mask give back the input.
+  ApplyParams faded = p;
+  faded.fade = 100;
+  ApplyPixel(faded, 10, in, 255, out);
+  EXPECT_EQ(out[0], 200);
+  EXPECT_EQ(out[1], 120);
+  EXPECT_EQ(out[2], 40);
+  ApplyPixel(p, 10, in, 0, out);
+  EXPECT_EQ(out[0], 200);
+  EXPECT_EQ(out[1], 120);
+  EXPECT_EQ(out[2], 40);
+  // The output maximum bounds the channels (32767 for some hosts).
+  ApplyParams deep;
+  deep.sixteen = true, deep.maximum = 32767;
+  const int32_t white[3] = {32768, 32768, 32768};
+  ApplyPixel(deep, 32768, white, 255, out);
+  for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(out[c], 32767);
+}
+
+TEST(TonarchLocal, ShadowGammaStaysFiniteAtTheEnds) {
+  const double aJ = 50 * 16384.0 / 100.0, a0 = (40 * 50 / 250.0) / 100.0;
+  // A blurred value of 0 below the threshold, and of 32768 above it.
+  EXPECT_GE(LocalShadow(100, 0, aJ, a0), 0);
+  EXPECT_LE(LocalShadow(100, 0, aJ, a0), 32768);
+  EXPECT_GE(LocalShadow(30000, 32768, aJ, a0), 0);
+  EXPECT_LE(LocalShadow(30000, 32768, aJ, a0), 32768);
+  // Without Soft Light the gamma is 1.
+  EXPECT_EQ(LocalShadow(1234, 5000, 0.0, 0.0), 1234);
+}
+
+}  // namespace

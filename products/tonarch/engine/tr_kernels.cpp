@@ -1,0 +1,539 @@
+// Tonarch's contrast kernels. All per-pixel arithmetic is integer and truncates
+// toward zero, except the curves and the Local shadow gamma.
+#include "products/tonarch/engine/TonarchEngine.h"
+
+#include "framework/Hsl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tonarch {
+namespace {
+
+inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+template <typename T>
+int32_t EdgeAt(const T* edges, size_t i) {
+  if (!edges) return 0;
+  return sizeof(T) == 2 ? int32_t(edges[i]) >> 7 : int32_t(edges[i]);
+}
+
+}  // namespace
+
+// --- range-limited envelope -------------------------------------------------------
+
+template <typename T>
+void RangeRow(const RangeParams& p, const T* source, const T* edges, T* rowEnvelope, int32_t y, Scratch* scratch) {
+  const int32_t w = p.width;
+  if (w < 1) return;
+  const size_t base = size_t(y) * size_t(w);
+  int32_t rmax = 0;
+  for (int32_t x = 0; x < w; ++x) rmax = std::max(rmax, LocalRadius(p.radius, EdgeAt(edges, base + size_t(x)), p.vary));
+  Scratch own;
+  int32_t* rad = (scratch ? *scratch : own).Reserve(size_t(w) * 6 + 2 * size_t(rmax));
+  int32_t *c = rad + w, *lo = c + w, *hi = lo + w;
+  for (int32_t x = 0; x < w; ++x) {
+    rad[x] = LocalRadius(p.radius, EdgeAt(edges, base + size_t(x)), p.vary);
+    c[x] = lo[x] = hi[x] = source[base + size_t(x)];
+  }
+  // The row with its edge samples repeated rmax times on both sides.
+  int32_t* padded = hi + w;
+  for (int32_t i = 0; i < w + 2 * rmax; ++i) padded[size_t(i)] = source[base + size_t(Clamp(i - rmax, 0, w - 1))];
+  const int32_t t = p.threshold;
+  for (int32_t dx = -rmax; dx <= rmax; ++dx) {
+    if (dx == 0) continue;
+    const int32_t adx = dx < 0 ? -dx : dx;
+    const int32_t* s = padded + rmax + dx;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t v = s[x];
+      const bool ok = adx <= rad[x] && v >= c[x] - t && v <= c[x] + t;
+      lo[x] = ok && v < lo[x] ? v : lo[x];
+      hi[x] = ok && v > hi[x] ? v : hi[x];
+    }
+  }
+  T* out = rowEnvelope + base * 2;
+  for (int32_t x = 0; x < w; ++x) out[2 * x] = T(lo[x]), out[2 * x + 1] = T(hi[x]);
+}
+
+template <typename T>
+void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, T* envelope, int32_t y,
+                    Scratch* scratch) {
+  const int32_t w = p.width, h = p.height;
+  if (w < 1 || h < 1) return;
+  const size_t base = size_t(y) * size_t(w);
+  Scratch own;
+  int32_t* rad = (scratch ? *scratch : own).Reserve(size_t(w) * 4);
+  int32_t *mn = rad + w, *lo = mn + w, *hi = lo + w;
+  int32_t rmax = 0;
+  const T* self = rowEnvelope + base * 2;
+  for (int32_t x = 0; x < w; ++x) {
+    rad[x] = LocalRadius(p.radius, EdgeAt(edges, base + size_t(x)), p.vary);
+    rmax = std::max(rmax, rad[x]);
+    mn[x] = lo[x] = self[2 * x];
+    hi[x] = self[2 * x + 1];
+  }
+  const int32_t t = p.threshold;
+  // Neighbours in any order: the tests depend on the row minimum alone.
+  for (int32_t dy = -rmax; dy <= rmax; ++dy) {
+    if (dy == 0) continue;
+    const int32_t ady = dy < 0 ? -dy : dy;
+    const T* row = rowEnvelope + size_t(Clamp(y + dy, 0, h - 1)) * size_t(w) * 2;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t a = row[2 * x], b = row[2 * x + 1];
+      const bool near = ady <= rad[x];
+      const int32_t m0 = mn[x] - t, m1 = mn[x] + t;
+      lo[x] = near && a >= m0 && a <= m1 && a < lo[x] ? a : lo[x];
+      hi[x] = near && b >= m0 && b <= m1 && b > hi[x] ? b : hi[x];
+    }
+  }
+  T* out = envelope + base * 2;
+  for (int32_t x = 0; x < w; ++x) out[2 * x] = T(lo[x]), out[2 * x + 1] = T(hi[x]);
+}
+
+// --- sliding-window extremes ------------------------------------------------------
+
+// The window of position i covers i - W/2 .. i - W/2 + W - 1 clamped into the
+// line, so its extremes are those of W consecutive samples of the line with its
+// ends repeated: van Herk / Gil-Werman blocks of W give them in three
+// comparisons per sample, whatever the window (the same extremes as a
+// running scan that rescans when the extreme leaves).
+namespace {
+// Prefix and suffix extremes within blocks of W over the padded line p of
+// length m; out[i] = extreme of p[i .. i + W - 1] for i < n. Lanes are
+// interleaved: element j of lane l at j * lanes + l.
+template <bool Max>
+void BlockExtremes(const int32_t* p, int32_t m, int32_t lanes, int32_t window, int32_t n, int32_t* g, int32_t* h,
+                   int32_t* out) {
+  auto pick = [](int32_t a, int32_t b) { return Max ? (a > b ? a : b) : (a < b ? a : b); };
+  const size_t L = size_t(lanes);
+  for (int32_t j = 0; j < m; ++j) {
+    const size_t o = size_t(j) * L;
+    if (j % window == 0)
+      for (size_t l = 0; l < L; ++l) g[o + l] = p[o + l];
+    else
+      for (size_t l = 0; l < L; ++l) g[o + l] = pick(g[o - L + l], p[o + l]);
+  }
+  for (int32_t j = m - 1; j >= 0; --j) {
+    const size_t o = size_t(j) * L;
+    if (j == m - 1 || (j + 1) % window == 0)
+      for (size_t l = 0; l < L; ++l) h[o + l] = p[o + l];
+    else
+      for (size_t l = 0; l < L; ++l) h[o + l] = pick(h[o + L + l], p[o + l]);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const size_t o = size_t(i) * L, e = size_t(i + window - 1) * L;
+    for (size_t l = 0; l < L; ++l) out[o + l] = pick(h[o + l], g[e + l]);
+  }
+}
+}  // namespace
+
+template <typename T>
+void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y, Scratch* scratch) {
+  if (width < 1) return;
+  window = std::max(window, 1);
+  const int32_t half = window / 2, m = width + window - 1;
+  const T* row = source + size_t(y) * size_t(width);
+  Scratch own;
+  int32_t* p = (scratch ? *scratch : own).Reserve(size_t(m) * 3 + size_t(width) * 2);
+  int32_t *g = p + m, *h = g + m, *mx = h + m, *mn = mx + width;
+  for (int32_t j = 0; j < m; ++j) p[size_t(j)] = row[Clamp(j - half, 0, width - 1)];
+  BlockExtremes<true>(p, m, 1, window, width, g, h, mx);
+  BlockExtremes<false>(p, m, 1, window, width, g, h, mn);
+  T* out = rowEnvelope + size_t(y) * size_t(width) * 2;
+  for (int32_t x = 0; x < width; ++x) out[2 * x] = T(mx[size_t(x)]), out[2 * x + 1] = T(mn[size_t(x)]);
+}
+
+template <typename T>
+void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
+                    int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch) {
+  if (width < 1 || height < 1 || x0 >= x1) return;
+  window = std::max(window, 1);
+  const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
+  const size_t cells = size_t(m) * size_t(n);
+  const size_t outs = size_t(height) * size_t(n);
+  Scratch own;
+  int32_t* p = (scratch ? *scratch : own).Reserve(cells * 3 + outs * 2);
+  int32_t *g = p + cells, *hh = g + cells, *mx = hh + cells, *mn = mx + outs;
+  for (int32_t plane = 0; plane < 2; ++plane) {
+    for (int32_t j = 0; j < m; ++j) {
+      const T* r = rowEnvelope + size_t(Clamp(j - half, 0, height - 1)) * size_t(width) * 2;
+      for (int32_t i = 0; i < n; ++i) p[size_t(j) * size_t(n) + size_t(i)] = r[2 * (x0 + i) + plane];
+    }
+    if (plane == 0) BlockExtremes<true>(p, m, n, window, height, g, hh, mx);
+    else BlockExtremes<false>(p, m, n, window, height, g, hh, mn);
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const T* src = source + size_t(y) * size_t(width);
+    T* out = envelope + size_t(y) * size_t(width) * 2;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = x0 + i;
+      int32_t hi = mx[size_t(y) * size_t(n) + size_t(i)], lo = mn[size_t(y) * size_t(n) + size_t(i)];
+      if (range < 100) {
+        const int32_t c = src[x];
+        const int32_t dmax = std::abs(hi - c), dmin = std::abs(c - lo);
+        if (dmin < dmax) hi = ((c + dmin) * (100 - range) + range * hi) / 100;
+        else lo = ((c - dmax) * (100 - range) + range * lo) / 100;
+      }
+      out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
+    }
+  }
+}
+
+// --- Adaptive result -------------------------------------------------------------------
+
+template <typename T>
+int32_t AdaptiveRow(const AdaptiveParams& p, const T* luminance, const T* envelope, int32_t width, T* out) {
+  const int64_t u = p.sixteen ? 256 : 2, bw = 2 * (50 - p.boost);
+  const int64_t top = p.sixteen ? 32640 : 255, last = p.sixteen ? 32768 : 255;
+  int32_t leading = width;
+  int64_t previous = 0;
+  for (int32_t i = 0; i < width; ++i) {
+    const int64_t L = luminance[i];
+    int64_t lo = envelope[2 * i], hi = envelope[2 * i + 1];
+    int64_t newLo = lo - ((hi - lo) * p.hiK / 255 * bw + u * p.hiK * p.boost) / 100;
+    int64_t newHi = hi + ((hi - lo) * p.shK / 255 * bw + u * p.shK * p.boost) / 100;
+    newLo = std::max<int64_t>(newLo, 0);
+    newHi = std::min<int64_t>(newHi, top);
+    if (!p.boostCheck) lo = std::min(lo, L), hi = std::max(hi, L);
+    if (lo == hi) {
+      // Flat: the value written before it (left for the caller before the row's first).
+      if (leading < width) out[i] = T(previous);
+      continue;
+    }
+    previous = std::clamp<int64_t>(newLo + (newHi - newLo) * (L - lo) / (hi - lo), 0, last);
+    out[i] = T(previous);
+    if (leading == width) leading = i;
+  }
+  return leading;
+}
+
+template <typename T>
+void AdaptiveCarry(const T* luminance, const int32_t* leading, int32_t width, int32_t height, T* out) {
+  // The first pixel of a flat start keeps its own value (nothing was written before it).
+  int32_t carry = width > 0 && height > 0 ? int32_t(luminance[0]) : 0;
+  for (int32_t y = 0; y < height; ++y) {
+    T* row = out + size_t(y) * size_t(width);
+    const int32_t n = leading[y];
+    for (int32_t i = 0; i < n; ++i) row[i] = T(carry);
+    if (n < width) carry = row[width - 1];
+  }
+}
+
+template <typename T>
+void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelope, size_t count, T* out) {
+  const int32_t lead = AdaptiveRow(p, luminance, envelope, int32_t(count), out);
+  AdaptiveCarry(luminance, &lead, int32_t(count), 1, out);
+}
+
+// --- Local result ----------------------------------------------------------------------
+
+int32_t LocalCombine(int32_t E, int32_t M, int32_t compress, int32_t expand) {
+  const int64_t e = E, m = M;
+  const int64_t G = e - m + 16384;
+  const int64_t t = e < 16384 ? (32768 - m) * e * 2 / 32768 : 32768 + (-m) * (32768 - e) * 2 / 32768;
+  const int64_t F = (t * compress + (100 - compress) * e) / 100;
+  const int64_t u = F < 16384 ? F * G * 2 / 32768 : 32768 + (F - 32768) * (32768 - G) * 2 / 32768;
+  const int64_t B = LocalExpandWeight(expand);
+  const int64_t out = (u * B + (100 - B) * F) / 100;
+  return int32_t(std::clamp<int64_t>(out, -2147483647LL, 2147483647LL));
+}
+
+int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0) {
+  double g;
+  // A blurred value of 0 (or of 32768 on the bright side) counts as one step
+  // from it: the gamma stays finite.
+  if (aJ > E) g = aJ / std::max(M, 1) * a0 + 1.0;
+  else g = 1.0 / std::max(1.0, aJ / std::max(32768 - M, 1) * a0);
+  if (g == 1.0) return E;
+  const double e = std::max(0.0, double(E) / 32768.0);
+  return Clamp(int32_t(std::trunc(32768.0 * std::pow(e, 1.0 / g) + 0.5)), 0, 32768);
+}
+
+void LocalInputCurve(int32_t aK, bool sixteen, uint16_t* table) {
+  const int32_t top = sixteen ? 32768 : 255;
+  const double ex = 100.0 / double(std::max(aK, 1));
+  for (int32_t i = 0; i <= top; ++i)
+    table[i] = uint16_t(Clamp(int32_t(std::trunc(32768.0 * std::pow(double(i) / top, ex))), 0, 32768));
+}
+
+void LocalOutputCurve(int32_t aK, int32_t S, uint16_t* table) {
+  const double ex = double(aK) / 100.0;
+  for (int32_t j = 0; j <= 32768; ++j)
+    table[j] = uint16_t(Clamp(int32_t(std::trunc(S * std::pow(double(j) / 32768.0, ex))), 0, S));
+}
+
+// --- mix ----------------------------------------------------------------------------------
+
+int32_t MixMethod(int32_t method, int32_t r, int32_t t, int32_t e, int32_t M) {
+  const int64_t R = r, Tt = t, Ee = e, m = M;
+  switch (method) {
+    case 1: return int32_t(((m - R) + Tt) * R / m);
+    case 2: return int32_t(((m - R) * Tt + R * R) / m);
+    case 3: return int32_t(((m - Ee) * R + Tt * Ee) / m);
+    case 4: return int32_t(((m - Ee) * Tt + Ee * R) / m);
+    default: return t;
+  }
+}
+
+template <typename T>
+void MixRow(const MixParams& p, const T* luminance, const T* dynamic, const T* adaptive, const uint16_t* local,
+            const T* edges, T* out, int32_t width) {
+  const int32_t M = p.maximum;
+  for (int32_t x = 0; x < width; ++x) {
+    const int64_t r = luminance[x];
+    const int32_t e = p.edges && edges ? int32_t(edges[x]) : 0;
+    int64_t v = r;
+    if (p.mode == 0 || p.mode == 7) {
+      const int32_t results[3] = {dynamic ? int32_t(dynamic[x]) : int32_t(r), adaptive ? int32_t(adaptive[x]) : int32_t(r),
+                                  local ? int32_t(local[x]) : int32_t(r)};
+      int64_t sum = r;
+      for (int32_t k = 0; k < 3; ++k) {
+        if (p.share[k] <= 0) {
+          sum += r;
+          continue;
+        }
+        const int64_t a = k == 2 ? 3 * p.share[k] : p.share[k] * 3 / 2;
+        const int64_t t = ((100 - a) * r + a * results[k]) / 100;
+        sum += MixMethod(p.method[k], int32_t(r), int32_t(t), e, M);
+      }
+      v = sum / 4;
+    } else if (p.mode == 3 || p.mode == 4) {
+      const T* res = p.mode == 3 ? dynamic : adaptive;
+      const int64_t i = p.intensity[p.mode - 3];
+      if (i > 0 && res) v = ((100 - i / 2) * r + (i / 2) * res[x]) / 100;
+    } else if (p.mode == 5) {
+      const int64_t i = p.intensity[2];
+      if (local) v = ((100 - i) * r + i * local[x]) / 100;
+    }
+    out[x] = T(std::clamp<int64_t>(v, 0, M));
+  }
+}
+
+// --- tone tables --------------------------------------------------------------------------
+
+double BrightenFactor(int32_t b) {
+  if (b >= 1 && b <= 100) return (100.0 + 0.96 * b) / 100.0;
+  if (b >= 101 && b <= 200) return (196.0 + 0.59 * (b - 100)) / 100.0;
+  if (b >= 201) return (255.0 + 0.57 * (b - 200)) / 100.0;
+  if (b < 0) return ((b + 500) / 100.0) / 6.0 + 0.167;
+  return 1.0;
+}
+
+void BrightenCurve8(int32_t b, uint8_t* table) {
+  const double e = 1.0 / BrightenFactor(b);
+  for (int32_t i = 0; i < 256; ++i) table[i] = uint8_t(Clamp(int32_t(std::trunc(255.0 * std::pow(i / 255.0, e))), 0, 255));
+}
+
+void BrightenCurve16(int32_t b, uint16_t* table) {
+  const double e = 1.0 / BrightenFactor(b);
+  for (int32_t i = 0; i <= 32768; ++i)
+    table[i] = uint16_t(Clamp(int32_t(std::trunc(32767.0 * std::pow(i / 32768.0, e) + 0.5)), 0, 32768));
+}
+
+double ContrastExponent(int32_t x) { return x < 0 ? (2.0 * x + 200.0) / 300.0 + 0.33 : (2.0 * x + 100.0) / 100.0; }
+
+void ContrastCurve8(int32_t s, int32_t h, uint8_t* table) {
+  const double vS = ContrastExponent(s), vH = ContrastExponent(h), m = 128.0, q = 256.0 - m;
+  for (int32_t i = 0; i < 256; ++i) {
+    double y = i;
+    if (s != 0 && i < 128) y = m * std::pow(i / m, vS);
+    if (h != 0 && i > 128) y = q - q * std::pow(std::max(0.0, (q - (y - 128.0)) / q), vH) + m;
+    table[i] = uint8_t(Clamp(int32_t(std::trunc(y)), 0, 255));
+  }
+}
+
+void ContrastCurve16(int32_t s, int32_t h, uint16_t* table) {
+  const double vS = ContrastExponent(s), vH = ContrastExponent(h), m = 16384.0, q = 32767.0 - m;
+  for (int32_t i = 0; i < 32768; ++i) {
+    double y = i;
+    if (s != 0 && i < 16384) y = m * std::pow(i / m, vS) + 0.5;
+    if (h != 0 && i > 16384) y = q - (q * std::pow(std::max(0.0, (q - (y - 16384.0)) / q), vH) + 0.5) + m;
+    table[i] = uint16_t(Clamp(int32_t(std::trunc(y)), 0, 32768));
+  }
+  table[32768] = 32768;
+}
+
+int32_t Interpolate(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+  if (x0 == x1) return 0;
+  return int32_t(y0 + (int64_t(y1) - y0) * (int64_t(x) - x0) / (int64_t(x1) - x0));
+}
+
+void EqualizeTable(const uint32_t* histogram, bool sixteen, int64_t pixels, int32_t* tables) {
+  const int32_t bins = sixteen ? 32768 : 256, last = sixteen ? 32768 : 255, S = sixteen ? 32768 : 255;
+  if (pixels < 1) pixels = 1;
+  int64_t c = 0;
+  for (int32_t i = 0; i <= last; ++i) {
+    c += histogram[std::min(i, bins - 1)];
+    // The last entry counts the last bin twice: kept within the maximum.
+    tables[2 * i] = int32_t(std::min<int64_t>(c * S / pixels, S));
+  }
+}
+
+bool StretchPoints(const uint32_t* histogram, bool sixteen, int32_t s, int32_t* lo, int32_t* hi) {
+  const int32_t k = sixteen ? 128 : 1, top = sixteen ? 32640 : 255;
+  int64_t a = 0, t = 0;
+  for (int32_t i = 0; i < s * k; ++i) a += histogram[i];
+  for (int32_t i = top; i >= (255 - s) * k; --i) t += histogram[i];
+  if (a == 0 || t == 0) {
+    *lo = 0, *hi = sixteen ? 32768 : 255;
+    return false;
+  }
+  if (a > t) {
+    *hi = (255 - s) * k;
+    int64_t run = 0;
+    int32_t i = 0;
+    for (; i < s * k; ++i)
+      if ((run += histogram[i]) >= t) break;
+    *lo = i;
+  } else if (a < t) {
+    *lo = s * k;
+    int64_t run = 0;
+    int32_t i = top;
+    for (; i > 0; --i)
+      if ((run += histogram[i]) >= a) break;
+    *hi = i;
+  } else {
+    *lo = 0, *hi = top;
+  }
+  return true;
+}
+
+void StretchTable(bool sixteen, int32_t lo, int32_t hi, bool identity, int32_t* tables) {
+  const int32_t last = sixteen ? 32768 : 255, S = sixteen ? 32768 : 255;
+  tables[1] = 0;
+  for (int32_t i = 1; i <= last; ++i)
+    tables[2 * i + 1] = identity ? i : Clamp(Interpolate(i, lo, hi, 0, S), 0, S);
+  if (sixteen) tables[2 * 32768 + 1] = 32768;
+}
+
+// --- apply pass ---------------------------------------------------------------------------
+
+namespace {
+void Hsl8(int32_t r, int32_t g, int32_t b, int32_t& H, int32_t& S, int32_t& L) {
+  RgbToHslInt(&r, &g, &b);
+  H = r, S = g, L = b;
+}
+void Rgb8(int32_t H, int32_t S, int32_t L, int32_t& r, int32_t& g, int32_t& b) {
+  HslToRgbInt(&H, &S, &L);
+  r = H, g = S, b = L;
+}
+void Rebuild(int32_t v, int32_t R, int32_t G, int32_t B, int32_t out[3]) {
+  const int32_t cb = (500 * B - 331 * G - 169 * R) / 500;
+  const int32_t cr = (500 * R - 418 * G - 82 * B) / 500;
+  out[0] = v + cr * 1402 / 2000;
+  out[1] = v - (cr * 714 + cb * 346) / 2000;
+  out[2] = v + cb * 1771 / 2000;
+}
+}  // namespace
+
+void PrepareApply(ApplyParams& p) {
+  int32_t H = 0, S = 0;
+  Hsl8(p.colour1[0], p.colour1[1], p.colour1[2], H, S, p.lightness1);
+  Hsl8(p.colour2[0], p.colour2[1], p.colour2[2], H, S, p.lightness2);
+}
+
+void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask, int32_t out[3]) {
+  const int32_t last = p.sixteen ? 32768 : 255, k = p.sixteen ? 128 : 1;
+  v = Clamp(v, 0, last);
+  if (p.equalize > 0 && p.tables) v = ((100 - p.equalize) * v + p.equalize * p.tables[2 * v]) / 100;
+  if (p.stretch > 0 && p.tables) v = p.tables[2 * Clamp(v, 0, last) + 1];
+  if (p.curveOn && p.curve) {
+    const int32_t i = Clamp(v, 0, last);
+    v = p.sixteen ? int32_t(static_cast<const uint16_t*>(p.curve)[i]) : int32_t(static_cast<const uint8_t*>(p.curve)[i]);
+  }
+  const int32_t R = in[0], G = in[1], B = in[2];
+  int32_t X[3];
+  Rebuild(v, R, G, B, X);
+  if (p.polarize != 0) {
+    const int32_t q4 = p.polarize / 4;
+    const int32_t vp = int32_t(((3LL * X[0] - X[2] - X[1]) * q4 + int64_t(100 - q4) * v) / 100);
+    const int32_t r = X[0], g = X[1], b = X[2];
+    Rebuild(vp, r, g, b, X);
+  }
+  const int32_t* tol[2] = {&p.tolerance1, &p.tolerance2};
+  const int32_t* col[2] = {p.colour1, p.colour2};
+  const int32_t light[2] = {p.lightness1, p.lightness2};
+  for (int32_t m = 0; m < 2; ++m) {
+    const int32_t c = *tol[m];
+    if (c <= 0) continue;
+    int32_t H = 0, Sa = 0, L = 0;
+    Hsl8(Clamp(X[0] / k, 0, 255), Clamp(X[1] / k, 0, 255), Clamp(X[2] / k, 0, 255), H, Sa, L);
+    int32_t r1 = 0, g1 = 0, b1 = 0;
+    Rgb8(H, Sa, light[m], r1, g1, b1);
+    const int32_t d = std::max({std::abs(r1 - col[m][0]), std::abs(g1 - col[m][1]), std::abs(b1 - col[m][2])});
+    const int32_t wgt = Clamp(Interpolate(255 - d, 255 - c, 255, 0, 255), 0, 255);
+    for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((int64_t(wgt) * in[ch] + int64_t(255 - wgt) * X[ch]) / 255);
+  }
+  const int32_t Yo = Luminance(R, G, B) / k;
+  if (p.highlights > 0 && Yo > 255 - p.highlights) {
+    const int64_t a = p.highlights - 255 + Yo, b = 255 - Yo;
+    for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((b * X[ch] + a * in[ch]) / p.highlights);
+  }
+  if (p.shadows > 0 && Yo < p.shadows)
+    for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((int64_t(Yo) * X[ch] + int64_t(p.shadows - Yo) * in[ch]) / p.shadows);
+  if (p.saturation != 0) {
+    const int32_t satF = p.saturation > 0 ? 100 + 2 * p.saturation : 100 + p.saturation;
+    const int32_t mx = std::max({X[0], X[1], X[2]}), mn = std::min({X[0], X[1], X[2]});
+    int32_t g;
+    switch (p.method) {
+      case 2: g = X[0] + X[1] + X[2] - mx - mn; break;
+      case 3: g = int32_t(std::trunc(0.2126 * X[0] + 0.7152 * X[1] + 0.0722 * X[2])); break;
+      case 4: g = (X[0] + X[1] + X[2]) / 3; break;
+      case 6: g = X[0]; break;
+      case 7: g = X[1]; break;
+      case 8: g = X[2]; break;
+      case 9: g = (X[1] + X[2]) / 2; break;
+      case 10: g = (X[0] + X[2]) / 2; break;
+      case 11: g = (X[0] + X[1]) / 2; break;
+      default: g = (mx + mn) / 2; break;
+    }
+    for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((int64_t(X[ch]) * satF + int64_t(g) * (100 - satF)) / 100);
+  }
+  if (p.satMask > 0) {
+    const int32_t mx = std::max({R, G, B}) / k, mn = std::min({R, G, B}) / k;
+    int32_t s = 0;
+    if (mx != mn) {
+      int32_t sum = mn + mx;
+      if (sum > 255) sum = 512 - mn - mx;
+      s = sum > 0 ? (mx - mn) * 255 / sum : 0;
+      s = Clamp(s, 0, 255);
+    }
+    for (int32_t ch = 0; ch < 3; ++ch) {
+      const int64_t mixed = (int64_t(s) * in[ch] + int64_t(255 - s) * X[ch]) / 255;
+      X[ch] = int32_t((mixed * p.satMask + int64_t(50 - p.satMask) * X[ch]) * 2 / 100);
+    }
+  }
+  if (p.fade > 0)
+    for (int32_t ch = 0; ch < 3; ++ch) X[ch] = ((100 - p.fade) * X[ch] + p.fade * in[ch]) / 100;
+  if (mask < 255) {
+    const int32_t m = Clamp(mask, 0, 255);
+    for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((int64_t(m) * X[ch] + int64_t(255 - m) * in[ch]) / 255);
+  }
+  for (int32_t ch = 0; ch < 3; ++ch) out[ch] = Clamp(X[ch], 0, p.maximum);
+}
+
+int32_t DynamicTile(int32_t d) {
+  if (d <= 80) return 80;
+  if (d <= 160) return (80 - d) * 40 / 80 + 80;
+  return (160 - d) * 20 / 160 + 40;
+}
+
+// --- instantiations -----------------------------------------------------------------------
+
+#define TR_INSTANTIATE(T)                                                                                         \
+  template void RangeRow<T>(const RangeParams&, const T*, const T*, T*, int32_t, Scratch*);                       \
+  template void RangeColumnRow<T>(const RangeParams&, const T*, const T*, T*, int32_t, Scratch*);                 \
+  template void RunningRow<T>(const T*, int32_t, int32_t, T*, int32_t, Scratch*);                                 \
+  template void RunningColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, int32_t, T*, int32_t, int32_t,   \
+                                  Scratch*);                                                                      \
+  template void AdaptiveResult<T>(const AdaptiveParams&, const T*, const T*, size_t, T*);                         \
+  template int32_t AdaptiveRow<T>(const AdaptiveParams&, const T*, const T*, int32_t, T*);                        \
+  template void AdaptiveCarry<T>(const T*, const int32_t*, int32_t, int32_t, T*);                                 \
+  template void MixRow<T>(const MixParams&, const T*, const T*, const T*, const uint16_t*, const T*, T*, int32_t);
+TR_INSTANTIATE(uint8_t)
+TR_INSTANTIATE(uint16_t)
+#undef TR_INSTANTIATE
+
+}  // namespace tonarch

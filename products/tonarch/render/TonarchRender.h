@@ -1,0 +1,47 @@
+// Tonarch's render: the entry point that filters the render area (preview,
+// whole image or one band of the final pass) and the four threaded passes it
+// runs: the Adaptive envelope (range-limited or sliding), the mix of the three
+// contrast results and the final apply into the output image.
+#pragma once
+
+#include "framework/Framework.h"
+
+#include <cstdint>
+
+// Set (non-zero) by the start-up when the filter blends its result with the
+// host's selection itself; defined with the product's module state.
+extern int32_t gTonarchHostMask;
+// Texts of the render's labels by dynamic text number (93 "Show Blown
+// Highlights"); the dialog installs its language's table, null keeps the built-in text.
+extern const char* (*gTonarchDynamicText)(int32_t id);
+
+// Always 1. An abort ends it at the next progress report; results cut short are recomputed next time.
+int32_t TonarchRender(FilterContext* context);
+
+// The passes: 1 after the work, 0 without work when an array check fails.
+int32_t TonarchRunRangeMinMax(int32_t source, int32_t rowArray, int32_t result, int32_t edges, int32_t radius,
+                              int32_t range, int32_t vary, int32_t multi, int32_t done, int32_t total);
+int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result, int32_t window, int32_t range,
+                                int32_t multi, int32_t done, int32_t total);
+int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,
+                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total);
+int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
+                        int32_t hostMask, int32_t multi, int32_t done, int32_t total);
+
+// The workers: part p of N takes rows (or column strips) p, p + N, ...
+int32_t TonarchRangeMinMaxWorker(int32_t part);
+int32_t TonarchRunningMinMaxWorker(int32_t part);
+int32_t TonarchMixWorker(int32_t part);
+int32_t TonarchEffectWorker(int32_t part);
+
+// Rows 0..rows-1 of a per-row step on the passes' threads (row y on part
+// y mod N), part 0 reporting done + y of total; false when the user stopped it.
+typedef void (*TonarchRowFn)(int32_t y, void* context);
+bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
+
+// Milliseconds of the last render's stages: luminance, Dynamic, Adaptive,
+// Local, mix, and the tone tables with the apply pass (benchmarks).
+extern int32_t gTonarchStageMs[6];
+
+// The thread count of the last launch (tests and the benchmark).
+int32_t TonarchLastThreadCount();

@@ -1,0 +1,201 @@
+// Tonarch's render benchmark (scripts/bench tonarch; never a test): the full
+// 24 MP render in 8 and 16 bits with the default and a heavy setting on one
+// thread and on all, the 1000 x 700 preview re-rendered from its caches, and
+// the stages that have counterparts elsewhere (the Dynamic result, the sliding
+// extremes, the Local blur) on the same grey plane, for tr_compare.py.
+// Prints "render <name> <threads> <ms>" and "stage <name> <threads> <ms> <parameters>".
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/FilterContext.h"
+#include "framework/Framework.h"
+#include "framework/PixelAccess.h"
+#include "framework/Threads.h"
+#include "products/noirvane/render/Equalize.h"
+#include "products/tonarch/engine/TonarchEngine.h"
+#include "products/tonarch/render/TonarchRender.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+// The product's module state holds it; here the render runs alone.
+int32_t gTonarchHostMask = 0;
+
+namespace {
+
+constexpr int32_t kW = 6000, kH = 4000;
+
+double Now() {
+  LARGE_INTEGER c, f;
+  QueryPerformanceCounter(&c);
+  QueryPerformanceFrequency(&f);
+  return double(c.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+// The picture tr_compare.py rebuilds: R, G, B of pixel (x, y).
+int32_t Sample(int32_t x, int32_t y, int32_t c) {
+  return int32_t((uint32_t(x * 7 + y * 3 + c * 50) + ((uint32_t(x) * uint32_t(y)) >> 9) + uint32_t((x / 300 + y / 200) % 3) * 60) & 255u);
+}
+
+const std::pair<int32_t, int32_t> kDefaults[] = {
+    {0, 7},   {70, 25}, {71, 25}, {72, 25}, {18, 50}, {10, 80}, {12, 50}, {37, 50}, {30, 40}, {36, 1},
+    {19, 1},  {31, 50}, {34, 50}, {35, 50}, {29, 50}, {22, 40}, {20, 100}, {21, 100}, {24, 50}, {59, 10},
+    {47, 1},  {229, 1}, {129, 26}};
+
+void Set(int32_t ctl, int32_t v) { gContext.valueCache[ctl] = v; }
+
+void Heavy() {
+  Set(70, 50), Set(71, 50), Set(72, 50), Set(30, 100), Set(22, 120), Set(25, 30), Set(10, 200), Set(12, 70);
+  Set(40, 30), Set(44, 20), Set(41, 5), Set(42, 20), Set(59, 40), Set(54, 3), Set(76, 3);
+}
+
+void Image(int32_t w, int32_t h, bool sixteen) {
+  const int32_t bytes = sixteen ? 2 : 1;
+  AllocArray(kArrayFullSource, w, h, 3, bytes);
+  AllocArray(kArrayFullResult, w, h, 3, bytes);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = Sample(x, y, c);
+        SetArrayValueRaw(kArrayFullSource, x, y, c, sixteen ? v * 128 + (x + c) % 128 : v);
+      }
+}
+
+// A fresh run on a w x h picture standing for fullW x fullH at the zoom.
+void Prepare(bool sixteen, int32_t w, int32_t h, int32_t fullW, int32_t fullH, int32_t zoom, bool dialog, bool heavy,
+             int32_t threads) {
+  for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+  gContext = FilterContext{};
+  InitFrameworkGlobals();
+  gGlobals->result = 0;
+  Image(w, h, sixteen);
+  for (const auto& [c, v] : kDefaults) Set(c, v);
+  if (heavy) Heavy();
+  SetCpuCountOverride(threads);
+  Set(219, threads > 1 ? 0 : 1);
+  gContext.imageMode = sixteen ? 11 : 3;
+  gContext.hostImageWidth = fullW, gContext.hostImageHeight = fullH;
+  gContext.zoom = 1;
+  InstallPixelAccessors(sixteen);
+  SetPixelPlanes(gContext.imageMode, 3);
+  PrepareRenderPass(kArrayFullSource, kArrayFullResult);
+  gContext.planes = 3;
+  // A preview stands for the whole image at its zoom.
+  gContext.zoom = zoom;
+  gContext.dialogShown = dialog ? 1 : 0;
+}
+
+void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t rounds) {
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
+    const double t0 = Now();
+    TonarchRender(&gContext);
+    best = std::min(best, Now() - t0);
+  }
+  std::printf("render %s %d %.1f\n", name, threads, best);
+  std::printf("# stages of the last run (ms): luminance %d, Dynamic %d, Adaptive %d, Local %d, mix %d, apply %d\n",
+              gTonarchStageMs[0], gTonarchStageMs[1], gTonarchStageMs[2], gTonarchStageMs[3], gTonarchStageMs[4],
+              gTonarchStageMs[5]);
+  std::fflush(stdout);
+}
+
+// The preview: a 1000 x 700 area standing for the 24 MP image at zoom 6; the
+// first render fills the caches, the timed one follows a Mix change.
+void Preview(const char* name, bool heavy, int32_t threads, int32_t rounds) {
+  double best = 1e30, first = 0;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Prepare(false, 1000, 700, kW, kH, 6, true, heavy, threads);
+    double t0 = Now();
+    TonarchRender(&gContext);
+    first = Now() - t0;
+    Set(70, 35), Set(59, 30);
+    t0 = Now();
+    TonarchRender(&gContext);
+    best = std::min(best, Now() - t0);
+  }
+  std::printf("render %s-first %d %.1f\n", name, threads, first);
+  std::printf("render %s %d %.1f\n", name, threads, best);
+  std::fflush(stdout);
+}
+
+// The stages alone on the grey plane of the 24 MP picture.
+void Stages(int32_t threads, int32_t rounds) {
+  Prepare(false, kW, kH, kW, kH, 1, false, false, threads);
+  AllocArray(40, kW, kH, 1, 1);
+  auto* grey = static_cast<uint8_t*>(GetArrayPointer(40));
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      grey[size_t(y) * kW + x] = uint8_t(tonarch::Luminance(Sample(x, y, 0), Sample(x, y, 1), Sample(x, y, 2)));
+  const int32_t multi = threads > 1 ? 1 : 0;
+  // Dynamic with the defaults: Detail 80, Strength 50 (clip factor 9), Variation 0.
+  const int32_t clip = tonarch::Interpolate(50, 0, 100, 20, 2 * tonarch::DynamicTile(80));
+  const int32_t tile = std::min(kW, kH) * 10 / 80;
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    CopyArray(40, 10);
+    // As the render does it: the tile maps, then their rows on the passes' threads.
+    const double t0 = Now();
+    PrepareSharedEqualize(10, 1, 80, 255, clip, 251, 100, 0, 0);
+    int32_t rows = kH;
+    TonarchRunRows([](int32_t y, void* h) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(h)); }, &rows, kH, multi,
+                   0, kH);
+    ReleaseSharedEqualize();
+    best = std::min(best, Now() - t0);
+  }
+  std::printf("stage clahe %d %.1f %d %d %d\n", threads, best, kW / tile, kH / tile, clip);
+  // The sliding extremes with the defaults' window: 2 R, R = 40 x 4000 / 1000.
+  const int32_t window = 2 * std::max(2, 40 * std::min(kW, kH) / 1000);
+  AllocArray(1, kW, kH, 2, 1);
+  AllocArray(2, kW, kH, 2, 1);
+  best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    const double t0 = Now();
+    TonarchRunRunningMinMax(40, 2, 1, window, 100, multi, 0, kH * 2);
+    best = std::min(best, Now() - t0);
+  }
+  std::printf("stage minmax %d %.1f %d\n", threads, best, window);
+  // The Local blur with the defaults' radius: 40 x 4000 / 100 tenths.
+  const int32_t rL = 40 * std::min(kW, kH) / 100;
+  AllocArray(6, kW, kH, 1, 2);
+  best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    auto* p = static_cast<uint16_t*>(GetArrayPointer(6));
+    for (size_t i = 0; i < size_t(kW) * kH; ++i) p[i] = uint16_t(grey[i] * 128);
+    const double t0 = Now();
+    GaussianBlurArrayIIR(6, rL, multi, 1);
+    best = std::min(best, Now() - t0);
+  }
+  std::printf("stage blur %d %.1f %d\n", threads, best, rL);
+  std::fflush(stdout);
+  SetCpuCountOverride(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  InitFrameworkGlobals();
+  SetCpuCountOverride(0);
+  const int32_t all = std::min(16, GetCpuCount());
+  std::printf("processors %d\n", all);
+  for (const int32_t t : {1, all}) {
+    Full("24MP-8bit-default", false, false, t, rounds);
+    Full("24MP-8bit-heavy", false, true, t, rounds);
+  }
+  for (const int32_t t : {2, 4, 8})
+    if (t < all) Full("24MP-8bit-default", false, false, t, rounds);
+  for (const int32_t t : {1, all}) {
+    Preview("preview-default", false, t, rounds);
+    Preview("preview-heavy", true, t, rounds);
+  }
+  for (const int32_t t : {1, all}) Stages(t, rounds);
+  for (const int32_t t : {1, all}) {
+    Full("24MP-16bit-default", true, false, t, rounds);
+    Full("24MP-16bit-heavy", true, true, t, rounds);
+  }
+  return 0;
+}

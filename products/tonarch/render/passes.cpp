@@ -1,0 +1,402 @@
+// Tonarch's threaded passes: each launcher validates its arrays, fills the one
+// pass record, runs part 0 on the calling thread and parts 1..N-1 on threads
+// of their own (N = processors, at most 16; 1 with Multi-CPU Off), and waits.
+#include "products/tonarch/render/TonarchRender.h"
+
+#include "framework/Arrays.h"
+#include "framework/PixelAccess.h"
+#include "framework/Progress.h"
+#include "framework/Threads.h"
+#include "products/tonarch/dialog/Tonarch.h"
+#include "products/tonarch/engine/TonarchEngine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMaxParts = 16;
+// Columns per strip of the sliding pass's column walk.
+constexpr int32_t kStrip = 32;
+
+struct PassRecord {
+  int32_t source = -1, rowArray = -1, result = -1, edges = -1;
+  int32_t radius = 0, threshold = 0, vary = 0, window = 1, range = 100;
+  int32_t luminance = -1, output = -1, dynamic = -1, adaptive = -1, local = -1, edgesFlag = 0;
+  int32_t tables = -1, curve = -1, hostMask = 0;
+  uint32_t colour1 = 0, colour2 = 0;
+  TonarchRowFn rowFn = nullptr;
+  void* rowContext = nullptr;
+  int32_t rows = 0;
+  int32_t done = 0, total = 0;
+  int32_t parts = 1;
+  int32_t lastPercent = -1;
+  std::atomic<int32_t> abort{0};
+} gPass;
+
+int32_t sLastThreads = 1;
+
+bool ArrayUsable(int32_t slot) {
+  return slot >= 0 && slot < kArraySlotCount && GetArrayPointer(slot) && GetArrayDim(slot, 3) <= 2;
+}
+
+int32_t Values(int32_t ctl) { return gContext.valueCache[ctl]; }
+
+// Part 0's progress, whenever its percentage moves (each report polls the
+// window messages for a stop); an abort stops every part at its next row.
+bool Report(int32_t part, int32_t current) {
+  if (gPass.abort.load(std::memory_order_relaxed)) return false;
+  if (part != 0) return true;
+  const int32_t total = std::max(1, gPass.total);
+  const int32_t percent = int32_t(int64_t(gPass.done + current) * 100 / total);
+  if (percent == gPass.lastPercent) return true;
+  gPass.lastPercent = percent;
+  if (UpdateProgress(gPass.done + current, gPass.total)) {
+    gPass.abort.store(1);
+    gAbortWorkers.store(1);
+    return false;
+  }
+  return true;
+}
+
+DWORD WINAPI ThreadStart(void* parameter) {
+  auto* routine = reinterpret_cast<ThreadRoutine*>(parameter);
+  const int32_t part = int32_t(reinterpret_cast<intptr_t>(routine[1]));
+  routine[0](part);
+  return 0;
+}
+
+// Runs worker on N parts; with barrier, the parts meet between their two passes.
+void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
+  gPass.abort.store(0);
+  gPass.lastPercent = -1;
+  gAbortWorkers.store(0);
+  int32_t n = 1;
+  if (multi) n = std::min(GetCpuCount(), kMaxParts);
+  if (n < 2) {
+    gPass.parts = 1;
+    sLastThreads = 1;
+    worker(0);
+  } else {
+    gPass.parts = n;
+    const bool counters = barrier && AllocBarrierCounters(n);
+    HANDLE handles[kMaxParts] = {};
+    ThreadRoutine starts[kMaxParts][2] = {};
+    int32_t started = 0;
+    for (int32_t p = 1; p < n; ++p) {
+      starts[p][0] = worker;
+      starts[p][1] = reinterpret_cast<ThreadRoutine>(intptr_t(p));
+      handles[started] = CreateThread(nullptr, 0, ThreadStart, starts[p], 0, nullptr);
+      if (!handles[started]) break;
+      ++started;
+    }
+    if (started == n - 1) {
+      worker(0);
+      WaitForMultipleObjects(DWORD(started), handles, TRUE, INFINITE);
+    } else {
+      // A thread could not start: the parts that run stop, the whole pass runs here alone.
+      gPass.abort.store(1);
+      gAbortWorkers.store(1);
+      if (started) WaitForMultipleObjects(DWORD(started), handles, TRUE, INFINITE);
+      if (counters) FreeBarrierCounters();
+      for (int32_t i = 0; i < started; ++i) CloseHandle(handles[i]);
+      gPass.abort.store(0);
+      gAbortWorkers.store(0);
+      gPass.parts = 1;
+      sLastThreads = 1;
+      worker(0);
+      if (gPass.abort.load()) RequestAbort();
+      return;
+    }
+    if (counters) FreeBarrierCounters();
+    for (int32_t i = 0; i < started; ++i) CloseHandle(handles[i]);
+    sLastThreads = n;
+  }
+  if (gPass.abort.load()) RequestAbort();
+  gAbortWorkers.store(0);
+}
+
+template <typename T>
+T* Plane(int32_t slot) {
+  return slot >= 0 ? static_cast<T*>(GetArrayPointer(slot)) : nullptr;
+}
+
+// --- range-limited envelope ---------------------------------------------------------
+
+template <typename T>
+int32_t RangeParts(int32_t part) {
+  const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1), n = gPass.parts;
+  tonarch::RangeParams p;
+  p.width = w, p.height = h;
+  p.radius = gPass.radius / std::max(1, gContext.zoom);
+  p.threshold = gPass.threshold;
+  p.vary = gPass.vary != 0 && ArrayUsable(gPass.edges) && GetArrayDim(gPass.edges, 3) == int32_t(sizeof(T));
+  const T* src = Plane<T>(gPass.source);
+  const T* edges = p.vary ? Plane<T>(gPass.edges) : nullptr;
+  T* rows = Plane<T>(gPass.rowArray);
+  T* out = Plane<T>(gPass.result);
+  tonarch::Scratch scratch;
+  for (int32_t y = part; y < h; y += n) {
+    if (!Report(part, y)) return 0;
+    tonarch::RangeRow(p, src, edges, rows, y, &scratch);
+  }
+  if (part == 0) gPass.done += h;
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  // The column pass, row by row of its result (each output depends on its column alone).
+  for (int32_t y = part; y < h; y += n) {
+    if (!Report(part, int32_t(int64_t(y) * w / std::max(1, h)))) return 0;
+    tonarch::RangeColumnRow(p, rows, edges, out, y, &scratch);
+  }
+  return 1;
+}
+
+// --- sliding-window envelope ---------------------------------------------------------
+
+template <typename T>
+int32_t RunningParts(int32_t part) {
+  const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1), n = gPass.parts;
+  const T* src = Plane<T>(gPass.source);
+  T* rows = Plane<T>(gPass.rowArray);
+  T* out = Plane<T>(gPass.result);
+  tonarch::Scratch scratch;
+  for (int32_t y = part; y < h; y += n) {
+    if (!Report(part, y)) return 0;
+    tonarch::RunningRow(src, w, gPass.window, rows, y, &scratch);
+  }
+  if (part == 0) gPass.done += h;
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  const int32_t strips = (w + kStrip - 1) / kStrip;
+  for (int32_t s = part; s < strips; s += n) {
+    if (!Report(part, s * kStrip)) return 0;
+    tonarch::RunningColumns(rows, src, w, h, gPass.window, gPass.range, out, s * kStrip, std::min(w, (s + 1) * kStrip),
+                            &scratch);
+  }
+  return 1;
+}
+
+// --- mix ------------------------------------------------------------------------------
+
+template <typename T>
+int32_t MixParts(int32_t part) {
+  const FilterContext& c = gContext;
+  const int32_t w = GetArrayDim(gPass.luminance, 0), h = GetArrayDim(gPass.luminance, 1), n = gPass.parts;
+  tonarch::MixParams p;
+  p.mode = Values(kTrMode);
+  p.share[0] = Values(kTrMixDynamic), p.share[1] = Values(kTrMixAdaptive), p.share[2] = Values(kTrMixLocal);
+  p.method[0] = Values(kTrMixDynamicMethod), p.method[1] = Values(kTrMixAdaptiveMethod), p.method[2] = Values(kTrMixLocalMethod);
+  p.intensity[0] = Values(kTrDynIntensity), p.intensity[1] = Values(kTrAdaIntensity), p.intensity[2] = Values(kTrLocIntensity);
+  p.maximum = sizeof(T) == 2 ? 32768 : 255;
+  p.edges = gPass.edgesFlag != 0 && ArrayUsable(gPass.edges);
+  (void)c;
+  auto same = [&](int32_t slot, int32_t bytes) {
+    return ArrayUsable(slot) && GetArrayDim(slot, 0) == w && GetArrayDim(slot, 1) == h && GetArrayDim(slot, 3) == bytes;
+  };
+  const T* L = Plane<T>(gPass.luminance);
+  const T* D = same(gPass.dynamic, int32_t(sizeof(T))) ? Plane<T>(gPass.dynamic) : nullptr;
+  const T* A = same(gPass.adaptive, int32_t(sizeof(T))) ? Plane<T>(gPass.adaptive) : nullptr;
+  const uint16_t* Lc = same(gPass.local, 2) ? Plane<uint16_t>(gPass.local) : nullptr;
+  const T* E = p.edges && same(gPass.edges, int32_t(sizeof(T))) ? Plane<T>(gPass.edges) : nullptr;
+  T* O = Plane<T>(gPass.output);
+  for (int32_t y = part; y < h; y += n) {
+    if (!Report(part, y)) return 0;
+    const size_t off = size_t(y) * size_t(w);
+    tonarch::MixRow(p, L + off, D ? D + off : nullptr, A ? A + off : nullptr, Lc ? Lc + off : nullptr,
+                    E ? E + off : nullptr, O + off, w);
+  }
+  return 1;
+}
+
+// --- apply ------------------------------------------------------------------------------
+
+tonarch::ApplyParams sApply;
+
+int32_t EffectParts(int32_t part) {
+  const FilterContext& c = gContext;
+  const int32_t x0 = c.renderLeft, x1 = c.renderRight, y0 = c.renderTop, y1 = c.renderBottom;
+  const int32_t w = x1 - x0, h = y1 - y0, n = gPass.parts;
+  const int32_t zoom = std::max(1, c.zoom);
+  const bool sixteen = GetArrayDim(gPass.luminance, 3) == 2;
+  const void* Y = GetArrayPointer(gPass.luminance);
+  const int32_t yw = GetArrayDim(gPass.luminance, 0), yh = GetArrayDim(gPass.luminance, 1);
+  PixelGetFn get = c.accessors.getInput;
+  PixelSetFn set = c.accessors.setOutput;
+  if (!get || !set || !Y) return 0;
+  const int32_t split = Values(kTrSplitView), multiple = Values(kTrMultiple);
+  const bool dialog = c.dialogShown != 0;
+  const bool multi = dialog && multiple != 0 && split >= 2 && split <= 5;
+  int32_t ox = int32_t(c.product.reals[kTrFocusX] / zoom), oy = int32_t(c.product.reals[kTrFocusY] / zoom);
+  if (multiple) ox = oy = 0;
+  int32_t ex0 = x0, ex1 = x1, ey0 = y0, ey1 = y1;
+  if (dialog) {
+    if (split == 2) ex0 = ox + w / 2 + x0;
+    if (split == 3) ex1 = ox + w / 2 + x0;
+    if (split == 4) ey0 = oy + h / 2 + y0;
+    if (split == 5) ey1 = oy + h / 2 + y0;
+  }
+  const int32_t planes = std::max(1, c.planes);
+  for (int32_t y = y0 + part; y < y1; y += n) {
+    if (!Report(part, y - y0)) return 0;
+    for (int32_t x = x0; x < x1; ++x) {
+      int32_t sx = x, sy = y;
+      if (multi) {
+        if (split >= 4) sy = int32_t((c.product.reals[kTrFocusY] - y0) / (2.0 * zoom)) + y0 + (y - y0) % std::max(1, h / 2);
+        else sx = int32_t((c.product.reals[kTrFocusX] - x0) / (2.0 * zoom)) + x0 + (x - x0) % std::max(1, w / 2);
+        sx = std::clamp(sx, x0, x1 - 1);
+        sy = std::clamp(sy, y0, y1 - 1);
+      }
+      const bool inside = x >= ex0 && x < ex1 && y >= ey0 && y < ey1;
+      if (!inside) {
+        if (multi)
+          for (int32_t ch = 0; ch < std::min(planes, 3); ++ch) set(x, y, ch, get(sx, sy, ch));
+        continue;
+      }
+      int32_t in[3];
+      for (int32_t ch = 0; ch < 3; ++ch) in[ch] = get(sx, sy, planes >= 3 ? ch : 0);
+      const int32_t lx = std::clamp(sx - x0, 0, yw - 1), ly = std::clamp(sy - y0, 0, yh - 1);
+      const size_t at = size_t(ly) * size_t(yw) + size_t(lx);
+      const int32_t v = sixteen ? int32_t(static_cast<const uint16_t*>(Y)[at]) : int32_t(static_cast<const uint8_t*>(Y)[at]);
+      const int32_t mask = gPass.hostMask ? GetMaskPixel(x, y) : 255;
+      int32_t out[3];
+      tonarch::ApplyPixel(sApply, v, in, mask, out);
+      if (planes >= 3)
+        for (int32_t ch = 0; ch < 3; ++ch) set(x, y, ch, out[ch]);
+      else
+        set(x, y, 0, out[1]);
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+const char* (*gTonarchDynamicText)(int32_t id) = nullptr;
+
+int32_t TonarchLastThreadCount() { return sLastThreads; }
+
+int32_t TonarchRangeMinMaxWorker(int32_t part) {
+  return GetArrayDim(gPass.source, 3) == 2 ? RangeParts<uint16_t>(part) : RangeParts<uint8_t>(part);
+}
+int32_t TonarchRunningMinMaxWorker(int32_t part) {
+  return GetArrayDim(gPass.source, 3) == 2 ? RunningParts<uint16_t>(part) : RunningParts<uint8_t>(part);
+}
+int32_t TonarchMixWorker(int32_t part) {
+  return GetArrayDim(gPass.luminance, 3) == 2 ? MixParts<uint16_t>(part) : MixParts<uint8_t>(part);
+}
+int32_t TonarchEffectWorker(int32_t part) { return EffectParts(part); }
+
+namespace {
+int32_t RowsWorker(int32_t part) {
+  for (int32_t y = part; y < gPass.rows; y += gPass.parts) {
+    if (!Report(part, y)) return 0;
+    gPass.rowFn(y, gPass.rowContext);
+  }
+  return 1;
+}
+}  // namespace
+
+bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {
+  if (!fn || rows < 1) return true;
+  gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = rows;
+  gPass.done = done, gPass.total = total;
+  Launch(RowsWorker, multi, false);
+  return !gPass.abort.load();
+}
+
+namespace {
+// The envelope arrays: a one-plane source and two two-plane arrays of its size and element.
+bool EnvelopeArrays(int32_t source, int32_t rowArray, int32_t result) {
+  if (!ArrayUsable(source) || !ArrayUsable(rowArray) || !ArrayUsable(result)) return false;
+  for (const int32_t a : {rowArray, result})
+    if (GetArrayDim(a, 0) != GetArrayDim(source, 0) || GetArrayDim(a, 1) != GetArrayDim(source, 1) ||
+        GetArrayDim(a, 2) < 2 || GetArrayDim(a, 3) != GetArrayDim(source, 3))
+      return false;
+  return true;
+}
+}  // namespace
+
+int32_t TonarchRunRangeMinMax(int32_t source, int32_t rowArray, int32_t result, int32_t edges, int32_t radius,
+                              int32_t range, int32_t vary, int32_t multi, int32_t done, int32_t total) {
+  if (!EnvelopeArrays(source, rowArray, result)) return 0;
+  const int32_t k = GetArrayDim(source, 3) == 2 ? 128 : 1;
+  gPass.source = source, gPass.rowArray = rowArray, gPass.result = result, gPass.edges = edges;
+  gPass.radius = radius, gPass.threshold = range * k, gPass.vary = vary;
+  gPass.done = done, gPass.total = total;
+  Launch(TonarchRangeMinMaxWorker, multi, true);
+  return 1;
+}
+
+int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result, int32_t window, int32_t range,
+                                int32_t multi, int32_t done, int32_t total) {
+  if (!EnvelopeArrays(source, rowArray, result)) return 0;
+  gPass.source = source, gPass.rowArray = rowArray, gPass.result = result;
+  gPass.window = std::max(1, window), gPass.range = std::clamp(range, 1, 100);
+  gPass.done = done, gPass.total = total;
+  Launch(TonarchRunningMinMaxWorker, multi, true);
+  return 1;
+}
+
+int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,
+                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total) {
+  if (!ArrayUsable(luminance) || !ArrayUsable(output)) return 0;
+  const int32_t mode = Values(kTrMode);
+  if (mode == 0 || mode == 7) {
+    if ((Values(kTrMixDynamic) > 0 && !ArrayUsable(dynamic)) || (Values(kTrMixAdaptive) > 0 && !ArrayUsable(adaptive)) ||
+        (Values(kTrMixLocal) > 0 && !ArrayUsable(local)))
+      return 0;
+  } else if ((mode == 3 && !ArrayUsable(dynamic)) || (mode == 4 && !ArrayUsable(adaptive)) ||
+             (mode == 5 && !ArrayUsable(local))) {
+    return 0;
+  }
+  if (edgesFlag && !ArrayUsable(edges)) return 0;
+  if (GetArrayDim(output, 0) != GetArrayDim(luminance, 0) || GetArrayDim(output, 1) != GetArrayDim(luminance, 1) ||
+      GetArrayDim(output, 3) != GetArrayDim(luminance, 3))
+    return 0;
+  gPass.luminance = luminance, gPass.output = output, gPass.dynamic = dynamic, gPass.adaptive = adaptive;
+  gPass.local = local, gPass.edges = edges, gPass.edgesFlag = edgesFlag;
+  gPass.done = done, gPass.total = total;
+  Launch(TonarchMixWorker, multi, false);
+  return 1;
+}
+
+int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
+                        int32_t hostMask, int32_t multi, int32_t done, int32_t total) {
+  if (!ArrayUsable(luminance)) return 0;
+  const FilterContext& c = gContext;
+  const bool sixteen = GetArrayDim(luminance, 3) == 2;
+  const int32_t entries = sixteen ? 32769 : 256;
+  tonarch::ApplyParams& p = sApply;
+  p = tonarch::ApplyParams{};
+  p.sixteen = sixteen;
+  p.maximum = sixteen ? (c.hostSignature == 'PSP9' ? 32767 : 32768) : 255;
+  p.equalize = Values(kTrEqualize), p.stretch = Values(kTrStretch);
+  // The tables are read only when they hold every entry of the depth.
+  if (tables >= 0 && GetArrayPointer(tables) && GetArrayDim(tables, 0) >= entries && GetArrayDim(tables, 2) == 2 &&
+      GetArrayDim(tables, 3) == 4)
+    p.tables = static_cast<const int32_t*>(GetArrayPointer(tables));
+  else
+    p.equalize = p.stretch = 0;
+  p.curveOn = Values(kTrSContrast) != 0 || Values(kTrHContrast) != 0;
+  if (p.curveOn && curve >= 0 && GetArrayPointer(curve) && GetArrayDim(curve, 0) >= entries &&
+      GetArrayDim(curve, 3) == (sixteen ? 2 : 1))
+    p.curve = GetArrayPointer(curve);
+  else
+    p.curveOn = false;
+  p.polarize = Values(kTrPolarize);
+  p.tolerance1 = Values(kTrMaskColour1Tolerance), p.tolerance2 = Values(kTrMaskColour2Tolerance);
+  const uint32_t colours[2] = {colour1, colour2};
+  for (int32_t i = 0; i < 3; ++i) {
+    p.colour1[i] = int32_t((colours[0] >> (8 * i)) & 0xFF);
+    p.colour2[i] = int32_t((colours[1] >> (8 * i)) & 0xFF);
+  }
+  tonarch::PrepareApply(p);
+  p.highlights = Values(kTrMaskHighlights), p.shadows = Values(kTrMaskShadows);
+  p.saturation = Values(kTrSaturation), p.method = Values(kTrSatMethod), p.satMask = Values(kTrSatMask), p.fade = Values(kTrFade);
+  gPass.luminance = luminance, gPass.tables = tables, gPass.curve = curve;
+  gPass.colour1 = colour1, gPass.colour2 = colour2, gPass.hostMask = hostMask;
+  gPass.done = done, gPass.total = total;
+  Launch(TonarchEffectWorker, multi, false);
+  return 1;
+}

@@ -1,0 +1,512 @@
+// Tonarch's render: luminance with the Brighten curve, the Dynamic, Adaptive
+// and Local results (cached while the dialog is open), their mix, the global
+// tone tables and the apply pass; then blown highlights, the split line, the
+// time label and the histogram sheet.
+#include "products/tonarch/render/TonarchRender.h"
+
+#include "framework/Arrays.h"
+#include "framework/Blurs.h"
+#include "framework/Controls.h"
+#include "framework/Events.h"
+#include "framework/PixelAccess.h"
+#include "framework/Preview.h"
+#include "framework/Progress.h"
+#include "framework/Threads.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/noirvane/render/Equalize.h"
+#include "products/tonarch/dialog/Tonarch.h"
+#include "products/tonarch/engine/TonarchEngine.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Numbered arrays of the render.
+enum : int32_t {
+  kMixed = 0, kEnvelope = 1, kHistogram = 1, kEnvelopeRows = 2, kToneTables = 2, kAdaptiveEdges = 3,
+  kLocal = 6, kLuminance = 7, kCacheKeys = 9, kDynamic = 10, kCurveScratch = 11, kMixEdges = 12,
+  kLocalBrighten = 14, kContrastCurve = 17, kAdaptive = 20,
+};
+constexpr int32_t kKeyRows = 15;
+// A key that no control value takes: the result is being recomputed.
+constexpr int32_t kKeyPending = INT32_MIN;
+
+int32_t V(int32_t ctl) { return gContext.valueCache[ctl]; }
+}  // namespace
+
+int32_t gTonarchStageMs[6];
+
+namespace {
+
+struct Frame {
+  int32_t x0, x1, y0, y1, w, h, zoom, fullW, fullH;
+  bool sixteen;
+  int32_t S, k, bytes, multi;
+  int32_t done = 0, total = 1;
+};
+
+// The keys of one result: zoom, the render area and its controls.
+std::vector<int32_t> KeysOf(int32_t column, const Frame& f) {
+  std::vector<int32_t> keys = {f.zoom, f.x0, f.x1, f.y0, f.y1};
+  static const int32_t kControls[3][10] = {
+      {kTrDynDetail, kTrDynStrength, kTrDynVariation, kTrDynHighlights, kTrDynShadows, kTrBrighten, -1},
+      {kTrAdaRadius, kTrAdaRadiusVaries, kTrAdaSpeedup, kTrAdaRange, kTrAdaBoost, kTrAdaBoostOn, kTrAdaSoften, kTrAdaHighlights, kTrAdaShadows, kTrBrighten},
+      {kTrLocRadius, kTrLocCompress, kTrLocExpand, kTrLocSoftLight, kTrLocShadows, kTrBrighten, -1}};
+  for (const int32_t c : kControls[column]) {
+    if (c < 0) break;
+    keys.push_back(V(c));
+  }
+  return keys;
+}
+
+bool KeysArray() {
+  if (GetArrayPointer(kCacheKeys) && GetArrayDim(kCacheKeys, 0) >= 3 && GetArrayDim(kCacheKeys, 1) >= kKeyRows &&
+      GetArrayDim(kCacheKeys, 3) == 4)
+    return true;
+  if (!AllocArray(kCacheKeys, 3, kKeyRows, 1, 4)) return false;
+  for (int32_t y = 0; y < kKeyRows; ++y)
+    for (int32_t x = 0; x < 3; ++x) SetArrayValue(kCacheKeys, x, y, 0, kKeyPending);
+  return true;
+}
+
+bool Valid(int32_t column, int32_t array, int32_t bytes, const Frame& f) {
+  if (!GetArrayPointer(array) || GetArrayDim(array, 0) != f.w || GetArrayDim(array, 1) != f.h ||
+      GetArrayDim(array, 3) != bytes || !KeysArray())
+    return false;
+  const std::vector<int32_t> keys = KeysOf(column, f);
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (GetArrayValue(kCacheKeys, column, int32_t(i), 0) != keys[i]) return false;
+  return true;
+}
+
+void MarkPending(int32_t column) {
+  if (GetArrayPointer(kCacheKeys)) SetArrayValue(kCacheKeys, column, 0, 0, kKeyPending);
+}
+
+// Written only once the result is complete, so an abort leaves it invalid.
+void WriteKeys(int32_t column, const Frame& f) {
+  if (!KeysArray()) return;
+  const std::vector<int32_t> keys = KeysOf(column, f);
+  for (size_t i = 0; i < keys.size(); ++i) SetArrayValue(kCacheKeys, column, int32_t(i), 0, keys[i]);
+}
+
+// Progress of one row; true when the user stopped the render.
+bool Aborted(Frame& f, int32_t row) { return UpdateProgress(f.done + row, f.total) != 0; }
+
+// fn(y) for rows 0..h-1 on the passes' threads; false when the user stopped it.
+template <typename F>
+bool Rows(Frame& f, F fn) {
+  const bool ok = TonarchRunRows([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, f.h, f.multi, f.done, f.total);
+  if (ok) f.done += f.h;
+  return ok;
+}
+
+template <typename T>
+T* Data(int32_t slot) {
+  return static_cast<T*>(GetArrayPointer(slot));
+}
+
+// Step 5 and 6: the luminance of the input, through the Brighten curve.
+bool Luminance(Frame& f) {
+  const int32_t b = V(kTrBrighten);
+  std::vector<uint16_t> curve;
+  if (b != 0) {
+    curve.resize(f.sixteen ? 32769 : 256);
+    if (f.sixteen) tonarch::BrightenCurve16(b, curve.data());
+    else {
+      std::vector<uint8_t> c8(256);
+      tonarch::BrightenCurve8(b, c8.data());
+      std::copy(c8.begin(), c8.end(), curve.begin());
+    }
+  }
+  if (!AllocArray(kLuminance, f.w, f.h, 1, f.bytes)) return true;
+  PixelGetFn get = gContext.accessors.getInput;
+  const int32_t planes = std::max(1, gContext.planes), top = f.sixteen ? 32768 : 255;
+  void* plane = GetArrayPointer(kLuminance);
+  return Rows(f, [&](int32_t y) {
+    const int32_t Y = y + f.y0;
+    for (int32_t x = 0; x < f.w; ++x) {
+      const int32_t X = x + f.x0;
+      int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
+      v = std::clamp(v, 0, top);
+      if (b != 0) v = curve[size_t(v)];
+      if (f.sixteen) static_cast<uint16_t*>(plane)[size_t(y) * f.w + x] = uint16_t(v);
+      else static_cast<uint8_t*>(plane)[size_t(y) * f.w + x] = uint8_t(v);
+    }
+  });
+}
+
+// Step 7: the Dynamic result through the tiled equalisation: the tile maps on
+// this thread, then their interpolation row by row on the passes' threads (the
+// same result as EqualizeImageGrey on the array). False on abort.
+bool Dynamic(Frame& f) {
+  const int32_t d = V(kTrDynDetail), s = V(kTrDynStrength);
+  const int32_t t = tonarch::DynamicTile(d);
+  const int32_t clip = tonarch::Interpolate(s, 0, 100, 20, 2 * t);
+  if (!CopyArray(kLuminance, kDynamic)) return true;
+  const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
+  const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
+  if (!PrepareSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma)) {
+    EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
+    return true;
+  }
+  const int32_t h = f.h;
+  const bool ok = TonarchRunRows([](int32_t y, void* rows) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(rows)); },
+                                 const_cast<int32_t*>(&h), f.h, f.multi, f.done, f.total);
+  ReleaseSharedEqualize();
+  return ok;
+}
+
+// Step 8: the Adaptive result. False on abort.
+bool Adaptive(Frame& f, int32_t& rangeMs) {
+  const int32_t T = V(kTrAdaRange) * 128 / 100;
+  const int32_t soften = V(kTrAdaSoften) * 170 / 100 + 10;
+  tonarch::AdaptiveParams ap;
+  ap.hiK = V(kTrAdaHighlights) * 128 / 100 + 128;
+  ap.shK = V(kTrAdaShadows) * 128 / 100 + 128;
+  ap.boost = V(kTrAdaBoost);
+  ap.boostCheck = V(kTrAdaBoostOn) != 0;
+  ap.sixteen = f.sixteen;
+  const int32_t R = std::max(2, V(kTrAdaRadius) * std::min(f.fullW, f.fullH) / 1000);
+  int32_t blurR = (10 * R / 4) / f.zoom;
+  if (soften < 100) blurR = blurR * soften / 100;
+  else if (soften > 100) blurR = int32_t(blurR / ((200 - soften) / 100.0));
+  const bool vary = V(kTrAdaRadiusVaries) != 0, speedup = V(kTrAdaSpeedup) != 0;
+  if (vary && !speedup && AllocArray(kAdaptiveEdges, f.w, f.h, 1, f.bytes)) {
+    SobelEdgeThreads(kLuminance, kAdaptiveEdges, 0, 0, 0, 0, 0, f.multi);
+    GaussianBlurArray(kAdaptiveEdges, 60 / f.zoom, 1, f.multi);
+  }
+  if (!AllocArray(kEnvelope, f.w, f.h, 2, f.bytes) || !AllocArray(kEnvelopeRows, f.w, f.h, 2, f.bytes)) return true;
+  if (!speedup) {
+    const int32_t start = GetElapsedMs();
+    TonarchRunRangeMinMax(kLuminance, kEnvelopeRows, kEnvelope, kAdaptiveEdges, R, T, vary ? 1 : 0, f.multi, f.done,
+                          f.total);
+    rangeMs = GetElapsedMs() - start;
+  } else {
+    TonarchRunRunningMinMax(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), f.multi, f.done,
+                            f.total);
+  }
+  f.done += f.h + f.w;
+  if (Aborted(f, 0)) return false;
+  FreeArray(kEnvelopeRows);
+  FreeArray(kAdaptiveEdges);
+  GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
+  f.done += f.h;
+  if (Aborted(f, 0)) return false;
+  if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;
+  std::vector<int32_t> leading(static_cast<size_t>(f.h));
+  const bool ok = Rows(f, [&](int32_t y) {
+    const size_t o = size_t(y) * size_t(f.w);
+    if (f.sixteen)
+      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint16_t>(kLuminance) + o, Data<uint16_t>(kEnvelope) + 2 * o,
+                                                f.w, Data<uint16_t>(kAdaptive) + o);
+    else
+      leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
+                                                f.w, Data<uint8_t>(kAdaptive) + o);
+  });
+  if (!ok) return false;
+  if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
+  else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
+  FreeArray(kEnvelope);
+  return true;
+}
+
+// Step 9: the Local result, on 0..32768 until its output curve. False on abort.
+bool Local(Frame& f) {
+  const int32_t SL = V(kTrLocSoftLight), aK = 100 - 4 * SL / 5;
+  const double aJ = SL * 16384.0 / 100.0;
+  const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
+  const int32_t shadows = V(kTrLocShadows);
+  const int32_t aE = I > 0 ? shadows * 100 / I : 0;
+  const double a0 = (aE * SL / 250.0) / 100.0;
+  const int32_t rL = (V(kTrLocRadius) * std::min(f.fullW, f.fullH) / 100) / f.zoom;
+  const int32_t b = V(kTrBrighten);
+  std::vector<uint16_t> brighten;
+  if (b != 0) {
+    brighten.resize(32769);
+    tonarch::BrightenCurve16(b, brighten.data());
+  }
+  if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
+  std::vector<uint16_t> input(f.sixteen ? 32769 : 256);
+  tonarch::LocalInputCurve(aK, f.sixteen, input.data());
+  uint16_t* E = Data<uint16_t>(kLocal);
+  uint16_t* M = Data<uint16_t>(kEnvelope);
+  PixelGetFn get = gContext.accessors.getInput;
+  const int32_t planes = std::max(1, gContext.planes), top = f.sixteen ? 32768 : 255;
+  if (!Rows(f, [&](int32_t y) {
+        const int32_t Y = y + f.y0;
+        for (int32_t x = 0; x < f.w; ++x) {
+          const int32_t X = x + f.x0;
+          int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
+          v = input[size_t(std::clamp(v, 0, top))];
+          if (b != 0) v = brighten[size_t(v)];
+          E[size_t(y) * f.w + x] = M[size_t(y) * f.w + x] = uint16_t(v);
+        }
+      }))
+    return false;
+  GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
+  const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
+  if (!Rows(f, [&](int32_t y) {
+        for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) {
+          const int32_t v = std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768);
+          E[i] = uint16_t(v);
+          if (shadows > 0) M[i] = uint16_t(v);
+        }
+      }))
+    return false;
+  if (shadows > 0) {
+    GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
+    if (!Rows(f, [&](int32_t y) {
+          for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i)
+            E[i] = uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0));
+        }))
+      return false;
+  }
+  FreeArray(kEnvelope);
+  std::vector<uint16_t> output(32769);
+  tonarch::LocalOutputCurve(aK, f.S, output.data());
+  return Rows(f, [&](int32_t y) {
+    for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) E[i] = output[std::min<size_t>(E[i], 32768)];
+  });
+}
+
+// Step 12: the Equalize and Stretch tables of the mixed luminance.
+void ToneTables(const Frame& f) {
+  const int32_t bins = f.sixteen ? 32768 : 256, entries = f.sixteen ? 32769 : 256;
+  std::vector<uint32_t> hist(size_t(bins), 0);
+  const size_t n = size_t(f.w) * size_t(f.h);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t v = f.sixteen ? int32_t(Data<uint16_t>(kMixed)[i]) : int32_t(Data<uint8_t>(kMixed)[i]);
+    if (v < bins) ++hist[size_t(v)];
+  }
+  if (!AllocArray(kToneTables, entries, 1, 2, 4)) return;
+  int32_t* tables = Data<int32_t>(kToneTables);
+  std::memset(tables, 0, size_t(entries) * 2 * sizeof(int32_t));
+  if (V(kTrEqualize) > 0) tonarch::EqualizeTable(hist.data(), f.sixteen, int64_t(n), tables);
+  const int32_t s = V(kTrStretch);
+  if (s > 0) {
+    int32_t lo = 0, hi = f.S;
+    bool identity = false;
+    const ParameterBlock* pb = gParams;
+    if (!gContext.dialogShown && pb && pb->queryForParameters) {
+      lo = gContext.product.integers[kTrStretchLow], hi = gContext.product.integers[kTrStretchHigh];
+      identity = lo == 0 && hi == f.S;
+    } else {
+      identity = !tonarch::StretchPoints(hist.data(), f.sixteen, s, &lo, &hi);
+      if (identity) lo = 0, hi = f.S;
+      gContext.product.integers[kTrStretchLow] = lo, gContext.product.integers[kTrStretchHigh] = hi;
+    }
+    tonarch::StretchTable(f.sixteen, lo, hi, identity, tables);
+  }
+}
+
+// Step 13: the S-/H-Contrast curve.
+void ContrastCurve(const Frame& f) {
+  if (V(kTrOneContrast) && V(kTrHContrast) != V(kTrSContrast)) {
+    SetControlValue(kTrHContrast, V(kTrSContrast));
+    gContext.valueCache[kTrHContrast] = V(kTrSContrast);
+  }
+  const int32_t s = V(kTrSContrast), h = V(kTrHContrast);
+  if (f.sixteen) {
+    if (AllocArray(kContrastCurve, 32769, 1, 1, 2)) tonarch::ContrastCurve16(s, h, Data<uint16_t>(kContrastCurve));
+  } else if (AllocArray(kContrastCurve, 256, 1, 1, 1)) {
+    tonarch::ContrastCurve8(s, h, Data<uint8_t>(kContrastCurve));
+  }
+}
+
+void BlownHighlights(const Frame& f) {
+  const int32_t threshold = f.sixteen ? 32767 : 254;
+  const FilterContext& c = gContext;
+  PixelGetFn in = c.accessors.getInput, out = c.accessors.getOutput;
+  PixelSetFn set = c.accessors.setOutput;
+  if (!in || !out || !set) return;
+  int64_t count = 0;
+  for (int32_t y = f.y0; y < f.y1; ++y)
+    for (int32_t x = f.x0; x < f.x1; ++x) {
+      bool blown = true;
+      for (int32_t ch = 0; ch < 3 && blown; ++ch) blown = in(x, y, ch) < threshold && out(x, y, ch) >= threshold;
+      if (!blown) continue;
+      const int32_t g = (x & 1) ? 0 : f.S;
+      for (int32_t ch = 0; ch < 3; ++ch) set(x, y, ch, g);
+      ++count;
+    }
+  if (V(kTrLowerTab) == kTrInfoSheet) {
+    const char* label = gTonarchDynamicText ? gTonarchDynamicText(93) : nullptr;
+    SetControlTextF(kTrShowBlown, "%s: %.2f%%", label ? label : "Show Blown Highlights",
+                    double(count) * 100.0 / double(std::max<int64_t>(1, int64_t(f.w) * f.h)));
+  }
+}
+
+void SplitLine(const Frame& f) {
+  const FilterContext& c = gContext;
+  PixelSetFn set = c.accessors.setOutput;
+  if (!set) return;
+  const int32_t split = V(kTrSplitView);
+  int32_t ox = int32_t(c.product.reals[kTrFocusX] / f.zoom), oy = int32_t(c.product.reals[kTrFocusY] / f.zoom);
+  if (V(kTrMultiple)) ox = oy = 0;
+  const int32_t bright = f.sixteen ? 32640 : 255;
+  if (split == 2 || split == 3 || split == 7 || split == 8) {
+    const int32_t x = ox + f.w / 2 + f.x0;
+    if (x < f.x0 || x >= f.x1) return;
+    for (int32_t y = f.y0; y < f.y1; ++y)
+      for (int32_t ch = 0; ch < 3; ++ch) set(x, y, ch, (y & 1) ? bright : 0);
+  } else if (split == 4 || split == 5 || split == 6 || split == 9 || split == 10) {
+    const int32_t y = oy + f.h / 2 + f.y0;
+    if (y < f.y0 || y >= f.y1) return;
+    for (int32_t x = f.x0; x < f.x1; ++x)
+      for (int32_t ch = 0; ch < 3; ++ch) set(x, y, ch, (x & 1) ? bright : 0);
+  }
+}
+
+}  // namespace
+
+int32_t TonarchRender(FilterContext* context) {
+  FilterContext& c = context ? *context : gContext;
+  Frame f{};
+  f.x0 = c.renderLeft, f.x1 = c.renderRight, f.y0 = c.renderTop, f.y1 = c.renderBottom;
+  f.w = f.x1 - f.x0, f.h = f.y1 - f.y0;
+  if (f.w < 1 || f.h < 1 || !c.accessors.getInput || !c.accessors.setOutput) return 1;
+  f.zoom = std::max(1, c.zoom);
+  f.fullW = c.hostImageWidth > 0 ? c.hostImageWidth : f.w;
+  f.fullH = c.hostImageHeight > 0 ? c.hostImageHeight : f.h;
+  f.sixteen = c.imageMode > 9;
+  f.S = f.sixteen ? 32768 : 255;
+  f.k = f.sixteen ? 128 : 1;
+  f.bytes = f.sixteen ? 2 : 1;
+  f.multi = V(kTrMultiCpuOff) ? 0 : 1;
+  const int32_t mode = V(kTrMode);
+  const bool mixMode = mode == 0 || mode == 7;
+  // Step 1: what is active.
+  const bool dynamicOn = (mode == 3 && V(kTrDynIntensity) > 0) || (mixMode && V(kTrMixDynamic) > 0);
+  const bool adaptiveOn = (mode == 4 && V(kTrAdaIntensity) > 0) || (mixMode && V(kTrMixAdaptive) > 0);
+  const bool localOn = (mode == 5 && V(kTrLocIntensity) > 0) || (mixMode && V(kTrMixLocal) > 0);
+  const bool noEffect = (mode == 3 && V(kTrDynIntensity) == 0) || (mode == 4 && V(kTrAdaIntensity) == 0) ||
+                        (mode == 5 && V(kTrLocIntensity) == 0) ||
+                        (mixMode && V(kTrMixDynamic) == 0 && V(kTrMixAdaptive) == 0 && V(kTrMixLocal) == 0);
+  bool edges = false;
+  const int32_t shares[3] = {kTrMixDynamic, kTrMixAdaptive, kTrMixLocal}, methods[3] = {kTrMixDynamicMethod, kTrMixAdaptiveMethod, kTrMixLocalMethod};
+  for (int32_t i = 0; i < 3; ++i)
+    if (V(shares[i]) > 0 && (V(methods[i]) == 3 || V(methods[i]) == 4)) edges = true;
+  StartTimer();
+  // Step 2: caches.
+  bool dynamicValid = false, adaptiveValid = false, localValid = false;
+  if (c.dialogShown) {
+    dynamicValid = Valid(0, kDynamic, f.bytes, f);
+    adaptiveValid = Valid(1, kAdaptive, f.bytes, f);
+    localValid = Valid(2, kLocal, 2, f);
+  } else {
+    FreeArray(kCacheKeys);
+  }
+  const bool doDynamic = dynamicOn && !dynamicValid, doAdaptive = adaptiveOn && !adaptiveValid,
+             doLocal = localOn && !localValid;
+  // Step 3: progress total in rows.
+  f.total = 2 * f.h;
+  if (doAdaptive) f.total += 3 * f.h + f.w;
+  if (doLocal) f.total += (V(kTrLocShadows) > 0 ? 5 : 4) * f.h;
+  f.done = 0;
+  int32_t rangeMs = -1;
+  // Step 4: preview off or the split line dragged: the unfiltered image, the time label only.
+  const bool skip = V(kTrPreviewOn) == 0 || c.product.integers[kTrDragState] != 0;
+  if (!skip) {
+    int32_t mark = GetElapsedMs();
+    auto stage = [&mark](int32_t i) {
+      const int32_t now = GetElapsedMs();
+      gTonarchStageMs[i] = now - mark;
+      mark = now;
+    };
+    for (int32_t& ms : gTonarchStageMs) ms = 0;
+    if (!Luminance(f)) return 1;
+    stage(0);
+    if (doDynamic) {
+      MarkPending(0);
+      if (!Dynamic(f) || TestAbort()) return 1;
+      if (c.dialogShown) WriteKeys(0, f);
+    }
+    stage(1);
+    if (doAdaptive) {
+      MarkPending(1);
+      if (!Adaptive(f, rangeMs)) return 1;
+      if (c.dialogShown) WriteKeys(1, f);
+    }
+    stage(2);
+    if (doLocal) {
+      MarkPending(2);
+      if (!Local(f)) return 1;
+      if (c.dialogShown) WriteKeys(2, f);
+    }
+    stage(3);
+    // Step 10: mix.
+    if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
+    if (mode == 2 || noEffect) {
+      CopyArray(kLuminance, kMixed);
+    } else {
+      if (edges && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+        SobelEdgeThreads(kLuminance, kMixEdges, 0, 0, 0, 0, 0, f.multi);
+        GaussianBlurArray(kMixEdges, 60 / f.zoom, 1, f.multi);
+      }
+      TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done, f.total);
+      if (TestAbort()) return 1;
+    }
+    stage(4);
+    // Step 11: release.
+    if (!c.dialogShown) FreeArray(kDynamic), FreeArray(kAdaptive), FreeArray(kLocal);
+    FreeArray(kMixEdges);
+    FreeArray(kLuminance);
+    // Steps 12 and 13: tone tables.
+    if (V(kTrStretch) > 0 || V(kTrEqualize) > 0) ToneTables(f);
+    if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+    // Step 14: apply.
+    TonarchRunApply(kMixed, kToneTables, kContrastCurve, uint32_t(GetControlBackColor(kTrMaskColour1)),
+                    uint32_t(GetControlBackColor(kTrMaskColour2)), gTonarchHostMask, f.multi, f.done, f.total);
+    stage(5);
+    FreeArray(kMixed);
+    FreeArray(kToneTables);
+    FreeArray(kContrastCurve);
+    if (TestAbort()) return 1;
+  }
+  // Step 15: render time and the estimate for the full image.
+  const int32_t elapsed = GetElapsedMs();
+  const int64_t area = std::max<int64_t>(1, int64_t(f.w) * f.h);
+  const int64_t ratio = std::max<int64_t>(1, int64_t(f.fullW) * f.fullH / area);
+  if (c.dialogShown) {
+    bool measuredOnly = false;
+    double estimate = double(ratio) * elapsed / 1000.0;
+    if (rangeMs >= 0) {
+      int32_t p = GetCpuCount();
+      if (p > 1) p = int32_t(0.9 * p);
+      const int32_t r = std::min(f.fullW, f.fullH) * V(kTrLocRadius) / 100, rz = r / f.zoom;
+      if (rz > 0)
+        estimate = 2.0 * (double(r) / double(rz)) / std::max(1, p) * rangeMs * double(ratio) / 1000.0 +
+                   double(elapsed - rangeMs) * double(ratio) / 1000.0;
+      else
+        measuredOnly = true;
+    }
+    if (measuredOnly) SetControlTextF(kTrRenderTime, "%.3f s", elapsed / 1000.0);
+    else SetControlTextF(kTrRenderTime, "%.3f s -> %.1f s", elapsed / 1000.0, estimate);
+    RedrawControl(kTrRenderTime, 0);
+  }
+  UpdateProgress(0, 100);
+  // Steps 16 and 17.
+  if (!skip && c.dialogShown) {
+    if (V(kTrShowBlown)) BlownHighlights(f);
+    else if (V(kTrLowerTab) == kTrInfoSheet) {
+      const char* label = gTonarchDynamicText ? gTonarchDynamicText(93) : nullptr;
+      SetControlText(kTrShowBlown, label ? label : "Show Blown Highlights");
+    }
+    if (V(kTrSplitView) >= 2) SplitLine(f);
+  }
+  // Step 18: the histogram sheet.
+  if (c.dialogShown && V(kTrLowerTab) == kTrHistoSheet) {
+    RefreshPreview();
+    FireEvent(1, 25, 0);
+    c.product.integers[kTrHistogramMarker] = kTrHistogramsCurrent;
+    FireEvent(0, 25, 0);
+  } else {
+    c.product.integers[kTrHistogramMarker] = 0;
+  }
+  return 1;
+}

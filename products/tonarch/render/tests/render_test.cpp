@@ -1,0 +1,382 @@
+// Tonarch's render through the standalone framework variant on synthetic RGB
+// images in 8 and 16 bits: what each contrast kind changes, the caches of the
+// three results, abort, and the same bytes for any thread count.
+#include "framework/Arrays.h"
+#include "framework/FilterContext.h"
+#include "framework/Framework.h"
+#include "framework/PixelAccess.h"
+#include "framework/Threads.h"
+#include "products/noirvane/render/Equalize.h"
+#include "products/tonarch/render/TonarchRender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+// The product's module state holds it; here the render runs alone.
+int32_t gTonarchHostMask = 0;
+
+namespace {
+
+struct Image {
+  int32_t w = 0, h = 0, mode = 3;
+  std::vector<uint16_t> px;
+  uint16_t& at(int32_t x, int32_t y, int32_t c) { return px[(size_t(y) * w + x) * 3 + c]; }
+  uint16_t at(int32_t x, int32_t y, int32_t c) const { return px[(size_t(y) * w + x) * 3 + c]; }
+};
+
+// Soft gradients with a bright disc, a dark bar and fine texture: local
+// contrast, flat areas and both tails of the histogram.
+Image Synthetic(int32_t mode, bool lowBits = true, bool noisy = true, int32_t w = 72, int32_t h = 54) {
+  Image im;
+  im.w = w, im.h = h, im.mode = mode;
+  im.px.resize(size_t(w) * h * 3);
+  uint32_t state = 7;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      state = state * 1103515245u + 12345u;
+      const int32_t noise = noisy ? int32_t((state >> 16) % 9) - 4 : 0;
+      const int32_t dx = x - w / 3, dy = y - h / 2;
+      int32_t base = 60 + x * 110 / w + y * 40 / h + noise;
+      if (dx * dx + dy * dy < (h / 4) * (h / 4)) base = 235 + noise / 2;
+      if (x > 2 * w / 3 && x < 2 * w / 3 + 6) base = 12 + noise;
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = std::clamp(base + (c - 1) * (20 - x % 23), 0, 255);
+        im.at(x, y, c) = uint16_t(mode > 9 ? std::min(32768, v * 128 + (lowBits ? (x * 5 + y * 3 + c) % 128 : 0)) : v);
+      }
+    }
+  return im;
+}
+
+// The control values a fresh dialog starts with (only those the render reads).
+const std::pair<int32_t, int32_t> kDefaults[] = {
+    {0, 7},   {70, 25}, {71, 25}, {72, 25}, {18, 50}, {10, 80}, {12, 50}, {37, 50}, {30, 40}, {36, 1},
+    {19, 1},  {31, 50}, {34, 50}, {35, 50}, {29, 50}, {22, 40}, {20, 100}, {21, 100}, {24, 50}, {59, 10},
+    {47, 1},  {229, 1}, {129, 26}};
+
+void Set(int32_t ctl, int32_t value) { gContext.valueCache[ctl] = value; }
+
+// Every stage at once: the range pass with a varying radius, Boost, Local
+// Shadows, Edges and Surface mixing, both tone tables, the contrast curve,
+// polarize, colour and tonal masks, saturation, its mask and fade.
+void Heavy() {
+  Set(19, 0), Set(36, 1), Set(38, 1), Set(34, 70), Set(32, 30), Set(33, -20), Set(35, 80);
+  Set(25, 40), Set(22, 60), Set(20, 150), Set(21, 160);
+  Set(10, 200), Set(12, 80), Set(14, 30), Set(15, 40), Set(16, 60);
+  Set(74, 3), Set(76, 4), Set(78, 1), Set(70, 60), Set(71, 40), Set(72, 30);
+  Set(46, 80), Set(40, 30), Set(44, -20), Set(41, 10), Set(42, 40), Set(43, 20);
+  Set(51, 40), Set(60, 30), Set(62, 40), Set(59, 40), Set(54, 2), Set(58, 20), Set(64, 10);
+}
+
+void Load(const Image& im) {
+  const int32_t bytes = im.mode > 9 ? 2 : 1;
+  if (!GetArrayPointer(kArrayFullSource) || GetArrayDim(kArrayFullSource, 0) != im.w ||
+      GetArrayDim(kArrayFullSource, 3) != bytes) {
+    AllocArray(kArrayFullSource, im.w, im.h, 3, bytes);
+    AllocArray(kArrayFullResult, im.w, im.h, 3, bytes);
+  }
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        SetArrayValue(kArrayFullSource, x, y, c, im.at(x, y, c));
+        SetArrayValue(kArrayFullResult, x, y, c, im.at(x, y, c));
+      }
+  gContext.imageMode = im.mode;
+  gContext.hostImageWidth = im.w;
+  gContext.hostImageHeight = im.h;
+  gContext.zoom = 1;
+  InstallPixelAccessors(im.mode > 9);
+  SetPixelPlanes(im.mode, 3);
+  PrepareRenderPass(kArrayFullSource, kArrayFullResult);
+  gContext.planes = 3;
+}
+
+Image Result(const Image& like) {
+  Image out = like;
+  for (int32_t y = 0; y < like.h; ++y)
+    for (int32_t x = 0; x < like.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) out.at(x, y, c) = uint16_t(GetArrayValue(kArrayFullResult, x, y, c));
+  return out;
+}
+
+// A fresh run with the defaults; the caller changes controls, then renders.
+void Fresh(bool dialog) {
+  for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+  gContext = FilterContext{};
+  InitFrameworkGlobals();
+  gGlobals->result = 0;
+  for (const auto& [ctl, value] : kDefaults) Set(ctl, value);
+  gContext.dialogShown = dialog ? 1 : 0;
+}
+
+Image Render(const Image& im, int32_t threads) {
+  SetCpuCountOverride(threads);
+  Set(219, threads > 1 ? 0 : 1);
+  // The pass geometry of the whole image, as the dialog's full-size preview has it.
+  const int32_t dialog = gContext.dialogShown;
+  gContext.dialogShown = 0;
+  Load(im);
+  gContext.dialogShown = dialog;
+  TonarchRender(&gContext);
+  SetCpuCountOverride(0);
+  return Result(im);
+}
+
+template <typename Setup>
+Image RenderWith(const Image& im, Setup setup, int32_t threads = 4, bool dialog = false) {
+  Fresh(dialog);
+  setup();
+  return Render(im, threads);
+}
+
+int32_t Worst(const Image& a, const Image& b) {
+  int32_t worst = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.px[i]) - int32_t(b.px[i])));
+  return worst;
+}
+
+// Sum of |pixel - mean of its 3 x 3 neighbourhood| over the green channel: the local contrast.
+int64_t LocalContrast(const Image& im) {
+  int64_t sum = 0;
+  for (int32_t y = 1; y + 1 < im.h; ++y)
+    for (int32_t x = 1; x + 1 < im.w; ++x) {
+      int32_t m = 0;
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) m += im.at(x + dx, y + dy, 1);
+      sum += std::abs(9 * im.at(x, y, 1) - m);
+    }
+  return sum;
+}
+
+const auto kNothing = [] {};
+
+TEST(TonarchRender, EveryThreadCountGivesTheSameBytes) {
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode);
+    for (const bool heavy : {false, true}) {
+      auto setup = [heavy] {
+        if (heavy) Heavy();
+      };
+      const Image one = RenderWith(im, setup, 1);
+      EXPECT_GT(Worst(one, im), 0) << "mode " << mode << (heavy ? " heavy" : " defaults") << ": nothing changed";
+      for (const int32_t n : {2, 3, 16, 17}) {
+        EXPECT_EQ(Worst(RenderWith(im, setup, n), one), 0) << "mode " << mode << (heavy ? " heavy" : " defaults")
+                                                           << ", " << n << " threads";
+        EXPECT_EQ(TonarchLastThreadCount(), std::min(n, 16));
+      }
+    }
+  }
+}
+
+// Global Contrast, or a contrast mode at intensity 0, copies the luminance into
+// the mix: only the global steps act, and without them the colour rebuilt from
+// the luminance stays within rounding of the input.
+TEST(TonarchRender, WithoutLocalContrastOnlyTheGlobalStepsAct) {
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode);
+    const int32_t k = mode > 9 ? 128 : 1;
+    const Image global = RenderWith(im, [] { Set(0, 2), Set(59, 0); });
+    EXPECT_LE(Worst(global, im), 2 * k) << mode;
+    for (const auto& [ctl, m] : {std::pair{18, 3}, {37, 4}, {29, 5}}) {
+      const int32_t c = ctl, md = m;
+      EXPECT_EQ(Worst(RenderWith(im, [c, md] { Set(0, md), Set(c, 0), Set(59, 0); }), global), 0) << "mode " << md;
+    }
+    const Image shares0 = RenderWith(im, [] { Set(70, 0), Set(71, 0), Set(72, 0), Set(59, 0); });
+    EXPECT_EQ(Worst(shares0, global), 0);
+  }
+}
+
+// Each contrast kind on its own raises the local contrast over the global-only
+// render, and each of its controls reaches the result.
+TEST(TonarchRender, EachContrastKindChangesTheResult) {
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode);
+    const Image global = RenderWith(im, [] { Set(0, 2); });
+    struct Kind {
+      int32_t mode, intensity, control, value;
+    };
+    for (const Kind kind : {Kind{3, 18, 12, 100}, Kind{4, 37, 31, 100}, Kind{5, 29, 20, 200}, Kind{4, 37, 19, 0}}) {
+      const Image on = RenderWith(im, [kind] { Set(0, kind.mode), Set(kind.intensity, 100); });
+      EXPECT_GT(Worst(on, global), 0) << "mode " << kind.mode;
+      EXPECT_GT(LocalContrast(on), LocalContrast(global)) << "mode " << kind.mode;
+      const Image changed =
+          RenderWith(im, [kind] { Set(0, kind.mode), Set(kind.intensity, 100), Set(kind.control, kind.value); });
+      EXPECT_GT(Worst(changed, on), 0) << "mode " << kind.mode << " control " << kind.control;
+    }
+  }
+}
+
+// 8 and 16 bits agree within a few 8-bit steps on the same picture (16-bit
+// samples exactly 128 times the 8-bit ones) for the global steps, the Dynamic
+// and the Local result. (The Adaptive result stretches each pixel's envelope
+// to nearly the whole range, so a sub-step envelope of a 16-bit flat area is
+// amplified: no agreement is expected there.)
+TEST(TonarchRender, EightAndSixteenBitsAgree) {
+  const Image im8 = Synthetic(3, false, false, 200, 150), im16 = Synthetic(11, false, false, 200, 150);
+  struct Kind {
+    int32_t mode, intensity;
+  };
+  for (const Kind kind : {Kind{2, 0}, Kind{3, 18}, Kind{5, 29}}) {
+    for (const bool curves : {false, true}) {
+      auto setup = [kind, curves] {
+        Set(0, kind.mode);
+        if (kind.intensity) Set(kind.intensity, 100);
+        if (curves) Set(40, 40), Set(44, 30), Set(42, 30), Set(59, 30);
+        // Brighten's 8-bit curve merges levels that the 16-bit one keeps apart,
+        // and the small tiles of the equalisation amplify that: not with Dynamic.
+        if (curves && kind.mode != 3) Set(46, 60);
+      };
+      const Image a = RenderWith(im8, setup), b = RenderWith(im16, setup);
+      int64_t sum = 0;
+      int32_t worst = 0;
+      for (size_t i = 0; i < a.px.size(); ++i) {
+        const int32_t d = std::abs(int32_t(a.px[i]) - int32_t(b.px[i]) / 128);
+        sum += d, worst = std::max(worst, d);
+      }
+      EXPECT_LE(double(sum) / double(a.px.size()), curves ? 2.5 : 1.5) << "mode " << kind.mode << (curves ? " with curves" : "");
+      EXPECT_LE(worst, curves ? 10 : 6) << "mode " << kind.mode << (curves ? " with curves" : "");
+    }
+  }
+}
+
+// With the dialog the three results stay cached: a Mix change reuses them, a
+// change of one of a result's controls (or of the zoom) recomputes that one alone.
+TEST(TonarchRender, CacheKeysReuseAndInvalidate) {
+  const Image im = Synthetic(3);
+  Fresh(true);
+  Render(im, 2);
+  for (const int32_t slot : {10, 20, 6}) ASSERT_NE(GetArrayPointer(slot), nullptr) << slot;
+  ASSERT_NE(GetArrayPointer(9), nullptr);
+  // Poison the cached results: whatever is reused keeps the poison.
+  auto poison = [] {
+    for (const int32_t slot : {10, 20, 6}) FillArray(slot, 7);
+  };
+  auto poisoned = [](int32_t slot) {
+    const int32_t w = GetArrayDim(slot, 0), h = GetArrayDim(slot, 1);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        if (GetArrayValue(slot, x, y, 0) != 7) return false;
+    return true;
+  };
+  poison();
+  Set(70, 40);  // a Mix share: no key
+  Render(im, 2);
+  EXPECT_TRUE(poisoned(10) && poisoned(20) && poisoned(6));
+  struct Case {
+    int32_t control, value, recomputed;
+  };
+  for (const Case c : {Case{10, 160, 10}, Case{16, 20, 10}, Case{31, 70, 20}, Case{35, 20, 20}, Case{24, 70, 6},
+                       Case{25, 30, 6}}) {
+    poison();
+    Set(c.control, c.value);
+    Render(im, 2);
+    for (const int32_t slot : {10, 20, 6})
+      EXPECT_EQ(poisoned(slot), slot != c.recomputed) << "control " << c.control << ", array " << slot;
+  }
+  // Brighten and the zoom are keys of all three.
+  poison();
+  Set(46, 50);
+  Render(im, 2);
+  for (const int32_t slot : {10, 20, 6}) EXPECT_FALSE(poisoned(slot)) << slot;
+  // Without the dialog nothing is cached.
+  gContext.dialogShown = 0;
+  Render(im, 2);
+  for (const int32_t slot : {9, 10, 20, 6}) EXPECT_EQ(GetArrayPointer(slot), nullptr) << slot;
+}
+
+// An abort ends the render at once with the output untouched; a result whose
+// computation was cut short is never reused.
+TEST(TonarchRender, AbortLeavesTheOutputAndTheNextRenderRecomputes) {
+  const Image im = Synthetic(3);
+  const Image clean = RenderWith(im, kNothing, 2, true);
+  Fresh(false);
+  Load(im);
+  gContext.dialogShown = 1;
+  gGlobals->result = -128;
+  EXPECT_EQ(TonarchRender(&gContext), 1);
+  EXPECT_EQ(Worst(Result(im), im), 0);
+  for (const int32_t slot : {10, 20, 6}) EXPECT_EQ(GetArrayPointer(slot), nullptr) << slot;
+  gGlobals->result = 0;
+  EXPECT_EQ(Worst(Render(im, 2), clean), 0);
+  // Cut short while the results are cached: the keys stay those of the last complete result.
+  Set(10, 240);
+  gGlobals->result = -128;
+  Render(im, 2);
+  gGlobals->result = 0;
+  Set(10, 80);
+  EXPECT_EQ(Worst(Render(im, 2), clean), 0);
+}
+
+// Preview off (or the split line dragged) leaves the unfiltered image.
+TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
+  const Image im = Synthetic(3);
+  EXPECT_EQ(Worst(RenderWith(im, [] { Set(229, 0); }, 2, true), im), 0);
+  EXPECT_EQ(Worst(RenderWith(im, [] { gContext.product.integers[2] = 101; }, 2, true), im), 0);
+}
+
+// Split View 2 with Multiple off filters the right half only, and draws the line.
+TEST(TonarchRender, SplitViewFiltersOneSide) {
+  const Image im = Synthetic(3);
+  const Image full = RenderWith(im, kNothing, 2, true);
+  const Image split = RenderWith(im, [] { Set(39, 2); }, 2, true);
+  const int32_t line = im.w / 2;
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        if (x < line) ASSERT_EQ(split.at(x, y, c), im.at(x, y, c)) << x << "," << y;
+        else if (x > line) ASSERT_EQ(split.at(x, y, c), full.at(x, y, c)) << x << "," << y;
+        else ASSERT_EQ(split.at(x, y, c), (y & 1) ? 255 : 0);
+      }
+}
+
+// The Stretch points measured in the preview are those of the final render.
+TEST(TonarchRender, StretchPointsAreStored) {
+  const Image im = Synthetic(3);
+  RenderWith(im, [] { Set(41, 20); }, 2, true);
+  const int32_t lo = gContext.product.integers[7], hi = gContext.product.integers[8];
+  EXPECT_GE(lo, 0);
+  EXPECT_LE(hi, 255);
+  EXPECT_LT(lo, hi);
+  EXPECT_TRUE(lo > 0 || hi < 255);
+}
+
+// The Dynamic result is the tiled equalisation of the luminance with
+// Tonarch's arguments: tile divisor Detail, level 255, the clip from Strength
+// over the tile parameter, percentiles 5 x Strength + 1, weight 100 - Variation,
+// the gammas 4/10 of Shadows and Highlights.
+TEST(TonarchRender, DynamicResultIsTheTiledEqualisationWithTonarchsArguments) {
+  struct Case {
+    int32_t detail, strength, variation, highlights, shadows, clip;
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 120, 90);
+    for (const Case c : {Case{80, 50, 0, 0, 0, 90}, Case{120, 0, 30, 40, 60, 20}, Case{320, 100, 100, 100, 100, 40},
+                         Case{200, 70, 10, 0, 25, 55}}) {
+      Fresh(true);
+      Set(0, 3), Set(18, 100), Set(10, c.detail), Set(12, c.strength), Set(14, c.variation), Set(15, c.highlights),
+          Set(16, c.shadows);
+      Render(im, 3);
+      ASSERT_NE(GetArrayPointer(10), nullptr);
+      std::vector<uint16_t> want(size_t(im.w) * im.h);
+      std::vector<uint8_t> want8(want.size());
+      for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x) {
+          const int32_t v = (299 * im.at(x, y, 0) + 587 * im.at(x, y, 1) + 114 * im.at(x, y, 2)) / 1000;
+          want[size_t(y) * im.w + x] = uint16_t(v), want8[size_t(y) * im.w + x] = uint8_t(v);
+        }
+      const bool deep = mode > 9;
+      EqualizeTiles(deep ? static_cast<void*>(want.data()) : want8.data(), deep ? 2 : 1, im.w, im.h, c.detail, 255,
+                    c.clip, 5 * c.strength + 1, 100 - c.variation, 4 * c.shadows / 10, 4 * c.highlights / 10, 0, 0);
+      int32_t off = 0;
+      for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x)
+          off += GetArrayValue(10, x, y, 0) != (deep ? want[size_t(y) * im.w + x] : want8[size_t(y) * im.w + x]);
+      EXPECT_EQ(off, 0) << "mode " << mode << ", detail " << c.detail << ", strength " << c.strength;
+    }
+  }
+}
+
+}  // namespace
