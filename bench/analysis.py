@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Benchmark of the library's Fourier transform, Canny and phase correlation
-against numpy.fft, cv2.dft, cv2.Canny and cv2.phaseCorrelate on the same images,
-one thread on both sides. Prints times and ratios (library / other).
+"""Benchmark of the library's Fourier transform, Canny, phase correlation and
+inpainting against numpy.fft, cv2.dft, cv2.Canny, cv2.phaseCorrelate and
+cv2.inpaint (TELEA) on the same images and mask, one thread on both sides. Prints times and ratios (library / other).
 Usage: bench/analysis.py [build/linux/bin/analysis_bench]
 RG_BENCH_BEFORE=<another build's analysis_bench> adds its times (an older
 library) to each row; RG_BENCH_FILTER=<regex> runs only the matching benchmarks."""
@@ -22,12 +22,23 @@ rng = np.random.default_rng(7)
 img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24) % 200 + rng.integers(0, 56, (H, W))).astype(np.uint8)
 raw = os.path.join(tmp, "grey.raw")
 img.tofile(raw)
+# Holes: discs of radius 2..6 until 3 % of a 2000 x 1500 corner is covered (the
+# inpainting runs there: cv2.inpaint's time grows much faster than the hole count).
+IW, IH = 2000, 1500
+mask = np.zeros((H, W), np.uint8)
+while np.count_nonzero(mask) < 0.03 * IW * IH:
+    for cx, cy, r in zip(rng.integers(0, IW, 500), rng.integers(0, IH, 500), rng.integers(2, 7, 500)):
+        cv2.circle(mask, (int(cx), int(cy)), int(r), 255, -1)
+mask[IH:, :] = 0
+mask[:, IW:] = 0
+mask_raw = os.path.join(tmp, "mask.raw")
+mask.tofile(mask_raw)
 
 
 
 def run_bench(path):
     out = subprocess.run([path, "--benchmark_format=json", "--benchmark_filter=" + os.environ.get("RG_BENCH_FILTER", ".")],
-                         env=dict(os.environ, RG_BENCH_IMAGE=raw), check=True, capture_output=True, text=True).stdout
+                         env=dict(os.environ, RG_BENCH_IMAGE=raw, RG_BENCH_MASK=mask_raw), check=True, capture_output=True, text=True).stdout
     return {b["name"].split("/")[0].replace("BM_", ""): b["real_time"] for b in json.loads(out)["benchmarks"]}
 
 
@@ -55,6 +66,11 @@ others = {
                           best(lambda: cv2.phaseCorrelate(img[:1024, :1024].astype(np.float64),
                                                           img[7:1031, 5:1029].astype(np.float64))))],
 }
+if not os.environ.get("RG_BENCH_FILTER") or "Inpaint" in os.environ["RG_BENCH_FILTER"]:
+    telea = [("cv2.inpaint TELEA", best(lambda: cv2.inpaint(img[:IH, :IW].copy(), mask[:IH, :IW].copy(), 3,
+                                                           cv2.INPAINT_TELEA)))]
+    others["InpaintExtrapolate"] = others["InpaintIsophote"] = telea
+    print(f"inpainting: radius 3, holes {100.0 * np.count_nonzero(mask) / (IW * IH):.1f} % of {IW} x {IH}")
 print("one thread on both sides; ratio = library time / other time")
 for name, rows in others.items():
     mine, old = ours.get(name), before.get(name)

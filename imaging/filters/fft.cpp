@@ -3,6 +3,7 @@
 // and the six exports.
 #include "filters/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -100,19 +101,30 @@ bool FFT2D(uint32_t& code, double* grid, uint32_t width, uint32_t height, int di
         code = kRgBadParameter;
         return false;
     }
-    re.assign(height, 0.0);
-    im.assign(height, 0.0);
+    // Columns a few at a time: each grid row then gives whole cache lines to the
+    // copies, where one column at a time would read 16 bytes of every line.
+    // Each column is still transformed on its own, so the results are the same.
+    constexpr uint32_t kBlock = 8;
+    const uint32_t block = std::min(kBlock, width);
+    re.assign(uint64_t(height) * block, 0.0);
+    im.assign(uint64_t(height) * block, 0.0);
     const uint32_t mh = Log2(height);
-    for (uint32_t x = 0; x < width; ++x) {
-        double* col = grid + uint64_t(x) * 2;
+    for (uint32_t x0 = 0; x0 < width; x0 += block) {
         for (uint32_t y = 0; y < height; ++y) {
-            const uint64_t at = uint64_t(y) * width * 2;
-            re[y] = col[at], im[y] = col[at + 1];
+            const double* cell = grid + (uint64_t(y) * width + x0) * 2;
+            for (uint32_t b = 0; b < block; ++b) {
+                re[uint64_t(b) * height + y] = cell[2 * b];
+                im[uint64_t(b) * height + y] = cell[2 * b + 1];
+            }
         }
-        FFT1D(code, direction, mh, re.data(), im.data());
+        for (uint32_t b = 0; b < block; ++b)
+            FFT1D(code, direction, mh, re.data() + uint64_t(b) * height, im.data() + uint64_t(b) * height);
         for (uint32_t y = 0; y < height; ++y) {
-            const uint64_t at = uint64_t(y) * width * 2;
-            col[at] = re[y], col[at + 1] = im[y];
+            double* cell = grid + (uint64_t(y) * width + x0) * 2;
+            for (uint32_t b = 0; b < block; ++b) {
+                cell[2 * b] = re[uint64_t(b) * height + y];
+                cell[2 * b + 1] = im[uint64_t(b) * height + y];
+            }
         }
     }
     return true;

@@ -350,6 +350,8 @@ bool InpaintQueue::Init(const CRGImgBufBase<uint8_t>& map)
     head_->distance = -FLT_MAX;
     tail_ = &slots_[capacity_ + 1];
     firstFree_ = &slots_[1];
+    lastOf_.clear();
+    indexed_ = true;
     return true;
 }
 
@@ -369,7 +371,17 @@ bool InpaintQueue::Push(int32_t row, int32_t column, float distance)
     Slot* slot = firstFree_;
     Slot* nextFree = slot->next;
     Slot* after = slot->previous;
+    if (std::isnan(distance)) {
+        indexed_ = false;
+        lastOf_.clear();
+    }
+    if (indexed_ && live_ > 0) {
+        // The walk ends at the last entry of the greatest distance not above the new one.
+        auto it = lastOf_.upper_bound(distance);
+        after = it == lastOf_.begin() ? head_ : std::prev(it)->second;
+    }
     while (after->distance > distance) after = after->previous;
+    if (indexed_) lastOf_[distance] = slot;
     slot->distance = distance;
     slot->row = row;
     slot->column = column;
@@ -392,6 +404,11 @@ bool InpaintQueue::Pop(int32_t& row, int32_t& column)
     Slot* e = head_->next;
     row = e->row;
     column = e->column;
+    if (indexed_) {
+        // The first entry is the last of its distance only when it is its distance's one entry.
+        const auto it = lastOf_.find(e->distance);
+        if (it != lastOf_.end() && it->second == e) lastOf_.erase(it);
+    }
     if (e->next != firstFree_) {
         head_->next = e->next;
         e->next->previous = head_;

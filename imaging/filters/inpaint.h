@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "core/buffers.h"
@@ -16,7 +17,11 @@ enum InpaintCell : uint8_t { Known = 0, Band = 1, Inside = 2, Changed = 3 };
 
 // Cells ordered by distance in a fixed set of slots: live entries first, then
 // the free ones, all in one list. A push walks back over greater distances;
-// equal distances keep their arrival order.
+// equal distances keep their arrival order. The last live entry of each
+// distance is indexed, so a push finds where its walk ends at once: with many
+// holes the live entries reach the hundreds of thousands, most of them a hair
+// further out than the new one, and walking over them made the march
+// quadratic. The order is the list's either way.
 class InpaintQueue {
 public:
     struct Slot {
@@ -36,6 +41,10 @@ private:
     std::unique_ptr<Slot[]> slots_;
     Slot *firstFree_ = nullptr, *head_ = nullptr, *tail_ = nullptr;
     int32_t capacity_ = 0, live_ = 0;
+    // The last live entry of each distance. Without it (after a NaN distance,
+    // which has no place in an order) pushes walk from the end.
+    std::map<float, Slot*> lastOf_;
+    bool indexed_ = true;
 };
 
 // The arrival distance offered by two orthogonal neighbours of a cell.

@@ -1139,6 +1139,59 @@ TEST_F(AnalysisTest, InpaintQueueOrderAndCapacity)
     EXPECT_FALSE(q.Init(map));
 }
 
+// Interleaved pushes and pops against a plain model of the order (smallest
+// distance first, arrival order among equals, a push walking back from the end
+// over greater distances): repeated distances, ones a float step apart, ones
+// below distances already taken and, in the second run, a NaN after which the queue keeps the walk's order.
+TEST_F(AnalysisTest, InpaintQueueKeepsTheListOrderUnderLoad)
+{
+    using Rastergem::InpaintQueue;
+    for (const bool withNaN : {false, true}) {
+        Rastergem::CRGImgBuf<uint8_t> map(64, 64, 1);
+        map.Fill(1);
+        InpaintQueue q;
+        ASSERT_TRUE(q.Init(map));
+        struct Entry {
+            float d;
+            int32_t id;
+        };
+        std::vector<Entry> model;
+        uint32_t s = 99;
+        auto next = [&] { return s = s * 1664525u + 1013904223u, s >> 8; };
+        int32_t id = 0;
+        float front = 0;
+        for (int step = 0; step < 20000; ++step) {
+            if (next() % 5 < 3 && q.Live() < 4096) {
+                float d;
+                switch (next() % 5) {
+                case 0: d = front + 1.0f; break;
+                case 1: d = std::nextafter(front + 1.0f, 0.0f); break;
+                case 2: d = front + float(next() % 1000) / 700.0f; break;
+                case 3: d = front - float(next() % 4) / 2.0f; break;  // behind distances already taken
+                default: d = model.empty() ? front : model[next() % model.size()].d; break;
+                }
+                if (withNaN && step == 7000) d = std::nanf("");
+                ASSERT_TRUE(q.Push(id, 0, d));
+                size_t at = model.size();
+                while (at > 0 && model[at - 1].d > d) --at;
+                model.insert(model.begin() + at, {d, id++});
+            } else if (!model.empty()) {
+                int32_t r, c;
+                ASSERT_TRUE(q.Pop(r, c));
+                ASSERT_EQ(r, model.front().id) << "step " << step;
+                if (!std::isnan(model.front().d)) front = model.front().d;
+                model.erase(model.begin());
+            }
+        }
+        int32_t r, c;
+        for (const Entry& e : model) {
+            ASSERT_TRUE(q.Pop(r, c));
+            ASSERT_EQ(r, e.id);
+        }
+        EXPECT_FALSE(q.Pop(r, c));
+    }
+}
+
 TEST_F(AnalysisTest, GreyDilation)
 {
     Rastergem::CRGImgBuf<uint8_t> src(5, 4, 1), dst(5, 4, 1), small(4, 4, 1);
