@@ -8,3 +8,4 @@ vm_add_fuzz_target(keenforge_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/keenforge
 vm_add_fuzz_target(tintvane_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/tintvane_presets_fuzz.cpp LIBS tintvane_parse)
 vm_add_fuzz_target(hushgrain_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/hushgrain_presets_fuzz.cpp LIBS hushgrain_parse)
 vm_add_fuzz_target(hushgrain_exif SOURCES ${CMAKE_CURRENT_LIST_DIR}/hushgrain_exif_fuzz.cpp LIBS hushgrain_parse)
+vm_add_fuzz_target(lumacraft_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumacraft_presets_fuzz.cpp LIBS lumacraft_parse)
