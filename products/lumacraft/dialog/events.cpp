@@ -30,6 +30,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 int32_t gLumacraftPrefsChanged = 0;
 int32_t gLumacraftSkinApplied = 0;
@@ -74,24 +75,46 @@ void ProductFilePath(const char* name, char* out, size_t size) {
 }
 
 void StretchPicture() {
-  SetControlPositionPixels(kLcPicture, 0, 0, GetDialogClientWidth(), GetDialogClientHeight());
+  SetControlPosition(kLcPicture, 0, 0, GetDialogClientWidth(), GetDialogClientHeight());  // dialog units
+  if (HWND w = gParams->controls[kLcPicture].window) InvalidateRect(w, nullptr, TRUE);
+}
+
+// The dialog's other windows step aside while the picture covers them (it
+// would otherwise be painted over), and come back as they were.
+std::vector<HWND> gCovered;
+
+BOOL CALLBACK CoverWindow(HWND w, LPARAM picture) {
+  if (GetParent(w) == gDialogWindow && w != reinterpret_cast<HWND>(picture) && IsWindowVisible(w)) {
+    gCovered.push_back(w);
+    ShowWindow(w, SW_HIDE);
+  }
+  return TRUE;
 }
 
 void ShowPicture() {
   for (int32_t ctl : {kManualButton, kOk, kCancel}) SetControlState(ctl, 0);
   ProductFilePath(kPictureFile, Text(kLcFilePath), kTextBytes);
+  // Drawn stretched over the control, not centred.
+  ClearControlStyle(kLcPicture, SS_CENTERIMAGE);
+  SetControlStyle(kLcPicture, SS_REALSIZECONTROL);
   // The framework loads pictures of the module's folder by name only.
   char beside[kTextBytes];
   std::snprintf(beside, sizeof beside, "%s%s", GetModuleFolder(), kPictureFile);
   SetControlImage(kLcPicture, std::strcmp(beside, Text(kLcFilePath)) == 0 ? kPictureFile : Text(kLcFilePath), 66);
   StretchPicture();
-  SetControlZOrder(kLcPicture, -1);
   SetControlState(kLcPicture, 3);
+  HWND picture = gParams->controls[kLcPicture].window;
+  gCovered.clear();
+  if (gDialogWindow) EnumChildWindows(gDialogWindow, CoverWindow, reinterpret_cast<LPARAM>(picture));
+  SetControlZOrder(kLcPicture, 0);
 }
 
 void HidePicture() {
   SetControlImage(kLcPicture, "", 66);
   SetControlState(kLcPicture, 0);
+  for (HWND w : gCovered)
+    if (IsWindow(w)) ShowWindow(w, SW_SHOWNA);
+  gCovered.clear();
   for (int32_t ctl : {kManualButton, kOk, kCancel}) SetControlState(ctl, 3);
   RedrawDialog();
 }

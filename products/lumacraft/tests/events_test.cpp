@@ -566,15 +566,19 @@ TEST(LumacraftEvents, TheFullWindowPicture) {
   EXPECT_FALSE(Visible(80));
   EXPECT_FALSE(Visible(255));
   EXPECT_NE(std::strstr(gParams->controls[kLcPicture].imageName, "imagedatalc.dll"), nullptr);
-  RECT r;
+  RECT r, client;
   GetClientRect(gParams->controls[kLcPicture].window, &r);
-  EXPECT_EQ(r.right, GetDialogClientWidth());
+  GetClientRect(gDialogWindow, &client);
+  EXPECT_GE(r.right, client.right - 2);
+  EXPECT_GE(r.bottom, client.bottom - 2);
+  EXPECT_FALSE(Visible(kLcMode)) << "covered";
   Shoot("picture");
   // Any click hides it again.
   FireEvent(kLcPicture, EventChange, 0);
   EXPECT_FALSE(Visible(kLcPicture));
   EXPECT_TRUE(Visible(255));
   EXPECT_TRUE(Visible(80));
+  EXPECT_TRUE(Visible(kLcMode));
 }
 
 // ---- the program ----
