@@ -20,11 +20,8 @@
 #include <algorithm>
 #include <string>
 
-int32_t gLumacraftCloakStart = 0;
-
 namespace {
 
-bool gStarting = false;
 int32_t gHelpSource = -1;  // the control whose help is shown, shown again in a new language
 
 void ShowHelp(int32_t control) {
@@ -46,24 +43,6 @@ void ShowHelp(int32_t control) {
   SetControlText(kLcHelpBox, text.c_str());
 }
 
-// Slider ranges from the image: the largest radius is a quarter of the smaller side.
-void FitSliderRanges(const FilterContext* c) {
-  int32_t m = std::min((c->hostImageHeight - 1) / 4, (c->hostImageWidth - 1) / 4);
-  if (m < 1) m = 500;
-  const int32_t r = 10 * m;
-  SetControlRange(kLcMaskRadius, 0, r);
-  SetControlRange(kLcLocalRadius1, 80, std::max(80, r));
-  SetControlRange(kLcLocalRadius2, 80, std::max(80, r));
-  SetControlRange(70, 0, r);
-}
-
-void CreateArrays() {
-  if (AllocArray(kLcUndo, 257, 2, 1, 4)) FillArray(kLcUndo, 0);
-  if (AllocArray(kLcCacheKey, 16, 1, 1, 4)) FillArray(kLcCacheKey, 0);
-  LumacraftSetDefaultSpot(GetControlValue(kLcMode));
-  if (AllocArray(kLcColourTable, 6, 4, 1, 4)) FillArray(kLcColourTable, 0);
-}
-
 void ShowHistogram() {
   DrawHistogram(kLcHistograms, kLcHistogram, GetControlValue(kLcHistoType), GetControlValue(89), 92, 88,
                 GetControlValue(77), kLcLongTexts, 88, 92, 0);
@@ -82,18 +61,6 @@ void LumacraftSetDefaultSpot(int32_t mode) {
   const int32_t values[kLcSpotColumns] = {gContext.hostImageWidth / 2, gContext.hostImageHeight / 2, 2000, 0, 0, 255, 0,
                                           mode == kLcModeStudio ? 100 : 0};
   for (int32_t i = 0; i < kLcSpotColumns; ++i) SetArrayValue(kLcSpots, i, 0, 0, values[i]);
-}
-
-int32_t LumacraftStartDialog(FilterContext* context) {
-  gStarting = true;
-  FitSliderRanges(context);
-  CreateArrays();
-  if (context->dialogShown || context->queryFlag) {
-    LumacraftLoadLanguage(GetControlValue(kLcLanguageCombo));
-    LumacraftApplyModeLayout(0);
-  }
-  gStarting = false;
-  return 0;
 }
 
 int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
@@ -126,7 +93,7 @@ int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
     RedrawControl(kLcHelpUpdates, 0);
     return 1;
   }
-  if (eventCode != EventChange || gStarting) return 0;
+  if (eventCode != EventChange || gLumacraftStarting) return 0;
   switch (control) {
     case kLcMode:
       LumacraftApplyModeLayout(previous);
