@@ -4,6 +4,7 @@
 // hover help, the language, the skin, the mode with its layout and the
 // histogram commands.
 #include "products/lumacraft/dialog/Lumacraft.h"
+#include "products/lumacraft/dialog/LumacraftFiles.h"
 #include "products/lumacraft/render/LumacraftDriver.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -69,6 +70,9 @@ int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
       case kLcCommandComputeHistograms: return ComputeHistograms(kLcHistograms, 1, 0);
       case kLcCommandDrawHistogram: ShowHistogram(); return 1;
       case kLcCommandModeLayout: return LumacraftApplyModeLayout(previous);
+      case 2: return LumacraftWriteSettings();
+      case 3: return LumacraftReadSettings(previous);
+      case 9: return LumacraftLogSettings();
       case kLcCommandLanguage:
         LumacraftLoadLanguage(GetControlValue(kLcLanguageCombo));
         LumacraftApplyModeLayout(GetControlValue(kLcMode));

@@ -135,12 +135,9 @@ int32_t LumacraftStartDialog(FilterContext* context) {
   // 2.
   FitSliderRanges(context);
   if (!context->dialogShown) {
-    // 3. A run without its dialog: the stored settings under the current mode.
-    if (!GetArrayPointer(kLcSpots) || GetArrayDim(kLcSpots, 1) < 1 || !GetArrayPointer(kLcColourTable)) {
-      if (AllocArray(kLcColourTable, 6, 4, 1, 4)) FillArray(kLcColourTable, 0);
-      if (!GetArrayPointer(kLcSpots)) LumacraftSetDefaultSpot(gContext.valueCache[kLcMode]);
-      if (LumacraftUserFilePath(kLcSettingsFile, false, PathText(), kTextBytes)) LumacraftReadSettings(kLcKeepMode);
-    }
+    // 3. Without its dialog the run renders the values it was given: the
+    // arrays start as the dialog's do, and the script texts fill them.
+    CreateArrays();
   } else {
     // 4.1
     gLumacraftPrefsChanged = 0;
