@@ -97,3 +97,22 @@ void ReleaseScriptTextTable();
 // Where the product keeps the curve point counts (7) and the six colour pairs;
 // without them those parts of the texts are skipped.
 void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2]);
+// 256-control products that carry arrays as text rows: rows 't000' .. of 256
+// bytes each (a length byte, the text, a zero byte). The product formats the
+// rows before the texts are written and parses them after the last parameter
+// was read. Null: no text rows (the default).
+struct ScriptTextRowHooks {
+  int32_t rows;  // at most kMaxScriptTextRows
+  int32_t (*format)();
+  int32_t (*parse)();
+};
+constexpr int32_t kMaxScriptTextRows = 1000;
+constexpr int32_t kScriptTextRowBytes = 256;
+void SetScriptTextRows(const ScriptTextRowHooks* hooks);
+// The rows of the last read, or those the product made for writing: row r
+// (null beyond the buffer or without one).
+uint8_t* GetScriptTextRow(int32_t row);
+int32_t ScriptTextRowCount();
+// A fresh buffer of n zeroed rows (n is cut to the product's row count);
+// false when there is no memory or no product rows.
+bool NewScriptTextRows(int32_t n);

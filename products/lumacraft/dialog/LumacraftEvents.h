@@ -42,8 +42,6 @@ enum LumacraftMoreCommands : int32_t {
 };
 
 extern int32_t gLumacraftFocusBeforePreview;
-// Set while the start-up runs: change events then only record the values.
-extern int32_t gLumacraftStarting;
 
 inline int32_t* LcInts() { return gContext.product.integers; }
 inline double* LcReals() { return gContext.product.reals; }

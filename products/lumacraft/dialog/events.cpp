@@ -5,6 +5,7 @@
 // consumed; zero: the control's action follows (for most controls a render).
 #include "products/lumacraft/dialog/LumacraftEvents.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
+#include "products/lumacraft/dialog/LumacraftImages.h"
 #include "products/lumacraft/render/LumacraftDriver.h"
 
 #include "framework/Arrays.h"
@@ -32,9 +33,6 @@
 #include <string>
 #include <vector>
 
-int32_t gLumacraftPrefsChanged = 0;
-int32_t gLumacraftSkinApplied = 0;
-int32_t gLumacraftStarting = 0;
 
 namespace {
 
@@ -157,11 +155,7 @@ int32_t Timer(int32_t timer) {
     SetControlTimer(0, 0, 0);
     return LumacraftRenderNow();
   }
-  if (timer == 5) {
-    SetControlTimer(5, 0, 0);
-    FireEvent(kLcSkinCombo, EventChange, -1);
-    LumacraftAskWelcome();
-  }
+  if (timer == 5) LumacraftAskWelcome();  // stops the timer, applies the skin, asks
   return 0;
 }
 
@@ -169,7 +163,8 @@ bool OverPreview() { return GetPreviewMouseX() >= 0 && GetPreviewMouseY() >= 0; 
 
 bool PreviewHasFocus() {
   HWND focus = GetFocus();
-  return focus && gDialogWindow && focus == GetDlgItem(gDialogWindow, kItemPreview);
+  return (focus && gDialogWindow && focus == GetDlgItem(gDialogWindow, kItemPreview)) ||
+         ControlHasFocus(kLcPreviewControl);
 }
 
 int32_t ToolKey(int32_t tool) {
@@ -612,8 +607,8 @@ int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
     const int32_t r = LumacraftPreviewEvent(eventCode);
     if (r >= 0) return r;
   }
-  if (eventCode == EventChange && control >= kLcHandTool && control <= kLcSplitTool && !gLumacraftStarting)
-    return LumacraftChooseTool(control);
+  if (eventCode == EventChange && control >= kLcHandTool && control <= kLcSplitTool)
+    return LumacraftChooseTool(control);  // also the start-up's choice of the stored tool
   if (eventCode == EventChange && control == kLcSpotMenuButton && !gLumacraftStarting)
     return LcSpotMode(mode) ? LumacraftSpotMenu() : 1;
 

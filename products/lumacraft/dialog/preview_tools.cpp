@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <vector>
 
-int32_t gLumacraftTool = 0;
 int32_t gLumacraftFocusBeforePreview = -1;
 
 namespace {

@@ -204,7 +204,11 @@ int main(int argc, char** argv) {
       .width = 800,
       .height = 560,
       .pixel = Scene,
-      .beforeStart = [] { gContext.hostImageWidth = 800, gContext.hostImageHeight = 560; },  // as the host layer imports them
+      .beforeStart =
+          [] {
+            LcStartAsReturningUser();
+            gContext.hostImageWidth = 800, gContext.hostImageHeight = 560;  // as the host layer imports them
+          },
       // A preview rendered (its timing shown) with the dialog in front.
       .ready = [] { return GetControlText(kLcTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
   });

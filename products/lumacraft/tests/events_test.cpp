@@ -14,6 +14,7 @@
 #include "framework/PixelAccess.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
 #include "products/lumacraft/dialog/LumacraftEvents.h"
+#include "products/lumacraft/tests/LcSupport.h"
 #include "products/noirvane/events/tests/NvMenuDriver.h"
 
 #include <algorithm>
@@ -506,6 +507,10 @@ TEST(LumacraftEvents, TheResetMenu) {
   Pump(200);
   EXPECT_EQ(GetControlValue(kLcResetArrow), 3);
   EXPECT_EQ(GetControlValue(24), 33);
+  char image[512] = {};
+  if (!GetCurrentImagePath(image) || !image[0]) {
+    EXPECT_TRUE(TakeBox(LumacraftLongText(168)));
+  }
   // Dismissed: nothing changes.
   MenuDriver::Expect({0});
   FireEvent(kLcResetArrow, EventChange, 0);
@@ -600,7 +605,11 @@ int main(int argc, char** argv) {
       .width = 800,
       .height = 560,
       .pixel = Scene,
-      .beforeStart = [] { gContext.hostImageWidth = 800, gContext.hostImageHeight = 560; },
+      .beforeStart =
+          [] {
+            LcStartAsReturningUser();
+            gContext.hostImageWidth = 800, gContext.hostImageHeight = 560;
+          },
       .ready = [] { return GetControlText(kLcTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
       // An open popup menu: its driver has the turn.
       .eachTick = [] { return MenuDriver::Hook(); },
