@@ -563,6 +563,145 @@ TEST(LumacraftEvents, ModeSeparatorsAndTools) {
   ASSERT_TRUE(Render());
 }
 
+// ---- the split view's focus point and the cursors ----
+
+TEST(LumacraftEvents, SplitFocusDragAndSpotCursors) {
+  StudioWithOneSpot();
+  const int32_t z = LumacraftFactor();
+  const int32_t cx = Spot(0, 0) / z, cy = Spot(1, 0) / z;
+  // Hovering with the cross: the arrow over the current spot, the cross elsewhere.
+  ASSERT_TRUE(LumacraftResizeSpots(2));
+  SetArrayValue(kLcSpots, 0, 1, 0, Spot(0, 0) + 60 * z);
+  SetArrayValue(kLcSpots, 1, 1, 0, Spot(1, 0));
+  MoveTo(OnPass(cx + 2, cy + 2));
+  FireEvent(kLcPreviewControl, EventMouseMove, 0);
+  EXPECT_EQ(gContext.product.integers[kLcCursorId], kLcCursorArrow);
+  MoveTo(OnPass(cx + 60, cy));
+  FireEvent(kLcPreviewControl, EventMouseMove, 0);
+  EXPECT_EQ(gContext.product.integers[kLcCursorId], kLcCursorOtherSpot);
+  MoveTo(OnPass(cx + 30, cy + 30));
+  FireEvent(kLcPreviewControl, EventMouseMove, 0);
+  EXPECT_EQ(gContext.product.integers[kLcCursorId], kLcCursorCross);
+  // The split tool turns the split view on; a drag moves the focus point by the way of the mouse.
+  FireEvent(kLcSplitTool, EventChange, 0);
+  EXPECT_EQ(GetControlValue(kLcSplitView), 2);
+  EXPECT_EQ(gContext.product.integers[kLcCursorId], kLcCursorSplitVertical);
+  gContext.product.reals[kLcFocusX] = gContext.product.reals[kLcFocusY] = 0;
+  MoveTo(OnPass(cx, cy));
+  Press();
+  EXPECT_EQ(gContext.product.integers[kLcDragState], kLcFocusDrag);
+  MoveTo(OnPass(cx + 25, cy - 10));
+  ASSERT_TRUE(RenderedAfter([] { Release(); }));
+  EXPECT_EQ(int32_t(gContext.product.reals[kLcFocusX]), 25 * z);
+  EXPECT_EQ(int32_t(gContext.product.reals[kLcFocusY]), -10 * z);
+  EXPECT_EQ(Spots(), 2) << "a focus drag places no spot";
+  // Horizontal views take the other cursor; Multi centres the focus point.
+  Change(kLcSplitView, 4);
+  EXPECT_EQ(gContext.product.integers[kLcCursorId], kLcCursorSplitHorizontal);
+  Change(kLcMulti, 1);
+  const FilterContext& c = gContext;
+  EXPECT_EQ(int32_t(c.product.reals[kLcFocusX]), (c.renderLeft + (c.renderRight - c.renderLeft) / 2) * z);
+  EXPECT_EQ(gContext.product.integers[kLcCursorId], kLcCursorCross);
+  Change(kLcMulti, 0);
+  EXPECT_EQ(c.product.reals[kLcFocusX], 0.0);
+  // Split view off chooses the hand tool; a double click on the split tool does as well.
+  Change(kLcSplitView, 0);
+  EXPECT_EQ(gLumacraftTool, 0);
+  FireEvent(kLcSplitTool, EventChange, 0);
+  FireEvent(kLcSplitTool, EventDoubleClick, 0);
+  EXPECT_EQ(gLumacraftTool, 0);
+  EXPECT_EQ(GetControlValue(kLcSplitView), 0);
+  ASSERT_TRUE(Render());
+}
+
+// ---- smaller controls ----
+
+TEST(LumacraftEvents, ViewButtonsInstantPreviewHelpAndMaximise) {
+  Change(kLcMode, kLcModeShadowsPro);
+  // One mask view at a time.
+  Change(kLcViewN, 1);
+  Change(kLcViewS, 1);
+  EXPECT_EQ(GetControlValue(kLcViewN), 0);
+  EXPECT_EQ(GetControlValue(kLcViewS), 1);
+  Change(kLcViewS, 0);
+  // Instant Preview marks every control for live rendering, and back.
+  Change(kLcInstantPreview, 1);
+  EXPECT_TRUE(gParams->controls[24].properties & 1);
+  EXPECT_TRUE(gParams->controls[60].properties & 1);
+  Change(kLcInstantPreview, 0);
+  EXPECT_FALSE(gParams->controls[24].properties & 1);
+  // The preview's help in a spot mode: the spots' text, then the split view's.
+  Change(kLcMode, kLcModeStudio);
+  SetControlValue(kLcHelpUpdates, 1);
+  FireEvent(kLcPreviewControl, EventMouseEnter, 0);
+  EXPECT_EQ(std::string(GetControlText(kLcHelpBox)),
+            std::string(LumacraftLongText(204)) + " " + LumacraftLongText(208));
+  FireEvent(kLcPreviewControl, EventMouseLeave, 0);
+  // Shift+click on the top tab's colour sheet greys its colour box.
+  LumacraftSetColourBox(kLcColourBox2, 10, 20, 30);
+  Change(kLcMode, kLcModeShadowsPro);
+  SetControlValue(kLcTopTab, 3);
+  EXPECT_EQ(FireEvent(kLcTopTab, EventTabReset, 0), 0);
+  EXPECT_EQ(GetControlBackColor(kLcColourBox2), RGB(128, 128, 128));
+  SetControlValue(kLcTopTab, 0);
+  // Maximise keeps the size to come back to; restore clears it.
+  const int32_t w = GetDialogClientWidth();
+  FireEvent(238, EventChange, 0);
+  Pump(200);
+  EXPECT_EQ(int32_t(gContext.product.reals[kLcRestoredWidth]), w);
+  FireEvent(238, EventChange, 0);
+  Pump(200);
+  EXPECT_EQ(gContext.product.reals[kLcRestoredWidth], 0.0);
+  EXPECT_EQ(GetDialogClientWidth(), w);
+  ASSERT_TRUE(Render());
+}
+
+// ---- closing ----
+
+std::string FileText(const char* name) {
+  char path[512] = {};
+  if (!LumacraftUserFilePath(name, false, path, sizeof path)) return "";
+  std::string text;
+  if (FILE* f = std::fopen(path, "rb")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void RemoveFile(const char* name) {
+  char path[512] = {};
+  if (LumacraftUserFilePath(name, true, path, sizeof path)) std::remove(path);
+}
+
+// The handler's part of closing (the framework's button action is not run here).
+TEST(LumacraftEvents, ClosingWritesTheSettingsFiles) {
+  ASSERT_EQ(gLumacraftPrefsChanged, 0) << "no case before changed a preference";
+  RemoveFile(kLcSettingsFile);
+  RemoveFile(kLcDialogFile);
+  // Cancel without a changed preference: the dialog settings only.
+  EXPECT_EQ(FireEvent(254, EventChange, 0), 0);
+  EXPECT_EQ(FileText(kLcSettingsFile), "");
+  EXPECT_EQ(FileText(kLcDialogFile).rfind(kLcDialogHeader, 0), 0u) << FileText(kLcDialogFile);
+  EXPECT_EQ(gContext.product.integers[kLcDialogRunning], 0);
+  // A preference changed on the Prefs sheet: Cancel writes the settings file as well.
+  SetControlValue(kLcInfoTab, 3);
+  Change(kLcLogSettings, GetControlValue(kLcLogSettings));
+  EXPECT_EQ(gLumacraftPrefsChanged, 1);
+  EXPECT_EQ(FireEvent(254, EventChange, 0), 0);
+  EXPECT_FALSE(FileText(kLcSettingsFile).empty());
+  // OK always writes it.
+  RemoveFile(kLcSettingsFile);
+  Change(kLcMode, kLcModeStudio);
+  EXPECT_EQ(FireEvent(255, EventChange, 0), 0);
+  EXPECT_FALSE(FileText(kLcSettingsFile).empty());
+  gContext.product.integers[kLcDialogRunning] = kLcRunning;
+  SetControlValue(kLcInfoTab, 0);
+  Change(kLcMode, kLcModeShadowsPro);
+  ASSERT_TRUE(Render());
+}
+
 // ---- the full-window picture ----
 
 TEST(LumacraftEvents, TheFullWindowPicture) {
