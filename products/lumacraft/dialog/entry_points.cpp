@@ -97,8 +97,15 @@ int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
     RedrawControl(kLcHelpUpdates, 0);
     return 1;
   }
+  if (eventCode == EventTimer && control == 5) {
+    LumacraftAskWelcome();
+    return 0;
+  }
   if (eventCode != EventChange || gLumacraftStarting) return 0;
   switch (control) {
+    case 254:
+    case 255:
+      return LumacraftCloseDialog(control);
     case kLcMode:
       LumacraftApplyModeLayout(previous);
       return 1;
