@@ -39,14 +39,16 @@ PRESETS = {"noirvane": ["9", "17", "25", "33"],
            "tintvane": ["set:82:top,81:bottom", "set:82:bottom", "set:28:bottom", "set:110:bottom"],
            # Sharpen and its radius at their upper ends, the glow up, the glow
            # down, the surface softened.
-           "keenforge": ["set:0:bottom,2:bottom", "set:20:bottom", "set:20:top", "set:11:bottom"]}[PRODUCT]
+           "keenforge": ["set:0:bottom,2:bottom", "set:20:bottom", "set:20:top", "set:11:bottom"],
+           # The shadows darkened, their local contrast up, their amplification down and up.
+           "lumacraft": ["set:24:top", "set:20:bottom", "set:23:top", "set:23:bottom"]}[PRODUCT]
 # The product's folder in the user's roaming folder.
-FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenforge2"}[PRODUCT]
+FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenforge2", "lumacraft": "Lumacraft2"}[PRODUCT]
 # The driver's own options first: the control count of a 256-control program.
-DRIVER_FIRST = {"keenforge": ["--controls", "256"]}.get(PRODUCT, [])
+DRIVER_FIRST = {"keenforge": ["--controls", "256"], "lumacraft": ["--controls", "256"]}.get(PRODUCT, [])
 # The mean difference from the photo that shows the effect applied: a
 # sharpening product changes edges, not every pixel.
-EFFECT_MIN = {"keenforge": 2.0}.get(PRODUCT, 8.0)
+EFFECT_MIN = {"keenforge": 2.0, "lumacraft": 2.0}.get(PRODUCT, 8.0)
 KEY = r"HKCU\Software\Velmora\Standalone"
 
 

@@ -16,6 +16,8 @@ result is the photo with its colour taken out, upright.
 A 256-control product (PRODUCT keenforge) is driven with its own control
 numbers and sharpened hard through the Manual sheet (Sharpen 0 and Radius 2 at
 their upper ends): the result is the photo, upright, with more fine detail.
+PRODUCT lumacraft darkens the shadows (Brightness 24 at its lower end): the
+result is the photo, upright, changed.
 
 usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
 """
@@ -38,11 +40,12 @@ from driver_run import run_driver  # noqa: E402
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 PRESET_NAME = "B&W Negative"
 # What the driver does to give the photo its look, by product.
-LOOK = {"noirvane": [], "tintvane": ["--set", "82:top,81:bottom"], "keenforge": ["--set", "0:bottom,2:bottom"]}[PRODUCT]
+LOOK = {"noirvane": [], "tintvane": ["--set", "82:top,81:bottom"], "keenforge": ["--set", "0:bottom,2:bottom"],
+        "lumacraft": ["--set", "24:top"]}[PRODUCT]
 # The driver's own options first: the control count of a 256-control program.
-DRIVER_FIRST = {"keenforge": ["--controls", "256"]}.get(PRODUCT, [])
+DRIVER_FIRST = {"keenforge": ["--controls", "256"], "lumacraft": ["--controls", "256"]}.get(PRODUCT, [])
 # The client size of a first start.
-FIRST_SIZE = {"keenforge": (932, 565)}.get(PRODUCT, (1008, 700))
+FIRST_SIZE = {"keenforge": (932, 565), "lumacraft": (932, 565)}.get(PRODUCT, (1008, 700))
 # What a save changes of the photo's tags: the orientation and sizes of the
 # pixels turned upright, and what the JPEG encoder writes of its own.
 MAY_CHANGE = {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Software",
@@ -127,6 +130,13 @@ def photo_run(folder, name, failures, first_start=False):
         print(f"detail {detail(lum):.2f}, the photo's {detail(photo):.2f}")
         if detail(lum) < 1.3 * detail(photo):
             failures.append(f"the result is not sharpened: detail {detail(lum):.2f}, the photo's {detail(photo):.2f}")
+        photo_checks.check_upright(lum, photo, "the result", failures)
+    elif PRODUCT == "lumacraft":
+        lum, photo = img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114]
+        change = float(np.abs(lum - photo).mean())
+        print(f"mean change {change:.1f}")
+        if change < 5:
+            failures.append(f"the photo was hardly changed: mean difference {change:.1f}")
         photo_checks.check_upright(lum, photo, "the result", failures)
     else:
         # The colour taken out: the channels' spread a small part of the photo's.

@@ -71,6 +71,12 @@ int32_t LumacraftWriteDialogSettingsFile();
 // dialog. 1 when Cloak Mode was turned on. 0 in the standalone programs.
 int32_t LumacraftOfferCloakMode(int32_t settingsWritten);
 
+// The whole closing for Cancel/Exit (254) or OK/Save As (255): the settings
+// file (OK always, Cancel when a preference changed), in the plug-ins Cancel
+// with Ctrl offers Cloak Mode, the dialog settings file, the log at OK, the
+// skin file. 0: the framework closes with the button's action.
+int32_t LumacraftCloseDialog(int32_t button);
+
 // Timer 5 of the first start: the welcome question (on yes the simple
 // Shadows/Highlights mode).
 void LumacraftAskWelcome();

@@ -23,7 +23,9 @@ void LumacraftLayoutImagePanel();
 void LumacraftSwitchImage(int32_t index);
 // The settings record, spots and colour table of the image that is left.
 void LumacraftStoreImageSettings(int32_t index);
-// Installs Lumacraft's per-image table and hooks in the shell.
+// Installs Lumacraft's per-image table and hooks in the shell, then runs it.
+void LumacraftInstallShell(int32_t edition);
+const int32_t* LumacraftShellBindings();
 int LumacraftShellMain(void* instance, const char* commandLine, int32_t edition);
 
 // Plug-ins: the light spots (spot modes) or the colour table (colour modes)

@@ -9,6 +9,7 @@
 #include "framework/FilterContext.h"
 #include "framework/Settings.h"
 #include "framework/Text.h"
+#include "framework/skins/Palette.h"
 #include "products/keenforge/shared/files/KeenforgeFiles.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
 #include "products/lumacraft/dialog/LumacraftImages.h"
@@ -307,4 +308,19 @@ void LumacraftAskWelcome() {
     SetControlValue(kLcMode, kLcModeShadows);
     FireEvent(kLcCommandModeLayout, EventRefresh, 0);
   }
+}
+
+int32_t LumacraftCloseDialog(int32_t button) {
+  SetControlTimer(0, 0, 0);
+  const bool ok = button == 255;
+  bool written = false;
+  if (ok || gLumacraftPrefsChanged) written = LumacraftWriteSettingsFile() != 0;
+#if VM_PLUGIN_BUILD
+  if (!ok && GetDialogKeyState(VK_CONTROL) < 0) LumacraftOfferCloakMode(written ? 1 : 0);
+#endif
+  LumacraftWriteDialogSettingsFile();
+  gContext.product.integers[kLcDialogRunning] = 0;
+  if (ok) LumacraftLogSettings();
+  SaveSkinSettings(kLcSkinCombo, -1);
+  return 0;
 }

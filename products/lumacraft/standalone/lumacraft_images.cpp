@@ -98,10 +98,13 @@ void LumacraftSwitchImage(int32_t n) {
   }
 }
 
-int LumacraftShellMain(void* instance, const char* commandLine, int32_t edition) {
-  // Language 83, zoom list 87 with Fit 15, the zoom-in button 91 before Open,
-  // the manual button 80, the info tab 107.
-  static constexpr int32_t kBindings[kBindCount] = {83, 87, 91, 15, 80, -1, -1, -1, -1, 107, -1, -1, -1, -1};
+// Language 83, zoom list 87 with Fit 15, the zoom-in button 91 before Open,
+// the manual button 80, the info tab 107.
+constexpr int32_t kBindings[kBindCount] = {83, 87, 91, 15, 80, -1, -1, -1, -1, 107, -1, -1, -1, -1};
+
+const int32_t* LumacraftShellBindings() { return kBindings; }
+
+void LumacraftInstallShell(int32_t edition) {
   static const ShellProductHooks hooks{nullptr, nullptr, nullptr, nullptr, LumacraftStoreImageSettings, ResetCache,
                                        LumacraftSwitchImage, InitImages, WriteLog, &kLumacraftShellHistogram};
   gShellEdition = edition;
@@ -109,5 +112,9 @@ int LumacraftShellMain(void* instance, const char* commandLine, int32_t edition)
   gShellProductTables = 1;
   SetShellProductHooks(&hooks);
   SetKeenforgeImageProduct(&kLumacraft);
+}
+
+int LumacraftShellMain(void* instance, const char* commandLine, int32_t edition) {
+  LumacraftInstallShell(edition);
   return ShellMain(static_cast<HINSTANCE>(instance), commandLine, LumacraftEntryPoints(), kBindings);
 }
