@@ -97,10 +97,6 @@ int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode,
     RedrawControl(kLcHelpUpdates, 0);
     return 1;
   }
-  if (eventCode == EventTimer && control == 5) {
-    LumacraftAskWelcome();
-    return 0;
-  }
   if (eventCode != EventChange || gLumacraftStarting) return 0;
   switch (control) {
     case 254:
