@@ -46,6 +46,8 @@ LOOK = {"noirvane": [], "tintvane": ["--set", "82:top,81:bottom"], "keenforge": 
 DRIVER_FIRST = {"keenforge": ["--controls", "256"], "lumacraft": ["--controls", "256"]}.get(PRODUCT, [])
 # The client size of a first start.
 FIRST_SIZE = {"keenforge": (932, 565), "lumacraft": (932, 565)}.get(PRODUCT, (1008, 700))
+# Whether a first start shows the default skin (Lumacraft applies it with its welcome question).
+FIRST_SKIN = {"lumacraft": False}.get(PRODUCT, True)
 # What a save changes of the photo's tags: the orientation and sizes of the
 # pixels turned upright, and what the JPEG encoder writes of its own.
 MAY_CHANGE = {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Software",
@@ -85,7 +87,7 @@ def check_first_start(shot, failures):
     fw, fh = FIRST_SIZE
     if not (fw - 8 <= ww <= fw + 52 and fh - 8 <= wh <= fh + 60):
         failures.append(f"first start: a window of {ww} x {wh}, not the default client size {fw} x {fh}")
-    if np.mean(np.all(window == (0x39, 0x39, 0x39), axis=-1)) < 0.05:
+    if FIRST_SKIN and np.mean(np.all(window == (0x39, 0x39, 0x39), axis=-1)) < 0.05:
         failures.append("first start: the dialog does not show the default skin")
 
 

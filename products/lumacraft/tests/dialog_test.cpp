@@ -201,6 +201,7 @@ void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
 int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = LumacraftEntryPoints,
+      .productFolder = "Lumacraft2",  // the settings of earlier runs would set the skin and size
       .width = 800,
       .height = 560,
       .pixel = Scene,
