@@ -129,6 +129,19 @@ write("hushgrain_presets", [hg_preset, hg_settings, hg_dialog, hg_settings[: len
                             hg_dialog.replace(b"\nNone\n", b"\n" + b"x" * 600 + b"\n"), bytes(range(256))])
 
 
+# ---- Lumacraft preset, settings and dialog files ----------------------------------------
+lc_values = [(i * 37) % 300 - 20 for i in range(256)]
+lc_studio = lines([b"Lumacraft1.01", 2] + lc_values[1:] + [2] + [7500, 5000, 2000, 0, 0, 255, 0, 100,
+                  -300, 12000, 10, 20, 30, 40, 50, 60] + [b"C:\\own\\mine.lcp"], b"\n")
+lc_colours = lines([b"Lumacraft1.01", 9] + lc_values[1:] + list(range(24)) + [b""], b"\r\n")
+lc_plain = lines([b"Lumacraft1.0", 5] + lc_values[1:] + [b""], b"\n")
+lc_dialog = lines([b"Lumacraft3.10", 600, 400, 0, 0, 3] + [i % 3 for i in range(56)])
+write("lumacraft_presets", [lc_studio, lc_colours, lc_plain, lc_dialog, lc_studio[: len(lc_studio) // 2],
+                            lc_studio.replace(b"\n2\n7500\n", b"\n99999\n7500\n", 1),
+                            lc_studio.replace(b"\n2\n7500\n", b"\n-2\n7500\n", 1),
+                            lc_studio.replace(b"\n2\n7500\n", b"\n3\n7500\n", 1), b"Lumacraft1.01\n",
+                            bytes(range(256))])
+
 def tiff(big, ifds, texts):
     """A TIFF block: ifds is a list of (offset, [(tag, type, count, value)], next); texts (offset, bytes)."""
     e = ">" if big else "<"

@@ -10,3 +10,4 @@ vm_add_fuzz_target(hushgrain_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/hushgrain
 vm_add_fuzz_target(hushgrain_exif SOURCES ${CMAKE_CURRENT_LIST_DIR}/hushgrain_exif_fuzz.cpp LIBS hushgrain_parse)
 vm_add_fuzz_target(huelave_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/huelave_presets_fuzz.cpp LIBS huelave_parse)
 vm_add_fuzz_target(tonarch_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/tonarch_presets_fuzz.cpp LIBS tonarch_parse)
+vm_add_fuzz_target(lumacraft_presets SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumacraft_presets_fuzz.cpp LIBS lumacraft_parse)

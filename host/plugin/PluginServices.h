@@ -97,13 +97,22 @@ void ReleaseScriptTextTable();
 // Where the product keeps the curve point counts (7) and the six colour pairs;
 // without them those parts of the texts are skipped.
 void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2]);
-// The one text row 't000' of a 256-control product that carries one: its
-// writer fills the row after the integer parameters (non-zero: write it) and
-// its reader takes the row after the last key. Without handlers no row exists.
-typedef int32_t (*ScriptTextRowFn)();
-void SetScriptTextRowHandlers(ScriptTextRowFn writer, ScriptTextRowFn reader);
+// 256-control products that carry arrays as text rows: rows 't000' .. of 256
+// bytes each (a length byte, the text, a zero byte). The product formats the
+// rows before the texts are written and parses them after the last parameter
+// was read. Null: no text rows (the default).
+struct ScriptTextRowHooks {
+  int32_t rows;  // at most kMaxScriptTextRows
+  int32_t (*format)();
+  int32_t (*parse)();
+};
+constexpr int32_t kMaxScriptTextRows = 1000;
 constexpr int32_t kScriptTextRowBytes = 256;
-// The row (a length byte, the text, a zero) or null.
-uint8_t* GetScriptTextRow();
-// Frees the old row and gives a zeroed one; null when no memory is left.
-uint8_t* NewScriptTextRow();
+void SetScriptTextRows(const ScriptTextRowHooks* hooks);
+// The rows of the last read, or those the product made for writing: row r
+// (null beyond the buffer or without one).
+uint8_t* GetScriptTextRow(int32_t row);
+int32_t ScriptTextRowCount();
+// A fresh buffer of n zeroed rows (n is cut to the product's row count);
+// false when there is no memory or no product rows.
+bool NewScriptTextRows(int32_t n);

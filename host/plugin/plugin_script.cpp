@@ -22,6 +22,11 @@ constexpr int kMaxSlotText = kSlotBytes - 2;
 typedef uint8_t TextSlot[kSlotBytes];
 static TextSlot* sTextTable = nullptr;
 
+// The 256-control products' rows ('t000' ..), sized by the product.
+static const ScriptTextRowHooks* sRowHooks = nullptr;
+static TextSlot* sRows = nullptr;
+static int32_t sRowCount = 0;
+
 static int32_t* sCurvePointCounts = nullptr;
 static int32_t (*sColourPairs)[2] = nullptr;
 
@@ -32,23 +37,6 @@ constexpr int32_t kErrMissingDescriptor = -1715;
 void SetScriptTextBindings(int32_t* curvePointCounts, int32_t (*colourPairs)[2]) {
   sCurvePointCounts = curvePointCounts;
   sColourPairs = colourPairs;
-}
-
-static uint8_t* sTextRow = nullptr;
-static ScriptTextRowFn sRowWriter = nullptr;
-static ScriptTextRowFn sRowReader = nullptr;
-
-void SetScriptTextRowHandlers(ScriptTextRowFn writer, ScriptTextRowFn reader) {
-  sRowWriter = writer;
-  sRowReader = reader;
-}
-
-uint8_t* GetScriptTextRow() { return sTextRow; }
-
-uint8_t* NewScriptTextRow() {
-  std::free(sTextRow);
-  sTextRow = static_cast<uint8_t*>(std::calloc(1, kScriptTextRowBytes));
-  return sTextRow;
 }
 
 void ClearScriptTables() {
@@ -71,8 +59,6 @@ int32_t GetScriptValue(int32_t index) {
 void ReleaseScriptTextTable() {
   std::free(sTextTable);
   sTextTable = nullptr;
-  std::free(sTextRow);
-  sTextRow = nullptr;
 }
 
 static bool NewTextTable() {
@@ -81,6 +67,27 @@ static bool NewTextTable() {
   sTextTable = static_cast<TextSlot*>(std::calloc(kTextSlots, sizeof(TextSlot)));
   return sTextTable != nullptr;
 }
+
+void SetScriptTextRows(const ScriptTextRowHooks* hooks) { sRowHooks = hooks; }
+
+static int32_t ProductRowLimit() {
+  return sRowHooks ? std::clamp(sRowHooks->rows, 0, kMaxScriptTextRows) : 0;
+}
+
+bool NewScriptTextRows(int32_t n) {
+  std::free(sRows);
+  sRows = nullptr;
+  sRowCount = 0;
+  n = std::min(n, ProductRowLimit());
+  if (n < 1) return false;
+  sRows = static_cast<TextSlot*>(std::calloc(size_t(n), sizeof(TextSlot)));
+  if (!sRows) return false;
+  sRowCount = n;
+  return true;
+}
+
+uint8_t* GetScriptTextRow(int32_t row) { return sRows && row >= 0 && row < sRowCount ? sRows[row] : nullptr; }
+int32_t ScriptTextRowCount() { return sRows ? sRowCount : 0; }
 
 // ---- keys -----------------------------------------------------------------------------
 
@@ -126,7 +133,7 @@ int16_t ReadScriptParams(bool* showDialog) {
   ReadDescriptorProcs* reader = UsableReader(d);
   if (!reader) return 0;
   if (kTextSlots) NewTextTable();
-  const bool oneRow = !kTextSlots && sRowReader && NewScriptTextRow();
+  else if (ProductRowLimit() > 0) NewScriptTextRows(ProductRowLimit());
 
   int16_t result = 0;
   if (d->descriptor) {
@@ -146,6 +153,16 @@ int16_t ReadScriptParams(bool* showDialog) {
           sScriptValues[n] = value;
           sScriptFlags[n] = 1;
           ++gScriptValueCount;
+        } else if (type == kTypeText && sRows && !sTextTable && reader->getStringProc) {
+          // 't' and three digits name the row; others, and rows past the buffer, are skipped.
+          const int32_t row = KeyNumber(key, 't', false);
+          if (row < 0 || row >= sRowCount) continue;
+          Str255 text{};
+          if (reader->getStringProc(token, &text) != 0) continue;
+          const int length = std::min<int>(text[0], kMaxSlotText);
+          std::memset(sRows[row], 0, kSlotBytes);
+          sRows[row][0] = uint8_t(length);
+          std::memcpy(sRows[row] + 1, text + 1, size_t(length));
         } else if (type == kTypeText && sTextTable && reader->getStringProc) {
           const int32_t n = KeyNumber(key, 't', false);
           const int32_t slot = n < 0 ? -1 : SlotOfTextKey(n);
@@ -156,17 +173,10 @@ int16_t ReadScriptParams(bool* showDialog) {
           std::memset(sTextTable[slot], 0, kSlotBytes);
           sTextTable[slot][0] = uint8_t(length);
           std::memcpy(sTextTable[slot] + 1, text + 1, size_t(length));
-        } else if (type == kTypeText && oneRow && reader->getStringProc && key == MakeOSType('t', '0', '0', '0')) {
-          Str255 text{};
-          if (reader->getStringProc(token, &text) != 0) continue;
-          const int length = std::min<int>(text[0], kMaxSlotText);
-          std::memset(sTextRow, 0, kScriptTextRowBytes);
-          sTextRow[0] = uint8_t(length);
-          std::memcpy(sTextRow + 1, text + 1, size_t(length));
         }
       }
       ParseScriptTextArrays();
-      if (oneRow) sRowReader();
+      if (sRows && sRowHooks && sRowHooks->parse) sRowHooks->parse();
       result = reader->closeReadDescriptorProc(token);
       DisposeHostHandle(s->handleProcs, d->descriptor);
       d->descriptor = nullptr;
@@ -193,8 +203,10 @@ int16_t WriteScriptParams() {
     if (sScriptFlags[n]) writer->putIntegerProc(token, IntegerKey(n), sScriptValues[n]);
   if (kTextSlots && writer->putStringProc && FormatScriptTextArrays())
     for (int32_t slot = 0; slot < kTextSlots; ++slot) writer->putStringProc(token, TextKeyOfSlot(slot), sTextTable[slot]);
-  if (!kTextSlots && sRowWriter && writer->putStringProc && sRowWriter() && sTextRow)
-    writer->putStringProc(token, MakeOSType('t', '0', '0', '0'), sTextRow);
+  if (!kTextSlots && writer->putStringProc && sRowHooks && sRowHooks->format && sRowHooks->format())
+    for (int32_t row = 0; row < sRowCount; ++row)
+      writer->putStringProc(token, MakeOSType('t', char('0' + row / 100 % 10), char('0' + row / 10 % 10), char('0' + row % 10)),
+                            sRows[row]);
   if (d->descriptor) DisposeHostHandle(s->handleProcs, d->descriptor);
   d->descriptor = nullptr;
   Handle fresh = nullptr;

@@ -6,6 +6,7 @@
 #include "host/standalone/ShellProduct.h"
 
 #include <cstdint>
+#include <vector>
 
 // Integer 0 is the set flag; in the 400-control builds integers 1..310 hold
 // the values of controls 0..309 at the last store.
@@ -50,3 +51,14 @@ void SetImageViewCentre(int32_t index, int32_t x, int32_t y);
 void ForgetImagePanel();
 // The 256-control products' preview-slot tabs (Keenforge and Tonarch 230), -1 none.
 extern int32_t gShellSlotTabs;
+// The width the shown image panel takes from the preview (the hidden panel
+// gives back 100 of it): 284 in Keenforge's layout, the 256-control default.
+extern int32_t gShellPanelPreviewInset;
+// A product's own per-image tables (Lumacraft): a growable block per image,
+// 32 zero bytes at first, and 24 integers per image; off (0) by default.
+extern int32_t gShellProductTables;
+constexpr size_t kShellProductBlockBytes = 32;
+constexpr int32_t kShellProductInts = 24;
+// Image n's entries; null beyond the list or with the tables off.
+std::vector<uint8_t>* ImageProductBlock(int32_t index);
+int32_t* ImageProductInts(int32_t index);

@@ -25,6 +25,8 @@
 #include <vector>
 
 ShellProductHooks gShellProduct{};
+int32_t gShellPanelPreviewInset = 284;
+int32_t gShellProductTables = 0;
 int32_t gShellEdition = ShellEditionST;
 
 void SetShellProductHooks(const ShellProductHooks* hooks) { gShellProduct = hooks ? *hooks : ShellProductHooks{}; }
@@ -40,6 +42,8 @@ struct ImageTables {
   std::vector<std::vector<uint8_t>> stored;  // copies of the stored-settings array
   std::vector<ViewCentre> views;
   std::vector<uint8_t*> masks;  // capacity only grows
+  std::vector<std::vector<uint8_t>> productBlocks;
+  std::vector<std::vector<int32_t>> productInts;
 };
 ImageTables sTables;
 int32_t sPanelShown = 0;
@@ -70,6 +74,10 @@ void GrowTablesTo(int32_t count) {
   while (sTables.stored.size() < n) sTables.stored.emplace_back(storedBytes, uint8_t(0));
   while (sTables.views.size() < n) sTables.views.push_back(ViewCentre{-1, -1});
   if (sTables.masks.size() < n) sTables.masks.resize(n, nullptr);
+  if (gShellProductTables) {
+    while (sTables.productBlocks.size() < n) sTables.productBlocks.emplace_back(kShellProductBlockBytes, uint8_t(0));
+    while (sTables.productInts.size() < n) sTables.productInts.emplace_back(size_t(kShellProductInts), 0);
+  }
 }
 
 bool MaskReferenced(const uint8_t* block) {
@@ -220,6 +228,16 @@ uint8_t* ImageStoredCopyFor(int32_t index, size_t* bytes) {
   if (bytes) *bytes = copy.size();
   return copy.empty() ? nullptr : copy.data();
 }
+std::vector<uint8_t>* ImageProductBlock(int32_t index) {
+  if (!gShellProductTables || index < 0 || index >= gImageCount) return nullptr;
+  GrowTablesTo(gImageCount);
+  return &sTables.productBlocks[size_t(index)];
+}
+int32_t* ImageProductInts(int32_t index) {
+  if (!gShellProductTables || index < 0 || index >= gImageCount) return nullptr;
+  GrowTablesTo(gImageCount);
+  return sTables.productInts[size_t(index)].data();
+}
 void SetImageViewCentre(int32_t index, int32_t x, int32_t y) {
   if (index < 0 || index >= gImageCount) return;
   GrowTablesTo(gImageCount);
@@ -312,6 +330,8 @@ void CloseImage(int32_t index, int32_t reload) {
   if (i < sTables.records.size()) sTables.records.erase(sTables.records.begin() + std::ptrdiff_t(i));
   if (i < sTables.stored.size()) sTables.stored.erase(sTables.stored.begin() + std::ptrdiff_t(i));
   if (i < sTables.views.size()) sTables.views.erase(sTables.views.begin() + std::ptrdiff_t(i));
+  if (i < sTables.productBlocks.size()) sTables.productBlocks.erase(sTables.productBlocks.begin() + std::ptrdiff_t(i));
+  if (i < sTables.productInts.size()) sTables.productInts.erase(sTables.productInts.begin() + std::ptrdiff_t(i));
   if (i < sTables.masks.size()) {
     uint8_t* block = sTables.masks[i];
     EraseEntry(sTables.masks, i);
@@ -455,7 +475,7 @@ void LayoutImageList() {
   const int32_t all = AnchorLeft | AnchorRight | AnchorTop | AnchorBottom;
   const bool keen = kControlCount == 256;
   if (!sPanelShown && gImageCount > 1) {
-    SetControlPosition(kShellPreview, 105, 22, w - (keen ? 284 : 289), h - 45);
+    SetControlPosition(kShellPreview, 105, 22, w - (keen ? gShellPanelPreviewInset : 289), h - 45);
     SetControlAnchors(kShellPreview, all);
     if (keen) {
       SetControlPosition(kShellImagesTab, 4, 8, 96, h - 28);
@@ -474,6 +494,8 @@ void LayoutImageList() {
     for (size_t i = 1; i < sTables.records.size(); ++i) sTables.records[i].values[0] = 0;
     for (size_t i = 1; i < sTables.masks.size(); ++i) sTables.masks[i] = nullptr;
     for (ViewCentre& v : sTables.views) v = ViewCentre{-1, -1};
+    for (size_t i = 1; i < sTables.productBlocks.size(); ++i) sTables.productBlocks[i].assign(kShellProductBlockBytes, 0);
+    for (size_t i = 1; i < sTables.productInts.size(); ++i) sTables.productInts[i].assign(size_t(kShellProductInts), 0);
     SetControlValue(kShellIndividual, int32_t(gShellSettings.filterIndividual));
     SetControlState(kShellIndividual, -1);
     if (gShellEdition == ShellEditionST) {
@@ -491,7 +513,7 @@ void LayoutImageList() {
   } else if (sPanelShown && gImageCount == 1) {
     for (int32_t c : {kShellImagesTab, kShellImageList, kShellIndividual, kShellBatch, kShellClose})
       SetControlState(c, 0);
-    SetControlPosition(kShellPreview, 5, 22, w - (keen ? 184 : 189), h - 45);
+    SetControlPosition(kShellPreview, 5, 22, w - (keen ? gShellPanelPreviewInset - 100 : 189), h - 45);
     SetControlAnchors(kShellPreview, all);
     if (keen) {
       MoveSlotTabs(24);

@@ -42,14 +42,19 @@ PRESETS = {"noirvane": ["9", "17", "25", "33"],
            "keenforge": ["set:0:bottom,2:bottom", "set:20:bottom", "set:20:top", "set:11:bottom"],
            # Exposure up, exposure down, exposure up with the saturation down,
            # the sensitivity up.
-           "huelave": ["set:8:bottom", "set:8:top", "set:8:bottom,55:top", "set:13:bottom"]}[PRODUCT]
+           "huelave": ["set:8:bottom", "set:8:top", "set:8:bottom,55:top", "set:13:bottom"],
+           # The shadows darkened, their local contrast up, their amplification down and up.
+           "lumacraft": ["set:24:top", "set:20:bottom", "set:23:top", "set:23:bottom"]}[PRODUCT]
 # The product's folder in the user's roaming folder.
-FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenforge2", "huelave": "Huelave3"}[PRODUCT]
+FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenforge2", "huelave": "Huelave3",
+          "lumacraft": "Lumacraft2"}[PRODUCT]
+# The 256-control programs.
+CONTROLS_256 = ("keenforge", "huelave", "lumacraft")
 # The driver's own options first: the control count of a 256-control program.
-DRIVER_FIRST = {"keenforge": ["--controls", "256"], "huelave": ["--controls", "256"]}.get(PRODUCT, [])
+DRIVER_FIRST = ["--controls", "256"] if PRODUCT in CONTROLS_256 else []
 # The mean difference from the photo that shows the effect applied: a
 # sharpening product changes edges, not every pixel.
-EFFECT_MIN = {"keenforge": 2.0, "huelave": 2.0}.get(PRODUCT, 8.0)
+EFFECT_MIN = 2.0 if PRODUCT in CONTROLS_256 else 8.0
 KEY = r"HKCU\Software\Velmora\Standalone"
 
 

@@ -21,6 +21,8 @@ numbers and sharpened hard through the Manual sheet (Sharpen 0 and Radius 2 at
 their upper ends): the result is the photo, upright, with more fine detail.
 PRODUCT tonarch is brightened through its Global sheet (Brighten 46 at its
 upper end, +3 EV): the result is the photo, upright, and brighter.
+PRODUCT lumacraft darkens the shadows (Brightness 24 at its lower end): the
+result is the photo, upright, changed.
 
 usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
 """
@@ -45,12 +47,15 @@ PRESET_NAME = "B&W Negative"
 # What the driver does to give the photo its look, by product.
 LOOK = {"noirvane": [], "tintvane": ["--set", "82:top,81:bottom"], "keenforge": ["--set", "0:bottom,2:bottom"],
         "huelave": ["--set", "8:bottom"],
-        "tonarch": ["--set", "46:bottom"]}[PRODUCT]
-# The driver's own options first: the control count of a 256-control program.
-DRIVER_FIRST = {"keenforge": ["--controls", "256"], "huelave": ["--controls", "256"],
-                "tonarch": ["--controls", "256"]}.get(PRODUCT, [])
-# The client size of a first start.
-FIRST_SIZE = {"keenforge": (932, 565), "huelave": (932, 565), "tonarch": (932, 565)}.get(PRODUCT, (1008, 700))
+        "tonarch": ["--set", "46:bottom"],
+        "lumacraft": ["--set", "24:top"]}[PRODUCT]
+# The 256-control programs: the driver's own options first give the control
+# count, and a first start has their client size.
+CONTROLS_256 = ("keenforge", "huelave", "tonarch", "lumacraft")
+DRIVER_FIRST = ["--controls", "256"] if PRODUCT in CONTROLS_256 else []
+FIRST_SIZE = (932, 565) if PRODUCT in CONTROLS_256 else (1008, 700)
+# Whether a first start shows the default skin (Lumacraft applies it with its welcome question).
+FIRST_SKIN = {"lumacraft": False}.get(PRODUCT, True)
 # What a save changes of the photo's tags: the orientation and sizes of the
 # pixels turned upright, and what the JPEG encoder writes of its own.
 MAY_CHANGE = {"IFD0:Orientation", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Software",
@@ -90,7 +95,7 @@ def check_first_start(shot, failures):
     fw, fh = FIRST_SIZE
     if not (fw - 8 <= ww <= fw + 52 and fh - 8 <= wh <= fh + 60):
         failures.append(f"first start: a window of {ww} x {wh}, not the default client size {fw} x {fh}")
-    if np.mean(np.all(window == (0x39, 0x39, 0x39), axis=-1)) < 0.05:
+    if FIRST_SKIN and np.mean(np.all(window == (0x39, 0x39, 0x39), axis=-1)) < 0.05:
         failures.append("first start: the dialog does not show the default skin")
 
 
@@ -144,6 +149,13 @@ def photo_run(folder, name, failures, first_start=False):
         print(f"mean luminance {lum.mean():.1f}, the photo's {photo.mean():.1f}")
         if lum.mean() < photo.mean() + gain:
             failures.append(f"the result is not brighter: {lum.mean():.1f}, the photo's {photo.mean():.1f}")
+        photo_checks.check_upright(lum, photo, "the result", failures)
+    elif PRODUCT == "lumacraft":
+        lum, photo = img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114]
+        change = float(np.abs(lum - photo).mean())
+        print(f"mean change {change:.1f}")
+        if change < 5:
+            failures.append(f"the photo was hardly changed: mean difference {change:.1f}")
         photo_checks.check_upright(lum, photo, "the result", failures)
     else:
         # The colour taken out: the channels' spread a small part of the photo's.

@@ -15,7 +15,7 @@ int32_t Scale() { return gContext.imageMode <= 9 ? 128 : 1; }
 
 int32_t HuelaveWriteScriptText() {
 #if VM_PLUGIN_BUILD
-  uint8_t* row = NewScriptTextRow();
+  uint8_t* row = NewScriptTextRows(1) ? GetScriptTextRow(0) : nullptr;
   if (!row) return 0;
   FilterContext* c = &gContext;
   const int32_t s = Scale();
@@ -31,7 +31,7 @@ int32_t HuelaveWriteScriptText() {
 
 int32_t HuelaveReadScriptText() {
 #if VM_PLUGIN_BUILD
-  const uint8_t* row = GetScriptTextRow();
+  const uint8_t* row = GetScriptTextRow(0);
   if (!row) return 0;
   uint8_t scratch[kScriptTextRowBytes];
   std::memcpy(scratch, row, sizeof scratch);

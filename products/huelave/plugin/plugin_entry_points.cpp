@@ -4,6 +4,7 @@
 #include "products/huelave/dialog/Huelave.h"
 
 const ProductEntryPoints* PluginProductEntryPoints() {
-  SetScriptTextRowHandlers(HuelaveWriteScriptText, HuelaveReadScriptText);
+  static const ScriptTextRowHooks row{1, HuelaveWriteScriptText, HuelaveReadScriptText};
+  SetScriptTextRows(&row);
   return HuelaveEntryPoints();
 }

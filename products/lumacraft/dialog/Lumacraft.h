@@ -153,3 +153,5 @@ const char* LumacraftHelpText(int32_t ctl);
 
 // Set by the start-up when the cloak marker is active; the first BeforeRender completes the start.
 extern int32_t gLumacraftCloakStart;
+// 1 while the start-up runs: the value changes it makes are not the user's.
+extern int32_t gLumacraftStarting;

@@ -1,9 +1,7 @@
-// Lumacraft's entry points and the start of the dialog until the settings,
-// presets and the rest of the event handling join: the slider ranges follow the
-// image, the product's arrays are created, and the events answered are the
-// hover help, the language, the skin, the mode with its layout and the
-// histogram commands.
+// Lumacraft's entry points and the default light spot. The start-up is in
+// startup.cpp, the events are handled in events.cpp.
 #include "products/lumacraft/dialog/Lumacraft.h"
+#include "products/lumacraft/dialog/LumacraftFiles.h"
 #include "products/lumacraft/render/LumacraftDriver.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
@@ -20,54 +18,7 @@
 #include <algorithm>
 #include <string>
 
-int32_t gLumacraftCloakStart = 0;
-
 namespace {
-
-bool gStarting = false;
-int32_t gHelpSource = -1;  // the control whose help is shown, shown again in a new language
-
-void ShowHelp(int32_t control) {
-  gHelpSource = control;
-  std::string text;
-  if (control == kLcPreviewControl) {
-    // The preview: the tool's help for the mode, then the split view's.
-    const int32_t m = GetControlValue(kLcMode);
-    const bool multi = GetControlValue(kLcMulti) != 0;
-    if ((m == kLcModeStudio || m == kLcModeStudioPro) && !multi) text = LumacraftLongText(204);
-    else if (m >= kLcModeColors) text = LumacraftLongText(205);
-    if (!text.empty()) text += " ";
-    text += LumacraftLongText(GetControlValue(kLcSplitView) == 0 ? 208 : multi ? 207 : 206);
-  } else {
-    text = LumacraftHelpText(control);
-  }
-  const bool skinned = IsSkinActive() && gParams->skinPaletteIndex > 0;
-  SetControlTextColor(kLcHelpBox, skinned ? COLORREF(GetSkinTextColor()) : RGB(0, 0, 0));
-  SetControlText(kLcHelpBox, text.c_str());
-}
-
-// Slider ranges from the image: the largest radius is a quarter of the smaller side.
-void FitSliderRanges(const FilterContext* c) {
-  int32_t m = std::min((c->hostImageHeight - 1) / 4, (c->hostImageWidth - 1) / 4);
-  if (m < 1) m = 500;
-  const int32_t r = 10 * m;
-  SetControlRange(kLcMaskRadius, 0, r);
-  SetControlRange(kLcLocalRadius1, 80, std::max(80, r));
-  SetControlRange(kLcLocalRadius2, 80, std::max(80, r));
-  SetControlRange(70, 0, r);
-}
-
-void CreateArrays() {
-  if (AllocArray(kLcUndo, 257, 2, 1, 4)) FillArray(kLcUndo, 0);
-  if (AllocArray(kLcCacheKey, 16, 1, 1, 4)) FillArray(kLcCacheKey, 0);
-  LumacraftSetDefaultSpot(GetControlValue(kLcMode));
-  if (AllocArray(kLcColourTable, 6, 4, 1, 4)) FillArray(kLcColourTable, 0);
-}
-
-void ShowHistogram() {
-  DrawHistogram(kLcHistograms, kLcHistogram, GetControlValue(kLcHistoType), GetControlValue(89), 92, 88,
-                GetControlValue(77), kLcLongTexts, 88, 92, 0);
-}
 
 const ProductEntryPoints gEntries{LumacraftBuildControls, LumacraftHandleEvent, LumacraftStartDialog,
                                   LumacraftBeforeRender,  LumacraftRender,      LumacraftAfterRender};
@@ -82,78 +33,4 @@ void LumacraftSetDefaultSpot(int32_t mode) {
   const int32_t values[kLcSpotColumns] = {gContext.hostImageWidth / 2, gContext.hostImageHeight / 2, 2000, 0, 0, 255, 0,
                                           mode == kLcModeStudio ? 100 : 0};
   for (int32_t i = 0; i < kLcSpotColumns; ++i) SetArrayValue(kLcSpots, i, 0, 0, values[i]);
-}
-
-int32_t LumacraftStartDialog(FilterContext* context) {
-  gStarting = true;
-  FitSliderRanges(context);
-  CreateArrays();
-  if (context->dialogShown || context->queryFlag) {
-    LumacraftLoadLanguage(GetControlValue(kLcLanguageCombo));
-    LumacraftApplyModeLayout(0);
-  }
-  gStarting = false;
-  return 0;
-}
-
-int32_t LumacraftHandleEvent(FilterContext*, int32_t control, int32_t eventCode, int32_t previous) {
-  if (eventCode == EventRefresh) {
-    switch (control) {
-      case kLcCommandComputeHistograms: return ComputeHistograms(kLcHistograms, 1, 0);
-      case kLcCommandDrawHistogram: ShowHistogram(); return 1;
-      case kLcCommandModeLayout: return LumacraftApplyModeLayout(previous);
-      case kLcCommandLanguage:
-        LumacraftLoadLanguage(GetControlValue(kLcLanguageCombo));
-        LumacraftApplyModeLayout(GetControlValue(kLcMode));
-        if (gHelpSource >= 0) ShowHelp(gHelpSource);
-        return 0;
-      default: return 0;
-    }
-  }
-  // The histogram canvas repaints itself from the current histograms.
-  if (eventCode == EventDraw && control == kLcHistogram) return FireEvent(kLcCommandDrawHistogram, EventRefresh, 0);
-  if (eventCode == EventMouseEnter) {
-    if (!GetControlValue(kLcHelpUpdates) || GetControlState(kLcPicture) & 1) return 0;
-#if !VM_PLUGIN_BUILD
-    // The shell's own controls carry the shell's help.
-    if (ShowShellHelpText(control, kLcHelpBox)) {
-      gHelpSource = control;
-      RedrawControl(kLcHelpUpdates, 0);
-      return 1;
-    }
-#endif
-    ShowHelp(control);
-    RedrawControl(kLcHelpUpdates, 0);
-    return 1;
-  }
-  if (eventCode != EventChange || gStarting) return 0;
-  switch (control) {
-    case kLcMode:
-      LumacraftApplyModeLayout(previous);
-      return 1;
-    case kLcImageType:
-      LumacraftApplyModeLayout(GetControlValue(kLcMode));
-      return 1;
-    case kLcLanguageCombo:
-      return FireEvent(kLcCommandLanguage, EventRefresh, 0);
-    case kLcSkinCombo: {
-      const int32_t skin = GetControlValue(kLcSkinCombo);
-      if (skin >= 2 && skin != previous) ApplySkin(skin);
-      return 1;
-    }
-    case kLcInfoTab:
-      if (GetControlValue(kLcInfoTab) == 1 && gContext.product.integers[kLcHistoMarker] != kLcHistogramsCurrent) {
-        ComputeHistograms(kLcHistograms, 1, 0);
-        gContext.product.integers[kLcHistoMarker] = kLcHistogramsCurrent;
-        ShowHistogram();
-      }
-      return 0;
-    case kLcHistoType:
-    case 89:
-    case 77:
-      ShowHistogram();
-      return 0;
-    default:
-      return 0;
-  }
 }

@@ -1,6 +1,8 @@
 // The mode layout: which controls each of the nine modes shows, the sheets the
 // modes move controls to, and the captions of the top and mask tabs.
 #include "products/lumacraft/dialog/Lumacraft.h"
+#include "products/lumacraft/dialog/LumacraftEvents.h"
+#include "framework/Arrays.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
@@ -67,8 +69,18 @@ int32_t LumacraftApplyModeLayout(int32_t previousMode) {
   const bool shadows = m == kLcModeShadows || m == kLcModeShadowsPro;
 
   // Tools: the cross is for spots and colour picks, the eyedropper for the Pro modes.
-  SetControlImage(kLcCrossTool, spot || colour ? "cross_off.bmp" : "cross_grey.bmp", 66);
-  SetControlImage(kLcEyedropperTool, m < 5 || m == 8 ? "eyedropper_grey.bmp" : "eyedropper_off.bmp", 66);
+  if (spot || colour) {
+    LumacraftChooseTool(kLcCrossTool);
+  } else {
+    SetControlImage(kLcCrossTool, "cross_grey.bmp", 66);
+    if (gLumacraftTool == 1) LumacraftChooseTool(kLcHandTool);
+  }
+  if (m < 5 || m == 8) {
+    SetControlImage(kLcEyedropperTool, "eyedropper_grey.bmp", 66);
+    if (gLumacraftTool == 2) LumacraftChooseTool(kLcHandTool);
+  } else if (gLumacraftTool != 2) {
+    SetControlImage(kLcEyedropperTool, "eyedropper_off.bmp", 66);
+  }
 
   // Visibility.
   const bool pro = m == 4 || m == 5 || m == 6 || m == 9 || m == 10;
@@ -138,5 +150,67 @@ int32_t LumacraftApplyModeLayout(int32_t previousMode) {
     if (GetControlValue(tab) >= sheets) SetControlValue(tab, 0);
   }
   if (gDialogWindow) RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  return 1;
+}
+
+namespace {
+
+void GreyBox(int32_t box) {
+  SetControlValue(box, int32_t(RGB(128, 128, 128)));
+  SetControlBackColor(box, RGB(128, 128, 128));
+  RedrawControl(box, 1);
+}
+
+}  // namespace
+
+int32_t LumacraftResetDefaults(int32_t group) {
+  const int32_t m = GetControlValue(kLcMode);
+  const bool shadows = m == 1 || m == 5 || m == 6;
+  auto in = [group](int32_t g) { return group == 0 || group == g; };
+  SetControlValue(kLcPreview, 1);
+  Zero({kLcViewN, kLcViewP, kLcViewS, kLcViewH});
+  SetControlValue(kLcFade, 100);
+  if (in(2) && shadows) {
+    const int32_t combos[6][2] = {{130, 2}, {131, 0}, {132, 0}, {133, 0}, {134, 2}, {135, 1}};
+    for (const auto& c : combos) SetControlValue(c[0], c[1]);
+  }
+  if (in(3) && shadows) {
+    const int32_t sliders[9][2] = {{2, 1}, {6, 85}, {12, 0}, {10, 0}, {11, 50}, {9, 0}, {1, 600}, {8, 85}, {19, 4}};
+    for (const auto& c : sliders) SetControlValue(c[0], c[1]);
+    if (GetControlValue(kLcMaskTab) == 1) {
+      Show({2, 6, 12, 10, 9, 1, 8}, true);
+      Show({kLcRange2}, false);
+    }
+  }
+  if (in(2) && LcSpotMode(m)) {
+    LumacraftSetDefaultSpot(m);
+    gContext.product.integers[kLcSelectedSpot] = 0;
+    SetControlValue(kLcSpotIntensity, 255);
+    SetControlValue(60, 2000);
+    Zero({61, 64, 62, 65});
+  }
+  if (in(2) && LcColourMode(m)) {
+    if (GetArrayPointer(kLcColourTable)) FillArray(kLcColourTable, 0);
+    Zero({74, 30, 73, 76, 70, 71});
+  }
+  if (in(4)) {
+    Zero({24, 27, 23, 20});
+    SetControlValue(21, 300);
+  }
+  if (in(5)) {
+    Zero({34, 31, 32, 33, 35});
+    GreyBox(kLcColourBox1);
+    Zero({22, 26});
+  }
+  if (in(6)) {
+    Zero({44, 47, 43, 40});
+    SetControlValue(41, 300);
+  }
+  if (in(7)) {
+    Zero({54, 51, 52, 53, 55});
+    GreyBox(kLcColourBox2);
+    Zero({42, 46});
+  }
+  Zero({kLcShowBlown, kLcGreyView});
   return 1;
 }

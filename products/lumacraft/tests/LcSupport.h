@@ -15,3 +15,20 @@ inline const NvTextEntry* LcText(int32_t language, int32_t kind, int32_t id) {
     if (t.entries[i].id == id) return &t.entries[i];
   return nullptr;
 }
+
+#if defined(_WIN32)
+#include "host/tests/DialogOnceRun.h"
+#include "products/lumacraft/dialog/LumacraftFiles.h"
+
+#include <cstdio>
+
+// Starts the dialog as a returning user whose settings file cannot be read:
+// no first-start welcome (which applies the default skin), no stored dialog
+// settings or skin from an earlier program, and the defaults of every control.
+inline void LcStartAsReturningUser() {
+  ForgetEarlierRuns(kLcProductFolder, kSharedSkinFiles);
+  char path[512] = {};
+  if (!LumacraftUserFilePath(kLcSettingsFile, true, path, sizeof path)) return;
+  if (FILE* f = std::fopen(path, "wb")) std::fclose(f);
+}
+#endif

@@ -201,10 +201,15 @@ void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
 int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = LumacraftEntryPoints,
+      .productFolder = "Lumacraft2",  // the settings of earlier runs would set the skin and size
       .width = 800,
       .height = 560,
       .pixel = Scene,
-      .beforeStart = [] { gContext.hostImageWidth = 800, gContext.hostImageHeight = 560; },  // as the host layer imports them
+      .beforeStart =
+          [] {
+            LcStartAsReturningUser();
+            gContext.hostImageWidth = 800, gContext.hostImageHeight = 560;  // as the host layer imports them
+          },
       // A preview rendered (its timing shown) with the dialog in front.
       .ready = [] { return GetControlText(kLcTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
   });

@@ -1,0 +1,329 @@
+// Lumacraft's per-image state in the live standalone dialog, started once with
+// the shell's controls: images are added to the shell's list as the shell adds
+// them and switched through the hooks the shell calls. Each image keeps its
+// settings, light spots, colour table and view; the panel takes its width
+// from the preview and gives it back.
+#include "framework/tests/DialogTestSupport.h"
+#include "framework/tests/TestSupport.h"
+#include "framework/Arrays.h"
+#include "framework/ControlRecord.h"
+#include "framework/Controls.h"
+#include "framework/Dialog.h"
+#include "framework/Events.h"
+#include "framework/Settings.h"
+#include "host/standalone/ShellCore.h"
+#include "host/standalone/ShellImageList.h"
+#include "host/standalone/ShellProduct.h"
+#include "products/keenforge/shared/KeenforgeImages.h"
+#include "products/lumacraft/dialog/Lumacraft.h"
+#include "products/lumacraft/dialog/LumacraftImages.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kMainIds = 2000;
+using Spots = std::vector<std::vector<int32_t>>;
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) PumpMessages(), Sleep(5);
+}
+
+bool Visible(int32_t ctl) {
+  HWND w = GetDlgItem(gDialogWindow, kMainIds + ctl);
+  return w && IsWindowVisible(w);
+}
+
+void SetMode(int32_t mode) {
+  if (GetControlValue(kLcMode) == mode) return;
+  const int32_t old = SetControlValue(kLcMode, mode);
+  LumacraftApplyModeLayout(old);
+}
+
+void SetSpots(const Spots& spots) {
+  ASSERT_EQ(AllocArray(kLcSpots, kLcSpotColumns, int32_t(spots.size()), 1, 4), 1);
+  for (size_t r = 0; r < spots.size(); ++r)
+    for (int32_t c = 0; c < kLcSpotColumns; ++c) SetArrayValue(kLcSpots, c, int32_t(r), 0, spots[r][size_t(c)]);
+}
+
+Spots CurrentSpots() {
+  Spots out;
+  for (int32_t r = 0; GetArrayPointer(kLcSpots) && r < GetArrayDim(kLcSpots, 1); ++r) {
+    std::vector<int32_t> row;
+    for (int32_t c = 0; c < kLcSpotColumns; ++c) row.push_back(GetArrayValue(kLcSpots, c, r, 0));
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::vector<int32_t> CurrentColours() {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < 24; ++i) out.push_back(GetArrayValue(kLcColourTable, i / 4, i % 4, 0));
+  return out;
+}
+
+std::vector<int32_t> Table(int32_t seed) {
+  std::vector<int32_t> t;
+  for (int32_t i = 0; i < 24; ++i) t.push_back(seed * 100 + i);
+  return t;
+}
+
+struct Look {
+  int32_t mode, brightness;
+  COLORREF colour;
+  Spots spots;
+  std::vector<int32_t> colours;
+  int32_t selected;
+};
+
+void Apply(const Look& l) {
+  SetMode(l.mode);
+  SetControlValue(24, l.brightness);
+  SetControlBackColor(kLcColourBox1, l.colour);
+  SetSpots(l.spots);
+  for (int32_t i = 0; i < 24; ++i) SetArrayValue(kLcColourTable, i / 4, i % 4, 0, l.colours[size_t(i)]);
+  gContext.product.integers[kLcSelectedSpot] = l.selected;
+  Pump();
+}
+
+void ExpectLook(const Look& l, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_EQ(GetControlValue(kLcMode), l.mode);
+  EXPECT_EQ(GetControlValue(24), l.brightness);
+  EXPECT_EQ(GetControlBackColor(kLcColourBox1), l.colour);
+  EXPECT_EQ(CurrentSpots(), l.spots);
+  EXPECT_EQ(CurrentColours(), l.colours);
+}
+
+// The shell's switch from the current image to `to`.
+void SwitchTo(int32_t to) {
+  gShellProduct.StoreImageSettings(gCurrentImage);
+  gCurrentImage = to;
+  gShellProduct.ResetImageCache();
+  gShellProduct.SwitchImage(to);
+  Pump();
+}
+
+std::vector<std::string> ListedNames() {
+  std::vector<std::string> names;
+  HWND list = GetDlgItem(gDialogWindow, kMainIds + kShellImageList);
+  const LRESULT n = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < n; ++i) {
+    char text[300] = {};
+    SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    names.push_back(text);
+  }
+  return names;
+}
+
+// Three images listed (the first is the one the dialog opened on), the panel laid out.
+class ImageSettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gShellSettings.filterIndividual = 1;
+    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+    gCurrentImage = 0;
+    ResetImageSettings();
+    for (const char* p : {"C:\\photos\\two.jpg", "C:\\photos\\three.tif"}) AddImageFile(p);
+    RebuildImageList();
+    Pump();
+  }
+  void TearDown() override {
+    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+    gCurrentImage = 0;
+    SetMode(5);
+    Pump();
+  }
+};
+
+TEST_F(ImageSettingsTest, PanelShowsTheImagesAndGivesThePreviewBack) {
+  EXPECT_EQ(IsImagePanelShown(), 1);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "two.jpg", "three.tif"}));
+  for (int32_t c : {kShellImagesTab, kShellImageList, kShellIndividual, kShellBatch, kShellClose})
+    EXPECT_TRUE(Visible(c)) << c;
+  const int32_t w = GetDialogClientWidth(), h = GetDialogClientHeight();
+  EXPECT_EQ(GetControlPosition(kShellPreview, 0), 105);
+  // Read back through the dialog-unit conversion: within one unit.
+  EXPECT_NEAR(GetControlPosition(kShellPreview, 2), w - 289, 1);
+  EXPECT_NEAR(GetControlPosition(kShellPreview, 3), h - 45, 1);
+  EXPECT_EQ(GetControlPosition(kShellMenuButton, 0), 87);
+  // The images just added have one spot's block and an empty colour table of their own.
+  for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_NE(ImageProductBlock(i), nullptr);
+    ASSERT_NE(ImageProductInts(i), nullptr);
+  }
+  for (int32_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(ImageProductBlock(i)->size(), 32u) << i;
+    EXPECT_EQ(std::count(ImageProductInts(i), ImageProductInts(i) + 24, 0), 24) << i;
+    EXPECT_EQ(GetImageViewCentre(i, 0), -1) << i;
+  }
+  CloseImage(2, 0);
+  EXPECT_EQ(ImageProductBlock(2), nullptr);
+  CloseImage(1, 0);
+  Pump();
+  EXPECT_EQ(IsImagePanelShown(), 0);
+  for (int32_t c : {kShellImagesTab, kShellImageList, kShellIndividual, kShellBatch, kShellClose})
+    EXPECT_FALSE(Visible(c)) << c;
+  EXPECT_EQ(GetControlPosition(kShellPreview, 0), 5);
+  EXPECT_EQ(GetControlPosition(kShellPreview, 1), 22);
+  EXPECT_NEAR(GetControlPosition(kShellPreview, 2), w - 189, 1);
+  EXPECT_EQ(GetControlPosition(kShellMenuButton, 0), 4);
+}
+
+TEST_F(ImageSettingsTest, EachImageKeepsItsSettingsSpotsAndColourTable) {
+  const Look looks[3] = {
+      {5, 120, RGB(10, 20, 30), {{450, 300, 2000, 0, 0, 255, 0, 0}}, Table(1), 0},
+      {kLcModeStudio, -80, RGB(200, 100, 50),
+       {{100, 100, 1000, 0, 0, 255, 0, 100}, {400, 250, 3000, 10, 20, 200, 30, 50}, {-20, 700, 500, 1, 2, 3, 4, 5}},
+       Table(2), 2},
+      {kLcModeColorsPro, 300, RGB(1, 250, 3), {{0, 0, 2000, 0, 0, 255, 0, 0}}, Table(3), 0},
+  };
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i) SwitchTo(i);
+    Apply(looks[i]);
+  }
+  for (int32_t to : {0, 2, 1, 0, 1, 2, 1}) {
+    gShellProduct.StoreImageSettings(gCurrentImage);
+    gCurrentImage = to;
+    gShellProduct.SwitchImage(to);
+    Pump();
+    ExpectLook(looks[to], "image " + std::to_string(to));
+    // The mode's layout ran for the restored mode.
+    if (looks[to].mode == kLcModeStudio) { EXPECT_TRUE(Visible(63)) << to; }
+    if (looks[to].mode == kLcModeColorsPro) { EXPECT_TRUE(Visible(74)) << to; }
+    if (looks[to].mode != kLcModeStudio) { EXPECT_FALSE(Visible(63)) << to; }
+  }
+  // The record holds the colour box by its colour; the block the spots' bytes.
+  const ImageSettingsRecord* r = GetImageSettingsRecord(1);
+  EXPECT_EQ(r->values[0], 1);
+  EXPECT_EQ(r->values[1 + 24], -80);
+  EXPECT_EQ(uint32_t(r->values[1 + kLcColourBox1]), uint32_t(RGB(200, 100, 50)));
+  EXPECT_EQ(ImageProductBlock(1)->size(), 3u * 32u);
+  // Closing an image takes its entries with it: the last image keeps its own.
+  SwitchTo(0);
+  CloseImage(1, 0);
+  Pump();
+  gCurrentImage = 0;
+  SwitchTo(1);
+  ExpectLook(looks[2], "the former third image");
+}
+
+TEST_F(ImageSettingsTest, AnImageNeverStoredKeepsTheCurrentState) {
+  Apply({kLcModeStudio, 55, RGB(9, 9, 9), {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}, Table(7), 1});
+  SwitchTo(2);
+  EXPECT_EQ(GetImageSettingsRecord(2)->values[0], 0);
+  ExpectLook({kLcModeStudio, 55, RGB(9, 9, 9), {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}, Table(7), 1},
+             "never stored");
+}
+
+TEST_F(ImageSettingsTest, TheCurrentSpotStaysWithinTheRestoredSpots) {
+  Apply({kLcModeStudio, 0, RGB(0, 0, 0), {{5, 5, 2000, 0, 0, 255, 0, 100}}, Table(4), 0});
+  SwitchTo(1);
+  Apply({kLcModeStudio, 0, RGB(0, 0, 0), {{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3}},
+         Table(5), 2});
+  SwitchTo(0);
+  EXPECT_EQ(CurrentSpots().size(), 1u);
+  EXPECT_EQ(gContext.product.integers[kLcSelectedSpot], 0);
+}
+
+TEST_F(ImageSettingsTest, WithoutIndividualSettingsNothingIsStored) {
+  gShellSettings.filterIndividual = 0;
+  Apply({kLcModeStudio, 10, RGB(9, 9, 9), {{7, 7, 7, 7, 7, 7, 7, 7}}, Table(6), 0});
+  SwitchTo(1);
+  EXPECT_EQ(GetImageSettingsRecord(0)->values[0], 0);
+  EXPECT_NE(GetImageViewCentre(0, 0), -1);
+  SetSpots({{8, 8, 8, 8, 8, 8, 8, 8}});
+  SwitchTo(0);
+  EXPECT_EQ(CurrentSpots(), (Spots{{8, 8, 8, 8, 8, 8, 8, 8}}));
+}
+
+TEST_F(ImageSettingsTest, TheBatchFillGivesEmptyImagesTheCurrentSpots) {
+  Apply({kLcModeStudio, 10, RGB(9, 9, 9), {{7, 7, 7, 7, 7, 7, 7, 7}}, Table(6), 0});
+  SwitchTo(1);  // image 0 stored
+  const Spots now = {{1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}};
+  SetSpots(now);
+  gShellProduct.InitImageSettings();
+  // The batch switches to each image without storing the one it leaves.
+  for (int32_t i : {1, 2}) {
+    SetSpots({{0, 0, 0, 0, 0, 0, 0, 0}});
+    gShellProduct.SwitchImage(i);
+    EXPECT_EQ(CurrentSpots(), now) << i;
+  }
+  gShellProduct.SwitchImage(0);
+  EXPECT_EQ(CurrentSpots(), (Spots{{7, 7, 7, 7, 7, 7, 7, 7}}));
+  gCurrentImage = 0;
+}
+
+TEST(LumacraftFocus, AControlHasTheFocusOnlyWhenItsWindowHasIt) {
+  SetFocus(gParams->controls[24].window);
+  Pump();
+  EXPECT_EQ(ControlHasFocus(24), 1);
+  EXPECT_EQ(ControlHasFocus(27), 0);
+  for (int32_t bad : {-1, 256, 100000}) EXPECT_EQ(ControlHasFocus(bad), 0) << bad;
+  EXPECT_EQ(EnableHostBuffers(0), 1);
+  EXPECT_EQ(EnableHostBuffers(1), 0);
+}
+
+// ---- the program: the dialog once, the cases from inside its loop -------------
+
+int gResult = 1;
+bool gRan = false;
+int gTicks = 0;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  ++gTicks;
+  if (gRan || !gDialogWindow) return;
+  if ((gDialog.shownOnce && GetArrayPointer(kArrayPreviewResult) && gTicks > 12) || gTicks > 750) {
+    gRan = true;
+    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
+    else std::fprintf(stderr, "the dialog did not come up with its preview\n");
+    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+void ForgetEarlierRuns() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
+  char appData[MAX_PATH] = {};
+  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / "Lumacraft2", ignored);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  ForgetEarlierRuns();
+  SetMessageBoxHook(RecordBox);
+  LoadImagingLibrary();
+  gBoxes.clear();
+  AllocParameterBlock();
+  SetProductEntryPoints(LumacraftEntryPoints());
+  SetProductBindings(LumacraftShellBindings());
+  LumacraftInstallShell(ShellEditionST);
+  ResetShellSettings(gShellSettings);
+  gImagePaths = nullptr;
+  gImageCount = 0;
+  gCurrentImage = 0;
+  AddImageFile("C:\\photos\\one.jpg");
+  gContext.queryFlag = 1;
+  gContext.hostImageWidth = 900, gContext.hostImageHeight = 600;
+  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
+    rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+  });
+  if (!image) return 1;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
+  RunFilterDialog(gGlobals);
+  KillTimer(nullptr, timer);
+  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
+  if (!gRan) return 1;
+  return gResult;
+}
