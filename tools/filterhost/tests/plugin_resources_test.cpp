@@ -213,6 +213,11 @@ TEST(PluginResources, EveryStandaloneProgramNamesItsProductInTheAboutText) {
       {"TintvaneLR", L"Velmora\nTintvane 1.13\nColor Effects\n\n"},
       {"KeenforgeST", L"Velmora\nKeenforge 2.13\nPhoto Sharpening\n\n"},
       {"KeenforgeLR", L"Velmora\nKeenforge 2.13\nPhoto Sharpening\n\n"},
+      {"LumacraftST", L"Velmora\nLumacraft 2.13\nVirtual Lighting\n\n"},
+      {"LumacraftLR", L"Velmora\nLumacraft 2.13\nVirtual Lighting\n\n"},
+      {"HuelaveST", L"Velmora\nHuelave 3.13\nColor Correction\n\n"},
+      {"HuelaveLR", L"Velmora\nHuelave 3.13\nColor Correction\n\n"},
+      {"TonarchST", L"Velmora\nTonarch 1.13\nContrast Improvement\n\n"},
   };
   for (const auto& p : programs) {
     const std::string path = std::string(VM_RESOURCE_DIR) + "\\" + p.program + ".exe";
