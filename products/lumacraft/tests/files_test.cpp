@@ -351,6 +351,22 @@ TEST(LumacraftFiles, LogFileNamedAfterTheImage) {
   SetControlValue(kLcLogSettings, 0);
 }
 
+TEST(LumacraftFiles, TheWelcomeQuestionOffersTheSimpleMode) {
+  dialog_case::Change(kLcMode, 5);
+  for (const int answer : {IDNO, IDYES}) {
+    gBoxes.clear();
+    gBoxAnswer = answer;
+    LumacraftAskWelcome();
+    gBoxAnswer = IDOK;
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text.rfind("Welcome to Lumacraft!", 0), 0u) << gBoxes[0].text;
+    EXPECT_NE(gBoxes[0].text.find("Do you want to switch to the simple Shadows/Highlights mode?"), std::string::npos);
+    EXPECT_EQ(GetControlValue(kLcMode), answer == IDYES ? kLcModeShadows : 5);
+  }
+  gBoxes.clear();
+  dialog_case::Change(kLcMode, 5);
+}
+
 #if VM_PLUGIN_BUILD
 TEST(LumacraftFiles, CloakModeMarker) {
   const fs::path marker = ProductFile(kLcCloakFile);
