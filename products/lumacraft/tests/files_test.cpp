@@ -397,6 +397,46 @@ TEST(LumacraftFiles, CloakModeMarker) {
   EXPECT_EQ(LumacraftStartDialog(&gContext), 0);
   EXPECT_EQ(gLumacraftCloakStart, 0);
 }
+
+// Cancel with Ctrl held asks; "no" leaves Cloak Mode off, "yes" writes the
+// marker after the settings file and hides the dialog.
+TEST(LumacraftFiles, CancelWithCtrlOffersCloakMode) {
+  const fs::path marker = ProductFile(kLcCloakFile);
+  fs::remove(marker);
+  INPUT key{};
+  key.type = INPUT_KEYBOARD;
+  key.ki.wVk = VK_CONTROL;
+  SendInput(1, &key, sizeof key);
+  const bool held = dialog_case::WaitFor([] { return GetDialogKeyState(VK_CONTROL) < 0; });
+  const int32_t w = GetDialogClientWidth(), h = GetDialogClientHeight();
+  if (held) {
+    for (const int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(answer);
+      gBoxes.clear();
+      gBoxAnswer = answer;
+      SetControlValue(24, answer == IDYES ? 91 : 92);
+      EXPECT_EQ(LumacraftCloseDialog(254), 0);
+      gBoxAnswer = IDOK;
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_EQ(gBoxes[0].text.rfind("When Cloak Mode is activated", 0), 0u) << gBoxes[0].text;
+      EXPECT_EQ(fs::exists(marker), answer == IDYES);
+      gContext.product.integers[kLcDialogRunning] = 1111;
+    }
+    EXPECT_EQ(ReadAll(marker), "111111\n");
+    lcparse::LcpFile f;
+    ASSERT_EQ(lcparse::ParseLcp(ReadAll(ProductFile(kLcSettingsFile)), &f), lcparse::LcpError::kNone);
+    EXPECT_EQ(f.values[24], 91);  // written because it was not written before
+    EXPECT_EQ(GetDialogClientWidth(), 0);
+    SetDialogPosition(0, -1, -1, w, h);
+    ApplyControlAnchors(w, h);
+  }
+  key.ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(1, &key, sizeof key);
+  dialog_case::WaitFor([] { return GetDialogKeyState(VK_CONTROL) >= 0; });
+  fs::remove(marker);
+  gBoxes.clear();
+  if (!held) GTEST_SKIP() << "the system does not report a synthesized Ctrl as held";
+}
 #endif
 
 void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
