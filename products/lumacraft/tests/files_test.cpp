@@ -351,6 +351,22 @@ TEST(LumacraftFiles, LogFileNamedAfterTheImage) {
   SetControlValue(kLcLogSettings, 0);
 }
 
+TEST(LumacraftFiles, TheWelcomeQuestionOffersTheSimpleMode) {
+  dialog_case::Change(kLcMode, 5);
+  for (const int answer : {IDNO, IDYES}) {
+    gBoxes.clear();
+    gBoxAnswer = answer;
+    LumacraftAskWelcome();
+    gBoxAnswer = IDOK;
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text.rfind("Welcome to Lumacraft!", 0), 0u) << gBoxes[0].text;
+    EXPECT_NE(gBoxes[0].text.find("Do you want to switch to the simple Shadows/Highlights mode?"), std::string::npos);
+    EXPECT_EQ(GetControlValue(kLcMode), answer == IDYES ? kLcModeShadows : 5);
+  }
+  gBoxes.clear();
+  dialog_case::Change(kLcMode, 5);
+}
+
 #if VM_PLUGIN_BUILD
 TEST(LumacraftFiles, CloakModeMarker) {
   const fs::path marker = ProductFile(kLcCloakFile);
@@ -380,6 +396,46 @@ TEST(LumacraftFiles, CloakModeMarker) {
   fs::remove(marker);
   EXPECT_EQ(LumacraftStartDialog(&gContext), 0);
   EXPECT_EQ(gLumacraftCloakStart, 0);
+}
+
+// Cancel with Ctrl held asks; "no" leaves Cloak Mode off, "yes" writes the
+// marker after the settings file and hides the dialog.
+TEST(LumacraftFiles, CancelWithCtrlOffersCloakMode) {
+  const fs::path marker = ProductFile(kLcCloakFile);
+  fs::remove(marker);
+  INPUT key{};
+  key.type = INPUT_KEYBOARD;
+  key.ki.wVk = VK_CONTROL;
+  SendInput(1, &key, sizeof key);
+  const bool held = dialog_case::WaitFor([] { return GetDialogKeyState(VK_CONTROL) < 0; });
+  const int32_t w = GetDialogClientWidth(), h = GetDialogClientHeight();
+  if (held) {
+    for (const int answer : {IDNO, IDYES}) {
+      SCOPED_TRACE(answer);
+      gBoxes.clear();
+      gBoxAnswer = answer;
+      SetControlValue(24, answer == IDYES ? 91 : 92);
+      EXPECT_EQ(LumacraftCloseDialog(254), 0);
+      gBoxAnswer = IDOK;
+      ASSERT_EQ(gBoxes.size(), 1u);
+      EXPECT_EQ(gBoxes[0].text.rfind("When Cloak Mode is activated", 0), 0u) << gBoxes[0].text;
+      EXPECT_EQ(fs::exists(marker), answer == IDYES);
+      gContext.product.integers[kLcDialogRunning] = 1111;
+    }
+    EXPECT_EQ(ReadAll(marker), "111111\n");
+    lcparse::LcpFile f;
+    ASSERT_EQ(lcparse::ParseLcp(ReadAll(ProductFile(kLcSettingsFile)), &f), lcparse::LcpError::kNone);
+    EXPECT_EQ(f.values[24], 91);  // written because it was not written before
+    EXPECT_EQ(GetDialogClientWidth(), 0);
+    SetDialogPosition(0, -1, -1, w, h);
+    ApplyControlAnchors(w, h);
+  }
+  key.ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(1, &key, sizeof key);
+  dialog_case::WaitFor([] { return GetDialogKeyState(VK_CONTROL) >= 0; });
+  fs::remove(marker);
+  gBoxes.clear();
+  if (!held) GTEST_SKIP() << "the system does not report a synthesized Ctrl as held";
 }
 #endif
 

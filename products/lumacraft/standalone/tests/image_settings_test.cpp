@@ -4,6 +4,7 @@
 // settings, light spots, colour table and view; the panel takes its width
 // from the preview and gives it back.
 #include "framework/tests/DialogTestSupport.h"
+#include "host/tests/DialogOnceRun.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/ControlRecord.h"
@@ -153,6 +154,7 @@ TEST_F(ImageSettingsTest, PanelShowsTheImagesAndGivesThePreviewBack) {
   EXPECT_NEAR(GetControlPosition(kShellPreview, 2), w - 289, 1);
   EXPECT_NEAR(GetControlPosition(kShellPreview, 3), h - 45, 1);
   EXPECT_EQ(GetControlPosition(kShellMenuButton, 0), 87);
+  dialog_case::Shoot(LC_SCREENSHOT_DIR, "lumacraft", "image_panel");
   // The images just added have one spot's block and an empty colour table of their own.
   for (int32_t i = 0; i < 3; ++i) {
     ASSERT_NE(ImageProductBlock(i), nullptr);
