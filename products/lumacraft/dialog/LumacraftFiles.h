@@ -73,7 +73,7 @@ int32_t LumacraftOfferCloakMode(int32_t settingsWritten);
 
 // The whole closing for Cancel/Exit (254) or OK/Save As (255): the settings
 // file (OK always, Cancel when a preference changed), in the plug-ins Cancel
-// with Ctrl offers Cloak Mode, the dialog settings file, the log at OK, the
+// with Ctrl offers Cloak Mode, the dialog settings file, the plug-in's log at OK, the
 // skin file. 0: the framework closes with the button's action.
 int32_t LumacraftCloseDialog(int32_t button);
 

@@ -411,26 +411,6 @@ int32_t Manual() {
   return 1;
 }
 
-int32_t Closing(int32_t button) {
-  SetControlTimer(0, 0, 0);
-  int32_t written = 0;
-  if (button == kOk || gLumacraftPrefsChanged) written = LumacraftWriteSettingsFile();
-#if VM_PLUGIN_BUILD
-  if (button == kCancel && CtrlHeld()) LumacraftOfferCloakMode(written);
-#else
-  (void)written;
-#endif
-  LumacraftWriteDialogSettingsFile();
-#if VM_PLUGIN_BUILD
-  if (button == kOk) FireEvent(kLcCommandLog, EventRefresh, 0);
-#endif
-  LcInts()[kLcDialogRunning] = 0;
-  SaveSkinSettings(kLcSkinCombo, -1);
-#if VM_PLUGIN_BUILD
-  if (V(kLcSkinCombo) <= 1) SetControlBackSysColor(kLcPreviewControl, COLOR_BTNFACE);
-#endif
-  return 0;
-}
 
 int32_t ControlChanged(int32_t ctl, int32_t previous, int32_t mode) {
   switch (ctl) {
@@ -548,7 +528,7 @@ int32_t ControlChanged(int32_t ctl, int32_t previous, int32_t mode) {
       DoControlAction(ActionCancel);
       return 1;
     case kCancel: case kOk:
-      return Closing(ctl);
+      return LumacraftCloseDialog(ctl);
     case kManualButton:
       return Manual();
     default:

@@ -319,8 +319,14 @@ int32_t LumacraftCloseDialog(int32_t button) {
   if (!ok && GetDialogKeyState(VK_CONTROL) < 0) LumacraftOfferCloakMode(written ? 1 : 0);
 #endif
   LumacraftWriteDialogSettingsFile();
-  gContext.product.integers[kLcDialogRunning] = 0;
+  // The plug-in logs the run at OK; the standalone shell logs after each image.
+#if VM_PLUGIN_BUILD
   if (ok) LumacraftLogSettings();
+#endif
+  gContext.product.integers[kLcDialogRunning] = 0;
   SaveSkinSettings(kLcSkinCombo, -1);
+#if VM_PLUGIN_BUILD
+  if (GetControlValue(kLcSkinCombo) <= 1) SetControlBackSysColor(kLcPreviewControl, COLOR_BTNFACE);
+#endif
   return 0;
 }
