@@ -13,5 +13,7 @@ inline constexpr int32_t kHuelaveShellBindings[kBindCount] = {79, 87, 91, 26, 10
 // The per-image records with Huelave's table, the settings log after a
 // full-size render and the histogram redraw after a batch.
 const ShellProductHooks* HuelaveShellHooks();
+// What Huelave sets in the shell besides its hooks: the shell's texts in Dutch.
+void HuelaveShellSetup();
 // Both editions: the hooks and the session.
 int HuelaveShellMain(HINSTANCE instance, const char* commandLine, int32_t edition);

@@ -3,6 +3,7 @@
 #include "products/huelave/dialog/Huelave.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
 #include "framework/Events.h"
+#include "host/standalone/ShellTexts.h"
 
 namespace {
 void LogSettings() { FireEvent(9, EventRefresh, 0); }
@@ -22,8 +23,14 @@ const ShellProductHooks* HuelaveShellHooks() {
   return &hooks;
 }
 
+void HuelaveShellSetup() {
+  // Huelave's third language, Dutch, is the shell's third too.
+  gShellLanguageCount = 3;
+}
+
 int HuelaveShellMain(HINSTANCE instance, const char* commandLine, int32_t edition) {
   gShellEdition = edition;
+  HuelaveShellSetup();
   SetShellProductHooks(HuelaveShellHooks());
   SetKeenforgeImageProduct(HuelaveImageTable());
   return ShellMain(instance, commandLine, HuelaveEntryPoints(), kHuelaveShellBindings);

@@ -11,6 +11,7 @@
 #include "host/standalone/ShellCore.h"
 #include "host/standalone/ShellImageList.h"
 #include "host/standalone/ShellProduct.h"
+#include "host/standalone/ShellTexts.h"
 #include "products/huelave/dialog/HuelaveDialog.h"
 #include "products/huelave/standalone/HuelaveShell.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
@@ -121,6 +122,27 @@ TEST_F(HuelaveImageSwitch, WithoutIndividualSettingsNothingFollowsTheImage) {
   EXPECT_EQ(GetImageSettingsRecord(0)->values[0], 0);
 }
 
+// The shell's own texts follow the language list where they exist: German and
+// Dutch; the other four languages show the shell in English.
+TEST_F(HuelaveImageSwitch, TheShellSpeaksDutchAndEnglishForTheOthers) {
+  const int32_t before = GetControlValue(kHlLanguageCombo);
+  const struct {
+    int32_t language, shell;
+  } cases[] = {{1, 1}, {2, 2}, {3, 0}, {6, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const int32_t previous = GetControlValue(kHlLanguageCombo);
+    SetControlValue(kHlLanguageCombo, c.language);
+    FireEvent(kHlLanguageCombo, EventChange, previous);
+    for (int i = 0; i < 200 && HuelaveCurrentLanguage() != c.language; ++i) Pump();
+    EXPECT_EQ(HuelaveCurrentLanguage(), c.language);
+    EXPECT_EQ(gShellTextsLanguage, c.shell);
+    EXPECT_STREQ(GetControlText(kShellExit), GetShellTextIn(c.shell, 3));
+  }
+  EXPECT_STRNE(GetShellTextIn(2, 3), GetShellTextIn(0, 3));
+  SetControlValue(kHlLanguageCombo, before);
+}
+
 FilterRecord gRecord{};
 int gResult = 1;
 bool gRan = false;
@@ -150,6 +172,7 @@ int main(int argc, char** argv) {
   SetProductBindings(kHuelaveShellBindings);
   SetShellProductHooks(HuelaveShellHooks());
   SetKeenforgeImageProduct(HuelaveImageTable());
+  HuelaveShellSetup();
   gShellEdition = ShellEditionST;
   ResetShellSettings(gShellSettings);
   gImagePaths = nullptr;
