@@ -229,10 +229,18 @@ TEST(TonarchDialog, EyedropperPicksTheColourUnderTheCursor) {
   Press('I');
   ASSERT_EQ(gTonarchTool, 1);
   gContext.product.integers[kTrSelectedBox] = 2;
+  // The eyedropper takes the rendered preview's pixel: the sail (235, 232, 220
+  // in the picture) as the render shows it.
+  ASSERT_NE(gContext.accessors.getOutput, nullptr);
+  const COLORREF shown = RGB(gContext.accessors.getOutput(x, y, 0), gContext.accessors.getOutput(x, y, 1),
+                             gContext.accessors.getOutput(x, y, 2));
+  EXPECT_NEAR(GetRValue(shown), 235, 16);
+  EXPECT_NEAR(GetGValue(shown), 232, 16);
+  EXPECT_NEAR(GetBValue(shown), 220, 16);
   DispatchEvent(kTrPreview, EventLeftDown, 0, WM_LBUTTONDOWN, 0, 0, 0, 0);
   PumpMessages();
-  EXPECT_EQ(GetControlBackColor(kTrMaskColour2), COLORREF(RGB(235, 232, 220)));
-  EXPECT_EQ(GetControlValue(kTrMaskColour2), int32_t(RGB(235, 232, 220)));
+  EXPECT_EQ(GetControlBackColor(kTrMaskColour2), shown);
+  EXPECT_EQ(GetControlValue(kTrMaskColour2), int32_t(shown));
   Press('H');
   RECT w{};
   GetWindowRect(gDialogWindow, &w);
