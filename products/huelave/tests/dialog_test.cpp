@@ -256,6 +256,8 @@ int main(int argc, char** argv) {
       .entries = HuelaveEntryPoints,
       // Always a first start: the same state whatever ran before in the prefix.
       .productFolder = "Huelave3",
+      // The maker's skin files other products' runs leave in the prefix.
+      .makerFiles = kSharedSkinFiles,
       .width = 800,
       .height = 560,
       .pixel = Scene,

@@ -519,6 +519,8 @@ int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = HuelaveEntryPoints,
       .productFolder = kHlProductFolder,
+      // The maker's skin files other products' runs leave in the prefix.
+      .makerFiles = kSharedSkinFiles,
       .width = 800,
       .height = 560,
       .pixel = Scene,

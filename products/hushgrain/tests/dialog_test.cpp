@@ -205,6 +205,8 @@ int main(int argc, char** argv) {
       .entries = HushgrainEntryPoints,
       // Each program starts as on a machine where Hushgrain never ran.
       .productFolder = kHushgrainProductFolder,
+      // The maker's skin files other products' runs leave in the prefix.
+      .makerFiles = kSharedSkinFiles,
       .width = 800,
       .height = 560,
       .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {

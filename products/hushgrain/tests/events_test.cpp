@@ -775,6 +775,8 @@ int main(int argc, char** argv) {
       .entries = HushgrainEntryPoints,
       .recordEvents = true,
       .productFolder = kHushgrainProductFolder,
+      // The maker's skin files other products' runs leave in the prefix.
+      .makerFiles = kSharedSkinFiles,
       .width = kW,
       .height = kH,
       .pixel = Scene,

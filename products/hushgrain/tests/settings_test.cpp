@@ -558,6 +558,8 @@ int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = HushgrainEntryPoints,
       .productFolder = kHushgrainProductFolder,
+      // The maker's skin files other products' runs leave in the prefix.
+      .makerFiles = kSharedSkinFiles,
       .width = 800,
       .height = 560,
       .pixel = [](int32_t x, int32_t y, int32_t rgb[3]) {

@@ -336,6 +336,8 @@ int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = TonarchEntryPoints,
       .productFolder = kTonarchProductFolder,
+      // The maker's skin files other products' runs leave in the prefix.
+      .makerFiles = kSharedSkinFiles,
       .width = 800,
       .height = 560,
       .pixel = Scene,
