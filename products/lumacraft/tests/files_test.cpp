@@ -352,6 +352,8 @@ TEST(LumacraftFiles, LogFileNamedAfterTheImage) {
 }
 
 TEST(LumacraftFiles, TheWelcomeQuestionOffersTheSimpleMode) {
+  // The start's own question stays for the check when the dialog closes.
+  const auto earlier = gBoxes;
   dialog_case::Change(kLcMode, 5);
   for (const int answer : {IDNO, IDYES}) {
     gBoxes.clear();
@@ -363,7 +365,7 @@ TEST(LumacraftFiles, TheWelcomeQuestionOffersTheSimpleMode) {
     EXPECT_NE(gBoxes[0].text.find("Do you want to switch to the simple Shadows/Highlights mode?"), std::string::npos);
     EXPECT_EQ(GetControlValue(kLcMode), answer == IDYES ? kLcModeShadows : 5);
   }
-  gBoxes.clear();
+  gBoxes = earlier;
   dialog_case::Change(kLcMode, 5);
 }
 
@@ -401,6 +403,7 @@ TEST(LumacraftFiles, CloakModeMarker) {
 // Cancel with Ctrl held asks; "no" leaves Cloak Mode off, "yes" writes the
 // marker after the settings file and hides the dialog.
 TEST(LumacraftFiles, CancelWithCtrlOffersCloakMode) {
+  const auto earlier = gBoxes;  // the start's question, checked when the dialog closes
   const fs::path marker = ProductFile(kLcCloakFile);
   fs::remove(marker);
   INPUT key{};
@@ -434,7 +437,7 @@ TEST(LumacraftFiles, CancelWithCtrlOffersCloakMode) {
   SendInput(1, &key, sizeof key);
   dialog_case::WaitFor([] { return GetDialogKeyState(VK_CONTROL) >= 0; });
   fs::remove(marker);
-  gBoxes.clear();
+  gBoxes = earlier;
   if (!held) GTEST_SKIP() << "the system does not report a synthesized Ctrl as held";
 }
 #endif
