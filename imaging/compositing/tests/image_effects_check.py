@@ -3,7 +3,9 @@
 invert exactly (3 and 4 channels, the keep-alpha option), the ASCII ramp mapping
 exactly (default and own ramps), duotone and the tint of a grey image within one
 level of colorsys (their exact values are the library's HSV converters, which the
-unit tests compose step by step).
+unit tests compose step by step); the oil paint and stroke simplification; and the
+layer effects (emboss, glows, bevels, drop shadow) exactly, their blurred planes
+taken from the library's recursive Gaussian.
 Usage: image_effects_check.py <image_effects_driver>"""
 import colorsys
 import os
@@ -211,6 +213,182 @@ for k, tol in enumerate((0.5, 0.95, 2.0, 5.0, 0.95, 0.3)):
     check(f"simplify n{n} tolerance {tol} (skimage)", run_simplify(pts, tol), approximate_polygon(pts, tol))
 pts = np.array([[0, 0], [12, 3], [-4, 1], [5, -6], [9, 9], [20, 0]], dtype=np.float64)
 check("simplify turning back (line rule)", run_simplify(pts, 0.95), simplify_line_rule(pts, 0.95))
+
+# ---- Layer effects: numpy transcriptions; the blurred planes come from the library's
+# own recursive Gaussian (the one step not transcribed) ----
+import math
+
+
+def gauss(plane, sigma, options):
+    c = 1 if plane.ndim == 2 else plane.shape[2]
+    return run("gauss", plane, [plane.shape[1], plane.shape[0], c, repr(sigma), options], plane.shape)
+
+
+def emboss_want(bump, az, el, fw, texture, mask, start, flags):
+    H, W = bump.shape
+    Lx = math.trunc(math.cos(az) * math.cos(el) * 255.9)
+    Ly = math.trunc(math.sin(az) * math.cos(el) * 255.9)
+    Lz = math.trunc(math.sin(el) * 255.9)
+    Nz = 1530 // fw
+    b = np.pad(bump.astype(np.int64), 1, mode="edge")
+    a_, b_, c_ = b[:-2], b[1:-1], b[2:]
+    Nx = a_[:, :-2] + b_[:, :-2] + c_[:, :-2] - a_[:, 2:] - b_[:, 2:] - c_[:, 2:]
+    Ny = c_[:, :-2] + c_[:, 1:-1] + c_[:, 2:] - a_[:, :-2] - a_[:, 1:-1] - a_[:, 2:]
+    d = Nx * Lx + Ny * Ly + Nz * Lz
+    length = np.sqrt((Nx * Nx + Ny * Ny + Nz * Nz).astype(np.float64))
+    with np.errstate(invalid="ignore", divide="ignore"):  # 0/0 only where Nx = Ny = 0, replaced below
+        shade = np.where(d < 0, 0, np.nan_to_num(np.trunc(d / length))).astype(np.int64)
+    shade = np.where((Nx == 0) & (Ny == 0), Lz & 0xFF, shade)
+    if texture is None:
+        px = np.repeat(shade[:, :, None], 3, axis=2)
+    else:
+        prod = texture.astype(np.int64) * shade[:, :, None]
+        px = np.minimum(prod >> 7, 255) if flags & 1 else prod >> 8
+        if mask is not None:
+            px = np.where(mask[:, :, None] == 0, texture, px)
+    out = start.copy()
+    if flags & 2:
+        out[:] = px
+    else:
+        out[1:-1, 1:-1] = px[1:-1, 1:-1]
+    return out
+
+
+W, H = 23, 17
+bump = rng.integers(0, 256, (H, W), dtype=np.uint8)
+bump[4:9, 5:12] = 120  # flat patch: the background shade
+texture = rng.integers(0, 256, (H, W, 3), dtype=np.uint8)
+mask = rng.integers(0, 3, (H, W), dtype=np.uint8)
+start = np.full((H, W, 3), 0x5C, np.uint8)
+for az, el, fw, flags, tex, msk in [(0.3, 0.9, 1, 0, False, False), (2.5, 0.4, 3, 2, False, False),
+                                    (4.0, 1.2, 6, 1, True, True), (1.0, -0.3, 2, 3, True, False),
+                                    (5.5, 0.7, 7, 2, True, True), (0.0, 0.5, 2000, 0, True, False)]:
+    packed = np.concatenate([bump.ravel(), texture.ravel(), mask.ravel(), start.ravel()])
+    got = run("emboss", packed, [W, H, repr(az), repr(el), fw, flags, int(tex), int(msk)], (H, W, 3))
+    check(f"emboss az {az} el {el} width {fw} flags {flags} texture {tex} mask {msk}", got,
+          emboss_want(bump, az, el, fw, texture if tex else None, mask if msk else None, start, flags))
+
+
+def glow_curve(o):
+    return np.array([math.trunc(math.trunc((i / 256) ** 0.5555555555555556 * 256) * o) for i in range(256)],
+                    np.int64)
+
+
+def rgba_layer(h, w):
+    a = rng.integers(0, 256, (h, w, 4), dtype=np.uint8)
+    alpha = np.zeros((h, w), np.uint8)
+    alpha[4:h - 4, 5:w - 5] = 255
+    alpha[:, 2] = 90
+    alpha[h - 2, :] = rng.integers(0, 256, w)
+    a[:, :, 3] = alpha
+    return a
+
+
+colour = 0x3366FF
+rgb = np.array([colour & 255, colour >> 8 & 255, colour >> 16 & 255], np.int64)
+for size, o in [(5, 0.75), (3, 1.0), (9, 0.4)]:
+    img = rgba_layer(18, 24)
+    glow = gauss(255 - img[:, :, 3], size / 2.5, 1025)
+    a = img[:, :, 3].astype(np.int64)
+    g = glow_curve(o)[glow]  # the default curve with the opacity table, as the Part maps both
+    k = (255 - g) * a // 255
+    w = np.where(g + k > 0, 255 * g // np.maximum(g + k, 1), 0)
+    want = img.copy()
+    mixed = (img[:, :, :3].astype(np.int64) * (255 - w[:, :, None]) + rgb * w[:, :, None]) // 255
+    want[:, :, :3] = np.where(a[:, :, None] > 0, mixed, img[:, :, :3])
+    check(f"inner glow size {size} opacity {o}", run("innerglow", img, [24, 18, size, repr(o), colour], img.shape),
+          want)
+    # Outer glow: alpha max(curve(blur(alpha)) x o, alpha); opaque pixels keep their colours,
+    # clear ones take the glow colour (between them the library's RGBA blend decides).
+    blurred = gauss(img[:, :, 3].copy(), size / 2.5, 1025)
+    table = np.array([math.trunc((i / 256) ** 0.5555555555555556 * 256 * o) for i in range(256)], np.int64)
+    A = np.maximum(table[blurred], a)  # the default table in one step here
+    got = run("outerglow", img, [24, 18, size, repr(o), colour], img.shape)
+    check(f"outer glow size {size} opacity {o}: alpha", None if got is None else got[:, :, 3], A)
+    if got is not None:
+        clear, opaque = (a == 0) & (A > 0), a == 255
+        check(f"outer glow size {size} opacity {o}: colours where the image is clear or opaque",
+              np.concatenate([got[:, :, :3][clear], got[:, :, :3][opaque]]),
+              np.concatenate([np.broadcast_to(rgb, (int(clear.sum()), 3)), img[:, :, :3][opaque]]))
+
+
+def bevel_map(H, W, bevel, l, t, r, b):
+    m = np.full((H, W), 100, np.uint8)
+    L, T, R, B = (int(min(max(v, 0.0), 255.0)) for v in (l, t, r, b))
+    for k in range(bevel):
+        m[k + 1:H - k - 1, k] = L
+        m[k + 1:H - k - 1, W - k - 1] = R
+        m[k, k:W - k] = T
+        m[H - k - 1, k:W - k] = B
+    return m
+
+
+for c, bevel, flags, sides, soft in [(3, 3, 0, (50, 140, 25, 75), 0.0), (4, 2, 1, (300, -5, 80, 120), 0.0),
+                                     (4, 4, 0, (60, 130, 90, 110), 150.0), (1, 1, 0, (0, 255, 10, 200), 0.0)]:
+    H, W = 13, 15
+    img = rng.integers(0, 256, (H, W, c), dtype=np.uint8)
+    m = bevel_map(H, W, bevel, *sides)
+    if soft:
+        m = gauss(m, soft / 100, 1)
+    shaded = 3 if flags & 1 and c == 4 else c
+    want = img.copy()
+    want[:, :, :shaded] = np.minimum(img[:, :, :shaded].astype(np.int64) * m[:, :, None] // 100, 255)
+    check(f"shaded bevel channels {c} width {bevel} flags {flags} softness {soft}",
+          run("bevel", img, [W, H, c, bevel, flags] + [repr(float(v)) for v in sides] + [repr(soft)], img.shape), want)
+
+img = rng.integers(0, 256, (7, 9, 3), dtype=np.uint8)
+want = img.copy()
+light, dark = np.array([0x11, 0x22, 0x33], np.uint8), np.array([0xAA, 0xBB, 0xCC], np.uint8)
+want[0], want[-1] = light, dark
+want[:, 0], want[:, -1] = light, dark
+check("solid bevel: top and left light, bottom and right dark, corners by the order",
+      run("solidbevel", img, [9, 7, 0x332211, 0xCCBBAA], img.shape), want)
+
+
+def shadow_want(img, dist, softness, bg, sh, angle):
+    H, W, c = img.shape
+    a = math.acos(-1.0) * angle / 180
+    dx, dy = math.trunc(math.sin(a) * dist), math.trunc(math.cos(a) * dist)
+    sigma = softness / 100 * 4 + 1
+    k = math.trunc(math.ceil(sigma * 2.5) * 2 + 1)
+    h = k // 2
+    cw, ch = W + abs(dx) + k, H + abs(dy) + k
+    if angle <= 90:
+        at = (h, h + dy, h + dx, h)
+    elif angle <= 180:
+        at = (h, h, h + dx, h - dy)
+    elif angle <= 270:
+        at = (h - dx, h, h, h - dy)
+    elif angle <= 360:
+        at = (h - dx, h + dy, h, h)
+    else:
+        at = (0, 0, 0, 0)
+    scratch = np.empty((ch, cw, c), np.uint8)
+    scratch[:] = [bg >> 8 * i & 255 for i in range(c)]
+    scratch[at[3]:at[3] + H, at[2]:at[2] + W] = [sh >> 8 * i & 255 for i in range(c)]
+    canvas = gauss(scratch, sigma, 15)
+    if canvas is not None:
+        canvas[at[1]:at[1] + H, at[0]:at[0] + W] = img
+    return (cw, ch) + at, canvas
+
+
+img = rng.integers(0, 256, (10, 20, 3), dtype=np.uint8)
+for angle, dist, softness in [(0, 10, 0), (45, 10, 0), (90, 10, 0), (135, 7, 20), (180, 10, 0), (270, 12, 50),
+                              (360, 10, 0), (400, 10, 0), (300, 6, 10)]:
+    head, want = shadow_want(img, dist, softness, 0xE0D0C0, 0x302010, angle)
+    src, out = os.path.join(TMP, "in.raw"), os.path.join(TMP, "out.raw")
+    img.tofile(src)
+    r = subprocess.run([DRIVER, "dropshadow", src, out, "20", "10", "3", str(dist), str(softness),
+                        str(0xE0D0C0), str(0x302010), str(angle), "0"], stderr=subprocess.DEVNULL)
+    got_head, got = None, None
+    if r.returncode == 0:
+        raw = np.fromfile(out, np.uint8)
+        got_head = tuple(int(v) for v in raw[:24].view(np.int32))
+        got = raw[24:].reshape(head[1], head[0], 3) if raw.size - 24 == head[0] * head[1] * 3 else None
+    check(f"drop shadow angle {angle} distance {dist} softness {softness}: canvas size and positions",
+          None if got_head is None else np.array(got_head), np.array(head))
+    check(f"drop shadow angle {angle} distance {dist} softness {softness}: pixels", got, want)
+
 
 print(f"{len(failures)} failed")
 sys.exit(1 if failures else 0)

@@ -7,6 +7,14 @@
 //   ascii                      in out W H columns rows [ramp]
 //   oil                        in out W H radius levels options  (RGB)
 //   simplify                   points.f64 out count tolerance    (x, y pairs; out: the kept pairs)
+//   gauss                      in out W H channels sigma options (the library's recursive Gaussian)
+//   emboss                     in out W H az el filterWidth flags texture mask
+//                              (in: bump W*H, texture W*H*3, mask W*H, output's start W*H*3)
+//   innerglow|outerglow        in out W H size opacity colour    (RGBA)
+//   bevel                      in out W H channels bevel flags left top right bottom softness
+//   solidbevel                 in out W H light dark             (RGB)
+//   dropshadow                 in out W H channels distance softness background shadow angle flags
+//                              (out: canvas w, h, image x, y, shadow x, y as int32, then the canvas)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +22,8 @@
 #include <vector>
 
 #include "compositing/painterly.h"
+#include "core/platform.h"
+#include "filters/gaussian.h"
 #include "rastergem_colour.h"
 #include "rastergem_core.h"
 #include "rastergem_effects.h"
@@ -70,7 +80,60 @@ int main(int argc, char** argv)
     }
     if (argc < 7) return 2;
     auto u = [&](int i) { return uint32_t(std::strtoul(argv[i], nullptr, 0)); };
+    auto d = [&](int i) { return std::strtod(argv[i], nullptr); };
     const uint32_t W = u(4), H = u(5);
+    const size_t N = size_t(W) * H;
+    if (op == "gauss" || op == "innerglow" || op == "outerglow" || op == "bevel" || op == "solidbevel") {
+        const uint32_t c = op == "gauss" || op == "bevel" ? u(6) : op == "solidbevel" ? 3 : 4, row = W * c;
+        auto img = Padded(Read(argv[2], size_t(row) * H), row, H);
+        RGBOOL ok = 0;
+        if (op == "gauss") {
+            std::vector<uint8_t> out(img.size(), 0xA5);
+            Rastergem::CRGRecursiveGaussian blur;
+            ok = blur.Blur(img.data(), W, H, c, row + kPad, out.data(), row + kPad, d(7), d(7), u(8));
+            img.swap(out);
+        }
+        if (op == "innerglow") ok = _rg6_InnerGlowRGBA(img.data(), W, H, row + kPad, u(6), d(7), u(8), nullptr);
+        if (op == "outerglow") ok = _rg6_OuterGlowRGBA(img.data(), W, H, row + kPad, u(6), d(7), u(8), nullptr);
+        if (op == "bevel")
+            ok = _rg6_ShadeBevelEdge(img.data(), W, H, row + kPad, u(7), c, u(8), d(9), d(10), d(11), d(12), d(13));
+        if (op == "solidbevel") ok = _rg6_SolidBevelEdgeRGB(img.data(), W, H, row + kPad, u(6), u(7));
+        if (!ok) return 1;
+        const auto out = Packed(img, row, H);
+        Write(argv[3], out.data(), out.size());
+        return 0;
+    }
+    if (op == "emboss") {
+        const auto in = Read(argv[2], N * 8);
+        const auto bump = Padded({in.begin(), in.begin() + N}, W, H);
+        const auto texture = Padded({in.begin() + N, in.begin() + 4 * N}, W * 3, H);
+        const auto mask = Padded({in.begin() + 4 * N, in.begin() + 5 * N}, W, H);
+        auto out = Padded({in.begin() + 5 * N, in.end()}, W * 3, H);
+        if (!_rg6_EmbossRGB(bump.data(), W, H, W + kPad, d(6), d(7), u(8), u(10) ? texture.data() : nullptr,
+                            W * 3 + kPad, out.data(), W * 3 + kPad, u(11) ? mask.data() : nullptr, W + kPad, u(9)))
+            return 1;
+        const auto packed = Packed(out, W * 3, H);
+        Write(argv[3], packed.data(), packed.size());
+        return 0;
+    }
+    if (op == "dropshadow") {
+        const uint32_t c = u(6), row = W * c;
+        const auto img = Padded(Read(argv[2], size_t(row) * H), row, H);
+        void* canvas = nullptr;
+        uint32_t cw = 0, ch = 0;
+        int32_t at[4] = {-1, -1, -1, -1};
+        if (!_rg6_DropShadow(img.data(), W, H, c, row + kPad, &canvas, &cw, &ch, int32_t(std::strtol(argv[7], nullptr, 0)),
+                             int32_t(std::strtol(argv[8], nullptr, 0)), u(9), u(10),
+                             int32_t(std::strtol(argv[11], nullptr, 0)), at, at + 2, u(12)))
+            return 1;
+        std::vector<uint8_t> out(24 + size_t(cw) * ch * c);
+        const int32_t head[6] = {int32_t(cw), int32_t(ch), at[0], at[1], at[2], at[3]};
+        std::memcpy(out.data(), head, 24);
+        std::memcpy(out.data() + 24, canvas, out.size() - 24);
+        Rastergem::plat::GlobalFreeBlock(canvas);
+        Write(argv[3], out.data(), out.size());
+        return 0;
+    }
     if (op == "posterize" || op == "solarize" || op == "invert" || op == "duotone") {
         const uint32_t c = u(6), row = W * c;
         auto img = Padded(Read(argv[2], size_t(row) * H), row, H);
