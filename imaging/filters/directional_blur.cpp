@@ -137,13 +137,14 @@ struct Job {
         const T* src = in.ConstPixels();
         const uint64_t is = in.stride;
         const uint32_t top = band.top, bottom = std::min(band.bottom, H);
+        std::vector<float> acc, line;
         for (uint32_t c = 0; c < ch; ++c) {
             const bool selected = mode == 1 || (c < 8 && (flags >> c & 1));
             if (selected) {
                 for (uint32_t y = top; y < bottom; ++y) {
                     T* o = out.Pixels() + uint64_t(y) * out.stride;
                     if (mode == 0) {
-                        MotionRow(src, is, W, H, ch, c, y, o);
+                        MotionRow(src, is, W, H, ch, c, y, o, acc, line);
                         continue;
                     }
                     for (uint32_t x = 0; x < W; ++x) o[uint64_t(x) * ch + c] = Pixel(src, is, W, H, ch, c, x, y);
@@ -156,8 +157,8 @@ struct Job {
 
     // One row of the motion blur: where every tap lies in the image the taps are
     // summed without tests, in the same order as at the borders.
-    void MotionRow(const T* src, uint64_t is, uint32_t W, uint32_t H, uint32_t ch, uint32_t c, uint32_t y,
-                   T* o) const
+    void MotionRow(const T* src, uint64_t is, uint32_t W, uint32_t H, uint32_t ch, uint32_t c, uint32_t y, T* o,
+                   std::vector<float>& acc, std::vector<float>& line) const
     {
         int64_t x0 = 0, x1 = W;
         for (const MotionTap& k : t.motion) {
@@ -167,19 +168,34 @@ struct Job {
             x1 = std::min(x1, int64_t(W) - k.dx);
         }
         if (x1 < x0) x1 = x0;
+        if (x1 > x0) {
+            // Tap by tap across the run: each pixel still adds its taps in table order.
+            acc.assign(size_t(x1 - x0), 0.0f);
+            float total = 0;
+            float* a = acc.data();
+            const int64_t len = x1 - x0;
+            // The channel's samples of a source row as floats, kept while taps read that row.
+            line.resize(W);
+            int64_t held = -1;
+            for (const MotionTap& k : t.motion) {
+                const int64_t sy = int64_t(y) + k.dy;
+                if (sy != held) {
+                    const T* row = src + uint64_t(sy) * is + c;
+                    for (uint32_t x = 0; x < W; ++x) line[x] = float(row[uint64_t(x) * ch]);
+                    held = sy;
+                }
+                const float* l = line.data() + (x0 + k.dx);
+                const float w = k.w;
+                for (int64_t i = 0; i < len; ++i) a[i] += w * l[i];
+                total += w;
+            }
+            for (int64_t i = 0; i < len; ++i)
+                o[uint64_t(x0 + i) * ch + c] = total == 0 ? T(0) : Store<T>(std::trunc(a[i] / total));
+        }
         for (int64_t x = 0; x < int64_t(W); ++x) {
             if (x == x0 && x1 > x0) {
-                const size_t n = t.motion.size();
-                for (; x < x1; ++x) {
-                    float sum = 0, total = 0;
-                    for (size_t i = 0; i < n; ++i) {
-                        const MotionTap& k = t.motion[i];
-                        sum += k.w * float(src[uint64_t(int64_t(y) + k.dy) * is + uint64_t(x + k.dx) * ch + c]);
-                        total += k.w;
-                    }
-                    o[uint64_t(x) * ch + c] = total == 0 ? T(0) : Store<T>(std::trunc(sum / total));
-                }
-                if (x >= int64_t(W)) break;
+                x = x1 - 1;
+                continue;
             }
             o[uint64_t(x) * ch + c] = Pixel(src, is, W, H, ch, c, uint32_t(x), y);
         }
