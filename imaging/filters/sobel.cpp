@@ -58,10 +58,28 @@ bool ChannelRows(uint32_t& error, Out highest, const In* input, uint32_t width, 
         return false;
     }
     const uint32_t top = band ? band->top : 0, bottom = band ? std::min(band->bottom, height) : height;
+    const uint32_t all = (1u << channels) - 1;
+    // With every channel chosen, the samples between the first and last pixel
+    // are one run with neighbours a pixel apart: the same sums, the same order.
+    const bool run = (flags & all) == all && width >= 3;
     for (uint32_t y = top; y < bottom; ++y) {
         const Neighbours r{y ? y - 1u : 0u, y, std::min(y + 1, height - 1)};
         Out* out = output + uint64_t(y) * outputStride;
+        if (run) {
+            const In* p0 = input + r.y0 * inputStride;
+            const In* p1 = input + r.y1 * inputStride;
+            const In* p2 = input + r.y2 * inputStride;
+            const uint64_t ch = channels, end = uint64_t(width - 1) * ch;
+            for (uint64_t e = ch; e < end; ++e) {
+                const A gx = A(p0[e + ch]) + 2 * A(p1[e + ch]) + A(p2[e + ch]) - A(p0[e - ch]) - 2 * A(p1[e - ch]) -
+                             A(p2[e - ch]);
+                const A gy = A(p2[e - ch]) + 2 * A(p2[e]) + A(p2[e + ch]) - A(p0[e - ch]) - 2 * A(p0[e]) -
+                             A(p0[e + ch]);
+                out[e] = Store<Out>(std::sqrt(double(gx) * double(gx) + double(gy) * double(gy)), highest);
+            }
+        }
         for (uint32_t x = 0; x < width; ++x) {
+            if (run && x == 1) x = width - 1;
             const uint64_t x0 = x ? x - 1 : 0, x2 = std::min(x + 1, width - 1);
             for (uint32_t c = 0; c < channels; ++c) {
                 if (!(flags >> c & 1)) continue;
