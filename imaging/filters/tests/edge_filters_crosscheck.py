@@ -62,7 +62,7 @@ def guided_ref(P, I, r, eps):
     return box_mean(a, r) * I + box_mean(b, r)
 
 
-for dtype, flags, tol in [(np.float64, 0x400, 1e-11), (np.float32, 0x600, 2e-5)]:
+for dtype, flags, tol in [(np.float64, 0x400, 1e-12), (np.float32, 0x600, 1e-6)]:
     for (H, W, CH, r, eps) in [(30, 41, 1, 3, 0.1), (17, 23, 3, 2, 0.05), (12, 9, 4, 5, 0.3), (20, 20, 2, 0, 0.2)]:
         P = rng.random((H, W, CH)).astype(dtype)
         I = np.clip(P + rng.normal(0, 0.1, P.shape), 0, 1).astype(dtype)
