@@ -5,7 +5,8 @@ exactly (default and own ramps), duotone and the tint of a grey image within one
 level of colorsys (their exact values are the library's HSV converters, which the
 unit tests compose step by step); the oil paint and stroke simplification; and the
 layer effects (emboss, glows, bevels, drop shadow) exactly, their blurred planes
-taken from the library's recursive Gaussian.
+taken from the library's recursive Gaussian; and the segmentation elements
+against masks built from their rows and rules.
 Usage: image_effects_check.py <image_effects_driver>"""
 import colorsys
 import os
@@ -388,6 +389,44 @@ for angle, dist, softness in [(0, 10, 0), (45, 10, 0), (90, 10, 0), (135, 7, 20)
     check(f"drop shadow angle {angle} distance {dist} softness {softness}: canvas size and positions",
           None if got_head is None else np.array(got_head), np.array(head))
     check(f"drop shadow angle {angle} distance {dist} softness {softness}: pixels", got, want)
+
+
+# ---- Segmented colorize: the element table against masks built from its rows and rules ----
+def diamond(n):
+    c = n // 2
+    r, k = np.mgrid[0:n, 0:n]
+    return (np.abs(r - c) + np.abs(k - c) <= c).astype(np.uint8)
+
+
+def rows(text):
+    return np.array([[int(ch) for ch in r.strip()] for r in text.split("/")], np.uint8)
+
+
+ELEMENTS = {
+    0: np.ones((3, 3), np.uint8), 1: rows("010/111/010"), 2: np.ones((5, 5), np.uint8),
+    3: rows("00100/01110/11111/01110/00100"), 4: np.ones((7, 7), np.uint8),
+    5: rows("0001000/0111110/0111110/1111111/0111110/0111110/0001000"),
+    6: rows("000010000/001111100/011111110/011111110/111111111/011111110/011111110/001111100/000010000"),
+    7: diamond(9),
+    8: rows("000100000/001111000/001111110/011111111/011111110/111111110/011111100/000111100/000001000"),
+    9: diamond(15),
+    10: rows("000000110000000/000001111100000/001111111111100/001111111111100/011111111111110/011111111111110/"
+             "111111111111111/111111111111111/011111111111110/001111111111100/001111111111100/001111111111100/"
+             "001111111111100/000001111110000/000000011000000"),
+    11: rows("000001111110000/001111111111100/011111111111110/011111111111110/011111101111111/111110000011111/"
+             "111110000011111/111100000001111/111110000011111/111110000011111/111111101111111/011111111111110/"
+             "011111111111110/001111111111100/000011111110000"),
+}
+for shape in list(range(12)) + [12, 1000]:
+    out = os.path.join(TMP, "element.raw")
+    r = subprocess.run([DRIVER, "element", "-", out, str(shape)], stderr=subprocess.DEVNULL)
+    want = ELEMENTS.get(shape, ELEMENTS[0])
+    got = None
+    if r.returncode == 0:
+        raw = np.fromfile(out, np.uint8)
+        n = int(raw[0])
+        got = raw[1:].reshape(n, n) if raw.size == 1 + n * n else None
+    check(f"segmentation element {shape}", got, want)
 
 
 print(f"{len(failures)} failed")

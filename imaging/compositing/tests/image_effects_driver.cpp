@@ -7,6 +7,7 @@
 //   ascii                      in out W H columns rows [ramp]
 //   oil                        in out W H radius levels options  (RGB)
 //   simplify                   points.f64 out count tolerance    (x, y pairs; out: the kept pairs)
+//   element                    - out shape                       (the segmentation element: size, then 0/1 bytes)
 //   gauss                      in out W H channels sigma options (the library's recursive Gaussian)
 //   emboss                     in out W H az el filterWidth flags texture mask
 //                              (in: bump W*H, texture W*H*3, mask W*H, output's start W*H*3)
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "compositing/painterly.h"
+#include "compositing/segmented_colorize.h"
 #include "core/platform.h"
 #include "filters/gaussian.h"
 #include "rastergem_colour.h"
@@ -76,6 +78,14 @@ int main(int argc, char** argv)
         std::memcpy(st.points.data(), raw.data(), n * 16);
         Rastergem::SimplifyStroke(st, std::strtod(argv[5], nullptr));
         Write(argv[3], reinterpret_cast<const uint8_t*>(st.points.data()), st.points.size() * 16);
+        return 0;
+    }
+    if (op == "element") {
+        uint32_t size = 0;
+        const auto e = Rastergem::SegmentElement(uint32_t(std::strtoul(argv[4], nullptr, 0)), size);
+        std::vector<uint8_t> out(1, uint8_t(size));
+        for (uint32_t v : e) out.push_back(uint8_t(v));
+        Write(argv[3], out.data(), out.size());
         return 0;
     }
     if (argc < 7) return 2;
