@@ -18,6 +18,9 @@ with tempfile.TemporaryDirectory() as tmp:
     out = subprocess.run([bench, rounds, ppm], check=True, capture_output=True, text=True).stdout
     img = cv2.imread(ppm, cv2.IMREAD_COLOR)[:, :, ::-1].copy()
 rows = [l.split()[1:] for l in out.splitlines() if l.startswith("bench ")]
+for l in out.splitlines():
+    if l.startswith("lab paths"):
+        print(l)
 for name, threads, ms in rows:
     print("%-22s threads %3s %10.1f ms" % (name, threads, float(ms)))
 lab = {int(t): float(ms) for name, t, ms in rows if name == "lab_roundtrip"}
