@@ -521,11 +521,13 @@ TEST(HuelaveEvents, CloakModeMarker) {
 // ---- the program ------------------------------------------------------------------
 
 void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
-  // A warm-cast street: a grey wall, a white door, a blue sign and a bright window.
+  // A warm-cast street: a grey wall, a white door, a blue sign, a bright window and a plant.
   int32_t r = 150 + y / 20, g = 130 + y / 24, b = 105 + y / 30;
   if (x > 250 && x < 400 && y > 150 && y < 520) r = 235, g = 222, b = 200;
   if (x > 520 && x < 700 && y > 80 && y < 180) r = 60, g = 90, b = 170;
   if (x > 80 && x < 200 && y > 60 && y < 200) r = 255, g = 252, b = 240;
+  // A green plant: the one colour far from neutral (what Auto5 weighs).
+  if (x > 600 && x < 720 && y > 400 && y < 500) r = 40, g = 150 - (x - 600) / 4, b = 30;
   rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
 }
 
