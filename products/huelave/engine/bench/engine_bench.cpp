@@ -125,8 +125,13 @@ int main(int argc, char** argv) {
   const int32_t W = 6000, H = 4000;
   for (bool sixteen : {false, true}) {
     Buffers b = Make(W, H, sixteen);
+    // The 8-bit runs also at 2, 4 and 8 threads: the speed-up's curve.
+    std::vector<int32_t> counts = {1, all};
+    if (!sixteen)
+      for (int32_t t : {2, 4, 8})
+        if (t < all) counts.insert(counts.end() - 1, t);
     for (bool heavy : {false, true})
-      for (int32_t threads : {1, all})
+      for (int32_t threads : counts)
         std::printf("bench full_%s_%s %d %.1f\n", sixteen ? "16" : "8", heavy ? "heavy" : "default", threads,
                     TimeRun(b, Setting(heavy, sixteen, false), threads, rounds));
   }
