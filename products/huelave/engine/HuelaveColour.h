@@ -12,6 +12,12 @@ int32_t HuelaveLabToRgb(int32_t l, int32_t a, int32_t b, int32_t component);
 int32_t HuelaveRgbToLabUncached(int32_t r, int32_t g, int32_t b, int32_t component);
 int32_t HuelaveLabToRgbUncached(int32_t l, int32_t a, int32_t b, int32_t component);
 
+// Whole rows of interleaved triples, for images: the same values as the
+// per-colour converters above, from tables. 8-bit R, G, B to L, a, b:
+void HuelaveRgbRowToLab(const uint8_t* rgb, int32_t* lab, int32_t count);
+// and L, a, b to R, G, B clamped to 0..255 (inputs of any range).
+void HuelaveLabRowToRgb(const int32_t* lab, uint8_t* rgb, int32_t count);
+
 // Y/Cb/Cr with chroma offset 128 x scale (scale 1 for 8-bit, 128 for 16-bit
 // images); component 0, 1, 2, any other 0. The four-argument forms read the
 // framework's depth mode (render/correction_colour.cpp).

@@ -4,6 +4,8 @@
 #include "products/huelave/engine/HuelaveColour.h"
 
 #include <cmath>
+#include <emmintrin.h>
+#include <vector>
 
 const double kHuelaveCmf[kHuelaveCmfRows][3] = {
 #include "hl_cmf_table.inc"
@@ -67,6 +69,56 @@ int32_t Cached(LabCache& c, void (*convert)(int32_t, int32_t, int32_t, int32_t*)
   }
   return Pick(c.out, component);
 }
+
+// The row converters. RGB to Lab reads its cube roots from a table, linearly
+// between nodes: above the linear branch's 0.008856, where the curve bends
+// most, that is within 2e-8 of the root, so every result further than
+// kRowGuard from an integer cut truncates as the direct form does; the few
+// nearer a cut are computed the direct way. Lab to RGB has exact tables: Y
+// hangs on L alone, X on (L, a) and Z on (L, b).
+constexpr int32_t kRootNodes = 1 << 16;
+constexpr double kRootTop = 1.0625;  // 8-bit inputs stay under 1.0001
+constexpr double kRootScale = kRootNodes / kRootTop;
+constexpr double kRowGuard = 1e-4;
+constexpr int32_t kRowL = 257, kRowAb = 256;
+
+struct RowTables {
+  std::vector<double> rootPairs, x, z;  // rootPairs: root at node i, step to node i + 1
+  double y255[kRowL];
+};
+
+RowTables BuildRowTables() {
+  RowTables t;
+  t.rootPairs.resize(size_t(kRootNodes + 1) * 2);
+  for (int32_t i = 0; i <= kRootNodes; ++i) {
+    const double here = std::pow(i / kRootScale, kOneThird), next = std::pow((i + 1) / kRootScale, kOneThird);
+    t.rootPairs[size_t(i) * 2] = here;
+    t.rootPairs[size_t(i) * 2 + 1] = next - here;
+  }
+  t.x.resize(size_t(kRowL) * kRowAb);
+  t.z.resize(size_t(kRowL) * kRowAb);
+  for (int32_t l = 0; l < kRowL; ++l) {
+    // The same steps as LabToRgb, kept per L and per (L, a) or (L, b).
+    const double L = l / 2.56;
+    double Y = std::pow((L + 16.0) / 116.0, 3.0);
+    if (Y < 0.008856) Y = L / 903.3;
+    const double fy = Y > 0.008856 ? std::pow(Y, kOneThird) : 7.787 * Y + kSixteenOver116;
+    for (int32_t v = 0; v < kRowAb; ++v) {
+      const double A = v - 128.0;
+      t.x[size_t(l) * kRowAb + size_t(v)] = Uncube(A / 500.0 + fy) * 242.36628;
+      t.z[size_t(l) * kRowAb + size_t(v)] = Uncube(fy - A / 200.0) * 277.63227;
+    }
+    t.y255[l] = Y * 255.0;
+  }
+  return t;
+}
+
+const RowTables& Tables() {
+  static const RowTables tables = BuildRowTables();
+  return tables;
+}
+
+inline uint8_t Byte(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i) {
   // Columns (a, b, c), (d, e, f), (g, h, i).
@@ -182,4 +234,88 @@ int32_t HuelaveTemperatureGreen(int32_t kelvin) {
 int32_t HuelaveTemperatureBlue(int32_t kelvin) {
   int32_t r, g, b;
   return HuelaveTemperatureToRgb(kelvin, &r, &g, &b) ? b : 0;
+}
+
+void HuelaveRgbRowToLab(const uint8_t* rgb, int32_t* lab, int32_t count) {
+  const double* pairs = Tables().rootPairs.data();
+  // Two pixels at a time in blocks: first the estimates and their truncation,
+  // then the direct form for the few values near a cut. Every x86 lane has SSE2.
+  constexpr int32_t kBlock = 64;
+  alignas(16) double est[kBlock * 3];
+  const __m128d round = _mm_set1_pd(6755399441055744.0);  // 1.5 x 2^52: adding it rounds to an integer
+  const __m128d sign = _mm_set1_pd(-0.0), guard = _mm_set1_pd(kRowGuard), knee = _mm_set1_pd(0.008856);
+  const __m128d slope = _mm_set1_pd(7.787), offset = _mm_set1_pd(kSixteenOver116), scale = _mm_set1_pd(kRootScale);
+  auto f = [&](__m128d t) {
+    const __m128d at = _mm_mul_pd(t, scale);
+    const __m128i i = _mm_cvttpd_epi32(at);
+    const __m128d frac = _mm_sub_pd(at, _mm_cvtepi32_pd(i));
+    const __m128d p0 = _mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si32(i));
+    const __m128d p1 = _mm_loadu_pd(pairs + 2 * _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1)));
+    const __m128d root = _mm_add_pd(_mm_unpacklo_pd(p0, p1), _mm_mul_pd(frac, _mm_unpackhi_pd(p0, p1)));
+    const __m128d linear = _mm_add_pd(_mm_mul_pd(slope, t), offset);
+    const __m128d above = _mm_cmpgt_pd(t, knee);
+    return _mm_or_pd(_mm_and_pd(above, root), _mm_andnot_pd(above, linear));
+  };
+  auto mix = [](const double* c, __m128d r, __m128d g, __m128d b, double inverse) {
+    const __m128d s = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(c[0]), r), _mm_mul_pd(_mm_set1_pd(c[1]), g)),
+                                 _mm_mul_pd(_mm_set1_pd(c[2]), b));
+    return _mm_mul_pd(s, _mm_set1_pd(inverse));  // a product by the reciprocal: within the guard
+  };
+  static const double kY[3] = {0.212671, 0.71516, 0.072169}, kX[3] = {0.412453, 0.35758, 0.180423},
+                      kZ[3] = {0.019334, 0.119193, 0.950227};
+  const int32_t even = count & ~1;
+  for (int32_t at = 0; at < even; at += kBlock) {
+    const int32_t n = even - at < kBlock ? even - at : kBlock;
+    const uint8_t* p = rgb + size_t(at) * 3;
+    int32_t* q = lab + size_t(at) * 3;
+    int near = 0;
+    for (int32_t i = 0; i < n; i += 2) {
+      const uint8_t* u = p + 3 * i;
+      const __m128d r = _mm_set_pd(u[3], u[0]), g = _mm_set_pd(u[4], u[1]), b = _mm_set_pd(u[5], u[2]);
+      const __m128d Y = mix(kY, r, g, b, 1.0 / 255.0), X = mix(kX, r, g, b, 1.0 / 242.36628),
+                    Z = mix(kZ, r, g, b, 1.0 / 277.63227);
+      const __m128d fy = f(Y), fx = f(X), fz = f(Z), aboveY = _mm_cmpgt_pd(Y, knee);
+      const __m128d l = _mm_or_pd(_mm_and_pd(aboveY, _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(116.0), fy), _mm_set1_pd(16.0))),
+                                  _mm_andnot_pd(aboveY, _mm_mul_pd(_mm_set1_pd(903.3), Y)));
+      const __m128d v[3] = {_mm_mul_pd(l, _mm_set1_pd(2.56)),
+                            _mm_add_pd(_mm_mul_pd(_mm_set1_pd(500.0), _mm_sub_pd(fx, fy)), _mm_set1_pd(128.0)),
+                            _mm_add_pd(_mm_mul_pd(_mm_set1_pd(200.0), _mm_sub_pd(fy, fz)), _mm_set1_pd(128.0))};
+      for (int32_t c = 0; c < 3; ++c) {
+        const __m128d d = _mm_andnot_pd(sign, _mm_sub_pd(v[c], _mm_sub_pd(_mm_add_pd(v[c], round), round)));
+        near |= _mm_movemask_pd(_mm_cmplt_pd(d, guard));
+        const __m128i t = _mm_cvttpd_epi32(v[c]);
+        q[3 * i + c] = _mm_cvtsi128_si32(t);
+        q[3 * i + 3 + c] = _mm_cvtsi128_si32(_mm_shuffle_epi32(t, 1));
+        _mm_storel_pd(est + 3 * i + c, v[c]);
+        _mm_storeh_pd(est + 3 * i + 3 + c, v[c]);
+      }
+    }
+    if (!near) continue;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t c = 0; c < 3; ++c) {
+        const double v = est[3 * i + c], d = v - ((v + 6755399441055744.0) - 6755399441055744.0);
+        if (std::fabs(d) < kRowGuard) {
+          RgbToLab(p[3 * i], p[3 * i + 1], p[3 * i + 2], q + 3 * i);
+          break;
+        }
+      }
+  }
+  if (even < count) RgbToLab(rgb[3 * even], rgb[3 * even + 1], rgb[3 * even + 2], lab + 3 * size_t(even));
+}
+
+void HuelaveLabRowToRgb(const int32_t* lab, uint8_t* rgb, int32_t count) {
+  const RowTables& t = Tables();
+  for (int32_t i = 0; i < count; ++i, lab += 3, rgb += 3) {
+    const int32_t l = lab[0], a = lab[1], b = lab[2];
+    if (uint32_t(l) >= uint32_t(kRowL) || uint32_t(a) >= uint32_t(kRowAb) || uint32_t(b) >= uint32_t(kRowAb)) {
+      int32_t v[3];
+      LabToRgb(l, a, b, v);
+      rgb[0] = Byte(v[0]), rgb[1] = Byte(v[1]), rgb[2] = Byte(v[2]);
+      continue;
+    }
+    const double X = t.x[size_t(l) * kRowAb + size_t(a)], Y = t.y255[l], Z = t.z[size_t(l) * kRowAb + size_t(b)];
+    rgb[0] = Byte(int32_t(3.240479 * X - 1.53715 * Y - 0.498535 * Z + 0.5));
+    rgb[1] = Byte(int32_t(-0.969256 * X + 1.875992 * Y + 0.041556 * Z + 0.5));
+    rgb[2] = Byte(int32_t(0.055648 * X - 0.204043 * Y + 1.057311 * Z + 0.5));
+  }
 }

@@ -211,6 +211,10 @@ TEST(HuelaveEvents, EachAutoButtonMeasuresAndChangesTheRender) {
   const struct {
     int32_t button, mode;
   } autos[] = {{74, kHlAuto1}, {75, kHlAuto2}, {76, kHlAuto3}, {77, kHlAuto4}, {78, kHlAuto5}};
+  // The render area's input and each measurement go to files for the numpy check
+  // (huelave_auto_numpy_check), which transcribes the measurements independently.
+  const std::string dump = std::string(HL_SCREENSHOT_DIR) + "/huelave_" + (VM_PLUGIN_BUILD ? "plugin" : "st") + "_auto";
+  std::ofstream measured(dump + ".txt", std::ios::trunc);
   for (const auto& a : autos) {
     SCOPED_TRACE(a.button);
     Change(kHlAdjustCast, 30);
@@ -218,9 +222,23 @@ TEST(HuelaveEvents, EachAutoButtonMeasuresAndChangesTheRender) {
     EXPECT_EQ(GetControlValue(kHlSampleMode), a.mode);
     EXPECT_EQ(GetControlValue(kHlAdjustCast), 0);
     EXPECT_EQ(Source(), ExpectedAuto(a.mode));
+    measured << a.button << ' ' << a.mode << ' ' << int(GetRValue(Source())) << ' ' << int(GetGValue(Source())) << ' '
+             << int(GetBValue(Source())) << '\n';
     ASSERT_TRUE(Render());
     if (Source() != RGB(128, 128, 128)) EXPECT_NE(OutputHash(), neutral) << "the correction did not change the render";
     Shoot("events_auto" + std::to_string(a.button - 73));
+  }
+  {
+    const int32_t w = gContext.renderRight - gContext.renderLeft, h = gContext.renderBottom - gContext.renderTop;
+    std::ofstream ppm(dump + "_input.ppm", std::ios::binary | std::ios::trunc);
+    ppm << "P6\n" << w << ' ' << h << "\n255\n";
+    for (int32_t y = gContext.renderTop; y < gContext.renderBottom; ++y)
+      for (int32_t x = gContext.renderLeft; x < gContext.renderRight; ++x) {
+        const Px p = In(x, y);
+        const char rgb[3] = {char(p.r), char(p.g), char(p.b)};
+        ppm.write(rgb, 3);
+      }
+    EXPECT_TRUE(ppm.good()) << dump;
   }
   // The scene's warm cast: Auto1's source is warm and the corrected grey wall moves toward neutral.
   Click(74);
@@ -503,11 +521,13 @@ TEST(HuelaveEvents, CloakModeMarker) {
 // ---- the program ------------------------------------------------------------------
 
 void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
-  // A warm-cast street: a grey wall, a white door, a blue sign and a bright window.
+  // A warm-cast street: a grey wall, a white door, a blue sign, a bright window and a plant.
   int32_t r = 150 + y / 20, g = 130 + y / 24, b = 105 + y / 30;
   if (x > 250 && x < 400 && y > 150 && y < 520) r = 235, g = 222, b = 200;
   if (x > 520 && x < 700 && y > 80 && y < 180) r = 60, g = 90, b = 170;
   if (x > 80 && x < 200 && y > 60 && y < 200) r = 255, g = 252, b = 240;
+  // A green plant: the one colour far from neutral (what Auto5 weighs).
+  if (x > 600 && x < 720 && y > 400 && y < 500) r = 40, g = 150 - (x - 600) / 4, b = 30;
   rgb[0] = std::clamp(r, 0, 255), rgb[1] = std::clamp(g, 0, 255), rgb[2] = std::clamp(b, 0, 255);
 }
 

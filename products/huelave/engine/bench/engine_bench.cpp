@@ -80,7 +80,8 @@ double TimeRun(Buffers& b, const HlRunInputs& base, int32_t threads, int32_t rou
   return best;
 }
 
-double TimeLab(const Buffers& b, int32_t threads, std::vector<uint8_t>& out) {
+// The round trip through the per-colour converters, as the dialog calls them.
+double TimeLabPerColour(const Buffers& b, int32_t threads, std::vector<uint8_t>& out) {
   out.resize(b.in.size());
   const double t0 = Now();
   std::vector<std::thread> pool;
@@ -97,6 +98,25 @@ double TimeLab(const Buffers& b, int32_t threads, std::vector<uint8_t>& out) {
   return Now() - t0;
 }
 
+// The same round trip through the row converters, on 8-bit rows as OpenCV gets them.
+double TimeLabRows(const std::vector<uint8_t>& in, int32_t w, int32_t h, int32_t threads, std::vector<uint8_t>& out) {
+  out.resize(in.size());
+  HuelaveLabRowToRgb(nullptr, nullptr, 0);  // the tables are built once, before timing
+  const double t0 = Now();
+  std::vector<std::thread> pool;
+  for (int32_t t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      std::vector<int32_t> lab(size_t(w) * 3);
+      for (int32_t y = t; y < h; y += threads) {
+        const size_t at = size_t(y) * size_t(w) * 3;
+        HuelaveRgbRowToLab(in.data() + at, lab.data(), w);
+        HuelaveLabRowToRgb(lab.data(), out.data() + at, w);
+      }
+    });
+  for (auto& th : pool) th.join();
+  return Now() - t0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,8 +125,13 @@ int main(int argc, char** argv) {
   const int32_t W = 6000, H = 4000;
   for (bool sixteen : {false, true}) {
     Buffers b = Make(W, H, sixteen);
+    // The 8-bit runs also at 2, 4 and 8 threads: the speed-up's curve.
+    std::vector<int32_t> counts = {1, all};
+    if (!sixteen)
+      for (int32_t t : {2, 4, 8})
+        if (t < all) counts.insert(counts.end() - 1, t);
     for (bool heavy : {false, true})
-      for (int32_t threads : {1, all})
+      for (int32_t threads : counts)
         std::printf("bench full_%s_%s %d %.1f\n", sixteen ? "16" : "8", heavy ? "heavy" : "default", threads,
                     TimeRun(b, Setting(heavy, sixteen, false), threads, rounds));
   }
@@ -114,13 +139,20 @@ int main(int argc, char** argv) {
   for (int32_t threads : {1, all})
     std::printf("bench preview_8_heavy %d %.1f\n", threads, TimeRun(preview, Setting(true, false, true), threads, 3));
   Buffers b = Make(W, H, false);
-  std::vector<uint8_t> out;
-  for (int32_t threads : {1, all}) std::printf("bench lab_roundtrip %d %.1f\n", threads, TimeLab(b, threads, out));
+  const std::vector<uint8_t> bytes(b.in.begin(), b.in.end());
+  std::vector<uint8_t> out, perColour;
+  for (int32_t threads : {1, all}) {
+    std::printf("bench lab_per_colour %d %.1f\n", threads, TimeLabPerColour(b, threads, perColour));
+    double best = 1e30;
+    for (int32_t r = 0; r < 3; ++r) best = std::min(best, TimeLabRows(bytes, W, H, threads, out));
+    std::printf("bench lab_roundtrip %d %.1f\n", threads, best);
+  }
+  // Both paths give the same bytes.
+  std::printf("lab paths agree %s\n", out == perColour ? "yes" : "NO");
   // The image for OpenCV: the same bytes.
   if (argc > 2) {
     FILE* f = std::fopen(argv[2], "wb");
     if (f) {
-      std::vector<uint8_t> bytes(b.in.begin(), b.in.end());
       std::fprintf(f, "P6 %d %d 255\n", W, H);
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs the Huelave engine benchmark and times OpenCV's RGB to Lab and back on
 the same 24 MP image beside the product's Lab round trip, at equal threads.
-The correction as a whole has no counterpart in OpenCV."""
+The correction as a whole has no counterpart in OpenCV. Timings on a shared
+machine: the load average is printed with them."""
 import os
 import subprocess
 import sys
@@ -18,6 +19,9 @@ with tempfile.TemporaryDirectory() as tmp:
     out = subprocess.run([bench, rounds, ppm], check=True, capture_output=True, text=True).stdout
     img = cv2.imread(ppm, cv2.IMREAD_COLOR)[:, :, ::-1].copy()
 rows = [l.split()[1:] for l in out.splitlines() if l.startswith("bench ")]
+for l in out.splitlines():
+    if l.startswith("lab paths"):
+        print(l)
 for name, threads, ms in rows:
     print("%-22s threads %3s %10.1f ms" % (name, threads, float(ms)))
 lab = {int(t): float(ms) for name, t, ms in rows if name == "lab_roundtrip"}
@@ -32,5 +36,8 @@ for threads in sorted(lab):
 full = {(n, int(t)): float(ms) for n, t, ms in rows}
 for n in sorted({n for n, _ in full}):
     ts = sorted(t for m, t in full if m == n)
-    if len(ts) == 2 and ts[0] == 1:
-        print("%-22s speed-up on %d threads: %.2f" % (n, ts[1], full[(n, 1)] / full[(n, ts[1])]))
+    if ts[0] == 1:
+        for t in ts[1:]:
+            up = full[(n, 1)] / full[(n, t)]
+            print("%-22s speed-up on %2d threads: %5.2f (%.2f x N)" % (n, t, up, up / t))
+print("load average while measuring: %.1f on %d cores" % (os.getloadavg()[0], os.cpu_count()))

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,38 @@ TEST(HuelaveColour, CacheAnswersAsAFreshCall) {
       ASSERT_EQ(HuelaveRgbToLab(r, g, b, c), HuelaveRgbToLabUncached(r, g, b, c));
     for (int32_t c : {1, 2, 0, 0})
       ASSERT_EQ(HuelaveLabToRgb(r, g, b, c), HuelaveLabToRgbUncached(r, g, b, c));
+  }
+}
+
+TEST(HuelaveColour, RowConvertersAnswerAsThePerColourOnesEverywhere) {
+  // Every 8-bit colour one way, every L (0..256), a and b the other way, and
+  // inputs outside the tables' range.
+  std::vector<uint8_t> rgb(256 * 3), back(256 * 3);
+  std::vector<int32_t> lab(256 * 3);
+  for (int32_t r = 0; r < 256; ++r)
+    for (int32_t g = 0; g < 256; ++g) {
+      for (int32_t b = 0; b < 256; ++b)
+        rgb[size_t(b) * 3] = uint8_t(r), rgb[size_t(b) * 3 + 1] = uint8_t(g), rgb[size_t(b) * 3 + 2] = uint8_t(b);
+      HuelaveRgbRowToLab(rgb.data(), lab.data(), 256);
+      for (int32_t b = 0; b < 256; ++b)
+        for (int32_t c = 0; c < 3; ++c)
+          ASSERT_EQ(lab[size_t(b) * 3 + size_t(c)], HuelaveRgbToLabUncached(r, g, b, c)) << r << " " << g << " " << b;
+    }
+  for (int32_t l = 0; l <= 256; ++l)
+    for (int32_t a = 0; a < 256; ++a) {
+      for (int32_t b = 0; b < 256; ++b)
+        lab[size_t(b) * 3] = l, lab[size_t(b) * 3 + 1] = a, lab[size_t(b) * 3 + 2] = b;
+      HuelaveLabRowToRgb(lab.data(), back.data(), 256);
+      for (int32_t b = 0; b < 256; ++b)
+        for (int32_t c = 0; c < 3; ++c)
+          ASSERT_EQ(back[size_t(b) * 3 + size_t(c)], std::clamp(HuelaveLabToRgbUncached(l, a, b, c), 0, 255))
+              << l << " " << a << " " << b;
+    }
+  const int32_t odd[][3] = {{-1, 128, 128}, {257, 128, 128}, {300, 0, 0}, {128, -40, 128}, {128, 128, 256}, {0, 0, 0}};
+  for (const auto& k : odd) {
+    uint8_t out[3];
+    HuelaveLabRowToRgb(k, out, 1);
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(out[c], std::clamp(HuelaveLabToRgbUncached(k[0], k[1], k[2], c), 0, 255));
   }
 }
 
