@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/library.h"
+#include "filters/canny_rows.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
 #include "rastergem_analysis.h"
@@ -18,7 +20,8 @@ namespace Rastergem {
 
 namespace {
 
-constexpr uint8_t kCandidate = 128, kRejected = 255, kFrame = 0;
+using canny::kCandidate;
+using canny::kRejected;
 // Kernels past this many taps are refused rather than allocated.
 constexpr double kMaxKernelTaps = double(1u << 26);
 
@@ -34,7 +37,6 @@ struct Plane {
 struct Work {
     uint32_t rows, cols;
     Plane<int16_t> smoothed, dx, dy, mag;
-    Plane<uint8_t> nms;
     uint64_t Count() const { return uint64_t(rows) * cols; }
     int16_t& At(Plane<int16_t>& v, int64_t r, int64_t c) { return v[uint64_t(r) * cols + c]; }
 };
@@ -126,84 +128,36 @@ bool CannySmoothRecursive(uint32_t& code, const uint8_t* pixels, uint32_t stride
     return true;
 }
 
-// Central differences, one-sided at the borders; 16-bit, as the map stores them.
-void CannyDerivatives(Work& w)
+// Central differences (one-sided at the borders) and the magnitude, row by row,
+// each row's suppression right after the row below it has its magnitude. The
+// differences live in a ring of two rows, the magnitude stays for the
+// hysteresis; candidates go to the output as kCandidate, all else (the frame
+// too) as 255.
+void CannyGradientsAndSuppression(Work& w, uint8_t* edges, uint32_t outStride, bool avx2)
 {
     const int64_t rows = w.rows, cols = w.cols;
-    for (int64_t r = 0; r < rows; ++r) {
+    auto gradient = [&](int64_t r) {
         const int64_t ru = r == 0 ? 0 : r - 1, rd = r == rows - 1 ? rows - 1 : r + 1;
         const int16_t* s = w.smoothed.Row(r, cols);
         const int16_t* up = w.smoothed.Row(ru, cols);
         const int16_t* down = w.smoothed.Row(rd, cols);
-        int16_t* dx = w.dx.Row(r, cols);
-        int16_t* dy = w.dy.Row(r, cols);
-        for (int64_t c = 1; c + 1 < cols; ++c) dx[c] = static_cast<int16_t>(s[c + 1] - s[c - 1]);
-        dx[0] = static_cast<int16_t>(s[cols > 1 ? 1 : 0] - s[0]);
-        if (cols > 1) dx[cols - 1] = static_cast<int16_t>(s[cols - 1] - s[cols - 2]);
-        for (int64_t c = 0; c < cols; ++c) dy[c] = static_cast<int16_t>(down[c] - up[c]);
-    }
-}
-
-void CannyMagnitude(Work& w)
-{
-    for (uint64_t i = 0, n = w.Count(); i < n; ++i) {
-        const int32_t sq = int32_t(w.dx[i]) * w.dx[i] + int32_t(w.dy[i]) * w.dy[i];
-        w.mag[i] = static_cast<int16_t>(std::sqrt(static_cast<float>(sq)) + 0.5f);
-    }
-}
-
-// The interpolated differences of the suppression, one row per octant of the
-// gradient: mag1 = (P[a] - P[b]) xp + (P[c] - P[d]) yp and mag2 the same with
-// e..h, each entry a (row, column) offset from the pixel. Rows are indexed by
-// gx < 0 (4), gy < 0 (2) and whether the second branch of the octant holds (1).
-struct Octant {
-    int8_t at[8][2];
-};
-constexpr Octant kOctants[8] = {
-    {{{0, 0}, {0, -1}, {-1, -1}, {0, -1}, {0, 0}, {0, 1}, {1, 1}, {0, 1}}},      // gx >= gy
-    {{{-1, 0}, {-1, -1}, {-1, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 0}}},      // gx < gy
-    {{{0, 0}, {0, -1}, {0, -1}, {1, -1}, {0, 0}, {0, 1}, {0, 1}, {-1, 1}}},      // gx >= -gy
-    {{{1, 0}, {1, -1}, {0, 0}, {1, 0}, {-1, 0}, {-1, 1}, {0, 0}, {-1, 0}}},      // gx < -gy
-    {{{0, 1}, {0, 0}, {-1, 1}, {0, 1}, {0, -1}, {0, 0}, {1, -1}, {0, -1}}},      // -gx >= gy
-    {{{-1, 1}, {-1, 0}, {-1, 0}, {0, 0}, {1, -1}, {1, 0}, {1, 0}, {0, 0}}},      // -gx < gy
-    {{{0, 1}, {0, 0}, {0, 1}, {1, 1}, {0, -1}, {0, 0}, {0, -1}, {-1, -1}}},      // -gx > -gy
-    {{{1, 1}, {1, 0}, {0, 0}, {1, 0}, {-1, -1}, {-1, 0}, {0, 0}, {-1, 0}}},      // -gx <= -gy
-};
-
-void CannyNonMaxSuppression(Work& w)
-{
-    const int64_t rows = w.rows, cols = w.cols;
-    std::fill(w.nms.data.get(), w.nms.data.get() + w.Count(), kRejected);
-    for (int64_t c = 0; c < cols; ++c) w.nms[c] = w.nms[uint64_t(rows - 1) * cols + c] = kFrame;
-    for (int64_t r = 0; r < rows; ++r) w.nms[uint64_t(r) * cols] = w.nms[uint64_t(r) * cols + cols - 1] = kFrame;
-    if (rows < 4 || cols < 4) return;
-    // The octants' offsets as element offsets in the magnitude image.
-    int64_t offsets[8][8];
-    for (int o = 0; o < 8; ++o)
-        for (int t = 0; t < 8; ++t) offsets[o][t] = kOctants[o].at[t][0] * cols + kOctants[o].at[t][1];
-    auto F = [](int32_t v) { return static_cast<float>(v); };
-    for (int64_t r = 1; r <= rows - 3; ++r) {
+        int16_t* dx = w.dx.Row(r & 1, cols);
+        int16_t* dy = w.dy.Row(r & 1, cols);
+        if (avx2) canny::GradientRowAVX2(s, up, down, cols, dx, dy, w.mag.Row(r, cols));
+        else canny::GradientRow(s, up, down, cols, dx, dy, w.mag.Row(r, cols));
+    };
+    gradient(0);
+    for (int64_t r = 0; r < rows; ++r) {
+        if (r + 1 < rows) gradient(r + 1);
+        uint8_t* out = edges + uint64_t(r) * outStride;
+        std::fill_n(out, cols, kRejected);
+        // The suppression's rows and columns stop one short of the far frame.
+        if (r < 1 || r > rows - 3 || cols < 4) continue;
         const int16_t* mag = w.mag.Row(r, cols);
-        const int16_t* gxs = w.dx.Row(r, cols);
-        const int16_t* gys = w.dy.Row(r, cols);
-        uint8_t* out = w.nms.Row(r, cols);
-        // Decided without branches: on noisy images the outcome is a coin toss.
-        for (int64_t c = 1; c <= cols - 3; ++c) {
-            const int32_t m0 = mag[c];
-            const float q = static_cast<float>(m0 == 0 ? 1 : m0);  // a zero magnitude stays rejected below
-            const int32_t gx = gxs[c], gy = gys[c];
-            const float xp = -static_cast<float>(gx) / q;
-            const float yp = static_cast<float>(gy) / q;
-            const int32_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
-            // The last octant's first branch is strict; the others are not.
-            const bool second = (gx < 0 && gy < 0) ? !(ax > ay) : !(ax >= ay);
-            const int64_t* o = offsets[(gx < 0) * 4 + (gy < 0) * 2 + second];
-            const int16_t* p = mag + c;
-            const float mag1 = F(p[o[0]] - p[o[1]]) * xp + F(p[o[2]] - p[o[3]]) * yp;
-            const float mag2 = F(p[o[4]] - p[o[5]]) * xp + F(p[o[6]] - p[o[7]]) * yp;
-            const bool rejected = (m0 == 0) | (mag1 > 0) | (mag2 > 0) | (mag2 == 0);
-            out[c] = rejected ? kRejected : kCandidate;
-        }
+        const int16_t* gx = w.dx.Row(r & 1, cols);
+        const int16_t* gy = w.dy.Row(r & 1, cols);
+        if (avx2) canny::SuppressRowAVX2(mag, cols, gx, gy, out, 1, cols - 3);
+        else canny::SuppressRow(mag, cols, gx, gy, out, 1, cols - 3);
     }
 }
 
@@ -241,18 +195,12 @@ void CannyFollowEdges(uint8_t* out, uint32_t outStride, uint32_t x0, uint32_t y0
 void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float high)
 {
     const int64_t rows = w.rows, cols = w.cols;
-    // The map's frame is never a candidate, so the output's frame of 255 and the
-    // histogram of the output's candidates both follow from the map in one pass.
+    // The output holds kCandidate or 255; the histogram counts the candidates.
     std::vector<uint32_t> hist(32768, 0);
     for (int64_t r = 0; r < rows; ++r) {
-        uint8_t* row = out + uint64_t(r) * outStride;
-        const uint8_t* map = w.nms.Row(r, cols);
+        const uint8_t* row = out + uint64_t(r) * outStride;
         const int16_t* mag = w.mag.Row(r, cols);
-        for (int64_t c = 0; c < cols; ++c) {
-            const bool candidate = map[c] == kCandidate;
-            row[c] = candidate ? kCandidate : 255;
-            hist[uint16_t(mag[c]) & 0x7FFF] += candidate;
-        }
+        for (int64_t c = 0; c < cols; ++c) hist[uint16_t(mag[c]) & 0x7FFF] += row[c] == kCandidate;
     }
     uint64_t total = 0;
     int32_t maxmag = 0;
@@ -281,6 +229,16 @@ void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float
         uint8_t* row = out + uint64_t(y) * outStride;
         const int16_t* mag = w.mag.Row(y, cols);
         for (int64_t x = 0; x < cols; ++x) {
+            // Stretches of 32 pixels without a seed are passed over at once.
+            if ((x & 31) == 0 && x + 32 <= cols) {
+                uint8_t any = 0;
+                for (int64_t k = x; k < x + 32; ++k)
+                    any |= uint8_t((row[k] == kCandidate) | (row[k] == kAboveLow)) & uint8_t(mag[k] >= highThreshold);
+                if (!any) {
+                    x += 31;
+                    continue;
+                }
+            }
             if ((row[x] != kCandidate && row[x] != kAboveLow) || mag[x] < highThreshold) continue;
             row[x] = 0;
             CannyFollowEdges(out, outStride, uint32_t(x), uint32_t(y), queue.get());
@@ -308,25 +266,23 @@ bool CannyEdgeDetectorImpl(uint32_t& code, const uint8_t* pixels, uint32_t width
         return false;
     }
     const bool hasProgress = HasProgressCallback();
-    Work w{height, width, {}, {}, {}, {}, {}};
+    Work w{height, width, {}, {}, {}, {}};
     const uint64_t n = w.Count();
     w.smoothed.Allocate(n);
-    w.dx.Allocate(n);
-    w.dy.Allocate(n);
+    w.dx.Allocate(2 * uint64_t(width));
+    w.dy.Allocate(2 * uint64_t(width));
     w.mag.Allocate(n);
-    w.nms.Allocate(n);
     if (flags & 1) {
         if (!CannySmoothRecursive(code, pixels, rowStride, s, w)) return false;
     } else {
         CannySmoothGaussian(pixels, rowStride, s, w);
     }
     if (!Report(hasProgress, code, 1, 5)) return false;
-    CannyDerivatives(w);
-    if (!Report(hasProgress, code, 2, 5)) return false;
-    CannyMagnitude(w);
-    if (!Report(hasProgress, code, 3, 5)) return false;
-    CannyNonMaxSuppression(w);
-    if (!Report(hasProgress, code, 4, 5)) return false;
+    // The derivatives, the magnitude and the suppression run in one pass over
+    // the rows; each of their steps is still reported.
+    CannyGradientsAndSuppression(w, edges, outRowStride, HasSimdFeature(9));
+    for (uint32_t step = 2; step <= 4; ++step)
+        if (!Report(hasProgress, code, step, 5)) return false;
     CannyHysteresis(w, edges, outRowStride, lo, hi);
     return Report(hasProgress, code, 5, 5);
 }
