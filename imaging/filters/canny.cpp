@@ -57,7 +57,7 @@ std::vector<float> MakeGaussianKernel(float sigma)
 }
 
 // One row of the horizontal pass: the weighted mean over the taps inside the row.
-void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, float innerSum, float* t)
+void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, float innerSum, float* t, bool avx2)
 {
     const int64_t centre = int64_t(k.size()) / 2;
     // Columns whose window lies inside the row share one weight sum; their dot
@@ -65,13 +65,8 @@ void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, fl
     // same order, for each pixel), the others pixel by pixel.
     const int64_t inner0 = centre, inner1 = cols - centre;
     if (inner0 < inner1) {
-        for (int64_t c = inner0; c < inner1; ++c) t[c] = 0;
-        for (int64_t j = -centre; j <= centre; ++j) {
-            const float kj = k[centre + j];
-            const uint8_t* src = row + j;
-            for (int64_t c = inner0; c < inner1; ++c) t[c] += static_cast<float>(src[c]) * kj;
-        }
-        for (int64_t c = inner0; c < inner1; ++c) t[c] /= innerSum;
+        if (avx2) canny::SmoothInnerRowAVX2(row, inner0, inner1, k.data(), centre, innerSum, t);
+        else canny::SmoothInnerRow(row, inner0, inner1, k.data(), centre, innerSum, t);
     }
     for (int64_t c = 0; c < cols; ++c) {
         if (c == inner0 && inner0 < inner1) c = inner1;
@@ -86,7 +81,7 @@ void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, fl
     }
 }
 
-void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Work& w)
+void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Work& w, bool avx2)
 {
     const std::vector<float> k = MakeGaussianKernel(sigma);
     const int64_t centre = int64_t(k.size()) / 2, rows = w.rows, cols = w.cols;
@@ -99,20 +94,21 @@ void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Wo
     std::vector<float> temp(uint64_t(ring) * cols);
     auto slot = [&](int64_t r) { return temp.data() + uint64_t(r % ring) * cols; };
     int64_t made = 0;
-    std::vector<float> dot(cols);
+    std::vector<float> dot(cols), weights(k.size());
+    std::vector<const float*> taps(k.size());
     for (int64_t r = 0; r < rows; ++r) {
         const int64_t j0 = std::max(-centre, -r), j1 = std::min(centre, rows - 1 - r);
-        for (; made <= r + j1; ++made) SmoothRow(pixels + uint64_t(made) * stride, cols, k, innerSum, slot(made));
+        for (; made <= r + j1; ++made) SmoothRow(pixels + uint64_t(made) * stride, cols, k, innerSum, slot(made), avx2);
         float sum = 0;
-        std::fill(dot.begin(), dot.end(), 0.0f);
-        for (int64_t j = j0; j <= j1; ++j) {
-            const float kj = k[centre + j];
-            const float* t = slot(r + j);
-            for (int64_t c = 0; c < cols; ++c) dot[c] += kj * t[c];
-            sum += kj;
+        int64_t n = 0;
+        for (int64_t j = j0; j <= j1; ++j, ++n) {
+            taps[n] = slot(r + j);
+            weights[n] = k[centre + j];
+            sum += k[centre + j];
         }
         int16_t* out = w.smoothed.Row(r, cols);
-        for (int64_t c = 0; c < cols; ++c) out[c] = static_cast<int16_t>(double(dot[c]) * 90.0 / double(sum) + 0.5);
+        if (avx2) canny::SmoothColumnRowAVX2(taps.data(), weights.data(), n, cols, sum, dot.data(), out);
+        else canny::SmoothColumnRow(taps.data(), weights.data(), n, cols, sum, dot.data(), out);
     }
 }
 
@@ -161,32 +157,29 @@ void CannyGradientsAndSuppression(Work& w, uint8_t* edges, uint32_t outStride, b
     }
 }
 
-struct Position {
-    uint32_t x, y;
-};
-
 // While tracing, an unmarked candidate is held as one of two values, so that a
 // neighbour is judged by its output byte alone: above the low threshold or not.
 constexpr uint8_t kAboveLow = 64;
 
-// Marks (x, y) as an edge and follows every candidate above the low threshold
-// through its eight neighbours, first in first out. Candidates lie off the
-// one-pixel frame, so every neighbour is inside the image; the queue has room
-// for every candidate above the low threshold and one more, and a neighbour's
-// position is written whether or not it is taken.
-void CannyFollowEdges(uint8_t* out, uint32_t outStride, uint32_t x0, uint32_t y0, Position* queue)
+// Marks the pixel at seed as an edge and follows every candidate above the low
+// threshold through its eight neighbours, first in first out. Candidates lie
+// off the one-pixel frame, so every neighbour is inside the image; the queue
+// has room for every candidate above the low threshold and one more, and a
+// neighbour's address is written whether or not it is taken.
+void CannyFollowEdges(uint8_t* seed, uint32_t outStride, uint8_t** queue)
 {
-    static const int kOffsets[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    const ptrdiff_t s = ptrdiff_t(outStride);
+    const ptrdiff_t offsets[8] = {1, 1 - s, -s, -1 - s, -1, -1 + s, s, 1 + s};
     size_t tail = 0;
-    queue[tail++] = {x0, y0};
+    queue[tail++] = seed;
     for (size_t head = 0; head < tail; ++head) {
-        const uint32_t x = queue[head].x, y = queue[head].y;
-        for (const auto& o : kOffsets) {
-            const uint32_t nx = x + o[0], ny = y + o[1];
-            uint8_t& px = out[uint64_t(ny) * outStride + nx];
-            const bool take = px == kAboveLow;
-            px = take ? 0 : px;
-            queue[tail] = {nx, ny};
+        uint8_t* const p = queue[head];
+        for (const ptrdiff_t o : offsets) {
+            uint8_t* const q = p + o;
+            const uint8_t v = *q;
+            const bool take = v == kAboveLow;
+            *q = take ? 0 : v;
+            queue[tail] = q;
             tail += take;
         }
     }
@@ -224,7 +217,7 @@ void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float
             aboveLow += take;
         }
     }
-    std::unique_ptr<Position[]> queue(new Position[aboveLow + 2]);
+    std::unique_ptr<uint8_t*[]> queue(new uint8_t*[aboveLow + 2]);
     for (int64_t y = 0; y < rows; ++y) {
         uint8_t* row = out + uint64_t(y) * outStride;
         const int16_t* mag = w.mag.Row(y, cols);
@@ -241,7 +234,7 @@ void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float
             }
             if ((row[x] != kCandidate && row[x] != kAboveLow) || mag[x] < highThreshold) continue;
             row[x] = 0;
-            CannyFollowEdges(out, outStride, uint32_t(x), uint32_t(y), queue.get());
+            CannyFollowEdges(row + x, outStride, queue.get());
         }
     }
     for (int64_t y = 0; y < rows; ++y) {
@@ -272,15 +265,16 @@ bool CannyEdgeDetectorImpl(uint32_t& code, const uint8_t* pixels, uint32_t width
     w.dx.Allocate(2 * uint64_t(width));
     w.dy.Allocate(2 * uint64_t(width));
     w.mag.Allocate(n);
+    const bool avx2 = HasSimdFeature(9);
     if (flags & 1) {
         if (!CannySmoothRecursive(code, pixels, rowStride, s, w)) return false;
     } else {
-        CannySmoothGaussian(pixels, rowStride, s, w);
+        CannySmoothGaussian(pixels, rowStride, s, w, avx2);
     }
     if (!Report(hasProgress, code, 1, 5)) return false;
     // The derivatives, the magnitude and the suppression run in one pass over
     // the rows; each of their steps is still reported.
-    CannyGradientsAndSuppression(w, edges, outRowStride, HasSimdFeature(9));
+    CannyGradientsAndSuppression(w, edges, outRowStride, avx2);
     for (uint32_t step = 2; step <= 4; ++step)
         if (!Report(hasProgress, code, step, 5)) return false;
     CannyHysteresis(w, edges, outRowStride, lo, hi);

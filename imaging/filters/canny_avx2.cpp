@@ -17,6 +17,18 @@ void GradientRowAVX2(const int16_t* s, const int16_t* up, const int16_t* down, i
     GradientRow(s, up, down, cols, dx, dy, mag);
 }
 
+void SmoothInnerRowAVX2(const uint8_t* row, int64_t inner0, int64_t inner1, const float* k, int64_t centre,
+                        float innerSum, float* t)
+{
+    SmoothInnerRow(row, inner0, inner1, k, centre, innerSum, t);
+}
+
+void SmoothColumnRowAVX2(const float* const* taps, const float* weights, int64_t n, int64_t cols, float sum,
+                         float* dot, int16_t* out)
+{
+    SmoothColumnRow(taps, weights, n, cols, sum, dot, out);
+}
+
 }  // namespace canny
 
 }  // namespace Rastergem

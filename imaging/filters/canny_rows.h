@@ -62,6 +62,39 @@ inline void GradientRow(const int16_t* s, const int16_t* up, const int16_t* down
     }
 }
 
+// The horizontal smoothing of the columns inner0..inner1 - 1, whose window of
+// 2 centre + 1 taps lies inside the row: tap by tap, the weighted mean over one
+// weight sum.
+inline void SmoothInnerRow(const uint8_t* row, int64_t inner0, int64_t inner1, const float* k, int64_t centre,
+                           float innerSum, float* t)
+{
+    for (int64_t c = inner0; c < inner1; ++c) t[c] = 0;
+    for (int64_t j = -centre; j <= centre; ++j) {
+        const float kj = k[centre + j];
+        const uint8_t* src = row + j;
+        for (int64_t c = inner0; c < inner1; ++c) t[c] += static_cast<float>(src[c]) * kj;
+    }
+    for (int64_t c = inner0; c < inner1; ++c) t[c] /= innerSum;
+}
+
+// The vertical smoothing of one row over n horizontal rows and their weights,
+// scaled by 90 and rounded to 16 bits.
+inline void SmoothColumnRow(const float* const* taps, const float* weights, int64_t n, int64_t cols, float sum,
+                            float* dot, int16_t* out)
+{
+    for (int64_t c = 0; c < cols; ++c) dot[c] = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const float kj = weights[i];
+        const float* t = taps[i];
+        for (int64_t c = 0; c < cols; ++c) dot[c] += kj * t[c];
+    }
+    for (int64_t c = 0; c < cols; ++c) out[c] = static_cast<int16_t>(double(dot[c]) * 90.0 / double(sum) + 0.5);
+}
+
+void SmoothInnerRowAVX2(const uint8_t* row, int64_t inner0, int64_t inner1, const float* k, int64_t centre,
+                        float innerSum, float* t);
+void SmoothColumnRowAVX2(const float* const* taps, const float* weights, int64_t n, int64_t cols, float sum,
+                         float* dot, int16_t* out);
 void SuppressRowAVX2(const int16_t* mag, int64_t cols, const int16_t* gxs, const int16_t* gys, uint8_t* out,
                      int64_t c0, int64_t c1);
 void GradientRowAVX2(const int16_t* s, const int16_t* up, const int16_t* down, int64_t cols, int16_t* dx, int16_t* dy,
