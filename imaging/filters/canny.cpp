@@ -274,9 +274,19 @@ bool CannyEdgeDetectorImpl(uint32_t& code, const uint8_t* pixels, uint32_t width
     if (!Report(hasProgress, code, 1, 5)) return false;
     // The derivatives, the magnitude and the suppression run in one pass over
     // the rows; each of their steps is still reported.
-    CannyGradientsAndSuppression(w, edges, outRowStride, avx2);
+    // With a callback that may stop the run there, the map goes to a work
+    // image first, so a stopped run leaves the output as it was.
+    Plane<uint8_t> map;
+    if (hasProgress) map.Allocate(n);
+    uint8_t* target = hasProgress ? map.data.get() : edges;
+    const uint32_t targetStride = hasProgress ? width : outRowStride;
+    CannyGradientsAndSuppression(w, target, targetStride, avx2);
     for (uint32_t step = 2; step <= 4; ++step)
         if (!Report(hasProgress, code, step, 5)) return false;
+    if (hasProgress)
+        for (uint32_t y = 0; y < height; ++y)
+            std::copy_n(map.Row(y, width), width, edges + uint64_t(y) * outRowStride);
+    map.data.reset();
     CannyHysteresis(w, edges, outRowStride, lo, hi);
     return Report(hasProgress, code, 5, 5);
 }
