@@ -615,6 +615,16 @@ TEST_F(AnalysisTest, CannyRowsAlikeWithAndWithoutAvx2)
                 if (w > 30 && h > 30) {
                     EXPECT_GT(edges, 0u) << w << "x" << h;
                 }
+                // In place, over the picture itself: the same edges.
+                if (progress) rec.Install();
+                auto inPlace = img;
+                EXPECT_TRUE(_rg6_CannyEdgeDetector(inPlace.data(), w, h, w + 5, inPlace.data(), w + 5, 1.4, 0.4, 0.8,
+                                                   flags));
+                if (progress) _rg6_SetCallback(nullptr, RGUserValue{});
+                for (uint32_t y = 0; y < h; ++y)
+                    ASSERT_TRUE(std::equal(outs[0].begin() + y * (w + 3), outs[0].begin() + y * (w + 3) + w,
+                                           inPlace.begin() + y * (w + 5)))
+                        << "in place, row " << y;
             }
     }
     Rastergem::SetSimdFlags(saved);
