@@ -162,24 +162,26 @@ void CannyGradientsAndSuppression(Work& w, uint8_t* edges, uint32_t outStride, b
 constexpr uint8_t kAboveLow = 64;
 
 // Marks the pixel at seed as an edge and follows every candidate above the low
-// threshold through its eight neighbours, first in first out. Candidates lie
-// off the one-pixel frame, so every neighbour is inside the image; the queue
-// has room for every candidate above the low threshold and one more, and a
-// neighbour's address is written whether or not it is taken.
-void CannyFollowEdges(uint8_t* seed, uint32_t outStride, uint8_t** queue)
+// threshold through its eight neighbours. The pixels reached do not depend on
+// the order they are visited in; last in first out keeps the walk near where
+// it is, which on a dense edge map saves cache misses. Candidates lie off the
+// one-pixel frame, so every neighbour is inside the image; the list has room
+// for every candidate above the low threshold and one more, and a neighbour's
+// address is written whether or not it is taken.
+void CannyFollowEdges(uint8_t* seed, uint32_t outStride, uint8_t** pending)
 {
     const ptrdiff_t s = ptrdiff_t(outStride);
     const ptrdiff_t offsets[8] = {1, 1 - s, -s, -1 - s, -1, -1 + s, s, 1 + s};
     size_t tail = 0;
-    queue[tail++] = seed;
-    for (size_t head = 0; head < tail; ++head) {
-        uint8_t* const p = queue[head];
+    pending[tail++] = seed;
+    while (tail > 0) {
+        uint8_t* const p = pending[--tail];
         for (const ptrdiff_t o : offsets) {
             uint8_t* const q = p + o;
             const uint8_t v = *q;
             const bool take = v == kAboveLow;
             *q = take ? 0 : v;
-            queue[tail] = q;
+            pending[tail] = q;
             tail += take;
         }
     }
@@ -217,7 +219,7 @@ void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float
             aboveLow += take;
         }
     }
-    std::unique_ptr<uint8_t*[]> queue(new uint8_t*[aboveLow + 2]);
+    std::unique_ptr<uint8_t*[]> pending(new uint8_t*[aboveLow + 2]);
     for (int64_t y = 0; y < rows; ++y) {
         uint8_t* row = out + uint64_t(y) * outStride;
         const int16_t* mag = w.mag.Row(y, cols);
@@ -234,7 +236,7 @@ void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float
             }
             if ((row[x] != kCandidate && row[x] != kAboveLow) || mag[x] < highThreshold) continue;
             row[x] = 0;
-            CannyFollowEdges(row + x, outStride, queue.get());
+            CannyFollowEdges(row + x, outStride, pending.get());
         }
     }
     for (int64_t y = 0; y < rows; ++y) {
