@@ -10,6 +10,10 @@ namespace Rastergem {
 
 namespace canny {
 
+// Each file gets its own copies of the rows below (built with its own
+// instruction set), never one merged by the linker.
+namespace {
+
 constexpr uint8_t kCandidate = 128, kRejected = 255;
 
 // Interpolated non-maximum suppression of columns c0..c1 of one row (the rows
@@ -90,6 +94,8 @@ inline void SmoothColumnRow(const float* const* taps, const float* weights, int6
     }
     for (int64_t c = 0; c < cols; ++c) out[c] = static_cast<int16_t>(double(dot[c]) * 90.0 / double(sum) + 0.5);
 }
+
+}  // namespace
 
 void SmoothInnerRowAVX2(const uint8_t* row, int64_t inner0, int64_t inner1, const float* k, int64_t centre,
                         float innerSum, float* t);
