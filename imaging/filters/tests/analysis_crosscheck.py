@@ -870,6 +870,7 @@ def inpaint_ref(img, mask, radius, flags):
         gx = grad(inside(n, m - 1), inside(n, m + 1), T[n, m - 1], t0, T[n, m + 1])
         gy = grad(inside(n - 1, m), inside(n + 1, m), T[n - 1, m], t0, T[n + 1, m])
         Ia, Jx, Jy, s, G = F(0), F(0), F(0), F(1e-20), F(0)
+        lo = hi = None  # the range of the weighed samples (floating samples only)
         for k in range(max(1, n - r), min(H, n + r) + 1):
             for l in range(max(1, m - r), min(W, m + r) + 1):
                 rx, ry = m - l, n - k
@@ -899,6 +900,10 @@ def inpaint_ref(img, mask, radius, flags):
                 elif dIn and not uIn:
                     Iy = diff(P(kp, lm, c), P(km - 1, lm, c))
                 Ia += w * F(P(km, lm, c))
+                if not integral:
+                    sample = F(P(km, lm, c))
+                    lo = sample if lo is None else min(lo, sample)
+                    hi = sample if hi is None else max(hi, sample)
                 if integral:
                     Jx -= w * (Ix * F(rx))
                     Jy -= w * (Iy * F(ry))
@@ -909,7 +914,8 @@ def inpaint_ref(img, mask, radius, flags):
                 s += w
         if integral:
             return float(Ia / s + (Jx + Jy) / (np.sqrt(Jx * Jx + Jy * Jy) + F(1e-20)))
-        return float(Ia / s + G / s)
+        v = Ia / s + G / s
+        return float(v) if lo is None else float(min(max(v, lo), hi))
 
     def isophote(n, m, c):
         Ia, s = F(0), F(1e-20)

@@ -1089,6 +1089,33 @@ TEST_F(AnalysisTest, InpaintStoresWithinThePixelRange)
     }
 }
 
+TEST_F(AnalysisTest, InpaintFloatExtrapolationStaysWithinItsSamples)
+{
+    // A step and noise: the first-order terms of the extrapolation ran past the
+    // samples (the step's 0.1..0.9 filled with -0.57..1.43); now every filled
+    // value lies within the range of the picture's samples.
+    const uint32_t w = 50, h = 40;
+    std::vector<uint8_t> mask(w * h, 0);
+    for (uint32_t y = 12; y < 28; ++y)
+        for (uint32_t x = 15; x < 35; ++x) mask[y * w + x] = 1;
+    std::vector<double> step(w * h), noise(w * h);
+    std::mt19937 rng(5);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        step[i] = i % w < 25 ? 0.1 : 0.9;
+        noise[i] = std::uniform_real_distribution<double>(0, 1)(rng);
+    }
+    for (uint32_t tf : {0x600u, 0x400u})
+        for (const auto* img : {&step, &noise}) {
+            const double lo = *std::min_element(img->begin(), img->end()), hi = *std::max_element(img->begin(), img->end());
+            const auto out = Inpaint(*img, w, h, 1, mask, 4, tf | 1);
+            for (size_t i = 0; i < out.size(); ++i) {
+                if (!mask[i]) continue;
+                EXPECT_GE(out[i], float(lo)) << tf << " " << i;
+                EXPECT_LE(out[i], float(hi)) << tf << " " << i;
+            }
+        }
+}
+
 TEST_F(AnalysisTest, InpaintCasesAndErrors)
 {
     const uint32_t w = 12, h = 10;
