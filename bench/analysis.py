@@ -61,7 +61,12 @@ others = {
     "FFT2048": [("numpy.fft", best(lambda: np.fft.ifft2(np.fft.fft2(block)))),
                 ("cv2.dft", best(lambda: cv2.dft(cv2.dft(block, flags=cv2.DFT_COMPLEX_OUTPUT),
                                                  flags=cv2.DFT_INVERSE | cv2.DFT_SCALE)))],
-    "Canny": [("cv2.Canny", best(lambda: cv2.Canny(cv2.GaussianBlur(img, (7, 7), 1.0), 40, 100)))],
+    # The library's thresholds follow the magnitude histogram (0.4 / 0.8 mark
+    # about 8.6 million edge pixels here), cv2's are absolute: 40 / 100 mark
+    # 44 thousand, 10 / 25 about as many as the library, so its tracing does
+    # the same amount of work.
+    "Canny": [("cv2.Canny 40/100", best(lambda: cv2.Canny(cv2.GaussianBlur(img, (7, 7), 1.0), 40, 100))),
+              ("cv2.Canny 10/25", best(lambda: cv2.Canny(cv2.GaussianBlur(img, (7, 7), 1.0), 10, 25)))],
     "PhaseCorrelation": [("cv2.phaseCorrelate",
                           best(lambda: cv2.phaseCorrelate(img[:1024, :1024].astype(np.float64),
                                                           img[7:1031, 5:1029].astype(np.float64))))],

@@ -36,7 +36,7 @@ void Hull(Reader& r, bool dbl)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Reader r{data, size};
-    switch (r.Get<uint8_t>() % 5) {
+    switch (r.Get<uint8_t>() % 6) {
     case 0: Hull<RGPoint>(r, false); break;
     case 1: Hull<RGDoublePoint>(r, true); break;
     case 2: {
@@ -57,6 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> img(size_t(w) * h);
         _rg6_FFTToGrayscale(img.data(), grid.data(), w, h, w, r.Get<uint8_t>() % 3, r.Get<uint8_t>() & 1, 0);
         _rg6_FFTTransformInverse(w, h, grid.data());
+        break;
+    }
+    case 4: {
+        // Polygon points: the convexity test and the polygon transform, whose
+        // span table wraps the points' hull, over a small image.
+        const uint32_t n = r.Get<uint8_t>() % 40, w = r.Get<uint8_t>() % 33, h = r.Get<uint8_t>() % 33;
+        std::vector<int32_t> pts(size_t(n) * 2 + 2);
+        for (auto& v : pts) v = r.Get<uint8_t>() & 1 ? r.Get<int32_t>() : r.Get<int8_t>();
+        _rg6_PolygonIsConvex(n ? pts.data() : nullptr, n);
+        _rg6_ClearAllTransforms();
+        if (_rg6_AddPolygonTransform(w, h, n ? pts.data() : nullptr, n, r.Get<uint8_t>() % 7) && w && h) {
+            std::vector<uint8_t> src(size_t(w) * h, 77), dst(size_t(w) * h), bg(4, 0);
+            _rg6_TransformProcess(src.data(), w, h, 1, w, dst.data(), w, 0, bg.data(), 0x100000);
+        }
+        _rg6_ClearAllTransforms();
         break;
     }
     default: {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/library.h"
+#include "filters/canny_rows.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
 #include "rastergem_analysis.h"
@@ -18,7 +20,8 @@ namespace Rastergem {
 
 namespace {
 
-constexpr uint8_t kCandidate = 128, kRejected = 255, kFrame = 0;
+using canny::kCandidate;
+using canny::kRejected;
 // Kernels past this many taps are refused rather than allocated.
 constexpr double kMaxKernelTaps = double(1u << 26);
 
@@ -34,7 +37,6 @@ struct Plane {
 struct Work {
     uint32_t rows, cols;
     Plane<int16_t> smoothed, dx, dy, mag;
-    Plane<uint8_t> nms;
     uint64_t Count() const { return uint64_t(rows) * cols; }
     int16_t& At(Plane<int16_t>& v, int64_t r, int64_t c) { return v[uint64_t(r) * cols + c]; }
 };
@@ -55,7 +57,7 @@ std::vector<float> MakeGaussianKernel(float sigma)
 }
 
 // One row of the horizontal pass: the weighted mean over the taps inside the row.
-void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, float innerSum, float* t)
+void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, float innerSum, float* t, bool avx2)
 {
     const int64_t centre = int64_t(k.size()) / 2;
     // Columns whose window lies inside the row share one weight sum; their dot
@@ -63,13 +65,8 @@ void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, fl
     // same order, for each pixel), the others pixel by pixel.
     const int64_t inner0 = centre, inner1 = cols - centre;
     if (inner0 < inner1) {
-        for (int64_t c = inner0; c < inner1; ++c) t[c] = 0;
-        for (int64_t j = -centre; j <= centre; ++j) {
-            const float kj = k[centre + j];
-            const uint8_t* src = row + j;
-            for (int64_t c = inner0; c < inner1; ++c) t[c] += static_cast<float>(src[c]) * kj;
-        }
-        for (int64_t c = inner0; c < inner1; ++c) t[c] /= innerSum;
+        if (avx2) canny::SmoothInnerRowAVX2(row, inner0, inner1, k.data(), centre, innerSum, t);
+        else canny::SmoothInnerRow(row, inner0, inner1, k.data(), centre, innerSum, t);
     }
     for (int64_t c = 0; c < cols; ++c) {
         if (c == inner0 && inner0 < inner1) c = inner1;
@@ -84,7 +81,7 @@ void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, fl
     }
 }
 
-void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Work& w)
+void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Work& w, bool avx2)
 {
     const std::vector<float> k = MakeGaussianKernel(sigma);
     const int64_t centre = int64_t(k.size()) / 2, rows = w.rows, cols = w.cols;
@@ -97,20 +94,21 @@ void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Wo
     std::vector<float> temp(uint64_t(ring) * cols);
     auto slot = [&](int64_t r) { return temp.data() + uint64_t(r % ring) * cols; };
     int64_t made = 0;
-    std::vector<float> dot(cols);
+    std::vector<float> dot(cols), weights(k.size());
+    std::vector<const float*> taps(k.size());
     for (int64_t r = 0; r < rows; ++r) {
         const int64_t j0 = std::max(-centre, -r), j1 = std::min(centre, rows - 1 - r);
-        for (; made <= r + j1; ++made) SmoothRow(pixels + uint64_t(made) * stride, cols, k, innerSum, slot(made));
+        for (; made <= r + j1; ++made) SmoothRow(pixels + uint64_t(made) * stride, cols, k, innerSum, slot(made), avx2);
         float sum = 0;
-        std::fill(dot.begin(), dot.end(), 0.0f);
-        for (int64_t j = j0; j <= j1; ++j) {
-            const float kj = k[centre + j];
-            const float* t = slot(r + j);
-            for (int64_t c = 0; c < cols; ++c) dot[c] += kj * t[c];
-            sum += kj;
+        int64_t n = 0;
+        for (int64_t j = j0; j <= j1; ++j, ++n) {
+            taps[n] = slot(r + j);
+            weights[n] = k[centre + j];
+            sum += k[centre + j];
         }
         int16_t* out = w.smoothed.Row(r, cols);
-        for (int64_t c = 0; c < cols; ++c) out[c] = static_cast<int16_t>(double(dot[c]) * 90.0 / double(sum) + 0.5);
+        if (avx2) canny::SmoothColumnRowAVX2(taps.data(), weights.data(), n, cols, sum, dot.data(), out);
+        else canny::SmoothColumnRow(taps.data(), weights.data(), n, cols, sum, dot.data(), out);
     }
 }
 
@@ -126,113 +124,64 @@ bool CannySmoothRecursive(uint32_t& code, const uint8_t* pixels, uint32_t stride
     return true;
 }
 
-// Central differences, one-sided at the borders; 16-bit, as the map stores them.
-void CannyDerivatives(Work& w)
+// Central differences (one-sided at the borders) and the magnitude, row by row,
+// each row's suppression right after the row below it has its magnitude. The
+// differences live in a ring of two rows, the magnitude stays for the
+// hysteresis; candidates go to the output as kCandidate, all else (the frame
+// too) as 255.
+void CannyGradientsAndSuppression(Work& w, uint8_t* edges, uint32_t outStride, bool avx2)
 {
     const int64_t rows = w.rows, cols = w.cols;
-    for (int64_t r = 0; r < rows; ++r) {
+    auto gradient = [&](int64_t r) {
         const int64_t ru = r == 0 ? 0 : r - 1, rd = r == rows - 1 ? rows - 1 : r + 1;
         const int16_t* s = w.smoothed.Row(r, cols);
         const int16_t* up = w.smoothed.Row(ru, cols);
         const int16_t* down = w.smoothed.Row(rd, cols);
-        int16_t* dx = w.dx.Row(r, cols);
-        int16_t* dy = w.dy.Row(r, cols);
-        for (int64_t c = 1; c + 1 < cols; ++c) dx[c] = static_cast<int16_t>(s[c + 1] - s[c - 1]);
-        dx[0] = static_cast<int16_t>(s[cols > 1 ? 1 : 0] - s[0]);
-        if (cols > 1) dx[cols - 1] = static_cast<int16_t>(s[cols - 1] - s[cols - 2]);
-        for (int64_t c = 0; c < cols; ++c) dy[c] = static_cast<int16_t>(down[c] - up[c]);
-    }
-}
-
-void CannyMagnitude(Work& w)
-{
-    for (uint64_t i = 0, n = w.Count(); i < n; ++i) {
-        const int32_t sq = int32_t(w.dx[i]) * w.dx[i] + int32_t(w.dy[i]) * w.dy[i];
-        w.mag[i] = static_cast<int16_t>(std::sqrt(static_cast<float>(sq)) + 0.5f);
-    }
-}
-
-// The interpolated differences of the suppression, one row per octant of the
-// gradient: mag1 = (P[a] - P[b]) xp + (P[c] - P[d]) yp and mag2 the same with
-// e..h, each entry a (row, column) offset from the pixel. Rows are indexed by
-// gx < 0 (4), gy < 0 (2) and whether the second branch of the octant holds (1).
-struct Octant {
-    int8_t at[8][2];
-};
-constexpr Octant kOctants[8] = {
-    {{{0, 0}, {0, -1}, {-1, -1}, {0, -1}, {0, 0}, {0, 1}, {1, 1}, {0, 1}}},      // gx >= gy
-    {{{-1, 0}, {-1, -1}, {-1, 0}, {0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 0}}},      // gx < gy
-    {{{0, 0}, {0, -1}, {0, -1}, {1, -1}, {0, 0}, {0, 1}, {0, 1}, {-1, 1}}},      // gx >= -gy
-    {{{1, 0}, {1, -1}, {0, 0}, {1, 0}, {-1, 0}, {-1, 1}, {0, 0}, {-1, 0}}},      // gx < -gy
-    {{{0, 1}, {0, 0}, {-1, 1}, {0, 1}, {0, -1}, {0, 0}, {1, -1}, {0, -1}}},      // -gx >= gy
-    {{{-1, 1}, {-1, 0}, {-1, 0}, {0, 0}, {1, -1}, {1, 0}, {1, 0}, {0, 0}}},      // -gx < gy
-    {{{0, 1}, {0, 0}, {0, 1}, {1, 1}, {0, -1}, {0, 0}, {0, -1}, {-1, -1}}},      // -gx > -gy
-    {{{1, 1}, {1, 0}, {0, 0}, {1, 0}, {-1, -1}, {-1, 0}, {0, 0}, {-1, 0}}},      // -gx <= -gy
-};
-
-void CannyNonMaxSuppression(Work& w)
-{
-    const int64_t rows = w.rows, cols = w.cols;
-    std::fill(w.nms.data.get(), w.nms.data.get() + w.Count(), kRejected);
-    for (int64_t c = 0; c < cols; ++c) w.nms[c] = w.nms[uint64_t(rows - 1) * cols + c] = kFrame;
-    for (int64_t r = 0; r < rows; ++r) w.nms[uint64_t(r) * cols] = w.nms[uint64_t(r) * cols + cols - 1] = kFrame;
-    if (rows < 4 || cols < 4) return;
-    // The octants' offsets as element offsets in the magnitude image.
-    int64_t offsets[8][8];
-    for (int o = 0; o < 8; ++o)
-        for (int t = 0; t < 8; ++t) offsets[o][t] = kOctants[o].at[t][0] * cols + kOctants[o].at[t][1];
-    auto F = [](int32_t v) { return static_cast<float>(v); };
-    for (int64_t r = 1; r <= rows - 3; ++r) {
+        int16_t* dx = w.dx.Row(r & 1, cols);
+        int16_t* dy = w.dy.Row(r & 1, cols);
+        if (avx2) canny::GradientRowAVX2(s, up, down, cols, dx, dy, w.mag.Row(r, cols));
+        else canny::GradientRow(s, up, down, cols, dx, dy, w.mag.Row(r, cols));
+    };
+    gradient(0);
+    for (int64_t r = 0; r < rows; ++r) {
+        if (r + 1 < rows) gradient(r + 1);
+        uint8_t* out = edges + uint64_t(r) * outStride;
+        std::fill_n(out, cols, kRejected);
+        // The suppression's rows and columns stop one short of the far frame.
+        if (r < 1 || r > rows - 3 || cols < 4) continue;
         const int16_t* mag = w.mag.Row(r, cols);
-        const int16_t* gxs = w.dx.Row(r, cols);
-        const int16_t* gys = w.dy.Row(r, cols);
-        uint8_t* out = w.nms.Row(r, cols);
-        // Decided without branches: on noisy images the outcome is a coin toss.
-        for (int64_t c = 1; c <= cols - 3; ++c) {
-            const int32_t m0 = mag[c];
-            const float q = static_cast<float>(m0 == 0 ? 1 : m0);  // a zero magnitude stays rejected below
-            const int32_t gx = gxs[c], gy = gys[c];
-            const float xp = -static_cast<float>(gx) / q;
-            const float yp = static_cast<float>(gy) / q;
-            const int32_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;
-            // The last octant's first branch is strict; the others are not.
-            const bool second = (gx < 0 && gy < 0) ? !(ax > ay) : !(ax >= ay);
-            const int64_t* o = offsets[(gx < 0) * 4 + (gy < 0) * 2 + second];
-            const int16_t* p = mag + c;
-            const float mag1 = F(p[o[0]] - p[o[1]]) * xp + F(p[o[2]] - p[o[3]]) * yp;
-            const float mag2 = F(p[o[4]] - p[o[5]]) * xp + F(p[o[6]] - p[o[7]]) * yp;
-            const bool rejected = (m0 == 0) | (mag1 > 0) | (mag2 > 0) | (mag2 == 0);
-            out[c] = rejected ? kRejected : kCandidate;
-        }
+        const int16_t* gx = w.dx.Row(r & 1, cols);
+        const int16_t* gy = w.dy.Row(r & 1, cols);
+        if (avx2) canny::SuppressRowAVX2(mag, cols, gx, gy, out, 1, cols - 3);
+        else canny::SuppressRow(mag, cols, gx, gy, out, 1, cols - 3);
     }
 }
-
-struct Position {
-    uint32_t x, y;
-};
 
 // While tracing, an unmarked candidate is held as one of two values, so that a
 // neighbour is judged by its output byte alone: above the low threshold or not.
 constexpr uint8_t kAboveLow = 64;
 
-// Marks (x, y) as an edge and follows every candidate above the low threshold
-// through its eight neighbours, first in first out. Candidates lie off the
-// one-pixel frame, so every neighbour is inside the image; the queue has room
+// Marks the pixel at seed as an edge and follows every candidate above the low
+// threshold through its eight neighbours. The pixels reached do not depend on
+// the order they are visited in; last in first out keeps the walk near where
+// it is, which on a dense edge map saves cache misses. Candidates lie off the
+// one-pixel frame, so every neighbour is inside the image; the list has room
 // for every candidate above the low threshold and one more, and a neighbour's
-// position is written whether or not it is taken.
-void CannyFollowEdges(uint8_t* out, uint32_t outStride, uint32_t x0, uint32_t y0, Position* queue)
+// address is written whether or not it is taken.
+void CannyFollowEdges(uint8_t* seed, uint32_t outStride, uint8_t** pending)
 {
-    static const int kOffsets[8][2] = {{1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    const ptrdiff_t s = ptrdiff_t(outStride);
+    const ptrdiff_t offsets[8] = {1, 1 - s, -s, -1 - s, -1, -1 + s, s, 1 + s};
     size_t tail = 0;
-    queue[tail++] = {x0, y0};
-    for (size_t head = 0; head < tail; ++head) {
-        const uint32_t x = queue[head].x, y = queue[head].y;
-        for (const auto& o : kOffsets) {
-            const uint32_t nx = x + o[0], ny = y + o[1];
-            uint8_t& px = out[uint64_t(ny) * outStride + nx];
-            const bool take = px == kAboveLow;
-            px = take ? 0 : px;
-            queue[tail] = {nx, ny};
+    pending[tail++] = seed;
+    while (tail > 0) {
+        uint8_t* const p = pending[--tail];
+        for (const ptrdiff_t o : offsets) {
+            uint8_t* const q = p + o;
+            const uint8_t v = *q;
+            const bool take = v == kAboveLow;
+            *q = take ? 0 : v;
+            pending[tail] = q;
             tail += take;
         }
     }
@@ -241,18 +190,12 @@ void CannyFollowEdges(uint8_t* out, uint32_t outStride, uint32_t x0, uint32_t y0
 void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float high)
 {
     const int64_t rows = w.rows, cols = w.cols;
-    // The map's frame is never a candidate, so the output's frame of 255 and the
-    // histogram of the output's candidates both follow from the map in one pass.
+    // The output holds kCandidate or 255; the histogram counts the candidates.
     std::vector<uint32_t> hist(32768, 0);
     for (int64_t r = 0; r < rows; ++r) {
-        uint8_t* row = out + uint64_t(r) * outStride;
-        const uint8_t* map = w.nms.Row(r, cols);
+        const uint8_t* row = out + uint64_t(r) * outStride;
         const int16_t* mag = w.mag.Row(r, cols);
-        for (int64_t c = 0; c < cols; ++c) {
-            const bool candidate = map[c] == kCandidate;
-            row[c] = candidate ? kCandidate : 255;
-            hist[uint16_t(mag[c]) & 0x7FFF] += candidate;
-        }
+        for (int64_t c = 0; c < cols; ++c) hist[uint16_t(mag[c]) & 0x7FFF] += row[c] == kCandidate;
     }
     uint64_t total = 0;
     int32_t maxmag = 0;
@@ -276,14 +219,24 @@ void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float
             aboveLow += take;
         }
     }
-    std::unique_ptr<Position[]> queue(new Position[aboveLow + 2]);
+    std::unique_ptr<uint8_t*[]> pending(new uint8_t*[aboveLow + 2]);
     for (int64_t y = 0; y < rows; ++y) {
         uint8_t* row = out + uint64_t(y) * outStride;
         const int16_t* mag = w.mag.Row(y, cols);
         for (int64_t x = 0; x < cols; ++x) {
+            // Stretches of 32 pixels without a seed are passed over at once.
+            if ((x & 31) == 0 && x + 32 <= cols) {
+                uint8_t any = 0;
+                for (int64_t k = x; k < x + 32; ++k)
+                    any |= uint8_t((row[k] == kCandidate) | (row[k] == kAboveLow)) & uint8_t(mag[k] >= highThreshold);
+                if (!any) {
+                    x += 31;
+                    continue;
+                }
+            }
             if ((row[x] != kCandidate && row[x] != kAboveLow) || mag[x] < highThreshold) continue;
             row[x] = 0;
-            CannyFollowEdges(out, outStride, uint32_t(x), uint32_t(y), queue.get());
+            CannyFollowEdges(row + x, outStride, pending.get());
         }
     }
     for (int64_t y = 0; y < rows; ++y) {
@@ -308,25 +261,34 @@ bool CannyEdgeDetectorImpl(uint32_t& code, const uint8_t* pixels, uint32_t width
         return false;
     }
     const bool hasProgress = HasProgressCallback();
-    Work w{height, width, {}, {}, {}, {}, {}};
+    Work w{height, width, {}, {}, {}, {}};
     const uint64_t n = w.Count();
     w.smoothed.Allocate(n);
-    w.dx.Allocate(n);
-    w.dy.Allocate(n);
+    w.dx.Allocate(2 * uint64_t(width));
+    w.dy.Allocate(2 * uint64_t(width));
     w.mag.Allocate(n);
-    w.nms.Allocate(n);
+    const bool avx2 = HasSimdFeature(9);
     if (flags & 1) {
         if (!CannySmoothRecursive(code, pixels, rowStride, s, w)) return false;
     } else {
-        CannySmoothGaussian(pixels, rowStride, s, w);
+        CannySmoothGaussian(pixels, rowStride, s, w, avx2);
     }
     if (!Report(hasProgress, code, 1, 5)) return false;
-    CannyDerivatives(w);
-    if (!Report(hasProgress, code, 2, 5)) return false;
-    CannyMagnitude(w);
-    if (!Report(hasProgress, code, 3, 5)) return false;
-    CannyNonMaxSuppression(w);
-    if (!Report(hasProgress, code, 4, 5)) return false;
+    // The derivatives, the magnitude and the suppression run in one pass over
+    // the rows; each of their steps is still reported.
+    // With a callback that may stop the run there, the map goes to a work
+    // image first, so a stopped run leaves the output as it was.
+    Plane<uint8_t> map;
+    if (hasProgress) map.Allocate(n);
+    uint8_t* target = hasProgress ? map.data.get() : edges;
+    const uint32_t targetStride = hasProgress ? width : outRowStride;
+    CannyGradientsAndSuppression(w, target, targetStride, avx2);
+    for (uint32_t step = 2; step <= 4; ++step)
+        if (!Report(hasProgress, code, step, 5)) return false;
+    if (hasProgress)
+        for (uint32_t y = 0; y < height; ++y)
+            std::copy_n(map.Row(y, width), width, edges + uint64_t(y) * outRowStride);
+    map.data.reset();
     CannyHysteresis(w, edges, outRowStride, lo, hi);
     return Report(hasProgress, code, 5, 5);
 }

@@ -141,6 +141,10 @@ float ExtrapolateEstimate(Maps& mp, const Sampler<T>& sp, int32_t n, int32_t m, 
     // vanishes with the gradient (the unit-length direction below would move a
     // flat region by up to 1.4 whatever its scale).
     float G = 0;
+    // The first-order terms run past the samples at an edge (a step of 0.1 to
+    // 0.9 filled with -0.57..1.43): the estimate is held within the range of the
+    // samples it weighs.
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
     const int32_t k0 = std::max(1, n - r), k1 = std::min(sp.H, n + r);
     const int32_t l0 = std::max(1, m - r), l1 = std::min(sp.W, m + r);
     for (int32_t k = k0; k <= k1; ++k)
@@ -164,18 +168,24 @@ float ExtrapolateEstimate(Maps& mp, const Sampler<T>& sp, int32_t n, int32_t m, 
             if (yCentral) Iy = 2.0f * Diff(sp.P(kp + 1, lm), sp.P(km - 1, lm));
             else if (uIn && !dIn) Iy = Diff(sp.P(kp + 1, lm), sp.P(km, lm));
             else if (dIn && !uIn) Iy = Diff(sp.P(kp, lm), sp.P(km - 1, lm));
-            Ia += w * static_cast<float>(sp.P(km, lm));
+            const float sample = static_cast<float>(sp.P(km, lm));
+            Ia += w * sample;
             if constexpr (kIntegral<T>) {
                 Jx -= w * (Ix * float(rx));
                 Jy -= w * (Iy * float(ry));
             } else {
+                lo = std::min(lo, sample);
+                hi = std::max(hi, sample);
                 // The central differences above span two pixels and are doubled.
                 const float dx = xCentral ? 0.25f * Ix : Ix, dy = yCentral ? 0.25f * Iy : Iy;
                 G += w * (dx * float(rx) + dy * float(ry));
             }
             s += w;
         }
-    if constexpr (!kIntegral<T>) return Ia / s + G / s;
+    if constexpr (!kIntegral<T>) {
+        const float v = Ia / s + G / s;
+        return lo <= hi ? (v < lo ? lo : v > hi ? hi : v) : v;
+    }
     return Ia / s + (Jx + Jy) / (std::sqrt(Jx * Jx + Jy * Jy) + 1.0e-20f);
 }
 

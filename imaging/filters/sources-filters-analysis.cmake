@@ -9,15 +9,20 @@ list(APPEND RG_SOURCES
   ${RG_FILTERS_ANALYSIS_DIR}/hamming_window.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/phase_correlation.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/canny.cpp
+  ${RG_FILTERS_ANALYSIS_DIR}/canny_avx2.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/deinterlace.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/deskew.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/morphology.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/inpaint.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/dwmtm.cpp
   ${RG_FILTERS_ANALYSIS_DIR}/adaptive_usm.cpp)
-# The transform's recurrence is its contract: no fused multiply-adds.
-set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/fft.cpp ${RG_FILTERS_ANALYSIS_DIR}/canny.cpp
-                            PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+# The transform's recurrence and Canny's arithmetic are their contract: no
+# fused multiply-adds. Canny's square roots never set errno, so its rows vectorise.
+set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/fft.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/canny.cpp
+                            PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-math-errno")
+set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/canny_avx2.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3;-mavx2;-ffp-contract=off;-fno-math-errno")
 list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_ANALYSIS_DIR}/tests/analysis_tests.cpp)
 # Exact and statistical comparisons with numpy, scipy and OpenCV: the driver
 # writes raw results, the script checks them (native lane only).

@@ -870,6 +870,7 @@ def inpaint_ref(img, mask, radius, flags):
         gx = grad(inside(n, m - 1), inside(n, m + 1), T[n, m - 1], t0, T[n, m + 1])
         gy = grad(inside(n - 1, m), inside(n + 1, m), T[n - 1, m], t0, T[n + 1, m])
         Ia, Jx, Jy, s, G = F(0), F(0), F(0), F(1e-20), F(0)
+        lo = hi = None  # the range of the weighed samples (floating samples only)
         for k in range(max(1, n - r), min(H, n + r) + 1):
             for l in range(max(1, m - r), min(W, m + r) + 1):
                 rx, ry = m - l, n - k
@@ -899,6 +900,10 @@ def inpaint_ref(img, mask, radius, flags):
                 elif dIn and not uIn:
                     Iy = diff(P(kp, lm, c), P(km - 1, lm, c))
                 Ia += w * F(P(km, lm, c))
+                if not integral:
+                    sample = F(P(km, lm, c))
+                    lo = sample if lo is None else min(lo, sample)
+                    hi = sample if hi is None else max(hi, sample)
                 if integral:
                     Jx -= w * (Ix * F(rx))
                     Jy -= w * (Iy * F(ry))
@@ -909,7 +914,8 @@ def inpaint_ref(img, mask, radius, flags):
                 s += w
         if integral:
             return float(Ia / s + (Jx + Jy) / (np.sqrt(Jx * Jx + Jy * Jy) + F(1e-20)))
-        return float(Ia / s + G / s)
+        v = Ia / s + G / s
+        return float(v) if lo is None else float(min(max(v, lo), hi))
 
     def isophote(n, m, c):
         Ia, s = F(0), F(1e-20)
@@ -1074,6 +1080,38 @@ def check_deskew_accumulator():
     check("deskew register: period 2^n - 1 for n = 2..18", ok)
 
 
+def check_deskew_pages():
+    # Pages of text drawn with PIL, rotated by known angles: the angle comes back
+    # within one step (0.1 degree) from the full and from the sampled vote.
+    # PIL turns counter-clockwise, so a turn by a gives lines that rise to the
+    # right: the library's angle -a.
+    from PIL import Image, ImageDraw, ImageFont
+    w, h = 1400, 900
+    rng = np.random.default_rng(52)
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    small = Image.new("L", (w // 2, h // 2), 255)
+    draw = ImageDraw.Draw(small)
+    font = ImageFont.load_default()
+    for y in range(30, h // 2 - 40, 14):
+        words = ["".join(rng.choice(list(letters), int(rng.integers(2, 9)))) for _ in range(40)]
+        draw.text((30, y), " ".join(words)[:105], fill=0, font=font)
+    page = small.resize((w, h), Image.NEAREST)
+    for degrees in (0.0, 1.5, -2.3, 3.7, -4.4):
+        turned = np.asarray(page.rotate(degrees, resample=Image.BILINEAR, fillcolor=255))
+        ink = (turned < 128).astype(np.uint8)
+        packed = np.packbits(ink, axis=1)
+        stride = packed.shape[1] + 1
+        data = np.zeros((h, stride), np.uint8)
+        data[:, :packed.shape[1]] = packed
+        for limit, kind in ((0xFFFFFFFF, "full"), (w * h // 5, "sampled")):
+            out = run("deskew", data.tobytes(), w, h, stride, 10, 5, limit, 0)
+            if out is None:
+                continue
+            got = struct.unpack("<d", out)[0]
+            check(f"deskew of a PIL text page turned by {degrees} degrees, {kind} vote", abs(got + degrees) <= 0.1 + 1e-9,
+                  f"(angle {got})")
+
+
 check_gradients()
 check_hulls()
 check_splines()
@@ -1087,6 +1125,7 @@ check_adaptive_usm()
 check_inpaint()
 check_inpaint_march()
 check_deskew_accumulator()
+check_deskew_pages()
 print(f"{len(failures)} failures")
 for f in failures:
     print("  ", f)

@@ -195,6 +195,13 @@ int main(int argc, char** argv)
         WriteAll(outPath, acc.data(), acc.size() * sizeof(uint32_t));
         return 0;
     }
+    if (op == "deskew") {
+        // ARGS: w h stride steps largest sampleLimit flags; IN: the 1-bit page; OUT: the angle (double)
+        double angle = 99;
+        if (!_rg6_FindDeskewAngleOneBit(in.data(), U(0), U(1), U(2), &angle, U(3), U(4), U(5), U(6))) return Fail(op);
+        WriteAll(outPath, &angle, sizeof angle);
+        return 0;
+    }
     if (op == "dwmtm") {
         // ARGS: w h ch stride a b flags elementSize; IN: the image; OUT: the result over a 0xCD-filled buffer
         const uint32_t w = U(0), h = U(1), ch = U(2), stride = U(3), flags = U(6), size = U(7);

@@ -574,11 +574,60 @@ TEST_F(AnalysisTest, CannyEdgeCases)
     rec.Install();
     Canny(step, w, h, 1.0, 0.4, 0.7);
     EXPECT_EQ(rec.calls, (Calls{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
-    rec.calls.clear();
-    rec.stopAt = 2;
-    EXPECT_FALSE(_rg6_CannyEdgeDetector(step.data(), w, h, w, out.data(), w, 1.0, 0.4, 0.7, 0));
-    EXPECT_EQ(LastError(), 14u);
-    EXPECT_EQ(rec.calls.size(), 3u);
+    // A stop at any step before the last leaves the output as it was.
+    for (size_t stop : {0u, 1u, 2u, 3u}) {
+        rec.calls.clear();
+        rec.stopAt = int(stop);
+        std::fill(out.begin(), out.end(), uint8_t(7));
+        EXPECT_FALSE(_rg6_CannyEdgeDetector(step.data(), w, h, w, out.data(), w, 1.0, 0.4, 0.7, 0));
+        EXPECT_EQ(LastError(), 14u);
+        EXPECT_EQ(rec.calls.size(), stop + 1);
+        EXPECT_EQ(out, std::vector<uint8_t>(w * h, 7)) << "stopped at " << stop;
+    }
+}
+
+TEST_F(AnalysisTest, CannyRowsAlikeWithAndWithoutAvx2)
+{
+    // The AVX2 rows and the plain ones give the same bytes, with and without
+    // a progress callback (which routes the map through a work image), at
+    // widths around the vector lengths and with row padding.
+    const uint32_t saved = Rastergem::SimdFlags();
+    ProgressRecorder rec;
+    for (auto [w, h] : {std::pair{1001u, 77u}, {37u, 41u}, {4u, 9u}, {33u, 4u}}) {
+        auto img = RandomImage<uint8_t>(w + 5, h, 1, w);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) img[y * (w + 5) + x] = uint8_t(img[y * (w + 5) + x] / 4 + (x / 9 + y / 7) * 40);
+        for (uint32_t flags : {0u, 1u})
+            for (bool progress : {false, true}) {
+                std::vector<std::vector<uint8_t>> outs;
+                for (bool simd : {true, false}) {
+                    Rastergem::SetSimdFlags(simd ? saved : saved & ~(1u << 9));
+                    if (progress) rec.Install();
+                    std::vector<uint8_t> out(size_t(w + 3) * h, 9);
+                    EXPECT_TRUE(_rg6_CannyEdgeDetector(img.data(), w, h, w + 5, out.data(), w + 3, 1.4, 0.4, 0.8, flags));
+                    if (progress) _rg6_SetCallback(nullptr, RGUserValue{});
+                    for (uint32_t y = 0; y < h; ++y) EXPECT_EQ(out[y * (w + 3) + w], 9) << "padding kept";
+                    outs.push_back(out);
+                }
+                EXPECT_EQ(outs[0], outs[1]) << w << "x" << h << " flags " << flags << " progress " << progress;
+                size_t edges = 0;
+                for (uint8_t v : outs[0]) edges += v == 0;
+                if (w > 30 && h > 30) {
+                    EXPECT_GT(edges, 0u) << w << "x" << h;
+                }
+                // In place, over the picture itself: the same edges.
+                if (progress) rec.Install();
+                auto inPlace = img;
+                EXPECT_TRUE(_rg6_CannyEdgeDetector(inPlace.data(), w, h, w + 5, inPlace.data(), w + 5, 1.4, 0.4, 0.8,
+                                                   flags));
+                if (progress) _rg6_SetCallback(nullptr, RGUserValue{});
+                for (uint32_t y = 0; y < h; ++y)
+                    ASSERT_TRUE(std::equal(outs[0].begin() + y * (w + 3), outs[0].begin() + y * (w + 3) + w,
+                                           inPlace.begin() + y * (w + 5)))
+                        << "in place, row " << y;
+            }
+    }
+    Rastergem::SetSimdFlags(saved);
 }
 
 namespace {
@@ -1038,6 +1087,33 @@ TEST_F(AnalysisTest, InpaintStoresWithinThePixelRange)
         for (uint32_t method : {0u, 1u})
             for (double v : Inpaint(black, w, h, 1, mask, 5, tf | method)) EXPECT_LE(v, 30);
     }
+}
+
+TEST_F(AnalysisTest, InpaintFloatExtrapolationStaysWithinItsSamples)
+{
+    // A step and noise: the first-order terms of the extrapolation ran past the
+    // samples (the step's 0.1..0.9 filled with -0.57..1.43); now every filled
+    // value lies within the range of the picture's samples.
+    const uint32_t w = 50, h = 40;
+    std::vector<uint8_t> mask(w * h, 0);
+    for (uint32_t y = 12; y < 28; ++y)
+        for (uint32_t x = 15; x < 35; ++x) mask[y * w + x] = 1;
+    std::vector<double> step(w * h), noise(w * h);
+    std::mt19937 rng(5);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        step[i] = i % w < 25 ? 0.1 : 0.9;
+        noise[i] = std::uniform_real_distribution<double>(0, 1)(rng);
+    }
+    for (uint32_t tf : {0x600u, 0x400u})
+        for (const auto* img : {&step, &noise}) {
+            const double lo = *std::min_element(img->begin(), img->end()), hi = *std::max_element(img->begin(), img->end());
+            const auto out = Inpaint(*img, w, h, 1, mask, 4, tf | 1);
+            for (size_t i = 0; i < out.size(); ++i) {
+                if (!mask[i]) continue;
+                EXPECT_GE(out[i], float(lo)) << tf << " " << i;
+                EXPECT_LE(out[i], float(hi)) << tf << " " << i;
+            }
+        }
 }
 
 TEST_F(AnalysisTest, InpaintCasesAndErrors)
