@@ -29,7 +29,24 @@ namespace {
 
 int32_t V(const FilterContext& c, int32_t n) { return c.valueCache[n]; }
 
-bool OnPool() { return gThumbnailMode && WorkerPoolReady(); }
+// A multi-threaded render without the dialog's pool starts one for its length:
+// its dozen threaded steps then start their threads once, not once a step
+// (a thread start costs milliseconds under Wine and on a loaded machine).
+bool sOwnPool = false;
+struct RenderPool {
+  explicit RenderPool(int32_t multi) {
+    if (!multi || gThumbnailMode || WorkerPoolReady() || GetCpuCount() < 2) return;
+    CreateWorkerPool();
+    sOwnPool = WorkerPoolReady() != 0;
+  }
+  ~RenderPool() {
+    if (!sOwnPool) return;
+    DestroyWorkerPool();
+    sOwnPool = false;
+  }
+};
+
+bool OnPool() { return (gThumbnailMode || gUsePersistentPool || sOwnPool) && WorkerPoolReady(); }
 
 void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
   if (OnPool()) {
@@ -213,6 +230,7 @@ int32_t TintvaneRender(FilterContext* context) {
   // have a double form of their own).
   SetDepthMode(8);
   if (!gThumbnailMode) StartTimer();
+  const RenderPool pool(multi);
 
   const bool skipped = v[339] == 0 || (gPreviewDragActive && v[333] == 0);
   if (!skipped && w > 0 && h > 0) {
