@@ -230,7 +230,6 @@ int32_t TintvaneRender(FilterContext* context) {
   // have a double form of their own).
   SetDepthMode(8);
   if (!gThumbnailMode) StartTimer();
-  const RenderPool pool(multi);
 
   const bool skipped = v[339] == 0 || (gPreviewDragActive && v[333] == 0);
   if (!skipped && w > 0 && h > 0) {
@@ -288,6 +287,8 @@ int32_t TintvaneRender(FilterContext* context) {
           for (int32_t q = 0; q < 2; ++q) SetArrayValue(71, p, q, 0, points[p][q]);
         SplineCurve(71, 0, 3, 15, 0, 255);
       }
+      // Only a render with work starts threads.
+      const RenderPool pool(multi);
       BuildGrain(c, cond, w, h, z, multi);
       BuildFrame(c, cond, w, h, z, multi);
       gAbortWorkers.store(0);
