@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         const double ms = TimeRender(im, s, n, rounds, false, false);
         if (n == 1) single = ms;
         std::printf("  %2d-bit %-7s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8,
-                    s == kHeavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 6.4);
+                    s == kHeavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 0.7 * n);
       }
     }
     if (!sixteen)
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     const Image im = MakeImage(1000, 700, sixteen);
     for (bool pool : {false, true}) {
       const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool);
-      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 100 ms)\n",
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms)\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms);
     }
   }
