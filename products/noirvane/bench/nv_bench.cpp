@@ -5,6 +5,7 @@
 // Usage: noirvane_bench [rounds] [stages|preview|hashes]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/render/tests/NvRenderHarness.h"
+#include "products/noirvane/bench/BenchProfile.h"
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace nvtest;
+using benchprofile::PrintProfile;
 
 namespace {
 
@@ -91,60 +93,6 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   gUsePersistentPool = 0;
   SetCpuCountOverride(0);
   return best;
-}
-
-// Where one render's time went, from the framework's thread timing: the
-// serial set-up before the worker (with the threaded steps it runs), each
-// stretch of the worker between two barriers (thread 0's wall time, the
-// threads' mean and longest work and their mean wait at the barrier that ends
-// it), and what follows the worker.
-void PrintProfile(const char* title, double renderStart, double renderEnd, ThreadRoutine worker) {
-  const ThreadTimingRecord& r = GetThreadTiming();
-  int32_t wi = -1;
-  double others = 0;
-  for (int32_t i = 0; i < r.runCount; ++i)
-    if (r.runs[i].routine == worker) wi = i;
-  if (wi < 0) return;
-  for (int32_t i = 0; i < wi; ++i) others += r.runs[i].end - r.runs[i].start;
-  const ThreadRunTiming& run = r.runs[wi];
-  const int32_t n = std::min(run.threads, kTimingThreads);
-  const double total = renderEnd - renderStart;
-  std::printf("  %s: %.1f ms\n", title, total);
-  auto line = [&](const char* what, double wall, double meanWork, double maxWork, double meanWait) {
-    std::printf("    %-40s %8.1f ms %5.1f%%  work mean %7.1f max %7.1f, wait mean %6.1f\n", what, wall,
-                100.0 * wall / total, meanWork, maxWork, meanWait);
-  };
-  std::printf("    %-40s %8.1f ms %5.1f%%  (threaded steps in it: %.1f ms)\n", "set-up before the worker",
-              run.start - renderStart, 100.0 * (run.start - renderStart) / total, others);
-  double meanStart = 0;
-  for (int32_t i = 0; i < n; ++i) meanStart += r.begin[i] - run.start;
-  line("threads starting", r.begin[0] - run.start, meanStart / n, 0, 0);
-  double prev0 = r.begin[0];
-  int32_t last = -1;
-  for (int32_t k = 0; k < kTimingSteps; ++k) {
-    if (r.arrive[0][k] == 0) continue;
-    double work = 0, worst = 0, wait = 0;
-    for (int32_t i = 0; i < n; ++i) {
-      const double from = last < 0 ? r.begin[i] : r.leave[i][last];
-      const double w = r.arrive[i][k] - from;
-      work += w, worst = std::max(worst, w), wait += r.leave[i][k] - r.arrive[i][k];
-    }
-    line(r.label[k] ? r.label[k] : "(unnamed)", r.leave[0][k] - prev0, work / n, worst, wait / n);
-    prev0 = r.leave[0][k];
-    last = k;
-  }
-  double work = 0, worst = 0, tail = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const double w = r.finish[i] - (last < 0 ? r.begin[i] : r.leave[i][last]);
-    work += w, worst = std::max(worst, w);
-  }
-  tail = run.end - r.finish[0];
-  line("last pass", r.finish[0] - prev0, work / n, worst, tail);
-  std::printf("    %-40s %8.1f ms %5.1f%%\n", "after the worker", renderEnd - run.end, 100.0 * (renderEnd - run.end) / total);
-  double cpu = 0;
-  for (int32_t i = 0; i < n; ++i) cpu += r.cpu[i];
-  std::printf("    worker: %.1f ms wall, its threads' processor time %.1f ms (%.2f processors)\n", run.end - run.start,
-              cpu, cpu / std::max(run.end - run.start, 1e-3));
 }
 
 // A profiled render of the setting on `threads` threads (after one unprofiled

@@ -4,7 +4,8 @@
 // on the pool, and, for the comparison with OpenCV (tv_compare.py), the
 // framework blur at the diffusion radius and the tone-table stage alone.
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
-// Usage: tintvane_bench [rounds]; TV_THREADS=n takes n for the processor count.
+// Usage: tintvane_bench [rounds] [profile]; TV_THREADS=n takes n for the
+// processor count; "profile" prints where the heavy renders' time goes instead.
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
 #include <windows.h>
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "framework/Blurs.h"
+#include "products/noirvane/bench/BenchProfile.h"
 
 using namespace tvtest;
 using nvtest::Image;
@@ -45,7 +48,7 @@ Image MakeImage(int32_t w, int32_t h, bool sixteen) {
 
 enum Setting { kDefault, kHeavy, kToneOnly };
 
-double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rounds, bool preview, bool pool) {
+void Prepare(const Image& im, Setting setting, int32_t threads, bool preview, bool pool) {
   Begin();
   if (setting == kHeavy) HeavySetup();
   if (setting == kToneOnly) Set(19, 20), Set(20, 30), Set(25, 20);
@@ -62,6 +65,10 @@ double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rou
     gContext.hostImageWidth = im.w * 6;
     gContext.hostImageHeight = im.h * 6;
   }
+}
+
+double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rounds, bool preview, bool pool) {
+  Prepare(im, setting, threads, preview, pool);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     // The dialog's pool runs as the thumbnails' does: the render's threaded steps on it.
@@ -74,6 +81,22 @@ double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rou
   if (pool) DestroyWorkerPool();
   SetCpuCountOverride(0);
   return best;
+}
+
+// One profiled heavy render after an unprofiled one (what renders keep is made).
+void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title) {
+  Prepare(im, kHeavy, threads, preview, pool);
+  gThumbnailMode = pool ? 1 : 0;
+  TintvaneRender(&gContext);
+  SetThreadTiming(true);
+  const double t0 = ThreadTimingNow();
+  TintvaneRender(&gContext);
+  const double t1 = ThreadTimingNow();
+  SetThreadTiming(false);
+  gThumbnailMode = 0;
+  benchprofile::PrintProfile(title, t0, t1, TintvaneEffectWorker, true);
+  if (pool) DestroyWorkerPool();
+  SetCpuCountOverride(0);
 }
 
 double TimeBlur(int32_t w, int32_t h, int32_t radius10, int32_t threads, int32_t rounds) {
@@ -101,6 +124,19 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
+    for (bool sixteen : {false, true}) {
+      const Image im = MakeImage(3000, 2000, sixteen);
+      for (int32_t n : {1, cores}) {
+        char title[80];
+        std::snprintf(title, sizeof title, "3000 x 2000 %d-bit heavy, %d threads", sixteen ? 16 : 8, n);
+        ProfileRender(im, n, false, false, title);
+      }
+      const Image small = MakeImage(1000, 700, sixteen);
+      ProfileRender(small, cores, true, true, sixteen ? "preview 16-bit heavy, pool" : "preview 8-bit heavy, pool");
+    }
+    return 0;
+  }
   std::printf("Tintvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
   std::printf("(the pipeline as a whole has no counterpart elsewhere: only its blur and table stage are compared)\n");
   for (bool sixteen : {false, true}) {
@@ -111,7 +147,7 @@ int main(int argc, char** argv) {
         const double ms = TimeRender(im, s, n, rounds, false, false);
         if (n == 1) single = ms;
         std::printf("  %2d-bit %-7s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8,
-                    s == kHeavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 6.4);
+                    s == kHeavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 0.7 * n);
       }
     }
     if (!sixteen)
@@ -126,7 +162,7 @@ int main(int argc, char** argv) {
     const Image im = MakeImage(1000, 700, sixteen);
     for (bool pool : {false, true}) {
       const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool);
-      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 100 ms)\n",
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms)\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms);
     }
   }

@@ -9,6 +9,7 @@
 #include "products/noirvane/dialog/NoirvaneStartup.h"
 #include "products/noirvane/dialog/NoirvaneTexts.h"
 #include "products/noirvane/presets/NoirvanePresets.h"
+#include "products/noirvane/render/NoirvaneRender.h"
 #include "products/tintvane/events/TintvaneEvents.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
@@ -16,6 +17,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Settings.h"
 #include "framework/Skins.h"
+#include "framework/Threads.h"
 #include "framework/skins/Palette.h"
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellControls.h"
@@ -97,6 +99,9 @@ int32_t TintvaneStartDialog(FilterContext* context) {
   CreateUserFolders(NvProduct().productFolder);
   std::fill(std::begin(gGroupActive), std::end(gGroupActive), 1);
   NoirvaneCreateWorkingArrays();
+  // Previews run on the persistent pool from here on, as Noirvane's do.
+  CreateWorkerPool();
+  gUsePersistentPool = 1;
   gGrainSeed = int32_t(GetTickCount() & 0x7FFFFFFF);
   // A damaged or missing file leaves the defaults; neither file is written before OK or Cancel.
   NoirvaneReadDialogSettings();

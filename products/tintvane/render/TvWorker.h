@@ -6,9 +6,35 @@
 #include <cstdint>
 #include <vector>
 
+#include "framework/Arrays.h"
 #include "products/tintvane/render/TvStages.h"
 
 namespace tvw {
+
+// GetArrayValue of one slot with the slot's layout read once: the passes read
+// their fields per pixel (same clamping, same answers).
+struct ArrayReader {
+  const void* data = nullptr;
+  int32_t xs = 0, ys = 0, planes = 0, bytes = 0, border = 0;
+  explicit ArrayReader(int32_t slot) {
+    if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return;
+    data = gArrayData[slot];
+    xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+    bytes = gArrayElementBytes[slot], border = gArrayBorder[slot];
+  }
+  int32_t Get(int32_t x, int32_t y, int32_t c) const {
+    if (!data || c < 0 || c >= planes) return 0;
+    x = x < -border ? -border : (x > xs - border - 1 ? xs - border - 1 : x);
+    y = y < -border ? -border : (y > ys - border - 1 ? ys - border - 1 : y);
+    const int64_t i = ((int64_t(border) + y) * xs + border + x) * planes + c;
+    switch (bytes) {
+      case 1: return static_cast<const uint8_t*>(data)[i];
+      case 2: return static_cast<const uint16_t*>(data)[i];
+      case 4: return static_cast<const int32_t*>(data)[i];
+      default: return 0;
+    }
+  }
+};
 
 struct SelectiveEntry {
   int32_t amount[4];
@@ -54,8 +80,8 @@ tv::Rgb FalseColour(const Setup& s, tv::Rgb c);
 tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in);
 tv::Rgb General(const Setup& s, tv::Rgb c);
 tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f);
-tv::Rgb Diffusion(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
-tv::Rgb Glow(const Setup& s, tv::Rgb c, int32_t x, int32_t y);
-tv::Rgb Paper(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
+tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
+tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);
+tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 
 }  // namespace tvw

@@ -474,9 +474,9 @@ Rgb FadeHsl(const Setup& s, Rgb c, Rgb f) {
   return tv::ClampRgb(Rgb{ch, S, L}, s.sc.M);
 }
 
-Rgb Diffusion(const Setup& s, Rgb p, int32_t x, int32_t y) {
+Rgb Diffusion(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
   const int32_t ax = x - s.x0, ay = y - s.y0;
-  Rgb bl{GetArrayValue(11, ax, ay, 0), GetArrayValue(11, ax, ay, 1), GetArrayValue(11, ax, ay, 2)};
+  Rgb bl{a11.Get(ax, ay, 0), a11.Get(ax, ay, 1), a11.Get(ax, ay, 2)};
   if (!s.a23.empty()) bl = Rgb{Look(s.a23, bl.r), Look(s.a23, bl.g), Look(s.a23, bl.b)};
   Rgb r = tv::DiffusionBlend(s.sc, s.v, p, bl);
   if (s.v[75] != 0) {
@@ -486,12 +486,12 @@ Rgb Diffusion(const Setup& s, Rgb p, int32_t x, int32_t y) {
   return r;
 }
 
-Rgb Glow(const Setup& s, Rgb c, int32_t x, int32_t y) {
-  return tv::GlowBlend(s.sc, s.v, GetArrayValue(13, x - s.x0, y - s.y0, 0), c);
+Rgb Glow(const Setup& s, const ArrayReader& a13, Rgb c, int32_t x, int32_t y) {
+  return tv::GlowBlend(s.sc, s.v, a13.Get(x - s.x0, y - s.y0, 0), c);
 }
 
-Rgb Paper(const Setup& s, Rgb p, int32_t x, int32_t y) {
-  return tv::PaperGloss(s.sc, s.v, p, GetArrayValue(11, x - s.x0, y - s.y0, 0));
+Rgb Paper(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
+  return tv::PaperGloss(s.sc, s.v, p, a11.Get(x - s.x0, y - s.y0, 0));
 }
 
 void PrepareEntries(Setup& s) {

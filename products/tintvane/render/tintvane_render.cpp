@@ -29,7 +29,24 @@ namespace {
 
 int32_t V(const FilterContext& c, int32_t n) { return c.valueCache[n]; }
 
-bool OnPool() { return gThumbnailMode && WorkerPoolReady(); }
+// A multi-threaded render without the dialog's pool starts one for its length:
+// its dozen threaded steps then start their threads once, not once a step
+// (a thread start costs milliseconds under Wine and on a loaded machine).
+bool sOwnPool = false;
+struct RenderPool {
+  explicit RenderPool(int32_t multi) {
+    if (!multi || gThumbnailMode || WorkerPoolReady() || GetCpuCount() < 2) return;
+    CreateWorkerPool();
+    sOwnPool = WorkerPoolReady() != 0;
+  }
+  ~RenderPool() {
+    if (!sOwnPool) return;
+    DestroyWorkerPool();
+    sOwnPool = false;
+  }
+};
+
+bool OnPool() { return (gThumbnailMode || gUsePersistentPool || sOwnPool) && WorkerPoolReady(); }
 
 void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
   if (OnPool()) {
@@ -270,6 +287,8 @@ int32_t TintvaneRender(FilterContext* context) {
           for (int32_t q = 0; q < 2; ++q) SetArrayValue(71, p, q, 0, points[p][q]);
         SplineCurve(71, 0, 3, 15, 0, 255);
       }
+      // Only a render with work starts threads.
+      const RenderPool pool(multi);
       BuildGrain(c, cond, w, h, z, multi);
       BuildFrame(c, cond, w, h, z, multi);
       gAbortWorkers.store(0);

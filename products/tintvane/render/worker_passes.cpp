@@ -65,10 +65,10 @@ void BlurAll(int32_t slot, int32_t radius10, int32_t t, int32_t n, int32_t* step
   ThreadBarrier((*step)++, -1);
 }
 
-Rgb Grain(const Setup& s, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass) {
+Rgb Grain(const Setup& s, const tvw::ArrayReader& a12, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass) {
   tv::GrainInput in;
   const int32_t planes = s.texturePlanes;
-  for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = GetArrayValue(12, x - s.x0, y - s.y0, q);
+  for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = a12.Get(x - s.x0, y - s.y0, q);
   for (int32_t q = planes; q < 4; ++q) in.texture[q] = 16384;
   if (s.grainSize < 20) {
     const int32_t draws = s.v[134] == 0 ? 1 : 4;
@@ -77,11 +77,11 @@ Rgb Grain(const Setup& s, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mai
   return tv::GrainStage(s.sc, s.v, s.grainSize, in, s.a14.empty() ? nullptr : s.a14.data(), mainPass, c);
 }
 
-Rgb FrameAndHost(const Setup& s, Rgb c, Rgb input, int32_t x, int32_t y) {
+Rgb FrameAndHost(const Setup& s, const tvw::ArrayReader& a29, Rgb c, Rgb input, int32_t x, int32_t y) {
   if (s.frame) {
     if (s.shaped) {
-      const int32_t p0 = GetArrayValue(29, x - s.x0, y - s.y0, 0);
-      const int32_t p1 = GetArrayDim(29, 2) > 1 ? GetArrayValue(29, x - s.x0, y - s.y0, 1) : 32768;
+      const int32_t p0 = a29.Get(x - s.x0, y - s.y0, 0);
+      const int32_t p1 = a29.planes > 1 ? a29.Get(x - s.x0, y - s.y0, 1) : 32768;
       c = tv::FrameShaped(s.sc, s.v, p0, p1, c);
     } else {
       c = tv::FrameRect(s.sc, s.v, s.fg, x, y, c);
@@ -197,6 +197,7 @@ int32_t TintvaneEffectWorker(int32_t t) {
     const bool store = !last && a10.data;
     const bool storeGrey = pass == kMain && s.paper && a11.data && a11.planes == 1;
     const bool readWork = (pass == kPaper && mainRan) || (pass == kDiffusion && (mainRan || paperRan));
+    const tvw::ArrayReader r11(11), r12(12), r13(13), r29(29);
     // Rows in chunks as the threads ask: a row's result does not depend on the
     // thread (its grain draws are seeded by the row).
     // Thread 0, which reports the progress and sees the user's abort, always
@@ -253,14 +254,14 @@ int32_t TintvaneEffectWorker(int32_t t) {
           if (s.general) c = tvw::General(s, c);
           f = I;
         } else if (pass == kPaper) {
-          c = tvw::Paper(s, P, x, y);
+          c = tvw::Paper(s, r11, P, x, y);
           f = s.maskActive ? I : P;
         } else {
-          if (v[30] > 0) c = tvw::Diffusion(s, P, x, y);
-          if (v[121] > 0) c = tvw::Glow(s, c, x, y);
+          if (v[30] > 0) c = tvw::Diffusion(s, r11, P, x, y);
+          if (v[121] > 0) c = tvw::Glow(s, r13, c, x, y);
         }
         if (last) {
-          if (s.grain) c = Grain(s, c, x, y, &state, pass == kMain);
+          if (s.grain) c = Grain(s, r12, c, x, y, &state, pass == kMain);
           if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
         }
         c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw), s.sc.M);
@@ -271,7 +272,7 @@ int32_t TintvaneEffectWorker(int32_t t) {
           }
           continue;
         }
-        c = FrameAndHost(s, c, tvw::Input(s, x, y), x, y);
+        c = FrameAndHost(s, r29, c, tvw::Input(s, x, y), x, y);
         tvw::Output(s, x, y, c);
       }
     }
