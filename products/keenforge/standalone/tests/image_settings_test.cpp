@@ -11,10 +11,14 @@
 #include "framework/Events.h"
 #include "framework/Settings.h"
 #include "products/keenforge/dialog/Keenforge.h"
+#include "products/keenforge/render/KeenforgeRender.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
 #include "products/keenforge/standalone/KeenforgeShell.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -199,6 +203,62 @@ TEST_F(ImageSettingsTest, AtFitTheFirstStoredCentreStays) {
   KeenforgeStoreImageSettings(3);
   EXPECT_EQ(gImageCount, 3);
   EXPECT_EQ(GetImageSettingsRecord(0)->values[0], 0);
+}
+
+// A 24-bit BMP of the dialog's picture size, its colours from `seed`.
+std::string WriteBmp(const char* name, int32_t seed) {
+  char dir[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + name;
+  constexpr int32_t w = 900, h = 600, row = w * 3;
+  std::vector<uint8_t> file(54 + size_t(row) * h);
+  const auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i)); };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, uint32_t(file.size())), put32(10, 54), put32(14, 40), put32(18, w), put32(22, h);
+  file[26] = 1, file[28] = 24;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* px = &file[54 + size_t(y) * row + size_t(x) * 3];
+      px[0] = uint8_t((x * seed + y) % 256), px[1] = uint8_t((y * 5 + seed * 40) % 256), px[2] = uint8_t((x + y * seed) % 256);
+    }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  return path;
+}
+
+// The shell's own ways to another image (a switch in the list, closing the
+// current image) drop the cached intermediates: the render that follows builds
+// them again, where a render with nothing changed builds none. The images are
+// of one size, so only the reset tells the cache that the picture changed.
+TEST_F(ImageSettingsTest, TheShellsSwitchAndCloseDropTheCachedIntermediates) {
+  while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+  const std::string a = WriteBmp("kf_cache_a.bmp", 3), b = WriteBmp("kf_cache_b.bmp", 7);
+  ASSERT_FALSE(a.empty() || b.empty());
+  AddImageFile(a.c_str());
+  AddImageFile(b.c_str());
+  RebuildImageList();
+  Pump();
+  constexpr int32_t kTimingText = 111;
+  ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+  const int32_t settled = gKeenforgeRebuildCount[0];
+  ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+  EXPECT_EQ(gKeenforgeRebuildCount[0], settled) << "a render with nothing changed rebuilt the intermediates";
+  for (int32_t to : {1, 2}) {
+    const int32_t before = gKeenforgeRebuildCount[0];
+    SetControlValue(kShellImageList, to);
+    ASSERT_EQ(SwitchImage(), 1) << to;
+    ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText)) << to;
+    EXPECT_GT(gKeenforgeRebuildCount[0], before) << "the switch to " << to << " kept the cache";
+  }
+  const int32_t before = gKeenforgeRebuildCount[0];
+  CloseImage(gCurrentImage, 1);  // back to the image before it, read again
+  Pump();
+  EXPECT_EQ(gImageCount, 2);
+  ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+  EXPECT_GT(gKeenforgeRebuildCount[0], before) << "closing kept the cache";
+  for (const std::string& p : {a, b}) std::remove(p.c_str());
 }
 
 }  // namespace
