@@ -232,8 +232,10 @@ int32_t ResetChoice(FilterContext* c, int32_t choice) {
       return Reset(c, choice);
     case 2: {
       char path[kSettingsPathSize];
-      if (GetUserFilePath(path, kKeenforgeProductFolder, "Keenforge2.ini", 0, kKeenforgeRegistryPath))
-        KeenforgeReadPresetFile(path);
+      // A damaged file is refused whole and said so; none yet (a first run) is no fault.
+      if (GetUserFilePath(path, kKeenforgeProductFolder, "Keenforge2.ini", 0, kKeenforgeRegistryPath) &&
+          !KeenforgeReadPresetFile(path) && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        ShowErrorBox("%s", KeenforgeShortText(87));
       return 1;
     }
     case 3:

@@ -14,6 +14,7 @@
 #include "framework/Settings.h"
 #include "host/tests/DialogOnceRun.h"
 #include "products/keenforge/dialog/Keenforge.h"
+#include "products/keenforge/events/KeenforgeEvents.h"
 #include "products/keenforge/shared/KeenforgeShared.h"
 #include "products/keenforge/tests/KfSupport.h"
 
@@ -440,6 +441,20 @@ TEST(KeenforgeDialog, ScreenshotsOfEverySheetOfEveryMode) {
     }
   }
   SetSheet(kKfInfoTab, 0);
+  // The six edge-mask views of combo 8 on the Mask sheet, then the sample area's frame.
+  Mode(KfAdvancedMode);
+  SetSheet(kKfMainTab, 3);
+  constexpr int32_t kEdgeView = 8, kTimingText = 111;
+  for (int32_t view = 1; view <= 6; ++view) {
+    dialog_case::Change(kEdgeView, view);
+    EXPECT_TRUE(dialog_case::RenderAndWait(kTimingText)) << view;
+    Shoot("edge_view_" + std::to_string(view));
+  }
+  dialog_case::Change(kEdgeView, 0);
+  KeenforgeSetSampleRect(200, 150, 420, 330);
+  EXPECT_TRUE(dialog_case::RenderAndWait(kTimingText));
+  Shoot("sample_frame");
+  KeenforgeSetSampleRect(0, 0, 0, 0);
   // The last case: a dark skin stays until the dialog is opened again.
   Mode(KfAdvancedMode);
   SetSheet(kKfSkinCombo, kDarkSkin);

@@ -1,31 +1,21 @@
 // Huelave's image switch in the live standalone dialog with the shell's
 // controls: three images, each given its own cast, source and target colours
 // and sample areas, switched through the hooks the shell calls.
-#include "framework/tests/DialogTestSupport.h"
+#include "host/tests/ImageSwitchRun.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Settings.h"
-#include "host/standalone/ShellCore.h"
-#include "host/standalone/ShellImageList.h"
-#include "host/standalone/ShellProduct.h"
 #include "host/standalone/ShellTexts.h"
 #include "products/huelave/dialog/HuelaveDialog.h"
 #include "products/huelave/standalone/HuelaveShell.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
 
-#include <shlobj.h>
-
-#include <cstdio>
-#include <filesystem>
-
 namespace {
 
-void Pump() {
-  for (int i = 0; i < 3; ++i) PumpMessages(), Sleep(5);
-}
+using namespace image_switch;
 
 struct Look {
   int32_t castType, adjust, exposure;
@@ -56,31 +46,7 @@ void Expect(const Look& l, int32_t image) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(HlReal(&gContext, kAreas[i]), double(int32_t(l.area[i]))) << i;
 }
 
-void SwitchTo(int32_t to) {
-  gShellProduct.StoreImageSettings(gCurrentImage);
-  gCurrentImage = to;
-  if (gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
-  gShellProduct.SwitchImage(to);
-  Pump();
-}
-
-class HuelaveImageSwitch : public testing::Test {
- protected:
-  void SetUp() override {
-    gShellSettings.filterIndividual = 1;
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
-    ResetImageSettings();
-    for (const char* p : {"C:\\photos\\two.jpg", "C:\\photos\\three.tif"}) AddImageFile(p);
-    RebuildImageList();
-    Pump();
-  }
-  void TearDown() override {
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
-    Pump();
-  }
-};
+class HuelaveImageSwitch : public ThreeImages {};
 
 TEST_F(HuelaveImageSwitch, EachImageKeepsItsCastColoursAndAreas) {
   const Look looks[3] = {
@@ -143,50 +109,17 @@ TEST_F(HuelaveImageSwitch, TheShellSpeaksDutchAndEnglishForTheOthers) {
   SetControlValue(kHlLanguageCombo, before);
 }
 
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && GetArrayPointer(kArrayPreviewResult) && gTicks > 12) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  SetMessageBoxHook(RecordBox);
-  gBoxAnswer = IDNO;
-  LoadImagingLibrary();
-  gBoxes.clear();
-  AllocParameterBlock();
-  SetProductEntryPoints(HuelaveEntryPoints());
-  SetProductBindings(kHuelaveShellBindings);
-  SetShellProductHooks(HuelaveShellHooks());
-  SetKeenforgeImageProduct(HuelaveImageTable());
-  HuelaveShellSetup();
-  gShellEdition = ShellEditionST;
-  ResetShellSettings(gShellSettings);
-  gImagePaths = nullptr;
-  gImageCount = 0;
-  gCurrentImage = 0;
-  AddImageFile("C:\\photos\\one.jpg");
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+  return RunImageSwitchProgram(argc, argv, {
+      .entries = HuelaveEntryPoints,
+      .installShell = [] {
+        SetProductBindings(kHuelaveShellBindings);
+        SetShellProductHooks(HuelaveShellHooks());
+        SetKeenforgeImageProduct(HuelaveImageTable());
+        HuelaveShellSetup();
+      },
+      .startAnswer = IDNO,
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  if (!gRan) return 1;
-  return gResult;
 }

@@ -146,9 +146,12 @@ for infile, extra in (('one.ppm', []), ('three.ppm', []), ('three.ppm', ['--16bi
     img, _ = read_any('bad_' + infile)
     src, _ = read_any(infile)
     check(img.shape == src.shape, f'{infile} {extra}: shape {img.shape}')
-out = run('--in', path('rgb8.ppm'), '--out', path('aborted.ppm'), '--abort-after', '1', expect_ok=False)
-check(out.returncode == 0 and 'Start: 0' not in out.stdout or '-128' in out.stdout,
-      f'an abort was not answered: {out.stdout[-400:]}')
+for extra in ([], ['--16bit']):
+    if os.path.exists(path('aborted.ppm')):
+        os.remove(path('aborted.ppm'))
+    out = run('--in', path('rgb8.ppm'), '--out', path('aborted.ppm'), *extra, '--abort-after', '1', expect_ok=False)
+    check('Start: -128' in out.stdout and 'nothing written' in out.stdout and not os.path.exists(path('aborted.ppm')),
+          f'an abort {extra} was not answered with -128: {out.stdout[-400:]}')
 
 print('%d failures' % len(failures))
 sys.exit(1 if failures else 0)

@@ -883,6 +883,61 @@ TEST_F(KeenforgeEvents, CtrlCancelOffersCloakModeAndWritesTheMarker) {
 }
 #endif
 
+// Files that cannot be had from the menus change nothing: a folder preset that
+// vanished after the menu listed it, a damaged "Keenforge2.ini" chosen as
+// Previous Settings (said so, the file kept as it was), Logged Settings
+// without an image path (long text 262).
+TEST_F(KeenforgeEvents, MenusRefuseFilesTheyCannotHave) {
+  char folder[kSettingsPathSize] = {};
+  ASSERT_TRUE(GetPresetFolder(folder, kKeenforgeProductFolder, kKeenforgeRegistryPath));
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string preset = std::string(folder) + "Vanished Look.kfp";
+  ASSERT_TRUE(KeenforgeWritePresetFile(preset.c_str())) << preset;
+  HMENU main = KeenforgeBuildMenu(169);
+  int32_t id = -1;
+  for (const MenuItemSeen& i : MenuDriver::Items(main))
+    if (i.text == "Vanished Look") id = i.id;
+  DestroyPopupMenu(main);
+  ASSERT_GE(id, 6);
+  std::filesystem::remove(preset);
+  const int32_t sharpen = GetControlValue(0);
+  SetControlValue(0, sharpen == 345 ? 346 : 345);
+  const int32_t set = GetControlValue(0);
+  EXPECT_EQ(KeenforgeProductCommand(&gContext, 169, id), 0);  // the menu says ShortText 87 then
+  EXPECT_EQ(GetControlValue(0), set);
+  FreeArray(kKfPresetPathArray);
+
+  const auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string settings = UserFile("Keenforge2.ini");
+  const bool had = std::filesystem::exists(settings);
+  const std::string before = had ? slurp(settings) : std::string();
+  const std::string damaged = "Keenforge2.0\n3\n0\n220\n";
+  std::ofstream(settings, std::ios::binary) << damaged;
+  gBoxes.clear();
+  EXPECT_EQ(KeenforgeProductCommand(&gContext, 97, 2), 1);
+  EXPECT_EQ(GetControlValue(0), set);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text, KeenforgeShortText(87));
+  EXPECT_EQ(slurp(settings), damaged);
+  if (had) std::ofstream(settings, std::ios::binary) << before;
+  else std::filesystem::remove(settings);
+
+  char image[kSettingsPathSize] = {};
+  if (!GetCurrentImagePath(image) || !image[0]) {
+    gBoxes.clear();
+    EXPECT_EQ(KeenforgeProductCommand(&gContext, 97, 4), 1);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text, KeenforgeLongText(262));
+    EXPECT_EQ(GetControlValue(0), set);
+  }
+  gBoxes.clear();
+  SetControlValue(0, sharpen);
+}
+
 TEST_F(KeenforgeEvents, ManualPageShipsWithTheProgram) {
   char path[MAX_PATH * 2];
   std::snprintf(path, sizeof path, "%sManualKF2.htm", GetModuleFolder());

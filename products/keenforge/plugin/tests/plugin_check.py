@@ -5,7 +5,10 @@ render library's own result (keenforge_render_file) with the values the run
 recorded, for the defaults and for a strong scripted setup; a dialog run keeps
 the scripted values; Cloak Mode ("cloakkf.ini" holding 111111) closes the dialog
 by itself with the stored settings, any other marker leaves it open; an indexed
-image is refused with the host layer's message.
+image is refused with the host layer's message. Bad input: 1x1, 1xN and Nx1
+images give an image of their size; a host without advanceState is told once
+that a service is missing and the image stays; a host without its suites
+filters through the dialog; an abort is answered with -128, nothing written.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN RENDER_FILE WORKDIR
 """
@@ -20,7 +23,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
-from ppm_files import read_ppm  # noqa: E402
+from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, render_file, work = sys.argv[1:6]
 
@@ -146,6 +149,31 @@ strong = read_ppm(path('strong_rgb8.ppm'))[0]
 check(np.corrcoef(strong.ravel(), photo.ravel())[0, 1] > 0.8, 'the strong RGB result does not follow the photo')
 check(np.abs(np.diff(strong[..., 1], axis=1)).mean() > np.abs(np.diff(photo[..., 1], axis=1)).mean(),
       'the strong RGB result is not sharper than the photo')
+
+# ---- bad input: tiny images, older hosts, an abort ----
+write_ppm(path('one.ppm'), photo[:1, :1], 255)
+write_ppm(path('thin.ppm'), photo[:1, :37], 255)
+write_ppm(path('tall.ppm'), photo[:41, :1], 255)
+for infile, extra in (('one.ppm', []), ('thin.ppm', []), ('tall.ppm', ['--16bit'])):
+    for replay in ([], ['--replay', path('strong.txt')]):
+        run('--in', path(infile), '--out', path('bad_' + infile), *extra, *replay)
+        check(read_ppm(path('bad_' + infile))[0].shape == read_ppm(path(infile))[0].shape,
+              f'{infile} {extra} {replay}: the result has another size')
+# A host without advanceState is told once that a service is missing; the image stays as it was.
+out = run('--in', path('photo.ppm'), '--out', path('no_advance.ppm'), '--replay', path('strong.txt'), '--no-advance-state')
+check(out.stdout.count('does not offer a service') == 1, f'no advanceState: not told once: {out.stdout[-400:]}')
+check((read_ppm(path('no_advance.ppm'))[0] == photo).all(), 'no advanceState: the image was changed')
+# Without the descriptor suite no run is silent: the dialog shows and its OK filters.
+run('--in', path('thin.ppm'), '--out', path('no_suites.ppm'), '--no-suites', '--ok-after', '3000')
+check(read_ppm(path('no_suites.ppm'))[0].shape == read_ppm(path('thin.ppm'))[0].shape,
+      'a host without its suites: the result has another size')
+for extra in ([], ['--16bit']):
+    if os.path.exists(path('aborted.ppm')):
+        os.remove(path('aborted.ppm'))
+    out = run('--in', path('photo.ppm'), '--out', path('aborted.ppm'), '--replay', path('strong.txt'), *extra,
+              '--abort-after', '1', expect_ok=False)
+    check('Start: -128' in out.stdout and 'nothing written' in out.stdout and not os.path.exists(path('aborted.ppm')),
+          f'an abort {extra} was not answered with -128: {out.stdout[-400:]}')
 
 # ---- the dialog: the scripted values stay ----
 os.environ.setdefault('WINEDEBUG', '-all')

@@ -2,7 +2,7 @@
 // dialog, started once with the shell's controls: images are added to the
 // shell's list as the shell adds them, and switched through the hooks the
 // shell calls (store the image left, reset the cache, switch).
-#include "framework/tests/DialogTestSupport.h"
+#include "host/tests/ImageSwitchRun.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/ControlRecord.h"
@@ -10,32 +10,24 @@
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Settings.h"
-#include "host/standalone/ShellCore.h"
-#include "host/standalone/ShellImageList.h"
-#include "host/standalone/ShellProduct.h"
 #include "products/keenforge/dialog/Keenforge.h"
+#include "products/keenforge/render/KeenforgeRender.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
 #include "products/keenforge/standalone/KeenforgeShell.h"
 
-#include <shlobj.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace image_switch;
+
 constexpr int32_t kSharpen = 0, kRadius = 2, kSoften = 11, kColourBox = 141, kZoomList = 87, kZoomFit = 26;
-constexpr int32_t kMainIds = 2000;
 
 double* Reals() { return gContext.product.reals; }
 int32_t* PreviewSets() { return static_cast<int32_t*>(GetArrayPointer(kKfPreviewSetArray)); }
-
-void Pump() {
-  for (int i = 0; i < 3; ++i) PumpMessages(), Sleep(5);
-}
 
 // What one image is given before it is left.
 struct Look {
@@ -77,48 +69,15 @@ void ExpectLook(const Look& l, const char* what) {
   EXPECT_EQ(PreviewSets()[5], l.cell);
 }
 
-// The shell's switch from the current image to `to`.
-void SwitchTo(int32_t to) {
-  gShellProduct.StoreImageSettings(gCurrentImage);
-  gCurrentImage = to;
-  gShellProduct.ResetImageCache();
-  gShellProduct.SwitchImage(to);
-  Pump();
-}
-
-std::vector<std::string> ListedNames() {
-  std::vector<std::string> names;
-  HWND list = GetDlgItem(gDialogWindow, kMainIds + kShellImageList);
-  const LRESULT n = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
-  for (LRESULT i = 0; i < n; ++i) {
-    char text[300] = {};
-    SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-    names.push_back(text);
-  }
-  return names;
-}
-
-bool Visible(int32_t ctl) {
-  HWND w = GetDlgItem(gDialogWindow, kMainIds + ctl);
-  return w && IsWindowVisible(w);
-}
-
-// Three images listed (the first is the one the dialog opened on), the panel laid out.
-class ImageSettingsTest : public testing::Test {
+// Three images listed; the zoom entry put back after each case.
+class ImageSettingsTest : public ThreeImages {
  protected:
   void SetUp() override {
-    gShellSettings.filterIndividual = 1;
     zoomEntry = GetControlValue(kZoomList);
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
-    ResetImageSettings();
-    for (const char* p : {"C:\\photos\\two.jpg", "C:\\photos\\three.tif"}) AddImageFile(p);
-    RebuildImageList();
-    Pump();
+    ThreeImages::SetUp();
   }
   void TearDown() override {
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
+    ThreeImages::TearDown();
     SetControlValue(kZoomList, zoomEntry);
     Pump();
   }
@@ -246,62 +205,73 @@ TEST_F(ImageSettingsTest, AtFitTheFirstStoredCentreStays) {
   EXPECT_EQ(GetImageSettingsRecord(0)->values[0], 0);
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-FilterRecord gRecord{};
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && GetArrayPointer(kArrayPreviewResult) && gTicks > 12) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750 && PreviewSets()) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up with its preview sets\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
+// A 24-bit BMP of the dialog's picture size, its colours from `seed`.
+std::string WriteBmp(const char* name, int32_t seed) {
+  char dir[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, dir);
+  const std::string path = std::string(dir) + name;
+  constexpr int32_t w = 900, h = 600, row = w * 3;
+  std::vector<uint8_t> file(54 + size_t(row) * h);
+  const auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) file[at + i] = uint8_t(v >> (8 * i)); };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, uint32_t(file.size())), put32(10, 54), put32(14, 40), put32(18, w), put32(22, h);
+  file[26] = 1, file[28] = 24;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* px = &file[54 + size_t(y) * row + size_t(x) * 3];
+      px[0] = uint8_t((x * seed + y) % 256), px[1] = uint8_t((y * 5 + seed * 40) % 256), px[2] = uint8_t((x + y * seed) % 256);
+    }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  return path;
 }
 
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / kKeenforgeProductFolder, ignored);
+// The shell's own ways to another image (a switch in the list, closing the
+// current image) drop the cached intermediates: the render that follows builds
+// them again, where a render with nothing changed builds none. The images are
+// of one size, so only the reset tells the cache that the picture changed.
+TEST_F(ImageSettingsTest, TheShellsSwitchAndCloseDropTheCachedIntermediates) {
+  while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+  const std::string a = WriteBmp("kf_cache_a.bmp", 3), b = WriteBmp("kf_cache_b.bmp", 7);
+  ASSERT_FALSE(a.empty() || b.empty());
+  AddImageFile(a.c_str());
+  AddImageFile(b.c_str());
+  RebuildImageList();
+  Pump();
+  constexpr int32_t kTimingText = 111;
+  ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+  const int32_t settled = gKeenforgeRebuildCount[0];
+  ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+  EXPECT_EQ(gKeenforgeRebuildCount[0], settled) << "a render with nothing changed rebuilt the intermediates";
+  for (int32_t to : {1, 2}) {
+    const int32_t before = gKeenforgeRebuildCount[0];
+    SetControlValue(kShellImageList, to);
+    ASSERT_EQ(SwitchImage(), 1) << to;
+    ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText)) << to;
+    EXPECT_GT(gKeenforgeRebuildCount[0], before) << "the switch to " << to << " kept the cache";
   }
+  const int32_t before = gKeenforgeRebuildCount[0];
+  CloseImage(gCurrentImage, 1);  // back to the image before it, read again
+  Pump();
+  EXPECT_EQ(gImageCount, 2);
+  ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+  EXPECT_GT(gKeenforgeRebuildCount[0], before) << "closing kept the cache";
+  for (const std::string& p : {a, b}) std::remove(p.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-  LoadImagingLibrary();
-  gBoxes.clear();
-  AllocParameterBlock();
-  SetProductEntryPoints(KeenforgeEntryPoints());
-  SetProductBindings(kKeenforgeShellBindings);
-  SetShellProductHooks(KeenforgeShellHooks());
-  gShellSlotTabs = kKeenforgeShellSlotTabs;
-  gShellEdition = ShellEditionST;
-  ResetShellSettings(gShellSettings);
-  gImagePaths = nullptr;
-  gImageCount = 0;
-  gCurrentImage = 0;
-  AddImageFile("C:\\photos\\one.jpg");
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+  return RunImageSwitchProgram(argc, argv, {
+      .entries = KeenforgeEntryPoints,
+      .productFolder = kKeenforgeProductFolder,
+      .installShell = [] {
+        SetProductBindings(kKeenforgeShellBindings);
+        SetShellProductHooks(KeenforgeShellHooks());
+        gShellSlotTabs = kKeenforgeShellSlotTabs;
+      },
+      .stateMade = [] { return PreviewSets() != nullptr; },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult;
 }

@@ -3,8 +3,7 @@
 // them and switched through the hooks the shell calls. Each image keeps its
 // settings, light spots, colour table and view; the panel takes its width
 // from the preview and gives it back.
-#include "framework/tests/DialogTestSupport.h"
-#include "host/tests/DialogOnceRun.h"
+#include "host/tests/ImageSwitchRun.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/ControlRecord.h"
@@ -12,34 +11,17 @@
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Settings.h"
-#include "host/standalone/ShellCore.h"
-#include "host/standalone/ShellImageList.h"
-#include "host/standalone/ShellProduct.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
 #include "products/lumacraft/dialog/LumacraftImages.h"
 
-#include <shlobj.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr int32_t kMainIds = 2000;
+using namespace image_switch;
+
 using Spots = std::vector<std::vector<int32_t>>;
-
-void Pump() {
-  for (int i = 0; i < 3; ++i) PumpMessages(), Sleep(5);
-}
-
-bool Visible(int32_t ctl) {
-  HWND w = GetDlgItem(gDialogWindow, kMainIds + ctl);
-  return w && IsWindowVisible(w);
-}
 
 void SetMode(int32_t mode) {
   if (GetControlValue(kLcMode) == mode) return;
@@ -102,42 +84,11 @@ void ExpectLook(const Look& l, const std::string& what) {
   EXPECT_EQ(CurrentColours(), l.colours);
 }
 
-// The shell's switch from the current image to `to`.
-void SwitchTo(int32_t to) {
-  gShellProduct.StoreImageSettings(gCurrentImage);
-  gCurrentImage = to;
-  gShellProduct.ResetImageCache();
-  gShellProduct.SwitchImage(to);
-  Pump();
-}
-
-std::vector<std::string> ListedNames() {
-  std::vector<std::string> names;
-  HWND list = GetDlgItem(gDialogWindow, kMainIds + kShellImageList);
-  const LRESULT n = list ? SendMessageA(list, LB_GETCOUNT, 0, 0) : 0;
-  for (LRESULT i = 0; i < n; ++i) {
-    char text[300] = {};
-    SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-    names.push_back(text);
-  }
-  return names;
-}
-
-// Three images listed (the first is the one the dialog opened on), the panel laid out.
-class ImageSettingsTest : public testing::Test {
+// Three images listed; back to the default mode after each case.
+class ImageSettingsTest : public ThreeImages {
  protected:
-  void SetUp() override {
-    gShellSettings.filterIndividual = 1;
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
-    ResetImageSettings();
-    for (const char* p : {"C:\\photos\\two.jpg", "C:\\photos\\three.tif"}) AddImageFile(p);
-    RebuildImageList();
-    Pump();
-  }
   void TearDown() override {
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
+    ThreeImages::TearDown();
     SetMode(5);
     Pump();
   }
@@ -272,60 +223,16 @@ TEST(LumacraftFocus, AControlHasTheFocusOnlyWhenItsWindowHasIt) {
   EXPECT_EQ(EnableHostBuffers(1), 0);
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && GetArrayPointer(kArrayPreviewResult) && gTicks > 12) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up with its preview\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / "Lumacraft2", ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-  LoadImagingLibrary();
-  gBoxes.clear();
-  AllocParameterBlock();
-  SetProductEntryPoints(LumacraftEntryPoints());
-  SetProductBindings(LumacraftShellBindings());
-  LumacraftInstallShell(ShellEditionST);
-  ResetShellSettings(gShellSettings);
-  gImagePaths = nullptr;
-  gImageCount = 0;
-  gCurrentImage = 0;
-  AddImageFile("C:\\photos\\one.jpg");
-  gContext.queryFlag = 1;
-  gContext.hostImageWidth = 900, gContext.hostImageHeight = 600;
-  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+  return RunImageSwitchProgram(argc, argv, {
+      .entries = LumacraftEntryPoints,
+      .productFolder = "Lumacraft2",
+      .installShell = [] {
+        SetProductBindings(LumacraftShellBindings());
+        LumacraftInstallShell(ShellEditionST);
+      },
+      .beforeStart = [] { gContext.hostImageWidth = 900, gContext.hostImageHeight = 600; },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult;
 }

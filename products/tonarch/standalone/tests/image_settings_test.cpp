@@ -4,31 +4,21 @@
 // left, reset the cache, switch). Each image keeps its values, mode, mask
 // colours and preview sets; the preferences are shared; every switch drops
 // the cached contrast results.
-#include "framework/tests/DialogTestSupport.h"
+#include "host/tests/ImageSwitchRun.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Settings.h"
-#include "host/standalone/ShellCore.h"
-#include "host/standalone/ShellImageList.h"
-#include "host/standalone/ShellProduct.h"
 #include "products/tonarch/dialog/Tonarch.h"
 #include "products/tonarch/standalone/TonarchShell.h"
 
-#include <shlobj.h>
-
-#include <cstdio>
-#include <filesystem>
-
 namespace {
 
-int32_t* PreviewSets() { return static_cast<int32_t*>(GetArrayPointer(kTrPreviewSetArray)); }
+using namespace image_switch;
 
-void Pump() {
-  for (int i = 0; i < 3; ++i) PumpMessages(), Sleep(5);
-}
+int32_t* PreviewSets() { return static_cast<int32_t*>(GetArrayPointer(kTrPreviewSetArray)); }
 
 struct Look {
   int32_t mix, radius, mode, slot;
@@ -59,31 +49,7 @@ void ExpectLook(const Look& l, const char* what) {
   EXPECT_EQ(PreviewSets()[5], l.cell);
 }
 
-void SwitchTo(int32_t to) {
-  gShellProduct.StoreImageSettings(gCurrentImage);
-  gCurrentImage = to;
-  gShellProduct.ResetImageCache();
-  gShellProduct.SwitchImage(to);
-  Pump();
-}
-
-class TonarchImages : public testing::Test {
- protected:
-  void SetUp() override {
-    gShellSettings.filterIndividual = 1;
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
-    ResetImageSettings();
-    for (const char* p : {"C:\\photos\\two.jpg", "C:\\photos\\three.tif"}) AddImageFile(p);
-    RebuildImageList();
-    Pump();
-  }
-  void TearDown() override {
-    while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
-    gCurrentImage = 0;
-    Pump();
-  }
-};
+class TonarchImages : public ThreeImages {};
 
 TEST_F(TonarchImages, EachImageKeepsItsSettingsAndPreviewSets) {
   const Look looks[3] = {{10, 40, 7, 0, RGB(10, 20, 30), 111},
@@ -114,62 +80,18 @@ TEST_F(TonarchImages, EverySwitchDropsTheCachedResults) {
   }
 }
 
-// ---- the program: the dialog once, the cases from inside its loop -------------
-
-int gResult = 1;
-bool gRan = false;
-int gTicks = 0;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  ++gTicks;
-  if (gRan || !gDialogWindow) return;
-  if ((gDialog.shownOnce && GetArrayPointer(kArrayPreviewResult) && gTicks > 12) || gTicks > 750) {
-    gRan = true;
-    if (gTicks <= 750 && PreviewSets()) gResult = RUN_ALL_TESTS();
-    else std::fprintf(stderr, "the dialog did not come up with its preview sets\n");
-    PostMessageA(gDialogWindow, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-void ForgetEarlierRuns() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return;  // never a developer's own settings
-  char appData[MAX_PATH] = {};
-  if (GetSpecialFolderPath(CSIDL_APPDATA, appData) == 1) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(appData) / kMakerFolder / kTonarchProductFolder, ignored);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  ForgetEarlierRuns();
-  SetMessageBoxHook(RecordBox);
-  LoadImagingLibrary();
-  gBoxes.clear();
-  AllocParameterBlock();
-  SetProductEntryPoints(TonarchEntryPoints());
-  SetProductBindings(kTonarchShellBindings);
-  SetShellProductHooks(TonarchShellHooks());
-  SetKeenforgeImageProduct(TonarchImageTable());
-  gShellSlotTabs = kTrPreviewSets;
-  gShellEdition = ShellEditionST;
-  ResetShellSettings(gShellSettings);
-  gImagePaths = nullptr;
-  gImageCount = 0;
-  gCurrentImage = 0;
-  AddImageFile("C:\\photos\\one.jpg");
-  gContext.queryFlag = 1;
-  const bool image = SetUpDialogImage(*gStuff, 900, 600, [](int32_t x, int32_t y, int32_t rgb[3]) {
-    rgb[0] = (x * 7 + y * 3) % 256, rgb[1] = (x * 3 + y * 11) % 256, rgb[2] = (x + y) % 200 + 40;
+  return RunImageSwitchProgram(argc, argv, {
+      .entries = TonarchEntryPoints,
+      .productFolder = kTonarchProductFolder,
+      .installShell = [] {
+        SetProductBindings(kTonarchShellBindings);
+        SetShellProductHooks(TonarchShellHooks());
+        SetKeenforgeImageProduct(TonarchImageTable());
+        gShellSlotTabs = kTrPreviewSets;
+      },
+      .stateMade = [] { return PreviewSets() != nullptr; },
   });
-  if (!image) return 1;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 40, Tick);
-  RunFilterDialog(gGlobals);
-  KillTimer(nullptr, timer);
-  for (const BoxSeen& b : gBoxes) std::fprintf(stderr, "message box %s: %s\n", b.caption.c_str(), b.text.c_str());
-  if (!gRan) return 1;
-  return gResult;
 }
