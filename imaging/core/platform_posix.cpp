@@ -77,6 +77,14 @@ bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, ui
 }
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> gLiveThreads{0};
+std::atomic<uint64_t> gLiveEvents{0};
+}  // namespace
+
+uint64_t LiveThreadCount() { return gLiveThreads.load(); }
+uint64_t LiveEventCount() { return gLiveEvents.load(); }
+
 ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* id)
 {
     auto* rec = new (std::nothrow) ThreadRecord;
@@ -85,6 +93,7 @@ ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* i
     try {
         rec->shared = std::make_shared<ThreadShared>();
         rec->shared->resumed = !suspended;
+        ++gLiveThreads;
         rec->thread = std::thread([shared = rec->shared, proc, arg, tid] {
             tThreadId = tid;
             {
@@ -92,11 +101,13 @@ ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* i
                 shared->cv.wait(lock, [&] { return shared->resumed; });
             }
             proc(arg);
+            --gLiveThreads;
             std::lock_guard<std::mutex> lock(shared->m);
             shared->done = true;
             shared->cv.notify_all();
         });
     } catch (...) {
+        if (!rec->thread.joinable() && rec->shared) --gLiveThreads;
         delete rec;
         return nullptr;
     }
@@ -208,8 +219,19 @@ void ReleaseMutexObject(MutexHandle mutex)
 
 uint64_t LiveMutexCount() { return gLiveMutexes.load(); }
 
-EventHandle CreateEventObject(bool manualReset, bool signalled) { return new (std::nothrow) NativeEvent{manualReset, signalled}; }
-void CloseEventObject(EventHandle event) { delete static_cast<NativeEvent*>(event); }
+EventHandle CreateEventObject(bool manualReset, bool signalled)
+{
+    auto* e = new (std::nothrow) NativeEvent{manualReset, signalled};
+    if (e) ++gLiveEvents;
+    return e;
+}
+
+void CloseEventObject(EventHandle event)
+{
+    if (!event) return;
+    delete static_cast<NativeEvent*>(event);
+    --gLiveEvents;
+}
 
 void SetEventObject(EventHandle event)
 {
