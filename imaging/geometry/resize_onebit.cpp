@@ -40,11 +40,11 @@ bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih,
         uint8_t* o = out + size_t(y) * os;
         for (uint32_t x = 0; x < ow; ++x) {
             double sum = 0;
-            // A clear byte adds nothing: the walk skips to its last bit.
+            // Every bit adds its weight times 0 or 1 (exact, and the sum plus 0 is
+            // the sum): no branch on the picture's bits to mispredict.
             cv.ForEach(x, f0, count, iw, ih, [&](uint32_t r, int32_t col, double wt) {
                 const uint8_t* row = in + size_t(r) * is;
-                if (row[col >> 3] == 0) return false;
-                if (Bit(row, uint32_t(col))) sum += wt;
+                sum += wt * double(Bit(row, uint32_t(col)));
                 return true;
             });
             double v = 255.0 * sum / cv.Norm(x, V);
