@@ -60,6 +60,8 @@ bool ResumeThread(ThreadHandle thread);
 bool WaitThread(ThreadHandle thread, uint32_t milliseconds);
 // Frees the handle; a thread still running goes on (detached).
 void CloseThread(ThreadHandle thread);
+// Threads started whose procedure has not yet returned (native builds; the DLL answers 0).
+uint64_t LiveThreadCount();
 uint32_t CurrentThreadId();
 void SleepMs(uint32_t milliseconds);
 
@@ -75,6 +77,8 @@ inline constexpr uint32_t kWaitTimeout = 0xFFFFFFFFu;
 bool WaitAllEvents(const EventHandle* events, uint32_t count, uint32_t milliseconds);
 // Index of the first signalled event in array order, or kWaitTimeout. At most 64 events.
 uint32_t WaitAnyEvent(const EventHandle* events, uint32_t count, uint32_t milliseconds);
+// Events made and not yet closed (native builds; the DLL answers 0).
+uint64_t LiveEventCount();
 
 // ---- Mutexes with timed waits ----
 // Unnamed, owned by no thread when made. A wait acquires it (true) or gives up after the

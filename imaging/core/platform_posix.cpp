@@ -77,6 +77,14 @@ bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, ui
 }
 }  // namespace
 
+namespace {
+std::atomic<uint64_t> gLiveThreads{0};
+std::atomic<uint64_t> gLiveEvents{0};
+}  // namespace
+
+uint64_t LiveThreadCount() { return gLiveThreads.load(); }
+uint64_t LiveEventCount() { return gLiveEvents.load(); }
+
 ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* id)
 {
     auto* rec = new (std::nothrow) ThreadRecord;
@@ -85,6 +93,7 @@ ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* i
     try {
         rec->shared = std::make_shared<ThreadShared>();
         rec->shared->resumed = !suspended;
+        ++gLiveThreads;
         rec->thread = std::thread([shared = rec->shared, proc, arg, tid] {
             tThreadId = tid;
             {
@@ -92,11 +101,13 @@ ThreadHandle StartThread(ThreadProc proc, void* arg, bool suspended, uint32_t* i
                 shared->cv.wait(lock, [&] { return shared->resumed; });
             }
             proc(arg);
+            --gLiveThreads;
             std::lock_guard<std::mutex> lock(shared->m);
             shared->done = true;
             shared->cv.notify_all();
         });
     } catch (...) {
+        if (!rec->thread.joinable() && rec->shared) --gLiveThreads;
         delete rec;
         return nullptr;
     }
@@ -166,9 +177,18 @@ namespace {
 struct NativeMutex {
     std::mutex m;
     std::condition_variable cv;
-    bool held = false;
+    std::atomic<bool> held{false};
+    std::atomic<uint32_t> waiters{0};
+    bool TryTake()
+    {
+        bool expected = false;
+        return held.compare_exchange_strong(expected, true);
+    }
 };
 std::atomic<uint64_t> gLiveMutexes{0};
+// A holder usually releases within microseconds (rows handed between two
+// workers): a short spin spares the sleep and wake-up of a blocking wait.
+constexpr int kMutexSpinTries = 2000;
 }  // namespace
 
 MutexHandle CreateMutexObject()
@@ -189,27 +209,45 @@ bool WaitMutexObject(MutexHandle mutex, uint32_t ms)
 {
     if (!mutex) return false;
     auto* m = static_cast<NativeMutex*>(mutex);
+    if (m->TryTake()) return true;
+    if (ms == 0) return false;
+    for (int i = 0; i < kMutexSpinTries; ++i)
+        if (!m->held.load(std::memory_order_relaxed) && m->TryTake()) return true;
     std::unique_lock<std::mutex> lock(m->m);
-    if (!WaitFor(lock, m->cv, ms, [&] { return !m->held; })) return false;
-    m->held = true;
-    return true;
+    ++m->waiters;
+    const bool ok = WaitFor(lock, m->cv, ms, [&] { return m->TryTake(); });
+    --m->waiters;
+    return ok;
 }
 
 void ReleaseMutexObject(MutexHandle mutex)
 {
     if (!mutex) return;
     auto* m = static_cast<NativeMutex*>(mutex);
-    {
+    m->held.store(false);
+    // A waiter counts itself before its last try under the lock: either it sees
+    // the release, or the release sees it and wakes it.
+    if (m->waiters.load() > 0) {
         std::lock_guard<std::mutex> lock(m->m);
-        m->held = false;
+        m->cv.notify_one();
     }
-    m->cv.notify_one();
 }
 
 uint64_t LiveMutexCount() { return gLiveMutexes.load(); }
 
-EventHandle CreateEventObject(bool manualReset, bool signalled) { return new (std::nothrow) NativeEvent{manualReset, signalled}; }
-void CloseEventObject(EventHandle event) { delete static_cast<NativeEvent*>(event); }
+EventHandle CreateEventObject(bool manualReset, bool signalled)
+{
+    auto* e = new (std::nothrow) NativeEvent{manualReset, signalled};
+    if (e) ++gLiveEvents;
+    return e;
+}
+
+void CloseEventObject(EventHandle event)
+{
+    if (!event) return;
+    delete static_cast<NativeEvent*>(event);
+    --gLiveEvents;
+}
 
 void SetEventObject(EventHandle event)
 {

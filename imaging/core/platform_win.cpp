@@ -79,6 +79,8 @@ bool WaitMutexObject(MutexHandle mutex, uint32_t ms)
 }
 void ReleaseMutexObject(MutexHandle mutex) { if (mutex) ReleaseMutex(static_cast<HANDLE>(mutex)); }
 uint64_t LiveMutexCount() { return 0; }
+uint64_t LiveThreadCount() { return 0; }
+uint64_t LiveEventCount() { return 0; }
 
 EventHandle CreateEventObject(bool manualReset, bool signalled) { return CreateEventW(nullptr, manualReset, signalled, nullptr); }
 void CloseEventObject(EventHandle event) { if (event) CloseHandle(static_cast<HANDLE>(event)); }

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <memory>
 #include <type_traits>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry/bicubic_calc.h"
 #include "geometry/geo_common.h"
@@ -262,21 +266,147 @@ public:
     uint32_t Run(uint32_t method, const JobRect& band)
     {
         switch (method) {
-        case 0: return Loop(band, [&](double sx, double sy, T* d) { Nearest(sx, sy, d); });
+        case 0:
+            switch (a_.ch) {
+            case 1: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { NearestRow<1>(sx, sy, d, n); });
+            case 3: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { NearestRow<3>(sx, sy, d, n); });
+            default: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { NearestRow<4>(sx, sy, d, n); });
+            }
         case 2: {
             std::unique_ptr<CRGBiCubicCalcBase> calc(CreateBiCubicCalc());
             if (!calc) return 45;
-            return Loop(band, [&](double sx, double sy, T* d) { Bicubic(*calc, sx, sy, d); });
+            return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
+                for (uint32_t i = 0; i < n; ++i) Bicubic(*calc, sx[i], sy[i], d + uint64_t(i) * a_.ch);
+            });
         }
         case 3:
             BuildWeightTable();
             return Loop(band, [&](double, double, T*) {}, true);
-        default: return Loop(band, [&](double sx, double sy, T* d) { Bilinear(sx, sy, d); });
+        default:
+            switch (a_.ch) {
+            case 1: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { BilinearRow<1>(sx, sy, d, n); });
+            case 3: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { BilinearRow<3>(sx, sy, d, n); });
+            default: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { BilinearRow<4>(sx, sy, d, n); });
+            }
         }
     }
 
 private:
     const T* S(int64_t i, int64_t j) const { return a_.src + uint64_t(j) * a_.ss + uint64_t(i) * a_.ch; }
+
+    // The source positions of one destination row, computed as
+    // ApplyProjectiveMatrix does (the same operations in the same order, the
+    // row's own terms taken once), in a loop without branches.
+    static void MapRow(const ProjectiveMatrix& M, uint32_t left, uint32_t n, uint32_t y, double* sx, double* sy)
+    {
+        const double* m = M.m;
+        const double yd = y, y3 = yd * m[3], y4 = yd * m[4], y5 = yd * m[5];
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        // Two positions at a time: the same IEEE operations, lane by lane.
+        const __m128d m0 = _mm_set1_pd(m[0]), m1 = _mm_set1_pd(m[1]), m2 = _mm_set1_pd(m[2]);
+        const __m128d m6 = _mm_set1_pd(m[6]), m7 = _mm_set1_pd(m[7]), m8 = _mm_set1_pd(m[8]);
+        const __m128d v3 = _mm_set1_pd(y3), v4 = _mm_set1_pd(y4), v5 = _mm_set1_pd(y5);
+        const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), minus = _mm_set1_pd(-1.0);
+        __m128d x = _mm_set_pd(double(left) + 1, double(left)), two = _mm_set1_pd(2.0);
+        for (; i + 2 <= n; i += 2, x = _mm_add_pd(x, two)) {
+            const __m128d X = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, m0), v3), m6);
+            const __m128d Y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, m1), v4), m7);
+            const __m128d W = _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, m2), v5), m8);
+            const __m128d z = _mm_cmpeq_pd(W, zero);
+            const __m128d Wd = _mm_or_pd(_mm_and_pd(z, one), _mm_andnot_pd(z, W));
+            const __m128d qx = _mm_div_pd(X, Wd), qy = _mm_div_pd(Y, Wd);
+            _mm_storeu_pd(sx + i, _mm_or_pd(_mm_and_pd(z, X), _mm_andnot_pd(z, qx)));
+            _mm_storeu_pd(sy + i, _mm_or_pd(_mm_and_pd(z, minus), _mm_andnot_pd(z, qy)));
+        }
+#endif
+        for (; i < n; ++i) {
+            const double x = double(left + i);
+            const double X = x * m[0] + y3 + m[6];
+            const double Y = x * m[1] + y4 + m[7];
+            const double W = x * m[2] + y5 + m[8];
+            const bool zero = W == 0;
+            const double qx = X / (zero ? 1.0 : W), qy = Y / (zero ? 1.0 : W);
+            sx[i] = zero ? X : qx;
+            sy[i] = zero ? -1.0 : qy;
+        }
+    }
+
+    template <class Fn>
+    uint32_t Rows(const JobRect& band, Fn&& fn)
+    {
+        uint32_t code = 0;
+        const bool hasProgress = HasProgressCallback();
+        const uint32_t n = band.right - band.left;
+        if (!hasProgress) {
+            // Tiles of a few rows: a slanted source line is read again by the
+            // next rows while it is still cached.
+            constexpr uint32_t kTileRows = 16, kTileCols = 512;
+            std::vector<double> sx(kTileCols), sy(kTileCols);
+            for (uint32_t y0 = band.top; y0 < band.bottom; y0 += kTileRows) {
+                const uint32_t y1 = std::min(band.bottom, y0 + kTileRows);
+                for (uint32_t x0 = band.left; x0 < band.right; x0 += kTileCols) {
+                    const uint32_t cols = std::min(band.right - x0, kTileCols);
+                    for (uint32_t y = y0; y < y1; ++y) {
+                        MapRow(a_.m, x0, cols, y, sx.data(), sy.data());
+                        fn(sx.data(), sy.data(), a_.dst + uint64_t(y) * a_.ds + uint64_t(x0) * a_.ch, cols);
+                    }
+                }
+            }
+            return code;
+        }
+        std::vector<double> sx(n), sy(n);
+        for (uint32_t y = band.top; y < band.bottom; ++y) {
+            MapRow(a_.m, band.left, n, y, sx.data(), sy.data());
+            fn(sx.data(), sy.data(), a_.dst + uint64_t(y) * a_.ds + uint64_t(band.left) * a_.ch, n);
+            if (!geo::Progress(hasProgress, code, y - band.top + 1, band.bottom - band.top)) return code;
+        }
+        return code;
+    }
+
+    template <int CH>
+    void NearestRow(const double* sxr, const double* syr, T* d, uint32_t n) const
+    {
+        const double W = a_.w, H = a_.h;
+        for (uint32_t i = 0; i < n; ++i, d += CH) {
+            const double sx = sxr[i], sy = syr[i];
+            if (!(sx > -1 && sx < W && sy > -1 && sy < H)) continue;
+            const T* s = a_.src + uint64_t(int64_t(sy)) * a_.ss + uint64_t(int64_t(sx)) * CH;
+            for (int c = 0; c < CH; ++c) d[c] = s[c];
+        }
+    }
+
+    template <int CH>
+    void BilinearRow(const double* sxr, const double* syr, T* d, uint32_t n) const
+    {
+        const int64_t w = a_.w, h = a_.h;
+        for (uint32_t i = 0; i < n; ++i, d += CH) {
+            const double sx = sxr[i], sy = syr[i];
+            // Whole 2 x 2 neighbourhoods inside the source: no tap falls back
+            // on the prior value. The weights are Bilinear's, term for term.
+            if (sx >= 0 && sy >= 0 && sx < a_.w && sy < a_.h) {
+                const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+                const int64_t x0 = int64_t(fx0), y0 = int64_t(fy0);
+                const int64_t x1 = int64_t(sx + 1), y1 = int64_t(sy + 1);
+                if (x1 < w && y1 < h) {
+                    const double fx = sx - fx0, fy = sy - fy0;
+                    const double aa = 1 - fx, b = 1 - aa, c = 1 - fy, dd = 1 - c;
+                    const T* r0 = a_.src + uint64_t(y0) * a_.ss;
+                    const T* r1 = a_.src + uint64_t(y1) * a_.ss;
+                    const T *s00 = r0 + uint64_t(x0) * CH, *s01 = r0 + uint64_t(x1) * CH;
+                    const T *s10 = r1 + uint64_t(x0) * CH, *s11 = r1 + uint64_t(x1) * CH;
+                    for (int k = 0; k < CH; ++k) {
+                        const double v = ((double(s10[k]) * dd * aa + double(s00[k]) * c * aa) +
+                                          double(s01[k]) * c * b) +
+                                         double(s11[k]) * dd * b;
+                        d[k] = FromDouble<T>(v);
+                    }
+                    continue;
+                }
+            }
+            Bilinear(sx, sy, d);
+        }
+    }
 
     template <class Fn>
     uint32_t Loop(const JobRect& band, Fn&& fn, bool ewa = false)

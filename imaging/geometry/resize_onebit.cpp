@@ -25,39 +25,44 @@ bool OneBitArgsOk(const void* in, uint32_t iw, uint32_t ih, uint32_t is, const v
     return in && out && in != out && iw && ih && ow && oh && BitRowBytes(iw) <= is && outRowBytes <= os;
 }
 
-// Coverage reduction to bits (grey = false) or to grey bytes.
+// Coverage reduction to bits (grey = false) or to grey bytes, in row bands on
+// the pool; each band keeps its own row weights.
 bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out, uint32_t ow,
-                    uint32_t oh, uint32_t os, bool grey, uint32_t threshold, bool setIsWhite)
+                    uint32_t oh, uint32_t os, bool grey, uint32_t threshold, bool setIsWhite, uint32_t flags)
 {
     OperationScope scope;
     const bool hasProgress = HasProgressCallback();
-    geo::CoverageRows cv;
-    if (!cv.Build(iw, ih, ow, oh)) return code = kRgOutOfMemory, false;
-    for (uint32_t y = 0; y < oh; ++y) {
-        int32_t f0 = 0;
-        double V = 0;
-        const int32_t count = cv.Rows(y, f0, V);
-        uint8_t* o = out + size_t(y) * os;
-        for (uint32_t x = 0; x < ow; ++x) {
-            double sum = 0;
-            // A clear byte adds nothing: the walk skips to its last bit.
-            cv.ForEach(x, f0, count, iw, ih, [&](uint32_t r, int32_t col, double wt) {
-                const uint8_t* row = in + size_t(r) * is;
-                if (row[col >> 3] == 0) return false;
-                if (Bit(row, uint32_t(col))) sum += wt;
-                return true;
-            });
-            double v = 255.0 * sum / cv.Norm(x, V);
-            if (grey) {
-                if (!setIsWhite) v = 255.0 - v;
-                o[x] = geo::StoreTruncClamp<uint8_t>(v);
-            } else {
-                PutBit(o, x, std::trunc(v) > double(threshold));
+    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
+        uint32_t c = 0;
+        geo::CoverageRows cv;
+        if (!cv.Build(iw, ih, ow, oh)) return kRgOutOfMemory;
+        for (uint32_t y = band.top; y < band.bottom; ++y) {
+            int32_t f0 = 0;
+            double V = 0;
+            const int32_t count = cv.Rows(y, f0, V);
+            uint8_t* o = out + size_t(y) * os;
+            for (uint32_t x = 0; x < ow; ++x) {
+                double sum = 0;
+                // Every bit adds its weight times 0 or 1 (exact, and the sum plus 0 is
+                // the sum): no branch on the picture's bits to mispredict.
+                cv.ForEach(x, f0, count, iw, ih, [&](uint32_t r, int32_t col, double wt) {
+                    const uint8_t* row = in + size_t(r) * is;
+                    sum += wt * double(Bit(row, uint32_t(col)));
+                    return true;
+                });
+                double v = 255.0 * sum / cv.Norm(x, V);
+                if (grey) {
+                    if (!setIsWhite) v = 255.0 - v;
+                    o[x] = geo::StoreTruncClamp<uint8_t>(v);
+                } else {
+                    PutBit(o, x, std::trunc(v) > double(threshold));
+                }
             }
+            if (!geo::Progress(hasProgress, c, y - band.top, band.bottom - band.top)) return c;
         }
-        if (!geo::Progress(hasProgress, code, y, oh)) return false;
-    }
-    return true;
+        return c;
+    });
+    return code == 0;
 }
 
 // Exact-factor reductions to grey: counts of set bits per block.
@@ -81,27 +86,31 @@ bool ReduceOneBitToGrayFactor(uint32_t& code, const uint8_t* in, uint32_t iw, ui
         }
     }
     const uint32_t bytesPer = factor / 8;  // source bytes per output pixel from 8x on
-    for (uint32_t y = 0; y < oh; ++y) {
-        uint8_t* o = out + size_t(y) * os;
-        const uint8_t* rows = in + size_t(y) * k * is;
-        for (uint32_t x = 0; x < ow; ++x) {
-            uint32_t c = 0;
-            if (factor <= 4) {
-                const uint32_t bit0 = x * factor;
-                for (uint32_t r = 0; r < k; ++r)
-                    for (uint32_t b = 0; b < factor; ++b) c += Bit(rows + size_t(r) * is, bit0 + b);
-                o[x] = table[c];
-            } else {
-                for (uint32_t r = 0; r < k; ++r)
-                    for (uint32_t b = 0; b < bytesPer; ++b)
-                        c += uint32_t(__builtin_popcount(rows[size_t(r) * is + size_t(x) * bytesPer + b]));
-                const uint32_t v = (255u * c) / (uint32_t(factor) * k);
-                o[x] = white ? uint8_t(v) : uint8_t(255 - v);
+    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
+        uint32_t bandCode = 0;
+        for (uint32_t y = band.top; y < band.bottom; ++y) {
+            uint8_t* o = out + size_t(y) * os;
+            const uint8_t* rows = in + size_t(y) * k * is;
+            for (uint32_t x = 0; x < ow; ++x) {
+                uint32_t c = 0;
+                if (factor <= 4) {
+                    const uint32_t bit0 = x * factor;
+                    for (uint32_t r = 0; r < k; ++r)
+                        for (uint32_t b = 0; b < factor; ++b) c += Bit(rows + size_t(r) * is, bit0 + b);
+                    o[x] = table[c];
+                } else {
+                    for (uint32_t r = 0; r < k; ++r)
+                        for (uint32_t b = 0; b < bytesPer; ++b)
+                            c += uint32_t(__builtin_popcount(rows[size_t(r) * is + size_t(x) * bytesPer + b]));
+                    const uint32_t v = (255u * c) / (uint32_t(factor) * k);
+                    o[x] = white ? uint8_t(v) : uint8_t(255 - v);
+                }
             }
+            if (!geo::Progress(hasProgress, bandCode, y - band.top, band.bottom - band.top)) return bandCode;
         }
-        if (!geo::Progress(hasProgress, code, y, oh)) return false;
-    }
-    return true;
+        return bandCode;
+    });
+    return code == 0;
 }
 
 inline double OneBitStep(uint32_t nIn, uint32_t nOut)
@@ -221,7 +230,7 @@ int32_t ResizeImage1Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uint32_
     if ((method != 14 && method != 16) || !OneBitArgsOk(in, iw, ih, is, out, ow, oh, os, BitRowBytes(ow)) ||
         (method == 14 && (iw < ow || ih < oh)))
         return *code = kRgBadParameter, 0;
-    if (method == 14) return CoverageReduce(*code, in, iw, ih, is, out, ow, oh, os, false, threshold, false);
+    if (method == 14) return CoverageReduce(*code, in, iw, ih, is, out, ow, oh, os, false, threshold, false, flags);
     return BilinearOneBit(*code, in, iw, ih, is, out, ow, oh, os, flags);
 }
 
@@ -249,7 +258,7 @@ int32_t ResizeImage1To8GrayImpl(uint32_t* code, const uint8_t* in, uint32_t iw, 
         OperationScope scope;
         return ReduceOneBitToGrayFactor(*code, in, iw, ih, is, out, ow, oh, os, flags, factor);
     }
-    return CoverageReduce(*code, in, iw, ih, is, out, ow, oh, os, true, 0, flags & 1);
+    return CoverageReduce(*code, in, iw, ih, is, out, ow, oh, os, true, 0, flags & 1, flags);
 }
 
 }  // namespace Rastergem

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "colour/colour_match.h"
+#include "core/pool.h"
 #include "geometry/coverage_rows.h"
 #include "geometry/resize.h"
 
@@ -36,9 +37,26 @@ bool PlaneArgsOk(const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, const
 }
 
 // Bilinear blend of the four neighbours' colours; rgb[] gets red, green, blue.
+// Rows of the output run in bands on the pool when pooled (the writer must then
+// be safe to call from several threads), else on the calling thread.
+template <class Rows>
+bool PaletteRows(uint32_t& code, uint32_t ow, uint32_t oh, bool pooled, uint32_t flags, Rows&& rows)
+{
+    if (!pooled) {
+        const JobRect all{0, 0, ow, oh};
+        return rows(code, all);
+    }
+    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
+        uint32_t c = 0;
+        rows(c, band);
+        return c;
+    });
+    return code == 0;
+}
+
 template <class Write>
 bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint32_t ow, uint32_t oh,
-                     const RGBQuad* pal, Write&& write)
+                     const RGBQuad* pal, Write&& write, bool pooled = false, uint32_t flags = 0)
 {
     const bool hasProgress = HasProgressCallback();
     const double xs = PaletteStep(iw, ow), ys = PaletteStep(ih, oh);
@@ -52,24 +70,26 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
         c0s[x] = uint32_t(std::min<uint64_t>(i, iw - 1));
         c1s[x] = uint32_t(std::min<uint64_t>(i + 1, iw - 1));
     }
-    for (uint32_t y = 0; y < oh; ++y) {
-        const double p = y * ys;
-        const uint64_t iy = uint64_t(p);
-        const double fy = p - std::trunc(p);
-        const uint8_t* r0 = in + size_t(std::min<uint64_t>(iy, ih - 1)) * is;
-        const uint8_t* r1 = in + size_t(std::min<uint64_t>(iy + 1, ih - 1)) * is;
-        for (uint32_t x = 0; x < ow; ++x) {
-            const double fx = fr[x];
-            const RGBQuad &q00 = pal[r0[c0s[x]]], &q01 = pal[r0[c1s[x]]], &q10 = pal[r1[c0s[x]]], &q11 = pal[r1[c1s[x]]];
-            auto mix = [&](uint8_t RGBQuad::*k) {
-                return geo::StoreTruncClamp<uint8_t>(double(q00.*k) * (1 - fx) * (1 - fy) + double(q01.*k) * fx * (1 - fy) +
-                                                     double(q11.*k) * fx * fy + double(q10.*k) * (1 - fx) * fy);
-            };
-            write(y, x, mix(&RGBQuad::red), mix(&RGBQuad::green), mix(&RGBQuad::blue));
+    return PaletteRows(code, ow, oh, pooled, flags, [&](uint32_t& code, const JobRect& band) {
+        for (uint32_t y = band.top; y < band.bottom; ++y) {
+            const double p = y * ys;
+            const uint64_t iy = uint64_t(p);
+            const double fy = p - std::trunc(p);
+            const uint8_t* r0 = in + size_t(std::min<uint64_t>(iy, ih - 1)) * is;
+            const uint8_t* r1 = in + size_t(std::min<uint64_t>(iy + 1, ih - 1)) * is;
+            for (uint32_t x = 0; x < ow; ++x) {
+                const double fx = fr[x];
+                const RGBQuad &q00 = pal[r0[c0s[x]]], &q01 = pal[r0[c1s[x]]], &q10 = pal[r1[c0s[x]]], &q11 = pal[r1[c1s[x]]];
+                auto mix = [&](uint8_t RGBQuad::*k) {
+                    return geo::StoreTruncClamp<uint8_t>(double(q00.*k) * (1 - fx) * (1 - fy) + double(q01.*k) * fx * (1 - fy) +
+                                                         double(q11.*k) * fx * fy + double(q10.*k) * (1 - fx) * fy);
+                };
+                write(y, x, mix(&RGBQuad::red), mix(&RGBQuad::green), mix(&RGBQuad::blue));
+            }
+            if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return false;
         }
-        if (!geo::Progress(hasProgress, code, y, oh)) return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 template <class Write>
@@ -79,24 +99,26 @@ bool PaletteCoverage(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
     const bool hasProgress = HasProgressCallback();
     geo::CoverageRows cv;
     if (!cv.Build(iw, ih, ow, oh)) return code = kRgOutOfMemory, false;
-    for (uint32_t y = 0; y < oh; ++y) {
-        int32_t f0 = 0;
-        double V = 0;
-        const int32_t count = cv.Rows(y, f0, V);
-        for (uint32_t x = 0; x < ow; ++x) {
-            double r = 0, g = 0, b = 0;
-            cv.ForEach(x, f0, count, iw, ih, [&](uint32_t row, int32_t col, double wt) {
-                const RGBQuad& q = pal[in[size_t(row) * is + size_t(col)]];
-                r += q.red * wt, g += q.green * wt, b += q.blue * wt;
-                return true;
-            });
-            const double n = cv.Norm(x, V);
-            write(y, x, geo::StoreTruncClamp<uint8_t>(r / n), geo::StoreTruncClamp<uint8_t>(g / n),
-                  geo::StoreTruncClamp<uint8_t>(b / n));
+    return PaletteRows(code, ow, oh, false, 0, [&](uint32_t& code, const JobRect& band) {
+        for (uint32_t y = band.top; y < band.bottom; ++y) {
+            int32_t f0 = 0;
+            double V = 0;
+            const int32_t count = cv.Rows(y, f0, V);
+            for (uint32_t x = 0; x < ow; ++x) {
+                double r = 0, g = 0, b = 0;
+                cv.ForEach(x, f0, count, iw, ih, [&](uint32_t row, int32_t col, double wt) {
+                    const RGBQuad& q = pal[in[size_t(row) * is + size_t(col)]];
+                    r += q.red * wt, g += q.green * wt, b += q.blue * wt;
+                    return true;
+                });
+                const double n = cv.Norm(x, V);
+                write(y, x, geo::StoreTruncClamp<uint8_t>(r / n), geo::StoreTruncClamp<uint8_t>(g / n),
+                      geo::StoreTruncClamp<uint8_t>(b / n));
+            }
+            if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return false;
         }
-        if (!geo::Progress(hasProgress, code, y, oh)) return false;
-    }
-    return true;
+        return true;
+    });
 }
 }  // namespace
 
@@ -145,8 +167,10 @@ int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uin
         uint8_t* d = out + size_t(y) * os + size_t(x) * 3;
         d[0] = blueFirst ? b : r, d[1] = g, d[2] = blueFirst ? r : b;
     };
+    // Plain stores: the bilinear row bands may run on the pool (the coverage rows
+    // share one weight buffer and stay on this thread).
     return method == 14 ? PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal, write)
-                        : PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal, write);
+                        : PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal, write, true, flags);
 }
 
 }  // namespace Rastergem

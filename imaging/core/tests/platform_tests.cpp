@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "core/platform.h"
 
@@ -93,4 +94,72 @@ TEST(Locks, CriticalSectionIsRecursive)
         CloseThread(t);
     }
     delete cs;
+}
+
+// Timed mutexes: 0 tries once, a held mutex times out, a release reaches a
+// waiter that sleeps, and a relay of many hand-overs between two threads (the
+// seam workers' pattern) loses none; the live count follows.
+TEST(Mutexes, TimedWaitsHandOverAndCount)
+{
+    const uint64_t live = LiveMutexCount();
+    MutexHandle a = CreateMutexObject(), b = CreateMutexObject();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(LiveMutexCount(), live + 2);
+    EXPECT_TRUE(WaitMutexObject(a, 0));
+    EXPECT_FALSE(WaitMutexObject(a, 0)) << "held: a single try fails";
+    EXPECT_FALSE(WaitMutexObject(a, 20)) << "held: the timed wait gives up";
+    struct Relay {
+        MutexHandle a, b;
+        std::atomic<int> got{0};
+    } r{a, b};
+    // A waiter past its spin, asleep until the release.
+    ThreadHandle t = StartThread(
+        [](void* p) -> uint32_t {
+            auto& r = *static_cast<Relay*>(p);
+            if (WaitMutexObject(r.a, kInfinite)) ++r.got;
+            ReleaseMutexObject(r.a);
+            return 0;
+        },
+        &r, false, nullptr);
+    ASSERT_NE(t, nullptr);
+    SleepMs(50);
+    ReleaseMutexObject(a);
+    EXPECT_TRUE(WaitThread(t, kInfinite));
+    CloseThread(t);
+    EXPECT_EQ(r.got.load(), 1);
+    // Rows handed over one by one, as the seam workers do: the producer holds
+    // every row's mutex and releases each when done; the consumer takes each
+    // row in turn and releases it again.
+    struct Rows {
+        std::vector<MutexHandle> m;
+        std::atomic<bool> ready{false};
+        std::atomic<int> done{0};
+    } rows;
+    for (int i = 0; i < 3000; ++i) rows.m.push_back(CreateMutexObject());
+    t = StartThread(
+        [](void* p) -> uint32_t {
+            auto& r = *static_cast<Rows*>(p);
+            for (MutexHandle m : r.m)
+                if (!WaitMutexObject(m, 0)) return 1;
+            r.ready = true;
+            for (MutexHandle m : r.m) ReleaseMutexObject(m), ++r.done;
+            return 0;
+        },
+        &rows, false, nullptr);
+    ASSERT_NE(t, nullptr);
+    // Until the producer holds every row, or has ended without.
+    while (!rows.ready && !WaitThread(t, 1)) {
+    }
+    ASSERT_TRUE(rows.ready.load());
+    int taken = 0;
+    for (MutexHandle m : rows.m)
+        if (WaitMutexObject(m, 10000)) ++taken, ReleaseMutexObject(m);
+    EXPECT_TRUE(WaitThread(t, kInfinite));
+    CloseThread(t);
+    EXPECT_EQ(taken, 3000);
+    for (MutexHandle m : rows.m) CloseMutexObject(m);
+    ReleaseMutexObject(a);
+    CloseMutexObject(a);
+    CloseMutexObject(b);
+    EXPECT_EQ(LiveMutexCount(), live);
 }

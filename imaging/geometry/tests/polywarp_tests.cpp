@@ -377,3 +377,67 @@ TEST(PolygonWarp, CancelKeepsRowsDone)
     EXPECT_EQ(std::memcmp(src.data(), dst.data(), 4 * w), 0) << "the row whose report was refused is done";
     EXPECT_TRUE(std::all_of(dst.begin() + 4 * w, dst.end(), [](uint8_t v) { return v == 0; }));
 }
+
+namespace {
+
+// Every type, channel count and quadrilateral kind of one method hashed
+// together: a mild perspective enlarging the source, a reduction whose quad
+// leaves the destination's border untouched (the pre-filled noise is kept),
+// a parallelogram (the affine path) and a quad whose mapping reaches past the
+// source on every side; strides padded.
+template <class T>
+uint64_t WarpHash(uint32_t method, uint32_t flags)
+{
+    uint64_t h = 1469598103934665603ull;
+    const double maxv = std::is_same_v<T, uint16_t> ? 65535 : std::is_floating_point_v<T> ? 1.0 : 255;
+    const uint32_t w = 61, hh = 47;
+    const int32_t sq[8] = {0, 0, 0, 46, 60, 0, 60, 46};
+    const int32_t inner[8] = {6, 4, 9, 40, 52, 8, 57, 44};
+    const int32_t quads[4][8] = {
+        {7, 3, 0, 52, 70, 0, 79, 58},      // mild perspective into 80 x 60
+        {12, 10, 5, 40, 50, 4, 66, 51},    // reduction, border kept
+        {10, 0, 0, 59, 79, 0, 69, 59},     // parallelogram
+        {-9, -7, -3, 66, 88, -5, 83, 70},  // the source's edges inside the destination
+    };
+    uint32_t seed = 11;
+    for (uint32_t ch : {1u, 3u, 4u}) {
+        const uint32_t ss = w * ch + 3, ds = 80 * ch + 5;
+        const std::vector<T> src = geotest::Noise<T>(size_t(ss) * hh, seed++, maxv);
+        for (int q = 0; q < 5; ++q) {
+            std::vector<T> dst = geotest::Noise<T>(size_t(ds) * 60, seed++, maxv);
+            const int32_t* s = q == 4 ? inner : sq;
+            const int32_t* d = q == 4 ? quads[0] : quads[q];
+            EXPECT_EQ(_rg6_PolygonWarpImage(src.data(), w, hh, ss, dst.data(), 80, 60, ds, s,
+                                            d, ch * 8, nullptr, 0, method, TypeFlag<T>() | flags),
+                      1);
+            const auto* p = reinterpret_cast<const uint8_t*>(dst.data());
+            for (size_t i = 0; i < dst.size() * sizeof(T); ++i) h = (h ^ p[i]) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+// Bytes of every sampling method pinned for each sample type: faster row
+// loops have to give these same bytes, pooled or on one thread.
+TEST(PolygonWarp, PinnedBytesOfEveryMethodAndType)
+{
+    struct Pin {
+        uint32_t method;
+        uint64_t u8, u16, f32, f64;
+    } pins[] = {
+        {0, 0x4067dec8b48d4bcc, 0xcf11577f160825ad, 0x9aff15be1aae01ee, 0xb836dd7a552eaa8b},
+        {1, 0xfad0a57d5070f441, 0x484fa0c923a8fc36, 0x6ba69b5f8d473f77, 0xcd5b978925ef21c4},
+        {2, 0x14d206fd991680b2, 0x556b72575a71a787, 0xa9def79fb4db750e, 0x08fe68db6ce74bc0},
+        {3, 0x212076d169ef26fd, 0x64c794704e7274cf, 0xbea4b0b6a637215e, 0x8e5f1ed15fb3a1d3},
+    };
+    geotest::ThreadsPerJob threads(3);
+    for (const Pin& p : pins)
+        for (uint32_t flags : {kSingle, 0u}) {
+            EXPECT_EQ(WarpHash<uint8_t>(p.method, flags), p.u8) << "8-bit, method " << p.method;
+            EXPECT_EQ(WarpHash<uint16_t>(p.method, flags), p.u16) << "16-bit, method " << p.method;
+            EXPECT_EQ(WarpHash<float>(p.method, flags), p.f32) << "float, method " << p.method;
+            EXPECT_EQ(WarpHash<double>(p.method, flags), p.f64) << "double, method " << p.method;
+        }
+}

@@ -107,7 +107,19 @@ TEST(OneBitResize, PooledBandsEqualSingleThreaded)
         EXPECT_EQ(one, pooled) << ow << "x" << oh;
         // The filter path's column bands too.
         EXPECT_EQ(Grey(src, 95, 90, 12, ow, oh, 5, 1 | kNoPool), Grey(src, 95, 90, 12, ow, oh, 5, 1));
+        if (ow > 95 || oh > 90) continue;
+        // Coverage to bits and to grey in row bands, each with its own row weights.
+        ASSERT_TRUE(_rg6_ResizeImage1(src.data(), 95, 90, 12, one.data(), ow, oh, os, 100, 14, kNoPool));
+        ASSERT_TRUE(_rg6_ResizeImage1(src.data(), 95, 90, 12, pooled.data(), ow, oh, os, 100, 14, 0));
+        EXPECT_EQ(one, pooled) << "coverage " << ow << "x" << oh;
+        EXPECT_EQ(Grey(src, 95, 90, 12, ow, oh, 14, kNoPool), Grey(src, 95, 90, 12, ow, oh, 14, 0));
     }
+    // The exact-factor reductions: 2x, 4x and 8x (rows in blocks of 3).
+    const std::vector<uint8_t> page = geotest::Noise<uint8_t>(16 * 96, 5);
+    for (auto [ow, oh] : {std::pair<uint32_t, uint32_t>{64, 48}, {32, 24}, {16, 32}})
+        for (uint32_t white : {0u, 1u})
+            EXPECT_EQ(Grey(page, 128, 96, 16, ow, oh, 14, white | kNoPool), Grey(page, 128, 96, 16, ow, oh, 14, white))
+                << ow << "x" << oh;
 }
 
 TEST(OneBitResize, CancelGivesFourteen)

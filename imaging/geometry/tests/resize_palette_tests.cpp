@@ -142,3 +142,20 @@ TEST(PaletteResize, PinnedFixtureHashes)
         EXPECT_EQ(fnv(out), c.hash) << c.rgb << " method " << c.method;
     }
 }
+
+// The bilinear RGB rows run in bands on the pool: the bands give the bytes of
+// one thread, both byte orders, reductions and enlargements.
+TEST(PaletteResize, PooledBilinearEqualsSingleThreaded)
+{
+    geotest::ThreadsPerJob threads(4);
+    const std::vector<uint8_t> idx = geotest::Noise<uint8_t>(97 * 83, 12), pal = geotest::Noise<uint8_t>(1024, 13);
+    for (auto [ow, oh] : {std::pair<uint32_t, uint32_t>{40, 37}, {150, 121}})
+        for (uint32_t order : {0u, 1u}) {
+            std::vector<uint8_t> one(size_t(ow) * 3 * oh, 1), pooled(one.size(), 2);
+            ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 97, 83, 97, one.data(), ow, oh, ow * 3, pal.data(), 16,
+                                              order | 0x100000));
+            ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 97, 83, 97, pooled.data(), ow, oh, ow * 3, pal.data(), 16,
+                                              order));
+            EXPECT_EQ(one, pooled) << ow << " x " << oh << " order " << order;
+        }
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rastergem_core.h"
 #include "rastergem_geometry.h"
 #include "core/thread_state.h"
 #include "geometry/rotate.h"
@@ -361,4 +362,40 @@ TEST(Reflect, DistortionComposesThePerlinPassAndKeepsTheThreadsTransforms)
     ASSERT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, w * 3, b.data(), w * 3, L, R, 0, 1, colour, 0, 0.5, 0, 0), 1u);
     EXPECT_EQ(a, b);
     _rg6_ClearAllTransforms();
+}
+
+// Without distortion the reflection is the library's own steps: the rows above
+// the line resized by method 8 to the reflection's height, flipped, then faded
+// toward the colour row by row (linear, S-curve and quarter-sine shapes).
+TEST(Reflect, WithoutDistortionComposesResizeFlipAndFade)
+{
+    const uint32_t w = 9, h = 7, ss = w * 3 + 2, ds = w * 3 + 1, line = 5, R = 11;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(ss) * h, 21);
+    const uint32_t colour = 0x00205080;
+    const uint8_t rgb[3] = {0x80, 0x50, 0x20};
+    for (uint32_t shape : {0u, 1u, 2u})
+        for (auto [fs, fe] : {std::pair<double, double>{0.2, 0.7}, {0.0, 1.0}}) {
+            std::vector<uint8_t> dst(size_t(ds) * (line + R), 3);
+            ASSERT_EQ(_rg6_ReflectImage(src.data(), w, h, 3, ss, dst.data(), ds, line, R, fs, fe, colour, shape, 0,
+                                        0, 0),
+                      1u);
+            std::vector<uint8_t> refl(size_t(w) * 3 * R, 0);
+            ASSERT_TRUE(_rg6_ResizeImage(src.data(), w, line, ss, refl.data(), w, R, w * 3, 3, 8, 0));
+            ASSERT_TRUE(_rg6_VerticalFlipImage(refl.data(), w * 3, R));
+            const double start = -(R * fs), end = R * fe, pi = 3.141592653589793;
+            for (uint32_t i = 0; i < R; ++i) {
+                const double t = (i - start) / (end - start);
+                const double f = i < start ? 0 : i >= end ? 1
+                                 : shape == 1         ? std::sin((t - 0.5) * pi) * 0.5 + 0.5
+                                 : shape == 2         ? std::sin(t * pi / 2)
+                                                      : t;
+                const uint32_t m = uint32_t(std::trunc(255 * f));
+                for (uint32_t x = 0; x < w * 3; ++x) {
+                    const uint32_t want = (refl[i * w * 3 + x] * (255 - m) + rgb[x % 3] * m) / 255;
+                    ASSERT_EQ(dst[(line + i) * ds + x], want) << "shape " << shape << " row " << i << " byte " << x;
+                }
+            }
+            for (uint32_t y = 0; y < line; ++y)
+                ASSERT_EQ(std::memcmp(&dst[y * ds], &src[y * ss], w * 3), 0) << "row " << y << " above the line";
+        }
 }

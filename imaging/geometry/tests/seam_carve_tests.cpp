@@ -49,13 +49,25 @@ uint32_t Carve(const Bytes& in, uint32_t w, uint32_t h, uint32_t c, Bytes& out, 
     return ok ? 0 : _rg6_GetLastError();
 }
 
+// Mutexes, events and running threads of the platform layer: a carve, also a
+// cancelled one or one whose worker failed to start, leaves none behind.
+struct LiveObjects {
+    uint64_t mutexes = plat::LiveMutexCount(), events = plat::LiveEventCount(), threads = plat::LiveThreadCount();
+    void ExpectNoneLeft() const
+    {
+        EXPECT_EQ(plat::LiveMutexCount(), mutexes);
+        EXPECT_EQ(plat::LiveEventCount(), events);
+        EXPECT_EQ(plat::LiveThreadCount(), threads);
+    }
+};
+
 }  // namespace
 
 // With the generator fixed, both cost modes give identical bytes, also on flat images full
 // of ties, for widths 4 to 1000.
 TEST(SeamCarve, OneAndTwoThreadsGiveTheSameBytes)
 {
-    const uint64_t mutexes = plat::LiveMutexCount();
+    const LiveObjects before;
     for (uint32_t w : {3u, 4u, 5u, 7u, 16u, 61u, 1000u})
         for (bool flat : {false, true}) {
             const uint32_t h = w == 1000 ? 40 : 11, c = w % 2 ? 3 : 4;
@@ -71,7 +83,7 @@ TEST(SeamCarve, OneAndTwoThreadsGiveTheSameBytes)
                 EXPECT_EQ(one, two) << w << " " << delta << " flat " << flat;
             }
         }
-    EXPECT_EQ(plat::LiveMutexCount(), mutexes);
+    before.ExpectNoneLeft();
 }
 
 // 128 everywhere is no mask; a band of 0 draws the seams into it, a band of 255 keeps them out.
@@ -138,7 +150,7 @@ TEST(SeamCarve, ProgressPerSeamAndCancelLeavesTheOutput)
 {
     const uint32_t w = 30, h = 10, c = 3;
     const Bytes in = Noise(size_t(w) * h * c, 3);
-    const uint64_t mutexes = plat::LiveMutexCount();
+    const LiveObjects before;
     for (uint32_t flags : {0u, 1u}) {
         Cancel all;
         all.allow = 100;
@@ -154,7 +166,7 @@ TEST(SeamCarve, ProgressPerSeamAndCancelLeavesTheOutput)
         EXPECT_EQ(out, Bytes(out.size(), 0)) << "nothing written";
         _rg6_SetCallback(nullptr, 0);
     }
-    EXPECT_EQ(plat::LiveMutexCount(), mutexes);
+    before.ExpectNoneLeft();
 }
 
 // A worker that cannot be started gives 17 at once (the other ends after its one wait);
@@ -163,7 +175,7 @@ TEST(SeamCarve, WorkerStartFailure)
 {
     const uint32_t w = 20, h = 8, c = 3;
     const Bytes in = Noise(size_t(w) * h * c, 8);
-    const uint64_t mutexes = plat::LiveMutexCount();
+    const LiveObjects before;
     // The first worker (right), or the second after the first started, in the first or a later pass.
     for (int after : {0, 1, 4}) {
         Bytes out(size_t(w - 3) * c * h, 0);
@@ -175,7 +187,7 @@ TEST(SeamCarve, WorkerStartFailure)
         EXPECT_EQ(code, kRgOperationFailed) << after;
         EXPECT_EQ(out, Bytes(out.size(), 0)) << after;
     }
-    EXPECT_EQ(plat::LiveMutexCount(), mutexes);
+    before.ExpectNoneLeft();
 }
 
 TEST(SeamCarve, PixelEnergyAndCostRules)

@@ -382,6 +382,48 @@ for line in run("marble", 19, 13, turb, msx, msy).splitlines():
         failures.append(f"marble ({x}, {y}): {sx}, {sy} expected {x + tx[i]}, {y + ty[i]}")
         break
 
+# Glass block: each block's own noise tile as the object holds it, the blend
+# toward the block's corner, the bevel shifts and the tile's neighbour sums.
+def glass_check(w, h, bw, bh, e, d, flag, k, scale, amount):
+    lines = run("glass", w, h, bw, bh, e, d, flag, k, scale, amount).splitlines()
+    count, tw, th, per_row = map(int, lines[0].split()[1:])
+    tiles = [list(map(int, line.split()[2:])) for line in lines[1:1 + count]]
+    def tile_at(t, px, py):
+        px, py = min(max(px, 0), tw - 1), min(max(py, 0), th - 1)
+        return tiles[t][px + py * tw]
+    per_col = count // per_row
+    for line in lines[1 + count:]:
+        x, y, sx, sy = map(float, line.split())
+        bxd, byd = math.trunc(x / bw), math.trunc(y / bh)
+        fx, fy = x - bxd * bw, y - byd * bh
+        X = fx / bw * ((1 - k) * w) + k * x
+        Y = fy / bh * ((1 - k) * h) + k * y
+        bevel = False
+        if e > 0:
+            gx, gy = (bxd + 1) * bw - x, (byd + 1) * bh - y
+            if fx < e: X += (e - fx) / e * d; bevel = True
+            if gx < e: X -= (e - gx) / e * d; bevel = True
+            if fy < e: Y += (e - fy) / e * d; bevel = True
+            if gy < e: Y -= (e - gy) / e * d; bevel = True
+        if not (flag and bevel):
+            t = min(max(bxd, 0), per_row - 1) + min(max(byd, 0), per_col - 1) * per_row
+            px, py = int(math.fmod(math.trunc(x), bw)) % bw, int(math.fmod(math.trunc(y), bh)) % bh
+            v = lambda dx, dy: tile_at(t, px + dx, py + dy)
+            X += amount * ((v(0, -1) + v(-1, -1) + v(1, -1)) - (v(-1, 1) + v(0, 1) + v(1, 1)))
+            Y += amount * ((v(1, 0) + v(1, -1) + v(1, 1)) - (v(-1, -1) + v(-1, 0) + v(-1, 1)))
+        X, Y = min(X, w - 1), min(Y, h - 1)
+        X, Y = max(X, 0), max(Y, 0)
+        if abs(sx - X) > 1e-12 or abs(sy - Y) > 1e-12:
+            failures.append(f"glass {w}x{h} block {bw}x{bh} ({x}, {y}): {sx}, {sy} expected {X}, {Y}")
+            return
+    if len(set(map(tuple, tiles))) < min(count, 2):
+        failures.append(f"glass {w}x{h}: the blocks share one tile")
+
+
+glass_check(23, 17, 6, 5, 2, 3, 0, 0.8, 0.3, 0.05)
+glass_check(23, 17, 6, 5, 2, 3, 1, 0.8, 0.45, 0.05)
+glass_check(9, 7, 20, 30, 0, 0, 0, 1.0, 0.35, 0.1)
+
 # The pass: taps of the three interpolations against the library's own map.
 def bicubic_weights(t):
     # The library's bicubic sampler weights.

@@ -3,6 +3,7 @@
 //   transforms_ref_driver map KIND W H P1 P2 ...   lines "x y sx sy ok" on a grid
 //   transforms_ref_driver noise W H SX SY          Perlin values N(x, y) of a Perlin displacement's noise
 //   transforms_ref_driver marble W H T SX SY       the marble's noise value and mapped point per pixel
+//   transforms_ref_driver glass W H BW BH E D F K S A   the glass block's tiles, then "x y sx sy" per point
 //   transforms_ref_driver process W H CH MODE FLAGS OUT [smooth]   source, map and result of a spin + wave pass
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,28 @@ int main(int argc, char** argv)
                 double sx = x, sy = y;
                 t->MapPoint(x, y, &sx, &sy);
                 std::printf("%u %u %.17g %.17g %.17g\n", x, y, t->noise.Noise(x / t->scaleX, y / t->scaleY, 0), sx, sy);
+            }
+        return 0;
+    }
+    if (cmd == "glass" && argc >= 12) {
+        // Every tile as "tile I V V ...", then mapped points on a grid reaching past the image.
+        const uint32_t w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+        if (!_rg6_AddGlassBlockTransform(w, h, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                                         std::atoi(argv[7]), std::atoi(argv[8]), std::atof(argv[9]),
+                                         std::atof(argv[10]), std::atof(argv[11])))
+            return 1;
+        auto* t = static_cast<CRGImgTransform::CGlassBlock*>(GetThreadState()->transforms[0].get());
+        std::printf("tiles %zu %u %u %u\n", t->tiles.size(), t->tileWidth, t->tileHeight, t->blocksPerRow);
+        for (size_t i = 0; i < t->tiles.size(); ++i) {
+            std::printf("tile %zu", i);
+            for (uint32_t k = 0; k < t->tileWidth * t->tileHeight; ++k) std::printf(" %u", t->tiles[i][k]);
+            std::printf("\n");
+        }
+        for (double y = -3; y <= h + 2; y += 0.75)
+            for (double x = -3; x <= w + 2; x += 0.75) {
+                double sx = x, sy = y;
+                t->MapPoint(x, y, &sx, &sy);
+                std::printf("%.17g %.17g %.17g %.17g\n", x, y, sx, sy);
             }
         return 0;
     }
