@@ -15,6 +15,8 @@ import tempfile
 
 import numpy as np
 
+from hsl_reference import hsl_to_rgb as hsl_to_rgb_component
+
 WINE_RUN, DRIVER = sys.argv[1], sys.argv[2]
 HERE = os.path.dirname(os.path.abspath(__file__))
 TMP = tempfile.mkdtemp(prefix="nv-formulas-")
@@ -121,29 +123,6 @@ def v_of(values):
 
 def rgb_of(colour):
     return colour & 255, (colour >> 8) & 255, (colour >> 16) & 255
-
-
-def hsl_to_rgb_component(h, s, l, scale=255.0):
-    h, s, l = h / scale, s / scale, l / scale
-    if s == 0:
-        v = int(l * scale)
-        return [v, v, v]
-    t2 = l * (1 + s) if l <= 0.5 else l + s - l * s
-    t1 = 2 * l - t2
-
-    def wrap(x):
-        return x + 1 if x < 0 else (x - 1 if x > 1 else x)
-
-    def ch(x):
-        if 6 * x < 1:
-            return t1 + (t2 - t1) * 6 * x
-        if 2 * x < 1:
-            return t2
-        if 3 * x < 2:
-            return t1 + (t2 - t1) * (2 / 3 - x) * 6
-        return t1
-
-    return [int(ch(wrap(h + 1 / 3)) * scale), int(ch(wrap(h)) * scale), int(ch(wrap(h - 1 / 3)) * scale)]
 
 
 def yuv(c):
