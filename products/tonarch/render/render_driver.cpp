@@ -150,10 +150,18 @@ bool Dynamic(Frame& f) {
   if (!CopyArray(kLuminance, kDynamic)) return true;
   const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
   const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
-  if (!PrepareSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma)) {
+  const int32_t tileRows = StartSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
+  if (tileRows < 1) {
     EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
     return true;
   }
+  // The tiles' histograms a tile row per thread, then their interpolation row by row.
+  if (!TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTileRow(j); }, nullptr, tileRows, f.multi, f.done,
+                      f.total)) {
+    ReleaseSharedEqualize();
+    return false;
+  }
+  FinishSharedEqualize();
   const int32_t h = f.h;
   const bool ok = TonarchRunRows([](int32_t y, void* rows) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(rows)); },
                                  const_cast<int32_t*>(&h), f.h, f.multi, f.done, f.total);
@@ -198,6 +206,9 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
   f.done += f.h;
   if (Aborted(f, 0)) return false;
   if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;
+  std::vector<int64_t> steps(size_t(f.S + 1) * 2);
+  tonarch::AdaptiveSteps(ap, f.S + 1, steps.data());
+  ap.steps = steps.data(), ap.stepCount = f.S + 1;
   std::vector<int32_t> leading(static_cast<size_t>(f.h));
   const bool ok = Rows(f, [&](int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
