@@ -304,8 +304,9 @@ bool ToneTables(const Frame& f) {
   const int32_t bins = f.sixteen ? 32768 : 256, entries = f.sixteen ? 32769 : 256;
   std::vector<uint32_t> hist(size_t(bins), 0);
   const size_t n = size_t(f.w) * size_t(f.h);
-  // Counted in a fixed number of row chunks on the passes' threads, then summed:
-  // the same counts for any thread count.
+  // Counted in a fixed number of row chunks, then summed: the same counts for
+  // any thread count. A preview is counted on this thread (starting the
+  // threads would cost more than the count).
   constexpr int32_t kChunks = 16;
   struct Count {
     const Frame* f;
@@ -328,7 +329,7 @@ bool ToneTables(const Frame& f) {
           for (size_t i = b; i < e; ++i) ++h[p[i]];
         }
       },
-      &count, kChunks, f.multi, f.done, f.total)) return false;
+      &count, kChunks, n >= (size_t(1) << 20) ? f.multi : 0, f.done, f.total)) return false;
   for (int32_t chunk = 0; chunk < kChunks; ++chunk)
     for (int32_t v = 0; v < bins; ++v) hist[size_t(v)] += count.parts[size_t(chunk) * size_t(bins) + size_t(v)];
   if (!AllocArray(kToneTables, entries, 1, 2, 4)) return true;
