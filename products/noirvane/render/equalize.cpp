@@ -114,15 +114,13 @@ bool StartTileJob(TileJob& job, int32_t width, int32_t height, int32_t tiles, in
   return true;
 }
 
-// The histograms of the tiles in tile row j (each tile row is its own memory).
+// The histogram of tile i of tile row j (each tile is its own memory).
 template <typename T>
-void CountTileRow(TileJob& job, const T* data, int32_t j) {
-  for (int32_t i = 0; i < job.nx; ++i) {
-    uint32_t* hh = &job.hist[(size_t(j) * job.nx + i) * 256];
-    for (int32_t y = j * job.th, ye = y + job.tileHeight(j); y < ye; ++y) {
-      const T* row = data + int64_t(y) * job.width + int64_t(i) * job.tw;
-      for (int32_t x = 0, xe = job.tileWidth(i); x < xe; ++x) ++hh[Level<T>(row[x])];
-    }
+void CountTile(TileJob& job, const T* data, int32_t i, int32_t j) {
+  uint32_t* hh = &job.hist[(size_t(j) * job.nx + i) * 256];
+  for (int32_t y = j * job.th, ye = y + job.tileHeight(j); y < ye; ++y) {
+    const T* row = data + int64_t(y) * job.width + int64_t(i) * job.tw;
+    for (int32_t x = 0, xe = job.tileWidth(i); x < xe; ++x) ++hh[Level<T>(row[x])];
   }
 }
 
@@ -194,11 +192,11 @@ bool BuildTileMaps(TileMaps& out, const T* data, int32_t width, int32_t height, 
                    int32_t& progressBase, int32_t progressTotal) {
   TileJob job;
   if (!data || !StartTileJob(job, width, height, tiles, strength, clip, levels, blend, brighten, darken)) return false;
-  for (int32_t j = 0; j < job.ny; ++j) {
-    if (progressTotal > 0)
-      for (int32_t i = 0; i < job.nx; ++i) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
-    CountTileRow(job, data, j);
-  }
+  for (int32_t j = 0; j < job.ny; ++j)
+    for (int32_t i = 0; i < job.nx; ++i) {
+      if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
+      CountTile(job, data, i, j);
+    }
   progressBase += (job.nx + 1) * (job.ny + 1);
   FinishTileJob(job, out, progressBase, progressTotal);
   return true;
@@ -271,13 +269,14 @@ int32_t StartSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int3
     sShared.data = nullptr;
     return 0;
   }
-  return sShared.job.ny;
+  return sShared.job.nx * sShared.job.ny;
 }
 
-void CountSharedEqualizeTileRow(int32_t j) {
-  if (!sShared.data || j < 0 || j >= sShared.job.ny || sShared.job.hist.empty()) return;
-  if (sShared.depthCode == 1) CountTileRow(sShared.job, static_cast<const uint8_t*>(sShared.data), j);
-  else CountTileRow(sShared.job, static_cast<const uint16_t*>(sShared.data), j);
+void CountSharedEqualizeTile(int32_t tile) {
+  TileJob& job = sShared.job;
+  if (!sShared.data || tile < 0 || tile >= job.nx * job.ny || job.hist.empty()) return;
+  if (sShared.depthCode == 1) CountTile(job, static_cast<const uint8_t*>(sShared.data), tile % job.nx, tile / job.nx);
+  else CountTile(job, static_cast<const uint16_t*>(sShared.data), tile % job.nx, tile / job.nx);
 }
 
 void FinishSharedEqualize() {
@@ -288,9 +287,9 @@ void FinishSharedEqualize() {
 
 int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
                               int32_t levels, int32_t blend, int32_t brighten, int32_t darken) {
-  const int32_t rows = StartSharedEqualize(slot, depthCode, tiles, strength, clip, levels, blend, brighten, darken);
-  if (rows < 1) return 0;
-  for (int32_t j = 0; j < rows; ++j) CountSharedEqualizeTileRow(j);
+  const int32_t count = StartSharedEqualize(slot, depthCode, tiles, strength, clip, levels, blend, brighten, darken);
+  if (count < 1) return 0;
+  for (int32_t t = 0; t < count; ++t) CountSharedEqualizeTile(t);
   FinishSharedEqualize();
   return 1;
 }

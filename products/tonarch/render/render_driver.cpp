@@ -150,13 +150,13 @@ bool Dynamic(Frame& f) {
   if (!CopyArray(kLuminance, kDynamic)) return true;
   const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
   const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
-  const int32_t tileRows = StartSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
-  if (tileRows < 1) {
+  const int32_t tileCount = StartSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
+  if (tileCount < 1) {
     EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
     return true;
   }
-  // The tiles' histograms a tile row per thread, then their interpolation row by row.
-  if (!TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTileRow(j); }, nullptr, tileRows, f.multi, f.done,
+  // The tiles' histograms on the passes' threads, then their interpolation row by row.
+  if (!TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTile(j); }, nullptr, tileCount, f.multi, f.done,
                       f.total)) {
     ReleaseSharedEqualize();
     return false;

@@ -142,8 +142,8 @@ void Stages(int32_t threads, int32_t rounds) {
     CopyArray(40, 10);
     // As the render does it: the tile maps, then their rows on the passes' threads.
     const double t0 = Now();
-    const int32_t tileRows = StartSharedEqualize(10, 1, 80, 255, clip, 251, 100, 0, 0);
-    TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTileRow(j); }, nullptr, tileRows, multi, 0, kH);
+    const int32_t tileCount = StartSharedEqualize(10, 1, 80, 255, clip, 251, 100, 0, 0);
+    TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTile(j); }, nullptr, tileCount, multi, 0, kH);
     FinishSharedEqualize();
     int32_t rows = kH;
     TonarchRunRows([](int32_t y, void* h) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(h)); }, &rows, kH, multi,
