@@ -20,5 +20,12 @@ void ClipHistogram(uint32_t* histogram, uint32_t limit);
 // (first, first + step, ...); the maps are released after the last row.
 int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
                               int32_t levels, int32_t blend, int32_t brighten, int32_t darken);
+// The same in three steps, so that the callers' threads count the tiles: the
+// start answers the count of tiles (0 when the slot is unusable), each tile is
+// counted once (tiles share no memory), then the maps are built.
+int32_t StartSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
+                            int32_t levels, int32_t blend, int32_t brighten, int32_t darken);
+void CountSharedEqualizeTile(int32_t tile);
+void FinishSharedEqualize();
 void ApplySharedEqualizeRows(int32_t first, int32_t step);
 void ReleaseSharedEqualize();

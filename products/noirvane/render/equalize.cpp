@@ -83,41 +83,56 @@ struct TileMaps {
   std::vector<uint32_t> maps;  // 256 per tile, row by row of tiles
 };
 
-template <typename T>
-bool BuildTileMaps(TileMaps& out, const T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength,
-                   int32_t clip, int32_t levels, int32_t blend, int32_t brighten, int32_t darken,
-                   int32_t& progressBase, int32_t progressTotal) {
-  if (!data || width < 1 || height < 1) return false;
+// The tiling of a plane and the arguments that turn its histograms into maps.
+struct TileJob {
+  int32_t width = 0, height = 0, nx = 1, ny = 1, tw = 1, th = 1, rx = 0, ry = 0;
+  int32_t strength = 255, levels = 0, blend = 100, brighten = 0, darken = 0;
+  float c = 0.0f;
+  uint32_t limit = 0;
+  std::vector<uint32_t> hist;  // 256 per tile, row by row of tiles
+  int32_t tileWidth(int32_t i) const { return tw + (i == nx - 1 ? rx : 0); }
+  int32_t tileHeight(int32_t j) const { return th + (j == ny - 1 ? ry : 0); }
+};
+
+bool StartTileJob(TileJob& job, int32_t width, int32_t height, int32_t tiles, int32_t strength, int32_t clip,
+                  int32_t levels, int32_t blend, int32_t brighten, int32_t darken) {
+  if (width < 1 || height < 1) return false;
   const int32_t d = std::max(tiles, 10);
   // A shorter side below d/10 pixels would give tiles of no pixels: one tile per pixel of it at least.
   const int32_t s = std::max(1, int32_t(int64_t(std::min(width, height)) * 10 / d));
-  const int32_t nx = std::max(1, width / s), ny = std::max(1, height / s);
-  const int32_t tw = (width - width % nx) / nx, th = (height - height % ny) / ny;
-  const int32_t rx = width % nx, ry = height % ny;
-  const float c = float(clip) / 10.0f;
-  const int64_t n = int64_t(tw) * th;
-  uint32_t limit = 0;
-  if (c > 1.0f) limit = n < 256 ? std::max<uint32_t>(1, uint32_t(c)) : std::max<uint32_t>(1, uint32_t(float(n) * c / 256.0f));
+  job.width = width, job.height = height;
+  job.nx = std::max(1, width / s), job.ny = std::max(1, height / s);
+  job.tw = (width - width % job.nx) / job.nx, job.th = (height - height % job.ny) / job.ny;
+  job.rx = width % job.nx, job.ry = height % job.ny;
+  job.strength = strength, job.levels = levels, job.blend = blend, job.brighten = brighten, job.darken = darken;
+  job.c = float(clip) / 10.0f;
+  const int64_t n = int64_t(job.tw) * job.th;
+  job.limit = 0;
+  if (job.c > 1.0f)
+    job.limit = n < 256 ? std::max<uint32_t>(1, uint32_t(job.c)) : std::max<uint32_t>(1, uint32_t(float(n) * job.c / 256.0f));
+  job.hist.assign(size_t(job.nx) * job.ny * 256, 0);
+  return true;
+}
 
-  std::vector<uint32_t> hist(size_t(nx) * ny * 256, 0);
-  auto tileWidth = [&](int32_t i) { return tw + (i == nx - 1 ? rx : 0); };
-  auto tileHeight = [&](int32_t j) { return th + (j == ny - 1 ? ry : 0); };
+// The histogram of tile i of tile row j (each tile is its own memory).
+template <typename T>
+void CountTile(TileJob& job, const T* data, int32_t i, int32_t j) {
+  uint32_t* hh = &job.hist[(size_t(j) * job.nx + i) * 256];
+  for (int32_t y = j * job.th, ye = y + job.tileHeight(j); y < ye; ++y) {
+    const T* row = data + int64_t(y) * job.width + int64_t(i) * job.tw;
+    for (int32_t x = 0, xe = job.tileWidth(i); x < xe; ++x) ++hh[Level<T>(row[x])];
+  }
+}
+
+void FinishTileJob(TileJob& job, TileMaps& out, int32_t& progressBase, int32_t progressTotal) {
+  const int32_t nx = job.nx, ny = job.ny, levels = job.levels, blend = job.blend, brighten = job.brighten,
+                darken = job.darken, strength = job.strength;
+  const float c = job.c;
   for (int32_t j = 0; j < ny; ++j)
     for (int32_t i = 0; i < nx; ++i) {
       if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
-      uint32_t* hh = &hist[(size_t(j) * nx + i) * 256];
-      for (int32_t y = j * th, ye = y + tileHeight(j); y < ye; ++y) {
-        const T* row = data + int64_t(y) * width + int64_t(i) * tw;
-        for (int32_t x = 0, xe = tileWidth(i); x < xe; ++x) ++hh[Level<T>(row[x])];
-      }
-    }
-  progressBase += (nx + 1) * (ny + 1);
-
-  for (int32_t j = 0; j < ny; ++j)
-    for (int32_t i = 0; i < nx; ++i) {
-      if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
-      uint32_t* hh = &hist[(size_t(j) * nx + i) * 256];
-      const uint32_t p = uint32_t(int64_t(tileWidth(i)) * tileHeight(j));
+      uint32_t* hh = &job.hist[(size_t(j) * nx + i) * 256];
+      const uint32_t p = uint32_t(int64_t(job.tileWidth(i)) * job.tileHeight(j));
       // The stretch limits default to the full range: with blend 100 and no
       // clipping the stretch formula is used without having been measured.
       int32_t lo = 0, hi = 255;
@@ -143,7 +158,7 @@ bool BuildTileMaps(TileMaps& out, const T* data, int32_t width, int32_t height, 
           g = 1.0 / std::max(1.0, (128.0 / std::max(255 - med, 1)) * darken / 100.0);
       }
       if (c > 1.0f) {
-        if (c < 17.0f && blend > 0) ClipHistogram(hh, limit);
+        if (c < 17.0f && blend > 0) ClipHistogram(hh, job.limit);
         for (int32_t k = 1; k < 256; ++k) hh[k] += hh[k - 1];
       }
       uint32_t map[256];
@@ -166,8 +181,24 @@ bool BuildTileMaps(TileMaps& out, const T* data, int32_t width, int32_t height, 
       std::memcpy(hh, map, sizeof map);
     }
   progressBase += (nx + 1) * (ny + 1);
-  out.width = width, out.height = height, out.nx = nx, out.ny = ny, out.tw = tw, out.th = th;
-  out.maps = std::move(hist);
+  out.width = job.width, out.height = job.height, out.nx = nx, out.ny = ny, out.tw = job.tw, out.th = job.th;
+  out.maps = std::move(job.hist);
+  job.hist.clear();
+}
+
+template <typename T>
+bool BuildTileMaps(TileMaps& out, const T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength,
+                   int32_t clip, int32_t levels, int32_t blend, int32_t brighten, int32_t darken,
+                   int32_t& progressBase, int32_t progressTotal) {
+  TileJob job;
+  if (!data || !StartTileJob(job, width, height, tiles, strength, clip, levels, blend, brighten, darken)) return false;
+  for (int32_t j = 0; j < job.ny; ++j)
+    for (int32_t i = 0; i < job.nx; ++i) {
+      if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
+      CountTile(job, data, i, j);
+    }
+  progressBase += (job.nx + 1) * (job.ny + 1);
+  FinishTileJob(job, out, progressBase, progressTotal);
   return true;
 }
 
@@ -210,6 +241,7 @@ int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t 
 struct SharedEqualize {
   void* data = nullptr;
   int32_t depthCode = 1;
+  TileJob job;
   TileMaps maps;
 } sShared;
 
@@ -225,21 +257,41 @@ void* EqualizePlane(int32_t slot, int32_t depthCode) {
 }
 }  // namespace
 
-int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
-                              int32_t levels, int32_t blend, int32_t brighten, int32_t darken) {
+int32_t StartSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
+                            int32_t levels, int32_t blend, int32_t brighten, int32_t darken) {
   sShared.data = EqualizePlane(slot, depthCode);
   sShared.depthCode = depthCode;
+  sShared.maps = TileMaps{};
   if (!sShared.data) return 0;
   const FilterContext& k = gContext;
   const int32_t width = k.renderRight - k.renderLeft, height = k.renderBottom - k.renderTop;
+  if (!StartTileJob(sShared.job, width, height, tiles, strength, clip, levels, blend, brighten, darken)) {
+    sShared.data = nullptr;
+    return 0;
+  }
+  return sShared.job.nx * sShared.job.ny;
+}
+
+void CountSharedEqualizeTile(int32_t tile) {
+  TileJob& job = sShared.job;
+  if (!sShared.data || tile < 0 || tile >= job.nx * job.ny || job.hist.empty()) return;
+  if (sShared.depthCode == 1) CountTile(job, static_cast<const uint8_t*>(sShared.data), tile % job.nx, tile / job.nx);
+  else CountTile(job, static_cast<const uint16_t*>(sShared.data), tile % job.nx, tile / job.nx);
+}
+
+void FinishSharedEqualize() {
+  if (!sShared.data || sShared.job.hist.empty()) return;
   int32_t progress = 0;
-  const bool ok = depthCode == 1 ? BuildTileMaps(sShared.maps, static_cast<const uint8_t*>(sShared.data), width, height,
-                                                 tiles, strength, clip, levels, blend, brighten, darken, progress, 0)
-                                 : BuildTileMaps(sShared.maps, static_cast<const uint16_t*>(sShared.data), width,
-                                                 height, tiles, strength, clip, levels, blend, brighten, darken,
-                                                 progress, 0);
-  if (!ok) sShared.data = nullptr;
-  return ok ? 1 : 0;
+  FinishTileJob(sShared.job, sShared.maps, progress, 0);
+}
+
+int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
+                              int32_t levels, int32_t blend, int32_t brighten, int32_t darken) {
+  const int32_t count = StartSharedEqualize(slot, depthCode, tiles, strength, clip, levels, blend, brighten, darken);
+  if (count < 1) return 0;
+  for (int32_t t = 0; t < count; ++t) CountSharedEqualizeTile(t);
+  FinishSharedEqualize();
+  return 1;
 }
 
 void ApplySharedEqualizeRows(int32_t first, int32_t step) {
@@ -250,6 +302,7 @@ void ApplySharedEqualizeRows(int32_t first, int32_t step) {
 
 void ReleaseSharedEqualize() {
   sShared.data = nullptr;
+  sShared.job = TileJob{};
   sShared.maps = TileMaps{};
 }
 

@@ -66,7 +66,13 @@ struct AdaptiveParams {
   int32_t hiK = 128, shK = 128, boost = 50;
   bool boostCheck = false;
   bool sixteen = false;
+  // Optional: the widening of lo and hi for each envelope span hi - lo (pairs,
+  // spans 0 .. stepCount - 1), so that a row divides once per pixel.
+  const int64_t* steps = nullptr;
+  int32_t stepCount = 0;
 };
+// Fills steps with the widening pairs of the spans 0 .. count - 1.
+void AdaptiveSteps(const AdaptiveParams& p, int32_t count, int64_t* steps);
 template <typename T>
 void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelope, size_t count, T* out);
 // The same by rows: a row's result answering the count of its leading flat

@@ -108,19 +108,21 @@ void BlockExtremes(const int32_t* p, int32_t m, int32_t lanes, int32_t window, i
                    int32_t* out) {
   auto pick = [](int32_t a, int32_t b) { return Max ? (a > b ? a : b) : (a < b ? a : b); };
   const size_t L = size_t(lanes);
-  for (int32_t j = 0; j < m; ++j) {
-    const size_t o = size_t(j) * L;
-    if (j % window == 0)
-      for (size_t l = 0; l < L; ++l) g[o + l] = p[o + l];
-    else
+  // Block by block (no division per sample): prefixes forward, suffixes backward.
+  for (int32_t b = 0; b < m; b += window) {
+    const int32_t e = std::min(m, b + window);
+    const size_t ob = size_t(b) * L;
+    for (size_t l = 0; l < L; ++l) g[ob + l] = p[ob + l];
+    for (int32_t j = b + 1; j < e; ++j) {
+      const size_t o = size_t(j) * L;
       for (size_t l = 0; l < L; ++l) g[o + l] = pick(g[o - L + l], p[o + l]);
-  }
-  for (int32_t j = m - 1; j >= 0; --j) {
-    const size_t o = size_t(j) * L;
-    if (j == m - 1 || (j + 1) % window == 0)
-      for (size_t l = 0; l < L; ++l) h[o + l] = p[o + l];
-    else
+    }
+    const size_t oe = size_t(e - 1) * L;
+    for (size_t l = 0; l < L; ++l) h[oe + l] = p[oe + l];
+    for (int32_t j = e - 2; j >= b; --j) {
+      const size_t o = size_t(j) * L;
       for (size_t l = 0; l < L; ++l) h[o + l] = pick(h[o + L + l], p[o + l]);
+    }
   }
   for (int32_t i = 0; i < n; ++i) {
     const size_t o = size_t(i) * L, e = size_t(i + window - 1) * L;
@@ -183,17 +185,32 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
 
 // --- Adaptive result -------------------------------------------------------------------
 
+namespace {
+inline void Widening(const AdaptiveParams& p, int64_t span, int64_t* lower, int64_t* upper) {
+  const int64_t u = p.sixteen ? 256 : 2, bw = 2 * (50 - p.boost);
+  *lower = (span * p.hiK / 255 * bw + u * p.hiK * p.boost) / 100;
+  *upper = (span * p.shK / 255 * bw + u * p.shK * p.boost) / 100;
+}
+}  // namespace
+
+void AdaptiveSteps(const AdaptiveParams& p, int32_t count, int64_t* steps) {
+  for (int32_t d = 0; d < count; ++d) Widening(p, d, &steps[2 * d], &steps[2 * d + 1]);
+}
+
 template <typename T>
 int32_t AdaptiveRow(const AdaptiveParams& p, const T* luminance, const T* envelope, int32_t width, T* out) {
-  const int64_t u = p.sixteen ? 256 : 2, bw = 2 * (50 - p.boost);
   const int64_t top = p.sixteen ? 32640 : 255, last = p.sixteen ? 32768 : 255;
   int32_t leading = width;
   int64_t previous = 0;
   for (int32_t i = 0; i < width; ++i) {
     const int64_t L = luminance[i];
     int64_t lo = envelope[2 * i], hi = envelope[2 * i + 1];
-    int64_t newLo = lo - ((hi - lo) * p.hiK / 255 * bw + u * p.hiK * p.boost) / 100;
-    int64_t newHi = hi + ((hi - lo) * p.shK / 255 * bw + u * p.shK * p.boost) / 100;
+    const int64_t span = hi - lo;
+    int64_t lower, upper;
+    if (p.steps && span >= 0 && span < p.stepCount) lower = p.steps[2 * span], upper = p.steps[2 * span + 1];
+    else Widening(p, span, &lower, &upper);
+    int64_t newLo = lo - lower;
+    int64_t newHi = hi + upper;
     newLo = std::max<int64_t>(newLo, 0);
     newHi = std::min<int64_t>(newHi, top);
     if (!p.boostCheck) lo = std::min(lo, L), hi = std::max(hi, L);
@@ -202,7 +219,12 @@ int32_t AdaptiveRow(const AdaptiveParams& p, const T* luminance, const T* envelo
       if (leading < width) out[i] = T(previous);
       continue;
     }
-    previous = std::clamp<int64_t>(newLo + (newHi - newLo) * (L - lo) / (hi - lo), 0, last);
+    // The quotient in 32 bits whenever its product fits (the same truncation).
+    const int64_t a = newHi - newLo, b = L - lo, q = hi - lo;
+    int64_t r;
+    if (a > -46340 && a < 46340 && b > -46340 && b < 46340) r = int32_t(a) * int32_t(b) / int32_t(q);
+    else r = a * b / q;
+    previous = std::clamp<int64_t>(newLo + r, 0, last);
     out[i] = T(previous);
     if (leading == width) leading = i;
   }

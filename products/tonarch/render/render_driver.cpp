@@ -150,10 +150,18 @@ bool Dynamic(Frame& f) {
   if (!CopyArray(kLuminance, kDynamic)) return true;
   const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
   const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
-  if (!PrepareSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma)) {
+  const int32_t tileCount = StartSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
+  if (tileCount < 1) {
     EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
     return true;
   }
+  // The tiles' histograms on the passes' threads, then their interpolation row by row.
+  if (!TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTile(j); }, nullptr, tileCount, f.multi, f.done,
+                      f.total)) {
+    ReleaseSharedEqualize();
+    return false;
+  }
+  FinishSharedEqualize();
   const int32_t h = f.h;
   const bool ok = TonarchRunRows([](int32_t y, void* rows) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(rows)); },
                                  const_cast<int32_t*>(&h), f.h, f.multi, f.done, f.total);
@@ -198,6 +206,9 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
   f.done += f.h;
   if (Aborted(f, 0)) return false;
   if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;
+  std::vector<int64_t> steps(size_t(f.S + 1) * 2);
+  tonarch::AdaptiveSteps(ap, f.S + 1, steps.data());
+  ap.steps = steps.data(), ap.stepCount = f.S + 1;
   std::vector<int32_t> leading(static_cast<size_t>(f.h));
   const bool ok = Rows(f, [&](int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
@@ -237,8 +248,22 @@ bool Local(Frame& f) {
   uint16_t* M = Data<uint16_t>(kEnvelope);
   PixelGetFn get = gContext.accessors.getInput;
   const int32_t planes = std::max(1, gContext.planes), top = f.sixteen ? 32768 : 255;
+  // Without Brighten the luminance plane holds the clamped luminance of the input already.
+  const void* plain = b == 0 && GetArrayPointer(kLuminance) && GetArrayDim(kLuminance, 0) == f.w &&
+                              GetArrayDim(kLuminance, 1) == f.h && GetArrayDim(kLuminance, 3) == f.bytes
+                          ? GetArrayPointer(kLuminance)
+                          : nullptr;
   if (!Rows(f, [&](int32_t y) {
         const int32_t Y = y + f.y0;
+        if (plain) {
+          const size_t o = size_t(y) * f.w;
+          for (int32_t x = 0; x < f.w; ++x) {
+            const int32_t v = f.sixteen ? int32_t(static_cast<const uint16_t*>(plain)[o + x])
+                                        : int32_t(static_cast<const uint8_t*>(plain)[o + x]);
+            E[o + x] = M[o + x] = input[size_t(v)];
+          }
+          return;
+        }
         for (int32_t x = 0; x < f.w; ++x) {
           const int32_t X = x + f.x0;
           int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
@@ -274,16 +299,40 @@ bool Local(Frame& f) {
   });
 }
 
-// Step 12: the Equalize and Stretch tables of the mixed luminance.
-void ToneTables(const Frame& f) {
+// Step 12: the Equalize and Stretch tables of the mixed luminance. False on abort.
+bool ToneTables(const Frame& f) {
   const int32_t bins = f.sixteen ? 32768 : 256, entries = f.sixteen ? 32769 : 256;
   std::vector<uint32_t> hist(size_t(bins), 0);
   const size_t n = size_t(f.w) * size_t(f.h);
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t v = f.sixteen ? int32_t(Data<uint16_t>(kMixed)[i]) : int32_t(Data<uint8_t>(kMixed)[i]);
-    if (v < bins) ++hist[size_t(v)];
-  }
-  if (!AllocArray(kToneTables, entries, 1, 2, 4)) return;
+  // Counted in a fixed number of row chunks, then summed: the same counts for
+  // any thread count. A preview is counted on this thread (starting the
+  // threads would cost more than the count).
+  constexpr int32_t kChunks = 16;
+  struct Count {
+    const Frame* f;
+    int32_t bins;
+    std::vector<uint32_t> parts;
+  } count{&f, bins, std::vector<uint32_t>(size_t(kChunks) * size_t(bins), 0)};
+  if (!TonarchRunRows(
+      [](int32_t chunk, void* context) {
+        Count& c = *static_cast<Count*>(context);
+        const Frame& fr = *c.f;
+        const size_t first = size_t(fr.h) * size_t(chunk) / kChunks, last = size_t(fr.h) * size_t(chunk + 1) / kChunks;
+        uint32_t* h = c.parts.data() + size_t(chunk) * size_t(c.bins);
+        const size_t b = first * size_t(fr.w), e = last * size_t(fr.w);
+        if (fr.sixteen) {
+          const uint16_t* p = Data<uint16_t>(kMixed);
+          for (size_t i = b; i < e; ++i)
+            if (p[i] < c.bins) ++h[p[i]];
+        } else {
+          const uint8_t* p = Data<uint8_t>(kMixed);
+          for (size_t i = b; i < e; ++i) ++h[p[i]];
+        }
+      },
+      &count, kChunks, n >= (size_t(1) << 20) ? f.multi : 0, f.done, f.total)) return false;
+  for (int32_t chunk = 0; chunk < kChunks; ++chunk)
+    for (int32_t v = 0; v < bins; ++v) hist[size_t(v)] += count.parts[size_t(chunk) * size_t(bins) + size_t(v)];
+  if (!AllocArray(kToneTables, entries, 1, 2, 4)) return true;
   int32_t* tables = Data<int32_t>(kToneTables);
   std::memset(tables, 0, size_t(entries) * 2 * sizeof(int32_t));
   if (V(kTrEqualize) > 0) tonarch::EqualizeTable(hist.data(), f.sixteen, int64_t(n), tables);
@@ -302,6 +351,7 @@ void ToneTables(const Frame& f) {
     }
     tonarch::StretchTable(f.sixteen, lo, hi, identity, tables);
   }
+  return true;
 }
 
 // Step 13: the S-/H-Contrast curve.
@@ -457,7 +507,7 @@ int32_t TonarchRender(FilterContext* context) {
     FreeArray(kMixEdges);
     FreeArray(kLuminance);
     // Steps 12 and 13: tone tables.
-    if (V(kTrStretch) > 0 || V(kTrEqualize) > 0) ToneTables(f);
+    if ((V(kTrStretch) > 0 || V(kTrEqualize) > 0) && !ToneTables(f)) return 1;
     if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
     // Step 14: apply.
     TonarchRunApply(kMixed, kToneTables, kContrastCurve, uint32_t(GetControlBackColor(kTrMaskColour1)),

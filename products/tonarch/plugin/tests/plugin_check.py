@@ -8,7 +8,8 @@ The dialog opens over the image, OK applies and leaves "Tonarch.ini" and
 "TRdialog.ini" behind, and the next start comes up with those settings. Cloak Mode: "TRcloak.ini" holding 111111 ends the run
 by itself with the settings of the current preview set stored in
 "Tonarch.ini"; any other marker shows the dialog. Bad input (a 1x1 image, a
-host without advanceState, an abort) gives an answer and no crash.
+host without advanceState) gives an answer and no crash; an abort answers
+-128 at once, and the next run gives a clean run's bytes.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
@@ -177,9 +178,20 @@ for infile, extra in (('one.ppm', []), ('one.ppm', ['--16bit']), ('one.ppm', ['-
     run('--in', path(infile), '--out', path('bad_' + infile), '--replay', action('bad.txt', SETUPS['dynamic']), *extra)
     img, _ = read_ppm(path('bad_' + infile))
     check(img.shape == (1, 1, 3), f'{infile} {extra}: shape {img.shape}')
-out = run('--in', path('photo.ppm'), '--out', path('aborted.ppm'), '--abort-after', '1', expect_ok=False)
-check('Start: -128' in out.stdout and 'nothing written' in out.stdout,
+# An abort while the one band renders: -128 (userCanceledErr) at once, no further
+# band asked for and nothing written; the next run renders the photo whole again.
+full = run('--in', path('photo.ppm'), '--out', path('before_abort.ppm'), '--replay', path('photo8_defaults.txt'))
+out = run('--in', path('photo.ppm'), '--out', path('aborted.ppm'), '--replay', path('photo8_defaults.txt'),
+          '--abort-after', '1', expect_ok=False)
+check(re.search(r'^Start: -128$', out.stdout, re.M) is not None and 'nothing written' in out.stdout,
       f'an abort was not answered with -128: {out.stdout[-400:]}')
+check(re.search(r'^advanceState: 1 call\(s\)$', out.stdout, re.M) is not None,
+      f'the abort did not end the run at its band: {out.stdout[-400:]}')
+reports = [int(m.group(1)) if m else -1 for m in (re.search(r'^progress: (\d+) report', o.stdout, re.M) for o in (full, out))]
+check(0 <= reports[1] < reports[0], f'the aborted run reported as much progress as a whole one: {reports}')
+run('--in', path('photo.ppm'), '--out', path('after_abort.ppm'), '--replay', path('photo8_defaults.txt'))
+check(read_bytes('after_abort.ppm') == read_bytes('before_abort.ppm'), 'the run after an abort differs from a clean one')
+print(f'abort: progress reports {reports[1]} of {reports[0]}')
 
 print('%d failures' % len(failures))
 sys.exit(1 if failures else 0)

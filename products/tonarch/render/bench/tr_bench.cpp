@@ -119,6 +119,9 @@ void Preview(const char* name, bool heavy, int32_t threads, int32_t rounds) {
   }
   std::printf("render %s-first %d %.1f\n", name, threads, first);
   std::printf("render %s %d %.1f\n", name, threads, best);
+  std::printf("# stages of the last re-render (ms): luminance %d, Dynamic %d, Adaptive %d, Local %d, mix %d, apply %d\n",
+              gTonarchStageMs[0], gTonarchStageMs[1], gTonarchStageMs[2], gTonarchStageMs[3], gTonarchStageMs[4],
+              gTonarchStageMs[5]);
   std::fflush(stdout);
 }
 
@@ -139,7 +142,9 @@ void Stages(int32_t threads, int32_t rounds) {
     CopyArray(40, 10);
     // As the render does it: the tile maps, then their rows on the passes' threads.
     const double t0 = Now();
-    PrepareSharedEqualize(10, 1, 80, 255, clip, 251, 100, 0, 0);
+    const int32_t tileCount = StartSharedEqualize(10, 1, 80, 255, clip, 251, 100, 0, 0);
+    TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTile(j); }, nullptr, tileCount, multi, 0, kH);
+    FinishSharedEqualize();
     int32_t rows = kH;
     TonarchRunRows([](int32_t y, void* h) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(h)); }, &rows, kH, multi,
                    0, kH);

@@ -171,6 +171,31 @@ TEST(TonarchRender, EveryThreadCountGivesTheSameBytes) {
   }
 }
 
+// The bytes of the render, pinned: speed work on the passes must keep every one.
+// (A 64-bit FNV-1a hash of the result's samples; defaults, the heavy setting
+// and the sliding Adaptive pass, at 8 and 16 bits, on 1 and 16 threads.)
+TEST(TonarchRender, BytesArePinned) {
+  struct Pin {
+    int32_t mode, setup;
+    uint64_t hash;
+  };
+  const Pin pins[] = {{3, 0, 5945009387401160195ull},   {3, 1, 12937929898294744749ull}, {3, 2, 3779087783496848671ull},
+                      {11, 0, 6665622277664204973ull}, {11, 1, 9980371645680532662ull}, {11, 2, 16456463835235360971ull}};
+  for (const Pin& pin : pins) {
+    const Image im = Synthetic(pin.mode, true, true, 160, 120);
+    const auto setup = [&pin] {
+      if (pin.setup == 1) Heavy();
+      if (pin.setup == 2) Set(36, 1), Set(19, 0), Set(71, 60), Set(42, 30);
+    };
+    for (const int32_t threads : {1, 16}) {
+      const Image out = RenderWith(im, setup, threads);
+      uint64_t h = 1469598103934665603ull;
+      for (const uint16_t v : out.px) h = (h ^ v) * 1099511628211ull;
+      EXPECT_EQ(h, pin.hash) << "mode " << pin.mode << ", setup " << pin.setup << ", " << threads << " threads";
+    }
+  }
+}
+
 // Global Contrast, or a contrast mode at intensity 0, copies the luminance into
 // the mix: only the global steps act, and without them the colour rebuilt from
 // the luminance stays within rounding of the input.
@@ -308,6 +333,85 @@ TEST(TonarchRender, AbortLeavesTheOutputAndTheNextRenderRecomputes) {
   gGlobals->result = 0;
   Set(10, 80);
   EXPECT_EQ(Worst(Render(im, 2), clean), 0);
+}
+
+// The final pass in row bands of `band` rows (the render area one band at a
+// time, the image size that of the whole), as the host layer runs it.
+template <typename Setup>
+Image RenderBands(const Image& im, Setup setup, int32_t band, int32_t threads) {
+  Fresh(false);
+  setup();
+  SetCpuCountOverride(threads);
+  Set(219, threads > 1 ? 0 : 1);
+  Load(im);
+  gContext.bandedFlag = 1;
+  // Each band's memory starts at its render area, as the host delivers it.
+  auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+  auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+  for (int32_t top = 0; top < im.h; top += band) {
+    gContext.renderTop = top;
+    gContext.renderBottom = std::min(im.h, top + band);
+    gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+    gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+    TonarchRender(&gContext);
+  }
+  gStuff->inData = in0, gStuff->outData = out0;
+  SetCpuCountOverride(0);
+  return Result(im);
+}
+
+Image Rows(const Image& im, int32_t top, int32_t bottom) {
+  Image out = im;
+  out.h = bottom - top;
+  out.px.assign(im.px.begin() + ptrdiff_t(top) * im.w * 3, im.px.begin() + ptrdiff_t(bottom) * im.w * 3);
+  return out;
+}
+
+// Bands of the final pass. Where every step is a per-pixel one (Global
+// Contrast with the contrast curves, saturation, polarize and a tonal mask)
+// bands give the bytes of one pass. The local results, the Equalize and
+// Stretch histograms and the tiles of the Dynamic result are measured over the
+// render area, so each band's work is its own: a band gives exactly the bytes
+// of that band rendered alone as a picture of its own (its radii still from
+// the whole image's size), and the plug-in renders its final pass in one band.
+TEST(TonarchRender, BandsOfTheFinalPass) {
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 96, 80);
+    const auto pointwise = [] {
+      Set(0, 2), Set(40, 40), Set(44, -30), Set(43, 20), Set(46, 50), Set(59, 35), Set(54, 2), Set(60, 30), Set(62, 40);
+    };
+    const Image whole = RenderWith(im, pointwise, 1);
+    EXPECT_GT(Worst(whole, im), 0) << mode;
+    for (const auto& [band, threads] : {std::pair{17, 1}, {17, 4}, {1, 3}, {40, 16}})
+      EXPECT_EQ(Worst(RenderBands(im, pointwise, band, threads), whole), 0)
+          << "mode " << mode << ", bands of " << band << ", " << threads << " threads";
+
+    for (const bool heavy : {false, true}) {
+      const auto setup = [heavy] {
+        if (heavy) Heavy();
+        else Set(41, 20), Set(42, 30);
+      };
+      constexpr int32_t kBand = 30;
+      const Image banded = RenderBands(im, setup, kBand, 3);
+      EXPECT_EQ(Worst(RenderBands(im, setup, kBand, 16), banded), 0) << mode << (heavy ? " heavy" : " defaults");
+      EXPECT_GT(Worst(banded, im), 0) << "mode " << mode << (heavy ? " heavy" : " defaults") << ": nothing changed";
+      if (!heavy) EXPECT_GT(Worst(banded, RenderWith(im, setup, 3)), 0) << "mode " << mode << ": bands alike one pass";
+      for (int32_t top = 0; top < im.h; top += kBand) {
+        const int32_t bottom = std::min(im.h, top + kBand);
+        Fresh(false);
+        setup();
+        const Image alone = Rows(im, top, bottom);
+        SetCpuCountOverride(2);
+        Set(219, 0);
+        Load(alone);
+        gContext.hostImageWidth = im.w, gContext.hostImageHeight = im.h;
+        TonarchRender(&gContext);
+        SetCpuCountOverride(0);
+        EXPECT_EQ(Worst(Result(alone), Rows(banded, top, bottom)), 0)
+            << "mode " << mode << (heavy ? " heavy" : " defaults") << ", band at row " << top;
+      }
+    }
+  }
 }
 
 // Preview off (or the split line dragged) leaves the unfiltered image.
