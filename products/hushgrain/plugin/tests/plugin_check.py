@@ -151,7 +151,8 @@ for infile, extra in (('one.ppm', []), ('three.ppm', []), ('three.ppm', ['--16bi
 # A host without its suites hands over null handles and no descriptor: no run
 # is silent, the dialog shows, and its OK filters as it does in a host with
 # its suites (same bytes), and within one 8-bit step of a silent run of the
-# defaults.
+# defaults (the silent run comes in bands, and sharpening reads past a band's
+# border: a row or two at the band's edge differ).
 os.environ.setdefault('WINEDEBUG', '-all')
 prefix = os.environ.get('VM_WINEPREFIX') or os.environ.get('WINEPREFIX') or os.path.join(ROOT, 'build', 'wineprefix')
 folder = os.path.join(prefix, 'drive_c', 'users', getpass.getuser(), 'AppData', 'Roaming', 'Velmora', 'Hushgrain')
