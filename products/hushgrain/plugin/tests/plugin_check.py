@@ -4,14 +4,16 @@
 defaults and two strong setups, silently; each run keeps the photo's size and
 follows it, a second run of the same action gives the same bytes, a 'plip'
 answer of 1 filters as a host without the property does, and bad input (1x1 and 3xN images, radii
-larger than the image, a host without advanceState, an abort) gives
-an answer and no crash. The denoise (the defaults without their sharpening)
+larger than the image, a host without advanceState, a host without its
+suites and so without handles, an abort) gives an answer and no crash. The denoise (the defaults without their sharpening)
 raises the PSNR against the clean photo by a clear margin; 8 and 16 bits agree
 within rounding.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
+import getpass
 import os
+import shutil
 import sys
 
 import numpy as np
@@ -146,10 +148,34 @@ for infile, extra in (('one.ppm', []), ('three.ppm', []), ('three.ppm', ['--16bi
     img, _ = read_any('bad_' + infile)
     src, _ = read_any(infile)
     check(img.shape == src.shape, f'{infile} {extra}: shape {img.shape}')
+# A host without its suites hands over null handles and no descriptor: no run
+# is silent, the dialog shows, and its OK filters as it does in a host with
+# its suites (same bytes), and within one 8-bit step of a silent run of the
+# defaults (the silent run comes in bands, and sharpening reads past a band's
+# border: a row or two at the band's edge differ).
+os.environ.setdefault('WINEDEBUG', '-all')
+prefix = os.environ.get('VM_WINEPREFIX') or os.environ.get('WINEPREFIX') or os.path.join(ROOT, 'build', 'wineprefix')
+folder = os.path.join(prefix, 'drive_c', 'users', getpass.getuser(), 'AppData', 'Roaming', 'Velmora', 'Hushgrain')
+for name, extra in (('rgb8', []), ('rgb16', ['--16bit'])):
+    for host_kind in ('suites', 'no_suites'):
+        shutil.rmtree(folder, ignore_errors=True)  # the first start: the defaults, no stored start-up choice
+        run('--in', path(f'{name}.ppm'), '--out', path(f'{host_kind}_{name}.ppm'), '--ok-after', '8000', *extra,
+            *(['--no-suites'] if host_kind == 'no_suites' else ['--dialog']))
+    with open(path(f'no_suites_{name}.ppm'), 'rb') as f, open(path(f'suites_{name}.ppm'), 'rb') as g:
+        check(f.read() == g.read(), f'{name}: a host without its suites filters otherwise than one with them')
+    img, maxval = read_ppm(path(f'no_suites_{name}.ppm'))
+    ref, _ = read_ppm(path(f'{name}_defaults.ppm'))
+    diff = np.abs(img.astype(np.int64) - ref.astype(np.int64)) * 255.0 / maxval
+    print(f'{name} without suites, through the dialog: {int((diff > 0).sum())} samples differ from the silent '
+          f'defaults, worst {diff.max():.2f} of 255')
+    check(img.shape == ref.shape and diff.max() <= 1.0 and diff.mean() < 0.05,
+          f'{name}: a host without its suites: worst {diff.max():.2f}, mean {diff.mean():.3f} from the defaults')
+shutil.rmtree(folder, ignore_errors=True)
 for extra in ([], ['--16bit']):
     if os.path.exists(path('aborted.ppm')):
         os.remove(path('aborted.ppm'))
-    out = run('--in', path('rgb8.ppm'), '--out', path('aborted.ppm'), *extra, '--abort-after', '1', expect_ok=False)
+    out = run('--in', path('rgb16.ppm' if extra else 'rgb8.ppm'), '--out', path('aborted.ppm'), *extra,
+              '--abort-after', '1', expect_ok=False)
     check('Start: -128' in out.stdout and 'nothing written' in out.stdout and not os.path.exists(path('aborted.ppm')),
           f'an abort {extra} was not answered with -128: {out.stdout[-400:]}')
 
