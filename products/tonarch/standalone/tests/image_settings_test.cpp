@@ -114,6 +114,30 @@ TEST_F(TonarchImages, EverySwitchDropsTheCachedResults) {
   }
 }
 
+// A skin change keeps the image list's names and the image chosen in it.
+TEST_F(TonarchImages, ASkinChangeKeepsBothImagesInTheList) {
+  CloseImage(2, 0);
+  Pump();
+  ASSERT_EQ(gImageCount, 2);
+  SwitchTo(1);
+  SetControlValue(kShellImageList, 1);
+  const int32_t old = SetControlValue(kTrSkin, 3);
+  FireEvent(kTrSkin, EventChange, old);
+  Pump();
+  ASSERT_EQ(gParams->skinPaletteIndex, 2);
+  HWND list = gParams->controls[kShellImageList].window;
+  ASSERT_TRUE(list);
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+  char row[64] = {};
+  SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(row));
+  EXPECT_STREQ(row, "one.jpg");
+  SendMessageA(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(row));
+  EXPECT_STREQ(row, "two.jpg");
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(list));
+  SwitchTo(0);
+}
+
 // ---- the program: the dialog once, the cases from inside its loop -------------
 
 int gResult = 1;
