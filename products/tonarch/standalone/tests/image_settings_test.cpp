@@ -121,10 +121,12 @@ TEST_F(TonarchImages, ASkinChangeKeepsBothImagesInTheList) {
   ASSERT_EQ(gImageCount, 2);
   SwitchTo(1);
   SetControlValue(kShellImageList, 1);
-  const int32_t old = SetControlValue(kTrSkin, 3);
+  // A full skin other than the one the start applied, so that the skin pass runs.
+  const int32_t skin = gParams->skinApplied && gParams->skinPaletteIndex == 2 ? 4 : 3;
+  const int32_t old = SetControlValue(kTrSkin, skin);
   FireEvent(kTrSkin, EventChange, old);
   Pump();
-  ASSERT_EQ(gParams->skinPaletteIndex, 2);
+  ASSERT_EQ(gParams->skinPaletteIndex, skin - 1);
   HWND list = gParams->controls[kShellImageList].window;
   ASSERT_TRUE(list);
   ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
