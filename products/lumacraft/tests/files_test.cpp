@@ -181,41 +181,14 @@ TEST(LumacraftFiles, PresetRoundTripWithSpotsAndColourTable) {
   dialog_case::Change(kLcMode, 5);
 }
 
-// Answers the common file dialog a menu entry opens, from the tick inside its
-// loop: the path typed as the file name and OK, or Cancel.
-struct FileDialogAnswer {
-  static inline std::string title, path;
-  static inline bool pending = false, cancel = false;
-  static void Expect(std::string t, std::string p, bool c = false) { title = std::move(t), path = std::move(p), cancel = c, pending = true; }
-  static BOOL CALLBACK Type(HWND c, LPARAM text) {
-    char cls[16] = {};
-    GetClassNameA(c, cls, sizeof cls);
-    if (GetDlgCtrlID(c) == 1148 || std::string(cls) == "Edit") SetWindowTextA(c, reinterpret_cast<const char*>(text));
-    return TRUE;
-  }
-  static bool Hook() {
-    if (!pending) return false;
-    HWND d = FindWindowA("#32770", title.c_str());
-    if (!d || d == gDialogWindow || !IsWindowVisible(d)) return false;
-    pending = false;
-    if (cancel) {
-      PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(d, IDCANCEL)));
-    } else {
-      EnumChildWindows(d, Type, reinterpret_cast<LPARAM>(path.c_str()));
-      PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
-    }
-    return true;
-  }
-};
-
 // Menu 13's entry with its file dialog answered; a preset that is read renders again.
 void TopMenuEntry(int32_t entry, const char* title, const fs::path& path, bool cancel = false) {
   nvtest::MenuDriver::Expect({entry});
-  FileDialogAnswer::Expect(title, path.string(), cancel);
+  dialog_case::FileDialogAnswer::Expect(title, path.string(), cancel);
   SetControlText(kLcTimingText, "");
   FireEvent(kLcPresetMenuButton, EventChange, 0);
-  EXPECT_FALSE(FileDialogAnswer::pending) << "no file dialog \"" << title << "\" came up";
-  FileDialogAnswer::pending = false;
+  EXPECT_FALSE(dialog_case::FileDialogAnswer::pending) << "no file dialog \"" << title << "\" came up";
+  dialog_case::FileDialogAnswer::pending = false;
   ASSERT_EQ(nvtest::MenuDriver::seen.size(), 1u);
   EXPECT_EQ(nvtest::MenuDriver::seen[0][size_t(entry - 1)].text, title);
   if (entry == 1 && !cancel) {
@@ -550,7 +523,7 @@ int main(int argc, char** argv) {
       .beforeStart = [] { gContext.hostImageWidth = 800, gContext.hostImageHeight = 560; },
       .ready = [] { return GetControlText(kLcTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
       // An open popup menu or file dialog: its driver has the turn.
-      .eachTick = [] { return nvtest::MenuDriver::Hook() || FileDialogAnswer::Hook(); },
+      .eachTick = [] { return nvtest::MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook(); },
       // The first start asks its welcome question once (timer 5 of the start-up).
       .afterDialog =
           [] {
