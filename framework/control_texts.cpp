@@ -528,6 +528,11 @@ int32_t SetControlTextColor(int32_t ctl, COLORREF colour) {
     return 1;
   }
   r->textColour = colour;
+  if (r->controlClass == ClassListBox) {
+    // Its rows may have been put in through the window, not the record: a repaint keeps them.
+    if (r->window) InvalidateRect(r->window, nullptr, TRUE);
+    return 1;
+  }
   char text[sizeof r->text];
   CopyCut(text, sizeof text, r->text);
   return SetControlText(ctl, text);
@@ -610,10 +615,13 @@ int32_t SetControlFont(int32_t ctl, int32_t slot) {
   if (cls == ClassSheetList) {
     SetControlPosition(ctl, -1, -1, -1, r.height);
   } else if (cls == ClassListBox || cls == ClassListView) {
-    // A list box rounds its height to rows of the new font only when it is sized again.
+    // A list box rounds its height to rows of the new font only when it is sized again;
+    // the rows it was scrolled to stay in view.
+    const LRESULT top = cls == ClassListBox && r.window ? SendMessageA(r.window, LB_GETTOPINDEX, 0, 0) : 0;
     if (cls == ClassListBox) SetControlPosition(ctl, -1, -1, -1, r.height);
     SetControlState(ctl, 0);
     SetControlState(ctl, -1);
+    if (cls == ClassListBox && r.window && top > 0) SendMessageA(r.window, LB_SETTOPINDEX, WPARAM(top), 0);
   } else {
     char text[sizeof r.text];
     CopyCut(text, sizeof text, r.text);

@@ -422,6 +422,58 @@ TEST_F(SkinDialogTest, ClicksOnReplacementsChangeTheRecords) {
   EXPECT_EQ(changes, 2);
 }
 
+// A list box filled through its window, as the standalone shell fills its image
+// list, keeps its rows, selection and scroll position through every skin and font
+// change: the skin pass colours and sizes it, it never refills it from the record.
+TEST_F(SkinDialogTest, ListFilledThroughItsWindowKeepsItsRows) {
+  BuildControls();
+  constexpr int32_t kFilled = 28;
+  ASSERT_EQ(CreateControl(kFilled, int32_t(ClassListBox), "", 430, 110, 55, 30, WS_BORDER | WS_VSCROLL, 0, 0, 3), 1);
+  HWND list = gParams->controls[kFilled].window;
+  ASSERT_TRUE(list);
+  char name[32];
+  for (int i = 0; i < 20; ++i) {
+    std::snprintf(name, sizeof name, "photo_%02d.jpg", i);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  }
+  SetControlValue(kFilled, 12);
+  SendMessageA(list, LB_SETTOPINDEX, 8, 0);
+  ASSERT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 8);
+  auto expectKept = [&](const char* what) {
+    SCOPED_TRACE(what);
+    HWND now = gParams->controls[kFilled].window;
+    EXPECT_EQ(now, list);
+    ASSERT_EQ(SendMessageA(now, LB_GETCOUNT, 0, 0), 20);
+    for (int i : {0, 12, 19}) {
+      char row[32] = {};
+      SendMessageA(now, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(row));
+      std::snprintf(name, sizeof name, "photo_%02d.jpg", i);
+      EXPECT_STREQ(row, name);
+    }
+    EXPECT_EQ(SendMessageA(now, LB_GETCURSEL, 0, 0), 12);
+    EXPECT_EQ(GetControlValue(kFilled), 12);
+    EXPECT_EQ(SendMessageA(now, LB_GETTOPINDEX, 0, 0), 8);
+    EXPECT_EQ(SendMessageA(gParams->controls[9].window, LB_GETCOUNT, 0, 0), 3);  // the record's rows too
+  };
+  // Looks of different fonts, so that the font change runs, and the calls the pass makes.
+  bool fontChanged = false;
+  std::string face = gSkinPalette.fontFace;
+  int32_t height = gSkinPalette.fontHeight;
+  for (int32_t skin : {kSkinSlidersOnly, 3, 2, 13, 15, 4}) {
+    ApplySkin(skin);
+    fontChanged |= face != gSkinPalette.fontFace || height != gSkinPalette.fontHeight;
+    face = gSkinPalette.fontFace, height = gSkinPalette.fontHeight;
+    PumpMessages(3);
+    expectKept(("skin " + std::to_string(skin)).c_str());
+  }
+  EXPECT_TRUE(fontChanged) << "no look changed the list's font";
+  EXPECT_EQ(GetControlTextColor(kFilled), COLORREF(gSkinPalette.listText));
+  SetControlFont(kFilled, -1);
+  expectKept("the stock font");
+  SetControlTextColor(kFilled, RGB(200, 0, 0));
+  expectKept("a text colour");
+}
+
 // Tab bodies and group boxes belong to the dialog's background: the erase draws
 // them into its DC, also where controls lie on top, and their own windows show
 // the same background whether or not the dialog clips its children.

@@ -217,4 +217,31 @@ inline void Shoot(const char* dir, const char* product, const std::string& name)
   EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path)) << path;
 }
 
+// Answers the common file dialog of that title a call opens, from a tick inside
+// its loop (DialogOnceOptions::eachTick): the path typed as the file name and
+// OK, or Cancel. `pending` stays true while no such dialog came up.
+struct FileDialogAnswer {
+  static inline std::string title, path;
+  static inline bool pending = false, cancel = false;
+  static void Expect(std::string t, std::string p, bool c = false) {
+    title = std::move(t), path = std::move(p), cancel = c, pending = true;
+  }
+  static BOOL CALLBACK Type(HWND c, LPARAM text) {
+    char cls[16] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    if (GetDlgCtrlID(c) == 1148 || std::string(cls) == "Edit") SetWindowTextA(c, reinterpret_cast<const char*>(text));
+    return TRUE;
+  }
+  static bool Hook() {
+    if (!pending) return false;
+    HWND d = FindWindowA("#32770", title.c_str());
+    if (!d || d == gDialogWindow || !IsWindowVisible(d)) return false;
+    pending = false;
+    if (!cancel) EnumChildWindows(d, Type, reinterpret_cast<LPARAM>(path.c_str()));
+    const int button = cancel ? IDCANCEL : IDOK;
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(d, button)));
+    return true;
+  }
+};
+
 }  // namespace dialog_case

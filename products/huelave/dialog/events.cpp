@@ -23,7 +23,6 @@
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellControls.h"
 #include "host/standalone/ShellCore.h"
-#include "host/standalone/ShellImageList.h"
 #include "host/standalone/ShellProduct.h"
 #endif
 
@@ -645,10 +644,6 @@ int32_t Skin(int32_t previous) {
   }
   gHuelave.skinDrawn = 1;
   SetCursor(old);
-#if !VM_PLUGIN_BUILD
-  // The skin's list font empties the image list's window: the names go back in.
-  if (gImageCount > 1) RebuildImageList();
-#endif
   return 1;
 }
 
@@ -1159,16 +1154,17 @@ int32_t HuelavePresetMenuItem(FilterContext* c, int32_t item) {
   char file[kSettingsPathSize] = {};
   switch (item) {
     case 1:
-      if (!ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0,
-                              kFilter, nullptr, 0, nullptr, folder, HuelaveLongText(178), "hvp", nullptr) ||
+      // The file dialogs answer 0 when a file was chosen.
+      if (ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0,
+                             kFilter, nullptr, 0, nullptr, folder, HuelaveLongText(178), "hvp", nullptr) != 0 ||
           !file[0])
         return 0;
       std::snprintf(HlText(c, kHlTextScratch), 512, "%s", file);
       if (!LoadPresetAt(c, file)) ShowErrorBox("%s", HuelaveLongText(179));
       return 1;
     case 2:
-      if (!ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0,
-                              kFilter, nullptr, 0, nullptr, folder, HuelaveLongText(176), "hvp", nullptr) ||
+      if (ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0,
+                             kFilter, nullptr, 0, nullptr, folder, HuelaveLongText(176), "hvp", nullptr) != 0 ||
           !file[0])
         return 0;
       std::snprintf(HlText(c, kHlTextCommandPath), 512, "%s", file);
@@ -1210,7 +1206,7 @@ int32_t HuelaveResetMenuItem(FilterContext* c, int32_t item) {
           GetPresetFolder(folder, kHlProductFolder, HuelaveRegistryKey());
           static const char kFilter[] = "Huelave Presets (*.hvp)\0*.hvp\0\0";
           if (ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0,
-                                 kFilter, nullptr, 0, nullptr, folder, HuelaveLongText(174), "hvp", nullptr) &&
+                                 kFilter, nullptr, 0, nullptr, folder, HuelaveLongText(174), "hvp", nullptr) == 0 &&
               file[0])
             std::snprintf(HlText(c, kHlTextOwnDefaults), 512, "%s", file);
           else

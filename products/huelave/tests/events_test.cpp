@@ -350,6 +350,35 @@ TEST(HuelaveEvents, ResetsAndSeparators) {
   ASSERT_TRUE(Render());
 }
 
+// Open Preset... and Save Preset... through the common file dialogs.
+TEST(HuelaveEvents, PresetMenuFileDialogsSaveAndOpen) {
+  using dialog_case::FileDialogAnswer;
+  const std::filesystem::path preset = std::filesystem::temp_directory_path() / "huelave menu preset.hvp";
+  std::filesystem::remove(preset);
+  Change(kHlExposure, 25);
+  FileDialogAnswer::Expect(HuelaveLongText(176), preset.string());
+  EXPECT_EQ(HuelavePresetMenuItem(C(), 2), 1);
+  EXPECT_FALSE(FileDialogAnswer::pending) << "no save dialog";
+  ASSERT_TRUE(std::filesystem::exists(preset));
+  Change(kHlExposure, 0);
+  FileDialogAnswer::Expect(HuelaveLongText(178), preset.string());
+  EXPECT_EQ(HuelavePresetMenuItem(C(), 1), 1);
+  EXPECT_FALSE(FileDialogAnswer::pending) << "no open dialog";
+  EXPECT_EQ(GetControlValue(kHlExposure), 25);
+  // Cancelled: nothing is read or written.
+  Change(kHlExposure, 5);
+  FileDialogAnswer::Expect(HuelaveLongText(178), preset.string(), true);
+  EXPECT_EQ(HuelavePresetMenuItem(C(), 1), 0);
+  EXPECT_EQ(GetControlValue(kHlExposure), 5);
+  std::filesystem::remove(preset);
+  FileDialogAnswer::Expect(HuelaveLongText(176), preset.string(), true);
+  EXPECT_EQ(HuelavePresetMenuItem(C(), 2), 0);
+  EXPECT_FALSE(std::filesystem::exists(preset));
+  FileDialogAnswer::pending = false;
+  Change(kHlExposure, 0);
+  ASSERT_TRUE(Render());
+}
+
 TEST(HuelaveEvents, MenuItemsByIdAndUndo) {
   // Undo takes the values of the render before the last one; twice swaps back.
   Change(kHlExposure, 10);
@@ -548,6 +577,8 @@ int main(int argc, char** argv) {
       .ready = [] {
         return GetControlText(kHlTimingText)[0] != 0 && std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome);
       },
+      // An open file dialog: its answer has the turn.
+      .eachTick = [] { return dialog_case::FileDialogAnswer::Hook(); },
       .startAnswer = IDNO,
       .beforeCases = [] { std::erase_if(gBoxes, IsWelcome); },
   });

@@ -227,8 +227,9 @@ bool ChooseOwnDefaults() {
   char folder[kSettingsPathSize] = {};
   PresetFolder(folder);
   char file[kSettingsPathSize] = {};
-  const int32_t ok = ShowOpenFileDialog(OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0, kPresetFilter,
-                                        nullptr, 0, nullptr, folder, HushgrainShortText(34), "hgp", nullptr);
+  // The file dialogs answer 0 when a file was chosen.
+  const bool ok = ShowOpenFileDialog(OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0, kPresetFilter,
+                                     nullptr, 0, nullptr, folder, HushgrainShortText(34), "hgp", nullptr) == 0;
   if (!ok || !file[0]) return false;
   std::snprintf(gHushgrain.ownDefaults, sizeof gHushgrain.ownDefaults, "%s", file);
   return true;
@@ -513,8 +514,8 @@ int32_t HushgrainOpenPreset() {
   char folder[kSettingsPathSize] = {};
   PresetFolder(folder);
   char file[256] = {};
-  const int32_t chosen = ShowOpenFileDialog(OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0, kPresetFilter,
-                                            nullptr, 0, nullptr, folder, HushgrainShortText(35), "hgp", nullptr);
+  const bool chosen = ShowOpenFileDialog(OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr, nullptr, 0, kPresetFilter,
+                                         nullptr, 0, nullptr, folder, HushgrainShortText(35), "hgp", nullptr) == 0;
   int32_t result = 0;
   if (chosen && file[0]) {
     const int32_t kept[4] = {V(0), V(kHgSharpAmount), V(kHgSurface), V(kHgSharpRadius)};
@@ -542,9 +543,9 @@ int32_t HushgrainSavePreset() {
     std::snprintf(file, sizeof file, "%s", hgparse::ProposedPresetName(model, iso).c_str());
   char folder[kSettingsPathSize] = {};
   PresetFolder(folder);
-  const int32_t chosen =
+  const bool chosen =
       ShowSaveFileDialog(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, file, sizeof file, nullptr, nullptr, nullptr, 0,
-                         kPresetFilter, nullptr, 0, nullptr, folder, HushgrainShortText(37), "hgp", nullptr);
+                         kPresetFilter, nullptr, 0, nullptr, folder, HushgrainShortText(37), "hgp", nullptr) == 0;
   if (chosen && file[0] && !HushgrainWritePreset(kHgPreviewSetArray, file, kHushgrainHeader, kHgPreviewSets))
     ShowErrorBox("%s", HushgrainShortText(38));
   HushgrainFillPresetList(folder, kHgPresetList, kHgPresetFilter, kHgPresetCount);

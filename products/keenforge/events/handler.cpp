@@ -27,9 +27,6 @@
 #if !VM_PLUGIN_BUILD
 #include "host/standalone/ShellControls.h"
 #include "host/standalone/ShellCore.h"
-#if !VM_PLUGIN_BUILD
-#include "host/standalone/ShellImageList.h"
-#endif
 #endif
 
 #include <windows.h>
@@ -429,10 +426,6 @@ int32_t Skin(int32_t previous) {
   }
   SetCursor(old);
   gSkinApplied = 1;
-#if !VM_PLUGIN_BUILD
-  // The skin's list font empties the image list's window: the names go back in.
-  if (gImageCount > 1) RebuildImageList();
-#endif
   return 0;
 }
 
@@ -557,9 +550,9 @@ int32_t OnStartUp(int32_t previous) {
     GetPresetFolder(folder, kKeenforgeProductFolder, kKeenforgeRegistryPath);
     char file[kSettingsPathSize] = {};
     static const char kFilter[] = "Keenforge Presets (*.kfp)\0*.kfp\0\0";
-    const int32_t ok = ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr,
-                                          nullptr, 0, kFilter, nullptr, 0, nullptr, folder, KeenforgeShortText(94),
-                                          "kfp", nullptr);
+    const bool ok = ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, nullptr, nullptr,
+                                       nullptr, 0, kFilter, nullptr, 0, nullptr, folder, KeenforgeShortText(94),
+                                       "kfp", nullptr) == 0;  // 0: a file was chosen
     if (ok && file[0]) {
       std::snprintf(path, 512, "%s", file);
     } else {

@@ -155,13 +155,14 @@ int32_t MainMenuChoice(FilterContext* c, int32_t item) {
       static const char kFilter[] = "Keenforge Presets (*.kfp)\0*.kfp\0\0";
       char* file = c->product.texts[item];
       file[0] = 0;
-      const int32_t ok = item == 1
+      // The file dialogs answer 0 when a file was chosen.
+      const bool ok = (item == 1
                              ? ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, 512, nullptr, nullptr,
                                                   nullptr, 0, kFilter, nullptr, 0, nullptr, folder,
                                                   KeenforgeShortText(86), "kfp", nullptr)
                              : ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, 512, nullptr, nullptr,
                                                   nullptr, 0, kFilter, nullptr, 0, nullptr, folder,
-                                                  KeenforgeShortText(88), "kfp", nullptr);
+                                                  KeenforgeShortText(88), "kfp", nullptr)) == 0;
       if (!ok || !file[0]) return 1;
       if (item == 1 && !KeenforgeReadPresetFile(file)) ShowErrorBox("%s", KeenforgeShortText(87));
       if (item == 2 && !KeenforgeWritePresetFile(file)) ShowErrorBox("%s", KeenforgeShortText(89));

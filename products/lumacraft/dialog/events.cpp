@@ -22,7 +22,6 @@
 #if !VM_PLUGIN_BUILD
 #include "framework/services/ShellHost.h"
 #include "host/standalone/ShellControls.h"
-#include "host/standalone/ShellImageList.h"
 #endif
 
 #include <windows.h>
@@ -381,10 +380,6 @@ int32_t Skin(int32_t previous) {
   if (skin < 2) RedrawDialog();
   SetCursor(old);
   gLumacraftSkinApplied = 1;
-#if !VM_PLUGIN_BUILD
-  // The skin's list font empties the image list's window: the names go back in.
-  if (gImageCount > 1) RebuildImageList();
-#endif
   return 1;
 }
 

@@ -43,7 +43,7 @@ bool ChoosePreset(char* file, const char* title) {
   char folder[kSettingsPathSize] = {};
   GetPresetFolder(folder, kLcProductFolder, LumacraftRegistryKey());
   return ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, kTextBytes, nullptr, nullptr, nullptr, 0,
-                            kPresetFilter, nullptr, 0, nullptr, folder, title, "lcp", nullptr) &&
+                            kPresetFilter, nullptr, 0, nullptr, folder, title, "lcp", nullptr) == 0 &&
          file[0];
 }
 

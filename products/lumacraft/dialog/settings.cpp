@@ -221,8 +221,9 @@ int32_t LumacraftOpenPreset() {
   GetPresetFolder(folder, kLcProductFolder, LumacraftRegistryKey());
   char file[kSettingsPathSize] = {};
   Copy(file, sizeof file, Text(kLcStringLastPreset));
-  if (!ShowOpenFileDialog(OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, file, sizeof file, nullptr, nullptr, nullptr, 0,
-                          kPresetFilter, nullptr, 0, nullptr, folder, LumacraftLongText(173), "lcp", nullptr) ||
+  // The file dialogs answer 0 when a file was chosen.
+  if (ShowOpenFileDialog(OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, file, sizeof file, nullptr, nullptr, nullptr, 0,
+                         kPresetFilter, nullptr, 0, nullptr, folder, LumacraftLongText(173), "lcp", nullptr) != 0 ||
       !file[0])
     return 0;
   return LumacraftOpenPresetPath(file);
@@ -233,8 +234,8 @@ int32_t LumacraftSavePreset() {
   GetPresetFolder(folder, kLcProductFolder, LumacraftRegistryKey());
   char file[kSettingsPathSize] = {};
   Copy(file, sizeof file, Text(kLcStringSavedPreset));
-  if (!ShowSaveFileDialog(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, file, sizeof file, nullptr, nullptr, nullptr, 0,
-                          kPresetFilter, nullptr, 0, nullptr, folder, LumacraftLongText(171), "lcp", nullptr) ||
+  if (ShowSaveFileDialog(OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, file, sizeof file, nullptr, nullptr, nullptr, 0,
+                         kPresetFilter, nullptr, 0, nullptr, folder, LumacraftLongText(171), "lcp", nullptr) != 0 ||
       !file[0])
     return 0;
   Copy(Text(kLcStringSavedPreset), sizeof gContext.product.texts[0], file);

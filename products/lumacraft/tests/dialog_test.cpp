@@ -173,6 +173,8 @@ TEST(LumacraftDialog, HoverHelpAndTheGermanDialog) {
   ASSERT_TRUE(WaitFor([] { return LumacraftCurrentLanguage() == kLanguageGerman; }));
   EXPECT_STREQ(gParams->controls[24].text, "Helligkeit");
   EXPECT_STREQ(gParams->controls[kLcTopTab].text, "Schatten\nS-Farbe\nLichter\nL-Farbe");
+  EXPECT_STREQ(gParams->controls[kLcMaskTab].text, "Auto Maske\nFeinabst.");
+  EXPECT_STREQ(gParams->controls[kLcInfoTab].text, "Hilfe\nHisto\nInfo\nOptionen");
   EXPECT_EQ(GetControlValue(kLcMode), 5);
   FireEvent(24, EventMouseEnter, 0);
   EXPECT_NE(std::strstr(GetControlText(kLcHelpBox), "Helligkeit dieses Bereichs"), nullptr);
@@ -182,6 +184,7 @@ TEST(LumacraftDialog, HoverHelpAndTheGermanDialog) {
   Change(kLcLanguageCombo, kLanguageEnglish);
   ASSERT_TRUE(WaitFor([] { return LumacraftCurrentLanguage() == kLanguageEnglish; }));
   EXPECT_STREQ(gParams->controls[kLcTopTab].text, "Spots\nS-Color\nBack\nB-Color");
+  EXPECT_STREQ(gParams->controls[kLcInfoTab].text, "Help\nHisto\nInfo\nPrefs");
   Change(kLcMode, 5);
 }
 

@@ -15,6 +15,7 @@
 #include "products/lumacraft/dialog/LumacraftFiles.h"
 #include "products/lumacraft/parse/LcFiles.h"
 #include "products/lumacraft/tests/LcSupport.h"
+#include "products/noirvane/events/tests/NvMenuDriver.h"
 
 #include <shlobj.h>
 
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +179,69 @@ TEST(LumacraftFiles, PresetRoundTripWithSpotsAndColourTable) {
   EXPECT_EQ(Colours(), table);
   SetControlValue(kLcLogSettings, 0);
   dialog_case::Change(kLcMode, 5);
+}
+
+// Menu 13's entry with its file dialog answered; a preset that is read renders again.
+void TopMenuEntry(int32_t entry, const char* title, const fs::path& path, bool cancel = false) {
+  nvtest::MenuDriver::Expect({entry});
+  dialog_case::FileDialogAnswer::Expect(title, path.string(), cancel);
+  SetControlText(kLcTimingText, "");
+  FireEvent(kLcPresetMenuButton, EventChange, 0);
+  EXPECT_FALSE(dialog_case::FileDialogAnswer::pending) << "no file dialog \"" << title << "\" came up";
+  dialog_case::FileDialogAnswer::pending = false;
+  ASSERT_EQ(nvtest::MenuDriver::seen.size(), 1u);
+  EXPECT_EQ(nvtest::MenuDriver::seen[0][size_t(entry - 1)].text, title);
+  if (entry == 1 && !cancel) {
+    EXPECT_TRUE(dialog_case::WaitFor([] { return GetControlText(kLcTimingText)[0] != 0; }, 10000));
+  }
+}
+
+TEST(LumacraftFiles, TheTopMenusFileDialogsSaveAndOpenAPreset) {
+  dialog_case::Change(kLcMode, kLcModeStudio);
+  const std::vector<std::vector<int32_t>> spots = {{200, 140, 2500, 0, 0, 200, 10, 90}, {600, 420, 1200, 3, 4, 90, 30, 70}};
+  SetSpots(spots);
+  SetControlValue(24, 120);
+  const fs::path preset = Scratch("from the menu.lcp");
+  fs::remove(preset);
+  const size_t boxes = gBoxes.size();
+
+  TopMenuEntry(2, LumacraftLongText(171), preset);
+  ASSERT_TRUE(fs::exists(preset)) << "saved as " << gContext.product.texts[kLcStringSavedPreset];
+  const std::string text = ReadAll(preset);
+  EXPECT_EQ(Lines(text), 1 + 256 + 1 + 16 + 1);
+  lcparse::LcpFile f;
+  ASSERT_EQ(lcparse::ParseLcp(text, &f), lcparse::LcpError::kNone);
+  EXPECT_EQ(f.values[24], 120);
+  EXPECT_EQ(f.SpotCount(), 2);
+
+  SetSpots({{1, 1, 1, 1, 1, 1, 1, 1}});
+  SetControlValue(24, 0);
+  TopMenuEntry(1, LumacraftLongText(173), preset);
+  EXPECT_EQ(GetControlValue(24), 120);
+  const auto back = Spots();
+  ASSERT_EQ(back.size(), spots.size());
+  for (size_t r = 0; r < spots.size(); ++r) {
+    SCOPED_TRACE(r);
+    for (int32_t c : {0, 1}) EXPECT_LE(std::abs(back[r][size_t(c)] - spots[r][size_t(c)]), 1);
+    EXPECT_TRUE(std::equal(back[r].begin() + 2, back[r].end(), spots[r].begin() + 2));
+  }
+  EXPECT_NE(Title().find("Last Preset: from the menu.lcp"), std::string::npos) << Title();
+
+  // Cancelled dialogs read and write nothing.
+  SetControlValue(24, 30);
+  TopMenuEntry(1, LumacraftLongText(173), preset, true);
+  EXPECT_EQ(GetControlValue(24), 30);
+  const fs::path other = Scratch("never written.lcp");
+  fs::remove(other);
+  TopMenuEntry(2, LumacraftLongText(171), other, true);
+  EXPECT_FALSE(fs::exists(other));
+  ASSERT_EQ(lcparse::ParseLcp(ReadAll(preset), &f), lcparse::LcpError::kNone);
+  EXPECT_EQ(f.values[24], 120) << "the preset saved before was written again";
+  for (size_t i = boxes; i < gBoxes.size(); ++i) ADD_FAILURE() << gBoxes[i].text;
+  gBoxes.resize(boxes);
+  SetControlValue(24, 0);
+  dialog_case::Change(kLcMode, 5);
+  fs::remove(preset);
 }
 
 TEST(LumacraftFiles, DamagedFilesChangeNothing) {
@@ -457,6 +522,8 @@ int main(int argc, char** argv) {
       .pixel = Scene,
       .beforeStart = [] { gContext.hostImageWidth = 800, gContext.hostImageHeight = 560; },
       .ready = [] { return GetControlText(kLcTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow; },
+      // An open popup menu or file dialog: its driver has the turn.
+      .eachTick = [] { return nvtest::MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook(); },
       // The first start asks its welcome question once (timer 5 of the start-up).
       .afterDialog =
           [] {

@@ -179,12 +179,13 @@ int32_t PresetDialog(bool save, char* out, int32_t title) {
   GetPresetFolder(folder, kTonarchProductFolder, kTonarchRegistryPath);
   char file[kSettingsPathSize] = {};
   static const char kFilter[] = "Tonarch Presets (*.trp)\0*.trp\0\0";
-  const int32_t ok = save ? ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, sizeof file, nullptr,
+  // The file dialogs answer 0 when a file was chosen.
+  const bool ok = (save ? ShowSaveFileDialog(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, file, sizeof file, nullptr,
                                                 nullptr, nullptr, 0, kFilter, nullptr, 0, nullptr, folder,
                                                 TonarchShortText(title), "trp", nullptr)
                           : ShowOpenFileDialog(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, file, sizeof file, nullptr,
                                                nullptr, nullptr, 0, kFilter, nullptr, 0, nullptr, folder,
-                                               TonarchShortText(title), "trp", nullptr);
+                                               TonarchShortText(title), "trp", nullptr)) == 0;
   if (!ok || !file[0]) return 0;
   std::snprintf(out, 512, "%s", file);
   return 1;

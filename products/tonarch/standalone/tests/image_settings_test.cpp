@@ -80,6 +80,30 @@ TEST_F(TonarchImages, EverySwitchDropsTheCachedResults) {
   }
 }
 
+// A skin change keeps the image list's names and the image chosen in it.
+TEST_F(TonarchImages, ASkinChangeKeepsBothImagesInTheList) {
+  CloseImage(2, 0);
+  Pump();
+  ASSERT_EQ(gImageCount, 2);
+  SwitchTo(1);
+  SetControlValue(kShellImageList, 1);
+  // A full skin other than the one the start applied, so that the skin pass runs.
+  const int32_t skin = gParams->skinApplied && gParams->skinPaletteIndex == 2 ? 4 : 3;
+  const int32_t old = SetControlValue(kTrSkin, skin);
+  FireEvent(kTrSkin, EventChange, old);
+  Pump();
+  ASSERT_EQ(gParams->skinPaletteIndex, skin - 1);
+  HWND list = gParams->controls[kShellImageList].window;
+  ASSERT_TRUE(list);
+  const std::vector<std::string> names = ListedNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], "one.jpg");
+  EXPECT_EQ(names[1], "two.jpg");
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(IsWindowVisible(list));
+  SwitchTo(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
