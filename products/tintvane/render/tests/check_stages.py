@@ -728,7 +728,43 @@ def brush(a):
     return [b]
 
 
+def plateau(value, tone, limit):
+    l2 = 2 * limit
+    if not (tone - l2 < value < tone + l2):
+        return 255
+    a = abs(tone - value)
+    q = td((255 - a) * (511 - l2) + (limit - 128) * 510, 255) if limit > 128 else 255 - td(a * 255, l2)
+    return 255 - min(255, q) if q >= 0 else 255
+
+
+def mask(a):
+    sx, active, k18, k4, k7, k10, k5, k159, k9, k8, k6, k85, k86, k87 = a[:14]
+    c15, l15, p = a[14:17], a[17], a[18:21]
+    D = scale(sx)[3]
+    if not active:
+        return [255]
+    vc = vs = vb = 255
+    if k18:
+        h, s_, _ = rgb_to_hsl_int(*[td(x, D) for x in p])
+        back = hsl_to_rgb_int(h, s_, l15)
+        dist = max(abs(x - y) for x, y in zip(back, c15))
+        vc = 255 - clamp(td((k18 - dist) * 255, k18), 0, 255)
+        vc = 255 - vc if k4 else vc
+    if k7:
+        sat = td(max(abs(p[1] - p[2]), abs(p[0] - p[2]), abs(p[0] - p[1])), D)
+        vs = plateau(sat, k10, k7)
+        vs = 255 - vs if k5 else vs
+    if k159 == 0 and k9:
+        vb = plateau(td(y709(*p), D), k8, k9)
+        vb = 255 - vb if k6 else vb
+    elif k159 == 1 and (k85 or k86 or k87):
+        vb = min(255, td(td(y601(*p), D) * 3, 4) + 40)
+        vb = 255 - vb if k6 else vb
+    return [min(vc, vs, vb)]
+
+
 CHECKS = {
+    "mask": mask,
     "fadehsl": fadehsl,
     "falsecolour": falsecolour,
     "selective": selective,

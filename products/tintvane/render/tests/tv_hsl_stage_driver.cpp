@@ -1,5 +1,5 @@
 // Prints the worker's HSL-based stages (false colour, selective colour, the
-// saturation and lightness fade) and the brush weight for a table of cases, in
+// saturation and lightness fade), the brush weight and the tonal mask weight for a table of cases, in
 // tv_stage_driver's line form; check_stages.py recomputes them with numpy.
 // These stages run on the framework's HSL conversions and arrays, so this
 // driver links the render and runs where it does.
@@ -150,6 +150,26 @@ int main() {
       Line("brush", in, {bw});
     }
     FreeArray(90), FreeArray(91);
+    // The tonal selection mask: colour, saturation and brightness parts, each
+    // inverted or not; tone table 15 from a fixed curve.
+    s.a15.resize(256);
+    for (int32_t i = 0; i < 256; ++i) s.a15[i] = std::min(255, i * 3 / 4 + 40);
+    for (int32_t k = 0; k < 240; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      s.maskMode = 2, s.maskActive = k % 17 != 0;
+      v[18] = k % 4 == 0 ? 0 : Next(1, 255), v[4] = Next(0, 1);
+      v[7] = k % 5 == 0 ? 0 : (k % 3 ? Next(1, 128) : Next(129, 255)), v[10] = Next(0, 255), v[5] = Next(0, 1);
+      v[159] = k % 2, v[9] = k % 6 == 1 ? 0 : Next(1, 200), v[8] = Next(0, 255), v[6] = Next(0, 1);
+      v[85] = k % 3 == 0 ? Next(-100, 100) : 0, v[86] = k % 4 == 1 ? Next(-100, 100) : 0, v[87] = 0;
+      s.c15 = Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+      s.l15 = Next(0, 255);
+      const Rgb p = RandomPixel(s.sc);
+      const int32_t mw = tvw::MaskWeight(s, p, 0, 0);
+      std::vector<int64_t> in{sixteen, s.maskActive, v[18], v[4], v[7], v[10], v[5], v[159], v[9], v[8], v[6],
+                              v[85], v[86], v[87]};
+      Push(in, s.c15), in.push_back(s.l15), Push(in, p);
+      Line("mask", in, {mw});
+    }
   }
   return 0;
 }
