@@ -2,7 +2,8 @@
 """Tintvane's plug-in in the test host on a photo, 8 and 16 bits: a silent run
 with the defaults keeps the photo's size and colour, a dialog run that takes in
 an action and is closed with OK records it, and that action replayed silently gives the dialog
-run's bytes and records the same values again.
+run's bytes and records the same values again. Bad input (no advanceState, an
+abort, tiny images) ends with a clear code or a correct image.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
@@ -86,6 +87,58 @@ for key, value in (('0019', 'long 40'), ('0020', 'long 120'), ('0025', 'long 30'
 check(len(shown) >= 200, f'the dialog recorded only {len(shown)} values')
 check(shown == again, 'the replay records other values: ' +
       str({k: (shown.get(k), again.get(k)) for k in set(shown) | set(again) if shown.get(k) != again.get(k)}))
+
+# Bad input, with a strong setup (tone, grain, vignette and a wide frame): a host
+# without advanceState, an abort between tiles, and images of 1 x 1, 1 x N, N x 1
+# and narrower than the frame's border. Each ends with a clear code or an image
+# of the right size, never a crash.
+with open(path('strong.txt'), 'w') as f:
+    f.write('0019 long 40\n0070 long 80\n0093 long 200\n0110 long 100\n0066 long 600\n0069 long 100\n')
+
+
+def run_raw(*args):
+    z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
+    return subprocess.run([wine_run, host, plugin] + [z(a) for a in args], capture_output=True, text=True,
+                          timeout=240)
+
+
+def start_code(out):
+    codes = [line.split(':', 1)[1].strip() for line in out.stdout.splitlines() if line.startswith('Start:')]
+    return int(codes[0]) if codes else None
+
+
+for bits in (8, 16):
+    depth = ['--16bit'] if bits == 16 else []
+    out = run_raw('--in', path(f'photo{bits}.ppm'), '--out', path(f'noadv{bits}.ppm'), '--replay',
+                  path('strong.txt'), '--no-advance-state', *depth)
+    code = start_code(out)
+    check(code is not None and 'Finish:' in out.stdout, f'no advanceState {bits}-bit: the run did not end:'
+          f' {out.stdout[-300:]}{out.stderr[-300:]}')
+    check(out.stdout.count('does not offer a service') == 1,
+          f'no advanceState {bits}-bit: the user is not told once: {out.stdout[-300:]}')
+    if code == 0:
+        # Rows stepped through Continue, the image as it was (16-bit files pass the
+        # host's 0..32768 scale: one file step).
+        diff = np.abs(read_ppm(path(f'noadv{bits}.ppm'))[0].astype(int) - read_ppm(path(f'photo{bits}.ppm'))[0])
+        check(diff.max() <= (1 if bits == 16 else 0), f'no advanceState {bits}-bit: the image changed')
+    abort_out = path(f'abort{bits}.ppm')
+    if os.path.exists(abort_out):
+        os.remove(abort_out)
+    out = run_raw('--in', path(f'photo{bits}.ppm'), '--out', abort_out, '--replay', path('strong.txt'),
+                  '--abort-after', '1', *depth)
+    check(start_code(out) == -128, f'abort {bits}-bit: Start answered {start_code(out)}')
+    check(not os.path.exists(abort_out), f'abort {bits}-bit: an image was written after the abort')
+    for tw, th in ((1, 1), (1, 9), (9, 1), (7, 5)):
+        tiny = np.full((th, tw, 3), 120, dtype=np.int64)
+        tiny[..., 0] = 200
+        write_ppm(path(f'tiny{bits}.ppm'), tiny * (257 if bits == 16 else 1), 65535 if bits == 16 else 255)
+        out = run_raw('--in', path(f'tiny{bits}.ppm'), '--out', path(f'tinyout{bits}.ppm'), '--replay',
+                      path('strong.txt'), *depth)
+        check(start_code(out) == 0, f'{tw} x {th} {bits}-bit: Start answered {start_code(out)}:'
+              f' {out.stdout[-300:]}{out.stderr[-300:]}')
+        if start_code(out) == 0:
+            img, maxval = read_ppm(path(f'tinyout{bits}.ppm'))
+            check(img.shape == tiny.shape, f'{tw} x {th} {bits}-bit: shape {img.shape}')
 
 print('failures:', len(failures))
 sys.exit(1 if failures else 0)

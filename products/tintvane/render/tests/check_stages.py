@@ -4,10 +4,15 @@ written out here independently with numpy, and compares every line.
 Integer rules are compared exactly; the gradient and mask geometry use doubles
 in both, and the tolerance there is 0 as well (same formulas, same order)."""
 import math
+import os
 import subprocess
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "noirvane", "render",
+                                "tests"))
+from hsl_reference import hsl_to_rgb, rgb_to_hsl  # noqa: E402
 
 DEG = 0.01745328888888889
 
@@ -507,7 +512,263 @@ def vignette(a):
     return [255 - t if inv else t]
 
 
+# --- the HSL-based stages and the brush weight (tv_hsl_stage_driver) -------
+
+def rgb_to_hsl_int(r, g, b):
+    """The integer conversion of 8-bit pixels (0..255, half 128)."""
+    M, half = 255, 128
+    r, g, b = clamp(r, 0, M), clamp(g, 0, M), clamp(b, 0, M)
+    mx, mn = max(r, g, b), min(r, g, b)
+    s_, L, d = mx + mn, td(mx + mn, 2), mx - mn
+    if d == 0:
+        return [0, 0, L]
+    div = 2 * M - mx - mn if L >= half else s_
+    S = td(M * d, div) if div else 0
+    if r == mx:
+        H = td((g - b) * M, d)
+    elif g != mx:
+        H = td((r - g) * M, d) + 4 * M
+    else:
+        H = td((b - r) * M, d) + 2 * M
+    H = td(H, 6)
+    return [H + M if H < 0 else H, S, L]
+
+
+def hsl_to_rgb_int(H, S, L):
+    M, half = 255, 128
+    t2 = L - td(L * S, M) + S if L > half else td((M + S) * L, M)
+    t1 = 2 * L - t2
+    third, two = td(M, 3), td(2 * M, 3)
+
+    def wrap(x):
+        return x + M if x < 0 else (x - M if x > M else x)
+
+    def ch(x):
+        if 6 * x < M:
+            return t1 + td((t2 - t1) * x * 6, M)
+        if 2 * x < M:
+            return t2
+        if 3 * x < 2 * M:
+            return t1 + td((two - x) * (t2 - t1) * 6, M)
+        return t1
+
+    return [ch(wrap(H + third)), ch(wrap(H)), ch(wrap(wrap(H) - third))]
+
+
+def to_hsl(sx, c):
+    return rgb_to_hsl(*c, scale=32768.0) if sx else rgb_to_hsl_int(*c)
+
+
+def from_hsl(sx, c):
+    return hsl_to_rgb(*c, scale=32768.0) if sx else hsl_to_rgb_int(*c)
+
+
+def fadehsl(a):
+    sx, ks, kl = a[:3]
+    c, f = a[3:6], a[6:9]
+    M = scale(sx)[0]
+    if ks == 0 and kl == 0:
+        return list(c)
+    hf, hc = to_hsl(sx, f), to_hsl(sx, c)
+    S = hf[1] if ks == -100 else td((ks + 100) * hc[1] - ks * hf[1], 100)
+    L = hf[2] if kl == -100 else td((kl + 100) * hc[2] - kl * hf[2], 100)
+    o = from_hsl(sx, [hc[0], clamp(S, 0, M), clamp(L, 0, M)])
+    return [clamp(x, 0, M) for x in o]
+
+
+# The remap tables of TechniColor (2) and Infra Red (3), from the driver's "remap" lines.
+REMAP = {}
+
+
+def remap_telling_values():
+    """The tables' documented values and bounds."""
+    ok = True
+
+    def want(what, cond):
+        nonlocal ok
+        if not cond:
+            ok = False
+            print("MISMATCH remap %s" % what)
+
+    th, ts, tl = REMAP[2]
+    want("TechniColor hue shift", th[0] == 9 and th[14] == 0 and th[255] == -246)
+    want("TechniColor saturation", all(v == 127 for v in ts[0:9] + ts[229:256]) and 10 <= ts[31] <= 18)
+    want("TechniColor lightness", tl[0] == -25 and tl[31] == 35 and -28 <= tl[254] <= -22)
+    want("TechniColor bounds", -246 <= min(th) and max(th) <= 67 and -119 <= min(ts) and max(ts) <= 127
+         and -52 <= min(tl) and max(tl) <= 65)
+    th, ts, tl = REMAP[3]
+    want("Infra Red hue shift", th[0] == 17 and th[18] == -18 and th[19] == 235
+         and all(v == -238 for v in th[238:]))
+    want("Infra Red bounds", -238 <= min(th) and max(th) <= 235 and -84 <= min(ts) and max(ts) <= 91
+         and -34 <= min(tl) and max(tl) <= 34)
+    return ok
+
+
+def mix_row(row, p):
+    return td(sum(x * y for x, y in zip(p, row)), max(sum(row), 1))
+
+
+def falsecolour(a):
+    sx, k, mode = a[:3]
+    classic = [a[3 + 3 * i:6 + 3 * i] for i in range(3)]
+    enhanced = [a[12 + 3 * i:15 + 3 * i] for i in range(3)]
+    c = list(a[21:24])
+    M, half, Q, D, _ = scale(sx)
+    cs = list(c)
+    if mode == 0:
+        m = [mix_row(classic[i], c) for i in range(3)]
+        return [td(2 * (k * m[i] + (50 - k) * c[i]), 100) for i in range(3)]
+    if mode in (2, 3):
+        TH, TS, TL = REMAP[mode]
+        H, S, L = to_hsl(sx, c)
+        if not sx:
+            i = clamp(H, 0, 255)
+            dl = td(TL[i] * (255 - L if L > 128 else L), 128)
+            if S < 128:
+                dl = td(dl * S, 128)
+            L = clamp(L + dl, 0, 255)
+            S = clamp(S + td(TS[i] * (255 - S if S > 128 else S), 128), 0, 255)
+            H = clamp(H + TH[i], 0, 255)
+        else:
+            i = clamp(td(H, D), 0, 255)
+            dl = td(((M - L) * TL[i] if L > half else TL[i] * L) * D, half)
+            if S < half:
+                dl = td(S * dl, half)
+            L = clamp(L + dl, 0, M)
+            S = clamp(S + td(((M - S) * TS[i] if S > half else TS[i] * S) * D, half), 0, M)
+            H = clamp(H + TH[i] * D, 0, M)
+        c = from_hsl(sx, [H, S, L])
+    y = y601(*c)
+    c = [c[i] + mix_row(enhanced[i], c) - y for i in range(3)]
+    return [td(2 * (k * c[i] + (50 - k) * cs[i]), 100) for i in range(3)]
+
+
+def selective(a):
+    sx, k97 = a[:2]
+    ents = [a[2 + 12 * i:14 + 12 * i] for i in range(9)]
+    c, inp = list(a[110:113]), a[113:116]
+    M, half, Q, D, _ = scale(sx)
+    tab = table_for(M)
+    cb = list(c)
+    r8, g8, b8 = [td(x, D) for x in inp]
+    hue = rgb_to_hsl_int(r8, g8, b8)[0]
+    for i, e in enumerate(ents):
+        amt, tol, hr = e[:4], e[4], e[5:12]
+        if not any(amt):
+            continue
+        if i == 8:
+            sm = abs(g8 - b8) + abs(r8 - b8) + abs(r8 - g8)
+            g1 = 255 - sm if sm < 256 else 0
+            g4 = 255 - 4 * sm if 4 * sm < 256 else 0
+            w = td(g4 * tol + (100 - tol) * g1, 100)
+        else:
+            h0, h1, h2, h3 = hr[:4]
+            if h0 <= hue <= h1:
+                h = td((hue - h0) * 255, h1 - h0) if h1 > h0 else 255
+            elif h1 < h2 and h1 < hue < h2:
+                h = 255
+            elif h1 > h2 and (hue > h1 or hue < h2):
+                h = 255
+            elif h1 <= h2 and hue < h2:
+                continue
+            elif hue > h3:
+                continue
+            else:
+                h = td((h2 - hue) * 255, h3 - h2) + 255 if h3 > h2 else 0
+            if h < 1:
+                continue
+            w = td(td(hr[4] * r8 + hr[5] * g8 + hr[6] * b8, 101 - tol) * h, 255)
+        if w < 1:
+            continue
+        if amt[0] or amt[1]:
+            c = [td(w * look(tab, x) + (255 - w) * x, 255) for x in c]
+        if amt[2] or (amt[3] and i < 8):
+            H, S, L = to_hsl(sx, c)
+            H += td(w * amt[2] * D, 255)
+            if i < 8:
+                S += td((256 if sx else 2) * w * amt[3], 255)
+            c = from_hsl(sx, [H, S, L])
+        if i == 8 and amt[3]:
+            kk = td(2 * w * amt[3], 255) + 100
+            m = td(min(c) + max(c), 2) * (100 - kk)
+            c = [td(kk * x + m, 100) for x in c]
+    if k97 == -100:
+        c = cb
+    elif k97:
+        c = [td((k97 + 100) * x - k97 * y, 100) for x, y in zip(c, cb)]
+    return [clamp(x, 0, M) for x in c]
+
+
+def interpolate(x, x0, x1, y0, y1):
+    return y0 if x0 == x1 else y0 + td((y1 - y0) * (x - x0), x1 - x0)
+
+
+def brush(a):
+    sx, has90, has91, b, s, mode, k346, k347, k376, t0, t1, bi = a[:12]
+    p = a[12:15]
+    D = scale(sx)[3]
+    if not has90:
+        return [255]
+    if has91 and mode in (1, 2):
+        if k346:
+            if mode == 2:
+                s = 255 - s
+            dist = max(abs(k - td(x, D)) for k, x in zip(colour(k376), p))
+            q = clamp(td((dist - t0) * 255, t1), 0, 255)
+            s2 = td((255 - q) * (255 - s), 255)
+            s = s2 if mode == 2 else 255 - s2
+        merged = td(s * b, 255) if mode == 1 else 255 - td((255 - s) * (255 - b), 255)
+        b = merged if k347 >= 100 else td(merged * k347 + b * (100 - k347), 100)
+    if bi == -100:
+        b = 255 - b
+    elif bi < 0:
+        b = td(b * bi + 25500, 100)
+    elif bi < 100:
+        b = interpolate(b, 0, 255, td((100 - bi) * 255, 100), 255)
+    return [b]
+
+
+def plateau(value, tone, limit):
+    l2 = 2 * limit
+    if not (tone - l2 < value < tone + l2):
+        return 255
+    a = abs(tone - value)
+    q = td((255 - a) * (511 - l2) + (limit - 128) * 510, 255) if limit > 128 else 255 - td(a * 255, l2)
+    return 255 - min(255, q) if q >= 0 else 255
+
+
+def mask(a):
+    sx, active, k18, k4, k7, k10, k5, k159, k9, k8, k6, k85, k86, k87 = a[:14]
+    c15, l15, p = a[14:17], a[17], a[18:21]
+    D = scale(sx)[3]
+    if not active:
+        return [255]
+    vc = vs = vb = 255
+    if k18:
+        h, s_, _ = rgb_to_hsl_int(*[td(x, D) for x in p])
+        back = hsl_to_rgb_int(h, s_, l15)
+        dist = max(abs(x - y) for x, y in zip(back, c15))
+        vc = 255 - clamp(td((k18 - dist) * 255, k18), 0, 255)
+        vc = 255 - vc if k4 else vc
+    if k7:
+        sat = td(max(abs(p[1] - p[2]), abs(p[0] - p[2]), abs(p[0] - p[1])), D)
+        vs = plateau(sat, k10, k7)
+        vs = 255 - vs if k5 else vs
+    if k159 == 0 and k9:
+        vb = plateau(td(y709(*p), D), k8, k9)
+        vb = 255 - vb if k6 else vb
+    elif k159 == 1 and (k85 or k86 or k87):
+        vb = min(255, td(td(y601(*p), D) * 3, 4) + 40)
+        vb = 255 - vb if k6 else vb
+    return [min(vc, vs, vb)]
+
+
 CHECKS = {
+    "mask": mask,
+    "fadehsl": fadehsl,
+    "falsecolour": falsecolour,
+    "selective": selective,
+    "brush": brush,
     "diffusion": diffusion,
     "glow": glow,
     "paper": paper,
@@ -542,6 +803,10 @@ def main():
         name, ins, outs = [p.strip() for p in line.split("|")]
         a = [int(v) for v in ins.split()] if ins else []
         have = [int(v) for v in outs.split()]
+        if name == "remap":
+            REMAP[a[0]] = (have[:256], have[256:512], have[512:])
+            counts[name] = counts.get(name, 0) + 1
+            continue
         want = CHECKS[name](a)
         seen.append((name, a, have))
         counts[name] = counts.get(name, 0) + 1
@@ -550,17 +815,21 @@ def main():
             if failures < 20:
                 print("MISMATCH %s in=%s want=%s have=%s" % (name, a, list(want), have))
     for name, a, want in NAMED:
+        if name not in counts:
+            continue  # the other driver's cases
         hits = [h for n, aa, h in seen if n == name and aa == a]
         if not hits or hits[0] != want:
             failures += 1
             print("MISMATCH named %s %s: want %s have %s" % (name, a, want, hits[:1]))
-    tone = [h for n, aa, h in seen if n == "tone14"][0]
+    tone = [h for n, aa, h in seen if n == "tone14"]
     # A bump: 0 at entry 0, peak near 32, positive below 126 (where the
     # difference falls under one step) and 0 from 127 on; its plateau spans the 30s.
-    if not (tone[0] == 0 and all(v > 0 for v in tone[1:125]) and all(v == 0 for v in tone[126:])
-            and tone[32] == max(tone)):
+    if tone and not (tone[0][0] == 0 and all(v > 0 for v in tone[0][1:125])
+                     and all(v == 0 for v in tone[0][126:]) and tone[0][32] == max(tone[0])):
         failures += 1
-        print("MISMATCH tone14 shape: %s" % tone)
+        print("MISMATCH tone14 shape: %s" % tone[0])
+    if "remap" in counts and not remap_telling_values():
+        failures += 1
     for name in sorted(counts):
         print("%-14s %4d cases" % (name, counts[name]))
     print("%d lines, %d failed" % (sum(counts.values()), failures))

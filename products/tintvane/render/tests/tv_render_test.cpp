@@ -1,6 +1,7 @@
 // Tintvane's render through the standalone framework variant: the defaults and
 // Main Intensity -100 do nothing, identical bytes for any thread count and for
-// the pool, 8 against 16 bits, the thumbnail path on array 41, and abort.
+// the pool, 8 against 16 bits, the thumbnail path on array 41, abort, and the
+// dialog-time marks (16-bit blown highlights, split lines).
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
 #include <gtest/gtest.h>
@@ -174,5 +175,77 @@ TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgreePerStage) {
     EXPECT_LE(double(sum) / out[0].px.size(), 2.5) << "family " << f;
     EXPECT_LE(worst, 12) << "family " << f;
   }
+}
+}  // namespace
+
+namespace {
+// While the dialog is up: 16-bit blown highlights marked 0 / 32640 by column
+// parity where all three channels crossed 32640, and the split line of Split
+// View 6 (horizontal) and 2 (vertical), none for Split View 1.
+Image DialogRender(const Image& im, std::initializer_list<std::pair<int32_t, int32_t>> values) {
+  Begin();
+  for (const auto& [k, v] : values) Set(k, v);
+  SetCpuCountOverride(2);
+  nvtest::SetImage(im);
+  gContext.dialogShown = 1;
+  TintvaneRender(&gContext);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+  return nvtest::Result(im);
+}
+
+Image BrightChart16() {
+  Image im;
+  im.w = 40, im.h = 31, im.sixteen = true;
+  im.px.resize(size_t(im.w) * im.h * 3);
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x) {
+      im.at(x, y, 0) = uint16_t(31000 + x * 40);
+      im.at(x, y, 1) = uint16_t(31000 + y * 50);
+      im.at(x, y, 2) = uint16_t(x % 7 == 0 ? 9000 : 31500 + (x + y) * 15);
+    }
+  return im;
+}
+
+TEST_F(TintvaneRenderTest, SixteenBitBlownHighlightsAndSplitLines) {
+  const Image im = BrightChart16();
+  const std::initializer_list<std::pair<int32_t, int32_t>> bright = {{19, 100}, {20, 100}};
+  const Image plain = DialogRender(im, bright);
+  const Image marked = DialogRender(im, {{19, 100}, {20, 100}, {316, 1}});
+  int32_t count = 0, crossedOne = 0;
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x) {
+      bool below = true, above = true, any = false;
+      for (int32_t c = 0; c < 3; ++c) {
+        below = below && im.at(x, y, c) < 32640;
+        above = above && plain.at(x, y, c) >= 32640;
+        any = any || plain.at(x, y, c) >= 32640;
+      }
+      const bool blown = below && above;
+      count += blown, crossedOne += below && any && !above;
+      for (int32_t c = 0; c < 3; ++c)
+        ASSERT_EQ(marked.at(x, y, c), blown ? (x % 2 ? 0 : 32640) : plain.at(x, y, c)) << x << "," << y;
+    }
+  EXPECT_GT(count, 20);
+  EXPECT_GT(crossedOne, 0);  // pixels with one or two channels past 32640 stay as rendered
+
+  const Image none = DialogRender(im, {{39, 1}});
+  const Image across = DialogRender(im, {{39, 6}});
+  const Image down = DialogRender(im, {{39, 2}});
+  auto line = [&](const Image& out, bool horizontal) {
+    const int32_t n = horizontal ? im.w : im.h;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = horizontal ? i : im.w / 2, y = horizontal ? im.h / 2 : i;
+      for (int32_t c = 0; c < 3; ++c)
+        if (out.at(x, y, c) != (i % 2 ? 32640 : 0)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(line(across, true));
+  EXPECT_FALSE(line(across, false));
+  EXPECT_TRUE(line(down, false));
+  EXPECT_FALSE(line(down, true));
+  EXPECT_FALSE(line(none, true));
+  EXPECT_FALSE(line(none, false));
 }
 }  // namespace

@@ -1,0 +1,175 @@
+// Prints the worker's HSL-based stages (false colour, selective colour, the
+// saturation and lightness fade), the brush weight and the tonal mask weight for a table of cases, in
+// tv_stage_driver's line form; check_stages.py recomputes them with numpy.
+// These stages run on the framework's HSL conversions and arrays, so this
+// driver links the render and runs where it does.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "framework/Arrays.h"
+#include "framework/Hsl.h"
+#include "products/tintvane/render/TintvaneRender.h"
+#include "products/tintvane/render/TvStages.h"
+#include "products/tintvane/render/TvWorker.h"
+
+using tv::Rgb;
+
+namespace {
+
+uint32_t gState = 4242;
+int32_t Next(int32_t lo, int32_t hi) {
+  gState = gState * 1103515245u + 12345u;
+  return lo + int32_t((gState >> 8) % uint32_t(hi - lo + 1));
+}
+
+void Line(const char* name, const std::vector<int64_t>& in, const std::vector<int64_t>& out) {
+  std::printf("%s |", name);
+  for (int64_t v : in) std::printf(" %lld", (long long)v);
+  std::printf(" |");
+  for (int64_t v : out) std::printf(" %lld", (long long)v);
+  std::printf("\n");
+}
+
+Rgb RandomPixel(const tv::Scale& s) {
+  // A grey, a pure primary or a random colour.
+  const int32_t kind = Next(0, 9);
+  if (kind == 0) {
+    const int32_t g = Next(0, s.M);
+    return Rgb{g, g, g};
+  }
+  if (kind == 1) return Rgb{s.M, 0, 0};
+  return Rgb{Next(0, s.M), Next(0, s.M), Next(0, s.M)};
+}
+
+void Push(std::vector<int64_t>& a, const Rgb& c) { a.push_back(c.r), a.push_back(c.g), a.push_back(c.b); }
+
+}  // namespace
+
+int main() {
+  SetDepthMode(8);  // as the render sets it: the integer forms work on 0..255
+  std::vector<int32_t> v(400, 0);
+  // The remap tables are authored data: printed once, checked by their telling values.
+  for (int32_t mode = 2; mode <= 3; ++mode) {
+    const tv::RemapTables t = tv::FalseColourRemap(mode);
+    std::vector<int64_t> out;
+    for (const int16_t* p : {t.hue, t.saturation, t.lightness})
+      for (int32_t i = 0; i < 256; ++i) out.push_back(p[i]);
+    Line("remap", {mode}, out);
+  }
+  const int32_t ranges[8][7] = {{225, 235, 10, 15, 100, -50, -50}, {5, 10, 30, 35, 66, 33, -100},
+                                {25, 30, 45, 50, 50, 50, -100},    {40, 45, 117, 127, -50, 100, -50},
+                                {107, 117, 137, 147, -100, 50, 50}, {127, 137, 185, 195, -50, -50, 100},
+                                {175, 185, 235, 245, 50, -100, 50}, {251, 7, 29, 40, 100, -50, -50}};
+  for (int32_t sixteen = 0; sixteen < 2; ++sixteen) {
+    tvw::Setup s;
+    s.sixteen = sixteen != 0;
+    s.sc = tv::MakeScale(sixteen);
+    s.v = v.data();
+    const int32_t M = s.sc.M;
+    // Fade of saturation and lightness against the reference pixel.
+    for (int32_t k = 0; k < 150; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      v[205] = k % 5 == 0 ? -100 : (k % 5 == 1 ? 0 : Next(-100, 100));
+      v[241] = k % 7 == 0 ? -100 : (k % 7 == 1 ? 0 : Next(-100, 100));
+      const Rgb c = RandomPixel(s.sc), f = RandomPixel(s.sc);
+      const Rgb o = tvw::FadeHsl(s, c, f);
+      std::vector<int64_t> in{sixteen, v[205], v[241]};
+      Push(in, c), Push(in, f);
+      Line("fadehsl", in, {o.r, o.g, o.b});
+    }
+    // False colour in its four modes over random colour rows.
+    for (int32_t k = 0; k < 200; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      v[270] = k % 4, v[50] = k % 9 == 0 ? 100 : Next(1, 100);
+      std::vector<int64_t> in{sixteen, v[50], v[270]};
+      for (int32_t r = 0; r < 3; ++r) {
+        s.classic[r] = Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+        s.enhanced[r] = k % 11 == 0 ? Rgb{0, 0, 0} : Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+      }
+      for (int32_t r = 0; r < 3; ++r) Push(in, s.classic[r]);
+      for (int32_t r = 0; r < 3; ++r) Push(in, s.enhanced[r]);
+      const Rgb c = RandomPixel(s.sc);
+      Push(in, c);
+      const Rgb o = tvw::FalseColour(s, c);
+      Line("falsecolour", in, {o.r, o.g, o.b});
+    }
+    // Selective colour: a few entries on, the default hue ranges or random ones,
+    // array 9 rows from a fixed curve.
+    std::vector<int32_t> curve(M + 1);
+    for (int32_t i = 0; i <= M; ++i) curve[i] = std::min(M, i * 5 / 4 + M / 20);
+    for (int32_t r = 0; r < 9; ++r) s.a9[r] = curve;
+    for (int32_t k = 0; k < 240; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      v[97] = k % 6 == 0 ? -100 : (k % 6 == 1 ? 0 : Next(-100, 100));
+      std::vector<int64_t> in{sixteen, v[97]};
+      for (int32_t i = 0; i < 9; ++i) {
+        tvw::SelectiveEntry& e = s.entries[i];
+        const bool on = Next(0, 2) == 0 || i == k % 9;
+        e.any = false;
+        for (int32_t a = 0; a < 4; ++a) {
+          e.amount[a] = on && Next(0, 2) ? Next(-100, 100) : 0;
+          e.any = e.any || e.amount[a] != 0;
+        }
+        e.tolerance = k % 5 == 0 ? 0 : Next(0, 90);
+        for (int32_t q = 0; q < 7; ++q) e.hue[q] = i < 8 ? ranges[i][q] : 0;
+        if (i < 8 && k % 3 == 2) {
+          int32_t h[4] = {Next(0, 255), Next(0, 255), Next(0, 255), Next(0, 255)};
+          std::sort(h, h + 4);
+          for (int32_t q = 0; q < 4; ++q) e.hue[q] = h[q];
+          for (int32_t q = 4; q < 7; ++q) e.hue[q] = Next(-100, 100);
+        }
+        for (int32_t a = 0; a < 4; ++a) in.push_back(e.amount[a]);
+        in.push_back(e.tolerance);
+        for (int32_t q = 0; q < 7; ++q) in.push_back(e.hue[q]);
+      }
+      const Rgb c = RandomPixel(s.sc), inp = k % 4 == 0 ? c : RandomPixel(s.sc);
+      Push(in, c), Push(in, inp);
+      const Rgb o = tvw::Selective(s, c, inp);
+      Line("selective", in, {o.r, o.g, o.b});
+    }
+    // Brush weight from arrays 90 and 91, the stroke mode and the colour limit.
+    for (int32_t k = 0; k < 200; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      const bool has90 = k % 13 != 0, has91 = k % 3 != 0;
+      FreeArray(90), FreeArray(91);
+      const int32_t a90 = Next(0, 255), a91 = Next(0, 255), x = Next(0, 3), y = Next(0, 3);
+      if (has90) AllocArray(90, 8, 8, 1, 1), SetArrayValue(90, 2 * x, 2 * y, 0, a90);
+      if (has91) AllocArray(91, 8, 8, 1, 1), SetArrayValue(91, 2 * x, 2 * y, 0, a91);
+      gLastStrokeMode = k % 5 == 4 ? 0 : 1 + k % 2;
+      v[346] = k % 4 != 0, v[347] = k % 3 == 1 ? 100 : Next(0, 100), v[376] = Next(0, 0xFFFFFF);
+      s.zoom = 2;
+      s.t0 = Next(-1, 200), s.t1 = Next(1, 256);
+      const int32_t bis[] = {-100, 100, 0};
+      s.brushIntensity = k % 4 == 3 ? bis[(k / 4) % 3] : Next(-99, 99);
+      const Rgb p = RandomPixel(s.sc);
+      const int32_t bw = tvw::BrushWeight(s, p, x, y);
+      std::vector<int64_t> in{sixteen, has90, has91, a90, a91, gLastStrokeMode, v[346], v[347], v[376],
+                              s.t0, s.t1, s.brushIntensity};
+      Push(in, p);
+      Line("brush", in, {bw});
+    }
+    FreeArray(90), FreeArray(91);
+    // The tonal selection mask: colour, saturation and brightness parts, each
+    // inverted or not; tone table 15 from a fixed curve.
+    s.a15.resize(256);
+    for (int32_t i = 0; i < 256; ++i) s.a15[i] = std::min(255, i * 3 / 4 + 40);
+    for (int32_t k = 0; k < 240; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      s.maskMode = 2, s.maskActive = k % 17 != 0;
+      v[18] = k % 4 == 0 ? 0 : Next(1, 255), v[4] = Next(0, 1);
+      v[7] = k % 5 == 0 ? 0 : (k % 3 ? Next(1, 128) : Next(129, 255)), v[10] = Next(0, 255), v[5] = Next(0, 1);
+      v[159] = k % 2, v[9] = k % 6 == 1 ? 0 : Next(1, 200), v[8] = Next(0, 255), v[6] = Next(0, 1);
+      v[85] = k % 3 == 0 ? Next(-100, 100) : 0, v[86] = k % 4 == 1 ? Next(-100, 100) : 0, v[87] = 0;
+      s.c15 = Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+      s.l15 = Next(0, 255);
+      const Rgb p = RandomPixel(s.sc);
+      const int32_t mw = tvw::MaskWeight(s, p, 0, 0);
+      std::vector<int64_t> in{sixteen, s.maskActive, v[18], v[4], v[7], v[10], v[5], v[159], v[9], v[8], v[6],
+                              v[85], v[86], v[87]};
+      Push(in, s.c15), in.push_back(s.l15), Push(in, p);
+      Line("mask", in, {mw});
+    }
+  }
+  return 0;
+}
