@@ -182,8 +182,8 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         rectangle = spans[i].dx0 == spans[0].dx0 && spans[i].dx1 == spans[0].dx1 &&
                     spans[i].value == spans[0].value && spans[i].dy == spans[i - 1].dy + 1;
     const bool narrowRectangle = rectangle && spans[0].value == 0 && spans[0].dx1 - spans[0].dx0 < 4;
-    // A narrow rectangle needs only the padded row: slots small enough for the cache.
-    const uint64_t tableRows = narrowRectangle ? 1 : uint64_t(levels);
+    // A narrow rectangle keeps only its result row: slots small enough for the cache.
+    const uint64_t tableRows = narrowRectangle ? 0 : uint64_t(levels);
     // One slot per input row the window can hold at once.
     // Held within a budget: fewer slots only means building rows again.
     const uint64_t slotSize = padded * tableRows + (rectangle ? uint64_t(w) : 0);
@@ -229,25 +229,36 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         if (tags.Data()[uint64_t(r) % slots] == r) return t;
         tags.Data()[uint64_t(r) % slots] = r;
         const uint8_t* src = input + uint64_t(r) * inputStride;
+        if (narrowRectangle) {
+            // Up to four columns in one pass straight from the input row (the
+            // level tables would cost a pass each); clamped only at the ends.
+            const GreySpan& s = spans[0];
+            const int64_t len = s.dx1 - s.dx0 + 1;
+            uint8_t* dst = t;
+            const int64_t xa = std::min(w, std::max<int64_t>(0, -s.dx0));
+            const int64_t xb = std::max(xa, w - std::max<int64_t>(0, s.dx1));
+            auto clamped = [&](int64_t x) {
+                uint8_t v = src[Clamp(x + s.dx0, w)];
+                for (int64_t j = 1; j < len; ++j) v = Pick<Dilate>(v, src[Clamp(x + s.dx0 + j, w)]);
+                return v;
+            };
+            for (int64_t x = 0; x < xa; ++x) dst[x] = clamped(x);
+            if (xa < xb) {
+                const uint8_t* p0 = src + (xa + s.dx0);
+                const uint8_t* p1 = p0 + std::min<int64_t>(1, len - 1);
+                const uint8_t* p2 = p0 + std::min<int64_t>(2, len - 1);
+                const uint8_t* p3 = p0 + std::min<int64_t>(3, len - 1);
+                if (len == 1) std::memcpy(dst + xa, p0, size_t(xb - xa));
+                else if (len == 2) PickRows<Dilate, false, 2>(dst + xa, p0, p1, p1, p1, xb - xa);
+                else if (len == 3) PickRows<Dilate, false, 3>(dst + xa, p0, p1, p2, p2, xb - xa);
+                else PickRows<Dilate, false>(dst + xa, p0, p1, p2, p3, xb - xa);
+            }
+            for (int64_t x = xb; x < w; ++x) dst[x] = clamped(x);
+            return t;
+        }
         std::memset(t, src[0], size_t(pad));
         std::memcpy(t + pad, src, size_t(w));
         std::memset(t + pad + w, src[w - 1], size_t(pad));
-        if (narrowRectangle) {
-            // Up to four columns in one pass straight from the padded row: the
-            // level tables would cost a pass each for the same extreme.
-            const GreySpan& s = spans[0];
-            const int64_t len = s.dx1 - s.dx0 + 1;
-            const uint8_t* p0 = t + (s.dx0 + pad);
-            const uint8_t* p1 = p0 + std::min<int64_t>(1, len - 1);
-            const uint8_t* p2 = p0 + std::min<int64_t>(2, len - 1);
-            const uint8_t* p3 = p0 + std::min<int64_t>(3, len - 1);
-            uint8_t* dst = t + padded * tableRows;
-            if (len == 1) std::memcpy(dst, p0, size_t(w));
-            else if (len == 2) PickRows<Dilate, false, 2>(dst, p0, p1, p1, p1, w);
-            else if (len == 3) PickRows<Dilate, false, 3>(dst, p0, p1, p2, p2, w);
-            else PickRows<Dilate, false>(dst, p0, p1, p2, p3, w);
-            return t;
-        }
         for (int k = 1; k < levels; ++k) {
             const uint8_t* a = t + uint64_t(k - 1) * padded;
             const uint8_t* b = a + (uint64_t(1) << (k - 1));
