@@ -43,7 +43,7 @@ MORPHO_ROUNDS = max(7, ROUNDS)
 def run_bench(path):
     # The morphology on its own with more rounds, the rest with the common count.
     rows = []
-    for pattern, rounds in (("Dilate|Erode", MORPHO_ROUNDS), ("^(?!.*(Dilate|Erode))", ROUNDS)):
+    for pattern, rounds in (("Dilate|Erode", MORPHO_ROUNDS), ("Sobel|Bilateral|MotionBlur|Guided", ROUNDS)):
         out = subprocess.run([path, "--benchmark_format=json", f"--benchmark_filter={pattern}"],
                              env=dict(env, RG_BENCH_ROUNDS=str(rounds)), check=True, capture_output=True,
                              text=True).stdout
