@@ -6,8 +6,11 @@ cross bilateral filter against OpenCV, libvips and ImageMagick on the same
 and ratios (library / other).
 Usage: bench/neighbourhood.py [build/linux/bin/neighbourhood_bench]
 RG_BENCH_BEFORE=<another build's neighbourhood_bench> adds its times (an older
-library) to each row; RG_BENCH_FILTER=<regex> runs only the matching benchmarks."""
+library) to each row; RG_BENCH_FILTER=<regex> runs only the matching benchmarks.
+Every figure is the best of rounds: RG_BENCH_ROUNDS (default 2), and at least
+7 for the morphology, whose runs take milliseconds and vary about twofold."""
 import json
+import re
 import os
 import shutil
 import subprocess
@@ -33,13 +36,20 @@ bits = np.where(grey > 127, 255, 0).astype(np.uint8)
 
 env = dict(os.environ, RG_BENCH_IMAGE=raw, RG_BENCH_THREADS=str(ALL))
 FILTER = os.environ.get("RG_BENCH_FILTER", ".")
+ROUNDS = max(1, int(os.environ.get("RG_BENCH_ROUNDS", "2")))
+MORPHO_ROUNDS = max(7, ROUNDS)
 
 
 def run_bench(path):
-    out = subprocess.run([path, "--benchmark_format=json", f"--benchmark_filter={FILTER}"], env=env, check=True,
-                         capture_output=True, text=True).stdout
+    # The morphology on its own with more rounds, the rest with the common count.
+    rows = []
+    for pattern, rounds in (("Dilate|Erode", MORPHO_ROUNDS), ("Sobel|Bilateral|MotionBlur|Guided", ROUNDS)):
+        out = subprocess.run([path, "--benchmark_format=json", f"--benchmark_filter={pattern}"],
+                             env=dict(env, RG_BENCH_ROUNDS=str(rounds)), check=True, capture_output=True,
+                             text=True).stdout
+        rows += [b for b in json.loads(out)["benchmarks"] if re.search(FILTER, b["name"])]
     times = {}
-    for b in json.loads(out)["benchmarks"]:
+    for b in rows:
         if b.get("run_type") == "aggregate":
             continue
         name, arg, threads = b["name"].split("/")[:3]
@@ -52,7 +62,7 @@ ours = run_bench(BENCH)
 before = run_bench(os.environ["RG_BENCH_BEFORE"]) if os.environ.get("RG_BENCH_BEFORE") else {}
 
 
-def best(fn, reps=2):
+def best(fn, reps=ROUNDS):
     t = []
     for _ in range(reps):
         s = time.perf_counter()
@@ -73,9 +83,11 @@ for threads in (1, ALL):
     cv2.setNumThreads(threads)
     for n in (3, 15):
         k = np.ones((n, n), np.uint8)
-        cv[("DilateGray", n, threads)] = best(lambda: cv2.dilate(grey, k, borderType=cv2.BORDER_REPLICATE))
-        cv[("ErodeGray", n, threads)] = best(lambda: cv2.erode(grey, k, borderType=cv2.BORDER_REPLICATE))
-    cv[("Dilate1Bit", 3, threads)] = best(lambda: cv2.dilate(bits, np.ones((3, 3), np.uint8)))
+        cv[("DilateGray", n, threads)] = best(lambda: cv2.dilate(grey, k, borderType=cv2.BORDER_REPLICATE),
+                                              MORPHO_ROUNDS)
+        cv[("ErodeGray", n, threads)] = best(lambda: cv2.erode(grey, k, borderType=cv2.BORDER_REPLICATE),
+                                             MORPHO_ROUNDS)
+    cv[("Dilate1Bit", 3, threads)] = best(lambda: cv2.dilate(bits, np.ones((3, 3), np.uint8)), MORPHO_ROUNDS)
     cv[("Sobel", 0, threads)] = best(lambda: sobel_magnitude(img))
     cv[("Bilateral", 5, threads)] = best(lambda: cv2.bilateralFilter(img, 5, 10, 10, borderType=cv2.BORDER_REPLICATE))
     box = np.ones((1, 11), np.float32) / np.float32(11)

@@ -180,8 +180,11 @@ void Args(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> firs
 {
     for (int64_t a : firsts)
         for (int64_t t : {int64_t(1), int64_t(Threads())}) b->Args({a, t});
-    // The best of two runs, as the other libraries are timed.
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+    // The best of RG_BENCH_ROUNDS runs (default 2), as the other libraries are
+    // timed: single runs of milliseconds vary about twofold.
+    const char* r = std::getenv("RG_BENCH_ROUNDS");
+    const int rounds = r && std::atoi(r) > 0 ? std::atoi(r) : 2;
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(rounds);
 }
 
 }  // namespace

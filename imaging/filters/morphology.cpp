@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "compositing/overlay.h"
 #include "core/frame.h"
 
@@ -83,6 +87,67 @@ inline uint8_t Pick(uint8_t a, uint8_t b)
     return Dilate ? (a > b ? a : b) : (a < b ? a : b);
 }
 
+#if defined(__SSE2__)
+template <bool Dilate>
+inline __m128i PickV(__m128i a, __m128i b)
+{
+    return Dilate ? _mm_max_epu8(a, b) : _mm_min_epu8(a, b);
+}
+inline __m128i LoadV(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void StoreV(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// dst = extreme of the first N of rows a, b, c, d (and of dst itself when
+// Combine), 16 bytes at a time where the target has them.
+template <bool Dilate, bool Combine, int N = 4>
+void PickRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int64_t n)
+{
+    static_assert(N >= 1 && N <= 4, "one to four rows");
+    int64_t x = 0;
+#if defined(__SSE2__)
+    auto at = [&](int64_t i) {
+        __m128i v = LoadV(a + i);
+        if (N > 1) v = PickV<Dilate>(v, LoadV(b + i));
+        if (N > 2) v = PickV<Dilate>(v, LoadV(c + i));
+        if (N > 3) v = PickV<Dilate>(v, LoadV(d + i));
+        if (Combine) v = PickV<Dilate>(v, LoadV(dst + i));
+        return v;
+    };
+    for (; x + 32 <= n; x += 32) {
+        const __m128i v0 = at(x), v1 = at(x + 16);
+        StoreV(dst + x, v0);
+        StoreV(dst + x + 16, v1);
+    }
+    for (; x + 16 <= n; x += 16) StoreV(dst + x, at(x));
+#endif
+    for (; x < n; ++x) {
+        uint8_t v = a[x];
+        if (N > 1) v = Pick<Dilate>(v, b[x]);
+        if (N > 2) v = Pick<Dilate>(v, c[x]);
+        if (N > 3) v = Pick<Dilate>(v, d[x]);
+        dst[x] = Combine ? Pick<Dilate>(dst[x], v) : v;
+    }
+}
+
+// The running prefix P = extreme(P, r) and out = extreme(s, P) in one pass.
+template <bool Dilate>
+void PrefixStep(uint8_t* P, const uint8_t* r, const uint8_t* s, uint8_t* out, int64_t n)
+{
+    int64_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+        const __m128i q = PickV<Dilate>(LoadV(P + x), LoadV(r + x));
+        StoreV(P + x, q);
+        StoreV(out + x, PickV<Dilate>(LoadV(s + x), q));
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint8_t q = Pick<Dilate>(P[x], r[x]);
+        P[x] = q;
+        out[x] = Pick<Dilate>(s[x], q);
+    }
+}
+
 // Rows top..bottom of a dilation or erosion through the span tables; false with
 // error 1 only when its buffers cannot be had (nothing written then).
 template <bool Dilate>
@@ -116,9 +181,12 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     for (size_t i = 1; i < spans.size() && rectangle; ++i)
         rectangle = spans[i].dx0 == spans[0].dx0 && spans[i].dx1 == spans[0].dx1 &&
                     spans[i].value == spans[0].value && spans[i].dy == spans[i - 1].dy + 1;
+    const bool narrowRectangle = rectangle && spans[0].value == 0 && spans[0].dx1 - spans[0].dx0 < 4;
+    // A narrow rectangle keeps only its result row: slots small enough for the cache.
+    const uint64_t tableRows = narrowRectangle ? 0 : uint64_t(levels);
     // One slot per input row the window can hold at once.
     // Held within a budget: fewer slots only means building rows again.
-    const uint64_t slotSize = padded * uint64_t(levels) + (rectangle ? uint64_t(w) : 0);
+    const uint64_t slotSize = padded * tableRows + (rectangle ? uint64_t(w) : 0);
     // (At least four, which the rectangle's passes read at once.)
     const uint64_t slots = std::max<uint64_t>(
         1, std::min<uint64_t>(std::max<uint64_t>(uint64_t(dyMax - dyMin + 1), 4), (uint64_t(32) << 20) / slotSize));
@@ -137,12 +205,13 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         const uint8_t* b = level + (s.dx1 + 1 - (int64_t(1) << k) + pad);
         const uint8_t v = uint8_t(s.value);
         if (v == 0) {
-            if (!combine) {
-                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(a[x], b[x]);
-            } else if (a == b) {
-                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(dst[x], a[x]);
+            if (a == b) {
+                if (!combine) std::memcpy(dst, a, size_t(w));
+                else PickRows<Dilate, true, 1>(dst, a, a, a, a, w);
+            } else if (!combine) {
+                PickRows<Dilate, false, 2>(dst, a, b, b, b, w);
             } else {
-                for (int64_t x = 0; x < w; ++x) dst[x] = Pick<Dilate>(dst[x], Pick<Dilate>(a[x], b[x]));
+                PickRows<Dilate, true, 2>(dst, a, b, b, b, w);
             }
         } else {
             // Saturating: p + v above 255 is 255, p - v below 0 is 0.
@@ -160,6 +229,33 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         if (tags.Data()[uint64_t(r) % slots] == r) return t;
         tags.Data()[uint64_t(r) % slots] = r;
         const uint8_t* src = input + uint64_t(r) * inputStride;
+        if (narrowRectangle) {
+            // Up to four columns in one pass straight from the input row (the
+            // level tables would cost a pass each); clamped only at the ends.
+            const GreySpan& s = spans[0];
+            const int64_t len = s.dx1 - s.dx0 + 1;
+            uint8_t* dst = t;
+            const int64_t xa = std::min(w, std::max<int64_t>(0, -s.dx0));
+            const int64_t xb = std::max(xa, w - std::max<int64_t>(0, s.dx1));
+            auto clamped = [&](int64_t x) {
+                uint8_t v = src[Clamp(x + s.dx0, w)];
+                for (int64_t j = 1; j < len; ++j) v = Pick<Dilate>(v, src[Clamp(x + s.dx0 + j, w)]);
+                return v;
+            };
+            for (int64_t x = 0; x < xa; ++x) dst[x] = clamped(x);
+            if (xa < xb) {
+                const uint8_t* p0 = src + (xa + s.dx0);
+                const uint8_t* p1 = p0 + std::min<int64_t>(1, len - 1);
+                const uint8_t* p2 = p0 + std::min<int64_t>(2, len - 1);
+                const uint8_t* p3 = p0 + std::min<int64_t>(3, len - 1);
+                if (len == 1) std::memcpy(dst + xa, p0, size_t(xb - xa));
+                else if (len == 2) PickRows<Dilate, false, 2>(dst + xa, p0, p1, p1, p1, xb - xa);
+                else if (len == 3) PickRows<Dilate, false, 3>(dst + xa, p0, p1, p2, p2, xb - xa);
+                else PickRows<Dilate, false>(dst + xa, p0, p1, p2, p3, xb - xa);
+            }
+            for (int64_t x = xb; x < w; ++x) dst[x] = clamped(x);
+            return t;
+        }
         std::memset(t, src[0], size_t(pad));
         std::memcpy(t + pad, src, size_t(w));
         std::memset(t + pad + w, src[w - 1], size_t(pad));
@@ -168,9 +264,9 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             const uint8_t* b = a + (uint64_t(1) << (k - 1));
             uint8_t* m = t + uint64_t(k) * padded;
             const uint64_t count = padded - (uint64_t(1) << k) + 1;
-            for (uint64_t x = 0; x < count; ++x) m[x] = Pick<Dilate>(a[x], b[x]);
+            PickRows<Dilate, false, 2>(m, a, b, b, b, int64_t(count));
         }
-        if (rectangle) spanRow(t, spans[0], t + padded * uint64_t(levels), false);
+        if (rectangle) spanRow(t, spans[0], t + padded * tableRows, false);
         return t;
     };
     if (rectangle && spans.size() >= 5) {
@@ -179,7 +275,7 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         // are the extreme of the suffix of rows a.. within one block of m input
         // rows and the prefix of the next, three passes a row for any height.
         const int64_t m = int64_t(spans.size()), dy0 = spans.front().dy;
-        const uint64_t result = padded * uint64_t(levels);
+        const uint64_t result = padded * tableRows;
         RGArray<uint8_t> suffix, prefix;
         suffix.SetSize(uint64_t(m) * uint64_t(w));
         prefix.SetSize(uint64_t(w));
@@ -194,7 +290,7 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
                 const uint8_t* r = rowAt(a0 + i);
                 uint8_t* d = S + uint64_t(i) * w;
                 const uint8_t* next = d + w;
-                for (int64_t x = 0; x < w; ++x) d[x] = Pick<Dilate>(r[x], next[x]);
+                PickRows<Dilate, false, 2>(d, r, next, next, next, w);
             }
             for (int64_t i = 0; i < m && y0 + i < int64_t(bottom); ++i) {
                 uint8_t* out = output + uint64_t(y0 + i) * outputStride;
@@ -204,16 +300,10 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
                     const uint8_t* r = rowAt(a0 + m + i - 1);
                     const uint8_t* d = S + uint64_t(i) * w;
                     if (i == 1) {
-                        for (int64_t x = 0; x < w; ++x) {
-                            P[x] = r[x];
-                            out[x] = Pick<Dilate>(d[x], r[x]);
-                        }
+                        std::memcpy(P, r, size_t(w));
+                        PickRows<Dilate, false, 2>(out, d, P, P, P, w);
                     } else {
-                        for (int64_t x = 0; x < w; ++x) {
-                            const uint8_t q = Pick<Dilate>(P[x], r[x]);
-                            P[x] = q;
-                            out[x] = Pick<Dilate>(d[x], q);
-                        }
+                        PrefixStep<Dilate>(P, r, d, out, w);
                     }
                 }
                 if (!ReportProgress(error, uint32_t(y0 + i) - top, bottom - top)) {
@@ -230,7 +320,7 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         uint8_t* out = output + uint64_t(y) * outputStride;
         if (rectangle) {
             // Up to four rows per pass over the output row.
-            const uint64_t result = padded * uint64_t(levels);
+            const uint64_t result = padded * tableRows;
             for (size_t i = 0; i < spans.size(); i += 4) {
                 const uint8_t* p[4];
                 const size_t m = std::min<size_t>(4, spans.size() - i);
@@ -242,18 +332,18 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
                     for (size_t j = 0; j < m; ++j) {
                         const uint8_t* q = slotOf(Clamp(int64_t(y) + spans[i + j].dy, height)) + result;
                         if (i + j == 0) std::memcpy(out, q, size_t(w));
-                        else
-                            for (int64_t x = 0; x < w; ++x) out[x] = Pick<Dilate>(out[x], q[x]);
+                        else PickRows<Dilate, true, 1>(out, q, q, q, q, w);
                     }
                     continue;
                 }
-                if (i == 0)
-                    for (int64_t x = 0; x < w; ++x)
-                        out[x] = Pick<Dilate>(Pick<Dilate>(p[0][x], p[1][x]), Pick<Dilate>(p[2][x], p[3][x]));
-                else
-                    for (int64_t x = 0; x < w; ++x)
-                        out[x] = Pick<Dilate>(Pick<Dilate>(out[x], p[0][x]),
-                                              Pick<Dilate>(Pick<Dilate>(p[1][x], p[2][x]), p[3][x]));
+                if (i == 0) {
+                    if (m == 1) std::memcpy(out, p[0], size_t(w));
+                    else if (m == 2) PickRows<Dilate, false, 2>(out, p[0], p[1], p[1], p[1], w);
+                    else if (m == 3) PickRows<Dilate, false, 3>(out, p[0], p[1], p[2], p[2], w);
+                    else PickRows<Dilate, false>(out, p[0], p[1], p[2], p[3], w);
+                } else {
+                    PickRows<Dilate, true>(out, p[0], p[1], p[2], p[3], w);
+                }
             }
         } else {
             for (size_t i = 0; i < spans.size(); ++i) {

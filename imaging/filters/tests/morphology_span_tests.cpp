@@ -67,7 +67,7 @@ void BitReference(bool dilate, const uint8_t* in, uint32_t w, uint32_t h, uint32
         }
 }
 
-enum Shape { kOnes, kRandomFlat, kDisc, kRow, kColumn, kEmpty, kHeights, kTallHeights, kSingleCorner };
+enum Shape { kOnes, kRandomFlat, kDisc, kRow, kColumn, kEmpty, kHeights, kTallHeights, kSingleCorner, kLeftPair, kBlock4 };
 
 std::vector<uint32_t> Element(Shape shape, uint32_t ew, uint32_t eh, std::mt19937& rng)
 {
@@ -86,6 +86,9 @@ std::vector<uint32_t> Element(Shape shape, uint32_t ew, uint32_t eh, std::mt1993
             case kHeights: v = rng() % 40; break;
             case kTallHeights: v = rng() % 4 == 0 ? 300 + rng() % 5 : rng() % 255; break;
             case kSingleCorner: v = i == 0 && j == ew - 1; break;
+            // Off-centre rectangles two and four columns wide (all rows / the rows below the centre).
+            case kLeftPair: v = j < 2; break;
+            case kBlock4: v = j >= cx - 2 && j <= cx + 1 && i >= cy; break;
             }
         }
     return e;
@@ -96,7 +99,8 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {13, 9}, {64, 4}, {65, 70}, {127, 33}};
 constexpr uint32_t kElementSizes[] = {1, 3, 5, 15, 41};
-constexpr Shape kShapes[] = {kOnes, kRandomFlat, kDisc, kRow, kColumn, kEmpty, kHeights, kTallHeights, kSingleCorner};
+constexpr Shape kShapes[] = {kOnes,         kRandomFlat,   kDisc,     kRow,    kColumn, kEmpty,
+                             kHeights,      kTallHeights,  kSingleCorner, kLeftPair, kBlock4};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "rastergem.h"
@@ -115,4 +116,44 @@ TEST_F(MorphologyPe, OneBitOperators)
     EXPECT_EQ(out, std::vector<uint8_t>(6, 0));
     EXPECT_FALSE(dilate(in.data(), 9, 3, 2, out.data(), 2, kOnes3, 3, 2, 0));
     EXPECT_EQ(lastError(), 5u);
+}
+
+// Rows wide enough for the 16-byte passes and their tails, flat rectangles
+// narrow (one pass), wide (row tables) and tall (prefix/suffix rows), against
+// a direct scan with clamped borders.
+TEST_F(MorphologyPe, FlatRectanglesEqualADirectScan)
+{
+    auto dilate = RG_FN(_rg6_MorphoDilationGray);
+    auto erode = RG_FN(_rg6_MorphoErosionGray);
+    ASSERT_TRUE(dilate && erode);
+    const uint32_t w = 71, h = 23;
+    std::vector<uint8_t> in(size_t(w) * h);
+    uint32_t s = 99;
+    for (auto& v : in) v = uint8_t((s = s * 1103515245u + 12345u) >> 16);
+    struct Box {
+        uint32_t n, x0, x1, y0, y1;  // element size, then the set columns and rows
+    };
+    for (const Box& b : {Box{3, 0, 2, 0, 2}, Box{5, 0, 1, 0, 4}, Box{5, 1, 4, 2, 4}, Box{15, 0, 14, 0, 14},
+                         Box{9, 2, 8, 4, 4}})
+        for (bool isDilate : {true, false}) {
+            std::vector<uint32_t> el(size_t(b.n) * b.n, 0);
+            for (uint32_t i = b.y0; i <= b.y1; ++i)
+                for (uint32_t j = b.x0; j <= b.x1; ++j) el[i * b.n + j] = 1;
+            std::vector<uint8_t> want(in.size()), got(in.size());
+            const int h2 = int(b.n / 2);
+            for (int y = 0; y < int(h); ++y)
+                for (int x = 0; x < int(w); ++x) {
+                    int best = isDilate ? 0 : 255;
+                    for (int i = int(b.y0); i <= int(b.y1); ++i)
+                        for (int j = int(b.x0); j <= int(b.x1); ++j) {
+                            const int py = std::min(std::max(y + i - h2, 0), int(h) - 1);
+                            const int px = std::min(std::max(x + j - h2, 0), int(w) - 1);
+                            const int v = in[size_t(py) * w + px];
+                            best = isDilate ? std::max(best, v) : std::min(best, v);
+                        }
+                    want[size_t(y) * w + x] = uint8_t(best);
+                }
+            ASSERT_TRUE((isDilate ? dilate : erode)(in.data(), w, h, w, el.data(), b.n, got.data(), w, 1));
+            EXPECT_EQ(got, want) << b.n << " " << b.x0 << ".." << b.x1 << " dilate " << isDilate;
+        }
 }
