@@ -139,14 +139,15 @@ inline T ClampedFast(double w) {
 // One recursion step of `width` independent lines at once: the same operation
 // order as IirLine's step per value. `w1` is the newest state, `w3` the oldest;
 // the new state overwrites w3 and the caller rotates the three.
+// kWrite stores the clamped results over the inputs.
 template <typename T, bool kWrite>
-inline void IirStep(const T* __restrict in, T* __restrict out, int32_t width, const IirCoefficients& k,
-                    const double* __restrict w1, const double* __restrict w2, double* __restrict w3) {
+inline void IirStep(T* __restrict v, int32_t width, const IirCoefficients& k, const double* __restrict w1,
+                    const double* __restrict w2, double* __restrict w3) {
   const double B = k.B, c1 = k.c1, c2 = k.c2, c3 = k.c3;
   for (int32_t j = 0; j < width; ++j) {
-    const double w = B * double(in[j]) + (c1 * w1[j] + c2 * w2[j] + c3 * w3[j]);
+    const double w = B * double(v[j]) + (c1 * w1[j] + c2 * w2[j] + c3 * w3[j]);
     w3[j] = w;
-    if (kWrite) out[j] = ClampedFast<T>(w);
+    if (kWrite) v[j] = ClampedFast<T>(w);
   }
 }
 
@@ -166,20 +167,20 @@ void IirLines(T* base, int64_t step, int32_t width, int32_t n, const IirCoeffici
   const T* first = row(mode == 0 ? std::min(2 * p, n - 1) : 0);
   for (int32_t j = 0; j < width; ++j) w[0][j] = w[1][j] = w[2][j] = double(first[j]);
   for (int32_t i = 2 * p; i >= 1; --i) {
-    IirStep<T, false>(row(mode == 0 ? std::min(i, n - 1) : 0), nullptr, width, k, w[0], w[1], w[2]);
+    IirStep<T, false>(row(mode == 0 ? std::min(i, n - 1) : 0), width, k, w[0], w[1], w[2]);
     rotate();
   }
   for (int32_t i = 0; i < n; ++i) {
-    IirStep<T, true>(row(i), row(i), width, k, w[0], w[1], w[2]);
+    IirStep<T, true>(row(i), width, k, w[0], w[1], w[2]);
     rotate();
   }
   if (mode != 0)
     for (int32_t i = 0; i < p; ++i) {
-      IirStep<T, false>(row(n - 1), nullptr, width, k, w[0], w[1], w[2]);
+      IirStep<T, false>(row(n - 1), width, k, w[0], w[1], w[2]);
       rotate();
     }
   for (int32_t i = n - 1; i >= 0; --i) {
-    IirStep<T, true>(row(i), row(i), width, k, w[0], w[1], w[2]);
+    IirStep<T, true>(row(i), width, k, w[0], w[1], w[2]);
     rotate();
   }
 }
