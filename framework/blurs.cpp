@@ -119,6 +119,76 @@ void IirLine(const Line<T>& v, const IirCoefficients& k, int32_t p, int32_t mode
   for (int32_t i = n - 1; i >= 0; --i) v[i] = Clamped<T>(step(double(v[i])));
 }
 
+#if defined(__SSE2_MATH__) || defined(_M_X64)
+// Doubles in SSE registers round every step to double, so lines run side by
+// side give the bytes of one line at a time; x87 code keeps the one-line walk.
+constexpr bool kIirSideBySide = true;
+#else
+constexpr bool kIirSideBySide = false;
+#endif
+
+// Clamped<T> for the side-by-side lines: the same integer for every double
+// (trunc of a value in [0, kMax] is its conversion), without a call.
+template <typename T>
+inline T ClampedFast(double w) {
+  constexpr double kMax = sizeof(T) == 1 ? 255.0 : 32768.0;
+  const double c = w < 0.0 ? 0.0 : (w > kMax ? kMax : w);
+  return T(int32_t(c));
+}
+
+// One recursion step of `width` independent lines at once: the same operation
+// order as IirLine's step per value. `w1` is the newest state, `w3` the oldest;
+// the new state overwrites w3 and the caller rotates the three.
+// kWrite stores the clamped results over the inputs.
+template <typename T, bool kWrite>
+inline void IirStep(T* __restrict v, int32_t width, const IirCoefficients& k, const double* __restrict w1,
+                    const double* __restrict w2, double* __restrict w3) {
+  const double B = k.B, c1 = k.c1, c2 = k.c2, c3 = k.c3;
+  for (int32_t j = 0; j < width; ++j) {
+    const double w = B * double(v[j]) + (c1 * w1[j] + c2 * w2[j] + c3 * w3[j]);
+    w3[j] = w;
+    if (kWrite) v[j] = ClampedFast<T>(w);
+  }
+}
+
+// IirLine over `width` adjacent lines: value j of position i at base[i * step + j].
+// `state` holds 3 * width doubles.
+template <typename T>
+void IirLines(T* base, int64_t step, int32_t width, int32_t n, const IirCoefficients& k, int32_t p, int32_t mode,
+              double* state) {
+  double* w[3] = {state, state + width, state + 2 * width};  // newest first
+  auto rotate = [&] {
+    double* t = w[2];
+    w[2] = w[1];
+    w[1] = w[0];
+    w[0] = t;
+  };
+  auto row = [&](int32_t i) { return base + int64_t(i) * step; };
+  const T* first = row(mode == 0 ? std::min(2 * p, n - 1) : 0);
+  for (int32_t j = 0; j < width; ++j) w[0][j] = w[1][j] = w[2][j] = double(first[j]);
+  for (int32_t i = 2 * p; i >= 1; --i) {
+    IirStep<T, false>(row(mode == 0 ? std::min(i, n - 1) : 0), width, k, w[0], w[1], w[2]);
+    rotate();
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    IirStep<T, true>(row(i), width, k, w[0], w[1], w[2]);
+    rotate();
+  }
+  if (mode != 0)
+    for (int32_t i = 0; i < p; ++i) {
+      IirStep<T, false>(row(n - 1), width, k, w[0], w[1], w[2]);
+      rotate();
+    }
+  for (int32_t i = n - 1; i >= 0; --i) {
+    IirStep<T, true>(row(i), width, k, w[0], w[1], w[2]);
+    rotate();
+  }
+}
+
+// Rows of one share side by side: this many at a time, copied out so that each
+// position's values of all of them are adjacent.
+constexpr int32_t kIirRowGroup = 8;
+
 template <typename T>
 void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   const int32_t slot = prm.slot;
@@ -126,14 +196,57 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
   const int32_t p = std::min({prm.radius10 / 10, xs / 2, ys / 2});
   const IirCoefficients k = MakeIir(prm.radius10);
-  if (!rows) {
-    ColumnBlocks<T>(slot, index, prm.threadCount, [&](const Line<T>& line) { IirLine(line, k, p, prm.mode); });
+  T* data = static_cast<T*>(gArrayData[slot]);
+  if (!kIirSideBySide) {
+    if (!rows) {
+      ColumnBlocks<T>(slot, index, prm.threadCount, [&](const Line<T>& line) { IirLine(line, k, p, prm.mode); });
+      return;
+    }
+    for (int32_t plane = 0; plane < planes; ++plane)
+      for (int32_t l = index; l < ys; l += prm.threadCount)
+        IirLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, k, p, prm.mode);
     return;
   }
-  T* data = static_cast<T*>(gArrayData[slot]);
-  for (int32_t plane = 0; plane < planes; ++plane)
-    for (int32_t l = index; l < ys; l += prm.threadCount)
-      IirLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, k, p, prm.mode);
+  const int64_t rowValues = int64_t(xs) * planes;
+  if (!rows) {
+    // A block of adjacent columns, copied out row by row (no cache lines shared
+    // with the neighbouring blocks' threads), every column of it side by side.
+    const int32_t blocks = (xs + kColumnBlock - 1) / kColumnBlock;
+    std::vector<T> block(size_t(kColumnBlock) * size_t(planes) * size_t(ys));
+    std::vector<double> state(3 * size_t(kColumnBlock) * size_t(planes));
+    for (int32_t b = index; b < blocks; b += prm.threadCount) {
+      const int32_t x0 = b * kColumnBlock, values = std::min(kColumnBlock, xs - x0) * planes;
+      for (int32_t y = 0; y < ys; ++y)
+        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.data() + size_t(y) * values);
+      IirLines(block.data(), values, values, ys, k, p, prm.mode, state.data());
+      for (int32_t y = 0; y < ys; ++y)
+        std::copy_n(block.data() + size_t(y) * values, values, data + y * rowValues + int64_t(x0) * planes);
+    }
+    return;
+  }
+  // The share's rows index, index + threadCount, ... in groups; value (x, plane)
+  // of the group's row g at buffer[x * width + g * planes + plane].
+  const int32_t maxWidth = kIirRowGroup * planes;
+  std::vector<T> buffer(size_t(xs) * size_t(maxWidth));
+  std::vector<double> state(3 * size_t(maxWidth));
+  const int64_t stride = int64_t(prm.threadCount);
+  for (int64_t l0 = index; l0 < ys; l0 += stride * kIirRowGroup) {
+    const int32_t group = int32_t(std::min<int64_t>(kIirRowGroup, (ys - 1 - l0) / stride + 1));
+    const int32_t width = group * planes;
+    for (int32_t g = 0; g < group; ++g) {
+      const T* src = data + (l0 + g * stride) * rowValues;
+      T* dst = buffer.data() + size_t(g) * planes;
+      for (int32_t x = 0; x < xs; ++x)
+        for (int32_t pl = 0; pl < planes; ++pl) dst[size_t(x) * width + pl] = src[int64_t(x) * planes + pl];
+    }
+    IirLines(buffer.data(), width, width, xs, k, p, prm.mode, state.data());
+    for (int32_t g = 0; g < group; ++g) {
+      T* dst = data + (l0 + g * stride) * rowValues;
+      const T* src = buffer.data() + size_t(g) * planes;
+      for (int32_t x = 0; x < xs; ++x)
+        for (int32_t pl = 0; pl < planes; ++pl) dst[int64_t(x) * planes + pl] = src[size_t(x) * width + pl];
+    }
+  }
 }
 
 template <typename T>

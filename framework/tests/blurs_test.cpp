@@ -174,3 +174,33 @@ TEST_F(BlursTest, WithoutThreadsTheCallerBlursEverything) {
   GaussianBlurArray(7, 30, 0, 1);
   EXPECT_EQ(Bytes(7), expected);
 }
+
+// Pins of the recursive blur's bytes: 8 and 16 bits, one and three planes,
+// small to wide radii (and lines shorter than the warm-up), both edge modes,
+// one thread, all threads and the per-share entry products call.
+TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
+  struct Case {
+    int32_t bytes, xs, ys, planes, r10, mode;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+#include "blurs_pins.inc"
+  };
+  for (const Case& c : cases)
+    for (int32_t run = 0; run < 3; ++run) {
+      ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
+      Pattern(8, c.bytes == 1 ? 255 : 32768);
+      if (run < 2) {
+        SetCpuCountOverride(run == 0 ? 1 : 7);
+        ASSERT_EQ(GaussianBlurArrayIIR(8, c.r10, run, c.mode), 1);
+      } else {
+        const IirBlurParamsRecord p{8, c.r10, c.mode, 5};
+        for (bool rows : {true, false})
+          for (int32_t q = 4; q >= 0; --q) BlurIIRLines(p, q, rows);
+      }
+      uint64_t h = 1469598103934665603ull;
+      for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+      EXPECT_EQ(h, c.hash) << c.bytes << " bytes, " << c.planes << " planes, r10 " << c.r10 << " mode " << c.mode
+                           << " run " << run;
+    }
+}
