@@ -66,6 +66,8 @@ static void ApplyScriptedValuesSilently() {
     const int32_t v = GetScriptValue(n);
     p->controls[n].value = v;
     gContext.valueCache[n] = v;
+    // A colour box hands its colour on as its background, as the dialog sets it.
+    if (p->controls[n].created && p->controls[n].controlClass == ClassButton) SetControlBackColor(n, COLORREF(v));
   }
 }
 

@@ -1,24 +1,29 @@
 #!/usr/bin/python3
 """Keenforge's plug-in in the test host on a photograph in every image mode it
-lists (RGB, grey, CMYK, Lab; 8 and 16 bits): each result is byte for byte the
-render library's own result (keenforge_render_file) with the values the run
-recorded, for the defaults and for a strong scripted setup; a dialog run keeps
-the scripted values; Cloak Mode ("cloakkf.ini" holding 111111) closes the dialog
-by itself with the stored settings, any other marker leaves it open; an indexed
-image is refused with the host layer's message. Bad input: 1x1, 1xN and Nx1
-images give an image of their size; a host without advanceState is told once
-that a service is missing and the image stays; a host without its suites
-filters through the dialog; an abort is answered with -128, nothing written.
+lists (RGB, grey, CMYK, Lab; 8 and 16 bits; Lab converted by skimage, CMYK
+checked against ImageMagick): each result is byte for byte the render library's
+own result (keenforge_render_file) with the values the run recorded, for the
+defaults and for three strong scripted setups (Dual Radius with a median
+surface; Adaptive Radius with protection colours; an Effect preset with glow and
+grain); a dialog run keeps the scripted values; Cloak Mode ("cloakkf.ini"
+holding 111111) closes the dialog by itself with the stored settings, any other
+marker leaves it open; an indexed image is refused with the host layer's message.
+Bad input: 1x1, 1xN and Nx1 images give an image of their size; a host without
+advanceState is told once that a service is missing and the image stays; a host
+without its suites filters through the dialog; an abort is answered with -128,
+nothing written.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN RENDER_FILE WORKDIR
 """
 import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
 
 import numpy as np
+from skimage import color
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
@@ -84,28 +89,46 @@ def write_pgm(name, grey):
         f.write(b'P5\n%d %d\n255\n' % (grey.shape[1], grey.shape[0]) + grey.astype(np.uint8).tobytes())
 
 
-# sRGB to Lab (D65), the host's 8-bit Lab encoding: L * 255 / 100, a + 128, b + 128.
+# Lab (D65) by skimage, in the host's encodings: 8-bit L * 255 / 100, a + 128, b + 128;
+# 16-bit L * 32768 / 100, (a + 128) * 128, (b + 128) * 128.
+lab = color.rgb2lab(rgb)
+# A transcription of the sRGB and CIE formulas in numpy agrees with skimage.
 lin = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
 xyz = lin @ np.array([[0.4124, 0.3576, 0.1805], [0.2126, 0.7152, 0.0722], [0.0193, 0.1192, 0.9505]]).T
 xyz /= np.array([0.95047, 1.0, 1.08883])
 f = np.where(xyz > (6 / 29) ** 3, np.cbrt(xyz), xyz / (3 * (6 / 29) ** 2) + 4 / 29)
-L, a, b = 116 * f[..., 1] - 16, 500 * (f[..., 0] - f[..., 1]), 200 * (f[..., 1] - f[..., 2])
-lab8 = [np.clip(np.rint(L * 255 / 100), 0, 255), np.clip(np.rint(a + 128), 0, 255), np.clip(np.rint(b + 128), 0, 255)]
-# Naive CMYK with full black generation.
+lab_np = np.stack([116 * f[..., 1] - 16, 500 * (f[..., 0] - f[..., 1]), 200 * (f[..., 1] - f[..., 2])], axis=-1)
+check(np.abs(lab - lab_np).max() < 0.1, f'skimage and numpy differ on Lab by {np.abs(lab - lab_np).max():.3f}')
+lab_unit = [lab[..., 0] / 100, (lab[..., 1] + 128) / 255, (lab[..., 2] + 128) / 255]
+lab8 = [np.clip(np.rint(p * 255), 0, 255) for p in lab_unit]
+lab16 = [np.clip(np.rint(lab[..., 0] * 32768 / 100), 0, 32768)] + \
+        [np.clip(np.rint((lab[..., i] + 128) * 128), 0, 32768) for i in (1, 2)]
+# Naive CMYK with full black generation, the form ImageMagick's -colorspace CMYK writes.
 k = 1 - rgb.max(axis=-1)
 cmy = np.where(k[..., None] < 1, (1 - rgb - k[..., None]) / np.maximum(1 - k[..., None], 1e-9), 0)
-cmyk8 = [np.rint(cmy[..., i] * 255) for i in range(3)] + [np.rint(k * 255)]
+cmyk_unit = [cmy[..., i] for i in range(3)] + [k]
+cmyk8 = [np.rint(p * 255) for p in cmyk_unit]
+cmyk16 = [np.rint(p * 32768) for p in cmyk_unit]
 grey8 = np.rint(rgb @ np.array([0.299, 0.587, 0.114]) * 255)
-
 with open(path('photo.ppm'), 'wb') as fh:
     fh.write(b'P6\n%d %d\n255\n' % (photo.shape[1], photo.shape[0]) + photo.astype(np.uint8).tobytes())
 write_pgm('photo.pgm', grey8)
 write_planar('photo_cmyk.planar', cmyk8, 255)
 write_planar('photo_lab.planar', lab8, 255)
-# 16-bit files of their own (0..32768 with the low bits filled), not a scaled copy of the 8-bit ones.
-rng = np.random.default_rng(7)
-write_planar('photo_cmyk16.planar', [np.clip(p * 128 + rng.integers(0, 128, p.shape), 0, 32768) for p in cmyk8], 32768)
-write_planar('photo_lab16.planar', [np.clip(p * 128 + rng.integers(0, 128, p.shape), 0, 32768) for p in lab8], 32768)
+# The 16-bit files come from the same conversions at full precision, not a scaled copy of the 8-bit ones.
+write_planar('photo_cmyk16.planar', cmyk16, 32768)
+write_planar('photo_lab16.planar', lab16, 32768)
+check(any(np.any(p % 128) for p in cmyk16) and any(np.any(p % 128) for p in lab16), 'the 16-bit inputs lack low bits')
+magick = shutil.which('convert')
+if magick:
+    out = subprocess.run([magick, path('photo.ppm'), '-colorspace', 'CMYK', '-depth', '8', 'cmyk:-'],
+                         capture_output=True, timeout=120)
+    theirs = np.frombuffer(out.stdout, np.uint8)
+    mine = np.stack(cmyk8, axis=-1).astype(np.int16).ravel()
+    check(out.returncode == 0 and theirs.size == mine.size and np.abs(theirs - mine).max() <= 1,
+          'ImageMagick\'s CMYK of the photo differs from the input by more than one step')
+else:
+    print('ImageMagick not found: the CMYK input is not checked against it')
 
 INPUTS = {  # mode, bits: input, output extension, extra arguments
     ('rgb', 8): ('photo.ppm', 'ppm', []), ('rgb', 16): ('photo.ppm', 'ppm', ['--16bit']),
@@ -114,10 +137,38 @@ INPUTS = {  # mode, bits: input, output extension, extra arguments
     ('lab', 8): ('photo_lab.planar', 'planar', []), ('lab', 16): ('photo_lab16.planar', 'planar', []),
 }
 
-# A strong setup: Dual Radius with a median surface, colour noise, glow, halos and grain.
+def rgb_value(r, g, b):  # a colour box's value, as the dialog's RGB() packs it
+    return r | g << 8 | b << 16
+
+
+# Strong setups. Dual Radius with a median surface, colour noise, glow, halos and grain.
 STRONG = {0: 220, 2: 14, 28: 1, 10: 90, 12: 3, 42: 1, 11: 20, 81: 60, 82: 20, 20: 30, 68: 20, 69: 30, 40: 25}
-with open(path('strong.txt'), 'w') as fh:
-    fh.write(''.join('%04d long %d\n' % kv for kv in STRONG.items()))
+# Adaptive Radius with the three protection colours set to the photo's skin, hair and background.
+PROTECTED = {141: rgb_value(206, 145, 113), 142: 90, 144: rgb_value(91, 126, 189), 145: 70,
+             147: rgb_value(139, 67, 53), 148: 60}
+ADAPTIVE = {28: 2, 0: 400, 21: 3, 22: 160, 16: 30, 10: 80, 23: 70, 17: 60, **PROTECTED}
+
+
+def effect_preset(name):
+    """The values the dialog's Effect preset menu sets for the named preset, read from the product's table."""
+    with open(os.path.join(ROOT, 'products', 'keenforge', 'menus', 'menu_tables.cpp')) as fh:
+        table = fh.read()
+    controls = [int(v) for v in re.search(r'kKfEffectControls\[18\] = \{([^}]*)\}', table).group(1).split(',')]
+    row = re.search(r'\{\d+, Kf\w+, \d+, \{([^}]*)\}, \{([^}]*)\}, (-?\d+)\},\s*// ' + re.escape(name) + r'\n', table)
+    values = [int(v) for v in row.group(1).split(',')]
+    glow = [int(v) for v in row.group(2).split(',')]
+    preset = {28: 1, **dict(zip(controls, values)), 80: rgb_value(*glow), 20: int(row.group(3)), 30: 0, 15: -100}
+    return preset
+
+
+# An Effect preset with a coloured glow ("Blue Sea"), with Gaussian grain on top.
+EFFECT = {**effect_preset('Blue Sea'), 29: 1, 40: 35}
+check(EFFECT[20] != 0 and EFFECT[80] != rgb_value(255, 255, 255), 'the Effect preset has no coloured glow')
+SETUPS = {'defaults': {}, 'strong': STRONG, 'adaptive': ADAPTIVE, 'effect': EFFECT}
+for setup, values in SETUPS.items():
+    if values:
+        with open(path(f'{setup}.txt'), 'w') as fh:
+            fh.write(''.join('%04d long %d\n' % kv for kv in values.items()))
 
 
 def compare(tag, mode, bits, result, recorded):
@@ -131,24 +182,50 @@ def compare(tag, mode, bits, result, recorded):
 
 
 for (mode, bits), (src, ext, extra) in INPUTS.items():
-    for setup in ('defaults', 'strong'):
+    for setup, values in SETUPS.items():
         tag = f'{setup}_{mode}{bits}'
-        replay = ['--replay', path('strong.txt')] if setup == 'strong' else []
+        replay = ['--replay', path(f'{setup}.txt')] if values else []
         run('--in', path(src), '--out', path(f'{tag}.{ext}'), '--mode', mode, *extra, *replay,
             '--record', path(f'{tag}.txt'))
         compare(tag, mode, bits, f'{tag}.{ext}', f'{tag}.txt')
-        if setup == 'strong':
+        if values:
             rec = descriptor(f'{tag}.txt')
-            for n, v in STRONG.items():
+            for n, v in values.items():
                 check(rec.get('%04d' % n) == f'long {v}', f'{tag}: recorded {n} = {rec.get("%04d" % n)!r}, not {v}')
             check(read_bytes(f'{tag}.{ext}') != read_bytes(src) or ext == 'ppm' and bits == 16,
-                  f'{tag}: the strong setup left the image as it was')
+                  f'{tag}: the {setup} setup left the image as it was')
 
 # The 8-bit RGB result of the strong setup follows the photo and sharpens it.
 strong = read_ppm(path('strong_rgb8.ppm'))[0]
 check(np.corrcoef(strong.ravel(), photo.ravel())[0, 1] > 0.8, 'the strong RGB result does not follow the photo')
 check(np.abs(np.diff(strong[..., 1], axis=1)).mean() > np.abs(np.diff(photo[..., 1], axis=1)).mean(),
       'the strong RGB result is not sharper than the photo')
+
+# Adaptive Radius sharpens; the protected colours change less than without protection
+# (the same recorded values with the three strengths at 0, through the render library).
+adaptive = read_ppm(path('adaptive_rgb8.ppm'))[0]
+check(np.abs(np.diff(adaptive[..., 1], axis=1)).mean() > np.abs(np.diff(photo[..., 1], axis=1)).mean(),
+      'the Adaptive Radius RGB result is not sharper than the photo')
+with open(path('adaptive_rgb8.txt')) as fh, open(path('unprotected.txt'), 'w') as out:
+    off = {'%04d' % n for n in (142, 145, 148)}
+    out.write(''.join(line if line[:4] not in off else line[:4] + ' long 0\n' for line in fh))
+done = wine(render_file, path('photo.ppm'), path('unprotected.ppm'), path('unprotected.txt'), '--mode', 'rgb')
+check(done.returncode == 0, f'keenforge_render_file failed on the unprotected setup: {done.stdout}{done.stderr}')
+if done.returncode == 0:
+    unprotected = read_ppm(path('unprotected.ppm'))[0]
+    for ctl in (141, 144, 147):
+        c = np.array([ADAPTIVE[ctl] & 255, ADAPTIVE[ctl] >> 8 & 255, ADAPTIVE[ctl] >> 16])
+        near = np.linalg.norm(photo - c, axis=-1) < 30
+        kept, moved = (np.abs(r.astype(np.int32) - photo)[near].mean() for r in (adaptive, unprotected))
+        print(f'protection {ctl}: {near.sum()} pixels, change {kept:.2f} protected, {moved:.2f} not')
+        check(near.sum() > 100 and kept < 0.8 * moved, f'protection colour {ctl}: change {kept:.2f} against {moved:.2f}')
+
+# The Effect preset's blue glow turns the photo bluer; it still follows the photo.
+effect = read_ppm(path('effect_rgb8.ppm'))[0].astype(np.int32)
+blue_shift = (effect[..., 2] - effect[..., 0]).mean() - (photo[..., 2] - photo[..., 0]).mean()
+print(f'effect: blue shift {blue_shift:.2f}, correlation {np.corrcoef(effect.ravel(), photo.ravel())[0, 1]:.3f}')
+check(blue_shift > 5, f'the Effect preset\'s blue glow left blue against red at {blue_shift:+.2f}')
+check(np.corrcoef(effect.ravel(), photo.ravel())[0, 1] > 0.5, 'the Effect RGB result does not follow the photo')
 
 # ---- bad input: tiny images, older hosts, an abort ----
 write_ppm(path('one.ppm'), photo[:1, :1], 255)
@@ -196,6 +273,9 @@ rec = descriptor('dialog.txt')
 for key, value in (('0020', 'long 35'), ('0040', 'long 20'), ('0068', 'long 15')):
     check(rec.get(key) == value, f'the dialog run recorded {key} {rec.get(key)!r}, the script held {value!r}')
 compare('dialog', 'rgb', 8, 'dialog.ppm', 'dialog.txt')
+# The recorded action replayed without the dialog gives the same bytes.
+run('--in', path('photo.ppm'), '--out', path('dialog_replay.ppm'), '--replay', path('dialog.txt'))
+check(read_bytes('dialog_replay.ppm') == read_bytes('dialog.ppm'), 'the silent replay of the dialog run differs')
 check(settings is not None and os.path.exists(settings), 'the first dialog start left no Keenforge2.ini')
 
 # ---- Cloak Mode ----

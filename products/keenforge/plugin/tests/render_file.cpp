@@ -72,8 +72,11 @@ int main(int argc, char** argv) {
       const std::string key = OSTypeText(d.key);
       if (d.type != MakeOSType('l', 'o', 'n', 'g') || key.size() != 4) continue;
       const int32_t n = std::atoi(key.c_str());
-      if (key.find_first_not_of("0123456789") == std::string::npos && n >= 0 && n < kControlCount)
+      if (key.find_first_not_of("0123456789") == std::string::npos && n >= 0 && n < kControlCount) {
         gContext.valueCache[n] = d.integer;
+        // The render reads a colour box's colour from its background, as the plug-in's silent path sets it.
+        if (GetControlClass(n) == ClassButton) SetControlBackColor(n, COLORREF(d.integer));
+      }
     }
   }
   gUseHostMask = 0;
