@@ -29,16 +29,11 @@ namespace {
 
 int32_t V(const FilterContext& c, int32_t n) { return c.valueCache[n]; }
 
-bool OnPool() { return gThumbnailMode && WorkerPoolReady(); }
+// Only thumbnails run on the pool.
+bool OnPool() { return gThumbnailMode && RenderOnPool(true); }
 
 void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
-  if (OnPool()) {
-    gPoolTask = routine;
-    RunOnWorkerPool(multi, withBarrier);
-    gPoolTask = nullptr;
-  } else {
-    RunOnAllThreads(routine, multi, withBarrier);
-  }
+  RunThreadedStep(routine, multi, withBarrier, OnPool());
 }
 
 int32_t NoOp(int32_t) { return 1; }
