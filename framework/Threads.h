@@ -38,6 +38,28 @@ int32_t WorkerPoolReady();
 // The pool's thread count; 0 while there is no pool.
 int32_t WorkerPoolSize();
 
+// Renders' threaded steps. A thread start costs milliseconds under Wine, so a
+// render runs its steps on the pool: the dialog's (its start sets
+// gUsePersistentPool), or one a RenderPoolScope holds for the render's length.
+extern int32_t gUsePersistentPool;
+// Holds a pool for its lifetime when none is ready (and multi asks for threads);
+// ends only the pool it made.
+class RenderPoolScope {
+ public:
+  explicit RenderPoolScope(int32_t multi);
+  ~RenderPoolScope();
+  RenderPoolScope(const RenderPoolScope&) = delete;
+  RenderPoolScope& operator=(const RenderPoolScope&) = delete;
+
+ private:
+  bool owned_ = false;
+};
+// True when the render's steps go to the pool: a pool is ready and the dialog
+// keeps it, a scope holds it, or the caller asks (thumbnails).
+bool RenderOnPool(bool alsoWhen = false);
+// Runs routine threaded: on the pool when onPool, else by fork-join.
+void RunThreadedStep(ThreadRoutine routine, int32_t multi, int32_t withBarrier, bool onPool);
+
 // Work dealt as the threads ask for it: deal `deal` (one per pass of a run,
 // 0 .. kShareDeals - 1) hands out the items 0 .. count - 1 in chunks of
 // `chunk`, in rising order; the answer is the first item of the caller's next

@@ -493,3 +493,36 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
   if (barrier) FreeBarrierCounters();
   if (run >= 0) EndRunTiming(run);
 }
+
+// --- renders on the pool -----------------------------------------------------
+
+int32_t gUsePersistentPool = 0;
+static int32_t sRenderPoolScopes = 0;
+
+RenderPoolScope::RenderPoolScope(int32_t multi) {
+  if (multi && !WorkerPoolReady() && GetCpuCount() >= 2) {
+    CreateWorkerPool();
+    owned_ = WorkerPoolReady() != 0;
+    if (!owned_) DestroyWorkerPool();
+  }
+  ++sRenderPoolScopes;
+}
+
+RenderPoolScope::~RenderPoolScope() {
+  --sRenderPoolScopes;
+  if (owned_) DestroyWorkerPool();
+}
+
+bool RenderOnPool(bool alsoWhen) {
+  return (alsoWhen || gUsePersistentPool || sRenderPoolScopes > 0) && WorkerPoolReady();
+}
+
+void RunThreadedStep(ThreadRoutine routine, int32_t multi, int32_t withBarrier, bool onPool) {
+  if (onPool) {
+    gPoolTask = routine;
+    RunOnWorkerPool(multi, withBarrier);
+    gPoolTask = nullptr;
+  } else {
+    RunOnAllThreads(routine, multi, withBarrier);
+  }
+}

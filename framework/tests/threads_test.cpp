@@ -336,3 +336,47 @@ TEST_F(ThreadsTest, SleepingThreadsWakeForALateArrivalAndAPoolAfterAPause) {
   for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(gTaskA[i], 3) << i;
   DestroyWorkerPool();
 }
+
+// A render's scope starts the pool's threads once for all its steps, ends only
+// the pool it made, and leaves a pool it found (the dialog's) running.
+TEST_F(ThreadsTest, ARenderScopeStartsThreadsOnceAndEndsOnlyItsOwnPool) {
+  SetCpuCountOverride(4);
+  SetThreadCreateHook(FailingCreate);
+  EXPECT_FALSE(RenderOnPool());
+  {
+    const RenderPoolScope scope(1);
+    EXPECT_TRUE(RenderOnPool());
+    EXPECT_EQ(WorkerPoolSize(), 4);
+    for (int round = 0; round < 5; ++round) {
+      ClearHits();
+      RunThreadedStep(RowStrider, 1, round % 2, RenderOnPool());
+      EXPECT_TRUE(EveryRowOnce()) << round;
+      EXPECT_EQ(gCalls, 4);
+    }
+    EXPECT_EQ(gCreateCalls, 3);
+  }
+  EXPECT_FALSE(WorkerPoolReady());
+  EXPECT_FALSE(RenderOnPool());
+  // Without the scope each step starts threads of its own.
+  ClearHits();
+  RunThreadedStep(RowStrider, 1, 0, RenderOnPool());
+  EXPECT_TRUE(EveryRowOnce());
+  EXPECT_EQ(gCreateCalls, 6);
+  // Multi-CPU Off: no pool; a pool found is kept.
+  { const RenderPoolScope scope(0); EXPECT_FALSE(WorkerPoolReady()); }
+  CreateWorkerPool();
+  { const RenderPoolScope scope(1); EXPECT_EQ(gCreateCalls, 9); }
+  EXPECT_TRUE(WorkerPoolReady());
+  EXPECT_TRUE(RenderOnPool(true));
+  EXPECT_FALSE(RenderOnPool());
+  // A pool that cannot start all its threads: the steps fork and join.
+  DestroyWorkerPool();
+  gFailAt = gCreateCalls + 1;
+  {
+    const RenderPoolScope scope(1);
+    EXPECT_FALSE(RenderOnPool());
+    ClearHits();
+    RunThreadedStep(RowStrider, 1, 0, RenderOnPool());
+    EXPECT_TRUE(EveryRowOnce());
+  }
+}

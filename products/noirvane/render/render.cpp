@@ -40,19 +40,13 @@ struct RenderDepth {
 
 // The pool lives as long as the dialog: a full-size pass after it (the plug-in
 // stops the pool when the dialog closes) forks and joins instead.
-bool OnPool() { return (gRenderingThumbnails || gUsePersistentPool) && WorkerPoolReady(); }
+bool OnPool() { return RenderOnPool(gRenderingThumbnails != 0); }
 
 int32_t NoOp(int32_t) { return 1; }
 
 // A threaded step on the pool (thumbnails, or when asked) or by fork-join.
 void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
-  if (OnPool()) {
-    gPoolTask = routine;
-    RunOnWorkerPool(multi, withBarrier);
-    gPoolTask = nullptr;
-  } else {
-    RunOnAllThreads(routine, multi, withBarrier);
-  }
+  RunThreadedStep(routine, multi, withBarrier, OnPool());
 }
 
 // The recursive blur; on the pool its row and column passes one after the other.

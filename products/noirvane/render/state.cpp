@@ -10,4 +10,3 @@ int32_t gRenderingThumbnails = 0;
 int32_t gOwnMasking = 0;
 int32_t gNoiseSeed = 0;
 int32_t gCurvePointCount[7] = {2, 2, 2, 2, 2, 2, 2};
-int32_t gUsePersistentPool = 0;

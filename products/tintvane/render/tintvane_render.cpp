@@ -29,33 +29,12 @@ namespace {
 
 int32_t V(const FilterContext& c, int32_t n) { return c.valueCache[n]; }
 
-// A multi-threaded render without the dialog's pool starts one for its length:
-// its dozen threaded steps then start their threads once, not once a step
-// (a thread start costs milliseconds under Wine and on a loaded machine).
-bool sOwnPool = false;
-struct RenderPool {
-  explicit RenderPool(int32_t multi) {
-    if (!multi || gThumbnailMode || WorkerPoolReady() || GetCpuCount() < 2) return;
-    CreateWorkerPool();
-    sOwnPool = WorkerPoolReady() != 0;
-  }
-  ~RenderPool() {
-    if (!sOwnPool) return;
-    DestroyWorkerPool();
-    sOwnPool = false;
-  }
-};
-
-bool OnPool() { return (gThumbnailMode || gUsePersistentPool || sOwnPool) && WorkerPoolReady(); }
+// Thumbnails, the dialog's pool, or a pool held for a full render's length: the
+// dozen threaded steps then start their threads once, not once a step.
+bool OnPool() { return RenderOnPool(gThumbnailMode != 0); }
 
 void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
-  if (OnPool()) {
-    gPoolTask = routine;
-    RunOnWorkerPool(multi, withBarrier);
-    gPoolTask = nullptr;
-  } else {
-    RunOnAllThreads(routine, multi, withBarrier);
-  }
+  RunThreadedStep(routine, multi, withBarrier, OnPool());
 }
 
 int32_t NoOp(int32_t) { return 1; }
@@ -288,7 +267,7 @@ int32_t TintvaneRender(FilterContext* context) {
         SplineCurve(71, 0, 3, 15, 0, 255);
       }
       // Only a render with work starts threads.
-      const RenderPool pool(multi);
+      const RenderPoolScope pool(gThumbnailMode ? 0 : multi);
       BuildGrain(c, cond, w, h, z, multi);
       BuildFrame(c, cond, w, h, z, multi);
       gAbortWorkers.store(0);

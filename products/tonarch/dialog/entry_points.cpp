@@ -11,6 +11,7 @@
 #include "framework/Preview.h"
 #include "framework/Settings.h"
 #include "framework/Skins.h"
+#include "framework/Threads.h"
 #include "framework/skins/Palette.h"
 #include "products/keenforge/shared/files/KeenforgeFiles.h"
 #if VM_PLUGIN_BUILD
@@ -167,6 +168,9 @@ int32_t TonarchStartDialog(FilterContext* context) {
     for (int32_t n : {kTrGlobalPresetMenu, kTrUpperPresetMenu, kTrMiddlePresetMenu})
       SetControlImage(n, themes ? "buttonmenu_simple3.bmp" : "buttonmenu_simple2.bmp", kImageMode);
     SetEditLiveDelay(500);
+    // Previews run on the persistent pool from here on.
+    CreateWorkerPool();
+    gUsePersistentPool = 1;
     // 7.
     HostMaskFlag(c);
     // 8, 9.

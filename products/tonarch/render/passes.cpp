@@ -1,6 +1,7 @@
 // Tonarch's threaded passes: each launcher validates its arrays, fills the one
-// pass record, runs part 0 on the calling thread and parts 1..N-1 on threads
-// of their own (N = processors, at most 16; 1 with Multi-CPU Off), and waits.
+// pass record, runs part 0 on the calling thread and parts 1..N-1 on the
+// worker pool when the render has one, else on threads of their own (N =
+// processors, at most 16; 1 with Multi-CPU Off), and waits.
 #include "products/tonarch/render/TonarchRender.h"
 
 #include "framework/Arrays.h"
@@ -67,14 +68,30 @@ DWORD WINAPI ThreadStart(void* parameter) {
   return 0;
 }
 
+ThreadRoutine sPoolWorker = nullptr;
+
+// The pool's threads past the part count have nothing to do.
+int32_t PoolPart(int32_t index) { return index < gPass.parts ? sPoolWorker(index) : 1; }
+
 // Runs worker on N parts; with barrier, the parts meet between their two passes.
 void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
   gPass.abort.store(0);
   gPass.lastPercent = -1;
   gAbortWorkers.store(0);
   int32_t n = 1;
-  if (multi) n = std::min(GetCpuCount(), kMaxParts);
-  if (n < 2) {
+  const bool pool = multi && RenderOnPool();
+  if (pool) n = std::min(WorkerPoolSize(), kMaxParts);
+  else if (multi) n = std::min(GetCpuCount(), kMaxParts);
+  if (pool && n >= 2) {
+    gPass.parts = n;
+    sPoolWorker = worker;
+    // The barrier counts the parts only, not the idle threads.
+    const bool counters = barrier && AllocBarrierCounters(n);
+    RunThreadedStep(PoolPart, multi, 0, true);
+    if (counters) FreeBarrierCounters();
+    sPoolWorker = nullptr;
+    sLastThreads = n;
+  } else if (n < 2) {
     gPass.parts = 1;
     sLastThreads = 1;
     worker(0);

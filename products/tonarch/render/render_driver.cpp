@@ -462,6 +462,8 @@ int32_t TonarchRender(FilterContext* context) {
   // Step 4: preview off or the split line dragged: the unfiltered image, the time label only.
   const bool skip = V(kTrPreviewOn) == 0 || c.product.integers[kTrDragState] != 0;
   if (!skip) {
+    // The passes' threads are started once for the render, not once a pass.
+    const RenderPoolScope pool(f.multi);
     int32_t mark = GetElapsedMs();
     auto stage = [&mark](int32_t i) {
       const int32_t now = GetElapsedMs();

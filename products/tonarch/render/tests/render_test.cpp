@@ -196,6 +196,43 @@ TEST(TonarchRender, BytesArePinned) {
   }
 }
 
+// The passes of a render share one pool: its threads start once per render
+// (a thread start costs milliseconds under Wine), and the bytes stay those of
+// one thread.
+int32_t gThreadStarts = 0;
+HANDLE CountedCreate(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags) {
+  ++gThreadStarts;
+  return CreateThread(nullptr, 0, start, parameter, flags, nullptr);
+}
+
+TEST(TonarchRender, AFullRenderStartsItsThreadsOnce) {
+  const Image im = Synthetic(3);
+  const Image one = RenderWith(im, Heavy, 1);
+  SetThreadCreateHook(CountedCreate);
+  gThreadStarts = 0;
+  const Image four = RenderWith(im, Heavy, 4);
+  // The framework's blurs still fork and join: at most 3 threads each.
+  const int32_t pool = gThreadStarts;
+  SetThreadCreateHook(nullptr);
+  EXPECT_EQ(Worst(four, one), 0);
+  EXPECT_EQ(TonarchLastThreadCount(), 4);
+  EXPECT_FALSE(WorkerPoolReady());
+  // The passes alone, without the blurs: the dialog's pool is used as it is.
+  SetCpuCountOverride(4);
+  CreateWorkerPool();
+  SetThreadCreateHook(CountedCreate);
+  gThreadStarts = 0;
+  const Image kept = RenderWith(im, Heavy, 4);
+  const int32_t withDialogPool = gThreadStarts;
+  SetThreadCreateHook(nullptr);
+  EXPECT_TRUE(WorkerPoolReady());
+  DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  EXPECT_EQ(Worst(kept, one), 0);
+  EXPECT_EQ(pool - withDialogPool, 3);
+  RecordProperty("thread_starts", pool);
+}
+
 // Global Contrast, or a contrast mode at intensity 0, copies the luminance into
 // the mix: only the global steps act, and without them the colour rebuilt from
 // the luminance stays within rounding of the input.
