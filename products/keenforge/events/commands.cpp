@@ -232,8 +232,10 @@ int32_t ResetChoice(FilterContext* c, int32_t choice) {
       return Reset(c, choice);
     case 2: {
       char path[kSettingsPathSize];
-      if (GetUserFilePath(path, kKeenforgeProductFolder, "Keenforge2.ini", 0, kKeenforgeRegistryPath))
-        KeenforgeReadPresetFile(path);
+      // A file that cannot be read changes nothing; the user is told so.
+      if (GetUserFilePath(path, kKeenforgeProductFolder, "Keenforge2.ini", 0, kKeenforgeRegistryPath) &&
+          !KeenforgeReadPresetFile(path))
+        ShowInfoBox("%s", KeenforgeShortText(87));
       return 1;
     }
     case 3:

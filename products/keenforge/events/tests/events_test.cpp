@@ -808,8 +808,8 @@ TEST_F(KeenforgeEvents, AnEmptyPreviewSetKeepsTheValues) {
 }
 
 // Reset choices over files that do not serve: a damaged "Keenforge2.ini" as
-// Previous Settings and Logged Settings without an image path change no
-// control and no file; the missing path is told with long text 262.
+// Previous Settings ("Failed to open preset file.") and Logged Settings without
+// an image path (long text 262) change no control and no file, and say why.
 TEST_F(KeenforgeEvents, ResetChoicesOverBadFilesChangeNothing) {
   const std::string settings = UserFile("Keenforge2.ini");
   const auto ReadAll = [](const std::string& path) {
@@ -826,7 +826,10 @@ TEST_F(KeenforgeEvents, ResetChoicesOverBadFilesChangeNothing) {
   const int32_t controls[] = {0, 2, 11, 42, 92};
   std::vector<int32_t> before;
   for (int32_t c : controls) before.push_back(GetControlValue(c));
+  gBoxes.clear();
   FireEvent(97, EventRefresh, 2);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text, KeenforgeShortText(87));
   for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(GetControlValue(controls[i]), before[i]) << controls[i];
   EXPECT_EQ(ReadAll(settings), damaged);
   char image[kSettingsPathSize] = {};
