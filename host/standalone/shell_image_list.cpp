@@ -463,7 +463,9 @@ int32_t SwitchImage() {
   RenderPreviewNow();
   DrawNavigatorWhenShown();
   if (gImageCount > 1) SetControlFocus(kShellImageList);
-  FireEvent(10, EventRefresh, 0);
+  // Command 10 of a 256-control product is its undo: it would take back the
+  // settings just restored.
+  if (kShellKeepsRecords) FireEvent(10, EventRefresh, 0);
   return 1;
 }
 

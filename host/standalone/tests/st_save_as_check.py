@@ -24,7 +24,12 @@ upper end, +3 EV): the result is the photo, upright, and brighter.
 PRODUCT lumacraft darkens the shadows (Brightness 24 at its lower end): the
 result is the photo, upright, changed.
 
-usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
+With the option `formats` (after PRODUCT) the photo is also saved as PNG and
+as PSD through the type list, and a grey TIFF is opened and saved as TIFF:
+each result read back by PIL or tifffile is the photo, upright, with the
+product's look, and keeps the source's tags (PNG holds no IPTC).
+
+usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats]]
 """
 import os
 import subprocess
@@ -36,6 +41,7 @@ from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
+FORMATS = "formats" in sys.argv[7:]
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -99,8 +105,9 @@ def check_first_start(shot, failures):
         failures.append("first start: the dialog does not show the default skin")
 
 
-def photo_run(folder, name, failures, first_start=False):
-    """One Save As of the sample photo with the negative preset; answers the result's pixels."""
+def photo_run(folder, name, failures, first_start=False, options=(), may_change=frozenset()):
+    """One Save As of the sample photo with the negative preset; answers the result's pixels.
+    `options` go to the driver (another format), `may_change` adds the tags that format cannot hold."""
     src = os.path.join(folder, "harbour 1.jpg")
     if not os.path.exists(src):
         make_sample_photo.make(src, ICC, 600, 400)
@@ -109,7 +116,7 @@ def photo_run(folder, name, failures, first_start=False):
     shot = os.path.join(SHOTS, f"{PRODUCT}_st_photo.bmp")
     if os.path.exists(shot):
         os.remove(shot)
-    code, said = drive(src, out, shot)
+    code, said = drive(src, out, shot, *options)
     if first_start:
         check_first_start(shot, failures)
     titles = [line[6:] for line in said.splitlines() if line.startswith("title ")]
@@ -166,17 +173,79 @@ def photo_run(folder, name, failures, first_start=False):
             failures.append(f"the result keeps its colour: spread {spread(img):.1f} of the photo's {spread(upright):.1f}")
         photo_checks.check_upright(img.astype(float) @ [0.299, 0.587, 0.114], upright @ [0.299, 0.587, 0.114],
                                    "the result", failures)
-    for d in photo_checks.lost_or_changed(photo_checks.tags(src), photo_checks.tags(out), MAY_CHANGE):
-        failures.append(f"tag {d}")
+    for d in photo_checks.lost_or_changed(photo_checks.tags(src), photo_checks.tags(out), MAY_CHANGE | may_change):
+        failures.append(f"{name}: tag {d}")
     t = photo_checks.tags(out)
-    if t.get("IFD0:Orientation") != 1:
-        failures.append(f"Orientation {t.get('IFD0:Orientation')}")
+    if t.get("IFD0:Orientation", 1 if options else None) != 1:
+        failures.append(f"{name}: Orientation {t.get('IFD0:Orientation')}")
     for w in photo_checks.warnings(out):
-        failures.append(f"exiftool: {w}")
-    segments = photo_checks.icc_segments(out)
-    if segments != [(1, 1)]:
-        failures.append(f"ICC segments {segments}, not one")
+        failures.append(f"{name}: exiftool: {w}")
+    if out.endswith(".jpg"):
+        segments = photo_checks.icc_segments(out)
+        if segments != [(1, 1)]:
+            failures.append(f"ICC segments {segments}, not one")
+    elif t.get("ICC_Profile:ProfileDescription") != "Adobe RGB (1998)":
+        failures.append(f"{name}: the ICC profile was not kept ({t.get('ICC_Profile:ProfileDescription')})")
     return img
+
+
+# The formats of the type list beyond JPEG: its entry, the start of such a
+# file, and the source's tags the format cannot hold.
+OTHER_FORMATS = [("png", 3, b"\x89PNG\r\n\x1a\n", {"IPTC"}),
+                 ("psd", 4, b"8BPS\x00\x01", set())]
+
+
+def format_runs(folder, failures):
+    """The photo saved as PNG and as PSD, each chosen in the type list."""
+    for ext, entry, magic, cannot_hold in OTHER_FORMATS:
+        name = f"harbour 1 saved.{ext}"
+        photo_run(folder, name, failures, options=("--filter", str(entry)), may_change=frozenset(cannot_hold))
+        out = os.path.join(folder, name)
+        if os.path.exists(out) and not open(out, "rb").read(len(magic)) == magic:
+            failures.append(f"{name} is not a {ext.upper()} file")
+
+
+def grey_tiff_run(folder, failures):
+    """A grey 8-bit TIFF with camera tags and a title opened and saved as TIFF:
+    the result, read by tifffile, is the grey photo with the look, one tone in
+    every channel, the tags kept; the source untouched."""
+    import tifffile
+    src = os.path.join(folder, "harbour grey.tif")
+    upright = ImageOps.exif_transpose(Image.open(os.path.join(folder, "harbour 1.jpg"))).convert("L")
+    upright.save(src, dpi=(300, 300))
+    subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", "-Make=Velmora", "-Model=Harbour Test Camera",
+                    "-Artist=A. Photographer", "-DateTimeOriginal=2026:05:01 06:12:00",
+                    "-XMP-dc:Title=Harbour in grey", src], check=True)
+    source_bytes = open(src, "rb").read()
+    out = os.path.join(folder, "harbour grey saved.tif")
+    code, said = drive(src, out, os.path.join(SHOTS, f"{PRODUCT}_st_grey.bmp"), "--filter", "2")
+    if open(src, "rb").read() != source_bytes:
+        failures.append("grey TIFF: the source was changed")
+    if code != 0 or not os.path.exists(out):
+        failures.append("grey TIFF: the driver saved nothing")
+        return
+    got = tifffile.imread(out)
+    print(f"grey TIFF saved: {got.shape} {got.dtype}")
+    if got.dtype != np.uint8:
+        failures.append(f"grey TIFF: saved with {got.dtype} samples, not 8-bit")
+    got = got.astype(float)
+    if got.ndim == 3:
+        if np.abs(got - got[..., :1]).max() > 2:
+            failures.append("grey TIFF: the result is not grey")
+        got = got.mean(axis=-1)
+    photo_checks.check_upright(got, np.asarray(upright).astype(float), "grey TIFF", failures)
+    for d in photo_checks.lost_or_changed(photo_checks.tags(src), photo_checks.tags(out),
+                                          MAY_CHANGE | GREY_ENCODING):
+        failures.append(f"grey TIFF: tag {d}")
+    for w in photo_checks.warnings(out):
+        failures.append(f"grey TIFF: exiftool: {w}")
+
+
+# How a TIFF stores its samples, which a writer chooses for itself, and the
+# EXIF tags of compressed data that a TIFF does not allow.
+GREY_ENCODING = {"IFD0:BitsPerSample", "IFD0:SamplesPerPixel", "IFD0:PhotometricInterpretation",
+                 "IFD0:StripOffsets", "IFD0:StripByteCounts", "IFD0:RowsPerStrip", "IFD0:Compression",
+                 "IFD0:PlanarConfiguration", "ExifIFD:ComponentsConfiguration", "ExifIFD:CompressedBitsPerPixel"}
 
 
 def save_as_runs(folder, failures):
@@ -224,6 +293,9 @@ def main():
         os.makedirs(folder)
         photo_run(folder, "harbour 1 bw.jpg", failures, first_start=True)
         save_as_runs(folder, failures)
+        if FORMATS:
+            format_runs(folder, failures)
+            grey_tiff_run(folder, failures)
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)

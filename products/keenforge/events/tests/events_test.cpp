@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -804,6 +805,48 @@ TEST_F(KeenforgeEvents, AnEmptyPreviewSetKeepsTheValues) {
   EXPECT_EQ(GetControlValue(67), 22);
   Choose(kKfPreviewSets, 0);
   SetControlValue(67, 0);
+}
+
+// Reset choices over files that do not serve: a damaged "Keenforge2.ini" as
+// Previous Settings ("Failed to open preset file.") and Logged Settings without
+// an image path (long text 262) change no control and no file, and say why.
+TEST_F(KeenforgeEvents, ResetChoicesOverBadFilesChangeNothing) {
+  const std::string settings = UserFile("Keenforge2.ini");
+  const auto ReadAll = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const bool had = std::filesystem::exists(settings);
+  const std::string kept = had ? ReadAll(settings) : std::string();
+  const std::string damaged = "Keenforge2.0\n12\nnot a number\n";
+  {
+    std::ofstream out(settings, std::ios::binary);
+    out << damaged;
+  }
+  const int32_t controls[] = {0, 2, 11, 42, 92};
+  std::vector<int32_t> before;
+  for (int32_t c : controls) before.push_back(GetControlValue(c));
+  gBoxes.clear();
+  FireEvent(97, EventRefresh, 2);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text, KeenforgeShortText(87));
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(GetControlValue(controls[i]), before[i]) << controls[i];
+  EXPECT_EQ(ReadAll(settings), damaged);
+  char image[kSettingsPathSize] = {};
+  if (!GetCurrentImagePath(image) || !image[0]) {
+    gBoxes.clear();
+    FireEvent(97, EventRefresh, 4);
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text, KeenforgeLongText(262));
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(GetControlValue(controls[i]), before[i]) << controls[i];
+  }
+  std::error_code ignored;
+  if (had) {
+    std::ofstream out(settings, std::ios::binary);
+    out << kept;
+  } else {
+    std::filesystem::remove(settings, ignored);
+  }
 }
 
 TEST_F(KeenforgeEvents, ClosingWritesTheSettingsFilesThroughATemporaryFile) {

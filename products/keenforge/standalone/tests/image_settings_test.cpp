@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,87 @@ TEST_F(ImageSettingsTest, TheShellsSwitchAndCloseDropTheCachedIntermediates) {
   ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
   EXPECT_GT(gKeenforgeRebuildCount[0], before) << "closing kept the cache";
   for (const std::string& p : {a, b}) std::remove(p.c_str());
+}
+
+// A drop as the desktop sends one: a DROPFILES block of ANSI names.
+HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
+  size_t bytes = sizeof(DROPFILES) + 1;
+  for (const std::string& p : paths) bytes += p.size() + 1;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* d = static_cast<DROPFILES*>(GlobalLock(block));
+  d->pFiles = sizeof(DROPFILES);
+  char* at = reinterpret_cast<char*>(d) + sizeof(DROPFILES);
+  for (const std::string& p : paths) {
+    std::memcpy(at, p.c_str(), p.size() + 1);
+    at += p.size() + 1;
+  }
+  GlobalUnlock(block);
+  return block;
+}
+
+// The image list chosen as a person chooses it: the shell stores the image
+// left and opens the one chosen.
+void ChooseInList(int32_t index) {
+  HWND list = GetDlgItem(gDialogWindow, kMainIds + kShellImageList);
+  SendMessageA(list, LB_SETCURSEL, WPARAM(index), 0);
+  SendMessageA(gDialogWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), LPARAM(list));
+  Pump();
+}
+
+// Three photos dropped on the dialog, the middle one not an image: all are
+// listed; choosing the bad one says so with the shell's message and drops it
+// from the list, and every other image keeps its own settings and record.
+TEST_F(ImageSettingsTest, AFileThatFailsAmongSeveralDroppedLosesNothing) {
+  while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+  RebuildImageList();
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string folder = std::string(temp) + "kf drop " + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string sub = folder.substr(std::strlen(temp));
+  const std::string good1 = WriteBmp((sub + "first.bmp").c_str(), 3), bad = folder + "broken.jpg",
+                    good2 = WriteBmp((sub + "second.bmp").c_str(), 7);
+  ASSERT_FALSE(good1.empty() || good2.empty());
+  {
+    FILE* f = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\xFF\xD8 not the rest of a photo", f);
+    std::fclose(f);
+  }
+  gBoxes.clear();
+  SendMessageA(gDialogWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({good1, bad, good2})), 0);
+  Pump();
+  ASSERT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "first.bmp", "broken.jpg", "second.bmp"}));
+  EXPECT_EQ(gCurrentImage, 0);
+  const Look first{320, 30, 12, KfAdvancedMode, 1, RGB(40, 50, 60), 12, 14, 200, 150, 777};
+  const Look second{90, 260, 70, KfUnsharpMask, 2, RGB(250, 10, 90), 400, 300, 700, 500, 888};
+  ChooseInList(1);
+  ASSERT_EQ(gCurrentImage, 1);
+  EXPECT_EQ(GetArrayDim(kArrayFullSource, 0), 900);
+  Apply(first);
+  ChooseInList(2);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text, "Unable to open the file\n" + bad);
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "first.bmp", "second.bmp"}));
+  EXPECT_EQ(gImageCount, 3);
+  EXPECT_EQ(gCurrentImage, 1);
+  ExpectLook(first, "after the failed image");
+  // The record of the image left before the failure, at its place in the list.
+  EXPECT_EQ(GetImageSettingsRecord(1)->values[0], 1);
+  EXPECT_EQ(GetImageSettingsRecord(1)->values[1 + kSharpen], first.sharpen);
+  EXPECT_EQ(GetImageSettingsRecord(2)->values[0], 0);
+  ChooseInList(2);
+  ASSERT_EQ(gCurrentImage, 2);
+  Apply(second);
+  for (int32_t to : {1, 2, 1}) {
+    ChooseInList(to);
+    ASSERT_EQ(gCurrentImage, to);
+    ExpectLook(to == 1 ? first : second, ("image " + std::to_string(to)).c_str());
+  }
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gImageCount, 3);
+  for (const std::string& p : {good1, bad, good2}) DeleteFileA(p.c_str());
+  RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace
