@@ -10,6 +10,7 @@
 #include "framework/Preview.h"
 #include "framework/Settings.h"
 #include "framework/tests/Screenshot.h"
+#include "host/tests/DropFiles.h"
 #include "host/standalone/ShellColour.h"
 #include "host/standalone/ShellControls.h"
 #include "host/standalone/ShellImages.h"
@@ -93,22 +94,6 @@ std::string WindowText(HWND w) {
   char text[256] = {};
   GetWindowTextA(w, text, sizeof text);
   return text;
-}
-
-// A drop as the shell sees one from the desktop: a DROPFILES block of ANSI names.
-HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
-  size_t bytes = sizeof(DROPFILES) + 1;
-  for (const std::string& p : paths) bytes += p.size() + 1;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  auto* d = static_cast<DROPFILES*>(GlobalLock(block));
-  d->pFiles = sizeof(DROPFILES);
-  char* at = reinterpret_cast<char*>(d) + sizeof(DROPFILES);
-  for (const std::string& p : paths) {
-    std::memcpy(at, p.c_str(), p.size() + 1);
-    at += p.size() + 1;
-  }
-  GlobalUnlock(block);
-  return block;
 }
 
 void Screenshot(HWND w, const char* name) {

@@ -3,6 +3,7 @@
 // shell's list as the shell adds them, and switched through the hooks the
 // shell calls (store the image left, reset the cache, switch).
 #include "host/tests/ImageSwitchRun.h"
+#include "host/tests/DropFiles.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/ControlRecord.h"
@@ -260,22 +261,6 @@ TEST_F(ImageSettingsTest, TheShellsSwitchAndCloseDropTheCachedIntermediates) {
   ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
   EXPECT_GT(gKeenforgeRebuildCount[0], before) << "closing kept the cache";
   for (const std::string& p : {a, b}) std::remove(p.c_str());
-}
-
-// A drop as the desktop sends one: a DROPFILES block of ANSI names.
-HGLOBAL MakeDrop(const std::vector<std::string>& paths) {
-  size_t bytes = sizeof(DROPFILES) + 1;
-  for (const std::string& p : paths) bytes += p.size() + 1;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  auto* d = static_cast<DROPFILES*>(GlobalLock(block));
-  d->pFiles = sizeof(DROPFILES);
-  char* at = reinterpret_cast<char*>(d) + sizeof(DROPFILES);
-  for (const std::string& p : paths) {
-    std::memcpy(at, p.c_str(), p.size() + 1);
-    at += p.size() + 1;
-  }
-  GlobalUnlock(block);
-  return block;
 }
 
 // The image list chosen as a person chooses it: the shell stores the image

@@ -11,25 +11,15 @@
 #include "framework/Hsl.h"
 #include "products/tintvane/render/TintvaneRender.h"
 #include "products/tintvane/render/TvStages.h"
+#include "products/tintvane/render/tests/StageLines.h"
 #include "products/tintvane/render/TvWorker.h"
 
 using tv::Rgb;
 
 namespace {
 
-uint32_t gState = 4242;
-int32_t Next(int32_t lo, int32_t hi) {
-  gState = gState * 1103515245u + 12345u;
-  return lo + int32_t((gState >> 8) % uint32_t(hi - lo + 1));
-}
-
-void Line(const char* name, const std::vector<int64_t>& in, const std::vector<int64_t>& out) {
-  std::printf("%s |", name);
-  for (int64_t v : in) std::printf(" %lld", (long long)v);
-  std::printf(" |");
-  for (int64_t v : out) std::printf(" %lld", (long long)v);
-  std::printf("\n");
-}
+using stage_lines::Line;
+using stage_lines::Next;
 
 Rgb RandomPixel(const tv::Scale& s) {
   // A grey, a pure primary or a random colour.
@@ -47,6 +37,7 @@ void Push(std::vector<int64_t>& a, const Rgb& c) { a.push_back(c.r), a.push_back
 }  // namespace
 
 int main() {
+  stage_lines::gState = 4242;  // its own cases, apart from the stage driver's
   SetDepthMode(8);  // as the render sets it: the integer forms work on 0..255
   std::vector<int32_t> v(400, 0);
   // The remap tables are authored data: printed once, checked by their telling values.

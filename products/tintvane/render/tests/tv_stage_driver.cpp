@@ -7,24 +7,14 @@
 #include <vector>
 
 #include "products/tintvane/render/TvStages.h"
+#include "products/tintvane/render/tests/StageLines.h"
 
 using namespace tv;
 
 namespace {
 
-uint32_t gState = 12345;
-int32_t Next(int32_t lo, int32_t hi) {
-  gState = gState * 1103515245u + 12345u;
-  return lo + int32_t((gState >> 8) % uint32_t(hi - lo + 1));
-}
-
-void Line(const char* name, const std::vector<int64_t>& in, const std::vector<int64_t>& out) {
-  std::printf("%s |", name);
-  for (int64_t v : in) std::printf(" %lld", (long long)v);
-  std::printf(" |");
-  for (int64_t v : out) std::printf(" %lld", (long long)v);
-  std::printf("\n");
-}
+using stage_lines::Line;
+using stage_lines::Next;
 
 Rgb RandomPixel(const Scale& s) { return Rgb{Next(0, s.M), Next(0, s.M), Next(0, s.M)}; }
 
