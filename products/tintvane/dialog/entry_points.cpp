@@ -46,12 +46,14 @@ int32_t BeforeRender(FilterContext* c) {
 #if VM_PLUGIN_BUILD
   // A run without the dialog (an action replayed, the last filter again) has
   // the product's arrays made once and renders the controls' values as they
-  // stand: the defaults, or what the action set.
+  // stand: the defaults, or what the action set. The grain seed is left as it
+  // is (0 in a fresh load, the dialog's seed after a dialog run): an action
+  // does not carry it, and a seed from the clock would give every replay
+  // other grain.
   if (!c->dialogShown && !gSilentStarted) {
     gSilentStarted = true;
     NvSetProduct(&TintvaneDescription());
     NoirvaneCreateWorkingArrays();
-    gGrainSeed = int32_t(GetTickCount() & 0x7FFFFFFF);
     for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
   }
 #else

@@ -2,10 +2,12 @@
 """Tintvane's plug-in in the test host on a photo, 8 and 16 bits: a silent run
 with the defaults keeps the photo's size and colour, a dialog run that takes in
 an action and is closed with OK records it, and that action replayed silently gives the dialog
-run's bytes and records the same values again. Bad input (no advanceState, an
-abort, tiny images) ends with a clear code or a correct image.
+run's bytes and records the same values again. A film look with grain replayed
+silently gives the same bytes on every run and, when the other lane's build is
+there, the same bytes as that build. Bad input (no advanceState, an abort, tiny
+images) ends with a clear code or a correct image.
 
-usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
+usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR [FILM_ACTION [OTHER_FILTERHOST OTHER_PLUGIN]]
 """
 import os
 import subprocess
@@ -18,6 +20,8 @@ sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'tools', 'filterho
 from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
+film_action = sys.argv[5] if len(sys.argv) > 5 else None
+other_host, other_plugin = sys.argv[6:8] if len(sys.argv) > 7 else (None, None)
 os.makedirs(work, exist_ok=True)
 failures = []
 
@@ -32,10 +36,10 @@ def path(name):
     return os.path.join(work, name)
 
 
-def run(*args):
+def run(*args, build=None):
     z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
-    out = subprocess.run([wine_run, host, plugin] + [z(a) for a in args], capture_output=True, text=True,
-                         timeout=240)
+    out = subprocess.run([wine_run, *(build or (host, plugin))] + [z(a) for a in args], capture_output=True,
+                         text=True, timeout=240)
     if out.returncode != 0 or 'Start: 0' not in out.stdout:
         sys.exit(f'filterhost failed ({out.returncode}): {out.stdout}{out.stderr}')
     return out.stdout
@@ -87,6 +91,40 @@ for key, value in (('0019', 'long 40'), ('0020', 'long 120'), ('0025', 'long 30'
 check(len(shown) >= 200, f'the dialog recorded only {len(shown)} values')
 check(shown == again, 'the replay records other values: ' +
       str({k: (shown.get(k), again.get(k)) for k in set(shown) | set(again) if shown.get(k) != again.get(k)}))
+
+# The main job's film look (curves, false colour, Grad, paper, diffusion with
+# glow, grain, vignette and a shaped frame) as a replayed action: the action
+# does not carry the grain seed, so a silent run must draw the same grain every
+# time, and the 64- and 32-bit builds compute the same integers and doubles.
+if film_action:
+    with open(film_action) as f:
+        film = f.read()
+    with open(path('film.txt'), 'w') as f:
+        f.write(film)
+    with open(path('film_nograin.txt'), 'w') as f:
+        f.write(''.join(line for line in film.splitlines(True) if not line.startswith('0070 ')))
+    have_other = bool(other_host) and os.path.exists(other_host) and os.path.exists(other_plugin)
+    if not have_other:
+        print(f'note: no other build at {other_host}: the two builds are not compared')
+    for bits in (8, 16):
+        depth = ['--16bit'] if bits == 16 else []
+        runs = {}
+        for name, action, build in (('film_a', 'film.txt', None), ('film_b', 'film.txt', None),
+                                    ('nograin', 'film_nograin.txt', None),
+                                    ('other', 'film.txt', (other_host, other_plugin) if have_other else False)):
+            if build is False:
+                continue
+            out = path(f'{name}{bits}.ppm')
+            run('--in', path(f'photo{bits}.ppm'), '--out', out, '--replay', path(action), *depth, build=build)
+            runs[name] = read_ppm(out)[0].astype(np.int64)
+        same = lambda a, b: np.abs(runs[a] - runs[b]).max()
+        check(same('film_a', 'film_b') == 0,
+              f'film look {bits}-bit: two runs differ by up to {same("film_a", "film_b")} (the grain changes)')
+        grain = np.abs(runs['film_a'] - runs['nograin']).mean() * 255.0 / (255 if bits == 8 else 65535)
+        check(grain > 1, f'film look {bits}-bit: the grain does not show (mean difference {grain:.2f})')
+        if 'other' in runs:
+            check(same('film_a', 'other') == 0,
+                  f'film look {bits}-bit: the two builds differ by up to {same("film_a", "other")}')
 
 # Bad input, with a strong setup (tone, grain, vignette and a wide frame): a host
 # without advanceState, an abort between tiles, and images of 1 x 1, 1 x N, N x 1
