@@ -12,6 +12,7 @@
 #include "framework/Events.h"
 #include "framework/Settings.h"
 #include "products/hushgrain/dialog/Hushgrain.h"
+#include "products/hushgrain/parse/HgFiles.h"
 #include "products/hushgrain/parse/HgTables.h"
 #include "products/hushgrain/tests/HgSupport.h"
 #if VM_PLUGIN_BUILD
@@ -112,6 +113,55 @@ TEST(HushgrainSettings, PresetFileLandsInTheCurrentSet) {
   // Back to Preview 1, which still holds the start's values.
   Change(kHgPreviewSets, 0);
   EXPECT_EQ(GetControlValue(0), 50);
+  ASSERT_TRUE(Render());
+}
+
+// Open Preset... and Save Preset... through their file dialogs, answered with
+// a typed name and OK, or with Cancel.
+TEST(HushgrainSettings, PresetFileDialogsSaveAndOpen) {
+  using dialog_case::FileDialogAnswer;
+  const std::filesystem::path preset = std::filesystem::temp_directory_path() / "hushgrain menu preset.hgp";
+  std::filesystem::remove(preset);
+  Change(kHgPreviewSets, 0);
+  const int32_t before = GetControlValue(1);
+  SetControlValue(1, 33);
+  FileDialogAnswer::Expect(HushgrainShortText(37), preset.string());
+  HushgrainSavePreset();
+  EXPECT_FALSE(FileDialogAnswer::pending) << "no save dialog";
+  ASSERT_TRUE(std::filesystem::exists(preset));
+  std::string text;
+  ASSERT_TRUE(ReadSmallFile(preset.string().c_str(), text));
+  hgparse::HgpFile f;
+  ASSERT_EQ(hgparse::ParseHgp(text, false, &f), hgparse::HgpError::kNone);
+  EXPECT_EQ(f.values[0][1], 33);
+
+  SetControlValue(1, 5);
+  FileDialogAnswer::Expect(HushgrainShortText(35), preset.string());
+  EXPECT_EQ(HushgrainOpenPreset(), 1);
+  EXPECT_FALSE(FileDialogAnswer::pending) << "no open dialog";
+  EXPECT_EQ(GetControlValue(1), 33);
+  EXPECT_NE(Title().find("Last Preset: hushgrain menu preset.hgp"), std::string::npos) << Title();
+
+  // Cancelled dialogs read and write nothing.
+  SetControlValue(1, 5);
+  const std::string title = Title();
+  FileDialogAnswer::Expect(HushgrainShortText(35), preset.string(), true);
+  EXPECT_EQ(HushgrainOpenPreset(), 0);
+  EXPECT_FALSE(FileDialogAnswer::pending) << "no open dialog";
+  EXPECT_EQ(GetControlValue(1), 5);
+  EXPECT_EQ(Title(), title);
+  const std::filesystem::path other = std::filesystem::temp_directory_path() / "hushgrain never written.hgp";
+  std::filesystem::remove(other);
+  FileDialogAnswer::Expect(HushgrainShortText(37), other.string(), true);
+  HushgrainSavePreset();
+  EXPECT_FALSE(FileDialogAnswer::pending) << "no save dialog";
+  EXPECT_FALSE(std::filesystem::exists(other));
+  FileDialogAnswer::pending = false;
+  ASSERT_TRUE(ReadSmallFile(preset.string().c_str(), text));
+  ASSERT_EQ(hgparse::ParseHgp(text, false, &f), hgparse::HgpError::kNone);
+  EXPECT_EQ(f.values[0][1], 33) << "the preset saved before was written again";
+  SetControlValue(1, before);
+  std::filesystem::remove(preset);
   ASSERT_TRUE(Render());
 }
 
@@ -577,6 +627,8 @@ int main(int argc, char** argv) {
       .ready = [] {
         return GetControlText(kHgTimingText)[0] != 0 && std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome);
       },
+      // An open file dialog: its answer has the turn.
+      .eachTick = [] { return dialog_case::FileDialogAnswer::Hook(); },
       .beforeCases = [] { std::erase_if(gBoxes, IsWelcome); },
   });
 }

@@ -13,10 +13,13 @@
 #include "framework/Events.h"
 #include "framework/Settings.h"
 #include "products/tonarch/dialog/Tonarch.h"
+#include "products/tonarch/parse/TrFiles.h"
+#include "products/noirvane/events/tests/NvMenuDriver.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -270,6 +273,66 @@ TEST(TonarchDialog, PreviewSetsKeepTheirOwnValues) {
   EXPECT_EQ(gTonarchTabShift, 0);
 }
 
+// The preset menu's Open Preset... and Save Preset... through their file
+// dialogs, answered with a typed name and OK, or with Cancel.
+bool gDriveMenus = false;
+
+std::string Title() {
+  char text[512] = {};
+  GetWindowTextA(gDialogWindow, text, sizeof text);
+  return text;
+}
+
+void PresetMenuEntry(int32_t entry, int32_t title, const std::string& path, bool cancel = false) {
+  nvtest::MenuDriver::Expect({entry});
+  dialog_case::FileDialogAnswer::Expect(TonarchShortText(title), path, cancel);
+  gDriveMenus = true;
+  TonarchGlobalPresetMenu();
+  gDriveMenus = false;
+  EXPECT_FALSE(dialog_case::FileDialogAnswer::pending) << "no file dialog \"" << TonarchShortText(title) << "\"";
+  dialog_case::FileDialogAnswer::pending = false;
+  ASSERT_EQ(nvtest::MenuDriver::seen.size(), 1u);
+  EXPECT_EQ(nvtest::MenuDriver::seen[0][size_t(entry - 1)].text, TonarchShortText(entry == 1 ? 84 : 85));
+}
+
+TEST(TonarchDialog, PresetMenuFileDialogsSaveAndOpen) {
+  const std::string preset = (std::filesystem::temp_directory_path() / "tonarch menu preset.trp").string();
+  std::filesystem::remove(preset);
+  gBoxes.clear();
+  const int32_t before = GetControlValue(kTrMixDynamic);
+  Change(kTrMixDynamic, 65);
+  PresetMenuEntry(2, 88, preset);
+  ASSERT_TRUE(std::filesystem::exists(preset));
+  std::string text;
+  ASSERT_TRUE(ReadSmallFile(preset.c_str(), text));
+  trparse::TrpFile f;
+  ASSERT_EQ(trparse::ParseTrp(text, false, &f), trparse::TrpError::kNone);
+  EXPECT_EQ(f.values[0][kTrMixDynamic], 65);
+
+  Change(kTrMixDynamic, 15);
+  PresetMenuEntry(1, 86, preset);
+  EXPECT_EQ(GetControlValue(kTrMixDynamic), 65);
+  EXPECT_NE(Title().find("Last Preset: tonarch menu preset.trp"), std::string::npos) << Title();
+
+  // Cancelled dialogs read and write nothing.
+  Change(kTrMixDynamic, 15);
+  const std::string title = Title();
+  PresetMenuEntry(1, 86, preset, true);
+  EXPECT_EQ(GetControlValue(kTrMixDynamic), 15);
+  EXPECT_EQ(Title(), title);
+  const std::string other = (std::filesystem::temp_directory_path() / "tonarch never written.trp").string();
+  std::filesystem::remove(other);
+  PresetMenuEntry(2, 88, other, true);
+  EXPECT_FALSE(std::filesystem::exists(other));
+  ASSERT_TRUE(ReadSmallFile(preset.c_str(), text));
+  ASSERT_EQ(trparse::ParseTrp(text, false, &f), trparse::TrpError::kNone);
+  EXPECT_EQ(f.values[0][kTrMixDynamic], 65) << "the preset saved before was written again";
+  for (const auto& b : gBoxes) ADD_FAILURE() << b.text;
+  gBoxes.clear();
+  Change(kTrMixDynamic, before);
+  std::filesystem::remove(preset);
+}
+
 TEST(TonarchDialog, ResetWithNoOwnDefaultsNamesAnEmptyPath) {
   gBoxes.clear();
   SetControlValue(kTrResetMenu, 2);
@@ -342,5 +405,7 @@ int main(int argc, char** argv) {
       .height = 560,
       .pixel = Scene,
       .ready = [] { return GetForegroundWindow() == gDialogWindow; },
+      // The preset menu and its file dialogs, while a case drives them.
+      .eachTick = [] { return gDriveMenus && (nvtest::MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook()); },
   });
 }

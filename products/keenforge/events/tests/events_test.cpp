@@ -18,6 +18,7 @@
 #include "products/keenforge/events/KeenforgeEvents.h"
 #include "products/keenforge/menus/KeenforgeMenus.h"
 #include "products/keenforge/shared/files/KeenforgeFiles.h"
+#include "products/keenforge/shared/files/KfFiles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -981,6 +982,69 @@ TEST_F(KeenforgeEvents, MenusRefuseFilesTheyCannotHave) {
   SetControlValue(0, sharpen);
 }
 
+// The main menu's Open Preset... and Save Preset... through their file dialogs,
+// answered with a typed name and OK, or with Cancel.
+bool gDriveMenus = false;
+
+void MainMenuEntry(int32_t entry, int32_t title, const std::string& path, bool cancel = false) {
+  MenuDriver::Expect({entry});
+  dialog_case::FileDialogAnswer::Expect(KeenforgeShortText(title), path, cancel);
+  gDriveMenus = true;
+  KeenforgeShowMenu(&gContext, 169);
+  gDriveMenus = false;
+  EXPECT_FALSE(dialog_case::FileDialogAnswer::pending) << "no file dialog \"" << KeenforgeShortText(title) << "\"";
+  dialog_case::FileDialogAnswer::pending = false;
+  ASSERT_EQ(MenuDriver::seen.size(), 1u);
+  EXPECT_EQ(MenuDriver::seen[0][size_t(entry - 1)].text, entry == 1 ? "Open Preset..." : "Save Preset...");
+}
+
+std::string DialogTitle() {
+  char text[512] = {};
+  GetWindowTextA(gDialogWindow, text, sizeof text);
+  return text;
+}
+
+TEST_F(KeenforgeEvents, MainMenuFileDialogsSaveAndOpenAPreset) {
+  const std::string preset = (std::filesystem::temp_directory_path() / "keenforge menu preset.kfp").string();
+  std::filesystem::remove(preset);
+  const auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // Resolution: a value the Advanced mode's workflow leaves as the file has it.
+  constexpr int32_t kResolution = 17;
+  const int32_t before = GetControlValue(kResolution);
+  const int32_t saved = before == 73 ? 74 : 73;
+  SetControlValue(kResolution, saved);
+  MainMenuEntry(2, 88, preset);
+  ASSERT_TRUE(std::filesystem::exists(preset));
+  kfparse::KfpFile f;
+  ASSERT_EQ(kfparse::ParseKfp(slurp(preset), false, &f), kfparse::KfpError::kNone);
+  EXPECT_EQ(f.values[0][kResolution], saved);
+
+  SetControlValue(kResolution, saved + 10);
+  MainMenuEntry(1, 86, preset);
+  EXPECT_EQ(GetControlValue(kResolution), saved);
+  EXPECT_NE(DialogTitle().find("Last Preset: keenforge menu preset.kfp"), std::string::npos) << DialogTitle();
+
+  // Cancelled dialogs read and write nothing.
+  SetControlValue(kResolution, saved + 10);
+  const std::string title = DialogTitle();
+  MainMenuEntry(1, 86, preset, true);
+  EXPECT_EQ(GetControlValue(kResolution), saved + 10);
+  EXPECT_EQ(DialogTitle(), title);
+  const std::string other = (std::filesystem::temp_directory_path() / "keenforge never written.kfp").string();
+  std::filesystem::remove(other);
+  MainMenuEntry(2, 88, other, true);
+  EXPECT_FALSE(std::filesystem::exists(other));
+  ASSERT_EQ(kfparse::ParseKfp(slurp(preset), false, &f), kfparse::KfpError::kNone);
+  EXPECT_EQ(f.values[0][kResolution], saved) << "the preset saved before was written again";
+  for (const auto& b : gBoxes) ADD_FAILURE() << b.text;
+  gBoxes.clear();
+  SetControlValue(kResolution, before);
+  std::filesystem::remove(preset);
+}
+
 TEST_F(KeenforgeEvents, ManualPageShipsWithTheProgram) {
   char path[MAX_PATH * 2];
   std::snprintf(path, sizeof path, "%sManualKF2.htm", GetModuleFolder());
@@ -1006,7 +1070,8 @@ int main(int argc, char** argv) {
       },
       .eachTick = [] {
         HoverTick();
-        return false;
+        // The main menu and its file dialogs, while a case drives them.
+        return gDriveMenus && (MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook());
       },
   });
 }
