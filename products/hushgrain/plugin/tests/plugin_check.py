@@ -166,9 +166,11 @@ for name, extra in (('rgb8', []), ('rgb16', ['--16bit'])):
     ref, _ = read_ppm(path(f'{name}_defaults.ppm'))
     diff = np.abs(img.astype(np.int64) - ref.astype(np.int64)) * 255.0 / maxval
     print(f'{name} without suites, through the dialog: {int((diff > 0).sum())} samples differ from the silent '
-          f'defaults, worst {diff.max():.2f} of 255')
-    allowed = 0.0 if maxval == 255 else 4 * 255.0 / 65535
-    check(img.shape == ref.shape and diff.max() <= allowed,
+          f'defaults, worst {diff.max() * maxval / 255:.0f} of {maxval}')
+    # In 16 bits a band's sums of the luminance pass start at its own top: a step
+    # of 32768 here and there, which sharpening may double.
+    allowed = 0.0 if maxval == 255 else 8 * 255.0 / 65535
+    check(img.shape == ref.shape and diff.max() <= allowed and (diff > 0).mean() < 0.001,
           f'{name}: a host without its suites: worst {diff.max():.2f}, mean {diff.mean():.3f} from the defaults')
 shutil.rmtree(folder, ignore_errors=True)
 for extra in ([], ['--16bit']):
