@@ -59,6 +59,9 @@ struct HgNlParams {
   int32_t strength = 1, searchRadius = 0, patchRadius = 0;
   const uint8_t* map = nullptr;
   int32_t border = 0;
+  // Rows the map holds above and below the interior (a band's neighbours);
+  // reads beyond them take the nearest row.
+  int32_t mapAbove = 0, mapBelow = 0;
 };
 
 // The constants of a pass.
@@ -172,7 +175,8 @@ int32_t HushgrainSigmaMeanWorker(int32_t index);
 // rows of total (none when total is 0); the answer is not consulted.
 int32_t HushgrainNlMeansThreads(void* plane, int32_t width, int32_t height, int32_t bytesPerSample, int32_t strength,
                                 int32_t searchRadius, int32_t patchRadius, const uint8_t* map, int32_t border,
-                                int32_t progressBase, int32_t progressTotal);
+                                int32_t progressBase, int32_t progressTotal, int32_t mapAbove = 0,
+                                int32_t mapBelow = 0);
 int32_t HushgrainNlMeansWorker8(int32_t index);
 int32_t HushgrainNlMeansWorker16(int32_t index);
 // The thread count the passes use.

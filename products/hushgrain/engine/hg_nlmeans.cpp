@@ -117,7 +117,7 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   // A strength below 1 filters as 1 (the map holds 1..50 in use).
   for (int32_t m = 0; m < 256; ++m) table[m] = HgNlInvH2(std::max(m, 1), p_.bytes);
   t.invTable = table;
-  t.map = p_.map;
+  t.map = p_.map, t.mapAbove = p_.mapAbove, t.mapBelow = p_.mapBelow;
   t.out = out_.data();
   const hg_nl::ScratchSize z = hg_nl::ScratchFor(R, r, stripWidth_);
   std::vector<double> doubles;

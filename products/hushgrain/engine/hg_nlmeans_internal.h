@@ -12,7 +12,8 @@ struct StripTask {
   int32_t width = 0, height = 0, bytes = 2, border = 0, R = 0, r = 0;
   double K = 0, invK = 0, invH2 = 0;
   const double* invTable = nullptr;  // 256 strengths
-  const uint8_t* map = nullptr;
+  const uint8_t* map = nullptr;      // row 0 is the interior's first
+  int32_t mapAbove = 0, mapBelow = 0;
   uint16_t* out = nullptr;           // W x H result
 };
 

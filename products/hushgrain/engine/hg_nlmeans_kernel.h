@@ -118,7 +118,7 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   for (int32_t y = -R; y < H + R; ++y) {
     // The strengths of this row.
     if (t.map) {
-      const uint8_t* mrow = t.map + int64_t(std::clamp(y, 0, H - 1)) * W + xw0;
+      const uint8_t* mrow = t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0;
       for (int32_t x = 0; x < sw; ++x) invRow[x] = t.invTable[mrow[x]];
     } else {
       for (int32_t x = 0; x < sw; ++x) invRow[x] = t.invH2;

@@ -116,7 +116,7 @@ int32_t HushgrainRender(FilterContext* c) {
   int32_t rl = V(2), rp = V(3), rc = V(14), rs = V(22);
   const bool dragging = m.dragging[0] || m.dragging[1] || m.dragging[2] || m.dragging[3];
   int32_t x0 = c->renderLeft, x1 = c->renderRight, y0 = c->renderTop, y1 = c->renderBottom;
-  const int32_t B = std::max(0, c->savedIntegers8to10[0]);
+  int32_t B = std::max(0, c->savedIntegers8to10[0]);
   const int32_t split = dialog ? V(kHgSplitView) : 0;
   const bool multi = dialog && V(kHgMulti) != 0;
   int32_t base = 0, total = 0;
@@ -170,6 +170,19 @@ int32_t HushgrainRender(FilterContext* c) {
     // 6, 7.
     if (dialog) StartTimer();
     rl = ScaleRadius(rl, n, 1), rp = ScaleRadius(rp, n, 1), rs = ScaleRadius(rs, n, 1), rc = ScaleRadius(rc, n, 2);
+    // A band of a run without the dialog also filters the rows beyond it that its
+    // sharpening reads, and the strength map and chroma the rows the luminance
+    // pass weighs there, so bands give the bytes of one pass; the planes' border
+    // grows to hold those rows and each pass's reach.
+    int32_t lumUp = 0, lumDown = 0, mapUp = 0, mapDown = 0;
+    const int32_t imageH = c->hostImageHeight;
+    if (!dialog && imageH > 0 && (y0 > 0 || y1 < imageH)) {
+      const int32_t sharpReach = std::max(HushgrainGaussSize(rs), HushgrainGaussSize(std::max(rs, 20)) + 1);
+      const int32_t nlReach = std::max(2 * rl + rp, rl + rp + 1);
+      B = std::max({B, sharpReach + nlReach, sharpReach + rl + rc});
+      lumUp = std::clamp(y0, 0, sharpReach), lumDown = std::clamp(imageH - y1, 0, sharpReach);
+      mapUp = std::clamp(y0 - lumUp, 0, rl), mapDown = std::clamp(imageH - y1 - lumDown, 0, rl);
+    }
     // 8. Sizes; comparison strips need at least one column per strip.
     const int32_t w = x1 - x0, h = y1 - y0, pw = w + 2 * B, ph = h + 2 * B;
     const int32_t stripW = w / 5;
@@ -204,6 +217,12 @@ int32_t HushgrainRender(FilterContext* c) {
     const bool colOn = !grey && V(kHgColOn) && V(10) > 0 && (V(12) > 0 || V(13) > 0) && !lumOnly;
     const bool sharpOn = lumOn && V(kHgSharpOn) && V(21) != 0;
     m.grey = grey, m.lumOn = lumOn, m.colOn = colOn;
+    const bool mapWanted = lumOn && (toneMap || colourMap);
+    if (!lumOn) lumUp = lumDown = 0;
+    if (!mapWanted) mapUp = mapDown = 0;
+    const int32_t mapTop = y0 - lumUp - mapUp, mapBottom = y1 + lumDown + mapDown;
+    const int32_t chromaUp = mapWanted ? lumUp + mapUp : 0;
+    const int32_t chromaH = h + chromaUp + (mapWanted ? lumDown + mapDown : 0);
     // 10. Progress in rows.
     const int32_t lumRows = (2 * rl + 1) * (rl + 1) * h;
     const bool buildPlanes = (lumOn && lumRedo) || (colOn && chromaRedo);
@@ -281,13 +300,17 @@ int32_t HushgrainRender(FilterContext* c) {
         FreeArray(kHgChromaStripSource);
         FreeArray(kHgChromaStripResult);
       } else if (chromaPlanes) {
-        AllocArray(kHgCbFiltered, w, h, 1, 2);
-        if (Exists(kHgCbFiltered)) HushgrainSigmaMeanThreads(Plane(kHgCbPlane), Plane(kHgCbFiltered), w, h, 2, rc, tcb, B);
+        // Rows from chromaUp above the region, for the strength map of a band.
+        const size_t skip = size_t(chromaUp) * size_t(pw);
+        AllocArray(kHgCbFiltered, w, chromaH, 1, 2);
+        if (Exists(kHgCbFiltered))
+          HushgrainSigmaMeanThreads(Plane(kHgCbPlane) - skip, Plane(kHgCbFiltered), w, chromaH, 2, rc, tcb, B);
         FreeArray(kHgCbPlane);
         base += h;
         progress(base);
-        AllocArray(kHgCrFiltered, w, h, 1, 2);
-        if (Exists(kHgCrFiltered)) HushgrainSigmaMeanThreads(Plane(kHgCrPlane), Plane(kHgCrFiltered), w, h, 2, rc, tcr, B);
+        AllocArray(kHgCrFiltered, w, chromaH, 1, 2);
+        if (Exists(kHgCrFiltered))
+          HushgrainSigmaMeanThreads(Plane(kHgCrPlane) - skip, Plane(kHgCrFiltered), w, chromaH, 2, rc, tcr, B);
         FreeArray(kHgCrPlane);
         base += h;
         progress(base);
@@ -299,8 +322,8 @@ int32_t HushgrainRender(FilterContext* c) {
     if (lumOn && !stop) {
       // 14. Strength map. With strips the map's base varies by the strip's threshold
       // level for choice 8 and for choice 9 with Multi; it follows control 1 otherwise.
-      if (toneMap || colourMap) {
-        AllocArray(kHgStrengthMap, w, h, 1, 1);
+      if (mapWanted) {
+        AllocArray(kHgStrengthMap, w, mapBottom - mapTop, 1, 1);
         if (uint8_t* sm = static_cast<uint8_t*>(GetArrayPointer(kHgStrengthMap))) {
           HgZones thresholdZones;
           std::copy(zones, zones + 4, thresholdZones.tone);
@@ -310,8 +333,11 @@ int32_t HushgrainRender(FilterContext* c) {
           const auto& in = c->accessors.getInput;
           const uint16_t* cbf = Plane(kHgCbFiltered);
           const uint16_t* crf = Plane(kHgCrFiltered);
-          const bool filteredChroma = colOn && cbf && crf && gArrayXSize[kHgCbFiltered] == w && gArrayYSize[kHgCbFiltered] == h;
-          for (int32_t y = y0; y < y1; ++y)
+          const bool filteredChroma = colOn && cbf && crf && gArrayXSize[kHgCbFiltered] == w &&
+                                      gArrayYSize[kHgCbFiltered] >= chromaH && gArrayXSize[kHgCrFiltered] == w &&
+                                      gArrayYSize[kHgCrFiltered] >= chromaH;
+          const int32_t chromaTop = y0 - chromaUp;
+          for (int32_t y = mapTop; y < mapBottom; ++y)
             for (int32_t x = x0; x < x1; ++x) {
               int32_t tl = baseThreshold;
               const int32_t s = strips ? (x - x0) / stripW : 5;
@@ -324,7 +350,8 @@ int32_t HushgrainRender(FilterContext* c) {
                 g8 = G / div, b8 = Bl / div;
                 y8 = (299 * R + 587 * G + 114 * Bl) / 1000 / div;
                 if (filteredChroma) {
-                  const int32_t cb8 = cbf[size_t(y - y0) * w + (sx - x0)] / 128, cr8 = crf[size_t(y - y0) * w + (sx - x0)] / 128;
+                  const size_t ca = size_t(y - chromaTop) * w + (sx - x0);
+                  const int32_t cb8 = cbf[ca] / 128, cr8 = crf[ca] / 128;
                   s8 = std::abs(cb8 - 128) + std::abs(cr8 - 128);
                   r8 = y8 + 1402 * (cr8 - 128) / 1000;
                   g8 = y8 - (714 * (cr8 - 128) + 344 * (cb8 - 128)) / 1000;
@@ -334,7 +361,7 @@ int32_t HushgrainRender(FilterContext* c) {
                   s8 = (std::abs(cb) + std::abs(cr)) / div;
                 }
               }
-              sm[size_t(y - y0) * w + (x - x0)] =
+              sm[size_t(y - mapTop) * w + (x - x0)] =
                   uint8_t(std::clamp(HgWeighting(tl, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour), 1, 50));
             }
         }
@@ -376,7 +403,11 @@ int32_t HushgrainRender(FilterContext* c) {
           if (multi) FreeArray(kHgLumStripA);
           FreeArray(kHgLumStripB);
         } else {
-          HushgrainNlMeansThreads(Plane(kHgLumPlane), w, h, 2, V(1), rl, rp, mapData, B, base, total);
+          // A band filters lumUp rows above it and lumDown below; the map holds
+          // mapUp and mapDown rows beyond those.
+          const uint8_t* map = mapData ? mapData + size_t(mapUp) * w : nullptr;
+          HushgrainNlMeansThreads(Plane(kHgLumPlane) - size_t(lumUp) * pw, w, h + lumUp + lumDown, 2, V(1), rl, rp,
+                                  map, B, base, total, mapUp, mapDown);
         }
         base += lumRows;
         progress(base);
@@ -387,6 +418,12 @@ int32_t HushgrainRender(FilterContext* c) {
         std::copy(zones, zones + 11, rec.zones);
         gLum = rec;
       }
+      // The effect workers read the map and the chroma from the region's first row.
+      if (mapData && mapTop < y0)
+        std::memmove(GetArrayPointer(kHgStrengthMap), mapData + size_t(y0 - mapTop) * w, size_t(w) * h);
+      for (const int32_t slot : {kHgCbFiltered, kHgCrFiltered})
+        if (chromaUp > 0 && Exists(slot) && gArrayYSize[slot] >= chromaH)
+          std::memmove(Plane(slot), Plane(slot) + size_t(chromaUp) * w, size_t(w) * h * 2);
       // 16. Sharpening planes.
       if (sharpOn && sharpRedo && !stop && Exists(kHgLumPlane)) {
         const int32_t threaded = V(kHgMultiCpuOff) == 1 ? 0 : 1;

@@ -181,17 +181,46 @@ TEST(HushgrainRender, EveryThreadCountGivesTheSameBytes) {
 }
 
 // Row bands: the grain is drawn per image row, so it does not move with the
-// bands. The non-local means of a band sums its rows from the band's own top:
-// exact on 8-bit planes' sums, within one step of 32768 on 16-bit ones.
-// (Sharpening and the strength map read rows beyond the band's border and so
-// still show at band edges; they are left out here.)
+// bands, and a band filters the rows beyond it that its sharpening and strength
+// map read. The non-local means of a band sums its rows from its own top: exact
+// on 8-bit planes' sums, within one step of 32768 on 16-bit ones (two of 65535
+// once sharpened). Bands of 7
+// rows are narrower than the sharpening's reach; a band of 47 leaves one row.
 TEST(HushgrainRender, BandsGiveTheBytesOfOnePass) {
   const Image rgb = NoisyRgb();
-  for (const int32_t mode : {3, 11, 1, 10}) {
-    const Image im = As(rgb, mode);
-    const Image one = Render(im, 4, 0, kBandSafe);
-    for (const int32_t band : {7, 20})
-      EXPECT_LE(Worst(Render(im, 3, band, kBandSafe), one), mode > 9 ? 1 : 0) << "mode " << mode << ", bands of " << band;
+  for (const int32_t mode : {3, 11, 1, 10})
+    for (const HgSetup setup : {kDefaults, kHeavy, kBandSafe}) {
+      const Image im = As(rgb, mode);
+      const Image one = Render(im, 4, 0, setup);
+      for (const int32_t band : {7, 20, 47})
+        EXPECT_LE(Worst(Render(im, 3, band, setup), one), mode > 9 ? 2 : 0)
+            << "mode " << mode << " " << kSetupNames[setup] << ", bands of " << band;
+    }
+}
+
+// The one-pass bytes of each setup, pinned: bands must not change them.
+uint64_t Fnv(const Image& im) {
+  uint64_t h = 1469598103934665603ull;
+  for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+  return h;
+}
+
+TEST(HushgrainRender, OnePassBytesStay) {
+  struct Pin {
+    int32_t mode;
+    HgSetup setup;
+    uint64_t hash;
+  };
+  const Pin pins[] = {
+      {3, kDefaults, 0x3eb14bbe28b9e0d1ull},  {3, kHeavy, 0x3e0afa309aa14085ull},  {3, kBandSafe, 0xabfed9cd8eb395efull},
+      {11, kDefaults, 0xe7dd223f597bd6acull}, {11, kHeavy, 0xed6c8ff10a5eda16ull}, {11, kBandSafe, 0x4adf8ba26b11b927ull},
+      {1, kDefaults, 0x8e6f61750dcb7f7eull},  {1, kHeavy, 0xbb5c969d41a640e9ull},  {1, kBandSafe, 0xab8097cfb6dfdd37ull},
+      {10, kDefaults, 0x6d9dcf87b6a9474eull}, {10, kHeavy, 0xdc48368bac38a97aull}, {10, kBandSafe, 0x768c14f2a6e1571aull},
+  };
+  const Image rgb = NoisyRgb();
+  for (const Pin& p : pins) {
+    const uint64_t got = Fnv(Render(As(rgb, p.mode), 1, 0, p.setup));
+    EXPECT_EQ(got, p.hash) << "mode " << p.mode << " " << kSetupNames[p.setup] << ": 0x" << std::hex << got;
   }
 }
 

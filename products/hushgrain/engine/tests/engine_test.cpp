@@ -4,6 +4,8 @@
 // sigma mean's and the composition's cases that the rules single out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -78,6 +80,48 @@ TEST(HgNlMeans, SameBytesForAnySplitAndKernel) {
             }
     };
     if (c.bytes == 2) run(uint16_t()); else run(uint8_t());
+  }
+}
+
+// A band's rows filtered on their own, with the map's rows beyond the band,
+// give the rows of the whole pass: exact on 8-bit samples, within one step on
+// 16-bit ones (the sums start at the band's top). Without those map rows the
+// band's edge rows weigh otherwise.
+TEST(HgNlMeans, ABandWithItsMapNeighboursGivesTheWholePassRows) {
+  for (const int32_t bytes : {1, 2}) {
+    const int32_t w = 61, h = 40, R = 3, r = 2, border = 2 * R + r + 1, top = bytes == 2 ? 32768 : 255;
+    const int32_t rowLength = w + 2 * border;
+    std::vector<uint8_t> map(size_t(w) * h);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 7 + i / 61 * 5) % 50);
+    auto run = [&](auto sample) {
+      using T = decltype(sample);
+      const std::vector<T> src = Plane<T>(w, h, border, top, 11);
+      HgNlParams p;
+      p.width = w, p.height = h, p.bytes = bytes, p.strength = 20, p.searchRadius = R, p.patchRadius = r;
+      p.map = map.data(), p.border = border;
+      std::vector<T> whole = src;
+      p.plane = whole.data();
+      ASSERT_TRUE(HgNlMeans(p));
+      for (const bool neighbours : {true, false}) {
+        int32_t worst = 0;
+        for (int32_t a = 0; a < h; a += 9) {
+          const int32_t b = std::min(a + 9, h);
+          std::vector<T> band = src;
+          HgNlParams q = p;
+          q.plane = band.data() + size_t(a) * rowLength, q.height = b - a, q.map = map.data() + size_t(a) * w;
+          q.mapAbove = neighbours ? std::min(R, a) : 0, q.mapBelow = neighbours ? std::min(R, h - b) : 0;
+          ASSERT_TRUE(HgNlMeans(q));
+          for (int32_t y = a; y < b; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+              const size_t at = size_t(y + border) * rowLength + x + border;
+              worst = std::max(worst, std::abs(int32_t(band[at]) - int32_t(whole[at])));
+            }
+        }
+        if (neighbours) EXPECT_LE(worst, bytes == 2 ? 1 : 0) << "bytes " << bytes;
+        else EXPECT_GT(worst, 1) << "bytes " << bytes << ": the map's rows beyond the band changed nothing";
+      }
+    };
+    if (bytes == 2) run(uint16_t()); else run(uint8_t());
   }
 }
 

@@ -150,9 +150,8 @@ for infile, extra in (('one.ppm', []), ('three.ppm', []), ('three.ppm', ['--16bi
     check(img.shape == src.shape, f'{infile} {extra}: shape {img.shape}')
 # A host without its suites hands over null handles and no descriptor: no run
 # is silent, the dialog shows, and its OK filters as it does in a host with
-# its suites (same bytes), and within one 8-bit step of a silent run of the
-# defaults (the silent run comes in bands, and sharpening reads past a band's
-# border: a row or two at the band's edge differ).
+# its suites (same bytes), and as a silent run of the defaults, which comes in
+# bands: the same bytes in 8 bits, within rounding of the sums in 16 bits.
 os.environ.setdefault('WINEDEBUG', '-all')
 prefix = os.environ.get('VM_WINEPREFIX') or os.environ.get('WINEPREFIX') or os.path.join(ROOT, 'build', 'wineprefix')
 folder = os.path.join(prefix, 'drive_c', 'users', getpass.getuser(), 'AppData', 'Roaming', 'Velmora', 'Hushgrain')
@@ -167,8 +166,11 @@ for name, extra in (('rgb8', []), ('rgb16', ['--16bit'])):
     ref, _ = read_ppm(path(f'{name}_defaults.ppm'))
     diff = np.abs(img.astype(np.int64) - ref.astype(np.int64)) * 255.0 / maxval
     print(f'{name} without suites, through the dialog: {int((diff > 0).sum())} samples differ from the silent '
-          f'defaults, worst {diff.max():.2f} of 255')
-    check(img.shape == ref.shape and diff.max() <= 1.0 and diff.mean() < 0.05,
+          f'defaults, worst {diff.max() * maxval / 255:.0f} of {maxval}')
+    # In 16 bits a band's sums of the luminance pass start at its own top: a step
+    # of 32768 here and there, which sharpening may double.
+    allowed = 0.0 if maxval == 255 else 8 * 255.0 / 65535
+    check(img.shape == ref.shape and diff.max() <= allowed and (diff > 0).mean() < 0.001,
           f'{name}: a host without its suites: worst {diff.max():.2f}, mean {diff.mean():.3f} from the defaults')
 shutil.rmtree(folder, ignore_errors=True)
 for extra in ([], ['--16bit']):
