@@ -6,13 +6,16 @@
 // A first argument pair "--controls 256" drives a 256-control program (Save
 // As 255, Exit 254, image list 249); without it the numbers are 399, 398, 393.
 //   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX] [--type NAME] [--filter N] [--answer yes|no]
-//                     [--set CONTROL:top|bottom[,CONTROL:top|bottom...]]
+//                     [--set CONTROL:top|bottom[,CONTROL:top|bottom...]] [--open-preset PATH [--menu N]]
 //     --set: in place of a preset, moves each named slider to the lower (top)
 //       or upper (bottom) end of its range, as its Home or End key would, and
 //       waits for the dialog to settle (a product without built-in presets)
 //     --type: the name typed in the save dialog (default OUTPUT, the file waited for)
 //     --filter: the file type chosen in the save dialog (1 JPEG .. 4 PSD; default as preselected)
 //     --answer: the answer to the program's questions (default yes)
+//     --open-preset PATH: in place of a preset of the list, opens the popup
+//       menu of button --menu (default 13), chooses its "Open Preset..." and
+//       answers the open dialog with PATH (a product whose presets are files)
 // The LR edition: picks each handed-over image in the image list in turn and
 // gives it its own preset, then presses OK (or Cancel) and waits for the
 // program to end.
@@ -241,6 +244,80 @@ bool ApplyPreset(HWND main, int preset) {
   return focused >= 1 && WaitForPresetTitle(main, before);
 }
 
+// Opens the popup menu of button `button` as a click would, chooses its item
+// named `item` (where its items cannot be read: the one at `position`, from 1)
+// with the keyboard and answers the file dialog of that title with `path`;
+// then waits for the title to name the preset.
+bool OpenPresetFromMenu(HWND main, int button, const char* item, int position, const char* path) {
+  const std::string before = Title(main);
+  SetForegroundWindow(main);
+  // A button and a notifying picture both report a click with code 0; posted,
+  // as the menu runs its own loop inside the dialog's handler.
+  PostMessageA(main, WM_COMMAND, MAKEWPARAM(kMainIdBase + button, BN_CLICKED), LPARAM(GetDlgItem(main, kMainIdBase + button)));
+  HWND menu = nullptr;
+  for (int i = 0; i < 600 && !menu; ++i) {
+    HWND w = FindWindowA("#32768", nullptr);
+    if (w && IsWindowVisible(w)) menu = w;
+    else Sleep(100);
+  }
+  if (!menu) {
+    std::printf("no popup menu from button %d\n", button);
+    return false;
+  }
+  WaitAnswered(menu);  // the menu's loop runs: the keys go to it
+  HMENU items = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+  const int count = items ? GetMenuItemCount(items) : -1;
+  int downs = 0, found = -1;
+  for (int p = 0; p < count && found < 0; ++p) {
+    char text[256] = {};
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof text - 1;
+    if (!GetMenuItemInfoA(items, UINT(p), TRUE, &info) || (info.fType & MFT_SEPARATOR)) continue;
+    ++downs;
+    if (std::strcmp(text, item) == 0) found = p;
+  }
+  auto key = [menu](WPARAM vk) {
+    PostMessageA(menu, WM_KEYDOWN, vk, 1);
+    PostMessageA(menu, WM_KEYUP, vk, 0xC0000001);
+  };
+  if (count < 0) {
+    // Wine keeps a menu in the process that made it: another process cannot
+    // read its items. The item at `position` is chosen, and the file dialog's
+    // title, the item's text, tells that it was the one.
+    found = position - 1, downs = position;
+    std::printf("menu item %d chosen\n", position);
+  } else if (found < 0) {
+    std::printf("the menu (%d items) holds no \"%s\"\n", count, item);
+    key(VK_ESCAPE);
+    return false;
+  } else {
+    std::printf("menu item %d \"%s\" chosen\n", found + 1, item);
+  }
+  for (int k = 0; k < downs; ++k) key(VK_DOWN);
+  key(VK_RETURN);
+  HWND open = WaitForTitle(item, 120);
+  if (!open) {
+    std::printf("no open dialog \"%s\"\n", item);
+    return false;
+  }
+  std::printf("open dialog \"%s\"\n", item);
+  WaitAnswered(open);
+  if (!SetDlgItemTextA(open, 1148, path)) SetDlgItemTextA(open, 1152, path);
+  PostMessageA(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(open, IDOK)));
+  WaitGone(open, 30);
+  if (!WaitForPresetTitle(main, before)) return false;
+  const char* name = std::strrchr(path, '\\');
+  name = name ? name + 1 : path;
+  if (Title(main).find(name) == std::string::npos) {
+    std::printf("the title does not name %s\n", name);
+    return false;
+  }
+  return true;
+}
+
 // Moves sliders to an end of their range through the scroll message their
 // window sends the dialog: "CONTROL:top" the minimum, "CONTROL:bottom" the
 // maximum, entries separated by commas. Waits for the dialog to settle.
@@ -339,11 +416,15 @@ int main(int argc, char** argv) {
   const char* typed = nullptr;
   int filter = 0;
   const char* sliders = nullptr;
+  const char* presetFile = nullptr;
+  int menuButton = 13;
   std::vector<const char*> positional;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) typed = argv[++i];
     else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) filter = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) sliders = argv[++i];
+    else if (std::strcmp(argv[i], "--open-preset") == 0 && i + 1 < argc) presetFile = argv[++i];
+    else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc) menuButton = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) gAnswerYes = std::strcmp(argv[++i], "no") != 0;
     else positional.push_back(argv[i]);
   }
@@ -358,7 +439,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   WaitSettled(main, 3);  // the start-up's first preview drawn
-  if (sliders ? !SetSliders(main, sliders) : !ApplyPreset(main, preset)) {
+  if (presetFile) {
+    if (!OpenPresetFromMenu(main, menuButton, "Open Preset...", 1, presetFile)) {
+      std::printf("the preset file could not be opened\n");
+      return 1;
+    }
+  } else if (sliders ? !SetSliders(main, sliders) : !ApplyPreset(main, preset)) {
     std::printf(sliders ? "the sliders could not be set\n" : "no preset could be chosen\n");
     return 1;
   }
