@@ -445,6 +445,10 @@ struct Watcher {
   int32_t okAfterMs = 0;
   bool cancel = false;
   int32_t answer = IDOK;
+  int32_t pickControl = -1;
+  uint32_t pickColour = 0;
+  int pickStep = 0;  // 0 to click, 1 waiting for the chooser, 2 answered
+  DWORD clicked = 0;
   std::vector<std::string> boxes;
   CRITICAL_SECTION lock;
   std::set<HWND> answered;
@@ -480,6 +484,16 @@ BOOL CALLBACK VisitWindow(HWND w, LPARAM p) {
   GetClassNameA(w, cls, sizeof cls);
   if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::strcmp(cls, "#32770") != 0) return TRUE;
   if (GetDlgItem(w, 101)) {  // the filter dialog
+    // The click once the control's window exists; again when no chooser came
+    // (a dialog still starting up may not have taken it).
+    const int id = 2000 + watcher->pickControl;  // the framework's first control id
+    HWND box = watcher->pickControl >= 0 ? GetDlgItem(w, id) : nullptr;
+    if (box && (watcher->pickStep == 0 || (watcher->pickStep == 1 && GetTickCount() - watcher->clicked > 5000))) {
+      PostMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(box));
+      watcher->pickStep = 1;
+      watcher->clicked = GetTickCount();
+    }
+    if (watcher->pickControl >= 0 && watcher->pickStep != 2) return TRUE;
     if (watcher->okAfterMs > 0 && GetTickCount() - watcher->started >= DWORD(watcher->okAfterMs) && !watcher->answered.count(w)) {
       watcher->answered.insert(w);
       Press(w, watcher->cancel ? IDCANCEL : IDOK);
@@ -487,6 +501,19 @@ BOOL CALLBACK VisitWindow(HWND w, LPARAM p) {
     return TRUE;
   }
   if (watcher->answered.count(w)) return TRUE;
+  constexpr int kRed = 706;  // the colour chooser's red box; green and blue follow
+  if (watcher->pickStep == 1 && GetDlgItem(w, kRed)) {
+    watcher->answered.insert(w);
+    const UINT v[3] = {watcher->pickColour & 255, (watcher->pickColour >> 8) & 255, (watcher->pickColour >> 16) & 255};
+    for (int i = 0; i < 3; ++i) {
+      SetDlgItemInt(w, kRed + i, v[i], FALSE);
+      SendMessageA(w, WM_COMMAND, MAKEWPARAM(kRed + i, EN_UPDATE), LPARAM(GetDlgItem(w, kRed + i)));
+    }
+    Press(w, IDOK);
+    watcher->started = GetTickCount();  // OK counts from the answer
+    watcher->pickStep = 2;
+    return TRUE;
+  }
   watcher->answered.insert(w);
   std::string text;
   if (HWND about = GetDlgItem(w, 1044)) text = WindowText(about);
@@ -519,6 +546,8 @@ struct WatcherScope {
       w.okAfterMs = o->dialogOkAfterMs;
       w.cancel = o->dialogCancel;
       w.answer = o->boxAnswer;
+      w.pickControl = o->pickControl;
+      w.pickColour = o->pickColour;
     }
     w.thread = CreateThread(nullptr, 0, WatchBoxes, &w, 0, nullptr);
   }

@@ -100,6 +100,10 @@ struct HostOptions {
   bool showDialog = false;      // Parameters first: the plug-in shows its dialog
   int32_t dialogOkAfterMs = 0;  // with the dialog: press OK (or Cancel) after this time; 0 waits for the user
   bool dialogCancel = false;
+  // With the dialog: click this control once it shows and answer the colour
+  // chooser it opens with pickColour; OK waits for that answer (-1: none).
+  int32_t pickControl = -1;
+  uint32_t pickColour = 0;
   int16_t playInfo = plugInDialogSilent;
   OSType hostSignature = MakeOSType('V', 'M', 'F', 'H');
   bool replay = false;

@@ -25,6 +25,7 @@ static void Usage() {
       "  --plip N           answer the simple property 'plip' with N (refused without it)\n"
       "  --dialog           ask for parameters: the plug-in shows its dialog\n"
       "  --ok-after MS      with --dialog: press OK after MS milliseconds (--cancel-after: Cancel)\n"
+      "  --pick CTL=R,G,B   with --dialog: click control CTL, answer its colour chooser, then OK\n"
       "  --replay FILE      replay the recorded descriptor in FILE silently (with --dialog:\n"
       "                     the dialog opens over it, --play-info 1 unless given)\n"
       "  --record FILE      write the descriptor the plug-in records at Finish\n"
@@ -97,6 +98,14 @@ int main(int argc, char** argv) {
     else if (a == "--dialog") o.showDialog = true;
     else if (a == "--ok-after") o.dialogOkAfterMs = std::atoi(value().c_str());
     else if (a == "--cancel-after") o.dialogOkAfterMs = std::atoi(value().c_str()), o.dialogCancel = true;
+    else if (a == "--pick") {
+      unsigned ctl = 0, r = 0, g = 0, b = 0;
+      if (std::sscanf(value().c_str(), "%u=%u,%u,%u", &ctl, &r, &g, &b) != 4 || ctl > 1023 || r > 255 || g > 255 || b > 255) {
+        std::fprintf(stderr, "--pick needs CTL=R,G,B\n");
+        return 2;
+      }
+      o.pickControl = int32_t(ctl), o.pickColour = r | g << 8 | b << 16;
+    }
     else if (a == "--replay") replay = value();
     else if (a == "--record") record = value();
     else if (a == "--play-info") o.playInfo = int16_t(std::atoi(value().c_str())), playInfoGiven = true;

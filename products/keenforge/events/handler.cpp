@@ -47,7 +47,7 @@ constexpr int32_t kZoomIn = 86, kZoomList = 87, kZoomOut = 88, kProof = 138, kHu
 constexpr int32_t kEvaluate = 85, kLogic = 105, kSharpness = 92, kSurface = 93, kSurfaceVariant = 191;
 constexpr int32_t kPreviewCheck = 58, kSoftproofEntry = 27, kFitEntry = 26;
 constexpr int32_t kColourBoxes[3] = {141, 144, 147}, kStrengths[3] = {142, 145, 148};
-constexpr int32_t kGlowColour = 80, kFullPicture = 118, kHelpButton = 112;
+constexpr int32_t kGlowColour = 80, kGlowAmount = 20, kFullPicture = 118, kHelpButton = 112;
 constexpr int32_t kMinimise = 237, kMaximise = 238, kClose = 239, kCancel = 254, kOk = 255;
 constexpr int32_t kStartMarker = 1111;  // FilterContext saved integer 0 once the dialog has started
 constexpr int32_t kProgramChange = -123456;
@@ -587,7 +587,11 @@ int32_t Change(FilterContext* c, int32_t control, int32_t previous) {
     case kGlowColour: {
       const COLORREF old = GetControlBackColor(kGlowColour);
       const COLORREF picked = PickColor(old, "%s", KeenforgeShortText(83));
-      if (picked != COLORREF(-1)) SetControlBackColor(kGlowColour, picked);
+      // The value is what an action records and a silent replay renders.
+      if (picked != COLORREF(-1) && picked != old) {
+        PutColour(kGlowColour, picked);
+        if (GetControlValue(kGlowAmount)) Render();
+      }
       RedrawControl(kKfMainTab, 1);
       return 0;
     }

@@ -19,6 +19,10 @@
 #include "products/keenforge/menus/KeenforgeMenus.h"
 #include "products/keenforge/shared/files/KeenforgeFiles.h"
 #include "products/keenforge/shared/files/KfFiles.h"
+#if VM_PLUGIN_BUILD
+#include "framework/services/PluginHost.h"
+#include "host/plugin/PluginServices.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -145,6 +149,37 @@ std::string FirstLine(const std::string& path) {
   std::getline(in, line);
   return line;
 }
+
+// Answers the next colour chooser as a user would: the colour typed into its
+// red, green and blue boxes, then OK. Runs from the dialog's ticks, which go
+// on inside the chooser's own loop.
+struct ChooserAnswer {
+  static inline COLORREF colour = COLORREF(-1);
+  static inline int answered = 0;
+  static BOOL CALLBACK Find(HWND w, LPARAM out) {
+    char name[16] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(w) || !GetDlgItem(w, kRed)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+  }
+  static bool Tick() {
+    if (colour == COLORREF(-1)) return false;
+    HWND d = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find, LPARAM(&d));
+    if (!d) return false;
+    const UINT v[3] = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    for (int i = 0; i < 3; ++i) {
+      SetDlgItemInt(d, kRed + i, v[i], FALSE);
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(kRed + i, EN_UPDATE), LPARAM(GetDlgItem(d, kRed + i)));
+    }
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
+    colour = COLORREF(-1);
+    ++answered;
+    return true;
+  }
+  static constexpr int kRed = 706;  // the chooser's red box; green and blue follow
+};
 
 class KeenforgeEvents : public testing::Test {
  protected:
@@ -335,6 +370,45 @@ TEST_F(KeenforgeEvents, EyedropperTakesThePixelUnderTheMouse) {
   const COLORREF want = RGB(GetInputPixel8(x, y, 0), GetInputPixel8(x, y, 1), GetInputPixel8(x, y, 2));
   EXPECT_EQ(GetControlBackColor(144), want);
   EXPECT_EQ(COLORREF(GetControlValue(144)), want);
+  Choose(kKfHandTool, 0);
+}
+
+// ---- colour picks ------------------------------------------------------------------
+// A colour picked in the chooser is the box's value as well as its background:
+// the value is what the action records and a silent replay renders.
+TEST_F(KeenforgeEvents, APickedColourIsTheColourRecorded) {
+  const struct {
+    int32_t box;
+    bool eyedropper;
+    COLORREF picked;
+  } picks[] = {{80, false, RGB(30, 90, 200)}, {141, true, RGB(201, 140, 120)}, {144, true, RGB(70, 130, 210)},
+               {147, true, RGB(60, 120, 40)}};
+  for (const auto& p : picks) {
+    SCOPED_TRACE(p.box);
+    const COLORREF before = GetControlBackColor(p.box);
+    if (p.eyedropper) {
+      Choose(kKfEyedropperTool, 0);
+      ASSERT_EQ(gKeenforgeTool, 2);
+      FireEvent(p.box, EventDoubleClick, 0);  // the box becomes the eyedropper's target
+    } else {
+      Choose(20, 40);  // a glow to render with the new colour
+    }
+    const int answered = ChooserAnswer::answered;
+    ChooserAnswer::colour = p.picked;
+    FireEvent(p.box, EventChange, 0);
+    EXPECT_EQ(ChooserAnswer::answered, answered + 1) << "the chooser did not open";
+    ChooserAnswer::colour = COLORREF(-1);
+    EXPECT_EQ(GetControlBackColor(p.box), p.picked);
+    EXPECT_EQ(COLORREF(GetControlValue(p.box)), p.picked);
+    EXPECT_EQ(COLORREF(gContext.valueCache[p.box]), p.picked);
+#if VM_PLUGIN_BUILD
+    RecordScriptedControlValues();
+    EXPECT_EQ(COLORREF(GetScriptValue(p.box)), p.picked) << "the recorded action carries another colour";
+#endif
+    SetControlValue(p.box, int32_t(before));
+    SetControlBackColor(p.box, before);
+  }
+  Choose(20, 0);
   Choose(kKfHandTool, 0);
 }
 
@@ -1070,6 +1144,7 @@ int main(int argc, char** argv) {
       },
       .eachTick = [] {
         HoverTick();
+        if (ChooserAnswer::Tick()) return true;
         // The main menu and its file dialogs, while a case drives them.
         return gDriveMenus && (MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook());
       },

@@ -276,6 +276,16 @@ compare('dialog', 'rgb', 8, 'dialog.ppm', 'dialog.txt')
 # The recorded action replayed without the dialog gives the same bytes.
 run('--in', path('photo.ppm'), '--out', path('dialog_replay.ppm'), '--replay', path('dialog.txt'))
 check(read_bytes('dialog_replay.ppm') == read_bytes('dialog.ppm'), 'the silent replay of the dialog run differs')
+# A glow colour picked in the dialog's chooser is the colour recorded, and the
+# silent replay of that action gives the dialog's bytes.
+picked = rgb_value(30, 90, 200)
+run('--in', path('photo.ppm'), '--out', path('picked.ppm'), '--dialog', '--replay', path('dialog_action.txt'),
+    '--pick', '80=30,90,200', '--ok-after', '3000', '--record', path('picked.txt'))
+rec = descriptor('picked.txt')
+check(rec.get('0080') == f'long {picked}', f'the picked glow colour was recorded as {rec.get("0080")!r}, not long {picked}')
+check(read_bytes('picked.ppm') != read_bytes('dialog.ppm'), 'the picked glow colour left the result as it was')
+run('--in', path('photo.ppm'), '--out', path('picked_replay.ppm'), '--replay', path('picked.txt'))
+check(read_bytes('picked_replay.ppm') == read_bytes('picked.ppm'), 'the silent replay of the picked glow colour differs')
 check(settings is not None and os.path.exists(settings), 'the first dialog start left no Keenforge2.ini')
 
 # ---- Cloak Mode ----
