@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 import make_sample_photo  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import photo_checks  # noqa: E402
-from driver_run import run_driver  # noqa: E402
+from driver_run import drive_program  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 # Three presets of the built-in list, one per image.
@@ -112,20 +112,10 @@ def upright(stored, orientation):
 
 
 def run(files, answer, shot, presets=None):
-    program = subprocess.Popen([WINE_RUN, PROGRAM] + [win(f) for f in files], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        driver = run_driver([WINE_RUN, DRIVER] + DRIVER_FIRST + ["--lr", answer, win(shot)] + (presets or PRESETS[:len(files)]), 600)
-        said = driver.stdout.decode("utf-8", "replace")
-        print(said)
-        try:
-            program.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            print("the program did not end: stopped")
-    finally:
-        if program.poll() is None:
-            program.kill()
-    return driver.returncode == 0, said
+    code, said = drive_program([WINE_RUN, PROGRAM] + [win(f) for f in files],
+                               [WINE_RUN, DRIVER] + DRIVER_FIRST + ["--lr", answer, win(shot)] +
+                               (presets or PRESETS[:len(files)]), 600)
+    return code == 0, said
 
 
 def exif(path):

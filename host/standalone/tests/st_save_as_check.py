@@ -46,7 +46,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
 import photo_checks  # noqa: E402
-from driver_run import run_driver  # noqa: E402
+from driver_run import drive_program  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 PRESET_NAME = "B&W Negative"
@@ -74,20 +74,8 @@ def win(path):
 
 def drive(source, output, shot, *options):
     """Runs the program on `source` and the driver beside it; answers the driver's output."""
-    program = subprocess.Popen([WINE_RUN, PROGRAM, win(source)], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        driver = run_driver([WINE_RUN, DRIVER] + DRIVER_FIRST + [win(output), win(shot)] + LOOK + list(options), 480)
-        said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
-        print(said)
-        try:
-            program.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            print("the program did not end: stopped")
-    finally:
-        if program.poll() is None:
-            program.kill()
-    return driver.returncode, said
+    return drive_program([WINE_RUN, PROGRAM, win(source)],
+                         [WINE_RUN, DRIVER] + DRIVER_FIRST + [win(output), win(shot)] + LOOK + list(options), 480)
 
 
 def check_first_start(shot, failures):

@@ -8,7 +8,6 @@ the photo at both spots' centres (numpy) while a far corner keeps its tone.
 usage: st_open_preset_check.py LumacraftST.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR
 """
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -17,7 +16,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.join(ROOT, "products", "lumacraft", "tools"))
 import make_sample_photo  # noqa: E402
 import make_spots_preset  # noqa: E402
-from driver_run import run_driver  # noqa: E402
+from driver_run import drive_program  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 
@@ -36,22 +35,11 @@ def main():
         make_spots_preset.write(os.path.join(ROOT, "products", "lumacraft", "data", "controls.csv"), preset)
         out = os.path.join(folder, "harbour 1 spots.jpg")
         shot = os.path.join(SHOTS, "lumacraft_st_spots.bmp")
-        program = subprocess.Popen([WINE_RUN, PROGRAM, win(photo)], stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            driver = run_driver([WINE_RUN, DRIVER, "--controls", "256", win(out), win(shot),
-                                 "--open-preset", win(preset)], 480)
-            said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
-            print(said)
-            try:
-                program.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                print("the program did not end: stopped")
-        finally:
-            if program.poll() is None:
-                program.kill()
-        if driver.returncode != 0:
-            failures.append(f"the driver answered {driver.returncode}")
+        code, said = drive_program([WINE_RUN, PROGRAM, win(photo)],
+                                   [WINE_RUN, DRIVER, "--controls", "256", win(out), win(shot),
+                                    "--open-preset", win(preset)], 480)
+        if code != 0:
+            failures.append(f"the driver answered {code}")
         if 'open dialog "Open Preset..."' not in said:
             failures.append("menu 13's Open Preset... dialog did not come up")
         if "title Lumacraft 2.13 - Last Preset: two spots.lcp" not in said:
