@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
 #include "filters/canny_rows.h"
@@ -281,6 +282,12 @@ bool CannyEdgeDetectorImpl(uint32_t& code, const uint8_t* pixels, uint32_t width
     const bool hasProgress = HasProgressCallback();
     Work w{height, width, {}, {}, {}, {}};
     const uint64_t n = w.Count();
+    // The magnitude plane and the work map are the large buffers; past the
+    // largest image buffer the run fails as an allocation would, before any.
+    if (n > kMaxImageBytes / 4) {
+        code = kRgOutOfMemory;
+        return false;
+    }
     w.smoothed.Allocate(3 * uint64_t(width));
     w.dx.Allocate(2 * uint64_t(width));
     w.dy.Allocate(2 * uint64_t(width));
