@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
 #include "filters/canny_rows.h"
@@ -34,11 +35,12 @@ struct Plane {
     T* Row(int64_t r, int64_t cols) { return data.get() + uint64_t(r) * cols; }
 };
 
+// The smoothed rows live in a ring of three (a row and its two neighbours),
+// the differences in a ring of two; the magnitude stays for the hysteresis.
 struct Work {
     uint32_t rows, cols;
     Plane<int16_t> smoothed, dx, dy, mag;
     uint64_t Count() const { return uint64_t(rows) * cols; }
-    int16_t& At(Plane<int16_t>& v, int64_t r, int64_t c) { return v[uint64_t(r) * cols + c]; }
 };
 
 std::vector<float> MakeGaussianKernel(float sigma)
@@ -81,62 +83,80 @@ void SmoothRow(const uint8_t* row, int64_t cols, const std::vector<float>& k, fl
     }
 }
 
-void CannySmoothGaussian(const uint8_t* pixels, uint32_t stride, float sigma, Work& w, bool avx2)
-{
-    const std::vector<float> k = MakeGaussianKernel(sigma);
-    const int64_t centre = int64_t(k.size()) / 2, rows = w.rows, cols = w.cols;
-    float innerSum = 0;
-    for (int64_t j = -centre; j <= centre; ++j) innerSum += k[centre + j];
-    // The horizontal results live in a ring of as many rows as the column
-    // window spans (at most the image's rows), each made just before the first
-    // output row that needs it.
-    const int64_t ring = std::min<int64_t>(int64_t(k.size()), rows);
-    std::vector<float> temp(uint64_t(ring) * cols);
-    auto slot = [&](int64_t r) { return temp.data() + uint64_t(r % ring) * cols; };
-    int64_t made = 0;
-    std::vector<float> dot(cols), weights(k.size());
-    std::vector<const float*> taps(k.size());
-    for (int64_t r = 0; r < rows; ++r) {
-        const int64_t j0 = std::max(-centre, -r), j1 = std::min(centre, rows - 1 - r);
-        for (; made <= r + j1; ++made) SmoothRow(pixels + uint64_t(made) * stride, cols, k, innerSum, slot(made), avx2);
+// The sampled kernel's smoothing, one output row at a time in increasing order.
+// The horizontal results live in a ring of as many rows as the column window
+// spans (at most the image's rows), each made just before the first output
+// row that needs it; input row r is read before output row r is asked for.
+class GaussianRows {
+public:
+    GaussianRows(const uint8_t* pixels, uint32_t stride, float sigma, int64_t rows, int64_t cols, bool avx2)
+        : pixels_(pixels), stride_(stride), rows_(rows), cols_(cols), avx2_(avx2), k_(MakeGaussianKernel(sigma)),
+          centre_(int64_t(k_.size()) / 2), ring_(std::min<int64_t>(int64_t(k_.size()), rows)),
+          temp_(uint64_t(ring_) * cols), dot_(cols), weights_(k_.size()), taps_(k_.size())
+    {
+        for (int64_t j = -centre_; j <= centre_; ++j) innerSum_ += k_[centre_ + j];
+    }
+
+    void Make(int64_t r, int16_t* out)
+    {
+        const int64_t j0 = std::max(-centre_, -r), j1 = std::min(centre_, rows_ - 1 - r);
+        for (; made_ <= r + j1; ++made_)
+            SmoothRow(pixels_ + uint64_t(made_) * stride_, cols_, k_, innerSum_, Slot(made_), avx2_);
         float sum = 0;
         int64_t n = 0;
         for (int64_t j = j0; j <= j1; ++j, ++n) {
-            taps[n] = slot(r + j);
-            weights[n] = k[centre + j];
-            sum += k[centre + j];
+            taps_[n] = Slot(r + j);
+            weights_[n] = k_[centre_ + j];
+            sum += k_[centre_ + j];
         }
-        int16_t* out = w.smoothed.Row(r, cols);
-        if (avx2) canny::SmoothColumnRowAVX2(taps.data(), weights.data(), n, cols, sum, dot.data(), out);
-        else canny::SmoothColumnRow(taps.data(), weights.data(), n, cols, sum, dot.data(), out);
+        if (avx2_) canny::SmoothColumnRowAVX2(taps_.data(), weights_.data(), n, cols_, sum, dot_.data(), out);
+        else canny::SmoothColumnRow(taps_.data(), weights_.data(), n, cols_, sum, dot_.data(), out);
     }
-}
 
-bool CannySmoothRecursive(uint32_t& code, const uint8_t* pixels, uint32_t stride, float sigma, Work& w)
+private:
+    float* Slot(int64_t r) { return temp_.data() + uint64_t(r % ring_) * cols_; }
+
+    const uint8_t* pixels_;
+    uint32_t stride_;
+    int64_t rows_, cols_;
+    bool avx2_;
+    std::vector<float> k_;
+    int64_t centre_, ring_, made_ = 0;
+    float innerSum_ = 0;
+    std::vector<float> temp_, dot_, weights_;
+    std::vector<const float*> taps_;
+};
+
+// The recursive engine's smoothing of the whole image, scaled row by row later.
+bool CannySmoothRecursive(uint32_t& code, const uint8_t* pixels, uint32_t stride, float sigma, const Work& w,
+                          std::vector<uint8_t>& blurred)
 {
-    std::vector<uint8_t> blurred(w.Count());
+    blurred.resize(w.Count());
     CRGDericheGaussianT<uint8_t> engine;
     if (!engine.Run(pixels, w.cols, w.rows, 1, stride, blurred.data(), w.cols, sigma, sigma, 1)) {
         code = engine.error;
         return false;
     }
-    for (uint64_t i = 0; i < blurred.size(); ++i) w.smoothed[i] = static_cast<int16_t>(blurred[i] * 90.0);
     return true;
 }
 
-// Central differences (one-sided at the borders) and the magnitude, row by row,
-// each row's suppression right after the row below it has its magnitude. The
-// differences live in a ring of two rows, the magnitude stays for the
-// hysteresis; candidates go to the output as kCandidate, all else (the frame
-// too) as 255.
-void CannyGradientsAndSuppression(Work& w, uint8_t* edges, uint32_t outStride, bool avx2)
+// Central differences (one-sided at the borders) and the magnitude, row by
+// row, each row's suppression right after the row below it has its magnitude,
+// and the histogram of the candidates' magnitudes while the row is at hand.
+// Candidates go to the output as kCandidate, all else (the frame too) as 255.
+template <class MakeSmoothedRow>
+void CannyGradientsAndSuppression(Work& w, MakeSmoothedRow&& makeRow, uint8_t* edges, uint32_t outStride,
+                                  uint32_t* hist, bool avx2)
 {
     const int64_t rows = w.rows, cols = w.cols;
+    int64_t made = 0;
+    auto smoothed = [&](int64_t r) { return w.smoothed.Row(r % 3, cols); };
     auto gradient = [&](int64_t r) {
         const int64_t ru = r == 0 ? 0 : r - 1, rd = r == rows - 1 ? rows - 1 : r + 1;
-        const int16_t* s = w.smoothed.Row(r, cols);
-        const int16_t* up = w.smoothed.Row(ru, cols);
-        const int16_t* down = w.smoothed.Row(rd, cols);
+        for (; made <= rd; ++made) makeRow(made, smoothed(made));
+        const int16_t* s = smoothed(r);
+        const int16_t* up = smoothed(ru);
+        const int16_t* down = smoothed(rd);
         int16_t* dx = w.dx.Row(r & 1, cols);
         int16_t* dy = w.dy.Row(r & 1, cols);
         if (avx2) canny::GradientRowAVX2(s, up, down, cols, dx, dy, w.mag.Row(r, cols));
@@ -154,19 +174,25 @@ void CannyGradientsAndSuppression(Work& w, uint8_t* edges, uint32_t outStride, b
         const int16_t* gy = w.dy.Row(r & 1, cols);
         if (avx2) canny::SuppressRowAVX2(mag, cols, gx, gy, out, 1, cols - 3);
         else canny::SuppressRow(mag, cols, gx, gy, out, 1, cols - 3);
+        for (int64_t c = 1; c <= cols - 3; ++c) hist[uint16_t(mag[c]) & 0x7FFF] += out[c] == kCandidate;
     }
 }
 
-// While tracing, an unmarked candidate is held as one of two values, so that a
-// neighbour is judged by its output byte alone: above the low threshold or not.
-constexpr uint8_t kAboveLow = 64;
+// Before tracing, each candidate is given one of these by its magnitude, so
+// that a pixel is judged by its output byte alone: above the low threshold
+// (and so taken when a trace reaches it), a seed, both, or neither (it stays
+// kCandidate). Traced pixels become 0.
+constexpr uint8_t kAboveLow = 64, kSeedAboveLow = 65, kSeedOnly = 66;
 
-// Marks the pixel at seed as an edge and follows every candidate above the low
+inline bool Traceable(uint8_t v) { return (v & 0xFE) == kAboveLow; }
+inline bool Seed(uint8_t v) { return uint8_t(v - kSeedAboveLow) < 2; }
+
+// Marks the pixel at seed as an edge and follows every pixel above the low
 // threshold through its eight neighbours. The pixels reached do not depend on
 // the order they are visited in; last in first out keeps the walk near where
 // it is, which on a dense edge map saves cache misses. Candidates lie off the
 // one-pixel frame, so every neighbour is inside the image; the list has room
-// for every candidate above the low threshold and one more, and a neighbour's
+// for every pixel above the low threshold and one more, and a neighbour's
 // address is written whether or not it is taken.
 void CannyFollowEdges(uint8_t* seed, uint32_t outStride, uint8_t** pending)
 {
@@ -179,7 +205,7 @@ void CannyFollowEdges(uint8_t* seed, uint32_t outStride, uint8_t** pending)
         for (const ptrdiff_t o : offsets) {
             uint8_t* const q = p + o;
             const uint8_t v = *q;
-            const bool take = v == kAboveLow;
+            const bool take = Traceable(v);
             *q = take ? 0 : v;
             pending[tail] = q;
             tail += take;
@@ -187,16 +213,10 @@ void CannyFollowEdges(uint8_t* seed, uint32_t outStride, uint8_t** pending)
     }
 }
 
-void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float high)
+// hist counts the candidates' magnitudes; the output holds kCandidate or 255.
+void CannyHysteresis(Work& w, const uint32_t* hist, uint8_t* out, uint32_t outStride, float low, float high)
 {
     const int64_t rows = w.rows, cols = w.cols;
-    // The output holds kCandidate or 255; the histogram counts the candidates.
-    std::vector<uint32_t> hist(32768, 0);
-    for (int64_t r = 0; r < rows; ++r) {
-        const uint8_t* row = out + uint64_t(r) * outStride;
-        const int16_t* mag = w.mag.Row(r, cols);
-        for (int64_t c = 0; c < cols; ++c) hist[uint16_t(mag[c]) & 0x7FFF] += row[c] == kCandidate;
-    }
     uint64_t total = 0;
     int32_t maxmag = 0;
     for (int32_t i = 1; i < 32768; ++i) {
@@ -214,27 +234,26 @@ void CannyHysteresis(Work& w, uint8_t* out, uint32_t outStride, float low, float
         uint8_t* row = out + uint64_t(y) * outStride;
         const int16_t* mag = w.mag.Row(y, cols);
         for (int64_t x = 0; x < cols; ++x) {
-            const uint8_t take = uint8_t(row[x] == kCandidate) & uint8_t(mag[x] > lowThreshold);
-            row[x] = uint8_t(row[x] - (take << 6));  // 128 becomes kAboveLow
-            aboveLow += take;
+            const bool candidate = row[x] == kCandidate, above = mag[x] > lowThreshold, seed = mag[x] >= highThreshold;
+            const uint8_t mark = above ? uint8_t(kAboveLow + seed) : seed ? kSeedOnly : kCandidate;
+            row[x] = candidate ? mark : row[x];
+            aboveLow += candidate & above;
         }
     }
     std::unique_ptr<uint8_t*[]> pending(new uint8_t*[aboveLow + 2]);
     for (int64_t y = 0; y < rows; ++y) {
         uint8_t* row = out + uint64_t(y) * outStride;
-        const int16_t* mag = w.mag.Row(y, cols);
         for (int64_t x = 0; x < cols; ++x) {
             // Stretches of 32 pixels without a seed are passed over at once.
             if ((x & 31) == 0 && x + 32 <= cols) {
                 uint8_t any = 0;
-                for (int64_t k = x; k < x + 32; ++k)
-                    any |= uint8_t((row[k] == kCandidate) | (row[k] == kAboveLow)) & uint8_t(mag[k] >= highThreshold);
+                for (int64_t k = x; k < x + 32; ++k) any |= uint8_t(Seed(row[k]));
                 if (!any) {
                     x += 31;
                     continue;
                 }
             }
-            if ((row[x] != kCandidate && row[x] != kAboveLow) || mag[x] < highThreshold) continue;
+            if (!Seed(row[x])) continue;
             row[x] = 0;
             CannyFollowEdges(row + x, outStride, pending.get());
         }
@@ -263,33 +282,60 @@ bool CannyEdgeDetectorImpl(uint32_t& code, const uint8_t* pixels, uint32_t width
     const bool hasProgress = HasProgressCallback();
     Work w{height, width, {}, {}, {}, {}};
     const uint64_t n = w.Count();
-    w.smoothed.Allocate(n);
+    // The magnitude plane and the work map are the large buffers; past the
+    // largest image buffer the run fails as an allocation would, before any.
+    if (n > kMaxImageBytes / 4) {
+        code = kRgOutOfMemory;
+        return false;
+    }
+    w.smoothed.Allocate(3 * uint64_t(width));
     w.dx.Allocate(2 * uint64_t(width));
     w.dy.Allocate(2 * uint64_t(width));
     w.mag.Allocate(n);
     const bool avx2 = HasSimdFeature(9);
-    if (flags & 1) {
-        if (!CannySmoothRecursive(code, pixels, rowStride, s, w)) return false;
-    } else {
-        CannySmoothGaussian(pixels, rowStride, s, w, avx2);
-    }
-    if (!Report(hasProgress, code, 1, 5)) return false;
-    // The derivatives, the magnitude and the suppression run in one pass over
-    // the rows; each of their steps is still reported.
-    // With a callback that may stop the run there, the map goes to a work
-    // image first, so a stopped run leaves the output as it was.
+    // With a callback that may stop the run, the map goes to a work image
+    // first, so a stopped run leaves the output as it was.
     Plane<uint8_t> map;
     if (hasProgress) map.Allocate(n);
     uint8_t* target = hasProgress ? map.data.get() : edges;
     const uint32_t targetStride = hasProgress ? width : outRowStride;
-    CannyGradientsAndSuppression(w, target, targetStride, avx2);
+    std::vector<uint32_t> hist(32768, 0);
+    // The derivatives, the magnitude and the suppression run in one pass over
+    // the rows; each of their steps is still reported.
+    if (flags & 1) {
+        std::vector<uint8_t> blurred;
+        if (!CannySmoothRecursive(code, pixels, rowStride, s, w, blurred)) return false;
+        if (!Report(hasProgress, code, 1, 5)) return false;
+        auto makeRow = [&](int64_t r, int16_t* row) {
+            const uint8_t* b = blurred.data() + uint64_t(r) * width;
+            for (uint32_t c = 0; c < width; ++c) row[c] = static_cast<int16_t>(b[c] * 90.0);
+        };
+        CannyGradientsAndSuppression(w, makeRow, target, targetStride, hist.data(), avx2);
+    } else {
+        // The rows are smoothed as the pass needs them, so the output may only
+        // overwrite input rows already read: in place, or over rows no later
+        // than the ones read. Any other overlap smooths a copy of the input.
+        const uint8_t* in = pixels;
+        std::vector<uint8_t> copy;
+        const uint8_t* inEnd = pixels + uint64_t(height - 1) * rowStride + width;
+        const uint8_t* outEnd = target + uint64_t(height - 1) * targetStride + width;
+        if (target < inEnd && pixels < outEnd && !(target <= pixels && targetStride <= rowStride)) {
+            copy.assign(pixels, inEnd);
+            in = copy.data();
+        }
+        GaussianRows rowsOf(in, rowStride, s, height, width, avx2);
+        CannyGradientsAndSuppression(
+            w, [&](int64_t r, int16_t* row) { rowsOf.Make(r, row); }, target, targetStride, hist.data(), avx2);
+        if (!Report(hasProgress, code, 1, 5)) return false;
+    }
+    w.smoothed.data.reset();
     for (uint32_t step = 2; step <= 4; ++step)
         if (!Report(hasProgress, code, step, 5)) return false;
     if (hasProgress)
         for (uint32_t y = 0; y < height; ++y)
             std::copy_n(map.Row(y, width), width, edges + uint64_t(y) * outRowStride);
     map.data.reset();
-    CannyHysteresis(w, edges, outRowStride, lo, hi);
+    CannyHysteresis(w, hist.data(), edges, outRowStride, lo, hi);
     return Report(hasProgress, code, 5, 5);
 }
 

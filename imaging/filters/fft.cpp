@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/platform.h"
 #include "filters/filter_common.h"
@@ -16,6 +17,10 @@
 namespace Rastergem {
 
 bool IsFFTSide(uint32_t n) { return n >= 4 && (n & (n - 1)) == 0; }
+
+// A grid past the largest image buffer cannot exist (at 2^31 x 2^31 cells its
+// byte count would not even fit 64 bits), so no pass starts over one.
+bool FFTGridFits(uint32_t width, uint32_t height) { return uint64_t(width) * height <= kMaxImageBytes / 16; }
 
 namespace {
 
@@ -85,7 +90,7 @@ bool FFT1D(uint32_t&, int direction, uint32_t m, double* re, double* im)
 
 bool FFT2D(uint32_t& code, double* grid, uint32_t width, uint32_t height, int direction)
 {
-    if (!IsFFTSide(width)) {
+    if (!IsFFTSide(width) || !FFTGridFits(width, height)) {
         code = kRgBadParameter;
         return false;
     }
@@ -145,6 +150,10 @@ void* FFTAllocGridImpl(uint32_t& code, uint32_t width, uint32_t height)
         code = kRgBadParameter;
         return nullptr;
     }
+    if (!FFTGridFits(width, height)) {
+        code = kRgOutOfMemory;
+        return nullptr;
+    }
     void* block = plat::GlobalAllocZeroed(uint64_t(width) * height * 16);
     if (!block) code = kRgOutOfMemory;
     return block;
@@ -164,7 +173,7 @@ bool ImageToFFTGrid(uint32_t& code, const T* pixels, uint32_t width, uint32_t he
         code = kRgBadParameter;
         return false;
     }
-    if (!IsFFTSide(gridWidth) || !IsFFTSide(gridHeight)) {
+    if (!IsFFTSide(gridWidth) || !IsFFTSide(gridHeight) || !FFTGridFits(gridWidth, gridHeight)) {
         code = kRgBadParameter;
         return false;
     }
@@ -197,7 +206,7 @@ template <class T>
 bool FFTGridToImage(uint32_t& code, T* pixels, uint32_t width, uint32_t height, uint32_t stride, const double* grid,
                     uint32_t part, bool shift)
 {
-    if (!pixels || !grid || (height > 1 && stride < width)) {
+    if (!pixels || !grid || (height > 1 && stride < width) || !FFTGridFits(width, height)) {
         code = kRgBadParameter;
         return false;
     }
@@ -271,7 +280,7 @@ bool FFTFilterImpl(uint32_t& code, double* grid, uint32_t width, uint32_t height
             return false;
         }
     if (uint64_t(width) * height == 0) return true;
-    if (type >= 11 && type <= 14) {
+    if ((type >= 11 && type <= 14) || !FFTGridFits(width, height)) {
         code = kRgBadParameter;
         return false;
     }

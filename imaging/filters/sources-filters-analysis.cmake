@@ -23,7 +23,8 @@ set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/canny.cpp
                             PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-math-errno")
 set_source_files_properties(${RG_FILTERS_ANALYSIS_DIR}/canny_avx2.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3;-mavx2;-ffp-contract=off;-fno-math-errno")
-list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_ANALYSIS_DIR}/tests/analysis_tests.cpp)
+list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_ANALYSIS_DIR}/tests/analysis_tests.cpp
+     ${RG_FILTERS_ANALYSIS_DIR}/tests/analysis_size_tests.cpp)
 # Exact and statistical comparisons with numpy, scipy and OpenCV: the driver
 # writes raw results, the script checks them (native lane only).
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)

@@ -632,6 +632,64 @@ TEST_F(AnalysisTest, CannyRowsAlikeWithAndWithoutAvx2)
 
 namespace {
 
+uint64_t HashBytes(const std::vector<uint8_t>& v)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : v) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// A ramp under noise, as dense in edges as a textured photo at low thresholds.
+std::vector<uint8_t> TexturedGrey(uint32_t w, uint32_t h, uint32_t seed)
+{
+    std::vector<uint8_t> img(size_t(w) * h);
+    uint32_t s = seed;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            s = s * 1103515245u + 12345u;
+            img[size_t(y) * w + x] = uint8_t((x / 24 + y / 16) % 200 + ((s >> 16) % 56));
+        }
+    return img;
+}
+
+}  // namespace
+
+TEST_F(AnalysisTest, CannyBytesArePinned)
+{
+    // Taken before the tracing and smoothing were reworked: dense and sparse
+    // maps, both smoothing paths, thresholds at their ends, padded strides.
+    struct Case {
+        uint32_t w, h, pad;
+        double sigma, low, high;
+        uint32_t flags;
+        uint64_t hash;
+    } cases[] = {
+        {1500, 1000, 0, 1.0, 0.4, 0.8, 0, 427068285493868089ull},
+        {1500, 1000, 3, 1.0, 0.4, 0.8, 1, 16168247146094552374ull},
+        {640, 480, 0, 2.0, 0.3, 0.9, 0, 18301392831618355150ull},
+        {640, 480, 7, 0.6, 0.1, 0.2, 0, 11683641289108163616ull},
+        {501, 333, 1, 1.4, 1.0, 1.0, 0, 4368189425111596824ull},
+        {501, 333, 0, 1.4, 0.0, 0.05, 1, 14736420566300863325ull},
+        {300, 200, 0, 3.5, 0.5, 0.99, 0, 10940649837909466462ull},
+        {1001, 77, 5, 1.4, 0.4, 0.8, 0, 16025268230386773855ull},
+        {37, 41, 0, 1.4, 0.4, 0.8, 0, 2504233273346871212ull},
+        {33, 4, 2, 1.4, 0.4, 0.8, 1, 15659173290070445134ull},
+        {4, 9, 0, 1.0, 0.4, 0.8, 0, 14700071160279864522ull},
+        {2, 2, 0, 1.0, 0.4, 0.8, 0, 4924994485958936207ull},
+        {64, 3000, 0, 1.2, 2.0, 0.7, 0, 2686213752977741703ull},
+    };
+    for (const auto& c : cases) {
+        const uint32_t stride = c.w + c.pad;
+        const auto img = TexturedGrey(stride, c.h, c.w * 31 + c.h);
+        std::vector<uint8_t> out(size_t(stride) * c.h, 9);
+        ASSERT_TRUE(_rg6_CannyEdgeDetector(img.data(), c.w, c.h, stride, out.data(), stride, c.sigma, c.low, c.high,
+                                           c.flags));
+        EXPECT_EQ(HashBytes(out), c.hash) << c.w << "x" << c.h << " sigma " << c.sigma << " flags " << c.flags;
+    }
+}
+
+namespace {
+
 // Rows r of w bytes (stride w + 2): byte c of row r is 10 r + c, the two padding bytes 250.
 std::vector<uint8_t> Frame6(uint32_t w, uint32_t h)
 {

@@ -305,3 +305,33 @@ TEST_F(AnalysisPe, Inpaint)
     EXPECT_FALSE(inpaint(img.data(), w, h, 3, w * 3, out.data(), w * 3, none.data(), w, 3, 0));
     EXPECT_EQ(lastError(), 1u);
 }
+
+TEST_F(AnalysisPe, SizesPastAnyBufferAreRefusedAtOnce)
+{
+    // Through the library as a host loads it: sizes whose byte counts wrap in
+    // 32 or 64 bits get their codes, with a buffer of a few bytes behind them.
+    auto alloc = RG_FN(_rg6_FFTAllocGrid);
+    auto forward = RG_FN(_rg6_FFTTransform);
+    auto inverse = RG_FN(_rg6_FFTTransformInverse);
+    auto canny = RG_FN(_rg6_CannyEdgeDetector);
+    auto toFloat = RG_FN(_rg6_IntegerToFloatingPoint);
+    auto inpaint = RG_FN(_rg6_InpaintImage);
+    auto lastError = RG_FN(_rg6_GetLastError);
+    ASSERT_TRUE(alloc && forward && inverse && canny && toFloat && inpaint && lastError);
+    std::vector<uint8_t> small(4096, 0);
+    uint8_t* p = small.data();
+    double* grid = reinterpret_cast<double*>(p);
+    const uint32_t big = 0x80000000u, quarter = 0x40000000u;
+    EXPECT_EQ(alloc(big, big), nullptr);
+    EXPECT_EQ(lastError(), 1u);
+    EXPECT_FALSE(forward(p, big, big, big, grid, 0));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(inverse(big, big, grid));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(canny(p, big, big, big, p, big, 1.0, 0.4, 0.8, 0));
+    EXPECT_EQ(lastError(), 1u);
+    EXPECT_FALSE(toFloat(p, quarter, 2, 4, 16, p, 16, 1.0, 0));
+    EXPECT_EQ(lastError(), 5u);
+    EXPECT_FALSE(inpaint(p, quarter, 2, 4, 16, p, 16, p, 0xFFFFFFFFu, 3, 0));
+    EXPECT_EQ(lastError(), 5u);
+}
