@@ -3,7 +3,9 @@
 // them and switched through the hooks the shell calls. Each image keeps its
 // settings, light spots, colour table and view; the panel takes its width
 // from the preview and gives it back.
+#include "host/tests/DropFiles.h"
 #include "host/tests/ImageSwitchRun.h"
+#include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/ControlRecord.h"
@@ -84,6 +86,23 @@ void ExpectLook(const Look& l, const std::string& what) {
   EXPECT_EQ(CurrentColours(), l.colours);
 }
 
+// How many different colours a grid of points over the preview window shows:
+// the picture is a colourful pattern, an unpainted preview one or two tones.
+int32_t PreviewColours() {
+  HWND preview = GetDlgItem(gDialogWindow, kItemPreview);
+  if (!preview) return 0;
+  RECT r;
+  GetWindowRect(preview, &r);
+  const WindowCapture shot(preview);
+  std::vector<COLORREF> seen;
+  for (int32_t gy = 1; gy < 16; ++gy)
+    for (int32_t gx = 1; gx < 16; ++gx) {
+      const COLORREF c = shot.AtScreen(r.left + (r.right - r.left) * gx / 16, r.top + (r.bottom - r.top) * gy / 16);
+      if (c != CLR_INVALID && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  return int32_t(seen.size());
+}
+
 // Three images listed; back to the default mode after each case.
 class ImageSettingsTest : public ThreeImages {
  protected:
@@ -95,6 +114,16 @@ class ImageSettingsTest : public ThreeImages {
 };
 
 TEST_F(ImageSettingsTest, PanelShowsTheImagesAndGivesThePreviewBack) {
+  // The two further images come as the shell gets them from the desktop: a
+  // drop, which lays the panel out and renders the narrower preview.
+  while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+  RebuildImageList();
+  Pump();
+  ASSERT_EQ(IsImagePanelShown(), 0);
+  SendMessageA(gDialogWindow, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({"C:\\photos\\two.jpg", "C:\\photos\\three.tif"})), 0);
+  EXPECT_TRUE(dialog_case::WaitFor([] { return PreviewColours() > 40; }, 20000))
+      << "the preview beside the panel shows " << PreviewColours() << " colours";
   EXPECT_EQ(IsImagePanelShown(), 1);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "two.jpg", "three.tif"}));
   for (int32_t c : {kShellImagesTab, kShellImageList, kShellIndividual, kShellBatch, kShellClose})
