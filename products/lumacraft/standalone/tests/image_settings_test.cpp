@@ -12,6 +12,7 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
+#include "framework/PixelAccess.h"
 #include "framework/Settings.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
@@ -194,6 +195,39 @@ TEST_F(ImageSettingsTest, EachImageKeepsItsSettingsSpotsAndColourTable) {
   gCurrentImage = 0;
   SwitchTo(1);
   ExpectLook(looks[2], "the former third image");
+}
+
+// The centre of the part of the image the preview shows, in image pixels.
+POINT ViewCentre() {
+  const FilterContext& k = gContext;
+  const int32_t zoom = std::max(k.zoom, 1);
+  return {((k.renderRight - k.renderLeft) / 2 + k.renderLeft) * zoom,
+          ((k.renderBottom - k.renderTop) / 2 + k.renderTop) * zoom};
+}
+
+TEST_F(ImageSettingsTest, EachImageKeepsItsPreviewPosition) {
+  const int32_t fit = GetControlValue(kLcZoomList);
+  const int32_t old = SetControlValue(kLcZoomList, 11);  // 100 %: the picture is larger than the preview
+  FireEvent(kLcZoomList, EventChange, old);
+  Pump();
+  const POINT asked[3] = {{250, 250}, {650, 350}, {450, 300}};
+  POINT shown[3] = {};
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i) SwitchTo(i);
+    ScrollPreview(1, asked[i].x, asked[i].y, 0);
+    Pump();
+    shown[i] = ViewCentre();
+  }
+  ASSERT_NE(shown[0].x, shown[1].x) << "the preview did not scroll";
+  // To and fro: the same view each time, never a pixel further.
+  for (int32_t to : {0, 2, 1, 0, 2, 0, 2, 0}) {
+    SwitchTo(to);
+    EXPECT_EQ(ViewCentre().x, shown[to].x) << "image " << to;
+    EXPECT_EQ(ViewCentre().y, shown[to].y) << "image " << to;
+  }
+  SetControlValue(kLcZoomList, fit);
+  FireEvent(kLcZoomList, EventChange, 11);
+  Pump();
 }
 
 TEST_F(ImageSettingsTest, AnImageNeverStoredKeepsTheCurrentState) {
