@@ -27,9 +27,10 @@ result is the photo, upright, changed.
 With the option `formats` (after PRODUCT) the photo is also saved as PNG and
 as PSD through the type list, and a grey TIFF is opened and saved as TIFF:
 each result read back by PIL or tifffile is the photo, upright, with the
-product's look, and keeps the source's tags (PNG holds no IPTC).
+product's look, and keeps the source's tags (PNG holds no IPTC). With `16bit`
+a 16-bit RGB TIFF is saved as TIFF too and keeps its 16-bit samples.
 
-usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats]]
+usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats] [16bit]]
 """
 import os
 import subprocess
@@ -42,6 +43,7 @@ from PIL import Image, ImageOps
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
 FORMATS = "formats" in sys.argv[7:]
+SIXTEEN = "16bit" in sys.argv[7:]
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -229,6 +231,71 @@ def grey_tiff_run(folder, failures):
         failures.append(f"grey TIFF: exiftool: {w}")
 
 
+def sixteen_bit_tiff_run(folder, failures):
+    """A 16-bit RGB TIFF whose low bytes carry detail, opened and saved as TIFF
+    with the look, and the same picture in 8 bits saved alike. libtiff's
+    tiffinfo finds 16 bits per sample; read by tifffile the result is the
+    8-bit run's result in 16-bit steps (the same render), keeps the fine levels
+    (not 8-bit values stretched by 257) and the source's tags."""
+    import tifffile
+    photo = np.asarray(ImageOps.exif_transpose(Image.open(os.path.join(folder, "harbour 1.jpg"))).convert("RGB"))
+    h, w = photo.shape[:2]
+    # A ramp below one 8-bit step over the photo: levels an 8-bit path would lose.
+    fine = ((np.arange(w)[None, :] * 37 + np.arange(h)[:, None] * 11) % 256)[..., None]
+    deep = (photo.astype(np.uint32) * 256 + fine).astype(np.uint16)
+    shallow_src = np.round(deep / 257.0).astype(np.uint8)
+    src16, src8 = os.path.join(folder, "harbour deep.tif"), os.path.join(folder, "harbour shallow.tif")
+    for src, pixels in ((src16, deep), (src8, shallow_src)):
+        tifffile.imwrite(src, pixels, photometric="rgb", metadata=None, resolution=(300, 300), resolutionunit="INCH")
+        subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", "-Make=Velmora", "-Model=Harbour Test Camera",
+                        "-Artist=A. Photographer", "-DateTimeOriginal=2026:05:01 06:12:00",
+                        "-XMP-dc:Title=Harbour in 16 bits", src], check=True)
+    results = {}
+    for src in (src16, src8):
+        out = src[:-4] + " saved.tif"
+        source_bytes = open(src, "rb").read()
+        code, said = drive(src, out, os.path.join(SHOTS, f"{PRODUCT}_st_16bit.bmp"), "--filter", "2")
+        if open(src, "rb").read() != source_bytes:
+            failures.append(f"{os.path.basename(src)}: the source was changed")
+        if code != 0 or not os.path.exists(out):
+            failures.append(f"{os.path.basename(src)}: the driver saved nothing")
+            return
+        results[src] = out
+    info = subprocess.run(["tiffinfo", results[src16]], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          check=False).stdout.decode("utf-8", "replace")
+    if "Bits/Sample: 16" not in info:
+        failures.append("16-bit TIFF: tiffinfo does not find 16 bits per sample: "
+                        + " ".join(l.strip() for l in info.splitlines() if "Bits" in l))
+    got = tifffile.imread(results[src16])
+    shallow = tifffile.imread(results[src8]).astype(float)
+    print(f"16-bit TIFF saved: {got.shape} {got.dtype}")
+    if got.dtype != np.uint16 or got.shape != deep.shape:
+        failures.append(f"16-bit TIFF: saved as {got.shape} {got.dtype}, not {deep.shape} uint16")
+        return
+    # Values that are whole 8-bit levels times 257: an 8-bit path stretched back.
+    stretched = float(np.mean(got % 257 == 0))
+    levels = len(np.unique(got[..., 1]))
+    diff = np.abs(got.astype(float) / 257.0 - shallow)
+    print(f"16-bit TIFF: {levels} green levels, {stretched:.3f} of samples on 8-bit steps, "
+          f"against the 8-bit run mean {diff.mean():.2f} max {diff.max():.1f}")
+    if stretched > 0.05 or levels < 2000:
+        failures.append(f"16-bit TIFF: cut to 8 bits ({levels} green levels, {stretched:.3f} on 8-bit steps)")
+    # The 8-bit render rounds each step to whole levels: about one level apart on average.
+    if diff.mean() > 1.5 or np.percentile(diff, 99.9) > 4:
+        failures.append(f"16-bit TIFF: not the 8-bit run's render (mean {diff.mean():.2f}, "
+                        f"99.9th {np.percentile(diff, 99.9):.1f} levels)")
+    lum = got.astype(float) @ [0.299, 0.587, 0.114] / 257.0
+    photo_lum = photo.astype(float) @ [0.299, 0.587, 0.114]
+    if np.abs(lum - photo_lum).mean() < 5:
+        failures.append("16-bit TIFF: the photo was hardly changed")
+    photo_checks.check_upright(lum, photo_lum, "16-bit TIFF", failures)
+    for d in photo_checks.lost_or_changed(photo_checks.tags(src16), photo_checks.tags(results[src16]),
+                                          MAY_CHANGE | GREY_ENCODING):
+        failures.append(f"16-bit TIFF: tag {d}")
+    for w in photo_checks.warnings(results[src16]):
+        failures.append(f"16-bit TIFF: exiftool: {w}")
+
+
 # How a TIFF stores its samples, which a writer chooses for itself, and the
 # EXIF tags of compressed data that a TIFF does not allow.
 GREY_ENCODING = {"IFD0:BitsPerSample", "IFD0:SamplesPerPixel", "IFD0:PhotometricInterpretation",
@@ -284,6 +351,8 @@ def main():
         if FORMATS:
             format_runs(folder, failures)
             grey_tiff_run(folder, failures)
+        if SIXTEEN:
+            sixteen_bit_tiff_run(folder, failures)
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)

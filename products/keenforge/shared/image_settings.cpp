@@ -157,6 +157,14 @@ void KeenforgeSwitchImage(int32_t n) {
   const int32_t cx = GetImageViewCentre(n, 0), cy = GetImageViewCentre(n, 1);
   if (cx != -1 && cy != -1) {
     const int32_t zoom = std::max(gContext.zoom, 1);
-    ScrollPreview(1, cx / zoom, cy / zoom, 0);
+    const int32_t x = cx / zoom, y = cy / zoom;
+    ScrollPreview(1, x, y, 0);
+    // The scroll centres on the pass's (size - 1) / 2, the stored centre is the
+    // render area's middle: one correction puts the stored view back, so that
+    // switching to and fro does not creep a pixel each time.
+    const FilterContext& k = gContext;
+    const int32_t dx = x - ((k.renderRight - k.renderLeft) / 2 + k.renderLeft);
+    const int32_t dy = y - ((k.renderBottom - k.renderTop) / 2 + k.renderTop);
+    if (dx || dy) ScrollPreview(1, x + dx, y + dy, 0);
   }
 }

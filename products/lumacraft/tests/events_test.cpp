@@ -11,15 +11,18 @@
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
+#include "framework/Language.h"
 #include "framework/PixelAccess.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
 #include "products/lumacraft/dialog/LumacraftEvents.h"
+#include "products/lumacraft/dialog/LumacraftFiles.h"
 #include "products/lumacraft/tests/LcSupport.h"
 #include "products/noirvane/events/tests/NvMenuDriver.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -723,6 +726,86 @@ TEST(LumacraftEvents, TheFullWindowPicture) {
   EXPECT_TRUE(Visible(255));
   EXPECT_TRUE(Visible(80));
   EXPECT_TRUE(Visible(kLcMode));
+}
+
+// ---- the product commands the framework and the shell call ----
+
+std::vector<int32_t> ShownControls() {
+  std::vector<int32_t> shown;
+  for (int32_t c = 0; c < 250; ++c)
+    if (Visible(c)) shown.push_back(c);
+  return shown;
+}
+
+void SetPath(const std::string& path) {
+  std::snprintf(gContext.product.texts[kLcStringPath], sizeof gContext.product.texts[0], "%s", path.c_str());
+}
+
+TEST(LumacraftEvents, TheProductCommandsThroughTheHandler) {
+  // 1 counts the histograms into their array, 0 draws them with their texts.
+  Change(kLcInfoTab, 1);
+  ASSERT_TRUE(Render());
+  FreeArray(kLcHistograms);
+  EXPECT_EQ(Command(1), 1);
+  ASSERT_NE(GetArrayPointer(kLcHistograms), nullptr);
+  int64_t counted = 0;
+  for (int32_t bin = 0; bin < 256; ++bin) counted += GetArrayValue(kLcHistograms, bin, 0, 0);
+  EXPECT_GT(counted, 0);
+  SetControlText(92, "");
+  EXPECT_EQ(Command(0), 1);
+  EXPECT_EQ(std::strncmp(GetControlText(92), "Peak: ", 6), 0) << GetControlText(92);
+  Change(kLcInfoTab, 0);
+
+  // 2 writes the settings to the path in text 8, 3 reads them back.
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string preset = std::string(temp) + "lc commands " + std::to_string(GetCurrentProcessId()) + ".lcp";
+  SetPath(preset);
+  SetControlValue(24, 140);
+  EXPECT_EQ(Command(kLcCommandWriteSettings), 1);
+  ASSERT_TRUE(std::filesystem::exists(preset));
+  SetControlValue(24, 60);
+  SetPath(preset);
+  EXPECT_EQ(Command(kLcCommandReadSettings, 0), 1);
+  EXPECT_EQ(GetControlValue(24), 140);
+  std::filesystem::remove(preset);
+  SetPath(preset);
+  EXPECT_EQ(Command(kLcCommandReadSettings, 0), 0) << "a missing file";
+  EXPECT_EQ(GetControlValue(24), 140);
+
+  // 4 lays out the mode the mode box holds, from the mode given: the controls
+  // shown are those a change of the box itself shows.
+  Change(kLcMode, kLcModeStudio);
+  const std::vector<int32_t> studio = ShownControls();
+  Change(kLcMode, kLcModeShadowsPro);
+  const std::vector<int32_t> shadows = ShownControls();
+  ASSERT_NE(studio, shadows);
+  SetControlValue(kLcMode, kLcModeStudio);
+  EXPECT_EQ(ShownControls(), shadows) << "nothing moves before the command";
+  Command(kLcCommandModeLayout, kLcModeShadowsPro);
+  EXPECT_EQ(ShownControls(), studio);
+  Change(kLcMode, kLcModeShadowsPro);
+
+  // 9 logs the settings when logging is on, into the log folder.
+  SetControlValue(kLcLogSettings, 1);
+  SetPath("");
+  EXPECT_EQ(Command(kLcCommandLog), 1);
+  const std::string logged = gContext.product.texts[kLcStringPath];
+  EXPECT_NE(logged.find("logfiles"), std::string::npos) << logged;
+  EXPECT_TRUE(std::filesystem::exists(logged)) << logged;
+  std::filesystem::remove(logged);
+  SetControlValue(kLcLogSettings, 0);
+
+  // 15 loads the language the combo box holds and lays the dialog out in it.
+  const std::string english = GetControlText(kLcTopTab);
+  SetControlValue(kLcLanguageCombo, kLanguageGerman);
+  EXPECT_EQ(Command(kLcCommandLanguage), 0);
+  EXPECT_EQ(LumacraftCurrentLanguage(), kLanguageGerman);
+  EXPECT_NE(GetControlText(kLcTopTab), english);
+  SetControlValue(kLcLanguageCombo, kLanguageEnglish);
+  Command(kLcCommandLanguage);
+  EXPECT_EQ(GetControlText(kLcTopTab), english);
+  ASSERT_TRUE(Render());
 }
 
 // ---- the program ----

@@ -3,13 +3,16 @@
 // them and switched through the hooks the shell calls. Each image keeps its
 // settings, light spots, colour table and view; the panel takes its width
 // from the preview and gives it back.
+#include "host/tests/DropFiles.h"
 #include "host/tests/ImageSwitchRun.h"
+#include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/ControlRecord.h"
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
+#include "framework/PixelAccess.h"
 #include "framework/Settings.h"
 #include "products/keenforge/shared/KeenforgeImages.h"
 #include "products/lumacraft/dialog/Lumacraft.h"
@@ -84,6 +87,23 @@ void ExpectLook(const Look& l, const std::string& what) {
   EXPECT_EQ(CurrentColours(), l.colours);
 }
 
+// How many different colours a grid of points over the preview window shows:
+// the picture is a colourful pattern, an unpainted preview one or two tones.
+int32_t PreviewColours() {
+  HWND preview = GetDlgItem(gDialogWindow, kItemPreview);
+  if (!preview) return 0;
+  RECT r;
+  GetWindowRect(preview, &r);
+  const WindowCapture shot(preview);
+  std::vector<COLORREF> seen;
+  for (int32_t gy = 1; gy < 16; ++gy)
+    for (int32_t gx = 1; gx < 16; ++gx) {
+      const COLORREF c = shot.AtScreen(r.left + (r.right - r.left) * gx / 16, r.top + (r.bottom - r.top) * gy / 16);
+      if (c != CLR_INVALID && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+    }
+  return int32_t(seen.size());
+}
+
 // Three images listed; back to the default mode after each case.
 class ImageSettingsTest : public ThreeImages {
  protected:
@@ -95,6 +115,16 @@ class ImageSettingsTest : public ThreeImages {
 };
 
 TEST_F(ImageSettingsTest, PanelShowsTheImagesAndGivesThePreviewBack) {
+  // The two further images come as the shell gets them from the desktop: a
+  // drop, which lays the panel out and renders the narrower preview.
+  while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+  RebuildImageList();
+  Pump();
+  ASSERT_EQ(IsImagePanelShown(), 0);
+  SendMessageA(gDialogWindow, WM_DROPFILES,
+               reinterpret_cast<WPARAM>(MakeDrop({"C:\\photos\\two.jpg", "C:\\photos\\three.tif"})), 0);
+  EXPECT_TRUE(dialog_case::WaitFor([] { return PreviewColours() > 40; }, 20000))
+      << "the preview beside the panel shows " << PreviewColours() << " colours";
   EXPECT_EQ(IsImagePanelShown(), 1);
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "two.jpg", "three.tif"}));
   for (int32_t c : {kShellImagesTab, kShellImageList, kShellIndividual, kShellBatch, kShellClose})
@@ -165,6 +195,39 @@ TEST_F(ImageSettingsTest, EachImageKeepsItsSettingsSpotsAndColourTable) {
   gCurrentImage = 0;
   SwitchTo(1);
   ExpectLook(looks[2], "the former third image");
+}
+
+// The centre of the part of the image the preview shows, in image pixels.
+POINT ViewCentre() {
+  const FilterContext& k = gContext;
+  const int32_t zoom = std::max(k.zoom, 1);
+  return {((k.renderRight - k.renderLeft) / 2 + k.renderLeft) * zoom,
+          ((k.renderBottom - k.renderTop) / 2 + k.renderTop) * zoom};
+}
+
+TEST_F(ImageSettingsTest, EachImageKeepsItsPreviewPosition) {
+  const int32_t fit = GetControlValue(kLcZoomList);
+  const int32_t old = SetControlValue(kLcZoomList, 11);  // 100 %: the picture is larger than the preview
+  FireEvent(kLcZoomList, EventChange, old);
+  Pump();
+  const POINT asked[3] = {{250, 250}, {650, 350}, {450, 300}};
+  POINT shown[3] = {};
+  for (int32_t i = 0; i < 3; ++i) {
+    if (i) SwitchTo(i);
+    ScrollPreview(1, asked[i].x, asked[i].y, 0);
+    Pump();
+    shown[i] = ViewCentre();
+  }
+  ASSERT_NE(shown[0].x, shown[1].x) << "the preview did not scroll";
+  // To and fro: the same view each time, never a pixel further.
+  for (int32_t to : {0, 2, 1, 0, 2, 0, 2, 0}) {
+    SwitchTo(to);
+    EXPECT_EQ(ViewCentre().x, shown[to].x) << "image " << to;
+    EXPECT_EQ(ViewCentre().y, shown[to].y) << "image " << to;
+  }
+  SetControlValue(kLcZoomList, fit);
+  FireEvent(kLcZoomList, EventChange, 11);
+  Pump();
 }
 
 TEST_F(ImageSettingsTest, AnImageNeverStoredKeepsTheCurrentState) {
