@@ -182,10 +182,9 @@ TEST(HushgrainRender, EveryThreadCountGivesTheSameBytes) {
 
 // Row bands: the grain is drawn per image row, so it does not move with the
 // bands, and a band filters the rows beyond it that its sharpening and strength
-// map read. The non-local means of a band sums its rows from its own top: exact
-// on 8-bit planes' sums, within one step of 32768 on 16-bit ones (two of 65535
-// once sharpened). Bands of 7
-// rows are narrower than the sharpening's reach; a band of 47 leaves one row.
+// map read. The non-local means of a band goes on with the running sums of the
+// band above (their float roundings depend on where the sums started). Bands of
+// 7 rows are narrower than the sharpening's reach; a band of 47 leaves one row.
 TEST(HushgrainRender, BandsGiveTheBytesOfOnePass) {
   const Image rgb = NoisyRgb();
   for (const int32_t mode : {3, 11, 1, 10})
@@ -193,7 +192,7 @@ TEST(HushgrainRender, BandsGiveTheBytesOfOnePass) {
       const Image im = As(rgb, mode);
       const Image one = Render(im, 4, 0, setup);
       for (const int32_t band : {7, 20, 47})
-        EXPECT_LE(Worst(Render(im, 3, band, setup), one), mode > 9 ? 2 : 0)
+        EXPECT_EQ(Worst(Render(im, 3, band, setup), one), 0)
             << "mode " << mode << " " << kSetupNames[setup] << ", bands of " << band;
     }
 }
