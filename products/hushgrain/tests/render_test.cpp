@@ -197,6 +197,62 @@ TEST(HushgrainRender, BandsGiveTheBytesOfOnePass) {
     }
 }
 
+// 8 and 16 bits, step by step: the 16-bit image holds the 8-bit one on the
+// host's 0..32768 scale, so only the conversions in and out and the roundings
+// of the working scale differ. Grey stays within one 8-bit step at every step.
+// In RGB the chroma pass's threshold lets a neighbour whose distance rounds
+// across it in or out, which moves a few samples (under 0.1 %) by up to 3
+// steps once back in RGB, 4 with grain on top. Bounds as measured.
+TEST(HushgrainRender, EightAndSixteenBitsAgreeStepByStep) {
+  struct Step {
+    const char* name;
+    int32_t lum, col, sharp, sat, grain;
+    int32_t worstRgb;  // 8-bit steps; grey: 1
+  };
+  const Step steps[] = {
+      {"conversions alone", 0, 0, 0, 0, 0, 1}, {"chroma pass", 0, 1, 0, 0, 0, 3},
+      {"luminance pass", 1, 0, 0, 0, 0, 1},    {"both passes", 1, 1, 0, 0, 0, 3},
+      {"sharpening", 1, 1, 1, 0, 0, 3},        {"saturation recovery", 1, 1, 0, 1, 0, 3},
+      {"grain", 1, 1, 0, 0, 1, 4},
+  };
+  const Image rgb = NoisyRgb();
+  for (const int32_t grey : {0, 1}) {
+    const Image eight = As(rgb, grey ? 1 : 3);
+    Image sixteen = eight;
+    sixteen.mode = grey ? 10 : 11;
+    for (uint16_t& v : sixteen.px) v = uint16_t((v * 32768 + 127) / 255);
+    for (const Step& st : steps) {
+      auto run = [&](const Image& im) {
+        for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+        gContext = FilterContext{};
+        InitFrameworkGlobals();
+        gGlobals->result = 0;
+        Defaults();
+        Set(2, 4), Set(3, 1), Set(25, 40), Set(27, 60);
+        Set(kHgLumOn, st.lum), Set(kHgColOn, st.col), Set(kHgSharpOn, st.sharp), Set(kHgSatOn, st.sat);
+        Set(kHgGrainOn, st.grain), Set(kHgMultiCpuOff, 1);
+        SetImage(im);
+        HushgrainBeforeRender(&gContext);
+        HushgrainRender(&gContext);
+        HushgrainAfterRender(&gContext);
+        return Result(im);
+      };
+      const Image a = run(eight), b = run(sixteen);
+      int32_t worst = 0;
+      size_t apart = 0;
+      for (size_t i = 0; i < a.px.size(); ++i) {
+        const int32_t d = std::abs(int32_t(a.px[i]) - (b.px[i] * 255 + 16384) / 32768);
+        worst = std::max(worst, d);
+        apart += d > 1;
+      }
+      const double share = double(apart) / double(a.px.size());
+      std::printf("%s, %s: worst %d, %.4f more than one step apart\n", grey ? "grey" : "RGB", st.name, worst, share);
+      EXPECT_LE(worst, grey ? 1 : st.worstRgb) << (grey ? "grey " : "RGB ") << st.name;
+      EXPECT_LE(share, st.worstRgb > 1 && !grey ? 0.001 : 0.0) << (grey ? "grey " : "RGB ") << st.name;
+    }
+  }
+}
+
 // The one-pass bytes of each setup, pinned: bands must not change them.
 uint64_t Fnv(const Image& im) {
   uint64_t h = 1469598103934665603ull;
