@@ -179,9 +179,8 @@ int32_t HushgrainRender(FilterContext* c) {
     int32_t lumUp = 0, lumDown = 0, mapUp = 0, mapDown = 0, bandTop = 0, nextBandTop = -1;
     const int32_t imageH = c->hostImageHeight;
     if (!dialog && imageH > 0 && (y0 > 0 || y1 < imageH)) {
-      const int32_t sharpReach = std::max(HushgrainGaussSize(rs), HushgrainGaussSize(std::max(rs, 20)) + 1);
-      const int32_t nlReach = std::max(2 * rl + rp + 1, rl + rp + 1);
-      B = std::max({B, sharpReach + nlReach, sharpReach + rl + rc});
+      const int32_t sharpReach = HushgrainSharpReach(rs);
+      B = std::max(B, HushgrainBandReach(rl, rp, rc, rs));
       lumUp = std::clamp(y0, 0, sharpReach), lumDown = std::clamp(imageH - y1, 0, sharpReach);
       mapUp = std::clamp(y0 - lumUp, 0, rl), mapDown = std::clamp(imageH - y1 - lumDown, 0, rl);
       bandTop = y0 - lumUp;

@@ -1,13 +1,8 @@
 // Hushgrain's final pass through the standalone framework variant, on a noisy
 // crop of the sample photo in RGB and grey, 8 and 16 bits: the bytes do not
 // depend on the thread count or on the row bands the host cuts the pass into.
-#include "framework/Arrays.h"
-#include "framework/FilterContext.h"
-#include "framework/Framework.h"
-#include "framework/PixelAccess.h"
 #include "framework/Threads.h"
-#include "products/hushgrain/dialog/Hushgrain.h"
-#include "products/hushgrain/dialog/HushgrainTables.h"
+#include "products/hushgrain/tests/HgRenderHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +13,7 @@
 
 namespace {
 
-struct Image {
-  int32_t w = 0, h = 0, planes = 3, mode = 3;
-  std::vector<uint16_t> px;
-  uint16_t& at(int32_t x, int32_t y, int32_t c) { return px[(size_t(y) * w + x) * planes + c]; }
-  uint16_t at(int32_t x, int32_t y, int32_t c) const { return px[(size_t(y) * w + x) * planes + c]; }
-};
+using namespace hgtest;
 
 // A 64 x 48 crop of the photo with uniform noise of +-20 (a fixed sequence).
 Image NoisyRgb() {
@@ -67,52 +57,12 @@ Image As(const Image& rgb, int32_t mode) {
   return out;
 }
 
-void Defaults() {
-  int32_t* v = gContext.valueCache;
-  for (int32_t i = 0; i < 256; ++i) v[i] = 0;
-  for (int32_t i = 0; i < kHgControlRowCount; ++i)
-    if (kHgControlRows[i].ctl >= 0 && kHgControlRows[i].ctl < 256 && kHgControlRows[i].valueKind == 0)
-      v[kHgControlRows[i].ctl] = kHgControlRows[i].value;
-}
-
-void Set(int32_t ctl, int32_t value) { gContext.valueCache[ctl] = value; }
-
 // Large radius with tone and colour zones in both forms, sharpening with
 // Surface, saturation recovery and grain.
 void Heavy() {
   Set(2, 6), Set(3, 2), Set(1, 30), Set(35, 10), Set(39, -10), Set(41, 5), Set(50, 20), Set(56, -15);
   Set(34, 30), Set(53, -40), Set(21, 200), Set(22, 20), Set(23, 40), Set(25, 40), Set(28, 1), Set(27, 60);
   Set(kHgSharpOn, 1), Set(kHgSatOn, 1), Set(kHgGrainOn, 1);
-}
-
-void SetImage(const Image& im) {
-  const int32_t bytes = im.mode > 9 ? 2 : 1;
-  AllocArray(kArrayFullSource, im.w, im.h, im.planes, bytes);
-  AllocArray(kArrayFullResult, im.w, im.h, im.planes, bytes);
-  const Image& src = im;
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x)
-      for (int32_t c = 0; c < im.planes; ++c) {
-        SetArrayValue(kArrayFullSource, x, y, c, src.at(x, y, c));
-        SetArrayValue(kArrayFullResult, x, y, c, src.at(x, y, c));
-      }
-  gContext.dialogShown = 0;
-  gContext.imageMode = im.mode;
-  gContext.hostImageWidth = im.w;
-  gContext.hostImageHeight = im.h;
-  gContext.zoom = 1;
-  InstallPixelAccessors(im.mode > 9);
-  SetPixelPlanes(im.mode, im.planes);
-  PrepareRenderPass(kArrayFullSource, kArrayFullResult);
-  gContext.planes = im.planes;
-}
-
-Image Result(const Image& like) {
-  Image out = like;
-  for (int32_t y = 0; y < like.h; ++y)
-    for (int32_t x = 0; x < like.w; ++x)
-      for (int32_t c = 0; c < like.planes; ++c) out.at(x, y, c) = uint16_t(GetArrayValue(kArrayFullResult, x, y, c));
-  return out;
 }
 
 enum HgSetup { kDefaults, kHeavy, kBandSafe };
