@@ -89,12 +89,16 @@ Image Render(const Image& im, int32_t threads, int32_t band, int32_t setup) {
   SetCpuCountOverride(threads);
   Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
   SetImage(im);
+  // The band height through the sizing's test hook, in place of the one the
+  // cache size gives.
+  gHushgrain.forcedBandHeight = band;
   HushgrainBeforeRender(&gContext);
+  gHushgrain.forcedBandHeight = 0;
   if (band <= 0) {
     HushgrainRender(&gContext);
   } else {
     gContext.bandedFlag = 1;
-    gContext.savedIntegers8to10[1] = band;
+    band = gContext.savedIntegers8to10[1];
     auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
     auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
     // Each band's memory starts at its render area, as the host delivers it.
