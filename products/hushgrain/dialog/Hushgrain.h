@@ -172,6 +172,13 @@ void HushgrainForgetCacheSize();
 int32_t HushgrainBandRows(int32_t width, int32_t height, int32_t cacheKb, int32_t radius, int32_t softness,
                           int32_t cpus);
 
+// The rows beyond a band that a band of a run without the dialog reads: its
+// sharpening's reach, and the luminance pass's and strength map's reach from
+// there (one row more: a band refills its running sums' window). The host
+// delivers that many rows around each band.
+int32_t HushgrainBandReach(int32_t radius, int32_t softness, int32_t colRadius, int32_t sharpRadius10);
+int32_t HushgrainSharpReach(int32_t sharpRadius10);
+
 // Overlays and accessors.
 int32_t HushgrainDrawRectOutline(int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t solid);
 int32_t HushgrainDrawSplitLines(int32_t kind, int32_t multi, int32_t splitX, int32_t splitY);

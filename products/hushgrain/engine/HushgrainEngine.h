@@ -62,6 +62,11 @@ struct HgNlParams {
   // Rows the map holds above and below the interior (a band's neighbours);
   // reads beyond them take the nearest row.
   int32_t mapAbove = 0, mapBelow = 0;
+  // Row bands of one image, taken from the top down: the image row of this
+  // band's interior row 0 and of the next band's (below 0: none). A band goes on
+  // with the running sums the band above left at its top, so the bands give
+  // one pass's bytes; a band without them starts its sums afresh.
+  int32_t bandTop = 0, nextBandTop = -1;
 };
 
 // The constants of a pass.
@@ -106,6 +111,15 @@ class HgNlMeansJob {
   std::vector<uint8_t> done_;
   std::atomic<int32_t> doneCount_{0};
   std::atomic<int32_t> next_{0};
+  // The running sums one band keeps for the next, per strip, and the band top
+  // each strip's sums are for (-1: none).
+  std::vector<double> carry_;
+  std::vector<int32_t> carryTop_;
+  std::vector<uint8_t> resume_;
+  int64_t carryStride_ = 0;
+  int32_t carryKey_[4] = {-1, -1, -1, -1};
+  bool keep_ = false;
+  void PrepareCarry();
   bool Run(int32_t first, int32_t step, bool dealt, Progress progress, void* context);
 };
 
@@ -176,7 +190,7 @@ int32_t HushgrainSigmaMeanWorker(int32_t index);
 int32_t HushgrainNlMeansThreads(void* plane, int32_t width, int32_t height, int32_t bytesPerSample, int32_t strength,
                                 int32_t searchRadius, int32_t patchRadius, const uint8_t* map, int32_t border,
                                 int32_t progressBase, int32_t progressTotal, int32_t mapAbove = 0,
-                                int32_t mapBelow = 0);
+                                int32_t mapBelow = 0, int32_t bandTop = 0, int32_t nextBandTop = -1);
 int32_t HushgrainNlMeansWorker8(int32_t index);
 int32_t HushgrainNlMeansWorker16(int32_t index);
 // The thread count the passes use.

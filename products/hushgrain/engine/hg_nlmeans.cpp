@@ -96,7 +96,37 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   stripWidth_ = ChooseStripWidth(R, r, p.width);
   strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
   done_.assign(size_t(strips_), 0);
+  PrepareCarry();
   return true;
+}
+
+void HgNlMeansJob::PrepareCarry() {
+  const int32_t R = p_.searchRadius, r = p_.patchRadius;
+  const int32_t key[4] = {p_.width, stripWidth_, R, r};
+  const bool sameKey = std::equal(key, key + 4, carryKey_);
+  if (!sameKey || p_.bandTop <= 0 || carryTop_.size() != size_t(strips_)) carryTop_.assign(size_t(strips_), -1);
+  std::copy(key, key + 4, carryKey_);
+  resume_.assign(size_t(strips_), 0);
+  bool any = false;
+  // Refilling the window reads one row beyond a fresh start's reach.
+  const bool room = p_.border >= 2 * R + r + 1;
+  for (int32_t s = 0; s < strips_ && r >= 1 && p_.bandTop > 0 && room; ++s)
+    any |= (resume_[size_t(s)] = carryTop_[size_t(s)] == p_.bandTop) != 0;
+  // The sums are kept before the step of the next band's first row, which
+  // this band's rows reach.
+  const int64_t ahead = int64_t(p_.nextBandTop) - p_.bandTop;
+  keep_ = r >= 1 && p_.nextBandTop > 0 && ahead > 0 && ahead < int64_t(p_.height) + 2 * R;
+  carryTop_.assign(size_t(strips_), -1);
+  carryStride_ = int64_t(R + 1) * (2 * R + 1) * (int64_t(stripWidth_) + R);
+  if (keep_ || any) {
+    try {
+      carry_.resize(size_t(carryStride_) * size_t(strips_));
+    } catch (const std::bad_alloc&) {
+      keep_ = false;
+      resume_.assign(size_t(strips_), 0);
+    }
+  }
+  if (!keep_ && !any) std::vector<double>().swap(carry_);
 }
 
 bool HgNlMeansJob::RunStrips(int32_t first, int32_t step, Progress progress, void* context) {
@@ -140,8 +170,13 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   const bool avx2 = !sPlainForTests && hg_nl::HaveAvx2Kernel() && CpuHasAvx2();
   for (int32_t s = dealt ? next_.fetch_add(1) : first; s < strips_; s = dealt ? next_.fetch_add(1) : s + step) {
     const int32_t c0 = s * stripWidth_, c1 = std::min(c0 + stripWidth_, p_.width);
+    double* carry = carry_.empty() ? nullptr : carry_.data() + int64_t(s) * carryStride_;
+    t.resume = carry && resume_[size_t(s)] ? carry : nullptr;
+    t.keep = carry && keep_ ? carry : nullptr;
+    t.keepAt = keep_ ? p_.nextBandTop - p_.bandTop - R : 0;
     if (avx2) hg_nl::RunStripAvx2(t, m, c0, c1);
     else hg_nl::RunStripPlain(t, m, c0, c1);
+    if (t.keep) carryTop_[size_t(s)] = p_.nextBandTop;
     done_[size_t(s)] = 1;
     const int32_t n = doneCount_.fetch_add(1) + 1;
     if (progress) progress(context, n, strips_);

@@ -15,6 +15,12 @@ struct StripTask {
   const uint8_t* map = nullptr;      // row 0 is the interior's first
   int32_t mapAbove = 0, mapBelow = 0;
   uint16_t* out = nullptr;           // W x H result
+  // A band's running sums: taken over from the band above (offsets x strip
+  // weight columns, at the band's first step) and kept for the band below
+  // before the step of row keepAt.
+  const double* resume = nullptr;
+  double* keep = nullptr;
+  int32_t keepAt = 0;
 };
 
 struct Scratch {

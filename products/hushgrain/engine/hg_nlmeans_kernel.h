@@ -89,14 +89,25 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
     WindowSumsAny(hs, acc, dst, sw, 2 * r + 1);
   };
   // Position k of the column buffer is image row k - r - R.
-  auto bslot = [&](int32_t o, int32_t k) { return bring + (int64_t(o) * bRows + (k % bRows)) * sw; };
+  auto bslot = [&](int32_t o, int32_t k) { return bring + (int64_t(o) * bRows + ((k + bRows) % bRows)) * sw; };
   auto wslot = [&](int32_t o, int32_t y) {
     return wring + (int64_t(o) * span + ((y + span * (R + 1)) % span)) * sw;
   };
 
+  // A band that goes on from the band above takes its sums as they stood and
+  // refills the window's positions -1 .. 2r - 1 from its own rows (the same
+  // rows of the image), so its sums carry the same roundings as one pass's.
+  const bool resumed = r >= 1 && t.resume;
+  if (resumed) {
+    for (int32_t o = 0; o < offsets; ++o) {
+      const int32_t dx = -R + o / span, dy = -R + o % span;
+      for (int32_t k = -1; k < 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(o, k));
+      std::memcpy(vsum + int64_t(o) * sw, t.resume + int64_t(o) * sw, sizeof(double) * size_t(sw));
+    }
+  }
   // Start every offset's vertical running sum: positions 0 .. r - 1 of the
   // window replicate position 0.
-  if (r >= 1) {
+  if (r >= 1 && !resumed) {
     for (int32_t o = 0; o < offsets; ++o) {
       const int32_t dx = -R + o / span, dy = -R + o % span;
       for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(o, k));
@@ -116,6 +127,8 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   }
 
   for (int32_t y = -R; y < H + R; ++y) {
+    if (r >= 1 && t.keep && y == t.keepAt)
+      std::memcpy(t.keep, vsum, sizeof(double) * size_t(offsets) * size_t(sw));
     // The strengths of this row.
     if (t.map) {
       const uint8_t* mrow = t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0;
@@ -129,8 +142,8 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       double* w = wslot(o, y);
       if (r >= 1) {
         // B[k + r] enters (it is new from k = r on), B[k - r - 1] leaves.
-        const int32_t kin = std::min(k + r, last), kout = std::max(k - r - 1, 0);
-        if (k + r <= last && k > r) horizontal(dx, dy, k + r - r - R, bslot(o, kin));
+        const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
+        if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k + r - r - R, bslot(o, kin));
         // (At k = r the entering position 2r was filled by the start.)
         const float* bin = bslot(o, kin);
         const float* bout = bslot(o, kout);

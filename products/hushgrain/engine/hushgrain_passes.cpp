@@ -58,11 +58,13 @@ int32_t HushgrainNlMeansWorker16(int32_t index) { return NlWorker(index); }
 
 int32_t HushgrainNlMeansThreads(void* plane, int32_t width, int32_t height, int32_t bytesPerSample, int32_t strength,
                                 int32_t searchRadius, int32_t patchRadius, const uint8_t* map, int32_t border,
-                                int32_t progressBase, int32_t progressTotal, int32_t mapAbove, int32_t mapBelow) {
+                                int32_t progressBase, int32_t progressTotal, int32_t mapAbove, int32_t mapBelow,
+                                int32_t bandTop, int32_t nextBandTop) {
   HgNlParams p;
   p.plane = plane, p.width = width, p.height = height, p.bytes = bytesPerSample == 2 ? 2 : 1;
   p.strength = strength, p.searchRadius = searchRadius, p.patchRadius = patchRadius;
   p.map = map, p.border = border, p.mapAbove = std::max(0, mapAbove), p.mapBelow = std::max(0, mapBelow);
+  p.bandTop = bandTop, p.nextBandTop = nextBandTop;
   if (!gNl.Prepare(p)) return 1;
   gPassThreads = std::min(HushgrainPassThreads(), std::max(gNl.StripCount(), 1));
   gProgressBase = progressBase, gProgressTotal = progressTotal;

@@ -105,6 +105,16 @@ int32_t HushgrainGaussSize(int32_t r) {
   return (int32_t(k * 2) | 1) / 2;
 }
 
+int32_t HushgrainSharpReach(int32_t sharpRadius10) {
+  return std::max(HushgrainGaussSize(sharpRadius10), HushgrainGaussSize(std::max(sharpRadius10, 20)) + 1);
+}
+
+int32_t HushgrainBandReach(int32_t radius, int32_t softness, int32_t colRadius, int32_t sharpRadius10) {
+  const int32_t sharp = HushgrainSharpReach(sharpRadius10);
+  const int32_t nl = std::max(2 * radius + softness + 1, radius + softness + 1);
+  return std::max(sharp + nl, sharp + radius + colRadius);
+}
+
 int32_t HushgrainBandRows(int32_t width, int32_t height, int32_t cacheKb, int32_t radius, int32_t softness,
                           int32_t cpus) {
   if (width <= 0) return 0;
@@ -133,7 +143,6 @@ int32_t HushgrainBeforeRender(FilterContext* c) {
     if (colWanted) border = std::max(border, GetControlValue(kHgColRadius));
     if (lumWanted) border = std::max(border, GetControlValue(3) + 2 * GetControlValue(2));
   }
-  c->savedIntegers8to10[0] = border;
   const int32_t width = c->hostImageWidth;
   if (width > 0) {
     int32_t level = 0;
@@ -142,6 +151,13 @@ int32_t HushgrainBeforeRender(FilterContext* c) {
     if (gHushgrain.forcedBandHeight > 0) rows = gHushgrain.forcedBandHeight;
     c->savedIntegers8to10[1] = rows;
   }
+  // Bands read beyond the radii's border (see HushgrainBandReach): rows the
+  // host did not deliver would read as copies of its last row. The host picks
+  // the bands, so every run without the dialog asks for those rows.
+  if (!dialog)
+    border = std::max(border, HushgrainBandReach(GetControlValue(2), GetControlValue(3), GetControlValue(kHgColRadius),
+                                                 GetControlValue(kHgSharpRadius)));
+  c->savedIntegers8to10[0] = border;
   if (!c->queryFlag && c->scriptedValuesPresent > 0 && GetHostProperty(Key('p', 'l', 'i', 'p'), -1) != 0)
     c->valueCache[kHgPreview] = 1;
   return 0;

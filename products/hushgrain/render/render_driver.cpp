@@ -174,14 +174,17 @@ int32_t HushgrainRender(FilterContext* c) {
     // sharpening reads, and the strength map and chroma the rows the luminance
     // pass weighs there, so bands give the bytes of one pass; the planes' border
     // grows to hold those rows and each pass's reach.
-    int32_t lumUp = 0, lumDown = 0, mapUp = 0, mapDown = 0;
+    // The luminance pass of a band goes on with the running sums the band
+    // above left (one row more of reach: the window refilled from its rows).
+    int32_t lumUp = 0, lumDown = 0, mapUp = 0, mapDown = 0, bandTop = 0, nextBandTop = -1;
     const int32_t imageH = c->hostImageHeight;
     if (!dialog && imageH > 0 && (y0 > 0 || y1 < imageH)) {
-      const int32_t sharpReach = std::max(HushgrainGaussSize(rs), HushgrainGaussSize(std::max(rs, 20)) + 1);
-      const int32_t nlReach = std::max(2 * rl + rp, rl + rp + 1);
-      B = std::max({B, sharpReach + nlReach, sharpReach + rl + rc});
+      const int32_t sharpReach = HushgrainSharpReach(rs);
+      B = std::max(B, HushgrainBandReach(rl, rp, rc, rs));
       lumUp = std::clamp(y0, 0, sharpReach), lumDown = std::clamp(imageH - y1, 0, sharpReach);
       mapUp = std::clamp(y0 - lumUp, 0, rl), mapDown = std::clamp(imageH - y1 - lumDown, 0, rl);
+      bandTop = y0 - lumUp;
+      if (y1 < imageH) nextBandTop = y1 - std::clamp(y1, 0, sharpReach);
     }
     // 8. Sizes; comparison strips need at least one column per strip.
     const int32_t w = x1 - x0, h = y1 - y0, pw = w + 2 * B, ph = h + 2 * B;
@@ -407,7 +410,7 @@ int32_t HushgrainRender(FilterContext* c) {
           // mapUp and mapDown rows beyond those.
           const uint8_t* map = mapData ? mapData + size_t(mapUp) * w : nullptr;
           HushgrainNlMeansThreads(Plane(kHgLumPlane) - size_t(lumUp) * pw, w, h + lumUp + lumDown, 2, V(1), rl, rp,
-                                  map, B, base, total, mapUp, mapDown);
+                                  map, B, base, total, mapUp, mapDown, bandTop, nextBandTop);
         }
         base += lumRows;
         progress(base);

@@ -1,13 +1,8 @@
 // Hushgrain's final pass through the standalone framework variant, on a noisy
 // crop of the sample photo in RGB and grey, 8 and 16 bits: the bytes do not
 // depend on the thread count or on the row bands the host cuts the pass into.
-#include "framework/Arrays.h"
-#include "framework/FilterContext.h"
-#include "framework/Framework.h"
-#include "framework/PixelAccess.h"
 #include "framework/Threads.h"
-#include "products/hushgrain/dialog/Hushgrain.h"
-#include "products/hushgrain/dialog/HushgrainTables.h"
+#include "products/hushgrain/tests/HgRenderHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +13,7 @@
 
 namespace {
 
-struct Image {
-  int32_t w = 0, h = 0, planes = 3, mode = 3;
-  std::vector<uint16_t> px;
-  uint16_t& at(int32_t x, int32_t y, int32_t c) { return px[(size_t(y) * w + x) * planes + c]; }
-  uint16_t at(int32_t x, int32_t y, int32_t c) const { return px[(size_t(y) * w + x) * planes + c]; }
-};
+using namespace hgtest;
 
 // A 64 x 48 crop of the photo with uniform noise of +-20 (a fixed sequence).
 Image NoisyRgb() {
@@ -67,52 +57,12 @@ Image As(const Image& rgb, int32_t mode) {
   return out;
 }
 
-void Defaults() {
-  int32_t* v = gContext.valueCache;
-  for (int32_t i = 0; i < 256; ++i) v[i] = 0;
-  for (int32_t i = 0; i < kHgControlRowCount; ++i)
-    if (kHgControlRows[i].ctl >= 0 && kHgControlRows[i].ctl < 256 && kHgControlRows[i].valueKind == 0)
-      v[kHgControlRows[i].ctl] = kHgControlRows[i].value;
-}
-
-void Set(int32_t ctl, int32_t value) { gContext.valueCache[ctl] = value; }
-
 // Large radius with tone and colour zones in both forms, sharpening with
 // Surface, saturation recovery and grain.
 void Heavy() {
   Set(2, 6), Set(3, 2), Set(1, 30), Set(35, 10), Set(39, -10), Set(41, 5), Set(50, 20), Set(56, -15);
   Set(34, 30), Set(53, -40), Set(21, 200), Set(22, 20), Set(23, 40), Set(25, 40), Set(28, 1), Set(27, 60);
   Set(kHgSharpOn, 1), Set(kHgSatOn, 1), Set(kHgGrainOn, 1);
-}
-
-void SetImage(const Image& im) {
-  const int32_t bytes = im.mode > 9 ? 2 : 1;
-  AllocArray(kArrayFullSource, im.w, im.h, im.planes, bytes);
-  AllocArray(kArrayFullResult, im.w, im.h, im.planes, bytes);
-  const Image& src = im;
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x)
-      for (int32_t c = 0; c < im.planes; ++c) {
-        SetArrayValue(kArrayFullSource, x, y, c, src.at(x, y, c));
-        SetArrayValue(kArrayFullResult, x, y, c, src.at(x, y, c));
-      }
-  gContext.dialogShown = 0;
-  gContext.imageMode = im.mode;
-  gContext.hostImageWidth = im.w;
-  gContext.hostImageHeight = im.h;
-  gContext.zoom = 1;
-  InstallPixelAccessors(im.mode > 9);
-  SetPixelPlanes(im.mode, im.planes);
-  PrepareRenderPass(kArrayFullSource, kArrayFullResult);
-  gContext.planes = im.planes;
-}
-
-Image Result(const Image& like) {
-  Image out = like;
-  for (int32_t y = 0; y < like.h; ++y)
-    for (int32_t x = 0; x < like.w; ++x)
-      for (int32_t c = 0; c < like.planes; ++c) out.at(x, y, c) = uint16_t(GetArrayValue(kArrayFullResult, x, y, c));
-  return out;
 }
 
 enum HgSetup { kDefaults, kHeavy, kBandSafe };
@@ -139,12 +89,16 @@ Image Render(const Image& im, int32_t threads, int32_t band, int32_t setup) {
   SetCpuCountOverride(threads);
   Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
   SetImage(im);
+  // The band height through the sizing's test hook, in place of the one the
+  // cache size gives.
+  gHushgrain.forcedBandHeight = band;
   HushgrainBeforeRender(&gContext);
+  gHushgrain.forcedBandHeight = 0;
   if (band <= 0) {
     HushgrainRender(&gContext);
   } else {
     gContext.bandedFlag = 1;
-    gContext.savedIntegers8to10[1] = band;
+    band = gContext.savedIntegers8to10[1];
     auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
     auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
     // Each band's memory starts at its render area, as the host delivers it.
@@ -182,10 +136,9 @@ TEST(HushgrainRender, EveryThreadCountGivesTheSameBytes) {
 
 // Row bands: the grain is drawn per image row, so it does not move with the
 // bands, and a band filters the rows beyond it that its sharpening and strength
-// map read. The non-local means of a band sums its rows from its own top: exact
-// on 8-bit planes' sums, within one step of 32768 on 16-bit ones (two of 65535
-// once sharpened). Bands of 7
-// rows are narrower than the sharpening's reach; a band of 47 leaves one row.
+// map read. The non-local means of a band goes on with the running sums of the
+// band above (their float roundings depend on where the sums started). Bands of
+// 7 rows are narrower than the sharpening's reach; a band of 47 leaves one row.
 TEST(HushgrainRender, BandsGiveTheBytesOfOnePass) {
   const Image rgb = NoisyRgb();
   for (const int32_t mode : {3, 11, 1, 10})
@@ -193,9 +146,65 @@ TEST(HushgrainRender, BandsGiveTheBytesOfOnePass) {
       const Image im = As(rgb, mode);
       const Image one = Render(im, 4, 0, setup);
       for (const int32_t band : {7, 20, 47})
-        EXPECT_LE(Worst(Render(im, 3, band, setup), one), mode > 9 ? 2 : 0)
+        EXPECT_EQ(Worst(Render(im, 3, band, setup), one), 0)
             << "mode " << mode << " " << kSetupNames[setup] << ", bands of " << band;
     }
+}
+
+// 8 and 16 bits, step by step: the 16-bit image holds the 8-bit one on the
+// host's 0..32768 scale, so only the conversions in and out and the roundings
+// of the working scale differ. Grey stays within one 8-bit step at every step.
+// In RGB the chroma pass's threshold lets a neighbour whose distance rounds
+// across it in or out, which moves a few samples (under 0.1 %) by up to 3
+// steps once back in RGB, 4 with grain on top. Bounds as measured.
+TEST(HushgrainRender, EightAndSixteenBitsAgreeStepByStep) {
+  struct Step {
+    const char* name;
+    int32_t lum, col, sharp, sat, grain;
+    int32_t worstRgb;  // 8-bit steps; grey: 1
+  };
+  const Step steps[] = {
+      {"conversions alone", 0, 0, 0, 0, 0, 1}, {"chroma pass", 0, 1, 0, 0, 0, 3},
+      {"luminance pass", 1, 0, 0, 0, 0, 1},    {"both passes", 1, 1, 0, 0, 0, 3},
+      {"sharpening", 1, 1, 1, 0, 0, 3},        {"saturation recovery", 1, 1, 0, 1, 0, 3},
+      {"grain", 1, 1, 0, 0, 1, 4},
+  };
+  const Image rgb = NoisyRgb();
+  for (const int32_t grey : {0, 1}) {
+    const Image eight = As(rgb, grey ? 1 : 3);
+    Image sixteen = eight;
+    sixteen.mode = grey ? 10 : 11;
+    for (uint16_t& v : sixteen.px) v = uint16_t((v * 32768 + 127) / 255);
+    for (const Step& st : steps) {
+      auto run = [&](const Image& im) {
+        for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+        gContext = FilterContext{};
+        InitFrameworkGlobals();
+        gGlobals->result = 0;
+        Defaults();
+        Set(2, 4), Set(3, 1), Set(25, 40), Set(27, 60);
+        Set(kHgLumOn, st.lum), Set(kHgColOn, st.col), Set(kHgSharpOn, st.sharp), Set(kHgSatOn, st.sat);
+        Set(kHgGrainOn, st.grain), Set(kHgMultiCpuOff, 1);
+        SetImage(im);
+        HushgrainBeforeRender(&gContext);
+        HushgrainRender(&gContext);
+        HushgrainAfterRender(&gContext);
+        return Result(im);
+      };
+      const Image a = run(eight), b = run(sixteen);
+      int32_t worst = 0;
+      size_t apart = 0;
+      for (size_t i = 0; i < a.px.size(); ++i) {
+        const int32_t d = std::abs(int32_t(a.px[i]) - (b.px[i] * 255 + 16384) / 32768);
+        worst = std::max(worst, d);
+        apart += d > 1;
+      }
+      const double share = double(apart) / double(a.px.size());
+      std::printf("%s, %s: worst %d, %.4f more than one step apart\n", grey ? "grey" : "RGB", st.name, worst, share);
+      EXPECT_LE(worst, grey ? 1 : st.worstRgb) << (grey ? "grey " : "RGB ") << st.name;
+      EXPECT_LE(share, st.worstRgb > 1 && !grey ? 0.001 : 0.0) << (grey ? "grey " : "RGB ") << st.name;
+    }
+  }
 }
 
 // The one-pass bytes of each setup, pinned: bands must not change them.

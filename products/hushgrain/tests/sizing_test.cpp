@@ -101,14 +101,20 @@ TEST(HushgrainCacheSize, LeafFourAndTheExtendedLeaf) {
 
 TEST_F(HushgrainSizingTest, BorderFromTheRadiiOrFortyInTheDialog) {
   gContext.hostImageWidth = 3000, gContext.hostImageHeight = 2000;
+  // Without the dialog the host may cut the image into bands, and delivers
+  // every row a band reads beyond it: the radii's border (max(colour radius,
+  // softness + 2 x radius, the sharpening blur)) or, when larger, the
+  // sharpening's reach (7 rows at radius 1.0 with Surface) and from there the
+  // luminance pass's 2R + r + 1 or the map's R + colour radius.
   struct Case {
     int32_t dialog, lumIntensity, radius, softness, colRadius, sharpRadius, border;
   } cases[] = {
       {1, 50, 16, 8, 32, 80, 40},
-      {0, 50, 3, 2, 8, 10, 8},    // max(8, 2 + 6, 4)
-      {0, 0, 3, 2, 8, 10, 8},     // luminance off: max(8, 4)
-      {0, 50, 16, 8, 4, 10, 40},  // 8 + 32
-      {0, 50, 1, 0, 1, 80, 18},   // the sharpening blur's reach
+      {0, 50, 3, 2, 8, 10, 7 + 11},  // radii 8; max(7 + 9, 7 + 3 + 8)
+      {0, 0, 3, 2, 8, 10, 7 + 11},   // luminance off: radii 8
+      {0, 50, 16, 8, 4, 10, 7 + 41}, // radii 8 + 32
+      {0, 50, 1, 0, 1, 80, 19 + 3},  // radii 18, the sharpening blur; the Surface blur's reach 19
+      {0, 50, 2, 1, 32, 10, 7 + 34}, // radii 32; 7 + 2 + 32
   };
   for (const Case& c : cases) {
     gContext.dialogShown = c.dialog;

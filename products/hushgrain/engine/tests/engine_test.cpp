@@ -84,15 +84,17 @@ TEST(HgNlMeans, SameBytesForAnySplitAndKernel) {
 }
 
 // A band's rows filtered on their own, with the map's rows beyond the band,
-// give the rows of the whole pass: exact on 8-bit samples, within one step on
-// 16-bit ones (the sums start at the band's top). Without those map rows the
-// band's edge rows weigh otherwise.
+// give the rows of the whole pass when the band goes on with the running sums
+// the band above left (one job across the bands, any strips and threads). A
+// band that starts its sums afresh rounds them otherwise on 16-bit samples;
+// without the map's rows beyond it a band's edge rows weigh otherwise.
 TEST(HgNlMeans, ABandWithItsMapNeighboursGivesTheWholePassRows) {
+  Reset reset;
   for (const int32_t bytes : {1, 2}) {
-    const int32_t w = 61, h = 40, R = 3, r = 2, border = 2 * R + r + 1, top = bytes == 2 ? 32768 : 255;
+    const int32_t w = 241, h = 90, R = 3, r = 2, border = 2 * R + r + 1, top = bytes == 2 ? 32768 : 255;
     const int32_t rowLength = w + 2 * border;
     std::vector<uint8_t> map(size_t(w) * h);
-    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 7 + i / 61 * 5) % 50);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 7 + i / 241 * 5) % 50);
     auto run = [&](auto sample) {
       using T = decltype(sample);
       const std::vector<T> src = Plane<T>(w, h, border, top, 11);
@@ -102,24 +104,41 @@ TEST(HgNlMeans, ABandWithItsMapNeighboursGivesTheWholePassRows) {
       std::vector<T> whole = src;
       p.plane = whole.data();
       ASSERT_TRUE(HgNlMeans(p));
-      for (const bool neighbours : {true, false}) {
-        int32_t worst = 0;
-        for (int32_t a = 0; a < h; a += 9) {
-          const int32_t b = std::min(a + 9, h);
-          std::vector<T> band = src;
-          HgNlParams q = p;
-          q.plane = band.data() + size_t(a) * rowLength, q.height = b - a, q.map = map.data() + size_t(a) * w;
-          q.mapAbove = neighbours ? std::min(R, a) : 0, q.mapBelow = neighbours ? std::min(R, h - b) : 0;
-          ASSERT_TRUE(HgNlMeans(q));
-          for (int32_t y = a; y < b; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-              const size_t at = size_t(y + border) * rowLength + x + border;
-              worst = std::max(worst, std::abs(int32_t(band[at]) - int32_t(whole[at])));
-            }
+      enum { kCarried, kAfresh, kNoNeighbours };
+      for (const int32_t form : {kCarried, kAfresh, kNoNeighbours})
+        for (const int32_t band : {9, 4, 17}) {
+          HgNlMeansJob::SetStripWidthForTests(form == kCarried ? 16 : 0);
+          HgNlMeansJob job;
+          int32_t worst = 0;
+          for (int32_t a = 0; a < h; a += band) {
+            const int32_t b = std::min(a + band, h);
+            std::vector<T> rows = src;
+            HgNlParams q = p;
+            q.plane = rows.data() + size_t(a) * rowLength, q.height = b - a, q.map = map.data() + size_t(a) * w;
+            q.mapAbove = form != kNoNeighbours ? std::min(R, a) : 0;
+            q.mapBelow = form != kNoNeighbours ? std::min(R, h - b) : 0;
+            if (form == kCarried) q.bandTop = a, q.nextBandTop = b < h ? b : -1;
+            ASSERT_TRUE(job.Prepare(q));
+            std::vector<std::thread> pool;
+            for (int32_t i = 1; i < 3; ++i) pool.emplace_back([&job, i] { job.RunStrips(i, 3); });
+            job.RunStrips(0, 3);
+            for (auto& t : pool) t.join();
+            job.Finish();
+            for (int32_t y = a; y < b; ++y)
+              for (int32_t x = 0; x < w; ++x) {
+                const size_t at = size_t(y + border) * rowLength + x + border;
+                worst = std::max(worst, std::abs(int32_t(rows[at]) - int32_t(whole[at])));
+              }
+          }
+          const char* names[] = {"carried", "afresh", "no map rows beyond"};
+          if (form == kCarried) {
+            EXPECT_EQ(worst, 0) << names[form] << ", bytes " << bytes << ", bands of " << band;
+          } else if (form == kAfresh) {
+            EXPECT_TRUE(bytes == 1 || worst > 0) << names[form] << ", bands of " << band;
+          } else {
+            EXPECT_GT(worst, 1) << names[form] << ", bytes " << bytes << ", bands of " << band;
+          }
         }
-        if (neighbours) EXPECT_LE(worst, bytes == 2 ? 1 : 0) << "bytes " << bytes;
-        else EXPECT_GT(worst, 1) << "bytes " << bytes << ": the map's rows beyond the band changed nothing";
-      }
     };
     if (bytes == 2) run(uint16_t()); else run(uint8_t());
   }

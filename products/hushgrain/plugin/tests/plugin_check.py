@@ -17,6 +17,7 @@ import shutil
 import sys
 
 import numpy as np
+from skimage.metrics import peak_signal_noise_ratio
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..', '..', '..')
@@ -89,8 +90,14 @@ setups = {
 
 
 def psnr(a, b):
-    mse = np.mean((a.astype(float) - b.astype(float)) ** 2)
-    return 10 * np.log10(255.0 ** 2 / mse) if mse > 0 else 99.0
+    return peak_signal_noise_ratio(b.astype(float), a.astype(float), data_range=255)
+
+
+# The least PSNR gain asserted for the denoise alone (dB; measured 3.1 in RGB,
+# 2.6 in grey). The defaults sharpen too (Amount 50 at radius 1.0), which moves
+# this small, detailed photo away from the clean one: they are checked against
+# an unsharp mask of the denoise's result instead (below).
+MARGINS = {'denoise': 2.0}
 
 
 clean_grey = (299 * clean[..., 0] + 587 * clean[..., 1] + 114 * clean[..., 2]) // 1000
@@ -112,13 +119,26 @@ for name, (src, infile, extra) in inputs.items():
         results[tag] = img if maxval == 255 else img * 255.0 / 65535.0
         before, after = psnr(src, references[name]), psnr(scaled, references[name])
         print(f'{tag}: PSNR against the clean photo {before:.2f} dB -> {after:.2f} dB')
-        if setup == 'denoise':
+        if setup in MARGINS:
             # It denoises: closer to the clean photo than the noisy input, by a clear margin.
-            check(after > before + 1.5, f'{tag}: PSNR {before:.2f} -> {after:.2f} dB, not denoised')
+            check(after > before + MARGINS[setup], f'{tag}: PSNR {before:.2f} -> {after:.2f} dB, not denoised')
         # The same action again: the same bytes.
         run('--in', path(infile), '--out', path('again_' + out_name), '--replay', act, *extra)
         with open(path(out_name), 'rb') as f, open(path('again_' + out_name), 'rb') as g:
             check(f.read() == g.read(), f'{tag}: a second silent run gives other bytes')
+
+# The defaults are the denoise plus the default sharpening: an independent 50 %
+# unsharp mask (OpenCV, sigma 1.0) of the denoise's result lands within half a
+# dB of them against the clean photo.
+import cv2  # noqa: E402
+for name in inputs:
+    den = results[f'{name}_denoise'].astype(np.float64)
+    blurred = cv2.GaussianBlur(den, (0, 0), 1.0).reshape(den.shape)
+    usm = np.clip(den + 0.5 * (den - blurred), 0, 255)
+    ref = references[name]
+    ours, theirs = psnr(results[f'{name}_defaults'], ref), psnr(usm, ref)
+    print(f'{name}: defaults {ours:.2f} dB, unsharp mask of the denoise {theirs:.2f} dB')
+    check(abs(ours - theirs) < 0.5, f'{name}: the defaults {ours:.2f} dB, the denoise sharpened {theirs:.2f} dB')
 
 # 8 and 16 bits agree within rounding (the working scale is the same; only the
 # conversions in and out differ).
@@ -151,7 +171,7 @@ for infile, extra in (('one.ppm', []), ('three.ppm', []), ('three.ppm', ['--16bi
 # A host without its suites hands over null handles and no descriptor: no run
 # is silent, the dialog shows, and its OK filters as it does in a host with
 # its suites (same bytes), and as a silent run of the defaults, which comes in
-# bands: the same bytes in 8 bits, within rounding of the sums in 16 bits.
+# bands: the same bytes in 8 and in 16 bits.
 os.environ.setdefault('WINEDEBUG', '-all')
 prefix = os.environ.get('VM_WINEPREFIX') or os.environ.get('WINEPREFIX') or os.path.join(ROOT, 'build', 'wineprefix')
 folder = os.path.join(prefix, 'drive_c', 'users', getpass.getuser(), 'AppData', 'Roaming', 'Velmora', 'Hushgrain')
@@ -167,10 +187,7 @@ for name, extra in (('rgb8', []), ('rgb16', ['--16bit'])):
     diff = np.abs(img.astype(np.int64) - ref.astype(np.int64)) * 255.0 / maxval
     print(f'{name} without suites, through the dialog: {int((diff > 0).sum())} samples differ from the silent '
           f'defaults, worst {diff.max() * maxval / 255:.0f} of {maxval}')
-    # In 16 bits a band's sums of the luminance pass start at its own top: a step
-    # of 32768 here and there, which sharpening may double.
-    allowed = 0.0 if maxval == 255 else 8 * 255.0 / 65535
-    check(img.shape == ref.shape and diff.max() <= allowed and (diff > 0).mean() < 0.001,
+    check(img.shape == ref.shape and diff.max() == 0,
           f'{name}: a host without its suites: worst {diff.max():.2f}, mean {diff.mean():.3f} from the defaults')
 shutil.rmtree(folder, ignore_errors=True)
 for extra in ([], ['--16bit']):

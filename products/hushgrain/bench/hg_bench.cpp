@@ -1,0 +1,174 @@
+// Times Hushgrain's render: full-size renders (6000 x 4000 unless HG_BENCH_SIZE
+// says W,H) in 8 and 16 bits with the defaults and a heavy setting (the
+// largest luminance radius and softness, tone and colour zones for a strength
+// map, sharpening with Surface, grain) on 1, 2, 4, 8 and all threads, and a
+// 1000 x 700 preview re-rendered in the dialog. Writes the 8-bit picture it
+// renders to argv[2] (a PPM) so hg_render_compare.py can time OpenCV on the
+// same pixels; lines "measure NAME THREADS MS" are for that script.
+// Usage: hushgrain_bench [rounds [picture.ppm]]; HG_THREADS=n takes n for the
+// processor count.
+#include "products/hushgrain/tests/HgRenderHarness.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "framework/Threads.h"
+
+using namespace hgtest;
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+// The sample photo scaled up, with noise of about sigma 8 (a fixed sequence).
+Image MakeImage(int32_t w, int32_t h, bool sixteen) {
+  Image photo;
+  if (FILE* f = std::fopen(VM_HG_PORTRAIT, "rb")) {
+    int32_t pw = 0, ph = 0, maxval = 0;
+    if (std::fscanf(f, "P6 %d %d %d", &pw, &ph, &maxval) == 3 && pw > 0 && ph > 0 && maxval == 255) {
+      std::fgetc(f);
+      std::vector<uint8_t> raw(size_t(pw) * ph * 3);
+      if (std::fread(raw.data(), 1, raw.size(), f) == raw.size()) {
+        photo.w = pw, photo.h = ph;
+        photo.px.assign(raw.begin(), raw.end());
+      }
+    }
+    std::fclose(f);
+  }
+  Image im;
+  im.w = w, im.h = h, im.mode = sixteen ? 11 : 3, im.planes = 3;
+  im.px.resize(size_t(w) * h * 3);
+  uint32_t state = 45;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t v = photo.w ? photo.at(int32_t(int64_t(x) * photo.w / w), int32_t(int64_t(y) * photo.h / h), c)
+                                  : (x + y + 40 * c) & 255;
+        // The sum of four uniform draws of +-14: about sigma 8.
+        int32_t noise = 0;
+        for (int32_t k = 0; k < 4; ++k) {
+          state = state * 1103515245u + 12345u;
+          noise += int32_t((state >> 16) % 29) - 14;
+        }
+        const int32_t n8 = std::clamp(v + noise / 2, 0, 255);
+        im.at(x, y, c) = uint16_t(sixteen ? (n8 * 32768 + 127) / 255 : n8);
+      }
+  return im;
+}
+
+enum Setting { kDefault, kHeavy };
+const char* const kNames[] = {"default", "heavy"};
+
+void Apply(Setting s) {
+  if (s != kHeavy) return;
+  Set(2, 16), Set(3, 8), Set(1, 30);
+  Set(35, 10), Set(39, -10), Set(41, 5), Set(50, 20), Set(56, -15), Set(34, 30), Set(53, -40);
+  Set(21, 200), Set(22, 20), Set(23, 40), Set(27, 60);
+  Set(kHgSharpOn, 1), Set(kHgGrainOn, 1);
+}
+
+double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Begin();
+    Apply(s);
+    SetCpuCountOverride(threads);
+    Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
+    SetImage(im);
+    HushgrainBeforeRender(&gContext);
+    const double t0 = Now();
+    HushgrainRender(&gContext);
+    best = std::min(best, Now() - t0);
+    HushgrainAfterRender(&gContext);
+  }
+  SetCpuCountOverride(0);
+  return best;
+}
+
+// The dialog's preview: a changed luminance threshold re-runs every pass, a
+// changed intensity only the composition (the passes are cached).
+void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, double* fullMs, double* composeMs) {
+  Begin();
+  Apply(s);
+  SetCpuCountOverride(threads);
+  Set(kHgMultiCpuOff, 0);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  HushgrainBeforeRender(&gContext);
+  HushgrainRender(&gContext);  // the first render of the module
+  *fullMs = *composeMs = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Set(1, gContext.valueCache[1] == 30 ? 31 : 30);
+    double t0 = Now();
+    HushgrainRender(&gContext);
+    *fullMs = std::min(*fullMs, Now() - t0);
+    Set(0, gContext.valueCache[0] == 50 ? 51 : 50);
+    t0 = Now();
+    HushgrainRender(&gContext);
+    *composeMs = std::min(*composeMs, Now() - t0);
+  }
+  HushgrainAfterRender(&gContext);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+}
+
+void WritePpm(const Image& im, const char* path) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", im.w, im.h);
+  std::vector<uint8_t> row(size_t(im.w) * 3);
+  for (int32_t y = 0; y < im.h; ++y) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(im.px[size_t(y) * row.size() + i]);
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const int32_t cores = getenv("HG_THREADS") ? std::max(1, atoi(getenv("HG_THREADS"))) : GetCpuCount();
+  int32_t W = 6000, H = 4000;
+  if (const char* size = getenv("HG_BENCH_SIZE")) std::sscanf(size, "%d,%d", &W, &H);
+  std::vector<int32_t> counts = {1, 2, 4, 8, cores};
+  counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  std::printf("Hushgrain render, %d x %d, best of %d; %d processors (the passes take at most 16 threads)\n", W, H,
+              rounds, cores);
+  for (const bool sixteen : {false, true}) {
+    const Image im = MakeImage(W, H, sixteen);
+    if (!sixteen && argc > 2) WritePpm(im, argv[2]);
+    for (const Setting s : {kDefault, kHeavy}) {
+      double single = 0;
+      for (const int32_t n : counts) {
+        const double ms = TimeRender(im, s, n, rounds);
+        if (n == 1) single = ms;
+        const int32_t capped = std::min(n, 16);
+        std::printf("  %2d-bit %-8s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8,
+                    kNames[s], n, ms, single / ms, capped <= 8 ? 0.8 * capped : 6.4);
+        if (!sixteen && (n == 1 || n == cores)) std::printf("measure %s %d %.1f\n", kNames[s], n, ms);
+      }
+    }
+  }
+  for (const bool sixteen : {false, true}) {
+    const Image im = MakeImage(1000, 700, sixteen);
+    for (const Setting s : {kDefault, kHeavy}) {
+      double full, compose;
+      TimePreview(im, s, cores, rounds + 2, &full, &compose);
+      std::printf("  preview 1000 x 700, %2d-bit %-8s %d threads: %.1f ms every pass, %.1f ms the composition"
+                  " (target < 100 ms)\n", sixteen ? 16 : 8, kNames[s], cores, full, compose);
+    }
+  }
+  return 0;
+}
