@@ -3,6 +3,7 @@
 #include "geometry/polywarp.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -13,6 +14,7 @@
 
 #include "geometry/bicubic_calc.h"
 #include "geometry/geo_common.h"
+#include "geometry/polywarp_simd.h"
 
 namespace Rastergem {
 
@@ -283,6 +285,25 @@ public:
             BuildWeightTable();
             return Loop(band, [&](double, double, T*) {}, true);
         default:
+#if FLT_EVAL_METHOD == 0
+            // Where doubles keep their own precision the vector row gives the
+            // portable row's bytes; x87 builds keep the portable row.
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                if (a_.ch != 1 && HasSimdFeature(9)) {
+                    // A row is never wider than the band.
+                    std::unique_ptr<uint32_t[]> rest(geo::NewArray<uint32_t>(band.right - band.left));
+                    if (!rest) return kRgOutOfMemory;
+                    return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
+                        const uint32_t left = polywarp::BilinearRowU8AVX2(a_.src, a_.w, a_.h, a_.ss, a_.ch, sx, sy, d,
+                                                                           n, rest.get());
+                        for (uint32_t k = 0; k < left; ++k) {
+                            const uint32_t i = rest[k];
+                            Bilinear(sx[i], sy[i], d + uint64_t(i) * a_.ch);
+                        }
+                    });
+                }
+            }
+#endif
             switch (a_.ch) {
             case 1: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { BilinearRow<1>(sx, sy, d, n); });
             case 3: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { BilinearRow<3>(sx, sy, d, n); });

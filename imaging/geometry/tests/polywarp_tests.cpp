@@ -433,8 +433,13 @@ TEST(PolygonWarp, PinnedBytesOfEveryMethodAndType)
         {3, 0x212076d169ef26fd, 0x64c794704e7274cf, 0xbea4b0b6a637215e, 0x8e5f1ed15fb3a1d3},
     };
     geotest::ThreadsPerJob threads(3);
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    // The vector rows (where the processor has them) and the portable rows.
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
     for (const Pin& p : pins)
         for (uint32_t flags : {kSingle, 0u}) {
+            Rastergem::SetSimdFlags(word);
             EXPECT_EQ(WarpHash<uint8_t>(p.method, flags), p.u8) << "8-bit, method " << p.method;
             EXPECT_EQ(WarpHash<uint16_t>(p.method, flags), p.u16) << "16-bit, method " << p.method;
             EXPECT_EQ(WarpHash<float>(p.method, flags), p.f32) << "float, method " << p.method;

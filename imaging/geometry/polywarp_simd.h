@@ -1,0 +1,17 @@
+// Vector rows of the perspective warp, chosen at run time.
+#pragma once
+
+#include <cstdint>
+
+namespace Rastergem {
+namespace polywarp {
+
+// Bilinear samples of one destination row of 8-bit pixels with 3 or 4
+// channels at source positions (sxr, syr): every pixel whose 2 x 2
+// neighbourhood lies inside the source is written; the indices of the others
+// go to rest[] (room for n) and their count is returned.
+uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                           const double* syr, uint8_t* d, uint32_t n, uint32_t* rest);
+
+}  // namespace polywarp
+}  // namespace Rastergem
