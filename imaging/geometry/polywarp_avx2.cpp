@@ -21,10 +21,10 @@ inline __m256d Tap(const uint8_t* p)
     std::memcpy(&v, p, 4);
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(v))));
 }
-}  // namespace
 
-uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
-                           const double* syr, uint8_t* d, uint32_t n, uint32_t* rest)
+template <uint32_t ch>
+uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
+                     uint8_t* d, uint32_t n, uint32_t* rest)
 {
     const int64_t iw = w, ih = h;
     const double W = w, H = h;
@@ -61,6 +61,14 @@ uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t 
         rest[left++] = i;
     }
     return left;
+}
+}  // namespace
+
+uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                           const double* syr, uint8_t* d, uint32_t n, uint32_t* rest)
+{
+    return ch == 3 ? BilinearRow<3>(src, w, h, ss, sxr, syr, d, n, rest)
+                   : BilinearRow<4>(src, w, h, ss, sxr, syr, d, n, rest);
 }
 
 }  // namespace polywarp
