@@ -22,6 +22,23 @@ inline __m256d Tap(const uint8_t* p)
     return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(v))));
 }
 
+// One pixel from its taps' row offsets and its weights (each broadcast).
+template <uint32_t ch>
+inline void Blend(const uint8_t* r0, const uint8_t* r1, uint64_t o0, uint64_t o1, __m256d aa, __m256d b, __m256d c,
+                  __m256d dd, uint8_t* d)
+{
+    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0);
+    const __m256d s00 = Tap(r0 + o0), s01 = Tap(r0 + o1), s10 = Tap(r1 + o0), s11 = Tap(r1 + o1);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(s10, dd), aa), _mm256_mul_pd(_mm256_mul_pd(s00, c), aa));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s01, c), b));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s11, dd), b));
+    // The portable store: above 0 else 0, below 255 else 255, truncated.
+    v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
+    const __m128i q = _mm256_cvttpd_epi32(v);
+    const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+    std::memcpy(d, &bytes, ch);
+}
+
 template <uint32_t ch>
 uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
                      uint8_t* d, uint32_t n, uint32_t* rest)
@@ -30,31 +47,58 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     const double W = w, H = h;
     // Bytes readable from the source's start: four are read at every tap.
     const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
-    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0), one = _mm256_set1_pd(1.0);
-    uint32_t left = 0;
-    for (uint32_t i = 0; i < n; ++i, d += ch) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    uint32_t left = 0, i = 0;
+    // Four positions at a time while every whole coordinate fits 32 bits: the
+    // floors, fractions and weights of Bilinear's per-pixel form, lane by lane.
+    if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
+        const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
+        alignas(32) double wa[4], wb[4], wc[4], wd[4];
+        alignas(16) int32_t x0s[4], y0s[4], x1s[4], y1s[4];
+        for (; i + 4 <= n; i += 4) {
+            const __m256d sx = _mm256_loadu_pd(sxr + i), sy = _mm256_loadu_pd(syr + i);
+            const __m256d fx0 = _mm256_floor_pd(sx), fy0 = _mm256_floor_pd(sy);
+            const __m256d x1 = _mm256_round_pd(_mm256_add_pd(sx, one), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d y1 = _mm256_round_pd(_mm256_add_pd(sy, one), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d in = _mm256_and_pd(
+                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
+                              _mm256_and_pd(_mm256_cmp_pd(sx, vw, _CMP_LT_OQ), _mm256_cmp_pd(sy, vh, _CMP_LT_OQ))),
+                _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
+            const int mask = _mm256_movemask_pd(in);
+            const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
+            const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
+            _mm256_store_pd(wa, aa);
+            _mm256_store_pd(wb, _mm256_sub_pd(one, aa));
+            _mm256_store_pd(wc, c);
+            _mm256_store_pd(wd, _mm256_sub_pd(one, c));
+            // Lanes outside are never read: their conversions may overflow.
+            _mm_store_si128(reinterpret_cast<__m128i*>(x0s), _mm256_cvttpd_epi32(_mm256_and_pd(fx0, in)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(y0s), _mm256_cvttpd_epi32(_mm256_and_pd(fy0, in)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(x1s), _mm256_cvttpd_epi32(_mm256_and_pd(x1, in)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(y1s), _mm256_cvttpd_epi32(_mm256_and_pd(y1, in)));
+            for (int j = 0; j < 4; ++j) {
+                const uint64_t o0 = uint64_t(uint32_t(x0s[j])) * ch, o1 = uint64_t(uint32_t(x1s[j])) * ch;
+                const uint64_t row1 = uint64_t(uint32_t(y1s[j])) * ss;
+                if (!((mask >> j) & 1) || row1 + o1 + 4 > readable) {
+                    rest[left++] = i + j;
+                    continue;
+                }
+                Blend<ch>(src + uint64_t(uint32_t(y0s[j])) * ss, src + row1, o0, o1, _mm256_broadcast_sd(wa + j),
+                          _mm256_broadcast_sd(wb + j), _mm256_broadcast_sd(wc + j), _mm256_broadcast_sd(wd + j),
+                          d + uint64_t(i + j) * ch);
+            }
+        }
+    }
+    for (; i < n; ++i) {
         const double sx = sxr[i], sy = syr[i];
         if (sx >= 0 && sy >= 0 && sx < W && sy < H) {
             const double fx0 = std::floor(sx), fy0 = std::floor(sy);
             const int64_t x0 = int64_t(fx0), y0 = int64_t(fy0);
             const int64_t x1 = int64_t(sx + 1), y1 = int64_t(sy + 1);
             if (x1 < iw && y1 < ih && uint64_t(y1) * ss + uint64_t(x1) * ch + 4 <= readable) {
-                const __m256d fx = _mm256_set1_pd(sx - fx0), fy = _mm256_set1_pd(sy - fy0);
-                const __m256d aa = _mm256_sub_pd(one, fx), b = _mm256_sub_pd(one, aa);
-                const __m256d c = _mm256_sub_pd(one, fy), dd = _mm256_sub_pd(one, c);
-                const uint8_t* r0 = src + uint64_t(y0) * ss;
-                const uint8_t* r1 = src + uint64_t(y1) * ss;
-                const __m256d s00 = Tap(r0 + uint64_t(x0) * ch), s01 = Tap(r0 + uint64_t(x1) * ch);
-                const __m256d s10 = Tap(r1 + uint64_t(x0) * ch), s11 = Tap(r1 + uint64_t(x1) * ch);
-                __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(s10, dd), aa),
-                                          _mm256_mul_pd(_mm256_mul_pd(s00, c), aa));
-                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s01, c), b));
-                v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s11, dd), b));
-                // The portable store: above 0 else 0, below 255 else 255, truncated.
-                v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
-                const __m128i q = _mm256_cvttpd_epi32(v);
-                const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
-                std::memcpy(d, &bytes, ch);
+                const __m256d aa = _mm256_set1_pd(1 - (sx - fx0)), c = _mm256_set1_pd(1 - (sy - fy0));
+                Blend<ch>(src + uint64_t(y0) * ss, src + uint64_t(y1) * ss, uint64_t(x0) * ch, uint64_t(x1) * ch, aa,
+                          _mm256_sub_pd(one, aa), c, _mm256_sub_pd(one, c), d + uint64_t(i) * ch);
                 continue;
             }
         }
