@@ -277,6 +277,24 @@ public:
         case 2: {
             std::unique_ptr<CRGBiCubicCalcBase> calc(CreateBiCubicCalc());
             if (!calc) return 45;
+#if FLT_EVAL_METHOD == 0
+            // The vector row gives the SSE sampler's bytes (chosen by the same
+            // feature bit); pixels with taps beyond the source take the sampler.
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                if (a_.ch != 1 && HasSimdFeature(3) && HasSimdFeature(9)) {
+                    std::unique_ptr<uint32_t[]> rest(geo::NewArray<uint32_t>(band.right - band.left));
+                    if (!rest) return kRgOutOfMemory;
+                    return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
+                        const uint32_t left = polywarp::BicubicRowU8AVX2(a_.src, a_.w, a_.h, a_.ss, a_.ch, sx, sy, d,
+                                                                          n, rest.get());
+                        for (uint32_t k = 0; k < left; ++k) {
+                            const uint32_t i = rest[k];
+                            Bicubic(*calc, sx[i], sy[i], d + uint64_t(i) * a_.ch);
+                        }
+                    });
+                }
+            }
+#endif
             return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
                 for (uint32_t i = 0; i < n; ++i) Bicubic(*calc, sx[i], sy[i], d + uint64_t(i) * a_.ch);
             });

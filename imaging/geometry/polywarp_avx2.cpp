@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/bicubic_calc.h"
 #include "geometry/polywarp_simd.h"
 
 namespace Rastergem {
@@ -106,6 +107,63 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     }
     return left;
 }
+inline float SamplerFraction(double s)
+{
+    if (s >= 0) return float(s);
+    const double a = -s, t = std::trunc(a);
+    return float(t + 1 - (a - t));
+}
+
+// The cubic sampler's SSE block sum, for every channel of a pixel at once:
+// each lane forms row sums as (t0 + t1) + (t2 + t3), weighs them by the row
+// weights and adds (v0 + v1) + (v2 + v3), as the horizontal adds do.
+template <uint32_t ch>
+uint32_t BicubicRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
+                    uint8_t* d, uint32_t n, uint32_t* rest)
+{
+    const double W = w, H = h;
+    const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.f);
+    uint32_t left = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double sx = sxr[i], sy = syr[i];
+        // Every tap inside the source: 1 <= s < size - 2 on both axes.
+        if (!(sx >= 1 && sx < W - 2 && sy >= 1 && sy < H - 2)) {
+            rest[left++] = i;
+            continue;
+        }
+        int64_t col[4], row[4];
+        for (int k = 0; k < 4; ++k) col[k] = int64_t(sx + k - 1), row[k] = int64_t(sy + k - 1);
+        if (uint64_t(row[3]) * ss + uint64_t(col[3]) * ch + 4 > readable) {
+            rest[left++] = i;
+            continue;
+        }
+        const float fx = SamplerFraction(sx), fy = SamplerFraction(sy);
+        double wx[4], wy[4];
+        CubicWeights(double(fx - std::trunc(fx)), wx);
+        CubicWeights(double(fy - std::trunc(fy)), wy);
+        __m128 acc[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* r = src + uint64_t(row[k]) * ss;
+            __m128 t[4];
+            for (int l = 0; l < 4; ++l) {
+                uint32_t v;
+                std::memcpy(&v, r + uint64_t(col[l]) * ch, 4);
+                t[l] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(v)))),
+                                  _mm_set1_ps(float(wx[l])));
+            }
+            const __m128 sum = _mm_add_ps(_mm_add_ps(t[0], t[1]), _mm_add_ps(t[2], t[3]));
+            acc[k] = _mm_mul_ps(sum, _mm_set1_ps(float(wy[k])));
+        }
+        __m128 v = _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+        // nearbyint, then 0 unless above 0, 255 from 255 on.
+        v = _mm_min_ps(_mm_max_ps(_mm_round_ps(v, _MM_FROUND_CUR_DIRECTION), zero), top);
+        const __m128i q = _mm_cvttps_epi32(v);
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+        std::memcpy(d + uint64_t(i) * ch, &bytes, ch);
+    }
+    return left;
+}
 }  // namespace
 
 uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
@@ -115,5 +173,16 @@ uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t 
                    : BilinearRow<4>(src, w, h, ss, sxr, syr, d, n, rest);
 }
 
+}  // namespace polywarp
+}  // namespace Rastergem
+
+namespace Rastergem {
+namespace polywarp {
+uint32_t BicubicRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                          const double* syr, uint8_t* d, uint32_t n, uint32_t* rest)
+{
+    return ch == 3 ? BicubicRow<3>(src, w, h, ss, sxr, syr, d, n, rest)
+                   : BicubicRow<4>(src, w, h, ss, sxr, syr, d, n, rest);
+}
 }  // namespace polywarp
 }  // namespace Rastergem

@@ -13,5 +13,10 @@ namespace polywarp {
 uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
                            const double* syr, uint8_t* d, uint32_t n, uint32_t* rest);
 
+// Bicubic samples of the same rows, equal to the SSE cubic sampler's: every
+// pixel whose 4 x 4 taps lie inside the source is written, the rest listed.
+uint32_t BicubicRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                          const double* syr, uint8_t* d, uint32_t n, uint32_t* rest);
+
 }  // namespace polywarp
 }  // namespace Rastergem
