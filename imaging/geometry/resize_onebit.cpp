@@ -176,25 +176,40 @@ bool ReduceOneBitToGrayFactor(uint32_t& code, const uint8_t* in, uint32_t iw, ui
         }
     }
     const uint32_t bytesPer = factor / 8;  // source bytes per output pixel from 8x on
+    // Set bits per byte: the counts of the 8x-and-up paths, a row at a time.
+    uint8_t ones[256];
+    for (int v = 0; v < 256; ++v) ones[v] = uint8_t(__builtin_popcount(unsigned(v)));
     code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
         uint32_t bandCode = 0;
+        std::unique_ptr<uint32_t[]> counts(factor > 4 ? geo::NewArray<uint32_t>(ow) : nullptr);
+        if (factor > 4 && !counts) return kRgOutOfMemory;
         for (uint32_t y = band.top; y < band.bottom; ++y) {
             uint8_t* o = out + size_t(y) * os;
             const uint8_t* rows = in + size_t(y) * k * is;
-            for (uint32_t x = 0; x < ow; ++x) {
-                uint32_t c = 0;
-                if (factor <= 4) {
-                    const uint32_t bit0 = x * factor;
-                    for (uint32_t r = 0; r < k; ++r)
-                        for (uint32_t b = 0; b < factor; ++b) c += Bit(rows + size_t(r) * is, bit0 + b);
-                    o[x] = table[c];
-                } else {
-                    for (uint32_t r = 0; r < k; ++r)
-                        for (uint32_t b = 0; b < bytesPer; ++b)
-                            c += uint32_t(__builtin_popcount(rows[size_t(r) * is + size_t(x) * bytesPer + b]));
-                    const uint32_t v = (255u * c) / (uint32_t(factor) * k);
+            if (factor > 4) {
+                std::fill(counts.get(), counts.get() + ow, 0u);
+                for (uint32_t r = 0; r < k; ++r) {
+                    const uint8_t* s = rows + size_t(r) * is;
+                    if (bytesPer == 1) {
+                        for (uint32_t x = 0; x < ow; ++x) counts[x] += ones[s[x]];
+                    } else {
+                        for (uint32_t x = 0; x < ow; ++x)
+                            for (uint32_t b = 0; b < bytesPer; ++b) counts[x] += ones[s[size_t(x) * bytesPer + b]];
+                    }
+                }
+                for (uint32_t x = 0; x < ow; ++x) {
+                    const uint32_t v = (255u * counts[x]) / (uint32_t(factor) * k);
                     o[x] = white ? uint8_t(v) : uint8_t(255 - v);
                 }
+                if (!geo::Progress(hasProgress, bandCode, y - band.top, band.bottom - band.top)) return bandCode;
+                continue;
+            }
+            for (uint32_t x = 0; x < ow; ++x) {
+                uint32_t c = 0;
+                const uint32_t bit0 = x * factor;
+                for (uint32_t r = 0; r < k; ++r)
+                    for (uint32_t b = 0; b < factor; ++b) c += Bit(rows + size_t(r) * is, bit0 + b);
+                o[x] = table[c];
             }
             if (!geo::Progress(hasProgress, bandCode, y - band.top, band.bottom - band.top)) return bandCode;
         }
