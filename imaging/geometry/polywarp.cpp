@@ -339,6 +339,9 @@ private:
     static void MapRow(const ProjectiveMatrix& M, uint32_t left, uint32_t n, uint32_t y, double* sx, double* sy)
     {
         const double* m = M.m;
+#if FLT_EVAL_METHOD == 0
+        if (HasSimdFeature(9)) return polywarp::MapRowAVX2(m, left, n, y, sx, sy);
+#endif
         const double yd = y, y3 = yd * m[3], y4 = yd * m[4], y5 = yd * m[5];
         uint32_t i = 0;
 #if defined(__SSE2__)

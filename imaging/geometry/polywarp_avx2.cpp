@@ -186,3 +186,38 @@ uint32_t BicubicRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t s
 }
 }  // namespace polywarp
 }  // namespace Rastergem
+
+namespace Rastergem {
+namespace polywarp {
+void MapRowAVX2(const double m[9], uint32_t left, uint32_t n, uint32_t y, double* sx, double* sy)
+{
+    const double yd = y, y3 = yd * m[3], y4 = yd * m[4], y5 = yd * m[5];
+    const __m256d m0 = _mm256_set1_pd(m[0]), m1 = _mm256_set1_pd(m[1]), m2 = _mm256_set1_pd(m[2]);
+    const __m256d m6 = _mm256_set1_pd(m[6]), m7 = _mm256_set1_pd(m[7]), m8 = _mm256_set1_pd(m[8]);
+    const __m256d v3 = _mm256_set1_pd(y3), v4 = _mm256_set1_pd(y4), v5 = _mm256_set1_pd(y5);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), minus = _mm256_set1_pd(-1.0);
+    const __m256d four = _mm256_set1_pd(4.0);
+    __m256d x = _mm256_add_pd(_mm256_set1_pd(double(left)), _mm256_set_pd(3, 2, 1, 0));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4, x = _mm256_add_pd(x, four)) {
+        const __m256d X = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, m0), v3), m6);
+        const __m256d Y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, m1), v4), m7);
+        const __m256d W = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, m2), v5), m8);
+        const __m256d z = _mm256_cmp_pd(W, zero, _CMP_EQ_OQ);
+        const __m256d Wd = _mm256_blendv_pd(W, one, z);
+        _mm256_storeu_pd(sx + i, _mm256_blendv_pd(_mm256_div_pd(X, Wd), X, z));
+        _mm256_storeu_pd(sy + i, _mm256_blendv_pd(_mm256_div_pd(Y, Wd), minus, z));
+    }
+    for (; i < n; ++i) {
+        const double xd = double(left + i);
+        const double X = xd * m[0] + y3 + m[6];
+        const double Y = xd * m[1] + y4 + m[7];
+        const double W = xd * m[2] + y5 + m[8];
+        const bool z = W == 0;
+        const double qx = X / (z ? 1.0 : W), qy = Y / (z ? 1.0 : W);
+        sx[i] = z ? X : qx;
+        sy[i] = z ? -1.0 : qy;
+    }
+}
+}  // namespace polywarp
+}  // namespace Rastergem

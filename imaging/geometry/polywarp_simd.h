@@ -18,5 +18,9 @@ uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t 
 uint32_t BicubicRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
                           const double* syr, uint8_t* d, uint32_t n, uint32_t* rest);
 
+// Source positions of one destination row, as the portable row computes
+// them (the same operations, four positions at a time).
+void MapRowAVX2(const double m[9], uint32_t left, uint32_t n, uint32_t y, double* sx, double* sy);
+
 }  // namespace polywarp
 }  // namespace Rastergem
