@@ -136,6 +136,12 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
                 const uint8_t* src = in + size_t(y0) * is;
                 fill(src);
                 for (uint32_t x = 0; x < ow; ++x, d += 3) {
+                    if (fr[x] == 0) {
+                        // A whole source position: colour x 1 + colour x 0 is the colour.
+                        const RGBQuad& q = pal[src[c0s[x]]];
+                        d[0] = q.red, d[1] = q.green, d[2] = q.blue;
+                        continue;
+                    }
                     const double* q0 = colours[src[c0s[x]]];
                     const double* q1 = colours[src[c1s[x]]];
                     const double g = gr[x], f = fr[x];
