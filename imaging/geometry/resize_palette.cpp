@@ -101,6 +101,18 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
                 colours[filled][0] = pal[filled].red, colours[filled][1] = pal[filled].green,
                 colours[filled][2] = pal[filled].blue;
         };
+        // Columns [x0, x0 + n) of one source row: a[] the left taps times
+        // 1 - fx, b[] the right taps times fx, three samples a pixel.
+        auto spreadInto = [&](const uint8_t* src, uint32_t x0, uint32_t n, double* a, double* b) {
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t x = x0 + i;
+                const double* q0 = colours[src[c0s[x]]];
+                const double* q1 = colours[src[c1s[x]]];
+                const double g = gr[x], f = fr[x];
+                a[3 * i] = q0[0] * g, a[3 * i + 1] = q0[1] * g, a[3 * i + 2] = q0[2] * g;
+                b[3 * i] = q1[0] * f, b[3 * i + 1] = q1[1] * f, b[3 * i + 2] = q1[2] * f;
+            }
+        };
         auto rowFor = [&](uint64_t r, int keep) -> const double* {
             for (int k = 0; k < 2; ++k)
                 if (held[k] == int64_t(r)) return spread[k].get();
@@ -108,17 +120,16 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
             const uint8_t* src = in + size_t(r) * is;
             fill(src);
             double* a = spread[slot].get();
-            double* b = a + samples;
-            for (uint32_t x = 0; x < ow; ++x) {
-                const double* q0 = colours[src[c0s[x]]];
-                const double* q1 = colours[src[c1s[x]]];
-                const double g = gr[x], f = fr[x];
-                a[3 * x] = q0[0] * g, a[3 * x + 1] = q0[1] * g, a[3 * x + 2] = q0[2] * g;
-                b[3 * x] = q1[0] * f, b[3 * x + 1] = q1[1] * f, b[3 * x + 2] = q1[2] * f;
-            }
+            spreadInto(src, 0, ow, a, a + samples);
             held[slot] = int64_t(r);
             return a;
         };
+        // Rows of a reduction by 2 or more are never shared by two output
+        // rows: they are spread strip by strip into buffers that stay in L1.
+        constexpr uint32_t kStrip = 256;
+        const bool strips = ys >= 2;
+        std::unique_ptr<double[]> strip(strips ? geo::NewArray<double>(size_t(12) * kStrip) : nullptr);
+        if (strips && !strip) return code = kRgOutOfMemory, false;
 #else
         if (!rgb) return code = kRgOutOfMemory, false;
 #endif
@@ -151,6 +162,20 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
                 const double* top = rowFor(y0, -1);
                 const double *a0 = top, *b0 = top + samples;
                 for (size_t s = 0; s < samples; ++s) d[s] = geo::StoreTruncClamp<uint8_t>(a0[s] + b0[s]);
+            } else if (strips) {
+                const uint8_t *s0 = in + size_t(y0) * is, *s1 = in + size_t(y1) * is;
+                fill(s0);
+                fill(s1);
+                double *a0 = strip.get(), *b0 = a0 + 3 * kStrip, *a1 = b0 + 3 * kStrip, *b1 = a1 + 3 * kStrip;
+                const double gy = 1 - fy;
+                for (uint32_t x0 = 0; x0 < ow; x0 += kStrip) {
+                    const uint32_t n = std::min(kStrip, ow - x0);
+                    spreadInto(s0, x0, n, a0, b0);
+                    spreadInto(s1, x0, n, a1, b1);
+                    uint8_t* o = d + size_t(x0) * 3;
+                    for (size_t s = 0; s < size_t(n) * 3; ++s)
+                        o[s] = geo::StoreTruncClamp<uint8_t>(((a0[s] * gy + b0[s] * gy) + b1[s] * fy) + a1[s] * fy);
+                }
             } else {
                 const double* top = rowFor(y0, -1);
                 const double *a0 = top, *b0 = top + samples;
