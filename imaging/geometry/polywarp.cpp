@@ -381,9 +381,9 @@ private:
         const bool hasProgress = HasProgressCallback();
         const uint32_t n = band.right - band.left;
         if (!hasProgress) {
-            // Tiles of a few rows: a slanted source line is read again by the
+            // Square-ish tiles: a slanted source line is read again by the
             // next rows while it is still cached.
-            constexpr uint32_t kTileRows = 16, kTileCols = 512;
+            constexpr uint32_t kTileRows = 64, kTileCols = 128;
             std::vector<double> sx(kTileCols), sy(kTileCols);
             for (uint32_t y0 = band.top; y0 < band.bottom; y0 += kTileRows) {
                 const uint32_t y1 = std::min(band.bottom, y0 + kTileRows);
