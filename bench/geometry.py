@@ -171,12 +171,13 @@ for ratio in (8, 3):
         t = ours[f"BM_OneBitToGrey/ratio:{ratio}/pool:{pool}"]
         print(f"{'  100MP 1-bit -> grey ' + str(ratio) + ':1' + (' all threads' if pool else ' 1 thread'):44s} "
               f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
-for pool in (0, 1):
-    cv2.setNumThreads(os.cpu_count() if pool else 1)
-    c = best_of(lambda: cv2.resize(expanded, SMALL, interpolation=cv2.INTER_LINEAR), 3)
-    t = ours[f"BM_PaletteToRgb/pool:{pool}"]
-    print(f"{'  24MP palette -> 6MP RGB bilinear' + (' all threads' if pool else ' 1 thread'):44s} "
-          f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
+for frac, size, label in ((0, SMALL, "6MP (2:1)"), (1, (2400, 1600), "2400x1600 (2.5:1)")):
+    for pool in (0, 1):
+        cv2.setNumThreads(os.cpu_count() if pool else 1)
+        c = best_of(lambda: cv2.resize(expanded, size, interpolation=cv2.INTER_LINEAR), 3)
+        t = ours[f"BM_PaletteToRgb/pool:{pool}/fractional:{frac}"]
+        print(f"{'  24MP palette -> ' + label + ' RGB bilinear' + (' all thr' if pool else ' 1 thread'):44s} "
+              f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
 
 # Seam carving of the 6 MP image by 10 % of its width against the same energy, cost and
 # removal written with numpy and scipy (vectorised per row), one thread each; and the two

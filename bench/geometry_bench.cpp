@@ -106,9 +106,11 @@ void BM_OneBitToGrey(benchmark::State& state)
     }
 }
 
-// A 24 MP palette image to 6 MP RGB, bilinear. range: 0 pooled.
+// A 24 MP palette image to RGB, bilinear: 6 MP (2:1, every position whole) or
+// 2400 x 1600 (2.5:1, fractional positions). range: 0 pooled, 1 fractional.
 void BM_PaletteToRgb(benchmark::State& state)
 {
+    const uint32_t ow = state.range(1) ? 2400 : kSmallW, oh = state.range(1) ? 1600 : kSmallH;
     static std::vector<uint8_t> idx;
     static uint8_t palette[1024];
     if (idx.empty()) {
@@ -117,11 +119,10 @@ void BM_PaletteToRgb(benchmark::State& state)
         for (auto& b : idx) b = uint8_t(rng());
         for (auto& b : palette) b = uint8_t(rng());
     }
-    std::vector<uint8_t> out(size_t(kSmallW) * kSmallH * 3);
+    std::vector<uint8_t> out(size_t(ow) * oh * 3);
     const uint32_t flags = state.range(0) ? 0u : 0x100000u;
     for (auto _ : state) {
-        if (!_rg6_ResizeImage8To24(idx.data(), kBigW, kBigH, kBigW, out.data(), kSmallW, kSmallH, kSmallW * 3,
-                                   palette, 16, flags))
+        if (!_rg6_ResizeImage8To24(idx.data(), kBigW, kBigH, kBigW, out.data(), ow, oh, ow * 3, palette, 16, flags))
             state.SkipWithError("resize failed");
         benchmark::DoNotOptimize(out.data());
     }
@@ -168,7 +169,8 @@ BENCHMARK(BM_PolygonWarp)
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_OneBitToGrey)->ArgNames({"ratio", "pool"})->ArgsProduct({{8, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
-BENCHMARK(BM_PaletteToRgb)->ArgNames({"pool"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_PaletteToRgb)->ArgNames({"pool", "fractional"})->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_SeamCarve)->ArgNames({"insert", "single"})->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();

@@ -3,6 +3,7 @@
 #include "geometry/polywarp.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -13,6 +14,7 @@
 
 #include "geometry/bicubic_calc.h"
 #include "geometry/geo_common.h"
+#include "geometry/polywarp_simd.h"
 
 namespace Rastergem {
 
@@ -275,6 +277,24 @@ public:
         case 2: {
             std::unique_ptr<CRGBiCubicCalcBase> calc(CreateBiCubicCalc());
             if (!calc) return 45;
+#if FLT_EVAL_METHOD == 0
+            // The vector row gives the SSE sampler's bytes (chosen by the same
+            // feature bit); pixels with taps beyond the source take the sampler.
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                if (a_.ch != 1 && HasSimdFeature(3) && HasSimdFeature(9)) {
+                    std::unique_ptr<uint32_t[]> rest(geo::NewArray<uint32_t>(band.right - band.left));
+                    if (!rest) return kRgOutOfMemory;
+                    return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
+                        const uint32_t left = polywarp::BicubicRowU8AVX2(a_.src, a_.w, a_.h, a_.ss, a_.ch, sx, sy, d,
+                                                                          n, rest.get());
+                        for (uint32_t k = 0; k < left; ++k) {
+                            const uint32_t i = rest[k];
+                            Bicubic(*calc, sx[i], sy[i], d + uint64_t(i) * a_.ch);
+                        }
+                    });
+                }
+            }
+#endif
             return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
                 for (uint32_t i = 0; i < n; ++i) Bicubic(*calc, sx[i], sy[i], d + uint64_t(i) * a_.ch);
             });
@@ -283,6 +303,25 @@ public:
             BuildWeightTable();
             return Loop(band, [&](double, double, T*) {}, true);
         default:
+#if FLT_EVAL_METHOD == 0
+            // Where doubles keep their own precision the vector row gives the
+            // portable row's bytes; x87 builds keep the portable row.
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                if (a_.ch != 1 && HasSimdFeature(9)) {
+                    // A row is never wider than the band.
+                    std::unique_ptr<uint32_t[]> rest(geo::NewArray<uint32_t>(band.right - band.left));
+                    if (!rest) return kRgOutOfMemory;
+                    return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
+                        const uint32_t left = polywarp::BilinearRowU8AVX2(a_.src, a_.w, a_.h, a_.ss, a_.ch, sx, sy, d,
+                                                                           n, rest.get());
+                        for (uint32_t k = 0; k < left; ++k) {
+                            const uint32_t i = rest[k];
+                            Bilinear(sx[i], sy[i], d + uint64_t(i) * a_.ch);
+                        }
+                    });
+                }
+            }
+#endif
             switch (a_.ch) {
             case 1: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { BilinearRow<1>(sx, sy, d, n); });
             case 3: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { BilinearRow<3>(sx, sy, d, n); });
@@ -300,6 +339,9 @@ private:
     static void MapRow(const ProjectiveMatrix& M, uint32_t left, uint32_t n, uint32_t y, double* sx, double* sy)
     {
         const double* m = M.m;
+#if FLT_EVAL_METHOD == 0
+        if (HasSimdFeature(9)) return polywarp::MapRowAVX2(m, left, n, y, sx, sy);
+#endif
         const double yd = y, y3 = yd * m[3], y4 = yd * m[4], y5 = yd * m[5];
         uint32_t i = 0;
 #if defined(__SSE2__)
@@ -339,9 +381,9 @@ private:
         const bool hasProgress = HasProgressCallback();
         const uint32_t n = band.right - band.left;
         if (!hasProgress) {
-            // Tiles of a few rows: a slanted source line is read again by the
+            // Square-ish tiles: a slanted source line is read again by the
             // next rows while it is still cached.
-            constexpr uint32_t kTileRows = 16, kTileCols = 512;
+            constexpr uint32_t kTileRows = 64, kTileCols = 128;
             std::vector<double> sx(kTileCols), sy(kTileCols);
             for (uint32_t y0 = band.top; y0 < band.bottom; y0 += kTileRows) {
                 const uint32_t y1 = std::min(band.bottom, y0 + kTileRows);

@@ -1,6 +1,8 @@
 // Resizes of 1-bit images (most significant bit = leftmost pixel): coverage
 // reduction and bilinear majority to 1 bit; coverage with exact-factor fast
 // paths, bilinear and the filter kernels to 8-bit grey.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 
@@ -25,6 +27,76 @@ bool OneBitArgsOk(const void* in, uint32_t iw, uint32_t ih, uint32_t is, const v
     return in && out && in != out && iw && ih && ow && oh && BitRowBytes(iw) <= is && outRowBytes <= os;
 }
 
+#if FLT_EVAL_METHOD == 0
+// The coverage sums of eight neighbouring output pixels side by side. Each
+// pixel's sum still adds its terms one by one in ForEach's order (rows, then
+// columns); a pixel with fewer columns than the widest gets terms of weight 0,
+// which add +0 and leave its sum as it was. Eight independent chains of
+// additions instead of one. Only where doubles keep their own precision.
+class CoverageLanes {
+public:
+    static constexpr uint32_t kLanes = 8;
+    // Leaves the lanes unready (the per-pixel loop runs) when a table cannot be had.
+    void Build(const geo::CoverageRows& cv, uint32_t iw, uint32_t ow)
+    {
+        uint32_t widest = 0;
+        for (uint32_t x = 0; x < ow; ++x) {
+            const int64_t b = std::min<int64_t>(cv.end[x], iw);
+            if (b > cv.first[x]) widest = std::max<uint32_t>(widest, uint32_t(b - cv.first[x]));
+        }
+        cols_ = widest;
+        const uint64_t padded = (uint64_t(ow) + kLanes - 1) / kLanes * kLanes;
+        if (widest == 0 || widest > 64) return;
+        weight_.reset(geo::NewArray<double>(padded * widest));
+        col_.reset(geo::NewArray<uint32_t>(padded * widest));
+        if (!weight_ || !col_) return weight_.reset(), void();
+        // Interleaved by groups of pixels: [group][column][lane].
+        for (uint64_t x = 0; x < padded; ++x)
+            for (uint32_t j = 0; j < widest; ++j) {
+                const uint64_t at = (x / kLanes * widest + j) * kLanes + x % kLanes;
+                weight_[at] = 0, col_[at] = 0;
+                if (x >= ow) continue;
+                const int32_t a = cv.first[x], b = cv.end[x];
+                const int64_t col = int64_t(a) + j;
+                if (col >= b || col >= int64_t(iw)) continue;
+                weight_[at] = (b - a == 1) ? cv.lw[x] : col == a ? cv.fw[x] : col == b - 1 ? cv.lw[x] : 1.0;
+                col_[at] = uint32_t(col);
+            }
+    }
+    bool Ready() const { return bool(weight_); }
+    // Calls put(x, 255 * sum / norm) for every output pixel of one row.
+    template <class Put>
+    void Row(const uint8_t* in, uint32_t is, uint32_t ih, int32_t f0, int32_t count, const geo::CoverageRows& cv,
+             uint32_t ow, double V, Put&& put) const
+    {
+        for (uint32_t x0 = 0; x0 < ow; x0 += kLanes) {
+            double sum[kLanes] = {};
+            const double* wg = weight_.get() + uint64_t(x0 / kLanes) * cols_ * kLanes;
+            const uint32_t* cg = col_.get() + uint64_t(x0 / kLanes) * cols_ * kLanes;
+            for (int32_t k = 0; k < count; ++k) {
+                const int64_t r = int64_t(f0) + k;
+                if (r >= int64_t(ih)) break;
+                const uint8_t* row = in + size_t(r) * is;
+                const double wk = cv.w[size_t(k)];
+                for (uint32_t j = 0; j < cols_; ++j)
+                    for (uint32_t l = 0; l < kLanes; ++l) {
+                        const uint32_t col = cg[j * kLanes + l];
+                        const double bit = double((row[col >> 3] >> (7 - (col & 7))) & 1);
+                        sum[l] += (wk * wg[j * kLanes + l]) * bit;
+                    }
+            }
+            const uint32_t n = std::min<uint32_t>(kLanes, ow - x0);
+            for (uint32_t l = 0; l < n; ++l) put(x0 + l, 255.0 * sum[l] / cv.Norm(x0 + l, V));
+        }
+    }
+
+private:
+    uint32_t cols_ = 0;
+    std::unique_ptr<double[]> weight_;
+    std::unique_ptr<uint32_t[]> col_;
+};
+#endif
+
 // Coverage reduction to bits (grey = false) or to grey bytes, in row bands on
 // the pool; each band keeps its own row weights.
 bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out, uint32_t ow,
@@ -36,11 +108,29 @@ bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih,
         uint32_t c = 0;
         geo::CoverageRows cv;
         if (!cv.Build(iw, ih, ow, oh)) return kRgOutOfMemory;
+#if FLT_EVAL_METHOD == 0
+        CoverageLanes lanes;
+        lanes.Build(cv, iw, ow);
+#endif
         for (uint32_t y = band.top; y < band.bottom; ++y) {
             int32_t f0 = 0;
             double V = 0;
             const int32_t count = cv.Rows(y, f0, V);
             uint8_t* o = out + size_t(y) * os;
+#if FLT_EVAL_METHOD == 0
+            if (lanes.Ready()) {
+                lanes.Row(in, is, ih, f0, count, cv, ow, V, [&](uint32_t x, double v) {
+                    if (grey) {
+                        if (!setIsWhite) v = 255.0 - v;
+                        o[x] = geo::StoreTruncClamp<uint8_t>(v);
+                    } else {
+                        PutBit(o, x, std::trunc(v) > double(threshold));
+                    }
+                });
+                if (!geo::Progress(hasProgress, c, y - band.top, band.bottom - band.top)) return c;
+                continue;
+            }
+#endif
             for (uint32_t x = 0; x < ow; ++x) {
                 double sum = 0;
                 // Every bit adds its weight times 0 or 1 (exact, and the sum plus 0 is
@@ -86,25 +176,40 @@ bool ReduceOneBitToGrayFactor(uint32_t& code, const uint8_t* in, uint32_t iw, ui
         }
     }
     const uint32_t bytesPer = factor / 8;  // source bytes per output pixel from 8x on
+    // Set bits per byte: the counts of the 8x-and-up paths, a row at a time.
+    uint8_t ones[256];
+    for (int v = 0; v < 256; ++v) ones[v] = uint8_t(__builtin_popcount(unsigned(v)));
     code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
         uint32_t bandCode = 0;
+        std::unique_ptr<uint32_t[]> counts(factor > 4 ? geo::NewArray<uint32_t>(ow) : nullptr);
+        if (factor > 4 && !counts) return kRgOutOfMemory;
         for (uint32_t y = band.top; y < band.bottom; ++y) {
             uint8_t* o = out + size_t(y) * os;
             const uint8_t* rows = in + size_t(y) * k * is;
-            for (uint32_t x = 0; x < ow; ++x) {
-                uint32_t c = 0;
-                if (factor <= 4) {
-                    const uint32_t bit0 = x * factor;
-                    for (uint32_t r = 0; r < k; ++r)
-                        for (uint32_t b = 0; b < factor; ++b) c += Bit(rows + size_t(r) * is, bit0 + b);
-                    o[x] = table[c];
-                } else {
-                    for (uint32_t r = 0; r < k; ++r)
-                        for (uint32_t b = 0; b < bytesPer; ++b)
-                            c += uint32_t(__builtin_popcount(rows[size_t(r) * is + size_t(x) * bytesPer + b]));
-                    const uint32_t v = (255u * c) / (uint32_t(factor) * k);
+            if (factor > 4) {
+                std::fill(counts.get(), counts.get() + ow, 0u);
+                for (uint32_t r = 0; r < k; ++r) {
+                    const uint8_t* s = rows + size_t(r) * is;
+                    if (bytesPer == 1) {
+                        for (uint32_t x = 0; x < ow; ++x) counts[x] += ones[s[x]];
+                    } else {
+                        for (uint32_t x = 0; x < ow; ++x)
+                            for (uint32_t b = 0; b < bytesPer; ++b) counts[x] += ones[s[size_t(x) * bytesPer + b]];
+                    }
+                }
+                for (uint32_t x = 0; x < ow; ++x) {
+                    const uint32_t v = (255u * counts[x]) / (uint32_t(factor) * k);
                     o[x] = white ? uint8_t(v) : uint8_t(255 - v);
                 }
+                if (!geo::Progress(hasProgress, bandCode, y - band.top, band.bottom - band.top)) return bandCode;
+                continue;
+            }
+            for (uint32_t x = 0; x < ow; ++x) {
+                uint32_t c = 0;
+                const uint32_t bit0 = x * factor;
+                for (uint32_t r = 0; r < k; ++r)
+                    for (uint32_t b = 0; b < factor; ++b) c += Bit(rows + size_t(r) * is, bit0 + b);
+                o[x] = table[c];
             }
             if (!geo::Progress(hasProgress, bandCode, y - band.top, band.bottom - band.top)) return bandCode;
         }

@@ -1,6 +1,7 @@
 // Resizes of 8-bit palette images: blends mix the entries' colours; a palette
 // output is re-indexed to the nearest entry, nearest neighbour keeps indices.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -54,38 +55,151 @@ bool PaletteRows(uint32_t& code, uint32_t ow, uint32_t oh, bool pooled, uint32_t
     return code == 0;
 }
 
-template <class Write>
+// Bilinear blend of the four neighbours' colours, a row at a time: rgb[] gets
+// red, green, blue for each output pixel. Each term of the blend is
+// colour x column weight x row weight, summed left to right; the first product
+// depends only on a source row, so it is taken once per source row (and kept
+// while enlarging) and the rows are then combined sample by sample. Where
+// doubles are evaluated in their own precision that gives the bytes of the
+// per-pixel form; elsewhere (x87) the per-pixel form stays.
+template <class WriteRow>
 bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint32_t ow, uint32_t oh,
-                     const RGBQuad* pal, Write&& write, bool pooled = false, uint32_t flags = 0)
+                     const RGBQuad* pal, WriteRow&& writeRow, bool pooled = false, uint32_t flags = 0)
 {
     const bool hasProgress = HasProgressCallback();
     const double xs = PaletteStep(iw, ow), ys = PaletteStep(ih, oh);
-    std::unique_ptr<double[]> fr(geo::NewArray<double>(ow));
+    std::unique_ptr<double[]> fr(geo::NewArray<double>(ow)), gr(geo::NewArray<double>(ow));
     std::unique_ptr<uint32_t[]> c0s(geo::NewArray<uint32_t>(ow)), c1s(geo::NewArray<uint32_t>(ow));
-    if (!fr || !c0s || !c1s) return code = kRgOutOfMemory, false;
+    if (!fr || !gr || !c0s || !c1s) return code = kRgOutOfMemory, false;
     for (uint32_t x = 0; x < ow; ++x) {
         const double pos = x * xs;
         const uint64_t i = uint64_t(pos);
         fr[x] = pos - std::trunc(pos);
+        gr[x] = 1 - fr[x];
         c0s[x] = uint32_t(std::min<uint64_t>(i, iw - 1));
         c1s[x] = uint32_t(std::min<uint64_t>(i + 1, iw - 1));
     }
+    const size_t samples = size_t(ow) * 3;
     return PaletteRows(code, ow, oh, pooled, flags, [&](uint32_t& code, const JobRect& band) {
+        std::unique_ptr<uint8_t[]> rgb(geo::NewArray<uint8_t>(samples));
+#if FLT_EVAL_METHOD == 0
+        // Two source rows spread out: [0, samples) left taps times 1 - fx,
+        // [samples, 2 samples) right taps times fx.
+        std::unique_ptr<double[]> spread[2] = {std::unique_ptr<double[]>(geo::NewArray<double>(samples * 2)),
+                                               std::unique_ptr<double[]>(geo::NewArray<double>(samples * 2))};
+        if (!rgb || !spread[0] || !spread[1]) return code = kRgOutOfMemory, false;
+        int64_t held[2] = {-1, -1};
+        // The entries' colours as doubles, filled as far as the indices read
+        // so far reach: the caller's table need hold no more entries than used.
+        double colours[256][3];
+        uint32_t filled = 0;
+        auto fill = [&](const uint8_t* src) {
+            uint8_t top = 0;
+            const size_t from = c0s[0], to = size_t(c1s[ow - 1]) + 1;
+            for (size_t x = from; x < to; ++x) top = src[x] > top ? src[x] : top;
+            for (; filled <= top; ++filled)
+                colours[filled][0] = pal[filled].red, colours[filled][1] = pal[filled].green,
+                colours[filled][2] = pal[filled].blue;
+        };
+        // Columns [x0, x0 + n) of one source row: a[] the left taps times
+        // 1 - fx, b[] the right taps times fx, three samples a pixel.
+        auto spreadInto = [&](const uint8_t* src, uint32_t x0, uint32_t n, double* a, double* b) {
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t x = x0 + i;
+                const double* q0 = colours[src[c0s[x]]];
+                const double* q1 = colours[src[c1s[x]]];
+                const double g = gr[x], f = fr[x];
+                a[3 * i] = q0[0] * g, a[3 * i + 1] = q0[1] * g, a[3 * i + 2] = q0[2] * g;
+                b[3 * i] = q1[0] * f, b[3 * i + 1] = q1[1] * f, b[3 * i + 2] = q1[2] * f;
+            }
+        };
+        auto rowFor = [&](uint64_t r, int keep) -> const double* {
+            for (int k = 0; k < 2; ++k)
+                if (held[k] == int64_t(r)) return spread[k].get();
+            const int slot = keep == 0 ? 1 : 0;
+            const uint8_t* src = in + size_t(r) * is;
+            fill(src);
+            double* a = spread[slot].get();
+            spreadInto(src, 0, ow, a, a + samples);
+            held[slot] = int64_t(r);
+            return a;
+        };
+        // Rows of a reduction by 2 or more are never shared by two output
+        // rows: they are spread strip by strip into buffers that stay in L1.
+        constexpr uint32_t kStrip = 256;
+        const bool strips = ys >= 2;
+        std::unique_ptr<double[]> strip(strips ? geo::NewArray<double>(size_t(12) * kStrip) : nullptr);
+        if (strips && !strip) return code = kRgOutOfMemory, false;
+#else
+        if (!rgb) return code = kRgOutOfMemory, false;
+#endif
         for (uint32_t y = band.top; y < band.bottom; ++y) {
             const double p = y * ys;
             const uint64_t iy = uint64_t(p);
             const double fy = p - std::trunc(p);
-            const uint8_t* r0 = in + size_t(std::min<uint64_t>(iy, ih - 1)) * is;
-            const uint8_t* r1 = in + size_t(std::min<uint64_t>(iy + 1, ih - 1)) * is;
-            for (uint32_t x = 0; x < ow; ++x) {
+            const uint64_t y0 = std::min<uint64_t>(iy, ih - 1), y1 = std::min<uint64_t>(iy + 1, ih - 1);
+            uint8_t* d = rgb.get();
+#if FLT_EVAL_METHOD == 0
+            if (fy == 0 && held[0] != int64_t(y0) && held[1] != int64_t(y0)) {
+                // The lower row's terms are +0 (finite colours times 0), and
+                // adding them changes no sum: the upper row alone, straight
+                // from its indices.
+                const uint8_t* src = in + size_t(y0) * is;
+                fill(src);
+                for (uint32_t x = 0; x < ow; ++x, d += 3) {
+                    if (fr[x] == 0) {
+                        // A whole source position: colour x 1 + colour x 0 is the colour.
+                        const RGBQuad& q = pal[src[c0s[x]]];
+                        d[0] = q.red, d[1] = q.green, d[2] = q.blue;
+                        continue;
+                    }
+                    const double* q0 = colours[src[c0s[x]]];
+                    const double* q1 = colours[src[c1s[x]]];
+                    const double g = gr[x], f = fr[x];
+                    for (int k = 0; k < 3; ++k) d[k] = geo::StoreTruncClamp<uint8_t>(q0[k] * g + q1[k] * f);
+                }
+            } else if (fy == 0) {
+                const double* top = rowFor(y0, -1);
+                const double *a0 = top, *b0 = top + samples;
+                for (size_t s = 0; s < samples; ++s) d[s] = geo::StoreTruncClamp<uint8_t>(a0[s] + b0[s]);
+            } else if (strips) {
+                const uint8_t *s0 = in + size_t(y0) * is, *s1 = in + size_t(y1) * is;
+                fill(s0);
+                fill(s1);
+                double *a0 = strip.get(), *b0 = a0 + 3 * kStrip, *a1 = b0 + 3 * kStrip, *b1 = a1 + 3 * kStrip;
+                const double gy = 1 - fy;
+                for (uint32_t x0 = 0; x0 < ow; x0 += kStrip) {
+                    const uint32_t n = std::min(kStrip, ow - x0);
+                    spreadInto(s0, x0, n, a0, b0);
+                    spreadInto(s1, x0, n, a1, b1);
+                    uint8_t* o = d + size_t(x0) * 3;
+                    for (size_t s = 0; s < size_t(n) * 3; ++s)
+                        o[s] = geo::StoreTruncClamp<uint8_t>(((a0[s] * gy + b0[s] * gy) + b1[s] * fy) + a1[s] * fy);
+                }
+            } else {
+                const double* top = rowFor(y0, -1);
+                const double *a0 = top, *b0 = top + samples;
+                const int topSlot = top == spread[0].get() ? 0 : 1;
+                const double* bottom = rowFor(y1, topSlot);
+                const double *a1 = bottom, *b1 = bottom + samples;
+                const double gy = 1 - fy;
+                for (size_t s = 0; s < samples; ++s)
+                    d[s] = geo::StoreTruncClamp<uint8_t>(((a0[s] * gy + b0[s] * gy) + b1[s] * fy) + a1[s] * fy);
+            }
+#else
+            const uint8_t* r0 = in + size_t(y0) * is;
+            const uint8_t* r1 = in + size_t(y1) * is;
+            for (uint32_t x = 0; x < ow; ++x, d += 3) {
                 const double fx = fr[x];
                 const RGBQuad &q00 = pal[r0[c0s[x]]], &q01 = pal[r0[c1s[x]]], &q10 = pal[r1[c0s[x]]], &q11 = pal[r1[c1s[x]]];
                 auto mix = [&](uint8_t RGBQuad::*k) {
                     return geo::StoreTruncClamp<uint8_t>(double(q00.*k) * (1 - fx) * (1 - fy) + double(q01.*k) * fx * (1 - fy) +
                                                          double(q11.*k) * fx * fy + double(q10.*k) * (1 - fx) * fy);
                 };
-                write(y, x, mix(&RGBQuad::red), mix(&RGBQuad::green), mix(&RGBQuad::blue));
+                d[0] = mix(&RGBQuad::red), d[1] = mix(&RGBQuad::green), d[2] = mix(&RGBQuad::blue);
             }
+#endif
+            writeRow(y, rgb.get());
             if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return false;
         }
         return true;
@@ -143,8 +257,11 @@ int32_t ResizeImage8Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uint32_
     auto write = [&](uint32_t y, uint32_t x, uint8_t r, uint8_t g, uint8_t b) {
         out[size_t(y) * os + x] = match->FindClosestColor(r, g, b);
     };
-    return method == 14 ? PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal.e, write)
-                        : PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal.e, write);
+    if (method == 14) return PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal.e, write);
+    return PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal.e, [&](uint32_t y, const uint8_t* rgb) {
+        uint8_t* d = out + size_t(y) * os;
+        for (uint32_t x = 0; x < ow; ++x, rgb += 3) d[x] = match->FindClosestColor(rgb[0], rgb[1], rgb[2]);
+    });
 }
 
 int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint8_t* out,
@@ -169,8 +286,15 @@ int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uin
     };
     // Plain stores: the bilinear row bands may run on the pool (the coverage rows
     // share one weight buffer and stay on this thread).
-    return method == 14 ? PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal, write)
-                        : PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal, write, true, flags);
+    if (method == 14) return PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal, write);
+    return PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal, [&](uint32_t y, const uint8_t* rgb) {
+        uint8_t* d = out + size_t(y) * os;
+        if (!blueFirst) {
+            std::memcpy(d, rgb, size_t(ow) * 3);
+            return;
+        }
+        for (uint32_t x = 0; x < ow; ++x, d += 3, rgb += 3) d[0] = rgb[2], d[1] = rgb[1], d[2] = rgb[0];
+    }, true, flags);
 }
 
 }  // namespace Rastergem

@@ -1,9 +1,11 @@
 # Geometry: polygon geometry, the perspective warp and the push distortion.
 list(APPEND RG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/polywarp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/polywarp_avx2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exports_polywarp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/push.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exports_push.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/polywarp_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 list(APPEND RG_NATIVE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/polywarp_tests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/push_tests.cpp)

@@ -104,7 +104,8 @@ def nearest(pal, rgb):
     return d.argmin(axis=1).reshape(rgb.shape[:2]).astype(np.uint8)  # argmin takes the first minimum
 
 
-for (iw, ih, ow, oh, n) in [(23, 17, 9, 7, 256), (11, 9, 30, 20, 16), (40, 25, 17, 25, 5), (16, 16, 16, 16, 200)]:
+for (iw, ih, ow, oh, n) in [(23, 17, 9, 7, 256), (11, 9, 30, 20, 16), (40, 25, 17, 25, 5), (16, 16, 16, 16, 200),
+                           (24, 18, 12, 9, 256), (33, 12, 11, 3, 64)]:
     pal = rng.integers(0, 256, (n, 4))
     if n == 5:
         pal[3] = pal[1]  # equal entries: the lower index wins

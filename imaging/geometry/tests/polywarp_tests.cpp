@@ -433,11 +433,41 @@ TEST(PolygonWarp, PinnedBytesOfEveryMethodAndType)
         {3, 0x212076d169ef26fd, 0x64c794704e7274cf, 0xbea4b0b6a637215e, 0x8e5f1ed15fb3a1d3},
     };
     geotest::ThreadsPerJob threads(3);
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    // The vector rows (where the processor has them) and the portable rows.
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
     for (const Pin& p : pins)
         for (uint32_t flags : {kSingle, 0u}) {
+            Rastergem::SetSimdFlags(word);
             EXPECT_EQ(WarpHash<uint8_t>(p.method, flags), p.u8) << "8-bit, method " << p.method;
             EXPECT_EQ(WarpHash<uint16_t>(p.method, flags), p.u16) << "16-bit, method " << p.method;
             EXPECT_EQ(WarpHash<float>(p.method, flags), p.f32) << "float, method " << p.method;
             EXPECT_EQ(WarpHash<double>(p.method, flags), p.f64) << "double, method " << p.method;
+        }
+}
+
+// The 8-bit RGB fixture of the DLL's warp test: its bytes per method, which
+// the DLL must give too.
+TEST(PolygonWarp, PinsForThePeTest)
+{
+    const uint32_t w = 90, h = 80, dw = 120, dh = 100;
+    std::vector<uint8_t> src(w * h * 3);
+    uint32_t s = 12345;
+    for (auto& v : src) v = uint8_t((s = s * 1103515245u + 12345u) >> 24);
+    const int32_t sq[8] = {4, 2, 9, 75, 85, 6, 80, 70}, dq[8] = {0, 0, 10, 99, 119, 0, 100, 99};
+    const uint32_t pins[4] = {0xb6685d4f, 0xdabd78d0, 0xb0f113ea, 0x26f2793e};
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
+        for (uint32_t method = 0; method < 4; ++method) {
+            Rastergem::SetSimdFlags(word);
+            std::vector<uint8_t> a(dw * dh * 3, 40);
+            ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w * 3, a.data(), dw, dh, dw * 3, sq, dq, 24, nullptr, 0,
+                                            method, 0),
+                      1);
+            uint32_t hash = 2166136261u;
+            for (uint8_t b : a) hash = (hash ^ b) * 16777619u;
+            EXPECT_EQ(hash, pins[method]) << "method " << method << ", feature word " << word;
         }
 }

@@ -158,3 +158,34 @@ TEST(OneBitResize, PinnedFixtureHashes)
         EXPECT_EQ(fnv(out), h) << m;
     }
 }
+
+// Coverage to grey (both polarities) and to bits at reductions of several
+// ratios, pooled and on one thread, recorded before the rows were rewritten.
+TEST(OneBitResize, PinnedCoverageBytes)
+{
+    geotest::ThreadsPerJob threads(3);
+    const uint32_t iw = 203, ih = 157, is = 27;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(is) * ih, 31);
+    auto fnv = [](const std::vector<uint8_t>& v) {
+        uint32_t h = 2166136261u;
+        for (uint8_t b : v) h = (h ^ b) * 16777619u;
+        return h;
+    };
+    const struct {
+        uint32_t ow, oh, grey0, grey1, bits;
+    } cases[] = {{67, 52, 0xf5110ac0, 0x17953dfe, 0x5b086c69},  {101, 78, 0xad296f93, 0x607e69b2, 0x82743954},
+                 {29, 11, 0x10a003bf, 0x657656ad, 0x505edfc6},  {202, 157, 0xa9ff0d0f, 0x3f0fc79b, 0x57360eae},
+                 {1, 1, 0x850b939f, 0xfb0c4d61, 0x35dae2b5},    {200, 3, 0x1a3fa80f, 0xe64410ab, 0x8d7a775d}};
+    for (const auto& c : cases)
+        for (uint32_t pool : {kNoPool, 0u}) {
+            const uint32_t g0 = fnv(Grey(src, iw, ih, is, c.ow, c.oh, 14, pool));
+            const uint32_t g1 = fnv(Grey(src, iw, ih, is, c.ow, c.oh, 14, pool | 1));
+            const uint32_t os = (c.ow + 7) / 8 + 1;
+            std::vector<uint8_t> bits(size_t(os) * c.oh, 0x5A);
+            ASSERT_TRUE(_rg6_ResizeImage1(src.data(), iw, ih, is, bits.data(), c.ow, c.oh, os, 90, 14, pool));
+            const uint32_t b = fnv(bits);
+            EXPECT_EQ(g0, c.grey0) << c.ow << " x " << c.oh;
+            EXPECT_EQ(g1, c.grey1) << c.ow << " x " << c.oh;
+            EXPECT_EQ(b, c.bits) << c.ow << " x " << c.oh;
+        }
+}

@@ -159,3 +159,35 @@ TEST(PaletteResize, PooledBilinearEqualsSingleThreaded)
             EXPECT_EQ(one, pooled) << ow << " x " << oh << " order " << order;
         }
 }
+
+// The bilinear blends of both exports on reductions and enlargements of
+// several ratios, recorded before their rows were rewritten.
+TEST(PaletteResize, PinnedBilinearBytes)
+{
+    const std::vector<uint8_t> idx = geotest::Noise<uint8_t>(97 * 83, 21), pal = geotest::Noise<uint8_t>(1024, 22);
+    auto fnv = [](const std::vector<uint8_t>& v) {
+        uint32_t h = 2166136261u;
+        for (uint8_t b : v) h = (h ^ b) * 16777619u;
+        return h;
+    };
+    const struct {
+        uint32_t ow, oh;
+        uint32_t rgb0, rgb1, index;
+    } cases[] = {{40, 37, 0xaa3f0df0, 0xc0f342ec, 0x962ffff6},  {150, 121, 0x2e759ef3, 0x35fdf31f, 0xa3bafde8},
+                 {301, 5, 0x3bfb9a52, 0x2cdac0f2, 0x009c601f},   {1, 200, 0x325cd7db, 0xcf1757a3, 0xfd62ff20},
+                 {96, 82, 0x2168e718, 0x7e53b548, 0xe7e28291}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> rgb(size_t(c.ow) * 3 * c.oh), index(size_t(c.ow) * c.oh);
+        uint32_t got[3];
+        for (uint32_t order : {0u, 1u}) {
+            ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 97, 83, 97, rgb.data(), c.ow, c.oh, c.ow * 3, pal.data(), 16,
+                                              order));
+            got[order] = fnv(rgb);
+        }
+        ASSERT_TRUE(_rg6_ResizeImage8(idx.data(), 97, 83, 97, index.data(), c.ow, c.oh, c.ow, pal.data(), 256, 16, 0));
+        got[2] = fnv(index);
+        EXPECT_EQ(got[0], c.rgb0) << c.ow << " x " << c.oh;
+        EXPECT_EQ(got[1], c.rgb1) << c.ow << " x " << c.oh;
+        EXPECT_EQ(got[2], c.index) << c.ow << " x " << c.oh;
+    }
+}

@@ -72,12 +72,17 @@ TEST_F(PolyWarpPe, WarpWithAndWithoutThePoolFlag)
     uint32_t s = 12345;
     for (auto& v : src) v = uint8_t((s = s * 1103515245u + 12345u) >> 24);
     const int32_t sq[8] = {4, 2, 9, 75, 85, 6, 80, 70}, dq[8] = {0, 0, 10, 99, 119, 0, 100, 99};
+    // The native build's bytes of this fixture (PolygonWarp.PinsForThePeTest).
+    const uint32_t native[4] = {0xb6685d4f, 0xdabd78d0, 0xb0f113ea, 0x26f2793e};
     for (uint32_t method = 0; method < 4; ++method) {
         std::vector<uint8_t> a(dw * dh * 3, 40), b(dw * dh * 3, 40);
         ASSERT_EQ(warp(src.data(), w, h, w * 3, a.data(), dw, dh, dw * 3, sq, dq, 24, nullptr, 0, method, 0), 1);
         ASSERT_EQ(warp(src.data(), w, h, w * 3, b.data(), dw, dh, dw * 3, sq, dq, 24, nullptr, 0, method, 0x100000),
                   1);
         EXPECT_EQ(a, b) << method;
+        uint32_t hash = 2166136261u;
+        for (uint8_t v : a) hash = (hash ^ v) * 16777619u;
+        EXPECT_EQ(hash, native[method]) << method;
     }
     // Identity warp copies exactly.
     const int32_t q[8] = {0, 0, 0, 79, 89, 0, 89, 79};

@@ -1,0 +1,223 @@
+// AVX2 form of the perspective warp's 8-bit bilinear samples: a pixel's three
+// or four channels are the lanes of one register of doubles, so the four taps
+// are four loads and the weights four broadcasts. Each lane performs the
+// multiplications and additions of the portable row in the same order, so
+// both give the same bytes. Compiled with -mavx2 and without fused
+// multiply-adds; reached only through the feature word.
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "geometry/bicubic_calc.h"
+#include "geometry/polywarp_simd.h"
+
+namespace Rastergem {
+namespace polywarp {
+
+namespace {
+inline __m256d Tap(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(v))));
+}
+
+// One pixel from its taps' row offsets and its weights (each broadcast).
+template <uint32_t ch>
+inline void Blend(const uint8_t* r0, const uint8_t* r1, uint64_t o0, uint64_t o1, __m256d aa, __m256d b, __m256d c,
+                  __m256d dd, uint8_t* d)
+{
+    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0);
+    const __m256d s00 = Tap(r0 + o0), s01 = Tap(r0 + o1), s10 = Tap(r1 + o0), s11 = Tap(r1 + o1);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(s10, dd), aa), _mm256_mul_pd(_mm256_mul_pd(s00, c), aa));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s01, c), b));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s11, dd), b));
+    // The portable store: above 0 else 0, below 255 else 255, truncated.
+    v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
+    const __m128i q = _mm256_cvttpd_epi32(v);
+    const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+    std::memcpy(d, &bytes, ch);
+}
+
+template <uint32_t ch>
+uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
+                     uint8_t* d, uint32_t n, uint32_t* rest)
+{
+    const int64_t iw = w, ih = h;
+    const double W = w, H = h;
+    // Bytes readable from the source's start: four are read at every tap.
+    const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
+    const __m256d one = _mm256_set1_pd(1.0);
+    uint32_t left = 0, i = 0;
+    // Four positions at a time while every whole coordinate fits 32 bits: the
+    // floors, fractions and weights of Bilinear's per-pixel form, lane by lane.
+    if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
+        const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
+        alignas(32) double wa[4], wb[4], wc[4], wd[4];
+        alignas(16) int32_t x0s[4], y0s[4], x1s[4], y1s[4];
+        for (; i + 4 <= n; i += 4) {
+            const __m256d sx = _mm256_loadu_pd(sxr + i), sy = _mm256_loadu_pd(syr + i);
+            const __m256d fx0 = _mm256_floor_pd(sx), fy0 = _mm256_floor_pd(sy);
+            const __m256d x1 = _mm256_round_pd(_mm256_add_pd(sx, one), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d y1 = _mm256_round_pd(_mm256_add_pd(sy, one), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d in = _mm256_and_pd(
+                _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
+                              _mm256_and_pd(_mm256_cmp_pd(sx, vw, _CMP_LT_OQ), _mm256_cmp_pd(sy, vh, _CMP_LT_OQ))),
+                _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
+            const int mask = _mm256_movemask_pd(in);
+            const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
+            const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
+            _mm256_store_pd(wa, aa);
+            _mm256_store_pd(wb, _mm256_sub_pd(one, aa));
+            _mm256_store_pd(wc, c);
+            _mm256_store_pd(wd, _mm256_sub_pd(one, c));
+            // Lanes outside are never read: their conversions may overflow.
+            _mm_store_si128(reinterpret_cast<__m128i*>(x0s), _mm256_cvttpd_epi32(_mm256_and_pd(fx0, in)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(y0s), _mm256_cvttpd_epi32(_mm256_and_pd(fy0, in)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(x1s), _mm256_cvttpd_epi32(_mm256_and_pd(x1, in)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(y1s), _mm256_cvttpd_epi32(_mm256_and_pd(y1, in)));
+            for (int j = 0; j < 4; ++j) {
+                const uint64_t o0 = uint64_t(uint32_t(x0s[j])) * ch, o1 = uint64_t(uint32_t(x1s[j])) * ch;
+                const uint64_t row1 = uint64_t(uint32_t(y1s[j])) * ss;
+                if (!((mask >> j) & 1) || row1 + o1 + 4 > readable) {
+                    rest[left++] = i + j;
+                    continue;
+                }
+                Blend<ch>(src + uint64_t(uint32_t(y0s[j])) * ss, src + row1, o0, o1, _mm256_broadcast_sd(wa + j),
+                          _mm256_broadcast_sd(wb + j), _mm256_broadcast_sd(wc + j), _mm256_broadcast_sd(wd + j),
+                          d + uint64_t(i + j) * ch);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const double sx = sxr[i], sy = syr[i];
+        if (sx >= 0 && sy >= 0 && sx < W && sy < H) {
+            const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+            const int64_t x0 = int64_t(fx0), y0 = int64_t(fy0);
+            const int64_t x1 = int64_t(sx + 1), y1 = int64_t(sy + 1);
+            if (x1 < iw && y1 < ih && uint64_t(y1) * ss + uint64_t(x1) * ch + 4 <= readable) {
+                const __m256d aa = _mm256_set1_pd(1 - (sx - fx0)), c = _mm256_set1_pd(1 - (sy - fy0));
+                Blend<ch>(src + uint64_t(y0) * ss, src + uint64_t(y1) * ss, uint64_t(x0) * ch, uint64_t(x1) * ch, aa,
+                          _mm256_sub_pd(one, aa), c, _mm256_sub_pd(one, c), d + uint64_t(i) * ch);
+                continue;
+            }
+        }
+        rest[left++] = i;
+    }
+    return left;
+}
+inline float SamplerFraction(double s)
+{
+    if (s >= 0) return float(s);
+    const double a = -s, t = std::trunc(a);
+    return float(t + 1 - (a - t));
+}
+
+// The cubic sampler's SSE block sum, for every channel of a pixel at once:
+// each lane forms row sums as (t0 + t1) + (t2 + t3), weighs them by the row
+// weights and adds (v0 + v1) + (v2 + v3), as the horizontal adds do.
+template <uint32_t ch>
+uint32_t BicubicRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
+                    uint8_t* d, uint32_t n, uint32_t* rest)
+{
+    const double W = w, H = h;
+    const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.f);
+    uint32_t left = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double sx = sxr[i], sy = syr[i];
+        // Every tap inside the source: 1 <= s < size - 2 on both axes.
+        if (!(sx >= 1 && sx < W - 2 && sy >= 1 && sy < H - 2)) {
+            rest[left++] = i;
+            continue;
+        }
+        int64_t col[4], row[4];
+        for (int k = 0; k < 4; ++k) col[k] = int64_t(sx + k - 1), row[k] = int64_t(sy + k - 1);
+        if (uint64_t(row[3]) * ss + uint64_t(col[3]) * ch + 4 > readable) {
+            rest[left++] = i;
+            continue;
+        }
+        const float fx = SamplerFraction(sx), fy = SamplerFraction(sy);
+        double wx[4], wy[4];
+        CubicWeights(double(fx - std::trunc(fx)), wx);
+        CubicWeights(double(fy - std::trunc(fy)), wy);
+        __m128 acc[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* r = src + uint64_t(row[k]) * ss;
+            __m128 t[4];
+            for (int l = 0; l < 4; ++l) {
+                uint32_t v;
+                std::memcpy(&v, r + uint64_t(col[l]) * ch, 4);
+                t[l] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(v)))),
+                                  _mm_set1_ps(float(wx[l])));
+            }
+            const __m128 sum = _mm_add_ps(_mm_add_ps(t[0], t[1]), _mm_add_ps(t[2], t[3]));
+            acc[k] = _mm_mul_ps(sum, _mm_set1_ps(float(wy[k])));
+        }
+        __m128 v = _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+        // nearbyint, then 0 unless above 0, 255 from 255 on.
+        v = _mm_min_ps(_mm_max_ps(_mm_round_ps(v, _MM_FROUND_CUR_DIRECTION), zero), top);
+        const __m128i q = _mm_cvttps_epi32(v);
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+        std::memcpy(d + uint64_t(i) * ch, &bytes, ch);
+    }
+    return left;
+}
+}  // namespace
+
+uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                           const double* syr, uint8_t* d, uint32_t n, uint32_t* rest)
+{
+    return ch == 3 ? BilinearRow<3>(src, w, h, ss, sxr, syr, d, n, rest)
+                   : BilinearRow<4>(src, w, h, ss, sxr, syr, d, n, rest);
+}
+
+}  // namespace polywarp
+}  // namespace Rastergem
+
+namespace Rastergem {
+namespace polywarp {
+uint32_t BicubicRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                          const double* syr, uint8_t* d, uint32_t n, uint32_t* rest)
+{
+    return ch == 3 ? BicubicRow<3>(src, w, h, ss, sxr, syr, d, n, rest)
+                   : BicubicRow<4>(src, w, h, ss, sxr, syr, d, n, rest);
+}
+}  // namespace polywarp
+}  // namespace Rastergem
+
+namespace Rastergem {
+namespace polywarp {
+void MapRowAVX2(const double m[9], uint32_t left, uint32_t n, uint32_t y, double* sx, double* sy)
+{
+    const double yd = y, y3 = yd * m[3], y4 = yd * m[4], y5 = yd * m[5];
+    const __m256d m0 = _mm256_set1_pd(m[0]), m1 = _mm256_set1_pd(m[1]), m2 = _mm256_set1_pd(m[2]);
+    const __m256d m6 = _mm256_set1_pd(m[6]), m7 = _mm256_set1_pd(m[7]), m8 = _mm256_set1_pd(m[8]);
+    const __m256d v3 = _mm256_set1_pd(y3), v4 = _mm256_set1_pd(y4), v5 = _mm256_set1_pd(y5);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), minus = _mm256_set1_pd(-1.0);
+    const __m256d four = _mm256_set1_pd(4.0);
+    __m256d x = _mm256_add_pd(_mm256_set1_pd(double(left)), _mm256_set_pd(3, 2, 1, 0));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4, x = _mm256_add_pd(x, four)) {
+        const __m256d X = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, m0), v3), m6);
+        const __m256d Y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, m1), v4), m7);
+        const __m256d W = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(x, m2), v5), m8);
+        const __m256d z = _mm256_cmp_pd(W, zero, _CMP_EQ_OQ);
+        const __m256d Wd = _mm256_blendv_pd(W, one, z);
+        _mm256_storeu_pd(sx + i, _mm256_blendv_pd(_mm256_div_pd(X, Wd), X, z));
+        _mm256_storeu_pd(sy + i, _mm256_blendv_pd(_mm256_div_pd(Y, Wd), minus, z));
+    }
+    for (; i < n; ++i) {
+        const double xd = double(left + i);
+        const double X = xd * m[0] + y3 + m[6];
+        const double Y = xd * m[1] + y4 + m[7];
+        const double W = xd * m[2] + y5 + m[8];
+        const bool z = W == 0;
+        const double qx = X / (z ? 1.0 : W), qy = Y / (z ? 1.0 : W);
+        sx[i] = z ? X : qx;
+        sy[i] = z ? -1.0 : qy;
+    }
+}
+}  // namespace polywarp
+}  // namespace Rastergem
