@@ -16,6 +16,7 @@
 #include "core/library.h"
 #include "core/pool.h"
 #include "filters/bilateral.h"
+#include "filters/tests/bilateral_pins.h"
 #include "rastergem.h"
 #include "rastergem_bilateral.h"
 #include "rastergem_guided.h"
@@ -243,33 +244,6 @@ void CheckBilateral(uint32_t typeBits)
     }
 }
 
-// Hash of the bytes of every selected sample, channel by channel.
-template <class T>
-uint64_t Fnv(const std::vector<T>& v)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (T s : v)
-        for (size_t b = 0; b < sizeof(T); ++b) h = (h ^ uint8_t(s >> (8 * b))) * 1099511628211ull;
-    return h;
-}
-
-// A photo-like fixture: smooth ramps, a hard edge and noise of a few levels.
-template <class T>
-std::vector<T> PinFixture(uint32_t w, uint32_t h, uint32_t ch)
-{
-    std::vector<T> v(size_t(w) * h * ch);
-    uint32_t s = 777;
-    const uint32_t M = sizeof(T) == 1 ? 255 : 65535;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            for (uint32_t c = 0; c < ch; ++c) {
-                s = s * 1103515245u + 12345u;
-                const uint32_t base = (x * 3 + y * (c + 1)) % (M / 2) + (x > w / 2 ? M / 3 : 0);
-                v[(size_t(y) * w + x) * ch + c] = T(std::min(M, base + (s >> 16) % (M / 12 + 1)));
-            }
-    return v;
-}
-
 }  // namespace
 
 TEST(BilateralBands, EveryThreadCountEqualsTheOneThreadKernels)
@@ -340,41 +314,14 @@ TEST(BilateralBands, BytesArePinned)
 {
     ASSERT_TRUE(_rg6_Initialize(""));
     const uint32_t saved = SimdFlags();
-    struct Pin {
-        bool wide;
-        uint32_t ch, window, type, flags;
-        double sigma;
-        uint64_t hash;
-    } pins[] = {
-        {false, 3, 5, 0, 0x7, 10.0, 0x483236113786e5a5},     {false, 3, 3, 1, 0x5, 30.0, 0x146e0918e6203b3d},
-        {false, 4, 9, 2, 0xF, 25.0, 0xa34c110a37ea8f4f},     {false, 1, 15, 3, 0x1, 12.0, 0xb30908d0c04b4cab},
-        {false, 3, 5, 0, 0x107, 10.0, 0xac51d846bff17301},   {false, 4, 9, 1, 0x10B, 40.0, 0x5af2403811926a9b},
-        {true, 3, 5, 0, 0x7, 3000.0, 0x1141daf3f9232c24},    {true, 2, 7, 1, 0x3, 9000.0, 0x85a7c994999eeb99},
-        {true, 3, 3, 3, 0x106, 500.0, 0x2a35134b0fa9e2be},   {true, 1, 11, 2, 0x101, 20000.0, 0x1ccd241aa82af888},
-    };
-    const uint32_t w = 203, h = 57;
-    for (const Pin& p : pins) {
+    using bilateral_pins::kPins;
+    for (const bilateral_pins::Pin& p : kPins) {
         std::vector<uint64_t> got;
         for (bool simd : {true, false}) {
             SetSimdFlags(simd ? saved : 0);
             for (uint32_t threads : {0u, 6u}) {
                 if (threads) _rg6_SetWorkerThreadCount(threads);
-                const uint32_t flags = p.flags | (p.wide ? 0x200 : 0) | (threads ? 0 : kNoPool);
-                uint64_t hash = 0;
-                if (p.wide) {
-                    const std::vector<uint16_t> in = PinFixture<uint16_t>(w, h, p.ch);
-                    std::vector<uint16_t> out(in.size(), 0);
-                    EXPECT_TRUE(_rg6_BilateralFilterImage(in.data(), w, h, p.ch, w * p.ch, out.data(), w * p.ch,
-                                                          p.window, p.type, p.sigma, flags));
-                    hash = Fnv(out);
-                } else {
-                    const std::vector<uint8_t> in = PinFixture<uint8_t>(w, h, p.ch);
-                    std::vector<uint8_t> out(in.size(), 0);
-                    EXPECT_TRUE(_rg6_BilateralFilterImage(in.data(), w, h, p.ch, w * p.ch, out.data(), w * p.ch,
-                                                          p.window, p.type, p.sigma, flags));
-                    hash = Fnv(out);
-                }
-                got.push_back(hash);
+                got.push_back(bilateral_pins::Run(_rg6_BilateralFilterImage, p, threads ? 0 : kNoPool));
             }
         }
         for (uint64_t g : got)
