@@ -13,6 +13,7 @@
 
 #include "colour/bilateral_grid.h"
 #include "colour/guided_filter.h"
+#include "filters/tests/bilateral_pins.h"
 #include "core/tests/progress_probe.h"
 #include "filters/adaptive_usm.h"
 #include "filters/dwmtm.h"
@@ -86,6 +87,56 @@ TEST(GuidedExport, Refusals)
     EXPECT_FALSE(_rg6_GuidedFilter(a.data(), 0x7FFFFFFF, 0x7FFFFFFF, 2, 0xFFFFFFFE, b.data(), 0xFFFFFFFE, o.data(),
                                    0xFFFFFFFE, 1, 0.1, 0x400));
     EXPECT_EQ(LastError(), 1u);
+}
+
+// The grid's bytes recorded before its stages went to the pool: 8-bit and
+// double, plain and envelope, on the calling thread and in bands.
+TEST(BilateralGrid, BytesArePinned)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    struct Pin {
+        bool wide;  // double samples
+        uint32_t w, h;
+        double s, r;
+        bool envelope, clamp;
+        uint64_t hash;
+    } pins[] = {
+        {false, 203, 57, 4.0, 0.1, false, true, 0x97d3bb8cf7fdddc4},
+        {false, 640, 410, 8.0, 0.05, false, true, 0x7341952eb70f1e71},
+        {false, 333, 250, 6.0, 0.2, true, true, 0x0ba8eb9e975dbe28},
+        {true, 203, 57, 3.0, 0.2, false, false, 0xdfd4e51a863e4f0f},
+        {true, 640, 410, 8.0, 0.1, true, false, 0xb5e84f3351d9a06d},
+        {true, 129, 300, 5.0, 0.15, false, true, 0x2f5cf454b37cf96f},
+    };
+    for (const Pin& p : pins) {
+        const std::vector<uint8_t> src = bilateral_pins::Fixture<uint8_t>(p.w, p.h, 2);
+        std::vector<uint8_t> in(size_t(p.w) * p.h), guide(in.size());
+        for (size_t i = 0; i < in.size(); ++i) in[i] = src[2 * i], guide[i] = src[2 * i + 1];
+        for (uint32_t threads : {0u, 6u}) {
+            if (threads) _rg6_SetWorkerThreadCount(threads);
+            const uint32_t flags = threads ? 0 : 0x100000;
+            uint64_t hash = 0;
+            if (p.wide) {
+                std::vector<double> di(in.size()), dg(in.size()), out(in.size(), 0.0);
+                for (size_t i = 0; i < in.size(); ++i) di[i] = in[i] / 255.0, dg[i] = guide[i] / 255.0;
+                Rastergem::CRGImgBufExternConst<double> iv(p.w, p.h, 1, p.w, di.data()), gv(p.w, p.h, 1, p.w, dg.data());
+                Rastergem::CRGImgBufExtern<double> ov(p.w, p.h, 1, p.w, out.data());
+                ASSERT_EQ(Rastergem::BilateralGridFilter(iv, gv, ov, p.s, p.r, 1.0, 1.0, p.envelope, p.clamp, flags), 0u);
+                std::vector<uint8_t> bytes(out.size() * sizeof(double));
+                std::memcpy(bytes.data(), out.data(), bytes.size());
+                hash = bilateral_pins::Fnv(bytes);
+            } else {
+                std::vector<uint8_t> out(in.size(), 0);
+                Rastergem::CRGImgBufExternConst<uint8_t> iv(p.w, p.h, 1, p.w, in.data()), gv(p.w, p.h, 1, p.w, guide.data());
+                Rastergem::CRGImgBufExtern<uint8_t> ov(p.w, p.h, 1, p.w, out.data());
+                ASSERT_EQ(Rastergem::BilateralGridFilter(iv, gv, ov, p.s, p.r, 255.0, 255.0, p.envelope, p.clamp, flags),
+                          0u);
+                hash = bilateral_pins::Fnv(out);
+            }
+            EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " " << p.w << "x" << p.h << " s " << p.s
+                                    << " threads " << threads;
+        }
+    }
 }
 
 TEST(CrossBilateralExport, EqualsTheGridEngines)
