@@ -168,16 +168,18 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
     // A band of grid rows takes the image rows that fall into them, so every
     // cell sums its pixels in the one-thread order.
     auto gridRow = [&](uint32_t y) { return std::min<uint64_t>(static_cast<uint64_t>(y / s + 0.5) + 2, g.h - 2); };
+    // The grid column of every x, worked out once.
+    std::vector<uint64_t> gridCol(W);
+    for (uint32_t x = 0; x < W; ++x) gridCol[x] = std::min<uint64_t>(static_cast<uint64_t>(x / s + 0.5) + 2, g.w - 2);
     code = InBands(flags, g.h, [&](uint32_t top, uint32_t bottom) {
         for (uint32_t y = 0; y < H; ++y) {
             const uint64_t gy = gridRow(y);
             if (gy < top) continue;
             if (gy >= bottom) break;
             for (uint32_t x = 0; x < W; ++x) {
-                const uint64_t gx = static_cast<uint64_t>(x / s + 0.5) + 2;
                 const double zf = (edg(x, y) * inv - minN) / r + 0.5;
                 const uint64_t gz = std::min<uint64_t>(zf > 0 ? static_cast<uint64_t>(zf) : 0, g.d - 3) + 2;
-                const uint64_t i = g.Cell(std::min<uint64_t>(gx, g.w - 2), gy, gz);
+                const uint64_t i = g.Cell(gridCol[x], gy, gz);
                 v[i] += src(x, y) * inv;
                 w[i] += 1;
             }
@@ -199,7 +201,18 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
             std::swap(w, sw);  // sv, sw: the pass's source; v, w: its destination
             code = InBands(flags, g.h, [&](uint32_t top, uint32_t bottom) {
                 for (uint32_t gy = std::max<uint32_t>(top, 1); gy < bottom && gy + 1 < g.h; ++gy)
-                    for (uint32_t gx = 1; gx + 1 < g.w; ++gx)
+                    for (uint32_t gx = 1; gx + 1 < g.w; ++gx) {
+                        if (!envelope) {
+                            // The symmetric kernel along a run of levels, as the general loop gives it.
+                            const uint64_t i0 = g.Cell(gx, gy, 1), n = g.d - 2;
+                            for (int k = 0; k < 2; ++k) {
+                                const double* S = (k ? sw : sv) + i0;
+                                double* D = (k ? w : v) + i0;
+                                for (uint64_t j = 0; j < n; ++j)
+                                    D[j] = (S[int64_t(j) - int64_t(d)] + S[j + d] + 2 * S[j]) * 0.25;
+                            }
+                            continue;
+                        }
                         for (uint32_t gz = 1; gz + 1 < g.d; ++gz) {
                             const uint64_t i = g.Cell(gx, gy, gz);
                             int kind = 0;  // 0 symmetric, 1 upper side, 2 lower side, 3 half of itself
@@ -225,16 +238,20 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
                                 }
                             }
                         }
+                    }
             });
             if (code) return code;
         }
     }
     if (!Stage(code, hasProgress, 3)) return code;
+    std::vector<double> sliceX(W);
+    for (uint32_t x = 0; x < W; ++x) sliceX[x] = x / s + 2;
     code = InBands(flags, H, [&](uint32_t top, uint32_t bottom) {
         for (uint32_t y = top; y < bottom; ++y) {
             T* out = destination.Row(y);
+            const double gy = y / s + 2;
             for (uint32_t x = 0; x < W; ++x) {
-                const double gx = x / s + 2, gy = y / s + 2, gz = (edg(x, y) * inv - minN) / r + 2;
+                const double gx = sliceX[x], gz = (edg(x, y) * inv - minN) / r + 2;
                 double value, weight;
                 if (envelope) SliceA(g, v, w, gx, gy, gz, value, weight);
                 else SliceB(g, v, w, gx, gy, gz, value, weight);
