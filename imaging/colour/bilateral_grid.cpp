@@ -1,11 +1,15 @@
-// Bilateral grid filter (see bilateral_grid.h). Single-threaded; progress in four stages.
+// Bilateral grid filter (see bilateral_grid.h). Splat, blur passes and slice in
+// bands on the pool, each cell and pixel computed as on one thread; progress in
+// four stages.
 #include "colour/bilateral_grid.h"
 
 #include <cmath>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/frame.h"
+#include "core/pool.h"
 #include "core/rgerrors.h"
 
 namespace Rastergem {
@@ -89,6 +93,19 @@ constexpr double ScanStartMin() { return std::is_same_v<T, double> ? 1.797e308 :
 template <class T>
 constexpr double ScanStartMax() { return std::is_same_v<T, double> ? -1.797e308 : 0.0; }
 
+// body(top, bottom) over [0, extent): in bands on the pool when the flags allow,
+// else once. The stages report their own progress, so the bands run one
+// operation deeper, where the pool leaves the caller's callback alone.
+template <class Body>
+uint32_t InBands(uint32_t flags, uint32_t extent, Body&& body)
+{
+    OperationScope inner;
+    return RunBandJobs(flags, 1, extent, BandSplit::Rows, [&](const JobRect& b) -> uint32_t {
+        body(b.top, b.bottom);
+        return 0;
+    });
+}
+
 template <class T>
 inline T StoreResult(double v)
 {
@@ -100,7 +117,7 @@ inline T StoreResult(double v)
 template <class T>
 uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGImgBufExternConst<T>& edge,
                               CRGImgBufBase<T>& destination, double s, double r, double valueScale,
-                              double outputScale, bool envelope, bool clampToUnit)
+                              double outputScale, bool envelope, bool clampToUnit, uint32_t flags)
 {
     const uint32_t W = source.width, H = source.height;
     if (edge.width != W || edge.height != H || destination.width != W || destination.height != H) return kRgBadParameter;
@@ -115,13 +132,24 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
     auto src = [&](uint32_t x, uint32_t y) { return static_cast<double>(source.ConstRow(y)[x]); };
     auto edg = [&](uint32_t x, uint32_t y) { return static_cast<double>(edge.ConstRow(y)[uint64_t(x) * edge.channels]); };
     double minEdge = ScanStartMin<T>(), maxEdge = ScanStartMax<T>();
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x) {
-            const double v = edg(x, y);
-            if (v < minEdge) minEdge = v;
-            if (v > maxEdge) maxEdge = v;
-        }
     if (W == 0 || H == 0) return 0;
+    // Extremes per band, then of the bands (the same values in any order).
+    std::vector<std::pair<double, double>> extremes(H, {minEdge, maxEdge});
+    code = InBands(flags, H, [&](uint32_t top, uint32_t bottom) {
+        double lo = minEdge, hi = maxEdge;
+        for (uint32_t y = top; y < bottom; ++y)
+            for (uint32_t x = 0; x < W; ++x) {
+                const double v = edg(x, y);
+                if (v < lo) lo = v;
+                if (v > hi) hi = v;
+            }
+        extremes[top] = {lo, hi};
+    });
+    if (code) return code;
+    for (const auto& e : extremes) {
+        if (e.first < minEdge) minEdge = e.first;
+        if (e.second > maxEdge) maxEdge = e.second;
+    }
     const double minN = minEdge / valueScale, extent = maxEdge / valueScale - minN;
     // Non-finite edge values or a grid beyond memory are refused rather than allocated.
     const double depth = extent / r, cols = (W - 1) / s, rows = (H - 1) / s;
@@ -137,15 +165,27 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
     if (!Stage(code, hasProgress, 1)) return code;
     double* v = V.Pixels();
     double* w = Wt.Pixels();
-    for (uint32_t y = 0; y < H; ++y)
-        for (uint32_t x = 0; x < W; ++x) {
-            const uint64_t gx = static_cast<uint64_t>(x / s + 0.5) + 2, gy = static_cast<uint64_t>(y / s + 0.5) + 2;
-            const double zf = (edg(x, y) * inv - minN) / r + 0.5;
-            const uint64_t gz = std::min<uint64_t>(zf > 0 ? static_cast<uint64_t>(zf) : 0, g.d - 3) + 2;
-            const uint64_t i = g.Cell(std::min<uint64_t>(gx, g.w - 2), std::min<uint64_t>(gy, g.h - 2), gz);
-            v[i] += src(x, y) * inv;
-            w[i] += 1;
+    // A band of grid rows takes the image rows that fall into them, so every
+    // cell sums its pixels in the one-thread order.
+    auto gridRow = [&](uint32_t y) { return std::min<uint64_t>(static_cast<uint64_t>(y / s + 0.5) + 2, g.h - 2); };
+    // The grid column of every x, worked out once.
+    std::vector<uint64_t> gridCol(W);
+    for (uint32_t x = 0; x < W; ++x) gridCol[x] = std::min<uint64_t>(static_cast<uint64_t>(x / s + 0.5) + 2, g.w - 2);
+    code = InBands(flags, g.h, [&](uint32_t top, uint32_t bottom) {
+        for (uint32_t y = 0; y < H; ++y) {
+            const uint64_t gy = gridRow(y);
+            if (gy < top) continue;
+            if (gy >= bottom) break;
+            for (uint32_t x = 0; x < W; ++x) {
+                const double zf = (edg(x, y) * inv - minN) / r + 0.5;
+                const uint64_t gz = std::min<uint64_t>(zf > 0 ? static_cast<uint64_t>(zf) : 0, g.d - 3) + 2;
+                const uint64_t i = g.Cell(gridCol[x], gy, gz);
+                v[i] += src(x, y) * inv;
+                w[i] += 1;
+            }
         }
+    });
+    if (code) return code;
     if (!Stage(code, hasProgress, 2)) return code;
     CRGImgBuf<double> V2(g.w * g.d, g.h, 1), W2(g.w * g.d, g.h, 1);
     if (!V2.ConstPixels() || !W2.ConstPixels()) return kRgOutOfMemory;
@@ -159,47 +199,69 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
         for (int pass = 0; pass < 2; ++pass) {
             std::swap(v, sv);
             std::swap(w, sw);  // sv, sw: the pass's source; v, w: its destination
-            for (uint32_t gy = 1; gy + 1 < g.h; ++gy)
-                for (uint32_t gx = 1; gx + 1 < g.w; ++gx)
-                    for (uint32_t gz = 1; gz + 1 < g.d; ++gz) {
-                        const uint64_t i = g.Cell(gx, gy, gz);
-                        int kind = 0;  // 0 symmetric, 1 upper side, 2 lower side, 3 half of itself
-                        if (envelope) {
-                            if (axis == 2) kind = 1;
-                            else {
-                                const double mp = Mean(sv, sw, i + d), mm = Mean(sv, sw, i - d), m0 = Mean(sv, sw, i);
-                                if (mp > m0 && mm > m0) kind = 0;
-                                else if (mp > m0 && mm < m0) kind = 1;
-                                else if (mp < m0 && mm > m0) kind = 2;
-                                else kind = 3;
+            code = InBands(flags, g.h, [&](uint32_t top, uint32_t bottom) {
+                for (uint32_t gy = std::max<uint32_t>(top, 1); gy < bottom && gy + 1 < g.h; ++gy)
+                    for (uint32_t gx = 1; gx + 1 < g.w; ++gx) {
+                        if (!envelope) {
+                            // The symmetric kernel along a run of levels, as the general loop gives it.
+                            const uint64_t i0 = g.Cell(gx, gy, 1), n = g.d - 2;
+                            for (int k = 0; k < 2; ++k) {
+                                const double* S = (k ? sw : sv) + i0;
+                                double* D = (k ? w : v) + i0;
+                                for (uint64_t j = 0; j < n; ++j)
+                                    D[j] = (S[int64_t(j) - int64_t(d)] + S[j + d] + 2 * S[j]) * 0.25;
                             }
+                            continue;
                         }
-                        for (int k = 0; k < 2; ++k) {
-                            const double* S = k ? sw : sv;
-                            double* D = k ? w : v;
-                            switch (kind) {
-                            case 0: D[i] = (S[i - d] + S[i + d] + 2 * S[i]) * 0.25; break;
-                            case 1: D[i] = (2 * S[i] + S[i + d]) * 0.25; break;
-                            case 2: D[i] = (2 * S[i] + S[i - d]) * 0.25; break;
-                            default: D[i] = S[i] * 0.5; break;
+                        for (uint32_t gz = 1; gz + 1 < g.d; ++gz) {
+                            const uint64_t i = g.Cell(gx, gy, gz);
+                            int kind = 0;  // 0 symmetric, 1 upper side, 2 lower side, 3 half of itself
+                            if (envelope) {
+                                if (axis == 2) kind = 1;
+                                else {
+                                    const double mp = Mean(sv, sw, i + d), mm = Mean(sv, sw, i - d),
+                                                 m0 = Mean(sv, sw, i);
+                                    if (mp > m0 && mm > m0) kind = 0;
+                                    else if (mp > m0 && mm < m0) kind = 1;
+                                    else if (mp < m0 && mm > m0) kind = 2;
+                                    else kind = 3;
+                                }
+                            }
+                            for (int k = 0; k < 2; ++k) {
+                                const double* S = k ? sw : sv;
+                                double* D = k ? w : v;
+                                switch (kind) {
+                                case 0: D[i] = (S[i - d] + S[i + d] + 2 * S[i]) * 0.25; break;
+                                case 1: D[i] = (2 * S[i] + S[i + d]) * 0.25; break;
+                                case 2: D[i] = (2 * S[i] + S[i - d]) * 0.25; break;
+                                default: D[i] = S[i] * 0.5; break;
+                                }
                             }
                         }
                     }
+            });
+            if (code) return code;
         }
     }
     if (!Stage(code, hasProgress, 3)) return code;
-    for (uint32_t y = 0; y < H; ++y) {
-        T* out = destination.Row(y);
-        for (uint32_t x = 0; x < W; ++x) {
-            const double gx = x / s + 2, gy = y / s + 2, gz = (edg(x, y) * inv - minN) / r + 2;
-            double value, weight;
-            if (envelope) SliceA(g, v, w, gx, gy, gz, value, weight);
-            else SliceB(g, v, w, gx, gy, gz, value, weight);
-            double res = value / weight;
-            if (clampToUnit) res = res > 0 ? (res < 1 ? res : 1) : 0;  // NaN becomes 0
-            out[uint64_t(x) * destination.channels] = StoreResult<T>(res * outputScale);
+    std::vector<double> sliceX(W);
+    for (uint32_t x = 0; x < W; ++x) sliceX[x] = x / s + 2;
+    code = InBands(flags, H, [&](uint32_t top, uint32_t bottom) {
+        for (uint32_t y = top; y < bottom; ++y) {
+            T* out = destination.Row(y);
+            const double gy = y / s + 2;
+            for (uint32_t x = 0; x < W; ++x) {
+                const double gx = sliceX[x], gz = (edg(x, y) * inv - minN) / r + 2;
+                double value, weight;
+                if (envelope) SliceA(g, v, w, gx, gy, gz, value, weight);
+                else SliceB(g, v, w, gx, gy, gz, value, weight);
+                double res = value / weight;
+                if (clampToUnit) res = res > 0 ? (res < 1 ? res : 1) : 0;  // NaN becomes 0
+                out[uint64_t(x) * destination.channels] = StoreResult<T>(res * outputScale);
+            }
         }
-    }
+    });
+    if (code) return code;
     Stage(code, hasProgress, 4);
     return code;
 }
@@ -208,17 +270,17 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
 
 uint32_t BilateralGridFilter(const CRGImgBufExternConst<double>& source, const CRGImgBufExternConst<double>& edge,
                              CRGImgBufBase<double>& destination, double s, double r, double valueScale,
-                             double outputScale, bool envelope, bool clampToUnit, uint32_t)
+                             double outputScale, bool envelope, bool clampToUnit, uint32_t flags)
 {
-    return BilateralGridFilterT(source, edge, destination, s, r, valueScale, outputScale, envelope, clampToUnit);
+    return BilateralGridFilterT(source, edge, destination, s, r, valueScale, outputScale, envelope, clampToUnit, flags);
 }
 
 uint32_t BilateralGridFilter(const CRGImgBufExternConst<unsigned char>& source,
                              const CRGImgBufExternConst<unsigned char>& edge, CRGImgBufBase<unsigned char>& destination,
                              double s, double r, double valueScale, double outputScale, bool envelope,
-                             bool clampToUnit, uint32_t)
+                             bool clampToUnit, uint32_t flags)
 {
-    return BilateralGridFilterT(source, edge, destination, s, r, valueScale, outputScale, envelope, clampToUnit);
+    return BilateralGridFilterT(source, edge, destination, s, r, valueScale, outputScale, envelope, clampToUnit, flags);
 }
 
 }  // namespace Rastergem

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/frame.h"
@@ -15,23 +17,23 @@ namespace Rastergem {
 
 namespace {
 
-// Mean over the window's samples inside the line, one line of n samples at step.
-void BoxLine(double* p, uint64_t n, uint64_t step, uint32_t r, double* line)
+// Mean over the window's samples inside the line: the line src of n samples
+// into dst, as a running sum.
+void BoxLineInto(const double* src, uint64_t n, uint32_t r, double* dst)
 {
     double sum = 0;
     const uint64_t R = r;
-    for (uint64_t i = 0; i < n && i < R; ++i) sum += p[i * step];
+    for (uint64_t i = 0; i < n && i < R; ++i) sum += src[i];
     for (uint64_t i = 0; i < n; ++i) {
-        if (i + R < n) sum += p[(i + R) * step];
-        if (i > R) sum -= p[(i - R - 1) * step];
+        if (i + R < n) sum += src[i + R];
+        if (i > R) sum -= src[i - R - 1];
         const uint64_t lo = i > R ? i - R : 0, hi = i + R < n ? i + R : n - 1;
-        line[i] = sum / double(hi - lo + 1);
+        dst[i] = sum / double(hi - lo + 1);
     }
-    for (uint64_t i = 0; i < n; ++i) p[i * step] = line[i];
 }
 
-// The vertical pass of BoxLine for columns x0..x1 at once, row by row: each
-// column sees the same additions, subtractions and division as BoxLine would
+// The vertical pass of BoxLineInto for columns x0..x1 at once, row by row: each
+// column sees the same additions, subtractions and division as BoxLineInto would
 // give it, without striding down the plane. Rows already overwritten are kept
 // in a ring of r + 1 rows for their later subtraction.
 void BoxColumns(double* X, uint32_t w, uint32_t h, uint32_t r, uint32_t x0, uint32_t x1)
@@ -72,15 +74,13 @@ uint32_t Bands(uint32_t w, uint32_t h, bool columns, Body&& body)
     });
 }
 
-uint32_t BoxMean(std::vector<double>& X, uint32_t w, uint32_t h, uint32_t r)
+uint32_t BoxColumnsInBands(double* X, uint32_t w, uint32_t h, uint32_t r)
 {
-    uint32_t code = Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
-        std::vector<double> line(w);
-        for (uint32_t y = y0; y < y1; ++y) BoxLine(X.data() + uint64_t(y) * w, w, 1, r, line.data());
-    });
-    if (code) return code;
-    return Bands(w, h, true, [&](uint32_t x0, uint32_t x1) { BoxColumns(X.data(), w, h, r, x0, x1); });
+    return Bands(w, h, true, [&](uint32_t x0, uint32_t x1) { BoxColumns(X, w, h, r, x0, x1); });
 }
+
+// A plane of n doubles left uninitialised: every sample is written before it is read.
+std::unique_ptr<double[]> Plane(uint64_t n) { return std::unique_ptr<double[]>(new (std::nothrow) double[n]); }
 
 template <class T>
 bool Guided(uint32_t* error, const CRGImgBufBase<T>& input, const CRGImgBufBase<T>& guide, CRGImgBufBase<T>& output,
@@ -103,45 +103,61 @@ bool Guided(uint32_t* error, const CRGImgBufBase<T>& input, const CRGImgBufBase<
         return false;
     }
     const double eps2 = epsilon * epsilon;
-    std::vector<double> P(n), I(n), meanI(n), meanP(n), t1(n), t2(n), t3(n);
-    // Element-wise steps over row bands of the packed planes.
-    auto rows = [&](auto&& step) {
-        return Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
-            for (uint64_t i = uint64_t(y0) * w, end = uint64_t(y1) * w; i < end; ++i) step(i);
-        });
-    };
+    // Four planes: the horizontal box means of I, P, I P and I I straight from
+    // the rows, then their vertical means; a and b go back into the last two.
+    auto meanI = Plane(n), meanP = Plane(n), t1 = Plane(n), t2 = Plane(n);
+    if (!meanI || !meanP || !t1 || !t2) {
+        code = kRgOutOfMemory;
+        return false;
+    }
     uint32_t c = Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
-        for (uint32_t y = y0; y < y1; ++y)
+        std::vector<double> li(w), lp(w), lip(w), lii(w);
+        for (uint32_t y = y0; y < y1; ++y) {
+            const T* in = input.ConstRow(y);
+            const T* gd = guide.ConstRow(y);
             for (uint32_t x = 0; x < w; ++x) {
-                P[uint64_t(y) * w + x] = input.ConstRow(y)[x];
-                I[uint64_t(y) * w + x] = guide.ConstRow(y)[x];
+                const double I = gd[x], P = in[x];
+                li[x] = I;
+                lp[x] = P;
+                lip[x] = I * P;
+                lii[x] = I * I;
             }
+            const uint64_t o = uint64_t(y) * w;
+            BoxLineInto(li.data(), w, radius, meanI.get() + o);
+            BoxLineInto(lp.data(), w, radius, meanP.get() + o);
+            BoxLineInto(lip.data(), w, radius, t1.get() + o);
+            BoxLineInto(lii.data(), w, radius, t2.get() + o);
+        }
     });
-    if (!c) c = rows([&](uint64_t i) {
-        meanI[i] = I[i];
-        meanP[i] = P[i];
-        t1[i] = I[i] * P[i];
-        t2[i] = I[i] * I[i];
+    for (double* plane : {meanI.get(), meanP.get(), t1.get(), t2.get()})
+        if (!c) c = BoxColumnsInBands(plane, w, h, radius);
+    // a = cov(I, P) / (var(I) + epsilon^2) and b = mean(P) - a mean(I), each
+    // row boxed horizontally as soon as it is made.
+    if (!c) c = Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
+        std::vector<double> la(w), lb(w);
+        for (uint32_t y = y0; y < y1; ++y) {
+            const uint64_t o = uint64_t(y) * w;
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint64_t i = o + x;
+                const double cov = t1[i] - meanI[i] * meanP[i];
+                double var = t2[i] - meanI[i] * meanI[i];
+                if (eps2 != 0) var += eps2;
+                la[x] = var == 0 ? 0.0 : cov / var;
+                lb[x] = meanP[i] - la[x] * meanI[i];
+            }
+            BoxLineInto(la.data(), w, radius, t1.get() + o);
+            BoxLineInto(lb.data(), w, radius, t2.get() + o);
+        }
     });
-    if (!c) c = BoxMean(meanI, w, h, radius);
-    if (!c) c = BoxMean(meanP, w, h, radius);
-    if (!c) c = BoxMean(t1, w, h, radius);
-    if (!c) c = BoxMean(t2, w, h, radius);
-    if (!c) c = rows([&](uint64_t i) {
-        t1[i] -= meanI[i] * meanP[i];  // covIP
-        double var = t2[i] - meanI[i] * meanI[i];
-        if (eps2 != 0) var += eps2;
-        t2[i] = var == 0 ? 0.0 : t1[i] / var;  // a
-        t3[i] = meanP[i] - t2[i] * meanI[i];   // b
-    });
-    if (!c) c = BoxMean(t2, w, h, radius);
-    if (!c) c = BoxMean(t3, w, h, radius);
+    if (!c) c = BoxColumnsInBands(t1.get(), w, h, radius);
+    if (!c) c = BoxColumnsInBands(t2.get(), w, h, radius);
     if (!c) c = Bands(w, h, false, [&](uint32_t y0, uint32_t y1) {
         for (uint32_t y = y0; y < y1; ++y) {
             T* out = output.Row(y);
+            const T* gd = guide.ConstRow(y);
             for (uint32_t x = 0; x < w; ++x) {
                 const uint64_t i = uint64_t(y) * w + x;
-                out[x] = static_cast<T>(t2[i] * I[i] + t3[i]);
+                out[x] = static_cast<T>(t1[i] * double(gd[x]) + t2[i]);
             }
         }
     });

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/library.h"
 #include "core/pool.h"
+#include "filters/bilateral_rows.h"
 
 namespace Rastergem {
 
@@ -62,14 +64,60 @@ bool BuildTables(uint32_t& code, uint32_t width, uint32_t height, uint32_t windo
     return true;
 }
 
+// The AVX2 sums serve 64-bit builds only: the 32-bit build's scalar doubles
+// may be computed at another precision, and its bytes stay its own. A ring of
+// converted rows larger than this takes the scalar loops.
+constexpr uint64_t kMaxRingBytes = uint64_t(64) << 20;
+
+bool UseAvx2Sums(uint64_t rows, uint64_t width)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return HasSimdFeature(9) && rows * width * sizeof(int32_t) <= kMaxRingBytes;
+#else
+    (void)rows;
+    (void)width;
+    return false;
+#endif
+}
+
+// The last rows of one channel as 32-bit samples, each row converted once.
+class IntRowRing {
+public:
+    IntRowRing(uint32_t rows, uint32_t width) : rows_(rows), width_(width), held_(rows, -1)
+    {
+        data_.resize(uint64_t(rows) * width);
+    }
+    template <class T>
+    const int32_t* Row(const T* in, uint64_t stride, uint32_t step, int64_t y)
+    {
+        const uint32_t slot = uint32_t(y % rows_);
+        int32_t* d = data_.data() + uint64_t(slot) * width_;
+        if (held_[slot] != y) {
+            const T* src = in + uint64_t(y) * stride;
+            for (uint32_t x = 0; x < width_; ++x) d[x] = src[uint64_t(x) * step];
+            held_[slot] = y;
+        }
+        return d;
+    }
+
+private:
+    uint32_t rows_, width_;
+    std::vector<int64_t> held_;
+    std::vector<int32_t> data_;
+};
+
 // truncate(sum / total + 0.5), or the centre value when the weights add up to nothing.
+template <class T>
+inline T MeanOf(double v, double total, T centre)
+{
+    if (!(total > 0) || !(v >= 0)) return centre;
+    return v >= CRGImgFilterT<T>::kMax ? T(CRGImgFilterT<T>::kMax) : static_cast<T>(v);
+}
+
 template <class T>
 inline T WeightedMean(double sum, double total, T centre)
 {
-    if (!(total > 0)) return centre;
-    const double v = sum / total + 0.5;
-    if (!(v >= 0)) return centre;
-    return v >= CRGImgFilterT<T>::kMax ? T(CRGImgFilterT<T>::kMax) : static_cast<T>(v);
+    return total > 0 ? MeanOf(sum / total + 0.5, total, centre) : centre;
 }
 
 // Rows top..bottom of channel c (one bit of the mask at a time); progress per
@@ -90,6 +138,9 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
         sums.resize(size_t(inner1 - inner0));
         totals.resize(size_t(inner1 - inner0));
     }
+    const bool simd = inner0 < inner1 && UseAvx2Sums(uint64_t(side), width);
+    std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(uint32_t(side), width) : nullptr);
+    std::vector<const int32_t*> ringRows(simd ? size_t(side) : 0);
     for (uint32_t y = top; y < bottom; ++y) {
         const int64_t ya = std::max<int64_t>(0, int64_t(y) - h), yb = std::min<int64_t>(height - 1, y + h);
         const bool innerRow = int64_t(y) >= h && int64_t(y) + h < int64_t(height) && inner0 < inner1;
@@ -98,26 +149,33 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
             const int64_t n = inner1 - inner0;
             double* su = sums.data();
             double* to = totals.data();
-            std::fill(sums.begin(), sums.end(), 0.0);
-            std::fill(totals.begin(), totals.end(), 0.0);
-            for (int64_t yy = ya; yy <= yb; ++yy) {
-                const T* row = in + uint64_t(yy) * inStride + c;
-                for (int64_t dx = -h; dx <= h; ++dx) {
-                    const double spw = tb.spatial[size_t((yy - y + h) * side + h + dx)];
-                    const T* q0 = row + (inner0 + dx) * int64_t(channels);
-                    const T* p0 = centre + inner0 * int64_t(channels);
-                    for (int64_t i = 0; i < n; ++i) {
-                        const T q = q0[i * channels];
-                        const double wt = tb.range[int32_t(p0[i * channels]) - int32_t(q) + M] * spw;
-                        su[i] += q * wt;
-                        to[i] += wt;
+            if (simd) {
+                for (int64_t yy = ya; yy <= yb; ++yy)
+                    ringRows[size_t(yy - ya)] = ring->Row(in + c, inStride, channels, yy);
+                BilateralSumsAVX2(ringRows.data(), uint32_t(side), uint32_t(side), ringRows[size_t(h)], inner0, n,
+                                  tb.spatial.data(), tb.range.data() + M, su, to);
+            } else {
+                std::fill(sums.begin(), sums.end(), 0.0);
+                std::fill(totals.begin(), totals.end(), 0.0);
+                for (int64_t yy = ya; yy <= yb; ++yy) {
+                    const T* row = in + uint64_t(yy) * inStride + c;
+                    for (int64_t dx = -h; dx <= h; ++dx) {
+                        const double spw = tb.spatial[size_t((yy - y + h) * side + h + dx)];
+                        const T* q0 = row + (inner0 + dx) * int64_t(channels);
+                        const T* p0 = centre + inner0 * int64_t(channels);
+                        for (int64_t i = 0; i < n; ++i) {
+                            const T q = q0[i * channels];
+                            const double wt = tb.range[int32_t(p0[i * channels]) - int32_t(q) + M] * spw;
+                            su[i] += q * wt;
+                            to[i] += wt;
+                        }
                     }
                 }
             }
             T* o = out + uint64_t(y) * outStride + c;
             for (int64_t i = 0; i < n; ++i) {
                 const uint64_t x = uint64_t(inner0 + i) * channels;
-                o[x] = WeightedMean(su[i], to[i], centre[x]);
+                o[x] = simd ? MeanOf(su[i], to[i], centre[x]) : WeightedMean(su[i], to[i], centre[x]);
             }
         }
         for (uint32_t x = 0; x < width; ++x) {
@@ -150,13 +208,27 @@ void RowsHorizontal(const T* in, uint32_t width, uint32_t channels, uint32_t inS
                     uint32_t c, T* scratch, uint32_t top, uint32_t bottom)
 {
     constexpr int32_t M = CRGImgFilterT<T>::kMax;
-    const int64_t h = tb.h;
+    const int64_t h = tb.h, side = 2 * h + 1;
     const double* sp = tb.spatial.data() + h;
     const double* range = tb.range.data() + M;
+    // Pixels whose taps all lie in the row go through the AVX2 sums.
+    const int64_t inner0 = h, inner1 = int64_t(width) - h;
+    const bool simd = inner0 < inner1 && UseAvx2Sums(1, width);
+    std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(1, width) : nullptr);
+    std::vector<double> sums(simd ? size_t(inner1 - inner0) : 0), totals(sums.size());
     for (uint32_t y = top; y < bottom; ++y) {
         const T* row = in + uint64_t(y) * inStride + c;
         T* s = scratch + uint64_t(y) * width;
+        if (simd) {
+            const int32_t* line = ring->Row(in + c, inStride, channels, y);
+            BilateralSumsAVX2(&line, 1, uint32_t(side), line, inner0, inner1 - inner0, tb.spatial.data(), range,
+                              sums.data(), totals.data());
+            for (int64_t x = inner0; x < inner1; ++x)
+                s[x] = MeanOf(sums[size_t(x - inner0)], totals[size_t(x - inner0)], row[uint64_t(x) * channels]);
+        }
         for (int64_t x = 0; x < width; ++x) {
+            if (simd && x == inner0) x = inner1;
+            if (x >= width) break;
             const T p = row[uint64_t(x) * channels];
             const int64_t ka = std::max<int64_t>(-h, -x), kb = std::min<int64_t>(h, int64_t(width) - 1 - x);
             double sum = 0, total = 0;
@@ -176,12 +248,25 @@ void RowsVertical(const T* scratch, uint32_t width, uint32_t height, uint32_t ch
                   const Tables<T>& tb, uint32_t c, uint32_t top, uint32_t bottom)
 {
     constexpr int32_t M = CRGImgFilterT<T>::kMax;
-    const int64_t h = tb.h;
+    const int64_t h = tb.h, side = 2 * h + 1;
     const double* sp = tb.spatial.data() + h;
     const double* range = tb.range.data() + M;
+    // Rows whose taps all lie in the image go through the AVX2 sums, one tap per row.
+    const bool simd = UseAvx2Sums(uint64_t(side), width);
+    std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(uint32_t(side), width) : nullptr);
+    std::vector<const int32_t*> ringRows(simd ? size_t(side) : 0);
+    std::vector<double> sums(simd ? width : 0), totals(sums.size());
     for (int64_t y = top; y < bottom; ++y) {
         const int64_t ka = std::max<int64_t>(-h, -y), kb = std::min<int64_t>(h, int64_t(height) - 1 - y);
         T* o = out + uint64_t(y) * outStride + c;
+        if (simd && ka == -h && kb == h) {
+            for (int64_t k = -h; k <= h; ++k) ringRows[size_t(k + h)] = ring->Row(scratch, width, 1, y + k);
+            BilateralSumsAVX2(ringRows.data(), uint32_t(side), 1, ringRows[size_t(h)], 0, width, tb.spatial.data(),
+                              range, sums.data(), totals.data());
+            const T* centre = scratch + uint64_t(y) * width;
+            for (uint32_t x = 0; x < width; ++x) o[uint64_t(x) * channels] = MeanOf(sums[x], totals[x], centre[x]);
+            continue;
+        }
         for (uint32_t x = 0; x < width; ++x) {
             const T* col = scratch + x;
             const T p = col[uint64_t(y) * width];

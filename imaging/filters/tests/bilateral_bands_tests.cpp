@@ -13,8 +13,10 @@
 #include "colour/guided_filter.h"
 #include "core/buffers.h"
 #include "core/frame.h"
+#include "core/library.h"
 #include "core/pool.h"
 #include "filters/bilateral.h"
+#include "filters/tests/bilateral_pins.h"
 #include "rastergem.h"
 #include "rastergem_bilateral.h"
 #include "rastergem_guided.h"
@@ -304,4 +306,27 @@ TEST(GuidedBands, EveryThreadCountEqualsTheOneThreadPlaneFilter)
                 << threads << " threads " << k.w << "x" << k.h;
         }
     }
+}
+
+// Bytes recorded before the kernels were reworked: every kernel, weight type and
+// sample size, with and without the AVX2 rows, on one thread and in bands.
+TEST(BilateralBands, BytesArePinned)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    const uint32_t saved = SimdFlags();
+    using bilateral_pins::kPins;
+    for (const bilateral_pins::Pin& p : kPins) {
+        std::vector<uint64_t> got;
+        for (bool simd : {true, false}) {
+            SetSimdFlags(simd ? saved : 0);
+            for (uint32_t threads : {0u, 6u}) {
+                if (threads) _rg6_SetWorkerThreadCount(threads);
+                got.push_back(bilateral_pins::Run(_rg6_BilateralFilterImage, p, threads ? 0 : kNoPool));
+            }
+        }
+        for (uint64_t g : got)
+            EXPECT_EQ(g, p.hash) << std::hex << "0x" << got[0] << " window " << std::dec << p.window << " flags 0x"
+                                 << std::hex << p.flags;
+    }
+    SetSimdFlags(saved);
 }

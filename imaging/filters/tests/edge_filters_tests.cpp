@@ -13,6 +13,7 @@
 
 #include "colour/bilateral_grid.h"
 #include "colour/guided_filter.h"
+#include "filters/tests/bilateral_pins.h"
 #include "core/tests/progress_probe.h"
 #include "filters/adaptive_usm.h"
 #include "filters/dwmtm.h"
@@ -86,6 +87,56 @@ TEST(GuidedExport, Refusals)
     EXPECT_FALSE(_rg6_GuidedFilter(a.data(), 0x7FFFFFFF, 0x7FFFFFFF, 2, 0xFFFFFFFE, b.data(), 0xFFFFFFFE, o.data(),
                                    0xFFFFFFFE, 1, 0.1, 0x400));
     EXPECT_EQ(LastError(), 1u);
+}
+
+// The grid's bytes recorded before its stages went to the pool: 8-bit and
+// double, plain and envelope, on the calling thread and in bands.
+TEST(BilateralGrid, BytesArePinned)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    struct Pin {
+        bool wide;  // double samples
+        uint32_t w, h;
+        double s, r;
+        bool envelope, clamp;
+        uint64_t hash;
+    } pins[] = {
+        {false, 203, 57, 4.0, 0.1, false, true, 0x97d3bb8cf7fdddc4},
+        {false, 640, 410, 8.0, 0.05, false, true, 0x7341952eb70f1e71},
+        {false, 333, 250, 6.0, 0.2, true, true, 0x0ba8eb9e975dbe28},
+        {true, 203, 57, 3.0, 0.2, false, false, 0xdfd4e51a863e4f0f},
+        {true, 640, 410, 8.0, 0.1, true, false, 0xb5e84f3351d9a06d},
+        {true, 129, 300, 5.0, 0.15, false, true, 0x2f5cf454b37cf96f},
+    };
+    for (const Pin& p : pins) {
+        const std::vector<uint8_t> src = bilateral_pins::Fixture<uint8_t>(p.w, p.h, 2);
+        std::vector<uint8_t> in(size_t(p.w) * p.h), guide(in.size());
+        for (size_t i = 0; i < in.size(); ++i) in[i] = src[2 * i], guide[i] = src[2 * i + 1];
+        for (uint32_t threads : {0u, 6u}) {
+            if (threads) _rg6_SetWorkerThreadCount(threads);
+            const uint32_t flags = threads ? 0 : 0x100000;
+            uint64_t hash = 0;
+            if (p.wide) {
+                std::vector<double> di(in.size()), dg(in.size()), out(in.size(), 0.0);
+                for (size_t i = 0; i < in.size(); ++i) di[i] = in[i] / 255.0, dg[i] = guide[i] / 255.0;
+                Rastergem::CRGImgBufExternConst<double> iv(p.w, p.h, 1, p.w, di.data()), gv(p.w, p.h, 1, p.w, dg.data());
+                Rastergem::CRGImgBufExtern<double> ov(p.w, p.h, 1, p.w, out.data());
+                ASSERT_EQ(Rastergem::BilateralGridFilter(iv, gv, ov, p.s, p.r, 1.0, 1.0, p.envelope, p.clamp, flags), 0u);
+                std::vector<uint8_t> bytes(out.size() * sizeof(double));
+                std::memcpy(bytes.data(), out.data(), bytes.size());
+                hash = bilateral_pins::Fnv(bytes);
+            } else {
+                std::vector<uint8_t> out(in.size(), 0);
+                Rastergem::CRGImgBufExternConst<uint8_t> iv(p.w, p.h, 1, p.w, in.data()), gv(p.w, p.h, 1, p.w, guide.data());
+                Rastergem::CRGImgBufExtern<uint8_t> ov(p.w, p.h, 1, p.w, out.data());
+                ASSERT_EQ(Rastergem::BilateralGridFilter(iv, gv, ov, p.s, p.r, 255.0, 255.0, p.envelope, p.clamp, flags),
+                          0u);
+                hash = bilateral_pins::Fnv(out);
+            }
+            EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " " << p.w << "x" << p.h << " s " << p.s
+                                    << " threads " << threads;
+        }
+    }
 }
 
 TEST(CrossBilateralExport, EqualsTheGridEngines)
@@ -439,4 +490,43 @@ TEST(EdgeFilterCases, TheSharedRunGivesTheRecordedOutputs)
                                 &_rg6_AdaptiveDWMTMFilter, &_rg6_AdaptiveUnsharpMask};
     const std::vector<uint64_t> got = edge_cases::Run(e);
     EXPECT_EQ(got, edge_cases::kEdgeCaseHashes);
+}
+
+// The motion blur's bytes recorded before its rows were reworked: 8 and 16 bits,
+// rows of one and of many source rows, Gaussian and box taps, one thread and bands.
+TEST(DirectionalBlur, MotionBytesArePinned)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    struct Pin {
+        bool wide;
+        double angle, sigma;
+        uint32_t flags;
+        uint64_t hash;
+    } pins[] = {
+        {false, 0.0, 2.0, 0x1007, 0x1e21faf920b68cf4},    {false, 0.0, 1.3, 0x7, 0x5a84dba2ae7ea76b},
+        {false, 0.7, 2.5, 0x5, 0xb660c4c2637459c2},       {false, 1.5708, 3.0, 0x1007, 0xbac86b31845107f0},
+        {false, -1.2, 6.0, 0x7, 0x6bacf4f029598cc8},      {true, 0.0, 2.0, 0x1007, 0x49994ed00577c9d2},
+        {true, 2.4, 1.5, 0x6, 0x0268db1f610c3993},        {true, 0.3, 9.0, 0x7, 0x79509e3040bfa45f},
+    };
+    const uint32_t w = bilateral_pins::kW, h = bilateral_pins::kH, ch = 3;
+    for (const Pin& p : pins) {
+        for (uint32_t threads : {0u, 6u}) {
+            if (threads) _rg6_SetWorkerThreadCount(threads);
+            const uint32_t flags = p.flags | (p.wide ? 0x200 : 0) | (threads ? 0 : 0x100000);
+            uint64_t hash = 0;
+            if (p.wide) {
+                const auto in = bilateral_pins::Fixture<uint16_t>(w, h, ch);
+                std::vector<uint16_t> out(in.size(), 9);
+                ASSERT_TRUE(_rg6_MotionBlur(in.data(), w, h, ch, w * ch, out.data(), w * ch, p.angle, p.sigma, flags));
+                hash = bilateral_pins::Fnv(out);
+            } else {
+                const auto in = bilateral_pins::Fixture<uint8_t>(w, h, ch);
+                std::vector<uint8_t> out(in.size(), 9);
+                ASSERT_TRUE(_rg6_MotionBlur(in.data(), w, h, ch, w * ch, out.data(), w * ch, p.angle, p.sigma, flags));
+                hash = bilateral_pins::Fnv(out);
+            }
+            EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " angle " << p.angle << " sigma "
+                                    << p.sigma << " threads " << threads;
+        }
+    }
 }

@@ -7,6 +7,9 @@
 
 #include "rastergem.h"
 #include "rastergem_bilateral.h"
+#include "rastergem_core.h"
+
+#include "../../filters/tests/bilateral_pins.h"
 
 TEST(BilateralPe, FlatImageAndErrors)
 {
@@ -27,6 +30,14 @@ TEST(BilateralPe, FlatImageAndErrors)
     EXPECT_EQ(out[2], 77);
     EXPECT_FALSE(bilateral(in.data(), 6, 5, 3, 18, out.data(), 18, 3, 0, 0.0, 1));
     EXPECT_EQ(lastError(), 5u);
+    // The native build's bytes on the photo-like fixture, on the calling thread and pooled.
+    auto setThreads = reinterpret_cast<decltype(&_rg6_SetWorkerThreadCount)>(
+        reinterpret_cast<void*>(GetProcAddress(lib, "_rg6_SetWorkerThreadCount")));
+    ASSERT_TRUE(setThreads);
+    setThreads(5);
+    for (const bilateral_pins::Pin& p : bilateral_pins::kPins)
+        for (uint32_t extra : {0x100000u, 0u})
+            EXPECT_EQ(bilateral_pins::Run(bilateral, p, extra), p.hash) << "window " << p.window << " flags " << p.flags;
     if (auto exitThread = reinterpret_cast<void(RG_CALL*)()>(
             reinterpret_cast<void*>(GetProcAddress(lib, "_rg6_ThreadExit"))))
         exitThread();

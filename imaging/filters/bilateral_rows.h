@@ -1,0 +1,19 @@
+// The bilateral kernels' inner rows in AVX2: the samples of one channel come
+// as 32-bit rows, each pixel's sums take the taps in the order of the
+// one-sample loops, multiplied and added without fusing, so the bytes are the
+// baseline's.
+#pragma once
+
+#include <cstdint>
+
+namespace Rastergem {
+
+// Pixels x0 .. x0 + n - 1: means[i] = sum / total + 0.5 and totals[i] of pixel x0 + i over rowCount
+// rows of taps samples each, tap (r, t) reading rows[r][x + t - taps / 2] with
+// weight range[centre[x] - that sample] * spatial[r * taps + t] (range points
+// at the zero difference).
+void BilateralSumsAVX2(const int32_t* const* rows, uint32_t rowCount, uint32_t taps, const int32_t* centre,
+                       int64_t x0, int64_t n, const double* spatial, const double* range, double* means,
+                       double* totals);
+
+}  // namespace Rastergem

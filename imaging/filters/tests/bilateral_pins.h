@@ -1,0 +1,75 @@
+// Bytes of the bilateral filter recorded before its kernels were reworked, shared
+// by the native tests and the DLL's: a photo-like fixture and the hash of each
+// case's output.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace bilateral_pins {
+
+// Hash of the bytes of every selected sample, channel by channel.
+template <class T>
+inline uint64_t Fnv(const std::vector<T>& v)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (T s : v)
+        for (size_t b = 0; b < sizeof(T); ++b) h = (h ^ uint8_t(s >> (8 * b))) * 1099511628211ull;
+    return h;
+}
+
+// A photo-like fixture: smooth ramps, a hard edge and noise of a few levels.
+template <class T>
+std::vector<T> Fixture(uint32_t w, uint32_t h, uint32_t ch)
+{
+    std::vector<T> v(size_t(w) * h * ch);
+    uint32_t s = 777;
+    const uint32_t M = sizeof(T) == 1 ? 255 : 65535;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < ch; ++c) {
+                s = s * 1103515245u + 12345u;
+                const uint32_t base = (x * 3 + y * (c + 1)) % (M / 2) + (x > w / 2 ? M / 3 : 0);
+                v[(size_t(y) * w + x) * ch + c] = T(std::min(M, base + (s >> 16) % (M / 12 + 1)));
+            }
+    return v;
+}
+
+constexpr uint32_t kW = 203, kH = 57;
+
+// wide: 16-bit samples (flag 0x200 added by the caller).
+struct Pin {
+    bool wide;
+    uint32_t ch, window, type, flags;
+    double sigma;
+    uint64_t hash;
+};
+
+inline constexpr Pin kPins[] = {
+        {false, 3, 5, 0, 0x7, 10.0, 0x483236113786e5a5},     {false, 3, 3, 1, 0x5, 30.0, 0x146e0918e6203b3d},
+        {false, 4, 9, 2, 0xF, 25.0, 0xa34c110a37ea8f4f},     {false, 1, 15, 3, 0x1, 12.0, 0xb30908d0c04b4cab},
+        {false, 3, 5, 0, 0x107, 10.0, 0xac51d846bff17301},   {false, 4, 9, 1, 0x10B, 40.0, 0x5af2403811926a9b},
+        {true, 3, 5, 0, 0x7, 3000.0, 0x1141daf3f9232c24},    {true, 2, 7, 1, 0x3, 9000.0, 0x85a7c994999eeb99},
+        {true, 3, 3, 3, 0x106, 500.0, 0x2a35134b0fa9e2be},   {true, 1, 11, 2, 0x101, 20000.0, 0x1ccd241aa82af888},
+};
+
+// The hash of one case run through bilateral (the export or its DLL twin) with
+// extra flags added; 0 when the call fails.
+template <class Fn>
+uint64_t Run(Fn bilateral, const Pin& p, uint32_t extra)
+{
+    const uint32_t flags = p.flags | extra | (p.wide ? 0x200 : 0);
+    auto one = [&](auto sample) -> uint64_t {
+        using T = decltype(sample);
+        const std::vector<T> in = Fixture<T>(kW, kH, p.ch);
+        std::vector<T> out(in.size(), 0);
+        if (!bilateral(in.data(), kW, kH, p.ch, kW * p.ch, out.data(), kW * p.ch, p.window, p.type, p.sigma, flags))
+            return 0;
+        return Fnv(out);
+    };
+    return p.wide ? one(uint16_t()) : one(uint8_t());
+}
+
+}  // namespace bilateral_pins
