@@ -29,7 +29,11 @@ as PSD through the type list, and a grey TIFF is opened and saved as TIFF:
 each result read back by PIL or tifffile is the photo, upright, with the
 product's look, and keeps the source's tags (PNG holds no IPTC).
 
-usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats]]
+With the option `sixteen` a 16-bit RGB TIFF is opened and saved as TIFF: the
+result holds 16-bit samples of the photo, upright, with the look, finer than
+8-bit steps, and the source's tags.
+
+usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats] [sixteen]]
 """
 import os
 import subprocess
@@ -42,6 +46,7 @@ from PIL import Image, ImageOps
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
 FORMATS = "formats" in sys.argv[7:]
+SIXTEEN = "sixteen" in sys.argv[7:]
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -229,6 +234,49 @@ def grey_tiff_run(folder, failures):
         failures.append(f"grey TIFF: exiftool: {w}")
 
 
+def sixteen_bit_tiff_run(folder, failures):
+    """A 16-bit RGB TIFF (the photo with detail below the 8-bit step) opened and
+    saved as TIFF: 16-bit samples come back, not 8-bit ones widened, showing
+    the photo upright and changed by the look; the tags kept, the source untouched."""
+    import tifffile
+    src = os.path.join(folder, "harbour 16.tif")
+    upright = np.asarray(ImageOps.exif_transpose(Image.open(os.path.join(folder, "harbour 1.jpg"))).convert("RGB"))
+    rng = np.random.default_rng(16)
+    deep = (upright.astype(np.uint32) * 257 + rng.integers(0, 200, upright.shape)).clip(0, 65535).astype(np.uint16)
+    tifffile.imwrite(src, deep, photometric="rgb", resolution=(300, 300), metadata=None)
+    # With an EXIF directory, as a camera's files have: the library reads a
+    # TIFF's IFD0 tags only beside one.
+    subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", "-Make=Velmora", "-Model=Harbour Test Camera",
+                    "-Artist=A. Photographer", "-DateTimeOriginal=2026:05:01 06:12:00",
+                    "-XMP-dc:Title=Harbour in 16 bits", src], check=True)
+    source_bytes = open(src, "rb").read()
+    out = os.path.join(folder, "harbour 16 saved.tif")
+    code, said = drive(src, out, os.path.join(SHOTS, f"{PRODUCT}_st_16bit.bmp"), "--filter", "2")
+    if open(src, "rb").read() != source_bytes:
+        failures.append("16-bit TIFF: the source was changed")
+    if code != 0 or not os.path.exists(out):
+        failures.append("16-bit TIFF: the driver saved nothing")
+        return
+    got = tifffile.imread(out)
+    print(f"16-bit TIFF saved: {got.shape} {got.dtype}")
+    if got.dtype != np.uint16 or got.shape != deep.shape:
+        failures.append(f"16-bit TIFF: saved as {got.shape} {got.dtype}, not {deep.shape} uint16")
+        return
+    # Widened 8-bit samples repeat their high byte in the low one.
+    fine = float(np.mean((got >> 8) != (got & 0xFF)))
+    print(f"16-bit TIFF: {fine:.1%} of the samples between 8-bit steps")
+    if fine < 0.5:
+        failures.append(f"16-bit TIFF: only {fine:.1%} of the samples lie between 8-bit steps")
+    lum = got.astype(float) @ [0.299, 0.587, 0.114]
+    photo_checks.check_upright(lum, deep.astype(float) @ [0.299, 0.587, 0.114], "16-bit TIFF", failures)
+    if np.abs(got.astype(float) - deep.astype(float)).mean() < 257:
+        failures.append("16-bit TIFF: the look did not change the photo")
+    for d in photo_checks.lost_or_changed(photo_checks.tags(src), photo_checks.tags(out), MAY_CHANGE | GREY_ENCODING):
+        failures.append(f"16-bit TIFF: tag {d}")
+    for w in photo_checks.warnings(out):
+        failures.append(f"16-bit TIFF: exiftool: {w}")
+
+
 # How a TIFF stores its samples, which a writer chooses for itself, and the
 # EXIF tags of compressed data that a TIFF does not allow.
 GREY_ENCODING = {"IFD0:BitsPerSample", "IFD0:SamplesPerPixel", "IFD0:PhotometricInterpretation",
@@ -284,6 +332,8 @@ def main():
         if FORMATS:
             format_runs(folder, failures)
             grey_tiff_run(folder, failures)
+        if SIXTEEN:
+            sixteen_bit_tiff_run(folder, failures)
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)
