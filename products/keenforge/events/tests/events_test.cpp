@@ -1133,12 +1133,34 @@ TEST_F(KeenforgeEvents, AFolderPresetThatVanishedWhileTheMenuWasOpen) {
   std::filesystem::create_directories(folder, ignored);
   const std::string preset = std::string(folder) + "Gone Soon.kfp";
   const int32_t interactive = GetControlValue(140), kept = GetControlValue(67);
+  const auto Listed = [&] {
+    HMENU main = KeenforgeBuildMenu(169);
+    int32_t id = -1;
+    for (const MenuItemSeen& i : MenuDriver::Items(main))
+      if (i.text == "Gone Soon") id = i.id;
+    DestroyPopupMenu(main);
+    FreeArray(kKfPresetPathArray);
+    return id;
+  };
   for (int32_t on : {0, 1}) {
     SCOPED_TRACE(on ? "Interactive Menus" : "plain menus");
-    SetControlValue(67, 40);
+    SetControlValue(67, 30);
     ASSERT_TRUE(KeenforgeWritePresetFile(preset.c_str()));
     SetControlValue(67, 13);
     SetControlValue(140, on);
+    // Still there: chosen, it applies and names itself in the title.
+    const int32_t there = Listed();
+    ASSERT_GE(there, 6);
+    gBoxes.clear();
+    MenuDriver::Expect({there});
+    gDriveMenus = true;
+    KeenforgeShowMenu(&gContext, 169);
+    gDriveMenus = false;
+    EXPECT_EQ(GetControlValue(67), 30);
+    EXPECT_NE(DialogTitle().find("Last Preset: Gone Soon.kfp"), std::string::npos) << DialogTitle();
+    EXPECT_TRUE(gBoxes.empty());
+    SetDialogTitle(kKeenforgeTitle);
+    SetControlValue(67, 13);
     HMENU main = KeenforgeBuildMenu(169);
     int32_t id = -1;
     for (const MenuItemSeen& i : MenuDriver::Items(main))
@@ -1163,6 +1185,33 @@ TEST_F(KeenforgeEvents, AFolderPresetThatVanishedWhileTheMenuWasOpen) {
   }
   SetControlValue(140, interactive);
   SetControlValue(67, kept);
+}
+
+// After a change of the output or an output setting, the "Softproof" view
+// takes the reduction the new output asks for.
+TEST_F(KeenforgeEvents, TheSoftproofViewFollowsTheOutput) {
+  Choose(36, 1);
+  Choose(64, 5);
+  Choose(84, 3);  // 300 ppi for the inkjet
+  Choose(138, 0);
+  ASSERT_EQ(GetControlValue(87), 27);
+  EXPECT_EQ(gContext.zoom, 3);
+  const struct {
+    int32_t control, value, zoom;
+  } cases[] = {{84, 4, 4}, {84, 5, 6}, {84, 1, 2}, {64, 2, 1}, {64, 7, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.control << " = " << c.value);
+    Choose(c.control, c.value);
+    Pump();
+    EXPECT_EQ(gContext.zoom, c.zoom);
+  }
+  // Away from "Softproof" an output change leaves the zoom.
+  Choose(139, 0);
+  ASSERT_EQ(gContext.zoom, 1);
+  Choose(84, 5);
+  EXPECT_EQ(gContext.zoom, 1);
+  Choose(64, 2);
+  Choose(36, 0);
 }
 
 // The product commands of the table that no menu shows: the banded final pass
