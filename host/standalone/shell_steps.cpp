@@ -160,5 +160,8 @@ int32_t RunImageStep(int32_t mode) {
   }
   SetProgressText("");
   gShellBusy = gBatch.running = 0;
+  // The full-size pass left the 256-control products' intermediates at its own
+  // scale; the preview after a save builds them afresh.
+  if (!kShellKeepsRecords && !s.batchNoEffect && gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
   return written;
 }

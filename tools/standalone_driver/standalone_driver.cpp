@@ -298,7 +298,15 @@ bool OpenPresetFromMenu(HWND main, int button, const char* item, int position, c
   }
   for (int k = 0; k < downs; ++k) key(VK_DOWN);
   key(VK_RETURN);
-  HWND open = WaitForTitle(item, 120);
+  // The dialog takes the item's text as its title, with or without its dots.
+  std::string plain = item;
+  if (plain.size() > 3 && plain.compare(plain.size() - 3, 3, "...") == 0) plain.resize(plain.size() - 3);
+  HWND open = nullptr;
+  for (int i = 0; i < 1200 && !open; ++i) {
+    open = FindDialog(item);
+    if (!open) open = FindDialog(plain.c_str());
+    if (!open) AnswerBoxes(), Sleep(100);
+  }
   if (!open) {
     std::printf("no open dialog \"%s\"\n", item);
     return false;

@@ -107,6 +107,16 @@ void Workflow() {
 
 int32_t Resolution() { return int32_t(gContext.horizontalResolution); }
 
+// The Softproof view follows a changed output class.
+void FollowSoftproof() {
+  if (V(87) != 27) return;
+  const int32_t z = std::max(KeenforgeSoftproofZoom(), 1);
+  if (z != gContext.zoom) {
+    ZoomPreview(z, 1);
+    RefreshPreview();
+  }
+}
+
 void OutputHandler(int32_t previous) {
   KeenforgeSeparatorRule(64, previous);
   const int32_t out = V(64);
@@ -128,6 +138,7 @@ void OutputHandler(int32_t previous) {
   }
   if (out >= 3) SetControlValue(60, 0), SetControlValue(61, 1);
   else if (out == 2) SetControlValue(60, 1), SetControlValue(61, 0);
+  if (previous != kProgramChange) FollowSoftproof();
   KeenforgeRunAutoRules();
   if ((V(92) > 1 || V(93) > 1 || V(91) > 1) && out > 1 && previous != kProgramChange) Render();
 }
@@ -148,14 +159,7 @@ void MedianOffFor(bool condition) {
 void OutputTail(int32_t control) {
   const bool outputSetting = control == 49 || control == 60 || control == 61 || control == 62 || control == 84 ||
                              control == 184 || control == 53 || control == 64;
-  // The Softproof view follows a changed output class.
-  if (outputSetting && V(87) == 27) {
-    const int32_t z = std::max(KeenforgeSoftproofZoom(), 1);
-    if (z != gContext.zoom) {
-      ZoomPreview(z, 1);
-      RefreshPreview();
-    }
-  }
+  if (outputSetting) FollowSoftproof();
   const auto between = [](int32_t v) { return v >= 2 && v <= 7; };
   MedianOffFor(between(V(93)) || between(V(191)));
   KeenforgeRunAutoRules();

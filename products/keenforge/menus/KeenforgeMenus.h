@@ -64,6 +64,8 @@ HMENU KeenforgeBuildMenu(int32_t button);
 int32_t KeenforgeShowMenu(FilterContext* context, int32_t button);
 // Event 36 while a menu is open: 1 when the item was applied (or held back), 0 when menus are not interactive.
 int32_t KeenforgeMenuHighlight(FilterContext* context, int32_t item, int32_t opensSubmenu);
+// 1 when the main preset menu's item `item` (6 and above) lists a file that can be opened now.
+int32_t KeenforgeListedPresetReadable(int32_t item);
 // The preview-set tabs' context menu at the cursor; 1.
 int32_t KeenforgePreviewSetMenu();
 // Copies the current controls, through the current set's row, into set `target` (0..2).

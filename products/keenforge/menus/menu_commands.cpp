@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 namespace {
 
 void Render() { DoControlAction(ActionPreview); }
@@ -112,19 +114,34 @@ int32_t EffectPreset(int32_t item) {
   return 1;
 }
 
-int32_t ListedPreset(int32_t item) {
-  if (item < 6) return 0;
+// The file listed for a main-menu item; false when the item lists none.
+bool ListedPath(int32_t item, char (&file)[kPresetMenuPathBytes + 1]) {
+  file[0] = 0;
+  if (item < 6) return false;
   const char* path = static_cast<const char*>(GetArrayPointer(kKfPresetPathArray));
-  if (!path) return 0;
+  if (!path) return false;
   const int32_t row = item - 6;
-  if (row >= kPresetMenuRows) return 0;
-  char file[kPresetMenuPathBytes + 1] = {};
+  if (row >= kPresetMenuRows) return false;
   for (int32_t i = 0; i < kPresetMenuPathBytes; ++i) file[i] = path[row * kPresetMenuPathBytes + i];
-  if (!file[0]) return 0;
-  return KeenforgeReadPresetFile(file);
+  file[kPresetMenuPathBytes] = 0;
+  return file[0] != 0;
+}
+
+int32_t ListedPreset(int32_t item) {
+  char file[kPresetMenuPathBytes + 1];
+  return ListedPath(item, file) ? KeenforgeReadPresetFile(file) : 0;
 }
 
 }  // namespace
+
+int32_t KeenforgeListedPresetReadable(int32_t item) {
+  char file[kPresetMenuPathBytes + 1];
+  if (!ListedPath(item, file)) return 0;
+  FILE* f = std::fopen(file, "r");
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
 
 int32_t KeenforgeMenuCommand(FilterContext*, int32_t command, int32_t item) {
   switch (command) {

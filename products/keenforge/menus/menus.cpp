@@ -171,7 +171,9 @@ int32_t MainMenuChoice(FilterContext* c, int32_t item) {
     case 4:
       return KeenforgeProductCommand(c, 10, 0);
     default:
-      if (item >= 6 && !Interactive() && !KeenforgeProductCommand(c, 169, item))
+      // Interactive Menus read the file while it was highlighted; a file that
+      // had gone by then is still said so when it is chosen.
+      if (item >= 6 && (Interactive() ? !KeenforgeListedPresetReadable(item) : !KeenforgeProductCommand(c, 169, item)))
         ShowErrorBox("%s", KeenforgeShortText(87));
       return 1;
   }

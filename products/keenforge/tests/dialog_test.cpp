@@ -441,6 +441,20 @@ TEST(KeenforgeDialog, ScreenshotsOfEverySheetOfEveryMode) {
     }
   }
   SetSheet(kKfInfoTab, 0);
+  // The Auto sheet in each workflow, with the choices of a first start.
+  Mode(KfAdvancedMode);
+  SetSheet(kKfMainTab, 0);
+  for (int32_t ctl : {92, 93, 190, 191, 192}) SetControlValue(ctl, 4);
+  SetControlValue(91, 3);
+  SetControlValue(64, 2);
+  for (int32_t workflow : {0, 1, 3, 4, 6, 7, 8}) {
+    dialog_case::Change(kKfWorkflow, workflow);
+    EXPECT_EQ(GetControlValue(kKfWorkflow), workflow);
+    Shoot("workflow_" + std::to_string(workflow));
+  }
+  dialog_case::Change(kKfWorkflow, 0);
+  for (const auto& [ctl, v] : {std::pair{92, 4}, std::pair{93, 4}, std::pair{91, 3}, std::pair{64, 2}})
+    SetControlValue(ctl, v);
   // The six edge-mask views of combo 8 on the Mask sheet, then the sample area's frame.
   Mode(KfAdvancedMode);
   SetSheet(kKfMainTab, 3);

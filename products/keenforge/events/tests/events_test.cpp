@@ -24,12 +24,14 @@
 #include "host/plugin/PluginServices.h"
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1119,6 +1121,279 @@ TEST_F(KeenforgeEvents, MainMenuFileDialogsSaveAndOpenAPreset) {
   std::filesystem::remove(preset);
 }
 
+// A folder preset listed when the main menu opened and gone before it is
+// chosen: "Failed to open preset file.", the settings as they were, with
+// Interactive Menus off and on (then the highlight read nothing either).
+std::string gVanishWhileOpen;
+
+TEST_F(KeenforgeEvents, AFolderPresetThatVanishedWhileTheMenuWasOpen) {
+  char folder[kSettingsPathSize] = {};
+  ASSERT_TRUE(GetPresetFolder(folder, kKeenforgeProductFolder, kKeenforgeRegistryPath));
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string preset = std::string(folder) + "Gone Soon.kfp";
+  const int32_t interactive = GetControlValue(140), kept = GetControlValue(67);
+  const auto Listed = [&] {
+    HMENU main = KeenforgeBuildMenu(169);
+    int32_t id = -1;
+    for (const MenuItemSeen& i : MenuDriver::Items(main))
+      if (i.text == "Gone Soon") id = i.id;
+    DestroyPopupMenu(main);
+    FreeArray(kKfPresetPathArray);
+    return id;
+  };
+  for (int32_t on : {0, 1}) {
+    SCOPED_TRACE(on ? "Interactive Menus" : "plain menus");
+    SetControlValue(67, 30);
+    ASSERT_TRUE(KeenforgeWritePresetFile(preset.c_str()));
+    SetControlValue(67, 13);
+    SetControlValue(140, on);
+    // Still there: chosen, it applies and names itself in the title.
+    const int32_t there = Listed();
+    ASSERT_GE(there, 6);
+    gBoxes.clear();
+    MenuDriver::Expect({there});
+    gDriveMenus = true;
+    KeenforgeShowMenu(&gContext, 169);
+    gDriveMenus = false;
+    EXPECT_EQ(GetControlValue(67), 30);
+    EXPECT_NE(DialogTitle().find("Last Preset: Gone Soon.kfp"), std::string::npos) << DialogTitle();
+    EXPECT_TRUE(gBoxes.empty());
+    SetDialogTitle(kKeenforgeTitle);
+    SetControlValue(67, 13);
+    HMENU main = KeenforgeBuildMenu(169);
+    int32_t id = -1;
+    for (const MenuItemSeen& i : MenuDriver::Items(main))
+      if (i.text == "Gone Soon") id = i.id;
+    DestroyPopupMenu(main);
+    FreeArray(kKfPresetPathArray);
+    ASSERT_GE(id, 6);
+    gBoxes.clear();
+    MenuDriver::Expect({id});
+    gVanishWhileOpen = preset;
+    gDriveMenus = true;
+    KeenforgeShowMenu(&gContext, 169);
+    gDriveMenus = false;
+    EXPECT_TRUE(gVanishWhileOpen.empty()) << "the menu never opened";
+    gVanishWhileOpen.clear();
+    EXPECT_FALSE(std::filesystem::exists(preset));
+    ASSERT_EQ(gBoxes.size(), 1u);
+    EXPECT_EQ(gBoxes[0].text, "Failed to open preset file.");
+    EXPECT_EQ(GetControlValue(67), 13);
+    EXPECT_EQ(GetArrayPointer(kKfPresetPathArray), nullptr);
+    gBoxes.clear();
+  }
+  SetControlValue(140, interactive);
+  SetControlValue(67, kept);
+}
+
+// After a change of the output or an output setting, the "Softproof" view
+// takes the reduction the new output asks for.
+TEST_F(KeenforgeEvents, TheSoftproofViewFollowsTheOutput) {
+  Choose(36, 1);
+  Choose(64, 5);
+  Choose(84, 3);  // 300 ppi for the inkjet
+  Choose(138, 0);
+  ASSERT_EQ(GetControlValue(87), 27);
+  EXPECT_EQ(gContext.zoom, 3);
+  const struct {
+    int32_t control, value, zoom;
+  } cases[] = {{84, 4, 4}, {84, 5, 6}, {84, 1, 2}, {64, 2, 1}, {64, 7, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.control << " = " << c.value);
+    Choose(c.control, c.value);
+    Pump();
+    EXPECT_EQ(gContext.zoom, c.zoom);
+  }
+  // Away from "Softproof" an output change leaves the zoom.
+  Choose(139, 0);
+  ASSERT_EQ(gContext.zoom, 1);
+  Choose(84, 5);
+  EXPECT_EQ(gContext.zoom, 1);
+  Choose(64, 2);
+  Choose(36, 0);
+}
+
+// The product commands of the table that no menu shows: the banded final pass
+// (9), the Median radius unit (42) and Log Settings (12); numbers the product
+// does not handle answer 0.
+TEST_F(KeenforgeEvents, BandedPassFollowsTheWidestRadius) {
+  // Overlap for the radii in tenths: d = r/10 at zoom 1, (2r + z)/2z zoomed;
+  // then |2 d/10 + 1| + 1, the Gaussian reach of 1/255 in whole rows.
+  const struct Case {
+    int32_t method, width, noise, edge, surface, minR, maxR, zoom, zoomList;
+    int32_t overlap;
+  } cases[] = {
+      {0, 23, 10, 15, 0, 0, 0, 1, 0, 7},    // Width 2.3 px leads
+      {0, 5, 10, 47, 0, 0, 0, 1, 0, 12},    // Single: the edge radius
+      {1, 5, 10, 15, 57, 0, 0, 1, 0, 14},   // Dual: the surface radius
+      {2, 5, 10, 90, 0, 33, 57, 1, 0, 14},  // Adaptive: the max radius, not the edge radius
+      {0, 23, 10, 15, 0, 0, 0, 2, 0, 5},    // zoomed out by 2
+      {0, 23, 10, 15, 0, 0, 0, 2, 27, 7},   // "Softproof" keeps the full radius
+  };
+  auto context = std::make_unique<FilterContext>(gContext);
+  const int32_t ctls[] = {28, 5, 82, 2, 12, 21, 22, 17, 87, kKfMedian};
+  std::vector<int32_t> before;
+  for (int32_t c : ctls) before.push_back(GetControlValue(c));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "method " << c.method << " width " << c.width << " zoom " << c.zoom);
+    SetControlValue(kKfMedian, 0);
+    KeenforgeProductCommand(&gContext, 42, 0);  // the radius in tenths again
+    SetControlValue(28, c.method), SetControlValue(5, c.width), SetControlValue(82, c.noise);
+    SetControlValue(2, c.edge), SetControlValue(12, c.surface), SetControlValue(17, 0);
+    SetControlValue(21, c.minR), SetControlValue(22, c.maxR), SetControlValue(87, c.zoomList);
+    context->dialogShown = 0;
+    context->zoom = c.zoom;
+    context->bandedFlag = 0;
+    EXPECT_EQ(KeenforgeProductCommand(context.get(), 9, 0), 1);
+    EXPECT_EQ(context->bandedFlag, 1);
+    EXPECT_EQ(context->savedIntegers8to10[1], 200);
+    EXPECT_EQ(context->savedIntegers8to10[0], c.overlap);
+    // With the dialog the overlap is fixed.
+    context->dialogShown = 1;
+    EXPECT_EQ(KeenforgeProductCommand(context.get(), 9, 0), 1);
+    EXPECT_EQ(context->savedIntegers8to10[0], 34);
+  }
+  for (size_t i = 0; i < before.size(); ++i) SetControlValue(ctls[i], before[i]);
+}
+
+TEST_F(KeenforgeEvents, MedianRadiusAndUnhandledCommands) {
+  const int32_t median = GetControlValue(kKfMedian), radius = GetControlValue(12);
+  // Tenths of a pixel to whole pixels and back (truncated toward zero).
+  SetControlValue(kKfMedian, 0);
+  KeenforgeProductCommand(&gContext, 42, 0);
+  SetControlValue(12, 57);
+  SetControlValue(kKfMedian, 1);
+  EXPECT_EQ(KeenforgeProductCommand(&gContext, 42, 0), 1);
+  EXPECT_EQ(GetControlValue(12), 5);
+  EXPECT_EQ(GetControlRange(12, 0), 1);
+  EXPECT_EQ(GetControlRange(12, 1), 16);
+  SetControlValue(kKfMedian, 0);
+  EXPECT_EQ(KeenforgeProductCommand(&gContext, 42, 0), 1);
+  EXPECT_EQ(GetControlValue(12), 50);
+  EXPECT_EQ(GetControlRange(12, 0), 0);
+  EXPECT_EQ(GetControlRange(12, 1), 320);
+  SetControlValue(12, radius);
+  if (median) {
+    SetControlValue(kKfMedian, 1);
+    KeenforgeProductCommand(&gContext, 42, 0);
+    SetControlValue(12, radius);
+  }
+  for (int32_t unhandled : {7, 11, 13, 99, 170, -1})
+    EXPECT_EQ(KeenforgeProductCommand(&gContext, unhandled, 0), 0) << unhandled;
+}
+
+std::vector<std::string> KfpFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ignored))
+    if (e.path().extension() == ".kfp") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(KeenforgeEvents, LogSettingsWritesOnlyWhileItsPreferenceIsOn) {
+  char folder[kSettingsPathSize] = {};
+  ASSERT_TRUE(GetLogFolder(folder, kKeenforgeProductFolder, kKeenforgeRegistryPath));
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  ASSERT_TRUE(GetLogFolder(folder, kKeenforgeProductFolder, kKeenforgeRegistryPath));
+  const std::vector<std::string> before = KfpFilesIn(folder);
+  const int32_t log = GetControlValue(38), kept = GetControlValue(67);
+  SetControlValue(67, 31);
+  SetControlValue(38, 0);
+  EXPECT_EQ(KeenforgeProductCommand(&gContext, 12, 0), 1);
+  EXPECT_EQ(KfpFilesIn(folder), before);
+  SetControlValue(38, 1);
+  EXPECT_EQ(KeenforgeProductCommand(&gContext, 12, 0), 1);
+  std::vector<std::string> after = KfpFilesIn(folder), added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  ASSERT_EQ(added.size(), 1u);
+  // Named after the image, or without an image path by the program's clock.
+  char image[kSettingsPathSize] = {};
+  if (GetCurrentImagePath(image) && image[0]) {
+    const char* slash = std::strrchr(image, '\\');
+    EXPECT_EQ(added[0], std::string(slash ? slash + 1 : image) + ".kfp");
+  } else {
+    EXPECT_EQ(added[0].find_first_not_of("0123456789"), added[0].size() - 4) << added[0];
+  }
+  const std::string path = std::string(folder) + added[0];
+  std::ifstream in(path, std::ios::binary);
+  kfparse::KfpFile f;
+  ASSERT_EQ(kfparse::ParseKfp(std::string(std::istreambuf_iterator<char>(in), {}), false, &f), kfparse::KfpError::kNone);
+  EXPECT_EQ(f.values[0][67], 31);
+  in.close();
+  std::filesystem::remove(path, ignored);
+  SetControlValue(38, log);
+  SetControlValue(67, kept);
+}
+
+// Advanced Mode's workflow runs the automatic rules after a preset is read: a
+// preset made with the Auto Sharpness on takes the rule's Sharpen, one whose
+// Sharpen was set by hand (which turns the Auto Sharpness off) keeps its own.
+TEST_F(KeenforgeEvents, APresetKeepsAHandSetSharpenInAdvancedMode) {
+  const std::string preset = (std::filesystem::temp_directory_path() / "keenforge sharpen.kfp").string();
+  const int32_t auto_[] = {92, 133, 190, 192};
+  std::vector<int32_t> before;
+  for (int32_t c : auto_) before.push_back(GetControlValue(c));
+  const int32_t sharpen = GetControlValue(0);
+  ASSERT_EQ(GetControlValue(kKfMode), KfAdvancedMode);
+  // By hand: the slider moved by the keyboard.
+  const int32_t old = SetControlValue(0, 345);
+  FireEvent(0, EventValueChanged, old);
+  for (int32_t c : auto_) EXPECT_EQ(GetControlValue(c), 0) << c;
+  ASSERT_TRUE(KeenforgeWritePresetFile(preset.c_str()));
+  SetControlValue(0, 120);
+  ASSERT_EQ(KeenforgeReadPresetFile(preset.c_str()), 1);
+  EXPECT_EQ(GetControlValue(0), 345);
+  // With the Auto Sharpness on Medium the rule decides, whatever was stored.
+  int32_t ruled[2] = {};
+  for (int32_t k = 0; k < 2; ++k) {
+    for (int32_t c : {92, 190, 192}) SetControlValue(c, 4);
+    SetControlValue(0, 345 + k);
+    ASSERT_TRUE(KeenforgeWritePresetFile(preset.c_str()));
+    SetControlValue(0, 120);
+    ASSERT_EQ(KeenforgeReadPresetFile(preset.c_str()), 1);
+    ruled[k] = GetControlValue(0);
+  }
+  EXPECT_EQ(ruled[0], ruled[1]);
+  EXPECT_NE(ruled[0], 345);
+  for (size_t i = 0; i < before.size(); ++i) SetControlValue(auto_[i], before[i]);
+  SetControlValue(0, sharpen);
+  std::filesystem::remove(preset);
+  SetDialogTitle(kKeenforgeTitle);
+}
+
+// Every menu as it opens, for a person to look at; closed with Esc.
+TEST_F(KeenforgeEvents, ScreenshotsOfEveryMenu) {
+  const int32_t interactive = GetControlValue(140);
+  SetControlValue(140, 0);
+  const int32_t before = GetControlValue(67);
+  for (int32_t button : {169, 98, 164, 163, 165, 166, 96, 66, int32_t(kKfPreviewSets)}) {
+    SCOPED_TRACE(button);
+    MenuDriver::Expect({0});
+    MenuDriver::screenshot = std::string(KF_SCREENSHOT_DIR) + "/keenforge_menu_" + std::to_string(button) + "_" +
+                             (VM_PLUGIN_BUILD ? "plugin" : "st") + ".bmp";
+    // The tabs' menu opens at the cursor: over the tabs.
+    if (button == kKfPreviewSets) {
+      POINT p{GetControlPixelRect(kKfPreviewSets, 0) + 30, GetControlPixelRect(kKfPreviewSets, 1) + 8};
+      ClientToScreen(gDialogWindow, &p);
+      SetCursorPos(p.x, p.y);
+    }
+    gDriveMenus = true;
+    if (button == kKfPreviewSets) KeenforgePreviewSetMenu();
+    else KeenforgeShowMenu(&gContext, button);
+    gDriveMenus = false;
+    EXPECT_TRUE(MenuDriver::screenshot.empty()) << "the menu never showed";
+    MenuDriver::screenshot.clear();
+    EXPECT_EQ(MenuDriver::seen.size(), 1u);
+  }
+  EXPECT_EQ(GetControlValue(67), before);
+  for (const auto& b : gBoxes) ADD_FAILURE() << b.text;
+  gBoxes.clear();
+  SetControlValue(140, interactive);
+}
+
 TEST_F(KeenforgeEvents, ManualPageShipsWithTheProgram) {
   char path[MAX_PATH * 2];
   std::snprintf(path, sizeof path, "%sManualKF2.htm", GetModuleFolder());
@@ -1146,6 +1421,13 @@ int main(int argc, char** argv) {
         HoverTick();
         if (ChooserAnswer::Tick()) return true;
         // The main menu and its file dialogs, while a case drives them.
+        if (gDriveMenus && !gVanishWhileOpen.empty()) {
+          HWND menu = FindWindowA("#32768", nullptr);
+          if (!menu || !IsWindowVisible(menu)) return false;
+          std::error_code ignored;
+          std::filesystem::remove(gVanishWhileOpen, ignored);
+          gVanishWhileOpen.clear();
+        }
         return gDriveMenus && (MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook());
       },
   });

@@ -4,6 +4,9 @@
 // shell calls (store the image left, reset the cache, switch).
 #include "host/tests/ImageSwitchRun.h"
 #include "host/tests/DropFiles.h"
+#include "host/standalone/ShellCore.h"
+#include "host/standalone/ShellImageList.h"
+#include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
 #include "framework/ControlRecord.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -263,6 +267,74 @@ TEST_F(ImageSettingsTest, TheShellsSwitchAndCloseDropTheCachedIntermediates) {
   for (const std::string& p : {a, b}) std::remove(p.c_str());
 }
 
+// Every call the shell makes to the product's cache reset (the test's hooks
+// count them on their way to the product's own).
+int32_t gCacheResets = 0;
+
+int32_t AllRebuilds() {
+  int32_t n = 0;
+  for (int32_t c : gKeenforgeRebuildCount) n += c;
+  return n;
+}
+
+// The shell resets the cache whenever an image is opened, switched, closed or
+// saved, and the render after each builds the intermediates again.
+TEST_F(ImageSettingsTest, OpeningSwitchingSavingAndClosingResetTheCache) {
+  while (gImageCount > 1) CloseImage(gImageCount - 1, 0);
+  RebuildImageList();
+  const std::string a = WriteBmp("kf_reset_a.bmp", 5), b = WriteBmp("kf_reset_b.bmp", 9);
+  ASSERT_FALSE(a.empty() || b.empty());
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  const std::string out = std::string(temp) + "kf_reset_saved.png";
+  std::remove(out.c_str());
+  constexpr int32_t kTimingText = 111;
+  const auto Step = [&](const char* what, const std::function<bool()>& step) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+    const int32_t resets = gCacheResets, built = AllRebuilds();
+    ASSERT_TRUE(step());
+    Pump();
+    EXPECT_GT(gCacheResets, resets) << "no reset";
+    ASSERT_TRUE(dialog_case::RenderAndWait(kTimingText));
+    EXPECT_GT(AllRebuilds(), built) << "the render after it reused the cache";
+  };
+  Step("open", [&] { return OpenImageFiles(a.c_str(), 0, 1, 0) != 0 && gImageCount == 2; });
+  Step("open another", [&] { return OpenImageFiles(b.c_str(), 0, 1, 0) != 0 && gCurrentImage == 2; });
+  Step("switch", [] {
+    SetControlValue(kShellImageList, 1);
+    return SwitchImage() == 1 && gCurrentImage == 1;
+  });
+  // Save As past its file dialog: the save step and what follows it there.
+  Step("save", [&] {
+    std::snprintf(gOutputPath, sizeof gOutputPath, "%s", out.c_str());
+    gSaveFormat = kSavePng;
+    gContext.dialogShown = 0;
+    const int32_t written = RunImageStep(kStepRenderSave);
+    gContext.dialogShown = 1;
+    FreeArray(kArrayFullResult);
+    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+    return written != 0;
+  });
+  FILE* saved = std::fopen(out.c_str(), "rb");
+  EXPECT_NE(saved, nullptr);
+  if (saved) std::fclose(saved);
+  Step("close", [] {
+    CloseImage(gCurrentImage, 1);
+    return gImageCount == 2;
+  });
+  for (const std::string& p : {a, b, out}) std::remove(p.c_str());
+}
+
+// The panel with three images, for a person to look at.
+TEST_F(ImageSettingsTest, ThePanelWithThreeImagesPhotographed) {
+  ASSERT_EQ(ListedNames(), (std::vector<std::string>{"one.jpg", "two.jpg", "three.tif"}));
+  SetControlValue(kShellImageList, 0);
+  for (int i = 0; i < 4; ++i) Pump();
+  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_TRUE(SaveWindowBmp(gDialogWindow, KF_SCREENSHOT_DIR "/keenforge_image_panel.bmp"));
+}
+
 // The image list chosen as a person chooses it: the shell stores the image
 // left and opens the one chosen.
 void ChooseInList(int32_t index) {
@@ -336,7 +408,12 @@ int main(int argc, char** argv) {
       .productFolder = kKeenforgeProductFolder,
       .installShell = [] {
         SetProductBindings(kKeenforgeShellBindings);
-        SetShellProductHooks(KeenforgeShellHooks());
+        static ShellProductHooks hooks = *KeenforgeShellHooks();
+        hooks.ResetImageCache = [] {
+          ++gCacheResets;
+          KeenforgeResetImageCache();
+        };
+        SetShellProductHooks(&hooks);
         gShellSlotTabs = kKeenforgeShellSlotTabs;
       },
       .stateMade = [] { return PreviewSets() != nullptr; },
