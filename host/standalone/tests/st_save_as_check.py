@@ -44,6 +44,8 @@ PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
 FORMATS = "formats" in sys.argv[7:]
 SIXTEEN = "16bit" in sys.argv[7:]
+# Mean and 99.9th percentile, in 8-bit levels, of the 16-bit result against the 8-bit one.
+SIXTEEN_BIT_AGREEMENT = {"keenforge": (5.0, 30.0)}
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -280,8 +282,10 @@ def sixteen_bit_tiff_run(folder, failures):
           f"against the 8-bit run mean {diff.mean():.2f} max {diff.max():.1f}")
     if stretched > 0.05 or levels < 2000:
         failures.append(f"16-bit TIFF: cut to 8 bits ({levels} green levels, {stretched:.3f} on 8-bit steps)")
-    # The 8-bit render rounds each step to whole levels: about one level apart on average.
-    if diff.mean() > 1.5 or np.percentile(diff, 99.9) > 4:
+    # The 8-bit render rounds each step to whole levels: about one level apart on
+    # average; a strong sharpening multiplies those half levels by its amount.
+    mean_bound, tail_bound = SIXTEEN_BIT_AGREEMENT.get(PRODUCT, (1.5, 4))
+    if diff.mean() > mean_bound or np.percentile(diff, 99.9) > tail_bound:
         failures.append(f"16-bit TIFF: not the 8-bit run's render (mean {diff.mean():.2f}, "
                         f"99.9th {np.percentile(diff, 99.9):.1f} levels)")
     lum = got.astype(float) @ [0.299, 0.587, 0.114] / 257.0
