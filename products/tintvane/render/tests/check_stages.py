@@ -763,8 +763,63 @@ def mask(a):
     return [min(vc, vs, vb)]
 
 
+def general(a):
+    """The general groups in their order: the master curve (on the Y601
+    luminance or per channel), contrast by the high/low colours, the toning
+    colours up and down, the three single channels, and saturation by a
+    reference or through HSL."""
+    sx = a[0]
+    M, _, _, D, _ = scale(sx)
+    rows = [a[1 + 3 * g: 4 + 3 * g] for g in range(7)]
+    k38, k168, k269, k123, k131 = a[22:27]
+    chi, clo, c = a[27:30], a[30:33], list(a[33:36])
+    on = [r[0] for r in rows]
+    tables = [np.clip(np.arange(M + 1, dtype=np.int64) * r[1] // 64 + r[2], 0, M) for r in rows]
+
+    def L(value, row):
+        return int(tables[row][clamp(value, 0, M)])
+
+    if on[0]:
+        if k38:
+            t = L(y601(*c), 0)
+            c = [clamp(v, 0, M) for v in from_yuv(t, cu(*c), cv(*c))]
+        else:
+            c = [L(v, 0) for v in c]
+    if on[1]:
+        def one(ch, hi, lo):
+            d = L(ch, 1) - ch
+            return clamp(ch + td((127 - lo if d < 0 else hi - 128) * d, 128), 0, M)
+        c = [one(c[i], chi[i], clo[i]) for i in range(3)]
+    if on[2]:
+        up, down = colour(k123), colour(k131)
+
+        def one(ch, u, dn):
+            w = L(ch, 2)
+            f = (u - 128) if w >= ch else (127 - dn)
+            return clamp(ch + td(f * (w - ch), 128), 0, M)
+        c = [one(c[i], up[i], down[i]) for i in range(3)]
+    for i in range(3):
+        if on[3 + i]:
+            c[i] = L(c[i], 3 + i)
+    if on[6]:
+        T = y601(*c)
+        if k168 != 0:
+            refs = {1: td(min(c) + max(c), 2), 3: c[0], 4: td(c[0] + c[1], 2), 5: c[1], 6: td(c[1] + c[2], 2),
+                    7: c[2], 8: td(c[2] + c[0], 2)}
+            rf = refs.get(k168)
+            if rf is not None:
+                k = td(L(T, 6) - T if k269 else L(rf, 6) - rf, D) + 100
+                c = [clamp(td(k * v + (100 - k) * rf, 100), 0, M) for v in c]
+        else:
+            h, sat, l = to_hsl(sx, c)
+            sat = clamp(sat + L(T, 6) - T, 0, M) if k269 else L(sat, 6)
+            c = list(from_hsl(sx, [h, sat, l]))
+    return c
+
+
 CHECKS = {
     "mask": mask,
+    "general": general,
     "fadehsl": fadehsl,
     "falsecolour": falsecolour,
     "selective": selective,

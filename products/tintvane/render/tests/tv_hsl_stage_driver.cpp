@@ -1,4 +1,4 @@
-// Prints the worker's HSL-based stages (false colour, selective colour, the
+// Prints the worker's general groups and HSL-based stages (false colour, selective colour, the
 // saturation and lightness fade), the brush weight and the tonal mask weight for a table of cases, in
 // tv_stage_driver's line form; check_stages.py recomputes them with numpy.
 // These stages run on the framework's HSL conversions and arrays, so this
@@ -58,6 +58,31 @@ int main() {
     s.sc = tv::MakeScale(sixteen);
     s.v = v.data();
     const int32_t M = s.sc.M;
+    // The general groups: curve rows of table 73 (straight lines of random
+    // slope and offset, clamped) looked up and mixed per group.
+    for (int32_t k = 0; k < 300; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      std::vector<int64_t> in{sixteen};
+      for (int32_t g = 0; g < 7; ++g) {
+        const bool on = k % 7 == g || Next(0, 2) == 0;
+        s.cond.toneStage[g] = on;
+        const int32_t slope = Next(24, 104), offset = Next(-M / 6, M / 6);
+        s.a73[g].resize(size_t(M) + 1);
+        for (int32_t i = 0; i <= M; ++i) s.a73[g][i] = std::clamp(i * slope / 64 + offset, 0, M);
+        in.push_back(on), in.push_back(slope), in.push_back(offset);
+      }
+      v[38] = k % 3 == 0, v[168] = k % 10, v[269] = Next(0, 1);
+      v[123] = Next(0, 0xFFFFFF), v[131] = Next(0, 0xFFFFFF);
+      s.chi = Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+      s.clo = Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+      in.push_back(v[38]), in.push_back(v[168]), in.push_back(v[269]), in.push_back(v[123]), in.push_back(v[131]);
+      Push(in, s.chi), Push(in, s.clo);
+      const Rgb c = RandomPixel(s.sc);
+      Push(in, c);
+      const Rgb o = tvw::General(s, c);
+      Line("general", in, {o.r, o.g, o.b});
+    }
+    for (int32_t g = 0; g < 7; ++g) s.cond.toneStage[g] = false, s.a73[g].clear();
     // Fade of saturation and lightness against the reference pixel.
     for (int32_t k = 0; k < 150; ++k) {
       std::fill(v.begin(), v.end(), 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace tvtest;
@@ -172,6 +173,7 @@ TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgreePerStage) {
       const int32_t dd = std::abs(int32_t(out[1].px[i]) / 128 - int32_t(out[0].px[i]));
       sum += dd, worst = std::max(worst, dd);
     }
+    std::printf("family %2zu: worst %d mean %.3f\n", f, worst, double(sum) / out[0].px.size());
     EXPECT_LE(double(sum) / out[0].px.size(), 2.5) << "family " << f;
     EXPECT_LE(worst, 12) << "family " << f;
   }
@@ -247,5 +249,130 @@ TEST_F(TintvaneRenderTest, SixteenBitBlownHighlightsAndSplitLines) {
   EXPECT_FALSE(line(down, true));
   EXPECT_FALSE(line(none, true));
   EXPECT_FALSE(line(none, false));
+}
+}  // namespace
+
+namespace {
+// The final pass in row bands, as a host that bands it delivers them: each
+// band's memory starts at its render area, the pass geometry stays the whole
+// image's.
+Image RenderBands(const Image& im, int32_t band, int32_t threads) {
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
+  nvtest::SetImage(im);
+  gContext.bandedFlag = 1;
+  auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+  auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+  for (int32_t top = 0; top < im.h; top += band) {
+    gContext.renderTop = top;
+    gContext.renderBottom = std::min(im.h, top + band);
+    gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+    gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+    TintvaneRender(&gContext);
+  }
+  gStuff->inData = in0, gStuff->outData = out0;
+  gContext.bandedFlag = 0;
+  SetCpuCountOverride(0);
+  return nvtest::Result(im);
+}
+
+using Values = std::vector<std::pair<int32_t, int32_t>>;
+
+void Apply(const Values& values) {
+  for (const auto& [k, v] : values) {
+    if (k == -21) {
+      SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
+      SetArrayValue(21, 8, 1, 0, 10);
+    } else {
+      Set(k, v);
+    }
+  }
+}
+
+Image Rows(const Image& im, int32_t top, int32_t bottom) {
+  Image out = im;
+  out.h = bottom - top;
+  out.px.assign(im.px.begin() + ptrdiff_t(top) * im.w * 3, im.px.begin() + ptrdiff_t(bottom) * im.w * 3);
+  return out;
+}
+
+// Bands of the final pass. Per-pixel stages and those placed by the pass
+// geometry (curves, selective colour, FX1, Grad, vignette, the rectangular
+// frame, random grain drawn by image row, the circular mask, the fades) give
+// the bytes of one pass for any band height and thread count. The blurs and
+// the percentile stretches are measured over the render area, so there each
+// band's work is its own, the same on any thread count: diffusion, glow and
+// paper give exactly the bytes of the band rendered alone (sized by the whole
+// image); textured grain (its noise follows the image rows) and the shaped
+// frame (its place follows the whole pass) have no such twin. The plug-in
+// renders its final pass in one band.
+TEST_F(TintvaneRenderTest, BandsOfTheFinalPass) {
+  enum Kind { kPerPixel, kAlone, kOwn };
+  struct Case {
+    const char* name;
+    Values values;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"curves", {{19, 20}, {20, 30}, {25, 20}, {-21, 0}}, kPerPixel},
+      {"selective and FX1", {{44, 40}, {45, 20}, {81, 30}, {82, 20}, {54, 40}, {24, 60}, {56, 20}}, kPerPixel},
+      {"circular Grad", {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, kPerPixel},
+      {"vignette", {{28, 70}, {95, -40}}, kPerPixel},
+      {"rectangular frame", {{110, 100}, {264, 40}, {271, 20}, {272, 30}}, kPerPixel},
+      {"random grain", {{70, 120}, {71, 0}, {134, 100}}, kPerPixel},
+      {"circular mask", {{19, 40}, {20, 60}, {1, 4}}, kPerPixel},
+      {"fades", {{19, 40}, {101, -10}, {203, 20}, {205, 10}}, kPerPixel},
+      {"textured grain", {{70, 80}, {71, 6}, {134, 50}, {72, 20}, {74, 10}}, kOwn},
+      {"diffusion", {{30, 50}, {31, 8}, {3, 40}}, kAlone},
+      {"glow", {{121, 60}, {122, 10}, {235, 20}}, kAlone},
+      {"paper", {{21, 60}, {23, 20}}, kAlone},
+      {"shaped frame", {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {279, 9}, {282, 10}}, kOwn},
+  };
+  const Image photo = Photo();
+  for (const Case& c : cases) {
+    Begin();
+    Apply(c.values);
+    const Image whole = RenderTv(photo, 1);
+    EXPECT_GT(WorstDifference(whole, photo), 0) << c.name << ": nothing changed";
+    if (c.kind == kPerPixel) {
+      for (const auto& [band, threads] : {std::pair{17, 1}, {17, 4}, {1, 3}, {40, 16}}) {
+        Begin();
+        Apply(c.values);
+        EXPECT_EQ(WorstDifference(RenderBands(photo, band, threads), whole), 0)
+            << c.name << ", bands of " << band << " on " << threads << " threads";
+      }
+      continue;
+    }
+    constexpr int32_t kBand = 23;
+    Begin();
+    Apply(c.values);
+    const Image banded = RenderBands(photo, kBand, 3);
+    EXPECT_GT(WorstDifference(banded, whole), 0) << c.name << ": bands alike one pass";
+    Begin();
+    Apply(c.values);
+    EXPECT_EQ(WorstDifference(RenderBands(photo, kBand, 16), banded), 0) << c.name << ", 16 threads";
+    if (c.kind == kOwn) continue;
+    for (int32_t top = 0; top < photo.h; top += kBand) {
+      const int32_t bottom = std::min(photo.h, top + kBand);
+      Begin();
+      Apply(c.values);
+      const Image alone = Rows(photo, top, bottom);
+      SetCpuCountOverride(2);
+      Set(329, 0);
+      nvtest::SetImage(alone);
+      gContext.hostImageWidth = photo.w, gContext.hostImageHeight = photo.h;
+      TintvaneRender(&gContext);
+      SetCpuCountOverride(0);
+      EXPECT_EQ(WorstDifference(nvtest::Result(alone), Rows(banded, top, bottom)), 0)
+          << c.name << ", band at row " << top;
+    }
+  }
+  // The circular mask does shape its case.
+  Begin();
+  Apply({{19, 40}, {20, 60}});
+  const Image unmasked = RenderTv(photo, 1);
+  Begin();
+  Apply({{19, 40}, {20, 60}, {1, 4}});
+  EXPECT_GT(WorstDifference(RenderTv(photo, 1), unmasked), 20);
 }
 }  // namespace
