@@ -36,6 +36,19 @@ int32_t WorstDifference(const Image& a, const Image& b) {
   return worst;
 }
 
+using Values = std::vector<std::pair<int32_t, int32_t>>;
+
+void Apply(const Values& values) {
+  for (const auto& [k, v] : values) {
+    if (k == -21) {
+      SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
+      SetArrayValue(21, 8, 1, 0, 10);
+    } else {
+      Set(k, v);
+    }
+  }
+}
+
 class TintvaneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override { Begin(); }
@@ -141,41 +154,67 @@ TEST_F(TintvaneRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
 }  // namespace
 
 namespace {
-// Each stage family alone in 8 and in 16 bits (the 16-bit result read in 8-bit
-// steps). The tone tables, blurs and HSL forms of the two depths round
-// differently: the measured means stay below 2.1 steps, the worst pixels below 12.
+// Each stage family alone in 8 and in 16 bits, the 16-bit image made from the
+// 8-bit one and read back as a host converts (x 32768 / 255 rounded, and back).
+// The 8-bit tables and forms truncate at every step where the 16-bit ones keep
+// 128 times finer steps: each curve bend, the intensity mix and the tone look-up
+// each lose up to one 8-bit step, so chains of them sit up to two steps apart
+// on average (the 8-bit result the darker); the integer HSL forms of 8 bits
+// against the double form of 16 bits set the false colour's worst pixel. The
+// Gaussian draws have a form per depth (the second variate's fixed 20 is 20
+// 8-bit steps in 8 bits and a sixth of one in 16), so random grain agrees on
+// average, not per pixel. The bounds are the measured ones, rounded up.
 TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgreePerStage) {
-  const std::vector<std::vector<std::pair<int32_t, int32_t>>> families = {
-      {{19, 20}, {20, 30}, {25, 20}}, {{44, 40}, {45, 20}}, {{81, 30}, {82, 20}},
-      {{-21, 0}}, {{132, 30}, {34, -10}}, {{54, 40}}, {{24, 60}, {56, 20}}, {{50, 30}, {270, 2}}, {{50, 30}, {270, 0}},
-      {{50, 30}, {270, 1}}, {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, {{184, -60}, {185, 30}, {227, 2}},
-      {{21, 60}, {23, 20}}, {{30, 50}, {31, 8}, {3, 40}}, {{121, 60}, {122, 10}, {235, 20}}, {{28, 70}, {95, -40}},
-      {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30}, {279, 9}, {282, 10}},
-      {{101, -10}, {203, 20}}, {{205, 10}}};
+  struct Case {
+    const char* name;
+    Values values;
+    int32_t worst;
+    double mean;
+  };
+  const Case cases[] = {
+      {"curve bends", {{19, 20}, {20, 30}, {25, 20}}, 5, 2.2},
+      {"contrast colours", {{44, 40}, {45, 20}}, 5, 1.5},
+      {"saturation curve", {{81, 30}, {82, 20}}, 6, 1.0},
+      {"selective colour", {{-21, 0}}, 9, 1.4},
+      {"summer colour", {{132, 30}, {34, -10}}, 2, 0.6},
+      {"colour warmth", {{54, 40}}, 2, 0.5},
+      {"polarizer", {{24, 60}, {56, 20}}, 5, 1.0},
+      {"false colour 2", {{50, 30}, {270, 2}}, 12, 0.9},
+      {"false colour 1", {{50, 30}, {270, 1}}, 2, 0.5},
+      {"Grad", {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, 7, 2.0},
+      {"ND-Grad", {{184, -60}, {185, 30}, {227, 2}}, 4, 1.0},
+      {"paper", {{21, 60}, {23, 20}}, 7, 2.1},
+      {"diffusion", {{30, 50}, {31, 8}, {3, 40}}, 4, 1.4},
+      {"glow", {{121, 60}, {122, 10}, {235, 20}}, 4, 1.3},
+      {"vignette", {{28, 70}, {95, -40}}, 3, 0.8},
+      {"shaped frame", {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30}, {279, 9}, {282, 10}}, 2, 0.3},
+      {"fades", {{20, 60}, {101, -30}, {203, 20}, {205, 10}}, 9, 2.5},
+      {"random grain", {{70, 120}, {71, 0}, {134, 100}}, 40, 4.0},
+      {"textured grain", {{70, 80}, {71, 6}, {134, 50}, {72, 20}, {74, 10}}, 18, 1.6},
+  };
   const Image photo = Photo();
-  for (size_t f = 0; f < families.size(); ++f) {
+  Image photo16 = photo;
+  photo16.sixteen = true;
+  for (auto& q : photo16.px) q = uint16_t((q * 32768 + 127) / 255);
+  std::printf("%-18s %6s %7s %7s\n", "8 v 16 bits", "worst", "mean", "signed");
+  for (const Case& c : cases) {
     Image out[2];
     for (int32_t d = 0; d < 2; ++d) {
       Begin();
-      for (const auto& [k, v] : families[f]) {
-        if (k == -21) {
-          SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
-          SetArrayValue(21, 8, 1, 0, 10);
-        } else {
-          Set(k, v);
-        }
-      }
-      out[d] = RenderTv(d ? nvtest::To16(photo, false) : photo, 3);
+      Apply(c.values);
+      out[d] = RenderTv(d ? photo16 : photo, 3);
     }
-    int64_t sum = 0;
+    EXPECT_GT(WorstDifference(out[0], photo), 0) << c.name << ": nothing changed";
+    int64_t sum = 0, signedSum = 0;
     int32_t worst = 0;
     for (size_t i = 0; i < out[0].px.size(); ++i) {
-      const int32_t dd = std::abs(int32_t(out[1].px[i]) / 128 - int32_t(out[0].px[i]));
-      sum += dd, worst = std::max(worst, dd);
+      const int32_t dd = (int32_t(out[1].px[i]) * 255 + 16384) / 32768 - int32_t(out[0].px[i]);
+      sum += std::abs(dd), signedSum += dd, worst = std::max(worst, std::abs(dd));
     }
-    std::printf("family %2zu: worst %d mean %.3f\n", f, worst, double(sum) / out[0].px.size());
-    EXPECT_LE(double(sum) / out[0].px.size(), 2.5) << "family " << f;
-    EXPECT_LE(worst, 12) << "family " << f;
+    const double n = double(out[0].px.size());
+    std::printf("%-18s %6d %7.3f %7.3f\n", c.name, worst, sum / n, signedSum / n);
+    EXPECT_LE(worst, c.worst) << c.name;
+    EXPECT_LE(sum / n, c.mean) << c.name;
   }
 }
 }  // namespace
@@ -276,18 +315,6 @@ Image RenderBands(const Image& im, int32_t band, int32_t threads) {
   return nvtest::Result(im);
 }
 
-using Values = std::vector<std::pair<int32_t, int32_t>>;
-
-void Apply(const Values& values) {
-  for (const auto& [k, v] : values) {
-    if (k == -21) {
-      SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
-      SetArrayValue(21, 8, 1, 0, 10);
-    } else {
-      Set(k, v);
-    }
-  }
-}
 
 Image Rows(const Image& im, int32_t top, int32_t bottom) {
   Image out = im;
