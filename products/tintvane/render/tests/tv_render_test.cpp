@@ -159,7 +159,8 @@ namespace {
 // The 8-bit tables and forms truncate at every step where the 16-bit ones keep
 // 128 times finer steps: each curve bend, the intensity mix and the tone look-up
 // each lose up to one 8-bit step, so chains of them sit up to two steps apart
-// on average (the 8-bit result the darker); the integer HSL forms of 8 bits
+// on average (the 8-bit result the darker), and every family on at once adds
+// these up to about nine; the integer HSL forms of 8 bits
 // against the double form of 16 bits set the false colour's worst pixel. The
 // Gaussian draws have a form per depth (the second variate's fixed 20 is 20
 // 8-bit steps in 8 bits and a sixth of one in 16), so random grain agrees on
@@ -191,6 +192,14 @@ TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgreePerStage) {
       {"fades", {{20, 60}, {101, -30}, {203, 20}, {205, 10}}, 9, 2.5},
       {"random grain", {{70, 120}, {71, 0}, {134, 100}}, 40, 4.0},
       {"textured grain", {{70, 80}, {71, 6}, {134, 50}, {72, 20}, {74, 10}}, 18, 1.6},
+      // Every family but grain: the truncations add up, stage after stage.
+      {"all but grain",
+       {{19, 20}, {20, 30}, {25, 20}, {44, 40}, {45, 20}, {81, 30}, {82, 20}, {-21, 0}, {132, 30}, {34, -10},
+        {54, 40}, {24, 60}, {56, 20}, {50, 30}, {270, 2}, {77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20},
+        {184, -60}, {185, 30}, {227, 2}, {21, 60}, {23, 20}, {30, 50}, {31, 8}, {3, 40}, {121, 60}, {122, 10},
+        {235, 20}, {28, 70}, {95, -40}, {110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30},
+        {279, 9}, {282, 10}, {101, -10}, {203, 20}, {205, 10}},
+       50, 9.6},
   };
   const Image photo = Photo();
   Image photo16 = photo;
