@@ -291,6 +291,7 @@ TEST(TintvaneDialog, DamagedSettingsFilesStartWithDefaultsAndStayUntouched) {
 // screen shows it keeps the unfiltered picture left of the dotted line and
 // shows the effect right of it.
 TEST(TintvaneDialog, SplitViewShowsTheEffectOnOneSide) {
+  if (!kImagingLibraryLoads) GTEST_SKIP() << "a 32-bit standalone program shows no image";
   const HWND preview = gParams->controls[kCtlPreview].window;
   ASSERT_NE(preview, nullptr);
   auto shown = [&](int32_t intensity, int32_t split) {

@@ -151,6 +151,23 @@ TEST_F(TintvaneRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
   SetCpuCountOverride(0);
 }
 
+// With all three passes on, Esc in the main pass stops the paper and
+// diffusion passes too: the later passes write the result, so nothing is.
+TEST_F(TintvaneRenderTest, EscapeInTheMainPassOfThreeLeavesTheOutputUntouched) {
+  const Image photo = Photo();
+  HeavySetup();
+  SetCpuCountOverride(4);
+  Set(329, 0);
+  nvtest::SetImage(photo);
+  gContext.dialogShown = 1;
+  QueueKeys(2);
+  TintvaneRender(&gContext);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+  EXPECT_EQ(gAbortWorkers.load(), 1);
+  EXPECT_EQ(WorstDifference(nvtest::Result(photo), photo), 0);
+}
+
 }  // namespace
 
 namespace {
