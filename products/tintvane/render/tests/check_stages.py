@@ -2,7 +2,8 @@
 """Recomputes Tintvane's stage arithmetic (tv_stage_driver) from the rules,
 written out here independently with numpy, and compares every line.
 Integer rules are compared exactly; the gradient and mask geometry use doubles
-in both, and the tolerance there is 0 as well (same formulas, same order)."""
+in both, and the tolerance there is 0 as well (same formulas, same order). The
+recursive blur is within one step at under 1 % of its values (see main)."""
 import math
 import os
 import subprocess
@@ -817,9 +818,61 @@ def general(a):
     return c
 
 
+def iir_line(v, r10, p, mode, top):
+    """One line of the recursive Gaussian: warm-up, forward and backward,
+    each stored value truncated and clamped, the recursion on doubles."""
+    q = r10 / 10.0
+    b0 = 1.57825 + 2.44413 * q + 1.4281 * q ** 2 + 0.422205 * q ** 3
+    b1 = 2.44413 * q + 2.85619 * q ** 2 + 1.26661 * q ** 3
+    b2 = -(1.4281 * q ** 2 + 1.26661 * q ** 3)
+    b3 = 0.422205 * q ** 3
+    B = 1 - (b1 + b2 + b3) / b0
+    n = len(v)
+    state = [0.0, 0.0, 0.0]
+
+    def step(x):
+        w = B * x + (b1 * state[0] + b2 * state[1] + b3 * state[2]) / b0
+        state[2], state[1], state[0] = state[1], state[0], w
+        return w
+
+    def store(w):
+        return int(min(max(math.trunc(w), 0), top))
+
+    # A line of 2p values or fewer warms up from its last value.
+    s = float(v[min(2 * p, n - 1)]) if mode == 0 else float(v[0])
+    state[:] = [s, s, s]
+    for k in range(2 * p, 0, -1):
+        step(float(v[min(k, n - 1)]) if mode == 0 else float(v[0]))
+    for k in range(n):
+        v[k] = store(step(float(v[k])))
+    if mode != 0:
+        for _ in range(p):
+            step(float(v[n - 1]))
+    for k in range(n - 1, -1, -1):
+        v[k] = store(step(float(v[k])))
+
+
+def iirblur(a):
+    nbytes, w, h, planes, r10, mode = a[:6]
+    top = 32768 if nbytes == 2 else 255
+    img = np.array(a[6:], dtype=np.int64).reshape(h, w, planes)
+    p = min(r10 // 10, w // 2, h // 2)
+    for c in range(planes):
+        for y in range(h):
+            line = list(img[y, :, c])
+            iir_line(line, r10, p, mode, top)
+            img[y, :, c] = line
+        for x in range(w):
+            line = list(img[:, x, c])
+            iir_line(line, r10, p, mode, top)
+            img[:, x, c] = line
+    return [int(v) for v in img.ravel()]
+
+
 CHECKS = {
     "mask": mask,
     "general": general,
+    "iirblur": iirblur,
     "fadehsl": fadehsl,
     "falsecolour": falsecolour,
     "selective": selective,
@@ -853,6 +906,7 @@ NAMED = [("softness", [0, 19], [-18]), ("softness", [0, 20], [-20]), ("softness"
 def main():
     out = subprocess.run(sys.argv[1:], check=True, capture_output=True, text=True).stdout
     counts, failures = {}, 0
+    blur_values = [0, 0]
     seen = []
     for line in out.splitlines():
         name, ins, outs = [p.strip() for p in line.split("|")]
@@ -865,6 +919,15 @@ def main():
         want = CHECKS[name](a)
         seen.append((name, a, have))
         counts[name] = counts.get(name, 0) + 1
+        if name == "iirblur" and len(want) == len(have):
+            # The Part divides the sum by b0 at every step, the framework divides
+            # the coefficients once: the two orders round apart, and a value on an
+            # integer cut truncates one step apart. Within 1, at under 1 % of values.
+            d = [abs(x - y) for x, y in zip(want, have)]
+            blur_values[0] += len(d)
+            blur_values[1] += sum(1 for x in d if x)
+            if max(d) <= 1:
+                continue
         if list(want) != have:
             failures += 1
             if failures < 20:
@@ -885,6 +948,11 @@ def main():
         print("MISMATCH tone14 shape: %s" % tone[0])
     if "remap" in counts and not remap_telling_values():
         failures += 1
+    if blur_values[0]:
+        print("iirblur: %d of %d values one step apart" % (blur_values[1], blur_values[0]))
+        if blur_values[1] * 100 >= blur_values[0]:
+            failures += 1
+            print("MISMATCH iirblur: too many values one step apart")
     for name in sorted(counts):
         print("%-14s %4d cases" % (name, counts[name]))
     print("%d lines, %d failed" % (sum(counts.values()), failures))
