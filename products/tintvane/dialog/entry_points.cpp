@@ -12,6 +12,9 @@
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "products/tintvane/events/TintvaneEvents.h"
 #include "framework/Controls.h"
+#if VM_PLUGIN_BUILD
+#include "host/plugin/PluginServices.h"
+#endif
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/PixelAccess.h"
@@ -113,6 +116,19 @@ int32_t TintvaneStartDialog(FilterContext* context) {
   const bool firstStart =
       !GetUserFilePath(store, NvProduct().productFolder, NvProduct().storeFile, 0, NvProduct().registryPath);
   NoirvaneLoadPreviewSets();
+#if VM_PLUGIN_BUILD
+  // A host's action shown in the dialog wins over the stored settings: the
+  // framework applied its values before the settings were read.
+  if (context->scriptedValuesPresent > 0 && GetHostProperty(0x706C6970u /* 'plip' */, -1) != 0) {
+    for (int32_t n = 0; n < kScriptControlCount; ++n) {
+      if (!GetScriptFlag(n) || GetControlClass(n) == 0) continue;
+      const int32_t v = GetScriptValue(n);
+      SetControlValue(n, v);
+      if (GetControlClass(n) == ClassButton) SetControlBackColor(n, COLORREF(v));
+    }
+    if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
+  }
+#endif
   FireEvent(kTvLanguageCombo, EventChange, 0);
   // The mode's layout, and the mode that later changes start from.
   FireEvent(kTvModeCombo, EventChange, 0);

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,46 @@ TEST(TintvaneDialog, DamagedSettingsFilesStartWithDefaultsAndStayUntouched) {
   }
   DeleteFileA(dialogFile.c_str());
   DeleteFileA(store.c_str());
+}
+
+// Split View 2 ("Right View") in the live dialog: the rendered preview as the
+// screen shows it keeps the unfiltered picture left of the dotted line and
+// shows the effect right of it.
+TEST(TintvaneDialog, SplitViewShowsTheEffectOnOneSide) {
+  if (!kImagingLibraryLoads) GTEST_SKIP() << "a 32-bit standalone program shows no image";
+  const HWND preview = gParams->controls[kCtlPreview].window;
+  ASSERT_NE(preview, nullptr);
+  auto shown = [&](int32_t intensity, int32_t split) {
+    dialog_case::Change(270, 2);
+    dialog_case::Change(50, intensity);
+    dialog_case::Change(39, split);
+    EXPECT_TRUE(dialog_case::RenderAndWait(315));
+    Repaint();
+    return std::make_unique<WindowCapture>(preview);
+  };
+  const auto plain = shown(0, 0), filtered = shown(80, 0), split = shown(80, 2);
+  ASSERT_TRUE(plain->ok() && filtered->ok() && split->ok());
+  RECT r;
+  GetWindowRect(preview, &r);
+  const int32_t w = r.right - r.left;
+  int32_t leftFiltered = 0, leftDiffers = 0, rightFiltered = 0, rightDiffers = 0;
+  for (int32_t y = r.top + 4; y < r.bottom - 4; y += 3)
+    for (int32_t x = r.left + 4; x < r.right - 4; x += 3) {
+      if (x > r.left + w * 2 / 5 && x < r.left + w * 3 / 5) continue;  // the line and its neighbours
+      const bool left = x < r.left + w / 2, filters = plain->AtScreen(x, y) != filtered->AtScreen(x, y);
+      const COLORREF want = (left ? plain : filtered)->AtScreen(x, y);
+      (left ? leftFiltered : rightFiltered) += filters;
+      (left ? leftDiffers : rightDiffers) += split->AtScreen(x, y) != want;
+    }
+  EXPECT_GT(leftFiltered, 500);
+  EXPECT_GT(rightFiltered, 500);
+  EXPECT_EQ(leftDiffers, 0);
+  EXPECT_EQ(rightDiffers, 0);
+  Shoot("split_view");
+  dialog_case::Change(39, 0);
+  dialog_case::Change(50, 0);
+  dialog_case::Change(270, 0);
+  dialog_case::RenderAndWait(315);
 }
 
 TEST(TintvaneDialog, ScreenshotsOfEverySheetAndGroup) {

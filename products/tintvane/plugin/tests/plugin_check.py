@@ -126,6 +126,74 @@ if film_action:
             check(same('film_a', 'other') == 0,
                   f'film look {bits}-bit: the two builds differ by up to {same("film_a", "other")}')
 
+# The sample photograph in RGB and RGB48: the defaults leave it as it is; two
+# strong setups, the film look (curves, selective colour, grain and a shaped
+# frame) and a Grad, diffusion with glow, vignette and a circular mask, each
+# recorded and its descriptor replayed silently giving the same bytes. The
+# 16-bit result read in 8-bit steps stays near the 8-bit one.
+GRAD_GLOW = ('0077 long 70\n0076 long 6\n0030 long 50\n0031 long 8\n0003 long 40\n0075 long 3\n0121 long 60\n'
+             '0122 long 10\n0028 long 70\n0095 long -40\n0001 long 4\n0011 long 100\n0012 long 200\n')
+# The worst and mean differences per setup between the depths (8-bit steps),
+# measured on the photo: the 8-bit forms truncate at every step, and a setup of
+# many stages adds these up, the 8-bit result the darker (the render tests give
+# the table per stage); the random grain's draws have a form per
+# depth, so the film look is compared without its grain.
+DEPTH_BOUNDS = {'defaults': (1, 0.5), 'film without grain': (45, 7.3), 'grad_glow': (7, 2.5)}
+sample = '/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg'
+if film_action and os.path.exists(sample):
+    from PIL import Image
+    real = np.asarray(Image.open(sample).convert('RGB')).astype(np.int64)
+    write_ppm(path('real8.ppm'), real, 255)
+    write_ppm(path('real16.ppm'), real * 257, 65535)
+    with open(path('grad_glow.txt'), 'w') as f:
+        f.write(GRAD_GLOW)
+    results = {}
+    for bits in (8, 16):
+        depth = ['--16bit'] if bits == 16 else []
+        src = path(f'real{bits}.ppm')
+        run('--in', src, '--out', path(f'real_defaults{bits}.ppm'), *depth)
+        results['defaults', bits] = read_ppm(path(f'real_defaults{bits}.ppm'))[0].astype(np.int64)
+        # 16-bit files pass the host's 0..32768 scale: one file step either way.
+        diff = np.abs(results['defaults', bits] - read_ppm(src)[0]).max()
+        check(diff <= (1 if bits == 16 else 0), f'photo {bits}-bit defaults: the photo changed by {diff}')
+        # The Grad setup through the dialog (the earlier dialog runs left a settings
+        # store, which the action's values win over): its recorded descriptor replayed silently.
+        run('--in', src, '--out', path(f'grad_dialog{bits}.ppm'), '--dialog', '--replay', path('grad_glow.txt'),
+            '--ok-after', '2000', '--record', path(f'grad_rec{bits}.txt'), *depth)
+        run('--in', src, '--out', path(f'grad_replay{bits}.ppm'), '--replay', path(f'grad_rec{bits}.txt'), *depth)
+        a = read_ppm(path(f'grad_dialog{bits}.ppm'))[0].astype(np.int64)
+        b = read_ppm(path(f'grad_replay{bits}.ppm'))[0].astype(np.int64)
+        check(np.array_equal(a, b), f'photo {bits}-bit Grad setup: the replay differs by up to {np.abs(a - b).max()}')
+        rec = descriptor(f'grad_rec{bits}.txt')
+        for line in GRAD_GLOW.splitlines():
+            key, value = line.split(' ', 1)
+            check(rec.get(key) == value, f'photo {bits}-bit Grad setup: recorded {key} {rec.get(key)!r}, not {value!r}')
+        results['grad_glow', bits] = a
+        # The film look replayed silently and recorded; that record replayed again.
+        run('--in', src, '--out', path(f'film_real{bits}.ppm'), '--replay', path('film.txt'), '--record',
+            path(f'film_rec{bits}.txt'), *depth)
+        run('--in', src, '--out', path(f'film_again{bits}.ppm'), '--replay', path(f'film_rec{bits}.txt'), *depth)
+        a = read_ppm(path(f'film_real{bits}.ppm'))[0].astype(np.int64)
+        b = read_ppm(path(f'film_again{bits}.ppm'))[0].astype(np.int64)
+        check(np.array_equal(a, b), f'photo {bits}-bit film look: the replayed record differs by up to '
+              f'{np.abs(a - b).max()}')
+        results['film', bits] = a
+        run('--in', src, '--out', path(f'film_nograin_real{bits}.ppm'), '--replay', path('film_nograin.txt'), *depth)
+        results['film without grain', bits] = read_ppm(path(f'film_nograin_real{bits}.ppm'))[0].astype(np.int64)
+        scale = 255.0 / (255 if bits == 8 else 65535)
+        for name in ('film', 'grad_glow'):
+            effect = np.abs(results[name, bits] * scale - real).mean()
+            check(effect > 5, f'photo {bits}-bit {name}: the setup hardly shows (mean change {effect:.2f})')
+    print('16 v 8 bits         worst    mean  signed (8-bit steps)')
+    for name, (worst_bound, mean_bound) in DEPTH_BOUNDS.items():
+        signed = (np.round(results[name, 16] / 257.0) - results[name, 8]).mean()
+        d = np.abs(np.round(results[name, 16] / 257.0) - results[name, 8])
+        print(f'{name:18s} {int(d.max()):6d} {d.mean():7.3f} {signed:7.3f}')
+        check(d.max() <= worst_bound and d.mean() <= mean_bound,
+              f'photo {name}: 8 and 16 bits differ by up to {int(d.max())}, mean {d.mean():.3f}')
+elif film_action:
+    print(f'note: no sample photo at {sample}: the photo setups are not run')
+
 # Bad input, with a strong setup (tone, grain, vignette and a wide frame): a host
 # without advanceState, an abort between tiles, and images of 1 x 1, 1 x N, N x 1
 # and narrower than the frame's border. Each ends with a clear code or an image

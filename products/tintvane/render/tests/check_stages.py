@@ -2,7 +2,8 @@
 """Recomputes Tintvane's stage arithmetic (tv_stage_driver) from the rules,
 written out here independently with numpy, and compares every line.
 Integer rules are compared exactly; the gradient and mask geometry use doubles
-in both, and the tolerance there is 0 as well (same formulas, same order)."""
+in both, and the tolerance there is 0 as well (same formulas, same order). The
+recursive blur is within one step at under 1 % of its values (see main)."""
 import math
 import os
 import subprocess
@@ -763,8 +764,115 @@ def mask(a):
     return [min(vc, vs, vb)]
 
 
+def general(a):
+    """The general groups in their order: the master curve (on the Y601
+    luminance or per channel), contrast by the high/low colours, the toning
+    colours up and down, the three single channels, and saturation by a
+    reference or through HSL."""
+    sx = a[0]
+    M, _, _, D, _ = scale(sx)
+    rows = [a[1 + 3 * g: 4 + 3 * g] for g in range(7)]
+    k38, k168, k269, k123, k131 = a[22:27]
+    chi, clo, c = a[27:30], a[30:33], list(a[33:36])
+    on = [r[0] for r in rows]
+    tables = [np.clip(np.arange(M + 1, dtype=np.int64) * r[1] // 64 + r[2], 0, M) for r in rows]
+
+    def L(value, row):
+        return int(tables[row][clamp(value, 0, M)])
+
+    if on[0]:
+        if k38:
+            t = L(y601(*c), 0)
+            c = [clamp(v, 0, M) for v in from_yuv(t, cu(*c), cv(*c))]
+        else:
+            c = [L(v, 0) for v in c]
+    if on[1]:
+        def one(ch, hi, lo):
+            d = L(ch, 1) - ch
+            return clamp(ch + td((127 - lo if d < 0 else hi - 128) * d, 128), 0, M)
+        c = [one(c[i], chi[i], clo[i]) for i in range(3)]
+    if on[2]:
+        up, down = colour(k123), colour(k131)
+
+        def one(ch, u, dn):
+            w = L(ch, 2)
+            f = (u - 128) if w >= ch else (127 - dn)
+            return clamp(ch + td(f * (w - ch), 128), 0, M)
+        c = [one(c[i], up[i], down[i]) for i in range(3)]
+    for i in range(3):
+        if on[3 + i]:
+            c[i] = L(c[i], 3 + i)
+    if on[6]:
+        T = y601(*c)
+        if k168 != 0:
+            refs = {1: td(min(c) + max(c), 2), 3: c[0], 4: td(c[0] + c[1], 2), 5: c[1], 6: td(c[1] + c[2], 2),
+                    7: c[2], 8: td(c[2] + c[0], 2)}
+            rf = refs.get(k168)
+            if rf is not None:
+                k = td(L(T, 6) - T if k269 else L(rf, 6) - rf, D) + 100
+                c = [clamp(td(k * v + (100 - k) * rf, 100), 0, M) for v in c]
+        else:
+            h, sat, l = to_hsl(sx, c)
+            sat = clamp(sat + L(T, 6) - T, 0, M) if k269 else L(sat, 6)
+            c = list(from_hsl(sx, [h, sat, l]))
+    return c
+
+
+def iir_line(v, r10, p, mode, top):
+    """One line of the recursive Gaussian: warm-up, forward and backward,
+    each stored value truncated and clamped, the recursion on doubles."""
+    q = r10 / 10.0
+    b0 = 1.57825 + 2.44413 * q + 1.4281 * q ** 2 + 0.422205 * q ** 3
+    b1 = 2.44413 * q + 2.85619 * q ** 2 + 1.26661 * q ** 3
+    b2 = -(1.4281 * q ** 2 + 1.26661 * q ** 3)
+    b3 = 0.422205 * q ** 3
+    B = 1 - (b1 + b2 + b3) / b0
+    n = len(v)
+    state = [0.0, 0.0, 0.0]
+
+    def step(x):
+        w = B * x + (b1 * state[0] + b2 * state[1] + b3 * state[2]) / b0
+        state[2], state[1], state[0] = state[1], state[0], w
+        return w
+
+    def store(w):
+        return int(min(max(math.trunc(w), 0), top))
+
+    # A line of 2p values or fewer warms up from its last value.
+    s = float(v[min(2 * p, n - 1)]) if mode == 0 else float(v[0])
+    state[:] = [s, s, s]
+    for k in range(2 * p, 0, -1):
+        step(float(v[min(k, n - 1)]) if mode == 0 else float(v[0]))
+    for k in range(n):
+        v[k] = store(step(float(v[k])))
+    if mode != 0:
+        for _ in range(p):
+            step(float(v[n - 1]))
+    for k in range(n - 1, -1, -1):
+        v[k] = store(step(float(v[k])))
+
+
+def iirblur(a):
+    nbytes, w, h, planes, r10, mode = a[:6]
+    top = 32768 if nbytes == 2 else 255
+    img = np.array(a[6:], dtype=np.int64).reshape(h, w, planes)
+    p = min(r10 // 10, w // 2, h // 2)
+    for c in range(planes):
+        for y in range(h):
+            line = list(img[y, :, c])
+            iir_line(line, r10, p, mode, top)
+            img[y, :, c] = line
+        for x in range(w):
+            line = list(img[:, x, c])
+            iir_line(line, r10, p, mode, top)
+            img[:, x, c] = line
+    return [int(v) for v in img.ravel()]
+
+
 CHECKS = {
     "mask": mask,
+    "general": general,
+    "iirblur": iirblur,
     "fadehsl": fadehsl,
     "falsecolour": falsecolour,
     "selective": selective,
@@ -798,6 +906,7 @@ NAMED = [("softness", [0, 19], [-18]), ("softness", [0, 20], [-20]), ("softness"
 def main():
     out = subprocess.run(sys.argv[1:], check=True, capture_output=True, text=True).stdout
     counts, failures = {}, 0
+    blur_values = [0, 0]
     seen = []
     for line in out.splitlines():
         name, ins, outs = [p.strip() for p in line.split("|")]
@@ -810,6 +919,15 @@ def main():
         want = CHECKS[name](a)
         seen.append((name, a, have))
         counts[name] = counts.get(name, 0) + 1
+        if name == "iirblur" and len(want) == len(have):
+            # The Part divides the sum by b0 at every step, the framework divides
+            # the coefficients once: the two orders round apart, and a value on an
+            # integer cut truncates one step apart. Within 1, at under 1 % of values.
+            d = [abs(x - y) for x, y in zip(want, have)]
+            blur_values[0] += len(d)
+            blur_values[1] += sum(1 for x in d if x)
+            if max(d) <= 1:
+                continue
         if list(want) != have:
             failures += 1
             if failures < 20:
@@ -830,6 +948,11 @@ def main():
         print("MISMATCH tone14 shape: %s" % tone[0])
     if "remap" in counts and not remap_telling_values():
         failures += 1
+    if blur_values[0]:
+        print("iirblur: %d of %d values one step apart" % (blur_values[1], blur_values[0]))
+        if blur_values[1] * 100 >= blur_values[0]:
+            failures += 1
+            print("MISMATCH iirblur: too many values one step apart")
     for name in sorted(counts):
         print("%-14s %4d cases" % (name, counts[name]))
     print("%d lines, %d failed" % (sum(counts.values()), failures))

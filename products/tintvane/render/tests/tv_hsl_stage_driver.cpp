@@ -1,4 +1,4 @@
-// Prints the worker's HSL-based stages (false colour, selective colour, the
+// Prints the worker's general groups, its recursive blur and HSL-based stages (false colour, selective colour, the
 // saturation and lightness fade), the brush weight and the tonal mask weight for a table of cases, in
 // tv_stage_driver's line form; check_stages.py recomputes them with numpy.
 // These stages run on the framework's HSL conversions and arrays, so this
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/Arrays.h"
+#include "framework/Blurs.h"
 #include "framework/Hsl.h"
 #include "products/tintvane/render/TintvaneRender.h"
 #include "products/tintvane/render/TvStages.h"
@@ -52,12 +53,69 @@ int main() {
                                 {25, 30, 45, 50, 50, 50, -100},    {40, 45, 117, 127, -50, 100, -50},
                                 {107, 117, 137, 147, -100, 50, 50}, {127, 137, 185, 195, -50, -50, 100},
                                 {175, 185, 235, 245, 50, -100, 50}, {251, 7, 29, 40, 100, -50, -50}};
+  // The recursive blur the diffusion, glow, paper, grain and frame passes use,
+  // run as the worker runs it (rows in shares, then columns) in mode 0 and as
+  // the driver's fields call it in mode 1, on small arrays of random values.
+  const int32_t sizes[][2] = {{23, 17}, {40, 3}, {5, 31}, {1, 9}, {8, 8}, {64, 2}};
+  const int32_t radii[] = {3, 10, 37, 80, 250};
+  for (int32_t k = 0; k < 48; ++k) {
+    const int32_t bytes = 1 + k % 2, planes = k % 3 == 0 ? 3 : 1, mode = (k / 2) % 2;
+    const int32_t w = sizes[k % 6][0], h = sizes[k % 6][1], r10 = radii[(k / 3) % 5] + Next(0, 9);
+    const int32_t M = bytes == 2 ? 32768 : 255;
+    AllocArray(60, w, h, planes, bytes);
+    std::vector<int64_t> in{bytes, w, h, planes, r10, mode};
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < planes; ++c) {
+          const int32_t value = Next(0, 3) == 0 ? (Next(0, 1) ? M : 0) : Next(0, M);
+          SetArrayValue(60, x, y, c, value);
+          in.push_back(value);
+        }
+    if (mode == 0) {
+      const IirBlurParamsRecord params{60, r10, 0, 5};
+      for (const bool rows : {true, false})
+        for (int32_t q = 4; q >= 0; --q) BlurIIRLines(params, q, rows);
+    } else {
+      GaussianBlurArrayIIR(60, r10, k % 4 == 1 ? 1 : 0, 1);
+    }
+    std::vector<int64_t> out;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < planes; ++c) out.push_back(GetArrayValue(60, x, y, c));
+    Line("iirblur", in, out);
+  }
+  FreeArray(60);
   for (int32_t sixteen = 0; sixteen < 2; ++sixteen) {
     tvw::Setup s;
     s.sixteen = sixteen != 0;
     s.sc = tv::MakeScale(sixteen);
     s.v = v.data();
     const int32_t M = s.sc.M;
+    // The general groups: curve rows of table 73 (straight lines of random
+    // slope and offset, clamped) looked up and mixed per group.
+    for (int32_t k = 0; k < 300; ++k) {
+      std::fill(v.begin(), v.end(), 0);
+      std::vector<int64_t> in{sixteen};
+      for (int32_t g = 0; g < 7; ++g) {
+        const bool on = k % 7 == g || Next(0, 2) == 0;
+        s.cond.toneStage[g] = on;
+        const int32_t slope = Next(24, 104), offset = Next(-M / 6, M / 6);
+        s.a73[g].resize(size_t(M) + 1);
+        for (int32_t i = 0; i <= M; ++i) s.a73[g][i] = std::clamp(i * slope / 64 + offset, 0, M);
+        in.push_back(on), in.push_back(slope), in.push_back(offset);
+      }
+      v[38] = k % 3 == 0, v[168] = k % 10, v[269] = Next(0, 1);
+      v[123] = Next(0, 0xFFFFFF), v[131] = Next(0, 0xFFFFFF);
+      s.chi = Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+      s.clo = Rgb{Next(0, 255), Next(0, 255), Next(0, 255)};
+      in.push_back(v[38]), in.push_back(v[168]), in.push_back(v[269]), in.push_back(v[123]), in.push_back(v[131]);
+      Push(in, s.chi), Push(in, s.clo);
+      const Rgb c = RandomPixel(s.sc);
+      Push(in, c);
+      const Rgb o = tvw::General(s, c);
+      Line("general", in, {o.r, o.g, o.b});
+    }
+    for (int32_t g = 0; g < 7; ++g) s.cond.toneStage[g] = false, s.a73[g].clear();
     // Fade of saturation and lightness against the reference pixel.
     for (int32_t k = 0; k < 150; ++k) {
       std::fill(v.begin(), v.end(), 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace tvtest;
@@ -33,6 +34,19 @@ int32_t WorstDifference(const Image& a, const Image& b) {
   int32_t worst = 0;
   for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.px[i]) - int32_t(b.px[i])));
   return worst;
+}
+
+using Values = std::vector<std::pair<int32_t, int32_t>>;
+
+void Apply(const Values& values) {
+  for (const auto& [k, v] : values) {
+    if (k == -21) {
+      SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
+      SetArrayValue(21, 8, 1, 0, 10);
+    } else {
+      Set(k, v);
+    }
+  }
 }
 
 class TintvaneRenderTest : public ::testing::Test {
@@ -137,43 +151,96 @@ TEST_F(TintvaneRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
   SetCpuCountOverride(0);
 }
 
+// With all three passes on, Esc in the main pass stops the paper and
+// diffusion passes too: the later passes write the result, so nothing is.
+TEST_F(TintvaneRenderTest, EscapeInTheMainPassOfThreeLeavesTheOutputUntouched) {
+  const Image photo = Photo();
+  HeavySetup();
+  SetCpuCountOverride(4);
+  Set(329, 0);
+  nvtest::SetImage(photo);
+  gContext.dialogShown = 1;
+  QueueKeys(2);
+  TintvaneRender(&gContext);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+  EXPECT_EQ(gAbortWorkers.load(), 1);
+  EXPECT_EQ(WorstDifference(nvtest::Result(photo), photo), 0);
+}
+
 }  // namespace
 
 namespace {
-// Each stage family alone in 8 and in 16 bits (the 16-bit result read in 8-bit
-// steps). The tone tables, blurs and HSL forms of the two depths round
-// differently: the measured means stay below 2.1 steps, the worst pixels below 12.
+// Each stage family alone in 8 and in 16 bits, the 16-bit image made from the
+// 8-bit one and read back as a host converts (x 32768 / 255 rounded, and back).
+// The 8-bit tables and forms truncate at every step where the 16-bit ones keep
+// 128 times finer steps: each curve bend, the intensity mix and the tone look-up
+// each lose up to one 8-bit step, so chains of them sit up to two steps apart
+// on average (the 8-bit result the darker), and every family on at once adds
+// these up to about nine; the integer HSL forms of 8 bits
+// against the double form of 16 bits set the false colour's worst pixel. The
+// Gaussian draws have a form per depth (the second variate's fixed 20 is 20
+// 8-bit steps in 8 bits and a sixth of one in 16), so random grain agrees on
+// average, not per pixel. The bounds are the measured ones, rounded up.
 TEST_F(TintvaneRenderTest, EightAndSixteenBitsAgreePerStage) {
-  const std::vector<std::vector<std::pair<int32_t, int32_t>>> families = {
-      {{19, 20}, {20, 30}, {25, 20}}, {{44, 40}, {45, 20}}, {{81, 30}, {82, 20}},
-      {{-21, 0}}, {{132, 30}, {34, -10}}, {{54, 40}}, {{24, 60}, {56, 20}}, {{50, 30}, {270, 2}}, {{50, 30}, {270, 0}},
-      {{50, 30}, {270, 1}}, {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, {{184, -60}, {185, 30}, {227, 2}},
-      {{21, 60}, {23, 20}}, {{30, 50}, {31, 8}, {3, 40}}, {{121, 60}, {122, 10}, {235, 20}}, {{28, 70}, {95, -40}},
-      {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30}, {279, 9}, {282, 10}},
-      {{101, -10}, {203, 20}}, {{205, 10}}};
+  struct Case {
+    const char* name;
+    Values values;
+    int32_t worst;
+    double mean;
+  };
+  const Case cases[] = {
+      {"curve bends", {{19, 20}, {20, 30}, {25, 20}}, 5, 2.2},
+      {"contrast colours", {{44, 40}, {45, 20}}, 5, 1.5},
+      {"saturation curve", {{81, 30}, {82, 20}}, 6, 1.0},
+      {"selective colour", {{-21, 0}}, 9, 1.4},
+      {"summer colour", {{132, 30}, {34, -10}}, 2, 0.6},
+      {"colour warmth", {{54, 40}}, 2, 0.5},
+      {"polarizer", {{24, 60}, {56, 20}}, 5, 1.0},
+      {"false colour 2", {{50, 30}, {270, 2}}, 12, 0.9},
+      {"false colour 1", {{50, 30}, {270, 1}}, 2, 0.5},
+      {"Grad", {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, 7, 2.0},
+      {"ND-Grad", {{184, -60}, {185, 30}, {227, 2}}, 4, 1.0},
+      {"paper", {{21, 60}, {23, 20}}, 7, 2.1},
+      {"diffusion", {{30, 50}, {31, 8}, {3, 40}}, 4, 1.4},
+      {"glow", {{121, 60}, {122, 10}, {235, 20}}, 4, 1.3},
+      {"vignette", {{28, 70}, {95, -40}}, 3, 0.8},
+      {"shaped frame", {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30}, {279, 9}, {282, 10}}, 2, 0.3},
+      {"fades", {{20, 60}, {101, -30}, {203, 20}, {205, 10}}, 9, 2.5},
+      {"random grain", {{70, 120}, {71, 0}, {134, 100}}, 40, 4.0},
+      {"textured grain", {{70, 80}, {71, 6}, {134, 50}, {72, 20}, {74, 10}}, 18, 1.6},
+      // Every family but grain: the truncations add up, stage after stage.
+      {"all but grain",
+       {{19, 20}, {20, 30}, {25, 20}, {44, 40}, {45, 20}, {81, 30}, {82, 20}, {-21, 0}, {132, 30}, {34, -10},
+        {54, 40}, {24, 60}, {56, 20}, {50, 30}, {270, 2}, {77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20},
+        {184, -60}, {185, 30}, {227, 2}, {21, 60}, {23, 20}, {30, 50}, {31, 8}, {3, 40}, {121, 60}, {122, 10},
+        {235, 20}, {28, 70}, {95, -40}, {110, 100}, {283, 6}, {281, 40}, {264, 40}, {271, 20}, {272, 30},
+        {279, 9}, {282, 10}, {101, -10}, {203, 20}, {205, 10}},
+       50, 9.6},
+  };
   const Image photo = Photo();
-  for (size_t f = 0; f < families.size(); ++f) {
+  Image photo16 = photo;
+  photo16.sixteen = true;
+  for (auto& q : photo16.px) q = uint16_t((q * 32768 + 127) / 255);
+  std::printf("%-18s %6s %7s %7s\n", "8 v 16 bits", "worst", "mean", "signed");
+  for (const Case& c : cases) {
     Image out[2];
     for (int32_t d = 0; d < 2; ++d) {
       Begin();
-      for (const auto& [k, v] : families[f]) {
-        if (k == -21) {
-          SetArrayValue(21, 0, 0, 0, 20), SetArrayValue(21, 0, 3, 0, 30), SetArrayValue(21, 5, 2, 0, 15);
-          SetArrayValue(21, 8, 1, 0, 10);
-        } else {
-          Set(k, v);
-        }
-      }
-      out[d] = RenderTv(d ? nvtest::To16(photo, false) : photo, 3);
+      Apply(c.values);
+      out[d] = RenderTv(d ? photo16 : photo, 3);
     }
-    int64_t sum = 0;
+    EXPECT_GT(WorstDifference(out[0], photo), 0) << c.name << ": nothing changed";
+    int64_t sum = 0, signedSum = 0;
     int32_t worst = 0;
     for (size_t i = 0; i < out[0].px.size(); ++i) {
-      const int32_t dd = std::abs(int32_t(out[1].px[i]) / 128 - int32_t(out[0].px[i]));
-      sum += dd, worst = std::max(worst, dd);
+      const int32_t dd = (int32_t(out[1].px[i]) * 255 + 16384) / 32768 - int32_t(out[0].px[i]);
+      sum += std::abs(dd), signedSum += dd, worst = std::max(worst, std::abs(dd));
     }
-    EXPECT_LE(double(sum) / out[0].px.size(), 2.5) << "family " << f;
-    EXPECT_LE(worst, 12) << "family " << f;
+    const double n = double(out[0].px.size());
+    std::printf("%-18s %6d %7.3f %7.3f\n", c.name, worst, sum / n, signedSum / n);
+    EXPECT_LE(worst, c.worst) << c.name;
+    EXPECT_LE(sum / n, c.mean) << c.name;
   }
 }
 }  // namespace
@@ -247,5 +314,118 @@ TEST_F(TintvaneRenderTest, SixteenBitBlownHighlightsAndSplitLines) {
   EXPECT_FALSE(line(down, true));
   EXPECT_FALSE(line(none, true));
   EXPECT_FALSE(line(none, false));
+}
+}  // namespace
+
+namespace {
+// The final pass in row bands, as a host that bands it delivers them: each
+// band's memory starts at its render area, the pass geometry stays the whole
+// image's.
+Image RenderBands(const Image& im, int32_t band, int32_t threads) {
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
+  nvtest::SetImage(im);
+  gContext.bandedFlag = 1;
+  auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+  auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+  for (int32_t top = 0; top < im.h; top += band) {
+    gContext.renderTop = top;
+    gContext.renderBottom = std::min(im.h, top + band);
+    gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+    gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+    TintvaneRender(&gContext);
+  }
+  gStuff->inData = in0, gStuff->outData = out0;
+  gContext.bandedFlag = 0;
+  SetCpuCountOverride(0);
+  return nvtest::Result(im);
+}
+
+
+Image Rows(const Image& im, int32_t top, int32_t bottom) {
+  Image out = im;
+  out.h = bottom - top;
+  out.px.assign(im.px.begin() + ptrdiff_t(top) * im.w * 3, im.px.begin() + ptrdiff_t(bottom) * im.w * 3);
+  return out;
+}
+
+// Bands of the final pass. Per-pixel stages and those placed by the pass
+// geometry (curves, selective colour, FX1, Grad, vignette, the rectangular
+// frame, random grain drawn by image row, the circular mask, the fades) give
+// the bytes of one pass for any band height and thread count. The blurs and
+// the percentile stretches are measured over the render area, so there each
+// band's work is its own, the same on any thread count: diffusion, glow and
+// paper give exactly the bytes of the band rendered alone (sized by the whole
+// image); textured grain (its noise follows the image rows) and the shaped
+// frame (its place follows the whole pass) have no such twin. The plug-in
+// renders its final pass in one band.
+TEST_F(TintvaneRenderTest, BandsOfTheFinalPass) {
+  enum Kind { kPerPixel, kAlone, kOwn };
+  struct Case {
+    const char* name;
+    Values values;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"curves", {{19, 20}, {20, 30}, {25, 20}, {-21, 0}}, kPerPixel},
+      {"selective and FX1", {{44, 40}, {45, 20}, {81, 30}, {82, 20}, {54, 40}, {24, 60}, {56, 20}}, kPerPixel},
+      {"circular Grad", {{77, 70}, {76, 6}, {166, 30}, {263, 40}, {242, 20}}, kPerPixel},
+      {"vignette", {{28, 70}, {95, -40}}, kPerPixel},
+      {"rectangular frame", {{110, 100}, {264, 40}, {271, 20}, {272, 30}}, kPerPixel},
+      {"random grain", {{70, 120}, {71, 0}, {134, 100}}, kPerPixel},
+      {"circular mask", {{19, 40}, {20, 60}, {1, 4}}, kPerPixel},
+      {"fades", {{19, 40}, {101, -10}, {203, 20}, {205, 10}}, kPerPixel},
+      {"textured grain", {{70, 80}, {71, 6}, {134, 50}, {72, 20}, {74, 10}}, kOwn},
+      {"diffusion", {{30, 50}, {31, 8}, {3, 40}}, kAlone},
+      {"glow", {{121, 60}, {122, 10}, {235, 20}}, kAlone},
+      {"paper", {{21, 60}, {23, 20}}, kAlone},
+      {"shaped frame", {{110, 100}, {283, 6}, {281, 40}, {264, 40}, {279, 9}, {282, 10}}, kOwn},
+  };
+  const Image photo = Photo();
+  for (const Case& c : cases) {
+    Begin();
+    Apply(c.values);
+    const Image whole = RenderTv(photo, 1);
+    EXPECT_GT(WorstDifference(whole, photo), 0) << c.name << ": nothing changed";
+    if (c.kind == kPerPixel) {
+      for (const auto& [band, threads] : {std::pair{17, 1}, {17, 4}, {1, 3}, {40, 16}}) {
+        Begin();
+        Apply(c.values);
+        EXPECT_EQ(WorstDifference(RenderBands(photo, band, threads), whole), 0)
+            << c.name << ", bands of " << band << " on " << threads << " threads";
+      }
+      continue;
+    }
+    constexpr int32_t kBand = 23;
+    Begin();
+    Apply(c.values);
+    const Image banded = RenderBands(photo, kBand, 3);
+    EXPECT_GT(WorstDifference(banded, whole), 0) << c.name << ": bands alike one pass";
+    Begin();
+    Apply(c.values);
+    EXPECT_EQ(WorstDifference(RenderBands(photo, kBand, 16), banded), 0) << c.name << ", 16 threads";
+    if (c.kind == kOwn) continue;
+    for (int32_t top = 0; top < photo.h; top += kBand) {
+      const int32_t bottom = std::min(photo.h, top + kBand);
+      Begin();
+      Apply(c.values);
+      const Image alone = Rows(photo, top, bottom);
+      SetCpuCountOverride(2);
+      Set(329, 0);
+      nvtest::SetImage(alone);
+      gContext.hostImageWidth = photo.w, gContext.hostImageHeight = photo.h;
+      TintvaneRender(&gContext);
+      SetCpuCountOverride(0);
+      EXPECT_EQ(WorstDifference(nvtest::Result(alone), Rows(banded, top, bottom)), 0)
+          << c.name << ", band at row " << top;
+    }
+  }
+  // The circular mask does shape its case.
+  Begin();
+  Apply({{19, 40}, {20, 60}});
+  const Image unmasked = RenderTv(photo, 1);
+  Begin();
+  Apply({{19, 40}, {20, 60}, {1, 4}});
+  EXPECT_GT(WorstDifference(RenderTv(photo, 1), unmasked), 20);
 }
 }  // namespace
