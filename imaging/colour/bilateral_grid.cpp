@@ -21,62 +21,50 @@ struct Grid {
     uint64_t Cell(uint64_t x, uint64_t y, uint64_t z) const { return (y * w + x) * d + z; }
 };
 
-void Corners(const Grid& g, double x, double y, uint32_t& ix, uint32_t& ix1, uint32_t& iy, uint32_t& iy1, double& fx,
-             double& fy)
+// One axis of a read-out: the two cells (as offsets) and their weights.
+struct Taps {
+    uint64_t o0, o1;
+    double w0, w1;
+    bool single = false;  // levels: o0 alone
+};
+
+Taps AxisTaps(double t, uint32_t n, uint64_t step)
 {
-    ix = std::min<uint32_t>(x > 0 ? static_cast<uint32_t>(x) : 0, g.w - 1);
-    ix1 = std::min(ix + 1, g.w - 1);
-    iy = std::min<uint32_t>(y > 0 ? static_cast<uint32_t>(y) : 0, g.h - 1);
-    iy1 = std::min(iy + 1, g.h - 1);
-    fx = x - ix;
-    fy = y - iy;
+    const uint32_t i = std::min<uint32_t>(t > 0 ? static_cast<uint32_t>(t) : 0, n - 1), i1 = std::min(i + 1, n - 1);
+    const double f = t - i;
+    return {i * step, i1 * step, 1 - f, f, false};
 }
 
-// Trilinear read-out of value and weight.
-void SliceB(const Grid& g, const double* V, const double* W, double x, double y, double z, double& value,
-            double& weight)
+// The level taps. Envelope: when the nearest level lies above, that level alone.
+Taps LevelTaps(double z, uint32_t d, bool envelope)
 {
-    uint32_t ix, ix1, iy, iy1;
-    double fx, fy;
-    Corners(g, x, y, ix, ix1, iy, iy1, fx, fy);
-    const uint32_t iz = std::min<uint32_t>(z > 0 ? static_cast<uint32_t>(z) : 0, g.d - 1), iz1 = std::min(iz + 1, g.d - 1);
-    const double fz = z - iz;
-    value = weight = 0;
-    const uint32_t xs[2] = {ix, ix1}, ys[2] = {iy, iy1}, zs[2] = {iz, iz1};
-    const double wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy}, wz[2] = {1 - fz, fz};
-    for (int a = 0; a < 2; ++a)
-        for (int b = 0; b < 2; ++b)
-            for (int c = 0; c < 2; ++c) {
-                const double k = wx[a] * wy[b] * wz[c];
-                const uint64_t i = g.Cell(xs[a], ys[b], zs[c]);
-                value += k * V[i];
-                weight += k * W[i];
-            }
-}
-
-// Envelope read-out: when the nearest level lies above, that level alone.
-void SliceA(const Grid& g, const double* V, const double* W, double x, double y, double z, double& value,
-            double& weight)
-{
-    const uint32_t below = std::min<uint32_t>(z > 0 ? static_cast<uint32_t>(z) : 0, g.d - 1);
-    const uint32_t iz = std::min<uint32_t>(z + 0.5 > 0 ? static_cast<uint32_t>(z + 0.5) : 0, g.d - 1);
-    if (iz == below) {
-        SliceB(g, V, W, x, y, z, value, weight);
-        return;
+    const uint32_t below = std::min<uint32_t>(z > 0 ? static_cast<uint32_t>(z) : 0, d - 1);
+    if (envelope) {
+        const uint32_t iz = std::min<uint32_t>(z + 0.5 > 0 ? static_cast<uint32_t>(z + 0.5) : 0, d - 1);
+        if (iz != below) return {iz, iz, 1 - (z - iz), 0, true};
     }
-    uint32_t ix, ix1, iy, iy1;
-    double fx, fy;
-    Corners(g, x, y, ix, ix1, iy, iy1, fx, fy);
-    const double fz = z - iz;
+    return AxisTaps(z, d, 1);
+}
+
+// Trilinear read-out of value and weight; the terms summed in x, y, level order.
+inline void Slice(const double* V, const double* W, const Taps& tx, const Taps& ty, const Taps& tz, double& value,
+                  double& weight)
+{
     value = weight = 0;
-    const uint32_t xs[2] = {ix, ix1}, ys[2] = {iy, iy1};
-    const double wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy};
+    const uint64_t xs[2] = {tx.o0, tx.o1}, ys[2] = {ty.o0, ty.o1};
+    const double wx[2] = {tx.w0, tx.w1}, wy[2] = {ty.w0, ty.w1};
     for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) {
-            const double k = wx[a] * wy[b] * (1 - fz);
-            const uint64_t i = g.Cell(xs[a], ys[b], iz);
-            value += k * V[i];
-            weight += k * W[i];
+            const double kxy = wx[a] * wy[b];
+            const uint64_t i = ys[b] + xs[a] + tz.o0;
+            const double k0 = kxy * tz.w0;
+            value += k0 * V[i];
+            weight += k0 * W[i];
+            if (tz.single) continue;
+            const uint64_t i1 = ys[b] + xs[a] + tz.o1;
+            const double k1 = kxy * tz.w1;
+            value += k1 * V[i1];
+            weight += k1 * W[i1];
         }
 }
 
@@ -171,14 +159,26 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
     // The grid column of every x, worked out once.
     std::vector<uint64_t> gridCol(W);
     for (uint32_t x = 0; x < W; ++x) gridCol[x] = std::min<uint64_t>(static_cast<uint64_t>(x / s + 0.5) + 2, g.w - 2);
+    auto splatLevel = [&](double e) {
+        const double zf = (e * inv - minN) / r + 0.5;
+        return std::min<uint64_t>(zf > 0 ? static_cast<uint64_t>(zf) : 0, g.d - 3) + 2;
+    };
+    std::vector<uint64_t> byteSplat;
+    if constexpr (!std::is_same_v<T, double>) {
+        byteSplat.resize(256);
+        for (int e = 0; e < 256; ++e) byteSplat[e] = splatLevel(e);
+    }
     code = InBands(flags, g.h, [&](uint32_t top, uint32_t bottom) {
         for (uint32_t y = 0; y < H; ++y) {
             const uint64_t gy = gridRow(y);
             if (gy < top) continue;
             if (gy >= bottom) break;
+            const T* guide = edge.ConstRow(y);
             for (uint32_t x = 0; x < W; ++x) {
-                const double zf = (edg(x, y) * inv - minN) / r + 0.5;
-                const uint64_t gz = std::min<uint64_t>(zf > 0 ? static_cast<uint64_t>(zf) : 0, g.d - 3) + 2;
+                const T e = guide[uint64_t(x) * edge.channels];
+                uint64_t gz;
+                if constexpr (std::is_same_v<T, double>) gz = splatLevel(e);
+                else gz = byteSplat[e];
                 const uint64_t i = g.Cell(gridCol[x], gy, gz);
                 v[i] += src(x, y) * inv;
                 w[i] += 1;
@@ -244,17 +244,27 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
         }
     }
     if (!Stage(code, hasProgress, 3)) return code;
-    std::vector<double> sliceX(W);
-    for (uint32_t x = 0; x < W; ++x) sliceX[x] = x / s + 2;
+    // Column taps once; for bytes, the level taps of each of the 256 values.
+    std::vector<Taps> sliceX(W);
+    for (uint32_t x = 0; x < W; ++x) sliceX[x] = AxisTaps(x / s + 2, g.w, g.d);
+    auto levelOf = [&](double e) { return LevelTaps((e * inv - minN) / r + 2, g.d, envelope); };
+    std::vector<Taps> byteLevels;
+    if constexpr (!std::is_same_v<T, double>) {
+        byteLevels.resize(256);
+        for (int e = 0; e < 256; ++e) byteLevels[e] = levelOf(e);
+    }
     code = InBands(flags, H, [&](uint32_t top, uint32_t bottom) {
         for (uint32_t y = top; y < bottom; ++y) {
             T* out = destination.Row(y);
-            const double gy = y / s + 2;
+            const T* guide = edge.ConstRow(y);
+            const Taps ty = AxisTaps(y / s + 2, g.h, uint64_t(g.w) * g.d);
             for (uint32_t x = 0; x < W; ++x) {
-                const double gx = sliceX[x], gz = (edg(x, y) * inv - minN) / r + 2;
+                const T e = guide[uint64_t(x) * edge.channels];
+                Taps tz;
+                if constexpr (std::is_same_v<T, double>) tz = levelOf(e);
+                else tz = byteLevels[e];
                 double value, weight;
-                if (envelope) SliceA(g, v, w, gx, gy, gz, value, weight);
-                else SliceB(g, v, w, gx, gy, gz, value, weight);
+                Slice(v, w, sliceX[x], ty, tz, value, weight);
                 double res = value / weight;
                 if (clampToUnit) res = res > 0 ? (res < 1 ? res : 1) : 0;  // NaN becomes 0
                 out[uint64_t(x) * destination.channels] = StoreResult<T>(res * outputScale);

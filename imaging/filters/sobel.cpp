@@ -75,7 +75,13 @@ bool ChannelRows(uint32_t& error, Out highest, const In* input, uint32_t width, 
                              A(p2[e - ch]);
                 const A gy = A(p2[e - ch]) + 2 * A(p2[e]) + A(p2[e + ch]) - A(p0[e - ch]) - 2 * A(p0[e]) -
                              A(p0[e + ch]);
-                out[e] = Store<Out>(std::sqrt(double(gx) * double(gx) + double(gy) * double(gy)), highest);
+                if constexpr (std::is_same_v<In, uint8_t>) {
+                    // gx² + gy² <= 2·1020², exact in float, and a float root truncates to the
+                    // same integer as a double one there; four roots to a vector instead of two.
+                    out[e] = Out(std::sqrt(float(gx * gx + gy * gy)));
+                } else {
+                    out[e] = Store<Out>(std::sqrt(double(gx) * double(gx) + double(gy) * double(gy)), highest);
+                }
             }
         }
         for (uint32_t x = 0; x < width; ++x) {
