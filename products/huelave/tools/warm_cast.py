@@ -7,8 +7,10 @@ pixels that are neither black nor white in the photo before the cast.
 usage: warm_cast.py make PHOTO.ppm WARM.ppm ACTION.txt
          writes the warm copy and a host's action that replays a cast correction
          from the copy's mean over the grey areas (box 30) to grey (box 32)
-       warm_cast.py check PHOTO WARM RESULT...
-         prints the means; fails unless each result's cast is under half the copy's
+       warm_cast.py check [--nearer] PHOTO WARM RESULT...
+         prints the means; fails unless each result's cast is under half the
+         copy's (with --nearer: smaller than the copy's, as an Auto measurement
+         over the whole picture, not over its grey areas alone, leaves it)
 """
 import sys
 
@@ -35,9 +37,9 @@ def cast(img, grey):
     return float(lab[..., 1][grey].mean()), float(lab[..., 2][grey].mean())
 
 
-def removed(before, after):
-    """Whether the cast `after` is under half of `before` (a*, b* pairs)."""
-    return bool(np.hypot(*after) < 0.5 * np.hypot(*before))
+def removed(before, after, share=0.5):
+    """Whether the cast `after` is under `share` of `before` (a*, b* pairs)."""
+    return bool(np.hypot(*after) < share * np.hypot(*before))
 
 
 def read(name):
@@ -58,7 +60,7 @@ def make(photo, warm_name, action):
     return 0
 
 
-def check(photo, warm_name, results):
+def check(photo, warm_name, results, share=0.5):
     img = read(photo)
     grey = grey_areas(img)
     print('Huelave: %d grey pixels of %d' % (grey.sum(), grey.size))
@@ -69,16 +71,18 @@ def check(photo, warm_name, results):
     ok = True
     for name in results:
         a, b = cast(read(name), grey)
-        nearer = removed((aw, bw), (a, b))
+        nearer = removed((aw, bw), (a, b), share)
         ok &= nearer
         print('  %-11s mean a* %6.2f  b* %6.2f  %s' % (name.split('/')[-1], a, b,
-              'cast removed' if nearer else 'CAST NOT REMOVED'))
+              ('cast removed' if share < 1 else 'cast reduced') if nearer else 'CAST NOT REMOVED'))
     return 0 if ok else 1
 
 
 if __name__ == '__main__':
     if len(sys.argv) == 5 and sys.argv[1] == 'make':
         sys.exit(make(*sys.argv[2:5]))
+    if len(sys.argv) >= 6 and sys.argv[1:3] == ['check', '--nearer']:
+        sys.exit(check(sys.argv[3], sys.argv[4], sys.argv[5:], 1.0))
     if len(sys.argv) >= 5 and sys.argv[1] == 'check':
         sys.exit(check(sys.argv[2], sys.argv[3], sys.argv[4:]))
     sys.exit(__doc__)
