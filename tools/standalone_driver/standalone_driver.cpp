@@ -7,6 +7,7 @@
 // As 255, Exit 254, image list 249); without it the numbers are 399, 398, 393.
 //   standalone_driver OUTPUT SCREENSHOT.bmp [PRESET-INDEX] [--type NAME] [--filter N] [--answer yes|no]
 //                     [--set CONTROL:top|bottom[,CONTROL:top|bottom...]] [--open-preset PATH [--menu N]]
+//                     [--press CONTROL[,CONTROL...]]
 //     --set: in place of a preset, moves each named slider to the lower (top)
 //       or upper (bottom) end of its range, as its Home or End key would, and
 //       waits for the dialog to settle (a product without built-in presets)
@@ -16,6 +17,10 @@
 //     --open-preset PATH: in place of a preset of the list, opens the popup
 //       menu of button --menu (default 13), chooses its "Open Preset..." and
 //       answers the open dialog with PATH (a product whose presets are files)
+//     --press CONTROL[,CONTROL...]: after the preset step (or in its place when
+//       no PRESET-INDEX is given) clicks each push button, waits until the
+//       dialog has handled it and settled, and prints each control that reads
+//       otherwise as "control N: OLD -> NEW"
 // The LR edition: picks each handed-over image in the image list in turn and
 // gives it its own preset, then presses OK (or Cancel) and waits for the
 // program to end.
@@ -30,6 +35,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,11 +46,13 @@
 namespace {
 
 constexpr int kMainIdBase = 2000;
+constexpr int kEditIdBase = 5000;  // a slider's value box: this base plus its number
 constexpr int kPresetList = 124;
 // The shell's own controls count from the product's control count (--controls).
-int kSaveAsControl = 399, kExitControl = 398, kImageList = 393;
+int kSaveAsControl = 399, kExitControl = 398, kImageList = 393, gControlCount = 400;
 
 void UseControlCount(int count) {
+  gControlCount = count;
   kSaveAsControl = count - 1, kExitControl = count - 2, kImageList = count - 7;
 }
 
@@ -355,6 +363,97 @@ bool SetSliders(HWND main, const char* list) {
   return true;
 }
 
+// The dialog's largest visible child window: the preview.
+HWND LargestChild(HWND main) {
+  struct Search {
+    HWND parent, found;
+    long area;
+  } s{main, nullptr, 0};
+  EnumChildWindows(
+      main,
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        RECT r;
+        if (GetParent(w) != s->parent || !IsWindowVisible(w) || !GetWindowRect(w, &r)) return TRUE;
+        const long area = long(r.right - r.left) * long(r.bottom - r.top);
+        if (area > s->area) s->area = area, s->found = w;
+        return TRUE;
+      },
+      LPARAM(&s));
+  return s.found;
+}
+
+// What another process can read of the product's controls 0 .. count - 1: a
+// slider's value from the edit box beside it, a combo box's selected row (a
+// skin draws its controls in windows of its own and shows neither: those read
+// empty). The last entry stands for what the preview shows, so that a render
+// is seen under any skin.
+std::vector<std::string> ControlReadings(HWND main, int count) {
+  std::vector<std::string> seen(size_t(count > 0 ? count : 0) + 1);
+  for (int ctl = 0; ctl < count; ++ctl) {
+    char text[64] = {}, cls[16] = {};
+    if (HWND edit = GetDlgItem(main, kEditIdBase + ctl)) {
+      GetWindowTextA(edit, text, sizeof text);
+      seen[size_t(ctl)] = text;
+    } else if (HWND w = GetDlgItem(main, kMainIdBase + ctl)) {
+      GetClassNameA(w, cls, sizeof cls);
+      if (_stricmp(cls, "ComboBox") == 0) seen[size_t(ctl)] = std::to_string(SendMessageA(w, CB_GETCURSEL, 0, 0));
+    }
+  }
+  if (HWND preview = LargestChild(main)) {
+    const WindowCapture shown(preview);
+    RECT r;
+    GetWindowRect(preview, &r);
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the preview's pixels
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) hash = (hash ^ shown.AtScreen(r.left + x, r.top + y)) * 1099511628211ull;
+    seen.back() = std::to_string(hash);
+  }
+  return seen;
+}
+
+// Presses each push button of the comma-separated list as a click on it
+// reports to the dialog, and waits until the dialog's handler has returned (the
+// press carried out: a measurement taken, values set) and the window has
+// settled (a render it started drawn); prints "control N: OLD -> NEW" for each
+// control that reads otherwise and whether the preview changed. A press the
+// dialog does not take within two minutes fails.
+bool PressButtons(HWND main, const char* list) {
+  std::string all = list;
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find(',', at);
+    if (end == std::string::npos) end = all.size();
+    const int control = std::atoi(all.substr(at, end - at).c_str());
+    at = end + 1;
+    HWND button = GetDlgItem(main, kMainIdBase + control);
+    if (!button) {
+      std::printf("no button %d\n", control);
+      return false;
+    }
+    WaitSettled(main, 20);
+    const std::vector<std::string> before = ControlReadings(main, gControlCount);
+    int readable = 0;
+    for (size_t c = 0; c + 1 < before.size(); ++c) readable += !before[c].empty();
+    SetForegroundWindow(main);
+    // Sent, not posted: the answer comes when the handler is done. The click
+    // as the button reports it: a skin may draw the button in a window of its
+    // own, and the dialog's handler knows both.
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(kMainIdBase + control, BN_CLICKED), LPARAM(button),
+                             SMTO_NORMAL, 120000, &answer)) {
+      std::printf("the dialog did not take the press of %d\n", control);
+      return false;
+    }
+    std::printf("pressed %d (%d controls read)\n", control, readable);
+    WaitSettled(main, 60);
+    const std::vector<std::string> now = ControlReadings(main, gControlCount);
+    for (size_t c = 0; c + 1 < now.size() && c + 1 < before.size(); ++c)
+      if (now[c] != before[c]) std::printf("control %d: %s -> %s\n", int(c), before[c].c_str(), now[c].c_str());
+    std::printf(now.back() != before.back() ? "the preview changed\n" : "the preview stayed\n");
+  }
+  return true;
+}
+
 // Makes image i the current one through the image list, as a click would.
 bool SelectImage(HWND main, int index) {
   // A question at start-up (a first start's welcome) holds the list back: wait
@@ -411,6 +510,8 @@ int RunLr(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each line out at once: a caller that stops a stuck driver still sees how far it came.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   // --controls N (first): the program's control count, 400 unless given.
   if (argc > 2 && std::strcmp(argv[1], "--controls") == 0) {
     const int count = std::atoi(argv[2]);
@@ -425,6 +526,7 @@ int main(int argc, char** argv) {
   int filter = 0;
   const char* sliders = nullptr;
   const char* presetFile = nullptr;
+  const char* presses = nullptr;
   int menuButton = 13;
   std::vector<const char*> positional;
   for (int i = 1; i < argc; ++i) {
@@ -432,6 +534,7 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) filter = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) sliders = argv[++i];
     else if (std::strcmp(argv[i], "--open-preset") == 0 && i + 1 < argc) presetFile = argv[++i];
+    else if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) presses = argv[++i];
     else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc) menuButton = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) gAnswerYes = std::strcmp(argv[++i], "no") != 0;
     else positional.push_back(argv[i]);
@@ -452,8 +555,12 @@ int main(int argc, char** argv) {
       std::printf("the preset file could not be opened\n");
       return 1;
     }
-  } else if (sliders ? !SetSliders(main, sliders) : !ApplyPreset(main, preset)) {
+  } else if (sliders ? !SetSliders(main, sliders) : (!presses || positional.size() > 2) && !ApplyPreset(main, preset)) {
     std::printf(sliders ? "the sliders could not be set\n" : "no preset could be chosen\n");
+    return 1;
+  }
+  if (presses && !PressButtons(main, presses)) {
+    std::printf("the buttons could not be pressed\n");
     return 1;
   }
   WaitSettled(main, 1);  // the preset's preview drawn for the screenshot

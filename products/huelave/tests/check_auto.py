@@ -69,29 +69,33 @@ def measurements(img):
     return out, counts
 
 
-folder = sys.argv[1]
-failures = 0
-checked = 0
-for config in ('plugin', 'st'):
-    table = os.path.join(folder, f'huelave_{config}_auto.txt')
-    image = os.path.join(folder, f'huelave_{config}_auto_input.ppm')
-    if not (os.path.exists(table) and os.path.exists(image)):
-        print(f'{config}: no measurements written')
-        continue
-    img = read_ppm(image)
-    want, counts = measurements(img)
-    rows = [list(map(int, line.split())) for line in open(table) if line.strip()]
-    if len(rows) != 5:
-        print(f'{config}: {len(rows)} measurements, 5 expected')
+def main(folder):
+    failures = 0
+    checked = 0
+    for config in ('plugin', 'st'):
+        table = os.path.join(folder, f'huelave_{config}_auto.txt')
+        image = os.path.join(folder, f'huelave_{config}_auto_input.ppm')
+        if not (os.path.exists(table) and os.path.exists(image)):
+            print(f'{config}: no measurements written')
+            continue
+        img = read_ppm(image)
+        want, counts = measurements(img)
+        rows = [list(map(int, line.split())) for line in open(table) if line.strip()]
+        if len(rows) != 5:
+            print(f'{config}: {len(rows)} measurements, 5 expected')
+            failures += 1
+        for button, mode, *got in rows:
+            ok = tuple(got) == want.get(mode)
+            failures += not ok
+            checked += 1
+            print(f'{config}: Auto button {button} (mode {mode}) on {img.shape[1]}x{img.shape[0]}: '
+                  f'dialog {tuple(got)} numpy {want.get(mode)} {"ok" if ok else "DIFFERS"}')
+        print(f'{config}: neutral {counts[0]}, midtone {counts[1]}, highlight {counts[2]} pixels')
+    if checked == 0:
+        print('no measurements to check')
         failures += 1
-    for button, mode, *got in rows:
-        ok = tuple(got) == want.get(mode)
-        failures += not ok
-        checked += 1
-        print(f'{config}: Auto button {button} (mode {mode}) on {img.shape[1]}x{img.shape[0]}: '
-              f'dialog {tuple(got)} numpy {want.get(mode)} {"ok" if ok else "DIFFERS"}')
-    print(f'{config}: neutral {counts[0]}, midtone {counts[1]}, highlight {counts[2]} pixels')
-if checked == 0:
-    print('no measurements to check')
-    failures += 1
-sys.exit(1 if failures else 0)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""HuelaveST opened on a small warm-cast picture in a new prefix; the standalone
+driver presses a button by a click reported to the dialog and saves through
+Save As as PNG. Pressed: Auto1 (74), which measures the picture's cast and
+sets the correction, and, for comparison, Reset (73), which keeps the
+defaults. The Auto1 result's grey areas carry less than half the picture's
+a*, b* cast; the Reset result's keep at least half of it.
+
+Where the driver can read the controls (no skin draws them), the sample mode
+(31) reads Auto1 (1) after the press and the colour sliders 5 to 7 (the source
+colour in the RGB model) the Auto1 measurement that a numpy transcription of
+the rule gives (the mean of the neutral pixels). A new prefix starts with the
+default skin, which draws every control in a window of its own: then only the
+saved results tell.
+
+usage: st_auto_press_check.py HuelaveST.exe standalone_driver.exe SOURCE_ROOT SCREENSHOT_DIR
+"""
+import os
+import re
+import sys
+import tempfile
+
+import numpy as np
+from PIL import Image
+
+PROGRAM, DRIVER, ROOT, SHOTS = sys.argv[1:5]
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests"))
+import check_auto  # noqa: E402
+import warm_cast  # noqa: E402
+from driver_run import drive_program  # noqa: E402
+
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+
+
+def win(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def scene(w=120, h=80):
+    """A neutral scene: a grey ramp with a green and a red patch, a dark and a bright corner."""
+    y, x = np.mgrid[0:h, 0:w]
+    img = np.repeat((40 + 170 * x / (w - 1))[..., None], 3, -1)
+    img[10:30, 10:40] = (60, 150, 50)
+    img[50:70, 70:100] = (170, 40, 40)
+    img[:8, -8:] = 250
+    img[-8:, :8] = 8
+    return img.round().astype(np.uint8)
+
+
+def press_and_save(folder, picture, button, failures):
+    """One run: the picture opened, `button` pressed, the result saved; answers
+    the result's pixels (None when nothing was saved) and the driver's readings."""
+    src = os.path.join(folder, f"warm scene {button}.png")
+    Image.fromarray(picture).save(src)
+    out = os.path.join(folder, f"warm scene {button} saved.png")
+    shot = os.path.join(SHOTS, f"huelave_st_press{button}.bmp")
+    code, said = drive_program([WINE_RUN, PROGRAM, win(src)],
+                               [WINE_RUN, DRIVER, "--controls", "256", win(out), win(shot),
+                                "--press", str(button), "--filter", "3"], 300)
+    if code != 0 or f"pressed {button} " not in said:
+        failures.append(f"button {button}: the driver answered {code}")
+    changed = {int(c): (old, new) for c, old, new in re.findall(r"^control (\d+): (\S*) -> (\S*)$", said, re.M)}
+    if not os.path.exists(out):
+        failures.append(f"button {button}: no result written")
+        return None, changed
+    result = np.asarray(Image.open(out).convert("RGB"))
+    if result.shape != picture.shape:
+        failures.append(f"button {button}: the result is {result.shape}, the picture {picture.shape}")
+        return None, changed
+    return result, changed
+
+
+def main():
+    failures = []
+    os.makedirs(SHOTS, exist_ok=True)
+    neutral = scene()
+    picture = warm_cast.warm(neutral)
+    want = check_auto.measurements(picture.astype(np.int64))[0][1]
+    print("numpy Auto1 of the picture:", want)
+    grey = warm_cast.grey_areas(neutral)
+    cast = warm_cast.cast(picture, grey)
+    print("grey areas' a*, b* of the picture: (%.2f, %.2f)" % cast)
+    with tempfile.TemporaryDirectory() as folder:
+        for button, should_remove in ((74, True), (73, False)):
+            result, changed = press_and_save(folder, picture, button, failures)
+            if result is None:
+                continue
+            after = warm_cast.cast(result, grey)
+            removed = warm_cast.removed(cast, after)
+            print("button %d: the result's a*, b* (%.2f, %.2f), cast %s" %
+                  (button, *after, "removed" if removed else "kept"))
+            if removed != should_remove:
+                failures.append(f"button {button}: the cast was {'kept' if should_remove else 'removed'}")
+            if button == 74 and 31 in changed:
+                got = tuple(int(changed[c][1]) if c in changed else None for c in (5, 6, 7))
+                if changed[31][1] != "1" or got != want:
+                    failures.append(f"after Auto1: sample mode {changed[31]}, sliders 5 to 7 {got}, numpy {want}")
+            elif button == 74:
+                print("the controls are drawn by the skin: their values are not readable")
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
