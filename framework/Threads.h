@@ -79,6 +79,13 @@ void ResetShares();
 // does the work alone). Used by the runners and the blurs.
 bool ForkJoin(ThreadRoutine routine, int32_t n);
 
+// ForkJoin for the framework's helpers that renders call (blurs, edge maps):
+// on the render's pool when RenderOnPool() holds, the pool has n threads or
+// more and is free (not running a step: a call from within a routine or from
+// another thread forks as before); else ForkJoin. Neither gThreadCount nor the
+// shares are touched, and the answer is ForkJoin's.
+bool RunOnRenderThreads(ThreadRoutine routine, int32_t n);
+
 // Test seams: the thread creation (null restores the system's) and the processor count (0 restores it).
 typedef HANDLE (*ThreadCreateFn)(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags);
 void SetThreadCreateHook(ThreadCreateFn fn);

@@ -21,8 +21,8 @@ bool BlurrableSlot(int32_t slot) {
 
 int32_t PublishedThreads(int32_t multi) { return multi > 0 ? std::max(GetCpuCount(), 1) : 1; }
 
-// Rows pass, then columns pass, each on up to 16 threads; the thread count
-// parameter follows what actually ran.
+// Rows pass, then columns pass, each on up to 16 threads (on the render's pool
+// when one is in scope); the thread count parameter follows what actually ran.
 void DrivePasses(ThreadRoutine rows, ThreadRoutine columns, int32_t* threadCount) {
   if (*threadCount < 2) {
     rows(0);
@@ -31,7 +31,7 @@ void DrivePasses(ThreadRoutine rows, ThreadRoutine columns, int32_t* threadCount
   }
   *threadCount = std::min(*threadCount, kBlurMaxThreads);
   for (ThreadRoutine pass : {rows, columns}) {
-    if (!ForkJoin(pass, *threadCount)) {
+    if (!RunOnRenderThreads(pass, *threadCount)) {
       const int32_t n = *threadCount;
       *threadCount = 1;
       pass(0);

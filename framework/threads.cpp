@@ -392,10 +392,16 @@ static HANDLE* sPoolThreads = nullptr;
 static std::atomic<int32_t>* sPoolDone = nullptr;
 static std::atomic<int32_t> sPoolQuit{0};
 static WakeWord sPoolRound, sPoolFinished;
+// Threads 0 .. sPoolActive - 1 take part in the round (a run for fewer threads
+// than the pool has leaves the others asleep); set before the round starts.
+static int32_t sPoolActive = 0;
+// 1 while a run uses the pool: a run from another thread, or from within a
+// routine, takes its own threads instead.
+static std::atomic<int32_t> sPoolBusy{0};
 
 int32_t WorkerPoolThread(int32_t index) {
   for (;;) {
-    if (gPoolTask) RunRoutine(gPoolTask, index);
+    if (gPoolTask && index < sPoolActive) RunRoutine(gPoolTask, index);
     sPoolDone[index].store(1, std::memory_order_release);
     if (index == 0) return 1;
     sPoolFinished.Advance();
@@ -464,22 +470,10 @@ void CreateWorkerPool() {
   for (int32_t i = 1; i < sPoolSize; ++i) ResumeThread(sPoolThreads[i]);
 }
 
-void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
-  const int32_t n = sPoolSize;
-  gThreadCount = n;
-  ResetShares();
-  if (n < 2 || !multi || !sPoolThreads || !sPoolDone) {
-    gThreadCount = 1;
-    if (sPoolDone) {
-      sPoolDone[0].store(0, std::memory_order_relaxed);
-      WorkerPoolThread(0);
-    } else if (gPoolTask) {
-      gPoolTask(0);
-    }
-    return;
-  }
-  const int32_t run = Timing() ? BeginRunTiming(gPoolTask, n) : -1;
-  const bool barrier = withBarrier && AllocBarrierCounters(n);
+// One round of gPoolTask on the pool's threads 0 .. n - 1 (2 <= n <= pool size),
+// index 0 on the caller; the caller holds sPoolBusy.
+static void PoolRound(int32_t n) {
+  sPoolActive = n;
   for (int32_t i = 0; i < n; ++i) sPoolDone[i].store(0, std::memory_order_release);
   sPoolRound.Advance();
   if (gPoolTask) RunRoutine(gPoolTask, 0);
@@ -490,7 +484,41 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
     return true;
   };
   WaitFor(sPoolFinished, allDone, [] { return false; });
+}
+
+static bool TakePool() {
+  int32_t idle = 0;
+  return sPoolBusy.compare_exchange_strong(idle, 1, std::memory_order_acq_rel);
+}
+
+static void ReleasePool() { sPoolBusy.store(0, std::memory_order_release); }
+
+void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
+  const int32_t n = sPoolSize;
+  gThreadCount = n;
+  ResetShares();
+  if (n < 2 || !multi || !sPoolThreads || !sPoolDone) {
+    gThreadCount = 1;
+    if (sPoolDone) {
+      sPoolActive = 1;
+      sPoolDone[0].store(0, std::memory_order_relaxed);
+      WorkerPoolThread(0);
+    } else if (gPoolTask) {
+      gPoolTask(0);
+    }
+    return;
+  }
+  if (!TakePool()) {
+    // The pool is busy (a run from within a routine or from another thread):
+    // the same thread count on threads of the run's own.
+    if (gPoolTask) RunForked(gPoolTask, n, withBarrier);
+    return;
+  }
+  const int32_t run = Timing() ? BeginRunTiming(gPoolTask, n) : -1;
+  const bool barrier = withBarrier && AllocBarrierCounters(n);
+  PoolRound(n);
   if (barrier) FreeBarrierCounters();
+  ReleasePool();
   if (run >= 0) EndRunTiming(run);
 }
 
@@ -515,6 +543,19 @@ RenderPoolScope::~RenderPoolScope() {
 
 bool RenderOnPool(bool alsoWhen) {
   return (alsoWhen || gUsePersistentPool || sRenderPoolScopes > 0) && WorkerPoolReady();
+}
+
+bool RunOnRenderThreads(ThreadRoutine routine, int32_t n) {
+  if (n < 2 || n > sPoolSize || !RenderOnPool() || InThreadRoutine()) return ForkJoin(routine, n);
+  if (!TakePool()) return ForkJoin(routine, n);
+  const int32_t run = Timing() ? BeginRunTiming(routine, n) : -1;
+  const ThreadRoutine task = gPoolTask;
+  gPoolTask = routine;
+  PoolRound(n);
+  gPoolTask = task;
+  ReleasePool();
+  if (run >= 0) EndRunTiming(run);
+  return true;
 }
 
 void RunThreadedStep(ThreadRoutine routine, int32_t multi, int32_t withBarrier, bool onPool) {

@@ -177,7 +177,8 @@ TEST_F(BlursTest, WithoutThreadsTheCallerBlursEverything) {
 
 // Pins of the recursive blur's bytes: 8 and 16 bits, one and three planes,
 // small to wide radii (and lines shorter than the warm-up), both edge modes,
-// one thread, all threads and the per-share entry products call.
+// one thread, all threads forked or on a render's pool, and the per-share entry
+// products call.
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
     int32_t bytes, xs, ys, planes, r10, mode;
@@ -187,12 +188,14 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
 #include "blurs_pins.inc"
   };
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 3; ++run) {
+    for (int32_t run = 0; run < 4; ++run) {
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
-      if (run < 2) {
+      if (run != 2) {
+        // Run 3 on a render's pool.
         SetCpuCountOverride(run == 0 ? 1 : 7);
-        ASSERT_EQ(GaussianBlurArrayIIR(8, c.r10, run, c.mode), 1);
+        const RenderPoolScope pool(run == 3 ? 1 : 0);
+        ASSERT_EQ(GaussianBlurArrayIIR(8, c.r10, run > 0 ? 1 : 0, c.mode), 1);
       } else {
         const IirBlurParamsRecord p{8, c.r10, c.mode, 5};
         for (bool rows : {true, false})
@@ -202,5 +205,32 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
       for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
       EXPECT_EQ(h, c.hash) << c.bytes << " bytes, " << c.planes << " planes, r10 " << c.r10 << " mode " << c.mode
                            << " run " << run;
+    }
+}
+
+// Pins of the kernel blur's bytes: 8 and 16 bits, one and three planes, small
+// to wide radii, trimmed and full kernels; one thread, several threads forked,
+// and several threads on a render's pool.
+TEST_F(BlursTest, KernelBlurBytesArePinned) {
+  struct Case {
+    int32_t bytes, planes, r10, trim;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+#include "kernel_blur_pins.inc"
+  };
+  for (const Case& c : cases)
+    for (int32_t run = 0; run < 3; ++run) {
+      ASSERT_EQ(AllocArray(8, 59, 41, c.planes, c.bytes), 1);
+      Pattern(8, c.bytes == 1 ? 255 : 32768);
+      SetCpuCountOverride(run == 0 ? 1 : 7);
+      {
+        const RenderPoolScope pool(run == 2 ? 1 : 0);
+        ASSERT_EQ(GaussianBlurArray(8, c.r10, c.trim, run > 0 ? 1 : 0), 1);
+      }
+      uint64_t h = 1469598103934665603ull;
+      for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+      EXPECT_EQ(h, c.hash) << "pin {" << c.bytes << ", " << c.planes << ", " << c.r10 << ", " << c.trim << ", 0x"
+                           << std::hex << h << "ull}, run " << run;
     }
 }

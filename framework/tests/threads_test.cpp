@@ -380,3 +380,78 @@ TEST_F(ThreadsTest, ARenderScopeStartsThreadsOnceAndEndsOnlyItsOwnPool) {
     EXPECT_TRUE(EveryRowOnce());
   }
 }
+
+namespace {
+std::atomic<int32_t> gHelperThreads{1};
+int32_t HelperStrider(int32_t index) {
+  ++gCalls;
+  ++gIndexHits[index];
+  for (int32_t r = index; r < kRows; r += gHelperThreads) ++gRowHits[r];
+  return 1;
+}
+bool gNestedAnswer = false;
+int32_t NestedHelper(int32_t index) {
+  if (index == 0) gHelperThreads = 3, gNestedAnswer = RunOnRenderThreads(HelperStrider, 3);
+  return 1;
+}
+// From a thread of its own while the pool runs a step: the helper and a step.
+DWORD WINAPI OtherThreadRuns(void*) {
+  gHelperThreads = 3;
+  gNestedAnswer = RunOnRenderThreads(HelperStrider, 3);
+  RunThreadedStep(RowStrider, 1, 0, RenderOnPool());
+  return 0;
+}
+HANDLE gOther = nullptr;
+int32_t StepWithAnotherThread(int32_t index) {
+  if (index == 0) {
+    gOther = CreateThread(nullptr, 0, OtherThreadRuns, nullptr, 0, nullptr);
+    if (gOther && WaitForSingleObject(gOther, 60000) == WAIT_OBJECT_0) CloseHandle(gOther), gOther = nullptr;
+  }
+  return 1;
+}
+}  // namespace
+
+// The helpers' runs (blurs, edge maps) take the render's pool: no thread starts,
+// threads 0 .. n - 1 once each, gThreadCount kept. They fork as before without a
+// pool, for more threads than it has, from within a step and from another
+// thread while the pool is busy (a step from there forks too).
+TEST_F(ThreadsTest, HelpersRunOnARendersPoolWhenItIsFree) {
+  SetCpuCountOverride(6);
+  SetThreadCreateHook(FailingCreate);
+  auto run = [](int32_t n) {
+    ClearHits();
+    gHelperThreads = n;
+    const bool ok = RunOnRenderThreads(HelperStrider, n);
+    return ok && EveryRowOnce() && gCalls == n;
+  };
+  EXPECT_TRUE(run(4));
+  EXPECT_EQ(gCreateCalls, 3);
+  {
+    const RenderPoolScope scope(1);
+    EXPECT_EQ(gCreateCalls, 8);
+    gThreadCount = 11;
+    for (int32_t n : {2, 3, 6}) {
+      EXPECT_TRUE(run(n)) << n;
+      for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(gIndexHits[i], i < n ? 1 : 0) << n << " " << i;
+    }
+    EXPECT_EQ(gCreateCalls, 8);
+    EXPECT_EQ(gThreadCount, 11);
+    EXPECT_TRUE(run(7));
+    EXPECT_EQ(gCreateCalls, 14);
+    ClearHits();
+    RunThreadedStep(NestedHelper, 1, 0, RenderOnPool());
+    EXPECT_TRUE(gNestedAnswer && EveryRowOnce() && gCalls == 3);
+    EXPECT_EQ(gCreateCalls, 16);
+    ClearHits();
+    gNestedAnswer = false;
+    RunThreadedStep(StepWithAnotherThread, 1, 0, RenderOnPool());
+    ASSERT_EQ(gOther, nullptr) << "the other thread did not finish";
+    EXPECT_TRUE(gNestedAnswer);
+    // Rows twice: once by the helper's 3 threads, once by the step's 6.
+    for (int32_t r = 0; r < kRows; ++r) EXPECT_EQ(gRowHits[r], 2) << r;
+    EXPECT_EQ(gCreateCalls, 16 + 2 + 5);
+    // The pool still serves after all of it.
+    EXPECT_TRUE(run(5));
+    EXPECT_EQ(gCreateCalls, 23);
+  }
+}

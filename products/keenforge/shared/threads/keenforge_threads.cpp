@@ -33,7 +33,7 @@ int32_t ThreadsFor(int32_t multi) {
 }
 
 void Launch(ThreadRoutine routine, int32_t n) {
-  if (n < 2 || !ForkJoin(routine, n)) {
+  if (n < 2 || !RunOnRenderThreads(routine, n)) {
     // Without threads the caller takes every share.
     for (int32_t i = 0; i < n; ++i) routine(i);
   }

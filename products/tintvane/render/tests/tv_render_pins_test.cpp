@@ -1,6 +1,6 @@
 // Tintvane's render pinned byte for byte: the stage families and the heavy
 // setting with its variations, 8 and 16 bits, full size and the dialog's
-// preview, on one thread and on three and eight.
+// preview, on one thread and on three and eight; the threads a render starts.
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/noirvane/render/tests/RenderPins.h"
 
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,3 +118,36 @@ TEST_F(TintvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int32_t> gThreadStarts{0};
+HANDLE CountedCreate(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags) {
+  ++gThreadStarts;
+  return CreateThread(nullptr, 0, start, parameter, flags, nullptr);
+}
+}  // namespace
+
+// A full render on four threads starts only its pool's three threads: every
+// step, blur and noise fill runs on it, with one thread's bytes.
+TEST_F(TintvaneRenderPins, AFullRenderStartsOnlyItsPoolsThreads) {
+  for (bool sixteen : {false, true}) {
+    const Image im = Picture(180, 120, sixteen);
+    uint64_t hashes[2] = {0, 0};
+    for (int32_t threads : {1, 4}) {
+      Begin();
+      HeavySetup();
+      SetCpuCountOverride(threads);
+      Set(329, threads > 1 ? 0 : 1);
+      nvtest::SetImage(im);
+      gThreadStarts = 0;
+      SetThreadCreateHook(CountedCreate);
+      TintvaneRender(&gContext);
+      SetThreadCreateHook(nullptr);
+      SetCpuCountOverride(0);
+      hashes[threads > 1] = pins::ArrayHash(kArrayFullResult);
+      EXPECT_EQ(gThreadStarts, threads - 1) << sixteen << " " << threads;
+    }
+    EXPECT_EQ(hashes[1], hashes[0]) << sixteen;
+    EXPECT_FALSE(WorkerPoolReady());
+  }
+}

@@ -211,13 +211,13 @@ TEST(TonarchRender, AFullRenderStartsItsThreadsOnce) {
   SetThreadCreateHook(CountedCreate);
   gThreadStarts = 0;
   const Image four = RenderWith(im, Heavy, 4);
-  // The framework's blurs still fork and join: at most 3 threads each.
+  // The pool's 3 threads are all: the framework's blurs and edge maps run on it.
   const int32_t pool = gThreadStarts;
   SetThreadCreateHook(nullptr);
   EXPECT_EQ(Worst(four, one), 0);
   EXPECT_EQ(TonarchLastThreadCount(), 4);
   EXPECT_FALSE(WorkerPoolReady());
-  // The passes alone, without the blurs: the dialog's pool is used as it is.
+  // The dialog's pool is used as it is.
   SetCpuCountOverride(4);
   CreateWorkerPool();
   SetThreadCreateHook(CountedCreate);
@@ -229,7 +229,8 @@ TEST(TonarchRender, AFullRenderStartsItsThreadsOnce) {
   DestroyWorkerPool();
   SetCpuCountOverride(0);
   EXPECT_EQ(Worst(kept, one), 0);
-  EXPECT_EQ(pool - withDialogPool, 3);
+  EXPECT_EQ(pool, 3);
+  EXPECT_EQ(withDialogPool, 0);
   RecordProperty("thread_starts", pool);
 }
 

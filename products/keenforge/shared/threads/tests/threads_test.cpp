@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "framework/Arrays.h"
@@ -80,6 +81,30 @@ TEST_F(KeenforgeThreadsTest, EveryThreadCountGivesTheSameMapsAndAnswers) {
     SetCpuCountOverride(8);
     EXPECT_EQ(SobelEdgeThreads(5, 2, 0, 4, 50, 4, 40, 0), mean);
   }
+}
+
+// Pins of the launchers' bytes (edge map, level, median; 8 and 16 bits) on one
+// thread, forked threads and a render's pool.
+TEST_F(KeenforgeThreadsTest, LaunchersGiveTheirPinnedBytes) {
+  const std::pair<int32_t, uint64_t> pins[] = {{1, 0x7eadd20e76f59f64ull}, {2, 0x4db52148a78d856dull}};
+  for (const auto& [eb, pin] : pins)
+    for (int32_t run = 0; run < 3; ++run) {
+      Fill(5, 61, 47, eb, 3);
+      AllocArrayEx(2, 61, 47, 1, eb, 3);
+      AllocArrayEx(1, 61, 47, 1, eb, 3);
+      SetCpuCountOverride(run == 0 ? 1 : 4);
+      uint64_t h = 1469598103934665603ull;
+      auto mix = [&h](int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; };
+      {
+        const RenderPoolScope pool(run == 2 ? 1 : 0);
+        mix(SobelEdgeThreads(5, 2, 0, 4, 50, 4, 40, 1));
+        mix(HistogramThreads(2, 1));
+        MedianThreads(5, 1, 2, 1);
+      }
+      for (int32_t v : Dump(2)) mix(v);
+      for (int32_t v : Dump(1)) mix(v);
+      EXPECT_EQ(h, pin) << "pin {" << eb << ", 0x" << std::hex << h << "ull}, run " << run;
+    }
 }
 
 TEST_F(KeenforgeThreadsTest, MoreThanSixteenProcessorsGiveSixteenThreads) {
