@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "colour/colour_match.h"
+#include "core/library.h"
 #include "core/pool.h"
 #include "geometry/coverage_rows.h"
 #include "geometry/resize.h"
+#include "geometry/resize_palette_avx2.h"
 
 namespace Rastergem {
 
@@ -91,15 +93,19 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
         int64_t held[2] = {-1, -1};
         // The entries' colours as doubles, filled as far as the indices read
         // so far reach: the caller's table need hold no more entries than used.
-        double colours[256][3];
+        // The fourth double pads an entry to one vector load.
+        alignas(32) double colours[256][4];
         uint32_t filled = 0;
+        const bool avx2 = HasSimdFeature(9);
         auto fill = [&](const uint8_t* src) {
+            // Once every entry is in, no row needs scanning.
+            if (filled == 256) return;
             uint8_t top = 0;
             const size_t from = c0s[0], to = size_t(c1s[ow - 1]) + 1;
             for (size_t x = from; x < to; ++x) top = src[x] > top ? src[x] : top;
             for (; filled <= top; ++filled)
                 colours[filled][0] = pal[filled].red, colours[filled][1] = pal[filled].green,
-                colours[filled][2] = pal[filled].blue;
+                colours[filled][2] = pal[filled].blue, colours[filled][3] = 0;
         };
         // Columns [x0, x0 + n) of one source row: a[] the left taps times
         // 1 - fx, b[] the right taps times fx, three samples a pixel.
@@ -140,7 +146,12 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
             const uint64_t y0 = std::min<uint64_t>(iy, ih - 1), y1 = std::min<uint64_t>(iy + 1, ih - 1);
             uint8_t* d = rgb.get();
 #if FLT_EVAL_METHOD == 0
-            if (fy == 0 && held[0] != int64_t(y0) && held[1] != int64_t(y0)) {
+            if (avx2) {
+                const uint8_t *s0 = in + size_t(y0) * is, *s1 = in + size_t(y1) * is;
+                fill(s0);
+                if (fy != 0) fill(s1);
+                palette::BilinearRowAVX2(colours, s0, s1, c0s.get(), c1s.get(), gr.get(), fr.get(), ow, fy, d);
+            } else if (fy == 0 && held[0] != int64_t(y0) && held[1] != int64_t(y0)) {
                 // The lower row's terms are +0 (finite colours times 0), and
                 // adding them changes no sum: the upper row alone, straight
                 // from its indices.
