@@ -85,18 +85,20 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
     return PaletteRows(code, ow, oh, pooled, flags, [&](uint32_t& code, const JobRect& band) {
         std::unique_ptr<uint8_t[]> rgb(geo::NewArray<uint8_t>(samples));
 #if FLT_EVAL_METHOD == 0
+        // The vector rows blend straight from the colour table.
+        const bool avx2 = HasSimdFeature(9);
         // Two source rows spread out: [0, samples) left taps times 1 - fx,
         // [samples, 2 samples) right taps times fx.
-        std::unique_ptr<double[]> spread[2] = {std::unique_ptr<double[]>(geo::NewArray<double>(samples * 2)),
-                                               std::unique_ptr<double[]>(geo::NewArray<double>(samples * 2))};
-        if (!rgb || !spread[0] || !spread[1]) return code = kRgOutOfMemory, false;
+        std::unique_ptr<double[]> spread[2];
+        if (!avx2)
+            for (auto& sp : spread) sp.reset(geo::NewArray<double>(samples * 2));
+        if (!rgb || (!avx2 && (!spread[0] || !spread[1]))) return code = kRgOutOfMemory, false;
         int64_t held[2] = {-1, -1};
         // The entries' colours as doubles, filled as far as the indices read
         // so far reach: the caller's table need hold no more entries than used.
         // The fourth double pads an entry to one vector load.
         alignas(32) double colours[256][4];
         uint32_t filled = 0;
-        const bool avx2 = HasSimdFeature(9);
         auto fill = [&](const uint8_t* src) {
             // Once every entry is in, no row needs scanning.
             if (filled == 256) return;
@@ -133,7 +135,7 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
         // Rows of a reduction by 2 or more are never shared by two output
         // rows: they are spread strip by strip into buffers that stay in L1.
         constexpr uint32_t kStrip = 256;
-        const bool strips = ys >= 2;
+        const bool strips = !avx2 && ys >= 2;
         std::unique_ptr<double[]> strip(strips ? geo::NewArray<double>(size_t(12) * kStrip) : nullptr);
         if (strips && !strip) return code = kRgOutOfMemory, false;
 #else
