@@ -98,6 +98,7 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
         // so far reach: the caller's table need hold no more entries than used.
         // The fourth double pads an entry to one vector load.
         alignas(32) double colours[256][4];
+        uint32_t bytes[256];
         uint32_t filled = 0;
         auto fill = [&](const uint8_t* src) {
             // Once every entry is in, no row needs scanning.
@@ -107,7 +108,8 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
             for (size_t x = from; x < to; ++x) top = src[x] > top ? src[x] : top;
             for (; filled <= top; ++filled)
                 colours[filled][0] = pal[filled].red, colours[filled][1] = pal[filled].green,
-                colours[filled][2] = pal[filled].blue, colours[filled][3] = 0;
+                colours[filled][2] = pal[filled].blue, colours[filled][3] = 0,
+                bytes[filled] = pal[filled].red | uint32_t(pal[filled].green) << 8 | uint32_t(pal[filled].blue) << 16;
         };
         // Columns [x0, x0 + n) of one source row: a[] the left taps times
         // 1 - fx, b[] the right taps times fx, three samples a pixel.
@@ -152,7 +154,7 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
                 const uint8_t *s0 = in + size_t(y0) * is, *s1 = in + size_t(y1) * is;
                 fill(s0);
                 if (fy != 0) fill(s1);
-                palette::BilinearRowAVX2(colours, s0, s1, c0s.get(), c1s.get(), gr.get(), fr.get(), ow, fy, d);
+                palette::BilinearRowAVX2(colours, bytes, s0, s1, c0s.get(), c1s.get(), gr.get(), fr.get(), ow, fy, d);
             } else if (fy == 0 && held[0] != int64_t(y0) && held[1] != int64_t(y0)) {
                 // The lower row's terms are +0 (finite colours times 0), and
                 // adding them changes no sum: the upper row alone, straight

@@ -35,15 +35,15 @@ inline void Row(uint32_t n, uint8_t* d, Pixel&& pixel)
 }
 }  // namespace
 
-void BilinearRowAVX2(const double (*colours)[4], const uint8_t* s0, const uint8_t* s1, const uint32_t* c0s,
+void BilinearRowAVX2(const double (*colours)[4], const uint32_t* bytes, const uint8_t* s0, const uint8_t* s1, const uint32_t* c0s,
                      const uint32_t* c1s, const double* gr, const double* fr, uint32_t n, double fy, uint8_t* d)
 {
     if (fy == 0) {
         // colour x (1 - fx) + colour x fx, as the single-row form sums them;
-        // at a whole column that is the colour (x 1, plus +0).
+        // at a whole column that is the entry's bytes (x 1, plus +0).
         Row(n, d, [&](uint32_t x) {
+            if (fr[x] == 0) return bytes[s0[c0s[x]]];
             const __m256d q0 = _mm256_loadu_pd(colours[s0[c0s[x]]]);
-            if (fr[x] == 0) return Pack(q0);
             const __m256d g = _mm256_set1_pd(gr[x]), f = _mm256_set1_pd(fr[x]);
             const __m256d q1 = _mm256_loadu_pd(colours[s0[c1s[x]]]);
             return Pack(_mm256_add_pd(_mm256_mul_pd(q0, g), _mm256_mul_pd(q1, f)));
