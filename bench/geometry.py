@@ -155,6 +155,54 @@ for pool in (0, 1):
     print(f"{'  EWA strong reduction' + (' all threads' if pool else ' 1 thread') + ' (cv2 INTER_AREA)':44s} "
           f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
 
+
+def ewa_profile(m, size):
+    """The warp's footprints over the destination, by the library's formulas:
+    pixels filtered, box and ellipse taps per pixel, boxes at the radius cap."""
+    w, h = size
+    ys, xs = np.mgrid[0:h, 0:w].astype(np.float64)
+
+    def apply(x, y):
+        d = m[2, 0] * x + m[2, 1] * y + m[2, 2]
+        return (m[0, 0] * x + m[0, 1] * y + m[0, 2]) / d, (m[1, 0] * x + m[1, 1] * y + m[1, 2]) / d
+
+    u, v = apply(xs, ys)
+    u1, v1 = apply(xs + 1, ys + 1)
+    inx = ((0 <= np.minimum(u, u1)) & (np.minimum(u, u1) < W)) | ((0 <= np.maximum(u, u1)) & (np.maximum(u, u1) < W))
+    iny = ((0 <= np.minimum(v, v1)) & (np.minimum(v, v1) < H)) | ((0 <= np.maximum(v, v1)) & (np.maximum(v, v1) < H))
+    dx, dy = u1 - u, v1 - v
+    a, b, e = 2 * dy * dy + 1, -4 * dx * dy, 2 * dx * dx + 1
+    f = a * e - b * b / 4
+    g = e * 4 * a - b * b
+    cap = 64.0
+    ru, rv = np.sqrt(g * e * f) * (2 / g), np.sqrt(g * a * f) * (2 / g)
+    capped = (ru > cap) | (rv > cap)
+    ru, rv = np.minimum(ru, cap), np.minimum(rv, cap)
+    bu0, bu1 = np.floor(u - ru), np.ceil(u + ru)
+    bv0, bv1 = np.floor(v - rv), np.ceil(v + rv)
+    live = inx & iny & (f > 0) & ~((bu0 >= W) | (bu1 < 0) | (bv0 >= H) | (bv1 < 0))
+    box = ((bu1 - bu0 + 1) * (bv1 - bv0 + 1))[live]
+    # The ellipse Q < F has area 2 pi F / sqrt(G); a capped box holds less of it.
+    ellipse = np.minimum(2 * np.pi * f / np.sqrt(g), (bu1 - bu0 + 1) * (bv1 - bv0 + 1))[live]
+    return {"pixels": w * h, "filtered": int(live.sum()), "box": box, "ellipse": ellipse,
+            "capped": int((capped & live).sum())}
+
+
+prof = ewa_profile(m_far, far_size)
+box, ell = prof["box"], prof["ellipse"]
+print(f"  EWA profile: {prof['filtered']} of {prof['pixels']} pixels filtered, "
+      f"{prof['capped']} at the radius cap (64)")
+print(f"    box taps per pixel: mean {box.mean():.1f}, median {np.median(box):.0f}, "
+      f"99 % {np.percentile(box, 99):.0f}, max {box.max():.0f}; "
+      f"ellipse taps mean {ell.mean():.1f} ({ell.sum() / box.sum() * 100:.0f} % of the box)")
+for pool in (0, 1):
+    total = ours[f"BM_PolygonWarp/method:3/pool:{pool}/strong:1"]
+    mapping = ours[f"BM_PolygonWarp/method:0/pool:{pool}/strong:1"]
+    filt = max(total - mapping, 0.0)
+    print(f"    {'all threads' if pool else '1 thread'}: mapping and one tap (nearest) {mapping:.1f} ms "
+          f"({mapping / total * 100:.0f} %), footprints and weighted taps {filt:.1f} ms "
+          f"({filt / total * 100:.0f} %), {filt * 1e6 / box.sum():.2f} ns per box tap")
+
 # 1-bit page to grey by coverage against cv2 INTER_AREA on the unpacked 0/255 page;
 # palette to RGB bilinear against cv2 INTER_LINEAR on the expanded image.
 page = np.unpackbits(np.random.default_rng(3).integers(0, 256, (10000, 1250), dtype=np.uint8), axis=1) * 255

@@ -67,7 +67,7 @@ void BM_TransformPass(benchmark::State& state)
 
 // Perspective warp of the 24 MP image into 6000 x 4000. range: 0 method (0 nearest,
 // 1 bilinear, 2 bicubic, 3 EWA), 1 pooled, 2 strong reduction (the quad squeezed to a
-// narrow far edge, for EWA).
+// narrow far edge, for EWA; nearest there times the mapping alone for EWA's profile).
 void BM_PolygonWarp(benchmark::State& state)
 {
     const std::vector<uint8_t>& in = Image(kBigW, kBigH);
@@ -165,7 +165,7 @@ BENCHMARK(BM_TransformPass)->ArgNames({"pool"})->Arg(0)->Arg(1)->Unit(benchmark:
 BENCHMARK(BM_PolygonWarp)
     ->ArgNames({"method", "pool", "strong"})
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0}})
-    ->Args({3, 0, 1})->Args({3, 1, 1})
+    ->Args({3, 0, 1})->Args({3, 1, 1})->Args({0, 0, 1})->Args({0, 1, 1})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_OneBitToGrey)->ArgNames({"ratio", "pool"})->ArgsProduct({{8, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "colour/colour_match.h"
+#include "core/library.h"
 #include "core/pool.h"
 #include "geometry/coverage_rows.h"
 #include "geometry/resize.h"
+#include "geometry/resize_palette_avx2.h"
 
 namespace Rastergem {
 
@@ -83,23 +85,31 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
     return PaletteRows(code, ow, oh, pooled, flags, [&](uint32_t& code, const JobRect& band) {
         std::unique_ptr<uint8_t[]> rgb(geo::NewArray<uint8_t>(samples));
 #if FLT_EVAL_METHOD == 0
+        // The vector rows blend straight from the colour table.
+        const bool avx2 = HasSimdFeature(9);
         // Two source rows spread out: [0, samples) left taps times 1 - fx,
         // [samples, 2 samples) right taps times fx.
-        std::unique_ptr<double[]> spread[2] = {std::unique_ptr<double[]>(geo::NewArray<double>(samples * 2)),
-                                               std::unique_ptr<double[]>(geo::NewArray<double>(samples * 2))};
-        if (!rgb || !spread[0] || !spread[1]) return code = kRgOutOfMemory, false;
+        std::unique_ptr<double[]> spread[2];
+        if (!avx2)
+            for (auto& sp : spread) sp.reset(geo::NewArray<double>(samples * 2));
+        if (!rgb || (!avx2 && (!spread[0] || !spread[1]))) return code = kRgOutOfMemory, false;
         int64_t held[2] = {-1, -1};
         // The entries' colours as doubles, filled as far as the indices read
         // so far reach: the caller's table need hold no more entries than used.
-        double colours[256][3];
+        // The fourth double pads an entry to one vector load.
+        alignas(32) double colours[256][4];
+        uint32_t bytes[256];
         uint32_t filled = 0;
         auto fill = [&](const uint8_t* src) {
+            // Once every entry is in, no row needs scanning.
+            if (filled == 256) return;
             uint8_t top = 0;
             const size_t from = c0s[0], to = size_t(c1s[ow - 1]) + 1;
             for (size_t x = from; x < to; ++x) top = src[x] > top ? src[x] : top;
             for (; filled <= top; ++filled)
                 colours[filled][0] = pal[filled].red, colours[filled][1] = pal[filled].green,
-                colours[filled][2] = pal[filled].blue;
+                colours[filled][2] = pal[filled].blue, colours[filled][3] = 0,
+                bytes[filled] = pal[filled].red | uint32_t(pal[filled].green) << 8 | uint32_t(pal[filled].blue) << 16;
         };
         // Columns [x0, x0 + n) of one source row: a[] the left taps times
         // 1 - fx, b[] the right taps times fx, three samples a pixel.
@@ -127,7 +137,7 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
         // Rows of a reduction by 2 or more are never shared by two output
         // rows: they are spread strip by strip into buffers that stay in L1.
         constexpr uint32_t kStrip = 256;
-        const bool strips = ys >= 2;
+        const bool strips = !avx2 && ys >= 2;
         std::unique_ptr<double[]> strip(strips ? geo::NewArray<double>(size_t(12) * kStrip) : nullptr);
         if (strips && !strip) return code = kRgOutOfMemory, false;
 #else
@@ -140,7 +150,12 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
             const uint64_t y0 = std::min<uint64_t>(iy, ih - 1), y1 = std::min<uint64_t>(iy + 1, ih - 1);
             uint8_t* d = rgb.get();
 #if FLT_EVAL_METHOD == 0
-            if (fy == 0 && held[0] != int64_t(y0) && held[1] != int64_t(y0)) {
+            if (avx2) {
+                const uint8_t *s0 = in + size_t(y0) * is, *s1 = in + size_t(y1) * is;
+                fill(s0);
+                if (fy != 0) fill(s1);
+                palette::BilinearRowAVX2(colours, bytes, s0, s1, c0s.get(), c1s.get(), gr.get(), fr.get(), ow, fy, d);
+            } else if (fy == 0 && held[0] != int64_t(y0) && held[1] != int64_t(y0)) {
                 // The lower row's terms are +0 (finite colours times 0), and
                 // adding them changes no sum: the upper row alone, straight
                 // from its indices.

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/library.h"
 #include "rastergem_geometry.h"
 #include "geometry/tests/geo_test_util.h"
 
@@ -176,7 +177,12 @@ TEST(PaletteResize, PinnedBilinearBytes)
     } cases[] = {{40, 37, 0xaa3f0df0, 0xc0f342ec, 0x962ffff6},  {150, 121, 0x2e759ef3, 0x35fdf31f, 0xa3bafde8},
                  {301, 5, 0x3bfb9a52, 0x2cdac0f2, 0x009c601f},   {1, 200, 0x325cd7db, 0xcf1757a3, 0xfd62ff20},
                  {96, 82, 0x2168e718, 0x7e53b548, 0xe7e28291}};
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    // The vector rows (where the processor has them) and the portable rows.
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
     for (const auto& c : cases) {
+        Rastergem::SetSimdFlags(word);
         std::vector<uint8_t> rgb(size_t(c.ow) * 3 * c.oh), index(size_t(c.ow) * c.oh);
         uint32_t got[3];
         for (uint32_t order : {0u, 1u}) {
@@ -186,7 +192,7 @@ TEST(PaletteResize, PinnedBilinearBytes)
         }
         ASSERT_TRUE(_rg6_ResizeImage8(idx.data(), 97, 83, 97, index.data(), c.ow, c.oh, c.ow, pal.data(), 256, 16, 0));
         got[2] = fnv(index);
-        EXPECT_EQ(got[0], c.rgb0) << c.ow << " x " << c.oh;
+        EXPECT_EQ(got[0], c.rgb0) << c.ow << " x " << c.oh << ", features " << word;
         EXPECT_EQ(got[1], c.rgb1) << c.ow << " x " << c.oh;
         EXPECT_EQ(got[2], c.index) << c.ow << " x " << c.oh;
     }

@@ -1,0 +1,69 @@
+// AVX2 form of the palette bilinear row: a pixel's red, green and blue are
+// three lanes of one register, so each tap is one load from the colour table
+// and each weight one broadcast. Compiled with -mavx2 and without fused
+// multiply-adds; reached only through the feature word.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "geometry/resize_palette_avx2.h"
+
+namespace Rastergem {
+namespace palette {
+
+namespace {
+// The portable store: above 0 else 0, below 255 else 255, truncated.
+inline uint32_t Pack(__m256d v)
+{
+    v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    const __m128i q = _mm256_cvttpd_epi32(v);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+}
+
+// Pixels [0, n) through pixel(x) -> packed bytes: four bytes are stored, the
+// fourth being overwritten by the next pixel, and the last pixel stores three.
+template <class Pixel>
+inline void Row(uint32_t n, uint8_t* d, Pixel&& pixel)
+{
+    if (n == 0) return;
+    for (uint32_t x = 0; x + 1 < n; ++x, d += 3) {
+        const uint32_t bytes = pixel(x);
+        std::memcpy(d, &bytes, 4);
+    }
+    const uint32_t bytes = pixel(n - 1);
+    std::memcpy(d, &bytes, 3);
+}
+}  // namespace
+
+void BilinearRowAVX2(const double (*colours)[4], const uint32_t* bytes, const uint8_t* s0, const uint8_t* s1, const uint32_t* c0s,
+                     const uint32_t* c1s, const double* gr, const double* fr, uint32_t n, double fy, uint8_t* d)
+{
+    if (fy == 0) {
+        // colour x (1 - fx) + colour x fx, as the single-row form sums them;
+        // at a whole column that is the entry's bytes (x 1, plus +0).
+        Row(n, d, [&](uint32_t x) {
+            if (fr[x] == 0) return bytes[s0[c0s[x]]];
+            const __m256d q0 = _mm256_loadu_pd(colours[s0[c0s[x]]]);
+            const __m256d g = _mm256_set1_pd(gr[x]), f = _mm256_set1_pd(fr[x]);
+            const __m256d q1 = _mm256_loadu_pd(colours[s0[c1s[x]]]);
+            return Pack(_mm256_add_pd(_mm256_mul_pd(q0, g), _mm256_mul_pd(q1, f)));
+        });
+        return;
+    }
+    const __m256d gy = _mm256_set1_pd(1 - fy), fyv = _mm256_set1_pd(fy);
+    Row(n, d, [&](uint32_t x) {
+        const __m256d g = _mm256_set1_pd(gr[x]), f = _mm256_set1_pd(fr[x]);
+        const uint32_t l = c0s[x], r = c1s[x];
+        const __m256d a0 = _mm256_mul_pd(_mm256_loadu_pd(colours[s0[l]]), g);
+        const __m256d b0 = _mm256_mul_pd(_mm256_loadu_pd(colours[s0[r]]), f);
+        const __m256d a1 = _mm256_mul_pd(_mm256_loadu_pd(colours[s1[l]]), g);
+        const __m256d b1 = _mm256_mul_pd(_mm256_loadu_pd(colours[s1[r]]), f);
+        __m256d v = _mm256_add_pd(_mm256_mul_pd(a0, gy), _mm256_mul_pd(b0, gy));
+        v = _mm256_add_pd(v, _mm256_mul_pd(b1, fyv));
+        v = _mm256_add_pd(v, _mm256_mul_pd(a1, fyv));
+        return Pack(v);
+    });
+}
+
+}  // namespace palette
+}  // namespace Rastergem
