@@ -171,6 +171,9 @@ int32_t PixelsToDluXWith(int32_t pixels, int32_t averageWidth);
 int32_t PixelsToDluYWith(int32_t pixels, int32_t fontHeight);
 int32_t GetScreenDpiScale(double* outX, double* outY);
 int32_t GetWindowsVersion();
+// Answers `code` in place of the system (0: asks the system again), for a
+// test that builds a dialog as an older Windows would.
+void SetWindowsVersionOverride(int32_t code);
 constexpr int32_t kVistaVersionCode = 11;
 // The version code of a version report (platform 0 Win32s, 1 Windows 9x, 2 NT).
 int32_t WindowsVersionCode(uint32_t platform, uint32_t major, uint32_t minor, const char* servicePack);

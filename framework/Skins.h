@@ -28,6 +28,9 @@ int32_t AreThemesActive();
 int32_t ThemesActiveFrom(uint32_t osMajor, int32_t appThemed, int32_t themeActive, uint32_t commonControlsMajor);
 // Asks the system again at the next call (a test that changes the activation).
 void ForgetThemesAnswer();
+// Answers `active` (0 or 1) in place of the system until forgotten, for a test
+// that builds a dialog in the classic look.
+void SetThemesAnswer(int32_t active);
 
 // Activates the module's own manifest (resource 2) while it lives: a plug-in's
 // windows get the common controls that its manifest asks for, whatever the

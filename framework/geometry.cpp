@@ -104,6 +104,8 @@ int32_t WindowsVersionCode(uint32_t platform, uint32_t major, uint32_t minor, co
   }
 }
 
+void SetWindowsVersionOverride(int32_t code) { gWindowsVersion = code > 0 ? code : 0; }
+
 int32_t GetWindowsVersion() {
   if (gWindowsVersion) return gWindowsVersion;
   OSVERSIONINFOA info{};

@@ -108,6 +108,7 @@ int32_t AreThemesActive() {
 }
 
 void ForgetThemesAnswer() { sThemesActive = -1; }
+void SetThemesAnswer(int32_t active) { sThemesActive = active ? 1 : 0; }
 
 COLORREF GetThemedTabBodyColor(HWND window) {
   if (GetWindowsVersion() >= kVistaVersionCode) return RGB(255, 255, 255);

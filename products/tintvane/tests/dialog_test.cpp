@@ -229,8 +229,9 @@ TEST(TintvaneDialog, LanguageSwitchChangesEveryShownText) {
       EXPECT_NE(german[row.ctl], english[row.ctl]);
     }
   }
-  for (int32_t ctl : {139, 169, 303, 305, 306, 336, 370})
+  for (int32_t ctl : {139, 169, 303, 304, 305, 306, 326, 336, 349, 370})
     if (!english[ctl].empty()) { EXPECT_EQ(german[ctl], english[ctl]) << ctl; }
+  EXPECT_FALSE(english[326].empty());
   EXPECT_EQ(german[200], "Mehr...");
   EXPECT_STREQ(gParams->controls[0].labelText, "Modus");
   EXPECT_STREQ(gParams->controls[170].labelText, "Farbfilm");

@@ -32,6 +32,8 @@ class TintvaneTableTest : public FrameworkTest {
   }
   void TearDown() override {
     SetCpuCountOverride(0);
+    ForgetThemesAnswer();
+    SetWindowsVersionOverride(0);
     for (int32_t slot : {kNvLongTextArray, kNvShortTextArray, kNvScratchArray, kNvCurveArray, kNvSelectiveArray,
                          kNvHueRangeArray, kNvPreviewSetArray, kNvUndoArray})
       FreeArray(slot);
@@ -292,18 +294,37 @@ TEST_F(TintvaneTableTest, GroupTableInvariants) {
   EXPECT_EQ(gCategoryStart[22], 619);
 }
 
-// The system-dependent rules as this machine has them, and one processor.
+// The system-dependent rules: the machine's look and processors, one
+// processor, the classic look, and themes on a Windows before Vista.
 TEST_F(TintvaneTableTest, LookAndProcessorRules) {
   struct Case {
     const char* name;
     int32_t cpus;
+    int32_t themes;   // -1: the machine's answer
+    int32_t version;  // 0: the machine's
+    bool wantThemes, wantVista;
   };
-  for (const Case& c : {Case{"the machine's processors", 0}, Case{"one processor", 1}}) {
+  const int32_t xp = WindowsVersionCode(2, 5, 1, "Service Pack 3");
+  ASSERT_LT(xp, kVistaVersionCode);
+  const bool machineThemes = AreThemesActive() != 0, machineVista = TvVistaThemes();
+  const Case cases[] = {
+      {"the machine's look and processors", 0, -1, 0, machineThemes, machineVista},
+      {"one processor", 1, -1, 0, machineThemes, machineVista},
+      {"themes off", 0, 0, 0, false, false},
+      {"themes off, one processor", 1, 0, 0, false, false},
+      {"themes on before Vista", 0, 1, xp, true, false},
+      {"themes off before Vista", 0, 0, xp, false, false},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetCpuCountOverride(c.cpus);
+    if (c.themes >= 0) SetThemesAnswer(c.themes);
+    SetWindowsVersionOverride(c.version);
     Build();
     const bool themes = AreThemesActive() != 0;
     const bool vista = TvVistaThemes();
+    ASSERT_EQ(themes, c.wantThemes);
+    ASSERT_EQ(vista, c.wantVista);
     EXPECT_EQ(TvRec(329).state, GetCpuCount() == 1 ? 1 : 3);
     EXPECT_EQ(TvRec(126).state & 1, vista ? 1 : 0);
     EXPECT_STREQ(TvRec(161).imageName, themes ? "buttonmenu_simple3.bmp" : "buttonmenu_simple2.bmp");
@@ -324,6 +345,8 @@ TEST_F(TintvaneTableTest, LookAndProcessorRules) {
     EXPECT_EQ(GetControlValue(124), -1);
     EXPECT_EQ(GetControlValue(310), 0);
     EXPECT_EQ(gTintvanePlacedGroup, -2);
+    ForgetThemesAnswer();
+    SetWindowsVersionOverride(0);
   }
 }
 

@@ -346,6 +346,16 @@ TEST_F(TintvaneThumbnails, ChartsInTheIconsView) {
                     HslToRgbComponent(x * 255 / iw, 255 - y * 255 / ih, 128, c);
     }
   for (int32_t k = 0; k < 5; ++k) EXPECT_EQ(wrong[k], 0) << "chart " << 43 + k;
+  // Each chart as a picture file, for numpy to draw the same charts beside.
+  for (int32_t chart = kTvChartGrey; chart <= kTvChartFilmStrip; ++chart) {
+    std::string bytes = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < 3; ++c) bytes += char(GetArrayValue(chart, x, y, c));
+    std::ofstream f(std::string(TV_CHART_DIR) + "/chart" + std::to_string(chart) + ".ppm", std::ios::binary | std::ios::trunc);
+    f << bytes;
+    EXPECT_TRUE(f.good()) << chart;
+  }
   EXPECT_EQ(Entry(1, kTvFilmStripRow), ArrayBytes(kTvChartFilmStrip));
   EXPECT_EQ(Entry(1, 0), ArrayBytes(kTvChartGrey));
   struct Case {
