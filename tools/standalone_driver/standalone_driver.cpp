@@ -20,7 +20,8 @@
 //     --press CONTROL[,CONTROL...]: after the preset step (or in its place when
 //       no PRESET-INDEX is given) clicks each push button, waits until the
 //       dialog has handled it and settled, and prints each control that reads
-//       otherwise as "control N: OLD -> NEW"
+//       otherwise as "control N: OLD -> NEW", then whether the preview on
+//       the screen changed ("the preview changed" / "the preview stayed")
 // The LR edition: picks each handed-over image in the image list in turn and
 // gives it its own preset, then presses OK (or Cancel) and waits for the
 // program to end.
@@ -48,6 +49,7 @@ namespace {
 constexpr int kMainIdBase = 2000;
 constexpr int kEditIdBase = 5000;  // a slider's value box: this base plus its number
 constexpr int kPresetList = 124;
+constexpr int kPreviewItem = 101;  // the dialog template's preview area
 // The shell's own controls count from the product's control count (--controls).
 int kSaveAsControl = 399, kExitControl = 398, kImageList = 393, gControlCount = 400;
 
@@ -363,25 +365,9 @@ bool SetSliders(HWND main, const char* list) {
   return true;
 }
 
-// The dialog's largest visible child window: the preview.
-HWND LargestChild(HWND main) {
-  struct Search {
-    HWND parent, found;
-    long area;
-  } s{main, nullptr, 0};
-  EnumChildWindows(
-      main,
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        RECT r;
-        if (GetParent(w) != s->parent || !IsWindowVisible(w) || !GetWindowRect(w, &r)) return TRUE;
-        const long area = long(r.right - r.left) * long(r.bottom - r.top);
-        if (area > s->area) s->area = area, s->found = w;
-        return TRUE;
-      },
-      LPARAM(&s));
-  return s.found;
-}
+// Where the dialog paints its preview: the rectangle of the dialog's preview
+// item. The dialog itself paints there, so the pixels are read off the screen.
+HWND PreviewItem(HWND main) { return GetDlgItem(main, kPreviewItem); }
 
 // What another process can read of the product's controls 0 .. count - 1: a
 // slider's value from the edit box beside it, a combo box's selected row (a
@@ -400,7 +386,7 @@ std::vector<std::string> ControlReadings(HWND main, int count) {
       if (_stricmp(cls, "ComboBox") == 0) seen[size_t(ctl)] = std::to_string(SendMessageA(w, CB_GETCURSEL, 0, 0));
     }
   }
-  if (HWND preview = LargestChild(main)) {
+  if (HWND preview = PreviewItem(main)) {
     const WindowCapture shown(preview);
     RECT r;
     GetWindowRect(preview, &r);

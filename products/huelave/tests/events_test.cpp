@@ -246,6 +246,74 @@ TEST(HuelaveEvents, EachAutoButtonMeasuresAndChangesTheRender) {
   EXPECT_GT(GetRValue(Source()), GetBValue(Source()));
 }
 
+// The preview's pixels as the screen shows them, once what the dialog has
+// marked for repainting is painted (the dialog paints over its preview item).
+uint64_t ShownPreviewHash() {
+  HWND w = GetDlgItem(gDialogWindow, kItemPreview);
+  if (!w) return 0;
+  UpdateWindow(gDialogWindow);
+  const WindowCapture shown(w);
+  RECT r;
+  GetWindowRect(w, &r);
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) h = (h ^ shown.AtScreen(r.left + x, r.top + y)) * 1099511628211ull;
+  return h;
+}
+
+void SendMouse(DWORD flags, POINT at = {0, 0}) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_MOVE) {
+    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = LONG((at.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    in.mi.dy = LONG((at.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  }
+  SendInput(1, &in, sizeof in);
+}
+
+// A left click with the mouse in the middle of a control's window.
+bool MouseClick(int32_t ctl) {
+  HWND w = gParams->controls[ctl].window;
+  RECT r;
+  if (!w || !IsWindowVisible(w) || !GetWindowRect(w, &r)) return false;
+  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetForegroundWindow(gDialogWindow);
+  SetCursorPos(at.x, at.y);
+  SendMouse(MOUSEEVENTF_MOVE, at);
+  PumpMessages();
+  if (WindowFromPoint(at) != w) return false;
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  PumpMessages();
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  return true;
+}
+
+// Auto buttons clicked as a user does: each click draws the preview again by
+// itself, in the render's output and on the screen (Auto3, then Auto1: each
+// result differs from the one before).
+TEST(HuelaveEvents, AutoButtonsClickedWithTheMouseRedrawThePreview) {
+  Change(kHlZoom, kHlZoomFitEntry);
+  Change(kHlCastType, 2);
+  HlReal(C(), kHlAreaCount) = 0;
+  Grey(kHlSourceBox), Grey(kHlTargetBox);
+  SetControlValue(kHlSampleMode, kHlManualBoxes);
+  ASSERT_TRUE(Render());
+  for (int32_t button : {76, 74}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(WaitFor([] { return !gPreview.rendering; }));
+    const uint64_t before = OutputHash(), shown = ShownPreviewHash();
+    SetControlText(kHlTimingText, "");
+    ASSERT_TRUE(MouseClick(button));
+    EXPECT_TRUE(WaitFor([button] { return GetControlValue(kHlSampleMode) == (button == 74 ? kHlAuto1 : kHlAuto3); }));
+    ASSERT_NE(Source(), RGB(128, 128, 128));
+    EXPECT_TRUE(WaitFor([] { return GetControlText(kHlTimingText)[0] != 0; }, 20000)) << "no render after the click";
+    EXPECT_NE(OutputHash(), before) << "the render shows no new correction";
+    EXPECT_TRUE(WaitFor([shown] { return ShownPreviewHash() != shown; }, 20000)) << "the screen shows the old preview";
+  }
+}
+
 TEST(HuelaveEvents, EyedropperPicksTheInputUnderTheMouse) {
   FireEvent(kHlEyedropperTool, EventChange, 0);
   EXPECT_EQ(gHuelave.tool, 2);

@@ -13,6 +13,10 @@ the rule gives (the mean of the neutral pixels). A new prefix starts with the
 default skin, which draws every control in a window of its own: then only the
 saved results tell.
 
+The press must also show: after Auto1 the driver sees the preview change, and
+in both runs the preview in the screenshot taken after the press is the saved
+result (found in it by OpenCV's template matching), not the picture as opened.
+
 usage: st_auto_press_check.py HuelaveST.exe standalone_driver.exe SOURCE_ROOT SCREENSHOT_DIR
 """
 import os
@@ -20,6 +24,7 @@ import re
 import sys
 import tempfile
 
+import cv2
 import numpy as np
 from PIL import Image
 
@@ -50,6 +55,31 @@ def scene(w=120, h=80):
     return img.round().astype(np.uint8)
 
 
+def shown_difference(shot, image):
+    """The mean absolute difference where `image` fits the screenshot best."""
+    found = cv2.matchTemplate(shot.astype(np.float32), image.astype(np.float32), cv2.TM_SQDIFF)
+    _, _, (x, y), _ = cv2.minMaxLoc(found)
+    h, w = image.shape[:2]
+    return float(np.abs(shot[y:y + h, x:x + w].astype(int) - image.astype(int)).mean())
+
+
+def check_preview(button, said, shot, picture, result, failures):
+    """The screen after the press shows the saved result, and (Auto1) the driver saw it change."""
+    if button == 74 and "the preview changed" not in said:
+        failures.append(f"button {button}: the driver saw no change of the preview")
+    if not os.path.exists(shot):
+        failures.append(f"button {button}: no screenshot")
+        return
+    screen = np.asarray(Image.open(shot).convert("RGB"))
+    to_result, to_picture = shown_difference(screen, result), shown_difference(screen, picture)
+    print("button %d: the preview differs from the result by %.2f, from the picture by %.2f" %
+          (button, to_result, to_picture))
+    if to_result > 1.0:
+        failures.append(f"button {button}: the preview is not the saved result ({to_result:.2f})")
+    if button == 74 and to_picture <= to_result + 2.0:
+        failures.append(f"button {button}: the preview is no nearer the result than the picture is")
+
+
 def press_and_save(folder, picture, button, failures):
     """One run: the picture opened, `button` pressed, the result saved; answers
     the result's pixels (None when nothing was saved) and the driver's readings."""
@@ -70,6 +100,7 @@ def press_and_save(folder, picture, button, failures):
     if result.shape != picture.shape:
         failures.append(f"button {button}: the result is {result.shape}, the picture {picture.shape}")
         return None, changed
+    check_preview(button, said, shot, picture, result, failures)
     return result, changed
 
 
