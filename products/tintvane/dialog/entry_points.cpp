@@ -43,6 +43,18 @@ namespace {
 
 bool gSilentStarted = false;
 
+#if VM_PLUGIN_BUILD
+// The host's script texts carry the curves' point counts and the effect
+// points, which live in the product's globals.
+void BindScriptTexts() {
+  static_assert(sizeof(NvPoint) == 2 * sizeof(int32_t), "an effect point is one pair");
+  SetScriptTextBindings(gCurvePointCount, reinterpret_cast<int32_t(*)[2]>(gEffectPoints));
+}
+
+// A run that replays an action in a host that plays actions.
+bool PlaysAction() { return GetHostProperty(0x706C6970u /* 'plip' */, -1) != 0; }
+#endif
+
 constexpr int32_t kPreviewCheck = 339;
 
 int32_t BeforeRender(FilterContext* c) {
@@ -57,6 +69,8 @@ int32_t BeforeRender(FilterContext* c) {
     gSilentStarted = true;
     NvSetProduct(&TintvaneDescription());
     NoirvaneCreateWorkingArrays();
+    // The texts were parsed at Start, before the arrays took their defaults.
+    if (c->scriptedValuesPresent > 0 && PlaysAction()) ParseScriptTextArrays();
     for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
   }
 #else
@@ -92,6 +106,9 @@ const ProductEntryPoints gEntries{TintvaneBuildControls, TintvaneHandleEvent, Ti
 
 const ProductEntryPoints* TintvaneEntryPoints() {
   NvSetProduct(&TintvaneDescription());
+#if VM_PLUGIN_BUILD
+  BindScriptTexts();
+#endif
   return &gEntries;
 }
 
@@ -118,14 +135,16 @@ int32_t TintvaneStartDialog(FilterContext* context) {
   NoirvaneLoadPreviewSets();
 #if VM_PLUGIN_BUILD
   // A host's action shown in the dialog wins over the stored settings: the
-  // framework applied its values before the settings were read.
-  if (context->scriptedValuesPresent > 0 && GetHostProperty(0x706C6970u /* 'plip' */, -1) != 0) {
+  // framework applied its values before the settings were read, and its
+  // curves and tables were parsed before the arrays took their defaults.
+  if (context->scriptedValuesPresent > 0 && PlaysAction()) {
     for (int32_t n = 0; n < kScriptControlCount; ++n) {
       if (!GetScriptFlag(n) || GetControlClass(n) == 0) continue;
       const int32_t v = GetScriptValue(n);
       SetControlValue(n, v);
       if (GetControlClass(n) == ClassButton) SetControlBackColor(n, COLORREF(v));
     }
+    ParseScriptTextArrays();
     if (GetControlValue(kPreviewCheck) == 0) SetControlValue(kPreviewCheck, 1);
   }
 #endif

@@ -92,6 +92,29 @@ check(len(shown) >= 200, f'the dialog recorded only {len(shown)} values')
 check(shown == again, 'the replay records other values: ' +
       str({k: (shown.get(k), again.get(k)) for k in set(shown) | set(again) if shown.get(k) != again.get(k)}))
 
+# An action that carries a tone curve and a selective colour row as texts,
+# shown in the dialog after the run above has left a settings store: the
+# dialog records the action's curve and table, not the stored ones, and the
+# record replayed gives the dialog's bytes; a silent run shows them too.
+TABLE_TEXTS = {'t000': 'TEXT 3,0,0,80,40,159,159,', 't010': 'TEXT 30,-40,0,0,50,'}
+with open(path('texts.txt'), 'w') as f:
+    f.write('0019 long 20\n' + ''.join(f'{k} {v}\n' for k, v in TABLE_TEXTS.items()))
+with open(path('no_texts.txt'), 'w') as f:
+    f.write('0019 long 20\n')
+run('--in', path('photo8.ppm'), '--out', path('texts_dialog.ppm'), '--dialog', '--replay', path('texts.txt'),
+    '--ok-after', '2000', '--record', path('texts_rec.txt'))
+for name, action in (('texts_silent', 'texts.txt'), ('texts_replay', 'texts_rec.txt'), ('no_texts', 'no_texts.txt')):
+    run('--in', path('photo8.ppm'), '--out', path(f'{name}.ppm'), '--replay', path(action))
+texts_img = {n: read_ppm(path(f'{n}.ppm'))[0].astype(int) for n in
+             ('texts_dialog', 'texts_silent', 'texts_replay', 'no_texts')}
+recorded = descriptor('texts_rec.txt')
+for key, value in TABLE_TEXTS.items():
+    check(recorded.get(key) == value, f'the dialog recorded {key} {recorded.get(key)!r}, the action held {value!r}')
+check(np.abs(texts_img['texts_silent'] - texts_img['no_texts']).mean() > 2,
+      'a silent run of the action does not show its curve and table')
+diff = np.abs(texts_img['texts_replay'] - texts_img['texts_dialog']).max()
+check(diff == 0, f'the replayed record of the texts differs from the dialog run by up to {diff}')
+
 # The main job's film look (curves, false colour, Grad, paper, diffusion with
 # glow, grain, vignette and a shaped frame) as a replayed action: the action
 # does not carry the grain seed, so a silent run must draw the same grain every
