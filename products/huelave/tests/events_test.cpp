@@ -4,6 +4,7 @@
 // of their measurements, colour picking, colour boxes and models, the resets,
 // the keys and the hover help, presets saved and loaded, damaged files that
 // change nothing, the settings file, and (plug-in) the Cloak Mode marker.
+#include "host/tests/RealMouse.h"
 #include "host/tests/DialogOnceRun.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
@@ -261,17 +262,6 @@ uint64_t ShownPreviewHash() {
   return h;
 }
 
-void SendMouse(DWORD flags, POINT at = {0, 0}) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = LONG((at.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    in.mi.dy = LONG((at.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-  }
-  SendInput(1, &in, sizeof in);
-}
 
 // A left click with the mouse in the middle of a control's window.
 bool MouseClick(int32_t ctl) {

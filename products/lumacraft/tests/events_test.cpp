@@ -3,6 +3,7 @@
 // factors and their effect in the render, the keys, the spot menu, mask and
 // correction colour picks, the Auto Mask combo boxes, the reset by group and
 // the reset menu, Undo / Redo, and the full-window picture.
+#include "host/tests/RealMouse.h"
 #include "host/tests/DialogOnceRun.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
@@ -68,17 +69,6 @@ bool TakeBox(const char* text) {
 
 // ---- real input ----
 
-void SendMouse(DWORD flags, POINT at = {0, 0}) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = LONG((at.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    in.mi.dy = LONG((at.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-  }
-  SendInput(1, &in, sizeof in);
-}
 void MoveTo(POINT at) {
   SetCursorPos(at.x, at.y);
   SendMouse(MOUSEEVENTF_MOVE, at);

@@ -4,6 +4,7 @@
 // picks on known pixels, cross clicks, brush strokes (the mask written out for
 // a numpy rasterisation of the same strokes), the split line, the brush
 // controls and the manual. The cases run from inside the dialog's own loop.
+#include "host/tests/RealMouse.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
@@ -78,17 +79,6 @@ void SetWithChange(int32_t ctl, int32_t value) {
 
 // ---- real mouse input ----
 
-void SendMouse(DWORD flags, POINT at = {0, 0}) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_MOVE) {
-    in.mi.dwFlags |= MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = LONG((at.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    in.mi.dy = LONG((at.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-  }
-  SendInput(1, &in, sizeof in);
-}
 void MoveTo(POINT at) {
   SetCursorPos(at.x, at.y);
   SendMouse(MOUSEEVENTF_MOVE, at);
