@@ -420,6 +420,11 @@ TEST(LumacraftFiles, TheWelcomeQuestionOffersTheSimpleMode) {
   // The start's own question stays for the check when the dialog closes.
   const auto earlier = gBoxes;
   dialog_case::Change(kLcMode, 5);
+  // The question re-applies the skin chosen in the list. An earlier case's start
+  // may have read a dialog file, left by another program in this prefix, whose
+  // skin is not the one drawn: the list names the drawn skin again, so no
+  // "exit and restart" note joins the question.
+  if (gParams->skinPaletteIndex > 0) SetControlValue(kLcSkinCombo, gParams->skinPaletteIndex + 1);
   for (const int answer : {IDNO, IDYES}) {
     gBoxes.clear();
     gBoxAnswer = answer;
