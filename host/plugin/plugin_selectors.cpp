@@ -122,6 +122,8 @@ struct EntryCall {
 };
 
 PluginGlobals sWorking{};
+// Continue is only answered between a Start that succeeded and the Finish.
+bool sRunStarted = false;
 
 void Dispatch(int16_t selector) {
   PluginGlobals* g = gGlobals;
@@ -139,9 +141,22 @@ void Dispatch(int16_t selector) {
     }
     case filterSelectorParameters: DoParameters(g); break;
     case filterSelectorPrepare: DoPrepare(g); break;
-    case filterSelectorStart: DoStart(g); break;
-    case filterSelectorContinue: DoContinue(g); break;
-    case filterSelectorFinish: DoFinish(g); break;
+    case filterSelectorStart:
+      DoStart(g);
+      sRunStarted = g->result == 0;
+      break;
+    case filterSelectorContinue:
+      if (!sRunStarted) {
+        g->result = kResultBadParameters;
+        break;
+      }
+      DoContinue(g);
+      if (g->result != 0) sRunStarted = false;
+      break;
+    case filterSelectorFinish:
+      sRunStarted = false;
+      DoFinish(g);
+      break;
     default: g->result = kResultBadParameters; break;
   }
 }

@@ -106,6 +106,12 @@ int32_t RunImageStep(int32_t mode) {
     PumpProgressMessages();
     PumpMessages();
     RenderFullSize();
+    // A render cut short (an abort, or a fault caught in it) leaves a partial
+    // result: nothing is written, and the file there stays as it was.
+    if (gGlobals->result != 0) {
+      gShellBusy = gBatch.running = 0;
+      return 0;
+    }
     if (gArrayElementBytes[kArrayFullResult] == 2 && !s.batch8bit && gSaveFormat != kSaveJpeg) {
       ExpandArray16(kArrayFullResult);
       expanded = true;

@@ -719,9 +719,14 @@ RunReport FilterHost::Run(HostImage* image, const HostOptions& o) {
     WatcherScope watcher(&report, &o);
     if (o.showDialog) report.parameters = Call(filterSelectorParameters, &s);
     report.prepare = Call(filterSelectorPrepare, &s);
-    report.start = Call(filterSelectorStart, &s);
+    if (o.continueWithoutStart) {
+      report.continues.push_back(Call(filterSelectorContinue, &s));
+      report.start = report.continues.back();
+    } else {
+      report.start = Call(filterSelectorStart, &s);
+    }
     Log("Start: " + std::to_string(report.start));
-    if (report.start == 0) {
+    if (report.start == 0 && !o.continueWithoutStart) {
       // Continue until the plug-in leaves nothing to deliver; without
       // advanceState the host delivers the rectangles it asks for first.
       for (int32_t round = 0; round < image->height + 8; ++round) {

@@ -116,6 +116,9 @@ struct HostOptions {
   std::string title;
   // The image's EXIF block (a TIFF structure) the 'EXIF' property answers (empty: not offered).
   std::string exif;
+  // A host that skips Start and goes straight to Continue (tests of host misuse);
+  // the Continue's answer stands as the run's answer.
+  bool continueWithoutStart = false;
   // Last word on the record before Start (tests of bad records).
   std::function<void(FilterRecord&)> tamper;
 };

@@ -31,6 +31,7 @@ static void Usage() {
       "  --record FILE      write the descriptor the plug-in records at Finish\n"
       "  --play-info N      0 dialog optional, 1 dialog required, 2 silent (default 2)\n"
       "  --no-advance-state a host without advanceState (rows through Continue)\n"
+"  --continue-first   a faulty host: Continue without Start (its answer stands as Start's)\n"
       "  --no-suites        no buffer, handle, property or descriptor suite\n"
       "  --abort-after N    report an abort once N tiles were delivered\n"
       "  --about            show the plug-in's About box\n"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     else if (a == "--record") record = value();
     else if (a == "--play-info") o.playInfo = int16_t(std::atoi(value().c_str())), playInfoGiven = true;
     else if (a == "--no-advance-state") o.advanceState = false;
+    else if (a == "--continue-first") o.continueWithoutStart = true;
     else if (a == "--no-suites") o.bufferSuite = o.handleSuite = o.propertySuite = o.descriptorSuite = false;
     else if (a == "--abort-after") o.abortAfterAdvances = std::atoi(value().c_str());
     else if (a == "--about") about = true;

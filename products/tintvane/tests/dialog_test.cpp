@@ -21,6 +21,9 @@
 #include "products/noirvane/presets/NoirvanePresets.h"
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/tests/TvSupport.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellCore.h"
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -287,6 +290,44 @@ TEST(TintvaneDialog, DamagedSettingsFilesStartWithDefaultsAndStayUntouched) {
   DeleteFileA(dialogFile.c_str());
   DeleteFileA(store.c_str());
 }
+
+#if !VM_PLUGIN_BUILD
+// Save As's full-size render cut short (an abort, or a fault in the render)
+// answers cancelled and writes nothing: the file there stays as it was, and
+// the opened picture too.
+TEST(TintvaneDialog, AnAbortedFullSizeRenderWritesNothing) {
+  ASSERT_NE(gArrayData[kArrayFullSource], nullptr);
+  const int32_t w = gArrayXSize[kArrayFullSource], h = gArrayYSize[kArrayFullSource];
+  std::vector<int32_t> before;
+  for (int32_t y = 0; y < h; y += 7)
+    for (int32_t x = 0; x < w; x += 5) before.push_back(GetArrayValue(kArrayFullSource, x, y, 1));
+  char dir[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, dir);
+  const std::string out = std::string(dir) + "tintvane_aborted_save.png", old = "an earlier file";
+  WriteAll(out, old);
+  dialog_case::Change(50, 80);
+  std::snprintf(gOutputPath, sizeof gOutputPath, "%s", out.c_str());
+  gSaveFormat = kSavePng;
+  gContext.dialogShown = 0;
+  gGlobals->result = kResultCancelled;
+  const int32_t written = RunImageStep(kStepRenderSave);
+  const int32_t answer = gGlobals->result;
+  gGlobals->result = 0;
+  gContext.dialogShown = 1;
+  FreeArray(kArrayFullResult);
+  PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(answer, kResultCancelled);
+  EXPECT_TRUE(ReadAll(out) == old) << "the earlier file was overwritten";
+  std::vector<int32_t> after;
+  for (int32_t y = 0; y < h; y += 7)
+    for (int32_t x = 0; x < w; x += 5) after.push_back(GetArrayValue(kArrayFullSource, x, y, 1));
+  EXPECT_EQ(after, before);
+  std::remove(out.c_str());
+  dialog_case::Change(50, 0);
+  dialog_case::RenderAndWait(315);
+}
+#endif
 
 // Split View 2 ("Right View") in the live dialog: the rendered preview as the
 // screen shows it keeps the unfiltered picture left of the dotted line and

@@ -29,6 +29,9 @@
 #include "products/tintvane/menus/TintvaneMenus.h"
 #include "products/tintvane/render/TintvaneRender.h"
 #include "products/tintvane/tools/TintvaneTools.h"
+#if !VM_PLUGIN_BUILD
+#include "host/standalone/ShellImageList.h"
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -808,6 +811,53 @@ TEST(TintvaneTools, BrushControls) {
 
 }  // namespace
 
+#if !VM_PLUGIN_BUILD
+// "Open Brush Mask..." of the Brush section's Mask menu with a damaged file:
+// refused with a box naming the file; the mask and every setting stay.
+TEST(TintvaneTools, ADamagedBrushMaskFileFromTheMaskMenuChangesNothing) {
+  Fresh();
+  if (gImageCount < 1) AddImageFile("C:\\tintvane\\scene.jpg");  // the files' items need an image
+  SetWithChange(kTvMainTab, 5);
+  SetWithChange(356, 0);
+  const int32_t w = gArrayXSize[kArrayFullSource], h = gArrayYSize[kArrayFullSource];
+  ASSERT_EQ(AllocArray(90, w, h, 1, 1), 1);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) SetArrayValue(90, x, y, 0, (x * 7 + y) & 255);
+  auto mask = [&] {
+    std::vector<int32_t> m;
+    for (int32_t y = 0; y < h; y += 3)
+      for (int32_t x = 0; x < w; x += 3) m.push_back(GetArrayValue(90, x, y, 0));
+    return m;
+  };
+  auto settings = [] {
+    std::vector<int32_t> v;
+    for (int32_t c = 0; c < 310; ++c) v.push_back(GetControlValue(c));
+    return v;
+  };
+  const std::vector<int32_t> maskBefore = mask(), settingsBefore = settings();
+  char dir[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, dir);
+  const std::string bad = std::string(dir) + "tintvane damaged mask.bmp";
+  std::ofstream(bad, std::ios::binary | std::ios::trunc) << "BM this is no bitmap at all";
+  gBoxes.clear();
+  MenuDriver::Expect({1002});
+  dialog_case::FileDialogAnswer::Expect("Open", bad);
+  FireEvent(162, EventChange, 0);
+  Pump(100);
+  EXPECT_FALSE(dialog_case::FileDialogAnswer::pending) << "no file dialog came up";
+  dialog_case::FileDialogAnswer::pending = false;
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_NE(gBoxes[0].text.find("tintvane damaged mask.bmp"), std::string::npos) << gBoxes[0].text;
+  gBoxes.clear();
+  ASSERT_NE(GetArrayPointer(90), nullptr);
+  EXPECT_EQ(mask(), maskBefore);
+  EXPECT_EQ(settings(), settingsBefore);
+  DeleteFileA(bad.c_str());
+  FreeArray(90);
+  Fresh();
+}
+#endif
+
 int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = TintvaneEntryPoints,
@@ -818,6 +868,6 @@ int main(int argc, char** argv) {
       .height = kH,
       .pixel = Scene,
       // An open popup menu: its driver has the turn.
-      .eachTick = [] { return MenuDriver::Hook(); },
+      .eachTick = [] { return MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook(); },
   });
 }

@@ -257,6 +257,18 @@ for bits in (8, 16):
                   '--abort-after', '1', *depth)
     check(start_code(out) == -128, f'abort {bits}-bit: Start answered {start_code(out)}')
     check(not os.path.exists(abort_out), f'abort {bits}-bit: an image was written after the abort')
+    # A host that sends Continue without Start, with and without advanceState.
+    for extra in ([], ['--no-advance-state']):
+        stray_out = path(f'stray{bits}.ppm')
+        if os.path.exists(stray_out):
+            os.remove(stray_out)
+        out = run_raw('--in', path(f'photo{bits}.ppm'), '--out', stray_out, '--replay', path('strong.txt'),
+                      '--continue-first', *extra, *depth)
+        what = f'Continue without Start {bits}-bit {extra}'
+        check(start_code(out) not in (None, 0) and 'Finish:' in out.stdout,
+              f'{what}: answered {start_code(out)}: {out.stdout[-300:]}{out.stderr[-300:]}')
+        check('problem with the filter module interface' in out.stdout, f'{what}: the user is not told')
+        check(not os.path.exists(stray_out), f'{what}: an image was written')
     for tw, th in ((1, 1), (1, 9), (9, 1), (7, 5)):
         tiny = np.full((th, tw, 3), 120, dtype=np.int64)
         tiny[..., 0] = 200
