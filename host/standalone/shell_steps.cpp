@@ -109,7 +109,9 @@ int32_t RunImageStep(int32_t mode) {
     // A render cut short (an abort, or a fault caught in it) leaves a partial
     // result: nothing is written, and the file there stays as it was.
     if (gGlobals->result != 0) {
+      SetProgressText("");
       gShellBusy = gBatch.running = 0;
+      if (!kShellKeepsRecords && gShellProduct.ResetImageCache) gShellProduct.ResetImageCache();
       return 0;
     }
     if (gArrayElementBytes[kArrayFullResult] == 2 && !s.batch8bit && gSaveFormat != kSaveJpeg) {
