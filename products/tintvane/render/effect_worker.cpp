@@ -26,11 +26,28 @@ namespace {
 
 int32_t V(int32_t n) { return gContext.valueCache[n]; }
 
+// Every render thread copies the tables: one read of the slot's layout, then
+// plain loads (the 16-bit tables have 32769 entries a row).
+template <typename T>
+void CopyRow(const tvw::ArrayReader& a, int32_t row, std::vector<int32_t>& t) {
+  const int32_t y = std::clamp(row, -a.border, a.ys - a.border - 1);
+  const T* p = static_cast<const T*>(a.data) + (int64_t(a.border) + y) * a.xs * a.planes;
+  const int32_t last = a.xs - 1;
+  const int32_t n = int32_t(t.size());
+  for (int32_t i = 0; i < n; ++i) t[i] = p[int64_t(std::min(i + a.border, last)) * a.planes];
+}
+
 std::vector<int32_t> TableOf(int32_t slot, int32_t row, int32_t entries) {
   std::vector<int32_t> t;
   if (!GetArrayPointer(slot)) return t;
   t.resize(entries);
-  for (int32_t i = 0; i < entries; ++i) t[i] = GetArrayValue(slot, i, row, 0);
+  const tvw::ArrayReader a(slot);
+  if (a.data && a.planes > 0 && a.xs > 0 && a.ys > 0) {
+    if (a.bytes == 1) CopyRow<uint8_t>(a, row, t);
+    else if (a.bytes == 2) CopyRow<uint16_t>(a, row, t);
+    else if (a.bytes == 4) CopyRow<int32_t>(a, row, t);
+    else std::fill(t.begin(), t.end(), 0);
+  }
   return t;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "framework/ArrayWorkers.h"
@@ -96,9 +97,40 @@ void SetGrey(bool sixteen, int32_t x, int32_t y, int32_t v) {
     for (int32_t ch = 0; ch < 3; ++ch) SetOutputPixel16(x, y, ch, v);
 }
 
+// What the grain field of the last render was made from: a preview re-render
+// with the same grain keeps the field (the draws depend on nothing else). The
+// field's own hash tells a slot that was freed or written since.
+struct GrainKey {
+  const void* data;
+  int32_t w, h, planes, variant, seed, top, radius10;
+  uint64_t hash;
+  bool SameInputs(const GrainKey& o) const {
+    return data == o.data && w == o.w && h == o.h && planes == o.planes && variant == o.variant && seed == o.seed &&
+           top == o.top && radius10 == o.radius10;
+  }
+};
+
+uint64_t SlotHash(int32_t slot) {
+  const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
+  if (!p) return 0;
+  const int64_t bytes = gArrayByteSize[slot];
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(bytes);
+  int64_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    h = (h ^ word) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+GrainKey sGrainKey{};
+
 void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
   if (V(c, 70) == 0) {
     FreeArray(12);
+    sGrainKey = {};
     return;
   }
   if (V(c, 72) || V(c, 73) || V(c, 74)) {
@@ -111,13 +143,25 @@ void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
   if (V(c, 71) < 1) return;
   const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
+  const GrainKey before = sGrainKey;
+  sGrainKey = {};
   if (!AllocArray(12, w, h, cond.grainPlanes, 2)) return;
+  const int32_t radius10 = tv::GrainBlurRadius(size, z);
+  GrainKey key{GetArrayPointer(12), w, h, cond.grainPlanes, V(c, 134), gGrainSeed, c.renderTop, radius10, 0};
+  // Same byte size keeps the slot's memory and content.
+  if (key.SameInputs(before) && key.data && GetArrayDim(12, 0) == w && GetArrayDim(12, 1) == h &&
+      gArrayBorder[12] == 0 && SlotHash(12) == before.hash) {
+    sGrainKey = before;
+    return;
+  }
   gWorkerArgs[0] = 12, gWorkerArgs[1] = w, gWorkerArgs[2] = h, gWorkerArgs[3] = V(c, 134);
   gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768, gWorkerArgs[6] = c.renderTop;
   RunThreaded(FillNoiseArrayWorker, multi, 1);
-  Blur(12, tv::GrainBlurRadius(size, z), multi, 0);
+  Blur(12, radius10, multi, 0);
   const tv::Percentiles p = FieldPercentiles(12);
   if (p.found) Stretch(12, p.low, p.high, multi);
+  // A field cut short by a stop is made again next time.
+  if (!gAbortWorkers.load()) key.hash = SlotHash(12), sGrainKey = key;
 }
 
 // The frame mask's rows on every thread (each pixel depends on its place and

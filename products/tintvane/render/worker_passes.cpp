@@ -122,9 +122,16 @@ int32_t TintvaneEffectWorker(int32_t t) {
   FilterContext& k = gContext;
   const int32_t* v = k.valueCache;
   if (v[339] == 0 || (gPreviewDragActive && v[333] == 0)) return 1;
-  Setup s = tvw::MakeSetup();
-  tvw::PrepareEntries(s);
-  s.hostMask = gHostMaskingActive != 0 && (s.thumbs || (k.haveMask && k.dialogShown));
+  // One set-up for all threads: its tables (32769 entries a row in 16 bits)
+  // copied once, not once a thread.
+  static Setup shared;
+  if (t == 0) {
+    shared = tvw::MakeSetup();
+    tvw::PrepareEntries(shared);
+    shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
+  }
+  ThreadBarrier(0, -1);
+  const Setup& s = shared;
   const int32_t n = std::max(gThreadCount, 1);
   const int32_t rows = s.y1 - s.y0;
   int32_t passes[3], count = 0;
@@ -133,7 +140,6 @@ int32_t TintvaneEffectWorker(int32_t t) {
   if (s.diffusion) passes[count++] = kDiffusion;
   const int32_t total = std::max(rows * count, 1);
   const bool report = !s.thumbs && !gPaintingActive;
-  ThreadBarrier(0, -1);
   if (t == 0 && !s.hostMask) gHostMaskingActive = 0;
   int32_t step = 1;
   const bool sourceX = s.split == 2 || s.split == 3 || s.split == 7 || s.split == 8;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,5 +151,60 @@ TEST_F(TintvaneRenderPins, AFullRenderStartsOnlyItsPoolsThreads) {
     }
     EXPECT_EQ(hashes[1], hashes[0]) << sixteen;
     EXPECT_FALSE(WorkerPoolReady());
+  }
+}
+
+namespace {
+
+// The dialog's preview of the heavy setting on three threads; `change` is applied
+// after the set-up.
+uint64_t PreviewHash(const Image& im, bool warm, const std::function<void()>& change) {
+  if (!warm) {
+    Begin();
+    HeavySetup();
+  }
+  change();
+  SetCpuCountOverride(3);
+  Set(329, 0);
+  if (!warm) {
+    nvtest::SetImage(im);
+    CopyArray(kArrayFullSource, kArrayPreviewSource);
+    CopyArray(kArrayFullResult, kArrayPreviewResult);
+    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+    gContext.dialogShown = 1;
+    gContext.zoom = 6;
+    gContext.hostImageWidth = im.w * 6;
+    gContext.hostImageHeight = im.h * 6;
+  }
+  TintvaneRender(&gContext);
+  SetCpuCountOverride(0);
+  return pins::ArrayHash(kArrayPreviewResult);
+}
+
+}  // namespace
+
+// A re-render keeps the grain field only while what it is made of stays: after
+// a change of the seed, the grain's kind or size, or of the field's memory, the
+// preview equals a first render of the new setting.
+TEST_F(TintvaneRenderPins, APreviewReRenderRemakesTheGrainWhenItsInputsChange) {
+  for (bool sixteen : {false, true}) {
+    const Image im = Picture(300, 210, sixteen);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"seed", [] { gGrainSeed = 99; }},
+        {"kind", [] { Set(134, 0); }},
+        {"size", [] { Set(71, 14); }},
+        {"field overwritten", [] {
+           if (void* p = GetArrayPointer(12)) std::memset(p, 0x5a, size_t(gArrayByteSize[12]));
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+      const uint64_t cold = PreviewHash(im, false, change);
+      PreviewHash(im, false, [] {});
+      const uint64_t warm = PreviewHash(im, true, change);
+      EXPECT_EQ(warm, cold) << name << " " << sixteen;
+    }
+    // The unchanged heavy preview differs from each changed one (the grain shows).
+    const uint64_t plain = PreviewHash(im, false, [] {});
+    EXPECT_NE(PreviewHash(im, false, [] { gGrainSeed = 99; }), plain) << sixteen;
   }
 }
