@@ -7,6 +7,7 @@
 // same pixels; lines "measure NAME THREADS MS" are for that script.
 // Usage: hushgrain_bench [rounds [picture.ppm]]; HG_THREADS=n takes n for the
 // processor count.
+#include "products/noirvane/bench/BenchClock.h"
 #include "products/hushgrain/tests/HgRenderHarness.h"
 
 #include <windows.h>
@@ -22,12 +23,7 @@ using namespace hgtest;
 
 namespace {
 
-double Now() {
-  LARGE_INTEGER t, f;
-  QueryPerformanceCounter(&t);
-  QueryPerformanceFrequency(&f);
-  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
+using benchclock::Now;
 
 // The sample photo scaled up, with noise of about sigma 8 (a fixed sequence).
 Image MakeImage(int32_t w, int32_t h, bool sixteen) {

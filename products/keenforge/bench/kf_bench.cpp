@@ -5,6 +5,7 @@
 // map and median helpers alone. Lines "measure NAME THREADS MS" are read by
 // kf_compare.py. Usage: keenforge_bench [rounds]; KF_THREADS=n takes n for the
 // processor count.
+#include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
 #include <windows.h>
@@ -20,12 +21,7 @@ using namespace kftest;
 
 namespace {
 
-double Now() {
-  LARGE_INTEGER t, f;
-  QueryPerformanceCounter(&t);
-  QueryPerformanceFrequency(&f);
-  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
+using benchclock::Now;
 
 Image MakeImage(int32_t w, int32_t h, bool sixteen) {
   const Image photo = ReadPpm(VM_KF_PORTRAIT);

@@ -4,6 +4,7 @@
 // persistent pool the dialog uses.
 // Usage: noirvane_bench [rounds] [stages|preview|hashes]; NV_THREADS=n takes n
 // for the processor count.
+#include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 #include "products/noirvane/bench/BenchProfile.h"
 
@@ -29,12 +30,7 @@ double CpuMs() {
   return ms(kernel) + ms(user);
 }
 
-double Now() {
-  LARGE_INTEGER t, f;
-  QueryPerformanceCounter(&t);
-  QueryPerformanceFrequency(&f);
-  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
+using benchclock::Now;
 
 // A photograph-like test image: the portrait scaled up, with a gentle ramp.
 Image MakeImage(int32_t w, int32_t h, bool sixteen) {

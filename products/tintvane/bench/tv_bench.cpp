@@ -6,6 +6,7 @@
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
 // Usage: tintvane_bench [rounds] [profile]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead.
+#include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
 #include <windows.h>
@@ -24,12 +25,7 @@ using nvtest::Image;
 
 namespace {
 
-double Now() {
-  LARGE_INTEGER t, f;
-  QueryPerformanceCounter(&t);
-  QueryPerformanceFrequency(&f);
-  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
+using benchclock::Now;
 
 Image MakeImage(int32_t w, int32_t h, bool sixteen) {
   const Image photo = nvtest::ReadPpm(VM_NV_PORTRAIT);

@@ -4,6 +4,7 @@
 // them; checks that every thread count gives the same bytes. Output lines
 // "measure NAME THREADS MS COUNT" are read by thumbs_compare.py.
 // Usage: tintvane_thumbs_bench [rounds]; TV_THREADS=n takes n for the processor count.
+#include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/tintvane/dialog/Tintvane.h"
 #include "products/tintvane/dialog/TintvaneTables.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-double Now() {
-  LARGE_INTEGER t, f;
-  QueryPerformanceCounter(&t);
-  QueryPerformanceFrequency(&f);
-  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
+using benchclock::Now;
 
 uint64_t gHash = 0;
 void Hash(int32_t row, int32_t array) {
