@@ -300,7 +300,10 @@ TEST(HuelaveEvents, AutoButtonsClickedWithTheMouseRedrawThePreview) {
     ASSERT_NE(Source(), RGB(128, 128, 128));
     EXPECT_TRUE(WaitFor([] { return GetControlText(kHlTimingText)[0] != 0; }, 20000)) << "no render after the click";
     EXPECT_NE(OutputHash(), before) << "the render shows no new correction";
-    EXPECT_TRUE(WaitFor([shown] { return ShownPreviewHash() != shown; }, 20000)) << "the screen shows the old preview";
+    // The standalone programs draw the preview through the imaging library,
+    // which exists in 64 bits only: a 32-bit standalone build draws nothing.
+    if (VM_PLUGIN_BUILD || sizeof(void*) == 8)
+      EXPECT_TRUE(WaitFor([shown] { return ShownPreviewHash() != shown; }, 20000)) << "the screen shows the old preview";
   }
 }
 
