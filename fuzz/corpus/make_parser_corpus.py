@@ -176,3 +176,21 @@ hg_exif = [camera(False), camera(True), camera(False, 4), camera(True, loop=True
            tiff(True, [(8, [(272, 2, 40, 0xFFFFFFF0)], 0xFFFFFFF0)], []),
            tiff(False, [(8, [], 8)], []), b"II*\0\xff\xff\xff\xff", b"MM\0*\0\0\0\x08\xff\xff", bytes(range(256))]
 write("hushgrain_exif", hg_exif)
+
+
+def photo_tiff(big, count=None, make_at=200, nxt=0, exif=False):
+    """A TIFF's first directory as scanners write it: layout and photo tags, no EXIF directory."""
+    entries = [(256, 3, 1, 4), (271, 2, 8, make_at), (272, 2, 13, 220), (274, 3, 1, 6), (282, 5, 1, 240),
+               (296, 3, 1, 2), (315, 2, 16, 260), (33432, 2, 12, 280)] + ([(34665, 4, 1, 8)] if exif else [])
+    b = bytearray(tiff(big, [(8, entries, nxt)], [(200, b"Velmora\0"), (220, b"Harbour Cam\0\0"),
+                                                  (240, struct.pack(">II" if big else "<II", 300, 1)),
+                                                  (260, b"A. Photographer\0"), (280, b"(c) Velmora\0")]))
+    if count is not None:
+        struct.pack_into(">H" if big else "<H", b, 8, count)
+    return bytes(b)
+
+
+write("tiff_photo_tags", [photo_tiff(False), photo_tiff(True), photo_tiff(False, exif=True), photo_tiff(True, count=900),
+                          photo_tiff(False, make_at=0xFFFFFFF0), photo_tiff(True, nxt=8), photo_tiff(False)[:150],
+                          tiff(False, [(8, [(270, 2, 0xFFFFFFFF, 16)], 0)], []), b"II*\0\xff\xff\xff\xff",
+                          b"MM\0+\0\0\0\x08", bytes(range(256))])

@@ -32,7 +32,8 @@ bool MergeExifIntoTiff(ExifBytes& file, const uint8_t* tiff, size_t tiffSize);
 // An EXIF structure read from a TIFF page holds that page's layout (strips,
 // sizes, samples): rebuilt here without it, for a JPEG (which also gets the
 // YCbCrPositioning and pixel sizes EXIF asks of it) or a PNG. False when
-// there is nothing to leave out (use the structure as it is) or it is malformed.
+// there is nothing to leave out (use the structure as it is) or it is malformed;
+// for a JPEG a first directory alone without YCbCrPositioning is rebuilt too.
 bool ExifWithoutPageLayout(const uint8_t* tiff, size_t size, bool forJpeg, uint32_t width, uint32_t height,
                            ExifBytes& out);
 

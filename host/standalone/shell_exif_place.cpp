@@ -235,9 +235,12 @@ bool ExifWithoutPageLayout(const uint8_t* tiff, size_t size, bool forJpeg, uint3
   PhotoDirectories d;
   if (!ReadPhotoDirectories(tiff, size, order, order, d)) return false;
   const auto layout = [](const Field& f) { return LayoutTag(f.tag) && f.tag != 274 && !(f.tag >= 529 && f.tag <= 532); };
-  if (std::none_of(d.main.begin(), d.main.end(), layout)) return false;
-  d.main.erase(std::remove_if(d.main.begin(), d.main.end(), layout), d.main.end());
   const bool positioned = std::any_of(d.main.begin(), d.main.end(), [](const Field& f) { return f.tag == 531; });
+  // A first directory alone (a TIFF's own tags) still needs the positioning a
+  // JPEG asks for; it has no maker note whose offsets a rebuild would move.
+  const bool unpositioned = forJpeg && !positioned && d.exif.empty() && d.gps.empty();
+  if (std::none_of(d.main.begin(), d.main.end(), layout) && !unpositioned) return false;
+  d.main.erase(std::remove_if(d.main.begin(), d.main.end(), layout), d.main.end());
   if (forJpeg && !positioned) {
     // The JPEG's samples are centred, as EXIF asks a JPEG to say.
     Field f;

@@ -38,7 +38,9 @@ const char* const kImagingNames[] = {
     // whether the JPEG read last was damaged (its missing rows filled in)
     "_rg6_GetJPGInputDamage",
     // the error a reader recorded, also when it handed back what it read
-    "_rg6_GetLastError"};
+    "_rg6_GetLastError",
+    // a TIFF's first directory read where it points
+    "_rg6_Read", "_rg6_GetSize"};
 constexpr int kImagingNameCount = int(sizeof kImagingNames / sizeof kImagingNames[0]);
 void* gImagingFunctions[kImagingNameCount] = {};
 

@@ -4,6 +4,7 @@
 #include "host/standalone/ShellLibrary.h"
 #include "host/standalone/ShellExifPlace.h"
 #include "framework/Framework.h"
+#include "framework/parse/TiffPhotoTags.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -179,6 +180,36 @@ void KeepPngExif(const char* path, void** image, uint32_t* width, uint32_t* heig
   std::memcpy(block.data() + 10, file.data() + at, length);
   if (block.size() > 0xFFFFFFF0u) return;
   ProcessExifBlock(nullptr, block.data(), uint32_t(block.size()), image, width, height, bits);
+}
+
+// Bytes of an open source for the TIFF directory reader.
+bool FetchFromSource(void* user, uint64_t at, uint8_t* into, uint32_t n) {
+  auto seek = RG(_rg6_Seek);
+  auto read = RG(_rg6_Read);
+  if (!seek || !read || at > 0x7FFFFFFFu) return false;
+  return seek(user, int32_t(at), 0) && read(user, into, n) == n;
+}
+
+// A TIFF that keeps the camera, author and copyright in its first directory
+// without an EXIF directory: the EXIF reader finds nothing there (and the EXIF
+// writer makes no block without an EXIF directory), so those tags are kept as
+// a block of their own, carried by every later save as a camera file's are.
+// The pixels are already upright; the block holds no orientation.
+void KeepFirstDirectoryTags(void* source) {
+  auto size = RG(_rg6_GetSize);
+  uint32_t fileSize = 0;
+  if (!size || !size(source, &fileSize)) return;
+  const parse::TiffPhotoTags tags = parse::ReadTiffPhotoTags(FetchFromSource, source, fileSize);
+  if (tags.found != parse::TiffPhotoTagsFound::kFound) return;
+  static const uint8_t kHeader[10] = {0, 0, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  const size_t bytes = sizeof kHeader + tags.tiff.size();
+  HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes);
+  if (!block) return;
+  std::memcpy(block, kHeader, sizeof kHeader);
+  std::memcpy(static_cast<uint8_t*>(block) + sizeof kHeader, tags.tiff.data(), tags.tiff.size());
+  FreeKeptExif();
+  gKept.exif.data = block;
+  gKept.exif.size = uint32_t(bytes);
 }
 
 // The XMP packet (APP1 with the XMP namespace) and the Photoshop resources
@@ -511,6 +542,7 @@ int32_t ReadImageFile(int32_t array, const char* path, int32_t grey) {
       // The reader has already turned the pixels by the page's Orientation,
       // the very tag the EXIF reader sees in IFD0: turned once, not again here.
       ProcessExifBlock(source, nullptr, 0, nullptr, &width, &height, bits);
+      if (!gPixelsOnly) KeepFirstDirectoryTags(source);
       break;
     }
     case kKindWmf:

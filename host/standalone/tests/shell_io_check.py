@@ -180,6 +180,94 @@ def orientation_sources(tmp):
                 check(not said, f"{name} as {ext}: exiftool finds nothing to warn about ({said})")
 
 
+# The photo's own tags of a TIFF's first directory, as a scanner or converter
+# writes them (tag number, value).
+FIRST_DIRECTORY_TAGS = {271: "Velmora", 272: "Harbour Scan 7", 315: "A. Photographer", 33432: "(c) A. Photographer",
+                        306: "2026:05:01 06:12:00", 270: "Harbour at dawn, scanned", 316: "darkroom-pc"}
+FIRST_DIRECTORY_NAMES = ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "IFD0:Copyright", "IFD0:ModifyDate",
+                         "IFD0:ImageDescription", "IFD0:HostComputer")
+
+
+def first_directory_sources(tmp):
+    """A TIFF whose camera, author and copyright tags sit in its first
+    directory with no EXIF directory: they reach every saved format as those
+    of the same TIFF with an EXIF directory do; the pixels are turned upright
+    once. A damaged copy loses only its damaged tags."""
+    import tifffile
+    jpg = os.path.join(tmp, "photo.jpg")
+    photo(jpg)
+    stored = np.asarray(Image.open(jpg).convert("RGB"))
+    want = np.rot90(stored, 3)  # Orientation 6: turned clockwise for display
+    extra = [(tag, "s", 0, value, True) for tag, value in FIRST_DIRECTORY_TAGS.items()] + [(274, "H", 1, 6, True)]
+    plain = os.path.join(tmp, "scan.tif")
+    tifffile.imwrite(plain, stored, photometric="rgb", metadata=None, software=False, resolution=(300, 300),
+                     resolutionunit="INCH", extratags=extra)
+    # The same file with an EXIF directory, the form the shell carried already.
+    with_exif = os.path.join(tmp, "scan_exif.tif")
+    shutil.copy(plain, with_exif)
+    subprocess.run(["exiftool", "-q", "-q", "-overwrite_original", "-ExifIFD:DateTimeOriginal=2026:05:01 06:12:00",
+                    with_exif], check=True)
+    source = photo_tags(tags(plain))
+    check(not any(k.startswith("ExifIFD:") for k in source) and all(source.get(k) for k in FIRST_DIRECTORY_NAMES),
+          f"fixture: the tags in the first directory only ({sorted(source)})")
+    check("ExifIFD:DateTimeOriginal" in photo_tags(tags(with_exif)), "fixture: the copy has an EXIF directory")
+
+    for fmt, ext in ((1, "jpg"), (2, "tif"), (3, "png"), (4, "psd")):
+        got = {}
+        for src in (plain, with_exif):
+            out = os.path.join(tmp, os.path.basename(src)[:-4] + "_out." + ext)
+            code, text = run("convert", win(src), win(out), fmt)
+            check(code == 0 and fact(text, "write") == "1", f"{os.path.basename(src)} written as {ext}")
+            if code:
+                continue
+            got[src] = after = tags(out)
+            check(after.get("IFD0:Orientation", 1) == 1, f"{os.path.basename(src)} as {ext}: Orientation 1")
+            said = photo_checks.warnings(out)
+            check(not said, f"{os.path.basename(src)} as {ext}: exiftool finds nothing to warn about ({said})")
+        if plain not in got or with_exif not in got:
+            continue
+        p, e = photo_tags(got[plain]), photo_tags(got[with_exif])
+        # What the writer sets itself (a TIFF's own date, description and software) wins in both.
+        for k in FIRST_DIRECTORY_NAMES:
+            check(p.get(k) == e.get(k), f"{ext}: {k} as from the file with an EXIF directory ({p.get(k)!r}, {e.get(k)!r})")
+        for k in ("IFD0:Make", "IFD0:Model", "IFD0:Artist", "IFD0:Copyright"):
+            check(p.get(k) == source[k], f"{ext}: {k} kept ({p.get(k)!r})")
+        image = np.asarray(Image.open(os.path.join(tmp, "scan_out." + ext)).convert("RGB")).astype(int)
+        good = image.shape == want.shape and (np.abs(image - want).max() <= 2 if fmt != 1 else
+                                              photo_checks.orientation_scores(image @ [1, 1, 1],
+                                                                              want.astype(int) @ [1, 1, 1])[0] > 0.98)
+        check(good, f"scan.tif as {ext}: the upright pixels, turned once ({image.shape})")
+
+    # Damaged entries: Model's text past the end, Artist's count beyond any
+    # file, a first-directory chain that loops. The rest carries, nothing hangs.
+    data = bytearray(open(plain, "rb").read())
+    first = int.from_bytes(data[4:8], "little")
+    n = int.from_bytes(data[first:first + 2], "little")
+    for i in range(n):
+        at = first + 2 + 12 * i
+        tag = int.from_bytes(data[at:at + 2], "little")
+        if tag == 272:
+            data[at + 8:at + 12] = (0xFFFFFF00).to_bytes(4, "little")
+        elif tag == 315:
+            data[at + 4:at + 8] = (0xFFFFFFFF).to_bytes(4, "little")
+    data[first + 2 + 12 * n:first + 6 + 12 * n] = first.to_bytes(4, "little")
+    damaged = os.path.join(tmp, "damaged.tif")
+    open(damaged, "wb").write(bytes(data))
+    for fmt, ext in ((1, "jpg"), (2, "tif")):
+        out = os.path.join(tmp, "damaged_out." + ext)
+        code, text = run("convert", win(damaged), win(out), fmt)
+        check(code in (0, 1) and fact(text, "load") is not None, f"damaged TIFF as {ext}: the driver ends (exit {code})")
+        if code:
+            continue
+        p = photo_tags(tags(out))
+        check(p.get("IFD0:Make") == source["IFD0:Make"] and p.get("IFD0:Copyright") == source["IFD0:Copyright"],
+              f"damaged TIFF as {ext}: the sound tags kept ({p.get('IFD0:Make')!r}, {p.get('IFD0:Copyright')!r})")
+        check("IFD0:Model" not in p and "IFD0:Artist" not in p,
+              f"damaged TIFF as {ext}: the damaged tags left out ({p.get('IFD0:Model')!r}, {p.get('IFD0:Artist')!r})")
+        said = photo_checks.warnings(out)
+        check(not said, f"damaged TIFF as {ext}: exiftool finds nothing to warn about ({said})")
+
+
 def sixteen_bit(tmp):
     h, w = 60, 80
     y, x = np.mgrid[0:h, 0:w]
@@ -356,8 +444,8 @@ def mask_keeps_metadata(tmp):
 
 def main():
     with tempfile.TemporaryDirectory() as tmp:
-        for step in (jpeg_round_trips, orientation_sources, mask_keeps_metadata, sixteen_bit, batch, bad_input, resolution_units,
-                     missing_libraries):
+        for step in (jpeg_round_trips, orientation_sources, first_directory_sources, mask_keeps_metadata, sixteen_bit,
+                     batch, bad_input, resolution_units, missing_libraries):
             part = os.path.join(tmp, step.__name__)
             os.makedirs(part)
             step(part)
