@@ -30,7 +30,12 @@ each result read back by PIL or tifffile is the photo, upright, with the
 product's look, and keeps the source's tags (PNG holds no IPTC). With `16bit`
 a 16-bit RGB TIFF is saved as TIFF too and keeps its 16-bit samples.
 
-usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats] [16bit]]
+With `firstdir` only a TIFF is opened whose camera, author and copyright tags
+sit in its first directory, with no EXIF directory: saved as JPEG and as TIFF
+it keeps them (exiftool), upright with Orientation 1; a copy with damaged
+entries keeps its sound tags.
+
+usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats] [16bit] [firstdir]]
 """
 import os
 import subprocess
@@ -44,6 +49,7 @@ PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
 FORMATS = "formats" in sys.argv[7:]
 SIXTEEN = "16bit" in sys.argv[7:]
+FIRST_DIRECTORY = "firstdir" in sys.argv[7:]
 # Mean and 99.9th percentile, in 8-bit levels, of the 16-bit result against the 8-bit one.
 SIXTEEN_BIT_AGREEMENT = {"keenforge": (5.0, 30.0)}
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
@@ -307,6 +313,66 @@ GREY_ENCODING = {"IFD0:BitsPerSample", "IFD0:SamplesPerPixel", "IFD0:Photometric
                  "IFD0:PlanarConfiguration", "ExifIFD:ComponentsConfiguration", "ExifIFD:CompressedBitsPerPixel"}
 
 
+# The photo's tags a scanner or converter writes in a TIFF's first directory.
+FIRST_DIRECTORY_TAGS = {271: "Velmora", 272: "Harbour Scan 7", 315: "A. Photographer", 33432: "(c) A. Photographer",
+                        306: "2026:05:01 06:12:00", 270: "Harbour at dawn, scanned"}
+# What a save writes of its own layout in place of the TIFF's.
+LAYOUT = {"IFD0:ImageWidth", "IFD0:ImageHeight"}
+
+
+def first_directory_runs(folder, failures):
+    """A TIFF stored turned (Orientation 6) with its camera, author and
+    copyright tags in its first directory and no EXIF directory, saved as JPEG
+    and as TIFF: upright, Orientation 1, every tag of the photo kept, no
+    exiftool warning. A copy whose Model points past the end and whose Artist
+    counts beyond any file saves with the sound tags."""
+    import tifffile
+    jpg = os.path.join(folder, "harbour 1.jpg")
+    if not os.path.exists(jpg):
+        make_sample_photo.make(jpg, ICC, 600, 400)
+    upright = np.asarray(ImageOps.exif_transpose(Image.open(jpg)).convert("RGB"))
+    src = os.path.join(folder, "harbour scan.tif")
+    tifffile.imwrite(src, np.rot90(upright, 1), photometric="rgb", metadata=None, software=False,
+                     resolution=(300, 300), resolutionunit="INCH",
+                     extratags=[(t, "s", 0, v, True) for t, v in FIRST_DIRECTORY_TAGS.items()] + [(274, "H", 1, 6, True)])
+    before = photo_checks.tags(src)
+    if any(k.startswith("ExifIFD:") for k in before) or before.get("IFD0:Make") != "Velmora":
+        failures.append(f"first directory: the fixture is not what it should be ({sorted(before)})")
+    data = bytearray(open(src, "rb").read())
+    first = int.from_bytes(data[4:8], "little")
+    for i in range(int.from_bytes(data[first:first + 2], "little")):
+        at = first + 2 + 12 * i
+        tag = int.from_bytes(data[at:at + 2], "little")
+        if tag == 272:
+            data[at + 8:at + 12] = (0xFFFFFF00).to_bytes(4, "little")
+        elif tag == 315:
+            data[at + 4:at + 8] = (0xFFFFFFFF).to_bytes(4, "little")
+    damaged = os.path.join(folder, "harbour damaged.tif")
+    open(damaged, "wb").write(bytes(data))
+    for source, ext, options in ((src, "jpg", ()), (src, "tif", ("--filter", "2")), (damaged, "jpg", ())):
+        what = f"{os.path.basename(source)} as {ext}"
+        out = source[:-4] + " saved." + ext
+        code, said = drive(source, out, os.path.join(SHOTS, f"{PRODUCT}_st_first_directory.bmp"), *options)
+        if code != 0 or not os.path.exists(out):
+            failures.append(f"{what}: the driver saved nothing")
+            continue
+        img = np.asarray(Image.open(out).convert("RGB")).astype(float) @ [0.299, 0.587, 0.114]
+        photo_checks.check_upright(img, upright.astype(float) @ [0.299, 0.587, 0.114], what, failures,
+                                   negative=PRODUCT == "noirvane")
+        after = photo_checks.tags(out)
+        if after.get("IFD0:Orientation", 1) != 1:
+            failures.append(f"{what}: Orientation {after.get('IFD0:Orientation')}")
+        for w in photo_checks.warnings(out):
+            failures.append(f"{what}: exiftool: {w}")
+        if source == damaged:
+            for k in ("IFD0:Make", "IFD0:Copyright", "IFD0:ImageDescription"):
+                if after.get(k) != before.get(k):
+                    failures.append(f"{what}: {k} {before.get(k)!r} -> {after.get(k)!r}")
+            continue
+        for d in photo_checks.lost_or_changed(before, after, MAY_CHANGE | GREY_ENCODING | LAYOUT):
+            failures.append(f"{what}: tag {d}")
+
+
 def save_as_runs(folder, failures):
     """A TIFF open and a file with known bytes at victim.jpg, the type list left
     on its preselected JPEG: the typed name decides the file and its format, and
@@ -350,6 +416,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         folder = os.path.join(tmp, "my photos")
         os.makedirs(folder)
+        if FIRST_DIRECTORY:
+            first_directory_runs(folder, failures)
+            for f in failures:
+                print("FAIL " + f)
+            sys.exit(1 if failures else 0)
         photo_run(folder, "harbour 1 bw.jpg", failures, first_start=True)
         save_as_runs(folder, failures)
         if FORMATS:
