@@ -9,7 +9,11 @@ A product without built-in presets (PRODUCT tintvane) gives each image its own
 look through the sliders of the Main sheet instead; a 256-control product
 (PRODUCT keenforge) is driven with its own control numbers and sliders.
 
-usage: lr_write_back_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT]
+With `firstdir` (after PRODUCT) only a TIFF is handed over whose camera,
+author and copyright tags sit in its first directory, with no EXIF directory:
+OK writes it back upright with those tags.
+
+usage: lr_write_back_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [firstdir]]
 """
 import glob
 import json
@@ -25,6 +29,7 @@ from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS = sys.argv[1:6]
 PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
+FIRST_DIRECTORY = "firstdir" in sys.argv[7:]
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 import make_sample_photo  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -206,10 +211,50 @@ MAY_CHANGE = {"IFD0:ImageWidth", "IFD0:ImageHeight", "IFD0:Orientation", "IFD0:S
               "IFD0:SampleFormat", "IFD0:FillOrder", "IFD0:PageNumber"}
 
 
+def first_directory_write_back(tmp):
+    """A TIFF stored turned (Orientation 6) with its camera, author and
+    copyright tags in its first directory and no EXIF directory: OK writes it
+    back as a TIFF, upright, Orientation 1, with every tag of the photo."""
+    import tifffile
+    failures = []
+    folder = os.path.join(tmp, "scans")
+    os.makedirs(folder)
+    jpg = os.path.join(folder, "harbour.jpg")
+    make_sample_photo.make(jpg, ICC, 300, 200)
+    want = np.asarray(ImageOps.exif_transpose(Image.open(jpg)).convert("RGB"))
+    tif = os.path.join(folder, "harbour scan.tif")
+    tags = {271: "Velmora", 272: "Harbour Scan 7", 315: "A. Photographer", 33432: "(c) A. Photographer",
+            306: "2026:05:01 06:12:00", 270: "Harbour at dawn, scanned"}
+    tifffile.imwrite(tif, np.rot90(want, 1), photometric="rgb", metadata=None, software=False, resolution=(300, 300),
+                     resolutionunit="INCH", extratags=[(t, "s", 0, v, True) for t, v in tags.items()] + [(274, "H", 1, 6, True)])
+    was = photo_checks.tags(tif)
+    if any(k.startswith("ExifIFD:") for k in was) or was.get("IFD0:Artist") != "A. Photographer":
+        failures.append(f"the first-directory fixture is not what it should be ({sorted(was)})")
+    if not run([tif], "ok", os.path.join(SHOTS, f"{PRODUCT}_lr_first_directory.bmp"), PRESETS[:1])[0]:
+        failures.append("the first-directory run did not end as driven")
+    if not open(tif, "rb").read(2) == b"II":
+        return failures + ["the first-directory TIFF was not written back as a TIFF"]
+    lum = pixels(tif).astype(float) @ [0.299, 0.587, 0.114]
+    c0, c180 = photo_checks.orientation_scores(lum, want.astype(float) @ [0.299, 0.587, 0.114])
+    print(f"first-directory TIFF: correlation {c0} upright, {c180} turned 180")
+    if c0 is None or not abs(c0) > max(0.3, abs(c180) + 0.2):
+        failures.append(f"first-directory TIFF: not upright ({c0}, {c180})")
+    now = photo_checks.tags(tif)
+    for d in photo_checks.lost_or_changed(was, now, MAY_CHANGE):
+        failures.append(f"first-directory TIFF: {d}")
+    if now.get("IFD0:Orientation", 1) != 1:
+        failures.append(f"first-directory TIFF: orientation {now.get('IFD0:Orientation')} after the write-back")
+    for w in photo_checks.warnings(tif):
+        failures.append(f"first-directory TIFF: exiftool: {w}")
+    return failures
+
+
 def check():
     shared_settings()
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
+        if FIRST_DIRECTORY:
+            return first_directory_write_back(tmp)
         # Cancel first: nothing is written, not even a temporary file.
         folder = os.path.join(tmp, "cancel run")
         os.makedirs(folder)

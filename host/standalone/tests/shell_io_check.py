@@ -238,6 +238,15 @@ def first_directory_sources(tmp):
                                                                               want.astype(int) @ [1, 1, 1])[0] > 0.98)
         check(good, f"scan.tif as {ext}: the upright pixels, turned once ({image.shape})")
 
+    # The batch carries them as Save As does.
+    outdir = os.path.join(tmp, "batch")
+    os.makedirs(outdir)
+    code, text = run("batch", win(outdir), "_b", 0, win(plain))
+    out = os.path.join(outdir, "scan_b.jpg")
+    p = photo_tags(tags(out)) if os.path.exists(out) else {}
+    check(fact(text, "failures") == "0" and all(p.get(k) == source[k] for k in FIRST_DIRECTORY_NAMES[:4]),
+          f"batch to JPEG: the camera, author and copyright kept ({[p.get(k) for k in FIRST_DIRECTORY_NAMES[:4]]})")
+
     # Damaged entries: Model's text past the end, Artist's count beyond any
     # file, a first-directory chain that loops. The rest carries, nothing hangs.
     data = bytearray(open(plain, "rb").read())
