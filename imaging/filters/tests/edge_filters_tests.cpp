@@ -14,6 +14,7 @@
 #include "colour/bilateral_grid.h"
 #include "colour/guided_filter.h"
 #include "filters/tests/bilateral_pins.h"
+#include "filters/tests/motion_pins.h"
 #include "core/library.h"
 #include "core/tests/progress_probe.h"
 #include "filters/adaptive_usm.h"
@@ -493,51 +494,19 @@ TEST(EdgeFilterCases, TheSharedRunGivesTheRecordedOutputs)
     EXPECT_EQ(got, edge_cases::kEdgeCaseHashes);
 }
 
-// The motion blur's bytes recorded before its rows were reworked: 8 and 16 bits,
-// one to four channels, all or some selected, rows of one and of many source
-// rows, Gaussian and box taps, with and without the AVX2 rows, one thread and
-// bands. The last cases: a tall kernel over rows too long to keep converted,
-// and an output that is the input (one thread).
+// The motion blur's pinned bytes with and without the AVX2 rows, on one
+// thread and in bands.
 TEST(DirectionalBlur, MotionBytesArePinned)
 {
     ASSERT_TRUE(_rg6_Initialize(""));
-    struct Pin {
-        bool wide;
-        uint32_t w, h, ch;
-        double angle, sigma;
-        uint32_t flags;
-        uint64_t hash;
-        bool inPlace = false;
-    };
-    const uint32_t w = bilateral_pins::kW, h = bilateral_pins::kH;
-    const Pin pins[] = {
-        {false, w, h, 3, 0.0, 2.0, 0x1007, 0x1e21faf920b68cf4},   {false, w, h, 3, 0.0, 1.3, 0x7, 0x5a84dba2ae7ea76b},
-        {false, w, h, 3, 0.7, 2.5, 0x5, 0xb660c4c2637459c2},      {false, w, h, 3, 1.5708, 3.0, 0x1007, 0xbac86b31845107f0},
-        {false, w, h, 3, -1.2, 6.0, 0x7, 0x6bacf4f029598cc8},     {true, w, h, 3, 0.0, 2.0, 0x1007, 0x49994ed00577c9d2},
-        {true, w, h, 3, 2.4, 1.5, 0x6, 0x0268db1f610c3993},       {true, w, h, 3, 0.3, 9.0, 0x7, 0x79509e3040bfa45f},
-        {false, w, h, 1, 0.4, 1.0, 0x1, 0xaaf0eb55820fac09},                       {false, w, h, 4, 3.0, 2.2, 0xF, 0x908de88b39228928},
-        {true, w, h, 4, -2.0, 0.7, 0x1009, 0x2d2b8ecf56df9b05},                    {false, w, h, 2, 1.5708, 0.0, 0x3, 0x4bea0f080eae0e44},
-        {false, 7, 5, 3, 0.2, 1.0, 0x7, 0x5bddc61dea4ab5e7},                       {true, 60000, 110, 1, 1.5708, 20.0, 0x1, 0xb660973e6297f0f9},
-        {false, w, h, 3, 0.9, 2.0, 0x7, 0xccf52aec7866bcf4, true},
-    };
     const uint32_t saved = Rastergem::SimdFlags();
-    for (const Pin& p : pins) {
+    for (const motion_pins::Pin& p : motion_pins::kPins) {
         for (bool simd : {true, false}) {
             Rastergem::SetSimdFlags(simd ? saved : 0);
             for (uint32_t threads : {0u, 6u}) {
                 if (p.inPlace && threads) continue;
                 if (threads) _rg6_SetWorkerThreadCount(threads);
-                const uint32_t flags = p.flags | (p.wide ? 0x200 : 0) | (threads ? 0 : 0x100000);
-                auto run = [&](auto sample) {
-                    using T = decltype(sample);
-                    auto in = bilateral_pins::Fixture<T>(p.w, p.h, p.ch);
-                    std::vector<T> out(in.size(), 9);
-                    T* o = p.inPlace ? in.data() : out.data();
-                    EXPECT_TRUE(_rg6_MotionBlur(in.data(), p.w, p.h, p.ch, p.w * p.ch, o, p.w * p.ch, p.angle,
-                                                p.sigma, flags));
-                    return bilateral_pins::Fnv(p.inPlace ? in : out);
-                };
-                const uint64_t hash = p.wide ? run(uint16_t()) : run(uint8_t());
+                const uint64_t hash = motion_pins::Run(_rg6_MotionBlur, p, threads ? 0 : 0x100000);
                 EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " angle " << p.angle << " sigma "
                                         << p.sigma << " channels " << p.ch << " threads " << threads << " simd "
                                         << simd;

@@ -2,7 +2,6 @@
 // errors, progress and pooled bands. sobel_crosscheck compares with OpenCV.
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -10,7 +9,7 @@
 #include "core/pool.h"
 #include "core/tests/progress_probe.h"
 #include "filters/sobel.h"
-#include "filters/tests/bilateral_pins.h"
+#include "filters/tests/sobel_pins.h"
 #include "rastergem.h"
 #include "rastergem_sobel.h"
 
@@ -93,46 +92,17 @@ TEST(Sobel, PooledBandsEqualTheCallingThreadAndProgress)
     ProgressProbe::Remove();
 }
 
-// Bytes recorded before the 8-bit rows were vectorised: one to four channels,
-// all or some chosen, 8 and 16 bits, photo-like and 0/255 noise (the largest
-// magnitudes), with and without the AVX2 rows, one thread and bands.
+// The pinned bytes with and without the AVX2 rows, on one thread and in bands.
 TEST(Sobel, BytesArePinned)
 {
     ASSERT_TRUE(_rg6_Initialize(""));
-    struct Pin {
-        bool wide, noise;
-        uint32_t w, h, ch, flags;
-        uint64_t hash;
-    };
-    const uint32_t w = bilateral_pins::kW, h = bilateral_pins::kH;
-    const Pin pins[] = {
-        {false, false, w, h, 3, 0x7, 0x94986dbce2abe1ef},   {false, true, w, h, 3, 0x7, 0x78491ea0b41a9f16},
-        {false, false, w, h, 1, 0x1, 0xda662203c9cd776a},   {false, true, w, h, 4, 0xF, 0x0547755db38f9401},
-        {false, false, w, h, 3, 0x5, 0xac510f25bbcfde74},   {false, true, 37, 5, 2, 0x3, 0xefcfbdc7dae72fc3},
-        {false, false, 3, 3, 3, 0x7, 0x2480c242b5037335},   {true, false, w, h, 3, 0x207, 0xd26066b4eaec6ee8},
-        {true, true, w, h, 1, 0x201, 0xc33ee724718c38a7},
-    };
     const uint32_t saved = Rastergem::SimdFlags();
-    for (const Pin& p : pins) {
+    for (const sobel_pins::Pin& p : sobel_pins::kPins) {
         for (bool simd : {true, false}) {
             Rastergem::SetSimdFlags(simd ? saved : 0);
             for (uint32_t threads : {0u, 6u}) {
                 if (threads) _rg6_SetWorkerThreadCount(threads);
-                const uint32_t flags = p.flags | (threads ? 0 : 0x100000);
-                auto run = [&](auto sample, auto result) {
-                    using T = decltype(sample);
-                    using O = decltype(result);
-                    auto in = bilateral_pins::Fixture<T>(p.w, p.h, p.ch);
-                    if (p.noise) {
-                        std::mt19937 rng(5);
-                        for (T& s : in) s = (rng() & 1) ? std::numeric_limits<T>::max() : T(0);
-                    }
-                    std::vector<O> out(in.size(), 9);
-                    EXPECT_TRUE(_rg6_SobelFilter(in.data(), p.w, p.h, p.ch, p.w * p.ch, out.data(), p.w * p.ch,
-                                                 flags));
-                    return bilateral_pins::Fnv(out);
-                };
-                const uint64_t hash = p.wide ? run(uint16_t(), uint32_t()) : run(uint8_t(), uint16_t());
+                const uint64_t hash = sobel_pins::Run(_rg6_SobelFilter, p, threads ? 0 : 0x100000);
                 EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " channels " << p.ch << " flags 0x"
                                         << std::hex << p.flags << std::dec << " threads " << threads << " simd "
                                         << simd;
