@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/frame.h"
+#include "core/library.h"
 #include "core/pool.h"
+#include "core/thread_state.h"
 #include "core/rgerrors.h"
 #include "filters/filter_common.h"
+#include "filters/directional_rows.h"
 #include "filters/gaussian.h"
 #include "rastergem_directional.h"
 
@@ -23,6 +28,9 @@ constexpr uint32_t kBox = 0x1000, kNoTable = 0x800;
 // Beyond this many taps a table is not built (error 1): a radius of a million
 // pixels already covers any image the library can hold in one dimension.
 constexpr uint64_t kMaxTaps = 1ull << 21;
+// A band keeps the source rows its motion taps span converted to floats when
+// they take no more than this; taller kernels over longer rows convert per tap.
+constexpr uint64_t kMaxHeldRowBytes = uint64_t(16) << 20;
 
 struct MotionTap {
     int64_t dx, dy;
@@ -32,6 +40,9 @@ struct MotionTap {
 template <class T>
 struct Tables {
     std::vector<MotionTap> motion;
+    std::vector<float> motionWeights;
+    float motionTotal = 0;       // the weights added in table order
+    int64_t dyMin = 0, dyMax = 0;  // the taps' source rows around the output row
     uint32_t n = 0;        // radial taps
     double R = 0;          // radial: farthest corner
     std::vector<double> cosT, sinT, weight;
@@ -69,6 +80,12 @@ uint32_t BuildTables(Tables<T>& t, uint32_t width, uint32_t height, double angle
             if (dx <= -int64_t(width) || dx >= int64_t(width) || dy <= -int64_t(height) || dy >= int64_t(height))
                 continue;
             t.motion.push_back({dx, dy, (flags & kBox) ? 1.0f : k[uint64_t(i + n / 2)]});
+        }
+        for (const MotionTap& m : t.motion) {
+            t.motionWeights.push_back(m.w);
+            t.motionTotal += m.w;
+            t.dyMin = std::min(t.dyMin, m.dy);
+            t.dyMax = std::max(t.dyMax, m.dy);
         }
         return 0;
     }
@@ -129,6 +146,8 @@ struct Job {
     double third;
     int32_t cx, cy;
     uint32_t mode, flags;
+    bool heldRows;  // the motion rows may keep converted source rows (output apart from the input)
+    bool progress;  // the caller watches progress channel by channel
 
     uint32_t operator()(const JobRect& band) const
     {
@@ -137,12 +156,30 @@ struct Job {
         const T* src = in.ConstPixels();
         const uint64_t is = in.stride;
         const uint32_t top = band.top, bottom = std::min(band.bottom, H);
+        const uint64_t span = uint64_t(t.dyMax - t.dyMin) + 1;
+        const bool motionRows = mode == 0 && heldRows && t.motionTotal > 0;
+        bool all = ch <= 8;
+        for (uint32_t c = 0; c < ch && all; ++c) all = flags >> c & 1;
+        // Without a progress watcher every channel of a row goes at once.
+        if (motionRows && all && !progress && span * W * ch * sizeof(float) <= kMaxHeldRowBytes) {
+            HeldRows rows(uint32_t(span), uint64_t(W) * ch);
+            for (uint32_t y = top; y < bottom; ++y)
+                HeldMotionRow(src, is, W, H, ch, -1, y, out.Pixels() + uint64_t(y) * out.stride, rows);
+            return code;
+        }
+        const bool planeRows = motionRows && span * W * sizeof(float) <= kMaxHeldRowBytes;
         std::vector<float> acc, line;
         for (uint32_t c = 0; c < ch; ++c) {
             const bool selected = mode == 1 || (c < 8 && (flags >> c & 1));
             if (selected) {
+                std::unique_ptr<HeldRows> rows;
+                if (planeRows) rows = std::make_unique<HeldRows>(uint32_t(span), W);
                 for (uint32_t y = top; y < bottom; ++y) {
                     T* o = out.Pixels() + uint64_t(y) * out.stride;
+                    if (rows) {
+                        HeldMotionRow(src, is, W, H, ch, int32_t(c), y, o, *rows);
+                        continue;
+                    }
                     if (mode == 0) {
                         MotionRow(src, is, W, H, ch, c, y, o, acc, line);
                         continue;
@@ -153,6 +190,108 @@ struct Job {
             if (!ReportProgress(code, c, ch)) return code;
         }
         return code;
+    }
+
+    // Source rows converted to floats (every channel, or one), each row once
+    // while the taps of the band's output rows read it.
+    struct HeldRows {
+        HeldRows(uint32_t slots, uint64_t length) : length(length), held(slots, -1), data(slots * length) {}
+        uint64_t length;
+        std::vector<int64_t> held;
+        std::vector<float> data;
+        std::vector<const float*> taps;
+        std::vector<float> quotients, sums;
+    };
+
+    // Where every tap of row y lies in the image: pixels x0 .. x1 - 1 (none when a
+    // tap's row is outside).
+    void Interior(uint32_t W, uint32_t H, uint32_t y, int64_t& x0, int64_t& x1) const
+    {
+        x0 = 0;
+        x1 = W;
+        for (const MotionTap& k : t.motion) {
+            const int64_t sy = int64_t(y) + k.dy;
+            if (sy < 0 || sy >= int64_t(H)) x1 = x0;  // some tap leaves the image on this row
+            x0 = std::max(x0, -k.dx);
+            x1 = std::min(x1, int64_t(W) - k.dx);
+        }
+        if (x1 < x0) x1 = x0;
+    }
+
+    // One row of the motion blur over held rows: channel c, or every channel
+    // side by side (c < 0), where a tap is dx * channels samples away.
+    void HeldMotionRow(const T* src, uint64_t is, uint32_t W, uint32_t H, uint32_t ch, int32_t c, uint32_t y, T* o,
+                       HeldRows& rows) const
+    {
+        int64_t x0, x1;
+        Interior(W, H, y, x0, x1);
+        if (x1 > x0) {
+            const uint32_t step = c < 0 ? ch : 1;
+            const uint32_t count = uint32_t(t.motion.size());
+            rows.taps.resize(count);
+            for (uint32_t k = 0; k < count; ++k) {
+                const int64_t sy = int64_t(y) + t.motion[k].dy;
+                const size_t slot = size_t(uint64_t(sy) % rows.held.size());
+                float* line = rows.data.data() + slot * rows.length;
+                if (rows.held[slot] != sy) {
+                    const T* row = src + uint64_t(sy) * is;
+                    if (c < 0) Widen(row, rows.length, line);
+                    else
+                        for (uint32_t x = 0; x < W; ++x) line[x] = float(row[uint64_t(x) * ch + uint32_t(c)]);
+                    rows.held[slot] = sy;
+                }
+                rows.taps[k] = line + uint64_t(x0 + t.motion[k].dx) * step;
+            }
+            const int64_t n = (x1 - x0) * step;
+            if (c < 0) {
+                Sums(rows.taps.data(), count, n, o + uint64_t(x0) * ch, rows.sums);
+            } else {
+                rows.quotients.resize(size_t(n));
+                Sums(rows.taps.data(), count, n, rows.quotients.data(), rows.sums);
+                for (int64_t i = 0; i < n; ++i)
+                    o[uint64_t(x0 + i) * ch + uint32_t(c)] = Store<T>(double(rows.quotients[size_t(i)]));
+            }
+        }
+        for (int64_t x = 0; x < int64_t(W); ++x) {
+            if (x == x0 && x1 > x0) {
+                x = x1 - 1;
+                continue;
+            }
+            for (uint32_t k = c < 0 ? 0 : uint32_t(c); k < (c < 0 ? ch : uint32_t(c) + 1); ++k)
+                o[uint64_t(x) * ch + k] = Pixel(src, is, W, H, ch, k, uint32_t(x), y);
+        }
+    }
+
+    static void Widen(const T* row, uint64_t n, float* line)
+    {
+#if defined(__x86_64__) || defined(_M_X64)
+        if (HasSimdFeature(9)) return WidenRowAVX2(row, int64_t(n), line);
+#endif
+        for (uint64_t i = 0; i < n; ++i) line[i] = float(row[i]);
+    }
+
+    // The quotients of the held rows' sums (see directional_rows.h).
+    template <class O>
+    void Sums(const float* const* taps, uint32_t count, int64_t n, O* q, std::vector<float>& acc) const
+    {
+        const float* w = t.motionWeights.data();
+        const float total = t.motionTotal;
+#if defined(__x86_64__) || defined(_M_X64)
+        if (HasSimdFeature(9)) return MotionSumsAVX2(taps, w, count, n, total, q);
+#endif
+        // Tap by tap across the run, so that the additions of many pixels go side by side.
+        acc.assign(size_t(n), 0.0f);
+        float* a = acc.data();
+        for (uint32_t k = 0; k < count; ++k) {
+            const float* l = taps[k];
+            const float wk = w[k];
+            for (int64_t i = 0; i < n; ++i) a[i] += wk * l[i];
+        }
+        for (int64_t i = 0; i < n; ++i) {
+            const float v = std::trunc(a[i] / total);
+            if constexpr (std::is_same_v<O, float>) q[i] = v;
+            else q[i] = Store<O>(double(v));
+        }
     }
 
     // One row of the motion blur: where every tap lies in the image the taps are
@@ -274,7 +413,13 @@ bool CRGImgMotionBlurT<T>::Blur(const CRGImgBufBase<T>& input, CRGImgBufBase<T>&
         error = kRgOutOfMemory;
     }
     if (error) return false;
-    const Job<T> job{input, output, t, third, cx, cy, mode, flags};
+    // An output over the input is read as the rows are written, as before.
+    const uint64_t ib = reinterpret_cast<uintptr_t>(input.ConstPixels());
+    const uint64_t ob = reinterpret_cast<uintptr_t>(output.Pixels());
+    const uint64_t ibytes = (uint64_t(input.height - 1) * input.stride + row) * sizeof(T);
+    const uint64_t obytes = (uint64_t(output.height - 1) * output.stride + row) * sizeof(T);
+    const bool apart = ib + ibytes <= ob || ob + obytes <= ib;
+    const Job<T> job{input, output, t, third, cx, cy, mode, flags, apart, HasProgressCallback()};
     error = RunBandJobs(flags, output.width, output.height, BandSplit::Rows, job);
     return error == 0;
 }

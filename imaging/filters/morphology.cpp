@@ -18,6 +18,8 @@
 
 #include "compositing/overlay.h"
 #include "core/frame.h"
+#include "core/library.h"
+#include "filters/morphology_rows.h"
 
 namespace Rastergem {
 
@@ -97,12 +99,24 @@ inline __m128i LoadV(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast
 inline void StoreV(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 #endif
 
+// Rows long enough go 32 bytes at a time where the processor has AVX2.
+inline bool UseAvx2Rows(int64_t n)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return n >= 64 && HasSimdFeature(9);
+#else
+    (void)n;
+    return false;
+#endif
+}
+
 // dst = extreme of the first N of rows a, b, c, d (and of dst itself when
 // Combine), 16 bytes at a time where the target has them.
 template <bool Dilate, bool Combine, int N = 4>
 void PickRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int64_t n)
 {
     static_assert(N >= 1 && N <= 4, "one to four rows");
+    if (UseAvx2Rows(n)) return PickRowsAVX2(Dilate, Combine, N, dst, a, b, c, d, n);
     int64_t x = 0;
 #if defined(__SSE2__)
     auto at = [&](int64_t i) {
@@ -133,6 +147,7 @@ void PickRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c
 template <bool Dilate>
 void PrefixStep(uint8_t* P, const uint8_t* r, const uint8_t* s, uint8_t* out, int64_t n)
 {
+    if (UseAvx2Rows(n)) return PrefixStepAVX2(Dilate, P, r, s, out, n);
     int64_t x = 0;
 #if defined(__SSE2__)
     for (; x + 16 <= n; x += 16) {
@@ -215,6 +230,7 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             }
         } else {
             // Saturating: p + v above 255 is 255, p - v below 0 is 0.
+            if (UseAvx2Rows(w)) return SpanValueRowAVX2(Dilate, combine, dst, a, b, v, w);
             const uint8_t limit = uint8_t(Dilate ? 255 - v : v);
             for (int64_t x = 0; x < w; ++x) {
                 const uint8_t p = Pick<Dilate>(a[x], b[x]);

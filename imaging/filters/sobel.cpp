@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/library.h"
+#include "filters/sobel_rows.h"
 #include "rastergem_sobel.h"
 
 namespace Rastergem {
@@ -70,7 +72,16 @@ bool ChannelRows(uint32_t& error, Out highest, const In* input, uint32_t width, 
             const In* p1 = input + r.y1 * inputStride;
             const In* p2 = input + r.y2 * inputStride;
             const uint64_t ch = channels, end = uint64_t(width - 1) * ch;
-            for (uint64_t e = ch; e < end; ++e) {
+            uint64_t e = ch;
+#if defined(__x86_64__) || defined(_M_X64)
+            if constexpr (std::is_same_v<In, uint8_t> && std::is_same_v<Out, uint16_t>) {
+                if (HasSimdFeature(9)) {
+                    SobelRunAVX2(p0, p1, p2, ch, e, end, out);
+                    e = end;
+                }
+            }
+#endif
+            for (; e < end; ++e) {
                 const A gx = A(p0[e + ch]) + 2 * A(p1[e + ch]) + A(p2[e + ch]) - A(p0[e - ch]) - 2 * A(p1[e - ch]) -
                              A(p2[e - ch]);
                 const A gy = A(p2[e - ch]) + 2 * A(p2[e]) + A(p2[e + ch]) - A(p0[e - ch]) - 2 * A(p0[e]) -

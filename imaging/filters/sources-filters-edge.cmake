@@ -3,7 +3,10 @@
 set(RG_FILTERS_EDGE_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES ${RG_FILTERS_EDGE_DIR}/exports_guided.cpp ${RG_FILTERS_EDGE_DIR}/local_enhance.cpp
      ${RG_FILTERS_EDGE_DIR}/exports_adaptive.cpp ${RG_FILTERS_EDGE_DIR}/multiscale.cpp
-     ${RG_FILTERS_EDGE_DIR}/directional_blur.cpp)
+     ${RG_FILTERS_EDGE_DIR}/directional_blur.cpp ${RG_FILTERS_EDGE_DIR}/directional_avx2.cpp)
+# The AVX2 rows keep each product and sum rounded on its own (no fused multiply-add).
+set_source_files_properties(${RG_FILTERS_EDGE_DIR}/directional_avx2.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3;-mavx2;-ffp-contract=off")
 list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_EDGE_DIR}/tests/edge_filters_tests.cpp)
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_executable(edge_filters_crosscheck_driver ${RG_FILTERS_EDGE_DIR}/tests/edge_filters_driver.cpp)

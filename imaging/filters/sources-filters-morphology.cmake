@@ -2,7 +2,8 @@
 set(RG_FILTERS_MORPHO_DIR ${CMAKE_CURRENT_LIST_DIR})
 list(APPEND RG_SOURCES
   ${RG_FILTERS_MORPHO_DIR}/morphology_1bit.cpp
-  ${RG_FILTERS_MORPHO_DIR}/exports_morphology.cpp)
+  ${RG_FILTERS_MORPHO_DIR}/exports_morphology.cpp ${RG_FILTERS_MORPHO_DIR}/morphology_avx2.cpp)
+set_source_files_properties(${RG_FILTERS_MORPHO_DIR}/morphology_avx2.cpp PROPERTIES COMPILE_OPTIONS "-O3;-mavx2")
 list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_MORPHO_DIR}/tests/morphology_tests.cpp
   ${RG_FILTERS_MORPHO_DIR}/tests/morphology_span_tests.cpp)
 # Exact comparisons with scipy.ndimage and OpenCV (native lane only).

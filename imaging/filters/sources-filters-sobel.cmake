@@ -1,6 +1,7 @@
 # The Sobel gradient magnitude.
 set(RG_FILTERS_SOBEL_DIR ${CMAKE_CURRENT_LIST_DIR})
-list(APPEND RG_SOURCES ${RG_FILTERS_SOBEL_DIR}/sobel.cpp)
+list(APPEND RG_SOURCES ${RG_FILTERS_SOBEL_DIR}/sobel.cpp ${RG_FILTERS_SOBEL_DIR}/sobel_avx2.cpp)
+set_source_files_properties(${RG_FILTERS_SOBEL_DIR}/sobel_avx2.cpp PROPERTIES COMPILE_OPTIONS "-O3;-mavx2")
 list(APPEND RG_NATIVE_TESTS ${RG_FILTERS_SOBEL_DIR}/tests/sobel_tests.cpp)
 if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
   add_executable(sobel_crosscheck_driver ${RG_FILTERS_SOBEL_DIR}/tests/sobel_driver.cpp)

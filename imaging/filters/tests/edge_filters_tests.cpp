@@ -14,6 +14,8 @@
 #include "colour/bilateral_grid.h"
 #include "colour/guided_filter.h"
 #include "filters/tests/bilateral_pins.h"
+#include "filters/tests/motion_pins.h"
+#include "core/library.h"
 #include "core/tests/progress_probe.h"
 #include "filters/adaptive_usm.h"
 #include "filters/dwmtm.h"
@@ -492,41 +494,24 @@ TEST(EdgeFilterCases, TheSharedRunGivesTheRecordedOutputs)
     EXPECT_EQ(got, edge_cases::kEdgeCaseHashes);
 }
 
-// The motion blur's bytes recorded before its rows were reworked: 8 and 16 bits,
-// rows of one and of many source rows, Gaussian and box taps, one thread and bands.
+// The motion blur's pinned bytes with and without the AVX2 rows, on one
+// thread and in bands.
 TEST(DirectionalBlur, MotionBytesArePinned)
 {
     ASSERT_TRUE(_rg6_Initialize(""));
-    struct Pin {
-        bool wide;
-        double angle, sigma;
-        uint32_t flags;
-        uint64_t hash;
-    } pins[] = {
-        {false, 0.0, 2.0, 0x1007, 0x1e21faf920b68cf4},    {false, 0.0, 1.3, 0x7, 0x5a84dba2ae7ea76b},
-        {false, 0.7, 2.5, 0x5, 0xb660c4c2637459c2},       {false, 1.5708, 3.0, 0x1007, 0xbac86b31845107f0},
-        {false, -1.2, 6.0, 0x7, 0x6bacf4f029598cc8},      {true, 0.0, 2.0, 0x1007, 0x49994ed00577c9d2},
-        {true, 2.4, 1.5, 0x6, 0x0268db1f610c3993},        {true, 0.3, 9.0, 0x7, 0x79509e3040bfa45f},
-    };
-    const uint32_t w = bilateral_pins::kW, h = bilateral_pins::kH, ch = 3;
-    for (const Pin& p : pins) {
-        for (uint32_t threads : {0u, 6u}) {
-            if (threads) _rg6_SetWorkerThreadCount(threads);
-            const uint32_t flags = p.flags | (p.wide ? 0x200 : 0) | (threads ? 0 : 0x100000);
-            uint64_t hash = 0;
-            if (p.wide) {
-                const auto in = bilateral_pins::Fixture<uint16_t>(w, h, ch);
-                std::vector<uint16_t> out(in.size(), 9);
-                ASSERT_TRUE(_rg6_MotionBlur(in.data(), w, h, ch, w * ch, out.data(), w * ch, p.angle, p.sigma, flags));
-                hash = bilateral_pins::Fnv(out);
-            } else {
-                const auto in = bilateral_pins::Fixture<uint8_t>(w, h, ch);
-                std::vector<uint8_t> out(in.size(), 9);
-                ASSERT_TRUE(_rg6_MotionBlur(in.data(), w, h, ch, w * ch, out.data(), w * ch, p.angle, p.sigma, flags));
-                hash = bilateral_pins::Fnv(out);
+    const uint32_t saved = Rastergem::SimdFlags();
+    for (const motion_pins::Pin& p : motion_pins::kPins) {
+        for (bool simd : {true, false}) {
+            Rastergem::SetSimdFlags(simd ? saved : 0);
+            for (uint32_t threads : {0u, 6u}) {
+                if (p.inPlace && threads) continue;
+                if (threads) _rg6_SetWorkerThreadCount(threads);
+                const uint64_t hash = motion_pins::Run(_rg6_MotionBlur, p, threads ? 0 : 0x100000);
+                EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " angle " << p.angle << " sigma "
+                                        << p.sigma << " channels " << p.ch << " threads " << threads << " simd "
+                                        << simd;
             }
-            EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " angle " << p.angle << " sigma "
-                                    << p.sigma << " threads " << threads;
         }
     }
+    Rastergem::SetSimdFlags(saved);
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "core/library.h"
 #include "core/pool.h"
 #include "filters/morphology.h"
 #include "rastergem.h"
@@ -104,30 +105,36 @@ constexpr Shape kShapes[] = {kOnes,         kRandomFlat,   kDisc,     kRow,    k
 
 }  // namespace
 
+// With and without the AVX2 rows (rows of 64 bytes and more take them).
 TEST(MorphologySpans, GreyEqualsTheDirectScan)
 {
-    std::mt19937 rng(21);
-    for (const Size& s : kSizes)
-        for (uint32_t n : kElementSizes)
-            for (Shape shape : kShapes) {
-                const auto el = Element(shape, n, n, rng);
-                const uint32_t inStride = s.w + 3, outStride = s.w + 5;
-                std::vector<uint8_t> in(size_t(inStride) * s.h);
-                for (auto& v : in) v = rng() % 4 == 0 ? uint8_t(rng() % 2 ? 0 : 255) : uint8_t(rng());
-                for (uint32_t flags : {0u, 1u}) {
-                    if (shape == kHeights || shape == kTallHeights ? flags : !flags && shape != kOnes) continue;
-                    for (bool dilate : {true, false}) {
-                        std::vector<uint8_t> want(size_t(outStride) * s.h, 0xA7), got(want);
-                        GreyReference(dilate, in.data(), s.w, s.h, inStride, el.data(), n, flags & 1, want.data(),
-                                      outStride);
-                        const auto fn = dilate ? &_rg6_MorphoDilationGray : &_rg6_MorphoErosionGray;
-                        ASSERT_TRUE(fn(in.data(), s.w, s.h, inStride, el.data(), n, got.data(), outStride,
-                                       flags | kNoPool));
-                        ASSERT_EQ(got, want) << s.w << "x" << s.h << " n " << n << " shape " << shape << " flags "
-                                             << flags << " dilate " << dilate;
+    const uint32_t saved = SimdFlags();
+    for (bool simd : {true, false}) {
+        SetSimdFlags(simd ? saved : 0);
+        std::mt19937 rng(21);
+        for (const Size& s : kSizes)
+            for (uint32_t n : kElementSizes)
+                for (Shape shape : kShapes) {
+                    const auto el = Element(shape, n, n, rng);
+                    const uint32_t inStride = s.w + 3, outStride = s.w + 5;
+                    std::vector<uint8_t> in(size_t(inStride) * s.h);
+                    for (auto& v : in) v = rng() % 4 == 0 ? uint8_t(rng() % 2 ? 0 : 255) : uint8_t(rng());
+                    for (uint32_t flags : {0u, 1u}) {
+                        if (shape == kHeights || shape == kTallHeights ? flags : !flags && shape != kOnes) continue;
+                        for (bool dilate : {true, false}) {
+                            std::vector<uint8_t> want(size_t(outStride) * s.h, 0xA7), got(want);
+                            GreyReference(dilate, in.data(), s.w, s.h, inStride, el.data(), n, flags & 1, want.data(),
+                                          outStride);
+                            const auto fn = dilate ? &_rg6_MorphoDilationGray : &_rg6_MorphoErosionGray;
+                            ASSERT_TRUE(fn(in.data(), s.w, s.h, inStride, el.data(), n, got.data(), outStride,
+                                           flags | kNoPool));
+                            ASSERT_EQ(got, want) << s.w << "x" << s.h << " n " << n << " shape " << shape << " flags "
+                                                 << flags << " dilate " << dilate << " simd " << simd;
+                        }
                     }
                 }
-            }
+    }
+    SetSimdFlags(saved);
 }
 
 TEST(MorphologySpans, OneBitEqualsTheDirectScan)

@@ -5,9 +5,11 @@
 #include <random>
 #include <vector>
 
+#include "core/library.h"
 #include "core/pool.h"
 #include "core/tests/progress_probe.h"
 #include "filters/sobel.h"
+#include "filters/tests/sobel_pins.h"
 #include "rastergem.h"
 #include "rastergem_sobel.h"
 
@@ -88,4 +90,24 @@ TEST(Sobel, PooledBandsEqualTheCallingThreadAndProgress)
     EXPECT_NE(out[2 * w * 4], 3);
     EXPECT_EQ(out[3 * w * 4 + 1], 3);
     ProgressProbe::Remove();
+}
+
+// The pinned bytes with and without the AVX2 rows, on one thread and in bands.
+TEST(Sobel, BytesArePinned)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    const uint32_t saved = Rastergem::SimdFlags();
+    for (const sobel_pins::Pin& p : sobel_pins::kPins) {
+        for (bool simd : {true, false}) {
+            Rastergem::SetSimdFlags(simd ? saved : 0);
+            for (uint32_t threads : {0u, 6u}) {
+                if (threads) _rg6_SetWorkerThreadCount(threads);
+                const uint64_t hash = sobel_pins::Run(_rg6_SobelFilter, p, threads ? 0 : 0x100000);
+                EXPECT_EQ(hash, p.hash) << std::hex << "0x" << hash << std::dec << " channels " << p.ch << " flags 0x"
+                                        << std::hex << p.flags << std::dec << " threads " << threads << " simd "
+                                        << simd;
+            }
+        }
+    }
+    Rastergem::SetSimdFlags(saved);
 }

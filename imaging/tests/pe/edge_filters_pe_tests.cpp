@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../../filters/tests/edge_filters_cases.h"
+#include "../../filters/tests/motion_pins.h"
+#include "rastergem_core.h"
 
 namespace {
 
@@ -50,6 +52,25 @@ TEST_F(EdgeFiltersPe, ExportsGiveTheNativeOutputs)
                                 RG_FN(_rg6_AdaptiveUnsharpMask)};
     ASSERT_TRUE(e.Complete());
     EXPECT_EQ(edge_cases::Run(e), edge_cases::kEdgeCaseHashes);
+}
+
+TEST_F(EdgeFiltersPe, MotionBlurPinnedBytesWithAndWithoutAvx2)
+{
+    auto motion = RG_FN(_rg6_MotionBlur);
+    auto simd = RG_FN(_rg6_EnableSIMDFunctions);
+    auto setThreads = RG_FN(_rg6_SetWorkerThreadCount);
+    ASSERT_TRUE(motion && simd && setThreads);
+    setThreads(5);
+    for (int32_t on : {1, 0}) {
+        simd(on);
+        for (const motion_pins::Pin& p : motion_pins::kPins)
+            for (uint32_t extra : {0x100000u, 0u}) {
+                if (p.inPlace && !extra) continue;
+                EXPECT_EQ(motion_pins::Run(motion, p, extra), p.hash)
+                    << "angle " << p.angle << " channels " << p.ch << " simd " << on;
+            }
+    }
+    simd(1);
 }
 
 TEST_F(EdgeFiltersPe, Refusals)

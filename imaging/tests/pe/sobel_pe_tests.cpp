@@ -1,12 +1,14 @@
 // The Sobel export of Rastergem60 looked up by name through LoadLibrary, with
-// the native results as expectations.
+// the native results as expectations and the pinned bytes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "../../filters/tests/sobel_pins.h"
 #include "rastergem.h"
+#include "rastergem_core.h"
 #include "rastergem_sobel.h"
 
 TEST(SobelPe, StepEdgeAndColour)
@@ -29,6 +31,31 @@ TEST(SobelPe, StepEdgeAndColour)
     EXPECT_EQ(o32[2 * 5 + 3], 4u);
     EXPECT_FALSE(sobel(img.data(), 5, 5, 2, 10, o32.data(), 5, 0x300));
     EXPECT_EQ(lastError(), 5u);
+    if (auto exitThread = reinterpret_cast<void(RG_CALL*)()>(
+            reinterpret_cast<void*>(GetProcAddress(lib, "_rg6_ThreadExit"))))
+        exitThread();
+    FreeLibrary(lib);
+}
+
+TEST(SobelPe, PinnedBytesWithAndWithoutAvx2)
+{
+    HMODULE lib = LoadLibraryA("Rastergem60");
+    ASSERT_NE(lib, nullptr);
+    auto sobel = reinterpret_cast<decltype(&_rg6_SobelFilter)>(
+        reinterpret_cast<void*>(GetProcAddress(lib, "_rg6_SobelFilter")));
+    auto simd = reinterpret_cast<decltype(&_rg6_EnableSIMDFunctions)>(
+        reinterpret_cast<void*>(GetProcAddress(lib, "_rg6_EnableSIMDFunctions")));
+    auto setThreads = reinterpret_cast<decltype(&_rg6_SetWorkerThreadCount)>(
+        reinterpret_cast<void*>(GetProcAddress(lib, "_rg6_SetWorkerThreadCount")));
+    ASSERT_TRUE(sobel && simd && setThreads);
+    setThreads(5);
+    for (int32_t on : {1, 0}) {
+        simd(on);
+        for (const sobel_pins::Pin& p : sobel_pins::kPins)
+            for (uint32_t extra : {0x100000u, 0u})
+                EXPECT_EQ(sobel_pins::Run(sobel, p, extra), p.hash) << "channels " << p.ch << " simd " << on;
+    }
+    simd(1);
     if (auto exitThread = reinterpret_cast<void(RG_CALL*)()>(
             reinterpret_cast<void*>(GetProcAddress(lib, "_rg6_ThreadExit"))))
         exitThread();

@@ -1,0 +1,132 @@
+// AVX2 rows of the grey morphology (see morphology_rows.h).
+#include <immintrin.h>
+
+#include "filters/morphology_rows.h"
+
+namespace Rastergem {
+
+namespace {
+
+template <bool Dilate>
+inline __m256i Pick(__m256i a, __m256i b)
+{
+    return Dilate ? _mm256_max_epu8(a, b) : _mm256_min_epu8(a, b);
+}
+
+template <bool Dilate>
+inline uint8_t Pick1(uint8_t a, uint8_t b)
+{
+    return Dilate ? (a > b ? a : b) : (a < b ? a : b);
+}
+
+inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+template <bool Dilate, bool Combine, int N>
+void Rows(uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, int64_t n)
+{
+    auto at = [&](int64_t i) {
+        __m256i v = Load(a + i);
+        if (N > 1) v = Pick<Dilate>(v, Load(b + i));
+        if (N > 2) v = Pick<Dilate>(v, Load(c + i));
+        if (N > 3) v = Pick<Dilate>(v, Load(d + i));
+        if (Combine) v = Pick<Dilate>(v, Load(dst + i));
+        return v;
+    };
+    int64_t x = 0;
+    for (; x + 64 <= n; x += 64) {
+        const __m256i v0 = at(x), v1 = at(x + 32);
+        Store(dst + x, v0);
+        Store(dst + x + 32, v1);
+    }
+    for (; x + 32 <= n; x += 32) Store(dst + x, at(x));
+    for (; x < n; ++x) {
+        uint8_t v = a[x];
+        if (N > 1) v = Pick1<Dilate>(v, b[x]);
+        if (N > 2) v = Pick1<Dilate>(v, c[x]);
+        if (N > 3) v = Pick1<Dilate>(v, d[x]);
+        dst[x] = Combine ? Pick1<Dilate>(dst[x], v) : v;
+    }
+}
+
+template <bool Dilate, bool Combine>
+void RowsOf(int rows, uint8_t* dst, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+            int64_t n)
+{
+    switch (rows) {
+    case 1: return Rows<Dilate, Combine, 1>(dst, a, b, c, d, n);
+    case 2: return Rows<Dilate, Combine, 2>(dst, a, b, c, d, n);
+    case 3: return Rows<Dilate, Combine, 3>(dst, a, b, c, d, n);
+    default: return Rows<Dilate, Combine, 4>(dst, a, b, c, d, n);
+    }
+}
+
+template <bool Dilate>
+void Prefix(uint8_t* P, const uint8_t* r, const uint8_t* s, uint8_t* out, int64_t n)
+{
+    int64_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i q = Pick<Dilate>(Load(P + x), Load(r + x));
+        Store(P + x, q);
+        Store(out + x, Pick<Dilate>(Load(s + x), q));
+    }
+    for (; x < n; ++x) {
+        const uint8_t q = Pick1<Dilate>(P[x], r[x]);
+        P[x] = q;
+        out[x] = Pick1<Dilate>(s[x], q);
+    }
+}
+
+template <bool Dilate, bool Combine>
+void SpanValue(uint8_t* dst, const uint8_t* a, const uint8_t* b, uint8_t v, int64_t n)
+{
+    const __m256i vv = _mm256_set1_epi8(char(v));
+    int64_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i p = Pick<Dilate>(Load(a + x), Load(b + x));
+        __m256i q = Dilate ? _mm256_adds_epu8(p, vv) : _mm256_subs_epu8(p, vv);
+        if (Combine) q = Pick<Dilate>(Load(dst + x), q);
+        Store(dst + x, q);
+    }
+    const uint8_t limit = uint8_t(Dilate ? 255 - v : v);
+    for (; x < n; ++x) {
+        const uint8_t p = Pick1<Dilate>(a[x], b[x]);
+        const uint8_t q =
+            Dilate ? (p > limit ? uint8_t(255) : uint8_t(p + v)) : (p < limit ? uint8_t(0) : uint8_t(p - v));
+        dst[x] = Combine ? Pick1<Dilate>(dst[x], q) : q;
+    }
+}
+
+}  // namespace
+
+void PickRowsAVX2(bool dilate, bool combine, int rows, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                  const uint8_t* c, const uint8_t* d, int64_t n)
+{
+    if (dilate) {
+        if (combine) RowsOf<true, true>(rows, dst, a, b, c, d, n);
+        else RowsOf<true, false>(rows, dst, a, b, c, d, n);
+    } else {
+        if (combine) RowsOf<false, true>(rows, dst, a, b, c, d, n);
+        else RowsOf<false, false>(rows, dst, a, b, c, d, n);
+    }
+}
+
+void PrefixStepAVX2(bool dilate, uint8_t* P, const uint8_t* r, const uint8_t* s, uint8_t* out, int64_t n)
+{
+    if (dilate) Prefix<true>(P, r, s, out, n);
+    else Prefix<false>(P, r, s, out, n);
+}
+
+void SpanValueRowAVX2(bool dilate, bool combine, uint8_t* dst, const uint8_t* a, const uint8_t* b, uint8_t v,
+                      int64_t n)
+{
+    if (dilate) {
+        if (combine) SpanValue<true, true>(dst, a, b, v, n);
+        else SpanValue<true, false>(dst, a, b, v, n);
+    } else {
+        if (combine) SpanValue<false, true>(dst, a, b, v, n);
+        else SpanValue<false, false>(dst, a, b, v, n);
+    }
+}
+
+}  // namespace Rastergem

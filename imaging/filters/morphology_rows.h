@@ -1,0 +1,21 @@
+// AVX2 rows of the grey morphology, 32 bytes at a time; the same extremes as
+// the 16-byte rows of morphology.cpp (maxima and minima are exact).
+#pragma once
+
+#include <cstdint>
+
+namespace Rastergem {
+
+// dst = extreme of the first rows (1..4) of a, b, c, d, and of dst itself when combine.
+void PickRowsAVX2(bool dilate, bool combine, int rows, uint8_t* dst, const uint8_t* a, const uint8_t* b,
+                  const uint8_t* c, const uint8_t* d, int64_t n);
+
+// P = extreme(P, r), out = extreme(s, P).
+void PrefixStepAVX2(bool dilate, uint8_t* P, const uint8_t* r, const uint8_t* s, uint8_t* out, int64_t n);
+
+// q = extreme(a, b) raised (dilate, saturating at 255) or lowered (at 0) by v;
+// dst = q, or extreme(dst, q) when combine.
+void SpanValueRowAVX2(bool dilate, bool combine, uint8_t* dst, const uint8_t* a, const uint8_t* b, uint8_t v,
+                      int64_t n);
+
+}  // namespace Rastergem
