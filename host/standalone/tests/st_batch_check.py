@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""A 256-control standalone program (PRODUCT lumacraft) opened on three photos
+from its command line and driven through its windows by the standalone
+driver: Individual Settings on, each image given its own setting through the
+sliders, then the shell's "Batch..." button, the batch dialog answered with a
+format and an output folder, and Start.
+
+Each written file is checked against a single-image Save As of the same photo
+with the same setting (numpy, the same pixels), its name against the batch's
+rule (the source's title, the suffix, the format's extension), its tags
+against the source's and the Save As's (exiftool). A second batch over a
+listed file that cannot be read writes the others, says one image failed and
+writes nothing for it.
+
+usage: st_batch_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR PRODUCT
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from PIL import Image, ImageOps
+
+PROGRAM, DRIVER, ROOT, ICC, SHOTS, PRODUCT = sys.argv[1:7]
+sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_sample_photo  # noqa: E402
+import photo_checks  # noqa: E402
+from driver_run import drive_program  # noqa: E402
+
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+# Every run is a first start, whose welcome offers the simple mode with its
+# skin: declined, the program keeps its full mode and plain controls, whose
+# check box tells another process whether it is ticked.
+ANSWER = ["--answer", "no"]
+# Three settings, one per image: the shadows' brightness (24), local contrast
+# (20) and amplification (23) each at one end of its range. Each setting moves
+# all three: an image without settings of its own shows the ones it was
+# switched from, and the image's own are the same whatever came before.
+SETTINGS = {"lumacraft": ["24:top,20:top,23:bottom", "24:bottom,20:bottom,23:top", "24:top,20:bottom,23:top"]}[PRODUCT]
+# The product's settings of the last run, which a start reads: removed before
+# every run, so that each starts from the same defaults.
+LAST_RUN = {"lumacraft": ("Lumacraft2", "Lumacraft.ini")}[PRODUCT]
+# The photos: a name and the stored size of each (all turned upright by their
+# EXIF orientation). Their widths differ, so that no result can pass for
+# another's; their smaller side is the same, from which the program fits its
+# radius sliders' ranges when it starts on the first.
+PHOTOS = [("harbour one.jpg", 300, 200), ("harbour two.jpg", 360, 200), ("harbour three.jpg", 270, 200)]
+# What a TIFF or PNG result changes of a JPEG's tags: the pixels turned
+# upright, the writer's own encoding, and what the JPEG encoder wrote.
+MAY_CHANGE = {"IFD0:Orientation", "IFD0:YCbCrPositioning", "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "IFD0:Software",
+              "IFD0:ModifyDate", "JFIF", "IFD0:BitsPerSample", "IFD0:SamplesPerPixel",
+              "IFD0:PhotometricInterpretation", "IFD0:StripOffsets", "IFD0:StripByteCounts", "IFD0:RowsPerStrip",
+              "IFD0:Compression", "IFD0:PlanarConfiguration", "ExifIFD:ComponentsConfiguration",
+              "ExifIFD:CompressedBitsPerPixel"}
+# A batch and a Save As of one format differ only in the time they wrote.
+WRITE_TIME = {"IFD0:ModifyDate"}
+
+
+def win(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def forget_last_run():
+    prefix = os.environ.get("VM_WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
+    folder, name = LAST_RUN
+    for path in glob.glob(os.path.join(prefix, "drive_c", "users", "*", "AppData", "Roaming", "Velmora", folder,
+                                       name)):
+        os.remove(path)
+
+
+def batch(files, out_folder, suffix, fmt, shot, visits):
+    """One batch run, Individual Settings unticked at its start (the driver
+    ticks it); answers the driver's exit code and what it printed."""
+    forget_last_run()
+    subprocess.run([WINE_RUN, "reg", "add", r"HKCU\Software\Velmora\Standalone", "/v", "filterIndividual",
+                    "/t", "REG_DWORD", "/d", "0", "/f"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    return drive_program([WINE_RUN, PROGRAM] + [win(f) for f in files],
+                         [WINE_RUN, DRIVER, "--controls", "256"] + ANSWER + ["--batch", win(out_folder) + "\\", suffix, str(fmt),
+                          win(shot)] + [f"{i}={s}" for i, s in visits], 900)
+
+
+def save_as(source, out, setting):
+    """A single-image Save As of `source` as TIFF with one setting; answers the result's pixels or None."""
+    forget_last_run()
+    code, _ = drive_program([WINE_RUN, PROGRAM, win(source)],
+                            [WINE_RUN, DRIVER, "--controls", "256"] + ANSWER + [win(out),
+                             win(os.path.join(SHOTS, f"{PRODUCT}_st_batch_reference.bmp")), "--set", setting,
+                             "--filter", "2"], 480)
+    return pixels(out) if code == 0 and os.path.exists(out) else None
+
+
+def pixels(path):
+    return np.asarray(Image.open(path).convert("RGB")).astype(int)
+
+
+def upright(path):
+    return np.asarray(ImageOps.exif_transpose(Image.open(path)).convert("RGB")).astype(int)
+
+
+def boxes(said):
+    """The program's boxes the driver answered, less a first start's welcome."""
+    return [l for l in said.splitlines() if l.startswith("box ") and "Welcome to" not in l]
+
+
+def compare(name, got, want, failures):
+    """The batch's result against the Save As of the same photo and setting."""
+    if got.shape != want.shape:
+        failures.append(f"{name}: {got.shape[1]} x {got.shape[0]}, the Save As {want.shape[1]} x {want.shape[0]}")
+        return
+    diff = np.abs(got - want)
+    print(f"{name}: against the Save As max {diff.max()}, {np.mean(diff > 0):.4f} of samples differ")
+    # One full-size render of the same photo and setting: the same bytes.
+    if diff.max() > 0:
+        failures.append(f"{name}: not the Save As of its setting (max {diff.max()}, "
+                        f"{np.mean(diff > 0):.4f} of samples differ)")
+
+
+def check_tags(name, source, result, reference, failures):
+    """The source's tags kept, and those of the Save As of the same format."""
+    before, now = photo_checks.tags(source), photo_checks.tags(result)
+    for d in photo_checks.lost_or_changed(before, now, MAY_CHANGE):
+        failures.append(f"{name}: tag {d}")
+    if reference:
+        for d in photo_checks.lost_or_changed(photo_checks.tags(reference), now, WRITE_TIME):
+            failures.append(f"{name}: against the Save As: {d}")
+    if now.get("IFD0:Orientation", 1) != 1:
+        failures.append(f"{name}: Orientation {now.get('IFD0:Orientation')}")
+    if now.get("ICC_Profile:ProfileDescription") != "Adobe RGB (1998)":
+        failures.append(f"{name}: the ICC profile was not kept ({now.get('ICC_Profile:ProfileDescription')})")
+    for w in photo_checks.warnings(result):
+        failures.append(f"{name}: exiftool: {w}")
+
+
+def main():
+    failures = []
+    os.makedirs(SHOTS, exist_ok=True)
+    with tempfile.TemporaryDirectory() as tmp:
+        photos = os.path.join(tmp, "my photos")
+        refs = os.path.join(tmp, "save as")
+        out = os.path.join(tmp, "batch out")
+        for folder in (photos, refs, out):
+            os.makedirs(folder)
+        files = []
+        for name, w, h in PHOTOS:
+            files.append(os.path.join(photos, name))
+            make_sample_photo.make(files[-1], ICC, w, h)
+        sources = {f: open(f, "rb").read() for f in files}
+
+        # The references: each photo saved on its own with its setting, and
+        # the first photo with the third's setting, which the comparison must
+        # tell from its own.
+        references = [save_as(f, os.path.join(refs, f"ref {i + 1}.tif"), s)
+                      for i, (f, s) in enumerate(zip(files, SETTINGS))]
+        other = save_as(files[0], os.path.join(refs, "ref 1 other.tif"), SETTINGS[2])
+        for i, (f, r) in enumerate(zip(files, references)):
+            if r is None:
+                failures.append(f"the Save As of image {i + 1} wrote nothing")
+            else:
+                print(f"image {i + 1}: its setting changes it by {np.abs(r - upright(f)).mean():.2f} on average")
+            if r is not None and np.abs(r - upright(f)).mean() < 2:
+                failures.append(f"image {i + 1}: its setting hardly changes it")
+        if other is None or references[0] is None:
+            failures.append("the Save As of image 1 with another setting wrote nothing")
+        else:
+            print(f"image 1 with the third setting: mean difference {np.abs(other - references[0]).mean():.2f}")
+        if other is not None and references[0] is not None and np.abs(other - references[0]).mean() < 1:
+            failures.append("image 1 with another setting comes out as with its own: the settings cannot be told")
+
+        # The batch: image by image in list order, the third current at Start.
+        code, said = batch(files, out, "=", 2, os.path.join(SHOTS, f"{PRODUCT}_st_batch.bmp"),
+                           [(i + 1, s) for i, s in enumerate(SETTINGS)])
+        if code != 0 or "the batch finished" not in said:
+            failures.append("the batch did not run to its end as driven")
+        if "Individual Settings ticked" not in said:
+            failures.append("Individual Settings could not be ticked")
+        failures += [f"the batch said: {b}" for b in boxes(said)]
+        names = [os.path.splitext(n)[0] + "_processed.tif" for n, _, _ in PHOTOS]
+        if sorted(os.listdir(out)) != sorted(names):
+            failures.append(f"the output folder holds {sorted(os.listdir(out))}, not {sorted(names)}")
+        if sorted(os.listdir(photos)) != sorted(os.path.basename(f) for f in files):
+            failures.append(f"the photos' folder holds {sorted(os.listdir(photos))}")
+        for f in files:
+            if open(f, "rb").read() != sources[f]:
+                failures.append(f"{os.path.basename(f)} was changed")
+        for i, (f, name, r) in enumerate(zip(files, names, references)):
+            path = os.path.join(out, name)
+            if not os.path.exists(path) or r is None:
+                continue
+            if open(path, "rb").read(4) != b"II*\x00":
+                failures.append(f"{name} is not a TIFF")
+                continue
+            got = pixels(path)
+            compare(name, got, r, failures)
+            if i == 0 and other is not None and got.shape == other.shape and np.abs(got - other).mean() < 0.5:
+                failures.append(f"{name} has the third image's setting: one setting for all")
+            check_tags(name, f, path, os.path.join(refs, f"ref {i + 1}.tif"), failures)
+        failures += failed_image_run(tmp, files, references)
+    for f in failures:
+        print("FAIL " + f)
+    sys.exit(1 if failures else 0)
+
+
+def failed_image_run(tmp, files, references):
+    """Three files listed, the second of them no image: the batch, with the
+    first image current at Start and a typed suffix, writes the first and the
+    third as PNG, nothing for the second, and says one image failed."""
+    failures = []
+    folder = os.path.join(tmp, "second lot")
+    out = os.path.join(tmp, "second out")
+    os.makedirs(folder)
+    os.makedirs(out)
+    listed = [os.path.join(folder, n) for n in ("first.jpg", "broken.jpg", "second.jpg")]
+    shutil.copyfile(files[0], listed[0])
+    with open(listed[1], "wb") as f:
+        f.write(b"\xff\xd8\xff\xe0 these bytes are no picture " * 40)
+    shutil.copyfile(files[1], listed[2])
+    code, said = batch(listed, out, " night", 3, os.path.join(SHOTS, f"{PRODUCT}_st_batch_failed.bmp"),
+                       [(3, SETTINGS[1]), (1, SETTINGS[0])])
+    if code != 0 or "the batch finished" not in said:
+        failures.append("failed image: the batch did not run to its end as driven")
+    said_boxes = boxes(said)
+    if not any("It was not possible to process 1 image(s)." in b for b in said_boxes):
+        failures.append(f"failed image: no word of one image that could not be processed: {said_boxes}")
+    want = ["first night.png", "second night.png"]
+    if sorted(os.listdir(out)) != want:
+        failures.append(f"failed image: the output folder holds {sorted(os.listdir(out))}, not {want}")
+    for name, source, ref in zip(want, (listed[0], listed[2]), (references[0], references[1])):
+        path = os.path.join(out, name)
+        if not os.path.exists(path) or ref is None:
+            continue
+        if open(path, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
+            failures.append(f"failed image: {name} is not a PNG")
+            continue
+        compare(f"failed image: {name}", pixels(path), ref, failures)
+        # PNG holds no IPTC.
+        for d in photo_checks.lost_or_changed(photo_checks.tags(source), photo_checks.tags(path),
+                                              MAY_CHANGE | {"IPTC"}):
+            failures.append(f"failed image: {name}: tag {d}")
+    return failures
+
+
+if __name__ == "__main__":
+    main()
