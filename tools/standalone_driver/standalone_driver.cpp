@@ -31,7 +31,9 @@
 // moves its sliders as --set does), presses "Batch...", answers the batch
 // dialog with the format (1 JPEG .. 4 PSD), the output folder and, unless
 // "=", the suffix, presses Start and waits until the batch is done; then Exit.
-//   standalone_driver --batch FOLDER SUFFIX|= FORMAT SCREENSHOT.bmp INDEX=CONTROL:top|bottom[,...]...
+// A SETTING "preset:PATH" opens that preset file through menu 13's "Open
+// Preset..." as --open-preset does.
+//   standalone_driver --batch FOLDER SUFFIX|= FORMAT SCREENSHOT.bmp INDEX=CONTROL:top|bottom[,...]|preset:PATH...
 // Every message box the program shows is answered (OK, or Yes/No as --answer,
 // in any mode, says) and printed as "box <caption>|<text>".
 // Between two steps the driver waits for what the next step needs (a window, a
@@ -567,7 +569,8 @@ int RunBatch(int argc, char** argv) {
     if (!eq || index < 1) return 2;
     if (!SelectImage(main, index - 1)) return 1;
     WaitSettled(main, 5);  // the image shown with its own settings
-    if (!SetSliders(main, eq + 1)) return 1;
+    const bool preset = std::strncmp(eq + 1, "preset:", 7) == 0;
+    if (preset ? !OpenPresetFromMenu(main, 13, "Open Preset...", 1, eq + 8) : !SetSliders(main, eq + 1)) return 1;
     std::printf("image %d has its setting\n", index);
   }
   if (SaveWindowBmp(main, shot)) std::printf("screenshot %s\n", shot);

@@ -41,6 +41,14 @@ ANSWER = ["--answer", "no"]
 # all three: an image without settings of its own shows the ones it was
 # switched from, and the image's own are the same whatever came before.
 SETTINGS = {"lumacraft": ["24:top,20:top,23:bottom", "24:bottom,20:bottom,23:top", "24:top,20:bottom,23:top"]}[PRODUCT]
+# Lumacraft's light spots, one preset of Virtual Studio per image: x, y
+# (10000: the image's smaller side), size, ovality, hardness, intensity,
+# angle, reflection; none near the top right corner, which keeps its tone.
+SPOT_PRESETS = {"lumacraft": [
+    [[2222, 4444, 1500, 0, 0, 255, 0, 0], [2777, 11111, 1500, 0, 0, 255, 0, 0]],
+    [[7000, 6000, 2500, 0, 0, 255, 0, 0]],
+    [[3000, 3000, 1200, 0, 0, 255, 0, 0], [7000, 9000, 1200, 0, 0, 255, 0, 0], [5000, 12500, 1200, 0, 0, 255, 0, 0]],
+]}.get(PRODUCT)
 # The product's settings of the last run, which a start reads: removed before
 # every run, so that each starts from the same defaults.
 LAST_RUN = {"lumacraft": ("Lumacraft2", "Lumacraft.ini")}[PRODUCT]
@@ -81,16 +89,23 @@ def batch(files, out_folder, suffix, fmt, shot, visits):
                    stderr=subprocess.DEVNULL, check=True)
     return drive_program([WINE_RUN, PROGRAM] + [win(f) for f in files],
                          [WINE_RUN, DRIVER, "--controls", "256"] + ANSWER + ["--batch", win(out_folder) + "\\", suffix, str(fmt),
-                          win(shot)] + [f"{i}={s}" for i, s in visits], 900)
+                          win(shot)] + [f"{i}={visit(s)}" for i, s in visits], 900)
 
 
-def save_as(source, out, setting):
-    """A single-image Save As of `source` as TIFF with one setting; answers the result's pixels or None."""
+def visit(setting):
+    """A setting as the batch driver takes it: sliders, or a preset file's path."""
+    return "preset:" + win(setting) if os.path.isabs(setting) else setting
+
+
+def save_as(source, out, setting, filter_entry=2):
+    """A single-image Save As of `source` as TIFF with one setting (sliders
+    or a preset file); answers the result's pixels or None."""
     forget_last_run()
+    look = ["--open-preset", win(setting)] if os.path.isabs(setting) else ["--set", setting]
     code, _ = drive_program([WINE_RUN, PROGRAM, win(source)],
                             [WINE_RUN, DRIVER, "--controls", "256"] + ANSWER + [win(out),
-                             win(os.path.join(SHOTS, f"{PRODUCT}_st_batch_reference.bmp")), "--set", setting,
-                             "--filter", "2"], 480)
+                             win(os.path.join(SHOTS, f"{PRODUCT}_st_batch_reference.bmp"))] + look +
+                            ["--filter", str(filter_entry)], 480)
     return pixels(out) if code == 0 and os.path.exists(out) else None
 
 
@@ -200,6 +215,8 @@ def main():
                 failures.append(f"{name} has the third image's setting: one setting for all")
             check_tags(name, f, path, os.path.join(refs, f"ref {i + 1}.tif"), failures)
         failures += failed_image_run(tmp, files, references)
+        if SPOT_PRESETS:
+            failures += spots_run(tmp, files)
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)
@@ -241,6 +258,47 @@ def failed_image_run(tmp, files, references):
         for d in photo_checks.lost_or_changed(photo_checks.tags(source), photo_checks.tags(path),
                                               MAY_CHANGE | {"IPTC"}):
             failures.append(f"failed image: {name}: tag {d}")
+    return failures
+
+
+def spots_run(tmp, files):
+    """Each image opens a preset of light spots of its own through menu 13;
+    the batch writes JPEGs, each the Save As of its photo with its preset
+    (the same quality), bright at its own spots, placed relative to its own
+    size, and nowhere else."""
+    sys.path.insert(0, os.path.join(ROOT, "products", PRODUCT, "tools"))
+    import make_spots_preset
+    failures = []
+    folder = os.path.join(tmp, "spots")
+    out = os.path.join(tmp, "spots out")
+    os.makedirs(folder)
+    os.makedirs(out)
+    presets = []
+    for i, spots in enumerate(SPOT_PRESETS):
+        presets.append(os.path.join(folder, f"spots {i + 1}.lcp"))
+        make_spots_preset.write(os.path.join(ROOT, "products", PRODUCT, "data", "controls.csv"), presets[-1],
+                                spots=spots, brightness=300 - 40 * i)
+    refs = [save_as(f, os.path.join(folder, f"ref {i + 1}.jpg"), p, 1)
+            for i, (f, p) in enumerate(zip(files, presets))]
+    code, said = batch(files, out, "_spots", 1, os.path.join(SHOTS, f"{PRODUCT}_st_batch_spots.bmp"),
+                       [(i + 1, p) for i, p in enumerate(presets)])
+    if code != 0 or "the batch finished" not in said:
+        failures.append("spots: the batch did not run to its end as driven")
+    failures += [f"spots: the batch said: {b}" for b in boxes(said)]
+    names = [os.path.splitext(os.path.basename(f))[0] + "_spots.jpg" for f in files]
+    if sorted(os.listdir(out)) != sorted(names):
+        failures.append(f"spots: the output folder holds {sorted(os.listdir(out))}, not {sorted(names)}")
+    for i, (f, name, preset, ref) in enumerate(zip(files, names, presets, refs)):
+        path = os.path.join(out, name)
+        if ref is None:
+            failures.append(f"spots: the Save As of image {i + 1} wrote nothing")
+            continue
+        if not os.path.exists(path):
+            continue
+        compare(f"spots: {name}", pixels(path), ref, failures)
+        if make_spots_preset.check(preset, f, path) != 0:
+            failures.append(f"spots: {name} does not show its own spots alone")
+        check_tags(f"spots: {name}", f, path, os.path.join(folder, f"ref {i + 1}.jpg"), failures)
     return failures
 
 

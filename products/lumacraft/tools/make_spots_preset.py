@@ -30,17 +30,18 @@ def initial_values(table):
     return values
 
 
-def write(table, out):
+def write(table, out, spots=SPOTS, brightness=300):
+    """The preset with `spots` (rows as SPOTS) and the studio's brightness."""
     values = initial_values(table)
     values[0] = STUDIO
-    values[BRIGHTNESS] = 300
+    values[BRIGHTNESS] = brightness
     # The spot sliders (60..65) show the first spot, the one selected after the read.
-    values[60:66] = SPOTS[0][2:8]
-    lines = [HEADER] + [str(v) for v in values] + [str(len(SPOTS))]
-    lines += [str(v) for spot in SPOTS for v in spot] + [""]
+    values[60:66] = spots[0][2:8]
+    lines = [HEADER] + [str(v) for v in values] + [str(len(spots))]
+    lines += [str(v) for spot in spots for v in spot] + [""]
     with open(out, "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
-    print(f"preset: {out} (Virtual Studio, {len(SPOTS)} light spots)")
+    print(f"preset: {out} (Virtual Studio, {len(spots)} light spots)")
 
 
 def spots_of(preset):
