@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""A 256-control standalone program (PRODUCT lumacraft) opened on three photos
-from its command line and driven through its windows by the standalone
+"""A 256-control standalone program (PRODUCT lumacraft or keenforge) opened on
+three photos from its command line and driven through its windows by the standalone
 driver: Individual Settings on, each image given its own setting through the
 sliders, then the shell's "Batch..." button, the batch dialog answered with a
 format and an output folder, and Start.
@@ -10,7 +10,8 @@ with the same setting (numpy, the same pixels), its name against the batch's
 rule (the source's title, the suffix, the format's extension), its tags
 against the source's and the Save As's (exiftool). A second batch over a
 listed file that cannot be read writes the others, says one image failed and
-writes nothing for it.
+writes nothing for it. Lumacraft's images then each open a preset of light
+spots of their own, and the batch writes each with its own spots.
 
 usage: st_batch_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR PRODUCT
 """
@@ -32,15 +33,16 @@ import photo_checks  # noqa: E402
 from driver_run import drive_program  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
-# Every run is a first start, whose welcome offers the simple mode with its
-# skin: declined, the program keeps its full mode and plain controls, whose
-# check box tells another process whether it is ticked.
+# Every run is a first start, whose welcome offers a simpler mode (Lumacraft's
+# with its skin): declined, the program keeps its full mode and plain controls.
 ANSWER = ["--answer", "no"]
 # Three settings, one per image: the shadows' brightness (24), local contrast
 # (20) and amplification (23) each at one end of its range. Each setting moves
 # all three: an image without settings of its own shows the ones it was
 # switched from, and the image's own are the same whatever came before.
-SETTINGS = {"lumacraft": ["24:top,20:top,23:bottom", "24:bottom,20:bottom,23:top", "24:top,20:bottom,23:top"]}[PRODUCT]
+# Keenforge (PRODUCT keenforge): its Sharpen (0), Radius (2) and glow (20).
+SETTINGS = {"lumacraft": ["24:top,20:top,23:bottom", "24:bottom,20:bottom,23:top", "24:top,20:bottom,23:top"],
+            "keenforge": ["0:bottom,2:bottom,20:top", "0:top,2:top,20:bottom", "0:bottom,2:top,20:bottom"]}[PRODUCT]
 # Lumacraft's light spots, one preset of Virtual Studio per image: x, y
 # (10000: the image's smaller side), size, ovality, hardness, intensity,
 # angle, reflection; none near the top right corner, which keeps its tone.
@@ -51,7 +53,7 @@ SPOT_PRESETS = {"lumacraft": [
 ]}.get(PRODUCT)
 # The product's settings of the last run, which a start reads: removed before
 # every run, so that each starts from the same defaults.
-LAST_RUN = {"lumacraft": ("Lumacraft2", "Lumacraft.ini")}[PRODUCT]
+LAST_RUN = {"lumacraft": ("Lumacraft2", "Lumacraft.ini"), "keenforge": ("Keenforge2", "Keenforge2.ini")}[PRODUCT]
 # The photos: a name and the stored size of each (all turned upright by their
 # EXIF orientation). Their widths differ, so that no result can pass for
 # another's; their smaller side is the same, from which the program fits its
