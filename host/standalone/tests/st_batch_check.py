@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A 256-control standalone program (PRODUCT lumacraft or keenforge) opened on
-three photos from its command line and driven through its windows by the standalone
-driver: Individual Settings on, each image given its own setting through the
-sliders, then the shell's "Batch..." button, the batch dialog answered with a
-format and an output folder, and Start.
+three photos from its command line and driven through its windows by the
+standalone driver: Individual Settings on, each image given its own setting
+through the sliders, then the shell's "Batch..." button, the batch dialog
+answered with a format and an output folder, and Start.
 
 Each written file is checked against a single-image Save As of the same photo
 with the same setting (numpy, the same pixels), its name against the batch's
@@ -13,7 +13,11 @@ listed file that cannot be read writes the others, says one image failed and
 writes nothing for it. Lumacraft's images then each open a preset of light
 spots of their own, and the batch writes each with its own spots.
 
-usage: st_batch_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR PRODUCT
+With the LR edition given, it is handed the three photos as PNG files, each
+image gets its own setting, and OK writes each back as the ST edition's Save
+As of that photo with that setting.
+
+usage: st_batch_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR PRODUCT [LR.exe]
 """
 import glob
 import os
@@ -26,6 +30,8 @@ import numpy as np
 from PIL import Image, ImageOps
 
 PROGRAM, DRIVER, ROOT, ICC, SHOTS, PRODUCT = sys.argv[1:7]
+# The LR edition, when given: handed the photos, each with its own setting, OK.
+LR_PROGRAM = sys.argv[7] if len(sys.argv) > 7 else None
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -219,6 +225,8 @@ def main():
         failures += failed_image_run(tmp, files, references)
         if SPOT_PRESETS:
             failures += spots_run(tmp, files)
+        if LR_PROGRAM:
+            failures += lr_run(tmp, files)
     for f in failures:
         print("FAIL " + f)
     sys.exit(1 if failures else 0)
@@ -301,6 +309,45 @@ def spots_run(tmp, files):
         if make_spots_preset.check(preset, f, path) != 0:
             failures.append(f"spots: {name} does not show its own spots alone")
         check_tags(f"spots: {name}", f, path, os.path.join(folder, f"ref {i + 1}.jpg"), failures)
+    return failures
+
+
+def lr_run(tmp, files):
+    """The LR edition handed the photos as PNG files (upright, as a photo
+    manager exports them), Individual Settings on as the photo manager's last
+    run left it: each image given its own setting and OK writes every file
+    back, each the ST edition's Save As of that file with that setting."""
+    failures = []
+    folder = os.path.join(tmp, "handed over")
+    refs = os.path.join(tmp, "lr save as")
+    os.makedirs(folder)
+    os.makedirs(refs)
+    handed = []
+    for f in files:
+        handed.append(os.path.join(folder, os.path.splitext(os.path.basename(f))[0] + ".png"))
+        Image.fromarray(upright(f).astype(np.uint8)).save(handed[-1])
+    wants = [save_as(f, os.path.join(refs, f"ref {i + 1}.tif"), s) for i, (f, s) in enumerate(zip(handed, SETTINGS))]
+    forget_last_run()
+    subprocess.run([WINE_RUN, "reg", "add", r"HKCU\Software\Velmora\Standalone", "/v", "filterIndividual",
+                    "/t", "REG_DWORD", "/d", "1", "/f"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+    code, said = drive_program([WINE_RUN, LR_PROGRAM] + [win(f) for f in handed],
+                               [WINE_RUN, DRIVER, "--controls", "256"] + ANSWER +
+                               ["--lr", "ok", win(os.path.join(SHOTS, f"{PRODUCT}_lr_batch.bmp"))] +
+                               ["set:" + s for s in SETTINGS], 600)
+    if code != 0 or "pressed OK" not in said:
+        failures.append("LR: the run did not end with OK as driven")
+    failures += [f"LR: the program said: {b}" for b in boxes(said)]
+    if sorted(os.listdir(folder)) != sorted(os.path.basename(f) for f in handed):
+        failures.append(f"LR: the folder holds {sorted(os.listdir(folder))}")
+    for f, want in zip(handed, wants):
+        name = os.path.basename(f)
+        if want is None:
+            failures.append(f"LR: the Save As of {name} wrote nothing")
+        elif open(f, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
+            failures.append(f"LR: {name} was not written back as PNG")
+        else:
+            compare(f"LR: {name}", pixels(f), want, failures)
     return failures
 
 
