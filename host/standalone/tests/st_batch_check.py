@@ -11,7 +11,8 @@ rule (the source's title, the suffix, the format's extension), its tags
 against the source's and the Save As's (exiftool). A second batch over a
 listed file that cannot be read writes the others, says one image failed and
 writes nothing for it. Lumacraft's images then each open a preset of light
-spots of their own, and the batch writes each with its own spots.
+spots of their own, and the batch writes each with its own spots; then two
+open Colors presets with colour tables of their own around one with a spot.
 
 With the LR edition given, it is handed the three photos as PNG files, each
 image gets its own setting, and OK writes each back as the ST edition's Save
@@ -57,6 +58,9 @@ SPOT_PRESETS = {"lumacraft": [
     [[7000, 6000, 2500, 0, 0, 255, 0, 0]],
     [[3000, 3000, 1200, 0, 0, 255, 0, 0], [7000, 9000, 1200, 0, 0, 255, 0, 0], [5000, 12500, 1200, 0, 0, 255, 0, 0]],
 ]}.get(PRODUCT)
+# Lumacraft's colour masks (Colors mode), one table per image: the first
+# area's brightness raised where the mask colour is, blue or green.
+COLOUR_PRESETS = {"lumacraft": [({2: [255, 0, 0, 100]}, 400), ({1: [255, 0, 0, 100]}, 400)]}.get(PRODUCT)
 # The product's settings of the last run, which a start reads: removed before
 # every run, so that each starts from the same defaults.
 LAST_RUN = {"lumacraft": ("Lumacraft2", "Lumacraft.ini"), "keenforge": ("Keenforge2", "Keenforge2.ini")}[PRODUCT]
@@ -225,6 +229,8 @@ def main():
         failures += failed_image_run(tmp, files, references)
         if SPOT_PRESETS:
             failures += spots_run(tmp, files)
+        if COLOUR_PRESETS:
+            failures += colours_run(tmp, files)
         if LR_PROGRAM:
             failures += lr_run(tmp, files)
     for f in failures:
@@ -309,6 +315,49 @@ def spots_run(tmp, files):
         if make_spots_preset.check(preset, f, path) != 0:
             failures.append(f"spots: {name} does not show its own spots alone")
         check_tags(f"spots: {name}", f, path, os.path.join(folder, f"ref {i + 1}.jpg"), failures)
+    return failures
+
+
+def colours_run(tmp, files):
+    """The first and the third image each open a Colors preset with a colour
+    table of its own, the second a preset of light spots: the batch writes
+    each as the Save As of its photo with its preset; the first photo with
+    the third's table comes out otherwise."""
+    sys.path.insert(0, os.path.join(ROOT, "products", PRODUCT, "tools"))
+    import make_spots_preset
+    failures = []
+    folder = os.path.join(tmp, "colours")
+    out = os.path.join(tmp, "colours out")
+    os.makedirs(folder)
+    os.makedirs(out)
+    table = os.path.join(ROOT, "products", PRODUCT, "data", "controls.csv")
+    presets = [os.path.join(folder, n) for n in ("blue mask.lcp", "one spot.lcp", "green mask.lcp")]
+    make_spots_preset.write_colour_mask(table, presets[0], *COLOUR_PRESETS[0])
+    make_spots_preset.write(table, presets[1], spots=SPOT_PRESETS[1])
+    make_spots_preset.write_colour_mask(table, presets[2], *COLOUR_PRESETS[1])
+    refs = [save_as(f, os.path.join(folder, f"ref {i + 1}.tif"), p) for i, (f, p) in enumerate(zip(files, presets))]
+    other = save_as(files[0], os.path.join(folder, "ref 1 other.tif"), presets[2])
+    for i, (f, r) in enumerate(zip(files, refs)):
+        if r is None:
+            failures.append(f"colours: the Save As of image {i + 1} wrote nothing")
+        else:
+            print(f"colours: image {i + 1}: its preset changes it by {np.abs(r - upright(f)).mean():.2f} on average")
+    if other is not None and refs[0] is not None:
+        print(f"colours: image 1 with the green mask: mean difference {np.abs(other - refs[0]).mean():.2f}")
+        if np.abs(other - refs[0]).mean() < 1:
+            failures.append("colours: the blue and the green mask give image 1 the same look")
+    code, said = batch(files, out, "_colours", 2, os.path.join(SHOTS, f"{PRODUCT}_st_batch_colours.bmp"),
+                       [(i + 1, p) for i, p in enumerate(presets)])
+    if code != 0 or "the batch finished" not in said:
+        failures.append("colours: the batch did not run to its end as driven")
+    failures += [f"colours: the batch said: {b}" for b in boxes(said)]
+    names = [os.path.splitext(os.path.basename(f))[0] + "_colours.tif" for f in files]
+    if sorted(os.listdir(out)) != sorted(names):
+        failures.append(f"colours: the output folder holds {sorted(os.listdir(out))}, not {sorted(names)}")
+    for name, ref in zip(names, refs):
+        path = os.path.join(out, name)
+        if os.path.exists(path) and ref is not None:
+            compare(f"colours: {name}", pixels(path), ref, failures)
     return failures
 
 

@@ -13,6 +13,7 @@ import sys
 
 HEADER = "Lumacraft1.01"
 STUDIO = 2
+COLOURS = 8
 BRIGHTNESS = 24
 # x, y (10000: the image's shorter side), size, ovality, hardness, intensity,
 # angle, reflection: two bright spots in the photo's darker lower part.
@@ -42,6 +43,22 @@ def write(table, out, spots=SPOTS, brightness=300):
     with open(out, "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
     print(f"preset: {out} (Virtual Studio, {len(spots)} light spots)")
+
+
+def write_colour_mask(table, out, colours, brightness):
+    """A Colors preset (mode 8): the first area's brightness where the colour
+    table's mask lets it through. `colours` maps a mask colour (0 red ..
+    5 yellow) to its intensity, radius, range and impact."""
+    values = initial_values(table)
+    values[0] = COLOURS
+    values[BRIGHTNESS] = brightness
+    cells = []
+    for c in range(6):
+        cells += colours.get(c, [0, 0, 0, 0])
+    lines = [HEADER] + [str(v) for v in values] + [str(v) for v in cells] + [""]
+    with open(out, "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+    print(f"preset: {out} (Colors, mask colours {sorted(colours)})")
 
 
 def spots_of(preset):
