@@ -249,8 +249,9 @@ def failed_image_run(tmp, files, references):
     os.makedirs(out)
     listed = [os.path.join(folder, n) for n in ("first.jpg", "broken.jpg", "second.jpg")]
     shutil.copyfile(files[0], listed[0])
+    junk = b"\xff\xd8\xff\xe0 these bytes are no picture " * 40
     with open(listed[1], "wb") as f:
-        f.write(b"\xff\xd8\xff\xe0 these bytes are no picture " * 40)
+        f.write(junk)
     shutil.copyfile(files[1], listed[2])
     code, said = batch(listed, out, " night", 3, os.path.join(SHOTS, f"{PRODUCT}_st_batch_failed.bmp"),
                        [(3, SETTINGS[1]), (1, SETTINGS[0])])
@@ -259,6 +260,8 @@ def failed_image_run(tmp, files, references):
     said_boxes = boxes(said)
     if not any("It was not possible to process 1 image(s)." in b for b in said_boxes):
         failures.append(f"failed image: no word of one image that could not be processed: {said_boxes}")
+    if open(listed[1], "rb").read() != junk or sorted(os.listdir(folder)) != sorted(os.path.basename(f) for f in listed):
+        failures.append(f"failed image: the listed files changed: {sorted(os.listdir(folder))}")
     want = ["first night.png", "second night.png"]
     if sorted(os.listdir(out)) != want:
         failures.append(f"failed image: the output folder holds {sorted(os.listdir(out))}, not {want}")
