@@ -26,8 +26,16 @@
 // gives it its own preset, then presses OK (or Cancel) and waits for the
 // program to end.
 //   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX|set:CONTROL:top|bottom[,...]...
-// Every message box the program shows is answered (OK, or Yes/No as --answer
-// says) and printed as "box <caption>|<text>".
+// The batch: gives listed images their own settings with Individual Settings
+// on (each INDEX=SETTING visits image INDEX, from 1, in the order given, and
+// moves its sliders as --set does), presses "Batch...", answers the batch
+// dialog with the format (1 JPEG .. 4 PSD), the output folder and, unless
+// "=", the suffix, presses Start and waits until the batch is done; then Exit.
+// A SETTING "preset:PATH" opens that preset file through menu 13's "Open
+// Preset..." as --open-preset does.
+//   standalone_driver --batch FOLDER SUFFIX|= FORMAT SCREENSHOT.bmp INDEX=CONTROL:top|bottom[,...]|preset:PATH...
+// Every message box the program shows is answered (OK, or Yes/No as --answer,
+// in any mode, says) and printed as "box <caption>|<text>".
 // Between two steps the driver waits for what the next step needs (a window, a
 // title, a window that has stopped changing) rather than for a fixed time; a
 // window that keeps changing is driven on after a bound.
@@ -40,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -493,6 +502,133 @@ int RunLr(int argc, char** argv) {
   return 0;
 }
 
+// Sends a click of push button `control` to the dialog from a thread of its
+// own and answers at once; `done` turns true when the dialog's handler has
+// returned (a button whose handler runs a dialog of its own).
+struct PressInBackground {
+  HWND main;
+  int control;
+  std::atomic<bool> done{false};
+  std::atomic<bool> taken{false};
+};
+
+DWORD WINAPI PressThread(void* p) {
+  auto* press = static_cast<PressInBackground*>(p);
+  DWORD_PTR answer = 0;
+  HWND button = GetDlgItem(press->main, kMainIdBase + press->control);
+  press->taken = SendMessageTimeoutA(press->main, WM_COMMAND, MAKEWPARAM(kMainIdBase + press->control, BN_CLICKED),
+                                     LPARAM(button), SMTO_NORMAL, 1800000, &answer) != 0;
+  press->done = true;
+  return 0;
+}
+
+// Ticks Individual Settings, unticked before, as a click on the image panel's
+// check box reports it. A box the program draws itself cannot be asked for
+// its state from another process: its look on the screen tells it changed.
+bool TickIndividualSettings(HWND main) {
+  const int id = kMainIdBase + gControlCount - 14;
+  HWND box = GetDlgItem(main, id);
+  if (!box) {
+    std::printf("no Individual Settings box\n");
+    return false;
+  }
+  WaitSettled(main, 5);
+  const WindowCapture before(box);
+  const LONG kind = GetWindowLongA(box, GWL_STYLE) & 0xF;
+  const bool plain = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
+  if (plain) SendMessageA(box, BM_SETCHECK, BST_CHECKED, 0);
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(box), SMTO_NORMAL, 60000, &answer);
+  WaitSettled(main, 10);
+  const WindowCapture after(box);
+  const bool ticked = plain ? SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED : !after.SameAs(before);
+  std::printf(ticked ? "Individual Settings ticked\n" : "the Individual Settings box did not change\n");
+  return ticked;
+}
+
+int RunBatch(int argc, char** argv) {
+  if (argc < 7) return 2;
+  const char* folder = argv[2];
+  const char* suffix = argv[3];
+  const int format = std::atoi(argv[4]);
+  const char* shot = argv[5];
+  if (format < 1 || format > 4) return 2;
+  HWND main = WaitFor(kMainIdBase + kSaveAsControl, "Save As...", 90);
+  if (!main) {
+    std::printf("the program's window did not come up\n");
+    return 1;
+  }
+  WaitSettled(main, 3);
+  // The list filled (a first start's question answered) before the panel is used.
+  if (!SelectImage(main, 0)) return 1;
+  WaitSettled(main, 5);
+  if (!TickIndividualSettings(main)) return 1;
+  for (int a = 6; a < argc; ++a) {
+    const char* eq = std::strchr(argv[a], '=');
+    const int index = std::atoi(argv[a]);
+    if (!eq || index < 1) return 2;
+    if (!SelectImage(main, index - 1)) return 1;
+    WaitSettled(main, 5);  // the image shown with its own settings
+    const bool preset = std::strncmp(eq + 1, "preset:", 7) == 0;
+    if (preset ? !OpenPresetFromMenu(main, 13, "Open Preset...", 1, eq + 8) : !SetSliders(main, eq + 1)) return 1;
+    std::printf("image %d has its setting\n", index);
+  }
+  if (SaveWindowBmp(main, shot)) std::printf("screenshot %s\n", shot);
+  // The batch runs inside the button's handler: pressed from a thread of its own.
+  // Static: a handler that never returns leaves the thread waiting on it.
+  static PressInBackground press;
+  press.main = main;
+  press.control = gControlCount - 13;
+  SetForegroundWindow(main);
+  HANDLE thread = CreateThread(nullptr, 0, PressThread, &press, 0, nullptr);
+  if (!thread) return 1;
+  HWND batch = nullptr;
+  for (int i = 0; i < 1200 && !batch && !press.done; ++i) {
+    batch = FindDialog("Batch");
+    if (!batch) AnswerBoxes(), Sleep(100);
+  }
+  if (!batch) {
+    std::printf("no batch dialog\n");
+    WaitForSingleObject(thread, 60000);
+    CloseHandle(thread);
+    return 1;
+  }
+  WaitAnswered(batch);
+  char offered[300] = {}, offeredSuffix[64] = {};
+  GetDlgItemTextA(batch, 1006, offered, sizeof offered);
+  GetDlgItemTextA(batch, 1004, offeredSuffix, sizeof offeredSuffix);
+  std::printf("batch dialog: folder %s, suffix %s\n", offered, offeredSuffix);
+  SendDlgItemMessageA(batch, 1003, CB_SETCURSEL, WPARAM(format - 1), 0);
+  SendMessageA(batch, WM_COMMAND, MAKEWPARAM(1003, CBN_SELENDOK), LPARAM(GetDlgItem(batch, 1003)));
+  if (IsDlgButtonChecked(batch, 1028) == BST_CHECKED) {
+    CheckDlgButton(batch, 1028, BST_UNCHECKED);
+    SendMessageA(batch, WM_COMMAND, MAKEWPARAM(1028, BN_CLICKED), LPARAM(GetDlgItem(batch, 1028)));
+  }
+  SetDlgItemTextA(batch, 1006, folder);
+  if (std::strcmp(suffix, "=") != 0) SetDlgItemTextA(batch, 1004, suffix);
+  WaitAnswered(batch);
+  PostMessageA(batch, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(batch, IDOK)));
+  std::printf("pressed Start\n");
+  // Done when the handler has returned: every image written or counted as
+  // failed, the summary answered, the current image shown again.
+  for (int i = 0; i < 6000 && !press.done; ++i) {
+    AnswerBoxes();
+    Sleep(100);
+  }
+  const bool finished = press.done && press.taken;
+  if (!finished) std::printf("the batch did not finish\n");
+  else std::printf("the batch finished\n");
+  WaitForSingleObject(thread, 5000);
+  CloseHandle(thread);
+  WaitSettled(main, 5);
+  PostMessageA(GetDlgItem(main, kMainIdBase + kExitControl), BM_CLICK, 0, 0);
+  for (int i = 0; i < 600 && IsWindow(main); ++i) {
+    AnswerBoxes();
+    Sleep(100);
+  }
+  return finished ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -507,7 +643,15 @@ int main(int argc, char** argv) {
     argv += 2;
     argc -= 2;
   }
+  // --answer anywhere: every mode answers the program's questions so.
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) gAnswerYes = std::strcmp(argv[++i], "no") != 0;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
   if (argc > 1 && std::strcmp(argv[1], "--lr") == 0) return RunLr(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return RunBatch(argc, argv);
   const char* typed = nullptr;
   int filter = 0;
   const char* sliders = nullptr;
@@ -522,7 +666,6 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--open-preset") == 0 && i + 1 < argc) presetFile = argv[++i];
     else if (std::strcmp(argv[i], "--press") == 0 && i + 1 < argc) presses = argv[++i];
     else if (std::strcmp(argv[i], "--menu") == 0 && i + 1 < argc) menuButton = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) gAnswerYes = std::strcmp(argv[++i], "no") != 0;
     else positional.push_back(argv[i]);
   }
   if (positional.size() < 2) return 2;

@@ -13,6 +13,7 @@ import sys
 
 HEADER = "Lumacraft1.01"
 STUDIO = 2
+COLOURS = 8
 BRIGHTNESS = 24
 # x, y (10000: the image's shorter side), size, ovality, hardness, intensity,
 # angle, reflection: two bright spots in the photo's darker lower part.
@@ -30,17 +31,34 @@ def initial_values(table):
     return values
 
 
-def write(table, out):
+def write(table, out, spots=SPOTS, brightness=300):
+    """The preset with `spots` (rows as SPOTS) and the studio's brightness."""
     values = initial_values(table)
     values[0] = STUDIO
-    values[BRIGHTNESS] = 300
+    values[BRIGHTNESS] = brightness
     # The spot sliders (60..65) show the first spot, the one selected after the read.
-    values[60:66] = SPOTS[0][2:8]
-    lines = [HEADER] + [str(v) for v in values] + [str(len(SPOTS))]
-    lines += [str(v) for spot in SPOTS for v in spot] + [""]
+    values[60:66] = spots[0][2:8]
+    lines = [HEADER] + [str(v) for v in values] + [str(len(spots))]
+    lines += [str(v) for spot in spots for v in spot] + [""]
     with open(out, "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
-    print(f"preset: {out} (Virtual Studio, {len(SPOTS)} light spots)")
+    print(f"preset: {out} (Virtual Studio, {len(spots)} light spots)")
+
+
+def write_colour_mask(table, out, colours, brightness):
+    """A Colors preset (mode 8): the first area's brightness where the colour
+    table's mask lets it through. `colours` maps a mask colour (0 red ..
+    5 yellow) to its intensity, radius, range and impact."""
+    values = initial_values(table)
+    values[0] = COLOURS
+    values[BRIGHTNESS] = brightness
+    cells = []
+    for c in range(6):
+        cells += colours.get(c, [0, 0, 0, 0])
+    lines = [HEADER] + [str(v) for v in values] + [str(v) for v in cells] + [""]
+    with open(out, "w", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+    print(f"preset: {out} (Colors, mask colours {sorted(colours)})")
 
 
 def spots_of(preset):
