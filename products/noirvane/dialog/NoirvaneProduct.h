@@ -57,6 +57,8 @@ struct NvProductDescription {
   // The preset list's thumbnails (list, width, height, size index, category, files only).
   void (*renderThumbnails)(int32_t list, int32_t width, int32_t height, int32_t view, int32_t category,
                            int32_t filesOnly) = nullptr;
+  // The preset category filter keeps its English names in every language (1), or follows the language (0).
+  int32_t categoryFilterInEnglish = 0;
 };
 
 // Noirvane's own description.

@@ -221,12 +221,14 @@ const char kCategorySeparator[] = "-----------------------------";
 
 void NoirvaneFillCategoryList(int32_t combo) {
   const int32_t selected = std::max(GetControlValue(combo), 0);
-  std::string items = NoirvaneShortText(130);
+  const int32_t language = NvProduct().categoryFilterInEnglish ? 0 : gLanguage;
+  const char* builtInAll = NvBuiltinText(0, LanguageShortTexts, 130);
+  std::string items = language == gLanguage ? NoirvaneShortText(130) : builtInAll ? builtInAll : "";
   if (items.empty()) items = "Show All";
   for (int32_t c = 0; c < kNvCategoryCount; ++c) {
     // The own and effect categories, the easy-mode categories, the special looks.
     if (c == 0 || c == 3 || c == 15) items += std::string("\n") + kCategorySeparator;
-    items += std::string("\n") + NvProduct().categoryNames[gLanguage][c];
+    items += std::string("\n") + NvProduct().categoryNames[language][c];
   }
   SetControlText(combo, items.c_str());
   SetControlValue(combo, selected);

@@ -64,6 +64,8 @@ const NvProductDescription kTintvane{
     TintvaneActiveGroups,
     {kSaveBoxTexts[0], kSaveBoxTexts[1]},
     TintvaneRenderThumbnails,
+    // 349 shows the English category names in German too.
+    1,
 };
 
 void ComposeTexts() { TintvaneComposeTexts(); }

@@ -4,6 +4,7 @@
 
 #include "framework/Framework.h"
 #include "framework/Controls.h"
+#include "framework/skins/SkinnedControls.h"
 #include "products/tintvane/dialog/TintvaneTables.h"
 
 #include <windows.h>
@@ -30,6 +31,23 @@ inline bool TvShownText(int32_t ctl, std::string* out) {
   HWND w = r.window;
   if (!w) return false;
   out->clear();
+  if (IsSkinnedControl(ctl)) {
+    // A skin draws these itself from the record: its items, or its text without the '&' marks.
+    switch (r.controlClass) {
+      case ClassComboBox:
+        for (int32_t i = 0, n = GetItemCount(ctl); i < n; ++i) {
+          if (i) *out += '\n';
+          if (GetItemText(ctl, i, buffer)) *out += buffer;
+        }
+        return true;
+      case ClassCheckBox: case ClassPushButton:
+        for (const char* c = r.text; *c; ++c)
+          if (*c != '&') *out += *c;
+        return true;
+      default:
+        break;
+    }
+  }
   switch (r.controlClass) {
     case ClassSlider:
       if (!r.labelWindow) return false;
