@@ -438,8 +438,45 @@ OSErr DisplayPixels(const PSPixelMap* map, const VRect* area, int32_t row, int32
 
 // ---- the box watcher ---------------------------------------------------------------
 
+// Shift as the keyboard sends it, so that the key's physical state reads down.
+// Released once, by whichever comes first: the dialog showing or the run's end.
+struct ShiftKey;
+std::atomic<ShiftKey*> gHeldShift{nullptr};
+
+struct ShiftKey {
+  std::atomic<bool> down{false};
+  // A plug-in that crashes the host still lets the key go.
+  static LONG WINAPI ReleaseOnCrash(EXCEPTION_POINTERS*) {
+    if (gHeldShift.load()) Send(false);
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  static void Send(bool press) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = VK_SHIFT;
+    in.ki.wScan = WORD(MapVirtualKeyA(VK_SHIFT, 0));
+    in.ki.dwFlags = press ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+  }
+  void Press() {
+    gHeldShift.store(this);
+    SetUnhandledExceptionFilter(ReleaseOnCrash);
+    Send(true);
+    down.store(true);
+    // Bounded: the input reaches the key state through the window system.
+    for (int i = 0; i < 200 && !(GetAsyncKeyState(VK_SHIFT) & 0x8000); ++i) Sleep(10);
+  }
+  void Release() {
+    if (!down.exchange(false)) return;
+    Send(false);
+    gHeldShift.store(nullptr);
+    for (int i = 0; i < 200 && (GetAsyncKeyState(VK_SHIFT) & 0x8000); ++i) Sleep(10);
+  }
+};
+
 struct Watcher {
   std::atomic<bool> stop{false};
+  ShiftKey shift;
   HANDLE thread = nullptr;
   DWORD started = 0;
   int32_t okAfterMs = 0;
@@ -484,6 +521,7 @@ BOOL CALLBACK VisitWindow(HWND w, LPARAM p) {
   GetClassNameA(w, cls, sizeof cls);
   if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::strcmp(cls, "#32770") != 0) return TRUE;
   if (GetDlgItem(w, 101)) {  // the filter dialog
+    watcher->shift.Release();  // its start-up, which reads the key, is over
     // The click once the control's window exists; again when no chooser came
     // (a dialog still starting up may not have taken it).
     const int id = 2000 + watcher->pickControl;  // the framework's first control id
@@ -548,6 +586,7 @@ struct WatcherScope {
       w.answer = o->boxAnswer;
       w.pickControl = o->pickControl;
       w.pickColour = o->pickColour;
+      if (o->holdShift) w.shift.Press();
     }
     w.thread = CreateThread(nullptr, 0, WatchBoxes, &w, 0, nullptr);
   }
@@ -557,6 +596,7 @@ struct WatcherScope {
       WaitForSingleObject(w.thread, INFINITE);
       CloseHandle(w.thread);
     }
+    w.shift.Release();
     report->boxes = w.boxes;
     DeleteCriticalSection(&w.lock);
   }

@@ -100,6 +100,9 @@ struct HostOptions {
   bool showDialog = false;      // Parameters first: the plug-in shows its dialog
   int32_t dialogOkAfterMs = 0;  // with the dialog: press OK (or Cancel) after this time; 0 waits for the user
   bool dialogCancel = false;
+  // Shift held down (real keyboard input) from before the first call until the
+  // plug-in's dialog shows or the run ends, as a user holds it choosing the filter.
+  bool holdShift = false;
   // With the dialog: click this control once it shows and answer the colour
   // chooser it opens with pickColour; OK waits for that answer (-1: none).
   int32_t pickControl = -1;

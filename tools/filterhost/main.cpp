@@ -25,6 +25,7 @@ static void Usage() {
       "  --plip N           answer the simple property 'plip' with N (refused without it)\n"
       "  --dialog           ask for parameters: the plug-in shows its dialog\n"
       "  --ok-after MS      with --dialog: press OK after MS milliseconds (--cancel-after: Cancel)\n"
+      "  --hold-shift       hold Shift down from the start until the dialog shows or the run ends\n"
       "  --pick CTL=R,G,B   with --dialog: click control CTL, answer its colour chooser, then OK\n"
       "  --replay FILE      replay the recorded descriptor in FILE silently (with --dialog:\n"
       "                     the dialog opens over it, --play-info 1 unless given)\n"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     else if (a == "--plip") o.plip = intptr_t(std::atoll(value().c_str())), o.plipGiven = true;
     else if (a == "--dialog") o.showDialog = true;
     else if (a == "--ok-after") o.dialogOkAfterMs = std::atoi(value().c_str());
+    else if (a == "--hold-shift") o.holdShift = true;
     else if (a == "--cancel-after") o.dialogOkAfterMs = std::atoi(value().c_str()), o.dialogCancel = true;
     else if (a == "--pick") {
       unsigned ctl = 0, r = 0, g = 0, b = 0;

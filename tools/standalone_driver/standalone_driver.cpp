@@ -379,17 +379,20 @@ bool SetSliders(HWND main, const char* list) {
 HWND PreviewItem(HWND main) { return GetDlgItem(main, kPreviewItem); }
 
 // What another process can read of the product's controls 0 .. count - 1: a
-// slider's value from the edit box beside it, a combo box's selected row (a
-// skin draws its controls in windows of its own and shows neither: those read
-// empty). The last entry stands for what the preview shows, so that a render
-// is seen under any skin.
+// slider's value from the edit box beside it (a skin keeps that box), a combo
+// box's selected row (a skin draws combo boxes in windows of its own: those
+// read empty). The last entry stands for what the preview shows, so that a
+// render is seen under any skin.
 std::vector<std::string> ControlReadings(HWND main, int count) {
   std::vector<std::string> seen(size_t(count > 0 ? count : 0) + 1);
   for (int ctl = 0; ctl < count; ++ctl) {
     char text[64] = {}, cls[16] = {};
     if (HWND edit = GetDlgItem(main, kEditIdBase + ctl)) {
-      GetWindowTextA(edit, text, sizeof text);
-      seen[size_t(ctl)] = text;
+      // Asked of the box itself: from another process the window's own title
+      // is read, which an edit box never sets (it keeps its text itself).
+      DWORD_PTR copied = 0;
+      if (SendMessageTimeoutA(edit, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, &copied))
+        seen[size_t(ctl)] = std::string(text, size_t(copied < sizeof text ? copied : 0));
     } else if (HWND w = GetDlgItem(main, kMainIdBase + ctl)) {
       GetClassNameA(w, cls, sizeof cls);
       if (_stricmp(cls, "ComboBox") == 0) seen[size_t(ctl)] = std::to_string(SendMessageA(w, CB_GETCURSEL, 0, 0));

@@ -17,6 +17,8 @@ int32_t HuelaveLabToRgbUncached(int32_t l, int32_t a, int32_t b, int32_t compone
 void HuelaveRgbRowToLab(const uint8_t* rgb, int32_t* lab, int32_t count);
 // and L, a, b to R, G, B clamped to 0..255 (inputs of any range).
 void HuelaveLabRowToRgb(const int32_t* lab, uint8_t* rgb, int32_t count);
+// Tests: the rows without the AVX2 form on a processor that has it.
+void HuelaveRowsWithoutAvx2(bool on);
 
 // Y/Cb/Cr with chroma offset 128 x scale (scale 1 for 8-bit, 128 for 16-bit
 // images); component 0, 1, 2, any other 0. The four-argument forms read the

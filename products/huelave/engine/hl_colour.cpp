@@ -2,7 +2,9 @@
 // product's published behaviour (D65 white, 8-bit scale), not the CIE's exact
 // ones; keep every expression's order so that the integer results hold.
 #include "products/huelave/engine/HuelaveColour.h"
+#include "products/huelave/engine/hl_colour_rows.h"
 
+#include <atomic>
 #include <cmath>
 #include <emmintrin.h>
 #include <vector>
@@ -13,8 +15,9 @@ const double kHuelaveCmf[kHuelaveCmfRows][3] = {
 
 namespace {
 
+using namespace hl_rows;
+
 constexpr double kOneThird = 0.3333333333333333;
-constexpr double kSixteenOver116 = 0.13793103448275862;
 
 struct LabCache {
   bool valid = false;
@@ -75,11 +78,8 @@ int32_t Cached(LabCache& c, void (*convert)(int32_t, int32_t, int32_t, int32_t*)
 // most, that is within 2e-8 of the root, so every result further than
 // kRowGuard from an integer cut truncates as the direct form does; the few
 // nearer a cut are computed the direct way. Lab to RGB has exact tables: Y
-// hangs on L alone, X on (L, a) and Z on (L, b).
-constexpr int32_t kRootNodes = 1 << 16;
-constexpr double kRootTop = 1.0625;  // 8-bit inputs stay under 1.0001
-constexpr double kRootScale = kRootNodes / kRootTop;
-constexpr double kRowGuard = 1e-4;
+// hangs on L alone, X on (L, a) and Z on (L, b). The constants of the RGB
+// to Lab rows are in hl_colour_rows.h (shared with the AVX2 form).
 constexpr int32_t kRowL = 257, kRowAb = 256;
 
 struct RowTables {
@@ -236,8 +236,25 @@ int32_t HuelaveTemperatureBlue(int32_t kelvin) {
   return HuelaveTemperatureToRgb(kelvin, &r, &g, &b) ? b : 0;
 }
 
+namespace {
+
+std::atomic<bool> sRowsWithoutAvx2{false};
+
+bool CpuHasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+}  // namespace
+
+void HuelaveRowsWithoutAvx2(bool on) { sRowsWithoutAvx2.store(on); }
+
 void HuelaveRgbRowToLab(const uint8_t* rgb, int32_t* lab, int32_t count) {
   const double* pairs = Tables().rootPairs.data();
+  const bool avx2 = HaveAvx2Estimates() && CpuHasAvx2() && !sRowsWithoutAvx2.load(std::memory_order_relaxed);
   // Two pixels at a time in blocks: first the estimates and their truncation,
   // then the direct form for the few values near a cut. Every x86 lane has SSE2.
   constexpr int32_t kBlock = 64;
@@ -268,8 +285,15 @@ void HuelaveRgbRowToLab(const uint8_t* rgb, int32_t* lab, int32_t count) {
     const int32_t n = even - at < kBlock ? even - at : kBlock;
     const uint8_t* p = rgb + size_t(at) * 3;
     int32_t* q = lab + size_t(at) * 3;
+    const int32_t four = avx2 ? n & ~3 : 0;
+    // The AVX2 form names the pixels near a cut; they are computed the direct way.
+    for (uint64_t nearPixels = four ? EstimateLabAvx2(p, four, pairs, q) : 0; nearPixels;
+         nearPixels &= nearPixels - 1) {
+      const int32_t i = __builtin_ctzll(nearPixels);
+      RgbToLab(p[3 * i], p[3 * i + 1], p[3 * i + 2], q + 3 * i);
+    }
     int near = 0;
-    for (int32_t i = 0; i < n; i += 2) {
+    for (int32_t i = four; i < n; i += 2) {
       const uint8_t* u = p + 3 * i;
       const __m128d r = _mm_set_pd(u[3], u[0]), g = _mm_set_pd(u[4], u[1]), b = _mm_set_pd(u[5], u[2]);
       const __m128d Y = mix(kY, r, g, b, 1.0 / 255.0), X = mix(kX, r, g, b, 1.0 / 242.36628),
@@ -291,7 +315,7 @@ void HuelaveRgbRowToLab(const uint8_t* rgb, int32_t* lab, int32_t count) {
       }
     }
     if (!near) continue;
-    for (int32_t i = 0; i < n; ++i)
+    for (int32_t i = four; i < n; ++i)
       for (int32_t c = 0; c < 3; ++c) {
         const double v = est[3 * i + c], d = v - ((v + 6755399441055744.0) - 6755399441055744.0);
         if (std::fabs(d) < kRowGuard) {
@@ -303,8 +327,11 @@ void HuelaveRgbRowToLab(const uint8_t* rgb, int32_t* lab, int32_t count) {
   if (even < count) RgbToLab(rgb[3 * even], rgb[3 * even + 1], rgb[3 * even + 2], lab + 3 * size_t(even));
 }
 
-void HuelaveLabRowToRgb(const int32_t* lab, uint8_t* rgb, int32_t count) {
-  const RowTables& t = Tables();
+namespace {
+
+// Lab to RGB one pixel at a time, inputs of any range (gathers from the
+// tables in fours measured slower than this).
+void LabRowToRgbPlain(const int32_t* lab, uint8_t* rgb, int32_t count, const RowTables& t) {
   for (int32_t i = 0; i < count; ++i, lab += 3, rgb += 3) {
     const int32_t l = lab[0], a = lab[1], b = lab[2];
     if (uint32_t(l) >= uint32_t(kRowL) || uint32_t(a) >= uint32_t(kRowAb) || uint32_t(b) >= uint32_t(kRowAb)) {
@@ -318,4 +345,10 @@ void HuelaveLabRowToRgb(const int32_t* lab, uint8_t* rgb, int32_t count) {
     rgb[1] = Byte(int32_t(-0.969256 * X + 1.875992 * Y + 0.041556 * Z + 0.5));
     rgb[2] = Byte(int32_t(0.055648 * X - 0.204043 * Y + 1.057311 * Z + 0.5));
   }
+}
+
+}  // namespace
+
+void HuelaveLabRowToRgb(const int32_t* lab, uint8_t* rgb, int32_t count) {
+  LabRowToRgbPlain(lab, rgb, count, Tables());
 }

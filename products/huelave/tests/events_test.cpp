@@ -249,10 +249,14 @@ TEST(HuelaveEvents, EachAutoButtonMeasuresAndChangesTheRender) {
 
 // The preview's pixels as the screen shows them, once what the dialog has
 // marked for repainting is painted (the dialog paints over its preview item).
+// Under Wine a window's painting reaches the screen only when its thread finds
+// its queue empty: the messages are pumped first, or a render this thread has
+// just asked for would read as the old picture.
 uint64_t ShownPreviewHash() {
   HWND w = GetDlgItem(gDialogWindow, kItemPreview);
   if (!w) return 0;
   UpdateWindow(gDialogWindow);
+  PumpMessages();
   const WindowCapture shown(w);
   RECT r;
   GetWindowRect(w, &r);
@@ -305,6 +309,24 @@ TEST(HuelaveEvents, AutoButtonsClickedWithTheMouseRedrawThePreview) {
     if (VM_PLUGIN_BUILD || sizeof(void*) == 8)
       EXPECT_TRUE(WaitFor([shown] { return ShownPreviewHash() != shown; }, 20000)) << "the screen shows the old preview";
   }
+}
+
+// A render the test asks for (control action 3) is on the screen as soon as
+// the call returns, read once; each exposure gives a picture of its own.
+TEST(HuelaveEvents, ARenderAskedForIsOnTheScreenAtOnce) {
+  if (!VM_PLUGIN_BUILD && sizeof(void*) != 8) GTEST_SKIP() << "a 32-bit standalone build draws no preview";
+  Change(kHlZoom, kHlZoomFitEntry);
+  const int32_t kept = GetControlValue(kHlExposure);
+  for (int32_t exposure : {60, -40, 0}) {
+    SCOPED_TRACE(exposure);
+    ASSERT_TRUE(WaitFor([] { return !gPreview.rendering; }));
+    const uint64_t before = OutputHash(), shown = ShownPreviewHash();
+    SetControlValue(kHlExposure, exposure);
+    ASSERT_TRUE(Render());
+    EXPECT_NE(OutputHash(), before);
+    EXPECT_NE(ShownPreviewHash(), shown) << "the screen shows the old preview";
+  }
+  SetControlValue(kHlExposure, kept);
 }
 
 TEST(HuelaveEvents, EyedropperPicksTheInputUnderTheMouse) {

@@ -61,33 +61,51 @@ TEST(HuelaveColour, CacheAnswersAsAFreshCall) {
 TEST(HuelaveColour, RowConvertersAnswerAsThePerColourOnesEverywhere) {
   // Every 8-bit colour one way, every L (0..256), a and b the other way, and
   // inputs outside the tables' range.
+  // RGB to Lab with its AVX2 form (where the processor has it) and without,
+  // rows of 255 leaving a pair and a single pixel after the fours; Lab to RGB
+  // in rows of odd and even length.
   std::vector<uint8_t> rgb(256 * 3), back(256 * 3);
   std::vector<int32_t> lab(256 * 3);
-  for (int32_t r = 0; r < 256; ++r)
-    for (int32_t g = 0; g < 256; ++g) {
-      for (int32_t b = 0; b < 256; ++b)
-        rgb[size_t(b) * 3] = uint8_t(r), rgb[size_t(b) * 3 + 1] = uint8_t(g), rgb[size_t(b) * 3 + 2] = uint8_t(b);
-      HuelaveRgbRowToLab(rgb.data(), lab.data(), 256);
-      for (int32_t b = 0; b < 256; ++b)
-        for (int32_t c = 0; c < 3; ++c)
-          ASSERT_EQ(lab[size_t(b) * 3 + size_t(c)], HuelaveRgbToLabUncached(r, g, b, c)) << r << " " << g << " " << b;
-    }
-  for (int32_t l = 0; l <= 256; ++l)
-    for (int32_t a = 0; a < 256; ++a) {
-      for (int32_t b = 0; b < 256; ++b)
-        lab[size_t(b) * 3] = l, lab[size_t(b) * 3 + 1] = a, lab[size_t(b) * 3 + 2] = b;
-      HuelaveLabRowToRgb(lab.data(), back.data(), 256);
-      for (int32_t b = 0; b < 256; ++b)
-        for (int32_t c = 0; c < 3; ++c)
-          ASSERT_EQ(back[size_t(b) * 3 + size_t(c)], std::clamp(HuelaveLabToRgbUncached(l, a, b, c), 0, 255))
-              << l << " " << a << " " << b;
-    }
-  const int32_t odd[][3] = {{-1, 128, 128}, {257, 128, 128}, {300, 0, 0}, {128, -40, 128}, {128, 128, 256}, {0, 0, 0}};
-  for (const auto& k : odd) {
-    uint8_t out[3];
-    HuelaveLabRowToRgb(k, out, 1);
-    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(out[c], std::clamp(HuelaveLabToRgbUncached(k[0], k[1], k[2], c), 0, 255));
+  for (bool withoutAvx2 : {false, true}) {
+    SCOPED_TRACE(withoutAvx2 ? "without AVX2" : "with AVX2 where there is");
+    HuelaveRowsWithoutAvx2(withoutAvx2);
+    for (int32_t r = 0; r < 256; ++r)
+      for (int32_t g = 0; g < 256; ++g) {
+        for (int32_t b = 0; b < 256; ++b)
+          rgb[size_t(b) * 3] = uint8_t(r), rgb[size_t(b) * 3 + 1] = uint8_t(g), rgb[size_t(b) * 3 + 2] = uint8_t(b);
+        const int32_t count = g % 2 ? 255 : 256;
+        HuelaveRgbRowToLab(rgb.data(), lab.data(), count);
+        for (int32_t b = 0; b < count; ++b)
+          for (int32_t c = 0; c < 3; ++c)
+            ASSERT_EQ(lab[size_t(b) * 3 + size_t(c)], HuelaveRgbToLabUncached(r, g, b, c)) << r << " " << g << " " << b;
+      }
+    for (int32_t l = 0; l <= 256; ++l)
+      for (int32_t a = 0; a < 256; ++a) {
+        for (int32_t b = 0; b < 256; ++b)
+          lab[size_t(b) * 3] = l, lab[size_t(b) * 3 + 1] = a, lab[size_t(b) * 3 + 2] = b;
+        const int32_t count = a % 2 ? 255 : 256;
+        HuelaveLabRowToRgb(lab.data(), back.data(), count);
+        for (int32_t b = 0; b < count; ++b)
+          for (int32_t c = 0; c < 3; ++c)
+            ASSERT_EQ(back[size_t(b) * 3 + size_t(c)], std::clamp(HuelaveLabToRgbUncached(l, a, b, c), 0, 255))
+                << l << " " << a << " " << b;
+      }
+    // Values outside the tables, alone and among ones inside (in the middle of a four).
+    const int32_t odd[][3] = {{-1, 128, 128}, {257, 128, 128}, {300, 0, 0}, {128, -40, 128}, {128, 128, 256},
+                              {0, 0, 0},      {200, 30, 220},  {256, 255, 0}, {-5, -5, -5}, {90, 140, 60},
+                              {10, 20, 30},   {128, 128, 1000}, {40, 200, 90}};
+    constexpr int32_t kOdd = int32_t(sizeof odd / sizeof odd[0]);
+    uint8_t out[kOdd * 3];
+    HuelaveLabRowToRgb(&odd[0][0], out, kOdd);
+    for (int32_t i = 0; i < kOdd; ++i)
+      for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(out[3 * i + c], std::clamp(HuelaveLabToRgbUncached(odd[i][0], odd[i][1], odd[i][2], c), 0, 255)) << i;
+        uint8_t one[3];
+        HuelaveLabRowToRgb(odd[i], one, 1);
+        EXPECT_EQ(one[c], out[3 * i + c]) << i;
+      }
   }
+  HuelaveRowsWithoutAvx2(false);
 }
 
 TEST(HuelaveColour, YccIntegerRules) {

@@ -6,12 +6,12 @@ sets the correction, and, for comparison, Reset (73), which keeps the
 defaults. The Auto1 result's grey areas carry less than half the picture's
 a*, b* cast; the Reset result's keep at least half of it.
 
-Where the driver can read the controls (no skin draws them), the sample mode
-(31) reads Auto1 (1) after the press and the colour sliders 5 to 7 (the source
-colour in the RGB model) the Auto1 measurement that a numpy transcription of
-the rule gives (the mean of the neutral pixels). A new prefix starts with the
-default skin, which draws every control in a window of its own: then only the
-saved results tell.
+After the press the colour sliders 5 to 7 (the source colour in the RGB
+model) read the Auto1 measurement that a numpy transcription of the rule gives
+(the mean of the neutral pixels), also under the default skin a new prefix
+starts with: the driver reads a slider's value box, which the skin keeps. The
+sample mode (31) must read Auto1 (1) where the driver can read it (a skin
+draws combo boxes in windows of its own).
 
 The press must also show: after Auto1 the driver sees the preview change, and
 in both runs the preview in the screenshot taken after the press is the saved
@@ -125,12 +125,13 @@ def main():
                   (button, *after, "removed" if removed else "kept"))
             if removed != should_remove:
                 failures.append(f"button {button}: the cast was {'kept' if should_remove else 'removed'}")
-            if button == 74 and 31 in changed:
+            if button == 74:
                 got = tuple(int(changed[c][1]) if c in changed else None for c in (5, 6, 7))
-                if changed[31][1] != "1" or got != want:
-                    failures.append(f"after Auto1: sample mode {changed[31]}, sliders 5 to 7 {got}, numpy {want}")
-            elif button == 74:
-                print("the controls are drawn by the skin: their values are not readable")
+                print("after Auto1: sliders 5 to 7 read", got)
+                if got != want:
+                    failures.append(f"after Auto1: sliders 5 to 7 {got}, numpy {want}")
+                if 31 in changed and changed[31][1] != "1":
+                    failures.append(f"after Auto1: sample mode {changed[31]}")
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0
