@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace nvtest;
@@ -65,9 +66,13 @@ void PreviewPass(const Image& im) {
 double sLastCpuShare = 0;
 
 // Loads the image into arrays 95 and 96 once; each timed round renders anew.
+// Values set after the heavy setting's (the random frame edge's lines).
+std::vector<std::pair<int32_t, int32_t>> sExtraValues;
+
 double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, bool preview, bool pool = false) {
   Begin();
   if (heavy) HeavySetup();
+  for (const auto& [key, value] : sExtraValues) Set(key, value);
   SetCpuCountOverride(threads);
   Set(329, threads > 1 ? 0 : 1);
   // The dialog renders its preview on the persistent pool.
@@ -321,6 +326,14 @@ int main(int argc, char** argv) {
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms), processors used %.1f\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
     }
+    // The frame's random edge: its noise is drawn on the render's threads.
+    sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
+    for (bool pool : {false, true}) {
+      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool);
+      std::printf("  preview 1000 x 700, %2d-bit heavy, random frame edge, %d threads, %-9s: %.1f ms, processors used %.1f\n",
+                  sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
+    }
+    sExtraValues.clear();
     // One slider of a late stage moved: the earlier passes' results are kept.
     const struct {
       const char* name;

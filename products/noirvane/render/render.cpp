@@ -64,26 +64,27 @@ void BlurThreaded(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
 }
 
 // The noise fill in a fixed number of shares, each seeded by its share index,
-// spread over the real threads: the noise does not depend on the thread count.
+// spread over the render's threads: the noise does not depend on the thread
+// count. Each share draws from its own state, never the thread's generator, so
+// a pool thread keeps nothing of it for later work.
 using nv::kNoiseShares;
+NoiseFillParams sNoiseFill{};
 int32_t sNoiseThreads = 1;
 int32_t NoiseShares(int32_t t) {
-  for (int32_t share = t; share < kNoiseShares; share += sNoiseThreads) NoiseFillWorker(share);
+  for (int32_t share = t; share < kNoiseShares; share += sNoiseThreads) {
+    // The planes are independent: no barrier between them.
+    if (sNoiseFill.colourMode < 100) NoiseFillShare(sNoiseFill, share, kNoiseShares, 0);
+    if (sNoiseFill.colourMode >= 1) NoiseFillShare(sNoiseFill, share, kNoiseShares, 1);
+  }
   return 1;
 }
 void NoiseFill(int32_t slot, int32_t w, int32_t h, int32_t colourMode, int32_t seed, int32_t maximum, int32_t multi) {
-  gWorkerParams[0] = slot, gWorkerParams[1] = w, gWorkerParams[2] = h;
-  gWorkerParams[3] = colourMode, gWorkerParams[4] = seed, gWorkerParams[5] = maximum;
-  // The shares' rows stride by the share count; with no barrier counters the
-  // fill's barrier between its planes passes at once (the planes are independent).
-  const int32_t savedCount = gThreadCount;
-  gThreadCount = kNoiseShares;
+  sNoiseFill = {slot, w, h, colourMode, seed, maximum};
   sNoiseThreads = multi ? std::clamp(GetCpuCount(), 1, kNoiseShares) : 1;
-  if (!ForkJoin(NoiseShares, sNoiseThreads)) {
+  if (!RunOnRenderThreads(NoiseShares, sNoiseThreads)) {
     sNoiseThreads = 1;
     NoiseShares(0);
   }
-  gThreadCount = savedCount;
 }
 
 void FillIdentity(int32_t slot, int32_t row, int32_t M) {

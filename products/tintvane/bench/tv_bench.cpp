@@ -5,7 +5,8 @@
 // framework blur at the diffusion radius and the tone-table stage alone.
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
 // Usage: tintvane_bench [rounds] [profile]; TV_THREADS=n takes n for the
-// processor count; "profile" prints where the heavy renders' time goes instead.
+// processor count; "profile" prints where the heavy renders' time goes instead
+// ("profile preview": the previews' alone).
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
@@ -121,9 +122,11 @@ int main(int argc, char** argv) {
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
+    const bool previewsOnly = argc > 3 && std::strcmp(argv[3], "preview") == 0;
     for (bool sixteen : {false, true}) {
       const Image im = MakeImage(3000, 2000, sixteen);
       for (int32_t n : {1, cores}) {
+        if (previewsOnly) break;
         char title[80];
         std::snprintf(title, sizeof title, "3000 x 2000 %d-bit heavy, %d threads", sixteen ? 16 : 8, n);
         ProfileRender(im, n, false, false, title);

@@ -97,19 +97,7 @@ void SetGrey(bool sixteen, int32_t x, int32_t y, int32_t v) {
     for (int32_t ch = 0; ch < 3; ++ch) SetOutputPixel16(x, y, ch, v);
 }
 
-// What the grain field of the last render was made from: a preview re-render
-// with the same grain keeps the field (the draws depend on nothing else). The
-// field's own hash tells a slot that was freed or written since.
-struct GrainKey {
-  const void* data;
-  int32_t w, h, planes, variant, seed, top, radius10;
-  uint64_t hash;
-  bool SameInputs(const GrainKey& o) const {
-    return data == o.data && w == o.w && h == o.h && planes == o.planes && variant == o.variant && seed == o.seed &&
-           top == o.top && radius10 == o.radius10;
-  }
-};
-
+// A 64-bit hash of a slot's bytes: tells a kept slot written since.
 uint64_t SlotHash(int32_t slot) {
   const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
   if (!p) return 0;
@@ -125,6 +113,137 @@ uint64_t SlotHash(int32_t slot) {
   for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
   return h;
 }
+// What a slot held when a build left it: its memory, shape and bytes.
+struct SlotPrint {
+  const void* data;
+  int32_t dims[4], border;
+  int64_t bytes;
+  uint64_t hash;
+  bool operator==(const SlotPrint& o) const {
+    return data == o.data && std::equal(dims, dims + 4, o.dims) && border == o.border && bytes == o.bytes &&
+           hash == o.hash;
+  }
+};
+
+SlotPrint PrintOf(int32_t slot) {
+  SlotPrint p{GetArrayPointer(slot), {}, gArrayBorder[slot], gArrayByteSize[slot], SlotHash(slot)};
+  for (int32_t d = 0; d < 4; ++d) p.dims[d] = p.data ? GetArrayDim(slot, d) : 0;
+  if (!p.data) p.bytes = 0;
+  return p;
+}
+
+// A build a re-render may keep: the values it was made from and what its slots
+// held after it. Kept only after a build that ran to its end.
+struct KeptBuild {
+  bool valid = false;
+  std::vector<int32_t> inputs;
+  std::vector<SlotPrint> prints;
+  template <size_t N>
+  bool Holds(const std::vector<int32_t>& now, const int32_t (&slots)[N]) const {
+    if (!valid || now != inputs || prints.size() != N) return false;
+    for (size_t i = 0; i < N; ++i)
+      if (!(PrintOf(slots[i]) == prints[i])) return false;
+    return true;
+  }
+  template <size_t N>
+  void Keep(std::vector<int32_t> from, const int32_t (&slots)[N]) {
+    inputs = std::move(from);
+    prints.clear();
+    for (int32_t slot : slots) prints.push_back(PrintOf(slot));
+    valid = true;
+  }
+  void Forget() { valid = false, inputs.clear(), prints.clear(); }
+};
+
+// The lookup tables of the stages in use (tone, selective, Grad, ND-Grad,
+// diffusion and the mask's tonal range). A re-render whose table inputs are
+// those of the last build keeps what it left: 16-bit tables are built on one
+// thread at 32769 entries each.
+KeptBuild sTables;
+constexpr int32_t kTableSlots[] = {9, 15, 20, 23, 26, 73};
+
+std::vector<int32_t> TableInputs(const FilterContext& c, const tv::Conditions& cond, const bool* identity,
+                                 const int32_t* t21, int32_t M, int32_t bytes) {
+  const int32_t* v = c.valueCache;
+  std::vector<int32_t> in = {M, bytes, cond.anyTone};
+  for (int32_t k = 0; k < 7; ++k) {
+    const int32_t count = std::clamp(gCurvePointCount[k], 2, 16);
+    in.insert(in.end(), {cond.toneStage[k], count, identity[k]});
+    for (int32_t p = 0; p < count; ++p)
+      for (int32_t q = 0; q < 2; ++q) in.push_back(GetArrayPointer(70) ? GetArrayValue(70, p, q, k) : -1);
+    for (int32_t j = 0; j < 6; ++j) in.push_back(v[tv::kToneStageControls[k][j]]);
+  }
+  in.insert(in.end(), t21, t21 + 45);
+  for (int32_t n : {97, 77, 263, 184, 185, 30, 243, 244, 1, 159, 85, 86, 87}) in.push_back(v[n]);
+  return in;
+}
+
+void BuildTables(const FilterContext& c, const tv::Conditions& cond, const bool* identity, const int32_t* t21,
+                 int32_t M, int32_t bytes) {
+  const int32_t* v = c.valueCache;
+  std::vector<int32_t> inputs = TableInputs(c, cond, identity, t21, M, bytes);
+  if (sTables.Holds(inputs, kTableSlots)) return;
+  sTables.Forget();
+  // Tone tables.
+  if (cond.anyTone && AllocArray(73, M + 1, 7, 1, 4)) {
+    if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+    for (int32_t k = 0; k < 7; ++k) {
+      if (!cond.toneStage[k]) continue;
+      const int32_t count = std::clamp(gCurvePointCount[k], 2, 16);
+      if (count == 2 && identity[k]) {
+        Identity(73, k, M);
+      } else {
+        for (int32_t p = 0; p < count; ++p)
+          for (int32_t q = 0; q < 2; ++q)
+            SetArrayValue(71, p, q, k, std::min(M, GetArrayValue(70, p, q, k) * M / 159));
+        SplineCurve(71, k, count, 73, k, M);
+      }
+      const int32_t* t = tv::kToneStageControls[k];
+      AdjustToneTable(73, k, 74, 75, M, v[t[0]], v[t[1]], v[t[2]], v[t[3]], v[t[4]], v[t[5]]);
+    }
+    for (int32_t x = 0; x <= M; ++x)
+      if (GetArrayValue(73, x, 6, 0) < x / 3) SetArrayValue(73, x, 6, 0, x / 3);
+  }
+  // Selective tables.
+  if (v[97] < 100) {
+    bool any = false;
+    for (int32_t r = 0; r < 9; ++r) any = any || t21[r * 5] != 0 || t21[r * 5 + 1] != 0;
+    if (any) {
+      for (int32_t r = 0; r < 9; ++r) {
+        const int32_t b = t21[r * 5], ct = t21[r * 5 + 1];
+        if (b != 0 || ct != 0) AdjustedTable(9, 9, r, M, bytes, 0, 3 * b, ct, ct);
+      }
+    } else {
+      FreeArray(9);
+    }
+  }
+  if (v[77] != 0 && v[263] != 0) AdjustedTable(26, 1, 0, M, bytes, 0, v[263], 0, 0);
+  if (v[184] != 0 || v[185] != 0) AdjustedTable(20, 1, 0, M, bytes, 0, v[184], v[185], v[185]);
+  if (v[30] > 0 && (v[243] != 0 || v[244] != 0)) AdjustedTable(23, 1, 0, M, bytes, 0, v[243], v[244], v[244]);
+  // The mask's tonal range.
+  if (v[1] == 2 && v[159] == 1 && AllocArray(15, 256, 1, 1, 4)) {
+    if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+    const int32_t points[3][2] = {{0, 255 - v[85]}, {128, 255 - v[86]}, {255, 255 - v[87]}};
+    for (int32_t p = 0; p < 3; ++p)
+      for (int32_t q = 0; q < 2; ++q) SetArrayValue(71, p, q, 0, points[p][q]);
+    SplineCurve(71, 0, 3, 15, 0, 255);
+  }
+  sTables.Keep(std::move(inputs), kTableSlots);
+}
+
+// What the grain field of the last render was made from: a preview re-render
+// with the same grain keeps the field (the draws depend on nothing else). The
+// field's own hash tells a slot that was freed or written since.
+struct GrainKey {
+  const void* data;
+  int32_t w, h, planes, variant, seed, top, radius10;
+  uint64_t hash;
+  bool SameInputs(const GrainKey& o) const {
+    return data == o.data && w == o.w && h == o.h && planes == o.planes && variant == o.variant && seed == o.seed &&
+           top == o.top && radius10 == o.radius10;
+  }
+};
+
 GrainKey sGrainKey{};
 
 void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
@@ -189,13 +308,10 @@ int32_t FrameMaskRows(int32_t t) {
   return 1;
 }
 
-void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
-  if (!cond.frameShape) {
-    FreeArray(27);
-    return;
-  }
-  const int32_t fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
-  const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
+// The pattern, the mask rows, their blur and stretch; false when the mask slot
+// could not be had.
+bool MakeFrameMask(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
+                   int32_t multi, int32_t fullW, int32_t fullH) {
   const int32_t* v = c.valueCache;
   if (cond.edgeShaping) {
     int32_t pw, ph;
@@ -217,18 +333,44 @@ void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
     }
   }
   const int32_t planes = v[285] ? 1 : 2;
-  if (!AllocArray(29, w, h, planes, 2)) return;
+  if (!AllocArray(29, w, h, planes, 2)) return false;
   const tv::FrameGeometry g = tv::MakeFrameGeometry(v, c.passWidth, c.passHeight, fullW, fullH, z);
   const bool shaping = cond.edgeShaping && GetArrayPointer(27);
   sFrameMask = {v, g, shaping, planes};
   RunThreaded(FrameMaskRows, multi, 0);
-  if (v[282] < -99) return;
+  if (v[282] < -99) return true;
   Blur(29, tv::FrameBlurRadius(v[281], std::min(fullW, fullH), z), multi, 1);
   tv::Percentiles p = FieldPercentiles(29);
-  if (!p.found) return;
+  if (!p.found) return true;
   int32_t low, high;
   tv::FrameStretchBounds(p.low, p.high, tv::MapSoftness(v[282], v[281]), &low, &high);
   Stretch(29, low, high, multi);
+  return true;
+}
+
+// The frame's mask (array 29) and its edge pattern (27, 28). A re-render with
+// the frame's controls and the render's geometry unchanged keeps them.
+KeptBuild sFrame;
+constexpr int32_t kFrameSlots[] = {27, 28, 29};
+
+void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
+  if (!cond.frameShape) {
+    FreeArray(27);
+    sFrame.Forget();
+    return;
+  }
+  const int32_t fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
+  const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
+  const int32_t* v = c.valueCache;
+  std::vector<int32_t> inputs = {cond.edgeShaping, fullW,         fullH,         c.passWidth,    c.passHeight,
+                                 gThumbnailMode,   w,             h,             z,              c.renderLeft,
+                                 c.renderTop,      c.renderRight, c.renderBottom};
+  for (int32_t n : {65, 66, 69, 264, 271, 272, 273, 279, 281, 282, 283, 284, 285}) inputs.push_back(v[n]);
+  if (sFrame.Holds(inputs, kFrameSlots)) return;
+  sFrame.Forget();
+  // A mask cut short by a stop is made again next time.
+  if (MakeFrameMask(c, cond, w, h, z, multi, fullW, fullH) && !gAbortWorkers.load())
+    sFrame.Keep(std::move(inputs), kFrameSlots);
 }
 
 }  // namespace
@@ -266,50 +408,7 @@ int32_t TintvaneRender(FilterContext* context) {
     }
     FreeArray(17);
     if (cond.workToDo) {
-      // Tone tables.
-      if (cond.anyTone && AllocArray(73, M + 1, 7, 1, 4)) {
-        if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
-        for (int32_t k = 0; k < 7; ++k) {
-          if (!cond.toneStage[k]) continue;
-          const int32_t count = std::clamp(gCurvePointCount[k], 2, 16);
-          if (count == 2 && identity[k]) {
-            Identity(73, k, M);
-          } else {
-            for (int32_t p = 0; p < count; ++p)
-              for (int32_t q = 0; q < 2; ++q)
-                SetArrayValue(71, p, q, k, std::min(M, GetArrayValue(70, p, q, k) * M / 159));
-            SplineCurve(71, k, count, 73, k, M);
-          }
-          const int32_t* t = tv::kToneStageControls[k];
-          AdjustToneTable(73, k, 74, 75, M, v[t[0]], v[t[1]], v[t[2]], v[t[3]], v[t[4]], v[t[5]]);
-        }
-        for (int32_t x = 0; x <= M; ++x)
-          if (GetArrayValue(73, x, 6, 0) < x / 3) SetArrayValue(73, x, 6, 0, x / 3);
-      }
-      // Selective tables.
-      if (v[97] < 100) {
-        bool any = false;
-        for (int32_t r = 0; r < 9; ++r) any = any || t21[r * 5] != 0 || t21[r * 5 + 1] != 0;
-        if (any) {
-          for (int32_t r = 0; r < 9; ++r) {
-            const int32_t b = t21[r * 5], ct = t21[r * 5 + 1];
-            if (b != 0 || ct != 0) AdjustedTable(9, 9, r, M, bytes, 0, 3 * b, ct, ct);
-          }
-        } else {
-          FreeArray(9);
-        }
-      }
-      if (v[77] != 0 && v[263] != 0) AdjustedTable(26, 1, 0, M, bytes, 0, v[263], 0, 0);
-      if (v[184] != 0 || v[185] != 0) AdjustedTable(20, 1, 0, M, bytes, 0, v[184], v[185], v[185]);
-      if (v[30] > 0 && (v[243] != 0 || v[244] != 0)) AdjustedTable(23, 1, 0, M, bytes, 0, v[243], v[244], v[244]);
-      // The mask's tonal range.
-      if (v[1] == 2 && v[159] == 1 && AllocArray(15, 256, 1, 1, 4)) {
-        if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
-        const int32_t points[3][2] = {{0, 255 - v[85]}, {128, 255 - v[86]}, {255, 255 - v[87]}};
-        for (int32_t p = 0; p < 3; ++p)
-          for (int32_t q = 0; q < 2; ++q) SetArrayValue(71, p, q, 0, points[p][q]);
-        SplineCurve(71, 0, 3, 15, 0, 255);
-      }
+      BuildTables(c, cond, identity, t21, M, bytes);
       // Only a render with work starts threads.
       const RenderPoolScope pool(gThumbnailMode ? 0 : multi);
       BuildGrain(c, cond, w, h, z, multi);

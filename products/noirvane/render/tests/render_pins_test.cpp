@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,7 @@ const Variant kVariants[] = {
     {"heavy aging types", true, {{298, 2}, {299, 1}, {263, 30}, {302, 1}}},
     {"heavy fades", true, {{203, 30}, {204, -40}, {241, 25}, {101, 0}}},
     {"heavy shaped frame", true, {{283, 3}, {281, 40}, {264, 50}, {21, 0}}},
+    {"heavy random edge", true, {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}, {21, 0}}},
     {"heavy mask gradient split", true, {{1, 3}, {11, 100}, {12, 90}, {39, 2}}},
     {"heavy colour mask", true, {{1, 2}, {18, 120}, {7, 60}, {9, 80}}},
     {"heavy split view", true, {{39, 2}}},
@@ -175,6 +177,33 @@ TEST_F(NoirvaneRenderPins, ARenderAfterOneSliderMovedGivesTheFreshRendersBytes) 
         EXPECT_EQ(moved, fresh) << Key(key.c_str(), sixteen, true, mode);
         table.Check(Key(key.c_str(), sixteen, true, mode), fresh);
       }
+  }
+}
+
+std::atomic<int32_t> gThreadStarts{0};
+HANDLE CountedCreate(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags) {
+  ++gThreadStarts;
+  return CreateThread(nullptr, 0, start, parameter, flags, nullptr);
+}
+
+// The frame's random edge is drawn on the dialog's pool like every other step:
+// a preview on the pool starts no thread and gives one thread's bytes.
+TEST_F(NoirvaneRenderPins, ARandomEdgeOnTheDialogsPoolStartsNoThread) {
+  const Variant edge{"random edge", true, {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}}};
+  for (bool sixteen : {false, true}) {
+    const Image small = Picture(300, 210, sixteen);
+    Prepare(edge, small, true, kModes[0]);
+    NoirvaneRender(&gContext);
+    const uint64_t alone = ResultHash(true);
+    Finish(kModes[0]);
+    Prepare(edge, small, true, kModes[2]);
+    gThreadStarts = 0;
+    SetThreadCreateHook(CountedCreate);
+    NoirvaneRender(&gContext);
+    SetThreadCreateHook(nullptr);
+    EXPECT_EQ(gThreadStarts.load(), 0) << sixteen;
+    EXPECT_EQ(ResultHash(true), alone) << sixteen;
+    Finish(kModes[2]);
   }
 }
 

@@ -3,6 +3,7 @@
 // preview, on one thread and on three and eight; the threads a render starts.
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/noirvane/render/tests/RenderPins.h"
+#include "products/tintvane/render/TvStages.h"
 
 #include "framework/Threads.h"
 
@@ -157,13 +158,12 @@ TEST_F(TintvaneRenderPins, AFullRenderStartsOnlyItsPoolsThreads) {
 namespace {
 
 // The dialog's preview of the heavy setting on three threads; `change` is applied
-// after the set-up.
+// after the set-up and the preview's geometry.
 uint64_t PreviewHash(const Image& im, bool warm, const std::function<void()>& change) {
   if (!warm) {
     Begin();
     HeavySetup();
   }
-  change();
   SetCpuCountOverride(3);
   Set(329, 0);
   if (!warm) {
@@ -176,6 +176,7 @@ uint64_t PreviewHash(const Image& im, bool warm, const std::function<void()>& ch
     gContext.hostImageWidth = im.w * 6;
     gContext.hostImageHeight = im.h * 6;
   }
+  change();
   TintvaneRender(&gContext);
   SetCpuCountOverride(0);
   return pins::ArrayHash(kArrayPreviewResult);
@@ -206,5 +207,54 @@ TEST_F(TintvaneRenderPins, APreviewReRenderRemakesTheGrainWhenItsInputsChange) {
     // The unchanged heavy preview differs from each changed one (the grain shows).
     const uint64_t plain = PreviewHash(im, false, [] {});
     EXPECT_NE(PreviewHash(im, false, [] { gGrainSeed = 99; }), plain) << sixteen;
+  }
+}
+
+// The tables and the frame's mask are kept the same way: after a change of any
+// one value they are made of, or of their memory, a warm preview equals a first
+// render of the new setting.
+TEST_F(TintvaneRenderPins, APreviewReRenderRemakesItsTablesAndFrameWhenTheirInputsChange) {
+  using Change = std::pair<std::string, std::function<void()>>;
+  std::vector<Change> changes;
+  auto add = [&](int32_t control, int32_t value, const char* note = "") {
+    changes.push_back({"control " + std::to_string(control) + " = " + std::to_string(value) + note,
+                       [control, value] { Set(control, value); }});
+  };
+  // Every control of every tone stage (a stage the setting leaves off may not show).
+  for (const auto& stage : tv::kToneStageControls)
+    for (int32_t control : stage) add(control, 35, " (tone)");
+  // The tone curves, the selective rows and the other tables.
+  changes.push_back({"curve point", [] { SetArrayValue(70, 1, 1, 2, 120); }});
+  changes.push_back({"curve of three points", [] {
+                       SetArrayValue(70, 2, 0, 0, 159), SetArrayValue(70, 2, 1, 0, 159);
+                       SetArrayValue(70, 1, 0, 0, 80), SetArrayValue(70, 1, 1, 0, 100);
+                       gCurvePointCount[0] = 3;
+                     }});
+  changes.push_back({"selective row", [] { SetArrayValue(21, 3, 1, 0, 25); }});
+  add(97, 50), add(263, 10), add(184, 20), add(185, -20), add(243, 30), add(244, 20);
+  changes.push_back({"mask tonal range", [] { Set(1, 2), Set(159, 1), Set(86, 60); }});
+  // Every control of the frame, and the preview's zoom and image size.
+  const int32_t frame[][2] = {{65, 40},  {66, 120}, {69, 60},  {264, 70}, {271, 0},  {272, 60}, {273, 90},
+                              {279, 12}, {281, 70}, {282, 40}, {283, 2},  {284, 1},  {285, 1}};
+  for (const auto& [control, value] : frame) add(control, value);
+  changes.push_back({"zoom", [] { gContext.zoom = 4; }});
+  changes.push_back({"image size", [] { gContext.hostImageWidth += 240; }});
+  // The kept slots written since.
+  for (int32_t slot : {9, 20, 26, 29, 73})
+    changes.push_back({"slot " + std::to_string(slot) + " overwritten", [slot] {
+                         if (void* p = GetArrayPointer(slot)) std::memset(p, 0x5a, size_t(gArrayByteSize[slot]));
+                       }});
+  for (bool sixteen : {false, true}) {
+    const Image im = Picture(200, 140, sixteen);
+    const uint64_t plain = PreviewHash(im, false, [] {});
+    for (const auto& [name, change] : changes) {
+      const uint64_t cold = PreviewHash(im, false, change);
+      PreviewHash(im, false, [] {});
+      const uint64_t warm = PreviewHash(im, true, change);
+      EXPECT_EQ(warm, cold) << name << (sixteen ? " 16" : " 8");
+      // Each other change shows in the picture (a first render has no slot to write over).
+      if (name.find("overwritten") == std::string::npos && name.find("(tone)") == std::string::npos)
+        EXPECT_NE(cold, plain) << name << (sixteen ? " 16" : " 8");
+    }
   }
 }
