@@ -204,8 +204,9 @@ void BuildTables(const FilterContext& c, const tv::Conditions& cond, const bool*
     for (int32_t x = 0; x <= M; ++x)
       if (GetArrayValue(73, x, 6, 0) < x / 3) SetArrayValue(73, x, 6, 0, x / 3);
   }
-  // Selective tables.
-  if (v[97] < 100) {
+  // Selective tables: built whenever an entry has brightness or contrast, as
+  // the selective stage reads them at every intensity (100 included).
+  {
     bool any = false;
     for (int32_t r = 0; r < 9; ++r) any = any || t21[r * 5] != 0 || t21[r * 5 + 1] != 0;
     if (any) {

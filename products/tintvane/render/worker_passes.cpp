@@ -131,6 +131,9 @@ int32_t TintvaneEffectWorker(int32_t t) {
     shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
   }
   ThreadBarrier(0, -1);
+  // A stop lets the others through the barrier while thread 0 may still be
+  // making the set-up: they leave without reading it.
+  if (t != 0 && gAbortWorkers.load()) return 1;
   const Setup& s = shared;
   const int32_t n = std::max(gThreadCount, 1);
   const int32_t rows = s.y1 - s.y0;

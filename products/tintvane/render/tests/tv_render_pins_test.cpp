@@ -258,3 +258,18 @@ TEST_F(TintvaneRenderPins, APreviewReRenderRemakesItsTablesAndFrameWhenTheirInpu
     }
   }
 }
+
+// The selective stage reads its brightness and contrast rows at every
+// intensity: at 100 as well, a preview is what a first render gives, whatever
+// rows an earlier render at another intensity left behind.
+TEST_F(TintvaneRenderPins, TheSelectiveRowsAreMadeAtFullIntensityToo) {
+  for (bool sixteen : {false, true}) {
+    const Image im = Picture(200, 140, sixteen);
+    const auto full = [] { Set(97, 100), SetArrayValue(21, 0, 0, 0, 45); };
+    const uint64_t cold = PreviewHash(im, false, full);
+    PreviewHash(im, false, [] { Set(97, 40), SetArrayValue(21, 0, 0, 0, -30); });
+    EXPECT_EQ(PreviewHash(im, true, full), cold) << sixteen;
+    // The row's brightness shows at full intensity.
+    EXPECT_NE(PreviewHash(im, false, [] { Set(97, 100), SetArrayValue(21, 0, 0, 0, 0); }), cold) << sixteen;
+  }
+}
