@@ -2,14 +2,16 @@
 """Runs bench_core and the same work in OpenCV on the same synthetic 6000 x 4000
 RGB image, in one run, and prints each time and the ratio (Rastergem / OpenCV;
 below 1 means Rastergem is faster). Usage: bench/core.py [build/linux]"""
+import functools
 import json
 import pathlib
 import subprocess
 import sys
-import time
 
 import cv2
 import numpy as np
+
+import bench_timing
 
 W, H = 6000, 4000
 
@@ -34,14 +36,8 @@ def image():
     return out.reshape(H, W, 3)
 
 
-def best(fn, repeat=15):
-    fn()
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times) * 1000.0
+# One call to warm the caches, then the best of 15.
+best = functools.partial(bench_timing.best, rounds=15, warmup=1)
 
 
 def main():
