@@ -30,6 +30,7 @@ for threads in sorted(lab):
     cv2.setNumThreads(threads)
     theirs = best(lambda: cv2.cvtColor(cv2.cvtColor(img, cv2.COLOR_RGB2Lab), cv2.COLOR_Lab2RGB), 3)
     print("cv2 Lab round trip     threads %3d %10.1f ms   %s" % (threads, theirs, ratio(lab[threads], theirs)))
+print("the correction as a whole (full_*, preview_*): no counterpart in OpenCV")
 full = {(n, int(t)): float(ms) for n, t, ms in rows}
 for n, t, up in speedups(full):
     print("%-22s speed-up on %2d threads: %5.2f (%.2f x N)" % (n, t, up, up / t))
