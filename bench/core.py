@@ -2,7 +2,6 @@
 """Runs bench_core and the same work in OpenCV on the same synthetic 6000 x 4000
 RGB image, in one run, and prints each time and the ratio (Rastergem / OpenCV;
 below 1 means Rastergem is faster). Usage: bench/core.py [build/linux]"""
-import functools
 import json
 import pathlib
 import subprocess
@@ -36,8 +35,9 @@ def image():
     return out.reshape(H, W, 3)
 
 
-# One call to warm the caches, then the best of 15.
-best = functools.partial(bench_timing.best, rounds=15, warmup=1)
+def best(fn, rounds=15):
+    # One call to warm the caches first (tone.py times through this too).
+    return bench_timing.best(fn, rounds, warmup=1)
 
 
 def main():
