@@ -10,10 +10,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
+
+from bench_timing import best
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "analysis_bench")
 W, H = 6000, 4000
@@ -44,15 +45,6 @@ def run_bench(path):
 
 ours = run_bench(BENCH)
 before = run_bench(os.environ["RG_BENCH_BEFORE"]) if os.environ.get("RG_BENCH_BEFORE") else {}
-
-
-def best(fn, reps=2):
-    t = []
-    for _ in range(reps):
-        s = time.perf_counter()
-        fn()
-        t.append(time.perf_counter() - s)
-    return min(t) * 1000.0
 
 
 cv2.setNumThreads(1)

@@ -12,10 +12,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
+
+from bench_timing import best, quiet_cpu
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "colour_bench")
 W, H = 4000, 3000
@@ -29,15 +30,6 @@ f32 = img.astype(np.float32) / 255
 
 
 ROUNDS = 5  # best of five on each side: a shared machine's slow rounds drop out
-
-
-def best(fn, reps=ROUNDS):
-    t = []
-    for _ in range(reps):
-        s = time.perf_counter()
-        fn()
-        t.append(time.perf_counter() - s)
-    return min(t) * 1000.0
 
 
 pairs = {
@@ -65,20 +57,9 @@ lab = cv2.cvtColor(f32, cv2.COLOR_RGB2Lab)
 luv = cv2.cvtColor(f32, cv2.COLOR_RGB2Luv)
 grey = img.reshape(H, W * 3)
 
-# On a shared machine single processors can be much slower than the rest for a
-# while (another guest's load): the one-thread runs of both sides go on the same
-# processor, the one a short probe finds quickest.
+# The one-thread runs of both sides go on the processor a short probe finds quickest.
 CPUS = sorted(os.sched_getaffinity(0))
-
-
-def probe(cpu):
-    os.sched_setaffinity(0, {cpu})
-    a = np.arange(1 << 20, dtype=np.float64)
-    return best(lambda: np.sqrt(a, out=a))
-
-
-QUIET = min(CPUS, key=probe)
-os.sched_setaffinity(0, set(CPUS))
+QUIET = quiet_cpu(ROUNDS)
 
 print(f"12-megapixel 8-bit RGB ({W} x {H}), {ALL} processors; ratio = library time / OpenCV time")
 for threads in sorted({1, ALL}):
@@ -89,7 +70,7 @@ for threads in sorted({1, ALL}):
     cv2.setNumThreads(threads)
     print(f"-- threads {threads}" + (f" (processor {QUIET})" if threads == 1 else ""))
     for name, fn in pairs.items():
-        c = best(fn)
+        c = best(fn, ROUNDS)
         print(f"{name:20} {ours[name]:9.1f} ms | OpenCV {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
     # The equalisation's line includes copying the image it works on in place.
     print(f"{'  of which copy':20} {ours['EqualizeHist_copy']:9.1f} ms")

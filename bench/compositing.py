@@ -19,10 +19,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
+
+from bench_timing import best, quiet_cpu
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin",
                                                          "compositing_bench")
@@ -39,15 +40,6 @@ top.tofile(traw)
 fb, ft = bottom.astype(np.float32), top.astype(np.float32)
 alpha = (np.arange(W * H, dtype=np.int64) * 7 % 256).astype(np.uint8).reshape(H, W)
 rgba = np.dstack([top, alpha])
-
-
-def best(fn, reps=ROUNDS):
-    t = []
-    for _ in range(reps):
-        s = time.perf_counter()
-        fn()
-        t.append(time.perf_counter() - s)
-    return min(t) * 1000.0
 
 
 def over_numpy():
@@ -126,16 +118,7 @@ effects = {
 }
 
 CPUS = sorted(os.sched_getaffinity(0))
-
-
-def probe(cpu):
-    os.sched_setaffinity(0, {cpu})
-    a = np.arange(1 << 20, dtype=np.float64)
-    return best(lambda: np.sqrt(a, out=a))
-
-
-QUIET = min(CPUS, key=probe)
-os.sched_setaffinity(0, set(CPUS))
+QUIET = quiet_cpu(ROUNDS)
 print(f"24-megapixel 8-bit RGB ({W} x {H}), {ALL} processors; ratio = library time / other time")
 for threads in sorted({1, ALL}):
     os.sched_setaffinity(0, {QUIET} if threads == 1 else set(CPUS))
@@ -145,7 +128,7 @@ for threads in sorted({1, ALL}):
     cv2.setNumThreads(threads)
     print(f"-- threads {threads}" + (f" (processor {QUIET})" if threads == 1 else ""))
     for name, (other, fn) in pairs.items():
-        c = best(fn)
+        c = best(fn, ROUNDS)
         print(f"{name:18} {ours[name]:9.1f} ms | {other:20} {c:8.1f} ms  ratio {ours[name] / c:6.2f}")
     venv = dict(os.environ, VIPS_CONCURRENCY=str(threads))
     v = best(lambda: subprocess.run(["vips", "composite2", vb, vt, vo, "over"], env=venv, check=True), 3)

@@ -6,10 +6,11 @@ import json
 import pathlib
 import subprocess
 import sys
-import time
 
 import cv2
 import numpy as np
+
+import bench_timing
 
 W, H = 6000, 4000
 
@@ -34,14 +35,9 @@ def image():
     return out.reshape(H, W, 3)
 
 
-def best(fn, repeat=15):
-    fn()
-    times = []
-    for _ in range(repeat):
-        t = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t)
-    return min(times) * 1000.0
+def best(fn, rounds=15):
+    # One call to warm the caches first (tone.py times through this too).
+    return bench_timing.best(fn, rounds, warmup=1)
 
 
 def main():
@@ -56,21 +52,29 @@ def main():
     img = image()
     g = img[:, :, 1].copy()
     planes = [g, g, g]
-    theirs = {
-        "SwapRB": best(lambda: cv2.cvtColor(img, cv2.COLOR_RGB2BGR)),
-        "RgbToRgba": best(lambda: cv2.cvtColor(img, cv2.COLOR_RGB2RGBA)),
-        "DibRowsToRgb": best(lambda: cv2.flip(cv2.cvtColor(img, cv2.COLOR_BGR2RGB), 0)),
-        "Split": best(lambda: cv2.split(img)),
-        "Combine": best(lambda: cv2.merge(planes)),
-        "CopyChannel": best(lambda: cv2.extractChannel(img, 1)),
-        "FlipLeftRight": best(lambda: cv2.flip(img, 1)),
-        "FlipTopBottom": best(lambda: cv2.flip(img, 0)),
+    work = {
+        "SwapRB": lambda: cv2.cvtColor(img, cv2.COLOR_RGB2BGR),
+        "RgbToRgba": lambda: cv2.cvtColor(img, cv2.COLOR_RGB2RGBA),
+        "DibRowsToRgb": lambda: cv2.flip(cv2.cvtColor(img, cv2.COLOR_BGR2RGB), 0),
+        "Split": lambda: cv2.split(img),
+        "Combine": lambda: cv2.merge(planes),
+        "CopyChannel": lambda: cv2.extractChannel(img, 1),
+        "FlipLeftRight": lambda: cv2.flip(img, 1),
+        "FlipTopBottom": lambda: cv2.flip(img, 0),
     }
-    print(f"OpenCV {cv2.__version__}, threads {cv2.getNumThreads()}; image {W} x {H} RGB")
-    print(f"{'operation':<16}{'Rastergem ms':>14}{'OpenCV ms':>12}{'ratio':>8}")
+    # The library's row operations run on the calling thread: OpenCV on one
+    # thread is the equal work, on all of them what a caller gets from it.
+    threads = cv2.getNumThreads()
+    theirs = {name: best(fn) for name, fn in work.items()}
+    cv2.setNumThreads(1)
+    single = {name: best(fn) for name, fn in work.items()}
+    cv2.setNumThreads(threads)
+    print(f"OpenCV {cv2.__version__}, threads {threads} and 1; image {W} x {H} RGB")
+    print(f"{'operation':<16}{'Rastergem ms':>14}{'OpenCV ms':>12}{'ratio':>8}{'OpenCV 1 thr':>14}{'ratio':>8}")
     for name, t in theirs.items():
-        o = ours.get(name)
-        print(f"{name:<16}{o:>14.2f}{t:>12.2f}{o / t:>8.2f}" if o else f"{name:<16}{'-':>14}{t:>12.2f}")
+        o, t1 = ours.get(name), single[name]
+        print(f"{name:<16}{o:>14.2f}{t:>12.2f}{o / t:>8.2f}{t1:>14.2f}{o / t1:>8.2f}" if o else
+              f"{name:<16}{'-':>14}{t:>12.2f}{'':>8}{t1:>14.2f}")
 
 
 if __name__ == "__main__":

@@ -9,10 +9,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
+
+from bench_timing import best
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "filters_bench")
 W, H, C = 6000, 4000, 3
@@ -33,15 +34,6 @@ for b in json.loads(out)["benchmarks"]:
     name, arg, threads = b["name"].split("/")[:3]
     key = (name.replace("BM_", ""), int(arg), int(threads))
     ours[key] = min(ours.get(key, b["real_time"]), b["real_time"])
-
-
-def best(fn, reps=2):
-    t = []
-    for _ in range(reps):
-        s = time.perf_counter()
-        fn()
-        t.append(time.perf_counter() - s)
-    return min(t) * 1000.0
 
 
 # OpenCV.

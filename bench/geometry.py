@@ -7,22 +7,14 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
 
+from bench_timing import best
+
 BENCH = sys.argv[1] if len(sys.argv) > 1 else "build/linux/bin/geometry_bench"
 BIG, SMALL = (6000, 4000), (3000, 2000)
-
-
-def best_of(fn, n=5):
-    best = 1e30
-    for _ in range(n):
-        t = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t)
-    return best * 1000.0
 
 
 rng = np.random.default_rng(1)
@@ -45,8 +37,8 @@ for threads in (1, 0):
         for m, flag in inter.items():
             if m == 14 and up:
                 continue
-            cv[(m, up, threads)] = best_of(lambda: cv2.resize(images[src], dst, interpolation=flag))
-    cv[("rot", threads)] = best_of(lambda: cv2.rotate(images[BIG], cv2.ROTATE_90_CLOCKWISE))
+            cv[(m, up, threads)] = best(lambda: cv2.resize(images[src], dst, interpolation=flag), 5)
+    cv[("rot", threads)] = best(lambda: cv2.rotate(images[BIG], cv2.ROTATE_90_CLOCKWISE), 5)
 
 # libvips through its command line on its own format (load and save included).
 vips = {}
@@ -58,7 +50,7 @@ with tempfile.TemporaryDirectory() as d:
         src = os.path.join(d, "small.v" if up else "big.v")
         scale = "2" if up else "0.5"
         for kernel, m in (("linear", 16), ("cubic", 17)):
-            vips[(m, up)] = best_of(lambda: subprocess.run(
+            vips[(m, up)] = best(lambda: subprocess.run(
                 ["vips", "resize", src, os.path.join(d, "o.v"), scale, "--kernel", kernel], check=True), 3)
 
 print(f"{'case':44s} {'ours ms':>9s} {'cv2 ms':>8s} {'ours/cv2':>8s} {'vips ms':>8s} {'ours/vips':>9s}")
@@ -113,8 +105,8 @@ print(f"{'transform pass 24MP spin+wave bilinear':44s} {'ours ms':>9s} {'np+cv2 
 mx, my = spin_wave_map()
 for pool in (0, 1):
     cv2.setNumThreads(os.cpu_count() if pool else 1)
-    full = best_of(lambda: cv2.remap(img, *spin_wave_map(), cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT), 3)
-    remap = best_of(lambda: cv2.remap(img, mx, my, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT), 3)
+    full = best(lambda: cv2.remap(img, *spin_wave_map(), cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT), 3)
+    remap = best(lambda: cv2.remap(img, mx, my, cv2.INTER_LINEAR, borderMode=cv2.BORDER_CONSTANT), 3)
     t = ours[f"BM_TransformPass/pool:{pool}"]
     print(f"{'  ' + ('all threads' if pool else '1 thread'):44s} {t:9.1f} {full:9.1f} {t / full:6.2f} {remap:8.1f}")
 with tempfile.TemporaryDirectory() as d:
@@ -127,7 +119,7 @@ with tempfile.TemporaryDirectory() as d:
     raw.tofile(os.path.join(d, "map.raw"))
     subprocess.run(["vips", "rawload", os.path.join(d, "map.raw"), mapfile, str(W), str(H), "2",
                     "--format", "float"], check=True)
-    v = best_of(lambda: subprocess.run(["vips", "mapim", os.path.join(d, "img.v"), os.path.join(d, "o.v"), mapfile],
+    v = best(lambda: subprocess.run(["vips", "mapim", os.path.join(d, "img.v"), os.path.join(d, "o.v"), mapfile],
                                        check=True), 3)
     print(f"{'  libvips mapim (load and save included)':44s} {'':9s} {v:9.1f} "
           f"{ours['BM_TransformPass/pool:1'] / v:6.2f}")
@@ -144,13 +136,13 @@ m_mild = cv2.getPerspectiveTransform(mild, src_q)
 for method, (name, flag) in names.items():
     for pool in (0, 1):
         cv2.setNumThreads(os.cpu_count() if pool else 1)
-        c = best_of(lambda: cv2.warpPerspective(img, m_mild, (W, H), flags=flag | cv2.WARP_INVERSE_MAP), 3)
+        c = best(lambda: cv2.warpPerspective(img, m_mild, (W, H), flags=flag | cv2.WARP_INVERSE_MAP), 3)
         t = ours[f"BM_PolygonWarp/method:{method}/pool:{pool}/strong:0"]
         print(f"{'  ' + name + (' all threads' if pool else ' 1 thread'):44s} {t:9.1f} {c:9.1f} {t / c:6.2f}")
 m_far = cv2.getPerspectiveTransform(far, src_q)
 for pool in (0, 1):
     cv2.setNumThreads(os.cpu_count() if pool else 1)
-    c = best_of(lambda: cv2.warpPerspective(img, m_far, far_size, flags=cv2.INTER_AREA | cv2.WARP_INVERSE_MAP), 3)
+    c = best(lambda: cv2.warpPerspective(img, m_far, far_size, flags=cv2.INTER_AREA | cv2.WARP_INVERSE_MAP), 3)
     t = ours[f"BM_PolygonWarp/method:3/pool:{pool}/strong:1"]
     print(f"{'  EWA strong reduction' + (' all threads' if pool else ' 1 thread') + ' (cv2 INTER_AREA)':44s} "
           f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
@@ -215,14 +207,14 @@ for ratio in (8, 3):
     for pool in (0, 1):
         cv2.setNumThreads(os.cpu_count() if pool else 1)
         size = (10000 // ratio, 10000 // ratio)
-        c = best_of(lambda: cv2.resize(page, size, interpolation=cv2.INTER_AREA), 3)
+        c = best(lambda: cv2.resize(page, size, interpolation=cv2.INTER_AREA), 3)
         t = ours[f"BM_OneBitToGrey/ratio:{ratio}/pool:{pool}"]
         print(f"{'  100MP 1-bit -> grey ' + str(ratio) + ':1' + (' all threads' if pool else ' 1 thread'):44s} "
               f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
 for frac, size, label in ((0, SMALL, "6MP (2:1)"), (1, (2400, 1600), "2400x1600 (2.5:1)")):
     for pool in (0, 1):
         cv2.setNumThreads(os.cpu_count() if pool else 1)
-        c = best_of(lambda: cv2.resize(expanded, size, interpolation=cv2.INTER_LINEAR), 3)
+        c = best(lambda: cv2.resize(expanded, size, interpolation=cv2.INTER_LINEAR), 3)
         t = ours[f"BM_PaletteToRgb/pool:{pool}/fractional:{frac}"]
         print(f"{'  24MP palette -> ' + label + ' RGB bilinear' + (' all thr' if pool else ' 1 thread'):44s} "
               f"{t:9.1f} {c:9.1f} {t / c:6.2f}")
@@ -245,10 +237,10 @@ def numpy_carve(img, count, insert):
         m = e.copy()
         for y in range(1, h):
             up = m[y - 1]
-            best = up.copy()
-            best[1:] = np.minimum(best[1:], up[:-1])
-            best[:-1] = np.minimum(best[:-1], up[1:])
-            m[y] += best
+            lowest = up.copy()
+            lowest[1:] = np.minimum(lowest[1:], up[:-1])
+            lowest[:-1] = np.minimum(lowest[:-1], up[1:])
+            m[y] += lowest
         seam = np.empty(h, np.int64)
         seam[-1] = int(np.argmin(m[-1]))
         for y in range(h - 2, -1, -1):
@@ -276,7 +268,7 @@ print()
 print(f"{'seam carving 6MP by 10 %':44s} {'ours ms':>9s} {'numpy ms':>9s} {'ratio':>6s}")
 carve_img = images[SMALL]
 for insert in (0, 1):
-    n = best_of(lambda: numpy_carve(carve_img, SMALL[0] // 10, insert), 1)
+    n = best(lambda: numpy_carve(carve_img, SMALL[0] // 10, insert), 1)
     t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/iterations:1"]
     t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/iterations:1"]
     label = "insert" if insert else "remove"

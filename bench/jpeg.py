@@ -6,27 +6,23 @@ and OpenCV's imdecode/imencode, in one run. Prints times and ratios
 Run from the repository root after building the linux lane:
     /usr/bin/python3 bench/jpeg.py [build/linux]
 """
+import functools
 import json
 import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
+
+import bench_timing
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux"
 W, H, QUALITY, REPEAT = 6000, 4000, 90, 5
 
 
-def best(fn):
-    times = []
-    for _ in range(REPEAT):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return min(times) * 1000.0
+best = functools.partial(bench_timing.best, rounds=REPEAT)
 
 
 def main():

@@ -16,10 +16,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
+
+from bench_timing import best
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin",
                                                            "neighbourhood_bench")
@@ -62,15 +63,6 @@ ours = run_bench(BENCH)
 before = run_bench(os.environ["RG_BENCH_BEFORE"]) if os.environ.get("RG_BENCH_BEFORE") else {}
 
 
-def best(fn, reps=ROUNDS):
-    t = []
-    for _ in range(reps):
-        s = time.perf_counter()
-        fn()
-        t.append(time.perf_counter() - s)
-    return min(t) * 1000.0
-
-
 def sobel_magnitude(a):
     flat = a.reshape(H, W * C)
     gx = cv2.Sobel(a, cv2.CV_32F, 1, 0, ksize=3, borderType=cv2.BORDER_REPLICATE).reshape(H, W * C)
@@ -88,12 +80,12 @@ for threads in (1, ALL):
         cv[("ErodeGray", n, threads)] = best(lambda: cv2.erode(grey, k, borderType=cv2.BORDER_REPLICATE),
                                              MORPHO_ROUNDS)
     cv[("Dilate1Bit", 3, threads)] = best(lambda: cv2.dilate(bits, np.ones((3, 3), np.uint8)), MORPHO_ROUNDS)
-    cv[("Sobel", 0, threads)] = best(lambda: sobel_magnitude(img))
-    cv[("Bilateral", 5, threads)] = best(lambda: cv2.bilateralFilter(img, 5, 10, 10, borderType=cv2.BORDER_REPLICATE))
+    cv[("Sobel", 0, threads)] = best(lambda: sobel_magnitude(img), ROUNDS)
+    cv[("Bilateral", 5, threads)] = best(lambda: cv2.bilateralFilter(img, 5, 10, 10, borderType=cv2.BORDER_REPLICATE), ROUNDS)
     box = np.ones((1, 11), np.float32) / np.float32(11)
-    cv[("MotionBlur", 2, threads)] = best(lambda: cv2.filter2D(img, -1, box, borderType=cv2.BORDER_CONSTANT))
-    cv[("Guided", 4, threads)] = best(lambda: cv2.ximgproc.guidedFilter(greyf, greyf, 4, 0.01))
-    cv[("CrossBilateral", 8, threads)] = best(lambda: cv2.ximgproc.jointBilateralFilter(grey, grey, 9, 25.5, 8))
+    cv[("MotionBlur", 2, threads)] = best(lambda: cv2.filter2D(img, -1, box, borderType=cv2.BORDER_CONSTANT), ROUNDS)
+    cv[("Guided", 4, threads)] = best(lambda: cv2.ximgproc.guidedFilter(greyf, greyf, 4, 0.01), ROUNDS)
+    cv[("CrossBilateral", 8, threads)] = best(lambda: cv2.ximgproc.jointBilateralFilter(grey, grey, 9, 25.5, 8), ROUNDS)
 
 # libvips and ImageMagick through their commands (their own load and save included).
 graw = os.path.join(tmp, "grey.raw")
@@ -110,10 +102,10 @@ for threads in (1, ALL):
             f.write(f"{n} {n}\n" + "\n".join(" ".join(["255"] * n) for _ in range(n)) + "\n")
         for op, name in (("dilate", "DilateGray"), ("erode", "ErodeGray")):
             other[("vips", name, n, threads)] = best(
-                lambda: subprocess.run(["vips", "morph", vin, vout, mask, op], env=venv, check=True))
+                lambda: subprocess.run(["vips", "morph", vin, vout, mask, op], env=venv, check=True), ROUNDS)
             other[("magick", name, n, threads)] = best(lambda: subprocess.run(
                 ["convert", "-size", f"{W}x{H}", "-depth", "8", f"gray:{graw}", "-morphology", op.capitalize(),
-                 f"Square:{n // 2}", f"gray:{os.path.join(tmp, 'out.raw')}"], env=menv, check=True), reps=1)
+                 f"Square:{n // 2}", f"gray:{os.path.join(tmp, 'out.raw')}"], env=menv, check=True), 1)
 
 
 def row(label, key, versus=None):

@@ -7,27 +7,23 @@ library is faster).
 Run from the repository root after building the linux lane:
     /usr/bin/python3 bench/tiff.py [build/linux]
 """
+import functools
 import json
 import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 from PIL import Image
+
+import bench_timing
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/linux"
 W, H, REPEAT = 6000, 4000, 5
 
 
-def best(fn):
-    times = []
-    for _ in range(REPEAT):
-        t0 = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - t0)
-    return min(times) * 1000.0
+best = functools.partial(bench_timing.best, rounds=REPEAT)
 
 
 def main():

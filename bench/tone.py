@@ -36,15 +36,22 @@ def main():
     img = image()
     pil = Image.fromarray(img)
     pal_img = pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
+    threads = cv2.getNumThreads()
+    grey = best(lambda: cv2.cvtColor(img, cv2.COLOR_RGB2GRAY), 15)
+    # The library's grey conversion runs on the calling thread: OpenCV on one thread is the equal work.
+    cv2.setNumThreads(1)
+    grey_single = best(lambda: cv2.cvtColor(img, cv2.COLOR_RGB2GRAY), 15)
+    cv2.setNumThreads(threads)
     rows = [
-        ("Grey", "OpenCV cvtColor", best(lambda: cv2.cvtColor(img, cv2.COLOR_RGB2GRAY), 15)),
+        ("Grey", f"OpenCV cvtColor {threads} thr", grey),
+        ("Grey", "OpenCV cvtColor 1 thr", grey_single),
         ("Grey", "PIL convert L", best(lambda: pil.convert("L"), 5)),
         ("ErrorDiffusion", "PIL Floyd-Steinberg", best(lambda: pil.quantize(palette=pal_img, dither=Image.Dither.FLOYDSTEINBERG), 2)),
         ("CubePalette", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 1)),
         ("MedianCut", "PIL median cut", best(lambda: pil.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE), 1)),
         ("MedianCut", "PIL fast octree RGBA", best(lambda: pil.convert("RGBA").quantize(256, method=Image.Quantize.FASTOCTREE, dither=Image.Dither.NONE), 1)),
     ]
-    print(f"OpenCV {cv2.__version__}, threads {cv2.getNumThreads()}; PIL {Image.__version__}; image {W} x {H}")
+    print(f"OpenCV {cv2.__version__}, threads {threads} (and 1 where said); PIL {Image.__version__}; image {W} x {H}")
     print(f"{'operation':<16}{'other':<24}{'Rastergem ms':>14}{'other ms':>12}{'ratio':>8}")
     for name, other, t in rows:
         o = ours.get(name)

@@ -5,40 +5,26 @@ non-local means (cv2.fastNlMeansDenoisingColored, templateWindowSize 5,
 searchWindowSize 7, the defaults' windows; other colour space and passes, so
 for reference) and cv2.bilateralFilter (d 9) as a full-picture denoise of
 similar purpose. Prints ours / theirs per thread count.
-Usage: hushgrain_bench.exe ROUNDS PICTURE | hg_render_compare.py PICTURE"""
+Usage: hushgrain_bench.exe ROUNDS PICTURE | hg_render_compare.py PICTURE
+(scripts/bench puts bench/ on PYTHONPATH)"""
 import sys
-import time
 
 import cv2
 
-ours = {}
-for line in sys.stdin:
-    sys.stdout.write(line)
-    parts = line.split()
-    if len(parts) == 4 and parts[0] == "measure":
-        ours[(parts[1], int(parts[2]))] = float(parts[3])
-sys.stdout.flush()
+from bench_timing import best, echo_rows, measures
+
+ours = measures(echo_rows())
 picture = cv2.imread(sys.argv[1], cv2.IMREAD_COLOR)
 if picture is None or not ours:
     print("no picture or no measures to compare")
     sys.exit(1)
 
-
-def best(fn, rounds=1):
-    t = 1e30
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, (time.perf_counter() - t0) * 1000)
-    return t
-
-
 h, w = picture.shape[:2]
 print(f"Counterparts on the same {w} x {h} 8-bit picture:")
 for threads in sorted({n for (_, n) in ours}):
     cv2.setNumThreads(threads)
-    nl = best(lambda: cv2.fastNlMeansDenoisingColored(picture, None, 10, 10, 5, 7))
-    bil = best(lambda: cv2.bilateralFilter(picture, 9, 30, 4))
+    nl = best(lambda: cv2.fastNlMeansDenoisingColored(picture, None, 10, 10, 5, 7), 1)
+    bil = best(lambda: cv2.bilateralFilter(picture, 9, 30, 4), 1)
     for name in ("default", "heavy"):
         if (name, threads) not in ours:
             continue

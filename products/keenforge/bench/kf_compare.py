@@ -4,24 +4,15 @@ prints ours/theirs at equal threads (target <= 1.0): OpenCV's unsharp mask
 (GaussianBlur + addWeighted) and libvips' sharpen beside a Single Radius
 render of the same radius and amount, cv2.medianBlur beside MedianThreads,
 cv2.Sobel with the magnitude beside SobelEdgeThreads.
-Usage: kf_compare.py < bench-output"""
+Usage: keenforge_bench.exe | kf_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
 import os
 import subprocess
-import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
 
-
-def best(fn, rounds=2):
-    t = 1e30
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, (time.perf_counter() - t0) * 1000)
-    return t
+from bench_timing import best, echo_rows, measures, ramp_picture, ratio
 
 
 def vips_sharpen(path, out, threads):
@@ -31,15 +22,16 @@ def vips_sharpen(path, out, threads):
 
 
 def main():
-    ours = {}
-    for line in sys.stdin:
-        sys.stdout.write(line)
-        parts = line.split()
-        if len(parts) == 4 and parts[0] == "measure":
-            ours[(parts[1], int(parts[2]))] = float(parts[3])
-    img = ((np.arange(6000 * 4000 * 3, dtype=np.int64) * 37) >> 3).astype(np.uint8).reshape(4000, 6000, 3)
+    ours = measures(echo_rows())
+    img = ramp_picture()
     grey = np.ascontiguousarray(img[:, :, 1])
-    tmp = tempfile.mkdtemp()
+    with tempfile.TemporaryDirectory() as tmp:
+        compare(ours, img, grey, tmp)
+    print("  the Dual and Adaptive Radius pipelines: no counterpart")
+
+
+def compare(ours, img, grey, tmp):
+    # The picture in libvips' own format, so its time is the sharpening and not a PNG decode.
     src = os.path.join(tmp, "in.v")
     cv2.imwrite(os.path.join(tmp, "in.png"), img)
     subprocess.run(["vips", "copy", os.path.join(tmp, "in.png"), src], check=True)
@@ -62,9 +54,8 @@ def main():
                 return cv2.magnitude(gx, gy)
             rows.append(("cv2.Sobel + magnitude", best(sobel)))
         for what, theirs in rows:
-            print("  %-8s %2d threads: ours %9.1f ms, %-32s %8.1f ms, ours/theirs %.2f (target <= 1.0)"
-                  % (name, threads, ms, what, theirs, ms / theirs))
-    print("  the Dual and Adaptive Radius pipelines: no counterpart")
+            print("  %-8s %2d threads: ours %9.1f ms, %-32s %8.1f ms, %s"
+                  % (name, threads, ms, what, theirs, ratio(ms, theirs)))
 
 
 if __name__ == "__main__":

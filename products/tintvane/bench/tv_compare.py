@@ -1,31 +1,16 @@
 #!/usr/bin/python3
 """Runs the same blur and table look-up as Tintvane's bench with OpenCV on an
 image of the same size, and prints ours/theirs at equal threads (target <= 1.0).
-Usage: tv_compare.py < bench-output"""
-import sys
-import time
-
+Usage: tintvane_bench.exe | tv_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
 import cv2
 import numpy as np
 
-
-def best(fn, rounds=2):
-    t = 1e30
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, (time.perf_counter() - t0) * 1000)
-    return t
+from bench_timing import best, echo_rows, measures, ramp_picture, ratio
 
 
 def main():
-    ours = {}
-    for line in sys.stdin:
-        sys.stdout.write(line)
-        parts = line.split()
-        if len(parts) == 4 and parts[0] == "measure":
-            ours[(parts[1], int(parts[2]))] = float(parts[3])
-    img = ((np.arange(6000 * 4000 * 3, dtype=np.int64) * 37) >> 3).astype(np.uint8).reshape(4000, 6000, 3)
+    ours = measures(echo_rows())
+    img = ramp_picture()
     lut = np.clip(np.arange(256) * 5 // 4 + 12, 0, 255).astype(np.uint8)
     print("OpenCV on the same 6000 x 4000 image (the whole pipeline has no counterpart):")
     for (name, threads), ms in sorted(ours.items()):
@@ -36,8 +21,8 @@ def main():
         else:
             theirs = best(lambda: cv2.LUT(img, lut))
             what = "LUT (ours: the whole tone stage render)"
-        print("  %-15s %2d threads: ours %9.1f ms, %s %8.1f ms, ours/theirs %.2f (target <= 1.0)"
-              % (name, threads, ms, what, theirs, ms / theirs))
+        print("  %-15s %2d threads: ours %9.1f ms, %s %8.1f ms, %s"
+              % (name, threads, ms, what, theirs, ratio(ms, theirs)))
 
 
 if __name__ == "__main__":

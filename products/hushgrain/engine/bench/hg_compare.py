@@ -5,15 +5,16 @@ cv2.fastNlMeansDenoising with templateWindowSize 2r + 1 and searchWindowSize
 2R + 1 at equal threads (comparable work: the weights differ, the windows do
 not), the sigma mean beside cv2.bilateralFilter, and, for reference only,
 cv2.fastNlMeansDenoisingColored on the colour picture. Usage:
-hg_compare.py BENCH [width height]"""
+hg_compare.py BENCH [width height] (scripts/bench puts bench/ on PYTHONPATH)"""
 import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
+
+from bench_timing import best
 
 bench = sys.argv[1]
 W, H = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) > 3 else (6000, 4000)
@@ -27,10 +28,11 @@ colour = np.stack([clean * 0.9, clean, clean * 1.1], axis=2)
 noisy_c = np.clip(colour + rng.normal(0, 8, colour.shape).astype(np.float32), 0, 255).astype(np.uint8)
 luma = cv2.cvtColor(noisy_c, cv2.COLOR_BGR2GRAY)
 
+
 def timed(f):
-    t = time.perf_counter()
-    f()
-    return time.perf_counter() - t
+    # One run in seconds, as the engine bench reports its own.
+    return best(f, 1) / 1000.0
+
 
 rows = {}
 with tempfile.TemporaryDirectory() as tmp:

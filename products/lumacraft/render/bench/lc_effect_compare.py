@@ -6,31 +6,16 @@ plane, and an OpenCV large-radius unsharp mask (GaussianBlur at 30 px +
 addWeighted) beside a Brightness/Contrast Pro render with local contrast 100
 at radius 30 px (which also runs the main pass). CLAHE is printed for
 reference only: it is another operation.
-Usage: lc_effect_compare.py < bench-output"""
-import sys
-import time
-
+Usage: lumacraft_effect_bench.exe | lc_effect_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
 import cv2
 import numpy as np
 
-
-def best(fn, rounds=2):
-    t = 1e30
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, (time.perf_counter() - t0) * 1000)
-    return t
+from bench_timing import best, echo_rows, measures, ramp_picture, ratio
 
 
 def main():
-    ours = {}
-    for line in sys.stdin:
-        sys.stdout.write(line)
-        parts = line.split()
-        if len(parts) == 4 and parts[0] == "measure":
-            ours[(parts[1], int(parts[2]))] = float(parts[3])
-    img = ((np.arange(6000 * 4000 * 3, dtype=np.int64) * 37) >> 3).astype(np.uint8).reshape(4000, 6000, 3)
+    ours = measures(echo_rows())
+    img = ramp_picture()
     grey = np.ascontiguousarray(img[:, :, 1])
     print("Counterparts on a 6000 x 4000 image:")
     for (name, threads), ms in sorted(ours.items()):
@@ -42,8 +27,7 @@ def main():
                 blurred = cv2.GaussianBlur(img, (0, 0), 30.0)
                 return cv2.addWeighted(img, 2.0, blurred, -1.0, 0)
             what, theirs = "GaussianBlur 30 + addWeighted (RGB)", best(unsharp)
-        print("  %-6s %2d threads: ours %9.1f ms, %-36s %8.1f ms, ours/theirs %.2f (target <= 1.0)"
-              % (name, threads, ms, what, theirs, ms / theirs))
+        print("  %-6s %2d threads: ours %9.1f ms, %-36s %8.1f ms, %s" % (name, threads, ms, what, theirs, ratio(ms, theirs)))
         if name == "local":
             clahe = cv2.createCLAHE(clipLimit=2.0, tileGridSize=(8, 8))
             print("  (reference only) cv2 CLAHE on the grey plane, %d threads: %.1f ms" % (threads, best(lambda: clahe.apply(grey))))

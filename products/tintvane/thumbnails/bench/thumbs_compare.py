@@ -3,24 +3,15 @@
 thumbnails, each a resize of a 600 x 400 picture to 96 x 64 and a colour
 change (saturation and hue in HSV, then a tone table), on 1 thread and on the
 bench's thread count, and the figures are printed side by side.
-Usage: thumbs_compare.py < bench-output"""
+Usage: tintvane_thumbs_bench.exe | thumbs_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
 import os
 import subprocess
-import sys
 import tempfile
-import time
 
 import cv2
 import numpy as np
 
-
-def best(fn, rounds=2):
-    t = 1e30
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, (time.perf_counter() - t0) * 1000)
-    return t
+from bench_timing import best, echo_rows
 
 
 def picture():
@@ -44,12 +35,8 @@ def magick_run(path, count, threads):
 
 
 def main():
-    ours = {}
-    for line in sys.stdin:
-        sys.stdout.write(line)
-        parts = line.split()
-        if len(parts) == 5 and parts[0] == "measure":
-            ours[(parts[1], int(parts[2]))] = (float(parts[3]), int(parts[4]))
+    # "measure NAME THREADS MS COUNT": the time of COUNT thumbnails.
+    ours = {(p[1], int(p[2])): (float(p[3]), int(p[4])) for p in echo_rows() if len(p) == 5 and p[0] == "measure"}
     img = picture()
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "picture.ppm")

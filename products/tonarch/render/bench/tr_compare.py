@@ -5,23 +5,13 @@ OpenCV's CLAHE (createCLAHE with the same tile grid and clip limit) beside the
 Dynamic result, cv2.erode and cv2.dilate with the same square window beside
 the sliding extremes, cv2.GaussianBlur beside the Local blur (sigma = the
 radius in pixels). Also prints the render's speed-up over one thread.
-Usage: tr_compare.py < bench-output"""
-import sys
-import time
-
+Usage: tonarch_bench.exe | tr_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
 import cv2
 import numpy as np
 
+from bench_timing import best, echo_rows, measures, ratio, speedups
+
 W, H = 6000, 4000
-
-
-def best(fn, rounds=2):
-    t = 1e30
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, (time.perf_counter() - t0) * 1000)
-    return t
 
 
 def picture():
@@ -36,19 +26,13 @@ def picture():
 
 
 def main():
-    renders, stages = {}, []
-    for line in sys.stdin:
-        sys.stdout.write(line)
-        p = line.split()
-        if len(p) == 4 and p[0] == "render":
-            renders[(p[1], int(p[2]))] = float(p[3])
-        elif len(p) >= 4 and p[0] == "stage":
-            stages.append((p[1], int(p[2]), float(p[3]), [int(v) for v in p[4:]]))
+    rows = echo_rows()
+    renders = measures(rows, "render")
+    # "stage NAME THREADS MS ARGS...": a stage timed alone, with the settings its counterpart needs.
+    stages = [(p[1], int(p[2]), float(p[3]), [int(v) for v in p[4:]]) for p in rows if len(p) >= 4 and p[0] == "stage"]
     print("Speed-up over one thread:")
-    for (name, threads), ms in sorted(renders.items()):
-        one = renders.get((name, 1))
-        if one and threads > 1:
-            print(f"  {name:28s} {threads:2d} threads: {one / ms:5.2f}x (target >= {0.8 * min(threads, 8):.1f})")
+    for name, threads, up in speedups(renders):
+        print(f"  {name:28s} {threads:2d} threads: {up:5.2f}x (target >= {0.8 * min(threads, 8):.1f})")
     grey = picture()
     print("Counterparts on the same 6000 x 4000 grey plane:")
     for name, threads, ms, args in stages:
@@ -71,7 +55,7 @@ def main():
             label = f"cv2.GaussianBlur sigma {radius10 / 10.0} (16-bit)"
         else:
             continue
-        print(f"  {name:7s} {threads:2d} threads: ours {ms:8.1f} ms, {label} {theirs:8.1f} ms, ours/theirs {ms / theirs:5.2f}")
+        print(f"  {name:7s} {threads:2d} threads: ours {ms:8.1f} ms, {label} {theirs:8.1f} ms, {ratio(ms, theirs)}")
 
 
 main()
