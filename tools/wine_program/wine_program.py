@@ -14,8 +14,9 @@ import subprocess
 import tempfile
 import time
 
-# Wine's trace line for a module it has mapped, e.g.
+# Wine's trace lines of its module loader; one for a module it has mapped reads
 # 0124:trace:loaddll:build_module Loaded L"Z:\\w\\bin\\filterhost.exe" at 0000000140000000: native
+_TRACE = re.compile(r'^[0-9a-f]+:trace:loaddll:')
 _LOADED = re.compile(r'^[0-9a-f]+:trace:loaddll:\S+ Loaded L"(.*)" at ')
 
 
@@ -86,9 +87,11 @@ def _run_once(command, timeout, text, stdout, env, **kwargs):
         raw = err_file.read().decode('utf-8', 'replace')
     started, modules, kept = False, 0, []
     for line in raw.splitlines(True):
+        if not _TRACE.match(line):
+            kept.append(line)
+            continue
         m = _LOADED.match(line)
         if not m:
-            kept.append(line)
             continue
         modules += 1
         if name and os.path.basename(m.group(1).replace('\\\\', '/').replace('\\', '/')).lower() == name:
