@@ -1,13 +1,18 @@
 """Starts the standalone driver under Wine beside the program it drives."""
+import os
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'wine_program'))
+from wine_program import run_program  # noqa: E402
 
 
 def run_driver(command, timeout):
     """Runs the driver once; answers its CompletedProcess (stdout as bytes).
     scripts/wine-run starts a 64-bit program with the 64-bit loader itself, so
-    no launcher process stands between the driver and its start."""
-    return subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, timeout=timeout)
+    no launcher process stands between the driver and its start. A run that
+    ends without an answer is named (wine_program)."""
+    return run_program(command, timeout, text=False)
 
 
 def drive_program(program_command, driver_command, timeout):
@@ -20,6 +25,8 @@ def drive_program(program_command, driver_command, timeout):
         driver = run_driver(driver_command, timeout)
         said = driver.stdout.decode("utf-8", "replace").replace("\r", "")
         print(said)
+        if driver.returncode != 0:
+            print("the driver: " + driver.ended())
         try:
             program.wait(timeout=60)
         except subprocess.TimeoutExpired:

@@ -12,6 +12,9 @@ import numpy as np
 
 from ppm_files import read_ppm, write_ppm
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'wine_program'))
+from wine_program import run_program  # noqa: E402
+
 wine_run, host, plugin, work = sys.argv[1:5]
 os.makedirs(work, exist_ok=True)
 
@@ -28,10 +31,10 @@ def planetest(img, full, strength, radius):
 def run(*args):
     z = lambda p: 'Z:' + os.path.abspath(p)
     cmd = [wine_run, host, plugin] + [z(a) if a.startswith(work) else a for a in args]
-    out = subprocess.run(cmd, capture_output=True, text=True, timeout=120)
+    out = run_program(cmd, 120)
     print(out.stdout, end='')
     if out.returncode != 0:
-        sys.exit(f"filterhost failed ({out.returncode}): {out.stderr}")
+        sys.exit(f"filterhost failed: {out.ended(tail=4000)}")
     return out.stdout
 
 

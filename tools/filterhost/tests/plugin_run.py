@@ -5,6 +5,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'wine_program'))
+from wine_program import run_program  # noqa: E402
+
 
 class PluginRun:
     def __init__(self, wine_run, host, plugin, work, timeout):
@@ -23,10 +26,9 @@ class PluginRun:
     def run(self, *args, expect_ok=True):
         z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(self.work) else p
         try:
-            out = subprocess.run([self.wine_run, self.host, self.plugin] + [z(a) for a in args], capture_output=True,
-                                 text=True, timeout=self.timeout)
+            out = run_program([self.wine_run, self.host, self.plugin] + [z(a) for a in args], self.timeout)
         except subprocess.TimeoutExpired as e:
             sys.exit(f'filterhost did not end {args}: {e.stdout}')
         if expect_ok and (out.returncode != 0 or 'Start: 0' not in out.stdout):
-            sys.exit(f'filterhost failed ({out.returncode}) {args}: {out.stdout}{out.stderr}')
+            sys.exit(f'filterhost failed {args}: {out.ended(tail=4000)}')
         return out

@@ -24,6 +24,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
 DATA = os.path.join(HERE, '..', '..', 'data')
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
+sys.path.insert(0, os.path.join(ROOT, 'tools', 'wine_program'))
+from wine_program import run_program  # noqa: E402
 from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
@@ -87,10 +89,10 @@ def run(bits):
         f.write('Hushgrain1.0\n529\n332\n0\n0\n0\nNone\n0\n0\n0\n0\n0\n0\n' +
                 ''.join('%d\n' % dialog[c] for c in range(200, 256)))
 
-    out = subprocess.run([wine_run, host, plugin, '--in', 'Z:' + path('in.ppm'), '--out', 'Z:' + path('result.ppm'),
-                          '--dialog', '--ok-after', '15000'], capture_output=True, text=True, timeout=300)
+    out = run_program([wine_run, host, plugin, '--in', 'Z:' + path('in.ppm'), '--out', 'Z:' + path('result.ppm'),
+                       '--dialog', '--ok-after', '15000'], 300)
     if out.returncode != 0 or 'Start: 0' not in out.stdout:
-        sys.exit(f'filterhost failed ({out.returncode}): {out.stdout}{out.stderr}')
+        sys.exit(f'filterhost failed: {out.ended(tail=4000)}')
 
     with open(os.path.join(folder, 'Hushgrain.ini')) as f:
         lines = f.read().split('\n')

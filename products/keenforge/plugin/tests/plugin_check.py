@@ -28,7 +28,9 @@ from skimage import color
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..', '..'))
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
+sys.path.insert(0, os.path.join(ROOT, 'tools', 'wine_program'))
 from ppm_files import read_ppm, write_ppm  # noqa: E402
+from wine_program import run_program  # noqa: E402
 
 wine_run, host, plugin, render_file, work = sys.argv[1:6]
 
@@ -51,13 +53,13 @@ def z(p):
 
 
 def wine(exe, *args, timeout=300):
-    return subprocess.run([wine_run, exe] + [z(a) for a in args], capture_output=True, text=True, timeout=timeout)
+    return run_program([wine_run, exe] + [z(a) for a in args], timeout)
 
 
 def run(*args, expect_ok=True):
     out = wine(host, plugin, *args)
     if expect_ok and (out.returncode != 0 or 'Start: 0' not in out.stdout):
-        sys.exit(f'filterhost failed ({out.returncode}): {out.stdout}{out.stderr}')
+        sys.exit(f'filterhost failed: {out.ended(tail=4000)}')
     return out
 
 

@@ -7,7 +7,6 @@ same bytes.
   plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR"""
 import glob
 import os
-import subprocess
 import sys
 
 import numpy as np
@@ -15,7 +14,9 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'tools', 'filterhost', 'tests'))
+sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'tools', 'wine_program'))
 from ppm_files import read_ppm, write_ppm  # noqa: E402
+from wine_program import run_program  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
 os.makedirs(work, exist_ok=True)
@@ -36,9 +37,9 @@ SETUPS = {
 def run(*args):
     z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
     command = [wine_run, host, plugin] + [z(a) for a in args]
-    out = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    out = run_program(command, 120)
     if out.returncode != 0 or 'Start: 0' not in out.stdout:
-        sys.exit(f'filterhost failed ({out.returncode}): {out.stdout}{out.stderr}')
+        sys.exit(f'filterhost failed: {out.ended(tail=4000)}')
     return out.stdout
 
 

@@ -10,14 +10,15 @@ images) ends with a clear code or a correct image.
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR [FILM_ACTION [OTHER_FILTERHOST OTHER_PLUGIN]]
 """
 import os
-import subprocess
 import sys
 
 import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'tools', 'filterhost', 'tests'))
+sys.path.insert(0, os.path.join(HERE, '..', '..', '..', '..', 'tools', 'wine_program'))
 from ppm_files import read_ppm, write_ppm  # noqa: E402
+from wine_program import run_program  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
 film_action = sys.argv[5] if len(sys.argv) > 5 else None
@@ -38,10 +39,9 @@ def path(name):
 
 def run(*args, build=None):
     z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
-    out = subprocess.run([wine_run, *(build or (host, plugin))] + [z(a) for a in args], capture_output=True,
-                         text=True, timeout=240)
+    out = run_program([wine_run, *(build or (host, plugin))] + [z(a) for a in args], 240)
     if out.returncode != 0 or 'Start: 0' not in out.stdout:
-        sys.exit(f'filterhost failed ({out.returncode}): {out.stdout}{out.stderr}')
+        sys.exit(f'filterhost failed: {out.ended(tail=4000)}')
     return out.stdout
 
 
@@ -227,8 +227,7 @@ with open(path('strong.txt'), 'w') as f:
 
 def run_raw(*args):
     z = lambda p: 'Z:' + os.path.abspath(p) if p.startswith(work) else p
-    return subprocess.run([wine_run, host, plugin] + [z(a) for a in args], capture_output=True, text=True,
-                          timeout=240)
+    return run_program([wine_run, host, plugin] + [z(a) for a in args], 240)
 
 
 def start_code(out):
@@ -241,8 +240,7 @@ for bits in (8, 16):
     out = run_raw('--in', path(f'photo{bits}.ppm'), '--out', path(f'noadv{bits}.ppm'), '--replay',
                   path('strong.txt'), '--no-advance-state', *depth)
     code = start_code(out)
-    check(code is not None and 'Finish:' in out.stdout, f'no advanceState {bits}-bit: the run did not end:'
-          f' {out.stdout[-300:]}{out.stderr[-300:]}')
+    check(code is not None and 'Finish:' in out.stdout, f'no advanceState {bits}-bit: the run did not end: {out.ended()}')
     check(out.stdout.count('does not offer a service') == 1,
           f'no advanceState {bits}-bit: the user is not told once: {out.stdout[-300:]}')
     if code == 0:
@@ -255,7 +253,7 @@ for bits in (8, 16):
         os.remove(abort_out)
     out = run_raw('--in', path(f'photo{bits}.ppm'), '--out', abort_out, '--replay', path('strong.txt'),
                   '--abort-after', '1', *depth)
-    check(start_code(out) == -128, f'abort {bits}-bit: Start answered {start_code(out)}')
+    check(start_code(out) == -128, f'abort {bits}-bit: Start answered {start_code(out)}: {out.ended()}')
     check(not os.path.exists(abort_out), f'abort {bits}-bit: an image was written after the abort')
     # A host that sends Continue without Start, with and without advanceState.
     for extra in ([], ['--no-advance-state']):
@@ -266,7 +264,7 @@ for bits in (8, 16):
                       '--continue-first', *extra, *depth)
         what = f'Continue without Start {bits}-bit {extra}'
         check(start_code(out) not in (None, 0) and 'Finish:' in out.stdout,
-              f'{what}: answered {start_code(out)}: {out.stdout[-300:]}{out.stderr[-300:]}')
+              f'{what}: answered {start_code(out)}: {out.ended()}')
         check('problem with the filter module interface' in out.stdout, f'{what}: the user is not told')
         check(not os.path.exists(stray_out), f'{what}: an image was written')
     for tw, th in ((1, 1), (1, 9), (9, 1), (7, 5)):
@@ -275,8 +273,7 @@ for bits in (8, 16):
         write_ppm(path(f'tiny{bits}.ppm'), tiny * (257 if bits == 16 else 1), 65535 if bits == 16 else 255)
         out = run_raw('--in', path(f'tiny{bits}.ppm'), '--out', path(f'tinyout{bits}.ppm'), '--replay',
                       path('strong.txt'), *depth)
-        check(start_code(out) == 0, f'{tw} x {th} {bits}-bit: Start answered {start_code(out)}:'
-              f' {out.stdout[-300:]}{out.stderr[-300:]}')
+        check(start_code(out) == 0, f'{tw} x {th} {bits}-bit: Start answered {start_code(out)}: {out.ended()}')
         if start_code(out) == 0:
             img, maxval = read_ppm(path(f'tinyout{bits}.ppm'))
             check(img.shape == tiny.shape, f'{tw} x {th} {bits}-bit: shape {img.shape}')
