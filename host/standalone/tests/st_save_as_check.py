@@ -51,7 +51,10 @@ FORMATS = "formats" in sys.argv[7:]
 SIXTEEN = "16bit" in sys.argv[7:]
 FIRST_DIRECTORY = "firstdir" in sys.argv[7:]
 # Mean and 99.9th percentile, in 8-bit levels, of the 16-bit result against the 8-bit one.
-SIXTEEN_BIT_AGREEMENT = {"keenforge": (5.0, 30.0)}
+# Huelave's look is Exposure at its top, a curve whose 8-bit steps just above
+# black are 8, 6 and 6 levels: the 8-bit run's rounding there, and its auto
+# contrast truncating ahead of the curve, weigh that much more.
+SIXTEEN_BIT_AGREEMENT = {"keenforge": (5.0, 30.0), "huelave": (1.5, 12.0)}
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402
@@ -281,19 +284,30 @@ def sixteen_bit_tiff_run(folder, failures):
         failures.append(f"16-bit TIFF: saved as {got.shape} {got.dtype}, not {deep.shape} uint16")
         return
     # Values that are whole 8-bit levels times 257: an 8-bit path stretched back.
-    stretched = float(np.mean(got % 257 == 0))
+    # Black and white are such values in any file; clipped samples say nothing.
+    inside = (got > 0) & (got < 65535)
+    stretched = float(np.mean(got[inside] % 257 == 0)) if inside.any() else 1.0
     levels = len(np.unique(got[..., 1]))
     diff = np.abs(got.astype(float) / 257.0 - shallow)
-    print(f"16-bit TIFF: {levels} green levels, {stretched:.3f} of samples on 8-bit steps, "
-          f"against the 8-bit run mean {diff.mean():.2f} max {diff.max():.1f}")
+    print(f"16-bit TIFF: {levels} green levels, {stretched:.3f} of unclipped samples on 8-bit steps "
+          f"({1 - inside.mean():.3f} clipped), against the 8-bit run mean {diff.mean():.2f} max {diff.max():.1f}")
     if stretched > 0.05 or levels < 2000:
         failures.append(f"16-bit TIFF: cut to 8 bits ({levels} green levels, {stretched:.3f} on 8-bit steps)")
     # The 8-bit render rounds each step to whole levels: about one level apart on
     # average; a strong sharpening multiplies those half levels by its amount.
+    # Where the 8-bit run clipped to black, a curve steep at black lets the
+    # 16-bit run resolve levels up to the 8-bit run's first step above black:
+    # those samples are held to that step, the rest to the tail bound.
     mean_bound, tail_bound = SIXTEEN_BIT_AGREEMENT.get(PRODUCT, (1.5, 4))
-    if diff.mean() > mean_bound or np.percentile(diff, 99.9) > tail_bound:
-        failures.append(f"16-bit TIFF: not the 8-bit run's render (mean {diff.mean():.2f}, "
-                        f"99.9th {np.percentile(diff, 99.9):.1f} levels)")
+    black = shallow == 0
+    first_step = float(shallow[~black].min()) if (~black).any() else 0.0
+    lit_tail = float(np.percentile(diff[~black], 99.9)) if (~black).any() else 0.0
+    black_tail = float(np.percentile(diff[black], 99.9)) if black.any() else 0.0
+    print(f"16-bit TIFF: 99.9th {lit_tail:.1f} levels where the 8-bit run is above black, {black_tail:.1f} where it "
+          f"is black ({black.mean():.3f} of samples; its first step above black {first_step:.0f})")
+    if diff.mean() > mean_bound or lit_tail > tail_bound or black_tail > max(tail_bound, first_step + 1):
+        failures.append(f"16-bit TIFF: not the 8-bit run's render (mean {diff.mean():.2f}, 99.9th {lit_tail:.1f} "
+                        f"levels above black, {black_tail:.1f} at black)")
     lum = got.astype(float) @ [0.299, 0.587, 0.114] / 257.0
     photo_lum = photo.astype(float) @ [0.299, 0.587, 0.114]
     if np.abs(lum - photo_lum).mean() < 5:

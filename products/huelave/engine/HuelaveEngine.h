@@ -86,7 +86,7 @@ int32_t HlRunThread(HlRun& run, int32_t t);
 // Pieces with their own rules, exposed for the tests and the driver.
 int32_t HlExposurePercent(int32_t v);                  // t(v) of the Exposure slider
 int32_t HlCombinePercent(int32_t t, int32_t e);        // t and the exposure-fix amount into p
-// The exposure curve C(p) on the scale top (255 or 32767) with Sensitivity.
+// The exposure curve C(p) on the scale top (the depth's white, 255 or 32640) with Sensitivity.
 void HlBuildCurve(int32_t p, int32_t top, int32_t sensitivity, std::vector<int32_t>& curve);
 // The automatic exposure fix from a 256-bin histogram: the search's p.
 int32_t HlExposureSearch(const std::vector<int32_t>& bins256, int32_t mode, int32_t sensitivity);

@@ -486,7 +486,9 @@ bool ContrastPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step) {
                  &run.kept->levelHigh);
   if (!Step(run, step)) return false;
   const bool exposure = V[kExposure] != 0 && !c.tone;
-  if (t == 0 && exposure) HlBuildCurve(HlExposurePercent(V[kExposure]), c.sixteen ? 32767 : 255, V[kSensitivity], run.curve7);
+  // The curve spans the depth's own white (Max): on 32767 a 16-bit white would
+  // stop short of the curve's end, where a steep curve greys it.
+  if (t == 0 && exposure) HlBuildCurve(HlExposurePercent(V[kExposure]), c.max, V[kSensitivity], run.curve7);
   if (t == 0 && c.whole && V[kExposureFix] > 6) run.kept->exposureSum = 0, run.kept->exposureCount = 0;
   if (!Step(run, step)) return false;
   const int32_t low = int32_t(run.kept->levelLow), high = int32_t(run.kept->levelHigh);
@@ -621,7 +623,7 @@ bool FinalPass(const Ctx& c, HlRun& run, int32_t t, int32_t* step, bool contrast
   const bool stripes = c.dialog && V[kSplitView] == 16;
   if (!stripes) {
     if (t == 0)
-      HlBuildCurve(HlCombinePercent(HlExposurePercent(V[kExposure]), e), c.sixteen ? 32767 : 255, V[kSensitivity],
+      HlBuildCurve(HlCombinePercent(HlExposurePercent(V[kExposure]), e), c.max, V[kSensitivity],
                    run.curve7);
     if (!Step(run, step)) return false;
   }

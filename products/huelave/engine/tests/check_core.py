@@ -214,11 +214,12 @@ def simulate(sixteen, dialog, src, tgt, V, dark):
         if g(40) > 0 and g(20) != 8 and high != low:
             px = [tdiv(mx * (c - low), high - low) for c in px]
         if g(8) != 0 and not tone:
-            cv = curve(percent(g(8)), 32767 if sixteen else 255, g(13))
+            cv = curve(percent(g(8)), 32640 if sixteen else 255, g(13))
             px = [cv[np.clip(c, 0, mx)] for c in px]
         if g(55) != 0 and not tone:
             px = saturate(V, px)
         px = [np.clip(c, 0, top) for c in px]
+        pass2_total = int(tdiv(px[0] + px[1] + px[2], s).sum())
     # Final pass, with the exposure fix measured on the whole image.
     if tone:
         e = 0
@@ -227,9 +228,13 @@ def simulate(sixteen, dialog, src, tgt, V, dark):
             bins = hist.reshape(256, -1).sum(1) if sixteen else hist
             e = search(bins.astype(np.int64), g(9), g(13)) - 100
         elif g(9) >= 7 and dialog:
-            total = int(tdiv(inp[0] + inp[1] + inp[2], s).sum())
+            # Counted afresh over the input, or the contrast pass's count of its output.
+            afresh = src == tgt and g(40) == 0
+            total = int(tdiv(inp[0] + inp[1] + inp[2], s).sum()) if afresh else pass2_total
             e = fixed_amount(total // (3 * inp[0].size), g(9))
-        cv = curve(combine(percent(g(8)), e), 32767 if sixteen else 255, g(13))
+        if not (g(8) or e or g(55) or g(41) or g(43) or g(25) == 16):
+            return np.stack(px, -1).ravel()
+        cv = curve(combine(percent(g(8)), e), 32640 if sixteen else 255, g(13))
         if g(49):
             r, gg, b = px
             Y = cv[np.clip(tdiv(587 * gg + 299 * r + 114 * b, 1000), 0, len(cv) - 1)]

@@ -50,6 +50,13 @@ void Core() {
                        {128, 128, 128}, {128, 128, 128}, false});
   cases.push_back({"exposure", {{8, 120}, {13, 30}}, {128, 128, 128}, {128, 128, 128}, false});
   cases.push_back({"exposure_dark", {{8, -250}}, {128, 128, 128}, {128, 128, 128}, false});
+  // Exposure at its ends under auto contrast and the fixed exposure fix.
+  for (int v8 : {300, -300}) {
+    cases.push_back({"exposure_end" + std::to_string(v8), {{8, v8}, {40, 20}, {20, 3}, {9, 8}}, {128, 128, 128},
+                     {128, 128, 128}, true});
+    cases.push_back({"dark_exposure_end" + std::to_string(v8), {{8, v8}, {40, 20}, {20, 3}, {9, 8}}, {128, 128, 128},
+                     {128, 128, 128}, true});
+  }
   cases.push_back({"hs", {{41, 20}, {43, -30}, {51, 10}, {52, 5}}, {128, 128, 128}, {128, 128, 128}, false});
   cases.push_back({"hs_satfix", {{41, -25}, {43, 40}, {49, 1}}, {128, 128, 128}, {128, 128, 128}, false});
   cases.push_back({"autocontrast", {{40, 300}, {20, 3}}, {128, 128, 128}, {128, 128, 128}, true});

@@ -368,6 +368,47 @@ TEST(HuelaveCorrection, SixteenBitAgreesWithEightBit) {
   }
 }
 
+// Exposure at either end of its range: the curve's first 8-bit step from black
+// is 39 levels at +300 (its slope is unbounded at 0). On the 8-bit levels the
+// two depths agree within one step; 16-bit levels inside that first step fall
+// between its ends, rising, where an 8-bit path has nothing to give.
+TEST(HuelaveCorrection, SteepExposureCurveAgreesOnEightBitLevels) {
+  for (int exposure : {300, -300}) {
+    HlRunInputs in;
+    in.values[8] = exposure;
+    in.dialogShown = true;
+    HlTestRun a, b;
+    a.input = HlTestImage(256, 2);
+    for (int32_t x = 0; x < 256; ++x) {
+      int32_t* p = a.input.at(x, 0);
+      p[0] = x, p[1] = x / 2, p[2] = 255 - x;
+      a.input.at(x, 1)[0] = a.input.at(x, 1)[1] = a.input.at(x, 1)[2] = x / 8;
+    }
+    b.input = a.input;
+    for (int32_t& v : b.input.px) v *= 128;
+    a.Run(in, 2);
+    in.sixteenBit = true;
+    b.Run(in, 2);
+    double worst = 0;
+    for (size_t i = 0; i < a.output.px.size(); ++i) worst = std::max(worst, std::abs(a.output.px[i] - b.output.px[i] / 128.0));
+    EXPECT_LT(worst, 1.0) << exposure;
+    EXPECT_EQ(a.output.at(1, 0)[0], exposure > 0 ? 39 : 0) << exposure;
+
+    HlTestRun f;
+    f.input = HlTestImage(128, 1);
+    for (int32_t x = 0; x < 128; ++x) f.input.at(x, 0)[0] = f.input.at(x, 0)[1] = f.input.at(x, 0)[2] = x;
+    f.Run(in, 1);
+    const int32_t step = a.output.at(1, 0)[0] * 128;
+    EXPECT_EQ(f.output.at(0, 0)[0], 0);
+    for (int32_t x = 1; x < 128; ++x) {
+      const int32_t v = f.output.at(x, 0)[0];
+      ASSERT_GE(v, f.output.at(x - 1, 0)[0]) << exposure << " at " << x;
+      ASSERT_LE(v, step + 128) << exposure << " at " << x;
+    }
+    if (exposure > 0) EXPECT_GT(f.output.at(1, 0)[0], 10 * 128);
+  }
+}
+
 TEST(HuelaveCorrection, AbortLeavesAtOnce) {
   HlTestRun r;
   r.input = Gradient(40, 200, 30, 0, -25);
