@@ -1,6 +1,7 @@
 // Kept EXIF placed in written PNG and TIFF files where other programs look for
 // it (the library's writers carry it only inside a resource block, or not at all).
 #include "host/standalone/ShellExifPlace.h"
+#include "framework/parse/TiffByteOrder.h"
 
 #include <windows.h>
 
@@ -12,22 +13,7 @@ namespace {
 
 // ---- byte order ----
 
-struct Order {
-  bool big = false;
-  uint16_t U16(const uint8_t* p) const { return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
-  uint32_t U32(const uint8_t* p) const {
-    return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-               : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  }
-  void Put16(uint8_t* p, uint16_t v) const {
-    if (big) p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
-    else p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
-  }
-  void Put32(uint8_t* p, uint32_t v) const {
-    if (big) p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
-    else p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
-  }
-};
+using Order = parse::TiffByteOrder;
 
 bool ReadOrder(const uint8_t* p, size_t size, Order& order) {
   if (size < 8) return false;

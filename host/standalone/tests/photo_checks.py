@@ -92,3 +92,22 @@ def check_upright(result, upright, what, failures, negative=False):
     print(f"{what}: correlation {c0:+.3f} upright, {c180:+.3f} turned 180")
     if not (c0 > 0.5 and c0 > c180 + 0.2):
         failures.append(f"{what}: not the upright photo (correlation {c0:+.3f}, turned 180 {c180:+.3f})")
+
+
+def damaged_first_directory(data, loop=False):
+    """A little-endian TIFF's bytes with its first directory damaged: Model's
+    text placed past any file's end and Artist's count beyond any file; with
+    `loop` the directory's next pointer names the directory itself."""
+    data = bytearray(data)
+    first = int.from_bytes(data[4:8], "little")
+    n = int.from_bytes(data[first:first + 2], "little")
+    for i in range(n):
+        at = first + 2 + 12 * i
+        tag = int.from_bytes(data[at:at + 2], "little")
+        if tag == 272:
+            data[at + 8:at + 12] = (0xFFFFFF00).to_bytes(4, "little")
+        elif tag == 315:
+            data[at + 4:at + 8] = (0xFFFFFFFF).to_bytes(4, "little")
+    if loop:
+        data[first + 2 + 12 * n:first + 6 + 12 * n] = first.to_bytes(4, "little")
+    return bytes(data)

@@ -249,19 +249,8 @@ def first_directory_sources(tmp):
 
     # Damaged entries: Model's text past the end, Artist's count beyond any
     # file, a first-directory chain that loops. The rest carries, nothing hangs.
-    data = bytearray(open(plain, "rb").read())
-    first = int.from_bytes(data[4:8], "little")
-    n = int.from_bytes(data[first:first + 2], "little")
-    for i in range(n):
-        at = first + 2 + 12 * i
-        tag = int.from_bytes(data[at:at + 2], "little")
-        if tag == 272:
-            data[at + 8:at + 12] = (0xFFFFFF00).to_bytes(4, "little")
-        elif tag == 315:
-            data[at + 4:at + 8] = (0xFFFFFFFF).to_bytes(4, "little")
-    data[first + 2 + 12 * n:first + 6 + 12 * n] = first.to_bytes(4, "little")
     damaged = os.path.join(tmp, "damaged.tif")
-    open(damaged, "wb").write(bytes(data))
+    open(damaged, "wb").write(photo_checks.damaged_first_directory(open(plain, "rb").read(), loop=True))
     for fmt, ext in ((1, "jpg"), (2, "tif")):
         out = os.path.join(tmp, "damaged_out." + ext)
         code, text = run("convert", win(damaged), win(out), fmt)

@@ -352,17 +352,8 @@ def first_directory_runs(folder, failures):
     before = photo_checks.tags(src)
     if any(k.startswith("ExifIFD:") for k in before) or before.get("IFD0:Make") != "Velmora":
         failures.append(f"first directory: the fixture is not what it should be ({sorted(before)})")
-    data = bytearray(open(src, "rb").read())
-    first = int.from_bytes(data[4:8], "little")
-    for i in range(int.from_bytes(data[first:first + 2], "little")):
-        at = first + 2 + 12 * i
-        tag = int.from_bytes(data[at:at + 2], "little")
-        if tag == 272:
-            data[at + 8:at + 12] = (0xFFFFFF00).to_bytes(4, "little")
-        elif tag == 315:
-            data[at + 4:at + 8] = (0xFFFFFFFF).to_bytes(4, "little")
     damaged = os.path.join(folder, "harbour damaged.tif")
-    open(damaged, "wb").write(bytes(data))
+    open(damaged, "wb").write(photo_checks.damaged_first_directory(open(src, "rb").read()))
     for source, ext, options in ((src, "jpg", ()), (src, "tif", ("--filter", "2")), (damaged, "jpg", ())):
         what = f"{os.path.basename(source)} as {ext}"
         out = source[:-4] + " saved." + ext
