@@ -67,6 +67,16 @@ def speedups(times):
             yield name, threads, one / ms
 
 
+def print_speedups(times):
+    """Prints speedups(times) against the products' target, 0.8 x N up to 8
+    threads (6.4 beyond)."""
+    print("Speed-up over one thread (target >= 0.8 x N up to 8 threads):")
+    for name, threads, up in speedups(times):
+        target = 0.8 * min(threads, 8)
+        print("  %-28s %2d threads: %5.2fx (target >= %.1f) %s"
+              % (name, threads, up, target, "met" if up >= target else "not met"))
+
+
 def ratio(ours, theirs, target=1.0):
     """ours/theirs at equal threads with the target beside it."""
     return "ours/theirs %.2f (target <= %.1f)" % (ours / theirs, target)

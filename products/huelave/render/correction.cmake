@@ -11,3 +11,9 @@ foreach(config plugin standalone)
 endforeach()
 vm_add_gtest(huelave_correction_tests SOURCES ${HL_RENDER_DIR}/tests/correction_test.cpp ${VM_FRAMEWORK_RESOURCES}
              LIBS huelave_correction_standalone TIMEOUT 600)
+
+# The correction's benchmark on the framework's threads (scripts/bench huelave; never a test).
+if(VM_LANE STREQUAL "windows-x64")
+  add_executable(huelave_bench ${HL_RENDER_DIR}/bench/hl_render_bench.cpp ${VM_FRAMEWORK_RESOURCES})
+  target_link_libraries(huelave_bench PRIVATE huelave_correction_standalone)
+endif()

@@ -1,8 +1,9 @@
 // Times Keenforge's render: 24-megapixel full-size renders in 8 and 16 bits
 // with the default, a Dual Radius and an Adaptive Radius heavy setting on one
-// thread and on all, a 1000 x 700 preview re-render, and, for the comparison
-// with OpenCV and libvips (kf_compare.py), a Single Radius render and the edge
-// map and median helpers alone. Lines "measure NAME THREADS MS" are read by
+// thread, on 2, 4 and 8 and on all, a 1000 x 700 preview re-render, and, for
+// the comparison with OpenCV and libvips (kf_compare.py), a Single Radius
+// render and the edge map and median helpers alone (1 thread and all). Lines
+// "measure NAME THREADS MS" and "render NAME THREADS MS" are read by
 // kf_compare.py. Usage: keenforge_bench [rounds]; KF_THREADS=n takes n for the
 // processor count.
 #include "products/noirvane/bench/BenchClock.h"
@@ -115,17 +116,23 @@ double TimeHelper(bool median, int32_t threads, int32_t rounds) {
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   const int32_t cores = getenv("KF_THREADS") ? std::max(1, atoi(getenv("KF_THREADS"))) : GetCpuCount();
+  // The renders also on 2, 4 and 8 threads (the speed-up's curve); the counterparts on 1 and all.
   std::vector<int32_t> counts = {1, cores};
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  std::vector<int32_t> curve = {1, 2, 4, 8, cores};
+  curve.erase(std::remove_if(curve.begin(), curve.end(), [&](int32_t n) { return n > cores; }), curve.end());
+  std::sort(curve.begin(), curve.end());
+  curve.erase(std::unique(curve.begin(), curve.end()), curve.end());
   std::printf("Keenforge render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
   std::printf("(the Dual and Adaptive pipelines have no counterpart elsewhere)\n");
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(6000, 4000, sixteen);
     for (Setting s : {kDefault, kDual, kAdaptive}) {
       double single = 0;
-      for (int32_t n : counts) {
+      for (int32_t n : curve) {
         const double ms = TimeRender(im, s, n, rounds);
         if (n == 1) single = ms;
+        std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, kNames[s], n, ms);
         const int32_t capped = std::min(n, 16);
         std::printf("  %2d-bit %-8s %2d threads: %9.1f ms  speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8, kNames[s],
                     n, ms, single / ms, capped <= 8 ? 0.8 * capped : 6.4);

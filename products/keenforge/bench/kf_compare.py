@@ -3,7 +3,8 @@
 prints ours/theirs at equal threads (target <= 1.0): OpenCV's unsharp mask
 (GaussianBlur + addWeighted) and libvips' sharpen beside a Single Radius
 render of the same radius and amount, cv2.medianBlur beside MedianThreads,
-cv2.Sobel with the magnitude beside SobelEdgeThreads.
+cv2.Sobel with the magnitude beside SobelEdgeThreads; and the renders'
+speed-ups over one thread.
 Usage: keenforge_bench.exe | kf_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
 import os
 import subprocess
@@ -12,7 +13,7 @@ import tempfile
 import cv2
 import numpy as np
 
-from bench_timing import best, echo_rows, measures, ramp_picture, ratio
+from bench_timing import best, echo_rows, measures, print_speedups, ramp_picture, ratio
 
 
 def vips_sharpen(path, out, threads):
@@ -22,7 +23,9 @@ def vips_sharpen(path, out, threads):
 
 
 def main():
-    ours = measures(echo_rows())
+    rows = echo_rows()
+    print_speedups(measures(rows, "render"))
+    ours = measures(rows)
     img = ramp_picture()
     grey = np.ascontiguousarray(img[:, :, 1])
     with tempfile.TemporaryDirectory() as tmp:

@@ -80,6 +80,14 @@ double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rou
   return best;
 }
 
+// Whether a default render on one thread gives back the source bytes.
+bool LeavesUnchanged(const Image& im, int32_t rounds) {
+  TimeRender(im, kDefault, 1, rounds, false, false);
+  return gArrayByteSize[kArrayFullSource] == gArrayByteSize[kArrayFullResult] &&
+         std::memcmp(GetArrayPointer(kArrayFullSource), GetArrayPointer(kArrayFullResult),
+                     size_t(gArrayByteSize[kArrayFullSource])) == 0;
+}
+
 // One profiled heavy render after an unprofiled one (what renders keep is made).
 void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title) {
   Prepare(im, kHeavy, threads, preview, pool);
@@ -141,6 +149,12 @@ int main(int argc, char** argv) {
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(6000, 4000, sixteen);
     for (Setting s : {kDefault, kHeavy}) {
+      if (s == kDefault && LeavesUnchanged(im, rounds)) {
+        // Nothing to render: the times are the call alone, and speed-ups of them noise.
+        std::printf("  %2d-bit default: the default setting leaves the image unchanged (nothing to time)\n",
+                    sixteen ? 16 : 8);
+        continue;
+      }
       double single = 0;
       for (int32_t n : counts) {
         const double ms = TimeRender(im, s, n, rounds, false, false);

@@ -1,6 +1,7 @@
 // Times the correction core over a 24 MP image (8 and 16 bits, the default
-// and a heavy setting, 1 thread and all), the heavy preview re-render at
-// 1000 x 700, and the Lab round trip of the colour science over the image.
+// and a heavy setting, 1, 2, 4 and 8 threads and all), the heavy preview
+// re-render at 1000 x 700, and the Lab round trip of the colour science over
+// the image.
 // Prints "bench <name> <threads> <ms>" lines for hl_compare.py.
 #include "products/huelave/engine/HuelaveColour.h"
 #include "products/huelave/engine/HuelaveEngine.h"
@@ -125,11 +126,10 @@ int main(int argc, char** argv) {
   const int32_t W = 6000, H = 4000;
   for (bool sixteen : {false, true}) {
     Buffers b = Make(W, H, sixteen);
-    // The 8-bit runs also at 2, 4 and 8 threads: the speed-up's curve.
+    // Also at 2, 4 and 8 threads: the speed-up's curve.
     std::vector<int32_t> counts = {1, all};
-    if (!sixteen)
-      for (int32_t t : {2, 4, 8})
-        if (t < all) counts.insert(counts.end() - 1, t);
+    for (int32_t t : {2, 4, 8})
+      if (t < all) counts.insert(counts.end() - 1, t);
     for (bool heavy : {false, true})
       for (int32_t threads : counts)
         std::printf("bench full_%s_%s %d %.1f\n", sixteen ? "16" : "8", heavy ? "heavy" : "default", threads,

@@ -11,7 +11,7 @@ import tempfile
 
 import cv2
 
-from bench_timing import best, ratio, speedups
+from bench_timing import best, print_speedups, ratio
 
 bench = sys.argv[1]
 rounds = os.environ.get("VM_BENCH_ROUNDS", "1")
@@ -31,7 +31,5 @@ for threads in sorted(lab):
     theirs = best(lambda: cv2.cvtColor(cv2.cvtColor(img, cv2.COLOR_RGB2Lab), cv2.COLOR_Lab2RGB), 3)
     print("cv2 Lab round trip     threads %3d %10.1f ms   %s" % (threads, theirs, ratio(lab[threads], theirs)))
 print("the correction as a whole (full_*, preview_*): no counterpart in OpenCV")
-full = {(n, int(t)): float(ms) for n, t, ms in rows}
-for n, t, up in speedups(full):
-    print("%-22s speed-up on %2d threads: %5.2f (%.2f x N)" % (n, t, up, up / t))
+print_speedups({(n, int(t)): float(ms) for n, t, ms in rows})
 print("load average while measuring: %.1f on %d cores" % (os.getloadavg()[0], os.cpu_count()))

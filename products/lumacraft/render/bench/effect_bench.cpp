@@ -1,8 +1,8 @@
 // Times Lumacraft's effect worker on a 6000 x 4000 image in 8 and 16 bits,
-// the default setting and two heavy ones, on one thread and on all
-// processors, and a 1000 x 700 preview; prints "measure" lines for the
-// counterparts of lc_effect_compare.py (the light-mask blur alone and the
-// local-contrast render).
+// the default setting and heavy ones, on one thread, on 2, 4 and 8 and on all
+// processors, and a 1000 x 700 preview; prints "render" lines for the
+// speed-ups and "measure" lines for the counterparts of lc_effect_compare.py
+// (the light-mask blur alone and the local-contrast render).
 #include "framework/Arrays.h"
 #include "framework/FilterContext.h"
 #include "framework/Framework.h"
@@ -140,15 +140,22 @@ int main(int argc, char** argv) {
   const int32_t cores = std::max(GetCpuCount(), 1);
   const int32_t W = 6000, H = 4000;
   std::printf("Lumacraft effect worker, %d x %d, best of %d; %d processors\n", W, H, rounds, cores);
+  // The speed-up's curve: 1, 2, 4, 8 threads and all.
+  std::vector<int32_t> curve = {1};
+  for (const int32_t t : {2, 4, 8})
+    if (t < cores) curve.push_back(t);
+  if (cores > 1) curve.push_back(cores);
   for (const bool sixteen : {false, true})
     for (const Setting& s : kSettings) {
-      const double one = TimeRender(W, H, sixteen, s, 1, rounds);
-      const double all = cores > 1 ? TimeRender(W, H, sixteen, s, cores, rounds) : one;
-      std::printf("  %2d-bit %-10s 1 thread %8.1f ms, %2d threads %8.1f ms, speed-up %5.2f (target %.1f)\n",
-                  sixteen ? 16 : 8, s.name, one, cores, all, one / all, 0.8 * std::min(cores, 8));
-      if (!sixteen && s.name == kSettings[3].name) {
-        std::printf("measure local 1 %.1f\n", one);
-        if (cores > 1) std::printf("measure local %d %.1f\n", cores, all);
+      double one = 0;
+      for (const int32_t n : curve) {
+        const double ms = TimeRender(W, H, sixteen, s, n, rounds);
+        if (n == 1) one = ms;
+        std::printf("  %2d-bit %-10s %2d threads %8.1f ms, speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8, s.name, n,
+                    ms, one / ms, 0.8 * std::min(n, 8));
+        std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, s.name, n, ms);
+        if (!sixteen && s.name == kSettings[3].name && (n == 1 || n == cores))
+          std::printf("measure local %d %.1f\n", n, ms);
       }
     }
   for (const Setting& s : kSettings) {

@@ -5,16 +5,19 @@ at the light mask's radius (60 px) beside the worker's blur of a one-byte
 plane, and an OpenCV large-radius unsharp mask (GaussianBlur at 30 px +
 addWeighted) beside a Brightness/Contrast Pro render with local contrast 100
 at radius 30 px (which also runs the main pass). CLAHE is printed for
-reference only: it is another operation.
+reference only: it is another operation. Also prints the worker's speed-ups
+over one thread.
 Usage: lumacraft_effect_bench.exe | lc_effect_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
 import cv2
 import numpy as np
 
-from bench_timing import best, echo_rows, measures, ramp_picture, ratio
+from bench_timing import best, echo_rows, measures, print_speedups, ramp_picture, ratio
 
 
 def main():
-    ours = measures(echo_rows())
+    rows = echo_rows()
+    print_speedups(measures(rows, "render"))
+    ours = measures(rows)
     img = ramp_picture()
     grey = np.ascontiguousarray(img[:, :, 1])
     print("Counterparts on a 6000 x 4000 image:")

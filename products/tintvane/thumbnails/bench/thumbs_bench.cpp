@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +110,17 @@ int main(int argc, char** argv) {
       if (n == 1 || n == cores) std::printf("measure %s %d %.1f %d\n", run.name, n, ms, count);
     }
   }
+  // What the whole run's count is: the dialog's run over the same rows.
+  std::string none;
+  int32_t rendered = 0;
+  for (int32_t r = 1; r < kTvFirstFileThumbnail; ++r) {
+    if (kTvPresetTable[r][0] >= 1) ++rendered;
+    else none += (none.empty() ? "" : ", ") + std::to_string(r);
+  }
+  std::printf("thumbs_all: %d thumbnails, as the dialog renders: rows 1..%d of the %d-row preset table less the"
+              " \"None\" rows %s (no preset: they show the framed photo unrendered); row 0, \"None\" too, is put"
+              " in before the run\n",
+              rendered, kTvFirstFileThumbnail - 1, kTvPresetRows, none.c_str());
   std::printf("same bytes on every thread count: %s\n", same ? "yes" : "NO");
   return same ? 0 : 1;
 }

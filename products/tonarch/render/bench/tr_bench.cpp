@@ -1,6 +1,6 @@
 // Tonarch's render benchmark (scripts/bench tonarch; never a test): the full
 // 24 MP render in 8 and 16 bits with the default and a heavy setting on one
-// thread and on all, the 1000 x 700 preview re-rendered from its caches, and
+// thread, on 2, 4 and 8 and on all, the 1000 x 700 preview re-rendered from its caches, and
 // the stages that have counterparts elsewhere (the Dynamic result, the sliding
 // extremes, the Local blur) on the same grey plane, for tr_compare.py.
 // Prints "render <name> <threads> <ms>" and "stage <name> <threads> <ms> <parameters>".
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 // The product's module state holds it; here the render runs alone.
 int32_t gTonarchHostMask = 0;
@@ -187,18 +188,21 @@ int main(int argc, char** argv) {
   SetCpuCountOverride(0);
   const int32_t all = std::min(16, GetCpuCount());
   std::printf("processors %d\n", all);
-  for (const int32_t t : {1, all}) {
+  // Every full render also on 2, 4 and 8 threads: the speed-up's curve.
+  std::vector<int32_t> curve = {1};
+  for (const int32_t t : {2, 4, 8})
+    if (t < all) curve.push_back(t);
+  if (all > 1) curve.push_back(all);
+  for (const int32_t t : curve) {
     Full("24MP-8bit-default", false, false, t, rounds);
     Full("24MP-8bit-heavy", false, true, t, rounds);
   }
-  for (const int32_t t : {2, 4, 8})
-    if (t < all) Full("24MP-8bit-default", false, false, t, rounds);
   for (const int32_t t : {1, all}) {
     Preview("preview-default", false, t, rounds);
     Preview("preview-heavy", true, t, rounds);
   }
   for (const int32_t t : {1, all}) Stages(t, rounds);
-  for (const int32_t t : {1, all}) {
+  for (const int32_t t : curve) {
     Full("24MP-16bit-default", true, false, t, rounds);
     Full("24MP-16bit-heavy", true, true, t, rounds);
   }

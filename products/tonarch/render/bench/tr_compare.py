@@ -9,7 +9,7 @@ Usage: tonarch_bench.exe | tr_compare.py (scripts/bench puts bench/ on PYTHONPAT
 import cv2
 import numpy as np
 
-from bench_timing import best, echo_rows, measures, ratio, speedups
+from bench_timing import best, echo_rows, measures, print_speedups, ratio
 
 W, H = 6000, 4000
 
@@ -30,9 +30,7 @@ def main():
     renders = measures(rows, "render")
     # "stage NAME THREADS MS ARGS...": a stage timed alone, with the settings its counterpart needs.
     stages = [(p[1], int(p[2]), float(p[3]), [int(v) for v in p[4:]]) for p in rows if len(p) >= 4 and p[0] == "stage"]
-    print("Speed-up over one thread:")
-    for name, threads, up in speedups(renders):
-        print(f"  {name:28s} {threads:2d} threads: {up:5.2f}x (target >= {0.8 * min(threads, 8):.1f})")
+    print_speedups(renders)
     grey = picture()
     print("Counterparts on the same 6000 x 4000 grey plane:")
     for name, threads, ms, args in stages:
