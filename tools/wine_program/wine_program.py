@@ -52,29 +52,13 @@ def _program_name(command):
     return None
 
 
-# Wine's start-up fails now and then, before it loads anything, when the fixed
-# address of the shared user data is already taken in the new process (Wine 8
-# on this kernel, about one start in 10,000 under load: tools/wine_program/
-# shared_user_data_repro.sh). Wine exits 1; nothing of the program has run.
-WINE_START_FAILURE = 'failed to map the shared user data'
-START_TRIES = 3
-
-
 def run_program(command, timeout, text=True, stdout=subprocess.PIPE, env=None, **kwargs):
     """subprocess.run of a Windows program (through scripts/wine-run or
     scripts/wine-exe) with stdin closed and standard error captured; answers a
-    ProgramRun. A run past `timeout` raises subprocess.TimeoutExpired. Only
-    Wine's start-up failure above is run again, and said so."""
-    for attempt in range(1, START_TRIES + 1):
-        run = _run_once(command, timeout, text, stdout, env, **kwargs)
-        text_err = run.stderr.decode('utf-8', 'replace') if isinstance(run.stderr, bytes) else run.stderr
-        if run.started or run.returncode != 1 or WINE_START_FAILURE not in text_err or attempt == START_TRIES:
-            return run
-        print(f'note: Wine could not start {_program_name(command) or command[0]} (try {attempt}: {text_err.strip()!r}); '
-              'starting it again', flush=True)
-
-
-def _run_once(command, timeout, text, stdout, env, **kwargs):
+    ProgramRun. A run past `timeout` raises subprocess.TimeoutExpired. Nothing
+    is run again here: the one start Wine itself cannot make (its shared user
+    data not mapped) is made again by scripts/wine-exe, which every start goes
+    through."""
     env = dict(os.environ if env is None else env)
     env['WINEDEBUG'] = 'fixme-all,+loaddll'
     name = _program_name(command)
