@@ -174,7 +174,7 @@ std::vector<int32_t> TableInputs(const FilterContext& c, const tv::Conditions& c
     for (int32_t j = 0; j < 6; ++j) in.push_back(v[tv::kToneStageControls[k][j]]);
   }
   in.insert(in.end(), t21, t21 + 45);
-  for (int32_t n : {97, 77, 263, 184, 185, 30, 243, 244, 1, 159, 85, 86, 87}) in.push_back(v[n]);
+  for (int32_t n : {77, 263, 184, 185, 30, 243, 244, 1, 159, 85, 86, 87}) in.push_back(v[n]);
   return in;
 }
 
@@ -232,25 +232,15 @@ void BuildTables(const FilterContext& c, const tv::Conditions& cond, const bool*
   sTables.Keep(std::move(inputs), kTableSlots);
 }
 
-// What the grain field of the last render was made from: a preview re-render
-// with the same grain keeps the field (the draws depend on nothing else). The
-// field's own hash tells a slot that was freed or written since.
-struct GrainKey {
-  const void* data;
-  int32_t w, h, planes, variant, seed, top, radius10;
-  uint64_t hash;
-  bool SameInputs(const GrainKey& o) const {
-    return data == o.data && w == o.w && h == o.h && planes == o.planes && variant == o.variant && seed == o.seed &&
-           top == o.top && radius10 == o.radius10;
-  }
-};
-
-GrainKey sGrainKey{};
+// The grain field (array 12): a preview re-render with the same grain keeps
+// it (the draws depend on nothing else).
+KeptBuild sGrain;
+constexpr int32_t kGrainSlots[] = {12};
 
 void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
   if (V(c, 70) == 0) {
     FreeArray(12);
-    sGrainKey = {};
+    sGrain.Forget();
     return;
   }
   if (V(c, 72) || V(c, 73) || V(c, 74)) {
@@ -263,17 +253,15 @@ void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
   if (V(c, 71) < 1) return;
   const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
-  const GrainKey before = sGrainKey;
-  sGrainKey = {};
-  if (!AllocArray(12, w, h, cond.grainPlanes, 2)) return;
-  const int32_t radius10 = tv::GrainBlurRadius(size, z);
-  GrainKey key{GetArrayPointer(12), w, h, cond.grainPlanes, V(c, 134), gGrainSeed, c.renderTop, radius10, 0};
-  // Same byte size keeps the slot's memory and content.
-  if (key.SameInputs(before) && key.data && GetArrayDim(12, 0) == w && GetArrayDim(12, 1) == h &&
-      gArrayBorder[12] == 0 && SlotHash(12) == before.hash) {
-    sGrainKey = before;
+  if (!AllocArray(12, w, h, cond.grainPlanes, 2)) {
+    sGrain.Forget();
     return;
   }
+  const int32_t radius10 = tv::GrainBlurRadius(size, z);
+  // Same byte size keeps the slot's memory and content.
+  std::vector<int32_t> inputs = {w, h, cond.grainPlanes, V(c, 134), gGrainSeed, c.renderTop, radius10};
+  if (sGrain.Holds(inputs, kGrainSlots)) return;
+  sGrain.Forget();
   gWorkerArgs[0] = 12, gWorkerArgs[1] = w, gWorkerArgs[2] = h, gWorkerArgs[3] = V(c, 134);
   gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768, gWorkerArgs[6] = c.renderTop;
   RunThreaded(FillNoiseArrayWorker, multi, 1);
@@ -281,7 +269,7 @@ void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   const tv::Percentiles p = FieldPercentiles(12);
   if (p.found) Stretch(12, p.low, p.high, multi);
   // A field cut short by a stop is made again next time.
-  if (!gAbortWorkers.load()) key.hash = SlotHash(12), sGrainKey = key;
+  if (!gAbortWorkers.load()) sGrain.Keep(std::move(inputs), kGrainSlots);
 }
 
 // The frame mask's rows on every thread (each pixel depends on its place and
