@@ -713,6 +713,9 @@ int main(int argc, char** argv) {
     WaitAnswered(save);
   }
   if (!SetDlgItemTextA(save, 1148, typed)) SetDlgItemTextA(save, 1152, typed);
+  // Only a question asked after the OK can bring the dialog back; on a loaded
+  // machine the dialog is still closing when it is first looked for.
+  const int boxesBeforeOk = gBoxesAnswered;
   PostMessageA(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(save, IDOK)));
   // The save options, or (a question answered No) the save dialog once more.
   HWND options = nullptr;
@@ -720,7 +723,7 @@ int main(int argc, char** argv) {
     Sleep(100);
     AnswerBoxes();
     options = FindDialog("Save Options");
-    HWND again = gBoxesAnswered && !gAnswerYes ? FindDialog("Save As") : nullptr;
+    HWND again = gBoxesAnswered > boxesBeforeOk && !gAnswerYes ? FindDialog("Save As") : nullptr;
     if (again) {
       std::printf("the save dialog came back: cancelled\n");
       PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(again, IDCANCEL)));
