@@ -163,6 +163,29 @@ void PrefixStep(uint8_t* P, const uint8_t* r, const uint8_t* s, uint8_t* out, in
     }
 }
 
+// Two output rows of a three-row window from the four result rows a..d under
+// them: out0 = extreme(a, b, c), out1 = extreme(b, c, d), the shared middle
+// pair taken once and the four rows read once for both.
+template <bool Dilate>
+void PairRows(uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+              int64_t n)
+{
+    if (UseAvx2Rows(n)) return PairRowsAVX2(Dilate, out0, out1, a, b, c, d, n);
+    int64_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+        const __m128i m = PickV<Dilate>(LoadV(b + x), LoadV(c + x));
+        StoreV(out0 + x, PickV<Dilate>(LoadV(a + x), m));
+        StoreV(out1 + x, PickV<Dilate>(m, LoadV(d + x)));
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint8_t m = Pick<Dilate>(b[x], c[x]);
+        out0[x] = Pick<Dilate>(a[x], m);
+        out1[x] = Pick<Dilate>(m, d[x]);
+    }
+}
+
 // Rows top..bottom of a dilation or erosion through the span tables; false with
 // error 1 only when its buffers cannot be had (nothing written then).
 template <bool Dilate>
@@ -332,8 +355,24 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         return true;
     }
     uint8_t* acc = accumulator.Data();
+    // Three-row rectangles (the 3 x 3 square) go two output rows at a time.
+    // A caller who may stop the run sees every row reported as it is written.
+    const bool pairs = rectangle && spans.size() == 3 && slots >= 4 && !HasProgressCallback();
     for (uint32_t y = top; y < bottom; ++y) {
         uint8_t* out = output + uint64_t(y) * outputStride;
+        if (pairs && y + 1 < bottom) {
+            const uint64_t result = padded * tableRows;
+            const int64_t r0 = int64_t(y) + spans[0].dy;
+            const uint8_t* a = slotOf(Clamp(r0, height)) + result;
+            const uint8_t* b = slotOf(Clamp(r0 + 1, height)) + result;
+            const uint8_t* c = slotOf(Clamp(r0 + 2, height)) + result;
+            const uint8_t* d = slotOf(Clamp(r0 + 3, height)) + result;
+            PairRows<Dilate>(out, out + outputStride, a, b, c, d, w);
+            ReportProgress(error, y - top, bottom - top);
+            ReportProgress(error, y + 1 - top, bottom - top);
+            ++y;
+            continue;
+        }
         if (rectangle) {
             // Up to four rows per pass over the output row.
             const uint64_t result = padded * tableRows;
@@ -524,6 +563,20 @@ bool CRGImgMorphoUtils::MorphologyGray(const uint8_t* input, uint32_t width, uin
 {
     OperationScope scope;
     error = 0;
+    // An output over the input would be read back after rows of it were
+    // written (by a later row, or by the band above): such a run reads a copy.
+    RGArray<uint8_t> copy;
+    if (input && output && width && height) {
+        const uint8_t* inEnd = input + uint64_t(height - 1) * inputStride + width;
+        const uint8_t* outEnd = output + uint64_t(height - 1) * outputStride + width;
+        if (output < inEnd && input < outEnd && inputStride >= width) {
+            if (!TempImage(error, copy, width, height)) return false;
+            for (uint32_t y = 0; y < height; ++y)
+                std::memcpy(copy.Data() + uint64_t(y) * width, input + uint64_t(y) * inputStride, width);
+            input = copy.Data();
+            inputStride = width;
+        }
+    }
     const uint32_t threads = GetWorkerThreadCount();
     if (UseWorkerPool(flags) && height > 5ull * threads) {
         morphoBaseParams all;
