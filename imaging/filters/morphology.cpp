@@ -17,6 +17,7 @@
 #endif
 
 #include "compositing/overlay.h"
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
 #include "filters/morphology_rows.h"
@@ -479,11 +480,12 @@ bool RowsGray(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t he
 }
 
 // A temporary grey image of width x height bytes, stride width; error 1 when
-// empty or not allocated.
+// empty, past the largest image buffer (never asked of the system) or not
+// allocated.
 bool TempImage(uint32_t& error, RGArray<uint8_t>& image, uint32_t width, uint32_t height)
 {
     const uint64_t size = uint64_t(width) * height;
-    if (size) image.SetSize(size);
+    if (size && size <= kMaxImageBytes) image.SetSize(size);
     if (!size || !image.Data()) {
         error = kRgOutOfMemory;
         return false;
@@ -613,6 +615,19 @@ bool CRGImgMorphoUtils::ErosionGray(const uint8_t* input, uint32_t width, uint32
 
 namespace {
 
+// The composites' arguments as the dilation and erosion check them, before any
+// work image is had or the output written: false with 5.
+bool GreyArgumentsFit(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                      const uint32_t* element, uint32_t n, const uint8_t* output, uint32_t outputStride)
+{
+    if (!input || !output || !element || n < 1 || n % 2 == 0 ||
+        (height > 1 && (inputStride < width || outputStride < width))) {
+        error = kRgBadParameter;
+        return false;
+    }
+    return true;
+}
+
 // Closing (dilation first) or opening (erosion first) through a temporary image.
 bool OpenClose(CRGImgMorphoUtils& op, const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
                const uint32_t* element, uint32_t n, uint8_t* output, uint32_t outputStride, uint32_t flags,
@@ -620,10 +635,7 @@ bool OpenClose(CRGImgMorphoUtils& op, const uint8_t* input, uint32_t width, uint
 {
     OperationScope scope;
     op.error = 0;
-    if (!input || !output || !element) {
-        op.error = kRgBadParameter;
-        return false;
-    }
+    if (!GreyArgumentsFit(op.error, input, width, height, inputStride, element, n, output, outputStride)) return false;
     RGArray<uint8_t> t;
     if (!TempImage(op.error, t, width, height)) return false;
     return op.MorphologyGray(input, width, height, inputStride, element, n, t.Data(), width, flags, closing) &&
@@ -652,10 +664,7 @@ bool CRGImgMorphoUtils::GradientGray(const uint8_t* input, uint32_t width, uint3
 {
     OperationScope scope;
     error = 0;
-    if (!input || !output || !element) {
-        error = kRgBadParameter;
-        return false;
-    }
+    if (!GreyArgumentsFit(error, input, width, height, inputStride, element, n, output, outputStride)) return false;
     RGArray<uint8_t> d, e;
     if (!TempImage(error, d, width, height) || !TempImage(error, e, width, height)) return false;
     if (!MorphologyGray(input, width, height, inputStride, element, n, d.Data(), width, flags, true) ||
@@ -681,16 +690,9 @@ bool CRGImgMorphoUtils::TophatGray(const uint8_t* input, uint32_t width, uint32_
 {
     OperationScope scope;
     error = 0;
-    if (!input || !output || !element) {
-        error = kRgBadParameter;
-        return false;
-    }
+    if (!GreyArgumentsFit(error, input, width, height, inputStride, element, n, output, outputStride)) return false;
     RGArray<uint8_t> t;
     if (!TempImage(error, t, width, height)) return false;
-    if (height > 1 && (inputStride < width || outputStride < width)) {
-        error = kRgBadParameter;
-        return false;
-    }
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(output + uint64_t(y) * outputStride, input + uint64_t(y) * inputStride, width);
     const bool black = flags & kMorphoBlackTophat;

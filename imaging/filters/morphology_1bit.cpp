@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/buffer_logic.h"
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "filters/morphology.h"
 
@@ -203,7 +204,8 @@ bool Rows1Bit(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t he
 
 bool Temp1Bit(uint32_t& error, RGArray<uint8_t>& image, uint64_t size)
 {
-    if (size) image.SetSize(size);
+    // Past the largest image buffer nothing is asked of the system.
+    if (size && size <= kMaxImageBytes) image.SetSize(size);
     if (!size || !image.Data()) {
         error = kRgOutOfMemory;
         return false;

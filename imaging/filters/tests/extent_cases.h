@@ -67,6 +67,8 @@ inline std::vector<Case> Cases(const Api& a, uint8_t* in, uint8_t* out)
     constexpr uint32_t kStride = 4, kH = 2;
     // 2^21 x (2^19 + 1) pixels: 2^40 + 2^21, past the largest image buffer; 2^21 in 32 bits.
     constexpr uint32_t kPW = 0x200000u, kPH = 0x80001u;
+    // 1-bit: 2^31 x (2^13 + 1) pixels, 2^41 + 2^28 bytes; 2^31 pixels in 32 bits.
+    constexpr uint32_t kBW = 0x80000000u, kBH = 0x2001u, kBS = kBW / 8;
 
     static const uint32_t el[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     static const int32_t centre[2] = {0, 0};
@@ -168,14 +170,14 @@ inline std::vector<Case> Cases(const Api& a, uint8_t* in, uint8_t* out)
         {"CloseGray plane", [=] { return a._rg6_CloseGray(i, kPW, kPH, kPW, el, 3, o, kPW, 1); }, 1},
         {"MorphoGradientGray plane", [=] { return a._rg6_MorphoGradientGray(i, kPW, kPH, kPW, el, 3, o, kPW, 1); }, 1},
         {"TophatGray plane", [=] { return a._rg6_TophatGray(i, kPW, kPH, kPW, el, 3, o, kPW, 1); }, 1},
-        {"Open1Bit plane", [=] { return a._rg6_MorphoOpen1Bit(i, kPW, kPH, kPW / 8, o, kPW / 8, el, 3, 3, 0); }, 1},
-        {"Close1Bit plane", [=] { return a._rg6_MorphoClose1Bit(i, kPW, kPH, kPW / 8, o, kPW / 8, el, 3, 3, 0); }, 1},
+        {"Open1Bit plane", [=] { return a._rg6_MorphoOpen1Bit(i, kBW, kBH, kBS, o, kBS, el, 3, 3, 0); }, 1},
+        {"Close1Bit plane", [=] { return a._rg6_MorphoClose1Bit(i, kBW, kBH, kBS, o, kBS, el, 3, 3, 0); }, 1},
         {"BoundaryExtraction1Bit plane",
-         [=] { return a._rg6_MorphoBoundaryExtraction1Bit(i, kPW, kPH, kPW / 8, o, kPW / 8, el, 3, 3, 0); }, 1},
+         [=] { return a._rg6_MorphoBoundaryExtraction1Bit(i, kBW, kBH, kBS, o, kBS, el, 3, 3, 0); }, 1},
         {"HitOrMiss1Bit plane",
-         [=] { return a._rg6_MorphoHitOrMiss1Bit(i, kPW, kPH, kPW / 8, o, kPW / 8, el, 3, 3, el, 3, 3, 0); }, 1},
+         [=] { return a._rg6_MorphoHitOrMiss1Bit(i, kBW, kBH, kBS, o, kBS, el, 3, 3, el, 3, 3, 0); }, 1},
         {"Thinning1Bit plane",
-         [=] { return a._rg6_MorphoThinning1Bit(i, kPW, kPH, kPW / 8, o, el, 3, el, 3, 1, 1, 0); }, 1},
+         [=] { return a._rg6_MorphoThinning1Bit(i, kBW, kBH, kBS, o, el, 3, el, 3, 1, 1, 0); }, 1},
         {"BilateralFilterImage separable plane",
          [=] { return a._rg6_BilateralFilterImage(i, kPW, kPH, 1, kPW, o, kPW, 1, 0, 10.0, 0x101); }, 1},
         {"GuidedFilter plane",
@@ -196,9 +198,9 @@ inline std::vector<Case> Cases(const Api& a, uint8_t* in, uint8_t* out)
          },
          1},
         {"FFTTransform plane", [=] { return a._rg6_FFTTransform(i, kPW, kPH, kPW, grid, 0); }, 5},
-        {"Deinterlace plane", [=] { return a._rg6_Deinterlace(o, kPW, kPH + 1, 1, kPW, 2); }, 5},
+        {"Deinterlace plane", [=] { return a._rg6_Deinterlace(o, kPW, 2 * kPH, 1, kPW, 2); }, 5},
         {"FindDeskewAngleOneBit plane",
-         [=] { return a._rg6_FindDeskewAngleOneBit(i, kPW, kPH, kPW / 8, &angle, 10, 5, 0xFFFFFFFFu, 0); }, 5},
+         [=] { return a._rg6_FindDeskewAngleOneBit(i, kBW, kBH, kBS, &angle, 10, 5, 0xFFFFFFFFu, 0); }, 5},
     };
     return c;
 }
