@@ -92,6 +92,10 @@ void ReleaseMutexObject(MutexHandle mutex);
 // Mutexes made and not yet closed (native builds; the DLL answers 0).
 uint64_t LiveMutexCount();
 
+// Asks for large pages over the whole 2 MB pages of a freshly allocated,
+// untouched block of n bytes, where the system offers them (advice only).
+void AdviseLargePages(void* p, size_t n);
+
 // ---- Global memory blocks (HGLOBAL) ----
 // Fixed blocks: the handle is the address. Every block the library hands out
 // stays below this size.

@@ -325,6 +325,8 @@ void Untrack(void* block)
     LiveBlocks().erase(block);
 }
 
+}  // namespace
+
 // Image-sized blocks come freshly mapped from the C library, and their first
 // touch costs a page fault per 4 KB (about a third of a 24 MP decode): large
 // pages, where the system offers them, take one fault per 2 MB.
@@ -340,7 +342,6 @@ void AdviseLargePages(void* p, size_t n)
     (void)p, (void)n;
 #endif
 }
-}  // namespace
 
 void* GlobalAllocZeroed(uint64_t size)
 {

@@ -111,6 +111,9 @@ uint32_t WaitAnyEvent(const EventHandle* events, uint32_t count, uint32_t ms)
     return r < WAIT_OBJECT_0 + count ? r - WAIT_OBJECT_0 : kWaitTimeout;
 }
 
+// The heap's large blocks take the system's own pages; no advice to give.
+void AdviseLargePages(void*, size_t) {}
+
 void* GlobalAllocZeroed(uint64_t size)
 {
     if (size >= kGlobalBlockLimit) return nullptr;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/buffers.h"
 #include "core/rgerrors.h"
 #include "filters/filter_common.h"
 
@@ -85,6 +86,11 @@ bool AdaptiveUnsharpMaskImpl(AdaptiveUsmRecord& op, const T* input, uint32_t wid
     const int* dirs = mode == 0 ? kMode0 : (mode == 1 ? kMode1 : kMode2);
     const uint32_t count = mode == 0 ? 2 : (mode == 1 ? 4 : 8);
     std::vector<T> hp, r;
+    // Past the largest image buffer the two work planes are never asked for.
+    if (row * height > kMaxImageBytes / sizeof(T)) {
+        op.error = kRgOutOfMemory;
+        return false;
+    }
     try {
         hp.resize(row * height);
         r.resize(row * height);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
 #include "core/pool.h"
@@ -413,6 +414,12 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
     }
     Tables<T> tb;
     if (!BuildTables(code, width, height, window, weightType, sigma, separable, tb)) return false;
+    // The separable passes keep a plane per channel; past the largest image
+    // buffer the run fails as an allocation would, before any is asked for.
+    if (separable && uint64_t(width) * height > kMaxImageBytes / sizeof(T)) {
+        code = kRgOutOfMemory;
+        return false;
+    }
     std::vector<std::vector<T>> scratch(separable ? selected.size() : 0);
     for (auto& plane : scratch) plane.resize(uint64_t(width) * height);
     RGArray<JobRect> bands;

@@ -12,6 +12,7 @@
 #include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
+#include "core/platform.h"
 #include "filters/canny_rows.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
@@ -26,11 +27,17 @@ using canny::kRejected;
 // Kernels past this many taps are refused rather than allocated.
 constexpr double kMaxKernelTaps = double(1u << 26);
 
-// Every work image is written whole before it is read, so none is cleared first.
+// Every work image is written whole before it is read, so none is cleared first;
+// the image-sized ones take large pages where the system has them (a fault
+// per 4 KB on first touch costs about as much as the derivative pass itself).
 template <class T>
 struct Plane {
     std::unique_ptr<T[]> data;
-    void Allocate(uint64_t n) { data.reset(new T[n]); }
+    void Allocate(uint64_t n)
+    {
+        data.reset(new T[n]);
+        plat::AdviseLargePages(data.get(), size_t(n * sizeof(T)));
+    }
     T& operator[](uint64_t i) { return data[i]; }
     T* Row(int64_t r, int64_t cols) { return data.get() + uint64_t(r) * cols; }
 };

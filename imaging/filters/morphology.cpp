@@ -17,6 +17,7 @@
 #endif
 
 #include "compositing/overlay.h"
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
 #include "filters/morphology_rows.h"
@@ -160,6 +161,29 @@ void PrefixStep(uint8_t* P, const uint8_t* r, const uint8_t* s, uint8_t* out, in
         const uint8_t q = Pick<Dilate>(P[x], r[x]);
         P[x] = q;
         out[x] = Pick<Dilate>(s[x], q);
+    }
+}
+
+// Two output rows of a three-row window from the four result rows a..d under
+// them: out0 = extreme(a, b, c), out1 = extreme(b, c, d), the shared middle
+// pair taken once and the four rows read once for both.
+template <bool Dilate>
+void PairRows(uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+              int64_t n)
+{
+    if (UseAvx2Rows(n)) return PairRowsAVX2(Dilate, out0, out1, a, b, c, d, n);
+    int64_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+        const __m128i m = PickV<Dilate>(LoadV(b + x), LoadV(c + x));
+        StoreV(out0 + x, PickV<Dilate>(LoadV(a + x), m));
+        StoreV(out1 + x, PickV<Dilate>(m, LoadV(d + x)));
+    }
+#endif
+    for (; x < n; ++x) {
+        const uint8_t m = Pick<Dilate>(b[x], c[x]);
+        out0[x] = Pick<Dilate>(a[x], m);
+        out1[x] = Pick<Dilate>(m, d[x]);
     }
 }
 
@@ -332,8 +356,24 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         return true;
     }
     uint8_t* acc = accumulator.Data();
+    // Three-row rectangles (the 3 x 3 square) go two output rows at a time.
+    // A caller who may stop the run sees every row reported as it is written.
+    const bool pairs = rectangle && spans.size() == 3 && slots >= 4 && !HasProgressCallback();
     for (uint32_t y = top; y < bottom; ++y) {
         uint8_t* out = output + uint64_t(y) * outputStride;
+        if (pairs && y + 1 < bottom) {
+            const uint64_t result = padded * tableRows;
+            const int64_t r0 = int64_t(y) + spans[0].dy;
+            const uint8_t* a = slotOf(Clamp(r0, height)) + result;
+            const uint8_t* b = slotOf(Clamp(r0 + 1, height)) + result;
+            const uint8_t* c = slotOf(Clamp(r0 + 2, height)) + result;
+            const uint8_t* d = slotOf(Clamp(r0 + 3, height)) + result;
+            PairRows<Dilate>(out, out + outputStride, a, b, c, d, w);
+            ReportProgress(error, y - top, bottom - top);
+            ReportProgress(error, y + 1 - top, bottom - top);
+            ++y;
+            continue;
+        }
         if (rectangle) {
             // Up to four rows per pass over the output row.
             const uint64_t result = padded * tableRows;
@@ -440,11 +480,12 @@ bool RowsGray(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t he
 }
 
 // A temporary grey image of width x height bytes, stride width; error 1 when
-// empty or not allocated.
+// empty, past the largest image buffer (never asked of the system) or not
+// allocated.
 bool TempImage(uint32_t& error, RGArray<uint8_t>& image, uint32_t width, uint32_t height)
 {
     const uint64_t size = uint64_t(width) * height;
-    if (size) image.SetSize(size);
+    if (size && size <= kMaxImageBytes) image.SetSize(size);
     if (!size || !image.Data()) {
         error = kRgOutOfMemory;
         return false;
@@ -524,6 +565,20 @@ bool CRGImgMorphoUtils::MorphologyGray(const uint8_t* input, uint32_t width, uin
 {
     OperationScope scope;
     error = 0;
+    // An output over the input would be read back after rows of it were
+    // written (by a later row, or by the band above): such a run reads a copy.
+    RGArray<uint8_t> copy;
+    if (input && output && width && height) {
+        const uint8_t* inEnd = input + uint64_t(height - 1) * inputStride + width;
+        const uint8_t* outEnd = output + uint64_t(height - 1) * outputStride + width;
+        if (output < inEnd && input < outEnd && inputStride >= width) {
+            if (!TempImage(error, copy, width, height)) return false;
+            for (uint32_t y = 0; y < height; ++y)
+                std::memcpy(copy.Data() + uint64_t(y) * width, input + uint64_t(y) * inputStride, width);
+            input = copy.Data();
+            inputStride = width;
+        }
+    }
     const uint32_t threads = GetWorkerThreadCount();
     if (UseWorkerPool(flags) && height > 5ull * threads) {
         morphoBaseParams all;
@@ -560,6 +615,19 @@ bool CRGImgMorphoUtils::ErosionGray(const uint8_t* input, uint32_t width, uint32
 
 namespace {
 
+// The composites' arguments as the dilation and erosion check them, before any
+// work image is had or the output written: false with 5.
+bool GreyArgumentsFit(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
+                      const uint32_t* element, uint32_t n, const uint8_t* output, uint32_t outputStride)
+{
+    if (!input || !output || !element || n < 1 || n % 2 == 0 ||
+        (height > 1 && (inputStride < width || outputStride < width))) {
+        error = kRgBadParameter;
+        return false;
+    }
+    return true;
+}
+
 // Closing (dilation first) or opening (erosion first) through a temporary image.
 bool OpenClose(CRGImgMorphoUtils& op, const uint8_t* input, uint32_t width, uint32_t height, uint32_t inputStride,
                const uint32_t* element, uint32_t n, uint8_t* output, uint32_t outputStride, uint32_t flags,
@@ -567,10 +635,7 @@ bool OpenClose(CRGImgMorphoUtils& op, const uint8_t* input, uint32_t width, uint
 {
     OperationScope scope;
     op.error = 0;
-    if (!input || !output || !element) {
-        op.error = kRgBadParameter;
-        return false;
-    }
+    if (!GreyArgumentsFit(op.error, input, width, height, inputStride, element, n, output, outputStride)) return false;
     RGArray<uint8_t> t;
     if (!TempImage(op.error, t, width, height)) return false;
     return op.MorphologyGray(input, width, height, inputStride, element, n, t.Data(), width, flags, closing) &&
@@ -599,10 +664,7 @@ bool CRGImgMorphoUtils::GradientGray(const uint8_t* input, uint32_t width, uint3
 {
     OperationScope scope;
     error = 0;
-    if (!input || !output || !element) {
-        error = kRgBadParameter;
-        return false;
-    }
+    if (!GreyArgumentsFit(error, input, width, height, inputStride, element, n, output, outputStride)) return false;
     RGArray<uint8_t> d, e;
     if (!TempImage(error, d, width, height) || !TempImage(error, e, width, height)) return false;
     if (!MorphologyGray(input, width, height, inputStride, element, n, d.Data(), width, flags, true) ||
@@ -628,16 +690,9 @@ bool CRGImgMorphoUtils::TophatGray(const uint8_t* input, uint32_t width, uint32_
 {
     OperationScope scope;
     error = 0;
-    if (!input || !output || !element) {
-        error = kRgBadParameter;
-        return false;
-    }
+    if (!GreyArgumentsFit(error, input, width, height, inputStride, element, n, output, outputStride)) return false;
     RGArray<uint8_t> t;
     if (!TempImage(error, t, width, height)) return false;
-    if (height > 1 && (inputStride < width || outputStride < width)) {
-        error = kRgBadParameter;
-        return false;
-    }
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(output + uint64_t(y) * outputStride, input + uint64_t(y) * inputStride, width);
     const bool black = flags & kMorphoBlackTophat;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colour/buffer_logic.h"
+#include "core/buffers.h"
 #include "core/frame.h"
 #include "filters/morphology.h"
 
@@ -203,7 +204,8 @@ bool Rows1Bit(uint32_t& error, const uint8_t* input, uint32_t width, uint32_t he
 
 bool Temp1Bit(uint32_t& error, RGArray<uint8_t>& image, uint64_t size)
 {
-    if (size) image.SetSize(size);
+    // Past the largest image buffer nothing is asked of the system.
+    if (size && size <= kMaxImageBytes) image.SetSize(size);
     if (!size || !image.Data()) {
         error = kRgOutOfMemory;
         return false;
@@ -406,25 +408,32 @@ bool CRGImgMorphoUtils::Thinning1Bit(const uint8_t* input, uint32_t width, uint3
         error = kRgBadParameter;
         return false;
     }
-    const uint64_t size = uint64_t(height) * stride;
+    if (!RowsFit(error, width, stride, stride)) return false;
+    // The working images hold the rows packed: their size follows the image,
+    // not the caller's stride, and no byte between or after the rows is read.
+    const uint64_t rowBytes = RowBytes(width), size = uint64_t(height) * rowBytes;
     RGArray<uint8_t> rImage, tImage;
     if (!Temp1Bit(error, rImage, size) || !Temp1Bit(error, tImage, size)) return false;
     if (maxIterations == 0) return true;
     uint8_t* R = rImage.Data();
     uint8_t* T = tImage.Data();
+    auto outRow = [&](uint64_t y) { return output + y * stride; };
     // Without element pairs no pass removes anything: the result is the input.
-    std::memcpy(R, input, size_t(size));
+    for (uint64_t y = 0; y < height; ++y) std::memcpy(R + y * rowBytes, input + y * stride, size_t(rowBytes));
     const uint64_t fgStep = uint64_t(foregroundSize) * foregroundSize;
     const uint64_t bgStep = uint64_t(backgroundSize) * backgroundSize;
+    const uint32_t packed = uint32_t(rowBytes);
     for (uint32_t it = 0; it < maxIterations; ++it) {
         for (uint32_t j = 0; j < pairCount; ++j) {
-            if (!HitOrMiss1Bit(R, width, height, stride, T, stride, foreground + j * fgStep, foregroundSize,
+            if (!HitOrMiss1Bit(R, width, height, packed, T, packed, foreground + j * fgStep, foregroundSize,
                                foregroundSize, background + j * bgStep, backgroundSize, backgroundSize, flags))
                 return false;
             for (uint64_t i = 0; i < size; ++i) R[i] = uint8_t(R[i] & ~T[i]);
         }
-        if (std::memcmp(output, R, size_t(size)) == 0) return true;
-        std::memcpy(output, R, size_t(size));
+        bool same = true;
+        for (uint64_t y = 0; y < height && same; ++y) same = std::memcmp(outRow(y), R + y * rowBytes, size_t(rowBytes)) == 0;
+        if (same) return true;
+        for (uint64_t y = 0; y < height; ++y) std::memcpy(outRow(y), R + y * rowBytes, size_t(rowBytes));
     }
     return true;
 }

@@ -97,7 +97,31 @@ void SpanValue(uint8_t* dst, const uint8_t* a, const uint8_t* b, uint8_t v, int6
     }
 }
 
+template <bool Dilate>
+void Pair(uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+          int64_t n)
+{
+    int64_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i m = Pick<Dilate>(Load(b + x), Load(c + x));
+        Store(out0 + x, Pick<Dilate>(Load(a + x), m));
+        Store(out1 + x, Pick<Dilate>(m, Load(d + x)));
+    }
+    for (; x < n; ++x) {
+        const uint8_t m = Pick1<Dilate>(b[x], c[x]);
+        out0[x] = Pick1<Dilate>(a[x], m);
+        out1[x] = Pick1<Dilate>(m, d[x]);
+    }
+}
+
 }  // namespace
+
+void PairRowsAVX2(bool dilate, uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                  const uint8_t* d, int64_t n)
+{
+    if (dilate) Pair<true>(out0, out1, a, b, c, d, n);
+    else Pair<false>(out0, out1, a, b, c, d, n);
+}
 
 void PickRowsAVX2(bool dilate, bool combine, int rows, uint8_t* dst, const uint8_t* a, const uint8_t* b,
                   const uint8_t* c, const uint8_t* d, int64_t n)

@@ -18,4 +18,8 @@ void PrefixStepAVX2(bool dilate, uint8_t* P, const uint8_t* r, const uint8_t* s,
 void SpanValueRowAVX2(bool dilate, bool combine, uint8_t* dst, const uint8_t* a, const uint8_t* b, uint8_t v,
                       int64_t n);
 
+// out0 = extreme(a, b, c), out1 = extreme(b, c, d).
+void PairRowsAVX2(bool dilate, uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                  const uint8_t* d, int64_t n);
+
 }  // namespace Rastergem

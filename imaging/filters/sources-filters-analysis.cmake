@@ -36,4 +36,5 @@ if(VM_LANE STREQUAL "linux" AND NOT VM_FUZZ)
                    $<TARGET_FILE:analysis_crosscheck_driver>)
   set_tests_properties(analysis_crosscheck PROPERTIES LABELS "crosscheck;linux" TIMEOUT 600)
 endif()
-list(APPEND RG_PE_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/analysis_pe_tests.cpp)
+list(APPEND RG_PE_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/analysis_pe_tests.cpp
+                         ${CMAKE_CURRENT_SOURCE_DIR}/tests/pe/extent_pe_tests.cpp)

@@ -65,8 +65,8 @@ RG_EXPORT RGBOOL RG_CALL _rg6_MorphoHitOrMiss1Bit(const uint8_t* input, uint32_t
                                                   uint32_t backgroundWidth, uint32_t backgroundHeight,
                                                   uint32_t flags);
 /* pairCount square elements of s1 x s1 (foreground) and s2 x s2 (background)
- * entries one after the other; the input, the output and the working images
- * share one stride. Passes repeat until nothing changes or maxIterations ran;
+ * entries one after the other; the input and the output share one stride and
+ * only the rows' bytes of either are read or written. Passes repeat until nothing changes or maxIterations ran;
  * maxIterations 0 leaves the output untouched. */
 RG_EXPORT RGBOOL RG_CALL _rg6_MorphoThinning1Bit(const uint8_t* input, uint32_t width, uint32_t height,
                                                  uint32_t stride, uint8_t* output, const uint32_t* foreground,

@@ -1,6 +1,7 @@
 // Sizes near 2^31 and 2^32 across the analysis exports: rows lying 2^31 or
 // 2^32 bytes apart give the bytes of a packed run, and sizes whose products
-// wrap in 32 bits, or whose buffers could not exist, are refused at once.
+// wrap in 32 bits, or whose buffers could not exist, are refused at once; the
+// neighbourhood filters give the packed bytes from rows as far apart.
 #include <sys/mman.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "filter_test_util.h"
 #include "rastergem_analysis.h"
 #include "rastergem_core.h"
+#include "core/rand15.h"
+#include "extent_cases.h"
 
 using namespace filters_test;
 
@@ -243,5 +246,152 @@ TEST_F(AnalysisSizes, SizesThatWrapOrCannotExistAreRefusedAtOnce)
         _rg6_ThreadExit();
         EXPECT_FALSE(c.call()) << c.name;
         EXPECT_EQ(LastError(), c.code) << c.name;
+    }
+}
+
+TEST_F(AnalysisSizes, FilterRowsFarApartGiveThePackedBytes)
+{
+    // The neighbourhood filters on 16 x 5 images (three channels where the
+    // export takes them), rows 2^31 and 2^32 bytes apart.
+    constexpr uint32_t w = 16, h = 5;
+    static const uint32_t el[9] = {0, 1, 0, 1, 1, 1, 0, 1, 0};
+    static const uint32_t hitEl[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0}, missEl[9] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
+    static const int32_t centre[2] = {5, 2};
+    static const double lheMean[3] = {120, 120, 120}, lheDev[3] = {40, 40, 40};
+    static const double matrix[12] = {0.5, 0.25, 0.25, 10, 0, 1, 0, 0, 0.2, 0.3, 0.6, -5};
+    using Run = std::function<bool(uint8_t*, uint32_t, uint8_t*, uint32_t)>;
+    // A filter from 8-bit rows of ch channels into rows of the same size.
+    auto rgb = [](std::string name, uint32_t ch, Run run) {
+        return StrideCase{name, h, uint64_t(w) * ch, uint64_t(w) * ch, 1, Bytes(uint64_t(w) * ch, 11), run};
+    };
+    auto inPlace = [](std::string name, uint32_t rowBytes, Run run) {
+        return StrideCase{name, h, rowBytes, 0, 1, Bytes(rowBytes, 12), run, true};
+    };
+    // A result of a few doubles written over the first input row.
+    auto statsOf = [](std::string name, std::function<bool(uint8_t*, uint32_t, double*)> run) {
+        return StrideCase{name, h, 3 * w, 0, 1, Bytes(3 * w, 13),
+                          [run](uint8_t* in, uint32_t is, uint8_t*, uint32_t) {
+                              double s[6] = {};
+                              const bool ok = run(in, is, s);
+                              std::memcpy(in, s, sizeof s);
+                              return ok;
+                          },
+                          true};
+    };
+    const std::vector<StrideCase> cases = {
+        inPlace("noise", 3 * w,
+                [](uint8_t* in, uint32_t is, uint8_t*, uint32_t) {
+                    Rastergem::SeedRand15(5);  // the same draws on every run
+                    return bool(_rg6_AddNoise(in, w, h, 3, is, 0, 30.0, 0.0, 0, 0x7));
+                }),
+        statsOf("mean", [](uint8_t* in, uint32_t is, double* s) { return bool(_rg6_FindImageMean(in, w, h, 3, is, s, 0x7)); }),
+        statsOf("deviation",
+                [](uint8_t* in, uint32_t is, double* s) {
+                    return bool(_rg6_FindImageStandardDeviation(in, w, h, 3, is, s, s + 3, 0x7));
+                }),
+        inPlace("window", 3 * w,
+                [](uint8_t* in, uint32_t is, uint8_t*, uint32_t) { return bool(_rg6_ApplyWindow(in, w, h, 3, is, 2, 0x7)); }),
+        inPlace("table and matrix", 3 * w,
+                [](uint8_t* in, uint32_t is, uint8_t*, uint32_t) {
+                    return bool(_rg6_ApplyLUTAndCrossoverMatrixToRGB(in, w, h, is, nullptr, matrix));
+                }),
+        {"sobel", h, 3 * w, 3 * w * 2, 1, Bytes(3 * w, 14),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_SobelFilter(in, w, h, 3, is, out, os / 2, 0x7));
+         },
+         false, 0xFFFFFF00u},
+        rgb("dilation", 1, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_MorphoDilationGray(in, w, h, is, el, 3, out, os, 1));
+        }),
+        rgb("erosion", 1, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_MorphoErosionGray(in, w, h, is, el, 3, out, os, 1));
+        }),
+        rgb("opening", 1, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_OpenGray(in, w, h, is, el, 3, out, os, 1));
+        }),
+        rgb("closing", 1, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_CloseGray(in, w, h, is, el, 3, out, os, 1));
+        }),
+        rgb("gradient", 1, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_MorphoGradientGray(in, w, h, is, el, 3, out, os, 1));
+        }),
+        rgb("top-hat", 1, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_TophatGray(in, w, h, is, el, 3, out, os, 1));
+        }),
+        // 1-bit rows of 16 pixels: two bytes.
+        {"1-bit dilation", h, 2, 2, 1, Bytes(2, 15),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_MorphoDilation1Bit(in, w, h, is, out, os, el, 3, 3, 0));
+         }},
+        {"1-bit erosion", h, 2, 2, 1, Bytes(2, 16),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_MorphoErosion1Bit(in, w, h, is, out, os, el, 3, 3, 0));
+         }},
+        {"1-bit opening", h, 2, 2, 1, Bytes(2, 17),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_MorphoOpen1Bit(in, w, h, is, out, os, el, 3, 3, 0));
+         }},
+        {"1-bit closing", h, 2, 2, 1, Bytes(2, 18),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_MorphoClose1Bit(in, w, h, is, out, os, el, 3, 3, 0));
+         }},
+        {"1-bit boundary", h, 2, 2, 1, Bytes(2, 19),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_MorphoBoundaryExtraction1Bit(in, w, h, is, out, os, el, 3, 3, 0));
+         }},
+        {"1-bit hit or miss", h, 2, 2, 1, Bytes(2, 20),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_MorphoHitOrMiss1Bit(in, w, h, is, out, os, hitEl, 3, 3, missEl, 3, 3, 0));
+         }},
+        inPlace("1-bit thinning", 2,
+                [](uint8_t* in, uint32_t is, uint8_t*, uint32_t) {
+                    return bool(_rg6_MorphoThinning1Bit(in, w, h, is, in, hitEl, 3, missEl, 3, 1, 2, 0));
+                }),
+        rgb("bilateral", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_BilateralFilterImage(in, w, h, 3, is, out, os, 2, 0, 10.0, 0x7));
+        }),
+        rgb("bilateral separable", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_BilateralFilterImage(in, w, h, 3, is, out, os, 2, 0, 10.0, 0x107));
+        }),
+        rgb("cross bilateral", 1, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            // The guide is the input itself, so it lies as far apart (the export gives it the input's stride).
+            return bool(_rg6_CrossBilateralFilterImage(in, w, h, is, in, out, os, 2.0, 0.1, 0));
+        }),
+        rgb("local enhancement", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_LocalHistogramEnhancement(in, w, h, 3, is, out, os, 3, lheMean, lheDev, 2.0, 0.01, 4.0,
+                                                       1.5, 0x7));
+        }),
+        // The denoiser wants 128 x 128 at least.
+        {"multiscale denoise", 128, 128, 128, 1, Bytes(128, 21),
+         [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+             return bool(_rg6_MultiscaleDenoise(in, 128, 128, 1, is, out, os, 5.0, 0.5, 0));
+         }},
+        rgb("motion blur", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_MotionBlur(in, w, h, 3, is, out, os, 30.0, 2.0, 0x7));
+        }),
+        rgb("radial blur", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_RadialBlur(in, w, h, 3, is, out, os, 0.5, 1.0, centre, 0x7));
+        }),
+        rgb("zoom blur", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_ZoomBlur(in, w, h, 3, is, out, os, 0.5, centre, 0x7));
+        }),
+        rgb("dw-mtm", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_AdaptiveDWMTMFilter(in, w, h, 3, is, out, os, 2.0, 1.0, 0x7));
+        }),
+        rgb("adaptive unsharp mask", 3, [](uint8_t* in, uint32_t is, uint8_t* out, uint32_t os) {
+            return bool(_rg6_AdaptiveUnsharpMask(in, w, h, 3, is, out, os, 4, 1.0, 2, 0x7));
+        }),
+    };
+    for (const auto& c : cases) {
+        bool packedOk = false;
+        const auto packed = RunAt(c, 0, &packedOk);
+        ASSERT_TRUE(packedOk) << c.name << " packed: error " << LastError();
+        for (uint64_t stride : {0x80000040ull, 0xFFFFFFC0ull}) {
+            stride = std::min(stride, c.maxStride);
+            bool ok = false;
+            const auto far = RunAt(c, stride / c.unit, &ok);
+            EXPECT_TRUE(ok) << c.name << " stride " << stride << ": error " << LastError();
+            EXPECT_EQ(far, packed) << c.name << " stride " << stride;
+        }
     }
 }

@@ -212,3 +212,38 @@ TEST(MorphologySpans, EveryThreadCountGivesTheSameBytes)
         }
     }
 }
+
+// The output over the input (the same rows, or rows shifted by one) gives the
+// bytes of a separate output on one thread and on several bands.
+TEST(MorphologySpans, OutputOverTheInputGivesTheSameBytes)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    std::mt19937 rng(25);
+    const uint32_t w = 301, h = 157;
+    std::vector<uint8_t> grey(size_t(w) * h);
+    for (auto& v : grey) v = uint8_t(rng());
+    for (uint32_t n : {3u, 15u}) {
+        for (Shape shape : {kOnes, kDisc, kHeights}) {
+            const auto el = Element(shape, n, n, rng);
+            const uint32_t flags = shape == kHeights ? 0 : 1;
+            for (bool dilate : {true, false}) {
+                const auto fn = dilate ? &_rg6_MorphoDilationGray : &_rg6_MorphoErosionGray;
+                std::vector<uint8_t> want(grey.size());
+                GreyReference(dilate, grey.data(), w, h, w, el.data(), n, flags, want.data(), w);
+                for (uint32_t threads : {1u, 6u}) {
+                    _rg6_SetWorkerThreadCount(threads);
+                    for (uint32_t shift : {0u, 1u}) {
+                        // shift 1: the output starts one row above the input.
+                        std::vector<uint8_t> buf(size_t(w) * (h + 1));
+                        std::copy(grey.begin(), grey.end(), buf.begin() + shift * w);
+                        ASSERT_TRUE(fn(buf.data() + shift * w, w, h, w, el.data(), n, buf.data(), w, flags));
+                        EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.begin()))
+                            << "n " << n << " shape " << shape << " dilate " << dilate << " threads " << threads
+                            << " shift " << shift;
+                    }
+                }
+            }
+        }
+    }
+    _rg6_SetWorkerThreadCount(1);
+}
