@@ -269,8 +269,13 @@ print(f"{'seam carving 6MP by 10 %':44s} {'ours ms':>9s} {'numpy ms':>9s} {'rati
 carve_img = images[SMALL]
 for insert in (0, 1):
     n = best(lambda: numpy_carve(carve_img, SMALL[0] // 10, insert), 1)
-    t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/iterations:1"]
-    t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/iterations:1"]
+    t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/wide:0/iterations:1"]
+    t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/wide:0/iterations:1"]
     label = "insert" if insert else "remove"
     print(f"{'  ' + label + ' 300 seams, one thread':44s} {t1:9.1f} {n:9.1f} {t1 / n:6.2f}")
     print(f"{'  ' + label + ' 300 seams, two workers vs one thread':44s} {t2:9.1f} {t1:9.1f} {t2 / t1:6.2f}")
+for insert in (0, 1):
+    t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/wide:1/iterations:1"]
+    t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/wide:1/iterations:1"]
+    label = "insert" if insert else "remove"
+    print(f"{'  12000x500 ' + label + ' 100 seams, two workers vs one':44s} {t2:9.1f} {t1:9.1f} {t2 / t1:6.2f}")
