@@ -179,7 +179,7 @@ bool ReduceOneBitToGrayFactor(uint32_t& code, const uint8_t* in, uint32_t iw, ui
     // Set bits per byte: the counts of the 8x-and-up paths, a row at a time.
     uint8_t ones[256];
     for (int v = 0; v < 256; ++v) ones[v] = uint8_t(__builtin_popcount(unsigned(v)));
-    code = RunBandJobs(flags, ow, oh, BandSplit::DealtRows, [&](const JobRect& band) -> uint32_t {
+    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
         uint32_t bandCode = 0;
         std::unique_ptr<uint32_t[]> counts(factor > 4 ? geo::NewArray<uint32_t>(ow) : nullptr);
         if (factor > 4 && !counts) return kRgOutOfMemory;
@@ -286,7 +286,7 @@ bool BilinearOneBit(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih,
         index[x] = uint32_t(pos);
         frac[x] = uint32_t((pos - index[x]) * 256);
     }
-    code = RunBandJobs(flags, ow, oh, BandSplit::DealtRows, [&](const JobRect& b) {
+    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& b) {
         return BilinearOneBitBand(in, iw, ih, is, out, ow, oh, os, b, frac.get(), index.get());
     });
     return code == 0;

@@ -49,7 +49,7 @@ bool PaletteRows(uint32_t& code, uint32_t ow, uint32_t oh, bool pooled, uint32_t
         const JobRect all{0, 0, ow, oh};
         return rows(code, all);
     }
-    code = RunBandJobs(flags, ow, oh, BandSplit::DealtRows, [&](const JobRect& band) -> uint32_t {
+    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
         uint32_t c = 0;
         rows(c, band);
         return c;
