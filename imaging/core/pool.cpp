@@ -339,7 +339,7 @@ uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit spl
     if (n <= 1) return call(body, JobRect{0, 0, width, height});
     if (split == BandSplit::DealtRows) {
         // Pieces of at least kDealtMinRows rows, never fewer than one per thread.
-        constexpr uint32_t kPiecesPerThread = 4, kDealtMinRows = 16;
+        constexpr uint32_t kPiecesPerThread = 2, kDealtMinRows = 16;
         const uint64_t pieces = std::min<uint64_t>(uint64_t(n) * kPiecesPerThread, height / kDealtMinRows);
         n = uint32_t(std::max<uint64_t>(n, pieces));
     }

@@ -186,8 +186,8 @@ TEST(PoolBands, DealtRowsCutSeveralPiecesPerThreadCoveringEveryRowOnce)
 {
     EnsurePool();
     ThreadsPerJob four(4);
-    // Height, then pieces: four per thread, none under 16 rows, never fewer than the threads.
-    const std::pair<uint32_t, uint32_t> cases[] = {{1000, 16}, {100, 6}, {21, 4}, {20, 1}};
+    // Height, then pieces: two per thread, none under 16 rows, never fewer than the threads.
+    const std::pair<uint32_t, uint32_t> cases[] = {{1000, 8}, {100, 6}, {21, 4}, {20, 1}};
     for (const auto& [h, pieces] : cases) {
         std::mutex m;
         std::vector<JobRect> seen;
