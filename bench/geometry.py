@@ -21,11 +21,24 @@ rng = np.random.default_rng(1)
 images = {BIG: rng.integers(0, 256, (BIG[1], BIG[0], 3), dtype=np.uint8),
           SMALL: rng.integers(0, 256, (SMALL[1], SMALL[0], 3), dtype=np.uint8)}
 
-out = subprocess.run([BENCH, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
-ours = {}
-for b in json.loads(out)["benchmarks"]:
-    key = "/".join(p for p in b["name"].split("/") if not p.startswith(("min_time", "real_time")))
-    ours[key] = b["real_time"]
+def run_bench(path, into):
+    """One run of a benchmark program; each case's least time goes into `into`."""
+    out = subprocess.run([path, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    for b in json.loads(out)["benchmarks"]:
+        key = "/".join(p for p in b["name"].split("/") if not p.startswith(("min_time", "real_time")))
+        into[key] = min(into.get(key, float("inf")), b["real_time"])
+
+
+# VM_BENCH_BEFORE names an earlier build's program: the two then run by turns
+# (after, before, after, before) and a last table compares them case by case,
+# so that a change is judged under the same load.
+BEFORE = os.environ.get("VM_BENCH_BEFORE")
+ours, before = {}, {}
+run_bench(BENCH, ours)
+if BEFORE:
+    run_bench(BEFORE, before)
+    run_bench(BENCH, ours)
+    run_bench(BEFORE, before)
 
 inter = {16: cv2.INTER_LINEAR, 17: cv2.INTER_CUBIC, 14: cv2.INTER_AREA}
 names = {16: "bilinear", 17: "bicubic", 14: "area"}
@@ -269,8 +282,22 @@ print(f"{'seam carving 6MP by 10 %':44s} {'ours ms':>9s} {'numpy ms':>9s} {'rati
 carve_img = images[SMALL]
 for insert in (0, 1):
     n = best(lambda: numpy_carve(carve_img, SMALL[0] // 10, insert), 1)
-    t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/iterations:1"]
-    t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/iterations:1"]
+    t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/wide:0/iterations:1"]
+    t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/wide:0/iterations:1"]
     label = "insert" if insert else "remove"
     print(f"{'  ' + label + ' 300 seams, one thread':44s} {t1:9.1f} {n:9.1f} {t1 / n:6.2f}")
     print(f"{'  ' + label + ' 300 seams, two workers vs one thread':44s} {t2:9.1f} {t1:9.1f} {t2 / t1:6.2f}")
+for insert in (0, 1):
+    t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/wide:1/iterations:1"]
+    t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/wide:1/iterations:1"]
+    label = "insert" if insert else "remove"
+    print(f"{'  12000x500 ' + label + ' 100 seams, two workers vs one':44s} {t2:9.1f} {t1:9.1f} {t2 / t1:6.2f}")
+
+if BEFORE:
+    print()
+    print(f"{'library before and after (least of two turns each)':60s} {'before':>9s} {'after':>9s} {'ratio':>6s}")
+    for key in ours:
+        # An earlier program may lack an argument added since (wide:0 is its only case).
+        b = before.get(key, before.get(key.replace("/wide:0", "")))
+        if b:
+            print(f"  {key:58s} {b:9.1f} {ours[key]:9.1f} {ours[key] / b:6.2f}")

@@ -139,15 +139,25 @@ void BM_Rotate90(benchmark::State& state)
 }
 
 // Seam carving of the 6 MP image by 10 % of its width (300 seams), removing or inserting,
-// the cost on the calling thread or by the two workers.
+// the cost on the calling thread or by the two workers; range 2: a 6 MP image of
+// 12000 x 500 (rows the workers take), 100 seams.
 void BM_SeamCarve(benchmark::State& state)
 {
-    const std::vector<uint8_t>& in = Image(kSmallW, kSmallH);
-    const int32_t delta = state.range(0) ? int32_t(kSmallW / 10) : -int32_t(kSmallW / 10);
-    const uint32_t ow = uint32_t(int32_t(kSmallW) + delta);
-    std::vector<uint8_t> out(size_t(ow) * kSmallH * 3);
+    static std::vector<uint8_t> wide;
+    const bool isWide = state.range(2) != 0;
+    const uint32_t w = isWide ? 12000 : kSmallW, h = isWide ? 500 : kSmallH;
+    if (isWide && wide.empty()) {
+        wide.resize(size_t(w) * h * 3);
+        std::mt19937 rng(6);
+        for (auto& b : wide) b = uint8_t(rng());
+    }
+    const std::vector<uint8_t>& in = isWide ? wide : Image(kSmallW, kSmallH);
+    const int32_t n = isWide ? 100 : int32_t(kSmallW / 10);
+    const int32_t delta = state.range(0) ? n : -n;
+    const uint32_t ow = uint32_t(int32_t(w) + delta);
+    std::vector<uint8_t> out(size_t(ow) * h * 3);
     for (auto _ : state) {
-        if (!_rg6_SeamCarve(in.data(), kSmallW, kSmallH, 3, kSmallW * 3, nullptr, 0, out.data(), ow * 3, delta, 0,
+        if (!_rg6_SeamCarve(in.data(), w, h, 3, w * 3, nullptr, 0, out.data(), ow * 3, delta, 0,
                             state.range(1) ? 1u : 0u))
             state.SkipWithError("seam carving failed");
         benchmark::DoNotOptimize(out.data());
@@ -171,7 +181,7 @@ BENCHMARK(BM_OneBitToGrey)->ArgNames({"ratio", "pool"})->ArgsProduct({{8, 3}, {0
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_PaletteToRgb)->ArgNames({"pool", "fractional"})->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
-BENCHMARK(BM_SeamCarve)->ArgNames({"insert", "single"})->ArgsProduct({{0, 1}, {0, 1}})
+BENCHMARK(BM_SeamCarve)->ArgNames({"insert", "single", "wide"})->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 

@@ -187,8 +187,17 @@ struct NativeMutex {
 };
 std::atomic<uint64_t> gLiveMutexes{0};
 // A holder usually releases within microseconds (rows handed between two
-// workers): a short spin spares the sleep and wake-up of a blocking wait.
-constexpr int kMutexSpinTries = 2000;
+// workers): a short spin spares the sleep and wake-up of a blocking wait. On a
+// loaded machine the holder may have lost its processor: the waiter then
+// yields a few times, which can hand the processor to the holder, before it
+// blocks; spinning on would only hold a processor the holder needs.
+constexpr int kMutexSpinTries = 256, kMutexYieldTries = 16;
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
 }  // namespace
 
 MutexHandle CreateMutexObject()
@@ -211,8 +220,14 @@ bool WaitMutexObject(MutexHandle mutex, uint32_t ms)
     auto* m = static_cast<NativeMutex*>(mutex);
     if (m->TryTake()) return true;
     if (ms == 0) return false;
-    for (int i = 0; i < kMutexSpinTries; ++i)
+    for (int i = 0; i < kMutexSpinTries; ++i) {
         if (!m->held.load(std::memory_order_relaxed) && m->TryTake()) return true;
+        CpuPause();
+    }
+    for (int i = 0; i < kMutexYieldTries; ++i) {
+        sched_yield();
+        if (!m->held.load(std::memory_order_relaxed) && m->TryTake()) return true;
+    }
     std::unique_lock<std::mutex> lock(m->m);
     ++m->waiters;
     const bool ok = WaitFor(lock, m->cv, ms, [&] { return m->TryTake(); });

@@ -1,6 +1,7 @@
 // The worker pool, band splits and banded operations.
 #include "core/pool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -328,17 +329,23 @@ void RunBandJob(CRGThreadData* record)
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
                   uint32_t (*call)(void*, const JobRect&))
 {
-    return RunBands(flags, width, height, split, split == BandSplit::Rows ? height : width, body, call);
+    return RunBands(flags, width, height, split, split == BandSplit::Columns ? width : height, body, call);
 }
 
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, uint32_t decisionExtent,
                   void* body, uint32_t (*call)(void*, const JobRect&))
 {
-    const uint32_t n = BandCountFor(flags, decisionExtent);
+    uint32_t n = BandCountFor(flags, decisionExtent);
     if (n <= 1) return call(body, JobRect{0, 0, width, height});
+    if (split == BandSplit::DealtRows) {
+        // Pieces of at least kDealtMinRows rows, never fewer than one per thread.
+        constexpr uint32_t kPiecesPerThread = 2, kDealtMinRows = 16;
+        const uint64_t pieces = std::min<uint64_t>(uint64_t(n) * kPiecesPerThread, height / kDealtMinRows);
+        n = uint32_t(std::max<uint64_t>(n, pieces));
+    }
 
     RGArray<JobRect> bands;
-    if (split == BandSplit::Rows) SplitRowsIntoJobs(bands, width, height, n);
+    if (split != BandSplit::Columns) SplitRowsIntoJobs(bands, width, height, n);
     else SplitColumnsIntoJobs(bands, width, height, n);
     if (!bands.Data()) return kRgOutOfMemory;
 

@@ -156,7 +156,12 @@ void RunJobBody(CRGThreadData& record, Band&& band) noexcept
 
 // ---- Banded operations ----
 
-enum class BandSplit { Rows, Columns };
+// DealtRows cuts the rows into several pieces per thread, which the workers
+// take from the queue as they come free: on a loaded machine a thread that
+// loses its processor holds up one small piece, not a whole share. For long
+// operations (each piece costs a hand-out and a wake-up) whose rows do not
+// depend on where the bands begin.
+enum class BandSplit { Rows, Columns, DealtRows };
 
 // How many bands an operation makes: threads per job when the pool may be used
 // and the split extent is greater than 5 x threads per job, else 1.

@@ -654,7 +654,7 @@ bool PolygonWarpImpl(uint32_t* code, const T* src, uint32_t w, uint32_t h, uint3
     }
     if (dw == 0 || dh == 0) return true;
     OperationScope scope;
-    *code = RunBandJobs(flags, dw, dh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
+    *code = RunBandJobs(flags, dw, dh, BandSplit::DealtRows, [&](const JobRect& band) -> uint32_t {
         CRGPolyWarpT<T> warp(a);
         return warp.Run(method, band);
     });

@@ -40,6 +40,23 @@ inline void Blend(const uint8_t* r0, const uint8_t* r1, uint64_t o0, uint64_t o1
     std::memcpy(d, &bytes, ch);
 }
 
+// Blend's sum and store for taps already loaded; `spill` lets a three-channel
+// pixel store four bytes when the next pixel is written after it.
+template <uint32_t ch>
+inline void BlendTaps(__m256d s00, __m256d s01, __m256d s10, __m256d s11, __m256d aa, __m256d b, __m256d c,
+                      __m256d dd, uint8_t* d, bool spill)
+{
+    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd(255.0);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(s10, dd), aa), _mm256_mul_pd(_mm256_mul_pd(s00, c), aa));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s01, c), b));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s11, dd), b));
+    v = _mm256_min_pd(_mm256_max_pd(v, zero), top);
+    const __m128i q = _mm256_cvttpd_epi32(v);
+    const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+    if (ch == 4 || spill) std::memcpy(d, &bytes, 4);
+    else std::memcpy(d, &bytes, ch);
+}
+
 template <uint32_t ch>
 uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
                      uint8_t* d, uint32_t n, uint32_t* rest)
@@ -73,10 +90,40 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
             _mm256_store_pd(wc, c);
             _mm256_store_pd(wd, _mm256_sub_pd(one, c));
             // Lanes outside are never read: their conversions may overflow.
-            _mm_store_si128(reinterpret_cast<__m128i*>(x0s), _mm256_cvttpd_epi32(_mm256_and_pd(fx0, in)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(y0s), _mm256_cvttpd_epi32(_mm256_and_pd(fy0, in)));
+            const __m128i x0i = _mm256_cvttpd_epi32(_mm256_and_pd(fx0, in));
+            const __m128i y0i = _mm256_cvttpd_epi32(_mm256_and_pd(fy0, in));
+            const __m128i y1i = _mm256_cvttpd_epi32(_mm256_and_pd(y1, in));
+            // Neighbouring columns (x1 = x0 + 1, as almost always): the taps come
+            // as two pairs from the two rows' offsets, taken in 64 bits.
+            const int pairs = mask & _mm256_movemask_pd(_mm256_cmp_pd(x1, _mm256_add_pd(fx0, one), _CMP_EQ_OQ));
+            if (pairs == 0xF) {
+                const __m256i col = _mm256_mul_epu32(_mm256_cvtepu32_epi64(x0i), _mm256_set1_epi64x(ch));
+                const __m256i vss = _mm256_set1_epi64x(int64_t(ss));
+                alignas(32) uint64_t a0[4], a1[4];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a0),
+                                   _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(y0i), vss), col));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a1),
+                                   _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(y1i), vss), col));
+                // Four bytes are read at each tap.
+                int ok = 0;
+                for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                for (int j = 0; j < 4; ++j) {
+                    if (!((ok >> j) & 1)) {
+                        rest[left++] = i + j;
+                        continue;
+                    }
+                    const uint8_t *p0 = src + a0[j], *p1 = src + a1[j];
+                    BlendTaps<ch>(Tap(p0), Tap(p0 + ch), Tap(p1), Tap(p1 + ch), _mm256_broadcast_sd(wa + j),
+                                  _mm256_broadcast_sd(wb + j),
+                                  _mm256_broadcast_sd(wc + j), _mm256_broadcast_sd(wd + j), d + uint64_t(i + j) * ch,
+                                  j < 3 && ((ok >> (j + 1)) & 1));
+                }
+                continue;
+            }
+            _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0i);
+            _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0i);
             _mm_store_si128(reinterpret_cast<__m128i*>(x1s), _mm256_cvttpd_epi32(_mm256_and_pd(x1, in)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(y1s), _mm256_cvttpd_epi32(_mm256_and_pd(y1, in)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(y1s), y1i);
             for (int j = 0; j < 4; ++j) {
                 const uint64_t o0 = uint64_t(uint32_t(x0s[j])) * ch, o1 = uint64_t(uint32_t(x1s[j])) * ch;
                 const uint64_t row1 = uint64_t(uint32_t(y1s[j])) * ss;

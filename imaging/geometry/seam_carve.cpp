@@ -344,9 +344,11 @@ bool CRGSeamCarver::Run(const uint8_t* image, uint32_t width, uint32_t height, u
         return error = kRgOutOfMemory, false;
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(b.image.data() + uint64_t(y) * W * channels, image + uint64_t(y) * stride, size_t(width) * channels);
-    if (!singleThread_ && !CreateRowMutexes(height)) return error = kRgOutOfMemory, false;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t code = singleThread_ ? ComputeCost(b) : ComputeCostTwoThreads(b);
+        // The row locks are made for the first pass that uses the workers.
+        const bool workers = !singleThread_ && b.width >= workerMinWidth_;
+        if (workers && !CreateRowMutexes(height)) return error = kRgOutOfMemory, false;
+        uint32_t code = workers ? ComputeCostTwoThreads(b) : ComputeCost(b);
         if (!code) code = FindSeam(b, seam);
         if (!code) code = insert ? InsertSeam(b, seam, penalty) : RemoveSeam(b, seam);
         if (code) return error = code, false;
@@ -394,7 +396,7 @@ bool SeamCarveImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_
             std::memmove(out + uint64_t(y) * outStride, image + uint64_t(y) * stride, size_t(inRow));
         return true;
     }
-    CRGSeamCarver own(flags & 1);
+    CRGSeamCarver own(flags & 1, kSeamWorkerMinWidth);
     CRGSeamCarver& c = carver ? *carver : own;
     OperationScope scope;
     const bool ok = delta < 0 ? c.RemoveSeams(image, width, height, channels, stride, mask, maskStride, out, outStride,

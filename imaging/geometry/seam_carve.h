@@ -21,7 +21,12 @@ struct SeamBuffers {
 
 class CRGSeamCarver {
 public:
-    explicit CRGSeamCarver(bool singleThread) : singleThread_(singleThread) {}
+    // Two-worker passes run only on rows of at least workerMinWidth pixels; narrower
+    // passes take the calling thread (the same bytes).
+    explicit CRGSeamCarver(bool singleThread, uint32_t workerMinWidth = 0)
+        : singleThread_(singleThread), workerMinWidth_(workerMinWidth)
+    {
+    }
     ~CRGSeamCarver();
     CRGSeamCarver(const CRGSeamCarver&) = delete;
     CRGSeamCarver& operator=(const CRGSeamCarver&) = delete;
@@ -63,10 +68,16 @@ private:
     void CloseEvents();
 
     bool singleThread_;
+    uint32_t workerMinWidth_;
     std::vector<plat::MutexHandle> leftMutexes_, rightMutexes_;
     plat::EventHandle events_[4] = {};
     seamThreadInfo left_, right_;
 };
+
+// The export's rows below which the two workers hand rows over more often than
+// the rows take to compute: a pass over them is then no faster than the calling
+// thread's, and on a loaded machine much slower (either worker may lose its processor).
+constexpr uint32_t kSeamWorkerMinWidth = 8192;
 
 // The export's front end: checks, a copy for a zero change, the carver in its own operation.
 bool SeamCarveImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,

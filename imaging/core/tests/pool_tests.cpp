@@ -4,6 +4,7 @@
 // lifecycle cases run in a fresh copy of this program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -179,6 +180,29 @@ TEST(PoolBands, PooledOutputEqualsSingleThreaded)
     EXPECT_EQ(single, pooled);
     EXPECT_GT(threads.size(), 1u) << "the bands ran on several workers";
     EXPECT_EQ(threads.count(plat::CurrentThreadId()), 0u);
+}
+
+TEST(PoolBands, DealtRowsCutSeveralPiecesPerThreadCoveringEveryRowOnce)
+{
+    EnsurePool();
+    ThreadsPerJob four(4);
+    // Height, then pieces: two per thread, none under 16 rows, never fewer than the threads.
+    const std::pair<uint32_t, uint32_t> cases[] = {{1000, 8}, {100, 6}, {21, 4}, {20, 1}};
+    for (const auto& [h, pieces] : cases) {
+        std::mutex m;
+        std::vector<JobRect> seen;
+        std::vector<int> rows(h, 0);
+        const uint32_t code = RunBandJobs(0, 9, h, BandSplit::DealtRows, [&](const JobRect& band) -> uint32_t {
+            std::lock_guard<std::mutex> g(m);
+            seen.push_back(band);
+            for (uint32_t y = band.top; y < band.bottom; ++y) ++rows[y];
+            return 0;
+        });
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(seen.size(), pieces) << h;
+        for (const JobRect& b : seen) EXPECT_TRUE(b.left == 0 && b.right == 9 && b.top < b.bottom) << h;
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), 1), int(h)) << h;
+    }
 }
 
 TEST(PoolJobs, MoreJobsThanOneWaitTakesWithAndWithoutProgress)

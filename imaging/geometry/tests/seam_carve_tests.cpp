@@ -86,6 +86,40 @@ TEST(SeamCarve, OneAndTwoThreadsGiveTheSameBytes)
     before.ExpectNoneLeft();
 }
 
+// The workers themselves (a carver that uses them on every width) give the calling
+// thread's bytes on narrow images; through the export, rows wide enough for the workers
+// give the bytes of the single-thread flag.
+TEST(SeamCarve, WorkersOnEveryWidthAndWideRowsThroughTheExport)
+{
+    const LiveObjects before;
+    for (uint32_t w : {3u, 5u, 16u, 61u, 1000u})
+        for (int32_t delta : {-1, 2}) {
+            if (w + delta <= 3) continue;
+            const uint32_t h = 9, c = 3;
+            const Bytes in = Noise(size_t(w) * h * c, w + 17);
+            Bytes byMode[2];
+            for (bool single : {true, false}) {
+                Bytes& out = byMode[single];
+                out.assign(size_t(w + delta) * c * h, 0);
+                CRGSeamCarver carver(single);
+                uint32_t code = 0;
+                SeedRand15(5);
+                EXPECT_TRUE(SeamCarveImpl(code, in.data(), w, h, c, w * c, nullptr, 0, out.data(), (w + delta) * c,
+                                          delta, 0, 0, &carver)) << w << " " << code;
+            }
+            EXPECT_EQ(byMode[0], byMode[1]) << w << " " << delta;
+        }
+    const uint32_t w = kSeamWorkerMinWidth + 2, h = 5, c = 4;
+    const Bytes in = Noise(size_t(w) * h * c, 3);
+    for (int32_t delta : {-3, 2}) {
+        Bytes one, two;
+        ASSERT_EQ(Carve(in, w, h, c, one, delta, 1), 0u) << delta;
+        ASSERT_EQ(Carve(in, w, h, c, two, delta, 0), 0u) << delta;
+        EXPECT_EQ(one, two) << delta;
+    }
+    before.ExpectNoneLeft();
+}
+
 // 128 everywhere is no mask; a band of 0 draws the seams into it, a band of 255 keeps them out.
 TEST(SeamCarve, MaskBiasAttractsAndRepels)
 {

@@ -152,7 +152,7 @@ uint32_t TransformProcessImpl(const T* src, uint32_t width, uint32_t height, uin
         background = zero.data();
     }
     Pass<T> p{src, width, height, channels, srcStride, dst, dstStride, mode, background, &list};
-    return RunBandJobs(flags, width, height, BandSplit::Rows, [&](const JobRect& band) { return RunRows(p, band); });
+    return RunBandJobs(flags, width, height, BandSplit::DealtRows, [&](const JobRect& band) { return RunRows(p, band); });
 }
 
 template uint32_t TransformProcessImpl<uint8_t>(const uint8_t*, uint32_t, uint32_t, uint32_t, uint64_t, uint8_t*,

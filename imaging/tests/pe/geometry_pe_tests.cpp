@@ -255,3 +255,26 @@ TEST(RastergemPeGeometry, SeamCarvingGivesTheNativeBytesInBothModes)
         }
     EXPECT_EQ(h, 1359093047766322675ull);
 }
+
+// Rows wide enough for the export to hand them to its two workers: under Wine the
+// workers' passes give the calling thread's bytes.
+TEST(RastergemPeGeometry, SeamCarvingWorkersOnWideRowsGiveTheSingleThreadBytes)
+{
+    const uint32_t w = 8194, hgt = 5;
+    std::vector<uint8_t> in(size_t(w) * hgt * 3);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t((i * 2654435761u) >> 24);
+    for (int32_t delta : {-3, 2}) {
+        std::vector<uint8_t> byMode[2];
+        for (uint32_t flags : {0u, 1u}) {
+            std::vector<uint8_t>& out = byMode[flags];
+            out.assign(size_t(w + delta) * 3 * hgt, 0);
+            OnOwnThread([&] {
+                auto carve = GEO_FN(_rg6_SeamCarve);
+                ASSERT_NE(carve, nullptr);
+                ASSERT_TRUE(carve(in.data(), w, hgt, 3, w * 3, nullptr, 0, out.data(), (w + delta) * 3, delta, 0,
+                                  flags));
+            });
+        }
+        EXPECT_EQ(byMode[0], byMode[1]) << delta;
+    }
+}
