@@ -32,7 +32,8 @@ struct Run {
 };
 
 // Passes the barrier with the next step; false once the run is stopping.
-bool Sync(Run& r);
+// `what` names the work that ends there in the thread timing of a benchmark.
+bool Sync(Run& r, const char* what = nullptr);
 bool Stopping();
 // Rows 0 .. rows - 1 of this thread with the progress and stop test of thread
 // 0 before each row; false when the run stops. The progress advances by rows.

@@ -16,7 +16,9 @@ int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32
   const IirBlurParamsRecord params{slot, radius10 < 0 ? -radius10 : radius10, layout, threads < 1 ? 1 : threads};
   if (thread == 0) IirBlurParams = params;
   BlurIIRLines(params, thread, true);
-  ThreadBarrier(++step, -1);
+  ++step;
+  if (thread == 0) ThreadTimingLabel(step, "blur rows");
+  ThreadBarrier(step, -1);
   BlurIIRLines(params, thread, false);
   return 1;
 }

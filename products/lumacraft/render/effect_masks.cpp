@@ -32,7 +32,7 @@ bool SharedRange(Run& r, const lc::Plane& m, int32_t* lo, int32_t* hi) {
     }
   }
   gRangeLo[size_t(r.t)] = a, gRangeHi[size_t(r.t)] = b;
-  if (!Sync(r)) return false;
+  if (!Sync(r, "mask range")) return false;
   *lo = *std::min_element(gRangeLo.begin(), gRangeLo.end());
   *hi = *std::max_element(gRangeHi.begin(), gRangeHi.end());
   return true;
@@ -62,7 +62,7 @@ void LightMaskStage(Run& r) {
   }
   AllocPlane(r, slot, r.e);
   if (r.t == 0) gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
-  if (!Sync(r)) return;
+  if (!Sync(r, "mask plane")) return;
   const lc::Plane m = PlaneOf(slot);
   const bool usable = m.Usable();
   const int32_t blurRadius = MaskRadius(r, p.radius);
@@ -70,22 +70,22 @@ void LightMaskStage(Run& r) {
 
   if (p.method == 0 || p.method == 1) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
-    if (!Sync(r)) return;
+    if (!Sync(r, "light mask")) return;
     if (p.radius != 0) {
       Blur(r, slot, blurRadius);
-      if (!Sync(r)) return;
+      if (!Sync(r, "light-mask blur columns")) return;
       if (p.stretch) {
         const int32_t threshold = p.method == 0 && r.sc.sixteen ? 1024 : 8;
         if (!SharedRange(r, m, &lo, &hi)) return;
         if (hi - lo > threshold && usable)
           for (int32_t y = r.t; y < m.height; y += r.n) lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
-        if (!Sync(r)) return;
+        if (!Sync(r, "mask stretch")) return;
       }
     }
     if (p.method == 1) {
       if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::BrightnessFinalRows(p, r.sc, r.src, m, Row(y, m)); }))
         return;
-      Sync(r);
+      Sync(r, "brightness mask");
     }
     return;
   }
@@ -93,13 +93,13 @@ void LightMaskStage(Run& r) {
   const lc::MaskStart start = lc::LightMaskStart(p);
   if (start != lc::MaskStart::kPixels) {
     if (r.t == 0) FillPlane(m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
-    if (!Sync(r)) return;
+    if (!Sync(r, "mask fill")) return;
   } else {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
-    if (!Sync(r)) return;
+    if (!Sync(r, "light mask")) return;
     if (p.radius != 0) {
       Blur(r, slot, blurRadius);
-      if (!Sync(r)) return;
+      if (!Sync(r, "light-mask blur columns")) return;
     }
     const bool shift = p.shift != 0;
     if (p.stretch || shift) {
@@ -116,7 +116,7 @@ void LightMaskStage(Run& r) {
           const lc::Plane c = PlaneOf(kCurve1);
           for (int32_t i = 0; i < entries && c.Usable(); ++i) c.Set(i, 0, curve[size_t(i)]);
         }
-        if (!Sync(r)) return;
+        if (!Sync(r, "shift curve")) return;
         std::vector<int32_t> curve;
         const lc::Plane c = PlaneOf(kCurve1);
         if (shift) {
@@ -127,20 +127,20 @@ void LightMaskStage(Run& r) {
               if (usable) lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
             }))
           return;
-        if (!Sync(r)) return;
+        if (!Sync(r, "mask stretch and shift")) return;
       }
     }
   }
   if (p.method >= 3 && p.antiHalo > 0) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m)); })) return;
-    Sync(r);
+    Sync(r, "anti-halo");
   }
 }
 
 void SpotStage(Run& r) {
   AllocPlane(r, kMask, 2 * r.e);
   if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
-  if (!Sync(r)) return;
+  if (!Sync(r, "spot map fill")) return;
   const lc::Plane map = PlaneOf(kMask);
   const lc::Plane reflection = r.mode == 6 ? PlaneOf(kMask2) : lc::Plane{};
   const int64_t fullMin = std::min(gContext.hostImageWidth, gContext.hostImageHeight);
@@ -156,7 +156,7 @@ void SpotStage(Run& r) {
       if (map.Usable()) lc::SpotRows(sp, r.sc, i == 0, r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y, boxRows});
     }
     r.progressDone += r.h;
-    if (!Sync(r)) return;
+    if (!Sync(r, "light spot")) return;
   }
 }
 
@@ -172,9 +172,9 @@ void ColourStage(Run& r) {
   }
   AllocPlane(r, kMask, r.e);
   if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
-  if (!Sync(r) || used == 0) return;
+  if (!Sync(r, "colour mask fill") || used == 0) return;
   if (used >= 2) AllocPlane(r, kMask2, r.e);
-  if (!Sync(r)) return;
+  if (!Sync(r, "second colour plane")) return;
   const lc::Plane a0 = PlaneOf(kMask), a1 = PlaneOf(kMask2);
   bool first = true;
   for (int32_t c = 0; c < 6; ++c) {
@@ -186,14 +186,14 @@ void ColourStage(Run& r) {
           if (target.Usable()) lc::ColourMaskRows(e[c], c, invert, r.sc, r.src, target, merge, Row(y, target));
         }))
       return;
-    if (!Sync(r)) return;
+    if (!Sync(r, "colour mask")) return;
     if (e[c].radius > 0) {
       Blur(r, first ? kMask : kMask2, e[c].radius);
-      if (!Sync(r)) return;
+      if (!Sync(r, "colour-mask blur columns")) return;
       if (!first) {
         if (a0.Usable() && a1.Usable() && a1.width == a0.width && a1.height == a0.height)
           for (int32_t y = r.t; y < a0.height; y += r.n) lc::MergeMaskRows(a0, a1, invert, Row(y, a0));
-        if (!Sync(r)) return;
+        if (!Sync(r, "colour-mask merge")) return;
       }
     }
     first = false;

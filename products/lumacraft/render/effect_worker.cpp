@@ -19,8 +19,10 @@ namespace lcw {
 
 bool Stopping() { return gAbortWorkers.load(std::memory_order_relaxed) != 0; }
 
-bool Sync(Run& r) {
-  ThreadBarrier(++r.step, -1);
+bool Sync(Run& r, const char* what) {
+  ++r.step;
+  if (what && r.t == 0) ThreadTimingLabel(r.step, what);
+  ThreadBarrier(r.step, -1);
   return !Stopping();
 }
 
@@ -178,7 +180,7 @@ void ToneCurves(Run& r) {
       for (int32_t i = 0; i < entries && p.Usable(); ++i) p.Set(i, 0, curve[size_t(i)]);
     }
   }
-  Sync(r);
+  Sync(r, "tone curves");
 }
 
 }  // namespace
@@ -213,7 +215,7 @@ void LumacraftEffectWorker(int32_t thread) {
   Decide(r);
   r.progressTotal = ProgressTotal(r);
   // Every thread has decided from the same arrays before any of them changes.
-  if (!Sync(r)) return;
+  if (!Sync(r, "decisions")) return;
 
   if (r.buildLight) LightMaskStage(r);
   if (Stopping()) return;
@@ -225,7 +227,7 @@ void LumacraftEffectWorker(int32_t thread) {
   if (Stopping()) return;
   if (Any(r.v, {14, 15, 16, 5})) {
     MaskViewPass(r);
-    Sync(r);
+    Sync(r, "mask view");
     return;
   }
   Compose(r);
