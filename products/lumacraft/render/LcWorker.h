@@ -4,6 +4,9 @@
 
 #include "products/lumacraft/engine/LumacraftEngine.h"
 
+#include "framework/Threads.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,15 +38,24 @@ struct Run {
 // `what` names the work that ends there in the thread timing of a benchmark.
 bool Sync(Run& r, const char* what = nullptr);
 bool Stopping();
-// Rows 0 .. rows - 1 of this thread with the progress and stop test of thread
-// 0 before each row; false when the run stops. The progress advances by rows.
+// The deal of the shares of the pass that starts at this thread's step (every
+// thread is at the same one between two barriers); -1 on one thread or once
+// the run has passed more barriers than there are deals.
+inline int32_t DealOf(const Run& r) { return r.n > 1 && r.step < kShareDeals ? r.step : -1; }
+// Rows 0 .. rows - 1, dealt to the threads in chunks as they ask (rows of
+// unequal cost and threads the system serves unequally even out; each row's
+// bytes never depend on the thread), with the progress and stop test of thread
+// 0 before each row; false when the run stops. The progress advances by
+// `advance` (-1: by rows).
 template <typename F>
-bool ForRows(Run& r, int32_t rows, F&& fn);
+bool ForRows(Run& r, int32_t rows, F&& fn, int32_t advance = -1);
 // Plane 0 of a numbered array (unusable when empty).
 lc::Plane PlaneOf(int32_t slot);
 // A numbered array over the render area with e bytes per element, allocated by thread 0 alone.
 void AllocPlane(const Run& r, int32_t slot, int32_t bytes, int32_t planes = 1);
-void FillPlane(const lc::Plane& p, int32_t value);
+// This thread's rows of a plane (t, t + n, ...) set to one value; every
+// thread fills its own, a barrier after.
+void FillPlaneRows(const Run& r, const lc::Plane& p, int32_t value);
 int32_t SpotCount();
 int32_t SpotValue(int32_t spot, int32_t column);
 int32_t ColourValue(int32_t colour, int32_t value);
@@ -58,12 +70,22 @@ void Compose(Run& r);
 bool ReportRow(Run& r, int32_t row);
 
 template <typename F>
-bool ForRows(Run& r, int32_t rows, F&& fn) {
-  for (int32_t y = r.t; y < rows; y += r.n) {
-    if (!ReportRow(r, y)) return false;
-    fn(y);
+bool ForRows(Run& r, int32_t rows, F&& fn, int32_t advance) {
+  const int32_t deal = DealOf(r);
+  if (deal < 0) {
+    for (int32_t y = r.t; y < rows; y += r.n) {
+      if (!ReportRow(r, y)) return false;
+      fn(y);
+    }
+  } else {
+    const int32_t chunk = ShareChunk(rows, r.n);
+    for (int32_t first = TakeShare(deal, rows, chunk); first < rows; first = TakeShare(deal, rows, chunk))
+      for (int32_t y = first, end = std::min(rows, first + chunk); y < end; ++y) {
+        if (!ReportRow(r, y)) return false;
+        fn(y);
+      }
   }
-  r.progressDone += rows;
+  r.progressDone += advance < 0 ? rows : advance;
   return !Stopping();
 }
 

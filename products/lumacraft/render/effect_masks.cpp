@@ -92,7 +92,7 @@ void LightMaskStage(Run& r) {
 
   const lc::MaskStart start = lc::LightMaskStart(p);
   if (start != lc::MaskStart::kPixels) {
-    if (r.t == 0) FillPlane(m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
+    FillPlaneRows(r, m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
     if (!Sync(r, "mask fill")) return;
   } else {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
@@ -139,9 +139,10 @@ void LightMaskStage(Run& r) {
 
 void SpotStage(Run& r) {
   AllocPlane(r, kMask, 2 * r.e);
-  if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
-  if (!Sync(r, "spot map fill")) return;
+  if (!Sync(r, "spot map plane")) return;
   const lc::Plane map = PlaneOf(kMask);
+  FillPlaneRows(r, map, r.sc.W);
+  if (!Sync(r, "spot map fill")) return;
   const lc::Plane reflection = r.mode == 6 ? PlaneOf(kMask2) : lc::Plane{};
   const int64_t fullMin = std::min(gContext.hostImageWidth, gContext.hostImageHeight);
   const int32_t spots = SpotCount();
@@ -151,11 +152,10 @@ void SpotStage(Run& r) {
     const lc::Spot sp = lc::PrepareSpot(row, r.z, fullMin, r.mode == 6, r.x0, r.y0, r.x1, r.y1);
     if (sp.skip) continue;
     const int32_t boxRows = sp.by1 - sp.by0 + 1;
-    for (int32_t y = r.t; y < boxRows; y += r.n) {
-      if (!ReportRow(r, y)) return;
-      if (map.Usable()) lc::SpotRows(sp, r.sc, i == 0, r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y, boxRows});
-    }
-    r.progressDone += r.h;
+    if (!ForRows(r, boxRows, [&](int32_t y) {
+          if (map.Usable()) lc::SpotRows(sp, r.sc, i == 0, r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y, boxRows});
+        }, r.h))
+      return;
     if (!Sync(r, "light spot")) return;
   }
 }
@@ -171,11 +171,11 @@ void ColourStage(Run& r) {
     used += e[c].intensity > 0 ? 1 : 0;
   }
   AllocPlane(r, kMask, r.e);
-  if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
-  if (!Sync(r, "colour mask fill") || used == 0) return;
   if (used >= 2) AllocPlane(r, kMask2, r.e);
-  if (!Sync(r, "second colour plane")) return;
+  if (!Sync(r, "colour planes")) return;
   const lc::Plane a0 = PlaneOf(kMask), a1 = PlaneOf(kMask2);
+  FillPlaneRows(r, a0, r.sc.W);
+  if (!Sync(r, "colour mask fill") || used == 0) return;
   bool first = true;
   for (int32_t c = 0; c < 6; ++c) {
     if (e[c].intensity <= 0) continue;

@@ -48,10 +48,16 @@ void AllocPlane(const Run& r, int32_t slot, int32_t bytes, int32_t planes) {
   if (r.t == 0) AllocArray(slot, r.w, r.h, planes, bytes);
 }
 
-void FillPlane(const lc::Plane& p, int32_t value) {
+void FillPlaneRows(const Run& r, const lc::Plane& p, int32_t value) {
   if (!p.Usable()) return;
-  for (int32_t y = 0; y < p.height; ++y)
-    for (int32_t x = 0; x < p.width; ++x) p.Set(x, y, value);
+  // The value as Set stores it.
+  const int64_t v = p.bytes == 1 ? std::clamp(value, 0, 255) : p.bytes == 2 ? std::clamp(value, 0, 65535) : value;
+  for (int32_t y = r.t; y < p.height; y += r.n) {
+    const int64_t at = int64_t(y) * p.stride;
+    if (p.bytes == 1) std::memset(static_cast<uint8_t*>(p.data) + at, int(v), size_t(p.width));
+    else if (p.bytes == 2) std::fill_n(static_cast<uint16_t*>(p.data) + at, p.width, uint16_t(v));
+    else std::fill_n(static_cast<int32_t*>(p.data) + at, p.width, int32_t(v));
+  }
 }
 
 int32_t SpotCount() {

@@ -5,9 +5,10 @@
 // zoom 6, first and re-rendered; and for lc_render_compare.py the light-mask
 // blur alone and the local-contrast pass of a render (from the thread timing)
 // on the same picture. With "profile" it prints where the heavy renders' time
-// goes at 1 and 8 threads and all.
+// goes at 1 and 8 threads and all; with "heavy" it times only the heavy
+// renders on those counts.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
-// Usage: lumacraft_bench [rounds [picture.ppm | profile]]
+// Usage: lumacraft_bench [rounds [picture.ppm | profile | heavy]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 #include "products/noirvane/bench/BenchClock.h"
@@ -177,6 +178,16 @@ int main(int argc, char** argv) {
     for (const bool sixteen : {false, true})
       for (const char* name : heavy)
         for (const int32_t n : {1, std::min(8, cores), cores}) Profile(sixteen, Named(name), n);
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "heavy") == 0) {
+    // The heavy renders alone on 1 and 8 threads and all (to set two builds side by side).
+    for (const bool sixteen : {false, true})
+      for (const char* name : heavy)
+        for (const int32_t n : {1, std::min(8, cores), cores}) {
+          std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, name, n, TimeFull(sixteen, Named(name), n, rounds));
+          std::fflush(stdout);
+        }
     return 0;
   }
   if (argc > 2) WritePpm(argv[2]);
