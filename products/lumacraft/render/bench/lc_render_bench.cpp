@@ -8,7 +8,7 @@
 // goes at 1 and 8 threads and all; with "heavy" it times only the heavy
 // renders on those counts.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
-// Usage: lumacraft_bench [rounds [picture.ppm | profile | heavy]]
+// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview] | heavy]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 #include "products/noirvane/bench/BenchClock.h"
@@ -131,11 +131,20 @@ double TimeLocalPass(int32_t threads, int32_t rounds) {
   return best;
 }
 
-void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads) {
-  lcsetup::Begin(kW, kH, sixteen);
-  s.apply(kW, kH);
+// One render's profile: the full image, or the preview's re-render after a
+// tone change (1000 x 700 at zoom 6, the masks kept).
+void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool preview = false) {
+  const int32_t w = preview ? 1000 : kW, h = preview ? 700 : kH, zoom = preview ? 6 : 1;
+  lcsetup::Begin(w, h, sixteen);
+  s.apply(w * zoom, h * zoom);
   lcsetup::Threads(threads);
-  lcsetup::RenderStep();  // the planes' memory once
+  if (preview) {
+    gContext.dialogShown = 1;
+    gContext.zoom = zoom;
+    gContext.hostImageWidth = w * zoom, gContext.hostImageHeight = h * zoom;
+  }
+  lcsetup::RenderStep();  // the planes' memory once (and the preview's kept masks)
+  if (preview) lcsetup::Set(24, gContext.valueCache[24] + 10);
   CopyArray(kArrayFullSource, kArrayFullResult);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
@@ -143,8 +152,10 @@ void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads) {
   const double t1 = ThreadTimingNow();
   SetThreadTiming(false);
   char title[96];
-  std::snprintf(title, sizeof title, "%d x %d %d-bit %s, %d threads", kW, kH, sixteen ? 16 : 8, s.name, threads);
+  std::snprintf(title, sizeof title, "%s%d x %d %d-bit %s, %d threads", preview ? "preview re-render " : "", w, h,
+                sixteen ? 16 : 8, s.name, threads);
   benchprofile::PrintProfile(title, t0, t1, LumacraftEffectThread);
+  gContext.dialogShown = 0;
   SetCpuCountOverride(0);
 }
 
@@ -175,9 +186,13 @@ int main(int argc, char** argv) {
   const char* heavy[] = {"studio-pro", "sh-pro"};
   if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
     std::printf("Where Lumacraft's render spends its time, %d processors\n", cores);
+    const bool previewsOnly = argc > 3 && std::strcmp(argv[3], "preview") == 0;
     for (const bool sixteen : {false, true})
       for (const char* name : heavy)
-        for (const int32_t n : {1, std::min(8, cores), cores}) Profile(sixteen, Named(name), n);
+        for (const int32_t n : {1, std::min(8, cores), cores})
+          if (!previewsOnly) Profile(sixteen, Named(name), n);
+    for (const bool sixteen : {false, true})
+      for (const char* name : heavy) Profile(sixteen, Named(name), cores, true);
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "heavy") == 0) {

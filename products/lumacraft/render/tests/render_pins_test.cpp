@@ -71,4 +71,30 @@ TEST_F(LumacraftRenderPins, APreviewReRenderKeepsItsPinnedBytes) {
       }
 }
 
+// A spot table long enough that the run passes more barriers than there are
+// deals of shares: the later passes fall back to rows by stride and still give
+// one thread's bytes.
+TEST_F(LumacraftRenderPins, ARunWithMoreStepsThanDealsGivesOneThreadsBytes) {
+  const int32_t w = 120, h = 90;
+  uint64_t hashes[3] = {};
+  const int32_t counts[3] = {1, 4, 9};
+  for (const bool sixteen : {false, true}) {
+    for (int32_t k = 0; k < 3; ++k) {
+      lcsetup::Begin(w, h, sixteen);
+      lcsetup::StudioProHeavy(w, h);
+      std::vector<std::vector<int32_t>> rows;
+      for (int32_t i = 0; i < 90; ++i)
+        rows.push_back({(i * 37) % w, (i * 53) % h, 400 + 20 * (i % 9), 5 * (i % 7), 30 * (i % 5),
+                        i % 4 == 3 ? -120 : 180, 10 * i, i % 2 ? 40 : 0});
+      lcsetup::Spots(rows);
+      lcsetup::Threads(counts[k]);
+      lcsetup::RenderStep();
+      hashes[k] = pins::ArrayHash(kArrayFullResult);
+    }
+    EXPECT_NE(hashes[0], pins::ArrayHash(kArrayFullSource)) << sixteen;
+    EXPECT_EQ(hashes[1], hashes[0]) << sixteen;
+    EXPECT_EQ(hashes[2], hashes[0]) << sixteen;
+  }
+}
+
 }  // namespace
