@@ -71,19 +71,18 @@ bool ReportRow(Run& r, int32_t row);
 
 template <typename F>
 bool ForRows(Run& r, int32_t rows, F&& fn, int32_t advance) {
+  // One call of fn, so that it is inlined into the loop as a single pass's body.
   const int32_t deal = DealOf(r);
-  if (deal < 0) {
-    for (int32_t y = r.t; y < rows; y += r.n) {
-      if (!ReportRow(r, y)) return false;
-      fn(y);
-    }
-  } else {
-    const int32_t chunk = ShareChunk(rows, r.n);
-    for (int32_t first = TakeShare(deal, rows, chunk); first < rows; first = TakeShare(deal, rows, chunk))
-      for (int32_t y = first, end = std::min(rows, first + chunk); y < end; ++y) {
-        if (!ReportRow(r, y)) return false;
-        fn(y);
-      }
+  const int32_t chunk = deal < 0 ? 1 : ShareChunk(rows, r.n);
+  int32_t y = deal < 0 ? r.t : TakeShare(deal, rows, chunk);
+  int32_t end = y + chunk;
+  while (y < rows) {
+    if (!ReportRow(r, y)) return false;
+    fn(y);
+    if (++y < end) continue;
+    // The next piece: this thread's next row by stride, or the next chunk dealt.
+    y = deal < 0 ? y + r.n - 1 : TakeShare(deal, rows, chunk);
+    end = y + chunk;
   }
   r.progressDone += advance < 0 ? rows : advance;
   return !Stopping();

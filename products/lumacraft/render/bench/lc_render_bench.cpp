@@ -8,7 +8,7 @@
 // goes at 1 and 8 threads and all; with "heavy" it times only the heavy
 // renders on those counts.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
-// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview] | heavy]]
+// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview] | heavy | one SETTING BITS THREADS]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 #include "products/noirvane/bench/BenchClock.h"
@@ -193,6 +193,13 @@ int main(int argc, char** argv) {
           if (!previewsOnly) Profile(sixteen, Named(name), n);
     for (const bool sixteen : {false, true})
       for (const char* name : heavy) Profile(sixteen, Named(name), cores, true);
+    return 0;
+  }
+  if (argc > 5 && std::strcmp(argv[2], "one") == 0) {
+    // One render: setting, bits, threads (to set two builds side by side, render by render).
+    const bool sixteen = std::atoi(argv[4]) == 16;
+    const int32_t n = std::max(1, std::atoi(argv[5]));
+    std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, argv[3], n, TimeFull(sixteen, Named(argv[3]), n, rounds));
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "heavy") == 0) {
