@@ -88,4 +88,24 @@ bool ForRows(Run& r, int32_t rows, F&& fn, int32_t advance) {
   return !Stopping();
 }
 
+// Curves of `entries` entries each, made on every thread in pieces (dealt as
+// the threads ask, or by stride): piece(k, first, count, out) makes entries
+// first .. first + count - 1 of curve k, which go into planes[k] (none when
+// that plane is unusable). A barrier after, as for any pass.
+template <typename F>
+void CurvePieces(Run& r, const lc::Plane* planes, int32_t curves, int32_t entries, F&& piece) {
+  constexpr int32_t kPiece = 1024;
+  const int32_t per = (entries + kPiece - 1) / kPiece, items = per * curves;
+  const int32_t deal = DealOf(r);
+  std::vector<int32_t> out(size_t(kPiece), 0);
+  for (int32_t q = deal < 0 ? r.t : TakeShare(deal, items, 1); q < items;
+       q = deal < 0 ? q + r.n : TakeShare(deal, items, 1)) {
+    const int32_t k = q / per, first = (q % per) * kPiece, count = std::min(kPiece, entries - first);
+    const lc::Plane& p = planes[k];
+    if (!p.Usable()) continue;
+    piece(k, first, count, out.data());
+    for (int32_t i = 0; i < count && first + i < p.width; ++i) p.Set(first + i, 0, out[size_t(i)]);
+  }
+}
+
 }  // namespace lcw

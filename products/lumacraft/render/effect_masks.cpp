@@ -110,11 +110,13 @@ void LightMaskStage(Run& r) {
       }
       if (shift || due) {
         const int32_t entries = lc::CurveEntries(r.sc.sixteen);
-        if (r.t == 0 && shift && AllocArray(kCurve1, entries, 1, 1, r.e)) {
-          std::vector<int32_t> curve(static_cast<size_t>(entries));
-          lc::BuildShiftCurve(p.shift, r.sc.sixteen, curve.data());
-          const lc::Plane c = PlaneOf(kCurve1);
-          for (int32_t i = 0; i < entries && c.Usable(); ++i) c.Set(i, 0, curve[size_t(i)]);
+        if (r.t == 0 && shift) AllocArray(kCurve1, entries, 1, 1, r.e);
+        if (!Sync(r, "shift-curve array")) return;
+        if (shift) {
+          const lc::Plane target = PlaneOf(kCurve1);
+          CurvePieces(r, &target, 1, entries, [&](int32_t, int32_t first, int32_t count, int32_t* out) {
+            lc::BuildShiftCurvePiece(p.shift, r.sc.sixteen, first, count, out);
+          });
         }
         if (!Sync(r, "shift curve")) return;
         std::vector<int32_t> curve;

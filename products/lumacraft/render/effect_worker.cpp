@@ -170,22 +170,23 @@ int32_t ProgressTotal(const Run& r) {
 }
 
 void ToneCurves(Run& r) {
-  if (r.t == 0) {
-    const int32_t entries = lc::CurveEntries(r.sc.sixteen);
-    std::vector<int32_t> curve(size_t(entries), 0);
-    const int32_t* v = r.v;
-    const struct {
-      bool on;
-      int32_t slot, B, K, A;
-    } sets[2] = {{r.tone1, kCurve1, v[24], v[27], v[23]}, {r.tone2, kCurve2, v[44], v[47], v[43]}};
-    for (const auto& s : sets) {
-      if (!s.on) continue;
-      lc::BuildToneCurve(s.B, s.K, s.A, r.sc.sixteen, curve.data());
-      if (!AllocArray(s.slot, entries, 1, 1, r.e)) continue;
-      const lc::Plane p = PlaneOf(s.slot);
-      for (int32_t i = 0; i < entries && p.Usable(); ++i) p.Set(i, 0, curve[size_t(i)]);
-    }
-  }
+  const int32_t entries = lc::CurveEntries(r.sc.sixteen);
+  const int32_t* v = r.v;
+  const struct {
+    bool on;
+    int32_t slot, B, K, A;
+  } sets[2] = {{r.tone1, kCurve1, v[24], v[27], v[23]}, {r.tone2, kCurve2, v[44], v[47], v[43]}};
+  if (r.t == 0)
+    for (const auto& s : sets)
+      if (s.on) AllocArray(s.slot, entries, 1, 1, r.e);
+  if (!Sync(r, "tone-curve arrays")) return;
+  // A 16-bit curve is 32768 entries of powers: every thread makes pieces of both.
+  lc::Plane planes[2];
+  for (int32_t k = 0; k < 2; ++k)
+    if (sets[k].on) planes[k] = PlaneOf(sets[k].slot);
+  CurvePieces(r, planes, 2, entries, [&](int32_t k, int32_t first, int32_t count, int32_t* out) {
+    lc::BuildToneCurvePiece(sets[k].B, sets[k].K, sets[k].A, r.sc.sixteen, first, count, out);
+  });
   Sync(r, "tone curves");
 }
 
