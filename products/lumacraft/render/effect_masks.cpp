@@ -148,18 +148,31 @@ void SpotStage(Run& r) {
   const lc::Plane reflection = r.mode == 6 ? PlaneOf(kMask2) : lc::Plane{};
   const int64_t fullMin = std::min(gContext.hostImageWidth, gContext.hostImageHeight);
   const int32_t spots = SpotCount();
+  std::vector<lc::Spot> drawn;
+  std::vector<bool> first;
+  int32_t top = INT32_MAX, bottom = -1;
   for (int32_t i = 0; i < spots; ++i) {
     int32_t row[8];
     for (int32_t c = 0; c < 8; ++c) row[c] = SpotValue(i, c);
     const lc::Spot sp = lc::PrepareSpot(row, r.z, fullMin, r.mode == 6, r.x0, r.y0, r.x1, r.y1);
-    if (sp.skip) continue;
-    const int32_t boxRows = sp.by1 - sp.by0 + 1;
-    if (!ForRows(r, boxRows, [&](int32_t y) {
-          if (map.Usable()) lc::SpotRows(sp, r.sc, i == 0, r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y, boxRows});
-        }, r.h))
-      return;
-    if (!Sync(r, "light spot")) return;
+    if (sp.skip || sp.by0 > sp.by1) continue;
+    drawn.push_back(sp), first.push_back(i == 0);
+    top = std::min(top, sp.by0), bottom = std::max(bottom, sp.by1);
   }
+  if (drawn.empty()) return;
+  // A map value depends on the spots before it at that pixel alone: each row
+  // takes every spot over it in the table's order, in one pass.
+  const int32_t rows = bottom - top + 1;
+  if (!ForRows(r, rows, [&](int32_t yy) {
+        const int32_t y = top + yy;
+        for (size_t k = 0; k < drawn.size() && map.Usable(); ++k) {
+          const lc::Spot& sp = drawn[k];
+          if (y < sp.by0 || y > sp.by1) continue;
+          lc::SpotRows(sp, r.sc, first[k], r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y - sp.by0, sp.by1 - sp.by0 + 1});
+        }
+      }, int32_t(std::min<int64_t>(int64_t(r.h) * int64_t(drawn.size()), INT32_MAX))))
+    return;
+  Sync(r, "light spots");
 }
 
 void ColourStage(Run& r) {
