@@ -37,9 +37,7 @@ const lcsetup::Setting& Named(const char* name) {
 // Best of rounds of a full render; each round starts from the host's copy of
 // the source (every plane is built again: a run without the dialog keeps no key).
 double TimeFull(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32_t rounds) {
-  lcsetup::Begin(kW, kH, sixteen);
-  s.apply(kW, kH);
-  lcsetup::Threads(threads);
+  lcsetup::Start(kW, kH, sixteen, s, threads);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     CopyArray(kArrayFullSource, kArrayFullResult);
@@ -59,9 +57,7 @@ void TimePreview(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32
   const int32_t w = 1000, h = 700, zoom = 6;
   *first = *again = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
-    lcsetup::Begin(w, h, sixteen);
-    s.apply(w * zoom, h * zoom);
-    lcsetup::Threads(threads);
+    lcsetup::Start(w, h, sixteen, s, threads, w * zoom, h * zoom);
     gContext.dialogShown = 1;
     gContext.zoom = zoom;
     gContext.hostImageWidth = w * zoom, gContext.hostImageHeight = h * zoom;
@@ -109,10 +105,7 @@ double TimeBlur(int32_t threads, int32_t rounds) {
 // 100 at 30 px): from the end of the main pass to the worker's end, thread 0's
 // clock, best of rounds.
 double TimeLocalPass(int32_t threads, int32_t rounds) {
-  const lcsetup::Setting& s = Named("bc-pro-local");
-  lcsetup::Begin(kW, kH, false);
-  s.apply(kW, kH);
-  lcsetup::Threads(threads);
+  lcsetup::Start(kW, kH, false, Named("bc-pro-local"), threads);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     CopyArray(kArrayFullSource, kArrayFullResult);
@@ -135,9 +128,7 @@ double TimeLocalPass(int32_t threads, int32_t rounds) {
 // tone change (1000 x 700 at zoom 6, the masks kept).
 void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool preview = false) {
   const int32_t w = preview ? 1000 : kW, h = preview ? 700 : kH, zoom = preview ? 6 : 1;
-  lcsetup::Begin(w, h, sixteen);
-  s.apply(w * zoom, h * zoom);
-  lcsetup::Threads(threads);
+  lcsetup::Start(w, h, sixteen, s, threads, w * zoom, h * zoom);
   if (preview) {
     gContext.dialogShown = 1;
     gContext.zoom = zoom;

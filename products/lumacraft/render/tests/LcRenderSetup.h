@@ -143,6 +143,20 @@ inline const std::vector<Setting>& Settings() {
   return kSettings;
 }
 
+// The thread count through the processor-count override, with Multi-CPU off on one thread.
+inline void Threads(int32_t n) {
+  SetCpuCountOverride(n);
+  Set(kLcMultiCpuOff, n > 1 ? 0 : 1);
+}
+
+// A fresh context and image (Begin) with a setting of the table applied for an
+// image of setW x setH (the full image's size, for a preview) on n threads.
+inline void Start(int32_t w, int32_t h, bool sixteen, const Setting& s, int32_t n, int32_t setW = 0, int32_t setH = 0) {
+  Begin(w, h, sixteen);
+  s.apply(setW > 0 ? setW : w, setH > 0 ? setH : h);
+  Threads(n);
+}
+
 // Runs the whole render step as the host calls it: before, the render, after.
 inline void RenderStep() {
   LumacraftBeforeRender(&gContext);
@@ -150,10 +164,5 @@ inline void RenderStep() {
   LumacraftAfterRender(&gContext);
 }
 
-// The thread count through the processor-count override, with Multi-CPU off on one thread.
-inline void Threads(int32_t n) {
-  SetCpuCountOverride(n);
-  Set(kLcMultiCpuOff, n > 1 ? 0 : 1);
-}
 
 }  // namespace lcsetup

@@ -32,9 +32,7 @@ TEST_F(LumacraftRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
   for (const bool sixteen : {false, true})
     for (const lcsetup::Setting& s : lcsetup::Settings())
       for (const int32_t threads : {1, 3, 8, 17}) {
-        lcsetup::Begin(w, h, sixteen);
-        s.apply(w, h);
-        lcsetup::Threads(threads);
+        lcsetup::Start(w, h, sixteen, s, threads);
         lcsetup::RenderStep();
         const std::string key = std::string(s.name) + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
         EXPECT_EQ(gGlobals->result, 0) << key;
@@ -55,9 +53,7 @@ TEST_F(LumacraftRenderPins, APreviewReRenderKeepsItsPinnedBytes) {
         for (const lcsetup::Setting& each : lcsetup::Settings())
           if (std::string(each.name) == name) s = &each;
         ASSERT_NE(s, nullptr);
-        lcsetup::Begin(w, h, sixteen);
-        s->apply(w * 4, h * 4);
-        lcsetup::Threads(threads);
+        lcsetup::Start(w, h, sixteen, *s, threads, w * 4, h * 4);
         gContext.dialogShown = 1;
         gContext.zoom = 4;
         gContext.hostImageWidth = w * 4, gContext.hostImageHeight = h * 4;
