@@ -77,10 +77,14 @@ inline int32_t CurveEntries(bool sixteen) { return sixteen ? 32768 : 256; }
 // Tone curve from Brightness B (hundredths), Contrast K and Amplify A, clamped
 // to 0..255 (8-bit) or 0..65535 (16-bit) as the curve arrays store them.
 void BuildToneCurve(int32_t B, int32_t K, int32_t A, bool sixteen, int32_t* out);
+// Entries first .. first + count - 1 of that curve into out[0 .. count - 1]
+// (each entry depends on its index alone: pieces can be made apart).
+void BuildToneCurvePiece(int32_t B, int32_t K, int32_t A, bool sixteen, int32_t first, int32_t count, int32_t* out);
 // The sine ramp and the square-root curve, 256 entries each.
 void BuildLookupTable(uint8_t* sine, uint8_t* root);
 // The mask's Shift curve for control Shift (0..100).
 void BuildShiftCurve(int32_t shift, bool sixteen, int32_t* out);
+void BuildShiftCurvePiece(int32_t shift, bool sixteen, int32_t first, int32_t count, int32_t* out);
 
 // ---- light mask -----------------------------------------------------------
 

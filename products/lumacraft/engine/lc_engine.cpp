@@ -31,10 +31,15 @@ double ContrastExponent(int32_t B, int32_t K, double g) {
 }  // namespace
 
 void BuildToneCurve(int32_t B, int32_t K, int32_t A, bool sixteen, int32_t* out) {
-  const int32_t n = CurveEntries(sixteen), W = sixteen ? 32640 : 255, top = sixteen ? 65535 : 255;
+  BuildToneCurvePiece(B, K, A, sixteen, 0, CurveEntries(sixteen), out);
+}
+
+void BuildToneCurvePiece(int32_t B, int32_t K, int32_t A, bool sixteen, int32_t first, int32_t count, int32_t* out) {
+  const int32_t n = std::min(CurveEntries(sixteen), first + std::max(count, 0)), W = sixteen ? 32640 : 255;
+  const int32_t top = sixteen ? 65535 : 255;
   const double g = B != 0 ? Gamma(B) : 1.0;
   const double e = ContrastExponent(B, K, g);
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = std::max(first, 0); i < n; ++i) {
     double v = i;
     if (B != 0) v = sixteen ? 32767.0 * std::pow(i / 32768.0, 1.0 / g) : 255.0 * std::pow(i / 255.0, 1.0 / g);
     if (B != 0 || K != 0) {
@@ -48,7 +53,7 @@ void BuildToneCurve(int32_t B, int32_t K, int32_t A, bool sixteen, int32_t* out)
     }
     if (A > 0) v = v + A * v / 128.0;
     else if (A < 0) v = v + (W - v) * A / 128.0;
-    out[i] = Clamp(int64_t(std::trunc(v)), 0, top);
+    out[i - first] = Clamp(int64_t(std::trunc(v)), 0, top);
   }
 }
 
@@ -60,11 +65,15 @@ void BuildLookupTable(uint8_t* sine, uint8_t* root) {
 }
 
 void BuildShiftCurve(int32_t shift, bool sixteen, int32_t* out) {
+  BuildShiftCurvePiece(shift, sixteen, 0, CurveEntries(sixteen), out);
+}
+
+void BuildShiftCurvePiece(int32_t shift, bool sixteen, int32_t first, int32_t count, int32_t* out) {
   // Shift 100 would make the exponent infinite: the steepest curve stops at 99.
   const double g = 100.0 / (100 - std::clamp(shift, 0, 99));
-  const int32_t n = CurveEntries(sixteen);
-  for (int32_t i = 0; i < n; ++i)
-    out[i] = sixteen ? Clamp(int64_t(std::pow(i / 32766.0, g) * 32766.0 + 0.5), 0, 65535)
+  const int32_t n = std::min(CurveEntries(sixteen), first + std::max(count, 0));
+  for (int32_t i = std::max(first, 0); i < n; ++i)
+    out[i - first] = sixteen ? Clamp(int64_t(std::pow(i / 32766.0, g) * 32766.0 + 0.5), 0, 65535)
                      : Clamp(int64_t(std::pow(i / 255.0, g) * 255.0), 0, 255);
 }
 

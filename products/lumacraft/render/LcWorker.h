@@ -4,6 +4,9 @@
 
 #include "products/lumacraft/engine/LumacraftEngine.h"
 
+#include "framework/Threads.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,17 +35,27 @@ struct Run {
 };
 
 // Passes the barrier with the next step; false once the run is stopping.
-bool Sync(Run& r);
+// `what` names the work that ends there in the thread timing of a benchmark.
+bool Sync(Run& r, const char* what = nullptr);
 bool Stopping();
-// Rows 0 .. rows - 1 of this thread with the progress and stop test of thread
-// 0 before each row; false when the run stops. The progress advances by rows.
+// The deal of the shares of the pass that starts at this thread's step (every
+// thread is at the same one between two barriers); -1 on one thread or once
+// the run has passed more barriers than there are deals.
+inline int32_t DealOf(const Run& r) { return r.n > 1 && r.step < kShareDeals ? r.step : -1; }
+// Rows 0 .. rows - 1, dealt to the threads in chunks as they ask (rows of
+// unequal cost and threads the system serves unequally even out; each row's
+// bytes never depend on the thread), with the progress and stop test of thread
+// 0 before each row; false when the run stops. The progress advances by
+// `advance` (-1: by rows).
 template <typename F>
-bool ForRows(Run& r, int32_t rows, F&& fn);
+bool ForRows(Run& r, int32_t rows, F&& fn, int32_t advance = -1);
 // Plane 0 of a numbered array (unusable when empty).
 lc::Plane PlaneOf(int32_t slot);
 // A numbered array over the render area with e bytes per element, allocated by thread 0 alone.
 void AllocPlane(const Run& r, int32_t slot, int32_t bytes, int32_t planes = 1);
-void FillPlane(const lc::Plane& p, int32_t value);
+// This thread's rows of a plane (t, t + n, ...) set to one value; every
+// thread fills its own, a barrier after.
+void FillPlaneRows(const Run& r, const lc::Plane& p, int32_t value);
 int32_t SpotCount();
 int32_t SpotValue(int32_t spot, int32_t column);
 int32_t ColourValue(int32_t colour, int32_t value);
@@ -57,13 +70,42 @@ void Compose(Run& r);
 bool ReportRow(Run& r, int32_t row);
 
 template <typename F>
-bool ForRows(Run& r, int32_t rows, F&& fn) {
-  for (int32_t y = r.t; y < rows; y += r.n) {
+bool ForRows(Run& r, int32_t rows, F&& fn, int32_t advance) {
+  // One call of fn, so that it is inlined into the loop as a single pass's body.
+  const int32_t deal = DealOf(r);
+  const int32_t chunk = deal < 0 ? 1 : ShareChunk(rows, r.n);
+  int32_t y = deal < 0 ? r.t : TakeShare(deal, rows, chunk);
+  int32_t end = y + chunk;
+  while (y < rows) {
     if (!ReportRow(r, y)) return false;
     fn(y);
+    if (++y < end) continue;
+    // The next piece: this thread's next row by stride, or the next chunk dealt.
+    y = deal < 0 ? y + r.n - 1 : TakeShare(deal, rows, chunk);
+    end = y + chunk;
   }
-  r.progressDone += rows;
+  r.progressDone += advance < 0 ? rows : advance;
   return !Stopping();
+}
+
+// Curves of `entries` entries each, made on every thread in pieces (dealt as
+// the threads ask, or by stride): piece(k, first, count, out) makes entries
+// first .. first + count - 1 of curve k, which go into planes[k] (none when
+// that plane is unusable). A barrier after, as for any pass.
+template <typename F>
+void CurvePieces(Run& r, const lc::Plane* planes, int32_t curves, int32_t entries, F&& piece) {
+  constexpr int32_t kPiece = 1024;
+  const int32_t per = (entries + kPiece - 1) / kPiece, items = per * curves;
+  const int32_t deal = DealOf(r);
+  std::vector<int32_t> out(size_t(kPiece), 0);
+  for (int32_t q = deal < 0 ? r.t : TakeShare(deal, items, 1); q < items;
+       q = deal < 0 ? q + r.n : TakeShare(deal, items, 1)) {
+    const int32_t k = q / per, first = (q % per) * kPiece, count = std::min(kPiece, entries - first);
+    const lc::Plane& p = planes[k];
+    if (!p.Usable()) continue;
+    piece(k, first, count, out.data());
+    for (int32_t i = 0; i < count && first + i < p.width; ++i) p.Set(first + i, 0, out[size_t(i)]);
+  }
 }
 
 }  // namespace lcw

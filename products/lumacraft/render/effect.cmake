@@ -18,6 +18,3 @@ vm_add_gtest(lumacraft_effect_tests TIMEOUT 600
              SOURCES ${LC_EFFECT_DIR}/tests/effect_test.cpp ${VM_FRAMEWORK_RESOURCES} ${VM_PROGRAM_MANIFEST}
              LIBS lumacraft_effect_standalone)
 
-# The benchmark (scripts/bench lumacraft-effect), not a test.
-add_executable(lumacraft_effect_bench ${LC_EFFECT_DIR}/bench/effect_bench.cpp ${VM_FRAMEWORK_RESOURCES} ${VM_PROGRAM_MANIFEST})
-target_link_libraries(lumacraft_effect_bench PRIVATE lumacraft_effect_standalone)

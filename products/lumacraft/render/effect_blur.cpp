@@ -13,10 +13,22 @@ int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32
   if (radius10 == 0) return 1;
   // Each thread passes its own copy of the parameters (all equal), so no
   // thread reads the shared record while another writes it.
-  const IirBlurParamsRecord params{slot, radius10 < 0 ? -radius10 : radius10, layout, threads < 1 ? 1 : threads};
+  const int32_t n = threads < 1 ? 1 : threads;
+  // Both passes' lines in shares, four per thread, dealt as the threads ask
+  // (deals by step, as the worker's row passes take theirs); a line's bytes
+  // never depend on its share. One thread, or past the deals: a share each.
+  const bool dealt = n > 1 && step >= 0 && step + 1 < kShareDeals;
+  const int32_t shares = dealt ? 4 * n : n;
+  const IirBlurParamsRecord params{slot, radius10 < 0 ? -radius10 : radius10, layout, shares};
   if (thread == 0) IirBlurParams = params;
-  BlurIIRLines(params, thread, true);
-  ThreadBarrier(++step, -1);
-  BlurIIRLines(params, thread, false);
+  auto pass = [&](bool rows) {
+    if (!dealt) return BlurIIRLines(params, thread, rows);
+    for (int32_t q = TakeShare(step, shares, 1); q < shares; q = TakeShare(step, shares, 1)) BlurIIRLines(params, q, rows);
+  };
+  pass(true);
+  ++step;
+  if (thread == 0) ThreadTimingLabel(step, "blur rows");
+  ThreadBarrier(step, -1);
+  pass(false);
   return 1;
 }

@@ -193,7 +193,7 @@ void Compose(Run& r) {
     }
     gOwnMasking.store(r.dialog && gContext.haveMask && HostNeedsOwnMasking() ? 1 : 0);
   }
-  if (!Sync(r)) return;
+  if (!Sync(r, "composition set-up")) return;
 
   uint8_t sine[256] = {}, root[256] = {};
   for (int32_t i = 0; i < 256; ++i) sine[i] = uint8_t(GetArrayValue(kTable, i, 0, 0)), root[i] = uint8_t(GetArrayValue(kTable, i, 1, 0));
@@ -260,18 +260,18 @@ void Compose(Run& r) {
       px.Put3(x, y, out);
     }
   });
-  if (!done || !Sync(r)) return;
+  if (!done || !Sync(r, "main pass")) return;
   if (!r.localContrast) return;
 
   // Local-contrast pass.
   const int32_t z = r.z;
   if (write2) {
     LumacraftBlurArray(r.t, r.n, r.step, kLocal1, (2 * v[21] + z) / (2 * z), r.n > 1 ? 1 : 0, 0);
-    if (!Sync(r)) return;
+    if (!Sync(r, "local-contrast blur columns")) return;
   }
   if (write3) {
     LumacraftBlurArray(r.t, r.n, r.step, kLocal2, (2 * v[41] + z) / (2 * z), r.n > 1 ? 1 : 0, 0);
-    if (!Sync(r)) return;
+    if (!Sync(r, "second local-contrast blur columns")) return;
   }
   lc::LocalContrastParams lp;
   lp.sc = r.sc, lp.amount1 = v[20], lp.amount2 = v[40], lp.twoSets = r.mode != 4;
@@ -302,7 +302,7 @@ void Compose(Run& r) {
       px.Put3(x, y, out);
     }
   });
-  Sync(r);
+  Sync(r, "local contrast");
 }
 
 }  // namespace lcw

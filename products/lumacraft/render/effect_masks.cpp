@@ -32,7 +32,7 @@ bool SharedRange(Run& r, const lc::Plane& m, int32_t* lo, int32_t* hi) {
     }
   }
   gRangeLo[size_t(r.t)] = a, gRangeHi[size_t(r.t)] = b;
-  if (!Sync(r)) return false;
+  if (!Sync(r, "mask range")) return false;
   *lo = *std::min_element(gRangeLo.begin(), gRangeLo.end());
   *hi = *std::max_element(gRangeHi.begin(), gRangeHi.end());
   return true;
@@ -62,7 +62,7 @@ void LightMaskStage(Run& r) {
   }
   AllocPlane(r, slot, r.e);
   if (r.t == 0) gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
-  if (!Sync(r)) return;
+  if (!Sync(r, "mask plane")) return;
   const lc::Plane m = PlaneOf(slot);
   const bool usable = m.Usable();
   const int32_t blurRadius = MaskRadius(r, p.radius);
@@ -70,36 +70,36 @@ void LightMaskStage(Run& r) {
 
   if (p.method == 0 || p.method == 1) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
-    if (!Sync(r)) return;
+    if (!Sync(r, "light mask")) return;
     if (p.radius != 0) {
       Blur(r, slot, blurRadius);
-      if (!Sync(r)) return;
+      if (!Sync(r, "light-mask blur columns")) return;
       if (p.stretch) {
         const int32_t threshold = p.method == 0 && r.sc.sixteen ? 1024 : 8;
         if (!SharedRange(r, m, &lo, &hi)) return;
         if (hi - lo > threshold && usable)
           for (int32_t y = r.t; y < m.height; y += r.n) lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
-        if (!Sync(r)) return;
+        if (!Sync(r, "mask stretch")) return;
       }
     }
     if (p.method == 1) {
       if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::BrightnessFinalRows(p, r.sc, r.src, m, Row(y, m)); }))
         return;
-      Sync(r);
+      Sync(r, "brightness mask");
     }
     return;
   }
 
   const lc::MaskStart start = lc::LightMaskStart(p);
   if (start != lc::MaskStart::kPixels) {
-    if (r.t == 0) FillPlane(m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
-    if (!Sync(r)) return;
+    FillPlaneRows(r, m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
+    if (!Sync(r, "mask fill")) return;
   } else {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
-    if (!Sync(r)) return;
+    if (!Sync(r, "light mask")) return;
     if (p.radius != 0) {
       Blur(r, slot, blurRadius);
-      if (!Sync(r)) return;
+      if (!Sync(r, "light-mask blur columns")) return;
     }
     const bool shift = p.shift != 0;
     if (p.stretch || shift) {
@@ -110,13 +110,15 @@ void LightMaskStage(Run& r) {
       }
       if (shift || due) {
         const int32_t entries = lc::CurveEntries(r.sc.sixteen);
-        if (r.t == 0 && shift && AllocArray(kCurve1, entries, 1, 1, r.e)) {
-          std::vector<int32_t> curve(static_cast<size_t>(entries));
-          lc::BuildShiftCurve(p.shift, r.sc.sixteen, curve.data());
-          const lc::Plane c = PlaneOf(kCurve1);
-          for (int32_t i = 0; i < entries && c.Usable(); ++i) c.Set(i, 0, curve[size_t(i)]);
+        if (r.t == 0 && shift) AllocArray(kCurve1, entries, 1, 1, r.e);
+        if (!Sync(r, "shift-curve array")) return;
+        if (shift) {
+          const lc::Plane target = PlaneOf(kCurve1);
+          CurvePieces(r, &target, 1, entries, [&](int32_t, int32_t first, int32_t count, int32_t* out) {
+            lc::BuildShiftCurvePiece(p.shift, r.sc.sixteen, first, count, out);
+          });
         }
-        if (!Sync(r)) return;
+        if (!Sync(r, "shift curve")) return;
         std::vector<int32_t> curve;
         const lc::Plane c = PlaneOf(kCurve1);
         if (shift) {
@@ -127,37 +129,50 @@ void LightMaskStage(Run& r) {
               if (usable) lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
             }))
           return;
-        if (!Sync(r)) return;
+        if (!Sync(r, "mask stretch and shift")) return;
       }
     }
   }
   if (p.method >= 3 && p.antiHalo > 0) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m)); })) return;
-    Sync(r);
+    Sync(r, "anti-halo");
   }
 }
 
 void SpotStage(Run& r) {
   AllocPlane(r, kMask, 2 * r.e);
-  if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
-  if (!Sync(r)) return;
+  if (!Sync(r, "spot map plane")) return;
   const lc::Plane map = PlaneOf(kMask);
+  FillPlaneRows(r, map, r.sc.W);
+  if (!Sync(r, "spot map fill")) return;
   const lc::Plane reflection = r.mode == 6 ? PlaneOf(kMask2) : lc::Plane{};
   const int64_t fullMin = std::min(gContext.hostImageWidth, gContext.hostImageHeight);
   const int32_t spots = SpotCount();
+  std::vector<lc::Spot> drawn;
+  std::vector<bool> first;
+  int32_t top = INT32_MAX, bottom = -1;
   for (int32_t i = 0; i < spots; ++i) {
     int32_t row[8];
     for (int32_t c = 0; c < 8; ++c) row[c] = SpotValue(i, c);
     const lc::Spot sp = lc::PrepareSpot(row, r.z, fullMin, r.mode == 6, r.x0, r.y0, r.x1, r.y1);
-    if (sp.skip) continue;
-    const int32_t boxRows = sp.by1 - sp.by0 + 1;
-    for (int32_t y = r.t; y < boxRows; y += r.n) {
-      if (!ReportRow(r, y)) return;
-      if (map.Usable()) lc::SpotRows(sp, r.sc, i == 0, r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y, boxRows});
-    }
-    r.progressDone += r.h;
-    if (!Sync(r)) return;
+    if (sp.skip || sp.by0 > sp.by1) continue;
+    drawn.push_back(sp), first.push_back(i == 0);
+    top = std::min(top, sp.by0), bottom = std::max(bottom, sp.by1);
   }
+  if (drawn.empty()) return;
+  // A map value depends on the spots before it at that pixel alone: each row
+  // takes every spot over it in the table's order, in one pass.
+  const int32_t rows = bottom - top + 1;
+  if (!ForRows(r, rows, [&](int32_t yy) {
+        const int32_t y = top + yy;
+        for (size_t k = 0; k < drawn.size() && map.Usable(); ++k) {
+          const lc::Spot& sp = drawn[k];
+          if (y < sp.by0 || y > sp.by1) continue;
+          lc::SpotRows(sp, r.sc, first[k], r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y - sp.by0, sp.by1 - sp.by0 + 1});
+        }
+      }, int32_t(std::min<int64_t>(int64_t(r.h) * int64_t(drawn.size()), INT32_MAX))))
+    return;
+  Sync(r, "light spots");
 }
 
 void ColourStage(Run& r) {
@@ -171,11 +186,11 @@ void ColourStage(Run& r) {
     used += e[c].intensity > 0 ? 1 : 0;
   }
   AllocPlane(r, kMask, r.e);
-  if (r.t == 0) FillPlane(PlaneOf(kMask), r.sc.W);
-  if (!Sync(r) || used == 0) return;
   if (used >= 2) AllocPlane(r, kMask2, r.e);
-  if (!Sync(r)) return;
+  if (!Sync(r, "colour planes")) return;
   const lc::Plane a0 = PlaneOf(kMask), a1 = PlaneOf(kMask2);
+  FillPlaneRows(r, a0, r.sc.W);
+  if (!Sync(r, "colour mask fill") || used == 0) return;
   bool first = true;
   for (int32_t c = 0; c < 6; ++c) {
     if (e[c].intensity <= 0) continue;
@@ -186,14 +201,14 @@ void ColourStage(Run& r) {
           if (target.Usable()) lc::ColourMaskRows(e[c], c, invert, r.sc, r.src, target, merge, Row(y, target));
         }))
       return;
-    if (!Sync(r)) return;
+    if (!Sync(r, "colour mask")) return;
     if (e[c].radius > 0) {
       Blur(r, first ? kMask : kMask2, e[c].radius);
-      if (!Sync(r)) return;
+      if (!Sync(r, "colour-mask blur columns")) return;
       if (!first) {
         if (a0.Usable() && a1.Usable() && a1.width == a0.width && a1.height == a0.height)
           for (int32_t y = r.t; y < a0.height; y += r.n) lc::MergeMaskRows(a0, a1, invert, Row(y, a0));
-        if (!Sync(r)) return;
+        if (!Sync(r, "colour-mask merge")) return;
       }
     }
     first = false;

@@ -19,8 +19,10 @@ namespace lcw {
 
 bool Stopping() { return gAbortWorkers.load(std::memory_order_relaxed) != 0; }
 
-bool Sync(Run& r) {
-  ThreadBarrier(++r.step, -1);
+bool Sync(Run& r, const char* what) {
+  ++r.step;
+  if (what && r.t == 0) ThreadTimingLabel(r.step, what);
+  ThreadBarrier(r.step, -1);
   return !Stopping();
 }
 
@@ -46,10 +48,16 @@ void AllocPlane(const Run& r, int32_t slot, int32_t bytes, int32_t planes) {
   if (r.t == 0) AllocArray(slot, r.w, r.h, planes, bytes);
 }
 
-void FillPlane(const lc::Plane& p, int32_t value) {
+void FillPlaneRows(const Run& r, const lc::Plane& p, int32_t value) {
   if (!p.Usable()) return;
-  for (int32_t y = 0; y < p.height; ++y)
-    for (int32_t x = 0; x < p.width; ++x) p.Set(x, y, value);
+  // The value as Set stores it.
+  const int64_t v = p.bytes == 1 ? std::clamp(value, 0, 255) : p.bytes == 2 ? std::clamp(value, 0, 65535) : value;
+  for (int32_t y = r.t; y < p.height; y += r.n) {
+    const int64_t at = int64_t(y) * p.stride;
+    if (p.bytes == 1) std::memset(static_cast<uint8_t*>(p.data) + at, int(v), size_t(p.width));
+    else if (p.bytes == 2) std::fill_n(static_cast<uint16_t*>(p.data) + at, p.width, uint16_t(v));
+    else std::fill_n(static_cast<int32_t*>(p.data) + at, p.width, int32_t(v));
+  }
 }
 
 int32_t SpotCount() {
@@ -162,23 +170,24 @@ int32_t ProgressTotal(const Run& r) {
 }
 
 void ToneCurves(Run& r) {
-  if (r.t == 0) {
-    const int32_t entries = lc::CurveEntries(r.sc.sixteen);
-    std::vector<int32_t> curve(size_t(entries), 0);
-    const int32_t* v = r.v;
-    const struct {
-      bool on;
-      int32_t slot, B, K, A;
-    } sets[2] = {{r.tone1, kCurve1, v[24], v[27], v[23]}, {r.tone2, kCurve2, v[44], v[47], v[43]}};
-    for (const auto& s : sets) {
-      if (!s.on) continue;
-      lc::BuildToneCurve(s.B, s.K, s.A, r.sc.sixteen, curve.data());
-      if (!AllocArray(s.slot, entries, 1, 1, r.e)) continue;
-      const lc::Plane p = PlaneOf(s.slot);
-      for (int32_t i = 0; i < entries && p.Usable(); ++i) p.Set(i, 0, curve[size_t(i)]);
-    }
-  }
-  Sync(r);
+  const int32_t entries = lc::CurveEntries(r.sc.sixteen);
+  const int32_t* v = r.v;
+  const struct {
+    bool on;
+    int32_t slot, B, K, A;
+  } sets[2] = {{r.tone1, kCurve1, v[24], v[27], v[23]}, {r.tone2, kCurve2, v[44], v[47], v[43]}};
+  if (r.t == 0)
+    for (const auto& s : sets)
+      if (s.on) AllocArray(s.slot, entries, 1, 1, r.e);
+  if (!Sync(r, "tone-curve arrays")) return;
+  // A 16-bit curve is 32768 entries of powers: every thread makes pieces of both.
+  lc::Plane planes[2];
+  for (int32_t k = 0; k < 2; ++k)
+    if (sets[k].on) planes[k] = PlaneOf(sets[k].slot);
+  CurvePieces(r, planes, 2, entries, [&](int32_t k, int32_t first, int32_t count, int32_t* out) {
+    lc::BuildToneCurvePiece(sets[k].B, sets[k].K, sets[k].A, r.sc.sixteen, first, count, out);
+  });
+  Sync(r, "tone curves");
 }
 
 }  // namespace
@@ -213,7 +222,7 @@ void LumacraftEffectWorker(int32_t thread) {
   Decide(r);
   r.progressTotal = ProgressTotal(r);
   // Every thread has decided from the same arrays before any of them changes.
-  if (!Sync(r)) return;
+  if (!Sync(r, "decisions")) return;
 
   if (r.buildLight) LightMaskStage(r);
   if (Stopping()) return;
@@ -225,7 +234,7 @@ void LumacraftEffectWorker(int32_t thread) {
   if (Stopping()) return;
   if (Any(r.v, {14, 15, 16, 5})) {
     MaskViewPass(r);
-    Sync(r);
+    Sync(r, "mask view");
     return;
   }
   Compose(r);

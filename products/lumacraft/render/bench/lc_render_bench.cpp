@@ -1,0 +1,235 @@
+// Times Lumacraft's whole render step as a run without the dialog makes it
+// (before, render, after: the framework's threads, its pixel memory, every
+// pass) on a 6000 x 4000 picture in 8 and 16 bits with the default setting and
+// the heavy ones, on 1, 2, 4 and 8 threads and all; the 1000 x 700 preview at
+// zoom 6, first and re-rendered; and for lc_render_compare.py the light-mask
+// blur alone and the local-contrast pass of a render (from the thread timing)
+// on the same picture. With "profile" it prints where the heavy renders' time
+// goes at 1 and 8 threads and all; with "heavy" it times only the heavy
+// renders on those counts.
+// Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
+// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview] | heavy | one SETTING BITS THREADS]]
+#include "products/lumacraft/render/tests/LcRenderSetup.h"
+#include "products/lumacraft/render/LumacraftEffect.h"
+#include "products/noirvane/bench/BenchClock.h"
+#include "products/noirvane/bench/BenchProfile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using benchclock::Now;
+constexpr int32_t kW = 6000, kH = 4000;
+
+const lcsetup::Setting& Named(const char* name) {
+  for (const lcsetup::Setting& s : lcsetup::Settings())
+    if (std::strcmp(s.name, name) == 0) return s;
+  return lcsetup::Settings()[0];
+}
+
+// Best of rounds of a full render; each round starts from the host's copy of
+// the source (every plane is built again: a run without the dialog keeps no key).
+double TimeFull(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32_t rounds) {
+  lcsetup::Start(kW, kH, sixteen, s, threads);
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    CopyArray(kArrayFullSource, kArrayFullResult);
+    const double t0 = Now();
+    lcsetup::RenderStep();
+    best = std::min(best, Now() - t0);
+  }
+  if (gGlobals->result != 0) std::printf("# the render answered %d\n", int(gGlobals->result));
+  SetCpuCountOverride(0);
+  return best;
+}
+
+// The dialog's preview: 1000 x 700 of the image at zoom 6. A first render
+// builds every plane; a re-render after a tone change keeps the masks.
+void TimePreview(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32_t rounds, double* first,
+                 double* again) {
+  const int32_t w = 1000, h = 700, zoom = 6;
+  *first = *again = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    lcsetup::Start(w, h, sixteen, s, threads, w * zoom, h * zoom);
+    gContext.dialogShown = 1;
+    gContext.zoom = zoom;
+    gContext.hostImageWidth = w * zoom, gContext.hostImageHeight = h * zoom;
+    double t0 = Now();
+    lcsetup::RenderStep();
+    *first = std::min(*first, Now() - t0);
+    lcsetup::Set(24, gContext.valueCache[24] + 10);
+    CopyArray(kArrayFullSource, kArrayFullResult);
+    t0 = Now();
+    lcsetup::RenderStep();
+    *again = std::min(*again, Now() - t0);
+  }
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+}
+
+// The worker's in-thread blur of one 1-byte plane (the picture's green) at the
+// light mask's default radius.
+int32_t gBlurRadius = 600;
+int32_t BlurThread(int32_t t) {
+  int32_t step = 0;
+  LumacraftBlurArray(t, gThreadCount, step, 0, gBlurRadius, 1, 0);
+  return 1;
+}
+
+double TimeBlur(int32_t threads, int32_t rounds) {
+  double best = 1e30;
+  SetCpuCountOverride(threads);
+  for (int32_t r = 0; r < rounds; ++r) {
+    AllocArray(0, kW, kH, 1, 1);
+    auto* p = static_cast<uint8_t*>(GetArrayPointer(0));
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) p[size_t(y) * kW + x] = uint8_t(lcsetup::PictureSample(x, y, 1, kW, kH, false));
+    gAbortWorkers.store(0);
+    const double t0 = Now();
+    RunOnAllThreads(BlurThread, threads > 1 ? 1 : 0, 1);
+    best = std::min(best, Now() - t0);
+  }
+  SetCpuCountOverride(0);
+  FreeArray(0);
+  return best;
+}
+
+// The local-contrast pass of a Brightness/Contrast Pro render (local contrast
+// 100 at 30 px): from the end of the main pass to the worker's end, thread 0's
+// clock, best of rounds.
+double TimeLocalPass(int32_t threads, int32_t rounds) {
+  lcsetup::Start(kW, kH, false, Named("bc-pro-local"), threads);
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    CopyArray(kArrayFullSource, kArrayFullResult);
+    SetThreadTiming(true);
+    lcsetup::RenderStep();
+    SetThreadTiming(false);
+    const ThreadTimingRecord& t = GetThreadTiming();
+    for (int32_t i = 0; i < t.runCount; ++i) {
+      if (t.runs[i].routine != LumacraftEffectThread) continue;
+      for (int32_t k = 0; k < kTimingSteps; ++k)
+        if (t.label[k] && std::strcmp(t.label[k], "main pass") == 0 && t.leave[0][k] > 0)
+          best = std::min(best, t.runs[i].end - t.leave[0][k]);
+    }
+  }
+  SetCpuCountOverride(0);
+  return best;
+}
+
+// One render's profile: the full image, or the preview's re-render after a
+// tone change (1000 x 700 at zoom 6, the masks kept).
+void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool preview = false) {
+  const int32_t w = preview ? 1000 : kW, h = preview ? 700 : kH, zoom = preview ? 6 : 1;
+  lcsetup::Start(w, h, sixteen, s, threads, w * zoom, h * zoom);
+  if (preview) {
+    gContext.dialogShown = 1;
+    gContext.zoom = zoom;
+    gContext.hostImageWidth = w * zoom, gContext.hostImageHeight = h * zoom;
+  }
+  lcsetup::RenderStep();  // the planes' memory once (and the preview's kept masks)
+  if (preview) lcsetup::Set(24, gContext.valueCache[24] + 10);
+  CopyArray(kArrayFullSource, kArrayFullResult);
+  SetThreadTiming(true);
+  const double t0 = ThreadTimingNow();
+  lcsetup::RenderStep();
+  const double t1 = ThreadTimingNow();
+  SetThreadTiming(false);
+  char title[96];
+  std::snprintf(title, sizeof title, "%s%d x %d %d-bit %s, %d threads", preview ? "preview re-render " : "", w, h,
+                sixteen ? 16 : 8, s.name, threads);
+  benchprofile::PrintProfile(title, t0, t1, LumacraftEffectThread);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+}
+
+void WritePpm(const char* path) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", kW, kH);
+  std::vector<uint8_t> row(size_t(kW) * 3);
+  for (int32_t y = 0; y < kH; ++y) {
+    for (int32_t x = 0; x < kW; ++x)
+      for (int32_t c = 0; c < 3; ++c) row[size_t(x) * 3 + c] = uint8_t(lcsetup::PictureSample(x, y, c, kW, kH, false));
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  InitFrameworkGlobals();
+  SetCpuCountOverride(0);
+  const int32_t cores = std::max(1, GetCpuCount());
+  std::vector<int32_t> curve = {1};
+  for (const int32_t t : {2, 4, 8})
+    if (t < cores) curve.push_back(t);
+  if (cores > 1) curve.push_back(cores);
+  const char* heavy[] = {"studio-pro", "sh-pro"};
+  if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
+    std::printf("Where Lumacraft's render spends its time, %d processors\n", cores);
+    const bool previewsOnly = argc > 3 && std::strcmp(argv[3], "preview") == 0;
+    for (const bool sixteen : {false, true})
+      for (const char* name : heavy)
+        for (const int32_t n : {1, std::min(8, cores), cores})
+          if (!previewsOnly) Profile(sixteen, Named(name), n);
+    for (const bool sixteen : {false, true})
+      for (const char* name : heavy) Profile(sixteen, Named(name), cores, true);
+    return 0;
+  }
+  if (argc > 5 && std::strcmp(argv[2], "one") == 0) {
+    // One render: setting, bits, threads (to set two builds side by side, render by render).
+    const bool sixteen = std::atoi(argv[4]) == 16;
+    const int32_t n = std::max(1, std::atoi(argv[5]));
+    std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, argv[3], n, TimeFull(sixteen, Named(argv[3]), n, rounds));
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "heavy") == 0) {
+    // The heavy renders alone on 1 and 8 threads and all (to set two builds side by side).
+    for (const bool sixteen : {false, true})
+      for (const char* name : heavy)
+        for (const int32_t n : {1, std::min(8, cores), cores}) {
+          std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, name, n, TimeFull(sixteen, Named(name), n, rounds));
+          std::fflush(stdout);
+        }
+    return 0;
+  }
+  if (argc > 2) WritePpm(argv[2]);
+  std::printf("Lumacraft render step, %d x %d, best of %d; %d processors\n", kW, kH, rounds, cores);
+  for (const bool sixteen : {false, true})
+    for (const char* name : {"default", "studio-pro", "sh-pro"}) {
+      double one = 0;
+      for (const int32_t n : curve) {
+        const double ms = TimeFull(sixteen, Named(name), n, rounds);
+        if (n == 1) one = ms;
+        std::printf("  %2d-bit %-10s %2d threads %8.1f ms, speed-up %5.2f (target %.1f)\n", sixteen ? 16 : 8, name, n,
+                    ms, one / ms, 0.8 * std::min(n, 8));
+        std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, name, n, ms);
+        std::fflush(stdout);
+      }
+    }
+  for (const bool sixteen : {false, true})
+    for (const char* name : {"default", "studio-pro", "sh-pro"}) {
+      double first, again;
+      TimePreview(sixteen, Named(name), cores, rounds + 2, &first, &again);
+      std::printf("  preview 1000 x 700 at zoom 6, %2d-bit %-10s %2d threads: first %6.1f ms, re-render %6.1f ms%s\n",
+                  sixteen ? 16 : 8, name, cores, first, again,
+                  std::strcmp(name, "default") ? " (target < 100 ms)" : "");
+    }
+  for (const int32_t n : {1, cores}) {
+    std::printf("measure blur %d %.1f\n", n, TimeBlur(n, rounds));
+    std::printf("measure local %d %.1f\n", n, TimeLocalPass(n, rounds));
+    std::fflush(stdout);
+    if (cores == 1) break;
+  }
+  return 0;
+}
