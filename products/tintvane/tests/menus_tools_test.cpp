@@ -819,9 +819,11 @@ TEST(TintvaneTools, BrushStrokesIntoTheMask) {
     MoveTo(OnImage(450, 300));
     RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump(200);
-    // The circle cursor of the brush size is set over the preview (a capture shows no cursor).
+    // The circle cursor of the brush size is set over the preview, and drawn into the picture.
     EXPECT_EQ(gContext.product.integers[6], 106);
-    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path));
+    WindowCapture shot(gDialogWindow);
+    EXPECT_TRUE(shot.DrawCursor());
+    EXPECT_TRUE(shot.WriteBmp(path));
   }
   FireEvent(206, EventChange, 0);
   EXPECT_EQ(GetArrayPointer(90), nullptr);
