@@ -458,10 +458,11 @@ TEST(TintvaneMenus, ScreenshotsOfOpenMenus) {
   SetControlValue(28, 40);
   // Every menu: the bar's four, the list's and the slots' context menus, the
   // preview colour, the list and Reset options, the three tool option menus
-  // (-1: opened as a held button opens them) and the five effect menus.
+  // (-1: opened as a held button opens them) and the five effect menus, each
+  // on a page of its sheet (the group shown first).
   struct Shot {
     const char* name;
-    int32_t control, event, button;
+    int32_t control, event, button, group = -1;
   };
   const Shot shots[] = {
       {"menu_preset", 357, EventContextMenu, 0}, {"menu_show", 357, EventContextMenu, 1},
@@ -469,9 +470,9 @@ TEST(TintvaneMenus, ScreenshotsOfOpenMenus) {
       {"menu_list_context", kTvPresetList, EventContextMenu, -1}, {"menu_slots", 141, EventContextMenu, -1},
       {"menu_preview_colour", 323, EventChange, -1}, {"menu_options", 313, EventChange, -1},
       {"menu_reset", 324, EventChange, -1}, {"menu_eyedropper", 341, -1, -1}, {"menu_cross", 342, -1, -1},
-      {"menu_brush", 343, -1, -1}, {"menu_effect_160", 160, EventChange, -1}, {"menu_effect_161", 161, EventChange, -1},
-      {"menu_effect_162", 162, EventChange, -1}, {"menu_effect_163", 163, EventChange, -1},
-      {"menu_effect_164", 164, EventChange, -1},
+      {"menu_brush", 343, -1, -1}, {"menu_effect_160", 160, EventChange, -1, 1},
+      {"menu_effect_161", 161, EventChange, -1, 9}, {"menu_effect_162", 162, EventChange, -1, 24},
+      {"menu_effect_163", 163, EventChange, -1, 16}, {"menu_effect_164", 164, EventChange, -1, 19},
   };
   for (const Shot& s : shots) {
     char path[MAX_PATH];
@@ -479,6 +480,10 @@ TEST(TintvaneMenus, ScreenshotsOfOpenMenus) {
     MenuDriver::Expect({0});
     MenuDriver::screenshot = path;
     if (s.button >= 0) SetControlValue(357, TintvaneFirstMenuButton() + s.button);
+    if (s.group >= 0) {
+      TintvaneShowEffectGroup(s.group, 1);
+      Pump(50);
+    }
     if (s.event < 0) TintvaneToolOptionMenu(s.control);
     else FireEvent(s.control, s.event, 0);
     Pump(50);
@@ -486,6 +491,7 @@ TEST(TintvaneMenus, ScreenshotsOfOpenMenus) {
   }
   SetControlValue(82, 0);
   SetControlValue(28, 0);
+  Fresh();
 }
 
 TEST(TintvaneMenus, MissingManualGivesAClearBox) {
