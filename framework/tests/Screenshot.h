@@ -58,6 +58,24 @@ class WindowCapture {
     }
     return written;
   }
+  // Draws the mouse cursor where the screen shows it (a copy of the screen
+  // leaves it out), for screenshots of a tool in use; false without one.
+  bool DrawCursor() {
+    CURSORINFO ci{};
+    ci.cbSize = sizeof ci;
+    if (!bits_ || !GetCursorInfo(&ci) || !(ci.flags & CURSOR_SHOWING) || !ci.hCursor) return false;
+    int hx = 0, hy = 0;
+    ICONINFO ii{};
+    if (GetIconInfo(ci.hCursor, &ii)) {
+      hx = int(ii.xHotspot), hy = int(ii.yHotspot);
+      if (ii.hbmMask) DeleteObject(ii.hbmMask);
+      if (ii.hbmColor) DeleteObject(ii.hbmColor);
+    }
+    const BOOL drawn = DrawIconEx(mem_, ci.ptScreenPos.x - rect_.left - hx, ci.ptScreenPos.y - rect_.top - hy,
+                                  ci.hCursor, 0, 0, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    return drawn != 0;
+  }
   // The same pixels at the same place: nothing on the window changed between two captures.
   bool SameAs(const WindowCapture& other) const {
     return bits_ && other.bits_ && EqualRect(&rect_, &other.rect_) &&

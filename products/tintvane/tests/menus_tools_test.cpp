@@ -455,22 +455,43 @@ TEST(TintvaneMenus, ScreenshotsOfOpenMenus) {
   if (!kImagingLibraryLoads) GTEST_SKIP() << "a 32-bit standalone program shows no image";
   Fresh();
   SetControlValue(82, 150);
+  SetControlValue(28, 40);
+  // Every menu: the bar's four, the list's and the slots' context menus, the
+  // preview colour, the list and Reset options, the three tool option menus
+  // (-1: opened as a held button opens them) and the five effect menus, each
+  // on a page of its sheet (the group shown first).
   struct Shot {
     const char* name;
-    int32_t control, event, button;
+    int32_t control, event, button, group = -1;
   };
-  for (const Shot& s : {Shot{"menu_show", 357, EventContextMenu, 1}, Shot{"menu_options", 313, EventChange, -1},
-                        Shot{"menu_reset", 324, EventChange, -1}}) {
+  const Shot shots[] = {
+      {"menu_preset", 357, EventContextMenu, 0}, {"menu_show", 357, EventContextMenu, 1},
+      {"menu_disable", 357, EventContextMenu, 2}, {"menu_help", 357, EventContextMenu, 3},
+      {"menu_list_context", kTvPresetList, EventContextMenu, -1}, {"menu_slots", 141, EventContextMenu, -1},
+      {"menu_preview_colour", 323, EventChange, -1}, {"menu_options", 313, EventChange, -1},
+      {"menu_reset", 324, EventChange, -1}, {"menu_eyedropper", 341, -1, -1}, {"menu_cross", 342, -1, -1},
+      {"menu_brush", 343, -1, -1}, {"menu_effect_160", 160, EventChange, -1, 1},
+      {"menu_effect_161", 161, EventChange, -1, 9}, {"menu_effect_162", 162, EventChange, -1, 24},
+      {"menu_effect_163", 163, EventChange, -1, 16}, {"menu_effect_164", 164, EventChange, -1, 19},
+  };
+  for (const Shot& s : shots) {
     char path[MAX_PATH];
     std::snprintf(path, sizeof path, "%s/tintvane_%s_%s.bmp", TV_SCREENSHOT_DIR, kConfig, s.name);
     MenuDriver::Expect({0});
     MenuDriver::screenshot = path;
     if (s.button >= 0) SetControlValue(357, TintvaneFirstMenuButton() + s.button);
-    FireEvent(s.control, s.event, 0);
+    if (s.group >= 0) {
+      TintvaneShowEffectGroup(s.group, 1);
+      Pump(50);
+    }
+    if (s.event < 0) TintvaneToolOptionMenu(s.control);
+    else FireEvent(s.control, s.event, 0);
     Pump(50);
     EXPECT_TRUE(MenuDriver::screenshot.empty()) << s.name;
   }
   SetControlValue(82, 0);
+  SetControlValue(28, 0);
+  Fresh();
 }
 
 TEST(TintvaneMenus, MissingManualGivesAClearBox) {
@@ -619,6 +640,27 @@ TEST(TintvaneTools, HeldButtonOpensTheOptionMenu) {
   EXPECT_EQ(GetControlValue(341), 17);
 }
 
+// What the screen shows over a full-image pixel once the preview is rendered
+// and painted (R + G + B); -1 when the pixel is not on the preview.
+int32_t ShownLevel(int32_t x, int32_t y) {
+  const POINT at = OnImage(x, y);
+  SetCursorPos(at.x, at.y);
+  const int32_t r = std::max(gContext.zoom, 1);
+  const int32_t gx = GetMousePosition(kCtlPreview, 0), gy = GetMousePosition(kCtlPreview, 1);
+  const bool wholeX = gContext.passWidth * r >= kW, wholeY = gContext.passHeight * r >= kH;
+  if (gx != x / r - (wholeX ? 0 : gContext.inputRect.left) || gy != y / r - (wholeY ? 0 : gContext.inputRect.top))
+    return -1;
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, at.x, at.y);
+  ReleaseDC(nullptr, screen);
+  return c == CLR_INVALID ? -1 : GetRValue(c) + GetGValue(c) + GetBValue(c);
+}
+void RenderShown() {
+  DoControlAction(ActionPreview);
+  RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump(150);
+}
+
 TEST(TintvaneTools, CrossClicksMoveTheCentres) {
   Fresh();
   SetControlValue(342, 4);
@@ -631,10 +673,22 @@ TEST(TintvaneTools, CrossClicksMoveTheCentres) {
   EXPECT_NEAR(gEffectCentreY[3], 150 - kH / 2, r);
   EXPECT_EQ(GetControlValue(28), 100);  // the vignette switched on
   EXPECT_EQ(GetControlValue(kTvMainTab), 4);
+  // The render follows: about the clicked point the picture is lighter, and at
+  // the point mirrored through the middle darker, than with the centre in the middle.
+  RenderShown();
+  const int32_t nearMoved = ShownLevel(225, 150), farMoved = ShownLevel(kW - 225, kH - 150);
   // A double click on the button puts the centre back in the middle.
   FireEvent(342, EventDoubleClick, 0);
   EXPECT_EQ(gEffectCentreX[3], 0);
   EXPECT_EQ(gEffectCentreY[3], 0);
+  RenderShown();
+  const int32_t nearMiddle = ShownLevel(225, 150), farMiddle = ShownLevel(kW - 225, kH - 150);
+  if (!kImagingLibraryLoads) return;
+  ASSERT_GE(nearMoved, 0);
+  ASSERT_GE(nearMiddle, 0);
+  EXPECT_GT(nearMoved, nearMiddle);
+  // The mirrored point is off a plug-in's partial preview at some zooms.
+  if (farMoved >= 0 && farMiddle >= 0) EXPECT_LT(farMoved, farMiddle);
 }
 
 TEST(TintvaneTools, SplitLineDrag) {
@@ -771,9 +825,11 @@ TEST(TintvaneTools, BrushStrokesIntoTheMask) {
     MoveTo(OnImage(450, 300));
     RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Pump(200);
-    // The circle cursor of the brush size is set over the preview (a capture shows no cursor).
+    // The circle cursor of the brush size is set over the preview, and drawn into the picture.
     EXPECT_EQ(gContext.product.integers[6], 106);
-    EXPECT_TRUE(SaveWindowBmp(gDialogWindow, path));
+    WindowCapture shot(gDialogWindow);
+    EXPECT_TRUE(shot.DrawCursor());
+    EXPECT_TRUE(shot.WriteBmp(path));
   }
   FireEvent(206, EventChange, 0);
   EXPECT_EQ(GetArrayPointer(90), nullptr);

@@ -20,6 +20,9 @@
 #include "products/tintvane/events/TintvaneEvents.h"
 #include "products/tintvane/tests/TvSupport.h"
 
+#include <commctrl.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -67,14 +70,39 @@ std::string Label(int32_t ctl) {
   return t ? t : "";
 }
 
-// A key as the keyboard gives it, Ctrl held through the input queue when asked.
-void Ctrl(bool down) {
+// A key as the keyboard gives it: down and up through the input queue (Ctrl
+// around it when asked), taken from the queue as the dialog's loop takes it.
+// A render the key starts pumps messages itself and may take the key-up, so
+// the wait is for the product to have seen the key-down, then for the queue.
+void SendKey(WORD vk, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
-  in.ki.wVk = VK_CONTROL;
-  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
   SendInput(1, &in, sizeof in);
-  PumpMessages();
+}
+size_t KeyDownsSeen(int32_t key) {
+  size_t n = 0;
+  for (const Seen& s : gSeen) n += s.control == key && s.code == EventKeyDown;
+  return n;
+}
+bool RouteLoopMessagesUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(int(m.wParam));
+        return false;
+      }
+      RouteDialogLoopMessage(gDialogWindow, m);
+    }
+    if (done()) {
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) RouteDialogLoopMessage(gDialogWindow, m);
+      return true;
+    }
+    Sleep(10);
+  }
+  return false;
 }
 // The dialog in front with the focus on a control. On a loaded machine the
 // display's focus events arrive late and move Wine's focus again, so the
@@ -91,13 +119,30 @@ bool FrontWithFocus(int32_t ctl) {
   }
   return steady >= 3;
 }
-// The dialog loop's call for a key that no control takes itself.
 void Key(int32_t key, bool ctrl) {
   if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
-  if (ctrl) Ctrl(true);
-  DispatchEvent(key, EventKeyDown, 1, WM_KEYDOWN, 1, 0, 0, 0);
+  const size_t before = KeyDownsSeen(key);
+  if (ctrl) SendKey(VK_CONTROL, false);
+  SendKey(WORD(key), false);
+  SendKey(WORD(key), true);
+  EXPECT_TRUE(RouteLoopMessagesUntil([&] { return KeyDownsSeen(key) > before && GetAsyncKeyState(key) >= 0; }))
+      << "key " << key << " never reached the dialog";
+  if (ctrl) {
+    SendKey(VK_CONTROL, true);
+    EXPECT_TRUE(RouteLoopMessagesUntil([] { return GetAsyncKeyState(VK_CONTROL) >= 0; }));
+  }
   PumpMessages();
-  if (ctrl) Ctrl(false);
+}
+// The preset list's selected row's text ("" with none).
+std::string SelectedListText() {
+  HWND list = Window(124);
+  const int row = int(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+  if (row < 0) return "";
+  char text[256] = {};
+  LVITEMA it{};
+  it.iSubItem = 0, it.pszText = text, it.cchTextMax = sizeof text;
+  SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(row), LPARAM(&it));
+  return text;
 }
 
 void Shoot(const char* name) {
@@ -143,6 +188,7 @@ TEST(TintvaneEvents, FirstStartAsksAndYesSwitchesToEasyMode) {
 }
 
 // Each row: a key (with or without Ctrl), and the change event it must raise (-1: none), with the value set first.
+// The keys are real key presses, taken through the dialog loop's own routing.
 TEST(TintvaneEvents, ShortcutTable) {
   SetSheet(310, 0);
   struct Case {
@@ -157,10 +203,12 @@ TEST(TintvaneEvents, ShortcutTable) {
       {'V', false, false, 342, -1},    {'E', false, false, 343, 1},    {'B', false, false, 343, 2},
       {'X', false, false, 343, 1},     {'X', false, false, 343, 2},    {'R', false, false, 84, -1},
       {'S', false, false, 344, -1},    {'Q', false, false, -1, -1},
-      // The preset list's own type-ahead takes letters, but not N.
-      {'H', false, true, -1, -1},      {'R', false, true, -1, -1},     {'N', false, true, 124, -1},
+      // On the preset list a letter is the list's own type-ahead (it selects a
+      // row of that letter), not the shortcut; N is the handler's.
+      {'H', false, true, 124, -1},     {'R', false, true, 124, -1},    {'N', false, true, 124, -1},
       {'N', false, false, -1, -1},
   };
+  DWORD lastListKey = GetTickCount() - 1500;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.key << (c.ctrl ? " with Ctrl" : "") << (c.listFocus ? " on the list" : ""));
     // The brush keys open the Brush sheet; the list lives on the Preset sheet.
@@ -169,12 +217,22 @@ TEST(TintvaneEvents, ShortcutTable) {
       PumpMessages();
     }
     ASSERT_TRUE(FrontWithFocus(c.listFocus ? 124 : 395));
+    // The list joins letters typed within its search interval into one word.
+    while (c.listFocus && GetTickCount() - lastListKey < 1500) {
+      Sleep(20);
+      PumpMessages();
+    }
     gSeen.clear();
     Key(c.key, c.ctrl);
+    if (c.listFocus) lastListKey = GetTickCount();
     ASSERT_TRUE(Saw(c.key, EventKeyDown));
     const int32_t watched[] = {294, 295, 92, 91, 138, 139, 340, 341, 342, 343, 84, 344, 124};
     for (int32_t ctl : watched) EXPECT_EQ(Saw(ctl, EventChange), ctl == c.control) << ctl;
     if (c.value >= 0) EXPECT_EQ(GetControlValue(c.control), c.value);
+    if (c.listFocus && c.key != 'N') {
+      const std::string row = SelectedListText();
+      EXPECT_TRUE(!row.empty() && std::toupper(static_cast<unsigned char>(row[0])) == c.key) << row;
+    }
   }
   ASSERT_TRUE(FrontWithFocus(395));
   // P toggles the preview, M both mask views; the bracket keys change the brush size.
