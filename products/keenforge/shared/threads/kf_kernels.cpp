@@ -2,7 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "products/keenforge/shared/threads/KfMedianLanes.h"
+#define KF_VECTOR_ROWS 1
+#else
+#define KF_VECTOR_ROWS 0
+#endif
 
 namespace {
 
@@ -112,6 +123,144 @@ int32_t HistogramResult(const std::vector<int64_t>& counters, int64_t values, in
   return std::max(255 - level, 0);
 }
 
+#if KF_VECTOR_ROWS
+// The median rows of kf_median_avx2.cpp.
+int32_t KfMedianSpanAvx2Lanes(int32_t elementBytes);
+void KfMedianSpanAvx2(const void* data, int32_t elementBytes, int32_t width, int32_t height, int32_t planes, int32_t y,
+                      int32_t r, int32_t cap, int32_t e0, int32_t e1, void* out, void* scratch);
+#endif
+
+namespace {
+
+std::atomic<bool> sWithoutAvx2{false};
+
+bool UseAvx2() {
+#if KF_VECTOR_ROWS && defined(__GNUC__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && !sWithoutAvx2.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+#if KF_VECTOR_ROWS
+struct Sse8 {
+  typedef uint8_t T;
+  typedef __m128i V;
+  static constexpr int32_t kLanes = 16;
+  static V Load(const T* p, V) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static void Put(T* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+  static V Min(V a, V b) { return _mm_min_epu8(a, b); }
+  static V Max(V a, V b) { return _mm_max_epu8(a, b); }
+  static V Cap(int32_t) { return _mm_setzero_si128(); }
+};
+struct Sse16 {
+  // Values are capped (at 32640 or 255) on load, so signed 16-bit order is theirs.
+  typedef uint16_t T;
+  typedef __m128i V;
+  static constexpr int32_t kLanes = 8;
+  static V Load(const T* p, V cap) {
+    const V v = _mm_loadu_si128(reinterpret_cast<const V*>(p));
+    return _mm_sub_epi16(v, _mm_subs_epu16(v, cap));
+  }
+  static void Put(T* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+  static V Min(V a, V b) { return _mm_min_epi16(a, b); }
+  static V Max(V a, V b) { return _mm_max_epi16(a, b); }
+  static V Cap(int32_t cap) { return _mm_set1_epi16(int16_t(cap)); }
+};
+#endif
+
+// One element's window gathered with clamped positions, for the columns the
+// vector rows leave (near the ends, or rows too short for a vector).
+int32_t MedianGathered(const KfGrid& src, int32_t x, int32_t y, int32_t c, int32_t r, int32_t cap, int32_t* window) {
+  int32_t n = 0;
+  for (int32_t wy = y - r; wy <= y + r; ++wy) {
+    const int64_t row = int64_t(std::clamp(wy, 0, src.height - 1)) * src.width;
+    for (int32_t wx = x - r; wx <= x + r; ++wx)
+      window[n++] =
+          std::clamp(LoadRaw(src.data, src.elementBytes, (row + std::clamp(wx, 0, src.width - 1)) * src.planes + c), 0, cap);
+  }
+  std::nth_element(window, window + n / 2, window + n);
+  return window[n / 2];
+}
+
+// Row y of a 3 x 3 or 5 x 5 window into out (the source's element type, one
+// element for each of the row's elements); false when this row takes the histogram.
+bool MedianSmallRow(const KfGrid& src, bool sixteen, int32_t r, int32_t y, void* out, std::vector<uint8_t>& scratch) {
+#if KF_VECTOR_ROWS
+  if (r < 1 || r > 2 || (src.elementBytes != 1 && src.elementBytes != 2)) return false;
+  const int32_t cap = sixteen ? 32640 : 255, p = src.planes, w = src.width, eb = src.elementBytes;
+  const bool avx2 = UseAvx2();
+  const int32_t lanes = avx2 ? KfMedianSpanAvx2Lanes(eb) : eb == 1 ? Sse8::kLanes : Sse16::kLanes;
+  // Pixels r .. w - r - 1 see only stored columns.
+  const int32_t e0 = r * p, e1 = (w - r) * p;
+  int32_t done0 = 0, done1 = 0;
+  if (e1 - e0 >= lanes) {
+    scratch.resize(size_t(5) * w * p * eb);
+    void* s = scratch.data();
+    if (avx2) KfMedianSpanAvx2(src.data, eb, w, src.height, p, y, r, cap, e0, e1, out, s);
+    else if (eb == 1)
+      KfMedianSpan<Sse8>(static_cast<const uint8_t*>(src.data), w, src.height, p, y, r, cap, e0, e1,
+                         static_cast<uint8_t*>(out), static_cast<uint8_t*>(s));
+    else
+      KfMedianSpan<Sse16>(static_cast<const uint16_t*>(src.data), w, src.height, p, y, r, cap, e0, e1,
+                          static_cast<uint16_t*>(out), static_cast<uint16_t*>(s));
+    done0 = r, done1 = w - r;
+  }
+  int32_t window[25];
+  for (int32_t x = 0; x < w; ++x) {
+    if (x == done0 && done1 > done0) x = done1;
+    if (x >= w) break;
+    for (int32_t c = 0; c < p; ++c) {
+      const int32_t m = MedianGathered(src, x, y, c, r, cap, window);
+      if (eb == 1) static_cast<uint8_t*>(out)[int64_t(x) * p + c] = uint8_t(m);
+      else static_cast<uint16_t*>(out)[int64_t(x) * p + c] = uint16_t(m);
+    }
+  }
+  return true;
+#else
+  (void)src, (void)sixteen, (void)r, (void)y, (void)out, (void)scratch;
+  return false;
+#endif
+}
+
+// Row y's medians (planes 0 .. planes - 1 of every pixel, in the source's
+// element type) into the destination at (x - dx, y - dy), capped at top; what
+// falls outside its stored area is dropped.
+void StoreMedianRow(const void* m, int32_t eb, int32_t srcPlanes, int32_t w, const FieldView& dst, int32_t dx,
+                    int32_t dy, int32_t y, int32_t planes, int32_t top) {
+  const int32_t sy = y - dy + dst.border;
+  if (sy < 0 || sy >= dst.ySize) return;
+  const int32_t x0 = std::max(0, dx - dst.border), x1 = std::min(w, dst.xSize - dst.border + dx);
+  if (x1 <= x0) return;
+  const int64_t base = int64_t(sy) * dst.xSize + dst.border - dx;
+  // The same layout and a type that holds every median: one copy.
+  if (dst.elementBytes == eb && dst.planes == srcPlanes && planes == srcPlanes) {
+    std::memcpy(static_cast<uint8_t*>(dst.data) + (base + x0) * dst.planes * eb,
+                static_cast<const uint8_t*>(m) + int64_t(x0) * srcPlanes * eb, size_t(x1 - x0) * srcPlanes * eb);
+    return;
+  }
+  for (int32_t x = x0; x < x1; ++x) {
+    const int64_t from = int64_t(x) * srcPlanes, at = (base + x) * dst.planes;
+    for (int32_t c = 0; c < planes; ++c) {
+      const int32_t v = eb == 1 ? static_cast<const uint8_t*>(m)[from + c] : static_cast<const uint16_t*>(m)[from + c];
+      const int32_t value = std::min(v, top);
+      switch (dst.elementBytes) {
+        case 1: static_cast<uint8_t*>(dst.data)[at + c] = uint8_t(value); break;
+        case 2: static_cast<uint16_t*>(dst.data)[at + c] = uint16_t(value); break;
+        default: static_cast<int32_t*>(dst.data)[at + c] = value; break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void KfVectorRowsWithoutAvx2(bool on) { sWithoutAvx2.store(on); }
+
 void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
                 int32_t planes, int32_t first, int32_t step, KfRowProgress progress, void* progressContext) {
   if (!src.data || src.width < 1 || src.height < 1 || src.planes < 1 || !dst.Usable() || step < 1) return;
@@ -127,8 +276,14 @@ void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst
     const int32_t v = LoadRaw(src.data, src.elementBytes, (int64_t(y) * w + x) * src.planes + c);
     return sixteen ? std::clamp(v, 0, 32640) : std::clamp(v, 0, 255);
   };
+  std::vector<uint8_t> small, scratch;
   for (int32_t y = first; y < h; y += step) {
     if (progress && progress(progressContext, y)) return;
+    small.resize(size_t(w) * src.planes * src.elementBytes);
+    if (MedianSmallRow(src, sixteen, r, y, small.data(), scratch)) {
+      StoreMedianRow(small.data(), src.elementBytes, src.planes, w, dst, dx, dy, y, planes, top);
+      continue;
+    }
     for (int32_t c = 0; c < planes; ++c) {
       coarse.fill(0);
       if (sixteen) std::fill(fine.begin(), fine.end(), 0);
