@@ -29,6 +29,94 @@ bool SinglePlaneUsable(const FieldView& f) { return f.Usable() && (f.elementByte
 
 }  // namespace
 
+#if KF_VECTOR_ROWS
+// The magnitude of columns 1 .. xs - 2 of storage row y for a single-plane source
+// and destination: the scalar form's integer gradients, their squares summed
+// exactly and the root truncated (single precision is exact below 2^24 for
+// 8-bit sources, double for 16-bit ones), then * 255 / 360 and the clamp.
+void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, int32_t xs, int32_t top) {
+  const int32_t last = xs - 2;  // last column written
+  int32_t x = 1;
+  if (src.elementBytes == 1) {
+    const uint8_t* u = static_cast<const uint8_t*>(src.data) + int64_t(y - 1) * src.xSize;
+    const uint8_t* m = u + src.xSize;
+    const uint8_t* d = m + src.xSize;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 k255 = _mm_set1_ps(255.0f), k360 = _mm_set1_ps(360.0f);
+    auto at = [&](const uint8_t* row, int32_t i) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+    };
+    for (; x + 8 <= last + 1; x += 8) {
+      const __m128i l0 = at(u, x - 1), c0 = at(u, x), r0 = at(u, x + 1);
+      const __m128i l1 = at(m, x - 1), r1 = at(m, x + 1);
+      const __m128i l2 = at(d, x - 1), c2 = at(d, x), r2 = at(d, x + 1);
+      const __m128i gx = _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(l1, r1), 1),
+                                       _mm_sub_epi16(_mm_add_epi16(l0, l2), _mm_add_epi16(r0, r2)));
+      const __m128i gy = _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(c0, c2), 1),
+                                       _mm_sub_epi16(_mm_add_epi16(l0, r0), _mm_add_epi16(l2, r2)));
+      __m128i v[2];
+      for (int32_t h = 0; h < 2; ++h) {
+        const __m128i pair = h ? _mm_unpackhi_epi16(gx, gy) : _mm_unpacklo_epi16(gx, gy);
+        const __m128i sq = _mm_madd_epi16(pair, pair);
+        const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(sq))));
+        v[h] = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(q, k255), k360));
+      }
+      const __m128i both = _mm_packs_epi32(v[0], v[1]);  // at most 1022
+      if (dst.elementBytes == 1) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<uint8_t*>(dst.data) + int64_t(y) * dst.xSize + x),
+                         _mm_packus_epi16(both, both));
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(dst.data) + int64_t(y) * dst.xSize + x),
+                         _mm_min_epi16(both, _mm_set1_epi16(int16_t(std::min(top, 32767)))));
+      }
+    }
+  } else {
+    const uint16_t* u = static_cast<const uint16_t*>(src.data) + int64_t(y - 1) * src.xSize;
+    const uint16_t* m = u + src.xSize;
+    const uint16_t* d = m + src.xSize;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128d k255 = _mm_set1_pd(255.0), k360 = _mm_set1_pd(360.0);
+    auto at = [&](const uint16_t* row, int32_t i) {
+      return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+    };
+    alignas(16) int32_t out[4];
+    for (; x + 4 <= last + 1; x += 4) {
+      const __m128i l0 = at(u, x - 1), c0 = at(u, x), r0 = at(u, x + 1);
+      const __m128i l1 = at(m, x - 1), r1 = at(m, x + 1);
+      const __m128i l2 = at(d, x - 1), c2 = at(d, x), r2 = at(d, x + 1);
+      const __m128i gx = _mm_add_epi32(_mm_slli_epi32(_mm_sub_epi32(l1, r1), 1),
+                                       _mm_sub_epi32(_mm_add_epi32(l0, l2), _mm_add_epi32(r0, r2)));
+      const __m128i gy = _mm_add_epi32(_mm_slli_epi32(_mm_sub_epi32(c0, c2), 1),
+                                       _mm_sub_epi32(_mm_add_epi32(l0, r0), _mm_add_epi32(l2, r2)));
+      __m128i v[2];
+      for (int32_t h = 0; h < 2; ++h) {
+        const __m128d a = _mm_cvtepi32_pd(h ? _mm_srli_si128(gx, 8) : gx);
+        const __m128d b = _mm_cvtepi32_pd(h ? _mm_srli_si128(gy, 8) : gy);
+        const __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)))));
+        v[h] = _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(q, k255), k360));
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(v[0], v[1]));
+      for (int32_t i = 0; i < 4; ++i) {
+        const int32_t value = std::min(out[i], top);
+        const int64_t to = int64_t(y) * dst.xSize + x + i;
+        if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[to] = uint8_t(value);
+        else static_cast<uint16_t*>(dst.data)[to] = uint16_t(value);
+      }
+    }
+  }
+  // The columns a vector does not fill.
+  for (; x <= last; ++x) {
+    auto P = [&](int32_t yy, int32_t xx) { return LoadRaw(src.data, src.elementBytes, int64_t(yy) * src.xSize + xx); };
+    const int32_t gx = 2 * (P(y, x - 1) - P(y, x + 1)) + P(y - 1, x - 1) + P(y + 1, x - 1) - P(y - 1, x + 1) - P(y + 1, x + 1);
+    const int32_t gy = 2 * (P(y - 1, x) - P(y + 1, x)) + P(y - 1, x - 1) + P(y - 1, x + 1) - P(y + 1, x - 1) - P(y + 1, x + 1);
+    const int32_t v = std::clamp(int32_t(std::sqrt(double(gx) * gx + double(gy) * gy)) * 255 / 360, 0, top);
+    const int64_t to = int64_t(y) * dst.xSize + x;
+    if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[to] = uint8_t(v);
+    else static_cast<uint16_t*>(dst.data)[to] = uint16_t(v);
+  }
+}
+#endif
+
 KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, int32_t xmin, int32_t xmax,
                       int32_t ymin, int32_t ymax, int32_t first, int32_t step) {
   KfEdgeTally tally;
@@ -41,6 +129,20 @@ KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, 
   const int64_t sp = src.planes, dp = dst.planes;
   const double dirScale = s * 255.0 / 6.2831854;
   for (int32_t y = 1 + first; y < ys - 1; y += step) {
+#if KF_VECTOR_ROWS
+    if (flag == 0 && sp == 1 && dp == 1) {
+      SobelMagnitudeRow(src, dst, y, xs, top);
+      // The strength tally over the row as written.
+      if (ymin < y && y < ymax) {
+        const int64_t row = int64_t(y) * dst.xSize;
+        for (int32_t x = std::max(1, xmin + 1); x < std::min(xs - 1, xmax); ++x) {
+          const int32_t v = LoadRaw(dst.data, dst.elementBytes, row + x);
+          if (v > 16 * s) tally.sum += v / s, ++tally.count;
+        }
+      }
+      continue;
+    }
+#endif
     const int64_t up = int64_t(y - 1) * src.xSize, mid = int64_t(y) * src.xSize, down = int64_t(y + 1) * src.xSize;
     auto P = [&](int64_t row, int32_t x) { return LoadRaw(src.data, src.elementBytes, (row + x) * sp); };
     // The window slides: the left and centre columns come from the previous step.
