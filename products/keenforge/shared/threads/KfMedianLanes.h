@@ -36,84 +36,122 @@ inline typename L::V KfMedian9(const typename L::T* const rows[], int32_t e, int
   return m1;
 }
 
+// The bounds are constants wherever these are called: fully unrolled, the
+// values stay in registers.
 template <class L>
-inline void KfMaxUp(typename L::V* a, int32_t lo, int32_t hi) {
+__attribute__((always_inline)) inline void KfMaxUp(typename L::V* a, int32_t lo, int32_t hi) {
+#pragma GCC unroll 32
   for (int32_t i = lo; i < hi; ++i) KfOrder<L>(a[i], a[i + 1]);
 }
 template <class L>
-inline void KfMinDown(typename L::V* a, int32_t lo, int32_t hi) {
+__attribute__((always_inline)) inline void KfMinDown(typename L::V* a, int32_t lo, int32_t hi) {
+#pragma GCC unroll 32
   for (int32_t i = hi; i > lo; --i) KfOrder<L>(a[i - 1], a[i]);
 }
 
-// The five values of each element's column, sorted (ranks 0..4 in cols[k]),
-// for every element of row y: five windows share each column.
-template <class L>
+// The ranks of rank row k of a sorted N x N window that may hold its middle.
+constexpr int32_t KfKeptLow(int32_t N, int32_t k) {
+  int32_t lo = 0;
+  while ((N - k) * (N - lo) > N * N / 2 + 1) ++lo;
+  return lo;
+}
+constexpr int32_t KfKeptHigh(int32_t N, int32_t k) {
+  int32_t hi = N - 1;
+  while ((k + 1) * (hi + 1) > N * N / 2 + 1) --hi;
+  return hi;
+}
+
+// The N values of each element's column, sorted (ranks 0 .. N - 1 in
+// cols[k]), for every element of row y: N windows share each column.
+template <class L, int32_t N>
 void KfSortedColumns(const typename L::T* const rows[], int32_t n, typename L::V cap, typename L::T* cols) {
   typedef typename L::V V;
   for (int32_t e = 0; e < n; e += L::kLanes) {
     const int32_t at = e + L::kLanes > n ? n - L::kLanes : e;
-    V c[5];
-    for (int32_t k = 0; k < 5; ++k) c[k] = L::Load(rows[k] + at, cap);
-    // A sorting network of nine exchanges.
-    KfOrder<L>(c[0], c[1]), KfOrder<L>(c[3], c[4]), KfOrder<L>(c[2], c[4]), KfOrder<L>(c[2], c[3]);
-    KfOrder<L>(c[0], c[3]), KfOrder<L>(c[0], c[2]), KfOrder<L>(c[1], c[4]), KfOrder<L>(c[1], c[3]);
-    KfOrder<L>(c[1], c[2]);
-    for (int32_t k = 0; k < 5; ++k) L::Put(cols + int64_t(k) * n + at, c[k]);
+    V c[N];
+    for (int32_t k = 0; k < N; ++k) c[k] = L::Load(rows[k] + at, cap);
+    if (N == 5) {
+      // A sorting network of nine exchanges.
+      KfOrder<L>(c[0], c[1]), KfOrder<L>(c[3], c[4]), KfOrder<L>(c[2], c[4]), KfOrder<L>(c[2], c[3]);
+      KfOrder<L>(c[0], c[3]), KfOrder<L>(c[0], c[2]), KfOrder<L>(c[1], c[4]), KfOrder<L>(c[1], c[3]);
+      KfOrder<L>(c[1], c[2]);
+    } else {
+#pragma GCC unroll 8
+      for (int32_t top = N - 1; top > 0; --top) KfMaxUp<L>(c, 0, top);
+    }
+    for (int32_t k = 0; k < N; ++k) L::Put(cols + int64_t(k) * n + at, c[k]);
   }
 }
 
-// 5 x 5 from the sorted columns. With every rank row of the window sorted too,
-// an element at rank k in its column and i in its row has (k + 1)(i + 1)
-// values at or below it and (5 - k)(5 - i) at or above: six lie surely below
-// the 13th of 25, six surely above, and the 13th is the middle of the other
-// 13, taken by forgetful selection (of 8 values the smallest and the largest
-// cannot be the middle; drop both, take the next, repeat).
-template <class L>
-inline typename L::V KfMedian25(const typename L::T* cols, int32_t n, int32_t e, int32_t p, typename L::V cap) {
+// N x N (N = 5 or 7) from the sorted columns. With every rank row of the
+// window sorted too, an element at rank k in its column and i in its row has
+// (k + 1)(i + 1) values at or below it and (N - k)(N - i) at or above: those
+// with more than half at or above lie surely below the middle of N^2, as many
+// surely above, and the middle is the middle of the others (13 of 25, 29 of
+// 49), taken by forgetful selection (of the first half and two of them the
+// smallest and the largest cannot be the middle; drop both, take the next,
+// repeat).
+template <class L, int32_t N>
+inline typename L::V KfMedianSquare(const typename L::T* cols, int32_t n, int32_t e, int32_t p, typename L::V cap) {
   typedef typename L::V V;
-  V m[5][5];
-  for (int32_t k = 0; k < 5; ++k)
-    for (int32_t i = 0; i < 5; ++i) m[k][i] = L::Load(cols + int64_t(k) * n + e + (i - 2) * p, cap);
-  // Only which values hold the kept ranks of each row matters, not their order.
-  KfMaxUp<L>(m[0], 0, 4), KfMaxUp<L>(m[0], 0, 3);    // ranks 3, 4
-  KfMinDown<L>(m[1], 0, 4), KfMinDown<L>(m[1], 1, 4);  // ranks 2..4
-  KfMaxUp<L>(m[2], 0, 4), KfMinDown<L>(m[2], 0, 3);    // ranks 1..3
-  KfMaxUp<L>(m[3], 0, 4), KfMaxUp<L>(m[3], 0, 3);    // ranks 0..2
-  KfMinDown<L>(m[4], 0, 4), KfMinDown<L>(m[4], 1, 4);  // ranks 0, 1
-  const V in[13] = {m[0][3], m[0][4], m[1][2], m[1][3], m[1][4], m[2][1], m[2][2],
-                    m[2][3], m[3][0], m[3][1], m[3][2], m[4][0], m[4][1]};
-  V w[20];
-  int32_t lo = 0, hi = 7, next = 8;
-  for (int32_t i = 0; i <= hi; ++i) w[i] = in[i];
+  constexpr int32_t half = N * N / 2, kCount = N == 5 ? 13 : 29;
+  static_assert(N == 5 || N == 7, "5 x 5 or 7 x 7");
+  (void)half;
+  V m[N][N];
 #pragma GCC unroll 8
-  for (int32_t round = 0; round < 6; ++round) {
+  for (int32_t k = 0; k < N; ++k)
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < N; ++i) m[k][i] = L::Load(cols + int64_t(k) * n + e + (i - N / 2) * p, cap);
+  V in[kCount];
+  int32_t count = 0;
+#pragma GCC unroll 8
+  for (int32_t k = 0; k < N; ++k) {
+    const int32_t lo = KfKeptLow(N, k), hi = KfKeptHigh(N, k);
+    // Only which values hold the kept ranks of the row matters, not their order.
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < lo; ++j) KfMinDown<L>(m[k], j, N - 1);
+#pragma GCC unroll 8
+    for (int32_t j = N - 1; j > hi; --j) KfMaxUp<L>(m[k], lo, j);
+#pragma GCC unroll 8
+    for (int32_t i = lo; i <= hi; ++i) in[count++] = m[k][i];
+  }
+  V w[2 * kCount];
+  int32_t lo = 0, hi = kCount / 2 + 1, next = hi + 1;
+#pragma GCC unroll 32
+  for (int32_t i = 0; i <= hi; ++i) w[i] = in[i];
+#pragma GCC unroll 32
+  while (hi > lo) {
     KfMaxUp<L>(w, lo, hi);
     KfMinDown<L>(w, lo, hi - 1);
     ++lo, --hi;
-    if (next < 13) w[++hi] = in[next++];
+    if (next < kCount) w[++hi] = in[next++];
   }
   return w[lo];
 }
 
 // Elements [e0, e1) of row y (e1 - e0 at least one vector; every window of
 // them inside the grid's columns) of a grid of width x planes elements a row;
-// values capped at cap, into out[e]. scratch holds 5 x width x planes values.
+// values capped at cap, into out[e]. scratch holds (2r + 1) x width x planes values.
 template <class L>
 void KfMedianSpan(const typename L::T* data, int32_t width, int32_t height, int32_t planes, int32_t y, int32_t r,
                   int32_t cap, int32_t e0, int32_t e1, typename L::T* out, typename L::T* scratch) {
   typedef typename L::T T;
-  const T* rows[5];
+  const T* rows[7];
   const int32_t n = width * planes;
   for (int32_t k = -r; k <= r; ++k) {
     const int32_t yy = y + k < 0 ? 0 : y + k >= height ? height - 1 : y + k;
     rows[k + r] = data + int64_t(yy) * n;
   }
   const typename L::V capv = L::Cap(cap);
-  if (r == 2) KfSortedColumns<L>(rows, n, capv, scratch);
+  if (r == 2) KfSortedColumns<L, 5>(rows, n, capv, scratch);
+  if (r == 3) KfSortedColumns<L, 7>(rows, n, capv, scratch);
   for (int32_t e = e0; e < e1; e += L::kLanes) {
     // The last vector is moved back to end at e1 (its overlap is computed twice).
     const int32_t at = e + L::kLanes > e1 ? e1 - L::kLanes : e;
-    L::Put(out + at, r == 1 ? KfMedian9<L>(rows, at, planes, capv) : KfMedian25<L>(scratch, n, at, planes, capv));
+    const typename L::V v = r == 1   ? KfMedian9<L>(rows, at, planes, capv)
+                            : r == 2 ? KfMedianSquare<L, 5>(scratch, n, at, planes, capv)
+                                     : KfMedianSquare<L, 7>(scratch, n, at, planes, capv);
+    L::Put(out + at, v);
   }
 }
 

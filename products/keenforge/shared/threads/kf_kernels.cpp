@@ -289,11 +289,11 @@ int32_t MedianGathered(const KfGrid& src, int32_t x, int32_t y, int32_t c, int32
   return window[n / 2];
 }
 
-// Row y of a 3 x 3 or 5 x 5 window into out (the source's element type, one
+// Row y of a 3 x 3, 5 x 5 or 7 x 7 window into out (the source's element type, one
 // element for each of the row's elements); false when this row takes the histogram.
 bool MedianSmallRow(const KfGrid& src, bool sixteen, int32_t r, int32_t y, void* out, std::vector<uint8_t>& scratch) {
 #if KF_VECTOR_ROWS
-  if (r < 1 || r > 2 || (src.elementBytes != 1 && src.elementBytes != 2)) return false;
+  if (r < 1 || r > 3 || (src.elementBytes != 1 && src.elementBytes != 2)) return false;
   const int32_t cap = sixteen ? 32640 : 255, p = src.planes, w = src.width, eb = src.elementBytes;
   const bool avx2 = UseAvx2();
   const int32_t lanes = avx2 ? KfMedianSpanAvx2Lanes(eb) : eb == 1 ? Sse8::kLanes : Sse16::kLanes;
@@ -301,7 +301,7 @@ bool MedianSmallRow(const KfGrid& src, bool sixteen, int32_t r, int32_t y, void*
   const int32_t e0 = r * p, e1 = (w - r) * p;
   int32_t done0 = 0, done1 = 0;
   if (e1 - e0 >= lanes) {
-    scratch.resize(size_t(5) * w * p * eb);
+    scratch.resize(size_t(2 * r + 1) * w * p * eb);
     void* s = scratch.data();
     if (avx2) KfMedianSpanAvx2(src.data, eb, w, src.height, p, y, r, cap, e0, e1, out, s);
     else if (eb == 1)
@@ -312,7 +312,7 @@ bool MedianSmallRow(const KfGrid& src, bool sixteen, int32_t r, int32_t y, void*
                           static_cast<uint16_t*>(out), static_cast<uint16_t*>(s));
     done0 = r, done1 = w - r;
   }
-  int32_t window[25];
+  int32_t window[49];
   for (int32_t x = 0; x < w; ++x) {
     if (x == done0 && done1 > done0) x = done1;
     if (x >= w) break;

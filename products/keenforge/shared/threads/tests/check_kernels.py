@@ -113,7 +113,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 grid = img if planes == 1 else np.stack([img, np.flip(img, 1), np.roll(img, 5, 0)], axis=2)
                 grid = np.ascontiguousarray(grid)
                 grid.astype(dtype).tofile(src_path)
-                for r in (0, 1, 2, 4):
+                for r in (0, 1, 2, 3, 4):
                     if depth == 8:
                         expect = cv2.medianBlur(grid, 2 * r + 1) if r > 0 else grid
                     else:
