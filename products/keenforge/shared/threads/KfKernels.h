@@ -56,7 +56,7 @@ void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst
                 int32_t planes, int32_t first, int32_t step, KfRowProgress progress = nullptr,
                 void* progressContext = nullptr);
 
-// Tests: the vector rows without their AVX2 form (the SSE2 one stays).
+// Tests: the vector rows (median, edge magnitude) without their AVX2 form (the SSE2 one stays).
 void KfVectorRowsWithoutAvx2(bool on);
 
 // The noise generator: state = state * 214013 + 2531011, draws (state >> 16) & 0x7FFF.

@@ -1,6 +1,6 @@
 // The small-window median rows, written once over a lane type L (vector
 // width, element type, min/max) and compiled for each instruction set the
-// kernels choose from (kf_kernels.cpp, kf_median_avx2.cpp). The median is a
+// kernels choose from (kf_kernels.cpp, kf_rows_avx2.cpp). The median is a
 // rank of the window's values, so any exact selection gives the histogram's
 // answer. Lanes are consecutive elements of a row: the planes of a pixel ride
 // along side by side. Internal to those two files; it calls nothing from the

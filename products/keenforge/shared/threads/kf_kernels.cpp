@@ -30,6 +30,31 @@ bool SinglePlaneUsable(const FieldView& f) { return f.Usable() && (f.elementByte
 }  // namespace
 
 #if KF_VECTOR_ROWS
+// The rows of kf_rows_avx2.cpp.
+int32_t KfMedianSpanAvx2Lanes(int32_t elementBytes);
+void KfMedianSpanAvx2(const void* data, int32_t elementBytes, int32_t width, int32_t height, int32_t planes, int32_t y,
+                      int32_t r, int32_t cap, int32_t e0, int32_t e1, void* out, void* scratch);
+int32_t KfSobelRowAvx2(const uint8_t* u, const uint8_t* m, const uint8_t* d, int32_t x, int32_t end, void* dst,
+                       int32_t dstBytes, int32_t top);
+#endif
+
+namespace {
+
+std::atomic<bool> sWithoutAvx2{false};
+
+bool UseAvx2() {
+#if KF_VECTOR_ROWS && defined(__GNUC__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && !sWithoutAvx2.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+#if KF_VECTOR_ROWS
 // The magnitude of columns 1 .. xs - 2 of storage row y for a single-plane source
 // and destination: the scalar form's integer gradients, their squares summed
 // exactly and the root truncated (single precision is exact below 2^24 for
@@ -46,6 +71,8 @@ void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, in
     auto at = [&](const uint8_t* row, int32_t i) {
       return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
     };
+    uint8_t* const out = static_cast<uint8_t*>(dst.data) + int64_t(y) * dst.xSize * dst.elementBytes;
+    if (UseAvx2()) x = KfSobelRowAvx2(u, m, d, x, last + 1, out, dst.elementBytes, top);
     for (; x + 8 <= last + 1; x += 8) {
       const __m128i l0 = at(u, x - 1), c0 = at(u, x), r0 = at(u, x + 1);
       const __m128i l1 = at(m, x - 1), r1 = at(m, x + 1);
@@ -116,6 +143,8 @@ void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, in
   }
 }
 #endif
+
+}  // namespace
 
 KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, int32_t xmin, int32_t xmax,
                       int32_t ymin, int32_t ymax, int32_t first, int32_t step) {
@@ -225,28 +254,9 @@ int32_t HistogramResult(const std::vector<int64_t>& counters, int64_t values, in
   return std::max(255 - level, 0);
 }
 
-#if KF_VECTOR_ROWS
-// The median rows of kf_median_avx2.cpp.
-int32_t KfMedianSpanAvx2Lanes(int32_t elementBytes);
-void KfMedianSpanAvx2(const void* data, int32_t elementBytes, int32_t width, int32_t height, int32_t planes, int32_t y,
-                      int32_t r, int32_t cap, int32_t e0, int32_t e1, void* out, void* scratch);
-#endif
 
 namespace {
 
-std::atomic<bool> sWithoutAvx2{false};
-
-bool UseAvx2() {
-#if KF_VECTOR_ROWS && defined(__GNUC__)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && !sWithoutAvx2.load(std::memory_order_relaxed);
-#else
-  return false;
-#endif
-}
 
 #if KF_VECTOR_ROWS
 struct Sse8 {

@@ -4,7 +4,8 @@ computations: the edge map against numpy's 3x3 kernels and cv2.Sobel, the
 level against a numpy histogram, the median against cv2.medianBlur (8-bit) and
 a numpy window sort (16-bit), the noise samples against a transcription of the
 generator and formulas (exact sequences) and the moments of each type.
-Every case runs split over 1, 2, 3 and 7 shares, which must agree."""
+Every case runs split over 1, 2, 3 and 7 shares, which must agree, and the
+vector rows also without their AVX2 form."""
 import math
 import os
 import subprocess
@@ -89,10 +90,10 @@ with tempfile.TemporaryDirectory() as tmp:
                     counted = tdiv(v[inside], s)
                     expect = int(counted.sum() // counted.size) if counted.size else 0
                     means = set()
-                    for n in (1, 2, 3, 7):
-                        mean = int(run("sobel", w, h, eb, flag, xmin, xmax, ymin, ymax, n, src_path, out_path))
+                    for n, plain in ((1, False), (2, False), (3, False), (7, False), (1, True)):
+                        mean = int(run("sobel", w, h, eb, flag, xmin, xmax, ymin, ymax, n, src_path, out_path, plain=plain))
                         got = np.fromfile(out_path, dtype=dtype).reshape(h, w).astype(np.int64)
-                        check(np.array_equal(got[1:-1, 1:-1], v), f"{name} {depth} flag {flag} n {n}: edge map")
+                        check(np.array_equal(got[1:-1, 1:-1], v), f"{name} {depth} flag {flag} n {n} plain {plain}: edge map")
                         check(not got[0].any() and not got[-1].any() and not got[:, 0].any() and not got[:, -1].any(),
                               f"{name} {depth}: outermost rows and columns untouched")
                         means.add(mean)
