@@ -164,7 +164,21 @@ KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, 
       // The strength tally over the row as written.
       if (ymin < y && y < ymax) {
         const int64_t row = int64_t(y) * dst.xSize;
-        for (int32_t x = std::max(1, xmin + 1); x < std::min(xs - 1, xmax); ++x) {
+        int32_t x = std::max(1, xmin + 1);
+        const int32_t end = std::min(xs - 1, xmax);
+        if (dst.elementBytes == 1 && s == 1) {
+          // Bytes above 16: their sum through the byte sums, their count through the mask.
+          const uint8_t* b = static_cast<const uint8_t*>(dst.data) + row;
+          const __m128i floor17 = _mm_set1_epi8(17), zero = _mm_setzero_si128();
+          for (; x + 16 <= end; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, floor17), v);
+            const __m128i sums = _mm_sad_epu8(_mm_and_si128(v, above), zero);
+            tally.sum += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+            tally.count += __builtin_popcount(uint32_t(_mm_movemask_epi8(above)));
+          }
+        }
+        for (; x < end; ++x) {
           const int32_t v = LoadRaw(dst.data, dst.elementBytes, row + x);
           if (v > 16 * s) tally.sum += v / s, ++tally.count;
         }
