@@ -96,6 +96,49 @@ void DashPixel(const FilterContext& k, bool sixteen, int32_t x, int32_t y, int32
   for (int32_t c = 0; c < planes; ++c) Pixel(sixteen, x, y, c, c == 3 ? 255 * (sixteen ? 128 : 1) : value);
 }
 
+// The doubled chroma of rows first, first + n, ... of the widened area; the
+// caller's share (index 0) reports progress, and the user's abort stops every share.
+struct ChromaJob {
+  int32_t x0, y0, m, w, h, kind;
+  bool sixteen;
+  int32_t mid;
+  int64_t done, total;
+  int32_t threads;
+};
+ChromaJob gChroma;
+std::atomic<bool> gChromaStopped{false};
+
+int32_t ChromaRows(int32_t index) {
+  const ChromaJob& j = gChroma;
+  const FilterContext& c = gContext;
+  const int32_t rows = j.h + 2 * j.m;
+  for (int32_t i = index; i < rows; i += j.threads) {
+    if (gChromaStopped.load(std::memory_order_relaxed)) break;
+    if (index == 0 && UpdateProgress(int32_t(j.done + i), int32_t(j.total))) {
+      RequestAbort();
+      gChromaStopped.store(true);
+      break;
+    }
+    const int32_t y = j.y0 - j.m + i;
+    const int32_t yy = std::clamp(y, 0, std::max(c.passHeight - 1, 0));
+    for (int32_t x = j.x0 - j.m; x < j.x0 + j.w + j.m; ++x) {
+      const int32_t xx = std::clamp(x, 0, std::max(c.passWidth - 1, 0));
+      auto in = [&](int32_t ch) { return j.sixteen ? GetInputPixel16(xx, yy, ch) : GetInputPixel8(xx, yy, ch); };
+      int32_t cb, cr;
+      if (j.kind == kKfRgb) {
+        const int64_t R = in(0), G = in(1), B = in(2);
+        cb = int32_t((500 * B - 331 * G - 169 * R) / 500 + j.mid);
+        cr = int32_t((500 * R - 419 * G - 81 * B) / 500 + j.mid);
+      } else {
+        cb = in(1), cr = in(2);
+      }
+      SetArrayValue(4, x - j.x0, y - j.y0, 0, cb);
+      SetArrayValue(4, x - j.x0, y - j.y0, 1, cr);
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 void SetKeenforgeRenderRules(KeenforgeRuleFn autoSharpen, KeenforgeRuleFn autoSurface) {
@@ -282,29 +325,12 @@ int32_t KeenforgeRender(FilterContext*) {
       // 12. The blurred doubled chroma.
       bool aborted = gAbortWorkers.load() != 0 && gGlobals->result == kResultCancelled;
       if (!aborted && r4 && Alloc(4, p, 2)) {
-        const FilterContext& c = k;
-        for (int32_t y = p.y0 - p.m; y < p.y1 + p.m && !aborted; ++y) {
-          if (UpdateProgress(int32_t(pr.done + (y - p.y0 + p.m)), int32_t(pr.total))) {
-            RequestAbort();
-            aborted = true;
-            break;
-          }
-          const int32_t yy = std::clamp(y, 0, std::max(c.passHeight - 1, 0));
-          for (int32_t x = p.x0 - p.m; x < p.x1 + p.m; ++x) {
-            const int32_t xx = std::clamp(x, 0, std::max(c.passWidth - 1, 0));
-            auto in = [&](int32_t ch) { return sixteen ? GetInputPixel16(xx, yy, ch) : GetInputPixel8(xx, yy, ch); };
-            int32_t cb, cr;
-            if (kind == kKfRgb) {
-              const int64_t R = in(0), G = in(1), B = in(2);
-              cb = int32_t((500 * B - 331 * G - 169 * R) / 500 + mid);
-              cr = int32_t((500 * R - 419 * G - 81 * B) / 500 + mid);
-            } else {
-              cb = in(1), cr = in(2);
-            }
-            SetArrayValue(4, x - p.x0, y - p.y0, 0, cb);
-            SetArrayValue(4, x - p.x0, y - p.y0, 1, cr);
-          }
-        }
+        gChroma = ChromaJob{p.x0, p.y0, p.m, p.x1 - p.x0, p.y1 - p.y0, kind, sixteen, mid, pr.done, pr.total,
+                            p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1};
+        gChromaStopped.store(false);
+        if (gChroma.threads < 2 || !RunOnRenderThreads(ChromaRows, gChroma.threads))
+          for (int32_t t = 0; t < gChroma.threads; ++t) ChromaRows(t);
+        aborted = gChromaStopped.load();
         if (aborted) {
           FreeArray(4);  // half a chroma map is no cache
         } else {

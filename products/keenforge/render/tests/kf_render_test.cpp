@@ -3,11 +3,14 @@
 // for any thread count and for banded passes, the cache rebuilding only what a
 // change touches, 8 against 16 bits, and the abort.
 #include "products/keenforge/render/tests/KfRenderHarness.h"
+#include "products/keenforge/render/tests/kf_render_pins.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 using namespace kftest;
 
@@ -290,3 +293,43 @@ TEST_F(KeenforgeRenderTest, EdgeMaskViewsOnGreyAndTinyImages) {
 }
 
 }  // namespace
+
+// Hashes of whole renders taken before the edge map and the median got their
+// vector rows: every image kind, the median surface at radii 1 to 4 (the
+// vector and the histogram paths) and the two heavy setups, on 1 and 5 threads.
+uint64_t HashOf(const Image& im) {
+  uint64_t h = 1469598103934665603ull;
+  for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+  return h;
+}
+
+TEST_F(KeenforgeRenderTest, RendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{0, 150}},
+      {{0, 180}, {2, 12}, {10, 80}, {12, 1}, {42, 1}, {28, 1}},
+      {{0, 180}, {2, 12}, {10, 80}, {12, 2}, {42, 1}, {28, 1}, {11, 30}},
+      {{0, 180}, {2, 12}, {10, 80}, {12, 4}, {42, 1}, {28, 1}},
+      {{0, 180}, {81, 60}, {82, 20}, {6, 20}, {9, 40}, {5, 8}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size() + 2; ++s) {
+      for (const int32_t n : {1, 5}) {
+        Begin();
+        if (s < setups.size())
+          for (const auto& [k, v] : setups[s]) Set(k, v);
+        else if (s == setups.size()) HeavyDual();
+        else HeavyAdaptive();
+        const uint64_t h = HashOf(Render(im, n));
+        if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+        else {
+          ASSERT_LT(at, std::size(kRenderPins));
+          EXPECT_EQ(h, kRenderPins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads";
+        }
+      }
+    }
+  }
+}

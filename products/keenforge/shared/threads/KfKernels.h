@@ -56,6 +56,9 @@ void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst
                 int32_t planes, int32_t first, int32_t step, KfRowProgress progress = nullptr,
                 void* progressContext = nullptr);
 
+// Tests: the vector rows (median, edge magnitude) without their AVX2 form (the SSE2 one stays).
+void KfVectorRowsWithoutAvx2(bool on);
+
 // The noise generator: state = state * 214013 + 2531011, draws (state >> 16) & 0x7FFF.
 int32_t KfNoiseDraw(uint32_t* state);
 // One sample around mean of type 0 uniform, 1 Gaussian, 2 Poisson, 3 Laplace

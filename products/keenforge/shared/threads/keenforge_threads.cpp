@@ -44,9 +44,26 @@ struct MedianLaunch {
   KfGrid grid;
   bool sixteen = false;
   int32_t dx = 0, dy = 0, planes = 1, r = 0;
+  int32_t x0 = 0, y0 = 0, threads = 1;  // the copied region's origin; the copy's threads
   std::vector<uint16_t> copy;
 };
 MedianLaunch gMedian;
+
+// Rows index, index + threads, ... of the copied region, edge pixels repeated.
+int32_t MedianCopyWorker(int32_t index) {
+  const FilterContext& k = gContext;
+  const int32_t w = gMedian.grid.width, h = gMedian.grid.height, p = gMedian.grid.planes;
+  for (int32_t y = index; y < h; y += gMedian.threads) {
+    const int32_t sy = std::clamp(gMedian.y0 + y, 0, std::max(k.passHeight - 1, 0));
+    uint16_t* row = gMedian.copy.data() + size_t(y) * w * p;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t sx = std::clamp(gMedian.x0 + x, 0, std::max(k.passWidth - 1, 0));
+      for (int32_t c = 0; c < p; ++c)
+        row[size_t(x) * p + c] = uint16_t(gMedian.sixteen ? GetInputPixel16(sx, sy, c) : GetInputPixel8(sx, sy, c));
+    }
+  }
+  return 1;
+}
 
 int32_t MedianProgress(void*, int32_t row) {
   if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
@@ -139,15 +156,10 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
     gMedian.planes = std::clamp(std::min(k.planes, dst.planes), 1, 4);
     const int32_t p = gMedian.planes;
     gMedian.copy.resize(size_t(w) * h * p);
-    for (int32_t y = 0; y < h; ++y) {
-      const int32_t sy = std::clamp(y0 + y, 0, std::max(k.passHeight - 1, 0));
-      for (int32_t x = 0; x < w; ++x) {
-        const int32_t sx = std::clamp(x0 + x, 0, std::max(k.passWidth - 1, 0));
-        for (int32_t c = 0; c < p; ++c)
-          gMedian.copy[(size_t(y) * w + x) * p + c] =
-              uint16_t(gMedian.sixteen ? GetInputPixel16(sx, sy, c) : GetInputPixel8(sx, sy, c));
-      }
-    }
+    gMedian.x0 = x0, gMedian.y0 = y0;
+    gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p;
+    gMedian.threads = ThreadsFor(multi);
+    Launch(MedianCopyWorker, gMedian.threads);
     gMedian.grid.data = gMedian.copy.data();
     gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p, gMedian.grid.elementBytes = 2;
     gMedian.dx = m, gMedian.dy = m;

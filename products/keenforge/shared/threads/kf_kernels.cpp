@@ -2,7 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "products/keenforge/shared/threads/KfMedianLanes.h"
+#define KF_VECTOR_ROWS 1
+#else
+#define KF_VECTOR_ROWS 0
+#endif
 
 namespace {
 
@@ -18,6 +29,123 @@ bool SinglePlaneUsable(const FieldView& f) { return f.Usable() && (f.elementByte
 
 }  // namespace
 
+#if KF_VECTOR_ROWS
+// The rows of kf_rows_avx2.cpp.
+int32_t KfMedianSpanAvx2Lanes(int32_t elementBytes);
+void KfMedianSpanAvx2(const void* data, int32_t elementBytes, int32_t width, int32_t height, int32_t planes, int32_t y,
+                      int32_t r, int32_t cap, int32_t e0, int32_t e1, void* out, void* scratch);
+int32_t KfSobelRowAvx2(const uint8_t* u, const uint8_t* m, const uint8_t* d, int32_t x, int32_t end, void* dst,
+                       int32_t dstBytes, int32_t top);
+#endif
+
+namespace {
+
+std::atomic<bool> sWithoutAvx2{false};
+
+bool UseAvx2() {
+#if KF_VECTOR_ROWS && defined(__GNUC__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && !sWithoutAvx2.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
+#if KF_VECTOR_ROWS
+// The magnitude of columns 1 .. xs - 2 of storage row y for a single-plane source
+// and destination: the scalar form's integer gradients, their squares summed
+// exactly and the root truncated (single precision is exact below 2^24 for
+// 8-bit sources, double for 16-bit ones), then * 255 / 360 and the clamp.
+void SobelMagnitudeRow(const FieldView& src, const FieldView& dst, int32_t y, int32_t xs, int32_t top) {
+  const int32_t last = xs - 2;  // last column written
+  int32_t x = 1;
+  if (src.elementBytes == 1) {
+    const uint8_t* u = static_cast<const uint8_t*>(src.data) + int64_t(y - 1) * src.xSize;
+    const uint8_t* m = u + src.xSize;
+    const uint8_t* d = m + src.xSize;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 k255 = _mm_set1_ps(255.0f), k360 = _mm_set1_ps(360.0f);
+    auto at = [&](const uint8_t* row, int32_t i) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+    };
+    uint8_t* const out = static_cast<uint8_t*>(dst.data) + int64_t(y) * dst.xSize * dst.elementBytes;
+    if (UseAvx2()) x = KfSobelRowAvx2(u, m, d, x, last + 1, out, dst.elementBytes, top);
+    for (; x + 8 <= last + 1; x += 8) {
+      const __m128i l0 = at(u, x - 1), c0 = at(u, x), r0 = at(u, x + 1);
+      const __m128i l1 = at(m, x - 1), r1 = at(m, x + 1);
+      const __m128i l2 = at(d, x - 1), c2 = at(d, x), r2 = at(d, x + 1);
+      const __m128i gx = _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(l1, r1), 1),
+                                       _mm_sub_epi16(_mm_add_epi16(l0, l2), _mm_add_epi16(r0, r2)));
+      const __m128i gy = _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(c0, c2), 1),
+                                       _mm_sub_epi16(_mm_add_epi16(l0, r0), _mm_add_epi16(l2, r2)));
+      __m128i v[2];
+      for (int32_t h = 0; h < 2; ++h) {
+        const __m128i pair = h ? _mm_unpackhi_epi16(gx, gy) : _mm_unpacklo_epi16(gx, gy);
+        const __m128i sq = _mm_madd_epi16(pair, pair);
+        const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(sq))));
+        v[h] = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(q, k255), k360));
+      }
+      const __m128i both = _mm_packs_epi32(v[0], v[1]);  // at most 1022
+      if (dst.elementBytes == 1) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(static_cast<uint8_t*>(dst.data) + int64_t(y) * dst.xSize + x),
+                         _mm_packus_epi16(both, both));
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(dst.data) + int64_t(y) * dst.xSize + x),
+                         _mm_min_epi16(both, _mm_set1_epi16(int16_t(std::min(top, 32767)))));
+      }
+    }
+  } else {
+    const uint16_t* u = static_cast<const uint16_t*>(src.data) + int64_t(y - 1) * src.xSize;
+    const uint16_t* m = u + src.xSize;
+    const uint16_t* d = m + src.xSize;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128d k255 = _mm_set1_pd(255.0), k360 = _mm_set1_pd(360.0);
+    auto at = [&](const uint16_t* row, int32_t i) {
+      return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+    };
+    alignas(16) int32_t out[4];
+    for (; x + 4 <= last + 1; x += 4) {
+      const __m128i l0 = at(u, x - 1), c0 = at(u, x), r0 = at(u, x + 1);
+      const __m128i l1 = at(m, x - 1), r1 = at(m, x + 1);
+      const __m128i l2 = at(d, x - 1), c2 = at(d, x), r2 = at(d, x + 1);
+      const __m128i gx = _mm_add_epi32(_mm_slli_epi32(_mm_sub_epi32(l1, r1), 1),
+                                       _mm_sub_epi32(_mm_add_epi32(l0, l2), _mm_add_epi32(r0, r2)));
+      const __m128i gy = _mm_add_epi32(_mm_slli_epi32(_mm_sub_epi32(c0, c2), 1),
+                                       _mm_sub_epi32(_mm_add_epi32(l0, r0), _mm_add_epi32(l2, r2)));
+      __m128i v[2];
+      for (int32_t h = 0; h < 2; ++h) {
+        const __m128d a = _mm_cvtepi32_pd(h ? _mm_srli_si128(gx, 8) : gx);
+        const __m128d b = _mm_cvtepi32_pd(h ? _mm_srli_si128(gy, 8) : gy);
+        const __m128d q = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)))));
+        v[h] = _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(q, k255), k360));
+      }
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(v[0], v[1]));
+      for (int32_t i = 0; i < 4; ++i) {
+        const int32_t value = std::min(out[i], top);
+        const int64_t to = int64_t(y) * dst.xSize + x + i;
+        if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[to] = uint8_t(value);
+        else static_cast<uint16_t*>(dst.data)[to] = uint16_t(value);
+      }
+    }
+  }
+  // The columns a vector does not fill.
+  for (; x <= last; ++x) {
+    auto P = [&](int32_t yy, int32_t xx) { return LoadRaw(src.data, src.elementBytes, int64_t(yy) * src.xSize + xx); };
+    const int32_t gx = 2 * (P(y, x - 1) - P(y, x + 1)) + P(y - 1, x - 1) + P(y + 1, x - 1) - P(y - 1, x + 1) - P(y + 1, x + 1);
+    const int32_t gy = 2 * (P(y - 1, x) - P(y + 1, x)) + P(y - 1, x - 1) + P(y - 1, x + 1) - P(y + 1, x - 1) - P(y + 1, x + 1);
+    const int32_t v = std::clamp(int32_t(std::sqrt(double(gx) * gx + double(gy) * gy)) * 255 / 360, 0, top);
+    const int64_t to = int64_t(y) * dst.xSize + x;
+    if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[to] = uint8_t(v);
+    else static_cast<uint16_t*>(dst.data)[to] = uint16_t(v);
+  }
+}
+#endif
+
+}  // namespace
+
 KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, int32_t xmin, int32_t xmax,
                       int32_t ymin, int32_t ymax, int32_t first, int32_t step) {
   KfEdgeTally tally;
@@ -30,6 +158,34 @@ KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, 
   const int64_t sp = src.planes, dp = dst.planes;
   const double dirScale = s * 255.0 / 6.2831854;
   for (int32_t y = 1 + first; y < ys - 1; y += step) {
+#if KF_VECTOR_ROWS
+    if (flag == 0 && sp == 1 && dp == 1) {
+      SobelMagnitudeRow(src, dst, y, xs, top);
+      // The strength tally over the row as written.
+      if (ymin < y && y < ymax) {
+        const int64_t row = int64_t(y) * dst.xSize;
+        int32_t x = std::max(1, xmin + 1);
+        const int32_t end = std::min(xs - 1, xmax);
+        if (dst.elementBytes == 1 && s == 1) {
+          // Bytes above 16: their sum through the byte sums, their count through the mask.
+          const uint8_t* b = static_cast<const uint8_t*>(dst.data) + row;
+          const __m128i floor17 = _mm_set1_epi8(17), zero = _mm_setzero_si128();
+          for (; x + 16 <= end; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, floor17), v);
+            const __m128i sums = _mm_sad_epu8(_mm_and_si128(v, above), zero);
+            tally.sum += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+            tally.count += __builtin_popcount(uint32_t(_mm_movemask_epi8(above)));
+          }
+        }
+        for (; x < end; ++x) {
+          const int32_t v = LoadRaw(dst.data, dst.elementBytes, row + x);
+          if (v > 16 * s) tally.sum += v / s, ++tally.count;
+        }
+      }
+      continue;
+    }
+#endif
     const int64_t up = int64_t(y - 1) * src.xSize, mid = int64_t(y) * src.xSize, down = int64_t(y + 1) * src.xSize;
     auto P = [&](int64_t row, int32_t x) { return LoadRaw(src.data, src.elementBytes, (row + x) * sp); };
     // The window slides: the left and centre columns come from the previous step.
@@ -112,6 +268,125 @@ int32_t HistogramResult(const std::vector<int64_t>& counters, int64_t values, in
   return std::max(255 - level, 0);
 }
 
+
+namespace {
+
+
+#if KF_VECTOR_ROWS
+struct Sse8 {
+  typedef uint8_t T;
+  typedef __m128i V;
+  static constexpr int32_t kLanes = 16;
+  static V Load(const T* p, V) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static void Put(T* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+  static V Min(V a, V b) { return _mm_min_epu8(a, b); }
+  static V Max(V a, V b) { return _mm_max_epu8(a, b); }
+  static V Cap(int32_t) { return _mm_setzero_si128(); }
+};
+struct Sse16 {
+  // Values are capped (at 32640 or 255) on load, so signed 16-bit order is theirs.
+  typedef uint16_t T;
+  typedef __m128i V;
+  static constexpr int32_t kLanes = 8;
+  static V Load(const T* p, V cap) {
+    const V v = _mm_loadu_si128(reinterpret_cast<const V*>(p));
+    return _mm_sub_epi16(v, _mm_subs_epu16(v, cap));
+  }
+  static void Put(T* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+  static V Min(V a, V b) { return _mm_min_epi16(a, b); }
+  static V Max(V a, V b) { return _mm_max_epi16(a, b); }
+  static V Cap(int32_t cap) { return _mm_set1_epi16(int16_t(cap)); }
+};
+#endif
+
+// One element's window gathered with clamped positions, for the columns the
+// vector rows leave (near the ends, or rows too short for a vector).
+int32_t MedianGathered(const KfGrid& src, int32_t x, int32_t y, int32_t c, int32_t r, int32_t cap, int32_t* window) {
+  int32_t n = 0;
+  for (int32_t wy = y - r; wy <= y + r; ++wy) {
+    const int64_t row = int64_t(std::clamp(wy, 0, src.height - 1)) * src.width;
+    for (int32_t wx = x - r; wx <= x + r; ++wx)
+      window[n++] =
+          std::clamp(LoadRaw(src.data, src.elementBytes, (row + std::clamp(wx, 0, src.width - 1)) * src.planes + c), 0, cap);
+  }
+  std::nth_element(window, window + n / 2, window + n);
+  return window[n / 2];
+}
+
+// Row y of a 3 x 3, 5 x 5 or 7 x 7 window into out (the source's element type, one
+// element for each of the row's elements); false when this row takes the histogram.
+bool MedianSmallRow(const KfGrid& src, bool sixteen, int32_t r, int32_t y, void* out, std::vector<uint8_t>& scratch) {
+#if KF_VECTOR_ROWS
+  if (r < 1 || r > 3 || (src.elementBytes != 1 && src.elementBytes != 2)) return false;
+  const int32_t cap = sixteen ? 32640 : 255, p = src.planes, w = src.width, eb = src.elementBytes;
+  const bool avx2 = UseAvx2();
+  const int32_t lanes = avx2 ? KfMedianSpanAvx2Lanes(eb) : eb == 1 ? Sse8::kLanes : Sse16::kLanes;
+  // Pixels r .. w - r - 1 see only stored columns.
+  const int32_t e0 = r * p, e1 = (w - r) * p;
+  int32_t done0 = 0, done1 = 0;
+  if (e1 - e0 >= lanes) {
+    scratch.resize(size_t(2 * r + 1) * w * p * eb);
+    void* s = scratch.data();
+    if (avx2) KfMedianSpanAvx2(src.data, eb, w, src.height, p, y, r, cap, e0, e1, out, s);
+    else if (eb == 1)
+      KfMedianSpan<Sse8>(static_cast<const uint8_t*>(src.data), w, src.height, p, y, r, cap, e0, e1,
+                         static_cast<uint8_t*>(out), static_cast<uint8_t*>(s));
+    else
+      KfMedianSpan<Sse16>(static_cast<const uint16_t*>(src.data), w, src.height, p, y, r, cap, e0, e1,
+                          static_cast<uint16_t*>(out), static_cast<uint16_t*>(s));
+    done0 = r, done1 = w - r;
+  }
+  int32_t window[49];
+  for (int32_t x = 0; x < w; ++x) {
+    if (x == done0 && done1 > done0) x = done1;
+    if (x >= w) break;
+    for (int32_t c = 0; c < p; ++c) {
+      const int32_t m = MedianGathered(src, x, y, c, r, cap, window);
+      if (eb == 1) static_cast<uint8_t*>(out)[int64_t(x) * p + c] = uint8_t(m);
+      else static_cast<uint16_t*>(out)[int64_t(x) * p + c] = uint16_t(m);
+    }
+  }
+  return true;
+#else
+  (void)src, (void)sixteen, (void)r, (void)y, (void)out, (void)scratch;
+  return false;
+#endif
+}
+
+// Row y's medians (planes 0 .. planes - 1 of every pixel, in the source's
+// element type) into the destination at (x - dx, y - dy), capped at top; what
+// falls outside its stored area is dropped.
+void StoreMedianRow(const void* m, int32_t eb, int32_t srcPlanes, int32_t w, const FieldView& dst, int32_t dx,
+                    int32_t dy, int32_t y, int32_t planes, int32_t top) {
+  const int32_t sy = y - dy + dst.border;
+  if (sy < 0 || sy >= dst.ySize) return;
+  const int32_t x0 = std::max(0, dx - dst.border), x1 = std::min(w, dst.xSize - dst.border + dx);
+  if (x1 <= x0) return;
+  const int64_t base = int64_t(sy) * dst.xSize + dst.border - dx;
+  // The same layout and a type that holds every median: one copy.
+  if (dst.elementBytes == eb && dst.planes == srcPlanes && planes == srcPlanes) {
+    std::memcpy(static_cast<uint8_t*>(dst.data) + (base + x0) * dst.planes * eb,
+                static_cast<const uint8_t*>(m) + int64_t(x0) * srcPlanes * eb, size_t(x1 - x0) * srcPlanes * eb);
+    return;
+  }
+  for (int32_t x = x0; x < x1; ++x) {
+    const int64_t from = int64_t(x) * srcPlanes, at = (base + x) * dst.planes;
+    for (int32_t c = 0; c < planes; ++c) {
+      const int32_t v = eb == 1 ? static_cast<const uint8_t*>(m)[from + c] : static_cast<const uint16_t*>(m)[from + c];
+      const int32_t value = std::min(v, top);
+      switch (dst.elementBytes) {
+        case 1: static_cast<uint8_t*>(dst.data)[at + c] = uint8_t(value); break;
+        case 2: static_cast<uint16_t*>(dst.data)[at + c] = uint16_t(value); break;
+        default: static_cast<int32_t*>(dst.data)[at + c] = value; break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void KfVectorRowsWithoutAvx2(bool on) { sWithoutAvx2.store(on); }
+
 void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
                 int32_t planes, int32_t first, int32_t step, KfRowProgress progress, void* progressContext) {
   if (!src.data || src.width < 1 || src.height < 1 || src.planes < 1 || !dst.Usable() || step < 1) return;
@@ -127,8 +402,14 @@ void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst
     const int32_t v = LoadRaw(src.data, src.elementBytes, (int64_t(y) * w + x) * src.planes + c);
     return sixteen ? std::clamp(v, 0, 32640) : std::clamp(v, 0, 255);
   };
+  std::vector<uint8_t> small, scratch;
   for (int32_t y = first; y < h; y += step) {
     if (progress && progress(progressContext, y)) return;
+    small.resize(size_t(w) * src.planes * src.elementBytes);
+    if (MedianSmallRow(src, sixteen, r, y, small.data(), scratch)) {
+      StoreMedianRow(small.data(), src.elementBytes, src.planes, w, dst, dx, dy, y, planes, top);
+      continue;
+    }
     for (int32_t c = 0; c < planes; ++c) {
       coarse.fill(0);
       if (sixteen) std::fill(fine.begin(), fine.end(), 0);

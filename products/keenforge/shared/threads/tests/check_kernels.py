@@ -4,7 +4,8 @@ computations: the edge map against numpy's 3x3 kernels and cv2.Sobel, the
 level against a numpy histogram, the median against cv2.medianBlur (8-bit) and
 a numpy window sort (16-bit), the noise samples against a transcription of the
 generator and formulas (exact sequences) and the moments of each type.
-Every case runs split over 1, 2, 3 and 7 shares, which must agree."""
+Every case runs split over 1, 2, 3 and 7 shares, which must agree, and the
+vector rows also without their AVX2 form."""
 import math
 import os
 import subprocess
@@ -25,13 +26,17 @@ def check(ok, what):
         print("FAIL", what)
 
 
-def run(*args):
-    return subprocess.run([DRIVER] + [str(a) for a in args], check=True, capture_output=True, text=True).stdout
+def run(*args, plain=False):
+    # plain: the vector rows without their AVX2 form.
+    env = dict(os.environ, KF_WITHOUT_AVX2="1") if plain else None
+    return subprocess.run([DRIVER] + [str(a) for a in args], check=True, capture_output=True, text=True, env=env).stdout
 
 
 def images():
     rng = np.random.default_rng(7)
     out = [("random", rng.integers(0, 256, (23, 37)).astype(np.uint8))]
+    # Rows wider than a few vectors, with a tail that does not fill one.
+    out.append(("wide", rng.integers(0, 256, (11, 141)).astype(np.uint8)))
     yy, xx = np.mgrid[0:41, 0:53]
     step = ((xx > 20) * 180 + (yy > 15) * 60 + (xx + yy) % 7).clip(0, 255).astype(np.uint8)
     out.append(("steps", step))
@@ -85,10 +90,10 @@ with tempfile.TemporaryDirectory() as tmp:
                     counted = tdiv(v[inside], s)
                     expect = int(counted.sum() // counted.size) if counted.size else 0
                     means = set()
-                    for n in (1, 2, 3, 7):
-                        mean = int(run("sobel", w, h, eb, flag, xmin, xmax, ymin, ymax, n, src_path, out_path))
+                    for n, plain in ((1, False), (2, False), (3, False), (7, False), (1, True)):
+                        mean = int(run("sobel", w, h, eb, flag, xmin, xmax, ymin, ymax, n, src_path, out_path, plain=plain))
                         got = np.fromfile(out_path, dtype=dtype).reshape(h, w).astype(np.int64)
-                        check(np.array_equal(got[1:-1, 1:-1], v), f"{name} {depth} flag {flag} n {n}: edge map")
+                        check(np.array_equal(got[1:-1, 1:-1], v), f"{name} {depth} flag {flag} n {n} plain {plain}: edge map")
                         check(not got[0].any() and not got[-1].any() and not got[:, 0].any() and not got[:, -1].any(),
                               f"{name} {depth}: outermost rows and columns untouched")
                         means.add(mean)
@@ -109,7 +114,7 @@ with tempfile.TemporaryDirectory() as tmp:
                 grid = img if planes == 1 else np.stack([img, np.flip(img, 1), np.roll(img, 5, 0)], axis=2)
                 grid = np.ascontiguousarray(grid)
                 grid.astype(dtype).tofile(src_path)
-                for r in (0, 1, 2, 4):
+                for r in (0, 1, 2, 3, 4):
                     if depth == 8:
                         expect = cv2.medianBlur(grid, 2 * r + 1) if r > 0 else grid
                     else:
@@ -118,14 +123,26 @@ with tempfile.TemporaryDirectory() as tmp:
                         win = np.lib.stride_tricks.sliding_window_view(pad, (2 * r + 1, 2 * r + 1), axis=(0, 1))
                         expect = np.sort(win.reshape(h, w, planes, -1), axis=3)[..., 2 * r * r + 2 * r]
                     expect = np.asarray(expect).reshape(h, w, planes)
-                    for n in (1, 3):
-                        run("median", w, h, planes, eb, r, n, src_path, out_path)
+                    for n, plain in ((1, False), (3, False), (1, True)):
+                        run("median", w, h, planes, eb, r, n, src_path, out_path, plain=plain)
                         got = np.fromfile(out_path, dtype=dtype).reshape(h, w, planes)
-                        check(np.array_equal(got, expect), f"{name} {depth} planes {planes} r {r} n {n}: median")
+                        check(np.array_equal(got, expect), f"{name} {depth} planes {planes} r {r} n {n} plain {plain}: median")
     # A 16-bit median of values all above 32640 gives 32640.
     np.full((9, 11), 32768, dtype="<u2").tofile(src_path)
     run("median", 11, 9, 1, 2, 2, 1, src_path, out_path)
     check(set(np.fromfile(out_path, dtype="<u2").tolist()) == {32640}, "median above 32640")
+    # 16-bit values over the whole range: the cap comes before any comparison.
+    rng = np.random.default_rng(11)
+    full = rng.integers(0, 65536, (13, 70, 3)).astype("<u2")
+    full.tofile(src_path)
+    for r in (1, 2, 3):
+        pad = np.pad(np.minimum(full.astype(np.int64), 32640), ((r, r), (r, r), (0, 0)), mode="edge")
+        win = np.lib.stride_tricks.sliding_window_view(pad, (2 * r + 1, 2 * r + 1), axis=(0, 1))
+        expect = np.sort(win.reshape(13, 70, 3, -1), axis=3)[..., 2 * r * r + 2 * r]
+        for plain in (False, True):
+            run("median", 70, 13, 3, 2, r, 2, src_path, out_path, plain=plain)
+            check(np.array_equal(np.fromfile(out_path, dtype="<u2").reshape(13, 70, 3), expect),
+                  f"full-range 16-bit median r {r} plain {plain}")
     # A flat array's level is value + 1.
     np.full((10, 10), 77, dtype=np.uint8).tofile(src_path)
     check(int(run("level", 10, 10, 1, 1, src_path)) == 255 - 78, "flat level")

@@ -42,6 +42,7 @@ int32_t Arg(char** argv, int i) { return std::atoi(argv[i]); }
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  if (std::getenv("KF_WITHOUT_AVX2")) KfVectorRowsWithoutAvx2(true);
   const std::string what = argv[1];
   if (what == "sobel" && argc == 13) {
     const int32_t w = Arg(argv, 2), h = Arg(argv, 3), eb = Arg(argv, 4), flag = Arg(argv, 5), n = Arg(argv, 10);
