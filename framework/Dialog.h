@@ -43,6 +43,9 @@ constexpr UINT_PTR kTimerListChange = 1002;
 // Creates the dialog, shows it and runs its loop until OK or Cancel ends it.
 // 1 when the dialog ran, 0 when it could not be created.
 int32_t RunFilterDialog(PluginGlobals* globals);
+// One message as the dialog's loop takes it: the keys the loop handles, then
+// the dialog manager, then the window.
+void DispatchDialogLoopMessage(HWND dialog, MSG& m);
 INT_PTR CALLBACK FilterDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Whether the background erase (Vista and later) leaves control n's window out.
 bool EraseSkipsControl(int32_t n);

@@ -133,6 +133,13 @@ static bool HandleLoopKey(const MSG& m) {
   return DispatchEvent(int32_t(vk), EventKeyDown, int32_t(m.lParam), m.message, 1, 0, 0, 0) != 0;
 }
 
+void DispatchDialogLoopMessage(HWND dialog, MSG& m) {
+  if (HandleLoopKey(m)) return;
+  if (IsWindow(dialog) && IsDialogMessageA(dialog, &m)) return;
+  TranslateMessage(&m);
+  DispatchMessageA(&m);
+}
+
 int32_t RunFilterDialog(PluginGlobals* globals) {
   // The dialog and its controls are made with the common controls of the module's manifest.
   const ModuleManifestScope manifest;
@@ -158,10 +165,7 @@ int32_t RunFilterDialog(PluginGlobals* globals) {
 #if VM_PLUGIN_BUILD
     if (gContext.hostSignature == MakeOSType('P', 'S', 'P', 'I') && !gContext.dialogWindow) break;
 #endif
-    if (HandleLoopKey(m)) continue;
-    if (IsWindow(dialog) && IsDialogMessageA(dialog, &m)) continue;
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
+    DispatchDialogLoopMessage(dialog, m);
   }
   if (IsWindow(dialog)) DestroyWindow(dialog);
   return 1;
