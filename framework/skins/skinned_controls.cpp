@@ -376,6 +376,31 @@ LRESULT CALLBACK BackgroundWindowProc(HWND window, UINT message, WPARAM wParam, 
   }
 }
 
+// A combo box's stand-in answers for its text with its current item as drawn,
+// so that its value can be read from outside (another process, an assistive
+// tool). Only the answer changes: the window's own title stays empty, so the
+// dialog manager finds no mnemonic in it.
+LRESULT CALLBACK ComboStandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETTEXT || message == WM_GETTEXTLENGTH) {
+    const int32_t n = GetDlgCtrlID(window) - kMainIdBase;
+    const ControlRecord* r = CreatedRecord(n);
+    if (r && r->window == window) {
+      char item[1024] = {};
+      if (r->value >= 0) GetItemText(n, r->value, item);
+      const std::string text = PlainText(item);
+      if (message == WM_GETTEXTLENGTH) return LRESULT(text.size());
+      if (wParam == 0 || !lParam) return 0;
+      const size_t copied = std::min(text.size(), size_t(wParam) - 1);
+      std::memcpy(reinterpret_cast<char*>(lParam), text.data(), copied);
+      reinterpret_cast<char*>(lParam)[copied] = 0;
+      return LRESULT(copied);
+    }
+  }
+  const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return previous ? CallWindowProcA(previous, window, message, wParam, lParam)
+                  : DefWindowProcA(window, message, wParam, lParam);
+}
+
 // The class of the replacement window.
 const char* ReplacementClass(uint32_t cls, bool menuButton) {
   switch (cls) {
@@ -453,6 +478,7 @@ int32_t CreateSkinnedControl(int32_t control) {
   DestroyWindow(r->window);
   r->window = w;
   if (tab || cls == ClassGroupBox) SubclassSkinWindow(w, BackgroundWindowProc);
+  if (cls == ClassComboBox) SubclassSkinWindow(w, ComboStandInProc);
   if (tab) {
     // The header strip above the body, both beneath every other control: the
     // sheet's controls lie on top of the body and are never painted over.

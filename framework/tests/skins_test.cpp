@@ -422,6 +422,38 @@ TEST_F(SkinDialogTest, ClicksOnReplacementsChangeTheRecords) {
   EXPECT_EQ(changes, 2);
 }
 
+// A combo box's stand-in answers for its text with the current item as drawn
+// (no "&"), which another process reads; its own title stays empty, so no
+// mnemonic is found in it.
+TEST_F(SkinDialogTest, AComboStandInAnswersWithItsCurrentItem) {
+  BuildControls();
+  constexpr int32_t kCombo = 28;
+  ASSERT_EQ(CreateControl(kCombo, int32_t(ClassComboBox), "&Soft\nHa&rd\nNone", 250, 150, 70, 60,
+                          CBS_DROPDOWNLIST, 0, 0x200, 3), 1);
+  ApplySkin(3);
+  ASSERT_EQ(IsSkinnedControl(kCombo), 1);
+  HWND w = gParams->controls[kCombo].window;
+  auto text = [w](WPARAM size = 64) {
+    char out[64] = {'?'};
+    const LRESULT n = SendMessageA(w, WM_GETTEXT, size, reinterpret_cast<LPARAM>(out));
+    return std::string(out, size_t(n));
+  };
+  const struct {
+    int32_t value;
+    const char* shown;
+  } items[] = {{0, "Soft"}, {1, "Hard"}, {2, "None"}, {-1, ""}};
+  for (const auto& i : items) {
+    SetControlValue(kCombo, i.value);
+    EXPECT_EQ(text(), i.shown) << i.value;
+    EXPECT_EQ(SendMessageA(w, WM_GETTEXTLENGTH, 0, 0), LRESULT(std::strlen(i.shown))) << i.value;
+  }
+  SetControlValue(kCombo, 1);
+  EXPECT_EQ(text(3), "Ha") << "a short buffer holds what fits and the end";
+  EXPECT_EQ(text(0), "");
+  wchar_t title[16] = {};
+  EXPECT_EQ(InternalGetWindowText(w, title, 16), 0) << "the window's own title is left empty";
+}
+
 // A list box filled through its window, as the standalone shell fills its image
 // list, keeps its rows, selection and scroll position through every skin and font
 // change: the skin pass colours and sizes it, it never refills it from the record.

@@ -24,6 +24,7 @@
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -243,5 +244,57 @@ struct FileDialogAnswer {
     return true;
   }
 };
+
+// Answers the next colour chooser as a user would: the colour typed into its
+// red, green and blue boxes, then OK. Runs from the dialog's ticks
+// (DialogOnceOptions::eachTick), which go on inside the chooser's own loop.
+struct ChooserAnswer {
+  static inline COLORREF colour = COLORREF(-1);
+  static inline int answered = 0;
+  static BOOL CALLBACK Find(HWND w, LPARAM out) {
+    char name[16] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(w) || !GetDlgItem(w, kRed)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+  }
+  static bool Tick() {
+    if (colour == COLORREF(-1)) return false;
+    HWND d = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find, LPARAM(&d));
+    if (!d) return false;
+    const UINT v[3] = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
+    for (int i = 0; i < 3; ++i) {
+      SetDlgItemInt(d, kRed + i, v[i], FALSE);
+      SendMessageA(d, WM_COMMAND, MAKEWPARAM(kRed + i, EN_UPDATE), LPARAM(GetDlgItem(d, kRed + i)));
+    }
+    PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
+    colour = COLORREF(-1);
+    ++answered;
+    return true;
+  }
+  static constexpr int kRed = 706;  // the chooser's red box; green and blue follow
+};
+
+// Runs the dialog's own loop (its keys first, as RunFilterDialog takes each
+// message) until the condition holds, at most `ms` milliseconds: a key posted
+// to the dialog arrives as a user's key does.
+inline bool LoopUntil(const std::function<bool()>& done, DWORD ms = 5000) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    MSG m;
+    if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      Sleep(5);
+      continue;
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(int(m.wParam));
+      return false;
+    }
+    RouteDialogLoopMessage(gDialogWindow, m);
+  }
+  return true;
+}
 
 }  // namespace dialog_case

@@ -380,9 +380,9 @@ HWND PreviewItem(HWND main) { return GetDlgItem(main, kPreviewItem); }
 
 // What another process can read of the product's controls 0 .. count - 1: a
 // slider's value from the edit box beside it (a skin keeps that box), a combo
-// box's selected row (a skin draws combo boxes in windows of its own: those
-// read empty). The last entry stands for what the preview shows, so that a
-// render is seen under any skin.
+// box's selected row, or under a skin, which draws combo boxes in owner-drawn
+// buttons of its own, the item text such a button answers with. The last entry
+// stands for what the preview shows, so that a render is seen under any skin.
 std::vector<std::string> ControlReadings(HWND main, int count) {
   std::vector<std::string> seen(size_t(count > 0 ? count : 0) + 1);
   for (int ctl = 0; ctl < count; ++ctl) {
@@ -395,7 +395,13 @@ std::vector<std::string> ControlReadings(HWND main, int count) {
         seen[size_t(ctl)] = std::string(text, size_t(copied < sizeof text ? copied : 0));
     } else if (HWND w = GetDlgItem(main, kMainIdBase + ctl)) {
       GetClassNameA(w, cls, sizeof cls);
-      if (_stricmp(cls, "ComboBox") == 0) seen[size_t(ctl)] = std::to_string(SendMessageA(w, CB_GETCURSEL, 0, 0));
+      DWORD_PTR copied = 0;
+      if (_stricmp(cls, "ComboBox") == 0) {
+        seen[size_t(ctl)] = std::to_string(SendMessageA(w, CB_GETCURSEL, 0, 0));
+      } else if (_stricmp(cls, "Button") == 0 && (GetWindowLongA(w, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW &&
+                 SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, LPARAM(text), SMTO_ABORTIFHUNG, 5000, &copied)) {
+        seen[size_t(ctl)] = std::string(text, size_t(copied < sizeof text ? copied : 0));
+      }
     }
   }
   if (HWND preview = PreviewItem(main)) {

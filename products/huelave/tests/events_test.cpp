@@ -6,6 +6,7 @@
 // change nothing, the settings file, and (plug-in) the Cloak Mode marker.
 #include "host/tests/RealMouse.h"
 #include "host/tests/DialogOnceRun.h"
+#include "products/noirvane/events/tests/NvMenuDriver.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
@@ -21,6 +22,11 @@
 #include "products/huelave/engine/HuelaveColour.h"
 #include "products/huelave/render/HuelaveCorrection.h"
 #include "framework/Preview.h"
+#include "framework/skins/SkinnedControls.h"
+#if VM_PLUGIN_BUILD
+#include "framework/services/PluginHost.h"
+#include "host/plugin/PluginServices.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -38,10 +44,6 @@ using dialog_case::WaitFor;
 
 FilterContext* C() { return &gContext; }
 void Change(int32_t ctl, int32_t value) { dialog_case::Change(ctl, value); }
-void Click(int32_t ctl) {
-  FireEvent(ctl, EventChange, GetControlValue(ctl));
-  PumpMessages();
-}
 bool Render() { return dialog_case::RenderAndWait(kHlTimingText); }
 void Shoot(const std::string& name) { dialog_case::Shoot(HL_SCREENSHOT_DIR, "huelave", name); }
 COLORREF Source() { return COLORREF(HlInt(C(), kHlSourceColour)); }
@@ -63,14 +65,142 @@ std::string UserFile(const char* name) {
   return path;
 }
 
-// The cursor over a fraction of the preview window; the pass pixel under it.
-bool CursorAt(double fx, double fy, int32_t* x, int32_t* y) {
-  HWND w = GetDlgItem(gDialogWindow, kItemPreview);
+using dialog_case::ChooserAnswer;
+using dialog_case::LoopUntil;
+using nvtest::MenuDriver;
+
+// ---- real input: the mouse through SendInput, keys posted to the dialog's loop ----
+
+// The screen point at a fraction of the preview window.
+POINT OnPreview(double fx, double fy) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(gDialogWindow, kItemPreview), &r);
+  return {r.left + LONG(fx * (r.right - r.left)), r.top + LONG(fy * (r.bottom - r.top))};
+}
+
+// Moves the mouse there and answers the pass pixel the framework reports under it.
+bool MoveTo(POINT at, int32_t* x = nullptr, int32_t* y = nullptr) {
+  SetForegroundWindow(gDialogWindow);
+  SetCursorPos(at.x, at.y);
+  SendMouse(MOUSEEVENTF_MOVE, at);
+  const bool there = WaitFor([at] {
+    POINT now{};
+    GetCursorPos(&now);
+    return now.x == at.x && now.y == at.y;
+  });
+  PumpMessages();
+  if (x) *x = GetMousePosition(kHlPreviewArea, 0);
+  if (y) *y = GetMousePosition(kHlPreviewArea, 1);
+  return there && (!x || *x >= 0) && (!y || *y >= 0);
+}
+
+// Presses or releases the left button and waits until the handler has taken it.
+bool Button(bool down, const std::function<bool()>& taken) {
+  SendMouse(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+  return WaitFor(taken);
+}
+
+// A drag over the preview from one point to another; the pass pixels of both ends.
+struct Drag {
+  int32_t x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+};
+bool HoldKey(WORD key, bool down);
+
+// With `held`, that key is held for the press (moving the cursor takes the
+// modifier state of the display, so it goes down once the mouse is there).
+bool DragOnPreview(POINT from, POINT to, Drag* d, int32_t dragState, WORD held = 0) {
+  if (!MoveTo(from, &d->x0, &d->y0)) return false;
+  if (held && !HoldKey(held, true)) ADD_FAILURE() << "the key " << held << " never read down";
+  const bool down = Button(true, [dragState] { return HlInt(C(), kHlDragState) == dragState; });
+  if (held) HoldKey(held, false);
+  if (!down) ADD_FAILURE() << "the press began drag " << HlInt(C(), kHlDragState) << ", not " << dragState;
+  const bool moved = down && MoveTo(to, &d->x1, &d->y1);
+  // The button goes up whatever happened, so that no later case meets it held.
+  return Button(false, [] { return HlInt(C(), kHlDragState) == 0; }) && moved;
+}
+
+// A left click with the mouse in the middle of a control's window. A click
+// where the one before was, within the double-click time, would be a double
+// click: it waits that time out. With `away`, the mouse leaves at once, so
+// that a popup menu the click opens finds it over none of its items.
+bool MouseClick(int32_t ctl, bool away = false) {
+  static DWORD lastTime = 0;
+  static POINT lastAt{-100, -100};
+  HWND w = gParams->controls[ctl].window;
   RECT r;
-  if (!w || !GetWindowRect(w, &r)) return false;
-  SetCursorPos(r.left + int(fx * (r.right - r.left)), r.top + int(fy * (r.bottom - r.top)));
-  *x = GetMousePosition(kHlPreviewArea, 0), *y = GetMousePosition(kHlPreviewArea, 1);
-  return *x >= 0 && *y >= 0;
+  if (!w || !IsWindowVisible(w) || !GetWindowRect(w, &r)) return false;
+  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  if (std::abs(at.x - lastAt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+      std::abs(at.y - lastAt.y) <= GetSystemMetrics(SM_CYDOUBLECLK)) {
+    const DWORD since = GetTickCount() - lastTime, wait = GetDoubleClickTime() + 100;
+    if (since < wait) Sleep(wait - since);
+  }
+  SetForegroundWindow(gDialogWindow);
+  SetCursorPos(at.x, at.y);
+  SendMouse(MOUSEEVENTF_MOVE, at);
+  PumpMessages();
+  if (WindowFromPoint(at) != w) return false;
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  PumpMessages();
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  lastTime = GetTickCount(), lastAt = at;
+  if (away) {
+    RECT d{};
+    GetWindowRect(gDialogWindow, &d);
+    const POINT off{d.right + 30, d.bottom + 30};
+    SetCursorPos(off.x, off.y);
+    SendMouse(MOUSEEVENTF_MOVE, off);
+  }
+  return true;
+}
+
+// A click that must reach the handler: waits until `done` holds.
+bool ClickUntil(int32_t ctl, const std::function<bool()>& done) { return MouseClick(ctl) && WaitFor(done, 20000); }
+
+bool MenuOpen() {
+  HWND m = FindWindowA("#32768", nullptr);
+  return m && IsWindowVisible(m);
+}
+
+// A popup menu opened by a click on `ctl`, its item chosen by id with the keys.
+bool MenuItemByClick(int32_t ctl, int32_t id, const std::function<bool()>& done) {
+  MenuDriver::Expect({id});
+  if (!MouseClick(ctl, true)) return false;
+  const bool ok = WaitFor([&] { return MenuDriver::seen.size() == 1 && !MenuOpen() && done(); }, 20000);
+  return ok;
+}
+
+// A list item chosen as a user does: from the popup menu a skin draws the list
+// as (items by id, from 1), or from the list's own window, which tells the dialog.
+bool ChooseItem(int32_t ctl, int32_t index) {
+  if (IsSkinnedControl(ctl)) return MenuItemByClick(ctl, index + 1, [=] { return GetControlValue(ctl) == index; });
+  HWND w = gParams->controls[ctl].window;
+  SendMessageA(w, CB_SETCURSEL, WPARAM(index), 0);
+  SendMessageA(gDialogWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), CBN_SELENDOK), LPARAM(w));
+  PumpMessages();
+  return GetControlValue(ctl) == index;
+}
+
+// A key pressed over the dialog: down and up through the dialog's loop.
+bool Key(WPARAM key, const std::function<bool()>& done) {
+  SetForegroundWindow(gDialogWindow);
+  PostMessageA(gDialogWindow, WM_KEYDOWN, key, 1);
+  PostMessageA(gDialogWindow, WM_KEYUP, key, LPARAM(0xC0000001));
+  return LoopUntil(done);
+}
+
+// Holds a key down or lets it go; the dialog reads keys only while it is in front.
+bool HoldKey(WORD key, bool down) {
+  WaitFor([] {
+    SetForegroundWindow(gDialogWindow);
+    return GetForegroundWindow() == gDialogWindow;
+  });
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = key;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof in);
+  return WaitFor([key, down] { return (GetDialogKeyState(key) < 0) == down; });
 }
 
 int32_t ZoomFactor() { return gContext.zoom >= 1 ? gContext.zoom : std::max(gPreview.zoom, 1); }
@@ -155,30 +285,31 @@ TEST(HuelaveEvents, FirstStartWritesTheSettingsAndAsks) {
   EXPECT_EQ(GetArrayDim(kHlUndoArray, 0), kHlUndoEntries);
 }
 
+// The sample tool chosen with the mouse, an area dragged over the preview with
+// the mouse at 100%, 50% and Fit (the zoom chosen from its list).
 TEST(HuelaveEvents, SampleAreasDrawnAtSeveralZoomFactors) {
   for (int32_t entry : {kHlZoom100Entry, 12, kHlZoomFitEntry}) {  // 100%, 50%, Fit
     SCOPED_TRACE(entry);
-    Change(kHlZoom, entry);
+    ASSERT_TRUE(ChooseItem(kHlZoom, entry));
     ASSERT_TRUE(Render());
     Change(kHlCastType, 0);
-    FireEvent(kHlSampleTool, EventChange, 0);
-    EXPECT_EQ(gHuelave.tool, 1);
-    int32_t x0, y0, x1, y1;
-    ASSERT_TRUE(CursorAt(0.40, 0.35, &x0, &y0));
-    FireEvent(kHlPreviewArea, EventLeftDown, 0);
-    EXPECT_EQ(HlInt(C(), kHlDragState), 100);
-    EXPECT_EQ(GetControlValue(kHlSampleMode), kHlSampleArea);
-    ASSERT_TRUE(CursorAt(0.47, 0.55, &x1, &y1));
-    FireEvent(kHlPreviewArea, EventMouseMove, 0);
-    FireEvent(kHlPreviewArea, EventLeftUp, 0);
+    HlReal(C(), kHlAreaCount) = 0;
+    ASSERT_TRUE(ClickUntil(kHlSampleTool, [] { return gHuelave.tool == 1; }));
+    EXPECT_EQ(HlInt(C(), kHlCursorState), 113);
+    Drag d;
+    ASSERT_TRUE(DragOnPreview(OnPreview(0.40, 0.35), OnPreview(0.47, 0.55), &d, 100));
     PumpMessages();
     const int32_t z = ZoomFactor();
-    EXPECT_EQ(HlInt(C(), kHlDragState), 0);
-    EXPECT_EQ(HlReal(C(), kHlArea1X0), double(x0 * z));
-    EXPECT_EQ(HlReal(C(), kHlArea1Y1), double(y1 * z));
+    EXPECT_EQ(GetControlValue(kHlSampleMode), kHlSampleArea);
+    EXPECT_EQ(HlReal(C(), kHlArea1X0), double(d.x0 * z));
+    EXPECT_EQ(HlReal(C(), kHlArea1Y0), double(d.y0 * z));
+    EXPECT_EQ(HlReal(C(), kHlArea1X1), double(d.x1 * z));
+    EXPECT_EQ(HlReal(C(), kHlArea1Y1), double(d.y1 * z));
+    EXPECT_GT(d.x1, d.x0);
+    EXPECT_GT(d.y1, d.y0);
     EXPECT_EQ(HlReal(C(), kHlAreaCount), 1.0);
     EXPECT_EQ(GetControlValue(kHlCastType), 2) << "a cast type Off becomes Autodetect";
-    EXPECT_EQ(Source(), MeanOf(x0, y0, x1, y1));
+    EXPECT_EQ(Source(), MeanOf(d.x0, d.y0, d.x1, d.y1));
     EXPECT_EQ(GetControlValue(kHlSourceBox), int32_t(Source()));
     const COLORREF m = Source();
     const int32_t g = GetControlValue(kHlBalance)
@@ -186,19 +317,19 @@ TEST(HuelaveEvents, SampleAreasDrawnAtSeveralZoomFactors) {
                           : GetGValue(m);
     EXPECT_EQ(Target(), RGB(g, g, g)) << "the target is the grey of the measurement";
   }
-  // A second area with Shift: two areas, the measurement their mean. Another cast type stays.
+  // A second area dragged with Shift held: two areas, the measurement their mean. Another cast type stays.
   Change(kHlCastType, 3);
-  int32_t x, y;
-  ASSERT_TRUE(CursorAt(0.30, 0.30, &x, &y));
-  HlReal(C(), kHlArea2X0) = HlReal(C(), kHlArea2X1) = x * ZoomFactor();
-  HlReal(C(), kHlArea2Y0) = HlReal(C(), kHlArea2Y1) = y * ZoomFactor();
-  HlReal(C(), kHlAreaCount) = 2;
-  HlInt(C(), kHlDragState) = 102;
-  FireEvent(kHlPreviewArea, EventLeftUp, 0);
+  const COLORREF first = Source();
+  Drag d;
+  ASSERT_TRUE(DragOnPreview(OnPreview(0.20, 0.60), OnPreview(0.30, 0.80), &d, 102, VK_SHIFT));
   EXPECT_EQ(GetControlValue(kHlCastType), 3);
   EXPECT_EQ(HlReal(C(), kHlAreaCount), 2.0);
+  const COLORREF second = MeanOf(d.x0, d.y0, d.x1, d.y1);
+  EXPECT_EQ(Source(), RGB((GetRValue(first) + GetRValue(second)) / 2, (GetGValue(first) + GetGValue(second)) / 2,
+                          (GetBValue(first) + GetBValue(second)) / 2));
   ASSERT_TRUE(Render());
   Shoot("events_two_areas");
+  ASSERT_TRUE(ClickUntil(kHlHandTool, [] { return gHuelave.tool == 0; }));
 }
 
 TEST(HuelaveEvents, EachAutoButtonMeasuresAndChangesTheRender) {
@@ -219,7 +350,9 @@ TEST(HuelaveEvents, EachAutoButtonMeasuresAndChangesTheRender) {
   for (const auto& a : autos) {
     SCOPED_TRACE(a.button);
     Change(kHlAdjustCast, 30);
-    Click(a.button);
+    ASSERT_TRUE(ClickUntil(a.button, [&a] {
+      return GetControlValue(kHlSampleMode) == a.mode && GetControlValue(kHlAdjustCast) == 0;
+    }));
     EXPECT_EQ(GetControlValue(kHlSampleMode), a.mode);
     EXPECT_EQ(GetControlValue(kHlAdjustCast), 0);
     EXPECT_EQ(Source(), ExpectedAuto(a.mode));
@@ -242,7 +375,7 @@ TEST(HuelaveEvents, EachAutoButtonMeasuresAndChangesTheRender) {
     EXPECT_TRUE(ppm.good()) << dump;
   }
   // The scene's warm cast: Auto1's source is warm and the corrected grey wall moves toward neutral.
-  Click(74);
+  ASSERT_TRUE(ClickUntil(74, [] { return GetControlValue(kHlSampleMode) == kHlAuto1; }));
   ASSERT_TRUE(Render());
   EXPECT_GT(GetRValue(Source()), GetBValue(Source()));
 }
@@ -266,23 +399,6 @@ uint64_t ShownPreviewHash() {
   return h;
 }
 
-
-// A left click with the mouse in the middle of a control's window.
-bool MouseClick(int32_t ctl) {
-  HWND w = gParams->controls[ctl].window;
-  RECT r;
-  if (!w || !IsWindowVisible(w) || !GetWindowRect(w, &r)) return false;
-  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  SetForegroundWindow(gDialogWindow);
-  SetCursorPos(at.x, at.y);
-  SendMouse(MOUSEEVENTF_MOVE, at);
-  PumpMessages();
-  if (WindowFromPoint(at) != w) return false;
-  SendMouse(MOUSEEVENTF_LEFTDOWN);
-  PumpMessages();
-  SendMouse(MOUSEEVENTF_LEFTUP);
-  return true;
-}
 
 // Auto buttons clicked as a user does: each click draws the preview again by
 // itself, in the render's output and on the screen (Auto3, then Auto1: each
@@ -329,24 +445,57 @@ TEST(HuelaveEvents, ARenderAskedForIsOnTheScreenAtOnce) {
   SetControlValue(kHlExposure, kept);
 }
 
-TEST(HuelaveEvents, EyedropperPicksTheInputUnderTheMouse) {
-  FireEvent(kHlEyedropperTool, EventChange, 0);
-  EXPECT_EQ(gHuelave.tool, 2);
+// The eyedropper chosen with the mouse picks the input under a click on the
+// preview into the selected box; the hand tool drags the picture at 100%; the
+// split tool's line follows a drag.
+TEST(HuelaveEvents, EachToolWithTheMouseOnThePreview) {
+  ASSERT_TRUE(ChooseItem(kHlZoom, kHlZoomFitEntry));
+  ASSERT_TRUE(ClickUntil(kHlEyedropperTool, [] { return gHuelave.tool == 2; }));
   EXPECT_EQ(HlInt(C(), kHlCursorState), 105);
   HlInt(C(), kHlSelectedBox) = 2;
   SetControlValue(kHlBalance, 0);
-  int32_t x, y;
-  ASSERT_TRUE(CursorAt(0.5, 0.5, &x, &y));
-  FireEvent(kHlPreviewArea, EventLeftDown, 0);
-  EXPECT_EQ(HlInt(C(), kHlDragState), 103);
-  FireEvent(kHlPreviewArea, EventLeftUp, 0);
-  const Px p = In(x, y);
+  Drag d;
+  const POINT at = OnPreview(0.5, 0.5);
+  ASSERT_TRUE(DragOnPreview(at, at, &d, 103));
+  const Px p = In(d.x1, d.y1);
   EXPECT_EQ(Target(), RGB(p.r, p.g, p.b));
   EXPECT_EQ(GetControlBackColor(kHlTargetBox), RGB(p.r, p.g, p.b));
   EXPECT_EQ(GetControlValue(kHlSampleMode), kHlManualBoxes);
   EXPECT_EQ(GetControlValue(kHlSlider1), p.r);  // RGB model
   EXPECT_EQ(GetControlValue(kHlSlider3), p.b);
-  FireEvent(kHlHandTool, EventChange, 0);
+
+  // The hand at 100%: the picture moves with the drag, so another pixel lies under the same point.
+  ASSERT_TRUE(ChooseItem(kHlZoom, kHlZoom100Entry));
+  ASSERT_TRUE(Render());
+  ASSERT_TRUE(ClickUntil(kHlHandTool, [] { return gHuelave.tool == 0; }));
+  EXPECT_EQ(HlInt(C(), kHlCursorState), 103);
+  int32_t x0, y0, x1, y1;
+  const POINT centre = OnPreview(0.5, 0.5), moved = OnPreview(0.3, 0.3);
+  ASSERT_TRUE(MoveTo(centre, &x0, &y0));
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+  PumpMessages();
+  MoveTo(moved);
+  SendMouse(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(WaitFor([&] {
+    MoveTo(centre, &x1, &y1);
+    return x1 > x0 && y1 > y0;
+  })) << "the hand did not move the picture: " << x0 << "," << y0 << " then " << x1 << "," << y1;
+
+  // The split tool turns a split view on; a drag moves its line by as much.
+  ASSERT_TRUE(ChooseItem(kHlZoom, kHlZoomFitEntry));
+  ASSERT_TRUE(Render());
+  SetControlValue(kHlSplitView, 0);
+  SetControlValue(kHlMulti, 0);
+  ASSERT_TRUE(ClickUntil(kHlSplitTool, [] { return gHuelave.tool == 3; }));
+  EXPECT_EQ(GetControlValue(kHlSplitView), 2);
+  EXPECT_EQ(HlInt(C(), kHlCursorState), 107);
+  const double before = HlReal(C(), kHlSplitX);
+  ASSERT_TRUE(DragOnPreview(OnPreview(0.5, 0.5), OnPreview(0.6, 0.5), &d, 101));
+  EXPECT_EQ(HlReal(C(), kHlSplitX), before + (d.x1 - d.x0) * ZoomFactor());
+  EXPECT_GT(d.x1, d.x0);
+  ASSERT_TRUE(ClickUntil(kHlHandTool, [] { return gHuelave.tool == 0; }));
+  SetControlValue(kHlSplitView, 0);
+  ASSERT_TRUE(Render());
 }
 
 TEST(HuelaveEvents, ColourBoxesAndColourModels) {
@@ -355,8 +504,10 @@ TEST(HuelaveEvents, ColourBoxesAndColourModels) {
   HlInt(C(), kHlSelectedBox) = 2;
   Change(kHlCastType, 0);
   // The first click selects the box (no chooser), with the frame.
-  EXPECT_EQ(FireEvent(kHlSourceBox, EventChange, 0), 1);
-  EXPECT_EQ(HlInt(C(), kHlSelectedBox), 1);
+  const int answered = ChooserAnswer::answered;
+  ASSERT_TRUE(ClickUntil(kHlSourceBox, [] { return HlInt(C(), kHlSelectedBox) == 1; }));
+  EXPECT_EQ(ChooserAnswer::answered, answered) << "a chooser opened on the first click";
+  EXPECT_NE(GetWindowLongA(gParams->controls[kHlSourceBox].window, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME, 0);
   EXPECT_EQ(GetControlValue(kHlCastType), 2);
   EXPECT_EQ(GetControlValue(kHlSlider1), 200);
   const struct {
@@ -372,7 +523,7 @@ TEST(HuelaveEvents, ColourBoxesAndColourModels) {
   };
   for (const auto& m : models) {
     SCOPED_TRACE(m.model);
-    Change(kHlColourModel, m.model);
+    ASSERT_TRUE(ChooseItem(kHlColourModel, m.model));
     EXPECT_STREQ(gParams->controls[kHlSlider1].text, HuelaveLongText(m.label));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GetControlValue(kHlSlider1 + i), m.v[i]) << i;
   }
@@ -387,15 +538,50 @@ TEST(HuelaveEvents, ColourBoxesAndColourModels) {
   SetControlValue(kHlSlider1, 3000), SetControlValue(kHlSlider2, 255), SetControlValue(kHlSlider3, 128);
   FireEvent(kHlSlider1, EventValueChanged, 0);
   EXPECT_EQ(Source(), RGB(HuelaveTemperatureRed(3000), HuelaveTemperatureGreen(3000), HuelaveTemperatureBlue(3000)));
-  // An Auto button takes the model back to RGB.
-  Click(74);
-  EXPECT_EQ(GetControlValue(kHlColourModel), kHlModelRgb);
+  // An Auto button (on the first sheet) takes the model back to RGB.
+  Change(kHlCastTab, 0);
+  ASSERT_TRUE(ClickUntil(74, [] { return GetControlValue(kHlColourModel) == kHlModelRgb; }));
+}
+
+// A click on the selected box opens the colour chooser: the colour typed into
+// it is the box's value and background, the correction's colour and (plug-in)
+// the colour the recorded action carries.
+TEST(HuelaveEvents, ColourBoxesPickThroughTheChooser) {
+  Change(kHlCastTab, 1);
+  const struct {
+    int32_t box, index;
+    COLORREF picked;
+  } picks[] = {{kHlSourceBox, 1, RGB(201, 140, 90)}, {kHlTargetBox, 2, RGB(120, 128, 136)}};
+  HlInt(C(), kHlSelectedBox) = 0;  // the first click on each box selects it
+  for (const auto& p : picks) {
+    SCOPED_TRACE(p.box);
+    SetControlValue(kHlBalance, 0);
+    ASSERT_TRUE(ClickUntil(p.box, [&p] { return HlInt(C(), kHlSelectedBox) == p.index; }));
+    const int answered = ChooserAnswer::answered;
+    ChooserAnswer::colour = p.picked;
+    ASSERT_TRUE(ClickUntil(p.box, [&p] { return GetControlBackColor(p.box) == p.picked; }))
+        << "the chooser did not open or answer";
+    ChooserAnswer::colour = COLORREF(-1);
+    EXPECT_EQ(ChooserAnswer::answered, answered + 1);
+    EXPECT_EQ(COLORREF(GetControlValue(p.box)), p.picked);
+    EXPECT_EQ(p.box == kHlSourceBox ? Source() : Target(), p.picked);
+    EXPECT_EQ(GetControlValue(kHlSampleMode), kHlManualBoxes);
+    EXPECT_EQ(GetControlValue(kHlSlider1), GetRValue(p.picked));
+    EXPECT_EQ(GetControlValue(kHlSlider3), GetBValue(p.picked));
+#if VM_PLUGIN_BUILD
+    RecordScriptedControlValues();
+    EXPECT_EQ(COLORREF(GetScriptValue(p.box)), p.picked) << "the recorded action carries another colour";
+#endif
+  }
+  ASSERT_TRUE(Render());
   Change(kHlCastTab, 0);
 }
 
 TEST(HuelaveEvents, ResetsAndSeparators) {
+  // The Reset button in its first mode (Default Settings), then the reset menu's items.
   Change(kHlExposure, 40), Change(kHlAdjustCast, 20), Change(kHlNeutral, 1), Change(kHlHighlights, 30);
-  HlCommand(8, 0);
+  SetControlValue(kHlResetMenu, 0);
+  ASSERT_TRUE(ClickUntil(kHlReset, [] { return GetControlValue(kHlExposure) == 0; }));
   EXPECT_EQ(GetControlValue(kHlCastType), 2);
   EXPECT_EQ(GetControlValue(kHlAutoContrast), 3);
   EXPECT_EQ(GetControlValue(kHlExposureFix), 8);
@@ -403,12 +589,13 @@ TEST(HuelaveEvents, ResetsAndSeparators) {
   for (int32_t ctl : {kHlExposure, kHlAdjustCast, kHlNeutral, kHlHighlights}) EXPECT_EQ(GetControlValue(ctl), 0) << ctl;
   EXPECT_EQ(Source(), RGB(128, 128, 128));
   EXPECT_EQ(GetControlValue(kHlSampleMode), kHlManualBoxes);
-  HlCommand(8, 1);
-  EXPECT_EQ(GetControlValue(kHlCastType), 0);
+  ASSERT_TRUE(MenuItemByClick(kHlResetMenu, 2, [] { return GetControlValue(kHlCastType) == 0; }));  // Original Image
+  EXPECT_EQ(GetControlValue(kHlResetMenu), 1);
   EXPECT_EQ(GetControlValue(kHlContrast), 0);
+  SetControlValue(kHlResetMenu, 0);
   // Reset Brightness leaves the cast sheet alone.
   Change(kHlAdjustCast, 15), Change(kHlExposure, 40);
-  HlCommand(8, 4);
+  ASSERT_TRUE(MenuItemByClick(kHlResetMenu, 9, [] { return GetControlValue(kHlExposure) == 0; }));
   EXPECT_EQ(GetControlValue(kHlAdjustCast), 15);
   EXPECT_EQ(GetControlValue(kHlExposure), 0);
   EXPECT_EQ(GetControlValue(kHlExposureFix), 2);
@@ -429,82 +616,76 @@ TEST(HuelaveEvents, ResetsAndSeparators) {
   SetControlValue(kHlContrast, 800);
   FireEvent(kHlContrast, EventValueChanged, 0);
   EXPECT_EQ(GetControlValue(kHlAutoContrast), 6);
-  HlCommand(8, 0);
+  ASSERT_TRUE(ClickUntil(kHlReset, [] { return GetControlValue(kHlContrast) == 20; }));
   ASSERT_TRUE(Render());
 }
 
-// Open Preset... and Save Preset... through the common file dialogs.
-TEST(HuelaveEvents, PresetMenuFileDialogsSaveAndOpen) {
+// The preset menu opened with the mouse: Save Preset... (2) and Open Preset...
+// (1) through the common file dialogs, and Undo (4); the reset menu's area
+// items (12, 13) and Default Settings (1).
+TEST(HuelaveEvents, MenuItemsByIdThroughTheirMenus) {
   using dialog_case::FileDialogAnswer;
   const std::filesystem::path preset = std::filesystem::temp_directory_path() / "huelave menu preset.hvp";
   std::filesystem::remove(preset);
   Change(kHlExposure, 25);
   FileDialogAnswer::Expect(HuelaveLongText(176), preset.string());
-  EXPECT_EQ(HuelavePresetMenuItem(C(), 2), 1);
-  EXPECT_FALSE(FileDialogAnswer::pending) << "no save dialog";
-  ASSERT_TRUE(std::filesystem::exists(preset));
+  ASSERT_TRUE(MenuItemByClick(kHlPresetMenu, 2, [&] { return !FileDialogAnswer::pending && std::filesystem::exists(preset); }))
+      << "no save dialog or no file";
+  EXPECT_NE(MenuDriver::HasText(MenuDriver::seen[0], HuelaveLongText(178)), false);
   Change(kHlExposure, 0);
   FileDialogAnswer::Expect(HuelaveLongText(178), preset.string());
-  EXPECT_EQ(HuelavePresetMenuItem(C(), 1), 1);
-  EXPECT_FALSE(FileDialogAnswer::pending) << "no open dialog";
-  EXPECT_EQ(GetControlValue(kHlExposure), 25);
+  ASSERT_TRUE(MenuItemByClick(kHlPresetMenu, 1, [] { return !FileDialogAnswer::pending && GetControlValue(kHlExposure) == 25; }))
+      << "no open dialog or the preset was not read";
   // Cancelled: nothing is read or written.
   Change(kHlExposure, 5);
   FileDialogAnswer::Expect(HuelaveLongText(178), preset.string(), true);
-  EXPECT_EQ(HuelavePresetMenuItem(C(), 1), 0);
+  ASSERT_TRUE(MenuItemByClick(kHlPresetMenu, 1, [] { return !FileDialogAnswer::pending; }));
   EXPECT_EQ(GetControlValue(kHlExposure), 5);
   std::filesystem::remove(preset);
   FileDialogAnswer::Expect(HuelaveLongText(176), preset.string(), true);
-  EXPECT_EQ(HuelavePresetMenuItem(C(), 2), 0);
+  ASSERT_TRUE(MenuItemByClick(kHlPresetMenu, 2, [] { return !FileDialogAnswer::pending; }));
   EXPECT_FALSE(std::filesystem::exists(preset));
   FileDialogAnswer::pending = false;
-  Change(kHlExposure, 0);
-  ASSERT_TRUE(Render());
-}
 
-TEST(HuelaveEvents, MenuItemsByIdAndUndo) {
   // Undo takes the values of the render before the last one; twice swaps back.
   Change(kHlExposure, 10);
   ASSERT_TRUE(Render());
   Change(kHlExposure, 30);
   ASSERT_TRUE(Render());
-  HuelavePresetMenuItem(C(), 4);
-  EXPECT_EQ(GetControlValue(kHlExposure), 10);
-  ASSERT_TRUE(Render());
-  HuelavePresetMenuItem(C(), 4);
-  EXPECT_EQ(GetControlValue(kHlExposure), 30);
-  // Reset menu: Reset Brightness (item 9) and the two sample-area items.
-  HuelaveResetMenuItem(C(), 9);
-  EXPECT_EQ(GetControlValue(kHlExposure), 0);
+  // The menu renders the undone values itself.
+  SetControlText(kHlTimingText, "");
+  ASSERT_TRUE(MenuItemByClick(kHlPresetMenu, 4, [] {
+    return GetControlValue(kHlExposure) == 10 && GetControlText(kHlTimingText)[0] != 0;
+  }));
+  ASSERT_TRUE(MenuItemByClick(kHlPresetMenu, 4, [] { return GetControlValue(kHlExposure) == 30; }));
+  // The reset menu's Restore Sample Area items and Default Settings.
   HlReal(C(), kHlAreaCount) = 2;
-  HuelaveResetMenuItem(C(), 13);
-  EXPECT_EQ(HlReal(C(), kHlAreaCount), 1.0);
+  SetControlValue(kHlSampleMode, kHlManualBoxes);
+  ASSERT_TRUE(MenuItemByClick(kHlResetMenu, 13, [] { return HlReal(C(), kHlAreaCount) == 1.0; }));
   EXPECT_EQ(GetControlValue(kHlSampleMode), kHlSampleArea);
-  // A mode item becomes the reset mode and runs at once: Original Image.
-  HuelaveResetMenuItem(C(), 2);
-  EXPECT_EQ(GetControlValue(kHlResetMenu), 1);
-  EXPECT_EQ(GetControlValue(kHlCastType), 0);
-  // The Default Settings item.
-  HuelaveResetMenuItem(C(), 1);
-  EXPECT_EQ(GetControlValue(kHlCastType), 2);
+  SetControlValue(kHlSampleMode, kHlManualBoxes);
+  ASSERT_TRUE(MenuItemByClick(kHlResetMenu, 12, [] { return GetControlValue(kHlSampleMode) == kHlSampleArea; }));
+  Change(kHlCastType, 0);
+  ASSERT_TRUE(MenuItemByClick(kHlResetMenu, 1, [] { return GetControlValue(kHlCastType) == 2; }));
+  EXPECT_EQ(GetControlValue(kHlExposure), 0);
   SetControlValue(kHlResetMenu, 0);
   ASSERT_TRUE(Render());
 }
 
 TEST(HuelaveEvents, KeysHoverHelpAndThePicture) {
-  const struct {
-    int32_t key, tool, cursor;
-  } keys[] = {{'M', 1, 113}, {'I', 2, 105}, {'H', 0, 103}};
-  for (const auto& k : keys) {
-    FireEvent(k.key, EventKeyDown, 0);
-    EXPECT_EQ(gHuelave.tool, k.tool) << char(k.key);
-    EXPECT_EQ(HlInt(C(), kHlCursorState), k.cursor) << char(k.key);
-  }
-  // The split tool turns a split view on.
+  // Keys as the dialog's loop takes them.
   SetControlValue(kHlSplitView, 0);
-  FireEvent('S', EventKeyDown, 0);
-  EXPECT_EQ(gHuelave.tool, 3);
-  EXPECT_EQ(GetControlValue(kHlSplitView), 2);
+  const struct {
+    char key;
+    int32_t tool, cursor, split;
+  } keys[] = {{'M', 1, 113, 0}, {'I', 2, 105, 0}, {'H', 0, 103, 0}, {'S', 3, 107, 2}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    EXPECT_TRUE(Key(WPARAM(k.key), [&k] { return gHuelave.tool == k.tool; }));
+    EXPECT_EQ(HlInt(C(), kHlCursorState), k.cursor);
+    EXPECT_EQ(GetControlValue(kHlSplitView), k.split);
+  }
+  // A double click on the split tool: the hand, no split view.
   FireEvent(kHlSplitTool, EventDoubleClick, 0);
   EXPECT_EQ(gHuelave.tool, 0);
   EXPECT_EQ(GetControlValue(kHlSplitView), 0);
@@ -515,16 +696,12 @@ TEST(HuelaveEvents, KeysHoverHelpAndThePicture) {
   FireEvent(kHlPreviewArea, EventMouseEnter, 0);
   EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveLongText(220));
   // B shows the picture over the whole dialog; a click hides it again.
-  FireEvent('B', EventKeyDown, 0);
-  PumpMessages();
-  EXPECT_TRUE(dialog_case::Visible(kHlPicture));
+  EXPECT_TRUE(Key('B', [] { return dialog_case::Visible(kHlPicture); }));
   EXPECT_FALSE(dialog_case::Visible(kHlOk));
   FireEvent(kHlAdjustCast, EventMouseEnter, 0);  // no help over the picture
   EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveLongText(220));
   Shoot("events_picture");
-  FireEvent(kHlPicture, EventChange, 0);
-  PumpMessages();
-  EXPECT_FALSE(dialog_case::Visible(kHlPicture));
+  EXPECT_TRUE(ClickUntil(kHlPicture, [] { return !dialog_case::Visible(kHlPicture); }));
   EXPECT_TRUE(dialog_case::Visible(kHlOk));
 }
 
@@ -660,8 +837,10 @@ int main(int argc, char** argv) {
       .ready = [] {
         return GetControlText(kHlTimingText)[0] != 0 && std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome);
       },
-      // An open file dialog: its answer has the turn.
-      .eachTick = [] { return dialog_case::FileDialogAnswer::Hook(); },
+      // An open chooser, popup menu or file dialog: its answer has the turn.
+      .eachTick = [] {
+        return ChooserAnswer::Tick() || MenuDriver::Hook() || dialog_case::FileDialogAnswer::Hook();
+      },
       .startAnswer = IDNO,
       .beforeCases = [] { std::erase_if(gBoxes, IsWelcome); },
   });

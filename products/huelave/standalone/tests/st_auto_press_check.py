@@ -10,8 +10,8 @@ After the press the colour sliders 5 to 7 (the source colour in the RGB
 model) read the Auto1 measurement that a numpy transcription of the rule gives
 (the mean of the neutral pixels), also under the default skin a new prefix
 starts with: the driver reads a slider's value box, which the skin keeps. The
-sample mode (31) must read Auto1 (1) where the driver can read it (a skin
-draws combo boxes in windows of its own).
+sample mode (31) must change to Auto1: its row (1) from a combo box, its item
+text from the button the skin draws the combo box in.
 
 The press must also show: after Auto1 the driver sees the preview change, and
 in both runs the preview in the screenshot taken after the press is the saved
@@ -38,6 +38,7 @@ import warm_cast  # noqa: E402
 from driver_run import drive_program  # noqa: E402
 
 WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+AUTO1 = "Auto1 - Full Range"  # the sample mode's item
 
 
 def win(path):
@@ -93,6 +94,8 @@ def press_and_save(folder, picture, button, failures):
     if code != 0 or f"pressed {button} " not in said:
         failures.append(f"button {button}: the driver answered {code}")
     changed = {int(c): (old, new) for c, old, new in re.findall(r"^control (\d+): (\S*) -> (\S*)$", said, re.M)}
+    # Item texts hold spaces.
+    changed.update({int(c): (old, new) for c, old, new in re.findall(r"^control (31): (.*) -> (.*)$", said, re.M)})
     if not os.path.exists(out):
         failures.append(f"button {button}: no result written")
         return None, changed
@@ -130,8 +133,9 @@ def main():
                 print("after Auto1: sliders 5 to 7 read", got)
                 if got != want:
                     failures.append(f"after Auto1: sliders 5 to 7 {got}, numpy {want}")
-                if 31 in changed and changed[31][1] != "1":
-                    failures.append(f"after Auto1: sample mode {changed[31]}")
+                print("after Auto1: sample mode", changed.get(31))
+                if changed.get(31, ("", ""))[1] not in ("1", AUTO1):
+                    failures.append(f"after Auto1: sample mode {changed.get(31)}, not Auto1")
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

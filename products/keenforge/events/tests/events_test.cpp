@@ -152,36 +152,7 @@ std::string FirstLine(const std::string& path) {
   return line;
 }
 
-// Answers the next colour chooser as a user would: the colour typed into its
-// red, green and blue boxes, then OK. Runs from the dialog's ticks, which go
-// on inside the chooser's own loop.
-struct ChooserAnswer {
-  static inline COLORREF colour = COLORREF(-1);
-  static inline int answered = 0;
-  static BOOL CALLBACK Find(HWND w, LPARAM out) {
-    char name[16] = {};
-    GetClassNameA(w, name, sizeof name);
-    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(w) || !GetDlgItem(w, kRed)) return TRUE;
-    *reinterpret_cast<HWND*>(out) = w;
-    return FALSE;
-  }
-  static bool Tick() {
-    if (colour == COLORREF(-1)) return false;
-    HWND d = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), Find, LPARAM(&d));
-    if (!d) return false;
-    const UINT v[3] = {GetRValue(colour), GetGValue(colour), GetBValue(colour)};
-    for (int i = 0; i < 3; ++i) {
-      SetDlgItemInt(d, kRed + i, v[i], FALSE);
-      SendMessageA(d, WM_COMMAND, MAKEWPARAM(kRed + i, EN_UPDATE), LPARAM(GetDlgItem(d, kRed + i)));
-    }
-    PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(d, IDOK)));
-    colour = COLORREF(-1);
-    ++answered;
-    return true;
-  }
-  static constexpr int kRed = 706;  // the chooser's red box; green and blue follow
-};
+using dialog_case::ChooserAnswer;
 
 class KeenforgeEvents : public testing::Test {
  protected:
