@@ -300,6 +300,19 @@ void ApplySharedEqualizeRows(int32_t first, int32_t step) {
   else ApplyTileMaps(sShared.maps, static_cast<uint16_t*>(sShared.data), first, step, 0, 0);
 }
 
+void ApplySharedEqualizeRowsInto(void* target, int32_t first, int32_t step) {
+  const TileMaps& m = sShared.maps;
+  if (!sShared.data || !target || step < 1 || m.maps.empty()) return;
+  const size_t rowBytes = size_t(m.width) * (sShared.depthCode == 1 ? 1 : 2);
+  for (int32_t y = first; y < m.height; y += step) {
+    const size_t at = size_t(y) * rowBytes;
+    std::memcpy(static_cast<uint8_t*>(target) + at, static_cast<const uint8_t*>(sShared.data) + at, rowBytes);
+    // That one row, in place in the target.
+    if (sShared.depthCode == 1) ApplyTileMaps(m, static_cast<uint8_t*>(target), y, m.height, 0, 0);
+    else ApplyTileMaps(m, static_cast<uint16_t*>(target), y, m.height, 0, 0);
+  }
+}
+
 void ReleaseSharedEqualize() {
   sShared.data = nullptr;
   sShared.job = TileJob{};

@@ -39,8 +39,17 @@ int32_t V(int32_t ctl) { return gContext.valueCache[ctl]; }
 }  // namespace
 
 int32_t gTonarchStageMs[6];
+int32_t gTonarchStageCpuMs[6];
 
 namespace {
+
+// Processor time of the whole process (every thread, waiting spins included).
+int32_t ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return int64_t((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000; };
+  return int32_t(ms(kernel) + ms(user));
+}
 
 struct Frame {
   int32_t x0, x1, y0, y1, w, h, zoom, fullW, fullH;
@@ -140,19 +149,25 @@ bool Luminance(Frame& f) {
   });
 }
 
-// Step 7: the Dynamic result through the tiled equalisation: the tile maps on
-// this thread, then their interpolation row by row on the passes' threads (the
-// same result as EqualizeImageGrey on the array). False on abort.
+// Step 7: the Dynamic result through the tiled equalisation: the tiles'
+// histograms of the luminance on the passes' threads, the maps on this thread,
+// then each row copied and interpolated on the passes' threads (the same
+// result as EqualizeImageGrey on a copy of the luminance). False on abort.
 bool Dynamic(Frame& f) {
   const int32_t d = V(kTrDynDetail), s = V(kTrDynStrength);
   const int32_t t = tonarch::DynamicTile(d);
   const int32_t clip = tonarch::Interpolate(s, 0, 100, 20, 2 * t);
-  if (!CopyArray(kLuminance, kDynamic)) return true;
   const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
   const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
-  const int32_t tileCount = StartSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
+  const int32_t tileCount =
+      StartSharedEqualize(kLuminance, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
   if (tileCount < 1) {
+    if (!CopyArray(kLuminance, kDynamic)) return true;
     EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
+    return true;
+  }
+  if (!AllocArray(kDynamic, f.w, f.h, 1, f.bytes)) {
+    ReleaseSharedEqualize();
     return true;
   }
   // The tiles' histograms on the passes' threads, then their interpolation row by row.
@@ -162,9 +177,16 @@ bool Dynamic(Frame& f) {
     return false;
   }
   FinishSharedEqualize();
-  const int32_t h = f.h;
-  const bool ok = TonarchRunRows([](int32_t y, void* rows) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(rows)); },
-                                 const_cast<int32_t*>(&h), f.h, f.multi, f.done, f.total);
+  struct Into {
+    void* plane;
+    int32_t h;
+  } into{GetArrayPointer(kDynamic), f.h};
+  const bool ok = TonarchRunRows(
+      [](int32_t y, void* c) {
+        const Into& i = *static_cast<const Into*>(c);
+        ApplySharedEqualizeRowsInto(i.plane, y, i.h);
+      },
+      &into, f.h, f.multi, f.done, f.total);
   ReleaseSharedEqualize();
   return ok;
 }
@@ -464,13 +486,15 @@ int32_t TonarchRender(FilterContext* context) {
   if (!skip) {
     // The passes' threads are started once for the render, not once a pass.
     const RenderPoolScope pool(f.multi);
-    int32_t mark = GetElapsedMs();
-    auto stage = [&mark](int32_t i) {
-      const int32_t now = GetElapsedMs();
+    int32_t mark = GetElapsedMs(), cpuMark = ProcessCpuMs();
+    auto stage = [&mark, &cpuMark](int32_t i) {
+      const int32_t now = GetElapsedMs(), cpu = ProcessCpuMs();
       gTonarchStageMs[i] = now - mark;
-      mark = now;
+      gTonarchStageCpuMs[i] = cpu - cpuMark;
+      mark = now, cpuMark = cpu;
     };
     for (int32_t& ms : gTonarchStageMs) ms = 0;
+    for (int32_t& ms : gTonarchStageCpuMs) ms = 0;
     if (!Luminance(f)) return 1;
     stage(0);
     if (doDynamic) {
