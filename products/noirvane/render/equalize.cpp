@@ -122,10 +122,21 @@ bool StartTileJob(TileJob& job, int32_t width, int32_t height, int32_t tiles, in
 template <typename T>
 void CountTile(TileJob& job, const T* data, int32_t i, int32_t j) {
   uint32_t* hh = &job.hist[(size_t(j) * job.nx + i) * 256];
+  // Four partial counts: neighbours of equal level do not wait on one another's increment.
+  uint32_t part[4][256] = {};
+  const int32_t xe = job.tileWidth(i);
   for (int32_t y = j * job.th, ye = y + job.tileHeight(j); y < ye; ++y) {
     const T* row = data + int64_t(y) * job.width + int64_t(i) * job.tw;
-    for (int32_t x = 0, xe = job.tileWidth(i); x < xe; ++x) ++hh[Level<T>(row[x])];
+    int32_t x = 0;
+    for (; x + 4 <= xe; x += 4) {
+      ++part[0][Level<T>(row[x])];
+      ++part[1][Level<T>(row[x + 1])];
+      ++part[2][Level<T>(row[x + 2])];
+      ++part[3][Level<T>(row[x + 3])];
+    }
+    for (; x < xe; ++x) ++part[0][Level<T>(row[x])];
   }
+  for (int32_t k = 0; k < 256; ++k) hh[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
 }
 
 void FinishTileJob(TileJob& job, TileMaps& out, int32_t& progressBase, int32_t progressTotal) {
