@@ -191,8 +191,10 @@ bool Dynamic(Frame& f) {
   return ok;
 }
 
-// Step 8: the Adaptive result. False on abort.
-bool Adaptive(Frame& f, int32_t& rangeMs) {
+// Step 8: the Adaptive result. False on abort. With keep (the Local result
+// follows), its two envelope arrays stay for the Local step to take over:
+// freeing and remaking memory of that size costs a serial pause each.
+bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
   const int32_t T = V(kTrAdaRange) * 128 / 100;
   const int32_t soften = V(kTrAdaSoften) * 170 / 100 + 10;
   tonarch::AdaptiveParams ap;
@@ -222,7 +224,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
   }
   f.done += f.h + f.w;
   if (Aborted(f, 0)) return false;
-  FreeArray(kEnvelopeRows);
+  if (!keep) FreeArray(kEnvelopeRows);
   FreeArray(kAdaptiveEdges);
   GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
@@ -244,7 +246,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
   if (!ok) return false;
   if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
   else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
-  FreeArray(kEnvelope);
+  if (!keep) FreeArray(kEnvelope);
   return true;
 }
 
@@ -263,6 +265,14 @@ bool Local(Frame& f) {
     brighten.resize(32769);
     tonarch::BrightenCurve16(b, brighten.data());
   }
+  // The Adaptive step's row envelope, when it was left and has the size, becomes
+  // the result (every sample is written below); the envelope is remade in place.
+  const int64_t plane16 = int64_t(f.w) * f.h * 2;
+  if (!GetArrayPointer(kLocal) && GetArrayPointer(kEnvelopeRows) &&
+      int64_t(GetArrayDim(kEnvelopeRows, 0)) * GetArrayDim(kEnvelopeRows, 1) * GetArrayDim(kEnvelopeRows, 2) *
+              GetArrayDim(kEnvelopeRows, 3) == plane16)
+    SwapArrays(kLocal, kEnvelopeRows);
+  FreeArray(kEnvelopeRows);
   if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
   std::vector<uint16_t> input(f.sixteen ? 32769 : 256);
   tonarch::LocalInputCurve(aK, f.sixteen, input.data());
@@ -505,7 +515,7 @@ int32_t TonarchRender(FilterContext* context) {
     stage(1);
     if (doAdaptive) {
       MarkPending(1);
-      if (!Adaptive(f, rangeMs)) return 1;
+      if (!Adaptive(f, rangeMs, doLocal)) return 1;
       if (c.dialogShown) WriteKeys(1, f);
     }
     stage(2);

@@ -117,6 +117,16 @@ void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t r
   SetThreadTiming(false);
   std::printf("# %d threaded runs take %.1f ms of %.1f ms; outside them (one thread) %.1f ms\n", rec.runCount, inRuns,
               wall, wall - inRuns);
+  if (rec.runCount > 0) {
+    // Where that time lies: before the first run, between runs (the widest gaps), after the last.
+    std::printf("#   before the first run %.1f ms, after the last %.1f ms; gaps before runs:", rec.runs[0].start - t0,
+                t0 + wall - rec.runs[rec.runCount - 1].end);
+    for (int32_t i = 1; i < rec.runCount; ++i)
+      std::printf(" %d:%.1f", i, rec.runs[i].start - rec.runs[i - 1].end);
+    std::printf("\n#   runs (ms):");
+    for (int32_t i = 0; i < rec.runCount; ++i) std::printf(" %d:%.1f", i, rec.runs[i].end - rec.runs[i].start);
+    std::printf("\n");
+  }
   std::printf("# stages of the last run (ms): luminance %d, Dynamic %d, Adaptive %d, Local %d, mix %d, apply %d\n",
               gTonarchStageMs[0], gTonarchStageMs[1], gTonarchStageMs[2], gTonarchStageMs[3], gTonarchStageMs[4],
               gTonarchStageMs[5]);
