@@ -49,19 +49,25 @@ void InterpolateRow(T* data, int32_t width, const uint32_t* lu, const uint32_t* 
                     const uint32_t* rb, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t y) {
   const int64_t area = int64_t(w) * h;
   if (area <= 0) return;
-  // The quotient by the area through its reciprocal: the numerator n is below
-  // 2^52 and at least 0, so (n + 1/2) / area lies at least 1/(2 area) from every
-  // integer, far beyond the rounding of two double operations: its floor is n / area.
+  // For this row the weighted sum is x R[v] + (w - x) L[v], with the maps'
+  // vertical blends R and L of level v. Every term is an integer below 2^52,
+  // exact in a double; (n + 1/2) / area then lies at least 1/(2 area) from
+  // every integer, far beyond the rounding of the last two operations, so its
+  // truncation is n / area. Level 0 keeps its sample: R and L are 0 there.
+  double left[256], right[256];
+  left[0] = right[0] = 0.0;
+  for (int32_t v = 1; v < 256; ++v) {
+    left[v] = double(int64_t(lb[v]) * y + int64_t(lu[v]) * (h - y));
+    right[v] = double(int64_t(rb[v]) * y + int64_t(ru[v]) * (h - y));
+  }
   const double inverse = 1.0 / double(area);
   T* row = data + int64_t(y0 + y) * width + x0;
   for (int32_t x = 0; x < w; ++x) {
     const int32_t sample = row[x];
     const int32_t v = Level<T>(T(sample));
-    if (v == 0) continue;  // black (16-bit: below 128) stays
-    const int64_t n = (int64_t(rb[v]) * x + int64_t(lb[v]) * (w - x)) * y +
-                      (int64_t(lu[v]) * (w - x) + int64_t(ru[v]) * x) * (h - y);
-    const int64_t r = int64_t((double(n) + 0.5) * inverse);
-    const int32_t m = int32_t(std::min<int64_t>(255, r));
+    const double n = double(x) * right[v] + double(w - x) * left[v];
+    const int32_t r = int32_t((n + 0.5) * inverse);
+    const int32_t m = r < 255 ? r : 255;
     if constexpr (sizeof(T) == 1) row[x] = T(m);
     else row[x] = T(std::min(32768, m * 128 + (sample - (sample >> 7) * 128)));
   }
