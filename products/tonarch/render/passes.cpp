@@ -65,9 +65,16 @@ bool Report(int32_t part, int32_t current) {
   return true;
 }
 
+// The last part first returns the memory the render let go of since the last
+// pass, and then takes its rows: the others never wait for it.
+void LastPartReleases(int32_t part) {
+  if (part == gPass.parts - 1 && part > 0) ReleaseDeferredArrays();
+}
+
 DWORD WINAPI ThreadStart(void* parameter) {
   auto* routine = reinterpret_cast<ThreadRoutine*>(parameter);
   const int32_t part = int32_t(reinterpret_cast<intptr_t>(routine[1]));
+  LastPartReleases(part);
   routine[0](part);
   return 0;
 }
@@ -75,7 +82,11 @@ DWORD WINAPI ThreadStart(void* parameter) {
 ThreadRoutine sPoolWorker = nullptr;
 
 // The pool's threads past the part count have nothing to do.
-int32_t PoolPart(int32_t index) { return index < gPass.parts ? sPoolWorker(index) : 1; }
+int32_t PoolPart(int32_t index) {
+  if (index >= gPass.parts) return 1;
+  LastPartReleases(index);
+  return sPoolWorker(index);
+}
 
 // The next row (strip, tile) of `count` for a part from deal `deal`; count when none is left.
 inline int32_t NextRow(int32_t deal, int32_t count) { return TakeShare(deal, count, 1); }
@@ -102,6 +113,7 @@ void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
   } else if (n < 2) {
     gPass.parts = 1;
     sLastThreads = 1;
+    ReleaseDeferredArrays();
     worker(0);
   } else {
     gPass.parts = n;
@@ -131,6 +143,7 @@ void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
       ResetShares();
       gPass.parts = 1;
       sLastThreads = 1;
+      ReleaseDeferredArrays();
       worker(0);
       if (gPass.abort.load()) RequestAbort();
       return;

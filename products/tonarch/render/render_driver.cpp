@@ -323,7 +323,8 @@ bool Local(Frame& f) {
         }))
       return false;
   }
-  FreeArray(kEnvelope);
+  // Returned while the next pass runs (nothing large is made before it).
+  FreeArrayDeferred(kEnvelope);
   std::vector<uint16_t> output(32769);
   tonarch::LocalOutputCurve(aK, f.S, output.data());
   return Rows(f, [&](int32_t y) {
@@ -447,6 +448,10 @@ void SplitLine(const Frame& f) {
 }  // namespace
 
 int32_t TonarchRender(FilterContext* context) {
+  // What a pass did not return yet goes back before the render ends, however it ends.
+  struct Released {
+    ~Released() { ReleaseDeferredArrays(); }
+  } released;
   FilterContext& c = context ? *context : gContext;
   Frame f{};
   f.x0 = c.renderLeft, f.x1 = c.renderRight, f.y0 = c.renderTop, f.y1 = c.renderBottom;
@@ -539,9 +544,10 @@ int32_t TonarchRender(FilterContext* context) {
     }
     stage(4);
     // Step 11: release.
-    if (!c.dialogShown) FreeArray(kDynamic), FreeArray(kAdaptive), FreeArray(kLocal);
-    FreeArray(kMixEdges);
-    FreeArray(kLuminance);
+    // Returned while the next pass runs (the tone tables and curve are small).
+    if (!c.dialogShown) FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal);
+    FreeArrayDeferred(kMixEdges);
+    FreeArrayDeferred(kLuminance);
     // Steps 12 and 13: tone tables.
     if ((V(kTrStretch) > 0 || V(kTrEqualize) > 0) && !ToneTables(f)) return 1;
     if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
