@@ -28,6 +28,14 @@ int32_t AllocArray(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t e
 int32_t CopyArray(int32_t source, int32_t target);
 void SwapArrays(int32_t a, int32_t b);
 int32_t FreeArray(int32_t slot);
+// Empties the slot at once but returns its heap memory only at the next
+// ReleaseDeferredArrays, which any thread may call: a render hands large
+// blocks to a worker that then takes a smaller share of the next pass, instead
+// of every thread waiting while the system takes the pages back. Host memory,
+// and a block beyond the list's room, is freed at once.
+int32_t FreeArrayDeferred(int32_t slot);
+// Frees every block handed over so far (each once); safe on any thread.
+void ReleaseDeferredArrays();
 int32_t FillArray(int32_t slot, int32_t value);
 int32_t GetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane);
 int32_t SetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane, int32_t value);

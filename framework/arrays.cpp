@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,6 +207,28 @@ int32_t FreeArray(int32_t slot) {
     std::free(gArrayData[slot]);
   ClearSlotFields(slot);
   return 1;
+}
+
+static std::atomic<void*> sDeferredBlocks[kArraySlotCount];
+
+int32_t FreeArrayDeferred(int32_t slot) {
+  if (!ValidSlot(slot) || !gArrayData[slot]) return 0;
+#if VM_PLUGIN_BUILD
+  if (HoldsHostMemory(slot)) return FreeArray(slot);
+#endif
+  for (std::atomic<void*>& pending : sDeferredBlocks) {
+    void* expected = nullptr;
+    if (pending.compare_exchange_strong(expected, gArrayData[slot], std::memory_order_acq_rel)) {
+      ClearSlotFields(slot);
+      return 1;
+    }
+  }
+  return FreeArray(slot);
+}
+
+void ReleaseDeferredArrays() {
+  for (std::atomic<void*>& pending : sDeferredBlocks)
+    if (void* block = pending.exchange(nullptr, std::memory_order_acq_rel)) std::free(block);
 }
 
 int32_t FillArray(int32_t slot, int32_t value) {

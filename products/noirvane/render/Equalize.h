@@ -28,4 +28,7 @@ int32_t StartSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int3
 void CountSharedEqualizeTile(int32_t tile);
 void FinishSharedEqualize();
 void ApplySharedEqualizeRows(int32_t first, int32_t step);
+// The same rows written into target, a plane of the slot's shape, leaving the
+// slot's plane as it was (no copy of the whole plane before the threads start).
+void ApplySharedEqualizeRowsInto(void* target, int32_t first, int32_t step);
 void ReleaseSharedEqualize();

@@ -49,15 +49,25 @@ void InterpolateRow(T* data, int32_t width, const uint32_t* lu, const uint32_t* 
                     const uint32_t* rb, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t y) {
   const int64_t area = int64_t(w) * h;
   if (area <= 0) return;
+  // For this row the weighted sum is x R[v] + (w - x) L[v], with the maps'
+  // vertical blends R and L of level v. Every term is an integer below 2^52,
+  // exact in a double; (n + 1/2) / area then lies at least 1/(2 area) from
+  // every integer, far beyond the rounding of the last two operations, so its
+  // truncation is n / area. Level 0 keeps its sample: R and L are 0 there.
+  double left[256], right[256];
+  left[0] = right[0] = 0.0;
+  for (int32_t v = 1; v < 256; ++v) {
+    left[v] = double(int64_t(lb[v]) * y + int64_t(lu[v]) * (h - y));
+    right[v] = double(int64_t(rb[v]) * y + int64_t(ru[v]) * (h - y));
+  }
+  const double inverse = 1.0 / double(area);
   T* row = data + int64_t(y0 + y) * width + x0;
   for (int32_t x = 0; x < w; ++x) {
     const int32_t sample = row[x];
     const int32_t v = Level<T>(T(sample));
-    if (v == 0) continue;  // black (16-bit: below 128) stays
-    const int64_t r = ((int64_t(rb[v]) * x + int64_t(lb[v]) * (w - x)) * y +
-                       (int64_t(lu[v]) * (w - x) + int64_t(ru[v]) * x) * (h - y)) /
-                      area;
-    const int32_t m = int32_t(std::min<int64_t>(255, r));
+    const double n = double(x) * right[v] + double(w - x) * left[v];
+    const int32_t r = int32_t((n + 0.5) * inverse);
+    const int32_t m = r < 255 ? r : 255;
     if constexpr (sizeof(T) == 1) row[x] = T(m);
     else row[x] = T(std::min(32768, m * 128 + (sample - (sample >> 7) * 128)));
   }
@@ -118,10 +128,21 @@ bool StartTileJob(TileJob& job, int32_t width, int32_t height, int32_t tiles, in
 template <typename T>
 void CountTile(TileJob& job, const T* data, int32_t i, int32_t j) {
   uint32_t* hh = &job.hist[(size_t(j) * job.nx + i) * 256];
+  // Four partial counts: neighbours of equal level do not wait on one another's increment.
+  uint32_t part[4][256] = {};
+  const int32_t xe = job.tileWidth(i);
   for (int32_t y = j * job.th, ye = y + job.tileHeight(j); y < ye; ++y) {
     const T* row = data + int64_t(y) * job.width + int64_t(i) * job.tw;
-    for (int32_t x = 0, xe = job.tileWidth(i); x < xe; ++x) ++hh[Level<T>(row[x])];
+    int32_t x = 0;
+    for (; x + 4 <= xe; x += 4) {
+      ++part[0][Level<T>(row[x])];
+      ++part[1][Level<T>(row[x + 1])];
+      ++part[2][Level<T>(row[x + 2])];
+      ++part[3][Level<T>(row[x + 3])];
+    }
+    for (; x < xe; ++x) ++part[0][Level<T>(row[x])];
   }
+  for (int32_t k = 0; k < 256; ++k) hh[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
 }
 
 void FinishTileJob(TileJob& job, TileMaps& out, int32_t& progressBase, int32_t progressTotal) {
@@ -298,6 +319,19 @@ void ApplySharedEqualizeRows(int32_t first, int32_t step) {
   if (!sShared.data || step < 1) return;
   if (sShared.depthCode == 1) ApplyTileMaps(sShared.maps, static_cast<uint8_t*>(sShared.data), first, step, 0, 0);
   else ApplyTileMaps(sShared.maps, static_cast<uint16_t*>(sShared.data), first, step, 0, 0);
+}
+
+void ApplySharedEqualizeRowsInto(void* target, int32_t first, int32_t step) {
+  const TileMaps& m = sShared.maps;
+  if (!sShared.data || !target || step < 1 || m.maps.empty()) return;
+  const size_t rowBytes = size_t(m.width) * (sShared.depthCode == 1 ? 1 : 2);
+  for (int32_t y = first; y < m.height; y += step) {
+    const size_t at = size_t(y) * rowBytes;
+    std::memcpy(static_cast<uint8_t*>(target) + at, static_cast<const uint8_t*>(sShared.data) + at, rowBytes);
+    // That one row, in place in the target.
+    if (sShared.depthCode == 1) ApplyTileMaps(m, static_cast<uint8_t*>(target), y, m.height, 0, 0);
+    else ApplyTileMaps(m, static_cast<uint16_t*>(target), y, m.height, 0, 0);
+  }
 }
 
 void ReleaseSharedEqualize() {

@@ -103,10 +103,9 @@ namespace {
 // Prefix and suffix extremes within blocks of W over the padded line p of
 // length m; out[i] = extreme of p[i .. i + W - 1] for i < n. Lanes are
 // interleaved: element j of lane l at j * lanes + l.
-template <bool Max>
-void BlockExtremes(const int32_t* p, int32_t m, int32_t lanes, int32_t window, int32_t n, int32_t* g, int32_t* h,
-                   int32_t* out) {
-  auto pick = [](int32_t a, int32_t b) { return Max ? (a > b ? a : b) : (a < b ? a : b); };
+template <bool Max, typename V>
+void BlockExtremes(const V* p, int32_t m, int32_t lanes, int32_t window, int32_t n, V* g, V* h, V* out) {
+  auto pick = [](V a, V b) { return Max ? (a > b ? a : b) : (a < b ? a : b); };
   const size_t L = size_t(lanes);
   // Block by block (no division per sample): prefixes forward, suffixes backward.
   for (int32_t b = 0; b < m; b += window) {
@@ -155,9 +154,12 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
   const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
   const size_t cells = size_t(m) * size_t(n);
   const size_t outs = size_t(height) * size_t(n);
+  // In the samples' own type: a strip's working set stays within the processor's
+  // own cache (in 32-bit words it was four times the size for bytes).
   Scratch own;
-  int32_t* p = (scratch ? *scratch : own).Reserve(cells * 3 + outs * 2);
-  int32_t *g = p + cells, *hh = g + cells, *mx = hh + cells, *mn = mx + outs;
+  const size_t words = ((cells * 3 + outs * 2) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
+  T* p = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve(words));
+  T *g = p + cells, *hh = g + cells, *mx = hh + cells, *mn = mx + outs;
   for (int32_t plane = 0; plane < 2; ++plane) {
     for (int32_t j = 0; j < m; ++j) {
       const T* r = rowEnvelope + size_t(Clamp(j - half, 0, height - 1)) * size_t(width) * 2;

@@ -28,20 +28,23 @@ int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_
 int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
                         int32_t hostMask, int32_t multi, int32_t done, int32_t total);
 
-// The workers: part p of N takes rows (or column strips) p, p + N, ...
+// The workers: each part takes the next row (or column strip) not yet taken
+// until none is left; which part computes a row never changes its bytes.
 int32_t TonarchRangeMinMaxWorker(int32_t part);
 int32_t TonarchRunningMinMaxWorker(int32_t part);
 int32_t TonarchMixWorker(int32_t part);
 int32_t TonarchEffectWorker(int32_t part);
 
-// Rows 0..rows-1 of a per-row step on the passes' threads (row y on part
-// y mod N), part 0 reporting done + y of total; false when the user stopped it.
+// Rows 0..rows-1 of a per-row step on the passes' threads (each row to the
+// next part that asks), part 0 reporting done + y of total; false when the user stopped it.
 typedef void (*TonarchRowFn)(int32_t y, void* context);
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
 
 // Milliseconds of the last render's stages: luminance, Dynamic, Adaptive,
 // Local, mix, and the tone tables with the apply pass (benchmarks).
 extern int32_t gTonarchStageMs[6];
+// The processor time of the same stages, all threads together.
+extern int32_t gTonarchStageCpuMs[6];
 
 // The thread count of the last launch (tests and the benchmark).
 int32_t TonarchLastThreadCount();

@@ -1,7 +1,11 @@
 // Tonarch's threaded passes: each launcher validates its arrays, fills the one
 // pass record, runs part 0 on the calling thread and parts 1..N-1 on the
 // worker pool when the render has one, else on threads of their own (N =
-// processors, at most 16; 1 with Multi-CPU Off), and waits.
+// processors, at most 16; 1 with Multi-CPU Off), and waits. The rows (or
+// column strips) are interleaved among the parts as each part asks for its
+// next one: a part that the system serves late, or part 0 with its progress
+// reports, takes fewer rows instead of holding up the others. Every row's
+// result depends on the row alone, so the bytes are those of one thread.
 #include "products/tonarch/render/TonarchRender.h"
 
 #include "framework/Arrays.h"
@@ -61,9 +65,16 @@ bool Report(int32_t part, int32_t current) {
   return true;
 }
 
+// The last part first returns the memory the render let go of since the last
+// pass, and then takes its rows: the others never wait for it.
+void LastPartReleases(int32_t part) {
+  if (part == gPass.parts - 1 && part > 0) ReleaseDeferredArrays();
+}
+
 DWORD WINAPI ThreadStart(void* parameter) {
   auto* routine = reinterpret_cast<ThreadRoutine*>(parameter);
   const int32_t part = int32_t(reinterpret_cast<intptr_t>(routine[1]));
+  LastPartReleases(part);
   routine[0](part);
   return 0;
 }
@@ -71,10 +82,18 @@ DWORD WINAPI ThreadStart(void* parameter) {
 ThreadRoutine sPoolWorker = nullptr;
 
 // The pool's threads past the part count have nothing to do.
-int32_t PoolPart(int32_t index) { return index < gPass.parts ? sPoolWorker(index) : 1; }
+int32_t PoolPart(int32_t index) {
+  if (index >= gPass.parts) return 1;
+  LastPartReleases(index);
+  return sPoolWorker(index);
+}
+
+// The next row (strip, tile) of `count` for a part from deal `deal`; count when none is left.
+inline int32_t NextRow(int32_t deal, int32_t count) { return TakeShare(deal, count, 1); }
 
 // Runs worker on N parts; with barrier, the parts meet between their two passes.
 void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
+  ResetShares();
   gPass.abort.store(0);
   gPass.lastPercent = -1;
   gAbortWorkers.store(0);
@@ -94,6 +113,7 @@ void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
   } else if (n < 2) {
     gPass.parts = 1;
     sLastThreads = 1;
+    ReleaseDeferredArrays();
     worker(0);
   } else {
     gPass.parts = n;
@@ -120,8 +140,10 @@ void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
       for (int32_t i = 0; i < started; ++i) CloseHandle(handles[i]);
       gPass.abort.store(0);
       gAbortWorkers.store(0);
+      ResetShares();
       gPass.parts = 1;
       sLastThreads = 1;
+      ReleaseDeferredArrays();
       worker(0);
       if (gPass.abort.load()) RequestAbort();
       return;
@@ -143,7 +165,7 @@ T* Plane(int32_t slot) {
 
 template <typename T>
 int32_t RangeParts(int32_t part) {
-  const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1), n = gPass.parts;
+  const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1);
   tonarch::RangeParams p;
   p.width = w, p.height = h;
   p.radius = gPass.radius / std::max(1, gContext.zoom);
@@ -154,7 +176,7 @@ int32_t RangeParts(int32_t part) {
   T* rows = Plane<T>(gPass.rowArray);
   T* out = Plane<T>(gPass.result);
   tonarch::Scratch scratch;
-  for (int32_t y = part; y < h; y += n) {
+  for (int32_t y; (y = NextRow(0, h)) < h;) {
     if (!Report(part, y)) return 0;
     tonarch::RangeRow(p, src, edges, rows, y, &scratch);
   }
@@ -162,7 +184,7 @@ int32_t RangeParts(int32_t part) {
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
   // The column pass, row by row of its result (each output depends on its column alone).
-  for (int32_t y = part; y < h; y += n) {
+  for (int32_t y; (y = NextRow(1, h)) < h;) {
     if (!Report(part, int32_t(int64_t(y) * w / std::max(1, h)))) return 0;
     tonarch::RangeColumnRow(p, rows, edges, out, y, &scratch);
   }
@@ -173,12 +195,12 @@ int32_t RangeParts(int32_t part) {
 
 template <typename T>
 int32_t RunningParts(int32_t part) {
-  const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1), n = gPass.parts;
+  const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1);
   const T* src = Plane<T>(gPass.source);
   T* rows = Plane<T>(gPass.rowArray);
   T* out = Plane<T>(gPass.result);
   tonarch::Scratch scratch;
-  for (int32_t y = part; y < h; y += n) {
+  for (int32_t y; (y = NextRow(0, h)) < h;) {
     if (!Report(part, y)) return 0;
     tonarch::RunningRow(src, w, gPass.window, rows, y, &scratch);
   }
@@ -186,7 +208,7 @@ int32_t RunningParts(int32_t part) {
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
   const int32_t strips = (w + kStrip - 1) / kStrip;
-  for (int32_t s = part; s < strips; s += n) {
+  for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;
     tonarch::RunningColumns(rows, src, w, h, gPass.window, gPass.range, out, s * kStrip, std::min(w, (s + 1) * kStrip),
                             &scratch);
@@ -199,7 +221,7 @@ int32_t RunningParts(int32_t part) {
 template <typename T>
 int32_t MixParts(int32_t part) {
   const FilterContext& c = gContext;
-  const int32_t w = GetArrayDim(gPass.luminance, 0), h = GetArrayDim(gPass.luminance, 1), n = gPass.parts;
+  const int32_t w = GetArrayDim(gPass.luminance, 0), h = GetArrayDim(gPass.luminance, 1);
   tonarch::MixParams p;
   p.mode = Values(kTrMode);
   p.share[0] = Values(kTrMixDynamic), p.share[1] = Values(kTrMixAdaptive), p.share[2] = Values(kTrMixLocal);
@@ -217,7 +239,7 @@ int32_t MixParts(int32_t part) {
   const uint16_t* Lc = same(gPass.local, 2) ? Plane<uint16_t>(gPass.local) : nullptr;
   const T* E = p.edges && same(gPass.edges, int32_t(sizeof(T))) ? Plane<T>(gPass.edges) : nullptr;
   T* O = Plane<T>(gPass.output);
-  for (int32_t y = part; y < h; y += n) {
+  for (int32_t y; (y = NextRow(0, h)) < h;) {
     if (!Report(part, y)) return 0;
     const size_t off = size_t(y) * size_t(w);
     tonarch::MixRow(p, L + off, D ? D + off : nullptr, A ? A + off : nullptr, Lc ? Lc + off : nullptr,
@@ -233,7 +255,7 @@ tonarch::ApplyParams sApply;
 int32_t EffectParts(int32_t part) {
   const FilterContext& c = gContext;
   const int32_t x0 = c.renderLeft, x1 = c.renderRight, y0 = c.renderTop, y1 = c.renderBottom;
-  const int32_t w = x1 - x0, h = y1 - y0, n = gPass.parts;
+  const int32_t w = x1 - x0, h = y1 - y0;
   const int32_t zoom = std::max(1, c.zoom);
   const bool sixteen = GetArrayDim(gPass.luminance, 3) == 2;
   const void* Y = GetArrayPointer(gPass.luminance);
@@ -254,8 +276,9 @@ int32_t EffectParts(int32_t part) {
     if (split == 5) ey1 = oy + h / 2 + y0;
   }
   const int32_t planes = std::max(1, c.planes);
-  for (int32_t y = y0 + part; y < y1; y += n) {
-    if (!Report(part, y - y0)) return 0;
+  for (int32_t row; (row = NextRow(0, h)) < h;) {
+    const int32_t y = y0 + row;
+    if (!Report(part, row)) return 0;
     for (int32_t x = x0; x < x1; ++x) {
       int32_t sx = x, sy = y;
       if (multi) {
@@ -306,7 +329,7 @@ int32_t TonarchEffectWorker(int32_t part) { return EffectParts(part); }
 
 namespace {
 int32_t RowsWorker(int32_t part) {
-  for (int32_t y = part; y < gPass.rows; y += gPass.parts) {
+  for (int32_t y; (y = NextRow(0, gPass.rows)) < gPass.rows;) {
     if (!Report(part, y)) return 0;
     gPass.rowFn(y, gPass.rowContext);
   }

@@ -39,8 +39,17 @@ int32_t V(int32_t ctl) { return gContext.valueCache[ctl]; }
 }  // namespace
 
 int32_t gTonarchStageMs[6];
+int32_t gTonarchStageCpuMs[6];
 
 namespace {
+
+// Processor time of the whole process (every thread, waiting spins included).
+int32_t ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return int64_t((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000; };
+  return int32_t(ms(kernel) + ms(user));
+}
 
 struct Frame {
   int32_t x0, x1, y0, y1, w, h, zoom, fullW, fullH;
@@ -140,19 +149,25 @@ bool Luminance(Frame& f) {
   });
 }
 
-// Step 7: the Dynamic result through the tiled equalisation: the tile maps on
-// this thread, then their interpolation row by row on the passes' threads (the
-// same result as EqualizeImageGrey on the array). False on abort.
+// Step 7: the Dynamic result through the tiled equalisation: the tiles'
+// histograms of the luminance on the passes' threads, the maps on this thread,
+// then each row copied and interpolated on the passes' threads (the same
+// result as EqualizeImageGrey on a copy of the luminance). False on abort.
 bool Dynamic(Frame& f) {
   const int32_t d = V(kTrDynDetail), s = V(kTrDynStrength);
   const int32_t t = tonarch::DynamicTile(d);
   const int32_t clip = tonarch::Interpolate(s, 0, 100, 20, 2 * t);
-  if (!CopyArray(kLuminance, kDynamic)) return true;
   const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
   const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
-  const int32_t tileCount = StartSharedEqualize(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
+  const int32_t tileCount =
+      StartSharedEqualize(kLuminance, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
   if (tileCount < 1) {
+    if (!CopyArray(kLuminance, kDynamic)) return true;
     EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
+    return true;
+  }
+  if (!AllocArray(kDynamic, f.w, f.h, 1, f.bytes)) {
+    ReleaseSharedEqualize();
     return true;
   }
   // The tiles' histograms on the passes' threads, then their interpolation row by row.
@@ -162,15 +177,24 @@ bool Dynamic(Frame& f) {
     return false;
   }
   FinishSharedEqualize();
-  const int32_t h = f.h;
-  const bool ok = TonarchRunRows([](int32_t y, void* rows) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(rows)); },
-                                 const_cast<int32_t*>(&h), f.h, f.multi, f.done, f.total);
+  struct Into {
+    void* plane;
+    int32_t h;
+  } into{GetArrayPointer(kDynamic), f.h};
+  const bool ok = TonarchRunRows(
+      [](int32_t y, void* c) {
+        const Into& i = *static_cast<const Into*>(c);
+        ApplySharedEqualizeRowsInto(i.plane, y, i.h);
+      },
+      &into, f.h, f.multi, f.done, f.total);
   ReleaseSharedEqualize();
   return ok;
 }
 
-// Step 8: the Adaptive result. False on abort.
-bool Adaptive(Frame& f, int32_t& rangeMs) {
+// Step 8: the Adaptive result. False on abort. With keep (the Local result
+// follows), its two envelope arrays stay for the Local step to take over:
+// freeing and remaking memory of that size costs a serial pause each.
+bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
   const int32_t T = V(kTrAdaRange) * 128 / 100;
   const int32_t soften = V(kTrAdaSoften) * 170 / 100 + 10;
   tonarch::AdaptiveParams ap;
@@ -200,7 +224,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
   }
   f.done += f.h + f.w;
   if (Aborted(f, 0)) return false;
-  FreeArray(kEnvelopeRows);
+  if (!keep) FreeArray(kEnvelopeRows);
   FreeArray(kAdaptiveEdges);
   GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
@@ -222,7 +246,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs) {
   if (!ok) return false;
   if (f.sixteen) tonarch::AdaptiveCarry(Data<uint16_t>(kLuminance), leading.data(), f.w, f.h, Data<uint16_t>(kAdaptive));
   else tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
-  FreeArray(kEnvelope);
+  if (!keep) FreeArray(kEnvelope);
   return true;
 }
 
@@ -241,6 +265,14 @@ bool Local(Frame& f) {
     brighten.resize(32769);
     tonarch::BrightenCurve16(b, brighten.data());
   }
+  // The Adaptive step's row envelope, when it was left and has the size, becomes
+  // the result (every sample is written below); the envelope is remade in place.
+  const int64_t plane16 = int64_t(f.w) * f.h * 2;
+  if (!GetArrayPointer(kLocal) && GetArrayPointer(kEnvelopeRows) &&
+      int64_t(GetArrayDim(kEnvelopeRows, 0)) * GetArrayDim(kEnvelopeRows, 1) * GetArrayDim(kEnvelopeRows, 2) *
+              GetArrayDim(kEnvelopeRows, 3) == plane16)
+    SwapArrays(kLocal, kEnvelopeRows);
+  FreeArray(kEnvelopeRows);
   if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
   std::vector<uint16_t> input(f.sixteen ? 32769 : 256);
   tonarch::LocalInputCurve(aK, f.sixteen, input.data());
@@ -291,7 +323,8 @@ bool Local(Frame& f) {
         }))
       return false;
   }
-  FreeArray(kEnvelope);
+  // Returned while the next pass runs (nothing large is made before it).
+  FreeArrayDeferred(kEnvelope);
   std::vector<uint16_t> output(32769);
   tonarch::LocalOutputCurve(aK, f.S, output.data());
   return Rows(f, [&](int32_t y) {
@@ -415,6 +448,10 @@ void SplitLine(const Frame& f) {
 }  // namespace
 
 int32_t TonarchRender(FilterContext* context) {
+  // What a pass did not return yet goes back before the render ends, however it ends.
+  struct Released {
+    ~Released() { ReleaseDeferredArrays(); }
+  } released;
   FilterContext& c = context ? *context : gContext;
   Frame f{};
   f.x0 = c.renderLeft, f.x1 = c.renderRight, f.y0 = c.renderTop, f.y1 = c.renderBottom;
@@ -464,13 +501,15 @@ int32_t TonarchRender(FilterContext* context) {
   if (!skip) {
     // The passes' threads are started once for the render, not once a pass.
     const RenderPoolScope pool(f.multi);
-    int32_t mark = GetElapsedMs();
-    auto stage = [&mark](int32_t i) {
-      const int32_t now = GetElapsedMs();
+    int32_t mark = GetElapsedMs(), cpuMark = ProcessCpuMs();
+    auto stage = [&mark, &cpuMark](int32_t i) {
+      const int32_t now = GetElapsedMs(), cpu = ProcessCpuMs();
       gTonarchStageMs[i] = now - mark;
-      mark = now;
+      gTonarchStageCpuMs[i] = cpu - cpuMark;
+      mark = now, cpuMark = cpu;
     };
     for (int32_t& ms : gTonarchStageMs) ms = 0;
+    for (int32_t& ms : gTonarchStageCpuMs) ms = 0;
     if (!Luminance(f)) return 1;
     stage(0);
     if (doDynamic) {
@@ -481,7 +520,7 @@ int32_t TonarchRender(FilterContext* context) {
     stage(1);
     if (doAdaptive) {
       MarkPending(1);
-      if (!Adaptive(f, rangeMs)) return 1;
+      if (!Adaptive(f, rangeMs, doLocal)) return 1;
       if (c.dialogShown) WriteKeys(1, f);
     }
     stage(2);
@@ -505,9 +544,10 @@ int32_t TonarchRender(FilterContext* context) {
     }
     stage(4);
     // Step 11: release.
-    if (!c.dialogShown) FreeArray(kDynamic), FreeArray(kAdaptive), FreeArray(kLocal);
-    FreeArray(kMixEdges);
-    FreeArray(kLuminance);
+    // Returned while the next pass runs (the tone tables and curve are small).
+    if (!c.dialogShown) FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal);
+    FreeArrayDeferred(kMixEdges);
+    FreeArrayDeferred(kLuminance);
     // Steps 12 and 13: tone tables.
     if ((V(kTrStretch) > 0 || V(kTrEqualize) > 0) && !ToneTables(f)) return 1;
     if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,11 @@ const std::pair<int32_t, int32_t> kDefaults[] = {
     {0, 7},   {70, 25}, {71, 25}, {72, 25}, {18, 50}, {10, 80}, {12, 50}, {37, 50}, {30, 40}, {36, 1},
     {19, 1},  {31, 50}, {34, 50}, {35, 50}, {29, 50}, {22, 40}, {20, 100}, {21, 100}, {24, 50}, {59, 10},
     {47, 1},  {229, 1}, {129, 26}};
+
+// A second argument keeps the full renders whose names hold it and skips the rest (a profile's quick run).
+const char* gOnly = nullptr;
+
+bool Wanted(const char* name) { return !gOnly || std::strstr(name, gOnly); }
 
 void Set(int32_t ctl, int32_t v) { gContext.valueCache[ctl] = v; }
 
@@ -90,6 +96,7 @@ void Prepare(bool sixteen, int32_t w, int32_t h, int32_t fullW, int32_t fullH, i
 }
 
 void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t rounds) {
+  if (!Wanted(name)) return;
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
@@ -98,9 +105,34 @@ void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t r
     best = std::min(best, Now() - t0);
   }
   std::printf("render %s %d %.1f\n", name, threads, best);
+  // Once more with the thread timing: the time outside threaded runs is this thread's alone.
+  Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
+  SetThreadTiming(true);
+  const double t0 = ThreadTimingNow();
+  TonarchRender(&gContext);
+  const double wall = ThreadTimingNow() - t0;
+  const ThreadTimingRecord& rec = GetThreadTiming();
+  double inRuns = 0;
+  for (int32_t i = 0; i < rec.runCount; ++i) inRuns += rec.runs[i].end - rec.runs[i].start;
+  SetThreadTiming(false);
+  std::printf("# %d threaded runs take %.1f ms of %.1f ms; outside them (one thread) %.1f ms\n", rec.runCount, inRuns,
+              wall, wall - inRuns);
+  if (rec.runCount > 0) {
+    // Where that time lies: before the first run, between runs (the widest gaps), after the last.
+    std::printf("#   before the first run %.1f ms, after the last %.1f ms; gaps before runs:", rec.runs[0].start - t0,
+                t0 + wall - rec.runs[rec.runCount - 1].end);
+    for (int32_t i = 1; i < rec.runCount; ++i)
+      std::printf(" %d:%.1f", i, rec.runs[i].start - rec.runs[i - 1].end);
+    std::printf("\n#   runs (ms):");
+    for (int32_t i = 0; i < rec.runCount; ++i) std::printf(" %d:%.1f", i, rec.runs[i].end - rec.runs[i].start);
+    std::printf("\n");
+  }
   std::printf("# stages of the last run (ms): luminance %d, Dynamic %d, Adaptive %d, Local %d, mix %d, apply %d\n",
               gTonarchStageMs[0], gTonarchStageMs[1], gTonarchStageMs[2], gTonarchStageMs[3], gTonarchStageMs[4],
               gTonarchStageMs[5]);
+  std::printf("# processor time of those stages (ms): %d, %d, %d, %d, %d, %d\n", gTonarchStageCpuMs[0],
+              gTonarchStageCpuMs[1], gTonarchStageCpuMs[2], gTonarchStageCpuMs[3], gTonarchStageCpuMs[4],
+              gTonarchStageCpuMs[5]);
   std::fflush(stdout);
 }
 
@@ -135,24 +167,43 @@ void Stages(int32_t threads, int32_t rounds) {
     for (int32_t x = 0; x < kW; ++x)
       grey[size_t(y) * kW + x] = uint8_t(tonarch::Luminance(Sample(x, y, 0), Sample(x, y, 1), Sample(x, y, 2)));
   const int32_t multi = threads > 1 ? 1 : 0;
+  // The stages run on the render's worker pool, as in the render (its threads start once).
+  const RenderPoolScope pool(multi);
   // Dynamic with the defaults: Detail 80, Strength 50 (clip factor 9), Variation 0.
   const int32_t clip = tonarch::Interpolate(50, 0, 100, 20, 2 * tonarch::DynamicTile(80));
   const int32_t tile = std::min(kW, kH) * 10 / 80;
+  AllocArray(10, kW, kH, 1, 1);
+  struct Into {
+    void* plane;
+    int32_t h;
+  } into{GetArrayPointer(10), kH};
+  const auto rowsInto = [](int32_t y, void* c) {
+    const Into& i = *static_cast<const Into*>(c);
+    ApplySharedEqualizeRowsInto(i.plane, y, i.h);
+  };
   double best = 1e30;
-  for (int32_t r = 0; r < rounds; ++r) {
-    CopyArray(40, 10);
-    // As the render does it: the tile maps, then their rows on the passes' threads.
+  double split[5] = {};
+  for (int32_t r = 0; r < rounds + 1; ++r) {
+    // As the render does it: the tiles' histograms of the grey plane, the
+    // maps, then each row copied and interpolated into the result, on the
+    // passes' threads. The last round is timed step by step.
     const double t0 = Now();
-    const int32_t tileCount = StartSharedEqualize(10, 1, 80, 255, clip, 251, 100, 0, 0);
+    const int32_t tileCount = StartSharedEqualize(40, 1, 80, 255, clip, 251, 100, 0, 0);
+    const double t1 = Now();
     TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTile(j); }, nullptr, tileCount, multi, 0, kH);
+    const double t2 = Now();
     FinishSharedEqualize();
-    int32_t rows = kH;
-    TonarchRunRows([](int32_t y, void* h) { ApplySharedEqualizeRows(y, *static_cast<int32_t*>(h)); }, &rows, kH, multi,
-                   0, kH);
+    const double t3 = Now();
+    TonarchRunRows(rowsInto, &into, kH, multi, 0, kH);
+    const double t4 = Now();
     ReleaseSharedEqualize();
-    best = std::min(best, Now() - t0);
+    const double t5 = Now();
+    if (r < rounds) best = std::min(best, t5 - t0);
+    else split[0] = t1 - t0, split[1] = t2 - t1, split[2] = t3 - t2, split[3] = t4 - t3, split[4] = t5 - t4;
   }
   std::printf("stage clahe %d %.1f %d %d %d\n", threads, best, kW / tile, kH / tile, clip);
+  std::printf("# clahe on %d threads (ms): start %.1f, tile counts %.1f, maps %.1f, rows %.1f, release %.1f\n", threads,
+              split[0], split[1], split[2], split[3], split[4]);
   // The sliding extremes with the defaults' window: 2 R, R = 40 x 4000 / 1000.
   const int32_t window = 2 * std::max(2, 40 * std::min(kW, kH) / 1000);
   AllocArray(1, kW, kH, 2, 1);
@@ -184,6 +235,7 @@ void Stages(int32_t threads, int32_t rounds) {
 
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  gOnly = argc > 2 ? argv[2] : nullptr;
   InitFrameworkGlobals();
   SetCpuCountOverride(0);
   const int32_t all = std::min(16, GetCpuCount());
@@ -198,10 +250,12 @@ int main(int argc, char** argv) {
     Full("24MP-8bit-heavy", false, true, t, rounds);
   }
   for (const int32_t t : {1, all}) {
+    if (gOnly) break;
     Preview("preview-default", false, t, rounds);
     Preview("preview-heavy", true, t, rounds);
   }
-  for (const int32_t t : {1, all}) Stages(t, rounds);
+  for (const int32_t t : {1, all})
+    if (!gOnly || std::strcmp(gOnly, "stages") == 0) Stages(t, rounds);
   for (const int32_t t : curve) {
     Full("24MP-16bit-default", true, false, t, rounds);
     Full("24MP-16bit-heavy", true, true, t, rounds);

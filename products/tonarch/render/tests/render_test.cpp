@@ -452,6 +452,41 @@ TEST(TonarchRender, BandsOfTheFinalPass) {
   }
 }
 
+// The bytes on a picture of many tiles, rows and column strips, pinned before
+// the passes' shares and stages were reworked: one hash per setting for any
+// thread count, and one for the final pass in bands of 50 rows on any count.
+TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
+  struct Pin {
+    int32_t mode, setup;
+    uint64_t whole, banded;
+  };
+  const Pin pins[] = {{3, 0, 17686043677180465664ull, 15816545514738652080ull},
+                      {3, 1, 4839174710625471800ull, 4839174710625471800ull},
+                      {3, 2, 15119102993243126947ull, 497747507691813059ull},
+                      {11, 0, 14769607625961220898ull, 7085704743880217087ull},
+                      {11, 1, 8792537816689523905ull, 8792537816689523905ull},
+                      {11, 2, 950827256275090646ull, 10720510714308798229ull}};
+  const auto hash = [](const Image& im) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+    return h;
+  };
+  for (const Pin& pin : pins) {
+    const Image im = Synthetic(pin.mode, true, true, 333, 217);
+    const auto setup = [&pin] {
+      if (pin.setup == 1) Heavy();
+      if (pin.setup == 2) Set(36, 1), Set(19, 0), Set(71, 60), Set(42, 30);
+    };
+    for (const int32_t threads : {1, 2, 3, 5, 8, 16}) {
+      EXPECT_EQ(hash(RenderWith(im, setup, threads)), pin.whole)
+          << "mode " << pin.mode << ", setup " << pin.setup << ", " << threads << " threads";
+      if (threads == 1 || threads == 3 || threads == 16)
+        EXPECT_EQ(hash(RenderBands(im, setup, 50, threads)), pin.banded)
+            << "mode " << pin.mode << ", setup " << pin.setup << ", bands on " << threads << " threads";
+    }
+  }
+}
+
 // Preview off (or the split line dragged) leaves the unfiltered image.
 TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
   const Image im = Synthetic(3);
