@@ -12,6 +12,7 @@ usage: scripting_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
 import glob
 import os
+import re
 import sys
 
 import numpy as np
@@ -176,6 +177,23 @@ if folders:
     # Off again (0 in the marker): the dialog waits for its OK.
     out = run('--in', path('photo.ppm'), '--out', path('shown.ppm'), '--dialog', '--replay', plain, '--ok-after', '3000')
     check('Start: 0' in out.stdout, 'the dialog with Cloak Mode off did not run')
+    # Shift held as the filter starts turns Cloak Mode off for good: the dialog
+    # waits and the marker reads 0. The host lets the key go once the dialog
+    # shows, so the next start with the marker on is cloaked again.
+    marker = os.path.join(product, 'LCcloak.ini')
+    with open(marker, 'w') as f:
+        f.write('111111\n')
+    out = run('--in', path('photo.ppm'), '--out', path('cloak_shift.ppm'), '--dialog', '--replay', plain,
+              '--hold-shift', '--cancel-after', '3000', expect_ok=False)
+    check(re.search(r'^Start: 1$', out.stdout, re.M) is not None,
+          f'Shift held: the dialog did not wait for the user: {out.stdout[-300:]}')
+    check(open(marker, 'rb').read().strip() == b'0', f'Shift held: the marker reads {open(marker, "rb").read()!r}')
+    with open(marker, 'w') as f:
+        f.write('111111\n')
+    run('--in', path('photo.ppm'), '--out', path('cloak_again.ppm'), '--dialog', '--replay', plain,
+        '--ok-after', '60000')
+    check(same('cloak_again.ppm', 'cloak.ppm'), 'the start after the Shift run was not cloaked')
+    os.remove(marker)
 
 print('%d failures' % len(failures))
 sys.exit(1 if failures else 0)
