@@ -57,8 +57,6 @@ bool IsButtonWindow(HWND w) {
   GetClassNameA(w, cls, sizeof cls);
   return _stricmp(cls, "Button") == 0;
 }
-// Messages the dialog gets from its controls, taken through the loop's routing
-// until the product has seen the change (or a generous bound has passed).
 bool WaitForChange(int32_t control, int32_t code, size_t before);
 bool RouteLoopMessagesUntil(const std::function<bool()>& done);
 void SendKey(WORD vk, bool up);
@@ -240,6 +238,8 @@ bool RouteLoopMessagesUntil(const std::function<bool()>& done) {
   }
   return false;
 }
+// The messages the input made, taken through the loop's routing until the
+// product has seen the change (or a generous bound has passed).
 bool WaitForChange(int32_t control, int32_t code, size_t before) {
   return RouteLoopMessagesUntil([&] { return ChangesSeen(control, code) > before; });
 }
