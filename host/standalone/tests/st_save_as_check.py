@@ -35,7 +35,12 @@ sit in its first directory, with no EXIF directory: saved as JPEG and as TIFF
 it keeps them (exiftool), upright with Orientation 1; a copy with damaged
 entries keeps its sound tags.
 
-usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats] [16bit] [firstdir]]
+With `lockedfolder` the photo is also saved into a read-only folder: the
+program says the image could not be saved, nothing is left in the folder (no file,
+no temporary file), the photo is untouched and every settings file the
+program had stored is still there and not empty.
+
+usage: st_save_as_check.py PROGRAM.exe standalone_driver.exe SOURCE_ROOT ADOBERGB.ICC SCREENSHOT_DIR [PRODUCT [formats] [16bit] [firstdir] [lockedfolder]]
 """
 import os
 import subprocess
@@ -50,6 +55,7 @@ PRODUCT = sys.argv[6] if len(sys.argv) > 6 else "noirvane"
 FORMATS = "formats" in sys.argv[7:]
 SIXTEEN = "16bit" in sys.argv[7:]
 FIRST_DIRECTORY = "firstdir" in sys.argv[7:]
+LOCKED_FOLDER = "lockedfolder" in sys.argv[7:]
 # Mean and 99.9th percentile, in 8-bit levels, of the 16-bit result against the 8-bit one.
 # Huelave's look is Exposure at its top, a curve whose 8-bit steps just above
 # black are 8, 6 and 6 levels: the 8-bit run's rounding there, and its auto
@@ -416,6 +422,58 @@ def save_as_runs(folder, failures):
             failures.append(f"{what}: the driver did not get through")
 
 
+def settings_files():
+    """The files the programs of the prefix keep under the user's application data: path -> size."""
+    found = {}
+    users = os.path.join(os.environ.get("WINEPREFIX", ""), "drive_c", "users")
+    for user in os.listdir(users) if os.path.isdir(users) else []:
+        roaming = os.path.join(users, user, "AppData", "Roaming")
+        for top, _, names in os.walk(roaming):
+            for n in names:
+                found[os.path.join(top, n)] = os.path.getsize(os.path.join(top, n))
+    return found
+
+
+def locked_folder_run(folder, failures):
+    """Save As into a folder the user may not write to (read-only for the
+    system): the program says so, leaves nothing there, and loses nothing."""
+    src = os.path.join(folder, "harbour 1.jpg")
+    source_bytes = open(src, "rb").read()
+    locked = os.path.join(folder, "locked")
+    os.makedirs(locked)
+    os.chmod(locked, 0o555)
+    # Root writes into a folder whatever its mode: as root the folder is made immutable.
+    as_root = os.geteuid() == 0
+    if as_root:
+        subprocess.run(["chattr", "+i", locked], check=True)
+    stored = settings_files()
+    try:
+        _, said = drive(src, os.path.join(locked, "harbour locked.jpg"),
+                           os.path.join(SHOTS, f"{PRODUCT}_st_locked.bmp"))
+        left = os.listdir(locked)
+    finally:
+        if as_root:
+            subprocess.run(["chattr", "-i", locked], check=True)
+        os.chmod(locked, 0o755)
+    boxes = [line for line in said.splitlines() if line.startswith("box ")]
+    print(f"read-only folder: boxes {boxes}, left {left}")
+    if left:
+        failures.append(f"read-only folder: left in it {left}")
+    # The shell's own message for a save that failed (its message 5).
+    if boxes != ["box Error|It was not possible to save the image."]:
+        failures.append(f"read-only folder: not the one message of a failed save ({boxes})")
+    if "saved " in said.replace("nothing saved", ""):
+        failures.append("read-only folder: the driver saw a file written")
+    if open(src, "rb").read() != source_bytes:
+        failures.append("read-only folder: the photo was changed")
+    now = settings_files()
+    for path, size in stored.items():
+        if path not in now:
+            failures.append(f"read-only folder: the settings file {os.path.basename(path)} was lost")
+        elif size and not now[path]:
+            failures.append(f"read-only folder: the settings file {os.path.basename(path)} is empty now")
+
+
 def main():
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -427,6 +485,8 @@ def main():
                 print("FAIL " + f)
             sys.exit(1 if failures else 0)
         photo_run(folder, "harbour 1 bw.jpg", failures, first_start=True)
+        if LOCKED_FOLDER:
+            locked_folder_run(folder, failures)
         save_as_runs(folder, failures)
         if FORMATS:
             format_runs(folder, failures)

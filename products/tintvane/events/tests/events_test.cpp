@@ -9,6 +9,7 @@
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
 #include "framework/Settings.h"
+#include "framework/skins/SkinnedControls.h"
 #include "host/tests/DialogOnceRun.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
@@ -25,9 +26,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,22 +47,153 @@ bool Saw(int32_t control, int32_t code) {
   return false;
 }
 
-// A user's change of a control as the framework delivers it: the new value,
-// then the change (3) or value (20) event with the old value.
+size_t ChangesSeen(int32_t control, int32_t code) {
+  size_t n = 0;
+  for (const Seen& s : gSeen) n += s.control == control && s.code == code;
+  return n;
+}
+bool IsButtonWindow(HWND w) {
+  char cls[32] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  return _stricmp(cls, "Button") == 0;
+}
+bool WaitForChange(int32_t control, int32_t code, size_t before);
+bool RouteLoopMessagesUntil(const std::function<bool()>& done);
+void SendKey(WORD vk, bool up);
+size_t KeyDownsSeen(int32_t key);
+void Notify(int32_t ctl, int code) {
+  HWND w = Window(ctl);
+  SendMessageA(gDialogWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), code), LPARAM(w));
+}
+
+void SetSheet(int32_t ctl, int32_t sheet);
+// A user reaches a control on its sheet: every tab above it shows the sheet
+// that holds it, the outermost first.
+void Reach(int32_t ctl) {
+  std::vector<std::pair<int32_t, int32_t>> chain;
+  for (int32_t c = ctl, depth = 0; depth < 4; ++depth) {
+    const int32_t tab = GetControlTab(c, 0);
+    if (tab < 0 || tab == c) break;
+    chain.emplace_back(tab, GetControlTab(c, 1));
+    c = tab;
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (GetControlValue(it->first) != it->second) {
+      SetSheet(it->first, it->second);
+      PumpMessages();
+    }
+}
+// The left button pressed and released with the pointer on a control's
+// window at (x, y) of that window, through the input queue.
+void MouseClickAt(int32_t ctl, int32_t x, int32_t y) {
+  if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
+  RECT wr;
+  GetWindowRect(Window(ctl), &wr);
+  SetCursorPos(wr.left + x, wr.top + y);
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof in[0]);
+}
+bool FrontWithFocus(int32_t ctl);
+// Arrow keys on the focused control until its value has reached `target` or
+// passed it (a separator row the product moves past counts), within a bound.
+void ArrowTo(int32_t ctl, int32_t target, WORD less, WORD more) {
+  ASSERT_TRUE(FrontWithFocus(ctl)) << ctl;
+  for (int32_t i = 0; i < 300 && GetControlValue(ctl) != target; ++i) {
+    const int32_t was = GetControlValue(ctl);
+    const bool down = was < target;
+    const WORD vk = down ? more : less;
+    const size_t before = KeyDownsSeen(vk);
+    SendKey(vk, false);
+    SendKey(vk, true);
+    ASSERT_TRUE(RouteLoopMessagesUntil([&] { return KeyDownsSeen(vk) > before || GetControlValue(ctl) != was; }))
+        << "control " << ctl << " never took the key";
+    RouteLoopMessagesUntil([&] { return GetAsyncKeyState(vk) >= 0; });
+    if (down ? GetControlValue(ctl) > target : GetControlValue(ctl) < target) break;
+  }
+}
+
+// A row chosen in a combo as the user makes the choice. A plain combo: the
+// list's own selection, then the notifications its parent gets (the framework
+// takes the choice on CBN_SELENDOK). The skin's stand-in (a button) takes the
+// arrow keys through the dialog's loop, one row a key, as a user steps to a row.
 void Choose(int32_t combo, int32_t row) {
-  const int32_t old = SetControlValue(combo, row);
-  FireEvent(combo, EventChange, old);
-  PumpMessages();
+  Reach(combo);
+  HWND w = Window(combo);
+  if (IsButtonWindow(w)) {
+    ASSERT_TRUE(IsSkinnedControl(combo)) << combo;
+    ArrowTo(combo, row, VK_UP, VK_DOWN);
+    return;
+  }
+  const size_t before = ChangesSeen(combo, EventChange);
+  SendMessageA(w, CB_SETCURSEL, WPARAM(row), 0);
+  Notify(combo, CBN_SELCHANGE);
+  Notify(combo, CBN_SELENDOK);
+  EXPECT_TRUE(WaitForChange(combo, EventChange, before)) << "combo " << combo << " row " << row;
 }
-void Check(int32_t box, bool on) { Choose(box, on ? 1 : 0); }
+// A button pressed: BM_CLICK makes the press and release a mouse click makes,
+// and the button tells its parent. A picture button (a static window) is
+// clicked with the mouse in its middle.
 void Click(int32_t button) {
-  FireEvent(button, EventChange, GetControlValue(button));
-  PumpMessages();
+  Reach(button);
+  const size_t before = ChangesSeen(button, EventChange);
+  HWND w = Window(button);
+  if (IsButtonWindow(w)) {
+    SendMessageA(w, BM_CLICK, 0, 0);
+  } else {
+    RECT cr;
+    GetClientRect(w, &cr);
+    MouseClickAt(button, cr.right / 2, cr.bottom / 2);
+  }
+  EXPECT_TRUE(WaitForChange(button, EventChange, before)) << "button " << button;
 }
+// A check box already showing the wanted state is clicked twice, so the
+// change still goes through its path.
+void Check(int32_t box, bool on) {
+  if ((GetControlValue(box) != 0) == on) Click(box);
+  Click(box);
+  EXPECT_EQ(GetControlValue(box) != 0, on) << box;
+}
+// A slider moved to a value as a user does it. A plain slider: the thumb at
+// the position of that value and WM_HSCROLL(SB_THUMBPOSITION), as the scroll
+// bar sends it at the end of a drag. The skin's stand-in: a mouse click at the
+// pixel nearest the value, then the arrow keys for the last steps.
 void SlideTo(int32_t slider, int32_t value) {
-  const int32_t old = SetControlValue(slider, value);
-  FireEvent(slider, EventValueChanged, old);
-  PumpMessages();
+  Reach(slider);
+  HWND w = Window(slider);
+  const int32_t old = GetControlValue(slider);
+  if (value == old) return;
+  const size_t before = ChangesSeen(slider, EventValueChanged);
+  if (IsButtonWindow(w)) {
+    RECT cr;
+    GetClientRect(w, &cr);
+    int32_t best = 0, miss = INT32_MAX;
+    for (int32_t x = 0; x < cr.right; ++x) {
+      const int32_t d = std::abs(SkinnedSliderValueAt(slider, x) - value);
+      if (d < miss) best = x, miss = d;
+    }
+    if (SkinnedSliderValueAt(slider, best) != old) {
+      MouseClickAt(slider, best, cr.bottom / 2);
+      EXPECT_TRUE(WaitForChange(slider, EventValueChanged, before)) << "slider " << slider;
+    }
+    if (GetControlValue(slider) != value) ArrowTo(slider, value, VK_LEFT, VK_RIGHT);
+  } else {
+    int32_t position = SliderPositionFromValue(slider, value);
+    for (int32_t d = 0; d <= 4; ++d) {
+      if (SliderValueFromPosition(slider, position + d) == value) { position += d; break; }
+      if (SliderValueFromPosition(slider, position - d) == value) { position -= d; break; }
+    }
+    SetScrollPos(w, SB_CTL, position, TRUE);
+    SendMessageA(gDialogWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, uint16_t(int16_t(position))), LPARAM(w));
+    EXPECT_TRUE(WaitForChange(slider, EventValueChanged, before)) << "slider " << slider;
+  }
+  EXPECT_EQ(GetControlValue(slider), value) << "slider " << slider;
+  // The render the change starts runs on the dialog's timer (20 ms at most):
+  // once that is due, the queue has it.
+  Sleep(40);
+  RouteLoopMessagesUntil([] { return true; });
 }
 void SetSheet(int32_t ctl, int32_t sheet) {
   const int32_t old = SetControlValue(ctl, sheet);
@@ -103,6 +237,11 @@ bool RouteLoopMessagesUntil(const std::function<bool()>& done) {
     Sleep(10);
   }
   return false;
+}
+// The messages the input made, taken through the loop's routing until the
+// product has seen the change (or a generous bound has passed).
+bool WaitForChange(int32_t control, int32_t code, size_t before) {
+  return RouteLoopMessagesUntil([&] { return ChangesSeen(control, code) > before; });
 }
 // The dialog in front with the focus on a control. On a loaded machine the
 // display's focus events arrive late and move Wine's focus again, so the
@@ -191,6 +330,7 @@ TEST(TintvaneEvents, FirstStartAsksAndYesSwitchesToEasyMode) {
 // The keys are real key presses, taken through the dialog loop's own routing.
 TEST(TintvaneEvents, ShortcutTable) {
   SetSheet(310, 0);
+  NoirvaneResetUndo();
   struct Case {
     int32_t key;
     bool ctrl, listFocus;
