@@ -322,6 +322,7 @@ void ApplySkin(int32_t skin) {
         SetControlTextColor(n, COLORREF(p.text));
         SetControlLabel(n, r->labelText);
         if (cls == ClassComboBox) break;
+        RefitLabel(n);  // a slider's label is its text, measured again in the skin's font
         SetEditBackColor(n, COLORREF(p.editBackground));
         SetEditTextColor(n, COLORREF(p.editText));
         if (firstFull && !slidersBefore && IsSkinnedControl(n)) SubclassSkinWindow(r->window, SkinnedSliderProc);
