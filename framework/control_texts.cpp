@@ -30,13 +30,23 @@ int32_t MeasureTextPixels(const char* text, HFONT font, int32_t vertical) {
   return vertical ? size.cy : size.cx;
 }
 
+// The dialog's own fonts (its default and the skin's) give a text that does not
+// fit a smaller size; a font a product chose for a control (a symbol font, a
+// heading) is kept as it is.
+static bool SizedToFit(HFONT font) {
+  if (!font) return false;
+  HWND dialog = Dialog();
+  return font == HFONT(GetStockObject(DEFAULT_GUI_FONT)) || font == gFontSlots[kSkinFontSlot] ||
+         (dialog && font == HFONT(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+}
+
 // Measures a label text in the record's font, capped by the maximum label size.
 // A text wider than the label's room gets a smaller size of that font.
 static void MeasureLabel(int32_t ctl, ControlRecord& r, const char* expanded) {
   SIZE size{60, 14};
   HWND label = r.labelWindow;
   HFONT font = r.font;
-  if (label && font) {
+  if (label && SizedToFit(font)) {
     font = FitFont(r.font, expanded, ComputeLabelRoom(ctl));
     if (HFONT(SendMessageA(label, WM_GETFONT, 0, 0)) != font) SendMessageA(label, WM_SETFONT, WPARAM(font), FALSE);
   }
@@ -74,7 +84,7 @@ void RefitLabel(int32_t ctl) {
 // A static text or a sheet list in its record's font, or a smaller size of it
 // where its text would not fit the window.
 static void FitWindowFont(ControlRecord& r, HWND w, const char* text, int32_t room, int32_t roomHeight) {
-  if (!w || !r.font) return;
+  if (!w || !SizedToFit(r.font)) return;
   HFONT font = FitFont(r.font, text, room, roomHeight);
   if (HFONT(SendMessageA(w, WM_GETFONT, 0, 0)) != font) SendMessageA(w, WM_SETFONT, WPARAM(font), FALSE);
 }

@@ -49,12 +49,12 @@ bool Fits(HDC dc, const std::string& text, int32_t room, int32_t roomHeight) {
   }
 }
 
-// The largest height from `height` down to the floor that fits.
+// The largest height from `height` down to the floor that fits, else the floor.
 int32_t FittingHeight(const LOGFONTA& look, int32_t height, int32_t floor, const std::string& text, int32_t room,
                       int32_t roomHeight) {
   HDC dc = GetDC(nullptr);
   if (!dc) return height;
-  int32_t chosen = height;
+  int32_t chosen = 0;
   for (int32_t h = height; h >= floor; --h) {
     HFONT font = SizedFont(look, h);
     if (!font) break;
@@ -119,6 +119,6 @@ HFONT FitFont(HFONT base, const char* text, int32_t room, int32_t roomHeight) {
     if (fits) return base;
   }
   const int32_t h = FittingHeight(look, height - 1, TextFitFloor(height), plain, room, roomHeight);
-  HFONT fitted = SizedFont(look, h);
+  HFONT fitted = h > 0 ? SizedFont(look, h) : nullptr;
   return fitted ? fitted : base;
 }

@@ -28,7 +28,6 @@ int32_t sDpiOverride = 0;
 int32_t sSkinFileEdition = VM_PLUGIN_BUILD ? 2 : 0;  // 0 ST, 1 LR, 2 plug-in
 char sSkinFileOverride[MAX_PATH] = "";
 
-constexpr int32_t kSkinFontSlot = 30;
 
 int32_t Scaled(int32_t v, double s) { return int32_t(v * s); }
 
