@@ -52,6 +52,12 @@ inline void CopyCut(char* dst, size_t size, const char* src) {
 // template items of the reserved controls, else the main window by its id.
 HWND ControlItemWindow(int32_t ctl);
 
+// The width a control's label may take, in pixels: to the next control shown
+// with it (or the frame around it) on its side; labels above are centred.
+int32_t ComputeLabelRoom(int32_t ctl);
+// The label measured again in its font, smaller where it would not fit its room, and placed.
+void RefitLabel(int32_t ctl);
+
 // Invalidates (erasing) and updates the part of the dialog under a child window.
 BOOL RepaintDialogUnder(HWND child);
 // Invalidates (erasing) and updates one window now.

@@ -1,6 +1,7 @@
 // How a control looks: texts and labels, pictures, tooltips, colours, fonts,
 // styles, property flags, themes, z-order and redraws.
 #include "framework/ControlsInternal.h"
+#include "framework/TextFit.h"
 #include "framework/skins/Palette.h"
 #include "framework/canvas/CanvasImages.h"
 
@@ -29,12 +30,28 @@ int32_t MeasureTextPixels(const char* text, HFONT font, int32_t vertical) {
   return vertical ? size.cy : size.cx;
 }
 
+// The dialog's own fonts (its default and the skin's) give a text that does not
+// fit a smaller size; a font a product chose for a control (a symbol font, a
+// heading) is kept as it is.
+static bool SizedToFit(HFONT font) {
+  if (!font) return false;
+  HWND dialog = Dialog();
+  return font == HFONT(GetStockObject(DEFAULT_GUI_FONT)) || font == gFontSlots[kSkinFontSlot] ||
+         (dialog && font == HFONT(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+}
+
 // Measures a label text in the record's font, capped by the maximum label size.
-static void MeasureLabel(ControlRecord& r, const char* expanded) {
+// A text wider than the label's room gets a smaller size of that font.
+static void MeasureLabel(int32_t ctl, ControlRecord& r, const char* expanded) {
   SIZE size{60, 14};
   HWND label = r.labelWindow;
+  HFONT font = r.font;
+  if (label && SizedToFit(font)) {
+    font = FitFont(r.font, expanded, ComputeLabelRoom(ctl));
+    if (HFONT(SendMessageA(label, WM_GETFONT, 0, 0)) != font) SendMessageA(label, WM_SETFONT, WPARAM(font), FALSE);
+  }
   if (HDC dc = label ? GetDC(label) : nullptr) {
-    HGDIOBJ old = r.font ? SelectObject(dc, r.font) : nullptr;
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     SIZE got{};
     if (GetTextExtentPoint32A(dc, expanded, int(std::strlen(expanded)), &got)) size = got;
     if (old) SelectObject(dc, old);
@@ -50,6 +67,44 @@ static void PlaceLabel(int32_t ctl, ControlRecord& r, const char* expanded) {
   ComputeLabelRect(ctl, r.x, r.y, r.width, r.height, &l);
   MoveWindow(r.labelWindow, l.left, l.top, l.right, l.bottom, TRUE);
   SetWindowTextA(r.labelWindow, expanded);
+}
+
+void RefitLabel(int32_t ctl) {
+  ControlRecord* r = CreatedRecord(ctl);
+  if (!r || !r->labelWindow) return;
+  char expanded[kExpandBufferSize] = {};
+  GetWindowTextA(r->labelWindow, expanded, sizeof expanded);
+  if (!expanded[0]) return;
+  MeasureLabel(ctl, *r, expanded);
+  RECT l;
+  ComputeLabelRect(ctl, r->x, r->y, r->width, r->height, &l);
+  MoveWindow(r->labelWindow, l.left, l.top, l.right, l.bottom, TRUE);
+}
+
+// A static text or a sheet list in its record's font, or a smaller size of it
+// where its text would not fit the window.
+static void FitWindowFont(ControlRecord& r, HWND w, const char* text, int32_t room, int32_t roomHeight) {
+  if (!w || !SizedToFit(r.font)) return;
+  HFONT font = FitFont(r.font, text, room, roomHeight);
+  if (HFONT(SendMessageA(w, WM_GETFONT, 0, 0)) != font) SendMessageA(w, WM_SETFONT, WPARAM(font), FALSE);
+}
+
+// A sheet list of one row: its items in the size that fits the widest in its
+// column, the rows kept at the height of the record's font.
+static void FitSheetList(ControlRecord& r) {
+  HWND w = r.window;
+  const int32_t count = CountTextLines(r.text);
+  if (!w || count < 1 || r.height >= 20) return;
+  const int32_t column = DluToPixelsX(r.width / count);
+  RECT c{};
+  GetClientRect(w, &c);
+  // The last column ends at the list's edge.
+  const int32_t room = std::min(column, c.right > 0 ? int32_t(c.right) - column * (count - 1) : column) - 2;
+  const LRESULT rows = SendMessageA(w, LB_GETITEMHEIGHT, 0, 0);
+  const HFONT before = HFONT(SendMessageA(w, WM_GETFONT, 0, 0));
+  FitWindowFont(r, w, r.text, room, 0);
+  if (HFONT(SendMessageA(w, WM_GETFONT, 0, 0)) != before && rows > 0 && rows != LB_ERR)
+    SendMessageA(w, LB_SETITEMHEIGHT, 0, rows);
 }
 
 // ---- texts ------------------------------------------------------------------------
@@ -84,13 +139,21 @@ int32_t SetControlText(int32_t ctl, const char* text) {
       if (!r.labelWindow) return 1;
       char expanded[kExpandBufferSize];
       CopyCut(expanded, sizeof expanded, ExpandText(r.text));
-      MeasureLabel(r, expanded);
+      MeasureLabel(ctl, r, expanded);
       PlaceLabel(ctl, r, expanded);
       if (gSuppressSkinRedraws || GetEffectiveState(ctl) == 0) return 0;
       return RepaintDialogUnder(r.labelWindow);
     }
     case ClassCheckBox: case ClassCheckButton: case ClassText:
       if (!w) return 1;
+      if (cls == ClassText) {
+        RECT c{};
+        GetClientRect(w, &c);
+        const LONG style = GetWindowLongA(w, GWL_STYLE);
+        const bool single = (style & SS_CENTERIMAGE) || (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP;
+        if ((style & SS_TYPEMASK) <= SS_LEFTNOWORDWRAP)
+          FitWindowFont(r, w, ExpandText(r.text), c.right, single ? 0 : c.bottom);
+      }
       SetWindowTextA(w, ExpandText(r.text));
       if (r.backgroundColour == COLORREF(-1) && r.state != 0) return RepaintDialogUnder(w);
       return 1;
@@ -118,8 +181,10 @@ int32_t SetControlText(int32_t ctl, const char* text) {
         }
         SendMessageA(w, LB_SETHORIZONTALEXTENT, WPARAM((longest + 2) * size_t(average > 2 ? average - 2 : 0)), 0);
       }
-      if (cls == ClassSheetList && count >= 1 && r.height < 20)
+      if (cls == ClassSheetList && count >= 1 && r.height < 20) {
+        FitSheetList(r);
         SendMessageA(w, LB_SETCOLUMNWIDTH, WPARAM(DluToPixelsX(r.width / count)), 0);
+      }
       SetControlValue(ctl, r.value);
       return 0;
     }
@@ -200,7 +265,7 @@ int32_t SetControlLabel(int32_t ctl, const char* text) {
   CopyCut(r->labelText, sizeof r->labelText, text);
   char expanded[kExpandBufferSize];
   CopyCut(expanded, sizeof expanded, ExpandText(r->labelText));
-  MeasureLabel(*r, expanded);
+  MeasureLabel(ctl, *r, expanded);
   PlaceLabel(ctl, *r, expanded);
   if (gSuppressSkinRedraws || r->state == 0 || !r->labelWindow) return 1;
   return RepaintDialogUnder(r->labelWindow);
@@ -614,6 +679,7 @@ int32_t SetControlFont(int32_t ctl, int32_t slot) {
   if (r.window) SendMessageA(r.window, WM_SETFONT, WPARAM(r.font), TRUE);
   if (cls == ClassSheetList) {
     SetControlPosition(ctl, -1, -1, -1, r.height);
+    FitSheetList(r);
   } else if (cls == ClassListBox || cls == ClassListView) {
     // A list box rounds its height to rows of the new font only when it is sized again;
     // the rows it was scrolled to stay in view.

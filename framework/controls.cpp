@@ -3,6 +3,8 @@
 // table and the placement of a slider's edit box and label.
 #include "framework/ControlsInternal.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 #include <cstring>
 
@@ -163,6 +165,69 @@ void ComputeLabelRect(int32_t ctl, int32_t x, int32_t y, int32_t w, int32_t h, R
     else m.top += (m.bottom - r->labelHeight) / 2;
   }
   *out = RECT{m.left, m.top, r->labelWidth, r->labelHeight};
+}
+
+// The (owner, sheet) links from a control up to the dialog.
+static int32_t SheetChain(int32_t ctl, int32_t (*chain)[2], int32_t most) {
+  int32_t n = 0;
+  for (const ControlRecord* r = AnyRecord(ctl); r && r->owner >= 0 && n < most; r = AnyRecord(r->owner)) {
+    chain[n][0] = r->owner, chain[n][1] = r->sheet;
+    ++n;
+  }
+  return n;
+}
+
+// Whether two controls can be shown at once: one's sheets are all sheets of the other's.
+static bool ShownTogether(const int32_t (*a)[2], int32_t na, const int32_t (*b)[2], int32_t nb) {
+  const int32_t n = na < nb ? na : nb;
+  for (int32_t i = 1; i <= n; ++i)
+    if (a[na - i][0] != b[nb - i][0] || a[na - i][1] != b[nb - i][1]) return false;
+  return true;
+}
+
+int32_t ComputeLabelRoom(int32_t ctl) {
+  ControlRecord* r = CreatedRecord(ctl);
+  if (!r) return 0;
+  const bool above = (r->style & 1) && r->controlClass != ClassComboBox && r->controlClass != ClassSheetList;
+  RECT label;
+  ComputeLabelRect(ctl, r->x, r->y, r->width, r->height, &label);
+  const RECT self = MapDlu(r->x, r->y, r->width, r->height);
+  const int32_t top = label.top, bottom = label.top + label.bottom;
+  // Left labels end at their right edge; labels above are centred on the control.
+  const int32_t anchor = above ? self.left + self.right / 2 : label.left + label.right;
+  int32_t leftLimit = -(1 << 20), rightLimit = 1 << 20;
+  int32_t mine[16][2];
+  const int32_t nMine = SheetChain(ctl, mine, 16);
+  for (int32_t n = 0; n < kControlCount; ++n) {
+    const ControlRecord* o = n == ctl ? nullptr : CreatedRecord(n);
+    if (!o || !(o->state & kStateVisible) || !o->window) continue;
+    int32_t theirs[16][2];
+    const int32_t nTheirs = SheetChain(n, theirs, 16);
+    if (!ShownTogether(mine, nMine, theirs, nTheirs)) continue;
+    const RECT box = MapDlu(o->x, o->y, o->width, o->height);
+    if (o->controlClass == ClassTab || o->controlClass == ClassGroupBox) {
+      // A frame around the control: the label stays inside it.
+      if (box.left <= self.left && self.left < box.left + box.right && box.top <= self.top &&
+          self.top < box.top + box.bottom) {
+        leftLimit = std::max(leftLimit, int32_t(box.left) + 4);
+        rightLimit = std::min(rightLimit, int32_t(box.left + box.right) - 4);
+      }
+      continue;
+    }
+    RECT parts[3] = {box, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    if (IsSliderClass(o->controlClass) && o->buddyWindow)
+      ComputeEditRect(n, o->x, o->y, o->width, o->height, &parts[1]);
+    if (o->labelWindow && o->labelWidth > 0) ComputeLabelRect(n, o->x, o->y, o->width, o->height, &parts[2]);
+    for (const RECT& p : parts) {
+      if (p.right <= 0 || p.bottom <= 0) continue;
+      if (std::min(bottom, int32_t(p.top + p.bottom)) - std::max(top, int32_t(p.top)) < 2) continue;
+      if (p.left + p.right <= anchor) leftLimit = std::max(leftLimit, int32_t(p.left + p.right) + 2);
+      else if (p.left >= anchor && above) rightLimit = std::min(rightLimit, int32_t(p.left) - 2);
+    }
+  }
+  int32_t room = above ? 2 * std::min(anchor - leftLimit, rightLimit - anchor) : anchor - leftLimit;
+  if (r->maxLabelWidth >= 1) room = std::min(room, r->maxLabelWidth);
+  return std::max(room, 0);
 }
 
 // ---- windows -----------------------------------------------------------------

@@ -171,6 +171,11 @@ static void MoveCompanions(int32_t ctl, ControlRecord& r, int32_t x, int32_t y, 
     MoveWindow(r.buddyWindow, e.left, e.top, e.right, e.bottom, TRUE);
   }
   if ((IsSliderClass(cls) || cls == ClassComboBox || cls == ClassSheetList) && r.labelWindow) {
+    // Its room may have changed with the place: measured again.
+    if (x == r.x && y == r.y && w == r.width && h == r.height && GetWindowTextLengthA(r.labelWindow) > 0) {
+      RefitLabel(ctl);
+      return;
+    }
     RECT l;
     ComputeLabelRect(ctl, x, y, w, h, &l);
     MoveWindow(r.labelWindow, l.left, l.top, l.right, l.bottom, TRUE);

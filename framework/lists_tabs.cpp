@@ -381,6 +381,7 @@ int32_t SetControlTab(int32_t ctl, int32_t owner, int32_t sheet) {
   }
   if (p->skinApplied && p->skinPaletteIndex > 1 && r.controlClass == ClassText) r.backgroundColour = GetSkinPanelColor();
   ApplyControlState(ctl);
+  RefitLabel(ctl);  // other controls share its new sheet
   return 1;
 }
 

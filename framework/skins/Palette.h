@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+// The font slot that holds the skin's font.
+constexpr int32_t kSkinFontSlot = 30;
+
 struct SkinPalette {
   int32_t previewBackground, dialogBackground, panelBackground, inactiveTabHeader;
   int32_t comboFace, checkBoxFace, buttonFace, frameColour;

@@ -17,6 +17,9 @@ constexpr int32_t kSkinStateHover = 3;
 int32_t CreateSkinnedControl(int32_t control);
 // Whether the control's window is a skin replacement.
 int32_t IsSkinnedControl(int32_t control);
+// The cell height of the skin font the control's text was last drawn in: the
+// skin's own, or smaller where the text would not have fitted.
+int32_t SkinDrawnTextHeight(int32_t control);
 // State 2 draws a tab body or group box into the DC set with SetOwnerDrawDC
 // (the dialog's erase); other states redraw those two by erasing the part of
 // the dialog beneath them again.

@@ -28,7 +28,6 @@ int32_t sDpiOverride = 0;
 int32_t sSkinFileEdition = VM_PLUGIN_BUILD ? 2 : 0;  // 0 ST, 1 LR, 2 plug-in
 char sSkinFileOverride[MAX_PATH] = "";
 
-constexpr int32_t kSkinFontSlot = 30;
 
 int32_t Scaled(int32_t v, double s) { return int32_t(v * s); }
 
@@ -322,6 +321,7 @@ void ApplySkin(int32_t skin) {
         SetControlTextColor(n, COLORREF(p.text));
         SetControlLabel(n, r->labelText);
         if (cls == ClassComboBox) break;
+        RefitLabel(n);  // a slider's label is its text, measured again in the skin's font
         SetEditBackColor(n, COLORREF(p.editBackground));
         SetEditTextColor(n, COLORREF(p.editText));
         if (firstFull && !slidersBefore && IsSkinnedControl(n)) SubclassSkinWindow(r->window, SkinnedSliderProc);

@@ -7,6 +7,7 @@
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
+#include "framework/TextFit.h"
 #include "framework/FrameworkConfig.h"
 #include "framework/canvas/Canvas.h"
 #include "framework/skins/Palette.h"
@@ -19,6 +20,8 @@
 
 namespace {
 bool sReplaced[kControlCount];
+int32_t sDrawnTextHeight[kControlCount];
+int32_t sTextHeight = 0;  // the canvas font's height while a control is drawn
 HDC sOwnerDrawDc = nullptr;
 DWORD sLastProgressTick = 0;
 int32_t sLastProgressFill = -1;
@@ -50,18 +53,28 @@ std::string PlainText(const char* text) {
   return s;
 }
 
+int32_t FontHeight() { return P().fontHeight > 0 ? P().fontHeight : 13; }
+const char* FontFace() { return P().fontFace[0] ? P().fontFace : "MS Sans Serif"; }
+
 // The skin font on the canvas; text drawn with DrawCanvasText's line rule
 // (the first line one font height below y).
 void UseSkinFont(bool bold = false) {
-  const int32_t h = P().fontHeight > 0 ? P().fontHeight : 13;
-  SetCanvasFont(h, 0, bold, 0, P().fontFace[0] ? P().fontFace : "MS Sans Serif");
+  sTextHeight = FontHeight();
+  SetCanvasFont(sTextHeight, 0, bold, 0, FontFace());
 }
-int32_t FontHeight() { return P().fontHeight > 0 ? P().fontHeight : 13; }
+// The skin font, smaller where the text is wider than its room (never cut);
+// the height is kept as the one the control's text was drawn in.
+void UseSkinFontFor(int32_t control, const std::string& text, int32_t room, bool bold = false) {
+  sTextHeight = FitTextHeight(FontFace(), FontHeight(), bold, text.c_str(), room);
+  SetCanvasFont(sTextHeight, 0, bold, 0, FontFace());
+  if (control >= 0 && control < kControlCount) sDrawnTextHeight[control] = sTextHeight;
+}
+int32_t TextHeight() { return sTextHeight > 0 ? sTextHeight : FontHeight(); }
 void TextCentred(const std::string& text, int32_t cx, int32_t cy, COLORREF colour) {
-  DrawCanvasText(cx, cy - FontHeight() / 2 - FontHeight(), colour, TA_CENTER | TA_TOP, text.c_str());
+  DrawCanvasText(cx, cy - TextHeight() / 2 - TextHeight(), colour, TA_CENTER | TA_TOP, text.c_str());
 }
 void TextLeft(const std::string& text, int32_t x, int32_t cy, COLORREF colour) {
-  DrawCanvasText(x, cy - FontHeight() / 2 - FontHeight(), colour, TA_LEFT | TA_TOP, text.c_str());
+  DrawCanvasText(x, cy - TextHeight() / 2 - TextHeight(), colour, TA_LEFT | TA_TOP, text.c_str());
 }
 
 // Width of a text in the skin font, in pixels.
@@ -165,7 +178,7 @@ void DrawPushButton(int32_t n, const ControlRecord& r, int32_t w, int32_t h, int
     DrawSkinnedGlyph(1, w / 2 + shift, h / 2 + shift, text);
     return;
   }
-  UseSkinFont();
+  UseSkinFontFor(n, label, w - 8);
   TextCentred(label, w / 2 + shift, h / 2 + shift, text);
 }
 
@@ -174,7 +187,8 @@ void DrawCheckBox(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   const bool checked = r.value != 0;
   const std::string label = PlainText(r.text);
   ClearCanvas(Background(n));
-  UseSkinFont();
+  const int32_t s = std::max(p.checkSquare, 8);
+  UseSkinFontFor(n, label, r.style & BS_PUSHLIKE ? w - 4 : w - s - 5);
   if (r.style & BS_PUSHLIKE) {
     if (checked) {
       FillCanvasRect(0, 0, w, h, p.edgeStyle == 0 ? Background(n) : Col(p.checkBoxFace));
@@ -186,7 +200,6 @@ void DrawCheckBox(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
     TextCentred(label, w / 2 + (checked ? 1 : 0), h / 2 + (checked ? 1 : 0), Col(checked ? p.highlightedText : p.text));
     return;
   }
-  const int32_t s = std::max(p.checkSquare, 8);
   const int32_t y0 = std::max(0, (h - s) / 2);
   if (p.edgeStyle != 0) {
     FillCanvasRect(1, y0 + 1, s - 1, y0 + s - 1, Col(p.checkBoxFace));
@@ -201,7 +214,7 @@ void DrawCheckBox(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   if (HasFocus(r)) {
     SetPenStyle(2);
     SetNullBrush();
-    DrawCanvasLine(s + 2, h - 1, std::min(w - 1, s + 6 + int32_t(label.size()) * FontHeight() / 2), h - 1, text);
+    DrawCanvasLine(s + 2, h - 1, std::min(w - 1, s + 6 + int32_t(label.size()) * TextHeight() / 2), h - 1, text);
     SetPenStyle(0);
   }
 }
@@ -227,8 +240,9 @@ void DrawCombo(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   }
   char item[1024] = {};
   if (r.value >= 0) GetItemText(n, r.value, item);
-  UseSkinFont();
-  TextLeft(PlainText(item), 4, ch / 2, Col(p.highlightedText));
+  const std::string shown = PlainText(item);
+  UseSkinFontFor(n, shown, arrowLeft - 4 - 1);
+  TextLeft(shown, 4, ch / 2, Col(p.highlightedText));
   DrawSkinnedFrame(n, 0, 0, 0, w, ch, 0, -1, -1);
   if (p.comboSeparator) DrawCanvasLine(arrowLeft - 1, 3, arrowLeft - 1, ch - 3, Col(p.frameColour));
   DrawSkinnedGlyph(p.comboGlyph, (arrowLeft + w) / 2, ch / 2, Col(p.text));
@@ -255,10 +269,10 @@ void DrawToolbar(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   ClearCanvas(Col(p.dialogBackground));
   const int32_t count = CountTextLines(r.text);
   if (r.value >= 0 && r.value < count) FillCanvasRect(iw * r.value, 2, iw * (r.value + 1), h, Col(p.buttonFace));
-  UseSkinFont();
   for (int32_t i = 0; i < count; ++i) {
     char title[1024] = {};
     TextLine(r.text, i, title, sizeof title);
+    UseSkinFontFor(n, PlainText(title), iw - 4);
     TextCentred(PlainText(title), iw * i + iw / 2, h / 2 + 1, Col(p.highlightedText));
   }
   (void)w;
@@ -306,12 +320,12 @@ void DrawTabHeaders(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
       DrawCanvasLine(x + 1, 1, x + hw - 1, 1, light);
       // The selected title is bold where it fits its header, else plain rather than cut.
       const std::string title = Title(r, i);
-      UseSkinFont(SkinTextWidth(title, true) + 2 * RoundScale() <= hw);
+      UseSkinFontFor(-1, title, hw - 2 * RoundScale(), SkinTextWidth(title, true) + 2 * RoundScale() <= hw);
       TextCentred(title, x + hw / 2, h / 2, Col(p.highlightedText));
     } else {
       FillSkinnedFace(n, x + 1, 2, x + hw, h, Col(p.inactiveTabHeader));
       FrameCanvasRect(x, 2, x + hw + 1, h + 1, Col(p.frameColour));
-      UseSkinFont();
+      UseSkinFontFor(-1, Title(r, i), hw - 2 * RoundScale());
       TextCentred(Title(r, i), x + hw / 2, h / 2 + 2, Col(p.inactiveTabText));
     }
   }
@@ -333,7 +347,8 @@ void DrawGroupBox(int32_t n, const ControlRecord& r, int32_t w, int32_t h) {
   DrawSkinnedFrame(n, 0, 0, y0, w, h, 0, -1, -1);
   const std::string title = PlainText(r.text);
   if (title.empty()) return;
-  HFONT font = SetCanvasFont(FontHeight(), 0, 0, 0, P().fontFace[0] ? P().fontFace : "MS Sans Serif");
+  UseSkinFontFor(n, title, w - 12);
+  HFONT font = SetCanvasFont(TextHeight(), 0, 0, 0, FontFace());
   const int32_t tw = MeasureTextPixels(title.c_str(), font, 0);
   FillCanvasRect(7, 0, 11 + tw, y0 + 2, bg);
   TextLeft(title, 10, y0, Col(p.highlightedText));
@@ -424,6 +439,10 @@ void RemoveCharacter(char* text, char character) {
   for (const char* in = text; *in; ++in)
     if (*in != character) *out++ = *in;
   *out = 0;
+}
+
+int32_t SkinDrawnTextHeight(int32_t control) {
+  return control >= 0 && control < kControlCount && sDrawnTextHeight[control] > 0 ? sDrawnTextHeight[control] : FontHeight();
 }
 
 int32_t IsSkinnedControl(int32_t control) {

@@ -6,6 +6,7 @@
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
+#include "framework/tests/TextFitChecks.h"
 #include "framework/Arrays.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
@@ -33,6 +34,16 @@ using dialog_case::WaitFor;
 void SetSheet(int32_t ctl, int32_t value) { dialog_case::Change(ctl, value); }
 bool Render() { return dialog_case::RenderAndWait(kHlTimingText); }
 void Shoot(const std::string& name) { dialog_case::Shoot(HL_SCREENSHOT_DIR, "huelave", name); }
+
+// Every shown text fits its control in the font it is drawn with, and every shown
+// label stays inside its group box and clear of the other controls.
+void ExpectShownTextsFit() {
+  for (int32_t ctl = 0; ctl < kControlCount; ++ctl)
+    if (HlRow(ctl) && HlRec(ctl).window && IsWindowVisible(HlRec(ctl).window))
+      for (const std::string& fault : text_fit::CutTexts(ctl)) ADD_FAILURE() << fault;
+  for (const std::string& fault : text_fit::OverlappingLabels([](int32_t ctl) { return HlRow(ctl) != nullptr; }))
+    ADD_FAILURE() << fault;
+}
 
 TEST(HuelaveDialog, StateAfterTheStart) {
   EXPECT_EQ(GetControlValue(kHlMode), 1);
@@ -153,6 +164,8 @@ TEST(HuelaveDialog, TheLanguageListSwitchesThroughAllSeven) {
     for (const auto& sheet : sheets) {
       SetSheet(sheet.tab, sheet.sheet);
       Shoot(std::string("lang_") + names[language] + "_" + sheet.name);
+      SCOPED_TRACE(sheet.name);
+      ExpectShownTextsFit();
     }
     SetSheet(kHlCastTab, 0);
     SetSheet(kHlBrightnessTab, 0);

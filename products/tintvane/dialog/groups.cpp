@@ -206,9 +206,9 @@ int32_t TintvaneResetGroup(int32_t group) {
     if (GetArrayPointer(kNvSelectiveArray))
       for (int32_t row = 0; row < 9; ++row) SetArrayValue(kNvSelectiveArray, row, group - 7, 0, 0);
     const NvEffectGroup& e = Group(group);
-    // The per-colour sliders; the shared Intensity and Tolerance stay.
-    for (int32_t i = 0; i < e.parameterCount; ++i)
-      if (e.parameters[i] != 97 && e.parameters[i] != 40) SetControlValue(e.parameters[i], 0);
+    // Every control of the group, the Intensity (97) and Tolerance (40) it shares
+    // with the other three selective groups among them.
+    for (int32_t i = 0; i < e.parameterCount; ++i) SetControlValue(e.parameters[i], 0);
   } else {
     switch (group) {
       case 11: ZeroControls({132, 34}); break;

@@ -11,6 +11,7 @@
 #include "framework/Language.h"
 #include "framework/Settings.h"
 #include "framework/Skins.h"
+#include "framework/TextFit.h"
 #include "framework/skins/Palette.h"
 #include "framework/skins/SkinnedControls.h"
 #include "framework/Threads.h"
@@ -266,138 +267,24 @@ int32_t MainTabSheet(int32_t ctl) {
   return -1;
 }
 
-// A text measured in the font a control is drawn with: the skin's own font for a
-// control the skin draws, else the font of its window.
-class TextMeasure {
- public:
-  explicit TextMeasure(int32_t ctl) : window_(TvRec(ctl).window), dc_(GetDC(window_)) {
-    if (IsSkinnedControl(ctl)) {
-      const int32_t h = gSkinPalette.fontHeight > 0 ? gSkinPalette.fontHeight : 13;
-      own_ = CreateFontA(h, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                         gSkinPalette.fontFace[0] ? gSkinPalette.fontFace : "MS Sans Serif");
-    }
-    HFONT font = own_ ? own_ : HFONT(SendMessageA(window_, WM_GETFONT, 0, 0));
-    old_ = SelectObject(dc_, font ? HGDIOBJ(font) : GetStockObject(SYSTEM_FONT));
+// Every text of the dialog fits its control, measured in the font it is drawn with.
+void ExpectEveryTextFits() {
+  int32_t measured = 0;
+  for (int32_t ctl = 0; ctl < kControlCount; ++ctl) {
+    if (!TvRow(ctl)) continue;
+    ++measured;
+    for (const std::string& fault : text_fit::CutTexts(ctl)) ADD_FAILURE() << fault;
   }
-  ~TextMeasure() {
-    SelectObject(dc_, old_);
-    ReleaseDC(window_, dc_);
-    if (own_) DeleteObject(own_);
-  }
-  int32_t Width(const std::string& text) const {
-    SIZE size{};
-    GetTextExtentPoint32A(dc_, text.c_str(), int(text.size()), &size);
-    return size.cx;
-  }
-  // The height a static text takes when wrapped as the control wraps it.
-  int32_t WrappedHeight(const std::string& text, int32_t width, bool singleLine) const {
-    RECT r{0, 0, width, 0};
-    DrawTextA(dc_, text.c_str(), int(text.size()), &r,
-              DT_CALCRECT | DT_NOPREFIX | (singleLine ? DT_SINGLELINE : DT_WORDBREAK));
-    return r.bottom;
-  }
-
- private:
-  HWND window_;
-  HDC dc_;
-  HFONT own_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
-
-std::vector<std::string> SplitLines(const std::string& s) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = s.find('\n', start)) != std::string::npos; start = end + 1) lines.push_back(s.substr(start, end - start));
-  lines.push_back(s.substr(start));
-  return lines;
+  EXPECT_GT(measured, 300);
 }
 
-// What of one control's shown texts does not fit its place, in words.
-std::vector<std::string> CutTexts(int32_t ctl) {
-  std::vector<std::string> cut;
-  const ControlRecord& r = TvRec(ctl);
-  std::string shown;
-  if (!r.window || !TvShownText(ctl, &shown)) return cut;
-  RECT client{};
-  GetClientRect(r.window, &client);
-  const int32_t w = client.right, h = client.bottom;
-  const bool skinned = IsSkinnedControl(ctl) != 0;
-  const TextMeasure m(ctl);
-  auto check = [&](const std::string& text, int32_t need, int32_t room) {
-    if (need > room)
-      cut.push_back(std::to_string(ctl) + " \"" + text + "\": " + std::to_string(need) + " px in " + std::to_string(room));
-  };
-  switch (r.controlClass) {
-    case ClassText: {
-      if (shown.empty()) break;
-      const LONG style = GetWindowLongA(r.window, GWL_STYLE);
-      const bool single = (style & SS_CENTERIMAGE) || (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP;
-      check(shown, m.WrappedHeight(shown, w, single), h);
-      if (single) check(shown, m.Width(shown), w);
-      break;
-    }
-    case ClassCheckBox: {
-      if (shown.empty()) break;
-      const bool pushLike = r.style & BS_PUSHLIKE;
-      const int32_t box = skinned ? std::max(gSkinPalette.checkSquare, 8) + 4 : GetSystemMetrics(SM_CXMENUCHECK) + 3;
-      check(shown, m.Width(shown), w - (pushLike ? 4 : box));
-      break;
-    }
-    case ClassPushButton:
-      if (!shown.empty() && shown != "6") check(shown, m.Width(shown), w - 4);
-      break;
-    case ClassGroupBox:
-      if (!shown.empty()) check(shown, m.Width(shown), w - 12);
-      break;
-    case ClassSheetList: {
-      const std::vector<std::string> items = SplitLines(shown);
-      for (size_t i = 0; i < items.size(); ++i) {
-        RECT item{};
-        SendMessageA(r.window, LB_GETITEMRECT, WPARAM(i), LPARAM(&item));
-        item.right = std::min(item.right, client.right);
-        check(items[i], m.Width(items[i]), item.right - item.left - 2);
-      }
-      break;
-    }
-    case ClassComboBox: {
-      const int32_t face = skinned ? std::min(h, std::max(gSkinPalette.comboHeight, 8)) : 0;
-      const int32_t room = skinned ? w - face + 5 - 4 - 1 : w - GetSystemMetrics(SM_CXVSCROLL) - 6;
-      for (const std::string& item : SplitLines(shown))
-        if (item.find("---") == std::string::npos) check(item, m.Width(item), room);
-      break;
-    }
-    default:
-      break;
-  }
-  return cut;
-}
-
-// Still cut in the skin's font, where the table fixes the place and the text is
-// the product's own name: the face of the gradient and colour combos (their
-// longest names), and two English names wider than a column of 352 and 353.
-const char* const kLeftOpen[] = {"75 ", "76 ", "168 ", "352 \"Saturation\"", "353 \"Brightness\"",
-                                 "353 \"Saturation\""};
-
-// Every text of the group pages fits its control, measured in the font it is
-// drawn with, in English and in German.
+// In English and in German (the dark skin's pass is the screenshots' last).
 TEST(TintvaneDialog, TextsOfTheGroupPagesFitTheirControls) {
   for (const int32_t language : {0, 1}) {
     SCOPED_TRACE(language ? "German" : "English");
     SetSheet(338, language);
     PumpMessages();
-    int32_t measured = 0;
-    for (int32_t ctl = 0; ctl < kControlCount; ++ctl) {
-      if (!TvRow(ctl) || MainTabSheet(ctl) < 1) continue;
-      ++measured;
-      for (const std::string& fault : CutTexts(ctl)) {
-        const bool leftOpen = std::any_of(std::begin(kLeftOpen), std::end(kLeftOpen), [&](const char* open) {
-          return fault.rfind(open, 0) == 0;
-        });
-        if (!leftOpen) ADD_FAILURE() << fault;
-      }
-    }
-    EXPECT_GT(measured, 150);
+    ExpectEveryTextFits();
   }
   SetSheet(338, 0);
 }
@@ -521,56 +408,10 @@ TEST(TintvaneDialog, SplitViewShowsTheEffectOnOneSide) {
   dialog_case::RenderAndWait(315);
 }
 
-RECT ScreenRect(HWND w) {
-  RECT r{};
-  GetWindowRect(w, &r);
-  return r;
-}
-
-// The shown labels stand inside the main tab's body and clear of every other shown control.
+// The shown labels of the main tab's sheets stand inside the tab's body and clear of every other shown control.
 std::vector<std::string> OverlappingLabels() {
-  std::vector<std::string> faults;
-  const RECT tab = ScreenRect(TvRec(310).window);
-  for (int32_t ctl = 0; ctl < kControlCount; ++ctl) {
-    const ControlRecord& r = TvRec(ctl);
-    char text[256] = {};
-    if (r.labelWindow) GetWindowTextA(r.labelWindow, text, sizeof text);
-    if (!text[0] || !IsWindowVisible(r.labelWindow) || MainTabSheet(ctl) < 0) continue;
-    // Only where the letters are: a right-aligned label's trailing spaces hold the colour swatches.
-    std::string letters = text;
-    letters.erase(letters.find_last_not_of(' ') + 1);
-    RECT label = ScreenRect(r.labelWindow);
-    {
-      HDC dc = GetDC(r.labelWindow);
-      HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(r.labelWindow, WM_GETFONT, 0, 0)));
-      SIZE all{}, ink{};
-      GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &all);
-      GetTextExtentPoint32A(dc, letters.c_str(), int(letters.size()), &ink);
-      SelectObject(dc, old);
-      ReleaseDC(r.labelWindow, dc);
-      if (GetWindowLongA(r.labelWindow, GWL_STYLE) & SS_RIGHT) label.right -= all.cx - ink.cx;
-    }
-    const std::string name = std::to_string(ctl) + " label \"" + letters + "\"";
-    if (label.left < tab.left + 2) faults.push_back(name + " starts left of the tab's body");
-    for (int32_t other = 0; other < kControlCount; ++other) {
-      const ControlRecord& o = TvRec(other);
-      if (o.controlClass == ClassTab || o.controlClass == ClassGroupBox) continue;
-      for (HWND w : {other == ctl ? nullptr : o.window, other == ctl ? nullptr : o.labelWindow}) {
-        if (!w || !IsWindowVisible(w)) continue;
-        RECT both{};
-        const RECT theirs = ScreenRect(w);
-        if (IntersectRect(&both, &label, &theirs) && both.right - both.left >= 2 && both.bottom - both.top >= 2)
-          faults.push_back(name + " overlaps " + (w == o.labelWindow ? "the label of " : "") + std::to_string(other));
-      }
-    }
-  }
-  return faults;
+  return text_fit::OverlappingLabels([](int32_t ctl) { return MainTabSheet(ctl) >= 0; });
 }
-
-// Labels the skin's font makes wider than their room where the table fixes the
-// places: left so far (English names, and their German counterparts).
-const char* const kLabelsLeftOpen[] = {"26 ", "28 ", "48 ", "52 ", "75 ", "88 ", "101 ", "121 ", "248 ", "254 ",
-                                       "260 ", "264 "};
 
 TEST(TintvaneDialog, ScreenshotsOfEverySheetAndGroup) {
   SetSheet(338, 0);
@@ -612,10 +453,7 @@ TEST(TintvaneDialog, ScreenshotsOfEverySheetAndGroup) {
       if (s.second >= 0) SetSheet(s.second, s.secondPage);
       SetSheet(311, sides ? s.side : 0);
       Shoot((std::string(prefix) + s.name).c_str());
-      for (const std::string& fault : OverlappingLabels())
-        if (std::none_of(std::begin(kLabelsLeftOpen), std::end(kLabelsLeftOpen),
-                         [&](const char* open) { return fault.rfind(open, 0) == 0; }))
-          ADD_FAILURE() << fault;
+      for (const std::string& fault : OverlappingLabels()) ADD_FAILURE() << fault;
     }
   };
   shootAll("", true);
@@ -626,6 +464,8 @@ TEST(TintvaneDialog, ScreenshotsOfEverySheetAndGroup) {
   // The last case: a dark skin stays until the dialog is opened again.
   SetSheet(381, kDarkSkin);
   shootAll("dark_", false);
+  SCOPED_TRACE("dark skin");
+  ExpectEveryTextFits();
 }
 
 }  // namespace

@@ -479,7 +479,8 @@ TEST_F(TintvaneTableTest, ActiveFlagsFollowTheValues) {
 
 TEST_F(TintvaneTableTest, ResetsSwitchGroupsOffAndKeepTheRest) {
   Build();
-  // A selective group: its column of table 21 and its sliders; 97 and 40 are shared and stay.
+  // A selective group: its column of table 21, its sliders and the Intensity (97) and
+  // Tolerance (40) the four selective groups share; the other groups' sliders stay.
   SetArrayValue(kNvSelectiveArray, 2, 3, 0, 20);
   SetArrayValue(kNvSelectiveArray, 2, 0, 0, 9);
   for (int32_t c : {102, 109, 97, 40, 110, 142}) SetControlValue(c, 12);
@@ -488,6 +489,8 @@ TEST_F(TintvaneTableTest, ResetsSwitchGroupsOffAndKeepTheRest) {
   EXPECT_EQ(GetArrayValue(kNvSelectiveArray, 2, 0, 0), 9);
   EXPECT_EQ(GetControlValue(102), 0);
   EXPECT_EQ(GetControlValue(109), 0);
+  EXPECT_EQ(GetControlValue(97), 0);
+  EXPECT_EQ(GetControlValue(40), 0);
   EXPECT_EQ(GetControlValue(110), 12);  // Frame Intensity
   EXPECT_EQ(GetControlValue(142), 12);  // another selective group's slider
   // The Main groups go to intensity -100.

@@ -519,6 +519,11 @@ TEST(TintvaneEvents, ModesRearrangeTheDialog) {
   EXPECT_TRUE(Shown(20));
   EXPECT_TRUE(Shown(219));
   EXPECT_FALSE(Shown(310));
+  // Its strip of controls in their new places: every text fits, no label runs into another control.
+  for (int32_t ctl = 0; ctl < kControlCount; ++ctl)
+    if (TvRow(ctl) && TvRec(ctl).window && IsWindowVisible(TvRec(ctl).window))
+      for (const std::string& fault : text_fit::CutTexts(ctl)) ADD_FAILURE() << fault;
+  for (const std::string& fault : text_fit::OverlappingLabels([](int32_t) { return true; })) ADD_FAILURE() << fault;
   Shoot("quick_edit");
   Choose(0, TvPhotographyMode);
   EXPECT_EQ(GetControlPosition(20, 1), brightnessY);
