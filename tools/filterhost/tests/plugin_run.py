@@ -2,6 +2,7 @@
 plug-in (paths under the work folder handed over as Z: paths), stops the check
 when a run that must succeed does not, and collects the failed checks."""
 import os
+import re
 import subprocess
 import sys
 
@@ -32,3 +33,26 @@ class PluginRun:
         if expect_ok and (out.returncode != 0 or 'Start: 0' not in out.stdout):
             sys.exit(f'filterhost failed {args}: {out.ended(tail=4000)}')
         return out
+
+
+def cloak_shift_cases(run, check, marker, restore, args, cloaked):
+    """Shift held on the keyboard as the filter starts turns Cloak Mode off for
+    good: the dialog shows and the marker reads 0. The host lets the key go once
+    the dialog shows, so a later start with the marker on is cloaked again.
+    restore() puts the product's stored settings back before each start; args(tag)
+    gives the run's input and output; cloaked(tag, out) tells a cloaked run."""
+    for tag, shift in (('cloak_shift', True), ('cloak_after_shift', False)):
+        with open(marker, 'wb') as fh:
+            fh.write(b'111111\n')
+        restore()
+        held = ['--hold-shift'] if shift else []
+        out = run(*args(tag), '--dialog', '--cancel-after', '3000' if shift else '20000', *held,
+                  expect_ok=False)
+        if shift:
+            check(re.search(r'^Start: 1$', out.stdout, re.M) is not None,
+                  f'{tag}: the dialog was not shown with Shift held: {out.stdout[-300:]}')
+            text = open(marker, 'rb').read()
+            check(text.strip() == b'0', f'{tag}: the marker reads {text!r}')
+        else:
+            check('Start: 0' in out.stdout and cloaked(tag, out),
+                  f'{tag}: the start after the Shift run was not cloaked (the key stayed down?): {out.stdout[-300:]}')

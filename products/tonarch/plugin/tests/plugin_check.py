@@ -24,7 +24,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..', '..', '..')
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
-from plugin_run import PluginRun  # noqa: E402
+from plugin_run import PluginRun, cloak_shift_cases  # noqa: E402
 from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
@@ -169,24 +169,13 @@ if settings and os.path.exists(settings):
             check(open(marker, 'rb').read() == text, f'{tag}: the marker changed')
         check(re.search(r'^Start: 1$', out.stdout, re.M) is not None,
               f'{tag}: the run did not end with the host\'s Cancel: {out.stdout}')
-    # Shift held on the keyboard as the filter starts turns Cloak Mode off for
-    # good: the dialog shows and the marker reads 0. The host lets the key go
-    # once the dialog shows, so a later start with the marker on is cloaked.
-    for tag, shift in (('cloak_shift', True), ('cloak_after_shift', False)):
-        with open(marker, 'wb') as fh:
-            fh.write(b'111111\n')
+    def restore():
         with open(settings, 'wb') as fh:
             fh.write(stored)
-        held = ['--hold-shift'] if shift else []
-        out = run('--in', path('photo.ppm'), '--out', path(f'{tag}.ppm'), '--dialog', '--cancel-after',
-                  '3000' if shift else '20000', *held, '--record', path(f'{tag}.txt'), expect_ok=False)
-        if shift:
-            check(re.search(r'^Start: 1$', out.stdout, re.M) is not None,
-                  f'{tag}: the dialog was not shown with Shift held: {out.stdout[-300:]}')
-            check(open(marker, 'rb').read().strip() == b'0', f'{tag}: the marker reads {open(marker, "rb").read()!r}')
-        else:
-            check('Start: 0' in out.stdout and descriptor(f'{tag}.txt').get('0070') == 'long 80',
-                  f'{tag}: the start after the Shift run was not cloaked (the key stayed down?): {out.stdout[-300:]}')
+
+    cloak_shift_cases(run, check, marker, restore,
+                      lambda tag: ('--in', path('photo.ppm'), '--out', path(f'{tag}.ppm'), '--record', path(f'{tag}.txt')),
+                      lambda tag, out: descriptor(f'{tag}.txt').get('0070') == 'long 80')
     if os.path.exists(marker):
         os.remove(marker)
 
