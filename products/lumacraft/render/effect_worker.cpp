@@ -128,7 +128,10 @@ void Decide(Run& r) {
   r.blend = In(m, {1, 2, 5, 6, 8, 9, 10});
   r.localContrast = In(m, {4, 5, 6, 10}) && (v[20] != 0 || v[40] != 0);
 
-  const Key key = ReadKey();
+  // A final render (Save As, batch, the plug-in's OK) builds every plane: its
+  // image must follow from the settings alone, never from what the preview did
+  // before (the local-contrast planes' key holds their radius only).
+  const Key key = r.dialog ? ReadKey() : Key{};
   const int32_t last = gContext.product.integers[7];
   const bool area = key.present && key.k[0] == r.z && key.k[1] == r.x0 && key.k[2] == r.y0 && key.k[3] == r.x1 &&
                     key.k[4] == r.y1;

@@ -301,8 +301,12 @@ int32_t LumacraftRender(FilterContext* c) {
       c->product.integers[kLcHistoMarker] = 0;
     }
   }
-  // 7. The render-cache key of an interactive render.
-  if (drag == 0 && dialog && GetArrayPointer(kLcCacheKey)) WriteCacheKey(mode, p);
+  // 7. The render-cache key of an interactive render. A stopped render and a
+  // final one leave planes that no key describes: the next render makes them again.
+  if (GetArrayPointer(kLcCacheKey)) {
+    if (gAbortWorkers.load() || !dialog) SetArrayValue(kLcCacheKey, 0, 0, 0, 0);  // no zoom is 0
+    else if (drag == 0) WriteCacheKey(mode, p);
+  }
   // 8. Renders during a drag keep the undo history.
   if (drag != 0) return 1;
   // 9. Undo history.

@@ -179,6 +179,7 @@ TEST_F(LumacraftDriverTest, RenderBookkeeping) {
   EXPECT_EQ(GetArrayValue(kLcUndo, kLcThreshold, 0, 0), 91);
   EXPECT_EQ(GetArrayValue(kLcUndo, kLcThreshold, 1, 0), 40);
   EXPECT_EQ(GetArrayValue(kLcCacheKey, 6, 0, 0), 91);  // no dialog: the key stays
+  EXPECT_EQ(GetArrayValue(kLcCacheKey, 0, 0, 0), 0);  // but matches no zoom: its planes are made again
   // The runner is not capped at 16 threads.
   SetControlValue(kLcMultiCpuOff, 0);
   SetCpuCountOverride(20);

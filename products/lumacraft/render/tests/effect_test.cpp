@@ -455,6 +455,37 @@ TEST(LumacraftEffect, MasksAreReusedForTheSameKey) {
   SetCpuCountOverride(0);
 }
 
+// A final render (Save As, batch, OK) follows from the settings alone: planes
+// an interactive render left under a matching key are made again, so what the
+// preview showed before cannot reach the saved image.
+TEST(LumacraftEffect, AFinalRenderBuildsEveryPlaneAgain) {
+  const Image im = Synthetic(false);
+  const struct {
+    const char* name;
+    SetupFn setup;
+    int32_t plane;
+  } cases[] = {
+      {"local-contrast plane", [] { Set(0, 5), Set(24, 200), Set(20, 80), Set(21, 100); }, 2},
+      {"light mask", [] { Set(0, 5), Set(24, 300), Set(1, 0); }, 0},
+      {"light-spot map", [] { Set(0, 2), Set(24, 300); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image want = Render(im, 3, c.setup);
+    Prepare(im, 3, c.setup);
+    gContext.dialogShown = 1;
+    LumacraftRunEffect(1);
+    WriteKey();
+    ASSERT_NE(GetArrayPointer(c.plane), nullptr);
+    FillArray(c.plane, 7);  // what an earlier preview with other settings could have left
+    SetImage(im);
+    ASSERT_EQ(gContext.dialogShown, 0);
+    LumacraftRunEffect(1);
+    EXPECT_EQ(Worst(Result(im), want), 0) << "the final render used a kept plane";
+  }
+  SetCpuCountOverride(0);
+}
+
 // Bad input: a 1 x 1 and a 1 x N image, a spot outside outside, an empty spot table.
 TEST(LumacraftEffect, SmallImagesAndFarSpotsRenderSafely) {
   for (const auto& size : {std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1}}) {
