@@ -119,6 +119,16 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u8 boxes as tall as the image", kU8, 40, 12, 1, 0, 2.0, 5.9, 1, 0x1fb9726b3aab2e4dull},
         {"box u16 boxes as tall as the image", kU16, 9, 14, 3, 1, 1.0, 6.5, 7, 0x80431db278a36b17ull},
         {"box double", kF64, 90, 70, 2, 0, 4.0, 2.5, 3, 0xf7c10ffd3f0b6557ull},
+        // Radii 0 to 5 across, where the lines are summed tap by tap: lines
+        // only as long as the widest box, edges on both sides of short lines,
+        // and lines long enough for the float mean.
+        {"box u8 radii up to the line", kU8, 7, 9, 1, 2, 3.0, 1.0, 1, 0xa2bf792fd881ef58ull},
+        {"box u8 lines of three", kU8, 3, 11, 3, 0, 1.4, 1.4, 7, 0xccd704c63c587374ull},
+        {"box u8 radii 4 and 5", kU8, 203, 20, 1, 0, 5.0, 0.8, 1, 0x50bcefa3e3fd52e2ull},
+        {"box u8 3ch radii 3 and 4", kU8, 131, 33, 3, 1, 4.0, 4.0, 7, 0x070c45f6aadeb4ffull},
+        {"box u8 tails of every width", kU8, 45, 50, 1, 0, 1.0, 2.0, 1, 0x18006fb1163926f2ull},
+        {"box u16 radii 2 and 3", kU16, 77, 31, 2, 0, 3.0, 1.0, 3, 0x055471056364fa2full},
+        {"box u16 float means", kU16, 1000, 600, 1, 0, 4.0, 2.0, 1, 0x25bff8745690e564ull},
     };
     geotest::SimdWordGuard guard;
     const uint32_t detected = DetectSimd();
