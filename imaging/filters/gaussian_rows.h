@@ -337,10 +337,68 @@ inline void StoreMeans(const Acc* __restrict sums, T* __restrict out, int64_t n,
     }
 }
 
+// A narrow box sums its 2R + 1 taps directly, many samples side by side: the
+// same whole numbers as the running sum, without its chain from sample to
+// sample. The line holds at least 2R + 1 samples; taps past its ends repeat
+// the end samples.
+template <int R, class T, class Acc, class Mean>
+inline void BoxRowTaps(const T* __restrict x, T* __restrict out, int64_t w, Mean mean)
+{
+    auto edge = [&](int64_t j) {
+        Acc s = 0;
+        for (int64_t k = j - R; k <= j + R; ++k) s += x[k < 0 ? 0 : (k > w - 1 ? w - 1 : k)];
+        out[j] = static_cast<T>(mean(s));
+    };
+    for (int64_t j = 0; j < R; ++j) edge(j);
+    for (int64_t j = R; j < w - R; ++j) {
+        Acc s = x[j - R];
+        for (int k = 1 - R; k <= R; ++k) s += x[j + k];
+        out[j] = static_cast<T>(mean(s));
+    }
+    for (int64_t j = w - R > R ? w - R : R; j < w; ++j) edge(j);
+}
+
+// The whole-number mean of BoxMean::mul16; s + add16 stays below 2^16.
+inline uint8_t Mean16(uint16_t s, uint16_t add, uint16_t mul)
+{
+    return static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(s + add)) * mul) >> 16);
+}
+
+template <int R, class T, class Acc>
+inline void BoxRowNarrow(const T* __restrict x, T* __restrict out, int64_t w, const BoxMean& m)
+{
+    if constexpr (sizeof(T) == 1) {
+        // Sums of at most 11 bytes fit 16 bits: twice the lanes of 32-bit sums.
+        if (m.mul16 != 0 && R > 0) {
+            const uint16_t mul = m.mul16, add = m.add16;
+            BoxRowTaps<R, T, uint16_t>(x, out, w, [mul, add](uint16_t s) { return Mean16(s, add, mul); });
+            return;
+        }
+    }
+    if (m.kf != 0.0f) {
+        const float kf = m.kf;
+        BoxRowTaps<R, T, Acc>(x, out, w, [kf](Acc s) { return RoundedMeanF(s, kf); });
+    } else {
+        const double k = m.k;
+        BoxRowTaps<R, T, Acc>(x, out, w, [k](Acc s) { return RoundedMean(s, k); });
+    }
+}
+
 // The running sums of one line go to sums[], then all become samples at once.
 template <class T, class Acc = int32_t>
 void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, const BoxMean& m, Acc* __restrict sums)
 {
+    if constexpr (sizeof(Acc) == 4) {
+        switch (r) {
+        case 0: return BoxRowNarrow<0, T, Acc>(x, out, w, m);
+        case 1: return BoxRowNarrow<1, T, Acc>(x, out, w, m);
+        case 2: return BoxRowNarrow<2, T, Acc>(x, out, w, m);
+        case 3: return BoxRowNarrow<3, T, Acc>(x, out, w, m);
+        case 4: return BoxRowNarrow<4, T, Acc>(x, out, w, m);
+        case 5: return BoxRowNarrow<5, T, Acc>(x, out, w, m);
+        default: break;
+        }
+    }
     const Acc first = x[0], last = x[w - 1];
     Acc acc = static_cast<Acc>(r + 1) * first;
     for (int64_t j = 0; j < r; ++j) acc += x[j];
@@ -422,6 +480,19 @@ void BoxDown(const T* __restrict add, const T* __restrict sub, int32_t* __restri
     StoreMeans(acc, out, w, m);
 }
 
+inline void BoxDownU8x16(const uint8_t* __restrict add, const uint8_t* __restrict sub, uint16_t* __restrict acc,
+                         uint8_t* __restrict out, int64_t w, const BoxMean& m)
+{
+    // The running sums stay within [0, 2^16) and the differences wrap back
+    // into it, so 16-bit sums are the 32-bit ones.
+    const uint16_t mul = m.mul16, a = m.add16;
+    for (int64_t x = 0; x < w; ++x) {
+        const uint16_t s = static_cast<uint16_t>(acc[x] + add[x] - sub[x]);
+        acc[x] = s;
+        out[x] = Mean16(s, a, mul);
+    }
+}
+
 template <class V>
 constexpr GaussKernels MakeGaussKernels()
 {
@@ -442,7 +513,8 @@ constexpr GaussKernels MakeGaussKernels()
                         BoxColumns<uint8_t>,
                         BoxColumns<uint16_t>,
                         BoxDown<uint8_t>,
-                        BoxDown<uint16_t>};
+                        BoxDown<uint16_t>,
+                        BoxDownU8x16};
 }
 
 }  // namespace gauss_rows

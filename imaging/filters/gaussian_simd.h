@@ -16,9 +16,13 @@ struct DericheCoefs {
 // The mean of a box of whole-number samples: the sum times k in doubles,
 // rounded half up. kf, when not 0, is a float factor that has been checked to
 // give the same mean for every sum the box can reach, and is used instead.
+// mul16, when not 0, gives the same mean in whole numbers for 8-bit sums:
+// ((sum + add16) * mul16) >> 16 with every term within 16 bits (also checked
+// for every reachable sum).
 struct BoxMean {
     double k;
     float kf;
+    uint16_t mul16 = 0, add16 = 0;
 };
 
 // Lines the recursive kernels filter side by side: enough independent
@@ -59,6 +63,8 @@ struct GaussKernels {
     // One row of the pass down: acc[x] += add[x] - sub[x], out[x] its mean.
     void (*boxDownU8)(const uint8_t*, const uint8_t*, int32_t*, uint8_t*, int64_t, const BoxMean&);
     void (*boxDownU16)(const uint16_t*, const uint16_t*, int32_t*, uint16_t*, int64_t, const BoxMean&);
+    // The same with 16-bit running sums, for 8-bit boxes whose mean has mul16.
+    void (*boxDownU8x16)(const uint8_t*, const uint8_t*, uint16_t*, uint8_t*, int64_t, const BoxMean&);
 };
 
 // The table for this processor: AVX2 when the feature word has it.
