@@ -128,6 +128,11 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u8 3ch radii 3 and 4", kU8, 131, 33, 3, 1, 4.0, 4.0, 7, 0x070c45f6aadeb4ffull},
         {"box u8 tails of every width", kU8, 45, 50, 1, 0, 1.0, 2.0, 1, 0x18006fb1163926f2ull},
         {"box u16 radii 2 and 3", kU16, 77, 31, 2, 0, 3.0, 1.0, 3, 0x055471056364fa2full},
+        // The direct method's rows in and out of every channel count.
+        {"direct u8 2ch", kU8, 70, 20, 2, 1, 2.0, 1.5, 3 | D, 0xaa7b0747895cefb0ull},
+        {"direct u8 5ch, channels 0 and 4", kU8, 41, 19, 5, 0, 1.2, 2.2, 0x11 | D | T, 0x90869d52be02f74dull},
+        {"direct u16 3ch", kU16, 90, 25, 3, 2, 2.0, 2.0, 7 | D, 0x198a2e1749239b30ull},
+        {"direct u16 2ch truncated", kU16, 35, 30, 2, 0, 1.5, 1.0, 3 | D | T, 0x0b141b801a53abecull},
         {"box u16 float means", kU16, 1000, 600, 1, 0, 4.0, 2.0, 1, 0x25bff8745690e564ull},
     };
     geotest::SimdWordGuard guard;
