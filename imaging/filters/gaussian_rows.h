@@ -172,6 +172,52 @@ inline void DirectToInt(const float* __restrict v, int64_t w, double offset, dou
     }
 }
 
+// One channel of a row of whole-number samples, ch samples apart, as floats;
+// a fixed channel count lets the loads be shuffled apart in vectors.
+template <class T, int C>
+inline void DirectLoadN(const T* __restrict row, uint64_t ch, int64_t w, float* __restrict fr)
+{
+    const uint64_t step = C ? C : ch;
+    for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * step]);
+}
+
+template <class T>
+void DirectLoad(const T* row, uint64_t ch, int64_t w, float* fr)
+{
+    switch (ch) {
+    case 1: return DirectLoadN<T, 1>(row, ch, w, fr);
+    case 2: return DirectLoadN<T, 2>(row, ch, w, fr);
+    case 3: return DirectLoadN<T, 3>(row, ch, w, fr);
+    case 4: return DirectLoadN<T, 4>(row, ch, w, fr);
+    default: return DirectLoadN<T, 0>(row, ch, w, fr);
+    }
+}
+
+// DirectToInt's values stored straight into one channel of a row.
+template <class T, int C>
+inline void DirectStoreN(const float* __restrict v, int64_t w, double offset, double highest, T* __restrict out,
+                         uint64_t ch)
+{
+    const uint64_t step = C ? C : ch;
+    for (int64_t x = 0; x < w; ++x) {
+        const double d = static_cast<double>(v[x]) + offset;
+        const double c0 = d > 0.0 ? d : 0.0;
+        out[static_cast<uint64_t>(x) * step] = static_cast<T>(static_cast<int32_t>(c0 < highest ? c0 : highest));
+    }
+}
+
+template <class T>
+void DirectStore(const float* v, int64_t w, double offset, double highest, T* out, uint64_t ch)
+{
+    switch (ch) {
+    case 1: return DirectStoreN<T, 1>(v, w, offset, highest, out, ch);
+    case 2: return DirectStoreN<T, 2>(v, w, offset, highest, out, ch);
+    case 3: return DirectStoreN<T, 3>(v, w, offset, highest, out, ch);
+    case 4: return DirectStoreN<T, 4>(v, w, offset, highest, out, ch);
+    default: return DirectStoreN<T, 0>(v, w, offset, highest, out, ch);
+    }
+}
+
 // kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
 template <class V, class Src>
@@ -500,6 +546,10 @@ constexpr GaussKernels MakeGaussKernels()
                         DirectColumn,
                         DirectColumn2,
                         DirectToInt,
+                        DirectLoad<uint8_t>,
+                        DirectLoad<uint16_t>,
+                        DirectStore<uint8_t>,
+                        DirectStore<uint16_t>,
                         DericheLanes<V, uint8_t>,
                         DericheLanes<V, uint16_t>,
                         DericheLanes<V, float>,

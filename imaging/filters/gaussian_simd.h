@@ -41,6 +41,12 @@ struct GaussKernels {
     void (*directColumn2)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float* acc0, float* acc1);
     // v (float) + offset, clamped to [0, highest] and truncated, for whole-number samples.
     void (*directToInt)(const float* v, int64_t w, double offset, double highest, int32_t* out);
+    // fr[x] = row[x * ch] for x < w.
+    void (*directLoadU8)(const uint8_t* row, uint64_t ch, int64_t w, float* fr);
+    void (*directLoadU16)(const uint16_t* row, uint64_t ch, int64_t w, float* fr);
+    // directToInt's values to out[x * ch].
+    void (*directStoreU8)(const float* v, int64_t w, double offset, double highest, uint8_t* out, uint64_t ch);
+    void (*directStoreU16)(const float* v, int64_t w, double offset, double highest, uint16_t* out, uint64_t ch);
     // The recursive method over kDericheLanes side-by-side lines (see
     // CRGDericheGaussianT); scratch holds count x kDericheLanes doubles.
     void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*, void*);
