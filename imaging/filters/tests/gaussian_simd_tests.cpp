@@ -3,6 +3,7 @@
 // taken from the scalar engine), on the baseline and the AVX2 kernels alike.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/library.h"
@@ -138,15 +139,20 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
     geotest::SimdWordGuard guard;
     const uint32_t detected = DetectSimd();
     const bool avx2 = geotest::HasAvx2();
-    for (const Case& c : cases) {
-        std::vector<uint8_t> base, wide;
-        SetSimdFlags(detected & ~kAvx2Bit);
-        const uint64_t h = BlurHash(c, base);
-        EXPECT_EQ(h, c.hash) << c.what;
-        if (avx2) {
-            SetSimdFlags(detected);
-            BlurHash(c, wide);
-            EXPECT_EQ(wide, base) << "AVX2 " << c.what;
+    // The engine runs on the calling thread: a pooled setting changes nothing.
+    for (uint32_t threads : {1u, 4u}) {
+        std::optional<geotest::ThreadsPerJob> pool;
+        if (threads > 1) pool.emplace(threads);
+        for (const Case& c : cases) {
+            std::vector<uint8_t> base, wide;
+            SetSimdFlags(detected & ~kAvx2Bit);
+            const uint64_t h = BlurHash(c, base);
+            EXPECT_EQ(h, c.hash) << c.what << ", " << threads << " threads";
+            if (avx2) {
+                SetSimdFlags(detected);
+                BlurHash(c, wide);
+                EXPECT_EQ(wide, base) << "AVX2 " << c.what << ", " << threads << " threads";
+            }
         }
     }
     if (!avx2) GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
