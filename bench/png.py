@@ -37,11 +37,19 @@ def main():
     out = subprocess.run([os.path.join(BUILD, "bin", "png_bench"), "--benchmark_format=json"],
                          env=env, check=True, capture_output=True, text=True).stdout
     lib = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}
+    size = {b["name"]: int(b.get("bytes", 0)) for b in json.loads(out)["benchmarks"]}
 
     buf = np.frombuffer(data, np.uint8)
     decoded = cv2.imdecode(buf, cv2.IMREAD_COLOR)
     cv_dec = best(lambda: cv2.imdecode(buf, cv2.IMREAD_COLOR))
     cv_enc = best(lambda: cv2.imencode(".png", decoded, [cv2.IMWRITE_PNG_COMPRESSION, 6]))
+    # Given a level, OpenCV sets zlib's default strategy; libpng's own default,
+    # which the library keeps, is the filtered strategy: the same work as the
+    # library's defaults is OpenCV with that strategy.
+    filtered = [cv2.IMWRITE_PNG_COMPRESSION, 6, cv2.IMWRITE_PNG_STRATEGY, cv2.IMWRITE_PNG_STRATEGY_FILTERED]
+    cv_enc_f = best(lambda: cv2.imencode(".png", decoded, filtered))
+    cv_size = len(cv2.imencode(".png", decoded, [cv2.IMWRITE_PNG_COMPRESSION, 6])[1])
+    cv_size_f = len(cv2.imencode(".png", decoded, filtered)[1])
     vips_dec = best(lambda: subprocess.run(["vips", "avg", png], check=True, capture_output=True))
     vips_rt = best(lambda: subprocess.run(["vips", "copy", png, vout + "[compression=6]"], check=True))
 
@@ -55,6 +63,13 @@ def main():
     print("(libvips runs its command line: decode = load + average, encode column = load + save, "
           "compared with the library's decode + encode; 'enc sub': the sub filter alone, set through "
           "_rg6_PNGSetCompressionOptions)")
+    print("encode at equal work, default filters, level 6 (ms, file MB):")
+    own = lib["BM_Encode/0/min_time:2.000"]
+    dflt = lib["BM_Encode/256/min_time:2.000"]
+    print(f"  filtered strategy (the library's default)  library {own:8.1f} {size['BM_Encode/0/min_time:2.000'] / 1e6:6.2f}"
+          f" | OpenCV {cv_enc_f:8.1f} {cv_size_f / 1e6:6.2f} | ratio {own / cv_enc_f:5.2f}")
+    print(f"  default strategy (OpenCV's setting)        library {dflt:8.1f} {size['BM_Encode/256/min_time:2.000'] / 1e6:6.2f}"
+          f" | OpenCV {cv_enc:8.1f} {cv_size / 1e6:6.2f} | ratio {dflt / cv_enc:5.2f}")
     for f in (png, vout):
         if os.path.exists(f):
             os.remove(f)

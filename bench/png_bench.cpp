@@ -32,11 +32,15 @@ void BM_Decode(benchmark::State& state)
     }
 }
 
-// state.range(0): 0 the library's defaults; else the filter set given to _rg6_PNGSetCompressionOptions.
+// state.range(0): 0 the library's defaults; 0x100 the default filters with
+// zlib's default strategy (as OpenCV sets it) in place of libpng's filtered
+// one; else the filter set given to _rg6_PNGSetCompressionOptions. The
+// counter "bytes" is the size of the file written.
 void BM_Encode(benchmark::State& state)
 {
-    const uint32_t filters = uint32_t(state.range(0));
-    _rg6_PNGSetCompressionOptions(0, 0, 0, 0, filters, filters ? 1 : 0);
+    const uint32_t arg = uint32_t(state.range(0));
+    if (arg == 0x100) _rg6_PNGSetCompressionOptions(0, 0, 0, 0, 0, 8);
+    else _rg6_PNGSetCompressionOptions(0, 0, 0, 0, arg, arg ? 1 : 0);
     const std::vector<uint8_t>& f = File();
     Rastergem::CRGIO_Memory src;
     src.OpenSource(f.data(), uint32_t(f.size()));
@@ -51,12 +55,16 @@ void BM_Encode(benchmark::State& state)
         dst.Open(0);
         if (!_rg6_WritePNG(&dst, static_cast<uint8_t*>(px), w, h, w * 3, 8, 0, nullptr, 2, 0, nullptr, 16))
             state.SkipWithError("encode failed");
+        uint32_t size = 0;
+        dst.GetSize(size);
+        state.counters["bytes"] = double(size);
     }
+    _rg6_PNGSetCompressionOptions(0, 0, 0, 0, 0, 0);
     Rastergem::plat::GlobalFreeBlock(px);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Encode)->Arg(0)->Arg(0x10)->Unit(benchmark::kMillisecond)->MinTime(2.0);  // 0x10: sub filter only
+BENCHMARK(BM_Encode)->Arg(0)->Arg(0x100)->Arg(0x10)->Unit(benchmark::kMillisecond)->MinTime(2.0);  // 0x10: sub filter only
 BENCHMARK_MAIN();

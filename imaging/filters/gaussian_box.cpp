@@ -88,6 +88,29 @@ BoxMean MeanFor(int64_t r, uint64_t samples)
     return m;
 }
 
+// MeanFor's mean, with the whole-number form added where it gives the same
+// mean for every 8-bit sum the box can reach.
+template <class T>
+BoxMean MeanWith16(int64_t r, uint64_t samples)
+{
+    BoxMean m = MeanFor<T>(r, samples);
+    if constexpr (sizeof(T) == 1) {
+        const int64_t n = 2 * r + 1, top = n * 255, add = r;
+        // Like the float trial, only where the image repays it, but always for
+        // the narrow boxes (a few thousand sums).
+        if (n < 2 || top + add > 0xFFFF || (r > 5 && static_cast<uint64_t>(top) > samples)) return m;
+        const int64_t mul = (65536 + n - 1) / n;
+        if (mul > 0xFFFF) return m;
+        for (int64_t a = 0; a <= top; ++a) {
+            const int32_t want = m.kf != 0.0f ? gauss_rows::RoundedMeanF(a, m.kf) : gauss_rows::RoundedMean(a, m.k);
+            if (((a + add) * mul) >> 16 != want) return m;
+        }
+        m.mul16 = static_cast<uint16_t>(mul);
+        m.add16 = static_cast<uint16_t>(add);
+    }
+    return m;
+}
+
 }  // namespace
 
 template <class T>
@@ -98,7 +121,7 @@ void BoxBlurHorizontal(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, doubl
     const int64_t r = FitRadius(radius, src.width);
     const double k = 1.0 / static_cast<double>(2 * r + 1);
     if constexpr (kIntegerSums<T>) {
-        const BoxMean m = MeanFor<T>(r, static_cast<uint64_t>(w) * src.height);
+        const BoxMean m = MeanWith16<T>(r, static_cast<uint64_t>(w) * src.height);
         const bool narrow = SumsFit32<T>(r);
         RGArray<int32_t> sums32;
         RGArray<int64_t> sums64;
@@ -247,7 +270,7 @@ bool BoxPassStreamed(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
         acc.SetSize(uw);
         if (!ring.Data() || !sums.Data() || !acc.Data()) return false;
         const uint64_t samples = uw * static_cast<uint64_t>(h);
-        const BoxMean mx = MeanFor<T>(r, samples), my = MeanFor<T>(q, samples);
+        const BoxMean mx = MeanWith16<T>(r, samples), my = MeanWith16<T>(q, samples);
         const GaussKernels& kern = GaussKernelsForCpu();
         T* const first = ring.Data() + slots * uw;  // row 0 and the last row, across
         T* const last = first + uw;
@@ -270,13 +293,26 @@ bool BoxPassStreamed(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& dst, double 
             const T* s = slot(j);
             for (uint64_t x = 0; x < uw; ++x) a[x] += s[x];
         }
+        // 8-bit boxes with a whole-number mean carry 16-bit sums down the
+        // columns (every sum lies below 2^16), in the first half of acc.
+        uint16_t* a16 = nullptr;
+        if constexpr (sizeof(T) == 1) {
+            if (my.mul16 != 0) {
+                a16 = reinterpret_cast<uint16_t*>(a);
+                for (uint64_t x = 0; x < uw; ++x) a16[x] = static_cast<uint16_t>(a[x]);
+            }
+        }
         for (int64_t j = 0; j < h; ++j) {
             upTo(j + q < h ? j + q : h - 1);
             const T* add = j + q < h ? slot(j + q) : last;
             const T* sub = j - q - 1 >= 0 ? slot(j - q - 1) : first;
             T* out = dst.Row(static_cast<uint32_t>(j));
-            if constexpr (sizeof(T) == 1) kern.boxDownU8(add, sub, a, out, w, my);
-            else kern.boxDownU16(add, sub, a, out, w, my);
+            if constexpr (sizeof(T) == 1) {
+                if (a16) kern.boxDownU8x16(add, sub, a16, out, w, my);
+                else kern.boxDownU8(add, sub, a, out, w, my);
+            } else {
+                kern.boxDownU16(add, sub, a, out, w, my);
+            }
         }
         return true;
     }

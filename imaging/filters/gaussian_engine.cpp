@@ -177,7 +177,10 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
                     const int64_t y = filtered;
                     const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
                     float* fr = line.Data();
-                    for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
+                    if constexpr (std::is_same_v<T, uint8_t>) kern.directLoadU8(row, channels, w, fr);
+                    else if constexpr (std::is_same_v<T, uint16_t>) kern.directLoadU16(row, channels, w, fr);
+                    else
+                        for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
                     float* out = ringRow(y);
                     if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
                     for (int64_t x = 0; x < w; ++x) {
@@ -202,7 +205,11 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
             T* const outC = dst + c;
             auto emit = [&](int64_t y, const float* acc) {
                 T* out = outC + static_cast<uint64_t>(y) * dstStride;
-                if constexpr (std::is_integral_v<T>) {
+                if constexpr (std::is_same_v<T, uint8_t>) {
+                    kern.directStoreU8(acc, w, offset, maxT, out, channels);
+                } else if constexpr (std::is_same_v<T, uint16_t>) {
+                    kern.directStoreU16(acc, w, offset, maxT, out, channels);
+                } else if constexpr (std::is_integral_v<T>) {
                     int32_t* q = quant.Data();
                     kern.directToInt(acc, w, offset, maxT, q);
                     for (int64_t x = 0; x < w; ++x) out[static_cast<uint64_t>(x) * channels] = static_cast<T>(q[x]);

@@ -87,7 +87,13 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     }
     if (channels == 0) return true;
     // The channel loop is outermost, so one channel's intermediate suffices.
-    inter_.SetSize(static_cast<uint64_t>(width) * height);
+    // It is kept in tiles of K columns, each column's samples K apart (the
+    // tile's row y holds row y of its K columns): the pass across writes a
+    // whole tile row of each group of lines at once, and the pass down reads
+    // a tile from start to end.
+    const uint64_t tiles = (static_cast<uint64_t>(width) + K - 1) / K;
+    const uint64_t tileSize = static_cast<uint64_t>(height) * K;
+    inter_.SetSize(tiles * tileSize);
     RGArray<double> lines;
     const uint64_t longest = width > height ? width : height;
     lines.SetSize(longest * K);
@@ -129,17 +135,17 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             for (uint32_t k = 0; k < K; ++k)
                 lane[k] = src + static_cast<uint64_t>(y0 + (k < nk ? k : 0)) * srcStride + c;
             FilterLanes<T>(lane, channels, width, res);
-            if constexpr (std::is_integral_v<Inter>) {
-                kern.dericheToI32(res, width, inter + y0, height, 1, nk, -2147483648.0, 2147483647.0);
-                continue;
-            }
-            for (uint32_t i = 0; i < width; ++i) {
-                Inter* out = inter + static_cast<uint64_t>(i) * height + y0;
-                const double* v = res + static_cast<uint64_t>(i) * K;
-                if (nk == K) {
-                    for (uint32_t k = 0; k < K; ++k) out[k] = ToInter(v[k]);
+            // Sample i of line y0 + k goes to column i % K of tile i / K, row y0 + k.
+            for (uint64_t t = 0; t < tiles; ++t) {
+                const uint32_t i0 = static_cast<uint32_t>(t * K);
+                const uint32_t ni = width - i0 < K ? width - i0 : K;
+                Inter* out = inter + t * tileSize + static_cast<uint64_t>(y0) * K;
+                const double* v = res + static_cast<uint64_t>(i0) * K;
+                if constexpr (std::is_integral_v<Inter>) {
+                    kern.dericheToI32(v, ni, out, 1, K, nk, -2147483648.0, 2147483647.0);
                 } else {
-                    for (uint32_t k = 0; k < nk; ++k) out[k] = ToInter(v[k]);
+                    for (uint32_t i = 0; i < ni; ++i)
+                        for (uint32_t k = 0; k < nk; ++k) out[k * K + i] = ToInter(v[i * K + k]);
                 }
             }
         }
@@ -149,8 +155,9 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
         for (uint32_t x0 = 0; x0 < width; x0 += K) {
             const uint32_t nk = width - x0 < K ? width - x0 : K;
             const Inter* lane[K];
-            for (uint32_t k = 0; k < K; ++k) lane[k] = inter + static_cast<uint64_t>(x0 + (k < nk ? k : 0)) * height;
-            FilterLanes<Inter>(lane, 1, height, res);
+            const Inter* tile = inter + static_cast<uint64_t>(x0 / K) * tileSize;
+            for (uint32_t k = 0; k < K; ++k) lane[k] = tile + (k < nk ? k : 0);
+            FilterLanes<Inter>(lane, K, height, res);
             T* base = dst + static_cast<uint64_t>(x0) * channels + c;
             if (!hasProgress && std::is_integral_v<T>) {
                 if constexpr (sizeof(T) == 1)

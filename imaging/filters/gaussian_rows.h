@@ -172,6 +172,52 @@ inline void DirectToInt(const float* __restrict v, int64_t w, double offset, dou
     }
 }
 
+// One channel of a row of whole-number samples, ch samples apart, as floats;
+// a fixed channel count lets the loads be shuffled apart in vectors.
+template <class T, int C>
+inline void DirectLoadN(const T* __restrict row, uint64_t ch, int64_t w, float* __restrict fr)
+{
+    const uint64_t step = C ? C : ch;
+    for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * step]);
+}
+
+template <class T>
+void DirectLoad(const T* row, uint64_t ch, int64_t w, float* fr)
+{
+    switch (ch) {
+    case 1: return DirectLoadN<T, 1>(row, ch, w, fr);
+    case 2: return DirectLoadN<T, 2>(row, ch, w, fr);
+    case 3: return DirectLoadN<T, 3>(row, ch, w, fr);
+    case 4: return DirectLoadN<T, 4>(row, ch, w, fr);
+    default: return DirectLoadN<T, 0>(row, ch, w, fr);
+    }
+}
+
+// DirectToInt's values stored straight into one channel of a row.
+template <class T, int C>
+inline void DirectStoreN(const float* __restrict v, int64_t w, double offset, double highest, T* __restrict out,
+                         uint64_t ch)
+{
+    const uint64_t step = C ? C : ch;
+    for (int64_t x = 0; x < w; ++x) {
+        const double d = static_cast<double>(v[x]) + offset;
+        const double c0 = d > 0.0 ? d : 0.0;
+        out[static_cast<uint64_t>(x) * step] = static_cast<T>(static_cast<int32_t>(c0 < highest ? c0 : highest));
+    }
+}
+
+template <class T>
+void DirectStore(const float* v, int64_t w, double offset, double highest, T* out, uint64_t ch)
+{
+    switch (ch) {
+    case 1: return DirectStoreN<T, 1>(v, w, offset, highest, out, ch);
+    case 2: return DirectStoreN<T, 2>(v, w, offset, highest, out, ch);
+    case 3: return DirectStoreN<T, 3>(v, w, offset, highest, out, ch);
+    case 4: return DirectStoreN<T, 4>(v, w, offset, highest, out, ch);
+    default: return DirectStoreN<T, 0>(v, w, offset, highest, out, ch);
+    }
+}
+
 // kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
 template <class V, class Src>
@@ -337,10 +383,68 @@ inline void StoreMeans(const Acc* __restrict sums, T* __restrict out, int64_t n,
     }
 }
 
+// A narrow box sums its 2R + 1 taps directly, many samples side by side: the
+// same whole numbers as the running sum, without its chain from sample to
+// sample. The line holds at least 2R + 1 samples; taps past its ends repeat
+// the end samples.
+template <int R, class T, class Acc, class Mean>
+inline void BoxRowTaps(const T* __restrict x, T* __restrict out, int64_t w, Mean mean)
+{
+    auto edge = [&](int64_t j) {
+        Acc s = 0;
+        for (int64_t k = j - R; k <= j + R; ++k) s += x[k < 0 ? 0 : (k > w - 1 ? w - 1 : k)];
+        out[j] = static_cast<T>(mean(s));
+    };
+    for (int64_t j = 0; j < R; ++j) edge(j);
+    for (int64_t j = R; j < w - R; ++j) {
+        Acc s = x[j - R];
+        for (int k = 1 - R; k <= R; ++k) s += x[j + k];
+        out[j] = static_cast<T>(mean(s));
+    }
+    for (int64_t j = w - R > R ? w - R : R; j < w; ++j) edge(j);
+}
+
+// The whole-number mean of BoxMean::mul16; s + add16 stays below 2^16.
+inline uint8_t Mean16(uint16_t s, uint16_t add, uint16_t mul)
+{
+    return static_cast<uint8_t>((static_cast<uint32_t>(static_cast<uint16_t>(s + add)) * mul) >> 16);
+}
+
+template <int R, class T, class Acc>
+inline void BoxRowNarrow(const T* __restrict x, T* __restrict out, int64_t w, const BoxMean& m)
+{
+    if constexpr (sizeof(T) == 1) {
+        // Sums of at most 11 bytes fit 16 bits: twice the lanes of 32-bit sums.
+        if (m.mul16 != 0 && R > 0) {
+            const uint16_t mul = m.mul16, add = m.add16;
+            BoxRowTaps<R, T, uint16_t>(x, out, w, [mul, add](uint16_t s) { return Mean16(s, add, mul); });
+            return;
+        }
+    }
+    if (m.kf != 0.0f) {
+        const float kf = m.kf;
+        BoxRowTaps<R, T, Acc>(x, out, w, [kf](Acc s) { return RoundedMeanF(s, kf); });
+    } else {
+        const double k = m.k;
+        BoxRowTaps<R, T, Acc>(x, out, w, [k](Acc s) { return RoundedMean(s, k); });
+    }
+}
+
 // The running sums of one line go to sums[], then all become samples at once.
 template <class T, class Acc = int32_t>
 void BoxRow(const T* __restrict x, T* __restrict out, int64_t w, int64_t r, const BoxMean& m, Acc* __restrict sums)
 {
+    if constexpr (sizeof(Acc) == 4) {
+        switch (r) {
+        case 0: return BoxRowNarrow<0, T, Acc>(x, out, w, m);
+        case 1: return BoxRowNarrow<1, T, Acc>(x, out, w, m);
+        case 2: return BoxRowNarrow<2, T, Acc>(x, out, w, m);
+        case 3: return BoxRowNarrow<3, T, Acc>(x, out, w, m);
+        case 4: return BoxRowNarrow<4, T, Acc>(x, out, w, m);
+        case 5: return BoxRowNarrow<5, T, Acc>(x, out, w, m);
+        default: break;
+        }
+    }
     const Acc first = x[0], last = x[w - 1];
     Acc acc = static_cast<Acc>(r + 1) * first;
     for (int64_t j = 0; j < r; ++j) acc += x[j];
@@ -422,6 +526,19 @@ void BoxDown(const T* __restrict add, const T* __restrict sub, int32_t* __restri
     StoreMeans(acc, out, w, m);
 }
 
+inline void BoxDownU8x16(const uint8_t* __restrict add, const uint8_t* __restrict sub, uint16_t* __restrict acc,
+                         uint8_t* __restrict out, int64_t w, const BoxMean& m)
+{
+    // The running sums stay within [0, 2^16) and the differences wrap back
+    // into it, so 16-bit sums are the 32-bit ones.
+    const uint16_t mul = m.mul16, a = m.add16;
+    for (int64_t x = 0; x < w; ++x) {
+        const uint16_t s = static_cast<uint16_t>(acc[x] + add[x] - sub[x]);
+        acc[x] = s;
+        out[x] = Mean16(s, a, mul);
+    }
+}
+
 template <class V>
 constexpr GaussKernels MakeGaussKernels()
 {
@@ -429,6 +546,10 @@ constexpr GaussKernels MakeGaussKernels()
                         DirectColumn,
                         DirectColumn2,
                         DirectToInt,
+                        DirectLoad<uint8_t>,
+                        DirectLoad<uint16_t>,
+                        DirectStore<uint8_t>,
+                        DirectStore<uint16_t>,
                         DericheLanes<V, uint8_t>,
                         DericheLanes<V, uint16_t>,
                         DericheLanes<V, float>,
@@ -442,7 +563,8 @@ constexpr GaussKernels MakeGaussKernels()
                         BoxColumns<uint8_t>,
                         BoxColumns<uint16_t>,
                         BoxDown<uint8_t>,
-                        BoxDown<uint16_t>};
+                        BoxDown<uint16_t>,
+                        BoxDownU8x16};
 }
 
 }  // namespace gauss_rows

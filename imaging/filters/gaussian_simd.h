@@ -16,9 +16,13 @@ struct DericheCoefs {
 // The mean of a box of whole-number samples: the sum times k in doubles,
 // rounded half up. kf, when not 0, is a float factor that has been checked to
 // give the same mean for every sum the box can reach, and is used instead.
+// mul16, when not 0, gives the same mean in whole numbers for 8-bit sums:
+// ((sum + add16) * mul16) >> 16 with every term within 16 bits (also checked
+// for every reachable sum).
 struct BoxMean {
     double k;
     float kf;
+    uint16_t mul16 = 0, add16 = 0;
 };
 
 // Lines the recursive kernels filter side by side: enough independent
@@ -37,6 +41,12 @@ struct GaussKernels {
     void (*directColumn2)(const float* const* rows, const float* wt, int64_t nr, int64_t w, float* acc0, float* acc1);
     // v (float) + offset, clamped to [0, highest] and truncated, for whole-number samples.
     void (*directToInt)(const float* v, int64_t w, double offset, double highest, int32_t* out);
+    // fr[x] = row[x * ch] for x < w.
+    void (*directLoadU8)(const uint8_t* row, uint64_t ch, int64_t w, float* fr);
+    void (*directLoadU16)(const uint16_t* row, uint64_t ch, int64_t w, float* fr);
+    // directToInt's values to out[x * ch].
+    void (*directStoreU8)(const float* v, int64_t w, double offset, double highest, uint8_t* out, uint64_t ch);
+    void (*directStoreU16)(const float* v, int64_t w, double offset, double highest, uint16_t* out, uint64_t ch);
     // The recursive method over kDericheLanes side-by-side lines (see
     // CRGDericheGaussianT); scratch holds count x kDericheLanes doubles.
     void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*, void*);
@@ -59,6 +69,8 @@ struct GaussKernels {
     // One row of the pass down: acc[x] += add[x] - sub[x], out[x] its mean.
     void (*boxDownU8)(const uint8_t*, const uint8_t*, int32_t*, uint8_t*, int64_t, const BoxMean&);
     void (*boxDownU16)(const uint16_t*, const uint16_t*, int32_t*, uint16_t*, int64_t, const BoxMean&);
+    // The same with 16-bit running sums, for 8-bit boxes whose mean has mul16.
+    void (*boxDownU8x16)(const uint8_t*, const uint8_t*, uint16_t*, uint8_t*, int64_t, const BoxMean&);
 };
 
 // The table for this processor: AVX2 when the feature word has it.

@@ -3,6 +3,7 @@
 // taken from the scalar engine), on the baseline and the AVX2 kernels alike.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/library.h"
@@ -119,19 +120,39 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u8 boxes as tall as the image", kU8, 40, 12, 1, 0, 2.0, 5.9, 1, 0x1fb9726b3aab2e4dull},
         {"box u16 boxes as tall as the image", kU16, 9, 14, 3, 1, 1.0, 6.5, 7, 0x80431db278a36b17ull},
         {"box double", kF64, 90, 70, 2, 0, 4.0, 2.5, 3, 0xf7c10ffd3f0b6557ull},
+        // Radii 0 to 5 across, where the lines are summed tap by tap: lines
+        // only as long as the widest box, edges on both sides of short lines,
+        // and lines long enough for the float mean.
+        {"box u8 radii up to the line", kU8, 7, 9, 1, 2, 3.0, 1.0, 1, 0xa2bf792fd881ef58ull},
+        {"box u8 lines of three", kU8, 3, 11, 3, 0, 1.4, 1.4, 7, 0xccd704c63c587374ull},
+        {"box u8 radii 4 and 5", kU8, 203, 20, 1, 0, 5.0, 0.8, 1, 0x50bcefa3e3fd52e2ull},
+        {"box u8 3ch radii 3 and 4", kU8, 131, 33, 3, 1, 4.0, 4.0, 7, 0x070c45f6aadeb4ffull},
+        {"box u8 tails of every width", kU8, 45, 50, 1, 0, 1.0, 2.0, 1, 0x18006fb1163926f2ull},
+        {"box u16 radii 2 and 3", kU16, 77, 31, 2, 0, 3.0, 1.0, 3, 0x055471056364fa2full},
+        // The direct method's rows in and out of every channel count.
+        {"direct u8 2ch", kU8, 70, 20, 2, 1, 2.0, 1.5, 3 | D, 0xaa7b0747895cefb0ull},
+        {"direct u8 5ch, channels 0 and 4", kU8, 41, 19, 5, 0, 1.2, 2.2, 0x11 | D | T, 0x90869d52be02f74dull},
+        {"direct u16 3ch", kU16, 90, 25, 3, 2, 2.0, 2.0, 7 | D, 0x198a2e1749239b30ull},
+        {"direct u16 2ch truncated", kU16, 35, 30, 2, 0, 1.5, 1.0, 3 | D | T, 0x0b141b801a53abecull},
+        {"box u16 float means", kU16, 1000, 600, 1, 0, 4.0, 2.0, 1, 0x25bff8745690e564ull},
     };
     geotest::SimdWordGuard guard;
     const uint32_t detected = DetectSimd();
     const bool avx2 = geotest::HasAvx2();
-    for (const Case& c : cases) {
-        std::vector<uint8_t> base, wide;
-        SetSimdFlags(detected & ~kAvx2Bit);
-        const uint64_t h = BlurHash(c, base);
-        EXPECT_EQ(h, c.hash) << c.what;
-        if (avx2) {
-            SetSimdFlags(detected);
-            BlurHash(c, wide);
-            EXPECT_EQ(wide, base) << "AVX2 " << c.what;
+    // The engine runs on the calling thread: a pooled setting changes nothing.
+    for (uint32_t threads : {1u, 4u}) {
+        std::optional<geotest::ThreadsPerJob> pool;
+        if (threads > 1) pool.emplace(threads);
+        for (const Case& c : cases) {
+            std::vector<uint8_t> base, wide;
+            SetSimdFlags(detected & ~kAvx2Bit);
+            const uint64_t h = BlurHash(c, base);
+            EXPECT_EQ(h, c.hash) << c.what << ", " << threads << " threads";
+            if (avx2) {
+                SetSimdFlags(detected);
+                BlurHash(c, wide);
+                EXPECT_EQ(wide, base) << "AVX2 " << c.what << ", " << threads << " threads";
+            }
         }
     }
     if (!avx2) GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
