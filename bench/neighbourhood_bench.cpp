@@ -90,13 +90,19 @@ void SetThreads(benchmark::State& state)
     _rg6_Initialize("");
     _rg6_SetWorkerThreadCount(static_cast<uint32_t>(state.range(1)));
     // Making the inputs and the first touch of the result pages stay out of the
-    // timed loop.
-    Grey();
-    GreyFloat();
-    Bits();
-    std::fill(Out<uint8_t>().begin(), Out<uint8_t>().end(), 1);
-    std::fill(Out<uint16_t>().begin(), Out<uint16_t>().end(), 1);
-    std::fill(Out<float>().begin(), Out<float>().end(), 1.0f);
+    // timed loop, once: filling the 500 MB of results before every round would
+    // leave each run with cold caches, where the other libraries' rounds run
+    // back to back.
+    static const bool ready = [] {
+        Grey();
+        GreyFloat();
+        Bits();
+        std::fill(Out<uint8_t>().begin(), Out<uint8_t>().end(), 1);
+        std::fill(Out<uint16_t>().begin(), Out<uint16_t>().end(), 1);
+        std::fill(Out<float>().begin(), Out<float>().end(), 1.0f);
+        return true;
+    }();
+    (void)ready;
 }
 
 std::vector<uint32_t> Square(int64_t n) { return std::vector<uint32_t>(size_t(n * n), 1); }

@@ -134,12 +134,17 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
     // window's taps in the outer loops in the order each pixel's own sums take
     // them, so that the additions of neighbouring pixels overlap.
     const int64_t inner0 = h, inner1 = int64_t(width) - h;
-    std::vector<double> sums, totals;
-    if (inner0 < inner1) {
-        sums.resize(size_t(inner1 - inner0));
-        totals.resize(size_t(inner1 - inner0));
-    }
     const bool simd = inner0 < inner1 && UseAvx2Sums(uint64_t(side), width);
+    std::vector<double> sums, totals;
+    std::vector<int32_t> values;
+    if (inner0 < inner1) {
+        if (simd) {
+            values.resize(size_t(inner1 - inner0));
+        } else {
+            sums.resize(size_t(inner1 - inner0));
+            totals.resize(size_t(inner1 - inner0));
+        }
+    }
     std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(uint32_t(side), width) : nullptr);
     std::vector<const int32_t*> ringRows(simd ? size_t(side) : 0);
     for (uint32_t y = top; y < bottom; ++y) {
@@ -154,7 +159,7 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
                 for (int64_t yy = ya; yy <= yb; ++yy)
                     ringRows[size_t(yy - ya)] = ring->Row(in + c, inStride, channels, yy);
                 BilateralSumsAVX2(ringRows.data(), uint32_t(side), uint32_t(side), ringRows[size_t(h)], inner0, n,
-                                  tb.spatial.data(), tb.range.data() + M, su, to);
+                                  tb.spatial.data(), tb.range.data() + M, M, values.data());
             } else {
                 std::fill(sums.begin(), sums.end(), 0.0);
                 std::fill(totals.begin(), totals.end(), 0.0);
@@ -176,7 +181,7 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
             T* o = out + uint64_t(y) * outStride + c;
             for (int64_t i = 0; i < n; ++i) {
                 const uint64_t x = uint64_t(inner0 + i) * channels;
-                o[x] = simd ? MeanOf(su[i], to[i], centre[x]) : WeightedMean(su[i], to[i], centre[x]);
+                o[x] = simd ? T(values[size_t(i)]) : WeightedMean(su[i], to[i], centre[x]);
             }
         }
         for (uint32_t x = 0; x < width; ++x) {
@@ -216,16 +221,15 @@ void RowsHorizontal(const T* in, uint32_t width, uint32_t channels, uint32_t inS
     const int64_t inner0 = h, inner1 = int64_t(width) - h;
     const bool simd = inner0 < inner1 && UseAvx2Sums(1, width);
     std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(1, width) : nullptr);
-    std::vector<double> sums(simd ? size_t(inner1 - inner0) : 0), totals(sums.size());
+    std::vector<int32_t> values(simd ? size_t(inner1 - inner0) : 0);
     for (uint32_t y = top; y < bottom; ++y) {
         const T* row = in + uint64_t(y) * inStride + c;
         T* s = scratch + uint64_t(y) * width;
         if (simd) {
             const int32_t* line = ring->Row(in + c, inStride, channels, y);
             BilateralSumsAVX2(&line, 1, uint32_t(side), line, inner0, inner1 - inner0, tb.spatial.data(), range,
-                              sums.data(), totals.data());
-            for (int64_t x = inner0; x < inner1; ++x)
-                s[x] = MeanOf(sums[size_t(x - inner0)], totals[size_t(x - inner0)], row[uint64_t(x) * channels]);
+                              M, values.data());
+            for (int64_t x = inner0; x < inner1; ++x) s[x] = T(values[size_t(x - inner0)]);
         }
         for (int64_t x = 0; x < width; ++x) {
             if (simd && x == inner0) x = inner1;
@@ -256,16 +260,15 @@ void RowsVertical(const T* scratch, uint32_t width, uint32_t height, uint32_t ch
     const bool simd = UseAvx2Sums(uint64_t(side), width);
     std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(uint32_t(side), width) : nullptr);
     std::vector<const int32_t*> ringRows(simd ? size_t(side) : 0);
-    std::vector<double> sums(simd ? width : 0), totals(sums.size());
+    std::vector<int32_t> values(simd ? width : 0);
     for (int64_t y = top; y < bottom; ++y) {
         const int64_t ka = std::max<int64_t>(-h, -y), kb = std::min<int64_t>(h, int64_t(height) - 1 - y);
         T* o = out + uint64_t(y) * outStride + c;
         if (simd && ka == -h && kb == h) {
             for (int64_t k = -h; k <= h; ++k) ringRows[size_t(k + h)] = ring->Row(scratch, width, 1, y + k);
             BilateralSumsAVX2(ringRows.data(), uint32_t(side), 1, ringRows[size_t(h)], 0, width, tb.spatial.data(),
-                              range, sums.data(), totals.data());
-            const T* centre = scratch + uint64_t(y) * width;
-            for (uint32_t x = 0; x < width; ++x) o[uint64_t(x) * channels] = MeanOf(sums[x], totals[x], centre[x]);
+                              range, M, values.data());
+            for (uint32_t x = 0; x < width; ++x) o[uint64_t(x) * channels] = T(values[x]);
             continue;
         }
         for (uint32_t x = 0; x < width; ++x) {

@@ -25,9 +25,17 @@ inline __m256d Gather(const double* table, __m128i index)
 }  // namespace
 
 void BilateralSumsAVX2(const int32_t* const* rows, uint32_t rowCount, uint32_t taps, const int32_t* centre,
-                       int64_t x0, int64_t n, const double* spatial, const double* range, double* sums,
-                       double* totals)
+                       int64_t x0, int64_t n, const double* spatial, const double* range, int32_t top,
+                       int32_t* values)
 {
+    const __m256d zero = _mm256_setzero_pd(), limit = _mm256_set1_pd(double(top));
+    // The mean rule of the one-sample loops on four lanes: the centre where the
+    // total is not above 0 or the mean not at least 0 (NaN included), else the
+    // mean truncated, at most top.
+    auto mean = [&](__m256d v, __m256d total, __m128i p) {
+        const __m256d use = _mm256_and_pd(_mm256_cmp_pd(total, zero, _CMP_GT_OQ), _mm256_cmp_pd(v, zero, _CMP_GE_OQ));
+        return _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_cvtepi32_pd(p), _mm256_min_pd(v, limit), use));
+    };
     const int64_t half = taps / 2;
     int64_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -51,10 +59,10 @@ void BilateralSumsAVX2(const int32_t* const* rows, uint32_t rowCount, uint32_t t
             }
         }
         const __m256d half = _mm256_set1_pd(0.5);
-        _mm256_storeu_pd(sums + i, _mm256_add_pd(_mm256_div_pd(s0, t0), half));
-        _mm256_storeu_pd(sums + i + 4, _mm256_add_pd(_mm256_div_pd(s1, t1), half));
-        _mm256_storeu_pd(totals + i, t0);
-        _mm256_storeu_pd(totals + i + 4, t1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i),
+                         mean(_mm256_add_pd(_mm256_div_pd(s0, t0), half), t0, p0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i + 4),
+                         mean(_mm256_add_pd(_mm256_div_pd(s1, t1), half), t1, p1));
     }
     for (; i < n; ++i) {
         const int64_t x = x0 + i;
@@ -68,8 +76,8 @@ void BilateralSumsAVX2(const int32_t* const* rows, uint32_t rowCount, uint32_t t
                 sum += q * wt;
                 total += wt;
             }
-        sums[i] = sum / total + 0.5;
-        totals[i] = total;
+        const double v = sum / total + 0.5;
+        values[i] = !(total > 0) || !(v >= 0) ? p : v >= top ? top : int32_t(v);
     }
 }
 

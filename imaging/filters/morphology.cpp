@@ -20,6 +20,7 @@
 #include "core/buffers.h"
 #include "core/frame.h"
 #include "core/library.h"
+#include "filters/morphology_pair.h"
 #include "filters/morphology_rows.h"
 
 namespace Rastergem {
@@ -187,6 +188,34 @@ void PairRows(uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, 
     }
 }
 
+#if defined(__SSE2__)
+struct Sse2Bytes {
+    static constexpr int Bytes = 16;
+    static __m128i Load(const uint8_t* p) { return LoadV(p); }
+    static void Store(uint8_t* p, __m128i v) { StoreV(p, v); }
+    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+};
+using BaselineBytes = Sse2Bytes;
+#else
+struct ScalarBytes {
+    static constexpr int Bytes = 0;
+    static uint8_t Load(const uint8_t* p) { return *p; }
+    static void Store(uint8_t* p, uint8_t v) { *p = v; }
+    static uint8_t Max(uint8_t a, uint8_t b) { return a > b ? a : b; }
+    static uint8_t Min(uint8_t a, uint8_t b) { return a < b ? a : b; }
+};
+using BaselineBytes = ScalarBytes;
+#endif
+
+template <bool Dilate>
+void NarrowPairRows(int len, uint8_t* s0, uint8_t* s1, const uint8_t* r2, const uint8_t* r3, uint8_t* out0,
+                    uint8_t* out1, int64_t dx0, int64_t n)
+{
+    if (UseAvx2Rows(n)) return NarrowPairRowsAVX2(Dilate, len, s0, s1, r2, r3, out0, out1, dx0, n);
+    NarrowPairPassOf<BaselineBytes, Dilate>(len, s0, s1, r2, r3, out0, out1, dx0, n);
+}
+
 // Rows top..bottom of a dilation or erosion through the span tables; false with
 // error 1 only when its buffers cannot be had (nothing written then).
 template <bool Dilate>
@@ -264,36 +293,39 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             }
         }
     };
+    // A narrow rectangle's row extremes: up to four columns in one pass straight
+    // from the input row (the level tables would cost a pass each); clamped
+    // only at the ends.
+    auto narrowRow = [&](uint8_t* dst, const uint8_t* src) {
+        const GreySpan& s = spans[0];
+        const int64_t len = s.dx1 - s.dx0 + 1;
+        const int64_t xa = std::min(w, std::max<int64_t>(0, -s.dx0));
+        const int64_t xb = std::max(xa, w - std::max<int64_t>(0, s.dx1));
+        auto clamped = [&](int64_t x) {
+            uint8_t v = src[Clamp(x + s.dx0, w)];
+            for (int64_t j = 1; j < len; ++j) v = Pick<Dilate>(v, src[Clamp(x + s.dx0 + j, w)]);
+            return v;
+        };
+        for (int64_t x = 0; x < xa; ++x) dst[x] = clamped(x);
+        if (xa < xb) {
+            const uint8_t* p0 = src + (xa + s.dx0);
+            const uint8_t* p1 = p0 + std::min<int64_t>(1, len - 1);
+            const uint8_t* p2 = p0 + std::min<int64_t>(2, len - 1);
+            const uint8_t* p3 = p0 + std::min<int64_t>(3, len - 1);
+            if (len == 1) std::memcpy(dst + xa, p0, size_t(xb - xa));
+            else if (len == 2) PickRows<Dilate, false, 2>(dst + xa, p0, p1, p1, p1, xb - xa);
+            else if (len == 3) PickRows<Dilate, false, 3>(dst + xa, p0, p1, p2, p2, xb - xa);
+            else PickRows<Dilate, false>(dst + xa, p0, p1, p2, p3, xb - xa);
+        }
+        for (int64_t x = xb; x < w; ++x) dst[x] = clamped(x);
+    };
     auto slotOf = [&](int64_t r) -> const uint8_t* {
         uint8_t* t = table.Data() + uint64_t(r) % slots * slotSize;
         if (tags.Data()[uint64_t(r) % slots] == r) return t;
         tags.Data()[uint64_t(r) % slots] = r;
         const uint8_t* src = input + uint64_t(r) * inputStride;
         if (narrowRectangle) {
-            // Up to four columns in one pass straight from the input row (the
-            // level tables would cost a pass each); clamped only at the ends.
-            const GreySpan& s = spans[0];
-            const int64_t len = s.dx1 - s.dx0 + 1;
-            uint8_t* dst = t;
-            const int64_t xa = std::min(w, std::max<int64_t>(0, -s.dx0));
-            const int64_t xb = std::max(xa, w - std::max<int64_t>(0, s.dx1));
-            auto clamped = [&](int64_t x) {
-                uint8_t v = src[Clamp(x + s.dx0, w)];
-                for (int64_t j = 1; j < len; ++j) v = Pick<Dilate>(v, src[Clamp(x + s.dx0 + j, w)]);
-                return v;
-            };
-            for (int64_t x = 0; x < xa; ++x) dst[x] = clamped(x);
-            if (xa < xb) {
-                const uint8_t* p0 = src + (xa + s.dx0);
-                const uint8_t* p1 = p0 + std::min<int64_t>(1, len - 1);
-                const uint8_t* p2 = p0 + std::min<int64_t>(2, len - 1);
-                const uint8_t* p3 = p0 + std::min<int64_t>(3, len - 1);
-                if (len == 1) std::memcpy(dst + xa, p0, size_t(xb - xa));
-                else if (len == 2) PickRows<Dilate, false, 2>(dst + xa, p0, p1, p1, p1, xb - xa);
-                else if (len == 3) PickRows<Dilate, false, 3>(dst + xa, p0, p1, p2, p2, xb - xa);
-                else PickRows<Dilate, false>(dst + xa, p0, p1, p2, p3, xb - xa);
-            }
-            for (int64_t x = xb; x < w; ++x) dst[x] = clamped(x);
+            narrowRow(t, src);
             return t;
         }
         std::memset(t, src[0], size_t(pad));
@@ -356,9 +388,37 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         return true;
     }
     uint8_t* acc = accumulator.Data();
-    // Three-row rectangles (the 3 x 3 square) go two output rows at a time.
     // A caller who may stop the run sees every row reported as it is written.
-    const bool pairs = rectangle && spans.size() == 3 && slots >= 4 && !HasProgressCallback();
+    const bool quiet = !HasProgressCallback();
+    if (narrowRectangle && spans.size() == 3 && quiet && bottom - top >= 2) {
+        // The 3 x 3 square and its kin: two rows of row extremes, each pass
+        // writing two output rows and replacing both with the next two.
+        RGArray<uint8_t> held;
+        held.SetSize(2 * uint64_t(w));
+        if (!held.Data()) return true;
+        uint8_t* s0 = held.Data();
+        uint8_t* s1 = s0 + w;
+        const int64_t dy0 = spans[0].dy;
+        const int len = int(spans[0].dx1 - spans[0].dx0 + 1);
+        auto rowOf = [&](int64_t r) { return input + uint64_t(Clamp(r, height)) * inputStride; };
+        narrowRow(s0, rowOf(int64_t(top) + dy0));
+        narrowRow(s1, rowOf(int64_t(top) + dy0 + 1));
+        uint32_t y = top;
+        for (; y + 1 < bottom; y += 2) {
+            uint8_t* out = output + uint64_t(y) * outputStride;
+            NarrowPairRows<Dilate>(len, s0, s1, rowOf(int64_t(y) + dy0 + 2), rowOf(int64_t(y) + dy0 + 3), out,
+                                   out + outputStride, spans[0].dx0, w);
+        }
+        if (y < bottom) {
+            // An odd row count: the last row on its own.
+            narrowRow(acc, rowOf(int64_t(y) + dy0 + 2));
+            PickRows<Dilate, false, 3>(output + uint64_t(y) * outputStride, s0, s1, acc, acc, w);
+        }
+        done = true;
+        return true;
+    }
+    // Three-row rectangles (the 3 x 3 square) go two output rows at a time.
+    const bool pairs = rectangle && spans.size() == 3 && slots >= 4 && quiet;
     for (uint32_t y = top; y < bottom; ++y) {
         uint8_t* out = output + uint64_t(y) * outputStride;
         if (pairs && y + 1 < bottom) {

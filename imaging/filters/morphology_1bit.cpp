@@ -6,7 +6,6 @@
 // (erosion) that row shifted by its column offset into the output row. Only
 // the bits of the image's pixels are written.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "colour/buffer_logic.h"
@@ -23,6 +22,18 @@ struct BitEntry {
 };
 
 inline bool Bit(const uint8_t* row, int64_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
+
+// A word from eight bytes, the first the highest, and back (written out so
+// that it holds on any byte order; compilers make a byte swap of it).
+inline uint64_t LoadHighFirst(const uint8_t* p)
+{
+    return uint64_t(p[0]) << 56 | uint64_t(p[1]) << 48 | uint64_t(p[2]) << 40 | uint64_t(p[3]) << 32 |
+           uint64_t(p[4]) << 24 | uint64_t(p[5]) << 16 | uint64_t(p[6]) << 8 | uint64_t(p[7]);
+}
+inline void StoreHighFirst(uint8_t* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (56 - 8 * i));
+}
 
 int64_t Clamp(int64_t v, int64_t hi) { return v < 0 ? 0 : v >= hi ? hi - 1 : v; }
 
@@ -96,10 +107,13 @@ bool Rows1BitWords(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         const uint64_t last = Bit(src, w - 1) ? ~uint64_t(0) : 0;
         uint64_t* body = t + padWords;
         for (uint64_t i = 0; i < padWords; ++i) t[i] = first;
-        for (uint64_t k = 0; k < words; ++k) {
+        // Eight bytes make a word, the first byte its highest (the last word
+        // may have fewer; no byte past the row is read).
+        const uint64_t full = rowBytes / 8;
+        for (uint64_t k = 0; k < full; ++k) body[k] = LoadHighFirst(src + k * 8);
+        for (uint64_t k = full; k < words; ++k) {
             uint64_t v = 0;
-            const uint64_t b0 = k * 8, b1 = std::min(b0 + 8, rowBytes);
-            for (uint64_t b = b0; b < b1; ++b) v |= uint64_t(src[b]) << (56 - 8 * (b - b0));
+            for (uint64_t b = k * 8; b < rowBytes; ++b) v |= uint64_t(src[b]) << (56 - 8 * (b - k * 8));
             body[k] = v;
         }
         // Pixels after the last one repeat it.
@@ -130,7 +144,8 @@ bool Rows1BitWords(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         }
         uint8_t* out = output + uint64_t(y) * outputStride;
         const uint64_t whole = uint64_t(width) / 8;
-        for (uint64_t b = 0; b < whole; ++b) out[b] = uint8_t(acc[b / 8] >> (56 - 8 * (b % 8)));
+        for (uint64_t k = 0; k < whole / 8; ++k) StoreHighFirst(out + k * 8, acc[k]);
+        for (uint64_t b = whole / 8 * 8; b < whole; ++b) out[b] = uint8_t(acc[b / 8] >> (56 - 8 * (b % 8)));
         if (width % 8) {
             const uint8_t mask = uint8_t(0xFF00 >> (width % 8));
             const uint8_t v = uint8_t(acc[whole / 8] >> (56 - 8 * (whole % 8)));

@@ -1,6 +1,7 @@
 // AVX2 rows of the grey morphology (see morphology_rows.h).
 #include <immintrin.h>
 
+#include "filters/morphology_pair.h"
 #include "filters/morphology_rows.h"
 
 namespace Rastergem {
@@ -114,7 +115,22 @@ void Pair(uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, cons
     }
 }
 
+struct Avx2Bytes {
+    static constexpr int Bytes = 32;
+    static __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static __m256i Max(__m256i a, __m256i b) { return _mm256_max_epu8(a, b); }
+    static __m256i Min(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
+};
+
 }  // namespace
+
+void NarrowPairRowsAVX2(bool dilate, int len, uint8_t* s0, uint8_t* s1, const uint8_t* r2, const uint8_t* r3,
+                        uint8_t* out0, uint8_t* out1, int64_t dx0, int64_t n)
+{
+    if (dilate) NarrowPairPassOf<Avx2Bytes, true>(len, s0, s1, r2, r3, out0, out1, dx0, n);
+    else NarrowPairPassOf<Avx2Bytes, false>(len, s0, s1, r2, r3, out0, out1, dx0, n);
+}
 
 void PairRowsAVX2(bool dilate, uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c,
                   const uint8_t* d, int64_t n)

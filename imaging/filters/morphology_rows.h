@@ -22,4 +22,9 @@ void SpanValueRowAVX2(bool dilate, bool combine, uint8_t* dst, const uint8_t* a,
 void PairRowsAVX2(bool dilate, uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c,
                   const uint8_t* d, int64_t n);
 
+// Two output rows of a three-row element len (1..4) columns wide from column
+// offset dx0, in one pass (see morphology_pair.h).
+void NarrowPairRowsAVX2(bool dilate, int len, uint8_t* s0, uint8_t* s1, const uint8_t* r2, const uint8_t* r3,
+                        uint8_t* out0, uint8_t* out1, int64_t dx0, int64_t n);
+
 }  // namespace Rastergem

@@ -53,6 +53,10 @@ inline constexpr Pin kPins[] = {
         {false, 3, 5, 0, 0x107, 10.0, 0xac51d846bff17301},   {false, 4, 9, 1, 0x10B, 40.0, 0x5af2403811926a9b},
         {true, 3, 5, 0, 0x7, 3000.0, 0x1141daf3f9232c24},    {true, 2, 7, 1, 0x3, 9000.0, 0x85a7c994999eeb99},
         {true, 3, 3, 3, 0x106, 500.0, 0x2a35134b0fa9e2be},   {true, 1, 11, 2, 0x101, 20000.0, 0x1ccd241aa82af888},
+        // Weights that add up to nothing (the centre stays), a near-zero and a huge sigma.
+        {false, 3, 5, 1, 0x7, -4.0, 0xe55547d78de46b09},    {false, 2, 7, 3, 0x103, -9.0, 0x4bea0f080eae0e44},
+        {true, 3, 5, 1, 0x5, -300.0, 0xb40a9b0da1c47af0},   {true, 1, 3, 0, 0x101, 1e-3, 0x2be4b08b0ef71a90},
+        {false, 4, 3, 0, 0xF, 1e300, 0x09ae5f16c4f9d79a},
 };
 
 // The hash of one case run through bilateral (the export or its DLL twin) with

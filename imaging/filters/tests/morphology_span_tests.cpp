@@ -247,3 +247,66 @@ TEST(MorphologySpans, OutputOverTheInputGivesTheSameBytes)
     }
     _rg6_SetWorkerThreadCount(1);
 }
+
+// Elements of three consecutive rows at most four columns wide (the 3 x 3 square
+// among them) go two output rows at a time: widths around the vector steps,
+// heights and bands of odd and even row counts, off-centre rows and columns,
+// with and without the AVX2 rows, on one thread and in bands.
+TEST(MorphologySpans, ThreeRowElementsEqualTheDirectScan)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    struct Element3 {
+        uint32_t n, top, left, columns;  // rows top..top+2, columns left..left+columns-1
+    };
+    const Element3 elements[] = {{3, 0, 0, 3}, {3, 0, 1, 1}, {3, 0, 0, 2}, {5, 2, 0, 4}, {5, 0, 1, 3}, {7, 1, 3, 4}};
+    const uint32_t widths[] = {1, 2, 5, 31, 33, 34, 63, 64, 65, 66, 95, 96, 97, 98, 100, 129, 200, 1000};
+    const uint32_t heights[] = {1, 2, 3, 4, 5, 8};
+    std::mt19937 rng(26);
+    const uint32_t saved = SimdFlags();
+    for (const Element3& e : elements) {
+        std::vector<uint32_t> el(size_t(e.n) * e.n, 0);
+        for (uint32_t i = e.top; i < e.top + 3; ++i)
+            for (uint32_t j = e.left; j < e.left + e.columns; ++j) el[i * e.n + j] = 1;
+        for (uint32_t w : widths)
+            for (uint32_t h : heights) {
+                const uint32_t inStride = w + 7, outStride = w + 3;
+                std::vector<uint8_t> in(size_t(inStride) * h);
+                for (auto& v : in) v = uint8_t(rng());
+                for (bool dilate : {true, false}) {
+                    std::vector<uint8_t> want(size_t(outStride) * h, 0xA7);
+                    GreyReference(dilate, in.data(), w, h, inStride, el.data(), e.n, true, want.data(), outStride);
+                    const auto fn = dilate ? &_rg6_MorphoDilationGray : &_rg6_MorphoErosionGray;
+                    for (bool simd : {true, false}) {
+                        SetSimdFlags(simd ? saved : 0);
+                        for (uint32_t threads : {0u, 3u}) {
+                            if (threads) _rg6_SetWorkerThreadCount(threads);
+                            std::vector<uint8_t> got(want.size(), 0xA7);
+                            ASSERT_TRUE(fn(in.data(), w, h, inStride, el.data(), e.n, got.data(), outStride,
+                                           1 | (threads ? 0 : kNoPool)));
+                            ASSERT_EQ(got, want) << w << "x" << h << " n " << e.n << " rows from " << e.top
+                                                 << " columns " << e.left << "+" << e.columns << " dilate " << dilate
+                                                 << " simd " << simd << " threads " << threads;
+                        }
+                    }
+                    // A band of each odd and even row count writes its rows only.
+                    CRGImgMorphoUtils op;
+                    for (uint32_t top = 0; top < h; ++top)
+                        for (uint32_t bottom : {top + 1, top + 2, h}) {
+                            if (bottom > h) continue;
+                            const JobRect band{0, top, w, bottom};
+                            std::vector<uint8_t> got(want.size(), 0xA7);
+                            const auto rows = dilate ? &CRGImgMorphoUtils::DilateRowsGray : &CRGImgMorphoUtils::ErodeRowsGray;
+                            ASSERT_TRUE((op.*rows)(in.data(), w, h, inStride, el.data(), e.n, got.data(), outStride, 1,
+                                                   &band));
+                            for (uint32_t y = 0; y < h; ++y)
+                                for (uint32_t x = 0; x < outStride; ++x)
+                                    ASSERT_EQ(got[size_t(y) * outStride + x],
+                                              y >= top && y < bottom && x < w ? want[size_t(y) * outStride + x] : 0xA7)
+                                        << x << "," << y << " band " << top << ".." << bottom << " width " << w;
+                        }
+                }
+            }
+    }
+    SetSimdFlags(saved);
+    _rg6_SetWorkerThreadCount(1);
+}
