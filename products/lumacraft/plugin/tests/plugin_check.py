@@ -2,7 +2,8 @@
 """Lumacraft's plug-in in the test host on a real photograph in RGB and RGB48:
 silent runs with the table's start values and with the Shadows/Highlights,
 Virtual Studio and Colors Pro modes keep the photo's size, follow it, and a
-second run of the same recorded action gives the same bytes; the dialog opens,
+second run of the same recorded action, in a host of small tiles, gives the
+same bytes from a final pass in one band; the dialog opens,
 and OK applies its settings and records the scriptable controls; bad input
 (1x1 and 1xN images, a host without advanceState, an abort) gives an answer and
 no crash.
@@ -11,6 +12,7 @@ usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
 import csv
 import os
+import re
 import sys
 
 import numpy as np
@@ -76,9 +78,16 @@ for name, (infile, extra) in inputs.items():
         check(maxval == (65535 if '16' in name else 255), f'{tag}: maximum {maxval}')
         corr = np.corrcoef((img * 255.0 / maxval).ravel(), photo.ravel())[0, 1]
         check(corr > 0.9, f'{tag}: the result does not follow the photo (correlation {corr:.3f})')
-        run('--in', path(infile), '--out', path('again_' + tag + '.ppm'), '--replay', act, *extra)
+        # Again in a host that keeps its image in 16 x 16 tiles: the final pass
+        # is still one band over the whole image, with the same bytes.
+        out = run('--in', path(infile), '--out', path('again_' + tag + '.ppm'), '--replay', act, *extra,
+                  '--tile-size', '16', '--trace')
         with open(path(tag + '.ppm'), 'rb') as f, open(path('again_' + tag + '.ppm'), 'rb') as g:
-            check(f.read() == g.read(), f'{tag}: a second silent run gives other bytes')
+            check(f.read() == g.read(), f'{tag}: a second silent run in a host of small tiles gives other bytes')
+        h, w = photo.shape[:2]
+        bands = [m.groups() for m in re.finditer(r'^  in \S+ out \((\d+),(\d+)\)-\((\d+),(\d+)\) rate (\d+)$',
+                                                out.stdout, re.M) if m.group(1, 2) != m.group(3, 4)]
+        check(bands == [('0', '0', str(w), str(h), '1')], f'{tag}: the final pass came in bands {bands}')
 
 # A 'plip' answer of 1 switches Preview on for a scripted run, as a host that
 # cannot be asked does: both filter the same.
