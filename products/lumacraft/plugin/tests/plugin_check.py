@@ -12,7 +12,6 @@ usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
 import csv
 import os
-import re
 import sys
 
 import numpy as np
@@ -20,7 +19,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..', '..', '..')
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
-from plugin_run import PluginRun  # noqa: E402
+from plugin_run import PluginRun, requested_bands  # noqa: E402
 from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
@@ -84,10 +83,8 @@ for name, (infile, extra) in inputs.items():
                   '--tile-size', '16', '--trace')
         with open(path(tag + '.ppm'), 'rb') as f, open(path('again_' + tag + '.ppm'), 'rb') as g:
             check(f.read() == g.read(), f'{tag}: a second silent run in a host of small tiles gives other bytes')
-        h, w = photo.shape[:2]
-        bands = [m.groups() for m in re.finditer(r'^  in \S+ out \((\d+),(\d+)\)-\((\d+),(\d+)\) rate (\d+)$',
-                                                out.stdout, re.M) if m.group(1, 2) != m.group(3, 4)]
-        check(bands == [('0', '0', str(w), str(h), '1')], f'{tag}: the final pass came in bands {bands}')
+        bands = requested_bands(out.stdout)
+        check(bands == [(0, 0, photo.shape[1], photo.shape[0], 1)], f'{tag}: the final pass came in bands {bands}')
 
 # A 'plip' answer of 1 switches Preview on for a scripted run, as a host that
 # cannot be asked does: both filter the same.
