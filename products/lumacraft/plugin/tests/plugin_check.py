@@ -5,8 +5,8 @@ Virtual Studio and Colors Pro modes keep the photo's size, follow it, and a
 second run of the same recorded action, in a host of small tiles, gives the
 same bytes from a final pass in one band; the dialog opens,
 and OK applies its settings and records the scriptable controls; bad input
-(1x1 and 1xN images, a host without advanceState, an abort) gives an answer and
-no crash.
+(1x1 and 1xN images, a host without advanceState, one without its suites and
+so with null handles, an abort) gives an answer and no crash.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
@@ -117,6 +117,11 @@ for infile, extra in (('one.ppm', []), ('thin.ppm', []), ('tall.ppm', ['--16bit'
         img, _ = read_ppm(path('bad_' + infile))
         src, _ = read_ppm(path(infile))
         check(img.shape == src.shape, f'{infile} {extra}: shape {img.shape}')
+# A host without its suites hands over null handles and no descriptor: no run
+# is silent, the dialog shows and its OK filters the image.
+run('--in', path('rgb8.ppm'), '--out', path('no_suites.ppm'), '--no-suites', '--ok-after', '4000')
+img, _ = read_ppm(path('no_suites.ppm'))
+check(img.shape == photo.shape, f'a host without its suites: shape {img.shape}')
 out = run('--in', path('rgb8.ppm'), '--out', path('aborted.ppm'), '--abort-after', '1', expect_ok=False)
 check('-128' in out.stdout and 'nothing written' in out.stdout, f'an abort was not answered: {out.stdout[-400:]}')
 
