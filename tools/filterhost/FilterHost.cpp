@@ -726,6 +726,11 @@ RunReport FilterHost::Run(HostImage* image, const HostOptions& o) {
   if (o.advanceState) s.advanceState = AdvanceState;
   s.supportsPadding = 1;
   s.inputRate = s.maskRate = 1 << 16;
+  if (o.tileSize > 0) {
+    const int16_t t = int16_t(std::min(o.tileSize, 32767));
+    s.inTileHeight = s.inTileWidth = s.outTileHeight = s.outTileWidth = t;
+    s.absTileHeight = s.absTileWidth = s.maskTileHeight = s.maskTileWidth = t;
+  }
   r.propertyProcs = PropertyProcs{1, 2, GetProperty, SetProperty};
   if (o.propertySuite) s.propertyProcs = &r.propertyProcs;
   r.readProcs.readDescriptorProcsVersion = 0;

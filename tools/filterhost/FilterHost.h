@@ -112,6 +112,9 @@ struct HostOptions {
   bool replay = false;
   std::vector<DescriptorItem> descriptor;  // what a replayed action carries
   int32_t abortAfterAdvances = -1;          // abortProc answers yes once that many advanceState calls were served
+  // The host's own tiles, N x N pixels, in the record's tile fields (0: none
+  // offered), as a host that keeps its image in small tiles says.
+  int32_t tileSize = 0;
   int32_t boxAnswer = IDOK;                 // the button the box watcher presses in plug-in message boxes
   // The selection: one byte per image pixel (255 selected), empty for none.
   std::vector<uint8_t> mask;

@@ -35,6 +35,7 @@ static void Usage() {
 "  --continue-first   a faulty host: Continue without Start (its answer stands as Start's)\n"
       "  --no-suites        no buffer, handle, property or descriptor suite\n"
       "  --abort-after N    report an abort once N tiles were delivered\n"
+      "  --tile-size N      offer the host's tiles as N x N pixels in the record's tile fields\n"
       "  --about            show the plug-in's About box\n"
       "  --resources        print the PiPL and aete\n"
       "  --trace            print every advanceState request");
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     else if (a == "--continue-first") o.continueWithoutStart = true;
     else if (a == "--no-suites") o.bufferSuite = o.handleSuite = o.propertySuite = o.descriptorSuite = false;
     else if (a == "--abort-after") o.abortAfterAdvances = std::atoi(value().c_str());
+    else if (a == "--tile-size") o.tileSize = std::atoi(value().c_str());
     else if (a == "--about") about = true;
     else if (a == "--resources") resources = true;
     else if (a == "--trace") trace = true;

@@ -59,8 +59,12 @@ LOCKED_FOLDER = "lockedfolder" in sys.argv[7:]
 # Mean and 99.9th percentile, in 8-bit levels, of the 16-bit result against the 8-bit one.
 # Huelave's look is Exposure at its top, a curve whose 8-bit steps just above
 # black are 8, 6 and 6 levels: the 8-bit run's rounding there, and its auto
-# contrast truncating ahead of the curve, weigh that much more.
-SIXTEEN_BIT_AGREEMENT = {"keenforge": (5.0, 30.0), "huelave": (1.5, 12.0)}
+# contrast truncating ahead of the curve, weigh that much more. Tonarch's look
+# is Brighten at its top (+3 EV), whose 8-bit curve merges the levels near
+# black that the 16-bit one keeps apart, and its default mix of three local
+# contrasts widens each such step (the render's own depth check allows a mean
+# of 2.5 with its curves).
+SIXTEEN_BIT_AGREEMENT = {"keenforge": (5.0, 30.0), "huelave": (1.5, 12.0), "tonarch": (2.5, 12.0)}
 sys.path.insert(0, os.path.join(ROOT, "tools", "standalone_driver"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_photo  # noqa: E402

@@ -229,8 +229,12 @@ int32_t TonarchBeforeRender(FilterContext* c) {
 int32_t TonarchBeforeRenderPlugin(FilterContext* c) {
   if (!gTonarchCloakedRun) {
     if (!c->dialogShown) {
-      // The final pass renders the controls' values as they stand.
+      // The final pass renders the controls' values as they stand, in one
+      // piece: the Dynamic, Adaptive and Local results and the tone tables are
+      // measured over the render area, so bands of the host's image would each
+      // get their own (seams, and a replayed action unlike the dialog's result).
       for (int32_t n = 0; n < kControlCount; ++n) c->valueCache[n] = GetControlValue(n);
+      c->bandedFlag = 0;
     }
     return 0;
   }

@@ -35,6 +35,13 @@ class PluginRun:
         return out
 
 
+def requested_bands(stdout):
+    """The output rectangles (left, top, right, bottom, rate) a run's --trace
+    lists, the empty closing request left out."""
+    found = re.findall(r'^  in \S+ out \((-?\d+),(-?\d+)\)-\((-?\d+),(-?\d+)\) rate (\d+)\s*$', stdout, re.M)
+    return [tuple(map(int, r)) for r in found if r[:2] != r[2:4]]
+
+
 def cloak_shift_cases(run, check, marker, restore, args, cloaked):
     """Shift held on the keyboard as the filter starts turns Cloak Mode off for
     good: the dialog shows and the marker reads 0. The host lets the key go once

@@ -2,10 +2,11 @@
 """Lumacraft's plug-in in the test host on a real photograph in RGB and RGB48:
 silent runs with the table's start values and with the Shadows/Highlights,
 Virtual Studio and Colors Pro modes keep the photo's size, follow it, and a
-second run of the same recorded action gives the same bytes; the dialog opens,
+second run of the same recorded action, in a host of small tiles, gives the
+same bytes from a final pass in one band; the dialog opens,
 and OK applies its settings and records the scriptable controls; bad input
-(1x1 and 1xN images, a host without advanceState, an abort) gives an answer and
-no crash.
+(1x1 and 1xN images, a host without advanceState, one without its suites and
+so with null handles, an abort) gives an answer and no crash.
 
 usage: plugin_check.py WINE_RUN FILTERHOST PLUGIN WORKDIR
 """
@@ -18,7 +19,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..', '..', '..')
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
-from plugin_run import PluginRun  # noqa: E402
+from plugin_run import PluginRun, requested_bands  # noqa: E402
 from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
@@ -76,9 +77,14 @@ for name, (infile, extra) in inputs.items():
         check(maxval == (65535 if '16' in name else 255), f'{tag}: maximum {maxval}')
         corr = np.corrcoef((img * 255.0 / maxval).ravel(), photo.ravel())[0, 1]
         check(corr > 0.9, f'{tag}: the result does not follow the photo (correlation {corr:.3f})')
-        run('--in', path(infile), '--out', path('again_' + tag + '.ppm'), '--replay', act, *extra)
+        # Again in a host that keeps its image in 16 x 16 tiles: the final pass
+        # is still one band over the whole image, with the same bytes.
+        out = run('--in', path(infile), '--out', path('again_' + tag + '.ppm'), '--replay', act, *extra,
+                  '--tile-size', '16', '--trace')
         with open(path(tag + '.ppm'), 'rb') as f, open(path('again_' + tag + '.ppm'), 'rb') as g:
-            check(f.read() == g.read(), f'{tag}: a second silent run gives other bytes')
+            check(f.read() == g.read(), f'{tag}: a second silent run in a host of small tiles gives other bytes')
+        bands = requested_bands(out.stdout)
+        check(bands == [(0, 0, photo.shape[1], photo.shape[0], 1)], f'{tag}: the final pass came in bands {bands}')
 
 # A 'plip' answer of 1 switches Preview on for a scripted run, as a host that
 # cannot be asked does: both filter the same.
@@ -111,6 +117,11 @@ for infile, extra in (('one.ppm', []), ('thin.ppm', []), ('tall.ppm', ['--16bit'
         img, _ = read_ppm(path('bad_' + infile))
         src, _ = read_ppm(path(infile))
         check(img.shape == src.shape, f'{infile} {extra}: shape {img.shape}')
+# A host without its suites hands over null handles and no descriptor: no run
+# is silent, the dialog shows and its OK filters the image.
+run('--in', path('rgb8.ppm'), '--out', path('no_suites.ppm'), '--no-suites', '--ok-after', '4000')
+img, _ = read_ppm(path('no_suites.ppm'))
+check(img.shape == photo.shape, f'a host without its suites: shape {img.shape}')
 out = run('--in', path('rgb8.ppm'), '--out', path('aborted.ppm'), '--abort-after', '1', expect_ok=False)
 check('-128' in out.stdout and 'nothing written' in out.stdout, f'an abort was not answered: {out.stdout[-400:]}')
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,106 @@ TEST_F(LumacraftRenderPins, ARunWithMoreStepsThanDealsGivesOneThreadsBytes) {
     EXPECT_EQ(hashes[1], hashes[0]) << sixteen;
     EXPECT_EQ(hashes[2], hashes[0]) << sixteen;
   }
+}
+
+// The final pass in row bands as the host layer cuts it when a product leaves
+// the banded flag set: BeforeRender once, Render once per band with the band's
+// memory at its render area and the pass geometry of the whole image, then
+// AfterRender. Answers the result's hash.
+uint64_t RenderInBands(int32_t w, int32_t h, bool sixteen, const lcsetup::Setting& s, int32_t band, int32_t threads) {
+  lcsetup::Start(w, h, sixteen, s, threads);
+  gContext.bandedFlag = 1;
+  auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+  auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+  LumacraftBeforeRender(&gContext);
+  for (int32_t top = 0; top < h; top += band) {
+    gContext.renderTop = top;
+    gContext.renderBottom = std::min(h, top + band);
+    gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+    gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+    LumacraftRender(&gContext);
+  }
+  LumacraftAfterRender(&gContext);
+  gStuff->inData = in0, gStuff->outData = out0;
+  gContext.bandedFlag = 0;
+  return pins::ArrayHash(kArrayFullResult);
+}
+
+// Rows top..bottom-1 of the result.
+std::vector<uint8_t> ResultRows(int32_t top, int32_t bottom) {
+  const auto* p = static_cast<const uint8_t*>(GetArrayPointer(kArrayFullResult));
+  return std::vector<uint8_t>(p + ptrdiff_t(top) * gContext.targetRowBytes, p + ptrdiff_t(bottom) * gContext.targetRowBytes);
+}
+
+// Band b of a w x h picture (rows top..bottom-1) as a picture of its own,
+// in both full arrays, the full size still the whole picture's.
+void LoadBandAlone(int32_t w, int32_t h, int32_t top, int32_t bottom, bool sixteen) {
+  for (const int32_t slot : {kArrayFullSource, kArrayFullResult})
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int32_t c = 0; c < 3; ++c)
+          SetArrayValue(slot, x, y - top, c, lcsetup::PictureSample(x, y, c, w, h, sixteen));
+  gContext.hostImageWidth = w, gContext.hostImageHeight = h;
+}
+
+// Bands of the final pass, had the plug-in left the banded flag set (it clears
+// it: its final pass is one band). Settings whose stages are per pixel or
+// placed by the pass geometry (the tone curves, the spots) give the bytes of
+// one pass for any band height and thread count. The light and colour masks,
+// their blurs and stretch ranges and the local contrast are measured over the
+// render area, so each band's work is its own: the band rendered alone as a
+// picture (its radii still from the whole image) gives its bytes exactly, and
+// nothing of one band reaches the next. With spots as well (Virtual Studio
+// Pro) the spots follow the pass, so only the thread counts are compared.
+TEST_F(LumacraftRenderPins, BandsOfTheFinalPass) {
+  enum Kind { kOnePass, kAlone, kOwn };
+  const std::pair<const char*, Kind> kinds[] = {
+      {"default", kOnePass}, {"tones", kOnePass}, {"studio", kOnePass},   {"studio-pro", kOwn},       {"sh-pro", kAlone},
+      {"bc-pro-local", kAlone}, {"sh", kAlone}, {"sh-pro-brightness", kAlone}, {"colors-pro", kAlone},
+      {"mask-view-s", kAlone}};
+  // Brightness/Contrast: both tone-curve sets and the colour balance, no local contrast.
+  const lcsetup::Setting tones{"tones", [](int32_t, int32_t) {
+                                 lcsetup::Set(0, 0), lcsetup::Set(24, 150), lcsetup::Set(27, 30), lcsetup::Set(26, 20);
+                                 lcsetup::Set(31, 20), lcsetup::Set(44, -40), lcsetup::Set(53, 15);
+                               }};
+  const int32_t w = 97, h = 71;
+  for (const bool sixteen : {false, true})
+    for (const auto& [name, kind] : kinds) {
+      const lcsetup::Setting* s = std::string(name) == tones.name ? &tones : nullptr;
+      for (const lcsetup::Setting& each : lcsetup::Settings())
+        if (std::string(each.name) == name) s = &each;
+      ASSERT_NE(s, nullptr) << name;
+      const std::string tag = std::string(name) + (sixteen ? " 16-bit" : " 8-bit");
+      lcsetup::Start(w, h, sixteen, *s, 1);
+      lcsetup::RenderStep();
+      const uint64_t whole = pins::ArrayHash(kArrayFullResult);
+      // (The defaults are neutral: they leave the picture as it is.)
+      if (std::string(name) != "default") {
+        EXPECT_NE(whole, pins::ArrayHash(kArrayFullSource)) << tag << ": nothing changed";
+      }
+      if (kind == kOnePass) {
+        for (const auto& [band, threads] : {std::pair{17, 1}, {17, 4}, {1, 3}, {40, 17}})
+          EXPECT_EQ(RenderInBands(w, h, sixteen, *s, band, threads), whole)
+              << tag << ", bands of " << band << " on " << threads << " threads";
+        continue;
+      }
+      constexpr int32_t kBand = 23;
+      const uint64_t banded = RenderInBands(w, h, sixteen, *s, kBand, 3);
+      EXPECT_NE(banded, whole) << tag << ": bands alike one pass";
+      const std::vector<uint8_t> bandedRows = ResultRows(0, h);
+      EXPECT_EQ(RenderInBands(w, h, sixteen, *s, kBand, 17), banded) << tag << ", 17 threads";
+      if (kind == kOwn) continue;
+      const size_t row = size_t(w) * 3 * (sixteen ? 2 : 1);
+      for (int32_t top = 0; top < h; top += kBand) {
+        const int32_t bottom = std::min(h, top + kBand);
+        lcsetup::Start(w, bottom - top, sixteen, *s, 2, w, h);
+        LoadBandAlone(w, h, top, bottom, sixteen);
+        lcsetup::RenderStep();
+        const std::vector<uint8_t> alone = ResultRows(0, bottom - top);
+        EXPECT_TRUE(std::equal(alone.begin(), alone.end(), bandedRows.begin() + ptrdiff_t(top) * ptrdiff_t(row)))
+            << tag << ", band at row " << top;
+      }
+    }
 }
 
 }  // namespace

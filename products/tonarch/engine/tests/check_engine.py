@@ -4,15 +4,33 @@ extremes against scipy.ndimage's minimum and maximum filters (erosion and
 dilation with repeated edges), the range-limited envelope, the mix methods, the
 Local combine and shadow gamma and the tone curves against numpy
 transcriptions of their formulas. Integer results must be exact; results of
-pow() may differ by one step where libm and numpy round a last bit apart."""
+pow() may differ by one step where libm and numpy round a last bit apart.
+
+With --render WINE_RUN DRIVER it checks the records of the render itself: the
+Dynamic result against a numpy transcription of the tiled equalisation with
+Tonarch's arguments (exact: its arithmetic is integer), and the Local result
+with its blur against the recursive Gaussian transcribed on doubles (within
+the tolerance stated at LOCAL_TOLERANCE, and exact with the blur's ratios
+formed once).
+
+usage: check_engine.py ENGINE_DRIVER | --render WINE_RUN RENDER_DRIVER"""
+import os
 import subprocess
 import sys
 
 import numpy as np
 from scipy import ndimage
 
-driver = sys.argv[1]
-out = subprocess.run([driver], check=True, capture_output=True, text=True).stdout
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, '..', '..', '..', '..')
+sys.path.insert(0, os.path.join(ROOT, 'products', 'noirvane', 'render', 'tests'))
+sys.path.insert(0, os.path.join(ROOT, 'framework', 'tests'))
+from equalize_reference import equalize  # noqa: E402
+from iir_reference import iir_blur  # noqa: E402
+
+render = sys.argv[1] == '--render'
+command = sys.argv[2:4] if render else sys.argv[1:2]
+out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
 fails = []
 
 
@@ -37,7 +55,7 @@ def expect(name, got, want, tol=0):
 
 
 def parts(line):
-    head, *rest = line.split(" | ")
+    head, *rest = line.split("|")
     return head.split(), [np.array(r.split(), dtype=np.int64) for r in rest]
 
 
@@ -131,22 +149,32 @@ def mix(args, arrays):
     expect(f"mix mode {mode} shares {s0},{s1},{s2} methods {m0},{m1},{m2} M={M}", got, np.clip(want, 0, M))
 
 
-def local(args, arrays):
-    compress, expand, SL, shadows, intensity = map(int, args[1:6])
-    E, M, combined, shadowed = arrays
+def local_combine(E, M, compress, expand):
+    """The blurred compress and expand of step 9.6."""
     G = E - M + 16384
     t = np.where(E < 16384, tdiv((32768 - M) * E * 2, 32768), 32768 + tdiv((-M) * (32768 - E) * 2, 32768))
     F = tdiv(t * compress + (100 - compress) * E, 100)
     u = np.where(F < 16384, tdiv(F * G * 2, 32768), 32768 + tdiv((F - 32768) * (32768 - G) * 2, 32768))
     B = expand // 2 if expand <= 100 else (expand - 100) * 3 // 2 + 50
-    expect(f"local combine {compress},{expand}", combined, tdiv(u * B + (100 - B) * F, 100))
+    return tdiv(u * B + (100 - B) * F, 100)
+
+
+def local_shadow(E, M, SL, shadows, intensity):
+    """The Local Shadows gamma of step 9.7 (a blurred M of 0 counts as 1)."""
     aJ = SL * 16384.0 / 100.0
     aE = shadows * 100 // intensity
     a0 = (aE * SL / 250.0) / 100.0
     Ef = E.astype(np.float64)
     g = np.where(aJ > Ef, aJ / np.maximum(M, 1) * a0 + 1.0, 1.0 / np.maximum(1.0, aJ / np.maximum(32768 - M, 1) * a0))
     gamma = np.clip(np.trunc(32768.0 * np.power(np.maximum(Ef, 0) / 32768.0, 1.0 / g) + 0.5), 0, 32768)
-    expect(f"local shadow SL={SL} shadows={shadows}", shadowed, np.where(g == 1.0, E, gamma), tol=1)
+    return np.where(g == 1.0, E, gamma).astype(np.int64)
+
+
+def local(args, arrays):
+    compress, expand, SL, shadows, intensity = map(int, args[1:6])
+    E, M, combined, shadowed = arrays
+    expect(f"local combine {compress},{expand}", combined, local_combine(E, M, compress, expand))
+    expect(f"local shadow SL={SL} shadows={shadows}", shadowed, local_shadow(E, M, SL, shadows, intensity), tol=1)
 
 
 def brighten(args, arrays):
@@ -248,8 +276,67 @@ def apply(args, arrays):
            f"sat mask {smask} fade {fade}", got.reshape(-1, 3), want)
 
 
-handlers = {"running": running, "range": range_envelope, "mix": mix, "local": local, "brighten": brighten,
-            "contrast": contrast, "localcurves": localcurves, "apply": apply}
+def luminance(rgb, w, h):
+    rgb = rgb.reshape(h, w, 3)
+    return tdiv(299 * rgb[..., 0] + 587 * rgb[..., 1] + 114 * rgb[..., 2], 1000)
+
+
+def dynamic(args, arrays):
+    w, h, sixteen, d, strength, variation, highlights, shadows, b = map(int, args[1:10])
+    rgb, curve, got = arrays
+    Y = luminance(rgb, w, h)
+    if b:
+        Y = curve[Y]
+    t = 80 if d <= 80 else tdiv((80 - d) * 40, 80) + 80 if d <= 160 else tdiv((160 - d) * 20, 160) + 40
+    clip = 20 + tdiv((2 * t - 20) * strength, 100)
+    want = equalize(Y, bool(sixteen), d, 255, int(clip), 5 * strength + 1, 100 - variation, 4 * shadows // 10,
+                    4 * highlights // 10)
+    expect(f"dynamic {w}x{h} {'16' if sixteen else '8'}-bit detail {d} strength {strength} variation {variation} "
+           f"highlights {highlights} shadows {shadows} brighten {b}", got.reshape(h, w), want)
+
+
+# The Local result's worst allowed difference from the blur as the recursive
+# Gaussian is described, by depth. The blur runs on doubles, and the product
+# forms the ratios b / b0 once (and q's powers as products) where the
+# description divides each step's sum by b0: a value on the edge of a whole number then truncates one apart (most
+# often on a line of one value, which settles on the value itself), the combine
+# doubles such a step and the shadow gamma widens it in dark pixels. 8-bit: one
+# level; 16-bit: 16 of 32768 (an eighth of an 8-bit step). With the blur's
+# arithmetic in that order the result must be exact.
+LOCAL_TOLERANCE = {0: 1, 1: 16}
+
+
+def local_of(v, rL, compress, expand, SL, shadows, intensity, outcurve, ratios):
+    """Steps 9.5 to 9.8 from the curved luminance v."""
+    E = np.clip(local_combine(v, iir_blur(v, rL, 1, 32768, ratios), compress, expand), 0, 32768)
+    if shadows > 0:
+        E = local_shadow(E, iir_blur(E, rL, 1, 32768, ratios), SL, shadows, intensity)
+    return outcurve[np.clip(E, 0, 32768)]
+
+
+def local_result(args, arrays):
+    w, h, sixteen, radius, compress, expand, SL, shadows, intensity, b, fullW, fullH, zoom = map(int, args[1:14])
+    rgb, incurve, br16, outcurve, got = arrays
+    v = incurve[luminance(rgb, w, h)]
+    if b:
+        v = br16[v]
+    rL = int(tdiv(tdiv(radius * min(fullW, fullH), 100), zoom))
+    got = got.reshape(h, w)
+    name = (f"local result {w}x{h} {'16' if sixteen else '8'}-bit radius {radius} (r10 {rL}) compress {compress} "
+            f"expand {expand} soft light {SL} shadows {shadows} brighten {b}")
+    literal = local_of(v, rL, compress, expand, SL, shadows, intensity, outcurve, False)
+    expect(name + ", blur as described", got, literal, LOCAL_TOLERANCE[sixteen])
+    expect(name + ", blur with the ratios formed once", got,
+           local_of(v, rL, compress, expand, SL, shadows, intensity, outcurve, True))
+    stats.append((int(np.abs(got - literal).max()), float(np.mean(got != literal))))
+
+
+stats = []
+if render:
+    handlers = {"dynamic": dynamic, "localresult": local_result}
+else:
+    handlers = {"running": running, "range": range_envelope, "mix": mix, "local": local, "brighten": brighten,
+                "contrast": contrast, "localcurves": localcurves, "apply": apply}
 seen = {}
 for line in out.splitlines():
     args, arrays = parts(line)
@@ -259,7 +346,10 @@ for k in handlers:
     if not seen.get(k):
         fails.append(f"no {k} records")
 print(", ".join(f"{k}: {v}" for k, v in seen.items()))
+if stats:
+    print(f"local results from the blur as described: {sum(s[0] > 0 for s in stats)} of {len(stats)} differ, "
+          f"worst by {max(s[0] for s in stats)}, at most {max(s[1] for s in stats):.0%} of a result's values")
 if fails:
     print("\n".join(fails))
     sys.exit(1)
-print("all kernels agree")
+print("all records agree")

@@ -2,7 +2,8 @@
 """Tonarch's plug-in in the test host on a real photograph in RGB and RGB48:
 silently with the defaults, with a strong Dynamic setup and with the Edges
 Only and Contrast Mix presets; each result keeps the photo's size and follows
-it, a second run of the same action gives the same bytes, the descriptor
+it, a second run of the same action, in a host of small tiles, gives the same
+bytes from a final pass in one band, the descriptor
 recorded at the end holds the scripted values and none of the preferences.
 The dialog opens over the image, OK applies and leaves "Tonarch.ini" and
 "TRdialog.ini" behind, and the next start comes up with those settings. Cloak Mode: "TRcloak.ini" holding 111111 ends the run
@@ -24,7 +25,7 @@ import numpy as np
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..', '..', '..')
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'filterhost', 'tests'))
-from plugin_run import PluginRun, cloak_shift_cases  # noqa: E402
+from plugin_run import PluginRun, cloak_shift_cases, requested_bands  # noqa: E402
 from ppm_files import read_ppm, write_ppm  # noqa: E402
 
 wine_run, host, plugin, work = sys.argv[1:5]
@@ -86,8 +87,13 @@ for bits in (8, 16):
             check(rec.get('%04d' % ctl) == f'long {want}', f'{tag}: recorded {ctl} = {rec.get("%04d" % ctl)!r}, want {want}')
         for ctl in (228, 212, 213, 138, 129, 39, 199):  # preferences, views and tools: not scriptable
             check('%04d' % ctl not in rec, f'{tag}: the unscriptable control {ctl} was recorded')
-        run('--in', path('photo.ppm'), '--out', path(f'again_{tag}.ppm'), '--replay', act, *extra)
+        # Again in a host that keeps its image in 16 x 16 tiles: one band over the
+        # whole image, the same bytes.
+        out = run('--in', path('photo.ppm'), '--out', path(f'again_{tag}.ppm'), '--replay', act, *extra,
+                  '--tile-size', '16', '--trace')
         check(read_bytes(f'{tag}.ppm') == read_bytes(f'again_{tag}.ppm'), f'{tag}: a second silent run differs')
+        bands = requested_bands(out.stdout)
+        check(bands == [(0, 0, photo.shape[1], photo.shape[0], 1)], f'{tag}: the final pass came in bands {bands}')
         print(f'{tag}: correlation with the input {corr:.4f}')
 
 # ---- the dialog and its files ----
@@ -108,6 +114,12 @@ run('--in', path('photo.ppm'), '--out', path('dialog.ppm'), '--dialog', '--repla
 img, _ = read_ppm(path('dialog.ppm'))
 check(img.shape == photo.shape, f'dialog: shape {img.shape}')
 check(descriptor('dialog_rec.txt').get('0072') == 'long 61', 'dialog: the scripted value 72 did not stay')
+# The recorded action replayed silently gives the dialog run's bytes, from one band.
+out = run('--in', path('photo.ppm'), '--out', path('dialog_again.ppm'), '--replay', path('dialog_rec.txt'), '--trace')
+check(read_bytes('dialog.ppm') == read_bytes('dialog_again.ppm'),
+      'the recorded action replayed silently gives other bytes than the dialog run')
+check(requested_bands(out.stdout) == [(0, 0, photo.shape[1], photo.shape[0], 1)],
+      f'the silent replay came in bands {requested_bands(out.stdout)}')
 check(settings is not None and os.path.exists(settings), 'the dialog left no Tonarch.ini')
 check(dialog_ini is not None and os.path.exists(dialog_ini), 'the dialog left no TRdialog.ini')
 if dialog_ini and os.path.exists(dialog_ini):

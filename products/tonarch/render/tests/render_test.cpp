@@ -8,6 +8,7 @@
 #include "framework/Threads.h"
 #include "products/noirvane/render/Equalize.h"
 #include "products/tonarch/render/TonarchRender.h"
+#include "products/tonarch/render/tests/TrRenderHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ int32_t gTonarchHostMask = 0;
 
 namespace {
 
-struct Image {
-  int32_t w = 0, h = 0, mode = 3;
-  std::vector<uint16_t> px;
-  uint16_t& at(int32_t x, int32_t y, int32_t c) { return px[(size_t(y) * w + x) * 3 + c]; }
-  uint16_t at(int32_t x, int32_t y, int32_t c) const { return px[(size_t(y) * w + x) * 3 + c]; }
-};
+using namespace trtest;
 
 // Soft gradients with a bright disc, a dark bar and fine texture: local
 // contrast, flat areas and both tails of the histogram.
@@ -51,14 +47,6 @@ Image Synthetic(int32_t mode, bool lowBits = true, bool noisy = true, int32_t w 
   return im;
 }
 
-// The control values a fresh dialog starts with (only those the render reads).
-const std::pair<int32_t, int32_t> kDefaults[] = {
-    {0, 7},   {70, 25}, {71, 25}, {72, 25}, {18, 50}, {10, 80}, {12, 50}, {37, 50}, {30, 40}, {36, 1},
-    {19, 1},  {31, 50}, {34, 50}, {35, 50}, {29, 50}, {22, 40}, {20, 100}, {21, 100}, {24, 50}, {59, 10},
-    {47, 1},  {229, 1}, {129, 26}};
-
-void Set(int32_t ctl, int32_t value) { gContext.valueCache[ctl] = value; }
-
 // Every stage at once: the range pass with a varying radius, Boost, Local
 // Shadows, Edges and Surface mixing, both tone tables, the contrast curve,
 // polarize, colour and tonal masks, saturation, its mask and fade.
@@ -69,47 +57,6 @@ void Heavy() {
   Set(74, 3), Set(76, 4), Set(78, 1), Set(70, 60), Set(71, 40), Set(72, 30);
   Set(46, 80), Set(40, 30), Set(44, -20), Set(41, 10), Set(42, 40), Set(43, 20);
   Set(51, 40), Set(60, 30), Set(62, 40), Set(59, 40), Set(54, 2), Set(58, 20), Set(64, 10);
-}
-
-void Load(const Image& im) {
-  const int32_t bytes = im.mode > 9 ? 2 : 1;
-  if (!GetArrayPointer(kArrayFullSource) || GetArrayDim(kArrayFullSource, 0) != im.w ||
-      GetArrayDim(kArrayFullSource, 3) != bytes) {
-    AllocArray(kArrayFullSource, im.w, im.h, 3, bytes);
-    AllocArray(kArrayFullResult, im.w, im.h, 3, bytes);
-  }
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x)
-      for (int32_t c = 0; c < 3; ++c) {
-        SetArrayValue(kArrayFullSource, x, y, c, im.at(x, y, c));
-        SetArrayValue(kArrayFullResult, x, y, c, im.at(x, y, c));
-      }
-  gContext.imageMode = im.mode;
-  gContext.hostImageWidth = im.w;
-  gContext.hostImageHeight = im.h;
-  gContext.zoom = 1;
-  InstallPixelAccessors(im.mode > 9);
-  SetPixelPlanes(im.mode, 3);
-  PrepareRenderPass(kArrayFullSource, kArrayFullResult);
-  gContext.planes = 3;
-}
-
-Image Result(const Image& like) {
-  Image out = like;
-  for (int32_t y = 0; y < like.h; ++y)
-    for (int32_t x = 0; x < like.w; ++x)
-      for (int32_t c = 0; c < 3; ++c) out.at(x, y, c) = uint16_t(GetArrayValue(kArrayFullResult, x, y, c));
-  return out;
-}
-
-// A fresh run with the defaults; the caller changes controls, then renders.
-void Fresh(bool dialog) {
-  for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
-  gContext = FilterContext{};
-  InitFrameworkGlobals();
-  gGlobals->result = 0;
-  for (const auto& [ctl, value] : kDefaults) Set(ctl, value);
-  gContext.dialogShown = dialog ? 1 : 0;
 }
 
 Image Render(const Image& im, int32_t threads) {
