@@ -104,20 +104,14 @@ bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih,
 {
     OperationScope scope;
     const bool hasProgress = HasProgressCallback();
-#if FLT_EVAL_METHOD == 0
-    // The column lanes are read only: one table for every piece.
-    CoverageLanes lanes;
-    {
-        geo::CoverageRows columns;
-        if (!columns.Build(iw, ih, ow, oh)) return code = kRgOutOfMemory, false;
-        lanes.Build(columns, iw, ow);
-    }
-#endif
     code = RunBandJobs(flags, ow, oh, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
         uint32_t c = 0;
-        // Row weights are written per output row: each piece has its own.
         geo::CoverageRows cv;
         if (!cv.Build(iw, ih, ow, oh)) return kRgOutOfMemory;
+#if FLT_EVAL_METHOD == 0
+        CoverageLanes lanes;
+        lanes.Build(cv, iw, ow);
+#endif
         for (uint32_t y = band.top; y < band.bottom; ++y) {
             int32_t f0 = 0;
             double V = 0;
