@@ -326,6 +326,77 @@ void RunBandJob(CRGThreadData* record)
     RunJobBody(*job, [job] { return job->call(job->body, job->band); });
 }
 
+namespace {
+// What the jobs of one pulled run share: the next piece to take, the rows
+// finished (for progress) and a stop asked for by a failed or cancelled piece.
+struct PulledRun {
+    uint32_t width = 0, height = 0, pieces = 0;
+    void* body = nullptr;
+    uint32_t (*call)(void*, const JobRect&) = nullptr;
+    std::atomic<uint32_t> next{0};
+    std::atomic<uint64_t> rowsDone{0};
+    std::atomic<uint8_t> stop{0};
+};
+
+struct PulledJob : CRGThreadData {
+    PulledRun* run = nullptr;
+    uint32_t pieceRows = 0;  // of the piece the job is in
+};
+
+// A piece's report, as a share of the whole image: rows of finished pieces
+// plus this piece's part. Every job shows that share, so their average is it.
+RGBOOL RG_CALL PulledProgress(uint32_t done, uint32_t total, RGUserValue user)
+{
+    auto* job = reinterpret_cast<PulledJob*>(user);
+    if (!job) return 1;
+    const PulledRun& run = *job->run;
+    if (total && run.height) {
+        const double rows = double(run.rowsDone.load(std::memory_order_relaxed)) +
+                            double(std::min(done, total)) / total * job->pieceRows;
+        job->percentDone = std::min(100.0, rows * 100.0 / run.height);
+    }
+    return job->cancel ? 0 : 1;
+}
+
+void RunPulledJob(CRGThreadData* record)
+{
+    auto* job = static_cast<PulledJob*>(record);
+    RunJobBody(*job, [job]() -> uint32_t {
+        PulledRun& run = *job->run;
+        while (!run.stop.load(std::memory_order_relaxed) && !job->cancel.load(std::memory_order_relaxed)) {
+            const uint32_t i = run.next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= run.pieces) break;
+            const JobRect piece = PulledPiece(run.width, run.height, run.pieces, i);
+            job->pieceRows = piece.bottom - piece.top;
+            const uint32_t code = run.call(run.body, piece);
+            if (code) {
+                run.stop = 1;
+                return code;
+            }
+            run.rowsDone.fetch_add(job->pieceRows, std::memory_order_relaxed);
+        }
+        return 0;
+    }, &PulledProgress);
+    if (job->hasProgress && !job->errorCode)
+        job->percentDone = 100.0 * double(job->run->rowsDone.load()) / std::max(1u, job->run->height);
+}
+}  // namespace
+
+JobRect PulledPiece(uint32_t width, uint32_t height, uint32_t count, uint32_t i)
+{
+    const uint32_t top = uint32_t(uint64_t(height) * i / count);
+    const uint32_t bottom = uint32_t(uint64_t(height) * (i + 1) / count);
+    return JobRect{0, top, width, bottom};
+}
+
+uint32_t PulledPieceCount(uint32_t threads, uint32_t height)
+{
+    // About eight pieces a thread, none under four rows, never fewer than the threads.
+    constexpr uint32_t kPiecesPerThread = 8, kMinRows = 4;
+    const uint64_t pieces = std::min<uint64_t>(uint64_t(threads) * kPiecesPerThread, height / kMinRows);
+    return uint32_t(std::max<uint64_t>(std::min<uint64_t>(threads, height), pieces));
+}
+
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
                   uint32_t (*call)(void*, const JobRect&))
 {
@@ -337,6 +408,28 @@ uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit spl
 {
     uint32_t n = BandCountFor(flags, decisionExtent);
     if (n <= 1) return call(body, JobRect{0, 0, width, height});
+    if (split == BandSplit::PulledRows) {
+        PulledRun run;
+        run.width = width, run.height = height, run.body = body, run.call = call;
+        run.pieces = PulledPieceCount(n, height);
+        n = std::min(n, run.pieces);
+        std::vector<std::unique_ptr<PulledJob>> owned;
+        RGArray<CRGThreadData*> records;
+        records.SetSize(n);
+        if (!records.Data()) return kRgOutOfMemory;
+        try {
+            owned.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                owned.emplace_back(new PulledJob);
+                owned.back()->run = &run;
+                records[i] = owned.back().get();
+            }
+        } catch (const std::bad_alloc&) {
+            return kRgOutOfMemory;
+        }
+        ThreadPool* pool = GetThreadPool();
+        return pool ? pool->RunJobs(&RunPulledJob, records) : kRgPoolNotRunning;
+    }
     if (split == BandSplit::DealtRows) {
         // Pieces of at least kDealtMinRows rows, never fewer than one per thread.
         constexpr uint32_t kPiecesPerThread = 2, kDealtMinRows = 16;

@@ -138,9 +138,9 @@ int AverageJobPercent(const RGArray<CRGThreadData*>& records);
 // outermost operation, stores its code (exceptions become 1 or 17) and removes
 // the callback again.
 template <class Band>
-void RunJobBody(CRGThreadData& record, Band&& band) noexcept
+void RunJobBody(CRGThreadData& record, Band&& band, RGProgressCallback progress = &JobProgress) noexcept
 {
-    if (record.hasProgress) SetProgressCallback(&JobProgress, reinterpret_cast<RGUserValue>(&record));
+    if (record.hasProgress) SetProgressCallback(progress, reinterpret_cast<RGUserValue>(&record));
     {
         OperationScope scope;
         try {
@@ -161,7 +161,10 @@ void RunJobBody(CRGThreadData& record, Band&& band) noexcept
 // loses its processor holds up one small piece, not a whole share. For long
 // operations (each piece costs a hand-out and a wake-up) whose rows do not
 // depend on where the bands begin.
-enum class BandSplit { Rows, Columns, DealtRows };
+// PulledRows cuts such rows finer still: one job per thread, each taking the
+// next piece from a shared counter until none is left, so a piece costs no
+// wake-up and a thread that runs late leaves its rows to the others.
+enum class BandSplit { Rows, Columns, DealtRows, PulledRows };
 
 // How many bands an operation makes: threads per job when the pool may be used
 // and the split extent is greater than 5 x threads per job, else 1.
@@ -174,6 +177,9 @@ struct BandJob : CRGThreadData {
     uint32_t (*call)(void* body, const JobRect& band) = nullptr;
 };
 void RunBandJob(CRGThreadData* record);
+// The pieces of a pulled run: [top, bottom) of piece i of count over height.
+JobRect PulledPiece(uint32_t width, uint32_t height, uint32_t count, uint32_t i);
+uint32_t PulledPieceCount(uint32_t threads, uint32_t height);
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
                   uint32_t (*call)(void*, const JobRect&));
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, uint32_t decisionExtent,

@@ -383,15 +383,25 @@ private:
         if (!hasProgress) {
             // Square-ish tiles: a slanted source line is read again by the
             // next rows while it is still cached.
+            // Each row's positions are mapped one row ahead and their source
+            // lines asked for, so that the taps of a slanted line do not wait
+            // for memory one cache line at a time.
             constexpr uint32_t kTileRows = 64, kTileCols = 128;
-            std::vector<double> sx(kTileCols), sy(kTileCols);
+            std::vector<double> pos(4 * size_t(kTileCols));
+            double *sx = pos.data(), *sy = sx + kTileCols, *nx = sy + kTileCols, *ny = nx + kTileCols;
             for (uint32_t y0 = band.top; y0 < band.bottom; y0 += kTileRows) {
                 const uint32_t y1 = std::min(band.bottom, y0 + kTileRows);
                 for (uint32_t x0 = band.left; x0 < band.right; x0 += kTileCols) {
                     const uint32_t cols = std::min(band.right - x0, kTileCols);
+                    MapRow(a_.m, x0, cols, y0, sx, sy);
                     for (uint32_t y = y0; y < y1; ++y) {
-                        MapRow(a_.m, x0, cols, y, sx.data(), sy.data());
-                        fn(sx.data(), sy.data(), a_.dst + uint64_t(y) * a_.ds + uint64_t(x0) * a_.ch, cols);
+                        if (y + 1 < y1) {
+                            MapRow(a_.m, x0, cols, y + 1, nx, ny);
+                            Prefetch(nx, ny, cols);
+                        }
+                        fn(sx, sy, a_.dst + uint64_t(y) * a_.ds + uint64_t(x0) * a_.ch, cols);
+                        std::swap(sx, nx);
+                        std::swap(sy, ny);
                     }
                 }
             }
@@ -404,6 +414,21 @@ private:
             if (!geo::Progress(hasProgress, code, y - band.top + 1, band.bottom - band.top)) return code;
         }
         return code;
+    }
+
+    // Asks for the source lines under a row's positions (both tap rows), one
+    // position in every few bytes of a line; positions outside are skipped.
+    void Prefetch(const double* sx, const double* sy, uint32_t n) const
+    {
+        const uint32_t step = std::max<uint32_t>(1, uint32_t(32 / (sizeof(T) * a_.ch)));
+        const double W = a_.w, H = double(a_.h) - 1;
+        for (uint32_t i = 0; i < n; i += step) {
+            const double x = sx[i], y = sy[i];
+            if (!(x >= 0 && x < W && y >= 0 && y < H)) continue;
+            const T* p = S(int64_t(x), int64_t(y));
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + a_.ss);
+        }
     }
 
     template <int CH>
@@ -654,7 +679,7 @@ bool PolygonWarpImpl(uint32_t* code, const T* src, uint32_t w, uint32_t h, uint3
     }
     if (dw == 0 || dh == 0) return true;
     OperationScope scope;
-    *code = RunBandJobs(flags, dw, dh, BandSplit::DealtRows, [&](const JobRect& band) -> uint32_t {
+    *code = RunBandJobs(flags, dw, dh, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
         CRGPolyWarpT<T> warp(a);
         return warp.Run(method, band);
     });

@@ -137,6 +137,9 @@ uint32_t CRGPushImage::PushImage(uint32_t* code, const uint8_t* src, uint8_t* ds
         }
     }
     if (UseWorkerPool(flags)) {
+        // The wait is the outer operation: it asks the progress callback, and
+        // a 0 answer gives 14 once the quadrants have run.
+        OperationScope scope;
         CRGThreadData* records[4] = {&q[0], &q[1], &q[2], &q[3]};
         ThreadPool* pool = GetThreadPool();
         *code = pool ? pool->RunJobs(&PushQuadrantJob, records, 4) : kRgPoolNotRunning;

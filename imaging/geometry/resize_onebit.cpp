@@ -104,7 +104,7 @@ bool CoverageReduce(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih,
 {
     OperationScope scope;
     const bool hasProgress = HasProgressCallback();
-    code = RunBandJobs(flags, ow, oh, BandSplit::DealtRows, [&](const JobRect& band) -> uint32_t {
+    code = RunBandJobs(flags, ow, oh, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
         uint32_t c = 0;
         geo::CoverageRows cv;
         if (!cv.Build(iw, ih, ow, oh)) return kRgOutOfMemory;

@@ -49,7 +49,7 @@ bool PaletteRows(uint32_t& code, uint32_t ow, uint32_t oh, bool pooled, uint32_t
         const JobRect all{0, 0, ow, oh};
         return rows(code, all);
     }
-    code = RunBandJobs(flags, ow, oh, BandSplit::Rows, [&](const JobRect& band) -> uint32_t {
+    code = RunBandJobs(flags, ow, oh, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
         uint32_t c = 0;
         rows(c, band);
         return c;
@@ -64,9 +64,13 @@ bool PaletteRows(uint32_t& code, uint32_t ow, uint32_t oh, bool pooled, uint32_t
 // while enlarging) and the rows are then combined sample by sample. Where
 // doubles are evaluated in their own precision that gives the bytes of the
 // per-pixel form; elsewhere (x87) the per-pixel form stays.
+// direct, when not null, is the output whose rows take the red, green, blue
+// bytes as they are blended (row y at direct + y * directStride); writeRow is
+// then not called.
 template <class WriteRow>
 bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih, uint32_t is, uint32_t ow, uint32_t oh,
-                     const RGBQuad* pal, WriteRow&& writeRow, bool pooled = false, uint32_t flags = 0)
+                     const RGBQuad* pal, WriteRow&& writeRow, bool pooled = false, uint32_t flags = 0,
+                     uint8_t* direct = nullptr, uint32_t directStride = 0)
 {
     const bool hasProgress = HasProgressCallback();
     const double xs = PaletteStep(iw, ow), ys = PaletteStep(ih, oh);
@@ -148,7 +152,7 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
             const uint64_t iy = uint64_t(p);
             const double fy = p - std::trunc(p);
             const uint64_t y0 = std::min<uint64_t>(iy, ih - 1), y1 = std::min<uint64_t>(iy + 1, ih - 1);
-            uint8_t* d = rgb.get();
+            uint8_t* d = direct ? direct + size_t(y) * directStride : rgb.get();
 #if FLT_EVAL_METHOD == 0
             if (avx2) {
                 const uint8_t *s0 = in + size_t(y0) * is, *s1 = in + size_t(y1) * is;
@@ -214,7 +218,7 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
                 d[0] = mix(&RGBQuad::red), d[1] = mix(&RGBQuad::green), d[2] = mix(&RGBQuad::blue);
             }
 #endif
-            writeRow(y, rgb.get());
+            if (!direct) writeRow(y, rgb.get());
             if (!geo::Progress(hasProgress, code, y - band.top, band.bottom - band.top)) return false;
         }
         return true;
@@ -302,14 +306,12 @@ int32_t ResizeImage8To24Impl(uint32_t* code, const uint8_t* in, uint32_t iw, uin
     // Plain stores: the bilinear row bands may run on the pool (the coverage rows
     // share one weight buffer and stay on this thread).
     if (method == 14) return PaletteCoverage(*code, in, iw, ih, is, ow, oh, pal, write);
+    // Red first: the rows are blended straight into the output (every row
+    // writes its own 3 x ow bytes and no more).
     return PaletteBilinear(*code, in, iw, ih, is, ow, oh, pal, [&](uint32_t y, const uint8_t* rgb) {
         uint8_t* d = out + size_t(y) * os;
-        if (!blueFirst) {
-            std::memcpy(d, rgb, size_t(ow) * 3);
-            return;
-        }
         for (uint32_t x = 0; x < ow; ++x, d += 3, rgb += 3) d[0] = rgb[2], d[1] = rgb[1], d[2] = rgb[0];
-    }, true, flags);
+    }, true, flags, blueFirst ? nullptr : out, os);
 }
 
 }  // namespace Rastergem

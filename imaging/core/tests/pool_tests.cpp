@@ -205,6 +205,83 @@ TEST(PoolBands, DealtRowsCutSeveralPiecesPerThreadCoveringEveryRowOnce)
     }
 }
 
+// Pulled pieces: about eight a thread, none under four rows, never fewer than
+// the threads; every row once; a failed piece's code ends the run and a
+// refused report cancels it; the waiting thread's average only climbs.
+TEST(PoolBands, PulledRowsCoverEveryRowOnceAndStopOnFailureOrCancel)
+{
+    EnsurePool();
+    ThreadsPerJob four(4);
+    const std::pair<uint32_t, uint32_t> counts[] = {{1000, 32}, {100, 25}, {21, 5}, {3, 3}};
+    for (const auto& [h, pieces] : counts) EXPECT_EQ(detail::PulledPieceCount(4, h), pieces) << h;
+    for (uint32_t h : {1000u, 100u, 21u, 20u}) {
+        std::mutex m;
+        std::vector<JobRect> seen;
+        std::vector<int> rows(h, 0);
+        const uint32_t code = RunBandJobs(0, 9, h, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
+            std::lock_guard<std::mutex> g(m);
+            seen.push_back(band);
+            for (uint32_t y = band.top; y < band.bottom; ++y) ++rows[y];
+            return 0;
+        });
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(seen.size(), h > 20 ? detail::PulledPieceCount(4, h) : 1u) << h;
+        for (const JobRect& b : seen) EXPECT_TRUE(b.left == 0 && b.right == 9 && b.top < b.bottom) << h;
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), 1), int(h)) << h;
+    }
+
+    std::atomic<int> ran{0};
+    const uint32_t failed = RunBandJobs(0, 9, 1000, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
+        ++ran;
+        if (band.top == 0) return 7u;
+        plat::SleepMs(20);
+        return 0u;
+    });
+    EXPECT_EQ(failed, 7u);
+    EXPECT_LT(ran.load(), 32) << "no piece is taken after the failure";
+
+    std::vector<uint32_t> seenPercent;
+    _rg6_SetCallback(Go, reinterpret_cast<RGUserValue>(&seenPercent));
+    {
+        OperationScope scope;
+        const uint32_t code = RunBandJobs(0, 9, 200, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
+            uint32_t c = 0;
+            for (uint32_t y = band.top; y < band.bottom; ++y) {
+                plat::SleepMs(1);
+                if (!ReportProgress(c, y - band.top + 1, band.bottom - band.top)) return c;
+            }
+            return c;
+        });
+        EXPECT_EQ(code, 0u);
+    }
+    _rg6_SetCallback(nullptr, 0);
+    EXPECT_FALSE(seenPercent.empty());
+    for (size_t i = 0; i < seenPercent.size(); ++i) {
+        EXPECT_LE(seenPercent[i], 100u);
+        if (i) EXPECT_GE(seenPercent[i], seenPercent[i - 1]);
+    }
+
+    int calls = 0;
+    std::atomic<int> pieces{0};
+    _rg6_SetCallback(Stop, reinterpret_cast<RGUserValue>(&calls));
+    {
+        OperationScope scope;
+        const uint32_t code = RunBandJobs(0, 9, 1000, BandSplit::PulledRows, [&](const JobRect& band) -> uint32_t {
+            ++pieces;
+            uint32_t c = 0;
+            for (uint32_t y = band.top; y < band.bottom; ++y) {
+                plat::SleepMs(2);
+                if (!ReportProgress(c, y - band.top + 1, band.bottom - band.top)) return c;
+            }
+            return c;
+        });
+        EXPECT_EQ(code, 14u);
+    }
+    _rg6_SetCallback(nullptr, 0);
+    EXPECT_GE(calls, 1);
+    EXPECT_LT(pieces.load(), 32) << "no piece is taken after the cancel";
+}
+
 TEST(PoolJobs, MoreJobsThanOneWaitTakesWithAndWithoutProgress)
 {
     EnsurePool();

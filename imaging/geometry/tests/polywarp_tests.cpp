@@ -447,6 +447,38 @@ TEST(PolygonWarp, PinnedBytesOfEveryMethodAndType)
         }
 }
 
+// 8-bit warps wider and taller than the row loop's 128 x 64 tiles (ragged
+// last tiles), every method and channel count, pooled and on one thread,
+// pinned on the code before the rows were mapped one ahead and the pieces
+// pulled: a slanted reduction, and a quad reaching past the source.
+TEST(PolygonWarp, PinnedBytesAcrossTiles)
+{
+    const uint32_t w = 257, h = 131, dw = 300, dh = 150;
+    const int32_t sq[8] = {0, 0, 0, 130, 256, 0, 256, 130};
+    const int32_t quads[2][8] = {{20, 9, 3, 141, 281, 0, 297, 120}, {-15, -8, -4, 160, 320, -11, 290, 149}};
+    const uint64_t pins[4] = {0x64fbe4d5048926c2, 0xe266664f298eb7f9, 0xce7779ef77fbe9b3, 0x713fcdf1f97c55f1};
+    geotest::ThreadsPerJob threads(3);
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
+        for (uint32_t method = 0; method < 4; ++method)
+            for (uint32_t flags : {kSingle, 0u}) {
+                Rastergem::SetSimdFlags(word);
+                uint64_t hash = 1469598103934665603ull;
+                uint32_t seed = 70;
+                for (uint32_t ch : {1u, 3u, 4u})
+                    for (const auto& dq : quads) {
+                        const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(w * ch + 1) * h, seed++, 255);
+                        std::vector<uint8_t> dst = geotest::Noise<uint8_t>(size_t(dw * ch + 2) * dh, seed++, 255);
+                        ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, w * ch + 1, dst.data(), dw, dh, dw * ch + 2,
+                                                        sq, dq, ch * 8, nullptr, 0, method, flags),
+                                  1);
+                        for (uint8_t b : dst) hash = (hash ^ b) * 1099511628211ull;
+                    }
+                EXPECT_EQ(hash, pins[method]) << "method " << method << ", feature word " << word << ", flags " << flags;
+            }
+}
+
 // The 8-bit RGB fixture of the DLL's warp test: its bytes per method, which
 // the DLL must give too.
 TEST(PolygonWarp, PinsForThePeTest)

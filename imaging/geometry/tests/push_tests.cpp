@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <vector>
 
 #include "rastergem_geometry.h"
+#include "core/pool.h"
 #include "core/thread_state.h"
 #include "geometry/tests/geo_test_util.h"
 
@@ -74,6 +77,66 @@ TEST(PushImage, KeepAlphaAndPooled)
         const auto withAlpha = Push(src, w, h, 4, 30, 20, 36, 28, kSingle | bicubic);
         EXPECT_NE(withAlpha, single);
     }
+}
+
+namespace {
+struct Blocker : Rastergem::CRGThreadData {
+    std::atomic<int>* started = nullptr;
+    std::atomic<bool>* release = nullptr;
+};
+void HoldWorker(Rastergem::CRGThreadData* record)
+{
+    auto* b = static_cast<Blocker*>(record);
+    ++*b->started;
+    // Bounded: a push that never asks its callback fails the test instead of hanging it.
+    for (int i = 0; i < 20000 && !b->release->load(); ++i) Rastergem::plat::SleepMs(1);
+}
+std::atomic<bool>* gRelease = nullptr;
+std::atomic<int> gAsked{0};
+RGBOOL RG_CALL ReleaseAndStop(uint32_t, uint32_t, RGUserValue)
+{
+    ++gAsked;
+    *gRelease = true;
+    return 0;
+}
+}  // namespace
+
+// The push reports only through the pool's wait: with every worker held, its
+// quadrants wait in the queue and the waiting thread asks the callback; a 0
+// answer gives 14 once the quadrants have run, and they run whole.
+TEST(PushImage, CancelThroughThePoolsWaitGivesFourteenAfterTheQuadrants)
+{
+    geotest::ThreadsPerJob threads(4);
+    Rastergem::ThreadPool* pool = Rastergem::GetThreadPool();
+    ASSERT_TRUE(pool && pool->IsRunning());
+    const uint32_t w = 64, h = 48;
+    const std::vector<uint8_t> src = geotest::Noise<uint8_t>(w * h * 3, 8);
+    const auto whole = Push(src, w, h, 3, 30, 20, 36, 28, kSingle);
+
+    const uint32_t n = pool->WorkerCount();
+    std::atomic<int> started{0};
+    std::atomic<bool> release{false};
+    std::vector<Blocker> blockers(n);
+    std::vector<Rastergem::CRGThreadData*> records;
+    for (Blocker& b : blockers) b.started = &started, b.release = &release, records.push_back(&b);
+    std::thread holder([&] { pool->RunJobs(&HoldWorker, records.data(), records.size()); });
+    for (int i = 0; i < 20000 && started.load() < int(n); ++i) Rastergem::plat::SleepMs(1);
+    ASSERT_EQ(started.load(), int(n)) << "every worker held";
+
+    gRelease = &release;
+    gAsked = 0;
+    std::vector<uint8_t> dst(src.size(), 0xEE);
+    const int32_t t[2] = {30, 20}, g[2] = {36, 28};
+    _rg6_SetCallback(&ReleaseAndStop, 0);
+    const uint32_t ok = _rg6_PushImage(src.data(), w, h, 3, w * 3, dst.data(), nullptr, 0, t, g, 0);
+    const uint32_t code = _rg6_GetLastError();
+    _rg6_SetCallback(nullptr, 0);
+    release = true;
+    holder.join();
+    EXPECT_EQ(ok, 0u);
+    EXPECT_EQ(code, 14u);
+    EXPECT_GE(gAsked.load(), 1);
+    EXPECT_EQ(dst, whole) << "the quadrants ran to their end";
 }
 
 TEST(PushImage, OneChannel)

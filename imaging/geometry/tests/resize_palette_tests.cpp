@@ -2,6 +2,8 @@
 // the nearest-colour choice are checked against numpy in palette_check.py.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "core/library.h"
@@ -158,6 +160,28 @@ TEST(PaletteResize, PooledBilinearEqualsSingleThreaded)
             ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 97, 83, 97, pooled.data(), ow, oh, ow * 3, pal.data(), 16,
                                               order));
             EXPECT_EQ(one, pooled) << ow << " x " << oh << " order " << order;
+        }
+}
+
+// Rows blended straight into a padded output: every row's bytes equal the
+// packed output's, pooled or not, and the bytes between rows stay untouched.
+TEST(PaletteResize, PaddedRowsKeepTheirGapBytes)
+{
+    geotest::ThreadsPerJob threads(4);
+    const std::vector<uint8_t> idx = geotest::Noise<uint8_t>(97 * 83, 14), pal = geotest::Noise<uint8_t>(1024, 15);
+    for (auto [ow, oh] : {std::pair<uint32_t, uint32_t>{41, 37}, {150, 121}, {1, 30}})
+        for (uint32_t flags : {0u, 1u, 0x100000u, 0x100001u}) {
+            const uint32_t os = ow * 3 + 5;
+            std::vector<uint8_t> packed(size_t(ow) * 3 * oh), padded(size_t(os) * oh, 0xEE);
+            ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 97, 83, 97, packed.data(), ow, oh, ow * 3, pal.data(), 16,
+                                              flags | 0x100000));
+            ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 97, 83, 97, padded.data(), ow, oh, os, pal.data(), 16, flags));
+            for (uint32_t y = 0; y < oh; ++y) {
+                const uint8_t* row = padded.data() + size_t(y) * os;
+                EXPECT_EQ(std::memcmp(row, packed.data() + size_t(y) * ow * 3, size_t(ow) * 3), 0) << ow << " row " << y;
+                EXPECT_TRUE(std::all_of(row + ow * 3, row + os, [](uint8_t v) { return v == 0xEE; }))
+                    << ow << " x " << oh << " flags " << flags << " row " << y;
+            }
         }
 }
 
