@@ -80,6 +80,24 @@ void KfEdgeMaskPixel(const KfAmounts& a, const KfPixelIn& in, int32_t out[4]);
 // from *state.
 void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, int32_t out[4]);
 
+// A run of pixels of the plain path as planes side by side, each array holding
+// the run's length rounded up to four: the source planes, the edge value after
+// its curve, arrays 0 and 1 and the planes of array 3.
+struct KfRun {
+  const int32_t* p[3] = {};
+  const int32_t* e = nullptr;
+  const int32_t* a0 = nullptr;
+  const int32_t* a1 = nullptr;
+  const int32_t* a3[3] = {};
+};
+// Whether KfSharpenRun gives KfSharpenPixel's values for these amounts (split
+// factors 2): RGB or grey, Single or Dual Radius, without colour-noise
+// removal, glow, protection, grain, resaturation, high pass, black and white
+// or the host's mask.
+bool KfRunApplies(const KfAmounts& a);
+// n pixels of that path into out[0..planes-1] (each n rounded up to four long).
+void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
+
 // The before-render lookup tables, entries 0..M (M 255, or 32768 for 16 bits).
 // The edge-mask curve and the glow curve apply while Remove (6), Intensity (9),
 // Lightness (7), Equalize (15) or Contrast (30) move off their neutral values.

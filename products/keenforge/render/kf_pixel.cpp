@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "products/keenforge/render/KfSharpenLanes.h"
 #include "products/keenforge/shared/threads/KfKernels.h"
+
+void KfSharpenRunAvx2(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
 
 namespace {
 
@@ -357,6 +360,18 @@ void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, in
     for (int32_t c = 0; c < np; ++c) O[c] = (p1[c] * (255 - m) + O[c] * m) / 255;
   }
   for (int32_t c = 0; c < np; ++c) out[c] = Clamp(O[c], a.maxv);
+}
+
+bool KfRunApplies(const KfAmounts& a) {
+  const bool protect = a.kind == kKfRgb && a.hueSat &&
+                       (a.protectStrength[0] != 0 || a.protectStrength[1] != 0 || a.protectStrength[2] != 0);
+  return (a.kind == kKfRgb || a.kind == kKfGrey) && (a.method == 0 || a.method == 1) && !a.noiseActive && a.glow == 0 &&
+         !protect && a.grain == 0 && a.resaturate < 1 && !a.highPass && !a.blackWhite && !a.hostMask;
+}
+
+void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {
+  if (KfUseAvx2Rows()) KfSharpenRunAvx2(a, in, n, out);
+  else kflanes::SharpenRun(a, in, n, out);
 }
 
 bool KfEdgeCurveActive(const int32_t* v) { return v[6] > 0 || v[9] > 0 || v[7] != 0 || v[15] > -100 || v[30] != 0; }
