@@ -89,11 +89,20 @@ struct KfRun {
   const int32_t* a0 = nullptr;
   const int32_t* a1 = nullptr;
   const int32_t* a3[3] = {};
+  // Adaptive Radius: arrays 7 and 8 and the detail weight (KfDetailWeight of array 6).
+  const int32_t* a7 = nullptr;
+  const int32_t* a8 = nullptr;
+  const int32_t* m = nullptr;
+  // With grain: each pixel's draw (KfGrainOffset, in the pixels' order).
+  const int32_t* grain = nullptr;
 };
+// The detail weight Adaptive Radius blends its two radii by, from array 6.
+int32_t KfDetailWeight(const KfAmounts& a, int32_t a6);
+// The next grain value less the middle grey, drawn from *state.
+int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state);
 // Whether KfSharpenRun gives KfSharpenPixel's values for these amounts (split
-// factors 2): RGB or grey, Single or Dual Radius, without colour-noise
-// removal, glow, protection, grain, resaturation, high pass, black and white
-// or the host's mask.
+// factors 2): RGB or grey, any method, without colour-noise removal, glow,
+// protection, resaturation, high pass, black and white or the host's mask.
 bool KfRunApplies(const KfAmounts& a);
 // n pixels of that path into out[0..planes-1] (each n rounded up to four long).
 void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);

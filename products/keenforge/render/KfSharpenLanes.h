@@ -30,7 +30,7 @@ inline __attribute__((always_inline)) V Max(V a, V b) { return a > b ? a : b; }
 inline __attribute__((always_inline)) V Min(V a, V b) { return a < b ? a : b; }
 
 struct Consts {
-  bool rgb, dual, halo, shadows, highlights, blackPeak, whitePeak, edge, surface, soften, fade;
+  bool rgb, dual, adaptive, sixteen, grain, halo, shadows, highlights, blackPeak, whitePeak, edge, surface, soften, fade;
   V s, W, maxv, hiCap, loCap, shS, hlT, hlS, bpS, wpS, wpEdge, E1, S1, pA2, pB2, sf, sf100, w, w100, sp, sp100, fd, fd100;
   V k0, k1, k2, k100, k500, k1000, k2000;
 };
@@ -40,6 +40,9 @@ inline Consts Make(const KfAmounts& a) {
   const double s = a.s;
   k.rgb = a.kind == kKfRgb;
   k.dual = a.method == 1;
+  k.adaptive = a.method == 2;
+  k.sixteen = a.sixteen;
+  k.grain = a.grain != 0;
   k.halo = a.whiteHalo > 0 || a.blackHalo >= 1;
   k.shadows = a.shadows > 0, k.highlights = a.highlights > 0;
   k.blackPeak = a.blackPeak > 0, k.whitePeak = a.whitePeak > 0;
@@ -114,8 +117,15 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
     const V e = Load(in.e + x);
     V A[3] = {p[0], p[1], p[2]};
     V a0 = k.k0;
-    if (k.edge || (k.dual && k.surface && a.surfaceUsesEdgeBlur)) a0 = Load(in.a0 + x);
-    if (k.edge) rebuild(Shape(k, Y, Delta(Y, a0, k.E1, k.pA2, k)), A);
+    if ((k.edge && !k.adaptive) || (k.dual && k.surface && a.surfaceUsesEdgeBlur)) a0 = Load(in.a0 + x);
+    if (k.edge && k.adaptive) {
+      const V dA = Delta(Y, Load(in.a7 + x), k.E1, k.pA2, k), dB = Delta(Y, Load(in.a8 + x), k.E1, k.pB2, k);
+      const V m = Load(in.m + x);
+      const V d = k.sixteen ? Q((Splat(32768) - m) * dB + dA * m, Splat(32768)) : Q(dA * m + dB * (Splat(255) - m), Splat(255));
+      rebuild(Shape(k, Y, d), A);
+    } else if (k.edge) {
+      rebuild(Shape(k, Y, Delta(Y, a0, k.E1, k.pA2, k)), A);
+    }
     V O[3] = {p[0], p[1], p[2]};
     if (k.dual) {
       V B[3] = {p[0], p[1], p[2]};
@@ -147,8 +157,9 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
         O[c] = Q(k.sp * A[c] + k.sp100 * M, k.k100);
       }
     }
+    const V g = k.grain ? Load(in.grain + x) : k.k0;
     for (int32_t c = 0; c < np; ++c) {
-      V o = O[c];
+      V o = O[c] + g;
       if (k.fade) o = Q(p[c] * k.fd + o * k.fd100, k.k100);
       o = Min(Max(o, k.k0), k.maxv);
       const VI r = __builtin_convertvector(o, VI);

@@ -334,9 +334,9 @@ TEST_F(KeenforgeRenderTest, RendersKeepTheirPinnedBytes) {
   }
 }
 
-// The plain path (RGB and grey, Single and Dual Radius without the colour
-// steps) that runs over stretches of a row: Single Radius, tonal limits and
-// fade, soften alone, and the dialog's half views, pinned on the per-pixel code.
+// The plain path (RGB and grey without the colour steps) that runs over
+// stretches of a row: Single Radius, tonal limits and fade, soften alone, the
+// dialog's half views, grain and Adaptive Radius, pinned on the per-pixel code.
 TEST_F(KeenforgeRenderTest, PlainPathRendersKeepTheirPinnedBytes) {
   const Image photo = Photo();
   const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
@@ -346,6 +346,9 @@ TEST_F(KeenforgeRenderTest, PlainPathRendersKeepTheirPinnedBytes) {
       {{28, 1}, {0, 250}, {10, 0}, {11, 35}, {12, 30}, {168, 0}, {167, 0}, {68, 0}, {69, 0}},
       {{28, 0}, {0, 150}, {25, 2}},
       {{28, 1}, {0, 150}, {25, 5}, {11, 20}},
+      {{28, 1}, {0, 150}, {40, 30}, {29, 1}},
+      {{28, 0}, {0, 200}, {40, 50}, {29, 0}, {198, 20}},
+      {{28, 2}, {0, 200}, {21, 8}, {22, 30}, {17, 10}, {23, 100}, {16, 70}},
   };
   const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
   size_t at = 0;

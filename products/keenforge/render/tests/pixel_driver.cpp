@@ -38,14 +38,25 @@ int CompareRuns() {
     auto maybe = [&](int32_t lo, int32_t hi) { return pick(0, 2) ? pick(lo, hi) : 0; };
     v[0] = maybe(1, 2000), v[10] = maybe(1, 2000), v[2] = pick(0, 320), v[12] = pick(0, 320), v[28] = pick(0, 1);
     v[42] = pick(0, 1), v[11] = maybe(1, 100), v[16] = pick(0, 100), v[198] = maybe(1, 100);
+    if (pick(0, 2) == 0) v[28] = 2, v[21] = pick(0, 320), v[22] = pick(0, 320), v[128] = maybe(1, 254), v[23] = pick(0, 100);
+    v[40] = maybe(1, 100), v[29] = pick(0, 2);
     v[68] = maybe(0, 128), v[69] = maybe(0, 128), v[79] = maybe(1, 255), v[78] = maybe(1, 255);
     v[168] = maybe(1, 255), v[167] = maybe(1, 255);
     v[87] = dialog ? 27 : 0, v[61] = pick(0, 1), v[64] = pick(0, 5), v[224] = pick(0, 7), v[36] = pick(0, 7);
     KfAmounts a;
     KfAmountsFromControls(v, kind, sixteen, dialog, &a);
     if (!KfRunApplies(a)) continue;
+    std::vector<int32_t> curve(size_t(a.maxv) + 1);
+    std::vector<uint16_t> curve16;
+    std::vector<uint8_t> curve8;
+    KfDetailCurve(v[23], sixteen, curve.data());
+    if (sixteen) curve16.assign(curve.begin(), curve.end());
+    else curve8.assign(curve.begin(), curve.end());
+    a.detailCurve.xSize = int32_t(curve.size()), a.detailCurve.ySize = 1, a.detailCurve.planes = 1;
+    a.detailCurve.elementBytes = sixteen ? 2 : 1;
+    a.detailCurve.data = sixteen ? static_cast<void*>(curve16.data()) : static_cast<void*>(curve8.data());
     const int32_t top = a.maxv, n = pick(1, 37), padded = (n + 3) / 4 * 4;
-    std::vector<int32_t> planes[11], got[3];
+    std::vector<int32_t> planes[15], got[3];
     for (auto& p : planes) p.assign(size_t(padded), 0);
     for (auto& p : got) p.assign(size_t(padded), -1);
     auto value = [&] {
@@ -54,16 +65,25 @@ int CompareRuns() {
     };
     for (int32_t i = 0; i < n; ++i)
       for (auto& p : planes) p[size_t(i)] = value();
+    // Adaptive weights and grain as the worker gathers them; a6 in plane 14.
+    const uint32_t seed = uint32_t(pick(0, 1 << 30));
+    uint32_t drawn = seed;
+    for (int32_t i = 0; i < n; ++i) {
+      planes[11][size_t(i)] = KfDetailWeight(a, planes[14][size_t(i)]);
+      planes[12][size_t(i)] = a.grain != 0 ? KfGrainOffset(a, &drawn) : 0;
+    }
     KfRun run;
     for (int32_t c = 0; c < 3; ++c) run.p[c] = planes[c].data(), run.a3[c] = planes[6 + c].data();
     run.e = planes[3].data(), run.a0 = planes[4].data(), run.a1 = planes[5].data();
+    run.a7 = planes[9].data(), run.a8 = planes[10].data(), run.m = planes[11].data(), run.grain = planes[12].data();
+    uint32_t state = seed;
     int32_t* const out[3] = {got[0].data(), got[1].data(), got[2].data()};
     KfSharpenRun(a, run, n, out);
     for (int32_t i = 0; i < n; ++i) {
       KfPixelIn p;
       for (int32_t c = 0; c < KfPlanes(kind); ++c) p.p0[c] = planes[c][size_t(i)], p.a3[c] = planes[6 + c][size_t(i)];
       p.e = planes[3][size_t(i)], p.a0 = planes[4][size_t(i)], p.a1 = planes[5][size_t(i)];
-      uint32_t state = 1;
+      p.a7 = planes[9][size_t(i)], p.a8 = planes[10][size_t(i)], p.a6 = planes[14][size_t(i)];
       int32_t want[4] = {0, 0, 0, 0};
       KfSharpenPixel(a, p, &state, want);
       ++compared;
