@@ -40,6 +40,10 @@ struct InputWindow {
 extern InputWindow gInputWindow;
 
 int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c);
+// Where GetInputPixel8/16 read pixel (x, y): planes 0..planes-1 lie side by
+// side from it. Null where they would not read plain memory (the dialog's host
+// view, planes the pixel lacks): read those through the functions.
+const uint8_t* InputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t planes);
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c);
 int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c);
 int32_t GetOutputPixel16(int32_t x, int32_t y, int32_t c);

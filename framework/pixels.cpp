@@ -262,6 +262,20 @@ int32_t SetTile16_3(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTi
 int32_t SetTile16_4(int32_t x, int32_t y, int32_t c, int32_t v) { return WriteTile<2>(3, x, y, c, v); }
 }  // namespace
 
+const uint8_t* InputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t planes) {
+  const FilterContext& k = C();
+  if (planes < 1 || planes > gColourPlanes || planes > k.sourcePlanes || (bytes != 1 && bytes != 2)) return nullptr;
+#if VM_PLUGIN_BUILD
+  if (DialogRead()) return nullptr;
+#endif
+  const uint8_t* base = InputBase();
+  int32_t x0, y0, x1, y1;
+  if (!base || !InputBounds(&x0, &y0, &x1, &y1)) return nullptr;
+  x = std::clamp(x, x0, x1);
+  y = std::clamp(y, y0, y1);
+  return base + Offset(x, y, 0, k.sourceRowBytes, k.sourcePlanes, bytes);
+}
+
 int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c) { return ReadInput<1>(x, y, c); }
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c) { return ReadInput<2>(x, y, c); }
 int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c) { return ReadOutput<1>(x, y, c); }

@@ -280,4 +280,30 @@ inline std::vector<std::string> OverlappingLabels(const std::function<bool(int32
   return faults;
 }
 
+// Shown group-box frames that cut through another shown control: each control
+// window, edit box or label a frame touches must lie wholly inside it (a frame
+// left shown from another layout runs across the rows it overlaps).
+inline std::vector<std::string> FramesThroughControls(const std::function<bool(int32_t)>& which) {
+  std::vector<std::string> faults;
+  for (int32_t box = 0; box < kControlCount; ++box) {
+    const ControlRecord& g = gParams->controls[box];
+    if (g.controlClass != ClassGroupBox || !g.window || !IsWindowVisible(g.window) || !which(box)) continue;
+    const RECT frame = ScreenRect(g.window);
+    for (int32_t ctl = 0; ctl < kControlCount; ++ctl) {
+      const ControlRecord& r = gParams->controls[ctl];
+      if (ctl == box || r.controlClass == ClassTab || r.controlClass == ClassGroupBox || !which(ctl)) continue;
+      for (HWND w : {r.window, r.buddyWindow, r.labelWindow}) {
+        if (!w || !IsWindowVisible(w)) continue;
+        RECT both{};
+        const RECT mine = ScreenRect(w);
+        if (!IntersectRect(&both, &frame, &mine) || EqualRect(&both, &mine)) continue;
+        faults.push_back("the frame of " + std::to_string(box) + " runs through " +
+                         (w == r.labelWindow ? "the label of " : w == r.buddyWindow ? "the edit box of " : "") +
+                         std::to_string(ctl));
+      }
+    }
+  }
+  return faults;
+}
+
 }  // namespace text_fit

@@ -49,7 +49,7 @@ void Method() {
       break;
     case 1:
       Show({2, 10, 11, 12, 42, 85, 120});
-      Hide({16, 17, 21, 22, 23});
+      Hide({16, 17, 21, 22, 23, 127});
       SetControlText(119, KeenforgeShortText(51));
       SetControlText(120, KeenforgeShortText(52));
       break;

@@ -80,6 +80,33 @@ void KfEdgeMaskPixel(const KfAmounts& a, const KfPixelIn& in, int32_t out[4]);
 // from *state.
 void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, int32_t out[4]);
 
+// A run of pixels of the plain path as planes side by side, each array holding
+// the run's length rounded up to four: the source planes, the edge value after
+// its curve, arrays 0 and 1 and the planes of array 3.
+struct KfRun {
+  const int32_t* p[3] = {};
+  const int32_t* e = nullptr;
+  const int32_t* a0 = nullptr;
+  const int32_t* a1 = nullptr;
+  const int32_t* a3[3] = {};
+  // Adaptive Radius: arrays 7 and 8 and the detail weight (KfDetailWeight of array 6).
+  const int32_t* a7 = nullptr;
+  const int32_t* a8 = nullptr;
+  const int32_t* m = nullptr;
+  // With grain: each pixel's draw (KfGrainOffset, in the pixels' order).
+  const int32_t* grain = nullptr;
+};
+// The detail weight Adaptive Radius blends its two radii by, from array 6.
+int32_t KfDetailWeight(const KfAmounts& a, int32_t a6);
+// The next grain value less the middle grey, drawn from *state.
+int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state);
+// Whether KfSharpenRun gives KfSharpenPixel's values for these amounts (split
+// factors 2): RGB or grey, any method, without colour-noise removal, glow,
+// protection, resaturation, high pass, black and white or the host's mask.
+bool KfRunApplies(const KfAmounts& a);
+// n pixels of that path into out[0..planes-1] (each n rounded up to four long).
+void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
+
 // The before-render lookup tables, entries 0..M (M 255, or 32768 for 16 bits).
 // The edge-mask curve and the glow curve apply while Remove (6), Intensity (9),
 // Lightness (7), Equalize (15) or Contrast (30) move off their neutral values.

@@ -138,6 +138,49 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     else SetOutputPixel8(x, y, c, value);
   };
   const int32_t n = std::max(gThreadCount, 1);
+  // The plain path runs over stretches of a row: no view remaps a pixel, no
+  // split strip changes an amount and nothing is written outside the area.
+  const bool runs = KfRunApplies(a) && !(a.edgeMask >= 1 && a.edgeMask <= 6) && !multiView && !(split >= 7 && split <= 13);
+  constexpr int32_t kRun = 256;
+  int32_t runIn[15][kRun], runOut[3][kRun];
+  if (runs) {
+    std::memset(runIn, 0, sizeof runIn);
+    KfRun run;
+    for (int32_t c = 0; c < 3; ++c) run.p[c] = runIn[c], run.a3[c] = runIn[6 + c];
+    run.e = runIn[3], run.a0 = runIn[4], run.a1 = runIn[5];
+    run.a7 = runIn[9], run.a8 = runIn[10], run.m = runIn[11], run.grain = runIn[12];
+    const bool adaptive = a.method == 2, grain = a.grain != 0;
+    int32_t* const out[3] = {runOut[0], runOut[1], runOut[2]};
+    const FieldView* curve = useCurve && C13.Usable() ? &C13 : nullptr;
+    for (int32_t y = y0 + t; y < y1; y += n) {
+      if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
+      if (gAbortWorkers.load(std::memory_order_relaxed)) break;
+      if (y < ry0 || y >= ry1) continue;
+      uint32_t state = NoiseRowState(kGrainSeed, y, 0);
+      RowReader r0, r1, r2, r3, r6, r7, r8;
+      const int32_t ayRow = y - y0;
+      r0.Bind(A0, ayRow), r1.Bind(A1, ayRow), r2.Bind(A2, ayRow), r3.Bind(A3, ayRow);
+      if (adaptive) r6.Bind(A6, ayRow), r7.Bind(A7, ayRow), r8.Bind(A8, ayRow);
+      const int32_t planes3 = std::min(np, r3.p8 || r3.p16 ? r3.planes : 1);
+      for (int32_t xa = rx0; xa < rx1; xa += kRun) {
+        const int32_t m = std::min(kRun, rx1 - xa);
+        for (int32_t i = 0; i < m; ++i) {
+          const int32_t x = xa + i, ax = x - x0;
+          const int32_t e = r2.Get(ax);
+          runIn[3][i] = curve ? Curve(*curve, e, e) : e;
+          for (int32_t c = 0; c < np; ++c) runIn[c][i] = in(x, y, c);
+          runIn[4][i] = r0.Get(ax), runIn[5][i] = r1.Get(ax);
+          for (int32_t c = 0; c < planes3; ++c) runIn[6 + c][i] = r3.Get(ax, c);
+          if (adaptive) runIn[9][i] = r7.Get(ax), runIn[10][i] = r8.Get(ax), runIn[11][i] = KfDetailWeight(a, r6.Get(ax));
+          if (grain) runIn[12][i] = KfGrainOffset(a, &state);
+        }
+        KfSharpenRun(a, run, m, out);
+        for (int32_t i = 0; i < m; ++i)
+          for (int32_t c = 0; c < np; ++c) put(xa + i, y, c, runOut[c][i]);
+      }
+    }
+    return 1;
+  }
   for (int32_t y = y0 + t; y < y1; y += n) {
     if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
     // Every thread stops at the abort: nothing is written after it.

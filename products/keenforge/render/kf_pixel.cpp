@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "products/keenforge/render/KfSharpenLanes.h"
 #include "products/keenforge/shared/threads/KfKernels.h"
+
+void KfSharpenRunAvx2(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
 
 namespace {
 
@@ -166,6 +169,34 @@ void KfEdgeMaskPixel(const KfAmounts& a, const KfPixelIn& in, int32_t out[4]) {
   }
 }
 
+int32_t KfDetailWeight(const KfAmounts& a, int32_t a6) {
+  I m = a6;
+  if (a.hiddenIntensity > 0) {
+    const I x1 = (255 - I(a.hiddenIntensity)) * a.s, y1 = a.sixteen ? 32640 : 255;
+    m = x1 == 0 ? 0 : y1 * m / x1;
+  }
+  if (a.minMax < 100 && a.detailCurve.Usable()) {
+    const int32_t last = a.detailCurve.Width() - 1;
+    m = FieldGet(a.detailCurve, int32_t(std::clamp<I>(m, 0, last)), 0, 0);
+  }
+  return int32_t(m);
+}
+
+int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state) {
+  const int32_t gi = a.grain;
+  const I s = a.s, mid = a.mid;
+  I v;
+  if (a.grainType == 1) {
+    const I nv = KfNoiseSample(state, 128, 1, gi, a.maxv);
+    v = (nv * (gi / 3) * s + (100 - gi / 3) * mid) / 100;
+  } else if (a.grainType == 2) {
+    v = I(KfNoiseSample(state, 128, 3, gi / 10, a.maxv)) * s;
+  } else {
+    v = I(KfNoiseSample(state, 128, 0, gi / 5, a.maxv)) * s;
+  }
+  return int32_t(v - mid);
+}
+
 void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, int32_t out[4]) {
   const int32_t np = KfPlanes(a.kind);
   const I s = a.s, mid = a.mid, W = a.W, maxv = a.maxv;
@@ -213,15 +244,7 @@ void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, in
   if (edgeStage) {
     I d;
     if (a.method == 2) {
-      I m = in.a6;
-      if (a.hiddenIntensity > 0) {
-        const I x1 = (255 - I(a.hiddenIntensity)) * s, y1 = a.sixteen ? 32640 : 255;
-        m = x1 == 0 ? 0 : y1 * m / x1;
-      }
-      if (a.minMax < 100 && a.detailCurve.Usable()) {
-        const int32_t last = a.detailCurve.Width() - 1;
-        m = FieldGet(a.detailCurve, int32_t(std::clamp<I>(m, 0, last)), 0, 0);
-      }
+      const I m = KfDetailWeight(a, in.a6);
       const I dA = RadiusDelta(Y, in.a7, E1, a.pA), dB = RadiusDelta(Y, in.a8, E1, a.pB);
       d = a.sixteen ? ((32768 - m) * dB + dA * m) / 32768 : (dA * m + dB * (255 - m)) / 255;
     } else {
@@ -308,18 +331,9 @@ void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, in
   }
   // 17. Grain.
   if (a.grain != 0 && state) {
-    const int32_t gi = a.grain;
-    I v;
-    if (a.grainType == 1) {
-      const I nv = KfNoiseSample(state, 128, 1, gi, a.maxv);
-      v = (nv * (gi / 3) * s + (100 - gi / 3) * mid) / 100;
-    } else if (a.grainType == 2) {
-      v = I(KfNoiseSample(state, 128, 3, gi / 10, a.maxv)) * s;
-    } else {
-      v = I(KfNoiseSample(state, 128, 0, gi / 5, a.maxv)) * s;
-    }
+    const I g = KfGrainOffset(a, state);
     const int32_t n = a.kind == kKfRgb ? 3 : a.kind == kKfCmyk ? 4 : 1;
-    for (int32_t c = 0; c < n; ++c) O[c] += v - mid;
+    for (int32_t c = 0; c < n; ++c) O[c] += g;
   }
   // 18. Lab resaturation.
   if (a.kind == kKfLab && a.resaturate >= 1) {
@@ -357,6 +371,18 @@ void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, in
     for (int32_t c = 0; c < np; ++c) O[c] = (p1[c] * (255 - m) + O[c] * m) / 255;
   }
   for (int32_t c = 0; c < np; ++c) out[c] = Clamp(O[c], a.maxv);
+}
+
+bool KfRunApplies(const KfAmounts& a) {
+  const bool protect = a.kind == kKfRgb && a.hueSat &&
+                       (a.protectStrength[0] != 0 || a.protectStrength[1] != 0 || a.protectStrength[2] != 0);
+  return (a.kind == kKfRgb || a.kind == kKfGrey) && a.method >= 0 && a.method <= 2 && !a.noiseActive && a.glow == 0 &&
+         !protect && a.resaturate < 1 && !a.highPass && !a.blackWhite && !a.hostMask;
+}
+
+void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {
+  if (KfUseAvx2Rows()) KfSharpenRunAvx2(a, in, n, out);
+  else kflanes::SharpenRun(a, in, n, out);
 }
 
 bool KfEdgeCurveActive(const int32_t* v) { return v[6] > 0 || v[9] > 0 || v[7] != 0 || v[15] > -100 || v[30] != 0; }

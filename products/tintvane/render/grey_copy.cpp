@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
@@ -30,10 +31,28 @@ int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView&
   const bool sixteen = dst.elementBytes == 2;
   const bool rgb = RgbLikeMode(k.imageMode);
   const int32_t sy = std::clamp(y, 0, std::max(k.passHeight - 1, 0));
+  const int32_t top = std::max(k.passWidth - 1, 0);
+  // The row's pixels straight from memory where the reader would find them
+  // side by side: the first and last addresses one stride per pixel apart.
+  const int32_t bytes = sixteen ? 2 : 1, planes = rgb ? 3 : 1;
+  const int32_t first = std::clamp(k.renderLeft - b, 0, top), last = std::clamp(k.renderRight + b - 1, 0, top);
+  const uint8_t* row = source < 0 ? InputPixelAddress(first, sy, bytes, planes) : nullptr;
+  const uint8_t* end = row ? InputPixelAddress(last, sy, bytes, planes) : nullptr;
+  const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
+  if (!end || end - row != ptrdiff_t(last - first) * stride) row = nullptr;
+  auto at = [&](int32_t sx, int32_t c) -> int32_t {
+    const uint8_t* p = row + ptrdiff_t(sx - first) * stride + c * bytes;
+    if (!sixteen) return *p;
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  };
   for (int32_t x = k.renderLeft - b; x < k.renderRight + b; ++x) {
-    const int32_t sx = std::clamp(x, 0, std::max(k.passWidth - 1, 0));
+    const int32_t sx = std::clamp(x, 0, top);
     int32_t v;
-    if (source < 0) {
+    if (row) {
+      v = rgb ? (299 * at(sx, 0) + 587 * at(sx, 1) + 114 * at(sx, 2)) / 1000 : at(sx, 0);
+    } else if (source < 0) {
       v = rgb ? (299 * Input(sx, sy, 0, sixteen) + 587 * Input(sx, sy, 1, sixteen) + 114 * Input(sx, sy, 2, sixteen)) / 1000
               : Input(sx, sy, 0, sixteen);
     } else {

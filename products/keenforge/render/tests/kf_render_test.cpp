@@ -333,3 +333,43 @@ TEST_F(KeenforgeRenderTest, RendersKeepTheirPinnedBytes) {
     }
   }
 }
+
+// The plain path (RGB and grey without the colour steps) that runs over
+// stretches of a row: Single Radius, tonal limits and fade, soften alone, the
+// dialog's half views, grain and Adaptive Radius, pinned on the per-pixel code.
+TEST_F(KeenforgeRenderTest, PlainPathRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{28, 0}, {0, 120}, {2, 10}, {16, 30}},
+      {{28, 0}, {0, 300}, {2, 25}, {68, 20}, {69, 40}, {79, 40}, {78, 30}, {198, 25}},
+      {{28, 1}, {0, 0}, {10, 60}, {11, 40}, {12, 20}, {79, 20}, {78, 20}},
+      {{28, 1}, {0, 250}, {10, 0}, {11, 35}, {12, 30}, {168, 0}, {167, 0}, {68, 0}, {69, 0}},
+      {{28, 0}, {0, 150}, {25, 2}},
+      {{28, 1}, {0, 150}, {25, 5}, {11, 20}},
+      {{28, 1}, {0, 150}, {40, 30}, {29, 1}},
+      {{28, 0}, {0, 200}, {40, 50}, {29, 0}, {198, 20}},
+      {{28, 2}, {0, 200}, {21, 8}, {22, 30}, {17, 10}, {23, 100}, {16, 70}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : {3, 11, 1, 10}) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size(); ++s) {
+      for (const int32_t n : {1, 5}) {
+        Begin();
+        for (const auto& [k, v] : setups[s]) Set(k, v);
+        // The half views are the dialog's: its preview pass with the value log.
+        const bool dialog = s >= 4;
+        gContext.dialogShown = dialog ? 1 : 0;
+        if (dialog) AllocArray(12, 245, 2, 1, 4);
+        const uint64_t h = HashOf(Render(im, n));
+        gContext.dialogShown = 0;
+        if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+        else {
+          ASSERT_LT(at, std::size(kPlainPathPins));
+          EXPECT_EQ(h, kPlainPathPins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads";
+        }
+      }
+    }
+  }
+}

@@ -4,11 +4,16 @@
 //          case p0[4] rgb[3] e gv a0 a1 a6 a7 a8 a3[4] a4[2] mask eHalves sHalves
 //          state hostMask; prints out[0..3] and the generator state.
 //   curves: 256 control values and sixteen; prints the edge, glow and detail curves.
+//   runs [avx2|sse2]: no input; random amounts of the plain path and random runs
+//          of pixels through KfSharpenRun and KfSharpenPixel; prints the
+//          mismatches and the number of pixels compared, exit code 1 on any.
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "products/keenforge/render/KfPixel.h"
+#include "products/keenforge/shared/threads/KfKernels.h"
 
 namespace {
 
@@ -20,11 +25,86 @@ bool Read32(int32_t* v) {
   return true;
 }
 
+// The run path against the pixel path on random amounts and pixels, extremes
+// included (0, the top, far blurs, an edge value of 0 and of the top).
+int CompareRuns() {
+  std::mt19937 rng(20261229);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  int64_t compared = 0, faults = 0;
+  for (int32_t setup = 0; setup < 4000; ++setup) {
+    int32_t v[256] = {};
+    const int32_t kind = pick(0, 1) ? kKfRgb : kKfGrey;
+    const bool sixteen = pick(0, 1) != 0, dialog = pick(0, 3) == 0;
+    auto maybe = [&](int32_t lo, int32_t hi) { return pick(0, 2) ? pick(lo, hi) : 0; };
+    v[0] = maybe(1, 2000), v[10] = maybe(1, 2000), v[2] = pick(0, 320), v[12] = pick(0, 320), v[28] = pick(0, 1);
+    v[42] = pick(0, 1), v[11] = maybe(1, 100), v[16] = pick(0, 100), v[198] = maybe(1, 100);
+    if (pick(0, 2) == 0) v[28] = 2, v[21] = pick(0, 320), v[22] = pick(0, 320), v[128] = maybe(1, 254), v[23] = pick(0, 100);
+    v[40] = maybe(1, 100), v[29] = pick(0, 2);
+    v[68] = maybe(0, 128), v[69] = maybe(0, 128), v[79] = maybe(1, 255), v[78] = maybe(1, 255);
+    v[168] = maybe(1, 255), v[167] = maybe(1, 255);
+    v[87] = dialog ? 27 : 0, v[61] = pick(0, 1), v[64] = pick(0, 5), v[224] = pick(0, 7), v[36] = pick(0, 7);
+    KfAmounts a;
+    KfAmountsFromControls(v, kind, sixteen, dialog, &a);
+    if (!KfRunApplies(a)) continue;
+    std::vector<int32_t> curve(size_t(a.maxv) + 1);
+    std::vector<uint16_t> curve16;
+    std::vector<uint8_t> curve8;
+    KfDetailCurve(v[23], sixteen, curve.data());
+    if (sixteen) curve16.assign(curve.begin(), curve.end());
+    else curve8.assign(curve.begin(), curve.end());
+    a.detailCurve.xSize = int32_t(curve.size()), a.detailCurve.ySize = 1, a.detailCurve.planes = 1;
+    a.detailCurve.elementBytes = sixteen ? 2 : 1;
+    a.detailCurve.data = sixteen ? static_cast<void*>(curve16.data()) : static_cast<void*>(curve8.data());
+    const int32_t top = a.maxv, n = pick(1, 37), padded = (n + 3) / 4 * 4;
+    std::vector<int32_t> planes[15], got[3];
+    for (auto& p : planes) p.assign(size_t(padded), 0);
+    for (auto& p : got) p.assign(size_t(padded), -1);
+    auto value = [&] {
+      const int32_t r = pick(0, 9);
+      return r == 0 ? 0 : r == 1 ? top : pick(0, top);
+    };
+    for (int32_t i = 0; i < n; ++i)
+      for (auto& p : planes) p[size_t(i)] = value();
+    // Adaptive weights and grain as the worker gathers them; a6 in plane 14.
+    const uint32_t seed = uint32_t(pick(0, 1 << 30));
+    uint32_t drawn = seed;
+    for (int32_t i = 0; i < n; ++i) {
+      planes[11][size_t(i)] = KfDetailWeight(a, planes[14][size_t(i)]);
+      planes[12][size_t(i)] = a.grain != 0 ? KfGrainOffset(a, &drawn) : 0;
+    }
+    KfRun run;
+    for (int32_t c = 0; c < 3; ++c) run.p[c] = planes[c].data(), run.a3[c] = planes[6 + c].data();
+    run.e = planes[3].data(), run.a0 = planes[4].data(), run.a1 = planes[5].data();
+    run.a7 = planes[9].data(), run.a8 = planes[10].data(), run.m = planes[11].data(), run.grain = planes[12].data();
+    uint32_t state = seed;
+    int32_t* const out[3] = {got[0].data(), got[1].data(), got[2].data()};
+    KfSharpenRun(a, run, n, out);
+    for (int32_t i = 0; i < n; ++i) {
+      KfPixelIn p;
+      for (int32_t c = 0; c < KfPlanes(kind); ++c) p.p0[c] = planes[c][size_t(i)], p.a3[c] = planes[6 + c][size_t(i)];
+      p.e = planes[3][size_t(i)], p.a0 = planes[4][size_t(i)], p.a1 = planes[5][size_t(i)];
+      p.a7 = planes[9][size_t(i)], p.a8 = planes[10][size_t(i)], p.a6 = planes[14][size_t(i)];
+      int32_t want[4] = {0, 0, 0, 0};
+      KfSharpenPixel(a, p, &state, want);
+      ++compared;
+      for (int32_t c = 0; c < KfPlanes(kind); ++c)
+        if (want[c] != got[c][size_t(i)] && ++faults <= 20)
+          std::printf("setup %d pixel %d plane %d: run %d, pixel %d\n", setup, i, c, got[c][size_t(i)], want[c]);
+    }
+  }
+  std::printf("%lld pixels compared, %lld differ\n", static_cast<long long>(compared), static_cast<long long>(faults));
+  return faults || compared < 10000 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   int32_t controls[256];
+  if (std::strcmp(argv[1], "runs") == 0) {
+    KfVectorRowsWithoutAvx2(argc > 2 && std::strcmp(argv[2], "sse2") == 0);
+    return CompareRuns();
+  }
   if (std::strcmp(argv[1], "curves") == 0) {
     for (int32_t& c : controls)
       if (!Read32(&c)) return 3;

@@ -58,6 +58,8 @@ void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst
 
 // Tests: the vector rows (median, edge magnitude) without their AVX2 form (the SSE2 one stays).
 void KfVectorRowsWithoutAvx2(bool on);
+// Whether the vector rows take their AVX2 form (the processor has it and the tests allow it).
+bool KfUseAvx2Rows();
 
 // The noise generator: state = state * 214013 + 2531011, draws (state >> 16) & 0x7FFF.
 int32_t KfNoiseDraw(uint32_t* state);

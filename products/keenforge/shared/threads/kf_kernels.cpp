@@ -386,6 +386,7 @@ void StoreMedianRow(const void* m, int32_t eb, int32_t srcPlanes, int32_t w, con
 }  // namespace
 
 void KfVectorRowsWithoutAvx2(bool on) { sWithoutAvx2.store(on); }
+bool KfUseAvx2Rows() { return UseAvx2(); }
 
 void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
                 int32_t planes, int32_t first, int32_t step, KfRowProgress progress, void* progressContext) {

@@ -1,0 +1,174 @@
+// The plain sharpening path over runs of pixels, four at a time, in doubles:
+// every value of the path is an integer far below 2^52, so sums and products
+// are exact, and a quotient truncated to int32 is the integer division's own
+// (every quotient lies within int32). Included by kf_pixel.cpp (SSE2) and by
+// kf_sharpen_avx2.cpp (built for AVX2); each keeps its own copy.
+#pragma once
+
+#include <cstring>
+
+#include "products/keenforge/render/KfPixel.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+namespace kflanes {
+
+typedef double V __attribute__((vector_size(32)));
+typedef int32_t VI __attribute__((vector_size(16)));
+
+inline __attribute__((always_inline)) V Load(const int32_t* p) {
+  VI i;
+  std::memcpy(&i, p, sizeof i);
+  return __builtin_convertvector(i, V);
+}
+inline __attribute__((always_inline)) V Splat(double x) { return V{x, x, x, x}; }
+// a / b truncated toward zero (b is never 0 here).
+inline __attribute__((always_inline)) V Q(V a, V b) { return __builtin_convertvector(__builtin_convertvector(a / b, VI), V); }
+inline __attribute__((always_inline)) V Max(V a, V b) { return a > b ? a : b; }
+inline __attribute__((always_inline)) V Min(V a, V b) { return a < b ? a : b; }
+
+struct Consts {
+  bool rgb, dual, adaptive, sixteen, grain, halo, shadows, highlights, blackPeak, whitePeak, edge, surface, soften, fade;
+  V s, W, maxv, hiCap, loCap, shS, hlT, hlS, bpS, wpS, wpEdge, E1, S1, pA2, pB2, sf, sf100, w, w100, sp, sp100, fd, fd100;
+  V k0, k1, k2, k100, k500, k1000, k2000;
+};
+
+inline Consts Make(const KfAmounts& a) {
+  Consts k;
+  const double s = a.s;
+  k.rgb = a.kind == kKfRgb;
+  k.dual = a.method == 1;
+  k.adaptive = a.method == 2;
+  k.sixteen = a.sixteen;
+  k.grain = a.grain != 0;
+  k.halo = a.whiteHalo > 0 || a.blackHalo >= 1;
+  k.shadows = a.shadows > 0, k.highlights = a.highlights > 0;
+  k.blackPeak = a.blackPeak > 0, k.whitePeak = a.whitePeak > 0;
+  k.edge = a.E > 0;
+  k.surface = a.S >= 1;
+  k.soften = a.soften >= 1;
+  k.fade = a.fade > 0;
+  k.s = Splat(s), k.W = Splat(a.W), k.maxv = Splat(a.maxv);
+  k.hiCap = Splat((128 - a.whiteHalo) * s), k.loCap = Splat((a.blackHalo - 128) * s);
+  k.shS = Splat(a.shadows * s), k.hlT = Splat((255 - a.highlights) * s), k.hlS = Splat(a.highlights * s);
+  k.bpS = Splat(a.blackPeak * s), k.wpS = Splat(a.whitePeak * s), k.wpEdge = Splat(a.maxv - a.whitePeak * s);
+  k.E1 = Splat(a.E), k.S1 = Splat(a.S), k.pA2 = Splat(2.0 * a.pA), k.pB2 = Splat(2.0 * a.pB);
+  k.sf = Splat(a.soften), k.sf100 = Splat(100 - a.soften);
+  const int64_t w = a.soften - a.S / 4;
+  k.w = Splat(double(w < 0 ? -w : w)), k.w100 = Splat(100.0 - double(w < 0 ? -w : w));
+  k.sp = Splat(a.surfacePercent), k.sp100 = Splat(100 - a.surfacePercent);
+  k.fd = Splat(a.fade), k.fd100 = Splat(100 - a.fade);
+  k.k0 = Splat(0), k.k1 = Splat(1), k.k2 = Splat(2), k.k100 = Splat(100), k.k500 = Splat(500), k.k1000 = Splat(1000),
+  k.k2000 = Splat(2000);
+  return k;
+}
+
+// Halo limits, tonal range and soft peaks of a delta d at luminance Y.
+inline __attribute__((always_inline)) V Shape(const Consts& k, V Y, V d) {
+  if (k.halo) d = d >= k.hiCap ? k.hiCap : (d <= k.loCap ? k.loCap : d);
+  if (k.shadows) d = Y < k.shS ? Q(d * Y, k.shS) : d;
+  if (k.highlights) d = Y > k.hlT ? Q(d * (k.W - Y), k.hlS) : d;
+  V n = Y + d;
+  if (k.blackPeak) {
+    const V p = Max(n, k.k0);
+    n = n < k.bpS ? Q((k.bpS - p) * Y + p * p, k.bpS) : n;
+  }
+  if (k.whitePeak) {
+    const V q = Min(k.maxv, n);
+    n = n > k.wpEdge ? Q((k.maxv - q) * q + (k.wpS - k.maxv + q) * Y, k.wpS) : n;
+  }
+  return n;
+}
+
+inline __attribute__((always_inline)) V Delta(V Y, V blurred, V amount, V percent2, const Consts& k) {
+  return Q(((Y - blurred) * k.k2 - k.k1) * amount, percent2);
+}
+
+// A run of n pixels (the arrays hold n rounded up to four).
+inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {
+  const Consts k = Make(a);
+  const int32_t np = k.rgb ? 3 : 1;
+  const bool luminance = a.E > 0 || a.S >= 1;
+  for (int32_t x = 0; x < n; x += 4) {
+    V p[3], a3[3];
+    for (int32_t c = 0; c < np; ++c) p[c] = Load(in.p[c] + x);
+    V Y = k.k0, cb = k.k0, cr = k.k0;
+    if (luminance) {
+      if (k.rgb) {
+        Y = Q(Splat(299) * p[0] + Splat(587) * p[1] + Splat(114) * p[2], k.k1000);
+        cb = Q(k.k500 * p[2] - Splat(331) * p[1] - Splat(169) * p[0], k.k500);
+        cr = Q(k.k500 * p[0] - Splat(418) * p[1] - Splat(82) * p[2], k.k500);
+      } else {
+        Y = p[0];
+      }
+    }
+    V ch0 = k.k0, ch1 = k.k0, ch2 = k.k0;
+    if (k.rgb) {
+      ch0 = Q(Splat(1402) * cr, k.k2000);
+      ch1 = Q(Splat(714) * cr + Splat(346) * cb, k.k2000);
+      ch2 = Q(Splat(1771) * cb, k.k2000);
+    }
+    auto rebuild = [&](V nl, V* o) {
+      if (k.rgb) o[0] = nl + ch0, o[1] = nl - ch1, o[2] = nl + ch2;
+      else o[0] = nl;
+    };
+    const V e = Load(in.e + x);
+    V A[3] = {p[0], p[1], p[2]};
+    V a0 = k.k0;
+    if ((k.edge && !k.adaptive) || (k.dual && k.surface && a.surfaceUsesEdgeBlur)) a0 = Load(in.a0 + x);
+    if (k.edge && k.adaptive) {
+      const V dA = Delta(Y, Load(in.a7 + x), k.E1, k.pA2, k), dB = Delta(Y, Load(in.a8 + x), k.E1, k.pB2, k);
+      const V m = Load(in.m + x);
+      const V d = k.sixteen ? Q((Splat(32768) - m) * dB + dA * m, Splat(32768)) : Q(dA * m + dB * (Splat(255) - m), Splat(255));
+      rebuild(Shape(k, Y, d), A);
+    } else if (k.edge) {
+      rebuild(Shape(k, Y, Delta(Y, a0, k.E1, k.pA2, k)), A);
+    }
+    V O[3] = {p[0], p[1], p[2]};
+    if (k.dual) {
+      V B[3] = {p[0], p[1], p[2]};
+      if (k.surface) {
+        const V sb = a.surfaceUsesEdgeBlur ? a0 : Load(in.a1 + x);
+        rebuild(Shape(k, Y, Delta(Y, sb, k.S1, k.pB2, k)), B);
+      }
+      if (k.soften) {
+        for (int32_t c = 0; c < np; ++c) a3[c] = Load(in.a3[c] + x);
+        V Ls = k.k0;
+        if (k.shadows || k.highlights) Ls = k.rgb ? Q(Splat(299) * p[0] + Splat(587) * p[1] + Splat(114) * p[2], k.k1000) : p[0];
+        for (int32_t c = 0; c < np; ++c) {
+          const V cv = p[c];
+          V b = a3[c];
+          if (k.shadows) b = Ls < k.shS ? cv - Q((cv - b) * Ls, k.shS) : b;
+          if (k.highlights) b = Ls > k.hlT ? cv - Q((cv - b) * (k.W - Ls), k.hlS) : b;
+          const V f = Q(b * k.sf + cv * k.sf100, k.k100);
+          B[c] = k.surface ? Q(k.w * f + k.w100 * B[c], k.k100) : f;
+        }
+      }
+      if (k.edge) {
+        for (int32_t c = 0; c < np; ++c) O[c] = Q(A[c] * e + B[c] * (k.W - e), k.W);
+      } else if (k.surface || k.soften) {
+        for (int32_t c = 0; c < np; ++c) O[c] = Q(p[c] * e + B[c] * (k.W - e), k.W);
+      }
+    } else if (k.edge) {
+      for (int32_t c = 0; c < np; ++c) {
+        const V M = Q(p[c] * (k.W - e) + A[c] * e, k.W);
+        O[c] = Q(k.sp * A[c] + k.sp100 * M, k.k100);
+      }
+    }
+    const V g = k.grain ? Load(in.grain + x) : k.k0;
+    for (int32_t c = 0; c < np; ++c) {
+      V o = O[c] + g;
+      if (k.fade) o = Q(p[c] * k.fd + o * k.fd100, k.k100);
+      o = Min(Max(o, k.k0), k.maxv);
+      const VI r = __builtin_convertvector(o, VI);
+      std::memcpy(out[c] + x, &r, sizeof r);
+    }
+  }
+}
+
+}  // namespace kflanes
+}  // namespace
+
+#pragma GCC diagnostic pop
