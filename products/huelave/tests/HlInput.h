@@ -64,8 +64,14 @@ inline bool ClickOn(HWND w, POINT at, bool twice = false) {
     if (since < wait) Sleep(wait - since);
   }
   PointerTo(at);
-  PumpMessages();
-  if (WindowFromPoint(at) != w) return false;
+  // A window that was just shown or moved may reach the screen late on a loaded machine.
+  if (!WaitFor([=] { return WindowFromPoint(at) == w; })) {
+    char cls[64] = {};
+    GetClassNameA(WindowFromPoint(at), cls, sizeof cls);
+    ADD_FAILURE() << "a " << cls << " window (id " << GetDlgCtrlID(WindowFromPoint(at)) << ") lies over "
+                  << at.x << "," << at.y << ", not the one to click (id " << GetDlgCtrlID(w) << ")";
+    return false;
+  }
   INPUT in[4] = {};
   for (INPUT& i : in) i.type = INPUT_MOUSE;
   in[0].mi.dwFlags = in[2].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -138,7 +144,14 @@ inline bool ClickTab(int32_t tab, int32_t sheet) {
     const LONG y = (s.top + s.bottom) / 2;
     LONG first = -1, last = -1;
     for (LONG x = s.left + 1; x < s.right; x += 2) {
+      // The hit test reads where the pointer is: it must have got there.
       SetCursorPos(x, y);
+      if (!WaitFor([=] {
+            POINT now{};
+            GetCursorPos(&now);
+            return now.x == x && now.y == y;
+          }))
+        return false;
       if (HitTestTabHeader(tab) == sheet) {
         if (first < 0) first = x;
         last = x;

@@ -37,9 +37,16 @@ using hlinput::HoverOn;
 // The language chosen from its list on the Prefs sheet, as a user does.
 bool ChooseLanguage(int32_t language) {
   const int32_t sheet = GetControlValue(kHlInfoTab);
-  const bool chosen = hlinput::ClickTab(kHlInfoTab, 3) && ChooseItem(kHlLanguageCombo, language) &&
-                      WaitFor([=] { return HuelaveCurrentLanguage() == language; });
-  return hlinput::ClickTab(kHlInfoTab, sheet) && chosen;
+  if (!hlinput::ClickTab(kHlInfoTab, 3)) {
+    ADD_FAILURE() << "no Prefs sheet: the tab shows " << GetControlValue(kHlInfoTab);
+    return false;
+  }
+  if (!ChooseItem(kHlLanguageCombo, language) || !WaitFor([=] { return HuelaveCurrentLanguage() == language; })) {
+    ADD_FAILURE() << "the list reads " << GetControlValue(kHlLanguageCombo) << ", the language "
+                  << HuelaveCurrentLanguage() << ", menus seen " << hlinput::MenuDriver::seen.size();
+    return false;
+  }
+  return hlinput::ClickTab(kHlInfoTab, sheet);
 }
 // The pointer rested on a control until the help box shows `text`.
 bool HelpOnHover(int32_t ctl, const char* text) {

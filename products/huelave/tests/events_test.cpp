@@ -610,23 +610,28 @@ TEST(HuelaveEvents, ResetsAndSeparators) {
   EXPECT_EQ(GetControlValue(kHlAdjustCast), 15);
   EXPECT_EQ(GetControlValue(kHlExposure), 0);
   EXPECT_EQ(GetControlValue(kHlExposureFix), 2);
-  // Separators of the lists land on the neighbour in the direction of travel.
+  // Separators of the lists: an arrow key onto one lands on the neighbour in the direction of travel.
   const struct {
     int32_t ctl, from, to, lands;
   } steps[] = {{kHlCastType, 0, 1, 2}, {kHlCastType, 2, 1, 0}, {kHlExposureFix, 5, 6, 7}, {kHlSplitView, 11, 10, 9},
                {kHlAutoContrast, 8, 7, 6}};
   for (const auto& s : steps) {
-    SetControlValue(s.ctl, s.from);
-    Change(s.ctl, s.to);
-    EXPECT_EQ(GetControlValue(s.ctl), s.lands) << s.ctl << " " << s.from << "->" << s.to;
+    SCOPED_TRACE(testing::Message() << s.ctl << " " << s.from << "->" << s.to);
+    ASSERT_TRUE(ChooseItem(s.ctl, s.from));
+    ASSERT_TRUE(hlinput::ArrowKey(s.ctl, s.to > s.from ? VK_DOWN : VK_UP));
+    EXPECT_EQ(GetControlValue(s.ctl), s.lands);
   }
-  SetControlValue(kHlSplitView, 0);
+  ASSERT_TRUE(ChooseItem(kHlSplitView, 0));
   // Auto Contrast sets the contrast slider's value; moving the slider picks the list item.
-  Change(kHlAutoContrast, 5);
+  ASSERT_TRUE(ChooseItem(kHlAutoContrast, 5));
   EXPECT_EQ(GetControlValue(kHlContrast), 500);
-  SetControlValue(kHlContrast, 800);
-  FireEvent(kHlContrast, EventValueChanged, 0);
-  EXPECT_EQ(GetControlValue(kHlAutoContrast), 6);
+  const struct {
+    int32_t value, item;
+  } slides[] = {{800, 6}, {150, 4}, {30, 3}};
+  for (const auto& m : slides) {
+    ASSERT_TRUE(hlinput::ClickSliderNear(kHlContrast, m.value));
+    EXPECT_EQ(GetControlValue(kHlAutoContrast), m.item) << "contrast " << GetControlValue(kHlContrast);
+  }
   ASSERT_TRUE(ClickUntil(kHlReset, [] { return GetControlValue(kHlContrast) == 20; }));
   ASSERT_TRUE(Render());
 }
