@@ -180,6 +180,15 @@ static void HoverAt(HWND dialog, POINT pt, UINT message, bool timer) {
   }
 }
 
+// The preview is no control window of its own: the pointer over it makes it
+// the hovered control for the enter and leave events it asks for.
+static void HoverPreview(UINT message) {
+  if (!(PreviewProperties() & PropEnterLeave) || gMouse.hovered == kCtlPreview) return;
+  if (gMouse.hovered >= 0) DispatchEvent(gMouse.hovered, EventMouseLeave, 0, message, 0, 0, 1, 0);
+  gMouse.hovered = kCtlPreview;
+  DispatchEvent(kCtlPreview, EventMouseEnter, 0, message, 0, 0, 1, 0);
+}
+
 static void RelayToTooltip(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!gTooltipWindow) return;
   MSG m{dialog, message, wParam, lParam, DWORD(GetMessageTime()), {}};
@@ -231,6 +240,7 @@ bool HandleDialogMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       if (inside) {
         if (gPreview.cursor) SetCursor(gPreview.cursor);
+        HoverPreview(message);
         if (PreviewProperties() & PropMouseMove) DispatchEvent(kCtlPreview, EventMouseMove, 0, message, 0, 0, 1, 0);
         break;
       }
@@ -256,6 +266,7 @@ void HoverTimerTick(HWND dialog) {
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&preview), 2);
   }
   if (InRect(preview, pt)) {
+    HoverPreview(WM_TIMER);
     if (PreviewProperties() & PropMouseMove) DispatchEvent(kCtlPreview, EventMouseMove, 0, WM_TIMER, 0, 0, 1, 0);
     return;
   }

@@ -420,6 +420,19 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseEnter, 0));
         SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
         EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseLeave, 0));
+        // The preview has no window of its own: the pointer over it enters it,
+        // and leaving it for the check box leaves it. Once only while it stays.
+        const int32_t props = SetControlProperties(kCtlPreview, PropEnterLeave);
+        const Rect16& area = gGlobals->previewRect;
+        GradientProduct::events.clear();
+        for (int step = 0; step < 2; ++step)
+          SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM((area.left + area.right) / 2 + step, (area.top + area.bottom) / 2));
+        EXPECT_EQ(GradientProduct::Count(kCtlPreview, EventMouseEnter), 1);
+        SendMessageA(dialog, WM_MOUSEMOVE, 0, CentreOf(Window(kHoverBox)));
+        EXPECT_TRUE(GradientProduct::Saw(kCtlPreview, EventMouseLeave, 0));
+        EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseEnter, 0));
+        SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+        if (!(props & PropEnterLeave)) ClearControlProperties(kCtlPreview, PropEnterLeave);
         // A click on the check box: event 3 with the old value, the new value stored.
         SendMessageA(Window(kHoverBox), BM_SETCHECK, BST_CHECKED, 0);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kMainIdBase + kHoverBox, BN_CLICKED), LPARAM(Window(kHoverBox)));

@@ -3,6 +3,7 @@
 // after the start, every sheet of the three tab controls, the German dialog,
 // the split views and the overlays, each waited for and photographed.
 #include "host/tests/DialogOnceRun.h"
+#include "products/huelave/tests/HlInput.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
@@ -30,6 +31,27 @@ namespace {
 
 using dialog_case::Visible;
 using dialog_case::WaitFor;
+using hlinput::ChooseItem;
+using hlinput::HoverOn;
+
+// The language chosen from its list on the Prefs sheet, as a user does.
+bool ChooseLanguage(int32_t language) {
+  const int32_t sheet = GetControlValue(kHlInfoTab);
+  if (!hlinput::ClickTab(kHlInfoTab, 3)) {
+    ADD_FAILURE() << "no Prefs sheet: the tab shows " << GetControlValue(kHlInfoTab);
+    return false;
+  }
+  if (!ChooseItem(kHlLanguageCombo, language) || !WaitFor([=] { return HuelaveCurrentLanguage() == language; })) {
+    ADD_FAILURE() << "the list reads " << GetControlValue(kHlLanguageCombo) << ", the language "
+                  << HuelaveCurrentLanguage() << ", menus seen " << hlinput::MenuDriver::seen.size();
+    return false;
+  }
+  return hlinput::ClickTab(kHlInfoTab, sheet);
+}
+// The pointer rested on a control until the help box shows `text`.
+bool HelpOnHover(int32_t ctl, const char* text) {
+  return HoverOn(ctl, [text] { return std::strcmp(GetControlText(kHlHelpText), text) == 0; });
+}
 
 void SetSheet(int32_t ctl, int32_t value) { dialog_case::Change(ctl, value); }
 bool Render() { return dialog_case::RenderAndWait(kHlTimingText); }
@@ -95,23 +117,18 @@ TEST(HuelaveDialog, EverySheetShowsItsControls) {
 }
 
 TEST(HuelaveDialog, HoverHelpAndTheGermanDialog) {
-  FireEvent(kHlCastType, EventMouseEnter, 0);
-  EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveLongText(kHlCastType));
-  const int32_t old = SetControlValue(kHlLanguageCombo, kLanguageGerman);
-  FireEvent(kHlLanguageCombo, EventChange, old);
-  ASSERT_TRUE(WaitFor([] { return HuelaveCurrentLanguage() == kLanguageGerman; }));
+  EXPECT_TRUE(HelpOnHover(kHlCastType, HuelaveLongText(kHlCastType))) << GetControlText(kHlHelpText);
+  ASSERT_TRUE(ChooseLanguage(kLanguageGerman));
   EXPECT_STREQ(gParams->controls[kHlCastTab].text, "Farbstich\nFarbe");
   EXPECT_EQ(GetControlValue(kHlCastTab), 0);
-  FireEvent(kHlCastType, EventMouseEnter, 0);
-  EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveBuiltinText(kLanguageGerman, LanguageLongTexts, kHlCastType));
+  EXPECT_TRUE(HelpOnHover(kHlCastType, HuelaveBuiltinText(kLanguageGerman, LanguageLongTexts, kHlCastType)))
+      << GetControlText(kHlHelpText);
   ASSERT_TRUE(Render());
   Shoot("german_cast");
   SetSheet(kHlInfoTab, 3);
   Shoot("german_prefs");
   SetSheet(kHlInfoTab, 0);
-  SetControlValue(kHlLanguageCombo, kLanguageEnglish);
-  FireEvent(kHlLanguageCombo, EventChange, kLanguageGerman);
-  ASSERT_TRUE(WaitFor([] { return HuelaveCurrentLanguage() == kLanguageEnglish; }));
+  ASSERT_TRUE(ChooseLanguage(kLanguageEnglish));
   EXPECT_STREQ(gParams->controls[kHlCastTab].text, "Cast\nColor");
 }
 
@@ -135,14 +152,10 @@ TEST(HuelaveDialog, TheLanguageListSwitchesThroughAllSeven) {
     return s;
   };
   const NvTextTable& english = kHlBuiltinTexts[kHlEnglish][LanguageControls];
-  int32_t previous = GetControlValue(kHlLanguageCombo);
   for (int32_t step = 1; step <= kHlLanguageCount; ++step) {
     const int32_t language = step % kHlLanguageCount;  // German to Romanian, then back to English
     SCOPED_TRACE(names[language]);
-    SetControlValue(kHlLanguageCombo, language);
-    FireEvent(kHlLanguageCombo, EventChange, previous);
-    previous = language;
-    ASSERT_TRUE(WaitFor([&] { return HuelaveCurrentLanguage() == language; }));
+    ASSERT_TRUE(ChooseLanguage(language));
     EXPECT_EQ(GetControlValue(kHlLanguageCombo), language);
     int32_t translated = 0;
     for (int32_t i = 0; i < english.count; ++i) {
@@ -158,8 +171,8 @@ TEST(HuelaveDialog, TheLanguageListSwitchesThroughAllSeven) {
     }
     if (language != kHlEnglish) EXPECT_GT(translated, 50);
     EXPECT_EQ(GetControlValue(kHlCastTab), 0);  // the sheets stay
-    FireEvent(kHlCastType, EventMouseEnter, 0);
-    EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveBuiltinText(language, LanguageLongTexts, kHlCastType));
+    EXPECT_TRUE(HelpOnHover(kHlCastType, HuelaveBuiltinText(language, LanguageLongTexts, kHlCastType)))
+        << GetControlText(kHlHelpText);
     ASSERT_TRUE(Render());
     for (const auto& sheet : sheets) {
       SetSheet(sheet.tab, sheet.sheet);
@@ -215,8 +228,7 @@ TEST(HuelaveDialog, EasyAndExpertModeKeepSheetsAndValues) {
   SetControlValue(kHlAdjustCast, 17);
   SetControlValue(kHlSplitView, 16);
   SetControlValue(kHlShowBlown, 1);
-  int32_t old = SetControlValue(kHlMode, 0);
-  FireEvent(kHlMode, EventChange, old);
+  ASSERT_TRUE(ChooseItem(kHlMode, 0));  // Easy Mode
   ASSERT_TRUE(WaitFor([] { return !Visible(kHlCastTab); }));
   for (int32_t ctl : {74, 75, 76, 61, 60, 26, 20, 33, 45, 9}) EXPECT_TRUE(Visible(ctl)) << ctl;
   for (int32_t ctl : {int32_t(kHlBrightnessTab), 77, 78, 4, 30, 5, 40, 8, 41}) EXPECT_FALSE(Visible(ctl)) << ctl;
@@ -229,8 +241,7 @@ TEST(HuelaveDialog, EasyAndExpertModeKeepSheetsAndValues) {
   EXPECT_EQ(GetControlValue(kHlShowBlown), 0);
   ASSERT_TRUE(Render());
   Shoot("easy_mode");
-  old = SetControlValue(kHlMode, 1);
-  FireEvent(kHlMode, EventChange, old);
+  ASSERT_TRUE(ChooseItem(kHlMode, 1));  // Expert Mode
   ASSERT_TRUE(WaitFor([] { return Visible(kHlCastTab); }));
   EXPECT_EQ(GetControlTab(74, 0), kHlCastTab);
   EXPECT_EQ(GetControlTab(kHlExposureFix, 0), kHlBrightnessTab);
@@ -280,6 +291,8 @@ int main(int argc, char** argv) {
         return GetControlText(kHlTimingText)[0] != 0 && GetForegroundWindow() == gDialogWindow &&
                std::any_of(gBoxes.begin(), gBoxes.end(), IsWelcome);
       },
+      // An open popup menu (a skinned list's items): its answer has the turn.
+      .eachTick = [] { return hlinput::MenuDriver::Hook(); },
       .startAnswer = IDNO,
       .beforeCases = [] { std::erase_if(gBoxes, IsWelcome); },
   });

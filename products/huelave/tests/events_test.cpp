@@ -6,6 +6,7 @@
 // change nothing, the settings file, and (plug-in) the Cloak Mode marker.
 #include "host/tests/RealMouse.h"
 #include "host/tests/DialogOnceRun.h"
+#include "products/huelave/tests/HlInput.h"
 #include "products/noirvane/events/tests/NvMenuDriver.h"
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
@@ -22,6 +23,7 @@
 #include "products/huelave/engine/HuelaveColour.h"
 #include "products/huelave/render/HuelaveCorrection.h"
 #include "framework/Preview.h"
+#include "framework/widgets/Histograms.h"
 #include "framework/skins/SkinnedControls.h"
 #if VM_PLUGIN_BUILD
 #include "framework/services/PluginHost.h"
@@ -68,6 +70,20 @@ std::string UserFile(const char* name) {
 using dialog_case::ChooserAnswer;
 using dialog_case::LoopUntil;
 using nvtest::MenuDriver;
+using hlinput::ChooseItem;
+using hlinput::ClickTab;
+using hlinput::ClickUntil;
+using hlinput::HoverOn;
+using hlinput::MenuItemByClick;
+using hlinput::MouseClick;
+
+// How often the product was handed an event (the runner records them).
+size_t Seen(int32_t control, int32_t code) {
+  size_t n = 0;
+  for (const SeenEvent& e : DialogOnce::seen) n += e.control == control && e.code == code;
+  return n;
+}
+constexpr int32_t kCommand = 25;  // the product commands' event
 
 // ---- real input: the mouse through SendInput, keys posted to the dialog's loop ----
 
@@ -117,68 +133,6 @@ bool DragOnPreview(POINT from, POINT to, Drag* d, int32_t dragState, WORD held =
   const bool moved = down && MoveTo(to, &d->x1, &d->y1);
   // The button goes up whatever happened, so that no later case meets it held.
   return Button(false, [] { return HlInt(C(), kHlDragState) == 0; }) && moved;
-}
-
-// A left click with the mouse in the middle of a control's window. A click
-// where the one before was, within the double-click time, would be a double
-// click: it waits that time out. With `away`, the mouse leaves at once, so
-// that a popup menu the click opens finds it over none of its items.
-bool MouseClick(int32_t ctl, bool away = false) {
-  static DWORD lastTime = 0;
-  static POINT lastAt{-100, -100};
-  HWND w = gParams->controls[ctl].window;
-  RECT r;
-  if (!w || !IsWindowVisible(w) || !GetWindowRect(w, &r)) return false;
-  const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  if (std::abs(at.x - lastAt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
-      std::abs(at.y - lastAt.y) <= GetSystemMetrics(SM_CYDOUBLECLK)) {
-    const DWORD since = GetTickCount() - lastTime, wait = GetDoubleClickTime() + 100;
-    if (since < wait) Sleep(wait - since);
-  }
-  SetForegroundWindow(gDialogWindow);
-  SetCursorPos(at.x, at.y);
-  SendMouse(MOUSEEVENTF_MOVE, at);
-  PumpMessages();
-  if (WindowFromPoint(at) != w) return false;
-  SendMouse(MOUSEEVENTF_LEFTDOWN);
-  PumpMessages();
-  SendMouse(MOUSEEVENTF_LEFTUP);
-  lastTime = GetTickCount(), lastAt = at;
-  if (away) {
-    RECT d{};
-    GetWindowRect(gDialogWindow, &d);
-    const POINT off{d.right + 30, d.bottom + 30};
-    SetCursorPos(off.x, off.y);
-    SendMouse(MOUSEEVENTF_MOVE, off);
-  }
-  return true;
-}
-
-// A click that must reach the handler: waits until `done` holds.
-bool ClickUntil(int32_t ctl, const std::function<bool()>& done) { return MouseClick(ctl) && WaitFor(done, 20000); }
-
-bool MenuOpen() {
-  HWND m = FindWindowA("#32768", nullptr);
-  return m && IsWindowVisible(m);
-}
-
-// A popup menu opened by a click on `ctl`, its item chosen by id with the keys.
-bool MenuItemByClick(int32_t ctl, int32_t id, const std::function<bool()>& done) {
-  MenuDriver::Expect({id});
-  if (!MouseClick(ctl, true)) return false;
-  const bool ok = WaitFor([&] { return MenuDriver::seen.size() == 1 && !MenuOpen() && done(); }, 20000);
-  return ok;
-}
-
-// A list item chosen as a user does: from the popup menu a skin draws the list
-// as (items by id, from 1), or from the list's own window, which tells the dialog.
-bool ChooseItem(int32_t ctl, int32_t index) {
-  if (IsSkinnedControl(ctl)) return MenuItemByClick(ctl, index + 1, [=] { return GetControlValue(ctl) == index; });
-  HWND w = gParams->controls[ctl].window;
-  SendMessageA(w, CB_SETCURSEL, WPARAM(index), 0);
-  SendMessageA(gDialogWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), CBN_SELENDOK), LPARAM(w));
-  PumpMessages();
-  return GetControlValue(ctl) == index;
 }
 
 // A key pressed over the dialog: down and up through the dialog's loop.
@@ -527,17 +481,30 @@ TEST(HuelaveEvents, ColourBoxesAndColourModels) {
     EXPECT_STREQ(gParams->controls[kHlSlider1].text, HuelaveLongText(m.label));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GetControlValue(kHlSlider1 + i), m.v[i]) << i;
   }
-  // The separator steps over; ColorTemperature gets its range and an estimate.
-  SetControlValue(kHlColourModel, 4);
-  FireEvent(kHlColourModel, EventChange, 3);
+  // The Down key from YCbCr onto the separator steps over it; ColorTemperature
+  // gets its range and an estimate.
+  ASSERT_TRUE(ChooseItem(kHlColourModel, kHlModelYcc));
+  ASSERT_TRUE(hlinput::ArrowKey(kHlColourModel, VK_DOWN));
   EXPECT_EQ(GetControlValue(kHlColourModel), kHlModelTemperature);
   EXPECT_EQ(gParams->controls[kHlSlider1].maximum, 9000);
   EXPECT_EQ(GetControlValue(kHlSlider1), HuelaveEstimateTemperature(200, 120, 60));
   EXPECT_LT(GetControlValue(kHlSlider1), 5000) << "a warm colour has a low temperature";
-  // Sliders moved under ColorTemperature: a colour of that temperature in the box.
-  SetControlValue(kHlSlider1, 3000), SetControlValue(kHlSlider2, 255), SetControlValue(kHlSlider3, 128);
-  FireEvent(kHlSlider1, EventValueChanged, 0);
-  EXPECT_EQ(Source(), RGB(HuelaveTemperatureRed(3000), HuelaveTemperatureGreen(3000), HuelaveTemperatureBlue(3000)));
+  // Sliders moved under ColorTemperature: with the second at its end (the
+  // End key) and the third in the middle, the box gets the colour of the
+  // first slider's temperature, clicked near 3000 K.
+  ASSERT_TRUE(hlinput::ArrowKey(kHlSlider2, VK_END));
+  EXPECT_EQ(GetControlValue(kHlSlider2), 255);
+  EXPECT_EQ(GetControlValue(kHlSlider3), 128);
+  ASSERT_TRUE(hlinput::ClickSliderNear(kHlSlider1, 3000));
+  const int32_t kelvin = GetControlValue(kHlSlider1);
+  EXPECT_NEAR(kelvin, 3000, 100);
+  EXPECT_EQ(Source(), RGB(HuelaveTemperatureRed(kelvin), HuelaveTemperatureGreen(kelvin), HuelaveTemperatureBlue(kelvin)));
+  EXPECT_EQ(GetControlValue(kHlSampleMode), kHlManualBoxes);
+  // Up steps back over the separator to YCbCr, Down again to ColorTemperature.
+  ASSERT_TRUE(hlinput::ArrowKey(kHlColourModel, VK_UP));
+  EXPECT_EQ(GetControlValue(kHlColourModel), kHlModelYcc);
+  ASSERT_TRUE(hlinput::ArrowKey(kHlColourModel, VK_DOWN));
+  EXPECT_EQ(GetControlValue(kHlColourModel), kHlModelTemperature);
   // An Auto button (on the first sheet) takes the model back to RGB.
   Change(kHlCastTab, 0);
   ASSERT_TRUE(ClickUntil(74, [] { return GetControlValue(kHlColourModel) == kHlModelRgb; }));
@@ -577,6 +544,50 @@ TEST(HuelaveEvents, ColourBoxesPickThroughTheChooser) {
   Change(kHlCastTab, 0);
 }
 
+// The Histo sheet chosen by a click on its tab: the histograms of the
+// rendered output are counted (command 1) and drawn (command 0); a channel or
+// a style chosen from its list draws them again; a second visit counts nothing anew.
+TEST(HuelaveEvents, HistogramSheetByItsTab) {
+  ASSERT_TRUE(ClickTab(kHlInfoTab, 0));
+  ASSERT_TRUE(Render());
+  ASSERT_TRUE(WaitFor([] { return !gPreview.rendering; }));
+  if (GetArrayPointer(kHlHistoSheetArray))
+    for (int32_t bin = 0; bin < 256; ++bin) SetArrayValue(kHlHistoSheetArray, bin, kHistRed, 0, 0);
+  HlInt(C(), kHlHistogramMarker) = 0;
+  const size_t counted = Seen(1, kCommand), drawn = Seen(0, kCommand);
+  ASSERT_TRUE(ClickTab(kHlInfoTab, kHlHistoSheet));
+  ASSERT_TRUE(WaitFor([] { return dialog_case::Visible(kHlHistogram); }));
+  EXPECT_EQ(Seen(1, kCommand), counted + 1);
+  EXPECT_EQ(HlInt(C(), kHlHistogramMarker), kHlHistogramsCurrent);
+  EXPECT_TRUE(WaitFor([&] { return Seen(0, kCommand) > drawn; }, 20000)) << "the histogram was not drawn";
+  ASSERT_NE(GetArrayPointer(kHlHistoSheetArray), nullptr);
+  int64_t red[256] = {}, total = 0, mismatches = 0;
+  for (int32_t y = gContext.renderTop; y < gContext.renderBottom; ++y)
+    for (int32_t x = gContext.renderLeft; x < gContext.renderRight; ++x) ++red[GetOutputPixel8(x, y, 0)], ++total;
+  for (int32_t bin = 0; bin < 256; ++bin) mismatches += GetArrayValue(kHlHistoSheetArray, bin, kHistRed, 0) != red[bin];
+  EXPECT_EQ(mismatches, 0) << "the red histogram is not the output's (" << total << " pixels)";
+  // Each channel and style chosen from its list draws again.
+  const struct {
+    int32_t list, item;
+  } choices[] = {{kHlHistoChannel, kViewRed}, {kHlHistoChannel, kViewBlue}, {kHlHistoStyle, kStyleLine},
+                 {kHlHistoStyle, kStyleFilled}, {kHlHistoChannel, kViewRgb}};
+  std::string peak[2];
+  for (const auto& ch : choices) {
+    SCOPED_TRACE(ch.list * 100 + ch.item);
+    const size_t before = Seen(0, kCommand);
+    ASSERT_TRUE(ChooseItem(ch.list, ch.item));
+    EXPECT_TRUE(WaitFor([&] { return Seen(0, kCommand) > before; }, 20000)) << "not drawn again";
+    if (ch.list == kHlHistoChannel && ch.item != kViewRgb) peak[ch.item == kViewBlue] = GetControlText(kHlPeakText);
+  }
+  EXPECT_NE(peak[0], peak[1]) << "red and blue read alike: " << peak[0];
+  // Back to Help and to Histo: the counts are current, nothing is counted again.
+  ASSERT_TRUE(ClickTab(kHlInfoTab, 0));
+  const size_t again = Seen(1, kCommand);
+  ASSERT_TRUE(ClickTab(kHlInfoTab, kHlHistoSheet));
+  EXPECT_EQ(Seen(1, kCommand), again);
+  ASSERT_TRUE(ClickTab(kHlInfoTab, 0));
+}
+
 TEST(HuelaveEvents, ResetsAndSeparators) {
   // The Reset button in its first mode (Default Settings), then the reset menu's items.
   Change(kHlExposure, 40), Change(kHlAdjustCast, 20), Change(kHlNeutral, 1), Change(kHlHighlights, 30);
@@ -599,23 +610,28 @@ TEST(HuelaveEvents, ResetsAndSeparators) {
   EXPECT_EQ(GetControlValue(kHlAdjustCast), 15);
   EXPECT_EQ(GetControlValue(kHlExposure), 0);
   EXPECT_EQ(GetControlValue(kHlExposureFix), 2);
-  // Separators of the lists land on the neighbour in the direction of travel.
+  // Separators of the lists: an arrow key onto one lands on the neighbour in the direction of travel.
   const struct {
     int32_t ctl, from, to, lands;
   } steps[] = {{kHlCastType, 0, 1, 2}, {kHlCastType, 2, 1, 0}, {kHlExposureFix, 5, 6, 7}, {kHlSplitView, 11, 10, 9},
                {kHlAutoContrast, 8, 7, 6}};
   for (const auto& s : steps) {
-    SetControlValue(s.ctl, s.from);
-    Change(s.ctl, s.to);
-    EXPECT_EQ(GetControlValue(s.ctl), s.lands) << s.ctl << " " << s.from << "->" << s.to;
+    SCOPED_TRACE(testing::Message() << s.ctl << " " << s.from << "->" << s.to);
+    ASSERT_TRUE(ChooseItem(s.ctl, s.from));
+    ASSERT_TRUE(hlinput::ArrowKey(s.ctl, s.to > s.from ? VK_DOWN : VK_UP));
+    EXPECT_EQ(GetControlValue(s.ctl), s.lands);
   }
-  SetControlValue(kHlSplitView, 0);
+  ASSERT_TRUE(ChooseItem(kHlSplitView, 0));
   // Auto Contrast sets the contrast slider's value; moving the slider picks the list item.
-  Change(kHlAutoContrast, 5);
+  ASSERT_TRUE(ChooseItem(kHlAutoContrast, 5));
   EXPECT_EQ(GetControlValue(kHlContrast), 500);
-  SetControlValue(kHlContrast, 800);
-  FireEvent(kHlContrast, EventValueChanged, 0);
-  EXPECT_EQ(GetControlValue(kHlAutoContrast), 6);
+  const struct {
+    int32_t value, item;
+  } slides[] = {{800, 6}, {150, 4}, {30, 3}};
+  for (const auto& m : slides) {
+    ASSERT_TRUE(hlinput::ClickSliderNear(kHlContrast, m.value));
+    EXPECT_EQ(GetControlValue(kHlAutoContrast), m.item) << "contrast " << GetControlValue(kHlContrast);
+  }
   ASSERT_TRUE(ClickUntil(kHlReset, [] { return GetControlValue(kHlContrast) == 20; }));
   ASSERT_TRUE(Render());
 }
@@ -686,19 +702,26 @@ TEST(HuelaveEvents, KeysHoverHelpAndThePicture) {
     EXPECT_EQ(GetControlValue(kHlSplitView), k.split);
   }
   // A double click on the split tool: the hand, no split view.
-  FireEvent(kHlSplitTool, EventDoubleClick, 0);
-  EXPECT_EQ(gHuelave.tool, 0);
-  EXPECT_EQ(GetControlValue(kHlSplitView), 0);
-  // Hover help: Boost has its Expert text; the preview its tool text.
+  const size_t doubles = Seen(kHlSplitTool, EventDoubleClick);
+  HWND split = hlinput::Window(kHlSplitTool);
+  ASSERT_TRUE(hlinput::ClickOn(split, hlinput::Middle(split), true));
+  EXPECT_TRUE(WaitFor([] { return gHuelave.tool == 0 && GetControlValue(kHlSplitView) == 0; }, 20000))
+      << "tool " << gHuelave.tool << ", split view " << GetControlValue(kHlSplitView);
+  EXPECT_EQ(Seen(kHlSplitTool, EventDoubleClick), doubles + 1);
+  // Hover help, the pointer resting on a control: Boost has its Expert text; the preview its tool text.
   SetControlValue(kHlHelpOn, 1);
-  FireEvent(kHlBoost, EventMouseEnter, 0);
-  EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveLongText(133)[0] ? HuelaveLongText(133) : HuelaveLongText(256));
-  FireEvent(kHlPreviewArea, EventMouseEnter, 0);
-  EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveLongText(220));
+  const std::string boost = HuelaveLongText(133)[0] ? HuelaveLongText(133) : HuelaveLongText(256);
+  EXPECT_TRUE(HoverOn(kHlBoost, [&] { return GetControlText(kHlHelpText) == boost; }))
+      << GetControlText(kHlHelpText);
+  EXPECT_TRUE(hlinput::HoverAt(OnPreview(0.5, 0.5), [] { return std::strcmp(GetControlText(kHlHelpText), HuelaveLongText(220)) == 0; }))
+      << GetControlText(kHlHelpText);
   // B shows the picture over the whole dialog; a click hides it again.
   EXPECT_TRUE(Key('B', [] { return dialog_case::Visible(kHlPicture); }));
   EXPECT_FALSE(dialog_case::Visible(kHlOk));
-  FireEvent(kHlAdjustCast, EventMouseEnter, 0);  // no help over the picture
+  // No help over the picture: the pointer enters Adjust Cast under it, and the text stays.
+  const size_t entered = Seen(kHlAdjustCast, EventMouseEnter);
+  EXPECT_TRUE(HoverOn(kHlAdjustCast, [entered] { return Seen(kHlAdjustCast, EventMouseEnter) > entered; }))
+      << "the pointer never entered Adjust Cast";
   EXPECT_STREQ(GetControlText(kHlHelpText), HuelaveLongText(220));
   Shoot("events_picture");
   EXPECT_TRUE(ClickUntil(kHlPicture, [] { return !dialog_case::Visible(kHlPicture); }));
@@ -807,6 +830,54 @@ TEST(HuelaveEvents, CloakModeMarker) {
 }
 #endif
 
+#if VM_PLUGIN_BUILD
+// The last case: Log Settings switched on with a click on the Prefs sheet,
+// then OK clicked with the mouse. OK writes the settings file and logs the
+// settings (command 9) into a new file of the log folder; the dialog closes.
+TEST(HuelaveEventsLast, OkClickedWritesTheSettingsAndTheLog) {
+  // The user's log folder, next to the settings' product folder.
+  const std::filesystem::path userLogs =
+      std::filesystem::path(UserFile(kHlSettingsFile)).parent_path().parent_path() / kHlLogProductFolder / "logfiles";
+  std::error_code made;
+  const bool existed = std::filesystem::exists(userLogs);
+  std::filesystem::create_directories(userLogs, made);
+  char folder[kSettingsPathSize] = {};
+  ASSERT_TRUE(GetLogFolder(folder, kHlLogProductFolder, HuelaveRegistryKey()) && folder[0]);
+  auto logs = [&] {
+    std::vector<std::string> found;
+    std::error_code e;
+    for (const auto& f : std::filesystem::directory_iterator(folder, e))
+      if (f.path().extension() == ".hvp") found.push_back(f.path().string());
+    return found;
+  };
+  const std::vector<std::string> before = logs();
+  Change(kHlExposure, 33);
+  ASSERT_TRUE(ClickTab(kHlInfoTab, 3));
+  SetControlValue(kHlLogSettings, 0);
+  ASSERT_TRUE(ClickUntil(kHlLogSettings, [] { return GetControlValue(kHlLogSettings) == 1; }));
+  const size_t logged = Seen(9, kCommand);
+  ASSERT_TRUE(MouseClick(kHlOk));
+  EXPECT_TRUE(WaitFor([&] { return Seen(9, kCommand) > logged; }, 20000)) << "OK logged nothing";
+  EXPECT_TRUE(WaitFor([] { return gDialogWindow == nullptr; }, 20000)) << "the dialog is still open";
+  std::vector<std::string> added;
+  for (const std::string& f : logs())
+    if (std::find(before.begin(), before.end(), f) == before.end()) added.push_back(f);
+  ASSERT_EQ(added.size(), 1u) << "no new log file in " << folder;
+  const std::string log = FileText(added[0]), ini = FileText(UserFile(kHlSettingsFile));
+  EXPECT_EQ(log.rfind("Huelave2.03\n", 0), 0u) << log.substr(0, 40);
+  std::string exposure = "\n";
+  {
+    std::istringstream lines(log);
+    std::string line;
+    for (int i = 0; i <= 9 + kHlExposure && std::getline(lines, line); ++i) exposure = line;
+  }
+  EXPECT_EQ(exposure, "33") << "the logged Exposure";
+  EXPECT_EQ(ini.substr(12), log.substr(12)) << "the settings file and the log differ";
+  std::filesystem::remove(added[0]);
+  if (!existed) std::filesystem::remove(userLogs, made);
+}
+#endif
+
 // ---- the program ------------------------------------------------------------------
 
 void Scene(int32_t x, int32_t y, int32_t rgb[3]) {
@@ -827,6 +898,7 @@ bool IsWelcome(const BoxSeen& b) { return b.text.find("Do you want to start Huel
 int main(int argc, char** argv) {
   return RunDialogOnce(argc, argv, {
       .entries = HuelaveEntryPoints,
+      .recordEvents = true,
       .productFolder = kHlProductFolder,
       // The maker's skin files other products' runs leave in the prefix.
       .makerFiles = kSharedSkinFiles,
