@@ -180,6 +180,15 @@ static void HoverAt(HWND dialog, POINT pt, UINT message, bool timer) {
   }
 }
 
+// The pointer over the preview: the preview becomes the hovered control once,
+// so that leaving it and entering it raise events 10 and 9 as for a control.
+static void HoverPreview(UINT message) {
+  if (!(PreviewProperties() & PropEnterLeave) || gMouse.panning || gMouse.hovered == kCtlPreview) return;
+  LeaveHovered(message);
+  gMouse.hovered = kCtlPreview;
+  DispatchEvent(kCtlPreview, EventMouseEnter, 0, message, 0, 0, 1, 0);
+}
+
 static void RelayToTooltip(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!gTooltipWindow) return;
   MSG m{dialog, message, wParam, lParam, DWORD(GetMessageTime()), {}};
@@ -232,6 +241,7 @@ bool HandleDialogMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
       if (inside) {
         if (gPreview.cursor) SetCursor(gPreview.cursor);
         if (PreviewProperties() & PropMouseMove) DispatchEvent(kCtlPreview, EventMouseMove, 0, message, 0, 0, 1, 0);
+        HoverPreview(message);
         break;
       }
       HoverAt(dialog, pt, message, false);
@@ -257,6 +267,7 @@ void HoverTimerTick(HWND dialog) {
   }
   if (InRect(preview, pt)) {
     if (PreviewProperties() & PropMouseMove) DispatchEvent(kCtlPreview, EventMouseMove, 0, WM_TIMER, 0, 0, 1, 0);
+    HoverPreview(WM_TIMER);
     return;
   }
   HoverAt(dialog, pt, WM_TIMER, true);
