@@ -1,8 +1,8 @@
 // Tintvane's event handling in the live dialog, started once: the program's
 // own main starts it (a first start, whose question the box hook answers with
-// Yes) and runs the cases from the dialog's loop. Keys, clicks, combo choices
-// and slider moves arrive as window messages; what the handler fired is read
-// from the events the product saw.
+// Yes) and runs the cases from the dialog's loop. Keys, clicks, pointer moves,
+// combo choices and slider moves arrive as window messages; what the handler
+// fired is read from the events the product saw.
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
@@ -323,7 +323,8 @@ bool HoverOver(int32_t ctl) {
   }
   PointerAway();
   // A combo's window reaches down over its list: its face is the top.
-  const LONG faceBottom = ctl != kCtlPreview && GetControlClass(ctl) == ClassComboBox ? std::min(r.bottom, r.top + 12) : r.bottom;
+  const bool combo = ctl != kCtlPreview && GetControlClass(ctl) == ClassComboBox;
+  const LONG faceBottom = combo ? std::min(r.bottom, r.top + 12) : r.bottom;
   const POINT at{(r.left + r.right) / 2, (r.top + faceBottom) / 2};
   const size_t before = ChangesSeen(ctl, EventMouseEnter);
   SetCursorPos(at.x, at.y);
@@ -385,8 +386,8 @@ void ClickListRow(int32_t row) {
   RECT item{};
   item.left = LVIR_BOUNDS;
   ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, WPARAM(row), LPARAM(&item))) << row;
-  // A point of the row that the list itself takes for the row (its picture or its label).
-  // The middle of those points, well inside the row.
+  // The points the list itself takes for the row (its picture or its label),
+  // and the middle one of them, well inside the row.
   std::vector<POINT> hits;
   for (LONG y = item.top; y < item.bottom; y += 2)
     for (LONG x = item.left; x < item.right; x += 2) {
@@ -405,7 +406,6 @@ void ClickListRow(int32_t row) {
   MouseClickAt(124, at.x - wr.left, at.y - wr.top);
   EXPECT_TRUE(WaitForChange(124, EventChange, before)) << "list row " << row;
   EXPECT_EQ(GetControlValue(124), row) << "clicked at " << at.x - wr.left << "," << at.y - wr.top << " of the list";
-
 }
 
 void Shoot(const char* name) {
