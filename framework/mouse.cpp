@@ -180,11 +180,11 @@ static void HoverAt(HWND dialog, POINT pt, UINT message, bool timer) {
   }
 }
 
-// The preview is no control window of its own: the pointer over it makes it
-// the hovered control for the enter and leave events it asks for.
+// The pointer over the preview: the preview becomes the hovered control once,
+// so that leaving it and entering it raise events 10 and 9 as for a control.
 static void HoverPreview(UINT message) {
-  if (!(PreviewProperties() & PropEnterLeave) || gMouse.hovered == kCtlPreview) return;
-  if (gMouse.hovered >= 0) DispatchEvent(gMouse.hovered, EventMouseLeave, 0, message, 0, 0, 1, 0);
+  if (!(PreviewProperties() & PropEnterLeave) || gMouse.panning || gMouse.hovered == kCtlPreview) return;
+  LeaveHovered(message);
   gMouse.hovered = kCtlPreview;
   DispatchEvent(kCtlPreview, EventMouseEnter, 0, message, 0, 0, 1, 0);
 }
@@ -240,8 +240,8 @@ bool HandleDialogMouse(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       if (inside) {
         if (gPreview.cursor) SetCursor(gPreview.cursor);
-        HoverPreview(message);
         if (PreviewProperties() & PropMouseMove) DispatchEvent(kCtlPreview, EventMouseMove, 0, message, 0, 0, 1, 0);
+        HoverPreview(message);
         break;
       }
       HoverAt(dialog, pt, message, false);
@@ -266,8 +266,8 @@ void HoverTimerTick(HWND dialog) {
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&preview), 2);
   }
   if (InRect(preview, pt)) {
-    HoverPreview(WM_TIMER);
     if (PreviewProperties() & PropMouseMove) DispatchEvent(kCtlPreview, EventMouseMove, 0, WM_TIMER, 0, 0, 1, 0);
+    HoverPreview(WM_TIMER);
     return;
   }
   HoverAt(dialog, pt, WM_TIMER, true);

@@ -420,19 +420,22 @@ TEST_F(FilterDialogTest, ControlsPreviewZoomPanAndOk) {
         EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseEnter, 0));
         SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
         EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseLeave, 0));
-        // The preview has no window of its own: the pointer over it enters it,
-        // and leaving it for the check box leaves it. Once only while it stays.
-        const int32_t props = SetControlProperties(kCtlPreview, PropEnterLeave);
-        const Rect16& area = gGlobals->previewRect;
+        // The preview is entered and left as a control is: once for any number of
+        // moves over it, and left before the next control is entered.
         GradientProduct::events.clear();
-        for (int step = 0; step < 2; ++step)
-          SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM((area.left + area.right) / 2 + step, (area.top + area.bottom) / 2));
+        SendMessageA(dialog, WM_MOUSEMOVE, 0, PreviewPoint(0, 0));
+        SendMessageA(dialog, WM_MOUSEMOVE, 0, PreviewPoint(5, 3));
         EXPECT_EQ(GradientProduct::Count(kCtlPreview, EventMouseEnter), 1);
         SendMessageA(dialog, WM_MOUSEMOVE, 0, CentreOf(Window(kHoverBox)));
-        EXPECT_TRUE(GradientProduct::Saw(kCtlPreview, EventMouseLeave, 0));
-        EXPECT_TRUE(GradientProduct::Saw(kHoverBox, EventMouseEnter, 0));
+        const auto at = [](int32_t control, int32_t code) {
+          const auto& e = GradientProduct::events;
+          for (size_t i = 0; i < e.size(); ++i)
+            if (e[i].control == control && e[i].code == code) return int(i);
+          return -1;
+        };
+        EXPECT_GE(at(kCtlPreview, EventMouseLeave), 0);
+        EXPECT_LT(at(kCtlPreview, EventMouseLeave), at(kHoverBox, EventMouseEnter));
         SendMessageA(dialog, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
-        if (!(props & PropEnterLeave)) ClearControlProperties(kCtlPreview, PropEnterLeave);
         // A click on the check box: event 3 with the old value, the new value stored.
         SendMessageA(Window(kHoverBox), BM_SETCHECK, BST_CHECKED, 0);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kMainIdBase + kHoverBox, BN_CLICKED), LPARAM(Window(kHoverBox)));

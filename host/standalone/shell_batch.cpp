@@ -7,6 +7,7 @@
 #include "framework/Preview.h"
 #include "framework/widgets/Navigator.h"
 #include "framework/widgets/Histograms.h"
+#include "host/standalone/ShellImageList.h"
 #include "host/standalone/ShellImages.h"
 
 #include <commctrl.h>
@@ -314,6 +315,10 @@ int32_t ProcessBatch(int32_t inPlace) {
   gBatchStartTime = uint32_t(clock());
   gRemainingSeconds = 0;
   int32_t failures = 0;
+  // The current image's own settings, its last brush stroke and its mask go
+  // into its record first: the loop restores every image from its record, and
+  // the one in work was never stored while it stayed current.
+  if (kShellKeepsRecords) StoreImageSettings(current);
   if (!kShellKeepsRecords && gShellProduct.InitImageSettings) gShellProduct.InitImageSettings();
   for (int32_t i = 0; i < gImageCount; ++i) {
     gBatch.fileCount = gImageCount;

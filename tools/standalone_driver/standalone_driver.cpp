@@ -25,7 +25,9 @@
 // The LR edition: picks each handed-over image in the image list in turn and
 // gives it its own preset, then presses OK (or Cancel) and waits for the
 // program to end.
-//   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX|set:CONTROL:top|bottom[,...]...
+//   standalone_driver --lr ok|cancel SCREENSHOT.bmp PRESET-INDEX|set:CONTROL:top|bottom[,...][;erase:F|;brush:F...]...
+//     ;erase:F / ;brush:F: after the look, a stroke of the eraser or the brush
+//       across the preview at height F (0 top .. 1 bottom), with the mouse
 // The batch: gives listed images their own settings with Individual Settings
 // on (each INDEX=SETTING visits image INDEX, from 1, in the order given, and
 // moves its sliders as --set does), presses "Batch...", answers the batch
@@ -35,7 +37,8 @@
 // Preset..." as --open-preset does.
 //   standalone_driver --batch FOLDER SUFFIX|= FORMAT SCREENSHOT.bmp INDEX=CONTROL:top|bottom[,...]|preset:PATH...
 // Every message box the program shows is answered (OK, or Yes/No as --answer,
-// in any mode, says) and printed as "box <caption>|<text>".
+// in any mode, says; the first question as --first-answer says, when given)
+// and printed as "box <caption>|<text>".
 // Between two steps the driver waits for what the next step needs (a window, a
 // title, a window that has stopped changing) rather than for a fixed time; a
 // window that keeps changing is driven on after a bound.
@@ -93,6 +96,7 @@ HWND FindWindowWithChild(int childId, const char* childText) {
 }
 
 bool gAnswerYes = true;
+int gFirstAnswer = -1;  // the first question's answer (1 yes, 0 no), -1 as gAnswerYes
 int gBoxesAnswered = 0;
 
 FILETIME WriteTime(const char* path) {
@@ -117,7 +121,10 @@ BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
   GetWindowTextA(text, body, sizeof body);
   for (char* c = body; *c; ++c)
     if (*c == '\n' || *c == '\r') *c = '|';
-  const int button = GetDlgItem(w, IDYES) ? (gAnswerYes ? IDYES : IDNO) : IDOK;
+  const bool question = GetDlgItem(w, IDYES) != nullptr;
+  const bool yes = question && gFirstAnswer >= 0 ? gFirstAnswer == 1 : gAnswerYes;
+  if (question) gFirstAnswer = -1;
+  const int button = question ? (yes ? IDYES : IDNO) : IDOK;
   ++gBoxesAnswered;
   std::printf("box %s|%s\n", caption, body);
   std::fflush(stdout);
@@ -478,6 +485,72 @@ bool SelectImage(HWND main, int index) {
   return SendMessageA(list, LB_GETCURSEL, 0, 0) == index;
 }
 
+// A mouse event through the input queue, in screen coordinates, as a user's
+// hand makes it (it reaches the program under the pointer).
+void SendMouseInput(DWORD flags, POINT at) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in.mi.dx = LONG((at.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+  in.mi.dy = LONG((at.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  SetCursorPos(at.x, at.y);
+  SendInput(1, &in, sizeof in);
+}
+
+// A brush stroke over the preview: the brush (key B) or the eraser (key E) is
+// chosen as its shortcut chooses it, which opens the Mask sheet with its menu
+// button 162; then the left button is pressed at (0.4, fy) of the preview,
+// dragged across to (0.6, fy) and let go. A question the first stroke brings
+// (the brush hint) takes that stroke: it is painted once more.
+bool PaintStroke(HWND main, bool eraser, double fy) {
+  HWND preview = PreviewItem(main), menuButton = GetDlgItem(main, kMainIdBase + 162);
+  if (!preview || !menuButton) {
+    std::printf("no preview or no Mask sheet to paint on\n");
+    return false;
+  }
+  SetForegroundWindow(main);
+  const WPARAM key = eraser ? 'E' : 'B';
+  PostMessageA(main, WM_KEYDOWN, key, 1);
+  PostMessageA(main, WM_KEYUP, key, 0xC0000001);
+  for (int i = 0; i < 300 && !IsWindowVisible(menuButton); ++i) {
+    AnswerBoxes();
+    Sleep(100);
+  }
+  if (!IsWindowVisible(menuButton)) {
+    std::printf("the %s key did not open the Mask sheet\n", eraser ? "eraser" : "brush");
+    return false;
+  }
+  WaitSettled(main, 10);
+  RECT r;
+  GetWindowRect(preview, &r);
+  const LONG y = r.top + LONG(fy * (r.bottom - r.top));
+  auto at = [&r, y](double fx) { return POINT{r.left + LONG(fx * (r.right - r.left)), y}; };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int boxes = gBoxesAnswered;
+    SetForegroundWindow(main);
+    SendMouseInput(0, at(0.4));
+    WaitAnswered(main);
+    SendMouseInput(MOUSEEVENTF_LEFTDOWN, at(0.4));
+    WaitAnswered(main);
+    for (int step = 1; step <= 10; ++step) {
+      SendMouseInput(0, at(0.4 + 0.02 * step));
+      WaitAnswered(main);
+      AnswerBoxes();
+    }
+    SendMouseInput(MOUSEEVENTF_LEFTUP, at(0.6));
+    WaitAnswered(main);
+    // Off the preview, so that nothing more is painted.
+    SendMouseInput(0, POINT{r.right + 5, r.bottom + 5});
+    WaitSettled(main, 20);
+    if (gBoxesAnswered == boxes) {
+      std::printf("%s stroke at %.2f of the preview\n", eraser ? "eraser" : "brush", fy);
+      return true;
+    }
+  }
+  std::printf("every stroke brought a question\n");
+  return false;
+}
+
 int RunLr(int argc, char** argv) {
   if (argc < 5) return 2;
   const bool ok = std::strcmp(argv[2], "ok") == 0;
@@ -491,9 +564,22 @@ int RunLr(int argc, char** argv) {
   for (int i = 0; i < images; ++i) {
     if (images > 1 && !SelectImage(main, i)) return 1;
     WaitSettled(main, 2);  // the image shown, its own preset named
-    const char* setting = argv[4 + i];
+    // The look, then after ";" any strokes ("erase:F" or "brush:F", F the
+    // height on the preview from 0 to 1).
+    std::string look = argv[4 + i], strokes;
+    if (const size_t semi = look.find(';'); semi != std::string::npos) strokes = look.substr(semi + 1), look.resize(semi);
+    const char* setting = look.c_str();
     if (std::strncmp(setting, "set:", 4) == 0 ? !SetSliders(main, setting + 4) : !ApplyPreset(main, std::atoi(setting)))
       return 1;
+    for (size_t at = 0; at < strokes.size();) {
+      size_t end = strokes.find(';', at);
+      if (end == std::string::npos) end = strokes.size();
+      const std::string stroke = strokes.substr(at, end - at);
+      at = end + 1;
+      const bool erase = stroke.rfind("erase:", 0) == 0;
+      if (!erase && stroke.rfind("brush:", 0) != 0) return 2;
+      if (!PaintStroke(main, erase, std::atof(stroke.c_str() + 6))) return 1;
+    }
     WaitSettled(main, 2);
     std::printf("image %d has its preset\n", i + 1);
   }
@@ -656,6 +742,7 @@ int main(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc) gAnswerYes = std::strcmp(argv[++i], "no") != 0;
+    else if (std::strcmp(argv[i], "--first-answer") == 0 && i + 1 < argc) gFirstAnswer = std::strcmp(argv[++i], "no") != 0;
     else argv[kept++] = argv[i];
   }
   argc = kept;

@@ -40,8 +40,12 @@ WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
 # Three presets of the built-in list, one per image.
 PRESETS = {"noirvane": ["9", "17", "25", "33"],
            # The colour taken out (Saturation 82 down, its Intensity 81 up), the
-           # saturation raised, a vignette (28) and a frame (110) at full strength.
-           "tintvane": ["set:82:top,81:bottom", "set:82:bottom", "set:28:bottom", "set:110:bottom"],
+           # saturation raised, the brightness (20) up and down: looks that
+           # change every pixel, each image with an eraser stroke of its own
+           # across the preview at its own height, which takes the look out of
+           # its brush mask there.
+           "tintvane": ["set:82:top,81:bottom;erase:0.35", "set:82:bottom;erase:0.45", "set:20:bottom;erase:0.55",
+                        "set:20:top;erase:0.65"],
            # Sharpen and its radius at their upper ends, the glow up, the glow
            # down, the surface softened.
            "keenforge": ["set:0:bottom,2:bottom", "set:20:bottom", "set:20:top", "set:11:bottom"],
@@ -57,6 +61,10 @@ FOLDER = {"noirvane": "Noirvane2", "tintvane": "Tintvane1", "keenforge": "Keenfo
 CONTROLS_256 = ("keenforge", "huelave", "lumacraft")
 # The driver's own options first: the control count of a 256-control program.
 DRIVER_FIRST = ["--controls", "256"] if PRODUCT in CONTROLS_256 else []
+# Tintvane's first start asks whether to switch to Easy mode: No keeps the
+# Advanced mode, whose Mask sheet the brush strokes need.
+if PRODUCT == "tintvane":
+    DRIVER_FIRST += ["--first-answer", "no"]
 # The mean difference from the photo that shows the effect applied: a
 # sharpening product changes edges, not every pixel.
 EFFECT_MIN = 2.0 if PRODUCT in CONTROLS_256 else 8.0
@@ -324,6 +332,7 @@ def check():
         tiff = exif(files[1])
         if tiff.get("IFD0:BitsPerSample") != "16 16 16" or tiff.get("IFD0:Compression") != 1:
             failures.append(f"TIFF {tiff.get('IFD0:BitsPerSample')!r} compression {tiff.get('IFD0:Compression')}")
+        failures += own_strokes(results, uprights)
         # Each image with its own preset: no two results alike.
         if len(results) == len(files):
             for a in range(len(results)):
@@ -332,6 +341,62 @@ def check():
                     if np.abs(results[a] - results[b]).mean() < 2:
                         failures.append(f"images {a + 1} and {b + 1} came out alike: one preset for both")
         failures += damaged_and_locked(tmp)
+    return failures
+
+
+def stroke_heights():
+    """The height on the preview of each image's stroke (None: no stroke)."""
+    heights = []
+    for p in PRESETS:
+        found = [float(part[6:]) for part in p.split(";")[1:] if part.startswith(("erase:", "brush:"))]
+        heights.append(found[0] if found else None)
+    return heights
+
+
+def own_strokes(results, uprights):
+    """Each written image carries its own brush mask: the rows its eraser stroke
+    crossed keep the photo (the look taken out there) and the rows of the other
+    images' strokes carry the look. The strokes run across the middle of the
+    preview, so the middle columns of each image are measured, row by row."""
+    heights = stroke_heights()[:len(results)]
+    if len(results) != len(uprights) or not any(h is not None for h in heights):
+        return []
+    failures, centres = [], []
+    for i, (img, want) in enumerate(zip(results, uprights)):
+        if heights[i] is None:
+            centres.append(None)
+            continue
+        w = img.shape[1]
+        # Beside the screenshots, to be looked at: the written image over the photo.
+        side = np.concatenate([want, img], axis=1).clip(0, 255).astype(np.uint8)
+        Image.fromarray(side).save(os.path.join(SHOTS, f"{PRODUCT}_lr_stroke_{i + 1}.png"))
+        profile = np.abs(img - want)[:, int(w * 0.45):int(w * 0.55) + 1].mean(axis=(1, 2))
+        print(f"image {i + 1}: row differences " + " ".join(f"{v:.0f}" for v in profile[::15]))
+        level = np.median(profile)
+        kept = np.flatnonzero(profile < 0.25 * level)
+        if level < EFFECT_MIN or kept.size < 5:
+            failures.append(f"image {i + 1}: no stroke of its own in its written file "
+                            f"(rows kept {kept.size}, look {level:.1f})")
+            centres.append(None)
+            continue
+        centre = kept.mean() / img.shape[0]
+        print(f"image {i + 1}: its stroke keeps rows {kept.min()}-{kept.max()} (centre {centre:.3f} of the height)")
+        centres.append((centre, profile, level, img.shape[0]))
+    # The strokes lie in the order of their heights, each apart from the others,
+    # and no image has another's stroke.
+    found = [(heights[i], c) for i, c in enumerate(centres) if c is not None]
+    for (ha, a), (hb, b) in zip(found, found[1:]):
+        if not (hb > ha and b[0] > a[0] + 0.02):
+            failures.append(f"the strokes at {ha} and {hb} of the preview lie at {a[0]:.3f} and {b[0]:.3f}")
+    for i, c in enumerate(centres):
+        if c is None:
+            continue
+        for j, other in enumerate(centres):
+            if other is None or j == i or abs(other[0] - c[0]) < 0.04:
+                continue
+            row = int(round(other[0] * c[3]))
+            if c[1][row] < 0.5 * c[2]:
+                failures.append(f"image {i + 1} carries the stroke of image {j + 1} as well (row {row})")
     return failures
 
 

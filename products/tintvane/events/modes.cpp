@@ -155,8 +155,12 @@ int32_t TintvaneModeChange() {
   if (mode == TvQuickEditMode && previous != TvQuickEditMode) EnterQuickEdit();
   if (previous == TvQuickEditMode && mode != TvQuickEditMode) LeaveQuickEdit();
   if (mode == TvQuickEditMode || mode == TvPhotographyMode) Show(kMainTab, false);
+  // Created hidden and disabled: shown, they must also take the user's clicks.
   for (int32_t ctl = 170; ctl <= 200; ++ctl)
-    if (ctl < 183 || ctl > 188) Show(ctl, mode == TvPhotographyMode);
+    if (ctl < 183 || ctl > 188) {
+      if (mode == TvPhotographyMode) SetControlState(ctl, GetControlState(ctl) | kStateVisible | kStateEnabled);
+      else Show(ctl, false);
+    }
   if (mode == TvAdvancedMode) {
     SetTabTexts(1);
     Reshow(kMainTab);

@@ -1,16 +1,19 @@
 // Tintvane's event handling in the live dialog, started once: the program's
 // own main starts it (a first start, whose question the box hook answers with
-// Yes) and runs the cases from the dialog's loop. Keys, clicks, combo choices
-// and slider moves arrive as window messages; what the handler fired is read
-// from the events the product saw.
+// Yes) and runs the cases from the dialog's loop. Keys, clicks, pointer moves,
+// combo choices and slider moves arrive as window messages; what the handler
+// fired is read from the events the product saw.
 #include "framework/tests/DialogTestSupport.h"
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/ControlsInternal.h"
 #include "framework/Dialog.h"
+#include "framework/Mouse.h"
 #include "framework/Settings.h"
+#include "framework/skins/Palette.h"
 #include "framework/skins/SkinnedControls.h"
 #include "host/tests/DialogOnceRun.h"
+#include "host/tests/RealMouse.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
 #include "products/noirvane/dialog/NoirvaneDialog.h"
 #include "products/noirvane/dialog/NoirvaneProduct.h"
@@ -284,6 +287,127 @@ std::string SelectedListText() {
   return text;
 }
 
+// The pointer moved off the dialog, through the input queue: the control
+// under it before is left (the hover timer sees the move).
+void PointerAway() {
+  if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
+  RECT d;
+  GetWindowRect(gDialogWindow, &d);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  const POINT off{d.right + 20 < sw ? d.right + 20 : std::max(int(d.left) - 20, 0),
+                  d.bottom + 20 < sh ? d.bottom + 20 : std::max(int(d.top) - 20, 0)};
+  SetCursorPos(off.x, off.y);
+  SendMouse(MOUSEEVENTF_MOVE, off);
+  EXPECT_TRUE(RouteLoopMessagesUntil([] { return gMouse.hovered < 0; }))
+      << "still over " << gMouse.hovered << " with the pointer at " << off.x << "," << off.y << ", the dialog at "
+      << d.left << "," << d.top << "," << d.right << "," << d.bottom << " on " << sw << "x" << sh << ", in front "
+      << (GetForegroundWindow() == gDialogWindow);
+}
+// The pointer moved from off the dialog into the middle of a control's window
+// (the preview: its picture), as a user moves it; the dialog's own mouse
+// messages and hover timer find the control. True once the product has seen
+// the pointer enter it.
+bool HoverOver(int32_t ctl) {
+  RECT r{};
+  if (ctl == kCtlPreview) {
+    const Rect16& p = gGlobals->previewRect;
+    r = {p.left, p.top, p.right, p.bottom};
+    MapWindowPoints(gDialogWindow, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  } else {
+    HWND w = Window(ctl);
+    if (!w || !IsWindowVisible(w)) {
+      ADD_FAILURE() << "control " << ctl << " is not on the screen";
+      return false;
+    }
+    GetWindowRect(w, &r);
+  }
+  PointerAway();
+  // A combo's window reaches down over its list: its face is the top.
+  const bool combo = ctl != kCtlPreview && GetControlClass(ctl) == ClassComboBox;
+  const LONG faceBottom = combo ? std::min(r.bottom, r.top + 12) : r.bottom;
+  const POINT at{(r.left + r.right) / 2, (r.top + faceBottom) / 2};
+  const size_t before = ChangesSeen(ctl, EventMouseEnter);
+  SetCursorPos(at.x, at.y);
+  SendMouse(MOUSEEVENTF_MOVE, at);
+  // Also until the hover timer has seen the pointer there: it acts only on a
+  // pointer that moved since its last look.
+  const bool entered = RouteLoopMessagesUntil([&] {
+    return ChangesSeen(ctl, EventMouseEnter) > before && gMouse.lastCursor.x == at.x && gMouse.lastCursor.y == at.y;
+  });
+  if (!entered) {
+    POINT c = at;
+    ScreenToClient(gDialogWindow, &c);
+    ADD_FAILURE() << "the pointer over " << ctl << " at " << c.x << "," << c.y << " entered " << gMouse.hovered
+                  << " (state " << GetControlState(ctl) << ", effective " << GetEffectiveState(ctl) << ", props "
+                  << gParams->controls[ctl].properties << ")";
+  }
+  return entered;
+}
+// A left click on a tab's header `sheet` with the mouse. Under a skin the
+// header strip is the stand-in's own window: the point is found by asking the
+// framework's hit test what lies under the pointer, as a user looks.
+void ClickTab(int32_t tab, int32_t sheet) {
+  Reach(tab);
+  HWND w = Window(tab);
+  const size_t before = ChangesSeen(tab, EventChange);
+  RECT cr;
+  GetClientRect(w, &cr);
+  POINT at{-1, -1};
+  if (IsSkinnedControl(tab)) {
+    RECT wr;
+    GetWindowRect(w, &wr);
+    const int32_t y = std::min<int32_t>(GetTabHeaderHeight() / 2, cr.bottom - 1);
+    for (int32_t x = 1; x < cr.right && at.x < 0; x += 2) {
+      SetCursorPos(wr.left + x, wr.top + y);
+      if (HitTestTabHeader(tab) == sheet) {
+        // The middle of the header: on to its far edge, then back half way.
+        int32_t end = x;
+        while (end + 1 < cr.right && (SetCursorPos(wr.left + end + 1, wr.top + y), HitTestTabHeader(tab) == sheet)) ++end;
+        at = {(x + end) / 2, y};
+      }
+    }
+  } else {
+    RECT item{};
+    if (SendMessageA(w, TCM_GETITEMRECT, WPARAM(sheet), LPARAM(&item)))
+      at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  }
+  ASSERT_GE(at.x, 0) << "no header " << sheet << " on tab " << tab;
+  MouseClickAt(tab, at.x, at.y);
+  EXPECT_TRUE(WaitForChange(tab, EventChange, before)) << "tab " << tab << " sheet " << sheet;
+  EXPECT_EQ(GetControlValue(tab), sheet);
+}
+// A row of the preset list clicked with the mouse, scrolled into sight first
+// as a user scrolls to it.
+void ClickListRow(int32_t row) {
+  Reach(124);
+  HWND list = Window(124);
+  SendMessageA(list, LVM_ENSUREVISIBLE, WPARAM(row), FALSE);
+  PumpMessages();
+  RECT item{};
+  item.left = LVIR_BOUNDS;
+  ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, WPARAM(row), LPARAM(&item))) << row;
+  // The points the list itself takes for the row (its picture or its label),
+  // and the middle one of them, well inside the row.
+  std::vector<POINT> hits;
+  for (LONG y = item.top; y < item.bottom; y += 2)
+    for (LONG x = item.left; x < item.right; x += 2) {
+      LVHITTESTINFO hit{};
+      hit.pt = {x, y};
+      if (SendMessageA(list, LVM_HITTEST, 0, LPARAM(&hit)) == row) hits.push_back(hit.pt);
+    }
+  POINT at{-1, -1};
+  if (!hits.empty()) at = hits[hits.size() / 2];
+  ASSERT_GE(at.x, 0) << "no point of row " << row << " in " << item.left << "," << item.top << "," << item.right
+                     << "," << item.bottom;
+  MapWindowPoints(list, nullptr, &at, 1);
+  RECT wr;
+  GetWindowRect(list, &wr);
+  const size_t before = ChangesSeen(124, EventChange);
+  MouseClickAt(124, at.x - wr.left, at.y - wr.top);
+  EXPECT_TRUE(WaitForChange(124, EventChange, before)) << "list row " << row;
+  EXPECT_EQ(GetControlValue(124), row) << "clicked at " << at.x - wr.left << "," << at.y - wr.top << " of the list";
+}
+
 void Shoot(const char* name) {
   if (!kImagingLibraryLoads) return;
   RedrawWindow(gDialogWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -434,39 +558,72 @@ TEST(TintvaneEvents, TimersStopAndRender) {
   SetControlValue(20, brightness);
 }
 
+// The help box follows the pointer: each control is reached as a user reaches
+// it (its sheet shown, the mode that shows it chosen) and the pointer moved
+// onto it through the input queue.
 TEST(TintvaneEvents, HelpBoxTexts) {
-  SetControlValue(328, 1);
+  Check(328, true);
+  auto expected = [](int32_t textOf, const char* hint) {
+    std::string text = NoirvaneLongText(textOf)[0] ? NoirvaneLongText(textOf) : NoirvaneLongText(400);
+    if (hint) text += std::string(" ") + NoirvaneLongText(std::atoi(hint));
+    return text;
+  };
   struct Case {
     int32_t control, textOf;
     const char* hint;  // long text id appended, or null
+    int32_t mode, layout;  // the mode the control is shown in; the Select layout 358 (-1: as it is)
   } const cases[] = {
-      {19, 19, "409"}, {311, 311, "412"}, {141, 141, nullptr}, {175, 170, nullptr}, {196, 189, nullptr},
-      {155, 150, nullptr}, {124, 124, nullptr},
+      {19, 19, "409", TvAdvancedMode, -1},   {311, 311, "412", TvAdvancedMode, -1},
+      {141, 141, nullptr, TvAdvancedMode, -1}, {155, 150, nullptr, TvAdvancedMode, 1},
+      {124, 124, nullptr, TvAdvancedMode, -1}, {175, 170, nullptr, TvPhotographyMode, -1},
+      {196, 189, nullptr, TvPhotographyMode, -1},
   };
   for (const Case& c : cases) {
+    if (GetControlValue(0) != c.mode) Choose(0, c.mode);
     SCOPED_TRACE(c.control);
-    EXPECT_EQ(FireEvent(c.control, EventMouseEnter, 0), 1);
-    std::string expected = NoirvaneLongText(c.textOf)[0] ? NoirvaneLongText(c.textOf) : NoirvaneLongText(400);
-    if (c.hint) expected += std::string(" ") + NoirvaneLongText(std::atoi(c.hint));
-    EXPECT_EQ(Label(326), expected);
+    if (c.layout >= 0 && GetControlValue(358) != c.layout) {
+      SetSheet(310, 2);
+      Choose(358, c.layout);
+    }
+    Reach(c.control);
+    ASSERT_TRUE(HoverOver(c.control));
+    EXPECT_EQ(Label(326), expected(c.textOf, c.hint));
   }
-  FireEvent(kCtlPreview, EventMouseEnter, 0);
+  // A link lights up red under the pointer and goes back when it leaves.
+  EXPECT_EQ(GetControlTextColor(196), RGB(255, 0, 0));
+  PointerAway();
+  EXPECT_NE(GetControlTextColor(196), RGB(255, 0, 0));
+  Choose(0, TvAdvancedMode);
+  SetSheet(310, 2);
+  Choose(358, 0);
+  SetSheet(310, 1);
+  SetSheet(352, 0);
+  ASSERT_TRUE(HoverOver(kCtlPreview));
   EXPECT_EQ(Label(326), NoirvaneLongText(401));
-  // A control without a help text of its own.
-  FireEvent(302, EventMouseEnter, 0);
-  EXPECT_EQ(Label(326), NoirvaneLongText(302)[0] ? NoirvaneLongText(302) : NoirvaneLongText(400));
-  // Help off: nothing changes and the event is not consumed.
-  SetControlValue(328, 0);
+  // Every control on the screen has a help text of its own: the fallback
+  // ("No description available") is asked of the handler for a number without one.
+  ASSERT_FALSE(NoirvaneLongText(302)[0]);
+  EXPECT_EQ(FireEvent(302, EventMouseEnter, 0), 1);
+  EXPECT_EQ(Label(326), NoirvaneLongText(400));
+  // Help off: the pointer still enters, the box keeps its text, the event is not consumed.
+  Check(328, false);
+  const std::string kept = Label(326);
+  ASSERT_TRUE(HoverOver(19));
+  EXPECT_EQ(Label(326), kept);
   EXPECT_EQ(FireEvent(19, EventMouseEnter, 0), 0);
-  EXPECT_EQ(Label(326), NoirvaneLongText(302)[0] ? NoirvaneLongText(302) : NoirvaneLongText(400));
-  SetControlValue(328, 1);
+  Check(328, true);
   // German texts of the messages.
   Choose(338, 1);
-  FireEvent(20, EventMouseEnter, 0);
+  SetSheet(310, 1);
+  SetSheet(352, 0);
+  ASSERT_TRUE(HoverOver(20));
   EXPECT_NE(Label(326).find("Doppelklicken Sie"), std::string::npos) << Label(326);
   Choose(338, 0);
-  FireEvent(20, EventMouseEnter, 0);
+  SetSheet(310, 1);
+  SetSheet(352, 0);
+  ASSERT_TRUE(HoverOver(20));
   EXPECT_NE(Label(326).find("Double click the slider label"), std::string::npos) << Label(326);
+  PointerAway();
 }
 
 TEST(TintvaneEvents, ProductCommands) {
@@ -532,12 +689,9 @@ TEST(TintvaneEvents, ModesRearrangeTheDialog) {
   EXPECT_EQ(GetControlTab(83, 1), 3);
   EXPECT_TRUE(Shown(170));
   EXPECT_TRUE(Shown(189));
+  // Shown to be used: their windows take clicks.
+  for (int32_t ctl : {170, 175, 182, 189, 200}) EXPECT_TRUE(IsWindowEnabled(Window(ctl))) << ctl;
   EXPECT_FALSE(Shown(310));
-  // The links light up under the mouse.
-  FireEvent(196, EventMouseEnter, 0);
-  EXPECT_EQ(GetControlTextColor(196), RGB(255, 0, 0));
-  FireEvent(196, EventMouseLeave, 0);
-  EXPECT_NE(GetControlTextColor(196), RGB(255, 0, 0));
   Shoot("photography");
   // The same mode again changes nothing.
   gSeen.clear();
@@ -755,14 +909,13 @@ TEST(TintvaneEvents, UndoAndRedo) {
   Key('Y', true);
   EXPECT_EQ(GetControlValue(20), 17);
   EXPECT_STREQ(GetControlImageName(295), "redo_grey.bmp");
-  // A built-in preset from the list (the list and the framework each render,
-  // and so does the test): undo gives the settings before it back, redo the preset.
+  // A built-in preset clicked in the list (the list and the framework each
+  // render): undo gives the settings before it back, redo the preset.
   const std::vector<int32_t> before(gContext.valueCache, gContext.valueCache + 310);
-  SetSheet(310, 0);
+  ClickTab(310, 0);
   ASSERT_GT(GetItemCount(124), 2);
-  const int32_t old = SetControlValue(124, 2);
-  FireEvent(124, EventChange, old);
-  DoControlAction(ActionPreview);
+  ClickListRow(GetControlValue(124) == 2 ? 3 : 2);
+  RouteLoopMessagesUntil([] { return true; });
   const std::vector<int32_t> preset(gContext.valueCache, gContext.valueCache + 310);
   ASSERT_NE(preset, before);
   EXPECT_FALSE(UndoGreyed());
@@ -778,22 +931,21 @@ TEST(TintvaneEvents, UndoAndRedo) {
   SlideTo(20, 0);
 }
 
-// A preview slot keeps its settings; an empty one goes on with the current ones.
+// A preview slot keeps its settings; an empty one goes on with the current
+// ones. The slots are chosen by a click on their tab.
 TEST(TintvaneEvents, PreviewSlots) {
   SetSheet(310, 1);
+  SetSheet(352, 0);
+  if (GetControlValue(141) != 0) ClickTab(141, 0);
   SlideTo(20, 11);
-  const int32_t old = SetControlValue(141, 1);
-  FireEvent(141, EventChange, old);
+  ClickTab(141, 1);
   EXPECT_EQ(GetControlValue(20), 11);
   SlideTo(20, 33);
-  SetControlValue(141, 0);
-  FireEvent(141, EventChange, 1);
+  ClickTab(141, 0);
   EXPECT_EQ(GetControlValue(20), 11);
-  SetControlValue(141, 1);
-  FireEvent(141, EventChange, 0);
+  ClickTab(141, 1);
   EXPECT_EQ(GetControlValue(20), 33);
-  SetControlValue(141, 0);
-  FireEvent(141, EventChange, 1);
+  ClickTab(141, 0);
 }
 
 TEST(TintvaneEvents, CollapseButtonAlternates) {

@@ -285,17 +285,19 @@ TEST_F(TintvaneThumbnails, EachIsTheRenderOfItsPresetOnAnyThreadCount) {
   SetCpuCountOverride(0);
   DestroyWorkerPool();
 
-  // Spot checks across the categories: colour film, grain, Color Grad, a
-  // diffusion, a vignette, a frame and a Mask preset.
+  // Every row against a direct render of its preset (the rows without one
+  // show the source), and most presets change the picture.
   EXPECT_EQ(Entry(0, 0), ArrayBytes(kTvFramedImage)) << "row 0 is the plain source";
-  int32_t changed = 0;
-  for (int32_t row : {114, 130, 183, 290, 367, 460, 540, 583, 605}) {
-    ASSERT_LT(row, kTvPresetRows);
+  int32_t changed = 0, wrong = 0;
+  for (int32_t row = 1; row < kTvPresetRows; ++row) {
     const std::vector<uint8_t> thumb = Entry(0, row);
-    EXPECT_EQ(thumb, DirectRender(kTvFramedImage, row, false)) << "row " << row << " " << kTvPresetNames[0][row];
-    changed += thumb != Entry(0, 0);
+    const bool plain = kTvPresetTable[row][0] < 1;
+    const bool same = thumb == (plain ? Entry(0, 0) : DirectRender(kTvFramedImage, row, false));
+    if (!same && ++wrong <= 10) ADD_FAILURE() << "row " << row << " " << kTvPresetNames[0][row];
+    changed += !plain && thumb != Entry(0, 0);
   }
-  if (kImagingLibraryLoads) EXPECT_GE(changed, 8);
+  EXPECT_EQ(wrong, 0);
+  if (kImagingLibraryLoads) EXPECT_GE(changed, 550);
   // The rows without a preset show the source.
   for (int32_t c = 1; c < 22; ++c)
     if (kTvPresetTable[gCategoryStart[c]][0] < 1) EXPECT_EQ(Entry(0, gCategoryStart[c]), Entry(0, 0)) << c;
@@ -358,13 +360,26 @@ TEST_F(TintvaneThumbnails, ChartsInTheIconsView) {
   }
   EXPECT_EQ(Entry(1, kTvFilmStripRow), ArrayBytes(kTvChartFilmStrip));
   EXPECT_EQ(Entry(1, 0), ArrayBytes(kTvChartGrey));
-  struct Case {
-    int32_t row, chart;
-  } cases[] = {{50, kTvChartGrey}, {114, kTvChartFilmStrip}, {290, kTvChartGrey}, {343, kTvChartColour},
-               {350, kTvChartGrey}, {367, kTvChartChecker}, {392, kTvChartRamp}, {432, kTvChartColour},
-               {592, kTvChartRamp}, {605, kTvChartColour}};
-  for (const Case& k : cases)
-    EXPECT_EQ(Entry(1, k.row), DirectRender(k.chart, k.row, true)) << "row " << k.row << " " << kTvPresetNames[0][k.row];
+  // Every row on the chart its stretch of rows uses: the rows where the chart
+  // changes and the chart from there on.
+  const struct {
+    int32_t from, chart;
+  } stretches[] = {{1, kTvChartGrey},     {182, kTvChartGrey},   {342, kTvChartGrey},   {343, kTvChartColour},
+                   {346, kTvChartGrey},   {366, kTvChartChecker}, {389, kTvChartRamp},  {431, kTvChartColour},
+                   {445, kTvChartGrey},   {456, kTvChartGrey},   {531, kTvChartColour}, {537, kTvChartColour},
+                   {565, kTvChartGrey},   {582, kTvChartGrey},   {590, kTvChartRamp},   {600, kTvChartColour}};
+  int32_t chart = kTvChartGrey, wrongRows = 0;
+  for (int32_t row = 1; row < kTvPresetRows; ++row) {
+    if (row == kTvFilmStripRow) chart = kTvChartFilmStrip;
+    for (const auto& s : stretches)
+      if (s.from == row) chart = s.chart;
+    if (row == kTvFilmStripRow) continue;
+    const std::vector<uint8_t> want =
+        kTvPresetTable[row][0] < 1 ? ArrayBytes(kTvChartGrey) : DirectRender(chart, row, true);
+    if (Entry(1, row) != want && ++wrongRows <= 10)
+      ADD_FAILURE() << "row " << row << " " << kTvPresetNames[0][row] << " on chart " << chart;
+  }
+  EXPECT_EQ(wrongRows, 0);
   EXPECT_NE(Entry(1, 605), ArrayBytes(kTvChartColour)) << "a Mask preset shows its mask";
 }
 
