@@ -14,6 +14,7 @@
 #include "framework/tests/Screenshot.h"
 #include "framework/tests/TestSupport.h"
 #include "framework/Arrays.h"
+#include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "framework/Events.h"
 #include "framework/Settings.h"
@@ -295,6 +296,22 @@ inline bool LoopUntil(const std::function<bool()>& done, DWORD ms = 5000) {
     RouteDialogLoopMessage(gDialogWindow, m);
   }
   return true;
+}
+
+// The dialog in front with the focus on a control. On a loaded machine the
+// display's focus events arrive late and move Wine's focus again, so the
+// state must hold over a few rounds of messages before a key is sent.
+inline bool FrontWithFocus(int32_t ctl) {
+  int32_t steady = 0;
+  for (int i = 0; i < 300 && steady < 3; ++i) {
+    if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
+    if (GetFocusedControl() != ctl) SetControlFocus(ctl);
+    PumpMessages();
+    Sleep(10);
+    PumpMessages();
+    steady = GetForegroundWindow() == gDialogWindow && GetFocusedControl() == ctl ? steady + 1 : 0;
+  }
+  return steady >= 3;
 }
 
 }  // namespace dialog_case

@@ -397,6 +397,28 @@ uint32_t PulledPieceCount(uint32_t threads, uint32_t height)
     return uint32_t(std::max<uint64_t>(std::min<uint64_t>(threads, height), pieces));
 }
 
+// n job records made by `fill`, run on the pool; out of memory before any runs.
+template <class Job, class Fill>
+uint32_t RunJobRecords(uint32_t n, JobFunction function, Fill fill)
+{
+    std::vector<std::unique_ptr<Job>> owned;
+    RGArray<CRGThreadData*> records;
+    records.SetSize(n);
+    if (!records.Data()) return kRgOutOfMemory;
+    try {
+        owned.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            owned.emplace_back(new Job);
+            fill(*owned.back(), i);
+            records[i] = owned.back().get();
+        }
+    } catch (const std::bad_alloc&) {
+        return kRgOutOfMemory;
+    }
+    ThreadPool* pool = GetThreadPool();
+    return pool ? pool->RunJobs(function, records) : kRgPoolNotRunning;
+}
+
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
                   uint32_t (*call)(void*, const JobRect&))
 {
@@ -413,22 +435,7 @@ uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit spl
         run.width = width, run.height = height, run.body = body, run.call = call;
         run.pieces = PulledPieceCount(n, height);
         n = std::min(n, run.pieces);
-        std::vector<std::unique_ptr<PulledJob>> owned;
-        RGArray<CRGThreadData*> records;
-        records.SetSize(n);
-        if (!records.Data()) return kRgOutOfMemory;
-        try {
-            owned.reserve(n);
-            for (uint32_t i = 0; i < n; ++i) {
-                owned.emplace_back(new PulledJob);
-                owned.back()->run = &run;
-                records[i] = owned.back().get();
-            }
-        } catch (const std::bad_alloc&) {
-            return kRgOutOfMemory;
-        }
-        ThreadPool* pool = GetThreadPool();
-        return pool ? pool->RunJobs(&RunPulledJob, records) : kRgPoolNotRunning;
+        return RunJobRecords<PulledJob>(n, &RunPulledJob, [&](PulledJob& job, uint32_t) { job.run = &run; });
     }
     if (split == BandSplit::DealtRows) {
         // Pieces of at least kDealtMinRows rows, never fewer than one per thread.
@@ -442,24 +449,11 @@ uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit spl
     else SplitColumnsIntoJobs(bands, width, height, n);
     if (!bands.Data()) return kRgOutOfMemory;
 
-    std::vector<std::unique_ptr<BandJob>> owned;
-    RGArray<CRGThreadData*> records;
-    records.SetSize(n);
-    if (!records.Data()) return kRgOutOfMemory;
-    try {
-        owned.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            owned.emplace_back(new BandJob);
-            owned.back()->band = bands[i];
-            owned.back()->body = body;
-            owned.back()->call = call;
-            records[i] = owned.back().get();
-        }
-    } catch (const std::bad_alloc&) {
-        return kRgOutOfMemory;
-    }
-    ThreadPool* pool = GetThreadPool();
-    return pool ? pool->RunJobs(&RunBandJob, records) : kRgPoolNotRunning;
+    return RunJobRecords<BandJob>(n, &RunBandJob, [&](BandJob& job, uint32_t i) {
+        job.band = bands[i];
+        job.body = body;
+        job.call = call;
+    });
 }
 
 }  // namespace detail

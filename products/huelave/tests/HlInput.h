@@ -176,21 +176,7 @@ inline void SendKey(WORD vk, bool up) {
   SendInput(1, &in, sizeof in);
 }
 
-// The dialog in front with the focus on a control. On a loaded machine the
-// display's focus events arrive late and move the focus again, so the state
-// must hold over a few rounds of messages before a key is sent.
-inline bool FrontWithFocus(int32_t ctl) {
-  int32_t steady = 0;
-  for (int i = 0; i < 300 && steady < 3; ++i) {
-    if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
-    if (GetFocusedControl() != ctl) SetControlFocus(ctl);
-    PumpMessages();
-    Sleep(10);
-    PumpMessages();
-    steady = GetForegroundWindow() == gDialogWindow && GetFocusedControl() == ctl ? steady + 1 : 0;
-  }
-  return steady >= 3;
-}
+using dialog_case::FrontWithFocus;
 
 // One arrow key on the focused control, through the dialog's loop, until the
 // control's value has changed.

@@ -99,7 +99,7 @@ void MouseClickAt(int32_t ctl, int32_t x, int32_t y) {
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, in, sizeof in[0]);
 }
-bool FrontWithFocus(int32_t ctl);
+using dialog_case::FrontWithFocus;
 // Arrow keys on the focused control until its value has reached `target` or
 // passed it (a separator row the product moves past counts), within a bound.
 void ArrowTo(int32_t ctl, int32_t target, WORD less, WORD more) {
@@ -245,21 +245,6 @@ bool RouteLoopMessagesUntil(const std::function<bool()>& done) {
 // product has seen the change (or a generous bound has passed).
 bool WaitForChange(int32_t control, int32_t code, size_t before) {
   return RouteLoopMessagesUntil([&] { return ChangesSeen(control, code) > before; });
-}
-// The dialog in front with the focus on a control. On a loaded machine the
-// display's focus events arrive late and move Wine's focus again, so the
-// state must hold over a few rounds of messages before a key is sent.
-bool FrontWithFocus(int32_t ctl) {
-  int32_t steady = 0;
-  for (int i = 0; i < 300 && steady < 3; ++i) {
-    if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
-    if (GetFocusedControl() != ctl) SetControlFocus(ctl);
-    PumpMessages();
-    Sleep(10);
-    PumpMessages();
-    steady = GetForegroundWindow() == gDialogWindow && GetFocusedControl() == ctl ? steady + 1 : 0;
-  }
-  return steady >= 3;
 }
 void Key(int32_t key, bool ctrl) {
   if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
