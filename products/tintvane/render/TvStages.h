@@ -70,6 +70,12 @@ struct Percentiles {
   bool found = false;
 };
 Percentiles FindPercentiles(const uint16_t* values, int64_t count, int64_t stride);
+// The same in two steps, so that parts of a field can be counted apart:
+// values (above 32768 counted as 32768) added to kHistogramBins bins, then the
+// bounds of a histogram of `count` values.
+constexpr int32_t kHistogramBins = 32769;
+void AddToHistogram(const uint16_t* values, int64_t count, int64_t stride, int64_t* bins);
+Percentiles PercentilesOfHistogram(const int64_t* bins, int64_t count);
 // The frame softness S mapped through the roundness R.
 int32_t MapSoftness(int32_t softness, int32_t roundness);
 // The frame mask's stretch bounds from the percentiles and the mapped softness.

@@ -70,11 +70,46 @@ bool CurveIdentity(int32_t k) {
                                   GetArrayValue(70, 1, 0, k) == 159 && GetArrayValue(70, 1, 1, k) == 159);
 }
 
-// The percentile bounds of plane 0 of a w x h field of 16-bit values.
-tv::Percentiles FieldPercentiles(int32_t slot) {
+// The percentile bounds of plane 0 of a w x h field of 16-bit values; a large
+// field is counted in parts on the render threads, each into bins of its own.
+struct HistogramJob {
+  const uint16_t* values = nullptr;
+  int64_t count = 0, stride = 1;
+  std::vector<std::vector<int64_t>> bins;
+};
+HistogramJob sHistogramJob;
+
+int32_t HistogramParts(int32_t t) {
+  HistogramJob& j = sHistogramJob;
+  const int64_t n = std::max(gThreadCount, 1);
+  if (t >= int64_t(j.bins.size())) return 1;
+  const int64_t from = j.count * t / n, to = j.count * (t + 1) / n;
+  j.bins[size_t(t)].assign(tv::kHistogramBins, 0);
+  tv::AddToHistogram(j.values + from * j.stride, to - from, j.stride, j.bins[size_t(t)].data());
+  return 1;
+}
+
+tv::Percentiles FieldPercentiles(int32_t slot, int32_t multi) {
   if (!GetArrayPointer(slot) || GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return {};
   const int64_t count = int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1);
-  return tv::FindPercentiles(static_cast<const uint16_t*>(GetArrayPointer(slot)), count, GetArrayDim(slot, 2));
+  const uint16_t* values = static_cast<const uint16_t*>(GetArrayPointer(slot));
+  const int64_t stride = GetArrayDim(slot, 2);
+  if (count < (int64_t(4) << 20) || !multi || !OnPool()) return tv::FindPercentiles(values, count, stride);
+  sHistogramJob.values = values, sHistogramJob.count = count, sHistogramJob.stride = stride;
+  sHistogramJob.bins.assign(size_t(std::max(WorkerPoolSize(), 1)), {});
+  RunThreaded(HistogramParts, multi, 0);
+  std::vector<int64_t> sum(tv::kHistogramBins, 0);
+  int64_t counted = 0;
+  const int32_t parts = std::max(gThreadCount, 1);
+  for (int32_t t = 0; t < parts && t < int32_t(sHistogramJob.bins.size()); ++t) {
+    const std::vector<int64_t>& b = sHistogramJob.bins[size_t(t)];
+    if (b.size() != size_t(tv::kHistogramBins)) continue;
+    for (int32_t i = 0; i < tv::kHistogramBins; ++i) sum[size_t(i)] += b[size_t(i)], counted += b[size_t(i)];
+  }
+  sHistogramJob = HistogramJob{};
+  // A part that did not run (a stop) leaves the count short: counted serially then.
+  if (counted != count) return tv::FindPercentiles(values, count, stride);
+  return tv::PercentilesOfHistogram(sum.data(), count);
 }
 
 void Stretch(int32_t slot, int32_t low, int32_t high, int32_t multi) {
@@ -97,12 +132,14 @@ void SetGrey(bool sixteen, int32_t x, int32_t y, int32_t v) {
     for (int32_t ch = 0; ch < 3; ++ch) SetOutputPixel16(x, y, ch, v);
 }
 
-// A 64-bit hash of a slot's bytes: tells a kept slot written since.
-uint64_t SlotHash(int32_t slot) {
-  const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
-  if (!p) return 0;
-  const int64_t bytes = gArrayByteSize[slot];
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(bytes);
+// A 64-bit hash of a slot's bytes: tells a kept slot written since. The bytes
+// are hashed in blocks of a fixed size (on the render threads when there are
+// many), then the block hashes in order: the same value on any thread count.
+constexpr int64_t kHashBlock = int64_t(1) << 20;
+constexpr int64_t kThreadedHashBytes = int64_t(4) << 20;
+
+uint64_t HashBytes(const uint8_t* p, int64_t bytes, uint64_t seed) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ seed;
   int64_t i = 0;
   for (; i + 8 <= bytes; i += 8) {
     uint64_t word;
@@ -111,6 +148,44 @@ uint64_t SlotHash(int32_t slot) {
     h ^= h >> 29;
   }
   for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return h;
+}
+
+struct HashJob {
+  const uint8_t* data = nullptr;
+  int64_t bytes = 0;
+  std::vector<uint64_t> blocks;
+};
+HashJob sHashJob;
+int32_t sHashMulti = 0;  // the render's thread choice, for the threaded hash
+
+int32_t HashBlocks(int32_t t) {
+  const HashJob& j = sHashJob;
+  const int64_t n = std::max(gThreadCount, 1), count = int64_t(j.blocks.size());
+  for (int64_t b = t; b < count; b += n) {
+    const int64_t from = b * kHashBlock;
+    sHashJob.blocks[size_t(b)] = HashBytes(j.data + from, std::min(kHashBlock, j.bytes - from), uint64_t(b));
+  }
+  return 1;
+}
+
+uint64_t SlotHash(int32_t slot) {
+  const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
+  if (!p) return 0;
+  const int64_t bytes = gArrayByteSize[slot];
+  const int64_t count = (bytes + kHashBlock - 1) / kHashBlock;
+  sHashJob.data = p, sHashJob.bytes = bytes;
+  sHashJob.blocks.assign(size_t(std::max<int64_t>(count, 0)), 0);
+  if (bytes >= kThreadedHashBytes && sHashMulti && OnPool()) {
+    RunThreaded(HashBlocks, sHashMulti, 0);
+  } else {
+    const int32_t saved = gThreadCount;
+    gThreadCount = 1;
+    HashBlocks(0);
+    gThreadCount = saved;
+  }
+  const uint64_t h = HashBytes(reinterpret_cast<const uint8_t*>(sHashJob.blocks.data()), count * 8, uint64_t(bytes));
+  sHashJob = HashJob{};
   return h;
 }
 // What a slot held when a build left it: its memory, shape and bytes.
@@ -266,7 +341,7 @@ void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768, gWorkerArgs[6] = c.renderTop;
   RunThreaded(FillNoiseArrayWorker, multi, 1);
   Blur(12, radius10, multi, 0);
-  const tv::Percentiles p = FieldPercentiles(12);
+  const tv::Percentiles p = FieldPercentiles(12, multi);
   if (p.found) Stretch(12, p.low, p.high, multi);
   // A field cut short by a stop is made again next time.
   if (!gAbortWorkers.load()) sGrain.Keep(std::move(inputs), kGrainSlots);
@@ -329,7 +404,7 @@ bool MakeFrameMask(const FilterContext& c, const tv::Conditions& cond, int32_t w
   RunThreaded(FrameMaskRows, multi, 0);
   if (v[282] < -99) return true;
   Blur(29, tv::FrameBlurRadius(v[281], std::min(fullW, fullH), z), multi, 1);
-  tv::Percentiles p = FieldPercentiles(29);
+  tv::Percentiles p = FieldPercentiles(29, multi);
   if (!p.found) return true;
   int32_t low, high;
   tv::FrameStretchBounds(p.low, p.high, tv::MapSoftness(v[282], v[281]), &low, &high);
@@ -400,6 +475,7 @@ int32_t TintvaneRender(FilterContext* context) {
       BuildTables(c, cond, identity, t21, M, bytes);
       // Only a render with work starts threads.
       const RenderPoolScope pool(gThumbnailMode ? 0 : multi);
+      sHashMulti = multi;
       BuildGrain(c, cond, w, h, z, multi);
       BuildFrame(c, cond, w, h, z, multi);
       gAbortWorkers.store(0);
@@ -411,6 +487,7 @@ int32_t TintvaneRender(FilterContext* context) {
       } else {
         RunOnAllThreadsEx(TintvaneEffectWorker, multi, 0, total, 1);
       }
+      sHashMulti = 0;
       // A full-size render stopped half-way is no result.
       if (gAbortWorkers.load() && !gThumbnailMode && !c.dialogShown && gGlobals->result == 0) RequestAbort();
     }

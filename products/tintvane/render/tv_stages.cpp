@@ -85,11 +85,14 @@ std::vector<int32_t> GrainToneTable() {
   return t;
 }
 
-Percentiles FindPercentiles(const uint16_t* values, int64_t count, int64_t stride) {
-  Percentiles p;
-  if (!values || count < 1) return p;
-  std::vector<int64_t> bins(32769, 0);
+void AddToHistogram(const uint16_t* values, int64_t count, int64_t stride, int64_t* bins) {
+  if (!values || !bins) return;
   for (int64_t i = 0; i < count; ++i) ++bins[std::min<int32_t>(values[i * stride], 32768)];
+}
+
+Percentiles PercentilesOfHistogram(const int64_t* bins, int64_t count) {
+  Percentiles p;
+  if (!bins || count < 1) return p;
   int64_t t = count / 200;
   if (t == 0) t = 1;
   // The running count exceeds t at the latest at the last bin unless count <= t.
@@ -109,6 +112,13 @@ Percentiles FindPercentiles(const uint16_t* values, int64_t count, int64_t strid
     }
   p.found = true;
   return p;
+}
+
+Percentiles FindPercentiles(const uint16_t* values, int64_t count, int64_t stride) {
+  if (!values || count < 1) return Percentiles{};
+  std::vector<int64_t> bins(kHistogramBins, 0);
+  AddToHistogram(values, count, stride, bins.data());
+  return PercentilesOfHistogram(bins.data(), count);
 }
 
 int32_t MapSoftness(int32_t S, int32_t R) {

@@ -65,6 +65,27 @@ void BlurAll(int32_t slot, int32_t radius10, int32_t t, int32_t n, int32_t* step
   ThreadBarrier((*step)++, -1);
 }
 
+// Two recursive blurs side by side (the diffusion copy and the glow mask): each
+// slot's lines in the same four shares per thread as alone, the two steps
+// between the same barriers.
+void BlurTwo(int32_t slotA, int32_t radiusA, int32_t slotB, int32_t radiusB, int32_t t, int32_t n, int32_t* step) {
+  const int32_t shares = 4 * n;
+  const IirBlurParamsRecord a{slotA, radiusA, 0, shares}, b{slotB, radiusB, 0, shares};
+  const bool runA = radiusA > 0 && GetArrayPointer(slotA), runB = radiusB > 0 && GetArrayPointer(slotB);
+  for (bool rows : {true, false}) {
+    if (t == 0) ThreadTimingLabel(*step, rows ? "blur rows (two)" : "blur columns (two)");
+    ForShares(32 + *step, 2 * shares, [&](int32_t q) {
+      if (gAbortWorkers.load()) return;
+      if (q < shares) {
+        if (runA) BlurIIRLines(a, q, rows);
+      } else if (runB) {
+        BlurIIRLines(b, q - shares, rows);
+      }
+    });
+    ThreadBarrier((*step)++, -1);
+  }
+}
+
 Rgb Grain(const Setup& s, const tvw::ArrayReader& a12, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass) {
   tv::GrainInput in;
   const int32_t planes = s.texturePlanes;
@@ -116,6 +137,19 @@ void ThumbnailGreyRows(const Setup& s, int32_t t, int32_t n) {
   }
 }
 
+// The glow mask (array 13): the input's luminance within the glow's band, rows t, t + n, ...
+void GlowMaskRows(const Setup& s, int32_t t, int32_t n) {
+  const int32_t* v = s.v;
+  Plane a13;
+  a13.Bind(13);
+  const int32_t T = s.sixteen ? v[33] * 32768 / 255 : v[33], lm = v[32] * s.sc.D;
+  for (int32_t y = s.y0 + t; a13.data && y < s.y1 && !gAbortWorkers.load(); y += n)
+    for (int32_t x = s.x0; x < s.x1; ++x) {
+      const int32_t l = tv::Y709(tvw::Input(s, x, y));
+      a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
+    }
+}
+
 }  // namespace
 
 int32_t TintvaneEffectWorker(int32_t t) {
@@ -158,14 +192,18 @@ int32_t TintvaneEffectWorker(int32_t t) {
     if (pass == kPaper) {
       ThreadBarrier(step++, -1);
       // Without the main pass the paper blurs the input's grey.
-      if (!mainRan && !gAbortWorkers.load()) {
-        if (s.thumbs) ThumbnailGreyRows(s, t, n);
-        else GreyCopyRows(11, -1, t, n);
+      if (!mainRan) {
+        if (!gAbortWorkers.load()) {
+          if (s.thumbs) ThumbnailGreyRows(s, t, n);
+          else GreyCopyRows(11, -1, t, n);
+        }
+        ThreadBarrier(step++, -1);
       }
-      ThreadBarrier(step++, -1);
       BlurAll(11, (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
     } else if (pass == kDiffusion) {
       ThreadBarrier(step++, -1);
+      const bool glow = v[121] > 0;
+      const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
         if (t == 0) AllocArray(11, w, rows, 3, bytes);
         ThreadBarrier(step++, -1);
@@ -182,20 +220,17 @@ int32_t TintvaneEffectWorker(int32_t t) {
                                    : tvw::Input(s, x, y);
             a11.Set(x - s.x0, y - s.y0, 0, c.r), a11.Set(x - s.x0, y - s.y0, 1, c.g), a11.Set(x - s.x0, y - s.y0, 2, c.b);
           }
+        // The glow mask reads the input alone: made beside the copy, and both
+        // blurred between the same barriers.
+        if (glow) GlowMaskRows(s, t, n);
         ThreadBarrier(step++, -1);
-        BlurAll(11, ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
-      }
-      if (v[121] > 0) {
-        Plane a13;
-        a13.Bind(13);
-        const int32_t T = s.sixteen ? v[33] * 32768 / 255 : v[33], lm = v[32] * s.sc.D;
-        for (int32_t y = s.y0 + t; a13.data && y < s.y1 && !gAbortWorkers.load(); y += n)
-          for (int32_t x = s.x0; x < s.x1; ++x) {
-            const int32_t l = tv::Y709(tvw::Input(s, x, y));
-            a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
-          }
+        const int32_t radius11 = ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10;
+        if (glow) BlurTwo(11, radius11, 13, radius13, t, n, &step);
+        else BlurAll(11, radius11, t, n, &step);
+      } else if (glow) {
+        GlowMaskRows(s, t, n);
         ThreadBarrier(step++, -1);
-        BlurAll(13, ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
+        BlurAll(13, radius13, t, n, &step);
       }
     }
     if (gAbortWorkers.load()) return 1;

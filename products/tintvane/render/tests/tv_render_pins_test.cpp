@@ -157,15 +157,15 @@ TEST_F(TintvaneRenderPins, AFullRenderStartsOnlyItsPoolsThreads) {
 
 namespace {
 
-// The dialog's preview of the heavy setting on three threads; `change` is applied
-// after the set-up and the preview's geometry.
-uint64_t PreviewHash(const Image& im, bool warm, const std::function<void()>& change) {
+// The dialog's preview of the heavy setting on three threads (or `threads`);
+// `change` is applied after the set-up and the preview's geometry.
+uint64_t PreviewHash(const Image& im, bool warm, const std::function<void()>& change, int32_t threads = 3) {
   if (!warm) {
     Begin();
     HeavySetup();
   }
-  SetCpuCountOverride(3);
-  Set(329, 0);
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
   if (!warm) {
     nvtest::SetImage(im);
     CopyArray(kArrayFullSource, kArrayPreviewSource);
@@ -271,5 +271,25 @@ TEST_F(TintvaneRenderPins, TheSelectiveRowsAreMadeAtFullIntensityToo) {
     EXPECT_EQ(PreviewHash(im, true, full), cold) << sixteen;
     // The row's brightness shows at full intensity.
     EXPECT_NE(PreviewHash(im, false, [] { Set(97, 100), SetArrayValue(21, 0, 0, 0, 0); }), cold) << sixteen;
+  }
+}
+
+// Fields of several megabytes (the grain field, the frame's mask) are counted
+// for their stretch and checked for a re-render in parts on the render threads:
+// a large preview gives one thread's bytes, and a warm re-render still sees a
+// few bytes written over in a middle part of a kept field.
+TEST_F(TintvaneRenderPins, ALargePreviewCountsAndChecksItsFieldsInParts) {
+  const Image im = Picture(2100, 2000, false);
+  const uint64_t single = PreviewHash(im, false, [] {}, 1);
+  const uint64_t threaded = PreviewHash(im, false, [] {});
+  EXPECT_EQ(threaded, single);
+  for (int32_t slot : {12, 29}) {
+    PreviewHash(im, false, [] {});
+    const uint64_t warm = PreviewHash(im, true, [slot] {
+      ASSERT_GE(gArrayByteSize[slot], int64_t(8) << 20) << slot;
+      uint8_t* p = static_cast<uint8_t*>(GetArrayPointer(slot));
+      std::memset(p + gArrayByteSize[slot] * 5 / 8, 0x5a, 4096);
+    });
+    EXPECT_EQ(warm, threaded) << "slot " << slot;
   }
 }
