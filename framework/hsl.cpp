@@ -132,14 +132,27 @@ int32_t HslToRgbFloat(int32_t* h, int32_t* s, int32_t* l) {
   return *l;
 }
 
-void RgbToHslInt(int32_t* pr, int32_t* pg, int32_t* pb) {
+namespace {
+// The integer conversions for the range 0..M (half Half). The 8-bit range is
+// made with constant bounds (its divisions by M become multiplications), any
+// other with the mode's; the arithmetic is the same.
+struct RuntimeRange {
+  int32_t M, half;
+};
+template <int32_t kM, int32_t kHalf>
+struct FixedRange {
+  static constexpr int32_t M = kM, half = kHalf;
+};
+
+template <typename Range>
+inline void RgbToHslIn(const Range& range, int32_t* pr, int32_t* pg, int32_t* pb) {
   const int32_t r = std::clamp(*pr, 0, 255), g = std::clamp(*pg, 0, 255), b = std::clamp(*pb, 0, 255);
-  const int32_t M = sMaximum;
+  const int32_t M = range.M;
   const int32_t mx = std::max({r, g, b}), mn = std::min({r, g, b});
   const int32_t sum = mx + mn, L = sum / 2, d = mx - mn;
   int32_t H = 0, S = 0;
   if (d != 0) {
-    const int32_t divisor = L >= sHalf ? 2 * M - mx - mn : sum;
+    const int32_t divisor = L >= range.half ? 2 * M - mx - mn : sum;
     S = divisor != 0 ? M * d / divisor : 0;
     if (r == mx) H = (g - b) * M / d;
     else if (g != mx) H = (r - g) * M / d + 4 * M;
@@ -152,9 +165,10 @@ void RgbToHslInt(int32_t* pr, int32_t* pg, int32_t* pb) {
   *pb = L;
 }
 
-void HslToRgbInt(int32_t* ph, int32_t* ps, int32_t* pl) {
-  const int32_t M = sMaximum, H = *ph, S = *ps, L = *pl;
-  const int32_t t2 = L > sHalf ? L - L * S / M + S : (M + S) * L / M;
+template <typename Range>
+inline void HslToRgbIn(const Range& range, int32_t* ph, int32_t* ps, int32_t* pl) {
+  const int32_t M = range.M, H = *ph, S = *ps, L = *pl;
+  const int32_t t2 = L > range.half ? L - L * S / M + S : (M + S) * L / M;
   const int32_t t1 = 2 * L - t2;
   const int32_t third = M / 3, twoThirds = 2 * M / 3;
   auto wrap = [M](int32_t x) { return x < 0 ? x + M : (x > M ? x - M : x); };
@@ -168,4 +182,15 @@ void HslToRgbInt(int32_t* ph, int32_t* ps, int32_t* pl) {
   *ph = channel(wrap(H + third));
   *ps = channel(hg);
   *pl = channel(wrap(hg - third));
+}
+}  // namespace
+
+void RgbToHslInt(int32_t* pr, int32_t* pg, int32_t* pb) {
+  if (sMaximum == 255 && sHalf == 128) RgbToHslIn(FixedRange<255, 128>{}, pr, pg, pb);
+  else RgbToHslIn(RuntimeRange{sMaximum, sHalf}, pr, pg, pb);
+}
+
+void HslToRgbInt(int32_t* ph, int32_t* ps, int32_t* pl) {
+  if (sMaximum == 255 && sHalf == 128) HslToRgbIn(FixedRange<255, 128>{}, ph, ps, pl);
+  else HslToRgbIn(RuntimeRange{sMaximum, sHalf}, ph, ps, pl);
 }

@@ -92,3 +92,32 @@ TEST_F(HslTest, IntegerFormsClampAndRoundTrip) {
   EXPECT_EQ(s, 99);
   EXPECT_EQ(l, 99);
 }
+
+// The integer forms pinned over every 8-bit triple (and past the ends, where
+// the hue wraps and the inputs clamp), in the 8-bit mode and in the 16-bit one.
+TEST_F(HslTest, IntegerFormsKeepTheirPinnedValues) {
+  auto fold = [](uint64_t h, int32_t a, int32_t b, int32_t c) {
+    for (int32_t v : {a, b, c}) h = (h ^ uint32_t(v)) * 1099511628211ull;
+    return h;
+  };
+  struct Pin {
+    int32_t depth;
+    uint64_t toHsl, toRgb;
+  } pins[] = {{8, 0xdf8c9b558ed770e4ull, 0x376efa56c9634d9bull}, {16, 0x55efb350152a1d58ull, 0x75660724be63e8c3ull}};
+  for (const Pin& pin : pins) {
+    SetDepthMode(pin.depth);
+    uint64_t toHsl = 1469598103934665603ull, toRgb = 1469598103934665603ull;
+    for (int32_t r = -2; r < 258; ++r)
+      for (int32_t g = -2; g < 258; ++g)
+        for (int32_t b = -2; b < 258; ++b) {
+          int32_t x = r, y = g, z = b;
+          RgbToHslInt(&x, &y, &z);
+          toHsl = fold(toHsl, x, y, z);
+          x = r, y = g, z = b;
+          HslToRgbInt(&x, &y, &z);
+          toRgb = fold(toRgb, x, y, z);
+        }
+    EXPECT_EQ(toHsl, pin.toHsl) << pin.depth;
+    EXPECT_EQ(toRgb, pin.toRgb) << pin.depth;
+  }
+}
