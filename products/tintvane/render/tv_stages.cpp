@@ -3,10 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace tv {
 
 namespace {
+
+template <int32_t N>
+using Fixed = std::integral_constant<int32_t, N>;
+
+// Calls f(M, H, Q, D) with the bounds of the scale, as constants for the two
+// scales a render works on (their divisions then compile to multiplications
+// and shifts), as values for any other; the arithmetic is the same.
+template <typename F>
+Rgb OnScale(const Scale& s, F&& f) {
+  if (s.M == 255 && s.H == 128 && s.Q == 64 && s.D == 1) return f(Fixed<255>{}, Fixed<128>{}, Fixed<64>{}, Fixed<1>{});
+  if (s.M == 32768 && s.H == 16384 && s.Q == 8192 && s.D == 128)
+    return f(Fixed<32768>{}, Fixed<16384>{}, Fixed<8192>{}, Fixed<128>{});
+  return f(s.M, s.H, s.Q, s.D);
+}
 
 constexpr double kDegree = 0.01745328888888889;
 
@@ -286,11 +301,13 @@ Warmth MakeWarmth(const Scale& s, int32_t k132, int32_t k34) {
 }
 
 Rgb ColourWarmth(const Scale& s, const Warmth& w, Rgb c) {
-  auto one = [&](int32_t v, int32_t lo, int32_t hi) {
-    if (v <= s.H) return int32_t(int64_t(v) * lo / s.M);
-    return int32_t(s.M - int64_t(s.M - hi) * (s.M - v) / s.M);
-  };
-  return Rgb{one(c.r, w.redLo, w.redHi), one(c.g, w.greenLo, w.greenHi), one(c.b, w.blueLo, w.blueHi)};
+  return OnScale(s, [&](auto M, auto H, auto, auto) {
+    auto one = [&](int32_t v, int32_t lo, int32_t hi) {
+      if (v <= H) return int32_t(int64_t(v) * lo / M);
+      return int32_t(M - int64_t(M - hi) * (M - v) / M);
+    };
+    return Rgb{one(c.r, w.redLo, w.redHi), one(c.g, w.greenLo, w.greenHi), one(c.b, w.blueLo, w.blueHi)};
+  });
 }
 
 Rgb Polarizer(const Scale& s, Rgb c, int32_t sky, int32_t foliage, int32_t skin, int32_t brightness) {
@@ -449,31 +466,35 @@ Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const GrainInput&
       g[i] = std::abs(gm) > std::abs(gt) ? gm : gt;
     }
   }
-  auto overlay = [&](int32_t ch, int32_t gc) {
-    const int64_t b = int64_t(gc) + s.H;
-    int64_t out;
-    if (ch >= s.H) out = s.M + (b - s.M) * (s.M - ch) * 2 / s.M;
-    else out = b * ch * 2 / s.M;
-    return int32_t(std::clamp<int64_t>(out, 0, s.M));
-  };
-  return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
+  return OnScale(s, [&](auto M, auto H, auto, auto) {
+    auto overlay = [&](int32_t ch, int32_t gc) {
+      const int64_t b = int64_t(gc) + H;
+      int64_t out;
+      if (ch >= H) out = M + (b - M) * (M - ch) * 2 / M;
+      else out = b * ch * 2 / M;
+      return int32_t(std::clamp<int64_t>(out, 0, M));
+    };
+    return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
+  });
 }
 
 // --- diffusion, glow, paper, vignette weight ------------------------------------------
 
 Rgb DiffusionBlend(const Scale& s, const int32_t* v, Rgb p, Rgb bl) {
-  const int32_t M = s.M, H = s.H, Q = s.Q, o = v[3];
-  auto one = [&](int32_t pc, int32_t b) {
-    const int32_t a = b >= H ? int32_t(M - 2 * int64_t(M - b) * (M - pc) / M) : int32_t(2 * int64_t(pc) * b / M);
-    const int32_t m = pc / 2 + Q;
-    const int32_t sb = pc >= H ? int32_t(M - 2 * int64_t(M - m) * (M - b) / M) : int32_t(2 * int64_t(m) * b / M);
-    if (o <= 0) return a;
-    if (o < 50) return (o * sb + (50 - o) * a) / 50;
-    if (o == 50) return sb;
-    if (o < 100) return ((o - 50) * b + (100 - o) * sb) / 50;
-    return b;
-  };
-  Rgb r{one(p.r, bl.r), one(p.g, bl.g), one(p.b, bl.b)};
+  const int32_t o = v[3];
+  Rgb r = OnScale(s, [&](auto M, auto H, auto Q, auto) {
+    auto one = [&](int32_t pc, int32_t b) {
+      const int32_t a = b >= H ? int32_t(M - 2 * int64_t(M - b) * (M - pc) / M) : int32_t(2 * int64_t(pc) * b / M);
+      const int32_t m = pc / 2 + Q;
+      const int32_t sb = pc >= H ? int32_t(M - 2 * int64_t(M - m) * (M - b) / M) : int32_t(2 * int64_t(m) * b / M);
+      if (o <= 0) return a;
+      if (o < 50) return (o * sb + (50 - o) * a) / 50;
+      if (o == 50) return sb;
+      if (o < 100) return ((o - 50) * b + (100 - o) * sb) / 50;
+      return b;
+    };
+    return Rgb{one(p.r, bl.r), one(p.g, bl.g), one(p.b, bl.b)};
+  });
   const int32_t k = v[30];
   if (k < 100) r = Rgb{((100 - k) * p.r + k * r.r) / 100, ((100 - k) * p.g + k * r.g) / 100, ((100 - k) * p.b + k * r.b) / 100};
   return r;
@@ -488,8 +509,10 @@ Rgb GlowBlend(const Scale& s, const int32_t* v, int32_t g, Rgb c) {
   Rgb col{k.r * s.D, k.g * s.D, k.b * s.D};
   const int32_t i = v[121];
   if (i != 100) col = Rgb{BlendP(i, col.r, c.r), BlendP(i, col.g, c.g), BlendP(i, col.b, c.b)};
-  auto one = [&](int32_t ch, int32_t cc) { return int32_t((int64_t(M - g) * ch + int64_t(g) * cc) / M); };
-  return Rgb{one(c.r, col.r), one(c.g, col.g), one(c.b, col.b)};
+  return OnScale(s, [&](auto Mc, auto, auto, auto) {
+    auto one = [&](int32_t ch, int32_t cc) { return int32_t((int64_t(Mc - g) * ch + int64_t(g) * cc) / Mc); };
+    return Rgb{one(c.r, col.r), one(c.g, col.g), one(c.b, col.b)};
+  });
 }
 
 Rgb PaperGloss(const Scale& s, const int32_t* v, Rgb p, int32_t bv) {
