@@ -136,7 +136,7 @@ void SetGrey(bool sixteen, int32_t x, int32_t y, int32_t v) {
 // are hashed in blocks of a fixed size (on the render threads when there are
 // many), then the block hashes in order: the same value on any thread count.
 constexpr int64_t kHashBlock = int64_t(1) << 20;
-constexpr int64_t kThreadedHashBytes = int64_t(4) << 20;
+constexpr int64_t kThreadedHashBytes = int64_t(2) << 20;
 
 uint64_t HashBytes(const uint8_t* p, int64_t bytes, uint64_t seed) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ seed;
