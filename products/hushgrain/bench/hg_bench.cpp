@@ -7,7 +7,9 @@
 // same pixels; lines "measure NAME THREADS MS" are for that script.
 // With "profile" in place of the picture it prints each step's wall and
 // processor time at 1 and 8 threads and all, and for the heavy previews.
-// Usage: hushgrain_bench [rounds [picture.ppm | profile [default | heavy]]]; HG_THREADS=n takes n
+// "one SETTING BITS THREADS..." times one setting on the listed thread counts,
+// "preview" the heavy previews alone.
+// Usage: hushgrain_bench [rounds [picture.ppm | profile [default | heavy] | one SETTING BITS N... | preview]]; HG_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/hushgrain/tests/HgRenderHarness.h"
@@ -187,6 +189,27 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (argc > 5 && std::strcmp(argv[2], "one") == 0) {
+    // One setting and depth on the listed thread counts (to set two builds side by side).
+    const Setting s = std::strcmp(argv[3], "heavy") == 0 ? kHeavy : kDefault;
+    const bool sixteen = std::atoi(argv[4]) == 16;
+    const Image im = MakeImage(W, H, sixteen);
+    for (int32_t i = 5; i < argc; ++i) {
+      const int32_t n = std::max(1, std::atoi(argv[i]));
+      std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, kNames[s], n, TimeRender(im, s, n, rounds));
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "preview") == 0) {
+    // The heavy previews alone on all threads.
+    for (const bool sixteen : {false, true}) {
+      double full, compose;
+      TimePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, rounds + 2, &full, &compose);
+      std::printf("preview %d-bit-heavy %d %.1f %.1f\n", sixteen ? 16 : 8, cores, full, compose);
+    }
+    return 0;
+  }
   if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
     std::printf("Where Hushgrain's render spends its time, %d x %d, %d processors\n", W, H, cores);
     // "profile default" or "profile heavy": that setting alone.
