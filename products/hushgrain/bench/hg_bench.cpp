@@ -5,8 +5,12 @@
 // 1000 x 700 preview re-rendered in the dialog. Writes the 8-bit picture it
 // renders to argv[2] (a PPM) so hg_render_compare.py can time OpenCV on the
 // same pixels; lines "measure NAME THREADS MS" are for that script.
-// Usage: hushgrain_bench [rounds [picture.ppm]]; HG_THREADS=n takes n for the
-// processor count.
+// With "profile" in place of the picture it prints each step's wall and
+// processor time at 1 and 8 threads and all, and for the heavy previews.
+// "one SETTING BITS THREADS..." times one setting on the listed thread counts,
+// "preview" the heavy previews alone.
+// Usage: hushgrain_bench [rounds [picture.ppm | profile [default | heavy] | one SETTING BITS N... | preview]]; HG_THREADS=n takes n
+// for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/hushgrain/tests/HgRenderHarness.h"
 
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "framework/Threads.h"
@@ -117,6 +122,50 @@ void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, do
   SetCpuCountOverride(0);
 }
 
+void PrintStages(const char* title, double ms) {
+  const HgStageTime* st = nullptr;
+  const int32_t count = HushgrainStageTimes(&st);
+  std::printf("  %s: %.1f ms\n", title, ms);
+  for (int32_t i = 0; i < count; ++i)
+    std::printf("    %-30s %8.1f ms %5.1f%%  processors %5.2f\n", st[i].name, st[i].wallMs, 100.0 * st[i].wallMs / ms,
+                st[i].cpuMs / std::max(st[i].wallMs, 1e-3));
+}
+
+void Profile(const Image& im, Setting s, int32_t threads, bool sixteen) {
+  HushgrainStageTiming(true);
+  const double ms = TimeRender(im, s, threads, 1);
+  char title[96];
+  std::snprintf(title, sizeof title, "%d x %d %d-bit %s, %d threads", im.w, im.h, sixteen ? 16 : 8, kNames[s], threads);
+  PrintStages(title, ms);
+  HushgrainStageTiming(false);
+}
+
+void ProfilePreview(const Image& im, Setting s, int32_t threads, bool sixteen) {
+  double full, compose;
+  TimePreview(im, s, threads, 1, &full, &compose);
+  // Again with the timing on: the re-render of every pass.
+  Begin();
+  Apply(s);
+  SetCpuCountOverride(threads);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  HushgrainBeforeRender(&gContext);
+  HushgrainRender(&gContext);
+  Set(1, 31);
+  HushgrainStageTiming(true);
+  const double t0 = Now();
+  HushgrainRender(&gContext);
+  const double ms = Now() - t0;
+  HushgrainStageTiming(false);
+  HushgrainAfterRender(&gContext);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+  char title[96];
+  std::snprintf(title, sizeof title, "preview %d x %d %d-bit %s, %d threads", im.w, im.h, sixteen ? 16 : 8, kNames[s],
+                threads);
+  PrintStages(title, ms);
+}
+
 void WritePpm(const Image& im, const char* path) {
   FILE* f = std::fopen(path, "wb");
   if (!f) return;
@@ -140,6 +189,40 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (argc > 5 && std::strcmp(argv[2], "one") == 0) {
+    // One setting and depth on the listed thread counts (to set two builds side by side).
+    const Setting s = std::strcmp(argv[3], "heavy") == 0 ? kHeavy : kDefault;
+    const bool sixteen = std::atoi(argv[4]) == 16;
+    const Image im = MakeImage(W, H, sixteen);
+    for (int32_t i = 5; i < argc; ++i) {
+      const int32_t n = std::max(1, std::atoi(argv[i]));
+      std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, kNames[s], n, TimeRender(im, s, n, rounds));
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "preview") == 0) {
+    // The heavy previews alone on all threads.
+    for (const bool sixteen : {false, true}) {
+      double full, compose;
+      TimePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, rounds + 2, &full, &compose);
+      std::printf("preview %d-bit-heavy %d %.1f %.1f\n", sixteen ? 16 : 8, cores, full, compose);
+    }
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
+    std::printf("Where Hushgrain's render spends its time, %d x %d, %d processors\n", W, H, cores);
+    // "profile default" or "profile heavy": that setting alone.
+    const char* only = argc > 3 ? argv[3] : nullptr;
+    for (const bool sixteen : {false, true}) {
+      const Image im = MakeImage(W, H, sixteen);
+      for (const Setting s : {kDefault, kHeavy})
+        if (!only || std::strcmp(only, kNames[s]) == 0)
+          for (const int32_t n : {1, std::min(8, cores), cores}) Profile(im, s, n, sixteen);
+    }
+    for (const bool sixteen : {false, true}) ProfilePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, sixteen);
+    return 0;
+  }
   std::printf("Hushgrain render, %d x %d, best of %d; %d processors (the passes take at most 16 threads)\n", W, H,
               rounds, cores);
   for (const bool sixteen : {false, true}) {

@@ -156,9 +156,23 @@ int32_t HushgrainHandleEvent(FilterContext* context, int32_t control, int32_t ev
 int32_t HushgrainBeforeRender(FilterContext* context);
 int32_t HushgrainRender(FilterContext* context);
 int32_t HushgrainAfterRender(FilterContext* context);
-// One effect worker of the render: rows first + index, stepping by the thread count.
+// One effect worker of the render: it composes the rows not yet taken (after
+// HushgrainDealEffectRows, the workers of a run share every row once); the split
+// view's other half: rows first + index, stepping by the thread count.
 int32_t HushgrainEffectWorker(int64_t threadIndex);
+void HushgrainDealEffectRows();
 void DoNothing();
+
+// Where a render's time goes, for the benchmark (off unless asked): wall time
+// and the process's processor time of each step of HushgrainRender.
+struct HgStageTime {
+  const char* name;
+  double wallMs, cpuMs;
+};
+constexpr int32_t kHgStageSlots = 24;
+void HushgrainStageTiming(bool on);
+// The steps of the last render while on; their count.
+int32_t HushgrainStageTimes(const HgStageTime** times);
 
 // Pass sizing.
 int32_t HushgrainGaussSize(int32_t radius10);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct HgNlParams {
   // with the running sums the band above left at its top, so the bands give
   // one pass's bytes; a band without them starts its sums afresh.
   int32_t bandTop = 0, nextBandTop = -1;
+  // The threads that will share the strips: their count becomes a multiple of
+  // it, so the threads get equal shares (the bytes do not depend on it).
+  int32_t threads = 1;
 };
 
 // The constants of a pass.
@@ -98,6 +102,11 @@ class HgNlMeansJob {
   // Copies the result into the plane's interior (only when every strip ran).
   void Finish();
   bool Complete() const;
+  // Finish in parts, for threads: rows [y0, y1) of the result into the plane
+  // (once Complete holds, each row by one caller), then Release frees the
+  // result buffer and ends the pass.
+  void FinishRows(int32_t y0, int32_t y1);
+  void Release();
 
   // Test seams: the strip width (0: chosen from the radii) and the plain
   // (non-vector) kernel.
@@ -107,7 +116,9 @@ class HgNlMeansJob {
  private:
   HgNlParams p_{};
   int32_t stripWidth_ = 0, strips_ = 0;
-  std::vector<uint16_t> out_;
+  // Every element is written by its strip before it is read: no clearing (its
+  // pages are first touched by the threads that filter them).
+  std::unique_ptr<uint16_t[]> out_;
   std::vector<uint8_t> done_;
   std::atomic<int32_t> doneCount_{0};
   std::atomic<int32_t> next_{0};

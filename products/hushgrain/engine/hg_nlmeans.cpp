@@ -24,7 +24,7 @@ bool CpuHasAvx2() {
 
 // Bytes of scratch per weight column: what keeps one strip's rows of every
 // offset in the second-level cache.
-int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width) {
+int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width, int32_t threads) {
   if (sStripWidthForTests > 0) return std::min(sStripWidthForTests, width);
   const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
   const int64_t perColumn = offsets * ((2 * r + 2) * 4 + 8 + (2 * R + 1) * 8);
@@ -32,7 +32,14 @@ int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width) {
   // Enough strips for 16 threads to share evenly on photograph-sized planes.
   s = std::min<int64_t>(s, (int64_t(width) + 47) / 48);
   s = std::clamp<int64_t>(s, 32, 512) / 8 * 8;
-  return int32_t(std::min<int64_t>(s, width));
+  s = std::min<int64_t>(s, width);
+  // As many rounds of strips as that width gives, each round one strip per
+  // thread: no thread is left with a last strip alone, and strips only narrow.
+  if (threads > 1) {
+    const int64_t rounds = (width + s * threads - 1) / (s * threads);
+    s = (width + rounds * threads - 1) / (rounds * threads);
+  }
+  return int32_t(std::max<int64_t>(s, 1));
 }
 }  // namespace
 
@@ -78,7 +85,7 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   strips_ = 0;
   doneCount_.store(0);
   next_.store(0);
-  out_.clear();
+  out_.reset();
   done_.clear();
   const int32_t R = p.searchRadius, r = p.patchRadius;
   // The reads reach 2R + r rows and R + r + 1 columns beyond the interior.
@@ -87,13 +94,9 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   if (int64_t(p.width) + 2 * p.border > 0x7FFFFFFF || int64_t(p.height) + 2 * p.border > 0x7FFFFFFF) return false;
   p_.bytes = p.bytes == 2 ? 2 : 1;
   p_.strength = std::max(p.strength, 1);
-  try {
-    out_.resize(size_t(p.width) * size_t(p.height));
-  } catch (const std::bad_alloc&) {
-    std::vector<uint16_t>().swap(out_);
-    return false;
-  }
-  stripWidth_ = ChooseStripWidth(R, r, p.width);
+  out_.reset(new (std::nothrow) uint16_t[size_t(p.width) * size_t(p.height)]);
+  if (!out_) return false;
+  stripWidth_ = ChooseStripWidth(R, r, p.width, std::clamp(p.threads, 1, 64));
   strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
   done_.assign(size_t(strips_), 0);
   PrepareCarry();
@@ -148,7 +151,7 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   for (int32_t m = 0; m < 256; ++m) table[m] = HgNlInvH2(std::max(m, 1), p_.bytes);
   t.invTable = table;
   t.map = p_.map, t.mapAbove = p_.mapAbove, t.mapBelow = p_.mapBelow;
-  t.out = out_.data();
+  t.out = out_.get();
   const hg_nl::ScratchSize z = hg_nl::ScratchFor(R, r, stripWidth_);
   std::vector<double> doubles;
   std::vector<float> floats;
@@ -193,9 +196,20 @@ bool HgNlMeansJob::Complete() const {
 
 void HgNlMeansJob::Finish() {
   if (!Complete()) return;
+  FinishRows(0, p_.height);
+  Release();
+}
+
+void HgNlMeansJob::Release() {
+  out_.reset();
+  strips_ = 0;
+}
+
+void HgNlMeansJob::FinishRows(int32_t y0, int32_t y1) {
+  if (!out_ || !Complete()) return;
   const int64_t rowLength = int64_t(p_.width) + 2 * p_.border;
-  for (int32_t y = 0; y < p_.height; ++y) {
-    const uint16_t* src = out_.data() + size_t(y) * size_t(p_.width);
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, p_.height); ++y) {
+    const uint16_t* src = out_.get() + size_t(y) * size_t(p_.width);
     const int64_t at = (int64_t(p_.border) + y) * rowLength + p_.border;
     if (p_.bytes == 2) {
       std::memcpy(static_cast<uint16_t*>(p_.plane) + at, src, sizeof(uint16_t) * size_t(p_.width));
@@ -204,8 +218,6 @@ void HgNlMeansJob::Finish() {
       for (int32_t x = 0; x < p_.width; ++x) d[x] = uint8_t(src[x]);
     }
   }
-  std::vector<uint16_t>().swap(out_);
-  strips_ = 0;
 }
 
 bool HgNlMeans(const HgNlParams& p) {

@@ -1,5 +1,6 @@
 // The sigma-mean and non-local means passes on the framework's threads.
 #include <algorithm>
+#include <atomic>
 
 #include "framework/Controls.h"
 #include "framework/Progress.h"
@@ -12,9 +13,11 @@ HgSigmaParams gSigma;
 HgNlMeansJob gNl;
 int32_t gPassThreads = 1;
 int32_t gProgressBase = 0, gProgressTotal = 0, gProgressUnits = 0;
+int32_t gNlFinishRows = 0;
 
+// On the render's pool when it holds one (a thread start costs milliseconds under Wine).
 void Launch(ThreadRoutine routine, int32_t n) {
-  if (n < 2 || !ForkJoin(routine, n)) {
+  if (n < 2 || !RunOnRenderThreads(routine, n)) {
     // Without threads the caller takes every share.
     for (int32_t i = 0; i < n; ++i) routine(i);
   }
@@ -30,6 +33,13 @@ int32_t NlWorker(int32_t index) {
   gNl.RunDealt(index == 0 ? ReportProgress : nullptr, nullptr);
   return 1;
 }
+
+// The result back into the plane, each thread an equal run of rows.
+int32_t NlFinishWorker(int32_t index) {
+  const int64_t h = gNlFinishRows;
+  gNl.FinishRows(int32_t(h * index / gPassThreads), int32_t(h * (index + 1) / gPassThreads));
+  return 1;
+}
 }  // namespace
 
 int32_t HushgrainPassThreads() {
@@ -37,8 +47,13 @@ int32_t HushgrainPassThreads() {
   return std::clamp(GetCpuCount(), 1, kHushgrainMaxThreads);
 }
 
-int32_t HushgrainSigmaMeanWorker(int32_t index) {
-  HgSigmaMeanRows(gSigma, index, gPassThreads);
+// Rows dealt one at a time (each row's result is its own): a thread slowed by
+// the machine's other work takes fewer.
+std::atomic<int32_t> gSigmaNext{0};
+
+int32_t HushgrainSigmaMeanWorker(int32_t) {
+  for (int32_t y = gSigmaNext.fetch_add(1); y < gSigma.height; y = gSigmaNext.fetch_add(1))
+    HgSigmaMeanRows(gSigma, y, gSigma.height);
   return 1;
 }
 
@@ -49,6 +64,7 @@ int32_t HushgrainSigmaMeanThreads(const void* source, void* destination, int32_t
   gSigma.radius = radius, gSigma.threshold = threshold, gSigma.border = border;
   if (!HgSigmaUsable(gSigma)) return 1;
   gPassThreads = HushgrainPassThreads();
+  gSigmaNext.store(0);
   Launch(HushgrainSigmaMeanWorker, gPassThreads);
   return 1;
 }
@@ -65,12 +81,21 @@ int32_t HushgrainNlMeansThreads(void* plane, int32_t width, int32_t height, int3
   p.strength = strength, p.searchRadius = searchRadius, p.patchRadius = patchRadius;
   p.map = map, p.border = border, p.mapAbove = std::max(0, mapAbove), p.mapBelow = std::max(0, mapBelow);
   p.bandTop = bandTop, p.nextBandTop = nextBandTop;
+  p.threads = HushgrainPassThreads();
   if (!gNl.Prepare(p)) return 1;
   gPassThreads = std::min(HushgrainPassThreads(), std::max(gNl.StripCount(), 1));
   gProgressBase = progressBase, gProgressTotal = progressTotal;
   gProgressUnits = int32_t(std::min<int64_t>(int64_t(searchRadius + 1) * (2 * searchRadius + 1) * height, 0x7FFFFFFF));
   Launch(p.bytes == 2 ? HushgrainNlMeansWorker16 : HushgrainNlMeansWorker8, gPassThreads);
   // A thread that could not get its scratch leaves strips undone: the plane stays as it was.
-  gNl.Finish();
+  // The copy back is shared only on the render's pool, where a second run
+  // starts no thread.
+  if (gNl.Complete() && gPassThreads > 1 && RenderOnPool()) {
+    gNlFinishRows = height;
+    Launch(NlFinishWorker, gPassThreads);
+    gNl.Release();
+  } else {
+    gNl.Finish();
+  }
   return 1;
 }

@@ -1,8 +1,8 @@
-// The effect workers: each composes every T-th row of the processed region from
-// the source, the filtered planes, the sharpening planes and the strength map
-// (HgComposePixel per pixel) and writes the host's output; in the dialog they
-// also read the comparison strips' shifted columns and fill the other half of a
-// split view with Multi.
+// The effect workers: they share the rows of the processed region and compose
+// each from the source, the filtered planes, the sharpening planes and the
+// strength map (HgComposePixel per pixel) into the host's output; in the dialog
+// they also read the comparison strips' shifted columns and fill the other half
+// of a split view with Multi.
 #include "products/hushgrain/dialog/Hushgrain.h"
 #include "products/hushgrain/engine/HushgrainEngine.h"
 #include "framework/Arrays.h"
@@ -10,6 +10,7 @@
 #include "framework/FilterContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 namespace {
@@ -70,7 +71,11 @@ void FillSplitHalf(const FilterContext& c, int32_t split, int64_t index, int32_t
     }
 }
 
+std::atomic<int32_t> gEffectNextRow{0};
+
 }  // namespace
+
+void HushgrainDealEffectRows() { gEffectNextRow.store(0); }
 
 int32_t HushgrainEffectWorker(int64_t index) {
   const HushgrainModuleState& m = gHushgrain;
@@ -141,7 +146,9 @@ int32_t HushgrainEffectWorker(int64_t index) {
   const auto& in = c.accessors.getInput;
   const auto& out = c.accessors.setOutput;
   const int32_t top = sixteen ? 32768 : 255;
-  for (int32_t y = m.py0 + int32_t(index); y < m.py1; y += step) {
+  // Rows are dealt as the workers ask (a row's bytes do not depend on who
+  // composes it): a thread slowed by the machine's other work takes fewer.
+  for (int32_t y = m.py0 + gEffectNextRow.fetch_add(1); y < m.py1; y = m.py0 + gEffectNextRow.fetch_add(1)) {
     // Each row draws its grain from its own sequence: the same for any thread count and band split.
     uint32_t grain = HgGrainRowState(y);
     const size_t ly = size_t(y - py0 + B) * lumRow, cy = size_t(y - py0) * chromaRow;

@@ -21,6 +21,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -78,35 +79,95 @@ void CopyColumns(int32_t source, int32_t target, int32_t from, int32_t cols) {
     std::memcpy(t + size_t(y) * gArrayXSize[target], s + size_t(y) * sw + from, size_t(cols) * 2);
 }
 
-struct Worker {
-  int64_t index;
-};
-DWORD WINAPI EffectThread(LPVOID p) {
-  HushgrainEffectWorker(static_cast<Worker*>(p)->index);
-  return 0;
-}
+int32_t EffectRoutine(int32_t index) { return HushgrainEffectWorker(index); }
 
+// On the render's threads (the pool the render holds); without threads every
+// worker runs here.
 void RunEffectWorkers(int32_t threads) {
   gHushgrain.threadCount = threads;
-  if (threads <= 1) {
-    HushgrainEffectWorker(0);
-    return;
+  HushgrainDealEffectRows();
+  if (threads <= 1 || !RunOnRenderThreads(EffectRoutine, threads))
+    for (int32_t i = 0; i < threads; ++i) HushgrainEffectWorker(i);
+}
+
+// A step whose rows are independent, shared by the render's threads: each takes
+// the next run of rows not yet taken, so a thread slowed by the machine's other
+// work does less; a row's values never depend on who computes it.
+struct RowJob {
+  void (*run)(const void* body, int32_t y0, int32_t y1);
+  const void* body;
+  int32_t rows, chunk;
+  std::atomic<int32_t> next{0};
+};
+RowJob gRowJob;
+
+int32_t RowJobRoutine(int32_t) {
+  RowJob& j = gRowJob;
+  for (int32_t a = j.next.fetch_add(j.chunk); a < j.rows; a = j.next.fetch_add(j.chunk))
+    j.run(j.body, a, std::min(a + j.chunk, j.rows));
+  return 1;
+}
+
+template <class F>
+void ForRows(int32_t rows, int32_t threads, const F& body) {
+  if (rows <= 0) return;
+  threads = std::clamp(threads, 1, rows);
+  if (threads > 1) {
+    gRowJob.run = [](const void* b, int32_t y0, int32_t y1) { (*static_cast<const F*>(b))(y0, y1); };
+    gRowJob.body = &body;
+    gRowJob.rows = rows;
+    gRowJob.chunk = std::max(1, rows / (threads * 8));
+    gRowJob.next.store(0);
+    if (RunOnRenderThreads(RowJobRoutine, threads)) return;
   }
-  std::vector<Worker> args(static_cast<size_t>(threads));
-  std::vector<HANDLE> handles;
-  for (int32_t i = 1; i < threads; ++i) {
-    args[size_t(i)].index = i;
-    if (HANDLE h = CreateThread(nullptr, 0, EffectThread, &args[size_t(i)], 0, nullptr)) handles.push_back(h);
-    else HushgrainEffectWorker(i);  // no thread: this one runs here
-  }
-  HushgrainEffectWorker(0);
-  if (!handles.empty()) WaitForMultipleObjects(DWORD(handles.size()), handles.data(), TRUE, INFINITE);
-  for (HANDLE h : handles) CloseHandle(h);
+  body(0, rows);
+}
+
+bool gStageTiming = false;
+HgStageTime gStages[kHgStageSlots];
+int32_t gStageCount = 0;
+double gStageWall = 0, gStageCpu = 0;
+
+double ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+double WallMs() {
+  static const double scale = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return 1000.0 / double(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * scale;
+}
+
+// Ends the step that began at the last mark (or the render's start) as `name`.
+void Stage(const char* name) {
+  if (!gStageTiming) return;
+  const double wall = WallMs(), cpu = ProcessCpuMs();
+  if (gStageCount < kHgStageSlots) gStages[gStageCount++] = {name, wall - gStageWall, cpu - gStageCpu};
+  gStageWall = wall, gStageCpu = cpu;
 }
 
 }  // namespace
 
+void HushgrainStageTiming(bool on) { gStageTiming = on; }
+
+int32_t HushgrainStageTimes(const HgStageTime** times) {
+  *times = gStages;
+  return gStageCount;
+}
+
 int32_t HushgrainRender(FilterContext* c) {
+  if (gStageTiming) {
+    gStageCount = 0;
+    gStageWall = WallMs(), gStageCpu = ProcessCpuMs();
+  }
   HushgrainModuleState& m = gHushgrain;
   // 1. Facts of the pass.
   const bool grey = c->imageMode == 1 || c->imageMode == 10;
@@ -169,6 +230,10 @@ int32_t HushgrainRender(FilterContext* c) {
   if (!dragging && !outside) {
     // 6, 7.
     if (dialog) StartTimer();
+    const int32_t threads = V(kHgMultiCpuOff) == 1 ? 1 : std::clamp(GetCpuCount(), 1, 16);
+    // Every threaded step of the render on one set of threads: a thread start
+    // costs milliseconds under Wine.
+    RenderPoolScope pool(threads > 1);
     rl = ScaleRadius(rl, n, 1), rp = ScaleRadius(rp, n, 1), rs = ScaleRadius(rs, n, 1), rc = ScaleRadius(rc, n, 2);
     // A band of a run without the dialog also filters the rows beyond it that its
     // sharpening reads, and the strength map and chroma the rows the luminance
@@ -254,28 +319,32 @@ int32_t HushgrainRender(FilterContext* c) {
       uint16_t* Cb = Plane(kHgCbPlane);
       uint16_t* Cr = Plane(kHgCrPlane);
       const auto& in = c->accessors.getInput;
-      for (int32_t y = y0 - B; y < y1 + B; ++y) {
-        const size_t row = size_t(y - y0 + B) * size_t(pw);
-        for (int32_t x = x0 - B; x < x1 + B; ++x) {
-          const size_t at = row + size_t(x - x0 + B);
-          if (grey) {
-            if (lumPlane) Y[at] = uint16_t(sixteen ? in(x, y, 0) : in(x, y, 0) * 32768 / 255);
-            continue;
-          }
-          const int32_t R = in(x, y, 0), G = in(x, y, 1), Bl = in(x, y, 2);
-          auto scale = [&](int32_t sum) {
-            return sixteen ? sum / 1000 : int32_t(double(sum) * 0.12850196078431372);
-          };
-          if (lumPlane) Y[at] = uint16_t(std::clamp(scale(299 * R + 587 * G + 114 * Bl), 0, 32768));
-          if (chromaPlanes) {
-            Cb[at] = uint16_t(std::clamp(scale(500 * Bl - 331 * G - 169 * R) + 16384, 0, 65535));
-            Cr[at] = uint16_t(std::clamp(scale(500 * R - 419 * G - 81 * Bl) + 16384, 0, 65535));
+      ForRows(ph, threads, [&](int32_t r0, int32_t r1) {
+        for (int32_t y = y0 - B + r0; y < y0 - B + r1; ++y) {
+          const size_t row = size_t(y - y0 + B) * size_t(pw);
+          for (int32_t x = x0 - B; x < x1 + B; ++x) {
+            const size_t at = row + size_t(x - x0 + B);
+            if (grey) {
+              if (lumPlane) Y[at] = uint16_t(sixteen ? in(x, y, 0) : in(x, y, 0) * 32768 / 255);
+              continue;
+            }
+            const int32_t R = in(x, y, 0), G = in(x, y, 1), Bl = in(x, y, 2);
+            auto scale = [&](int32_t sum) {
+              return sixteen ? sum / 1000 : int32_t(double(sum) * 0.12850196078431372);
+            };
+            if (lumPlane) Y[at] = uint16_t(std::clamp(scale(299 * R + 587 * G + 114 * Bl), 0, 32768));
+            if (chromaPlanes) {
+              Cb[at] = uint16_t(std::clamp(scale(500 * Bl - 331 * G - 169 * R) + 16384, 0, 65535));
+              Cr[at] = uint16_t(std::clamp(scale(500 * R - 419 * G - 81 * Bl) + 16384, 0, 65535));
+            }
           }
         }
-      }
+      });
       base += h;
       progress(base);
+      Stage("working planes");
     }
+    Stage("set-up");
     // 13. Chroma pass.
     if (colOn && chromaRedo && !stop) {
       const int32_t tcb = V(12), tcr = V(kHgSeparateThresholds) ? V(13) : V(12);
@@ -311,12 +380,14 @@ int32_t HushgrainRender(FilterContext* c) {
         FreeArray(kHgCbPlane);
         base += h;
         progress(base);
+        Stage("chroma Cb");
         AllocArray(kHgCrFiltered, w, chromaH, 1, 2);
         if (Exists(kHgCrFiltered))
           HushgrainSigmaMeanThreads(Plane(kHgCrPlane) - skip, Plane(kHgCrFiltered), w, chromaH, 2, rc, tcr, B);
         FreeArray(kHgCrPlane);
         base += h;
         progress(base);
+        Stage("chroma Cr");
       }
       FreeArray(kHgCbPlane);
       FreeArray(kHgCrPlane);
@@ -340,34 +411,37 @@ int32_t HushgrainRender(FilterContext* c) {
                                       gArrayYSize[kHgCbFiltered] >= chromaH && gArrayXSize[kHgCrFiltered] == w &&
                                       gArrayYSize[kHgCrFiltered] >= chromaH;
           const int32_t chromaTop = y0 - chromaUp;
-          for (int32_t y = mapTop; y < mapBottom; ++y)
-            for (int32_t x = x0; x < x1; ++x) {
-              int32_t tl = baseThreshold;
-              const int32_t s = strips ? (x - x0) / stripW : 5;
-              if (varied && s < 5) tl = Level(tl, s);
-              const int32_t sx = strips && multi && (split == 8 || split == 9) ? x0 + (x - x0) % stripW + 2 * stripW : x;
-              const int32_t div = sixteen ? 128 : 1;
-              int32_t r8 = in(sx, y, 0) / div, g8 = r8, b8 = r8, y8 = r8, s8 = 0;
-              if (!grey) {
-                const int32_t R = in(sx, y, 0), G = in(sx, y, 1), Bl = in(sx, y, 2);
-                g8 = G / div, b8 = Bl / div;
-                y8 = (299 * R + 587 * G + 114 * Bl) / 1000 / div;
-                if (filteredChroma) {
-                  const size_t ca = size_t(y - chromaTop) * w + (sx - x0);
-                  const int32_t cb8 = cbf[ca] / 128, cr8 = crf[ca] / 128;
-                  s8 = std::abs(cb8 - 128) + std::abs(cr8 - 128);
-                  r8 = y8 + 1402 * (cr8 - 128) / 1000;
-                  g8 = y8 - (714 * (cr8 - 128) + 344 * (cb8 - 128)) / 1000;
-                  b8 = y8 + 1772 * (cb8 - 128) / 1000;
-                } else {
-                  const int32_t cb = (500 * Bl - 331 * G - 169 * R) / 1000, cr = (500 * R - 419 * G - 81 * Bl) / 1000;
-                  s8 = (std::abs(cb) + std::abs(cr)) / div;
+          ForRows(mapBottom - mapTop, threads, [&](int32_t r0, int32_t r1) {
+            for (int32_t y = mapTop + r0; y < mapTop + r1; ++y)
+              for (int32_t x = x0; x < x1; ++x) {
+                int32_t tl = baseThreshold;
+                const int32_t s = strips ? (x - x0) / stripW : 5;
+                if (varied && s < 5) tl = Level(tl, s);
+                const int32_t sx = strips && multi && (split == 8 || split == 9) ? x0 + (x - x0) % stripW + 2 * stripW : x;
+                const int32_t div = sixteen ? 128 : 1;
+                int32_t r8 = in(sx, y, 0) / div, g8 = r8, b8 = r8, y8 = r8, s8 = 0;
+                if (!grey) {
+                  const int32_t R = in(sx, y, 0), G = in(sx, y, 1), Bl = in(sx, y, 2);
+                  g8 = G / div, b8 = Bl / div;
+                  y8 = (299 * R + 587 * G + 114 * Bl) / 1000 / div;
+                  if (filteredChroma) {
+                    const size_t ca = size_t(y - chromaTop) * w + (sx - x0);
+                    const int32_t cb8 = cbf[ca] / 128, cr8 = crf[ca] / 128;
+                    s8 = std::abs(cb8 - 128) + std::abs(cr8 - 128);
+                    r8 = y8 + 1402 * (cr8 - 128) / 1000;
+                    g8 = y8 - (714 * (cr8 - 128) + 344 * (cb8 - 128)) / 1000;
+                    b8 = y8 + 1772 * (cb8 - 128) / 1000;
+                  } else {
+                    const int32_t cb = (500 * Bl - 331 * G - 169 * R) / 1000, cr = (500 * R - 419 * G - 81 * Bl) / 1000;
+                    s8 = (std::abs(cb) + std::abs(cr)) / div;
+                  }
                 }
+                sm[size_t(y - mapTop) * w + (x - x0)] =
+                    uint8_t(std::clamp(HgWeighting(tl, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour), 1, 50));
               }
-              sm[size_t(y - mapTop) * w + (x - x0)] =
-                  uint8_t(std::clamp(HgWeighting(tl, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour), 1, 50));
-            }
+          });
         }
+        Stage("strength map");
       }
       const uint8_t* mapData = static_cast<const uint8_t*>(GetArrayPointer(kHgStrengthMap));
       // 15. Luminance pass.
@@ -414,6 +488,7 @@ int32_t HushgrainRender(FilterContext* c) {
         }
         base += lumRows;
         progress(base);
+        Stage("luminance (non-local means)");
         LumRecord rec;
         rec.set = true;
         rec.x0 = x0, rec.y0 = y0, rec.x1 = x1, rec.y1 = y1, rec.n = n, rec.rl = rl, rec.rp = rp, rec.border = B;
@@ -427,6 +502,7 @@ int32_t HushgrainRender(FilterContext* c) {
       for (const int32_t slot : {kHgCbFiltered, kHgCrFiltered})
         if (chromaUp > 0 && Exists(slot) && gArrayYSize[slot] >= chromaH)
           std::memmove(Plane(slot), Plane(slot) + size_t(chromaUp) * w, size_t(w) * h * 2);
+      Stage("map and chroma moves");
       // 16. Sharpening planes.
       if (sharpOn && sharpRedo && !stop && Exists(kHgLumPlane)) {
         const int32_t threaded = V(kHgMultiCpuOff) == 1 ? 0 : 1;
@@ -438,8 +514,10 @@ int32_t HushgrainRender(FilterContext* c) {
           }
           base += h;
           progress(base);
+          Stage("sharpening edges");
         }
         if (CopyArray(kHgLumPlane, kHgLumBlurred)) GaussianBlurArray(kHgLumBlurred, rs, 1, threaded);
+        Stage("sharpening blur");
         gSharp = {true, x0, y0, x1, y1, n, B, rs};
         progress(base + h);
         base += h;
@@ -455,10 +533,11 @@ int32_t HushgrainRender(FilterContext* c) {
       }
       if (curve) curve[32768] = 32768;
     }
+    Stage("shadows curve");
     // 18. Effect workers; an aborted pass writes nothing more.
     if (!stop) {
-      const int32_t threads = V(kHgMultiCpuOff) == 1 ? 1 : std::clamp(GetCpuCount(), 1, 16);
       RunEffectWorkers(threads);
+      Stage("composition");
       UpdateProgress(base + h, total);
       if (dialog) {
         const double t = GetElapsedMs();

@@ -15,10 +15,10 @@ namespace {
 
 using namespace hgtest;
 
-// A 64 x 48 crop of the photo with uniform noise of +-20 (a fixed sequence).
-Image NoisyRgb() {
+// A crop of the photo (64 x 48 unless asked) with uniform noise of +-20 (a fixed sequence).
+Image NoisyRgb(int32_t w = 64, int32_t h = 48) {
   Image im;
-  im.w = 64, im.h = 48;
+  im.w = w, im.h = h;
   im.px.assign(size_t(im.w) * im.h * 3, 128);
   FILE* f = std::fopen(VM_HG_PORTRAIT, "rb");
   int32_t pw = 0, ph = 0, maxval = 0;
@@ -230,6 +230,77 @@ TEST(HushgrainRender, OnePassBytesStay) {
   for (const Pin& p : pins) {
     const uint64_t got = Fnv(Render(As(rgb, p.mode), 1, 0, p.setup));
     EXPECT_EQ(got, p.hash) << "mode " << p.mode << " " << kSetupNames[p.setup] << ": 0x" << std::hex << got;
+  }
+}
+
+// The render's bytes per setting, pinned on a crop wide enough for several
+// non-local means strips of unequal width, whatever the thread count: they
+// guard every change to how the render shares its work. The preview entries
+// render with the dialog shown (its own strength-map and chroma paths).
+enum PinSetup { kPinDefaults, kPinHeavy, kPinMap, kPinSharpGrain, kPinPreviewHeavy };
+const char* const kPinNames[] = {"defaults", "heavy", "strength map", "sharpening and grain", "preview heavy"};
+
+void ApplyPin(PinSetup setup) {
+  switch (setup) {
+    case kPinDefaults: break;
+    case kPinHeavy:
+    case kPinPreviewHeavy: Heavy(); break;
+    case kPinMap:
+      // Tone and colour zones alone: the map without sharpening.
+      Set(2, 5), Set(3, 1), Set(35, 12), Set(37, -8), Set(39, -10), Set(41, 6), Set(50, 20), Set(54, 10), Set(56, -15);
+      break;
+    case kPinSharpGrain:
+      Set(21, 150), Set(22, 12), Set(23, 30), Set(27, 40), Set(kHgSharpOn, 1), Set(kHgGrainOn, 1);
+      break;
+  }
+}
+
+Image RenderPinned(const Image& im, PinSetup setup, int32_t threads) {
+  Begin();
+  ApplyPin(setup);
+  SetCpuCountOverride(threads);
+  Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
+  SetImage(im);
+  if (setup == kPinPreviewHeavy) gContext.dialogShown = 1;
+  HushgrainBeforeRender(&gContext);
+  HushgrainRender(&gContext);
+  if (setup == kPinPreviewHeavy) {
+    // A re-render after a threshold change: every pass again over kept arrays.
+    Set(1, 24);
+    HushgrainRender(&gContext);
+  }
+  HushgrainAfterRender(&gContext);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+  return Result(im);
+}
+
+TEST(HushgrainRender, PinnedBytesOnAnyThreadCount) {
+  struct Pin {
+    int32_t mode;
+    PinSetup setup;
+    uint64_t hash;
+  };
+  const Pin pins[] = {
+      {3, kPinDefaults, 0xb630cf179d4e28a6ull},    {3, kPinHeavy, 0x229b4cf9506ddadaull},
+      {3, kPinMap, 0x8c888d5c7a553715ull},         {3, kPinSharpGrain, 0x02591653a5353001ull},
+      {3, kPinPreviewHeavy, 0x03f045d28255dd6aull}, {11, kPinDefaults, 0x33d2c48364cab0d7ull},
+      {11, kPinHeavy, 0x33518e55a10e647bull},      {11, kPinMap, 0xb0aa85e8b51728c0ull},
+      {11, kPinSharpGrain, 0x8613d1074f652314ull}, {11, kPinPreviewHeavy, 0x5b54d532b005cb88ull},
+      {1, kPinDefaults, 0x57617e0b2b5a704aull},    {1, kPinHeavy, 0x6f95d520b8c724f7ull},
+      {1, kPinMap, 0xcaa1e11e4c72004cull},         {1, kPinSharpGrain, 0x3091332ad54ff090ull},
+      {1, kPinPreviewHeavy, 0xbf838c0555e9669aull}, {10, kPinDefaults, 0x7d4c6d0821790f3cull},
+      {10, kPinHeavy, 0x475c03d283371d0full},      {10, kPinMap, 0x2895d766f2b5073full},
+      {10, kPinSharpGrain, 0xbe18507a8be84b94ull}, {10, kPinPreviewHeavy, 0xc4b6eb13c3450986ull},
+  };
+  const Image rgb = NoisyRgb(112, 136);
+  for (const Pin& p : pins) {
+    const Image im = As(rgb, p.mode);
+    for (const int32_t n : {1, 3, 8, 16}) {
+      const uint64_t got = Fnv(RenderPinned(im, p.setup, n));
+      EXPECT_EQ(got, p.hash) << "mode " << p.mode << " " << kPinNames[p.setup] << ", " << n << " threads: 0x"
+                             << std::hex << got;
+    }
   }
 }
 

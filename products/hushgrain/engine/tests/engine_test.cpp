@@ -144,6 +144,42 @@ TEST(HgNlMeans, ABandWithItsMapNeighboursGivesTheWholePassRows) {
   }
 }
 
+// Photograph-sized planes: the strips come in rounds of one per thread, so the
+// last round leaves fewer idle threads than there are rounds (on 15 threads,
+// 50 strips would leave 10 of 60 shares idle), and the bytes stay those of one
+// thread's plan (the strips' width does not reach them).
+TEST(HgNlMeans, StripsShareEvenlyAmongThreads) {
+  struct Case {
+    int32_t w, R, r;
+  };
+  for (const Case c : {Case{6000, 3, 2}, Case{6000, 16, 8}, Case{1000, 16, 8}, Case{1000, 3, 2}, Case{733, 5, 1}}) {
+    const int32_t border = 2 * c.R + c.r + 1, h = 1;
+    std::vector<uint16_t> plane(size_t(c.w + 2 * border) * size_t(h + 2 * border), 100);
+    HgNlParams p;
+    p.plane = plane.data(), p.width = c.w, p.height = h, p.searchRadius = c.R, p.patchRadius = c.r;
+    p.border = border;
+    HgNlMeansJob job;
+    ASSERT_TRUE(job.Prepare(p));
+    const int32_t single = job.StripCount();
+    for (int32_t threads = 2; threads <= 16; ++threads) {
+      p.threads = threads;
+      ASSERT_TRUE(job.Prepare(p));
+      const int32_t strips = job.StripCount(), rounds = (strips + threads - 1) / threads;
+      EXPECT_LT(rounds * threads - strips, rounds) << c.w << " wide, R " << c.R << ", " << threads << " threads";
+      EXPECT_LE(rounds, (single + threads - 1) / threads) << c.w << " wide, R " << c.R << ", " << threads << " threads";
+    }
+  }
+  HgNlParams p;
+  const int32_t w = 300, h = 23, R = 3, r = 2, border = 9;
+  p.width = w, p.height = h, p.bytes = 2, p.strength = 25, p.searchRadius = R, p.patchRadius = r, p.border = border;
+  const std::vector<uint16_t> src = Plane<uint16_t>(w, h, border, 32768, 3);
+  const std::vector<uint16_t> want = Filter(src, p, 1, false);
+  for (const int32_t threads : {3, 7, 16}) {
+    p.threads = threads;
+    EXPECT_EQ(Filter(src, p, threads, true), want) << threads << " threads";
+  }
+}
+
 TEST(HgNlMeans, FlatPlaneStaysFlat) {
   for (int32_t bytes : {1, 2})
     for (int32_t value : {0, 17, bytes == 2 ? 32768 : 255}) {
