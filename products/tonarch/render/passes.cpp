@@ -31,9 +31,10 @@ struct PassRecord {
   int32_t luminance = -1, output = -1, dynamic = -1, adaptive = -1, local = -1, edgesFlag = 0;
   int32_t tables = -1, curve = -1, hostMask = 0;
   uint32_t colour1 = 0, colour2 = 0;
-  TonarchRowFn rowFn = nullptr;
+  TonarchRowFn rowFn = nullptr, secondFn = nullptr;
+  void (*between)(void*) = nullptr;
   void* rowContext = nullptr;
-  int32_t rows = 0;
+  int32_t rows = 0, secondRows = 0;
   int32_t done = 0, total = 0;
   int32_t parts = 1;
   int32_t lastPercent = -1;
@@ -335,7 +336,35 @@ int32_t RowsWorker(int32_t part) {
   }
   return 1;
 }
+// Both steps in one launch: under Wine waking the threads again costs more
+// than the parts' wait at the barrier.
+int32_t TwoStepWorker(int32_t part) {
+  for (int32_t y; (y = NextRow(0, gPass.rows)) < gPass.rows;) {
+    if (!Report(part, y)) return 0;
+    gPass.rowFn(y, gPass.rowContext);
+  }
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  if (part == 0 && gPass.between) gPass.between(gPass.rowContext);
+  ThreadBarrier(2, -1);
+  if (gPass.abort.load()) return 0;
+  for (int32_t y; (y = NextRow(1, gPass.secondRows)) < gPass.secondRows;) {
+    if (!Report(part, y)) return 0;
+    gPass.secondFn(y, gPass.rowContext);
+  }
+  return 1;
+}
 }  // namespace
+
+bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
+                        int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total) {
+  if (!first || !second) return true;
+  gPass.rowFn = first, gPass.secondFn = second, gPass.between = between, gPass.rowContext = context;
+  gPass.rows = std::max(0, firstRows), gPass.secondRows = std::max(0, secondRows);
+  gPass.done = done, gPass.total = total;
+  Launch(TwoStepWorker, multi, true);
+  return !gPass.abort.load();
+}
 
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {
   if (!fn || rows < 1) return true;

@@ -157,6 +157,7 @@ int main() {
     for (const int32_t range : {100, 40}) Running<uint8_t>(53, 41, window, range, 255);
   Running<uint16_t>(47, 38, 6, 100, 32768);
   Running<uint16_t>(47, 38, 9, 70, 32768);
+  Running<uint16_t>(47, 38, 50, 60, 32768);
   for (const int32_t radius : {1, 3, 8})
     for (const bool vary : {false, true}) Range<uint8_t>(37, 29, radius, 40, vary, 255);
   Range<uint16_t>(31, 27, 4, 64 * 128, true, 32768);
