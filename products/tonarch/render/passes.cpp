@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -276,10 +278,17 @@ int32_t EffectParts(int32_t part) {
     if (split == 4) ey0 = oy + h / 2 + y0;
     if (split == 5) ey1 = oy + h / 2 + y0;
   }
-  const int32_t planes = std::max(1, c.planes);
+  const int32_t planes = std::max(1, c.planes), used = planes >= 3 ? 3 : 1, bytes = sixteen ? 2 : 1;
+  // The input straight from memory where the reader would find the row's
+  // pixels side by side (its first and last one stride per pixel apart).
+  const bool plainReader = !multi && get == (sixteen ? GetInputPixel16 : GetInputPixel8);
+  const ptrdiff_t stride = ptrdiff_t(c.sourcePlanes) * bytes;
   for (int32_t row; (row = NextRow(0, h)) < h;) {
     const int32_t y = y0 + row;
     if (!Report(part, row)) return 0;
+    const uint8_t* first = plainReader ? InputPixelAddress(x0, y, bytes, used) : nullptr;
+    const uint8_t* last = first ? InputPixelAddress(x1 - 1, y, bytes, used) : nullptr;
+    if (!last || last - first != ptrdiff_t(w - 1) * stride) first = nullptr;
     for (int32_t x = x0; x < x1; ++x) {
       int32_t sx = x, sy = y;
       if (multi) {
@@ -295,7 +304,18 @@ int32_t EffectParts(int32_t part) {
         continue;
       }
       int32_t in[3];
-      for (int32_t ch = 0; ch < 3; ++ch) in[ch] = get(sx, sy, planes >= 3 ? ch : 0);
+      if (first) {
+        const uint8_t* at = first + ptrdiff_t(x - x0) * stride;
+        if (sixteen) {
+          uint16_t s[3] = {};
+          std::memcpy(s, at, size_t(used) * 2);
+          for (int32_t ch = 0; ch < 3; ++ch) in[ch] = s[used == 3 ? ch : 0];
+        } else {
+          for (int32_t ch = 0; ch < 3; ++ch) in[ch] = at[used == 3 ? ch : 0];
+        }
+      } else {
+        for (int32_t ch = 0; ch < 3; ++ch) in[ch] = get(sx, sy, planes >= 3 ? ch : 0);
+      }
       const int32_t lx = std::clamp(sx - x0, 0, yw - 1), ly = std::clamp(sy - y0, 0, yh - 1);
       const size_t at = size_t(ly) * size_t(yw) + size_t(lx);
       const int32_t v = sixteen ? int32_t(static_cast<const uint16_t*>(Y)[at]) : int32_t(static_cast<const uint8_t*>(Y)[at]);
