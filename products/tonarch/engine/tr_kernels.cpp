@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace tonarch {
 namespace {
@@ -131,6 +130,35 @@ void BlockExtremes(const V* p, int32_t m, int32_t lanes, int32_t window, int32_t
 }
 }  // namespace
 
+// The same blocks along one line for both extremes at once (two independent
+// chains per sample instead of one pass for each).
+template <typename V>
+void LineExtremes(const V* p, int32_t m, int32_t window, int32_t n, V* g, V* h, V* mx, V* mn) {
+  // g and h hold (maximum, minimum) pairs.
+  for (int32_t b = 0; b < m; b += window) {
+    const int32_t e = std::min(m, b + window);
+    V hi = p[b], lo = p[b];
+    g[2 * b] = hi, g[2 * b + 1] = lo;
+    for (int32_t j = b + 1; j < e; ++j) {
+      const V v = p[j];
+      hi = v > hi ? v : hi, lo = v < lo ? v : lo;
+      g[2 * j] = hi, g[2 * j + 1] = lo;
+    }
+    hi = lo = p[e - 1];
+    h[2 * (e - 1)] = hi, h[2 * (e - 1) + 1] = lo;
+    for (int32_t j = e - 2; j >= b; --j) {
+      const V v = p[j];
+      hi = v > hi ? v : hi, lo = v < lo ? v : lo;
+      h[2 * j] = hi, h[2 * j + 1] = lo;
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t e = i + window - 1;
+    mx[i] = std::max(h[2 * i], g[2 * e]);
+    mn[i] = std::min(h[2 * i + 1], g[2 * e + 1]);
+  }
+}
+
 template <typename T>
 void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y, Scratch* scratch) {
   if (width < 1) return;
@@ -139,45 +167,46 @@ void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, 
   const T* row = source + size_t(y) * size_t(width);
   // In the samples' own type: the row's buffers stay in the processor's own cache.
   Scratch own;
-  const size_t cells = size_t(m) * 3 + size_t(width) * 2;
+  const size_t cells = size_t(m) * 5 + size_t(width) * 2;
   T* p = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve((cells * sizeof(T) + 3) / 4));
-  T *g = p + m, *h = g + m, *mx = h + m, *mn = mx + width;
+  T *g = p + m, *h = g + 2 * size_t(m), *mx = h + 2 * size_t(m), *mn = mx + width;
   for (int32_t j = 0; j < m; ++j) p[size_t(j)] = row[Clamp(j - half, 0, width - 1)];
-  BlockExtremes<true>(p, m, 1, window, width, g, h, mx);
-  BlockExtremes<false>(p, m, 1, window, width, g, h, mn);
+  LineExtremes(p, m, window, width, g, h, mx, mn);
   T* out = rowEnvelope + size_t(y) * size_t(width) * 2;
   for (int32_t x = 0; x < width; ++x) out[2 * x] = mx[size_t(x)], out[2 * x + 1] = mn[size_t(x)];
 }
 
-// The strip's two planes as they lie in the row envelope (maximum, minimum per
-// column), walked down the column one block of W rows at a time: the minima
-// are complemented (~min(a, b) == max(~a, ~b)) so that one running maximum
-// serves both planes, and only three blocks of the strip are kept, whatever
-// the height. Output i takes the suffix maximum of its block from i and the
-// prefix maximum of the next block up to i + W - 1.
 template <typename T>
 void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
                     int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch) {
   if (width < 1 || height < 1 || x0 >= x1) return;
   window = std::max(window, 1);
   const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
-  const size_t L = size_t(n) * 2, W = size_t(window);
+  // Both planes as they lie in the row envelope, (maximum, minimum) per column,
+  // the minima complemented (~min(a, b) == max(~a, ~b)): one running maximum
+  // serves both, and each row's part of the strip is one contiguous read.
+  const size_t L = size_t(n) * 2;
+  const size_t cells = size_t(m) * L;
+  const size_t outs = size_t(height) * L;
+  // In the samples' own type: a strip's working set stays within the processor's own cache.
   Scratch own;
-  const size_t cells = W * L * 3 + L * 3;
-  T* cur = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve((cells * sizeof(T) + 3) / 4));
-  T *next = cur + W * L, *g = next + W * L, *run = g + W * L, *res = run + L, *flip = res + L;
+  const size_t words = ((cells * 3 + outs + L) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
+  T* p = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve(words));
+  T *g = p + cells, *hh = g + cells, *res = hh + cells, *flip = res + outs;
   for (size_t l = 0; l < L; ++l) flip[l] = (l & 1) ? T(~T(0)) : T(0);
-  // Padded sample j of the strip into dst (its lanes side by side).
-  auto load = [&](int32_t j, T* dst) {
+  for (int32_t j = 0; j < m; ++j) {
     const T* r = rowEnvelope + (size_t(Clamp(j - half, 0, height - 1)) * size_t(width) + size_t(x0)) * 2;
-    for (size_t l = 0; l < L; ++l) dst[l] = T(r[l] ^ flip[l]);
-  };
-  auto finish = [&](int32_t y) {
+    T* d = p + size_t(j) * L;
+    for (size_t l = 0; l < L; ++l) d[l] = T(r[l] ^ flip[l]);
+  }
+  BlockExtremes<true>(p, m, int32_t(L), window, height, g, hh, res);
+  for (int32_t y = 0; y < height; ++y) {
     const T* src = source + size_t(y) * size_t(width);
     T* out = envelope + size_t(y) * size_t(width) * 2;
+    const T* e = res + size_t(y) * L;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t x = x0 + i;
-      int32_t hi = res[2 * size_t(i)], lo = T(~res[2 * size_t(i) + 1]);
+      int32_t hi = e[2 * i], lo = T(~e[2 * i + 1]);
       if (range < 100) {
         const int32_t c = src[x];
         const int32_t dmax = std::abs(hi - c), dmin = std::abs(c - lo);
@@ -186,43 +215,6 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
       }
       out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
     }
-  };
-  for (int32_t j = 0; j < std::min(m, window); ++j) load(j, cur + size_t(j) * L);
-  for (int32_t b = 0; b < height; b += window) {
-    // The next block's samples and prefix maxima.
-    const int32_t nb = b + window, ne = std::min(m, nb + window);
-    for (int32_t j = nb; j < ne; ++j) {
-      T* s = next + size_t(j - nb) * L;
-      load(j, s);
-      T* gj = g + size_t(j - nb) * L;
-      if (j == nb) {
-        std::memcpy(gj, s, L * sizeof(T));
-      } else {
-        const T* before = gj - L;
-        for (size_t l = 0; l < L; ++l) gj[l] = std::max(before[l], s[l]);
-      }
-    }
-    // This block's outputs from its end backwards, with its suffix maxima.
-    const int32_t e = std::min(height, nb);
-    for (int32_t j = std::min(m, nb) - 1; j >= e; --j) {
-      const T* s = cur + size_t(j - b) * L;
-      if (j == std::min(m, nb) - 1) std::memcpy(run, s, L * sizeof(T));
-      else
-        for (size_t l = 0; l < L; ++l) run[l] = std::max(run[l], s[l]);
-    }
-    for (int32_t i = e - 1; i >= b; --i) {
-      const T* s = cur + size_t(i - b) * L;
-      if (i == std::min(m, nb) - 1) std::memcpy(run, s, L * sizeof(T));
-      else
-        for (size_t l = 0; l < L; ++l) run[l] = std::max(run[l], s[l]);
-      if (i == b) std::memcpy(res, run, L * sizeof(T));
-      else {
-        const T* gi = g + size_t(i - b - 1) * L;
-        for (size_t l = 0; l < L; ++l) res[l] = std::max(run[l], gi[l]);
-      }
-      finish(i);
-    }
-    std::swap(cur, next);
   }
 }
 

@@ -24,8 +24,8 @@
 namespace {
 
 constexpr int32_t kMaxParts = 16;
-// Columns per strip of the sliding pass's column walk.
-constexpr int32_t kStrip = 32;
+// Bytes of a strip's row in the sliding pass's column walk (both planes).
+constexpr int32_t kStripBytes = 64;
 
 struct PassRecord {
   int32_t source = -1, rowArray = -1, result = -1, edges = -1;
@@ -210,6 +210,7 @@ int32_t RunningParts(int32_t part) {
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
+  const int32_t kStrip = kStripBytes / int32_t(2 * sizeof(T));
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;
