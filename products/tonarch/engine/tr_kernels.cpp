@@ -338,6 +338,29 @@ template <typename T>
 void MixRow(const MixParams& p, const T* luminance, const T* dynamic, const T* adaptive, const uint16_t* local,
             const T* edges, T* out, int32_t width) {
   const int32_t M = p.maximum;
+  if (p.mode == 0 || p.mode == 7) {
+    bool plain = true;
+    for (int32_t k = 0; k < 3; ++k)
+      plain = plain && p.share[k] <= 100 && (p.share[k] <= 0 || p.method[k] < 1 || p.method[k] > 4);
+    // Normal blends alone (a missing result blends r with itself): every term
+    // stays within 32 bits (|a| <= 300, samples <= 32768), and the quotients
+    // truncate as in 64 bits.
+    if (plain && M <= 32768) {
+      const int32_t a0 = p.share[0] > 0 ? p.share[0] * 3 / 2 : 0, a1 = p.share[1] > 0 ? p.share[1] * 3 / 2 : 0,
+                    a2 = p.share[2] > 0 ? 3 * p.share[2] : 0;
+      const bool on0 = p.share[0] > 0 && dynamic, on1 = p.share[1] > 0 && adaptive, on2 = p.share[2] > 0 && local;
+      for (int32_t x = 0; x < width; ++x) {
+        const int32_t r = luminance[x];
+        int32_t sum = r;
+        sum += on0 ? ((100 - a0) * r + a0 * int32_t(dynamic[x])) / 100 : r;
+        sum += on1 ? ((100 - a1) * r + a1 * int32_t(adaptive[x])) / 100 : r;
+        sum += on2 ? ((100 - a2) * r + a2 * int32_t(local[x])) / 100 : r;
+        const int32_t v = sum / 4;
+        out[x] = T(v < 0 ? 0 : (v > M ? M : v));
+      }
+      return;
+    }
+  }
   for (int32_t x = 0; x < width; ++x) {
     const int64_t r = luminance[x];
     const int32_t e = p.edges && edges ? int32_t(edges[x]) : 0;

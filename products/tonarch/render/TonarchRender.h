@@ -40,9 +40,11 @@ int32_t TonarchEffectWorker(int32_t part);
 typedef void (*TonarchRowFn)(int32_t y, void* context);
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
 // Rows 0..firstRows-1 of first, then between(context) once on part 0 after
-// every part finished them, then rows 0..secondRows-1 of second, in one launch.
+// every part finished them, then rows 0..secondRows-1 of second, in one launch
+// (each of those counting secondSpan rows of progress).
 bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
-                        int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total);
+                        int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
+                        int32_t secondSpan = 1);
 // The Dynamic result's tiled equalisation of the luminance plane (slot
 // `source`, bytes per sample `bytes`) written into the plane `target` of its
 // shape: the tiles' histograms, their maps and the rows in one launch. False

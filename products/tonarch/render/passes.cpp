@@ -36,7 +36,7 @@ struct PassRecord {
   TonarchRowFn rowFn = nullptr, secondFn = nullptr;
   void (*between)(void*) = nullptr;
   void* rowContext = nullptr;
-  int32_t rows = 0, secondRows = 0;
+  int32_t rows = 0, secondRows = 0, secondSpan = 1;
   int32_t done = 0, total = 0;
   int32_t parts = 1;
   int32_t lastPercent = -1;
@@ -370,7 +370,7 @@ int32_t TwoStepWorker(int32_t part) {
   ThreadBarrier(2, -1);
   if (gPass.abort.load()) return 0;
   for (int32_t y; (y = NextRow(1, gPass.secondRows)) < gPass.secondRows;) {
-    if (!Report(part, y)) return 0;
+    if (!Report(part, y * gPass.secondSpan)) return 0;
     gPass.secondFn(y, gPass.rowContext);
   }
   return 1;
@@ -378,8 +378,10 @@ int32_t TwoStepWorker(int32_t part) {
 }  // namespace
 
 bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
-                        int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total) {
+                        int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
+                        int32_t secondSpan) {
   if (!first || !second) return true;
+  gPass.secondSpan = std::max(1, secondSpan);
   gPass.rowFn = first, gPass.secondFn = second, gPass.between = between, gPass.rowContext = context;
   gPass.rows = std::max(0, firstRows), gPass.secondRows = std::max(0, secondRows);
   gPass.done = done, gPass.total = total;

@@ -467,17 +467,14 @@ int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t
     ReleaseSharedEqualize();
     return -1;
   }
-  struct Into {
-    void* plane;
-    int32_t h;
-  } into{target, gContext.renderBottom - gContext.renderTop};
+  // Rows in blocks: along a block the interpolation steps from row to row
+  // instead of blending the tile maps anew.
+  constexpr int32_t kBlockRows = 16;
+  const int32_t h = gContext.renderBottom - gContext.renderTop;
   const bool ok = TonarchRunRowsThen(
       [](int32_t j, void*) { CountSharedEqualizeTile(j); }, tileCount, [](void*) { FinishSharedEqualize(); },
-      [](int32_t y, void* c) {
-        const Into& i = *static_cast<const Into*>(c);
-        ApplySharedEqualizeRowsInto(i.plane, y, i.h);
-      },
-      into.h, &into, multi, done, total);
+      [](int32_t b, void* plane) { ApplySharedEqualizeBlockInto(plane, b * kBlockRows, (b + 1) * kBlockRows); },
+      (h + kBlockRows - 1) / kBlockRows, target, multi, done, total, kBlockRows);
   ReleaseSharedEqualize();
   return ok ? 1 : 0;
 }

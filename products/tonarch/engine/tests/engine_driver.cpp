@@ -173,6 +173,17 @@ int main() {
       p.maximum = 32768;
       Mix<uint16_t>(p, 300);
     }
+  // Normal blends alone: shares up to 100 (a Local weight of 3 x 100) and shares off.
+  const int32_t normal[3][3] = {{25, 25, 25}, {100, 0, 100}, {0, 60, 35}};
+  for (int32_t mode : {7, 0})
+    for (const auto& share : normal) {
+      MixParams p;
+      p.mode = mode, p.maximum = 255;
+      for (int32_t k = 0; k < 3; ++k) p.share[k] = share[k], p.method[k] = 0;
+      Mix<uint8_t>(p, 300);
+      p.maximum = 32768;
+      Mix<uint16_t>(p, 300);
+    }
   Local(100, 100, 50, 0, 25);
   Local(0, 200, 100, 40, 50);
   Local(170, 30, 10, 100, 3);
