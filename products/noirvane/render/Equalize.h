@@ -31,4 +31,6 @@ void ApplySharedEqualizeRows(int32_t first, int32_t step);
 // The same rows written into target, a plane of the slot's shape, leaving the
 // slot's plane as it was (no copy of the whole plane before the threads start).
 void ApplySharedEqualizeRowsInto(void* target, int32_t first, int32_t step);
+// Rows y0..y1-1 written into target the same way, band by band of tiles.
+void ApplySharedEqualizeBlockInto(void* target, int32_t y0, int32_t y1);
 void ReleaseSharedEqualize();

@@ -73,6 +73,43 @@ void InterpolateRow(T* data, int32_t width, const uint32_t* lu, const uint32_t* 
   }
 }
 
+// Rows ya..yb-1 (0 <= ya < yb <= h) of the same sub-region. Along a band the
+// row's blends are linear in y: with n + 1/2 = x D[v] + B[v], D = R - L and
+// B = w L + 1/2, each row adds fixed steps to D and B. Every value is an
+// integer (B a half) below 2^52, exact in a double at every step, so each
+// sample comes out as InterpolateRow gives it.
+template <typename T>
+void InterpolateRows(T* data, int32_t width, const uint32_t* lu, const uint32_t* ru, const uint32_t* lb,
+                     const uint32_t* rb, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t ya, int32_t yb) {
+  const int64_t area = int64_t(w) * h;
+  if (area <= 0 || ya >= yb) return;
+  double D[256], B[256], dD[256], dB[256];
+  D[0] = dD[0] = dB[0] = 0.0;
+  B[0] = 0.5;
+  for (int32_t v = 1; v < 256; ++v) {
+    const int64_t l = int64_t(lb[v]) * ya + int64_t(lu[v]) * (h - ya);
+    const int64_t r = int64_t(rb[v]) * ya + int64_t(ru[v]) * (h - ya);
+    const int64_t dl = int64_t(lb[v]) - int64_t(lu[v]), dr = int64_t(rb[v]) - int64_t(ru[v]);
+    D[v] = double(r - l), B[v] = double(int64_t(w) * l) + 0.5;
+    dD[v] = double(dr - dl), dB[v] = double(int64_t(w) * dl);
+  }
+  const double inverse = 1.0 / double(area);
+  for (int32_t y = ya; y < yb; ++y) {
+    T* row = data + int64_t(y0 + y) * width + x0;
+    double xd = 0.0;
+    for (int32_t x = 0; x < w; ++x, xd += 1.0) {
+      const int32_t sample = row[x];
+      const int32_t v = Level<T>(T(sample));
+      const int32_t r = int32_t((xd * D[v] + B[v]) * inverse);
+      const int32_t m = r < 255 ? r : 255;
+      if constexpr (sizeof(T) == 1) row[x] = T(m);
+      else row[x] = T(std::min(32768, m * 128 + (sample - (sample >> 7) * 128)));
+    }
+    if (y + 1 < yb)
+      for (int32_t v = 1; v < 256; ++v) D[v] += dD[v], B[v] += dB[v];
+  }
+}
+
 // Band b of the n + 1 bands between tile centres along one side (tile size
 // t, side length total): its start, size and the tiles on either side.
 struct Band {
@@ -247,6 +284,30 @@ void ApplyTileMaps(const TileMaps& m, T* data, int32_t first, int32_t step, int3
   }
 }
 
+// Rows y0..y1-1 of the plane, band by band of tiles.
+template <typename T>
+void ApplyTileMapsBlock(const TileMaps& m, T* data, int32_t y0, int32_t y1) {
+  const int32_t nx = m.nx, ny = m.ny;
+  y1 = std::min(y1, m.height);
+  int32_t bj = 0;
+  Band rowsBand = BandOf(0, ny, m.th, m.height);
+  for (int32_t y = std::max(0, y0); y < y1;) {
+    while (bj < ny && y >= rowsBand.start + rowsBand.size) rowsBand = BandOf(++bj, ny, m.th, m.height);
+    const int32_t top = rowsBand.start, h = rowsBand.size, ju = rowsBand.first, jb = rowsBand.second;
+    const int32_t end = std::min(y1, top + h);
+    for (int32_t bi = 0; bi <= nx; ++bi) {
+      const Band columns = BandOf(bi, nx, m.tw, m.width);
+      const uint32_t* lu = &m.maps[(size_t(ju) * nx + columns.first) * 256];
+      const uint32_t* ru = &m.maps[(size_t(ju) * nx + columns.second) * 256];
+      const uint32_t* lb = &m.maps[(size_t(jb) * nx + columns.first) * 256];
+      const uint32_t* rb = &m.maps[(size_t(jb) * nx + columns.second) * 256];
+      InterpolateRows<T>(data, m.width, lu, ru, lb, rb, columns.start, top, columns.size, h, y - top, end - top);
+    }
+    if (end <= y) break;
+    y = end;
+  }
+}
+
 template <typename T>
 int32_t Equalize(T* data, int32_t width, int32_t height, int32_t tiles, int32_t strength, int32_t clip, int32_t levels,
                  int32_t blend, int32_t brighten, int32_t darken, int32_t progressBase, int32_t progressTotal) {
@@ -332,6 +393,19 @@ void ApplySharedEqualizeRowsInto(void* target, int32_t first, int32_t step) {
     if (sShared.depthCode == 1) ApplyTileMaps(m, static_cast<uint8_t*>(target), y, m.height, 0, 0);
     else ApplyTileMaps(m, static_cast<uint16_t*>(target), y, m.height, 0, 0);
   }
+}
+
+void ApplySharedEqualizeBlockInto(void* target, int32_t y0, int32_t y1) {
+  const TileMaps& m = sShared.maps;
+  if (!sShared.data || !target || m.maps.empty()) return;
+  y0 = std::max(0, y0), y1 = std::min(y1, m.height);
+  if (y0 >= y1) return;
+  const size_t rowBytes = size_t(m.width) * (sShared.depthCode == 1 ? 1 : 2);
+  const size_t at = size_t(y0) * rowBytes;
+  std::memcpy(static_cast<uint8_t*>(target) + at, static_cast<const uint8_t*>(sShared.data) + at,
+              size_t(y1 - y0) * rowBytes);
+  if (sShared.depthCode == 1) ApplyTileMapsBlock(m, static_cast<uint8_t*>(target), y0, y1);
+  else ApplyTileMapsBlock(m, static_cast<uint16_t*>(target), y0, y1);
 }
 
 void ReleaseSharedEqualize() {

@@ -130,20 +130,50 @@ void BlockExtremes(const V* p, int32_t m, int32_t lanes, int32_t window, int32_t
 }
 }  // namespace
 
+// The same blocks along one line for both extremes at once (two independent
+// chains per sample instead of one pass for each).
+template <typename V>
+void LineExtremes(const V* p, int32_t m, int32_t window, int32_t n, V* g, V* h, V* mx, V* mn) {
+  // g and h hold (maximum, minimum) pairs.
+  for (int32_t b = 0; b < m; b += window) {
+    const int32_t e = std::min(m, b + window);
+    V hi = p[b], lo = p[b];
+    g[2 * b] = hi, g[2 * b + 1] = lo;
+    for (int32_t j = b + 1; j < e; ++j) {
+      const V v = p[j];
+      hi = v > hi ? v : hi, lo = v < lo ? v : lo;
+      g[2 * j] = hi, g[2 * j + 1] = lo;
+    }
+    hi = lo = p[e - 1];
+    h[2 * (e - 1)] = hi, h[2 * (e - 1) + 1] = lo;
+    for (int32_t j = e - 2; j >= b; --j) {
+      const V v = p[j];
+      hi = v > hi ? v : hi, lo = v < lo ? v : lo;
+      h[2 * j] = hi, h[2 * j + 1] = lo;
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t e = i + window - 1;
+    mx[i] = std::max(h[2 * i], g[2 * e]);
+    mn[i] = std::min(h[2 * i + 1], g[2 * e + 1]);
+  }
+}
+
 template <typename T>
 void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, int32_t y, Scratch* scratch) {
   if (width < 1) return;
   window = std::max(window, 1);
   const int32_t half = window / 2, m = width + window - 1;
   const T* row = source + size_t(y) * size_t(width);
+  // In the samples' own type: the row's buffers stay in the processor's own cache.
   Scratch own;
-  int32_t* p = (scratch ? *scratch : own).Reserve(size_t(m) * 3 + size_t(width) * 2);
-  int32_t *g = p + m, *h = g + m, *mx = h + m, *mn = mx + width;
+  const size_t cells = size_t(m) * 5 + size_t(width) * 2;
+  T* p = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve((cells * sizeof(T) + 3) / 4));
+  T *g = p + m, *h = g + 2 * size_t(m), *mx = h + 2 * size_t(m), *mn = mx + width;
   for (int32_t j = 0; j < m; ++j) p[size_t(j)] = row[Clamp(j - half, 0, width - 1)];
-  BlockExtremes<true>(p, m, 1, window, width, g, h, mx);
-  BlockExtremes<false>(p, m, 1, window, width, g, h, mn);
+  LineExtremes(p, m, window, width, g, h, mx, mn);
   T* out = rowEnvelope + size_t(y) * size_t(width) * 2;
-  for (int32_t x = 0; x < width; ++x) out[2 * x] = T(mx[size_t(x)]), out[2 * x + 1] = T(mn[size_t(x)]);
+  for (int32_t x = 0; x < width; ++x) out[2 * x] = mx[size_t(x)], out[2 * x + 1] = mn[size_t(x)];
 }
 
 template <typename T>
@@ -152,28 +182,31 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
   if (width < 1 || height < 1 || x0 >= x1) return;
   window = std::max(window, 1);
   const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
-  const size_t cells = size_t(m) * size_t(n);
-  const size_t outs = size_t(height) * size_t(n);
-  // In the samples' own type: a strip's working set stays within the processor's
-  // own cache (in 32-bit words it was four times the size for bytes).
+  // Both planes as they lie in the row envelope, (maximum, minimum) per column,
+  // the minima complemented (~min(a, b) == max(~a, ~b)): one running maximum
+  // serves both, and each row's part of the strip is one contiguous read.
+  const size_t L = size_t(n) * 2;
+  const size_t cells = size_t(m) * L;
+  const size_t outs = size_t(height) * L;
+  // In the samples' own type: a strip's working set stays within the processor's own cache.
   Scratch own;
-  const size_t words = ((cells * 3 + outs * 2) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
+  const size_t words = ((cells * 3 + outs + L) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
   T* p = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve(words));
-  T *g = p + cells, *hh = g + cells, *mx = hh + cells, *mn = mx + outs;
-  for (int32_t plane = 0; plane < 2; ++plane) {
-    for (int32_t j = 0; j < m; ++j) {
-      const T* r = rowEnvelope + size_t(Clamp(j - half, 0, height - 1)) * size_t(width) * 2;
-      for (int32_t i = 0; i < n; ++i) p[size_t(j) * size_t(n) + size_t(i)] = r[2 * (x0 + i) + plane];
-    }
-    if (plane == 0) BlockExtremes<true>(p, m, n, window, height, g, hh, mx);
-    else BlockExtremes<false>(p, m, n, window, height, g, hh, mn);
+  T *g = p + cells, *hh = g + cells, *res = hh + cells, *flip = res + outs;
+  for (size_t l = 0; l < L; ++l) flip[l] = (l & 1) ? T(~T(0)) : T(0);
+  for (int32_t j = 0; j < m; ++j) {
+    const T* r = rowEnvelope + (size_t(Clamp(j - half, 0, height - 1)) * size_t(width) + size_t(x0)) * 2;
+    T* d = p + size_t(j) * L;
+    for (size_t l = 0; l < L; ++l) d[l] = T(r[l] ^ flip[l]);
   }
+  BlockExtremes<true>(p, m, int32_t(L), window, height, g, hh, res);
   for (int32_t y = 0; y < height; ++y) {
     const T* src = source + size_t(y) * size_t(width);
     T* out = envelope + size_t(y) * size_t(width) * 2;
+    const T* e = res + size_t(y) * L;
     for (int32_t i = 0; i < n; ++i) {
       const int32_t x = x0 + i;
-      int32_t hi = mx[size_t(y) * size_t(n) + size_t(i)], lo = mn[size_t(y) * size_t(n) + size_t(i)];
+      int32_t hi = e[2 * i], lo = T(~e[2 * i + 1]);
       if (range < 100) {
         const int32_t c = src[x];
         const int32_t dmax = std::abs(hi - c), dmin = std::abs(c - lo);
@@ -305,6 +338,29 @@ template <typename T>
 void MixRow(const MixParams& p, const T* luminance, const T* dynamic, const T* adaptive, const uint16_t* local,
             const T* edges, T* out, int32_t width) {
   const int32_t M = p.maximum;
+  if (p.mode == 0 || p.mode == 7) {
+    bool plain = true;
+    for (int32_t k = 0; k < 3; ++k)
+      plain = plain && p.share[k] <= 100 && (p.share[k] <= 0 || p.method[k] < 1 || p.method[k] > 4);
+    // Normal blends alone (a missing result blends r with itself): every term
+    // stays within 32 bits (|a| <= 300, samples <= 32768), and the quotients
+    // truncate as in 64 bits.
+    if (plain && M <= 32768) {
+      const int32_t a0 = p.share[0] > 0 ? p.share[0] * 3 / 2 : 0, a1 = p.share[1] > 0 ? p.share[1] * 3 / 2 : 0,
+                    a2 = p.share[2] > 0 ? 3 * p.share[2] : 0;
+      const bool on0 = p.share[0] > 0 && dynamic, on1 = p.share[1] > 0 && adaptive, on2 = p.share[2] > 0 && local;
+      for (int32_t x = 0; x < width; ++x) {
+        const int32_t r = luminance[x];
+        int32_t sum = r;
+        sum += on0 ? ((100 - a0) * r + a0 * int32_t(dynamic[x])) / 100 : r;
+        sum += on1 ? ((100 - a1) * r + a1 * int32_t(adaptive[x])) / 100 : r;
+        sum += on2 ? ((100 - a2) * r + a2 * int32_t(local[x])) / 100 : r;
+        const int32_t v = sum / 4;
+        out[x] = T(v < 0 ? 0 : (v > M ? M : v));
+      }
+      return;
+    }
+  }
   for (int32_t x = 0; x < width; ++x) {
     const int64_t r = luminance[x];
     const int32_t e = p.edges && edges ? int32_t(edges[x]) : 0;

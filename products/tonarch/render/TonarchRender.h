@@ -39,6 +39,19 @@ int32_t TonarchEffectWorker(int32_t part);
 // next part that asks), part 0 reporting done + y of total; false when the user stopped it.
 typedef void (*TonarchRowFn)(int32_t y, void* context);
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
+// Rows 0..firstRows-1 of first, then between(context) once on part 0 after
+// every part finished them, then rows 0..secondRows-1 of second, in one launch
+// (each of those counting secondSpan rows of progress).
+bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
+                        int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
+                        int32_t secondSpan = 1);
+// The Dynamic result's tiled equalisation of the luminance plane (slot
+// `source`, bytes per sample `bytes`) written into the plane `target` of its
+// shape: the tiles' histograms, their maps and the rows in one launch. False
+// on abort; -1 when the plane cannot be shared (the caller equalises a copy).
+int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t tiles, int32_t clip, int32_t levels,
+                            int32_t blend, int32_t brighten, int32_t darken, int32_t multi, int32_t done,
+                            int32_t total);
 
 // Milliseconds of the last render's stages: luminance, Dynamic, Adaptive,
 // Local, mix, and the tone tables with the apply pass (benchmarks).

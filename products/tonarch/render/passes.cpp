@@ -17,13 +17,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int32_t kMaxParts = 16;
-// Columns per strip of the sliding pass's column walk.
-constexpr int32_t kStrip = 32;
+// Bytes of a strip's row in the sliding pass's column walk (both planes).
+constexpr int32_t kStripBytes = 64;
 
 struct PassRecord {
   int32_t source = -1, rowArray = -1, result = -1, edges = -1;
@@ -31,9 +33,10 @@ struct PassRecord {
   int32_t luminance = -1, output = -1, dynamic = -1, adaptive = -1, local = -1, edgesFlag = 0;
   int32_t tables = -1, curve = -1, hostMask = 0;
   uint32_t colour1 = 0, colour2 = 0;
-  TonarchRowFn rowFn = nullptr;
+  TonarchRowFn rowFn = nullptr, secondFn = nullptr;
+  void (*between)(void*) = nullptr;
   void* rowContext = nullptr;
-  int32_t rows = 0;
+  int32_t rows = 0, secondRows = 0, secondSpan = 1;
   int32_t done = 0, total = 0;
   int32_t parts = 1;
   int32_t lastPercent = -1;
@@ -207,6 +210,7 @@ int32_t RunningParts(int32_t part) {
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
+  const int32_t kStrip = kStripBytes / int32_t(2 * sizeof(T));
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;
@@ -275,10 +279,17 @@ int32_t EffectParts(int32_t part) {
     if (split == 4) ey0 = oy + h / 2 + y0;
     if (split == 5) ey1 = oy + h / 2 + y0;
   }
-  const int32_t planes = std::max(1, c.planes);
+  const int32_t planes = std::max(1, c.planes), used = planes >= 3 ? 3 : 1, bytes = sixteen ? 2 : 1;
+  // The input straight from memory where the reader would find the row's
+  // pixels side by side (its first and last one stride per pixel apart).
+  const bool plainReader = !multi && get == (sixteen ? GetInputPixel16 : GetInputPixel8);
+  const ptrdiff_t stride = ptrdiff_t(c.sourcePlanes) * bytes;
   for (int32_t row; (row = NextRow(0, h)) < h;) {
     const int32_t y = y0 + row;
     if (!Report(part, row)) return 0;
+    const uint8_t* first = plainReader ? InputPixelAddress(x0, y, bytes, used) : nullptr;
+    const uint8_t* last = first ? InputPixelAddress(x1 - 1, y, bytes, used) : nullptr;
+    if (!last || last - first != ptrdiff_t(w - 1) * stride) first = nullptr;
     for (int32_t x = x0; x < x1; ++x) {
       int32_t sx = x, sy = y;
       if (multi) {
@@ -294,7 +305,18 @@ int32_t EffectParts(int32_t part) {
         continue;
       }
       int32_t in[3];
-      for (int32_t ch = 0; ch < 3; ++ch) in[ch] = get(sx, sy, planes >= 3 ? ch : 0);
+      if (first) {
+        const uint8_t* at = first + ptrdiff_t(x - x0) * stride;
+        if (sixteen) {
+          uint16_t s[3] = {};
+          std::memcpy(s, at, size_t(used) * 2);
+          for (int32_t ch = 0; ch < 3; ++ch) in[ch] = s[used == 3 ? ch : 0];
+        } else {
+          for (int32_t ch = 0; ch < 3; ++ch) in[ch] = at[used == 3 ? ch : 0];
+        }
+      } else {
+        for (int32_t ch = 0; ch < 3; ++ch) in[ch] = get(sx, sy, planes >= 3 ? ch : 0);
+      }
       const int32_t lx = std::clamp(sx - x0, 0, yw - 1), ly = std::clamp(sy - y0, 0, yh - 1);
       const size_t at = size_t(ly) * size_t(yw) + size_t(lx);
       const int32_t v = sixteen ? int32_t(static_cast<const uint16_t*>(Y)[at]) : int32_t(static_cast<const uint8_t*>(Y)[at]);
@@ -335,7 +357,37 @@ int32_t RowsWorker(int32_t part) {
   }
   return 1;
 }
+// Both steps in one launch: under Wine waking the threads again costs more
+// than the parts' wait at the barrier.
+int32_t TwoStepWorker(int32_t part) {
+  for (int32_t y; (y = NextRow(0, gPass.rows)) < gPass.rows;) {
+    if (!Report(part, y)) return 0;
+    gPass.rowFn(y, gPass.rowContext);
+  }
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  if (part == 0 && gPass.between) gPass.between(gPass.rowContext);
+  ThreadBarrier(2, -1);
+  if (gPass.abort.load()) return 0;
+  for (int32_t y; (y = NextRow(1, gPass.secondRows)) < gPass.secondRows;) {
+    if (!Report(part, y * gPass.secondSpan)) return 0;
+    gPass.secondFn(y, gPass.rowContext);
+  }
+  return 1;
+}
 }  // namespace
+
+bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
+                        int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
+                        int32_t secondSpan) {
+  if (!first || !second) return true;
+  gPass.secondSpan = std::max(1, secondSpan);
+  gPass.rowFn = first, gPass.secondFn = second, gPass.between = between, gPass.rowContext = context;
+  gPass.rows = std::max(0, firstRows), gPass.secondRows = std::max(0, secondRows);
+  gPass.done = done, gPass.total = total;
+  Launch(TwoStepWorker, multi, true);
+  return !gPass.abort.load();
+}
 
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {
   if (!fn || rows < 1) return true;

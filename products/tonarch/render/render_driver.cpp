@@ -119,6 +119,46 @@ T* Data(int32_t slot) {
   return static_cast<T*>(GetArrayPointer(slot));
 }
 
+// The luminance of row y of the render area, clamped to 0..top, to put(x, v):
+// straight from the input memory where the reader would find the row's pixels
+// side by side (its first and last one stride per pixel apart), else through
+// the reader (the dialog's view, a reader of its own).
+template <typename F>
+void LuminanceRow(const Frame& f, int32_t y, F&& put) {
+  const FilterContext& k = gContext;
+  PixelGetFn get = k.accessors.getInput;
+  const int32_t planes = std::max(1, k.planes), top = f.sixteen ? 32768 : 255, Y = y + f.y0;
+  const int32_t used = planes >= 3 ? 3 : 1;
+  const uint8_t* row = nullptr;
+  const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * f.bytes;
+  if (get == (f.sixteen ? GetInputPixel16 : GetInputPixel8)) {
+    row = InputPixelAddress(f.x0, Y, f.bytes, used);
+    const uint8_t* end = row ? InputPixelAddress(f.x1 - 1, Y, f.bytes, used) : nullptr;
+    if (!end || end - row != ptrdiff_t(f.w - 1) * stride) row = nullptr;
+  }
+  if (row && !f.sixteen) {
+    for (int32_t x = 0; x < f.w; ++x, row += stride) {
+      const int32_t v = used == 3 ? tonarch::Luminance(row[0], row[1], row[2]) : row[0];
+      put(x, std::clamp(v, 0, top));
+    }
+    return;
+  }
+  if (row) {
+    for (int32_t x = 0; x < f.w; ++x, row += stride) {
+      uint16_t s[3] = {};
+      std::memcpy(s, row, size_t(used) * 2);
+      const int32_t v = used == 3 ? tonarch::Luminance(s[0], s[1], s[2]) : s[0];
+      put(x, std::clamp(v, 0, top));
+    }
+    return;
+  }
+  for (int32_t x = 0; x < f.w; ++x) {
+    const int32_t X = x + f.x0;
+    const int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
+    put(x, std::clamp(v, 0, top));
+  }
+}
+
 // Step 5 and 6: the luminance of the input, through the Brighten curve.
 bool Luminance(Frame& f) {
   const int32_t b = V(kTrBrighten);
@@ -133,62 +173,38 @@ bool Luminance(Frame& f) {
     }
   }
   if (!AllocArray(kLuminance, f.w, f.h, 1, f.bytes)) return true;
-  PixelGetFn get = gContext.accessors.getInput;
-  const int32_t planes = std::max(1, gContext.planes), top = f.sixteen ? 32768 : 255;
   void* plane = GetArrayPointer(kLuminance);
   return Rows(f, [&](int32_t y) {
-    const int32_t Y = y + f.y0;
-    for (int32_t x = 0; x < f.w; ++x) {
-      const int32_t X = x + f.x0;
-      int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
-      v = std::clamp(v, 0, top);
-      if (b != 0) v = curve[size_t(v)];
-      if (f.sixteen) static_cast<uint16_t*>(plane)[size_t(y) * f.w + x] = uint16_t(v);
-      else static_cast<uint8_t*>(plane)[size_t(y) * f.w + x] = uint8_t(v);
+    const size_t o = size_t(y) * f.w;
+    if (f.sixteen) {
+      uint16_t* out = static_cast<uint16_t*>(plane) + o;
+      if (b != 0) LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = curve[size_t(v)]; });
+      else LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = uint16_t(v); });
+    } else {
+      uint8_t* out = static_cast<uint8_t*>(plane) + o;
+      if (b != 0) LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = uint8_t(curve[size_t(v)]); });
+      else LuminanceRow(f, y, [&](int32_t x, int32_t v) { out[x] = uint8_t(v); });
     }
   });
 }
 
-// Step 7: the Dynamic result through the tiled equalisation: the tiles'
-// histograms of the luminance on the passes' threads, the maps on this thread,
-// then each row copied and interpolated on the passes' threads (the same
-// result as EqualizeImageGrey on a copy of the luminance). False on abort.
+// Step 7: the Dynamic result through the tiled equalisation (the same result
+// as EqualizeImageGrey on a copy of the luminance). False on abort.
 bool Dynamic(Frame& f) {
   const int32_t d = V(kTrDynDetail), s = V(kTrDynStrength);
   const int32_t t = tonarch::DynamicTile(d);
   const int32_t clip = tonarch::Interpolate(s, 0, 100, 20, 2 * t);
   const int32_t levels = 5 * s + 1, blend = 100 - V(kTrDynVariation);
   const int32_t shadowGamma = 4 * V(kTrDynShadows) / 10, highlightGamma = 4 * V(kTrDynHighlights) / 10;
-  const int32_t tileCount =
-      StartSharedEqualize(kLuminance, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma);
-  if (tileCount < 1) {
+  if (!AllocArray(kDynamic, f.w, f.h, 1, f.bytes)) return true;
+  const int32_t done = TonarchEqualizeInto(kLuminance, f.bytes, GetArrayPointer(kDynamic), d, clip, levels, blend,
+                                           shadowGamma, highlightGamma, f.multi, f.done, f.total);
+  if (done < 0) {
     if (!CopyArray(kLuminance, kDynamic)) return true;
     EqualizeImageGrey(kDynamic, f.bytes, d, 255, clip, levels, blend, shadowGamma, highlightGamma, 0, 0, 0);
     return true;
   }
-  if (!AllocArray(kDynamic, f.w, f.h, 1, f.bytes)) {
-    ReleaseSharedEqualize();
-    return true;
-  }
-  // The tiles' histograms on the passes' threads, then their interpolation row by row.
-  if (!TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTile(j); }, nullptr, tileCount, f.multi, f.done,
-                      f.total)) {
-    ReleaseSharedEqualize();
-    return false;
-  }
-  FinishSharedEqualize();
-  struct Into {
-    void* plane;
-    int32_t h;
-  } into{GetArrayPointer(kDynamic), f.h};
-  const bool ok = TonarchRunRows(
-      [](int32_t y, void* c) {
-        const Into& i = *static_cast<const Into*>(c);
-        ApplySharedEqualizeRowsInto(i.plane, y, i.h);
-      },
-      &into, f.h, f.multi, f.done, f.total);
-  ReleaseSharedEqualize();
-  return ok;
+  return done != 0;
 }
 
 // Step 8: the Adaptive result. False on abort. With keep (the Local result
@@ -278,15 +294,12 @@ bool Local(Frame& f) {
   tonarch::LocalInputCurve(aK, f.sixteen, input.data());
   uint16_t* E = Data<uint16_t>(kLocal);
   uint16_t* M = Data<uint16_t>(kEnvelope);
-  PixelGetFn get = gContext.accessors.getInput;
-  const int32_t planes = std::max(1, gContext.planes), top = f.sixteen ? 32768 : 255;
   // Without Brighten the luminance plane holds the clamped luminance of the input already.
   const void* plain = b == 0 && GetArrayPointer(kLuminance) && GetArrayDim(kLuminance, 0) == f.w &&
                               GetArrayDim(kLuminance, 1) == f.h && GetArrayDim(kLuminance, 3) == f.bytes
                           ? GetArrayPointer(kLuminance)
                           : nullptr;
   if (!Rows(f, [&](int32_t y) {
-        const int32_t Y = y + f.y0;
         if (plain) {
           const size_t o = size_t(y) * f.w;
           for (int32_t x = 0; x < f.w; ++x) {
@@ -296,13 +309,12 @@ bool Local(Frame& f) {
           }
           return;
         }
-        for (int32_t x = 0; x < f.w; ++x) {
-          const int32_t X = x + f.x0;
-          int32_t v = planes >= 3 ? tonarch::Luminance(get(X, Y, 0), get(X, Y, 1), get(X, Y, 2)) : get(X, Y, 0);
-          v = input[size_t(std::clamp(v, 0, top))];
+        const size_t o = size_t(y) * f.w;
+        LuminanceRow(f, y, [&](int32_t x, int32_t v) {
+          v = input[size_t(v)];
           if (b != 0) v = brighten[size_t(v)];
-          E[size_t(y) * f.w + x] = M[size_t(y) * f.w + x] = uint16_t(v);
-        }
+          E[o + size_t(x)] = M[o + size_t(x)] = uint16_t(v);
+        });
       }))
     return false;
   GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
@@ -446,6 +458,26 @@ void SplitLine(const Frame& f) {
 }
 
 }  // namespace
+
+int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t tiles, int32_t clip, int32_t levels,
+                            int32_t blend, int32_t brighten, int32_t darken, int32_t multi, int32_t done,
+                            int32_t total) {
+  const int32_t tileCount = StartSharedEqualize(source, bytes, tiles, 255, clip, levels, blend, brighten, darken);
+  if (tileCount < 1 || !target) {
+    ReleaseSharedEqualize();
+    return -1;
+  }
+  // Rows in blocks: along a block the interpolation steps from row to row
+  // instead of blending the tile maps anew.
+  constexpr int32_t kBlockRows = 16;
+  const int32_t h = gContext.renderBottom - gContext.renderTop;
+  const bool ok = TonarchRunRowsThen(
+      [](int32_t j, void*) { CountSharedEqualizeTile(j); }, tileCount, [](void*) { FinishSharedEqualize(); },
+      [](int32_t b, void* plane) { ApplySharedEqualizeBlockInto(plane, b * kBlockRows, (b + 1) * kBlockRows); },
+      (h + kBlockRows - 1) / kBlockRows, target, multi, done, total, kBlockRows);
+  ReleaseSharedEqualize();
+  return ok ? 1 : 0;
+}
 
 int32_t TonarchRender(FilterContext* context) {
   // What a pass did not return yet goes back before the render ends, however it ends.

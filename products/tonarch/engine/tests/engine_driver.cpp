@@ -157,6 +157,7 @@ int main() {
     for (const int32_t range : {100, 40}) Running<uint8_t>(53, 41, window, range, 255);
   Running<uint16_t>(47, 38, 6, 100, 32768);
   Running<uint16_t>(47, 38, 9, 70, 32768);
+  Running<uint16_t>(47, 38, 50, 60, 32768);
   for (const int32_t radius : {1, 3, 8})
     for (const bool vary : {false, true}) Range<uint8_t>(37, 29, radius, 40, vary, 255);
   Range<uint16_t>(31, 27, 4, 64 * 128, true, 32768);
@@ -168,6 +169,17 @@ int main() {
       p.method[0] = m, p.method[1] = (m + 1) % 5, p.method[2] = (m + 3) % 5;
       p.intensity[0] = 20 * m, p.intensity[1] = 100 - 20 * m, p.intensity[2] = 17 * m + 1;
       p.edges = true;
+      Mix<uint8_t>(p, 300);
+      p.maximum = 32768;
+      Mix<uint16_t>(p, 300);
+    }
+  // Normal blends alone: shares up to 100 (a Local weight of 3 x 100) and shares off.
+  const int32_t normal[3][3] = {{25, 25, 25}, {100, 0, 100}, {0, 60, 35}};
+  for (int32_t mode : {7, 0})
+    for (const auto& share : normal) {
+      MixParams p;
+      p.mode = mode, p.maximum = 255;
+      for (int32_t k = 0; k < 3; ++k) p.share[k] = share[k], p.method[k] = 0;
       Mix<uint8_t>(p, 300);
       p.maximum = 32768;
       Mix<uint16_t>(p, 300);

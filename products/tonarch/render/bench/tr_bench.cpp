@@ -173,37 +173,16 @@ void Stages(int32_t threads, int32_t rounds) {
   const int32_t clip = tonarch::Interpolate(50, 0, 100, 20, 2 * tonarch::DynamicTile(80));
   const int32_t tile = std::min(kW, kH) * 10 / 80;
   AllocArray(10, kW, kH, 1, 1);
-  struct Into {
-    void* plane;
-    int32_t h;
-  } into{GetArrayPointer(10), kH};
-  const auto rowsInto = [](int32_t y, void* c) {
-    const Into& i = *static_cast<const Into*>(c);
-    ApplySharedEqualizeRowsInto(i.plane, y, i.h);
-  };
   double best = 1e30;
-  double split[5] = {};
-  for (int32_t r = 0; r < rounds + 1; ++r) {
+  for (int32_t r = 0; r < rounds; ++r) {
     // As the render does it: the tiles' histograms of the grey plane, the
-    // maps, then each row copied and interpolated into the result, on the
-    // passes' threads. The last round is timed step by step.
+    // maps, then each row copied and interpolated into the result, in one
+    // launch of the passes' threads.
     const double t0 = Now();
-    const int32_t tileCount = StartSharedEqualize(40, 1, 80, 255, clip, 251, 100, 0, 0);
-    const double t1 = Now();
-    TonarchRunRows([](int32_t j, void*) { CountSharedEqualizeTile(j); }, nullptr, tileCount, multi, 0, kH);
-    const double t2 = Now();
-    FinishSharedEqualize();
-    const double t3 = Now();
-    TonarchRunRows(rowsInto, &into, kH, multi, 0, kH);
-    const double t4 = Now();
-    ReleaseSharedEqualize();
-    const double t5 = Now();
-    if (r < rounds) best = std::min(best, t5 - t0);
-    else split[0] = t1 - t0, split[1] = t2 - t1, split[2] = t3 - t2, split[3] = t4 - t3, split[4] = t5 - t4;
+    TonarchEqualizeInto(40, 1, GetArrayPointer(10), 80, clip, 251, 100, 0, 0, multi, 0, kH);
+    best = std::min(best, Now() - t0);
   }
   std::printf("stage clahe %d %.1f %d %d %d\n", threads, best, kW / tile, kH / tile, clip);
-  std::printf("# clahe on %d threads (ms): start %.1f, tile counts %.1f, maps %.1f, rows %.1f, release %.1f\n", threads,
-              split[0], split[1], split[2], split[3], split[4]);
   // The sliding extremes with the defaults' window: 2 R, R = 40 x 4000 / 1000.
   const int32_t window = 2 * std::max(2, 40 * std::min(kW, kH) / 1000);
   AllocArray(1, kW, kH, 2, 1);

@@ -504,3 +504,45 @@ TEST(TonarchRender, DynamicResultIsTheTiledEqualisationWithTonarchsArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Dynamic result's equalisation on the passes' threads (tiles, maps and
+// rows in blocks in one launch) gives the bytes of EqualizeImageGrey on the
+// whole plane: uneven tiles, bands of no rows (tiles of one pixel), a picture
+// one row high, 8 and 16 bits, the stretch blend and both gammas.
+TEST(TonarchRender, SharedEqualisationGivesTheWholePlanesBytes) {
+  struct Case {
+    int32_t w, h, bytes, tiles, clip, levels, blend, brighten, darken;
+  };
+  const Case cases[] = {{333, 217, 1, 80, 90, 251, 100, 0, 0}, {333, 217, 2, 320, 40, 101, 60, 30, 0},
+                        {97, 61, 1, 20, 170, 0, 100, 0, 25},   {40, 1, 2, 80, 5, 51, 30, 0, 0},
+                        {3, 50, 1, 200, 90, 251, 0, 10, 10}};
+  for (const Case& k : cases) {
+    Fresh(false);
+    gContext.renderLeft = 0, gContext.renderRight = k.w, gContext.renderTop = 0, gContext.renderBottom = k.h;
+    const int32_t top = k.bytes == 2 ? 32768 : 255;
+    ASSERT_TRUE(AllocArray(40, k.w, k.h, 1, k.bytes) && AllocArray(41, k.w, k.h, 1, k.bytes));
+    for (int32_t y = 0; y < k.h; ++y)
+      for (int32_t x = 0; x < k.w; ++x) {
+        const int32_t v = int32_t((uint32_t(x * 37 + y * 11) ^ (uint32_t(x * y) >> 3)) % uint32_t(top + 1));
+        SetArrayValue(40, x, y, 0, v), SetArrayValue(41, x, y, 0, v);
+      }
+    EqualizeImageGrey(41, k.bytes, k.tiles, 255, k.clip, k.levels, k.blend, k.brighten, k.darken, 0, 0, 0);
+    const size_t size = size_t(k.w) * k.h * size_t(k.bytes);
+    const std::vector<uint8_t> whole(static_cast<const uint8_t*>(GetArrayPointer(41)),
+                                     static_cast<const uint8_t*>(GetArrayPointer(41)) + size);
+    for (const int32_t threads : {1, 3, 16}) {
+      SetCpuCountOverride(threads);
+      std::vector<uint8_t> shared(size, 0xA5);
+      EXPECT_EQ(TonarchEqualizeInto(40, k.bytes, shared.data(), k.tiles, k.clip, k.levels, k.blend, k.brighten,
+                                    k.darken, threads > 1 ? 1 : 0, 0, k.h),
+                1);
+      EXPECT_EQ(shared, whole) << k.w << " x " << k.h << ", " << k.bytes << " bytes, tiles " << k.tiles << ", "
+                               << threads << " threads";
+    }
+    SetCpuCountOverride(0);
+  }
+}
+
+}  // namespace
