@@ -252,6 +252,7 @@ TEST(KeenforgeDialog, EachMethodShowsOnlyItsGroupsAfterAnyOther) {
       }
   }
   SetSheet(kKfLanguageCombo, 0);
+  SetSheet(kKfMainTab, 1);  // a language change shows the first sheet
   dialog_case::Change(kMethod, 2);
   Shoot("manual_adaptive");
   dialog_case::Change(kMethod, 1);
