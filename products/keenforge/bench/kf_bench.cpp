@@ -4,8 +4,9 @@
 // the comparison with OpenCV and libvips (kf_compare.py), a Single Radius
 // render and the edge map and median helpers alone (1 thread and all). Lines
 // "measure NAME THREADS MS" and "render NAME THREADS MS" are read by
-// kf_compare.py. Usage: keenforge_bench [rounds]; KF_THREADS=n takes n for the
-// processor count.
+// kf_compare.py. Usage: keenforge_bench [rounds] [heavy|preview]; KF_THREADS=n
+// takes n for the processor count. "heavy" times only the 8-bit Dual and
+// Adaptive renders on 1 and 8 threads and the previews, "preview" only the previews.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
@@ -115,6 +117,7 @@ double TimeHelper(bool median, int32_t threads, int32_t rounds) {
 
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+  const std::string section = argc > 2 ? argv[2] : "";
   const int32_t cores = getenv("KF_THREADS") ? std::max(1, atoi(getenv("KF_THREADS"))) : GetCpuCount();
   // The renders also on 2, 4 and 8 threads (the speed-up's curve); the counterparts on 1 and all.
   std::vector<int32_t> counts = {1, cores};
@@ -125,7 +128,17 @@ int main(int argc, char** argv) {
   curve.erase(std::unique(curve.begin(), curve.end()), curve.end());
   std::printf("Keenforge render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
   std::printf("(the Dual and Adaptive pipelines have no counterpart elsewhere)\n");
+  if (section == "heavy") {
+    const Image im = MakeImage(6000, 4000, false);
+    for (Setting s : {kDual, kAdaptive}) {
+      const double one = TimeRender(im, s, 1, rounds), eight = TimeRender(im, s, std::min(8, cores), rounds);
+      std::printf("render 8-bit-%s 1 %.1f\nrender 8-bit-%s %d %.1f\n", kNames[s], one, kNames[s], std::min(8, cores), eight);
+      std::printf("   8-bit %-8s 1 thread %9.1f ms, %d threads %9.1f ms: speed-up %5.2f\n", kNames[s], one,
+                  std::min(8, cores), eight, one / eight);
+    }
+  }
   for (bool sixteen : {false, true}) {
+    if (!section.empty()) break;
     const Image im = MakeImage(6000, 4000, sixteen);
     for (Setting s : {kDefault, kDual, kAdaptive}) {
       double single = 0;
@@ -141,8 +154,10 @@ int main(int argc, char** argv) {
     if (!sixteen)
       for (int32_t n : counts) std::printf("measure unsharp %d %.1f\n", n, TimeRender(im, kSingle, n, rounds));
   }
-  for (int32_t n : counts) std::printf("measure sobel %d %.1f\n", n, TimeHelper(false, n, rounds));
-  for (int32_t n : counts) std::printf("measure median %d %.1f\n", n, TimeHelper(true, n, rounds));
+  for (int32_t n : counts)
+    if (section.empty()) std::printf("measure sobel %d %.1f\n", n, TimeHelper(false, n, rounds));
+  for (int32_t n : counts)
+    if (section.empty()) std::printf("measure median %d %.1f\n", n, TimeHelper(true, n, rounds));
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(1000, 700, sixteen);
     for (Setting s : {kDual, kAdaptive}) {

@@ -60,6 +60,9 @@ void Method() {
       SetControlPosition(119, -1, -1, -1, 53);
       break;
   }
+  // A label's room is the frame around it, shown only now: measured again in
+  // place, it takes the size of its font that fits.
+  for (int32_t ctl : {0, 2, 10, 11, 12, 16, 17, 21, 22, 23}) SetControlPosition(ctl, -1, -1, -1, -1);
 }
 
 void OutputHandler(int32_t previous);

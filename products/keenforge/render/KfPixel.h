@@ -95,14 +95,37 @@ struct KfRun {
   const int32_t* m = nullptr;
   // With grain: each pixel's draw (KfGrainOffset, in the pixels' order).
   const int32_t* grain = nullptr;
+  // With glow the source planes above are the glowing colour and these the
+  // colour before it (after colour-noise removal); null: the same planes.
+  const int32_t* p1[3] = {};
+  // The weights 0..255 of the colour protections that are on (KfProtectRun).
+  const int32_t* protect[3] = {};
+  // With the host's selection: its value at each pixel.
+  const int32_t* mask = nullptr;
 };
+// The colour before the sharpening of a run (RGB or grey): colour-noise
+// removal from the source planes and array 4's pair (p1), then glow from the
+// glow curve's value (p2). Arrays n rounded up to four long.
+struct KfColourIn {
+  const int32_t* p[3] = {};
+  const int32_t* a4[2] = {};
+  const int32_t* gv = nullptr;
+};
+void KfColourRun(const KfAmounts& a, const KfColourIn& in, int32_t n, int32_t* const p1[3], int32_t* const p2[3]);
+// The weight 0..255 by which colour protection i pulls a pixel back to its
+// colour, from the pixel's hue and saturation (0..255).
+int32_t KfProtectWeight(const KfAmounts& a, int32_t i, int32_t hue, int32_t saturation);
+// The weights of the protections that are on for n pixels of colour p1 (RGB).
+void KfProtectRun(const KfAmounts& a, const int32_t* const p1[3], int32_t n, int32_t* const w[3]);
+// Whether protection i is on for these amounts.
+bool KfProtectOn(const KfAmounts& a, int32_t i);
 // The detail weight Adaptive Radius blends its two radii by, from array 6.
 int32_t KfDetailWeight(const KfAmounts& a, int32_t a6);
 // The next grain value less the middle grey, drawn from *state.
 int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state);
 // Whether KfSharpenRun gives KfSharpenPixel's values for these amounts (split
-// factors 2): RGB or grey, any method, without colour-noise removal, glow,
-// protection, resaturation, high pass, black and white or the host's mask.
+// factors 2): RGB or grey, any method, with the colour steps prepared by
+// KfColourRun and KfProtectRun.
 bool KfRunApplies(const KfAmounts& a);
 // n pixels of that path into out[0..planes-1] (each n rounded up to four long).
 void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);

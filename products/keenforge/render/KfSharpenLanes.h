@@ -31,8 +31,10 @@ inline __attribute__((always_inline)) V Min(V a, V b) { return a < b ? a : b; }
 
 struct Consts {
   bool rgb, dual, adaptive, sixteen, grain, halo, shadows, highlights, blackPeak, whitePeak, edge, surface, soften, fade;
+  bool resat, protect[3], highPass, blackWhite, hostMask;
   V s, W, maxv, hiCap, loCap, shS, hlT, hlS, bpS, wpS, wpEdge, E1, S1, pA2, pB2, sf, sf100, w, w100, sp, sp100, fd, fd100;
-  V k0, k1, k2, k100, k500, k1000, k2000;
+  V rsBase, rsOff, rsDen, mid;
+  V k0, k1, k2, k100, k255, k500, k1000, k2000;
 };
 
 inline Consts Make(const KfAmounts& a) {
@@ -50,6 +52,13 @@ inline Consts Make(const KfAmounts& a) {
   k.surface = a.S >= 1;
   k.soften = a.soften >= 1;
   k.fade = a.fade > 0;
+  k.resat = k.rgb && a.resaturate >= 1;
+  for (int32_t i = 0; i < 3; ++i) k.protect[i] = KfProtectOn(a, i);
+  k.highPass = a.highPass;
+  k.blackWhite = a.blackWhite && k.rgb;
+  k.hostMask = a.hostMask;
+  k.rsBase = Splat(-128.0 * s), k.rsOff = Splat((a.resaturate - 128.0) * s), k.rsDen = Splat(2.0 * (128 - a.resaturate) * s);
+  k.mid = Splat(a.mid);
   k.s = Splat(s), k.W = Splat(a.W), k.maxv = Splat(a.maxv);
   k.hiCap = Splat((128 - a.whiteHalo) * s), k.loCap = Splat((a.blackHalo - 128) * s);
   k.shS = Splat(a.shadows * s), k.hlT = Splat((255 - a.highlights) * s), k.hlS = Splat(a.highlights * s);
@@ -60,7 +69,8 @@ inline Consts Make(const KfAmounts& a) {
   k.w = Splat(double(w < 0 ? -w : w)), k.w100 = Splat(100.0 - double(w < 0 ? -w : w));
   k.sp = Splat(a.surfacePercent), k.sp100 = Splat(100 - a.surfacePercent);
   k.fd = Splat(a.fade), k.fd100 = Splat(100 - a.fade);
-  k.k0 = Splat(0), k.k1 = Splat(1), k.k2 = Splat(2), k.k100 = Splat(100), k.k500 = Splat(500), k.k1000 = Splat(1000),
+  k.k0 = Splat(0), k.k1 = Splat(1), k.k2 = Splat(2), k.k100 = Splat(100), k.k255 = Splat(255), k.k500 = Splat(500),
+  k.k1000 = Splat(1000),
   k.k2000 = Splat(2000);
   return k;
 }
@@ -92,14 +102,18 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
   const int32_t np = k.rgb ? 3 : 1;
   const bool luminance = a.E > 0 || a.S >= 1;
   for (int32_t x = 0; x < n; x += 4) {
-    V p[3], a3[3];
+    V p[3], a3[3], q[3];
     for (int32_t c = 0; c < np; ++c) p[c] = Load(in.p[c] + x);
+    // The colour before glow, which fade, protection, high pass and the selection return to.
+    for (int32_t c = 0; c < np; ++c) q[c] = in.p1[c] ? Load(in.p1[c] + x) : p[c];
     V Y = k.k0, cb = k.k0, cr = k.k0;
     if (luminance) {
       if (k.rgb) {
         Y = Q(Splat(299) * p[0] + Splat(587) * p[1] + Splat(114) * p[2], k.k1000);
         cb = Q(k.k500 * p[2] - Splat(331) * p[1] - Splat(169) * p[0], k.k500);
         cr = Q(k.k500 * p[0] - Splat(418) * p[1] - Splat(82) * p[2], k.k500);
+        // Resaturation widens the chroma the edge stage and the surface rebuild from.
+        if (k.resat && k.edge) cb = k.rsBase + Q((cb - k.rsOff) * k.maxv, k.rsDen), cr = k.rsBase + Q((cr - k.rsOff) * k.maxv, k.rsDen);
       } else {
         Y = p[0];
       }
@@ -157,13 +171,59 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
         O[c] = Q(k.sp * A[c] + k.sp100 * M, k.k100);
       }
     }
+    for (int32_t i = 0; i < 3; ++i) {
+      if (!k.protect[i]) continue;
+      const V w = Load(in.protect[i] + x);
+      for (int32_t c = 0; c < 3; ++c) O[c] = Q((k.k255 - w) * O[c] + w * q[c], k.k255);
+    }
     const V g = k.grain ? Load(in.grain + x) : k.k0;
     for (int32_t c = 0; c < np; ++c) {
-      V o = O[c] + g;
-      if (k.fade) o = Q(p[c] * k.fd + o * k.fd100, k.k100);
-      o = Min(Max(o, k.k0), k.maxv);
+      O[c] = O[c] + g;
+      if (k.fade) O[c] = Q(q[c] * k.fd + O[c] * k.fd100, k.k100);
+    }
+    if (k.highPass) {
+      if (k.rgb) O[0] = O[1] = O[2] = k.mid + k.k2 * (O[1] - q[1]);
+      else O[0] = k.mid + k.k2 * (O[0] - q[0]);
+    }
+    if (k.blackWhite) O[0] = O[1] = O[2] = Q(Splat(212) * O[0] + Splat(715) * O[1] + Splat(72) * O[2], k.k1000);
+    if (k.hostMask) {
+      const V m = Load(in.mask + x), mm = Max(m, k.k0);
+      for (int32_t c = 0; c < np; ++c) O[c] = m < k.k255 ? Q(q[c] * (k.k255 - mm) + O[c] * mm, k.k255) : O[c];
+    }
+    for (int32_t c = 0; c < np; ++c) {
+      const V o = Min(Max(O[c], k.k0), k.maxv);
       const VI r = __builtin_convertvector(o, VI);
       std::memcpy(out[c] + x, &r, sizeof r);
+    }
+  }
+}
+
+// Colour-noise removal and glow of a run of n pixels.
+inline void ColourRun(const KfAmounts& a, const KfColourIn& in, int32_t n, int32_t* const p1[3], int32_t* const p2[3]) {
+  const bool rgb = a.kind == kKfRgb;
+  const int32_t np = rgb ? 3 : 1;
+  const V rm = Splat(a.noiseRemove), rm100 = Splat(100 - a.noiseRemove), mid = Splat(a.mid);
+  const V k0 = Splat(0), k100 = Splat(100), k200 = Splat(200), k1000 = Splat(1000), k2000 = Splat(2000);
+  V glow[3];
+  for (int32_t c = 0; c < 3; ++c) glow[c] = Splat(double(int64_t(a.glow) * a.glowColour[c] / 255));
+  for (int32_t x = 0; x < n; x += 4) {
+    V p[3];
+    for (int32_t c = 0; c < np; ++c) p[c] = Load(in.p[c] + x);
+    if (a.noiseActive && rgb) {
+      const V Y = Q(Splat(299) * p[0] + Splat(587) * p[1] + Splat(114) * p[2], k1000);
+      const V cb = Load(in.a4[0] + x) - mid, cr = Load(in.a4[1] + x) - mid;
+      const V o0 = Q((Y + Q(Splat(1402) * cr, k2000)) * rm + p[0] * rm100, k100);
+      const V o1 = Q((Y - Q(Splat(714) * cr + Splat(346) * cb, k2000)) * rm + p[1] * rm100, k100);
+      const V o2 = Q((Y + Q(Splat(1771) * cb, k2000)) * rm + p[2] * rm100, k100);
+      p[0] = o0, p[1] = o1, p[2] = o2;
+    }
+    for (int32_t c = 0; c < np; ++c) {
+      const VI r = __builtin_convertvector(p[c], VI);
+      std::memcpy(p1[c] + x, &r, sizeof r);
+      V g = p[c];
+      if (a.glow != 0) g = Max(k0, p[c] + Q(glow[c] * Load(in.gv + x), k200));
+      const VI r2 = __builtin_convertvector(g, VI);
+      std::memcpy(p2[c] + x, &r2, sizeof r2);
     }
   }
 }

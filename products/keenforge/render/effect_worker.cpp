@@ -56,6 +56,33 @@ struct RowReader {
     const int64_t i = int64_t(std::clamp(x, 0, std::max(width - 1, 0))) * planes + c;
     return p8 ? p8[i] : p16 ? p16[i] : 0;
   }
+  // Get(x + i, c) for i in 0..n-1 into out.
+  void Run(int32_t x, int32_t n, int32_t c, int32_t* out) const {
+    if (!p8 && !p16) {
+      std::fill(out, out + n, 0);
+    } else if (x >= 0 && x + n <= width) {
+      const int64_t at = int64_t(x) * planes + c;
+      if (p8) for (int32_t i = 0; i < n; ++i) out[i] = p8[at + int64_t(i) * planes];
+      else for (int32_t i = 0; i < n; ++i) out[i] = p16[at + int64_t(i) * planes];
+    } else {
+      for (int32_t i = 0; i < n; ++i) out[i] = Get(x + i, c);
+    }
+  }
+};
+
+// A one-row curve read as Curve reads it, without a call per value.
+struct CurveReader {
+  const FieldView* f = nullptr;
+  RowReader row;
+  bool direct = false;
+  explicit CurveReader(const FieldView* view) : f(view) {
+    direct = f && f->Usable() && f->elementBytes <= 2;
+    if (direct) row.Bind(*f, 0);
+  }
+  int32_t Get(int32_t index) const {
+    if (direct) return row.Get(index);
+    return f ? Curve(*f, index, index) : index;
+  }
 };
 
 // Split-view factor in halves of the amount for band 0..4.
@@ -138,45 +165,115 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     else SetOutputPixel8(x, y, c, value);
   };
   const int32_t n = std::max(gThreadCount, 1);
-  // The plain path runs over stretches of a row: no view remaps a pixel, no
-  // split strip changes an amount and nothing is written outside the area.
-  const bool runs = KfRunApplies(a) && !(a.edgeMask >= 1 && a.edgeMask <= 6) && !multiView && !(split >= 7 && split <= 13);
-  constexpr int32_t kRun = 256;
-  int32_t runIn[15][kRun], runOut[3][kRun];
+  // The row path runs over stretches of a row: no view remaps a pixel, no
+  // split strip changes an amount and nothing is written outside the area
+  // (black and white also greys the half a split view leaves).
+  const bool halfView = rx0 != x0 || rx1 != x1 || ry0 != y0 || ry1 != y1;
+  const bool runs = KfRunApplies(a) && !(a.edgeMask >= 1 && a.edgeMask <= 6) && !multiView && !(split >= 7 && split <= 13) &&
+                    !(a.blackWhite && halfView);
   if (runs) {
+    constexpr int32_t kRun = 256;
+    enum : int32_t { kP = 0, kE = 3, kA0 = 4, kA1 = 5, kA3 = 6, kA7 = 9, kA8 = 10, kM = 11, kGrain = 12, kA4 = 13, kGv = 15,
+                     kP1 = 16, kP2 = 19, kProtect = 22, kMask = 25, kPlanes = 26 };
+    int32_t runIn[kPlanes][kRun];
+    int32_t runOut[3][kRun];
     std::memset(runIn, 0, sizeof runIn);
+    const bool colour = a.noiseActive || a.glow != 0;
+    bool protect = false;
     KfRun run;
-    for (int32_t c = 0; c < 3; ++c) run.p[c] = runIn[c], run.a3[c] = runIn[6 + c];
-    run.e = runIn[3], run.a0 = runIn[4], run.a1 = runIn[5];
-    run.a7 = runIn[9], run.a8 = runIn[10], run.m = runIn[11], run.grain = runIn[12];
+    KfColourIn colourIn;
+    int32_t* p1[3];
+    int32_t* p2[3];
+    int32_t* weights[3];
+    const int32_t* before[3];  // the colour protection measures
+    for (int32_t c = 0; c < 3; ++c) {
+      p1[c] = runIn[kP1 + c], p2[c] = runIn[kP2 + c], weights[c] = runIn[kProtect + c];
+      colourIn.p[c] = runIn[kP + c];
+      before[c] = colour ? p1[c] : runIn[kP + c];
+      // After the colour steps the sharpening reads the glowing colour, and P1 where glow moved off it.
+      run.p[c] = colour ? p2[c] : runIn[kP + c];
+      run.p1[c] = a.glow != 0 ? p1[c] : nullptr;
+      run.a3[c] = runIn[kA3 + c];
+      if (KfProtectOn(a, c)) run.protect[c] = weights[c], protect = true;
+    }
+    colourIn.a4[0] = runIn[kA4], colourIn.a4[1] = runIn[kA4 + 1], colourIn.gv = runIn[kGv];
+    run.e = runIn[kE], run.a0 = runIn[kA0], run.a1 = runIn[kA1];
+    run.a7 = runIn[kA7], run.a8 = runIn[kA8], run.m = runIn[kM], run.grain = runIn[kGrain];
+    run.mask = a.hostMask ? runIn[kMask] : nullptr;
     const bool adaptive = a.method == 2, grain = a.grain != 0;
     int32_t* const out[3] = {runOut[0], runOut[1], runOut[2]};
-    const FieldView* curve = useCurve && C13.Usable() ? &C13 : nullptr;
+    const CurveReader edgeCurve(useCurve && C13.Usable() ? &C13 : nullptr), glowCurve(&C16);
+    int32_t edgeRow[kRun];
     for (int32_t y = y0 + t; y < y1; y += n) {
       if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) break;
       if (y < ry0 || y >= ry1) continue;
       uint32_t state = NoiseRowState(kGrainSeed, y, 0);
-      RowReader r0, r1, r2, r3, r6, r7, r8;
+      RowReader r0, r1, r2, r3, r4, r6, r7, r8;
       const int32_t ayRow = y - y0;
       r0.Bind(A0, ayRow), r1.Bind(A1, ayRow), r2.Bind(A2, ayRow), r3.Bind(A3, ayRow);
       if (adaptive) r6.Bind(A6, ayRow), r7.Bind(A7, ayRow), r8.Bind(A8, ayRow);
+      if (a.noiseActive) r4.Bind(A4, ayRow);
+      const bool chroma = a.noiseActive && r4.planes >= 2;
       const int32_t planes3 = std::min(np, r3.p8 || r3.p16 ? r3.planes : 1);
       for (int32_t xa = rx0; xa < rx1; xa += kRun) {
-        const int32_t m = std::min(kRun, rx1 - xa);
+        const int32_t m = std::min(kRun, rx1 - xa), ax0 = xa - x0;
+        // The edge map's row, then its curves.
+        r2.Run(ax0, m, 0, edgeRow);
         for (int32_t i = 0; i < m; ++i) {
-          const int32_t x = xa + i, ax = x - x0;
-          const int32_t e = r2.Get(ax);
-          runIn[3][i] = curve ? Curve(*curve, e, e) : e;
-          for (int32_t c = 0; c < np; ++c) runIn[c][i] = in(x, y, c);
-          runIn[4][i] = r0.Get(ax), runIn[5][i] = r1.Get(ax);
-          for (int32_t c = 0; c < planes3; ++c) runIn[6 + c][i] = r3.Get(ax, c);
-          if (adaptive) runIn[9][i] = r7.Get(ax), runIn[10][i] = r8.Get(ax), runIn[11][i] = KfDetailWeight(a, r6.Get(ax));
-          if (grain) runIn[12][i] = KfGrainOffset(a, &state);
+          const int32_t e = edgeRow[i];
+          if (a.glow != 0) runIn[kGv][i] = glowCurve.Get(e);
+          runIn[kE][i] = edgeCurve.Get(e);
         }
+        for (int32_t c = 0; c < np; ++c) {
+          int32_t* to = runIn[kP + c];
+          if (direct) {
+            const uint8_t* p = inBase + ptrdiff_t(y - y0) * k.sourceRowBytes + (ptrdiff_t(ax0) * k.sourcePlanes + c) * bytes;
+            const ptrdiff_t step = ptrdiff_t(k.sourcePlanes) * bytes;
+            if (!sixteen) {
+              for (int32_t i = 0; i < m; ++i) to[i] = p[i * step];
+            } else {
+              for (int32_t i = 0; i < m; ++i) {
+                uint16_t v;
+                std::memcpy(&v, p + i * step, 2);
+                to[i] = v;
+              }
+            }
+          } else {
+            for (int32_t i = 0; i < m; ++i) to[i] = in(xa + i, y, c);
+          }
+        }
+        r0.Run(ax0, m, 0, runIn[kA0]), r1.Run(ax0, m, 0, runIn[kA1]);
+        for (int32_t c = 0; c < planes3; ++c) r3.Run(ax0, m, c, runIn[kA3 + c]);
+        if (chroma) r4.Run(ax0, m, 0, runIn[kA4]), r4.Run(ax0, m, 1, runIn[kA4 + 1]);
+        if (adaptive) {
+          r7.Run(ax0, m, 0, runIn[kA7]), r8.Run(ax0, m, 0, runIn[kA8]), r6.Run(ax0, m, 0, runIn[kM]);
+          for (int32_t i = 0; i < m; ++i) runIn[kM][i] = KfDetailWeight(a, runIn[kM][i]);
+        }
+        if (grain)
+          for (int32_t i = 0; i < m; ++i) runIn[kGrain][i] = KfGrainOffset(a, &state);
+        if (a.hostMask)
+          for (int32_t i = 0; i < m; ++i) runIn[kMask][i] = GetMaskPixel(xa + i, y);
+        if (colour) KfColourRun(a, colourIn, m, p1, p2);
+        if (protect) KfProtectRun(a, before, m, weights);
         KfSharpenRun(a, run, m, out);
-        for (int32_t i = 0; i < m; ++i)
-          for (int32_t c = 0; c < np; ++c) put(xa + i, y, c, runOut[c][i]);
+        for (int32_t c = 0; c < np; ++c) {
+          const int32_t* from = runOut[c];
+          if (direct) {
+            uint8_t* p = outBase + ptrdiff_t(y - y0) * k.targetRowBytes + (ptrdiff_t(ax0) * k.targetPlanes + c) * bytes;
+            const ptrdiff_t step = ptrdiff_t(k.targetPlanes) * bytes;
+            if (!sixteen) {
+              for (int32_t i = 0; i < m; ++i) p[i * step] = uint8_t(std::clamp(from[i], 0, 255));
+            } else {
+              for (int32_t i = 0; i < m; ++i) {
+                const uint16_t v = uint16_t(std::clamp(from[i], 0, 32768));
+                std::memcpy(p + i * step, &v, 2);
+              }
+            }
+          } else {
+            for (int32_t i = 0; i < m; ++i) put(xa + i, y, c, from[i]);
+          }
+        }
       }
     }
     return 1;

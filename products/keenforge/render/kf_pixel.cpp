@@ -8,6 +8,7 @@
 #include "products/keenforge/shared/threads/KfKernels.h"
 
 void KfSharpenRunAvx2(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
+void KfColourRunAvx2(const KfAmounts& a, const KfColourIn& in, int32_t n, int32_t* const p1[3], int32_t* const p2[3]);
 
 namespace {
 
@@ -318,14 +319,9 @@ void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, in
       (a.protectStrength[0] != 0 || a.protectStrength[1] != 0 || a.protectStrength[2] != 0)) {
     int32_t h = 0, sat = 0;
     a.hueSat(int32_t(p1[0] / s), int32_t(p1[1] / s), int32_t(p1[2] / s), &h, &sat);
-    h = std::clamp(h, 0, 255), sat = std::clamp(sat, 0, 255);
     for (int32_t i = 0; i < 3; ++i) {
       if (a.protectStrength[i] < 1) continue;
-      const I k = a.protectThreshold[i];
-      I dist = 0;
-      for (int32_t c = 0; c < 3; ++c)
-        dist = std::max<I>(dist, std::abs(I(FieldGet(a.protectTable[i], h, sat, c)) - a.protectColour[i][c]));
-      const I p = std::clamp<I>(Div((k - dist) * 255, k), 0, 255);
+      const I p = KfProtectWeight(a, i, h, sat);
       for (int32_t c = 0; c < 3; ++c) O[c] = ((255 - p) * O[c] + p * p1[c]) / 255;
     }
   }
@@ -373,11 +369,43 @@ void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, in
   for (int32_t c = 0; c < np; ++c) out[c] = Clamp(O[c], a.maxv);
 }
 
+int32_t KfProtectWeight(const KfAmounts& a, int32_t i, int32_t hue, int32_t saturation) {
+  const int32_t h = std::clamp(hue, 0, 255), sat = std::clamp(saturation, 0, 255);
+  const I k = a.protectThreshold[i];
+  I dist = 0;
+  for (int32_t c = 0; c < 3; ++c)
+    dist = std::max<I>(dist, std::abs(I(FieldGet(a.protectTable[i], h, sat, c)) - a.protectColour[i][c]));
+  return int32_t(std::clamp<I>(Div((k - dist) * 255, k), 0, 255));
+}
+
+bool KfProtectOn(const KfAmounts& a, int32_t i) {
+  return a.kind == kKfRgb && a.hueSat && a.protectStrength[i] >= 1;
+}
+
+void KfProtectRun(const KfAmounts& a, const int32_t* const p1[3], int32_t n, int32_t* const w[3]) {
+  const bool on[3] = {KfProtectOn(a, 0), KfProtectOn(a, 1), KfProtectOn(a, 2)};
+  if (!on[0] && !on[1] && !on[2]) return;
+  const int32_t s = a.s;
+  // Neighbours often share a colour: its hue and saturation are taken once.
+  int32_t last[3] = {-1, -1, -1}, h = 0, sat = 0;
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t r = p1[0][x] / s, g = p1[1][x] / s, b = p1[2][x] / s;
+    if (r != last[0] || g != last[1] || b != last[2]) {
+      a.hueSat(r, g, b, &h, &sat);
+      last[0] = r, last[1] = g, last[2] = b;
+    }
+    for (int32_t i = 0; i < 3; ++i)
+      if (on[i]) w[i][x] = KfProtectWeight(a, i, h, sat);
+  }
+}
+
 bool KfRunApplies(const KfAmounts& a) {
-  const bool protect = a.kind == kKfRgb && a.hueSat &&
-                       (a.protectStrength[0] != 0 || a.protectStrength[1] != 0 || a.protectStrength[2] != 0);
-  return (a.kind == kKfRgb || a.kind == kKfGrey) && a.method >= 0 && a.method <= 2 && !a.noiseActive && a.glow == 0 &&
-         !protect && a.resaturate < 1 && !a.highPass && !a.blackWhite && !a.hostMask;
+  return (a.kind == kKfRgb || a.kind == kKfGrey) && a.method >= 0 && a.method <= 2;
+}
+
+void KfColourRun(const KfAmounts& a, const KfColourIn& in, int32_t n, int32_t* const p1[3], int32_t* const p2[3]) {
+  if (KfUseAvx2Rows()) KfColourRunAvx2(a, in, n, p1, p2);
+  else kflanes::ColourRun(a, in, n, p1, p2);
 }
 
 void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {

@@ -228,26 +228,31 @@ TEST(KeenforgeDialog, EveryModeLaysOutAsThePartSaysAndGoesBack) {
 }
 
 // Each method shows its own groups on the Manual sheet whatever method came
-// before, and no frame left from another method runs through a shown row.
+// before, and no frame left from another method runs through a shown row; every
+// shown label stays inside its frame, in English and in German.
 TEST(KeenforgeDialog, EachMethodShowsOnlyItsGroupsAfterAnyOther) {
   constexpr int32_t kMethod = 28, kEdges = 119, kSurface = 120, kDetailsMap = 127;
   Mode(KfAdvancedMode);
-  SetSheet(kKfMainTab, 1);
   const int32_t before = GetControlValue(kMethod);
   auto manual = [](int32_t ctl) { return Owner(ctl) == kKfMainTab && Sheet(ctl) == 1; };
-  for (int32_t from = 0; from < 3; ++from)
-    for (int32_t to = 0; to < 3; ++to) {
-      SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
-      dialog_case::Change(kMethod, from);
-      dialog_case::Change(kMethod, to);
-      EXPECT_TRUE(Visible(kEdges));
-      EXPECT_EQ(Visible(kSurface), to == 1);
-      EXPECT_EQ(Visible(kDetailsMap), to == 2);
-      // Adaptive Radius is left out: its "Min <-> Max" label is still wider than its frame.
-      if (to == 2) continue;
-      for (const std::string& f : text_fit::FramesThroughControls(manual)) ADD_FAILURE() << f;
-      for (const std::string& f : text_fit::OverlappingLabels(manual)) ADD_FAILURE() << f;
-    }
+  for (int32_t language = 0; language < 2; ++language) {
+    SetSheet(kKfLanguageCombo, language);
+    ASSERT_EQ(KeenforgeCurrentLanguage(), language);
+    SetSheet(kKfMainTab, 1);
+    for (int32_t from = 0; from < 3; ++from)
+      for (int32_t to = 0; to < 3; ++to) {
+        SCOPED_TRACE("language " + std::to_string(language) + ": " + std::to_string(from) + " -> " + std::to_string(to));
+        dialog_case::Change(kMethod, from);
+        dialog_case::Change(kMethod, to);
+        EXPECT_TRUE(Visible(kEdges));
+        EXPECT_EQ(Visible(kSurface), to == 1);
+        EXPECT_EQ(Visible(kDetailsMap), to == 2);
+        for (const std::string& f : text_fit::FramesThroughControls(manual)) ADD_FAILURE() << f;
+        for (const std::string& f : text_fit::OverlappingLabels(manual)) ADD_FAILURE() << f;
+      }
+  }
+  SetSheet(kKfLanguageCombo, 0);
+  SetSheet(kKfMainTab, 1);  // a language change shows the first sheet
   dialog_case::Change(kMethod, 2);
   Shoot("manual_adaptive");
   dialog_case::Change(kMethod, 1);

@@ -373,3 +373,41 @@ TEST_F(KeenforgeRenderTest, PlainPathRendersKeepTheirPinnedBytes) {
     }
   }
 }
+
+// The colour steps beside the sharpening: colour-noise removal, glow, the
+// three protections, resaturation, high pass and black and white on every
+// image kind, alone and with the dialog's strips, pinned on the per-pixel code.
+TEST_F(KeenforgeRenderTest, HeavySettingsKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{81, 60}, {82, 20}, {142, 60}, {20, 30}},  // with HeavyAdaptive: the benchmark's preview
+      {{28, 0}, {0, 200}, {2, 15}, {81, 80}, {82, 10}, {20, 50}, {142, 80}, {145, 50}, {148, 30}, {67, 16}, {198, 15}},
+      {{28, 0}, {0, 150}, {65, 1}, {40, 20}, {29, 0}},
+      {{28, 1}, {0, 180}, {10, 60}, {12, 3}, {11, 20}, {39, 1}, {79, 30}},
+      {{28, 2}, {0, 180}, {21, 5}, {22, 25}, {81, 50}, {82, 8}, {145, 70}, {68, 30}, {167, 25}},
+      {{28, 1}, {0, 150}, {10, 40}, {12, 5}, {67, 20}, {20, -30}, {6, 30}, {9, 20}},
+      {{28, 0}, {0, 250}, {20, 40}, {142, 50}, {81, 40}, {82, 6}, {25, 8}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size(); ++s) {
+      for (const int32_t n : {1, 5}) {
+        Begin();
+        if (s == 0) HeavyAdaptive();
+        for (const auto& [k, v] : setups[s]) Set(k, v);
+        const bool dialog = s == setups.size() - 1;
+        gContext.dialogShown = dialog ? 1 : 0;
+        if (dialog) AllocArray(12, 245, 2, 1, 4);
+        const uint64_t h = HashOf(Render(im, n));
+        gContext.dialogShown = 0;
+        if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+        else {
+          ASSERT_LT(at, std::size(kHeavyPins));
+          EXPECT_EQ(h, kHeavyPins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads";
+        }
+      }
+    }
+  }
+}

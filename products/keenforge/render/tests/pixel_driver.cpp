@@ -25,12 +25,21 @@ bool Read32(int32_t* v) {
   return true;
 }
 
+// A stand-in for the framework's conversion: any function of the colour serves
+// to compare the two paths, one that leaves 0..255 included.
+void FakeHueSat(int32_t r, int32_t g, int32_t b, int32_t* h, int32_t* s) {
+  *h = (r * 7 + g * 3 + b) % 300 - 20;
+  *s = (r > g ? r - g : g - r) + b / 2;
+}
+
 // The run path against the pixel path on random amounts and pixels, extremes
-// included (0, the top, far blurs, an edge value of 0 and of the top).
+// included (0, the top, far blurs, an edge value of 0 and of the top), with the
+// colour steps (colour-noise removal, glow, protection, resaturation, high
+// pass, black and white, the host's selection) in some.
 int CompareRuns() {
   std::mt19937 rng(20261229);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-  int64_t compared = 0, faults = 0;
+  int64_t compared = 0, faults = 0, withColour = 0;
   for (int32_t setup = 0; setup < 4000; ++setup) {
     int32_t v[256] = {};
     const int32_t kind = pick(0, 1) ? kKfRgb : kKfGrey;
@@ -43,9 +52,28 @@ int CompareRuns() {
     v[68] = maybe(0, 128), v[69] = maybe(0, 128), v[79] = maybe(1, 255), v[78] = maybe(1, 255);
     v[168] = maybe(1, 255), v[167] = maybe(1, 255);
     v[87] = dialog ? 27 : 0, v[61] = pick(0, 1), v[64] = pick(0, 5), v[224] = pick(0, 7), v[36] = pick(0, 7);
+    const bool heavy = pick(0, 1) != 0;
+    if (heavy) {
+      v[81] = maybe(1, 100), v[82] = pick(0, 40), v[20] = maybe(-100, 100), v[67] = maybe(1, 40);
+      v[142] = maybe(-5, 100), v[145] = maybe(1, 100), v[148] = maybe(1, 100);
+      v[65] = pick(0, 5) == 0, v[39] = pick(0, 3) == 0;
+    }
     KfAmounts a;
     KfAmountsFromControls(v, kind, sixteen, dialog, &a);
     if (!KfRunApplies(a)) continue;
+    // The protection tables and colours, the glow colour and the host's selection.
+    std::vector<uint8_t> tables[3];
+    for (int32_t i = 0; i < 3; ++i) {
+      tables[i].resize(256 * 256 * 3);
+      uint32_t fill = uint32_t(pick(0, 1 << 30));
+      for (uint8_t& t : tables[i]) t = uint8_t((fill = fill * 1664525u + 1013904223u) >> 24);
+      a.protectTable[i].data = tables[i].data();
+      a.protectTable[i].xSize = 256, a.protectTable[i].ySize = 256, a.protectTable[i].planes = 3;
+      a.protectTable[i].elementBytes = 1;
+      for (int32_t c = 0; c < 3; ++c) a.protectColour[i][c] = pick(0, 255), a.glowColour[c] = pick(0, 255);
+    }
+    a.hueSat = heavy && pick(0, 5) ? FakeHueSat : nullptr;
+    a.hostMask = heavy && pick(0, 3) == 0;
     std::vector<int32_t> curve(size_t(a.maxv) + 1);
     std::vector<uint16_t> curve16;
     std::vector<uint8_t> curve8;
@@ -56,7 +84,7 @@ int CompareRuns() {
     a.detailCurve.elementBytes = sixteen ? 2 : 1;
     a.detailCurve.data = sixteen ? static_cast<void*>(curve16.data()) : static_cast<void*>(curve8.data());
     const int32_t top = a.maxv, n = pick(1, 37), padded = (n + 3) / 4 * 4;
-    std::vector<int32_t> planes[15], got[3];
+    std::vector<int32_t> planes[20], got[3];
     for (auto& p : planes) p.assign(size_t(padded), 0);
     for (auto& p : got) p.assign(size_t(padded), -1);
     auto value = [&] {
@@ -72,10 +100,33 @@ int CompareRuns() {
       planes[11][size_t(i)] = KfDetailWeight(a, planes[14][size_t(i)]);
       planes[12][size_t(i)] = a.grain != 0 ? KfGrainOffset(a, &drawn) : 0;
     }
+    // The chroma pair in planes 15 and 16, the glow curve's value in 17, the selection in 18.
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t r = pick(0, 3);
+      planes[18][size_t(i)] = r == 0 ? 255 : r == 1 ? 0 : pick(0, 255);
+    }
+    std::vector<int32_t> p1[3], p2[3], weights[3];
+    for (int32_t c = 0; c < 3; ++c) p1[c].assign(size_t(padded), 0), p2[c].assign(size_t(padded), 0), weights[c].assign(size_t(padded), 0);
+    int32_t* p1s[3] = {p1[0].data(), p1[1].data(), p1[2].data()};
+    int32_t* p2s[3] = {p2[0].data(), p2[1].data(), p2[2].data()};
+    int32_t* const ws[3] = {weights[0].data(), weights[1].data(), weights[2].data()};
+    const bool colour = a.noiseActive || a.glow != 0;
+    KfColourIn colourIn;
+    for (int32_t c = 0; c < 3; ++c) colourIn.p[c] = planes[c].data();
+    colourIn.a4[0] = planes[15].data(), colourIn.a4[1] = planes[16].data(), colourIn.gv = planes[17].data();
+    if (colour) KfColourRun(a, colourIn, n, p1s, p2s);
+    const int32_t* before[3] = {colour ? p1s[0] : planes[0].data(), colour ? p1s[1] : planes[1].data(),
+                                colour ? p1s[2] : planes[2].data()};
+    KfProtectRun(a, before, n, ws);
     KfRun run;
-    for (int32_t c = 0; c < 3; ++c) run.p[c] = planes[c].data(), run.a3[c] = planes[6 + c].data();
+    for (int32_t c = 0; c < 3; ++c) {
+      run.p[c] = colour ? p2s[c] : planes[c].data(), run.a3[c] = planes[6 + c].data();
+      run.p1[c] = a.glow != 0 ? p1s[c] : nullptr;
+      run.protect[c] = KfProtectOn(a, c) ? ws[c] : nullptr;
+    }
     run.e = planes[3].data(), run.a0 = planes[4].data(), run.a1 = planes[5].data();
     run.a7 = planes[9].data(), run.a8 = planes[10].data(), run.m = planes[11].data(), run.grain = planes[12].data();
+    run.mask = a.hostMask ? planes[18].data() : nullptr;
     uint32_t state = seed;
     int32_t* const out[3] = {got[0].data(), got[1].data(), got[2].data()};
     KfSharpenRun(a, run, n, out);
@@ -84,16 +135,21 @@ int CompareRuns() {
       for (int32_t c = 0; c < KfPlanes(kind); ++c) p.p0[c] = planes[c][size_t(i)], p.a3[c] = planes[6 + c][size_t(i)];
       p.e = planes[3][size_t(i)], p.a0 = planes[4][size_t(i)], p.a1 = planes[5][size_t(i)];
       p.a7 = planes[9][size_t(i)], p.a8 = planes[10][size_t(i)], p.a6 = planes[14][size_t(i)];
+      p.a4[0] = planes[15][size_t(i)], p.a4[1] = planes[16][size_t(i)], p.gv = planes[17][size_t(i)];
+      p.mask = planes[18][size_t(i)];
       int32_t want[4] = {0, 0, 0, 0};
       KfSharpenPixel(a, p, &state, want);
       ++compared;
+      if (colour || KfProtectOn(a, 0) || KfProtectOn(a, 1) || KfProtectOn(a, 2) || a.highPass || a.blackWhite || a.hostMask)
+        ++withColour;
       for (int32_t c = 0; c < KfPlanes(kind); ++c)
         if (want[c] != got[c][size_t(i)] && ++faults <= 20)
           std::printf("setup %d pixel %d plane %d: run %d, pixel %d\n", setup, i, c, got[c][size_t(i)], want[c]);
     }
   }
-  std::printf("%lld pixels compared, %lld differ\n", static_cast<long long>(compared), static_cast<long long>(faults));
-  return faults || compared < 10000 ? 1 : 0;
+  std::printf("%lld pixels compared (%lld with colour steps), %lld differ\n", static_cast<long long>(compared),
+              static_cast<long long>(withColour), static_cast<long long>(faults));
+  return faults || compared < 10000 || withColour < 5000 ? 1 : 0;
 }
 
 }  // namespace

@@ -453,17 +453,64 @@ int32_t KfNoiseDraw(uint32_t* state) {
   return int32_t((*state >> 16) & 0x7FFF);
 }
 
+namespace {
+
+double Uniform(int32_t draw) {
+  const double u = draw / 32767.0;
+  return u == 0.0 ? 1.0 : u;
+}
+
+// Where doubles are computed as doubles (no wider x87 intermediates), the
+// transcendental parts of a sample are functions of one 15-bit draw: taken
+// from tables made once, they are the very values the calls give.
+#if defined(__x86_64__) || defined(__SSE2_MATH__)
+constexpr bool kNoiseTables = true;
+#else
+constexpr bool kNoiseTables = false;
+#endif
+
+struct GaussianTables {
+  double radius[32768], cosine[32768], sine[32768];
+  GaussianTables() {
+    for (int32_t d = 0; d < 32768; ++d) {
+      radius[d] = std::sqrt(-2.0 * std::log(Uniform(d)));
+      const double theta = d / 32767.0 * 6.283185307179586;
+      cosine[d] = std::cos(theta), sine[d] = std::sin(theta);
+    }
+  }
+};
+
+// log(2t) of the two-sided exponential, t the distance of u to the nearer end.
+double LaplaceLog(double u) { return u > 0.5 ? std::log(2.0 * (1.0 - u)) : std::log(2.0 * u); }
+
+struct LaplaceTables {
+  double log2t[32768];
+  LaplaceTables() {
+    for (int32_t d = 0; d < 32768; ++d) log2t[d] = LaplaceLog(Uniform(d));
+  }
+};
+
+}  // namespace
+
 int32_t KfNoiseSample(uint32_t* state, int32_t mean, int32_t type, int32_t amount, int32_t maxv) {
   if (type == 2 && amount == 0) return std::clamp(mean, 0, maxv);
   const double M = mean, A = amount;
-  double u1 = KfNoiseDraw(state) / 32767.0;
-  if (u1 == 0.0) u1 = 1.0;
+  const int32_t d1 = KfNoiseDraw(state);
+  const double u1 = Uniform(d1);
   double v;
   switch (type) {
     case 1: {
-      const double r = std::sqrt(-2.0 * std::log(u1));
-      const double theta = KfNoiseDraw(state) / 32767.0 * 6.283185307179586;
-      v = M + std::sqrt(std::max(M, 0.0)) * (A / 30.0) * r * std::cos(theta) + 20.0 * r * std::sin(theta);
+      double r, c, sn;
+      if (kNoiseTables) {
+        static const GaussianTables* const g = new GaussianTables;
+        const int32_t d2 = KfNoiseDraw(state);
+        r = g->radius[d1], c = g->cosine[d2], sn = g->sine[d2];
+      } else {
+        r = std::sqrt(-2.0 * std::log(u1));
+        const double theta = KfNoiseDraw(state) / 32767.0 * 6.283185307179586;
+        c = std::cos(theta), sn = std::sin(theta);
+      }
+      v = M + std::sqrt(std::max(M, 0.0)) * (A / 30.0) * r * c + 20.0 * r * sn;
       break;
     }
     case 2: {
@@ -478,17 +525,20 @@ int32_t KfNoiseSample(uint32_t* state, int32_t mean, int32_t type, int32_t amoun
       v = double(k) / c;
       break;
     }
-    case 3:
+    case 3: {
+      static const LaplaceTables* const l = kNoiseTables ? new LaplaceTables : nullptr;
+      const double lg = l ? l->log2t[d1] : 0.0;
       if (u1 > 0.5) {
         const double t = 1.0 - u1;
-        v = t <= 5e-6 ? maxv + M : M - A * std::log(2.0 * t);
+        v = t <= 5e-6 ? maxv + M : M - A * (l ? lg : std::log(2.0 * t));
         if (v >= maxv) v = M;
       } else if (u1 <= 1e-5) {
         v = M - maxv;
       } else {
-        v = M + A * std::log(2.0 * u1);
+        v = M + A * (l ? lg : std::log(2.0 * u1));
       }
       break;
+    }
     default: v = M + 2.0 * A * (u1 - 0.5); break;
   }
   if (std::isnan(v)) return std::clamp(mean, 0, maxv);
