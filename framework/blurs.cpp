@@ -209,13 +209,18 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   }
   const int64_t rowValues = int64_t(xs) * planes;
   if (!rows) {
-    // A block of adjacent columns, copied out row by row (no cache lines shared
-    // with the neighbouring blocks' threads), every column of it side by side.
-    const int32_t blocks = (xs + kColumnBlock - 1) / kColumnBlock;
-    std::vector<T> block(size_t(kColumnBlock) * size_t(planes) * size_t(ys));
-    std::vector<double> state(3 * size_t(kColumnBlock) * size_t(planes));
+    // A block of adjacent columns, copied out row by row, every column of it
+    // side by side. Wide images take up to a cache line of each row per block
+    // (fewer rows of cache lines and pages per column, fewer lines shared with
+    // the neighbouring blocks' threads); narrow ones keep enough blocks for
+    // every share. A column's bytes never depend on its block.
+    const int32_t perLine = std::max(kColumnBlock, int32_t(64 / (sizeof(T) * size_t(planes))));
+    const int32_t width = std::clamp(xs / (4 * prm.threadCount), kColumnBlock, perLine);
+    const int32_t blocks = (xs + width - 1) / width;
+    std::vector<T> block(size_t(width) * size_t(planes) * size_t(ys));
+    std::vector<double> state(3 * size_t(width) * size_t(planes));
     for (int32_t b = index; b < blocks; b += prm.threadCount) {
-      const int32_t x0 = b * kColumnBlock, values = std::min(kColumnBlock, xs - x0) * planes;
+      const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       for (int32_t y = 0; y < ys; ++y)
         std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.data() + size_t(y) * values);
       IirLines(block.data(), values, values, ys, k, p, prm.mode, state.data());
