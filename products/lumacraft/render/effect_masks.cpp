@@ -91,6 +91,8 @@ void LightMaskStage(Run& r) {
   }
 
   const lc::MaskStart start = lc::LightMaskStart(p);
+  const bool antiHalo = p.method >= 3 && p.antiHalo > 0;
+  bool haloDone = false;
   if (start != lc::MaskStart::kPixels) {
     FillPlaneRows(r, m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
     if (!Sync(r, "mask fill")) return;
@@ -125,15 +127,20 @@ void LightMaskStage(Run& r) {
           curve.assign(size_t(entries), 0);
           for (int32_t i = 0; i < entries && c.Usable() && i < c.width; ++i) curve[size_t(i)] = c.Get(i, 0);
         }
+        // The anti-halo reads only its own pixel of the mask: it follows on
+        // each row while the row is still in the cache (one pass, one barrier).
+        haloDone = antiHalo;
         if (!ForRows(r, r.h, [&](int32_t y) {
-              if (usable) lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
-            }))
+              if (!usable) return;
+              lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
+              if (haloDone) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m));
+            }, haloDone ? 2 * r.h : -1))
           return;
-        if (!Sync(r, "mask stretch and shift")) return;
+        if (!Sync(r, haloDone ? "mask stretch, shift and anti-halo" : "mask stretch and shift")) return;
       }
     }
   }
-  if (p.method >= 3 && p.antiHalo > 0) {
+  if (antiHalo && !haloDone) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m)); })) return;
     Sync(r, "anti-halo");
   }
