@@ -210,12 +210,14 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   const int64_t rowValues = int64_t(xs) * planes;
   if (!rows) {
     // A block of adjacent columns, copied out row by row, every column of it
-    // side by side. Wide images take up to a cache line of each row per block
-    // (fewer rows of cache lines and pages per column, fewer lines shared with
-    // the neighbouring blocks' threads); narrow ones keep enough blocks for
-    // every share. A column's bytes never depend on its block.
-    const int32_t perLine = std::max(kColumnBlock, int32_t(64 / (sizeof(T) * size_t(planes))));
-    const int32_t width = std::clamp(xs / (4 * prm.threadCount), kColumnBlock, perLine);
+    // side by side. Wide images take up to two cache lines of each row per
+    // block (fewer rows of lines and pages per column, fewer lines shared with
+    // the neighbouring blocks' threads) while the block stays within a
+    // processor's own cache; narrow ones keep two blocks for every share. A
+    // column's bytes never depend on its block.
+    const int64_t rowBytes = int64_t(sizeof(T)) * planes;
+    const int64_t wide = std::min<int64_t>(128 / rowBytes, (int64_t(512) << 10) / (rowBytes * ys));
+    const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, std::min(wide, xs / (2 * int64_t(prm.threadCount)))));
     const int32_t blocks = (xs + width - 1) / width;
     std::vector<T> block(size_t(width) * size_t(planes) * size_t(ys));
     std::vector<double> state(3 * size_t(width) * size_t(planes));
