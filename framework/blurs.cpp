@@ -213,11 +213,13 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
     // side by side. Wide images take up to two cache lines of each row per
     // block (fewer rows of lines and pages per column, fewer lines shared with
     // the neighbouring blocks' threads) while the block stays within a
-    // processor's own cache; narrow ones keep two blocks for every share. A
-    // column's bytes never depend on its block.
-    const int64_t rowBytes = int64_t(sizeof(T)) * planes;
-    const int64_t wide = std::min<int64_t>(128 / rowBytes, (int64_t(512) << 10) / (rowBytes * ys));
-    const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, std::min(wide, xs / (2 * int64_t(prm.threadCount)))));
+    // processor's own cache, in as many blocks as give every share the same
+    // number. A column's bytes never depend on its block.
+    const int64_t rowBytes = int64_t(sizeof(T)) * planes, shares = prm.threadCount;
+    const int64_t wide =
+        std::max<int64_t>(kColumnBlock, std::min<int64_t>(128 / rowBytes, (int64_t(512) << 10) / (rowBytes * ys)));
+    const int64_t each = (xs + wide * shares - 1) / (wide * shares);
+    const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
     const int32_t blocks = (xs + width - 1) / width;
     std::vector<T> block(size_t(width) * size_t(planes) * size_t(ys));
     std::vector<double> state(3 * size_t(width) * size_t(planes));

@@ -112,15 +112,16 @@ void LightMaskStage(Run& r) {
       }
       if (shift || due) {
         const int32_t entries = lc::CurveEntries(r.sc.sixteen);
-        if (r.t == 0 && shift) AllocArray(kCurve1, entries, 1, 1, r.e);
-        if (!Sync(r, "shift-curve array")) return;
+        // A stretch alone waits for no curve: the range's barrier is behind it.
         if (shift) {
+          if (r.t == 0) AllocArray(kCurve1, entries, 1, 1, r.e);
+          if (!Sync(r, "shift-curve array")) return;
           const lc::Plane target = PlaneOf(kCurve1);
           CurvePieces(r, &target, 1, entries, [&](int32_t, int32_t first, int32_t count, int32_t* out) {
             lc::BuildShiftCurvePiece(p.shift, r.sc.sixteen, first, count, out);
           });
+          if (!Sync(r, "shift curve")) return;
         }
-        if (!Sync(r, "shift curve")) return;
         std::vector<int32_t> curve;
         const lc::Plane c = PlaneOf(kCurve1);
         if (shift) {
