@@ -213,11 +213,12 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
     // side by side. Wide images take up to two cache lines of each row per
     // block (fewer rows of lines and pages per column, fewer lines shared with
     // the neighbouring blocks' threads) while the block stays within a
-    // processor's own cache, in as many blocks as give every share the same
-    // number. A column's bytes never depend on its block.
+    // processor's own cache and the heap's small blocks (a large one is mapped
+    // and unmapped on every call), in as many blocks as give every share the
+    // same number. A column's bytes never depend on its block.
     const int64_t rowBytes = int64_t(sizeof(T)) * planes, shares = prm.threadCount;
     const int64_t wide =
-        std::max<int64_t>(kColumnBlock, std::min<int64_t>(128 / rowBytes, (int64_t(512) << 10) / (rowBytes * ys)));
+        std::max<int64_t>(kColumnBlock, std::min<int64_t>(128 / rowBytes, (int64_t(384) << 10) / (rowBytes * ys)));
     const int64_t each = (xs + wide * shares - 1) / (wide * shares);
     const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
     const int32_t blocks = (xs + width - 1) / width;
