@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 IirBlurParamsRecord IirBlurParams;
@@ -222,15 +223,16 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
     const int64_t each = (xs + wide * shares - 1) / (wide * shares);
     const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
     const int32_t blocks = (xs + width - 1) / width;
-    std::vector<T> block(size_t(width) * size_t(planes) * size_t(ys));
+    // Every value is copied in before it is read: no clearing of the block.
+    const std::unique_ptr<T[]> block(new T[size_t(width) * size_t(planes) * size_t(ys)]);
     std::vector<double> state(3 * size_t(width) * size_t(planes));
     for (int32_t b = index; b < blocks; b += prm.threadCount) {
       const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.data() + size_t(y) * values);
-      IirLines(block.data(), values, values, ys, k, p, prm.mode, state.data());
+        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.get() + size_t(y) * values);
+      IirLines(block.get(), values, values, ys, k, p, prm.mode, state.data());
       for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(block.data() + size_t(y) * values, values, data + y * rowValues + int64_t(x0) * planes);
+        std::copy_n(block.get() + size_t(y) * values, values, data + y * rowValues + int64_t(x0) * planes);
     }
     return;
   }
