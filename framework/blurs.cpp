@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 IirBlurParamsRecord IirBlurParams;
@@ -209,18 +210,29 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   }
   const int64_t rowValues = int64_t(xs) * planes;
   if (!rows) {
-    // A block of adjacent columns, copied out row by row (no cache lines shared
-    // with the neighbouring blocks' threads), every column of it side by side.
-    const int32_t blocks = (xs + kColumnBlock - 1) / kColumnBlock;
-    std::vector<T> block(size_t(kColumnBlock) * size_t(planes) * size_t(ys));
-    std::vector<double> state(3 * size_t(kColumnBlock) * size_t(planes));
+    // A block of adjacent columns, copied out row by row, every column of it
+    // side by side. Wide images take up to two cache lines of each row per
+    // block (fewer rows of lines and pages per column, fewer lines shared with
+    // the neighbouring blocks' threads) while the block stays within a
+    // processor's own cache and the heap's small blocks (a large one is mapped
+    // and unmapped on every call), in as many blocks as give every share the
+    // same number. A column's bytes never depend on its block.
+    const int64_t rowBytes = int64_t(sizeof(T)) * planes, shares = prm.threadCount;
+    const int64_t wide =
+        std::max<int64_t>(kColumnBlock, std::min<int64_t>(128 / rowBytes, (int64_t(384) << 10) / (rowBytes * ys)));
+    const int64_t each = (xs + wide * shares - 1) / (wide * shares);
+    const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
+    const int32_t blocks = (xs + width - 1) / width;
+    // Every value is copied in before it is read: no clearing of the block.
+    const std::unique_ptr<T[]> block(new T[size_t(width) * size_t(planes) * size_t(ys)]);
+    std::vector<double> state(3 * size_t(width) * size_t(planes));
     for (int32_t b = index; b < blocks; b += prm.threadCount) {
-      const int32_t x0 = b * kColumnBlock, values = std::min(kColumnBlock, xs - x0) * planes;
+      const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.data() + size_t(y) * values);
-      IirLines(block.data(), values, values, ys, k, p, prm.mode, state.data());
+        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.get() + size_t(y) * values);
+      IirLines(block.get(), values, values, ys, k, p, prm.mode, state.data());
       for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(block.data() + size_t(y) * values, values, data + y * rowValues + int64_t(x0) * planes);
+        std::copy_n(block.get() + size_t(y) * values, values, data + y * rowValues + int64_t(x0) * planes);
     }
     return;
   }

@@ -14,11 +14,12 @@ int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32
   // Each thread passes its own copy of the parameters (all equal), so no
   // thread reads the shared record while another writes it.
   const int32_t n = threads < 1 ? 1 : threads;
-  // Both passes' lines in shares, four per thread, dealt as the threads ask
-  // (deals by step, as the worker's row passes take theirs); a line's bytes
-  // never depend on its share. One thread, or past the deals: a share each.
+  // Both passes' lines in shares, eight per thread, dealt as the threads ask
+  // (deals by step, as the worker's row passes take theirs): the last share
+  // taken is small beside a thread's part. A line's bytes never depend on its
+  // share. One thread, or past the deals: a share each.
   const bool dealt = n > 1 && step >= 0 && step + 1 < kShareDeals;
-  const int32_t shares = dealt ? 4 * n : n;
+  const int32_t shares = dealt ? 8 * n : n;
   const IirBlurParamsRecord params{slot, radius10 < 0 ? -radius10 : radius10, layout, shares};
   if (thread == 0) IirBlurParams = params;
   auto pass = [&](bool rows) {

@@ -91,6 +91,8 @@ void LightMaskStage(Run& r) {
   }
 
   const lc::MaskStart start = lc::LightMaskStart(p);
+  const bool antiHalo = p.method >= 3 && p.antiHalo > 0;
+  bool haloDone = false;
   if (start != lc::MaskStart::kPixels) {
     FillPlaneRows(r, m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
     if (!Sync(r, "mask fill")) return;
@@ -110,30 +112,36 @@ void LightMaskStage(Run& r) {
       }
       if (shift || due) {
         const int32_t entries = lc::CurveEntries(r.sc.sixteen);
-        if (r.t == 0 && shift) AllocArray(kCurve1, entries, 1, 1, r.e);
-        if (!Sync(r, "shift-curve array")) return;
+        // A stretch alone waits for no curve: the range's barrier is behind it.
         if (shift) {
+          if (r.t == 0) AllocArray(kCurve1, entries, 1, 1, r.e);
+          if (!Sync(r, "shift-curve array")) return;
           const lc::Plane target = PlaneOf(kCurve1);
           CurvePieces(r, &target, 1, entries, [&](int32_t, int32_t first, int32_t count, int32_t* out) {
             lc::BuildShiftCurvePiece(p.shift, r.sc.sixteen, first, count, out);
           });
+          if (!Sync(r, "shift curve")) return;
         }
-        if (!Sync(r, "shift curve")) return;
         std::vector<int32_t> curve;
         const lc::Plane c = PlaneOf(kCurve1);
         if (shift) {
           curve.assign(size_t(entries), 0);
           for (int32_t i = 0; i < entries && c.Usable() && i < c.width; ++i) curve[size_t(i)] = c.Get(i, 0);
         }
+        // The anti-halo reads only its own pixel of the mask: it follows on
+        // each row while the row is still in the cache (one pass, one barrier).
+        haloDone = antiHalo;
         if (!ForRows(r, r.h, [&](int32_t y) {
-              if (usable) lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
-            }))
+              if (!usable) return;
+              lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
+              if (haloDone) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m));
+            }, haloDone ? 2 * r.h : -1))
           return;
-        if (!Sync(r, "mask stretch and shift")) return;
+        if (!Sync(r, haloDone ? "mask stretch, shift and anti-halo" : "mask stretch and shift")) return;
       }
     }
   }
-  if (p.method >= 3 && p.antiHalo > 0) {
+  if (antiHalo && !haloDone) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m)); })) return;
     Sync(r, "anti-halo");
   }

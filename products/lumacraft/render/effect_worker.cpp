@@ -179,6 +179,8 @@ void ToneCurves(Run& r) {
     bool on;
     int32_t slot, B, K, A;
   } sets[2] = {{r.tone1, kCurve1, v[24], v[27], v[23]}, {r.tone2, kCurve2, v[44], v[47], v[43]}};
+  // No curve: nothing to wait for (every stage before ends at a barrier).
+  if (!r.tone1 && !r.tone2) return;
   if (r.t == 0)
     for (const auto& s : sets)
       if (s.on) AllocArray(s.slot, entries, 1, 1, r.e);

@@ -8,7 +8,7 @@
 // goes at 1 and 8 threads and all; with "heavy" it times only the heavy
 // renders on those counts.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
-// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview] | heavy | one SETTING BITS THREADS]]
+// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING] | heavy | one SETTING BITS THREADS | blur THREADS]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 #include "products/noirvane/bench/BenchClock.h"
@@ -178,6 +178,12 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
     std::printf("Where Lumacraft's render spends its time, %d processors\n", cores);
     const bool previewsOnly = argc > 3 && std::strcmp(argv[3], "preview") == 0;
+    if (argc > 3 && !previewsOnly) {
+      // One setting's full renders alone.
+      for (const bool sixteen : {false, true})
+        for (const int32_t n : {1, std::min(8, cores), cores}) Profile(sixteen, Named(argv[3]), n);
+      return 0;
+    }
     for (const bool sixteen : {false, true})
       for (const char* name : heavy)
         for (const int32_t n : {1, std::min(8, cores), cores})
@@ -191,6 +197,11 @@ int main(int argc, char** argv) {
     const bool sixteen = std::atoi(argv[4]) == 16;
     const int32_t n = std::max(1, std::atoi(argv[5]));
     std::printf("render %d-bit-%s %d %.1f\n", sixteen ? 16 : 8, argv[3], n, TimeFull(sixteen, Named(argv[3]), n, rounds));
+    return 0;
+  }
+  if (argc > 3 && std::strcmp(argv[2], "blur") == 0) {
+    // The in-thread blur alone on this many threads (to set two builds side by side).
+    std::printf("measure blur %d %.1f\n", std::atoi(argv[3]), TimeBlur(std::max(1, std::atoi(argv[3])), rounds));
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "heavy") == 0) {
