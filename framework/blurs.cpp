@@ -195,6 +195,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  // An empty array has nothing to blur (and would size the column block by zero).
+  if (xs < 1 || ys < 1 || planes < 1) return;
   const int32_t p = std::min({prm.radius10 / 10, xs / 2, ys / 2});
   const IirCoefficients k = MakeIir(prm.radius10);
   T* data = static_cast<T*>(gArrayData[slot]);
