@@ -97,7 +97,9 @@ HWND FindWindowWithChild(int childId, const char* childText) {
 
 bool gAnswerYes = true;
 int gFirstAnswer = -1;  // the first question's answer (1 yes, 0 no), -1 as gAnswerYes
-int gBoxesAnswered = 0;
+std::atomic<int> gBoxesAnswered{0};
+// Boxes are answered from the main thread and from the watcher, one at a time.
+CRITICAL_SECTION gAnswering;
 
 FILETIME WriteTime(const char* path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -133,7 +135,22 @@ BOOL CALLBACK AnswerBox(HWND w, LPARAM) {
   return TRUE;
 }
 
-void AnswerBoxes() { EnumWindows(AnswerBox, 0); }
+void AnswerBoxes() {
+  EnterCriticalSection(&gAnswering);
+  EnumWindows(AnswerBox, 0);
+  LeaveCriticalSection(&gAnswering);
+}
+
+// A message sent to the program waits until its handler returns. A handler
+// that shows a box (a start-up question on a timer, met while the program
+// works through the message) returns only once the box is answered, so the
+// boxes are also answered from a thread that never sends anything.
+DWORD WINAPI WatchBoxes(LPVOID) {
+  for (;;) {
+    AnswerBoxes();
+    Sleep(100);
+  }
+}
 
 // Waits until the window's thread has handled what was sent or posted to it
 // before (a dialog's own start-up included), at most five seconds.
@@ -746,6 +763,8 @@ int main(int argc, char** argv) {
     else argv[kept++] = argv[i];
   }
   argc = kept;
+  InitializeCriticalSection(&gAnswering);
+  if (HANDLE watcher = CreateThread(nullptr, 0, WatchBoxes, nullptr, 0, nullptr)) CloseHandle(watcher);
   if (argc > 1 && std::strcmp(argv[1], "--lr") == 0) return RunLr(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--batch") == 0) return RunBatch(argc, argv);
   const char* typed = nullptr;
