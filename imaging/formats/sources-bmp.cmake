@@ -6,3 +6,6 @@ list(APPEND RG_SOURCES
   ${RG_BMP_DIR}/exports_bmp.cpp)
 list(APPEND RG_NATIVE_TESTS
   ${RG_BMP_DIR}/tests/bmp_tests.cpp)
+# Its tool script is found from this folder (__FILE__ is relative under a cache's base folder).
+set_source_files_properties(${RG_BMP_DIR}/tests/bmp_tests.cpp PROPERTIES
+  COMPILE_DEFINITIONS "RG_TOOL_DIR=\"${RG_BMP_DIR}/tests\"")

@@ -10,11 +10,11 @@
 
 namespace rgtest {
 
-// The script of that name in the folder of the source file (pass __FILE__).
-inline std::string ScriptBeside(const char* sourceFile, const char* script)
+// The script of that name in a folder the build names (a source file's own
+// path can be relative to the folder it was compiled in).
+inline std::string ScriptIn(const char* folder, const char* script)
 {
-    const std::string f = sourceFile;
-    return "/usr/bin/python3 " + f.substr(0, f.rfind('/')) + "/" + script;
+    return std::string("/usr/bin/python3 ") + folder + "/" + script;
 }
 
 // The names (without the extension) of the files in dir that end in ext, sorted.

@@ -26,7 +26,7 @@ struct Quad {
     uint8_t b, g, r, a;
 };
 
-std::string Tool(const std::string& args) { return Shell(rgtest::ScriptBeside(__FILE__, "bmp_tool.py") + " " + args); }
+std::string Tool(const std::string& args) { return Shell(rgtest::ScriptIn(RG_TOOL_DIR, "bmp_tool.py") + " " + args); }
 
 struct Read {
     Bytes pixels;

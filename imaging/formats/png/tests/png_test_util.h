@@ -24,7 +24,7 @@ using jpegtest::Save;
 using jpegtest::Shell;
 using jpegtest::TempPath;
 
-inline std::string Tool(const std::string& args) { return Shell(rgtest::ScriptBeside(__FILE__, "png_tool.py") + " " + args); }
+inline std::string Tool(const std::string& args) { return Shell(rgtest::ScriptIn(RG_TOOL_DIR, "png_tool.py") + " " + args); }
 
 struct Chunk {
     std::string type;

@@ -23,7 +23,7 @@ protected:
     void TearDown() override { _rg6_ThreadExit(); }
 };
 
-std::string Tool(const std::string& args) { return Shell(rgtest::ScriptBeside(__FILE__, "psd_tool.py") + " " + args); }
+std::string Tool(const std::string& args) { return Shell(rgtest::ScriptIn(RG_TOOL_DIR, "psd_tool.py") + " " + args); }
 
 struct Read {
     Bytes pixels;
