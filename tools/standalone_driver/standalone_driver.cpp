@@ -514,6 +514,20 @@ void SendMouseInput(DWORD flags, POINT at) {
   SendInput(1, &in, sizeof in);
 }
 
+// Waits until the program has handled the input sent before (at most
+// `seconds`). A sent message is answered before queued input is taken, but a
+// paint comes after input: once a pixel made invalid here has been painted,
+// the input queued before it has been handled.
+void WaitInputHandled(HWND w, int seconds) {
+  RECT pixel{0, 0, 1, 1};
+  if (!InvalidateRect(w, &pixel, FALSE)) return;
+  for (int i = 0; i < seconds * 50; ++i) {
+    RECT update;
+    if (!GetUpdateRect(w, &update, FALSE)) return;
+    Sleep(20);
+  }
+}
+
 // A brush stroke over the preview: the brush (key B) or the eraser (key E) is
 // chosen as its shortcut chooses it, which opens the Mask sheet with its menu
 // button 162; then the left button is pressed at (0.4, fy) of the preview,
@@ -558,6 +572,9 @@ bool PaintStroke(HWND main, bool eraser, double fy) {
     WaitAnswered(main);
     // Off the preview, so that nothing more is painted.
     SendMouseInput(0, POINT{r.right + 5, r.bottom + 5});
+    // The stroke ends with the button's release: the next image must not be
+    // chosen while it still waits in the queue.
+    WaitInputHandled(preview, 30);
     WaitSettled(main, 20);
     if (gBoxesAnswered == boxes) {
       std::printf("%s stroke at %.2f of the preview\n", eraser ? "eraser" : "brush", fy);
