@@ -6,6 +6,7 @@ rule and channel count), the rectangle fill and the fade mask, the palette overl
 (nearest colour by a brute-force argmin, lowest index on ties), the RGB overlays
 and the HSL components against colorsys, the chroma key's integer arithmetic.
 Usage: compositing_check.py <compositing_driver>"""
+import math
 import os
 import subprocess
 import sys
@@ -404,7 +405,8 @@ def key_constants(colour, angle):
     kCr = (0.5 * R - 0.4187 * G) - 0.0813 * B
     L = np.sqrt(kCr * kCr + kCb * kCb)
     theta = min(max(angle, 0.0), 89.9)
-    t = np.tan(theta * np.pi / 180)
+    # The C library's tan, as the library takes it (numpy's may differ in the last place).
+    t = math.tan(theta * math.pi / 180)
     return dict(cbKey=int(np.trunc(kCb / L * 127)), crKey=int(np.trunc(kCr / L * 127)),
                 tg=int(np.trunc(np.clip(15 * t, 0, 255))), ctg=255 if t == 0 else int(np.trunc(np.clip(15 / t, 0, 255))),
                 oneOverKc=int(np.trunc(510 / L - 255)) & 255,

@@ -3,10 +3,19 @@
 (exact) and against skimage's CIE Lab (within a stated tolerance: the product's
 constants are rounded and its matrices are not skimage's sRGB pipeline, which
 also linearises; the product works on gamma-encoded values directly)."""
+import math
 import subprocess
 import sys
 
 import numpy as np
+
+# Powers through the C library's pow, as the product takes them: numpy's own
+# vector forms can differ in the last place on processors with wider vectors.
+_cpow = np.frompyfunc(math.pow, 2, 1)
+
+
+def cpow(x, e):
+    return _cpow(np.asarray(x, dtype=np.float64), e).astype(np.float64)
 
 driver, cmf_csv = sys.argv[1], sys.argv[2]
 out = subprocess.run([driver], check=True, capture_output=True, text=True).stdout
@@ -17,25 +26,25 @@ for line in out.splitlines():
 fails = []
 
 def f_of(t):
-    return np.where(t > 0.008856, np.power(t, 0.3333333333333333), 7.787 * t + 0.13793103448275862)
+    return np.where(t > 0.008856, cpow(np.maximum(t, 0), 0.3333333333333333), 7.787 * t + 0.13793103448275862)
 
 lab = np.array(rows["lab"])
 r, g, b = lab[:, 0], lab[:, 1], lab[:, 2]
 Y = (0.212671 * r + 0.71516 * g + 0.072169 * b) / 255
 X = (0.412453 * r + 0.35758 * g + 0.180423 * b) / 242.36628
 Z = (0.019334 * r + 0.119193 * g + 0.950227 * b) / 277.63227
-L = np.where(Y > 0.008856, 116 * np.power(Y, 0.3333333333333333) - 16, 903.3 * Y)
+L = np.where(Y > 0.008856, 116 * cpow(np.maximum(Y, 0), 0.3333333333333333) - 16, 903.3 * Y)
 want = np.stack([np.trunc(L * 2.56), np.trunc(500 * (f_of(X) - f_of(Y)) + 128), np.trunc(200 * (f_of(Y) - f_of(Z)) + 128)], 1)
 if not np.array_equal(want, lab[:, 3:]):
     fails.append("rgb->lab differs from the transcription at %d rows" % int((want != lab[:, 3:]).any(1).sum()))
 
 rgb = np.array(rows["rgb"])
 l, a, bb = rgb[:, 0] / 2.56, rgb[:, 1] - 128, rgb[:, 2] - 128
-Y = np.power((l + 16) / 116, 3.0)
+Y = cpow((l + 16) / 116, 3.0)
 Y = np.where(Y < 0.008856, l / 903.3, Y)
 fy = f_of(Y)
 def uncube(f):
-    return np.where(f > 0.206893, np.power(f, 3.0), (f - 0.13793103448275862) / 7.787)
+    return np.where(f > 0.206893, cpow(f, 3.0), (f - 0.13793103448275862) / 7.787)
 X = uncube(a / 500 + fy) * 242.36628
 Z = uncube(fy - bb / 200) * 277.63227
 Y = Y * 255
