@@ -22,6 +22,25 @@ function(vm_native_path out path)
   endif()
 endfunction()
 
+# What the longest tests took in a recent run (cmake/test-costs.txt): ctest -j
+# starts the costliest first, so that no long test begins near the end. A
+# build tree's own history (Testing/Temporary/CTestCostData.txt) orders the
+# tests not listed.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test-costs.txt vm_cost_lines REGEX "^[A-Za-z0-9_]+ +[0-9]+$")
+foreach(line IN LISTS vm_cost_lines)
+  string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9]+)$" line "${line}")
+  set_property(GLOBAL PROPERTY VM_TEST_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endforeach()
+unset(vm_cost_lines)
+
+# Sets a test's COST from the table, where it lists the test.
+function(vm_test_cost name)
+  get_property(cost GLOBAL PROPERTY VM_TEST_COST_${name})
+  if(cost)
+    set_property(TEST ${name} PROPERTY COST ${cost})
+  endif()
+endfunction()
+
 # vm_add_gtest(<name> SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [OWN_MAIN] [DISPLAY] [TIMEOUT s]
 #              [SHARDS n])
 # One GoogleTest program, registered with ctest; its cases are written as
@@ -61,10 +80,16 @@ function(vm_add_gtest name)
         ENVIRONMENT "GTEST_OUTPUT=xml:${xml}"
         TIMEOUT ${T_TIMEOUT}
         LABELS "gtest;${VM_LANE};shard")
+      vm_test_cost(${shard})
     endforeach()
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_DISPLAY)
+    vm_add_display_test(${name} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>
+                        NATIVE $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   # A program that dies before writing its XML (Wine may still exit 0) counts as failed.
   file(WRITE "${VM_TEST_RESULTS}/${name}.expect" "")
   vm_native_path(xml "${VM_TEST_RESULTS}/${name}.xml")
@@ -73,10 +98,33 @@ function(vm_add_gtest name)
     TIMEOUT ${T_TIMEOUT}
     LABELS "gtest;${VM_LANE}")
   if(T_DISPLAY)
-    # Programs that open windows share the run's one display, its mouse and its
-    # focus: they take turns.
     set_property(TEST ${name} APPEND PROPERTY LABELS display)
+  endif()
+  vm_test_cost(${name})
+endfunction()
+
+# vm_add_display_test(<name> COMMAND <command> [ARGS...] [NATIVE <command> [ARGS...]])
+# A test that opens windows. On the Windows lanes it runs through scripts/wine-own:
+# a display, a copy of a fresh Wine prefix and a wineserver of its own, so it
+# needs no turn at the run's display and sees nothing another test left in a
+# prefix; Windows programs it starts through scripts/wine-run use that prefix.
+# Elsewhere (NATIVE, or COMMAND when NATIVE is not given) it runs on the run's
+# one display, whose mouse and focus the tests then share: they take turns.
+# The caller sets the other properties; set_tests_properties(... LABELS)
+# replaces the "display" label this adds.
+function(vm_add_display_test name)
+  cmake_parse_arguments(T "" "" "COMMAND;NATIVE" ${ARGN})
+  if(VM_LANE MATCHES "^windows-")
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-own ${CMAKE_CURRENT_BINARY_DIR}/own/${name} ${T_COMMAND})
+  else()
+    if(NOT T_NATIVE)
+      set(T_NATIVE ${T_COMMAND})
+    endif()
+    add_test(NAME ${name} COMMAND ${T_NATIVE})
     set_property(TEST ${name} PROPERTY RESOURCE_LOCK display)
   endif()
+  set_property(TEST ${name} APPEND PROPERTY LABELS display)
+  vm_test_cost(${name})
 endfunction()
 include(VelmoraProduct)
