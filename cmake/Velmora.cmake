@@ -22,25 +22,6 @@ function(vm_native_path out path)
   endif()
 endfunction()
 
-# What the longest tests took in a recent run (cmake/test-costs.txt): ctest -j
-# starts the costliest first, so that no long test begins near the end. A
-# build tree's own history (Testing/Temporary/CTestCostData.txt) orders the
-# tests not listed.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/test-costs.txt vm_cost_lines REGEX "^[A-Za-z0-9_]+ +[0-9]+$")
-foreach(line IN LISTS vm_cost_lines)
-  string(REGEX MATCH "^([A-Za-z0-9_]+) +([0-9]+)$" line "${line}")
-  set_property(GLOBAL PROPERTY VM_TEST_COST_${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
-endforeach()
-unset(vm_cost_lines)
-
-# Sets a test's COST from the table, where it lists the test.
-function(vm_test_cost name)
-  get_property(cost GLOBAL PROPERTY VM_TEST_COST_${name})
-  if(cost)
-    set_property(TEST ${name} PROPERTY COST ${cost})
-  endif()
-endfunction()
-
 # vm_add_gtest(<name> SOURCES ... [LIBS ...] [DEFINES ...] [INCLUDES ...] [OWN_MAIN] [DISPLAY] [TIMEOUT s]
 #              [SHARDS n])
 # One GoogleTest program, registered with ctest; its cases are written as
@@ -88,7 +69,6 @@ function(vm_add_gtest name)
       set_tests_properties(${shard} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
         LABELS "gtest;${VM_LANE};shard")
-      vm_test_cost(${shard})
       list(APPEND shards ${shard})
     endforeach()
     set(${name}_TESTS ${shards} PARENT_SCOPE)
@@ -111,7 +91,6 @@ function(vm_add_gtest name)
   if(T_DISPLAY)
     set_property(TEST ${name} APPEND PROPERTY LABELS display)
   endif()
-  vm_test_cost(${name})
 endfunction()
 
 # vm_add_display_test(<name> COMMAND <command> [ARGS...] [NATIVE <command> [ARGS...]])
@@ -136,6 +115,5 @@ function(vm_add_display_test name)
     set_property(TEST ${name} PROPERTY RESOURCE_LOCK display)
   endif()
   set_property(TEST ${name} APPEND PROPERTY LABELS display)
-  vm_test_cost(${name})
 endfunction()
 include(VelmoraProduct)
