@@ -41,7 +41,7 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/bench/nv_bench.cpp PROPERT
 # The render's bytes pinned per setting, depth and thread count.
 if(VM_LANE STREQUAL "windows-x64")
   vm_add_gtest(noirvane_render_pins_tests SOURCES ${NV_RENDER_DIR}/tests/render_pins_test.cpp ${VM_FRAMEWORK_RESOURCES}
-               LIBS noirvane_core_standalone TIMEOUT 900)
+               LIBS noirvane_core_standalone TIMEOUT 900 SHARDS 2)
   set_source_files_properties(${NV_RENDER_DIR}/tests/render_pins_test.cpp PROPERTIES
     COMPILE_DEFINITIONS "VM_NV_PORTRAIT=\"${nv_portrait}\"")
 endif()
