@@ -144,17 +144,25 @@ bool Key(WPARAM key, const std::function<bool()>& done) {
 }
 
 // Holds a key down or lets it go; the dialog reads keys only while it is in front.
+// On a loaded machine a late focus event of the display can take the dialog out
+// of front and bring the display's own key state back (no key held there): the
+// dialog is put in front for a few rounds first, and the key sent again if so.
 bool HoldKey(WORD key, bool down) {
-  WaitFor([] {
-    SetForegroundWindow(gDialogWindow);
-    return GetForegroundWindow() == gDialogWindow;
-  });
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = key;
-  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &in, sizeof in);
-  return WaitFor([key, down] { return (GetDialogKeyState(key) < 0) == down; });
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int steady = 0;
+    WaitFor([&steady] {
+      if (GetForegroundWindow() != gDialogWindow) SetForegroundWindow(gDialogWindow);
+      steady = GetForegroundWindow() == gDialogWindow ? steady + 1 : 0;
+      return steady >= 3;
+    });
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = key;
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &in, sizeof in);
+    if (WaitFor([key, down] { return (GetDialogKeyState(key) < 0) == down; })) return true;
+  }
+  return false;
 }
 
 int32_t ZoomFactor() { return gContext.zoom >= 1 ? gContext.zoom : std::max(gPreview.zoom, 1); }
