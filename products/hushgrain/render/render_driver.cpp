@@ -135,16 +135,7 @@ double ProcessCpuMs() {
   return ms(kernel) + ms(user);
 }
 
-double WallMs() {
-  static const double scale = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return 1000.0 / double(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return double(t.QuadPart) * scale;
-}
+double WallMs() { return ThreadTimingNow(); }
 
 // Ends the step that began at the last mark (or the render's start) as `name`.
 void Stage(const char* name) {
