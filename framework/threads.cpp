@@ -398,10 +398,14 @@ static int32_t sPoolActive = 0;
 // 1 while a run uses the pool: a run from another thread, or from within a
 // routine, takes its own threads instead.
 static std::atomic<int32_t> sPoolBusy{0};
+// The routine of the pool's current round, set only by the run that holds the
+// pool: a run from another thread may set gPoolTask while a round is under way,
+// and a thread that wakes late must still run the round it was woken for.
+static ThreadRoutine sRoundTask = nullptr;
 
 int32_t WorkerPoolThread(int32_t index) {
   for (;;) {
-    if (gPoolTask && index < sPoolActive) RunRoutine(gPoolTask, index);
+    if (sRoundTask && index < sPoolActive) RunRoutine(sRoundTask, index);
     sPoolDone[index].store(1, std::memory_order_release);
     if (index == 0) return 1;
     sPoolFinished.Advance();
@@ -470,13 +474,14 @@ void CreateWorkerPool() {
   for (int32_t i = 1; i < sPoolSize; ++i) ResumeThread(sPoolThreads[i]);
 }
 
-// One round of gPoolTask on the pool's threads 0 .. n - 1 (2 <= n <= pool size),
+// One round of `task` on the pool's threads 0 .. n - 1 (2 <= n <= pool size),
 // index 0 on the caller; the caller holds sPoolBusy.
-static void PoolRound(int32_t n) {
+static void PoolRound(int32_t n, ThreadRoutine task) {
   sPoolActive = n;
+  sRoundTask = task;
   for (int32_t i = 0; i < n; ++i) sPoolDone[i].store(0, std::memory_order_release);
   sPoolRound.Advance();
-  if (gPoolTask) RunRoutine(gPoolTask, 0);
+  if (task) RunRoutine(task, 0);
   sPoolDone[0].store(1, std::memory_order_release);
   auto allDone = [&] {
     for (int32_t i = 1; i < n; ++i)
@@ -493,34 +498,33 @@ static bool TakePool() {
 
 static void ReleasePool() { sPoolBusy.store(0, std::memory_order_release); }
 
-void RunOnWorkerPool(int32_t multi, int32_t withBarrier) {
+// A step of `task` on the pool (the routine is taken once, at the start).
+static void RunTaskOnWorkerPool(ThreadRoutine task, int32_t multi, int32_t withBarrier) {
   const int32_t n = sPoolSize;
   gThreadCount = n;
   ResetShares();
   if (n < 2 || !multi || !sPoolThreads || !sPoolDone) {
     gThreadCount = 1;
-    if (sPoolDone) {
-      sPoolActive = 1;
-      sPoolDone[0].store(0, std::memory_order_relaxed);
-      WorkerPoolThread(0);
-    } else if (gPoolTask) {
-      gPoolTask(0);
-    }
+    // On the caller alone; the pool's own flags belong to whoever holds it.
+    if (task && sPoolDone) RunRoutine(task, 0);
+    else if (task) task(0);
     return;
   }
   if (!TakePool()) {
     // The pool is busy (a run from within a routine or from another thread):
     // the same thread count on threads of the run's own.
-    if (gPoolTask) RunForked(gPoolTask, n, withBarrier);
+    if (task) RunForked(task, n, withBarrier);
     return;
   }
-  const int32_t run = Timing() ? BeginRunTiming(gPoolTask, n) : -1;
+  const int32_t run = Timing() ? BeginRunTiming(task, n) : -1;
   const bool barrier = withBarrier && AllocBarrierCounters(n);
-  PoolRound(n);
+  PoolRound(n, task);
   if (barrier) FreeBarrierCounters();
   ReleasePool();
   if (run >= 0) EndRunTiming(run);
 }
+
+void RunOnWorkerPool(int32_t multi, int32_t withBarrier) { RunTaskOnWorkerPool(gPoolTask, multi, withBarrier); }
 
 // --- renders on the pool -----------------------------------------------------
 
@@ -549,10 +553,7 @@ bool RunOnRenderThreads(ThreadRoutine routine, int32_t n) {
   if (n < 2 || n > sPoolSize || !RenderOnPool() || InThreadRoutine()) return ForkJoin(routine, n);
   if (!TakePool()) return ForkJoin(routine, n);
   const int32_t run = Timing() ? BeginRunTiming(routine, n) : -1;
-  const ThreadRoutine task = gPoolTask;
-  gPoolTask = routine;
-  PoolRound(n);
-  gPoolTask = task;
+  PoolRound(n, routine);
   ReleasePool();
   if (run >= 0) EndRunTiming(run);
   return true;
@@ -560,9 +561,8 @@ bool RunOnRenderThreads(ThreadRoutine routine, int32_t n) {
 
 void RunThreadedStep(ThreadRoutine routine, int32_t multi, int32_t withBarrier, bool onPool) {
   if (onPool) {
-    gPoolTask = routine;
-    RunOnWorkerPool(multi, withBarrier);
-    gPoolTask = nullptr;
+    // The routine goes to the pool directly: gPoolTask is another run's to set.
+    RunTaskOnWorkerPool(routine, multi, withBarrier);
   } else {
     RunOnAllThreads(routine, multi, withBarrier);
   }
