@@ -175,7 +175,7 @@ TEST_F(BlursTest, WithoutThreadsTheCallerBlursEverything) {
   EXPECT_EQ(Bytes(7), expected);
 }
 
-// Pins of the recursive blur's bytes: 8 and 16 bits, one and three planes,
+// Pins of the recursive blur's bytes: 8 and 16 bits, one to four planes,
 // small to wide radii (and lines shorter than the warm-up), both edge modes,
 // one thread, all threads forked or on a render's pool, and the per-share entry
 // products call.
