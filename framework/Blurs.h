@@ -32,6 +32,9 @@ int32_t BlurArrayIIRColumns(int32_t index);
 // (radius10 above 0). Threads that each run their share need not agree on a
 // global first.
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
+// Test seam: the recursive blur's widest vector, in doubles (2, 4 or 8; 0
+// restores the widest the processor has). Every width gives the same bytes.
+void SetIirVectorLimit(int32_t doubles);
 int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t multi);
 int32_t BlurArrayKernelRows(int32_t index);
 int32_t BlurArrayKernelColumns(int32_t index);

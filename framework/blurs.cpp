@@ -5,10 +5,16 @@
 #include "framework/Threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#if defined(__SSE2_MATH__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
 
 IirBlurParamsRecord IirBlurParams;
 KernelBlurParamsRecord KernelBlurParams;
@@ -123,72 +129,203 @@ void IirLine(const Line<T>& v, const IirCoefficients& k, int32_t p, int32_t mode
 #if defined(__SSE2_MATH__) || defined(_M_X64)
 // Doubles in SSE registers round every step to double, so lines run side by
 // side give the bytes of one line at a time; x87 code keeps the one-line walk.
+#define VM_IIR_SIDE_BY_SIDE 1
 constexpr bool kIirSideBySide = true;
 #else
 constexpr bool kIirSideBySide = false;
 #endif
 
-// Clamped<T> for the side-by-side lines: the same integer for every double
-// (trunc of a value in [0, kMax] is its conversion), without a call.
+// Side-by-side buffers hold a multiple of this many lines (the widest vector's
+// doubles); the lines past the real ones are scratch.
+constexpr int32_t kIirLaneUnit = 8;
+
+int32_t PaddedLanes(int32_t width) { return (width + kIirLaneUnit - 1) / kIirLaneUnit * kIirLaneUnit; }
+
 template <typename T>
-inline T ClampedFast(double w) {
-  constexpr double kMax = sizeof(T) == 1 ? 255.0 : 32768.0;
-  const double c = w < 0.0 ? 0.0 : (w > kMax ? kMax : w);
-  return T(int32_t(c));
-}
+using IirLinesFn = void (*)(T* base, int64_t step, int32_t width, int32_t n, const IirCoefficients& k, int32_t p,
+                            int32_t mode);
 
-// One recursion step of `width` independent lines at once: the same operation
-// order as IirLine's step per value. `w1` is the newest state, `w3` the oldest;
-// the new state overwrites w3 and the caller rotates the three.
-// kWrite stores the clamped results over the inputs.
-template <typename T, bool kWrite>
-inline void IirStep(T* __restrict v, int32_t width, const IirCoefficients& k, const double* __restrict w1,
-                    const double* __restrict w2, double* __restrict w3) {
-  const double B = k.B, c1 = k.c1, c2 = k.c2, c3 = k.c3;
-  for (int32_t j = 0; j < width; ++j) {
-    const double w = B * double(v[j]) + (c1 * w1[j] + c2 * w2[j] + c3 * w3[j]);
-    w3[j] = w;
-    if (kWrite) v[j] = ClampedFast<T>(w);
+std::atomic<int32_t> gIirVectorLimit{0};
+
+#ifdef VM_IIR_SIDE_BY_SIDE
+// Loads (converted to double) and stores (clamped as Clamped<T> clamps: trunc
+// of a value in [0, kMax] is its conversion) of one vector's lines, per
+// instruction set. The wider sets are chosen at run time and built without
+// fused multiply-adds: "fma" is not enabled, and contraction is off where the
+// 512-bit set brings its own.
+#define VM_IIR_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off"), always_inline))
+#define VM_IIR_AVX512 \
+  __attribute__((target("avx2,avx512f,avx512vl"), optimize("fp-contract=off"), always_inline))
+
+struct Sse2Lanes {
+  typedef __m128d VD;
+  static constexpr int N = 2;
+  [[gnu::always_inline]] static VD Splat(double x) { return _mm_set1_pd(x); }
+  template <typename T>
+  [[gnu::always_inline]] static VD Load(const T* q) {
+    return _mm_set_pd(double(q[1]), double(q[0]));
   }
+  template <typename T>
+  [[gnu::always_inline]] static void Store(T* q, VD w, VD top) {
+    const __m128i i = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(w, _mm_setzero_pd()), top));
+    q[0] = T(_mm_cvtsi128_si32(i));
+    q[1] = T(_mm_cvtsi128_si32(_mm_srli_si128(i, 4)));
+  }
+};
+
+struct Avx2Lanes {
+  typedef __m256d VD;
+  static constexpr int N = 4;
+  VM_IIR_AVX2 static VD Splat(double x) { return _mm256_set1_pd(x); }
+  VM_IIR_AVX2 static VD Load(const uint8_t* q) {
+    int32_t four;
+    std::memcpy(&four, q, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
+  }
+  VM_IIR_AVX2 static VD Load(const uint16_t* q) {
+    return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
+  }
+  VM_IIR_AVX2 static __m128i Ints(VD w, VD top) {
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(w, _mm256_setzero_pd()), top));
+  }
+  // The packs saturate, but every value is already within the type.
+  VM_IIR_AVX2 static void Store(uint8_t* q, VD w, VD top) {
+    const __m128i i = Ints(w, top), h = _mm_packus_epi32(i, i);
+    const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(h, h));
+    std::memcpy(q, &four, 4);
+  }
+  VM_IIR_AVX2 static void Store(uint16_t* q, VD w, VD top) {
+    const __m128i i = Ints(w, top);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_packus_epi32(i, i));
+  }
+};
+
+struct Avx512Lanes {
+  typedef __m512d VD;
+  static constexpr int N = 8;
+  VM_IIR_AVX512 static VD Splat(double x) { return _mm512_set1_pd(x); }
+  VM_IIR_AVX512 static VD Load(const uint8_t* q) {
+    return _mm512_cvtepi32_pd(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
+  }
+  VM_IIR_AVX512 static VD Load(const uint16_t* q) {
+    return _mm512_cvtepi32_pd(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))));
+  }
+  VM_IIR_AVX512 static __m256i Ints(VD w, VD top) {
+    return _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(w, _mm512_setzero_pd()), top));
+  }
+  VM_IIR_AVX512 static void Store(uint8_t* q, VD w, VD top) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm256_maskz_cvtepi32_epi8(0xFF, Ints(w, top)));
+  }
+  VM_IIR_AVX512 static void Store(uint16_t* q, VD w, VD top) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_maskz_cvtepi32_epi16(0xFF, Ints(w, top)));
+  }
+};
+
+// NAME<T>: IirLine over `width` adjacent lines (a multiple of kIirLaneUnit)
+// in chunks of up to MAXR vectors (as many as the registers hold beside the
+// constants), built for the instruction set ATTR names; value j of position i
+// at base[i * step + j]. NAME##Chunk runs R vectors of lines through IirLine's
+// sequence with the state in registers. Per value the operations and their
+// order are IirLine's, each rounded to double.
+#define VM_IIR_LINES(NAME, LANES, MAXR, ATTR)                                                                   \
+  template <typename T, int R>                                                                                  \
+  ATTR __attribute__((always_inline)) inline void NAME##Chunk(T* base, int64_t step, int32_t n,                 \
+                                                              const IirCoefficients& k, int32_t p, int32_t mode) { \
+    typedef LANES L;                                                                                            \
+    typedef typename L::VD VD;                                                                                  \
+    constexpr int N = L::N;                                                                                     \
+    const VD B = L::Splat(k.B), c1 = L::Splat(k.c1), c2 = L::Splat(k.c2), c3 = L::Splat(k.c3);                  \
+    const VD top = L::Splat(sizeof(T) == 1 ? 255.0 : 32768.0);                                                  \
+    VD w1[R], w2[R], w3[R]; /* newest first */                                                                  \
+    const T* first = base + int64_t(mode == 0 ? std::min(2 * p, n - 1) : 0) * step;                             \
+    for (int r = 0; r < R; ++r) w1[r] = w2[r] = w3[r] = L::Load(first + r * N);                                 \
+    auto advance = [&](T* q, bool write) __attribute__((always_inline)) {                                      \
+      for (int r = 0; r < R; ++r) {                                                                             \
+        const VD w = B * L::Load(q + r * N) + (c1 * w1[r] + c2 * w2[r] + c3 * w3[r]);                           \
+        w3[r] = w2[r];                                                                                          \
+        w2[r] = w1[r];                                                                                          \
+        w1[r] = w;                                                                                              \
+        if (write) L::Store(q + r * N, w, top);                                                                 \
+      }                                                                                                         \
+    };                                                                                                          \
+    for (int32_t i = 2 * p; i >= 1; --i) advance(base + int64_t(mode == 0 ? std::min(i, n - 1) : 0) * step, false); \
+    for (int32_t i = 0; i < n; ++i) advance(base + int64_t(i) * step, true);                                    \
+    if (mode != 0)                                                                                              \
+      for (int32_t i = 0; i < p; ++i) advance(base + int64_t(n - 1) * step, false);                             \
+    for (int32_t i = n - 1; i >= 0; --i) advance(base + int64_t(i) * step, true);                               \
+  }                                                                                                             \
+  template <typename T>                                                                                         \
+  ATTR void NAME(T* base, int64_t step, int32_t width, int32_t n, const IirCoefficients& k, int32_t p,          \
+                 int32_t mode) {                                                                                \
+    constexpr int N = LANES::N;                                                                                 \
+    int32_t j = 0;                                                                                              \
+    for (; j + MAXR * N <= width; j += MAXR * N) NAME##Chunk<T, MAXR>(base + j, step, n, k, p, mode);           \
+    switch ((width - j) / N) {                                                                                  \
+      case 5: if constexpr (MAXR > 5) NAME##Chunk<T, 5>(base + j, step, n, k, p, mode); break;                  \
+      case 4: if constexpr (MAXR > 4) NAME##Chunk<T, 4>(base + j, step, n, k, p, mode); break;                  \
+      case 3: if constexpr (MAXR > 3) NAME##Chunk<T, 3>(base + j, step, n, k, p, mode); break;                  \
+      case 2: if constexpr (MAXR > 2) NAME##Chunk<T, 2>(base + j, step, n, k, p, mode); break;                  \
+      case 1: if constexpr (MAXR > 1) NAME##Chunk<T, 1>(base + j, step, n, k, p, mode); break;                  \
+      default: break;                                                                                           \
+    }                                                                                                           \
+  }
+
+VM_IIR_LINES(IirLinesSse2, Sse2Lanes, 4, )
+VM_IIR_LINES(IirLinesAvx2, Avx2Lanes, 3, __attribute__((target("avx2"), optimize("fp-contract=off"))))
+VM_IIR_LINES(IirLinesAvx512, Avx512Lanes, 6,
+             __attribute__((target("avx2,avx512f,avx512vl"), optimize("fp-contract=off"))))
+#undef VM_IIR_LINES
+
+int32_t WidestIirVector() {
+  static const int32_t widest = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return 8;
+    return __builtin_cpu_supports("avx2") ? 4 : 2;
+  }();
+  return widest;
 }
 
-// IirLine over `width` adjacent lines: value j of position i at base[i * step + j].
-// `state` holds 3 * width doubles.
 template <typename T>
-void IirLines(T* base, int64_t step, int32_t width, int32_t n, const IirCoefficients& k, int32_t p, int32_t mode,
-              double* state) {
-  double* w[3] = {state, state + width, state + 2 * width};  // newest first
-  auto rotate = [&] {
-    double* t = w[2];
-    w[2] = w[1];
-    w[1] = w[0];
-    w[0] = t;
-  };
-  auto row = [&](int32_t i) { return base + int64_t(i) * step; };
-  const T* first = row(mode == 0 ? std::min(2 * p, n - 1) : 0);
-  for (int32_t j = 0; j < width; ++j) w[0][j] = w[1][j] = w[2][j] = double(first[j]);
-  for (int32_t i = 2 * p; i >= 1; --i) {
-    IirStep<T, false>(row(mode == 0 ? std::min(i, n - 1) : 0), width, k, w[0], w[1], w[2]);
-    rotate();
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    IirStep<T, true>(row(i), width, k, w[0], w[1], w[2]);
-    rotate();
-  }
-  if (mode != 0)
-    for (int32_t i = 0; i < p; ++i) {
-      IirStep<T, false>(row(n - 1), width, k, w[0], w[1], w[2]);
-      rotate();
-    }
-  for (int32_t i = n - 1; i >= 0; --i) {
-    IirStep<T, true>(row(i), width, k, w[0], w[1], w[2]);
-    rotate();
+IirLinesFn<T> PickIirLines() {
+  const int32_t limit = gIirVectorLimit.load(std::memory_order_relaxed);
+  const int32_t widest = limit > 0 ? std::min(limit, WidestIirVector()) : WidestIirVector();
+  return widest >= 8 ? IirLinesAvx512<T> : widest >= 4 ? IirLinesAvx2<T> : IirLinesSse2<T>;
+}
+#else
+template <typename T>
+IirLinesFn<T> PickIirLines() {
+  return nullptr;
+}
+#endif
+
+// Rows of one share side by side: about this many lines at a time (rows times
+// planes), copied out so that each position's values of all of them are adjacent.
+constexpr int32_t kIirRowLanes = 48;
+
+// The group's rows copied out of (or back into) the image: value (x, plane) of
+// row g at buffer[x * width + g * planes + plane]. kPlanes 0: any count.
+template <typename T, int kPlanes, bool kOut>
+void IirRowCopy(T* data, int64_t rowValues, int64_t l0, int64_t stride, int32_t group, int32_t xs, int32_t planesAny,
+                T* buffer, int32_t width) {
+  const int32_t planes = kPlanes ? kPlanes : planesAny;
+  for (int32_t g = 0; g < group; ++g) {
+    T* image = data + (l0 + g * stride) * rowValues;
+    T* lines = buffer + size_t(g) * planes;
+    for (int32_t x = 0; x < xs; ++x)
+      for (int32_t pl = 0; pl < planes; ++pl) {
+        if (kOut) image[int64_t(x) * planes + pl] = lines[size_t(x) * width + pl];
+        else lines[size_t(x) * width + pl] = image[int64_t(x) * planes + pl];
+      }
   }
 }
 
-// Rows of one share side by side: this many at a time, copied out so that each
-// position's values of all of them are adjacent.
-constexpr int32_t kIirRowGroup = 8;
+template <typename T, bool kOut>
+void IirRowCopyAny(T* data, int64_t rowValues, int64_t l0, int64_t stride, int32_t group, int32_t xs, int32_t planes,
+                   T* buffer, int32_t width) {
+  if (planes == 1) IirRowCopy<T, 1, kOut>(data, rowValues, l0, stride, group, xs, 1, buffer, width);
+  else if (planes == 3) IirRowCopy<T, 3, kOut>(data, rowValues, l0, stride, group, xs, 3, buffer, width);
+  else IirRowCopy<T, 0, kOut>(data, rowValues, l0, stride, group, xs, planes, buffer, width);
+}
 
 template <typename T>
 void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
@@ -225,41 +362,34 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
     const int64_t each = (xs + wide * shares - 1) / (wide * shares);
     const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
     const int32_t blocks = (xs + width - 1) / width;
-    // Every value is copied in before it is read: no clearing of the block.
-    const std::unique_ptr<T[]> block(new T[size_t(width) * size_t(planes) * size_t(ys)]);
-    std::vector<double> state(3 * size_t(width) * size_t(planes));
+    // Every value is copied in before it is read; the scratch lines past them
+    // start at zero.
+    const int32_t stride = PaddedLanes(width * planes);
+    const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys)]());
+    const IirLinesFn<T> lines = PickIirLines<T>();
     for (int32_t b = index; b < blocks; b += prm.threadCount) {
       const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.get() + size_t(y) * values);
-      IirLines(block.get(), values, values, ys, k, p, prm.mode, state.data());
+        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.get() + size_t(y) * stride);
+      lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
       for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(block.get() + size_t(y) * values, values, data + y * rowValues + int64_t(x0) * planes);
+        std::copy_n(block.get() + size_t(y) * stride, values, data + y * rowValues + int64_t(x0) * planes);
     }
     return;
   }
   // The share's rows index, index + threadCount, ... in groups; value (x, plane)
   // of the group's row g at buffer[x * width + g * planes + plane].
-  const int32_t maxWidth = kIirRowGroup * planes;
+  const int32_t rowGroup = std::max(1, kIirRowLanes / planes);
+  const int32_t maxWidth = PaddedLanes(rowGroup * planes);
   std::vector<T> buffer(size_t(xs) * size_t(maxWidth));
-  std::vector<double> state(3 * size_t(maxWidth));
+  const IirLinesFn<T> lines = PickIirLines<T>();
   const int64_t stride = int64_t(prm.threadCount);
-  for (int64_t l0 = index; l0 < ys; l0 += stride * kIirRowGroup) {
-    const int32_t group = int32_t(std::min<int64_t>(kIirRowGroup, (ys - 1 - l0) / stride + 1));
-    const int32_t width = group * planes;
-    for (int32_t g = 0; g < group; ++g) {
-      const T* src = data + (l0 + g * stride) * rowValues;
-      T* dst = buffer.data() + size_t(g) * planes;
-      for (int32_t x = 0; x < xs; ++x)
-        for (int32_t pl = 0; pl < planes; ++pl) dst[size_t(x) * width + pl] = src[int64_t(x) * planes + pl];
-    }
-    IirLines(buffer.data(), width, width, xs, k, p, prm.mode, state.data());
-    for (int32_t g = 0; g < group; ++g) {
-      T* dst = data + (l0 + g * stride) * rowValues;
-      const T* src = buffer.data() + size_t(g) * planes;
-      for (int32_t x = 0; x < xs; ++x)
-        for (int32_t pl = 0; pl < planes; ++pl) dst[int64_t(x) * planes + pl] = src[size_t(x) * width + pl];
-    }
+  for (int64_t l0 = index; l0 < ys; l0 += stride * rowGroup) {
+    const int32_t group = int32_t(std::min<int64_t>(rowGroup, (ys - 1 - l0) / stride + 1));
+    const int32_t width = PaddedLanes(group * planes);
+    IirRowCopyAny<T, false>(data, rowValues, l0, stride, group, xs, planes, buffer.data(), width);
+    lines(buffer.data(), width, width, xs, k, p, prm.mode);
+    IirRowCopyAny<T, true>(data, rowValues, l0, stride, group, xs, planes, buffer.data(), width);
   }
 }
 
@@ -373,6 +503,8 @@ int32_t GaussianBlurArrayIIR(int32_t slot, int32_t radius10, int32_t multi, int3
   DrivePasses(BlurArrayIIRRows, BlurArrayIIRColumns, &IirBlurParams.threadCount);
   return 1;
 }
+
+void SetIirVectorLimit(int32_t doubles) { gIirVectorLimit.store(doubles, std::memory_order_relaxed); }
 
 int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t multi) {
   KernelBlurParams = {slot, radius10, trim, PublishedThreads(multi)};

@@ -84,7 +84,12 @@ bool TimeDiffusionBlur(int rounds, const std::vector<int32_t>& counts) {
       QueryPerformanceCounter(&b);
       best = std::min(best, Seconds(a, b));
     }
-    std::printf("recursive Gaussian, 8-bit, radius 8.0  %2d threads %8.1f ms\n", n, best * 1e3);
+    // The result's hash: builds compared must agree on every byte.
+    const auto* q = static_cast<const uint8_t*>(GetArrayPointer(kSlot));
+    uint64_t h = 1469598103934665603ull;
+    for (int64_t i = 0; i < int64_t(kWidth) * kHeight * 3; ++i) h = (h ^ q[i]) * 1099511628211ull;
+    std::printf("recursive Gaussian, 8-bit, radius 8.0  %2d threads %8.1f ms  (bytes %016llx)\n", n, best * 1e3,
+                (unsigned long long)h);
   }
   SetCpuCountOverride(0);
   FreeArray(kSlot);

@@ -13,6 +13,7 @@ class BlursTest : public FrameworkTest {
     for (int s = 0; s < kArraySlotCount; ++s) FreeArray(s);
     SetCpuCountOverride(0);
     SetThreadCreateHook(nullptr);
+    SetIirVectorLimit(0);
     FrameworkTest::TearDown();
   }
   // A deterministic pattern with edges and noise.
@@ -178,7 +179,8 @@ TEST_F(BlursTest, WithoutThreadsTheCallerBlursEverything) {
 // Pins of the recursive blur's bytes: 8 and 16 bits, one to four planes,
 // small to wide radii (and lines shorter than the warm-up), both edge modes,
 // one thread, all threads forked or on a render's pool, and the per-share entry
-// products call.
+// products call; every vector width the processor has (the widest, 4 and 2
+// doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
     int32_t bytes, xs, ys, planes, r10, mode;
@@ -187,8 +189,10 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   const Case cases[] = {
 #include "blurs_pins.inc"
   };
+  for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
     for (int32_t run = 0; run < 4; ++run) {
+      SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
       if (run != 2) {
@@ -203,8 +207,8 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
       }
       uint64_t h = 1469598103934665603ull;
       for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
-      EXPECT_EQ(h, c.hash) << c.bytes << " bytes, " << c.planes << " planes, r10 " << c.r10 << " mode " << c.mode
-                           << " run " << run;
+      EXPECT_EQ(h, c.hash) << c.bytes << " bytes, " << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10
+                           << " mode " << c.mode << " run " << run << " vectors " << limit << ": 0x" << std::hex << h;
     }
 }
 
