@@ -302,29 +302,56 @@ IirLinesFn<T> PickIirLines() {
 // planes), copied out so that each position's values of all of them are adjacent.
 constexpr int32_t kIirRowLanes = 48;
 
+// The column blocks: at most this many bytes of a row, and of the whole block
+// (within the heap's small blocks: a large one is mapped and unmapped on every share).
+constexpr int64_t kIirBlockBytes = 128, kIirBlockLimit = 384 << 10;
+
 // The group's rows copied out of (or back into) the image: value (x, plane) of
-// row g at buffer[x * width + g * planes + plane]. kPlanes 0: any count.
-template <typename T, int kPlanes, bool kOut>
-void IirRowCopy(T* data, int64_t rowValues, int64_t l0, int64_t stride, int32_t group, int32_t xs, int32_t planesAny,
-                T* buffer, int32_t width) {
-  const int32_t planes = kPlanes ? kPlanes : planesAny;
-  for (int32_t g = 0; g < group; ++g) {
-    T* image = data + (l0 + g * stride) * rowValues;
-    T* lines = buffer + size_t(g) * planes;
-    for (int32_t x = 0; x < xs; ++x)
-      for (int32_t pl = 0; pl < planes; ++pl) {
-        if (kOut) image[int64_t(x) * planes + pl] = lines[size_t(x) * width + pl];
-        else lines[size_t(x) * width + pl] = image[int64_t(x) * planes + pl];
-      }
+// row g at buffer[x * width + g * planes + plane]. A pixel of kBytes moves as
+// one of kMove bytes; the bytes past it land where a later move writes (the
+// next row's pixel in the buffer, the next pixel in the image) or in the
+// buffer's room past its end, and the rows' last pixels move exactly, so that
+// nothing past a row is read or written.
+template <typename T, int kBytes, bool kOut>
+void IirRowCopyOf(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* buffer, int32_t width) {
+  constexpr int kMove = kBytes <= 2 ? kBytes : kBytes <= 4 ? 4 : 8;
+  if (kOut) {
+    for (int32_t g = 0; g < count; ++g) {
+      T* image = rows[g];
+      const T* lines = buffer + size_t(g) * planes;
+      for (int32_t x = 0; x < xs - 1; ++x) std::memcpy(image + int64_t(x) * planes, lines + size_t(x) * width, kMove);
+      std::memcpy(image + int64_t(xs - 1) * planes, lines + size_t(xs - 1) * width, kBytes);
+    }
+    return;
+  }
+  for (int32_t x = 0; x < xs; ++x) {
+    T* lines = buffer + size_t(x) * width;
+    if (x < xs - 1)
+      for (int32_t g = 0; g < count; ++g) std::memcpy(lines + size_t(g) * planes, rows[g] + int64_t(x) * planes, kMove);
+    else
+      for (int32_t g = 0; g < count; ++g) std::memcpy(lines + size_t(g) * planes, rows[g] + int64_t(x) * planes, kBytes);
   }
 }
 
 template <typename T, bool kOut>
-void IirRowCopyAny(T* data, int64_t rowValues, int64_t l0, int64_t stride, int32_t group, int32_t xs, int32_t planes,
-                   T* buffer, int32_t width) {
-  if (planes == 1) IirRowCopy<T, 1, kOut>(data, rowValues, l0, stride, group, xs, 1, buffer, width);
-  else if (planes == 3) IirRowCopy<T, 3, kOut>(data, rowValues, l0, stride, group, xs, 3, buffer, width);
-  else IirRowCopy<T, 0, kOut>(data, rowValues, l0, stride, group, xs, planes, buffer, width);
+void IirRowCopy(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* buffer, int32_t width) {
+  switch (planes * int32_t(sizeof(T))) {
+    case 1: return IirRowCopyOf<T, 1, kOut>(rows, count, xs, planes, buffer, width);
+    case 2: return IirRowCopyOf<T, 2, kOut>(rows, count, xs, planes, buffer, width);
+    case 3: return IirRowCopyOf<T, 3, kOut>(rows, count, xs, planes, buffer, width);
+    case 4: return IirRowCopyOf<T, 4, kOut>(rows, count, xs, planes, buffer, width);
+    case 6: return IirRowCopyOf<T, 6, kOut>(rows, count, xs, planes, buffer, width);
+    case 8: return IirRowCopyOf<T, 8, kOut>(rows, count, xs, planes, buffer, width);
+    default: break;
+  }
+  for (int32_t g = 0; g < count; ++g)
+    for (int32_t x = 0; x < xs; ++x)
+      for (int32_t pl = 0; pl < planes; ++pl) {
+        T& image = rows[g][int64_t(x) * planes + pl];
+        T& line = buffer[size_t(x) * width + size_t(g) * planes + pl];
+        if (kOut) image = line;
+        else line = image;
+      }
 }
 
 template <typename T>
@@ -347,18 +374,19 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
         IirLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, k, p, prm.mode);
     return;
   }
+  if (index < 0 || index >= prm.threadCount) return;
   const int64_t rowValues = int64_t(xs) * planes;
+  const IirLinesFn<T> lines = PickIirLines<T>();
   if (!rows) {
     // A block of adjacent columns, copied out row by row, every column of it
-    // side by side. Wide images take up to two cache lines of each row per
-    // block (fewer rows of lines and pages per column, fewer lines shared with
-    // the neighbouring blocks' threads) while the block stays within a
-    // processor's own cache and the heap's small blocks (a large one is mapped
-    // and unmapped on every call), in as many blocks as give every share the
-    // same number. A column's bytes never depend on its block.
+    // side by side: a chunk of them at a time runs down the block and back.
+    // Wide blocks take fewer pages of the image per column (each row of a
+    // block is on a page of its own) while the chunk's lines stay within a
+    // processor's own cache; as many blocks as give every share the same
+    // number. A column's bytes never depend on its block.
     const int64_t rowBytes = int64_t(sizeof(T)) * planes, shares = prm.threadCount;
-    const int64_t wide =
-        std::max<int64_t>(kColumnBlock, std::min<int64_t>(128 / rowBytes, (int64_t(384) << 10) / (rowBytes * ys)));
+    const int64_t wide = std::max<int64_t>(
+        kColumnBlock, std::min<int64_t>(kIirBlockBytes / rowBytes, kIirBlockLimit / (rowBytes * ys)));
     const int64_t each = (xs + wide * shares - 1) / (wide * shares);
     const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
     const int32_t blocks = (xs + width - 1) / width;
@@ -366,7 +394,6 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
     // start at zero.
     const int32_t stride = PaddedLanes(width * planes);
     const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys)]());
-    const IirLinesFn<T> lines = PickIirLines<T>();
     for (int32_t b = index; b < blocks; b += prm.threadCount) {
       const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       for (int32_t y = 0; y < ys; ++y)
@@ -378,18 +405,20 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
     return;
   }
   // The share's rows index, index + threadCount, ... in groups; value (x, plane)
-  // of the group's row g at buffer[x * width + g * planes + plane].
+  // of the group's row g at buffer[x * width + g * planes + plane]. The buffer
+  // has room for a pixel's wide copy past its end.
   const int32_t rowGroup = std::max(1, kIirRowLanes / planes);
   const int32_t maxWidth = PaddedLanes(rowGroup * planes);
-  std::vector<T> buffer(size_t(xs) * size_t(maxWidth));
-  const IirLinesFn<T> lines = PickIirLines<T>();
+  std::vector<T> buffer(size_t(xs) * size_t(maxWidth) + 8);
+  std::vector<T*> group(static_cast<size_t>(rowGroup));
   const int64_t stride = int64_t(prm.threadCount);
   for (int64_t l0 = index; l0 < ys; l0 += stride * rowGroup) {
-    const int32_t group = int32_t(std::min<int64_t>(rowGroup, (ys - 1 - l0) / stride + 1));
-    const int32_t width = PaddedLanes(group * planes);
-    IirRowCopyAny<T, false>(data, rowValues, l0, stride, group, xs, planes, buffer.data(), width);
+    const int32_t count = int32_t(std::min<int64_t>(rowGroup, (ys - 1 - l0) / stride + 1));
+    const int32_t width = PaddedLanes(count * planes);
+    for (int32_t g = 0; g < count; ++g) group[size_t(g)] = data + (l0 + g * stride) * rowValues;
+    IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
     lines(buffer.data(), width, width, xs, k, p, prm.mode);
-    IirRowCopyAny<T, true>(data, rowValues, l0, stride, group, xs, planes, buffer.data(), width);
+    IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
   }
 }
 

@@ -92,6 +92,18 @@ bool TimeDiffusionBlur(int rounds, const std::vector<int32_t>& counts) {
                 (unsigned long long)h);
   }
   SetCpuCountOverride(0);
+  // The two passes alone on one thread.
+  for (bool rows : {true, false}) {
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+      LARGE_INTEGER a, b;
+      QueryPerformanceCounter(&a);
+      BlurIIRLines(IirBlurParamsRecord{kSlot, 80, 0, 1}, 0, rows);
+      QueryPerformanceCounter(&b);
+      best = std::min(best, Seconds(a, b));
+    }
+    std::printf("  its %s pass alone, 1 thread %8.1f ms\n", rows ? "rows" : "columns", best * 1e3);
+  }
   FreeArray(kSlot);
   return true;
 }
