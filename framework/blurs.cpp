@@ -13,7 +13,11 @@
 #include <vector>
 
 #if defined(__SSE2_MATH__) || defined(_M_X64)
+// The headers' "undefined" vectors read as uninitialised to GCC's 32-bit flow analysis.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 IirBlurParamsRecord IirBlurParams;
@@ -270,10 +274,17 @@ struct Avx512Lanes {
     }                                                                                                           \
   }
 
-VM_IIR_LINES(IirLinesSse2, Sse2Lanes, 4, )
-VM_IIR_LINES(IirLinesAvx2, Avx2Lanes, 3, __attribute__((target("avx2"), optimize("fp-contract=off"))))
-VM_IIR_LINES(IirLinesAvx512, Avx512Lanes, 6,
+// Chunks of vectors: 32-bit code has 8 vector registers, 64-bit code 16 (32 with the 512-bit set).
+#if defined(__x86_64__) || defined(_M_X64)
+#define VM_IIR_REGS(wide64, narrow32) wide64
+#else
+#define VM_IIR_REGS(wide64, narrow32) narrow32
+#endif
+VM_IIR_LINES(IirLinesSse2, Sse2Lanes, VM_IIR_REGS(4, 2), )
+VM_IIR_LINES(IirLinesAvx2, Avx2Lanes, VM_IIR_REGS(3, 2), __attribute__((target("avx2"), optimize("fp-contract=off"))))
+VM_IIR_LINES(IirLinesAvx512, Avx512Lanes, VM_IIR_REGS(6, 2),
              __attribute__((target("avx2,avx512f,avx512vl"), optimize("fp-contract=off"))))
+#undef VM_IIR_REGS
 #undef VM_IIR_LINES
 
 int32_t WidestIirVector() {
@@ -354,8 +365,11 @@ void IirRowCopy(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* bu
       }
 }
 
+// A pass of the side-by-side path takes either the share `index` of
+// threadCount or, with `deal`, whatever items are left (row groups of adjacent
+// rows, column blocks) until none is.
 template <typename T>
-void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
+void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atomic<int32_t>* deal = nullptr) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -394,14 +408,20 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
     // start at zero.
     const int32_t stride = PaddedLanes(width * planes);
     const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys)]());
-    for (int32_t b = index; b < blocks; b += prm.threadCount) {
+    auto run = [&](int32_t b) {
       const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
       for (int32_t y = 0; y < ys; ++y)
         std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.get() + size_t(y) * stride);
       lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
       for (int32_t y = 0; y < ys; ++y)
         std::copy_n(block.get() + size_t(y) * stride, values, data + y * rowValues + int64_t(x0) * planes);
-    }
+    };
+    if (deal)
+      for (int32_t b = deal->fetch_add(1, std::memory_order_relaxed); b < blocks;
+           b = deal->fetch_add(1, std::memory_order_relaxed))
+        run(b);
+    else
+      for (int32_t b = index; b < blocks; b += prm.threadCount) run(b);
     return;
   }
   // The share's rows index, index + threadCount, ... in groups; value (x, plane)
@@ -411,15 +431,23 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows) {
   const int32_t maxWidth = PaddedLanes(rowGroup * planes);
   std::vector<T> buffer(size_t(xs) * size_t(maxWidth) + 8);
   std::vector<T*> group(static_cast<size_t>(rowGroup));
-  const int64_t stride = int64_t(prm.threadCount);
-  for (int64_t l0 = index; l0 < ys; l0 += stride * rowGroup) {
-    const int32_t count = int32_t(std::min<int64_t>(rowGroup, (ys - 1 - l0) / stride + 1));
+  // Rows l0, l0 + stride, ...: count of them.
+  auto run = [&](int64_t l0, int64_t stride, int32_t count) {
     const int32_t width = PaddedLanes(count * planes);
     for (int32_t g = 0; g < count; ++g) group[size_t(g)] = data + (l0 + g * stride) * rowValues;
     IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
     lines(buffer.data(), width, width, xs, k, p, prm.mode);
     IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
+  };
+  if (deal) {
+    for (int64_t i = deal->fetch_add(1, std::memory_order_relaxed); i * rowGroup < ys;
+         i = deal->fetch_add(1, std::memory_order_relaxed))
+      run(i * rowGroup, 1, int32_t(std::min<int64_t>(rowGroup, ys - i * rowGroup)));
+    return;
   }
+  const int64_t stride = int64_t(prm.threadCount);
+  for (int64_t l0 = index; l0 < ys; l0 += stride * rowGroup)
+    run(l0, stride, int32_t(std::min<int64_t>(rowGroup, (ys - 1 - l0) / stride + 1)));
 }
 
 template <typename T>
@@ -485,6 +513,37 @@ int32_t BuildBlurKernel(int32_t radius10, int32_t trim, int32_t* weights, int32_
   return k;
 }
 
+namespace {
+// The deals of the driver's run and the count of threads done with the rows.
+struct IirRunState {
+  std::atomic<int32_t> rows{0}, columns{0}, rowsDone{0};
+} sIirRun;
+
+// A thread of the driver's run: row groups while any are left, a wait for the
+// other threads' rows, then column blocks. Every thread of the run is running
+// (a fork starts all of them or none, the pool gives each index a thread of
+// its own), so the wait ends.
+int32_t IirBothPasses(int32_t index) {
+  const IirBlurParamsRecord prm = IirBlurParams;
+  const bool eight = gArrayElementBytes[prm.slot] == 1;
+  if (eight) IirPass<uint8_t>(prm, index, true, &sIirRun.rows);
+  else IirPass<uint16_t>(prm, index, true, &sIirRun.rows);
+  sIirRun.rowsDone.fetch_add(1, std::memory_order_acq_rel);
+  for (int32_t round = 0; sIirRun.rowsDone.load(std::memory_order_acquire) < prm.threadCount; ++round) {
+    if (round < 4000) {
+#if defined(__i386__) || defined(__x86_64__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      Sleep(round < 4100 ? 0 : 1);
+    }
+  }
+  if (eight) IirPass<uint8_t>(prm, index, false, &sIirRun.columns);
+  else IirPass<uint16_t>(prm, index, false, &sIirRun.columns);
+  return 1;
+}
+}  // namespace
+
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {
   const int32_t slot = params.slot;
   if (BlurrableSlot(slot)) {
@@ -529,7 +588,22 @@ int32_t GaussianBlurArrayIIR(int32_t slot, int32_t radius10, int32_t multi, int3
   if (radius10 == 0) return 1;
   // The recursion is defined for positive radii only.
   if (radius10 < 0) IirBlurParams.radius10 = -radius10;
-  DrivePasses(BlurArrayIIRRows, BlurArrayIIRColumns, &IirBlurParams.threadCount);
+  if (!kIirSideBySide || IirBlurParams.threadCount < 2) {
+    DrivePasses(BlurArrayIIRRows, BlurArrayIIRColumns, &IirBlurParams.threadCount);
+    return 1;
+  }
+  // Both passes in one run of the threads, which take the items as they come.
+  const int32_t n = std::min(IirBlurParams.threadCount, kBlurMaxThreads);
+  IirBlurParams.threadCount = n;
+  sIirRun.rows.store(0, std::memory_order_relaxed);
+  sIirRun.columns.store(0, std::memory_order_relaxed);
+  sIirRun.rowsDone.store(0, std::memory_order_relaxed);
+  if (!RunOnRenderThreads(IirBothPasses, n)) {
+    IirBlurParams.threadCount = 1;
+    BlurArrayIIRRows(0);
+    BlurArrayIIRColumns(0);
+    IirBlurParams.threadCount = n;
+  }
   return 1;
 }
 

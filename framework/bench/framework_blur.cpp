@@ -91,6 +91,23 @@ bool TimeDiffusionBlur(int rounds, const std::vector<int32_t>& counts) {
     std::printf("recursive Gaussian, 8-bit, radius 8.0  %2d threads %8.1f ms  (bytes %016llx)\n", n, best * 1e3,
                 (unsigned long long)h);
   }
+  // A preview's size, where starting the threads weighs most.
+  if (!AllocArray(kSlot + 1, 1000, 700, 3, 1)) return false;
+  for (int32_t n : counts) {
+    SetCpuCountOverride(n);
+    double best = 1e30;
+    for (int r = 0; r < rounds * 4; ++r) {
+      auto* p = static_cast<uint8_t*>(GetArrayPointer(kSlot + 1));
+      for (int64_t i = 0; i < 1000 * 700 * 3; ++i) p[i] = uint8_t((i * 37) >> 3);
+      LARGE_INTEGER a, b;
+      QueryPerformanceCounter(&a);
+      GaussianBlurArrayIIR(kSlot + 1, 80, n > 1 ? 1 : 0, 0);
+      QueryPerformanceCounter(&b);
+      best = std::min(best, Seconds(a, b));
+    }
+    std::printf("  the same on 1000 x 700, %2d threads %8.2f ms\n", n, best * 1e3);
+  }
+  FreeArray(kSlot + 1);
   SetCpuCountOverride(0);
   // The two passes alone on one thread.
   for (bool rows : {true, false}) {

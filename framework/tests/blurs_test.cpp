@@ -164,16 +164,20 @@ TEST_F(BlursTest, ResultsDoNotDependOnTheThreadCount) {
 static HANDLE NoThreads(LPTHREAD_START_ROUTINE, void*, DWORD) { return nullptr; }
 
 TEST_F(BlursTest, WithoutThreadsTheCallerBlursEverything) {
-  ASSERT_EQ(AllocArray(7, 33, 17, 3, 1), 1);
-  Pattern(7, 255);
-  SetCpuCountOverride(1);
-  GaussianBlurArray(7, 30, 0, 1);
-  const auto expected = Bytes(7);
-  Pattern(7, 255);
-  SetCpuCountOverride(8);
-  SetThreadCreateHook(NoThreads);
-  GaussianBlurArray(7, 30, 0, 1);
-  EXPECT_EQ(Bytes(7), expected);
+  for (bool recursive : {false, true}) {
+    auto blur = [&] { recursive ? GaussianBlurArrayIIR(7, 45, 1, 1) : GaussianBlurArray(7, 30, 0, 1); };
+    ASSERT_EQ(AllocArray(7, 33, 17, 3, 1), 1);
+    Pattern(7, 255);
+    SetCpuCountOverride(1);
+    SetThreadCreateHook(nullptr);
+    blur();
+    const auto expected = Bytes(7);
+    Pattern(7, 255);
+    SetCpuCountOverride(8);
+    SetThreadCreateHook(NoThreads);
+    blur();
+    EXPECT_EQ(Bytes(7), expected) << (recursive ? "recursive" : "kernel");
+  }
 }
 
 // Pins of the recursive blur's bytes: 8 and 16 bits, one to four planes,
