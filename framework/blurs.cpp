@@ -365,6 +365,13 @@ void IirRowCopy(T* const* rows, int32_t count, int32_t xs, int32_t planes, T* bu
       }
 }
 
+constexpr int32_t kIirAhead = 8;
+
+template <typename T>
+inline void IirCopy(T* __restrict to, const T* __restrict from, int32_t n) {
+  for (int32_t v = 0; v < n; ++v) to[v] = from[v];
+}
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
@@ -408,13 +415,22 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atom
     // start at zero.
     const int32_t stride = PaddedLanes(width * planes);
     const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys)]());
+    // The rows of a block are short: copied inline (a library call per row
+    // costs more than its bytes), the image's rows fetched a few ahead (each
+    // is on a page of its own, where the processor's own look-ahead stops).
     auto run = [&](int32_t b) {
       const int32_t x0 = b * width, values = std::min(width, xs - x0) * planes;
-      for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(data + y * rowValues + int64_t(x0) * planes, values, block.get() + size_t(y) * stride);
+      const T* from = data + int64_t(x0) * planes;
+      for (int32_t y = 0; y < ys; ++y) {
+        if (y + kIirAhead < ys) {
+          __builtin_prefetch(from + (y + kIirAhead) * rowValues);
+          __builtin_prefetch(from + (y + kIirAhead) * rowValues + values - 1);
+        }
+        IirCopy(block.get() + size_t(y) * stride, from + y * rowValues, values);
+      }
       lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
       for (int32_t y = 0; y < ys; ++y)
-        std::copy_n(block.get() + size_t(y) * stride, values, data + y * rowValues + int64_t(x0) * planes);
+        IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
     };
     if (deal)
       for (int32_t b = deal->fetch_add(1, std::memory_order_relaxed); b < blocks;
