@@ -117,6 +117,11 @@ void BrightnessFinalRows(const LightMaskParams& p, const Scale& sc, const RgbSou
 // Tail loop of B/W and Light Mask: stretch when due (lo < hi), then the Shift curve when given.
 void MaskTailRows(const Plane& m, const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve,
                   Rows r);
+// The same tail as a table of what each stored value of a 1- or 2-byte plane
+// becomes (256 or 65536 entries, stored as Set holds them), and its rows mapped through it.
+void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve, int32_t bytes,
+                   uint16_t* out);
+void MapMaskRows(const Plane& m, const uint16_t* table, Rows r);
 // Light Mask's Anti-Halo loop.
 void AntiHaloRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r);
 

@@ -152,16 +152,42 @@ void BrightnessFinalRows(const LightMaskParams& p, const Scale& sc, const RgbSou
     }
 }
 
+namespace {
+inline int64_t MaskTail(int64_t v, int32_t W, int32_t last, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve) {
+  if (stretch && hi > lo) v = W * (v - lo) / (hi - lo);
+  if (shiftCurve) v = W - shiftCurve[std::clamp(int32_t(W - v), 0, last)];
+  return v;
+}
+}  // namespace
+
 void MaskTailRows(const Plane& m, const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve,
                   Rows r) {
   const int32_t W = sc.W, last = CurveEntries(sc.sixteen) - 1;
   for (int32_t y = r.first; y < m.height; y += r.step)
-    for (int32_t x = 0; x < m.width; ++x) {
-      int64_t v = m.Get(x, y);
-      if (stretch && hi > lo) v = W * (v - lo) / (hi - lo);
-      if (shiftCurve) v = W - shiftCurve[std::clamp(int32_t(W - v), 0, last)];
-      m.Set(x, y, v);
+    for (int32_t x = 0; x < m.width; ++x) m.Set(x, y, MaskTail(m.Get(x, y), W, last, stretch, lo, hi, shiftCurve));
+}
+
+void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve, int32_t bytes,
+                   uint16_t* out) {
+  const int32_t W = sc.W, last = CurveEntries(sc.sixteen) - 1;
+  const int32_t entries = bytes == 1 ? 256 : 65536, top = entries - 1;
+  for (int32_t v = 0; v < entries; ++v) {
+    const int64_t t = MaskTail(v, W, last, stretch, lo, hi, shiftCurve);
+    out[v] = uint16_t(t < 0 ? 0 : t > top ? top : t);
+  }
+}
+
+void MapMaskRows(const Plane& m, const uint16_t* table, Rows r) {
+  if (m.bytes != 1 && m.bytes != 2) return;
+  for (int32_t y = r.first; y < m.height; y += r.step) {
+    if (m.bytes == 1) {
+      uint8_t* p = static_cast<uint8_t*>(m.data) + int64_t(y) * m.stride;
+      for (int32_t x = 0; x < m.width; ++x) p[x] = uint8_t(table[p[x]]);
+    } else {
+      uint16_t* p = static_cast<uint16_t*>(m.data) + int64_t(y) * m.stride;
+      for (int32_t x = 0; x < m.width; ++x) p[x] = table[p[x]];
     }
+  }
 }
 
 void AntiHaloRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {

@@ -75,6 +75,39 @@ struct Pixels {
   }
 };
 
+// Columns xa .. xb - 1 of row y from the source to the target as the main pass
+// leaves them when no adjustment is on: channels 0 to 2 as Put stores them
+// (16-bit values held to 32768), any further channel untouched.
+void CopyRow(const Pixels& px, int32_t y, int32_t xa, int32_t xb) {
+  if (xb <= xa) return;
+  const ptrdiff_t e = px.sixteen ? 2 : 1, n = xb - xa;
+  const uint8_t* s = px.in + ptrdiff_t(y - px.y0) * px.inRow + ptrdiff_t(xa - px.x0) * px.inPlanes * e;
+  uint8_t* d = px.out + ptrdiff_t(y - px.y0) * px.outRow + ptrdiff_t(xa - px.x0) * px.outPlanes * e;
+  const bool packed = px.inPlanes == 3 && px.outPlanes == 3;
+  if (!px.sixteen) {
+    if (packed) {
+      std::memmove(d, s, size_t(n * 3));
+      return;
+    }
+    for (ptrdiff_t i = 0; i < n; ++i)
+      for (int32_t c = 0; c < 3; ++c) d[i * px.outPlanes + c] = s[i * px.inPlanes + c];
+    return;
+  }
+  if (packed && s != d && (reinterpret_cast<uintptr_t>(s) & 1) == 0 && (reinterpret_cast<uintptr_t>(d) & 1) == 0) {
+    const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
+    uint16_t* d16 = reinterpret_cast<uint16_t*>(d);
+    for (ptrdiff_t i = 0; i < n * 3; ++i) d16[i] = s16[i] > 32768 ? uint16_t(32768) : s16[i];
+    return;
+  }
+  for (ptrdiff_t i = 0; i < n; ++i)
+    for (int32_t c = 0; c < 3; ++c) {
+      uint16_t v;
+      std::memcpy(&v, s + (i * px.inPlanes + c) * 2, 2);
+      if (v > 32768) v = 32768;
+      std::memcpy(d + (i * px.outPlanes + c) * 2, &v, 2);
+    }
+}
+
 int32_t Read(const lc::Plane& p, int32_t x, int32_t y) {
   if (!p.Usable() || x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
   return p.Get(x, y);
@@ -229,8 +262,19 @@ void Compose(Run& r) {
   px.Bind(r);
   // Main pass.
   const bool copyOutside = g.multi || bw;
+  // No adjustment in the sets that reach the image (a blend of two equal sets
+  // gives c * W / W = c whatever the mask), and no fade, B/W, masking or plane
+  // to fill (the defaults): each processed pixel is its source, copied a row at
+  // a time; the pixels outside the processed region are left as they are, as below.
+  auto unchanged = [](const lc::SetParams& s) { return !s.tone && !s.colour && !s.saturation; };
+  const bool plain = px.in && px.out && !g.multi && !own && !bw && fade >= 100 && unchanged(cp.set[0]) &&
+                     (!r.blend || unchanged(cp.set[1])) && !write2 && !write3 && !copy4;
   const bool done = ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
+    if (plain) {
+      if (y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));
+      return;
+    }
     for (int32_t x = r.x0; x < r.x1; ++x) {
       int32_t sx, sy;
       SourceOf(r, g, x, y, &sx, &sy);
