@@ -87,33 +87,98 @@ MaskStart LightMaskStart(const LightMaskParams& p) {
   return MaskStart::kPixels;
 }
 
-int32_t WeightedLuma(const LightMaskParams& p, const int32_t* rgb) {
-  const int64_t sum = int64_t(p.weights[0]) + p.weights[1] + p.weights[2];
-  const int64_t v = int64_t(p.weights[0]) * rgb[0] + int64_t(p.weights[1]) * rgb[1] + int64_t(p.weights[2]) * rgb[2];
-  return int32_t(sum >= 1 ? v / sum : v);
+namespace {
+// v / sum truncated toward zero. Below 2^53 both are exact doubles, and the
+// quotient's rounding error (under |v / sum| * 2^-53 < 1 / sum) never reaches
+// the next integer, whose distance from a quotient that is not whole is at
+// least 1 / sum: the division in doubles gives the integer one, in fewer cycles.
+inline int64_t DivideExactly(int64_t v, int64_t sum) {
+  constexpr int64_t kExact = int64_t(1) << 53;
+  if (v > -kExact && v < kExact && sum < kExact) return int64_t(double(v) / double(sum));
+  return v / sum;
 }
 
-int32_t LightMaskValue(const LightMaskParams& p, const Scale& sc, const int32_t* rgb) {
-  const int32_t Y = Luma(rgb[0], rgb[1], rgb[2]);
-  switch (p.method) {
-    case 0:
-      return p.range2 < 100 ? Y + ((100 - p.range2) * Y) / 100 : Y;
-    case 1:
-      return Y;
-    case 2:
-      return Y < p.threshold * sc.s ? 0 : sc.W;
-    default: {
-      const int32_t yw = WeightedLuma(p, rgb);
-      const int32_t k = p.range * 128 / 100;
-      int64_t b = yw < p.threshold * sc.s ? 0 : sc.W;
-      if (k > 0) b = ((128 - k) * b + int64_t(k) * yw) / 128;
-      return int32_t(b);
-    }
+inline int32_t WeightedLumaOf(const LightMaskParams& p, int64_t sum, int32_t r, int32_t g, int32_t b) {
+  const int64_t v = int64_t(p.weights[0]) * r + int64_t(p.weights[1]) * g + int64_t(p.weights[2]) * b;
+  return int32_t(sum >= 1 ? DivideExactly(v, sum) : v);
+}
+
+inline int64_t WeightSum(const LightMaskParams& p) { return int64_t(p.weights[0]) + p.weights[1] + p.weights[2]; }
+}  // namespace
+
+int32_t WeightedLuma(const LightMaskParams& p, const int32_t* rgb) {
+  return WeightedLumaOf(p, WeightSum(p), rgb[0], rgb[1], rgb[2]);
+}
+
+namespace {
+template <int32_t Method>
+inline int32_t LightMaskValueOf(const LightMaskParams& p, const Scale& sc, int64_t sum, int32_t r, int32_t g, int32_t b) {
+  if constexpr (Method == 0) {
+    const int32_t Y = Luma(r, g, b);
+    return p.range2 < 100 ? Y + ((100 - p.range2) * Y) / 100 : Y;
+  } else if constexpr (Method == 1) {
+    return Luma(r, g, b);
+  } else if constexpr (Method == 2) {
+    return Luma(r, g, b) < p.threshold * sc.s ? 0 : sc.W;
+  } else {
+    const int32_t yw = WeightedLumaOf(p, sum, r, g, b);
+    const int32_t k = p.range * 128 / 100;
+    int64_t v = yw < p.threshold * sc.s ? 0 : sc.W;
+    if (k > 0) v = ((128 - k) * v + int64_t(k) * yw) / 128;
+    return int32_t(v);
   }
 }
 
-// Values are kept to 0..W (see ColourMaskRows).
+// A plane element of type M as Plane::Set stores a value already within 0..W.
+template <typename M>
+inline M Stored(int64_t v) {
+  constexpr int64_t top = sizeof(M) == 1 ? 255 : 65535;
+  return M(v < 0 ? 0 : v > top ? top : v);
+}
+
+// The rows of the first write loop from source memory of samples S into a plane of elements M.
+template <int32_t Method, typename S, typename M>
+void LightMaskRowsOf(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  const int64_t sum = WeightSum(p);
+  const int64_t planes = src.planes;
+  for (int32_t y = r.first; y < m.height; y += r.step) {
+    const S* s = reinterpret_cast<const S*>(static_cast<const uint8_t*>(src.data) + y * src.rowBytes);
+    M* d = static_cast<M*>(m.data) + int64_t(y) * m.stride;
+    for (int32_t x = 0; x < m.width; ++x, s += planes)
+      d[x] = Stored<M>(Clamp(LightMaskValueOf<Method>(p, sc, sum, s[0], s[1], s[2]), 0, sc.W));
+  }
+}
+
+template <int32_t Method>
+bool LightMaskRowsDirect(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  if (!src.data || src.planes < 3) return false;
+  if (src.sixteen && m.bytes == 2) LightMaskRowsOf<Method, uint16_t, uint16_t>(p, sc, src, m, r);
+  else if (!src.sixteen && m.bytes == 1) LightMaskRowsOf<Method, uint8_t, uint8_t>(p, sc, src, m, r);
+  else if (!src.sixteen && m.bytes == 2) LightMaskRowsOf<Method, uint8_t, uint16_t>(p, sc, src, m, r);
+  else if (src.sixteen && m.bytes == 1) LightMaskRowsOf<Method, uint16_t, uint8_t>(p, sc, src, m, r);
+  else return false;
+  return true;
+}
+}  // namespace
+
+int32_t LightMaskValue(const LightMaskParams& p, const Scale& sc, const int32_t* rgb) {
+  const int64_t sum = WeightSum(p);
+  switch (p.method) {
+    case 0: return LightMaskValueOf<0>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+    case 1: return LightMaskValueOf<1>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+    case 2: return LightMaskValueOf<2>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+    default: return LightMaskValueOf<3>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+  }
+}
+
+// Values are kept to 0..W (see ColourMaskRows). Source memory and a 1- or
+// 2-byte plane go through the loop made for the method and element types.
 void LightMaskRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  const bool direct = p.method == 0   ? LightMaskRowsDirect<0>(p, sc, src, m, r)
+                      : p.method == 1 ? LightMaskRowsDirect<1>(p, sc, src, m, r)
+                      : p.method == 2 ? LightMaskRowsDirect<2>(p, sc, src, m, r)
+                                      : LightMaskRowsDirect<3>(p, sc, src, m, r);
+  if (direct) return;
   int32_t rgb[3];
   for (int32_t y = r.first; y < m.height; y += r.step)
     for (int32_t x = 0; x < m.width; ++x) {
@@ -190,14 +255,35 @@ void MapMaskRows(const Plane& m, const uint16_t* table, Rows r) {
   }
 }
 
+namespace {
+inline int32_t AntiHaloOf(const Scale& sc, int64_t a, int64_t yw, int64_t v) {
+  const int64_t W = sc.W;
+  return Clamp(((W - DivW((W - 2 * yw) * (W - v), sc)) * a + (100 - a) * v) / 100, 0, sc.W);
+}
+
+template <typename S, typename M>
+void AntiHaloRowsOf(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  const int64_t sum = WeightSum(p), a = p.antiHalo, planes = src.planes;
+  for (int32_t y = r.first; y < m.height; y += r.step) {
+    const S* s = reinterpret_cast<const S*>(static_cast<const uint8_t*>(src.data) + y * src.rowBytes);
+    M* d = static_cast<M*>(m.data) + int64_t(y) * m.stride;
+    for (int32_t x = 0; x < m.width; ++x, s += planes)
+      d[x] = Stored<M>(AntiHaloOf(sc, a, WeightedLumaOf(p, sum, s[0], s[1], s[2]), d[x]));
+  }
+}
+}  // namespace
+
 void AntiHaloRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  if (src.data && src.planes >= 3) {
+    if (src.sixteen && m.bytes == 2) return AntiHaloRowsOf<uint16_t, uint16_t>(p, sc, src, m, r);
+    if (!src.sixteen && m.bytes == 1) return AntiHaloRowsOf<uint8_t, uint8_t>(p, sc, src, m, r);
+  }
   int32_t rgb[3];
-  const int64_t W = sc.W, a = p.antiHalo;
+  const int64_t a = p.antiHalo;
   for (int32_t y = r.first; y < m.height; y += r.step)
     for (int32_t x = 0; x < m.width; ++x) {
       src.Get(x, y, rgb);
-      const int64_t yw = WeightedLuma(p, rgb), v = m.Get(x, y);
-      m.Set(x, y, Clamp(((W - DivW((W - 2 * yw) * (W - v), sc)) * a + (100 - a) * v) / 100, 0, sc.W));
+      m.Set(x, y, AntiHaloOf(sc, a, WeightedLuma(p, rgb), m.Get(x, y)));
     }
 }
 
