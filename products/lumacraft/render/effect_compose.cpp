@@ -269,40 +269,75 @@ void Compose(Run& r) {
   auto unchanged = [](const lc::SetParams& s) { return !s.tone && !s.colour && !s.saturation; };
   const bool plain = px.in && px.out && !g.multi && !own && !bw && fade >= 100 && unchanged(cp.set[0]) &&
                      (!r.blend || unchanged(cp.set[1])) && !write2 && !write3 && !copy4;
+  // One pixel through the accessors, at any place (split halves, Multi).
+  auto pixel = [&](int32_t x, int32_t y, int32_t yy) {
+    int32_t sx, sy;
+    SourceOf(r, g, x, y, &sx, &sy);
+    int32_t c0[3], s1[3], s2[3], c[3], out[3];
+    if (!g.Inside(x, y)) {
+      if (write2 || write3) {
+        // The blur of a local-contrast plane reads across the split line:
+        // the unprocessed half gets its luminance too, never stale memory.
+        px.Src3(sx, sy, c0);
+        lc::ComposePixel(cp, c0, r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0, s1, s2, c);
+        if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+        if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+      }
+      if (!copyOutside) return;
+      px.Src3(sx, sy, c0);
+      if (bw) c0[0] = c0[1] = c0[2] = (212 * c0[0] + 715 * c0[1] + 72 * c0[2]) / 1000;
+      px.Put3(x, y, c0);
+      return;
+    }
+    px.Src3(sx, sy, c0);
+    const int32_t m = r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0;
+    lc::ComposePixel(cp, c0, m, s1, s2, c);
+    if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+    if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+    if (copy4) put4(x - r.x0, yy, c);
+    lc::FinishPixel(c0, c, fade, bw, own ? GetMaskPixel(x, y) : -1, out);
+    px.Put3(x, y, out);
+  };
+  // Without Multi every pixel is its own source: the processed columns of a
+  // row go through memory directly (samples of type S, the mask over the area),
+  // with the same steps as `pixel`.
+  const bool aligned = ((reinterpret_cast<uintptr_t>(px.in) | reinterpret_cast<uintptr_t>(px.out) |
+                         uintptr_t(px.inRow) | uintptr_t(px.outRow)) & 1) == 0;
+  const bool direct = px.in && px.out && !g.multi && (!px.sixteen || aligned) &&
+                      (!r.blend || !a0.Usable() || (a0.width == r.w && a0.height == r.h));
+  const bool maskRead = r.blend && a0.Usable();
+  auto span = [&](auto sample, int32_t y, int32_t yy, int32_t xa, int32_t xb) {
+    using S = decltype(sample);
+    constexpr int32_t top = sizeof(S) == 1 ? 255 : 32768;
+    const int32_t ip = px.inPlanes, op = px.outPlanes;
+    const S* s = reinterpret_cast<const S*>(px.in + ptrdiff_t(yy) * px.inRow) + ptrdiff_t(xa - r.x0) * ip;
+    S* d = reinterpret_cast<S*>(px.out + ptrdiff_t(yy) * px.outRow) + ptrdiff_t(xa - r.x0) * op;
+    for (int32_t x = xa; x < xb; ++x, s += ip, d += op) {
+      const int32_t c0[3] = {s[0], s[1], s[2]};
+      int32_t s1[3], s2[3], c[3], out[3];
+      lc::ComposePixel(cp, c0, maskRead ? a0.Get(x - r.x0, yy) : 0, s1, s2, c);
+      if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+      if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+      if (copy4) put4(x - r.x0, yy, c);
+      lc::FinishPixel(c0, c, fade, bw, own ? GetMaskPixel(x, y) : -1, out);
+      for (int32_t i = 0; i < 3; ++i) d[i] = S(std::clamp(out[i], 0, top));
+    }
+  };
   const bool done = ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
     if (plain) {
       if (y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));
       return;
     }
-    for (int32_t x = r.x0; x < r.x1; ++x) {
-      int32_t sx, sy;
-      SourceOf(r, g, x, y, &sx, &sy);
-      int32_t c0[3], s1[3], s2[3], c[3], out[3];
-      if (!g.Inside(x, y)) {
-        if (write2 || write3) {
-          // The blur of a local-contrast plane reads across the split line:
-          // the unprocessed half gets its luminance too, never stale memory.
-          px.Src3(sx, sy, c0);
-          lc::ComposePixel(cp, c0, r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0, s1, s2, c);
-          if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
-          if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
-        }
-        if (!copyOutside) continue;
-        px.Src3(sx, sy, c0);
-        if (bw) c0[0] = c0[1] = c0[2] = (212 * c0[0] + 715 * c0[1] + 72 * c0[2]) / 1000;
-        px.Put3(x, y, c0);
-        continue;
-      }
-      px.Src3(sx, sy, c0);
-      const int32_t m = r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0;
-      lc::ComposePixel(cp, c0, m, s1, s2, c);
-      if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
-      if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
-      if (copy4) put4(x - r.x0, yy, c);
-      lc::FinishPixel(c0, c, fade, bw, own ? GetMaskPixel(x, y) : -1, out);
-      px.Put3(x, y, out);
+    if (!direct || y < g.ys || y >= g.ye) {
+      for (int32_t x = r.x0; x < r.x1; ++x) pixel(x, y, yy);
+      return;
     }
+    const int32_t xa = std::clamp(g.xs, r.x0, r.x1), xb = std::clamp(g.xe, xa, r.x1);
+    for (int32_t x = r.x0; x < xa; ++x) pixel(x, y, yy);
+    if (px.sixteen) span(uint16_t(0), y, yy, xa, xb);
+    else span(uint8_t(0), y, yy, xa, xb);
+    for (int32_t x = xb; x < r.x1; ++x) pixel(x, y, yy);
   });
   if (!done || !Sync(r, "main pass")) return;
   if (!r.localContrast) return;
