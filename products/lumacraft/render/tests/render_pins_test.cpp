@@ -137,6 +137,32 @@ TEST_F(LumacraftRenderPins, UnchangedSetsKeepTheirPinnedBytes) {
       }
 }
 
+// The dialog's split view on the heavy settings: the processed half and the
+// other (its local-contrast luminance still made), each split direction, on
+// 1 and 4 threads.
+TEST_F(LumacraftRenderPins, SplitHalvesKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 117, h = 73;
+  for (const bool sixteen : {false, true})
+    for (const char* name : {"sh-pro", "studio-pro", "colors-pro"})
+      for (const int32_t split : {2, 3, 4, 5})
+        for (const int32_t threads : {1, 4}) {
+          const lcsetup::Setting* s = nullptr;
+          for (const lcsetup::Setting& each : lcsetup::Settings())
+            if (std::string(each.name) == name) s = &each;
+          ASSERT_NE(s, nullptr);
+          lcsetup::Start(w, h, sixteen, *s, threads);
+          gContext.dialogShown = 1;
+          lcsetup::Set(38, split);
+          lcsetup::RenderStep();
+          gContext.dialogShown = 0;
+          const std::string key = std::string("split ") + name + " " + std::to_string(split) + (sixteen ? " 16 " : " 8 ") +
+                                  std::to_string(threads);
+          EXPECT_EQ(gGlobals->result, 0) << key;
+          table.Check(key, pins::ArrayHash(kArrayFullResult));
+        }
+}
+
 // The light mask's methods and tails (stretch, shift, both, neither, with and
 // without anti-halo), with a first set that differs from the second so that
 // the mask reaches the image: the result and the mask itself pinned, on 1 and
