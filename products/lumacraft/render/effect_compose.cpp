@@ -355,9 +355,39 @@ void Compose(Run& r) {
   lc::LocalContrastParams lp;
   lp.sc = r.sc, lp.amount1 = v[20], lp.amount2 = v[40], lp.twoSets = r.mode != 4;
   const bool splitMulti = r.dialog && v[38] >= 1 && v[37] != 0;
+  // Without Multi, through memory directly as in the main pass: the target
+  // pixel is the base, the planes are read over the area (0 where there is none).
+  auto fits = [&](const lc::Plane& p) { return !p.Usable() || (p.width == r.w && p.height == r.h); };
+  const bool directLocal = px.in && px.out && !g.multi && !copy4 && (!px.sixteen || aligned) && fits(a0) && fits(a2) &&
+                           fits(a3);
+  auto localSpan = [&](auto sample, int32_t y, int32_t yy, int32_t xa, int32_t xb) {
+    using S = decltype(sample);
+    constexpr int32_t top = sizeof(S) == 1 ? 255 : 32768;
+    const int32_t op = px.outPlanes;
+    const bool read0 = lp.twoSets && a0.Usable(), read2 = a2.Usable(), read3 = a3.Usable();
+    S* d = reinterpret_cast<S*>(px.out + ptrdiff_t(yy) * px.outRow) + ptrdiff_t(xa - r.x0) * op;
+    for (int32_t x = xa; x < xb; ++x, d += op) {
+      const int32_t base[3] = {d[0], d[1], d[2]};
+      int32_t m = read0 ? a0.Get(x - r.x0, yy) : 0;
+      if (lp.twoSets && lc::SpotMode(r.mode) && m > r.sc.W) m -= 256 * r.sc.s;
+      int32_t c[3], f[3], out[3];
+      lc::LocalContrastPixel(lp, base, read2 ? a2.Get(x - r.x0, yy) : 0, read3 ? a3.Get(x - r.x0, yy) : 0, m, c);
+      for (int32_t i = 0; i < 3; ++i)
+        f[i] = fade < 100 ? int32_t((int64_t(base[i]) * (100 - fade) + int64_t(c[i]) * fade) / 100) : c[i];
+      lc::FinishPixel(base, f, 100, bw, own ? GetMaskPixel(x, y) : -1, out);
+      for (int32_t i = 0; i < 3; ++i) d[i] = S(std::clamp(out[i], 0, top));
+    }
+  };
   ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
     if (y < g.ys || y >= g.ye) return;
+    if (directLocal) {
+      const int32_t xa = std::max(r.x0, g.xs), xb = std::min(r.x1, g.xe);
+      if (xa >= xb) return;
+      if (px.sixteen) localSpan(uint16_t(0), y, yy, xa, xb);
+      else localSpan(uint8_t(0), y, yy, xa, xb);
+      return;
+    }
     for (int32_t x = std::min(r.x1, g.xe) - 1; x >= std::max(r.x0, g.xs); --x) {
       int32_t sx, sy;
       SourceOf(r, g, x, y, &sx, &sy);
