@@ -117,6 +117,11 @@ void BrightnessFinalRows(const LightMaskParams& p, const Scale& sc, const RgbSou
 // Tail loop of B/W and Light Mask: stretch when due (lo < hi), then the Shift curve when given.
 void MaskTailRows(const Plane& m, const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve,
                   Rows r);
+// The same tail as a table of what each stored value of a 1- or 2-byte plane
+// becomes (256 or 65536 entries, stored as Set holds them), and its rows mapped through it.
+void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve, int32_t bytes,
+                   uint16_t* out);
+void MapMaskRows(const Plane& m, const uint16_t* table, Rows r);
 // Light Mask's Anti-Halo loop.
 void AntiHaloRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r);
 
@@ -177,16 +182,19 @@ inline int32_t MaskWeight(const ComposeParams& p, int32_t m) {
   return SpotMode(p.mode) && m > p.sc.W ? m - 256 * p.sc.s : m;
 }
 // Steps 2 to 7 of the main pass: the two adjusted sets and their blend by m.
-void ComposePixel(const ComposeParams& p, const int32_t* c0, int32_t m, int32_t* set1, int32_t* set2, int32_t* out);
+inline void ComposePixel(const ComposeParams& p, const int32_t* c0, int32_t m, int32_t* set1, int32_t* set2,
+                         int32_t* out);
 // Fade against c0 (Fade below 100) and the output of step 10 (B/W, own masking: a < 0 means none).
-void FinishPixel(const int32_t* c0, const int32_t* c, int32_t fade, bool bw, int32_t a, int32_t* out);
+inline void FinishPixel(const int32_t* c0, const int32_t* c, int32_t fade, bool bw, int32_t a, int32_t* out);
 // Local contrast of one pixel: base colour, blurred luminance of set 1 (l1) and set 2 (l2), mask m (weight).
 struct LocalContrastParams {
   Scale sc;
   int32_t amount1 = 0, amount2 = 0;  // controls 20, 40
   bool twoSets = true;               // every mode but 4
 };
-void LocalContrastPixel(const LocalContrastParams& p, const int32_t* base, int32_t l1, int32_t l2, int32_t m,
-                        int32_t* out);
+inline void LocalContrastPixel(const LocalContrastParams& p, const int32_t* base, int32_t l1, int32_t l2, int32_t m,
+                               int32_t* out);
 
 }  // namespace lc
+
+#include "products/lumacraft/engine/LumacraftCompose.h"

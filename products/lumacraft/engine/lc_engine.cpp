@@ -87,33 +87,98 @@ MaskStart LightMaskStart(const LightMaskParams& p) {
   return MaskStart::kPixels;
 }
 
-int32_t WeightedLuma(const LightMaskParams& p, const int32_t* rgb) {
-  const int64_t sum = int64_t(p.weights[0]) + p.weights[1] + p.weights[2];
-  const int64_t v = int64_t(p.weights[0]) * rgb[0] + int64_t(p.weights[1]) * rgb[1] + int64_t(p.weights[2]) * rgb[2];
-  return int32_t(sum >= 1 ? v / sum : v);
+namespace {
+// v / sum truncated toward zero. Below 2^53 both are exact doubles, and the
+// quotient's rounding error (under |v / sum| * 2^-53 < 1 / sum) never reaches
+// the next integer, whose distance from a quotient that is not whole is at
+// least 1 / sum: the division in doubles gives the integer one, in fewer cycles.
+inline int64_t DivideExactly(int64_t v, int64_t sum) {
+  constexpr int64_t kExact = int64_t(1) << 53;
+  if (v > -kExact && v < kExact && sum < kExact) return int64_t(double(v) / double(sum));
+  return v / sum;
 }
 
-int32_t LightMaskValue(const LightMaskParams& p, const Scale& sc, const int32_t* rgb) {
-  const int32_t Y = Luma(rgb[0], rgb[1], rgb[2]);
-  switch (p.method) {
-    case 0:
-      return p.range2 < 100 ? Y + ((100 - p.range2) * Y) / 100 : Y;
-    case 1:
-      return Y;
-    case 2:
-      return Y < p.threshold * sc.s ? 0 : sc.W;
-    default: {
-      const int32_t yw = WeightedLuma(p, rgb);
-      const int32_t k = p.range * 128 / 100;
-      int64_t b = yw < p.threshold * sc.s ? 0 : sc.W;
-      if (k > 0) b = ((128 - k) * b + int64_t(k) * yw) / 128;
-      return int32_t(b);
-    }
+inline int32_t WeightedLumaOf(const LightMaskParams& p, int64_t sum, int32_t r, int32_t g, int32_t b) {
+  const int64_t v = int64_t(p.weights[0]) * r + int64_t(p.weights[1]) * g + int64_t(p.weights[2]) * b;
+  return int32_t(sum >= 1 ? DivideExactly(v, sum) : v);
+}
+
+inline int64_t WeightSum(const LightMaskParams& p) { return int64_t(p.weights[0]) + p.weights[1] + p.weights[2]; }
+}  // namespace
+
+int32_t WeightedLuma(const LightMaskParams& p, const int32_t* rgb) {
+  return WeightedLumaOf(p, WeightSum(p), rgb[0], rgb[1], rgb[2]);
+}
+
+namespace {
+template <int32_t Method>
+inline int32_t LightMaskValueOf(const LightMaskParams& p, const Scale& sc, int64_t sum, int32_t r, int32_t g, int32_t b) {
+  if constexpr (Method == 0) {
+    const int32_t Y = Luma(r, g, b);
+    return p.range2 < 100 ? Y + ((100 - p.range2) * Y) / 100 : Y;
+  } else if constexpr (Method == 1) {
+    return Luma(r, g, b);
+  } else if constexpr (Method == 2) {
+    return Luma(r, g, b) < p.threshold * sc.s ? 0 : sc.W;
+  } else {
+    const int32_t yw = WeightedLumaOf(p, sum, r, g, b);
+    const int32_t k = p.range * 128 / 100;
+    int64_t v = yw < p.threshold * sc.s ? 0 : sc.W;
+    if (k > 0) v = ((128 - k) * v + int64_t(k) * yw) / 128;
+    return int32_t(v);
   }
 }
 
-// Values are kept to 0..W (see ColourMaskRows).
+// A plane element of type M as Plane::Set stores a value already within 0..W.
+template <typename M>
+inline M Stored(int64_t v) {
+  constexpr int64_t top = sizeof(M) == 1 ? 255 : 65535;
+  return M(v < 0 ? 0 : v > top ? top : v);
+}
+
+// The rows of the first write loop from source memory of samples S into a plane of elements M.
+template <int32_t Method, typename S, typename M>
+void LightMaskRowsOf(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  const int64_t sum = WeightSum(p);
+  const int64_t planes = src.planes;
+  for (int32_t y = r.first; y < m.height; y += r.step) {
+    const S* s = reinterpret_cast<const S*>(static_cast<const uint8_t*>(src.data) + y * src.rowBytes);
+    M* d = static_cast<M*>(m.data) + int64_t(y) * m.stride;
+    for (int32_t x = 0; x < m.width; ++x, s += planes)
+      d[x] = Stored<M>(Clamp(LightMaskValueOf<Method>(p, sc, sum, s[0], s[1], s[2]), 0, sc.W));
+  }
+}
+
+template <int32_t Method>
+bool LightMaskRowsDirect(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  if (!src.data || src.planes < 3) return false;
+  if (src.sixteen && m.bytes == 2) LightMaskRowsOf<Method, uint16_t, uint16_t>(p, sc, src, m, r);
+  else if (!src.sixteen && m.bytes == 1) LightMaskRowsOf<Method, uint8_t, uint8_t>(p, sc, src, m, r);
+  else if (!src.sixteen && m.bytes == 2) LightMaskRowsOf<Method, uint8_t, uint16_t>(p, sc, src, m, r);
+  else if (src.sixteen && m.bytes == 1) LightMaskRowsOf<Method, uint16_t, uint8_t>(p, sc, src, m, r);
+  else return false;
+  return true;
+}
+}  // namespace
+
+int32_t LightMaskValue(const LightMaskParams& p, const Scale& sc, const int32_t* rgb) {
+  const int64_t sum = WeightSum(p);
+  switch (p.method) {
+    case 0: return LightMaskValueOf<0>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+    case 1: return LightMaskValueOf<1>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+    case 2: return LightMaskValueOf<2>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+    default: return LightMaskValueOf<3>(p, sc, sum, rgb[0], rgb[1], rgb[2]);
+  }
+}
+
+// Values are kept to 0..W (see ColourMaskRows). Source memory and a 1- or
+// 2-byte plane go through the loop made for the method and element types.
 void LightMaskRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  const bool direct = p.method == 0   ? LightMaskRowsDirect<0>(p, sc, src, m, r)
+                      : p.method == 1 ? LightMaskRowsDirect<1>(p, sc, src, m, r)
+                      : p.method == 2 ? LightMaskRowsDirect<2>(p, sc, src, m, r)
+                                      : LightMaskRowsDirect<3>(p, sc, src, m, r);
+  if (direct) return;
   int32_t rgb[3];
   for (int32_t y = r.first; y < m.height; y += r.step)
     for (int32_t x = 0; x < m.width; ++x) {
@@ -152,26 +217,73 @@ void BrightnessFinalRows(const LightMaskParams& p, const Scale& sc, const RgbSou
     }
 }
 
+namespace {
+inline int64_t MaskTail(int64_t v, int32_t W, int32_t last, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve) {
+  if (stretch && hi > lo) v = W * (v - lo) / (hi - lo);
+  if (shiftCurve) v = W - shiftCurve[std::clamp(int32_t(W - v), 0, last)];
+  return v;
+}
+}  // namespace
+
 void MaskTailRows(const Plane& m, const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve,
                   Rows r) {
   const int32_t W = sc.W, last = CurveEntries(sc.sixteen) - 1;
   for (int32_t y = r.first; y < m.height; y += r.step)
-    for (int32_t x = 0; x < m.width; ++x) {
-      int64_t v = m.Get(x, y);
-      if (stretch && hi > lo) v = W * (v - lo) / (hi - lo);
-      if (shiftCurve) v = W - shiftCurve[std::clamp(int32_t(W - v), 0, last)];
-      m.Set(x, y, v);
-    }
+    for (int32_t x = 0; x < m.width; ++x) m.Set(x, y, MaskTail(m.Get(x, y), W, last, stretch, lo, hi, shiftCurve));
 }
 
+void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve, int32_t bytes,
+                   uint16_t* out) {
+  const int32_t W = sc.W, last = CurveEntries(sc.sixteen) - 1;
+  const int32_t entries = bytes == 1 ? 256 : 65536, top = entries - 1;
+  for (int32_t v = 0; v < entries; ++v) {
+    const int64_t t = MaskTail(v, W, last, stretch, lo, hi, shiftCurve);
+    out[v] = uint16_t(t < 0 ? 0 : t > top ? top : t);
+  }
+}
+
+void MapMaskRows(const Plane& m, const uint16_t* table, Rows r) {
+  if (m.bytes != 1 && m.bytes != 2) return;
+  for (int32_t y = r.first; y < m.height; y += r.step) {
+    if (m.bytes == 1) {
+      uint8_t* p = static_cast<uint8_t*>(m.data) + int64_t(y) * m.stride;
+      for (int32_t x = 0; x < m.width; ++x) p[x] = uint8_t(table[p[x]]);
+    } else {
+      uint16_t* p = static_cast<uint16_t*>(m.data) + int64_t(y) * m.stride;
+      for (int32_t x = 0; x < m.width; ++x) p[x] = table[p[x]];
+    }
+  }
+}
+
+namespace {
+inline int32_t AntiHaloOf(const Scale& sc, int64_t a, int64_t yw, int64_t v) {
+  const int64_t W = sc.W;
+  return Clamp(((W - DivW((W - 2 * yw) * (W - v), sc)) * a + (100 - a) * v) / 100, 0, sc.W);
+}
+
+template <typename S, typename M>
+void AntiHaloRowsOf(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  const int64_t sum = WeightSum(p), a = p.antiHalo, planes = src.planes;
+  for (int32_t y = r.first; y < m.height; y += r.step) {
+    const S* s = reinterpret_cast<const S*>(static_cast<const uint8_t*>(src.data) + y * src.rowBytes);
+    M* d = static_cast<M*>(m.data) + int64_t(y) * m.stride;
+    for (int32_t x = 0; x < m.width; ++x, s += planes)
+      d[x] = Stored<M>(AntiHaloOf(sc, a, WeightedLumaOf(p, sum, s[0], s[1], s[2]), d[x]));
+  }
+}
+}  // namespace
+
 void AntiHaloRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  if (src.data && src.planes >= 3) {
+    if (src.sixteen && m.bytes == 2) return AntiHaloRowsOf<uint16_t, uint16_t>(p, sc, src, m, r);
+    if (!src.sixteen && m.bytes == 1) return AntiHaloRowsOf<uint8_t, uint8_t>(p, sc, src, m, r);
+  }
   int32_t rgb[3];
-  const int64_t W = sc.W, a = p.antiHalo;
+  const int64_t a = p.antiHalo;
   for (int32_t y = r.first; y < m.height; y += r.step)
     for (int32_t x = 0; x < m.width; ++x) {
       src.Get(x, y, rgb);
-      const int64_t yw = WeightedLuma(p, rgb), v = m.Get(x, y);
-      m.Set(x, y, Clamp(((W - DivW((W - 2 * yw) * (W - v), sc)) * a + (100 - a) * v) / 100, 0, sc.W));
+      m.Set(x, y, AntiHaloOf(sc, a, WeightedLuma(p, rgb), m.Get(x, y)));
     }
 }
 
@@ -277,113 +389,5 @@ void MergeMaskRows(const Plane& a, const Plane& b, bool invert, Rows r) {
 }
 
 // ---- composition -----------------------------------------------------------
-
-namespace {
-
-void ColourShift(const ComposeParams& p, const SetParams& s, int32_t* c) {
-  const int32_t sum = c[0] + c[1] + c[2];
-  for (int32_t i = 0; i < 3; ++i) {
-    const int64_t o = s.offset[i], v = c[i];
-    switch (s.method) {
-      case 2:
-        if (sum < 384) {
-          const int32_t t = p.sine[std::clamp(sum / 3, 0, 255)];
-          c[i] = int32_t(v + t * o / 255);
-          break;
-        }
-        c[i] = int32_t(v + o * p.sc.s);
-        break;
-      case 3:
-        c[i] = int32_t((o + 128) * v / 128);
-        break;
-      case 4:
-        c[i] = int32_t(v + v * o / (p.root[std::clamp(c[i], 0, 255)] + 1));
-        break;
-      default:
-        c[i] = int32_t(v + o * p.sc.s);
-        break;
-    }
-  }
-}
-
-void Saturate(const SetParams& s, int32_t* c) {
-  const int32_t r = c[0], g = c[1], b = c[2];
-  const int32_t mn = std::min({r, g, b}), mx = std::max({r, g, b});
-  int32_t ref;
-  switch (s.satRef) {
-    case 2: ref = r + g + b - mn - mx; break;
-    case 3: ref = int32_t(std::trunc(0.2126 * r + 0.7152 * g + 0.0722 * b)); break;
-    case 4: ref = (r + g + b) / 3; break;
-    case 6: ref = r; break;
-    case 7: ref = g; break;
-    case 8: ref = b; break;
-    case 9: ref = (g + b) / 2; break;
-    case 10: ref = (r + b) / 2; break;
-    case 11: ref = (r + g) / 2; break;
-    default: ref = (mn + mx) / 2; break;
-  }
-  const int64_t f = s.satAmount >= 0 ? 100 + 2 * s.satAmount : 100 + s.satAmount;
-  for (int32_t i = 0; i < 3; ++i) c[i] = int32_t((f * c[i] + (100 - f) * ref) / 100);
-}
-
-}  // namespace
-
-void ComposePixel(const ComposeParams& p, const int32_t* c0, int32_t m, int32_t* set1, int32_t* set2, int32_t* out) {
-  const int32_t last = CurveEntries(p.sc.sixteen) - 1;
-  for (int32_t k = 0; k < 2; ++k) {
-    const SetParams& s = p.set[k];
-    int32_t* c = k == 0 ? set1 : set2;
-    for (int32_t i = 0; i < 3; ++i) c[i] = c0[i];
-    if (s.tone && s.curve) {
-      const bool darken = k == 0 && SpotMode(p.mode) && m > p.sc.W;
-      for (int32_t i = 0; i < 3; ++i) {
-        const int32_t t = s.curve[std::clamp(c[i], 0, last)];
-        c[i] = darken ? 2 * c[i] - t : t;
-      }
-    }
-    if (s.colour) ColourShift(p, s, c);
-    if (s.saturation) Saturate(s, c);
-  }
-  if (!p.blend) {
-    for (int32_t i = 0; i < 3; ++i) out[i] = set1[i];
-    return;
-  }
-  const int64_t w = MaskWeight(p, m), W = p.sc.W;
-  for (int32_t i = 0; i < 3; ++i) out[i] = int32_t(DivW(set2[i] * w + set1[i] * (W - w), p.sc));
-}
-
-void FinishPixel(const int32_t* c0, const int32_t* c, int32_t fade, bool bw, int32_t a, int32_t* out) {
-  int32_t f[3];
-  for (int32_t i = 0; i < 3; ++i) f[i] = fade < 100 ? int32_t((int64_t(c0[i]) * (100 - fade) + int64_t(c[i]) * fade) / 100) : c[i];
-  if (!bw) {
-    for (int32_t i = 0; i < 3; ++i) {
-      if (a < 0 || a >= 255) out[i] = f[i];
-      else if (a == 0) out[i] = c0[i];
-      else out[i] = int32_t(((255 - a) * int64_t(c0[i]) + a * int64_t(f[i])) / 255);
-    }
-    return;
-  }
-  const int32_t L = int32_t((715 * int64_t(f[1]) + 212 * int64_t(f[0]) + 72 * int64_t(f[2])) / 1000);
-  const int32_t grey0 = int32_t((715 * int64_t(c0[1]) + 212 * int64_t(c0[0]) + 72 * int64_t(c0[2])) / 1000);
-  int32_t g = L;
-  if (a == 0) g = grey0;
-  else if (a > 0 && a < 255) g = int32_t((int64_t(grey0) * (255 - a) + int64_t(a) * L) / 255);
-  out[0] = out[1] = out[2] = g;
-}
-
-void LocalContrastPixel(const LocalContrastParams& p, const int32_t* base, int32_t l1, int32_t l2, int32_t m,
-                        int32_t* out) {
-  const int64_t R = base[0], G = base[1], B = base[2], W = p.sc.W;
-  const int64_t Y = (299 * R + 587 * G + 114 * B) / 1000;
-  const int64_t u = (500 * B - 331 * G - 169 * R) / 500, v = (500 * R - 418 * G - 82 * B) / 500;
-  int64_t y1 = p.amount1 != 0 ? Y + ((Y - l1) * p.amount1) / 100 : Y;
-  if (p.twoSets) {
-    const int64_t y2 = p.amount2 != 0 ? Y + ((Y - l2) * p.amount2) / 100 : Y;
-    y1 = DivW((W - m) * y1 + m * y2, p.sc);
-  }
-  out[0] = int32_t(1402 * v / 2000 + y1);
-  out[1] = int32_t(y1 - (714 * v + 346 * u) / 2000);
-  out[2] = int32_t(1771 * u / 2000 + y1);
-}
 
 }  // namespace lc

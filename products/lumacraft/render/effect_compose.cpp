@@ -75,6 +75,39 @@ struct Pixels {
   }
 };
 
+// Columns xa .. xb - 1 of row y from the source to the target as the main pass
+// leaves them when no adjustment is on: channels 0 to 2 as Put stores them
+// (16-bit values held to 32768), any further channel untouched.
+void CopyRow(const Pixels& px, int32_t y, int32_t xa, int32_t xb) {
+  if (xb <= xa) return;
+  const ptrdiff_t e = px.sixteen ? 2 : 1, n = xb - xa;
+  const uint8_t* s = px.in + ptrdiff_t(y - px.y0) * px.inRow + ptrdiff_t(xa - px.x0) * px.inPlanes * e;
+  uint8_t* d = px.out + ptrdiff_t(y - px.y0) * px.outRow + ptrdiff_t(xa - px.x0) * px.outPlanes * e;
+  const bool packed = px.inPlanes == 3 && px.outPlanes == 3;
+  if (!px.sixteen) {
+    if (packed) {
+      std::memmove(d, s, size_t(n * 3));
+      return;
+    }
+    for (ptrdiff_t i = 0; i < n; ++i)
+      for (int32_t c = 0; c < 3; ++c) d[i * px.outPlanes + c] = s[i * px.inPlanes + c];
+    return;
+  }
+  if (packed && s != d && (reinterpret_cast<uintptr_t>(s) & 1) == 0 && (reinterpret_cast<uintptr_t>(d) & 1) == 0) {
+    const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
+    uint16_t* d16 = reinterpret_cast<uint16_t*>(d);
+    for (ptrdiff_t i = 0; i < n * 3; ++i) d16[i] = s16[i] > 32768 ? uint16_t(32768) : s16[i];
+    return;
+  }
+  for (ptrdiff_t i = 0; i < n; ++i)
+    for (int32_t c = 0; c < 3; ++c) {
+      uint16_t v;
+      std::memcpy(&v, s + (i * px.inPlanes + c) * 2, 2);
+      if (v > 32768) v = 32768;
+      std::memcpy(d + (i * px.outPlanes + c) * 2, &v, 2);
+    }
+}
+
 int32_t Read(const lc::Plane& p, int32_t x, int32_t y) {
   if (!p.Usable() || x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
   return p.Get(x, y);
@@ -229,36 +262,82 @@ void Compose(Run& r) {
   px.Bind(r);
   // Main pass.
   const bool copyOutside = g.multi || bw;
-  const bool done = ForRows(r, r.h, [&](int32_t yy) {
-    const int32_t y = r.y0 + yy;
-    for (int32_t x = r.x0; x < r.x1; ++x) {
-      int32_t sx, sy;
-      SourceOf(r, g, x, y, &sx, &sy);
-      int32_t c0[3], s1[3], s2[3], c[3], out[3];
-      if (!g.Inside(x, y)) {
-        if (write2 || write3) {
-          // The blur of a local-contrast plane reads across the split line:
-          // the unprocessed half gets its luminance too, never stale memory.
-          px.Src3(sx, sy, c0);
-          lc::ComposePixel(cp, c0, r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0, s1, s2, c);
-          if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
-          if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
-        }
-        if (!copyOutside) continue;
+  // No adjustment in the sets that reach the image (a blend of two equal sets
+  // gives c * W / W = c whatever the mask), and no fade, B/W, masking or plane
+  // to fill (the defaults): each processed pixel is its source, copied a row at
+  // a time; the pixels outside the processed region are left as they are, as below.
+  auto unchanged = [](const lc::SetParams& s) { return !s.tone && !s.colour && !s.saturation; };
+  const bool plain = px.in && px.out && !g.multi && !own && !bw && fade >= 100 && unchanged(cp.set[0]) &&
+                     (!r.blend || unchanged(cp.set[1])) && !write2 && !write3 && !copy4;
+  // One pixel through the accessors, at any place (split halves, Multi).
+  auto pixel = [&](int32_t x, int32_t y, int32_t yy) {
+    int32_t sx, sy;
+    SourceOf(r, g, x, y, &sx, &sy);
+    int32_t c0[3], s1[3], s2[3], c[3], out[3];
+    if (!g.Inside(x, y)) {
+      if (write2 || write3) {
+        // The blur of a local-contrast plane reads across the split line:
+        // the unprocessed half gets its luminance too, never stale memory.
         px.Src3(sx, sy, c0);
-        if (bw) c0[0] = c0[1] = c0[2] = (212 * c0[0] + 715 * c0[1] + 72 * c0[2]) / 1000;
-        px.Put3(x, y, c0);
-        continue;
+        lc::ComposePixel(cp, c0, r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0, s1, s2, c);
+        if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+        if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
       }
+      if (!copyOutside) return;
       px.Src3(sx, sy, c0);
-      const int32_t m = r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0;
-      lc::ComposePixel(cp, c0, m, s1, s2, c);
+      if (bw) c0[0] = c0[1] = c0[2] = (212 * c0[0] + 715 * c0[1] + 72 * c0[2]) / 1000;
+      px.Put3(x, y, c0);
+      return;
+    }
+    px.Src3(sx, sy, c0);
+    const int32_t m = r.blend ? Read(a0, sx - r.x0, sy - r.y0) : 0;
+    lc::ComposePixel(cp, c0, m, s1, s2, c);
+    if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
+    if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
+    if (copy4) put4(x - r.x0, yy, c);
+    lc::FinishPixel(c0, c, fade, bw, own ? GetMaskPixel(x, y) : -1, out);
+    px.Put3(x, y, out);
+  };
+  // Without Multi every pixel is its own source: the processed columns of a
+  // row go through memory directly (samples of type S, the mask over the area),
+  // with the same steps as `pixel`.
+  const bool aligned = ((reinterpret_cast<uintptr_t>(px.in) | reinterpret_cast<uintptr_t>(px.out) |
+                         uintptr_t(px.inRow) | uintptr_t(px.outRow)) & 1) == 0;
+  const bool direct = px.in && px.out && !g.multi && (!px.sixteen || aligned) &&
+                      (!r.blend || !a0.Usable() || (a0.width == r.w && a0.height == r.h));
+  const bool maskRead = r.blend && a0.Usable();
+  auto span = [&](auto sample, int32_t y, int32_t yy, int32_t xa, int32_t xb) {
+    using S = decltype(sample);
+    constexpr int32_t top = sizeof(S) == 1 ? 255 : 32768;
+    const int32_t ip = px.inPlanes, op = px.outPlanes;
+    const S* s = reinterpret_cast<const S*>(px.in + ptrdiff_t(yy) * px.inRow) + ptrdiff_t(xa - r.x0) * ip;
+    S* d = reinterpret_cast<S*>(px.out + ptrdiff_t(yy) * px.outRow) + ptrdiff_t(xa - r.x0) * op;
+    for (int32_t x = xa; x < xb; ++x, s += ip, d += op) {
+      const int32_t c0[3] = {s[0], s[1], s[2]};
+      int32_t s1[3], s2[3], c[3], out[3];
+      lc::ComposePixel(cp, c0, maskRead ? a0.Get(x - r.x0, yy) : 0, s1, s2, c);
       if (write2) a2.Set(x - r.x0, yy, lc::Luma(s1[0], s1[1], s1[2]));
       if (write3) a3.Set(x - r.x0, yy, lc::Luma(s2[0], s2[1], s2[2]));
       if (copy4) put4(x - r.x0, yy, c);
       lc::FinishPixel(c0, c, fade, bw, own ? GetMaskPixel(x, y) : -1, out);
-      px.Put3(x, y, out);
+      for (int32_t i = 0; i < 3; ++i) d[i] = S(std::clamp(out[i], 0, top));
     }
+  };
+  const bool done = ForRows(r, r.h, [&](int32_t yy) {
+    const int32_t y = r.y0 + yy;
+    if (plain) {
+      if (y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));
+      return;
+    }
+    if (!direct || y < g.ys || y >= g.ye) {
+      for (int32_t x = r.x0; x < r.x1; ++x) pixel(x, y, yy);
+      return;
+    }
+    const int32_t xa = std::clamp(g.xs, r.x0, r.x1), xb = std::clamp(g.xe, xa, r.x1);
+    for (int32_t x = r.x0; x < xa; ++x) pixel(x, y, yy);
+    if (px.sixteen) span(uint16_t(0), y, yy, xa, xb);
+    else span(uint8_t(0), y, yy, xa, xb);
+    for (int32_t x = xb; x < r.x1; ++x) pixel(x, y, yy);
   });
   if (!done || !Sync(r, "main pass")) return;
   if (!r.localContrast) return;
@@ -276,9 +355,39 @@ void Compose(Run& r) {
   lc::LocalContrastParams lp;
   lp.sc = r.sc, lp.amount1 = v[20], lp.amount2 = v[40], lp.twoSets = r.mode != 4;
   const bool splitMulti = r.dialog && v[38] >= 1 && v[37] != 0;
+  // Without Multi, through memory directly as in the main pass: the target
+  // pixel is the base, the planes are read over the area (0 where there is none).
+  auto fits = [&](const lc::Plane& p) { return !p.Usable() || (p.width == r.w && p.height == r.h); };
+  const bool directLocal = px.in && px.out && !g.multi && !copy4 && (!px.sixteen || aligned) && fits(a0) && fits(a2) &&
+                           fits(a3);
+  auto localSpan = [&](auto sample, int32_t y, int32_t yy, int32_t xa, int32_t xb) {
+    using S = decltype(sample);
+    constexpr int32_t top = sizeof(S) == 1 ? 255 : 32768;
+    const int32_t op = px.outPlanes;
+    const bool read0 = lp.twoSets && a0.Usable(), read2 = a2.Usable(), read3 = a3.Usable();
+    S* d = reinterpret_cast<S*>(px.out + ptrdiff_t(yy) * px.outRow) + ptrdiff_t(xa - r.x0) * op;
+    for (int32_t x = xa; x < xb; ++x, d += op) {
+      const int32_t base[3] = {d[0], d[1], d[2]};
+      int32_t m = read0 ? a0.Get(x - r.x0, yy) : 0;
+      if (lp.twoSets && lc::SpotMode(r.mode) && m > r.sc.W) m -= 256 * r.sc.s;
+      int32_t c[3], f[3], out[3];
+      lc::LocalContrastPixel(lp, base, read2 ? a2.Get(x - r.x0, yy) : 0, read3 ? a3.Get(x - r.x0, yy) : 0, m, c);
+      for (int32_t i = 0; i < 3; ++i)
+        f[i] = fade < 100 ? int32_t((int64_t(base[i]) * (100 - fade) + int64_t(c[i]) * fade) / 100) : c[i];
+      lc::FinishPixel(base, f, 100, bw, own ? GetMaskPixel(x, y) : -1, out);
+      for (int32_t i = 0; i < 3; ++i) d[i] = S(std::clamp(out[i], 0, top));
+    }
+  };
   ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
     if (y < g.ys || y >= g.ye) return;
+    if (directLocal) {
+      const int32_t xa = std::max(r.x0, g.xs), xb = std::min(r.x1, g.xe);
+      if (xa >= xb) return;
+      if (px.sixteen) localSpan(uint16_t(0), y, yy, xa, xb);
+      else localSpan(uint8_t(0), y, yy, xa, xb);
+      return;
+    }
     for (int32_t x = std::min(r.x1, g.xe) - 1; x >= std::max(r.x0, g.xs); --x) {
       int32_t sx, sy;
       SourceOf(r, g, x, y, &sx, &sy);

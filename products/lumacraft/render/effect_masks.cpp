@@ -77,8 +77,14 @@ void LightMaskStage(Run& r) {
       if (p.stretch) {
         const int32_t threshold = p.method == 0 && r.sc.sixteen ? 1024 : 8;
         if (!SharedRange(r, m, &lo, &hi)) return;
-        if (hi - lo > threshold && usable)
-          for (int32_t y = r.t; y < m.height; y += r.n) lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
+        if (hi - lo > threshold && usable) {
+          // The stretch of a value depends on that value alone: through a table.
+          std::vector<uint16_t> table(m.bytes == 1 ? 256 : 65536);
+          lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
+          for (int32_t y = r.t; y < m.height; y += r.n)
+            if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
+            else lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
+        }
         if (!Sync(r, "mask stretch")) return;
       }
     }
@@ -128,12 +134,20 @@ void LightMaskStage(Run& r) {
           curve.assign(size_t(entries), 0);
           for (int32_t i = 0; i < entries && c.Usable() && i < c.width; ++i) curve[size_t(i)] = c.Get(i, 0);
         }
+        // A mask value's stretch and shift depend on that value alone: one
+        // table of what each stored value becomes, then a look-up per pixel.
+        std::vector<uint16_t> tail;
+        if (usable && (m.bytes == 1 || m.bytes == 2)) {
+          tail.resize(m.bytes == 1 ? 256 : 65536);
+          lc::MaskTailTable(r.sc, due, lo, hi, shift ? curve.data() : nullptr, m.bytes, tail.data());
+        }
         // The anti-halo reads only its own pixel of the mask: it follows on
         // each row while the row is still in the cache (one pass, one barrier).
         haloDone = antiHalo;
         if (!ForRows(r, r.h, [&](int32_t y) {
               if (!usable) return;
-              lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
+              if (!tail.empty()) lc::MapMaskRows(m, tail.data(), Row(y, m));
+              else lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
               if (haloDone) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m));
             }, haloDone ? 2 * r.h : -1))
           return;

@@ -253,5 +253,7 @@ int32_t LumacraftEffectThread(int32_t thread) {
 void LumacraftRunEffect(int32_t multi) {
   gAbortWorkers.store(0);
   ResetProgressPair();
-  RunOnAllThreads(LumacraftEffectThread, multi, 1);
+  // On the pool the dialog keeps (or a caller's scope holds): a preview's
+  // render starts no threads of its own.
+  RunThreadedStep(LumacraftEffectThread, multi, 1, RenderOnPool());
 }

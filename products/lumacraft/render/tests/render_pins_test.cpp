@@ -42,6 +42,33 @@ TEST_F(LumacraftRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
       }
 }
 
+int gThreadsCreated = 0;
+HANDLE CountedThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags) {
+  ++gThreadsCreated;
+  return CreateThread(nullptr, 0, start, parameter, flags, nullptr);
+}
+
+// A render while a pool is held (as the dialog keeps one) runs on the pool's
+// threads, starting none of its own, and gives the bytes of a fork-join run.
+TEST_F(LumacraftRenderPins, ARenderOnThePoolGivesTheSameBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 161, h = 107;
+  SetThreadCreateHook(CountedThread);
+  for (const bool sixteen : {false, true})
+    for (const lcsetup::Setting& s : lcsetup::Settings()) {
+      lcsetup::Start(w, h, sixteen, s, 8);
+      {
+        const RenderPoolScope pool(1);
+        ASSERT_TRUE(RenderOnPool());
+        gThreadsCreated = 0;
+        lcsetup::RenderStep();
+        EXPECT_EQ(gThreadsCreated, 0) << s.name;
+      }
+      table.Check(std::string(s.name) + (sixteen ? " 16 " : " 8 ") + "8", pins::ArrayHash(kArrayFullResult));
+    }
+  SetThreadCreateHook(nullptr);
+}
+
 // The dialog's preview of the heavy settings: a first render builds every
 // plane, a re-render after a tone change keeps the masks the key still
 // covers; both pinned, on 1 and 5 threads.
@@ -66,6 +93,103 @@ TEST_F(LumacraftRenderPins, APreviewReRenderKeepsItsPinnedBytes) {
         CopyArray(kArrayFullSource, kArrayFullResult);
         lcsetup::RenderStep();
         table.Check(key + " again", pins::ArrayHash(kArrayFullResult));
+      }
+}
+
+// Settings whose sets leave the picture alone (the defaults: two equal sets
+// blended by the mask), each processed pixel copied as the main pass stores it:
+// 16-bit samples over the whole stored range (held to 32768), a fourth channel
+// the pass leaves as it was, and the dialog's split halves. Result pinned, on
+// 1 and 4 threads.
+TEST_F(LumacraftRenderPins, UnchangedSetsKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 133, h = 61;
+  enum Case { kFullRange, kFourChannels, kSplitRight, kSplitTop };
+  const std::pair<Case, const char*> cases[] = {
+      {kFullRange, "full range"}, {kFourChannels, "four channels"}, {kSplitRight, "split right"}, {kSplitTop, "split top"}};
+  for (const bool sixteen : {false, true})
+    for (const auto& [kind, name] : cases)
+      for (const int32_t threads : {1, 4}) {
+        lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+        const int32_t planes = kind == kFourChannels ? 4 : 3, top = sixteen ? 65535 : 255;
+        if (kind == kFullRange || kind == kFourChannels) {
+          for (const int32_t slot : {kArrayFullSource, kArrayFullResult}) {
+            FreeArray(slot);
+            AllocArray(slot, w, h, planes, sixteen ? 2 : 1);
+          }
+          for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+              for (int32_t c = 0; c < planes; ++c) {
+                SetArrayValue(kArrayFullSource, x, y, c, int32_t((int64_t(x * 7 + y * 13 + c * 61) * 977) % (top + 1)));
+                SetArrayValue(kArrayFullResult, x, y, c, c == 3 ? (x * y) % (top + 1) : 0);
+              }
+          SetPixelPlanes(gContext.imageMode, planes);
+          PrepareRenderPass(kArrayFullSource, kArrayFullResult);
+        } else {
+          gContext.dialogShown = 1;
+          lcsetup::Set(38, kind == kSplitRight ? 2 : 5);
+        }
+        lcsetup::RenderStep();
+        const std::string key = std::string("unchanged ") + name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        gContext.dialogShown = 0;
+      }
+}
+
+// The dialog's split view on the heavy settings: the processed half and the
+// other (its local-contrast luminance still made), each split direction, on
+// 1 and 4 threads.
+TEST_F(LumacraftRenderPins, SplitHalvesKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 117, h = 73;
+  for (const bool sixteen : {false, true})
+    for (const char* name : {"sh-pro", "studio-pro", "colors-pro"})
+      for (const int32_t split : {2, 3, 4, 5})
+        for (const int32_t threads : {1, 4}) {
+          const lcsetup::Setting* s = nullptr;
+          for (const lcsetup::Setting& each : lcsetup::Settings())
+            if (std::string(each.name) == name) s = &each;
+          ASSERT_NE(s, nullptr);
+          lcsetup::Start(w, h, sixteen, *s, threads);
+          gContext.dialogShown = 1;
+          lcsetup::Set(38, split);
+          lcsetup::RenderStep();
+          gContext.dialogShown = 0;
+          const std::string key = std::string("split ") + name + " " + std::to_string(split) + (sixteen ? " 16 " : " 8 ") +
+                                  std::to_string(threads);
+          EXPECT_EQ(gGlobals->result, 0) << key;
+          table.Check(key, pins::ArrayHash(kArrayFullResult));
+        }
+}
+
+// The light mask's methods and tails (stretch, shift, both, neither, with and
+// without anti-halo), with a first set that differs from the second so that
+// the mask reaches the image: the result and the mask itself pinned, on 1 and
+// 4 threads.
+TEST_F(LumacraftRenderPins, EveryMaskTailKeepsItsPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 127, h = 83;
+  struct Tail {
+    const char* name;
+    int32_t mode, method, stretch, shift, antiHalo, radius;
+  };
+  const Tail tails[] = {
+      {"contrast stretch", 5, 0, 1, 0, 0, 300},  {"contrast plain", 1, 0, 0, 0, 0, 300},
+      {"brightness stretch", 5, 1, 1, 0, 0, 200}, {"bw shift", 5, 2, 0, 40, 0, 250},
+      {"mask3 stretch shift halo", 1, 3, 1, 60, 30, 400}, {"mask4 shift", 5, 4, 0, 25, 0, 600},
+      {"mask4 stretch", 5, 4, 1, 0, 0, 0},        {"mask4 halo", 1, 4, 0, 0, 50, 100}};
+  for (const bool sixteen : {false, true})
+    for (const Tail& t : tails)
+      for (const int32_t threads : {1, 4}) {
+        lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+        lcsetup::Set(0, t.mode), lcsetup::Set(19, t.method), lcsetup::Set(2, t.stretch), lcsetup::Set(10, t.shift);
+        lcsetup::Set(12, t.antiHalo), lcsetup::Set(1, t.radius), lcsetup::Set(9, 30), lcsetup::Set(24, 150);
+        lcsetup::RenderStep();
+        const std::string key = std::string("tail ") + t.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
       }
 }
 
