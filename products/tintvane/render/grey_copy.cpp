@@ -47,6 +47,17 @@ int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView&
     std::memcpy(&v, p, 2);
     return v;
   };
+  // The destination row straight from its storage (FieldSet's element, nothing outside the stored area).
+  const int32_t ay = y - k.renderTop;
+  const bool rowStored = dst.Usable() && ay >= -dst.border && ay < dst.ySize - dst.border;
+  const int64_t rowAt = rowStored ? (int64_t(dst.border) + ay) * dst.xSize : 0;
+  auto store = [&](int32_t ax, int32_t v) {
+    if (!rowStored || ax < -dst.border || ax >= dst.xSize - dst.border) return;
+    const int64_t i = (rowAt + dst.border + ax) * dst.planes;
+    if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[i] = uint8_t(v);
+    else if (dst.elementBytes == 2) static_cast<uint16_t*>(dst.data)[i] = uint16_t(v);
+    else FieldSet(dst, ax, ay, 0, v);
+  };
   for (int32_t x = k.renderLeft - b; x < k.renderRight + b; ++x) {
     const int32_t sx = std::clamp(x, 0, top);
     int32_t v;
@@ -59,7 +70,7 @@ int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView&
       // The source covers the pass image with its own border.
       v = (299 * FieldGet(src, sx, sy, 0) + 587 * FieldGet(src, sx, sy, 1) + 114 * FieldGet(src, sx, sy, 2)) / 1000;
     }
-    FieldSet(dst, x - k.renderLeft, y - k.renderTop, 0, v);
+    store(x - k.renderLeft, v);
   }
   return 1;
 }
@@ -102,8 +113,8 @@ int32_t GreyCopyThreads(int32_t destination, int32_t source, int32_t multi) {
   }
   n = std::min(n, kMaxGreyThreads);
   gThreadCount = n;
-  // ForkJoin falls back to nothing when a thread cannot start: then the caller does it all.
-  if (!ForkJoin(GreyCopyWorker, n)) {
+  // On the render's pool when it holds one; when a thread cannot start the caller does it all.
+  if (!RunOnRenderThreads(GreyCopyWorker, n)) {
     gThreadCount = 1;
     GreyCopyWorker(0);
   }

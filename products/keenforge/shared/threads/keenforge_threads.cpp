@@ -9,6 +9,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
+#include "products/keenforge/shared/threads/KfInputRows.h"
 #include "products/keenforge/shared/threads/KfKernels.h"
 
 namespace {
@@ -51,17 +52,9 @@ MedianLaunch gMedian;
 
 // Rows index, index + threads, ... of the copied region, edge pixels repeated.
 int32_t MedianCopyWorker(int32_t index) {
-  const FilterContext& k = gContext;
   const int32_t w = gMedian.grid.width, h = gMedian.grid.height, p = gMedian.grid.planes;
-  for (int32_t y = index; y < h; y += gMedian.threads) {
-    const int32_t sy = std::clamp(gMedian.y0 + y, 0, std::max(k.passHeight - 1, 0));
-    uint16_t* row = gMedian.copy.data() + size_t(y) * w * p;
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t sx = std::clamp(gMedian.x0 + x, 0, std::max(k.passWidth - 1, 0));
-      for (int32_t c = 0; c < p; ++c)
-        row[size_t(x) * p + c] = uint16_t(gMedian.sixteen ? GetInputPixel16(sx, sy, c) : GetInputPixel8(sx, sy, c));
-    }
-  }
+  for (int32_t y = index; y < h; y += gMedian.threads)
+    kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, gMedian.sixteen, gMedian.copy.data() + size_t(y) * w * p);
   return 1;
 }
 
