@@ -281,6 +281,7 @@ void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, in
   constexpr int32_t kBlock = 64;
   uint32_t acc[kBlock];
   const double divisor = total;
+  const float fdivisor = float(total);
   for (int32_t t0 = 0; t0 < body; t0 += kBlock) {
     const int32_t count = std::min(kBlock, body - t0);
     for (int32_t i = 0; i < count; ++i) acc[i] = 0;
@@ -289,10 +290,16 @@ void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, in
       const uint32_t weight = uint32_t(w[m]);
       for (int32_t i = 0; i < count; ++i) acc[i] += uint32_t(window[i]) * weight;
     }
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t q = int32_t(double(int32_t(acc[i])) / divisor);
-      v[t0 + i] = T(std::clamp(q, 0, kMax));
+    int32_t q[kBlock];
+    if constexpr (sizeof(T) == 1) {
+      // 8-bit sums stay below 2^24 (255 times a total of at most 255 * 255):
+      // floats hold them, and a quotient below 256 lies more than half a
+      // float's step from the next integer.
+      for (int32_t i = 0; i < count; ++i) q[i] = int32_t(float(int32_t(acc[i])) / fdivisor);
+    } else {
+      for (int32_t i = 0; i < count; ++i) q[i] = int32_t(double(int32_t(acc[i])) / divisor);
     }
+    for (int32_t i = 0; i < count; ++i) v[t0 + i] = T(std::clamp(q[i], 0, kMax));
   }
   // The far end re-reads results already written.
   for (int32_t t = body; t < n; ++t) {

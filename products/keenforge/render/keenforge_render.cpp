@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "framework/ArrayWorkers.h"
@@ -191,6 +192,38 @@ int32_t ImageCopyRows(int32_t index) {
   return 1;
 }
 
+// CopyArray(source, target) for two arrays of one shape, in row blocks on the
+// render's threads (the copy of a 24-megapixel map is otherwise a serial step).
+struct ArrayCopyJob {
+  const uint8_t* from = nullptr;
+  uint8_t* to = nullptr;
+  int64_t bytes = 0;
+  int32_t threads = 1;
+};
+ArrayCopyJob gArrayCopy;
+
+int32_t ArrayCopyShare(int32_t index) {
+  const ArrayCopyJob& j = gArrayCopy;
+  const int64_t begin = j.bytes * index / j.threads, end = j.bytes * (index + 1) / j.threads;
+  if (end > begin) std::memcpy(j.to + begin, j.from + begin, size_t(end - begin));
+  return 1;
+}
+
+void CopyArrayThreads(int32_t source, int32_t target, int32_t threads) {
+  const FieldView a = ArrayFieldView(source), b = ArrayFieldView(target);
+  const bool same = a.data && b.data && a.data != b.data && a.xSize == b.xSize && a.ySize == b.ySize &&
+                    a.planes == b.planes && a.elementBytes == b.elementBytes && a.border == b.border &&
+                    gArrayByteSize[source] == gArrayByteSize[target];
+  if (!same || threads < 2) {
+    CopyArray(source, target);
+    return;
+  }
+  gArrayCopy = ArrayCopyJob{static_cast<const uint8_t*>(a.data), static_cast<uint8_t*>(b.data),
+                            gArrayByteSize[source], threads};
+  if (!RunOnRenderThreads(ArrayCopyShare, threads))
+    for (int32_t t = 0; t < threads; ++t) ArrayCopyShare(t);
+}
+
 // CopyChannelToBuffer(3) on the render's threads.
 void CopyImageToArray3(int32_t threads) {
   const FieldView dst = ArrayFieldView(3);
@@ -265,6 +298,7 @@ int32_t KeenforgeRender(FilterContext*) {
     if (!nothing) {
       // One set of threads for every threaded step: starting threads costs milliseconds under Wine.
       const RenderPoolScope pool(p.multi);
+      const int32_t threads = p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
       const int32_t method = v[28];
       const bool median = v[42] != 0;
       // 7. What must be rebuilt.
@@ -315,7 +349,7 @@ int32_t KeenforgeRender(FilterContext*) {
       // 10. The edge map.
       if (r2 && Alloc(2, p)) {
         gEdgeMeasure = SobelEdgeThreads(5, 2, 0, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
-        if (r6 && Alloc(6, p)) CopyArray(2, 6);
+        if (r6 && Alloc(6, p)) CopyArrayThreads(2, 6, threads);
         if (gEdgeMeasure > 0 && gAutoSharpen && (v[99] == 0 || v[99] == 7 || v[99] == 8) && dialog && v[92] >= 2 &&
             (v[85] != 0 || (v[36] == 0 && v[105] != 0)) && v[36] != 4 && v[36] != 8) {
           const int32_t radius = v[2], surface = v[12];
@@ -354,13 +388,13 @@ int32_t KeenforgeRender(FilterContext*) {
       const int32_t kernelArrays[2][2] = {{7, 21}, {8, 22}};
       for (const auto& ka : kernelArrays) {
         if (!(ka[0] == 7 ? r7 : r8) || !Alloc(ka[0], p)) continue;
-        CopyArray(5, ka[0]);
+        CopyArrayThreads(5, ka[0], threads);
         if (v[ka[1]] > 0) GaussianBlurArray(ka[0], v[ka[1]], 1, p.multi);
         Record(ka[0], p, v[ka[1]]);
         pr.Step(w + h);
       }
       if (r0 && Alloc(0, p)) {
-        CopyArray(5, 0);
+        CopyArrayThreads(5, 0, threads);
         RadiusBlur(0, v[2], p, false);
         Record(0, p, v[2]);
         pr.Step(w + h);
@@ -371,7 +405,7 @@ int32_t KeenforgeRender(FilterContext*) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
           MedianThreads(5, 1, v[12], p.multi);
         } else {
-          CopyArray(5, 1);
+          CopyArrayThreads(5, 1, threads);
           RadiusBlur(1, v[12], p, false);
         }
         Record(1, p, param1Now);
@@ -382,7 +416,7 @@ int32_t KeenforgeRender(FilterContext*) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
           MedianThreads(-1, 3, v[12], p.multi);
         } else {
-          CopyImageToArray3(p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1);
+          CopyImageToArray3(threads);
           RadiusBlur(3, v[12], p, true);
         }
         Record(3, p, param1Now);

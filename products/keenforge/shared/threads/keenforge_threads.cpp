@@ -1,6 +1,8 @@
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "framework/ArrayWorkers.h"
@@ -46,7 +48,8 @@ struct MedianLaunch {
   bool sixteen = false;
   int32_t dx = 0, dy = 0, planes = 1, r = 0;
   int32_t x0 = 0, y0 = 0, threads = 1;  // the copied region's origin; the copy's threads
-  std::vector<uint16_t> copy;
+  // Left uninitialised: the copy's threads write every element, each touching its own rows first.
+  std::unique_ptr<uint16_t[]> copy;
 };
 MedianLaunch gMedian;
 
@@ -54,7 +57,7 @@ MedianLaunch gMedian;
 int32_t MedianCopyWorker(int32_t index) {
   const int32_t w = gMedian.grid.width, h = gMedian.grid.height, p = gMedian.grid.planes;
   for (int32_t y = index; y < h; y += gMedian.threads)
-    kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, gMedian.sixteen, gMedian.copy.data() + size_t(y) * w * p);
+    kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, gMedian.sixteen, gMedian.copy.get() + size_t(y) * w * p);
   return 1;
 }
 
@@ -129,7 +132,7 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
   const FilterContext& k = gContext;
   const FieldView dst = ArrayFieldView(destination);
   gMedian.r = r;
-  gMedian.copy.clear();
+  gMedian.copy.reset();
   if (source >= 0) {
     // The whole stored area, written back at the same storage positions.
     gMedian.grid.data = gArrayData[source];
@@ -148,12 +151,13 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
     gMedian.sixteen = k.imageMode > 9;
     gMedian.planes = std::clamp(std::min(k.planes, dst.planes), 1, 4);
     const int32_t p = gMedian.planes;
-    gMedian.copy.resize(size_t(w) * h * p);
+    gMedian.copy.reset(new (std::nothrow) uint16_t[size_t(w) * h * p]);
+    if (!gMedian.copy) return 1;
     gMedian.x0 = x0, gMedian.y0 = y0;
     gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p;
     gMedian.threads = ThreadsFor(multi);
     Launch(MedianCopyWorker, gMedian.threads);
-    gMedian.grid.data = gMedian.copy.data();
+    gMedian.grid.data = gMedian.copy.get();
     gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p, gMedian.grid.elementBytes = 2;
     gMedian.dx = m, gMedian.dy = m;
   }
@@ -162,7 +166,7 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
   gThreadCount = n;
   Launch(MedianWorker, n);
   gThreadCount = 1;
-  std::vector<uint16_t>().swap(gMedian.copy);
+  gMedian.copy.reset();
   return 1;
 }
 
