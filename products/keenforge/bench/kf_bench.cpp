@@ -7,7 +7,8 @@
 // kf_compare.py. Usage: keenforge_bench [rounds] [heavy|preview]; KF_THREADS=n
 // takes n for the processor count. "heavy" times only the 8-bit Dual and
 // Adaptive renders on 1 and 8 threads and the previews, "preview" only the
-// previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1).
+// previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1),
+// "one SETTING BITS THREADS" times one render (for a sampling profiler).
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
@@ -173,6 +174,17 @@ int main(int argc, char** argv) {
   curve.erase(std::unique(curve.begin(), curve.end()), curve.end());
   std::printf("Keenforge render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
   std::printf("(the Dual and Adaptive pipelines have no counterpart elsewhere)\n");
+  if (section == "one" && argc > 5) {
+    // One setting (default, dual, adaptive or single) at one depth and thread count, for a sampling profiler.
+    const std::string name = argv[3];
+    const int32_t bits = std::atoi(argv[4]), threads = std::max(1, std::atoi(argv[5]));
+    for (int32_t s = kDefault; s <= kSingle; ++s)
+      if (name == kNames[s]) {
+        const Image im = MakeImage(6000, 4000, bits == 16);
+        std::printf("render %d-bit-%s %d %.1f\n", bits, kNames[s], threads, TimeRender(im, Setting(s), threads, rounds));
+      }
+    return 0;
+  }
   if (section == "profile") {
     for (bool sixteen : {false, true}) {
       const Image im = MakeImage(6000, 4000, sixteen);
