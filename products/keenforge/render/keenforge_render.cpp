@@ -446,10 +446,14 @@ int32_t KeenforgeRender(FilterContext*) {
           if (!rt[i] || !AllocArray(9 + i, 256, 256, 3, 1)) continue;
           const int32_t c = ColourOf(colourCtl[i]);
           const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
-          for (int32_t hue = 0; hue < 256; ++hue)
-            for (int32_t sat = 0; sat < 256; ++sat)
+          // Row sat, column hue: the three planes of one conversion (the cached
+          // form converts once for the three; nothing else converts meanwhile).
+          uint8_t* table = static_cast<uint8_t*>(GetArrayPointer(9 + i));
+          for (int32_t sat = 0; sat < 256; ++sat)
+            for (int32_t hue = 0; hue < 256; ++hue)
               for (int32_t plane = 0; plane < 3; ++plane)
-                SetArrayValue(9 + i, hue, sat, plane, HslToRgbComponentUncached(hue, sat, L, plane));
+                table[(size_t(sat) * 256 + hue) * 3 + plane] =
+                    uint8_t(std::clamp(HslToRgbComponent(hue, sat, L, plane), 0, 255));
           gCache[9 + i].x0 = kTableBuilt, gCache[9 + i].second = c;
           ++gKeenforgeRebuildCount[9 + i];
         }
