@@ -476,7 +476,36 @@ void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, in
   for (int32_t m = 0; m < k; ++m) ext[m] = v[std::min(k - m, n - 1)];
   for (int32_t p = 0; p < std::max(n, k); ++p) ext[k + p] = v[std::min(p, n - 1)];
   const int32_t taps = 2 * k + 1;
-  for (int32_t t = 0; t < n; ++t) {
+  // Up to n - k every window lies in the values read above: blocks of
+  // positions, tap by tap. The sums wrap as 32-bit integers, and the quotient
+  // of two integers below 2^31 truncated from the double's is the integer
+  // division's own (it lies at least 1 / total from the next integer).
+  const int32_t body = std::max(n - k, 0);
+  constexpr int32_t kBlock = 64;
+  uint32_t acc[kBlock];
+  const double divisor = total;
+  const float fdivisor = float(total);
+  for (int32_t t0 = 0; t0 < body; t0 += kBlock) {
+    const int32_t count = std::min(kBlock, body - t0);
+    for (int32_t i = 0; i < count; ++i) acc[i] = 0;
+    for (int32_t m = 0; m < taps; ++m) {
+      const int32_t* window = ext + t0 + m;
+      const uint32_t weight = uint32_t(w[m]);
+      for (int32_t i = 0; i < count; ++i) acc[i] += uint32_t(window[i]) * weight;
+    }
+    int32_t q[kBlock];
+    if constexpr (sizeof(T) == 1) {
+      // 8-bit sums stay below 2^24 (255 times a total of at most 255 * 255):
+      // floats hold them, and a quotient below 256 lies more than half a
+      // float's step from the next integer.
+      for (int32_t i = 0; i < count; ++i) q[i] = int32_t(float(int32_t(acc[i])) / fdivisor);
+    } else {
+      for (int32_t i = 0; i < count; ++i) q[i] = int32_t(double(int32_t(acc[i])) / divisor);
+    }
+    for (int32_t i = 0; i < count; ++i) v[t0 + i] = T(std::clamp(q[i], 0, kMax));
+  }
+  // The far end re-reads results already written.
+  for (int32_t t = body; t < n; ++t) {
     if (t >= n - k) ext[t + 2 * k] = v[std::clamp(2 * t - n, 0, n - 1)];
     const int32_t* window = ext + t;
     int32_t sum = 0;

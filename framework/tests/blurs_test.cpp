@@ -59,18 +59,19 @@ TEST_F(BlursTest, Kernels) {
 }
 
 // The kernel pass along one row as the algorithm states it, with a sliding window.
-static std::vector<int32_t> ReferenceKernelRow(std::vector<int32_t> v, int32_t r10, int32_t trim) {
+static std::vector<int32_t> ReferenceKernelRow(std::vector<int32_t> v, int32_t r10, int32_t trim, int32_t top = 255) {
   int32_t w[255], total = 0;
   const int32_t k = BuildBlurKernel(r10, trim, w, &total);
   const int32_t n = int32_t(v.size());
   std::vector<int32_t> window;
-  for (int32_t i = k; i >= 1; --i) window.push_back(v[size_t(i)]);
-  for (int32_t i = 0; i < k; ++i) window.push_back(v[size_t(i)]);
+  // Lines shorter than the kernel repeat their last value where the window reaches past it.
+  for (int32_t i = k; i >= 1; --i) window.push_back(v[size_t(std::min(i, n - 1))]);
+  for (int32_t i = 0; i < k; ++i) window.push_back(v[size_t(std::min(i, n - 1))]);
   for (int32_t t = 0; t < n; ++t) {
-    window.push_back(t < n - k ? v[size_t(t + k)] : v[size_t(2 * t - n)]);
+    window.push_back(t < n - k ? v[size_t(t + k)] : v[size_t(std::clamp(2 * t - n, 0, n - 1))]);
     int32_t sum = 0;
     for (int32_t m = 0; m <= 2 * k; ++m) sum += window[size_t(m)] * w[m];
-    v[size_t(t)] = std::clamp(sum / total, 0, 255);
+    v[size_t(t)] = std::clamp(sum / total, 0, top);
     window.erase(window.begin());
   }
   return v;
@@ -85,6 +86,44 @@ TEST_F(BlursTest, KernelBlurOfOneRowIsExact) {
     const std::vector<int32_t> expected = ReferenceKernelRow(row, r10, r10 % 2);
     ASSERT_EQ(GaussianBlurArray(1, r10, r10 % 2, 1), 1);
     for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(GetArrayValue(1, x, 0, 0), expected[size_t(x)]) << r10 << " " << x;
+  }
+}
+
+// Whole arrays of both depths, rows then columns, against the row reference:
+// lines longer and shorter than the kernel, full-scale values and two planes.
+TEST_F(BlursTest, KernelBlurOfArraysIsTheReferenceRowsThenColumns) {
+  struct Case {
+    int32_t w, h, planes, bytes, r10;
+  } cases[] = {{150, 70, 1, 1, 10}, {150, 70, 2, 1, 23}, {97, 40, 1, 2, 10}, {97, 40, 2, 2, 58},
+               {9, 140, 1, 1, 60},  {300, 3, 1, 2, 40},  {1, 1, 1, 1, 10}};
+  for (const Case& c : cases) {
+    const int32_t top = c.bytes == 1 ? 255 : 32768;
+    ASSERT_EQ(AllocArray(1, c.w, c.h, c.planes, c.bytes), 1);
+    Pattern(1, top);
+    std::vector<int32_t> ref(size_t(c.w) * c.h * c.planes);
+    auto at = [&](int32_t x, int32_t y, int32_t p) -> int32_t& { return ref[(size_t(y) * c.w + x) * c.planes + p]; };
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x)
+        for (int32_t p = 0; p < c.planes; ++p) at(x, y, p) = GetArrayValue(1, x, y, p);
+    for (int32_t p = 0; p < c.planes; ++p) {
+      for (int32_t y = 0; y < c.h; ++y) {
+        std::vector<int32_t> line;
+        for (int32_t x = 0; x < c.w; ++x) line.push_back(at(x, y, p));
+        line = ReferenceKernelRow(line, c.r10, 1, top);
+        for (int32_t x = 0; x < c.w; ++x) at(x, y, p) = line[size_t(x)];
+      }
+      for (int32_t x = 0; x < c.w; ++x) {
+        std::vector<int32_t> line;
+        for (int32_t y = 0; y < c.h; ++y) line.push_back(at(x, y, p));
+        line = ReferenceKernelRow(line, c.r10, 1, top);
+        for (int32_t y = 0; y < c.h; ++y) at(x, y, p) = line[size_t(y)];
+      }
+    }
+    ASSERT_EQ(GaussianBlurArray(1, c.r10, 1, 1), 1);
+    for (int32_t y = 0; y < c.h; ++y)
+      for (int32_t x = 0; x < c.w; ++x)
+        for (int32_t p = 0; p < c.planes; ++p)
+          ASSERT_EQ(GetArrayValue(1, x, y, p), at(x, y, p)) << c.w << "x" << c.h << " r " << c.r10 << " at " << x << "," << y;
   }
 }
 

@@ -6,7 +6,9 @@
 // "measure NAME THREADS MS" and "render NAME THREADS MS" are read by
 // kf_compare.py. Usage: keenforge_bench [rounds] [heavy|preview]; KF_THREADS=n
 // takes n for the processor count. "heavy" times only the 8-bit Dual and
-// Adaptive renders on 1 and 8 threads and the previews, "preview" only the previews.
+// Adaptive renders on 1 and 8 threads and the previews, "preview" only the
+// previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1),
+// "one SETTING BITS THREADS" times one render (for a sampling profiler).
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
@@ -18,7 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/Blurs.h"
+#include "framework/Threads.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/tintvane/render/GreyCopy.h"
 
 using namespace kftest;
 
@@ -113,6 +118,47 @@ double TimeHelper(bool median, int32_t threads, int32_t rounds) {
   return best;
 }
 
+const char* RoutineName(ThreadRoutine r) {
+  const std::pair<ThreadRoutine, const char*> names[] = {
+      {KeenforgeEffectWorker, "worker"},     {SobelEdgeWorker, "edge map"},       {MedianWorker, "median"},
+      {HistogramWorker, "level"},            {GreyCopyWorker, "grey copy"},       {BlurArrayKernelRows, "blur rows"},
+      {BlurArrayKernelColumns, "blur columns"}, {BlurArrayIIRRows, "recursive rows"}, {BlurArrayIIRColumns, "recursive columns"}};
+  for (const auto& [fn, name] : names)
+    if (fn == r) return name;
+  return "other step";
+}
+
+// One render's threaded steps in order, and the serial time between them.
+void Profile(const Image& im, Setting s, int32_t threads) {
+  Begin();
+  Apply(s);
+  SetCpuCountOverride(threads);
+  Set(219, threads > 1 ? 0 : 1);
+  SetImage(im);
+  KeenforgeBuildCurves();
+  SetThreadTiming(true);
+  const double t0 = Now();
+  KeenforgeRender(&gContext);
+  const double t1 = Now();
+  SetThreadTiming(false);
+  SetCpuCountOverride(0);
+  const ThreadTimingRecord& r = GetThreadTiming();
+  std::printf("  %d-bit %s, %d threads: %.1f ms\n", im.Sixteen() ? 16 : 8, kNames[s], threads, t1 - t0);
+  // The record's clock may differ from the bench's: gaps are measured from the first step.
+  double serial = 0, last = r.runCount > 0 ? r.runs[0].start : 0;
+  for (int32_t i = 0; i < r.runCount && i < kTimingRuns; ++i) {
+    const ThreadRunTiming& run = r.runs[i];
+    serial += std::max(0.0, run.start - last);
+    std::printf("    %-18s %2d threads %8.1f ms (serial before it %6.1f ms)\n", RoutineName(run.routine), run.threads,
+                run.end - run.start, std::max(0.0, run.start - last));
+    last = run.end;
+  }
+  double steps = 0;
+  for (int32_t i = 0; i < r.runCount && i < kTimingRuns; ++i) steps += r.runs[i].end - r.runs[i].start;
+  std::printf("    threaded steps %.1f ms, serial between them %.1f ms, before and after %.1f ms\n", steps, serial,
+              t1 - t0 - steps - serial);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +174,24 @@ int main(int argc, char** argv) {
   curve.erase(std::unique(curve.begin(), curve.end()), curve.end());
   std::printf("Keenforge render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
   std::printf("(the Dual and Adaptive pipelines have no counterpart elsewhere)\n");
+  if (section == "one" && argc > 5) {
+    // One setting (default, dual, adaptive or single) at one depth and thread count, for a sampling profiler.
+    const std::string name = argv[3];
+    const int32_t bits = std::atoi(argv[4]), threads = std::max(1, std::atoi(argv[5]));
+    for (int32_t s = kDefault; s <= kSingle; ++s)
+      if (name == kNames[s]) {
+        const Image im = MakeImage(6000, 4000, bits == 16);
+        std::printf("render %d-bit-%s %d %.1f\n", bits, kNames[s], threads, TimeRender(im, Setting(s), threads, rounds));
+      }
+    return 0;
+  }
+  if (section == "profile") {
+    for (bool sixteen : {false, true}) {
+      const Image im = MakeImage(6000, 4000, sixteen);
+      for (Setting s : {kSingle, kDefault, kDual, kAdaptive}) Profile(im, s, std::min(8, cores));
+    }
+    return 0;
+  }
   if (section == "heavy") {
     const Image im = MakeImage(6000, 4000, false);
     for (Setting s : {kDual, kAdaptive}) {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/Controls.h"
@@ -19,6 +21,7 @@
 #include "framework/widgets/Navigator.h"
 #include "products/keenforge/render/KfPixel.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/keenforge/shared/threads/KfInputRows.h"
 #include "products/tintvane/render/GreyCopy.h"
 
 int32_t gEdgeMeasure = 0;
@@ -108,9 +111,22 @@ struct ChromaJob {
 ChromaJob gChroma;
 std::atomic<bool> gChromaStopped{false};
 
+// The doubled chroma (RGB) or the a and b planes (Lab) of n pixels of three planes.
+template <typename Store>
+void ChromaOf(const ChromaJob& j, const int32_t* px, int32_t n, Store store) {
+  if (j.kind == kKfRgb) {
+    for (int32_t x = 0; x < n; ++x) {
+      const int32_t R = px[3 * x], G = px[3 * x + 1], B = px[3 * x + 2];
+      store(x, (500 * B - 331 * G - 169 * R) / 500 + j.mid, (500 * R - 419 * G - 81 * B) / 500 + j.mid);
+    }
+  } else {
+    for (int32_t x = 0; x < n; ++x) store(x, px[3 * x + 1], px[3 * x + 2]);
+  }
+}
+
 int32_t ChromaRows(int32_t index) {
   const ChromaJob& j = gChroma;
-  const FilterContext& c = gContext;
+  std::vector<int32_t> row;
   const int32_t rows = j.h + 2 * j.m;
   for (int32_t i = index; i < rows; i += j.threads) {
     if (gChromaStopped.load(std::memory_order_relaxed)) break;
@@ -120,23 +136,104 @@ int32_t ChromaRows(int32_t index) {
       break;
     }
     const int32_t y = j.y0 - j.m + i;
-    const int32_t yy = std::clamp(y, 0, std::max(c.passHeight - 1, 0));
-    for (int32_t x = j.x0 - j.m; x < j.x0 + j.w + j.m; ++x) {
-      const int32_t xx = std::clamp(x, 0, std::max(c.passWidth - 1, 0));
-      auto in = [&](int32_t ch) { return j.sixteen ? GetInputPixel16(xx, yy, ch) : GetInputPixel8(xx, yy, ch); };
-      int32_t cb, cr;
-      if (j.kind == kKfRgb) {
-        const int64_t R = in(0), G = in(1), B = in(2);
-        cb = int32_t((500 * B - 331 * G - 169 * R) / 500 + j.mid);
-        cr = int32_t((500 * R - 419 * G - 81 * B) / 500 + j.mid);
-      } else {
-        cb = in(1), cr = in(2);
-      }
-      SetArrayValue(4, x - j.x0, y - j.y0, 0, cb);
-      SetArrayValue(4, x - j.x0, y - j.y0, 1, cr);
+    const int32_t n = j.w + 2 * j.m;
+    row.resize(size_t(n) * 3);
+    kfrows::ReadInputRow(y, j.x0 - j.m, n, 3, j.sixteen, row.data());
+    // Row y - y0 of array 4 from column -m: two planes side by side.
+    const FieldView f = ArrayFieldView(4);
+    const bool direct = f.Usable() && f.planes == 2 && f.border >= j.m && f.Width() >= j.w && f.Height() >= j.h;
+    const int64_t at = direct ? ((int64_t(f.border) + (y - j.y0)) * f.xSize + f.border - j.m) * 2 : 0;
+    if (direct && f.elementBytes == 1) {
+      uint8_t* to = static_cast<uint8_t*>(f.data) + at;
+      ChromaOf(j, row.data(), n, [&](int32_t x, int32_t cb, int32_t cr) {
+        to[2 * x] = uint8_t(std::clamp(cb, 0, 255)), to[2 * x + 1] = uint8_t(std::clamp(cr, 0, 255));
+      });
+    } else if (direct && f.elementBytes == 2) {
+      uint16_t* to = static_cast<uint16_t*>(f.data) + at;
+      ChromaOf(j, row.data(), n, [&](int32_t x, int32_t cb, int32_t cr) {
+        to[2 * x] = uint16_t(std::clamp(cb, 0, 65535)), to[2 * x + 1] = uint16_t(std::clamp(cr, 0, 65535));
+      });
+    } else {
+      ChromaOf(j, row.data(), n, [&](int32_t x, int32_t cb, int32_t cr) {
+        SetArrayValue(4, x - j.m, y - j.y0, 0, cb), SetArrayValue(4, x - j.m, y - j.y0, 1, cr);
+      });
     }
   }
   return 1;
+}
+
+// The image's planes over the widened area into array 3 (CopyChannelToBuffer's
+// values), rows index, index + threads, ...
+struct ImageCopyJob {
+  int32_t threads = 1;
+};
+ImageCopyJob gImageCopy;
+
+int32_t ImageCopyRows(int32_t index) {
+  const FilterContext& k = gContext;
+  const FieldView dst = ArrayFieldView(3);
+  const int32_t planes = std::min(dst.planes, std::max(k.planes, 1)), b = dst.border;
+  const bool sixteen = dst.elementBytes == 2;
+  const int32_t n = std::min(dst.xSize, k.renderRight - k.renderLeft + 2 * b);
+  if (n < 1) return 1;
+  std::vector<uint16_t> row(size_t(n) * std::max(planes, 1));
+  for (int32_t y = k.renderTop - b + index; y < k.renderBottom + b; y += gImageCopy.threads) {
+    const int32_t ay = y - k.renderTop;
+    if (ay + b < 0 || ay + b >= dst.ySize) continue;
+    kfrows::ReadInputRow(y, k.renderLeft - b, n, planes, sixteen, row.data());
+    const int64_t at = int64_t(ay + b) * dst.xSize * dst.planes;
+    for (int32_t x = 0; x < n; ++x)
+      for (int32_t c = 0; c < planes; ++c) {
+        const uint16_t v = row[size_t(x) * planes + c];
+        if (sixteen) static_cast<uint16_t*>(dst.data)[at + int64_t(x) * dst.planes + c] = v;
+        else static_cast<uint8_t*>(dst.data)[at + int64_t(x) * dst.planes + c] = uint8_t(v);
+      }
+  }
+  return 1;
+}
+
+// CopyArray(source, target) for two arrays of one shape, in row blocks on the
+// render's threads (the copy of a 24-megapixel map is otherwise a serial step).
+struct ArrayCopyJob {
+  const uint8_t* from = nullptr;
+  uint8_t* to = nullptr;
+  int64_t bytes = 0;
+  int32_t threads = 1;
+};
+ArrayCopyJob gArrayCopy;
+
+int32_t ArrayCopyShare(int32_t index) {
+  const ArrayCopyJob& j = gArrayCopy;
+  const int64_t begin = j.bytes * index / j.threads, end = j.bytes * (index + 1) / j.threads;
+  if (end > begin) std::memcpy(j.to + begin, j.from + begin, size_t(end - begin));
+  return 1;
+}
+
+void CopyArrayThreads(int32_t source, int32_t target, int32_t threads) {
+  const FieldView a = ArrayFieldView(source), b = ArrayFieldView(target);
+  const bool same = a.data && b.data && a.data != b.data && a.xSize == b.xSize && a.ySize == b.ySize &&
+                    a.planes == b.planes && a.elementBytes == b.elementBytes && a.border == b.border &&
+                    gArrayByteSize[source] == gArrayByteSize[target];
+  if (!same || threads < 2) {
+    CopyArray(source, target);
+    return;
+  }
+  gArrayCopy = ArrayCopyJob{static_cast<const uint8_t*>(a.data), static_cast<uint8_t*>(b.data),
+                            gArrayByteSize[source], threads};
+  if (!RunOnRenderThreads(ArrayCopyShare, threads))
+    for (int32_t t = 0; t < threads; ++t) ArrayCopyShare(t);
+}
+
+// CopyChannelToBuffer(3) on the render's threads.
+void CopyImageToArray3(int32_t threads) {
+  const FieldView dst = ArrayFieldView(3);
+  if (!dst.Usable() || dst.elementBytes > 2) {
+    CopyChannelToBuffer(3);
+    return;
+  }
+  gImageCopy.threads = std::max(threads, 1);
+  if (gImageCopy.threads < 2 || !RunOnRenderThreads(ImageCopyRows, gImageCopy.threads))
+    for (int32_t t = 0; t < gImageCopy.threads; ++t) ImageCopyRows(t);
 }
 
 }  // namespace
@@ -199,6 +296,9 @@ int32_t KeenforgeRender(FilterContext*) {
     const bool nothing = v[0] < 1 && v[92] <= 0 && !(v[10] >= 1 && v[28] == 1) && v[93] <= 0 && v[11] <= 0 &&
                          v[20] == 0 && v[8] <= 0 && v[39] != 1 && v[25] < 7;
     if (!nothing) {
+      // One set of threads for every threaded step: starting threads costs milliseconds under Wine.
+      const RenderPoolScope pool(p.multi);
+      const int32_t threads = p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
       const int32_t method = v[28];
       const bool median = v[42] != 0;
       // 7. What must be rebuilt.
@@ -249,7 +349,7 @@ int32_t KeenforgeRender(FilterContext*) {
       // 10. The edge map.
       if (r2 && Alloc(2, p)) {
         gEdgeMeasure = SobelEdgeThreads(5, 2, 0, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
-        if (r6 && Alloc(6, p)) CopyArray(2, 6);
+        if (r6 && Alloc(6, p)) CopyArrayThreads(2, 6, threads);
         if (gEdgeMeasure > 0 && gAutoSharpen && (v[99] == 0 || v[99] == 7 || v[99] == 8) && dialog && v[92] >= 2 &&
             (v[85] != 0 || (v[36] == 0 && v[105] != 0)) && v[36] != 4 && v[36] != 8) {
           const int32_t radius = v[2], surface = v[12];
@@ -288,13 +388,13 @@ int32_t KeenforgeRender(FilterContext*) {
       const int32_t kernelArrays[2][2] = {{7, 21}, {8, 22}};
       for (const auto& ka : kernelArrays) {
         if (!(ka[0] == 7 ? r7 : r8) || !Alloc(ka[0], p)) continue;
-        CopyArray(5, ka[0]);
+        CopyArrayThreads(5, ka[0], threads);
         if (v[ka[1]] > 0) GaussianBlurArray(ka[0], v[ka[1]], 1, p.multi);
         Record(ka[0], p, v[ka[1]]);
         pr.Step(w + h);
       }
       if (r0 && Alloc(0, p)) {
-        CopyArray(5, 0);
+        CopyArrayThreads(5, 0, threads);
         RadiusBlur(0, v[2], p, false);
         Record(0, p, v[2]);
         pr.Step(w + h);
@@ -305,7 +405,7 @@ int32_t KeenforgeRender(FilterContext*) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
           MedianThreads(5, 1, v[12], p.multi);
         } else {
-          CopyArray(5, 1);
+          CopyArrayThreads(5, 1, threads);
           RadiusBlur(1, v[12], p, false);
         }
         Record(1, p, param1Now);
@@ -316,7 +416,7 @@ int32_t KeenforgeRender(FilterContext*) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
           MedianThreads(-1, 3, v[12], p.multi);
         } else {
-          CopyChannelToBuffer(3);
+          CopyImageToArray3(threads);
           RadiusBlur(3, v[12], p, true);
         }
         Record(3, p, param1Now);
@@ -346,10 +446,14 @@ int32_t KeenforgeRender(FilterContext*) {
           if (!rt[i] || !AllocArray(9 + i, 256, 256, 3, 1)) continue;
           const int32_t c = ColourOf(colourCtl[i]);
           const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
-          for (int32_t hue = 0; hue < 256; ++hue)
-            for (int32_t sat = 0; sat < 256; ++sat)
+          // Row sat, column hue: the three planes of one conversion (the cached
+          // form converts once for the three; nothing else converts meanwhile).
+          uint8_t* table = static_cast<uint8_t*>(GetArrayPointer(9 + i));
+          for (int32_t sat = 0; sat < 256; ++sat)
+            for (int32_t hue = 0; hue < 256; ++hue)
               for (int32_t plane = 0; plane < 3; ++plane)
-                SetArrayValue(9 + i, hue, sat, plane, HslToRgbComponentUncached(hue, sat, L, plane));
+                table[(size_t(sat) * 256 + hue) * 3 + plane] =
+                    uint8_t(std::clamp(HslToRgbComponent(hue, sat, L, plane), 0, 255));
           gCache[9 + i].x0 = kTableBuilt, gCache[9 + i].second = c;
           ++gKeenforgeRebuildCount[9 + i];
         }
@@ -358,7 +462,7 @@ int32_t KeenforgeRender(FilterContext*) {
         gThreadCount = n;
         gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
         gAbortWorkers.store(0);
-        if (n < 2 || !ForkJoin(KeenforgeEffectWorker, n)) {
+        if (n < 2 || !RunOnRenderThreads(KeenforgeEffectWorker, n)) {
           for (int32_t t = 0; t < n; ++t) KeenforgeEffectWorker(t);
         }
         gThreadCount = 1;

@@ -68,6 +68,17 @@ void Rebuild(const KfAmounts& a, const I* p2, I Y, I n, const Chroma& c, const I
   }
 }
 
+// FieldGet(f, x, y, c) for x and y inside the stored area of a view without a
+// border, straight from the storage of 1 or 2-byte views.
+inline int32_t StoredAt(const FieldView& f, int32_t x, int32_t y, int32_t c) {
+  if (f.data && f.border == 0 && c >= 0 && c < f.planes && x >= 0 && x < f.xSize && y >= 0 && y < f.ySize) {
+    const int64_t i = (int64_t(y) * f.xSize + x) * f.planes + c;
+    if (f.elementBytes == 1) return static_cast<const uint8_t*>(f.data)[i];
+    if (f.elementBytes == 2) return static_cast<const uint16_t*>(f.data)[i];
+  }
+  return FieldGet(f, x, y, c);
+}
+
 I RadiusDelta(I Y, I blurred, I amount, I percent) { return Div(((Y - blurred) * 2 - 1) * amount, 2 * percent); }
 
 }  // namespace
@@ -178,7 +189,7 @@ int32_t KfDetailWeight(const KfAmounts& a, int32_t a6) {
   }
   if (a.minMax < 100 && a.detailCurve.Usable()) {
     const int32_t last = a.detailCurve.Width() - 1;
-    m = FieldGet(a.detailCurve, int32_t(std::clamp<I>(m, 0, last)), 0, 0);
+    m = StoredAt(a.detailCurve, int32_t(std::clamp<I>(m, 0, last)), 0, 0);
   }
   return int32_t(m);
 }
@@ -374,7 +385,7 @@ int32_t KfProtectWeight(const KfAmounts& a, int32_t i, int32_t hue, int32_t satu
   const I k = a.protectThreshold[i];
   I dist = 0;
   for (int32_t c = 0; c < 3; ++c)
-    dist = std::max<I>(dist, std::abs(I(FieldGet(a.protectTable[i], h, sat, c)) - a.protectColour[i][c]));
+    dist = std::max<I>(dist, std::abs(I(StoredAt(a.protectTable[i], h, sat, c)) - a.protectColour[i][c]));
   return int32_t(std::clamp<I>(Div((k - dist) * 255, k), 0, 255));
 }
 

@@ -47,6 +47,48 @@ int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView&
     std::memcpy(&v, p, 2);
     return v;
   };
+  // The destination row straight from its storage (FieldSet's element, nothing outside the stored area).
+  const int32_t ay = y - k.renderTop;
+  const bool rowStored = dst.Usable() && ay >= -dst.border && ay < dst.ySize - dst.border;
+  const int64_t rowAt = rowStored ? (int64_t(dst.border) + ay) * dst.xSize : 0;
+  auto store = [&](int32_t ax, int32_t v) {
+    if (!rowStored || ax < -dst.border || ax >= dst.xSize - dst.border) return;
+    const int64_t i = (rowAt + dst.border + ax) * dst.planes;
+    if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[i] = uint8_t(v);
+    else if (dst.elementBytes == 2) static_cast<uint16_t*>(dst.data)[i] = uint16_t(v);
+    else FieldSet(dst, ax, ay, 0, v);
+  };
+  if (row && rowStored && (dst.elementBytes == 1 || dst.elementBytes == 2)) {
+    // The stored part of the row: the edge pixel repeated left and right of the
+    // image, the pixels between in one pass over the row.
+    const int32_t xa = std::max(k.renderLeft - b, k.renderLeft - dst.border);
+    const int32_t xb = std::min(k.renderRight + b, k.renderLeft + dst.xSize - dst.border);
+    auto grey = [&](const uint8_t* p) -> int32_t {
+      auto c = [&](int32_t i) -> int32_t {
+        if (!sixteen) return p[i];
+        uint16_t v;
+        std::memcpy(&v, p + 2 * i, 2);
+        return v;
+      };
+      return rgb ? (299 * c(0) + 587 * c(1) + 114 * c(2)) / 1000 : c(0);
+    };
+    const int64_t origin = (rowAt + dst.border - k.renderLeft) * dst.planes;
+    auto put = [&](int32_t x, int32_t v) {
+      if (sixteen) static_cast<uint16_t*>(dst.data)[origin + int64_t(x) * dst.planes] = uint16_t(v);
+      else static_cast<uint8_t*>(dst.data)[origin + int64_t(x) * dst.planes] = uint8_t(v);
+    };
+    const int32_t mid0 = std::max(xa, first), mid1 = std::min(xb, last + 1);
+    for (int32_t x = xa; x < std::min(xb, first); ++x) put(x, grey(row));
+    const uint8_t* p = row + ptrdiff_t(mid0 - first) * stride;
+    if (!sixteen && rgb && dst.planes == 1) {
+      uint8_t* to = static_cast<uint8_t*>(dst.data) + (origin + mid0);
+      for (int32_t x = mid0; x < mid1; ++x, p += stride) *to++ = uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+    } else {
+      for (int32_t x = mid0; x < mid1; ++x, p += stride) put(x, grey(p));
+    }
+    for (int32_t x = std::max(xa, last + 1); x < xb; ++x) put(x, grey(end));
+    return 1;
+  }
   for (int32_t x = k.renderLeft - b; x < k.renderRight + b; ++x) {
     const int32_t sx = std::clamp(x, 0, top);
     int32_t v;
@@ -59,7 +101,7 @@ int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView&
       // The source covers the pass image with its own border.
       v = (299 * FieldGet(src, sx, sy, 0) + 587 * FieldGet(src, sx, sy, 1) + 114 * FieldGet(src, sx, sy, 2)) / 1000;
     }
-    FieldSet(dst, x - k.renderLeft, y - k.renderTop, 0, v);
+    store(x - k.renderLeft, v);
   }
   return 1;
 }
@@ -102,8 +144,8 @@ int32_t GreyCopyThreads(int32_t destination, int32_t source, int32_t multi) {
   }
   n = std::min(n, kMaxGreyThreads);
   gThreadCount = n;
-  // ForkJoin falls back to nothing when a thread cannot start: then the caller does it all.
-  if (!ForkJoin(GreyCopyWorker, n)) {
+  // On the render's pool when it holds one; when a thread cannot start the caller does it all.
+  if (!RunOnRenderThreads(GreyCopyWorker, n)) {
     gThreadCount = 1;
     GreyCopyWorker(0);
   }

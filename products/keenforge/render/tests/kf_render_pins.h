@@ -87,3 +87,19 @@ const uint64_t kHeavyPins[] = {
 0xce28fda35fcc4a98ull, 0xce28fda35fcc4a98ull, 0xa6e671b0ffa4dd6cull, 0xa6e671b0ffa4dd6cull,
 0x11aef7ea76dc8457ull, 0x11aef7ea76dc8457ull, 0xf7d730f54d684aa5ull, 0xf7d730f54d684aa5ull,
 };
+
+// Final passes in bands with a margin (taken before the intermediates read rows directly).
+const uint64_t kBandedMarginPins[] = {
+0x9c34215766423949ull, 0x9c34215766423949ull, 0xc19221c001ab5f73ull, 0xc19221c001ab5f73ull,
+0x0235d4ebea3ce230ull, 0x0235d4ebea3ce230ull, 0x8668aba726cc8a91ull, 0x8668aba726cc8a91ull,
+0x81eeb0cf3f11af16ull, 0x81eeb0cf3f11af16ull, 0x7ac2827506ef1121ull, 0x7ac2827506ef1121ull,
+0xf1683a29b1847adeull, 0xf1683a29b1847adeull, 0xa0399c8ba938b00bull, 0xa0399c8ba938b00bull,
+0xcda14c3433098e97ull, 0xcda14c3433098e97ull, 0x60fbbb8d3363544dull, 0x60fbbb8d3363544dull,
+0x5220c919761d49c2ull, 0x5220c919761d49c2ull, 0x5bc564f091f02a79ull, 0x5bc564f091f02a79ull,
+0x8e35e391d274725cull, 0x8e35e391d274725cull, 0xaf322a05b7202d13ull, 0xaf322a05b7202d13ull,
+0x6ec8a340299162bcull, 0x6ec8a340299162bcull, 0x88fb51f01a384501ull, 0x88fb51f01a384501ull,
+0x33bf19e063ed58d0ull, 0x33bf19e063ed58d0ull, 0xd6e07d16d05e9863ull, 0xd6e07d16d05e9863ull,
+0x7b827dc3cb337991ull, 0x7b827dc3cb337991ull, 0x1c2f6b8c7cd5dccfull, 0x1c2f6b8c7cd5dccfull,
+0xe19e3f548fdf238aull, 0xe19e3f548fdf238aull, 0x47ccb74fd662a871ull, 0x47ccb74fd662a871ull,
+0x41202f576a9c5af9ull, 0x41202f576a9c5af9ull, 0x67046a86e87e6c8eull, 0x67046a86e87e6c8eull,
+};

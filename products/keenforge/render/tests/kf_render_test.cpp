@@ -411,3 +411,51 @@ TEST_F(KeenforgeRenderTest, HeavySettingsKeepTheirPinnedBytes) {
     }
   }
 }
+
+// Final passes in bands of 40 rows with a margin of 12, so the intermediates
+// read neighbours beyond the render area: the chroma map, the soften copy of
+// the image (blurred and median) and the grey copy for every image kind, on 1
+// and 5 threads.
+TEST_F(KeenforgeRenderTest, BandedMarginRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{28, 1}, {0, 160}, {2, 8}, {10, 60}, {12, 20}, {11, 30}, {81, 50}, {82, 10}, {40, 30}, {29, 0}},
+      {{28, 1}, {0, 180}, {2, 12}, {10, 80}, {12, 2}, {42, 1}, {11, 30}, {81, 60}, {82, 20}, {20, 30}},
+      {{28, 2}, {0, 220}, {21, 6}, {22, 40}, {17, 15}, {23, 60}, {81, 40}, {82, 6}, {142, 60}, {20, 20}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size(); ++s) {
+      for (const int32_t n : {1, 5}) {
+        Begin();
+        for (const auto& [k, v] : setups[s]) Set(k, v);
+        SetImage(im);
+        KeenforgeBuildCurves();
+        SetCpuCountOverride(n);
+        Set(219, n > 1 ? 0 : 1);
+        gContext.bandedFlag = 1;
+        gContext.savedIntegers8to10[1] = 40;
+        auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+        auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+        for (int32_t top = 0; top < im.h; top += 40) {
+          gContext.renderTop = top;
+          gContext.renderBottom = std::min(top + 40, im.h);
+          gContext.savedIntegers8to10[0] = 12;
+          gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+          gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+          KeenforgeRender(&gContext);
+        }
+        gStuff->inData = in0, gStuff->outData = out0;
+        SetCpuCountOverride(0);
+        const uint64_t h = HashOf(Result(im));
+        if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+        else {
+          ASSERT_LT(at, std::size(kBandedMarginPins));
+          EXPECT_EQ(h, kBandedMarginPins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads";
+        }
+      }
+    }
+  }
+}

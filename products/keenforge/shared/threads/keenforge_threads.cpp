@@ -1,6 +1,8 @@
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "framework/ArrayWorkers.h"
@@ -9,6 +11,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
+#include "products/keenforge/shared/threads/KfInputRows.h"
 #include "products/keenforge/shared/threads/KfKernels.h"
 
 namespace {
@@ -45,23 +48,16 @@ struct MedianLaunch {
   bool sixteen = false;
   int32_t dx = 0, dy = 0, planes = 1, r = 0;
   int32_t x0 = 0, y0 = 0, threads = 1;  // the copied region's origin; the copy's threads
-  std::vector<uint16_t> copy;
+  // Left uninitialised: the copy's threads write every element, each touching its own rows first.
+  std::unique_ptr<uint16_t[]> copy;
 };
 MedianLaunch gMedian;
 
 // Rows index, index + threads, ... of the copied region, edge pixels repeated.
 int32_t MedianCopyWorker(int32_t index) {
-  const FilterContext& k = gContext;
   const int32_t w = gMedian.grid.width, h = gMedian.grid.height, p = gMedian.grid.planes;
-  for (int32_t y = index; y < h; y += gMedian.threads) {
-    const int32_t sy = std::clamp(gMedian.y0 + y, 0, std::max(k.passHeight - 1, 0));
-    uint16_t* row = gMedian.copy.data() + size_t(y) * w * p;
-    for (int32_t x = 0; x < w; ++x) {
-      const int32_t sx = std::clamp(gMedian.x0 + x, 0, std::max(k.passWidth - 1, 0));
-      for (int32_t c = 0; c < p; ++c)
-        row[size_t(x) * p + c] = uint16_t(gMedian.sixteen ? GetInputPixel16(sx, sy, c) : GetInputPixel8(sx, sy, c));
-    }
-  }
+  for (int32_t y = index; y < h; y += gMedian.threads)
+    kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, gMedian.sixteen, gMedian.copy.get() + size_t(y) * w * p);
   return 1;
 }
 
@@ -136,7 +132,7 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
   const FilterContext& k = gContext;
   const FieldView dst = ArrayFieldView(destination);
   gMedian.r = r;
-  gMedian.copy.clear();
+  gMedian.copy.reset();
   if (source >= 0) {
     // The whole stored area, written back at the same storage positions.
     gMedian.grid.data = gArrayData[source];
@@ -155,12 +151,13 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
     gMedian.sixteen = k.imageMode > 9;
     gMedian.planes = std::clamp(std::min(k.planes, dst.planes), 1, 4);
     const int32_t p = gMedian.planes;
-    gMedian.copy.resize(size_t(w) * h * p);
+    gMedian.copy.reset(new (std::nothrow) uint16_t[size_t(w) * h * p]);
+    if (!gMedian.copy) return 1;
     gMedian.x0 = x0, gMedian.y0 = y0;
     gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p;
     gMedian.threads = ThreadsFor(multi);
     Launch(MedianCopyWorker, gMedian.threads);
-    gMedian.grid.data = gMedian.copy.data();
+    gMedian.grid.data = gMedian.copy.get();
     gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p, gMedian.grid.elementBytes = 2;
     gMedian.dx = m, gMedian.dy = m;
   }
@@ -169,7 +166,7 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
   gThreadCount = n;
   Launch(MedianWorker, n);
   gThreadCount = 1;
-  std::vector<uint16_t>().swap(gMedian.copy);
+  gMedian.copy.reset();
   return 1;
 }
 

@@ -178,9 +178,11 @@ KfEdgeTally SobelRows(const FieldView& src, const FieldView& dst, int32_t flag, 
             tally.count += __builtin_popcount(uint32_t(_mm_movemask_epi8(above)));
           }
         }
+        // s is 1 or 128 and every counted value positive: the quotient is a shift.
+        const int32_t shift = s == 128 ? 7 : 0;
         for (; x < end; ++x) {
           const int32_t v = LoadRaw(dst.data, dst.elementBytes, row + x);
-          if (v > 16 * s) tally.sum += v / s, ++tally.count;
+          if (v > 16 * s) tally.sum += v >> shift, ++tally.count;
         }
       }
       continue;
