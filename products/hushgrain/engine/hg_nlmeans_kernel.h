@@ -288,15 +288,18 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   std::memset(ws, 0, sizeof(float) * size_t(H) * size_t(sc));
   std::memset(wt, 0, sizeof(float) * size_t(H) * size_t(sc));
 
+  // Weight columns [0, cols) of an offset: the result columns and, mirrored,
+  // those -dx beyond them (the columns of the strip's weights that it reads).
+  int32_t cols = sw;
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
     const T* a = rowPtr(yy) + xw0 - r;
     const T* b = rowPtr(yy + dy) + xw0 - r + dx;
-    const int32_t n = sw + 2 * r;
+    const int32_t n = cols + 2 * r;
     for (int32_t i = 0; i < n; ++i) {
       const double d = double(int32_t(b[i]) - int32_t(a[i]));
       hs[i] = d * d;
     }
-    WindowSumsAny(hs, acc, dst, sw, 2 * r + 1);
+    WindowSumsAny(hs, acc, dst, cols, 2 * r + 1);
   };
   auto bslot = [&](int32_t k) { return bring + int64_t((k + bRows) % bRows) * sw; };
   auto wslot = [&](int32_t y) { return int64_t((y + R) % wRows) * sw; };
@@ -304,20 +307,21 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 
   for (int32_t o = 0; o < offsets; ++o) {
     const int32_t dx = -R + o / span, dy = -R + o % span;
+    cols = std::min(sw, sc - dx);
     if (resumed) {
       for (int32_t k = -1; k < 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(k));
-      std::memcpy(v, t.resume + int64_t(o) * sw, sizeof(double) * size_t(sw));
+      std::memcpy(v, t.resume + int64_t(o) * sw, sizeof(double) * size_t(cols));
     } else if (r >= 1) {
       for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(k));
       const float* b0 = bslot(0);
-      for (int32_t x = 0; x < sw; ++x) v[x] = double(float(r + 1) * b0[x]);
+      for (int32_t x = 0; x < cols; ++x) v[x] = double(float(r + 1) * b0[x]);
       for (int32_t j = 0; j < r; ++j) {
         const float* bj = bslot(j);
-        for (int32_t x = 0; x < sw; ++x) v[x] += double(bj[x]);
+        for (int32_t x = 0; x < cols; ++x) v[x] += double(bj[x]);
       }
       for (int32_t k = 0; k < r; ++k) {
         const float* add = bslot(k + r);
-        for (int32_t x = 0; x < sw; ++x) v[x] += double(add[x] - b0[x]);
+        for (int32_t x = 0; x < cols; ++x) v[x] += double(add[x] - b0[x]);
       }
     }
     // Result row yt takes this offset's additions once weight rows yt and
@@ -329,8 +333,8 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
     const int32_t nm = dx != 0 ? std::max(0, std::min(sc, W - sh - c0)) : 0;
     for (int32_t y = -R; y <= yEnd; ++y) {
       if (r >= 1 && t.keep && y == t.keepAt)
-        std::memcpy(t.keep + int64_t(o) * sw, v, sizeof(double) * size_t(sw));
-      if (kMap) LookUp(invTable, t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0, invRow, sw);
+        std::memcpy(t.keep + int64_t(o) * sw, v, sizeof(double) * size_t(cols));
+      if (kMap) LookUp(invTable, t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0, invRow, cols);
       const int64_t slot = wslot(y);
       float* fw = fring + slot;
       float* pd = dring + slot;
@@ -343,14 +347,14 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
         if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(kin));
         const float* bin = bslot(kin);
         const float* bout = bslot(kout);
-        for (int32_t x = 0; x < sw; ++x) {
+        for (int32_t x = 0; x < cols; ++x) {
           v[x] += double(bin[x] - bout[x]);
           const double D = double(float(v[x]));
           const double wv = (K - D * invRow[x]) * invK;
           wrow[x] = wv > 0.0 ? wv : 0.0;
         }
       } else {
-        for (int32_t x = 0; x < sw; ++x) {
+        for (int32_t x = 0; x < cols; ++x) {
           const double d = double(int32_t(nb[x]) - int32_t(own[x]));
           const double wv = (K - d * d * invRow[x]) * invK;
           wrow[x] = wv > 0.0 ? wv : 0.0;
@@ -358,7 +362,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       }
       // (The rows are disjoint scratch: no element aliases another.)
 #pragma GCC ivdep
-      for (int32_t x = 0; x < sw; ++x) {
+      for (int32_t x = 0; x < cols; ++x) {
         const double w = wrow[x];
         fw[x] = float(w);
         pd[x] = float(double(nb[x]) * w);
