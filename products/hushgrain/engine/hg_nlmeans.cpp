@@ -52,7 +52,7 @@ int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width, int32_t height, in
   if (sStripWidthForTests > 0) return std::min(sStripWidthForTests, width);
   int64_t s;
   if (byOffset) {
-    s = 1024 * 1024 / (8 * std::max<int64_t>(height, 1));
+    s = 2 * 1024 * 1024 / (8 * std::max<int64_t>(height, 1));
     s = std::min<int64_t>(s, std::max<int64_t>((int64_t(width) + 47) / 48, 8 * R));
     s = std::clamp<int64_t>(s, 16, 512) / 8 * 8;
   } else {
