@@ -8,8 +8,8 @@
 // With "profile" in place of the picture it prints each step's wall and
 // processor time at 1 and 8 threads and all, and for the heavy previews.
 // "one SETTING BITS THREADS..." times one setting on the listed thread counts,
-// "preview" the heavy previews alone.
-// Usage: hushgrain_bench [rounds [picture.ppm | profile [default | heavy] | one SETTING BITS N... | preview]]; HG_THREADS=n takes n
+// "preview" the heavy previews alone, "preview profile" their steps.
+// Usage: hushgrain_bench [rounds [picture.ppm | profile [default | heavy] | one SETTING BITS N... | preview [profile]]]; HG_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/hushgrain/tests/HgRenderHarness.h"
@@ -202,7 +202,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "preview") == 0) {
-    // The heavy previews alone on all threads.
+    // The heavy previews alone on all threads ("preview profile": their steps).
+    if (argc > 3 && std::strcmp(argv[3], "profile") == 0) {
+      for (const bool sixteen : {false, true}) ProfilePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, sixteen);
+      return 0;
+    }
     for (const bool sixteen : {false, true}) {
       double full, compose;
       TimePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, rounds + 2, &full, &compose);

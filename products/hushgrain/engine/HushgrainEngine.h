@@ -112,10 +112,15 @@ class HgNlMeansJob {
   // (non-vector) kernel.
   static void SetStripWidthForTests(int32_t width);
   static void SetPlainKernelForTests(bool on);
+  // 0: the best the processor runs; 1 plain; 2 at most AVX2.
+  static void SetKernelForTests(int32_t kernel);
+  // 0: the order chosen from the radii; 1 row by row; 2 offset by offset.
+  static void SetLayoutForTests(int32_t layout);
 
  private:
   HgNlParams p_{};
   int32_t stripWidth_ = 0, strips_ = 0;
+  bool byOffset_ = false;
   // Every element is written by its strip before it is read: no clearing (its
   // pages are first touched by the threads that filter them).
   std::unique_ptr<uint16_t[]> out_;

@@ -8,7 +8,7 @@
 
 namespace {
 int32_t sStripWidthForTests = 0;
-bool sPlainForTests = false;
+int32_t sKernelForTests = 0;
 
 bool CpuHasAvx2() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -22,16 +22,47 @@ bool CpuHasAvx2() {
 #endif
 }
 
-// Bytes of scratch per weight column: what keeps one strip's rows of every
-// offset in the second-level cache.
-int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width, int32_t threads) {
-  if (sStripWidthForTests > 0) return std::min(sStripWidthForTests, width);
+bool CpuHasAvx512() {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+int32_t sLayoutForTests = 0;
+
+// Offset by offset when a row-by-row strip's rows of every offset would not
+// stay in the second-level cache (the large search radii).
+bool ChooseByOffset(int32_t R, int32_t r) {
+  if (sLayoutForTests) return sLayoutForTests == 2;
   const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
-  const int64_t perColumn = offsets * ((2 * r + 2) * 4 + 8 + (2 * R + 1) * 8);
-  int64_t s = 256 * 1024 / std::max<int64_t>(perColumn, 1) - R;
-  // Enough strips for 16 threads to share evenly on photograph-sized planes.
-  s = std::min<int64_t>(s, (int64_t(width) + 47) / 48);
-  s = std::clamp<int64_t>(s, 32, 512) / 8 * 8;
+  return offsets * ((2 * r + 2) * 4 + 8 + (2 * R + 1) * 8) * (32 + R) > 256 * 1024;
+}
+
+// Row by row: the bytes of scratch per weight column, for one strip's rows of
+// every offset in the second-level cache. Offset by offset: the strip's sums
+// of every row (8 bytes a pixel) in it, and wide strips (the weights reach R
+// columns beyond a strip).
+int32_t ChooseStripWidth(int32_t R, int32_t r, int32_t width, int32_t height, int32_t threads, bool byOffset) {
+  if (sStripWidthForTests > 0) return std::min(sStripWidthForTests, width);
+  int64_t s;
+  if (byOffset) {
+    s = 2 * 1024 * 1024 / (8 * std::max<int64_t>(height, 1));
+    s = std::min<int64_t>(s, std::max<int64_t>((int64_t(width) + 47) / 48, 8 * R));
+    s = std::clamp<int64_t>(s, 16, 512) / 8 * 8;
+  } else {
+    const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
+    const int64_t perColumn = offsets * ((2 * r + 2) * 4 + 8 + (2 * R + 1) * 8);
+    s = 256 * 1024 / std::max<int64_t>(perColumn, 1) - R;
+    // Enough strips for 16 threads to share evenly on photograph-sized planes.
+    s = std::min<int64_t>(s, (int64_t(width) + 47) / 48);
+    s = std::clamp<int64_t>(s, 32, 512) / 8 * 8;
+  }
   s = std::min<int64_t>(s, width);
   // As many rounds of strips as that width gives, each round one strip per
   // thread: no thread is left with a last strip alone, and strips only narrow.
@@ -57,15 +88,26 @@ double HgNlInvH2(int32_t h, int32_t bytes) {
 }
 
 namespace hg_nl {
-ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns) {
+ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns, int32_t rows, bool byOffset) {
   const int64_t offsets = int64_t(R + 1) * (2 * R + 1);
   const int64_t sw = int64_t(columns) + R;
   ScratchSize z;
+  if (byOffset) {
+    z.vsum = sw;
+    // The column window, then the weights' floats and products (R + 1 rows each).
+    z.bring = (r >= 1 ? (2 * r + 2) * sw : 0) + 3 * (R + 1) * sw;
+    z.wring = 0;
+    z.hs = sw + 2 * r;
+    z.acc = sw + 8 * (sw + 2 * r);  // the window sums' levels
+    z.inv = 2 * sw;
+    z.ws = z.wt = int64_t(columns) * std::max(rows, 1);
+    return z;
+  }
   z.vsum = offsets * sw;
   z.bring = r >= 1 ? offsets * (2 * r + 2) * sw : 0;
   z.wring = offsets * (2 * R + 1) * sw;
   z.hs = sw + 2 * r;
-  z.acc = sw;
+  z.acc = sw + 8 * (sw + 2 * r);  // the window sums' levels
   z.inv = sw;
   z.ws = columns;
   z.wt = columns;
@@ -75,10 +117,16 @@ ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns) {
 bool HaveAvx2Kernel() { return false; }
 void RunStripAvx2(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) { RunStripPlain(t, m, c0, c1); }
 #endif
+#if !HG_WITH_AVX512
+bool HaveAvx512Kernel() { return false; }
+void RunStripAvx512(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) { RunStripAvx2(t, m, c0, c1); }
+#endif
 }  // namespace hg_nl
 
 void HgNlMeansJob::SetStripWidthForTests(int32_t width) { sStripWidthForTests = width; }
-void HgNlMeansJob::SetPlainKernelForTests(bool on) { sPlainForTests = on; }
+void HgNlMeansJob::SetPlainKernelForTests(bool on) { sKernelForTests = on ? 1 : 0; }
+void HgNlMeansJob::SetKernelForTests(int32_t kernel) { sKernelForTests = kernel; }
+void HgNlMeansJob::SetLayoutForTests(int32_t layout) { sLayoutForTests = layout; }
 
 bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   p_ = p;
@@ -96,7 +144,13 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   p_.strength = std::max(p.strength, 1);
   out_.reset(new (std::nothrow) uint16_t[size_t(p.width) * size_t(p.height)]);
   if (!out_) return false;
-  stripWidth_ = ChooseStripWidth(R, r, p.width, std::clamp(p.threads, 1, 64));
+  byOffset_ = ChooseByOffset(R, r);
+  // A band that goes on from the band above keeps its strips (the sums it
+  // takes over are per strip), whatever its own height.
+  const bool goesOn = p.bandTop > 0 && carryKey_[0] == p.width && carryKey_[2] == R && carryKey_[3] == r &&
+                      carryKey_[1] > 0 && sStripWidthForTests <= 0;
+  stripWidth_ = goesOn ? carryKey_[1]
+                       : ChooseStripWidth(R, r, p.width, p.height, std::clamp(p.threads, 1, 64), byOffset_);
   strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
   done_.assign(size_t(strips_), 0);
   PrepareCarry();
@@ -152,7 +206,8 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   t.invTable = table;
   t.map = p_.map, t.mapAbove = p_.mapAbove, t.mapBelow = p_.mapBelow;
   t.out = out_.get();
-  const hg_nl::ScratchSize z = hg_nl::ScratchFor(R, r, stripWidth_);
+  t.byOffset = byOffset_;
+  const hg_nl::ScratchSize z = hg_nl::ScratchFor(R, r, stripWidth_, p_.height, byOffset_);
   std::vector<double> doubles;
   std::vector<float> floats;
   try {
@@ -170,14 +225,16 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   m.bring = floats.data();
   m.ws = m.bring + z.bring;
   m.wt = m.ws + z.ws;
-  const bool avx2 = !sPlainForTests && hg_nl::HaveAvx2Kernel() && CpuHasAvx2();
+  const bool avx2 = sKernelForTests != 1 && hg_nl::HaveAvx2Kernel() && CpuHasAvx2();
+  const bool avx512 = avx2 && sKernelForTests == 0 && hg_nl::HaveAvx512Kernel() && CpuHasAvx512();
   for (int32_t s = dealt ? next_.fetch_add(1) : first; s < strips_; s = dealt ? next_.fetch_add(1) : s + step) {
     const int32_t c0 = s * stripWidth_, c1 = std::min(c0 + stripWidth_, p_.width);
     double* carry = carry_.empty() ? nullptr : carry_.data() + int64_t(s) * carryStride_;
     t.resume = carry && resume_[size_t(s)] ? carry : nullptr;
     t.keep = carry && keep_ ? carry : nullptr;
     t.keepAt = keep_ ? p_.nextBandTop - p_.bandTop - R : 0;
-    if (avx2) hg_nl::RunStripAvx2(t, m, c0, c1);
+    if (avx512) hg_nl::RunStripAvx512(t, m, c0, c1);
+    else if (avx2) hg_nl::RunStripAvx2(t, m, c0, c1);
     else hg_nl::RunStripPlain(t, m, c0, c1);
     if (t.keep) carryTop_[size_t(s)] = p_.nextBandTop;
     done_[size_t(s)] = 1;

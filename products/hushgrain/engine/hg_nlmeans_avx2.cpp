@@ -6,7 +6,7 @@
 namespace hg_nl {
 bool HaveAvx2Kernel() { return true; }
 void RunStripAvx2(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
-  if (t.bytes == 2) avx2::RunStrip<uint16_t>(t, m, c0, c1);
-  else avx2::RunStrip<uint8_t>(t, m, c0, c1);
+  if (t.bytes == 2) avx2::RunStripAny<uint16_t>(t, m, c0, c1);
+  else avx2::RunStripAny<uint8_t>(t, m, c0, c1);
 }
 }  // namespace hg_nl

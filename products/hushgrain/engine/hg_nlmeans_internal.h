@@ -21,6 +21,8 @@ struct StripTask {
   const double* resume = nullptr;
   double* keep = nullptr;
   int32_t keepAt = 0;
+  // Offset by offset over the whole strip (else row by row).
+  bool byOffset = false;
 };
 
 struct Scratch {
@@ -34,15 +36,18 @@ struct Scratch {
   float* wt = nullptr;
 };
 
-// Scratch sizes, in elements, for strips of at most `columns` result columns.
+// Scratch sizes, in elements, for strips of at most `columns` result columns
+// and `rows` rows, in either order.
 struct ScratchSize {
   int64_t vsum, bring, wring, hs, acc, inv, ws, wt;
 };
-ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns);
+ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns, int32_t rows, bool byOffset);
 
-// A strip [c0, c1) of the result; the plain build and the AVX2 build.
+// A strip [c0, c1) of the result; the plain build, the AVX2 and the AVX-512 builds.
 void RunStripPlain(const StripTask& t, Scratch& m, int32_t c0, int32_t c1);
 void RunStripAvx2(const StripTask& t, Scratch& m, int32_t c0, int32_t c1);
+void RunStripAvx512(const StripTask& t, Scratch& m, int32_t c0, int32_t c1);
 bool HaveAvx2Kernel();
+bool HaveAvx512Kernel();
 
 }  // namespace hg_nl

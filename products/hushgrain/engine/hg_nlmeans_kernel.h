@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "products/hushgrain/engine/hg_nlmeans_internal.h"
 
@@ -27,24 +30,64 @@ void WindowSums(const double* hs, float* dst, int32_t count) {
   }
 }
 
+// The same sums for long windows from sums of windows of 1, 2, 4, ... 2^k
+// elements (2^k <= n, each level from the one below): the window of 2^k plus
+// those of the remaining bits of n, a few passes over the row in place of n - 1
+// additions per element. Integers below 2^53 throughout, so exact as every
+// other order. acc: count + k (count + n - 1) elements.
+inline void WindowSumsLevels(const double* hs, double* acc, float* dst, int32_t count, int32_t n) {
+  const int32_t L = count + n - 1;
+  int32_t k = 0;
+  while ((2 << k) <= n) ++k;
+  double* levels = acc + count;
+  auto level = [&](int32_t b) { return b == 0 ? hs : levels + int64_t(b - 1) * L; };
+  for (int32_t j = 1; j <= k; ++j) {
+    const double* below = level(j - 1);
+    double* cur = levels + int64_t(j - 1) * L;
+    const int32_t half = 1 << (j - 1), valid = L - 2 * half + 1;
+    for (int32_t i = 0; i < valid; ++i) cur[i] = below[i] + below[i + half];
+  }
+  const double* base = level(k);
+  int32_t at = 1 << k, rem = n - at;
+  if (rem == 0) {
+    for (int32_t x = 0; x < count; ++x) dst[x] = float(base[x]);
+    return;
+  }
+  for (int32_t b = k - 1; b >= 0; --b) {
+    if (!(rem & (1 << b))) continue;
+    const double* add = level(b) + at;
+    rem -= 1 << b, at += 1 << b;
+    if (rem == 0) {
+      for (int32_t x = 0; x < count; ++x) dst[x] = float(base[x] + add[x]);
+      return;
+    }
+    for (int32_t x = 0; x < count; ++x) acc[x] = base[x] + add[x];
+    base = acc;
+  }
+}
+
 inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t count, int32_t n) {
   switch (n) {
     case 3: return WindowSums<3>(hs, dst, count);
     case 5: return WindowSums<5>(hs, dst, count);
     case 7: return WindowSums<7>(hs, dst, count);
-    case 9: return WindowSums<9>(hs, dst, count);
-    case 11: return WindowSums<11>(hs, dst, count);
-    case 13: return WindowSums<13>(hs, dst, count);
-    case 15: return WindowSums<15>(hs, dst, count);
-    case 17: return WindowSums<17>(hs, dst, count);
     default: break;
   }
-  for (int32_t x = 0; x < count; ++x) acc[x] = hs[x];
-  for (int32_t i = 1; i < n; ++i) {
-    const double* h = hs + i;
-    for (int32_t x = 0; x < count; ++x) acc[x] += h[x];
+  WindowSumsLevels(hs, acc, dst, count, n);
+}
+
+// dst[i] = table[index[i]].
+inline void LookUp(const double* table, const uint8_t* index, double* dst, int32_t n) {
+  int32_t i = 0;
+#if defined(__AVX2__)
+  for (; i + 4 <= n; i += 4) {
+    int32_t four;
+    std::memcpy(&four, index + i, 4);
+    const __m128i at = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+    _mm256_storeu_pd(dst + i, _mm256_i32gather_pd(table, at, 8));
   }
-  for (int32_t x = 0; x < count; ++x) dst[x] = float(acc[x]);
+#endif
+  for (; i < n; ++i) dst[i] = table[index[i]];
 }
 
 template <class T>
@@ -202,6 +245,172 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       out[x] = uint16_t(int32_t(q));
     }
   }
+}
+
+// The same strip offset by offset: each offset's column of running sums goes
+// from the strip's top to its bottom, adding its weighted samples to every
+// result pixel of the strip, before the next offset starts. Every element gets
+// the additions of RunStrip in the same order (offset by offset, direct then
+// mirrored) with the same weights and products; only the scratch differs: one
+// offset's rows at a time (they stay in the first-level cache) and the strip's
+// sums, where the row-by-row order keeps every offset's rows of 2R + 1 lines.
+// A weight's two products and its float are formed once, with the weight: the
+// direct product takes the neighbour's sample, the mirrored one its own.
+template <class T, bool kMap>
+void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
+  const int32_t W = t.width, H = t.height, R = t.R, r = t.r;
+  const int32_t span = 2 * R + 1;
+  const int32_t offsets = (R + 1) * span;
+  const int32_t xw0 = c0, xw1 = std::min(c1 + R, W);
+  const int32_t sw = xw1 - xw0;
+  const int32_t sc = c1 - c0;
+  const int32_t bRows = 2 * r + 2, wRows = R + 1;
+  const int32_t last = H + 2 * R + 2 * r - 1;
+  const int64_t rowLength = t.rowLength;
+  const T* plane = static_cast<const T*>(t.plane);
+  auto rowPtr = [&](int32_t y) { return plane + (int64_t(t.border) + y) * rowLength + t.border; };
+  const double K = t.K, invK = t.invK, invH2 = t.invH2;
+  const double* invTable = t.invTable;
+
+  double* v = m.vsum;                        // sw
+  float* bring = m.bring;                    // bRows x sw
+  float* fring = bring + (r >= 1 ? int64_t(bRows) * sw : 0);  // wRows x sw each: rows y - R .. y
+  float* dring = fring + int64_t(wRows) * sw;
+  float* mring = dring + int64_t(wRows) * sw;
+  double* hs = m.hs;                         // sw + 2r
+  double* acc = m.acc;                       // sw
+  double* wrow = m.inv;                      // sw: the weights of one row
+  double* invRow = m.inv + sw;               // sw: the strengths of one row
+  if (!kMap)
+    for (int32_t x = 0; x < sw; ++x) invRow[x] = invH2;
+  float* ws = m.ws;                          // H x sc
+  float* wt = m.wt;                          // H x sc
+  std::memset(ws, 0, sizeof(float) * size_t(H) * size_t(sc));
+  std::memset(wt, 0, sizeof(float) * size_t(H) * size_t(sc));
+
+  // Weight columns [0, cols) of an offset: the result columns and, mirrored,
+  // those -dx beyond them (the columns of the strip's weights that it reads).
+  int32_t cols = sw;
+  auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
+    const T* a = rowPtr(yy) + xw0 - r;
+    const T* b = rowPtr(yy + dy) + xw0 - r + dx;
+    const int32_t n = cols + 2 * r;
+    for (int32_t i = 0; i < n; ++i) {
+      const double d = double(int32_t(b[i]) - int32_t(a[i]));
+      hs[i] = d * d;
+    }
+    WindowSumsAny(hs, acc, dst, cols, 2 * r + 1);
+  };
+  auto bslot = [&](int32_t k) { return bring + int64_t((k + bRows) % bRows) * sw; };
+  auto wslot = [&](int32_t y) { return int64_t((y + R) % wRows) * sw; };
+  const bool resumed = r >= 1 && t.resume;
+
+  for (int32_t o = 0; o < offsets; ++o) {
+    const int32_t dx = -R + o / span, dy = -R + o % span;
+    cols = std::min(sw, sc - dx);
+    if (resumed) {
+      for (int32_t k = -1; k < 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(k));
+      std::memcpy(v, t.resume + int64_t(o) * sw, sizeof(double) * size_t(cols));
+    } else if (r >= 1) {
+      for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(k));
+      const float* b0 = bslot(0);
+      for (int32_t x = 0; x < cols; ++x) v[x] = double(float(r + 1) * b0[x]);
+      for (int32_t j = 0; j < r; ++j) {
+        const float* bj = bslot(j);
+        for (int32_t x = 0; x < cols; ++x) v[x] += double(bj[x]);
+      }
+      for (int32_t k = 0; k < r; ++k) {
+        const float* add = bslot(k + r);
+        for (int32_t x = 0; x < cols; ++x) v[x] += double(add[x] - b0[x]);
+      }
+    }
+    // Result row yt takes this offset's additions once weight rows yt and
+    // yt - dy are in, the later of them being row yt + lag.
+    const int32_t lag = std::max(-dy, 0);
+    int32_t yEnd = H - 1 + lag;
+    if (r >= 1 && t.keep) yEnd = std::max(yEnd, std::min(t.keepAt, H + R - 1));
+    const int32_t sh = -dx;
+    const int32_t nm = dx != 0 ? std::max(0, std::min(sc, W - sh - c0)) : 0;
+    for (int32_t y = -R; y <= yEnd; ++y) {
+      if (r >= 1 && t.keep && y == t.keepAt)
+        std::memcpy(t.keep + int64_t(o) * sw, v, sizeof(double) * size_t(cols));
+      if (kMap) LookUp(invTable, t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0, invRow, cols);
+      const int64_t slot = wslot(y);
+      float* fw = fring + slot;
+      float* pd = dring + slot;
+      float* pm = mring + slot;
+      const T* own = rowPtr(y) + xw0;
+      const T* nb = rowPtr(y + dy) + xw0 + dx;
+      if (r >= 1) {
+        const int32_t k = y + r + R;
+        const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
+        if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(kin));
+        const float* bin = bslot(kin);
+        const float* bout = bslot(kout);
+        for (int32_t x = 0; x < cols; ++x) {
+          v[x] += double(bin[x] - bout[x]);
+          const double D = double(float(v[x]));
+          const double wv = (K - D * invRow[x]) * invK;
+          wrow[x] = wv > 0.0 ? wv : 0.0;
+        }
+      } else {
+        for (int32_t x = 0; x < cols; ++x) {
+          const double d = double(int32_t(nb[x]) - int32_t(own[x]));
+          const double wv = (K - d * d * invRow[x]) * invK;
+          wrow[x] = wv > 0.0 ? wv : 0.0;
+        }
+      }
+      // (The rows are disjoint scratch: no element aliases another.)
+#pragma GCC ivdep
+      for (int32_t x = 0; x < cols; ++x) {
+        const double w = wrow[x];
+        fw[x] = float(w);
+        pd[x] = float(double(nb[x]) * w);
+        pm[x] = float(double(own[x]) * w);
+      }
+      const int32_t yt = y - lag;
+      if (yt < 0 || yt >= H) continue;
+      float* wsr = ws + int64_t(yt) * sc;
+      float* wtr = wt + int64_t(yt) * sc;
+      const int64_t at = wslot(yt);
+      const float* fd = fring + at;
+      const float* qd = dring + at;
+      int32_t x = 0;
+      if (nm > 0) {
+        const int64_t back = wslot(yt - dy) + sh;
+        const float* fb = fring + back;
+        const float* qm = mring + back;
+#pragma GCC ivdep
+        for (; x < nm; ++x) {
+          wsr[x] = (wsr[x] + qd[x]) + qm[x];
+          wtr[x] = (wtr[x] + fd[x]) + fb[x];
+        }
+      }
+#pragma GCC ivdep
+      for (; x < sc; ++x) {
+        wsr[x] += qd[x];
+        wtr[x] += fd[x];
+      }
+    }
+  }
+  const float top = t.bytes == 2 ? 32768.0f : 255.0f;
+  for (int32_t yt = 0; yt < H; ++yt) {
+    const float* wsr = ws + int64_t(yt) * sc;
+    const float* wtr = wt + int64_t(yt) * sc;
+    uint16_t* out = t.out + int64_t(yt) * W + c0;
+    for (int32_t x = 0; x < sc; ++x) {
+      float q = wsr[x] / wtr[x];
+      if (!(q <= top)) q = top;
+      out[x] = uint16_t(int32_t(q));
+    }
+  }
+}
+
+template <class T>
+void RunStripAny(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
+  if (!t.byOffset) return RunStrip<T>(t, m, c0, c1);
+  if (t.map) RunStripByOffset<T, true>(t, m, c0, c1);
+  else RunStripByOffset<T, false>(t, m, c0, c1);
 }
 
 }  // namespace HG_NL_VARIANT

@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int32_t W = std::atoi(argv[2]), H = std::atoi(argv[3]), R = std::atoi(argv[4]), r = std::atoi(argv[5]);
+  // HG_NL_LAYOUT=1 or 2 times the row-by-row or the offset-by-offset order.
+  if (const char* layout = std::getenv("HG_NL_LAYOUT")) HgNlMeansJob::SetLayoutForTests(std::atoi(layout));
+  // HG_NL_KERNEL=1 or 2 times the plain or the AVX2 build.
+  if (const char* kernel = std::getenv("HG_NL_KERNEL")) HgNlMeansJob::SetKernelForTests(std::atoi(kernel));
   std::vector<int32_t> counts;
   for (int i = 6; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
   if (counts.empty()) counts = {1, int32_t(std::max(1u, std::thread::hardware_concurrency()))};

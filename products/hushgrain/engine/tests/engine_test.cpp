@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -44,7 +45,8 @@ std::vector<T> Filter(std::vector<T> plane, HgNlParams p, int32_t threads, bool 
 struct Reset {
   ~Reset() {
     HgNlMeansJob::SetStripWidthForTests(0);
-    HgNlMeansJob::SetPlainKernelForTests(false);
+    HgNlMeansJob::SetKernelForTests(0);
+    HgNlMeansJob::SetLayoutForTests(0);
   }
 };
 
@@ -64,20 +66,23 @@ TEST(HgNlMeans, SameBytesForAnySplitAndKernel) {
     auto run = [&](auto sample) {
       using T = decltype(sample);
       const std::vector<T> src = Plane<T>(w, h, border, top, 7);
+      HgNlMeansJob::SetLayoutForTests(1);
       HgNlMeansJob::SetStripWidthForTests(0);
       HgNlMeansJob::SetPlainKernelForTests(true);
       const std::vector<T> want = Filter(src, p, 1, false);
       EXPECT_NE(want, src);
-      for (int32_t strip : {0, 1, 5, 64, 600})
-        for (int32_t threads : {1, 2, 3, 16})
-          for (bool plain : {false, true})
-            for (bool dealt : {false, true}) {
-              HgNlMeansJob::SetStripWidthForTests(strip);
-              HgNlMeansJob::SetPlainKernelForTests(plain);
-              EXPECT_EQ(Filter(src, p, threads, dealt), want)
-                  << "bytes " << c.bytes << " R " << c.R << " r " << c.r << " strip " << strip << " threads "
-                  << threads << " plain " << plain << " dealt " << dealt;
-            }
+      for (int32_t layout : {1, 2})
+        for (int32_t strip : {0, 1, 5, 64, 600})
+          for (int32_t threads : {1, 2, 3, 16})
+            for (int32_t kernel : {0, 1, 2})
+              for (bool dealt : {false, true}) {
+                HgNlMeansJob::SetLayoutForTests(layout);
+                HgNlMeansJob::SetStripWidthForTests(strip);
+                HgNlMeansJob::SetKernelForTests(kernel);
+                EXPECT_EQ(Filter(src, p, threads, dealt), want)
+                    << "bytes " << c.bytes << " R " << c.R << " r " << c.r << " layout " << layout << " strip "
+                    << strip << " threads " << threads << " kernel " << kernel << " dealt " << dealt;
+              }
     };
     if (c.bytes == 2) run(uint16_t()); else run(uint8_t());
   }
@@ -177,6 +182,83 @@ TEST(HgNlMeans, StripsShareEvenlyAmongThreads) {
   for (const int32_t threads : {3, 7, 16}) {
     p.threads = threads;
     EXPECT_EQ(Filter(src, p, threads, true), want) << threads << " threads";
+  }
+}
+
+// The pass's bytes pinned for the radii the product reaches (the largest search
+// radius and softness among them), with and without a strength map, in 8 and
+// 16 bits, on one thread and on several, in either order and kernel build,
+// whole and in bands that carry their sums: they guard every change to how a
+// strip is computed.
+uint64_t Fnv(const void* data, size_t bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < bytes; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  return h;
+}
+
+TEST(HgNlMeans, PinnedBytes) {
+  Reset reset;
+  struct Case {
+    int32_t bytes, R, r, w, h;
+    bool map;
+    uint64_t hash;
+  } cases[] = {
+      {2, 16, 8, 157, 61, true, 0x15ca95b09aaaee1full}, {1, 16, 8, 157, 61, false, 0x02988f64320d330eull},
+      {2, 16, 8, 90, 200, false, 0x172fa2062a48d9bbull}, {2, 3, 2, 203, 47, false, 0x59c573c3499848e7ull},
+      {1, 3, 2, 203, 47, true, 0xa8d9e7b2b097ae25ull},   {2, 6, 0, 131, 40, true, 0x736ef8f11ca6a75bull},
+      {2, 9, 5, 140, 73, true, 0x2a60d8ac609efebbull},   {1, 1, 1, 61, 29, false, 0x4e6e5f03803cac0bull},
+  };
+  for (const Case& c : cases) {
+    const int32_t border = 2 * c.R + c.r + 1, top = c.bytes == 2 ? 32768 : 255;
+    const int32_t rowLength = c.w + 2 * border;
+    std::vector<uint8_t> map(size_t(c.w) * c.h);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 7 + i / size_t(c.w) * 3) % 50);
+    HgNlParams p;
+    p.width = c.w, p.height = c.h, p.bytes = c.bytes, p.strength = 24, p.searchRadius = c.R, p.patchRadius = c.r;
+    p.map = c.map ? map.data() : nullptr, p.border = border;
+    auto run = [&](auto sample) {
+      using T = decltype(sample);
+      const std::vector<T> src = Plane<T>(c.w, c.h, border, top, 29);
+      std::vector<uint64_t> got;
+      for (const int32_t layout : {0, 1, 2})
+        for (const int32_t kernel : {0, 1, 2})
+          for (const int32_t threads : {1, 5}) {
+            HgNlMeansJob::SetLayoutForTests(layout);
+            HgNlMeansJob::SetKernelForTests(kernel);
+            p.threads = threads;
+            const std::vector<T> out = Filter(src, p, threads, true);
+            got.push_back(Fnv(out.data(), out.size() * sizeof(T)));
+          }
+      HgNlMeansJob::SetLayoutForTests(0);
+      HgNlMeansJob::SetKernelForTests(0);
+      // Bands of 23 rows going on with the sums of the band above.
+      std::vector<T> banded = src;
+      HgNlMeansJob job;
+      for (int32_t a = 0; a < c.h; a += 23) {
+        const int32_t b = std::min(a + 23, c.h);
+        std::vector<T> rows = src;
+        HgNlParams q = p;
+        q.threads = 3;
+        q.plane = rows.data() + size_t(a) * rowLength, q.height = b - a;
+        q.map = c.map ? map.data() + size_t(a) * c.w : nullptr;
+        q.mapAbove = std::min(c.R, a), q.mapBelow = std::min(c.R, c.h - b);
+        q.bandTop = a, q.nextBandTop = b < c.h ? b : -1;
+        ASSERT_TRUE(job.Prepare(q));
+        std::vector<std::thread> pool;
+        for (int32_t i = 1; i < 3; ++i) pool.emplace_back([&job] { job.RunDealt(); });
+        job.RunDealt();
+        for (auto& t : pool) t.join();
+        job.Finish();
+        for (int32_t y = a; y < b; ++y)
+          std::copy_n(rows.begin() + ptrdiff_t(y + border) * rowLength, rowLength,
+                      banded.begin() + ptrdiff_t(y + border) * rowLength);
+      }
+      got.push_back(Fnv(banded.data(), banded.size() * sizeof(T)));
+      for (const uint64_t g : got)
+        EXPECT_EQ(g, c.hash) << c.bytes * 8 << "-bit R " << c.R << " r " << c.r << " map " << c.map << ": 0x"
+                             << std::hex << g;
+    };
+    if (c.bytes == 2) run(uint16_t()); else run(uint8_t());
   }
 }
 
