@@ -127,7 +127,7 @@ void DericheToU8Wide(const double* res, uint32_t count, uint8_t* out, uint64_t l
 
 // Sixteen rows of sixteen 32-bit values turned about their diagonal, one
 // bit of the row and column numbers swapped per step.
-void Transpose16(__m512i* r)
+inline __attribute__((always_inline)) void Transpose16(__m512i* r)
 {
     struct Steps {
         __m512i lo[4], hi[4];
@@ -179,10 +179,12 @@ void DericheToI32Wide(const double* res, uint32_t count, int32_t* out, uint64_t 
 // time turned into sixteen groups of one sample of every line.
 struct WideLaneCopy {
     template <class G, class Src>
-    static void Run(const Src* const* lane, uint64_t step, int64_t count, G* g)
+    static const G* Run(const Src* const* lane, uint64_t step, int64_t count, G* g)
     {
-        int64_t i = 0;
-        if constexpr (std::is_same_v<Src, uint8_t>) {
+        if constexpr (!std::is_same_v<Src, uint8_t>) {
+            return gauss_rows::LaneCopy::Run(lane, step, count, g);
+        } else {
+            int64_t i = 0;
             if (step >= 1 && step <= 4) {
                 const __mmask64 mask = SpreadFor(step, 16).mask;
                 const __m512i gather = GatherIndex(step);
@@ -196,11 +198,12 @@ struct WideLaneCopy {
                     for (int j = 0; j < 16; ++j) _mm512_storeu_si512(g + (i + j) * 16, r[j]);
                 }
             }
-        }
-        if (i < count) {
-            const Src* rest[16];
-            for (int k = 0; k < 16; ++k) rest[k] = lane[k] + static_cast<uint64_t>(i) * step;
-            gauss_rows::LaneCopy::Run(rest, step, count - i, g + i * 16);
+            if (i < count) {
+                const Src* rest[16];
+                for (int k = 0; k < 16; ++k) rest[k] = lane[k] + static_cast<uint64_t>(i) * step;
+                gauss_rows::LaneCopy::Fill(rest, step, count - i, g + i * 16);
+            }
+            return g;
         }
     }
 };

@@ -206,21 +206,25 @@ void DirectStore(const float* v, int64_t w, double offset, double highest, T* ou
 
 // kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
-// The lines copied side by side: g[i * kDericheLanes + k] = lane[k][i * step].
+// The lines side by side, g[i * kDericheLanes + k] = lane[k][i * step]: the
+// lanes themselves where they are the columns of one tile, else a copy in g.
 struct LaneCopy {
     template <class G, class Src>
-    static void Run(const Src* const* lane, uint64_t step, int64_t count, G* __restrict g)
+    static const G* Run(const Src* const* lane, uint64_t step, int64_t count, G* __restrict g)
     {
         constexpr int64_t K = kDericheLanes;
         if constexpr (std::is_same_v<G, Src>) {
-            // Lanes that are the columns of one tile are already side by side.
             bool tile = step == static_cast<uint64_t>(K);
             for (int64_t k = 1; k < K && tile; ++k) tile = lane[k] == lane[0] + k;
-            if (tile) {
-                std::memcpy(g, lane[0], static_cast<size_t>(count) * K * sizeof(G));
-                return;
-            }
+            if (tile) return lane[0];
         }
+        Fill(lane, step, count, g);
+        return g;
+    }
+    template <class G, class Src>
+    static void Fill(const Src* const* lane, uint64_t step, int64_t count, G* __restrict g)
+    {
+        constexpr int64_t K = kDericheLanes;
         for (int64_t i = 0; i < count; ++i) {
             const uint64_t o = static_cast<uint64_t>(i) * step;
             G* gi = g + i * K;
@@ -242,8 +246,7 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
     // them as whole vectors.
     using G = std::conditional_t<std::is_integral_v<Src>, int32_t, double>;
     typedef G GV __attribute__((vector_size(W * sizeof(G))));
-    G* const g = static_cast<G*>(scratch);
-    Copy::Run(lane, step, L + 1, g);
+    const G* const g = Copy::Run(lane, step, L + 1, static_cast<G*>(scratch));
     auto X = [g](int64_t i, int64_t k) { return __builtin_convertvector(LoadV<GV>(g + i * K + k), V); };
     auto Ld = [](const double* p) { return LoadV<V>(p); };
     auto St = [](double* p, const V& v) { StoreV(p, v); };

@@ -140,6 +140,8 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"direct u8 4ch, channel 1 kept", kU8, 53, 21, 4, 0, 2.0, 2.0, 0xD | D, 0xa008faa68e2fedf0ull},
         {"direct u8 1ch blocks", kU8, 64, 18, 1, 0, 2.0, 1.0, 1 | D, 0x23c5c99a3871c424ull},
         {"direct u8 3ch sigma 0.6", kU8, 35, 17, 3, 0, 0.6, 0.6, 7 | D, 0xc6a0e7fa453fe031ull},
+        {"direct u8 3ch kernel taller than the image", kU8, 50, 8, 3, 1, 2.0, 2.0, 7 | D, 0x1b817db6f718ab07ull},
+        {"direct u16 2ch kernel taller than the image", kU16, 30, 6, 2, 0, 1.5, 1.5, 3 | D, 0x391c8e184a6ca4c2ull},
         {"recursive u8 4ch, channel 3 kept", kU8, 37, 19, 4, 0, 12.0, 9.0, 7, 0x50880a77bebfd8cbull},
         {"recursive u8 2ch", kU8, 50, 35, 2, 3, 25.0, 17.5, 3, 0xabac32f648ca307dull},
         {"recursive u8 1ch", kU8, 33, 40, 1, 0, 16.5, 20.0, 1, 0xc5418094e3fd7f39ull},
