@@ -133,11 +133,14 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     // Without a progress callback the selected channels go down the image
     // together, each with its own ring, so that every row is read and
     // written once while it is in cache; with one, a channel at a time, so
-    // that a stop leaves whole channels done. Only rings shorter than the
-    // image are kept side by side: whole planes would multiply the memory.
+    // that a stop leaves whole channels done. Only rings that stay in cache
+    // together are kept side by side: larger ones would take each other's
+    // place there and run slower than one channel at a time.
     uint32_t selected = 0;
     for (uint32_t c = 0; c < channels; ++c) selected += ChannelSelected(flags, c) ? 1 : 0;
-    const bool together = !hasProgress && !overlap && selected > 1 && static_cast<uint64_t>(n) + 1 <= height;
+    constexpr uint64_t kRingBudget = uint64_t(1) << 20;  // bytes of all rings together
+    const bool together = !hasProgress && !overlap && selected > 1 && static_cast<uint64_t>(n) + 1 <= height &&
+                          (static_cast<uint64_t>(n) + 1) * width * sizeof(float) * selected <= kRingBudget;
     const uint64_t rings = together ? selected : 1;
     // n + 1 rows: two output rows are summed at once where both are inside.
     const uint64_t ringRows = overlap || static_cast<uint64_t>(n) + 1 > height ? height : static_cast<uint64_t>(n) + 1;
