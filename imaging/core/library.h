@@ -40,6 +40,8 @@ struct LibrarySettings {
     std::atomic<uint32_t> poolTimeout{0xFFFFFFFFu};  // ms, INFINITE
     std::atomic<uint32_t> callbackInterval{200};     // ms between progress reports while waiting
     std::atomic<int32_t> debugLevel{2};
+    // 512-bit kernels where the processor has them; off, the 256-bit ones run.
+    std::atomic<bool> wideVectors{true};
 };
 LibrarySettings& Settings();
 
@@ -54,6 +56,10 @@ uint32_t DetectSimd();
 inline uint32_t SimdFlags() { return Settings().simdFlags.load(std::memory_order_relaxed); }
 inline void SetSimdFlags(uint32_t flags) { Settings().simdFlags.store(flags, std::memory_order_relaxed); }
 bool HasSimdFeature(uint32_t feature);
+// 512-bit vectors with byte masks and byte permutes, saved by the operating
+// system. Outside the feature word: it answers true only while the word has
+// AVX2 and the wideVectors setting is on.
+bool HasWideByteVectors();
 // Kernels 0-3 need SSE4.1, 4 SSE2, 5-6 SSSE3; other kinds answer false.
 bool IsSimdKernelAvailable(int kind);
 

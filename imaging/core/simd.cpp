@@ -86,6 +86,32 @@ bool HasSimdFeature(uint32_t feature)
     return bit >= 0 && (SimdFlags() >> bit) & 1u;
 }
 
+namespace {
+bool DetectWideByteVectors()
+{
+#ifdef RG_X86
+    const Regs l0 = Cpuid(0);
+    if (l0.a < 7) return false;
+    const Regs l1 = Cpuid(1);
+    if (!(l1.c & (1u << 27))) return false;
+    // XCR0: SSE and AVX state (bits 1, 2), the mask registers and both halves
+    // of the 512-bit registers (bits 5 to 7).
+    if ((Xgetbv0() & 0xE6u) != 0xE6u) return false;
+    const Regs l7 = Cpuid(7, 0);
+    const bool f = l7.b & (1u << 16), bw = l7.b & (1u << 30), vbmi = l7.c & (1u << 1);
+    return f && bw && vbmi;
+#else
+    return false;
+#endif
+}
+}  // namespace
+
+bool HasWideByteVectors()
+{
+    static const bool present = DetectWideByteVectors();
+    return present && HasSimdFeature(kAVX2) && Settings().wideVectors.load(std::memory_order_relaxed);
+}
+
 bool IsSimdKernelAvailable(int kind)
 {
     if (kind >= 0 && kind <= 3) return HasSimdFeature(kSSE41);

@@ -130,11 +130,23 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     };
     const bool overlap =
         height && width && first(src) < spanEnd(dst, dstStride) && first(dst) < spanEnd(src, srcStride);
+    // Without a progress callback the selected channels go down the image
+    // together, each with its own ring, so that every row is read and
+    // written once while it is in cache; with one, a channel at a time, so
+    // that a stop leaves whole channels done. Only rings that stay in cache
+    // together are kept side by side: larger ones would take each other's
+    // place there and run slower than one channel at a time.
+    uint32_t selected = 0;
+    for (uint32_t c = 0; c < channels; ++c) selected += ChannelSelected(flags, c) ? 1 : 0;
+    constexpr uint64_t kRingBudget = uint64_t(1) << 20;  // bytes of all rings together
+    const bool together = !hasProgress && !overlap && selected > 1 && static_cast<uint64_t>(n) + 1 <= height &&
+                          (static_cast<uint64_t>(n) + 1) * width * sizeof(float) * selected <= kRingBudget;
+    const uint64_t rings = together ? selected : 1;
     // n + 1 rows: two output rows are summed at once where both are inside.
     const uint64_t ringRows = overlap || static_cast<uint64_t>(n) + 1 > height ? height : static_cast<uint64_t>(n) + 1;
     RGArray<float> inter;
     if (ringRows && width) {
-        inter.SetSize(ringRows * width);
+        inter.SetSize(rings * ringRows * width);
         if (!inter.Data()) {
             op.error = kRgOutOfMemory;
             return false;
@@ -154,10 +166,14 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     RGArray<const float*> rowPtr;
     RGArray<float> rowWt;
     RGArray<int32_t> quant;
+    RGArray<int64_t> filteredRows;  // per ring: rows [0, n) have been filtered across
+    RGArray<uint32_t> ringChannel;
     rowPtr.SetSize(static_cast<uint64_t>(n) + 1);
     rowWt.SetSize(static_cast<uint64_t>(n));
+    filteredRows.SetSize(rings);
+    ringChannel.SetSize(rings);
     if (width) quant.SetSize(width);
-    if (!rowPtr.Data() || !rowWt.Data() || (width && !quant.Data())) {
+    if (!rowPtr.Data() || !rowWt.Data() || !filteredRows.Data() || !ringChannel.Data() || (width && !quant.Data())) {
         op.error = kRgOutOfMemory;
         return false;
     }
@@ -166,94 +182,112 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     const double maxT = SampleBounds<T>::Highest();
     const bool fast = width >= n && height >= n;
     const int64_t w = width, h = height;
-    for (uint32_t c = 0; c < channels; ++c) {
-        if (ChannelSelected(flags, c)) {
-            // Horizontal pass into the ring, from a float copy of the row;
-            // inside the row each output adds its taps in order.
-            auto ringRow = [&](int64_t y) { return inter.Data() + (static_cast<uint64_t>(y) % ringRows) * width; };
-            int64_t filtered = 0;  // rows [0, filtered) have been filtered across
-            auto filterUpTo = [&](int64_t last) {
-                for (; filtered <= last; ++filtered) {
-                    const int64_t y = filtered;
-                    const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
-                    float* fr = line.Data();
-                    if constexpr (std::is_same_v<T, uint8_t>) kern.directLoadU8(row, channels, w, fr);
-                    else if constexpr (std::is_same_v<T, uint16_t>) kern.directLoadU16(row, channels, w, fr);
-                    else
-                        for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
-                    float* out = ringRow(y);
-                    if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
-                    for (int64_t x = 0; x < w; ++x) {
-                        if (fast && x >= r && x + r < w) {
-                            x = w - r - 1;  // the inside is done
-                            continue;
-                        }
-                        float s = 0.0f, ws = 0.0f;
-                        for (int64_t k = 0; k < n; ++k) {
-                            const int64_t xx = x + k - r;
-                            if (xx < 0 || xx >= w) continue;
-                            s += fr[xx] * kw[k];
-                            ws += kw[k];
-                        }
-                        out[x] = ws != 0.0f ? s / ws : 0.0f;
-                    }
-                }
-            };
-            auto lastNeeded = [&](int64_t y) { return y + r < h ? y + r : h - 1; };
-            filterUpTo(overlap ? h - 1 : lastNeeded(0));
-            if (!Report(hasProgress, op.error, 2 * c, 2 * channels)) return false;
-            T* const outC = dst + c;
-            auto emit = [&](int64_t y, const float* acc) {
-                T* out = outC + static_cast<uint64_t>(y) * dstStride;
-                if constexpr (std::is_same_v<T, uint8_t>) {
-                    kern.directStoreU8(acc, w, offset, maxT, out, channels);
-                } else if constexpr (std::is_same_v<T, uint16_t>) {
-                    kern.directStoreU16(acc, w, offset, maxT, out, channels);
-                } else if constexpr (std::is_integral_v<T>) {
-                    int32_t* q = quant.Data();
-                    kern.directToInt(acc, w, offset, maxT, q);
-                    for (int64_t x = 0; x < w; ++x) out[static_cast<uint64_t>(x) * channels] = static_cast<T>(q[x]);
-                } else {
-                    for (int64_t x = 0; x < w; ++x) {
-                        const double cl = ClampD(static_cast<double>(acc[x]) + offset, 0.0, maxT);
-                        out[static_cast<uint64_t>(x) * channels] = static_cast<T>(TruncI32(cl));
-                    }
-                }
-            };
-            // Vertical pass, a row of sums at a time, or two where both are
-            // inside (each sum still adds its taps in order).
-            for (int64_t y = 0; y < h; ++y) {
-                filterUpTo(lastNeeded(y));
-                const bool inside = fast && y >= r && y + r < h;
-                if (inside && y + 1 + r < h && !overlap) {
-                    filterUpTo(lastNeeded(y + 1));
-                    for (int64_t k = 0; k <= n; ++k) rowPtr[k] = ringRow(y - r + k);
-                    kern.directColumn2(rowPtr.Data(), kw, n, w, colSum.Data(), colSum2.Data());
-                    emit(y, colSum.Data());
-                    emit(y + 1, colSum2.Data());
-                    ++y;
+    auto ringRow = [&](uint64_t ring, int64_t y) {
+        return inter.Data() + (ring * ringRows + static_cast<uint64_t>(y) % ringRows) * width;
+    };
+    // Horizontal pass of channel c into its ring, from a float copy of the
+    // row; inside the row each output adds its taps in order.
+    auto filterUpTo = [&](uint64_t ring, uint32_t c, int64_t last) {
+        int64_t& filtered = filteredRows[ring];
+        for (; filtered <= last; ++filtered) {
+            const int64_t y = filtered;
+            const T* row = src + static_cast<uint64_t>(y) * srcStride + c;
+            float* fr = line.Data();
+            if constexpr (std::is_same_v<T, uint8_t>) kern.directLoadU8(row, channels, w, fr);
+            else if constexpr (std::is_same_v<T, uint16_t>) kern.directLoadU16(row, channels, w, fr);
+            else
+                for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
+            float* out = ringRow(ring, y);
+            if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
+            for (int64_t x = 0; x < w; ++x) {
+                if (fast && x >= r && x + r < w) {
+                    x = w - r - 1;  // the inside is done
                     continue;
                 }
-                int64_t nr = 0;
-                float ws = 0.0f;
+                float s = 0.0f, ws = 0.0f;
                 for (int64_t k = 0; k < n; ++k) {
-                    const int64_t yy = y + k - r;
-                    if (yy < 0 || yy >= h) continue;
-                    rowPtr[nr] = ringRow(yy);
-                    rowWt[nr++] = kw[k];
+                    const int64_t xx = x + k - r;
+                    if (xx < 0 || xx >= w) continue;
+                    s += fr[xx] * kw[k];
                     ws += kw[k];
                 }
-                T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
-                const T* orig = src + static_cast<uint64_t>(y) * srcStride + c;
-                if (!inside && ws == 0.0f) {
-                    for (int64_t x = 0; x < w; ++x)
-                        out[static_cast<uint64_t>(x) * channels] = orig[static_cast<uint64_t>(x) * channels];
-                    continue;
-                }
-                float* acc = colSum.Data();
-                kern.directColumn(rowPtr.Data(), rowWt.Data(), nr, w, inside ? 1.0f : ws, acc);
-                emit(y, acc);
+                out[x] = ws != 0.0f ? s / ws : 0.0f;
             }
+        }
+    };
+    auto lastNeeded = [&](int64_t y) { return y + r < h ? y + r : h - 1; };
+    auto emit = [&](uint32_t c, int64_t y, const float* acc) {
+        T* out = dst + c + static_cast<uint64_t>(y) * dstStride;
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            kern.directStoreU8(acc, w, offset, maxT, out, channels);
+        } else if constexpr (std::is_same_v<T, uint16_t>) {
+            kern.directStoreU16(acc, w, offset, maxT, out, channels);
+        } else if constexpr (std::is_integral_v<T>) {
+            int32_t* q = quant.Data();
+            kern.directToInt(acc, w, offset, maxT, q);
+            for (int64_t x = 0; x < w; ++x) out[static_cast<uint64_t>(x) * channels] = static_cast<T>(q[x]);
+        } else {
+            for (int64_t x = 0; x < w; ++x) {
+                const double cl = ClampD(static_cast<double>(acc[x]) + offset, 0.0, maxT);
+                out[static_cast<uint64_t>(x) * channels] = static_cast<T>(TruncI32(cl));
+            }
+        }
+    };
+    // Vertical pass of channel c at row y: a row of sums, or two where both
+    // are inside (each sum still adds its taps in order). The rows done,
+    // which depend on y alone.
+    auto down = [&](uint64_t ring, uint32_t c, int64_t y) -> int64_t {
+        filterUpTo(ring, c, lastNeeded(y));
+        const bool inside = fast && y >= r && y + r < h;
+        if (inside && y + 1 + r < h && !overlap) {
+            filterUpTo(ring, c, lastNeeded(y + 1));
+            for (int64_t k = 0; k <= n; ++k) rowPtr[k] = ringRow(ring, y - r + k);
+            kern.directColumn2(rowPtr.Data(), kw, n, w, colSum.Data(), colSum2.Data());
+            emit(c, y, colSum.Data());
+            emit(c, y + 1, colSum2.Data());
+            return 2;
+        }
+        int64_t nr = 0;
+        float ws = 0.0f;
+        for (int64_t k = 0; k < n; ++k) {
+            const int64_t yy = y + k - r;
+            if (yy < 0 || yy >= h) continue;
+            rowPtr[nr] = ringRow(ring, yy);
+            rowWt[nr++] = kw[k];
+            ws += kw[k];
+        }
+        if (!inside && ws == 0.0f) {
+            T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
+            const T* orig = src + static_cast<uint64_t>(y) * srcStride + c;
+            for (int64_t x = 0; x < w; ++x)
+                out[static_cast<uint64_t>(x) * channels] = orig[static_cast<uint64_t>(x) * channels];
+            return 1;
+        }
+        float* acc = colSum.Data();
+        kern.directColumn(rowPtr.Data(), rowWt.Data(), nr, w, inside ? 1.0f : ws, acc);
+        emit(c, y, acc);
+        return 1;
+    };
+    if (together) {
+        uint64_t k = 0;
+        for (uint32_t c = 0; c < channels; ++c)
+            if (ChannelSelected(flags, c)) {
+                ringChannel[k] = c;
+                filteredRows[k++] = 0;
+            }
+        for (int64_t y = 0; y < h;) {
+            int64_t done = 1;
+            for (uint64_t i = 0; i < rings; ++i) done = down(i, ringChannel[i], y);
+            y += done;
+        }
+        return true;
+    }
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (ChannelSelected(flags, c)) {
+            filteredRows[0] = 0;
+            filterUpTo(0, c, overlap ? h - 1 : lastNeeded(0));
+            if (!Report(hasProgress, op.error, 2 * c, 2 * channels)) return false;
+            for (int64_t y = 0; y < h;) y += down(0, c, y);
         }
         if (!Report(hasProgress, op.error, 2 * c + 1, 2 * channels)) return false;
     }

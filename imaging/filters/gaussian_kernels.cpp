@@ -15,7 +15,8 @@ const GaussKernels& GaussKernelsBaseline() { return kBaseline; }
 
 const GaussKernels& GaussKernelsForCpu()
 {
-    return HasSimdFeature(kAvx2Feature) ? GaussKernelsAVX2() : kBaseline;
+    if (!HasSimdFeature(kAvx2Feature)) return kBaseline;
+    return HasWideByteVectors() ? GaussKernelsWide() : GaussKernelsAVX2();
 }
 
 }  // namespace Rastergem

@@ -24,6 +24,8 @@ namespace gauss_rows {
 
 typedef float F8 __attribute__((vector_size(32)));
 typedef double D4 __attribute__((vector_size(32)));
+typedef float F16 __attribute__((vector_size(64)));
+typedef double D8 __attribute__((vector_size(64)));
 typedef int32_t I8 __attribute__((vector_size(32)));
 
 template <class V, class S>
@@ -40,39 +42,37 @@ inline void StoreV(S* p, const V& v)
     std::memcpy(p, &v, sizeof v);
 }
 
-inline void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, const float* __restrict kw, int64_t n)
+// The direct method's loops run over FV vectors of floats, eight or sixteen
+// outputs side by side; the width changes only which outputs share a vector.
+template <class FV>
+void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t count, const float* __restrict kw, int64_t n)
 {
-    // 64 (then 32) outputs held in vectors while the taps go by, each output
+    // 8 (then 4) vectors of outputs held while the taps go by, each output
     // starting from zero and adding its taps in order; eight vectors keep
     // the adders busy while each sum waits for its previous tap.
+    constexpr int64_t V = sizeof(FV) / sizeof(float);
     int64_t x = 0;
-    for (; x + 64 <= count; x += 64) {
-        F8 a[8] = {};
+    for (; x + 8 * V <= count; x += 8 * V) {
+        FV a[8] = {};
         const float* p = fr + x;
         for (int64_t k = 0; k < n; ++k) {
             const float wk = kw[k];
-            for (int j = 0; j < 8; ++j) a[j] += LoadV<F8>(p + k + 8 * j) * wk;
+            for (int j = 0; j < 8; ++j) a[j] += LoadV<FV>(p + k + V * j) * wk;
         }
-        for (int j = 0; j < 8; ++j) StoreV(o + x + 8 * j, a[j]);
+        for (int j = 0; j < 8; ++j) StoreV(o + x + V * j, a[j]);
     }
-    for (; x + 32 <= count; x += 32) {
-        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (; x + 4 * V <= count; x += 4 * V) {
+        FV a[4] = {};
         const float* p = fr + x;
         for (int64_t k = 0; k < n; ++k) {
             const float wk = kw[k];
-            a0 += LoadV<F8>(p + k) * wk;
-            a1 += LoadV<F8>(p + k + 8) * wk;
-            a2 += LoadV<F8>(p + k + 16) * wk;
-            a3 += LoadV<F8>(p + k + 24) * wk;
+            for (int j = 0; j < 4; ++j) a[j] += LoadV<FV>(p + k + V * j) * wk;
         }
-        StoreV(o + x, a0);
-        StoreV(o + x + 8, a1);
-        StoreV(o + x + 16, a2);
-        StoreV(o + x + 24, a3);
+        for (int j = 0; j < 4; ++j) StoreV(o + x + V * j, a[j]);
     }
-    for (; x + 8 <= count; x += 8) {
-        F8 a = {};
-        for (int64_t k = 0; k < n; ++k) a += LoadV<F8>(fr + x + k) * kw[k];
+    for (; x + V <= count; x += V) {
+        FV a = {};
+        for (int64_t k = 0; k < n; ++k) a += LoadV<FV>(fr + x + k) * kw[k];
         StoreV(o + x, a);
     }
     for (; x < count; ++x) {
@@ -82,31 +82,24 @@ inline void DirectTaps(const float* __restrict fr, float* __restrict o, int64_t 
     }
 }
 
-inline void DirectColumn(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w, float div,
+template <class FV>
+void DirectColumn(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w, float div,
                   float* __restrict acc)
 {
+    constexpr int64_t V = sizeof(FV) / sizeof(float);
     const bool divide = div != 1.0f;
     int64_t x = 0;
-    for (; x + 32 <= w; x += 32) {
-        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    for (; x + 4 * V <= w; x += 4 * V) {
+        FV a[4] = {};
         for (int64_t k = 0; k < nr; ++k) {
             const float* in = rows[k] + x;
             const float wk = wt[k];
-            a0 += LoadV<F8>(in) * wk;
-            a1 += LoadV<F8>(in + 8) * wk;
-            a2 += LoadV<F8>(in + 16) * wk;
-            a3 += LoadV<F8>(in + 24) * wk;
+            for (int j = 0; j < 4; ++j) a[j] += LoadV<FV>(in + V * j) * wk;
         }
-        if (divide) {
-            a0 /= div;
-            a1 /= div;
-            a2 /= div;
-            a3 /= div;
+        for (int j = 0; j < 4; ++j) {
+            if (divide) a[j] /= div;
+            StoreV(acc + x + V * j, a[j]);
         }
-        StoreV(acc + x, a0);
-        StoreV(acc + x + 8, a1);
-        StoreV(acc + x + 16, a2);
-        StoreV(acc + x + 24, a3);
     }
     for (; x < w; ++x) {
         float s = 0.0f;
@@ -115,40 +108,33 @@ inline void DirectColumn(const float* const* __restrict rows, const float* __res
     }
 }
 
-inline void DirectColumn2(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w,
-                          float* __restrict acc0, float* __restrict acc1)
+template <class FV>
+void DirectColumn2(const float* const* __restrict rows, const float* __restrict wt, int64_t nr, int64_t w,
+                   float* __restrict acc0, float* __restrict acc1)
 {
     // Each row read once serves both outputs: tap k of the first, tap k - 1
     // of the second.
+    constexpr int64_t V = sizeof(FV) / sizeof(float);
     int64_t x = 0;
-    for (; x + 32 <= w; x += 32) {
-        F8 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+    for (; x + 4 * V <= w; x += 4 * V) {
+        FV a[4] = {}, b[4] = {};
         for (int64_t k = 0; k <= nr; ++k) {
             const float* in = rows[k] + x;
-            const F8 v0 = LoadV<F8>(in), v1 = LoadV<F8>(in + 8), v2 = LoadV<F8>(in + 16), v3 = LoadV<F8>(in + 24);
+            FV v[4];
+            for (int j = 0; j < 4; ++j) v[j] = LoadV<FV>(in + V * j);
             if (k < nr) {
                 const float wk = wt[k];
-                a0 += v0 * wk;
-                a1 += v1 * wk;
-                a2 += v2 * wk;
-                a3 += v3 * wk;
+                for (int j = 0; j < 4; ++j) a[j] += v[j] * wk;
             }
             if (k > 0) {
                 const float wk = wt[k - 1];
-                b0 += v0 * wk;
-                b1 += v1 * wk;
-                b2 += v2 * wk;
-                b3 += v3 * wk;
+                for (int j = 0; j < 4; ++j) b[j] += v[j] * wk;
             }
         }
-        StoreV(acc0 + x, a0);
-        StoreV(acc0 + x + 8, a1);
-        StoreV(acc0 + x + 16, a2);
-        StoreV(acc0 + x + 24, a3);
-        StoreV(acc1 + x, b0);
-        StoreV(acc1 + x + 8, b1);
-        StoreV(acc1 + x + 16, b2);
-        StoreV(acc1 + x + 24, b3);
+        for (int j = 0; j < 4; ++j) {
+            StoreV(acc0 + x + V * j, a[j]);
+            StoreV(acc1 + x + V * j, b[j]);
+        }
     }
     for (; x < w; ++x) {
         float s = 0.0f, t = 0.0f;
@@ -220,7 +206,34 @@ void DirectStore(const float* v, int64_t w, double offset, double highest, T* ou
 
 // kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
-template <class V, class Src>
+// The lines side by side, g[i * kDericheLanes + k] = lane[k][i * step]: the
+// lanes themselves where they are the columns of one tile, else a copy in g.
+struct LaneCopy {
+    template <class G, class Src>
+    static const G* Run(const Src* const* lane, uint64_t step, int64_t count, G* __restrict g)
+    {
+        constexpr int64_t K = kDericheLanes;
+        if constexpr (std::is_same_v<G, Src>) {
+            bool tile = step == static_cast<uint64_t>(K);
+            for (int64_t k = 1; k < K && tile; ++k) tile = lane[k] == lane[0] + k;
+            if (tile) return lane[0];
+        }
+        Fill(lane, step, count, g);
+        return g;
+    }
+    template <class G, class Src>
+    static void Fill(const Src* const* lane, uint64_t step, int64_t count, G* __restrict g)
+    {
+        constexpr int64_t K = kDericheLanes;
+        for (int64_t i = 0; i < count; ++i) {
+            const uint64_t o = static_cast<uint64_t>(i) * step;
+            G* gi = g + i * K;
+            for (int64_t k = 0; k < K; ++k) gi[k] = static_cast<G>(lane[k][o]);
+        }
+    }
+};
+
+template <class V, class Src, class Copy = LaneCopy>
 void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y,
                   void* scratch)
 {
@@ -233,12 +246,7 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
     // them as whole vectors.
     using G = std::conditional_t<std::is_integral_v<Src>, int32_t, double>;
     typedef G GV __attribute__((vector_size(W * sizeof(G))));
-    G* const g = static_cast<G*>(scratch);
-    for (int64_t i = 0; i <= L; ++i) {
-        const uint64_t o = static_cast<uint64_t>(i) * step;
-        G* gi = g + i * K;
-        for (int64_t k = 0; k < K; ++k) gi[k] = static_cast<G>(lane[k][o]);
-    }
+    const G* const g = Copy::Run(lane, step, L + 1, static_cast<G*>(scratch));
     auto X = [g](int64_t i, int64_t k) { return __builtin_convertvector(LoadV<GV>(g + i * K + k), V); };
     auto Ld = [](const double* p) { return LoadV<V>(p); };
     auto St = [](double* p, const V& v) { StoreV(p, v); };
@@ -539,22 +547,22 @@ inline void BoxDownU8x16(const uint8_t* __restrict add, const uint8_t* __restric
     }
 }
 
-template <class V>
+template <class V, class FV = F8, class Copy = LaneCopy>
 constexpr GaussKernels MakeGaussKernels()
 {
-    return GaussKernels{DirectTaps,
-                        DirectColumn,
-                        DirectColumn2,
+    return GaussKernels{DirectTaps<FV>,
+                        DirectColumn<FV>,
+                        DirectColumn2<FV>,
                         DirectToInt,
                         DirectLoad<uint8_t>,
                         DirectLoad<uint16_t>,
                         DirectStore<uint8_t>,
                         DirectStore<uint16_t>,
-                        DericheLanes<V, uint8_t>,
-                        DericheLanes<V, uint16_t>,
-                        DericheLanes<V, float>,
-                        DericheLanes<V, double>,
-                        DericheLanes<V, int32_t>,
+                        DericheLanes<V, uint8_t, Copy>,
+                        DericheLanes<V, uint16_t, Copy>,
+                        DericheLanes<V, float, Copy>,
+                        DericheLanes<V, double, Copy>,
+                        DericheLanes<V, int32_t, Copy>,
                         DericheToWhole<V, uint8_t>,
                         DericheToWhole<V, uint16_t>,
                         DericheToWhole<V, int32_t>,

@@ -73,9 +73,11 @@ struct GaussKernels {
     void (*boxDownU8x16)(const uint8_t*, const uint8_t*, uint16_t*, uint8_t*, int64_t, const BoxMean&);
 };
 
-// The table for this processor: AVX2 when the feature word has it.
+// The table for this processor: AVX2 when the feature word has it, with the
+// 512-bit 8-bit loads and stores where the processor has those too.
 const GaussKernels& GaussKernelsForCpu();
 const GaussKernels& GaussKernelsBaseline();
 const GaussKernels& GaussKernelsAVX2();
+const GaussKernels& GaussKernelsWide();
 
 }  // namespace Rastergem

@@ -6,6 +6,7 @@ list(APPEND RG_SOURCES
   ${RG_FILTERS_BLUR_DIR}/gaussian_box.cpp
   ${RG_FILTERS_BLUR_DIR}/gaussian_kernels.cpp
   ${RG_FILTERS_BLUR_DIR}/gaussian_avx2.cpp
+  ${RG_FILTERS_BLUR_DIR}/gaussian_avx512.cpp
   ${RG_FILTERS_BLUR_DIR}/exports_gaussian.cpp
   ${RG_FILTERS_BLUR_DIR}/window_filter.cpp
   ${RG_FILTERS_BLUR_DIR}/convolve.cpp
@@ -15,6 +16,8 @@ list(APPEND RG_SOURCES
 # neither fusing multiply-adds, so both give the same bytes.
 set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_kernels.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
+set_source_files_properties(${RG_FILTERS_BLUR_DIR}/gaussian_avx512.cpp
+                            PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512vbmi;-ffp-contract=off")
 list(APPEND RG_NATIVE_TESTS
   ${RG_FILTERS_BLUR_DIR}/tests/gaussian_tests.cpp
   ${RG_FILTERS_BLUR_DIR}/tests/gaussian_simd_tests.cpp

@@ -108,6 +108,9 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
     const size_t ss = in.stride;
     const double sy = BilinearScale(in.height, out.height);
     const int64_t last = int64_t(in.height) - 1;
+    const bool wide = HasWideByteVectors();
+    const auto expand = wide ? geo::ExpandBilinearRowWide : geo::ExpandBilinearRowAVX2;
+    const auto samples = wide ? geo::BilinearSamplesWide : geo::BilinearSamplesAVX2;
     struct RowTaps {
         int64_t upper, lower;
         double fy;
@@ -133,7 +136,7 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                     if (cached[k] == r) return ring.get() + size_t(k) * 2 * kStrip;
                 const int k = cached[0] == keep ? 1 : 0;
                 double* slot = ring.get() + size_t(k) * 2 * kStrip;
-                geo::ExpandBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
+                expand(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
                 cached[k] = r;
                 return slot;
             };
@@ -142,7 +145,7 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                 if (t.allFxZero && r.fy == 0.0) continue;
                 const double* u = taps(r.upper, r.lower);
                 const double* l = taps(r.lower, r.upper);
-                geo::BilinearSamplesAVX2(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
+                samples(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
             }
         }
         for (uint32_t y = yb; y < ye; ++y)

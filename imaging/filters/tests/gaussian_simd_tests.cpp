@@ -135,6 +135,17 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"direct u16 3ch", kU16, 90, 25, 3, 2, 2.0, 2.0, 7 | D, 0x198a2e1749239b30ull},
         {"direct u16 2ch truncated", kU16, 35, 30, 2, 0, 1.5, 1.0, 3 | D | T, 0x0b141b801a53abecull},
         {"box u16 float means", kU16, 1000, 600, 1, 0, 4.0, 2.0, 1, 0x25bff8745690e564ull},
+        // 8-bit rows of every channel count in blocks of sixteen and their
+        // tails, with a channel left out, the last row ending the buffer.
+        {"direct u8 4ch, channel 1 kept", kU8, 53, 21, 4, 0, 2.0, 2.0, 0xD | D, 0xa008faa68e2fedf0ull},
+        {"direct u8 1ch blocks", kU8, 64, 18, 1, 0, 2.0, 1.0, 1 | D, 0x23c5c99a3871c424ull},
+        {"direct u8 3ch sigma 0.6", kU8, 35, 17, 3, 0, 0.6, 0.6, 7 | D, 0xc6a0e7fa453fe031ull},
+        {"direct u8 3ch kernel taller than the image", kU8, 50, 8, 3, 1, 2.0, 2.0, 7 | D, 0x1b817db6f718ab07ull},
+        {"direct u16 2ch kernel taller than the image", kU16, 30, 6, 2, 0, 1.5, 1.5, 3 | D, 0x391c8e184a6ca4c2ull},
+        {"recursive u8 4ch, channel 3 kept", kU8, 37, 19, 4, 0, 12.0, 9.0, 7, 0x50880a77bebfd8cbull},
+        {"recursive u8 2ch", kU8, 50, 35, 2, 3, 25.0, 17.5, 3, 0xabac32f648ca307dull},
+        {"recursive u8 1ch", kU8, 33, 40, 1, 0, 16.5, 20.0, 1, 0xc5418094e3fd7f39ull},
+        {"recursive u8 5ch", kU8, 20, 12, 5, 0, 10.0, 6.0, 0x1F, 0x7a8000df64f1206dull},
     };
     geotest::SimdWordGuard guard;
     const uint32_t detected = DetectSimd();
@@ -150,8 +161,14 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
             EXPECT_EQ(h, c.hash) << c.what << ", " << threads << " threads";
             if (avx2) {
                 SetSimdFlags(detected);
-                BlurHash(c, wide);
-                EXPECT_EQ(wide, base) << "AVX2 " << c.what << ", " << threads << " threads";
+                // The 256-bit kernels, then the 512-bit ones where they run.
+                for (bool wider : {false, true}) {
+                    Settings().wideVectors = wider;
+                    if (wider && !HasWideByteVectors()) continue;
+                    BlurHash(c, wide);
+                    EXPECT_EQ(wide, base) << (wider ? "512-bit " : "AVX2 ") << c.what << ", " << threads << " threads";
+                }
+                Settings().wideVectors = true;
             }
         }
     }

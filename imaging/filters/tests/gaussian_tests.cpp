@@ -202,6 +202,21 @@ TEST_F(GaussianTest, ZeroChannelsAndZeroSigma)
     EXPECT_EQ(dst, src);
 }
 
+// With a progress callback the direct method takes one channel at a time,
+// without one all together: the bytes are the same.
+TEST_F(GaussianTest, DirectChannelsTogetherOrOneByOne)
+{
+    const uint32_t w = 45, h = 31, ch = 3, stride = w * ch;
+    const std::vector<uint8_t> src = RandomImage<uint8_t>(w, h, ch, 5);
+    std::vector<uint8_t> quiet(src.size(), 0xA5), reported(src.size(), 0xA5);
+    ASSERT_TRUE(_rg6_GaussianBlurImage(src.data(), w, h, ch, stride, quiet.data(), stride, 2, 2, 0b101 | kGaussDirect));
+    ProgressRecorder rec;
+    rec.Install();
+    ASSERT_TRUE(_rg6_GaussianBlurImage(src.data(), w, h, ch, stride, reported.data(), stride, 2, 2, 0b101 | kGaussDirect));
+    EXPECT_FALSE(rec.calls.empty());
+    EXPECT_EQ(quiet, reported);
+}
+
 TEST_F(GaussianTest, ProgressSequences)
 {
     {

@@ -168,18 +168,26 @@ TEST(BilinearSimd, Avx2RowsEqualThePortableRows)
     const uint32_t detected = DetectSimd();
     struct Size {
         uint32_t iw, ih, ow, oh;
-    } sizes[] = {{37, 23, 80, 51}, {80, 51, 37, 23}, {1, 5, 7, 9}, {2, 3, 5, 8}, {64, 48, 64, 30}, {5, 5, 3, 2}};
+    } sizes[] = {{37, 23, 80, 51}, {80, 51, 37, 23}, {1, 5, 7, 9}, {2, 3, 5, 8}, {64, 48, 64, 30}, {5, 5, 3, 2}, {300, 40, 701, 90}};
     for (uint32_t ch : {3u, 4u})
         for (const Size& s : sizes)
             for (uint32_t pad : {0u, 1u, 5u}) {
                 const uint32_t ss = s.iw * ch + pad, ds = s.ow * ch + pad;
                 const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(ss) * s.ih, s.iw * 5 + ch + pad);
-                std::vector<uint8_t> vec(size_t(ds) * s.oh, 0xA5), port(vec);
-                SetSimdFlags(detected);
-                ASSERT_NE(_rg6_ResizeImage(src.data(), s.iw, s.ih, ss, vec.data(), s.ow, s.oh, ds, ch, 16, 0x100000), 0u);
+                std::vector<uint8_t> port(size_t(ds) * s.oh, 0xA5);
                 SetSimdFlags(detected & ~kAvx2);
                 ASSERT_NE(_rg6_ResizeImage(src.data(), s.iw, s.ih, ss, port.data(), s.ow, s.oh, ds, ch, 16, 0x100000), 0u);
-                EXPECT_EQ(vec, port) << ch << " ch " << s.iw << "x" << s.ih << " to " << s.ow << "x" << s.oh << " pad " << pad;
+                SetSimdFlags(detected);
+                // The 256-bit rows, then the 512-bit ones where they run.
+                for (bool wider : {false, true}) {
+                    Settings().wideVectors = wider;
+                    if (wider && !HasWideByteVectors()) continue;
+                    std::vector<uint8_t> vec(port.size(), 0xA5);
+                    ASSERT_NE(_rg6_ResizeImage(src.data(), s.iw, s.ih, ss, vec.data(), s.ow, s.oh, ds, ch, 16, 0x100000), 0u);
+                    EXPECT_EQ(vec, port) << (wider ? "512-bit " : "AVX2 ") << ch << " ch " << s.iw << "x" << s.ih << " to "
+                                         << s.ow << "x" << s.oh << " pad " << pad;
+                }
+                Settings().wideVectors = true;
             }
 }
 
