@@ -285,12 +285,18 @@ int32_t EffectParts(int32_t part) {
   // pixels side by side (its first and last one stride per pixel apart).
   const bool plainReader = !multi && get == (sixteen ? GetInputPixel16 : GetInputPixel8);
   const ptrdiff_t stride = ptrdiff_t(c.sourcePlanes) * bytes;
+  // The output straight into memory where the writer would put the row's pixels.
+  const bool plainWriter = !multi && planes >= 3 && set == (sixteen ? SetOutputPixel16 : SetOutputPixel8);
+  const ptrdiff_t outStride = ptrdiff_t(c.targetPlanes) * bytes;
   for (int32_t row; (row = NextRow(0, h)) < h;) {
     const int32_t y = y0 + row;
     if (!Report(part, row)) return 0;
     const uint8_t* first = plainReader ? InputPixelAddress(x0, y, bytes, used) : nullptr;
     const uint8_t* last = first ? InputPixelAddress(x1 - 1, y, bytes, used) : nullptr;
     if (!last || last - first != ptrdiff_t(w - 1) * stride) first = nullptr;
+    uint8_t* target = plainWriter ? OutputPixelAddress(x0, y, bytes, 3) : nullptr;
+    const uint8_t* targetEnd = target ? OutputPixelAddress(x1 - 1, y, bytes, 3) : nullptr;
+    if (!targetEnd || targetEnd - target != ptrdiff_t(w - 1) * outStride) target = nullptr;
     for (int32_t x = x0; x < x1; ++x) {
       int32_t sx = x, sy = y;
       if (multi) {
@@ -324,7 +330,17 @@ int32_t EffectParts(int32_t part) {
       const int32_t mask = gPass.hostMask ? GetMaskPixel(x, y) : 255;
       int32_t out[3];
       tonarch::ApplyPixel(sApply, v, in, mask, out);
-      if (planes >= 3)
+      if (target) {
+        // As the writer stores them: clamped to the depth's full range.
+        uint8_t* at = target + ptrdiff_t(x - x0) * outStride;
+        if (sixteen) {
+          const uint16_t s[3] = {uint16_t(std::clamp(out[0], 0, 32768)), uint16_t(std::clamp(out[1], 0, 32768)),
+                                 uint16_t(std::clamp(out[2], 0, 32768))};
+          std::memcpy(at, s, sizeof s);
+        } else {
+          for (int32_t ch = 0; ch < 3; ++ch) at[ch] = uint8_t(std::clamp(out[ch], 0, 255));
+        }
+      } else if (planes >= 3)
         for (int32_t ch = 0; ch < 3; ++ch) set(x, y, ch, out[ch]);
       else
         set(x, y, 0, out[1]);
