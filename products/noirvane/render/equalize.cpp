@@ -5,6 +5,7 @@
 #include "framework/Framework.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -347,6 +348,8 @@ struct SharedEqualize {
   // its own histogram of `partial`, summed into the tile's when it is finished.
   int32_t strips = 1;
   std::vector<uint32_t> partial;
+  // Tiles finished so far: the one that finishes the last hands the maps over.
+  std::atomic<int32_t> finished{0};
 } sShared;
 
 // The plane of the slot when it holds the render area in the depth's samples.
@@ -368,6 +371,7 @@ int32_t StartSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int3
   sShared.maps = TileMaps{};
   sShared.strips = 1;
   sShared.partial.clear();
+  sShared.finished.store(0);
   if (!sShared.data) return 0;
   const FilterContext& k = gContext;
   const int32_t width = k.renderRight - k.renderLeft, height = k.renderBottom - k.renderTop;
@@ -421,19 +425,15 @@ void FinishSharedEqualizeTile(int32_t tile) {
       for (int32_t k = 0; k < 256; ++k) hh[k] += part[k];
   }
   FinishTile(job, tile % job.nx, tile / job.nx);
-}
-
-void TakeSharedEqualizeMaps() {
-  if (!sShared.data || sShared.job.hist.empty()) return;
-  TakeMaps(sShared.job, sShared.maps);
-  sShared.partial.clear();
-  sShared.partial.shrink_to_fit();
+  if (sShared.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == tiles) {
+    TakeMaps(job, sShared.maps);
+    sShared.partial = std::vector<uint32_t>{};
+  }
 }
 
 void FinishSharedEqualize() {
   if (!sShared.data || sShared.job.hist.empty()) return;
   for (int32_t t = 0, tiles = sShared.job.nx * sShared.job.ny; t < tiles; ++t) FinishSharedEqualizeTile(t);
-  TakeSharedEqualizeMaps();
 }
 
 int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
@@ -482,6 +482,7 @@ void ReleaseSharedEqualize() {
   sShared.maps = TileMaps{};
   sShared.strips = 1;
   sShared.partial = std::vector<uint32_t>{};
+  sShared.finished.store(0);
 }
 
 int32_t EqualizeTiles(void* data, int32_t depthCode, int32_t width, int32_t height, int32_t tiles, int32_t strength,

@@ -480,8 +480,7 @@ int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t
   const int32_t h = gContext.renderBottom - gContext.renderTop;
   const TonarchStep steps[3] = {
       {[](int32_t piece, void*) { CountSharedEqualizeStrip(piece); }, pieces, nullptr, 1},
-      {[](int32_t tile, void*) { FinishSharedEqualizeTile(tile); }, tileCount, [](void*) { TakeSharedEqualizeMaps(); },
-       1},
+      {[](int32_t tile, void*) { FinishSharedEqualizeTile(tile); }, tileCount, nullptr, 1},
       {[](int32_t b, void* plane) { ApplySharedEqualizeBlockInto(plane, b * kBlockRows, (b + 1) * kBlockRows); },
        (h + kBlockRows - 1) / kBlockRows, nullptr, kBlockRows}};
   const bool ok = TonarchRunSteps(steps, 3, target, multi, done, total);
