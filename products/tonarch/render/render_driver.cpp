@@ -551,7 +551,8 @@ int32_t TonarchRender(FilterContext* context) {
     };
     for (int32_t& ms : gTonarchStageMs) ms = 0;
     for (int32_t& ms : gTonarchStageCpuMs) ms = 0;
-    if (!Luminance(f)) return 1;
+    // A stop asked before the luminance's rows may find no row on this thread to see it: looked for once more.
+    if (!Luminance(f) || TestAbort()) return 1;
     stage(0);
     if (doDynamic) {
       MarkPending(0);
