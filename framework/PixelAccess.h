@@ -47,6 +47,10 @@ const uint8_t* InputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t pl
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c);
 int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c);
 int32_t GetOutputPixel16(int32_t x, int32_t y, int32_t c);
+// Where SetOutputPixel8/16 write pixel (x, y) of the render area: planes
+// 0..planes-1 lie side by side from it. Null outside the render area or where
+// the output lacks the planes.
+uint8_t* OutputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t planes);
 int32_t SetOutputPixel8(int32_t x, int32_t y, int32_t c, int32_t v);
 int32_t SetOutputPixel16(int32_t x, int32_t y, int32_t c, int32_t v);
 int32_t GetTilePixel8(int32_t buffer, int32_t x, int32_t y, int32_t c);

@@ -276,6 +276,15 @@ const uint8_t* InputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t pl
   return base + Offset(x, y, 0, k.sourceRowBytes, k.sourcePlanes, bytes);
 }
 
+uint8_t* OutputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t planes) {
+  const FilterContext& k = C();
+  uint8_t* base = OutputBase();
+  if (!base || planes < 1 || planes > k.targetPlanes || (bytes != 1 && bytes != 2) || x < k.renderLeft ||
+      x >= k.renderRight || y < k.renderTop || y >= k.renderBottom)
+    return nullptr;
+  return base + Offset(x, y, 0, k.targetRowBytes, k.targetPlanes, bytes);
+}
+
 int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c) { return ReadInput<1>(x, y, c); }
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c) { return ReadInput<2>(x, y, c); }
 int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c) { return ReadOutput<1>(x, y, c); }

@@ -27,6 +27,15 @@ int32_t StartSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int3
                             int32_t levels, int32_t blend, int32_t brighten, int32_t darken);
 void CountSharedEqualizeTile(int32_t tile);
 void FinishSharedEqualize();
+// Finer pieces of the count for many threads: after the start, each tile split
+// into row strips so that there are `pieces` or more (answers their count);
+// each piece counted once into a histogram of its own, then each tile finished
+// once (its pieces summed, its map built; tiles share no memory), the last one
+// finished making the maps ready for the rows. The same maps as the tile by
+// tile count.
+int32_t SplitSharedEqualize(int32_t pieces);
+void CountSharedEqualizeStrip(int32_t piece);
+void FinishSharedEqualizeTile(int32_t tile);
 void ApplySharedEqualizeRows(int32_t first, int32_t step);
 // The same rows written into target, a plane of the slot's shape, leaving the
 // slot's plane as it was (no copy of the whole plane before the threads start).

@@ -5,6 +5,7 @@
 #include "framework/Framework.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -78,8 +79,9 @@ void InterpolateRow(T* data, int32_t width, const uint32_t* lu, const uint32_t* 
 // B = w L + 1/2, each row adds fixed steps to D and B. Every value is an
 // integer (B a half) below 2^52, exact in a double at every step, so each
 // sample comes out as InterpolateRow gives it.
+// The samples come from src and go to data (the same plane, or one of its shape).
 template <typename T>
-void InterpolateRows(T* data, int32_t width, const uint32_t* lu, const uint32_t* ru, const uint32_t* lb,
+void InterpolateRows(const T* src, T* data, int32_t width, const uint32_t* lu, const uint32_t* ru, const uint32_t* lb,
                      const uint32_t* rb, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t ya, int32_t yb) {
   const int64_t area = int64_t(w) * h;
   if (area <= 0 || ya >= yb) return;
@@ -95,10 +97,11 @@ void InterpolateRows(T* data, int32_t width, const uint32_t* lu, const uint32_t*
   }
   const double inverse = 1.0 / double(area);
   for (int32_t y = ya; y < yb; ++y) {
+    const T* in = src + int64_t(y0 + y) * width + x0;
     T* row = data + int64_t(y0 + y) * width + x0;
     double xd = 0.0;
     for (int32_t x = 0; x < w; ++x, xd += 1.0) {
-      const int32_t sample = row[x];
+      const int32_t sample = in[x];
       const int32_t v = Level<T>(T(sample));
       const int32_t r = int32_t((xd * D[v] + B[v]) * inverse);
       const int32_t m = r < 255 ? r : 255;
@@ -161,14 +164,13 @@ bool StartTileJob(TileJob& job, int32_t width, int32_t height, int32_t tiles, in
   return true;
 }
 
-// The histogram of tile i of tile row j (each tile is its own memory).
+// Rows ya..yb-1 of tile column i added to the histogram hh.
 template <typename T>
-void CountTile(TileJob& job, const T* data, int32_t i, int32_t j) {
-  uint32_t* hh = &job.hist[(size_t(j) * job.nx + i) * 256];
+void CountRows(const TileJob& job, const T* data, int32_t i, int32_t ya, int32_t yb, uint32_t* hh) {
   // Four partial counts: neighbours of equal level do not wait on one another's increment.
   uint32_t part[4][256] = {};
   const int32_t xe = job.tileWidth(i);
-  for (int32_t y = j * job.th, ye = y + job.tileHeight(j); y < ye; ++y) {
+  for (int32_t y = ya; y < yb; ++y) {
     const T* row = data + int64_t(y) * job.width + int64_t(i) * job.tw;
     int32_t x = 0;
     for (; x + 4 <= xe; x += 4) {
@@ -182,66 +184,82 @@ void CountTile(TileJob& job, const T* data, int32_t i, int32_t j) {
   for (int32_t k = 0; k < 256; ++k) hh[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
 }
 
-void FinishTileJob(TileJob& job, TileMaps& out, int32_t& progressBase, int32_t progressTotal) {
-  const int32_t nx = job.nx, ny = job.ny, levels = job.levels, blend = job.blend, brighten = job.brighten,
+// The histogram of tile i of tile row j (each tile is its own memory).
+template <typename T>
+void CountTile(TileJob& job, const T* data, int32_t i, int32_t j) {
+  CountRows(job, data, i, j * job.th, j * job.th + job.tileHeight(j), &job.hist[(size_t(j) * job.nx + i) * 256]);
+}
+
+// Tile i of tile row j: its histogram turned into its map, in place (tiles share no memory).
+void FinishTile(TileJob& job, int32_t i, int32_t j) {
+  const int32_t nx = job.nx, levels = job.levels, blend = job.blend, brighten = job.brighten,
                 darken = job.darken, strength = job.strength;
   const float c = job.c;
-  for (int32_t j = 0; j < ny; ++j)
-    for (int32_t i = 0; i < nx; ++i) {
-      if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
-      uint32_t* hh = &job.hist[(size_t(j) * nx + i) * 256];
-      const uint32_t p = uint32_t(int64_t(job.tileWidth(i)) * job.tileHeight(j));
-      // The stretch limits default to the full range: with blend 100 and no
-      // clipping the stretch formula is used without having been measured.
-      int32_t lo = 0, hi = 255;
-      const bool stretch = levels > 0 && blend < 100;
-      if (stretch) {
-        const uint32_t t = uint32_t(uint64_t(p) * uint32_t(levels) / 10000);
-        uint32_t sum = 0;
-        for (lo = 0; lo < 255; ++lo)
-          if ((sum += hh[lo]) >= t) break;
-        sum = 0;
-        for (hi = 255; hi > 0; --hi)
-          if ((sum += hh[hi]) >= t) break;
-      }
-      double g = 1.0;
-      if (brighten > 0 || darken > 0) {
-        uint32_t sum = 0;
-        int32_t med = 255;
-        for (med = 255; med > 0; --med)
-          if ((sum += hh[med]) >= p / 2) break;
-        if (brighten > 0 && med <= 127)
-          g = (128.0 / std::max(med, 1)) * brighten / 100.0 + 1.0;
-        else if (darken > 0)
-          g = 1.0 / std::max(1.0, (128.0 / std::max(255 - med, 1)) * darken / 100.0);
-      }
-      if (c > 1.0f) {
-        if (c < 17.0f && blend > 0) ClipHistogram(hh, job.limit);
-        for (int32_t k = 1; k < 256; ++k) hh[k] += hh[k - 1];
-      }
-      uint32_t map[256];
-      for (int32_t k = 0; k < 256; ++k) {
-        int64_t v = 0;
-        if (levels > 0) v = hi == lo ? 0 : int64_t(k - lo) * 255 / (hi - lo);
-        int64_t m;
-        if (c <= 1.0f) {
-          m = levels > 0 ? v : k;
-        } else {
-          const int64_t e = p ? int64_t(uint64_t(hh[k]) * 255u / p) : k;
-          // Blend 100 gives the equalisation alone: the stretch is not evaluated.
-          m = (levels > 0 && blend < 100) ? ((100 - blend) * v + e * blend) / 100 : e;
-        }
-        if (g != 1.0) m = int64_t(std::trunc(std::pow(double(m) / 255.0, 1.0 / g) * 255.0 + 0.5));
-        map[k] = uint32_t(std::clamp<int64_t>(m, 0, 255));
-      }
-      if (strength < 255)
-        for (int32_t k = 0; k < 256; ++k) map[k] = (map[k] * uint32_t(strength) + uint32_t(k) * uint32_t(255 - strength)) / 255;
-      std::memcpy(hh, map, sizeof map);
+  uint32_t* hh = &job.hist[(size_t(j) * nx + i) * 256];
+  const uint32_t p = uint32_t(int64_t(job.tileWidth(i)) * job.tileHeight(j));
+  // The stretch limits default to the full range: with blend 100 and no
+  // clipping the stretch formula is used without having been measured.
+  int32_t lo = 0, hi = 255;
+  const bool stretch = levels > 0 && blend < 100;
+  if (stretch) {
+    const uint32_t t = uint32_t(uint64_t(p) * uint32_t(levels) / 10000);
+    uint32_t sum = 0;
+    for (lo = 0; lo < 255; ++lo)
+      if ((sum += hh[lo]) >= t) break;
+    sum = 0;
+    for (hi = 255; hi > 0; --hi)
+      if ((sum += hh[hi]) >= t) break;
+  }
+  double g = 1.0;
+  if (brighten > 0 || darken > 0) {
+    uint32_t sum = 0;
+    int32_t med = 255;
+    for (med = 255; med > 0; --med)
+      if ((sum += hh[med]) >= p / 2) break;
+    if (brighten > 0 && med <= 127)
+      g = (128.0 / std::max(med, 1)) * brighten / 100.0 + 1.0;
+    else if (darken > 0)
+      g = 1.0 / std::max(1.0, (128.0 / std::max(255 - med, 1)) * darken / 100.0);
+  }
+  if (c > 1.0f) {
+    if (c < 17.0f && blend > 0) ClipHistogram(hh, job.limit);
+    for (int32_t k = 1; k < 256; ++k) hh[k] += hh[k - 1];
+  }
+  uint32_t map[256];
+  for (int32_t k = 0; k < 256; ++k) {
+    int64_t v = 0;
+    if (levels > 0) v = hi == lo ? 0 : int64_t(k - lo) * 255 / (hi - lo);
+    int64_t m;
+    if (c <= 1.0f) {
+      m = levels > 0 ? v : k;
+    } else {
+      const int64_t e = p ? int64_t(uint64_t(hh[k]) * 255u / p) : k;
+      // Blend 100 gives the equalisation alone: the stretch is not evaluated.
+      m = (levels > 0 && blend < 100) ? ((100 - blend) * v + e * blend) / 100 : e;
     }
-  progressBase += (nx + 1) * (ny + 1);
-  out.width = job.width, out.height = job.height, out.nx = nx, out.ny = ny, out.tw = job.tw, out.th = job.th;
+    if (g != 1.0) m = int64_t(std::trunc(std::pow(double(m) / 255.0, 1.0 / g) * 255.0 + 0.5));
+    map[k] = uint32_t(std::clamp<int64_t>(m, 0, 255));
+  }
+  if (strength < 255)
+    for (int32_t k = 0; k < 256; ++k) map[k] = (map[k] * uint32_t(strength) + uint32_t(k) * uint32_t(255 - strength)) / 255;
+  std::memcpy(hh, map, sizeof map);
+}
+
+// The finished maps handed over for the rows.
+void TakeMaps(TileJob& job, TileMaps& out) {
+  out.width = job.width, out.height = job.height, out.nx = job.nx, out.ny = job.ny, out.tw = job.tw, out.th = job.th;
   out.maps = std::move(job.hist);
   job.hist.clear();
+}
+
+void FinishTileJob(TileJob& job, TileMaps& out, int32_t& progressBase, int32_t progressTotal) {
+  for (int32_t j = 0; j < job.ny; ++j)
+    for (int32_t i = 0; i < job.nx; ++i) {
+      if (progressTotal > 0) UpdateProgress(progressBase + (i + 1) * (j + 1), progressTotal);
+      FinishTile(job, i, j);
+    }
+  progressBase += (job.nx + 1) * (job.ny + 1);
+  TakeMaps(job, out);
 }
 
 template <typename T>
@@ -284,9 +302,10 @@ void ApplyTileMaps(const TileMaps& m, T* data, int32_t first, int32_t step, int3
   }
 }
 
-// Rows y0..y1-1 of the plane, band by band of tiles.
+// Rows y0..y1-1 of src written into data, band by band of tiles (every
+// sample of the rows is written).
 template <typename T>
-void ApplyTileMapsBlock(const TileMaps& m, T* data, int32_t y0, int32_t y1) {
+void ApplyTileMapsBlock(const TileMaps& m, const T* src, T* data, int32_t y0, int32_t y1) {
   const int32_t nx = m.nx, ny = m.ny;
   y1 = std::min(y1, m.height);
   int32_t bj = 0;
@@ -301,7 +320,7 @@ void ApplyTileMapsBlock(const TileMaps& m, T* data, int32_t y0, int32_t y1) {
       const uint32_t* ru = &m.maps[(size_t(ju) * nx + columns.second) * 256];
       const uint32_t* lb = &m.maps[(size_t(jb) * nx + columns.first) * 256];
       const uint32_t* rb = &m.maps[(size_t(jb) * nx + columns.second) * 256];
-      InterpolateRows<T>(data, m.width, lu, ru, lb, rb, columns.start, top, columns.size, h, y - top, end - top);
+      InterpolateRows<T>(src, data, m.width, lu, ru, lb, rb, columns.start, top, columns.size, h, y - top, end - top);
     }
     if (end <= y) break;
     y = end;
@@ -325,6 +344,12 @@ struct SharedEqualize {
   int32_t depthCode = 1;
   TileJob job;
   TileMaps maps;
+  // With strips > 1 each tile is counted in that many row strips, each into
+  // its own histogram of `partial`, summed into the tile's when it is finished.
+  int32_t strips = 1;
+  std::vector<uint32_t> partial;
+  // Tiles finished so far: the one that finishes the last hands the maps over.
+  std::atomic<int32_t> finished{0};
 } sShared;
 
 // The plane of the slot when it holds the render area in the depth's samples.
@@ -344,6 +369,9 @@ int32_t StartSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int3
   sShared.data = EqualizePlane(slot, depthCode);
   sShared.depthCode = depthCode;
   sShared.maps = TileMaps{};
+  sShared.strips = 1;
+  sShared.partial.clear();
+  sShared.finished.store(0);
   if (!sShared.data) return 0;
   const FilterContext& k = gContext;
   const int32_t width = k.renderRight - k.renderLeft, height = k.renderBottom - k.renderTop;
@@ -361,10 +389,51 @@ void CountSharedEqualizeTile(int32_t tile) {
   else CountTile(job, static_cast<const uint16_t*>(sShared.data), tile % job.nx, tile / job.nx);
 }
 
+int32_t SplitSharedEqualize(int32_t pieces) {
+  TileJob& job = sShared.job;
+  const int32_t tiles = job.nx * job.ny;
+  if (!sShared.data || tiles < 1 || job.hist.empty()) return 0;
+  // Strips of one tile height at most (every tile row is at least th high).
+  const int32_t strips = std::clamp((std::max(pieces, 1) + tiles - 1) / tiles, 1, std::max(1, job.th));
+  sShared.strips = strips;
+  sShared.partial.clear();
+  if (strips > 1) sShared.partial.assign(size_t(tiles) * size_t(strips) * 256, 0);
+  return tiles * strips;
+}
+
+void CountSharedEqualizeStrip(int32_t piece) {
+  TileJob& job = sShared.job;
+  const int32_t strips = sShared.strips, tiles = job.nx * job.ny;
+  if (strips < 2) return CountSharedEqualizeTile(piece);
+  if (!sShared.data || piece < 0 || piece >= tiles * strips || sShared.partial.empty()) return;
+  const int32_t tile = piece / strips, s = piece % strips, i = tile % job.nx, j = tile / job.nx;
+  const int32_t top = j * job.th, rows = job.tileHeight(j);
+  const int32_t ya = top + int32_t(int64_t(rows) * s / strips), yb = top + int32_t(int64_t(rows) * (s + 1) / strips);
+  uint32_t* hh = &sShared.partial[size_t(piece) * 256];
+  if (sShared.depthCode == 1) CountRows(job, static_cast<const uint8_t*>(sShared.data), i, ya, yb, hh);
+  else CountRows(job, static_cast<const uint16_t*>(sShared.data), i, ya, yb, hh);
+}
+
+void FinishSharedEqualizeTile(int32_t tile) {
+  TileJob& job = sShared.job;
+  const int32_t tiles = job.nx * job.ny, strips = sShared.strips;
+  if (!sShared.data || tile < 0 || tile >= tiles || job.hist.empty()) return;
+  if (strips > 1 && !sShared.partial.empty()) {
+    uint32_t* hh = &job.hist[size_t(tile) * 256];
+    const uint32_t* part = &sShared.partial[size_t(tile) * size_t(strips) * 256];
+    for (int32_t s = 0; s < strips; ++s, part += 256)
+      for (int32_t k = 0; k < 256; ++k) hh[k] += part[k];
+  }
+  FinishTile(job, tile % job.nx, tile / job.nx);
+  if (sShared.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == tiles) {
+    TakeMaps(job, sShared.maps);
+    sShared.partial = std::vector<uint32_t>{};
+  }
+}
+
 void FinishSharedEqualize() {
   if (!sShared.data || sShared.job.hist.empty()) return;
-  int32_t progress = 0;
-  FinishTileJob(sShared.job, sShared.maps, progress, 0);
+  for (int32_t t = 0, tiles = sShared.job.nx * sShared.job.ny; t < tiles; ++t) FinishSharedEqualizeTile(t);
 }
 
 int32_t PrepareSharedEqualize(int32_t slot, int32_t depthCode, int32_t tiles, int32_t strength, int32_t clip,
@@ -400,18 +469,20 @@ void ApplySharedEqualizeBlockInto(void* target, int32_t y0, int32_t y1) {
   if (!sShared.data || !target || m.maps.empty()) return;
   y0 = std::max(0, y0), y1 = std::min(y1, m.height);
   if (y0 >= y1) return;
-  const size_t rowBytes = size_t(m.width) * (sShared.depthCode == 1 ? 1 : 2);
-  const size_t at = size_t(y0) * rowBytes;
-  std::memcpy(static_cast<uint8_t*>(target) + at, static_cast<const uint8_t*>(sShared.data) + at,
-              size_t(y1 - y0) * rowBytes);
-  if (sShared.depthCode == 1) ApplyTileMapsBlock(m, static_cast<uint8_t*>(target), y0, y1);
-  else ApplyTileMapsBlock(m, static_cast<uint16_t*>(target), y0, y1);
+  // Read from the plane and written into the target in one sweep (no copy first).
+  if (sShared.depthCode == 1)
+    ApplyTileMapsBlock(m, static_cast<const uint8_t*>(sShared.data), static_cast<uint8_t*>(target), y0, y1);
+  else
+    ApplyTileMapsBlock(m, static_cast<const uint16_t*>(sShared.data), static_cast<uint16_t*>(target), y0, y1);
 }
 
 void ReleaseSharedEqualize() {
   sShared.data = nullptr;
   sShared.job = TileJob{};
   sShared.maps = TileMaps{};
+  sShared.strips = 1;
+  sShared.partial = std::vector<uint32_t>{};
+  sShared.finished.store(0);
 }
 
 int32_t EqualizeTiles(void* data, int32_t depthCode, int32_t width, int32_t height, int32_t tiles, int32_t strength,

@@ -39,6 +39,19 @@ int32_t TonarchEffectWorker(int32_t part);
 // next part that asks), part 0 reporting done + y of total; false when the user stopped it.
 typedef void (*TonarchRowFn)(int32_t y, void* context);
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
+// One step of a launch: rows 0..rows-1 of fn, each counting span rows of
+// progress; after(context), when set, runs once on part 0 once every part
+// finished the step, before any part starts the next.
+struct TonarchStep {
+  TonarchRowFn fn;
+  int32_t rows;
+  void (*after)(void*);
+  int32_t span;
+};
+// The steps in order in one launch, the parts meeting between them; false
+// when the user stopped it.
+bool TonarchRunSteps(const TonarchStep* steps, int32_t count, void* context, int32_t multi, int32_t done,
+                     int32_t total);
 // Rows 0..firstRows-1 of first, then between(context) once on part 0 after
 // every part finished them, then rows 0..secondRows-1 of second, in one launch
 // (each of those counting secondSpan rows of progress).
@@ -47,7 +60,8 @@ bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(v
                         int32_t secondSpan = 1);
 // The Dynamic result's tiled equalisation of the luminance plane (slot
 // `source`, bytes per sample `bytes`) written into the plane `target` of its
-// shape: the tiles' histograms, their maps and the rows in one launch. False
+// shape: the tiles' histograms (in row strips of the tiles when threaded),
+// their maps and the rows in one launch. False
 // on abort; -1 when the plane cannot be shared (the caller equalises a copy).
 int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t tiles, int32_t clip, int32_t levels,
                             int32_t blend, int32_t brighten, int32_t darken, int32_t multi, int32_t done,

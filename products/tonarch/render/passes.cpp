@@ -33,10 +33,11 @@ struct PassRecord {
   int32_t luminance = -1, output = -1, dynamic = -1, adaptive = -1, local = -1, edgesFlag = 0;
   int32_t tables = -1, curve = -1, hostMask = 0;
   uint32_t colour1 = 0, colour2 = 0;
-  TonarchRowFn rowFn = nullptr, secondFn = nullptr;
-  void (*between)(void*) = nullptr;
+  TonarchRowFn rowFn = nullptr;
   void* rowContext = nullptr;
-  int32_t rows = 0, secondRows = 0, secondSpan = 1;
+  int32_t rows = 0;
+  const TonarchStep* steps = nullptr;
+  int32_t stepCount = 0;
   int32_t done = 0, total = 0;
   int32_t parts = 1;
   int32_t lastPercent = -1;
@@ -284,12 +285,18 @@ int32_t EffectParts(int32_t part) {
   // pixels side by side (its first and last one stride per pixel apart).
   const bool plainReader = !multi && get == (sixteen ? GetInputPixel16 : GetInputPixel8);
   const ptrdiff_t stride = ptrdiff_t(c.sourcePlanes) * bytes;
+  // The output straight into memory where the writer would put the row's pixels.
+  const bool plainWriter = !multi && planes >= 3 && set == (sixteen ? SetOutputPixel16 : SetOutputPixel8);
+  const ptrdiff_t outStride = ptrdiff_t(c.targetPlanes) * bytes;
   for (int32_t row; (row = NextRow(0, h)) < h;) {
     const int32_t y = y0 + row;
     if (!Report(part, row)) return 0;
     const uint8_t* first = plainReader ? InputPixelAddress(x0, y, bytes, used) : nullptr;
     const uint8_t* last = first ? InputPixelAddress(x1 - 1, y, bytes, used) : nullptr;
     if (!last || last - first != ptrdiff_t(w - 1) * stride) first = nullptr;
+    uint8_t* target = plainWriter ? OutputPixelAddress(x0, y, bytes, 3) : nullptr;
+    const uint8_t* targetEnd = target ? OutputPixelAddress(x1 - 1, y, bytes, 3) : nullptr;
+    if (!targetEnd || targetEnd - target != ptrdiff_t(w - 1) * outStride) target = nullptr;
     for (int32_t x = x0; x < x1; ++x) {
       int32_t sx = x, sy = y;
       if (multi) {
@@ -323,7 +330,17 @@ int32_t EffectParts(int32_t part) {
       const int32_t mask = gPass.hostMask ? GetMaskPixel(x, y) : 255;
       int32_t out[3];
       tonarch::ApplyPixel(sApply, v, in, mask, out);
-      if (planes >= 3)
+      if (target) {
+        // As the writer stores them: clamped to the depth's full range.
+        uint8_t* at = target + ptrdiff_t(x - x0) * outStride;
+        if (sixteen) {
+          const uint16_t s[3] = {uint16_t(std::clamp(out[0], 0, 32768)), uint16_t(std::clamp(out[1], 0, 32768)),
+                                 uint16_t(std::clamp(out[2], 0, 32768))};
+          std::memcpy(at, s, sizeof s);
+        } else {
+          for (int32_t ch = 0; ch < 3; ++ch) at[ch] = uint8_t(std::clamp(out[ch], 0, 255));
+        }
+      } else if (planes >= 3)
         for (int32_t ch = 0; ch < 3; ++ch) set(x, y, ch, out[ch]);
       else
         set(x, y, 0, out[1]);
@@ -357,36 +374,47 @@ int32_t RowsWorker(int32_t part) {
   }
   return 1;
 }
-// Both steps in one launch: under Wine waking the threads again costs more
-// than the parts' wait at the barrier.
-int32_t TwoStepWorker(int32_t part) {
-  for (int32_t y; (y = NextRow(0, gPass.rows)) < gPass.rows;) {
-    if (!Report(part, y)) return 0;
-    gPass.rowFn(y, gPass.rowContext);
-  }
-  ThreadBarrier(1, -1);
-  if (gPass.abort.load()) return 0;
-  if (part == 0 && gPass.between) gPass.between(gPass.rowContext);
-  ThreadBarrier(2, -1);
-  if (gPass.abort.load()) return 0;
-  for (int32_t y; (y = NextRow(1, gPass.secondRows)) < gPass.secondRows;) {
-    if (!Report(part, y * gPass.secondSpan)) return 0;
-    gPass.secondFn(y, gPass.rowContext);
+// The steps in one launch: under Wine waking the threads again costs more
+// than the parts' wait at a barrier.
+int32_t StepsWorker(int32_t part) {
+  int32_t meeting = 0;
+  for (int32_t k = 0; k < gPass.stepCount; ++k) {
+    const TonarchStep& step = gPass.steps[k];
+    const int32_t rows = std::max(0, step.rows), span = std::max(1, step.span);
+    for (int32_t y; (y = NextRow(k, rows)) < rows;) {
+      if (!Report(part, y * span)) return 0;
+      step.fn(y, gPass.rowContext);
+    }
+    if (k + 1 == gPass.stepCount) break;
+    ThreadBarrier(++meeting, -1);
+    if (gPass.abort.load()) return 0;
+    if (!step.after) continue;
+    if (part == 0) step.after(gPass.rowContext);
+    ThreadBarrier(++meeting, -1);
+    if (gPass.abort.load()) return 0;
   }
   return 1;
 }
 }  // namespace
 
+bool TonarchRunSteps(const TonarchStep* steps, int32_t count, void* context, int32_t multi, int32_t done,
+                     int32_t total) {
+  if (!steps || count < 1 || count > kShareDeals) return true;
+  for (int32_t k = 0; k < count; ++k)
+    if (!steps[k].fn) return true;
+  gPass.steps = steps, gPass.stepCount = count, gPass.rowContext = context;
+  gPass.done = done, gPass.total = total;
+  Launch(StepsWorker, multi, count > 1);
+  gPass.steps = nullptr, gPass.stepCount = 0;
+  return !gPass.abort.load();
+}
+
 bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
                         int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
                         int32_t secondSpan) {
   if (!first || !second) return true;
-  gPass.secondSpan = std::max(1, secondSpan);
-  gPass.rowFn = first, gPass.secondFn = second, gPass.between = between, gPass.rowContext = context;
-  gPass.rows = std::max(0, firstRows), gPass.secondRows = std::max(0, secondRows);
-  gPass.done = done, gPass.total = total;
-  Launch(TwoStepWorker, multi, true);
-  return !gPass.abort.load();
+  const TonarchStep steps[2] = {{first, firstRows, between, 1}, {second, secondRows, nullptr, secondSpan}};
+  return TonarchRunSteps(steps, 2, context, multi, done, total);
 }
 
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {

@@ -319,29 +319,31 @@ bool Local(Frame& f) {
     return false;
   GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
+  // The output curve goes with the last pass over the planes (one sweep fewer).
+  std::vector<uint16_t> output(32769);
+  tonarch::LocalOutputCurve(aK, f.S, output.data());
   if (!Rows(f, [&](int32_t y) {
-        for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) {
-          const int32_t v = std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768);
-          E[i] = uint16_t(v);
-          if (shadows > 0) M[i] = uint16_t(v);
+        const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
+        if (shadows > 0) {
+          for (size_t i = first; i < end; ++i)
+            E[i] = M[i] = uint16_t(std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768));
+          return;
         }
+        for (size_t i = first; i < end; ++i)
+          E[i] = output[size_t(std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768))];
       }))
     return false;
   if (shadows > 0) {
     GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
     if (!Rows(f, [&](int32_t y) {
           for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i)
-            E[i] = uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0));
+            E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
         }))
       return false;
   }
   // Returned while the next pass runs (nothing large is made before it).
   FreeArrayDeferred(kEnvelope);
-  std::vector<uint16_t> output(32769);
-  tonarch::LocalOutputCurve(aK, f.S, output.data());
-  return Rows(f, [&](int32_t y) {
-    for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i) E[i] = output[std::min<size_t>(E[i], 32768)];
-  });
+  return true;
 }
 
 // Step 12: the Equalize and Stretch tables of the mixed luminance. False on abort.
@@ -467,14 +469,21 @@ int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t
     ReleaseSharedEqualize();
     return -1;
   }
+  // On threads the tiles are counted in row strips, many more pieces than
+  // threads, so that no part waits long for the last tile (a few dozen tiles
+  // divide unevenly among the threads).
+  constexpr int32_t kPieces = 512;
+  const int32_t pieces = SplitSharedEqualize(multi ? kPieces : 0);
   // Rows in blocks: along a block the interpolation steps from row to row
   // instead of blending the tile maps anew.
   constexpr int32_t kBlockRows = 16;
   const int32_t h = gContext.renderBottom - gContext.renderTop;
-  const bool ok = TonarchRunRowsThen(
-      [](int32_t j, void*) { CountSharedEqualizeTile(j); }, tileCount, [](void*) { FinishSharedEqualize(); },
-      [](int32_t b, void* plane) { ApplySharedEqualizeBlockInto(plane, b * kBlockRows, (b + 1) * kBlockRows); },
-      (h + kBlockRows - 1) / kBlockRows, target, multi, done, total, kBlockRows);
+  const TonarchStep steps[3] = {
+      {[](int32_t piece, void*) { CountSharedEqualizeStrip(piece); }, pieces, nullptr, 1},
+      {[](int32_t tile, void*) { FinishSharedEqualizeTile(tile); }, tileCount, nullptr, 1},
+      {[](int32_t b, void* plane) { ApplySharedEqualizeBlockInto(plane, b * kBlockRows, (b + 1) * kBlockRows); },
+       (h + kBlockRows - 1) / kBlockRows, nullptr, kBlockRows}};
+  const bool ok = TonarchRunSteps(steps, 3, target, multi, done, total);
   ReleaseSharedEqualize();
   return ok ? 1 : 0;
 }
@@ -542,7 +551,8 @@ int32_t TonarchRender(FilterContext* context) {
     };
     for (int32_t& ms : gTonarchStageMs) ms = 0;
     for (int32_t& ms : gTonarchStageCpuMs) ms = 0;
-    if (!Luminance(f)) return 1;
+    // A stop asked before the luminance's rows may find no row on this thread to see it: looked for once more.
+    if (!Luminance(f) || TestAbort()) return 1;
     stage(0);
     if (doDynamic) {
       MarkPending(0);

@@ -217,7 +217,9 @@ int main(int argc, char** argv) {
   gOnly = argc > 2 ? argv[2] : nullptr;
   InitFrameworkGlobals();
   SetCpuCountOverride(0);
-  const int32_t all = std::min(16, GetCpuCount());
+  // VM_BENCH_THREADS stands for "all" where fewer processors are free than the system has.
+  const char* cap = std::getenv("VM_BENCH_THREADS");
+  const int32_t all = std::clamp(cap && std::atoi(cap) > 0 ? std::atoi(cap) : GetCpuCount(), 1, 16);
   std::printf("processors %d\n", all);
   // Every full render also on 2, 4 and 8 threads: the speed-up's curve.
   std::vector<int32_t> curve = {1};

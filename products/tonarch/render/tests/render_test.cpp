@@ -434,6 +434,46 @@ TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
   }
 }
 
+// The bytes of each contrast kind alone, the mix methods the settings above
+// leave out, the Dynamic gammas and stretch blend, and the global tables alone,
+// pinned on the many-tile picture at 8 and 16 bits for 1, 3 and 16 threads.
+TEST(TonarchRender, BytesArePinnedForEachResultAndMixMethod) {
+  struct Pin {
+    int32_t setup;
+    uint64_t eight, sixteen;
+  };
+  const Pin pins[] = {{0, 5406458214951989025ull, 12309794541525506008ull},
+                      {1, 3924455992278762612ull, 10510278203462546178ull},
+                      {2, 9127777861269682394ull, 7636848139266959597ull},
+                      {3, 16122825431090307820ull, 3411906479825335300ull},
+                      {4, 9270545094292472626ull, 1859860791567969576ull},
+                      {5, 851270533171075135ull, 11507414670350217581ull}};
+  const auto setup = [](int32_t k) {
+    switch (k) {
+      case 0: Set(0, 3), Set(18, 100), Set(10, 200), Set(12, 70), Set(14, 30), Set(15, 40), Set(16, 60); break;
+      case 1: Set(0, 4), Set(37, 90), Set(19, 0), Set(36, 1), Set(34, 60), Set(38, 1); break;
+      case 2: Set(0, 5), Set(29, 100), Set(25, 40), Set(24, 20); break;
+      case 3: Set(74, 2), Set(76, 1), Set(78, 2), Set(70, 80), Set(71, 50), Set(72, 40); break;
+      case 4: Set(74, 4), Set(76, 3), Set(78, 1), Set(10, 320), Set(15, 100); break;
+      default: Set(0, 2), Set(41, 20), Set(42, 50), Set(40, 30), Set(44, -10); break;
+    }
+  };
+  const auto hash = [](const Image& im) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+    return h;
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 333, 217);
+    for (const Pin& pin : pins)
+      for (const int32_t threads : {1, 3, 16}) {
+        const uint64_t got = hash(RenderWith(im, [&] { setup(pin.setup); }, threads));
+        EXPECT_EQ(got, mode > 9 ? pin.sixteen : pin.eight)
+            << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
+      }
+  }
+}
+
 // Preview off (or the split line dragged) leaves the unfiltered image.
 TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
   const Image im = Synthetic(3);
