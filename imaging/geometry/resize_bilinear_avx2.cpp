@@ -8,7 +8,7 @@
 // feature word.
 #include <immintrin.h>
 
-#include "geometry/resize_simd.h"
+#include "geometry/resize_bilinear_spread.h"
 
 namespace Rastergem {
 namespace geo {
@@ -26,30 +26,7 @@ inline void StoreDoubles16(double* d, __m128i bytes)
 void ExpandBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, double* l,
                            double* r)
 {
-    const uint32_t* base = t.base.get();
-    const uint8_t* mask = t.mask.get();
-    const uint32_t* ls = t.left.get();
-    const uint32_t* rs = t.right.get();
-    uint32_t s = s0;
-    for (uint32_t g = s0 / 16; g < t.groups && (g + 1) * 16 <= s1; ++g, s += 16) {
-        if (base[2 * g] != kGatherGroup) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[2 * g]));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[2 * g + 1]));
-            const __m128i ma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + size_t(g) * 32));
-            const __m128i mb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + size_t(g) * 32 + 16));
-            StoreDoubles16(l + (s - s0), _mm_shuffle_epi8(a, ma));
-            StoreDoubles16(r + (s - s0), _mm_shuffle_epi8(b, mb));
-        } else {
-            for (uint32_t k = s; k < s + 16; ++k) {
-                l[k - s0] = row[ls[k]];
-                r[k - s0] = row[rs[k]];
-            }
-        }
-    }
-    for (; s < s1; ++s) {
-        l[s - s0] = row[ls[s]];
-        r[s - s0] = row[rs[s]];
-    }
+    SpreadBilinearRow(row, t, s0, s1, l, r, StoreDoubles16);
 }
 
 namespace {

@@ -76,6 +76,18 @@ inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t cou
   WindowSumsLevels(hs, acc, dst, count, n);
 }
 
+// dst[x] = float(sum over the window of 2r + 1 at x of (b - a)^2), x in [0, width):
+// the horizontal patch sums of one row pair (a and b start r before column 0).
+template <typename T>
+inline void PatchRowSums(const T* a, const T* b, int32_t width, int32_t r, double* hs, double* acc, float* dst) {
+  const int32_t n = width + 2 * r;
+  for (int32_t i = 0; i < n; ++i) {
+    const double d = double(int32_t(b[i]) - int32_t(a[i]));
+    hs[i] = d * d;
+  }
+  WindowSumsAny(hs, acc, dst, width, 2 * r + 1);
+}
+
 // dst[i] = table[index[i]].
 inline void LookUp(const double* table, const uint8_t* index, double* dst, int32_t n) {
   int32_t i = 0;
@@ -122,14 +134,7 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 
   // Horizontal patch sums of image row yy (for offset dx, dy) into dst[0..sw).
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
-    const T* a = rowPtr(yy) + xw0 - r;
-    const T* b = rowPtr(yy + dy) + xw0 - r + dx;
-    const int32_t n = sw + 2 * r;
-    for (int32_t i = 0; i < n; ++i) {
-      const double d = double(int32_t(b[i]) - int32_t(a[i]));
-      hs[i] = d * d;
-    }
-    WindowSumsAny(hs, acc, dst, sw, 2 * r + 1);
+    PatchRowSums(rowPtr(yy) + xw0 - r, rowPtr(yy + dy) + xw0 - r + dx, sw, r, hs, acc, dst);
   };
   // Position k of the column buffer is image row k - r - R.
   auto bslot = [&](int32_t o, int32_t k) { return bring + (int64_t(o) * bRows + ((k + bRows) % bRows)) * sw; };
@@ -292,14 +297,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   // those -dx beyond them (the columns of the strip's weights that it reads).
   int32_t cols = sw;
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
-    const T* a = rowPtr(yy) + xw0 - r;
-    const T* b = rowPtr(yy + dy) + xw0 - r + dx;
-    const int32_t n = cols + 2 * r;
-    for (int32_t i = 0; i < n; ++i) {
-      const double d = double(int32_t(b[i]) - int32_t(a[i]));
-      hs[i] = d * d;
-    }
-    WindowSumsAny(hs, acc, dst, cols, 2 * r + 1);
+    PatchRowSums(rowPtr(yy) + xw0 - r, rowPtr(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
   };
   auto bslot = [&](int32_t k) { return bring + int64_t((k + bRows) % bRows) * sw; };
   auto wslot = [&](int32_t y) { return int64_t((y + R) % wRows) * sw; };

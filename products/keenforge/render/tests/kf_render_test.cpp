@@ -39,6 +39,24 @@ Image Photo() {
   return im;
 }
 
+// The final pass in bands of `rows` with a margin, each band's memory starting
+// at its render area, as the host delivers it.
+void RenderInBands(int32_t height, int32_t rows, int32_t margin) {
+  gContext.bandedFlag = 1;
+  gContext.savedIntegers8to10[1] = rows;
+  auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+  auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+  for (int32_t top = 0; top < height; top += rows) {
+    gContext.renderTop = top;
+    gContext.renderBottom = std::min(top + rows, height);
+    gContext.savedIntegers8to10[0] = margin;
+    gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+    gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+    KeenforgeRender(&gContext);
+  }
+  gStuff->inData = in0, gStuff->outData = out0;
+}
+
 int32_t Worst(const Image& a, const Image& b) {
   int32_t worst = 0;
   for (size_t i = 0; i < a.px.size(); ++i) worst = std::max(worst, std::abs(int32_t(a.px[i]) - int32_t(b.px[i])));
@@ -106,20 +124,7 @@ TEST_F(KeenforgeRenderTest, BandsGiveTheBytesOfOnePass) {
     KeenforgeBuildCurves();
     SetCpuCountOverride(3);
     Set(219, 0);
-    gContext.bandedFlag = 1;
-    gContext.savedIntegers8to10[1] = 25;
-    // Each band's memory starts at its render area, as the host delivers it.
-    auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
-    auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
-    for (int32_t top = 0; top < im.h; top += 25) {
-      gContext.renderTop = top;
-      gContext.renderBottom = std::min(top + 25, im.h);
-      gContext.savedIntegers8to10[0] = 12;
-      gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
-      gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
-      KeenforgeRender(&gContext);
-    }
-    gStuff->inData = in0, gStuff->outData = out0;
+    RenderInBands(im.h, 25, 12);
     EXPECT_EQ(Worst(Result(im), whole), 0) << "mode " << mode;
   }
 }
@@ -435,19 +440,7 @@ TEST_F(KeenforgeRenderTest, BandedMarginRendersKeepTheirPinnedBytes) {
         KeenforgeBuildCurves();
         SetCpuCountOverride(n);
         Set(219, n > 1 ? 0 : 1);
-        gContext.bandedFlag = 1;
-        gContext.savedIntegers8to10[1] = 40;
-        auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
-        auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
-        for (int32_t top = 0; top < im.h; top += 40) {
-          gContext.renderTop = top;
-          gContext.renderBottom = std::min(top + 40, im.h);
-          gContext.savedIntegers8to10[0] = 12;
-          gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
-          gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
-          KeenforgeRender(&gContext);
-        }
-        gStuff->inData = in0, gStuff->outData = out0;
+        RenderInBands(im.h, 40, 12);
         SetCpuCountOverride(0);
         const uint64_t h = HashOf(Result(im));
         if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
