@@ -343,6 +343,8 @@ bool Local(Frame& f) {
   }
   // Returned while the next pass runs (nothing large is made before it).
   FreeArrayDeferred(kEnvelope);
+  // The output curve's rows of the progress total, taken with the last pass.
+  f.done += f.h;
   return true;
 }
 
