@@ -15,6 +15,7 @@
 #include "core/frame.h"
 #include "core/library.h"
 #include "core/pool.h"
+#include "core/tests/progress_probe.h"
 #include "filters/bilateral.h"
 #include "filters/tests/bilateral_pins.h"
 #include "rastergem.h"
@@ -324,9 +325,27 @@ TEST(BilateralBands, BytesArePinned)
                 got.push_back(bilateral_pins::Run(_rg6_BilateralFilterImage, p, threads ? 0 : kNoPool));
             }
         }
+        // A progress callback keeps the row-at-a-time kernels, which may stop after any row.
+        ProgressProbe probe;
+        probe.Install();
+        got.push_back(bilateral_pins::Run(_rg6_BilateralFilterImage, p, kNoPool));
+        ProgressProbe::Remove();
         for (uint64_t g : got)
             EXPECT_EQ(g, p.hash) << std::hex << "0x" << got[0] << " window " << std::dec << p.window << " flags 0x"
                                  << std::hex << p.flags;
+    }
+    for (const bilateral_pins::WidePin& p : bilateral_pins::kWidePins) {
+        std::vector<uint64_t> got;
+        for (bool simd : {true, false}) {
+            SetSimdFlags(simd ? saved : 0);
+            for (uint32_t threads : {0u, 5u}) {
+                if (threads) _rg6_SetWorkerThreadCount(threads);
+                got.push_back(bilateral_pins::RunWide(_rg6_BilateralFilterImage, p, threads ? 0 : kNoPool));
+            }
+        }
+        for (uint64_t g : got)
+            EXPECT_EQ(g, p.hash) << std::hex << "0x" << got[0] << " width " << std::dec << p.w << " window "
+                                 << p.window << " flags 0x" << std::hex << p.flags;
     }
     SetSimdFlags(saved);
 }

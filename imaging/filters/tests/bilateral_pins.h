@@ -76,4 +76,39 @@ uint64_t Run(Fn bilateral, const Pin& p, uint32_t extra)
     return p.wide ? one(uint16_t()) : one(uint8_t());
 }
 
+// Rows wider than the kernels' column tiles, strides padded.
+struct WidePin {
+    bool wide;
+    uint32_t ch, w, h, pad, window, type, flags;
+    double sigma;
+    uint64_t hash;
+};
+
+inline constexpr WidePin kWidePins[] = {
+        {false, 3, 1301, 23, 5, 5, 0, 0x7, 10.0, 0x04c540d444461801},
+        {false, 1, 3601, 11, 3, 5, 0, 0x101, 12.0, 0x39bb7a8163e3220e},
+        {true, 2, 2701, 9, 2, 3, 2, 0x3, 5000.0, 0x8c939ecc463ea537},
+        {false, 3, 10301, 5, 1, 5, 3, 0x105, 20.0, 0x3d6d988c700777fc},
+        {true, 1, 1301, 30, 7, 5, 0, 0x1, 2500.0, 0xa2e723cb61f46f9e},
+};
+
+template <class Fn>
+uint64_t RunWide(Fn bilateral, const WidePin& p, uint32_t extra)
+{
+    const uint32_t flags = p.flags | extra | (p.wide ? 0x200 : 0);
+    const uint32_t stride = p.w * p.ch + p.pad;
+    auto one = [&](auto sample) -> uint64_t {
+        using T = decltype(sample);
+        const std::vector<T> px = Fixture<T>(p.w, p.h, p.ch);
+        std::vector<T> in(size_t(stride) * p.h, T(7)), out(in.size(), 0);
+        for (uint32_t y = 0; y < p.h; ++y)
+            std::copy(px.begin() + size_t(y) * p.w * p.ch, px.begin() + size_t(y + 1) * p.w * p.ch,
+                      in.begin() + size_t(y) * stride);
+        if (!bilateral(in.data(), p.w, p.h, p.ch, stride, out.data(), stride, p.window, p.type, p.sigma, flags))
+            return 0;
+        return Fnv(out);
+    };
+    return p.wide ? one(uint16_t()) : one(uint8_t());
+}
+
 }  // namespace bilateral_pins
