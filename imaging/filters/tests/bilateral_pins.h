@@ -90,6 +90,8 @@ inline constexpr WidePin kWidePins[] = {
         {true, 2, 2701, 9, 2, 3, 2, 0x3, 5000.0, 0x8c939ecc463ea537},
         {false, 3, 10301, 5, 1, 5, 3, 0x105, 20.0, 0x3d6d988c700777fc},
         {true, 1, 1301, 30, 7, 5, 0, 0x1, 2500.0, 0xa2e723cb61f46f9e},
+        // A window too large for the tiles' buffers.
+        {false, 1, 123, 105, 1, 101, 0, 0x1, 30.0, 0x86e0ab336e22403f},
 };
 
 template <class Fn>
