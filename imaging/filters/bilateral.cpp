@@ -107,6 +107,120 @@ private:
     std::vector<int32_t> data_;
 };
 
+// Pixels [x0, x1) x [y0, y1) of one channel whose taps all lie in the image,
+// for a window of half-sizes hy (rows) and hx (columns) with the spatial
+// weights row by row. A pair of samples weighs the same seen from either one
+// (both tables are symmetric), so each pair's weight is taken once and kept
+// for the other sample's tap; every pixel still sums its own taps in its own
+// order. With rows above and below, a pixel's taps below weigh their pairs
+// as they sum and keep the weights, which its partners below read for their
+// taps above; a single row weighs the pairs of its taps after the centre
+// first. The rows go in strips and each strip in column tiles, so that the
+// kept weights of a tile's last hy + 1 rows stay cached and the strip's
+// source rows serve all its tiles; each tile first weighs the pairs of the
+// hy rows above the strip.
+// Whether the mirrored tiles' buffers for these half-sizes stay within the
+// ring limit; the row-at-a-time sums serve larger windows.
+bool MirroredFits(int64_t hy, int64_t hx)
+{
+    const int64_t sideY = 2 * hy + 1, taps = sideY * (2 * hx + 1), span = 64 + 2 * hx;
+    const int64_t keptTaps = hy ? hy * (2 * hx + 1) : hx;
+    const uint64_t bytes = uint64_t((hy + 1) * keptTaps + 1) * span * sizeof(double) +
+                           uint64_t(sideY) * span * sizeof(int32_t) + uint64_t(taps) * 32;
+    return bytes <= kMaxRingBytes;
+}
+
+template <class T>
+void MirroredRows(const T* in, uint64_t stride, uint32_t step, int64_t hy, int64_t hx, const double* spatial,
+                  const double* range, int32_t top, int64_t x0, int64_t x1, int64_t y0, int64_t y1, T* out,
+                  uint64_t outStride, uint32_t outStep)
+{
+    if (x0 >= x1 || y0 >= y1) return;
+    const int64_t sideY = 2 * hy + 1, sideX = 2 * hx + 1, taps = sideY * sideX, ci = hy * sideX + hx;
+    // Kept weights: with rows above and below, those of the taps below the
+    // centre's row (k for tap (hy + 1) * sideX + k); else the taps after the centre.
+    const int64_t below = (hy + 1) * sideX, keptTaps = hy ? hy * sideX : taps - ci - 1;
+    // About 160 KB of kept weights per tile, in whole groups of sixteen pixels.
+    const int64_t perPixel = (hy + 1) * std::max<int64_t>(keptTaps, 1) * int64_t(sizeof(double));
+    const int64_t tile = std::min(x1 - x0, std::max<int64_t>(64, ((160 << 10) / perPixel - 2 * hx) & ~int64_t(15)));
+    // Strips of 32 rows or more: the hy rows above each are weighed again for it.
+    const int64_t strip = hy ? std::max<int64_t>(32, 8 * hy) : y1 - y0;
+    const int64_t span = tile + 2 * hx;
+    std::vector<int32_t> samples(size_t(sideY * span));
+    std::vector<double> kept(size_t((hy + 1) * keptTaps * span)), centreRow(size_t(span), range[0] * spatial[ci]);
+    std::vector<const int32_t*> q(static_cast<size_t>(taps));
+    std::vector<double*> w(static_cast<size_t>(taps));
+    std::vector<int32_t> values(static_cast<size_t>(tile));
+    std::vector<int64_t> dys(static_cast<size_t>(taps)), dxs(static_cast<size_t>(taps));
+    // The rows y - hy .. y + hy and the kept weights of rows y - hy .. y.
+    std::vector<const int32_t*> rows(static_cast<size_t>(sideY));
+    std::vector<double*> keptRows(static_cast<size_t>(sideY));
+    for (int64_t t = 0; t < taps; ++t) dys[size_t(t)] = t / sideX - hy, dxs[size_t(t)] = t % sideX - hx;
+    for (int64_t ys = y0; ys < y1; ys += strip) {
+        const int64_t ye = std::min(y1, ys + strip);
+        for (int64_t a = x0; a < x1; a += tile) {
+            const int64_t b = std::min(x1, a + tile), n = b - a, left = a - hx, len = n + 2 * hx;
+            // Row y's samples of columns left .. left + len - 1, its slot in the ring.
+            auto rowAt = [&](int64_t y) { return samples.data() + (y % sideY) * span; };
+            auto load = [&](int64_t y) {
+                const T* src = in + uint64_t(y) * stride + uint64_t(left) * step;
+                int32_t* d = rowAt(y);
+                for (int64_t x = 0; x < len; ++x) d[x] = src[uint64_t(x) * step];
+            };
+            auto keptAt = [&](int64_t dy, int64_t j) { return keptRows[dy + hy] + j * span; };
+            // The pairs of row y with the samples of tap t, kept as tap j, for
+            // the columns from .. to - 1 of the tile's span.
+            auto pairs = [&](int64_t t, int64_t j, int64_t from, int64_t to) {
+                const int64_t dy = dys[size_t(t)], dx = dxs[size_t(t)];
+                if (from < to)
+                    BilateralPairWeightsAVX2(rows[hy] + from, rows[hy + dy] + from + dx, to - from, range, top,
+                                             spatial[t], keptAt(0, j) + from);
+            };
+            for (int64_t y = ys - hy; y < ys; ++y) load(y);
+            for (int64_t y = ys - hy; y < ye; ++y) {
+                load(y + hy);
+                for (int64_t d = -hy; d <= hy; ++d) {
+                    rows[d + hy] = samples.data() + ((y + d + sideY) % sideY) * span;
+                    if (d <= 0) keptRows[d + hy] = kept.data() + ((y + d + hy + 1) % (hy + 1)) * keptTaps * span;
+                }
+                // Every column that pixel x's tap t or its partner's tap needs.
+                for (int64_t j = 0; j < keptTaps; ++j) {
+                    const int64_t t = hy ? below + j : ci + 1 + j, dx = dxs[size_t(t)];
+                    const int64_t from = dx >= 0 ? hx - dx : hx, to = dx >= 0 ? hx + n : hx + n - dx;
+                    // The tile's own columns of the rows below are weighed as they are summed.
+                    if (hy && y >= ys) {
+                        pairs(t, j, from, hx);
+                        pairs(t, j, hx + n, to);
+                    } else {
+                        pairs(t, j, from, to);
+                    }
+                }
+                if (y < ys) continue;
+                for (int64_t t = 0; t < taps; ++t) {
+                    const int64_t dy = dys[size_t(t)], dx = dxs[size_t(t)];
+                    q[size_t(t)] = rows[hy + dy] + hx + dx;
+                    if (hy)
+                        w[size_t(t)] = t < ci - hx  ? keptAt(dy, 2 * ci - t - below) + hx + dx
+                                       : t >= below ? keptAt(0, t - below) + hx
+                                                    : nullptr;
+                    else
+                        w[size_t(t)] = t == ci  ? centreRow.data() + hx
+                                       : t > ci ? keptAt(0, t - ci - 1) + hx
+                                                : keptAt(0, ci - 1 - t) + hx + dx;
+                }
+                if (hy)
+                    BilateralMirroredMeansAVX2(q.data(), w.data(), spatial, uint32_t(ci - hx), uint32_t(sideX),
+                                               uint32_t(taps - below), rows[hy] + hx, n, range, top, values.data());
+                else
+                    BilateralWeightedMeansAVX2(q.data(), w.data(), uint32_t(taps), rows[hy] + hx, n, top,
+                                               values.data());
+                T* o = out + uint64_t(y) * outStride + uint64_t(a) * outStep;
+                for (int64_t x = 0; x < n; ++x) o[uint64_t(x) * outStep] = T(values[size_t(x)]);
+            }
+        }
+    }
+}
+
 // truncate(sum / total + 0.5), or the centre value when the weights add up to nothing.
 template <class T>
 inline T MeanOf(double v, double total, T centre)
@@ -135,9 +249,17 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
     // them, so that the additions of neighbouring pixels overlap.
     const int64_t inner0 = h, inner1 = int64_t(width) - h;
     const bool simd = inner0 < inner1 && UseAvx2Sums(uint64_t(side), width);
+    // Without a progress callback (which may stop the run after any row) the
+    // band's inner pixels are done first, in the mirrored tiles; each row's
+    // border pixels follow in the row loop.
+    const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
+    const bool tiled = simd && iy0 < iy1 && !HasProgressCallback() && MirroredFits(h, h);
+    if (tiled)
+        MirroredRows(in + c, inStride, channels, h, h, tb.spatial.data(), tb.range.data() + M, M, inner0, inner1, iy0,
+                     iy1, out + c, outStride, channels);
     std::vector<double> sums, totals;
     std::vector<int32_t> values;
-    if (inner0 < inner1) {
+    if (inner0 < inner1 && !tiled) {
         if (simd) {
             values.resize(size_t(inner1 - inner0));
         } else {
@@ -145,12 +267,12 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
             totals.resize(size_t(inner1 - inner0));
         }
     }
-    std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(uint32_t(side), width) : nullptr);
-    std::vector<const int32_t*> ringRows(simd ? size_t(side) : 0);
+    std::unique_ptr<IntRowRing> ring(simd && !tiled ? new IntRowRing(uint32_t(side), width) : nullptr);
+    std::vector<const int32_t*> ringRows(simd && !tiled ? size_t(side) : 0);
     for (uint32_t y = top; y < bottom; ++y) {
         const int64_t ya = std::max<int64_t>(0, int64_t(y) - h), yb = std::min<int64_t>(height - 1, y + h);
         const bool innerRow = int64_t(y) >= h && int64_t(y) + h < int64_t(height) && inner0 < inner1;
-        if (innerRow) {
+        if (innerRow && !tiled) {
             const T* centre = in + uint64_t(y) * inStride + c;
             const int64_t n = inner1 - inner0;
             double* su = sums.data();
@@ -214,20 +336,23 @@ void RowsHorizontal(const T* in, uint32_t width, uint32_t channels, uint32_t inS
                     uint32_t c, T* scratch, uint32_t top, uint32_t bottom)
 {
     constexpr int32_t M = CRGImgFilterT<T>::kMax;
-    const int64_t h = tb.h, side = 2 * h + 1;
+    const int64_t h = tb.h;
     const double* sp = tb.spatial.data() + h;
     const double* range = tb.range.data() + M;
     // Pixels whose taps all lie in the row go through the AVX2 sums.
     const int64_t inner0 = h, inner1 = int64_t(width) - h;
-    const bool simd = inner0 < inner1 && UseAvx2Sums(1, width);
-    std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(1, width) : nullptr);
-    std::vector<int32_t> values(simd ? size_t(inner1 - inner0) : 0);
+    const bool simd = inner0 < inner1 && UseAvx2Sums(1, width), tiled = simd && MirroredFits(0, h);
+    if (tiled)
+        MirroredRows(in + c, inStride, channels, 0, h, tb.spatial.data(), range, M, inner0, inner1, top, bottom,
+                     scratch, width, 1);
+    std::unique_ptr<IntRowRing> ring(simd && !tiled ? new IntRowRing(1, width) : nullptr);
+    std::vector<int32_t> values(simd && !tiled ? size_t(inner1 - inner0) : 0);
     for (uint32_t y = top; y < bottom; ++y) {
         const T* row = in + uint64_t(y) * inStride + c;
         T* s = scratch + uint64_t(y) * width;
-        if (simd) {
+        if (simd && !tiled) {
             const int32_t* line = ring->Row(in + c, inStride, channels, y);
-            BilateralSumsAVX2(&line, 1, uint32_t(side), line, inner0, inner1 - inner0, tb.spatial.data(), range,
+            BilateralSumsAVX2(&line, 1, uint32_t(2 * h + 1), line, inner0, inner1 - inner0, tb.spatial.data(), range,
                               M, values.data());
             for (int64_t x = inner0; x < inner1; ++x) s[x] = T(values[size_t(x - inner0)]);
         }
@@ -257,13 +382,18 @@ void RowsVertical(const T* scratch, uint32_t width, uint32_t height, uint32_t ch
     const double* sp = tb.spatial.data() + h;
     const double* range = tb.range.data() + M;
     // Rows whose taps all lie in the image go through the AVX2 sums, one tap per row.
-    const bool simd = UseAvx2Sums(uint64_t(side), width);
-    std::unique_ptr<IntRowRing> ring(simd ? new IntRowRing(uint32_t(side), width) : nullptr);
-    std::vector<const int32_t*> ringRows(simd ? size_t(side) : 0);
-    std::vector<int32_t> values(simd ? width : 0);
+    const bool simd = UseAvx2Sums(uint64_t(side), width), tiled = simd && MirroredFits(h, 0);
+    const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
+    if (tiled)
+        MirroredRows(scratch, width, 1, h, 0, tb.spatial.data(), range, M, 0, width, iy0, iy1, out + c, outStride,
+                     channels);
+    std::unique_ptr<IntRowRing> ring(simd && !tiled ? new IntRowRing(uint32_t(side), width) : nullptr);
+    std::vector<const int32_t*> ringRows(simd && !tiled ? size_t(side) : 0);
+    std::vector<int32_t> values(simd && !tiled ? width : 0);
     for (int64_t y = top; y < bottom; ++y) {
         const int64_t ka = std::max<int64_t>(-h, -y), kb = std::min<int64_t>(h, int64_t(height) - 1 - y);
         T* o = out + uint64_t(y) * outStride + c;
+        if (tiled && ka == -h && kb == h) continue;
         if (simd && ka == -h && kb == h) {
             for (int64_t k = -h; k <= h; ++k) ringRows[size_t(k + h)] = ring->Row(scratch, width, 1, y + k);
             BilateralSumsAVX2(ringRows.data(), uint32_t(side), 1, ringRows[size_t(h)], 0, width, tb.spatial.data(),
