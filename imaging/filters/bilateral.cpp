@@ -107,6 +107,17 @@ private:
     std::vector<int32_t> data_;
 };
 
+// Whether the mirrored tiles' buffers for these half-sizes stay within the
+// ring limit; the row-at-a-time sums serve larger windows.
+bool MirroredFits(int64_t hy, int64_t hx)
+{
+    const int64_t sideY = 2 * hy + 1, taps = sideY * (2 * hx + 1), span = 64 + 2 * hx;
+    const int64_t keptTaps = hy ? hy * (2 * hx + 1) : hx;
+    const uint64_t bytes = uint64_t((hy + 1) * keptTaps + 1 + hx) * span * sizeof(double) +
+                           uint64_t(sideY) * span * sizeof(int32_t) + uint64_t(taps) * 32;
+    return bytes <= kMaxRingBytes;
+}
+
 // Pixels [x0, x1) x [y0, y1) of one channel whose taps all lie in the image,
 // for a window of half-sizes hy (rows) and hx (columns) with the spatial
 // weights row by row. A pair of samples weighs the same seen from either one
@@ -114,22 +125,11 @@ private:
 // for the other sample's tap; every pixel still sums its own taps in its own
 // order. With rows above and below, a pixel's taps below weigh their pairs
 // as they sum and keep the weights, which its partners below read for their
-// taps above; a single row weighs the pairs of its taps after the centre
-// first. The rows go in strips and each strip in column tiles, so that the
+// taps above; the pairs within a row are weighed for the whole row first.
+// The rows go in strips and each strip in column tiles, so that the
 // kept weights of a tile's last hy + 1 rows stay cached and the strip's
 // source rows serve all its tiles; each tile first weighs the pairs of the
 // hy rows above the strip.
-// Whether the mirrored tiles' buffers for these half-sizes stay within the
-// ring limit; the row-at-a-time sums serve larger windows.
-bool MirroredFits(int64_t hy, int64_t hx)
-{
-    const int64_t sideY = 2 * hy + 1, taps = sideY * (2 * hx + 1), span = 64 + 2 * hx;
-    const int64_t keptTaps = hy ? hy * (2 * hx + 1) : hx;
-    const uint64_t bytes = uint64_t((hy + 1) * keptTaps + 1) * span * sizeof(double) +
-                           uint64_t(sideY) * span * sizeof(int32_t) + uint64_t(taps) * 32;
-    return bytes <= kMaxRingBytes;
-}
-
 template <class T>
 void MirroredRows(const T* in, uint64_t stride, uint32_t step, int64_t hy, int64_t hx, const double* spatial,
                   const double* range, int32_t top, int64_t x0, int64_t x1, int64_t y0, int64_t y1, T* out,
@@ -148,6 +148,8 @@ void MirroredRows(const T* in, uint64_t stride, uint32_t step, int64_t hy, int64
     const int64_t span = tile + 2 * hx;
     std::vector<int32_t> samples(size_t(sideY * span));
     std::vector<double> kept(size_t((hy + 1) * keptTaps * span)), centreRow(size_t(span), range[0] * spatial[ci]);
+    // With rows above and below, the pairs within the centre's row (tap ci + d kept as d - 1).
+    std::vector<double> rowKept(hy ? size_t(hx * span) : 0);
     std::vector<const int32_t*> q(static_cast<size_t>(taps));
     std::vector<double*> w(static_cast<size_t>(taps));
     std::vector<int32_t> values(static_cast<size_t>(tile));
@@ -196,21 +198,26 @@ void MirroredRows(const T* in, uint64_t stride, uint32_t step, int64_t hy, int64
                     }
                 }
                 if (y < ys) continue;
+                for (int64_t d = 1; hy && d <= hx; ++d)
+                    BilateralPairWeightsAVX2(rows[hy] + hx - d, rows[hy] + hx, n + d, range, top, spatial[ci + d],
+                                             rowKept.data() + (d - 1) * span + hx - d);
                 for (int64_t t = 0; t < taps; ++t) {
                     const int64_t dy = dys[size_t(t)], dx = dxs[size_t(t)];
                     q[size_t(t)] = rows[hy + dy] + hx + dx;
                     if (hy)
                         w[size_t(t)] = t < ci - hx  ? keptAt(dy, 2 * ci - t - below) + hx + dx
                                        : t >= below ? keptAt(0, t - below) + hx
-                                                    : nullptr;
+                                       : t == ci    ? centreRow.data() + hx
+                                       : t < ci     ? rowKept.data() + (-dx - 1) * span + hx + dx
+                                                    : rowKept.data() + (dx - 1) * span + hx;
                     else
                         w[size_t(t)] = t == ci  ? centreRow.data() + hx
                                        : t > ci ? keptAt(0, t - ci - 1) + hx
                                                 : keptAt(0, ci - 1 - t) + hx + dx;
                 }
                 if (hy)
-                    BilateralMirroredMeansAVX2(q.data(), w.data(), spatial, uint32_t(ci - hx), uint32_t(sideX),
-                                               uint32_t(taps - below), rows[hy] + hx, n, range, top, values.data());
+                    BilateralMirroredMeansAVX2(q.data(), w.data(), spatial, uint32_t(below), 0, uint32_t(taps - below),
+                                               rows[hy] + hx, n, range, top, values.data());
                 else
                     BilateralWeightedMeansAVX2(q.data(), w.data(), uint32_t(taps), rows[hy] + hx, n, top,
                                                values.data());
