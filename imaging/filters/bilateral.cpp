@@ -167,7 +167,11 @@ void MirroredRows(const T* in, uint64_t stride, uint32_t step, int64_t hy, int64
             auto load = [&](int64_t y) {
                 const T* src = in + uint64_t(y) * stride + uint64_t(left) * step;
                 int32_t* d = rowAt(y);
-                for (int64_t x = 0; x < len; ++x) d[x] = src[uint64_t(x) * step];
+                // A plane's rows (step 1) convert as whole vectors.
+                if (step == 1)
+                    for (int64_t x = 0; x < len; ++x) d[x] = src[x];
+                else
+                    for (int64_t x = 0; x < len; ++x) d[x] = src[uint64_t(x) * step];
             };
             auto keptAt = [&](int64_t dy, int64_t j) { return keptRows[dy + hy] + j * span; };
             // The pairs of row y with the samples of tap t, kept as tap j, for
@@ -222,7 +226,10 @@ void MirroredRows(const T* in, uint64_t stride, uint32_t step, int64_t hy, int64
                     BilateralWeightedMeansAVX2(q.data(), w.data(), uint32_t(taps), rows[hy] + hx, n, top,
                                                values.data());
                 T* o = out + uint64_t(y) * outStride + uint64_t(a) * outStep;
-                for (int64_t x = 0; x < n; ++x) o[uint64_t(x) * outStep] = T(values[size_t(x)]);
+                if (outStep == 1)
+                    for (int64_t x = 0; x < n; ++x) o[x] = T(values[size_t(x)]);
+                else
+                    for (int64_t x = 0; x < n; ++x) o[uint64_t(x) * outStep] = T(values[size_t(x)]);
             }
         }
     }
