@@ -113,6 +113,8 @@ inline __attribute__((always_inline)) V Delta(V Y, V blurred, V amount, V rPerce
 // A run of n pixels (the arrays hold n rounded up to four).
 inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {
   const Consts k = Make(a);
+  // The worker fills only the arrays read here.
+  const KfRunReads reads = KfRunInputs(a);
   const int32_t np = k.rgb ? 3 : 1;
   const bool luminance = a.E > 0 || a.S >= 1;
   for (int32_t x = 0; x < n; x += 4) {
@@ -145,7 +147,7 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
     const V e = Load(in.e + x);
     V A[3] = {p[0], p[1], p[2]};
     V a0 = k.k0;
-    if ((k.edge && !k.adaptive) || (k.dual && k.surface && a.surfaceUsesEdgeBlur)) a0 = Load(in.a0 + x);
+    if (reads.a0) a0 = Load(in.a0 + x);
     if (k.edge && k.adaptive) {
       const V dA = Delta(Y, Load(in.a7 + x), k.E1, k.rPA2, k), dB = Delta(Y, Load(in.a8 + x), k.E1, k.rPB2, k);
       const V m = Load(in.m + x);
@@ -158,7 +160,7 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
     if (k.dual) {
       V B[3] = {p[0], p[1], p[2]};
       if (k.surface) {
-        const V sb = a.surfaceUsesEdgeBlur ? a0 : Load(in.a1 + x);
+        const V sb = reads.a1 ? Load(in.a1 + x) : a0;
         rebuild(Shape(k, Y, Delta(Y, sb, k.S1, k.rPB2, k)), B);
       }
       if (k.soften) {
