@@ -7,6 +7,11 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
 #include "products/keenforge/render/KfPixel.h"
 
@@ -19,11 +24,19 @@ namespace kflanes {
 typedef double V __attribute__((vector_size(32)));
 typedef int32_t VI __attribute__((vector_size(16)));
 
+#if defined(__AVX2__)
+// The compiler splits the generic conversions between four ints and four
+// doubles into halves; the instructions convert the four at once.
+inline __attribute__((always_inline)) V Load(const int32_t* p) {
+  return (V)_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+#else
 inline __attribute__((always_inline)) V Load(const int32_t* p) {
   VI i;
   std::memcpy(&i, p, sizeof i);
   return __builtin_convertvector(i, V);
 }
+#endif
 inline __attribute__((always_inline)) V Splat(double x) { return V{x, x, x, x}; }
 // 1 / b for b > 0, raised by about 2^-49 of itself. For an integer a with
 // |a| < 2^47, |a| * Recip(b) rounded lies in [|a| / b, (|a| + 1) / b): the
@@ -31,7 +44,13 @@ inline __attribute__((always_inline)) V Splat(double x) { return V{x, x, x, x}; 
 // the next integer, so its truncation is the integer division's.
 inline double Recip(double b) { return 1.0 / b * (1.0 + 0x1p-49); }
 // a / b truncated toward zero, given r = Recip(b).
+#if defined(__AVX2__)
+inline __attribute__((always_inline)) V Q(V a, V r) {
+  return (V)_mm256_cvtepi32_pd(_mm256_cvttpd_epi32((__m256d)(a * r)));
+}
+#else
 inline __attribute__((always_inline)) V Q(V a, V r) { return __builtin_convertvector(__builtin_convertvector(a * r, VI), V); }
+#endif
 inline __attribute__((always_inline)) V Max(V a, V b) { return a > b ? a : b; }
 inline __attribute__((always_inline)) V Min(V a, V b) { return a < b ? a : b; }
 
@@ -90,7 +109,10 @@ inline Consts Make(const KfAmounts& a) {
 }
 
 // Halo limits, tonal range and soft peaks of a delta d at luminance Y.
+// kPlain: none of them is on.
+template <bool kPlain>
 inline __attribute__((always_inline)) V Shape(const Consts& k, V Y, V d) {
+  if (kPlain) return Y + d;
   if (k.halo) d = d >= k.hiCap ? k.hiCap : (d <= k.loCap ? k.loCap : d);
   if (k.shadows) d = Y < k.shS ? Q(d * Y, k.rShS) : d;
   if (k.highlights) d = Y > k.hlT ? Q(d * (k.W - Y), k.rHlS) : d;
@@ -110,68 +132,75 @@ inline __attribute__((always_inline)) V Delta(V Y, V blurred, V amount, V rPerce
   return Q(((Y - blurred) * k.k2 - k.k1) * amount, rPercent2);
 }
 
-// A run of n pixels (the arrays hold n rounded up to four).
-inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {
-  const Consts k = Make(a);
+// A run of n pixels (the arrays hold n rounded up to four), RGB or grey and
+// of one method known to the compiler; kPlain: no tonal limit, peak, halo,
+// resaturation, protection, grain, fade, high pass, black and white, host
+// selection or glow, whose steps then drop out of the loop.
+template <bool kRgb, int32_t kMethod, bool kPlain>
+void SharpenRows(const KfAmounts& a, const Consts& k, const KfRun& in, int32_t n, int32_t* const out[3]) {
+  const bool rgb = kRgb, dual = kMethod == 1, adaptive = kMethod == 2;
+  const bool resat = !kPlain && k.resat, grain = !kPlain && k.grain, fade = !kPlain && k.fade;
+  const bool highPass = !kPlain && k.highPass, blackWhite = !kPlain && k.blackWhite, hostMask = !kPlain && k.hostMask;
+  const bool shadows = !kPlain && k.shadows, highlights = !kPlain && k.highlights;
   // The worker fills only the arrays read here.
   const KfRunReads reads = KfRunInputs(a);
-  const int32_t np = k.rgb ? 3 : 1;
+  constexpr int32_t np = kRgb ? 3 : 1;
   const bool luminance = a.E > 0 || a.S >= 1;
   for (int32_t x = 0; x < n; x += 4) {
     V p[3], a3[3], q[3];
     for (int32_t c = 0; c < np; ++c) p[c] = Load(in.p[c] + x);
     // The colour before glow, which fade, protection, high pass and the selection return to.
-    for (int32_t c = 0; c < np; ++c) q[c] = in.p1[c] ? Load(in.p1[c] + x) : p[c];
+    for (int32_t c = 0; c < np; ++c) q[c] = !kPlain && in.p1[c] ? Load(in.p1[c] + x) : p[c];
     V Y = k.k0, cb = k.k0, cr = k.k0;
     if (luminance) {
-      if (k.rgb) {
+      if (rgb) {
         Y = Q(Splat(299) * p[0] + Splat(587) * p[1] + Splat(114) * p[2], k.r1000);
         cb = Q(Splat(500) * p[2] - Splat(331) * p[1] - Splat(169) * p[0], k.r500);
         cr = Q(Splat(500) * p[0] - Splat(418) * p[1] - Splat(82) * p[2], k.r500);
         // Resaturation widens the chroma the edge stage and the surface rebuild from.
-        if (k.resat && k.edge) cb = k.rsBase + Q((cb - k.rsOff) * k.maxv, k.rRsDen), cr = k.rsBase + Q((cr - k.rsOff) * k.maxv, k.rRsDen);
+        if (resat && k.edge) cb = k.rsBase + Q((cb - k.rsOff) * k.maxv, k.rRsDen), cr = k.rsBase + Q((cr - k.rsOff) * k.maxv, k.rRsDen);
       } else {
         Y = p[0];
       }
     }
     V ch0 = k.k0, ch1 = k.k0, ch2 = k.k0;
-    if (k.rgb) {
+    if (rgb) {
       ch0 = Q(Splat(1402) * cr, k.r2000);
       ch1 = Q(Splat(714) * cr + Splat(346) * cb, k.r2000);
       ch2 = Q(Splat(1771) * cb, k.r2000);
     }
     auto rebuild = [&](V nl, V* o) {
-      if (k.rgb) o[0] = nl + ch0, o[1] = nl - ch1, o[2] = nl + ch2;
+      if (rgb) o[0] = nl + ch0, o[1] = nl - ch1, o[2] = nl + ch2;
       else o[0] = nl;
     };
     const V e = Load(in.e + x);
     V A[3] = {p[0], p[1], p[2]};
     V a0 = k.k0;
     if (reads.a0) a0 = Load(in.a0 + x);
-    if (k.edge && k.adaptive) {
+    if (k.edge && adaptive) {
       const V dA = Delta(Y, Load(in.a7 + x), k.E1, k.rPA2, k), dB = Delta(Y, Load(in.a8 + x), k.E1, k.rPB2, k);
       const V m = Load(in.m + x);
       const V d = k.sixteen ? Q((k.k32768 - m) * dB + dA * m, k.r32768) : Q(dA * m + dB * (k.k255 - m), k.r255);
-      rebuild(Shape(k, Y, d), A);
+      rebuild(Shape<kPlain>(k, Y, d), A);
     } else if (k.edge) {
-      rebuild(Shape(k, Y, Delta(Y, a0, k.E1, k.rPA2, k)), A);
+      rebuild(Shape<kPlain>(k, Y, Delta(Y, a0, k.E1, k.rPA2, k)), A);
     }
     V O[3] = {p[0], p[1], p[2]};
-    if (k.dual) {
+    if (dual) {
       V B[3] = {p[0], p[1], p[2]};
       if (k.surface) {
         const V sb = reads.a1 ? Load(in.a1 + x) : a0;
-        rebuild(Shape(k, Y, Delta(Y, sb, k.S1, k.rPB2, k)), B);
+        rebuild(Shape<kPlain>(k, Y, Delta(Y, sb, k.S1, k.rPB2, k)), B);
       }
       if (k.soften) {
         for (int32_t c = 0; c < np; ++c) a3[c] = Load(in.a3[c] + x);
         V Ls = k.k0;
-        if (k.shadows || k.highlights) Ls = k.rgb ? Q(Splat(299) * p[0] + Splat(587) * p[1] + Splat(114) * p[2], k.r1000) : p[0];
+        if (shadows || highlights) Ls = rgb ? Q(Splat(299) * p[0] + Splat(587) * p[1] + Splat(114) * p[2], k.r1000) : p[0];
         for (int32_t c = 0; c < np; ++c) {
           const V cv = p[c];
           V b = a3[c];
-          if (k.shadows) b = Ls < k.shS ? cv - Q((cv - b) * Ls, k.rShS) : b;
-          if (k.highlights) b = Ls > k.hlT ? cv - Q((cv - b) * (k.W - Ls), k.rHlS) : b;
+          if (shadows) b = Ls < k.shS ? cv - Q((cv - b) * Ls, k.rShS) : b;
+          if (highlights) b = Ls > k.hlT ? cv - Q((cv - b) * (k.W - Ls), k.rHlS) : b;
           const V f = Q(b * k.sf + cv * k.sf100, k.r100);
           B[c] = k.surface ? Q(k.w * f + k.w100 * B[c], k.r100) : f;
         }
@@ -188,21 +217,21 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
       }
     }
     for (int32_t i = 0; i < 3; ++i) {
-      if (!k.protect[i]) continue;
+      if (kPlain || !k.protect[i]) continue;
       const V w = Load(in.protect[i] + x);
       for (int32_t c = 0; c < 3; ++c) O[c] = Q((k.k255 - w) * O[c] + w * q[c], k.r255);
     }
-    const V g = k.grain ? Load(in.grain + x) : k.k0;
+    const V g = grain ? Load(in.grain + x) : k.k0;
     for (int32_t c = 0; c < np; ++c) {
-      O[c] = O[c] + g;
-      if (k.fade) O[c] = Q(q[c] * k.fd + O[c] * k.fd100, k.r100);
+      if (grain) O[c] = O[c] + g;
+      if (fade) O[c] = Q(q[c] * k.fd + O[c] * k.fd100, k.r100);
     }
-    if (k.highPass) {
-      if (k.rgb) O[0] = O[1] = O[2] = k.mid + k.k2 * (O[1] - q[1]);
+    if (highPass) {
+      if (rgb) O[0] = O[1] = O[2] = k.mid + k.k2 * (O[1] - q[1]);
       else O[0] = k.mid + k.k2 * (O[0] - q[0]);
     }
-    if (k.blackWhite) O[0] = O[1] = O[2] = Q(Splat(212) * O[0] + Splat(715) * O[1] + Splat(72) * O[2], k.r1000);
-    if (k.hostMask) {
+    if (blackWhite) O[0] = O[1] = O[2] = Q(Splat(212) * O[0] + Splat(715) * O[1] + Splat(72) * O[2], k.r1000);
+    if (hostMask) {
       const V m = Load(in.mask + x), mm = Max(m, k.k0);
       for (int32_t c = 0; c < np; ++c) O[c] = m < k.k255 ? Q(q[c] * (k.k255 - mm) + O[c] * mm, k.r255) : O[c];
     }
@@ -212,6 +241,24 @@ inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* 
       std::memcpy(out[c] + x, &r, sizeof r);
     }
   }
+}
+
+inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {
+  const Consts k = Make(a);
+  const bool plain = !(k.halo || k.shadows || k.highlights || k.blackPeak || k.whitePeak || k.resat || k.protect[0] ||
+                       k.protect[1] || k.protect[2] || k.grain || k.fade || k.highPass || k.blackWhite || k.hostMask ||
+                       in.p1[0] || in.p1[1] || in.p1[2]);
+  auto by = [&](auto rgb, auto method) {
+    if (plain) SharpenRows<decltype(rgb)::value, decltype(method)::value, true>(a, k, in, n, out);
+    else SharpenRows<decltype(rgb)::value, decltype(method)::value, false>(a, k, in, n, out);
+  };
+  auto byMethod = [&](auto rgb) {
+    if (a.method == 1) by(rgb, std::integral_constant<int32_t, 1>());
+    else if (a.method == 2) by(rgb, std::integral_constant<int32_t, 2>());
+    else by(rgb, std::integral_constant<int32_t, 0>());
+  };
+  if (k.rgb) byMethod(std::true_type());
+  else byMethod(std::false_type());
 }
 
 // Colour-noise removal and glow of a run of n pixels.
