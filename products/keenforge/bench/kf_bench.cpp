@@ -8,7 +8,8 @@
 // takes n for the processor count. "heavy" times only the 8-bit Dual and
 // Adaptive renders on 1 and 8 threads and the previews, "preview" only the
 // previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1),
-// "one SETTING BITS THREADS" times one render (for a sampling profiler).
+// "one SETTING BITS THREADS" times one render and its processor time (for a sampling profiler),
+// "worker THREADS" the worker alone on cached intermediates, with its processor time.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
@@ -57,8 +58,19 @@ void Apply(Setting s) {
   if (s == kSingle) Set(0, 100), Set(2, 10), Set(6, 0);
 }
 
+// The process's processor time (user and kernel) in ms: beside the wall time, a
+// figure that survives a loaded machine.
+double ProcessorMs() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+double gBestProcessorMs = 0;
+
 double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
   double best = 1e30;
+  gBestProcessorMs = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     Begin();
     Apply(s);
@@ -66,9 +78,10 @@ double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
     Set(219, threads > 1 ? 0 : 1);
     SetImage(im);
     KeenforgeBuildCurves();
-    const double t0 = Now();
+    const double c0 = ProcessorMs(), t0 = Now();
     KeenforgeRender(&gContext);
     best = std::min(best, Now() - t0);
+    gBestProcessorMs = std::min(gBestProcessorMs, ProcessorMs() - c0);
   }
   SetCpuCountOverride(0);
   return best;
@@ -76,7 +89,8 @@ double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
 
 // A preview: the dialog shown, the intermediates cached; a changed amount
 // re-runs the worker alone, a changed radius rebuilds its blur.
-void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, double* amountMs, double* fullMs) {
+void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, double* amountMs, double* fullMs,
+                 double* amountProcessorMs = nullptr) {
   Begin();
   Apply(s);
   SetCpuCountOverride(threads);
@@ -92,9 +106,11 @@ void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, do
     KeenforgeRender(&gContext);
     *fullMs = std::min(*fullMs, Now() - t0);
     Set(0, gContext.valueCache[0] + 1);
+    const double c0 = ProcessorMs();
     t0 = Now();
     KeenforgeRender(&gContext);
     *amountMs = std::min(*amountMs, Now() - t0);
+    if (amountProcessorMs) *amountProcessorMs = std::min(r == 0 ? 1e30 : *amountProcessorMs, ProcessorMs() - c0);
   }
   gContext.dialogShown = 0;
   SetCpuCountOverride(0);
@@ -181,8 +197,24 @@ int main(int argc, char** argv) {
     for (int32_t s = kDefault; s <= kSingle; ++s)
       if (name == kNames[s]) {
         const Image im = MakeImage(6000, 4000, bits == 16);
-        std::printf("render %d-bit-%s %d %.1f\n", bits, kNames[s], threads, TimeRender(im, Setting(s), threads, rounds));
+        const double ms = TimeRender(im, Setting(s), threads, rounds);
+        std::printf("render %d-bit-%s %d %.1f\n", bits, kNames[s], threads, ms);
+        std::printf("  processor time %.1f ms\n", gBestProcessorMs);
       }
+    return 0;
+  }
+  if (section == "worker") {
+    // The worker alone: a full-size dialog pass whose intermediates are cached, re-run for a changed amount.
+    const int32_t threads = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    for (bool sixteen : {false, true}) {
+      const Image im = MakeImage(6000, 4000, sixteen);
+      for (Setting s : {kSingle, kDefault, kDual, kAdaptive}) {
+        double amount, full, processor = 0;
+        TimePreview(im, s, threads, rounds, &amount, &full, &processor);
+        std::printf("worker %d-bit-%s %d %.1f ms, processor time %.1f ms\n", sixteen ? 16 : 8, kNames[s], threads, amount,
+                    processor);
+      }
+    }
     return 0;
   }
   if (section == "profile") {

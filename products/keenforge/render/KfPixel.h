@@ -129,6 +129,12 @@ int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state);
 bool KfRunApplies(const KfAmounts& a);
 // n pixels of that path into out[0..planes-1] (each n rounded up to four long).
 void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
+// Which of arrays 0, 1 and 3 KfSharpenRun reads for these amounts (the others
+// may be left unfilled).
+struct KfRunReads {
+  bool a0 = false, a1 = false, a3 = false;
+};
+KfRunReads KfRunInputs(const KfAmounts& a);
 
 // The before-render lookup tables, entries 0..M (M 255, or 32768 for 16 bits).
 // The edge-mask curve and the glow curve apply while Remove (6), Intensity (9),

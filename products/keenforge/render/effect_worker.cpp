@@ -62,8 +62,14 @@ struct RowReader {
       std::fill(out, out + n, 0);
     } else if (x >= 0 && x + n <= width) {
       const int64_t at = int64_t(x) * planes + c;
-      if (p8) for (int32_t i = 0; i < n; ++i) out[i] = p8[at + int64_t(i) * planes];
-      else for (int32_t i = 0; i < n; ++i) out[i] = p16[at + int64_t(i) * planes];
+      if (planes == 1) {
+        if (p8) for (int32_t i = 0; i < n; ++i) out[i] = p8[at + i];
+        else for (int32_t i = 0; i < n; ++i) out[i] = p16[at + i];
+      } else if (p8) {
+        for (int32_t i = 0; i < n; ++i) out[i] = p8[at + int64_t(i) * planes];
+      } else {
+        for (int32_t i = 0; i < n; ++i) out[i] = p16[at + int64_t(i) * planes];
+      }
     } else {
       for (int32_t i = 0; i < n; ++i) out[i] = Get(x + i, c);
     }
@@ -84,6 +90,51 @@ struct CurveReader {
     return f ? Curve(*f, index, index) : index;
   }
 };
+
+template <typename T>
+inline int32_t ElementAt(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Planes 0..NP-1 of m pixels STEP elements apart into the runs to[c], and the
+// runs back clamped to 0..top: one pass over the pixels, the strides known to
+// the compiler.
+template <typename T, int32_t NP, int32_t STEP>
+void SplitPlanes(const uint8_t* from, int32_t m, int32_t* const* to) {
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t c = 0; c < NP; ++c) to[c][i] = ElementAt<T>(from + (ptrdiff_t(i) * STEP + c) * ptrdiff_t(sizeof(T)));
+}
+template <typename T, int32_t NP, int32_t STEP>
+void JoinPlanes(int32_t* const* from, int32_t m, int32_t top, uint8_t* to) {
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t c = 0; c < NP; ++c) {
+      const T v = T(std::clamp(from[c][i], 0, top));
+      std::memcpy(to + (ptrdiff_t(i) * STEP + c) * ptrdiff_t(sizeof(T)), &v, sizeof v);
+    }
+}
+template <typename T>
+void SplitRow(const uint8_t* from, int32_t np, int32_t step, int32_t m, int32_t* const* to) {
+  if (np == 3 && step == 3) return SplitPlanes<T, 3, 3>(from, m, to);
+  if (np == 3 && step == 4) return SplitPlanes<T, 3, 4>(from, m, to);
+  if (np == 1 && step == 1) return SplitPlanes<T, 1, 1>(from, m, to);
+  if (np == 1 && step == 2) return SplitPlanes<T, 1, 2>(from, m, to);
+  for (int32_t c = 0; c < np; ++c)
+    for (int32_t i = 0; i < m; ++i) to[c][i] = ElementAt<T>(from + (ptrdiff_t(i) * step + c) * ptrdiff_t(sizeof(T)));
+}
+template <typename T>
+void JoinRow(int32_t* const* from, int32_t np, int32_t step, int32_t m, int32_t top, uint8_t* to) {
+  if (np == 3 && step == 3) return JoinPlanes<T, 3, 3>(from, m, top, to);
+  if (np == 3 && step == 4) return JoinPlanes<T, 3, 4>(from, m, top, to);
+  if (np == 1 && step == 1) return JoinPlanes<T, 1, 1>(from, m, top, to);
+  if (np == 1 && step == 2) return JoinPlanes<T, 1, 2>(from, m, top, to);
+  for (int32_t c = 0; c < np; ++c)
+    for (int32_t i = 0; i < m; ++i) {
+      const T v = T(std::clamp(from[c][i], 0, top));
+      std::memcpy(to + (ptrdiff_t(i) * step + c) * ptrdiff_t(sizeof(T)), &v, sizeof v);
+    }
+}
 
 // Split-view factor in halves of the amount for band 0..4.
 int32_t Band(int32_t pos, int32_t origin, int32_t size) {
@@ -203,6 +254,10 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     const bool adaptive = a.method == 2, grain = a.grain != 0;
     int32_t* const out[3] = {runOut[0], runOut[1], runOut[2]};
     const CurveReader edgeCurve(useCurve && C13.Usable() ? &C13 : nullptr), glowCurve(&C16);
+    const bool plainEdge = a.glow == 0 && !edgeCurve.f;
+    const KfRunReads reads = KfRunInputs(a);
+    int32_t* const planesIn[3] = {runIn[kP], runIn[kP + 1], runIn[kP + 2]};
+    int32_t* const planesOut[3] = {runOut[0], runOut[1], runOut[2]};
     int32_t edgeRow[kRun];
     for (int32_t y = y0 + t; y < y1; y += n) {
       if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
@@ -219,32 +274,29 @@ int32_t KeenforgeEffectWorker(int32_t t) {
       for (int32_t xa = rx0; xa < rx1; xa += kRun) {
         const int32_t m = std::min(kRun, rx1 - xa), ax0 = xa - x0;
         // The edge map's row, then its curves.
-        r2.Run(ax0, m, 0, edgeRow);
-        for (int32_t i = 0; i < m; ++i) {
-          const int32_t e = edgeRow[i];
-          if (a.glow != 0) runIn[kGv][i] = glowCurve.Get(e);
-          runIn[kE][i] = edgeCurve.Get(e);
-        }
-        for (int32_t c = 0; c < np; ++c) {
-          int32_t* to = runIn[kP + c];
-          if (direct) {
-            const uint8_t* p = inBase + ptrdiff_t(y - y0) * k.sourceRowBytes + (ptrdiff_t(ax0) * k.sourcePlanes + c) * bytes;
-            const ptrdiff_t step = ptrdiff_t(k.sourcePlanes) * bytes;
-            if (!sixteen) {
-              for (int32_t i = 0; i < m; ++i) to[i] = p[i * step];
-            } else {
-              for (int32_t i = 0; i < m; ++i) {
-                uint16_t v;
-                std::memcpy(&v, p + i * step, 2);
-                to[i] = v;
-              }
-            }
-          } else {
-            for (int32_t i = 0; i < m; ++i) to[i] = in(xa + i, y, c);
+        if (plainEdge) {
+          r2.Run(ax0, m, 0, runIn[kE]);
+        } else {
+          r2.Run(ax0, m, 0, edgeRow);
+          for (int32_t i = 0; i < m; ++i) {
+            const int32_t e = edgeRow[i];
+            if (a.glow != 0) runIn[kGv][i] = glowCurve.Get(e);
+            runIn[kE][i] = edgeCurve.Get(e);
           }
         }
-        r0.Run(ax0, m, 0, runIn[kA0]), r1.Run(ax0, m, 0, runIn[kA1]);
-        for (int32_t c = 0; c < planes3; ++c) r3.Run(ax0, m, c, runIn[kA3 + c]);
+        if (direct) {
+          const uint8_t* p = inBase + ptrdiff_t(y - y0) * k.sourceRowBytes + ptrdiff_t(ax0) * k.sourcePlanes * bytes;
+          if (sixteen) SplitRow<uint16_t>(p, np, k.sourcePlanes, m, planesIn);
+          else SplitRow<uint8_t>(p, np, k.sourcePlanes, m, planesIn);
+        } else {
+          for (int32_t c = 0; c < np; ++c)
+            for (int32_t i = 0; i < m; ++i) runIn[kP + c][i] = in(xa + i, y, c);
+        }
+        // Only the arrays the run reads.
+        if (reads.a0) r0.Run(ax0, m, 0, runIn[kA0]);
+        if (reads.a1) r1.Run(ax0, m, 0, runIn[kA1]);
+        if (reads.a3)
+          for (int32_t c = 0; c < planes3; ++c) r3.Run(ax0, m, c, runIn[kA3 + c]);
         if (chroma) r4.Run(ax0, m, 0, runIn[kA4]), r4.Run(ax0, m, 1, runIn[kA4 + 1]);
         if (adaptive) {
           r7.Run(ax0, m, 0, runIn[kA7]), r8.Run(ax0, m, 0, runIn[kA8]), r6.Run(ax0, m, 0, runIn[kM]);
@@ -257,22 +309,13 @@ int32_t KeenforgeEffectWorker(int32_t t) {
         if (colour) KfColourRun(a, colourIn, m, p1, p2);
         if (protect) KfProtectRun(a, before, m, weights);
         KfSharpenRun(a, run, m, out);
-        for (int32_t c = 0; c < np; ++c) {
-          const int32_t* from = runOut[c];
-          if (direct) {
-            uint8_t* p = outBase + ptrdiff_t(y - y0) * k.targetRowBytes + (ptrdiff_t(ax0) * k.targetPlanes + c) * bytes;
-            const ptrdiff_t step = ptrdiff_t(k.targetPlanes) * bytes;
-            if (!sixteen) {
-              for (int32_t i = 0; i < m; ++i) p[i * step] = uint8_t(std::clamp(from[i], 0, 255));
-            } else {
-              for (int32_t i = 0; i < m; ++i) {
-                const uint16_t v = uint16_t(std::clamp(from[i], 0, 32768));
-                std::memcpy(p + i * step, &v, 2);
-              }
-            }
-          } else {
-            for (int32_t i = 0; i < m; ++i) put(xa + i, y, c, from[i]);
-          }
+        if (direct) {
+          uint8_t* p = outBase + ptrdiff_t(y - y0) * k.targetRowBytes + ptrdiff_t(ax0) * k.targetPlanes * bytes;
+          if (sixteen) JoinRow<uint16_t>(planesOut, np, k.targetPlanes, m, 32768, p);
+          else JoinRow<uint8_t>(planesOut, np, k.targetPlanes, m, 255, p);
+        } else {
+          for (int32_t c = 0; c < np; ++c)
+            for (int32_t i = 0; i < m; ++i) put(xa + i, y, c, runOut[c][i]);
         }
       }
     }

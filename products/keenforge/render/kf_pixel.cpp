@@ -410,6 +410,15 @@ void KfProtectRun(const KfAmounts& a, const int32_t* const p1[3], int32_t n, int
   }
 }
 
+KfRunReads KfRunInputs(const KfAmounts& a) {
+  KfRunReads r;
+  const bool dual = a.method == 1, surface = dual && a.S >= 1;
+  r.a0 = (a.E > 0 && a.method != 2) || (surface && a.surfaceUsesEdgeBlur);
+  r.a1 = surface && !a.surfaceUsesEdgeBlur;
+  r.a3 = dual && a.soften >= 1;
+  return r;
+}
+
 bool KfRunApplies(const KfAmounts& a) {
   return (a.kind == kKfRgb || a.kind == kKfGrey) && a.method >= 0 && a.method <= 2;
 }

@@ -452,3 +452,57 @@ TEST_F(KeenforgeRenderTest, BandedMarginRendersKeepTheirPinnedBytes) {
     }
   }
 }
+
+// A picture wider than the worker's stretches (and not a multiple of four):
+// the portrait mirrored along the row, with black and white columns at the
+// sides and a band of each in the middle for the clamps.
+Image WidePhoto() {
+  const Image photo = Photo();
+  Image im;
+  im.w = 517, im.h = 61;
+  im.px.resize(size_t(im.w) * im.h * 3);
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x) {
+      const int32_t period = 2 * photo.w, m = x % period, sx = m < photo.w ? m : period - 1 - m;
+      for (int32_t c = 0; c < 3; ++c) {
+        int32_t v = photo.at(sx, (y * 2 + 3) % photo.h, c);
+        if (x < 3 || (x >= 300 && x < 304)) v = 0;
+        if (x >= im.w - 2 || (x >= 304 && x < 307 && y > 20)) v = 255;
+        im.at(x, y, c) = uint16_t(v);
+      }
+    }
+  return im;
+}
+
+// The benchmark's settings on that picture for every image kind, on 1, 3 and
+// 8 threads: the Single Radius unsharp mask, the default, Dual and Adaptive
+// heavy setups and the surface share of Single Radius.
+TEST_F(KeenforgeRenderTest, WideRendersKeepTheirPinnedBytes) {
+  const Image photo = WidePhoto();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{0, 100}, {2, 10}, {6, 0}},
+      {{0, 150}},
+      {{0, 240}, {2, 30}, {6, 0}, {16, 40}, {68, 30}, {69, 20}},
+      {},
+      {},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size(); ++s) {
+      for (const int32_t n : {1, 3, 8}) {
+        Begin();
+        for (const auto& [k, v] : setups[s]) Set(k, v);
+        if (s == 3) HeavyDual();
+        if (s == 4) HeavyAdaptive(), Set(81, 60), Set(82, 20), Set(142, 60), Set(20, 30);
+        const uint64_t h = HashOf(Render(im, n));
+        if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+        else {
+          ASSERT_LT(at, std::size(kWidePins));
+          EXPECT_EQ(h, kWidePins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads";
+        }
+      }
+    }
+  }
+}

@@ -7,12 +7,18 @@
 //   runs [avx2|sse2]: no input; random amounts of the plain path and random runs
 //          of pixels through KfSharpenRun and KfSharpenPixel; prints the
 //          mismatches and the number of pixels compared, exit code 1 on any.
+//   quotients: the run path's reciprocal quotients against integer division
+//          for every divisor a pass can have, at the multiples of each and
+//          their neighbours up to the largest numerators and quotients; exit
+//          code 1 on any mismatch.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "products/keenforge/render/KfPixel.h"
+#include "products/keenforge/render/KfSharpenLanes.h"
 #include "products/keenforge/shared/threads/KfKernels.h"
 
 namespace {
@@ -152,6 +158,40 @@ int CompareRuns() {
   return faults || compared < 10000 || withColour < 5000 ? 1 : 0;
 }
 
+
+int CompareQuotients() {
+  std::vector<int64_t> divisors = {100, 200, 255, 500, 1000, 2000, 32768, 255 * 128};
+  for (int32_t r = 0; r <= 81; ++r) divisors.push_back(2 * KfRadiusPercent(r));
+  for (int32_t s : {1, 128})
+    for (int32_t v = 1; v <= 255; ++v) divisors.push_back(int64_t(v) * s);
+  for (int32_t k = 0; k <= 32; ++k) divisors.push_back(2 * (128 - k)), divisors.push_back(2 * (128 - k) * 128);
+  std::mt19937_64 rng(7);
+  int64_t compared = 0, faults = 0;
+  for (const int64_t b : divisors) {
+    // Numerators below 2^46 whose quotients fit in int32, as the path's do.
+    const int64_t top = std::min(int64_t(1) << 46, (int64_t(1) << 31) * b - b);
+    const kflanes::V r = kflanes::Splat(kflanes::Recip(double(b)));
+    auto check = [&](int64_t a) {
+      if (a >= top || a <= -top) return;
+      const kflanes::V q = kflanes::Q(kflanes::V{double(a), double(-a), double(a + 1), double(a - 1)}, r);
+      const int64_t want[4] = {a / b, -a / b, (a + 1) / b, (a - 1) / b};
+      for (int32_t i = 0; i < 4; ++i) {
+        ++compared;
+        if (int64_t(q[i]) != want[i] && ++faults <= 20)
+          std::printf("%lld / %lld: %lld, want %lld\n", static_cast<long long>(i == 1 ? -a : a + (i == 2) - (i == 3)),
+                      static_cast<long long>(b), static_cast<long long>(q[i]), static_cast<long long>(want[i]));
+      }
+    };
+    // Multiples of b and their neighbours: every small one, then spread up to the quotients' range and beyond.
+    for (int64_t k = 0; k < 3000; ++k) check(k * b);
+    for (int32_t i = 0; i < 3000; ++i) check(int64_t(rng() % (uint64_t(top) / uint64_t(b))) * b);
+    for (int32_t i = 0; i < 3000; ++i) check(int64_t(rng() % uint64_t(top)));
+    check((top - 1) / b * b);
+  }
+  std::printf("%lld quotients compared, %lld differ\n", static_cast<long long>(compared), static_cast<long long>(faults));
+  return faults ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +201,7 @@ int main(int argc, char** argv) {
     KfVectorRowsWithoutAvx2(argc > 2 && std::strcmp(argv[2], "sse2") == 0);
     return CompareRuns();
   }
+  if (std::strcmp(argv[1], "quotients") == 0) return CompareQuotients();
   if (std::strcmp(argv[1], "curves") == 0) {
     for (int32_t& c : controls)
       if (!Read32(&c)) return 3;
