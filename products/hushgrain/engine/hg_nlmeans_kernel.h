@@ -66,11 +66,47 @@ inline void WindowSumsLevels(const double* hs, double* acc, float* dst, int32_t 
   }
 }
 
+// The same sums for middle windows from two passes, of pairs and of fours:
+// the window is N / 4 fours then the pair and single left over, summed in
+// registers. Fewer passes over the row than the levels of every power of two
+// (each pass stores a row). Exact integers as the other orders.
+// acc: 2 (count + N) elements.
+template <int N>
+void WindowSumsQuads(const double* hs, double* acc, float* dst, int32_t count) {
+  constexpr int32_t q = N / 4, rem = N % 4;
+  double* s2 = acc;
+  double* s4 = acc + count + N;
+  const int32_t n2 = count + 4 * q - (rem >= 2 ? 0 : 2), n4 = count + 4 * (q - 1);
+  for (int32_t i = 0; i < n2; ++i) s2[i] = hs[i] + hs[i + 1];
+  for (int32_t i = 0; i < n4; ++i) s4[i] = s2[i] + s2[i + 2];
+  for (int32_t x = 0; x < count; ++x) {
+    double s = s4[x];
+    for (int32_t j = 1; j < q; ++j) s += s4[x + 4 * j];
+    if (rem == 1) s += hs[x + 4 * q];
+    if (rem >= 2) s += s2[x + 4 * q];
+    if (rem == 3) s += hs[x + 4 * q + 2];
+    dst[x] = float(s);
+  }
+}
+
 inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t count, int32_t n) {
   switch (n) {
     case 3: return WindowSums<3>(hs, dst, count);
     case 5: return WindowSums<5>(hs, dst, count);
     case 7: return WindowSums<7>(hs, dst, count);
+    case 9: return WindowSumsQuads<9>(hs, acc, dst, count);
+    case 11: return WindowSumsQuads<11>(hs, acc, dst, count);
+    case 13: return WindowSumsQuads<13>(hs, acc, dst, count);
+    case 15: return WindowSumsQuads<15>(hs, acc, dst, count);
+    case 17: return WindowSumsQuads<17>(hs, acc, dst, count);
+    case 19: return WindowSumsQuads<19>(hs, acc, dst, count);
+    case 21: return WindowSumsQuads<21>(hs, acc, dst, count);
+    case 23: return WindowSumsQuads<23>(hs, acc, dst, count);
+    case 25: return WindowSumsQuads<25>(hs, acc, dst, count);
+    case 27: return WindowSumsQuads<27>(hs, acc, dst, count);
+    case 29: return WindowSumsQuads<29>(hs, acc, dst, count);
+    case 31: return WindowSumsQuads<31>(hs, acc, dst, count);
+    case 33: return WindowSumsQuads<33>(hs, acc, dst, count);
     default: break;
   }
   WindowSumsLevels(hs, acc, dst, count, n);
