@@ -66,25 +66,20 @@ inline void WindowSumsLevels(const double* hs, double* acc, float* dst, int32_t 
   }
 }
 
-// The same sums for middle windows from two passes, of pairs and of fours:
-// the window is N / 4 fours then the pair and single left over, summed in
-// registers. Fewer passes over the row than the levels of every power of two
-// (each pass stores a row). Exact integers as the other orders.
-// acc: 2 (count + N) elements.
+// The same sums for middle windows from one pass of fours: the window is
+// N / 4 fours then the samples left over, summed in registers. Fewer passes
+// over the row than the levels of every power of two (each pass stores a
+// row). Exact integers as the other orders. acc: count + N elements.
 template <int N>
 void WindowSumsQuads(const double* hs, double* acc, float* dst, int32_t count) {
   constexpr int32_t q = N / 4, rem = N % 4;
-  double* s2 = acc;
-  double* s4 = acc + count + N;
-  const int32_t n2 = count + 4 * q - (rem >= 2 ? 0 : 2), n4 = count + 4 * (q - 1);
-  for (int32_t i = 0; i < n2; ++i) s2[i] = hs[i] + hs[i + 1];
-  for (int32_t i = 0; i < n4; ++i) s4[i] = s2[i] + s2[i + 2];
+  double* s4 = acc;
+  const int32_t n4 = count + 4 * (q - 1);
+  for (int32_t i = 0; i < n4; ++i) s4[i] = (hs[i] + hs[i + 1]) + (hs[i + 2] + hs[i + 3]);
   for (int32_t x = 0; x < count; ++x) {
     double s = s4[x];
     for (int32_t j = 1; j < q; ++j) s += s4[x + 4 * j];
-    if (rem == 1) s += hs[x + 4 * q];
-    if (rem >= 2) s += s2[x + 4 * q];
-    if (rem == 3) s += hs[x + 4 * q + 2];
+    for (int32_t j = 0; j < rem; ++j) s += hs[x + 4 * q + j];
     dst[x] = float(s);
   }
 }
