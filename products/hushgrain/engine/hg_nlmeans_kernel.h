@@ -283,6 +283,52 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   }
 }
 
+// One weight row of an offset from its running patch sums (v advances by the
+// entering and leaving patch rows), with the weight's float and its two
+// products; every pointer its own row of scratch. Vector code gives the
+// scalar bits (the same operations element by element, a weight below 0
+// masked to +0); the compiler does not vectorise the clamp among the mixed
+// widths, so the vector form is written out.
+template <class T>
+inline void WeighRow(double* __restrict v, const float* __restrict bin, const float* __restrict bout,
+                     const double* __restrict inv, const T* __restrict nb, const T* __restrict own,
+                     float* __restrict fw, float* __restrict pd, float* __restrict pm, double K, double invK,
+                     int32_t cols) {
+  int32_t x = 0;
+#if defined(__AVX2__)
+  const __m256d k4 = _mm256_set1_pd(K), invK4 = _mm256_set1_pd(invK), zero = _mm256_setzero_pd();
+  auto samples = [](const T* p) {
+    if constexpr (sizeof(T) == 2) {
+      return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    } else {
+      int32_t four;
+      std::memcpy(&four, p, 4);
+      return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
+    }
+  };
+  for (; x + 4 <= cols; x += 4) {
+    const __m256d step = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(bin + x), _mm_loadu_ps(bout + x)));
+    const __m256d sum = _mm256_add_pd(_mm256_loadu_pd(v + x), step);
+    _mm256_storeu_pd(v + x, sum);
+    const __m256d D = _mm256_cvtps_pd(_mm256_cvtpd_ps(sum));
+    const __m256d wv = _mm256_mul_pd(_mm256_sub_pd(k4, _mm256_mul_pd(D, _mm256_loadu_pd(inv + x))), invK4);
+    const __m256d w = _mm256_and_pd(wv, _mm256_cmp_pd(wv, zero, _CMP_GT_OQ));
+    _mm_storeu_ps(fw + x, _mm256_cvtpd_ps(w));
+    _mm_storeu_ps(pd + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(nb + x), w)));
+    _mm_storeu_ps(pm + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(own + x), w)));
+  }
+#endif
+  for (; x < cols; ++x) {
+    v[x] += double(bin[x] - bout[x]);
+    const double D = double(float(v[x]));
+    const double wv = (K - D * inv[x]) * invK;
+    const double w = wv > 0.0 ? wv : 0.0;
+    fw[x] = float(w);
+    pd[x] = float(double(nb[x]) * w);
+    pm[x] = float(double(own[x]) * w);
+  }
+}
+
 // The same strip offset by offset: each offset's column of running sums goes
 // from the strip's top to its bottom, adding its weighted samples to every
 // result pixel of the strip, before the next offset starts. Every element gets
@@ -374,6 +420,9 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
         const int32_t k = y + r + R;
         const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
         if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(kin));
+#if defined(__AVX2__)
+        WeighRow(v, bslot(kin), bslot(kout), invRow, nb, own, fw, pd, pm, K, invK, cols);
+#else
         const float* bin = bslot(kin);
         const float* bout = bslot(kout);
         for (int32_t x = 0; x < cols; ++x) {
@@ -382,20 +431,28 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
           const double wv = (K - D * invRow[x]) * invK;
           wrow[x] = wv > 0.0 ? wv : 0.0;
         }
+#pragma GCC ivdep
+        for (int32_t x = 0; x < cols; ++x) {
+          const double w = wrow[x];
+          fw[x] = float(w);
+          pd[x] = float(double(nb[x]) * w);
+          pm[x] = float(double(own[x]) * w);
+        }
+#endif
       } else {
         for (int32_t x = 0; x < cols; ++x) {
           const double d = double(int32_t(nb[x]) - int32_t(own[x]));
           const double wv = (K - d * d * invRow[x]) * invK;
           wrow[x] = wv > 0.0 ? wv : 0.0;
         }
-      }
-      // (The rows are disjoint scratch: no element aliases another.)
+        // (The rows are disjoint scratch: no element aliases another.)
 #pragma GCC ivdep
-      for (int32_t x = 0; x < cols; ++x) {
-        const double w = wrow[x];
-        fw[x] = float(w);
-        pd[x] = float(double(nb[x]) * w);
-        pm[x] = float(double(own[x]) * w);
+        for (int32_t x = 0; x < cols; ++x) {
+          const double w = wrow[x];
+          fw[x] = float(w);
+          pd[x] = float(double(nb[x]) * w);
+          pm[x] = float(double(own[x]) * w);
+        }
       }
       const int32_t yt = y - lag;
       if (yt < 0 || yt >= H) continue;
