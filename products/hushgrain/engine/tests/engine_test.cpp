@@ -55,7 +55,7 @@ TEST(HgNlMeans, SameBytesForAnySplitAndKernel) {
   struct Case {
     int32_t bytes, R, r;
     bool map;
-  } cases[] = {{2, 3, 2, false}, {2, 2, 0, true}, {1, 4, 1, true}, {2, 1, 3, false}};
+  } cases[] = {{2, 3, 2, false}, {2, 2, 0, true}, {1, 4, 1, true}, {2, 1, 3, false}, {2, 2, 8, true}, {1, 2, 5, true}};
   for (const Case& c : cases) {
     const int32_t w = 517, h = 23, border = 2 * c.R + c.r + 1, top = c.bytes == 2 ? 32768 : 255;
     std::vector<uint8_t> map(size_t(w) * h);
