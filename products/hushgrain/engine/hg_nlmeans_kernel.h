@@ -71,17 +71,22 @@ inline void WindowSumsLevels(const double* hs, double* acc, float* dst, int32_t 
 // over the row than the levels of every power of two (each pass stores a
 // row). Exact integers as the other orders. acc: count + N elements.
 template <int N>
-void WindowSumsQuads(const double* hs, double* acc, float* dst, int32_t count) {
+void QuadsToWindows(const double* hs, const double* s4, float* dst, int32_t count) {
   constexpr int32_t q = N / 4, rem = N % 4;
-  double* s4 = acc;
-  const int32_t n4 = count + 4 * (q - 1);
-  for (int32_t i = 0; i < n4; ++i) s4[i] = (hs[i] + hs[i + 1]) + (hs[i + 2] + hs[i + 3]);
   for (int32_t x = 0; x < count; ++x) {
     double s = s4[x];
     for (int32_t j = 1; j < q; ++j) s += s4[x + 4 * j];
     for (int32_t j = 0; j < rem; ++j) s += hs[x + 4 * q + j];
     dst[x] = float(s);
   }
+}
+
+template <int N>
+void WindowSumsQuads(const double* hs, double* acc, float* dst, int32_t count) {
+  double* s4 = acc;
+  const int32_t n4 = count + 4 * (N / 4 - 1);
+  for (int32_t i = 0; i < n4; ++i) s4[i] = (hs[i] + hs[i + 1]) + (hs[i + 2] + hs[i + 3]);
+  QuadsToWindows<N>(hs, s4, dst, count);
 }
 
 inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t count, int32_t n) {
@@ -109,8 +114,70 @@ inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t cou
 
 // dst[x] = float(sum over the window of 2r + 1 at x of (b - a)^2), x in [0, width):
 // the horizontal patch sums of one row pair (a and b start r before column 0).
+#if defined(__AVX2__)
+// Four squared differences (b - a)^2 from samples a[0..3], b[0..3].
+template <typename T>
+inline __m256d SquaredDifferences(const T* a, const T* b) {
+  __m128i ia, ib;
+  if constexpr (sizeof(T) == 2) {
+    ia = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    ib = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+  } else {
+    int32_t fa, fb;
+    std::memcpy(&fa, a, 4);
+    std::memcpy(&fb, b, 4);
+    ia = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(fa));
+    ib = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(fb));
+  }
+  const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(ib, ia));
+  return _mm256_mul_pd(d, d);
+}
+
+// PatchRowSums of a middle window: the squared differences and their fours
+// in one pass (each four from two vectors of differences held in registers),
+// then the windows from the fours.
+template <int N, typename T>
+void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* acc, float* dst) {
+  const int32_t n = width + N - 1, n4 = width + 4 * (N / 4 - 1);
+  double* s4 = acc;
+  // hs holds [0, squares), s4 [0, fours) (a last vector of fours may reach
+  // beyond n4 into scratch: never read).
+  int32_t squares = 0, fours = 0;
+  if (n >= 8) {
+    __m256d cur = SquaredDifferences(a, b);
+    _mm256_storeu_pd(hs, cur);
+    for (int32_t i = 0; i + 8 <= n; i += 4) {
+      const __m256d next = SquaredDifferences(a + i + 4, b + i + 4);
+      _mm256_storeu_pd(hs + i + 4, next);
+      // hs[i + 1 ..], hs[i + 2 ..], hs[i + 3 ..] from the two vectors.
+      const __m256d mid = _mm256_permute2f128_pd(cur, next, 0x21);
+      const __m256d one = _mm256_shuffle_pd(cur, mid, 0x5), three = _mm256_shuffle_pd(mid, next, 0x5);
+      if (i < n4) _mm256_storeu_pd(s4 + i, _mm256_add_pd(_mm256_add_pd(cur, one), _mm256_add_pd(mid, three)));
+      cur = next;
+      squares = i + 8, fours = i + 4;
+    }
+  }
+  for (int32_t j = squares; j < n; ++j) {
+    const double d = double(int32_t(b[j]) - int32_t(a[j]));
+    hs[j] = d * d;
+  }
+  for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
+  QuadsToWindows<N>(hs, s4, dst, width);
+}
+#endif
+
 template <typename T>
 inline void PatchRowSums(const T* a, const T* b, int32_t width, int32_t r, double* hs, double* acc, float* dst) {
+#if defined(__AVX2__)
+  switch (2 * r + 1) {
+    case 9: return PatchRowQuads<9>(a, b, width, hs, acc, dst);
+    case 11: return PatchRowQuads<11>(a, b, width, hs, acc, dst);
+    case 13: return PatchRowQuads<13>(a, b, width, hs, acc, dst);
+    case 15: return PatchRowQuads<15>(a, b, width, hs, acc, dst);
+    case 17: return PatchRowQuads<17>(a, b, width, hs, acc, dst);
+    default: break;
+  }
+#endif
   const int32_t n = width + 2 * r;
   for (int32_t i = 0; i < n; ++i) {
     const double d = double(int32_t(b[i]) - int32_t(a[i]));
