@@ -8,7 +8,8 @@
 // With "profile" in place of the picture it prints each step's wall and
 // processor time at 1 and 8 threads and all, and for the heavy previews.
 // "one SETTING BITS THREADS..." times one setting on the listed thread counts,
-// "preview" the heavy previews alone, "preview profile" their steps.
+// "preview" the heavy previews alone, "preview profile" their steps on 1
+// thread and all.
 // Usage: hushgrain_bench [rounds [picture.ppm | profile [default | heavy] | one SETTING BITS N... | preview [profile]]]; HG_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
@@ -95,13 +96,29 @@ double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
   return best;
 }
 
+// The dialog keeps a pool of threads for its previews from its start; without
+// HG_BENCH_NO_POOL the previews here hold one the same way.
+struct DialogPool {
+  explicit DialogPool(int32_t threads) {
+    if (getenv("HG_BENCH_NO_POOL") || threads < 2) return;
+    CreateWorkerPool();
+    gUsePersistentPool = 1;
+  }
+  ~DialogPool() {
+    gUsePersistentPool = 0;
+    DestroyWorkerPool();
+  }
+};
+
 // The dialog's preview: a changed luminance threshold re-runs every pass, a
 // changed intensity only the composition (the passes are cached).
 void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, double* fullMs, double* composeMs) {
+  SetCpuCountOverride(threads);
+  DialogPool pool(threads);
   Begin();
   Apply(s);
   SetCpuCountOverride(threads);
-  Set(kHgMultiCpuOff, 0);
+  Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
   SetImage(im);
   gContext.dialogShown = 1;
   HushgrainBeforeRender(&gContext);
@@ -144,9 +161,12 @@ void ProfilePreview(const Image& im, Setting s, int32_t threads, bool sixteen) {
   double full, compose;
   TimePreview(im, s, threads, 1, &full, &compose);
   // Again with the timing on: the re-render of every pass.
+  SetCpuCountOverride(threads);
+  DialogPool pool(threads);
   Begin();
   Apply(s);
   SetCpuCountOverride(threads);
+  Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
   SetImage(im);
   gContext.dialogShown = 1;
   HushgrainBeforeRender(&gContext);
@@ -204,7 +224,8 @@ int main(int argc, char** argv) {
   if (argc > 2 && std::strcmp(argv[2], "preview") == 0) {
     // The heavy previews alone on all threads ("preview profile": their steps).
     if (argc > 3 && std::strcmp(argv[3], "profile") == 0) {
-      for (const bool sixteen : {false, true}) ProfilePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, sixteen);
+      for (const bool sixteen : {false, true})
+        for (const int32_t n : {1, cores}) ProfilePreview(MakeImage(1000, 700, sixteen), kHeavy, n, sixteen);
       return 0;
     }
     for (const bool sixteen : {false, true}) {

@@ -16,6 +16,7 @@
 #include "framework/Settings.h"
 #include "framework/Skins.h"
 #include "framework/Text.h"
+#include "framework/Threads.h"
 #include "framework/skins/Palette.h"
 #if VM_PLUGIN_BUILD
 #include "host/plugin/PluginServices.h"
@@ -650,6 +651,10 @@ int32_t HushgrainSaveAtClose(int32_t ok) {
 int32_t HushgrainStartDialog(FilterContext* context) {
   FilterContext* c = context ? context : &gContext;
   c->bandedFlag = 1;
+  // The previews run on threads kept from here on: a thread start costs
+  // milliseconds under Wine, and every preview would start its own.
+  CreateWorkerPool();
+  gUsePersistentPool = 1;
   // 1. Size grip, the zoom list centred on its button, typed values taken on focus loss.
   SetDialogSizeGrip(1);
   const int32_t y = (GetControlPixelRect(188, 3) - GetControlPixelRect(187, 3)) / 2 + GetControlPixelRect(188, 1);

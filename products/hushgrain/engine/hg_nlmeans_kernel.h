@@ -66,11 +66,47 @@ inline void WindowSumsLevels(const double* hs, double* acc, float* dst, int32_t 
   }
 }
 
+// The same sums for middle windows from one pass of fours: the window is
+// N / 4 fours then the samples left over, summed in registers. Fewer passes
+// over the row than the levels of every power of two (each pass stores a
+// row). Exact integers as the other orders. acc: count + N elements.
+template <int N>
+void QuadsToWindows(const double* hs, const double* s4, float* dst, int32_t count) {
+  constexpr int32_t q = N / 4, rem = N % 4;
+  for (int32_t x = 0; x < count; ++x) {
+    double s = s4[x];
+    for (int32_t j = 1; j < q; ++j) s += s4[x + 4 * j];
+    for (int32_t j = 0; j < rem; ++j) s += hs[x + 4 * q + j];
+    dst[x] = float(s);
+  }
+}
+
+template <int N>
+void WindowSumsQuads(const double* hs, double* acc, float* dst, int32_t count) {
+  double* s4 = acc;
+  const int32_t n4 = count + 4 * (N / 4 - 1);
+  for (int32_t i = 0; i < n4; ++i) s4[i] = (hs[i] + hs[i + 1]) + (hs[i + 2] + hs[i + 3]);
+  QuadsToWindows<N>(hs, s4, dst, count);
+}
+
 inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t count, int32_t n) {
   switch (n) {
     case 3: return WindowSums<3>(hs, dst, count);
     case 5: return WindowSums<5>(hs, dst, count);
     case 7: return WindowSums<7>(hs, dst, count);
+    case 9: return WindowSumsQuads<9>(hs, acc, dst, count);
+    case 11: return WindowSumsQuads<11>(hs, acc, dst, count);
+    case 13: return WindowSumsQuads<13>(hs, acc, dst, count);
+    case 15: return WindowSumsQuads<15>(hs, acc, dst, count);
+    case 17: return WindowSumsQuads<17>(hs, acc, dst, count);
+    case 19: return WindowSumsQuads<19>(hs, acc, dst, count);
+    case 21: return WindowSumsQuads<21>(hs, acc, dst, count);
+    case 23: return WindowSumsQuads<23>(hs, acc, dst, count);
+    case 25: return WindowSumsQuads<25>(hs, acc, dst, count);
+    case 27: return WindowSumsQuads<27>(hs, acc, dst, count);
+    case 29: return WindowSumsQuads<29>(hs, acc, dst, count);
+    case 31: return WindowSumsQuads<31>(hs, acc, dst, count);
+    case 33: return WindowSumsQuads<33>(hs, acc, dst, count);
     default: break;
   }
   WindowSumsLevels(hs, acc, dst, count, n);
@@ -78,8 +114,70 @@ inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t cou
 
 // dst[x] = float(sum over the window of 2r + 1 at x of (b - a)^2), x in [0, width):
 // the horizontal patch sums of one row pair (a and b start r before column 0).
+#if defined(__AVX2__)
+// Four squared differences (b - a)^2 from samples a[0..3], b[0..3].
+template <typename T>
+inline __m256d SquaredDifferences(const T* a, const T* b) {
+  __m128i ia, ib;
+  if constexpr (sizeof(T) == 2) {
+    ia = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    ib = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+  } else {
+    int32_t fa, fb;
+    std::memcpy(&fa, a, 4);
+    std::memcpy(&fb, b, 4);
+    ia = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(fa));
+    ib = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(fb));
+  }
+  const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(ib, ia));
+  return _mm256_mul_pd(d, d);
+}
+
+// PatchRowSums of a middle window: the squared differences and their fours
+// in one pass (each four from two vectors of differences held in registers),
+// then the windows from the fours.
+template <int N, typename T>
+void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* acc, float* dst) {
+  const int32_t n = width + N - 1, n4 = width + 4 * (N / 4 - 1);
+  double* s4 = acc;
+  // hs holds [0, squares), s4 [0, fours) (a last vector of fours may reach
+  // beyond n4 into scratch: never read).
+  int32_t squares = 0, fours = 0;
+  if (n >= 8) {
+    __m256d cur = SquaredDifferences(a, b);
+    _mm256_storeu_pd(hs, cur);
+    for (int32_t i = 0; i + 8 <= n; i += 4) {
+      const __m256d next = SquaredDifferences(a + i + 4, b + i + 4);
+      _mm256_storeu_pd(hs + i + 4, next);
+      // hs[i + 1 ..], hs[i + 2 ..], hs[i + 3 ..] from the two vectors.
+      const __m256d mid = _mm256_permute2f128_pd(cur, next, 0x21);
+      const __m256d one = _mm256_shuffle_pd(cur, mid, 0x5), three = _mm256_shuffle_pd(mid, next, 0x5);
+      if (i < n4) _mm256_storeu_pd(s4 + i, _mm256_add_pd(_mm256_add_pd(cur, one), _mm256_add_pd(mid, three)));
+      cur = next;
+      squares = i + 8, fours = i + 4;
+    }
+  }
+  for (int32_t j = squares; j < n; ++j) {
+    const double d = double(int32_t(b[j]) - int32_t(a[j]));
+    hs[j] = d * d;
+  }
+  for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
+  QuadsToWindows<N>(hs, s4, dst, width);
+}
+#endif
+
 template <typename T>
 inline void PatchRowSums(const T* a, const T* b, int32_t width, int32_t r, double* hs, double* acc, float* dst) {
+#if defined(__AVX2__)
+  switch (2 * r + 1) {
+    case 9: return PatchRowQuads<9>(a, b, width, hs, acc, dst);
+    case 11: return PatchRowQuads<11>(a, b, width, hs, acc, dst);
+    case 13: return PatchRowQuads<13>(a, b, width, hs, acc, dst);
+    case 15: return PatchRowQuads<15>(a, b, width, hs, acc, dst);
+    case 17: return PatchRowQuads<17>(a, b, width, hs, acc, dst);
+    default: break;
+  }
+#endif
   const int32_t n = width + 2 * r;
   for (int32_t i = 0; i < n; ++i) {
     const double d = double(int32_t(b[i]) - int32_t(a[i]));
@@ -252,6 +350,52 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   }
 }
 
+// One weight row of an offset from its running patch sums (v advances by the
+// entering and leaving patch rows), with the weight's float and its two
+// products; every pointer its own row of scratch. Vector code gives the
+// scalar bits (the same operations element by element, a weight below 0
+// masked to +0); the compiler does not vectorise the clamp among the mixed
+// widths, so the vector form is written out.
+template <class T>
+inline void WeighRow(double* __restrict v, const float* __restrict bin, const float* __restrict bout,
+                     const double* __restrict inv, const T* __restrict nb, const T* __restrict own,
+                     float* __restrict fw, float* __restrict pd, float* __restrict pm, double K, double invK,
+                     int32_t cols) {
+  int32_t x = 0;
+#if defined(__AVX2__)
+  const __m256d k4 = _mm256_set1_pd(K), invK4 = _mm256_set1_pd(invK), zero = _mm256_setzero_pd();
+  auto samples = [](const T* p) {
+    if constexpr (sizeof(T) == 2) {
+      return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    } else {
+      int32_t four;
+      std::memcpy(&four, p, 4);
+      return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)));
+    }
+  };
+  for (; x + 4 <= cols; x += 4) {
+    const __m256d step = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(bin + x), _mm_loadu_ps(bout + x)));
+    const __m256d sum = _mm256_add_pd(_mm256_loadu_pd(v + x), step);
+    _mm256_storeu_pd(v + x, sum);
+    const __m256d D = _mm256_cvtps_pd(_mm256_cvtpd_ps(sum));
+    const __m256d wv = _mm256_mul_pd(_mm256_sub_pd(k4, _mm256_mul_pd(D, _mm256_loadu_pd(inv + x))), invK4);
+    const __m256d w = _mm256_and_pd(wv, _mm256_cmp_pd(wv, zero, _CMP_GT_OQ));
+    _mm_storeu_ps(fw + x, _mm256_cvtpd_ps(w));
+    _mm_storeu_ps(pd + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(nb + x), w)));
+    _mm_storeu_ps(pm + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(own + x), w)));
+  }
+#endif
+  for (; x < cols; ++x) {
+    v[x] += double(bin[x] - bout[x]);
+    const double D = double(float(v[x]));
+    const double wv = (K - D * inv[x]) * invK;
+    const double w = wv > 0.0 ? wv : 0.0;
+    fw[x] = float(w);
+    pd[x] = float(double(nb[x]) * w);
+    pm[x] = float(double(own[x]) * w);
+  }
+}
+
 // The same strip offset by offset: each offset's column of running sums goes
 // from the strip's top to its bottom, adding its weighted samples to every
 // result pixel of the strip, before the next offset starts. Every element gets
@@ -343,6 +487,9 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
         const int32_t k = y + r + R;
         const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
         if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(kin));
+#if defined(__AVX2__)
+        WeighRow(v, bslot(kin), bslot(kout), invRow, nb, own, fw, pd, pm, K, invK, cols);
+#else
         const float* bin = bslot(kin);
         const float* bout = bslot(kout);
         for (int32_t x = 0; x < cols; ++x) {
@@ -351,20 +498,28 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
           const double wv = (K - D * invRow[x]) * invK;
           wrow[x] = wv > 0.0 ? wv : 0.0;
         }
+#pragma GCC ivdep
+        for (int32_t x = 0; x < cols; ++x) {
+          const double w = wrow[x];
+          fw[x] = float(w);
+          pd[x] = float(double(nb[x]) * w);
+          pm[x] = float(double(own[x]) * w);
+        }
+#endif
       } else {
         for (int32_t x = 0; x < cols; ++x) {
           const double d = double(int32_t(nb[x]) - int32_t(own[x]));
           const double wv = (K - d * d * invRow[x]) * invK;
           wrow[x] = wv > 0.0 ? wv : 0.0;
         }
-      }
-      // (The rows are disjoint scratch: no element aliases another.)
+        // (The rows are disjoint scratch: no element aliases another.)
 #pragma GCC ivdep
-      for (int32_t x = 0; x < cols; ++x) {
-        const double w = wrow[x];
-        fw[x] = float(w);
-        pd[x] = float(double(nb[x]) * w);
-        pm[x] = float(double(own[x]) * w);
+        for (int32_t x = 0; x < cols; ++x) {
+          const double w = wrow[x];
+          fw[x] = float(w);
+          pd[x] = float(double(nb[x]) * w);
+          pm[x] = float(double(own[x]) * w);
+        }
       }
       const int32_t yt = y - lag;
       if (yt < 0 || yt >= H) continue;

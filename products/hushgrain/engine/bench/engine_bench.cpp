@@ -57,6 +57,13 @@ int main(int argc, char** argv) {
   if (!f || std::fread(pic.data(), 1, pic.size(), f) != pic.size()) return 3;
   std::fclose(f);
   const int32_t P = std::max(2 * R + r, R + r + 1);
+  // HG_NL_MAP=1 filters with a strength map (1..50, varying by pixel) as the
+  // render's tone and colour zones make one.
+  std::vector<uint8_t> map;
+  if (const char* m = std::getenv("HG_NL_MAP"); m && std::atoi(m)) {
+    map.resize(size_t(W) * size_t(H));
+    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (pic[i] * 7 + i / size_t(W)) % 50);
+  }
   for (int32_t bytes : {2, 1}) {
     for (int32_t n : counts) {
       HgNlParams p;
@@ -66,6 +73,8 @@ int main(int argc, char** argv) {
       else p8 = PadPlane<uint8_t>(pic, W, H, P, false), p.plane = p8.data();
       p.width = W, p.height = H, p.bytes = bytes, p.strength = 20, p.searchRadius = R, p.patchRadius = r;
       p.border = P;
+      p.map = map.empty() ? nullptr : map.data();
+      p.threads = n;
       const auto t0 = std::chrono::steady_clock::now();
       HgNlMeansJob job;
       if (!job.Prepare(p)) return 1;

@@ -55,7 +55,7 @@ TEST(HgNlMeans, SameBytesForAnySplitAndKernel) {
   struct Case {
     int32_t bytes, R, r;
     bool map;
-  } cases[] = {{2, 3, 2, false}, {2, 2, 0, true}, {1, 4, 1, true}, {2, 1, 3, false}};
+  } cases[] = {{2, 3, 2, false}, {2, 2, 0, true}, {1, 4, 1, true}, {2, 1, 3, false}, {2, 2, 8, true}, {1, 2, 5, true}};
   for (const Case& c : cases) {
     const int32_t w = 517, h = 23, border = 2 * c.R + c.r + 1, top = c.bytes == 2 ? 32768 : 255;
     std::vector<uint8_t> map(size_t(w) * h);
@@ -260,6 +260,46 @@ TEST(HgNlMeans, PinnedBytes) {
     };
     if (c.bytes == 2) run(uint16_t()); else run(uint8_t());
   }
+}
+
+// Every softness the product offers (patch radius 0 .. 8), pinned on a small
+// search radius: each has its own way of summing a patch row, which must keep
+// the bytes. Both orders and kernel builds, with a map, on planes whose edge
+// samples reach the extremes (the largest squared differences).
+TEST(HgNlMeans, PinnedBytesForEverySoftness) {
+  Reset reset;
+  const uint64_t want[2][9] = {
+      {0xa2fc43a3c4019a8ull, 0xbd8906684ca45d83ull, 0xb7b07636caf6d61bull,
+       0xb6644a591b827163ull, 0x4f5cfd23c5866821ull, 0x1975e351b210d20bull,
+       0x1e2370fff0338aedull, 0x63e7fa93a0397a76ull, 0xed718cc4f56301f6ull},
+      {0xccaf3823b3f423a1ull, 0x5c5de9ec1761e6d8ull, 0xe57e2708c991e49bull,
+       0x918acaba900557b2ull, 0xe84ffa410b104b13ull, 0xb014df7a5e4d7b51ull,
+       0x699b689c57396ab5ull, 0x6c2ceff164f5d8c5ull, 0x1b054a48b63c2bdaull},
+  };
+  for (const int32_t bytes : {1, 2})
+    for (int32_t r = 0; r <= 8; ++r) {
+      const int32_t w = 53, h = 19, R = 2, border = 2 * R + r + 1, top = bytes == 2 ? 32768 : 255;
+      std::vector<uint8_t> map(size_t(w) * h);
+      for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 11) % 50);
+      HgNlParams p;
+      p.width = w, p.height = h, p.bytes = bytes, p.strength = 30, p.searchRadius = R, p.patchRadius = r;
+      p.map = map.data(), p.border = border;
+      auto run = [&](auto sample) {
+        using T = decltype(sample);
+        std::vector<T> src = Plane<T>(w, h, border, top, 41 + r);
+        for (size_t i = 0; i < src.size(); i += 7) src[i] = T(i % 2 ? top : 0);
+        for (const int32_t layout : {1, 2})
+          for (const int32_t kernel : {0, 1}) {
+            HgNlMeansJob::SetLayoutForTests(layout);
+            HgNlMeansJob::SetKernelForTests(kernel);
+            const std::vector<T> out = Filter(src, p, 2, true);
+            const uint64_t got = Fnv(out.data(), out.size() * sizeof(T));
+            EXPECT_EQ(got, want[bytes - 1][r]) << bytes * 8 << "-bit r " << r << " layout " << layout << " kernel "
+                                               << kernel << ": 0x" << std::hex << got;
+          }
+      };
+      if (bytes == 2) run(uint16_t()); else run(uint8_t());
+    }
 }
 
 TEST(HgNlMeans, FlatPlaneStaysFlat) {
