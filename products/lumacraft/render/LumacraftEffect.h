@@ -17,3 +17,8 @@ void LumacraftRunEffect(int32_t multi);
 // for an empty slot, a slot above 99 or wider elements; 1 at once for radius 0.
 int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
                            int32_t multi, int32_t layout);
+// Two arrays at once (each as LumacraftBlurArray would blur it alone): the rows
+// of both, one barrier, the columns of both. A slot that cannot be blurred or
+// a radius of 0 leaves that array as it is; with neither there is no barrier.
+void LumacraftBlurArrayPair(int32_t thread, int32_t threads, int32_t& step, const int32_t* slots,
+                            const int32_t* radii10, int32_t layout);
