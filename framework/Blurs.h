@@ -32,6 +32,11 @@ int32_t BlurArrayIIRColumns(int32_t index);
 // (radius10 above 0). Threads that each run their share need not agree on a
 // global first.
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
+// One recursive pass on the threads of a run, every one of them calling it
+// with the same share deal of the run (TakeShare): each takes row groups of
+// adjacent rows (or column blocks, sized as for threadCount shares) as it
+// asks, with its scratch memory made once. The bytes are BlurIIRLines'.
+void BlurIIRLinesDealt(const IirBlurParamsRecord& params, bool rows, int32_t deal);
 // Test seam: the recursive blur's widest vector, in doubles (2, 4 or 8; 0
 // restores the widest the processor has). Every width gives the same bytes.
 void SetIirVectorLimit(int32_t doubles);

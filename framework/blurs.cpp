@@ -372,11 +372,21 @@ inline void IirCopy(T* __restrict to, const T* __restrict from, int32_t n) {
   for (int32_t v = 0; v < n; ++v) to[v] = from[v];
 }
 
+// Items handed out as the threads ask: by the driver's own counter, or by a
+// share deal of the caller's run (TakeShare).
+struct IirDeal {
+  std::atomic<int32_t>* counter;
+  int32_t share;
+  int32_t Next(int32_t count) const {
+    return counter ? counter->fetch_add(1, std::memory_order_relaxed) : TakeShare(share, count, 1);
+  }
+};
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
 template <typename T>
-void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atomic<int32_t>* deal = nullptr) {
+void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const IirDeal* deal = nullptr) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -433,8 +443,7 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atom
         IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
     };
     if (deal)
-      for (int32_t b = deal->fetch_add(1, std::memory_order_relaxed); b < blocks;
-           b = deal->fetch_add(1, std::memory_order_relaxed))
+      for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks))
         run(b);
     else
       for (int32_t b = index; b < blocks; b += prm.threadCount) run(b);
@@ -456,8 +465,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atom
     IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
   };
   if (deal) {
-    for (int64_t i = deal->fetch_add(1, std::memory_order_relaxed); i * rowGroup < ys;
-         i = deal->fetch_add(1, std::memory_order_relaxed))
+    const int32_t groups = int32_t((int64_t(ys) + rowGroup - 1) / rowGroup);
+    for (int64_t i = deal->Next(groups); i * rowGroup < ys; i = deal->Next(groups))
       run(i * rowGroup, 1, int32_t(std::min<int64_t>(rowGroup, ys - i * rowGroup)));
     return;
   }
@@ -571,8 +580,9 @@ struct IirRunState {
 int32_t IirBothPasses(int32_t index) {
   const IirBlurParamsRecord prm = IirBlurParams;
   const bool eight = gArrayElementBytes[prm.slot] == 1;
-  if (eight) IirPass<uint8_t>(prm, index, true, &sIirRun.rows);
-  else IirPass<uint16_t>(prm, index, true, &sIirRun.rows);
+  const IirDeal rowDeal{&sIirRun.rows, -1}, columnDeal{&sIirRun.columns, -1};
+  if (eight) IirPass<uint8_t>(prm, index, true, &rowDeal);
+  else IirPass<uint16_t>(prm, index, true, &rowDeal);
   sIirRun.rowsDone.fetch_add(1, std::memory_order_acq_rel);
   for (int32_t round = 0; sIirRun.rowsDone.load(std::memory_order_acquire) < prm.threadCount; ++round) {
     if (round < 4000) {
@@ -583,11 +593,25 @@ int32_t IirBothPasses(int32_t index) {
       Sleep(round < 4100 ? 0 : 1);
     }
   }
-  if (eight) IirPass<uint8_t>(prm, index, false, &sIirRun.columns);
-  else IirPass<uint16_t>(prm, index, false, &sIirRun.columns);
+  if (eight) IirPass<uint8_t>(prm, index, false, &columnDeal);
+  else IirPass<uint16_t>(prm, index, false, &columnDeal);
   return 1;
 }
 }  // namespace
+
+void BlurIIRLinesDealt(const IirBlurParamsRecord& params, bool rows, int32_t deal) {
+  const int32_t slot = params.slot;
+  if (!BlurrableSlot(slot) || params.threadCount < 1) return;
+  if (!kIirSideBySide) {
+    for (int32_t q = TakeShare(deal, params.threadCount, 1); q < params.threadCount;
+         q = TakeShare(deal, params.threadCount, 1))
+      BlurIIRLines(params, q, rows);
+    return;
+  }
+  const IirDeal d{nullptr, deal};
+  if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(params, 0, rows, &d);
+  else IirPass<uint16_t>(params, 0, rows, &d);
+}
 
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {
   const int32_t slot = params.slot;
