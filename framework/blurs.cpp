@@ -385,8 +385,10 @@ struct IirDeal {
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
+// With `range`, the column pass keeps the least and the greatest value it writes in range[0] and range[1].
 template <typename T>
-void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const IirDeal* deal = nullptr) {
+void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const IirDeal* deal = nullptr,
+             int32_t* range = nullptr) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -441,6 +443,17 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
       lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
       for (int32_t y = 0; y < ys; ++y)
         IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
+      if (range) {
+        // The values just written, still in the processor's cache.
+        int32_t lo = range[0], hi = range[1];
+        for (int32_t y = 0; y < ys; ++y) {
+          const T* line = block.get() + size_t(y) * stride;
+          T a = line[0], z = line[0];
+          for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
+          lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
+        }
+        range[0] = lo, range[1] = hi;
+      }
     };
     if (deal)
       for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks))
@@ -599,18 +612,26 @@ int32_t IirBothPasses(int32_t index) {
 }
 }  // namespace
 
-void BlurIIRLinesDealt(const IirBlurParamsRecord& params, bool rows, int32_t deal) {
+bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, int32_t deal, int32_t* lo, int32_t* hi) {
   const int32_t slot = params.slot;
-  if (!BlurrableSlot(slot) || params.threadCount < 1) return;
+  if (!BlurrableSlot(slot) || params.threadCount < 1) return false;
   if (!kIirSideBySide) {
+    if (deal < 0) {
+      BlurIIRLines(params, index, rows);
+      return false;
+    }
     for (int32_t q = TakeShare(deal, params.threadCount, 1); q < params.threadCount;
          q = TakeShare(deal, params.threadCount, 1))
       BlurIIRLines(params, q, rows);
-    return;
+    return false;
   }
   const IirDeal d{nullptr, deal};
-  if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(params, 0, rows, &d);
-  else IirPass<uint16_t>(params, 0, rows, &d);
+  const bool ranged = !rows && lo && hi;
+  int32_t range[2] = {gArrayElementBytes[slot] == 1 ? 255 : 65535, 0};
+  if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(params, deal < 0 ? index : 0, rows, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
+  else IirPass<uint16_t>(params, deal < 0 ? index : 0, rows, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
+  if (ranged) *lo = range[0], *hi = range[1];
+  return ranged;
 }
 
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {

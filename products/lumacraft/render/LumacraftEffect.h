@@ -15,8 +15,14 @@ void LumacraftRunEffect(int32_t multi);
 // recursive Gaussian, called by every worker thread at the same point: this
 // thread's rows, a barrier (step advanced), this thread's columns. Answers 0
 // for an empty slot, a slot above 99 or wider elements; 1 at once for radius 0.
+// With range, the least and the greatest value this thread's part of the
+// column pass wrote (made false when the blur cannot tell).
+struct LumacraftBlurRange {
+  bool made = false;
+  int32_t lo = 0, hi = 0;
+};
 int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
-                           int32_t multi, int32_t layout);
+                           int32_t multi, int32_t layout, LumacraftBlurRange* range = nullptr);
 // Two arrays at once (each as LumacraftBlurArray would blur it alone): the rows
 // of both, one barrier, the columns of both. A slot that cannot be blurred or
 // a radius of 0 leaves that array as it is; with neither there is no barrier.

@@ -7,7 +7,8 @@
 #include "framework/Threads.h"
 
 int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
-                           int32_t multi, int32_t layout) {
+                           int32_t multi, int32_t layout, LumacraftBlurRange* range) {
+  if (range) range->made = false;
   (void)multi;
   if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayElementBytes[slot] > 2) return 0;
   if (radius10 == 0) return 1;
@@ -25,8 +26,9 @@ int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32
   const IirBlurParamsRecord params{slot, radius10 < 0 ? -radius10 : radius10, layout, shares};
   if (thread == 0) IirBlurParams = params;
   auto pass = [&](bool rows) {
-    if (!dealt) return BlurIIRLines(params, thread, rows);
-    BlurIIRLinesDealt(params, rows, step);
+    const bool ranged = BlurIIRPass(params, thread, rows, dealt ? step : -1, range ? &range->lo : nullptr,
+                                    range ? &range->hi : nullptr);
+    if (range && !rows) range->made = ranged;
   };
   pass(true);
   ++step;
@@ -56,8 +58,7 @@ void LumacraftBlurArrayPair(int32_t thread, int32_t threads, int32_t& step, cons
   // No thread waits between the two arrays of a pass.
   auto pass = [&](bool rows) {
     for (int32_t k = 0; k < count; ++k)
-      if (dealt) BlurIIRLinesDealt(params[k], rows, step + k);
-      else BlurIIRLines(params[k], thread, rows);
+      BlurIIRPass(params[k], thread, rows, dealt ? step + k : -1);
   };
   pass(true);
   step += dealt ? 2 : 1;

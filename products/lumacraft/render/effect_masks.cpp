@@ -37,10 +37,21 @@ bool SharedRange(Run& r, const lc::Plane& m, int32_t* lo, int32_t* hi) {
   return true;
 }
 
+// The range as the blur's column pass saw the values it wrote (every value of
+// the plane): this thread's part before the barrier that ends the blur, the
+// whole after it. Every thread's blur tells alike whether it made one.
+void PublishRange(const Run& r, const LumacraftBlurRange& b) {
+  if (b.made) gRangeLo[size_t(r.t)] = std::min(r.sc.W, b.lo), gRangeHi[size_t(r.t)] = std::max(0, b.hi);
+}
+void CombinedRange(int32_t* lo, int32_t* hi) {
+  *lo = *std::min_element(gRangeLo.begin(), gRangeLo.end());
+  *hi = *std::max_element(gRangeHi.begin(), gRangeHi.end());
+}
+
 lc::Rows Row(int32_t y, const lc::Plane& p) { return lc::Rows{y, std::max(p.height, 1)}; }
 
-void Blur(Run& r, int32_t slot, int32_t radius10) {
-  LumacraftBlurArray(r.t, r.n, r.step, slot, radius10, r.n > 1 ? 1 : 0, 0);
+void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nullptr) {
+  LumacraftBlurArray(r.t, r.n, r.step, slot, radius10, r.n > 1 ? 1 : 0, 0, range);
 }
 
 int32_t MaskRadius(const Run& r, int32_t radius10) { return (2 * radius10 + r.z) / (2 * r.z); }
@@ -93,11 +104,14 @@ void LightMaskStage(Run& r) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
     if (!Sync(r, "light mask")) return;
     if (p.radius != 0) {
-      Blur(r, slot, blurRadius);
+      LumacraftBlurRange blurred;
+      Blur(r, slot, blurRadius, p.stretch ? &blurred : nullptr);
+      PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
       if (p.stretch) {
         const int32_t threshold = p.method == 0 && r.sc.sixteen ? 1024 : 8;
-        if (!SharedRange(r, m, &lo, &hi)) return;
+        if (blurred.made) CombinedRange(&lo, &hi);
+        else if (!SharedRange(r, m, &lo, &hi)) return;
         if (hi - lo > threshold && usable) {
           // The stretch of a value depends on that value alone: through a table.
           std::vector<uint16_t> table(m.bytes == 1 ? 256 : 65536);
@@ -138,14 +152,17 @@ void LightMaskStage(Run& r) {
       }, false);
     }
     if (!Sync(r, "light mask")) return;
+    LumacraftBlurRange blurred;
     if (p.radius != 0) {
-      Blur(r, slot, blurRadius);
+      Blur(r, slot, blurRadius, p.stretch ? &blurred : nullptr);
+      PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
     }
     if (p.stretch || shift) {
       bool due = false;
       if (p.stretch) {
-        if (!SharedRange(r, m, &lo, &hi)) return;
+        if (blurred.made) CombinedRange(&lo, &hi);
+        else if (!SharedRange(r, m, &lo, &hi)) return;
         due = hi - lo > (r.sc.sixteen ? 2048 : 16);
       }
       if (shift || due) {
