@@ -12,8 +12,9 @@ int32_t LumacraftEffectThread(int32_t thread);
 void LumacraftRunEffect(int32_t multi);
 
 // Blurs a numbered array of 1- or 2-byte elements with the framework's
-// recursive Gaussian, called by every worker thread at the same point: this
-// thread's rows, a barrier (step advanced), this thread's columns. Answers 0
+// recursive Gaussian, called by every worker thread at the same point: rows
+// (dealt from the step's share deal, or this thread's share), a barrier (step
+// advanced), then columns likewise. Answers 0
 // for an empty slot, a slot above 99 or wider elements; 1 at once for radius 0.
 // With range, the least and the greatest value this thread's part of the
 // column pass wrote (made false when the blur cannot tell).
