@@ -32,6 +32,16 @@ int32_t BlurArrayIIRColumns(int32_t index);
 // (radius10 above 0). Threads that each run their share need not agree on a
 // global first.
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
+// One recursive pass on the threads of a run. With deal >= 0 every thread of
+// the pass calls it with that share deal of the run (TakeShare) and takes row
+// groups of adjacent rows (or column blocks, sized as for threadCount shares)
+// as it asks, its scratch memory made once; with deal < 0 it blurs share
+// `index` as BlurIIRLines does. The bytes are BlurIIRLines'. With lo and hi,
+// a column pass also answers the least and the greatest value this call wrote
+// (from the element type's top and from 0, when it wrote none) and true; a
+// row pass, and the one-line walk of x87 code, answer false.
+bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, int32_t deal, int32_t* lo = nullptr,
+                 int32_t* hi = nullptr);
 // Test seam: the recursive blur's widest vector, in doubles (2, 4 or 8; 0
 // restores the widest the processor has). Every width gives the same bytes.
 void SetIirVectorLimit(int32_t doubles);

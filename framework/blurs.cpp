@@ -372,11 +372,23 @@ inline void IirCopy(T* __restrict to, const T* __restrict from, int32_t n) {
   for (int32_t v = 0; v < n; ++v) to[v] = from[v];
 }
 
+// Items handed out as the threads ask: by the driver's own counter, or by a
+// share deal of the caller's run (TakeShare).
+struct IirDeal {
+  std::atomic<int32_t>* counter;
+  int32_t share;
+  int32_t Next(int32_t count) const {
+    return counter ? counter->fetch_add(1, std::memory_order_relaxed) : TakeShare(share, count, 1);
+  }
+};
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
+// With `range`, the column pass keeps the least and the greatest value it writes in range[0] and range[1].
 template <typename T>
-void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atomic<int32_t>* deal = nullptr) {
+void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const IirDeal* deal = nullptr,
+             int32_t* range = nullptr) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -431,10 +443,20 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atom
       lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
       for (int32_t y = 0; y < ys; ++y)
         IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
+      if (range) {
+        // The values just written, still in the processor's cache.
+        int32_t lo = range[0], hi = range[1];
+        for (int32_t y = 0; y < ys; ++y) {
+          const T* line = block.get() + size_t(y) * stride;
+          T a = line[0], z = line[0];
+          for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
+          lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
+        }
+        range[0] = lo, range[1] = hi;
+      }
     };
     if (deal)
-      for (int32_t b = deal->fetch_add(1, std::memory_order_relaxed); b < blocks;
-           b = deal->fetch_add(1, std::memory_order_relaxed))
+      for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks))
         run(b);
     else
       for (int32_t b = index; b < blocks; b += prm.threadCount) run(b);
@@ -456,8 +478,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, std::atom
     IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
   };
   if (deal) {
-    for (int64_t i = deal->fetch_add(1, std::memory_order_relaxed); i * rowGroup < ys;
-         i = deal->fetch_add(1, std::memory_order_relaxed))
+    const int32_t groups = int32_t((int64_t(ys) + rowGroup - 1) / rowGroup);
+    for (int64_t i = deal->Next(groups); i * rowGroup < ys; i = deal->Next(groups))
       run(i * rowGroup, 1, int32_t(std::min<int64_t>(rowGroup, ys - i * rowGroup)));
     return;
   }
@@ -571,8 +593,9 @@ struct IirRunState {
 int32_t IirBothPasses(int32_t index) {
   const IirBlurParamsRecord prm = IirBlurParams;
   const bool eight = gArrayElementBytes[prm.slot] == 1;
-  if (eight) IirPass<uint8_t>(prm, index, true, &sIirRun.rows);
-  else IirPass<uint16_t>(prm, index, true, &sIirRun.rows);
+  const IirDeal rowDeal{&sIirRun.rows, -1}, columnDeal{&sIirRun.columns, -1};
+  if (eight) IirPass<uint8_t>(prm, index, true, &rowDeal);
+  else IirPass<uint16_t>(prm, index, true, &rowDeal);
   sIirRun.rowsDone.fetch_add(1, std::memory_order_acq_rel);
   for (int32_t round = 0; sIirRun.rowsDone.load(std::memory_order_acquire) < prm.threadCount; ++round) {
     if (round < 4000) {
@@ -583,11 +606,33 @@ int32_t IirBothPasses(int32_t index) {
       Sleep(round < 4100 ? 0 : 1);
     }
   }
-  if (eight) IirPass<uint8_t>(prm, index, false, &sIirRun.columns);
-  else IirPass<uint16_t>(prm, index, false, &sIirRun.columns);
+  if (eight) IirPass<uint8_t>(prm, index, false, &columnDeal);
+  else IirPass<uint16_t>(prm, index, false, &columnDeal);
   return 1;
 }
 }  // namespace
+
+bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, int32_t deal, int32_t* lo, int32_t* hi) {
+  const int32_t slot = params.slot;
+  if (!BlurrableSlot(slot) || params.threadCount < 1) return false;
+  if (!kIirSideBySide) {
+    if (deal < 0) {
+      BlurIIRLines(params, index, rows);
+      return false;
+    }
+    for (int32_t q = TakeShare(deal, params.threadCount, 1); q < params.threadCount;
+         q = TakeShare(deal, params.threadCount, 1))
+      BlurIIRLines(params, q, rows);
+    return false;
+  }
+  const IirDeal d{nullptr, deal};
+  const bool ranged = !rows && lo && hi;
+  int32_t range[2] = {gArrayElementBytes[slot] == 1 ? 255 : 65535, 0};
+  if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(params, deal < 0 ? index : 0, rows, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
+  else IirPass<uint16_t>(params, deal < 0 ? index : 0, rows, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
+  if (ranged) *lo = range[0], *hi = range[1];
+  return ranged;
+}
 
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {
   const int32_t slot = params.slot;

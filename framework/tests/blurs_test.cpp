@@ -219,11 +219,26 @@ TEST_F(BlursTest, WithoutThreadsTheCallerBlursEverything) {
   }
 }
 
+namespace {
+// Both passes on the threads of a run, each from a share deal of the run, with
+// the column pass's range per thread.
+IirBlurParamsRecord gDealtParams;
+int32_t gDealtLo[16], gDealtHi[16];
+bool gDealtMade[16], gDealtRowsMade[16];
+int32_t DealtPasses(int32_t t) {
+  gDealtRowsMade[t] = BlurIIRPass(gDealtParams, t, true, 0, &gDealtLo[t], &gDealtHi[t]);
+  ThreadBarrier(1, -1);
+  gDealtMade[t] = BlurIIRPass(gDealtParams, t, false, 1, &gDealtLo[t], &gDealtHi[t]);
+  return 1;
+}
+}  // namespace
+
 // Pins of the recursive blur's bytes: 8 and 16 bits, one to four planes,
 // small to wide radii (and lines shorter than the warm-up), both edge modes,
-// one thread, all threads forked or on a render's pool, and the per-share entry
-// products call; every vector width the processor has (the widest, 4 and 2
-// doubles: the same bytes).
+// one thread, all threads forked or on a render's pool, the per-share entry
+// products call, and the passes dealt on a run's threads (whose column pass
+// answers the least and greatest value of the result); every vector width the
+// processor has (the widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
     int32_t bytes, xs, ys, planes, r10, mode;
@@ -234,11 +249,33 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 4; ++run) {
+    for (int32_t run = 0; run < 5; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
-      if (run != 2) {
+      if (run == 4) {
+        const int32_t threads = 6;
+        SetCpuCountOverride(threads);
+        gDealtParams = IirBlurParamsRecord{8, c.r10, c.mode, 4 * threads};
+        RunOnAllThreads(DealtPasses, 1, 1);
+        int32_t lo = 1 << 30, hi = -1, least = 1 << 30, most = -1;
+        for (int32_t t = 0; t < threads; ++t) {
+          EXPECT_FALSE(gDealtRowsMade[t]);
+          ASSERT_EQ(gDealtMade[t], gDealtMade[0]);
+          lo = std::min(lo, gDealtLo[t]), hi = std::max(hi, gDealtHi[t]);
+        }
+        for (int32_t y = 0; y < c.ys; ++y)
+          for (int32_t x = 0; x < c.xs; ++x)
+            for (int32_t p = 0; p < c.planes; ++p)
+              least = std::min(least, GetArrayValue(8, x, y, p)), most = std::max(most, GetArrayValue(8, x, y, p));
+#if defined(__x86_64__)
+        EXPECT_TRUE(gDealtMade[0]);  // SSE doubles: the side-by-side passes
+#endif
+        if (gDealtMade[0]) {
+          EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
+          EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
+        }
+      } else if (run != 2) {
         // Run 3 on a render's pool.
         SetCpuCountOverride(run == 0 ? 1 : 7);
         const RenderPoolScope pool(run == 3 ? 1 : 0);

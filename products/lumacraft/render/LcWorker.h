@@ -60,6 +60,11 @@ int32_t SpotCount();
 int32_t SpotValue(int32_t spot, int32_t column);
 int32_t ColourValue(int32_t colour, int32_t value);
 
+// What thread 0 sets up with the run's decisions, before the barrier that
+// ends them: the mask stages' planes and tables, the tone curves' arrays, and
+// (unless a mask view ends the run) the composition's arrays and tables.
+void PreparePlanes(const Run& r);
+void PrepareCompose(const Run& r);
 // Stages.
 void LightMaskStage(Run& r);
 void SpotStage(Run& r);
@@ -91,12 +96,13 @@ bool ForRows(Run& r, int32_t rows, F&& fn, int32_t advance) {
 // Curves of `entries` entries each, made on every thread in pieces (dealt as
 // the threads ask, or by stride): piece(k, first, count, out) makes entries
 // first .. first + count - 1 of curve k, which go into planes[k] (none when
-// that plane is unusable). A barrier after, as for any pass.
+// that plane is unusable). A barrier after, as for any pass. Beside a pass
+// that took the step's deal, `dealt` false makes them by stride.
 template <typename F>
-void CurvePieces(Run& r, const lc::Plane* planes, int32_t curves, int32_t entries, F&& piece) {
+void CurvePieces(Run& r, const lc::Plane* planes, int32_t curves, int32_t entries, F&& piece, bool dealt = true) {
   constexpr int32_t kPiece = 1024;
   const int32_t per = (entries + kPiece - 1) / kPiece, items = per * curves;
-  const int32_t deal = DealOf(r);
+  const int32_t deal = dealt ? DealOf(r) : -1;
   std::vector<int32_t> out(size_t(kPiece), 0);
   for (int32_t q = deal < 0 ? r.t : TakeShare(deal, items, 1); q < items;
        q = deal < 0 ? q + r.n : TakeShare(deal, items, 1)) {

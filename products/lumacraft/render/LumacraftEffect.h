@@ -12,8 +12,20 @@ int32_t LumacraftEffectThread(int32_t thread);
 void LumacraftRunEffect(int32_t multi);
 
 // Blurs a numbered array of 1- or 2-byte elements with the framework's
-// recursive Gaussian, called by every worker thread at the same point: this
-// thread's rows, a barrier (step advanced), this thread's columns. Answers 0
+// recursive Gaussian, called by every worker thread at the same point: rows
+// (dealt from the step's share deal, or this thread's share), a barrier (step
+// advanced), then columns likewise. Answers 0
 // for an empty slot, a slot above 99 or wider elements; 1 at once for radius 0.
+// With range, the least and the greatest value this thread's part of the
+// column pass wrote (made false when the blur cannot tell).
+struct LumacraftBlurRange {
+  bool made = false;
+  int32_t lo = 0, hi = 0;
+};
 int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
-                           int32_t multi, int32_t layout);
+                           int32_t multi, int32_t layout, LumacraftBlurRange* range = nullptr);
+// Two arrays at once (each as LumacraftBlurArray would blur it alone): the rows
+// of both, one barrier, the columns of both. A slot that cannot be blurred or
+// a radius of 0 leaves that array as it is; with neither there is no barrier.
+void LumacraftBlurArrayPair(int32_t thread, int32_t threads, int32_t& step, const int32_t* slots,
+                            const int32_t* radii10, int32_t layout);

@@ -148,6 +148,9 @@ void SourceOf(const Run& r, const Region& g, int32_t x, int32_t y, int32_t* sx, 
   *sx = std::clamp(*sx, r.x0, r.x1 - 1), *sy = std::clamp(*sy, r.y0, r.y1 - 1);
 }
 
+// The split view with Multi keeps the main pass's blend for the local contrast.
+bool MultiCopy(const Run& r) { return r.localContrast && r.dialog && r.v[38] >= 1 && r.v[37] != 0; }
+
 std::vector<int32_t> CurveOf(int32_t slot, bool on, bool sixteen) {
   std::vector<int32_t> c;
   if (!on) return c;
@@ -193,6 +196,25 @@ void MaskViewPass(Run& r) {
   });
 }
 
+void PrepareCompose(const Run& r) {
+  const int32_t* v = r.v;
+  if (AllocArray(kTable, 256, 2, 1, 1)) {
+    uint8_t sine[256], root[256];
+    lc::BuildLookupTable(sine, root);
+    for (int32_t i = 0; i < 256; ++i) SetArrayValue(kTable, i, 0, 0, sine[i]), SetArrayValue(kTable, i, 1, 0, root[i]);
+  }
+  if (r.localContrast) {
+    AllocArray(kLocal1, r.w, r.h, 1, r.e);
+    AllocArray(kLocal2, r.w, r.h, 1, r.e);
+    if (MultiCopy(r)) AllocArray(kSplitCopy, r.w, r.h, 3, r.e);
+    else FreeArray(kSplitCopy);
+  } else {
+    if (v[20] == 0) FreeArray(kLocal1);
+    if (v[40] == 0) FreeArray(kLocal2);
+  }
+  gOwnMasking.store(r.dialog && gContext.haveMask && HostNeedsOwnMasking() ? 1 : 0);
+}
+
 void Compose(Run& r) {
   const int32_t* v = r.v;
   // Set-up.
@@ -208,25 +230,8 @@ void Compose(Run& r) {
     s.satRef = v[k == 0 ? 22 : 42], s.satAmount = v[k == 0 ? 26 : 46];
   }
   const Region g = MakeRegion(r);
-  const bool multiCopy = r.localContrast && r.dialog && v[38] >= 1 && v[37] != 0;
-  if (r.t == 0) {
-    if (AllocArray(kTable, 256, 2, 1, 1)) {
-      uint8_t sine[256], root[256];
-      lc::BuildLookupTable(sine, root);
-      for (int32_t i = 0; i < 256; ++i) SetArrayValue(kTable, i, 0, 0, sine[i]), SetArrayValue(kTable, i, 1, 0, root[i]);
-    }
-    if (r.localContrast) {
-      AllocArray(kLocal1, r.w, r.h, 1, r.e);
-      AllocArray(kLocal2, r.w, r.h, 1, r.e);
-      if (multiCopy) AllocArray(kSplitCopy, r.w, r.h, 3, r.e);
-      else FreeArray(kSplitCopy);
-    } else {
-      if (v[20] == 0) FreeArray(kLocal1);
-      if (v[40] == 0) FreeArray(kLocal2);
-    }
-    gOwnMasking.store(r.dialog && gContext.haveMask && HostNeedsOwnMasking() ? 1 : 0);
-  }
-  if (!Sync(r, "composition set-up")) return;
+  const bool multiCopy = MultiCopy(r);
+  // The set-up (PrepareCompose) came with the run's decisions, a barrier ago.
 
   uint8_t sine[256] = {}, root[256] = {};
   for (int32_t i = 0; i < 256; ++i) sine[i] = uint8_t(GetArrayValue(kTable, i, 0, 0)), root[i] = uint8_t(GetArrayValue(kTable, i, 1, 0));
@@ -344,13 +349,12 @@ void Compose(Run& r) {
 
   // Local-contrast pass.
   const int32_t z = r.z;
-  if (write2) {
-    LumacraftBlurArray(r.t, r.n, r.step, kLocal1, (2 * v[21] + z) / (2 * z), r.n > 1 ? 1 : 0, 0);
+  if (write2 || write3) {
+    // Both planes' blurs side by side: each plane's bytes are its blur's alone.
+    const int32_t slots[2] = {write2 ? int32_t(kLocal1) : -1, write3 ? int32_t(kLocal2) : -1};
+    const int32_t radii[2] = {(2 * v[21] + z) / (2 * z), (2 * v[41] + z) / (2 * z)};
+    LumacraftBlurArrayPair(r.t, r.n, r.step, slots, radii, 0);
     if (!Sync(r, "local-contrast blur columns")) return;
-  }
-  if (write3) {
-    LumacraftBlurArray(r.t, r.n, r.step, kLocal2, (2 * v[41] + z) / (2 * z), r.n > 1 ? 1 : 0, 0);
-    if (!Sync(r, "second local-contrast blur columns")) return;
   }
   lc::LocalContrastParams lp;
   lp.sc = r.sc, lp.amount1 = v[20], lp.amount2 = v[40], lp.twoSets = r.mode != 4;

@@ -23,14 +23,13 @@ std::vector<int32_t> gRangeLo, gRangeHi;
 
 bool SharedRange(Run& r, const lc::Plane& m, int32_t* lo, int32_t* hi) {
   int32_t a = r.sc.W, b = 0;
-  if (m.Usable()) {
-    for (int32_t y = r.t; y < m.height; y += r.n) {
-      if (!ReportRow(r, y)) break;
+  // Rows dealt as the threads ask: the range is the same whoever reads a row.
+  if (m.Usable())
+    ForRows(r, m.height, [&](int32_t y) {
       int32_t ra, rb;
       lc::MaskRange(m, r.sc, lc::Rows{y, m.height}, &ra, &rb);
       a = std::min(a, ra), b = std::max(b, rb);
-    }
-  }
+    }, 0);
   gRangeLo[size_t(r.t)] = a, gRangeHi[size_t(r.t)] = b;
   if (!Sync(r, "mask range")) return false;
   *lo = *std::min_element(gRangeLo.begin(), gRangeLo.end());
@@ -38,15 +37,49 @@ bool SharedRange(Run& r, const lc::Plane& m, int32_t* lo, int32_t* hi) {
   return true;
 }
 
+// The range as the blur's column pass saw the values it wrote (every value of
+// the plane): this thread's part before the barrier that ends the blur, the
+// whole after it. Every thread's blur tells alike whether it made one.
+void PublishRange(const Run& r, const LumacraftBlurRange& b) {
+  if (b.made) gRangeLo[size_t(r.t)] = std::min(r.sc.W, b.lo), gRangeHi[size_t(r.t)] = std::max(0, b.hi);
+}
+void CombinedRange(int32_t* lo, int32_t* hi) {
+  *lo = *std::min_element(gRangeLo.begin(), gRangeLo.end());
+  *hi = *std::max_element(gRangeHi.begin(), gRangeHi.end());
+}
+
 lc::Rows Row(int32_t y, const lc::Plane& p) { return lc::Rows{y, std::max(p.height, 1)}; }
 
-void Blur(Run& r, int32_t slot, int32_t radius10) {
-  LumacraftBlurArray(r.t, r.n, r.step, slot, radius10, r.n > 1 ? 1 : 0, 0);
+void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nullptr) {
+  LumacraftBlurArray(r.t, r.n, r.step, slot, radius10, r.n > 1 ? 1 : 0, 0, range);
 }
 
 int32_t MaskRadius(const Run& r, int32_t radius10) { return (2 * radius10 + r.z) / (2 * r.z); }
 
 }  // namespace
+
+void PreparePlanes(const Run& r) {
+  const int32_t* v = r.v;
+  bool shiftCurve = false;
+  if (r.buildLight) {
+    AllocPlane(r, r.mode == 6 ? kMask2 : kMask, r.e);
+    gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
+    lc::LightMaskParams p;
+    p.method = v[19], p.threshold = v[6];
+    shiftCurve = p.method >= 2 && v[10] != 0 && lc::LightMaskStart(p) == lc::MaskStart::kPixels;
+  }
+  if (r.buildSpots) AllocPlane(r, kMask, 2 * r.e);
+  if (r.buildColours) {
+    int32_t used = 0;
+    for (int32_t c = 0; c < 6; ++c) used += std::clamp(ColourValue(c, 0), 0, 255) > 0 ? 1 : 0;
+    AllocPlane(r, kMask, r.e);
+    if (used >= 2) AllocPlane(r, kMask2, r.e);
+  }
+  // The Shift curve and the first tone curve share an array of one shape.
+  const int32_t entries = lc::CurveEntries(r.sc.sixteen);
+  if (shiftCurve || r.tone1) AllocArray(kCurve1, entries, 1, 1, r.e);
+  if (r.tone2) AllocArray(kCurve2, entries, 1, 1, r.e);
+}
 
 void LightMaskStage(Run& r) {
   const int32_t* v = r.v;
@@ -60,9 +93,8 @@ void LightMaskStage(Run& r) {
     for (int32_t c = 0; c < 3; ++c)
       p.weights[c] = HslToRgbComponentUncached(v[8] * full / 255, full, 128 * full / 255, c);
   }
-  AllocPlane(r, slot, r.e);
-  if (r.t == 0) gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
-  if (!Sync(r, "mask plane")) return;
+  // The plane, the range's table and the Shift curve's array come with the
+  // run's decisions (PreparePlanes).
   const lc::Plane m = PlaneOf(slot);
   const bool usable = m.Usable();
   const int32_t blurRadius = MaskRadius(r, p.radius);
@@ -72,18 +104,23 @@ void LightMaskStage(Run& r) {
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
     if (!Sync(r, "light mask")) return;
     if (p.radius != 0) {
-      Blur(r, slot, blurRadius);
+      LumacraftBlurRange blurred;
+      Blur(r, slot, blurRadius, p.stretch ? &blurred : nullptr);
+      PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
       if (p.stretch) {
         const int32_t threshold = p.method == 0 && r.sc.sixteen ? 1024 : 8;
-        if (!SharedRange(r, m, &lo, &hi)) return;
+        if (blurred.made) CombinedRange(&lo, &hi);
+        else if (!SharedRange(r, m, &lo, &hi)) return;
         if (hi - lo > threshold && usable) {
           // The stretch of a value depends on that value alone: through a table.
           std::vector<uint16_t> table(m.bytes == 1 ? 256 : 65536);
           lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
-          for (int32_t y = r.t; y < m.height; y += r.n)
-            if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
-            else lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
+          if (!ForRows(r, m.height, [&](int32_t y) {
+                if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
+                else lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
+              }, 0))
+            return;
         }
         if (!Sync(r, "mask stretch")) return;
       }
@@ -103,31 +140,32 @@ void LightMaskStage(Run& r) {
     FillPlaneRows(r, m, start == lc::MaskStart::kFillWhite ? r.sc.W : 0);
     if (!Sync(r, "mask fill")) return;
   } else {
+    const bool shift = p.shift != 0;
     if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
+    // The Shift curve on the way, in pieces by thread (the rows took this
+    // step's deal): the barrier below ends both; the curve is read after the range.
+    const int32_t entries = lc::CurveEntries(r.sc.sixteen);
+    if (shift) {
+      const lc::Plane target = PlaneOf(kCurve1);
+      CurvePieces(r, &target, 1, entries, [&](int32_t, int32_t first, int32_t count, int32_t* out) {
+        lc::BuildShiftCurvePiece(p.shift, r.sc.sixteen, first, count, out);
+      }, false);
+    }
     if (!Sync(r, "light mask")) return;
+    LumacraftBlurRange blurred;
     if (p.radius != 0) {
-      Blur(r, slot, blurRadius);
+      Blur(r, slot, blurRadius, p.stretch ? &blurred : nullptr);
+      PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
     }
-    const bool shift = p.shift != 0;
     if (p.stretch || shift) {
       bool due = false;
       if (p.stretch) {
-        if (!SharedRange(r, m, &lo, &hi)) return;
+        if (blurred.made) CombinedRange(&lo, &hi);
+        else if (!SharedRange(r, m, &lo, &hi)) return;
         due = hi - lo > (r.sc.sixteen ? 2048 : 16);
       }
       if (shift || due) {
-        const int32_t entries = lc::CurveEntries(r.sc.sixteen);
-        // A stretch alone waits for no curve: the range's barrier is behind it.
-        if (shift) {
-          if (r.t == 0) AllocArray(kCurve1, entries, 1, 1, r.e);
-          if (!Sync(r, "shift-curve array")) return;
-          const lc::Plane target = PlaneOf(kCurve1);
-          CurvePieces(r, &target, 1, entries, [&](int32_t, int32_t first, int32_t count, int32_t* out) {
-            lc::BuildShiftCurvePiece(p.shift, r.sc.sixteen, first, count, out);
-          });
-          if (!Sync(r, "shift curve")) return;
-        }
         std::vector<int32_t> curve;
         const lc::Plane c = PlaneOf(kCurve1);
         if (shift) {
@@ -162,11 +200,8 @@ void LightMaskStage(Run& r) {
 }
 
 void SpotStage(Run& r) {
-  AllocPlane(r, kMask, 2 * r.e);
-  if (!Sync(r, "spot map plane")) return;
+  // The map's plane comes with the run's decisions (PreparePlanes).
   const lc::Plane map = PlaneOf(kMask);
-  FillPlaneRows(r, map, r.sc.W);
-  if (!Sync(r, "spot map fill")) return;
   const lc::Plane reflection = r.mode == 6 ? PlaneOf(kMask2) : lc::Plane{};
   const int64_t fullMin = std::min(gContext.hostImageWidth, gContext.hostImageHeight);
   const int32_t spots = SpotCount();
@@ -181,20 +216,28 @@ void SpotStage(Run& r) {
     drawn.push_back(sp), first.push_back(i == 0);
     top = std::min(top, sp.by0), bottom = std::max(bottom, sp.by1);
   }
-  if (drawn.empty()) return;
   // A map value depends on the spots before it at that pixel alone: each row
-  // takes every spot over it in the table's order, in one pass.
-  const int32_t rows = bottom - top + 1;
-  if (!ForRows(r, rows, [&](int32_t yy) {
-        const int32_t y = top + yy;
-        for (size_t k = 0; k < drawn.size() && map.Usable(); ++k) {
+  // is filled with white and takes every spot over it in the table's order, in
+  // one pass (a spot reads and writes its own row of the map only).
+  const int32_t W = r.sc.W;
+  const int64_t fill = map.bytes == 1 ? std::min(W, 255) : map.bytes == 2 ? std::min(W, 65535) : W;
+  const int32_t advance = int32_t(std::min<int64_t>(int64_t(r.h) * int64_t(drawn.size()), INT32_MAX));
+  if (!ForRows(r, r.h, [&](int32_t yy) {
+        if (!map.Usable() || yy >= map.height) return;
+        const int64_t at = int64_t(yy) * map.stride;
+        if (map.bytes == 1) std::fill_n(static_cast<uint8_t*>(map.data) + at, map.width, uint8_t(fill));
+        else if (map.bytes == 2) std::fill_n(static_cast<uint16_t*>(map.data) + at, map.width, uint16_t(fill));
+        else std::fill_n(static_cast<int32_t*>(map.data) + at, map.width, int32_t(fill));
+        const int32_t y = r.y0 + yy;
+        if (y < top || y > bottom) return;
+        for (size_t k = 0; k < drawn.size(); ++k) {
           const lc::Spot& sp = drawn[k];
           if (y < sp.by0 || y > sp.by1) continue;
           lc::SpotRows(sp, r.sc, first[k], r.v[24], map, reflection, r.x0, r.y0, lc::Rows{y - sp.by0, sp.by1 - sp.by0 + 1});
         }
-      }, int32_t(std::min<int64_t>(int64_t(r.h) * int64_t(drawn.size()), INT32_MAX))))
+      }, advance))
     return;
-  Sync(r, "light spots");
+  Sync(r, drawn.empty() ? "spot map fill" : "light spots");
 }
 
 void ColourStage(Run& r) {
@@ -207,12 +250,14 @@ void ColourStage(Run& r) {
     e[c].range = r.mode == 8 ? 0 : ColourValue(c, 2), e[c].impact = ColourValue(c, 3);
     used += e[c].intensity > 0 ? 1 : 0;
   }
-  AllocPlane(r, kMask, r.e);
-  if (used >= 2) AllocPlane(r, kMask2, r.e);
-  if (!Sync(r, "colour planes")) return;
+  // The planes come with the run's decisions (PreparePlanes). The first
+  // colour writes every pixel of plane 0: only without one is it filled.
   const lc::Plane a0 = PlaneOf(kMask), a1 = PlaneOf(kMask2);
-  FillPlaneRows(r, a0, r.sc.W);
-  if (!Sync(r, "colour mask fill") || used == 0) return;
+  if (used == 0) {
+    FillPlaneRows(r, a0, r.sc.W);
+    Sync(r, "colour mask fill");
+    return;
+  }
   bool first = true;
   for (int32_t c = 0; c < 6; ++c) {
     if (e[c].intensity <= 0) continue;

@@ -155,6 +155,17 @@ void Decide(Run& r) {
   r.build3 = !area || key.k[15] != v[41] || !Fits(kLocal2, r.w, r.h, r.e);
 }
 
+// Thread 0's decisions, read by the others after the barrier that ends them.
+Run gDecided;
+
+void TakeDecisions(Run& r, const Run& d) {
+  r.tone1 = d.tone1, r.tone2 = d.tone2, r.colour1 = d.colour1, r.colour2 = d.colour2, r.sat1 = d.sat1, r.sat2 = d.sat2;
+  r.blend = d.blend, r.localContrast = d.localContrast;
+  r.buildLight = d.buildLight, r.buildSpots = d.buildSpots, r.buildColours = d.buildColours;
+  r.build2 = d.build2, r.build3 = d.build3;
+  r.progressTotal = d.progressTotal;
+}
+
 int32_t ProgressTotal(const Run& r) {
   const int32_t* v = r.v;
   int64_t total = r.h;
@@ -179,12 +190,9 @@ void ToneCurves(Run& r) {
     bool on;
     int32_t slot, B, K, A;
   } sets[2] = {{r.tone1, kCurve1, v[24], v[27], v[23]}, {r.tone2, kCurve2, v[44], v[47], v[43]}};
-  // No curve: nothing to wait for (every stage before ends at a barrier).
+  // No curve: nothing to wait for (every stage before ends at a barrier). The
+  // arrays come with the run's decisions (PreparePlanes).
   if (!r.tone1 && !r.tone2) return;
-  if (r.t == 0)
-    for (const auto& s : sets)
-      if (s.on) AllocArray(s.slot, entries, 1, 1, r.e);
-  if (!Sync(r, "tone-curve arrays")) return;
   // A 16-bit curve is 32768 entries of powers: every thread makes pieces of both.
   lc::Plane planes[2];
   for (int32_t k = 0; k < 2; ++k)
@@ -224,10 +232,18 @@ void LumacraftEffectWorker(int32_t thread) {
   }
   r.src.sixteen = r.sc.sixteen;
 
-  Decide(r);
-  r.progressTotal = ProgressTotal(r);
-  // Every thread has decided from the same arrays before any of them changes.
-  if (!Sync(r, "decisions")) return;
+  // Thread 0 decides from the arrays as the last render left them and sets up
+  // what the stages need; the others take its decisions after the barrier.
+  const bool maskView = Any(r.v, {14, 15, 16, 5});
+  if (r.t == 0) {
+    Decide(r);
+    r.progressTotal = ProgressTotal(r);
+    PreparePlanes(r);
+    if (!maskView) PrepareCompose(r);
+    gDecided = r;
+  }
+  if (!Sync(r, "decisions and set-up")) return;
+  if (r.t != 0) TakeDecisions(r, gDecided);
 
   if (r.buildLight) LightMaskStage(r);
   if (Stopping()) return;
@@ -237,7 +253,7 @@ void LumacraftEffectWorker(int32_t thread) {
   if (Stopping()) return;
   ToneCurves(r);
   if (Stopping()) return;
-  if (Any(r.v, {14, 15, 16, 5})) {
+  if (maskView) {
     MaskViewPass(r);
     Sync(r, "mask view");
     return;

@@ -320,3 +320,58 @@ TEST_F(LumacraftRenderPins, BandsOfTheFinalPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stage orders the shared settings do not reach: the spot map as the first
+// stage (no reflection, so no light mask), a spot table drawn nowhere, colour
+// masks with no colour or one without blur, a mask view over spots and light,
+// both local-contrast sets on one, and an image with fewer rows than threads.
+// The result and both mask planes pinned, on 1 and 6 threads.
+TEST_F(LumacraftRenderPins, RarerStageOrdersKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  struct Case {
+    const char* name;
+    int32_t w, h;
+    void (*apply)(int32_t w, int32_t h);
+  };
+  const Case cases[] = {
+      {"spots first", 121, 77, [](int32_t w, int32_t h) {
+         lcsetup::StudioProHeavy(w, h);
+         std::vector<std::vector<int32_t>> rows;
+         for (int32_t i = 0; i < 5; ++i)
+           rows.push_back({w * (i + 1) / 6, h * (i % 3 + 1) / 4, 2000 + 500 * i, 15 * i, 60 * i, i == 3 ? -180 : 230,
+                           20 * i, 100});
+         lcsetup::Spots(rows);
+       }},
+      {"spots nowhere", 121, 77, [](int32_t, int32_t) {
+         lcsetup::Set(0, 2), lcsetup::Set(24, 120);
+         lcsetup::Spots({{-900000, -900000, 10, 0, 0, 255, 0, 0}});
+       }},
+      {"no colour", 121, 77, [](int32_t, int32_t) { lcsetup::Set(0, 10), lcsetup::Set(24, 150), lcsetup::Set(44, -50); }},
+      {"one colour", 121, 77, [](int32_t, int32_t) {
+         lcsetup::Set(0, 8), lcsetup::Set(24, -120), lcsetup::Set(44, 90);
+         lcsetup::Colour(2, 200, 0, 0, 40);
+       }},
+      {"studio-pro mask view", 121, 77, [](int32_t w, int32_t h) { lcsetup::StudioProHeavy(w, h), lcsetup::Set(14, 1); }},
+      {"bc-pro both local", 121, 77, [](int32_t, int32_t) {
+         lcsetup::Set(0, 4), lcsetup::Set(20, 70), lcsetup::Set(21, 200), lcsetup::Set(40, 50), lcsetup::Set(41, 500);
+         lcsetup::Set(24, 80);
+       }},
+      {"sh-pro tiny", 9, 5, lcsetup::ShadowsProHeavy},
+      {"studio-pro tiny", 9, 5, lcsetup::StudioProHeavy},
+  };
+  for (const bool sixteen : {false, true})
+    for (const Case& c : cases)
+      for (const int32_t threads : {1, 6}) {
+        lcsetup::Start(c.w, c.h, sixteen, lcsetup::Settings()[0], threads);
+        c.apply(c.w, c.h);
+        lcsetup::RenderStep();
+        const std::string key = std::string("order ") + c.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " masks", pins::ArrayHash(kLcMaskArray) ^ (pins::ArrayHash(1) * 3));
+      }
+}
+
+}  // namespace
