@@ -112,16 +112,16 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
 // doubles, the sum R = (ul gx + ur fx) gy + (ll gx + lr fx) fy has nonnegative
 // terms and is at most 255 (1 + 2^-52). The doubles' sum is within 5 roundings
 // of R, under 2^-42. The float sum takes six roundings on every path from a tap
-// to the sum (fx, gx, fy, gy rounded, two products, two additions at most), so
-// it is within 6.01 x 2^-24 R < 2^-13 of R. Its value less and plus 2^-11 (each
-// rounded by at most 2^-17) then bracket the doubles' sum, and where the two
-// truncate alike so does the doubles' sum; the sum is below 256, so truncating
-// is the clamp too.
+// to the sum (gx or fx, gy or fy rounded, two products, two additions), so it
+// is within ((1 + 2^-24)^6 - 1) R < 9.2e-5 of R. Its value less and plus 2^-13
+// (1.22e-4, each rounded by at most 2^-17) then bracket the doubles' sum, and
+// where the two truncate alike so does the doubles' sum; the sum is below 256,
+// so truncating is the clamp too.
 void BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
                                 const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o)
 {
     const double gy = 1 - fy;
-    const __m256 vfy = _mm256_set1_ps(float(fy)), vgy = _mm256_set1_ps(float(gy)), bound = _mm256_set1_ps(0x1p-11f);
+    const __m256 vfy = _mm256_set1_ps(float(fy)), vgy = _mm256_set1_ps(float(gy)), bound = _mm256_set1_ps(0x1p-13f);
     const double* fx = t.fx.get();
     const double* gx = t.gx.get();
     const uint32_t* ls = t.left.get();

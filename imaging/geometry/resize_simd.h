@@ -81,19 +81,19 @@ void ExpandBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uin
 // lower source rows.
 void BilinearSamplesAVX2(const double* ul, const double* ur, const double* ll, const double* lr,
                          const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
-// The AVX2 rows again by another way that gives the same bytes: each source
-// row's taps blended across (l gx + r fx) once in floats, kept for every output
-// row that reads it, and the two blends weighted down in floats; a sample whose
-// byte the float error bound leaves open is worked out by the doubles above.
-// Blends of samples [s0, s1) (s0 a multiple of 16) from blend[0] on.
-void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, float* blend);
-void BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
-                                const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
 // The same two over 512-bit vectors, for processors with HasWideByteVectors.
 void ExpandBilinearRowWide(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, double* l,
                            double* r);
 void BilinearSamplesWide(const double* ul, const double* ur, const double* ll, const double* lr,
                          const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
+// The AVX2 rows again by another way that gives the same bytes: each source
+// row's taps blended across (l gx + r fx) once in floats, kept for every output
+// row that reads it, and the two blends weighted down in floats; a sample whose
+// byte the float error bound leaves open is worked out by the AVX2 doubles.
+// Blends of samples [s0, s1) (s0 a multiple of 16) from blend[0] on.
+void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, float* blend);
+void BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
+                                const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
 
 // 2 x 2 and 4 x 4 truncating block means of one 8-bit row pair / quadruple.
 int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
