@@ -372,10 +372,15 @@ inline void HslValues(const V& h, const V& s, const V& l, V& r, V& g, V& b)
 {
     using T = ElemOf<V>;
     const V v = l <= T(0.5) ? l * (T(1) + s) : l + s - l * s;
-    const V m = T(2) * l - v, sv = (v - m) / v, h6 = h / T(360) * T(6);
+    const V m = T(2) * l - v, h6 = h / T(360) * T(6);
     // The sextant as a whole number (see HsvValues); out of range it is the first.
     const V sextant = WholeOf(h6);
-    const V vsf = v * sv * (h6 - sextant);
+    // v sv as the converter forms it; the float lanes take v - m, which that
+    // stands for to three roundings (see the bounds below), without the division.
+    V vs;
+    if constexpr (std::is_same_v<T, float>) vs = v - m;
+    else vs = v * ((v - m) / v);
+    const V vsf = vs * (h6 - sextant);
     const V up = m + vsf, down = v - vsf;
     const auto s1 = sextant == T(1), s2 = sextant == T(2), s3 = sextant == T(3), s4 = sextant == T(4),
                s5 = sextant == T(5);
@@ -433,7 +438,7 @@ inline void ModelBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V
 //   precisions give to within u|v|(10|s| + 4); with the + 0.05 and its rounding
 //   the byte-scale values differ by less than 2^-20 (|v|(|s| + 1) + 1).
 // - HSL: with A = |l| + |s| + |ls|, v is within 3uA; v sv is (v - m) to three
-//   roundings in either precision, so the division by v costs nothing; the values
+//   roundings in the doubles (one in the floats, which skip the division); the values
 //   times 255 differ by less than 255 * 105 uA < 2^-9 A, and the lane is black in
 //   both only where v is 0 (l == 0) or farther from 0 than 2^-20 A + 2^-120.
 // The bounds hold for finite, moderate inputs: an A or |v|(|s| + 1) of 2^20 or
