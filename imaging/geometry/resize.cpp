@@ -109,7 +109,11 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
     const bool hasProgress = HasProgressCallback();
     const uint32_t n = st.samples;
     std::unique_ptr<Tap[]> ring(geo::NewArray<Tap>(2 * kSlot));
-    if (!ring) return kRgOutOfMemory;
+    // Blends: the spread doubles of the two rows too, made only for the groups
+    // the floats leave to them (flat areas).
+    std::unique_ptr<double[]> doubles(kBlended ? geo::NewArray<double>(4 * kStrip) : nullptr);
+    if (!ring || (kBlended && !doubles)) return kRgOutOfMemory;
+    uint32_t left[kStrip / 16];
     const uint8_t* src = in.ConstPixels();
     const size_t ss = in.stride;
     const double sy = BilinearScale(in.height, out.height);
@@ -133,7 +137,16 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
         }
         for (uint32_t s0 = 0; s0 < n; s0 += kStrip) {
             const uint32_t s1 = std::min(n, s0 + kStrip);
-            int64_t cached[2] = {-1, -1};
+            int64_t cached[2] = {-1, -1}, spread[2] = {-1, -1};
+            const auto spreadTaps = [&](int64_t r, int64_t keep) -> const double* {
+                for (int k = 0; k < 2; ++k)
+                    if (spread[k] == r) return doubles.get() + size_t(k) * 2 * kStrip;
+                const int k = spread[0] == keep ? 1 : 0;
+                double* slot = doubles.get() + size_t(k) * 2 * kStrip;
+                geo::ExpandBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
+                spread[k] = r;
+                return slot;
+            };
             const auto taps = [&](int64_t r, int64_t keep) -> const Tap* {
                 for (int k = 0; k < 2; ++k)
                     if (cached[k] == r) return ring.get() + size_t(k) * kSlot;
@@ -144,15 +157,41 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                 cached[k] = r;
                 return slot;
             };
+            // Where the floats left half a row's groups or more to the doubles (flat
+            // areas), the next rows take the doubles whole, trying the floats again
+            // every kProbe rows: both give the same bytes.
+            constexpr uint32_t kProbe = 8;
+            bool flat = false;
+            uint32_t sinceProbe = 0;
             for (uint32_t y = yb; y < ye; ++y) {
                 const RowTaps& r = rows[y - yb];
                 if (t.allFxZero && r.fy == 0.0) continue;
+                if constexpr (kBlended) {
+                    if (flat && ++sinceProbe < kProbe) {
+                        const double* ud = spreadTaps(r.upper, r.lower);
+                        const double* ld = spreadTaps(r.lower, r.upper);
+                        geo::BilinearSamplesAVX2(ud, ud + kStrip, ld, ld + kStrip, st, r.fy, s0, s1, out.Row(y));
+                        continue;
+                    }
+                    sinceProbe = 0;
+                }
                 const Tap* u = taps(r.upper, r.lower);
                 const Tap* l = taps(r.lower, r.upper);
-                if constexpr (kBlended)
-                    geo::BilinearSamplesBlendedAVX2(u, l, src + size_t(r.upper) * ss, src + size_t(r.lower) * ss, st,
-                                                    r.fy, s0, s1, out.Row(y));
-                else geo::BilinearSamplesWide(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
+                if constexpr (kBlended) {
+                    const uint32_t groups = geo::BilinearSamplesBlendedAVX2(
+                        u, l, src + size_t(r.upper) * ss, src + size_t(r.lower) * ss, st, r.fy, s0, s1, out.Row(y), left);
+                    flat = groups * 2 >= (s1 - s0) / 16 && groups > 0;
+                    if (!groups) continue;
+                    const double* ud = spreadTaps(r.upper, r.lower);
+                    const double* ld = spreadTaps(r.lower, r.upper);
+                    for (uint32_t i = 0; i < groups; ++i) {
+                        const uint32_t a = left[i];
+                        geo::BilinearSamplesAVX2(ud + a, ud + kStrip + a, ld + a, ld + kStrip + a, st, r.fy, s0 + a,
+                                                 s0 + a + 16, out.Row(y));
+                    }
+                } else {
+                    geo::BilinearSamplesWide(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
+                }
             }
         }
         for (uint32_t y = yb; y < ye; ++y)

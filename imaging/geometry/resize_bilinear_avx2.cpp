@@ -117,9 +117,11 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
 // (1.22e-4, each rounded by at most 2^-17) then bracket the doubles' sum, and
 // where the two truncate alike so does the doubles' sum; the sum is below 256,
 // so truncating is the clamp too.
-void BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
-                                const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o)
+uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
+                                    const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
+                                    uint32_t* left)
 {
+    uint32_t leftCount = 0;
     const double gy = 1 - fy;
     const __m256 vfy = _mm256_set1_ps(float(fy)), vgy = _mm256_set1_ps(float(gy)), bound = _mm256_set1_ps(0x1p-13f);
     const double* fx = t.fx.get();
@@ -152,15 +154,12 @@ void BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const ui
         if (__builtin_popcount(open) <= 2) {
             for (uint32_t m = open; m; m &= m - 1) exact(s0 + s + uint32_t(__builtin_ctz(m)));
         } else {
-            // Many open (flat areas, whose sums fall on whole values): the double rows for the group.
-            alignas(32) double taps[4][16];
-            const uint32_t g = s0 + s;
-            ExpandBilinearRowAVX2(upRow, t, g, g + 16, taps[0], taps[1]);
-            ExpandBilinearRowAVX2(loRow, t, g, g + 16, taps[2], taps[3]);
-            BilinearSamplesAVX2(taps[0], taps[1], taps[2], taps[3], t, fy, g, g + 16, o);
+            // Many open (flat areas, whose sums fall on whole values): left to the double rows.
+            left[leftCount++] = s;
         }
     }
     for (uint32_t s = s0 + vecEnd; s < s1; ++s) exact(s);
+    return leftCount;
 }
 
 }  // namespace geo

@@ -89,11 +89,14 @@ void BilinearSamplesWide(const double* ul, const double* ur, const double* ll, c
 // The AVX2 rows again by another way that gives the same bytes: each source
 // row's taps blended across (l gx + r fx) once in floats, kept for every output
 // row that reads it, and the two blends weighted down in floats; a sample whose
-// byte the float error bound leaves open is worked out by the AVX2 doubles.
+// byte the float error bound leaves open is worked out in doubles: one by one,
+// or for groups of 16 with more open samples by the AVX2 double rows, which the
+// caller runs on the groups listed in `left` (offsets from s0; the count returned).
 // Blends of samples [s0, s1) (s0 a multiple of 16) from blend[0] on.
 void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, float* blend);
-void BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
-                                const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
+uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
+                                    const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
+                                    uint32_t* left);
 
 // 2 x 2 and 4 x 4 truncating block means of one 8-bit row pair / quadruple.
 int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);
