@@ -302,12 +302,12 @@ void ModelFromBytes(const uint8_t* s, uint32_t ic, uint32_t n, double* p0, doubl
 }
 
 // The same narrowed to floats in the registers (rounded as the converter's casts)
-// and stored interleaved (channel step oc).
+// and stored interleaved (channel step oc), pixels x0 .. n - 1.
 template <int N, bool kHsl>
-void ModelBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
+void DoubleLanesToFloats(const uint8_t* s, uint32_t ic, uint32_t x0, uint32_t n, float* d, uint32_t oc)
 {
     using V = typename Lanes<N>::V;
-    for (uint32_t x = 0; x < n; x += N) {
+    for (uint32_t x = x0; x < n; x += N) {
         V a, b, c;
         ModelOfBytes<N, kHsl>(s, ic, x, n, a, b, c);
         if constexpr (N == 4) {
@@ -372,10 +372,15 @@ inline void HslValues(const V& h, const V& s, const V& l, V& r, V& g, V& b)
 {
     using T = ElemOf<V>;
     const V v = l <= T(0.5) ? l * (T(1) + s) : l + s - l * s;
-    const V m = T(2) * l - v, sv = (v - m) / v, h6 = h / T(360) * T(6);
+    const V m = T(2) * l - v, h6 = h / T(360) * T(6);
     // The sextant as a whole number (see HsvValues); out of range it is the first.
     const V sextant = WholeOf(h6);
-    const V vsf = v * sv * (h6 - sextant);
+    // v sv as the converter forms it; the float lanes take v - m, which that
+    // stands for to three roundings (see the bounds below), without the division.
+    V vs;
+    if constexpr (std::is_same_v<T, float>) vs = v - m;
+    else vs = v * ((v - m) / v);
+    const V vsf = vs * (h6 - sextant);
     const V up = m + vsf, down = v - vsf;
     const auto s1 = sextant == T(1), s2 = sextant == T(2), s3 = sextant == T(3), s4 = sextant == T(4),
                s5 = sextant == T(5);
@@ -433,7 +438,7 @@ inline void ModelBytes(const typename Lanes<N>::V& h, const typename Lanes<N>::V
 //   precisions give to within u|v|(10|s| + 4); with the + 0.05 and its rounding
 //   the byte-scale values differ by less than 2^-20 (|v|(|s| + 1) + 1).
 // - HSL: with A = |l| + |s| + |ls|, v is within 3uA; v sv is (v - m) to three
-//   roundings in either precision, so the division by v costs nothing; the values
+//   roundings in the doubles (one in the floats, which skip the division); the values
 //   times 255 differ by less than 255 * 105 uA < 2^-9 A, and the lane is black in
 //   both only where v is 0 (l == 0) or farther from 0 than 2^-20 A + 2^-120.
 // The bounds hold for finite, moderate inputs: an A or |v|(|s| + 1) of 2^20 or
@@ -620,6 +625,146 @@ void FloatRowsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, u
         ModelBytes<N, kHsl>(a, b, c, r, g, bl);
         StoreBytes<N>(dst, oc, x, n, r, g, bl);
     }
+}
+
+// ---- Bytes to HSV / HSL floats in float lanes ----
+//
+// From bytes every operand is a whole number below 2^24, exact in a float: the
+// hue is 60 (off d + num) (+ 360 d) over d, the saturation d over mx (HSV) or over
+// the lightness' denominator, all in byte units, and each comes from one correctly
+// rounded float division of that exact ratio. The converters' doubles (of byte
+// values or of the i / 255 fractions) lie within 2^-40 of the same ratio, and a
+// ratio of whole numbers with a denominator up to 510 lies at least 2^-34 (of its
+// size) from any point halfway between two floats, so their narrowing gives the
+// same float. The lightness, (mx + mn) / 510, is the double product by 1 / 510
+// narrowed, which the same margin makes the narrowed double quotient.
+
+// 2N pixels from x on (x + 2N <= n) as whole-number floats.
+template <int N>
+inline void ByteLanes(const uint8_t* s, uint32_t ic, uint32_t x, uint32_t n, typename FloatLanes<N>::F& r,
+                      typename FloatLanes<N>::F& g, typename FloatLanes<N>::F& b)
+{
+    using F = typename FloatLanes<N>::F;
+    const uint8_t* p = s + size_t(x) * ic;
+    if constexpr (N == 4) {
+        if (ic == 3) {
+            // Pixels 0-3 from the first load's bytes 0-11, pixels 4-7 from the second's 4-15.
+            const __m256i v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+            auto lane = [&](int a, int b2) {
+                const __m256i m = _mm256_setr_epi8(a, -1, -1, -1, a + 3, -1, -1, -1, a + 6, -1, -1, -1, a + 9, -1, -1,
+                                                   -1, b2, -1, -1, -1, b2 + 3, -1, -1, -1, b2 + 6, -1, -1, -1, b2 + 9,
+                                                   -1, -1, -1);
+                return std::bit_cast<F>(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, m)));
+            };
+            r = lane(0, 4);
+            g = lane(1, 5);
+            b = lane(2, 6);
+            return;
+        }
+    } else {
+        if (ic == 3 && x + 6 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            auto lane = [&](int a) {
+                const __m128i m = _mm_setr_epi8(a, -1, -1, -1, a + 3, -1, -1, -1, a + 6, -1, -1, -1, a + 9, -1, -1, -1);
+                return std::bit_cast<F>(_mm_cvtepi32_ps(_mm_shuffle_epi8(v, m)));
+            };
+            r = lane(0);
+            g = lane(1);
+            b = lane(2);
+            return;
+        }
+    }
+    for (int j = 0; j < 2 * N; ++j, p += ic) {
+        r[j] = p[0];
+        g[j] = p[1];
+        b[j] = p[2];
+    }
+}
+
+// (mx + mn) / 510 narrowed from the double product (see above).
+template <int N>
+inline typename FloatLanes<N>::F LightnessOf(const typename FloatLanes<N>::F& sum)
+{
+    using F = typename FloatLanes<N>::F;
+    constexpr double k = 1.0 / 510;
+    if constexpr (N == 4) {
+        const __m256 v = std::bit_cast<__m256>(sum);
+        const __m128 lo = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(v)), _mm256_set1_pd(k)));
+        const __m128 hi = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)), _mm256_set1_pd(k)));
+        return std::bit_cast<F>(_mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1));
+    } else {
+        const __m128 v = std::bit_cast<__m128>(sum);
+        const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(k)));
+        const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), _mm_set1_pd(k)));
+        return std::bit_cast<F>(_mm_movelh_ps(lo, hi));
+    }
+}
+
+template <bool kHsl, class F>
+inline void ModelOfByteLanes(const F& r, const F& g, const F& b, F& h, F& s, F& t)
+{
+    const F zero = {};
+    const F mx = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    const F mn = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    const F d = mx - mn;
+    const auto red = r == mx, green = (r != mx) & (g == mx);
+    const F num = red ? g - b : (green ? b - r : r - g);
+    const F off = red ? zero : (green ? zero + 120.0f : zero + 240.0f);
+    // A turn more where red's sector gives a negative hue.
+    const F turn = (red & (num < 0.0f)) ? d * 360.0f : zero;
+    const F hue = (num * 60.0f + off * d + turn) / d;
+    if constexpr (kHsl) {
+        const F sum = mx + mn, den = sum > 255.0f ? 510.0f - sum : sum;
+        const auto grey = d == 0.0f;
+        h = grey ? zero - 1.0f : hue;
+        s = grey ? zero : d / den;
+        t = LightnessOf<kWidthOf<F> / 2>(sum);
+    } else {
+        h = ((mx == 0.0f) | (d == 0.0f)) ? zero : hue;
+        s = mx == 0.0f ? zero : d / mx;
+        t = mx;
+    }
+}
+
+// 2N pixels' three floats stored at pixel x (channel step oc).
+template <int N>
+inline void StoreFloatLanes(float* d, uint32_t oc, uint32_t x, const typename FloatLanes<N>::F& a,
+                            const typename FloatLanes<N>::F& b, const typename FloatLanes<N>::F& c)
+{
+    float* p = d + size_t(x) * oc;
+    if (oc == 3) {
+        for (int half = 0; half < N / 2; ++half) {
+            Floats4 o[3], qa, qb, qc;
+            std::memcpy(&qa, reinterpret_cast<const float*>(&a) + 4 * half, sizeof qa);
+            std::memcpy(&qb, reinterpret_cast<const float*>(&b) + 4 * half, sizeof qb);
+            std::memcpy(&qc, reinterpret_cast<const float*>(&c) + 4 * half, sizeof qc);
+            InterleaveFloats3(qa, qb, qc, o);
+            std::memcpy(p + 12 * half, o, sizeof o);
+        }
+        return;
+    }
+    for (int j = 0; j < 2 * N; ++j, p += oc) {
+        p[0] = a[j];
+        p[1] = b[j];
+        p[2] = c[j];
+    }
+}
+
+// Whole groups of 2N pixels in the float lanes, the last few through the double lanes.
+template <int N, bool kHsl>
+void ModelBytesToFloats(const uint8_t* s, uint32_t ic, uint32_t n, float* d, uint32_t oc)
+{
+    using F = typename FloatLanes<N>::F;
+    uint32_t x = 0;
+    for (; x + 2 * N <= n; x += 2 * N) {
+        F r, g, b, h, sat, t;
+        ByteLanes<N>(s, ic, x, n, r, g, b);
+        ModelOfByteLanes<kHsl>(r, g, b, h, sat, t);
+        StoreFloatLanes<N>(d, oc, x, h, sat, t);
+    }
+    DoubleLanesToFloats<N, kHsl>(s, ic, x, n, d, oc);
 }
 
 template <int N, bool kHsl>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "geometry/resize_simd.h"
 
@@ -93,24 +94,30 @@ void PickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint32_t* ls,
 }
 
 // The 8-bit vector rows. The band is cut into blocks of rows and strips of
-// columns small enough that a strip's weights and the spread taps of the two
-// source rows in use (a ring, refilled as the rows move on) stay in L1.
+// columns small enough that a strip's weights and the spread (or blended) taps
+// of the two source rows in use (a ring, refilled as the rows move on) stay in
+// L1. kBlended: the AVX2 float blends, else the 512-bit rows' spread doubles.
+template <bool kBlended>
 uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, const JobRect& band,
                             const BilinearColumns& t, const geo::BilinearSampleTable& st)
 {
     constexpr uint32_t kStrip = 512, kBlock = 32;
+    using Tap = std::conditional_t<kBlended, float, double>;
+    // Per slot: a blended row, or a spread row's left and right taps.
+    constexpr size_t kSlot = kBlended ? kStrip : 2 * kStrip;
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
     const uint32_t n = st.samples;
-    std::unique_ptr<double[]> ring(geo::NewArray<double>(4 * kStrip));
-    if (!ring) return kRgOutOfMemory;
+    std::unique_ptr<Tap[]> ring(geo::NewArray<Tap>(2 * kSlot));
+    // Blends: the spread doubles of the two rows too, made only for the groups
+    // the floats leave to them (flat areas).
+    std::unique_ptr<double[]> doubles(kBlended ? geo::NewArray<double>(4 * kStrip) : nullptr);
+    if (!ring || (kBlended && !doubles)) return kRgOutOfMemory;
+    uint32_t left[kStrip / 16];
     const uint8_t* src = in.ConstPixels();
     const size_t ss = in.stride;
     const double sy = BilinearScale(in.height, out.height);
     const int64_t last = int64_t(in.height) - 1;
-    const bool wide = HasWideByteVectors();
-    const auto expand = wide ? geo::ExpandBilinearRowWide : geo::ExpandBilinearRowAVX2;
-    const auto samples = wide ? geo::BilinearSamplesWide : geo::BilinearSamplesAVX2;
     struct RowTaps {
         int64_t upper, lower;
         double fy;
@@ -130,22 +137,61 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
         }
         for (uint32_t s0 = 0; s0 < n; s0 += kStrip) {
             const uint32_t s1 = std::min(n, s0 + kStrip);
-            int64_t cached[2] = {-1, -1};
-            const auto taps = [&](int64_t r, int64_t keep) -> const double* {
+            int64_t cached[2] = {-1, -1}, spread[2] = {-1, -1};
+            const auto spreadTaps = [&](int64_t r, int64_t keep) -> const double* {
                 for (int k = 0; k < 2; ++k)
-                    if (cached[k] == r) return ring.get() + size_t(k) * 2 * kStrip;
+                    if (spread[k] == r) return doubles.get() + size_t(k) * 2 * kStrip;
+                const int k = spread[0] == keep ? 1 : 0;
+                double* slot = doubles.get() + size_t(k) * 2 * kStrip;
+                geo::ExpandBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
+                spread[k] = r;
+                return slot;
+            };
+            const auto taps = [&](int64_t r, int64_t keep) -> const Tap* {
+                for (int k = 0; k < 2; ++k)
+                    if (cached[k] == r) return ring.get() + size_t(k) * kSlot;
                 const int k = cached[0] == keep ? 1 : 0;
-                double* slot = ring.get() + size_t(k) * 2 * kStrip;
-                expand(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
+                Tap* slot = ring.get() + size_t(k) * kSlot;
+                if constexpr (kBlended) geo::BlendBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot);
+                else geo::ExpandBilinearRowWide(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
                 cached[k] = r;
                 return slot;
             };
+            // Where the floats left half a row's groups or more to the doubles (flat
+            // areas), the next rows take the doubles whole, trying the floats again
+            // every kProbe rows: both give the same bytes.
+            constexpr uint32_t kProbe = 8;
+            bool flat = false;
+            uint32_t sinceProbe = 0;
             for (uint32_t y = yb; y < ye; ++y) {
                 const RowTaps& r = rows[y - yb];
                 if (t.allFxZero && r.fy == 0.0) continue;
-                const double* u = taps(r.upper, r.lower);
-                const double* l = taps(r.lower, r.upper);
-                samples(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
+                if constexpr (kBlended) {
+                    if (flat && ++sinceProbe < kProbe) {
+                        const double* ud = spreadTaps(r.upper, r.lower);
+                        const double* ld = spreadTaps(r.lower, r.upper);
+                        geo::BilinearSamplesAVX2(ud, ud + kStrip, ld, ld + kStrip, st, r.fy, s0, s1, out.Row(y));
+                        continue;
+                    }
+                    sinceProbe = 0;
+                }
+                const Tap* u = taps(r.upper, r.lower);
+                const Tap* l = taps(r.lower, r.upper);
+                if constexpr (kBlended) {
+                    const uint32_t groups = geo::BilinearSamplesBlendedAVX2(
+                        u, l, src + size_t(r.upper) * ss, src + size_t(r.lower) * ss, st, r.fy, s0, s1, out.Row(y), left);
+                    flat = groups * 2 >= (s1 - s0) / 16 && groups > 0;
+                    if (!groups) continue;
+                    const double* ud = spreadTaps(r.upper, r.lower);
+                    const double* ld = spreadTaps(r.lower, r.upper);
+                    for (uint32_t i = 0; i < groups; ++i) {
+                        const uint32_t a = left[i];
+                        geo::BilinearSamplesAVX2(ud + a, ud + kStrip + a, ld + a, ld + kStrip + a, st, r.fy, s0 + a,
+                                                 s0 + a + 16, out.Row(y));
+                    }
+                } else {
+                    geo::BilinearSamplesWide(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
+                }
             }
         }
         for (uint32_t y = yb; y < ye; ++y)
@@ -260,8 +306,10 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBa
                 this->error = kRgOutOfMemory;
                 return 0;
             }
-            this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
-                                      [&](const JobRect& b) { return BilinearSampleBand(in, out, b, t, st); });
+            const bool wide = HasWideByteVectors();
+            this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, [&](const JobRect& b) {
+                return wide ? BilinearSampleBand<false>(in, out, b, t, st) : BilinearSampleBand<true>(in, out, b, t, st);
+            });
             return this->error == 0;
         }
     }
@@ -279,16 +327,20 @@ bool geo::BuildBilinearSampleTable(const double* fx, const double* gx, const uin
     t.groups = t.samples / 16;
     t.fx.reset(NewArray<double>(n));
     t.gx.reset(NewArray<double>(n));
+    t.fxf.reset(NewArray<float>(n));
+    t.gxf.reset(NewArray<float>(n));
     t.left.reset(NewArray<uint32_t>(n));
     t.right.reset(NewArray<uint32_t>(n));
     t.base.reset(NewArray<uint32_t>(size_t(t.groups) * 2 + 1));
     t.mask.reset(NewArray<uint8_t>(size_t(t.groups) * 32 + 1));
-    if (!t.fx || !t.gx || !t.left || !t.right || !t.base || !t.mask) return false;
+    if (!t.fx || !t.gx || !t.fxf || !t.gxf || !t.left || !t.right || !t.base || !t.mask) return false;
     for (uint32_t x = 0; x < width; ++x)
         for (uint32_t c = 0; c < channels; ++c) {
             const size_t s = size_t(x) * channels + c;
             t.fx[s] = fx[x];
             t.gx[s] = gx[x];
+            t.fxf[s] = float(fx[x]);
+            t.gxf[s] = float(gx[x]);
             t.left[s] = left[x] + c;
             t.right[s] = right[x] + c;
         }

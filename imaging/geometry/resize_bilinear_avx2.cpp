@@ -5,7 +5,7 @@
 // register of doubles. The multiplications and additions are those of the
 // portable row, in the same order, so both give the same bytes. Compiled
 // with -mavx2 and without fused multiply-adds; reached only through the
-// feature word.
+// feature word. The blended rows at the end reach the same bytes in floats.
 #include <immintrin.h>
 
 #include "geometry/resize_bilinear_spread.h"
@@ -71,6 +71,95 @@ void BilinearSamplesAVX2(const double* ul, const double* ur, const double* ll, c
         const double v = ((ur[s] * w01 + ul[s] * w00) + lr[s] * w11) + ll[s] * w10;
         o[s] = StoreTruncClamp<uint8_t>(v);
     }
+}
+
+namespace {
+// Eight taps' bytes (the low ones of v) as floats.
+inline __m256 Floats8(__m128i v) { return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(v)); }
+}  // namespace
+
+// The spread of SpreadBilinearRow, blended as it goes: 16 samples a group.
+void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, float* blend)
+{
+    const uint32_t* base = t.base.get();
+    const uint8_t* mask = t.mask.get();
+    const uint32_t* ls = t.left.get();
+    const uint32_t* rs = t.right.get();
+    const float* fx = t.fxf.get();
+    const float* gx = t.gxf.get();
+    blend -= s0;
+    uint32_t s = s0;
+    for (uint32_t g = s0 / 16; g < t.groups && (g + 1) * 16 <= s1; ++g, s += 16) {
+        if (base[2 * g] == kGatherGroup) {
+            for (uint32_t k = s; k < s + 16; ++k) blend[k] = float(row[ls[k]]) * gx[k] + float(row[rs[k]]) * fx[k];
+            continue;
+        }
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[2 * g]));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[2 * g + 1]));
+        const __m128i l = _mm_shuffle_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + size_t(g) * 32)));
+        const __m128i r =
+            _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + size_t(g) * 32 + 16)));
+        _mm256_storeu_ps(blend + s, _mm256_add_ps(_mm256_mul_ps(Floats8(l), _mm256_loadu_ps(gx + s)),
+                                                  _mm256_mul_ps(Floats8(r), _mm256_loadu_ps(fx + s))));
+        _mm256_storeu_ps(blend + s + 8,
+                         _mm256_add_ps(_mm256_mul_ps(Floats8(_mm_srli_si128(l, 8)), _mm256_loadu_ps(gx + s + 8)),
+                                       _mm256_mul_ps(Floats8(_mm_srli_si128(r, 8)), _mm256_loadu_ps(fx + s + 8))));
+    }
+    for (; s < s1; ++s) blend[s] = float(row[ls[s]]) * gx[s] + float(row[rs[s]]) * fx[s];
+}
+
+// Why the float bytes are the doubles' bytes. With the real weights of the
+// doubles, the sum R = (ul gx + ur fx) gy + (ll gx + lr fx) fy has nonnegative
+// terms and is at most 255 (1 + 2^-52). The doubles' sum is within 5 roundings
+// of R, under 2^-42. The float sum takes six roundings on every path from a tap
+// to the sum (gx or fx, gy or fy rounded, two products, two additions), so it
+// is within ((1 + 2^-24)^6 - 1) R < 9.2e-5 of R. Its value less and plus 2^-13
+// (1.22e-4, each rounded by at most 2^-17) then bracket the doubles' sum, and
+// where the two truncate alike so does the doubles' sum; the sum is below 256,
+// so truncating is the clamp too.
+uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
+                                    const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
+                                    uint32_t* left)
+{
+    uint32_t leftCount = 0;
+    const double gy = 1 - fy;
+    const __m256 vfy = _mm256_set1_ps(float(fy)), vgy = _mm256_set1_ps(float(gy)), bound = _mm256_set1_ps(0x1p-13f);
+    const double* fx = t.fx.get();
+    const double* gx = t.gx.get();
+    const uint32_t* ls = t.left.get();
+    const uint32_t* rs = t.right.get();
+    // The portable row's sum of one sample (index within the row).
+    const auto exact = [&](uint32_t s) {
+        const double w01 = fx[s] * gy, w00 = gx[s] * gy, w11 = fx[s] * fy, w10 = gx[s] * fy;
+        const double v = ((double(upRow[rs[s]]) * w01 + double(upRow[ls[s]]) * w00) + double(loRow[rs[s]]) * w11) +
+                         double(loRow[ls[s]]) * w10;
+        o[s] = StoreTruncClamp<uint8_t>(v);
+    };
+    const uint32_t n = s1 - s0, vecEnd = n & ~15u;
+    for (uint32_t s = 0; s < vecEnd; s += 16) {
+        const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(upper + s), vgy),
+                                       _mm256_mul_ps(_mm256_loadu_ps(lower + s), vfy));
+        const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(upper + s + 8), vgy),
+                                       _mm256_mul_ps(_mm256_loadu_ps(lower + s + 8), vfy));
+        const __m256i aLo = _mm256_cvttps_epi32(_mm256_sub_ps(a, bound)), aHi = _mm256_cvttps_epi32(_mm256_add_ps(a, bound));
+        const __m256i bLo = _mm256_cvttps_epi32(_mm256_sub_ps(b, bound)), bHi = _mm256_cvttps_epi32(_mm256_add_ps(b, bound));
+        // Per 128-bit half a's and b's words side by side; the 64-bit blocks in order, then bytes.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(aHi, bHi), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + s0 + s),
+                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+        const uint32_t open =
+            ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(aLo, aHi))) |
+                      (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bLo, bHi))) << 8)) & 0xFFFFu;
+        if (!open) continue;
+        if (__builtin_popcount(open) <= 2) {
+            for (uint32_t m = open; m; m &= m - 1) exact(s0 + s + uint32_t(__builtin_ctz(m)));
+        } else {
+            // Many open (flat areas, whose sums fall on whole values): left to the double rows.
+            left[leftCount++] = s;
+        }
+    }
+    for (uint32_t s = s0 + vecEnd; s < s1; ++s) exact(s);
+    return leftCount;
 }
 
 }  // namespace geo

@@ -64,6 +64,7 @@ constexpr uint32_t kGatherGroup = 0xFFFFFFFFu;
 struct BilinearSampleTable {
     uint32_t samples = 0, groups = 0;
     std::unique_ptr<double[]> fx, gx;
+    std::unique_ptr<float[]> fxf, gxf;  // fx and gx rounded to floats
     std::unique_ptr<uint32_t[]> left, right;
     std::unique_ptr<uint32_t[]> base;  // 2 per group
     std::unique_ptr<uint8_t[]> mask;   // 32 per group
@@ -85,6 +86,17 @@ void ExpandBilinearRowWide(const uint8_t* row, const BilinearSampleTable& t, uin
                            double* r);
 void BilinearSamplesWide(const double* ul, const double* ur, const double* ll, const double* lr,
                          const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
+// The AVX2 rows again by another way that gives the same bytes: each source
+// row's taps blended across (l gx + r fx) once in floats, kept for every output
+// row that reads it, and the two blends weighted down in floats; a sample whose
+// byte the float error bound leaves open is worked out in doubles: one by one,
+// or for groups of 16 with more open samples by the AVX2 double rows, which the
+// caller runs on the groups listed in `left` (offsets from s0; the count returned).
+// Blends of samples [s0, s1) (s0 a multiple of 16) from blend[0] on.
+void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, float* blend);
+uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
+                                    const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
+                                    uint32_t* left);
 
 // 2 x 2 and 4 x 4 truncating block means of one 8-bit row pair / quadruple.
 int32_t DecimateRowSSSE3(uint32_t* code, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t stride);

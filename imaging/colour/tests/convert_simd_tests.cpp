@@ -16,6 +16,7 @@
 
 #include "colour/converters.h"
 #include "colour/tests/known_lab_values.h"
+#include "core/buffers.h"
 #include "core/library.h"
 #include "geometry/tests/geo_test_util.h"
 #include "rastergem_colour.h"
@@ -282,6 +283,42 @@ TEST(ConvertSimd, LargeOutputsStoredPastTheCachesKeepEveryByte)
                           [&](void* o) { return _rg6_RGBToHSL(rgb.data(), w, hf, w * 3, o, s, kF32 | 1); });
     ExpectSameOnEveryPath("YCC large", size_t(s) * hf * 4,
                           [&](void* o) { return _rg6_RGBToYCC(rgb.data(), w, hf, w * 3, o, s, kF32); });
+}
+
+TEST(ConvertSimd, FloatHsvAndHslPinnedOnEveryPathAndThreadCount)
+{
+    // Bytes to HSV / HSL floats and those floats back to bytes: an odd width and
+    // padded rows (tails of every vector width), noise with grey and black runs.
+    // The hashes are the per-pixel code's.
+    geotest::SimdWordGuard guard;
+    const uint32_t w = 1531, h = 67, s = w * 3 + 5;
+    std::mt19937 rng(21);
+    std::vector<uint8_t> rgb(size_t(s) * h);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(rng());
+    for (size_t i = 0; i + 3 <= rgb.size(); i += 3 * 97) rgb[i] = rgb[i + 1] = rgb[i + 2] = uint8_t(i % 3 ? 255 : 0);
+    auto fnv = [](const void* p, size_t n) {
+        uint64_t v = 1469598103934665603ull;
+        for (size_t i = 0; i < n; ++i) v = (v ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+        return v;
+    };
+    const uint64_t want[2][2] = {{0x33f58ea5683d8abd, 0xd742964bb472f378}, {0xd561af52c8c37e3b, 0xd742964bb472f378}};  // [HSV][forward, back]
+    geotest::ThreadsPerJob bands(4);
+    for (const Path& path : Paths())
+        for (uint32_t threads : {1u, 4u}) {
+            SetSimdFlags(path.word);
+            const uint32_t pool = threads == 1 ? kRgNoWorkerPool : 0;
+            for (uint32_t hsv : {0u, 1u}) {
+                std::vector<float> f(size_t(s) * h, -7.0f);
+                std::vector<uint8_t> back(size_t(s) * h, 0x5A);
+                ASSERT_TRUE(_rg6_RGBToHSL(rgb.data(), w, h, s, f.data(), s, kF32 | hsv | pool));
+                ASSERT_TRUE(_rg6_HSLToRGB(f.data(), w, h, s, back.data(), s, kF32 | hsv | pool));
+                const uint64_t got[2] = {fnv(f.data(), f.size() * 4), fnv(back.data(), back.size())};
+                for (int k = 0; k < 2; ++k)
+                    EXPECT_EQ(got[k], want[hsv][k]) << (hsv ? "HSV " : "HSL ") << (k ? "back " : "forward ")
+                                                    << path.name << " threads " << threads << " got 0x" << std::hex
+                                                    << got[k];
+            }
+        }
 }
 
 TEST(ConvertSimd, RowLayouts)

@@ -23,8 +23,9 @@ uint64_t Fnv(const std::vector<T>& v)
     return h;
 }
 
-// Noise, a flat field (equal taps: sums that land just below a whole value)
-// and a smooth ramp, each with a stride padded by pad samples.
+// Noise, a flat field (equal taps: sums that land just below a whole value),
+// a smooth ramp and noise with white squares, each with a stride padded by pad
+// samples.
 template <class T>
 std::vector<T> Picture(uint32_t w, uint32_t h, uint32_t ch, uint32_t pad, int kind, uint32_t maxv)
 {
@@ -35,6 +36,7 @@ std::vector<T> Picture(uint32_t w, uint32_t h, uint32_t ch, uint32_t pad, int ki
             T& s = v[size_t(y) * stride + i];
             if (kind == 1) s = T(maxv * 200 / 255);
             else if (kind == 2) s = T((uint64_t(i / ch) * 3 + y * 5 + (i % ch) * 40) % (maxv + 1));
+            else if (kind == 3 && ((i / ch / 16) + (y / 16)) % 2 == 0) s = T(maxv);
         }
     return v;
 }
@@ -47,7 +49,8 @@ struct ResizeCase {
 };
 
 // Sizes: exact halves (zero fractions), doubling, ragged scales both ways,
-// single rows and columns, 1 to 4 channels.
+// single rows and columns, 1 to 4 channels; doublings wider than a strip of
+// the vector rows, on noise with white squares (sums on whole values).
 const ResizeCase kResizeCases[] = {
     {16, 300, 200, 150, 100, 1, 0, 0, false, 0x8bdc36dba7807d87},
     {16, 300, 200, 150, 100, 1, 0, 1, false, 0xd0c5dd47031c1ba3},
@@ -85,6 +88,11 @@ const ResizeCase kResizeCases[] = {
     {16, 233, 149, 97, 61, 4, 0, 0, false, 0x7c95922e9256fb3f},
     {16, 233, 149, 97, 61, 4, 0, 1, false, 0x3a5dc21e226c40a7},
     {16, 233, 149, 97, 61, 4, 3, 2, false, 0x570254b1bd494d89},
+    {16, 600, 400, 1200, 800, 3, 0, 0, false, 0x8996d9e7ae9fd00c},
+    {16, 600, 400, 1200, 800, 3, 0, 3, false, 0xf4771531fd787e20},
+    {16, 601, 397, 1503, 1001, 3, 5, 3, false, 0x83e91dbec8400928},
+    {16, 601, 397, 1503, 1001, 4, 0, 3, false, 0xd370f356f438c9cd},
+    {16, 601, 397, 1503, 1001, 1, 2, 0, false, 0x3e1254d68ea2c7e2},
     {16, 1, 1, 5, 3, 1, 0, 0, false, 0x2ebe7c3198fea18},
     {16, 1, 1, 5, 3, 1, 0, 1, false, 0xf6a3f25623b53af9},
     {16, 1, 1, 5, 3, 1, 3, 2, false, 0x97ea404a586952e9},
