@@ -27,6 +27,12 @@ int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_
                       int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total);
 int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
                         int32_t hostMask, int32_t multi, int32_t done, int32_t total);
+// The mix and the apply pass in one, each output row mixing the luminance row
+// it reads (the bytes of TonarchRunMix then TonarchRunApply without tone tables):
+// one sweep of the image and no mixed plane.
+int32_t TonarchRunMixApply(int32_t luminance, int32_t dynamic, int32_t adaptive, int32_t local, int32_t edges,
+                           int32_t edgesFlag, int32_t curve, uint32_t colour1, uint32_t colour2, int32_t hostMask,
+                           int32_t multi, int32_t done, int32_t total);
 
 // The workers: each part takes the next row (or column strip) not yet taken
 // until none is left; which part computes a row never changes its bytes.

@@ -299,14 +299,15 @@ bool Local(Frame& f) {
                               GetArrayDim(kLuminance, 1) == f.h && GetArrayDim(kLuminance, 3) == f.bytes
                           ? GetArrayPointer(kLuminance)
                           : nullptr;
+  // From the plain luminance only the plane to blur is written: the combining
+  // pass reads the value of each pixel through the curve again.
+  const auto inputAt = [&](size_t i) {
+    return input[f.sixteen ? size_t(static_cast<const uint16_t*>(plain)[i]) : size_t(static_cast<const uint8_t*>(plain)[i])];
+  };
   if (!Rows(f, [&](int32_t y) {
         if (plain) {
           const size_t o = size_t(y) * f.w;
-          for (int32_t x = 0; x < f.w; ++x) {
-            const int32_t v = f.sixteen ? int32_t(static_cast<const uint16_t*>(plain)[o + x])
-                                        : int32_t(static_cast<const uint8_t*>(plain)[o + x]);
-            E[o + x] = M[o + x] = input[size_t(v)];
-          }
+          for (size_t i = o, e = o + size_t(f.w); i < e; ++i) M[i] = inputAt(i);
           return;
         }
         const size_t o = size_t(y) * f.w;
@@ -324,6 +325,16 @@ bool Local(Frame& f) {
   tonarch::LocalOutputCurve(aK, f.S, output.data());
   if (!Rows(f, [&](int32_t y) {
         const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
+        if (plain) {
+          if (shadows > 0) {
+            for (size_t i = first; i < end; ++i)
+              E[i] = M[i] = uint16_t(std::clamp(tonarch::LocalCombine(inputAt(i), M[i], compress, expand), 0, 32768));
+            return;
+          }
+          for (size_t i = first; i < end; ++i)
+            E[i] = output[size_t(std::clamp(tonarch::LocalCombine(inputAt(i), M[i], compress, expand), 0, 32768))];
+          return;
+        }
         if (shadows > 0) {
           for (size_t i = first; i < end; ++i)
             E[i] = M[i] = uint16_t(std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768));
@@ -574,30 +585,49 @@ int32_t TonarchRender(FilterContext* context) {
       if (c.dialogShown) WriteKeys(2, f);
     }
     stage(3);
-    // Step 10: mix.
-    if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
-    if (mode == 2 || noEffect) {
-      CopyArray(kLuminance, kMixed);
-    } else {
-      if (edges && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
-        SobelEdgeThreads(kLuminance, kMixEdges, 0, 0, 0, 0, 0, f.multi);
-        GaussianBlurArray(kMixEdges, 60 / f.zoom, 1, f.multi);
-      }
-      TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done, f.total);
-      if (TestAbort()) return 1;
+    const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
+    const bool plainMix = mode == 2 || noEffect;
+    if (!plainMix && edges && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+      SobelEdgeThreads(kLuminance, kMixEdges, 0, 0, 0, 0, 0, f.multi);
+      GaussianBlurArray(kMixEdges, 60 / f.zoom, 1, f.multi);
     }
-    stage(4);
+    const uint32_t colour1 = uint32_t(GetControlBackColor(kTrMaskColour1)),
+                   colour2 = uint32_t(GetControlBackColor(kTrMaskColour2));
+    bool applied = false;
+    if (!toneTables) {
+      // Without tone tables nothing needs the whole mixed plane: the apply
+      // pass mixes each row as it reads it (the luminance itself without a mix).
+      stage(4);
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      applied = plainMix ? TonarchRunApply(kLuminance, -1, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi,
+                                           f.done, f.total) != 0
+                         : TonarchRunMixApply(kLuminance, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0,
+                                              kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done,
+                                              f.total) != 0;
+    }
+    if (!applied) {
+      // Step 10: mix.
+      if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
+      if (plainMix) {
+        CopyArray(kLuminance, kMixed);
+      } else {
+        TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done, f.total);
+        if (TestAbort()) return 1;
+      }
+      stage(4);
+    }
     // Step 11: release.
     // Returned while the next pass runs (the tone tables and curve are small).
     if (!c.dialogShown) FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal);
     FreeArrayDeferred(kMixEdges);
     FreeArrayDeferred(kLuminance);
-    // Steps 12 and 13: tone tables.
-    if ((V(kTrStretch) > 0 || V(kTrEqualize) > 0) && !ToneTables(f)) return 1;
-    if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
-    // Step 14: apply.
-    TonarchRunApply(kMixed, kToneTables, kContrastCurve, uint32_t(GetControlBackColor(kTrMaskColour1)),
-                    uint32_t(GetControlBackColor(kTrMaskColour2)), gTonarchHostMask, f.multi, f.done, f.total);
+    if (!applied) {
+      // Steps 12 and 13: tone tables.
+      if (toneTables && !ToneTables(f)) return 1;
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      // Step 14: apply.
+      TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
+    }
     stage(5);
     FreeArray(kMixed);
     FreeArray(kToneTables);
