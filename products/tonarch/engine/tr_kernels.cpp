@@ -158,8 +158,8 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
   const size_t L = size_t(n) * 2;
   // Down the strip one block of the window at a time: an output of block k
   // takes its suffix extreme in block k and a prefix extreme in block k or
-  // k + 1, so two blocks' samples and prefixes are all that is kept (a working
-  // set within the processor's own cache, whatever the picture's height).
+  // k + 1, so two blocks' samples and prefixes are all that is kept (four
+  // blocks of working memory whatever the picture's height, not four strips).
   const size_t cells = size_t(window) * L;
   Scratch own;
   const size_t words = ((cells * 4 + L) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);

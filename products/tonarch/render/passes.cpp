@@ -24,8 +24,11 @@
 namespace {
 
 constexpr int32_t kMaxParts = 16;
-// Bytes of a strip's row in the sliding pass's column walk (both planes).
-constexpr int32_t kStripBytes = 64;
+// Bytes of a strip's row in the sliding pass's column walk (both planes), at
+// most: wide strips share few cache lines with their neighbours' rows and
+// keep the vector loops long; narrower ones where the parts would be left
+// with too few strips each.
+constexpr int32_t kStripBytes = 512, kLeastStripBytes = 64, kStripsPerPart = 3;
 
 struct PassRecord {
   int32_t source = -1, rowArray = -1, result = -1, edges = -1;
@@ -213,7 +216,10 @@ int32_t RunningParts(int32_t part) {
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
-  const int32_t kStrip = kStripBytes / int32_t(2 * sizeof(T));
+  int32_t bytes = kStripBytes;
+  while (bytes > kLeastStripBytes && int64_t(w) * int32_t(2 * sizeof(T)) < int64_t(bytes) * kStripsPerPart * gPass.parts)
+    bytes /= 2;
+  const int32_t kStrip = bytes / int32_t(2 * sizeof(T));
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;

@@ -226,6 +226,16 @@ int main(int argc, char** argv) {
   for (const int32_t t : {2, 4, 8})
     if (t < all) curve.push_back(t);
   if (all > 1) curve.push_back(all);
+  // VM_BENCH_CURVE="1 8" runs the full renders on those thread counts alone (a quick A/B on a busy machine).
+  if (const char* only = std::getenv("VM_BENCH_CURVE")) {
+    std::vector<int32_t> chosen;
+    for (char* end = nullptr; *only; only = end) {
+      const long t = std::strtol(only, &end, 10);
+      if (end == only) break;
+      if (t >= 1 && t <= 16) chosen.push_back(int32_t(t));
+    }
+    if (!chosen.empty()) curve = chosen;
+  }
   for (const int32_t t : curve) {
     Full("24MP-8bit-default", false, false, t, rounds);
     Full("24MP-8bit-heavy", false, true, t, rounds);
