@@ -552,7 +552,8 @@ void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t ma
     const int32_t wgt = Clamp(Interpolate(255 - d, 255 - c, 255, 0, 255), 0, 255);
     for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((int64_t(wgt) * in[ch] + int64_t(255 - wgt) * X[ch]) / 255);
   }
-  const int32_t Yo = Luminance(R, G, B) / k;
+  // Only the tonal masks read it (a division by the depth's step each pixel).
+  const int32_t Yo = p.highlights > 0 || p.shadows > 0 ? Luminance(R, G, B) / k : 0;
   if (p.highlights > 0 && Yo > 255 - p.highlights) {
     const int64_t a = p.highlights - 255 + Yo, b = 255 - Yo;
     for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((b * X[ch] + a * in[ch]) / p.highlights);

@@ -37,6 +37,9 @@ struct PassRecord {
   int32_t tables = -1, curve = -1, hostMask = 0;
   // The apply pass mixes each luminance row itself (no tone tables need the whole mixed plane first).
   bool mixInApply = false;
+  // Set: the mix also counts its samples below `bins` (the tone tables' histogram), one count per part.
+  uint32_t* counts = nullptr;
+  int32_t bins = 0;
   uint32_t colour1 = 0, colour2 = 0;
   TonarchRowFn rowFn = nullptr;
   void* rowContext = nullptr;
@@ -269,13 +272,22 @@ void MixRowOf(const MixPlanes& m, int32_t y, T* out) {
   tonarch::MixRow(m.p, at(m.L), at(m.D), at(m.A), m.Lc ? m.Lc + off : nullptr, at(m.E), out, m.w);
 }
 
+std::vector<uint32_t> sPartCounts;
+
 template <typename T>
 int32_t MixParts(int32_t part) {
   const MixPlanes m = MixPlanesOf<T>();
   T* O = Plane<T>(gPass.output);
+  // Counted while the row is still in the cache: no second sweep of the mixed plane.
+  uint32_t* counts = gPass.counts ? sPartCounts.data() + size_t(part) * size_t(gPass.bins) : nullptr;
+  const uint32_t bins = uint32_t(gPass.bins);
   for (int32_t y; (y = NextRow(0, m.h)) < m.h;) {
     if (!Report(part, y)) return 0;
-    MixRowOf(m, y, O + size_t(y) * size_t(m.w));
+    T* row = O + size_t(y) * size_t(m.w);
+    MixRowOf(m, y, row);
+    if (counts)
+      for (int32_t x = 0; x < m.w; ++x)
+        if (row[x] < bins) ++counts[row[x]];
   }
   return 1;
 }
@@ -527,7 +539,8 @@ void PrepareApplyPass(int32_t luminance, int32_t tables, int32_t curve, uint32_t
 }  // namespace
 
 int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,
-                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total) {
+                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total,
+                      uint32_t* histogram) {
   if (!ArrayUsable(output) || !MixArrays(luminance, dynamic, adaptive, local, edges, edgesFlag)) return 0;
   if (GetArrayDim(output, 0) != GetArrayDim(luminance, 0) || GetArrayDim(output, 1) != GetArrayDim(luminance, 1) ||
       GetArrayDim(output, 3) != GetArrayDim(luminance, 3))
@@ -535,7 +548,22 @@ int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_
   SetMixArrays(luminance, dynamic, adaptive, local, edges, edgesFlag);
   gPass.output = output;
   gPass.done = done, gPass.total = total;
+  if (histogram) {
+    gPass.bins = GetArrayDim(luminance, 3) == 2 ? 32768 : 256;
+    sPartCounts.assign(size_t(kMaxParts) * size_t(gPass.bins), 0);
+    gPass.counts = histogram;
+  }
   Launch(TonarchMixWorker, multi, false);
+  if (histogram) {
+    // Sums of whole counts: the same for any split among the parts.
+    for (int32_t v = 0; v < gPass.bins; ++v) {
+      uint32_t sum = 0;
+      for (int32_t part = 0; part < kMaxParts; ++part) sum += sPartCounts[size_t(part) * size_t(gPass.bins) + size_t(v)];
+      histogram[v] = sum;
+    }
+    gPass.counts = nullptr;
+    std::vector<uint32_t>().swap(sPartCounts);
+  }
   return 1;
 }
 

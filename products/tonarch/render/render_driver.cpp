@@ -359,39 +359,44 @@ bool Local(Frame& f) {
   return true;
 }
 
-// Step 12: the Equalize and Stretch tables of the mixed luminance. False on abort.
-bool ToneTables(const Frame& f) {
+// Step 12: the Equalize and Stretch tables of the mixed luminance, from its
+// histogram when the mix counted it (else counted here). False on abort.
+bool ToneTables(const Frame& f, const std::vector<uint32_t>& counted) {
   const int32_t bins = f.sixteen ? 32768 : 256, entries = f.sixteen ? 32769 : 256;
   std::vector<uint32_t> hist(size_t(bins), 0);
   const size_t n = size_t(f.w) * size_t(f.h);
-  // Counted in a fixed number of row chunks, then summed: the same counts for
-  // any thread count. A preview is counted on this thread (starting the
-  // threads would cost more than the count).
-  constexpr int32_t kChunks = 16;
-  struct Count {
-    const Frame* f;
-    int32_t bins;
-    std::vector<uint32_t> parts;
-  } count{&f, bins, std::vector<uint32_t>(size_t(kChunks) * size_t(bins), 0)};
-  if (!TonarchRunRows(
-      [](int32_t chunk, void* context) {
-        Count& c = *static_cast<Count*>(context);
-        const Frame& fr = *c.f;
-        const size_t first = size_t(fr.h) * size_t(chunk) / kChunks, last = size_t(fr.h) * size_t(chunk + 1) / kChunks;
-        uint32_t* h = c.parts.data() + size_t(chunk) * size_t(c.bins);
-        const size_t b = first * size_t(fr.w), e = last * size_t(fr.w);
-        if (fr.sixteen) {
-          const uint16_t* p = Data<uint16_t>(kMixed);
-          for (size_t i = b; i < e; ++i)
-            if (p[i] < c.bins) ++h[p[i]];
-        } else {
-          const uint8_t* p = Data<uint8_t>(kMixed);
-          for (size_t i = b; i < e; ++i) ++h[p[i]];
-        }
-      },
-      &count, kChunks, n >= (size_t(1) << 20) ? f.multi : 0, f.done, f.total)) return false;
-  for (int32_t chunk = 0; chunk < kChunks; ++chunk)
-    for (int32_t v = 0; v < bins; ++v) hist[size_t(v)] += count.parts[size_t(chunk) * size_t(bins) + size_t(v)];
+  if (counted.size() == size_t(bins)) {
+    hist = counted;
+  } else {
+    // Counted in a fixed number of row chunks, then summed: the same counts for
+    // any thread count. A preview is counted on this thread (starting the
+    // threads would cost more than the count).
+    constexpr int32_t kChunks = 16;
+    struct Count {
+      const Frame* f;
+      int32_t bins;
+      std::vector<uint32_t> parts;
+    } count{&f, bins, std::vector<uint32_t>(size_t(kChunks) * size_t(bins), 0)};
+    if (!TonarchRunRows(
+        [](int32_t chunk, void* context) {
+          Count& c = *static_cast<Count*>(context);
+          const Frame& fr = *c.f;
+          const size_t first = size_t(fr.h) * size_t(chunk) / kChunks, last = size_t(fr.h) * size_t(chunk + 1) / kChunks;
+          uint32_t* h = c.parts.data() + size_t(chunk) * size_t(c.bins);
+          const size_t b = first * size_t(fr.w), e = last * size_t(fr.w);
+          if (fr.sixteen) {
+            const uint16_t* p = Data<uint16_t>(kMixed);
+            for (size_t i = b; i < e; ++i)
+              if (p[i] < c.bins) ++h[p[i]];
+          } else {
+            const uint8_t* p = Data<uint8_t>(kMixed);
+            for (size_t i = b; i < e; ++i) ++h[p[i]];
+          }
+        },
+        &count, kChunks, n >= (size_t(1) << 20) ? f.multi : 0, f.done, f.total)) return false;
+    for (int32_t chunk = 0; chunk < kChunks; ++chunk)
+      for (int32_t v = 0; v < bins; ++v) hist[size_t(v)] += count.parts[size_t(chunk) * size_t(bins) + size_t(v)];
+  }
   if (!AllocArray(kToneTables, entries, 1, 2, 4)) return true;
   int32_t* tables = Data<int32_t>(kToneTables);
   std::memset(tables, 0, size_t(entries) * 2 * sizeof(int32_t));
@@ -594,6 +599,7 @@ int32_t TonarchRender(FilterContext* context) {
     const uint32_t colour1 = uint32_t(GetControlBackColor(kTrMaskColour1)),
                    colour2 = uint32_t(GetControlBackColor(kTrMaskColour2));
     bool applied = false;
+    std::vector<uint32_t> counted;
     if (!toneTables) {
       // Without tone tables nothing needs the whole mixed plane: the apply
       // pass mixes each row as it reads it (the luminance itself without a mix).
@@ -611,7 +617,10 @@ int32_t TonarchRender(FilterContext* context) {
       if (plainMix) {
         CopyArray(kLuminance, kMixed);
       } else {
-        TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done, f.total);
+        if (toneTables) counted.assign(f.sixteen ? 32768 : 256, 0);
+        if (!TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done,
+                           f.total, toneTables ? counted.data() : nullptr))
+          counted.clear();
         if (TestAbort()) return 1;
       }
       stage(4);
@@ -623,7 +632,7 @@ int32_t TonarchRender(FilterContext* context) {
     FreeArrayDeferred(kLuminance);
     if (!applied) {
       // Steps 12 and 13: tone tables.
-      if (toneTables && !ToneTables(f)) return 1;
+      if (toneTables && !ToneTables(f, counted)) return 1;
       if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
       // Step 14: apply.
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
