@@ -301,13 +301,17 @@ bool Local(Frame& f) {
                           : nullptr;
   // From the plain luminance only the plane to blur is written: the combining
   // pass reads the value of each pixel through the curve again.
-  const auto inputAt = [&](size_t i) {
-    return input[f.sixteen ? size_t(static_cast<const uint16_t*>(plain)[i]) : size_t(static_cast<const uint8_t*>(plain)[i])];
-  };
+  const uint8_t* plain8 = plain && !f.sixteen ? static_cast<const uint8_t*>(plain) : nullptr;
+  const uint16_t* plain16 = plain && f.sixteen ? static_cast<const uint16_t*>(plain) : nullptr;
   if (!Rows(f, [&](int32_t y) {
         if (plain) {
-          const size_t o = size_t(y) * f.w;
-          for (size_t i = o, e = o + size_t(f.w); i < e; ++i) M[i] = inputAt(i);
+          const size_t o = size_t(y) * f.w, e = o + size_t(f.w);
+          const uint16_t* curve = input.data();
+          uint16_t* m = M;
+          if (plain8)
+            for (size_t i = o; i < e; ++i) m[i] = curve[plain8[i]];
+          else
+            for (size_t i = o; i < e; ++i) m[i] = curve[plain16[i]];
           return;
         }
         const size_t o = size_t(y) * f.w;
@@ -326,13 +330,20 @@ bool Local(Frame& f) {
   if (!Rows(f, [&](int32_t y) {
         const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
         if (plain) {
-          if (shadows > 0) {
-            for (size_t i = first; i < end; ++i)
-              E[i] = M[i] = uint16_t(std::clamp(tonarch::LocalCombine(inputAt(i), M[i], compress, expand), 0, 32768));
-            return;
+          // In locals: the pointers and settings stay in registers across the calls.
+          const uint16_t* curve = input.data();
+          const uint16_t* toOutput = output.data();
+          uint16_t *e = E, *m = M;
+          const int32_t c = compress, x = expand;
+          const uint8_t* p8 = plain8;
+          const uint16_t* p16 = plain16;
+          const bool shadowed = shadows > 0;
+          for (size_t i = first; i < end; ++i) {
+            const int32_t v = curve[p8 ? size_t(p8[i]) : size_t(p16[i])];
+            const int32_t r = std::clamp(tonarch::LocalCombine(v, m[i], c, x), 0, 32768);
+            if (shadowed) e[i] = m[i] = uint16_t(r);
+            else e[i] = toOutput[size_t(r)];
           }
-          for (size_t i = first; i < end; ++i)
-            E[i] = output[size_t(std::clamp(tonarch::LocalCombine(inputAt(i), M[i], compress, expand), 0, 32768))];
           return;
         }
         if (shadows > 0) {
