@@ -611,9 +611,12 @@ int32_t TonarchRender(FilterContext* context) {
                    colour2 = uint32_t(GetControlBackColor(kTrMaskColour2));
     bool applied = false;
     std::vector<uint32_t> counted;
-    if (!toneTables) {
-      // Without tone tables nothing needs the whole mixed plane: the apply
-      // pass mixes each row as it reads it (the luminance itself without a mix).
+    // Without tone tables nothing needs the whole mixed plane: the apply pass
+    // reads the luminance itself where nothing is mixed, and in the dialog
+    // mixes each row as it reads it. A final render keeps its mix pass: there
+    // the mixed results are freed while the apply pass runs, and freeing them
+    // after a mixing apply pass instead would cost more than the pass it saves.
+    if (!toneTables && (plainMix || c.dialogShown)) {
       stage(4);
       if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
       applied = plainMix ? TonarchRunApply(kLuminance, -1, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi,
