@@ -99,38 +99,8 @@ void RangeColumnRow(const RangeParams& p, const T* rowEnvelope, const T* edges, 
 // ends repeated: van Herk / Gil-Werman blocks of W give them in three
 // comparisons per sample, whatever the window (the same extremes as a
 // running scan that rescans when the extreme leaves).
-namespace {
-// Prefix and suffix extremes within blocks of W over the padded line p of
-// length m; out[i] = extreme of p[i .. i + W - 1] for i < n. Lanes are
-// interleaved: element j of lane l at j * lanes + l.
-template <bool Max, typename V>
-void BlockExtremes(const V* p, int32_t m, int32_t lanes, int32_t window, int32_t n, V* g, V* h, V* out) {
-  auto pick = [](V a, V b) { return Max ? (a > b ? a : b) : (a < b ? a : b); };
-  const size_t L = size_t(lanes);
-  // Block by block (no division per sample): prefixes forward, suffixes backward.
-  for (int32_t b = 0; b < m; b += window) {
-    const int32_t e = std::min(m, b + window);
-    const size_t ob = size_t(b) * L;
-    for (size_t l = 0; l < L; ++l) g[ob + l] = p[ob + l];
-    for (int32_t j = b + 1; j < e; ++j) {
-      const size_t o = size_t(j) * L;
-      for (size_t l = 0; l < L; ++l) g[o + l] = pick(g[o - L + l], p[o + l]);
-    }
-    const size_t oe = size_t(e - 1) * L;
-    for (size_t l = 0; l < L; ++l) h[oe + l] = p[oe + l];
-    for (int32_t j = e - 2; j >= b; --j) {
-      const size_t o = size_t(j) * L;
-      for (size_t l = 0; l < L; ++l) h[o + l] = pick(h[o + L + l], p[o + l]);
-    }
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    const size_t o = size_t(i) * L, e = size_t(i + window - 1) * L;
-    for (size_t l = 0; l < L; ++l) out[o + l] = pick(h[o + l], g[e + l]);
-  }
-}
-}  // namespace
 
-// The same blocks along one line for both extremes at once (two independent
+// The blocks along one line for both extremes at once (two independent
 // chains per sample instead of one pass for each).
 template <typename V>
 void LineExtremes(const V* p, int32_t m, int32_t window, int32_t n, V* g, V* h, V* mx, V* mn) {
@@ -186,35 +156,71 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
   // the minima complemented (~min(a, b) == max(~a, ~b)): one running maximum
   // serves both, and each row's part of the strip is one contiguous read.
   const size_t L = size_t(n) * 2;
-  const size_t cells = size_t(m) * L;
-  const size_t outs = size_t(height) * L;
-  // In the samples' own type: a strip's working set stays within the processor's own cache.
+  // Down the strip one block of the window at a time: an output of block k
+  // takes its suffix extreme in block k and a prefix extreme in block k or
+  // k + 1, so two blocks' samples and prefixes are all that is kept (four
+  // blocks of working memory whatever the picture's height, not four strips).
+  const size_t cells = size_t(window) * L;
   Scratch own;
-  const size_t words = ((cells * 3 + outs + L) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
-  T* p = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve(words));
-  T *g = p + cells, *hh = g + cells, *res = hh + cells, *flip = res + outs;
+  const size_t words = ((cells * 4 + L) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
+  T* base = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve(words));
+  T* vals[2] = {base, base + cells};
+  T* pre[2] = {base + 2 * cells, base + 3 * cells};
+  T* flip = base + 4 * cells;
   for (size_t l = 0; l < L; ++l) flip[l] = (l & 1) ? T(~T(0)) : T(0);
-  for (int32_t j = 0; j < m; ++j) {
-    const T* r = rowEnvelope + (size_t(Clamp(j - half, 0, height - 1)) * size_t(width) + size_t(x0)) * 2;
-    T* d = p + size_t(j) * L;
-    for (size_t l = 0; l < L; ++l) d[l] = T(r[l] ^ flip[l]);
-  }
-  BlockExtremes<true>(p, m, int32_t(L), window, height, g, hh, res);
-  for (int32_t y = 0; y < height; ++y) {
-    const T* src = source + size_t(y) * size_t(width);
-    T* out = envelope + size_t(y) * size_t(width) * 2;
-    const T* e = res + size_t(y) * L;
-    for (int32_t i = 0; i < n; ++i) {
-      const int32_t x = x0 + i;
-      int32_t hi = e[2 * i], lo = T(~e[2 * i + 1]);
-      if (range < 100) {
-        const int32_t c = src[x];
-        const int32_t dmax = std::abs(hi - c), dmin = std::abs(c - lo);
-        if (dmin < dmax) hi = ((c + dmin) * (100 - range) + range * hi) / 100;
-        else lo = ((c - dmax) * (100 - range) + range * lo) / 100;
+  // Block k's samples into vals and its prefix extremes into pre; its length.
+  auto load = [&](int32_t k, T* v, T* g) {
+    const int32_t b = k * window, e = std::min(m, b + window);
+    for (int32_t j = b; j < e; ++j) {
+      const T* r = rowEnvelope + (size_t(Clamp(j - half, 0, height - 1)) * size_t(width) + size_t(x0)) * 2;
+      T* d = v + size_t(j - b) * L;
+      T* gd = g + size_t(j - b) * L;
+      if (j == b) {
+        for (size_t l = 0; l < L; ++l) gd[l] = d[l] = T(r[l] ^ flip[l]);
+      } else {
+        const T* gp = gd - L;
+        for (size_t l = 0; l < L; ++l) {
+          const T s = T(r[l] ^ flip[l]);
+          d[l] = s;
+          gd[l] = gp[l] > s ? gp[l] : s;
+        }
       }
-      out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
     }
+    return e - b;
+  };
+  int32_t length = load(0, vals[0], pre[0]);
+  for (int32_t k = 0, cur = 0; k * window < height; ++k, cur ^= 1) {
+    const int32_t b = k * window, next = cur ^ 1;
+    if (b + window < m) load(k + 1, vals[next], pre[next]);
+    // The suffix extremes of block k, in place of its samples.
+    T* hs = vals[cur];
+    for (int32_t j = length - 2; j >= 0; --j) {
+      T* d = hs + size_t(j) * L;
+      const T* s = d + L;
+      for (size_t l = 0; l < L; ++l) d[l] = s[l] > d[l] ? s[l] : d[l];
+    }
+    const int32_t rows = std::min(window, height - b);
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t y = b + i, e = i + window - 1;
+      const T* h = hs + size_t(i) * L;
+      const T* g = e < window ? pre[cur] + size_t(e) * L : pre[next] + size_t(e - window) * L;
+      const T* src = source + size_t(y) * size_t(width);
+      T* out = envelope + size_t(y) * size_t(width) * 2;
+      for (int32_t c = 0; c < n; ++c) {
+        const int32_t x = x0 + c;
+        const T top = h[2 * c] > g[2 * c] ? h[2 * c] : g[2 * c];
+        const T bottom = h[2 * c + 1] > g[2 * c + 1] ? h[2 * c + 1] : g[2 * c + 1];
+        int32_t hi = top, lo = T(~bottom);
+        if (range < 100) {
+          const int32_t v = src[x];
+          const int32_t dmax = std::abs(hi - v), dmin = std::abs(v - lo);
+          if (dmin < dmax) hi = ((v + dmin) * (100 - range) + range * hi) / 100;
+          else lo = ((v - dmax) * (100 - range) + range * lo) / 100;
+        }
+        out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
+      }
+    }
+    length = b + window < m ? std::min(m, b + 2 * window) - (b + window) : 0;
   }
 }
 
@@ -546,7 +552,8 @@ void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t ma
     const int32_t wgt = Clamp(Interpolate(255 - d, 255 - c, 255, 0, 255), 0, 255);
     for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((int64_t(wgt) * in[ch] + int64_t(255 - wgt) * X[ch]) / 255);
   }
-  const int32_t Yo = Luminance(R, G, B) / k;
+  // Only the tonal masks read it (a division by the depth's step each pixel).
+  const int32_t Yo = p.highlights > 0 || p.shadows > 0 ? Luminance(R, G, B) / k : 0;
   if (p.highlights > 0 && Yo > 255 - p.highlights) {
     const int64_t a = p.highlights - 255 + Yo, b = 255 - Yo;
     for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((b * X[ch] + a * in[ch]) / p.highlights);

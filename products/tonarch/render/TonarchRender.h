@@ -23,10 +23,19 @@ int32_t TonarchRunRangeMinMax(int32_t source, int32_t rowArray, int32_t result, 
                               int32_t range, int32_t vary, int32_t multi, int32_t done, int32_t total);
 int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result, int32_t window, int32_t range,
                                 int32_t multi, int32_t done, int32_t total);
+// With histogram (256 or 32768 bins by the depth) the mix also counts the
+// mixed samples below the bin count into it.
 int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,
-                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total);
+                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total,
+                      uint32_t* histogram = nullptr);
 int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
                         int32_t hostMask, int32_t multi, int32_t done, int32_t total);
+// The mix and the apply pass in one, each output row mixing the luminance row
+// it reads (the bytes of TonarchRunMix then TonarchRunApply without tone tables):
+// one sweep of the image and no mixed plane.
+int32_t TonarchRunMixApply(int32_t luminance, int32_t dynamic, int32_t adaptive, int32_t local, int32_t edges,
+                           int32_t edgesFlag, int32_t curve, uint32_t colour1, uint32_t colour2, int32_t hostMask,
+                           int32_t multi, int32_t done, int32_t total);
 
 // The workers: each part takes the next row (or column strip) not yet taken
 // until none is left; which part computes a row never changes its bytes.

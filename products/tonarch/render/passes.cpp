@@ -24,14 +24,22 @@
 namespace {
 
 constexpr int32_t kMaxParts = 16;
-// Bytes of a strip's row in the sliding pass's column walk (both planes).
-constexpr int32_t kStripBytes = 64;
+// Bytes of a strip's row in the sliding pass's column walk (both planes), at
+// most: wide strips share few cache lines with their neighbours' rows and
+// keep the vector loops long; narrower ones where the parts would be left
+// with too few strips each.
+constexpr int32_t kStripBytes = 512, kLeastStripBytes = 64, kStripsPerPart = 3;
 
 struct PassRecord {
   int32_t source = -1, rowArray = -1, result = -1, edges = -1;
   int32_t radius = 0, threshold = 0, vary = 0, window = 1, range = 100;
   int32_t luminance = -1, output = -1, dynamic = -1, adaptive = -1, local = -1, edgesFlag = 0;
   int32_t tables = -1, curve = -1, hostMask = 0;
+  // The apply pass mixes each luminance row itself (no tone tables need the whole mixed plane first).
+  bool mixInApply = false;
+  // Set: the mix also counts its samples below `bins` (the tone tables' histogram), one count per part.
+  uint32_t* counts = nullptr;
+  int32_t bins = 0;
   uint32_t colour1 = 0, colour2 = 0;
   TonarchRowFn rowFn = nullptr;
   void* rowContext = nullptr;
@@ -211,7 +219,10 @@ int32_t RunningParts(int32_t part) {
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
-  const int32_t kStrip = kStripBytes / int32_t(2 * sizeof(T));
+  int32_t bytes = kStripBytes;
+  while (bytes > kLeastStripBytes && int64_t(w) * int32_t(2 * sizeof(T)) < int64_t(bytes) * kStripsPerPart * gPass.parts)
+    bytes /= 2;
+  const int32_t kStrip = bytes / int32_t(2 * sizeof(T));
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;
@@ -223,32 +234,60 @@ int32_t RunningParts(int32_t part) {
 
 // --- mix ------------------------------------------------------------------------------
 
-template <typename T>
-int32_t MixParts(int32_t part) {
-  const FilterContext& c = gContext;
-  const int32_t w = GetArrayDim(gPass.luminance, 0), h = GetArrayDim(gPass.luminance, 1);
+// The mix's settings and planes from the pass record: absent or misshapen result planes count as absent.
+struct MixPlanes {
   tonarch::MixParams p;
+  const void *L = nullptr, *D = nullptr, *A = nullptr, *E = nullptr;
+  const uint16_t* Lc = nullptr;
+  int32_t w = 0, h = 0;
+};
+
+template <typename T>
+MixPlanes MixPlanesOf() {
+  MixPlanes m;
+  const int32_t w = GetArrayDim(gPass.luminance, 0), h = GetArrayDim(gPass.luminance, 1);
+  tonarch::MixParams& p = m.p;
   p.mode = Values(kTrMode);
   p.share[0] = Values(kTrMixDynamic), p.share[1] = Values(kTrMixAdaptive), p.share[2] = Values(kTrMixLocal);
   p.method[0] = Values(kTrMixDynamicMethod), p.method[1] = Values(kTrMixAdaptiveMethod), p.method[2] = Values(kTrMixLocalMethod);
   p.intensity[0] = Values(kTrDynIntensity), p.intensity[1] = Values(kTrAdaIntensity), p.intensity[2] = Values(kTrLocIntensity);
   p.maximum = sizeof(T) == 2 ? 32768 : 255;
   p.edges = gPass.edgesFlag != 0 && ArrayUsable(gPass.edges);
-  (void)c;
   auto same = [&](int32_t slot, int32_t bytes) {
     return ArrayUsable(slot) && GetArrayDim(slot, 0) == w && GetArrayDim(slot, 1) == h && GetArrayDim(slot, 3) == bytes;
   };
-  const T* L = Plane<T>(gPass.luminance);
-  const T* D = same(gPass.dynamic, int32_t(sizeof(T))) ? Plane<T>(gPass.dynamic) : nullptr;
-  const T* A = same(gPass.adaptive, int32_t(sizeof(T))) ? Plane<T>(gPass.adaptive) : nullptr;
-  const uint16_t* Lc = same(gPass.local, 2) ? Plane<uint16_t>(gPass.local) : nullptr;
-  const T* E = p.edges && same(gPass.edges, int32_t(sizeof(T))) ? Plane<T>(gPass.edges) : nullptr;
+  m.w = w, m.h = h;
+  m.L = Plane<T>(gPass.luminance);
+  m.D = same(gPass.dynamic, int32_t(sizeof(T))) ? Plane<T>(gPass.dynamic) : nullptr;
+  m.A = same(gPass.adaptive, int32_t(sizeof(T))) ? Plane<T>(gPass.adaptive) : nullptr;
+  m.Lc = same(gPass.local, 2) ? Plane<uint16_t>(gPass.local) : nullptr;
+  m.E = p.edges && same(gPass.edges, int32_t(sizeof(T))) ? Plane<T>(gPass.edges) : nullptr;
+  return m;
+}
+
+template <typename T>
+void MixRowOf(const MixPlanes& m, int32_t y, T* out) {
+  const size_t off = size_t(y) * size_t(m.w);
+  auto at = [off](const void* plane) { return plane ? static_cast<const T*>(plane) + off : nullptr; };
+  tonarch::MixRow(m.p, at(m.L), at(m.D), at(m.A), m.Lc ? m.Lc + off : nullptr, at(m.E), out, m.w);
+}
+
+std::vector<uint32_t> sPartCounts;
+
+template <typename T>
+int32_t MixParts(int32_t part) {
+  const MixPlanes m = MixPlanesOf<T>();
   T* O = Plane<T>(gPass.output);
-  for (int32_t y; (y = NextRow(0, h)) < h;) {
+  // Counted while the row is still in the cache: no second sweep of the mixed plane.
+  uint32_t* counts = gPass.counts ? sPartCounts.data() + size_t(part) * size_t(gPass.bins) : nullptr;
+  const uint32_t bins = uint32_t(gPass.bins);
+  for (int32_t y; (y = NextRow(0, m.h)) < m.h;) {
     if (!Report(part, y)) return 0;
-    const size_t off = size_t(y) * size_t(w);
-    tonarch::MixRow(p, L + off, D ? D + off : nullptr, A ? A + off : nullptr, Lc ? Lc + off : nullptr,
-                    E ? E + off : nullptr, O + off, w);
+    T* row = O + size_t(y) * size_t(m.w);
+    MixRowOf(m, y, row);
+    if (counts)
+      for (int32_t x = 0; x < m.w; ++x)
+        if (row[x] < bins) ++counts[row[x]];
   }
   return 1;
 }
@@ -288,6 +327,12 @@ int32_t EffectParts(int32_t part) {
   // The output straight into memory where the writer would put the row's pixels.
   const bool plainWriter = !multi && planes >= 3 && set == (sixteen ? SetOutputPixel16 : SetOutputPixel8);
   const ptrdiff_t outStride = ptrdiff_t(c.targetPlanes) * bytes;
+  // Mixed here, the luminance row the pixels read (one row for each output row) lives in mixed.
+  const bool mixHere = gPass.mixInApply;
+  MixPlanes planesToMix;
+  if (mixHere) planesToMix = sixteen ? MixPlanesOf<uint16_t>() : MixPlanesOf<uint8_t>();
+  std::vector<uint16_t> mixed(mixHere ? size_t(yw) : 0);
+  int32_t mixedRow = -1;
   for (int32_t row; (row = NextRow(0, h)) < h;) {
     const int32_t y = y0 + row;
     if (!Report(part, row)) return 0;
@@ -325,8 +370,18 @@ int32_t EffectParts(int32_t part) {
         for (int32_t ch = 0; ch < 3; ++ch) in[ch] = get(sx, sy, planes >= 3 ? ch : 0);
       }
       const int32_t lx = std::clamp(sx - x0, 0, yw - 1), ly = std::clamp(sy - y0, 0, yh - 1);
-      const size_t at = size_t(ly) * size_t(yw) + size_t(lx);
-      const int32_t v = sixteen ? int32_t(static_cast<const uint16_t*>(Y)[at]) : int32_t(static_cast<const uint8_t*>(Y)[at]);
+      int32_t v;
+      if (mixHere) {
+        if (ly != mixedRow) {
+          if (sixteen) MixRowOf(planesToMix, ly, mixed.data());
+          else MixRowOf(planesToMix, ly, reinterpret_cast<uint8_t*>(mixed.data()));
+          mixedRow = ly;
+        }
+        v = sixteen ? int32_t(mixed[size_t(lx)]) : int32_t(reinterpret_cast<const uint8_t*>(mixed.data())[lx]);
+      } else {
+        const size_t at = size_t(ly) * size_t(yw) + size_t(lx);
+        v = sixteen ? int32_t(static_cast<const uint16_t*>(Y)[at]) : int32_t(static_cast<const uint8_t*>(Y)[at]);
+      }
       const int32_t mask = gPass.hostMask ? GetMaskPixel(x, y) : 255;
       int32_t out[3];
       tonarch::ApplyPixel(sApply, v, in, mask, out);
@@ -458,32 +513,75 @@ int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result
   return 1;
 }
 
-int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,
-                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total) {
-  if (!ArrayUsable(luminance) || !ArrayUsable(output)) return 0;
+namespace {
+// The planes a mix of the luminance needs by the mode and its shares.
+bool MixArrays(int32_t luminance, int32_t dynamic, int32_t adaptive, int32_t local, int32_t edges, int32_t edgesFlag) {
+  if (!ArrayUsable(luminance)) return false;
   const int32_t mode = Values(kTrMode);
   if (mode == 0 || mode == 7) {
     if ((Values(kTrMixDynamic) > 0 && !ArrayUsable(dynamic)) || (Values(kTrMixAdaptive) > 0 && !ArrayUsable(adaptive)) ||
         (Values(kTrMixLocal) > 0 && !ArrayUsable(local)))
-      return 0;
+      return false;
   } else if ((mode == 3 && !ArrayUsable(dynamic)) || (mode == 4 && !ArrayUsable(adaptive)) ||
              (mode == 5 && !ArrayUsable(local))) {
-    return 0;
+    return false;
   }
-  if (edgesFlag && !ArrayUsable(edges)) return 0;
+  return !edgesFlag || ArrayUsable(edges);
+}
+
+void SetMixArrays(int32_t luminance, int32_t dynamic, int32_t adaptive, int32_t local, int32_t edges, int32_t edgesFlag) {
+  gPass.luminance = luminance, gPass.dynamic = dynamic, gPass.adaptive = adaptive;
+  gPass.local = local, gPass.edges = edges, gPass.edgesFlag = edgesFlag;
+}
+
+void PrepareApplyPass(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
+                      int32_t hostMask, int32_t done, int32_t total);
+}  // namespace
+
+int32_t TonarchRunMix(int32_t luminance, int32_t output, int32_t dynamic, int32_t adaptive, int32_t local,
+                      int32_t edges, int32_t edgesFlag, int32_t multi, int32_t done, int32_t total,
+                      uint32_t* histogram) {
+  if (!ArrayUsable(output) || !MixArrays(luminance, dynamic, adaptive, local, edges, edgesFlag)) return 0;
   if (GetArrayDim(output, 0) != GetArrayDim(luminance, 0) || GetArrayDim(output, 1) != GetArrayDim(luminance, 1) ||
       GetArrayDim(output, 3) != GetArrayDim(luminance, 3))
     return 0;
-  gPass.luminance = luminance, gPass.output = output, gPass.dynamic = dynamic, gPass.adaptive = adaptive;
-  gPass.local = local, gPass.edges = edges, gPass.edgesFlag = edgesFlag;
+  SetMixArrays(luminance, dynamic, adaptive, local, edges, edgesFlag);
+  gPass.output = output;
   gPass.done = done, gPass.total = total;
+  if (histogram) {
+    gPass.bins = GetArrayDim(luminance, 3) == 2 ? 32768 : 256;
+    sPartCounts.assign(size_t(kMaxParts) * size_t(gPass.bins), 0);
+    gPass.counts = histogram;
+  }
   Launch(TonarchMixWorker, multi, false);
+  if (histogram) {
+    // Sums of whole counts: the same for any split among the parts.
+    for (int32_t v = 0; v < gPass.bins; ++v) {
+      uint32_t sum = 0;
+      for (int32_t part = 0; part < kMaxParts; ++part) sum += sPartCounts[size_t(part) * size_t(gPass.bins) + size_t(v)];
+      histogram[v] = sum;
+    }
+    gPass.counts = nullptr;
+    std::vector<uint32_t>().swap(sPartCounts);
+  }
   return 1;
 }
 
-int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
-                        int32_t hostMask, int32_t multi, int32_t done, int32_t total) {
-  if (!ArrayUsable(luminance)) return 0;
+int32_t TonarchRunMixApply(int32_t luminance, int32_t dynamic, int32_t adaptive, int32_t local, int32_t edges,
+                           int32_t edgesFlag, int32_t curve, uint32_t colour1, uint32_t colour2, int32_t hostMask,
+                           int32_t multi, int32_t done, int32_t total) {
+  if (!MixArrays(luminance, dynamic, adaptive, local, edges, edgesFlag)) return 0;
+  PrepareApplyPass(luminance, -1, curve, colour1, colour2, hostMask, done, total);
+  SetMixArrays(luminance, dynamic, adaptive, local, edges, edgesFlag);
+  gPass.mixInApply = true;
+  Launch(TonarchEffectWorker, multi, false);
+  gPass.mixInApply = false;
+  return 1;
+}
+
+namespace {
+void PrepareApplyPass(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
+                      int32_t hostMask, int32_t done, int32_t total) {
   const FilterContext& c = gContext;
   const bool sixteen = GetArrayDim(luminance, 3) == 2;
   const int32_t entries = sixteen ? 32769 : 256;
@@ -517,6 +615,13 @@ int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32
   gPass.luminance = luminance, gPass.tables = tables, gPass.curve = curve;
   gPass.colour1 = colour1, gPass.colour2 = colour2, gPass.hostMask = hostMask;
   gPass.done = done, gPass.total = total;
+}
+}  // namespace
+
+int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32_t colour1, uint32_t colour2,
+                        int32_t hostMask, int32_t multi, int32_t done, int32_t total) {
+  if (!ArrayUsable(luminance)) return 0;
+  PrepareApplyPass(luminance, tables, curve, colour1, colour2, hostMask, done, total);
   Launch(TonarchEffectWorker, multi, false);
   return 1;
 }

@@ -299,14 +299,19 @@ bool Local(Frame& f) {
                               GetArrayDim(kLuminance, 1) == f.h && GetArrayDim(kLuminance, 3) == f.bytes
                           ? GetArrayPointer(kLuminance)
                           : nullptr;
+  // From the plain luminance only the plane to blur is written: the combining
+  // pass reads the value of each pixel through the curve again.
+  const uint8_t* plain8 = plain && !f.sixteen ? static_cast<const uint8_t*>(plain) : nullptr;
+  const uint16_t* plain16 = plain && f.sixteen ? static_cast<const uint16_t*>(plain) : nullptr;
   if (!Rows(f, [&](int32_t y) {
         if (plain) {
-          const size_t o = size_t(y) * f.w;
-          for (int32_t x = 0; x < f.w; ++x) {
-            const int32_t v = f.sixteen ? int32_t(static_cast<const uint16_t*>(plain)[o + x])
-                                        : int32_t(static_cast<const uint8_t*>(plain)[o + x]);
-            E[o + x] = M[o + x] = input[size_t(v)];
-          }
+          const size_t o = size_t(y) * f.w, e = o + size_t(f.w);
+          const uint16_t* curve = input.data();
+          uint16_t* m = M;
+          if (plain8)
+            for (size_t i = o; i < e; ++i) m[i] = curve[plain8[i]];
+          else
+            for (size_t i = o; i < e; ++i) m[i] = curve[plain16[i]];
           return;
         }
         const size_t o = size_t(y) * f.w;
@@ -324,6 +329,23 @@ bool Local(Frame& f) {
   tonarch::LocalOutputCurve(aK, f.S, output.data());
   if (!Rows(f, [&](int32_t y) {
         const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
+        if (plain) {
+          // In locals: the pointers and settings stay in registers across the calls.
+          const uint16_t* curve = input.data();
+          const uint16_t* toOutput = output.data();
+          uint16_t *e = E, *m = M;
+          const int32_t c = compress, x = expand;
+          const uint8_t* p8 = plain8;
+          const uint16_t* p16 = plain16;
+          const bool shadowed = shadows > 0;
+          for (size_t i = first; i < end; ++i) {
+            const int32_t v = curve[p8 ? size_t(p8[i]) : size_t(p16[i])];
+            const int32_t r = std::clamp(tonarch::LocalCombine(v, m[i], c, x), 0, 32768);
+            if (shadowed) e[i] = m[i] = uint16_t(r);
+            else e[i] = toOutput[size_t(r)];
+          }
+          return;
+        }
         if (shadows > 0) {
           for (size_t i = first; i < end; ++i)
             E[i] = M[i] = uint16_t(std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768));
@@ -348,39 +370,44 @@ bool Local(Frame& f) {
   return true;
 }
 
-// Step 12: the Equalize and Stretch tables of the mixed luminance. False on abort.
-bool ToneTables(const Frame& f) {
+// Step 12: the Equalize and Stretch tables of the mixed luminance, from its
+// histogram when the mix counted it (else counted here). False on abort.
+bool ToneTables(const Frame& f, const std::vector<uint32_t>& counted) {
   const int32_t bins = f.sixteen ? 32768 : 256, entries = f.sixteen ? 32769 : 256;
   std::vector<uint32_t> hist(size_t(bins), 0);
   const size_t n = size_t(f.w) * size_t(f.h);
-  // Counted in a fixed number of row chunks, then summed: the same counts for
-  // any thread count. A preview is counted on this thread (starting the
-  // threads would cost more than the count).
-  constexpr int32_t kChunks = 16;
-  struct Count {
-    const Frame* f;
-    int32_t bins;
-    std::vector<uint32_t> parts;
-  } count{&f, bins, std::vector<uint32_t>(size_t(kChunks) * size_t(bins), 0)};
-  if (!TonarchRunRows(
-      [](int32_t chunk, void* context) {
-        Count& c = *static_cast<Count*>(context);
-        const Frame& fr = *c.f;
-        const size_t first = size_t(fr.h) * size_t(chunk) / kChunks, last = size_t(fr.h) * size_t(chunk + 1) / kChunks;
-        uint32_t* h = c.parts.data() + size_t(chunk) * size_t(c.bins);
-        const size_t b = first * size_t(fr.w), e = last * size_t(fr.w);
-        if (fr.sixteen) {
-          const uint16_t* p = Data<uint16_t>(kMixed);
-          for (size_t i = b; i < e; ++i)
-            if (p[i] < c.bins) ++h[p[i]];
-        } else {
-          const uint8_t* p = Data<uint8_t>(kMixed);
-          for (size_t i = b; i < e; ++i) ++h[p[i]];
-        }
-      },
-      &count, kChunks, n >= (size_t(1) << 20) ? f.multi : 0, f.done, f.total)) return false;
-  for (int32_t chunk = 0; chunk < kChunks; ++chunk)
-    for (int32_t v = 0; v < bins; ++v) hist[size_t(v)] += count.parts[size_t(chunk) * size_t(bins) + size_t(v)];
+  if (counted.size() == size_t(bins)) {
+    hist = counted;
+  } else {
+    // Counted in a fixed number of row chunks, then summed: the same counts for
+    // any thread count. A preview is counted on this thread (starting the
+    // threads would cost more than the count).
+    constexpr int32_t kChunks = 16;
+    struct Count {
+      const Frame* f;
+      int32_t bins;
+      std::vector<uint32_t> parts;
+    } count{&f, bins, std::vector<uint32_t>(size_t(kChunks) * size_t(bins), 0)};
+    if (!TonarchRunRows(
+        [](int32_t chunk, void* context) {
+          Count& c = *static_cast<Count*>(context);
+          const Frame& fr = *c.f;
+          const size_t first = size_t(fr.h) * size_t(chunk) / kChunks, last = size_t(fr.h) * size_t(chunk + 1) / kChunks;
+          uint32_t* h = c.parts.data() + size_t(chunk) * size_t(c.bins);
+          const size_t b = first * size_t(fr.w), e = last * size_t(fr.w);
+          if (fr.sixteen) {
+            const uint16_t* p = Data<uint16_t>(kMixed);
+            for (size_t i = b; i < e; ++i)
+              if (p[i] < c.bins) ++h[p[i]];
+          } else {
+            const uint8_t* p = Data<uint8_t>(kMixed);
+            for (size_t i = b; i < e; ++i) ++h[p[i]];
+          }
+        },
+        &count, kChunks, n >= (size_t(1) << 20) ? f.multi : 0, f.done, f.total)) return false;
+    for (int32_t chunk = 0; chunk < kChunks; ++chunk)
+      for (int32_t v = 0; v < bins; ++v) hist[size_t(v)] += count.parts[size_t(chunk) * size_t(bins) + size_t(v)];
+  }
   if (!AllocArray(kToneTables, entries, 1, 2, 4)) return true;
   int32_t* tables = Data<int32_t>(kToneTables);
   std::memset(tables, 0, size_t(entries) * 2 * sizeof(int32_t));
@@ -574,30 +601,56 @@ int32_t TonarchRender(FilterContext* context) {
       if (c.dialogShown) WriteKeys(2, f);
     }
     stage(3);
-    // Step 10: mix.
-    if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
-    if (mode == 2 || noEffect) {
-      CopyArray(kLuminance, kMixed);
-    } else {
-      if (edges && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
-        SobelEdgeThreads(kLuminance, kMixEdges, 0, 0, 0, 0, 0, f.multi);
-        GaussianBlurArray(kMixEdges, 60 / f.zoom, 1, f.multi);
-      }
-      TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done, f.total);
-      if (TestAbort()) return 1;
+    const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
+    const bool plainMix = mode == 2 || noEffect;
+    if (!plainMix && edges && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+      SobelEdgeThreads(kLuminance, kMixEdges, 0, 0, 0, 0, 0, f.multi);
+      GaussianBlurArray(kMixEdges, 60 / f.zoom, 1, f.multi);
     }
-    stage(4);
+    const uint32_t colour1 = uint32_t(GetControlBackColor(kTrMaskColour1)),
+                   colour2 = uint32_t(GetControlBackColor(kTrMaskColour2));
+    bool applied = false;
+    std::vector<uint32_t> counted;
+    // Without tone tables nothing needs the whole mixed plane: the apply pass
+    // reads the luminance itself where nothing is mixed, and in the dialog
+    // mixes each row as it reads it. A final render keeps its mix pass: there
+    // the mixed results are freed while the apply pass runs, and freeing them
+    // after a mixing apply pass instead would cost more than the pass it saves.
+    if (!toneTables && (plainMix || c.dialogShown)) {
+      stage(4);
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      applied = plainMix ? TonarchRunApply(kLuminance, -1, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi,
+                                           f.done, f.total) != 0
+                         : TonarchRunMixApply(kLuminance, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0,
+                                              kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done,
+                                              f.total) != 0;
+    }
+    if (!applied) {
+      // Step 10: mix.
+      if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
+      if (plainMix) {
+        CopyArray(kLuminance, kMixed);
+      } else {
+        if (toneTables) counted.assign(f.sixteen ? 32768 : 256, 0);
+        if (!TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done,
+                           f.total, toneTables ? counted.data() : nullptr))
+          counted.clear();
+        if (TestAbort()) return 1;
+      }
+      stage(4);
+    }
     // Step 11: release.
     // Returned while the next pass runs (the tone tables and curve are small).
     if (!c.dialogShown) FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal);
     FreeArrayDeferred(kMixEdges);
     FreeArrayDeferred(kLuminance);
-    // Steps 12 and 13: tone tables.
-    if ((V(kTrStretch) > 0 || V(kTrEqualize) > 0) && !ToneTables(f)) return 1;
-    if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
-    // Step 14: apply.
-    TonarchRunApply(kMixed, kToneTables, kContrastCurve, uint32_t(GetControlBackColor(kTrMaskColour1)),
-                    uint32_t(GetControlBackColor(kTrMaskColour2)), gTonarchHostMask, f.multi, f.done, f.total);
+    if (!applied) {
+      // Steps 12 and 13: tone tables.
+      if (toneTables && !ToneTables(f, counted)) return 1;
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      // Step 14: apply.
+      TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
+    }
     stage(5);
     FreeArray(kMixed);
     FreeArray(kToneTables);

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,13 +99,19 @@ void Prepare(bool sixteen, int32_t w, int32_t h, int32_t fullW, int32_t fullH, i
 void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t rounds) {
   if (!Wanted(name)) return;
   double best = 1e30;
+  // Each stage's least processor time over the rounds: on a busy machine one round's figures wander.
+  int32_t leastCpu[6];
+  std::fill(leastCpu, leastCpu + 6, INT32_MAX);
   for (int32_t r = 0; r < rounds; ++r) {
     Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
     const double t0 = Now();
     TonarchRender(&gContext);
     best = std::min(best, Now() - t0);
+    for (int32_t i = 0; i < 6; ++i) leastCpu[i] = std::min(leastCpu[i], gTonarchStageCpuMs[i]);
   }
   std::printf("render %s %d %.1f\n", name, threads, best);
+  std::printf("# least processor time of each stage over %d rounds (ms): %d, %d, %d, %d, %d, %d\n", rounds, leastCpu[0],
+              leastCpu[1], leastCpu[2], leastCpu[3], leastCpu[4], leastCpu[5]);
   // Once more with the thread timing: the time outside threaded runs is this thread's alone.
   Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
   SetThreadTiming(true);
@@ -226,6 +233,16 @@ int main(int argc, char** argv) {
   for (const int32_t t : {2, 4, 8})
     if (t < all) curve.push_back(t);
   if (all > 1) curve.push_back(all);
+  // VM_BENCH_CURVE="1 8" runs the full renders on those thread counts alone (a quick A/B on a busy machine).
+  if (const char* only = std::getenv("VM_BENCH_CURVE")) {
+    std::vector<int32_t> chosen;
+    for (char* end = nullptr; *only; only = end) {
+      const long t = std::strtol(only, &end, 10);
+      if (end == only) break;
+      if (t >= 1 && t <= 16) chosen.push_back(int32_t(t));
+    }
+    if (!chosen.empty()) curve = chosen;
+  }
   for (const int32_t t : curve) {
     Full("24MP-8bit-default", false, false, t, rounds);
     Full("24MP-8bit-heavy", false, true, t, rounds);

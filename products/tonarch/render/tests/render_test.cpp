@@ -474,6 +474,60 @@ TEST(TonarchRender, BytesArePinnedForEachResultAndMixMethod) {
   }
 }
 
+// The bytes where the final steps take other routes: the Global mode and no
+// contrast share without tone tables, the sliding envelope at full range, the
+// Local result with Brighten, and the dialog's split and multiple views (the
+// mixed luminance read from other rows and columns), at 8 and 16 bits on 1, 3
+// and 16 threads, whole and in bands of 50 rows.
+TEST(TonarchRender, BytesArePinnedForTheFinalStepsRoutes) {
+  // Whole at 8 and 16 bits, then (outside the dialog) in bands at 8 and 16 bits.
+  struct Pin {
+    int32_t setup;
+    bool dialog;
+    uint64_t whole[2], banded[2];
+  };
+  const Pin pins[] = {{0, false, {16485394422118351144ull, 6611445735584520140ull}, {16485394422118351144ull, 6611445735584520140ull}},
+                      {1, false, {15538723440737257128ull, 7789445359358304718ull}, {15538723440737257128ull, 7789445359358304718ull}},
+                      {2, false, {447130329642179193ull, 2733071369406419415ull}, {3713539132631125849ull, 11465972990063845604ull}},
+                      {3, false, {1719724683382621460ull, 17920838384306512310ull}, {12772043951277200686ull, 13201226911764303343ull}},
+                      {4, true, {15296056202213172265ull, 7382623974148615864ull}, {}},
+                      {5, true, {17829177180680743422ull, 18050000860652355322ull}, {}},
+                      {6, true, {11576193913982746509ull, 14776614022428443032ull}, {}},
+                      {7, true, {16929415807236749962ull, 9484435760265489188ull}, {}}};
+  const auto setup = [](int32_t k) {
+    auto& reals = gContext.product.reals;
+    switch (k) {
+      case 0: Set(0, 2), Set(40, 40), Set(44, -30), Set(43, 20), Set(59, 35), Set(54, 2); break;
+      case 1: Set(70, 0), Set(71, 0), Set(72, 0), Set(59, 30), Set(64, 20); break;
+      case 2: Set(31, 100), Set(30, 60), Set(71, 70); break;
+      case 3: Set(46, 60), Set(25, 30), Set(72, 60), Set(20, 140); break;
+      case 4: Set(39, 2), reals[2] = 30, reals[12] = 20; break;
+      case 5: Set(39, 4), Set(136, 1), reals[2] = 50, reals[12] = 70; break;
+      case 6: Set(39, 3), Set(136, 1), reals[2] = 120, reals[12] = 10, Set(74, 3); break;
+      default: Set(39, 5), Set(136, 1), Set(0, 2), Set(59, 20); break;
+    }
+  };
+  const auto hash = [](const Image& im) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+    return h;
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 333, 217);
+    const int32_t depth = mode > 9 ? 1 : 0;
+    for (const Pin& pin : pins) {
+      const auto with = [&] { setup(pin.setup); };
+      for (const int32_t threads : {1, 3, 16}) {
+        const uint64_t got = hash(RenderWith(im, with, threads, pin.dialog));
+        EXPECT_EQ(got, pin.whole[depth]) << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
+        if (pin.dialog || threads == 1) continue;
+        const uint64_t banded = hash(RenderBands(im, with, 50, threads));
+        EXPECT_EQ(banded, pin.banded[depth]) << "mode " << mode << ", setup " << pin.setup << ", bands on " << threads;
+      }
+    }
+  }
+}
+
 // Preview off (or the split line dragged) leaves the unfiltered image.
 TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
   const Image im = Synthetic(3);
