@@ -51,6 +51,21 @@ inline int32_t MeanOne(double sum, double total, int32_t p, int32_t top)
 }
 
 inline __m128i Load4(const int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Taps [from, to) of sixteen pixels from i with their stored weights: s += q w, t += w.
+inline void AddStoredTaps16(const int32_t* const* q, const double* const* w, uint32_t from, uint32_t to, int64_t i,
+                            __m256d* s, __m256d* t)
+{
+    for (uint32_t j = from; j < to; ++j) {
+        const int32_t* qj = q[j] + i;
+        const double* wj = w[j] + i;
+        for (int k = 0; k < 4; ++k) {
+            const __m256d wt = _mm256_loadu_pd(wj + 4 * k);
+            s[k] = _mm256_add_pd(s[k], _mm256_mul_pd(_mm256_cvtepi32_pd(Load4(qj + 4 * k)), wt));
+            t[k] = _mm256_add_pd(t[k], wt);
+        }
+    }
+}
 }  // namespace
 
 void BilateralSumsAVX2(const int32_t* const* rows, uint32_t rowCount, uint32_t taps, const int32_t* centre,
@@ -124,15 +139,7 @@ void BilateralWeightedMeansAVX2(const int32_t* const* q, const double* const* w,
     for (; i + 16 <= n; i += 16) {
         __m256d s[4], t[4];
         for (int k = 0; k < 4; ++k) s[k] = t[k] = _mm256_setzero_pd();
-        for (uint32_t j = 0; j < taps; ++j) {
-            const int32_t* qj = q[j] + i;
-            const double* wj = w[j] + i;
-            for (int k = 0; k < 4; ++k) {
-                const __m256d wt = _mm256_loadu_pd(wj + 4 * k);
-                s[k] = _mm256_add_pd(s[k], _mm256_mul_pd(_mm256_cvtepi32_pd(Load4(qj + 4 * k)), wt));
-                t[k] = _mm256_add_pd(t[k], wt);
-            }
-        }
+        AddStoredTaps16(q, w, 0, taps, i, s, t);
         for (int k = 0; k < 4; ++k)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(values + i + 4 * k),
                              Mean(s[k], t[k], Load4(centre + i + 4 * k), limit));
@@ -172,16 +179,8 @@ void BilateralMirroredMeansAVX2(const int32_t* const* q, double* const* w, const
             pt[k] = _mm_add_epi32(p[k], _mm_set1_epi32(top));
             s[k] = t[k] = _mm256_setzero_pd();
         }
-        uint32_t j = 0;
-        for (; j < before; ++j) {
-            const int32_t* qj = q[j] + i;
-            const double* wj = w[j] + i;
-            for (int k = 0; k < 4; ++k) {
-                const __m256d wt = _mm256_loadu_pd(wj + 4 * k);
-                s[k] = _mm256_add_pd(s[k], _mm256_mul_pd(_mm256_cvtepi32_pd(Load4(qj + 4 * k)), wt));
-                t[k] = _mm256_add_pd(t[k], wt);
-            }
-        }
+        AddStoredTaps16(q, w, 0, before, i, s, t);
+        uint32_t j = before;
         for (; j < taps; ++j) {
             const int32_t* qj = q[j] + i;
             const __m256d spw = _mm256_broadcast_sd(spatial + j);
