@@ -1,6 +1,7 @@
 // Every built-in preset's thumbnail pinned byte for byte, on the framed photo
 // and on the sample charts, on one thread and on several, without a dialog:
-// the loop of a run as the dialog starts it, each row's picture hashed.
+// the loop of a run as the dialog starts it, each row's picture hashed; the
+// renders leave the slots of a render of the image alone.
 #include "products/noirvane/render/tests/RenderPins.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/noirvane/dialog/NoirvaneBrowser.h"
@@ -84,5 +85,12 @@ TEST(TintvaneThumbnailPins, EveryPresetGivesItsPinnedThumbnailOnAnyThreadCount) 
       EXPECT_EQ(int32_t(rows.size()), kTvFirstFileThumbnail - 1) << k.name << " " << threads;
       for (const auto& [row, hash] : rows) table.Check(std::string(k.name) + " " + std::to_string(row), hash);
     }
+  // The renders ran in banks of their own: the slots a render of the image
+  // builds its tables and fields in stay empty, and so do the banks.
+  for (int32_t slot : {9, 10, 11, 12, 13, 14, 15, 20, 23, 26, 27, 28, 29, 71, 73, 74, 75})
+    EXPECT_EQ(GetArrayPointer(slot), nullptr) << slot;
+  for (int32_t bank = 0; bank < kArrayBankCount; ++bank)
+    for (int32_t slot = 0; slot < kArraySlotCount; ++slot)
+      EXPECT_EQ(GetArrayPointer(ArrayBankSlot(bank, slot)), nullptr) << bank << " " << slot;
   for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
 }
