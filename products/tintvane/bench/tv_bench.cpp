@@ -6,9 +6,9 @@
 // application alone (the tables of a tone-only render applied by the stage to
 // every pixel; its table goes out on a "table" line for the same look-up).
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
-// Usage: tintvane_bench [rounds] [profile]; TV_THREADS=n takes n for the
+// Usage: tintvane_bench [rounds] [profile|tone]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead
-// ("profile preview": the previews' alone).
+// ("profile preview": the previews' alone), "tone" the table application alone.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
@@ -176,6 +176,23 @@ double TimeToneTables(const Image& im, int32_t threads, int32_t rounds, bool* sa
   return best;
 }
 
+// The table application's measures, its bytes' check and its table.
+void ToneTables(const Image& im, int32_t cores, int32_t rounds) {
+  std::vector<int32_t> table;
+  bool same = true;
+  for (int32_t n : {1, cores}) {
+    bool ok = false;
+    const double ms = TimeToneTables(im, n, rounds, &ok, &table);
+    same = same && ok;
+    std::printf("measure tone_table %d %.1f\n", n, ms);
+  }
+  std::printf("  tone tables applied by the stage: the bytes of a plain look-up through its table: %s\n",
+              same ? "yes" : "NO");
+  std::printf("table tone_table");
+  for (int32_t v : table) std::printf(" %d", v);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +202,10 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (argc > 2 && std::strcmp(argv[2], "tone") == 0) {
+    ToneTables(MakeImage(6000, 4000, false), cores, rounds);
+    return 0;
+  }
   if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
     const bool previewsOnly = argc > 3 && std::strcmp(argv[3], "preview") == 0;
     for (bool sixteen : {false, true}) {
@@ -224,19 +245,7 @@ int main(int argc, char** argv) {
         const double ms = TimeRender(im, kToneOnly, n, rounds, false, false);
         std::printf("  tone-only render %2d threads: %9.1f ms (the whole render; no counterpart)\n", n, ms);
       }
-      std::vector<int32_t> table;
-      bool same = true;
-      for (int32_t n : {1, cores}) {
-        bool ok = false;
-        const double ms = TimeToneTables(im, n, rounds, &ok, &table);
-        same = same && ok;
-        std::printf("measure tone_table %d %.1f\n", n, ms);
-      }
-      std::printf("  tone tables applied by the stage: the bytes of a plain look-up through its table: %s\n",
-                  same ? "yes" : "NO");
-      std::printf("table tone_table");
-      for (int32_t v : table) std::printf(" %d", v);
-      std::printf("\n");
+      ToneTables(im, cores, rounds);
     }
   }
   // The diffusion blur of the heavy setting: radius 8 pixels on the 8-bit copy.

@@ -56,6 +56,9 @@ struct Setup {
   tv::Conditions cond;
   bool general = false, showMask = false, showBrush = false, grain = false, vignette = false, frame = false;
   bool paper = false, diffusion = false, main = false;
+  // The general stages are tone stage 1 alone on each channel (no luminance
+  // form) with its table built: one look-up a channel.
+  bool firstToneOnly = false;
   int32_t maskMode = 0;
   bool maskActive = false, brushActive = false, shaped = false, hostMask = false;
   tv::Gradient maskGradient, grad, nd, diffGrad;
@@ -82,7 +85,16 @@ int32_t BrushWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y);
 tv::Rgb FalseColour(const Setup& s, tv::Rgb c);
 tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in);
-tv::Rgb General(const Setup& s, tv::Rgb c);
+tv::Rgb GeneralStages(const Setup& s, tv::Rgb c);
+// The general colour stages (the tone tables and what follows them).
+inline tv::Rgb General(const Setup& s, tv::Rgb c) {
+  if (s.firstToneOnly) {
+    const int32_t* t = s.a73[0].data();
+    const int32_t last = int32_t(s.a73[0].size()) - 1;
+    return tv::Rgb{t[tv::Clamp(c.r, 0, last)], t[tv::Clamp(c.g, 0, last)], t[tv::Clamp(c.b, 0, last)]};
+  }
+  return GeneralStages(s, c);
+}
 tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f);
 tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);

@@ -172,6 +172,8 @@ Setup MakeSetup(const FilterContext& k, int32_t base) {
     for (int32_t r = 0; r < 7; ++r) s.a73[r] = TableOf(s.S(73), r, n);
   if (s.cond.selective)
     for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(s.S(9), r, n);
+  s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
+  for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
   // General colour constants.
   s.chi = tv::ColourOf(v[128]);
   {
@@ -420,7 +422,7 @@ Rgb Selective(const Setup& s, Rgb c, Rgb in) {
   return tv::ClampRgb(c, s.sc.M);
 }
 
-Rgb General(const Setup& s, Rgb c) {
+Rgb GeneralStages(const Setup& s, Rgb c) {
   const int32_t M = s.sc.M, D = s.sc.D;
   const bool* on = s.cond.toneStage;
   const int32_t* v = s.v;
