@@ -1,7 +1,7 @@
 // Tintvane's preset thumbnails: the sample charts, the framed image source,
-// the loop that applies each preset to the value cache and renders it with
-// Tintvane's render on the persistent worker pool, and the snapshot that
-// gives the user's settings back afterwards.
+// the loop that applies each preset to the value cache and renders the
+// thumbnails side by side with Tintvane's render (one a thread, each in a slot
+// bank of its own), and the snapshot that gives the user's settings back afterwards.
 #include "products/tintvane/thumbnails/TintvaneThumbnails.h"
 
 #include "framework/Arrays.h"
