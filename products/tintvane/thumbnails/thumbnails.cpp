@@ -350,7 +350,11 @@ int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, voi
     const int32_t savedDepth = GetDepthMode();
     SetDepthMode(8);
     gAbortWorkers.store(0);
-    if (!RunOnRenderThreads(RenderThumbJobs, int32_t(batch.contexts.size()))) RenderThumbJobs(0);
+    {
+      // On the run's pool (made with the context) rather than threads started for it.
+      const RenderPoolScope pool(threads > 1 ? 1 : 0);
+      if (!RunOnRenderThreads(RenderThumbJobs, int32_t(batch.contexts.size()))) RenderThumbJobs(0);
+    }
     SetDepthMode(savedDepth);
     sBatch = nullptr;
   }
