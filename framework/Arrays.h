@@ -12,15 +12,32 @@ constexpr int32_t kArrayFullResult = 96;
 constexpr int32_t kArrayPreviewSource = 97;
 constexpr int32_t kArrayPreviewResult = 98;
 
-// The slot tables, one per field. Sizes include the border on both sides.
-extern void* gArrayData[kArraySlotCount];
-extern uint64_t gArrayHostBufferId[kArraySlotCount];
-extern int32_t gArrayXSize[kArraySlotCount];
-extern int32_t gArrayYSize[kArraySlotCount];
-extern int32_t gArrayPlanes[kArraySlotCount];
-extern int32_t gArrayElementBytes[kArraySlotCount];
-extern int64_t gArrayByteSize[kArraySlotCount];
-extern int32_t gArrayBorder[kArraySlotCount];
+// Banks of slots for work that runs beside other work (small renders side by
+// side, one a thread): bank b's slot n is ArrayBankSlot(b, n), a number of its
+// own far above the 100 slots, so that nothing a bank's user does touches
+// another's arrays. A bank slot is always heap memory. The numbers between the
+// slots and the banks stay invalid.
+constexpr int32_t kArrayBankCount = 16;
+constexpr int32_t kArrayBankBase = 1000;
+constexpr int32_t kArrayTableSize = kArrayBankBase + kArrayBankCount * kArraySlotCount;
+constexpr int32_t ArrayBankSlot(int32_t bank, int32_t slot) { return kArrayBankBase + bank * kArraySlotCount + slot; }
+// A slot number the tables hold: 0..99 or a bank's.
+inline bool ArraySlotNumber(int32_t slot) {
+  return (slot >= 0 && slot < kArraySlotCount) || (slot >= kArrayBankBase && slot < kArrayTableSize);
+}
+// Frees every slot of bank `bank`.
+void FreeArrayBank(int32_t bank);
+
+// The slot tables, one per field, indexed by slot number (the banks' included).
+// Sizes include the border on both sides.
+extern void* gArrayData[kArrayTableSize];
+extern uint64_t gArrayHostBufferId[kArrayTableSize];
+extern int32_t gArrayXSize[kArrayTableSize];
+extern int32_t gArrayYSize[kArrayTableSize];
+extern int32_t gArrayPlanes[kArrayTableSize];
+extern int32_t gArrayElementBytes[kArrayTableSize];
+extern int64_t gArrayByteSize[kArrayTableSize];
+extern int32_t gArrayBorder[kArrayTableSize];
 
 // Element (x, y, plane) lies at ((border + y) * xSize + border + x) * planes + plane.
 int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border);

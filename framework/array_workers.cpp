@@ -10,7 +10,7 @@ int32_t (&gWorkerArgs)[10] = gWorkerParams;
 
 FieldView ArrayFieldView(int32_t slot) {
   FieldView f;
-  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return f;
+  if (!ArraySlotNumber(slot) || !gArrayData[slot]) return f;
   f.data = gArrayData[slot];
   f.xSize = gArrayXSize[slot];
   f.ySize = gArrayYSize[slot];

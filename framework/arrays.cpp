@@ -16,20 +16,21 @@
 #include <cstdlib>
 #include <cstring>
 
-void* gArrayData[kArraySlotCount];
-uint64_t gArrayHostBufferId[kArraySlotCount];
-int32_t gArrayXSize[kArraySlotCount];
-int32_t gArrayYSize[kArraySlotCount];
-int32_t gArrayPlanes[kArraySlotCount];
-int32_t gArrayElementBytes[kArraySlotCount];
-int64_t gArrayByteSize[kArraySlotCount];
-int32_t gArrayBorder[kArraySlotCount];
+void* gArrayData[kArrayTableSize];
+uint64_t gArrayHostBufferId[kArrayTableSize];
+int32_t gArrayXSize[kArrayTableSize];
+int32_t gArrayYSize[kArrayTableSize];
+int32_t gArrayPlanes[kArrayTableSize];
+int32_t gArrayElementBytes[kArrayTableSize];
+int64_t gArrayByteSize[kArrayTableSize];
+int32_t gArrayBorder[kArrayTableSize];
 
 static ArrayReallocFn sRealloc = nullptr;
 void SetArrayReallocator(ArrayReallocFn fn) { sRealloc = fn; }
 static void* HeapResize(void* block, size_t bytes) { return sRealloc ? sRealloc(block, bytes) : std::realloc(block, bytes); }
 
-static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < kArraySlotCount; }
+static bool ValidSlot(int32_t slot) { return ArraySlotNumber(slot); }
+static bool BankSlot(int32_t slot) { return slot >= kArrayBankBase; }
 
 static void ClearSlotFields(int32_t slot) {
   gArrayData[slot] = nullptr;
@@ -93,7 +94,8 @@ static void* HostModeMemory(int32_t slot, int64_t bytes) {
 // (the slot's data pointer is then null too).
 static void* SlotMemory(int32_t slot, int64_t bytes, bool keepContent) {
 #if VM_PLUGIN_BUILD
-  if (HostBuffersEnabled()) return HostModeMemory(slot, bytes);
+  // The host's buffers are asked for on the host's thread only: a bank's user may run on any.
+  if (HostBuffersEnabled() && !BankSlot(slot)) return HostModeMemory(slot, bytes);
   if (gArrayData[slot] && HoldsHostMemory(slot)) {
     ReleaseHostMemory(slot);
     gArrayData[slot] = nullptr;
@@ -156,7 +158,7 @@ int32_t CopyArray(int32_t source, int32_t target) {
   const int64_t bytes = gArrayByteSize[source];
   void* data = (gArrayData[target] && gArrayByteSize[target] == bytes
 #if VM_PLUGIN_BUILD
-                && !HostBuffersEnabled()
+                && (!HostBuffersEnabled() || BankSlot(target))
 #endif
                 )
                    ? gArrayData[target]
@@ -207,6 +209,11 @@ int32_t FreeArray(int32_t slot) {
     std::free(gArrayData[slot]);
   ClearSlotFields(slot);
   return 1;
+}
+
+void FreeArrayBank(int32_t bank) {
+  if (bank < 0 || bank >= kArrayBankCount) return;
+  for (int32_t n = 0; n < kArraySlotCount; ++n) FreeArray(ArrayBankSlot(bank, n));
 }
 
 static std::atomic<void*> sDeferredBlocks[kArraySlotCount];

@@ -26,7 +26,7 @@ KernelBlurParamsRecord KernelBlurParams;
 namespace {
 
 bool BlurrableSlot(int32_t slot) {
-  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return false;
+  if (!ArraySlotNumber(slot) || !gArrayData[slot]) return false;
   return gArrayElementBytes[slot] == 1 || gArrayElementBytes[slot] == 2;
 }
 

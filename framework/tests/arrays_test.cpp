@@ -49,6 +49,36 @@ TEST_F(ArraysTest, EverySlotAllocatesAndFreesAndOutOfRangeIsRefused) {
   EXPECT_TRUE(gBoxes.empty());
 }
 
+// A bank's slots are arrays of their own beside the 100 (the same numbers'
+// arrays untouched), the numbers between and beyond are refused, and a bank
+// is freed as a whole without touching another's.
+TEST_F(ArraysTest, BankSlotsAreTheirOwnArrays) {
+  ASSERT_EQ(AllocArray(41, 3, 2, 3, 1), 1);
+  FillArray(41, 7);
+  for (int32_t bank : {0, kArrayBankCount - 1}) {
+    ASSERT_EQ(AllocArray(ArrayBankSlot(bank, 41), 5, 4, 1, 2), 1) << bank;
+    EXPECT_EQ(SetArrayValue(ArrayBankSlot(bank, 41), 4, 3, 0, 1000 + bank), 1);
+    ASSERT_EQ(CopyArray(41, ArrayBankSlot(bank, 40)), 1);
+  }
+  EXPECT_EQ(GetArrayValue(ArrayBankSlot(kArrayBankCount - 1, 41), 4, 3, 0), 1000 + kArrayBankCount - 1);
+  EXPECT_EQ(GetArrayValue(ArrayBankSlot(kArrayBankCount - 1, 40), 2, 1, 2), 7);
+  EXPECT_EQ(GetArrayDim(41, 0), 3);
+  EXPECT_EQ(GetArrayValue(41, 2, 1, 2), 7);
+  for (int32_t bad : {kArraySlotCount, kArrayBankBase - 1, ArrayBankSlot(kArrayBankCount, 0), ArrayBankSlot(-1, 99)}) {
+    EXPECT_EQ(AllocArray(bad, 4, 4, 1, 1), 0) << bad;
+    EXPECT_EQ(GetArrayPointer(bad), nullptr) << bad;
+  }
+  FreeArrayBank(0);
+  FreeArrayBank(kArrayBankCount);  // no such bank: nothing
+  EXPECT_EQ(GetArrayPointer(ArrayBankSlot(0, 41)), nullptr);
+  EXPECT_EQ(GetArrayPointer(ArrayBankSlot(0, 40)), nullptr);
+  EXPECT_NE(GetArrayPointer(ArrayBankSlot(kArrayBankCount - 1, 41)), nullptr);
+  EXPECT_NE(GetArrayPointer(41), nullptr);
+  FreeArrayBank(kArrayBankCount - 1);
+  EXPECT_EQ(GetArrayPointer(ArrayBankSlot(kArrayBankCount - 1, 41)), nullptr);
+  EXPECT_TRUE(gBoxes.empty());
+}
+
 TEST_F(ArraysTest, ArgumentsAreNormalisedOrRefused) {
   EXPECT_EQ(AllocArray(1, 100, 0, 0, 1), 1);  // y and planes below 1 count as 1
   EXPECT_EQ(GetArrayDim(1, 0), 100);

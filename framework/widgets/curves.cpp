@@ -13,11 +13,11 @@
 namespace {
 // Usable extent of an array along x and y (its size without the border).
 int32_t InnerWidth(int32_t slot) {
-  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return 0;
+  if (!ArraySlotNumber(slot) || !gArrayData[slot]) return 0;
   return gArrayXSize[slot] - 2 * gArrayBorder[slot];
 }
 int32_t InnerHeight(int32_t slot) {
-  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return 0;
+  if (!ArraySlotNumber(slot) || !gArrayData[slot]) return 0;
   return gArrayYSize[slot] - 2 * gArrayBorder[slot];
 }
 
@@ -72,7 +72,7 @@ constexpr int32_t kLargestTableMax = 65535;
 }  // namespace
 
 int32_t SplineCurve(int32_t points, int32_t curve, int32_t count, int32_t table, int32_t row, int32_t max) {
-  if (table < 0 || table >= kArraySlotCount || !gArrayData[table]) return 0;
+  if (!ArraySlotNumber(table) || !gArrayData[table]) return 0;
   if (max < 0 || max > kLargestTableMax) return 0;
   const std::vector<Knot> k = ReadKnots(points, curve, count, max);
   const int32_t n = int32_t(k.size());
@@ -126,7 +126,7 @@ int32_t AdjustToneTable(int32_t table, int32_t row, int32_t fourPoints, int32_t 
   const int32_t n = max + 1;
   const int32_t q = n / 4, e = n / 8, s = n / 32 + n / 8, h = n / 2, tq = 3 * n / 4;
   if (!AllocArray(scratch, n, 1, 1, 4)) return 0;
-  if (table < 0 || table >= kArraySlotCount || !gArrayData[table]) return 0;
+  if (!ArraySlotNumber(table) || !gArrayData[table]) return 0;
 
   if (brightness != 0) {
     const int32_t d = int32_t(int64_t(e) * brightness / 100);

@@ -2,11 +2,13 @@
 // with the default and a heavy setting (all three passes) on 1 thread and on
 // more, a 1000 x 700 preview re-render of the heavy setting by fork-join and
 // on the pool, and, for the comparison with OpenCV (tv_compare.py), the
-// framework blur at the diffusion radius and the tone-table stage alone.
+// framework blur at the diffusion radius and the tone stage's table
+// application alone (the tables of a tone-only render applied by the stage to
+// every pixel; its table goes out on a "table" line for the same look-up).
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
-// Usage: tintvane_bench [rounds] [profile]; TV_THREADS=n takes n for the
+// Usage: tintvane_bench [rounds] [profile|tone]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead
-// ("profile preview": the previews' alone).
+// ("profile preview": the previews' alone), "tone" the table application alone.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
@@ -19,7 +21,9 @@
 #include <vector>
 
 #include "framework/Blurs.h"
+#include "framework/Threads.h"
 #include "products/noirvane/bench/BenchProfile.h"
+#include "products/tintvane/render/TvWorker.h"
 
 using namespace tvtest;
 using nvtest::Image;
@@ -120,6 +124,75 @@ double TimeBlur(int32_t w, int32_t h, int32_t radius10, int32_t threads, int32_t
   return best;
 }
 
+// The tone stage's table application over an 8-bit image, rows t, t + n, ...
+struct ToneJob {
+  const tvw::Setup* s = nullptr;
+  const uint8_t* in = nullptr;
+  uint8_t* out = nullptr;
+  int64_t w = 0, h = 0;
+  int32_t n = 1;
+} gTone;
+
+int32_t ToneRows(int32_t t) {
+  const ToneJob& j = gTone;
+  for (int64_t y = t; y < j.h; y += j.n) {
+    const uint8_t* p = j.in + y * j.w * 3;
+    uint8_t* q = j.out + y * j.w * 3;
+    for (int64_t x = 0; x < j.w; ++x, p += 3, q += 3) {
+      const tv::Rgb c = tvw::General(*j.s, tv::Rgb{p[0], p[1], p[2]});
+      q[0] = uint8_t(c.r), q[1] = uint8_t(c.g), q[2] = uint8_t(c.b);
+    }
+  }
+  return 1;
+}
+
+// Times the application alone on `threads` threads; `same` tells whether its
+// bytes are those of a plain look-up through the stage's table, `table` gets it.
+double TimeToneTables(const Image& im, int32_t threads, int32_t rounds, bool* same, std::vector<int32_t>* table) {
+  // A small tone-only render builds the tables the stage reads.
+  Prepare(MakeImage(64, 48, false), kToneOnly, 1, false, false);
+  TintvaneRender(&gContext);
+  const int32_t saved = GetDepthMode();
+  SetDepthMode(8);
+  const tvw::Setup s = tvw::MakeSetup(gContext, 0);
+  // 8-bit bytes in and out, as the look-up it is compared with reads and writes.
+  const std::vector<uint8_t> in(im.px.begin(), im.px.end());
+  std::vector<uint8_t> out(in.size());
+  gTone = {&s, in.data(), out.data(), im.w, im.h, threads};
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds + 1; ++r) {
+    const double t0 = Now();
+    if (threads < 2 || !ForkJoin(ToneRows, threads)) {
+      gTone.n = 1;
+      ToneRows(0);
+    }
+    if (r > 0) best = std::min(best, Now() - t0);
+  }
+  SetDepthMode(saved);
+  *table = s.a73[0];
+  *same = s.cond.toneStage[0] && table->size() == 256;
+  for (int32_t k = 1; k < 7; ++k) *same = *same && !s.cond.toneStage[k];
+  for (size_t i = 0; *same && i < out.size(); ++i) *same = out[i] == (*table)[in[i]];
+  return best;
+}
+
+// The table application's measures, its bytes' check and its table.
+void ToneTables(const Image& im, int32_t cores, int32_t rounds) {
+  std::vector<int32_t> table;
+  bool same = true;
+  for (int32_t n : {1, cores}) {
+    bool ok = false;
+    const double ms = TimeToneTables(im, n, rounds, &ok, &table);
+    same = same && ok;
+    std::printf("measure tone_table %d %.1f\n", n, ms);
+  }
+  std::printf("  tone tables applied by the stage: the bytes of a plain look-up through its table: %s\n",
+              same ? "yes" : "NO");
+  std::printf("table tone_table");
+  for (int32_t v : table) std::printf(" %d", v);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +202,10 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (argc > 2 && std::strcmp(argv[2], "tone") == 0) {
+    ToneTables(MakeImage(6000, 4000, false), cores, rounds);
+    return 0;
+  }
   if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {
     const bool previewsOnly = argc > 3 && std::strcmp(argv[3], "preview") == 0;
     for (bool sixteen : {false, true}) {
@@ -163,11 +240,13 @@ int main(int argc, char** argv) {
                     s == kHeavy ? "heavy" : "default", n, ms, single / ms, n <= 8 ? 0.8 * n : 0.7 * n);
       }
     }
-    if (!sixteen)
+    if (!sixteen) {
       for (int32_t n : {1, cores}) {
         const double ms = TimeRender(im, kToneOnly, n, rounds, false, false);
-        std::printf("measure tone_stage %d %.1f\n", n, ms);
+        std::printf("  tone-only render %2d threads: %9.1f ms (the whole render; no counterpart)\n", n, ms);
       }
+      ToneTables(im, cores, rounds);
+    }
   }
   // The diffusion blur of the heavy setting: radius 8 pixels on the 8-bit copy.
   for (int32_t n : {1, cores}) std::printf("measure diffusion_blur %d %.1f\n", n, TimeBlur(6000, 4000, 80, n, rounds));

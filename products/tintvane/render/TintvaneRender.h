@@ -26,5 +26,11 @@ extern int32_t gHostMaskingActive;
 // fields, runs the worker on all threads, then the timing text, blown
 // highlights, split line and histogram. Always 1.
 int32_t TintvaneRender(FilterContext* context);
+// A thumbnail's render beside others (gThumbnailMode set): the context's
+// values and geometry with every array of the render in slot bank `bank`
+// (ArrayBankSlot; the picture in its slot 41, the curves, selective and hue
+// tables in its 70, 21 and 19), curveCounts the 7 curves' point counts, all on
+// the calling thread; no shared state written. 0 when called otherwise.
+int32_t TintvaneRenderInBank(FilterContext* context, int32_t bank, const int32_t* curveCounts);
 // The worker's thread body (index 0..gThreadCount-1). Always 1.
 int32_t TintvaneEffectWorker(int32_t index);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/Arrays.h"
+#include "framework/FilterContext.h"
 #include "products/tintvane/render/TvStages.h"
 
 namespace tvw {
@@ -17,7 +18,7 @@ struct ArrayReader {
   const void* data = nullptr;
   int32_t xs = 0, ys = 0, planes = 0, bytes = 0, border = 0;
   explicit ArrayReader(int32_t slot) {
-    if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot]) return;
+    if (!ArraySlotNumber(slot) || !gArrayData[slot]) return;
     data = gArrayData[slot];
     xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
     bytes = gArrayElementBytes[slot], border = gArrayBorder[slot];
@@ -44,6 +45,9 @@ struct SelectiveEntry {
 };
 
 struct Setup {
+  // The render's slot n is base + n (0, or a slot bank's first for a render beside others).
+  int32_t base = 0;
+  int32_t S(int32_t n) const { return base + n; }
   bool sixteen = false, thumbs = false, dialog = false, wide = true;
   tv::Scale sc;
   const int32_t* v = nullptr;
@@ -52,6 +56,9 @@ struct Setup {
   tv::Conditions cond;
   bool general = false, showMask = false, showBrush = false, grain = false, vignette = false, frame = false;
   bool paper = false, diffusion = false, main = false;
+  // The general stages are tone stage 1 alone on each channel (no luminance
+  // form) with its table built: one look-up a channel.
+  bool firstToneOnly = false;
   int32_t maskMode = 0;
   bool maskActive = false, brushActive = false, shaped = false, hostMask = false;
   tv::Gradient maskGradient, grad, nd, diffGrad;
@@ -69,7 +76,7 @@ struct Setup {
   int32_t grainSize = 0, texturePlanes = 0;
 };
 
-Setup MakeSetup();
+Setup MakeSetup(const FilterContext& k, int32_t base);
 void PrepareEntries(Setup& s);
 tv::Rgb Input(const Setup& s, int32_t x, int32_t y);
 void Output(const Setup& s, int32_t x, int32_t y, tv::Rgb c);
@@ -78,10 +85,27 @@ int32_t BrushWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y);
 tv::Rgb FalseColour(const Setup& s, tv::Rgb c);
 tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in);
-tv::Rgb General(const Setup& s, tv::Rgb c);
+tv::Rgb GeneralStages(const Setup& s, tv::Rgb c);
+// The general colour stages (the tone tables and what follows them).
+inline tv::Rgb General(const Setup& s, tv::Rgb c) {
+  if (s.firstToneOnly) {
+    const int32_t* t = s.a73[0].data();
+    const int32_t last = int32_t(s.a73[0].size()) - 1;
+    return tv::Rgb{t[tv::Clamp(c.r, 0, last)], t[tv::Clamp(c.g, 0, last)], t[tv::Clamp(c.b, 0, last)]};
+  }
+  return GeneralStages(s, c);
+}
 tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f);
 tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);
 tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
+
+// The worker's passes for a render beside others: all rows on the calling
+// thread, the arrays from slot base on.
+void RunWorkerAlone(const FilterContext& k, int32_t base);
+
+// The worker's passes for a render beside others: all rows on the calling
+// thread, the arrays from slot base on.
+void RunWorkerAlone(const FilterContext& k, int32_t base);
 
 }  // namespace tvw

@@ -85,9 +85,9 @@ int32_t PlateauWeight(int32_t value, int32_t tone, int32_t limit) {
 
 namespace tvw {
 
-Setup MakeSetup() {
-  FilterContext& k = gContext;
+Setup MakeSetup(const FilterContext& k, int32_t base) {
   Setup s;
+  s.base = base;
   s.sixteen = k.imageMode > 9;
   s.sc = tv::MakeScale(s.sixteen);
   s.v = k.valueCache;
@@ -105,13 +105,14 @@ Setup MakeSetup() {
   }
   const int32_t* v = s.v;
   bool identity[7];
+  const int32_t a70 = s.S(70), a21 = s.S(21);
   for (int32_t g = 0; g < 7; ++g)
-    identity[g] = !GetArrayPointer(70) || (GetArrayValue(70, 0, 0, g) == 0 && GetArrayValue(70, 0, 1, g) == 0 &&
-                                           GetArrayValue(70, 1, 0, g) == 159 && GetArrayValue(70, 1, 1, g) == 159);
+    identity[g] = !GetArrayPointer(a70) || (GetArrayValue(a70, 0, 0, g) == 0 && GetArrayValue(a70, 0, 1, g) == 0 &&
+                                            GetArrayValue(a70, 1, 0, g) == 159 && GetArrayValue(a70, 1, 1, g) == 159);
   int32_t t21[45] = {};
-  if (GetArrayPointer(21))
+  if (GetArrayPointer(a21))
     for (int32_t r = 0; r < 9; ++r)
-      for (int32_t c = 0; c < 5; ++c) t21[r * 5 + c] = GetArrayValue(21, r, c, 0);
+      for (int32_t c = 0; c < 5; ++c) t21[r * 5 + c] = GetArrayValue(a21, r, c, 0);
   s.cond = tv::DeriveConditions(v, t21, identity);
   s.general = s.cond.anyTone;
   s.showMask = v[16] != 0, s.showBrush = v[17] != 0;
@@ -141,7 +142,7 @@ Setup MakeSetup() {
   const Rgb c15 = tv::ColourOf(v[15]);
   s.c15 = c15;
   s.l15 = RgbToHslComponentUncached(c15.r, c15.g, c15.b, 2);
-  s.a15 = TableOf(15, 0, 256);
+  s.a15 = TableOf(s.S(15), 0, 256);
   // Brush.
   s.brushIntensity = v[37] ? -v[99] : v[99];
   s.brushActive = s.brushIntensity != 0 && GetArrayPointer(90);
@@ -163,14 +164,16 @@ Setup MakeSetup() {
   s.warmth = tv::MakeWarmth(s.sc, v[132], v[34]);
   // Tables.
   const int32_t n = s.sc.M + 1;
-  s.a26 = v[77] && v[263] ? TableOf(26, 0, n) : std::vector<int32_t>();
-  s.a20 = s.cond.ndGrad ? TableOf(20, 0, n) : std::vector<int32_t>();
-  s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(23, 0, n) : std::vector<int32_t>();
-  s.a14 = TableOf(14, 0, 256);
+  s.a26 = v[77] && v[263] ? TableOf(s.S(26), 0, n) : std::vector<int32_t>();
+  s.a20 = s.cond.ndGrad ? TableOf(s.S(20), 0, n) : std::vector<int32_t>();
+  s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(s.S(23), 0, n) : std::vector<int32_t>();
+  s.a14 = TableOf(s.S(14), 0, 256);
   if (s.general)
-    for (int32_t r = 0; r < 7; ++r) s.a73[r] = TableOf(73, r, n);
+    for (int32_t r = 0; r < 7; ++r) s.a73[r] = TableOf(s.S(73), r, n);
   if (s.cond.selective)
-    for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(9, r, n);
+    for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(s.S(9), r, n);
+  s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
+  for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
   // General colour constants.
   s.chi = tv::ColourOf(v[128]);
   {
@@ -215,7 +218,7 @@ Setup MakeSetup() {
     if (!(g.right1 > g.right2)) g.right2 = g.right1 - 1;
     if (g.bottom1 <= g.bottom2) g.bottom2 = g.bottom1 - 1;
   }
-  s.shaped = s.cond.frameShape && GetArrayPointer(29);
+  s.shaped = s.cond.frameShape && GetArrayPointer(s.S(29));
   // Split window.
   s.split = s.dialog ? v[39] : 0;
   s.multi = s.dialog && v[136] == 1;
@@ -233,13 +236,16 @@ Setup MakeSetup() {
   s.multiY = int32_t((int64_t(gSplitOffsetY) - s.y0) / (2 * s.zoom)) + s.y0;
   // Grain.
   s.grainSize = tv::GrainSize(v[71], v[304] != 0, fullW, fullH);
-  s.texturePlanes = GetArrayPointer(12) ? GetArrayDim(12, 2) : 0;
+  s.texturePlanes = GetArrayPointer(s.S(12)) ? GetArrayDim(s.S(12), 2) : 0;
   s.hostMask = gHostMaskingActive != 0;
   return s;
 }
 
 Rgb Input(const Setup& s, int32_t x, int32_t y) {
-  if (s.thumbs) return Rgb{GetArrayValue(41, x, y, 0), GetArrayValue(41, x, y, 1), GetArrayValue(41, x, y, 2)};
+  if (s.thumbs) {
+    const int32_t a = s.S(41);
+    return Rgb{GetArrayValue(a, x, y, 0), GetArrayValue(a, x, y, 1), GetArrayValue(a, x, y, 2)};
+  }
   if (s.sixteen) return Rgb{GetInputPixel16(x, y, 0), GetInputPixel16(x, y, 1), GetInputPixel16(x, y, 2)};
   const uint32_t p = GetInputPixelPacked(x, y);
   return Rgb{int32_t(p & 255), int32_t((p >> 8) & 255), int32_t((p >> 16) & 255)};
@@ -248,7 +254,8 @@ Rgb Input(const Setup& s, int32_t x, int32_t y) {
 void Output(const Setup& s, int32_t x, int32_t y, Rgb c) {
   c = tv::ClampRgb(c, s.sc.M);
   if (s.thumbs) {
-    SetArrayValue(41, x, y, 0, c.r), SetArrayValue(41, x, y, 1, c.g), SetArrayValue(41, x, y, 2, c.b);
+    const int32_t a = s.S(41);
+    SetArrayValue(a, x, y, 0, c.r), SetArrayValue(a, x, y, 1, c.g), SetArrayValue(a, x, y, 2, c.b);
   } else if (s.sixteen) {
     SetOutputPixel16(x, y, 0, c.r), SetOutputPixel16(x, y, 1, c.g), SetOutputPixel16(x, y, 2, c.b);
   } else {
@@ -415,7 +422,7 @@ Rgb Selective(const Setup& s, Rgb c, Rgb in) {
   return tv::ClampRgb(c, s.sc.M);
 }
 
-Rgb General(const Setup& s, Rgb c) {
+Rgb GeneralStages(const Setup& s, Rgb c) {
   const int32_t M = s.sc.M, D = s.sc.D;
   const bool* on = s.cond.toneStage;
   const int32_t* v = s.v;
@@ -512,15 +519,16 @@ Rgb Paper(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
 }
 
 void PrepareEntries(Setup& s) {
+  const int32_t a21 = s.S(21), a19 = s.S(19);
   for (int32_t i = 0; i < 9; ++i) {
     SelectiveEntry& e = s.entries[i];
     e.any = false;
     for (int32_t c = 0; c < 4; ++c) {
-      e.amount[c] = GetArrayPointer(21) ? GetArrayValue(21, i, c, 0) : 0;
+      e.amount[c] = GetArrayPointer(a21) ? GetArrayValue(a21, i, c, 0) : 0;
       e.any = e.any || e.amount[c] != 0;
     }
-    e.tolerance = tv::Clamp((GetArrayPointer(21) ? GetArrayValue(21, i, 4, 0) : 50) + s.v[40], 0, 90);
-    for (int32_t c = 0; c < 7; ++c) e.hue[c] = GetArrayPointer(19) ? GetArrayValue(19, i, c, 0) : 0;
+    e.tolerance = tv::Clamp((GetArrayPointer(a21) ? GetArrayValue(a21, i, 4, 0) : 50) + s.v[40], 0, 90);
+    for (int32_t c = 0; c < 7; ++c) e.hue[c] = GetArrayPointer(a19) ? GetArrayValue(a19, i, c, 0) : 0;
   }
 }
 

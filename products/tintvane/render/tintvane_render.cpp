@@ -25,6 +25,7 @@
 #include "products/noirvane/render/NoirvaneRender.h"
 #include "products/tintvane/render/TintvaneRender.h"
 #include "products/tintvane/render/TvStages.h"
+#include "products/tintvane/render/TvWorker.h"
 
 namespace {
 
@@ -40,8 +41,27 @@ void RunThreaded(ThreadRoutine routine, int32_t multi, int32_t withBarrier) {
 
 int32_t NoOp(int32_t) { return 1; }
 
-void Blur(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
+// Where a render's arrays are and how its steps run: the shared slots and the
+// render threads, or, for a render beside others, a bank of slots of its own
+// on the calling thread alone. Such a render keeps no builds (their records
+// are shared) and writes no shared state.
+struct Job {
+  int32_t base = 0;  // slot n is base + n
+  bool alone = false;
+  const int32_t* counts = gCurvePointCount;
+  int32_t S(int32_t n) const { return base + n; }
+};
+
+void Blur(const Job& j, int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
+  slot = j.S(slot);
   if (radius10 <= 0 || !GetArrayPointer(slot)) return;
+  if (j.alone) {
+    // Rows then columns, every line on this thread: the bytes of any split.
+    const IirBlurParamsRecord p{slot, radius10, mode, 1};
+    BlurIIRLines(p, 0, true);
+    BlurIIRLines(p, 0, false);
+    return;
+  }
   if (!OnPool()) {
     GaussianBlurArrayIIR(slot, radius10, multi, mode);
     return;
@@ -57,17 +77,19 @@ void Identity(int32_t slot, int32_t row, int32_t max) {
 }
 
 // A table by identity, then bent by AdjustToneTable.
-void AdjustedTable(int32_t slot, int32_t rows, int32_t row, int32_t max, int32_t bytes, int32_t intensity,
-                   int32_t brightness, int32_t shadows, int32_t highlights) {
+void AdjustedTable(const Job& j, int32_t slot, int32_t rows, int32_t row, int32_t max, int32_t bytes,
+                   int32_t intensity, int32_t brightness, int32_t shadows, int32_t highlights) {
+  slot = j.S(slot);
   if (!GetArrayPointer(slot) || GetArrayDim(slot, 0) != max + 1 || GetArrayDim(slot, 1) != rows)
     if (!AllocArray(slot, max + 1, rows, 1, bytes)) return;
   Identity(slot, row, max);
-  AdjustToneTable(slot, row, 74, 75, max, intensity, brightness, shadows, highlights, 0, 0);
+  AdjustToneTable(slot, row, j.S(74), j.S(75), max, intensity, brightness, shadows, highlights, 0, 0);
 }
 
-bool CurveIdentity(int32_t k) {
-  return !GetArrayPointer(70) || (GetArrayValue(70, 0, 0, k) == 0 && GetArrayValue(70, 0, 1, k) == 0 &&
-                                  GetArrayValue(70, 1, 0, k) == 159 && GetArrayValue(70, 1, 1, k) == 159);
+bool CurveIdentity(const Job& j, int32_t k) {
+  const int32_t a = j.S(70);
+  return !GetArrayPointer(a) || (GetArrayValue(a, 0, 0, k) == 0 && GetArrayValue(a, 0, 1, k) == 0 &&
+                                 GetArrayValue(a, 1, 0, k) == 159 && GetArrayValue(a, 1, 1, k) == 159);
 }
 
 // The percentile bounds of plane 0 of a w x h field of 16-bit values; a large
@@ -89,12 +111,13 @@ int32_t HistogramParts(int32_t t) {
   return 1;
 }
 
-tv::Percentiles FieldPercentiles(int32_t slot, int32_t multi) {
+tv::Percentiles FieldPercentiles(const Job& j, int32_t slot, int32_t multi) {
+  slot = j.S(slot);
   if (!GetArrayPointer(slot) || GetArrayDim(slot, 3) != 2 || gArrayBorder[slot] != 0) return {};
   const int64_t count = int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1);
   const uint16_t* values = static_cast<const uint16_t*>(GetArrayPointer(slot));
   const int64_t stride = GetArrayDim(slot, 2);
-  if (count < (int64_t(4) << 20) || !multi || !OnPool()) return tv::FindPercentiles(values, count, stride);
+  if (j.alone || count < (int64_t(4) << 20) || !multi || !OnPool()) return tv::FindPercentiles(values, count, stride);
   sHistogramJob.values = values, sHistogramJob.count = count, sHistogramJob.stride = stride;
   sHistogramJob.bins.assign(size_t(std::max(WorkerPoolSize(), 1)), {});
   RunThreaded(HistogramParts, multi, 0);
@@ -112,8 +135,13 @@ tv::Percentiles FieldPercentiles(int32_t slot, int32_t multi) {
   return tv::PercentilesOfHistogram(sum.data(), count);
 }
 
-void Stretch(int32_t slot, int32_t low, int32_t high, int32_t multi) {
+void Stretch(const Job& j, int32_t slot, int32_t low, int32_t high, int32_t multi) {
   if (low == high) return;
+  slot = j.S(slot);
+  if (j.alone) {
+    StretchRows(ArrayFieldView(slot), low, high, 0, 1);
+    return;
+  }
   gWorkerArgs[0] = slot, gWorkerArgs[1] = low, gWorkerArgs[2] = high;
   RunThreaded(StretchArrayWorker, multi, 0);
 }
@@ -253,31 +281,35 @@ std::vector<int32_t> TableInputs(const FilterContext& c, const tv::Conditions& c
   return in;
 }
 
-void BuildTables(const FilterContext& c, const tv::Conditions& cond, const bool* identity, const int32_t* t21,
-                 int32_t M, int32_t bytes) {
+void BuildTables(const FilterContext& c, const Job& j, const tv::Conditions& cond, const bool* identity,
+                 const int32_t* t21, int32_t M, int32_t bytes) {
   const int32_t* v = c.valueCache;
-  std::vector<int32_t> inputs = TableInputs(c, cond, identity, t21, M, bytes);
-  if (sTables.Holds(inputs, kTableSlots)) return;
-  sTables.Forget();
+  std::vector<int32_t> inputs;
+  if (!j.alone) {
+    inputs = TableInputs(c, cond, identity, t21, M, bytes);
+    if (sTables.Holds(inputs, kTableSlots)) return;
+    sTables.Forget();
+  }
+  const int32_t a70 = j.S(70), a71 = j.S(71), a73 = j.S(73);
   // Tone tables.
-  if (cond.anyTone && AllocArray(73, M + 1, 7, 1, 4)) {
-    if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+  if (cond.anyTone && AllocArray(a73, M + 1, 7, 1, 4)) {
+    if (!GetArrayPointer(a71)) AllocArray(a71, 128, 2, 7, 4);
     for (int32_t k = 0; k < 7; ++k) {
       if (!cond.toneStage[k]) continue;
-      const int32_t count = std::clamp(gCurvePointCount[k], 2, 16);
+      const int32_t count = std::clamp(j.counts[k], 2, 16);
       if (count == 2 && identity[k]) {
-        Identity(73, k, M);
+        Identity(a73, k, M);
       } else {
         for (int32_t p = 0; p < count; ++p)
           for (int32_t q = 0; q < 2; ++q)
-            SetArrayValue(71, p, q, k, std::min(M, GetArrayValue(70, p, q, k) * M / 159));
-        SplineCurve(71, k, count, 73, k, M);
+            SetArrayValue(a71, p, q, k, std::min(M, GetArrayValue(a70, p, q, k) * M / 159));
+        SplineCurve(a71, k, count, a73, k, M);
       }
       const int32_t* t = tv::kToneStageControls[k];
-      AdjustToneTable(73, k, 74, 75, M, v[t[0]], v[t[1]], v[t[2]], v[t[3]], v[t[4]], v[t[5]]);
+      AdjustToneTable(a73, k, j.S(74), j.S(75), M, v[t[0]], v[t[1]], v[t[2]], v[t[3]], v[t[4]], v[t[5]]);
     }
     for (int32_t x = 0; x <= M; ++x)
-      if (GetArrayValue(73, x, 6, 0) < x / 3) SetArrayValue(73, x, 6, 0, x / 3);
+      if (GetArrayValue(a73, x, 6, 0) < x / 3) SetArrayValue(a73, x, 6, 0, x / 3);
   }
   // Selective tables: built whenever an entry has brightness or contrast, as
   // the selective stage reads them at every intensity (100 included).
@@ -287,24 +319,24 @@ void BuildTables(const FilterContext& c, const tv::Conditions& cond, const bool*
     if (any) {
       for (int32_t r = 0; r < 9; ++r) {
         const int32_t b = t21[r * 5], ct = t21[r * 5 + 1];
-        if (b != 0 || ct != 0) AdjustedTable(9, 9, r, M, bytes, 0, 3 * b, ct, ct);
+        if (b != 0 || ct != 0) AdjustedTable(j, 9, 9, r, M, bytes, 0, 3 * b, ct, ct);
       }
     } else {
-      FreeArray(9);
+      FreeArray(j.S(9));
     }
   }
-  if (v[77] != 0 && v[263] != 0) AdjustedTable(26, 1, 0, M, bytes, 0, v[263], 0, 0);
-  if (v[184] != 0 || v[185] != 0) AdjustedTable(20, 1, 0, M, bytes, 0, v[184], v[185], v[185]);
-  if (v[30] > 0 && (v[243] != 0 || v[244] != 0)) AdjustedTable(23, 1, 0, M, bytes, 0, v[243], v[244], v[244]);
+  if (v[77] != 0 && v[263] != 0) AdjustedTable(j, 26, 1, 0, M, bytes, 0, v[263], 0, 0);
+  if (v[184] != 0 || v[185] != 0) AdjustedTable(j, 20, 1, 0, M, bytes, 0, v[184], v[185], v[185]);
+  if (v[30] > 0 && (v[243] != 0 || v[244] != 0)) AdjustedTable(j, 23, 1, 0, M, bytes, 0, v[243], v[244], v[244]);
   // The mask's tonal range.
-  if (v[1] == 2 && v[159] == 1 && AllocArray(15, 256, 1, 1, 4)) {
-    if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+  if (v[1] == 2 && v[159] == 1 && AllocArray(j.S(15), 256, 1, 1, 4)) {
+    if (!GetArrayPointer(a71)) AllocArray(a71, 128, 2, 7, 4);
     const int32_t points[3][2] = {{0, 255 - v[85]}, {128, 255 - v[86]}, {255, 255 - v[87]}};
     for (int32_t p = 0; p < 3; ++p)
-      for (int32_t q = 0; q < 2; ++q) SetArrayValue(71, p, q, 0, points[p][q]);
-    SplineCurve(71, 0, 3, 15, 0, 255);
+      for (int32_t q = 0; q < 2; ++q) SetArrayValue(a71, p, q, 0, points[p][q]);
+    SplineCurve(a71, 0, 3, j.S(15), 0, 255);
   }
-  sTables.Keep(std::move(inputs), kTableSlots);
+  if (!j.alone) sTables.Keep(std::move(inputs), kTableSlots);
 }
 
 // The grain field (array 12): a preview re-render with the same grain keeps
@@ -312,39 +344,47 @@ void BuildTables(const FilterContext& c, const tv::Conditions& cond, const bool*
 KeptBuild sGrain;
 constexpr int32_t kGrainSlots[] = {12};
 
-void BuildGrain(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
+void BuildGrain(const FilterContext& c, const Job& j, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
+                int32_t multi) {
+  const int32_t a12 = j.S(12), a14 = j.S(14);
   if (V(c, 70) == 0) {
-    FreeArray(12);
-    sGrain.Forget();
+    FreeArray(a12);
+    if (!j.alone) sGrain.Forget();
     return;
   }
   if (V(c, 72) || V(c, 73) || V(c, 74)) {
-    if (AllocArray(14, 256, 1, 1, 1)) {
+    if (AllocArray(a14, 256, 1, 1, 1)) {
       const std::vector<int32_t> t = tv::GrainToneTable();
-      for (int32_t i = 0; i < 256; ++i) SetArrayValue(14, i, 0, 0, t[i]);
+      for (int32_t i = 0; i < 256; ++i) SetArrayValue(a14, i, 0, 0, t[i]);
     }
   }
   const int32_t fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
   const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
   if (V(c, 71) < 1) return;
   const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
-  if (!AllocArray(12, w, h, cond.grainPlanes, 2)) {
-    sGrain.Forget();
+  if (!AllocArray(a12, w, h, cond.grainPlanes, 2)) {
+    if (!j.alone) sGrain.Forget();
     return;
   }
   const int32_t radius10 = tv::GrainBlurRadius(size, z);
   // Same byte size keeps the slot's memory and content.
   std::vector<int32_t> inputs = {w, h, cond.grainPlanes, V(c, 134), gGrainSeed, c.renderTop, radius10};
-  if (sGrain.Holds(inputs, kGrainSlots)) return;
-  sGrain.Forget();
-  gWorkerArgs[0] = 12, gWorkerArgs[1] = w, gWorkerArgs[2] = h, gWorkerArgs[3] = V(c, 134);
-  gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768, gWorkerArgs[6] = c.renderTop;
-  RunThreaded(FillNoiseArrayWorker, multi, 1);
-  Blur(12, radius10, multi, 0);
-  const tv::Percentiles p = FieldPercentiles(12, multi);
-  if (p.found) Stretch(12, p.low, p.high, multi);
+  if (!j.alone) {
+    if (sGrain.Holds(inputs, kGrainSlots)) return;
+    sGrain.Forget();
+  }
+  if (j.alone) {
+    FillNoiseRows(ArrayFieldView(a12), w, h, V(c, 134), gGrainSeed, 32768, 0, 1, c.renderTop);
+  } else {
+    gWorkerArgs[0] = 12, gWorkerArgs[1] = w, gWorkerArgs[2] = h, gWorkerArgs[3] = V(c, 134);
+    gWorkerArgs[4] = gGrainSeed, gWorkerArgs[5] = 32768, gWorkerArgs[6] = c.renderTop;
+    RunThreaded(FillNoiseArrayWorker, multi, 1);
+  }
+  Blur(j, 12, radius10, multi, 0);
+  const tv::Percentiles p = FieldPercentiles(j, 12, multi);
+  if (p.found) Stretch(j, 12, p.low, p.high, multi);
   // A field cut short by a stop is made again next time.
-  if (!gAbortWorkers.load()) sGrain.Keep(std::move(inputs), kGrainSlots);
+  if (!j.alone && !gAbortWorkers.load()) sGrain.Keep(std::move(inputs), kGrainSlots);
 }
 
 // The frame mask's rows on every thread (each pixel depends on its place and
@@ -357,58 +397,77 @@ struct FrameMaskJob {
 };
 FrameMaskJob sFrameMask;
 
-int32_t FrameMaskRows(int32_t t) {
-  const FilterContext& c = gContext;
-  const FrameMaskJob& j = sFrameMask;
-  const int32_t n = std::max(gThreadCount, 1);
+// Rows t, t + n, ... of the mask (array a29) from the pattern (a27).
+void FrameMaskRowsOf(const FilterContext& c, const FrameMaskJob& j, int32_t a27, int32_t a29, int32_t t, int32_t n) {
   for (int32_t y = c.renderTop + t; y < c.renderBottom; y += n)
     for (int32_t x = c.renderLeft; x < c.renderRight; ++x) {
       int32_t p0, p1;
-      const int32_t pattern = j.shaping ? GetArrayValue(27, x - c.renderLeft, y - c.renderTop, 0) : 128;
+      const int32_t pattern = j.shaping ? GetArrayValue(a27, x - c.renderLeft, y - c.renderTop, 0) : 128;
       tv::FrameMaskAt(j.v, j.g, j.shaping, pattern, x, y, &p0, &p1);
-      SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 0, p0);
-      if (j.planes > 1) SetArrayValue(29, x - c.renderLeft, y - c.renderTop, 1, p1);
+      SetArrayValue(a29, x - c.renderLeft, y - c.renderTop, 0, p0);
+      if (j.planes > 1) SetArrayValue(a29, x - c.renderLeft, y - c.renderTop, 1, p1);
     }
+}
+
+int32_t FrameMaskRows(int32_t t) {
+  FrameMaskRowsOf(gContext, sFrameMask, 27, 29, t, std::max(gThreadCount, 1));
   return 1;
 }
 
 // The pattern, the mask rows, their blur and stretch; false when the mask slot
 // could not be had.
-bool MakeFrameMask(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
+bool MakeFrameMask(const FilterContext& c, const Job& j, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
                    int32_t multi, int32_t fullW, int32_t fullH) {
   const int32_t* v = c.valueCache;
+  const int32_t a27 = j.S(27), a28 = j.S(28), a29 = j.S(29);
   if (cond.edgeShaping) {
     int32_t pw, ph;
     tv::EdgePatternSize(v[273], fullW, fullH, v[284] != 0, &pw, &ph);
     if (gThumbnailMode && pw > c.passWidth && ph > c.passHeight) pw = c.passWidth, ph = c.passHeight;
-    if (AllocArray(28, pw, ph, 1, 1)) {
+    if (AllocArray(a28, pw, ph, 1, 1)) {
       if (v[283] >= 1 && v[283] <= 5) {
-        gWorkerArgs[0] = 28, gWorkerArgs[1] = v[283];
-        RunThreaded(FillPatternArrayWorker, multi, 0);
+        if (j.alone) {
+          const FieldView f = ArrayFieldView(a28);
+          if (f.elementBytes == 1) FillPatternRows(f, v[283], 0, 1);
+        } else {
+          gWorkerArgs[0] = 28, gWorkerArgs[1] = v[283];
+          RunThreaded(FillPatternArrayWorker, multi, 0);
+        }
+      } else if (j.alone) {
+        FillNoiseRows(ArrayFieldView(a28), pw, ph, 0, v[279], 255, 0, 1, 0);
       } else {
         gWorkerArgs[0] = 28, gWorkerArgs[1] = pw, gWorkerArgs[2] = ph, gWorkerArgs[3] = 0, gWorkerArgs[4] = v[279];
         gWorkerArgs[5] = 255, gWorkerArgs[6] = 0;
         RunThreaded(FillNoiseArrayWorker, multi, 1);
       }
-      if (AllocArray(27, w, h, 1, 1)) {
-        gWorkerArgs[0] = 27, gWorkerArgs[1] = 28, gWorkerArgs[2] = v[284];
-        RunThreaded(ResampleArrayWorker, multi, 0);
+      if (AllocArray(a27, w, h, 1, 1)) {
+        if (j.alone) {
+          const ResampleArea area{c.renderLeft, c.renderTop, c.renderRight, c.renderBottom, c.passWidth, c.passHeight};
+          ResampleRows(ArrayFieldView(a27), ArrayFieldView(a28), v[284], area, 0, 1);
+        } else {
+          gWorkerArgs[0] = 27, gWorkerArgs[1] = 28, gWorkerArgs[2] = v[284];
+          RunThreaded(ResampleArrayWorker, multi, 0);
+        }
       }
     }
   }
   const int32_t planes = v[285] ? 1 : 2;
-  if (!AllocArray(29, w, h, planes, 2)) return false;
+  if (!AllocArray(a29, w, h, planes, 2)) return false;
   const tv::FrameGeometry g = tv::MakeFrameGeometry(v, c.passWidth, c.passHeight, fullW, fullH, z);
-  const bool shaping = cond.edgeShaping && GetArrayPointer(27);
-  sFrameMask = {v, g, shaping, planes};
-  RunThreaded(FrameMaskRows, multi, 0);
+  const bool shaping = cond.edgeShaping && GetArrayPointer(a27);
+  if (j.alone) {
+    FrameMaskRowsOf(c, FrameMaskJob{v, g, shaping, planes}, a27, a29, 0, 1);
+  } else {
+    sFrameMask = {v, g, shaping, planes};
+    RunThreaded(FrameMaskRows, multi, 0);
+  }
   if (v[282] < -99) return true;
-  Blur(29, tv::FrameBlurRadius(v[281], std::min(fullW, fullH), z), multi, 1);
-  tv::Percentiles p = FieldPercentiles(29, multi);
+  Blur(j, 29, tv::FrameBlurRadius(v[281], std::min(fullW, fullH), z), multi, 1);
+  tv::Percentiles p = FieldPercentiles(j, 29, multi);
   if (!p.found) return true;
   int32_t low, high;
   tv::FrameStretchBounds(p.low, p.high, tv::MapSoftness(v[282], v[281]), &low, &high);
-  Stretch(29, low, high, multi);
+  Stretch(j, 29, low, high, multi);
   return true;
 }
 
@@ -417,14 +476,19 @@ bool MakeFrameMask(const FilterContext& c, const tv::Conditions& cond, int32_t w
 KeptBuild sFrame;
 constexpr int32_t kFrameSlots[] = {27, 28, 29};
 
-void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z, int32_t multi) {
+void BuildFrame(const FilterContext& c, const Job& j, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
+                int32_t multi) {
   if (!cond.frameShape) {
-    FreeArray(27);
-    sFrame.Forget();
+    FreeArray(j.S(27));
+    if (!j.alone) sFrame.Forget();
     return;
   }
   const int32_t fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
   const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
+  if (j.alone) {
+    MakeFrameMask(c, j, cond, w, h, z, multi, fullW, fullH);
+    return;
+  }
   const int32_t* v = c.valueCache;
   std::vector<int32_t> inputs = {cond.edgeShaping, fullW,         fullH,         c.passWidth,    c.passHeight,
                                  gThumbnailMode,   w,             h,             z,              c.renderLeft,
@@ -433,14 +497,12 @@ void BuildFrame(const FilterContext& c, const tv::Conditions& cond, int32_t w, i
   if (sFrame.Holds(inputs, kFrameSlots)) return;
   sFrame.Forget();
   // A mask cut short by a stop is made again next time.
-  if (MakeFrameMask(c, cond, w, h, z, multi, fullW, fullH) && !gAbortWorkers.load())
+  if (MakeFrameMask(c, j, cond, w, h, z, multi, fullW, fullH) && !gAbortWorkers.load())
     sFrame.Keep(std::move(inputs), kFrameSlots);
 }
 
-}  // namespace
-
-int32_t TintvaneRender(FilterContext* context) {
-  FilterContext& c = *context;
+// The render of the context's values and geometry with the job's arrays.
+int32_t RenderWith(FilterContext& c, const Job& j) {
   const bool sixteen = c.imageMode > 9;
   const int32_t M = sixteen ? 32768 : 255, bytes = sixteen ? 2 : 1;
   const int32_t z = c.dialogShown && c.zoom > 1 ? c.zoom : 1;
@@ -448,36 +510,41 @@ int32_t TintvaneRender(FilterContext* context) {
   const int32_t w = std::max(c.renderRight - c.renderLeft, 0), h = std::max(c.renderBottom - c.renderTop, 0);
   const int32_t* v = c.valueCache;
   bool identity[7];
-  for (int32_t k = 0; k < 7; ++k) identity[k] = CurveIdentity(k);
+  for (int32_t k = 0; k < 7; ++k) identity[k] = CurveIdentity(j, k);
   int32_t t21[45] = {};
-  if (GetArrayPointer(21))
+  if (GetArrayPointer(j.S(21)))
     for (int32_t r = 0; r < 9; ++r)
-      for (int32_t col = 0; col < 5; ++col) t21[r * 5 + col] = GetArrayValue(21, r, col, 0);
+      for (int32_t col = 0; col < 5; ++col) t21[r * 5 + col] = GetArrayValue(j.S(21), r, col, 0);
   const tv::Conditions cond = tv::DeriveConditions(v, t21, identity);
   const int32_t savedDepth = GetDepthMode();
   // The worker's integer HSL conversions work on 8-bit units (the 16-bit ones
-  // have a double form of their own).
-  SetDepthMode(8);
+  // have a double form of their own); renders side by side find it set.
+  if (!j.alone) SetDepthMode(8);
   if (!gThumbnailMode) StartTimer();
 
   const bool skipped = v[339] == 0 || (gPreviewDragActive && v[333] == 0);
   if (!skipped && w > 0 && h > 0) {
     const int32_t total = tv::ProgressTotal(cond, h);
     if (cond.diffusionPass || cond.paperPass) {
-      AllocArray(10, w, h, 3, bytes);
-      if (cond.paperPass) AllocArray(11, w, h, 1, bytes);
-      if (v[121] > 0) AllocArray(13, w, h, 1, bytes);
+      AllocArray(j.S(10), w, h, 3, bytes);
+      if (cond.paperPass) AllocArray(j.S(11), w, h, 1, bytes);
+      if (v[121] > 0) AllocArray(j.S(13), w, h, 1, bytes);
     } else {
-      FreeArray(10), FreeArray(11), FreeArray(13);
+      FreeArray(j.S(10)), FreeArray(j.S(11)), FreeArray(j.S(13));
     }
-    FreeArray(17);
-    if (cond.workToDo) {
-      BuildTables(c, cond, identity, t21, M, bytes);
+    FreeArray(j.S(17));
+    if (cond.workToDo && j.alone) {
+      BuildTables(c, j, cond, identity, t21, M, bytes);
+      BuildGrain(c, j, cond, w, h, z, 0);
+      BuildFrame(c, j, cond, w, h, z, 0);
+      tvw::RunWorkerAlone(c, j.base);
+    } else if (cond.workToDo) {
+      BuildTables(c, j, cond, identity, t21, M, bytes);
       // Only a render with work starts threads.
       const RenderPoolScope pool(gThumbnailMode ? 0 : multi);
       sHashMulti = multi;
-      BuildGrain(c, cond, w, h, z, multi);
-      BuildFrame(c, cond, w, h, z, multi);
+      BuildGrain(c, j, cond, w, h, z, multi);
+      BuildFrame(c, j, cond, w, h, z, multi);
       gAbortWorkers.store(0);
       if (OnPool()) {
         gThreadParam1 = 0, gThreadParam2 = total;
@@ -492,8 +559,8 @@ int32_t TintvaneRender(FilterContext* context) {
       if (gAbortWorkers.load() && !gThumbnailMode && !c.dialogShown && gGlobals->result == 0) RequestAbort();
     }
   }
-  SetDepthMode(savedDepth);
-  if (gThumbnailMode) return 1;
+  if (!j.alone) SetDepthMode(savedDepth);
+  if (gThumbnailMode || j.alone) return 1;
 
   if (!gPaintingActive) {
     const double e = GetElapsedMs();
@@ -545,4 +612,15 @@ int32_t TintvaneRender(FilterContext* context) {
     c.product.integers[20] = 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int32_t TintvaneRender(FilterContext* context) { return RenderWith(*context, Job{}); }
+
+int32_t TintvaneRenderInBank(FilterContext* context, int32_t bank, const int32_t* curveCounts) {
+  if (!gThumbnailMode || bank < 0 || bank >= kArrayBankCount || !curveCounts) return 0;
+  Job j;
+  j.base = ArrayBankSlot(bank, 0), j.alone = true, j.counts = curveCounts;
+  return RenderWith(*context, j);
 }

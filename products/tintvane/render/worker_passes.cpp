@@ -44,37 +44,61 @@ struct Plane {
   }
 };
 
+// The threads of one worker run: the render threads with their barriers and
+// shares, or one thread alone (a render beside others), which deals every
+// share to itself in the same rising order and has nobody to wait for.
+struct Team {
+  int32_t t = 0, n = 1;
+  bool alone = false;
+  int32_t dealt[kShareDeals] = {};
+  void Barrier(int32_t step) {
+    if (!alone) ThreadBarrier(step, -1);
+  }
+  int32_t Take(int32_t deal, int32_t count, int32_t chunk) {
+    if (!alone) return TakeShare(deal, count, chunk);
+    if (deal < 0 || deal >= kShareDeals || count <= 0) return count > 0 ? count : 0;
+    const int32_t first = dealt[deal];
+    dealt[deal] += std::max(chunk, 1);
+    return first < count ? first : count;
+  }
+  void Label(int32_t step, const char* name) const {
+    if (!alone && t == 0) ThreadTimingLabel(step, name);
+  }
+};
+
 // The shares of a pass taken as the threads ask: `shares` items of deal `deal`.
 template <typename Fn>
-void ForShares(int32_t deal, int32_t shares, Fn fn) {
-  for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) fn(q);
+void ForShares(Team& team, int32_t deal, int32_t shares, Fn fn) {
+  for (int32_t q = team.Take(deal, shares, 1); q < shares; q = team.Take(deal, shares, 1)) fn(q);
 }
 
 // A recursive blur on every thread: rows, a barrier, columns, a barrier; four
 // shares of lines per thread, taken as the threads ask (the deals are those of
 // the two steps).
-void BlurAll(int32_t slot, int32_t radius10, int32_t t, int32_t n, int32_t* step) {
-  const int32_t shares = 4 * n;
+void BlurAll(Team& team, int32_t slot, int32_t radius10, int32_t* step) {
+  const int32_t shares = 4 * team.n;
   const IirBlurParamsRecord p{slot, radius10, 0, shares};
   const bool run = radius10 > 0 && GetArrayPointer(slot);
-  if (t == 0) ThreadTimingLabel(*step, "blur rows");
-  if (run) ForShares(32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, true); });
-  ThreadBarrier((*step)++, -1);
-  if (t == 0) ThreadTimingLabel(*step, "blur columns");
-  if (run) ForShares(32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, false); });
-  ThreadBarrier((*step)++, -1);
+  team.Label(*step, "blur rows");
+  if (run)
+    ForShares(team, 32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, true); });
+  team.Barrier((*step)++);
+  team.Label(*step, "blur columns");
+  if (run)
+    ForShares(team, 32 + *step, shares, [&](int32_t q) { if (!gAbortWorkers.load()) BlurIIRLines(p, q, false); });
+  team.Barrier((*step)++);
 }
 
 // Two recursive blurs side by side (the diffusion copy and the glow mask): each
 // slot's lines in the same four shares per thread as alone, the two steps
 // between the same barriers.
-void BlurTwo(int32_t slotA, int32_t radiusA, int32_t slotB, int32_t radiusB, int32_t t, int32_t n, int32_t* step) {
-  const int32_t shares = 4 * n;
+void BlurTwo(Team& team, int32_t slotA, int32_t radiusA, int32_t slotB, int32_t radiusB, int32_t* step) {
+  const int32_t shares = 4 * team.n;
   const IirBlurParamsRecord a{slotA, radiusA, 0, shares}, b{slotB, radiusB, 0, shares};
   const bool runA = radiusA > 0 && GetArrayPointer(slotA), runB = radiusB > 0 && GetArrayPointer(slotB);
   for (bool rows : {true, false}) {
-    if (t == 0) ThreadTimingLabel(*step, rows ? "blur rows (two)" : "blur columns (two)");
-    ForShares(32 + *step, 2 * shares, [&](int32_t q) {
+    team.Label(*step, rows ? "blur rows (two)" : "blur columns (two)");
+    ForShares(team, 32 + *step, 2 * shares, [&](int32_t q) {
       if (gAbortWorkers.load()) return;
       if (q < shares) {
         if (runA) BlurIIRLines(a, q, rows);
@@ -82,7 +106,7 @@ void BlurTwo(int32_t slotA, int32_t radiusA, int32_t slotB, int32_t radiusB, int
         BlurIIRLines(b, q - shares, rows);
       }
     });
-    ThreadBarrier((*step)++, -1);
+    team.Barrier((*step)++);
   }
 }
 
@@ -125,7 +149,7 @@ Rgb Blends(const Setup& s, Rgb c, Rgb f, int32_t mw, int32_t bw) {
 // The grey of a thumbnail's picture (array 41, render coordinates) into array
 // 11 with its border, rows t, t + n, ...: a thumbnail has no host image to read.
 void ThumbnailGreyRows(const Setup& s, int32_t t, int32_t n) {
-  const FieldView dst = ArrayFieldView(11);
+  const FieldView dst = ArrayFieldView(s.S(11));
   if (!dst.Usable() || s.x1 <= s.x0 || s.y1 <= s.y0) return;
   const int32_t b = dst.border;
   for (int32_t y = s.y0 - b + t; y < s.y1 + b; y += n) {
@@ -141,7 +165,7 @@ void ThumbnailGreyRows(const Setup& s, int32_t t, int32_t n) {
 void GlowMaskRows(const Setup& s, int32_t t, int32_t n) {
   const int32_t* v = s.v;
   Plane a13;
-  a13.Bind(13);
+  a13.Bind(s.S(13));
   const int32_t T = s.sixteen ? v[33] * 32768 / 255 : v[33], lm = v[32] * s.sc.D;
   for (int32_t y = s.y0 + t; a13.data && y < s.y1 && !gAbortWorkers.load(); y += n)
     for (int32_t x = s.x0; x < s.x1; ++x) {
@@ -150,26 +174,10 @@ void GlowMaskRows(const Setup& s, int32_t t, int32_t n) {
     }
 }
 
-}  // namespace
-
-int32_t TintvaneEffectWorker(int32_t t) {
-  FilterContext& k = gContext;
-  const int32_t* v = k.valueCache;
-  if (v[339] == 0 || (gPreviewDragActive && v[333] == 0)) return 1;
-  // One set-up for all threads: its tables (32769 entries a row in 16 bits)
-  // copied once, not once a thread.
-  static Setup shared;
-  if (t == 0) {
-    shared = tvw::MakeSetup();
-    tvw::PrepareEntries(shared);
-    shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
-  }
-  ThreadBarrier(0, -1);
-  // A stop lets the others through the barrier while thread 0 may still be
-  // making the set-up: they leave without reading it.
-  if (t != 0 && gAbortWorkers.load()) return 1;
-  const Setup& s = shared;
-  const int32_t n = std::max(gThreadCount, 1);
+// The passes on the team's thread t (of n) with the set-up s.
+void Passes(const Setup& s, Team& team) {
+  const int32_t* v = s.v;
+  const int32_t t = team.t, n = team.n;
   const int32_t rows = s.y1 - s.y0;
   int32_t passes[3], count = 0;
   if (s.main) passes[count++] = kMain;
@@ -177,7 +185,7 @@ int32_t TintvaneEffectWorker(int32_t t) {
   if (s.diffusion) passes[count++] = kDiffusion;
   const int32_t total = std::max(rows * count, 1);
   const bool report = !s.thumbs && !gPaintingActive;
-  if (t == 0 && !s.hostMask) gHostMaskingActive = 0;
+  if (t == 0 && !s.hostMask && !team.alone) gHostMaskingActive = 0;
   int32_t step = 1;
   const bool sourceX = s.split == 2 || s.split == 3 || s.split == 7 || s.split == 8;
   const bool sourceY = s.split == 4 || s.split == 5 || s.split == 9 || s.split == 10;
@@ -190,29 +198,29 @@ int32_t TintvaneEffectWorker(int32_t t) {
     const int32_t pass = passes[pi];
     const bool last = pi == count - 1;
     if (pass == kPaper) {
-      ThreadBarrier(step++, -1);
+      team.Barrier(step++);
       // Without the main pass the paper blurs the input's grey.
       if (!mainRan) {
         if (!gAbortWorkers.load()) {
           if (s.thumbs) ThumbnailGreyRows(s, t, n);
           else GreyCopyRows(11, -1, t, n);
         }
-        ThreadBarrier(step++, -1);
+        team.Barrier(step++);
       }
-      BlurAll(11, (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, t, n, &step);
+      BlurAll(team, s.S(11), (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, &step);
     } else if (pass == kDiffusion) {
-      ThreadBarrier(step++, -1);
+      team.Barrier(step++);
       const bool glow = v[121] > 0;
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
-        if (t == 0) AllocArray(11, w, rows, 3, bytes);
-        ThreadBarrier(step++, -1);
+        if (t == 0) AllocArray(s.S(11), w, rows, 3, bytes);
+        team.Barrier(step++);
         Plane a10, a11;
-        a10.Bind(10), a11.Bind(11);
+        a10.Bind(s.S(10)), a11.Bind(s.S(11));
         const bool fromWork = mainRan && a10.data;
         const int32_t chunk = ShareChunk(rows, n);
-        for (int32_t first = TakeShare(32 + step, rows, chunk); a11.data && first < rows && !gAbortWorkers.load();
-             first = TakeShare(32 + step, rows, chunk))
+        for (int32_t first = team.Take(32 + step, rows, chunk); a11.data && first < rows && !gAbortWorkers.load();
+             first = team.Take(32 + step, rows, chunk))
         for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y)
           for (int32_t x = s.x0; x < s.x1; ++x) {
             const Rgb c = fromWork ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
@@ -223,35 +231,35 @@ int32_t TintvaneEffectWorker(int32_t t) {
         // The glow mask reads the input alone: made beside the copy, and both
         // blurred between the same barriers.
         if (glow) GlowMaskRows(s, t, n);
-        ThreadBarrier(step++, -1);
+        team.Barrier(step++);
         const int32_t radius11 = ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10;
-        if (glow) BlurTwo(11, radius11, 13, radius13, t, n, &step);
-        else BlurAll(11, radius11, t, n, &step);
+        if (glow) BlurTwo(team, s.S(11), radius11, s.S(13), radius13, &step);
+        else BlurAll(team, s.S(11), radius11, &step);
       } else if (glow) {
         GlowMaskRows(s, t, n);
-        ThreadBarrier(step++, -1);
-        BlurAll(13, radius13, t, n, &step);
+        team.Barrier(step++);
+        BlurAll(team, s.S(13), radius13, &step);
       }
     }
-    if (gAbortWorkers.load()) return 1;
+    if (gAbortWorkers.load()) return;
 
     Plane a10, a11;
-    a10.Bind(10);
-    a11.Bind(11);
+    a10.Bind(s.S(10));
+    a11.Bind(s.S(11));
     const bool store = !last && a10.data;
     const bool storeGrey = pass == kMain && s.paper && a11.data && a11.planes == 1;
     const bool readWork = (pass == kPaper && mainRan) || (pass == kDiffusion && (mainRan || paperRan));
-    const tvw::ArrayReader r11(11), r12(12), r13(13), r29(29);
+    const tvw::ArrayReader r11(s.S(11)), r12(s.S(12)), r13(s.S(13)), r29(s.S(29));
     // Rows in chunks as the threads ask: a row's result does not depend on the
     // thread (its grain draws are seeded by the row).
     // Thread 0, which reports the progress and sees the user's abort, always
     // starts with the first chunk: every pass has its progress calls.
     const int32_t chunk = ShareChunk(rows, n);
-    auto take = [&] { return chunk + TakeShare(step, std::max(rows - chunk, 0), chunk); };
+    auto take = [&] { return chunk + team.Take(step, std::max(rows - chunk, 0), chunk); };
     for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
     for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
-      if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+      if (gAbortWorkers.load(std::memory_order_relaxed)) return;
       uint32_t state = NoiseRowState(gGrainSeed, y, 0);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx = x, sy = y;
@@ -323,5 +331,39 @@ int32_t TintvaneEffectWorker(int32_t t) {
     if (pass == kMain) mainRan = true;
     if (pass == kPaper) paperRan = true;
   }
+}
+
+}  // namespace
+
+int32_t TintvaneEffectWorker(int32_t t) {
+  FilterContext& k = gContext;
+  const int32_t* v = k.valueCache;
+  if (v[339] == 0 || (gPreviewDragActive && v[333] == 0)) return 1;
+  // One set-up for all threads: its tables (32769 entries a row in 16 bits)
+  // copied once, not once a thread.
+  static Setup shared;
+  if (t == 0) {
+    shared = tvw::MakeSetup(k, 0);
+    tvw::PrepareEntries(shared);
+    shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
+  }
+  ThreadBarrier(0, -1);
+  // A stop lets the others through the barrier while thread 0 may still be
+  // making the set-up: they leave without reading it.
+  if (t != 0 && gAbortWorkers.load()) return 1;
+  Team team;
+  team.t = t, team.n = std::max(gThreadCount, 1);
+  Passes(shared, team);
   return 1;
+}
+
+void tvw::RunWorkerAlone(const FilterContext& k, int32_t base) {
+  const int32_t* v = k.valueCache;
+  if (v[339] == 0 || (gPreviewDragActive && v[333] == 0)) return;
+  Setup s = tvw::MakeSetup(k, base);
+  tvw::PrepareEntries(s);
+  s.hostMask = gHostMaskingActive != 0 && (s.thumbs || (k.haveMask && k.dialogShown));
+  Team team;
+  team.alone = true;
+  Passes(s, team);
 }

@@ -37,10 +37,11 @@ void TintvaneBuildCharts(int32_t width, int32_t height);
 int32_t TintvaneChartSwitch(int32_t row);
 
 // The loop of a run, also for the benchmark: rows first .. end - 1 rendered
-// on the framed source in array 40 (chart mode switches charts by row);
-// each result (or the source of a row that is not rendered) goes to
-// put(row, array). The context must be prepared (TvThumbnailContext).
-// The number of rendered thumbnails.
+// on the framed source in array 40 (chart mode switches charts by row), side
+// by side on the processors (one thread when control 329 asks for one), each
+// in a slot bank of its own; each result (or the source of a row that is not
+// rendered) goes to put(row, array) on the calling thread in row order. The
+// context must be prepared (TvThumbnailContext). The number of rendered thumbnails.
 int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, void (*loadDefaults)(),
                                     void (*put)(int32_t row, int32_t array));
 

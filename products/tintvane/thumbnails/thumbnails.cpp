@@ -1,7 +1,7 @@
 // Tintvane's preset thumbnails: the sample charts, the framed image source,
-// the loop that applies each preset to the value cache and renders it with
-// Tintvane's render on the persistent worker pool, and the snapshot that
-// gives the user's settings back afterwards.
+// the loop that applies each preset to the value cache and renders the
+// thumbnails side by side with Tintvane's render (one a thread, each in a slot
+// bank of its own), and the snapshot that gives the user's settings back afterwards.
 #include "products/tintvane/thumbnails/TintvaneThumbnails.h"
 
 #include "framework/Arrays.h"
@@ -29,6 +29,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -201,29 +202,120 @@ TvThumbnailContext::~TvThumbnailContext() {
 
 // ---- the loop ----
 
+namespace {
+
+// An array's shape and bytes, to be laid into a slot again.
+struct Held {
+  int32_t x = 0, y = 0, planes = 0, bytes = 0, border = 0;
+  std::vector<uint8_t> data;
+  void Take(int32_t slot) {
+    data.clear();
+    if (!GetArrayPointer(slot)) return;
+    border = gArrayBorder[slot];
+    x = gArrayXSize[slot] - 2 * border, y = gArrayYSize[slot] - 2 * border;
+    planes = gArrayPlanes[slot], bytes = gArrayElementBytes[slot];
+    const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
+    data.assign(p, p + gArrayByteSize[slot]);
+  }
+  void Put(int32_t slot) const {
+    if (data.empty()) {
+      FreeArray(slot);
+      return;
+    }
+    if (AllocArrayEx(slot, x, y, planes, bytes, border) && gArrayByteSize[slot] == int64_t(data.size()))
+      std::memcpy(GetArrayPointer(slot), data.data(), data.size());
+  }
+};
+
+// One thumbnail: what its preset left in the value cache and the tables, the
+// array it renders (or, unrendered, shows), and its picture once rendered.
+struct ThumbJob {
+  int32_t row = 0, source = 0;
+  bool render = false;
+  std::atomic<bool> done{false};  // its picture is ready to be put
+  std::vector<int32_t> values;
+  int32_t counts[7] = {};
+  Held curves, selective, hues, result;
+};
+
+// The thumbnails of a run side by side, one a thread: each thread renders in
+// a slot bank and a context of its own, one thumbnail after the other; the
+// calling thread (index 0) also puts the pictures that are ready, in row order.
+struct ThumbBatch {
+  std::vector<ThumbJob>* jobs = nullptr;
+  std::vector<FilterContext> contexts;
+  std::atomic<int32_t> next{0};
+  size_t put = 0;  // the rows put so far (thread 0's)
+  void (*putRow)(int32_t row, int32_t array) = nullptr;
+};
+ThumbBatch* sBatch = nullptr;
+
+// Puts the rows from the first not yet put as far as they are ready (all when `all`).
+void PutReady(ThumbBatch& b, bool all) {
+  std::vector<ThumbJob>& jobs = *b.jobs;
+  for (; b.put < jobs.size() && (all || jobs[b.put].done.load(std::memory_order_acquire)); ++b.put) {
+    ThumbJob& j = jobs[b.put];
+    if (!j.render) {
+      b.putRow(j.row, j.source);
+      continue;
+    }
+    j.result.Put(kTvThumbWork);
+    b.putRow(j.row, kTvThumbWork);
+    j.result = Held{};
+  }
+}
+
+int32_t RenderThumbJobs(int32_t t) {
+  ThumbBatch& b = *sBatch;
+  if (t < 0 || t >= int32_t(b.contexts.size())) return 1;
+  FilterContext& k = b.contexts[size_t(t)];
+  const int32_t bank = t;
+  const int32_t count = int32_t(b.jobs->size());
+  for (int32_t i = b.next.fetch_add(1); i < count; i = b.next.fetch_add(1)) {
+    ThumbJob& j = (*b.jobs)[size_t(i)];
+    if (!j.render) continue;
+    // Every thumbnail from an empty bank: nothing of the one before it is read.
+    FreeArrayBank(bank);
+    std::memcpy(k.valueCache, j.values.data(), sizeof k.valueCache);
+    j.curves.Put(ArrayBankSlot(bank, kNvCurveArray));
+    j.selective.Put(ArrayBankSlot(bank, kNvSelectiveArray));
+    j.hues.Put(ArrayBankSlot(bank, kNvHueRangeArray));
+    CopyArray(j.source, ArrayBankSlot(bank, kTvThumbWork));
+    TintvaneRenderInBank(&k, bank, j.counts);
+    j.result.Take(ArrayBankSlot(bank, kTvThumbWork));
+    j.done.store(true, std::memory_order_release);
+    if (t == 0) PutReady(b, false);
+  }
+  FreeArrayBank(bank);
+  return 1;
+}
+
+}  // namespace
+
 int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, void (*loadDefaults)(),
                                     void (*put)(int32_t row, int32_t array)) {
   FilterContext& c = gContext;
-  // In chart mode array 40 holds the chart `current` (swapped in); its own slot is empty meanwhile.
-  int32_t current = charts ? kTvChartGrey : -1;
-  if (charts) SwapArrays(kTvThumbSource, current);
-  auto sourceOf = [&](int32_t chart) { return chart == current ? kTvThumbSource : chart; };
+  // Each row's preset applied here, one after the other (it goes through the
+  // value cache and the shared tables), and what it left kept for its render.
+  std::vector<ThumbJob> jobs(size_t(std::max(end - first, 0)));
+  size_t made = 0;
+  int32_t current = charts ? kTvChartGrey : kTvThumbSource;
   int32_t rendered = 0;
   for (int32_t r = first; r < end; ++r) {
+    ThumbJob& j = jobs[made++];
+    j.row = r;
     if (charts) {
       const int32_t want = TintvaneChartSwitch(r);
-      if (want >= 0 && want != current) {
-        SwapArrays(kTvThumbSource, current);
-        SwapArrays(kTvThumbSource, want);
-        current = want;
-      }
+      if (want >= 0) current = want;
       if (r == kTvFilmStripRow) {
-        put(r, kTvThumbSource);
+        j.source = current;
+        j.done = true;
         continue;
       }
     }
     if (r < kTvPresetRows && kTvPresetTable[r][0] < 1) {
-      put(r, charts ? sourceOf(kTvChartGrey) : kTvThumbSource);
+      j.source = charts ? kTvChartGrey : kTvThumbSource;
+      j.done = true;
       continue;
     }
     loadDefaults();
@@ -237,12 +329,36 @@ int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, voi
     if (r > kTvPresetRows - 19 && r < kTvPresetRows) c.valueCache[kMaskView] = 1;
     if (charts && r >= 287 && r <= 341) c.valueCache[kGradDensity] /= 2;
     if (charts && r >= 342 && r <= 365) c.valueCache[kNdGradDensity] /= 2;
-    CopyArray(kTvThumbSource, kTvThumbWork);
-    CallUserCode(4, &c);
-    put(r, kTvThumbWork);
+    j.source = current;
+    j.render = true;
+    j.values.assign(c.valueCache, c.valueCache + kControlCount);
+    std::memcpy(j.counts, gCurvePointCount, sizeof j.counts);
+    j.curves.Take(kNvCurveArray);
+    j.selective.Take(kNvSelectiveArray);
+    j.hues.Take(kNvHueRangeArray);
     ++rendered;
   }
-  if (charts) SwapArrays(kTvThumbSource, current);
+
+  // The renders side by side, the pictures put in row order.
+  ThumbBatch batch;
+  batch.jobs = &jobs;
+  batch.putRow = put;
+  if (rendered > 0) {
+    const int32_t threads = c.valueCache[329] ? 1 : std::clamp(GetCpuCount(), 1, kArrayBankCount);
+    batch.contexts.assign(size_t(std::min(threads, rendered)), c);
+    sBatch = &batch;
+    const int32_t savedDepth = GetDepthMode();
+    SetDepthMode(8);
+    gAbortWorkers.store(0);
+    {
+      // On the run's pool (made with the context) rather than threads started for it.
+      const RenderPoolScope pool(threads > 1 ? 1 : 0);
+      if (!RunOnRenderThreads(RenderThumbJobs, int32_t(batch.contexts.size()))) RenderThumbJobs(0);
+    }
+    SetDepthMode(savedDepth);
+    sBatch = nullptr;
+  }
+  PutReady(batch, true);
   return rendered;
 }
 
