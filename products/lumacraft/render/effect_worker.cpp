@@ -241,6 +241,10 @@ void LumacraftEffectWorker(int32_t thread) {
     PreparePlanes(r);
     if (!maskView) PrepareCompose(r);
     gDecided = r;
+    // Rows are dealt as the threads ask, so thread 0 may report no row before
+    // the image is written: a stop asked before the render is seen here, and
+    // every thread leaves at the barrier.
+    ReportRow(r, 0);
   }
   if (!Sync(r, "decisions and set-up")) return;
   if (r.t != 0) TakeDecisions(r, gDecided);
