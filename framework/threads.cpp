@@ -1,6 +1,7 @@
 // Worker threads, the barrier, the pool and the shares dealt on demand.
 // Waiting spins briefly, yields, then sleeps until woken (see WaitFor).
 #include "framework/Threads.h"
+#include "platform/common/fp_control.h"
 
 #include <process.h>
 
@@ -95,7 +96,9 @@ static double ThreadCpuMs() {
   return ms(kernel) + ms(user);
 }
 
-static void RunRoutine(ThreadRoutine routine, int32_t index) {
+// A thread that shares another's run computes as that thread does.
+static void RunRoutine(ThreadRoutine routine, int32_t index, const FpControl* caller = nullptr) {
+  if (caller) AdoptFpControl(*caller);
   tThreadIndex = index;
   ++tRoutineDepth;
   const bool timed = Timing() && index < kTimingThreads;
@@ -114,11 +117,12 @@ struct ForkSlot {
   ThreadRoutine routine;
   int32_t index;
   const std::atomic<int32_t>* cancelled;
+  FpControl fp;
 };
 
 DWORD WINAPI ForkThreadStart(void* parameter) {
   const ForkSlot* slot = static_cast<const ForkSlot*>(parameter);
-  if (!slot->cancelled->load(std::memory_order_acquire)) RunRoutine(slot->routine, slot->index);
+  if (!slot->cancelled->load(std::memory_order_acquire)) RunRoutine(slot->routine, slot->index, &slot->fp);
   return 0;
 }
 }  // namespace
@@ -157,8 +161,9 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
   }
   std::atomic<int32_t> cancelled{0};
   int32_t created = 1;
+  const FpControl fp = CaptureFpControl();
   for (; created < n; ++created) {
-    slots[created] = {routine, created, &cancelled};
+    slots[created] = {routine, created, &cancelled, fp};
     h[created] = StartThread(ForkThreadStart, &slots[created], CREATE_SUSPENDED);
     if (!h[created]) break;
   }
@@ -402,10 +407,12 @@ static std::atomic<int32_t> sPoolBusy{0};
 // pool: a run from another thread may set gPoolTask while a round is under way,
 // and a thread that wakes late must still run the round it was woken for.
 static ThreadRoutine sRoundTask = nullptr;
+// The rounding and precision of the thread that holds the pool, for the round.
+static FpControl sRoundFp;
 
 int32_t WorkerPoolThread(int32_t index) {
   for (;;) {
-    if (sRoundTask && index < sPoolActive) RunRoutine(sRoundTask, index);
+    if (sRoundTask && index < sPoolActive) RunRoutine(sRoundTask, index, &sRoundFp);
     sPoolDone[index].store(1, std::memory_order_release);
     if (index == 0) return 1;
     sPoolFinished.Advance();
@@ -479,6 +486,7 @@ void CreateWorkerPool() {
 static void PoolRound(int32_t n, ThreadRoutine task) {
   sPoolActive = n;
   sRoundTask = task;
+  sRoundFp = CaptureFpControl();
   for (int32_t i = 0; i < n; ++i) sPoolDone[i].store(0, std::memory_order_release);
   sPoolRound.Advance();
   if (task) RunRoutine(task, 0);

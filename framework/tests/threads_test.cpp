@@ -2,6 +2,7 @@
 // happens when a thread cannot be started.
 #include "TestSupport.h"
 #include "framework/Threads.h"
+#include "platform/common/fp_control.h"
 
 #include <algorithm>
 #include <atomic>
@@ -454,4 +455,50 @@ TEST_F(ThreadsTest, HelpersRunOnARendersPoolWhenItIsFree) {
     EXPECT_TRUE(run(5));
     EXPECT_EQ(gCreateCalls, 23);
   }
+}
+
+namespace {
+FpControl gSeenFp[64];
+int32_t RecordFp(int32_t index) {
+  if (index < 64) gSeenFp[index] = CaptureFpControl();
+  return 1;
+}
+}  // namespace
+
+// Under Wine the first thread works to 64 bits of x87 precision and new threads
+// to 53: a worker must compute as the thread whose run it shares, or the
+// runtime's x87 maths gives other bits on other thread counts.
+TEST_F(ThreadsTest, WorkersComputeWithTheCallersRoundingAndPrecision) {
+#if defined(__i386__) || defined(__x86_64__)
+  const FpControl saved = CaptureFpControl();
+  SetCpuCountOverride(4);
+  CreateWorkerPool();
+  // 64-bit precision and round down; then 53-bit precision, toward zero, flush to zero.
+  for (const auto& modes : {std::pair<uint16_t, uint32_t>{0x0700, 0x2000}, {0x0E00, 0xE000}}) {
+    FpControl want = saved;
+    want.x87 = uint16_t((saved.x87 & ~kX87Modes) | modes.first);
+    want.mxcsr = (saved.mxcsr & ~kMxcsrModes) | modes.second;
+    AdoptFpControl(want);
+    for (int how = 0; how < 3; ++how) {
+      for (auto& f : gSeenFp) f = FpControl{};
+      if (how == 0) RunOnAllThreads(RecordFp, 1, 0);
+      else if (how == 1) gPoolTask = RecordFp, RunOnWorkerPool(1, 0);
+      else RunOnRenderThreads(RecordFp, 3);
+      const FpControl here = CaptureFpControl();
+      AdoptFpControl(saved);
+      const int32_t n = how == 2 ? 3 : 4;
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_TRUE(gSeenFp[i].valid) << how << " " << i;
+        EXPECT_EQ(gSeenFp[i].x87 & kX87Modes, modes.first) << how << " " << i;
+        EXPECT_EQ(gSeenFp[i].mxcsr & kMxcsrModes, modes.second) << how << " " << i;
+        // The worker keeps its own exception masks.
+        EXPECT_EQ(gSeenFp[i].x87 & 0x3F, here.x87 & 0x3F);
+      }
+      AdoptFpControl(want);
+    }
+  }
+  AdoptFpControl(saved);
+#else
+  GTEST_SKIP() << "x86 only";
+#endif
 }

@@ -64,6 +64,7 @@ uint32_t PoolWorker::Run()
         PoolJob job;
         if (pool->PopJob(job) && job.record && job.function) {
             current = job;
+            AdoptFpControl(job.fp);
             job.function(job.record);
             current = PoolJob();
             plat::SetEventObject(job.done);
@@ -228,9 +229,10 @@ uint32_t ThreadPool::RunJobs(JobFunction function, CRGThreadData* const* records
             closeAll();
             return kRgOutOfMemory;
         }
+        const FpControl fp = CaptureFpControl();
         for (uint64_t i = 0; i < count; ++i) {
             records[i]->jobIndex = static_cast<uint32_t>(i);
-            PushJob(PoolJob{records[i], function, events[i], static_cast<int32_t>(i)});
+            PushJob(PoolJob{records[i], function, events[i], static_cast<int32_t>(i), fp});
         }
     }
     plat::SetEventObject(workEvent_);

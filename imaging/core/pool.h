@@ -24,6 +24,7 @@
 #include "core/rgarray.h"
 #include "core/rgerrors.h"
 #include "core/thread_state.h"
+#include "fp_control.h"
 #include "rastergem.h"
 
 namespace Rastergem {
@@ -56,6 +57,7 @@ struct PoolJob {
     JobFunction function = nullptr;
     plat::EventHandle done = nullptr;
     int32_t index = -1;
+    FpControl fp;  // the submitting thread's rounding and precision
 };
 
 class ThreadPool;

@@ -16,6 +16,7 @@
 #include "core/library.h"
 #include "core/pool.h"
 #include "rastergem_core.h"
+#include "fp_control.h"
 
 using namespace Rastergem;
 
@@ -306,6 +307,42 @@ TEST(PoolJobs, MoreJobsThanOneWaitTakesWithAndWithoutProgress)
 
     RGArray<CRGThreadData*> none;
     EXPECT_EQ(GetThreadPool()->RunJobs(&TestJobFunction, none), 5u);
+}
+
+struct FpJob : CRGThreadData {
+    FpControl seen;
+};
+void RecordFpJob(CRGThreadData* record) { static_cast<FpJob*>(record)->seen = CaptureFpControl(); }
+
+// A job computes with the rounding and precision of the thread that handed it
+// out: new threads start with other x87 precision under Wine, and the
+// runtime's x87 maths would give pooled bytes unlike single-threaded ones.
+TEST(PoolJobs, JobsComputeWithTheSubmittersRoundingAndPrecision)
+{
+#if defined(__i386__) || defined(__x86_64__)
+    EnsurePool();
+    const FpControl saved = CaptureFpControl();
+    for (const auto& modes : {std::pair<uint16_t, uint32_t>{0x0700, 0x2000}, {0x0E00, 0xE000}}) {
+        FpControl want = saved;
+        want.x87 = static_cast<uint16_t>((saved.x87 & ~kX87Modes) | modes.first);
+        want.mxcsr = (saved.mxcsr & ~kMxcsrModes) | modes.second;
+        std::vector<std::unique_ptr<FpJob>> owned;
+        RGArray<CRGThreadData*> records;
+        records.SetSize(16);
+        for (uint32_t i = 0; i < 16; ++i) owned.emplace_back(new FpJob), records[i] = owned.back().get();
+        AdoptFpControl(want);
+        const uint32_t code = GetThreadPool()->RunJobs(&RecordFpJob, records);
+        AdoptFpControl(saved);
+        EXPECT_EQ(code, 0u);
+        for (auto& j : owned) {
+            ASSERT_TRUE(j->seen.valid);
+            EXPECT_EQ(j->seen.x87 & kX87Modes, modes.first);
+            EXPECT_EQ(j->seen.mxcsr & kMxcsrModes, modes.second);
+        }
+    }
+#else
+    GTEST_SKIP() << "x86 only";
+#endif
 }
 
 TEST(PoolJobs, FirstFailureInRecordOrderAndCancellation)

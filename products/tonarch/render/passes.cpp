@@ -12,6 +12,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
+#include "platform/common/fp_control.h"
 #include "products/tonarch/dialog/Tonarch.h"
 #include "products/tonarch/engine/TonarchEngine.h"
 
@@ -83,7 +84,11 @@ void LastPartReleases(int32_t part) {
   if (part == gPass.parts - 1 && part > 0) ReleaseDeferredArrays();
 }
 
+// The rounding and precision of the thread that launched the parts.
+FpControl sLaunchFp;
+
 DWORD WINAPI ThreadStart(void* parameter) {
+  AdoptFpControl(sLaunchFp);
   auto* routine = reinterpret_cast<ThreadRoutine*>(parameter);
   const int32_t part = int32_t(reinterpret_cast<intptr_t>(routine[1]));
   LastPartReleases(part);
@@ -133,6 +138,7 @@ void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
     HANDLE handles[kMaxParts] = {};
     ThreadRoutine starts[kMaxParts][2] = {};
     int32_t started = 0;
+    sLaunchFp = CaptureFpControl();
     for (int32_t p = 1; p < n; ++p) {
       starts[p][0] = worker;
       starts[p][1] = reinterpret_cast<ThreadRoutine>(intptr_t(p));
