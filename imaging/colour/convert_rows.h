@@ -923,12 +923,20 @@ void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     // The root or the linear part's quotient, by one division either way.
     auto F = [](const V& t) { return CubeRootOrQuotient<false>(t, t > kEps, kKap * t + 16, Splat<V>(116.0)); };
     const double w0 = white[0], w1 = white[1], w2 = white[2];
-    for (uint32_t x = 0; x < n; x += N) {
-        const V fx = F(Load<V>(p0 + x) / w0), fy = F(Load<V>(p1 + x) / w1), fz = F(Load<V>(p2 + x) / w2);
-        Store(p0 + x, 116 * fy - 16);
-        Store(p1 + x, 500 * (fx - fy));
-        Store(p2 + x, 200 * (fy - fz));
-    }
+    // A white of Y 1 (the usual ones) leaves Y as it is: y / 1 is y bit for bit, and
+    // a signalling NaN, which the division would quiet, comes out of the products below
+    // quiet alike. The divider is this loop's bottleneck.
+    auto run = [&]<bool kUnitY>() {
+        for (uint32_t x = 0; x < n; x += N) {
+            const V y = kUnitY ? Load<V>(p1 + x) : Load<V>(p1 + x) / w1;
+            const V fx = F(Load<V>(p0 + x) / w0), fy = F(y), fz = F(Load<V>(p2 + x) / w2);
+            Store(p0 + x, 116 * fy - 16);
+            Store(p1 + x, 500 * (fx - fy));
+            Store(p2 + x, 200 * (fy - fz));
+        }
+    };
+    if (w1 == 1.0) run.template operator()<true>();
+    else run.template operator()<false>();
 }
 
 template <int N>
