@@ -1,7 +1,7 @@
 // Gaussian blur by each method, unsharp mask and median on a 24-megapixel
 // 8-bit RGB image. The image comes from RG_BENCH_IMAGE (raw, 6000 x 4000 x 3)
 // when set, else a synthetic one. The second argument of each benchmark is the
-// threads-per-job setting.
+// threads-per-job setting; RG_BENCH_ROUNDS sets the runs of each (2 unless set).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -112,8 +112,9 @@ void Args(benchmark::internal::Benchmark* b, std::initializer_list<int64_t> firs
 {
     for (int64_t a : firsts)
         for (int64_t t : {int64_t(1), int64_t(Threads())}) b->Args({a, t});
-    // The best of two runs, as the other libraries are timed.
-    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+    // The best of the runs is taken, as the other libraries are timed.
+    const char* rounds = std::getenv("RG_BENCH_ROUNDS");
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(rounds ? std::max(1, std::atoi(rounds)) : 2);
 }
 
 }  // namespace

@@ -366,8 +366,9 @@ inline void HsvValues(const V& h, const V& s, const V& v, V& r, V& g, V& b)
     b = flat ? v : b;
 }
 
-// HSL to byte-scale values (see HsvValues).
-template <class V>
+// HSL to byte-scale values (see HsvValues). kClampLow false leaves out the
+// clamp at 0 for callers whose bytes saturate there anyway (the float lanes).
+template <class V, bool kClampLow = true>
 inline void HslValues(const V& h, const V& s, const V& l, V& r, V& g, V& b)
 {
     using T = ElemOf<V>;
@@ -390,9 +391,14 @@ inline void HslValues(const V& h, const V& s, const V& l, V& r, V& g, V& b)
     // Clamped to 0..255 as the converter does; the top is left to ByteOf's clamp,
     // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
     const V zero = {};
-    r = Max0(r * T(255));
-    g = Max0(g * T(255));
-    b = Max0(b * T(255));
+    r *= T(255);
+    g *= T(255);
+    b *= T(255);
+    if constexpr (kClampLow) {
+        r = Max0(r);
+        g = Max0(g);
+        b = Max0(b);
+    }
     // Black where the lightness leaves no value, the grey of L where there is no hue.
     const auto black = v <= T(0), grey = h < T(0);
     const V lg = l * T(255);
@@ -478,7 +484,7 @@ inline IntsFor<F> HslDecided(const F& h, const F& s, const F& l, const F& r, con
     const F A = AbsOf(l) + AbsOf(s) + AbsOf(l * s);
     const F e = A * 0x1p-9f + 0x1p-20f, ev = A * 0x1p-20f + 0x1p-120f;
     const auto grey = h < 0.0f, black = v <= 0.0f;
-    const auto blackSure = (v > ev) | (v < -ev) | (l == 0.0f);
+    const auto blackSure = (AbsOf(v) > ev) | (l == 0.0f);
     const auto sector = (h6 >= 0.0f) & (h6 < 6.0f) & ((f != 0.0f) | (h6 * 60.0f == h));
     const auto cases = grey | (blackSure & (black | sector));
     return cases & (A < 0x1p20f) & ByteDecided(r, e) & ByteDecided(g, e) & ByteDecided(b, e);
@@ -531,9 +537,10 @@ inline typename Lanes<N>::V HalfWidened(const typename FloatLanes<N>::F& f, bool
     else return _mm_cvtps_pd(high ? _mm_movehl_ps(f, f) : __m128(f));
 }
 
-// 2N pixels' bytes (0..255 in int32 lanes) stored as packed or spread pixels;
-// packed, by saturating packs (exact in that range) and one byte shuffle. room:
-// the row has space for a whole vector past the pixels, which later ones overwrite.
+// 2N pixels' bytes (int32 lanes saturated to 0..255) stored as packed or spread
+// pixels; packed, by saturating packs (signed to 16 bits, then unsigned to 8,
+// which keeps the order of the whole int32 range) and one byte shuffle. room: the
+// row has space for a whole vector past the pixels, which later ones overwrite.
 template <int N>
 inline void StoreBytesW(uint8_t* d, uint32_t oc, uint32_t x, bool room, const typename FloatLanes<N>::I& r,
                         const typename FloatLanes<N>::I& g, const typename FloatLanes<N>::I& b)
@@ -543,7 +550,7 @@ inline void StoreBytesW(uint8_t* d, uint32_t oc, uint32_t x, bool room, const ty
         if constexpr (N == 4) {
             const __m256i R = std::bit_cast<__m256i>(r), G = std::bit_cast<__m256i>(g), B = std::bit_cast<__m256i>(b);
             // Per half: R0-3 G0-3 B0-3 B0-3, then the half's four pixels in its first twelve bytes.
-            const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(R, G), _mm256_packus_epi32(B, B));
+            const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(R, G), _mm256_packs_epi32(B, B));
             const __m256i pixels = _mm256_shuffle_epi8(
                 bytes, _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2, 6, 10,
                                         3, 7, 11, -1, -1, -1, -1));
@@ -556,7 +563,7 @@ inline void StoreBytesW(uint8_t* d, uint32_t oc, uint32_t x, bool room, const ty
             }
         } else {
             const __m128i R = std::bit_cast<__m128i>(r), G = std::bit_cast<__m128i>(g), B = std::bit_cast<__m128i>(b);
-            const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(R, G), _mm_packus_epi32(B, B));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(R, G), _mm_packs_epi32(B, B));
             const __m128i out = _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
             if (room) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
@@ -570,9 +577,9 @@ inline void StoreBytesW(uint8_t* d, uint32_t oc, uint32_t x, bool room, const ty
     }
     for (int j = 0; j < 2 * N; ++j) {
         uint8_t* q = d + size_t(x + j) * oc;
-        q[0] = static_cast<uint8_t>(r[j]);
-        q[1] = static_cast<uint8_t>(g[j]);
-        q[2] = static_cast<uint8_t>(b[j]);
+        q[0] = static_cast<uint8_t>(std::clamp(r[j], 0, 255));
+        q[1] = static_cast<uint8_t>(std::clamp(g[j], 0, 255));
+        q[2] = static_cast<uint8_t>(std::clamp(b[j], 0, 255));
     }
 }
 
@@ -597,9 +604,14 @@ void FloatRowsToBytes(const float* src, uint32_t ic, uint32_t n, uint8_t* dst, u
         for (; x + 2 * N <= n; x += 2 * N) {
             F a, b, c, r, g, bl;
             PackedFloatsW<N>(src, x, a, b, c);
-            ModelValues<kHsl>(a, b, c, r, g, bl);
+            if constexpr (kHsl) HslValues<F, false>(a, b, c, r, g, bl);
+            else HsvValues(a, b, c, r, g, bl);
             const I decided = kHsl ? HslDecided(a, b, c, r, g, bl) : HsvDecided(a, b, c, r, g, bl);
-            I R = ByteOf(r), G = ByteOf(g), B = ByteOf(bl);
+            // Unclamped: StoreBytesW saturates to 0..255. Where the bound decides,
+            // c + 0.05 and the doubles' value truncate to the same whole number k,
+            // and the converter's clamped byte is k saturated (0 for k <= 0, 255
+            // for k >= 255); the bounds keep k well inside the int32 range.
+            I R = TruncOf(r + 0.05f), G = TruncOf(g + 0.05f), B = TruncOf(bl + 0.05f);
             if (!AllLanes<N>(decided)) {
                 IN rr[2], gg[2], bb[2];
                 for (int half = 0; half < 2; ++half) {
@@ -923,12 +935,20 @@ void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     // The root or the linear part's quotient, by one division either way.
     auto F = [](const V& t) { return CubeRootOrQuotient<false>(t, t > kEps, kKap * t + 16, Splat<V>(116.0)); };
     const double w0 = white[0], w1 = white[1], w2 = white[2];
-    for (uint32_t x = 0; x < n; x += N) {
-        const V fx = F(Load<V>(p0 + x) / w0), fy = F(Load<V>(p1 + x) / w1), fz = F(Load<V>(p2 + x) / w2);
-        Store(p0 + x, 116 * fy - 16);
-        Store(p1 + x, 500 * (fx - fy));
-        Store(p2 + x, 200 * (fy - fz));
-    }
+    // A white of Y 1 (the usual ones) leaves Y as it is: y / 1 is y bit for bit, and
+    // a signalling NaN, which the division would quiet, comes out of the products below
+    // quiet alike. The divider is this loop's bottleneck.
+    auto run = [&]<bool kUnitY>() {
+        for (uint32_t x = 0; x < n; x += N) {
+            const V y = kUnitY ? Load<V>(p1 + x) : Load<V>(p1 + x) / w1;
+            const V fx = F(Load<V>(p0 + x) / w0), fy = F(y), fz = F(Load<V>(p2 + x) / w2);
+            Store(p0 + x, 116 * fy - 16);
+            Store(p1 + x, 500 * (fx - fy));
+            Store(p2 + x, 200 * (fy - fz));
+        }
+    };
+    if (w1 == 1.0) run.template operator()<true>();
+    else run.template operator()<false>();
 }
 
 template <int N>

@@ -810,7 +810,10 @@ int32_t CRGImgResizeAreaAverageT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBu
         double px = 0.0;
         for (uint32_t x = 0; x < out.width; ++x, px += xs) sxs[x] = std::min(uint32_t(px), in.width - n);
     }
-    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows,
+    // Each output row is its own source rows' sums, wherever a piece begins: pieces
+    // pulled as threads come free, so one that starts late holds up none of them
+    // (a 24 MP halving is short enough for that to be most of its time).
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::PulledRows,
                               [&](const JobRect& b) { return AreaAverageBand(in, out, b, sxs.get()); });
     return this->error == 0;
 }
@@ -918,7 +921,8 @@ int32_t CRGImgDecimateSIMD::Resize(const CRGImgBufBase<uint8_t>& in, CRGImgBufBa
         error = kRgBadParameter;
         return 0;
     }
-    error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, [&](const JobRect& b) -> uint32_t {
+    // Rows stand alone, as in the area engine: pulled pieces.
+    error = RunBandJobs(flags, out.width, out.height, BandSplit::PulledRows, [&](const JobRect& b) -> uint32_t {
         uint32_t c = 0;
         for (uint32_t y = b.top; y < b.bottom; ++y) {
             const uint8_t* s = in.ConstRow(uint64_t(y) * (k == 1 ? 2 : 4));

@@ -321,6 +321,52 @@ TEST(ConvertSimd, FloatHsvAndHslPinnedOnEveryPathAndThreadCount)
         }
 }
 
+TEST(ConvertSimd, LabPinnedOnEveryPathAndThreadCount)
+{
+    // Bytes, words and XYZ doubles (edges, specials and a signalling NaN among
+    // them) to Lab under the default white and under one whose Y is not 1; padded
+    // rows of an odd width. The hashes are the per-pixel code's.
+    geotest::SimdWordGuard guard;
+    const uint32_t w = 523, h = 37, s = w * 3 + 2;
+    std::mt19937 rng(9);
+    std::vector<uint8_t> rgb(size_t(s) * h);
+    for (auto& b : rgb) b = uint8_t(rng());
+    std::vector<uint16_t> words(size_t(s) * h);
+    for (auto& v : words) v = uint16_t(rng());
+    const double eps = 216.0 / 24389.0;  // where the cube root begins
+    std::vector<double> xyz = Pixels(DenseSample(4096, -0.2, 1.3, {0.0, eps}, 3), DenseSample(4096, -0.2, 1.3, {0.0, eps}, 4),
+                                     DenseSample(4096, -0.2, 1.3, {0.0, eps}, 5), size_t(w) * h, 6);
+    for (size_t i = 0; i < xyz.size(); i += 211) xyz[i] = std::numeric_limits<double>::signaling_NaN();
+    const double other[3] = {0.9, 0.97, 1.1};
+    auto fnv = [](const std::vector<double>& v) {
+        uint64_t x = 1469598103934665603ull;
+        for (double d : v)
+            for (int k = 0; k < 8; ++k) x = (x ^ ((std::bit_cast<uint64_t>(d) >> (8 * k)) & 0xff)) * 1099511628211ull;
+        return x;
+    };
+    // [white][bytes, words, doubles]
+    const uint64_t want[2][3] = {{0xa033d9ed26df33fd, 0x24fe5bf6bf71e753, 0x62cdcb146b98399},
+                                 {0x3a971796488395ab, 0xbdd49f8160a333b8, 0x585a0124c2d92325}};
+    geotest::ThreadsPerJob bands(4);
+    for (const Path& path : Paths())
+        for (uint32_t threads : {1u, 4u}) {
+            SetSimdFlags(path.word);
+            const uint32_t pool = threads == 1 ? kRgNoWorkerPool : 0;
+            for (int white = 0; white < 2; ++white) {
+                const double* wp = white ? other : nullptr;
+                std::vector<double> out[3];
+                for (auto& o : out) o.assign(size_t(s) * h, -3.0);
+                ASSERT_TRUE(_rg6_RGBToLab(rgb.data(), w, h, s, out[0].data(), s, wp, nullptr, 1, 0, pool));
+                ASSERT_TRUE(_rg6_RGBToLab(words.data(), w, h, s, out[1].data(), s, wp, nullptr, 1, 0, kU16 | pool));
+                ASSERT_TRUE(_rg6_XYZToLab(xyz.data(), w, h, w * 3, out[2].data(), s, wp, pool));
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(fnv(out[k]), want[white][k]) << "white " << white << " input " << k << " " << path.name
+                                                            << " threads " << threads << " got 0x" << std::hex
+                                                            << fnv(out[k]);
+            }
+        }
+}
+
 TEST(ConvertSimd, RowLayouts)
 {
     // Widths around the vector and block sizes, four-channel sides and padded rows:

@@ -183,6 +183,9 @@ const ResizeCase kResizeCases[] = {
     {14, 2, 2, 1, 1, 4, 0, 0, false, 0xd40a0eaa343c4aae},
     {14, 2, 2, 1, 1, 4, 2, 1, false, 0xed02d2f9fc907bc3},
     {14, 300, 200, 150, 100, 3, 0, 0, true, 0x5aa7a7e0101f035d},
+    {14, 301, 203, 150, 101, 1, 2, 0, true, 0x712a676de493de29},
+    {14, 400, 200, 100, 50, 4, 0, 0, true, 0xbbb674b21938e818},
+    {14, 37, 20, 18, 10, 3, 2, 2, true, 0xf3ec079b13b0dc68},
 };
 
 struct TurnCase {
