@@ -93,9 +93,10 @@ ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns, int32_t rows, bool
   const int64_t sw = int64_t(columns) + R;
   ScratchSize z;
   if (byOffset) {
-    z.vsum = sw;
-    // The column window, then the weights' floats and products (R + 1 rows each).
-    z.bring = (r >= 1 ? (2 * r + 2) * sw : 0) + 3 * (R + 1) * sw;
+    // Two offsets at a time, each its sums, its column window, then its
+    // weights' floats and products (R + 1 rows each).
+    z.vsum = 2 * sw;
+    z.bring = 2 * ((r >= 1 ? (2 * r + 2) * sw : 0) + 3 * (R + 1) * sw);
     z.wring = 0;
     z.hs = sw + 2 * r;
     z.acc = sw + 8 * (sw + 2 * r);  // the window sums' levels
