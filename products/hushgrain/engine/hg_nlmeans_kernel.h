@@ -134,12 +134,41 @@ inline __m256d SquaredDifferences(const T* a, const T* b) {
   return _mm256_mul_pd(d, d);
 }
 
+// The window at x from the fours, as QuadsToWindows sums it.
+template <int N>
+inline double WindowFromQuads(const double* hs, const double* s4, int32_t x) {
+  constexpr int32_t q = N / 4, rem = N % 4;
+  double s = s4[x];
+  for (int32_t j = 1; j < q; ++j) s += s4[x + 4 * j];
+  for (int32_t j = 0; j < rem; ++j) s += hs[x + 4 * q + j];
+  return s;
+}
+
+// The windows four at a time from the four before: W[x + 4] = W[x] + s4[x + N]
+// - s4[x], one addition and one subtraction a vector in place of N / 4 + N % 4
+// additions. Exact integers (below 2^53) as every other order, so the same
+// floats. s4: count + N - 4 fours.
+template <int N>
+void QuadsToWindowsStepped(const double* hs, const double* s4, float* dst, int32_t count) {
+  int32_t x = 0;
+  if (count >= 8) {
+    __m256d w = _mm256_setr_pd(WindowFromQuads<N>(hs, s4, 0), WindowFromQuads<N>(hs, s4, 1),
+                               WindowFromQuads<N>(hs, s4, 2), WindowFromQuads<N>(hs, s4, 3));
+    _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
+    for (x = 4; x + 4 <= count; x += 4) {
+      w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
+      _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
+    }
+  }
+  for (; x < count; ++x) dst[x] = float(WindowFromQuads<N>(hs, s4, x));
+}
+
 // PatchRowSums of a middle window: the squared differences and their fours
 // in one pass (each four from two vectors of differences held in registers),
 // then the windows from the fours.
 template <int N, typename T>
 void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* acc, float* dst) {
-  const int32_t n = width + N - 1, n4 = width + 4 * (N / 4 - 1);
+  const int32_t n = width + N - 1, n4 = n - 3;
   double* s4 = acc;
   // hs holds [0, squares), s4 [0, fours) (a last vector of fours may reach
   // beyond n4 into scratch: never read).
@@ -163,7 +192,7 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
     hs[j] = d * d;
   }
   for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
-  QuadsToWindows<N>(hs, s4, dst, width);
+  QuadsToWindowsStepped<N>(hs, s4, dst, width);
 }
 #endif
 
