@@ -134,33 +134,33 @@ inline __m256d SquaredDifferences(const T* a, const T* b) {
   return _mm256_mul_pd(d, d);
 }
 
-// The window at x from the fours, as QuadsToWindows sums it.
+// Windows x .. x + 3 from the fours directly (N / 4 fours and the samples
+// left over).
 template <int N>
-inline double WindowFromQuads(const double* hs, const double* s4, int32_t x) {
+inline __m256d WindowsFromQuads(const double* hs, const double* s4, int32_t x) {
   constexpr int32_t q = N / 4, rem = N % 4;
-  double s = s4[x];
-  for (int32_t j = 1; j < q; ++j) s += s4[x + 4 * j];
-  for (int32_t j = 0; j < rem; ++j) s += hs[x + 4 * q + j];
+  __m256d s = _mm256_loadu_pd(s4 + x);
+  for (int32_t j = 1; j < q; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(s4 + x + 4 * j));
+  for (int32_t j = 0; j < rem; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(hs + x + 4 * q + j));
   return s;
 }
 
 // The windows four at a time from the four before: W[x + 4] = W[x] + s4[x + N]
 // - s4[x], one addition and one subtraction a vector in place of N / 4 + N % 4
-// additions. Exact integers (below 2^53) as every other order, so the same
-// floats. s4: count + N - 4 fours.
+// additions; the last four (which may overlap the ones before) directly.
+// Exact integers (below 2^53) as every other order, so the same floats.
+// s4: count + N - 4 fours.
 template <int N>
 void QuadsToWindowsStepped(const double* hs, const double* s4, float* dst, int32_t count) {
-  int32_t x = 0;
-  if (count >= 8) {
-    __m256d w = _mm256_setr_pd(WindowFromQuads<N>(hs, s4, 0), WindowFromQuads<N>(hs, s4, 1),
-                               WindowFromQuads<N>(hs, s4, 2), WindowFromQuads<N>(hs, s4, 3));
-    _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
-    for (x = 4; x + 4 <= count; x += 4) {
-      w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
-      _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
-    }
+  if (count < 4) return QuadsToWindows<N>(hs, s4, dst, count);
+  __m256d w = WindowsFromQuads<N>(hs, s4, 0);
+  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
+  int32_t x = 4;
+  for (; x + 4 <= count; x += 4) {
+    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
+    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
   }
-  for (; x < count; ++x) dst[x] = float(WindowFromQuads<N>(hs, s4, x));
+  if (x < count) _mm_storeu_ps(dst + count - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(hs, s4, count - 4)));
 }
 
 // PatchRowSums of a middle window: the squared differences and their fours
@@ -187,11 +187,22 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
       squares = i + 8, fours = i + 4;
     }
   }
-  for (int32_t j = squares; j < n; ++j) {
-    const double d = double(int32_t(b[j]) - int32_t(a[j]));
-    hs[j] = d * d;
+  // The rest: the last four squares and fours (rewriting some before them
+  // with the same values), else one by one.
+  if (n >= 8) {
+    if (squares < n) _mm256_storeu_pd(hs + n - 4, SquaredDifferences(a + n - 4, b + n - 4));
+    if (fours < n4) {
+      const double* h = hs + n4 - 4;
+      _mm256_storeu_pd(s4 + n4 - 4, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(h), _mm256_loadu_pd(h + 1)),
+                                                  _mm256_add_pd(_mm256_loadu_pd(h + 2), _mm256_loadu_pd(h + 3))));
+    }
+  } else {
+    for (int32_t j = squares; j < n; ++j) {
+      const double d = double(int32_t(b[j]) - int32_t(a[j]));
+      hs[j] = d * d;
+    }
+    for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
   }
-  for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
   QuadsToWindowsStepped<N>(hs, s4, dst, width);
 }
 #endif
