@@ -93,9 +93,10 @@ ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns, int32_t rows, bool
   const int64_t sw = int64_t(columns) + R;
   ScratchSize z;
   if (byOffset) {
-    z.vsum = sw;
-    // The column window, then the weights' floats and products (R + 1 rows each).
-    z.bring = (r >= 1 ? (2 * r + 2) * sw : 0) + 3 * (R + 1) * sw;
+    // Two offsets at a time, each its sums, its column window, then its
+    // weights' floats and products (R + 1 rows each).
+    z.vsum = 2 * sw;
+    z.bring = 2 * ((r >= 1 ? (2 * r + 2) * sw : 0) + 3 * (R + 1) * sw);
     z.wring = 0;
     z.hs = sw + 2 * r;
     z.acc = sw + 8 * (sw + 2 * r);  // the window sums' levels
@@ -233,9 +234,14 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
     t.resume = carry && resume_[size_t(s)] ? carry : nullptr;
     t.keep = carry && keep_ ? carry : nullptr;
     t.keepAt = keep_ ? p_.nextBandTop - p_.bandTop - R : 0;
-    if (avx512) hg_nl::RunStripAvx512(t, m, c0, c1);
-    else if (avx2) hg_nl::RunStripAvx2(t, m, c0, c1);
-    else hg_nl::RunStripPlain(t, m, c0, c1);
+    // (A strip's own small tables may fail to allocate too: the strip stays undone.)
+    try {
+      if (avx512) hg_nl::RunStripAvx512(t, m, c0, c1);
+      else if (avx2) hg_nl::RunStripAvx2(t, m, c0, c1);
+      else hg_nl::RunStripPlain(t, m, c0, c1);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     if (t.keep) carryTop_[size_t(s)] = p_.nextBandTop;
     done_[size_t(s)] = 1;
     const int32_t n = doneCount_.fetch_add(1) + 1;

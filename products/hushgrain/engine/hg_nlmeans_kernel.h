@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -133,12 +134,41 @@ inline __m256d SquaredDifferences(const T* a, const T* b) {
   return _mm256_mul_pd(d, d);
 }
 
+// Windows x .. x + 3 from the fours directly (N / 4 fours and the samples
+// left over).
+template <int N>
+inline __m256d WindowsFromQuads(const double* hs, const double* s4, int32_t x) {
+  constexpr int32_t q = N / 4, rem = N % 4;
+  __m256d s = _mm256_loadu_pd(s4 + x);
+  for (int32_t j = 1; j < q; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(s4 + x + 4 * j));
+  for (int32_t j = 0; j < rem; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(hs + x + 4 * q + j));
+  return s;
+}
+
+// The windows four at a time from the four before: W[x + 4] = W[x] + s4[x + N]
+// - s4[x], one addition and one subtraction a vector in place of N / 4 + N % 4
+// additions; the last four (which may overlap the ones before) directly.
+// Exact integers (below 2^53) as every other order, so the same floats.
+// s4: count + N - 4 fours.
+template <int N>
+void QuadsToWindowsStepped(const double* hs, const double* s4, float* dst, int32_t count) {
+  if (count < 4) return QuadsToWindows<N>(hs, s4, dst, count);
+  __m256d w = WindowsFromQuads<N>(hs, s4, 0);
+  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
+  int32_t x = 4;
+  for (; x + 4 <= count; x += 4) {
+    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
+    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
+  }
+  if (x < count) _mm_storeu_ps(dst + count - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(hs, s4, count - 4)));
+}
+
 // PatchRowSums of a middle window: the squared differences and their fours
 // in one pass (each four from two vectors of differences held in registers),
 // then the windows from the fours.
 template <int N, typename T>
 void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* acc, float* dst) {
-  const int32_t n = width + N - 1, n4 = width + 4 * (N / 4 - 1);
+  const int32_t n = width + N - 1, n4 = n - 3;
   double* s4 = acc;
   // hs holds [0, squares), s4 [0, fours) (a last vector of fours may reach
   // beyond n4 into scratch: never read).
@@ -157,12 +187,23 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
       squares = i + 8, fours = i + 4;
     }
   }
-  for (int32_t j = squares; j < n; ++j) {
-    const double d = double(int32_t(b[j]) - int32_t(a[j]));
-    hs[j] = d * d;
+  // The rest: the last four squares and fours (rewriting some before them
+  // with the same values), else one by one.
+  if (n >= 8) {
+    if (squares < n) _mm256_storeu_pd(hs + n - 4, SquaredDifferences(a + n - 4, b + n - 4));
+    if (fours < n4) {
+      const double* h = hs + n4 - 4;
+      _mm256_storeu_pd(s4 + n4 - 4, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(h), _mm256_loadu_pd(h + 1)),
+                                                  _mm256_add_pd(_mm256_loadu_pd(h + 2), _mm256_loadu_pd(h + 3))));
+    }
+  } else {
+    for (int32_t j = squares; j < n; ++j) {
+      const double d = double(int32_t(b[j]) - int32_t(a[j]));
+      hs[j] = d * d;
+    }
+    for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
   }
-  for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
-  QuadsToWindows<N>(hs, s4, dst, width);
+  QuadsToWindowsStepped<N>(hs, s4, dst, width);
 }
 #endif
 
@@ -398,18 +439,24 @@ inline void WeighRow(double* __restrict v, const float* __restrict bin, const fl
 
 // The same strip offset by offset: each offset's column of running sums goes
 // from the strip's top to its bottom, adding its weighted samples to every
-// result pixel of the strip, before the next offset starts. Every element gets
+// result pixel of the strip, before the next offsets start. Every element gets
 // the additions of RunStrip in the same order (offset by offset, direct then
-// mirrored) with the same weights and products; only the scratch differs: one
-// offset's rows at a time (they stay in the first-level cache) and the strip's
-// sums, where the row-by-row order keeps every offset's rows of 2R + 1 lines.
-// A weight's two products and its float are formed once, with the weight: the
-// direct product takes the neighbour's sample, the mirrored one its own.
+// mirrored) with the same weights and products; only the scratch differs: a
+// pair of offsets' rows at a time (they stay in the first-level caches) and the
+// strip's sums, where the row-by-row order keeps every offset's rows of 2R + 1
+// lines. A weight's two products and its float are formed once, with the
+// weight: the direct product takes the neighbour's sample, the mirrored one its
+// own.
+//
+// Two neighbouring offsets of a column of the search window (dy and dy + 1, one
+// dx) go down the strip together: one look-up of the strengths a row, and one
+// read and write of the result sums for both, the first offset's additions
+// before the second's. The second offset's additions wait for the first's
+// (its weight rows are still in its ring: it lags at most one row less).
 template <class T, bool kMap>
 void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const int32_t W = t.width, H = t.height, R = t.R, r = t.r;
   const int32_t span = 2 * R + 1;
-  const int32_t offsets = (R + 1) * span;
   const int32_t xw0 = c0, xw1 = std::min(c1 + R, W);
   const int32_t sw = xw1 - xw0;
   const int32_t sc = c1 - c0;
@@ -421,11 +468,17 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const double K = t.K, invK = t.invK, invH2 = t.invH2;
   const double* invTable = t.invTable;
 
-  double* v = m.vsum;                        // sw
-  float* bring = m.bring;                    // bRows x sw
-  float* fring = bring + (r >= 1 ? int64_t(bRows) * sw : 0);  // wRows x sw each: rows y - R .. y
-  float* dring = fring + int64_t(wRows) * sw;
-  float* mring = dring + int64_t(wRows) * sw;
+  // Each of the two offsets: its running sums, its column window, then its
+  // weights' floats and products (wRows rows each: rows y - R .. y).
+  const int64_t block = (r >= 1 ? int64_t(bRows) * sw : 0) + 3 * int64_t(wRows) * sw;
+  double* vs[2] = {m.vsum, m.vsum + sw};
+  float* brings[2] = {m.bring, m.bring + block};
+  float *frings[2], *drings[2], *mrings[2];
+  for (int32_t p = 0; p < 2; ++p) {
+    frings[p] = brings[p] + (r >= 1 ? int64_t(bRows) * sw : 0);
+    drings[p] = frings[p] + int64_t(wRows) * sw;
+    mrings[p] = drings[p] + int64_t(wRows) * sw;
+  }
   double* hs = m.hs;                         // sw + 2r
   double* acc = m.acc;                       // sw
   double* wrow = m.inv;                      // sw: the weights of one row
@@ -443,82 +496,99 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
     PatchRowSums(rowPtr(yy) + xw0 - r, rowPtr(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
   };
-  auto bslot = [&](int32_t k) { return bring + int64_t((k + bRows) % bRows) * sw; };
-  auto wslot = [&](int32_t y) { return int64_t((y + R) % wRows) * sw; };
+  // The rings' slots from tables (a division per slot was a large share of a
+  // row's time): column window positions -1 .. last, weight rows -R .. H + R.
+  std::vector<int64_t> kSlots(size_t(last + 2)), ySlots(size_t(H + 2 * R + 1));
+  for (int32_t k = -1; k <= last; ++k) kSlots[size_t(k + 1)] = int64_t((k + bRows) % bRows) * sw;
+  for (int32_t y = -R; y <= H + R; ++y) ySlots[size_t(y + R)] = int64_t((y + R) % wRows) * sw;
+  const int64_t* kSlot = kSlots.data() + 1;
+  const int64_t* ySlot = ySlots.data() + R;
+  auto bslot = [&](int32_t p, int32_t k) { return brings[p] + kSlot[k]; };
+  auto wslot = [&](int32_t y) { return ySlot[y]; };
   const bool resumed = r >= 1 && t.resume;
 
-  for (int32_t o = 0; o < offsets; ++o) {
-    const int32_t dx = -R + o / span, dy = -R + o % span;
+  // The offsets o and o + 1 (pair) or o alone.
+  auto group = [&]<int P>(int32_t o) {
+    const int32_t dx = -R + o / span, dy0 = -R + o % span;
     cols = std::min(sw, sc - dx);
-    if (resumed) {
-      for (int32_t k = -1; k < 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(k));
-      std::memcpy(v, t.resume + int64_t(o) * sw, sizeof(double) * size_t(cols));
-    } else if (r >= 1) {
-      for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(k));
-      const float* b0 = bslot(0);
-      for (int32_t x = 0; x < cols; ++x) v[x] = double(float(r + 1) * b0[x]);
-      for (int32_t j = 0; j < r; ++j) {
-        const float* bj = bslot(j);
-        for (int32_t x = 0; x < cols; ++x) v[x] += double(bj[x]);
-      }
-      for (int32_t k = 0; k < r; ++k) {
-        const float* add = bslot(k + r);
-        for (int32_t x = 0; x < cols; ++x) v[x] += double(add[x] - b0[x]);
+    for (int32_t p = 0; p < P; ++p) {
+      const int32_t dy = dy0 + p;
+      double* v = vs[p];
+      if (resumed) {
+        for (int32_t k = -1; k < 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(p, k));
+        std::memcpy(v, t.resume + int64_t(o + p) * sw, sizeof(double) * size_t(cols));
+      } else if (r >= 1) {
+        for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(p, k));
+        const float* b0 = bslot(p, 0);
+        for (int32_t x = 0; x < cols; ++x) v[x] = double(float(r + 1) * b0[x]);
+        for (int32_t j = 0; j < r; ++j) {
+          const float* bj = bslot(p, j);
+          for (int32_t x = 0; x < cols; ++x) v[x] += double(bj[x]);
+        }
+        for (int32_t k = 0; k < r; ++k) {
+          const float* add = bslot(p, k + r);
+          for (int32_t x = 0; x < cols; ++x) v[x] += double(add[x] - b0[x]);
+        }
       }
     }
-    // Result row yt takes this offset's additions once weight rows yt and
-    // yt - dy are in, the later of them being row yt + lag.
-    const int32_t lag = std::max(-dy, 0);
+    // Result row yt takes the group's additions once weight rows yt, yt - dy0
+    // and yt - dy0 - 1 are in, the latest of them being row yt + lag.
+    const int32_t lag = std::max(-dy0, 0);
     int32_t yEnd = H - 1 + lag;
     if (r >= 1 && t.keep) yEnd = std::max(yEnd, std::min(t.keepAt, H + R - 1));
     const int32_t sh = -dx;
     const int32_t nm = dx != 0 ? std::max(0, std::min(sc, W - sh - c0)) : 0;
     for (int32_t y = -R; y <= yEnd; ++y) {
       if (r >= 1 && t.keep && y == t.keepAt)
-        std::memcpy(t.keep + int64_t(o) * sw, v, sizeof(double) * size_t(cols));
+        for (int32_t p = 0; p < P; ++p)
+          std::memcpy(t.keep + int64_t(o + p) * sw, vs[p], sizeof(double) * size_t(cols));
       if (kMap) LookUp(invTable, t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0, invRow, cols);
       const int64_t slot = wslot(y);
-      float* fw = fring + slot;
-      float* pd = dring + slot;
-      float* pm = mring + slot;
       const T* own = rowPtr(y) + xw0;
-      const T* nb = rowPtr(y + dy) + xw0 + dx;
-      if (r >= 1) {
-        const int32_t k = y + r + R;
-        const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
-        if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(kin));
+      for (int32_t p = 0; p < P; ++p) {
+        const int32_t dy = dy0 + p;
+        float* fw = frings[p] + slot;
+        float* pd = drings[p] + slot;
+        float* pm = mrings[p] + slot;
+        const T* nb = rowPtr(y + dy) + xw0 + dx;
+        double* v = vs[p];
+        if (r >= 1) {
+          const int32_t k = y + r + R;
+          const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
+          if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(p, kin));
 #if defined(__AVX2__)
-        WeighRow(v, bslot(kin), bslot(kout), invRow, nb, own, fw, pd, pm, K, invK, cols);
+          WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, cols);
 #else
-        const float* bin = bslot(kin);
-        const float* bout = bslot(kout);
-        for (int32_t x = 0; x < cols; ++x) {
-          v[x] += double(bin[x] - bout[x]);
-          const double D = double(float(v[x]));
-          const double wv = (K - D * invRow[x]) * invK;
-          wrow[x] = wv > 0.0 ? wv : 0.0;
-        }
+          const float* bin = bslot(p, kin);
+          const float* bout = bslot(p, kout);
+          for (int32_t x = 0; x < cols; ++x) {
+            v[x] += double(bin[x] - bout[x]);
+            const double D = double(float(v[x]));
+            const double wv = (K - D * invRow[x]) * invK;
+            wrow[x] = wv > 0.0 ? wv : 0.0;
+          }
 #pragma GCC ivdep
-        for (int32_t x = 0; x < cols; ++x) {
-          const double w = wrow[x];
-          fw[x] = float(w);
-          pd[x] = float(double(nb[x]) * w);
-          pm[x] = float(double(own[x]) * w);
-        }
+          for (int32_t x = 0; x < cols; ++x) {
+            const double w = wrow[x];
+            fw[x] = float(w);
+            pd[x] = float(double(nb[x]) * w);
+            pm[x] = float(double(own[x]) * w);
+          }
 #endif
-      } else {
-        for (int32_t x = 0; x < cols; ++x) {
-          const double d = double(int32_t(nb[x]) - int32_t(own[x]));
-          const double wv = (K - d * d * invRow[x]) * invK;
-          wrow[x] = wv > 0.0 ? wv : 0.0;
-        }
-        // (The rows are disjoint scratch: no element aliases another.)
+        } else {
+          for (int32_t x = 0; x < cols; ++x) {
+            const double d = double(int32_t(nb[x]) - int32_t(own[x]));
+            const double wv = (K - d * d * invRow[x]) * invK;
+            wrow[x] = wv > 0.0 ? wv : 0.0;
+          }
+          // (The rows are disjoint scratch: no element aliases another.)
 #pragma GCC ivdep
-        for (int32_t x = 0; x < cols; ++x) {
-          const double w = wrow[x];
-          fw[x] = float(w);
-          pd[x] = float(double(nb[x]) * w);
-          pm[x] = float(double(own[x]) * w);
+          for (int32_t x = 0; x < cols; ++x) {
+            const double w = wrow[x];
+            fw[x] = float(w);
+            pd[x] = float(double(nb[x]) * w);
+            pm[x] = float(double(own[x]) * w);
+          }
         }
       }
       const int32_t yt = y - lag;
@@ -526,25 +596,52 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       float* wsr = ws + int64_t(yt) * sc;
       float* wtr = wt + int64_t(yt) * sc;
       const int64_t at = wslot(yt);
-      const float* fd = fring + at;
-      const float* qd = dring + at;
+      const float* fd0 = frings[0] + at;
+      const float* qd0 = drings[0] + at;
       int32_t x = 0;
-      if (nm > 0) {
-        const int64_t back = wslot(yt - dy) + sh;
-        const float* fb = fring + back;
-        const float* qm = mring + back;
+      if constexpr (P == 2) {
+        const float* fd1 = frings[1] + at;
+        const float* qd1 = drings[1] + at;
+        if (nm > 0) {
+          const int64_t back0 = wslot(yt - dy0) + sh, back1 = wslot(yt - dy0 - 1) + sh;
+          const float* fb0 = frings[0] + back0;
+          const float* qm0 = mrings[0] + back0;
+          const float* fb1 = frings[1] + back1;
+          const float* qm1 = mrings[1] + back1;
 #pragma GCC ivdep
-        for (; x < nm; ++x) {
-          wsr[x] = (wsr[x] + qd[x]) + qm[x];
-          wtr[x] = (wtr[x] + fd[x]) + fb[x];
+          for (; x < nm; ++x) {
+            wsr[x] = (((wsr[x] + qd0[x]) + qm0[x]) + qd1[x]) + qm1[x];
+            wtr[x] = (((wtr[x] + fd0[x]) + fb0[x]) + fd1[x]) + fb1[x];
+          }
+        }
+#pragma GCC ivdep
+        for (; x < sc; ++x) {
+          wsr[x] = (wsr[x] + qd0[x]) + qd1[x];
+          wtr[x] = (wtr[x] + fd0[x]) + fd1[x];
+        }
+      } else {
+        if (nm > 0) {
+          const int64_t back = wslot(yt - dy0) + sh;
+          const float* fb = frings[0] + back;
+          const float* qm = mrings[0] + back;
+#pragma GCC ivdep
+          for (; x < nm; ++x) {
+            wsr[x] = (wsr[x] + qd0[x]) + qm[x];
+            wtr[x] = (wtr[x] + fd0[x]) + fb[x];
+          }
+        }
+#pragma GCC ivdep
+        for (; x < sc; ++x) {
+          wsr[x] += qd0[x];
+          wtr[x] += fd0[x];
         }
       }
-#pragma GCC ivdep
-      for (; x < sc; ++x) {
-        wsr[x] += qd[x];
-        wtr[x] += fd[x];
-      }
     }
+  };
+  for (int32_t column = 0; column <= R; ++column) {
+    int32_t o = column * span;
+    for (; o + 2 <= (column + 1) * span; o += 2) group.template operator()<2>(o);
+    if (o < (column + 1) * span) group.template operator()<1>(o);
   }
   const float top = t.bytes == 2 ? 32768.0f : 255.0f;
   for (int32_t yt = 0; yt < H; ++yt) {

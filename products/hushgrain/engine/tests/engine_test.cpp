@@ -302,6 +302,78 @@ TEST(HgNlMeans, PinnedBytesForEverySoftness) {
     }
 }
 
+// The offset-by-offset order at the preview's radii and at small ones (odd and
+// even counts of offsets in a column of the search window), pinned for forced
+// narrow and wide strips, 1 and several threads, and bands of a few rows and of
+// many that carry their sums: each variant gives the case's one hash.
+TEST(HgNlMeans, PinnedBytesByOffsetForAnyStripAndBand) {
+  Reset reset;
+  struct Case {
+    int32_t bytes, R, r, w, h;
+    bool map;
+    uint64_t hash;
+  } cases[] = {
+      {2, 16, 8, 120, 45, true, 0x7bc8d5bfedc54ad1ull}, {2, 16, 8, 120, 45, false, 0xa5d460cb010adb23ull},
+      {1, 16, 8, 120, 45, true, 0x84974c3df9292a42ull}, {2, 1, 1, 77, 31, true, 0xccd7ef16963360d8ull},
+      {1, 2, 3, 77, 31, false, 0x1a06d32018a81efeull},  {2, 5, 0, 77, 31, true, 0x24681b6ee63a2a5eull},
+      {1, 4, 0, 77, 31, false, 0x9bbe4153635ea8c3ull},  {2, 7, 4, 99, 37, true, 0xae7d33445f01cc58ull},
+  };
+  for (const Case& c : cases) {
+    const int32_t border = 2 * c.R + c.r + 1, top = c.bytes == 2 ? 32768 : 255;
+    const int32_t rowLength = c.w + 2 * border;
+    std::vector<uint8_t> map(size_t(c.w) * c.h);
+    for (size_t i = 0; i < map.size(); ++i) map[i] = uint8_t(1 + (i * 17 + i / size_t(c.w) * 5) % 50);
+    HgNlParams p;
+    p.width = c.w, p.height = c.h, p.bytes = c.bytes, p.strength = 27, p.searchRadius = c.R, p.patchRadius = c.r;
+    p.map = c.map ? map.data() : nullptr, p.border = border;
+    auto run = [&](auto sample) {
+      using T = decltype(sample);
+      std::vector<T> src = Plane<T>(c.w, c.h, border, top, 53);
+      for (size_t i = 0; i < src.size(); i += 5) src[i] = T(i % 3 ? top : 0);
+      std::vector<uint64_t> got;
+      HgNlMeansJob::SetLayoutForTests(2);
+      for (const int32_t strip : {1, 3, 8, 40, 512})
+        for (const int32_t threads : {1, 4})
+          for (const int32_t kernel : {0, 1}) {
+            HgNlMeansJob::SetStripWidthForTests(strip);
+            HgNlMeansJob::SetKernelForTests(kernel);
+            p.threads = threads;
+            const std::vector<T> out = Filter(src, p, threads, threads > 1);
+            got.push_back(Fnv(out.data(), out.size() * sizeof(T)));
+          }
+      HgNlMeansJob::SetStripWidthForTests(0);
+      HgNlMeansJob::SetKernelForTests(0);
+      for (const int32_t band : {2, 7, 40}) {
+        std::vector<T> banded = src;
+        HgNlMeansJob job;
+        for (int32_t a = 0; a < c.h; a += band) {
+          const int32_t b = std::min(a + band, c.h);
+          std::vector<T> rows = src;
+          HgNlParams q = p;
+          q.threads = 2;
+          q.plane = rows.data() + size_t(a) * rowLength, q.height = b - a;
+          q.map = c.map ? map.data() + size_t(a) * c.w : nullptr;
+          q.mapAbove = std::min(c.R, a), q.mapBelow = std::min(c.R, c.h - b);
+          q.bandTop = a, q.nextBandTop = b < c.h ? b : -1;
+          ASSERT_TRUE(job.Prepare(q));
+          std::thread other([&job] { job.RunDealt(); });
+          job.RunDealt();
+          other.join();
+          job.Finish();
+          for (int32_t y = a; y < b; ++y)
+            std::copy_n(rows.begin() + ptrdiff_t(y + border) * rowLength, rowLength,
+                        banded.begin() + ptrdiff_t(y + border) * rowLength);
+        }
+        got.push_back(Fnv(banded.data(), banded.size() * sizeof(T)));
+      }
+      for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], c.hash) << c.bytes * 8 << "-bit R " << c.R << " r " << c.r << " map " << c.map
+                                  << " variant " << i << ": 0x" << std::hex << got[i];
+    };
+    if (c.bytes == 2) run(uint16_t()); else run(uint8_t());
+  }
+}
+
 TEST(HgNlMeans, FlatPlaneStaysFlat) {
   for (int32_t bytes : {1, 2})
     for (int32_t value : {0, 17, bytes == 2 ? 32768 : 255}) {
