@@ -357,9 +357,10 @@ bool Local(Frame& f) {
     return false;
   if (shadows > 0) {
     GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
+    const tonarch::LocalShadowCurve gamma(aJ, a0);
     if (!Rows(f, [&](int32_t y) {
           for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i)
-            E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
+            E[i] = output[std::min<size_t>(uint16_t(gamma(E[i], M[i])), 32768)];
         }))
       return false;
   }
