@@ -345,8 +345,9 @@ int32_t LocalShadowCurve::operator()(int32_t E, int32_t M) const {
     if (x < -40.0) {
       y = 0.5;
     } else {
-      const double k = std::nearbyint(x);
-      const double u = (x - k) * 0.6931471805599453;
+      // The nearest whole power below or above (-40 <= x <= 0; a conversion, no library call).
+      const int32_t k = -int32_t(0.5 - x);
+      const double u = (x - double(k)) * 0.6931471805599453;
       // e^u for |u| <= 0.35: the terms through u^10 (remainder below 3e-13).
       double s = 1.0 / 3628800.0;
       s = s * u + 1.0 / 362880.0;
@@ -364,7 +365,8 @@ int32_t LocalShadowCurve::operator()(int32_t E, int32_t M) const {
       std::memcpy(&scale, &bits, sizeof scale);
       y = 32768.0 * (s * scale) + 0.5;
     }
-    const double whole = std::floor(y);
+    // y >= 0.5: the conversion's truncation is the floor.
+    const double whole = double(int32_t(y));
     if (y - whole > 1e-6 && whole + 1.0 - y > 1e-6) return Clamp(int32_t(whole), 0, 32768);
   }
   const double e = std::max(0.0, double(E) / 32768.0);
@@ -628,7 +630,8 @@ __attribute__((always_inline)) inline void ApplyOne(const ApplyParams& p, int32_
     int32_t g;
     switch (Method < 0 ? p.method : Method) {
       case 2: g = X[0] + X[1] + X[2] - mx - mn; break;
-      case 3: g = int32_t(std::trunc(0.2126 * X[0] + 0.7152 * X[1] + 0.0722 * X[2])); break;
+      // The conversion truncates as std::trunc does (no library call per pixel).
+      case 3: g = int32_t(0.2126 * X[0] + 0.7152 * X[1] + 0.0722 * X[2]); break;
       case 4: g = (X[0] + X[1] + X[2]) / 3; break;
       case 6: g = X[0]; break;
       case 7: g = X[1]; break;
