@@ -95,7 +95,9 @@ int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0);
 // library's power wherever the two could round apart.
 class LocalShadowCurve {
  public:
-  LocalShadowCurve(double aJ, double a0);
+  // Without fill the tables wait for Fill over every entry 0..32768 (in any pieces).
+  LocalShadowCurve(double aJ, double a0, bool fill = true);
+  void Fill(int32_t first, int32_t last);
   int32_t operator()(int32_t E, int32_t M) const;
 
  private:

@@ -314,14 +314,19 @@ int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0) {
   return Clamp(int32_t(std::trunc(32768.0 * std::pow(e, 1.0 / g) + 0.5)), 0, 32768);
 }
 
-LocalShadowCurve::LocalShadowCurve(double aJ, double a0) : aJ_(aJ), a0_(a0) {
+LocalShadowCurve::LocalShadowCurve(double aJ, double a0, bool fill) : aJ_(aJ), a0_(a0) {
   log2_.resize(32769);
-  log2_[0] = 0.0;
-  for (int32_t E = 1; E <= 32768; ++E) log2_[size_t(E)] = std::log2(double(E) / 32768.0);
+  for (int32_t side = 0; side < 2; ++side) inverse_[side].resize(32769), plain_[side].resize(32769);
+  if (fill) Fill(0, 32769);
+}
+
+void LocalShadowCurve::Fill(int32_t first, int32_t last) {
+  first = std::max(first, 0), last = std::min(last, 32769);
+  for (int32_t E = std::max(first, 1); E < last; ++E) log2_[size_t(E)] = std::log2(double(E) / 32768.0);
+  if (first == 0) log2_[0] = 0.0;
+  const double aJ = aJ_, a0 = a0_;
   for (int32_t side = 0; side < 2; ++side) {
-    inverse_[side].resize(32769);
-    plain_[side].resize(32769);
-    for (int32_t M = 0; M <= 32768; ++M) {
+    for (int32_t M = first; M < last; ++M) {
       // As LocalShadow takes it: side 0 where aJ > E.
       const double g = side == 0 ? aJ / std::max(M, 1) * a0 + 1.0 : 1.0 / std::max(1.0, aJ / std::max(32768 - M, 1) * a0);
       plain_[side][size_t(M)] = g == 1.0;
