@@ -99,6 +99,8 @@ class LocalShadowCurve {
   LocalShadowCurve(double aJ, double a0, bool fill = true);
   void Fill(int32_t first, int32_t last);
   int32_t operator()(int32_t E, int32_t M) const;
+  // The value where the fast form settles it, else -1 (LocalShadow gives it).
+  int32_t Fast(int32_t E, int32_t M) const;
 
  private:
   double aJ_, a0_;

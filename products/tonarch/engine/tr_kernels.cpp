@@ -336,7 +336,12 @@ void LocalShadowCurve::Fill(int32_t first, int32_t last) {
 }
 
 int32_t LocalShadowCurve::operator()(int32_t E, int32_t M) const {
-  if (E < 0 || E > 32768 || M < 0 || M > 32768) return LocalShadow(E, M, aJ_, a0_);
+  const int32_t v = Fast(E, M);
+  return v >= 0 ? v : LocalShadow(E, M, aJ_, a0_);
+}
+
+int32_t LocalShadowCurve::Fast(int32_t E, int32_t M) const {
+  if (E < 0 || E > 32768 || M < 0 || M > 32768) return -1;
   const int32_t side = aJ_ > E ? 0 : 1;
   if (plain_[side][size_t(M)]) return E;
   const double t = inverse_[side][size_t(M)];
@@ -374,8 +379,7 @@ int32_t LocalShadowCurve::operator()(int32_t E, int32_t M) const {
     const double whole = double(int32_t(y));
     if (y - whole > 1e-6 && whole + 1.0 - y > 1e-6) return Clamp(int32_t(whole), 0, 32768);
   }
-  const double e = std::max(0.0, double(E) / 32768.0);
-  return Clamp(int32_t(std::trunc(32768.0 * std::pow(e, t) + 0.5)), 0, 32768);
+  return -1;
 }
 
 void LocalInputCurve(int32_t aK, bool sixteen, uint16_t* table) {

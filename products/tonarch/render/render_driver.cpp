@@ -384,11 +384,24 @@ bool Local(Frame& f) {
     GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
     tonarch::LocalShadowCurve gamma(aJ, a0, false);
     if (!Entries(f, 32769, [&](int32_t a, int32_t z) { gamma.Fill(a, z); })) return false;
+    // The few pixels the fast form leaves to the library's power, by row: done
+    // here after the pass. The pool's threads can round that power apart from
+    // this thread, whose rounding the one-thread render has.
+    std::vector<std::vector<int32_t>> left(size_t(f.h));
     if (!Rows(f, [&](int32_t y) {
-          for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i)
-            E[i] = output[std::min<size_t>(uint16_t(gamma(E[i], M[i])), 32768)];
+          const size_t first = size_t(y) * f.w;
+          for (size_t i = first, e = i + size_t(f.w); i < e; ++i) {
+            const int32_t v = gamma.Fast(E[i], M[i]);
+            if (v >= 0) E[i] = output[std::min<size_t>(uint16_t(v), 32768)];
+            else left[size_t(y)].push_back(int32_t(i - first));
+          }
         }))
       return false;
+    for (int32_t y = 0; y < f.h; ++y)
+      for (const int32_t x : left[size_t(y)]) {
+        const size_t i = size_t(y) * f.w + size_t(x);
+        E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
+      }
   }
   // Returned while the next pass runs (nothing large is made before it).
   FreeArrayDeferred(kEnvelope);

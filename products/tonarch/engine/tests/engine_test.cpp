@@ -252,8 +252,11 @@ TEST(TonarchLocal, ShadowCurveGivesTheGammasOwnValues) {
     std::vector<int32_t> ms = {0, 1, 2, 32766, 32767, 32768};
     for (int32_t m = 3; m < 32766; m += 97) ms.push_back(m);
     for (const int32_t M : ms)
-      for (int32_t E = 0; E <= 32768; ++E)
-        ASSERT_EQ(curve(E, M), LocalShadow(E, M, aJ, a0)) << softLight << "/" << shadows << ": E " << E << ", M " << M;
+      for (int32_t E = 0; E <= 32768; ++E) {
+        const int32_t want = LocalShadow(E, M, aJ, a0), fast = curve.Fast(E, M);
+        ASSERT_EQ(curve(E, M), want) << softLight << "/" << shadows << ": E " << E << ", M " << M;
+        if (fast >= 0) ASSERT_EQ(fast, want) << softLight << "/" << shadows << ": E " << E << ", M " << M;
+      }
     for (const auto& [E, M] : {std::pair{-3, 100}, {40000, 100}, {100, -1}, {100, 40000}})
       EXPECT_EQ(curve(E, M), LocalShadow(E, M, aJ, a0)) << E << ", " << M;
   }
