@@ -90,6 +90,23 @@ int32_t LocalCombine(int32_t E, int32_t M, int32_t compress, int32_t expand);
 inline int32_t LocalExpandWeight(int32_t expand) { return expand <= 100 ? expand / 2 : (expand - 100) * 3 / 2 + 50; }
 // The Local Shadows gamma of one pixel.
 int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0);
+// LocalShadow of one setting, its value for every E and M: each blurred
+// value's gamma worked out once, and the power in a fast form that takes the
+// library's power wherever the two could round apart.
+class LocalShadowCurve {
+ public:
+  // Without fill the tables wait for Fill over every entry 0..32768 (in any pieces).
+  LocalShadowCurve(double aJ, double a0, bool fill = true);
+  void Fill(int32_t first, int32_t last);
+  int32_t operator()(int32_t E, int32_t M) const;
+  // The value where the fast form settles it, else -1 (LocalShadow gives it).
+  int32_t Fast(int32_t E, int32_t M) const;
+
+ private:
+  double aJ_, a0_;
+  std::vector<double> log2_, inverse_[2];
+  std::vector<uint8_t> plain_[2];
+};
 // Input curve: entries = 256 or 32769, 32768 pow(i / top, 100 / aK) for top 255 or 32768.
 void LocalInputCurve(int32_t aK, bool sixteen, uint16_t* table);
 // Output curve, 32769 entries: S pow(j / 32768, aK / 100).
@@ -153,6 +170,9 @@ void PrepareApply(ApplyParams& p);
 // The new pixel from the luminance v (already in range), the input pixel and
 // the host mask value (255 = full effect).
 void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask, int32_t out[3]);
+// ApplyPixel over n pixels: v[i] the luminance, in and out three samples a
+// pixel, mask[i] the host mask (all 255 when null).
+void ApplyRow(const ApplyParams& p, const int32_t* v, const int32_t* in, const int32_t* mask, int32_t* out, int32_t n);
 
 // --- small helpers ------------------------------------------------------------------
 

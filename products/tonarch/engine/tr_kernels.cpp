@@ -314,6 +314,74 @@ int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0) {
   return Clamp(int32_t(std::trunc(32768.0 * std::pow(e, 1.0 / g) + 0.5)), 0, 32768);
 }
 
+LocalShadowCurve::LocalShadowCurve(double aJ, double a0, bool fill) : aJ_(aJ), a0_(a0) {
+  log2_.resize(32769);
+  for (int32_t side = 0; side < 2; ++side) inverse_[side].resize(32769), plain_[side].resize(32769);
+  if (fill) Fill(0, 32769);
+}
+
+void LocalShadowCurve::Fill(int32_t first, int32_t last) {
+  first = std::max(first, 0), last = std::min(last, 32769);
+  for (int32_t E = std::max(first, 1); E < last; ++E) log2_[size_t(E)] = std::log2(double(E) / 32768.0);
+  if (first == 0) log2_[0] = 0.0;
+  const double aJ = aJ_, a0 = a0_;
+  for (int32_t side = 0; side < 2; ++side) {
+    for (int32_t M = first; M < last; ++M) {
+      // As LocalShadow takes it: side 0 where aJ > E.
+      const double g = side == 0 ? aJ / std::max(M, 1) * a0 + 1.0 : 1.0 / std::max(1.0, aJ / std::max(32768 - M, 1) * a0);
+      plain_[side][size_t(M)] = g == 1.0;
+      inverse_[side][size_t(M)] = 1.0 / g;
+    }
+  }
+}
+
+int32_t LocalShadowCurve::operator()(int32_t E, int32_t M) const {
+  const int32_t v = Fast(E, M);
+  return v >= 0 ? v : LocalShadow(E, M, aJ_, a0_);
+}
+
+int32_t LocalShadowCurve::Fast(int32_t E, int32_t M) const {
+  if (E < 0 || E > 32768 || M < 0 || M > 32768) return -1;
+  const int32_t side = aJ_ > E ? 0 : 1;
+  if (plain_[side][size_t(M)]) return E;
+  const double t = inverse_[side][size_t(M)];
+  if (E == 0 && t > 0.0) return 0;
+  // 2^(t log2 e) by a polynomial: within 1e-12 of the library's power (both
+  // relative errors near 1e-13 at most). Only a value that close to a
+  // rounding step takes the library's power itself, so the bytes are its own.
+  if (t > 0.0 && t < 1e6) {
+    const double x = t * log2_[size_t(E)];
+    double y;
+    if (x < -40.0) {
+      y = 0.5;
+    } else {
+      // The nearest whole power below or above (-40 <= x <= 0; a conversion, no library call).
+      const int32_t k = -int32_t(0.5 - x);
+      const double u = (x - double(k)) * 0.6931471805599453;
+      // e^u for |u| <= 0.35: the terms through u^10 (remainder below 3e-13).
+      double s = 1.0 / 3628800.0;
+      s = s * u + 1.0 / 362880.0;
+      s = s * u + 1.0 / 40320.0;
+      s = s * u + 1.0 / 5040.0;
+      s = s * u + 1.0 / 720.0;
+      s = s * u + 1.0 / 120.0;
+      s = s * u + 1.0 / 24.0;
+      s = s * u + 1.0 / 6.0;
+      s = s * u + 0.5;
+      s = s * u + 1.0;
+      s = s * u + 1.0;
+      uint64_t bits = uint64_t(int64_t(1023) + int64_t(k)) << 52;
+      double scale;
+      std::memcpy(&scale, &bits, sizeof scale);
+      y = 32768.0 * (s * scale) + 0.5;
+    }
+    // y >= 0.5: the conversion's truncation is the floor.
+    const double whole = double(int32_t(y));
+    if (y - whole > 1e-6 && whole + 1.0 - y > 1e-6) return Clamp(int32_t(whole), 0, 32768);
+  }
+  return -1;
+}
+
 void LocalInputCurve(int32_t aK, bool sixteen, uint16_t* table) {
   const int32_t top = sixteen ? 32768 : 255;
   const double ex = 100.0 / double(std::max(aK, 1));
@@ -520,7 +588,12 @@ void PrepareApply(ApplyParams& p) {
   Hsl8(p.colour2[0], p.colour2[1], p.colour2[2], H, S, p.lightness2);
 }
 
-void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask, int32_t out[3]) {
+namespace {
+// One pixel of the apply pass. Method is the saturation grey's method, or -1
+// to read it from the settings: a row's loop takes it as a constant.
+template <int32_t Method>
+__attribute__((always_inline)) inline void ApplyOne(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask,
+                                                    int32_t out[3]) {
   const int32_t last = p.sixteen ? 32768 : 255, k = p.sixteen ? 128 : 1;
   v = Clamp(v, 0, last);
   if (p.equalize > 0 && p.tables) v = ((100 - p.equalize) * v + p.equalize * p.tables[2 * v]) / 100;
@@ -564,9 +637,10 @@ void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t ma
     const int32_t satF = p.saturation > 0 ? 100 + 2 * p.saturation : 100 + p.saturation;
     const int32_t mx = std::max({X[0], X[1], X[2]}), mn = std::min({X[0], X[1], X[2]});
     int32_t g;
-    switch (p.method) {
+    switch (Method < 0 ? p.method : Method) {
       case 2: g = X[0] + X[1] + X[2] - mx - mn; break;
-      case 3: g = int32_t(std::trunc(0.2126 * X[0] + 0.7152 * X[1] + 0.0722 * X[2])); break;
+      // The conversion truncates as std::trunc does (no library call per pixel).
+      case 3: g = int32_t(0.2126 * X[0] + 0.7152 * X[1] + 0.0722 * X[2]); break;
       case 4: g = (X[0] + X[1] + X[2]) / 3; break;
       case 6: g = X[0]; break;
       case 7: g = X[1]; break;
@@ -599,6 +673,37 @@ void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t ma
     for (int32_t ch = 0; ch < 3; ++ch) X[ch] = int32_t((int64_t(m) * X[ch] + int64_t(255 - m) * in[ch]) / 255);
   }
   for (int32_t ch = 0; ch < 3; ++ch) out[ch] = Clamp(X[ch], 0, p.maximum);
+}
+}  // namespace
+
+void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask, int32_t out[3]) {
+  ApplyOne<-1>(p, v, in, mask, out);
+}
+
+namespace {
+template <int32_t Method>
+void ApplyLoop(const ApplyParams& p, const int32_t* v, const int32_t* in, const int32_t* mask, int32_t* out, int32_t n) {
+  if (mask)
+    for (int32_t i = 0; i < n; ++i) ApplyOne<Method>(p, v[i], in + 3 * i, mask[i], out + 3 * i);
+  else
+    for (int32_t i = 0; i < n; ++i) ApplyOne<Method>(p, v[i], in + 3 * i, 255, out + 3 * i);
+}
+}  // namespace
+
+void ApplyRow(const ApplyParams& p, const int32_t* v, const int32_t* in, const int32_t* mask, int32_t* out, int32_t n) {
+  // The grey's method chosen once a row; without saturation it is never read.
+  switch (p.saturation != 0 ? p.method : 0) {
+    case 2: ApplyLoop<2>(p, v, in, mask, out, n); break;
+    case 3: ApplyLoop<3>(p, v, in, mask, out, n); break;
+    case 4: ApplyLoop<4>(p, v, in, mask, out, n); break;
+    case 6: ApplyLoop<6>(p, v, in, mask, out, n); break;
+    case 7: ApplyLoop<7>(p, v, in, mask, out, n); break;
+    case 8: ApplyLoop<8>(p, v, in, mask, out, n); break;
+    case 9: ApplyLoop<9>(p, v, in, mask, out, n); break;
+    case 10: ApplyLoop<10>(p, v, in, mask, out, n); break;
+    case 11: ApplyLoop<11>(p, v, in, mask, out, n); break;
+    default: ApplyLoop<0>(p, v, in, mask, out, n); break;
+  }
 }
 
 int32_t DynamicTile(int32_t d) {

@@ -339,6 +339,16 @@ int32_t EffectParts(int32_t part) {
   if (mixHere) planesToMix = sixteen ? MixPlanesOf<uint16_t>() : MixPlanesOf<uint8_t>();
   std::vector<uint16_t> mixed(mixHere ? size_t(yw) : 0);
   int32_t mixedRow = -1;
+  auto mixRow = [&](int32_t ly) {
+    if (ly == mixedRow) return;
+    if (sixteen) MixRowOf(planesToMix, ly, mixed.data());
+    else MixRowOf(planesToMix, ly, reinterpret_cast<uint8_t*>(mixed.data()));
+    mixedRow = ly;
+  };
+  // A row read and written in memory goes through the row kernel in one call.
+  const size_t rowPixels = plainReader && plainWriter ? size_t(w) : 0;
+  std::vector<int32_t> rowV(rowPixels), rowIn(rowPixels * 3), rowOut(rowPixels * 3);
+  std::vector<int32_t> rowMask(gPass.hostMask ? rowPixels : 0);
   for (int32_t row; (row = NextRow(0, h)) < h;) {
     const int32_t y = y0 + row;
     if (!Report(part, row)) return 0;
@@ -348,6 +358,56 @@ int32_t EffectParts(int32_t part) {
     uint8_t* target = plainWriter ? OutputPixelAddress(x0, y, bytes, 3) : nullptr;
     const uint8_t* targetEnd = target ? OutputPixelAddress(x1 - 1, y, bytes, 3) : nullptr;
     if (!targetEnd || targetEnd - target != ptrdiff_t(w - 1) * outStride) target = nullptr;
+    if (first && target && rowPixels) {
+      // Outside the filtered part nothing is written (no multiple view here).
+      const int32_t xa = std::max(x0, ex0), xb = std::min(x1, ex1);
+      if (y < ey0 || y >= ey1 || xa >= xb) continue;
+      const int32_t n = xb - xa, ly = std::clamp(y - y0, 0, yh - 1);
+      int32_t* v = rowV.data();
+      if (mixHere) {
+        mixRow(ly);
+        for (int32_t i = 0; i < n; ++i) {
+          const size_t lx = size_t(std::clamp(xa + i - x0, 0, yw - 1));
+          v[i] = sixteen ? int32_t(mixed[lx]) : int32_t(reinterpret_cast<const uint8_t*>(mixed.data())[lx]);
+        }
+      } else if (sixteen) {
+        const uint16_t* line = static_cast<const uint16_t*>(Y) + size_t(ly) * size_t(yw);
+        for (int32_t i = 0; i < n; ++i) v[i] = line[std::clamp(xa + i - x0, 0, yw - 1)];
+      } else {
+        const uint8_t* line = static_cast<const uint8_t*>(Y) + size_t(ly) * size_t(yw);
+        for (int32_t i = 0; i < n; ++i) v[i] = line[std::clamp(xa + i - x0, 0, yw - 1)];
+      }
+      int32_t* in = rowIn.data();
+      const uint8_t* at = first + ptrdiff_t(xa - x0) * stride;
+      if (sixteen) {
+        for (int32_t i = 0; i < n; ++i, at += stride) {
+          uint16_t s[3] = {};
+          std::memcpy(s, at, size_t(used) * 2);
+          for (int32_t ch = 0; ch < 3; ++ch) in[3 * i + ch] = s[used == 3 ? ch : 0];
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i, at += stride)
+          for (int32_t ch = 0; ch < 3; ++ch) in[3 * i + ch] = at[used == 3 ? ch : 0];
+      }
+      int32_t* mask = gPass.hostMask ? rowMask.data() : nullptr;
+      if (mask)
+        for (int32_t i = 0; i < n; ++i) mask[i] = GetMaskPixel(xa + i, y);
+      int32_t* out = rowOut.data();
+      tonarch::ApplyRow(sApply, v, in, mask, out, n);
+      // As the writer stores them: clamped to the depth's full range.
+      uint8_t* to = target + ptrdiff_t(xa - x0) * outStride;
+      if (sixteen) {
+        for (int32_t i = 0; i < n; ++i, to += outStride) {
+          const uint16_t s[3] = {uint16_t(std::clamp(out[3 * i], 0, 32768)), uint16_t(std::clamp(out[3 * i + 1], 0, 32768)),
+                                 uint16_t(std::clamp(out[3 * i + 2], 0, 32768))};
+          std::memcpy(to, s, sizeof s);
+        }
+      } else {
+        for (int32_t i = 0; i < n; ++i, to += outStride)
+          for (int32_t ch = 0; ch < 3; ++ch) to[ch] = uint8_t(std::clamp(out[3 * i + ch], 0, 255));
+      }
+      continue;
+    }
     for (int32_t x = x0; x < x1; ++x) {
       int32_t sx = x, sy = y;
       if (multi) {
@@ -378,11 +438,7 @@ int32_t EffectParts(int32_t part) {
       const int32_t lx = std::clamp(sx - x0, 0, yw - 1), ly = std::clamp(sy - y0, 0, yh - 1);
       int32_t v;
       if (mixHere) {
-        if (ly != mixedRow) {
-          if (sixteen) MixRowOf(planesToMix, ly, mixed.data());
-          else MixRowOf(planesToMix, ly, reinterpret_cast<uint8_t*>(mixed.data()));
-          mixedRow = ly;
-        }
+        mixRow(ly);
         v = sixteen ? int32_t(mixed[size_t(lx)]) : int32_t(reinterpret_cast<const uint8_t*>(mixed.data())[lx]);
       } else {
         const size_t at = size_t(ly) * size_t(yw) + size_t(lx);

@@ -114,6 +114,24 @@ bool Rows(Frame& f, F fn) {
   return ok;
 }
 
+// fn(first, last) over the entries 0..count-1 of a table, in pieces on the
+// passes' threads when it is large (each entry stands alone: the same table
+// for any split). Not for the library's powers: under Wine the pool's threads
+// can round them differently from this one. False when the user stopped it.
+template <typename F>
+bool Entries(const Frame& f, int32_t count, F fn) {
+  constexpr int32_t kPieces = 32, kLeast = 4096;
+  if (count < kLeast || !f.multi) {
+    fn(0, count);
+    return true;
+  }
+  auto piece = [&](int32_t k) {
+    fn(int32_t(int64_t(count) * k / kPieces), int32_t(int64_t(count) * (k + 1) / kPieces));
+  };
+  return TonarchRunRows([](int32_t k, void* c) { (*static_cast<decltype(piece)*>(c))(k); }, &piece, kPieces, f.multi,
+                        f.done, f.total);
+}
+
 template <typename T>
 T* Data(int32_t slot) {
   return static_cast<T*>(GetArrayPointer(slot));
@@ -288,7 +306,14 @@ bool Local(Frame& f) {
       int64_t(GetArrayDim(kEnvelopeRows, 0)) * GetArrayDim(kEnvelopeRows, 1) * GetArrayDim(kEnvelopeRows, 2) *
               GetArrayDim(kEnvelopeRows, 3) == plane16)
     SwapArrays(kLocal, kEnvelopeRows);
-  FreeArray(kEnvelopeRows);
+  // Returned while the first pass runs: freeing that much stalls this thread
+  // alone. An envelope of another size is remade rather than resized (its
+  // samples are all written below, none needs keeping).
+  FreeArrayDeferred(kEnvelopeRows);
+  if (GetArrayPointer(kEnvelope) &&
+      int64_t(GetArrayDim(kEnvelope, 0)) * GetArrayDim(kEnvelope, 1) * GetArrayDim(kEnvelope, 2) *
+              GetArrayDim(kEnvelope, 3) != plane16)
+    FreeArrayDeferred(kEnvelope);
   if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
   std::vector<uint16_t> input(f.sixteen ? 32769 : 256);
   tonarch::LocalInputCurve(aK, f.sixteen, input.data());
@@ -357,11 +382,26 @@ bool Local(Frame& f) {
     return false;
   if (shadows > 0) {
     GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
+    tonarch::LocalShadowCurve gamma(aJ, a0, false);
+    if (!Entries(f, 32769, [&](int32_t a, int32_t z) { gamma.Fill(a, z); })) return false;
+    // The few pixels the fast form leaves to the library's power, by row: done
+    // here after the pass. The pool's threads can round that power apart from
+    // this thread, whose rounding the one-thread render has.
+    std::vector<std::vector<int32_t>> left(size_t(f.h));
     if (!Rows(f, [&](int32_t y) {
-          for (size_t i = size_t(y) * f.w, e = i + size_t(f.w); i < e; ++i)
-            E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
+          const size_t first = size_t(y) * f.w;
+          for (size_t i = first, e = i + size_t(f.w); i < e; ++i) {
+            const int32_t v = gamma.Fast(E[i], M[i]);
+            if (v >= 0) E[i] = output[std::min<size_t>(uint16_t(v), 32768)];
+            else left[size_t(y)].push_back(int32_t(i - first));
+          }
         }))
       return false;
+    for (int32_t y = 0; y < f.h; ++y)
+      for (const int32_t x : left[size_t(y)]) {
+        const size_t i = size_t(y) * f.w + size_t(x);
+        E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
+      }
   }
   // Returned while the next pass runs (nothing large is made before it).
   FreeArrayDeferred(kEnvelope);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 using namespace tonarch;
@@ -178,6 +180,86 @@ TEST(TonarchLocal, ShadowGammaStaysFiniteAtTheEnds) {
   EXPECT_LE(LocalShadow(30000, 32768, aJ, a0), 32768);
   // Without Soft Light the gamma is 1.
   EXPECT_EQ(LocalShadow(1234, 5000, 0.0, 0.0), 1234);
+}
+
+// The row kernel against the pixel's own steps: every saturation method, both
+// masks, polarize, the tonal and saturation masks, fade, the tables and curve,
+// at both depths, with and without the host mask.
+TEST(TonarchApply, RowGivesEachPixelsValue) {
+  uint32_t state = 99;
+  auto next = [&state](int32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return int32_t((state >> 8) % uint32_t(n));
+  };
+  std::vector<int32_t> tables8(256 * 2), tables16(32769 * 2);
+  for (size_t i = 0; i < tables8.size(); ++i) tables8[i] = int32_t(255 - i / 2);
+  for (size_t i = 0; i < tables16.size(); ++i) tables16[i] = int32_t((i / 2) * 3 / 4);
+  std::vector<uint8_t> curve8(256);
+  std::vector<uint16_t> curve16(32769);
+  for (int32_t i = 0; i < 256; ++i) curve8[size_t(i)] = uint8_t(i * i / 255);
+  for (int32_t i = 0; i <= 32768; ++i) curve16[size_t(i)] = uint16_t(int64_t(i) * i / 32768);
+  constexpr int32_t kMethods[] = {0, 2, 3, 4, 6, 7, 8, 9, 10, 11};
+  constexpr int32_t n = 300;
+  for (const bool sixteen : {false, true})
+    for (const int32_t method : kMethods)
+      for (int32_t variant = 0; variant < 4; ++variant) {
+        ApplyParams p;
+        p.sixteen = sixteen;
+        p.maximum = sixteen ? 32767 + variant % 2 : 255;
+        p.saturation = variant == 3 ? 0 : (variant == 1 ? -70 : 60), p.method = method;
+        if (variant >= 1) {
+          p.tables = sixteen ? tables16.data() : tables8.data();
+          p.equalize = 40, p.stretch = variant == 2 ? 10 : 0;
+          p.curveOn = true, p.curve = sixteen ? static_cast<const void*>(curve16.data()) : curve8.data();
+          p.polarize = variant == 1 ? -60 : 80;
+          p.tolerance1 = 70, p.tolerance2 = variant == 2 ? 40 : 0;
+          p.colour1[0] = 200, p.colour1[1] = 40, p.colour1[2] = 90;
+          p.colour2[0] = 20, p.colour2[1] = 220, p.colour2[2] = 130;
+          p.highlights = 90, p.shadows = 70, p.satMask = 30, p.fade = variant == 2 ? 25 : 0;
+        }
+        PrepareApply(p);
+        const int32_t top = sixteen ? 32768 : 255;
+        std::vector<int32_t> v(n), in(3 * n), mask(n), row(3 * n), rowMasked(3 * n);
+        for (int32_t i = 0; i < n; ++i) {
+          // Out-of-range luminance at the ends: the kernel clamps it.
+          v[size_t(i)] = i == 0 ? -5 : (i == 1 ? top + 9 : next(top + 1));
+          for (int32_t c = 0; c < 3; ++c) in[size_t(3 * i + c)] = next(top + 1);
+          mask[size_t(i)] = i % 5 == 0 ? 255 : next(256);
+        }
+        ApplyRow(p, v.data(), in.data(), nullptr, row.data(), n);
+        ApplyRow(p, v.data(), in.data(), mask.data(), rowMasked.data(), n);
+        for (int32_t i = 0; i < n; ++i) {
+          int32_t one[3], masked[3];
+          ApplyPixel(p, v[size_t(i)], &in[size_t(3 * i)], 255, one);
+          ApplyPixel(p, v[size_t(i)], &in[size_t(3 * i)], mask[size_t(i)], masked);
+          for (int32_t c = 0; c < 3; ++c) {
+            ASSERT_EQ(row[size_t(3 * i + c)], one[c]) << sixteen << " method " << method << " variant " << variant << " pixel " << i;
+            ASSERT_EQ(rowMasked[size_t(3 * i + c)], masked[c]) << sixteen << " method " << method << " variant " << variant
+                                                               << " pixel " << i;
+          }
+        }
+      }
+}
+
+// The shadow curve gives LocalShadow's own values: every E against blurred
+// values across the range and at its ends, for Soft Light and Shadows settings
+// from mild to steep (and a negative one), plus values outside the range.
+TEST(TonarchLocal, ShadowCurveGivesTheGammasOwnValues) {
+  const std::pair<int32_t, int32_t> settings[] = {{50, 40}, {100, 100}, {10, 5}, {80, 300}, {30, -20}, {0, 50}};
+  for (const auto& [softLight, shadows] : settings) {
+    const double aJ = softLight * 16384.0 / 100.0, a0 = (shadows * softLight / 250.0) / 100.0;
+    const LocalShadowCurve curve(aJ, a0);
+    std::vector<int32_t> ms = {0, 1, 2, 32766, 32767, 32768};
+    for (int32_t m = 3; m < 32766; m += 97) ms.push_back(m);
+    for (const int32_t M : ms)
+      for (int32_t E = 0; E <= 32768; ++E) {
+        const int32_t want = LocalShadow(E, M, aJ, a0), fast = curve.Fast(E, M);
+        ASSERT_EQ(curve(E, M), want) << softLight << "/" << shadows << ": E " << E << ", M " << M;
+        if (fast >= 0) ASSERT_EQ(fast, want) << softLight << "/" << shadows << ": E " << E << ", M " << M;
+      }
+    for (const auto& [E, M] : {std::pair{-3, 100}, {40000, 100}, {100, -1}, {100, 40000}})
+      EXPECT_EQ(curve(E, M), LocalShadow(E, M, aJ, a0)) << E << ", " << M;
+  }
 }
 
 }  // namespace

@@ -528,6 +528,80 @@ TEST(TonarchRender, BytesArePinnedForTheFinalStepsRoutes) {
   }
 }
 
+// The bytes of the apply pass's settings: each saturation method, polarize,
+// the colour and tonal masks, the saturation mask, fade, the tone tables with
+// the contrast curve, the 16-bit maximum of a host that stops below 32768, and
+// all of them through the dialog's mixing apply pass; at 8 and 16 bits on 1
+// and 16 threads, and (outside the dialog) in bands of 50 rows on 3 threads.
+TEST(TonarchRender, BytesArePinnedForTheApplySettings) {
+  struct Pin {
+    int32_t setup;
+    uint64_t whole[2], banded[2];
+  };
+  const Pin pins[] = {{0, {15751840216664986987ull, 5420392049946334694ull}, {15751840216664986987ull, 5420392049946334694ull}},
+                      {1, {7295221689965989943ull, 1578973356952095339ull}, {7295221689965989943ull, 1578973356952095339ull}},
+                      {2, {16387454339027027950ull, 725382482939310526ull}, {16387454339027027950ull, 725382482939310526ull}},
+                      {3, {15795368191814946579ull, 5493202183679310027ull}, {15795368191814946579ull, 5493202183679310027ull}},
+                      {4, {12433772970355676273ull, 11844066830335002552ull}, {12433772970355676273ull, 11844066830335002552ull}},
+                      {5, {5033652310342634179ull, 10870883531722675589ull}, {5033652310342634179ull, 10870883531722675589ull}},
+                      {6, {12241146140788874793ull, 15287912416245178371ull}, {12241146140788874793ull, 15287912416245178371ull}},
+                      {7, {1677421634817111403ull, 17839717953395123080ull}, {1677421634817111403ull, 17839717953395123080ull}},
+                      {8, {10265454647898706844ull, 10089187379934417517ull}, {10265454647898706844ull, 10089187379934417517ull}},
+                      {9, {1319363539560751779ull, 16299231004990965847ull}, {1319363539560751779ull, 16299231004990965847ull}},
+                      {10, {12087136962151635258ull, 4362526280448376033ull}, {12087136962151635258ull, 4362526280448376033ull}},
+                      {11, {14876455582284553934ull, 7932855039704262340ull}, {14876455582284553934ull, 7932855039704262340ull}},
+                      {12, {6714975362042884545ull, 10669954794901671448ull}, {6714975362042884545ull, 10669954794901671448ull}},
+                      {13, {705940534060485869ull, 2998661354503993769ull}, {705940534060485869ull, 2998661354503993769ull}},
+                      {14, {9989948858893772957ull, 476889997924940112ull}, {9989948858893772957ull, 476889997924940112ull}},
+                      {15, {5809740050240315938ull, 3967448021639362307ull}, {5809740050240315938ull, 3967448021639362307ull}},
+                      {16, {3620212690233362272ull, 2494218331135753644ull}, {3620212690233362272ull, 2494218331135753644ull}},
+                      {17, {16188473801383222105ull, 4463849973684254189ull}, {}}};
+  constexpr int32_t kMethods[] = {0, 2, 3, 4, 6, 7, 8, 9, 10, 11};
+  const auto setup = [&](int32_t k) {
+    if (k < 17) Set(0, 2);
+    if (k < 10) Set(59, 45), Set(54, kMethods[k]);
+    switch (k) {
+      case 10: Set(59, -60), Set(54, 4); break;
+      case 11: Set(43, 60), Set(59, 20); break;
+      case 12: Set(43, -90), Set(51, 60), Set(50, 30), Set(54, 3); break;
+      case 13: Set(60, 80), Set(62, 90), Set(64, 35); break;
+      case 14: Set(58, 30), Set(59, 20), Set(54, 2); break;
+      case 15: Set(40, 30), Set(44, -20), Set(42, 60), Set(41, 10), Set(64, 100); break;
+      case 16: gContext.hostSignature = ('P' << 24) | ('S' << 16) | ('P' << 8) | '9', Set(59, 100), Set(43, 40), Set(40, 50); break;
+      case 17:
+        Set(43, 30), Set(51, 50), Set(60, 40), Set(62, 30), Set(58, 20), Set(64, 10), Set(54, 9), Set(39, 2);
+        gContext.product.reals[2] = 10;
+        break;
+      default: break;
+    }
+  };
+  const auto hash = [](const Image& im) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
+    return h;
+  };
+  for (const int32_t mode : {3, 11}) {
+    Image im = Synthetic(mode, true, true, 160, 120);
+    // Red off the middle of green and blue: each grey method gives its own value.
+    const int32_t top = mode > 9 ? 32768 : 255, step = mode > 9 ? 128 : 1;
+    for (int32_t y = 0; y < im.h; ++y)
+      for (int32_t x = 0; x < im.w; ++x)
+        im.at(x, y, 0) = uint16_t(std::min(top, (3 * im.at(x, y, 0) + im.at(x, y, 1)) / 4 + (x * y) % 17 * step));
+    const int32_t depth = mode > 9 ? 1 : 0;
+    for (const Pin& pin : pins) {
+      const auto with = [&] { setup(pin.setup); };
+      const bool dialog = pin.setup == 17;
+      for (const int32_t threads : {1, 16}) {
+        const uint64_t got = hash(RenderWith(im, with, threads, dialog));
+        EXPECT_EQ(got, pin.whole[depth]) << "mode " << mode << ", setup " << pin.setup << ", " << threads << " threads";
+      }
+      if (dialog) continue;
+      const uint64_t banded = hash(RenderBands(im, with, 50, 3));
+      EXPECT_EQ(banded, pin.banded[depth]) << "mode " << mode << ", setup " << pin.setup << ", bands";
+    }
+  }
+}
+
 // Preview off (or the split line dragged) leaves the unfiltered image.
 TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
   const Image im = Synthetic(3);
