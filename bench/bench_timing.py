@@ -24,6 +24,26 @@ def best(fn, rounds=2, warmup=0):
     return least * 1000.0
 
 
+def best_mean(fn, min_time=0.5, rounds=3):
+    """The least, over `rounds` batches, of the mean wall time of one call in a
+    batch that runs for at least `min_time` seconds, in milliseconds: the same
+    measure as a bench program's row (its mean over MinTime), so that short
+    operations are compared alike on both sides."""
+    fn()
+    least = float("inf")
+    for _ in range(max(1, rounds)):
+        calls = 0
+        t0 = time.perf_counter()
+        while True:
+            fn()
+            calls += 1
+            elapsed = time.perf_counter() - t0
+            if elapsed >= min_time:
+                break
+        least = min(least, elapsed / calls)
+    return least * 1000.0
+
+
 def quiet_cpu(rounds=2):
     """The processor a short probe finds quickest. On a shared machine single
     processors can be much slower than the rest for a while (another guest's

@@ -11,7 +11,7 @@ import tempfile
 import cv2
 import numpy as np
 
-from bench_timing import best
+from bench_timing import best, best_mean
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else "build/linux/bin/geometry_bench"
 BIG, SMALL = (6000, 4000), (3000, 2000)
@@ -50,7 +50,8 @@ for threads in (1, 0):
         for m, flag in inter.items():
             if m == 14 and up:
                 continue
-            cv[(m, up, threads)] = best(lambda: cv2.resize(images[src], dst, interpolation=flag), 5)
+            # Our rows are means over 0.5 s: the same measure here.
+            cv[(m, up, threads)] = best_mean(lambda: cv2.resize(images[src], dst, interpolation=flag))
     cv[("rot", threads)] = best(lambda: cv2.rotate(images[BIG], cv2.ROTATE_90_CLOCKWISE), 5)
 
 # libvips through its command line on its own format (load and save included).
