@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 constexpr int32_t kBlurMaxThreads = 16;
 
@@ -42,6 +43,27 @@ void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
 // row pass, and the one-line walk of x87 code, answer false.
 bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, int32_t deal, int32_t* lo = nullptr,
                  int32_t* hi = nullptr);
+// The recursive row pass a group of adjacent rows at a time, for a caller that
+// makes a group's rows just before it blurs them (while they are in the
+// cache): group g is rows g * Rows() .. of the array, every group taken once,
+// by any thread in any order; each thread keeps one object, its scratch
+// memory made once. The bytes are BlurIIRPass's. Rows() is 0 where the pass
+// walks one line at a time (x87 code) or there is nothing to blur.
+class IirRowGroups {
+ public:
+  explicit IirRowGroups(const IirBlurParamsRecord& params);
+  ~IirRowGroups();
+  IirRowGroups(const IirRowGroups&) = delete;
+  IirRowGroups& operator=(const IirRowGroups&) = delete;
+  int32_t Rows() const { return rows_; }
+  int32_t Groups() const { return groups_; }
+  void Blur(int32_t group);
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+  int32_t rows_ = 0, groups_ = 0, lines_ = 0;
+};
 // Test seam: the recursive blur's widest vector, in doubles (2, 4 or 8; 0
 // restores the widest the processor has). Every width gives the same bytes.
 void SetIirVectorLimit(int32_t doubles);

@@ -382,6 +382,36 @@ struct IirDeal {
   }
 };
 
+// One thread's side-by-side row blur: its scratch memory, and groups of rows
+// blurred with it. Value (x, plane) of the group's row g sits at
+// buffer[x * width + g * planes + plane]; the buffer has room for a pixel's
+// wide copy past its end.
+template <typename T>
+struct IirRowWork {
+  T* data;
+  int32_t xs, planes, p, mode, rowGroup;
+  int64_t rowValues;
+  IirCoefficients k;
+  IirLinesFn<T> lines;
+  std::vector<T> buffer;
+  std::vector<T*> group;
+  IirRowWork(const IirBlurParamsRecord& prm, int32_t xs_, int32_t planes_, int32_t p_, const IirCoefficients& k_)
+      : data(static_cast<T*>(gArrayData[prm.slot])), xs(xs_), planes(planes_), p(p_), mode(prm.mode),
+        rowGroup(std::max(1, kIirRowLanes / planes_)), rowValues(int64_t(xs_) * planes_), k(k_),
+        lines(PickIirLines<T>()) {
+    buffer.resize(size_t(xs) * size_t(PaddedLanes(rowGroup * planes)) + 8);
+    group.resize(size_t(rowGroup));
+  }
+  // Rows l0, l0 + stride, ...: count of them (at most rowGroup).
+  void Run(int64_t l0, int64_t stride, int32_t count) {
+    const int32_t width = PaddedLanes(count * planes);
+    for (int32_t g = 0; g < count; ++g) group[size_t(g)] = data + (l0 + g * stride) * rowValues;
+    IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
+    lines(buffer.data(), width, width, xs, k, p, mode);
+    IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
+  }
+};
+
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
@@ -462,30 +492,17 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
       for (int32_t b = index; b < blocks; b += prm.threadCount) run(b);
     return;
   }
-  // The share's rows index, index + threadCount, ... in groups; value (x, plane)
-  // of the group's row g at buffer[x * width + g * planes + plane]. The buffer
-  // has room for a pixel's wide copy past its end.
-  const int32_t rowGroup = std::max(1, kIirRowLanes / planes);
-  const int32_t maxWidth = PaddedLanes(rowGroup * planes);
-  std::vector<T> buffer(size_t(xs) * size_t(maxWidth) + 8);
-  std::vector<T*> group(static_cast<size_t>(rowGroup));
-  // Rows l0, l0 + stride, ...: count of them.
-  auto run = [&](int64_t l0, int64_t stride, int32_t count) {
-    const int32_t width = PaddedLanes(count * planes);
-    for (int32_t g = 0; g < count; ++g) group[size_t(g)] = data + (l0 + g * stride) * rowValues;
-    IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
-    lines(buffer.data(), width, width, xs, k, p, prm.mode);
-    IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
-  };
+  // The share's rows index, index + threadCount, ... in groups.
+  IirRowWork<T> work(prm, xs, planes, p, k);
   if (deal) {
-    const int32_t groups = int32_t((int64_t(ys) + rowGroup - 1) / rowGroup);
-    for (int64_t i = deal->Next(groups); i * rowGroup < ys; i = deal->Next(groups))
-      run(i * rowGroup, 1, int32_t(std::min<int64_t>(rowGroup, ys - i * rowGroup)));
+    const int32_t groups = int32_t((int64_t(ys) + work.rowGroup - 1) / work.rowGroup);
+    for (int64_t i = deal->Next(groups); i * work.rowGroup < ys; i = deal->Next(groups))
+      work.Run(i * work.rowGroup, 1, int32_t(std::min<int64_t>(work.rowGroup, ys - i * work.rowGroup)));
     return;
   }
   const int64_t stride = int64_t(prm.threadCount);
-  for (int64_t l0 = index; l0 < ys; l0 += stride * rowGroup)
-    run(l0, stride, int32_t(std::min<int64_t>(rowGroup, (ys - 1 - l0) / stride + 1)));
+  for (int64_t l0 = index; l0 < ys; l0 += stride * work.rowGroup)
+    work.Run(l0, stride, int32_t(std::min<int64_t>(work.rowGroup, (ys - 1 - l0) / stride + 1)));
 }
 
 template <typename T>
@@ -640,6 +657,41 @@ void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {
     if (gArrayElementBytes[slot] == 1) IirPass<uint8_t>(params, index, rows);
     else IirPass<uint16_t>(params, index, rows);
   }
+}
+
+struct IirRowGroups::Work {
+  std::unique_ptr<IirRowWork<uint8_t>> eight;
+  std::unique_ptr<IirRowWork<uint16_t>> sixteen;
+};
+
+IirRowGroups::IirRowGroups(const IirBlurParamsRecord& params) {
+  const int32_t slot = params.slot;
+  if (!kIirSideBySide || !BlurrableSlot(slot) || params.radius10 <= 0) return;
+  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  if (xs < 1 || ys < 1 || planes < 1) return;
+  // As the pass itself makes them (IirPass).
+  const int32_t p = std::min({params.radius10 / 10, xs / 2, ys / 2});
+  const IirCoefficients k = MakeIir(params.radius10);
+  work_ = std::make_unique<Work>();
+  if (gArrayElementBytes[slot] == 1) {
+    work_->eight = std::make_unique<IirRowWork<uint8_t>>(params, xs, planes, p, k);
+    rows_ = work_->eight->rowGroup;
+  } else {
+    work_->sixteen = std::make_unique<IirRowWork<uint16_t>>(params, xs, planes, p, k);
+    rows_ = work_->sixteen->rowGroup;
+  }
+  lines_ = ys;
+  groups_ = int32_t((int64_t(ys) + rows_ - 1) / rows_);
+}
+
+IirRowGroups::~IirRowGroups() = default;
+
+void IirRowGroups::Blur(int32_t group) {
+  if (!work_ || group < 0 || group >= groups_) return;
+  const int64_t first = int64_t(group) * rows_;
+  const int32_t count = int32_t(std::min<int64_t>(rows_, lines_ - first));
+  if (work_->eight) work_->eight->Run(first, 1, count);
+  else work_->sixteen->Run(first, 1, count);
 }
 
 int32_t BlurArrayIIRRows(int32_t index) {

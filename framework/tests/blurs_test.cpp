@@ -237,7 +237,8 @@ int32_t DealtPasses(int32_t t) {
 // small to wide radii (and lines shorter than the warm-up), both edge modes,
 // one thread, all threads forked or on a render's pool, the per-share entry
 // products call, and the passes dealt on a run's threads (whose column pass
-// answers the least and greatest value of the result); every vector width the
+// answers the least and greatest value of the result), and the row pass by
+// groups for a caller that makes the rows; every vector width the
 // processor has (the widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
@@ -249,7 +250,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 5; ++run) {
+    for (int32_t run = 0; run < 6; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
@@ -275,6 +276,21 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
           EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
         }
+      } else if (run == 5) {
+        // Row groups taken last first, as a caller that makes each group's rows
+        // just before blurs them, then the columns.
+        const IirBlurParamsRecord p{8, c.r10, c.mode, 3};
+        IirRowGroups groups(p);
+#if defined(__x86_64__)
+        ASSERT_GT(groups.Rows(), 0);
+#endif
+        if (groups.Rows() > 0) {
+          ASSERT_EQ(groups.Groups(), (c.ys + groups.Rows() - 1) / groups.Rows());
+          for (int32_t g = groups.Groups() - 1; g >= 0; --g) groups.Blur(g);
+        } else {
+          for (int32_t q = 0; q < 3; ++q) BlurIIRLines(p, q, true);
+        }
+        for (int32_t q = 0; q < 3; ++q) BlurIIRLines(p, q, false);
       } else if (run != 2) {
         // Run 3 on a render's pool.
         SetCpuCountOverride(run == 0 ? 1 : 7);

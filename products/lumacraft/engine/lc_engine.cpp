@@ -138,13 +138,20 @@ inline M Stored(int64_t v) {
 
 // The rows of the first write loop from source memory of samples S into a plane of elements M.
 template <int32_t Method, typename S, typename M>
-void LightMaskRowsOf(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+void LightMaskRowsOf(const LightMaskParams& params, const Scale& scale, const RgbSource& src, const Plane& m, Rows r) {
+  // Local copies: a store of 1-byte elements may alias any object the loop
+  // reads through a reference, which would be read again for every pixel.
+  const LightMaskParams p = params;
+  const Scale sc = scale;
   const int64_t sum = WeightSum(p);
-  const int64_t planes = src.planes;
-  for (int32_t y = r.first; y < m.height; y += r.step) {
-    const S* s = reinterpret_cast<const S*>(static_cast<const uint8_t*>(src.data) + y * src.rowBytes);
-    M* d = static_cast<M*>(m.data) + int64_t(y) * m.stride;
-    for (int32_t x = 0; x < m.width; ++x, s += planes)
+  const int64_t planes = src.planes, rowBytes = src.rowBytes, stride = m.stride;
+  const int32_t width = m.width, height = m.height;
+  const uint8_t* const data = static_cast<const uint8_t*>(src.data);
+  M* const out = static_cast<M*>(m.data);
+  for (int32_t y = r.first; y < height; y += r.step) {
+    const S* s = reinterpret_cast<const S*>(data + y * rowBytes);
+    M* d = out + int64_t(y) * stride;
+    for (int32_t x = 0; x < width; ++x, s += planes)
       d[x] = Stored<M>(Clamp(LightMaskValueOf<Method>(p, sc, sum, s[0], s[1], s[2]), 0, sc.W));
   }
 }
@@ -244,13 +251,16 @@ void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const 
 
 void MapMaskRows(const Plane& m, const uint16_t* table, Rows r) {
   if (m.bytes != 1 && m.bytes != 2) return;
-  for (int32_t y = r.first; y < m.height; y += r.step) {
+  // The plane's fields in locals: a 1-byte store may alias them.
+  const int32_t width = m.width, height = m.height;
+  const int64_t stride = m.stride;
+  for (int32_t y = r.first; y < height; y += r.step) {
     if (m.bytes == 1) {
-      uint8_t* p = static_cast<uint8_t*>(m.data) + int64_t(y) * m.stride;
-      for (int32_t x = 0; x < m.width; ++x) p[x] = uint8_t(table[p[x]]);
+      uint8_t* p = static_cast<uint8_t*>(m.data) + int64_t(y) * stride;
+      for (int32_t x = 0; x < width; ++x) p[x] = uint8_t(table[p[x]]);
     } else {
-      uint16_t* p = static_cast<uint16_t*>(m.data) + int64_t(y) * m.stride;
-      for (int32_t x = 0; x < m.width; ++x) p[x] = table[p[x]];
+      uint16_t* p = static_cast<uint16_t*>(m.data) + int64_t(y) * stride;
+      for (int32_t x = 0; x < width; ++x) p[x] = table[p[x]];
     }
   }
 }
@@ -262,12 +272,18 @@ inline int32_t AntiHaloOf(const Scale& sc, int64_t a, int64_t yw, int64_t v) {
 }
 
 template <typename S, typename M>
-void AntiHaloRowsOf(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
-  const int64_t sum = WeightSum(p), a = p.antiHalo, planes = src.planes;
-  for (int32_t y = r.first; y < m.height; y += r.step) {
-    const S* s = reinterpret_cast<const S*>(static_cast<const uint8_t*>(src.data) + y * src.rowBytes);
-    M* d = static_cast<M*>(m.data) + int64_t(y) * m.stride;
-    for (int32_t x = 0; x < m.width; ++x, s += planes)
+void AntiHaloRowsOf(const LightMaskParams& params, const Scale& scale, const RgbSource& src, const Plane& m, Rows r) {
+  // Local copies, as in LightMaskRowsOf.
+  const LightMaskParams p = params;
+  const Scale sc = scale;
+  const int64_t sum = WeightSum(p), a = p.antiHalo, planes = src.planes, rowBytes = src.rowBytes, stride = m.stride;
+  const int32_t width = m.width, height = m.height;
+  const uint8_t* const data = static_cast<const uint8_t*>(src.data);
+  M* const out = static_cast<M*>(m.data);
+  for (int32_t y = r.first; y < height; y += r.step) {
+    const S* s = reinterpret_cast<const S*>(data + y * rowBytes);
+    M* d = out + int64_t(y) * stride;
+    for (int32_t x = 0; x < width; ++x, s += planes)
       d[x] = Stored<M>(AntiHaloOf(sc, a, WeightedLumaOf(p, sum, s[0], s[1], s[2]), d[x]));
   }
 }

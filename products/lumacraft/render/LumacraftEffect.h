@@ -1,6 +1,8 @@
 // Lumacraft's effect worker and the in-thread blur it runs between stages.
 #pragma once
 
+#include "framework/Blurs.h"
+
 #include <cstdint>
 
 // The routine every worker thread of a render runs (thread 0 on the calling thread).
@@ -24,6 +26,15 @@ struct LumacraftBlurRange {
 };
 int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
                            int32_t multi, int32_t layout, LumacraftBlurRange* range = nullptr);
+// The parameters every thread of the blur passes to the framework's passes
+// when the row pass starts at `step`, and whether both passes are dealt (the
+// rows from that step's deal, the columns from the next one's).
+IirBlurParamsRecord LumacraftBlurParams(int32_t threads, int32_t step, int32_t slot, int32_t radius10, int32_t layout,
+                                        bool* dealt);
+// The column pass alone, after the barrier that ended rows blurred otherwise
+// (step: the one after the rows'); range as for LumacraftBlurArray.
+void LumacraftBlurColumns(int32_t thread, const IirBlurParamsRecord& params, bool dealt, int32_t step,
+                          LumacraftBlurRange* range);
 // Two arrays at once (each as LumacraftBlurArray would blur it alone): the rows
 // of both, one barrier, the columns of both. A slot that cannot be blurred or
 // a radius of 0 leaves that array as it is; with neither there is no barrier.

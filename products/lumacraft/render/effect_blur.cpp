@@ -6,12 +6,8 @@
 #include "framework/Blurs.h"
 #include "framework/Threads.h"
 
-int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
-                           int32_t multi, int32_t layout, LumacraftBlurRange* range) {
-  if (range) range->made = false;
-  (void)multi;
-  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayElementBytes[slot] > 2) return 0;
-  if (radius10 == 0) return 1;
+IirBlurParamsRecord LumacraftBlurParams(int32_t threads, int32_t step, int32_t slot, int32_t radius10, int32_t layout,
+                                        bool* dealt) {
   // Each thread passes its own copy of the parameters (all equal), so no
   // thread reads the shared record while another writes it.
   const int32_t n = threads < 1 ? 1 : threads;
@@ -21,20 +17,32 @@ int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32
   // thread, so that the last one taken is small beside a thread's part. A
   // line's bytes never depend on who blurs it. One thread, or past the deals:
   // a share each.
-  const bool dealt = n > 1 && step >= 0 && step + 1 < kShareDeals;
-  const int32_t shares = dealt ? 8 * n : n;
-  const IirBlurParamsRecord params{slot, radius10 < 0 ? -radius10 : radius10, layout, shares};
+  *dealt = n > 1 && step >= 0 && step + 1 < kShareDeals;
+  const int32_t shares = *dealt ? 8 * n : n;
+  return IirBlurParamsRecord{slot, radius10 < 0 ? -radius10 : radius10, layout, shares};
+}
+
+void LumacraftBlurColumns(int32_t thread, const IirBlurParamsRecord& params, bool dealt, int32_t step,
+                          LumacraftBlurRange* range) {
+  const bool ranged = BlurIIRPass(params, thread, false, dealt ? step : -1, range ? &range->lo : nullptr,
+                                  range ? &range->hi : nullptr);
+  if (range) range->made = ranged;
+}
+
+int32_t LumacraftBlurArray(int32_t thread, int32_t threads, int32_t& step, int32_t slot, int32_t radius10,
+                           int32_t multi, int32_t layout, LumacraftBlurRange* range) {
+  if (range) range->made = false;
+  (void)multi;
+  if (slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayElementBytes[slot] > 2) return 0;
+  if (radius10 == 0) return 1;
+  bool dealt = false;
+  const IirBlurParamsRecord params = LumacraftBlurParams(threads, step, slot, radius10, layout, &dealt);
   if (thread == 0) IirBlurParams = params;
-  auto pass = [&](bool rows) {
-    const bool ranged = BlurIIRPass(params, thread, rows, dealt ? step : -1, range ? &range->lo : nullptr,
-                                    range ? &range->hi : nullptr);
-    if (range && !rows) range->made = ranged;
-  };
-  pass(true);
+  BlurIIRPass(params, thread, true, dealt ? step : -1);
   ++step;
   if (thread == 0) ThreadTimingLabel(step, "blur rows");
   ThreadBarrier(step, -1);
-  pass(false);
+  LumacraftBlurColumns(thread, params, dealt, step, range);
   return 1;
 }
 

@@ -54,6 +54,38 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
   LumacraftBlurArray(r.t, r.n, r.step, slot, radius10, r.n > 1 ? 1 : 0, 0, range);
 }
 
+// The light mask's first loop and the blur's row pass as one pass: each group
+// of the blur's rows is made and blurred at once, while it is in the cache
+// (the plane is written and read once less; a row's bytes are those of the
+// two passes apart). Answers 0 when the blur cannot take the plane's rows
+// this way (the caller runs the passes apart; every thread answers alike),
+// -1 when the run stops, 1 when the rows are done (the barrier still to pass,
+// then the columns).
+int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m, const IirBlurParamsRecord& blur,
+                        bool dealt) {
+  const int32_t slot = blur.slot;
+  if (!m.Usable() || slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayBorder[slot] != 0 ||
+      gArrayPlanes[slot] != 1 || gArrayXSize[slot] != m.width || gArrayYSize[slot] != m.height || m.height != r.h)
+    return 0;
+  IirRowGroups groups(blur);
+  const int32_t per = groups.Rows(), count = groups.Groups();
+  if (per <= 0) return 0;
+  if (r.t == 0) IirBlurParams = blur;
+  // Groups from this step's deal as the threads ask, or by stride.
+  const int32_t deal = dealt ? r.step : -1;
+  for (int32_t g = deal < 0 ? r.t : TakeShare(deal, count, 1); g < count;
+       g = deal < 0 ? g + r.n : TakeShare(deal, count, 1)) {
+    const int32_t end = int32_t(std::min<int64_t>(r.h, (int64_t(g) + 1) * per));
+    for (int32_t y = g * per; y < end; ++y) {
+      if (!ReportRow(r, y)) return -1;
+      lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
+    }
+    groups.Blur(g);
+  }
+  r.progressDone += r.h;
+  return Stopping() ? -1 : 1;
+}
+
 int32_t MaskRadius(const Run& r, int32_t radius10) { return (2 * radius10 + r.z) / (2 * r.z); }
 
 }  // namespace
@@ -100,12 +132,28 @@ void LightMaskStage(Run& r) {
   const int32_t blurRadius = MaskRadius(r, p.radius);
   int32_t lo = 0, hi = 0;
 
+  // The blur's rows go with the mask's first loop where they can (MaskAndBlurRows).
+  bool blurDealt = false;
+  const IirBlurParamsRecord blur = LumacraftBlurParams(r.n, r.step, slot, blurRadius, 0, &blurDealt);
+  auto firstLoop = [&](int32_t* fused) {
+    *fused = p.radius != 0 && blurRadius != 0 ? MaskAndBlurRows(r, p, m, blur, blurDealt) : 0;
+    if (*fused < 0) return false;
+    return *fused > 0 ||
+           ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); });
+  };
+  // The blur (its rows done with the first loop when fused) and its range.
+  auto blurMask = [&](bool fused, LumacraftBlurRange* range) {
+    if (fused) LumacraftBlurColumns(r.t, blur, blurDealt, r.step, range);
+    else Blur(r, slot, blurRadius, range);
+  };
+
   if (p.method == 0 || p.method == 1) {
-    if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
-    if (!Sync(r, "light mask")) return;
+    int32_t fused = 0;
+    if (!firstLoop(&fused)) return;
+    if (!Sync(r, fused ? "light mask and blur rows" : "light mask")) return;
     if (p.radius != 0) {
       LumacraftBlurRange blurred;
-      Blur(r, slot, blurRadius, p.stretch ? &blurred : nullptr);
+      blurMask(fused > 0, p.stretch ? &blurred : nullptr);
       PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
       if (p.stretch) {
@@ -141,9 +189,10 @@ void LightMaskStage(Run& r) {
     if (!Sync(r, "mask fill")) return;
   } else {
     const bool shift = p.shift != 0;
-    if (!ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); })) return;
+    int32_t fused = 0;
+    if (!firstLoop(&fused)) return;
     // The Shift curve on the way, in pieces by thread (the rows took this
-    // step's deal): the barrier below ends both; the curve is read after the range.
+    // step's deal): the barrier below ends all; the curve is read after the range.
     const int32_t entries = lc::CurveEntries(r.sc.sixteen);
     if (shift) {
       const lc::Plane target = PlaneOf(kCurve1);
@@ -151,10 +200,10 @@ void LightMaskStage(Run& r) {
         lc::BuildShiftCurvePiece(p.shift, r.sc.sixteen, first, count, out);
       }, false);
     }
-    if (!Sync(r, "light mask")) return;
+    if (!Sync(r, fused ? "light mask and blur rows" : "light mask")) return;
     LumacraftBlurRange blurred;
     if (p.radius != 0) {
-      Blur(r, slot, blurRadius, p.stretch ? &blurred : nullptr);
+      blurMask(fused > 0, p.stretch ? &blurred : nullptr);
       PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
     }

@@ -8,7 +8,7 @@
 // goes at 1 and 8 threads and all; with "heavy" it times only the heavy
 // renders on those counts.
 // Prints "render NAME THREADS MS" and "measure NAME THREADS MS" lines.
-// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING] | heavy | one SETTING BITS THREADS | blur THREADS]]
+// Usage: lumacraft_bench [rounds [picture.ppm | profile [preview | SETTING [COUNTS]] | heavy | one SETTING BITS THREADS | blur THREADS]]
 #include "products/lumacraft/render/tests/LcRenderSetup.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 #include "products/noirvane/bench/BenchClock.h"
@@ -179,9 +179,19 @@ int main(int argc, char** argv) {
     std::printf("Where Lumacraft's render spends its time, %d processors\n", cores);
     const bool previewsOnly = argc > 3 && std::strcmp(argv[3], "preview") == 0;
     if (argc > 3 && !previewsOnly) {
-      // One setting's full renders alone.
+      // One setting's full renders alone, on 1 and 8 threads and all, or on the
+      // counts listed after it ("1,2,4,8").
+      std::vector<int32_t> counts = {1, std::min(8, cores), cores};
+      if (argc > 4) {
+        counts.clear();
+        for (const char* c = argv[4]; *c;) {
+          counts.push_back(std::max(1, std::atoi(c)));
+          while (*c && *c != ',') ++c;
+          if (*c == ',') ++c;
+        }
+      }
       for (const bool sixteen : {false, true})
-        for (const int32_t n : {1, std::min(8, cores), cores}) Profile(sixteen, Named(argv[3]), n);
+        for (const int32_t n : counts) Profile(sixteen, Named(argv[3]), n);
       return 0;
     }
     for (const bool sixteen : {false, true})

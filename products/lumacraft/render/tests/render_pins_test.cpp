@@ -374,4 +374,27 @@ TEST_F(LumacraftRenderPins, RarerStageOrdersKeepTheirPinnedBytes) {
       }
 }
 
+// Thread counts the table above leaves out (2, and 12 beside the processors of
+// a large machine) on a picture tall and wide enough for several row groups
+// and column blocks per thread in every blur: the heavy settings' result and
+// masks, and the default's copy, pinned.
+TEST_F(LumacraftRenderPins, LargerPicturesKeepTheirPinnedBytesOnAnyThreadCount) {
+  pins::Table table(kPins);
+  const int32_t w = 419, h = 331;
+  for (const bool sixteen : {false, true})
+    for (const char* name : {"default", "studio-pro", "sh-pro", "sh-pro-brightness", "colors-pro"})
+      for (const int32_t threads : {1, 2, 5, 12}) {
+        const lcsetup::Setting* s = nullptr;
+        for (const lcsetup::Setting& each : lcsetup::Settings())
+          if (std::string(each.name) == name) s = &each;
+        ASSERT_NE(s, nullptr);
+        lcsetup::Start(w, h, sixteen, *s, threads);
+        lcsetup::RenderStep();
+        const std::string key = std::string("large ") + name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " masks", pins::ArrayHash(kLcMaskArray) ^ (pins::ArrayHash(1) * 3));
+      }
+}
+
 }  // namespace
