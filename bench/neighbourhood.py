@@ -25,7 +25,7 @@ from bench_timing import best
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin",
                                                            "neighbourhood_bench")
 W, H, C = 6000, 4000, 3
-ALL = os.cpu_count() or 1
+ALL = len(os.sched_getaffinity(0)) or 1  # the processors this run may use
 tmp = tempfile.mkdtemp(prefix="rg-bench-")
 rng = np.random.default_rng(7)
 img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24)[..., None] % 200 + rng.integers(0, 56, (H, W, C))).astype(np.uint8)
