@@ -98,6 +98,10 @@ inline constexpr WidePin kWidePins[] = {
         {true, 4, 100, 97, 1, 9, 2, 0x10D, 7000.0, 0x8dea4d4edf6a8120},
         {false, 2, 1500, 70, 0, 7, 3, 0x103, 25.0, 0x4f046e591dcc9aca},
         {false, 3, 64, 12, 0, 9, 0, 0x107, 15.0, 0x1bbce0632a94bb75},
+        // Two-dimensional runs over several strips of rows with the channels in turns.
+        {false, 3, 301, 140, 1, 5, 0, 0x7, 10.0, 0x6b6f8d9fdaada4e2},
+        {true, 4, 150, 120, 0, 11, 2, 0xB, 6000.0, 0x696347f2dffa0e30},
+        {false, 2, 700, 90, 0, 7, 1, 0x3, 40.0, 0xdca557bce27846ae},
         // A window too large for the tiles' buffers.
         {false, 1, 123, 105, 1, 101, 0, 0x1, 30.0, 0x86e0ab336e22403f},
 };
