@@ -251,9 +251,20 @@ inline T WeightedMean(double sum, double total, T centre)
 
 // Rows top..bottom of channel c (one bit of the mask at a time); progress per
 // row of the span.
+// Whether rows top..bottom of the two-dimensional kernel have inner pixels for
+// the mirrored tiles (the row-at-a-time sums otherwise).
+bool Tiled2D(uint32_t width, uint32_t height, int64_t h, uint32_t top, uint32_t bottom)
+{
+    const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
+    return h < int64_t(width) - h && UseAvx2Sums(uint64_t(2 * h + 1), width) && iy0 < iy1 &&
+           !HasProgressCallback() && MirroredFits(h, h);
+}
+
+// innerDone: the caller has filtered the inner pixels in the mirrored tiles.
 template <class T>
 uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
-                uint32_t outStride, const Tables<T>& tb, uint32_t c, uint32_t top, uint32_t bottom)
+                uint32_t outStride, const Tables<T>& tb, uint32_t c, uint32_t top, uint32_t bottom,
+                bool innerDone = false)
 {
     constexpr int32_t M = CRGImgFilterT<T>::kMax;
     uint32_t code = 0;
@@ -267,8 +278,8 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
     // band's inner pixels are done first, in the mirrored tiles; each row's
     // border pixels follow in the row loop.
     const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
-    const bool tiled = simd && iy0 < iy1 && !HasProgressCallback() && MirroredFits(h, h);
-    if (tiled)
+    const bool tiled = Tiled2D(width, height, h, top, bottom);
+    if (tiled && !innerDone)
         MirroredRows(in + c, inStride, channels, h, h, tb.spatial.data(), tb.range.data() + M, M, inner0, inner1, iy0,
                      iy1, out + c, outStride, channels);
     std::vector<double> sums, totals;
@@ -341,6 +352,32 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
         if (!ReportProgress(code, y - top, bottom - top)) return code;
     }
     return code;
+}
+
+// Rows top..bottom of the channels chans: the inner pixels in the mirrored
+// tiles strip by strip, the channels taking turns in each strip so that its
+// source and result rows stay cached, then each channel's border pixels.
+template <class T>
+uint32_t Rows2DChannels(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
+                        uint32_t outStride, const Tables<T>& tb, const std::vector<uint32_t>& chans, uint32_t top,
+                        uint32_t bottom)
+{
+    constexpr int32_t M = CRGImgFilterT<T>::kMax;
+    const int64_t h = tb.h;
+    const bool tiled = Tiled2D(width, height, h, top, bottom);
+    if (tiled) {
+        const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
+        const int64_t strip = std::max<int64_t>(32, 8 * h);
+        for (int64_t ys = iy0; ys < iy1; ys += strip)
+            for (uint32_t c : chans)
+                MirroredRows(in + c, inStride, channels, h, h, tb.spatial.data(), tb.range.data() + M, M, h,
+                             int64_t(width) - h, ys, std::min(iy1, ys + strip), out + c, outStride, channels);
+    }
+    for (uint32_t c : chans) {
+        const uint32_t code = Rows2D(in, width, height, channels, inStride, out, outStride, tb, c, top, bottom, tiled);
+        if (code) return code;
+    }
+    return 0;
 }
 
 // The separable kernel's horizontal pass of channel c into the scratch plane
@@ -526,6 +563,13 @@ uint32_t Kernel2D(const T* in, uint32_t width, uint32_t height, uint32_t channel
     uint32_t code = 0;
     Tables<T> tb;
     if (!BuildTables(code, width, height, window, type, sigma, false, tb)) return code;
+    // Without a progress callback (reported row by row) the channels take turns strip by strip.
+    if (Tiled2D(width, height, tb.h, 0, height)) {
+        std::vector<uint32_t> chans;
+        for (uint32_t c = 0; c < channels; ++c)
+            if (mask >> c & 1) chans.push_back(c);
+        return Rows2DChannels(in, width, height, channels, inStride, out, outStride, tb, chans, 0, height);
+    }
     for (uint32_t c = 0; c < channels; ++c) {
         if (!(mask >> c & 1)) continue;
         code = Rows2D(in, width, height, channels, inStride, out, outStride, tb, c, 0, height);
@@ -596,7 +640,10 @@ struct BilateralBand : CRGThreadData {
     const Tables<T>* tables;
     T* scratch;  // null: the two-dimensional kernel, or both separable passes in chunks
     bool vertical;
-    const std::vector<uint32_t>* chunks;  // the channels of the chunked separable passes, else null
+    // All the channels of a band in one job: both separable passes in chunks
+    // (chunks set) or the two-dimensional kernel's channels in turns; else null.
+    const std::vector<uint32_t>* chans;
+    bool chunks;
 };
 
 template <class T>
@@ -604,9 +651,12 @@ void BilateralBandProc(CRGThreadData* record)
 {
     auto& j = static_cast<BilateralBand<T>&>(*record);
     RunJobBody(j, [&]() -> uint32_t {
-        if (j.chunks) {
+        if (j.chans && j.chunks) {
             SeparableChunks<T>(j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, *j.tables,
-                               j.chunks->data(), j.chunks->size(), j.top, j.bottom);
+                               j.chans->data(), j.chans->size(), j.top, j.bottom);
+        } else if (j.chans) {
+            return Rows2DChannels(j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, *j.tables,
+                                  *j.chans, j.top, j.bottom);
         } else if (!j.scratch) {
             return Rows2D(j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, *j.tables, j.channel,
                           j.top, j.bottom);
@@ -680,6 +730,9 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
     // Both passes of all channels in one job per band where the chunked form
     // serves them: no planes and no wait between the passes.
     const bool chunks = separable && SeparableChunked(width, height, tb);
+    // The two-dimensional kernel's channels take turns in each band's strips
+    // unless a progress callback wants its rows one at a time.
+    const bool turns = !separable && !HasProgressCallback();
     std::vector<std::vector<T>> scratch(separable && !chunks ? selected.size() : 0);
     for (auto& plane : scratch) plane.resize(uint64_t(width) * height);
     RGArray<JobRect> bands;
@@ -691,7 +744,7 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
     for (int pass = 0; pass < (separable && !chunks ? 2 : 1) && code == 0; ++pass) {
         std::vector<std::unique_ptr<BilateralBand<T>>> jobs;
         std::vector<CRGThreadData*> records;
-        for (size_t k = 0; k < (chunks ? 1 : selected.size()); ++k)
+        for (size_t k = 0; k < (chunks || turns ? 1 : selected.size()); ++k)
             for (uint32_t b = 0; b < bands.Count(); ++b) {
                 jobs.emplace_back(new BilateralBand<T>);
                 BilateralBand<T>& j = *jobs.back();
@@ -708,7 +761,8 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
                 j.tables = &tb;
                 j.scratch = separable && !chunks ? scratch[k].data() : nullptr;
                 j.vertical = pass == 1;
-                j.chunks = chunks ? &selected : nullptr;
+                j.chans = chunks || turns ? &selected : nullptr;
+                j.chunks = chunks;
                 j.jobIndex = uint32_t(records.size());
                 records.push_back(&j);
             }
