@@ -8,7 +8,9 @@ Usage: bench/neighbourhood.py [build/linux/bin/neighbourhood_bench]
 RG_BENCH_BEFORE=<another build's neighbourhood_bench> adds its times (an older
 library) to each row; RG_BENCH_FILTER=<regex> runs only the matching benchmarks.
 Every figure is the best of rounds: RG_BENCH_ROUNDS (default 2), and at least
-7 for the morphology, whose runs take milliseconds and vary about twofold."""
+7 for the morphology, whose runs take milliseconds and vary about twofold.
+Last, callgrind's instruction counts per pixel of the bilateral kernels and of
+OpenCV's filter on a crop (RG_BENCH_CALLGRIND=0 leaves them out)."""
 import json
 import re
 import os
