@@ -736,7 +736,11 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
     std::vector<std::vector<T>> scratch(separable && !chunks ? selected.size() : 0);
     for (auto& plane : scratch) plane.resize(uint64_t(width) * height);
     RGArray<JobRect> bands;
-    SplitRowsIntoJobs(bands, width, height, std::max<uint32_t>(1, std::min<uint32_t>(GetWorkerThreadCount(), height)));
+    // With the channels in turns, as many (thinner) bands as there would be
+    // jobs of one channel each: more jobs than threads keep them all busy when
+    // one of them is slowed.
+    const uint64_t jobCount = uint64_t(GetWorkerThreadCount()) * (turns ? selected.size() : 1);
+    SplitRowsIntoJobs(bands, width, height, uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(jobCount, height))));
     if (!bands.Data()) {
         code = kRgOutOfMemory;
         return false;
