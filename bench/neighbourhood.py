@@ -8,7 +8,9 @@ Usage: bench/neighbourhood.py [build/linux/bin/neighbourhood_bench]
 RG_BENCH_BEFORE=<another build's neighbourhood_bench> adds its times (an older
 library) to each row; RG_BENCH_FILTER=<regex> runs only the matching benchmarks.
 Every figure is the best of rounds: RG_BENCH_ROUNDS (default 2), and at least
-7 for the morphology, whose runs take milliseconds and vary about twofold."""
+7 for the morphology, whose runs take milliseconds and vary about twofold.
+Last, callgrind's instruction counts per pixel of the bilateral kernels and of
+OpenCV's filter on a crop (RG_BENCH_CALLGRIND=0 leaves them out)."""
 import json
 import re
 import os
@@ -25,7 +27,7 @@ from bench_timing import best
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin",
                                                            "neighbourhood_bench")
 W, H, C = 6000, 4000, 3
-ALL = os.cpu_count() or 1
+ALL = len(os.sched_getaffinity(0)) or 1  # the processors this run may use
 tmp = tempfile.mkdtemp(prefix="rg-bench-")
 rng = np.random.default_rng(7)
 img = (np.add.outer(np.arange(H) // 16, np.arange(W) // 24)[..., None] % 200 + rng.integers(0, 56, (H, W, C))).astype(np.uint8)
@@ -142,5 +144,40 @@ for threads in (1, ALL):
     row("motion blur angle 0, 11 taps, box", ("MotionBlur", 2, threads))
     row("guided filter float r=4", ("Guided", 4, threads))
     row("cross bilateral grid s=8 (OpenCV d=9)", ("CrossBilateral", 8, threads))
+
+
+
+def callgrind_ir(cmd, collect, env=None):
+    """Instructions executed inside the functions matching collect (callgrind's
+    count, the program's start-up left out), or None without valgrind."""
+    if not shutil.which("valgrind"):
+        return None
+    out = os.path.join(tmp, "callgrind.out")
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", f"--toggle-collect={collect}"] +
+                   cmd, env=env, check=True, capture_output=True)
+    with open(out) as f:
+        for line in f:
+            if line.startswith(("summary:", "totals:")):
+                return int(line.split()[1])
+    return None
+
+
+# Instruction counts per pixel of one call on one thread (a crop, so that
+# callgrind takes seconds): the two-dimensional kernel's defined arithmetic
+# (25 taps a sample in double, in order) against OpenCV's whole filter.
+# RG_BENCH_CALLGRIND=0 leaves them out.
+if os.environ.get("RG_BENCH_CALLGRIND", "1") != "0" and re.search(FILTER, "BM_Bilateral"):
+    PW, PH = 600, 400
+    cv_code = ("import numpy as np, cv2; cv2.setNumThreads(1); "
+               f"a = np.ascontiguousarray(np.fromfile({raw!r}, np.uint8).reshape({H}, {W}, {C})[:{PH}, :{PW}]); "
+               "cv2.bilateralFilter(a, 5, 10, 10, borderType=cv2.BORDER_REPLICATE)")
+    theirs = callgrind_ir([sys.executable, "-c", cv_code], "cv::bilateralFilter*")
+    if theirs:
+        print(f"instructions per pixel (callgrind, {PW} x {PH} RGB, one thread, inside the call only):")
+        print(f"  OpenCV bilateralFilter d=5 {theirs / (PW * PH):7.1f}")
+        for label, flags in (("bilateral 5x5", 0x7), ("bilateral separable 5", 0x107)):
+            mine = callgrind_ir([BENCH], "_rg6_BilateralFilterImage", dict(env, RG_BENCH_PROBE=f"{PW}x{PH}:{flags:x}"))
+            if mine:
+                print(f"  {label:26} {mine / (PW * PH):7.1f}  ratio {mine / theirs:5.2f}")
 
 shutil.rmtree(tmp, ignore_errors=True)

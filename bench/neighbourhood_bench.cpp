@@ -204,4 +204,26 @@ BENCHMARK(BM_BilateralSeparable)->Apply([](auto* b) { Args(b, {5}); });
 BENCHMARK(BM_MotionBlur)->Apply([](auto* b) { Args(b, {2}); });
 BENCHMARK(BM_Guided)->Apply([](auto* b) { Args(b, {4}); });
 BENCHMARK(BM_CrossBilateral)->Apply([](auto* b) { Args(b, {8}); });
-BENCHMARK_MAIN();
+// RG_BENCH_PROBE=WxH:FLAGS (hex) runs instead one call of the bilateral
+// filter, window 5, on the calling thread over the image's top-left W x H
+// pixels and nothing else, for an instruction count of the call alone
+// (bench/neighbourhood.py runs it under callgrind, collecting inside
+// _rg6_BilateralFilterImage only).
+int main(int argc, char** argv)
+{
+    if (const char* probe = std::getenv("RG_BENCH_PROBE")) {
+        unsigned w = 0, h = 0, flags = 0;
+        if (std::sscanf(probe, "%ux%u:%x", &w, &h, &flags) != 3 || w == 0 || h == 0 || w > kW || h > kH) return 2;
+        _rg6_Initialize("");
+        std::vector<uint8_t> out(size_t(w) * h * kC);
+        return _rg6_BilateralFilterImage(Image().data(), w, h, kC, kW * kC, out.data(), w * kC, 5, 0, 10.0,
+                                         flags | 0x100000)
+                       ? 0
+                       : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,7 @@
 // four stages.
 #include "colour/bilateral_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
@@ -146,10 +147,18 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
            static_cast<uint32_t>(static_cast<int64_t>(depth)) + 5};
     const uint64_t cells = uint64_t(g.w) * g.h * g.d;
     if (cells > kMaxImageBytes / sizeof(double) / 4) return kRgOutOfMemory;
+    // Both grids of a pair zeroed in bands of rows: the first touch of their
+    // pages (hundreds of megabytes for large images) spreads over the pool.
+    auto zeroed = [&](CRGImgBuf<double>& a, CRGImgBuf<double>& b) {
+        return InBands(flags, g.h, [&](uint32_t top, uint32_t bottom) {
+            std::fill(a.Row(top), a.Row(top) + uint64_t(bottom - top) * a.stride, 0.0);
+            std::fill(b.Row(top), b.Row(top) + uint64_t(bottom - top) * b.stride, 0.0);
+        });
+    };
     CRGImgBuf<double> V(g.w * g.d, g.h, 1), Wt(g.w * g.d, g.h, 1);
     if (!V.ConstPixels() || !Wt.ConstPixels()) return kRgOutOfMemory;
-    V.Fill(0);
-    Wt.Fill(0);
+    code = zeroed(V, Wt);
+    if (code) return code;
     if (!Stage(code, hasProgress, 1)) return code;
     double* v = V.Pixels();
     double* w = Wt.Pixels();
@@ -189,8 +198,8 @@ uint32_t BilateralGridFilterT(const CRGImgBufExternConst<T>& source, const CRGIm
     if (!Stage(code, hasProgress, 2)) return code;
     CRGImgBuf<double> V2(g.w * g.d, g.h, 1), W2(g.w * g.d, g.h, 1);
     if (!V2.ConstPixels() || !W2.ConstPixels()) return kRgOutOfMemory;
-    V2.Fill(0);
-    W2.Fill(0);
+    code = zeroed(V2, W2);
+    if (code) return code;
     double* sv = V2.Pixels();
     double* sw = W2.Pixels();
     const uint64_t steps[3] = {g.d, uint64_t(g.w) * g.d, 1};

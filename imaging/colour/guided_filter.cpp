@@ -17,23 +17,30 @@ namespace Rastergem {
 
 namespace {
 
-// Mean over the window's samples inside the line: the line src of n samples
-// into dst, as a running sum.
-void BoxLineInto(const double* src, uint64_t n, uint32_t r, double* dst)
+// Mean over the window's samples inside the line, for the K lines src[k] of n
+// samples into dst[k] as running sums: K independent chains of additions that
+// overlap, each line's in its own order.
+template <int K>
+void BoxLinesInto(const double* const* src, uint64_t n, uint32_t r, double* const* dst)
 {
-    double sum = 0;
+    double sum[K] = {};
     const uint64_t R = r;
-    for (uint64_t i = 0; i < n && i < R; ++i) sum += src[i];
+    for (uint64_t i = 0; i < n && i < R; ++i)
+        for (int k = 0; k < K; ++k) sum[k] += src[k][i];
     for (uint64_t i = 0; i < n; ++i) {
-        if (i + R < n) sum += src[i + R];
-        if (i > R) sum -= src[i - R - 1];
+        const bool adds = i + R < n, subtracts = i > R;
         const uint64_t lo = i > R ? i - R : 0, hi = i + R < n ? i + R : n - 1;
-        dst[i] = sum / double(hi - lo + 1);
+        const double count = double(hi - lo + 1);
+        for (int k = 0; k < K; ++k) {
+            if (adds) sum[k] += src[k][i + R];
+            if (subtracts) sum[k] -= src[k][i - R - 1];
+            dst[k][i] = sum[k] / count;
+        }
     }
 }
 
-// The vertical pass of BoxLineInto for columns x0..x1 at once, row by row: each
-// column sees the same additions, subtractions and division as BoxLineInto would
+// The vertical pass of BoxLinesInto for columns x0..x1 at once, row by row: each
+// column sees the same additions, subtractions and division as BoxLinesInto would
 // give it, without striding down the plane. Rows already overwritten are kept
 // in a ring of r + 1 rows for their later subtraction.
 void BoxColumns(double* X, uint32_t w, uint32_t h, uint32_t r, uint32_t x0, uint32_t x1)
@@ -123,10 +130,9 @@ bool Guided(uint32_t* error, const CRGImgBufBase<T>& input, const CRGImgBufBase<
                 lii[x] = I * I;
             }
             const uint64_t o = uint64_t(y) * w;
-            BoxLineInto(li.data(), w, radius, meanI.get() + o);
-            BoxLineInto(lp.data(), w, radius, meanP.get() + o);
-            BoxLineInto(lip.data(), w, radius, t1.get() + o);
-            BoxLineInto(lii.data(), w, radius, t2.get() + o);
+            const double* const src[4] = {li.data(), lp.data(), lip.data(), lii.data()};
+            double* const dst[4] = {meanI.get() + o, meanP.get() + o, t1.get() + o, t2.get() + o};
+            BoxLinesInto<4>(src, w, radius, dst);
         }
     });
     for (double* plane : {meanI.get(), meanP.get(), t1.get(), t2.get()})
@@ -145,8 +151,9 @@ bool Guided(uint32_t* error, const CRGImgBufBase<T>& input, const CRGImgBufBase<
                 la[x] = var == 0 ? 0.0 : cov / var;
                 lb[x] = meanP[i] - la[x] * meanI[i];
             }
-            BoxLineInto(la.data(), w, radius, t1.get() + o);
-            BoxLineInto(lb.data(), w, radius, t2.get() + o);
+            const double* const src[2] = {la.data(), lb.data()};
+            double* const dst[2] = {t1.get() + o, t2.get() + o};
+            BoxLinesInto<2>(src, w, radius, dst);
         }
     });
     if (!c) c = BoxColumnsInBands(t1.get(), w, h, radius);

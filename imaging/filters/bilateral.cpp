@@ -251,9 +251,20 @@ inline T WeightedMean(double sum, double total, T centre)
 
 // Rows top..bottom of channel c (one bit of the mask at a time); progress per
 // row of the span.
+// Whether rows top..bottom of the two-dimensional kernel have inner pixels for
+// the mirrored tiles (the row-at-a-time sums otherwise).
+bool Tiled2D(uint32_t width, uint32_t height, int64_t h, uint32_t top, uint32_t bottom)
+{
+    const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
+    return h < int64_t(width) - h && UseAvx2Sums(uint64_t(2 * h + 1), width) && iy0 < iy1 &&
+           !HasProgressCallback() && MirroredFits(h, h);
+}
+
+// innerDone: the caller has filtered the inner pixels in the mirrored tiles.
 template <class T>
 uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
-                uint32_t outStride, const Tables<T>& tb, uint32_t c, uint32_t top, uint32_t bottom)
+                uint32_t outStride, const Tables<T>& tb, uint32_t c, uint32_t top, uint32_t bottom,
+                bool innerDone = false)
 {
     constexpr int32_t M = CRGImgFilterT<T>::kMax;
     uint32_t code = 0;
@@ -267,8 +278,8 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
     // band's inner pixels are done first, in the mirrored tiles; each row's
     // border pixels follow in the row loop.
     const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
-    const bool tiled = simd && iy0 < iy1 && !HasProgressCallback() && MirroredFits(h, h);
-    if (tiled)
+    const bool tiled = Tiled2D(width, height, h, top, bottom);
+    if (tiled && !innerDone)
         MirroredRows(in + c, inStride, channels, h, h, tb.spatial.data(), tb.range.data() + M, M, inner0, inner1, iy0,
                      iy1, out + c, outStride, channels);
     std::vector<double> sums, totals;
@@ -341,6 +352,32 @@ uint32_t Rows2D(const T* in, uint32_t width, uint32_t height, uint32_t channels,
         if (!ReportProgress(code, y - top, bottom - top)) return code;
     }
     return code;
+}
+
+// Rows top..bottom of the channels chans: the inner pixels in the mirrored
+// tiles strip by strip, the channels taking turns in each strip so that its
+// source and result rows stay cached, then each channel's border pixels.
+template <class T>
+uint32_t Rows2DChannels(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
+                        uint32_t outStride, const Tables<T>& tb, const std::vector<uint32_t>& chans, uint32_t top,
+                        uint32_t bottom)
+{
+    constexpr int32_t M = CRGImgFilterT<T>::kMax;
+    const int64_t h = tb.h;
+    const bool tiled = Tiled2D(width, height, h, top, bottom);
+    if (tiled) {
+        const int64_t iy0 = std::max<int64_t>(top, h), iy1 = std::min<int64_t>(bottom, int64_t(height) - h);
+        const int64_t strip = std::max<int64_t>(32, 8 * h);
+        for (int64_t ys = iy0; ys < iy1; ys += strip)
+            for (uint32_t c : chans)
+                MirroredRows(in + c, inStride, channels, h, h, tb.spatial.data(), tb.range.data() + M, M, h,
+                             int64_t(width) - h, ys, std::min(iy1, ys + strip), out + c, outStride, channels);
+    }
+    for (uint32_t c : chans) {
+        const uint32_t code = Rows2D(in, width, height, channels, inStride, out, outStride, tb, c, top, bottom, tiled);
+        if (code) return code;
+    }
+    return 0;
 }
 
 // The separable kernel's horizontal pass of channel c into the scratch plane
@@ -430,6 +467,95 @@ void RowsVertical(const T* scratch, uint32_t width, uint32_t height, uint32_t ch
     }
 }
 
+// Both passes of the separable kernel for rows top..bottom of the channels
+// chans[0 .. count - 1] in chunks of rows: each chunk's horizontal results
+// (with the h rows either side that its vertical taps read) stay in a small
+// buffer instead of a plane of the whole image, the rows shared with the next
+// chunk are kept, and the channels take their turns chunk by chunk so that the
+// chunk's source and result rows stay cached. Every sample is summed as the
+// two whole passes sum it. Only where both passes run the mirrored tiles (see
+// SeparableChunked).
+template <class T>
+void SeparableChunks(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
+                     uint32_t outStride, const Tables<T>& tb, const uint32_t* chans, size_t count, uint32_t top,
+                     uint32_t bottom)
+{
+    constexpr int32_t M = CRGImgFilterT<T>::kMax;
+    const int64_t h = tb.h, chunk = 32, rows = chunk + 2 * h;
+    const double* sp = tb.spatial.data() + h;
+    const double* range = tb.range.data() + M;
+    std::vector<T> bufs(size_t(rows * width) * count);
+    // Each buffer holds the horizontal results of rows first .. last - 1.
+    int64_t first = 0, last = 0;
+    for (int64_t ys = top; ys < bottom; ys += chunk) {
+        const int64_t ye = std::min<int64_t>(bottom, ys + chunk);
+        const int64_t need0 = std::max<int64_t>(0, ys - h), need1 = std::min<int64_t>(height, ye + h);
+        const int64_t kept = last > need0 ? last : need0;
+        const int64_t iy0 = std::max<int64_t>(ys, h), iy1 = std::min<int64_t>(ye, int64_t(height) - h);
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t c = chans[k];
+            T* buf = bufs.data() + k * size_t(rows * width);
+            if (kept > need0 && need0 > first)
+                std::copy(buf + (need0 - first) * width, buf + (last - first) * width, buf);
+            if (kept < need1)
+                MirroredRows(in + c + uint64_t(kept) * inStride, inStride, channels, 0, h, tb.spatial.data(), range, M,
+                             h, int64_t(width) - h, 0, need1 - kept, buf + (kept - need0) * width, width, 1);
+            for (int64_t y = kept; y < need1; ++y) {
+                // The columns whose taps cross the row's ends.
+                const T* row = in + uint64_t(y) * inStride + c;
+                T* s = buf + (y - need0) * width;
+                for (int64_t x = 0; x < width; ++x) {
+                    if (x == h) x = int64_t(width) - h;
+                    if (x >= width) break;
+                    const T p = row[uint64_t(x) * channels];
+                    const int64_t ka = std::max<int64_t>(-h, -x), kb = std::min<int64_t>(h, int64_t(width) - 1 - x);
+                    double sum = 0, total = 0;
+                    for (int64_t j = ka; j <= kb; ++j) {
+                        const T q = row[uint64_t(x + j) * channels];
+                        const double wt = range[int32_t(p) - int32_t(q)] * sp[j];
+                        sum += q * wt;
+                        total += wt;
+                    }
+                    s[x] = WeightedMean(sum, total, p);
+                }
+            }
+            if (iy0 < iy1)
+                MirroredRows(buf, width, 1, h, 0, tb.spatial.data(), range, M, 0, width, iy0 - need0, iy1 - need0,
+                             out + c + uint64_t(need0) * outStride, outStride, channels);
+            // The rows whose taps cross the image's top or bottom.
+            for (int64_t y = ys; y < ye; ++y) {
+                if (y >= iy0 && y < iy1) continue;
+                const int64_t ka = std::max<int64_t>(-h, -y), kb = std::min<int64_t>(h, int64_t(height) - 1 - y);
+                T* o = out + uint64_t(y) * outStride + c;
+                for (uint32_t x = 0; x < width; ++x) {
+                    const T* col = buf + (y - need0) * width + x;
+                    const T p = *col;
+                    double sum = 0, total = 0;
+                    for (int64_t j = ka; j <= kb; ++j) {
+                        const T q = col[j * int64_t(width)];
+                        const double wt = range[int32_t(p) - int32_t(q)] * sp[j];
+                        sum += q * wt;
+                        total += wt;
+                    }
+                    o[uint64_t(x) * channels] = WeightedMean(sum, total, p);
+                }
+            }
+        }
+        first = need0;
+        last = need1;
+    }
+}
+
+// Whether both separable passes run the mirrored tiles, so that the chunked
+// form serves them (the old planes otherwise).
+template <class T>
+bool SeparableChunked(uint32_t width, uint32_t height, const Tables<T>& tb)
+{
+    const int64_t h = tb.h;
+    return int64_t(width) > 2 * h && UseAvx2Sums(uint64_t(2 * h + 1), width) && MirroredFits(0, h) &&
+           MirroredFits(h, 0) && height > 0;
+}
+
 template <class T>
 uint32_t Kernel2D(const T* in, uint32_t width, uint32_t height, uint32_t channels, uint32_t inStride, T* out,
                   uint32_t outStride, uint32_t window, uint32_t type, double sigma, uint32_t mask)
@@ -437,6 +563,13 @@ uint32_t Kernel2D(const T* in, uint32_t width, uint32_t height, uint32_t channel
     uint32_t code = 0;
     Tables<T> tb;
     if (!BuildTables(code, width, height, window, type, sigma, false, tb)) return code;
+    // Without a progress callback (reported row by row) the channels take turns strip by strip.
+    if (Tiled2D(width, height, tb.h, 0, height)) {
+        std::vector<uint32_t> chans;
+        for (uint32_t c = 0; c < channels; ++c)
+            if (mask >> c & 1) chans.push_back(c);
+        return Rows2DChannels(in, width, height, channels, inStride, out, outStride, tb, chans, 0, height);
+    }
     for (uint32_t c = 0; c < channels; ++c) {
         if (!(mask >> c & 1)) continue;
         code = Rows2D(in, width, height, channels, inStride, out, outStride, tb, c, 0, height);
@@ -452,9 +585,25 @@ uint32_t KernelSeparable(const T* in, uint32_t width, uint32_t height, uint32_t 
     uint32_t code = 0;
     Tables<T> tb;
     if (!BuildTables(code, width, height, window, type, sigma, true, tb)) return code;
-    std::vector<T> scratch(uint64_t(width) * height);
+    const bool chunked = SeparableChunked(width, height, tb);
+    // Without a progress callback (reported channel by channel) the channels
+    // take turns chunk by chunk.
+    if (chunked && !HasProgressCallback()) {
+        std::vector<uint32_t> chans;
+        for (uint32_t c = 0; c < channels; ++c)
+            if (mask >> c & 1) chans.push_back(c);
+        SeparableChunks(in, width, height, channels, inStride, out, outStride, tb, chans.data(), chans.size(), 0,
+                        height);
+        return code;
+    }
+    std::vector<T> scratch(chunked ? 0 : uint64_t(width) * height);
     for (uint32_t c = 0; c < channels; ++c) {
         if (!(mask >> c & 1)) continue;
+        if (chunked) {
+            SeparableChunks(in, width, height, channels, inStride, out, outStride, tb, &c, 1, 0, height);
+            if (!ReportProgress(code, c, channels)) return code;
+            continue;
+        }
         RowsHorizontal(in, width, channels, inStride, tb, c, scratch.data(), 0, height);
         RowsVertical(scratch.data(), width, height, channels, out, outStride, tb, c, 0, height);
         if (!ReportProgress(code, c, channels)) return code;
@@ -489,8 +638,12 @@ struct BilateralBand : CRGThreadData {
     T* out;
     uint32_t outStride, channel, top, bottom;
     const Tables<T>* tables;
-    T* scratch;  // null: the two-dimensional kernel
+    T* scratch;  // null: the two-dimensional kernel, or both separable passes in chunks
     bool vertical;
+    // All the channels of a band in one job: both separable passes in chunks
+    // (chunks set) or the two-dimensional kernel's channels in turns; else null.
+    const std::vector<uint32_t>* chans;
+    bool chunks;
 };
 
 template <class T>
@@ -498,14 +651,21 @@ void BilateralBandProc(CRGThreadData* record)
 {
     auto& j = static_cast<BilateralBand<T>&>(*record);
     RunJobBody(j, [&]() -> uint32_t {
-        if (!j.scratch)
+        if (j.chans && j.chunks) {
+            SeparableChunks<T>(j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, *j.tables,
+                               j.chans->data(), j.chans->size(), j.top, j.bottom);
+        } else if (j.chans) {
+            return Rows2DChannels(j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, *j.tables,
+                                  *j.chans, j.top, j.bottom);
+        } else if (!j.scratch) {
             return Rows2D(j.in, j.width, j.height, j.channels, j.inStride, j.out, j.outStride, *j.tables, j.channel,
                           j.top, j.bottom);
-        if (j.vertical)
+        } else if (j.vertical) {
             RowsVertical<T>(j.scratch, j.width, j.height, j.channels, j.out, j.outStride, *j.tables, j.channel, j.top,
                             j.bottom);
-        else
+        } else {
             RowsHorizontal<T>(j.in, j.width, j.channels, j.inStride, *j.tables, j.channel, j.scratch, j.top, j.bottom);
+        }
         uint32_t code = 0;
         ReportProgress(code, 1, 1);
         return code;
@@ -567,18 +727,28 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
         code = kRgOutOfMemory;
         return false;
     }
-    std::vector<std::vector<T>> scratch(separable ? selected.size() : 0);
+    // Both passes of all channels in one job per band where the chunked form
+    // serves them: no planes and no wait between the passes.
+    const bool chunks = separable && SeparableChunked(width, height, tb);
+    // The two-dimensional kernel's channels take turns in each band's strips
+    // unless a progress callback wants its rows one at a time.
+    const bool turns = !separable && !HasProgressCallback();
+    std::vector<std::vector<T>> scratch(separable && !chunks ? selected.size() : 0);
     for (auto& plane : scratch) plane.resize(uint64_t(width) * height);
     RGArray<JobRect> bands;
-    SplitRowsIntoJobs(bands, width, height, std::max<uint32_t>(1, std::min<uint32_t>(GetWorkerThreadCount(), height)));
+    // With the channels in turns, as many (thinner) bands as there would be
+    // jobs of one channel each: more jobs than threads keep them all busy when
+    // one of them is slowed.
+    const uint64_t jobCount = uint64_t(GetWorkerThreadCount()) * (turns ? selected.size() : 1);
+    SplitRowsIntoJobs(bands, width, height, uint32_t(std::max<uint64_t>(1, std::min<uint64_t>(jobCount, height))));
     if (!bands.Data()) {
         code = kRgOutOfMemory;
         return false;
     }
-    for (int pass = 0; pass < (separable ? 2 : 1) && code == 0; ++pass) {
+    for (int pass = 0; pass < (separable && !chunks ? 2 : 1) && code == 0; ++pass) {
         std::vector<std::unique_ptr<BilateralBand<T>>> jobs;
         std::vector<CRGThreadData*> records;
-        for (size_t k = 0; k < selected.size(); ++k)
+        for (size_t k = 0; k < (chunks || turns ? 1 : selected.size()); ++k)
             for (uint32_t b = 0; b < bands.Count(); ++b) {
                 jobs.emplace_back(new BilateralBand<T>);
                 BilateralBand<T>& j = *jobs.back();
@@ -593,8 +763,10 @@ bool CRGImgFilterT<T>::BilateralFilter(const T* in, uint32_t width, uint32_t hei
                 j.top = bands.Data()[b].top;
                 j.bottom = bands.Data()[b].bottom;
                 j.tables = &tb;
-                j.scratch = separable ? scratch[k].data() : nullptr;
+                j.scratch = separable && !chunks ? scratch[k].data() : nullptr;
                 j.vertical = pass == 1;
+                j.chans = chunks || turns ? &selected : nullptr;
+                j.chunks = chunks;
                 j.jobIndex = uint32_t(records.size());
                 records.push_back(&j);
             }

@@ -90,6 +90,18 @@ inline constexpr WidePin kWidePins[] = {
         {true, 2, 2701, 9, 2, 3, 2, 0x3, 5000.0, 0x8c939ecc463ea537},
         {false, 3, 10301, 5, 1, 5, 3, 0x105, 20.0, 0x3d6d988c700777fc},
         {true, 1, 1301, 30, 7, 5, 0, 0x1, 2500.0, 0xa2e723cb61f46f9e},
+        // Separable runs over several chunks of rows and bands: taller images, bands
+        // shorter than the window, a half-window larger than a chunk, gaps in the mask.
+        {false, 3, 333, 150, 2, 5, 0, 0x107, 10.0, 0xe342676a442b24f2},
+        {true, 2, 257, 201, 0, 15, 1, 0x103, 4000.0, 0x9d9a2248da531c88},
+        {false, 1, 190, 170, 3, 81, 0, 0x101, 20.0, 0x022b50eeddef7bc8},
+        {true, 4, 100, 97, 1, 9, 2, 0x10D, 7000.0, 0x8dea4d4edf6a8120},
+        {false, 2, 1500, 70, 0, 7, 3, 0x103, 25.0, 0x4f046e591dcc9aca},
+        {false, 3, 64, 12, 0, 9, 0, 0x107, 15.0, 0x1bbce0632a94bb75},
+        // Two-dimensional runs over several strips of rows with the channels in turns.
+        {false, 3, 301, 140, 1, 5, 0, 0x7, 10.0, 0x6b6f8d9fdaada4e2},
+        {true, 4, 150, 120, 0, 11, 2, 0xB, 6000.0, 0x696347f2dffa0e30},
+        {false, 2, 700, 90, 0, 7, 1, 0x3, 40.0, 0xdca557bce27846ae},
         // A window too large for the tiles' buffers.
         {false, 1, 123, 105, 1, 101, 0, 0x1, 30.0, 0x86e0ab336e22403f},
 };
