@@ -3,6 +3,7 @@
 // of the later passes between them. Grain draws come from a generator seeded
 // by the seed and the row, so every thread count gives the same image.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "framework/ArrayWorkers.h"
@@ -174,6 +175,42 @@ void GlowMaskRows(const Setup& s, int32_t t, int32_t n) {
     }
 }
 
+// Row y of a main pass that is the first tone table alone (ToneTableAlone),
+// straight from the source's memory to the result's. Rows and columns outside
+// the split window are left as the pixel loop leaves them. False where the row
+// is not plain memory on both sides: the pixel loop then does it.
+bool ToneTableRow(const Setup& s, int32_t y) {
+  if (y < s.yFrom || y >= s.yTo) return true;
+  const int32_t xa = std::max(s.x0, s.xFrom), xb = std::min(s.x1, s.xTo);
+  if (xa >= xb) return true;
+  const int32_t bytes = s.sixteen ? 2 : 1;
+  const int32_t ip = gContext.sourcePlanes, op = gContext.targetPlanes;
+  const uint8_t* in = InputPixelAddress(xa, y, bytes, 3);
+  const uint8_t* inLast = InputPixelAddress(xb - 1, y, bytes, 3);
+  uint8_t* out = OutputPixelAddress(xa, y, bytes, 3);
+  const uint8_t* outLast = OutputPixelAddress(xb - 1, y, bytes, 3);
+  const int64_t pixels = xb - xa;
+  // A read clamped inside the row (a source narrower than the area) is the pixel loop's to do.
+  if (!in || !inLast || !out || !outLast || inLast - in != (pixels - 1) * ip * bytes ||
+      outLast - out != (pixels - 1) * op * bytes)
+    return false;
+  const uint8_t* inEnd = inLast + 3 * bytes;
+  const uint8_t* outEnd = outLast + 3 * bytes;
+  const bool overlap = in < outEnd && out < inEnd;
+  if (overlap && (in != out || ip != op)) return false;
+  if (bytes == 2 && ((reinterpret_cast<uintptr_t>(in) | reinterpret_cast<uintptr_t>(out)) & 1)) return false;
+  if (!s.sixteen) {
+    if (ip == 3 && op == 3) tvw::ToneRow8(in, out, 3 * pixels, s.tone8.data());
+    else tvw::ToneRowPlanes8(in, ip, out, op, pixels, s.tone8.data());
+  } else {
+    const auto* in16 = reinterpret_cast<const uint16_t*>(in);
+    auto* out16 = reinterpret_cast<uint16_t*>(out);
+    if (ip == 3 && op == 3) tvw::ToneRow16(in16, out16, 3 * pixels, s.tone16.data());
+    else tvw::ToneRowPlanes16(in16, ip, out16, op, pixels, s.tone16.data());
+  }
+  return true;
+}
+
 // The passes on the team's thread t (of n) with the set-up s.
 void Passes(const Setup& s, Team& team) {
   const int32_t* v = s.v;
@@ -254,12 +291,14 @@ void Passes(const Setup& s, Team& team) {
     // thread (its grain draws are seeded by the row).
     // Thread 0, which reports the progress and sees the user's abort, always
     // starts with the first chunk: every pass has its progress calls.
+    const bool toneRows = pass == kMain && tvw::ToneTableAlone(s);
     const int32_t chunk = ShareChunk(rows, n);
     auto take = [&] { return chunk + team.Take(step, std::max(rows - chunk, 0), chunk); };
     for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
     for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return;
+      if (toneRows && ToneTableRow(s, y)) continue;
       uint32_t state = NoiseRowState(gGrainSeed, y, 0);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx = x, sy = y;
