@@ -162,17 +162,21 @@ void ThumbnailGreyRows(const Setup& s, int32_t t, int32_t n) {
   }
 }
 
-// The glow mask (array 13): the input's luminance within the glow's band, rows t, t + n, ...
-void GlowMaskRows(const Setup& s, int32_t t, int32_t n) {
+// The glow mask (array 13): the input's luminance within the glow's band, its
+// rows in chunks of deal `deal` as the threads ask (a row is the same on any thread).
+void GlowMaskRows(const Setup& s, Team& team, int32_t deal) {
   const int32_t* v = s.v;
   Plane a13;
   a13.Bind(s.S(13));
   const int32_t T = s.sixteen ? v[33] * 32768 / 255 : v[33], lm = v[32] * s.sc.D;
-  for (int32_t y = s.y0 + t; a13.data && y < s.y1 && !gAbortWorkers.load(); y += n)
-    for (int32_t x = s.x0; x < s.x1; ++x) {
-      const int32_t l = tv::Y709(tvw::Input(s, x, y));
-      a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
-    }
+  const int32_t rows = s.y1 - s.y0, chunk = ShareChunk(rows, team.n);
+  for (int32_t first = team.Take(deal, rows, chunk); a13.data && first < rows && !gAbortWorkers.load();
+       first = team.Take(deal, rows, chunk))
+    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y)
+      for (int32_t x = s.x0; x < s.x1; ++x) {
+        const int32_t l = tv::Y709(tvw::Input(s, x, y));
+        a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
+      }
 }
 
 // Row y of a main pass that is the first tone table alone (ToneTableAlone),
@@ -236,6 +240,7 @@ void Passes(const Setup& s, Team& team) {
     const bool last = pi == count - 1;
     if (pass == kPaper) {
       team.Barrier(step++);
+      team.Label(step, "paper grey");
       // Without the main pass the paper blurs the input's grey.
       if (!mainRan) {
         if (!gAbortWorkers.load()) {
@@ -250,8 +255,10 @@ void Passes(const Setup& s, Team& team) {
       const bool glow = v[121] > 0;
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
+        team.Label(step, "diffusion copy: memory (thread 0)");
         if (t == 0) AllocArray(s.S(11), w, rows, 3, bytes);
         team.Barrier(step++);
+        team.Label(step, glow ? "diffusion copy and glow mask" : "diffusion copy");
         Plane a10, a11;
         a10.Bind(s.S(10)), a11.Bind(s.S(11));
         const bool fromWork = mainRan && a10.data;
@@ -267,13 +274,14 @@ void Passes(const Setup& s, Team& team) {
           }
         // The glow mask reads the input alone: made beside the copy, and both
         // blurred between the same barriers.
-        if (glow) GlowMaskRows(s, t, n);
+        if (glow) GlowMaskRows(s, team, 48 + step);
         team.Barrier(step++);
         const int32_t radius11 = ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10;
         if (glow) BlurTwo(team, s.S(11), radius11, s.S(13), radius13, &step);
         else BlurAll(team, s.S(11), radius11, &step);
       } else if (glow) {
-        GlowMaskRows(s, t, n);
+        team.Label(step, "glow mask");
+        GlowMaskRows(s, team, 48 + step);
         team.Barrier(step++);
         BlurAll(team, s.S(13), radius13, &step);
       }
@@ -291,6 +299,8 @@ void Passes(const Setup& s, Team& team) {
     // thread (its grain draws are seeded by the row).
     // Thread 0, which reports the progress and sees the user's abort, always
     // starts with the first chunk: every pass has its progress calls.
+    // (The pass ends at the next pass's first barrier, or with the routine.)
+    if (!last) team.Label(step, pass == kMain ? "main pass" : "paper pass");
     const bool toneRows = pass == kMain && tvw::ToneTableAlone(s);
     const int32_t chunk = ShareChunk(rows, n);
     auto take = [&] { return chunk + team.Take(step, std::max(rows - chunk, 0), chunk); };
