@@ -2,9 +2,9 @@
 // with the default and a heavy setting (all three passes) on 1 thread and on
 // more, a 1000 x 700 preview re-render of the heavy setting by fork-join and
 // on the pool, and, for the comparison with OpenCV (tv_compare.py), the
-// framework blur at the diffusion radius and the tone stage's table
-// application alone (the tables of a tone-only render applied by the stage to
-// every pixel; its table goes out on a "table" line for the same look-up).
+// framework blur at the diffusion radius and the tone stage's row kernel alone
+// (the table of a tone-only render through every row, the main pass's work
+// there; its table goes out on a "table" line for the same look-up).
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
 // Usage: tintvane_bench [rounds] [profile|tone]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead
@@ -124,7 +124,8 @@ double TimeBlur(int32_t w, int32_t h, int32_t radius10, int32_t threads, int32_t
   return best;
 }
 
-// The tone stage's table application over an 8-bit image, rows t, t + n, ...
+// The tone stage's row kernel over an 8-bit image: the main pass's work for
+// each row when the table is all it does. Thread t of n takes the t-th block of rows.
 struct ToneJob {
   const tvw::Setup* s = nullptr;
   const uint8_t* in = nullptr;
@@ -135,14 +136,9 @@ struct ToneJob {
 
 int32_t ToneRows(int32_t t) {
   const ToneJob& j = gTone;
-  for (int64_t y = t; y < j.h; y += j.n) {
-    const uint8_t* p = j.in + y * j.w * 3;
-    uint8_t* q = j.out + y * j.w * 3;
-    for (int64_t x = 0; x < j.w; ++x, p += 3, q += 3) {
-      const tv::Rgb c = tvw::General(*j.s, tv::Rgb{p[0], p[1], p[2]});
-      q[0] = uint8_t(c.r), q[1] = uint8_t(c.g), q[2] = uint8_t(c.b);
-    }
-  }
+  const int64_t values = j.w * 3;
+  for (int64_t y = j.h * t / j.n, end = j.h * (t + 1) / j.n; y < end; ++y)
+    tvw::ToneRow8(j.in + y * values, j.out + y * values, values, j.s->tone8.data());
   return 1;
 }
 
@@ -160,17 +156,25 @@ double TimeToneTables(const Image& im, int32_t threads, int32_t rounds, bool* sa
   std::vector<uint8_t> out(in.size());
   gTone = {&s, in.data(), out.data(), im.w, im.h, threads};
   double best = 1e30;
-  for (int32_t r = 0; r < rounds + 1; ++r) {
-    const double t0 = Now();
-    if (threads < 2 || !ForkJoin(ToneRows, threads)) {
-      gTone.n = 1;
-      ToneRows(0);
+  {
+    // The render's threads: a pool held for the measure, as a full render holds one.
+    SetCpuCountOverride(threads);
+    RenderPoolScope pool(threads > 1);
+    for (int32_t r = 0; r < rounds + 1; ++r) {
+      const double t0 = Now();
+      if (threads < 2 || !RunOnRenderThreads(ToneRows, threads)) {
+        gTone.n = 1;
+        ToneRows(0);
+        gTone.n = threads;
+      }
+      if (r > 0) best = std::min(best, Now() - t0);
     }
-    if (r > 0) best = std::min(best, Now() - t0);
   }
+  SetCpuCountOverride(0);
   SetDepthMode(saved);
   *table = s.a73[0];
-  *same = s.cond.toneStage[0] && table->size() == 256;
+  // The render of this setting takes the same kernel.
+  *same = tvw::ToneTableAlone(s) && s.cond.toneStage[0] && table->size() == 256;
   for (int32_t k = 1; k < 7; ++k) *same = *same && !s.cond.toneStage[k];
   for (size_t i = 0; *same && i < out.size(); ++i) *same = out[i] == (*table)[in[i]];
   return best;
@@ -186,7 +190,7 @@ void ToneTables(const Image& im, int32_t cores, int32_t rounds) {
     same = same && ok;
     std::printf("measure tone_table %d %.1f\n", n, ms);
   }
-  std::printf("  tone tables applied by the stage: the bytes of a plain look-up through its table: %s\n",
+  std::printf("  tone table rows (the render's kernel): the bytes of a plain look-up through its table: %s\n",
               same ? "yes" : "NO");
   std::printf("table tone_table");
   for (int32_t v : table) std::printf(" %d", v);

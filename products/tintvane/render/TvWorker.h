@@ -59,6 +59,10 @@ struct Setup {
   // The general stages are tone stage 1 alone on each channel (no luminance
   // form) with its table built: one look-up a channel.
   bool firstToneOnly = false;
+  // That table over every stored value, clamped to the working range, for
+  // whole rows: 256 bytes in 8 bits, 65536 words in 16 bits.
+  std::vector<uint8_t> tone8;
+  std::vector<uint16_t> tone16;
   int32_t maskMode = 0;
   bool maskActive = false, brushActive = false, shaped = false, hostMask = false;
   tv::Gradient maskGradient, grad, nd, diffGrad;
@@ -95,6 +99,19 @@ inline tv::Rgb General(const Setup& s, tv::Rgb c) {
   }
   return GeneralStages(s, c);
 }
+// Whether a main pass that is the only pass does nothing but the first tone
+// table, per channel, to every pixel it writes: it may then go a row at a time.
+bool ToneTableAlone(const Setup& s);
+// The first tone table over `count` values (every sample of a row of pixels
+// whose planes are all colour), bytes to bytes and words to words. In may be out.
+void ToneRow8(const uint8_t* in, uint8_t* out, int64_t count, const uint8_t* table);
+void ToneRow16(const uint16_t* in, uint16_t* out, int64_t count, const uint16_t* table);
+// The same over `pixels` pixels of three colour samples with planes of their
+// own a pixel on each side (the others are left alone).
+void ToneRowPlanes8(const uint8_t* in, int32_t inPlanes, uint8_t* out, int32_t outPlanes, int64_t pixels,
+                    const uint8_t* table);
+void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_t outPlanes, int64_t pixels,
+                     const uint16_t* table);
 tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f);
 tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "framework/ArrayWorkers.h"
@@ -174,6 +175,17 @@ Setup MakeSetup(const FilterContext& k, int32_t base) {
     for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(s.S(9), r, n);
   s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
   for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
+  if (s.firstToneOnly) {
+    const std::vector<int32_t>& t = s.a73[0];
+    const int32_t last = int32_t(t.size()) - 1;
+    if (s.sixteen) {
+      s.tone16.resize(65536);
+      for (int32_t i = 0; i < 65536; ++i) s.tone16[i] = uint16_t(tv::Clamp(t[std::min(i, last)], 0, s.sc.M));
+    } else {
+      s.tone8.resize(256);
+      for (int32_t i = 0; i < 256; ++i) s.tone8[i] = uint8_t(tv::Clamp(t[std::min(i, last)], 0, s.sc.M));
+    }
+  }
   // General colour constants.
   s.chi = tv::ColourOf(v[128]);
   {
@@ -483,6 +495,56 @@ Rgb GeneralStages(const Setup& s, Rgb c) {
     }
   }
   return c;
+}
+
+bool ToneTableAlone(const Setup& s) {
+  const int32_t* v = s.v;
+  const bool onlyPass = s.main && !s.paper && !s.diffusion;
+  const bool tableAlone = s.firstToneOnly && !s.showMask && !s.showBrush && v[50] == 0 && !s.cond.selective &&
+                          !s.cond.fx1;
+  // The final blends and fades with nothing to blend, no stage placed by the pass, the whole source.
+  const bool plain = !s.maskActive && !s.brushActive && v[101] == 0 && v[203] == 0 && v[204] == 0 && v[205] == 0 &&
+                     v[241] == 0 && !s.grain && !s.vignette && !s.frame && !s.hostMask && !s.multi && !s.thumbs;
+  const bool table = s.sixteen ? s.tone16.size() == 65536 : s.tone8.size() == 256;
+  return onlyPass && tableAlone && plain && table;
+}
+
+// Eight values a step with one load and one store each way, the rest one by one.
+void ToneRow8(const uint8_t* in, uint8_t* out, int64_t count, const uint8_t* table) {
+  int64_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t a;
+    std::memcpy(&a, in + i, 8);
+    uint64_t b = 0;
+    for (int32_t k = 0; k < 8; ++k) b |= uint64_t(table[(a >> (8 * k)) & 255]) << (8 * k);
+    std::memcpy(out + i, &b, 8);
+  }
+  for (; i < count; ++i) out[i] = table[in[i]];
+}
+
+void ToneRow16(const uint16_t* in, uint16_t* out, int64_t count, const uint16_t* table) {
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint16_t a = in[i], b = in[i + 1], c = in[i + 2], d = in[i + 3];
+    out[i] = table[a], out[i + 1] = table[b], out[i + 2] = table[c], out[i + 3] = table[d];
+  }
+  for (; i < count; ++i) out[i] = table[in[i]];
+}
+
+void ToneRowPlanes8(const uint8_t* in, int32_t inPlanes, uint8_t* out, int32_t outPlanes, int64_t pixels,
+                    const uint8_t* table) {
+  for (int64_t p = 0; p < pixels; ++p, in += inPlanes, out += outPlanes) {
+    const uint8_t r = in[0], g = in[1], b = in[2];
+    out[0] = table[r], out[1] = table[g], out[2] = table[b];
+  }
+}
+
+void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_t outPlanes, int64_t pixels,
+                     const uint16_t* table) {
+  for (int64_t p = 0; p < pixels; ++p, in += inPlanes, out += outPlanes) {
+    const uint16_t r = in[0], g = in[1], b = in[2];
+    out[0] = table[r], out[1] = table[g], out[2] = table[b];
+  }
 }
 
 Rgb FadeHsl(const Setup& s, Rgb c, Rgb f) {

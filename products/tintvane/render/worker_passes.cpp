@@ -3,6 +3,7 @@
 // of the later passes between them. Grain draws come from a generator seeded
 // by the seed and the row, so every thread count gives the same image.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "framework/ArrayWorkers.h"
@@ -161,17 +162,57 @@ void ThumbnailGreyRows(const Setup& s, int32_t t, int32_t n) {
   }
 }
 
-// The glow mask (array 13): the input's luminance within the glow's band, rows t, t + n, ...
-void GlowMaskRows(const Setup& s, int32_t t, int32_t n) {
+// The glow mask (array 13): the input's luminance within the glow's band, its
+// rows in chunks of deal `deal` as the threads ask (a row is the same on any thread).
+void GlowMaskRows(const Setup& s, Team& team, int32_t deal) {
   const int32_t* v = s.v;
   Plane a13;
   a13.Bind(s.S(13));
   const int32_t T = s.sixteen ? v[33] * 32768 / 255 : v[33], lm = v[32] * s.sc.D;
-  for (int32_t y = s.y0 + t; a13.data && y < s.y1 && !gAbortWorkers.load(); y += n)
-    for (int32_t x = s.x0; x < s.x1; ++x) {
-      const int32_t l = tv::Y709(tvw::Input(s, x, y));
-      a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
-    }
+  const int32_t rows = s.y1 - s.y0, chunk = ShareChunk(rows, team.n);
+  for (int32_t first = team.Take(deal, rows, chunk); a13.data && first < rows && !gAbortWorkers.load();
+       first = team.Take(deal, rows, chunk))
+    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y)
+      for (int32_t x = s.x0; x < s.x1; ++x) {
+        const int32_t l = tv::Y709(tvw::Input(s, x, y));
+        a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
+      }
+}
+
+// Row y of a main pass that is the first tone table alone (ToneTableAlone),
+// straight from the source's memory to the result's. Rows and columns outside
+// the split window are left as the pixel loop leaves them. False where the row
+// is not plain memory on both sides: the pixel loop then does it.
+bool ToneTableRow(const Setup& s, int32_t y) {
+  if (y < s.yFrom || y >= s.yTo) return true;
+  const int32_t xa = std::max(s.x0, s.xFrom), xb = std::min(s.x1, s.xTo);
+  if (xa >= xb) return true;
+  const int32_t bytes = s.sixteen ? 2 : 1;
+  const int32_t ip = gContext.sourcePlanes, op = gContext.targetPlanes;
+  const uint8_t* in = InputPixelAddress(xa, y, bytes, 3);
+  const uint8_t* inLast = InputPixelAddress(xb - 1, y, bytes, 3);
+  uint8_t* out = OutputPixelAddress(xa, y, bytes, 3);
+  const uint8_t* outLast = OutputPixelAddress(xb - 1, y, bytes, 3);
+  const int64_t pixels = xb - xa;
+  // A read clamped inside the row (a source narrower than the area) is the pixel loop's to do.
+  if (!in || !inLast || !out || !outLast || inLast - in != (pixels - 1) * ip * bytes ||
+      outLast - out != (pixels - 1) * op * bytes)
+    return false;
+  const uint8_t* inEnd = inLast + 3 * bytes;
+  const uint8_t* outEnd = outLast + 3 * bytes;
+  const bool overlap = in < outEnd && out < inEnd;
+  if (overlap && (in != out || ip != op)) return false;
+  if (bytes == 2 && ((reinterpret_cast<uintptr_t>(in) | reinterpret_cast<uintptr_t>(out)) & 1)) return false;
+  if (!s.sixteen) {
+    if (ip == 3 && op == 3) tvw::ToneRow8(in, out, 3 * pixels, s.tone8.data());
+    else tvw::ToneRowPlanes8(in, ip, out, op, pixels, s.tone8.data());
+  } else {
+    const auto* in16 = reinterpret_cast<const uint16_t*>(in);
+    auto* out16 = reinterpret_cast<uint16_t*>(out);
+    if (ip == 3 && op == 3) tvw::ToneRow16(in16, out16, 3 * pixels, s.tone16.data());
+    else tvw::ToneRowPlanes16(in16, ip, out16, op, pixels, s.tone16.data());
+  }
+  return true;
 }
 
 // The passes on the team's thread t (of n) with the set-up s.
@@ -199,6 +240,7 @@ void Passes(const Setup& s, Team& team) {
     const bool last = pi == count - 1;
     if (pass == kPaper) {
       team.Barrier(step++);
+      team.Label(step, "paper grey");
       // Without the main pass the paper blurs the input's grey.
       if (!mainRan) {
         if (!gAbortWorkers.load()) {
@@ -213,8 +255,10 @@ void Passes(const Setup& s, Team& team) {
       const bool glow = v[121] > 0;
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
+        team.Label(step, "diffusion copy: memory (thread 0)");
         if (t == 0) AllocArray(s.S(11), w, rows, 3, bytes);
         team.Barrier(step++);
+        team.Label(step, glow ? "diffusion copy and glow mask" : "diffusion copy");
         Plane a10, a11;
         a10.Bind(s.S(10)), a11.Bind(s.S(11));
         const bool fromWork = mainRan && a10.data;
@@ -230,13 +274,14 @@ void Passes(const Setup& s, Team& team) {
           }
         // The glow mask reads the input alone: made beside the copy, and both
         // blurred between the same barriers.
-        if (glow) GlowMaskRows(s, t, n);
+        if (glow) GlowMaskRows(s, team, 48 + step);
         team.Barrier(step++);
         const int32_t radius11 = ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10;
         if (glow) BlurTwo(team, s.S(11), radius11, s.S(13), radius13, &step);
         else BlurAll(team, s.S(11), radius11, &step);
       } else if (glow) {
-        GlowMaskRows(s, t, n);
+        team.Label(step, "glow mask");
+        GlowMaskRows(s, team, 48 + step);
         team.Barrier(step++);
         BlurAll(team, s.S(13), radius13, &step);
       }
@@ -254,12 +299,16 @@ void Passes(const Setup& s, Team& team) {
     // thread (its grain draws are seeded by the row).
     // Thread 0, which reports the progress and sees the user's abort, always
     // starts with the first chunk: every pass has its progress calls.
+    // (The pass ends at the next pass's first barrier, or with the routine.)
+    if (!last) team.Label(step, pass == kMain ? "main pass" : "paper pass");
+    const bool toneRows = pass == kMain && tvw::ToneTableAlone(s);
     const int32_t chunk = ShareChunk(rows, n);
     auto take = [&] { return chunk + team.Take(step, std::max(rows - chunk, 0), chunk); };
     for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
     for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
       if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return;
+      if (toneRows && ToneTableRow(s, y)) continue;
       uint32_t state = NoiseRowState(gGrainSeed, y, 0);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx = x, sy = y;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,16 @@ struct Variant {
 const Variant kVariants[] = {
     {"default", false, {}},
     {"tone", false, {{19, 20}, {20, 30}, {25, 20}}},
+    // The tone table with what may sit beside it in the main pass.
+    {"tone luminance", false, {{19, 20}, {20, 30}, {25, 20}, {38, 1}}},
+    {"tone split", false, {{19, 20}, {20, 30}, {25, 20}, {39, 3}}},
+    {"tone split rows", false, {{19, 20}, {20, 30}, {25, 20}, {39, 9}}},
+    {"tone multi split", false, {{19, 20}, {20, 30}, {25, 20}, {39, 2}, {136, 1}}},
+    {"tone mask", false, {{19, 20}, {20, 30}, {25, 20}, {1, 4}}},
+    {"tone opacity", false, {{19, 20}, {20, 30}, {25, 20}, {101, -30}}},
+    {"tone fades", false, {{19, 20}, {20, 30}, {25, 20}, {203, 20}, {205, 10}}},
+    {"tone grain", false, {{19, 20}, {20, 30}, {25, 20}, {70, 80}, {71, 0}}},
+    {"tone paper", false, {{19, 20}, {20, 30}, {25, 20}, {21, 60}, {23, 20}}},
     {"paper", false, {{21, 60}, {23, 20}}},
     {"diffusion", false, {{30, 50}, {31, 8}, {3, 40}}},
     {"glow", false, {{121, 60}, {122, 10}}},
@@ -121,6 +132,38 @@ TEST_F(TintvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
 }
 
 }  // namespace
+
+// The final pass in row bands, each band's memory starting at its render area
+// (as a host that bands it delivers them).
+TEST_F(TintvaneRenderPins, BandedRendersGiveTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const Values tone = {{19, 20}, {20, 30}, {25, 20}};
+  for (bool sixteen : {false, true})
+    for (const auto& [name, values] : {std::pair{"tone", tone}, {"tone luminance", Values{{19, 20}, {38, 1}}}})
+      for (int32_t threads : {1, 3}) {
+        Begin();
+        for (const auto& [key, value] : values) Set(key, value);
+        const Image im = Picture(181, 77, sixteen);
+        SetCpuCountOverride(threads);
+        Set(329, threads > 1 ? 0 : 1);
+        nvtest::SetImage(im);
+        gContext.bandedFlag = 1;
+        auto* in0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullSource));
+        auto* out0 = static_cast<uint8_t*>(GetArrayPointer(kArrayFullResult));
+        for (int32_t top = 0; top < im.h; top += 17) {
+          gContext.renderTop = top;
+          gContext.renderBottom = std::min(im.h, top + 17);
+          gStuff->inData = in0 + ptrdiff_t(top) * gContext.sourceRowBytes;
+          gStuff->outData = out0 + ptrdiff_t(top) * gContext.targetRowBytes;
+          TintvaneRender(&gContext);
+        }
+        gStuff->inData = in0, gStuff->outData = out0;
+        gContext.bandedFlag = 0;
+        SetCpuCountOverride(0);
+        table.Check(std::string(name) + (sixteen ? " 16" : " 8") + " bands " + std::to_string(threads),
+                    pins::ArrayHash(kArrayFullResult));
+      }
+}
 
 namespace {
 std::atomic<int32_t> gThreadStarts{0};

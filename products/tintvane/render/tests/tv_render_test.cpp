@@ -3,12 +3,14 @@
 // the pool, 8 against 16 bits, the thumbnail path on array 41, abort, and the
 // dialog-time marks (16-bit blown highlights, split lines).
 #include "products/tintvane/render/tests/TvRenderHarness.h"
+#include "products/tintvane/render/TvWorker.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace tvtest;
 using nvtest::Image;
@@ -429,3 +431,78 @@ TEST_F(TintvaneRenderTest, BandsOfTheFinalPass) {
   EXPECT_GT(WorstDifference(RenderTv(photo, 1), unmasked), 20);
 }
 }  // namespace
+
+// The tone table's row kernels against a plain look-up: every length around
+// their eight- and four-value steps, apart and in place; the pixel forms leave
+// the samples past the colour ones alone.
+TEST(TintvaneToneRows, KernelsAreAPlainLookUp) {
+  std::vector<uint8_t> t8(256);
+  std::vector<uint16_t> t16(65536);
+  for (int32_t i = 0; i < 256; ++i) t8[size_t(i)] = uint8_t((i * 37 + 11) & 255);
+  for (int32_t i = 0; i < 65536; ++i) t16[size_t(i)] = uint16_t((i * 40503u + 7) & 0xffff);
+  for (int32_t count = 0; count < 20; ++count) {
+    std::vector<uint8_t> in8(size_t(count) + 1), out8(size_t(count) + 1, 0xA5);
+    std::vector<uint16_t> in16(size_t(count) + 1), out16(size_t(count) + 1, 0xA5A5);
+    for (int32_t i = 0; i < count; ++i) in8[size_t(i)] = uint8_t(i * 29 + 3), in16[size_t(i)] = uint16_t(i * 3001 + 5);
+    tvw::ToneRow8(in8.data(), out8.data(), count, t8.data());
+    tvw::ToneRow16(in16.data(), out16.data(), count, t16.data());
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(out8[size_t(i)], t8[in8[size_t(i)]]) << count << " " << i;
+      EXPECT_EQ(out16[size_t(i)], t16[in16[size_t(i)]]) << count << " " << i;
+    }
+    EXPECT_EQ(out8[size_t(count)], 0xA5) << count;
+    EXPECT_EQ(out16[size_t(count)], 0xA5A5) << count;
+    std::vector<uint8_t> same8 = in8;
+    std::vector<uint16_t> same16 = in16;
+    tvw::ToneRow8(same8.data(), same8.data(), count, t8.data());
+    tvw::ToneRow16(same16.data(), same16.data(), count, t16.data());
+    for (int32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(same8[size_t(i)], t8[in8[size_t(i)]]) << "in place " << count;
+      EXPECT_EQ(same16[size_t(i)], t16[in16[size_t(i)]]) << "in place " << count;
+    }
+  }
+  const uint8_t px8[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  uint8_t o8[] = {0, 0, 0, 99, 0, 0, 0, 98};
+  tvw::ToneRowPlanes8(px8, 4, o8, 4, 2, t8.data());
+  EXPECT_EQ(std::vector<uint8_t>(o8, o8 + 8),
+            (std::vector<uint8_t>{t8[1], t8[2], t8[3], 99, t8[5], t8[6], t8[7], 98}));
+  const uint16_t px16[] = {100, 200, 300, 40000, 50000, 60000};
+  uint16_t o16[] = {0, 0, 0, 7, 0, 0, 0, 9};
+  tvw::ToneRowPlanes16(px16, 3, o16, 4, 2, t16.data());
+  EXPECT_EQ(std::vector<uint16_t>(o16, o16 + 8),
+            (std::vector<uint16_t>{t16[100], t16[200], t16[300], 7, t16[40000], t16[50000], t16[60000], 9}));
+}
+
+// A tone-only render is its first table, clamped, on every sample, stored
+// 16-bit samples past full scale included (they read the table's last entry).
+TEST_F(TintvaneRenderTest, AToneOnlyRenderIsItsTableOnEverySample) {
+  for (bool sixteen : {false, true})
+    for (int32_t threads : {1, 3}) {
+      Begin();
+      Set(19, 20), Set(20, 30), Set(25, 20);
+      Image photo = Photo();
+      if (sixteen) photo = nvtest::To16(photo);
+      SetCpuCountOverride(threads);
+      Set(329, threads > 1 ? 0 : 1);
+      nvtest::SetImage(photo);
+      if (sixteen) {
+        // A few samples beyond full scale, as outside data may hold.
+        auto* p = static_cast<uint16_t*>(GetArrayPointer(kArrayFullSource));
+        for (int32_t i = 0; i < 40; ++i) p[i * 7] = uint16_t(32769 + i * 800);
+        photo.px.assign(p, p + photo.px.size());
+      }
+      TintvaneRender(&gContext);
+      SetCpuCountOverride(0);
+      const int32_t full = sixteen ? 32768 : 255;
+      ASSERT_EQ(GetArrayDim(73, 0), full + 1);
+      const Image out = nvtest::Result(photo);
+      int32_t wrong = 0, changed = 0;
+      for (size_t i = 0; i < photo.px.size(); ++i) {
+        const int32_t want = std::clamp(GetArrayValue(73, std::min<int32_t>(photo.px[i], full), 0, 0), 0, full);
+        wrong += out.px[i] != want;
+        changed += out.px[i] != photo.px[i];
+      }
+      EXPECT_EQ(wrong, 0) << sixteen << " " << threads;
+      EXPECT_GT(changed, 0) << sixteen;
+    }
+}
