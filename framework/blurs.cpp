@@ -605,6 +605,105 @@ void KernelLine(const Line<T>& from, const Line<T>& v, const int32_t* w, int32_t
   }
 }
 
+#if VM_KERNEL_AVX2
+// Body sums of `width` values (a multiple of 8) over the taps' rows, and their
+// quotients: KernelBlockAvx2's arithmetic across a row instead of along a line.
+__attribute__((target("avx2"))) void KernelRowSumsAvx2(const int32_t* const* rows, const int32_t* w, int32_t taps,
+                                                       int32_t width, int32_t total, bool eight, int32_t* q) {
+  const __m256 fdivisor = _mm256_set1_ps(float(total));
+  const __m256d divisor = _mm256_set1_pd(double(total));
+  for (int32_t j = 0; j < width; j += 8) {
+    __m256i a = _mm256_setzero_si256();
+    for (int32_t m = 0; m < taps; ++m)
+      a = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[m] + j)),
+                                                 _mm256_set1_epi32(w[m])));
+    if (eight) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j), _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), fdivisor)));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j),
+                       _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), divisor)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 4),
+                       _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)), divisor)));
+    }
+  }
+}
+#endif
+
+// The column pass row by row, over strips of adjacent values: a ring holds the
+// original rows of the window around the row written, which takes the sums and
+// quotients of KernelLine's body and then, in the last k rows, its far end
+// (positions past the end read rows already written). Value by value the bytes
+// of KernelLine down each column; columns of 2k + 1 values or more.
+template <typename T>
+void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int32_t* w, int32_t k, int32_t total) {
+  constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
+  constexpr int32_t kStrip = 512;
+  const int32_t n = gArrayYSize[slot], taps = 2 * k + 1;
+  const int64_t V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
+  T* data = static_cast<T*>(gArrayData[slot]);
+  // Each thread's values start on a 64-value boundary: no cache line written by two threads.
+  auto bound = [&](int32_t i) { return i >= threads ? V : std::min<int64_t>(V, (V * i / threads + 32) / 64 * 64); };
+  const int64_t j0 = bound(index), j1 = bound(index + 1);
+  if (j0 >= j1) return;
+  std::vector<int32_t> ring(size_t(taps) * kStrip), q(kStrip);
+  std::vector<uint32_t> acc(kStrip);
+  const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
+  const int32_t body = n - k;
+  const double divisor = total;
+  const float fdivisor = float(total);
+  auto ringRow = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * kStrip; };
+  for (int64_t s0 = j0; s0 < j1; s0 += kStrip) {
+    const int32_t width = int32_t(std::min<int64_t>(kStrip, j1 - s0));
+    T* col = data + s0;
+    // Position p's original row: mirrored before the start, the last row past the end.
+    auto load = [&](int32_t p) {
+      const int32_t row = p < 0 ? std::min(-p, n - 1) : std::min(p, n - 1);
+      const T* from = col + int64_t(row) * V;
+      int32_t* to = ringRow(p);
+      for (int32_t j = 0; j < width; ++j) to[j] = from[j];
+    };
+    for (int32_t p = -k; p < k; ++p) load(p);
+    for (int32_t t = 0; t < n; ++t) {
+      load(t + k);
+      T* out = col + int64_t(t) * V;
+      if (t < body) {
+        for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
+        int32_t done = 0;
+#if VM_KERNEL_AVX2
+        if (KernelAvx2()) {
+          done = width / 8 * 8;
+          KernelRowSumsAvx2(rows, w, taps, done, total, sizeof(T) == 1, q.data());
+        }
+#endif
+        for (int32_t j = done; j < width; ++j) acc[j] = 0;
+        for (int32_t m = 0; m < taps; ++m) {
+          const uint32_t weight = uint32_t(w[m]);
+          const int32_t* r = rows[m];
+          for (int32_t j = done; j < width; ++j) acc[j] += uint32_t(r[j]) * weight;
+        }
+        if constexpr (sizeof(T) == 1) {
+          for (int32_t j = done; j < width; ++j) q[j] = int32_t(float(int32_t(acc[j])) / fdivisor);
+        } else {
+          for (int32_t j = done; j < width; ++j) q[j] = int32_t(double(int32_t(acc[j])) / divisor);
+        }
+        for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
+      } else {
+        // Positions from n on hold the results at 2 (p - k) - n, already written.
+        for (int32_t j = 0; j < width; ++j) {
+          int32_t sum = 0;
+          for (int32_t m = 0; m < taps; ++m) {
+            const int32_t p = t - k + m;
+            const int32_t value = p >= n ? int32_t(col[int64_t(std::clamp(2 * (p - k) - n, 0, n - 1)) * V + j])
+                                         : ringRow(p)[j];
+            sum += value * w[m];
+          }
+          out[j] = T(std::clamp(sum / total, 0, kMax));
+        }
+      }
+    }
+  }
+}
+
 // The row pass's source: the blurred array itself, or (GaussianBlurArrayFrom)
 // another of the same shape.
 int32_t sKernelSource = -1;
@@ -622,6 +721,10 @@ void KernelPass(int32_t index, bool rows) {
   const int32_t length = rows ? xs : ys;
   std::vector<int32_t> ext(size_t(std::max(length, k)) + 2 * size_t(k) + 1);
   if (!rows) {
+    if (ys >= 2 * k + 1) {
+      KernelColumnsByRows<T>(slot, index, prm.threadCount, weights, k, total);
+      return;
+    }
     ColumnBlocks<T>(slot, index, prm.threadCount,
                     [&](const Line<T>& line) { KernelLine(line, line, weights, k, total, ext.data()); });
     return;
