@@ -315,7 +315,11 @@ int32_t KeenforgeRender(FilterContext*) {
       const bool median = v[42] != 0;
       // 7. What must be rebuilt.
       const bool r5 = Changed(5, p, 0);
-      const bool need2 = !(v[6] >= 255 || v[9] >= 255);
+      // A final pass skips the edge map where no pixel reads it: Single and
+      // Adaptive Radius with the whole surface share take the sharpened value
+      // alone (no edge-mask view, no glow). The dialog keeps it for its rules.
+      const bool edgeUnread = !dialog && v[8] == 0 && v[20] == 0 && method != 1 && v[16] == 100;
+      const bool need2 = !(v[6] >= 255 || v[9] >= 255) && !edgeUnread;
       const bool r2 = need2 && (r5 || Changed(2, p, v[5]));
       const bool need678 = method == 2;
       const bool r6 = need678 && (r5 || Changed(6, p, v[17]));
