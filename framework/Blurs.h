@@ -68,6 +68,10 @@ class IirRowGroups {
 // restores the widest the processor has). Every width gives the same bytes.
 void SetIirVectorLimit(int32_t doubles);
 int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t multi);
+// GaussianBlurArray of a copy of array `source` into `slot` without the copy:
+// the row pass reads the source (the same shape and element size; otherwise
+// the array is copied first). The bytes are the copy's blurred in place.
+int32_t GaussianBlurArrayFrom(int32_t source, int32_t slot, int32_t radius10, int32_t trim, int32_t multi);
 int32_t BlurArrayKernelRows(int32_t index);
 int32_t BlurArrayKernelColumns(int32_t index);
 

@@ -71,8 +71,13 @@ void ColumnBlocks(int32_t slot, int32_t index, int32_t threads, LineFn run) {
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
   T* data = static_cast<T*>(gArrayData[slot]);
   const int32_t blocks = (xs + kColumnBlock - 1) / kColumnBlock;
+  // Each thread takes adjacent blocks: no two threads write one cache line but
+  // at their ranges' ends, and a row's line read for one block is still cached
+  // for the next.
+  const int32_t first = int32_t(int64_t(blocks) * index / threads), last = int32_t(int64_t(blocks) * (index + 1) / threads);
+  if (first >= last) return;
   std::vector<T> block(size_t(kColumnBlock) * size_t(planes) * size_t(ys));
-  for (int32_t b = index; b < blocks; b += threads) {
+  for (int32_t b = first; b < last; ++b) {
     const int32_t x0 = b * kColumnBlock, width = std::min(kColumnBlock, xs - x0), values = width * planes;
     for (int32_t y = 0; y < ys; ++y) {
       const T* row = data + (int64_t(y) * xs + x0) * planes;
@@ -505,15 +510,71 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     work.Run(l0, stride, int32_t(std::min<int64_t>(work.rowGroup, (ys - 1 - l0) / stride + 1)));
 }
 
+#if defined(__x86_64__)
+#define VM_KERNEL_AVX2 1
+bool KernelAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+// 64 positions of KernelLine's body: the same wrapping 32-bit sums tap by tap
+// and the same quotients (float for 8 bits, double for 16), eight lanes at a
+// time with the sums in registers.
+__attribute__((target("avx2"))) void KernelBlockAvx2(const int32_t* ext, const int32_t* w, int32_t taps,
+                                                     int32_t total, bool eight, int32_t* q) {
+  const __m256 fdivisor = _mm256_set1_ps(float(total));
+  const __m256d divisor = _mm256_set1_pd(double(total));
+  for (int32_t i = 0; i < 64; i += 32) {
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    for (int32_t m = 0; m < taps; ++m) {
+      const __m256i wm = _mm256_set1_epi32(w[m]);
+      const int32_t* p = ext + i + m;
+      a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), wm));
+      a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)), wm));
+      a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), wm));
+      a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 24)), wm));
+    }
+    // No vector array on the stack: the Windows stack is not kept 32-byte aligned.
+#define VM_KERNEL_QUOTIENTS(SUM, TO)                                                                              \
+  if (eight) {                                                                                                   \
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(TO),                                                          \
+                        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(SUM), fdivisor)));                  \
+  } else {                                                                                                       \
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(TO),                                                             \
+                     _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(SUM)), divisor))); \
+    _mm_storeu_si128(reinterpret_cast<__m128i*>((TO) + 4),                                                       \
+                     _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(SUM, 1)), divisor))); \
+  }
+    VM_KERNEL_QUOTIENTS(a0, q + i)
+    VM_KERNEL_QUOTIENTS(a1, q + i + 8)
+    VM_KERNEL_QUOTIENTS(a2, q + i + 16)
+    VM_KERNEL_QUOTIENTS(a3, q + i + 24)
+#undef VM_KERNEL_QUOTIENTS
+  }
+}
+#else
+#define VM_KERNEL_AVX2 0
+#endif
+
+// The line `from` (v itself, or another array's line of the same length) is
+// read whole before v is written.
 template <typename T>
-void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
+void KernelLine(const Line<T>& from, const Line<T>& v, const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
   constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
   const int32_t n = v.n;
   // ext[m] holds the window value of position m - k. The mirrored start and the
   // far end's re-read of results stay inside the line when it is shorter than
   // the kernel.
-  for (int32_t m = 0; m < k; ++m) ext[m] = v[std::min(k - m, n - 1)];
-  for (int32_t p = 0; p < std::max(n, k); ++p) ext[k + p] = v[std::min(p, n - 1)];
+  for (int32_t m = 0; m < k; ++m) ext[m] = from[std::min(k - m, n - 1)];
+  if (from.stride == 1) {
+    for (int32_t p = 0; p < n; ++p) ext[k + p] = from.data[p];
+    for (int32_t p = n; p < k; ++p) ext[k + p] = from.data[n - 1];
+  } else {
+    for (int32_t p = 0; p < std::max(n, k); ++p) ext[k + p] = from[std::min(p, n - 1)];
+  }
   const int32_t taps = 2 * k + 1;
   // Up to n - k every window lies in the values read above: blocks of
   // positions, tap by tap. The sums wrap as 32-bit integers, and the quotient
@@ -526,6 +587,14 @@ void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, in
   const float fdivisor = float(total);
   for (int32_t t0 = 0; t0 < body; t0 += kBlock) {
     const int32_t count = std::min(kBlock, body - t0);
+#if VM_KERNEL_AVX2
+    if (count == kBlock && KernelAvx2()) {
+      int32_t q[kBlock];
+      KernelBlockAvx2(ext + t0, w, taps, total, sizeof(T) == 1, q);
+      for (int32_t i = 0; i < kBlock; ++i) v[t0 + i] = T(std::clamp(q[i], 0, kMax));
+      continue;
+    }
+#endif
     for (int32_t i = 0; i < count; ++i) acc[i] = 0;
     for (int32_t m = 0; m < taps; ++m) {
       const int32_t* window = ext + t0 + m;
@@ -553,11 +622,115 @@ void KernelLine(const Line<T>& v, const int32_t* w, int32_t k, int32_t total, in
   }
 }
 
+#if VM_KERNEL_AVX2
+// Body sums of `width` values (a multiple of 8) over the taps' rows, and their
+// quotients: KernelBlockAvx2's arithmetic across a row instead of along a line.
+__attribute__((target("avx2"))) void KernelRowSumsAvx2(const int32_t* const* rows, const int32_t* w, int32_t taps,
+                                                       int32_t width, int32_t total, bool eight, int32_t* q) {
+  const __m256 fdivisor = _mm256_set1_ps(float(total));
+  const __m256d divisor = _mm256_set1_pd(double(total));
+  for (int32_t j = 0; j < width; j += 8) {
+    __m256i a = _mm256_setzero_si256();
+    for (int32_t m = 0; m < taps; ++m)
+      a = _mm256_add_epi32(a, _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[m] + j)),
+                                                 _mm256_set1_epi32(w[m])));
+    if (eight) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j), _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(a), fdivisor)));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j),
+                       _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(a)), divisor)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 4),
+                       _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(a, 1)), divisor)));
+    }
+  }
+}
+#endif
+
+// The column pass row by row, over strips of adjacent values: a ring holds the
+// original rows of the window around the row written, which takes the sums and
+// quotients of KernelLine's body and then, in the last k rows, its far end
+// (positions past the end read rows already written). Value by value the bytes
+// of KernelLine down each column; columns of 2k + 1 values or more.
+template <typename T>
+void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int32_t* w, int32_t k, int32_t total) {
+  constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
+  constexpr int32_t kStrip = 512;
+  const int32_t n = gArrayYSize[slot], taps = 2 * k + 1;
+  const int64_t V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
+  T* data = static_cast<T*>(gArrayData[slot]);
+  // Each thread's values start on a 64-value boundary: no cache line written by two threads.
+  auto bound = [&](int32_t i) { return i >= threads ? V : std::min<int64_t>(V, (V * i / threads + 32) / 64 * 64); };
+  const int64_t j0 = bound(index), j1 = bound(index + 1);
+  if (j0 >= j1) return;
+  std::vector<int32_t> ring(size_t(taps) * kStrip), q(kStrip);
+  std::vector<uint32_t> acc(kStrip);
+  const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
+  const int32_t body = n - k;
+  const double divisor = total;
+  const float fdivisor = float(total);
+  auto ringRow = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * kStrip; };
+  for (int64_t s0 = j0; s0 < j1; s0 += kStrip) {
+    const int32_t width = int32_t(std::min<int64_t>(kStrip, j1 - s0));
+    T* col = data + s0;
+    // Position p's original row: mirrored before the start, the last row past the end.
+    auto load = [&](int32_t p) {
+      const int32_t row = p < 0 ? std::min(-p, n - 1) : std::min(p, n - 1);
+      const T* from = col + int64_t(row) * V;
+      int32_t* to = ringRow(p);
+      for (int32_t j = 0; j < width; ++j) to[j] = from[j];
+    };
+    for (int32_t p = -k; p < k; ++p) load(p);
+    for (int32_t t = 0; t < n; ++t) {
+      load(t + k);
+      T* out = col + int64_t(t) * V;
+      if (t < body) {
+        for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
+        int32_t done = 0;
+#if VM_KERNEL_AVX2
+        if (KernelAvx2()) {
+          done = width / 8 * 8;
+          KernelRowSumsAvx2(rows, w, taps, done, total, sizeof(T) == 1, q.data());
+        }
+#endif
+        for (int32_t j = done; j < width; ++j) acc[j] = 0;
+        for (int32_t m = 0; m < taps; ++m) {
+          const uint32_t weight = uint32_t(w[m]);
+          const int32_t* r = rows[m];
+          for (int32_t j = done; j < width; ++j) acc[j] += uint32_t(r[j]) * weight;
+        }
+        if constexpr (sizeof(T) == 1) {
+          for (int32_t j = done; j < width; ++j) q[j] = int32_t(float(int32_t(acc[j])) / fdivisor);
+        } else {
+          for (int32_t j = done; j < width; ++j) q[j] = int32_t(double(int32_t(acc[j])) / divisor);
+        }
+        for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
+      } else {
+        // Positions from n on hold the results at 2 (p - k) - n, already written.
+        for (int32_t j = 0; j < width; ++j) {
+          int32_t sum = 0;
+          for (int32_t m = 0; m < taps; ++m) {
+            const int32_t p = t - k + m;
+            const int32_t value = p >= n ? int32_t(col[int64_t(std::clamp(2 * (p - k) - n, 0, n - 1)) * V + j])
+                                         : ringRow(p)[j];
+            sum += value * w[m];
+          }
+          out[j] = T(std::clamp(sum / total, 0, kMax));
+        }
+      }
+    }
+  }
+}
+
+// The row pass's source: the blurred array itself, or (GaussianBlurArrayFrom)
+// another of the same shape.
+int32_t sKernelSource = -1;
+
 template <typename T>
 void KernelPass(int32_t index, bool rows) {
   const KernelBlurParamsRecord prm = KernelBlurParams;
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
+  const int32_t source = sKernelSource >= 0 ? sKernelSource : slot;
   int32_t weights[2 * kKernelMaxHalfWidth + 1];
   int32_t total = 1;
   const int32_t k = BuildBlurKernel(prm.radius10, prm.trim, weights, &total);
@@ -565,14 +738,22 @@ void KernelPass(int32_t index, bool rows) {
   const int32_t length = rows ? xs : ys;
   std::vector<int32_t> ext(size_t(std::max(length, k)) + 2 * size_t(k) + 1);
   if (!rows) {
+    if (ys >= 2 * k + 1) {
+      KernelColumnsByRows<T>(slot, index, prm.threadCount, weights, k, total);
+      return;
+    }
     ColumnBlocks<T>(slot, index, prm.threadCount,
-                    [&](const Line<T>& line) { KernelLine(line, weights, k, total, ext.data()); });
+                    [&](const Line<T>& line) { KernelLine(line, line, weights, k, total, ext.data()); });
     return;
   }
   T* data = static_cast<T*>(gArrayData[slot]);
+  const T* in = static_cast<const T*>(gArrayData[source]);
   for (int32_t plane = 0; plane < planes; ++plane)
-    for (int32_t l = index; l < ys; l += prm.threadCount)
-      KernelLine(Line<T>{data + int64_t(l) * xs * planes + plane, planes, xs}, weights, k, total, ext.data());
+    for (int32_t l = index; l < ys; l += prm.threadCount) {
+      const int64_t at = int64_t(l) * xs * planes + plane;
+      KernelLine(Line<T>{const_cast<T*>(in) + at, planes, xs}, Line<T>{data + at, planes, xs}, weights, k, total,
+                 ext.data());
+    }
 }
 
 }  // namespace
@@ -756,4 +937,19 @@ int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t 
   if (!BlurrableSlot(slot)) return 0;
   DrivePasses(BlurArrayKernelRows, BlurArrayKernelColumns, &KernelBlurParams.threadCount);
   return 1;
+}
+
+int32_t GaussianBlurArrayFrom(int32_t source, int32_t slot, int32_t radius10, int32_t trim, int32_t multi) {
+  const bool sameShape = BlurrableSlot(source) && BlurrableSlot(slot) && source != slot &&
+                         gArrayXSize[source] == gArrayXSize[slot] && gArrayYSize[source] == gArrayYSize[slot] &&
+                         gArrayPlanes[source] == gArrayPlanes[slot] &&
+                         gArrayElementBytes[source] == gArrayElementBytes[slot];
+  if (!sameShape) {
+    if (!BlurrableSlot(source) || !CopyArray(source, slot)) return 0;
+    return GaussianBlurArray(slot, radius10, trim, multi);
+  }
+  sKernelSource = source;
+  const int32_t done = GaussianBlurArray(slot, radius10, trim, multi);
+  sKernelSource = -1;
+  return done;
 }

@@ -95,7 +95,9 @@ TEST_F(BlursTest, KernelBlurOfArraysIsTheReferenceRowsThenColumns) {
   struct Case {
     int32_t w, h, planes, bytes, r10;
   } cases[] = {{150, 70, 1, 1, 10}, {150, 70, 2, 1, 23}, {97, 40, 1, 2, 10}, {97, 40, 2, 2, 58},
-               {9, 140, 1, 1, 60},  {300, 3, 1, 2, 40},  {1, 1, 1, 1, 10}};
+               {9, 140, 1, 1, 60},  {300, 3, 1, 2, 40},  {1, 1, 1, 1, 10},
+               // Rows and columns long enough for whole blocks of the vector sums.
+               {203, 170, 1, 1, 10}, {131, 210, 1, 2, 23}, {70, 150, 3, 1, 58}};
   for (const Case& c : cases) {
     const int32_t top = c.bytes == 1 ? 255 : 32768;
     ASSERT_EQ(AllocArray(1, c.w, c.h, c.planes, c.bytes), 1);
@@ -333,4 +335,28 @@ TEST_F(BlursTest, KernelBlurBytesArePinned) {
       EXPECT_EQ(h, c.hash) << "pin {" << c.bytes << ", " << c.planes << ", " << c.r10 << ", " << c.trim << ", 0x"
                            << std::hex << h << "ull}, run " << run;
     }
+}
+
+// The blur of another array's copy: the bytes of the copy blurred in place on
+// 1 and 7 threads, the source left as it was; arrays of other shapes are
+// copied first.
+TEST_F(BlursTest, BlurFromAnotherArrayIsTheCopyBlurred) {
+  struct Case {
+    int32_t w, h, planes, bytes, r10, targetW;
+  } cases[] = {{203, 97, 1, 1, 10, 203}, {150, 80, 2, 2, 23, 150}, {61, 130, 1, 2, 58, 61}, {40, 30, 1, 1, 10, 41}};
+  for (const Case& c : cases)
+    for (const int32_t threads : {1, 7}) {
+      ASSERT_EQ(AllocArray(3, c.w, c.h, c.planes, c.bytes), 1);
+      Pattern(3, c.bytes == 1 ? 255 : 32768);
+      const std::vector<uint8_t> source = Bytes(3);
+      SetCpuCountOverride(threads);
+      ASSERT_EQ(CopyArray(3, 4), 1);
+      ASSERT_EQ(GaussianBlurArray(4, c.r10, 1, threads > 1 ? 1 : 0), 1);
+      ASSERT_EQ(AllocArray(5, c.targetW, c.h, c.planes, c.bytes), 1);
+      ASSERT_EQ(GaussianBlurArrayFrom(3, 5, c.r10, 1, threads > 1 ? 1 : 0), 1);
+      EXPECT_EQ(Bytes(5), Bytes(4)) << c.w << "x" << c.h << " r " << c.r10 << ", " << threads << " threads";
+      EXPECT_EQ(GetArrayDim(5, 0), c.w);
+      EXPECT_EQ(Bytes(3), source);
+    }
+  EXPECT_EQ(GaussianBlurArrayFrom(9, 5, 10, 1, 0), 0);  // no source
 }

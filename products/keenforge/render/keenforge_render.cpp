@@ -71,6 +71,18 @@ void RadiusBlur(int32_t array, int32_t r, const Pass& p, bool scaleInSoftproof) 
   else GaussianBlurArrayIIR(array, r / 2, p.multi, 0);
 }
 
+void CopyArrayThreads(int32_t source, int32_t target, int32_t threads);
+
+// RadiusBlur of a copy of the grey copy (array 5) into array: the kernel blur
+// reads array 5 itself, without the copy.
+void RadiusBlurOf5(int32_t array, int32_t r, const Pass& p, int32_t threads) {
+  int32_t rs = r;
+  if (rs > 0 && p.z > 1 && gContext.valueCache[87] != 27) rs = (p.z + 2 * rs) / (2 * p.z);
+  if (rs > 0 && rs < 61 && GaussianBlurArrayFrom(5, array, rs, 1, p.multi)) return;
+  CopyArrayThreads(5, array, threads);
+  RadiusBlur(array, r, p, false);
+}
+
 int32_t ColourOf(int32_t control) {
   return GetControlClass(control) == 10 ? int32_t(GetControlBackColor(control)) : gContext.valueCache[control];
 }
@@ -303,7 +315,11 @@ int32_t KeenforgeRender(FilterContext*) {
       const bool median = v[42] != 0;
       // 7. What must be rebuilt.
       const bool r5 = Changed(5, p, 0);
-      const bool need2 = !(v[6] >= 255 || v[9] >= 255);
+      // A final pass skips the edge map where no pixel reads it: Single and
+      // Adaptive Radius with the whole surface share take the sharpened value
+      // alone (no edge-mask view, no glow). The dialog keeps it for its rules.
+      const bool edgeUnread = !dialog && v[8] == 0 && v[20] == 0 && method != 1 && v[16] == 100;
+      const bool need2 = !(v[6] >= 255 || v[9] >= 255) && !edgeUnread;
       const bool r2 = need2 && (r5 || Changed(2, p, v[5]));
       const bool need678 = method == 2;
       const bool r6 = need678 && (r5 || Changed(6, p, v[17]));
@@ -388,14 +404,15 @@ int32_t KeenforgeRender(FilterContext*) {
       const int32_t kernelArrays[2][2] = {{7, 21}, {8, 22}};
       for (const auto& ka : kernelArrays) {
         if (!(ka[0] == 7 ? r7 : r8) || !Alloc(ka[0], p)) continue;
-        CopyArrayThreads(5, ka[0], threads);
-        if (v[ka[1]] > 0) GaussianBlurArray(ka[0], v[ka[1]], 1, p.multi);
+        if (v[ka[1]] <= 0 || !GaussianBlurArrayFrom(5, ka[0], v[ka[1]], 1, p.multi)) {
+          CopyArrayThreads(5, ka[0], threads);
+          if (v[ka[1]] > 0) GaussianBlurArray(ka[0], v[ka[1]], 1, p.multi);
+        }
         Record(ka[0], p, v[ka[1]]);
         pr.Step(w + h);
       }
       if (r0 && Alloc(0, p)) {
-        CopyArrayThreads(5, 0, threads);
-        RadiusBlur(0, v[2], p, false);
+        RadiusBlurOf5(0, v[2], p, threads);
         Record(0, p, v[2]);
         pr.Step(w + h);
       }
@@ -405,8 +422,7 @@ int32_t KeenforgeRender(FilterContext*) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
           MedianThreads(5, 1, v[12], p.multi);
         } else {
-          CopyArrayThreads(5, 1, threads);
-          RadiusBlur(1, v[12], p, false);
+          RadiusBlurOf5(1, v[12], p, threads);
         }
         Record(1, p, param1Now);
         pr.Step(median ? h : w + h);

@@ -506,3 +506,41 @@ TEST_F(KeenforgeRenderTest, WideRendersKeepTheirPinnedBytes) {
     }
   }
 }
+
+// The wide picture's final pass in bands of 20 rows with a margin of 12 (the
+// intermediates' borders and the blur's column ends), every image kind on 1
+// and 8 threads: the Single Radius unsharp mask, the default, Single Radius
+// all surface share (the edge map then weighs nothing) and Dual Radius with
+// the edge map switched off by Remove.
+TEST_F(KeenforgeRenderTest, WideBandedRendersKeepTheirPinnedBytes) {
+  const Image photo = WidePhoto();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{0, 100}, {2, 10}, {6, 0}},
+      {{0, 150}},
+      {{0, 200}, {2, 14}, {6, 0}, {16, 100}},
+      {{28, 1}, {0, 160}, {2, 8}, {10, 60}, {12, 20}, {11, 30}, {6, 255}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size(); ++s) {
+      for (const int32_t n : {1, 8}) {
+        Begin();
+        for (const auto& [k, v] : setups[s]) Set(k, v);
+        SetImage(im);
+        KeenforgeBuildCurves();
+        SetCpuCountOverride(n);
+        Set(219, n > 1 ? 0 : 1);
+        RenderInBands(im.h, 20, 12);
+        SetCpuCountOverride(0);
+        const uint64_t h = HashOf(Result(im));
+        if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+        else {
+          ASSERT_LT(at, std::size(kWideBandedPins));
+          EXPECT_EQ(h, kWideBandedPins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads";
+        }
+      }
+    }
+  }
+}
