@@ -41,9 +41,11 @@ int32_t TintvaneChartSwitch(int32_t row);
 // by side on the processors (one thread when control 329 asks for one), each
 // in a slot bank of its own; each result (or the source of a row that is not
 // rendered) goes to put(row, array) on the calling thread in row order. The
-// context must be prepared (TvThumbnailContext). The number of rendered thumbnails.
+// context must be prepared (TvThumbnailContext). A row whose render could not
+// have its memory shows its source too, says nothing itself, and is counted
+// in *failures (when given). The number of rendered thumbnails.
 int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, void (*loadDefaults)(),
-                                    void (*put)(int32_t row, int32_t array));
+                                    void (*put)(int32_t row, int32_t array), int32_t* failures = nullptr);
 
 // The render context of a run over a framed w x h source of an image of
 // imageWidth pixels' width: set up on construction, given back on destruction.
