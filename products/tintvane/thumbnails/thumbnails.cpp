@@ -241,6 +241,23 @@ struct ThumbJob {
   Held curves, selective, hues, result;
 };
 
+// The benchmark's record of the runs (null: none is kept).
+TvThumbTimeline* sTimeline = nullptr;
+
+double Milliseconds() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+double ProcessorMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
 // The thumbnails of a run side by side, one a thread: each thread renders in
 // a slot bank and a context of its own, one thumbnail after the other. The
 // calling thread (index 0) applies the presets first, handing each job out as
@@ -251,6 +268,7 @@ struct ThumbBatch {
   std::atomic<int32_t> made{0};  // jobs 0 .. made - 1 are ready to render (thread 0 makes them)
   std::atomic<int32_t> next{0};
   std::atomic<int32_t> finished{0};
+  double start = 0;  // the run's, for the timeline
   size_t put = 0;  // the rows put so far (thread 0's)
   void (*putRow)(int32_t row, int32_t array) = nullptr;
   // What making the jobs needs (thread 0's).
@@ -359,32 +377,58 @@ bool RenderJob(ThumbJob& j, FilterContext& k, int32_t bank) {
   return true;
 }
 
+// Thread t's share of the run; thread 0 makes the jobs first and puts the pictures.
 int32_t RenderThumbJobs(int32_t t) {
   ThumbBatch& b = *sBatch;
   if (t < 0 || t >= int32_t(b.contexts.size())) return 1;
-  if (t == 0) MakeJobs(b);
+  TvThumbThreadTimes* times = sTimeline && t < kArrayBankCount ? &sTimeline->thread[t] : nullptr;
+  const double processor = times ? ProcessorMs() : 0;
+  double at = times ? Milliseconds() : 0;
+  // The time since `at` added to `field`, `at` moved on.
+  auto lap = [&](double TvThumbThreadTimes::*field) {
+    if (!times) return;
+    const double now = Milliseconds();
+    times->*field += now - at;
+    at = now;
+  };
+  if (times) times->start = at - b.start;
+  if (t == 0) MakeJobs(b), lap(&TvThumbThreadTimes::making);
   FilterContext& k = b.contexts[size_t(t)];
   const int32_t bank = t;
   const int32_t count = int32_t(b.jobs->size());
-  for (int32_t i = b.next.fetch_add(1); i < count; i = b.next.fetch_add(1)) {
+  // Thread 0 leaves the last jobs to the others: it has the pictures to put,
+  // and a render it starts late would keep them all waiting at the end.
+  const int32_t n = int32_t(b.contexts.size());
+  const int32_t stop = t == 0 && n > 1 ? count - 2 * n : count;
+  for (int32_t i = b.next.load() < stop ? b.next.fetch_add(1) : count; i < count;
+       i = b.next.load() < stop ? b.next.fetch_add(1) : count) {
     while (b.made.load(std::memory_order_acquire) <= i) SwitchToThread();
+    lap(&TvThumbThreadTimes::waiting);
     ThumbJob& j = (*b.jobs)[size_t(i)];
     if (j.render && !RenderJob(j, k, bank)) j.render = false, j.failed = true;
+    if (times) times->jobs += j.render;
     j.done.store(true, std::memory_order_release);
     b.finished.fetch_add(1, std::memory_order_release);
-    if (t == 0) PutReady(b, false);
+    lap(&TvThumbThreadTimes::rendering);
+    if (t == 0) PutReady(b, false), lap(&TvThumbThreadTimes::putting);
   }
   FreeArrayBank(bank);
+  lap(&TvThumbThreadTimes::rendering);
   // The last pictures put as the others finish theirs, not after them all.
   if (t == 0)
     while (b.finished.load(std::memory_order_acquire) < count) {
       PutReady(b, false);
+      lap(&TvThumbThreadTimes::putting);
       SwitchToThread();
+      lap(&TvThumbThreadTimes::waiting);
     }
+  if (times) times->end = at - b.start, times->processor = ProcessorMs() - processor;
   return 1;
 }
 
 }  // namespace
+
+void TintvaneSetThumbnailTimeline(TvThumbTimeline* timeline) { sTimeline = timeline; }
 
 int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, void (*loadDefaults)(),
                                     void (*put)(int32_t row, int32_t array), int32_t* failures) {
@@ -393,6 +437,7 @@ int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, voi
   int32_t renders = 0;
   for (int32_t r = first; r < end; ++r) renders += RowRenders(r, charts);
   ThumbBatch batch;
+  batch.start = sTimeline ? Milliseconds() : 0;
   batch.jobs = &jobs;
   batch.putRow = put;
   batch.first = first, batch.charts = charts, batch.loadDefaults = loadDefaults;
@@ -418,6 +463,7 @@ int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, voi
   }
   sBatch = nullptr;
   PutReady(batch, true);
+  if (sTimeline) sTimeline->threads = int32_t(batch.contexts.size()), sTimeline->run = Milliseconds() - batch.start;
   int32_t failed = 0, rendered = 0;
   for (const ThumbJob& j : jobs) failed += j.failed, rendered += j.render;
   if (failures) *failures = failed;
