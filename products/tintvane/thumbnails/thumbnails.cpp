@@ -456,8 +456,11 @@ int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, voi
     {
       // On the run's pool (made with the context) rather than threads started for it.
       const RenderPoolScope pool(threads > 1 ? 1 : 0);
-      if (batch.contexts.size() < 2 || !RunOnRenderThreads(RenderThumbJobs, int32_t(batch.contexts.size())))
+      if (batch.contexts.size() < 2 || !RunOnRenderThreads(RenderThumbJobs, int32_t(batch.contexts.size()))) {
+        // No threads could be had (none ran a share): this thread renders every job.
+        batch.contexts.resize(1);
         RenderThumbJobs(0);
+      }
     }
     SetDepthMode(savedDepth);
   }

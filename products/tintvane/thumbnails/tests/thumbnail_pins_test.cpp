@@ -178,3 +178,18 @@ TEST(TintvaneThumbnailPins, AFailedRenderLeavesTheOtherRowsAsTheyWere) {
   ExpectBanksEmpty();
   for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
 }
+
+// No thread to be had for a run asked for five: the calling thread renders
+// every row itself, with the same bytes.
+TEST(TintvaneThumbnailPins, WithoutThreadsTheCallerRendersEveryRow) {
+  Prepare();
+  const std::map<int32_t, uint64_t> clean = RunRows(false, 1, 6000);
+  SetThreadCreateHook([](LPTHREAD_START_ROUTINE, void*, DWORD) -> HANDLE { return nullptr; });
+  int32_t failures = -1;
+  const std::map<int32_t, uint64_t> rows = RunRows(false, 5, 6000, 1, kTvFirstFileThumbnail, &failures);
+  SetThreadCreateHook(nullptr);
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(rows, clean);
+  ExpectBanksEmpty();
+  for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
+}
