@@ -25,8 +25,20 @@ constexpr int32_t ArrayBankSlot(int32_t bank, int32_t slot) { return kArrayBankB
 inline bool ArraySlotNumber(int32_t slot) {
   return (slot >= 0 && slot < kArraySlotCount) || (slot >= kArrayBankBase && slot < kArrayTableSize);
 }
-// Frees every slot of bank `bank`.
+// Frees every slot of bank `bank` and the memory the bank keeps.
 void FreeArrayBank(int32_t bank);
+// Empties every slot of bank `bank` but keeps each slot's block for the bank's
+// next allocation of that slot: a user that fills a bank again and again (one
+// small render after another) asks the heap once a slot, not once a use. What
+// an emptied slot held is never read again: its next allocation's bytes are
+// as undefined as fresh memory's.
+void EmptyArrayBank(int32_t bank);
+// A bank's allocation that fails shows no box and asks for no stop (its user
+// may run on any thread and decides what a failure costs); it is recorded for
+// the bank instead. True when one failed since the last call or FreeArrayBank.
+bool TakeArrayBankFailure(int32_t bank);
+// The bytes bank `bank` holds, in its slots and kept for them.
+int64_t ArrayBankBytes(int32_t bank);
 
 // The slot tables, one per field, indexed by slot number (the banks' included).
 // Sizes include the border on both sides.
@@ -72,3 +84,7 @@ void ClearArrayTables();
 // Test seam: the heap's reallocation (null restores the C library's).
 typedef void* (*ArrayReallocFn)(void* block, size_t bytes);
 void SetArrayReallocator(ArrayReallocFn fn);
+// Test seam: asked before memory is had for a bank slot (a kept block too);
+// false fails that allocation as the heap would. Null asks nothing.
+typedef bool (*BankAllocationHook)(int32_t slot, int64_t bytes);
+void SetBankAllocationHook(BankAllocationHook hook);

@@ -31,6 +31,19 @@ static void* HeapResize(void* block, size_t bytes) { return sRealloc ? sRealloc(
 
 static bool ValidSlot(int32_t slot) { return ArraySlotNumber(slot); }
 static bool BankSlot(int32_t slot) { return slot >= kArrayBankBase; }
+static int32_t BankOf(int32_t slot) { return (slot - kArrayBankBase) / kArraySlotCount; }
+
+// What the banks keep between uses: the block each emptied slot held (its
+// byte size the block's room), and whether an allocation in the bank failed.
+struct KeptBlock {
+  void* data = nullptr;
+  int64_t bytes = 0;
+};
+static KeptBlock sKept[kArrayBankCount * kArraySlotCount];
+static std::atomic<bool> sBankFailed[kArrayBankCount];
+static BankAllocationHook sBankHook = nullptr;
+void SetBankAllocationHook(BankAllocationHook hook) { sBankHook = hook; }
+static KeptBlock& KeptOf(int32_t slot) { return sKept[slot - kArrayBankBase]; }
 
 static void ClearSlotFields(int32_t slot) {
   gArrayData[slot] = nullptr;
@@ -93,6 +106,21 @@ static void* HostModeMemory(int32_t slot, int64_t bytes) {
 // New memory of the byte size for the slot, by the current mode; null on failure
 // (the slot's data pointer is then null too).
 static void* SlotMemory(int32_t slot, int64_t bytes, bool keepContent) {
+  if (BankSlot(slot)) {
+    if (sBankHook && !sBankHook(slot, bytes)) {
+      FreeArray(slot);
+      return nullptr;
+    }
+    // An emptied slot's block, when it has the room (its bytes are no one's).
+    KeptBlock& kept = KeptOf(slot);
+    if (!gArrayData[slot] && kept.data) {
+      void* block = kept.data;
+      const int64_t room = kept.bytes;
+      kept = KeptBlock{};
+      if (room >= bytes) return block;
+      std::free(block);
+    }
+  }
 #if VM_PLUGIN_BUILD
   // The host's buffers are asked for on the host's thread only: a bank's user may run on any.
   if (HostBuffersEnabled() && !BankSlot(slot)) return HostModeMemory(slot, bytes);
@@ -134,6 +162,10 @@ int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t
   if (!data) {
     FreeArray(slot);
     ClearSlotFields(slot);
+    if (BankSlot(slot)) {
+      sBankFailed[BankOf(slot)].store(true);
+      return 0;
+    }
     ShowErrorBox("Unable to allocate enough memory.");
     RequestAbort();
     return 0;
@@ -164,6 +196,7 @@ int32_t CopyArray(int32_t source, int32_t target) {
                    ? gArrayData[target]
                    : SlotMemory(target, bytes, false);
   if (!data) {
+    if (BankSlot(target)) sBankFailed[BankOf(target)].store(true);
     const int32_t keptElementBytes = gArrayElementBytes[target];
     FreeArray(target);
     ClearSlotFields(target);
@@ -213,7 +246,50 @@ int32_t FreeArray(int32_t slot) {
 
 void FreeArrayBank(int32_t bank) {
   if (bank < 0 || bank >= kArrayBankCount) return;
-  for (int32_t n = 0; n < kArraySlotCount; ++n) FreeArray(ArrayBankSlot(bank, n));
+  for (int32_t n = 0; n < kArraySlotCount; ++n) {
+    const int32_t slot = ArrayBankSlot(bank, n);
+    FreeArray(slot);
+    std::free(KeptOf(slot).data);
+    KeptOf(slot) = KeptBlock{};
+  }
+  sBankFailed[bank].store(false);
+}
+
+void EmptyArrayBank(int32_t bank) {
+  if (bank < 0 || bank >= kArrayBankCount) return;
+  for (int32_t n = 0; n < kArraySlotCount; ++n) {
+    const int32_t slot = ArrayBankSlot(bank, n);
+    if (!gArrayData[slot]) continue;
+#if VM_PLUGIN_BUILD
+    if (HoldsHostMemory(slot)) {  // swapped in from the host's slots: its memory goes back
+      FreeArray(slot);
+      continue;
+    }
+#endif
+    KeptBlock& kept = KeptOf(slot);
+    if (kept.data && kept.bytes >= gArrayByteSize[slot]) {
+      FreeArray(slot);
+      continue;
+    }
+    std::free(kept.data);
+    kept = KeptBlock{gArrayData[slot], gArrayByteSize[slot]};
+    ClearSlotFields(slot);
+  }
+}
+
+bool TakeArrayBankFailure(int32_t bank) {
+  return bank >= 0 && bank < kArrayBankCount && sBankFailed[bank].exchange(false);
+}
+
+int64_t ArrayBankBytes(int32_t bank) {
+  if (bank < 0 || bank >= kArrayBankCount) return 0;
+  int64_t bytes = 0;
+  for (int32_t n = 0; n < kArraySlotCount; ++n) {
+    const int32_t slot = ArrayBankSlot(bank, n);
+    if (gArrayData[slot]) bytes += gArrayByteSize[slot];
+    if (KeptOf(slot).data) bytes += KeptOf(slot).bytes;
+  }
+  return bytes;
 }
 
 static std::atomic<void*> sDeferredBlocks[kArraySlotCount];
@@ -394,6 +470,7 @@ void ClearArrayTables() {
   std::memset(gArrayElementBytes, 0, sizeof gArrayElementBytes);
   std::memset(gArrayByteSize, 0, sizeof gArrayByteSize);
   std::memset(gArrayBorder, 0, sizeof gArrayBorder);
+  for (KeptBlock& kept : sKept) kept = KeptBlock{};
 #if VM_PLUGIN_BUILD
   sZeroIdHostSlot = -1;
 #endif

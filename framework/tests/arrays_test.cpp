@@ -19,7 +19,9 @@ class ArraysTest : public FrameworkTest {
   }
   void TearDown() override {
     for (int s = 0; s < kArraySlotCount; ++s) FreeArray(s);
+    for (int32_t bank = 0; bank < kArrayBankCount; ++bank) FreeArrayBank(bank);
     SetArrayReallocator(nullptr);
+    SetBankAllocationHook(nullptr);
     FrameworkTest::TearDown();
   }
 };
@@ -77,6 +79,85 @@ TEST_F(ArraysTest, BankSlotsAreTheirOwnArrays) {
   FreeArrayBank(kArrayBankCount - 1);
   EXPECT_EQ(GetArrayPointer(ArrayBankSlot(kArrayBankCount - 1, 41)), nullptr);
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// An emptied bank shows no arrays but keeps their memory: the next allocation
+// of a slot reuses its block when it has the room, a larger one replaces it;
+// FreeArrayBank gives everything back.
+TEST_F(ArraysTest, AnEmptiedBankKeepsItsMemoryForItsSlots) {
+  const int32_t a = ArrayBankSlot(3, 12), b = ArrayBankSlot(3, 41);
+  ASSERT_EQ(AllocArray(a, 10, 10, 3, 2), 1);
+  ASSERT_EQ(AllocArray(b, 4, 4, 1, 1), 1);
+  void* block = GetArrayPointer(a);
+  EXPECT_EQ(ArrayBankBytes(3), 600 + 16);
+  EmptyArrayBank(3);
+  EXPECT_EQ(GetArrayPointer(a), nullptr);
+  EXPECT_EQ(GetArrayPointer(b), nullptr);
+  EXPECT_EQ(GetArrayDim(a, 0), 0);
+  EXPECT_EQ(ArrayBankBytes(3), 600 + 16) << "kept, not freed";
+  ASSERT_EQ(AllocArray(a, 5, 5, 3, 2), 1);  // smaller: the same block
+  EXPECT_EQ(GetArrayPointer(a), block);
+  EXPECT_EQ(GetArrayDim(a, 0), 5);
+  EXPECT_EQ(SetArrayValue(a, 4, 4, 2, 300), 1);
+  EXPECT_EQ(GetArrayValue(a, 4, 4, 2), 300);
+  ASSERT_EQ(AllocArray(b, 40, 40, 1, 1), 1);  // larger than its kept block
+  EXPECT_EQ(GetArrayDim(b, 0), 40);
+  EXPECT_EQ(ArrayBankBytes(3), 150 + 1600);
+  // A copy into an emptied slot takes its block too.
+  EmptyArrayBank(3);
+  ASSERT_EQ(AllocArray(41, 3, 3, 1, 1), 1);
+  FillArray(41, 9);
+  ASSERT_EQ(CopyArray(41, b), 1);
+  EXPECT_EQ(GetArrayValue(b, 2, 2, 0), 9);
+  EXPECT_EQ(GetArrayPointer(ArrayBankSlot(2, 41)), nullptr) << "another bank's slot stays empty";
+  FreeArrayBank(3);
+  EXPECT_EQ(ArrayBankBytes(3), 0);
+  EXPECT_EQ(GetArrayPointer(b), nullptr);
+  EXPECT_TRUE(gBoxes.empty());
+}
+
+// A bank's failed allocation (or copy) is recorded for its bank, once, with
+// no box and no stop of the run; the shared slots still say so as before.
+static void* FailingRealloc(void*, size_t) { return nullptr; }
+static int32_t sRefusedBankSlot = -1;
+static bool RefuseOneSlot(int32_t slot, int64_t) { return slot != sRefusedBankSlot; }
+
+TEST_F(ArraysTest, ABanksFailureIsItsOwnAndQuiet) {
+  const int32_t a = ArrayBankSlot(5, 12), c = ArrayBankSlot(5, 41);
+  ASSERT_EQ(AllocArray(a, 8, 8, 1, 2), 1);
+  EmptyArrayBank(5);
+  sRefusedBankSlot = a;
+  SetBankAllocationHook(RefuseOneSlot);
+  EXPECT_EQ(AllocArray(a, 4, 4, 1, 2), 0) << "a kept block is refused like the heap's";
+  EXPECT_EQ(GetArrayPointer(a), nullptr);
+  EXPECT_EQ(AllocArray(ArrayBankSlot(5, 13), 4, 4, 1, 2), 1);
+  EXPECT_FALSE(TakeArrayBankFailure(4));
+  EXPECT_TRUE(TakeArrayBankFailure(5));
+  EXPECT_FALSE(TakeArrayBankFailure(5)) << "taken once";
+  ASSERT_EQ(AllocArray(41, 3, 3, 1, 1), 1);
+  sRefusedBankSlot = c;
+  EXPECT_EQ(CopyArray(41, c), 0);
+  EXPECT_TRUE(TakeArrayBankFailure(5));
+  EXPECT_TRUE(gBoxes.empty());
+  EXPECT_EQ(gGlobals->result, 0);
+  // The slots outside the banks ask no hook and fail as before.
+  SetArrayReallocator(FailingRealloc);
+  EXPECT_EQ(AllocArray(30, 50, 50, 1, 1), 0);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gGlobals->result, kResultCancelled);
+  EXPECT_FALSE(TakeArrayBankFailure(5));
+  gBoxes.clear();
+  gGlobals->result = 0;
+  SetArrayReallocator(nullptr);
+  SetBankAllocationHook(nullptr);
+  // A failure not yet taken goes with the bank.
+  sRefusedBankSlot = -1;
+  SetBankAllocationHook([](int32_t, int64_t) { return false; });
+  EXPECT_EQ(AllocArray(a, 4, 4, 1, 2), 0);
+  SetBankAllocationHook(nullptr);
+  FreeArrayBank(5);
+  EXPECT_FALSE(TakeArrayBankFailure(5));
+  EXPECT_EQ(ArrayBankBytes(5), 0);
 }
 
 TEST_F(ArraysTest, ArgumentsAreNormalisedOrRefused) {
@@ -258,8 +339,6 @@ TEST_F(ArraysTest, SizesThatDoNotFitAreRefusedWithTheMessage) {
     EXPECT_EQ(gGlobals->result, kResultCancelled);
   }
 }
-
-static void* FailingRealloc(void*, size_t) { return nullptr; }
 
 TEST_F(ArraysTest, FailedAllocationEmptiesTheSlotAndCopyFailsQuietly) {
   ASSERT_EQ(AllocArray(30, 4, 4, 1, 2), 1);

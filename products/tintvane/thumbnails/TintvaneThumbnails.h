@@ -41,9 +41,29 @@ int32_t TintvaneChartSwitch(int32_t row);
 // by side on the processors (one thread when control 329 asks for one), each
 // in a slot bank of its own; each result (or the source of a row that is not
 // rendered) goes to put(row, array) on the calling thread in row order. The
-// context must be prepared (TvThumbnailContext). The number of rendered thumbnails.
+// context must be prepared (TvThumbnailContext). A row whose render could not
+// have its memory shows its source too, says nothing itself, and is counted
+// in *failures (when given). The number of rendered thumbnails.
 int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, void (*loadDefaults)(),
-                                    void (*put)(int32_t row, int32_t array));
+                                    void (*put)(int32_t row, int32_t array), int32_t* failures = nullptr);
+
+// The benchmark's seam: where each thread's time went in the runs that follow
+// (summed over them), in milliseconds; null keeps no record.
+struct TvThumbThreadTimes {
+  double making = 0;     // applying the presets (thread 0, before it renders)
+  double waiting = 0;    // for a job to be made, or (thread 0) for the last pictures
+  double rendering = 0;  // a bank's set-up, the renders and their pictures taken
+  double putting = 0;    // the pictures put (thread 0)
+  double start = 0, end = 0;  // the thread's first and last moment from the run's start (the last run's)
+  double processor = 0;  // processor time the thread was given
+  int32_t jobs = 0;      // thumbnails rendered
+};
+struct TvThumbTimeline {
+  double run = 0;  // the last run's wall time
+  int32_t threads = 0;
+  TvThumbThreadTimes thread[16];
+};
+void TintvaneSetThumbnailTimeline(TvThumbTimeline* timeline);
 
 // The render context of a run over a framed w x h source of an image of
 // imageWidth pixels' width: set up on construction, given back on destruction.

@@ -1,7 +1,8 @@
 // Tintvane's preset thumbnails: the sample charts, the framed image source,
 // the loop that applies each preset to the value cache and renders the
 // thumbnails side by side with Tintvane's render (one a thread, each in a slot
-// bank of its own), and the snapshot that gives the user's settings back afterwards.
+// bank of its own, the presets applied while the first renders run), and the
+// snapshot that gives the user's settings back afterwards.
 #include "products/tintvane/thumbnails/TintvaneThumbnails.h"
 
 #include "framework/Arrays.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -232,21 +234,47 @@ struct Held {
 struct ThumbJob {
   int32_t row = 0, source = 0;
   bool render = false;
+  bool failed = false;            // its render could not have its memory: shown unrendered
   std::atomic<bool> done{false};  // its picture is ready to be put
   std::vector<int32_t> values;
   int32_t counts[7] = {};
   Held curves, selective, hues, result;
 };
 
+// The benchmark's record of the runs (null: none is kept).
+TvThumbTimeline* sTimeline = nullptr;
+
+double Milliseconds() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+double ProcessorMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
 // The thumbnails of a run side by side, one a thread: each thread renders in
-// a slot bank and a context of its own, one thumbnail after the other; the
-// calling thread (index 0) also puts the pictures that are ready, in row order.
+// a slot bank and a context of its own, one thumbnail after the other. The
+// calling thread (index 0) applies the presets first, handing each job out as
+// it is made, then renders too and puts the pictures that are ready, in row order.
 struct ThumbBatch {
   std::vector<ThumbJob>* jobs = nullptr;
   std::vector<FilterContext> contexts;
+  std::atomic<int32_t> made{0};  // jobs 0 .. made - 1 are ready to render (thread 0 makes them)
   std::atomic<int32_t> next{0};
+  std::atomic<int32_t> finished{0};
+  double start = 0;  // the run's, for the timeline
   size_t put = 0;  // the rows put so far (thread 0's)
   void (*putRow)(int32_t row, int32_t array) = nullptr;
+  // What making the jobs needs (thread 0's).
+  int32_t first = 0;
+  bool charts = false;
+  void (*loadDefaults)() = nullptr;
 };
 ThumbBatch* sBatch = nullptr;
 
@@ -265,100 +293,183 @@ void PutReady(ThumbBatch& b, bool all) {
   }
 }
 
-int32_t RenderThumbJobs(int32_t t) {
-  ThumbBatch& b = *sBatch;
-  if (t < 0 || t >= int32_t(b.contexts.size())) return 1;
-  FilterContext& k = b.contexts[size_t(t)];
-  const int32_t bank = t;
-  const int32_t count = int32_t(b.jobs->size());
-  for (int32_t i = b.next.fetch_add(1); i < count; i = b.next.fetch_add(1)) {
-    ThumbJob& j = (*b.jobs)[size_t(i)];
-    if (!j.render) continue;
-    // Every thumbnail from an empty bank: nothing of the one before it is read.
-    FreeArrayBank(bank);
+// Whether a row renders at all: the film strip of the charts and the rows
+// without a preset show their source.
+bool RowRenders(int32_t r, bool charts) {
+  if (charts && r == kTvFilmStripRow) return false;
+  return !(r < kTvPresetRows && kTvPresetTable[r][0] < 1);
+}
+
+// Row r's preset applied to the value cache and the shared tables (on the
+// calling thread: it goes through them), what it left kept for its render.
+void MakeJob(const ThumbBatch& b, ThumbJob& j, int32_t r, int32_t source) {
+  FilterContext& c = gContext;
+  b.loadDefaults();
+  if (r >= kTvFirstFileThumbnail) {
+    // A file that cannot be read leaves the defaults: the row shows them rendered.
+    const char* path = NoirvaneOwnPresetPath(r - kTvFirstFileThumbnail);
+    if (path && path[0]) TintvaneReadPresetFile(path, 0);
+  } else {
+    TintvaneApplyBuiltinPreset(r, 0);
+  }
+  if (r > kTvPresetRows - 19 && r < kTvPresetRows) c.valueCache[kMaskView] = 1;
+  if (b.charts && r >= 287 && r <= 341) c.valueCache[kGradDensity] /= 2;
+  if (b.charts && r >= 342 && r <= 365) c.valueCache[kNdGradDensity] /= 2;
+  j.source = source;
+  j.render = true;
+  j.values.assign(c.valueCache, c.valueCache + kControlCount);
+  std::memcpy(j.counts, gCurvePointCount, sizeof j.counts);
+  j.curves.Take(kNvCurveArray);
+  j.selective.Take(kNvSelectiveArray);
+  j.hues.Take(kNvHueRangeArray);
+}
+
+// The jobs in row order, each handed out as soon as it is made.
+void MakeJobs(ThumbBatch& b) {
+  std::vector<ThumbJob>& jobs = *b.jobs;
+  int32_t current = b.charts ? kTvChartGrey : kTvThumbSource;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    ThumbJob& j = jobs[i];
+    const int32_t r = b.first + int32_t(i);
+    j.row = r;
+    if (b.charts) {
+      const int32_t want = TintvaneChartSwitch(r);
+      if (want >= 0) current = want;
+    }
+    if (!RowRenders(r, b.charts)) {
+      j.source = b.charts && r == kTvFilmStripRow ? current : b.charts ? kTvChartGrey : kTvThumbSource;
+      j.done = true;
+      b.made.store(int32_t(i) + 1, std::memory_order_release);
+      continue;
+    }
+    try {
+      MakeJob(b, j, r, current);
+    } catch (const std::bad_alloc&) {
+      j.render = false, j.failed = true, j.source = current;
+      j.values.clear();
+      j.curves = j.selective = j.hues = Held{};
+      j.done = true;
+    }
+    b.made.store(int32_t(i) + 1, std::memory_order_release);
+  }
+}
+
+// One job's render in `bank`; false when some of its memory could not be had
+// (what it rendered then is no picture of its preset).
+bool RenderJob(ThumbJob& j, FilterContext& k, int32_t bank) {
+  // Every thumbnail from an empty bank: nothing of the one before it is read,
+  // only the memory stays for the next.
+  EmptyArrayBank(bank);
+  try {
     std::memcpy(k.valueCache, j.values.data(), sizeof k.valueCache);
     j.curves.Put(ArrayBankSlot(bank, kNvCurveArray));
     j.selective.Put(ArrayBankSlot(bank, kNvSelectiveArray));
     j.hues.Put(ArrayBankSlot(bank, kNvHueRangeArray));
     CopyArray(j.source, ArrayBankSlot(bank, kTvThumbWork));
+    if (TakeArrayBankFailure(bank)) return false;
     TintvaneRenderInBank(&k, bank, j.counts);
+    if (TakeArrayBankFailure(bank) || !GetArrayPointer(ArrayBankSlot(bank, kTvThumbWork))) return false;
     j.result.Take(ArrayBankSlot(bank, kTvThumbWork));
+  } catch (const std::bad_alloc&) {
+    j.result = Held{};
+    return false;
+  }
+  return true;
+}
+
+// Thread t's share of the run; thread 0 makes the jobs first and puts the pictures.
+int32_t RenderThumbJobs(int32_t t) {
+  ThumbBatch& b = *sBatch;
+  if (t < 0 || t >= int32_t(b.contexts.size())) return 1;
+  TvThumbThreadTimes* times = sTimeline && t < kArrayBankCount ? &sTimeline->thread[t] : nullptr;
+  const double processor = times ? ProcessorMs() : 0;
+  double at = times ? Milliseconds() : 0;
+  // The time since `at` added to `field`, `at` moved on.
+  auto lap = [&](double TvThumbThreadTimes::*field) {
+    if (!times) return;
+    const double now = Milliseconds();
+    times->*field += now - at;
+    at = now;
+  };
+  if (times) times->start = at - b.start;
+  if (t == 0) MakeJobs(b), lap(&TvThumbThreadTimes::making);
+  FilterContext& k = b.contexts[size_t(t)];
+  const int32_t bank = t;
+  const int32_t count = int32_t(b.jobs->size());
+  // Thread 0 leaves the last jobs to the others: it has the pictures to put,
+  // and a render it starts late would keep them all waiting at the end.
+  const int32_t n = int32_t(b.contexts.size());
+  const int32_t stop = t == 0 && n > 1 ? count - 2 * n : count;
+  for (int32_t i = b.next.load() < stop ? b.next.fetch_add(1) : count; i < count;
+       i = b.next.load() < stop ? b.next.fetch_add(1) : count) {
+    while (b.made.load(std::memory_order_acquire) <= i) SwitchToThread();
+    lap(&TvThumbThreadTimes::waiting);
+    ThumbJob& j = (*b.jobs)[size_t(i)];
+    if (j.render && !RenderJob(j, k, bank)) j.render = false, j.failed = true;
+    if (times) times->jobs += j.render;
     j.done.store(true, std::memory_order_release);
-    if (t == 0) PutReady(b, false);
+    b.finished.fetch_add(1, std::memory_order_release);
+    lap(&TvThumbThreadTimes::rendering);
+    if (t == 0) PutReady(b, false), lap(&TvThumbThreadTimes::putting);
   }
   FreeArrayBank(bank);
+  lap(&TvThumbThreadTimes::rendering);
+  // The last pictures put as the others finish theirs, not after them all.
+  if (t == 0)
+    while (b.finished.load(std::memory_order_acquire) < count) {
+      PutReady(b, false);
+      lap(&TvThumbThreadTimes::putting);
+      SwitchToThread();
+      lap(&TvThumbThreadTimes::waiting);
+    }
+  if (times) times->end = at - b.start, times->processor = ProcessorMs() - processor;
   return 1;
 }
 
 }  // namespace
 
-int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, void (*loadDefaults)(),
-                                    void (*put)(int32_t row, int32_t array)) {
-  FilterContext& c = gContext;
-  // Each row's preset applied here, one after the other (it goes through the
-  // value cache and the shared tables), and what it left kept for its render.
-  std::vector<ThumbJob> jobs(size_t(std::max(end - first, 0)));
-  size_t made = 0;
-  int32_t current = charts ? kTvChartGrey : kTvThumbSource;
-  int32_t rendered = 0;
-  for (int32_t r = first; r < end; ++r) {
-    ThumbJob& j = jobs[made++];
-    j.row = r;
-    if (charts) {
-      const int32_t want = TintvaneChartSwitch(r);
-      if (want >= 0) current = want;
-      if (r == kTvFilmStripRow) {
-        j.source = current;
-        j.done = true;
-        continue;
-      }
-    }
-    if (r < kTvPresetRows && kTvPresetTable[r][0] < 1) {
-      j.source = charts ? kTvChartGrey : kTvThumbSource;
-      j.done = true;
-      continue;
-    }
-    loadDefaults();
-    if (r >= kTvFirstFileThumbnail) {
-      // A file that cannot be read leaves the defaults: the row shows them rendered.
-      const char* path = NoirvaneOwnPresetPath(r - kTvFirstFileThumbnail);
-      if (path && path[0]) TintvaneReadPresetFile(path, 0);
-    } else {
-      TintvaneApplyBuiltinPreset(r, 0);
-    }
-    if (r > kTvPresetRows - 19 && r < kTvPresetRows) c.valueCache[kMaskView] = 1;
-    if (charts && r >= 287 && r <= 341) c.valueCache[kGradDensity] /= 2;
-    if (charts && r >= 342 && r <= 365) c.valueCache[kNdGradDensity] /= 2;
-    j.source = current;
-    j.render = true;
-    j.values.assign(c.valueCache, c.valueCache + kControlCount);
-    std::memcpy(j.counts, gCurvePointCount, sizeof j.counts);
-    j.curves.Take(kNvCurveArray);
-    j.selective.Take(kNvSelectiveArray);
-    j.hues.Take(kNvHueRangeArray);
-    ++rendered;
-  }
+void TintvaneSetThumbnailTimeline(TvThumbTimeline* timeline) { sTimeline = timeline; }
 
-  // The renders side by side, the pictures put in row order.
+int32_t TintvaneRenderThumbnailRows(int32_t first, int32_t end, bool charts, void (*loadDefaults)(),
+                                    void (*put)(int32_t row, int32_t array), int32_t* failures) {
+  FilterContext& c = gContext;
+  std::vector<ThumbJob> jobs(size_t(std::max(end - first, 0)));
+  int32_t renders = 0;
+  for (int32_t r = first; r < end; ++r) renders += RowRenders(r, charts);
   ThumbBatch batch;
+  batch.start = sTimeline ? Milliseconds() : 0;
   batch.jobs = &jobs;
   batch.putRow = put;
-  if (rendered > 0) {
-    const int32_t threads = c.valueCache[329] ? 1 : std::clamp(GetCpuCount(), 1, kArrayBankCount);
-    batch.contexts.assign(size_t(std::min(threads, rendered)), c);
-    sBatch = &batch;
+  batch.first = first, batch.charts = charts, batch.loadDefaults = loadDefaults;
+  // The renders side by side, the pictures put in row order.
+  const int32_t threads = c.valueCache[329] ? 1 : std::clamp(GetCpuCount(), 1, kArrayBankCount);
+  // The contexts copied before the presets go through the value cache: each
+  // render takes its values from its job.
+  batch.contexts.assign(size_t(std::clamp(std::min(threads, renders), 1, kArrayBankCount)), c);
+  sBatch = &batch;
+  if (renders == 0) {
+    RenderThumbJobs(0);
+  } else {
     const int32_t savedDepth = GetDepthMode();
     SetDepthMode(8);
     gAbortWorkers.store(0);
     {
       // On the run's pool (made with the context) rather than threads started for it.
       const RenderPoolScope pool(threads > 1 ? 1 : 0);
-      if (!RunOnRenderThreads(RenderThumbJobs, int32_t(batch.contexts.size()))) RenderThumbJobs(0);
+      if (batch.contexts.size() < 2 || !RunOnRenderThreads(RenderThumbJobs, int32_t(batch.contexts.size()))) {
+        // No threads could be had (none ran a share): this thread renders every job.
+        batch.contexts.resize(1);
+        RenderThumbJobs(0);
+      }
     }
     SetDepthMode(savedDepth);
-    sBatch = nullptr;
   }
+  sBatch = nullptr;
   PutReady(batch, true);
+  if (sTimeline) sTimeline->threads = int32_t(batch.contexts.size()), sTimeline->run = Milliseconds() - batch.start;
+  int32_t failed = 0, rendered = 0;
+  for (const ThumbJob& j : jobs) failed += j.failed, rendered += j.render;
+  if (failures) *failures = failed;
   return rendered;
 }
 
@@ -489,7 +600,7 @@ void TintvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t key, i
 
   // The image's width before the run's context takes the thumbnail's.
   const int32_t imageWidth = c.hostImageWidth > 0 ? c.hostImageWidth : tw - 4;
-  int32_t rendered = 0;
+  int32_t rendered = 0, failures = 0;
   double elapsed = 0;
   {
     // Charts are swapped into array 40 by the loop; the image source here.
@@ -498,7 +609,7 @@ void TintvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t key, i
     TakeSnapshot();
     StartTimer();
     rendered = TintvaneRenderThumbnailRows(first, kTvFirstFileThumbnail + gOwnPresetCount, charts,
-                                           TintvaneLoadDefaultValues, PutRow);
+                                           TintvaneLoadDefaultValues, PutRow, &failures);
     elapsed = GetElapsedMs();
     FreeArray(kTvThumbWork);
     if (!charts) SwapArrays(kTvThumbSource, kTvFramedImage);
@@ -526,4 +637,7 @@ void TintvaneRenderThumbnails(int32_t list, int32_t W, int32_t H, int32_t key, i
     gSkipUndoStep = skip;
   }
   finish();
+  // Once for the run, here on the dialog's thread, with the settings back:
+  // the thumbnails that could not have their memory show their source.
+  if (failures > 0) ShowErrorBox("Unable to allocate enough memory.");
 }

@@ -4,8 +4,8 @@
 // them; checks that every thread count gives the same bytes. Output lines
 // "measure NAME THREADS MS COUNT" are read by thumbs_compare.py.
 // Usage: tintvane_thumbs_bench [rounds] [profile]; TV_THREADS=n takes n for the
-// processor count; "profile" prints where a thumbnail's time goes on each
-// thread count instead (the serial part, the worker and its barriers).
+// processor count; "profile" prints where a run's time goes on each thread
+// count instead, thread by thread (presets applied, waits, renders, puts).
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/tintvane/dialog/Tintvane.h"
@@ -80,67 +80,48 @@ double TimeRows(int32_t first, int32_t end, int32_t threads, int32_t rounds, int
   return best;
 }
 
-// Where the thumbnails' time went, summed over a whole run from the thread
-// timing of each thumbnail's render: the time outside any threaded run (the
-// serial set-up and what follows), the worker's wall time, its threads' start,
-// their mean work and their mean wait at the barriers.
-struct ThumbProfile {
-  double last = 0, total = 0, serial = 0, otherRuns = 0, worker = 0, starting = 0, work = 0, wait = 0;
-  int32_t thumbs = 0, barriers = 0, otherRunCount = 0;
-};
-ThumbProfile gProfile;
-void ProfileThumbnail(int32_t, int32_t) {
-  const double now = Now();
-  const ThreadTimingRecord& r = GetThreadTiming();
-  double runs = 0;
-  for (int32_t i = 0; i < r.runCount && i < kTimingRuns; ++i) {
-    const ThreadRunTiming& run = r.runs[i];
-    runs += run.end - run.start;
-    if (run.routine != TintvaneEffectWorker) {
-      gProfile.otherRuns += run.end - run.start, ++gProfile.otherRunCount;
-      continue;
-    }
-    const int32_t n = std::min(run.threads, kTimingThreads);
-    gProfile.worker += run.end - run.start;
-    double start = 0, work = 0, wait = 0;
-    int32_t steps = 0;
-    for (int32_t t = 0; t < n; ++t) {
-      start += r.begin[t] - run.start;
-      work += r.finish[t] - r.begin[t];
-      for (int32_t k = 0; k < kTimingSteps; ++k)
-        if (r.arrive[t][k] != 0) wait += r.leave[t][k] - r.arrive[t][k], steps += t == 0;
-    }
-    gProfile.starting += start / n, gProfile.work += (work - wait) / n, gProfile.wait += wait / n;
-    gProfile.barriers += steps;
-  }
-  gProfile.total += now - gProfile.last;
-  gProfile.serial += now - gProfile.last - runs;
-  ++gProfile.thumbs;
-  SetThreadTiming(true);
-  gProfile.last = Now();
-}
-
-void Profile(int32_t threads) {
+// Where a whole run's time went on each thread (the run's timeline, best of
+// `rounds` runs by wall time): the presets applied, the waits for a job, the
+// renders, the puts, when each thread started and ended, and the processor
+// time each was given (on a loaded machine the gap to its wall time is the
+// time it waited for a processor).
+void Profile(int32_t threads, int32_t rounds) {
   SetCpuCountOverride(threads);
   gContext.valueCache[329] = threads > 1 ? 0 : 1;
   DestroyWorkerPool();
-  for (int32_t pass = 0; pass < 2; ++pass) {  // the first pass makes what renders keep
+  TvThumbTimeline best;
+  best.run = 1e30;
+  for (int32_t r = 0; r <= rounds; ++r) {  // the first run makes the pool and warms the heap
     CopyArray(kTvFramedImage, kTvThumbSource);
-    gProfile = {};
-    SetThreadTiming(true);
-    gProfile.last = Now();
-    TvThumbnailContext context(GetArrayDim(kTvThumbSource, 0), GetArrayDim(kTvThumbSource, 1), 6000);
-    TintvaneRenderThumbnailRows(1, kTvFirstFileThumbnail, false, TintvaneLoadDefaultValues, ProfileThumbnail);
+    TvThumbTimeline timeline;
+    TintvaneSetThumbnailTimeline(&timeline);
+    {
+      TvThumbnailContext context(GetArrayDim(kTvThumbSource, 0), GetArrayDim(kTvThumbSource, 1), 6000);
+      TintvaneRenderThumbnailRows(1, kTvFirstFileThumbnail, false, TintvaneLoadDefaultValues, Hash);
+    }
+    TintvaneSetThumbnailTimeline(nullptr);
     gThumbnailMode = 0;
+    if (r > 0 && timeline.run < best.run) best = timeline;
   }
-  SetThreadTiming(false);
-  const ThumbProfile& p = gProfile;
-  const double per = 1000.0 / std::max(p.thumbs, 1);  // microseconds a thumbnail
-  std::printf("  %2d threads, %d thumbs: %.1f us each: outside threaded runs %.1f us (%.0f%%), other threaded runs %.1f us"
-              " (%.1f a thumb), worker %.1f us: threads starting %.1f, work %.1f, barrier wait %.1f (%.1f barriers)\n",
-              threads, p.thumbs, p.total * per, p.serial * per, 100 * p.serial / std::max(p.total, 1e-9),
-              p.otherRuns * per, double(p.otherRunCount) / std::max(p.thumbs, 1), p.worker * per, p.starting * per,
-              p.work * per, p.wait * per, double(p.barriers) / std::max(p.thumbs, 1));
+  const int32_t n = std::min(best.threads, 16);
+  double rendering = 0, idle = 0, lastIdle = 0, wait = 0, processor = 0;
+  for (int32_t t = 0; t < n; ++t) {
+    const TvThumbThreadTimes& k = best.thread[t];
+    rendering += k.rendering, processor += k.processor;
+    idle += best.run - k.end, lastIdle = std::max(lastIdle, best.run - k.end);
+    if (t > 0) wait += k.waiting + k.start;
+  }
+  std::printf("  %2d threads: run %.1f ms; presets applied %.1f (thread 0, beside the others' renders); renders %.1f ms"
+              " a thread; the others' waits for a job or a start %.2f a thread; puts %.1f; idle at the end %.2f a thread"
+              " (at most %.2f); processor %.0f ms in all\n",
+              threads, best.run, best.thread[0].making, rendering / std::max(n, 1), wait / std::max(n - 1, 1),
+              best.thread[0].putting, idle / std::max(n, 1), lastIdle, processor);
+  for (int32_t t = 0; t < n; ++t) {
+    const TvThumbThreadTimes& k = best.thread[t];
+    std::printf("      thread %2d: %3d thumbs, from %6.2f to %7.2f ms: making %5.2f, waiting %5.2f, rendering %7.2f,"
+                " putting %5.2f, processor %6.1f\n",
+                t, k.jobs, k.start, k.end, k.making, k.waiting, k.rendering, k.putting, k.processor);
+  }
   gContext.valueCache[329] = 0;
   DestroyWorkerPool();
   SetCpuCountOverride(0);
@@ -160,8 +141,9 @@ int main(int argc, char** argv) {
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   if (argc > 2 && std::string(argv[2]) == "profile") {
-    std::printf("Tintvane thumbnails, where the time goes (whole run, %d processors):\n", cores);
-    for (int32_t n : counts) Profile(n);
+    std::printf("Tintvane thumbnails, where the time goes (the whole run's timeline, best of %d; %d processors):\n",
+                rounds, cores);
+    for (int32_t n : counts) Profile(n, rounds);
     return 0;
   }
   std::printf("Tintvane thumbnails, %d x %d framed, best of %d; %d processors\n", GetArrayDim(kTvFramedImage, 0),

@@ -29,6 +29,7 @@
 
 #include <commctrl.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -464,6 +465,66 @@ TEST_F(TintvaneThumbnails, TheTimerAgainLeavesAUsableList) {
   const int32_t preset = gCategoryStart[3] + 2;
   EXPECT_EQ(Title(), std::string(kTintvaneTitle) + " - Last Preset: " + kTvPresetNames[0][preset]);
   TintvaneResetAll(0);
+}
+
+// One render's memory refused on a worker thread: its row shows the source,
+// every other row its render; the failure is said once, on the dialog's
+// thread, after the run; the user's settings are back, the session goes on
+// (nothing cancelled) and the banks keep nothing.
+namespace {
+std::atomic<int32_t> gBankCalls{0};
+bool RefuseTheHundredth(int32_t, int64_t) { return gBankCalls.fetch_add(1) + 1 != 100; }
+std::vector<DWORD> gBoxThreads;
+MessageBoxHook gOuterHook = nullptr;
+int RecordBoxThread(HWND owner, const char* text, const char* caption, UINT flags) {
+  gBoxThreads.push_back(GetCurrentThreadId());
+  return gOuterHook ? gOuterHook(owner, text, caption, flags) : IDOK;
+}
+}  // namespace
+
+TEST_F(TintvaneThumbnails, AFailedRenderIsSaidOnceOnTheDialogsThread) {
+  SetCpuCountOverride(std::max(GetCpuCount(), 4));
+  DestroyWorkerPool();
+  RenderAnew();
+  ASSERT_NE(GetImageList(0), nullptr);
+  std::vector<std::vector<uint8_t>> clean;
+  for (int32_t r = 0; r < kTvFirstFileThumbnail; ++r) clean.push_back(Entry(0, r));
+  SetControlValue(19, 33);
+  SetArrayValue(kNvSelectiveArray, 2, 0, 0, 17);
+  SetArrayValue(kNvCurveArray, 1, 1, 0, 120);
+  const Settings before = Take();
+  gBoxes.clear();
+  gBoxThreads.clear();
+  gOuterHook = SetMessageBoxHook(RecordBoxThread);
+  gBankCalls = 0;
+  SetBankAllocationHook(RefuseTheHundredth);
+  RenderAnew();
+  SetBankAllocationHook(nullptr);
+  SetMessageBoxHook(gOuterHook);
+  ASSERT_GT(gBankCalls.load(), 100);
+  ASSERT_EQ(gBoxes.size(), 1u);
+  EXPECT_EQ(gBoxes[0].text, "Unable to allocate enough memory.");
+  ASSERT_EQ(gBoxThreads.size(), 1u);
+  EXPECT_EQ(gBoxThreads[0], GetCurrentThreadId());
+  gBoxes.clear();
+  int32_t differing = 0;
+  for (int32_t r = 0; r < kTvFirstFileThumbnail; ++r)
+    if (Entry(0, r) != clean[size_t(r)]) {
+      ++differing;
+      EXPECT_EQ(Entry(0, r), Entry(0, 0)) << "row " << r << " shows its source";
+    }
+  EXPECT_EQ(differing, 1);
+  const Settings after = Take();
+  EXPECT_EQ(after.values, before.values);
+  EXPECT_EQ(after.curves, before.curves);
+  EXPECT_EQ(after.tables, before.tables);
+  EXPECT_EQ(gGlobals->result, 0);
+  for (int32_t bank = 0; bank < kArrayBankCount; ++bank) EXPECT_EQ(ArrayBankBytes(bank), 0) << bank;
+  SetControlValue(19, 0);
+  SetArrayValue(kNvSelectiveArray, 2, 0, 0, 0);
+  SetArrayValue(kNvCurveArray, 1, 1, 0, 159);
+  SetCpuCountOverride(0);
+  DestroyWorkerPool();
 }
 
 // Preset files join the built-in thumbnails: a good one is rendered, a damaged
