@@ -44,6 +44,19 @@ def best_mean(fn, min_time=0.5, rounds=3):
     return least * 1000.0
 
 
+def least_by_case(benchmarks):
+    """{(name without BM_, first argument, threads): least real time} over a
+    bench program's JSON rows named NAME/ARG/THREADS, its aggregate rows left out."""
+    times = {}
+    for b in benchmarks:
+        if b.get("run_type") == "aggregate":
+            continue
+        name, arg, threads = b["name"].split("/")[:3]
+        key = (name.replace("BM_", ""), int(arg), int(threads))
+        times[key] = min(times.get(key, b["real_time"]), b["real_time"])
+    return times
+
+
 def quiet_cpu(rounds=2):
     """The processor a short probe finds quickest. On a shared machine single
     processors can be much slower than the rest for a while (another guest's

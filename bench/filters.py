@@ -16,7 +16,7 @@ import tempfile
 import cv2
 import numpy as np
 
-from bench_timing import best, quiet_cpu
+from bench_timing import best, least_by_case, quiet_cpu
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin", "filters_bench")
 W, H, C = 6000, 4000, 3
@@ -36,14 +36,7 @@ def library(filt=None, rounds=ROUNDS):
     env = dict(os.environ, RG_BENCH_IMAGE=raw, RG_BENCH_THREADS=str(ALL), RG_BENCH_ROUNDS=str(rounds))
     args = [BENCH, "--benchmark_format=json"] + ([f"--benchmark_filter={filt}"] if filt else [])
     out = subprocess.run(args, env=env, check=True, capture_output=True, text=True).stdout
-    times = {}
-    for b in json.loads(out)["benchmarks"]:
-        if b.get("run_type") == "aggregate":
-            continue
-        name, arg, threads = b["name"].split("/")[:3]
-        key = (name.replace("BM_", ""), int(arg), int(threads))
-        times[key] = min(times.get(key, b["real_time"]), b["real_time"])
-    return times
+    return least_by_case(json.loads(out)["benchmarks"])
 
 
 # The library.

@@ -22,7 +22,7 @@ import tempfile
 import cv2
 import numpy as np
 
-from bench_timing import best
+from bench_timing import best, least_by_case
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "build", "linux", "bin",
                                                            "neighbourhood_bench")
@@ -51,14 +51,7 @@ def run_bench(path):
                              env=dict(env, RG_BENCH_ROUNDS=str(rounds)), check=True, capture_output=True,
                              text=True).stdout
         rows += [b for b in json.loads(out)["benchmarks"] if re.search(FILTER, b["name"])]
-    times = {}
-    for b in rows:
-        if b.get("run_type") == "aggregate":
-            continue
-        name, arg, threads = b["name"].split("/")[:3]
-        key = (name.replace("BM_", ""), int(arg), int(threads))
-        times[key] = min(times.get(key, b["real_time"]), b["real_time"])
-    return times
+    return least_by_case(rows)
 
 
 ours = run_bench(BENCH)
