@@ -585,6 +585,9 @@ uint32_t KernelSeparable(const T* in, uint32_t width, uint32_t height, uint32_t 
     uint32_t code = 0;
     Tables<T> tb;
     if (!BuildTables(code, width, height, window, type, sigma, true, tb)) return code;
+    // An image past the largest buffer fails as its plane's allocation would,
+    // also where the chunks need no plane: its rows cannot all be there.
+    if (uint64_t(width) * height > kMaxImageBytes / sizeof(T)) return kRgOutOfMemory;
     const bool chunked = SeparableChunked(width, height, tb);
     // Without a progress callback (reported channel by channel) the channels
     // take turns chunk by chunk.
