@@ -516,6 +516,11 @@ TEST_F(TintvaneThumbnails, AFailedRenderIsSaidOnceOnTheDialogsThread) {
   // The hundredth allocation falls to whichever thread makes it, so the row it
   // fails changes from run to run; a preset whose thumbnail is its source shows no change.
   EXPECT_LE(differing, 1);
+  if (differing == 0) {
+    int32_t sourceRows = 0;
+    for (int32_t r = 0; r < kTvFirstFileThumbnail; ++r) sourceRows += clean[size_t(r)] == clean[0];
+    EXPECT_GT(sourceRows, 3) << "beyond the rows without a preset, one render shows its source";
+  }
   const Settings after = Take();
   EXPECT_EQ(after.values, before.values);
   EXPECT_EQ(after.curves, before.curves);
