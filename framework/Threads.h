@@ -20,6 +20,10 @@ extern std::atomic<int32_t> gAbortWorkers;
 extern int32_t gWorkerParams[10];
 
 int32_t GetCpuCount();
+// The processors this process may run on: GetCpuCount limited to the process's
+// affinity mask (a host or the user may restrict it), at least 1; the test
+// override wins as it does there.
+int32_t GetUsableCpuCount();
 void RunOnAllThreads(ThreadRoutine routine, int32_t multi, int32_t withBarrier);
 void RunOnAllThreadsEx(ThreadRoutine routine, int32_t multi, int32_t p1, int32_t p2, int32_t withBarrier);
 int32_t AllocBarrierCounters(int32_t count);

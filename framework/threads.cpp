@@ -36,6 +36,16 @@ int32_t GetCpuCount() {
   return int32_t(info.dwNumberOfProcessors);
 }
 
+int32_t GetUsableCpuCount() {
+  const int32_t all = std::max(GetCpuCount(), 1);
+  if (sCpuOverride > 0) return all;
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return all;
+  int32_t n = 0;
+  for (DWORD_PTR m = process; m != 0; m &= m - 1) ++n;
+  return std::clamp(n, 1, all);
+}
+
 // --- timing ----------------------------------------------------------------
 
 static std::atomic<bool> sTiming{false};

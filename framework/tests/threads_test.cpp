@@ -84,6 +84,26 @@ TEST_F(ThreadsTest, EveryRowOnceForAnyThreadCount) {
   }
 }
 
+// The usable count follows the process's affinity mask (the processors a
+// restricted process may run on), never above the system's count; the
+// override wins.
+TEST_F(ThreadsTest, UsableProcessorsFollowTheAffinityMask) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  int32_t bits = 0;
+  for (DWORD_PTR m = process; m != 0; m &= m - 1) ++bits;
+  EXPECT_EQ(GetUsableCpuCount(), std::min(bits, GetCpuCount()));
+  const DWORD_PTR lowest = process & (~process + 1);
+  if (SetProcessAffinityMask(GetCurrentProcess(), lowest)) {
+    EXPECT_EQ(GetUsableCpuCount(), 1);
+    SetCpuCountOverride(5);
+    EXPECT_EQ(GetUsableCpuCount(), 5);
+    SetCpuCountOverride(0);
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+  }
+  EXPECT_GE(GetUsableCpuCount(), 1);
+}
+
 TEST_F(ThreadsTest, SingleThreadedRunsOnceWithIndexZero) {
   RunOnAllThreads(RowStrider, 0, 1);
   EXPECT_EQ(gCalls, 1);
