@@ -202,7 +202,7 @@ void WritePpm(const Image& im, const char* path) {
 
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  const int32_t cores = getenv("HG_THREADS") ? std::max(1, atoi(getenv("HG_THREADS"))) : GetCpuCount();
+  const int32_t cores = getenv("HG_THREADS") ? std::max(1, atoi(getenv("HG_THREADS"))) : GetUsableCpuCount();
   int32_t W = 6000, H = 4000;
   if (const char* size = getenv("HG_BENCH_SIZE")) std::sscanf(size, "%d,%d", &W, &H);
   std::vector<int32_t> counts = {1, 2, 4, 8, cores};

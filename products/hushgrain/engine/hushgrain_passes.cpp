@@ -44,7 +44,7 @@ int32_t NlFinishWorker(int32_t index) {
 
 int32_t HushgrainPassThreads() {
   if (GetControlValue(219) == 1) return 1;
-  return std::clamp(GetCpuCount(), 1, kHushgrainMaxThreads);
+  return std::clamp(GetUsableCpuCount(), 1, kHushgrainMaxThreads);
 }
 
 // Rows dealt one at a time (each row's result is its own): a thread slowed by

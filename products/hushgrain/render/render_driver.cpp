@@ -221,7 +221,9 @@ int32_t HushgrainRender(FilterContext* c) {
   if (!dragging && !outside) {
     // 6, 7.
     if (dialog) StartTimer();
-    const int32_t threads = V(kHgMultiCpuOff) == 1 ? 1 : std::clamp(GetCpuCount(), 1, 16);
+    // No more threads than the processors the process may run on: a thread
+    // beyond them only waits for a turn, and the slowest share sets the time.
+    const int32_t threads = V(kHgMultiCpuOff) == 1 ? 1 : std::clamp(GetUsableCpuCount(), 1, 16);
     // Every threaded step of the render on one set of threads: a thread start
     // costs milliseconds under Wine.
     RenderPoolScope pool(threads > 1);

@@ -19,7 +19,9 @@ from bench_timing import best
 bench = sys.argv[1]
 W, H = (int(sys.argv[2]), int(sys.argv[3])) if len(sys.argv) > 3 else (6000, 4000)
 R, r = 3, 2
-cpus = os.cpu_count() or 1
+# The processors this process may run on (a pinned run has fewer than the
+# machine): both sides take that many threads.
+cpus = len(os.sched_getaffinity(0)) or 1
 
 rng = np.random.default_rng(45)
 yy, xx = np.mgrid[0:H, 0:W].astype(np.float32)
