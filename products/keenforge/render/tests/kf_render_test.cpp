@@ -544,3 +544,43 @@ TEST_F(KeenforgeRenderTest, WideBandedRendersKeepTheirPinnedBytes) {
     }
   }
 }
+
+// The soften share's median of the image copy at every window the vector rows
+// take (radii 1 to 3) and the histogram's (4 and 6), alone and in bands of 40
+// rows with a margin of 12, every image kind on 1 and 5 threads.
+TEST_F(KeenforgeRenderTest, SoftenMedianRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (const int32_t r : {1, 2, 3, 4, 6}) {
+      for (const bool banded : {false, true}) {
+        for (const int32_t n : {1, 5}) {
+          Begin();
+          for (const auto& [k, v] : std::vector<std::pair<int32_t, int32_t>>{
+                   {28, 1}, {0, 150}, {2, 10}, {10, 60}, {12, r}, {42, 1}, {11, 40}})
+            Set(k, v);
+          uint64_t h;
+          if (banded) {
+            SetImage(im);
+            KeenforgeBuildCurves();
+            SetCpuCountOverride(n);
+            Set(219, n > 1 ? 0 : 1);
+            RenderInBands(im.h, 40, 12);
+            SetCpuCountOverride(0);
+            h = HashOf(Result(im));
+          } else {
+            h = HashOf(Render(im, n));
+          }
+          if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+          else {
+            ASSERT_LT(at, std::size(kSoftenMedianPins));
+            EXPECT_EQ(h, kSoftenMedianPins[at++]) << "mode " << mode << " radius " << r << (banded ? " banded, " : ", ")
+                                                  << n << " threads";
+          }
+        }
+      }
+    }
+  }
+}
