@@ -47,6 +47,10 @@ struct KfAmounts {
   int32_t resaturate = 0;    // control 67
   int32_t protectStrength[3] = {0, 0, 0};
   int32_t protectThreshold[3] = {0, 0, 0};  // strength * 128 / 100
+  // KfProtectWeight by colour distance 0..255 for the threshold protectWeightsFor[i]
+  // (KfAmountsFromControls builds them; -1: not built).
+  int32_t protectWeightsFor[3] = {-1, -1, -1};
+  uint8_t protectWeights[3][256] = {};
   int32_t protectColour[3][3] = {};
   FieldView protectTable[3];  // 256 x 256 x 3 bytes, by hue and saturation
   KfHueSatFn hueSat = nullptr;
