@@ -127,6 +127,8 @@ bool KfProtectOn(const KfAmounts& a, int32_t i);
 int32_t KfDetailWeight(const KfAmounts& a, int32_t a6);
 // The next grain value less the middle grey, drawn from *state.
 int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state);
+// KfGrainOffset of n pixels in order into out.
+void KfGrainRun(const KfAmounts& a, uint32_t* state, int32_t n, int32_t* out);
 // Whether KfSharpenRun gives KfSharpenPixel's values for these amounts (split
 // factors 2): RGB or grey, any method, with the colour steps prepared by
 // KfColourRun and KfProtectRun.

@@ -310,8 +310,7 @@ int32_t KeenforgeEffectWorker(int32_t t) {
             runIn[kM][i] = detailTable && uint32_t(d) < 256 ? detailWeight[d] : KfDetailWeight(a, d);
           }
         }
-        if (grain)
-          for (int32_t i = 0; i < m; ++i) runIn[kGrain][i] = KfGrainOffset(a, &state);
+        if (grain) KfGrainRun(a, &state, m, runIn[kGrain]);
         if (a.hostMask)
           for (int32_t i = 0; i < m; ++i) runIn[kMask][i] = GetMaskPixel(xa + i, y);
         if (colour) KfColourRun(a, colourIn, m, p1, p2);

@@ -215,6 +215,17 @@ int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state) {
   return int32_t(v - mid);
 }
 
+void KfGrainRun(const KfAmounts& a, uint32_t* state, int32_t n, int32_t* out) {
+  if (a.grainType != 1) {
+    for (int32_t i = 0; i < n; ++i) out[i] = KfGrainOffset(a, state);
+    return;
+  }
+  KfNoiseSamples(state, 128, 1, a.grain, a.maxv, n, out);
+  const int32_t gi = a.grain;
+  const I s = a.s, mid = a.mid;
+  for (int32_t i = 0; i < n; ++i) out[i] = int32_t((I(out[i]) * (gi / 3) * s + (100 - gi / 3) * mid) / 100 - mid);
+}
+
 void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, int32_t out[4]) {
   const int32_t np = KfPlanes(a.kind);
   const I s = a.s, mid = a.mid, W = a.W, maxv = a.maxv;
