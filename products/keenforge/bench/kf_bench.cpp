@@ -9,7 +9,8 @@
 // Adaptive renders on 1 and 8 threads and the previews, "preview" only the
 // previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1),
 // "one SETTING BITS THREADS" times one render and its processor time (for a sampling profiler),
-// "worker THREADS" the worker alone on cached intermediates, with its processor time.
+// "worker THREADS" the worker alone on cached intermediates, with its processor time,
+// "helpers" the edge map and the median alone (for kf_compare.py).
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
@@ -250,10 +251,12 @@ int main(int argc, char** argv) {
     if (!sixteen)
       for (int32_t n : counts) std::printf("measure unsharp %d %.1f\n", n, TimeRender(im, kSingle, n, rounds));
   }
+  const bool helpers = section.empty() || section == "helpers";
   for (int32_t n : counts)
-    if (section.empty()) std::printf("measure sobel %d %.1f\n", n, TimeHelper(false, n, rounds));
+    if (helpers) std::printf("measure sobel %d %.1f\n", n, TimeHelper(false, n, rounds));
   for (int32_t n : counts)
-    if (section.empty()) std::printf("measure median %d %.1f\n", n, TimeHelper(true, n, rounds));
+    if (helpers) std::printf("measure median %d %.1f\n", n, TimeHelper(true, n, rounds));
+  if (section == "helpers") return 0;
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(1000, 700, sixteen);
     for (Setting s : {kDual, kAdaptive}) {

@@ -47,6 +47,10 @@ struct KfAmounts {
   int32_t resaturate = 0;    // control 67
   int32_t protectStrength[3] = {0, 0, 0};
   int32_t protectThreshold[3] = {0, 0, 0};  // strength * 128 / 100
+  // KfProtectWeight by colour distance 0..255 for the threshold protectWeightsFor[i]
+  // (KfAmountsFromControls builds them; -1: not built).
+  int32_t protectWeightsFor[3] = {-1, -1, -1};
+  uint8_t protectWeights[3][256] = {};
   int32_t protectColour[3][3] = {};
   FieldView protectTable[3];  // 256 x 256 x 3 bytes, by hue and saturation
   KfHueSatFn hueSat = nullptr;
@@ -123,6 +127,8 @@ bool KfProtectOn(const KfAmounts& a, int32_t i);
 int32_t KfDetailWeight(const KfAmounts& a, int32_t a6);
 // The next grain value less the middle grey, drawn from *state.
 int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state);
+// KfGrainOffset of n pixels in order into out.
+void KfGrainRun(const KfAmounts& a, uint32_t* state, int32_t n, int32_t* out);
 // Whether KfSharpenRun gives KfSharpenPixel's values for these amounts (split
 // factors 2): RGB or grey, any method, with the colour steps prepared by
 // KfColourRun and KfProtectRun.

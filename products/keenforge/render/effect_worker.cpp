@@ -259,6 +259,11 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     int32_t* const planesIn[3] = {runIn[kP], runIn[kP + 1], runIn[kP + 2]};
     int32_t* const planesOut[3] = {runOut[0], runOut[1], runOut[2]};
     int32_t edgeRow[kRun];
+    // An 8-bit detail map has 256 values: their weights once, not a division a pixel.
+    int32_t detailWeight[256];
+    const bool detailTable = adaptive && !sixteen;
+    if (detailTable)
+      for (int32_t m = 0; m < 256; ++m) detailWeight[m] = KfDetailWeight(a, m);
     for (int32_t y = y0 + t; y < y1; y += n) {
       if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) break;
@@ -300,10 +305,12 @@ int32_t KeenforgeEffectWorker(int32_t t) {
         if (chroma) r4.Run(ax0, m, 0, runIn[kA4]), r4.Run(ax0, m, 1, runIn[kA4 + 1]);
         if (adaptive) {
           r7.Run(ax0, m, 0, runIn[kA7]), r8.Run(ax0, m, 0, runIn[kA8]), r6.Run(ax0, m, 0, runIn[kM]);
-          for (int32_t i = 0; i < m; ++i) runIn[kM][i] = KfDetailWeight(a, runIn[kM][i]);
+          for (int32_t i = 0; i < m; ++i) {
+            const int32_t d = runIn[kM][i];
+            runIn[kM][i] = detailTable && uint32_t(d) < 256 ? detailWeight[d] : KfDetailWeight(a, d);
+          }
         }
-        if (grain)
-          for (int32_t i = 0; i < m; ++i) runIn[kGrain][i] = KfGrainOffset(a, &state);
+        if (grain) KfGrainRun(a, &state, m, runIn[kGrain]);
         if (a.hostMask)
           for (int32_t i = 0; i < m; ++i) runIn[kMask][i] = GetMaskPixel(xa + i, y);
         if (colour) KfColourRun(a, colourIn, m, p1, p2);

@@ -135,6 +135,12 @@ void KfAmountsFromControls(const int32_t* v, int32_t kind, bool sixteen, bool di
   for (int32_t i = 0; i < 3; ++i) {
     a.protectStrength[i] = kind == kKfRgb ? strengths[i] : 0;
     a.protectThreshold[i] = strengths[i] * 128 / 100;
+    if (a.protectStrength[i] >= 1) {
+      const I k = a.protectThreshold[i];
+      for (int32_t dist = 0; dist < 256; ++dist)
+        a.protectWeights[i][dist] = uint8_t(std::clamp<I>(Div((k - dist) * 255, k), 0, 255));
+      a.protectWeightsFor[i] = a.protectThreshold[i];
+    }
   }
   a.grain = v[40], a.grainType = v[29];
   a.fade = v[198];
@@ -207,6 +213,17 @@ int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state) {
     v = I(KfNoiseSample(state, 128, 0, gi / 5, a.maxv)) * s;
   }
   return int32_t(v - mid);
+}
+
+void KfGrainRun(const KfAmounts& a, uint32_t* state, int32_t n, int32_t* out) {
+  if (a.grainType != 1) {
+    for (int32_t i = 0; i < n; ++i) out[i] = KfGrainOffset(a, state);
+    return;
+  }
+  KfNoiseSamples(state, 128, 1, a.grain, a.maxv, n, out);
+  const int32_t gi = a.grain;
+  const I s = a.s, mid = a.mid;
+  for (int32_t i = 0; i < n; ++i) out[i] = int32_t((I(out[i]) * (gi / 3) * s + (100 - gi / 3) * mid) / 100 - mid);
 }
 
 void KfSharpenPixel(const KfAmounts& a, const KfPixelIn& in, uint32_t* state, int32_t out[4]) {
@@ -386,6 +403,8 @@ int32_t KfProtectWeight(const KfAmounts& a, int32_t i, int32_t hue, int32_t satu
   I dist = 0;
   for (int32_t c = 0; c < 3; ++c)
     dist = std::max<I>(dist, std::abs(I(StoredAt(a.protectTable[i], h, sat, c)) - a.protectColour[i][c]));
+  // The table holds the quotient below for every distance two bytes can have.
+  if (dist < 256 && a.protectWeightsFor[i] == k) return a.protectWeights[i][dist];
   return int32_t(std::clamp<I>(Div((k - dist) * 255, k), 0, 255));
 }
 
@@ -400,11 +419,16 @@ void KfProtectRun(const KfAmounts& a, const int32_t* const p1[3], int32_t n, int
   // Neighbours often share a colour: its hue and saturation are taken once.
   int32_t last[3] = {-1, -1, -1}, h = 0, sat = 0;
   for (int32_t x = 0; x < n; ++x) {
-    const int32_t r = p1[0][x] / s, g = p1[1][x] / s, b = p1[2][x] / s;
-    if (r != last[0] || g != last[1] || b != last[2]) {
-      a.hueSat(r, g, b, &h, &sat);
-      last[0] = r, last[1] = g, last[2] = b;
+    const int32_t r = s == 1 ? p1[0][x] : p1[0][x] / s, g = s == 1 ? p1[1][x] : p1[1][x] / s,
+                  b = s == 1 ? p1[2][x] : p1[2][x] / s;
+    if (x > 0 && r == last[0] && g == last[1] && b == last[2]) {
+      // The same colour: the same weights.
+      for (int32_t i = 0; i < 3; ++i)
+        if (on[i]) w[i][x] = w[i][x - 1];
+      continue;
     }
+    a.hueSat(r, g, b, &h, &sat);
+    last[0] = r, last[1] = g, last[2] = b;
     for (int32_t i = 0; i < 3; ++i)
       if (on[i]) w[i][x] = KfProtectWeight(a, i, h, sat);
   }

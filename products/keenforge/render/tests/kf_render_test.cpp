@@ -308,6 +308,17 @@ uint64_t HashOf(const Image& im) {
   return h;
 }
 
+// The hash of a final pass of the current settings in bands of rows with a margin on n threads.
+uint64_t BandedRenderHash(const Image& im, int32_t n, int32_t rows, int32_t margin) {
+  SetImage(im);
+  KeenforgeBuildCurves();
+  SetCpuCountOverride(n);
+  Set(219, n > 1 ? 0 : 1);
+  RenderInBands(im.h, rows, margin);
+  SetCpuCountOverride(0);
+  return HashOf(Result(im));
+}
+
 TEST_F(KeenforgeRenderTest, RendersKeepTheirPinnedBytes) {
   const Image photo = Photo();
   const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
@@ -436,13 +447,7 @@ TEST_F(KeenforgeRenderTest, BandedMarginRendersKeepTheirPinnedBytes) {
       for (const int32_t n : {1, 5}) {
         Begin();
         for (const auto& [k, v] : setups[s]) Set(k, v);
-        SetImage(im);
-        KeenforgeBuildCurves();
-        SetCpuCountOverride(n);
-        Set(219, n > 1 ? 0 : 1);
-        RenderInBands(im.h, 40, 12);
-        SetCpuCountOverride(0);
-        const uint64_t h = HashOf(Result(im));
+        const uint64_t h = BandedRenderHash(im, n, 40, 12);
         if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
         else {
           ASSERT_LT(at, std::size(kBandedMarginPins));
@@ -528,17 +533,40 @@ TEST_F(KeenforgeRenderTest, WideBandedRendersKeepTheirPinnedBytes) {
       for (const int32_t n : {1, 8}) {
         Begin();
         for (const auto& [k, v] : setups[s]) Set(k, v);
-        SetImage(im);
-        KeenforgeBuildCurves();
-        SetCpuCountOverride(n);
-        Set(219, n > 1 ? 0 : 1);
-        RenderInBands(im.h, 20, 12);
-        SetCpuCountOverride(0);
-        const uint64_t h = HashOf(Result(im));
+        const uint64_t h = BandedRenderHash(im, n, 20, 12);
         if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
         else {
           ASSERT_LT(at, std::size(kWideBandedPins));
           EXPECT_EQ(h, kWideBandedPins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads";
+        }
+      }
+    }
+  }
+}
+
+// The soften share's median of the image copy at every window the vector rows
+// take (radii 1 to 3) and the histogram's (4 and 6), alone and in bands of 40
+// rows with a margin of 12, every image kind on 1 and 5 threads.
+TEST_F(KeenforgeRenderTest, SoftenMedianRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (const int32_t r : {1, 2, 3, 4, 6}) {
+      for (const bool banded : {false, true}) {
+        for (const int32_t n : {1, 5}) {
+          Begin();
+          for (const auto& [k, v] : std::vector<std::pair<int32_t, int32_t>>{
+                   {28, 1}, {0, 150}, {2, 10}, {10, 60}, {12, r}, {42, 1}, {11, 40}})
+            Set(k, v);
+          const uint64_t h = banded ? BandedRenderHash(im, n, 40, 12) : HashOf(Render(im, n));
+          if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+          else {
+            ASSERT_LT(at, std::size(kSoftenMedianPins));
+            EXPECT_EQ(h, kSoftenMedianPins[at++]) << "mode " << mode << " radius " << r << (banded ? " banded, " : ", ")
+                                                  << n << " threads";
+          }
         }
       }
     }

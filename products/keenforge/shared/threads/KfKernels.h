@@ -66,3 +66,6 @@ int32_t KfNoiseDraw(uint32_t* state);
 // One sample around mean of type 0 uniform, 1 Gaussian, 2 Poisson, 3 Laplace
 // (others uniform), clamped to 0..maxv and rounded half up.
 int32_t KfNoiseSample(uint32_t* state, int32_t mean, int32_t type, int32_t amount, int32_t maxv);
+// n samples of one mean, type and amount into out: KfNoiseSample's values and
+// draws in order, the pass's constants taken once.
+void KfNoiseSamples(uint32_t* state, int32_t mean, int32_t type, int32_t amount, int32_t maxv, int32_t n, int32_t* out);

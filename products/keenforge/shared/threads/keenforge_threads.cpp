@@ -49,15 +49,21 @@ struct MedianLaunch {
   int32_t dx = 0, dy = 0, planes = 1, r = 0;
   int32_t x0 = 0, y0 = 0, threads = 1;  // the copied region's origin; the copy's threads
   // Left uninitialised: the copy's threads write every element, each touching its own rows first.
-  std::unique_ptr<uint16_t[]> copy;
+  // One byte an element for an 8-bit image: its median rows then take twice the lanes.
+  std::unique_ptr<uint8_t[]> copy;
 };
 MedianLaunch gMedian;
 
 // Rows index, index + threads, ... of the copied region, edge pixels repeated.
 int32_t MedianCopyWorker(int32_t index) {
   const int32_t w = gMedian.grid.width, h = gMedian.grid.height, p = gMedian.grid.planes;
-  for (int32_t y = index; y < h; y += gMedian.threads)
-    kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, gMedian.sixteen, gMedian.copy.get() + size_t(y) * w * p);
+  for (int32_t y = index; y < h; y += gMedian.threads) {
+    const size_t at = size_t(y) * w * p;
+    if (gMedian.sixteen)
+      kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, true, reinterpret_cast<uint16_t*>(gMedian.copy.get()) + at);
+    else
+      kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, false, gMedian.copy.get() + at);
+  }
   return 1;
 }
 
@@ -151,14 +157,15 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
     gMedian.sixteen = k.imageMode > 9;
     gMedian.planes = std::clamp(std::min(k.planes, dst.planes), 1, 4);
     const int32_t p = gMedian.planes;
-    gMedian.copy.reset(new (std::nothrow) uint16_t[size_t(w) * h * p]);
+    const int32_t eb = gMedian.sixteen ? 2 : 1;
+    gMedian.copy.reset(new (std::nothrow) uint8_t[size_t(w) * h * p * eb]);
     if (!gMedian.copy) return 1;
     gMedian.x0 = x0, gMedian.y0 = y0;
     gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p;
     gMedian.threads = ThreadsFor(multi);
     Launch(MedianCopyWorker, gMedian.threads);
     gMedian.grid.data = gMedian.copy.get();
-    gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p, gMedian.grid.elementBytes = 2;
+    gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p, gMedian.grid.elementBytes = eb;
     gMedian.dx = m, gMedian.dy = m;
   }
   const int32_t n = ThreadsFor(multi);

@@ -485,6 +485,19 @@ struct GaussianTables {
 // log(2t) of the two-sided exponential, t the distance of u to the nearer end.
 double LaplaceLog(double u) { return u > 0.5 ? std::log(2.0 * (1.0 - u)) : std::log(2.0 * u); }
 
+const GaussianTables& Gaussian() {
+  static const GaussianTables* const g = new GaussianTables;
+  return *g;
+}
+
+// A sample's value to its integer, as KfNoiseSample ends.
+int32_t SampleValue(double v, int32_t mean, int32_t maxv) {
+  if (std::isnan(v)) return std::clamp(mean, 0, maxv);
+  if (v < 0) return 0;
+  if (v > maxv) return maxv;
+  return int32_t(v + 0.5);
+}
+
 struct LaplaceTables {
   double log2t[32768];
   LaplaceTables() {
@@ -504,9 +517,9 @@ int32_t KfNoiseSample(uint32_t* state, int32_t mean, int32_t type, int32_t amoun
     case 1: {
       double r, c, sn;
       if (kNoiseTables) {
-        static const GaussianTables* const g = new GaussianTables;
+        const GaussianTables& g = Gaussian();
         const int32_t d2 = KfNoiseDraw(state);
-        r = g->radius[d1], c = g->cosine[d2], sn = g->sine[d2];
+        r = g.radius[d1], c = g.cosine[d2], sn = g.sine[d2];
       } else {
         r = std::sqrt(-2.0 * std::log(u1));
         const double theta = KfNoiseDraw(state) / 32767.0 * 6.283185307179586;
@@ -543,8 +556,20 @@ int32_t KfNoiseSample(uint32_t* state, int32_t mean, int32_t type, int32_t amoun
     }
     default: v = M + 2.0 * A * (u1 - 0.5); break;
   }
-  if (std::isnan(v)) return std::clamp(mean, 0, maxv);
-  if (v < 0) return 0;
-  if (v > maxv) return maxv;
-  return int32_t(v + 0.5);
+  return SampleValue(v, mean, maxv);
+}
+
+void KfNoiseSamples(uint32_t* state, int32_t mean, int32_t type, int32_t amount, int32_t maxv, int32_t n, int32_t* out) {
+  if (type != 1 || !kNoiseTables) {
+    for (int32_t i = 0; i < n; ++i) out[i] = KfNoiseSample(state, mean, type, amount, maxv);
+    return;
+  }
+  // The Gaussian's spread: the same product KfNoiseSample forms first.
+  const GaussianTables& g = Gaussian();
+  const double M = mean, spread = std::sqrt(std::max(M, 0.0)) * (amount / 30.0);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t d1 = KfNoiseDraw(state), d2 = KfNoiseDraw(state);
+    const double r = g.radius[d1];
+    out[i] = SampleValue(M + spread * r * g.cosine[d2] + 20.0 * r * g.sine[d2], mean, maxv);
+  }
 }

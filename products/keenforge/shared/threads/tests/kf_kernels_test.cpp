@@ -126,4 +126,20 @@ TEST(KeenforgeKernels, NoiseEdgeCases) {
       }
 }
 
+// A run of samples draws and answers as the single samples one after another,
+// for every type and for means and amounts in and out of range.
+TEST(KeenforgeKernels, NoiseRunsAreTheSingleSamplesInOrder) {
+  for (const int32_t type : {0, 1, 2, 3})
+    for (const int32_t mean : {-40, 0, 128, 30000})
+      for (const int32_t amount : {0, 7, 30, 5000}) {
+        uint32_t one = 11, run = 11;
+        int32_t values[97];
+        KfNoiseSamples(&run, mean, type, amount, 32768, 97, values);
+        for (int32_t i = 0; i < 97; ++i)
+          ASSERT_EQ(values[i], KfNoiseSample(&one, mean, type, amount, 32768))
+              << "type " << type << " mean " << mean << " amount " << amount << " sample " << i;
+        EXPECT_EQ(run, one);
+      }
+}
+
 }  // namespace
