@@ -2,7 +2,7 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview|hashes]; NV_THREADS=n takes n
+// Usage: noirvane_bench [rounds] [stages|preview|hashes|profile|shares]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
@@ -108,8 +108,9 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   SetImage(im);
   if (preview) PreviewPass(im);
   NoirvaneRender(&gContext);
-  // A fresh grain plane and tone tables, as a new setting makes them.
-  Set(70, gContext.valueCache[70] + 1);
+  // A fresh grain plane and tone tables, as a new setting makes them (a
+  // setting without grain would get grain: it renders as it is).
+  if (gContext.valueCache[70] != 0) Set(70, gContext.valueCache[70] + 1);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   NoirvaneRender(&gContext);
@@ -296,6 +297,10 @@ int main(int argc, char** argv) {
       const Image im = MakeImage(6000, 4000, sixteen);
       for (bool heavy : {false, true})
         for (int32_t n : {1, 4, 8, cores}) {
+          const char* only = getenv("NV_ONLY");
+          char name[32];
+          std::snprintf(name, sizeof name, "%d-bit %s", sixteen ? 16 : 8, heavy ? "heavy" : "default");
+          if (only && !std::strstr(name, only)) continue;
           char title[96];
           std::snprintf(title, sizeof title, "%d-bit %s, %d threads", sixteen ? 16 : 8, heavy ? "heavy" : "default", n);
           ProfileRender(im, heavy, n, false, false, title);
@@ -305,10 +310,19 @@ int main(int argc, char** argv) {
   }
   if (argc > 2 && std::string(argv[2]) == "shares") return PrintStageShares(cores);
   const bool previewOnly = argc > 2 && std::string(argv[2]) == "preview";
+  // NV_ONLY=text limits the full-size renders to the settings whose name
+  // ("8-bit default", "16-bit heavy") holds it, and skips the rest.
+  const char* only = getenv("NV_ONLY");
+  auto chosen = [&](bool sixteen, bool heavy) {
+    const std::string name = std::to_string(sixteen ? 16 : 8) + "-bit " + (heavy ? "heavy" : "default");
+    return !only || name.find(only) != std::string::npos;
+  };
   for (bool sixteen : {false, true}) {
     if (previewOnly) break;
+    if (!chosen(sixteen, false) && !chosen(sixteen, true)) continue;
     const Image im = MakeImage(6000, 4000, sixteen);
     for (bool heavy : {false, true}) {
+      if (!chosen(sixteen, heavy)) continue;
       double single = 0;
       for (int32_t n : counts) {
         const double ms = TimeRender(im, heavy, n, rounds, false);
@@ -320,6 +334,7 @@ int main(int argc, char** argv) {
     }
   }
   for (bool sixteen : {false, true}) {
+    if (only) break;
     const Image im = MakeImage(1000, 700, sixteen);
     for (bool pool : {false, true}) {
       const double ms = TimeRender(im, true, cores, rounds + 3, true, pool);
@@ -343,7 +358,7 @@ int main(int argc, char** argv) {
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, pool, %s slider moved: %.1f ms (target < 20 ms)\n",
                   sixteen ? 16 : 8, cores, m.name, TimeSliderMove(im, m.control, m.a, m.b, cores, rounds + 5));
   }
-  if (previewOnly) return 0;
+  if (previewOnly || only) return 0;
   return PrintStageShares(cores);
 }
 
