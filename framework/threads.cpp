@@ -313,12 +313,15 @@ static WakeWord sBarrierWake;
 static std::atomic<int32_t> sBarrierCount{0};
 // Per thread: owner id (0 = free), then the step the owner reached.
 static std::atomic<int32_t>* sBarrierCounters = nullptr;
+// The last step thread 0 of the run reached (-1 none), for ThreadBarrierLead.
+static std::atomic<int32_t> sBarrierLead{-1};
 
 int32_t AllocBarrierCounters(int32_t count) {
   if (count < 2) return 0;
   auto* counters = static_cast<std::atomic<int32_t>*>(std::calloc(size_t(count) * 2, sizeof(std::atomic<int32_t>)));
   if (!counters) return 0;
   sBarrierCounters = counters;
+  sBarrierLead.store(-1, std::memory_order_relaxed);
   if (Timing()) {
     ThreadTimingRecord& r = *sTimingRecord;
     std::memset(r.arrive, 0, sizeof r.arrive);
@@ -339,7 +342,9 @@ int32_t FreeBarrierCounters() {
   return 1;
 }
 
-int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
+// The barrier's arrival and wait: for every thread of the run, or (leadOnly)
+// for thread 0 alone.
+static int32_t BarrierWait(int32_t step, int32_t timeoutMs, bool leadOnly) {
   const int32_t self = int32_t(GetCurrentThreadId());
   const clock_t start = clock();
   const int32_t count = sBarrierCount.load(std::memory_order_acquire);
@@ -369,11 +374,18 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   const bool timed = Timing() && me < kTimingThreads && step >= 0 && step < kTimingSteps;
   if (timed) sTimingRecord->arrive[me][step] = ThreadTimingNow();
   counters[2 * mine + 1].store(step, std::memory_order_release);
+  if (me == 0 && sBarrierLead.load(std::memory_order_relaxed) < step) sBarrierLead.store(step, std::memory_order_release);
   sBarrierWake.Advance();
   auto giveUp = [&] {
     if (timeoutMs != -1 && (clock() - start) * 1000 / CLOCKS_PER_SEC >= timeoutMs) return true;
     return gAbortWorkers.load(std::memory_order_acquire) != 0;
   };
+  if (leadOnly) {
+    auto leadArrived = [&] { return sBarrierLead.load(std::memory_order_acquire) >= step; };
+    if (me != 0 && !WaitFor(sBarrierWake, leadArrived, giveUp)) return 0;
+    if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
+    return 1;
+  }
   for (int32_t j = 0; j < count; ++j) {
     auto arrived = [&] {
       return counters[2 * j].load(std::memory_order_acquire) != 0 &&
@@ -384,6 +396,10 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
   return 1;
 }
+
+int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) { return BarrierWait(step, timeoutMs, false); }
+
+int32_t ThreadBarrierLead(int32_t step, int32_t timeoutMs) { return BarrierWait(step, timeoutMs, true); }
 
 // --- persistent pool -------------------------------------------------------
 
