@@ -113,16 +113,21 @@ static void RunRoutine(ThreadRoutine routine, int32_t index, const FpControl* ca
 // --- fork-join -------------------------------------------------------------
 
 namespace {
+// What the caller decided once it tried to start every thread of a run.
+enum ForkDecision : int32_t { kForkPending = 0, kForkGo = 1, kForkCancelled = 2 };
 struct ForkSlot {
   ThreadRoutine routine;
   int32_t index;
-  const std::atomic<int32_t>* cancelled;
+  const std::atomic<int32_t>* decision;
   FpControl fp;
 };
+// (With the waits below.)
+bool AwaitForkDecision(const std::atomic<int32_t>& decision);
+void AnnounceForkDecision(std::atomic<int32_t>& decision, ForkDecision d);
 
 DWORD WINAPI ForkThreadStart(void* parameter) {
   const ForkSlot* slot = static_cast<const ForkSlot*>(parameter);
-  if (!slot->cancelled->load(std::memory_order_acquire)) RunRoutine(slot->routine, slot->index, &slot->fp);
+  if (AwaitForkDecision(*slot->decision)) RunRoutine(slot->routine, slot->index, &slot->fp);
   return 0;
 }
 }  // namespace
@@ -141,8 +146,11 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
     if (run >= 0) EndRunTiming(run);
     return true;
   }
-  // Threads start suspended so that a failed creation can call the run off
-  // before any share has begun; the caller then renders every row alone.
+  // Threads wait for the caller's word before their routine, so that a failed
+  // creation can call the run off before any share has begun; the caller then
+  // renders every row alone. (They are not created suspended: a thread's own
+  // start-up, which costs most under Wine, runs while the caller starts the
+  // next, instead of after its resumption.)
   HANDLE handles[64];
   ForkSlot slotsLocal[64];
   std::vector<HANDLE> handleHeap;
@@ -159,17 +167,16 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
     h = handleHeap.data();
     slots = slotHeap.data();
   }
-  std::atomic<int32_t> cancelled{0};
+  std::atomic<int32_t> decision{kForkPending};
   int32_t created = 1;
   const FpControl fp = CaptureFpControl();
   for (; created < n; ++created) {
-    slots[created] = {routine, created, &cancelled, fp};
-    h[created] = StartThread(ForkThreadStart, &slots[created], CREATE_SUSPENDED);
+    slots[created] = {routine, created, &decision, fp};
+    h[created] = StartThread(ForkThreadStart, &slots[created], 0);
     if (!h[created]) break;
   }
   const bool complete = created == n;
-  if (!complete) cancelled.store(1, std::memory_order_release);
-  for (int32_t i = 1; i < created; ++i) ResumeThread(h[i]);
+  AnnounceForkDecision(decision, complete ? kForkGo : kForkCancelled);
   if (complete) RunRoutine(routine, 0);
   for (int32_t i = 1; i < created; i += MAXIMUM_WAIT_OBJECTS) {
     const int32_t count = std::min<int32_t>(MAXIMUM_WAIT_OBJECTS, created - i);
@@ -281,6 +288,18 @@ bool WaitFor(WakeWord& word, Ready ready, GiveUp giveUp, DWORD sleepMs = 1) {
       word.sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
   }
+}
+}  // namespace
+
+namespace {
+WakeWord sForkWake;
+bool AwaitForkDecision(const std::atomic<int32_t>& decision) {
+  WaitFor(sForkWake, [&] { return decision.load(std::memory_order_acquire) != kForkPending; }, [] { return false; });
+  return decision.load(std::memory_order_acquire) == kForkGo;
+}
+void AnnounceForkDecision(std::atomic<int32_t>& decision, ForkDecision d) {
+  decision.store(d, std::memory_order_release);
+  sForkWake.Advance();
 }
 }  // namespace
 
