@@ -2,7 +2,7 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview|hashes|profile|shares]; NV_THREADS=n takes n
+// Usage: noirvane_bench [rounds] [stages|preview|hashes|profile|shares|forkjoin]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
@@ -276,10 +276,39 @@ void PrintHashes() {
 
 int PrintStageShares(int32_t cores);
 
+// What a fork-join run of nothing costs: the medians over `rounds` x 10 runs
+// of the whole run and of the time until its last thread began.
+double sForkBegan[64];
+int32_t MarkBegin(int32_t t) {
+  if (t < 64) sForkBegan[t] = Now();
+  return 1;
+}
+void TimeForkJoin(int32_t rounds, int32_t cores) {
+  for (int32_t n : {2, 4, 8, cores}) {
+    std::vector<double> whole, last;
+    for (int32_t r = 0; r < rounds * 10; ++r) {
+      const double t0 = Now();
+      ForkJoin(MarkBegin, n);
+      whole.push_back(Now() - t0);
+      double latest = 0;
+      for (int32_t i = 0; i < std::min(n, 64); ++i) latest = std::max(latest, sForkBegan[i] - t0);
+      last.push_back(latest);
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(last.begin(), last.end());
+    std::printf("  fork-join of nothing on %2d threads: %6.3f ms, its last thread began after %6.3f ms (medians of %zu)\n",
+                n, whole[whole.size() / 2], last[last.size() / 2], whole.size());
+  }
+}
+
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   if (argc > 2 && std::string(argv[2]) == "stages") {
     TimeStages(rounds);
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "forkjoin") {
+    TimeForkJoin(rounds, getenv("NV_THREADS") ? std::max(1, atoi(getenv("NV_THREADS"))) : GetCpuCount());
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "hashes") {
