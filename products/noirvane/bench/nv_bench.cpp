@@ -7,6 +7,7 @@
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 #include "products/noirvane/bench/BenchProfile.h"
+#include "platform/common/fp_control.h"
 
 #include <windows.h>
 
@@ -284,6 +285,19 @@ int32_t MarkBegin(int32_t t) {
   return 1;
 }
 void TimeForkJoin(int32_t rounds, int32_t cores) {
+  // What a thread of a run pays to adopt the caller's rounding and precision
+  // (its control words read, and set where they differ).
+  {
+    const FpControl caller = CaptureFpControl();
+    const int32_t count = 1000000;
+    double best = 1e30;
+    for (int32_t r = 0; r < rounds; ++r) {
+      const double t0 = Now();
+      for (int32_t i = 0; i < count; ++i) AdoptFpControl(caller);
+      best = std::min(best, Now() - t0);
+    }
+    std::printf("  adopting the caller's floating-point control: %.1f ns a thread and run\n", best * 1e6 / count);
+  }
   for (int32_t n : {2, 4, 8, cores}) {
     std::vector<double> whole, last;
     for (int32_t r = 0; r < rounds * 10; ++r) {
