@@ -31,6 +31,12 @@ int32_t FreeBarrierCounters();
 // 1 when every thread of the run reached at least step; 0 on time-out
 // (milliseconds, -1 none), on gAbortWorkers, without a barrier or a free slot.
 int32_t ThreadBarrier(int32_t step, int32_t timeoutMs);
+// A barrier that waits for thread 0 of the run alone: thread 0 marks the step
+// and goes on, every other thread waits until thread 0 has reached it. For work
+// that needs only what thread 0 prepared (shares dealt on demand): threads that
+// started early need not wait for the late ones. Answers as ThreadBarrier; a
+// later ThreadBarrier still waits for every thread.
+int32_t ThreadBarrierLead(int32_t step, int32_t timeoutMs);
 void CreateWorkerPool();
 void RunOnWorkerPool(int32_t multi, int32_t withBarrier);
 int32_t WorkerPoolThread(int32_t index);

@@ -123,16 +123,21 @@ static void RunRoutine(ThreadRoutine routine, int32_t index, const FpControl* ca
 // --- fork-join -------------------------------------------------------------
 
 namespace {
+// What the caller decided once it tried to start every thread of a run.
+enum ForkDecision : int32_t { kForkPending = 0, kForkGo = 1, kForkCancelled = 2 };
 struct ForkSlot {
   ThreadRoutine routine;
   int32_t index;
-  const std::atomic<int32_t>* cancelled;
+  const std::atomic<int32_t>* decision;
   FpControl fp;
 };
+// (With the waits below.)
+bool AwaitForkDecision(const std::atomic<int32_t>& decision);
+void AnnounceForkDecision(std::atomic<int32_t>& decision, ForkDecision d);
 
 DWORD WINAPI ForkThreadStart(void* parameter) {
   const ForkSlot* slot = static_cast<const ForkSlot*>(parameter);
-  if (!slot->cancelled->load(std::memory_order_acquire)) RunRoutine(slot->routine, slot->index, &slot->fp);
+  if (AwaitForkDecision(*slot->decision)) RunRoutine(slot->routine, slot->index, &slot->fp);
   return 0;
 }
 }  // namespace
@@ -151,8 +156,11 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
     if (run >= 0) EndRunTiming(run);
     return true;
   }
-  // Threads start suspended so that a failed creation can call the run off
-  // before any share has begun; the caller then renders every row alone.
+  // Threads wait for the caller's word before their routine, so that a failed
+  // creation can call the run off before any share has begun; the caller then
+  // renders every row alone. (They are not created suspended: a thread's own
+  // start-up, which costs most under Wine, runs while the caller starts the
+  // next, instead of after its resumption.)
   HANDLE handles[64];
   ForkSlot slotsLocal[64];
   std::vector<HANDLE> handleHeap;
@@ -169,17 +177,16 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
     h = handleHeap.data();
     slots = slotHeap.data();
   }
-  std::atomic<int32_t> cancelled{0};
+  std::atomic<int32_t> decision{kForkPending};
   int32_t created = 1;
   const FpControl fp = CaptureFpControl();
   for (; created < n; ++created) {
-    slots[created] = {routine, created, &cancelled, fp};
-    h[created] = StartThread(ForkThreadStart, &slots[created], CREATE_SUSPENDED);
+    slots[created] = {routine, created, &decision, fp};
+    h[created] = StartThread(ForkThreadStart, &slots[created], 0);
     if (!h[created]) break;
   }
   const bool complete = created == n;
-  if (!complete) cancelled.store(1, std::memory_order_release);
-  for (int32_t i = 1; i < created; ++i) ResumeThread(h[i]);
+  AnnounceForkDecision(decision, complete ? kForkGo : kForkCancelled);
   if (complete) RunRoutine(routine, 0);
   for (int32_t i = 1; i < created; i += MAXIMUM_WAIT_OBJECTS) {
     const int32_t count = std::min<int32_t>(MAXIMUM_WAIT_OBJECTS, created - i);
@@ -294,6 +301,18 @@ bool WaitFor(WakeWord& word, Ready ready, GiveUp giveUp, DWORD sleepMs = 1) {
 }
 }  // namespace
 
+namespace {
+WakeWord sForkWake;
+bool AwaitForkDecision(const std::atomic<int32_t>& decision) {
+  WaitFor(sForkWake, [&] { return decision.load(std::memory_order_acquire) != kForkPending; }, [] { return false; });
+  return decision.load(std::memory_order_acquire) == kForkGo;
+}
+void AnnounceForkDecision(std::atomic<int32_t>& decision, ForkDecision d) {
+  decision.store(d, std::memory_order_release);
+  sForkWake.Advance();
+}
+}  // namespace
+
 // --- shares dealt on demand --------------------------------------------------
 
 static std::atomic<int32_t> sDealt[kShareDeals];
@@ -323,12 +342,15 @@ static WakeWord sBarrierWake;
 static std::atomic<int32_t> sBarrierCount{0};
 // Per thread: owner id (0 = free), then the step the owner reached.
 static std::atomic<int32_t>* sBarrierCounters = nullptr;
+// The last step thread 0 of the run reached (-1 none), for ThreadBarrierLead.
+static std::atomic<int32_t> sBarrierLead{-1};
 
 int32_t AllocBarrierCounters(int32_t count) {
   if (count < 2) return 0;
   auto* counters = static_cast<std::atomic<int32_t>*>(std::calloc(size_t(count) * 2, sizeof(std::atomic<int32_t>)));
   if (!counters) return 0;
   sBarrierCounters = counters;
+  sBarrierLead.store(-1, std::memory_order_relaxed);
   if (Timing()) {
     ThreadTimingRecord& r = *sTimingRecord;
     std::memset(r.arrive, 0, sizeof r.arrive);
@@ -349,7 +371,9 @@ int32_t FreeBarrierCounters() {
   return 1;
 }
 
-int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
+// The barrier's arrival and wait: for every thread of the run, or (leadOnly)
+// for thread 0 alone.
+static int32_t BarrierWait(int32_t step, int32_t timeoutMs, bool leadOnly) {
   const int32_t self = int32_t(GetCurrentThreadId());
   const clock_t start = clock();
   const int32_t count = sBarrierCount.load(std::memory_order_acquire);
@@ -379,11 +403,18 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   const bool timed = Timing() && me < kTimingThreads && step >= 0 && step < kTimingSteps;
   if (timed) sTimingRecord->arrive[me][step] = ThreadTimingNow();
   counters[2 * mine + 1].store(step, std::memory_order_release);
+  if (me == 0 && sBarrierLead.load(std::memory_order_relaxed) < step) sBarrierLead.store(step, std::memory_order_release);
   sBarrierWake.Advance();
   auto giveUp = [&] {
     if (timeoutMs != -1 && (clock() - start) * 1000 / CLOCKS_PER_SEC >= timeoutMs) return true;
     return gAbortWorkers.load(std::memory_order_acquire) != 0;
   };
+  if (leadOnly) {
+    auto leadArrived = [&] { return sBarrierLead.load(std::memory_order_acquire) >= step; };
+    if (me != 0 && !WaitFor(sBarrierWake, leadArrived, giveUp)) return 0;
+    if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
+    return 1;
+  }
   for (int32_t j = 0; j < count; ++j) {
     auto arrived = [&] {
       return counters[2 * j].load(std::memory_order_acquire) != 0 &&
@@ -394,6 +425,10 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   if (timed) sTimingRecord->leave[me][step] = ThreadTimingNow();
   return 1;
 }
+
+int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) { return BarrierWait(step, timeoutMs, false); }
+
+int32_t ThreadBarrierLead(int32_t step, int32_t timeoutMs) { return BarrierWait(step, timeoutMs, true); }
 
 // --- persistent pool -------------------------------------------------------
 

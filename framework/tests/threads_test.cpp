@@ -211,6 +211,51 @@ TEST_F(ThreadsTest, AbortEndsTheWait) {
   EXPECT_EQ(gBarrierAnswer[1], 0);
 }
 
+namespace {
+// Thread 0 publishes a value late; thread 2 arrives only after thread 1 has
+// passed the lead barrier, which therefore must not wait for it. The barrier
+// of all at step 1 then waits for thread 2.
+std::atomic<int32_t> gLeadValue{0}, gLeadSeen[3], gLeadAnswer[3], gAllAnswer[3];
+int32_t LeadThenAll(int32_t index) {
+  if (index == 0) Sleep(20), gLeadValue = 7;
+  if (index == 2)
+    while (gLeadSeen[1] == -1) Sleep(1);
+  gLeadAnswer[index] = ThreadBarrierLead(0, 5000);
+  gLeadSeen[index] = gLeadValue.load();
+  gAllAnswer[index] = ThreadBarrier(1, 5000);
+  return 1;
+}
+// Thread 0 never reaches the step: the others give up after their time-out.
+int32_t LeadNeverArrives(int32_t index) {
+  if (index == 0) {
+    while (gLeadAnswer[1] == -1 || gLeadAnswer[2] == -1) Sleep(1);
+    return 1;
+  }
+  gLeadAnswer[index] = ThreadBarrierLead(0, gThreadParam1);
+  return 1;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, ALeadBarrierWaitsForThreadZeroAloneAndABarrierOfAllStillWaitsForEveryone) {
+  SetCpuCountOverride(3);
+  gLeadValue = 0;
+  for (int32_t i = 0; i < 3; ++i) gLeadSeen[i] = gLeadAnswer[i] = gAllAnswer[i] = -1;
+  RunOnAllThreads(LeadThenAll, 1, 1);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(gLeadAnswer[i], 1) << i;
+    EXPECT_EQ(gLeadSeen[i], 7) << i;
+    EXPECT_EQ(gAllAnswer[i], 1) << i;
+  }
+  for (auto& a : gLeadAnswer) a = -1;
+  const DWORD start = GetTickCount();
+  RunOnAllThreadsEx(LeadNeverArrives, 1, 50, 0, 1);
+  EXPECT_EQ(gLeadAnswer[1], 0);
+  EXPECT_EQ(gLeadAnswer[2], 0);
+  EXPECT_LT(GetTickCount() - start, 5000u);
+  // Outside a run there is nobody to wait for.
+  EXPECT_EQ(ThreadBarrierLead(0, -1), 0);
+}
+
 TEST_F(ThreadsTest, BarrierCounters) {
   EXPECT_EQ(AllocBarrierCounters(1), 0);
   EXPECT_NE(AllocBarrierCounters(2), 0);

@@ -2,11 +2,12 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview|hashes]; NV_THREADS=n takes n
+// Usage: noirvane_bench [rounds] [stages|preview|hashes|profile|shares|forkjoin]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 #include "products/noirvane/bench/BenchProfile.h"
+#include "platform/common/fp_control.h"
 
 #include <windows.h>
 
@@ -108,8 +109,9 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   SetImage(im);
   if (preview) PreviewPass(im);
   NoirvaneRender(&gContext);
-  // A fresh grain plane and tone tables, as a new setting makes them.
-  Set(70, gContext.valueCache[70] + 1);
+  // A fresh grain plane and tone tables, as a new setting makes them (a
+  // setting without grain would get grain: it renders as it is).
+  if (gContext.valueCache[70] != 0) Set(70, gContext.valueCache[70] + 1);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   NoirvaneRender(&gContext);
@@ -275,10 +277,52 @@ void PrintHashes() {
 
 int PrintStageShares(int32_t cores);
 
+// What a fork-join run of nothing costs: the medians over `rounds` x 10 runs
+// of the whole run and of the time until its last thread began.
+double sForkBegan[64];
+int32_t MarkBegin(int32_t t) {
+  if (t < 64) sForkBegan[t] = Now();
+  return 1;
+}
+void TimeForkJoin(int32_t rounds, int32_t cores) {
+  // What a thread of a run pays to adopt the caller's rounding and precision
+  // (its control words read, and set where they differ).
+  {
+    const FpControl caller = CaptureFpControl();
+    const int32_t count = 1000000;
+    double best = 1e30;
+    for (int32_t r = 0; r < rounds; ++r) {
+      const double t0 = Now();
+      for (int32_t i = 0; i < count; ++i) AdoptFpControl(caller);
+      best = std::min(best, Now() - t0);
+    }
+    std::printf("  adopting the caller's floating-point control: %.1f ns a thread and run\n", best * 1e6 / count);
+  }
+  for (int32_t n : {2, 4, 8, cores}) {
+    std::vector<double> whole, last;
+    for (int32_t r = 0; r < rounds * 10; ++r) {
+      const double t0 = Now();
+      ForkJoin(MarkBegin, n);
+      whole.push_back(Now() - t0);
+      double latest = 0;
+      for (int32_t i = 0; i < std::min(n, 64); ++i) latest = std::max(latest, sForkBegan[i] - t0);
+      last.push_back(latest);
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(last.begin(), last.end());
+    std::printf("  fork-join of nothing on %2d threads: %6.3f ms, its last thread began after %6.3f ms (medians of %zu)\n",
+                n, whole[whole.size() / 2], last[last.size() / 2], whole.size());
+  }
+}
+
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
   if (argc > 2 && std::string(argv[2]) == "stages") {
     TimeStages(rounds);
+    return 0;
+  }
+  if (argc > 2 && std::string(argv[2]) == "forkjoin") {
+    TimeForkJoin(rounds, getenv("NV_THREADS") ? std::max(1, atoi(getenv("NV_THREADS"))) : GetCpuCount());
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "hashes") {
@@ -296,6 +340,10 @@ int main(int argc, char** argv) {
       const Image im = MakeImage(6000, 4000, sixteen);
       for (bool heavy : {false, true})
         for (int32_t n : {1, 4, 8, cores}) {
+          const char* only = getenv("NV_ONLY");
+          char name[32];
+          std::snprintf(name, sizeof name, "%d-bit %s", sixteen ? 16 : 8, heavy ? "heavy" : "default");
+          if (only && !std::strstr(name, only)) continue;
           char title[96];
           std::snprintf(title, sizeof title, "%d-bit %s, %d threads", sixteen ? 16 : 8, heavy ? "heavy" : "default", n);
           ProfileRender(im, heavy, n, false, false, title);
@@ -305,10 +353,19 @@ int main(int argc, char** argv) {
   }
   if (argc > 2 && std::string(argv[2]) == "shares") return PrintStageShares(cores);
   const bool previewOnly = argc > 2 && std::string(argv[2]) == "preview";
+  // NV_ONLY=text limits the full-size renders to the settings whose name
+  // ("8-bit default", "16-bit heavy") holds it, and skips the rest.
+  const char* only = getenv("NV_ONLY");
+  auto chosen = [&](bool sixteen, bool heavy) {
+    const std::string name = std::to_string(sixteen ? 16 : 8) + "-bit " + (heavy ? "heavy" : "default");
+    return !only || name.find(only) != std::string::npos;
+  };
   for (bool sixteen : {false, true}) {
     if (previewOnly) break;
+    if (!chosen(sixteen, false) && !chosen(sixteen, true)) continue;
     const Image im = MakeImage(6000, 4000, sixteen);
     for (bool heavy : {false, true}) {
+      if (!chosen(sixteen, heavy)) continue;
       double single = 0;
       for (int32_t n : counts) {
         const double ms = TimeRender(im, heavy, n, rounds, false);
@@ -320,6 +377,7 @@ int main(int argc, char** argv) {
     }
   }
   for (bool sixteen : {false, true}) {
+    if (only) break;
     const Image im = MakeImage(1000, 700, sixteen);
     for (bool pool : {false, true}) {
       const double ms = TimeRender(im, true, cores, rounds + 3, true, pool);
@@ -343,7 +401,7 @@ int main(int argc, char** argv) {
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, pool, %s slider moved: %.1f ms (target < 20 ms)\n",
                   sixteen ? 16 : 8, cores, m.name, TimeSliderMove(im, m.control, m.a, m.b, cores, rounds + 5));
   }
-  if (previewOnly) return 0;
+  if (previewOnly || only) return 0;
   return PrintStageShares(cores);
 }
 

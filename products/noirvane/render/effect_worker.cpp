@@ -1244,9 +1244,11 @@ void SettleLastPassKeep(const Setup& s) {
 }
 
 // A barrier; thread 0 names for the benchmark's timing what came before it.
-void Meet(int32_t t, int32_t step, const char* what) {
+// (lead: the threads wait for thread 0 alone.)
+void Meet(int32_t t, int32_t step, const char* what, bool lead = false) {
   if (t == 0) ThreadTimingLabel(step, what);
-  ThreadBarrier(step, -1);
+  if (lead) ThreadBarrierLead(step, -1);
+  else ThreadBarrier(step, -1);
 }
 
 // A recursive blur (radius in tenths) whose lines the threads share by their index.
@@ -1262,7 +1264,10 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
   if (t == 0) DecideAgingNoise(s, k), DecideLastPassKeep(s, k);
-  Meet(t, 0, "setup");
+  // What follows needs only thread 0's decisions, and every later step deals
+  // its work on demand or ends at a barrier of all: a thread that starts late
+  // holds nobody up.
+  Meet(t, 0, "setup", true);
 
   const int32_t n = std::max(gThreadCount, 1);
   const int32_t rows = s.y1 - s.y0;
