@@ -53,10 +53,14 @@ int32_t WorkerPoolSize();
 // gUsePersistentPool), or one a RenderPoolScope holds for the render's length.
 extern int32_t gUsePersistentPool;
 // Holds a pool for its lifetime when none is ready (and multi asks for threads);
-// ends only the pool it made.
+// ends only the pool it made. With keep, the pool it makes stays for the
+// renders after it (final renders one after another start no threads) until
+// DestroyWorkerPool, which the plug-in calls at the end of its run; a kept pool
+// of another thread count than asked is made again by the next scope that
+// finds it free.
 class RenderPoolScope {
  public:
-  explicit RenderPoolScope(int32_t multi);
+  explicit RenderPoolScope(int32_t multi, bool keep = false);
   ~RenderPoolScope();
   RenderPoolScope(const RenderPoolScope&) = delete;
   RenderPoolScope& operator=(const RenderPoolScope&) = delete;

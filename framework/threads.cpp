@@ -448,6 +448,8 @@ static int32_t sPoolActive = 0;
 // 1 while a run uses the pool: a run from another thread, or from within a
 // routine, takes its own threads instead.
 static std::atomic<int32_t> sPoolBusy{0};
+// The pool a keeping RenderPoolScope made and left for the renders after it.
+static bool sPoolKept = false;
 // The routine of the pool's current round, set only by the run that holds the
 // pool: a run from another thread may set gPoolTask while a round is under way,
 // and a thread that wakes late must still run the round it was woken for.
@@ -496,6 +498,7 @@ static void StopPoolThreads() {
 int32_t WorkerPoolSize() { return sPoolDone ? sPoolSize : 0; }
 
 void DestroyWorkerPool() {
+  sPoolKept = false;
   StopPoolThreads();
   std::free(sPoolDone);
   sPoolDone = nullptr;
@@ -584,11 +587,15 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) { RunTaskOnWorkerPool(g
 int32_t gUsePersistentPool = 0;
 static int32_t sRenderPoolScopes = 0;
 
-RenderPoolScope::RenderPoolScope(int32_t multi) {
+RenderPoolScope::RenderPoolScope(int32_t multi, bool keep) {
+  // A kept pool no scope holds serves only the thread count it was made for.
+  if (multi && sPoolKept && sRenderPoolScopes == 0 && WorkerPoolSize() != GetCpuCount()) DestroyWorkerPool();
   if (multi && !WorkerPoolReady() && GetCpuCount() >= 2) {
     CreateWorkerPool();
     owned_ = WorkerPoolReady() != 0;
     if (!owned_) DestroyWorkerPool();
+    // A kept pool is no scope's: the next render finds it ready.
+    if (owned_ && keep) sPoolKept = true, owned_ = false;
   }
   ++sRenderPoolScopes;
 }

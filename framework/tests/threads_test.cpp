@@ -447,6 +447,58 @@ TEST_F(ThreadsTest, ARenderScopeStartsThreadsOnceAndEndsOnlyItsOwnPool) {
   }
 }
 
+// A keeping scope leaves the pool it made for the renders after it: they start
+// no threads; a scope for another thread count makes it again (one holding it
+// does not), Multi-CPU Off runs alone beside it, DestroyWorkerPool ends it, and
+// a pool found (the dialog's) is never taken over.
+TEST_F(ThreadsTest, AKeptRenderPoolServesTheRendersAfterIt) {
+  SetCpuCountOverride(4);
+  SetThreadCreateHook(FailingCreate);
+  auto render = [](int32_t multi, int32_t expectedCalls) {
+    const RenderPoolScope scope(multi, true);
+    ClearHits();
+    RunThreadedStep(RowStrider, multi, 1, RenderOnPool());
+    return EveryRowOnce() && gCalls == expectedCalls;
+  };
+  EXPECT_TRUE(render(1, 4));
+  EXPECT_EQ(gCreateCalls, 3);
+  EXPECT_TRUE(WorkerPoolReady());
+  EXPECT_FALSE(RenderOnPool());
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(render(1, 4)) << i;
+  EXPECT_TRUE(render(0, 1));
+  EXPECT_EQ(gCreateCalls, 3);
+  EXPECT_EQ(WorkerPoolSize(), 4);
+  {
+    const RenderPoolScope holder(1, true);
+    // Held: a render within takes the pool as it is.
+    SetCpuCountOverride(6);
+    EXPECT_TRUE(render(1, 4));
+    EXPECT_EQ(gCreateCalls, 3);
+  }
+  EXPECT_TRUE(render(1, 6));
+  EXPECT_EQ(gCreateCalls, 8);
+  EXPECT_EQ(WorkerPoolSize(), 6);
+  DestroyWorkerPool();
+  EXPECT_FALSE(WorkerPoolReady());
+  // One thread: no pool is made.
+  SetCpuCountOverride(1);
+  EXPECT_TRUE(render(1, 1));
+  EXPECT_FALSE(WorkerPoolReady());
+  // The dialog's pool of another size stays the dialog's, and ends with it.
+  SetCpuCountOverride(3);
+  CreateWorkerPool();
+  SetCpuCountOverride(5);
+  const int32_t created = gCreateCalls;
+  EXPECT_TRUE(render(1, 3));
+  EXPECT_EQ(gCreateCalls, created);
+  EXPECT_EQ(WorkerPoolSize(), 3);
+  // A kept pool that cannot start all its threads: the render forks and joins.
+  DestroyWorkerPool();
+  gFailAt = gCreateCalls + 1;
+  EXPECT_TRUE(render(1, 5));
+  EXPECT_FALSE(WorkerPoolReady());
+}
+
 namespace {
 std::atomic<int32_t> gHelperThreads{1};
 int32_t HelperStrider(int32_t index) {

@@ -56,8 +56,9 @@ int AskAbortRetryIgnore(const char* format, ...) {
 // ---- teardown ------------------------------------------------------------------------------
 
 void ReleaseThreadsAndTexts() {
-  // The 256-control builds keep neither a pool nor script texts; stopping
-  // nothing costs nothing, so every build does both.
+  // Any build may hold a pool (a dialog's, or one a render kept for the next);
+  // the 256-control builds keep no script texts. Stopping nothing costs
+  // nothing, so every build does both.
   StopHelperThreads();
   ReleaseScriptTextTable();
 }

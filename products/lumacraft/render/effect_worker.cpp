@@ -273,7 +273,10 @@ int32_t LumacraftEffectThread(int32_t thread) {
 void LumacraftRunEffect(int32_t multi) {
   gAbortWorkers.store(0);
   ResetProgressPair();
-  // On the pool the dialog keeps (or a caller's scope holds): a preview's
-  // render starts no threads of its own.
+  // On a pool kept from one render to the next: a render starts no threads
+  // of its own once the first has made it, and its threads are already
+  // running when it starts (a thread start costs milliseconds under Wine, and
+  // the last started reaches the first barrier later still).
+  const RenderPoolScope pool(multi, true);
   RunThreadedStep(LumacraftEffectThread, multi, 1, RenderOnPool());
 }
