@@ -33,6 +33,10 @@ int32_t WorkerPoolThread(int32_t index);
 // Ends and closes the pool's threads and frees its tables; the next run is single-threaded
 // until CreateWorkerPool runs again.
 void DestroyWorkerPool();
+// Ends the pool without waiting for its threads to end: the caller goes on at
+// once while they leave by themselves (each holds its module until it has
+// ended). The next CreateWorkerPool or DestroyWorkerPool waits for them first.
+void RetireWorkerPool();
 // 1 while the pool has its threads (created and not destroyed since).
 int32_t WorkerPoolReady();
 // The pool's thread count; 0 while there is no pool.
@@ -43,16 +47,17 @@ int32_t WorkerPoolSize();
 // gUsePersistentPool), or one a RenderPoolScope holds for the render's length.
 extern int32_t gUsePersistentPool;
 // Holds a pool for its lifetime when none is ready (and multi asks for threads);
-// ends only the pool it made.
+// ends only the pool it made. With retire, it ends it by RetireWorkerPool.
 class RenderPoolScope {
  public:
-  explicit RenderPoolScope(int32_t multi);
+  explicit RenderPoolScope(int32_t multi, bool retire = false);
   ~RenderPoolScope();
   RenderPoolScope(const RenderPoolScope&) = delete;
   RenderPoolScope& operator=(const RenderPoolScope&) = delete;
 
  private:
   bool owned_ = false;
+  bool retire_ = false;
 };
 // True when the render's steps go to the pool: a pool is ready and the dialog
 // keeps it, a scope holds it, or the caller asks (thumbnails).

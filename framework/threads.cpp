@@ -422,8 +422,7 @@ int32_t WorkerPoolThread(int32_t index) {
   }
 }
 
-static DWORD WINAPI PoolThreadStart(void* parameter) {
-  const int32_t index = int32_t(intptr_t(parameter));
+static DWORD PoolThreadRun(int32_t index) {
   // Until the first run the thread waits with its flag at 1.
   auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
   auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
@@ -431,9 +430,39 @@ static DWORD WINAPI PoolThreadStart(void* parameter) {
   return DWORD(WorkerPoolThread(index));
 }
 
+static DWORD WINAPI PoolThreadStart(void* parameter) {
+  // The thread holds the module that holds its code: a retired pool's thread
+  // may still be ending when the host lets the plug-in go.
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PoolThreadStart), &module))
+    module = nullptr;
+  const DWORD code = PoolThreadRun(int32_t(intptr_t(parameter)));
+  if (module) FreeLibraryAndExitThread(module, code);
+  return code;
+}
+
+// A retired pool's threads, ending by themselves: their flags (sPoolDone) and
+// the quit flag stay as they read them until they are waited for.
+static HANDLE* sRetiredThreads = nullptr;
+static int32_t sRetiredCount = 0;
+
+static void JoinRetiredThreads() {
+  if (!sRetiredThreads) return;
+  for (int32_t i = 1; i < sRetiredCount; ++i) {
+    if (!sRetiredThreads[i]) continue;
+    WaitForSingleObject(sRetiredThreads[i], INFINITE);
+    CloseHandle(sRetiredThreads[i]);
+  }
+  std::free(sRetiredThreads);
+  sRetiredThreads = nullptr;
+  sRetiredCount = 0;
+  sPoolQuit.store(0, std::memory_order_release);
+}
+
 // A quit flag in place of termination: each thread leaves its wait and ends
 // by itself, holding no lock of the process.
 static void StopPoolThreads() {
+  JoinRetiredThreads();
   if (!sPoolThreads) return;
   sPoolQuit.store(1, std::memory_order_release);
   sPoolRound.Advance();
@@ -449,6 +478,20 @@ static void StopPoolThreads() {
 }
 
 int32_t WorkerPoolSize() { return sPoolDone ? sPoolSize : 0; }
+
+void RetireWorkerPool() {
+  JoinRetiredThreads();
+  if (!sPoolThreads) {
+    DestroyWorkerPool();
+    return;
+  }
+  sPoolQuit.store(1, std::memory_order_release);
+  sPoolRound.Advance();
+  sRetiredThreads = sPoolThreads;
+  sRetiredCount = sPoolSize;
+  sPoolThreads = nullptr;
+  sPoolSize = 0;
+}
 
 void DestroyWorkerPool() {
   StopPoolThreads();
@@ -539,7 +582,7 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) { RunTaskOnWorkerPool(g
 int32_t gUsePersistentPool = 0;
 static int32_t sRenderPoolScopes = 0;
 
-RenderPoolScope::RenderPoolScope(int32_t multi) {
+RenderPoolScope::RenderPoolScope(int32_t multi, bool retire) : retire_(retire) {
   if (multi && !WorkerPoolReady() && GetCpuCount() >= 2) {
     CreateWorkerPool();
     owned_ = WorkerPoolReady() != 0;
@@ -550,7 +593,8 @@ RenderPoolScope::RenderPoolScope(int32_t multi) {
 
 RenderPoolScope::~RenderPoolScope() {
   --sRenderPoolScopes;
-  if (owned_) DestroyWorkerPool();
+  if (owned_ && retire_) RetireWorkerPool();
+  else if (owned_) DestroyWorkerPool();
 }
 
 bool RenderOnPool(bool alsoWhen) {
