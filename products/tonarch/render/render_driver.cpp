@@ -610,7 +610,7 @@ int32_t TonarchRender(FilterContext* context) {
   const bool skip = V(kTrPreviewOn) == 0 || c.product.integers[kTrDragState] != 0;
   if (!skip) {
     // The passes' threads are started once for the render, not once a pass.
-    const RenderPoolScope pool(f.multi);
+    const RenderPoolScope pool(f.multi, true);
     int32_t mark = GetElapsedMs(), cpuMark = ProcessCpuMs();
     auto stage = [&mark, &cpuMark](int32_t i) {
       const int32_t now = GetElapsedMs(), cpu = ProcessCpuMs();
