@@ -1,6 +1,7 @@
 // Worker threads, the barrier, the pool and the shares dealt on demand.
 // Waiting spins briefly, yields, then sleeps until woken (see WaitFor).
 #include "framework/Threads.h"
+#include "framework/Arrays.h"
 #include "platform/common/fp_control.h"
 
 #include <process.h>
@@ -396,6 +397,9 @@ static int32_t sPoolSize = 0;
 static HANDLE* sPoolThreads = nullptr;
 static std::atomic<int32_t>* sPoolDone = nullptr;
 static std::atomic<int32_t> sPoolQuit{0};
+// Set while a retired pool ends: its thread 1 returns the memory let go of
+// (FreeArrayDeferred) on its way out, so that the caller need not.
+static std::atomic<int32_t> sRetiring{0};
 static WakeWord sPoolRound, sPoolFinished;
 // Threads 0 .. sPoolActive - 1 take part in the round (a run for fewer threads
 // than the pool has leaves the others asleep); set before the round starts.
@@ -436,7 +440,9 @@ static DWORD WINAPI PoolThreadStart(void* parameter) {
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PoolThreadStart), &module))
     module = nullptr;
-  const DWORD code = PoolThreadRun(int32_t(intptr_t(parameter)));
+  const int32_t index = int32_t(intptr_t(parameter));
+  const DWORD code = PoolThreadRun(index);
+  if (index == 1 && sRetiring.load(std::memory_order_acquire)) ReleaseDeferredArrays();
   if (module) FreeLibraryAndExitThread(module, code);
   return code;
 }
@@ -456,6 +462,7 @@ static void JoinRetiredThreads() {
   std::free(sRetiredThreads);
   sRetiredThreads = nullptr;
   sRetiredCount = 0;
+  sRetiring.store(0, std::memory_order_release);
   sPoolQuit.store(0, std::memory_order_release);
 }
 
@@ -485,6 +492,7 @@ void RetireWorkerPool() {
     DestroyWorkerPool();
     return;
   }
+  sRetiring.store(1, std::memory_order_release);
   sPoolQuit.store(1, std::memory_order_release);
   sPoolRound.Advance();
   sRetiredThreads = sPoolThreads;
