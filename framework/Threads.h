@@ -43,6 +43,10 @@ int32_t WorkerPoolThread(int32_t index);
 // Ends and closes the pool's threads and frees its tables; the next run is single-threaded
 // until CreateWorkerPool runs again.
 void DestroyWorkerPool();
+// Ends the pool without waiting for its threads to end: the caller goes on at
+// once while they leave by themselves (each holds its module until it has
+// ended). The next CreateWorkerPool or DestroyWorkerPool waits for them first.
+void RetireWorkerPool();
 // 1 while the pool has its threads (created and not destroyed since).
 int32_t WorkerPoolReady();
 // The pool's thread count; 0 while there is no pool.
@@ -57,16 +61,18 @@ extern int32_t gUsePersistentPool;
 // renders after it (final renders one after another start no threads) until
 // DestroyWorkerPool, which the plug-in calls at the end of its run; a kept pool
 // of another thread count than asked is made again by the next scope that
-// finds it free.
+// finds it free. With retire, the pool it made ends by RetireWorkerPool.
+enum class PoolAfterScope { kEnd, kKeep, kRetire };
 class RenderPoolScope {
  public:
-  explicit RenderPoolScope(int32_t multi, bool keep = false);
+  explicit RenderPoolScope(int32_t multi, PoolAfterScope after = PoolAfterScope::kEnd);
   ~RenderPoolScope();
   RenderPoolScope(const RenderPoolScope&) = delete;
   RenderPoolScope& operator=(const RenderPoolScope&) = delete;
 
  private:
   bool owned_ = false;
+  bool retire_ = false;
 };
 // True when the render's steps go to the pool: a pool is ready and the dialog
 // keeps it, a scope holds it, or the caller asks (thumbnails).

@@ -1,6 +1,7 @@
 // Worker threads, the barrier, the pool and the shares dealt on demand.
 // Waiting spins briefly, yields, then sleeps until woken (see WaitFor).
 #include "framework/Threads.h"
+#include "framework/Arrays.h"
 #include "platform/common/fp_control.h"
 
 #include <process.h>
@@ -441,6 +442,9 @@ static int32_t sPoolSize = 0;
 static HANDLE* sPoolThreads = nullptr;
 static std::atomic<int32_t>* sPoolDone = nullptr;
 static std::atomic<int32_t> sPoolQuit{0};
+// Set while a retired pool ends: its thread 1 returns the memory let go of
+// (FreeArrayDeferred) on its way out, so that the caller need not.
+static std::atomic<int32_t> sRetiring{0};
 static WakeWord sPoolRound, sPoolFinished;
 // Threads 0 .. sPoolActive - 1 take part in the round (a run for fewer threads
 // than the pool has leaves the others asleep); set before the round starts.
@@ -469,8 +473,7 @@ int32_t WorkerPoolThread(int32_t index) {
   }
 }
 
-static DWORD WINAPI PoolThreadStart(void* parameter) {
-  const int32_t index = int32_t(intptr_t(parameter));
+static DWORD PoolThreadRun(int32_t index) {
   // Until the first run the thread waits with its flag at 1.
   auto started = [&] { return sPoolDone[index].load(std::memory_order_acquire) == 0; };
   auto quit = [] { return sPoolQuit.load(std::memory_order_acquire) != 0; };
@@ -478,9 +481,42 @@ static DWORD WINAPI PoolThreadStart(void* parameter) {
   return DWORD(WorkerPoolThread(index));
 }
 
+static DWORD WINAPI PoolThreadStart(void* parameter) {
+  // The thread holds the module that holds its code: a retired pool's thread
+  // may still be ending when the host lets the plug-in go.
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&PoolThreadStart), &module))
+    module = nullptr;
+  const int32_t index = int32_t(intptr_t(parameter));
+  const DWORD code = PoolThreadRun(index);
+  if (index == 1 && sRetiring.load(std::memory_order_acquire)) ReleaseDeferredArrays();
+  if (module) FreeLibraryAndExitThread(module, code);
+  return code;
+}
+
+// A retired pool's threads, ending by themselves: their flags (sPoolDone) and
+// the quit flag stay as they read them until they are waited for.
+static HANDLE* sRetiredThreads = nullptr;
+static int32_t sRetiredCount = 0;
+
+static void JoinRetiredThreads() {
+  if (!sRetiredThreads) return;
+  for (int32_t i = 1; i < sRetiredCount; ++i) {
+    if (!sRetiredThreads[i]) continue;
+    WaitForSingleObject(sRetiredThreads[i], INFINITE);
+    CloseHandle(sRetiredThreads[i]);
+  }
+  std::free(sRetiredThreads);
+  sRetiredThreads = nullptr;
+  sRetiredCount = 0;
+  sRetiring.store(0, std::memory_order_release);
+  sPoolQuit.store(0, std::memory_order_release);
+}
+
 // A quit flag in place of termination: each thread leaves its wait and ends
 // by itself, holding no lock of the process.
 static void StopPoolThreads() {
+  JoinRetiredThreads();
   if (!sPoolThreads) return;
   sPoolQuit.store(1, std::memory_order_release);
   sPoolRound.Advance();
@@ -496,6 +532,21 @@ static void StopPoolThreads() {
 }
 
 int32_t WorkerPoolSize() { return sPoolDone ? sPoolSize : 0; }
+
+void RetireWorkerPool() {
+  JoinRetiredThreads();
+  if (!sPoolThreads) {
+    DestroyWorkerPool();
+    return;
+  }
+  sRetiring.store(1, std::memory_order_release);
+  sPoolQuit.store(1, std::memory_order_release);
+  sPoolRound.Advance();
+  sRetiredThreads = sPoolThreads;
+  sRetiredCount = sPoolSize;
+  sPoolThreads = nullptr;
+  sPoolSize = 0;
+}
 
 void DestroyWorkerPool() {
   sPoolKept = false;
@@ -587,7 +638,9 @@ void RunOnWorkerPool(int32_t multi, int32_t withBarrier) { RunTaskOnWorkerPool(g
 int32_t gUsePersistentPool = 0;
 static int32_t sRenderPoolScopes = 0;
 
-RenderPoolScope::RenderPoolScope(int32_t multi, bool keep) {
+RenderPoolScope::RenderPoolScope(int32_t multi, PoolAfterScope after)
+    : retire_(after == PoolAfterScope::kRetire) {
+  const bool keep = after == PoolAfterScope::kKeep;
   // A kept pool no scope holds serves only the thread count it was made for.
   if (multi && sPoolKept && sRenderPoolScopes == 0 && WorkerPoolSize() != GetCpuCount()) DestroyWorkerPool();
   if (multi && !WorkerPoolReady() && GetCpuCount() >= 2) {
@@ -602,7 +655,8 @@ RenderPoolScope::RenderPoolScope(int32_t multi, bool keep) {
 
 RenderPoolScope::~RenderPoolScope() {
   --sRenderPoolScopes;
-  if (owned_) DestroyWorkerPool();
+  if (owned_ && retire_) RetireWorkerPool();
+  else if (owned_) DestroyWorkerPool();
 }
 
 bool RenderOnPool(bool alsoWhen) {

@@ -455,7 +455,7 @@ TEST_F(ThreadsTest, AKeptRenderPoolServesTheRendersAfterIt) {
   SetCpuCountOverride(4);
   SetThreadCreateHook(FailingCreate);
   auto render = [](int32_t multi, int32_t expectedCalls) {
-    const RenderPoolScope scope(multi, true);
+    const RenderPoolScope scope(multi, PoolAfterScope::kKeep);
     ClearHits();
     RunThreadedStep(RowStrider, multi, 1, RenderOnPool());
     return EveryRowOnce() && gCalls == expectedCalls;
@@ -469,7 +469,7 @@ TEST_F(ThreadsTest, AKeptRenderPoolServesTheRendersAfterIt) {
   EXPECT_EQ(gCreateCalls, 3);
   EXPECT_EQ(WorkerPoolSize(), 4);
   {
-    const RenderPoolScope holder(1, true);
+    const RenderPoolScope holder(1, PoolAfterScope::kKeep);
     // Held: a render within takes the pool as it is.
     SetCpuCountOverride(6);
     EXPECT_TRUE(render(1, 4));
@@ -497,6 +497,49 @@ TEST_F(ThreadsTest, AKeptRenderPoolServesTheRendersAfterIt) {
   gFailAt = gCreateCalls + 1;
   EXPECT_TRUE(render(1, 5));
   EXPECT_FALSE(WorkerPoolReady());
+}
+
+namespace {
+std::vector<HANDLE> gKeptThreads;
+HANDLE KeptCreate(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags) {
+  HANDLE h = CreateThread(nullptr, 0, start, parameter, flags, nullptr);
+  HANDLE copy = nullptr;
+  if (h && DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0))
+    gKeptThreads.push_back(copy);
+  return h;
+}
+}  // namespace
+
+// A scope that retires its pool leaves without waiting for the threads to
+// end; pools made right after (while the old threads may still be ending) run
+// every step whole, and every retired thread ends by itself.
+TEST_F(ThreadsTest, ARetiringScopeEndsItsThreadsWithoutWaiting) {
+  SetCpuCountOverride(4);
+  SetThreadCreateHook(KeptCreate);
+  gKeptThreads.clear();
+  for (int32_t render = 0; render < 6; ++render) {
+    const RenderPoolScope scope(1, PoolAfterScope::kRetire);
+    ASSERT_TRUE(RenderOnPool()) << render;
+    for (int32_t round = 0; round < 3; ++round) {
+      ClearHits();
+      RunThreadedStep(RowStrider, 1, round % 2, true);
+      EXPECT_TRUE(EveryRowOnce()) << render << ", " << round;
+      EXPECT_EQ(gCalls, 4);
+    }
+  }
+  EXPECT_FALSE(WorkerPoolReady());
+  EXPECT_EQ(WorkerPoolSize(), 0);
+  EXPECT_EQ(gKeptThreads.size(), 18u);
+  for (HANDLE h : gKeptThreads) {
+    EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    CloseHandle(h);
+  }
+  gKeptThreads.clear();
+  // A pool found is kept by a retiring scope too.
+  CreateWorkerPool();
+  { const RenderPoolScope scope(1, PoolAfterScope::kRetire); }
+  EXPECT_TRUE(WorkerPoolReady());
+  DestroyWorkerPool();
 }
 
 namespace {

@@ -277,6 +277,6 @@ void LumacraftRunEffect(int32_t multi) {
   // of its own once the first has made it, and its threads are already
   // running when it starts (a thread start costs milliseconds under Wine, and
   // the last started reaches the first barrier later still).
-  const RenderPoolScope pool(multi, true);
+  const RenderPoolScope pool(multi, PoolAfterScope::kKeep);
   RunThreadedStep(LumacraftEffectThread, multi, 1, RenderOnPool());
 }

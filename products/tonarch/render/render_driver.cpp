@@ -560,7 +560,10 @@ int32_t TonarchEqualizeInto(int32_t source, int32_t bytes, void* target, int32_t
 int32_t TonarchRender(FilterContext* context) {
   // What a pass did not return yet goes back before the render ends, however it ends.
   struct Released {
-    ~Released() { ReleaseDeferredArrays(); }
+    bool byPool = false;
+    ~Released() {
+      if (!byPool) ReleaseDeferredArrays();
+    }
   } released;
   FilterContext& c = context ? *context : gContext;
   Frame f{};
@@ -610,7 +613,10 @@ int32_t TonarchRender(FilterContext* context) {
   const bool skip = V(kTrPreviewOn) == 0 || c.product.integers[kTrDragState] != 0;
   if (!skip) {
     // The passes' threads are started once for the render, not once a pass.
-    const RenderPoolScope pool(f.multi);
+    const bool poolFound = WorkerPoolReady() != 0;
+    const RenderPoolScope pool(f.multi, PoolAfterScope::kRetire);
+    // A pool the scope made is retired at its end, and its threads return what the render let go of.
+    const bool poolReturns = !poolFound && WorkerPoolReady() != 0;
     int32_t mark = GetElapsedMs(), cpuMark = ProcessCpuMs();
     auto stage = [&mark, &cpuMark](int32_t i) {
       const int32_t now = GetElapsedMs(), cpu = ProcessCpuMs();
@@ -692,7 +698,12 @@ int32_t TonarchRender(FilterContext* context) {
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
     }
     stage(5);
-    FreeArray(kMixed);
+    if (poolReturns) {
+      FreeArrayDeferred(kMixed);
+      released.byPool = true;
+    } else {
+      FreeArray(kMixed);
+    }
     FreeArray(kToneTables);
     FreeArray(kContrastCurve);
     if (TestAbort()) return 1;
