@@ -299,6 +299,29 @@ int32_t TakeShare(int32_t deal, int32_t count, int32_t chunk) {
   return first < count ? first : count;
 }
 
+int32_t TakeGuidedShare(int32_t deal, int32_t count, int32_t threads, int32_t minChunk, int32_t* end) {
+  const int32_t none = count > 0 ? count : 0;
+  if (deal < 0 || deal >= kShareDeals || count <= 0) {
+    if (end) *end = none;
+    return none;
+  }
+  std::atomic<int32_t>& dealt = sDealt[deal];
+  const int32_t parts = 4 * std::max(threads, 1), least = std::max(minChunk, 1);
+  int32_t first = dealt.load(std::memory_order_relaxed);
+  for (;;) {
+    if (first >= count) {
+      if (end) *end = count;
+      return count;
+    }
+    const int32_t left = count - first;
+    const int32_t size = std::min(left, std::max(least, left / parts));
+    if (dealt.compare_exchange_weak(first, first + size, std::memory_order_relaxed)) {
+      if (end) *end = first + size;
+      return first;
+    }
+  }
+}
+
 int32_t ShareChunk(int32_t count, int32_t threads) {
   // About sixteen chunks per thread: small enough to even out rows of unequal
   // cost and threads that the system serves unequally, large enough that the
