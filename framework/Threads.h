@@ -116,8 +116,10 @@ struct ThreadTimingRecord {
   // (0 = not reached), and when the thread began and ended its routine.
   double arrive[kTimingThreads][kTimingSteps], leave[kTimingThreads][kTimingSteps];
   double begin[kTimingThreads], finish[kTimingThreads];
-  // Processor time each thread spent in its routine (user and kernel).
+  // Processor time each thread spent in its routine (user and kernel), and
+  // how much of it had gone when the thread arrived at each step (0 = not reached).
   double cpu[kTimingThreads];
+  double cpuArrive[kTimingThreads][kTimingSteps];
   // What the threads did before each step (ThreadTimingLabel), and before the
   // routine's end (the label of step kTimingSteps - 1 when given).
   const char* label[kTimingSteps];

@@ -42,6 +42,8 @@ static std::atomic<bool> sTiming{false};
 static ThreadTimingRecord* sTimingRecord = nullptr;
 static thread_local int32_t tThreadIndex = 0;
 static thread_local int32_t tRoutineDepth = 0;
+// The thread's processor time when its timed routine began.
+static thread_local double tCpuBegin = 0;
 
 double ThreadTimingNow() {
   static const double scale = [] {
@@ -103,6 +105,7 @@ static void RunRoutine(ThreadRoutine routine, int32_t index, const FpControl* ca
   ++tRoutineDepth;
   const bool timed = Timing() && index < kTimingThreads;
   const double cpu = timed ? ThreadCpuMs() : 0;
+  tCpuBegin = cpu;
   if (timed) sTimingRecord->begin[index] = ThreadTimingNow();
   routine(index);
   if (timed) sTimingRecord->finish[index] = ThreadTimingNow(), sTimingRecord->cpu[index] = ThreadCpuMs() - cpu;
@@ -136,6 +139,7 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
       std::memset(r.arrive, 0, sizeof r.arrive);
       std::memset(r.leave, 0, sizeof r.leave);
       std::memset(r.label, 0, sizeof r.label);
+      std::memset(r.cpuArrive, 0, sizeof r.cpuArrive);
     }
     RunRoutine(routine, 0);
     if (run >= 0) EndRunTiming(run);
@@ -350,6 +354,7 @@ int32_t AllocBarrierCounters(int32_t count) {
     std::memset(r.finish, 0, sizeof r.finish);
     std::memset(r.label, 0, sizeof r.label);
     std::memset(r.cpu, 0, sizeof r.cpu);
+    std::memset(r.cpuArrive, 0, sizeof r.cpuArrive);
   }
   sBarrierCount.store(count, std::memory_order_release);
   return 1;
@@ -369,8 +374,10 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   std::atomic<int32_t>* counters = sBarrierCounters;
   if (count < 2 || !counters) {
     // (A single thread passes at once; the timing still marks the step.)
-    if (Timing() && tThreadIndex < kTimingThreads && step >= 0 && step < kTimingSteps)
+    if (Timing() && tThreadIndex < kTimingThreads && step >= 0 && step < kTimingSteps) {
       sTimingRecord->arrive[tThreadIndex][step] = sTimingRecord->leave[tThreadIndex][step] = ThreadTimingNow();
+      sTimingRecord->cpuArrive[tThreadIndex][step] = std::max(ThreadCpuMs() - tCpuBegin, 1e-3);
+    }
     return 0;
   }
   int32_t mine = -1;
@@ -390,7 +397,10 @@ int32_t ThreadBarrier(int32_t step, int32_t timeoutMs) {
   if (mine < 0) return 0;
   const int32_t me = tThreadIndex;
   const bool timed = Timing() && me < kTimingThreads && step >= 0 && step < kTimingSteps;
-  if (timed) sTimingRecord->arrive[me][step] = ThreadTimingNow();
+  if (timed) {
+    sTimingRecord->arrive[me][step] = ThreadTimingNow();
+    sTimingRecord->cpuArrive[me][step] = std::max(ThreadCpuMs() - tCpuBegin, 1e-3);
+  }
   counters[2 * mine + 1].store(step, std::memory_order_release);
   sBarrierWake.Advance();
   auto giveUp = [&] {

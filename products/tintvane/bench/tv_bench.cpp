@@ -93,6 +93,35 @@ bool LeavesUnchanged(const Image& im, int32_t rounds) {
                      size_t(gArrayByteSize[kArrayFullSource])) == 0;
 }
 
+// The worker's processor time between its barriers, all threads together and
+// the threads' least and most: beside the wall times, where extra work goes.
+void PrintStageCpu() {
+  const ThreadTimingRecord& r = GetThreadTiming();
+  int32_t n = 0;
+  while (n < kTimingThreads && r.begin[n] != 0) ++n;
+  if (n == 0) return;
+  double from[kTimingThreads] = {};
+  double total = 0;
+  auto line = [&](const char* what, const double* to) {
+    double sum = 0, least = 1e30, most = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const double c = to[i] - from[i];
+      sum += c, least = std::min(least, c), most = std::max(most, c);
+      from[i] = to[i];
+    }
+    total += sum;
+    std::printf("    cpu %-36s %9.1f ms  per thread %8.1f .. %8.1f\n", what, sum, least, most);
+  };
+  for (int32_t k = 0; k < kTimingSteps; ++k) {
+    if (r.cpuArrive[0][k] == 0) continue;
+    double to[kTimingThreads];
+    for (int32_t i = 0; i < n; ++i) to[i] = r.cpuArrive[i][k] > 0 ? r.cpuArrive[i][k] : from[i];
+    line(r.label[k] ? r.label[k] : "(unnamed)", to);
+  }
+  line("last pass", r.cpu);
+  std::printf("    cpu %-36s %9.1f ms (%d threads)\n", "worker in all", total, n);
+}
+
 // One profiled heavy render after an unprofiled one (what renders keep is made),
 // or, `cold`, the first render alone, as a timed render of one round is.
 void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title, bool cold = false) {
@@ -106,6 +135,7 @@ void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, co
   SetThreadTiming(false);
   gThumbnailMode = 0;
   benchprofile::PrintProfile(title, t0, t1, TintvaneEffectWorker, true);
+  PrintStageCpu();
   if (pool) DestroyWorkerPool();
   SetCpuCountOverride(0);
 }
