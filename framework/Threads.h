@@ -91,6 +91,13 @@ constexpr int32_t kShareDeals = 64;
 int32_t TakeShare(int32_t deal, int32_t count, int32_t chunk);
 // A chunk for `count` items on `threads` threads.
 int32_t ShareChunk(int32_t count, int32_t threads);
+// Deal `deal` handed out in chunks that shrink as the items run out: a take
+// gets a quarter of the threads' equal part of what is left, never fewer than
+// minChunk items (nor fewer than one). The answer is the chunk's first item and
+// *end the one past its last, both count when none is left. For passes of costly
+// items: few takes early on, and at a pass's end the threads finish within a
+// small chunk of one another. A deal is taken this way or by TakeShare, not both.
+int32_t TakeGuidedShare(int32_t deal, int32_t count, int32_t threads, int32_t minChunk, int32_t* end);
 // Sets every deal to 0 (the runners do it; for a run started by ForkJoin).
 void ResetShares();
 
@@ -129,8 +136,10 @@ struct ThreadTimingRecord {
   // (0 = not reached), and when the thread began and ended its routine.
   double arrive[kTimingThreads][kTimingSteps], leave[kTimingThreads][kTimingSteps];
   double begin[kTimingThreads], finish[kTimingThreads];
-  // Processor time each thread spent in its routine (user and kernel).
+  // Processor time each thread spent in its routine (user and kernel), and
+  // how much of it had gone when the thread arrived at each step (0 = not reached).
   double cpu[kTimingThreads];
+  double cpuArrive[kTimingThreads][kTimingSteps];
   // What the threads did before each step (ThreadTimingLabel), and before the
   // routine's end (the label of step kTimingSteps - 1 when given).
   const char* label[kTimingSteps];

@@ -53,6 +53,8 @@ static std::atomic<bool> sTiming{false};
 static ThreadTimingRecord* sTimingRecord = nullptr;
 static thread_local int32_t tThreadIndex = 0;
 static thread_local int32_t tRoutineDepth = 0;
+// The thread's processor time when its timed routine began.
+static thread_local double tCpuBegin = 0;
 
 double ThreadTimingNow() {
   static const double scale = [] {
@@ -114,6 +116,7 @@ static void RunRoutine(ThreadRoutine routine, int32_t index, const FpControl* ca
   ++tRoutineDepth;
   const bool timed = Timing() && index < kTimingThreads;
   const double cpu = timed ? ThreadCpuMs() : 0;
+  tCpuBegin = cpu;
   if (timed) sTimingRecord->begin[index] = ThreadTimingNow();
   routine(index);
   if (timed) sTimingRecord->finish[index] = ThreadTimingNow(), sTimingRecord->cpu[index] = ThreadCpuMs() - cpu;
@@ -152,6 +155,7 @@ bool ForkJoin(ThreadRoutine routine, int32_t n) {
       std::memset(r.arrive, 0, sizeof r.arrive);
       std::memset(r.leave, 0, sizeof r.leave);
       std::memset(r.label, 0, sizeof r.label);
+      std::memset(r.cpuArrive, 0, sizeof r.cpuArrive);
     }
     RunRoutine(routine, 0);
     if (run >= 0) EndRunTiming(run);
@@ -329,6 +333,29 @@ int32_t TakeShare(int32_t deal, int32_t count, int32_t chunk) {
   return first < count ? first : count;
 }
 
+int32_t TakeGuidedShare(int32_t deal, int32_t count, int32_t threads, int32_t minChunk, int32_t* end) {
+  const int32_t none = count > 0 ? count : 0;
+  if (deal < 0 || deal >= kShareDeals || count <= 0) {
+    if (end) *end = none;
+    return none;
+  }
+  std::atomic<int32_t>& dealt = sDealt[deal];
+  const int32_t parts = 4 * std::max(threads, 1), least = std::max(minChunk, 1);
+  int32_t first = dealt.load(std::memory_order_relaxed);
+  for (;;) {
+    if (first >= count) {
+      if (end) *end = count;
+      return count;
+    }
+    const int32_t left = count - first;
+    const int32_t size = std::min(left, std::max(least, left / parts));
+    if (dealt.compare_exchange_weak(first, first + size, std::memory_order_relaxed)) {
+      if (end) *end = first + size;
+      return first;
+    }
+  }
+}
+
 int32_t ShareChunk(int32_t count, int32_t threads) {
   // About sixteen chunks per thread: small enough to even out rows of unequal
   // cost and threads that the system serves unequally, large enough that the
@@ -360,6 +387,7 @@ int32_t AllocBarrierCounters(int32_t count) {
     std::memset(r.finish, 0, sizeof r.finish);
     std::memset(r.label, 0, sizeof r.label);
     std::memset(r.cpu, 0, sizeof r.cpu);
+    std::memset(r.cpuArrive, 0, sizeof r.cpuArrive);
   }
   sBarrierCount.store(count, std::memory_order_release);
   return 1;
@@ -381,8 +409,10 @@ static int32_t BarrierWait(int32_t step, int32_t timeoutMs, bool leadOnly) {
   std::atomic<int32_t>* counters = sBarrierCounters;
   if (count < 2 || !counters) {
     // (A single thread passes at once; the timing still marks the step.)
-    if (Timing() && tThreadIndex < kTimingThreads && step >= 0 && step < kTimingSteps)
+    if (Timing() && tThreadIndex < kTimingThreads && step >= 0 && step < kTimingSteps) {
       sTimingRecord->arrive[tThreadIndex][step] = sTimingRecord->leave[tThreadIndex][step] = ThreadTimingNow();
+      sTimingRecord->cpuArrive[tThreadIndex][step] = std::max(ThreadCpuMs() - tCpuBegin, 1e-3);
+    }
     return 0;
   }
   int32_t mine = -1;
@@ -402,7 +432,10 @@ static int32_t BarrierWait(int32_t step, int32_t timeoutMs, bool leadOnly) {
   if (mine < 0) return 0;
   const int32_t me = tThreadIndex;
   const bool timed = Timing() && me < kTimingThreads && step >= 0 && step < kTimingSteps;
-  if (timed) sTimingRecord->arrive[me][step] = ThreadTimingNow();
+  if (timed) {
+    sTimingRecord->arrive[me][step] = ThreadTimingNow();
+    sTimingRecord->cpuArrive[me][step] = std::max(ThreadCpuMs() - tCpuBegin, 1e-3);
+  }
   counters[2 * mine + 1].store(step, std::memory_order_release);
   if (me == 0 && sBarrierLead.load(std::memory_order_relaxed) < step) sBarrierLead.store(step, std::memory_order_release);
   sBarrierWake.Advance();

@@ -375,6 +375,60 @@ TEST_F(ThreadsTest, SharesDealtOnDemandGiveEveryItemOncePerRun) {
 }
 
 namespace {
+// Guided takes of deal 2: every item once, chunks in rising order per thread,
+// none smaller than the least asked for but the deal's last, and shrinking.
+constexpr int32_t kGuidedItems = 1000, kGuidedLeast = 3;
+std::atomic<int32_t> gGuidedHits[kGuidedItems];
+std::atomic<int32_t> gGuidedFaults{0};
+int32_t TakeGuided(int32_t) {
+  int32_t previous = -1, previousSize = kGuidedItems + 1, end = 0;
+  for (int32_t first = TakeGuidedShare(2, kGuidedItems, gThreadCount, kGuidedLeast, &end); first < kGuidedItems;
+       first = TakeGuidedShare(2, kGuidedItems, gThreadCount, kGuidedLeast, &end)) {
+    const int32_t size = end - first;
+    if (first <= previous || size < 1 || end > kGuidedItems || (size < kGuidedLeast && end != kGuidedItems) ||
+        size > previousSize)
+      ++gGuidedFaults;
+    previous = first, previousSize = size;
+    for (int32_t i = first; i < end; ++i) ++gGuidedHits[i];
+  }
+  if (end != kGuidedItems) ++gGuidedFaults;
+  return 1;
+}
+}  // namespace
+
+TEST_F(ThreadsTest, GuidedSharesGiveEveryItemOnceInShrinkingChunks) {
+  for (int32_t n : {1, 3, GetCpuCount()}) {
+    SetCpuCountOverride(n);
+    for (auto& h : gGuidedHits) h = 0;
+    gGuidedFaults = 0;
+    RunOnAllThreads(TakeGuided, 1, 0);
+    int32_t once = 0;
+    for (auto& h : gGuidedHits) once += h == 1;
+    EXPECT_EQ(once, kGuidedItems) << n << " threads";
+    EXPECT_EQ(gGuidedFaults, 0) << n << " threads";
+  }
+  // One thread alone: the first take is a quarter of the whole.
+  ResetShares();
+  int32_t end = -1;
+  EXPECT_EQ(TakeGuidedShare(5, 100, 1, 1, &end), 0);
+  EXPECT_EQ(end, 25);
+  EXPECT_EQ(TakeGuidedShare(5, 100, 1, 40, &end), 25);
+  EXPECT_EQ(end, 65);
+  EXPECT_EQ(TakeGuidedShare(5, 100, 1, 40, &end), 65);
+  EXPECT_EQ(end, 100);
+  EXPECT_EQ(TakeGuidedShare(5, 100, 1, 40, &end), 100);
+  EXPECT_EQ(end, 100);
+  for (int32_t deal : {-1, kShareDeals}) {
+    EXPECT_EQ(TakeGuidedShare(deal, 10, 4, 1, &end), 10);
+    EXPECT_EQ(end, 10);
+  }
+  EXPECT_EQ(TakeGuidedShare(0, 0, 4, 1, &end), 0);
+  EXPECT_EQ(end, 0);
+  EXPECT_EQ(TakeGuidedShare(0, -5, 4, 1, &end), 0);
+  EXPECT_EQ(end, 0);
+}
+
+namespace {
 int32_t LateArrival(int32_t index) {
   // Index 1 comes long after the others have gone from spinning to sleeping.
   if (index == 1) Sleep(60);

@@ -8,7 +8,8 @@
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
 // Usage: tintvane_bench [rounds] [profile|tone]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead
-// ("profile preview": the previews' alone), "tone" the table application alone.
+// ("profile preview": the previews' alone; "profile full [8|16]": the
+// full-size first renders on each thread count), "tone" the table application alone.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
@@ -92,11 +93,41 @@ bool LeavesUnchanged(const Image& im, int32_t rounds) {
                      size_t(gArrayByteSize[kArrayFullSource])) == 0;
 }
 
-// One profiled heavy render after an unprofiled one (what renders keep is made).
-void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title) {
+// The worker's processor time between its barriers, all threads together and
+// the threads' least and most: beside the wall times, where extra work goes.
+void PrintStageCpu() {
+  const ThreadTimingRecord& r = GetThreadTiming();
+  int32_t n = 0;
+  while (n < kTimingThreads && r.begin[n] != 0) ++n;
+  if (n == 0) return;
+  double from[kTimingThreads] = {};
+  double total = 0;
+  auto line = [&](const char* what, const double* to) {
+    double sum = 0, least = 1e30, most = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const double c = to[i] - from[i];
+      sum += c, least = std::min(least, c), most = std::max(most, c);
+      from[i] = to[i];
+    }
+    total += sum;
+    std::printf("    cpu %-36s %9.1f ms  per thread %8.1f .. %8.1f\n", what, sum, least, most);
+  };
+  for (int32_t k = 0; k < kTimingSteps; ++k) {
+    if (r.cpuArrive[0][k] == 0) continue;
+    double to[kTimingThreads];
+    for (int32_t i = 0; i < n; ++i) to[i] = r.cpuArrive[i][k] > 0 ? r.cpuArrive[i][k] : from[i];
+    line(r.label[k] ? r.label[k] : "(unnamed)", to);
+  }
+  line("last pass", r.cpu);
+  std::printf("    cpu %-36s %9.1f ms (%d threads)\n", "worker in all", total, n);
+}
+
+// One profiled heavy render after an unprofiled one (what renders keep is made),
+// or, `cold`, the first render alone, as a timed render of one round is.
+void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title, bool cold = false) {
   Prepare(im, kHeavy, threads, preview, pool);
   gThumbnailMode = pool ? 1 : 0;
-  TintvaneRender(&gContext);
+  if (!cold) TintvaneRender(&gContext);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   TintvaneRender(&gContext);
@@ -104,6 +135,7 @@ void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, co
   SetThreadTiming(false);
   gThumbnailMode = 0;
   benchprofile::PrintProfile(title, t0, t1, TintvaneEffectWorker, true);
+  PrintStageCpu();
   if (pool) DestroyWorkerPool();
   SetCpuCountOverride(0);
 }
@@ -208,6 +240,21 @@ int main(int argc, char** argv) {
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   if (argc > 2 && std::strcmp(argv[2], "tone") == 0) {
     ToneTables(MakeImage(6000, 4000, false), cores, rounds);
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "profile") == 0 && argc > 3 && std::strcmp(argv[3], "full") == 0) {
+    // The full-size heavy renders as the speed-up table times them: the first
+    // render of a setting ("profile full 8" or "16": that depth alone).
+    const int32_t depth = argc > 4 ? std::atoi(argv[4]) : 0;
+    for (bool sixteen : {false, true}) {
+      if (depth && depth != (sixteen ? 16 : 8)) continue;
+      const Image im = MakeImage(6000, 4000, sixteen);
+      for (int32_t n : counts) {
+        char title[80];
+        std::snprintf(title, sizeof title, "6000 x 4000 %d-bit heavy, %d threads, first render", sixteen ? 16 : 8, n);
+        ProfileRender(im, n, false, false, title, true);
+      }
+    }
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "profile") == 0) {

@@ -62,6 +62,15 @@ struct Team {
     dealt[deal] += std::max(chunk, 1);
     return first < count ? first : count;
   }
+  // The next rows of deal `deal`'s `count`, in chunks that shrink towards the
+  // deal's end (alone: all that is left); first == count when none is.
+  int32_t TakeRows(int32_t deal, int32_t count, int32_t* end) {
+    if (!alone) return TakeGuidedShare(deal, count, n, std::max(1, count / (64 * n)), end);
+    if (deal < 0 || deal >= kShareDeals || count <= 0) return *end = std::max(count, 0);
+    const int32_t first = std::min(dealt[deal], count);
+    dealt[deal] = *end = count;
+    return first;
+  }
   void Label(int32_t step, const char* name) const {
     if (!alone && t == 0) ThreadTimingLabel(step, name);
   }
@@ -169,10 +178,11 @@ void GlowMaskRows(const Setup& s, Team& team, int32_t deal) {
   Plane a13;
   a13.Bind(s.S(13));
   const int32_t T = s.sixteen ? v[33] * 32768 / 255 : v[33], lm = v[32] * s.sc.D;
-  const int32_t rows = s.y1 - s.y0, chunk = ShareChunk(rows, team.n);
-  for (int32_t first = team.Take(deal, rows, chunk); a13.data && first < rows && !gAbortWorkers.load();
-       first = team.Take(deal, rows, chunk))
-    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y)
+  const int32_t rows = s.y1 - s.y0;
+  int32_t last = rows;
+  for (int32_t first = team.TakeRows(deal, rows, &last); a13.data && first < rows && !gAbortWorkers.load();
+       first = team.TakeRows(deal, rows, &last))
+    for (int32_t y = s.y0 + first, end = s.y0 + last; y < end; ++y)
       for (int32_t x = s.x0; x < s.x1; ++x) {
         const int32_t l = tv::Y709(tvw::Input(s, x, y));
         a13.Set(x - s.x0, y - s.y0, 0, T - lm < l && l < T + lm ? s.sc.M : 0);
@@ -256,16 +266,22 @@ void Passes(const Setup& s, Team& team) {
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
         team.Label(step, "diffusion copy: memory (thread 0)");
-        if (t == 0) AllocArray(s.S(11), w, rows, 3, bytes);
+        // The copy writes every value: the paper's grey is not carried over
+        // (a reallocation would copy it on thread 0 while the others wait).
+        if (t == 0) {
+          const int32_t a11 = s.S(11);
+          if (GetArrayPointer(a11) && gArrayByteSize[a11] != int64_t(w) * rows * 3 * bytes) FreeArray(a11);
+          AllocArray(a11, w, rows, 3, bytes);
+        }
         team.Barrier(step++);
         team.Label(step, glow ? "diffusion copy and glow mask" : "diffusion copy");
         Plane a10, a11;
         a10.Bind(s.S(10)), a11.Bind(s.S(11));
         const bool fromWork = mainRan && a10.data;
-        const int32_t chunk = ShareChunk(rows, n);
-        for (int32_t first = team.Take(32 + step, rows, chunk); a11.data && first < rows && !gAbortWorkers.load();
-             first = team.Take(32 + step, rows, chunk))
-        for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y)
+        int32_t last = rows;
+        for (int32_t first = team.TakeRows(32 + step, rows, &last); a11.data && first < rows && !gAbortWorkers.load();
+             first = team.TakeRows(32 + step, rows, &last))
+        for (int32_t y = s.y0 + first, end = s.y0 + last; y < end; ++y)
           for (int32_t x = s.x0; x < s.x1; ++x) {
             const Rgb c = fromWork ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
                                          a10.Get(x - s.x0, y - s.y0, 2)}
@@ -302,10 +318,18 @@ void Passes(const Setup& s, Team& team) {
     // (The pass ends at the next pass's first barrier, or with the routine.)
     if (!last) team.Label(step, pass == kMain ? "main pass" : "paper pass");
     const bool toneRows = pass == kMain && tvw::ToneTableAlone(s);
-    const int32_t chunk = ShareChunk(rows, n);
-    auto take = [&] { return chunk + team.Take(step, std::max(rows - chunk, 0), chunk); };
+    // Thread 0's first chunk is rows 0 .. lead - 1; the rest are dealt in
+    // chunks that shrink towards the pass's end, so that the threads reach its
+    // barrier together.
+    const int32_t lead = std::min(rows, std::max(1, rows / (64 * n)));
+    int32_t chunkEnd = lead;
+    auto take = [&] {
+      const int32_t first = lead + team.TakeRows(step, rows - lead, &chunkEnd);
+      chunkEnd += lead;
+      return first;
+    };
     for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
-    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
+    for (int32_t y = s.y0 + first, end = s.y0 + chunkEnd; y < end; ++y) {
       if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return;
       if (toneRows && ToneTableRow(s, y)) continue;
