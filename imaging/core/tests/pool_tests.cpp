@@ -325,7 +325,9 @@ TEST(PoolBands, PulledRowsBesideCoverEveryRowAndNeedNoFreeWorker)
     while (held < workers) plat::SleepMs(1);
     std::vector<int> rows(400, 0);
     std::set<std::thread::id> threads;
+    std::mutex m;
     const uint32_t code = RunBandJobs(0, 9, 400, BandSplit::PulledRowsBeside, [&](const JobRect& band) -> uint32_t {
+        std::lock_guard<std::mutex> g(m);
         threads.insert(std::this_thread::get_id());
         for (uint32_t y = band.top; y < band.bottom; ++y) ++rows[y];
         return 0;
