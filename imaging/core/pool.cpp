@@ -197,6 +197,25 @@ uint32_t ThreadPool::RunJobs(JobFunction function, RGArray<CRGThreadData*>& reco
 
 uint32_t ThreadPool::RunJobs(JobFunction function, CRGThreadData* const* records, uint64_t count)
 {
+    return RunJobs(function, records, count, nullptr, nullptr);
+}
+
+// Queued jobs of these records are taken out and marked done.
+void ThreadPool::WithdrawQueued(CRGThreadData* const* records, uint64_t count)
+{
+    plat::LockGuard guard(*lock_);
+    const auto ours = [&](const PoolJob& job) { return std::find(records, records + count, job.record) != records + count; };
+    auto kept = queue_.begin() + static_cast<std::ptrdiff_t>(queueHead_);
+    for (auto it = kept; it != queue_.end(); ++it) {
+        if (ours(*it)) plat::SetEventObject(it->done);
+        else *kept++ = *it;
+    }
+    queue_.erase(kept, queue_.end());
+}
+
+uint32_t ThreadPool::RunJobs(JobFunction function, CRGThreadData* const* records, uint64_t count,
+                             void (*beside)(void*), void* arg)
+{
     if (!IsRunning()) return kRgPoolNotRunning;
     if (!records || count == 0 || count > 0x7FFFFFFF) {
         DebugTrace("No jobs in thread pool.\n");
@@ -236,6 +255,10 @@ uint32_t ThreadPool::RunJobs(JobFunction function, CRGThreadData* const* records
         }
     }
     plat::SetEventObject(workEvent_);
+    if (beside) {
+        beside(arg);
+        WithdrawQueued(records, count);
+    }
 
     const uint32_t n = static_cast<uint32_t>(count);
     const auto cancelAllAndWait = [&](uint32_t code) {
@@ -399,9 +422,11 @@ uint32_t PulledPieceCount(uint32_t threads, uint32_t height)
     return uint32_t(std::max<uint64_t>(std::min<uint64_t>(threads, height), pieces));
 }
 
-// n job records made by `fill`, run on the pool; out of memory before any runs.
+// n job records made by `fill`, run on the pool (the calling thread running
+// beside(arg) meanwhile, if given); out of memory before any runs.
 template <class Job, class Fill>
-uint32_t RunJobRecords(uint32_t n, JobFunction function, Fill fill)
+uint32_t RunJobRecords(uint32_t n, JobFunction function, Fill fill, void (*beside)(void*) = nullptr,
+                       void* arg = nullptr)
 {
     std::vector<std::unique_ptr<Job>> owned;
     RGArray<CRGThreadData*> records;
@@ -418,8 +443,20 @@ uint32_t RunJobRecords(uint32_t n, JobFunction function, Fill fill)
         return kRgOutOfMemory;
     }
     ThreadPool* pool = GetThreadPool();
-    return pool ? pool->RunJobs(function, records) : kRgPoolNotRunning;
+    return pool ? pool->RunJobs(function, records.Data(), records.Count(), beside, arg) : kRgPoolNotRunning;
 }
+
+namespace {
+// The calling thread's share of a pulled run: pieces as a worker takes them,
+// nested operations kept on this thread as a worker's are.
+void RunPulledBeside(void* job)
+{
+    const bool was = tOnPoolWorker;
+    tOnPoolWorker = true;
+    RunPulledJob(static_cast<PulledJob*>(job));
+    tOnPoolWorker = was;
+}
+}  // namespace
 
 uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit split, void* body,
                   uint32_t (*call)(void*, const JobRect&))
@@ -432,12 +469,18 @@ uint32_t RunBands(uint32_t flags, uint32_t width, uint32_t height, BandSplit spl
 {
     uint32_t n = BandCountFor(flags, decisionExtent);
     if (n <= 1) return call(body, JobRect{0, 0, width, height});
-    if (split == BandSplit::PulledRows) {
+    if (split == BandSplit::PulledRows || split == BandSplit::PulledRowsBeside) {
         PulledRun run;
         run.width = width, run.height = height, run.body = body, run.call = call;
         run.pieces = PulledPieceCount(n, height);
         n = std::min(n, run.pieces);
-        return RunJobRecords<PulledJob>(n, &RunPulledJob, [&](PulledJob& job, uint32_t) { job.run = &run; });
+        const auto fill = [&](PulledJob& job, uint32_t) { job.run = &run; };
+        if (split == BandSplit::PulledRows || HasProgressCallback())
+            return RunJobRecords<PulledJob>(n, &RunPulledJob, fill);
+        PulledJob own;
+        own.run = &run;
+        const uint32_t code = RunJobRecords<PulledJob>(n - 1, &RunPulledJob, fill, &RunPulledBeside, &own);
+        return code ? code : own.errorCode;
     }
     if (split == BandSplit::DealtRows) {
         // Pieces of at least kDealtMinRows rows, never fewer than one per thread.

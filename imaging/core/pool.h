@@ -91,6 +91,12 @@ public:
     // 5 no records, 84 timed out, 14 cancelled through the progress callback.
     uint32_t RunJobs(JobFunction function, RGArray<CRGThreadData*>& records);
     uint32_t RunJobs(JobFunction function, CRGThreadData* const* records, uint64_t count);
+    // The same with the calling thread working too: once the jobs are queued it
+    // runs beside(arg), then withdraws the jobs no worker has taken yet (they never
+    // run; their codes stay 0) and waits only for the rest. For jobs that share
+    // their work out among themselves, so that a withdrawn one leaves none undone.
+    uint32_t RunJobs(JobFunction function, CRGThreadData* const* records, uint64_t count, void (*beside)(void*),
+                     void* arg);
 
     // Queue operations; PushJob expects the lock held.
     void PushJob(const PoolJob& job);
@@ -101,6 +107,7 @@ public:
 private:
     void RemoveWorkers();
     void FinishQueuedJobs();
+    void WithdrawQueued(CRGThreadData* const* records, uint64_t count);
 
     uint32_t callbackInterval_ = 200;
     uint32_t timeout_ = plat::kInfinite;
@@ -166,7 +173,12 @@ void RunJobBody(CRGThreadData& record, Band&& band, RGProgressCallback progress 
 // PulledRows cuts such rows finer still: one job per thread, each taking the
 // next piece from a shared counter until none is left, so a piece costs no
 // wake-up and a thread that runs late leaves its rows to the others.
-enum class BandSplit { Rows, Columns, DealtRows, PulledRows };
+// PulledRowsBeside is PulledRows with the calling thread taking pieces too (one
+// job fewer on the pool) when no progress callback is installed: the run starts
+// at once, and workers not yet woken when the pieces run out are not waited for.
+// For short runs, where waking the workers is much of the time; the bodies must
+// not depend on the thread they run on (its log, its thread state).
+enum class BandSplit { Rows, Columns, DealtRows, PulledRows, PulledRowsBeside };
 
 // How many bands an operation makes: threads per job when the pool may be used
 // and the split extent is greater than 5 x threads per job, else 1.

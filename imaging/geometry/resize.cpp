@@ -616,6 +616,7 @@ public:
         shift_ = 0;
         while ((1u << shift_) != n * n) ++shift_;
         halves_ = n == 2 && (ch == 3 || ch == 4) && HasSimdFeature(4);
+        wide_ = halves_ && HasSimdFeature(9);
         rows_.reset(geo::NewArray<uint16_t>(span_));
         bytes_.reset(geo::NewArray<uint8_t>(span_));
         return rows_ && bytes_;
@@ -625,7 +626,9 @@ public:
         if (halves_) {
             const uint8_t* r1 = r0 + stride;
             const size_t m = ch_;
-            for (uint32_t x = geo::AreaHalfPixelsSSSE3(r0, r1, o, width_, ch_, span_); x < width_; ++x)
+            const uint32_t done = wide_ ? geo::AreaHalfPixelsAVX2(r0, r1, o, width_, ch_, span_)
+                                        : geo::AreaHalfPixelsSSSE3(r0, r1, o, width_, ch_, span_);
+            for (uint32_t x = done; x < width_; ++x)
                 for (size_t c = 0; c < m; ++c) {
                     const size_t j = size_t(x) * 2 * m + c;
                     o[size_t(x) * m + c] = uint8_t((r0[j] + r1[j] + r0[j + m] + r1[j + m]) >> 2);
@@ -675,6 +678,7 @@ private:
     size_t span_ = 0;
     uint32_t n_ = 0, ch_ = 0, width_ = 0, shift_ = 0;
     bool halves_ = false;  // 2 x 2 boxes of 3 or 4 channels through the SSSE3 pairs
+    bool wide_ = false;    // ... eight pixels a step by AVX2
 };
 
 // Integer samples: block sums are exact in any order, so each output row
@@ -813,7 +817,7 @@ int32_t CRGImgResizeAreaAverageT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBu
     // Each output row is its own source rows' sums, wherever a piece begins: pieces
     // pulled as threads come free, so one that starts late holds up none of them
     // (a 24 MP halving is short enough for that to be most of its time).
-    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::PulledRows,
+    this->error = RunBandJobs(flags, out.width, out.height, BandSplit::PulledRowsBeside,
                               [&](const JobRect& b) { return AreaAverageBand(in, out, b, sxs.get()); });
     return this->error == 0;
 }

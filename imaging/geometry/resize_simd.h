@@ -107,6 +107,9 @@ int32_t DecimateRowSSE41(uint32_t* code, const uint8_t* src, uint8_t* dst, uint3
 // number of output pixels done (the caller does the rest).
 uint32_t AreaHalfPixelsSSSE3(const uint8_t* r0, const uint8_t* r1, uint8_t* o, uint32_t width, uint32_t channels,
                              size_t span);
+// The same by eight output pixels a step (AVX2), the rest by the SSSE3 form.
+uint32_t AreaHalfPixelsAVX2(const uint8_t* r0, const uint8_t* r1, uint8_t* o, uint32_t width, uint32_t channels,
+                            size_t span);
 
 // Kind of SIMD decimation for these sizes: 0 none, 1 halving, 2 quartering.
 uint32_t SelectDecimateKernel(int32_t inW, int32_t inH, int32_t outW, int32_t outH, uint32_t channels);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "core/buffers.h"
@@ -281,6 +282,62 @@ TEST(PoolBands, PulledRowsCoverEveryRowOnceAndStopOnFailureOrCancel)
     _rg6_SetCallback(nullptr, 0);
     EXPECT_GE(calls, 1);
     EXPECT_LT(pieces.load(), 32) << "no piece is taken after the cancel";
+}
+
+// With the calling thread beside the workers: every row once, a failed piece's
+// code returned (the caller's own or a worker's); and with every worker held by
+// another thread's run, the caller does all the pieces and withdraws its queued
+// jobs instead of waiting for workers that cannot come.
+TEST(PoolBands, PulledRowsBesideCoverEveryRowAndNeedNoFreeWorker)
+{
+    EnsurePool();
+    ThreadsPerJob four(4);
+    for (uint32_t h : {1000u, 100u, 21u}) {
+        std::mutex m;
+        std::vector<int> rows(h, 0);
+        const uint32_t code = RunBandJobs(0, 9, h, BandSplit::PulledRowsBeside, [&](const JobRect& band) -> uint32_t {
+            std::lock_guard<std::mutex> g(m);
+            for (uint32_t y = band.top; y < band.bottom; ++y) ++rows[y];
+            return 0;
+        });
+        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), 1), int(h)) << h;
+    }
+    for (uint32_t failing : {0u, 996u}) {
+        const uint32_t code = RunBandJobs(0, 9, 1000, BandSplit::PulledRowsBeside, [&](const JobRect& band) -> uint32_t {
+            return band.top <= failing && failing < band.bottom ? 9u : 0u;
+        });
+        EXPECT_EQ(code, 9u) << failing;
+    }
+
+    const uint32_t workers = GetThreadPool()->WorkerCount();
+    std::atomic<uint32_t> held{0};
+    std::atomic<bool> release{false}, timedOut{false};
+    std::thread holder([&] {
+        ThreadsPerJob all(workers);
+        RunBandJobs(0, 1, 6 * workers, BandSplit::Rows, [&](const JobRect&) -> uint32_t {
+            ++held;
+            for (int i = 0; i < 5000 && !release; ++i) plat::SleepMs(1);
+            if (!release) timedOut = true;
+            return 0;
+        });
+    });
+    while (held < workers) plat::SleepMs(1);
+    std::vector<int> rows(400, 0);
+    std::set<std::thread::id> threads;
+    std::mutex m;
+    const uint32_t code = RunBandJobs(0, 9, 400, BandSplit::PulledRowsBeside, [&](const JobRect& band) -> uint32_t {
+        std::lock_guard<std::mutex> g(m);
+        threads.insert(std::this_thread::get_id());
+        for (uint32_t y = band.top; y < band.bottom; ++y) ++rows[y];
+        return 0;
+    });
+    release = true;
+    holder.join();
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(timedOut.load()) << "the run waited for a held worker";
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), 1), 400);
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
 TEST(PoolJobs, MoreJobsThanOneWaitTakesWithAndWithoutProgress)

@@ -293,3 +293,31 @@ TEST(BicubicSampler, VariantsAndCases)
     chosen.reset(CreateBiCubicCalc());
     EXPECT_NE(dynamic_cast<CRGBiCubicCalc*>(chosen.get()), nullptr);
 }
+
+// The 2 x 2 pixel means, SSSE3 and AVX2 forms, against their sums, over widths
+// that leave every tail: rows exactly as long as their pixels (no slack to read
+// or write past) and the pixels each form leaves to its caller done here.
+TEST(ResizeSimd, HalfPixelMeansOfEveryFormAndTail)
+{
+    if (!HasSimdFeature(4)) GTEST_SKIP() << "no SSSE3";
+    using Form = uint32_t (*)(const uint8_t*, const uint8_t*, uint8_t*, uint32_t, uint32_t, size_t);
+    std::vector<Form> forms{&geo::AreaHalfPixelsSSSE3};
+    if (HasSimdFeature(9)) forms.push_back(&geo::AreaHalfPixelsAVX2);
+    for (Form form : forms)
+        for (uint32_t ch : {3u, 4u})
+            for (uint32_t width = 1; width <= 45; ++width) {
+                const size_t span = size_t(width) * 2 * ch;
+                const std::vector<uint8_t> noise = geotest::Noise<uint8_t>(2 * span, width * 31 + ch, 255);
+                const std::vector<uint8_t> r0(noise.begin(), noise.begin() + span), r1(noise.begin() + span, noise.end());
+                std::vector<uint8_t> out(size_t(width) * ch);
+                const uint32_t done = form(r0.data(), r1.data(), out.data(), width, ch, span);
+                ASSERT_LE(done, width);
+                for (uint32_t x = 0; x < done; ++x)
+                    for (uint32_t c = 0; c < ch; ++c) {
+                        const size_t j = size_t(x) * 2 * ch + c;
+                        ASSERT_EQ(out[size_t(x) * ch + c], (r0[j] + r1[j] + r0[j + ch] + r1[j + ch]) >> 2)
+                            << "ch " << ch << " width " << width << " x " << x;
+                    }
+                if (width >= 24) EXPECT_GE(done + 8, width) << "the vector forms leave a short tail";
+            }
+}
