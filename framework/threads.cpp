@@ -645,9 +645,9 @@ static void RunTaskOnWorkerPool(ThreadRoutine task, int32_t multi, int32_t withB
   ResetShares();
   if (n < 2 || !multi || !sPoolThreads || !sPoolDone) {
     gThreadCount = 1;
-    // On the caller alone; the pool's own flags belong to whoever holds it.
-    if (task && sPoolDone) RunRoutine(task, 0);
-    else if (task) task(0);
+    // On the caller alone, as a fork-join of one (the timing records its run);
+    // the pool's own flags belong to whoever holds it.
+    if (task) ForkJoin(task, 1);
     return;
   }
   if (!TakePool()) {
