@@ -155,10 +155,12 @@ TEST_F(TintvaneRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
 
 // With all three passes on, Esc in the main pass stops the paper and
 // diffusion passes too: the later passes write the result, so nothing is.
+// One thread: thread 0 alone reads the keys, and with others beside it the
+// rows it gets in the main pass (and so the keys it reads there) vary.
 TEST_F(TintvaneRenderTest, EscapeInTheMainPassOfThreeLeavesTheOutputUntouched) {
   const Image photo = Photo();
   HeavySetup();
-  SetCpuCountOverride(4);
+  SetCpuCountOverride(1);
   Set(329, 0);
   nvtest::SetImage(photo);
   gContext.dialogShown = 1;
