@@ -172,6 +172,59 @@ TEST_F(TintvaneRenderTest, EscapeInTheMainPassOfThreeLeavesTheOutputUntouched) {
   EXPECT_EQ(WorstDifference(nvtest::Result(photo), photo), 0);
 }
 
+// On several threads the rows each thread takes vary with the schedule, so
+// only what holds on any schedule is checked. Thread 0 starts every pass on
+// its first row, so it reads at least one key per pass and these Escs are
+// always seen. Every row is then either untouched or wholly the finished
+// row, and nothing changes once the render has answered.
+TEST_F(TintvaneRenderTest, EscapeOnSeveralThreadsLeavesWholeRowsAndNothingAfter) {
+  const Image photo = Photo();
+  struct Case {
+    bool heavy;
+    int32_t keys;
+    bool pool;
+  };
+  for (const Case& k : {Case{false, 0, false}, Case{false, 0, true}, Case{true, 0, false}, Case{true, 2, false},
+                        Case{true, 2, true}}) {
+    SCOPED_TRACE(testing::Message() << (k.heavy ? "three passes" : "one pass") << ", " << k.keys << " keys"
+                                    << (k.pool ? ", pool" : ""));
+    Begin();
+    if (k.heavy) HeavySetup();
+    else Set(19, 40), Set(20, 30);
+    const Image full = RenderTv(photo, 4);
+    SetCpuCountOverride(4);
+    Set(329, 0);
+    if (k.pool) CreateWorkerPool();
+    nvtest::SetImage(photo);
+    gContext.dialogShown = 1;
+    QueueKeys(k.keys);
+    TintvaneRender(&gContext);
+    gContext.dialogShown = 0;
+    if (k.pool) DestroyWorkerPool();
+    SetCpuCountOverride(0);
+    EXPECT_EQ(gAbortWorkers.load(), 1);
+    const Image out = nvtest::Result(photo);
+    Sleep(50);
+    EXPECT_EQ(WorstDifference(nvtest::Result(photo), out), 0) << "written after the render answered";
+    int32_t written = 0;
+    for (int32_t y = 0; y < photo.h; ++y) {
+      bool untouched = true, finished = true;
+      for (int32_t x = 0; x < photo.w; ++x)
+        for (int32_t c = 0; c < 3; ++c) {
+          untouched = untouched && out.at(x, y, c) == photo.at(x, y, c);
+          finished = finished && out.at(x, y, c) == full.at(x, y, c);
+        }
+      EXPECT_TRUE(untouched || finished) << "row " << y << " is half written";
+      written += !untouched;
+    }
+    EXPECT_LT(written, photo.h);
+    // Esc in the main pass of three: the later passes write the result.
+    if (k.heavy && k.keys == 0) {
+      EXPECT_EQ(written, 0);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
