@@ -51,6 +51,11 @@ int32_t GetOutputPixel16(int32_t x, int32_t y, int32_t c);
 // 0..planes-1 lie side by side from it. Null outside the render area or where
 // the output lacks the planes.
 uint8_t* OutputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t planes);
+// Pixels first..last (inclusive) of row y in plain memory one pixel stride
+// apart, as the readers and writers above find them (no clamp moving either
+// end inside the span): the address of pixel first, else null.
+const uint8_t* InputRowSpan(int32_t first, int32_t last, int32_t y, int32_t bytes, int32_t planes);
+uint8_t* OutputRowSpan(int32_t first, int32_t last, int32_t y, int32_t bytes, int32_t planes);
 int32_t SetOutputPixel8(int32_t x, int32_t y, int32_t c, int32_t v);
 int32_t SetOutputPixel16(int32_t x, int32_t y, int32_t c, int32_t v);
 int32_t GetTilePixel8(int32_t buffer, int32_t x, int32_t y, int32_t c);

@@ -285,6 +285,22 @@ uint8_t* OutputPixelAddress(int32_t x, int32_t y, int32_t bytes, int32_t planes)
   return base + Offset(x, y, 0, k.targetRowBytes, k.targetPlanes, bytes);
 }
 
+const uint8_t* InputRowSpan(int32_t first, int32_t last, int32_t y, int32_t bytes, int32_t planes) {
+  if (last < first) return nullptr;
+  const uint8_t* row = InputPixelAddress(first, y, bytes, planes);
+  const uint8_t* end = row ? InputPixelAddress(last, y, bytes, planes) : nullptr;
+  const ptrdiff_t stride = ptrdiff_t(C().sourcePlanes) * bytes;
+  return end && end - row == ptrdiff_t(last - first) * stride ? row : nullptr;
+}
+
+uint8_t* OutputRowSpan(int32_t first, int32_t last, int32_t y, int32_t bytes, int32_t planes) {
+  if (last < first) return nullptr;
+  uint8_t* row = OutputPixelAddress(first, y, bytes, planes);
+  const uint8_t* end = row ? OutputPixelAddress(last, y, bytes, planes) : nullptr;
+  const ptrdiff_t stride = ptrdiff_t(C().targetPlanes) * bytes;
+  return end && end - row == ptrdiff_t(last - first) * stride ? row : nullptr;
+}
+
 int32_t GetInputPixel8(int32_t x, int32_t y, int32_t c) { return ReadInput<1>(x, y, c); }
 int32_t GetInputPixel16(int32_t x, int32_t y, int32_t c) { return ReadInput<2>(x, y, c); }
 int32_t GetOutputPixel8(int32_t x, int32_t y, int32_t c) { return ReadOutput<1>(x, y, c); }

@@ -81,6 +81,26 @@ TEST_F(PixelsTest, InputReadsClampIntoThePass) {
   EXPECT_EQ(GetInputPixel16(1, 1, 3), 32768);
 }
 
+TEST_F(PixelsTest, RowSpansAreThePlainMemoryTheReadersWouldUse) {
+  Use8(3, 2, 1, 5, 4);
+  const uint8_t* row = InputRowSpan(0, W - 1, 2, 1, 3);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row, InputPixelAddress(0, 2, 1, 3));
+  EXPECT_EQ(row[(W - 1) * 3 + 2], InAt(W - 1, 2, 2, 3));
+  // A clamp moves an end: the pixels are no longer one stride apart.
+  EXPECT_EQ(InputRowSpan(-1, 3, 2, 1, 3), nullptr);
+  EXPECT_EQ(InputRowSpan(0, W, 2, 1, 3), nullptr);
+  EXPECT_EQ(InputRowSpan(4, 3, 2, 1, 3), nullptr);
+  EXPECT_EQ(InputRowSpan(0, 1, 2, 1, 4), nullptr);  // planes the pixel lacks
+  // The output span is the render area's row.
+  uint8_t* out = OutputRowSpan(2, 4, 3, 1, 3);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out, out8.data() + 2 * 3 * 3);
+  EXPECT_EQ(OutputRowSpan(1, 4, 3, 1, 3), nullptr);
+  EXPECT_EQ(OutputRowSpan(2, 5, 3, 1, 3), nullptr);
+  EXPECT_EQ(OutputRowSpan(2, 4, 4, 1, 3), nullptr);
+}
+
 TEST_F(PixelsTest, OutputReadsClampIntoTheAreaAndWritesStayInside) {
   Use8(3, 2, 1, 5, 4);
   out8[0] = 11;                        // (2, 1)
