@@ -36,10 +36,8 @@ int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView&
   // side by side: the first and last addresses one stride per pixel apart.
   const int32_t bytes = sixteen ? 2 : 1, planes = rgb ? 3 : 1;
   const int32_t first = std::clamp(k.renderLeft - b, 0, top), last = std::clamp(k.renderRight + b - 1, 0, top);
-  const uint8_t* row = source < 0 ? InputPixelAddress(first, sy, bytes, planes) : nullptr;
-  const uint8_t* end = row ? InputPixelAddress(last, sy, bytes, planes) : nullptr;
+  const uint8_t* row = source < 0 ? InputRowSpan(first, last, sy, bytes, planes) : nullptr;
   const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
-  if (!end || end - row != ptrdiff_t(last - first) * stride) row = nullptr;
   auto at = [&](int32_t sx, int32_t c) -> int32_t {
     const uint8_t* p = row + ptrdiff_t(sx - first) * stride + c * bytes;
     if (!sixteen) return *p;
@@ -86,6 +84,7 @@ int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView&
     } else {
       for (int32_t x = mid0; x < mid1; ++x, p += stride) put(x, grey(p));
     }
+    const uint8_t* end = row + ptrdiff_t(last - first) * stride;
     for (int32_t x = std::max(xa, last + 1); x < xb; ++x) put(x, grey(end));
     return 1;
   }

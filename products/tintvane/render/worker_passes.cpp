@@ -199,17 +199,13 @@ bool ToneTableRow(const Setup& s, int32_t y) {
   if (xa >= xb) return true;
   const int32_t bytes = s.sixteen ? 2 : 1;
   const int32_t ip = gContext.sourcePlanes, op = gContext.targetPlanes;
-  const uint8_t* in = InputPixelAddress(xa, y, bytes, 3);
-  const uint8_t* inLast = InputPixelAddress(xb - 1, y, bytes, 3);
-  uint8_t* out = OutputPixelAddress(xa, y, bytes, 3);
-  const uint8_t* outLast = OutputPixelAddress(xb - 1, y, bytes, 3);
-  const int64_t pixels = xb - xa;
   // A read clamped inside the row (a source narrower than the area) is the pixel loop's to do.
-  if (!in || !inLast || !out || !outLast || inLast - in != (pixels - 1) * ip * bytes ||
-      outLast - out != (pixels - 1) * op * bytes)
-    return false;
-  const uint8_t* inEnd = inLast + 3 * bytes;
-  const uint8_t* outEnd = outLast + 3 * bytes;
+  const uint8_t* in = InputRowSpan(xa, xb - 1, y, bytes, 3);
+  uint8_t* out = OutputRowSpan(xa, xb - 1, y, bytes, 3);
+  if (!in || !out) return false;
+  const int64_t pixels = xb - xa;
+  const uint8_t* inEnd = in + (pixels - 1) * ip * bytes + 3 * bytes;
+  const uint8_t* outEnd = out + (pixels - 1) * op * bytes + 3 * bytes;
   const bool overlap = in < outEnd && out < inEnd;
   if (overlap && (in != out || ip != op)) return false;
   if (bytes == 2 && ((reinterpret_cast<uintptr_t>(in) | reinterpret_cast<uintptr_t>(out)) & 1)) return false;
