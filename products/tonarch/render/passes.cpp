@@ -352,12 +352,8 @@ int32_t EffectParts(int32_t part) {
   for (int32_t row; (row = NextRow(0, h)) < h;) {
     const int32_t y = y0 + row;
     if (!Report(part, row)) return 0;
-    const uint8_t* first = plainReader ? InputPixelAddress(x0, y, bytes, used) : nullptr;
-    const uint8_t* last = first ? InputPixelAddress(x1 - 1, y, bytes, used) : nullptr;
-    if (!last || last - first != ptrdiff_t(w - 1) * stride) first = nullptr;
-    uint8_t* target = plainWriter ? OutputPixelAddress(x0, y, bytes, 3) : nullptr;
-    const uint8_t* targetEnd = target ? OutputPixelAddress(x1 - 1, y, bytes, 3) : nullptr;
-    if (!targetEnd || targetEnd - target != ptrdiff_t(w - 1) * outStride) target = nullptr;
+    const uint8_t* first = plainReader ? InputRowSpan(x0, x1 - 1, y, bytes, used) : nullptr;
+    uint8_t* target = plainWriter ? OutputRowSpan(x0, x1 - 1, y, bytes, 3) : nullptr;
     if (first && target && rowPixels) {
       // Outside the filtered part nothing is written (no multiple view here).
       const int32_t xa = std::max(x0, ex0), xb = std::min(x1, ex1);

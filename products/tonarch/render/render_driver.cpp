@@ -150,9 +150,7 @@ void LuminanceRow(const Frame& f, int32_t y, F&& put) {
   const uint8_t* row = nullptr;
   const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * f.bytes;
   if (get == (f.sixteen ? GetInputPixel16 : GetInputPixel8)) {
-    row = InputPixelAddress(f.x0, Y, f.bytes, used);
-    const uint8_t* end = row ? InputPixelAddress(f.x1 - 1, Y, f.bytes, used) : nullptr;
-    if (!end || end - row != ptrdiff_t(f.w - 1) * stride) row = nullptr;
+    row = InputRowSpan(f.x0, f.x1 - 1, Y, f.bytes, used);
   }
   if (row && !f.sixteen) {
     for (int32_t x = 0; x < f.w; ++x, row += stride) {

@@ -23,11 +23,9 @@ void ReadInputRow(int32_t y, int32_t x0, int32_t n, int32_t planes, bool sixteen
   const int32_t sy = std::clamp(y, 0, std::max(k.passHeight - 1, 0));
   const int32_t bytes = sixteen ? 2 : 1;
   const int32_t first = std::clamp(x0, 0, top), last = std::clamp(x0 + n - 1, 0, top);
-  const uint8_t* row = InputPixelAddress(first, sy, bytes, planes);
-  const uint8_t* end = row ? InputPixelAddress(last, sy, bytes, planes) : nullptr;
+  const uint8_t* row = InputRowSpan(first, last, sy, bytes, planes);
   const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
-  // Both ends unclamped by the reader's own bounds: every pixel between lies in memory one stride apart.
-  if (!end || end - row != ptrdiff_t(last - first) * stride) {
+  if (!row) {
     for (int32_t i = 0; i < n; ++i) {
       const int32_t sx = std::clamp(x0 + i, 0, top);
       for (int32_t c = 0; c < planes; ++c)
@@ -61,6 +59,7 @@ void ReadInputRow(int32_t y, int32_t x0, int32_t n, int32_t planes, bool sixteen
   } else {
     for (; i < inside; ++i, p += stride) pixel(p, out + size_t(i) * planes);
   }
+  const uint8_t* end = row + ptrdiff_t(last - first) * stride;
   for (; i < n; ++i) pixel(end, out + size_t(i) * planes);
 }
 
