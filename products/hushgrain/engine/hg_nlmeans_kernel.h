@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -119,6 +120,11 @@ inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t cou
 // Four squared differences (b - a)^2 from samples a[0..3], b[0..3].
 template <typename T>
 inline __m256d SquaredDifferences(const T* a, const T* b) {
+  if constexpr (std::is_same_v<T, float>) {
+    // Whole samples up to 32768: the difference is exact in float.
+    const __m256d d = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(b), _mm_loadu_ps(a)));
+    return _mm256_mul_pd(d, d);
+  }
   __m128i ia, ib;
   if constexpr (sizeof(T) == 2) {
     ia = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
@@ -406,7 +412,9 @@ inline void WeighRow(double* __restrict v, const float* __restrict bin, const fl
 #if defined(__AVX2__)
   const __m256d k4 = _mm256_set1_pd(K), invK4 = _mm256_set1_pd(invK), zero = _mm256_setzero_pd();
   auto samples = [](const T* p) {
-    if constexpr (sizeof(T) == 2) {
+    if constexpr (std::is_same_v<T, float>) {
+      return _mm256_cvtps_pd(_mm_loadu_ps(p));
+    } else if constexpr (sizeof(T) == 2) {
       return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     } else {
       int32_t four;
@@ -467,6 +475,25 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   auto rowPtr = [&](int32_t y) { return plane + (int64_t(t.border) + y) * rowLength + t.border; };
   const double K = t.K, invK = t.invK, invH2 = t.invH2;
   const double* invTable = t.invTable;
+#if defined(__AVX2__)
+  // The strip's samples as floats (whole numbers up to 32768, exact): each
+  // converted once here, not again for every offset that reads it. Rows and
+  // columns that the sums and weights reach.
+  using S = float;
+  const int32_t fx0 = xw0 - R - r, fx1 = xw1 + r;
+  const int32_t fy0 = std::max(-2 * R - r - 1, -t.border), fy1 = std::min(H + 2 * R + r, H + t.border);
+  const int64_t fLength = fx1 - fx0;
+  std::vector<float> fplane(size_t(fLength) * size_t(fy1 - fy0));
+  for (int32_t y = fy0; y < fy1; ++y) {
+    const T* src = rowPtr(y) + fx0;
+    float* dst = fplane.data() + int64_t(y - fy0) * fLength;
+    for (int64_t x = 0; x < fLength; ++x) dst[x] = float(src[x]);
+  }
+  auto srcRow = [&](int32_t y) { return fplane.data() + int64_t(y - fy0) * fLength - fx0; };
+#else
+  using S = T;
+  auto srcRow = rowPtr;
+#endif
 
   // Each of the two offsets: its running sums, its column window, then its
   // weights' floats and products (wRows rows each: rows y - R .. y).
@@ -485,6 +512,16 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   double* invRow = m.inv + sw;               // sw: the strengths of one row
   if (!kMap)
     for (int32_t x = 0; x < sw; ++x) invRow[x] = invH2;
+  // With a map, the strengths of every map row the strip reads, looked up
+  // once for the strip rather than once for every pair of offsets (the
+  // look-up is a gather, slow on some processors).
+  std::vector<double> invRows;
+  const int32_t mapTop = -t.mapAbove, mapBottom = H - 1 + t.mapBelow;
+  if (kMap) {
+    invRows.resize(size_t(mapBottom - mapTop + 1) * size_t(sw));
+    for (int32_t y = mapTop; y <= mapBottom; ++y)
+      LookUp(invTable, t.map + int64_t(y) * W + xw0, invRows.data() + int64_t(y - mapTop) * sw, sw);
+  }
   float* ws = m.ws;                          // H x sc
   float* wt = m.wt;                          // H x sc
   std::memset(ws, 0, sizeof(float) * size_t(H) * size_t(sc));
@@ -494,7 +531,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   // those -dx beyond them (the columns of the strip's weights that it reads).
   int32_t cols = sw;
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
-    PatchRowSums(rowPtr(yy) + xw0 - r, rowPtr(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
+    PatchRowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
   };
   // The rings' slots from tables (a division per slot was a large share of a
   // row's time): column window positions -1 .. last, weight rows -R .. H + R.
@@ -542,15 +579,15 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       if (r >= 1 && t.keep && y == t.keepAt)
         for (int32_t p = 0; p < P; ++p)
           std::memcpy(t.keep + int64_t(o + p) * sw, vs[p], sizeof(double) * size_t(cols));
-      if (kMap) LookUp(invTable, t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0, invRow, cols);
+      if (kMap) invRow = invRows.data() + int64_t(std::clamp(y, mapTop, mapBottom) - mapTop) * sw;
       const int64_t slot = wslot(y);
-      const T* own = rowPtr(y) + xw0;
+      const S* own = srcRow(y) + xw0;
       for (int32_t p = 0; p < P; ++p) {
         const int32_t dy = dy0 + p;
         float* fw = frings[p] + slot;
         float* pd = drings[p] + slot;
         float* pm = mrings[p] + slot;
-        const T* nb = rowPtr(y + dy) + xw0 + dx;
+        const S* nb = srcRow(y + dy) + xw0 + dx;
         double* v = vs[p];
         if (r >= 1) {
           const int32_t k = y + r + R;
