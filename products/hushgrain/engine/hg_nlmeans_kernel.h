@@ -140,76 +140,64 @@ inline __m256d SquaredDifferences(const T* a, const T* b) {
   return _mm256_mul_pd(d, d);
 }
 
-// Windows x .. x + 3 from the fours directly (N / 4 fours and the samples
-// left over).
-template <int N>
-inline __m256d WindowsFromQuads(const double* hs, const double* s4, int32_t x) {
+// Windows x .. x + 3 from the fours directly (N / 4 fours and the squares
+// left over, taken from the samples).
+template <int N, typename T>
+inline __m256d WindowsFromQuads(const T* a, const T* b, const double* s4, int32_t x) {
   constexpr int32_t q = N / 4, rem = N % 4;
   __m256d s = _mm256_loadu_pd(s4 + x);
   for (int32_t j = 1; j < q; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(s4 + x + 4 * j));
-  for (int32_t j = 0; j < rem; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(hs + x + 4 * q + j));
+  for (int32_t j = 0; j < rem; ++j) s = _mm256_add_pd(s, SquaredDifferences(a + x + 4 * q + j, b + x + 4 * q + j));
   return s;
 }
 
-// The windows four at a time from the four before: W[x + 4] = W[x] + s4[x + N]
-// - s4[x], one addition and one subtraction a vector in place of N / 4 + N % 4
-// additions; the last four (which may overlap the ones before) directly.
-// Exact integers (below 2^53) as every other order, so the same floats.
-// s4: count + N - 4 fours.
-template <int N>
-void QuadsToWindowsStepped(const double* hs, const double* s4, float* dst, int32_t count) {
-  if (count < 4) return QuadsToWindows<N>(hs, s4, dst, count);
-  __m256d w = WindowsFromQuads<N>(hs, s4, 0);
-  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
-  int32_t x = 4;
-  for (; x + 4 <= count; x += 4) {
-    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
-    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
-  }
-  if (x < count) _mm_storeu_ps(dst + count - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(hs, s4, count - 4)));
-}
-
 // PatchRowSums of a middle window: the squared differences and their fours
-// in one pass (each four from two vectors of differences held in registers),
-// then the windows from the fours.
+// in one pass (each four from two vectors of differences held in registers;
+// the squares themselves are not stored), then the windows four at a time
+// from the four before: W[x + 4] = W[x] + s4[x + N] - s4[x], one addition and
+// one subtraction a vector in place of N / 4 + N % 4 additions; the first and
+// the last four windows (which may overlap the ones before) directly. Exact
+// integers (below 2^53) as every other order, so the same floats.
 template <int N, typename T>
 void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* acc, float* dst) {
   const int32_t n = width + N - 1, n4 = n - 3;
-  double* s4 = acc;
-  // hs holds [0, squares), s4 [0, fours) (a last vector of fours may reach
-  // beyond n4 into scratch: never read).
-  int32_t squares = 0, fours = 0;
-  if (n >= 8) {
-    __m256d cur = SquaredDifferences(a, b);
-    _mm256_storeu_pd(hs, cur);
-    for (int32_t i = 0; i + 8 <= n; i += 4) {
-      const __m256d next = SquaredDifferences(a + i + 4, b + i + 4);
-      _mm256_storeu_pd(hs + i + 4, next);
-      // hs[i + 1 ..], hs[i + 2 ..], hs[i + 3 ..] from the two vectors.
-      const __m256d mid = _mm256_permute2f128_pd(cur, next, 0x21);
-      const __m256d one = _mm256_shuffle_pd(cur, mid, 0x5), three = _mm256_shuffle_pd(mid, next, 0x5);
-      if (i < n4) _mm256_storeu_pd(s4 + i, _mm256_add_pd(_mm256_add_pd(cur, one), _mm256_add_pd(mid, three)));
-      cur = next;
-      squares = i + 8, fours = i + 4;
-    }
-  }
-  // The rest: the last four squares and fours (rewriting some before them
-  // with the same values), else one by one.
-  if (n >= 8) {
-    if (squares < n) _mm256_storeu_pd(hs + n - 4, SquaredDifferences(a + n - 4, b + n - 4));
-    if (fours < n4) {
-      const double* h = hs + n4 - 4;
-      _mm256_storeu_pd(s4 + n4 - 4, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(h), _mm256_loadu_pd(h + 1)),
-                                                  _mm256_add_pd(_mm256_loadu_pd(h + 2), _mm256_loadu_pd(h + 3))));
-    }
-  } else {
-    for (int32_t j = squares; j < n; ++j) {
+  if (width < 4) {
+    for (int32_t j = 0; j < n; ++j) {
       const double d = double(int32_t(b[j]) - int32_t(a[j]));
       hs[j] = d * d;
     }
-    for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
+    return WindowSumsAny(hs, acc, dst, width, N);
   }
-  QuadsToWindowsStepped<N>(hs, s4, dst, width);
+  // s4 [0, fours) (a last vector of fours may reach beyond n4 into scratch:
+  // never read). n >= N + 3 >= 12.
+  double* s4 = acc;
+  int32_t fours = 0;
+  __m256d cur = SquaredDifferences(a, b);
+  for (int32_t i = 0; i + 8 <= n; i += 4) {
+    const __m256d next = SquaredDifferences(a + i + 4, b + i + 4);
+    // The squares at i + 1 .., i + 2 .., i + 3 .. from the two vectors.
+    const __m256d mid = _mm256_permute2f128_pd(cur, next, 0x21);
+    const __m256d one = _mm256_shuffle_pd(cur, mid, 0x5), three = _mm256_shuffle_pd(mid, next, 0x5);
+    _mm256_storeu_pd(s4 + i, _mm256_add_pd(_mm256_add_pd(cur, one), _mm256_add_pd(mid, three)));
+    cur = next;
+    fours = i + 4;
+  }
+  // The last fours (rewriting some before them with the same values).
+  if (fours < n4) {
+    const int32_t j = n4 - 4;
+    _mm256_storeu_pd(s4 + j, _mm256_add_pd(_mm256_add_pd(SquaredDifferences(a + j, b + j),
+                                                         SquaredDifferences(a + j + 1, b + j + 1)),
+                                           _mm256_add_pd(SquaredDifferences(a + j + 2, b + j + 2),
+                                                         SquaredDifferences(a + j + 3, b + j + 3))));
+  }
+  __m256d w = WindowsFromQuads<N>(a, b, s4, 0);
+  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
+  int32_t x = 4;
+  for (; x + 4 <= width; x += 4) {
+    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
+    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
+  }
+  if (x < width) _mm_storeu_ps(dst + width - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(a, b, s4, width - 4)));
 }
 #endif
 
