@@ -172,8 +172,36 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
   // never read). n >= N + 3 >= 12.
   double* s4 = acc;
   int32_t fours = 0;
-  __m256d cur = SquaredDifferences(a, b);
-  for (int32_t i = 0; i + 8 <= n; i += 4) {
+  if constexpr (std::is_same_v<T, float>) {
+    // The two halves of the fours side by side, one in each 128-bit lane of
+    // a vector (lanes [0, h) and [h, 2h)): the neighbours' squares come from
+    // in-lane shuffles alone, without a shuffle across the lanes (slow on
+    // some processors). The squares up to 4m + 3 < n.
+    const int32_t m = (n4 - 1) / 4, h = 2 * m;
+    auto squares = [&](int32_t i) {
+      const __m128 fa = _mm_castpd_ps(
+          _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(a + i)), reinterpret_cast<const double*>(a + h + i)));
+      const __m128 fb = _mm_castpd_ps(
+          _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(b + i)), reinterpret_cast<const double*>(b + h + i)));
+      const __m256d d = _mm256_cvtps_pd(_mm_sub_ps(fb, fa));
+      return _mm256_mul_pd(d, d);
+    };
+    // Pairs p[i] = sq[i] + sq[i + 1], fours s4[i] = p[i] + p[i + 2].
+    __m256d sq = squares(2);
+    const __m256d sq0 = squares(0);
+    __m256d pairs = _mm256_add_pd(sq0, _mm256_shuffle_pd(sq0, sq, 0x5));
+    for (int32_t i = 0; i < h; i += 2) {
+      const __m256d next = squares(i + 4);
+      const __m256d ahead = _mm256_add_pd(sq, _mm256_shuffle_pd(sq, next, 0x5));
+      const __m256d f = _mm256_add_pd(pairs, ahead);
+      _mm_storeu_pd(s4 + i, _mm256_castpd256_pd128(f));
+      _mm_storeu_pd(s4 + h + i, _mm256_extractf128_pd(f, 1));
+      sq = next, pairs = ahead;
+    }
+    fours = 2 * h;
+  } else {
+    __m256d cur = SquaredDifferences(a, b);
+    for (int32_t i = 0; i + 8 <= n; i += 4) {
     const __m256d next = SquaredDifferences(a + i + 4, b + i + 4);
     // The squares at i + 1 .., i + 2 .., i + 3 .. from the two vectors.
     const __m256d mid = _mm256_permute2f128_pd(cur, next, 0x21);
@@ -181,6 +209,7 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
     _mm256_storeu_pd(s4 + i, _mm256_add_pd(_mm256_add_pd(cur, one), _mm256_add_pd(mid, three)));
     cur = next;
     fours = i + 4;
+    }
   }
   // The last fours (rewriting some before them with the same values).
   if (fours < n4) {
