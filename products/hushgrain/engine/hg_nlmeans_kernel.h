@@ -120,7 +120,10 @@ inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t cou
 // Four squared differences (b - a)^2 from samples a[0..3], b[0..3].
 template <typename T>
 inline __m256d SquaredDifferences(const T* a, const T* b) {
-  if constexpr (std::is_same_v<T, float>) {
+  if constexpr (std::is_same_v<T, double>) {
+    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(b), _mm256_loadu_pd(a));
+    return _mm256_mul_pd(d, d);
+  } else if constexpr (std::is_same_v<T, float>) {
     // Whole samples up to 32768: the difference is exact in float.
     const __m256d d = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(b), _mm_loadu_ps(a)));
     return _mm256_mul_pd(d, d);
@@ -172,13 +175,19 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
   // never read). n >= N + 3 >= 12.
   double* s4 = acc;
   int32_t fours = 0;
-  if constexpr (std::is_same_v<T, float>) {
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
     // The two halves of the fours side by side, one in each 128-bit lane of
     // a vector (lanes [0, h) and [h, 2h)): the neighbours' squares come from
     // in-lane shuffles alone, without a shuffle across the lanes (slow on
     // some processors). The squares up to 4m + 3 < n.
     const int32_t m = (n4 - 1) / 4, h = 2 * m;
     auto squares = [&](int32_t i) {
+      if constexpr (std::is_same_v<T, double>) {
+        const __m128d lo = _mm_sub_pd(_mm_loadu_pd(b + i), _mm_loadu_pd(a + i));
+        const __m128d hi = _mm_sub_pd(_mm_loadu_pd(b + h + i), _mm_loadu_pd(a + h + i));
+        const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+        return _mm256_mul_pd(d, d);
+      }
       const __m128 fa = _mm_castpd_ps(
           _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(a + i)), reinterpret_cast<const double*>(a + h + i)));
       const __m128 fb = _mm_castpd_ps(
@@ -429,7 +438,9 @@ inline void WeighRow(double* __restrict v, const float* __restrict bin, const fl
 #if defined(__AVX2__)
   const __m256d k4 = _mm256_set1_pd(K), invK4 = _mm256_set1_pd(invK), zero = _mm256_setzero_pd();
   auto samples = [](const T* p) {
-    if constexpr (std::is_same_v<T, float>) {
+    if constexpr (std::is_same_v<T, double>) {
+      return _mm256_loadu_pd(p);
+    } else if constexpr (std::is_same_v<T, float>) {
       return _mm256_cvtps_pd(_mm_loadu_ps(p));
     } else if constexpr (sizeof(T) == 2) {
       return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
@@ -493,18 +504,19 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const double K = t.K, invK = t.invK, invH2 = t.invH2;
   const double* invTable = t.invTable;
 #if defined(__AVX2__)
-  // The strip's samples as floats (whole numbers up to 32768, exact): each
-  // converted once here, not again for every offset that reads it. Rows and
-  // columns that the sums and weights reach.
-  using S = float;
+  // The strip's samples as doubles (whole numbers, exact): each converted
+  // once here, not again for every offset that reads it (conversions share
+  // one port on some processors). Rows and columns that the sums and weights
+  // reach.
+  using S = double;
   const int32_t fx0 = xw0 - R - r, fx1 = xw1 + r;
   const int32_t fy0 = std::max(-2 * R - r - 1, -t.border), fy1 = std::min(H + 2 * R + r, H + t.border);
   const int64_t fLength = fx1 - fx0;
-  std::vector<float> fplane(size_t(fLength) * size_t(fy1 - fy0));
+  std::vector<S> fplane(size_t(fLength) * size_t(fy1 - fy0));
   for (int32_t y = fy0; y < fy1; ++y) {
     const T* src = rowPtr(y) + fx0;
-    float* dst = fplane.data() + int64_t(y - fy0) * fLength;
-    for (int64_t x = 0; x < fLength; ++x) dst[x] = float(src[x]);
+    S* dst = fplane.data() + int64_t(y - fy0) * fLength;
+    for (int64_t x = 0; x < fLength; ++x) dst[x] = S(src[x]);
   }
   auto srcRow = [&](int32_t y) { return fplane.data() + int64_t(y - fy0) * fLength - fx0; };
 #else
