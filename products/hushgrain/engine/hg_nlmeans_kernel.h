@@ -123,10 +123,6 @@ inline __m256d SquaredDifferences(const T* a, const T* b) {
   if constexpr (std::is_same_v<T, double>) {
     const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(b), _mm256_loadu_pd(a));
     return _mm256_mul_pd(d, d);
-  } else if constexpr (std::is_same_v<T, float>) {
-    // Whole samples up to 32768: the difference is exact in float.
-    const __m256d d = _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(b), _mm_loadu_ps(a)));
-    return _mm256_mul_pd(d, d);
   }
   __m128i ia, ib;
   if constexpr (sizeof(T) == 2) {
@@ -175,24 +171,16 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
   // never read). n >= N + 3 >= 12.
   double* s4 = acc;
   int32_t fours = 0;
-  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+  if constexpr (std::is_same_v<T, double>) {
     // The two halves of the fours side by side, one in each 128-bit lane of
     // a vector (lanes [0, h) and [h, 2h)): the neighbours' squares come from
     // in-lane shuffles alone, without a shuffle across the lanes (slow on
     // some processors). The squares up to 4m + 3 < n.
     const int32_t m = (n4 - 1) / 4, h = 2 * m;
     auto squares = [&](int32_t i) {
-      if constexpr (std::is_same_v<T, double>) {
-        const __m128d lo = _mm_sub_pd(_mm_loadu_pd(b + i), _mm_loadu_pd(a + i));
-        const __m128d hi = _mm_sub_pd(_mm_loadu_pd(b + h + i), _mm_loadu_pd(a + h + i));
-        const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
-        return _mm256_mul_pd(d, d);
-      }
-      const __m128 fa = _mm_castpd_ps(
-          _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(a + i)), reinterpret_cast<const double*>(a + h + i)));
-      const __m128 fb = _mm_castpd_ps(
-          _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(b + i)), reinterpret_cast<const double*>(b + h + i)));
-      const __m256d d = _mm256_cvtps_pd(_mm_sub_ps(fb, fa));
+      const __m128d lo = _mm_sub_pd(_mm_loadu_pd(b + i), _mm_loadu_pd(a + i));
+      const __m128d hi = _mm_sub_pd(_mm_loadu_pd(b + h + i), _mm_loadu_pd(a + h + i));
+      const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
       return _mm256_mul_pd(d, d);
     };
     // Pairs p[i] = sq[i] + sq[i + 1], fours s4[i] = p[i] + p[i + 2].
@@ -440,8 +428,6 @@ inline void WeighRow(double* __restrict v, const float* __restrict bin, const fl
   auto samples = [](const T* p) {
     if constexpr (std::is_same_v<T, double>) {
       return _mm256_loadu_pd(p);
-    } else if constexpr (std::is_same_v<T, float>) {
-      return _mm256_cvtps_pd(_mm_loadu_ps(p));
     } else if constexpr (sizeof(T) == 2) {
       return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     } else {
