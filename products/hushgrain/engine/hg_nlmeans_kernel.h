@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -119,6 +120,10 @@ inline void WindowSumsAny(const double* hs, double* acc, float* dst, int32_t cou
 // Four squared differences (b - a)^2 from samples a[0..3], b[0..3].
 template <typename T>
 inline __m256d SquaredDifferences(const T* a, const T* b) {
+  if constexpr (std::is_same_v<T, double>) {
+    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(b), _mm256_loadu_pd(a));
+    return _mm256_mul_pd(d, d);
+  }
   __m128i ia, ib;
   if constexpr (sizeof(T) == 2) {
     ia = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
@@ -134,76 +139,91 @@ inline __m256d SquaredDifferences(const T* a, const T* b) {
   return _mm256_mul_pd(d, d);
 }
 
-// Windows x .. x + 3 from the fours directly (N / 4 fours and the samples
-// left over).
-template <int N>
-inline __m256d WindowsFromQuads(const double* hs, const double* s4, int32_t x) {
+// Windows x .. x + 3 from the fours directly (N / 4 fours and the squares
+// left over, taken from the samples).
+template <int N, typename T>
+inline __m256d WindowsFromQuads(const T* a, const T* b, const double* s4, int32_t x) {
   constexpr int32_t q = N / 4, rem = N % 4;
   __m256d s = _mm256_loadu_pd(s4 + x);
   for (int32_t j = 1; j < q; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(s4 + x + 4 * j));
-  for (int32_t j = 0; j < rem; ++j) s = _mm256_add_pd(s, _mm256_loadu_pd(hs + x + 4 * q + j));
+  for (int32_t j = 0; j < rem; ++j) s = _mm256_add_pd(s, SquaredDifferences(a + x + 4 * q + j, b + x + 4 * q + j));
   return s;
 }
 
-// The windows four at a time from the four before: W[x + 4] = W[x] + s4[x + N]
-// - s4[x], one addition and one subtraction a vector in place of N / 4 + N % 4
-// additions; the last four (which may overlap the ones before) directly.
-// Exact integers (below 2^53) as every other order, so the same floats.
-// s4: count + N - 4 fours.
-template <int N>
-void QuadsToWindowsStepped(const double* hs, const double* s4, float* dst, int32_t count) {
-  if (count < 4) return QuadsToWindows<N>(hs, s4, dst, count);
-  __m256d w = WindowsFromQuads<N>(hs, s4, 0);
-  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
-  int32_t x = 4;
-  for (; x + 4 <= count; x += 4) {
-    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
-    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
-  }
-  if (x < count) _mm_storeu_ps(dst + count - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(hs, s4, count - 4)));
-}
-
 // PatchRowSums of a middle window: the squared differences and their fours
-// in one pass (each four from two vectors of differences held in registers),
-// then the windows from the fours.
+// in one pass (each four from two vectors of differences held in registers;
+// the squares themselves are not stored), then the windows four at a time
+// from the four before: W[x + 4] = W[x] + s4[x + N] - s4[x], one addition and
+// one subtraction a vector in place of N / 4 + N % 4 additions; the first and
+// the last four windows (which may overlap the ones before) directly. Exact
+// integers (below 2^53) as every other order, so the same floats.
 template <int N, typename T>
 void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* acc, float* dst) {
   const int32_t n = width + N - 1, n4 = n - 3;
-  double* s4 = acc;
-  // hs holds [0, squares), s4 [0, fours) (a last vector of fours may reach
-  // beyond n4 into scratch: never read).
-  int32_t squares = 0, fours = 0;
-  if (n >= 8) {
-    __m256d cur = SquaredDifferences(a, b);
-    _mm256_storeu_pd(hs, cur);
-    for (int32_t i = 0; i + 8 <= n; i += 4) {
-      const __m256d next = SquaredDifferences(a + i + 4, b + i + 4);
-      _mm256_storeu_pd(hs + i + 4, next);
-      // hs[i + 1 ..], hs[i + 2 ..], hs[i + 3 ..] from the two vectors.
-      const __m256d mid = _mm256_permute2f128_pd(cur, next, 0x21);
-      const __m256d one = _mm256_shuffle_pd(cur, mid, 0x5), three = _mm256_shuffle_pd(mid, next, 0x5);
-      if (i < n4) _mm256_storeu_pd(s4 + i, _mm256_add_pd(_mm256_add_pd(cur, one), _mm256_add_pd(mid, three)));
-      cur = next;
-      squares = i + 8, fours = i + 4;
-    }
-  }
-  // The rest: the last four squares and fours (rewriting some before them
-  // with the same values), else one by one.
-  if (n >= 8) {
-    if (squares < n) _mm256_storeu_pd(hs + n - 4, SquaredDifferences(a + n - 4, b + n - 4));
-    if (fours < n4) {
-      const double* h = hs + n4 - 4;
-      _mm256_storeu_pd(s4 + n4 - 4, _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(h), _mm256_loadu_pd(h + 1)),
-                                                  _mm256_add_pd(_mm256_loadu_pd(h + 2), _mm256_loadu_pd(h + 3))));
-    }
-  } else {
-    for (int32_t j = squares; j < n; ++j) {
+  if (width < 4) {
+    for (int32_t j = 0; j < n; ++j) {
       const double d = double(int32_t(b[j]) - int32_t(a[j]));
       hs[j] = d * d;
     }
-    for (int32_t j = fours; j < n4; ++j) s4[j] = (hs[j] + hs[j + 1]) + (hs[j + 2] + hs[j + 3]);
+    return WindowSumsAny(hs, acc, dst, width, N);
   }
-  QuadsToWindowsStepped<N>(hs, s4, dst, width);
+  // s4 [0, fours) (a last vector of fours may reach beyond n4 into scratch:
+  // never read). n >= N + 3 >= 12.
+  double* s4 = acc;
+  int32_t fours = 0;
+  if constexpr (std::is_same_v<T, double>) {
+    // The two halves of the fours side by side, one in each 128-bit lane of
+    // a vector (lanes [0, h) and [h, 2h)): the neighbours' squares come from
+    // in-lane shuffles alone, without a shuffle across the lanes (slow on
+    // some processors). The squares up to 4m + 3 < n.
+    const int32_t m = (n4 - 1) / 4, h = 2 * m;
+    auto squares = [&](int32_t i) {
+      const __m128d lo = _mm_sub_pd(_mm_loadu_pd(b + i), _mm_loadu_pd(a + i));
+      const __m128d hi = _mm_sub_pd(_mm_loadu_pd(b + h + i), _mm_loadu_pd(a + h + i));
+      const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+      return _mm256_mul_pd(d, d);
+    };
+    // Pairs p[i] = sq[i] + sq[i + 1], fours s4[i] = p[i] + p[i + 2].
+    __m256d sq = squares(2);
+    const __m256d sq0 = squares(0);
+    __m256d pairs = _mm256_add_pd(sq0, _mm256_shuffle_pd(sq0, sq, 0x5));
+    for (int32_t i = 0; i < h; i += 2) {
+      const __m256d next = squares(i + 4);
+      const __m256d ahead = _mm256_add_pd(sq, _mm256_shuffle_pd(sq, next, 0x5));
+      const __m256d f = _mm256_add_pd(pairs, ahead);
+      _mm_storeu_pd(s4 + i, _mm256_castpd256_pd128(f));
+      _mm_storeu_pd(s4 + h + i, _mm256_extractf128_pd(f, 1));
+      sq = next, pairs = ahead;
+    }
+    fours = 2 * h;
+  } else {
+    __m256d cur = SquaredDifferences(a, b);
+    for (int32_t i = 0; i + 8 <= n; i += 4) {
+    const __m256d next = SquaredDifferences(a + i + 4, b + i + 4);
+    // The squares at i + 1 .., i + 2 .., i + 3 .. from the two vectors.
+    const __m256d mid = _mm256_permute2f128_pd(cur, next, 0x21);
+    const __m256d one = _mm256_shuffle_pd(cur, mid, 0x5), three = _mm256_shuffle_pd(mid, next, 0x5);
+    _mm256_storeu_pd(s4 + i, _mm256_add_pd(_mm256_add_pd(cur, one), _mm256_add_pd(mid, three)));
+    cur = next;
+    fours = i + 4;
+    }
+  }
+  // The last fours (rewriting some before them with the same values).
+  if (fours < n4) {
+    const int32_t j = n4 - 4;
+    _mm256_storeu_pd(s4 + j, _mm256_add_pd(_mm256_add_pd(SquaredDifferences(a + j, b + j),
+                                                         SquaredDifferences(a + j + 1, b + j + 1)),
+                                           _mm256_add_pd(SquaredDifferences(a + j + 2, b + j + 2),
+                                                         SquaredDifferences(a + j + 3, b + j + 3))));
+  }
+  __m256d w = WindowsFromQuads<N>(a, b, s4, 0);
+  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
+  int32_t x = 4;
+  for (; x + 4 <= width; x += 4) {
+    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
+    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
+  }
+  if (x < width) _mm_storeu_ps(dst + width - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(a, b, s4, width - 4)));
 }
 #endif
 
@@ -406,7 +426,9 @@ inline void WeighRow(double* __restrict v, const float* __restrict bin, const fl
 #if defined(__AVX2__)
   const __m256d k4 = _mm256_set1_pd(K), invK4 = _mm256_set1_pd(invK), zero = _mm256_setzero_pd();
   auto samples = [](const T* p) {
-    if constexpr (sizeof(T) == 2) {
+    if constexpr (std::is_same_v<T, double>) {
+      return _mm256_loadu_pd(p);
+    } else if constexpr (sizeof(T) == 2) {
       return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
     } else {
       int32_t four;
@@ -467,6 +489,26 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   auto rowPtr = [&](int32_t y) { return plane + (int64_t(t.border) + y) * rowLength + t.border; };
   const double K = t.K, invK = t.invK, invH2 = t.invH2;
   const double* invTable = t.invTable;
+#if defined(__AVX2__)
+  // The strip's samples as doubles (whole numbers, exact): each converted
+  // once here, not again for every offset that reads it (conversions share
+  // one port on some processors). Rows and columns that the sums and weights
+  // reach.
+  using S = double;
+  const int32_t fx0 = xw0 - R - r, fx1 = xw1 + r;
+  const int32_t fy0 = std::max(-2 * R - r - 1, -t.border), fy1 = std::min(H + 2 * R + r, H + t.border);
+  const int64_t fLength = fx1 - fx0;
+  std::vector<S> fplane(size_t(fLength) * size_t(fy1 - fy0));
+  for (int32_t y = fy0; y < fy1; ++y) {
+    const T* src = rowPtr(y) + fx0;
+    S* dst = fplane.data() + int64_t(y - fy0) * fLength;
+    for (int64_t x = 0; x < fLength; ++x) dst[x] = S(src[x]);
+  }
+  auto srcRow = [&](int32_t y) { return fplane.data() + int64_t(y - fy0) * fLength - fx0; };
+#else
+  using S = T;
+  auto srcRow = rowPtr;
+#endif
 
   // Each of the two offsets: its running sums, its column window, then its
   // weights' floats and products (wRows rows each: rows y - R .. y).
@@ -485,6 +527,16 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   double* invRow = m.inv + sw;               // sw: the strengths of one row
   if (!kMap)
     for (int32_t x = 0; x < sw; ++x) invRow[x] = invH2;
+  // With a map, the strengths of every map row the strip reads, looked up
+  // once for the strip rather than once for every pair of offsets (the
+  // look-up is a gather, slow on some processors).
+  std::vector<double> invRows;
+  const int32_t mapTop = -t.mapAbove, mapBottom = H - 1 + t.mapBelow;
+  if (kMap) {
+    invRows.resize(size_t(mapBottom - mapTop + 1) * size_t(sw));
+    for (int32_t y = mapTop; y <= mapBottom; ++y)
+      LookUp(invTable, t.map + int64_t(y) * W + xw0, invRows.data() + int64_t(y - mapTop) * sw, sw);
+  }
   float* ws = m.ws;                          // H x sc
   float* wt = m.wt;                          // H x sc
   std::memset(ws, 0, sizeof(float) * size_t(H) * size_t(sc));
@@ -494,7 +546,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   // those -dx beyond them (the columns of the strip's weights that it reads).
   int32_t cols = sw;
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
-    PatchRowSums(rowPtr(yy) + xw0 - r, rowPtr(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
+    PatchRowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
   };
   // The rings' slots from tables (a division per slot was a large share of a
   // row's time): column window positions -1 .. last, weight rows -R .. H + R.
@@ -542,15 +594,15 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       if (r >= 1 && t.keep && y == t.keepAt)
         for (int32_t p = 0; p < P; ++p)
           std::memcpy(t.keep + int64_t(o + p) * sw, vs[p], sizeof(double) * size_t(cols));
-      if (kMap) LookUp(invTable, t.map + int64_t(std::clamp(y, -t.mapAbove, H - 1 + t.mapBelow)) * W + xw0, invRow, cols);
+      if (kMap) invRow = invRows.data() + int64_t(std::clamp(y, mapTop, mapBottom) - mapTop) * sw;
       const int64_t slot = wslot(y);
-      const T* own = rowPtr(y) + xw0;
+      const S* own = srcRow(y) + xw0;
       for (int32_t p = 0; p < P; ++p) {
         const int32_t dy = dy0 + p;
         float* fw = frings[p] + slot;
         float* pd = drings[p] + slot;
         float* pm = mrings[p] + slot;
-        const T* nb = rowPtr(y + dy) + xw0 + dx;
+        const S* nb = srcRow(y + dy) + xw0 + dx;
         double* v = vs[p];
         if (r >= 1) {
           const int32_t k = y + r + R;

@@ -509,7 +509,10 @@ int32_t HushgrainRender(FilterContext* c) {
           progress(base);
           Stage("sharpening edges");
         }
-        if (CopyArray(kHgLumPlane, kHgLumBlurred)) GaussianBlurArray(kHgLumBlurred, rs, 1, threaded);
+        // The blur's row pass reads the luminance itself: no copy of the whole
+        // plane on one thread before the threaded passes.
+        if (AllocArray(kHgLumBlurred, pw, ph, 1, 2) && Exists(kHgLumBlurred))
+          GaussianBlurArrayFrom(kHgLumPlane, kHgLumBlurred, rs, 1, threaded);
         Stage("sharpening blur");
         gSharp = {true, x0, y0, x1, y1, n, B, rs};
         progress(base + h);
