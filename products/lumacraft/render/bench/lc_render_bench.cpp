@@ -162,7 +162,9 @@ void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool prev
     gContext.zoom = zoom;
     gContext.hostImageWidth = w * zoom, gContext.hostImageHeight = h * zoom;
   }
-  lcsetup::RenderStep();  // the planes' memory once (and the preview's kept masks)
+  // The planes' memory once (and the preview's kept masks); VM_BENCH_COLD=1
+  // profiles the first render instead, as a final render without the dialog meets it.
+  if (preview || !std::getenv("VM_BENCH_COLD")) lcsetup::RenderStep();
   if (preview) lcsetup::Set(24, gContext.valueCache[24] + 10);
   CopyArray(kArrayFullSource, kArrayFullResult);
   SetThreadTiming(true);
