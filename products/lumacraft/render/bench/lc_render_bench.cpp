@@ -35,9 +35,14 @@ const lcsetup::Setting& Named(const char* name) {
 }
 
 // Best of rounds of a full render; each round starts from the host's copy of
-// the source (every plane is built again: a run without the dialog keeps no key).
+// the source (every plane is built again: a run without the dialog keeps no key),
+// on the render's pool of this thread count.
 double TimeFull(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32_t rounds) {
   lcsetup::Start(kW, kH, sixteen, s, threads);
+  // The render's kept pool made (or the last count's ended) for this thread
+  // count before the clock starts, as every render after a run's first finds
+  // it; the planes stay fresh, as a final render meets them.
+  { const RenderPoolScope ready(1, PoolAfterScope::kKeep); }
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     CopyArray(kArrayFullSource, kArrayFullResult);
