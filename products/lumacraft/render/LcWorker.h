@@ -30,7 +30,11 @@ struct Run {
   bool blend = false, localContrast = false;
   // Which planes this render builds.
   bool buildLight = false, buildSpots = false, buildColours = false, build2 = false, build3 = false;
+  bool maskView = false;   // the run ends with a mask view, not the main pass
   int32_t progressDone = 0, progressTotal = 1;
+  // The light mask's last look-up (what each stored value becomes), left to
+  // the main pass to apply to each row before it reads it; empty when done.
+  std::vector<uint16_t> maskTail;
   lc::RgbSource src;  // the source at the render area's origin
 };
 

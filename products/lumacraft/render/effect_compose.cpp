@@ -328,8 +328,12 @@ void Compose(Run& r) {
       for (int32_t i = 0; i < 3; ++i) d[i] = S(std::clamp(out[i], 0, top));
     }
   };
+  // The light mask's last look-up, when its stage left it to this pass: each
+  // row of the mask before the row is read (a final render reads its own row only).
+  const uint16_t* tail = r.maskTail.empty() ? nullptr : r.maskTail.data();
   const bool done = ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
+    if (tail) lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});
     if (plain) {
       if (y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));
       return;

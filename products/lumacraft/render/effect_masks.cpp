@@ -88,6 +88,17 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
 
 int32_t MaskRadius(const Run& r, int32_t radius10) { return (2 * radius10 + r.z) / (2 * r.z); }
 
+// A final render whose main pass reads this mask next, row by row, with no
+// other stage between: the mask's last look-up goes with that pass (the
+// plane is read and written once less, one barrier fewer; its bytes stay).
+// Nothing reads a final render's mask after the render (no key describes it),
+// but the bytes are kept the same anyway.
+bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t>& table) {
+  return !r.dialog && !r.maskView && !r.localContrast && (r.mode == 1 || r.mode == 5) && r.blend &&
+         !r.buildSpots && !r.buildColours && m.Usable() && m.width == r.w && m.height == r.h &&
+         (m.bytes == 1 || m.bytes == 2) && table.size() == (m.bytes == 1 ? 256u : 65536u);
+}
+
 }  // namespace
 
 void PreparePlanes(const Run& r) {
@@ -164,6 +175,11 @@ void LightMaskStage(Run& r) {
           // The stretch of a value depends on that value alone: through a table.
           std::vector<uint16_t> table(m.bytes == 1 ? 256 : 65536);
           lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
+          if (p.method == 0 && TailToMainPass(r, m, table)) {
+            r.maskTail = std::move(table);
+            r.progressDone += m.height;
+            return;
+          }
           if (!ForRows(r, m.height, [&](int32_t y) {
                 if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
                 else lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
@@ -227,6 +243,14 @@ void LightMaskStage(Run& r) {
         if (usable && (m.bytes == 1 || m.bytes == 2)) {
           tail.resize(m.bytes == 1 ? 256 : 65536);
           lc::MaskTailTable(r.sc, due, lo, hi, shift ? curve.data() : nullptr, m.bytes, tail.data());
+        }
+        if (!antiHalo && TailToMainPass(r, m, tail)) {
+          r.maskTail = std::move(tail);
+          r.progressDone += r.h;
+          // The first tone curve takes the Shift curve's array: every thread
+          // has read it before any writes there.
+          if (shift && r.tone1) Sync(r, "mask shift curve read");
+          return;
         }
         // The anti-halo reads only its own pixel of the mask: it follows on
         // each row while the row is still in the cache (one pass, one barrier).

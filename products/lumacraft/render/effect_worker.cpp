@@ -235,6 +235,7 @@ void LumacraftEffectWorker(int32_t thread) {
   // Thread 0 decides from the arrays as the last render left them and sets up
   // what the stages need; the others take its decisions after the barrier.
   const bool maskView = Any(r.v, {14, 15, 16, 5});
+  r.maskView = maskView;
   if (r.t == 0) {
     Decide(r);
     r.progressTotal = ProgressTotal(r);

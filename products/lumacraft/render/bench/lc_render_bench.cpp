@@ -35,9 +35,14 @@ const lcsetup::Setting& Named(const char* name) {
 }
 
 // Best of rounds of a full render; each round starts from the host's copy of
-// the source (every plane is built again: a run without the dialog keeps no key).
+// the source (every plane is built again: a run without the dialog keeps no key),
+// on the render's pool of this thread count.
 double TimeFull(bool sixteen, const lcsetup::Setting& s, int32_t threads, int32_t rounds) {
   lcsetup::Start(kW, kH, sixteen, s, threads);
+  // The render's kept pool made (or the last count's ended) for this thread
+  // count before the clock starts, as every render after a run's first finds
+  // it; the planes stay fresh, as a final render meets them.
+  { const RenderPoolScope ready(1, PoolAfterScope::kKeep); }
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     CopyArray(kArrayFullSource, kArrayFullResult);
@@ -124,6 +129,34 @@ double TimeLocalPass(int32_t threads, int32_t rounds) {
   return best;
 }
 
+// With VM_BENCH_THREADS set: each stretch between two barriers per thread,
+// as wall time of work / processor time of it / wait at its barrier.
+void PrintPerThread() {
+  const ThreadTimingRecord& t = GetThreadTiming();
+  int32_t wi = -1;
+  for (int32_t i = 0; i < t.runCount; ++i)
+    if (t.runs[i].routine == LumacraftEffectThread) wi = i;
+  if (wi < 0) return;
+  const int32_t n = std::min(t.runs[wi].threads, kTimingThreads);
+  int32_t last = -1;
+  for (int32_t k = 0; k < kTimingSteps; ++k) {
+    if (t.arrive[0][k] == 0) continue;
+    std::printf("      %-34s", t.label[k] ? t.label[k] : "(unnamed)");
+    for (int32_t i = 0; i < n; ++i) {
+      const double from = last < 0 ? t.begin[i] : t.leave[i][last];
+      const double cpu0 = last < 0 ? 0 : t.cpuArrive[i][last];
+      std::printf(" %.1f/%.1f/%.1f", t.arrive[i][k] - from, t.cpuArrive[i][k] - cpu0, t.leave[i][k] - t.arrive[i][k]);
+    }
+    std::printf("\n");
+    last = k;
+  }
+  std::printf("      %-34s", "last pass");
+  for (int32_t i = 0; i < n; ++i)
+    std::printf(" %.1f/%.1f", t.finish[i] - (last < 0 ? t.begin[i] : t.leave[i][last]),
+                t.cpu[i] - (last < 0 ? 0 : t.cpuArrive[i][last]));
+  std::printf("\n");
+}
+
 // One render's profile: the full image, or the preview's re-render after a
 // tone change (1000 x 700 at zoom 6, the masks kept).
 void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool preview = false) {
@@ -134,7 +167,9 @@ void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool prev
     gContext.zoom = zoom;
     gContext.hostImageWidth = w * zoom, gContext.hostImageHeight = h * zoom;
   }
-  lcsetup::RenderStep();  // the planes' memory once (and the preview's kept masks)
+  // The planes' memory once (and the preview's kept masks); VM_BENCH_COLD=1
+  // profiles the first render instead, as a final render without the dialog meets it.
+  if (preview || !std::getenv("VM_BENCH_COLD")) lcsetup::RenderStep();
   if (preview) lcsetup::Set(24, gContext.valueCache[24] + 10);
   CopyArray(kArrayFullSource, kArrayFullResult);
   SetThreadTiming(true);
@@ -146,6 +181,7 @@ void Profile(bool sixteen, const lcsetup::Setting& s, int32_t threads, bool prev
   std::snprintf(title, sizeof title, "%s%d x %d %d-bit %s, %d threads", preview ? "preview re-render " : "", w, h,
                 sixteen ? 16 : 8, s.name, threads);
   benchprofile::PrintProfile(title, t0, t1, LumacraftEffectThread);
+  if (std::getenv("VM_BENCH_THREADS")) PrintPerThread();
   gContext.dialogShown = 0;
   SetCpuCountOverride(0);
 }
