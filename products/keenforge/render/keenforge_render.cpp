@@ -31,6 +31,8 @@ int32_t gKeenforgeRebuildCount[12] = {};
 namespace {
 
 constexpr int32_t kForceRebuild = -123456;
+// What a final pass frees at its end.
+constexpr int32_t kPassArrays[] = {12, 0, 1, 2, 3, 5, 4, 6, 7, 8, 19};
 constexpr int32_t kTableBuilt = 54321;
 
 // One record per intermediate 0..11: area left, top, parameter, second value,
@@ -309,7 +311,12 @@ int32_t KeenforgeRender(FilterContext*) {
                          v[20] == 0 && v[8] <= 0 && v[39] != 1 && v[25] < 7;
     if (!nothing) {
       // One set of threads for every threaded step: starting threads costs milliseconds under Wine.
-      const RenderPoolScope pool(p.multi);
+      // A pool made here is retired rather than waited for, and its threads
+      // return what a final pass lets go of (freeing 24-megapixel maps takes
+      // the system tens of milliseconds the render need not wait for).
+      const bool poolFound = WorkerPoolReady() != 0;
+      const RenderPoolScope pool(p.multi, PoolAfterScope::kRetire);
+      const bool poolReturns = !poolFound && WorkerPoolReady() != 0;
       const int32_t threads = p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
       const int32_t method = v[28];
       const bool median = v[42] != 0;
@@ -485,6 +492,8 @@ int32_t KeenforgeRender(FilterContext*) {
         // A full-size render stopped half-way is no result.
         if (gAbortWorkers.load() && gGlobals->result == 0) RequestAbort();
       }
+      if (!dialog && poolReturns)
+        for (const int32_t a : kPassArrays) FreeArrayDeferred(a);
     }
     // 15. Timing.
     const double ms = GetElapsedMs();
@@ -495,7 +504,7 @@ int32_t KeenforgeRender(FilterContext*) {
   }
   if (!dialog) {
     // 16. Without a dialog every pass starts afresh.
-    for (const int32_t a : {12, 0, 1, 2, 3, 5, 4, 6, 7, 8, 19}) FreeArray(a);
+    for (const int32_t a : kPassArrays) FreeArray(a);
   } else if (usable) {
     const int32_t split = v[25];
     if (split == 2 || split == 3) {
