@@ -113,8 +113,9 @@ void DashPixel(const FilterContext& k, bool sixteen, int32_t x, int32_t y, int32
   for (int32_t c = 0; c < planes; ++c) Pixel(sixteen, x, y, c, c == 3 ? 255 * (sixteen ? 128 : 1) : value);
 }
 
-// The doubled chroma of rows first, first + n, ... of the widened area; the
-// caller's share (index 0) reports progress, and the user's abort stops every share.
+// The doubled chroma of the widened area's rows, dealt in small runs as the
+// threads ask (the last one first frees the median's copy of the image, if kept);
+// the caller's share (index 0) reports progress, and the user's abort stops every share.
 struct ChromaJob {
   int32_t x0, y0, m, w, h, kind;
   bool sixteen;
@@ -124,6 +125,8 @@ struct ChromaJob {
 };
 ChromaJob gChroma;
 std::atomic<bool> gChromaStopped{false};
+std::atomic<int32_t> gChromaNext{0};
+constexpr int32_t kChromaRun = 8;
 
 // The doubled chroma (RGB) or the a and b planes (Lab) of n pixels of three planes.
 template <typename Store>
@@ -142,8 +145,13 @@ int32_t ChromaRows(int32_t index) {
   const ChromaJob& j = gChroma;
   std::vector<int32_t> row;
   const int32_t rows = j.h + 2 * j.m;
-  for (int32_t i = index; i < rows; i += j.threads) {
-    if (gChromaStopped.load(std::memory_order_relaxed)) break;
+  if (index == j.threads - 1) ReleaseMedianCopy();
+  for (int32_t i = 0, end = 0; !gChromaStopped.load(std::memory_order_relaxed); ++i) {
+    if (i >= end) {
+      i = gChromaNext.fetch_add(kChromaRun, std::memory_order_relaxed);
+      end = std::min(i + kChromaRun, rows);
+      if (i >= rows) break;
+    }
     if (index == 0 && UpdateProgress(int32_t(j.done + i), int32_t(j.total))) {
       RequestAbort();
       gChromaStopped.store(true);
@@ -437,7 +445,8 @@ int32_t KeenforgeRender(FilterContext*) {
       if (r3 && Alloc(3, p, std::max(k.planes, 1))) {
         if (median) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
-          MedianThreads(-1, 3, v[12], p.multi);
+          // The chroma's threads free the image copy while they work.
+          MedianThreads(-1, 3, v[12], p.multi, r4 && threads > 1);
         } else {
           CopyImageToArray3(threads);
           RadiusBlur(3, v[12], p, true);
@@ -451,6 +460,7 @@ int32_t KeenforgeRender(FilterContext*) {
         gChroma = ChromaJob{p.x0, p.y0, p.m, p.x1 - p.x0, p.y1 - p.y0, kind, sixteen, mid, pr.done, pr.total,
                             p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1};
         gChromaStopped.store(false);
+        gChromaNext.store(0);
         if (gChroma.threads < 2 || !RunOnRenderThreads(ChromaRows, gChroma.threads))
           for (int32_t t = 0; t < gChroma.threads; ++t) ChromaRows(t);
         aborted = gChromaStopped.load();
@@ -462,6 +472,7 @@ int32_t KeenforgeRender(FilterContext*) {
           Record(4, p, v[82]);
         }
       }
+      ReleaseMedianCopy();
       if (!aborted) {
         // 13. The protection tables, on the 8-bit scale whatever the depth.
         SetDepthMode(8);
