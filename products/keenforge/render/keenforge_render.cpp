@@ -31,6 +31,8 @@ int32_t gKeenforgeRebuildCount[12] = {};
 namespace {
 
 constexpr int32_t kForceRebuild = -123456;
+// What a final pass frees at its end.
+constexpr int32_t kPassArrays[] = {12, 0, 1, 2, 3, 5, 4, 6, 7, 8, 19};
 constexpr int32_t kTableBuilt = 54321;
 
 // One record per intermediate 0..11: area left, top, parameter, second value,
@@ -111,8 +113,9 @@ void DashPixel(const FilterContext& k, bool sixteen, int32_t x, int32_t y, int32
   for (int32_t c = 0; c < planes; ++c) Pixel(sixteen, x, y, c, c == 3 ? 255 * (sixteen ? 128 : 1) : value);
 }
 
-// The doubled chroma of rows first, first + n, ... of the widened area; the
-// caller's share (index 0) reports progress, and the user's abort stops every share.
+// The doubled chroma of the widened area's rows, dealt in small runs as the
+// threads ask (the last one first frees the median's copy of the image, if kept);
+// the caller's share (index 0) reports progress, and the user's abort stops every share.
 struct ChromaJob {
   int32_t x0, y0, m, w, h, kind;
   bool sixteen;
@@ -122,6 +125,8 @@ struct ChromaJob {
 };
 ChromaJob gChroma;
 std::atomic<bool> gChromaStopped{false};
+std::atomic<int32_t> gChromaNext{0};
+constexpr int32_t kChromaRun = 8;
 
 // The doubled chroma (RGB) or the a and b planes (Lab) of n pixels of three planes.
 template <typename Store>
@@ -140,8 +145,13 @@ int32_t ChromaRows(int32_t index) {
   const ChromaJob& j = gChroma;
   std::vector<int32_t> row;
   const int32_t rows = j.h + 2 * j.m;
-  for (int32_t i = index; i < rows; i += j.threads) {
-    if (gChromaStopped.load(std::memory_order_relaxed)) break;
+  if (index == j.threads - 1) ReleaseMedianCopy();
+  for (int32_t i = 0, end = 0; !gChromaStopped.load(std::memory_order_relaxed); ++i) {
+    if (i >= end) {
+      i = gChromaNext.fetch_add(kChromaRun, std::memory_order_relaxed);
+      end = std::min(i + kChromaRun, rows);
+      if (i >= rows) break;
+    }
     if (index == 0 && UpdateProgress(int32_t(j.done + i), int32_t(j.total))) {
       RequestAbort();
       gChromaStopped.store(true);
@@ -309,7 +319,12 @@ int32_t KeenforgeRender(FilterContext*) {
                          v[20] == 0 && v[8] <= 0 && v[39] != 1 && v[25] < 7;
     if (!nothing) {
       // One set of threads for every threaded step: starting threads costs milliseconds under Wine.
-      const RenderPoolScope pool(p.multi);
+      // A pool made here is retired rather than waited for, and its threads
+      // return what a final pass lets go of (freeing 24-megapixel maps takes
+      // the system tens of milliseconds the render need not wait for).
+      const bool poolFound = WorkerPoolReady() != 0;
+      const RenderPoolScope pool(p.multi, PoolAfterScope::kRetire);
+      const bool poolReturns = !poolFound && WorkerPoolReady() != 0;
       const int32_t threads = p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
       const int32_t method = v[28];
       const bool median = v[42] != 0;
@@ -430,7 +445,8 @@ int32_t KeenforgeRender(FilterContext*) {
       if (r3 && Alloc(3, p, std::max(k.planes, 1))) {
         if (median) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
-          MedianThreads(-1, 3, v[12], p.multi);
+          // The chroma's threads free the image copy while they work.
+          MedianThreads(-1, 3, v[12], p.multi, r4 && threads > 1);
         } else {
           CopyImageToArray3(threads);
           RadiusBlur(3, v[12], p, true);
@@ -444,6 +460,7 @@ int32_t KeenforgeRender(FilterContext*) {
         gChroma = ChromaJob{p.x0, p.y0, p.m, p.x1 - p.x0, p.y1 - p.y0, kind, sixteen, mid, pr.done, pr.total,
                             p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1};
         gChromaStopped.store(false);
+        gChromaNext.store(0);
         if (gChroma.threads < 2 || !RunOnRenderThreads(ChromaRows, gChroma.threads))
           for (int32_t t = 0; t < gChroma.threads; ++t) ChromaRows(t);
         aborted = gChromaStopped.load();
@@ -455,6 +472,7 @@ int32_t KeenforgeRender(FilterContext*) {
           Record(4, p, v[82]);
         }
       }
+      ReleaseMedianCopy();
       if (!aborted) {
         // 13. The protection tables, on the 8-bit scale whatever the depth.
         SetDepthMode(8);
@@ -485,6 +503,8 @@ int32_t KeenforgeRender(FilterContext*) {
         // A full-size render stopped half-way is no result.
         if (gAbortWorkers.load() && gGlobals->result == 0) RequestAbort();
       }
+      if (!dialog && poolReturns)
+        for (const int32_t a : kPassArrays) FreeArrayDeferred(a);
     }
     // 15. Timing.
     const double ms = GetElapsedMs();
@@ -495,7 +515,7 @@ int32_t KeenforgeRender(FilterContext*) {
   }
   if (!dialog) {
     // 16. Without a dialog every pass starts afresh.
-    for (const int32_t a : {12, 0, 1, 2, 3, 5, 4, 6, 7, 8, 19}) FreeArray(a);
+    for (const int32_t a : kPassArrays) FreeArray(a);
   } else if (usable) {
     const int32_t split = v[25];
     if (split == 2 || split == 3) {

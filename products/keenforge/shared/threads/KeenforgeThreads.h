@@ -26,7 +26,11 @@ int32_t HistogramWorker(int32_t index);
 // source -1, of the image over the render area widened by the margin, into
 // destination. Thread 0 reports progress gThreadParam1 + row of gThreadParam2;
 // the user's abort requests -128 and stops every thread. 1.
-int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t multi);
+// With keepCopy, the copy of the image stays until ReleaseMedianCopy, which
+// any one thread may call once no median runs (a later step's thread can take
+// the system's time to free it while the others work).
+int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t multi, bool keepCopy = false);
+void ReleaseMedianCopy();
 int32_t MedianWorker(int32_t index);
 
 // One noise sample around mean (type 0 uniform, 1 Gaussian, 2 Poisson, 3

@@ -132,7 +132,9 @@ int32_t MedianWorker(int32_t index) {
   return 1;
 }
 
-int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t multi) {
+void ReleaseMedianCopy() { gMedian.copy.reset(); }
+
+int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t multi, bool keepCopy) {
   gWorkerArgs[0] = source, gWorkerArgs[1] = destination, gWorkerArgs[2] = r;
   if (!UsableSlot(destination) || (source >= 0 && !UsableSlot(source))) return 1;
   const FilterContext& k = gContext;
@@ -173,7 +175,7 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
   gThreadCount = n;
   Launch(MedianWorker, n);
   gThreadCount = 1;
-  gMedian.copy.reset();
+  if (!keepCopy) gMedian.copy.reset();
   return 1;
 }
 
