@@ -93,6 +93,13 @@ const ResizeCase kResizeCases[] = {
     {16, 601, 397, 1503, 1001, 3, 5, 3, false, 0x83e91dbec8400928},
     {16, 601, 397, 1503, 1001, 4, 0, 3, false, 0xd370f356f438c9cd},
     {16, 601, 397, 1503, 1001, 1, 2, 0, false, 0x3e1254d68ea2c7e2},
+    // Rows of more samples than the vector rows keep in cache at once.
+    {16, 2731, 9, 6007, 23, 3, 2, 0, false, 0x4ece5ad99a82a600},
+    {16, 2731, 9, 6007, 23, 3, 2, 3, false, 0x7e17b732aa6c2b02},
+    {16, 2731, 9, 6007, 23, 3, 2, 1, false, 0x6a05a8afb8bc6d3b},
+    {16, 7001, 21, 5993, 9, 3, 0, 0, false, 0xb5e219579ab3f36c},
+    {16, 7001, 21, 5993, 9, 3, 0, 1, false, 0xd6ca18954086f164},
+    {16, 4100, 5, 4500, 40, 4, 0, 2, false, 0x48446bdd05cb33ff},
     {16, 1, 1, 5, 3, 1, 0, 0, false, 0x2ebe7c3198fea18},
     {16, 1, 1, 5, 3, 1, 0, 1, false, 0xf6a3f25623b53af9},
     {16, 1, 1, 5, 3, 1, 3, 2, false, 0x97ea404a586952e9},
