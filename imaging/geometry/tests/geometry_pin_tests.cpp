@@ -93,6 +93,12 @@ const ResizeCase kResizeCases[] = {
     {16, 601, 397, 1503, 1001, 3, 5, 3, false, 0x83e91dbec8400928},
     {16, 601, 397, 1503, 1001, 4, 0, 3, false, 0xd370f356f438c9cd},
     {16, 601, 397, 1503, 1001, 1, 2, 0, false, 0x3e1254d68ea2c7e2},
+    // Fractions of a few binary digits (2.5:1, 1.5:1, 1.25:1): sums that fall on whole values exactly.
+    {16, 1000, 100, 400, 40, 3, 0, 0, false, 0x687141ae721e0c21},
+    {16, 1000, 100, 400, 40, 3, 1, 1, false, 0xd6669d3eb40929c3},
+    {16, 1000, 100, 400, 40, 3, 0, 3, false, 0x3393d52b53dbeb33},
+    {16, 603, 90, 402, 60, 1, 0, 0, false, 0xd3cbb9120782be6e},
+    {16, 500, 125, 400, 100, 4, 2, 2, false, 0x42ba1f7df946c443},
     // Rows of more samples than the vector rows keep in cache at once.
     {16, 2731, 9, 6007, 23, 3, 2, 0, false, 0x4ece5ad99a82a600},
     {16, 2731, 9, 6007, 23, 3, 2, 3, false, 0x7e17b732aa6c2b02},
