@@ -341,7 +341,8 @@ bool geo::BuildBilinearSampleTable(const double* fx, const double* gx, const uin
     t.right.reset(NewArray<uint32_t>(n));
     t.base.reset(NewArray<uint32_t>(size_t(t.groups) * 2 + 1));
     t.mask.reset(NewArray<uint8_t>(size_t(t.groups) * 32 + 1));
-    if (!t.fx || !t.gx || !t.fxf || !t.gxf || !t.left || !t.right || !t.base || !t.mask) return false;
+    t.fewDigits.reset(NewArray<uint16_t>(size_t(t.groups) + 1));
+    if (!t.fx || !t.gx || !t.fxf || !t.gxf || !t.left || !t.right || !t.base || !t.mask || !t.fewDigits) return false;
     for (uint32_t x = 0; x < width; ++x)
         for (uint32_t c = 0; c < channels; ++c) {
             const size_t s = size_t(x) * channels + c;
@@ -362,6 +363,10 @@ bool geo::BuildBilinearSampleTable(const double* fx, const double* gx, const uin
             for (int k = 0; k < 16; ++k) t.mask[size_t(g) * 32 + side * 16 + k] = uint8_t(taps[k] - lo);
         }
         if (!shuffled) t.base[2 * g] = kGatherGroup;
+        uint16_t few = 0;
+        for (uint32_t k = 0; k < 16; ++k)
+            if (FewBinaryDigits(t.fx[size_t(g) * 16 + k])) few = uint16_t(few | (1u << k));
+        t.fewDigits[g] = few;
     }
     return true;
 }

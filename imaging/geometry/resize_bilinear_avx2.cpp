@@ -117,6 +117,10 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
 // (1.22e-4, each rounded by at most 2^-17) then bracket the doubles' sum, and
 // where the two truncate alike so does the doubles' sum; the sum is below 256,
 // so truncating is the clamp too.
+// Where fx and fy both have at most 8 binary digits, every weight, product
+// and sum of either row is exact (taps of 8 bits, sums below 256 in 1/2^16
+// steps fit a float's 24 bits), so both sums are R itself and the float's
+// byte, the one stored for an open sample, is the doubles' byte.
 uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
                                     const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
                                     uint32_t* left)
@@ -135,6 +139,7 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
                          double(loRow[ls[s]]) * w10;
         o[s] = StoreTruncClamp<uint8_t>(v);
     };
+    const uint16_t* few = FewBinaryDigits(fy) ? t.fewDigits.get() + s0 / 16 : nullptr;
     const uint32_t n = s1 - s0, vecEnd = n & ~15u;
     for (uint32_t s = 0; s < vecEnd; s += 16) {
         const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(upper + s), vgy),
@@ -149,7 +154,8 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
                          _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
         const uint32_t open =
             ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(aLo, aHi))) |
-                      (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bLo, bHi))) << 8)) & 0xFFFFu;
+                      (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bLo, bHi))) << 8)) & 0xFFFFu &
+            (few ? ~uint32_t(few[s / 16]) : ~0u);
         if (!open) continue;
         if (__builtin_popcount(open) <= 2) {
             for (uint32_t m = open; m; m &= m - 1) exact(s0 + s + uint32_t(__builtin_ctz(m)));
