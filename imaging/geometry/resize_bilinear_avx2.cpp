@@ -8,6 +8,8 @@
 // feature word. The blended rows at the end reach the same bytes in floats.
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "geometry/resize_bilinear_spread.h"
 
 namespace Rastergem {
@@ -89,7 +91,10 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
     const float* gx = t.gxf.get();
     blend -= s0;
     uint32_t s = s0;
-    for (uint32_t g = s0 / 16; g < t.groups && (g + 1) * 16 <= s1; ++g, s += 16) {
+    // The groups wholly within [s0, s1), the bound held in a register (the
+    // stores to blend could otherwise alias the table).
+    const uint32_t gEnd = std::min(t.groups, s1 / 16);
+    for (uint32_t g = s0 / 16; g < gEnd; ++g, s += 16) {
         if (base[2 * g] == kGatherGroup) {
             for (uint32_t k = s; k < s + 16; ++k) blend[k] = float(row[ls[k]]) * gx[k] + float(row[rs[k]]) * fx[k];
             continue;
