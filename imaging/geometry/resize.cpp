@@ -315,7 +315,10 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBa
                 return 0;
             }
             const bool wide = HasWideByteVectors();
-            this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, [&](const JobRect& b) {
+            // Rows pulled piece by piece, the calling thread taking pieces too: a
+            // reduction is over in a few milliseconds, about the time the workers
+            // take to wake on a busy machine. Rows do not depend on the piece.
+            this->error = RunBandJobs(flags, out.width, out.height, BandSplit::PulledRowsBeside, [&](const JobRect& b) {
                 return wide ? BilinearSampleBand<false>(in, out, b, t, st) : BilinearSampleBand<true>(in, out, b, t, st);
             });
             return this->error == 0;
