@@ -57,10 +57,22 @@ inline void BlendTaps(__m256d s00, __m256d s01, __m256d s10, __m256d s11, __m256
     else std::memcpy(d, &bytes, ch);
 }
 
+// Blend's sum for taps already loaded, truncated to 32 bits: the terms are
+// bytes times weights in [0, 1] whose column and row pairs each sum to 1, so
+// the sum lies in [0, 256) and the portable clamp changes nothing.
+inline __m128i SumTaps(__m256d s00, __m256d s01, __m256d s10, __m256d s11, __m256d aa, __m256d b, __m256d c, __m256d dd)
+{
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_mul_pd(s10, dd), aa), _mm256_mul_pd(_mm256_mul_pd(s00, c), aa));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s01, c), b));
+    v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_mul_pd(s11, dd), b));
+    return _mm256_cvttpd_epi32(v);
+}
+
 template <uint32_t ch>
 uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
                      uint8_t* d, uint32_t n, uint32_t* rest)
 {
+    static_assert(ch == 3 || ch == 4, "a spare byte is the next pixel's first");
     const int64_t iw = w, ih = h;
     const double W = w, H = h;
     // Bytes readable from the source's start: four are read at every tap.
@@ -107,6 +119,29 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 // Four bytes are read at each tap.
                 int ok = 0;
                 for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                if (ok == 0xF) {
+                    // All four: packed to bytes together, pixel j's in bytes 4j on.
+                    __m128i q[4];
+                    for (int j = 0; j < 4; ++j) {
+                        const uint8_t *p0 = src + a0[j], *p1 = src + a1[j];
+                        q[j] = SumTaps(Tap(p0), Tap(p0 + ch), Tap(p1), Tap(p1 + ch), _mm256_broadcast_sd(wa + j),
+                                       _mm256_broadcast_sd(wb + j), _mm256_broadcast_sd(wc + j),
+                                       _mm256_broadcast_sd(wd + j));
+                    }
+                    const __m128i bytes =
+                        _mm_packus_epi16(_mm_packus_epi32(q[0], q[1]), _mm_packus_epi32(q[2], q[3]));
+                    uint8_t* o = d + uint64_t(i) * ch;
+                    if (ch == 4) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+                    } else {
+                        alignas(16) uint8_t b16[16];
+                        _mm_store_si128(reinterpret_cast<__m128i*>(b16), bytes);
+                        // Four bytes each, the spare ones overwritten by the next pixel; the last ch.
+                        for (int j = 0; j < 3; ++j) std::memcpy(o + j * ch, b16 + 4 * j, 4);
+                        std::memcpy(o + 3 * ch, b16 + 12, ch);
+                    }
+                    continue;
+                }
                 for (int j = 0; j < 4; ++j) {
                     if (!((ok >> j) & 1)) {
                         rest[left++] = i + j;

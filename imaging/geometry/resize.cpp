@@ -96,24 +96,29 @@ void PickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint32_t* ls,
 // The 8-bit vector rows. The band is cut into blocks of rows and strips of
 // columns small enough that a strip's weights and the spread (or blended) taps
 // of the two source rows in use (a ring, refilled as the rows move on) stay in
-// L1. kBlended: the AVX2 float blends, else the 512-bit rows' spread doubles.
+// cache. kBlended: the AVX2 float blends, else the 512-bit rows' spread doubles.
+// The blends take strips as wide as kBlendStrip: the output rows are then
+// written in long runs, which the store prefetch follows; with strips of a
+// few cache lines across many rows it does not, and the stores wait.
 template <bool kBlended>
 uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, const JobRect& band,
                             const BilinearColumns& t, const geo::BilinearSampleTable& st)
 {
-    constexpr uint32_t kStrip = 512, kBlock = 32;
+    constexpr uint32_t kBlock = 32, kBlendStrip = 16384;
     using Tap = std::conditional_t<kBlended, float, double>;
-    // Per slot: a blended row, or a spread row's left and right taps.
-    constexpr size_t kSlot = kBlended ? kStrip : 2 * kStrip;
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
     const uint32_t n = st.samples;
-    std::unique_ptr<Tap[]> ring(geo::NewArray<Tap>(2 * kSlot));
-    // Blends: the spread doubles of the two rows too, made only for the groups
-    // the floats leave to them (flat areas).
-    std::unique_ptr<double[]> doubles(kBlended ? geo::NewArray<double>(4 * kStrip) : nullptr);
-    if (!ring || (kBlended && !doubles)) return kRgOutOfMemory;
-    uint32_t left[kStrip / 16];
+    const uint32_t strip = kBlended ? std::min(kBlendStrip, (n + 15) & ~15u) : 512;
+    // Per slot: a blended row, or a spread row's left and right taps.
+    const size_t slotSize = kBlended ? strip : 2 * size_t(strip);
+    std::unique_ptr<Tap[]> ring(geo::NewArray<Tap>(2 * slotSize));
+    // Blends: the spread doubles of the two rows too, for the rows the floats
+    // leave to them (flat areas), and of single groups.
+    std::unique_ptr<double[]> doubles(kBlended ? geo::NewArray<double>(4 * size_t(strip)) : nullptr);
+    std::unique_ptr<uint32_t[]> left(kBlended ? geo::NewArray<uint32_t>(strip / 16) : nullptr);
+    if (!ring || (kBlended && (!doubles || !left))) return kRgOutOfMemory;
+    alignas(32) double group[4 * 16];
     const uint8_t* src = in.ConstPixels();
     const size_t ss = in.stride;
     const double sy = BilinearScale(in.height, out.height);
@@ -122,6 +127,8 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
         int64_t upper, lower;
         double fy;
     } rows[kBlock];
+    // With one strip the cached rows stay valid from one block to the next.
+    int64_t cached[2] = {-1, -1}, spread[2] = {-1, -1};
     for (uint32_t yb = band.top; yb < band.bottom; yb += kBlock) {
         const uint32_t ye = std::min(band.bottom, yb + kBlock);
         for (uint32_t y = yb; y < ye; ++y) {
@@ -135,25 +142,25 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                 PickRow(src + size_t(r.upper) * ss, out.Row(y), out.width, out.channels, t.left.get(),
                         size_t(in.width) * in.channels);
         }
-        for (uint32_t s0 = 0; s0 < n; s0 += kStrip) {
-            const uint32_t s1 = std::min(n, s0 + kStrip);
-            int64_t cached[2] = {-1, -1}, spread[2] = {-1, -1};
+        for (uint32_t s0 = 0; s0 < n; s0 += strip) {
+            const uint32_t s1 = std::min(n, s0 + strip);
+            if (strip < n) cached[0] = cached[1] = spread[0] = spread[1] = -1;
             const auto spreadTaps = [&](int64_t r, int64_t keep) -> const double* {
                 for (int k = 0; k < 2; ++k)
-                    if (spread[k] == r) return doubles.get() + size_t(k) * 2 * kStrip;
+                    if (spread[k] == r) return doubles.get() + size_t(k) * 2 * strip;
                 const int k = spread[0] == keep ? 1 : 0;
-                double* slot = doubles.get() + size_t(k) * 2 * kStrip;
-                geo::ExpandBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
+                double* slot = doubles.get() + size_t(k) * 2 * strip;
+                geo::ExpandBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot, slot + strip);
                 spread[k] = r;
                 return slot;
             };
             const auto taps = [&](int64_t r, int64_t keep) -> const Tap* {
                 for (int k = 0; k < 2; ++k)
-                    if (cached[k] == r) return ring.get() + size_t(k) * kSlot;
+                    if (cached[k] == r) return ring.get() + size_t(k) * slotSize;
                 const int k = cached[0] == keep ? 1 : 0;
-                Tap* slot = ring.get() + size_t(k) * kSlot;
+                Tap* slot = ring.get() + size_t(k) * slotSize;
                 if constexpr (kBlended) geo::BlendBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot);
-                else geo::ExpandBilinearRowWide(src + size_t(r) * ss, st, s0, s1, slot, slot + kStrip);
+                else geo::ExpandBilinearRowWide(src + size_t(r) * ss, st, s0, s1, slot, slot + strip);
                 cached[k] = r;
                 return slot;
             };
@@ -170,7 +177,7 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                     if (flat && ++sinceProbe < kProbe) {
                         const double* ud = spreadTaps(r.upper, r.lower);
                         const double* ld = spreadTaps(r.lower, r.upper);
-                        geo::BilinearSamplesAVX2(ud, ud + kStrip, ld, ld + kStrip, st, r.fy, s0, s1, out.Row(y));
+                        geo::BilinearSamplesAVX2(ud, ud + strip, ld, ld + strip, st, r.fy, s0, s1, out.Row(y));
                         continue;
                     }
                     sinceProbe = 0;
@@ -179,18 +186,19 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                 const Tap* l = taps(r.lower, r.upper);
                 if constexpr (kBlended) {
                     const uint32_t groups = geo::BilinearSamplesBlendedAVX2(
-                        u, l, src + size_t(r.upper) * ss, src + size_t(r.lower) * ss, st, r.fy, s0, s1, out.Row(y), left);
+                        u, l, src + size_t(r.upper) * ss, src + size_t(r.lower) * ss, st, r.fy, s0, s1, out.Row(y),
+                        left.get());
                     flat = groups * 2 >= (s1 - s0) / 16 && groups > 0;
-                    if (!groups) continue;
-                    const double* ud = spreadTaps(r.upper, r.lower);
-                    const double* ld = spreadTaps(r.lower, r.upper);
+                    // The groups left over, each spread on its own.
                     for (uint32_t i = 0; i < groups; ++i) {
-                        const uint32_t a = left[i];
-                        geo::BilinearSamplesAVX2(ud + a, ud + kStrip + a, ld + a, ld + kStrip + a, st, r.fy, s0 + a,
-                                                 s0 + a + 16, out.Row(y));
+                        const uint32_t a = s0 + left[i];
+                        geo::ExpandBilinearRowAVX2(src + size_t(r.upper) * ss, st, a, a + 16, group, group + 16);
+                        geo::ExpandBilinearRowAVX2(src + size_t(r.lower) * ss, st, a, a + 16, group + 32, group + 48);
+                        geo::BilinearSamplesAVX2(group, group + 16, group + 32, group + 48, st, r.fy, a, a + 16,
+                                                 out.Row(y));
                     }
                 } else {
-                    geo::BilinearSamplesWide(u, u + kStrip, l, l + kStrip, st, r.fy, s0, s1, out.Row(y));
+                    geo::BilinearSamplesWide(u, u + strip, l, l + strip, st, r.fy, s0, s1, out.Row(y));
                 }
             }
         }
@@ -307,7 +315,10 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBa
                 return 0;
             }
             const bool wide = HasWideByteVectors();
-            this->error = RunBandJobs(flags, out.width, out.height, BandSplit::Rows, [&](const JobRect& b) {
+            // Rows pulled piece by piece, the calling thread taking pieces too: a
+            // reduction is over in a few milliseconds, about the time the workers
+            // take to wake on a busy machine. Rows do not depend on the piece.
+            this->error = RunBandJobs(flags, out.width, out.height, BandSplit::PulledRowsBeside, [&](const JobRect& b) {
                 return wide ? BilinearSampleBand<false>(in, out, b, t, st) : BilinearSampleBand<true>(in, out, b, t, st);
             });
             return this->error == 0;
@@ -333,7 +344,8 @@ bool geo::BuildBilinearSampleTable(const double* fx, const double* gx, const uin
     t.right.reset(NewArray<uint32_t>(n));
     t.base.reset(NewArray<uint32_t>(size_t(t.groups) * 2 + 1));
     t.mask.reset(NewArray<uint8_t>(size_t(t.groups) * 32 + 1));
-    if (!t.fx || !t.gx || !t.fxf || !t.gxf || !t.left || !t.right || !t.base || !t.mask) return false;
+    t.fewDigits.reset(NewArray<uint16_t>(size_t(t.groups) + 1));
+    if (!t.fx || !t.gx || !t.fxf || !t.gxf || !t.left || !t.right || !t.base || !t.mask || !t.fewDigits) return false;
     for (uint32_t x = 0; x < width; ++x)
         for (uint32_t c = 0; c < channels; ++c) {
             const size_t s = size_t(x) * channels + c;
@@ -354,6 +366,10 @@ bool geo::BuildBilinearSampleTable(const double* fx, const double* gx, const uin
             for (int k = 0; k < 16; ++k) t.mask[size_t(g) * 32 + side * 16 + k] = uint8_t(taps[k] - lo);
         }
         if (!shuffled) t.base[2 * g] = kGatherGroup;
+        uint16_t few = 0;
+        for (uint32_t k = 0; k < 16; ++k)
+            if (FewBinaryDigits(t.fx[size_t(g) * 16 + k])) few = uint16_t(few | (1u << k));
+        t.fewDigits[g] = few;
     }
     return true;
 }

@@ -8,6 +8,8 @@
 // feature word. The blended rows at the end reach the same bytes in floats.
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "geometry/resize_bilinear_spread.h"
 
 namespace Rastergem {
@@ -89,7 +91,10 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
     const float* gx = t.gxf.get();
     blend -= s0;
     uint32_t s = s0;
-    for (uint32_t g = s0 / 16; g < t.groups && (g + 1) * 16 <= s1; ++g, s += 16) {
+    // The groups wholly within [s0, s1), the bound held in a register (the
+    // stores to blend could otherwise alias the table).
+    const uint32_t gEnd = std::min(t.groups, s1 / 16);
+    for (uint32_t g = s0 / 16; g < gEnd; ++g, s += 16) {
         if (base[2 * g] == kGatherGroup) {
             for (uint32_t k = s; k < s + 16; ++k) blend[k] = float(row[ls[k]]) * gx[k] + float(row[rs[k]]) * fx[k];
             continue;
@@ -117,6 +122,10 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
 // (1.22e-4, each rounded by at most 2^-17) then bracket the doubles' sum, and
 // where the two truncate alike so does the doubles' sum; the sum is below 256,
 // so truncating is the clamp too.
+// Where fx and fy both have at most 8 binary digits, every weight, product
+// and sum of either row is exact (taps of 8 bits, sums below 256 in 1/2^16
+// steps fit a float's 24 bits), so both sums are R itself and the float's
+// byte, the one stored for an open sample, is the doubles' byte.
 uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
                                     const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
                                     uint32_t* left)
@@ -135,8 +144,46 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
                          double(loRow[ls[s]]) * w10;
         o[s] = StoreTruncClamp<uint8_t>(v);
     };
+    const uint16_t* few = FewBinaryDigits(fy) ? t.fewDigits.get() + s0 / 16 : nullptr;
     const uint32_t n = s1 - s0, vecEnd = n & ~15u;
-    for (uint32_t s = 0; s < vecEnd; s += 16) {
+    // A group's open samples: one by one, or the group left to the doubles.
+    const auto settle = [&](uint32_t s, uint32_t open) {
+        if (__builtin_popcount(open) <= 2) {
+            for (uint32_t m = open; m; m &= m - 1) exact(s0 + s + uint32_t(__builtin_ctz(m)));
+        } else {
+            // Many open (flat areas, whose sums fall on whole values): left to the double rows.
+            left[leftCount++] = s;
+        }
+    };
+    const auto sums = [&](uint32_t s) {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(upper + s), vgy), _mm256_mul_ps(_mm256_loadu_ps(lower + s), vfy));
+    };
+    // Two groups a step: one store of 32 bytes, and the open test on all four
+    // registers at once (the bounds truncate alike in almost every sample).
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    uint32_t s = 0;
+    for (; s + 32 <= vecEnd; s += 32) {
+        const __m256 a0 = sums(s), a1 = sums(s + 8), a2 = sums(s + 16), a3 = sums(s + 24);
+        const __m256i l0 = _mm256_cvttps_epi32(_mm256_sub_ps(a0, bound)), h0 = _mm256_cvttps_epi32(_mm256_add_ps(a0, bound));
+        const __m256i l1 = _mm256_cvttps_epi32(_mm256_sub_ps(a1, bound)), h1 = _mm256_cvttps_epi32(_mm256_add_ps(a1, bound));
+        const __m256i l2 = _mm256_cvttps_epi32(_mm256_sub_ps(a2, bound)), h2 = _mm256_cvttps_epi32(_mm256_add_ps(a2, bound));
+        const __m256i l3 = _mm256_cvttps_epi32(_mm256_sub_ps(a3, bound)), h3 = _mm256_cvttps_epi32(_mm256_add_ps(a3, bound));
+        // Per 128-bit half the four registers' words of 4 samples in turn; put in order by 32-bit blocks.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(h0, h1), _mm256_packs_epi32(h2, h3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + s0 + s), _mm256_permutevar8x32_epi32(bytes, order));
+        const __m256i differ = _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(l0, h0), _mm256_xor_si256(l1, h1)),
+                                               _mm256_or_si256(_mm256_xor_si256(l2, h2), _mm256_xor_si256(l3, h3)));
+        if (_mm256_testz_si256(differ, differ)) continue;
+        const auto same = [](__m256i l, __m256i h) {
+            return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(l, h))));
+        };
+        const uint32_t openA = ~(same(l0, h0) | same(l1, h1) << 8) & 0xFFFFu & (few ? ~uint32_t(few[s / 16]) : ~0u);
+        const uint32_t openB =
+            ~(same(l2, h2) | same(l3, h3) << 8) & 0xFFFFu & (few ? ~uint32_t(few[s / 16 + 1]) : ~0u);
+        if (openA) settle(s, openA);
+        if (openB) settle(s + 16, openB);
+    }
+    for (; s < vecEnd; s += 16) {
         const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(upper + s), vgy),
                                        _mm256_mul_ps(_mm256_loadu_ps(lower + s), vfy));
         const __m256 b = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(upper + s + 8), vgy),
@@ -149,14 +196,9 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
                          _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
         const uint32_t open =
             ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(aLo, aHi))) |
-                      (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bLo, bHi))) << 8)) & 0xFFFFu;
-        if (!open) continue;
-        if (__builtin_popcount(open) <= 2) {
-            for (uint32_t m = open; m; m &= m - 1) exact(s0 + s + uint32_t(__builtin_ctz(m)));
-        } else {
-            // Many open (flat areas, whose sums fall on whole values): left to the double rows.
-            left[leftCount++] = s;
-        }
+                      (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bLo, bHi))) << 8)) & 0xFFFFu &
+            (few ? ~uint32_t(few[s / 16]) : ~0u);
+        if (open) settle(s, open);
     }
     for (uint32_t s = s0 + vecEnd; s < s1; ++s) exact(s);
     return leftCount;

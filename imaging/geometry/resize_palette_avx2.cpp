@@ -12,18 +12,38 @@ namespace Rastergem {
 namespace palette {
 
 namespace {
-// The portable store: above 0 else 0, below 255 else 255, truncated.
-inline uint32_t Pack(__m256d v)
-{
-    v = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
-    const __m128i q = _mm256_cvttpd_epi32(v);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
-}
+// The portable store clamps to [0, 255] and truncates. Every term is a
+// colour byte times nonnegative weights that sum to 1 within a few roundings,
+// so a sum is never below 0 and under 256; truncating alone gives the same
+// value, and the packs keep it.
+inline __m128i Trunc(__m256d v) { return _mm256_cvttpd_epi32(v); }
 
-// Pixels [0, n) through pixel(x) -> packed bytes: four bytes are stored, the
-// fourth being overwritten by the next pixel, and the last pixel stores three.
+// Pixels [0, n) through pixel(x) -> four 32-bit values, two pixels packed to
+// bytes together: four bytes are stored per pixel, the fourth being
+// overwritten by the next pixel, and the last pixel stores three.
 template <class Pixel>
 inline void Row(uint32_t n, uint8_t* d, Pixel&& pixel)
+{
+    if (n == 0) return;
+    uint32_t x = 0;
+    for (; x + 2 < n; x += 2, d += 6) {
+        const __m128i w = _mm_packus_epi32(pixel(x), pixel(x + 1));
+        const uint64_t bytes = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(w, w)));
+        const uint32_t first = uint32_t(bytes), second = uint32_t(bytes >> 32);
+        std::memcpy(d, &first, 4);
+        std::memcpy(d + 3, &second, 4);
+    }
+    for (; x < n; ++x, d += 3) {
+        const __m128i w = _mm_packus_epi32(pixel(x), _mm_setzero_si128());
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+        std::memcpy(d, &bytes, x + 1 < n ? 4 : 3);
+    }
+}
+
+// Pixels [0, n) through pixel(x) -> packed bytes, one by one (for rows where
+// most pixels are an entry's bytes as they are).
+template <class Pixel>
+inline void BytesRow(uint32_t n, uint8_t* d, Pixel&& pixel)
 {
     if (n == 0) return;
     for (uint32_t x = 0; x + 1 < n; ++x, d += 3) {
@@ -33,6 +53,8 @@ inline void Row(uint32_t n, uint8_t* d, Pixel&& pixel)
     const uint32_t bytes = pixel(n - 1);
     std::memcpy(d, &bytes, 3);
 }
+
+inline uint32_t Bytes(__m128i q) { return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q))); }
 }  // namespace
 
 void BilinearRowAVX2(const double (*colours)[4], const uint32_t* bytes, const uint8_t* s0, const uint8_t* s1, const uint32_t* c0s,
@@ -41,12 +63,12 @@ void BilinearRowAVX2(const double (*colours)[4], const uint32_t* bytes, const ui
     if (fy == 0) {
         // colour x (1 - fx) + colour x fx, as the single-row form sums them;
         // at a whole column that is the entry's bytes (x 1, plus +0).
-        Row(n, d, [&](uint32_t x) {
+        BytesRow(n, d, [&](uint32_t x) {
             if (fr[x] == 0) return bytes[s0[c0s[x]]];
             const __m256d q0 = _mm256_loadu_pd(colours[s0[c0s[x]]]);
             const __m256d g = _mm256_set1_pd(gr[x]), f = _mm256_set1_pd(fr[x]);
             const __m256d q1 = _mm256_loadu_pd(colours[s0[c1s[x]]]);
-            return Pack(_mm256_add_pd(_mm256_mul_pd(q0, g), _mm256_mul_pd(q1, f)));
+            return Bytes(Trunc(_mm256_add_pd(_mm256_mul_pd(q0, g), _mm256_mul_pd(q1, f))));
         });
         return;
     }
@@ -61,7 +83,7 @@ void BilinearRowAVX2(const double (*colours)[4], const uint32_t* bytes, const ui
         __m256d v = _mm256_add_pd(_mm256_mul_pd(a0, gy), _mm256_mul_pd(b0, gy));
         v = _mm256_add_pd(v, _mm256_mul_pd(b1, fyv));
         v = _mm256_add_pd(v, _mm256_mul_pd(a1, fyv));
-        return Pack(v);
+        return Trunc(v);
     });
 }
 

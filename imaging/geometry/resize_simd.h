@@ -68,7 +68,12 @@ struct BilinearSampleTable {
     std::unique_ptr<uint32_t[]> left, right;
     std::unique_ptr<uint32_t[]> base;  // 2 per group
     std::unique_ptr<uint8_t[]> mask;   // 32 per group
+    // Per group, bit k: sample k's fraction has at most 8 binary digits.
+    std::unique_ptr<uint16_t[]> fewDigits;
 };
+// f x 256 is whole: with taps of 8 bits every product and sum of the float
+// and double rows is exact.
+inline bool FewBinaryDigits(double f) { return f * 256 == double(int64_t(f * 256)); }
 // False when an array cannot be allocated. rowBytes: bytes readable from the
 // start of every source row (the last row has only its pixels).
 bool BuildBilinearSampleTable(const double* fx, const double* gx, const uint32_t* left, const uint32_t* right,

@@ -221,3 +221,31 @@ TEST(PaletteResize, PinnedBilinearBytes)
         EXPECT_EQ(got[2], c.index) << c.ow << " x " << c.oh;
     }
 }
+
+// Scales whose fractions have few binary digits (sums on whole values) and
+// white and black entries (sums at the ends of the byte range), on one thread
+// and on the pool, the vector and the portable rows.
+TEST(PaletteResize, PinnedBilinearBytesAtExactScalesAndTheByteEnds)
+{
+    const std::vector<uint8_t> idx = geotest::Noise<uint8_t>(100 * 80, 23);
+    std::vector<uint8_t> pal = geotest::Noise<uint8_t>(1024, 24);
+    for (uint32_t e = 0; e < 32; ++e)
+        for (uint32_t k = 0; k < 3; ++k) pal[e * 4 + k] = e < 16 ? 255 : 0;
+    const struct {
+        uint32_t ow, oh, hash;
+    } cases[] = {{40, 32, 0xf80f48b2}, {80, 64, 0xae941a35}, {250, 200, 0xd99b387e}, {67, 53, 0x5c2c1a88}};
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
+        for (uint32_t flags : {0u, 0x100000u})
+            for (const auto& c : cases) {
+                Rastergem::SetSimdFlags(word);
+                std::vector<uint8_t> rgb(size_t(c.ow) * 3 * c.oh);
+                ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), 100, 80, 100, rgb.data(), c.ow, c.oh, c.ow * 3, pal.data(),
+                                                  16, flags));
+                uint32_t h = 2166136261u;
+                for (uint8_t b : rgb) h = (h ^ b) * 16777619u;
+                EXPECT_EQ(h, c.hash) << c.ow << " x " << c.oh << " features " << word << " flags " << flags << " got 0x"
+                                     << std::hex << h;
+            }
+}
