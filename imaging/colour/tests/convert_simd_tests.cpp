@@ -367,6 +367,75 @@ TEST(ConvertSimd, LabPinnedOnEveryPathAndThreadCount)
         }
 }
 
+TEST(ConvertSimd, LabAndLuvBackAndLuvForwardPinnedOnEveryPathAndThreadCount)
+{
+    // Lab and Luv doubles back to 8- and 16-bit RGB (L over and past its range, the
+    // places where a case changes, specials and signalling NaNs), and bytes, words and
+    // XYZ doubles to Luv under the default white and one whose Y is not 1; padded
+    // rows of an odd width. The hashes are the per-pixel code's.
+    geotest::SimdWordGuard guard;
+    const uint32_t w = 523, h = 37, s = w * 3 + 2;
+    const size_t count = (size_t(s) * h + 2) / 3;  // the padded rows' doubles too
+    std::vector<double> lab = Pixels(DenseSample(4096, -5, 105, {0, 8, 100, 116 * 6.0 / 29.0 - 16}, 31),
+                                     DenseSample(4096, -130, 130, {0}, 32), DenseSample(4096, -130, 130, {0}, 33),
+                                     count, 34);
+    for (size_t i = 0; i < lab.size(); i += 223) lab[i] = std::numeric_limits<double>::signaling_NaN();
+    // Dark colours often enough that whole vectors of them take the linear parts.
+    for (size_t i = 0; i + 3 <= lab.size(); i += 3 * 64)
+        for (size_t j = i; j + 3 <= std::min(lab.size(), i + 3 * 9); j += 3) {
+            lab[j] = double(j % 7);
+            lab[j + 1] = lab[j + 2] = double(int(j % 5) - 2);
+        }
+    std::mt19937 rng(35);
+    std::vector<uint8_t> rgb(size_t(s) * h);
+    for (auto& b : rgb) b = uint8_t(rng() >> (rng() % 8));
+    std::vector<uint16_t> words(size_t(s) * h);
+    for (auto& v : words) v = uint16_t(rng() >> (rng() % 16));
+    const double eps = 216.0 / 24389.0;
+    std::vector<double> xyz = Pixels(DenseSample(4096, -0.2, 1.3, {0.0, eps}, 36), DenseSample(4096, -0.2, 1.3, {0.0, eps}, 37),
+                                     DenseSample(4096, -0.2, 1.3, {0.0, eps}, 38), size_t(w) * h, 39);
+    for (size_t i = 0; i < xyz.size(); i += 211) xyz[i] = std::numeric_limits<double>::signaling_NaN();
+    const double other[3] = {0.9, 0.97, 1.1};
+    auto fnv = [](const void* p, size_t n) {
+        uint64_t v = 1469598103934665603ull;
+        for (size_t i = 0; i < n; ++i) v = (v ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+        return v;
+    };
+    // [white][Lab bytes, Lab words, Luv bytes, Luv words, Luv from bytes, from words, from doubles]
+    const uint64_t want[2][7] = {{0xba14430418b684c7, 0x9ffd2776ad217ecd, 0xbfffa59b3d7c0d98, 0xfb0935c5a51cecae,
+                                  0xfd805ef47c2179af, 0xc08e5c69c3c863ad, 0x8c05ec8656189c61},
+                                 {0x904e89f9d5f9aec1, 0x4d75fd9744ea61ab, 0x9fda5a9f8c67ce85, 0xa06730c1ac73a61c,
+                                  0x999222f7bdce584d, 0x613a1ed1c26335cc, 0xa30476e3259e3d5e}};
+    geotest::ThreadsPerJob bands(4);
+    for (const Path& path : Paths())
+        for (uint32_t threads : {1u, 4u}) {
+            SetSimdFlags(path.word);
+            const uint32_t pool = threads == 1 ? kRgNoWorkerPool : 0;
+            for (int white = 0; white < 2; ++white) {
+                const double* wp = white ? other : nullptr;
+                uint64_t got[7];
+                for (int luv = 0; luv < 2; ++luv) {
+                    auto back = luv ? _rg6_LuvToRGB : _rg6_LabToRGB;
+                    std::vector<uint8_t> b8(size_t(s) * h, 0x5A);
+                    std::vector<uint16_t> b16(size_t(s) * h, 0x5A5A);
+                    ASSERT_TRUE(back(lab.data(), w, h, s, b8.data(), s, wp, nullptr, 1, 0, pool));
+                    ASSERT_TRUE(back(lab.data(), w, h, s, b16.data(), s, wp, nullptr, 1, 0, kU16 | pool));
+                    got[2 * luv] = fnv(b8.data(), b8.size());
+                    got[2 * luv + 1] = fnv(b16.data(), b16.size() * 2);
+                }
+                std::vector<double> out[3];
+                for (auto& o : out) o.assign(size_t(s) * h, -3.0);
+                ASSERT_TRUE(_rg6_RGBToLuv(rgb.data(), w, h, s, out[0].data(), s, wp, nullptr, 1, 0, pool));
+                ASSERT_TRUE(_rg6_RGBToLuv(words.data(), w, h, s, out[1].data(), s, wp, nullptr, 1, 0, kU16 | pool));
+                ASSERT_TRUE(_rg6_XYZToLuv(xyz.data(), w, h, w * 3, out[2].data(), s, wp, pool));
+                for (int k = 0; k < 3; ++k) got[4 + k] = fnv(out[k].data(), out[k].size() * 8);
+                for (int k = 0; k < 7; ++k)
+                    EXPECT_EQ(got[k], want[white][k]) << "white " << white << " case " << k << " " << path.name
+                                                      << " threads " << threads << " got 0x" << std::hex << got[k];
+            }
+        }
+}
+
 TEST(ConvertSimd, RowLayouts)
 {
     // Widths around the vector and block sizes, four-channel sides and padded rows:
