@@ -590,6 +590,14 @@ inline bool AllLanes(const typename FloatLanes<N>::I& m)
     else return _mm_movemask_ps(std::bit_cast<__m128>(m)) == 0xf;
 }
 
+// The same for a comparison of double lanes.
+template <class Mask>
+inline bool AllDoubleLanes(const Mask& m)
+{
+    if constexpr (sizeof(Mask) == 32) return _mm256_movemask_pd(std::bit_cast<__m256d>(m)) == 0xf;
+    else return _mm_movemask_pd(std::bit_cast<__m128d>(m)) == 0x3;
+}
+
 // Packed float pixels in groups of 2N through the float lanes (a group the bound
 // leaves undecided through the double lanes), the rest through the double lanes.
 template <int N, bool kHsl>
@@ -921,10 +929,19 @@ void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     for (uint32_t x = 0; x < n; x += N) {
         const V l = Load<V>(p0 + x), a = Load<V>(p1 + x), b = Load<V>(p2 + x);
         const V fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
-        const V fx3 = fx * fx * fx, fz3 = fz * fz * fz;
-        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * w0);
-        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * w1);
-        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * w2);
+        const V fx3 = fx * fx * fx, fz3 = fz * fz * fz, fy3 = fy * fy * fy;
+        const auto cubeX = fx3 > kEps, cubeY = l > 8, cubeZ = fz3 > kEps;
+        // The divider bounds this loop: the linear parts' quotients only where a lane
+        // takes one (dark colours and NaN); the selects would drop them anyway.
+        if (AllDoubleLanes(cubeX & cubeY & cubeZ)) {
+            Store(p0 + x, fx3 * w0);
+            Store(p1 + x, fy3 * w1);
+            Store(p2 + x, fz3 * w2);
+            continue;
+        }
+        Store(p0 + x, (cubeX ? fx3 : (116 * fx - 16) / kKap) * w0);
+        Store(p1 + x, (cubeY ? fy3 : l / kKap) * w1);
+        Store(p2 + x, (cubeZ ? fz3 : (116 * fz - 16) / kKap) * w2);
     }
 }
 
