@@ -957,8 +957,21 @@ void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     // quiet alike. The divider is this loop's bottleneck.
     auto run = [&]<bool kUnitY>() {
         for (uint32_t x = 0; x < n; x += N) {
-            const V y = kUnitY ? Load<V>(p1 + x) : Load<V>(p1 + x) / w1;
-            const V fx = F(Load<V>(p0 + x) / w0), fy = F(y), fz = F(Load<V>(p2 + x) / w2);
+            const V tx = Load<V>(p0 + x) / w0, ty = kUnitY ? Load<V>(p1 + x) : Load<V>(p1 + x) / w1,
+                    tz = Load<V>(p2 + x) / w2;
+            // Where every lane takes the root (all but dark colours and NaN), the root
+            // alone: the linear part and the selects are multiplies and blends, on the
+            // ports the root keeps busy.
+            V fx, fy, fz;
+            if (AllDoubleLanes((tx > kEps) & (ty > kEps) & (tz > kEps))) {
+                fx = CubeRoot<false>(tx);
+                fy = CubeRoot<false>(ty);
+                fz = CubeRoot<false>(tz);
+            } else {
+                fx = F(tx);
+                fy = F(ty);
+                fz = F(tz);
+            }
             Store(p0 + x, 116 * fy - 16);
             Store(p1 + x, 500 * (fx - fy));
             Store(p2 + x, 200 * (fy - fz));
