@@ -829,7 +829,13 @@ void XyzFromSamples(const T* s, uint32_t ic, uint32_t n, const double* linear, c
 {
     using V = typename Lanes<N>::V;
     const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
-    auto clamp01 = [&](V c) { return c < 0 ? zero : (c > 1 ? one : c); };
+    // The converter's c < 0 ? 0 : (c > 1 ? 1 : c) by max(0, c) then min(1, .): each
+    // gives its second operand on NaN and on equal values, so NaN (signalling ones
+    // too) and -0 pass as the selects pass them.
+    auto clamp01 = [&](V c) {
+        if constexpr (N == 4) return V(_mm256_min_pd(one, _mm256_max_pd(zero, c)));
+        else return V(_mm_min_pd(one, _mm_max_pd(zero, c)));
+    };
     const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         V a, b, c;

@@ -367,6 +367,35 @@ TEST(ConvertSimd, LabPinnedOnEveryPathAndThreadCount)
         }
 }
 
+TEST(ConvertSimd, XyzClampOfOddMatricesOnEveryPath)
+{
+    // Rows whose sums land below 0 (-0 from black through negative entries, -0 from
+    // every colour), above 1 and past the largest double to +-inf: the clamp to 0..1
+    // keeps each as the per-pixel code does. (Matrices with inf or NaN are refused.)
+    const double big = std::numeric_limits<double>::max();
+    const double matrices[][9] = {{-0.5, -0.25, -1, 2, 3, 0.5, -0.0, -0.0, -0.0},
+                                  {big, big, 0, -big, -big, 0, 1, 1, 1},
+                                  {1e300, -1e300, 0.5, 0, 0, -0.0, 0.3, 0.6, 0.1}};
+    const uint32_t w = 259, h = 67, s = w * 3;
+    std::vector<uint8_t> rgb(size_t(s) * h);
+    std::vector<uint16_t> words(size_t(s) * h);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const uint32_t t = uint32_t(i * 2654435761u);
+        rgb[i] = i % 5 == 0 ? 0 : uint8_t(t >> 24);
+        words[i] = i % 5 == 0 ? 0 : uint16_t(t >> 16);
+    }
+    for (const auto& m : matrices)
+        for (uint32_t mode : {0u, 1u}) {
+            const std::string at = " matrix " + std::to_string(&m - matrices) + " mode " + std::to_string(mode);
+            ExpectSameOnEveryPath("XYZ from bytes" + at, size_t(s) * h * 8, [&](void* o) {
+                return _rg6_RGBToXYZ(rgb.data(), w, h, 3, s, o, s, m, mode, 0, 0);
+            });
+            ExpectSameOnEveryPath("XYZ from words" + at, size_t(s) * h * 8, [&](void* o) {
+                return _rg6_RGBToXYZ(words.data(), w, h, 3, s, o, s, m, mode, 0, kU16);
+            });
+        }
+}
+
 TEST(ConvertSimd, LabAndLuvBackAndLuvForwardPinnedOnEveryPathAndThreadCount)
 {
     // Lab and Luv doubles back to 8- and 16-bit RGB (L over and past its range, the
