@@ -1009,18 +1009,24 @@ void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* whit
 {
     using V = typename Lanes<N>::V;
     const double w1 = white[1];
-    for (uint32_t i = 0; i < n; i += N) {
-        const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
-        const V d = x + 15 * y + 3 * z;
-        const auto some = d > 0;
-        const V zero = Splat<V>(0.0);
-        const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
-        const V t = y / w1;
-        const V L = t >= kEps ? 116 * CubeRoot<false>(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
-        Store(p0 + i, L);
-        Store(p1 + i, 13 * L * (up - un));
-        Store(p2 + i, 13 * L * (vp - vn));
-    }
+    // As for Lab, a white of Y 1 leaves Y as it is: a signalling NaN the division would
+    // quiet takes the linear part, whose product quiets it alike.
+    auto run = [&]<bool kUnitY>() {
+        for (uint32_t i = 0; i < n; i += N) {
+            const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
+            const V d = x + 15 * y + 3 * z;
+            const auto some = d > 0;
+            const V zero = Splat<V>(0.0);
+            const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
+            const V t = kUnitY ? y : y / w1;
+            const V L = t >= kEps ? 116 * CubeRoot<false>(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
+            Store(p0 + i, L);
+            Store(p1 + i, 13 * L * (up - un));
+            Store(p2 + i, 13 * L * (vp - vn));
+        }
+    };
+    if (w1 == 1.0) run.template operator()<true>();
+    else run.template operator()<false>();
 }
 
 // Interleaved float or double samples widened into the planes and narrowed back;
