@@ -590,6 +590,14 @@ inline bool AllLanes(const typename FloatLanes<N>::I& m)
     else return _mm_movemask_ps(std::bit_cast<__m128>(m)) == 0xf;
 }
 
+// The same for a comparison of double lanes.
+template <class Mask>
+inline bool AllDoubleLanes(const Mask& m)
+{
+    if constexpr (sizeof(Mask) == 32) return _mm256_movemask_pd(std::bit_cast<__m256d>(m)) == 0xf;
+    else return _mm_movemask_pd(std::bit_cast<__m128d>(m)) == 0x3;
+}
+
 // Packed float pixels in groups of 2N through the float lanes (a group the bound
 // leaves undecided through the double lanes), the rest through the double lanes.
 template <int N, bool kHsl>
@@ -821,7 +829,13 @@ void XyzFromSamples(const T* s, uint32_t ic, uint32_t n, const double* linear, c
 {
     using V = typename Lanes<N>::V;
     const V zero = Splat<V>(0.0), one = Splat<V>(1.0);
-    auto clamp01 = [&](V c) { return c < 0 ? zero : (c > 1 ? one : c); };
+    // The converter's c < 0 ? 0 : (c > 1 ? 1 : c) by max(0, c) then min(1, .): each
+    // gives its second operand on NaN and on equal values, so NaN (signalling ones
+    // too) and -0 pass as the selects pass them.
+    auto clamp01 = [&](V c) {
+        if constexpr (N == 4) return V(_mm256_min_pd(one, _mm256_max_pd(zero, c)));
+        else return V(_mm_min_pd(one, _mm_max_pd(zero, c)));
+    };
     const Matrix3 mm(m);
     for (uint32_t x = 0; x < n; x += N) {
         V a, b, c;
@@ -921,10 +935,19 @@ void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     for (uint32_t x = 0; x < n; x += N) {
         const V l = Load<V>(p0 + x), a = Load<V>(p1 + x), b = Load<V>(p2 + x);
         const V fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
-        const V fx3 = fx * fx * fx, fz3 = fz * fz * fz;
-        Store(p0 + x, (fx3 > kEps ? fx3 : (116 * fx - 16) / kKap) * w0);
-        Store(p1 + x, (l > 8 ? fy * fy * fy : l / kKap) * w1);
-        Store(p2 + x, (fz3 > kEps ? fz3 : (116 * fz - 16) / kKap) * w2);
+        const V fx3 = fx * fx * fx, fz3 = fz * fz * fz, fy3 = fy * fy * fy;
+        const auto cubeX = fx3 > kEps, cubeY = l > 8, cubeZ = fz3 > kEps;
+        // The divider bounds this loop: the linear parts' quotients only where a lane
+        // takes one (dark colours and NaN); the selects would drop them anyway.
+        if (AllDoubleLanes(cubeX & cubeY & cubeZ)) {
+            Store(p0 + x, fx3 * w0);
+            Store(p1 + x, fy3 * w1);
+            Store(p2 + x, fz3 * w2);
+            continue;
+        }
+        Store(p0 + x, (cubeX ? fx3 : (116 * fx - 16) / kKap) * w0);
+        Store(p1 + x, (cubeY ? fy3 : l / kKap) * w1);
+        Store(p2 + x, (cubeZ ? fz3 : (116 * fz - 16) / kKap) * w2);
     }
 }
 
@@ -940,8 +963,21 @@ void XyzToLab(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     // quiet alike. The divider is this loop's bottleneck.
     auto run = [&]<bool kUnitY>() {
         for (uint32_t x = 0; x < n; x += N) {
-            const V y = kUnitY ? Load<V>(p1 + x) : Load<V>(p1 + x) / w1;
-            const V fx = F(Load<V>(p0 + x) / w0), fy = F(y), fz = F(Load<V>(p2 + x) / w2);
+            const V tx = Load<V>(p0 + x) / w0, ty = kUnitY ? Load<V>(p1 + x) : Load<V>(p1 + x) / w1,
+                    tz = Load<V>(p2 + x) / w2;
+            // Where every lane takes the root (all but dark colours and NaN), the root
+            // alone: the linear part and the selects are multiplies and blends, on the
+            // ports the root keeps busy.
+            V fx, fy, fz;
+            if (AllDoubleLanes((tx > kEps) & (ty > kEps) & (tz > kEps))) {
+                fx = CubeRoot<false>(tx);
+                fy = CubeRoot<false>(ty);
+                fz = CubeRoot<false>(tz);
+            } else {
+                fx = F(tx);
+                fy = F(ty);
+                fz = F(tz);
+            }
             Store(p0 + x, 116 * fy - 16);
             Store(p1 + x, 500 * (fx - fy));
             Store(p2 + x, 200 * (fy - fz));
@@ -973,18 +1009,24 @@ void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* whit
 {
     using V = typename Lanes<N>::V;
     const double w1 = white[1];
-    for (uint32_t i = 0; i < n; i += N) {
-        const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
-        const V d = x + 15 * y + 3 * z;
-        const auto some = d > 0;
-        const V zero = Splat<V>(0.0);
-        const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
-        const V t = y / w1;
-        const V L = t >= kEps ? 116 * CubeRoot<false>(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
-        Store(p0 + i, L);
-        Store(p1 + i, 13 * L * (up - un));
-        Store(p2 + i, 13 * L * (vp - vn));
-    }
+    // As for Lab, a white of Y 1 leaves Y as it is: a signalling NaN the division would
+    // quiet takes the linear part, whose product quiets it alike.
+    auto run = [&]<bool kUnitY>() {
+        for (uint32_t i = 0; i < n; i += N) {
+            const V x = Load<V>(p0 + i), y = Load<V>(p1 + i), z = Load<V>(p2 + i);
+            const V d = x + 15 * y + 3 * z;
+            const auto some = d > 0;
+            const V zero = Splat<V>(0.0);
+            const V up = some ? 4 * x / d : zero, vp = some ? 9 * y / d : zero;
+            const V t = kUnitY ? y : y / w1;
+            const V L = t >= kEps ? 116 * CubeRoot<false>(t) - 16 : 116 * (7.787037037037037 * t + 4.0 / 29.0) - 16;
+            Store(p0 + i, L);
+            Store(p1 + i, 13 * L * (up - un));
+            Store(p2 + i, 13 * L * (vp - vn));
+        }
+    };
+    if (w1 == 1.0) run.template operator()<true>();
+    else run.template operator()<false>();
 }
 
 // Interleaved float or double samples widened into the planes and narrowed back;

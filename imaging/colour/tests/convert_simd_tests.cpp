@@ -78,6 +78,25 @@ std::vector<uint8_t> TriplesPart(uint32_t part)
 
 constexpr uint32_t kU16 = 0x200, kF32 = 0x600;
 
+// FNV-1a of a buffer's bytes, as the pins record them.
+uint64_t Fnv(const void* p, size_t n)
+{
+    uint64_t v = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) v = (v ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    return v;
+}
+
+// body(path, threads, pool flags) on every path, on the calling thread alone and on four bands.
+void OnEveryPathAndThreadCount(const std::function<void(const char*, uint32_t, uint32_t)>& body)
+{
+    geotest::ThreadsPerJob bands(4);
+    for (const Path& path : Paths())
+        for (uint32_t threads : {1u, 4u}) {
+            SetSimdFlags(path.word);
+            body(path.name, threads, threads == 1 ? kRgNoWorkerPool : 0);
+        }
+}
+
 }  // namespace
 
 TEST(ConvertSimd, EveryByteTripleIntoHsvAndHsl)
@@ -296,29 +315,19 @@ TEST(ConvertSimd, FloatHsvAndHslPinnedOnEveryPathAndThreadCount)
     std::vector<uint8_t> rgb(size_t(s) * h);
     for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(rng());
     for (size_t i = 0; i + 3 <= rgb.size(); i += 3 * 97) rgb[i] = rgb[i + 1] = rgb[i + 2] = uint8_t(i % 3 ? 255 : 0);
-    auto fnv = [](const void* p, size_t n) {
-        uint64_t v = 1469598103934665603ull;
-        for (size_t i = 0; i < n; ++i) v = (v ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
-        return v;
-    };
     const uint64_t want[2][2] = {{0x33f58ea5683d8abd, 0xd742964bb472f378}, {0xd561af52c8c37e3b, 0xd742964bb472f378}};  // [HSV][forward, back]
-    geotest::ThreadsPerJob bands(4);
-    for (const Path& path : Paths())
-        for (uint32_t threads : {1u, 4u}) {
-            SetSimdFlags(path.word);
-            const uint32_t pool = threads == 1 ? kRgNoWorkerPool : 0;
-            for (uint32_t hsv : {0u, 1u}) {
-                std::vector<float> f(size_t(s) * h, -7.0f);
-                std::vector<uint8_t> back(size_t(s) * h, 0x5A);
-                ASSERT_TRUE(_rg6_RGBToHSL(rgb.data(), w, h, s, f.data(), s, kF32 | hsv | pool));
-                ASSERT_TRUE(_rg6_HSLToRGB(f.data(), w, h, s, back.data(), s, kF32 | hsv | pool));
-                const uint64_t got[2] = {fnv(f.data(), f.size() * 4), fnv(back.data(), back.size())};
-                for (int k = 0; k < 2; ++k)
-                    EXPECT_EQ(got[k], want[hsv][k]) << (hsv ? "HSV " : "HSL ") << (k ? "back " : "forward ")
-                                                    << path.name << " threads " << threads << " got 0x" << std::hex
-                                                    << got[k];
-            }
+    OnEveryPathAndThreadCount([&](const char* path, uint32_t threads, uint32_t pool) {
+        for (uint32_t hsv : {0u, 1u}) {
+            std::vector<float> f(size_t(s) * h, -7.0f);
+            std::vector<uint8_t> back(size_t(s) * h, 0x5A);
+            ASSERT_TRUE(_rg6_RGBToHSL(rgb.data(), w, h, s, f.data(), s, kF32 | hsv | pool));
+            ASSERT_TRUE(_rg6_HSLToRGB(f.data(), w, h, s, back.data(), s, kF32 | hsv | pool));
+            const uint64_t got[2] = {Fnv(f.data(), f.size() * 4), Fnv(back.data(), back.size())};
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(got[k], want[hsv][k]) << (hsv ? "HSV " : "HSL ") << (k ? "back " : "forward ") << path
+                                                << " threads " << threads << " got 0x" << std::hex << got[k];
         }
+    });
 }
 
 TEST(ConvertSimd, LabPinnedOnEveryPathAndThreadCount)
@@ -338,33 +347,113 @@ TEST(ConvertSimd, LabPinnedOnEveryPathAndThreadCount)
                                      DenseSample(4096, -0.2, 1.3, {0.0, eps}, 5), size_t(w) * h, 6);
     for (size_t i = 0; i < xyz.size(); i += 211) xyz[i] = std::numeric_limits<double>::signaling_NaN();
     const double other[3] = {0.9, 0.97, 1.1};
-    auto fnv = [](const std::vector<double>& v) {
-        uint64_t x = 1469598103934665603ull;
-        for (double d : v)
-            for (int k = 0; k < 8; ++k) x = (x ^ ((std::bit_cast<uint64_t>(d) >> (8 * k)) & 0xff)) * 1099511628211ull;
-        return x;
-    };
     // [white][bytes, words, doubles]
     const uint64_t want[2][3] = {{0xa033d9ed26df33fd, 0x24fe5bf6bf71e753, 0x62cdcb146b98399},
                                  {0x3a971796488395ab, 0xbdd49f8160a333b8, 0x585a0124c2d92325}};
-    geotest::ThreadsPerJob bands(4);
-    for (const Path& path : Paths())
-        for (uint32_t threads : {1u, 4u}) {
-            SetSimdFlags(path.word);
-            const uint32_t pool = threads == 1 ? kRgNoWorkerPool : 0;
-            for (int white = 0; white < 2; ++white) {
-                const double* wp = white ? other : nullptr;
-                std::vector<double> out[3];
-                for (auto& o : out) o.assign(size_t(s) * h, -3.0);
-                ASSERT_TRUE(_rg6_RGBToLab(rgb.data(), w, h, s, out[0].data(), s, wp, nullptr, 1, 0, pool));
-                ASSERT_TRUE(_rg6_RGBToLab(words.data(), w, h, s, out[1].data(), s, wp, nullptr, 1, 0, kU16 | pool));
-                ASSERT_TRUE(_rg6_XYZToLab(xyz.data(), w, h, w * 3, out[2].data(), s, wp, pool));
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(fnv(out[k]), want[white][k]) << "white " << white << " input " << k << " " << path.name
-                                                            << " threads " << threads << " got 0x" << std::hex
-                                                            << fnv(out[k]);
+    OnEveryPathAndThreadCount([&](const char* path, uint32_t threads, uint32_t pool) {
+        for (int white = 0; white < 2; ++white) {
+            const double* wp = white ? other : nullptr;
+            std::vector<double> out[3];
+            for (auto& o : out) o.assign(size_t(s) * h, -3.0);
+            ASSERT_TRUE(_rg6_RGBToLab(rgb.data(), w, h, s, out[0].data(), s, wp, nullptr, 1, 0, pool));
+            ASSERT_TRUE(_rg6_RGBToLab(words.data(), w, h, s, out[1].data(), s, wp, nullptr, 1, 0, kU16 | pool));
+            ASSERT_TRUE(_rg6_XYZToLab(xyz.data(), w, h, w * 3, out[2].data(), s, wp, pool));
+            for (int k = 0; k < 3; ++k) {
+                const uint64_t got = Fnv(out[k].data(), out[k].size() * 8);
+                EXPECT_EQ(got, want[white][k]) << "white " << white << " input " << k << " " << path << " threads "
+                                               << threads << " got 0x" << std::hex << got;
             }
         }
+    });
+}
+
+TEST(ConvertSimd, XyzClampOfOddMatricesOnEveryPath)
+{
+    // Rows whose sums land below 0 (-0 from black through negative entries, -0 from
+    // every colour), above 1 and past the largest double to +-inf: the clamp to 0..1
+    // keeps each as the per-pixel code does. (Matrices with inf or NaN are refused.)
+    const double big = std::numeric_limits<double>::max();
+    const double matrices[][9] = {{-0.5, -0.25, -1, 2, 3, 0.5, -0.0, -0.0, -0.0},
+                                  {big, big, 0, -big, -big, 0, 1, 1, 1},
+                                  {1e300, -1e300, 0.5, 0, 0, -0.0, 0.3, 0.6, 0.1}};
+    const uint32_t w = 259, h = 67, s = w * 3;
+    std::vector<uint8_t> rgb(size_t(s) * h);
+    std::vector<uint16_t> words(size_t(s) * h);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const uint32_t t = uint32_t(i * 2654435761u);
+        rgb[i] = i % 5 == 0 ? 0 : uint8_t(t >> 24);
+        words[i] = i % 5 == 0 ? 0 : uint16_t(t >> 16);
+    }
+    for (const auto& m : matrices)
+        for (uint32_t mode : {0u, 1u}) {
+            const std::string at = " matrix " + std::to_string(&m - matrices) + " mode " + std::to_string(mode);
+            ExpectSameOnEveryPath("XYZ from bytes" + at, size_t(s) * h * 8, [&](void* o) {
+                return _rg6_RGBToXYZ(rgb.data(), w, h, 3, s, o, s, m, mode, 0, 0);
+            });
+            ExpectSameOnEveryPath("XYZ from words" + at, size_t(s) * h * 8, [&](void* o) {
+                return _rg6_RGBToXYZ(words.data(), w, h, 3, s, o, s, m, mode, 0, kU16);
+            });
+        }
+}
+
+TEST(ConvertSimd, LabAndLuvBackAndLuvForwardPinnedOnEveryPathAndThreadCount)
+{
+    // Lab and Luv doubles back to 8- and 16-bit RGB (L over and past its range, the
+    // places where a case changes, specials and signalling NaNs), and bytes, words and
+    // XYZ doubles to Luv under the default white and one whose Y is not 1; padded
+    // rows of an odd width. The hashes are the per-pixel code's.
+    geotest::SimdWordGuard guard;
+    const uint32_t w = 523, h = 37, s = w * 3 + 2;
+    const size_t count = (size_t(s) * h + 2) / 3;  // the padded rows' doubles too
+    std::vector<double> lab = Pixels(DenseSample(4096, -5, 105, {0, 8, 100, 116 * 6.0 / 29.0 - 16}, 31),
+                                     DenseSample(4096, -130, 130, {0}, 32), DenseSample(4096, -130, 130, {0}, 33),
+                                     count, 34);
+    for (size_t i = 0; i < lab.size(); i += 223) lab[i] = std::numeric_limits<double>::signaling_NaN();
+    // Dark colours often enough that whole vectors of them take the linear parts.
+    for (size_t i = 0; i + 3 <= lab.size(); i += 3 * 64)
+        for (size_t j = i; j + 3 <= std::min(lab.size(), i + 3 * 9); j += 3) {
+            lab[j] = double(j % 7);
+            lab[j + 1] = lab[j + 2] = double(int(j % 5) - 2);
+        }
+    std::mt19937 rng(35);
+    std::vector<uint8_t> rgb(size_t(s) * h);
+    for (auto& b : rgb) b = uint8_t(rng() >> (rng() % 8));
+    std::vector<uint16_t> words(size_t(s) * h);
+    for (auto& v : words) v = uint16_t(rng() >> (rng() % 16));
+    const double eps = 216.0 / 24389.0;
+    std::vector<double> xyz = Pixels(DenseSample(4096, -0.2, 1.3, {0.0, eps}, 36), DenseSample(4096, -0.2, 1.3, {0.0, eps}, 37),
+                                     DenseSample(4096, -0.2, 1.3, {0.0, eps}, 38), size_t(w) * h, 39);
+    for (size_t i = 0; i < xyz.size(); i += 211) xyz[i] = std::numeric_limits<double>::signaling_NaN();
+    const double other[3] = {0.9, 0.97, 1.1};
+    // [white][Lab bytes, Lab words, Luv bytes, Luv words, Luv from bytes, from words, from doubles]
+    const uint64_t want[2][7] = {{0xba14430418b684c7, 0x9ffd2776ad217ecd, 0xbfffa59b3d7c0d98, 0xfb0935c5a51cecae,
+                                  0xfd805ef47c2179af, 0xc08e5c69c3c863ad, 0x8c05ec8656189c61},
+                                 {0x904e89f9d5f9aec1, 0x4d75fd9744ea61ab, 0x9fda5a9f8c67ce85, 0xa06730c1ac73a61c,
+                                  0x999222f7bdce584d, 0x613a1ed1c26335cc, 0xa30476e3259e3d5e}};
+    OnEveryPathAndThreadCount([&](const char* path, uint32_t threads, uint32_t pool) {
+        for (int white = 0; white < 2; ++white) {
+            const double* wp = white ? other : nullptr;
+            uint64_t got[7];
+            for (int luv = 0; luv < 2; ++luv) {
+                auto back = luv ? _rg6_LuvToRGB : _rg6_LabToRGB;
+                std::vector<uint8_t> b8(size_t(s) * h, 0x5A);
+                std::vector<uint16_t> b16(size_t(s) * h, 0x5A5A);
+                ASSERT_TRUE(back(lab.data(), w, h, s, b8.data(), s, wp, nullptr, 1, 0, pool));
+                ASSERT_TRUE(back(lab.data(), w, h, s, b16.data(), s, wp, nullptr, 1, 0, kU16 | pool));
+                got[2 * luv] = Fnv(b8.data(), b8.size());
+                got[2 * luv + 1] = Fnv(b16.data(), b16.size() * 2);
+            }
+            std::vector<double> out[3];
+            for (auto& o : out) o.assign(size_t(s) * h, -3.0);
+            ASSERT_TRUE(_rg6_RGBToLuv(rgb.data(), w, h, s, out[0].data(), s, wp, nullptr, 1, 0, pool));
+            ASSERT_TRUE(_rg6_RGBToLuv(words.data(), w, h, s, out[1].data(), s, wp, nullptr, 1, 0, kU16 | pool));
+            ASSERT_TRUE(_rg6_XYZToLuv(xyz.data(), w, h, w * 3, out[2].data(), s, wp, pool));
+            for (int k = 0; k < 3; ++k) got[4 + k] = Fnv(out[k].data(), out[k].size() * 8);
+            for (int k = 0; k < 7; ++k)
+                EXPECT_EQ(got[k], want[white][k]) << "white " << white << " case " << k << " " << path << " threads "
+                                                  << threads << " got 0x" << std::hex << got[k];
+        }
+    });
 }
 
 TEST(ConvertSimd, RowLayouts)
