@@ -324,18 +324,22 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     auto narrowRow = [&](uint8_t* dst, const uint8_t* src) {
         acrossRow(dst, src, spans[0].dx0, spans[0].dx1 - spans[0].dx0 + 1, w);
     };
-    // The edge-padded row and its extremes over 2, 4 ... pixels into t.
-    auto buildLevels = [&](uint8_t* t, const uint8_t* src) {
-        std::memset(t, src[0], size_t(pad));
-        std::memcpy(t + pad, src, size_t(w));
-        std::memset(t + pad + w, src[w - 1], size_t(pad));
-        for (int k = 1; k < levels; ++k) {
+    // Levels from..to-1 of t, each the extremes of pairs of the level below.
+    auto doubleLevels = [&](uint8_t* t, int from, int to) {
+        for (int k = from; k < to; ++k) {
             const uint8_t* a = t + uint64_t(k - 1) * padded;
             const uint8_t* b = a + (uint64_t(1) << (k - 1));
             uint8_t* m = t + uint64_t(k) * padded;
             const uint64_t count = padded - (uint64_t(1) << k) + 1;
             PickRows<Dilate, false, 2>(m, a, b, b, b, int64_t(count));
         }
+    };
+    // The edge-padded row and its extremes over 2, 4 ... pixels into t.
+    auto buildLevels = [&](uint8_t* t, const uint8_t* src) {
+        std::memset(t, src[0], size_t(pad));
+        std::memcpy(t + pad, src, size_t(w));
+        std::memset(t + pad + w, src[w - 1], size_t(pad));
+        doubleLevels(t, 1, levels);
     };
     auto slotOf = [&](int64_t r) -> const uint8_t* {
         uint8_t* t = table.Data() + uint64_t(r) % slots * slotSize;
@@ -382,12 +386,7 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
                     const bool halves = s.value == 0 && levels >= 4;
                     const int built = halves ? levels - 1 : levels;
                     acrossRow(t + 2 * padded, src, -pad, 4, int64_t(padded) - 3);
-                    for (int k = 3; k < built; ++k) {
-                        const uint8_t* a = t + uint64_t(k - 1) * padded;
-                        const uint8_t* b = a + (uint64_t(1) << (k - 1));
-                        const uint64_t count = padded - (uint64_t(1) << k) + 1;
-                        PickRows<Dilate, false, 2>(t + uint64_t(k) * padded, a, b, b, b, int64_t(count));
-                    }
+                    doubleLevels(t, 3, built);
                     if (halves) {
                         const int64_t half = int64_t(1) << (levels - 2);
                         const uint8_t* level = t + uint64_t(levels - 2) * padded;
