@@ -258,9 +258,12 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     // (At least four, which the rectangle's passes read at once.)
     const uint64_t slots = std::max<uint64_t>(
         1, std::min<uint64_t>(std::max<uint64_t>(uint64_t(dyMax - dyMin + 1), 4), (uint64_t(32) << 20) / slotSize));
+    // A tall rectangle keeps only the result rows of its window (below); the
+    // level tables of one row at a time share one slot, which stays in cache.
+    const bool tall = rectangle && spans.size() >= 5;
     RGArray<uint8_t> table, accumulator;
     RGArray<int64_t> tags;
-    table.SetSize(slotSize * slots);
+    table.SetSize(tall ? std::max<uint64_t>(1, padded * tableRows) : slotSize * slots);
     accumulator.SetSize(uint64_t(w));
     tags.SetSize(slots);
     if (!table.Data() || !accumulator.Data() || !tags.Data()) return true;
@@ -293,22 +296,20 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             }
         }
     };
-    // A narrow rectangle's row extremes: up to four columns in one pass straight
-    // from the input row (the level tables would cost a pass each); clamped
-    // only at the ends.
-    auto narrowRow = [&](uint8_t* dst, const uint8_t* src) {
-        const GreySpan& s = spans[0];
-        const int64_t len = s.dx1 - s.dx0 + 1;
-        const int64_t xa = std::min(w, std::max<int64_t>(0, -s.dx0));
-        const int64_t xb = std::max(xa, w - std::max<int64_t>(0, s.dx1));
+    // dst[x], x < count: the extreme of len (1..4) input columns from x + dx0,
+    // in one pass straight from the input row (the level tables would cost a
+    // pass each); clamped only at the ends.
+    auto acrossRow = [&](uint8_t* dst, const uint8_t* src, int64_t dx0, int64_t len, int64_t count) {
+        const int64_t xa = std::min(count, std::max<int64_t>(0, -dx0));
+        const int64_t xb = std::max(xa, std::min(count, w - std::max<int64_t>(0, dx0 + len - 1)));
         auto clamped = [&](int64_t x) {
-            uint8_t v = src[Clamp(x + s.dx0, w)];
-            for (int64_t j = 1; j < len; ++j) v = Pick<Dilate>(v, src[Clamp(x + s.dx0 + j, w)]);
+            uint8_t v = src[Clamp(x + dx0, w)];
+            for (int64_t j = 1; j < len; ++j) v = Pick<Dilate>(v, src[Clamp(x + dx0 + j, w)]);
             return v;
         };
         for (int64_t x = 0; x < xa; ++x) dst[x] = clamped(x);
         if (xa < xb) {
-            const uint8_t* p0 = src + (xa + s.dx0);
+            const uint8_t* p0 = src + (xa + dx0);
             const uint8_t* p1 = p0 + std::min<int64_t>(1, len - 1);
             const uint8_t* p2 = p0 + std::min<int64_t>(2, len - 1);
             const uint8_t* p3 = p0 + std::min<int64_t>(3, len - 1);
@@ -317,7 +318,28 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             else if (len == 3) PickRows<Dilate, false, 3>(dst + xa, p0, p1, p2, p2, xb - xa);
             else PickRows<Dilate, false>(dst + xa, p0, p1, p2, p3, xb - xa);
         }
-        for (int64_t x = xb; x < w; ++x) dst[x] = clamped(x);
+        for (int64_t x = xb; x < count; ++x) dst[x] = clamped(x);
+    };
+    // A narrow rectangle's row extremes.
+    auto narrowRow = [&](uint8_t* dst, const uint8_t* src) {
+        acrossRow(dst, src, spans[0].dx0, spans[0].dx1 - spans[0].dx0 + 1, w);
+    };
+    // Levels from..to-1 of t, each the extremes of pairs of the level below.
+    auto doubleLevels = [&](uint8_t* t, int from, int to) {
+        for (int k = from; k < to; ++k) {
+            const uint8_t* a = t + uint64_t(k - 1) * padded;
+            const uint8_t* b = a + (uint64_t(1) << (k - 1));
+            uint8_t* m = t + uint64_t(k) * padded;
+            const uint64_t count = padded - (uint64_t(1) << k) + 1;
+            PickRows<Dilate, false, 2>(m, a, b, b, b, int64_t(count));
+        }
+    };
+    // The edge-padded row and its extremes over 2, 4 ... pixels into t.
+    auto buildLevels = [&](uint8_t* t, const uint8_t* src) {
+        std::memset(t, src[0], size_t(pad));
+        std::memcpy(t + pad, src, size_t(w));
+        std::memset(t + pad + w, src[w - 1], size_t(pad));
+        doubleLevels(t, 1, levels);
     };
     auto slotOf = [&](int64_t r) -> const uint8_t* {
         uint8_t* t = table.Data() + uint64_t(r) % slots * slotSize;
@@ -328,49 +350,79 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
             narrowRow(t, src);
             return t;
         }
-        std::memset(t, src[0], size_t(pad));
-        std::memcpy(t + pad, src, size_t(w));
-        std::memset(t + pad + w, src[w - 1], size_t(pad));
-        for (int k = 1; k < levels; ++k) {
-            const uint8_t* a = t + uint64_t(k - 1) * padded;
-            const uint8_t* b = a + (uint64_t(1) << (k - 1));
-            uint8_t* m = t + uint64_t(k) * padded;
-            const uint64_t count = padded - (uint64_t(1) << k) + 1;
-            PickRows<Dilate, false, 2>(m, a, b, b, b, int64_t(count));
-        }
+        buildLevels(t, src);
         if (rectangle) spanRow(t, spans[0], t + padded * tableRows, false);
         return t;
     };
-    if (rectangle && spans.size() >= 5) {
+    if (tall) {
         // Tall rectangles down the rows as van Herk and Gil-Werman do: output
         // rows in blocks of the element height m; block b's window rows a..a+m-1
         // are the extreme of the suffix of rows a.. within one block of m input
         // rows and the prefix of the next, three passes a row for any height.
+        // The row results of a block and the next one are all that is held
+        // (2m rows), the suffix taken in place of the block's own rows.
         const int64_t m = int64_t(spans.size()), dy0 = spans.front().dy;
-        const uint64_t result = padded * tableRows;
-        RGArray<uint8_t> suffix, prefix;
-        suffix.SetSize(uint64_t(m) * uint64_t(w));
+        RGArray<uint8_t> ring, prefix;
+        ring.SetSize(2 * uint64_t(m) * uint64_t(w));
         prefix.SetSize(uint64_t(w));
-        if (!suffix.Data() || !prefix.Data()) return true;
-        auto rowAt = [&](int64_t index) { return slotOf(Clamp(index, height)) + result; };
+        if (!ring.Data() || !prefix.Data()) return true;
+        // Rows past an edge repeat it: a result equal to the one just made is copied.
+        int64_t lastRow = -1;
+        const uint8_t* lastResult = nullptr;
+        auto resultRow = [&](int64_t index, uint8_t* dst) {
+            const int64_t r = Clamp(index, height);
+            if (r == lastRow) {
+                std::memcpy(dst, lastResult, size_t(w));
+            } else {
+                const uint8_t* src = input + uint64_t(r) * inputStride;
+                uint8_t* t = table.Data();
+                if (narrowRectangle) {
+                    narrowRow(dst, src);
+                } else if (levels >= 3) {
+                    // Only the levels the span needs: the first four columns at
+                    // once from the input, then doubling; a flat span takes the
+                    // two halves of each of its two lookups from the level below.
+                    const GreySpan& s = spans[0];
+                    const bool halves = s.value == 0 && levels >= 4;
+                    const int built = halves ? levels - 1 : levels;
+                    acrossRow(t + 2 * padded, src, -pad, 4, int64_t(padded) - 3);
+                    doubleLevels(t, 3, built);
+                    if (halves) {
+                        const int64_t half = int64_t(1) << (levels - 2);
+                        const uint8_t* level = t + uint64_t(levels - 2) * padded;
+                        const uint8_t* a = level + (s.dx0 + pad);
+                        const uint8_t* b = level + (s.dx1 + 1 - 2 * half + pad);
+                        PickRows<Dilate, false>(dst, a, a + half, b, b + half, w);
+                    } else {
+                        spanRow(t, s, dst, false);
+                    }
+                } else {
+                    buildLevels(t, src);
+                    spanRow(t, spans[0], dst, false);
+                }
+            }
+            lastRow = r;
+            lastResult = dst;
+        };
+        auto held = [&](int64_t block, int64_t i) { return ring.Data() + (uint64_t(block & 1) * m + i) * w; };
         uint8_t* P = prefix.Data();
-        for (int64_t y0 = top; y0 < int64_t(bottom); y0 += m) {
+        int64_t block = 0;
+        for (int64_t i = 0; i < m; ++i) resultRow(int64_t(top) + dy0 + i, held(0, i));
+        for (int64_t y0 = top; y0 < int64_t(bottom); y0 += m, ++block) {
             const int64_t a0 = y0 + dy0;
-            uint8_t* S = suffix.Data();
-            std::memcpy(S + uint64_t(m - 1) * w, rowAt(a0 + m - 1), size_t(w));
             for (int64_t i = m - 2; i >= 0; --i) {
-                const uint8_t* r = rowAt(a0 + i);
-                uint8_t* d = S + uint64_t(i) * w;
-                const uint8_t* next = d + w;
-                PickRows<Dilate, false, 2>(d, r, next, next, next, w);
+                uint8_t* d = held(block, i);
+                const uint8_t* next = held(block, i + 1);
+                PickRows<Dilate, false, 2>(d, d, next, next, next, w);
             }
             for (int64_t i = 0; i < m && y0 + i < int64_t(bottom); ++i) {
                 uint8_t* out = output + uint64_t(y0 + i) * outputStride;
+                const uint8_t* d = held(block, i);
                 if (i == 0) {
-                    std::memcpy(out, S, size_t(w));
+                    std::memcpy(out, d, size_t(w));
                 } else {
-                    const uint8_t* r = rowAt(a0 + m + i - 1);
-                    const uint8_t* d = S + uint64_t(i) * w;
+                    uint8_t* r = held(block + 1, i - 1);
+                    resultRow(a0 + m + i - 1, r);
                     if (i == 1) {
                         std::memcpy(P, r, size_t(w));
                         PickRows<Dilate, false, 2>(out, d, P, P, P, w);
@@ -383,6 +435,7 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
                     return false;
                 }
             }
+            if (y0 + m < int64_t(bottom)) resultRow(a0 + 2 * m - 1, held(block + 1, m - 1));
         }
         done = true;
         return true;

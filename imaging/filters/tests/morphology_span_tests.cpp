@@ -68,7 +68,8 @@ void BitReference(bool dilate, const uint8_t* in, uint32_t w, uint32_t h, uint32
         }
 }
 
-enum Shape { kOnes, kRandomFlat, kDisc, kRow, kColumn, kEmpty, kHeights, kTallHeights, kSingleCorner, kLeftPair, kBlock4 };
+enum Shape { kOnes, kRandomFlat, kDisc, kRow, kColumn, kEmpty, kHeights, kTallHeights, kSingleCorner, kLeftPair, kBlock4,
+             kEvenHeight };
 
 std::vector<uint32_t> Element(Shape shape, uint32_t ew, uint32_t eh, std::mt19937& rng)
 {
@@ -90,6 +91,8 @@ std::vector<uint32_t> Element(Shape shape, uint32_t ew, uint32_t eh, std::mt1993
             // Off-centre rectangles two and four columns wide (all rows / the rows below the centre).
             case kLeftPair: v = j < 2; break;
             case kBlock4: v = j >= cx - 2 && j <= cx + 1 && i >= cy; break;
+            // One height everywhere: a non-flat rectangle.
+            case kEvenHeight: v = 7; break;
             }
         }
     return e;
@@ -101,7 +104,7 @@ struct Size {
 constexpr Size kSizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {13, 9}, {64, 4}, {65, 70}, {127, 33}};
 constexpr uint32_t kElementSizes[] = {1, 3, 5, 15, 41};
 constexpr Shape kShapes[] = {kOnes,         kRandomFlat,   kDisc,     kRow,    kColumn, kEmpty,
-                             kHeights,      kTallHeights,  kSingleCorner, kLeftPair, kBlock4};
+                             kHeights,      kTallHeights,  kSingleCorner, kLeftPair, kBlock4, kEvenHeight};
 
 }  // namespace
 
@@ -120,7 +123,8 @@ TEST(MorphologySpans, GreyEqualsTheDirectScan)
                     std::vector<uint8_t> in(size_t(inStride) * s.h);
                     for (auto& v : in) v = rng() % 4 == 0 ? uint8_t(rng() % 2 ? 0 : 255) : uint8_t(rng());
                     for (uint32_t flags : {0u, 1u}) {
-                        if (shape == kHeights || shape == kTallHeights ? flags : !flags && shape != kOnes) continue;
+                        const bool heights = shape == kHeights || shape == kTallHeights || shape == kEvenHeight;
+                        if (heights ? flags : !flags && shape != kOnes) continue;
                         for (bool dilate : {true, false}) {
                             std::vector<uint8_t> want(size_t(outStride) * s.h, 0xA7), got(want);
                             GreyReference(dilate, in.data(), s.w, s.h, inStride, el.data(), n, flags & 1, want.data(),
@@ -196,9 +200,9 @@ TEST(MorphologySpans, EveryThreadCountGivesTheSameBytes)
     for (auto& v : grey) v = uint8_t(rng());
     for (auto& v : bits) v = uint8_t(rng());
     const uint32_t bitStride = (w + 7) / 8;
-    for (Shape shape : {kOnes, kDisc, kHeights}) {
+    for (Shape shape : {kOnes, kDisc, kHeights, kEvenHeight}) {
         const auto el = Element(shape, 9, 9, rng);
-        const uint32_t flags = shape == kHeights ? 0 : 1;
+        const uint32_t flags = shape == kHeights || shape == kEvenHeight ? 0 : 1;
         std::vector<uint8_t> gWant(grey.size()), bWant(bits.size(), 0x5A);
         GreyReference(false, grey.data(), w, h, w, el.data(), 9, flags, gWant.data(), w);
         BitReference(true, bits.data(), w, h, bitStride, bWant.data(), bitStride, el.data(), 9, 9);
