@@ -944,7 +944,11 @@ int32_t GaussianBlurArrayFrom(int32_t source, int32_t slot, int32_t radius10, in
                          gArrayXSize[source] == gArrayXSize[slot] && gArrayYSize[source] == gArrayYSize[slot] &&
                          gArrayPlanes[source] == gArrayPlanes[slot] &&
                          gArrayElementBytes[source] == gArrayElementBytes[slot];
-  if (!sameShape) {
+  // A row no longer than the kernel's half width reads results at its far end
+  // before they are written: only the copy blurred in place has them.
+  int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+  const bool shortRows = sameShape && gArrayXSize[slot] <= BuildBlurKernel(radius10, trim, weights, &total);
+  if (!sameShape || shortRows) {
     if (!BlurrableSlot(source) || !CopyArray(source, slot)) return 0;
     return GaussianBlurArray(slot, radius10, trim, multi);
   }
