@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kGrainSeed = 0x4B464752;
-
 int32_t ColourOf(int32_t control) {
   return GetControlClass(control) == 10 ? int32_t(GetControlBackColor(control)) : gContext.valueCache[control];
 }
@@ -268,7 +266,7 @@ int32_t KeenforgeEffectWorker(int32_t t) {
       if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) break;
       if (y < ry0 || y >= ry1) continue;
-      uint32_t state = NoiseRowState(kGrainSeed, y, 0);
+      uint32_t state = NoiseRowState(kKeenforgeGrainSeed, y, 0);
       RowReader r0, r1, r2, r3, r4, r6, r7, r8;
       const int32_t ayRow = y - y0;
       r0.Bind(A0, ayRow), r1.Bind(A1, ayRow), r2.Bind(A2, ayRow), r3.Bind(A3, ayRow);
@@ -332,7 +330,7 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
     // Every thread stops at the abort: nothing is written after it.
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
-    uint32_t state = NoiseRowState(kGrainSeed, y, 0);
+    uint32_t state = NoiseRowState(kKeenforgeGrainSeed, y, 0);
     int32_t ys = y, rowHalves = 2;
     if (split >= 11 && split <= 13) {
       rowHalves = Band(y, y0, H);

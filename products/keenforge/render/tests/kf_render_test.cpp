@@ -607,7 +607,10 @@ TEST_F(KeenforgeRenderTest, UnsharpMaskRendersKeepTheirPinnedBytes) {
     for (size_t s = 0; s < setups.size(); ++s)
       for (const int32_t n : {1, 5}) {
         apply(s);
+        const int32_t greyCopies = gKeenforgeRebuildCount[5];
         check(HashOf(Render(im, n)), "whole", mode, s, n);
+        // Below 61 tenths the fused path takes the pass and makes no grey copy array.
+        EXPECT_EQ(gKeenforgeRebuildCount[5] == greyCopies, s != 4) << "mode " << mode << " setup " << s;
         apply(s);
         check(BandedRenderHash(im, n, 40, 12), "bands 40/12", mode, s, n);
         apply(s);
