@@ -20,6 +20,7 @@
 #include "framework/fields/ArrayFields.h"
 #include "products/keenforge/render/KeenforgeRender.h"
 #include "products/keenforge/render/KfPixel.h"
+#include "products/keenforge/render/KfPlaneRows.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 
 namespace {
@@ -113,17 +114,16 @@ void SharpenRow(const Job& j, const KfAmounts& a, int32_t y, const int32_t* a0) 
   run.grain = grain;
   run.mask = a.hostMask ? mask : nullptr;
   int32_t* const to[3] = {result[0], result[1], result[2]};
+  int32_t* const from[3] = {planes[0], planes[1], planes[2]};
   for (int32_t x0 = 0; x0 < j.w; x0 += kRun) {
     const int32_t n = std::min(kRun, j.w - x0);
-    for (int32_t i = 0; i < n; ++i)
-      for (int32_t c = 0; c < np; ++c) planes[c][i] = At<T>(in, (x0 + i) * sp + c);
+    kfplanes::SplitRow<T>(in + ptrdiff_t(x0) * sp * ptrdiff_t(sizeof(T)), np, sp, n, from);
     run.a0 = a0 + x0;
     if (a.grain != 0) KfGrainRun(a, &state, n, grain);
     if (a.hostMask)
       for (int32_t i = 0; i < n; ++i) mask[i] = GetMaskPixel(j.x0 + x0 + i, y);
     KfSharpenRun(a, run, n, to);
-    for (int32_t i = 0; i < n; ++i)
-      for (int32_t c = 0; c < np; ++c) put(x0 + i, c, result[c][i]);
+    kfplanes::JoinRow<T>(to, np, tp, n, kTop, out + ptrdiff_t(x0) * tp * ptrdiff_t(sizeof(T)));
   }
 }
 
