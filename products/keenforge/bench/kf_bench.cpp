@@ -27,6 +27,15 @@
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/tintvane/render/GreyCopy.h"
 
+// Under callgrind started with --instr-atstart=no the count covers the renders alone.
+#if __has_include("/usr/include/valgrind/callgrind.h")
+#include "/usr/include/valgrind/callgrind.h"
+#endif
+#ifndef CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 using namespace kftest;
 
 namespace {
@@ -81,7 +90,9 @@ double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
     SetImage(im);
     KeenforgeBuildCurves();
     const double c0 = ProcessorMs(), t0 = Now();
+    CALLGRIND_START_INSTRUMENTATION;
     KeenforgeRender(&gContext);
+    CALLGRIND_STOP_INSTRUMENTATION;
     best = std::min(best, Now() - t0);
     gBestProcessorMs = std::min(gBestProcessorMs, ProcessorMs() - c0);
   }
