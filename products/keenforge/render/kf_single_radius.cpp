@@ -177,11 +177,13 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
     }
     if (farEnd && t >= Y - 2 * k) std::copy(column.begin(), column.begin() + w, tail.begin() + size_t(t - (Y - 2 * k)) * w);
     if (t < tStart) continue;
-    SharpenRow<T>(j, a, j.y0 + t - m, column.data());
+    // As in the worker: the first share reports before each row, and no row is written after an abort.
     if (index == 0 &&
-        UpdateProgress(int32_t(std::min<int64_t>(j.progressDone + j.progressPass * (t - tStart + 1) / (tEnd - tStart), INT32_MAX)),
+        UpdateProgress(int32_t(std::min<int64_t>(j.progressDone + j.progressPass * (t - tStart) / (tEnd - tStart), INT32_MAX)),
                        int32_t(std::min<int64_t>(j.progressTotal, INT32_MAX))))
       gAbortWorkers.store(1);
+    if (gAbortWorkers.load(std::memory_order_relaxed)) break;
+    SharpenRow<T>(j, a, j.y0 + t - m, column.data());
   }
 }
 

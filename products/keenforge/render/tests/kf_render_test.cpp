@@ -617,6 +617,20 @@ TEST_F(KeenforgeRenderTest, UnsharpMaskRendersKeepTheirPinnedBytes) {
         check(BandedRenderHash(im, n, 25, 0), "bands 25/0", mode, s, n);
       }
   }
+  // A host's abort before the first row: nothing is written, the abort is answered.
+  for (const int32_t mode : {3, 13}) {
+    const Image im = Convert(photo, mode);
+    apply(0);
+    SetImage(im);
+    KeenforgeBuildCurves();
+    SetCpuCountOverride(1);
+    Set(219, 1);
+    gGlobals->result = -128;
+    EXPECT_EQ(KeenforgeRender(&gContext), 1);
+    SetCpuCountOverride(0);
+    EXPECT_EQ(gAbortWorkers.load(), 1) << "mode " << mode;
+    EXPECT_EQ(Worst(Result(im), im), 0) << "mode " << mode;
+  }
   // 5 x 4, 3 x 40, 40 x 2 and 1 x 1 crops at radii 10 and 60 (kernels of 7 and 29 taps).
   const int32_t sizes[][2] = {{5, 4}, {3, 40}, {40, 2}, {1, 1}};
   for (const int32_t mode : kModes) {
