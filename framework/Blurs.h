@@ -75,6 +75,19 @@ int32_t GaussianBlurArrayFrom(int32_t source, int32_t slot, int32_t radius10, in
 int32_t BlurArrayKernelRows(int32_t index);
 int32_t BlurArrayKernelColumns(int32_t index);
 
+// The kernel blur a line or a row at a time, for a caller that makes the values
+// just before it blurs them. KernelBlurLine: the row pass of GaussianBlurArrayFrom
+// over one line of n contiguous values from `from` (not `to`) into `to`; ext
+// holds max(n, k) + 2k + 1 values. KernelBlurRowSums: the column pass's value
+// at positions 0..width-1 of a row whose window (taps rows of row-pass values)
+// lies inside the array, unclamped: the sum of rows[m][j] * weights[m] over m
+// divided by total; acc holds width values.
+void KernelBlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
+                    int32_t* ext);
+void KernelBlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
+                    int32_t* ext);
+void KernelBlurRowSums(const int32_t* const* rows, const int32_t* weights, int32_t taps, int32_t width, int32_t total,
+                       bool eight, int32_t* q, uint32_t* acc);
 // The kernel blur's half width limit: 255 taps.
 constexpr int32_t kKernelMaxHalfWidth = 127;
 // Builds the integer kernel: weights[0..2k] (centre at k); answers k, sets *total.

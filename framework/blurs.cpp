@@ -666,8 +666,6 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
   std::vector<uint32_t> acc(kStrip);
   const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
   const int32_t body = n - k;
-  const double divisor = total;
-  const float fdivisor = float(total);
   auto ringRow = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * kStrip; };
   for (int64_t s0 = j0; s0 < j1; s0 += kStrip) {
     const int32_t width = int32_t(std::min<int64_t>(kStrip, j1 - s0));
@@ -685,24 +683,7 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
       T* out = col + int64_t(t) * V;
       if (t < body) {
         for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
-        int32_t done = 0;
-#if VM_KERNEL_AVX2
-        if (KernelAvx2()) {
-          done = width / 8 * 8;
-          KernelRowSumsAvx2(rows, w, taps, done, total, sizeof(T) == 1, q.data());
-        }
-#endif
-        for (int32_t j = done; j < width; ++j) acc[j] = 0;
-        for (int32_t m = 0; m < taps; ++m) {
-          const uint32_t weight = uint32_t(w[m]);
-          const int32_t* r = rows[m];
-          for (int32_t j = done; j < width; ++j) acc[j] += uint32_t(r[j]) * weight;
-        }
-        if constexpr (sizeof(T) == 1) {
-          for (int32_t j = done; j < width; ++j) q[j] = int32_t(float(int32_t(acc[j])) / fdivisor);
-        } else {
-          for (int32_t j = done; j < width; ++j) q[j] = int32_t(double(int32_t(acc[j])) / divisor);
-        }
+        KernelBlurRowSums(rows, w, taps, width, total, sizeof(T) == 1, q.data(), acc.data());
         for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
       } else {
         // Positions from n on hold the results at 2 (p - k) - n, already written.
@@ -757,6 +738,40 @@ void KernelPass(int32_t index, bool rows) {
 }
 
 }  // namespace
+
+void KernelBlurRowSums(const int32_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                       bool eight, int32_t* q, uint32_t* acc) {
+  int32_t done = 0;
+#if VM_KERNEL_AVX2
+  if (KernelAvx2()) {
+    done = width / 8 * 8;
+    KernelRowSumsAvx2(rows, w, taps, done, total, eight, q);
+  }
+#endif
+  for (int32_t j = done; j < width; ++j) acc[j] = 0;
+  for (int32_t m = 0; m < taps; ++m) {
+    const uint32_t weight = uint32_t(w[m]);
+    const int32_t* r = rows[m];
+    for (int32_t j = done; j < width; ++j) acc[j] += uint32_t(r[j]) * weight;
+  }
+  if (eight) {
+    const float fdivisor = float(total);
+    for (int32_t j = done; j < width; ++j) q[j] = int32_t(float(int32_t(acc[j])) / fdivisor);
+  } else {
+    const double divisor = total;
+    for (int32_t j = done; j < width; ++j) q[j] = int32_t(double(int32_t(acc[j])) / divisor);
+  }
+}
+
+void KernelBlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
+                    int32_t* ext) {
+  KernelLine(Line<uint8_t>{const_cast<uint8_t*>(from), 1, n}, Line<uint8_t>{to, 1, n}, weights, k, total, ext);
+}
+
+void KernelBlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
+                    int32_t* ext) {
+  KernelLine(Line<uint16_t>{const_cast<uint16_t*>(from), 1, n}, Line<uint16_t>{to, 1, n}, weights, k, total, ext);
+}
 
 int32_t BuildBlurKernel(int32_t radius10, int32_t trim, int32_t* weights, int32_t* total) {
   const double s = std::fabs(2.0 * (radius10 / 10.0) + 1.0) + 1.0;
@@ -944,7 +959,11 @@ int32_t GaussianBlurArrayFrom(int32_t source, int32_t slot, int32_t radius10, in
                          gArrayXSize[source] == gArrayXSize[slot] && gArrayYSize[source] == gArrayYSize[slot] &&
                          gArrayPlanes[source] == gArrayPlanes[slot] &&
                          gArrayElementBytes[source] == gArrayElementBytes[slot];
-  if (!sameShape) {
+  // A row no longer than the kernel's half width reads results at its far end
+  // before they are written: only the copy blurred in place has them.
+  int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+  const bool shortRows = sameShape && gArrayXSize[slot] <= BuildBlurKernel(radius10, trim, weights, &total);
+  if (!sameShape || shortRows) {
     if (!BlurrableSlot(source) || !CopyArray(source, slot)) return 0;
     return GaussianBlurArray(slot, radius10, trim, multi);
   }

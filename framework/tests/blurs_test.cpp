@@ -339,11 +339,12 @@ TEST_F(BlursTest, KernelBlurBytesArePinned) {
 
 // The blur of another array's copy: the bytes of the copy blurred in place on
 // 1 and 7 threads, the source left as it was; arrays of other shapes are
-// copied first.
+// copied first, and so are rows no longer than the kernel's half width.
 TEST_F(BlursTest, BlurFromAnotherArrayIsTheCopyBlurred) {
   struct Case {
     int32_t w, h, planes, bytes, r10, targetW;
-  } cases[] = {{203, 97, 1, 1, 10, 203}, {150, 80, 2, 2, 23, 150}, {61, 130, 1, 2, 58, 61}, {40, 30, 1, 1, 10, 41}};
+  } cases[] = {{203, 97, 1, 1, 10, 203}, {150, 80, 2, 2, 23, 150}, {61, 130, 1, 2, 58, 61}, {40, 30, 1, 1, 10, 41},
+               {3, 40, 1, 1, 10, 3},     {7, 5, 1, 2, 60, 7},      {1, 1, 1, 1, 10, 1}};
   for (const Case& c : cases)
     for (const int32_t threads : {1, 7}) {
       ASSERT_EQ(AllocArray(3, c.w, c.h, c.planes, c.bytes), 1);

@@ -8,7 +8,7 @@
 // takes n for the processor count. "heavy" times only the 8-bit Dual and
 // Adaptive renders on 1 and 8 threads and the previews, "preview" only the
 // previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1),
-// "one SETTING BITS THREADS" times one render and its processor time (for a sampling profiler),
+// "one SETTING BITS THREADS [WIDTH HEIGHT]" times one render and its processor time (for a profiler),
 // "worker THREADS" the worker alone on cached intermediates, with its processor time,
 // "helpers" the edge map and the median alone (for kf_compare.py).
 #include "products/noirvane/bench/BenchClock.h"
@@ -26,6 +26,15 @@
 #include "framework/Threads.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/tintvane/render/GreyCopy.h"
+
+// Under callgrind started with --instr-atstart=no the count covers the renders alone.
+#if __has_include("/usr/include/valgrind/callgrind.h")
+#include "/usr/include/valgrind/callgrind.h"
+#endif
+#ifndef CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using namespace kftest;
 
@@ -55,8 +64,9 @@ void Apply(Setting s) {
   if (s == kDefault) Set(0, 150);
   if (s == kDual) HeavyDual();
   if (s == kAdaptive) HeavyAdaptive(), Set(81, 60), Set(82, 20), Set(142, 60), Set(20, 30);
-  // The unsharp mask the comparison runs: amount 100 %, radius 1.0 px, no edge mask or curve.
-  if (s == kSingle) Set(0, 100), Set(2, 10), Set(6, 0);
+  // The unsharp mask the comparison runs: amount 100 %, radius 1.0 px, no edge mask or curve, and the
+  // whole share on the sharpened value (surface 100), so that no edge map weighs it: the counterpart's work.
+  if (s == kSingle) Set(0, 100), Set(2, 10), Set(6, 0), Set(16, 100);
 }
 
 // The process's processor time (user and kernel) in ms: beside the wall time, a
@@ -80,7 +90,9 @@ double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
     SetImage(im);
     KeenforgeBuildCurves();
     const double c0 = ProcessorMs(), t0 = Now();
+    CALLGRIND_START_INSTRUMENTATION;
     KeenforgeRender(&gContext);
+    CALLGRIND_STOP_INSTRUMENTATION;
     best = std::min(best, Now() - t0);
     gBestProcessorMs = std::min(gBestProcessorMs, ProcessorMs() - c0);
   }
@@ -197,7 +209,9 @@ int main(int argc, char** argv) {
     const int32_t bits = std::atoi(argv[4]), threads = std::max(1, std::atoi(argv[5]));
     for (int32_t s = kDefault; s <= kSingle; ++s)
       if (name == kNames[s]) {
-        const Image im = MakeImage(6000, 4000, bits == 16);
+        // A smaller picture (WIDTH HEIGHT after the thread count) keeps an instruction count under callgrind short.
+        const int32_t w = argc > 7 ? std::max(1, std::atoi(argv[6])) : 6000, h = argc > 7 ? std::max(1, std::atoi(argv[7])) : 4000;
+        const Image im = MakeImage(w, h, bits == 16);
         const double ms = TimeRender(im, Setting(s), threads, rounds);
         std::printf("render %d-bit-%s %d %.1f\n", bits, kNames[s], threads, ms);
         std::printf("  processor time %.1f ms\n", gBestProcessorMs);

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Runs the counterparts of Keenforge's bench on an image of the same size and
 prints ours/theirs at equal threads (target <= 1.0): OpenCV's unsharp mask
-(GaussianBlur + addWeighted) and libvips' sharpen beside a Single Radius
-render of the same radius and amount, cv2.medianBlur beside MedianThreads,
+(GaussianBlur + addWeighted, the same taps and sigma as our kernel) and
+libvips' sharpen beside a Single Radius render of the same radius and amount, cv2.medianBlur beside MedianThreads,
 cv2.Sobel with the magnitude beside SobelEdgeThreads; and the renders'
 speed-ups over one thread.
 Usage: keenforge_bench.exe | kf_compare.py (scripts/bench puts bench/ on PYTHONPATH)"""
+import math
 import os
 import subprocess
 import tempfile
@@ -20,6 +21,17 @@ def vips_sharpen(path, out, threads):
     env = dict(os.environ, VIPS_CONCURRENCY=str(threads))
     # sigma 1 px, the flat and jaggy amounts 1: an unsharp mask of 100 % (the time includes the file read and write)
     subprocess.run(["vips", "sharpen", path, out, "--sigma", "1", "--m1", "1", "--m2", "1"], env=env, check=True)
+
+
+def kernel_of(radius10):
+    """The taps and sigma of Keenforge's kernel blur at a radius in tenths (the
+    framework's BuildBlurKernel with trim: half weights below 10 of 255 cut)."""
+    s = abs(2.0 * (radius10 / 10.0) + 1.0) + 1.0
+    sigma = math.sqrt(s * s / (-2.0 * math.log(1.0 / 255.0)))
+    k = min(math.ceil(math.sqrt(-math.log(1.0 / 255.0) * 2.0 * sigma * sigma)), 127)
+    while k > 0 and int(255.0 * math.exp(-k * k / (2.0 * sigma * sigma))) < 10:
+        k -= 1
+    return 2 * k + 1, sigma
 
 
 def main():
@@ -43,8 +55,10 @@ def compare(ours, img, grey, tmp):
         cv2.setNumThreads(threads)
         rows = []
         if name == "unsharp":
+            size, sigma = kernel_of(10)
+
             def unsharp():
-                blurred = cv2.GaussianBlur(img, (0, 0), 1.0)
+                blurred = cv2.GaussianBlur(img, (size, size), sigma)
                 return cv2.addWeighted(img, 2.0, blurred, -1.0, 0)
             rows.append(("OpenCV GaussianBlur+addWeighted", best(unsharp)))
             rows.append(("vips sharpen (with file I/O)", best(lambda: vips_sharpen(src, os.path.join(tmp, "out.v"), threads))))

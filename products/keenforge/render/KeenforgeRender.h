@@ -12,6 +12,8 @@
 int32_t KeenforgeRender(FilterContext* context);
 // Selector 5: nothing to do.
 int32_t KeenforgeAfterRender(FilterContext* context);
+// The seed of the grain's generator, one stream per image row.
+constexpr int32_t kKeenforgeGrainSeed = 0x4B464752;
 // The thread body: rows y0 + t, + gThreadCount, ...
 int32_t KeenforgeEffectWorker(int32_t index);
 // Steps 4 and 5 of the before-render pass: the edge-mask curve (array 13),

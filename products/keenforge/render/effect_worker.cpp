@@ -17,10 +17,9 @@
 #include "framework/Threads.h"
 #include "products/keenforge/render/KeenforgeRender.h"
 #include "products/keenforge/render/KfPixel.h"
+#include "products/keenforge/render/KfPlaneRows.h"
 
 namespace {
-
-constexpr int32_t kGrainSeed = 0x4B464752;
 
 int32_t ColourOf(int32_t control) {
   return GetControlClass(control) == 10 ? int32_t(GetControlBackColor(control)) : gContext.valueCache[control];
@@ -90,51 +89,6 @@ struct CurveReader {
     return f ? Curve(*f, index, index) : index;
   }
 };
-
-template <typename T>
-inline int32_t ElementAt(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Planes 0..NP-1 of m pixels STEP elements apart into the runs to[c], and the
-// runs back clamped to 0..top: one pass over the pixels, the strides known to
-// the compiler.
-template <typename T, int32_t NP, int32_t STEP>
-void SplitPlanes(const uint8_t* from, int32_t m, int32_t* const* to) {
-  for (int32_t i = 0; i < m; ++i)
-    for (int32_t c = 0; c < NP; ++c) to[c][i] = ElementAt<T>(from + (ptrdiff_t(i) * STEP + c) * ptrdiff_t(sizeof(T)));
-}
-template <typename T, int32_t NP, int32_t STEP>
-void JoinPlanes(int32_t* const* from, int32_t m, int32_t top, uint8_t* to) {
-  for (int32_t i = 0; i < m; ++i)
-    for (int32_t c = 0; c < NP; ++c) {
-      const T v = T(std::clamp(from[c][i], 0, top));
-      std::memcpy(to + (ptrdiff_t(i) * STEP + c) * ptrdiff_t(sizeof(T)), &v, sizeof v);
-    }
-}
-template <typename T>
-void SplitRow(const uint8_t* from, int32_t np, int32_t step, int32_t m, int32_t* const* to) {
-  if (np == 3 && step == 3) return SplitPlanes<T, 3, 3>(from, m, to);
-  if (np == 3 && step == 4) return SplitPlanes<T, 3, 4>(from, m, to);
-  if (np == 1 && step == 1) return SplitPlanes<T, 1, 1>(from, m, to);
-  if (np == 1 && step == 2) return SplitPlanes<T, 1, 2>(from, m, to);
-  for (int32_t c = 0; c < np; ++c)
-    for (int32_t i = 0; i < m; ++i) to[c][i] = ElementAt<T>(from + (ptrdiff_t(i) * step + c) * ptrdiff_t(sizeof(T)));
-}
-template <typename T>
-void JoinRow(int32_t* const* from, int32_t np, int32_t step, int32_t m, int32_t top, uint8_t* to) {
-  if (np == 3 && step == 3) return JoinPlanes<T, 3, 3>(from, m, top, to);
-  if (np == 3 && step == 4) return JoinPlanes<T, 3, 4>(from, m, top, to);
-  if (np == 1 && step == 1) return JoinPlanes<T, 1, 1>(from, m, top, to);
-  if (np == 1 && step == 2) return JoinPlanes<T, 1, 2>(from, m, top, to);
-  for (int32_t c = 0; c < np; ++c)
-    for (int32_t i = 0; i < m; ++i) {
-      const T v = T(std::clamp(from[c][i], 0, top));
-      std::memcpy(to + (ptrdiff_t(i) * step + c) * ptrdiff_t(sizeof(T)), &v, sizeof v);
-    }
-}
 
 // Split-view factor in halves of the amount for band 0..4.
 int32_t Band(int32_t pos, int32_t origin, int32_t size) {
@@ -268,7 +222,7 @@ int32_t KeenforgeEffectWorker(int32_t t) {
       if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) break;
       if (y < ry0 || y >= ry1) continue;
-      uint32_t state = NoiseRowState(kGrainSeed, y, 0);
+      uint32_t state = NoiseRowState(kKeenforgeGrainSeed, y, 0);
       RowReader r0, r1, r2, r3, r4, r6, r7, r8;
       const int32_t ayRow = y - y0;
       r0.Bind(A0, ayRow), r1.Bind(A1, ayRow), r2.Bind(A2, ayRow), r3.Bind(A3, ayRow);
@@ -291,8 +245,8 @@ int32_t KeenforgeEffectWorker(int32_t t) {
         }
         if (direct) {
           const uint8_t* p = inBase + ptrdiff_t(y - y0) * k.sourceRowBytes + ptrdiff_t(ax0) * k.sourcePlanes * bytes;
-          if (sixteen) SplitRow<uint16_t>(p, np, k.sourcePlanes, m, planesIn);
-          else SplitRow<uint8_t>(p, np, k.sourcePlanes, m, planesIn);
+          if (sixteen) kfplanes::SplitRow<uint16_t>(p, np, k.sourcePlanes, m, planesIn);
+          else kfplanes::SplitRow<uint8_t>(p, np, k.sourcePlanes, m, planesIn);
         } else {
           for (int32_t c = 0; c < np; ++c)
             for (int32_t i = 0; i < m; ++i) runIn[kP + c][i] = in(xa + i, y, c);
@@ -318,8 +272,8 @@ int32_t KeenforgeEffectWorker(int32_t t) {
         KfSharpenRun(a, run, m, out);
         if (direct) {
           uint8_t* p = outBase + ptrdiff_t(y - y0) * k.targetRowBytes + ptrdiff_t(ax0) * k.targetPlanes * bytes;
-          if (sixteen) JoinRow<uint16_t>(planesOut, np, k.targetPlanes, m, 32768, p);
-          else JoinRow<uint8_t>(planesOut, np, k.targetPlanes, m, 255, p);
+          if (sixteen) kfplanes::JoinRow<uint16_t>(planesOut, np, k.targetPlanes, m, 32768, p);
+          else kfplanes::JoinRow<uint8_t>(planesOut, np, k.targetPlanes, m, 255, p);
         } else {
           for (int32_t c = 0; c < np; ++c)
             for (int32_t i = 0; i < m; ++i) put(xa + i, y, c, runOut[c][i]);
@@ -332,7 +286,7 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
     // Every thread stops at the abort: nothing is written after it.
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
-    uint32_t state = NoiseRowState(kGrainSeed, y, 0);
+    uint32_t state = NoiseRowState(kKeenforgeGrainSeed, y, 0);
     int32_t ys = y, rowHalves = 2;
     if (split >= 11 && split <= 13) {
       rowHalves = Band(y, y0, H);

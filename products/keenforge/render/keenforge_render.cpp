@@ -20,6 +20,7 @@
 #include "framework/Threads.h"
 #include "framework/widgets/Navigator.h"
 #include "products/keenforge/render/KfPixel.h"
+#include "products/keenforge/render/KfSingleRadius.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/keenforge/shared/threads/KfInputRows.h"
 #include "products/tintvane/render/GreyCopy.h"
@@ -317,7 +318,8 @@ int32_t KeenforgeRender(FilterContext*) {
     // 6. Nothing to do.
     const bool nothing = v[0] < 1 && v[92] <= 0 && !(v[10] >= 1 && v[28] == 1) && v[93] <= 0 && v[11] <= 0 &&
                          v[20] == 0 && v[8] <= 0 && v[39] != 1 && v[25] < 7;
-    if (!nothing) {
+    // Single Radius as an unsharp mask in a final pass runs fused per band.
+    if (!nothing && !KfSingleRadiusRender(band, bands)) {
       // One set of threads for every threaded step: starting threads costs milliseconds under Wine.
       // A pool made here is retired rather than waited for, and its threads
       // return what a final pass lets go of (freeing 24-megapixel maps takes

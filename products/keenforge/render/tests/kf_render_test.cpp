@@ -572,3 +572,82 @@ TEST_F(KeenforgeRenderTest, SoftenMedianRendersKeepTheirPinnedBytes) {
     }
   }
 }
+
+// Single Radius with the whole share on the sharpened value (the unsharp mask:
+// no edge map is read) at several radii and amounts, plain and with halo,
+// tonal limits, grain and fade, and one radius the recursive blur takes; whole,
+// in bands of 40 rows with a margin of 12 and of 25 rows with none, every
+// image kind on 1 and 5 threads; then pictures narrower or shorter than the
+// kernel.
+TEST_F(KeenforgeRenderTest, UnsharpMaskRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{0, 100}, {2, 10}},
+      {{0, 250}, {2, 3}},
+      {{0, 60}, {2, 60}},
+      {{0, 180}, {2, 25}, {68, 20}, {69, 30}, {79, 40}, {78, 30}, {167, 20}, {168, 10}, {40, 30}, {29, 1}, {198, 20}},
+      {{0, 140}, {2, 80}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  auto check = [&](uint64_t h, const char* what, int32_t mode, size_t s, int32_t n) {
+    if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+    else {
+      ASSERT_LT(at, std::size(kUnsharpPins));
+      EXPECT_EQ(h, kUnsharpPins[at++]) << what << " mode " << mode << " setup " << s << ", " << n << " threads";
+    }
+  };
+  auto apply = [&](size_t s) {
+    Begin();
+    Set(6, 0), Set(16, 100);
+    for (const auto& [k, v] : setups[s]) Set(k, v);
+  };
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size(); ++s)
+      for (const int32_t n : {1, 5}) {
+        apply(s);
+        const int32_t greyCopies = gKeenforgeRebuildCount[5];
+        check(HashOf(Render(im, n)), "whole", mode, s, n);
+        // Below 61 tenths the fused path takes the pass and makes no grey copy array.
+        EXPECT_EQ(gKeenforgeRebuildCount[5] == greyCopies, s != 4) << "mode " << mode << " setup " << s;
+        apply(s);
+        check(BandedRenderHash(im, n, 40, 12), "bands 40/12", mode, s, n);
+        apply(s);
+        check(BandedRenderHash(im, n, 25, 0), "bands 25/0", mode, s, n);
+      }
+  }
+  // A host's abort before the first row: nothing is written, the abort is answered.
+  for (const int32_t mode : {3, 13}) {
+    const Image im = Convert(photo, mode);
+    apply(0);
+    SetImage(im);
+    KeenforgeBuildCurves();
+    SetCpuCountOverride(1);
+    Set(219, 1);
+    gGlobals->result = -128;
+    EXPECT_EQ(KeenforgeRender(&gContext), 1);
+    SetCpuCountOverride(0);
+    EXPECT_EQ(gAbortWorkers.load(), 1) << "mode " << mode;
+    EXPECT_EQ(Worst(Result(im), im), 0) << "mode " << mode;
+  }
+  // 5 x 4, 3 x 40, 40 x 2 and 1 x 1 crops at radii 10 and 60 (kernels of 7 and 29 taps).
+  const int32_t sizes[][2] = {{5, 4}, {3, 40}, {40, 2}, {1, 1}};
+  for (const int32_t mode : kModes) {
+    const Image full = Convert(photo, mode);
+    for (const auto& wh : sizes) {
+      Image im = full;
+      im.w = wh[0], im.h = wh[1];
+      im.px.resize(size_t(im.w) * im.h * im.planes);
+      for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x)
+          for (int32_t c = 0; c < im.planes; ++c) im.at(x, y, c) = full.at(x + 50, y + 30, c);
+      for (const int32_t r : {10, 60})
+        for (const int32_t n : {1, 5}) {
+          Begin();
+          Set(6, 0), Set(16, 100), Set(0, 200), Set(2, r);
+          check(HashOf(Render(im, n)), "small", mode, size_t(r), n);
+        }
+    }
+  }
+}

@@ -1,0 +1,12 @@
+// Single Radius as an unsharp mask in a final pass (the whole share on the
+// sharpened value, no edge map, colour step, protection or edge-mask view):
+// the grey copy, the kernel blur's two passes and the worker run per band of
+// rows on the render's threads, the rows in a ring in the cache, instead of
+// three passes over whole arrays. The bytes are the general path's.
+#pragma once
+
+#include <cstdint>
+
+// Renders the pass when its settings take this path (band of bands for the
+// progress total) and answers true; false: nothing done, the general path runs.
+bool KfSingleRadiusRender(int32_t band, int32_t bands);

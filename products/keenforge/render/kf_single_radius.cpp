@@ -1,0 +1,251 @@
+// Single Radius as an unsharp mask, fused per band: each thread makes the grey
+// rows its band reads, blurs them along the row into a ring of row-pass rows,
+// takes the column pass of each of its rows from the ring and sharpens the row
+// at once. A band recomputes the 2k rows its neighbours also read instead of
+// waiting for them. Arithmetic and order are the framework's blur and the
+// worker's, so the bytes are the general path's.
+#include "products/keenforge/render/KfSingleRadius.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "framework/Blurs.h"
+#include "framework/FilterContext.h"
+#include "framework/Framework.h"
+#include "framework/PixelAccess.h"
+#include "framework/Progress.h"
+#include "framework/Threads.h"
+#include "framework/fields/ArrayFields.h"
+#include "products/keenforge/render/KeenforgeRender.h"
+#include "products/keenforge/render/KfPixel.h"
+#include "products/keenforge/render/KfPlaneRows.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+
+namespace {
+
+struct Job {
+  int32_t x0 = 0, y0 = 0, w = 0, h = 0, m = 0;  // render area and margin
+  int32_t X = 0, Y = 0;                          // the blurred array's size, margin included
+  int32_t k = 0, taps = 1, total = 1;
+  int32_t weights[2 * kKernelMaxHalfWidth + 1] = {};
+  int32_t kind = kKfRgb, np = 3, threads = 1;
+  bool sixteen = false, greyOfThree = false;
+  const uint8_t* in = nullptr;
+  uint8_t* out = nullptr;
+  int64_t progressDone = 0, progressPass = 1, progressTotal = 1;
+};
+Job gJob;
+
+template <typename T>
+inline int32_t At(const uint8_t* p, int32_t i) {
+  T v;
+  std::memcpy(&v, p + ptrdiff_t(i) * ptrdiff_t(sizeof(T)), sizeof v);
+  return v;
+}
+
+// Row r of the grey copy (array 5) over the widened area: the image row and
+// columns clamped to the pass image, (299, 587, 114) / 1000 of RGB and CMYK.
+template <typename T>
+void GreyRow(const Job& j, int32_t r, T* g) {
+  const FilterContext& k = gContext;
+  const bool sixteen = sizeof(T) == 2;
+  const int32_t sy = std::clamp(j.y0 - j.m + r, 0, std::max(k.passHeight - 1, 0));
+  const int32_t top = std::max(k.passWidth - 1, 0), left = j.x0 - j.m;
+  const int32_t bytes = sizeof(T), planes = j.greyOfThree ? 3 : 1;
+  const int32_t first = std::clamp(left, 0, top), last = std::clamp(left + j.X - 1, 0, top);
+  const uint8_t* row = InputPixelAddress(first, sy, bytes, planes);
+  const uint8_t* end = row ? InputPixelAddress(last, sy, bytes, planes) : nullptr;
+  const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
+  if (!end || end - row != ptrdiff_t(last - first) * stride) row = nullptr;
+  auto grey = [&](int32_t sx) -> int32_t {
+    if (row) {
+      const uint8_t* p = row + ptrdiff_t(sx - first) * stride;
+      return j.greyOfThree ? (299 * At<T>(p, 0) + 587 * At<T>(p, 1) + 114 * At<T>(p, 2)) / 1000 : At<T>(p, 0);
+    }
+    auto in = [&](int32_t c) { return sixteen ? GetInputPixel16(sx, sy, c) : GetInputPixel8(sx, sy, c); };
+    return j.greyOfThree ? (299 * in(0) + 587 * in(1) + 114 * in(2)) / 1000 : in(0);
+  };
+  const int32_t a = std::clamp(first - left, 0, j.X), b = std::clamp(last + 1 - left, a, j.X);
+  const T g0 = T(grey(first)), g1 = T(grey(last));
+  for (int32_t c = 0; c < a; ++c) g[c] = g0;
+  if (row && !sixteen && j.greyOfThree) {
+    const uint8_t* p = row + ptrdiff_t(left + a - first) * stride;
+    for (int32_t c = a; c < b; ++c, p += stride) g[c] = T((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+  } else {
+    for (int32_t c = a; c < b; ++c) g[c] = T(grey(left + c));
+  }
+  for (int32_t c = b; c < j.X; ++c) g[c] = g1;
+}
+
+// The worker's sharpening of image row y from its blurred grey (a0, w values
+// and four beyond), drawing grain from the row's generator as the worker does.
+template <typename T>
+void SharpenRow(const Job& j, const KfAmounts& a, int32_t y, const int32_t* a0) {
+  const FilterContext& k = gContext;
+  constexpr int32_t kTop = sizeof(T) == 1 ? 255 : 32768;
+  const uint8_t* in = j.in + ptrdiff_t(y - j.y0) * k.sourceRowBytes;
+  uint8_t* out = j.out + ptrdiff_t(y - j.y0) * k.targetRowBytes;
+  const int32_t sp = k.sourcePlanes, tp = k.targetPlanes, np = j.np;
+  uint32_t state = NoiseRowState(kKeenforgeGrainSeed, y, 0);
+  auto put = [&](int32_t x, int32_t c, int32_t v) {
+    const T t = T(std::clamp(v, 0, kTop));
+    std::memcpy(out + (ptrdiff_t(x) * tp + c) * ptrdiff_t(sizeof(T)), &t, sizeof t);
+  };
+  if (!KfRunApplies(a)) {
+    for (int32_t x = 0; x < j.w; ++x) {
+      KfPixelIn p;
+      for (int32_t c = 0; c < np; ++c) p.p0[c] = At<T>(in, x * sp + c);
+      p.a0 = a0[x];
+      p.mask = a.hostMask ? GetMaskPixel(j.x0 + x, y) : 255;
+      int32_t o[4];
+      KfSharpenPixel(a, p, &state, o);
+      for (int32_t c = 0; c < np; ++c) put(x, c, o[c]);
+    }
+    return;
+  }
+  constexpr int32_t kRun = 256;
+  int32_t planes[3][kRun] = {}, result[3][kRun], edge[kRun] = {}, grain[kRun], mask[kRun];
+  KfRun run;
+  for (int32_t c = 0; c < 3; ++c) run.p[c] = planes[c];
+  // The whole share on the sharpened value: the edge map weighs nothing.
+  run.e = edge;
+  run.grain = grain;
+  run.mask = a.hostMask ? mask : nullptr;
+  int32_t* const to[3] = {result[0], result[1], result[2]};
+  int32_t* const from[3] = {planes[0], planes[1], planes[2]};
+  for (int32_t x0 = 0; x0 < j.w; x0 += kRun) {
+    const int32_t n = std::min(kRun, j.w - x0);
+    kfplanes::SplitRow<T>(in + ptrdiff_t(x0) * sp * ptrdiff_t(sizeof(T)), np, sp, n, from);
+    run.a0 = a0 + x0;
+    if (a.grain != 0) KfGrainRun(a, &state, n, grain);
+    if (a.hostMask)
+      for (int32_t i = 0; i < n; ++i) mask[i] = GetMaskPixel(j.x0 + x0 + i, y);
+    KfSharpenRun(a, run, n, to);
+    kfplanes::JoinRow<T>(to, np, tp, n, kTop, out + ptrdiff_t(x0) * tp * ptrdiff_t(sizeof(T)));
+  }
+}
+
+// Array rows m + ya .. m + yb - 1 (image rows y0 + ya ..). The column pass's
+// last k rows read the results of rows from Y - 2k on: a band that reaches
+// them also makes those and keeps them.
+template <typename T>
+void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
+  constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
+  const int32_t X = j.X, Y = j.Y, k = j.k, taps = j.taps, w = j.w, m = j.m;
+  KfAmounts a;
+  KfAmountsFromControls(gContext.valueCache, j.kind, j.sixteen, false, &a);
+  a.hostMask = gUseHostMask != 0;
+  const size_t width = size_t(w);
+  std::vector<T> grey(static_cast<size_t>(X)), blurred(static_cast<size_t>(X));
+  std::vector<int32_t> ext(static_cast<size_t>(std::max(X, k)) + 2 * static_cast<size_t>(k) + 1);
+  std::vector<int32_t> ring(static_cast<size_t>(taps) * width), q(width), column(width + 4);
+  std::vector<uint32_t> acc(width);
+  const int32_t tStart = m + ya, tEnd = m + yb;
+  const bool farEnd = tEnd > Y - k;
+  const int32_t cStart = farEnd ? std::min(tStart, Y - 2 * k) : tStart;
+  std::vector<int32_t> tail(farEnd ? size_t(2 * k) * w : 0);
+  auto slot = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * w; };
+  // Row p's row pass: mirrored before the start (the array has more than 2k rows).
+  auto load = [&](int32_t p) {
+    GreyRow<T>(j, p < 0 ? -p : p, grey.data());
+    KernelBlurLine(grey.data(), blurred.data(), X, j.weights, k, j.total, ext.data());
+    int32_t* to = slot(p);
+    for (int32_t i = 0; i < w; ++i) to[i] = blurred[size_t(m + i)];
+  };
+  for (int32_t p = cStart - k; p < cStart + k && p < Y; ++p) load(p);
+  const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
+  for (int32_t t = cStart; t < tEnd; ++t) {
+    if (gAbortWorkers.load(std::memory_order_relaxed)) break;
+    if (t + k < Y) load(t + k);
+    if (t < Y - k) {
+      for (int32_t i = 0; i < taps; ++i) rows[i] = slot(t - k + i);
+      KernelBlurRowSums(rows, j.weights, taps, w, j.total, sizeof(T) == 1, q.data(), acc.data());
+      for (int32_t i = 0; i < w; ++i) column[size_t(i)] = std::clamp(q[size_t(i)], 0, kMax);
+    } else {
+      // Positions from Y on hold the results at 2 (p - k) - Y, already made.
+      for (int32_t i = 0; i < w; ++i) {
+        int32_t sum = 0;
+        for (int32_t mm = 0; mm < taps; ++mm) {
+          const int32_t p = t - k + mm;
+          const int32_t v = p < Y ? slot(p)[i] : tail[size_t(2 * (p - k) - Y - (Y - 2 * k)) * w + i];
+          sum += v * j.weights[mm];
+        }
+        column[size_t(i)] = std::clamp(sum / j.total, 0, kMax);
+      }
+    }
+    if (farEnd && t >= Y - 2 * k) std::copy(column.begin(), column.begin() + w, tail.begin() + size_t(t - (Y - 2 * k)) * w);
+    if (t < tStart) continue;
+    // As in the worker: the first share reports before each row, and no row is written after an abort.
+    if (index == 0 &&
+        UpdateProgress(int32_t(std::min<int64_t>(j.progressDone + j.progressPass * (t - tStart) / (tEnd - tStart), INT32_MAX)),
+                       int32_t(std::min<int64_t>(j.progressTotal, INT32_MAX))))
+      gAbortWorkers.store(1);
+    if (gAbortWorkers.load(std::memory_order_relaxed)) break;
+    SharpenRow<T>(j, a, j.y0 + t - m, column.data());
+  }
+}
+
+int32_t BandShare(int32_t index) {
+  const Job& j = gJob;
+  const int32_t ya = int32_t(int64_t(j.h) * index / j.threads), yb = int32_t(int64_t(j.h) * (index + 1) / j.threads);
+  if (ya >= yb) return 1;
+  if (j.sixteen) RunBand<uint16_t>(j, index, ya, yb);
+  else RunBand<uint8_t>(j, index, ya, yb);
+  return 1;
+}
+
+}  // namespace
+
+bool KfSingleRadiusRender(int32_t band, int32_t bands) {
+  const FilterContext& k = gContext;
+  const int32_t* v = k.valueCache;
+  const int32_t kind = KfKindOfMode(k.imageMode);
+  if (k.dialogShown || kind < 0) return false;
+  // Single Radius with the whole share on the sharpened value and nothing else
+  // that reads an intermediate: no edge-mask view, glow, colour-noise removal
+  // or colour protection.
+  if (v[28] != 0 || v[0] < 1 || v[8] != 0 || v[20] != 0 || v[16] != 100) return false;
+  if (v[81] > 0 && v[82] > 0 && (kind == kKfRgb || kind == kKfLab)) return false;
+  if (kind == kKfRgb && (v[142] >= 1 || v[145] >= 1 || v[148] >= 1)) return false;
+  // The radius rule of the grey copy's blur: the kernel blur alone (below 61 tenths).
+  const int32_t z = std::max(k.zoom, 1);
+  int32_t r = v[2];
+  if (r > 0 && z > 1 && v[87] != 27) r = (z + 2 * r) / (2 * z);
+  if (r <= 0 || r >= 61) return false;
+  Job& j = gJob;
+  j = Job{};
+  j.total = 1;
+  j.k = BuildBlurKernel(r, 1, j.weights, &j.total);
+  j.taps = 2 * j.k + 1;
+  j.x0 = k.renderLeft, j.y0 = k.renderTop, j.w = k.renderRight - k.renderLeft, j.h = k.renderBottom - k.renderTop;
+  j.m = std::max(k.savedIntegers8to10[0], 0);
+  j.X = j.w + 2 * j.m, j.Y = j.h + 2 * j.m;
+  // Lines of 2k values or fewer take the blur's short-line forms.
+  if (j.w < 1 || j.h < 1 || j.X <= 2 * j.k || j.Y <= 2 * j.k || j.total < 1) return false;
+  j.kind = kind, j.np = KfPlanes(kind), j.sixteen = k.imageMode > 9;
+  j.greyOfThree = kind == kKfRgb || kind == kKfCmyk;
+  // The pass memory, as the worker reads and writes it.
+  j.in = static_cast<const uint8_t*>(gInputWindow.base ? gInputWindow.base : gStuff ? gStuff->inData : nullptr);
+  j.out = static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr);
+  if (!j.in || !j.out || j.np > k.sourcePlanes || j.np > k.targetPlanes || k.sourceRowBytes <= 0 ||
+      k.targetRowBytes <= 0)
+    return false;
+  // The general path's progress units: the grey copy, its blur and the worker.
+  const int64_t pass = 3 * int64_t(j.h) + j.w;
+  j.progressPass = pass, j.progressDone = (band - 1) * pass, j.progressTotal = pass * bands;
+  const int32_t multi = v[219] ? 0 : 1;
+  j.threads = multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
+  // No band thinner than the kernel's reach: the rows recomputed at its edges would outweigh it.
+  j.threads = std::max(1, std::min(j.threads, j.h / std::max(2 * j.k, 8)));
+  gAbortWorkers.store(0);
+  {
+    const RenderPoolScope pool(multi);
+    if (j.threads < 2 || !RunOnRenderThreads(BandShare, j.threads))
+      for (int32_t t = 0; t < j.threads; ++t) BandShare(t);
+  }
+  // A full-size render stopped half-way is no result.
+  if (gAbortWorkers.load() && gGlobals->result == 0) RequestAbort();
+  return true;
+}
