@@ -25,11 +25,12 @@
 namespace {
 
 constexpr int32_t kMaxParts = 16;
-// Bytes of a strip's row in the sliding pass's column walk (both planes), at
-// most: wide strips share few cache lines with their neighbours' rows and
-// keep the vector loops long; narrower ones where the parts would be left
-// with too few strips each.
-constexpr int32_t kStripBytes = 512, kLeastStripBytes = 64, kStripsPerPart = 3;
+// Bytes of a strip's row in the sliding pass's column walk (both planes),
+// about: each row's piece is one run of memory that the processor streams in
+// well; narrower strips cost each part more time per sample the more parts
+// walk at once. The strips come out as many for every part, and their edges on
+// cache lines where the row starts on one.
+constexpr int32_t kStripBytes = 1024, kStripLineBytes = 64;
 
 struct PassRecord {
   int32_t source = -1, rowArray = -1, result = -1, edges = -1;
@@ -211,6 +212,14 @@ int32_t RangeParts(int32_t part) {
 
 // --- sliding-window envelope ---------------------------------------------------------
 
+// Writes the first byte of each page that starts within [at, at + bytes).
+void TouchPages(uint8_t* at, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(at) + kPage - 1) & ~(kPage - 1);
+  for (uintptr_t a = first; a < reinterpret_cast<uintptr_t>(at) + bytes; a += kPage)
+    *reinterpret_cast<volatile uint8_t*>(a) = 0;
+}
+
 template <typename T>
 int32_t RunningParts(int32_t part) {
   const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1);
@@ -218,17 +227,24 @@ int32_t RunningParts(int32_t part) {
   T* rows = Plane<T>(gPass.rowArray);
   T* out = Plane<T>(gPass.result);
   tonarch::Scratch scratch;
+  const size_t outRow = size_t(w) * 2 * sizeof(T);
   for (int32_t y; (y = NextRow(0, h)) < h;) {
     if (!Report(part, y)) return 0;
     tonarch::RunningRow(src, w, gPass.window, rows, y, &scratch);
+    // The result's pages are first written here, each by the part of the row
+    // its first byte lies in: the column pass writes every page from many
+    // parts at once, and a fresh page faulted in there stalls all of them.
+    TouchPages(reinterpret_cast<uint8_t*>(out) + size_t(y) * outRow, outRow);
   }
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
-  int32_t bytes = kStripBytes;
-  while (bytes > kLeastStripBytes && int64_t(w) * int32_t(2 * sizeof(T)) < int64_t(bytes) * kStripsPerPart * gPass.parts)
-    bytes /= 2;
-  const int32_t kStrip = bytes / int32_t(2 * sizeof(T));
+  const int32_t pixelBytes = int32_t(2 * sizeof(T)), parts = std::max(1, gPass.parts);
+  const int64_t partBytes = int64_t(parts) * kStripBytes;
+  const int64_t perPart = (int64_t(w) * pixelBytes + partBytes - 1) / partBytes;
+  const int32_t unit = kStripLineBytes / pixelBytes;
+  int32_t kStrip = int32_t((w + int64_t(parts) * perPart - 1) / (int64_t(parts) * perPart));
+  kStrip = (kStrip + unit - 1) / unit * unit;
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;

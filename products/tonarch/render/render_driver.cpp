@@ -175,8 +175,30 @@ void LuminanceRow(const Frame& f, int32_t y, F&& put) {
   }
 }
 
+// The Local result's output curve: the library's powers, so made on the
+// render's own thread (the pool's threads can round them apart from it).
+// Made while the luminance pass runs, where the other parts take the rows
+// this thread leaves; else a serial pause of its own before the Local pass.
+struct LocalOutput {
+  std::vector<uint16_t> curve;
+  int32_t aK = 0, S = 0;
+  DWORD owner = 0;
+  bool made = false;
+  void Make() {
+    curve.resize(32769);
+    tonarch::LocalOutputCurve(aK, S, curve.data());
+    made = true;
+  }
+  // From a pass's rows: made with the first the owner's part takes (the other parts read the owner alone).
+  void MakeOnOwner() {
+    if (owner == GetCurrentThreadId() && !made) Make();
+  }
+};
+
+int32_t LocalOutputExponent() { return 100 - 4 * V(kTrLocSoftLight) / 5; }
+
 // Step 5 and 6: the luminance of the input, through the Brighten curve.
-bool Luminance(Frame& f) {
+bool Luminance(Frame& f, LocalOutput* local) {
   const int32_t b = V(kTrBrighten);
   std::vector<uint16_t> curve;
   if (b != 0) {
@@ -191,6 +213,7 @@ bool Luminance(Frame& f) {
   if (!AllocArray(kLuminance, f.w, f.h, 1, f.bytes)) return true;
   void* plane = GetArrayPointer(kLuminance);
   return Rows(f, [&](int32_t y) {
+    if (local) local->MakeOnOwner();
     const size_t o = size_t(y) * f.w;
     if (f.sixteen) {
       uint16_t* out = static_cast<uint16_t*>(plane) + o;
@@ -283,8 +306,8 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
 }
 
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
-bool Local(Frame& f) {
-  const int32_t SL = V(kTrLocSoftLight), aK = 100 - 4 * SL / 5;
+bool Local(Frame& f, LocalOutput& made) {
+  const int32_t SL = V(kTrLocSoftLight), aK = LocalOutputExponent();
   const double aJ = SL * 16384.0 / 100.0;
   const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
   const int32_t shadows = V(kTrLocShadows);
@@ -348,8 +371,8 @@ bool Local(Frame& f) {
   GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
   // The output curve goes with the last pass over the planes (one sweep fewer).
-  std::vector<uint16_t> output(32769);
-  tonarch::LocalOutputCurve(aK, f.S, output.data());
+  if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
+  const std::vector<uint16_t>& output = made.curve;
   if (!Rows(f, [&](int32_t y) {
         const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
         if (plain) {
@@ -625,7 +648,9 @@ int32_t TonarchRender(FilterContext* context) {
     for (int32_t& ms : gTonarchStageMs) ms = 0;
     for (int32_t& ms : gTonarchStageCpuMs) ms = 0;
     // A stop asked before the luminance's rows may find no row on this thread to see it: looked for once more.
-    if (!Luminance(f) || TestAbort()) return 1;
+    LocalOutput localOutput;
+    localOutput.aK = LocalOutputExponent(), localOutput.S = f.S, localOutput.owner = GetCurrentThreadId();
+    if (!Luminance(f, doLocal ? &localOutput : nullptr) || TestAbort()) return 1;
     stage(0);
     if (doDynamic) {
       MarkPending(0);
@@ -641,7 +666,7 @@ int32_t TonarchRender(FilterContext* context) {
     stage(2);
     if (doLocal) {
       MarkPending(2);
-      if (!Local(f)) return 1;
+      if (!Local(f, localOutput)) return 1;
       if (c.dialogShown) WriteKeys(2, f);
     }
     stage(3);

@@ -201,6 +201,17 @@ void Stages(int32_t threads, int32_t rounds) {
     best = std::min(best, Now() - t0);
   }
   std::printf("stage minmax %d %.1f %d\n", threads, best, window);
+  if (std::getenv("VM_BENCH_PROFILE")) {
+    // Once more with the thread timing: each part's processor time in the row pass and in the column pass.
+    SetThreadTiming(true);
+    TonarchRunRunningMinMax(40, 2, 1, window, 100, multi, 0, kH * 2);
+    const ThreadTimingRecord& rec = GetThreadTiming();
+    std::printf("# minmax parts (ms in the row pass / in the column pass):");
+    for (int32_t t = 0; t < std::min(threads, kTimingThreads); ++t)
+      std::printf(" %d:%.1f/%.1f", t, rec.arrive[t][1] - rec.begin[t], rec.finish[t] - rec.leave[t][1]);
+    std::printf("\n");
+    SetThreadTiming(false);
+  }
   // The Local blur with the defaults' radius: 40 x 4000 / 100 tenths.
   const int32_t rL = 40 * std::min(kW, kH) / 100;
   AllocArray(6, kW, kH, 1, 2);

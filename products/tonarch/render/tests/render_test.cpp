@@ -434,6 +434,20 @@ TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
   }
 }
 
+// The bytes on a wide picture, whose rows the sliding pass's column walk cuts
+// into several strips on any thread count, pinned at 8 and 16 bits.
+TEST(TonarchRender, BytesArePinnedOnAWidePicture) {
+  const uint64_t pins[2] = {12960847587522821540ull, 6738740958916895097ull};
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 2600, 60);
+    for (const int32_t threads : {1, 4, 7}) {
+      uint64_t h = 1469598103934665603ull;
+      for (const uint16_t v : RenderWith(im, kNothing, threads).px) h = (h ^ v) * 1099511628211ull;
+      EXPECT_EQ(h, pins[mode > 9]) << "mode " << mode << ", " << threads << " threads";
+    }
+  }
+}
+
 // The bytes of each contrast kind alone, the mix methods the settings above
 // leave out, the Dynamic gammas and stretch blend, and the global tables alone,
 // pinned on the many-tile picture at 8 and 16 bits for 1, 3 and 16 threads.
