@@ -55,10 +55,8 @@ void GreyRow(const Job& j, int32_t r, T* g) {
   const int32_t top = std::max(k.passWidth - 1, 0), left = j.x0 - j.m;
   const int32_t bytes = sizeof(T), planes = j.greyOfThree ? 3 : 1;
   const int32_t first = std::clamp(left, 0, top), last = std::clamp(left + j.X - 1, 0, top);
-  const uint8_t* row = InputPixelAddress(first, sy, bytes, planes);
-  const uint8_t* end = row ? InputPixelAddress(last, sy, bytes, planes) : nullptr;
+  const uint8_t* row = InputRowSpan(first, last, sy, bytes, planes);
   const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
-  if (!end || end - row != ptrdiff_t(last - first) * stride) row = nullptr;
   auto grey = [&](int32_t sx) -> int32_t {
     if (row) {
       const uint8_t* p = row + ptrdiff_t(sx - first) * stride;
