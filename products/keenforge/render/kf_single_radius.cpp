@@ -22,6 +22,7 @@
 #include "products/keenforge/render/KfPixel.h"
 #include "products/keenforge/render/KfPlaneRows.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/tintvane/render/GreyCopy.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Job {
   int32_t k = 0, taps = 1, total = 1;
   int32_t weights[2 * kKernelMaxHalfWidth + 1] = {};
   int32_t kind = kKfRgb, np = 3, threads = 1;
-  bool sixteen = false, greyOfThree = false;
+  bool sixteen = false;
   const uint8_t* in = nullptr;
   uint8_t* out = nullptr;
   int64_t progressDone = 0, progressPass = 1, progressTotal = 1;
@@ -45,36 +46,11 @@ inline int32_t At(const uint8_t* p, int32_t i) {
   return v;
 }
 
-// Row r of the grey copy (array 5) over the widened area: the image row and
-// columns clamped to the pass image, (299, 587, 114) / 1000 of RGB and CMYK.
+// Row r of the grey copy (array 5) over the widened area: Tintvane's grey of
+// the input row, as the general path's grey copy makes it.
 template <typename T>
 void GreyRow(const Job& j, int32_t r, T* g) {
-  const FilterContext& k = gContext;
-  const bool sixteen = sizeof(T) == 2;
-  const int32_t sy = std::clamp(j.y0 - j.m + r, 0, std::max(k.passHeight - 1, 0));
-  const int32_t top = std::max(k.passWidth - 1, 0), left = j.x0 - j.m;
-  const int32_t bytes = sizeof(T), planes = j.greyOfThree ? 3 : 1;
-  const int32_t first = std::clamp(left, 0, top), last = std::clamp(left + j.X - 1, 0, top);
-  const uint8_t* row = InputRowSpan(first, last, sy, bytes, planes);
-  const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
-  auto grey = [&](int32_t sx) -> int32_t {
-    if (row) {
-      const uint8_t* p = row + ptrdiff_t(sx - first) * stride;
-      return j.greyOfThree ? (299 * At<T>(p, 0) + 587 * At<T>(p, 1) + 114 * At<T>(p, 2)) / 1000 : At<T>(p, 0);
-    }
-    auto in = [&](int32_t c) { return sixteen ? GetInputPixel16(sx, sy, c) : GetInputPixel8(sx, sy, c); };
-    return j.greyOfThree ? (299 * in(0) + 587 * in(1) + 114 * in(2)) / 1000 : in(0);
-  };
-  const int32_t a = std::clamp(first - left, 0, j.X), b = std::clamp(last + 1 - left, a, j.X);
-  const T g0 = T(grey(first)), g1 = T(grey(last));
-  for (int32_t c = 0; c < a; ++c) g[c] = g0;
-  if (row && !sixteen && j.greyOfThree) {
-    const uint8_t* p = row + ptrdiff_t(left + a - first) * stride;
-    for (int32_t c = a; c < b; ++c, p += stride) g[c] = T((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
-  } else {
-    for (int32_t c = a; c < b; ++c) g[c] = T(grey(left + c));
-  }
-  for (int32_t c = b; c < j.X; ++c) g[c] = g1;
+  GreyOfInputRow(j.y0 - j.m + r, j.x0 - j.m, j.X, int32_t(sizeof(T)), g, 1);
 }
 
 // The worker's sharpening of image row y from its blurred grey (a0, w values
@@ -223,7 +199,6 @@ bool KfSingleRadiusRender(int32_t band, int32_t bands) {
   // Lines of 2k values or fewer take the blur's short-line forms.
   if (j.w < 1 || j.h < 1 || j.X <= 2 * j.k || j.Y <= 2 * j.k || j.total < 1) return false;
   j.kind = kind, j.np = KfPlanes(kind), j.sixteen = k.imageMode > 9;
-  j.greyOfThree = kind == kKfRgb || kind == kKfCmyk;
   // The pass memory, as the worker reads and writes it.
   j.in = static_cast<const uint8_t*>(gInputWindow.base ? gInputWindow.base : gStuff ? gStuff->inData : nullptr);
   j.out = static_cast<uint8_t*>(gStuff ? gStuff->outData : nullptr);

@@ -18,6 +18,11 @@ int32_t GreyCopyWorker(int32_t index);
 // The grey copy of rows first, first + step, ... (border rows included) on the
 // calling thread: the effect worker's threads each take their share.
 void GreyCopyRows(int32_t destination, int32_t source, int32_t first, int32_t step);
+// The grey of the input image's pass row y at columns left .. left + n - 1,
+// row and columns clamped into the pass image as its readers clamp them (the
+// same values as GreyCopyThreads with source -1), as `bytes`-byte values
+// (1 or 2) into out, `step` values apart.
+void GreyOfInputRow(int32_t y, int32_t left, int32_t n, int32_t bytes, void* out, int32_t step);
 // Copies the image's channels into the array (allocated at render-area size
 // with the context's planes and depth when missing). 0 for a number above 99 or
 // a failed allocation.

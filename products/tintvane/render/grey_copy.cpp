@@ -25,87 +25,92 @@ int32_t Input(int32_t x, int32_t y, int32_t c, bool sixteen) {
   return sixteen ? GetInputPixel16(x, y, c) : GetInputPixel8(x, y, c);
 }
 
+template <typename T>
+void GreyOfInputRowAs(int32_t y, int32_t left, int32_t n, T* out, int32_t step) {
+  if (n < 1) return;
+  const FilterContext& k = gContext;
+  constexpr bool sixteen = sizeof(T) == 2;
+  constexpr int32_t bytes = sizeof(T);
+  const bool rgb = RgbLikeMode(k.imageMode);
+  const int32_t sy = std::clamp(y, 0, std::max(k.passHeight - 1, 0));
+  const int32_t top = std::max(k.passWidth - 1, 0), planes = rgb ? 3 : 1;
+  const int32_t first = std::clamp(left, 0, top), last = std::clamp(left + n - 1, 0, top);
+  // The row's pixels straight from memory where the readers would find them side by side.
+  const uint8_t* row = InputRowSpan(first, last, sy, bytes, planes);
+  const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
+  auto c = [](const uint8_t* p, int32_t i) -> int32_t {
+    T v;
+    std::memcpy(&v, p + ptrdiff_t(i) * bytes, bytes);
+    return v;
+  };
+  auto grey = [&](int32_t sx) -> int32_t {
+    if (row) {
+      const uint8_t* p = row + ptrdiff_t(sx - first) * stride;
+      return rgb ? (299 * c(p, 0) + 587 * c(p, 1) + 114 * c(p, 2)) / 1000 : c(p, 0);
+    }
+    return rgb ? (299 * Input(sx, sy, 0, sixteen) + 587 * Input(sx, sy, 1, sixteen) + 114 * Input(sx, sy, 2, sixteen)) / 1000
+               : Input(sx, sy, 0, sixteen);
+  };
+  // The edge pixel repeated left and right of the image, the pixels between in one pass.
+  const int32_t a = std::clamp(first - left, 0, n), b = std::clamp(last + 1 - left, a, n);
+  const T g0 = T(grey(first)), g1 = T(grey(last));
+  for (int32_t i = 0; i < a; ++i) out[ptrdiff_t(i) * step] = g0;
+  if (row && !sixteen && rgb && step == 1) {
+    const uint8_t* p = row + ptrdiff_t(left + a - first) * stride;
+    for (int32_t i = a; i < b; ++i, p += stride) out[i] = T((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+  } else {
+    for (int32_t i = a; i < b; ++i) out[ptrdiff_t(i) * step] = T(grey(left + i));
+  }
+  for (int32_t i = b; i < n; ++i) out[ptrdiff_t(i) * step] = g1;
+}
+
 int32_t GreyRow(int32_t destination, int32_t source, int32_t y, const FieldView& dst, const FieldView& src) {
   const FilterContext& k = gContext;
   const int32_t b = dst.border;
-  const bool sixteen = dst.elementBytes == 2;
-  const bool rgb = RgbLikeMode(k.imageMode);
   const int32_t sy = std::clamp(y, 0, std::max(k.passHeight - 1, 0));
   const int32_t top = std::max(k.passWidth - 1, 0);
-  // The row's pixels straight from memory where the reader would find them
-  // side by side: the first and last addresses one stride per pixel apart.
-  const int32_t bytes = sixteen ? 2 : 1, planes = rgb ? 3 : 1;
-  const int32_t first = std::clamp(k.renderLeft - b, 0, top), last = std::clamp(k.renderRight + b - 1, 0, top);
-  const uint8_t* row = source < 0 ? InputRowSpan(first, last, sy, bytes, planes) : nullptr;
-  const ptrdiff_t stride = ptrdiff_t(k.sourcePlanes) * bytes;
-  auto at = [&](int32_t sx, int32_t c) -> int32_t {
-    const uint8_t* p = row + ptrdiff_t(sx - first) * stride + c * bytes;
-    if (!sixteen) return *p;
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-  };
   // The destination row straight from its storage (FieldSet's element, nothing outside the stored area).
   const int32_t ay = y - k.renderTop;
   const bool rowStored = dst.Usable() && ay >= -dst.border && ay < dst.ySize - dst.border;
-  const int64_t rowAt = rowStored ? (int64_t(dst.border) + ay) * dst.xSize : 0;
-  auto store = [&](int32_t ax, int32_t v) {
-    if (!rowStored || ax < -dst.border || ax >= dst.xSize - dst.border) return;
-    const int64_t i = (rowAt + dst.border + ax) * dst.planes;
-    if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[i] = uint8_t(v);
-    else if (dst.elementBytes == 2) static_cast<uint16_t*>(dst.data)[i] = uint16_t(v);
-    else FieldSet(dst, ax, ay, 0, v);
-  };
-  if (row && rowStored && (dst.elementBytes == 1 || dst.elementBytes == 2)) {
-    // The stored part of the row: the edge pixel repeated left and right of the
-    // image, the pixels between in one pass over the row.
+  if (!rowStored) return 1;
+  const int64_t rowAt = (int64_t(dst.border) + ay) * dst.xSize;
+  if (source < 0 && (dst.elementBytes == 1 || dst.elementBytes == 2)) {
+    // The stored part of the row.
     const int32_t xa = std::max(k.renderLeft - b, k.renderLeft - dst.border);
     const int32_t xb = std::min(k.renderRight + b, k.renderLeft + dst.xSize - dst.border);
-    auto grey = [&](const uint8_t* p) -> int32_t {
-      auto c = [&](int32_t i) -> int32_t {
-        if (!sixteen) return p[i];
-        uint16_t v;
-        std::memcpy(&v, p + 2 * i, 2);
-        return v;
-      };
-      return rgb ? (299 * c(0) + 587 * c(1) + 114 * c(2)) / 1000 : c(0);
-    };
-    const int64_t origin = (rowAt + dst.border - k.renderLeft) * dst.planes;
-    auto put = [&](int32_t x, int32_t v) {
-      if (sixteen) static_cast<uint16_t*>(dst.data)[origin + int64_t(x) * dst.planes] = uint16_t(v);
-      else static_cast<uint8_t*>(dst.data)[origin + int64_t(x) * dst.planes] = uint8_t(v);
-    };
-    const int32_t mid0 = std::max(xa, first), mid1 = std::min(xb, last + 1);
-    for (int32_t x = xa; x < std::min(xb, first); ++x) put(x, grey(row));
-    const uint8_t* p = row + ptrdiff_t(mid0 - first) * stride;
-    if (!sixteen && rgb && dst.planes == 1) {
-      uint8_t* to = static_cast<uint8_t*>(dst.data) + (origin + mid0);
-      for (int32_t x = mid0; x < mid1; ++x, p += stride) *to++ = uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
-    } else {
-      for (int32_t x = mid0; x < mid1; ++x, p += stride) put(x, grey(p));
-    }
-    const uint8_t* end = row + ptrdiff_t(last - first) * stride;
-    for (int32_t x = std::max(xa, last + 1); x < xb; ++x) put(x, grey(end));
+    if (xa >= xb) return 1;
+    const int64_t at = (rowAt + dst.border + (xa - k.renderLeft)) * dst.planes;
+    GreyOfInputRow(y, xa, xb - xa, dst.elementBytes, static_cast<uint8_t*>(dst.data) + at * dst.elementBytes,
+                   dst.planes);
     return 1;
   }
   for (int32_t x = k.renderLeft - b; x < k.renderRight + b; ++x) {
+    const int32_t ax = x - k.renderLeft;
+    if (ax < -dst.border || ax >= dst.xSize - dst.border) continue;
     const int32_t sx = std::clamp(x, 0, top);
     int32_t v;
-    if (row) {
-      v = rgb ? (299 * at(sx, 0) + 587 * at(sx, 1) + 114 * at(sx, 2)) / 1000 : at(sx, 0);
-    } else if (source < 0) {
-      v = rgb ? (299 * Input(sx, sy, 0, sixteen) + 587 * Input(sx, sy, 1, sixteen) + 114 * Input(sx, sy, 2, sixteen)) / 1000
-              : Input(sx, sy, 0, sixteen);
+    if (source < 0) {
+      const bool rgb = RgbLikeMode(k.imageMode);
+      v = rgb ? (299 * Input(sx, sy, 0, false) + 587 * Input(sx, sy, 1, false) + 114 * Input(sx, sy, 2, false)) / 1000
+              : Input(sx, sy, 0, false);
     } else {
       // The source covers the pass image with its own border.
       v = (299 * FieldGet(src, sx, sy, 0) + 587 * FieldGet(src, sx, sy, 1) + 114 * FieldGet(src, sx, sy, 2)) / 1000;
     }
-    store(x - k.renderLeft, v);
+    const int64_t i = (rowAt + dst.border + ax) * dst.planes;
+    if (dst.elementBytes == 1) static_cast<uint8_t*>(dst.data)[i] = uint8_t(v);
+    else if (dst.elementBytes == 2) static_cast<uint16_t*>(dst.data)[i] = uint16_t(v);
+    else FieldSet(dst, ax, ay, 0, v);
   }
   return 1;
 }
 
 }  // namespace
+
+void GreyOfInputRow(int32_t y, int32_t left, int32_t n, int32_t bytes, void* out, int32_t step) {
+  if (bytes == 2) GreyOfInputRowAs(y, left, n, static_cast<uint16_t*>(out), step);
+  else if (bytes == 1) GreyOfInputRowAs(y, left, n, static_cast<uint8_t*>(out), step);
+}
 
 int32_t AllocWorkArray(int32_t array, int32_t width, int32_t height, int32_t planes, int32_t elementBytes,
                        int32_t border) {
