@@ -47,6 +47,9 @@ void DestroyWorkerPool();
 // once while they leave by themselves (each holds its module until it has
 // ended). The next CreateWorkerPool or DestroyWorkerPool waits for them first.
 void RetireWorkerPool();
+// Waits until every thread of a retired pool has ended (and returned what it
+// was to let go of). A program's exit does this by itself.
+void WaitForRetiredPool();
 // 1 while the pool has its threads (created and not destroyed since).
 int32_t WorkerPoolReady();
 // The pool's thread count; 0 while there is no pool.

@@ -566,12 +566,30 @@ static void StopPoolThreads() {
 
 int32_t WorkerPoolSize() { return sPoolDone ? sPoolSize : 0; }
 
+void WaitForRetiredPool() { JoinRetiredThreads(); }
+
+// A program's exit must not overtake a retired pool's threads on their way
+// out: under Wine an exit that meets a thread's own end now and then brings the
+// whole process down after its work is done. Where this code is the program's
+// own, its exit waits for them; a plug-in's threads hold its module instead.
+static void WaitAtExitIfInProgram() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  HMODULE self = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&WaitAtExitIfInProgram), &self) &&
+      self == GetModuleHandleW(nullptr))
+    std::atexit(WaitForRetiredPool);
+}
+
 void RetireWorkerPool() {
   JoinRetiredThreads();
   if (!sPoolThreads) {
     DestroyWorkerPool();
     return;
   }
+  WaitAtExitIfInProgram();
   sRetiring.store(1, std::memory_order_release);
   sPoolQuit.store(1, std::memory_order_release);
   sPoolRound.Advance();

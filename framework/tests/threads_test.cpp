@@ -584,6 +584,10 @@ TEST_F(ThreadsTest, ARetiringScopeEndsItsThreadsWithoutWaiting) {
   EXPECT_FALSE(WorkerPoolReady());
   EXPECT_EQ(WorkerPoolSize(), 0);
   EXPECT_EQ(gKeptThreads.size(), 18u);
+  // The last pool's threads may still be running; once waited for, every one has ended.
+  WaitForRetiredPool();
+  for (size_t i = gKeptThreads.size() - 3; i < gKeptThreads.size(); ++i)
+    EXPECT_EQ(WaitForSingleObject(gKeptThreads[i], 0), WAIT_OBJECT_0) << i;
   for (HANDLE h : gKeptThreads) {
     EXPECT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
     CloseHandle(h);
