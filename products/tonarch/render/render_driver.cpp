@@ -137,6 +137,12 @@ T* Data(int32_t slot) {
   return static_cast<T*>(GetArrayPointer(slot));
 }
 
+// The bytes of an array's samples; 0 without one.
+int64_t BytesOf(int32_t slot) {
+  if (!GetArrayPointer(slot)) return 0;
+  return int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
+}
+
 // The luminance of row y of the render area, clamped to 0..top, to put(x, v):
 // straight from the input memory where the reader would find the row's pixels
 // side by side (its first and last one stride per pixel apart), else through
@@ -306,7 +312,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
 }
 
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
-bool Local(Frame& f, LocalOutput& made) {
+bool Local(Frame& f, LocalOutput& made, bool keptForNext) {
   const int32_t SL = V(kTrLocSoftLight), aK = LocalOutputExponent();
   const double aJ = SL * 16384.0 / 100.0;
   const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
@@ -320,21 +326,17 @@ bool Local(Frame& f, LocalOutput& made) {
     brighten.resize(32769);
     tonarch::BrightenCurve16(b, brighten.data());
   }
-  // The Adaptive step's row envelope, when it was left and has the size, becomes
-  // the result (every sample is written below); the envelope is remade in place.
+  // The Adaptive step's two envelopes, when they were left, become the result
+  // and the envelope to blur (every sample is written below): their pages are
+  // in memory, where fresh ones would be faulted in by the passes' threads. A
+  // larger block is shrunk in place, except for a result kept for the next
+  // render, whose block stays no larger than its plane.
   const int64_t plane16 = int64_t(f.w) * f.h * 2;
-  if (!GetArrayPointer(kLocal) && GetArrayPointer(kEnvelopeRows) &&
-      int64_t(GetArrayDim(kEnvelopeRows, 0)) * GetArrayDim(kEnvelopeRows, 1) * GetArrayDim(kEnvelopeRows, 2) *
-              GetArrayDim(kEnvelopeRows, 3) == plane16)
-    SwapArrays(kLocal, kEnvelopeRows);
-  // Returned while the first pass runs: freeing that much stalls this thread
-  // alone. An envelope of another size is remade rather than resized (its
-  // samples are all written below, none needs keeping).
+  const int64_t rows = BytesOf(kEnvelopeRows);
+  if (!GetArrayPointer(kLocal) && (rows == plane16 || (rows > plane16 && !keptForNext))) SwapArrays(kLocal, kEnvelopeRows);
+  // Returned while the first pass runs: freeing that much stalls this thread alone.
   FreeArrayDeferred(kEnvelopeRows);
-  if (GetArrayPointer(kEnvelope) &&
-      int64_t(GetArrayDim(kEnvelope, 0)) * GetArrayDim(kEnvelope, 1) * GetArrayDim(kEnvelope, 2) *
-              GetArrayDim(kEnvelope, 3) != plane16)
-    FreeArrayDeferred(kEnvelope);
+  if (GetArrayPointer(kEnvelope) && BytesOf(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
   if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
   std::vector<uint16_t> input(f.sixteen ? 32769 : 256);
   tonarch::LocalInputCurve(aK, f.sixteen, input.data());
@@ -424,8 +426,7 @@ bool Local(Frame& f, LocalOutput& made) {
         E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
       }
   }
-  // Returned while the next pass runs (nothing large is made before it).
-  FreeArrayDeferred(kEnvelope);
+  // The envelope stays for the mixed plane to take over (or is returned then).
   // The output curve's rows of the progress total, taken with the last pass.
   f.done += f.h;
   return true;
@@ -666,7 +667,7 @@ int32_t TonarchRender(FilterContext* context) {
     stage(2);
     if (doLocal) {
       MarkPending(2);
-      if (!Local(f, localOutput)) return 1;
+      if (!Local(f, localOutput, c.dialogShown != 0)) return 1;
       if (c.dialogShown) WriteKeys(2, f);
     }
     stage(3);
@@ -687,6 +688,7 @@ int32_t TonarchRender(FilterContext* context) {
     // after a mixing apply pass instead would cost more than the pass it saves.
     if (!toneTables && (plainMix || c.dialogShown)) {
       stage(4);
+      FreeArrayDeferred(kEnvelope);
       if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
       applied = plainMix ? TonarchRunApply(kLuminance, -1, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi,
                                            f.done, f.total) != 0
@@ -695,7 +697,10 @@ int32_t TonarchRender(FilterContext* context) {
                                               f.total) != 0;
     }
     if (!applied) {
-      // Step 10: mix.
+      // Step 10: mix. Into the Local step's envelope where it was left (its
+      // pages are in memory); every sample is written.
+      if (!GetArrayPointer(kMixed) && BytesOf(kEnvelope) >= int64_t(f.w) * f.h * f.bytes) SwapArrays(kMixed, kEnvelope);
+      FreeArrayDeferred(kEnvelope);
       if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
       if (plainMix) {
         CopyArray(kLuminance, kMixed);
