@@ -181,18 +181,20 @@ void LuminanceRow(const Frame& f, int32_t y, F&& put) {
   }
 }
 
-// The Local result's output curve: the library's powers, so made on the
-// render's own thread (the pool's threads can round them apart from it).
-// Made while the luminance pass runs, where the other parts take the rows
-// this thread leaves; else a serial pause of its own before the Local pass.
+// The Local result's input and output curves: the library's powers, so made
+// on the render's own thread (the pool's threads can round them apart from
+// it). Made while the luminance pass runs, where the other parts take the
+// rows this thread leaves; else a serial pause of their own in the Local step.
 struct LocalOutput {
-  std::vector<uint16_t> curve;
+  std::vector<uint16_t> curve, input;
   int32_t aK = 0, S = 0;
   DWORD owner = 0;
   bool made = false;
   void Make() {
     curve.resize(32769);
     tonarch::LocalOutputCurve(aK, S, curve.data());
+    input.resize(S == 255 ? 256 : 32769);
+    tonarch::LocalInputCurve(aK, S != 255, input.data());
     made = true;
   }
   // From a pass's rows: made with the first the owner's part takes (the other parts read the owner alone).
@@ -338,8 +340,8 @@ bool Local(Frame& f, LocalOutput& made, bool keptForNext) {
   FreeArrayDeferred(kEnvelopeRows);
   if (GetArrayPointer(kEnvelope) && BytesOf(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
   if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
-  std::vector<uint16_t> input(f.sixteen ? 32769 : 256);
-  tonarch::LocalInputCurve(aK, f.sixteen, input.data());
+  if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
+  const std::vector<uint16_t>& input = made.input;
   uint16_t* E = Data<uint16_t>(kLocal);
   uint16_t* M = Data<uint16_t>(kEnvelope);
   // Without Brighten the luminance plane holds the clamped luminance of the input already.
@@ -373,7 +375,6 @@ bool Local(Frame& f, LocalOutput& made, bool keptForNext) {
   GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
   // The output curve goes with the last pass over the planes (one sweep fewer).
-  if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
   const std::vector<uint16_t>& output = made.curve;
   if (!Rows(f, [&](int32_t y) {
         const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
