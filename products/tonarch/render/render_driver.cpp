@@ -181,15 +181,20 @@ void LuminanceRow(const Frame& f, int32_t y, F&& put) {
   }
 }
 
-// The Local result's input and output curves: the library's powers, so made
-// on the render's own thread (the pool's threads can round them apart from
-// it). Made while the luminance pass runs, where the other parts take the
-// rows this thread leaves; else a serial pause of their own in the Local step.
-struct LocalOutput {
+// The curves of the library's powers, made on the render's own thread (the
+// pool's threads can round them apart from it): the Local result's input and
+// output curves and the 16-bit contrast curve. Made while the luminance pass
+// runs, where the other parts take the rows this thread leaves; else each in
+// a serial pause of its own where it is used.
+struct OwnerCurves {
   std::vector<uint16_t> curve, input;
   int32_t aK = 0, S = 0;
   DWORD owner = 0;
-  bool made = false;
+  bool wanted = false, made = false;
+  // The contrast curve for these S- and H-Contrast values, when wanted.
+  std::vector<uint16_t> contrast;
+  int32_t contrastS = 0, contrastH = 0;
+  bool contrastWanted = false;
   void Make() {
     curve.resize(32769);
     tonarch::LocalOutputCurve(aK, S, curve.data());
@@ -199,14 +204,19 @@ struct LocalOutput {
   }
   // From a pass's rows: made with the first the owner's part takes (the other parts read the owner alone).
   void MakeOnOwner() {
-    if (owner == GetCurrentThreadId() && !made) Make();
+    if (owner != GetCurrentThreadId()) return;
+    if (wanted && !made) Make();
+    if (contrastWanted && contrast.empty()) {
+      contrast.resize(32769);
+      tonarch::ContrastCurve16(contrastS, contrastH, contrast.data());
+    }
   }
 };
 
 int32_t LocalOutputExponent() { return 100 - 4 * V(kTrLocSoftLight) / 5; }
 
 // Step 5 and 6: the luminance of the input, through the Brighten curve.
-bool Luminance(Frame& f, LocalOutput* local) {
+bool Luminance(Frame& f, OwnerCurves* curves) {
   const int32_t b = V(kTrBrighten);
   std::vector<uint16_t> curve;
   if (b != 0) {
@@ -221,7 +231,7 @@ bool Luminance(Frame& f, LocalOutput* local) {
   if (!AllocArray(kLuminance, f.w, f.h, 1, f.bytes)) return true;
   void* plane = GetArrayPointer(kLuminance);
   return Rows(f, [&](int32_t y) {
-    if (local) local->MakeOnOwner();
+    if (curves) curves->MakeOnOwner();
     const size_t o = size_t(y) * f.w;
     if (f.sixteen) {
       uint16_t* out = static_cast<uint16_t*>(plane) + o;
@@ -314,7 +324,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
 }
 
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
-bool Local(Frame& f, LocalOutput& made, bool keptForNext) {
+bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
   const int32_t SL = V(kTrLocSoftLight), aK = LocalOutputExponent();
   const double aJ = SL * 16384.0 / 100.0;
   const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
@@ -494,14 +504,18 @@ bool ToneTables(const Frame& f, const std::vector<uint32_t>& counted) {
 }
 
 // Step 13: the S-/H-Contrast curve.
-void ContrastCurve(const Frame& f) {
+void ContrastCurve(const Frame& f, const OwnerCurves& made) {
   if (V(kTrOneContrast) && V(kTrHContrast) != V(kTrSContrast)) {
     SetControlValue(kTrHContrast, V(kTrSContrast));
     gContext.valueCache[kTrHContrast] = V(kTrSContrast);
   }
   const int32_t s = V(kTrSContrast), h = V(kTrHContrast);
   if (f.sixteen) {
-    if (AllocArray(kContrastCurve, 32769, 1, 1, 2)) tonarch::ContrastCurve16(s, h, Data<uint16_t>(kContrastCurve));
+    if (!AllocArray(kContrastCurve, 32769, 1, 1, 2)) return;
+    if (made.contrast.size() == 32769 && made.contrastS == s && made.contrastH == h)
+      std::copy(made.contrast.begin(), made.contrast.end(), Data<uint16_t>(kContrastCurve));
+    else
+      tonarch::ContrastCurve16(s, h, Data<uint16_t>(kContrastCurve));
   } else if (AllocArray(kContrastCurve, 256, 1, 1, 1)) {
     tonarch::ContrastCurve8(s, h, Data<uint8_t>(kContrastCurve));
   }
@@ -650,9 +664,13 @@ int32_t TonarchRender(FilterContext* context) {
     for (int32_t& ms : gTonarchStageMs) ms = 0;
     for (int32_t& ms : gTonarchStageCpuMs) ms = 0;
     // A stop asked before the luminance's rows may find no row on this thread to see it: looked for once more.
-    LocalOutput localOutput;
-    localOutput.aK = LocalOutputExponent(), localOutput.S = f.S, localOutput.owner = GetCurrentThreadId();
-    if (!Luminance(f, doLocal ? &localOutput : nullptr) || TestAbort()) return 1;
+    OwnerCurves curves;
+    curves.aK = LocalOutputExponent(), curves.S = f.S, curves.owner = GetCurrentThreadId();
+    curves.wanted = doLocal;
+    // The values ContrastCurve will find (One Contrast sets H-Contrast to S-Contrast there).
+    curves.contrastS = V(kTrSContrast), curves.contrastH = V(kTrOneContrast) ? V(kTrSContrast) : V(kTrHContrast);
+    curves.contrastWanted = f.sixteen && (curves.contrastS != 0 || curves.contrastH != 0);
+    if (!Luminance(f, &curves) || TestAbort()) return 1;
     stage(0);
     if (doDynamic) {
       MarkPending(0);
@@ -668,7 +686,7 @@ int32_t TonarchRender(FilterContext* context) {
     stage(2);
     if (doLocal) {
       MarkPending(2);
-      if (!Local(f, localOutput, c.dialogShown != 0)) return 1;
+      if (!Local(f, curves, c.dialogShown != 0)) return 1;
       if (c.dialogShown) WriteKeys(2, f);
     }
     stage(3);
@@ -690,7 +708,7 @@ int32_t TonarchRender(FilterContext* context) {
     if (!toneTables && (plainMix || c.dialogShown)) {
       stage(4);
       FreeArrayDeferred(kEnvelope);
-      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f, curves);
       applied = plainMix ? TonarchRunApply(kLuminance, -1, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi,
                                            f.done, f.total) != 0
                          : TonarchRunMixApply(kLuminance, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0,
@@ -722,7 +740,7 @@ int32_t TonarchRender(FilterContext* context) {
     if (!applied) {
       // Steps 12 and 13: tone tables.
       if (toneTables && !ToneTables(f, counted)) return 1;
-      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f, curves);
       // Step 14: apply.
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
     }
