@@ -137,6 +137,12 @@ T* Data(int32_t slot) {
   return static_cast<T*>(GetArrayPointer(slot));
 }
 
+// The bytes of an array's samples; 0 without one.
+int64_t BytesOf(int32_t slot) {
+  if (!GetArrayPointer(slot)) return 0;
+  return int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
+}
+
 // The luminance of row y of the render area, clamped to 0..top, to put(x, v):
 // straight from the input memory where the reader would find the row's pixels
 // side by side (its first and last one stride per pixel apart), else through
@@ -175,30 +181,42 @@ void LuminanceRow(const Frame& f, int32_t y, F&& put) {
   }
 }
 
-// The Local result's output curve: the library's powers, so made on the
-// render's own thread (the pool's threads can round them apart from it).
-// Made while the luminance pass runs, where the other parts take the rows
-// this thread leaves; else a serial pause of its own before the Local pass.
-struct LocalOutput {
-  std::vector<uint16_t> curve;
+// The curves of the library's powers, made on the render's own thread (the
+// pool's threads can round them apart from it): the Local result's input and
+// output curves and the 16-bit contrast curve. Made while the luminance pass
+// runs, where the other parts take the rows this thread leaves; else each in
+// a serial pause of its own where it is used.
+struct OwnerCurves {
+  std::vector<uint16_t> curve, input;
   int32_t aK = 0, S = 0;
   DWORD owner = 0;
-  bool made = false;
+  bool wanted = false, made = false;
+  // The contrast curve for these S- and H-Contrast values, when wanted.
+  std::vector<uint16_t> contrast;
+  int32_t contrastS = 0, contrastH = 0;
+  bool contrastWanted = false;
   void Make() {
     curve.resize(32769);
     tonarch::LocalOutputCurve(aK, S, curve.data());
+    input.resize(S == 255 ? 256 : 32769);
+    tonarch::LocalInputCurve(aK, S != 255, input.data());
     made = true;
   }
   // From a pass's rows: made with the first the owner's part takes (the other parts read the owner alone).
   void MakeOnOwner() {
-    if (owner == GetCurrentThreadId() && !made) Make();
+    if (owner != GetCurrentThreadId()) return;
+    if (wanted && !made) Make();
+    if (contrastWanted && contrast.empty()) {
+      contrast.resize(32769);
+      tonarch::ContrastCurve16(contrastS, contrastH, contrast.data());
+    }
   }
 };
 
 int32_t LocalOutputExponent() { return 100 - 4 * V(kTrLocSoftLight) / 5; }
 
 // Step 5 and 6: the luminance of the input, through the Brighten curve.
-bool Luminance(Frame& f, LocalOutput* local) {
+bool Luminance(Frame& f, OwnerCurves* curves) {
   const int32_t b = V(kTrBrighten);
   std::vector<uint16_t> curve;
   if (b != 0) {
@@ -213,7 +231,7 @@ bool Luminance(Frame& f, LocalOutput* local) {
   if (!AllocArray(kLuminance, f.w, f.h, 1, f.bytes)) return true;
   void* plane = GetArrayPointer(kLuminance);
   return Rows(f, [&](int32_t y) {
-    if (local) local->MakeOnOwner();
+    if (curves) curves->MakeOnOwner();
     const size_t o = size_t(y) * f.w;
     if (f.sixteen) {
       uint16_t* out = static_cast<uint16_t*>(plane) + o;
@@ -306,7 +324,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
 }
 
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
-bool Local(Frame& f, LocalOutput& made) {
+bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
   const int32_t SL = V(kTrLocSoftLight), aK = LocalOutputExponent();
   const double aJ = SL * 16384.0 / 100.0;
   const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
@@ -320,24 +338,20 @@ bool Local(Frame& f, LocalOutput& made) {
     brighten.resize(32769);
     tonarch::BrightenCurve16(b, brighten.data());
   }
-  // The Adaptive step's row envelope, when it was left and has the size, becomes
-  // the result (every sample is written below); the envelope is remade in place.
+  // The Adaptive step's two envelopes, when they were left, become the result
+  // and the envelope to blur (every sample is written below): their pages are
+  // in memory, where fresh ones would be faulted in by the passes' threads. A
+  // larger block is shrunk in place, except for a result kept for the next
+  // render, whose block stays no larger than its plane.
   const int64_t plane16 = int64_t(f.w) * f.h * 2;
-  if (!GetArrayPointer(kLocal) && GetArrayPointer(kEnvelopeRows) &&
-      int64_t(GetArrayDim(kEnvelopeRows, 0)) * GetArrayDim(kEnvelopeRows, 1) * GetArrayDim(kEnvelopeRows, 2) *
-              GetArrayDim(kEnvelopeRows, 3) == plane16)
-    SwapArrays(kLocal, kEnvelopeRows);
-  // Returned while the first pass runs: freeing that much stalls this thread
-  // alone. An envelope of another size is remade rather than resized (its
-  // samples are all written below, none needs keeping).
+  const int64_t rows = BytesOf(kEnvelopeRows);
+  if (!GetArrayPointer(kLocal) && (rows == plane16 || (rows > plane16 && !keptForNext))) SwapArrays(kLocal, kEnvelopeRows);
+  // Returned while the first pass runs: freeing that much stalls this thread alone.
   FreeArrayDeferred(kEnvelopeRows);
-  if (GetArrayPointer(kEnvelope) &&
-      int64_t(GetArrayDim(kEnvelope, 0)) * GetArrayDim(kEnvelope, 1) * GetArrayDim(kEnvelope, 2) *
-              GetArrayDim(kEnvelope, 3) != plane16)
-    FreeArrayDeferred(kEnvelope);
+  if (GetArrayPointer(kEnvelope) && BytesOf(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
   if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
-  std::vector<uint16_t> input(f.sixteen ? 32769 : 256);
-  tonarch::LocalInputCurve(aK, f.sixteen, input.data());
+  if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
+  const std::vector<uint16_t>& input = made.input;
   uint16_t* E = Data<uint16_t>(kLocal);
   uint16_t* M = Data<uint16_t>(kEnvelope);
   // Without Brighten the luminance plane holds the clamped luminance of the input already.
@@ -371,7 +385,6 @@ bool Local(Frame& f, LocalOutput& made) {
   GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
   // The output curve goes with the last pass over the planes (one sweep fewer).
-  if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
   const std::vector<uint16_t>& output = made.curve;
   if (!Rows(f, [&](int32_t y) {
         const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
@@ -424,8 +437,7 @@ bool Local(Frame& f, LocalOutput& made) {
         E[i] = output[std::min<size_t>(uint16_t(tonarch::LocalShadow(E[i], M[i], aJ, a0)), 32768)];
       }
   }
-  // Returned while the next pass runs (nothing large is made before it).
-  FreeArrayDeferred(kEnvelope);
+  // The envelope stays for the mixed plane to take over (or is returned then).
   // The output curve's rows of the progress total, taken with the last pass.
   f.done += f.h;
   return true;
@@ -492,14 +504,18 @@ bool ToneTables(const Frame& f, const std::vector<uint32_t>& counted) {
 }
 
 // Step 13: the S-/H-Contrast curve.
-void ContrastCurve(const Frame& f) {
+void ContrastCurve(const Frame& f, const OwnerCurves& made) {
   if (V(kTrOneContrast) && V(kTrHContrast) != V(kTrSContrast)) {
     SetControlValue(kTrHContrast, V(kTrSContrast));
     gContext.valueCache[kTrHContrast] = V(kTrSContrast);
   }
   const int32_t s = V(kTrSContrast), h = V(kTrHContrast);
   if (f.sixteen) {
-    if (AllocArray(kContrastCurve, 32769, 1, 1, 2)) tonarch::ContrastCurve16(s, h, Data<uint16_t>(kContrastCurve));
+    if (!AllocArray(kContrastCurve, 32769, 1, 1, 2)) return;
+    if (made.contrast.size() == 32769 && made.contrastS == s && made.contrastH == h)
+      std::copy(made.contrast.begin(), made.contrast.end(), Data<uint16_t>(kContrastCurve));
+    else
+      tonarch::ContrastCurve16(s, h, Data<uint16_t>(kContrastCurve));
   } else if (AllocArray(kContrastCurve, 256, 1, 1, 1)) {
     tonarch::ContrastCurve8(s, h, Data<uint8_t>(kContrastCurve));
   }
@@ -648,9 +664,13 @@ int32_t TonarchRender(FilterContext* context) {
     for (int32_t& ms : gTonarchStageMs) ms = 0;
     for (int32_t& ms : gTonarchStageCpuMs) ms = 0;
     // A stop asked before the luminance's rows may find no row on this thread to see it: looked for once more.
-    LocalOutput localOutput;
-    localOutput.aK = LocalOutputExponent(), localOutput.S = f.S, localOutput.owner = GetCurrentThreadId();
-    if (!Luminance(f, doLocal ? &localOutput : nullptr) || TestAbort()) return 1;
+    OwnerCurves curves;
+    curves.aK = LocalOutputExponent(), curves.S = f.S, curves.owner = GetCurrentThreadId();
+    curves.wanted = doLocal;
+    // The values ContrastCurve will find (One Contrast sets H-Contrast to S-Contrast there).
+    curves.contrastS = V(kTrSContrast), curves.contrastH = V(kTrOneContrast) ? V(kTrSContrast) : V(kTrHContrast);
+    curves.contrastWanted = f.sixteen && (curves.contrastS != 0 || curves.contrastH != 0);
+    if (!Luminance(f, &curves) || TestAbort()) return 1;
     stage(0);
     if (doDynamic) {
       MarkPending(0);
@@ -666,7 +686,7 @@ int32_t TonarchRender(FilterContext* context) {
     stage(2);
     if (doLocal) {
       MarkPending(2);
-      if (!Local(f, localOutput)) return 1;
+      if (!Local(f, curves, c.dialogShown != 0)) return 1;
       if (c.dialogShown) WriteKeys(2, f);
     }
     stage(3);
@@ -687,7 +707,8 @@ int32_t TonarchRender(FilterContext* context) {
     // after a mixing apply pass instead would cost more than the pass it saves.
     if (!toneTables && (plainMix || c.dialogShown)) {
       stage(4);
-      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      FreeArrayDeferred(kEnvelope);
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f, curves);
       applied = plainMix ? TonarchRunApply(kLuminance, -1, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi,
                                            f.done, f.total) != 0
                          : TonarchRunMixApply(kLuminance, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0,
@@ -695,7 +716,10 @@ int32_t TonarchRender(FilterContext* context) {
                                               f.total) != 0;
     }
     if (!applied) {
-      // Step 10: mix.
+      // Step 10: mix. Into the Local step's envelope where it was left (its
+      // pages are in memory); every sample is written.
+      if (!GetArrayPointer(kMixed) && BytesOf(kEnvelope) >= int64_t(f.w) * f.h * f.bytes) SwapArrays(kMixed, kEnvelope);
+      FreeArrayDeferred(kEnvelope);
       if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
       if (plainMix) {
         CopyArray(kLuminance, kMixed);
@@ -716,7 +740,7 @@ int32_t TonarchRender(FilterContext* context) {
     if (!applied) {
       // Steps 12 and 13: tone tables.
       if (toneTables && !ToneTables(f, counted)) return 1;
-      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f);
+      if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f, curves);
       // Step 14: apply.
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
     }
