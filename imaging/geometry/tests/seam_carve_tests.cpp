@@ -326,3 +326,46 @@ TEST(SeamCarve, PinsForThePeTest)
             }
     EXPECT_EQ(h, 1359093047766322675ull) << h;
 }
+
+// Hash pins of the carved bytes: both directions, 3 and 4 channels, with and without a
+// mask and a penalty, noise and flat (tie) images, wide enough for many seams; the
+// calling thread alone and the two workers on every width give these same bytes.
+TEST(SeamCarve, PinnedBytesForOneThreadAndTheWorkers)
+{
+    struct Case {
+        uint32_t w, h, c;
+        int32_t delta;
+        bool masked, flat;
+        uint32_t penalty;
+    };
+    const Case cases[] = {
+        {257, 41, 3, -60, false, false, 0}, {257, 41, 4, 45, false, false, 300}, {130, 77, 3, -40, true, false, 0},
+        {130, 77, 4, 33, true, false, 40},  {96, 30, 3, -20, false, true, 0},    {96, 30, 3, 25, false, true, 65535},
+        {6, 50, 4, -2, false, false, 0},    {5, 64, 3, 9, true, false, 7},
+    };
+    uint64_t hash = 1469598103934665603ull;
+    const LiveObjects before;
+    for (const Case& k : cases) {
+        Bytes in = Noise(size_t(k.w) * k.h * k.c, k.w * 31 + k.h);
+        if (k.flat)
+            for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(60 + (i / k.c / k.w % 7 == 3 ? 90 : 0));
+        Bytes mask(size_t(k.w) * k.h);
+        for (uint32_t y = 0; y < k.h; ++y)
+            for (uint32_t x = 0; x < k.w; ++x) mask[y * k.w + x] = uint8_t((x * 7 + y * 3) % 256);
+        Bytes byMode[2];
+        for (bool single : {true, false}) {
+            Bytes& out = byMode[single];
+            out.assign(size_t(k.w + k.delta) * k.c * k.h, 0);
+            CRGSeamCarver carver(single, 0);
+            uint32_t code = 0;
+            SeedRand15(11);
+            EXPECT_TRUE(SeamCarveImpl(code, in.data(), k.w, k.h, k.c, k.w * k.c, k.masked ? mask.data() : nullptr, k.w,
+                                      out.data(), (k.w + k.delta) * k.c, k.delta, uint16_t(k.penalty), 0, &carver))
+                << k.w << " " << k.delta << " " << code;
+        }
+        EXPECT_EQ(byMode[0], byMode[1]) << k.w << " " << k.delta;
+        for (uint8_t v : byMode[1]) hash = (hash ^ v) * 1099511628211ull;
+    }
+    before.ExpectNoneLeft();
+    EXPECT_EQ(hash, 6667811526853271356ull) << hash;
+}
