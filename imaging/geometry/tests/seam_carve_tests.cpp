@@ -203,15 +203,16 @@ TEST(SeamCarve, ProgressPerSeamAndCancelLeavesTheOutput)
     before.ExpectNoneLeft();
 }
 
-// A worker that cannot be started gives 17 at once (the other ends after its one wait);
+// A worker that cannot be started gives 17 at once (the other is ended);
 // nothing is written and no mutex stays.
 TEST(SeamCarve, WorkerStartFailure)
 {
     const uint32_t w = 20, h = 8, c = 3;
     const Bytes in = Noise(size_t(w) * h * c, 8);
     const LiveObjects before;
-    // The first worker (right), or the second after the first started, in the first or a later pass.
-    for (int after : {0, 1, 4}) {
+    // The first worker (right), or the second after the first started (both are started once
+    // for the operation).
+    for (int after : {0, 1}) {
         Bytes out(size_t(w - 3) * c * h, 0);
         CRGSeamCarver carver(false);
         carver.failThreadStartAfter = after;
@@ -342,6 +343,9 @@ TEST(SeamCarve, PinnedBytesForOneThreadAndTheWorkers)
         {257, 41, 3, -60, false, false, 0}, {257, 41, 4, 45, false, false, 300}, {130, 77, 3, -40, true, false, 0},
         {130, 77, 4, 33, true, false, 40},  {96, 30, 3, -20, false, true, 0},    {96, 30, 3, 25, false, true, 65535},
         {6, 50, 4, -2, false, false, 0},    {5, 64, 3, 9, true, false, 7},
+        // Several row blocks on rows narrower than a block, and rows past the 32-bit-safe height.
+        {7, 150, 3, -2, false, false, 0},   {9, 200, 4, 3, true, false, 90},  {70, 130, 3, -5, false, true, 0},
+        {129, 65, 4, 6, false, false, 0},   {12, 22001, 3, -2, true, false, 0},
     };
     uint64_t hash = 1469598103934665603ull;
     const LiveObjects before;
@@ -367,5 +371,5 @@ TEST(SeamCarve, PinnedBytesForOneThreadAndTheWorkers)
         for (uint8_t v : byMode[1]) hash = (hash ^ v) * 1099511628211ull;
     }
     before.ExpectNoneLeft();
-    EXPECT_EQ(hash, 6667811526853271356ull) << hash;
+    EXPECT_EQ(hash, 16726437667660331255ull) << hash;
 }
