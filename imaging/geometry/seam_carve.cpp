@@ -220,7 +220,7 @@ inline int32_t CostCell(const SeamBuffers& b, uint32_t y, uint32_t x, uint32_t w
 
 // Rows a worker computes before it hands them over: within a block it also works out the
 // partner's cells it will need (a triangle of block rows), so the two meet once a block.
-constexpr uint32_t kSeamBlockRows = 64;
+constexpr uint32_t kSeamBlockRows = 32;
 
 }  // namespace
 
@@ -242,6 +242,7 @@ uint32_t CRGSeamCarver::WorkerMain(void* arg)
         seen = now;
         if (!t.error) c.WorkerJob(t);
         t.done.store(seen, std::memory_order_release);
+        plat::SetEventObject(t.finished);
     }
 }
 
@@ -330,6 +331,11 @@ uint32_t CRGSeamCarver::StartWorkers()
         return info.thread != nullptr;
     };
     workersRunning_ = true;
+    for (seamThreadInfo* t : {&left_, &right_})
+        if (!(t->finished = plat::CreateEventObject(true, false))) {
+            StopWorkers();
+            return kRgOutOfMemory;
+        }
     if (!start(right_) || !start(left_)) {
         StopWorkers();
         return kRgOperationFailed;
@@ -359,6 +365,10 @@ void CRGSeamCarver::StopWorkers()
             plat::CloseThread(t->thread);
             t->thread = nullptr;
         }
+    for (seamThreadInfo* t : {&left_, &right_}) {
+        if (t->finished) plat::CloseEventObject(t->finished);
+        t->finished = nullptr;
+    }
     workersRunning_ = false;
     quit_.store(false);
 }
@@ -366,12 +376,21 @@ void CRGSeamCarver::StopWorkers()
 uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b)
 {
     job_ = job, jobBuffers_ = &b;
+    plat::ResetEventObject(left_.finished);
+    plat::ResetEventObject(right_.finished);
     const uint32_t s = serial_.load(std::memory_order_relaxed) + 1;
     serial_.store(s, std::memory_order_release);
-    // A worker whose partner stalls gives up after one row wait, so both always answer.
-    Await([&] {
+    // A worker whose partner stalls gives up after one row wait, so both always answer. A
+    // short job is caught spinning; a long one is waited for without taking a processor
+    // from the workers.
+    auto finished = [&] {
         return left_.done.load(std::memory_order_acquire) == s && right_.done.load(std::memory_order_acquire) == s;
-    }, 0);
+    };
+    for (int i = 0; i < 2000 && !finished(); ++i) Pause();
+    if (!finished()) {
+        const plat::EventHandle both[2] = {left_.finished, right_.finished};
+        plat::WaitAllEvents(both, 2, plat::kInfinite);
+    }
     const uint32_t code = right_.error ? right_.error : left_.error;
     if (code) StopWorkers();
     return code;

@@ -57,6 +57,7 @@ public:
     struct seamThreadInfo {
         CRGSeamCarver* carver = nullptr;
         plat::ThreadHandle thread = nullptr;
+        plat::EventHandle finished = nullptr;  // set after each job
         bool right = false;
         std::atomic<uint32_t> ready{0};
         // Hand-overs this worker has passed over the operation: a block of cost rows final in
