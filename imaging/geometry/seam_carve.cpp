@@ -54,11 +54,12 @@ inline void Pause()
 #endif
 }
 
-// Waits until ready() holds: a short spin (a partner's row takes microseconds), then
-// yields and short sleeps, so that a worker that lost its processor gets it back. False
-// when limitMs passed first (0: no limit).
+// Waits until ready() holds: a short spin (a partner's block takes microseconds), then a
+// wait on the event its maker sets after each change (a worker that lost its processor
+// gets it back sooner from a sleeping partner than from one that yields). False when
+// limitMs passed first (0: no limit).
 template <class Ready>
-bool Await(Ready ready, uint32_t limitMs)
+bool Await(Ready ready, uint32_t limitMs, plat::EventHandle wake)
 {
     for (int i = 0; i < 2000; ++i) {
         if (ready()) return true;
@@ -70,7 +71,8 @@ bool Await(Ready ready, uint32_t limitMs)
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (limitMs && spent >= limitMs) return ready();
-        plat::SleepMs(spent >= 20 ? 1 : 0);
+        if (wake) plat::WaitAllEvents(&wake, 1, 10);
+        else plat::SleepMs(1);
     }
 }
 
@@ -94,16 +96,12 @@ int EnergyAt(const SeamBuffers& b, int64_t w, int64_t x, int64_t y)
     return sum / 3;
 }
 
-// One row of the cost from the row above, columns [first, end).
-void CostRow(SeamBuffers& b, uint32_t y, uint32_t first, uint32_t end)
+// Cells [first, end) of a cost row of width w: m[x] from e[x], bias[x] (bias may be null)
+// and up[x-1..x+1], the row above (null for the first row); all indexed by column.
+void CostSpan(const uint16_t* e, const int32_t* bias, const int32_t* up, int32_t* m, uint32_t first, uint32_t end,
+              uint32_t w, bool exact32)
 {
-    const uint64_t s = b.stride;
-    const uint16_t* e = b.energy.data() + y * s;
-    const int32_t* bias = b.bias.empty() ? nullptr : b.bias.data() + y * s;
-    int32_t* m = b.cost.data() + y * s;
-    const int32_t* up = y ? m - s : nullptr;
-    const uint32_t w = b.width;
-    if (b.height <= kNoSaturationRows && first < end) {
+    if (exact32 && first < end) {
         // No sum can saturate: plain 32-bit sums, the edge columns apart so that the
         // inner loop vectorises.
         if (!up) {
@@ -133,6 +131,15 @@ void CostRow(SeamBuffers& b, uint32_t y, uint32_t first, uint32_t end)
         }
         m[x] = Saturate(v);
     }
+}
+
+// One row of the cost from the row above, columns [first, end).
+void CostRow(SeamBuffers& b, uint32_t y, uint32_t first, uint32_t end)
+{
+    const uint64_t s = b.stride;
+    int32_t* m = b.cost.data() + y * s;
+    CostSpan(b.energy.data() + y * s, b.bias.empty() ? nullptr : b.bias.data() + y * s, y ? m - s : nullptr, m, first,
+             end, b.width, b.height <= kNoSaturationRows);
 }
 
 // Removal, rows [y0, y1): the pixel, energy and bias moves of each row (b.width still the
@@ -203,24 +210,9 @@ void RefreshInserted(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t 
     e[x + 1] = raised(x + 1);
 }
 
-// One cell of the cost from the three cells above (those outside the row left out); the
-// workers' cells beside their partner's columns.
-inline int32_t CostCell(const SeamBuffers& b, uint32_t y, uint32_t x, uint32_t w, int32_t upLeft, int32_t upMid,
-                        int32_t upRight)
-{
-    int64_t v = int64_t(b.energy[uint64_t(y) * b.stride + x]) + (b.bias.empty() ? 0 : b.bias[uint64_t(y) * b.stride + x]);
-    if (y) {
-        int32_t least = upMid;
-        if (x > 0) least = std::min(least, upLeft);
-        if (x + 1 < w) least = std::min(least, upRight);
-        v += least;
-    }
-    return Saturate(v);
-}
-
 // Rows a worker computes before it hands them over: within a block it also works out the
 // partner's cells it will need (a triangle of block rows), so the two meet once a block.
-constexpr uint32_t kSeamBlockRows = 32;
+constexpr uint32_t kSeamBlockRows = 128;
 
 }  // namespace
 
@@ -237,7 +229,7 @@ uint32_t CRGSeamCarver::WorkerMain(void* arg)
         Await([&] {
             now = c.serial_.load(std::memory_order_acquire);
             return now != seen || c.quit_.load(std::memory_order_acquire);
-        }, 0);
+        }, 0, t.go);
         if (c.quit_.load(std::memory_order_acquire)) return 0;
         seen = now;
         if (!t.error) c.WorkerJob(t);
@@ -254,7 +246,9 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
     // Both workers pass the same hand-overs in every job, so their counts start each job equal.
     const uint64_t base = t.rows.load(std::memory_order_relaxed);
     auto partnerAt = [&](uint64_t n) {
-        if (Await([&] { return partner.rows.load(std::memory_order_acquire) >= base + n; }, kRowWaitMs)) return true;
+        if (Await([&] { return partner.rows.load(std::memory_order_acquire) >= base + n; }, kRowWaitMs,
+                  partner.progressed))
+            return true;
         t.error = kRgPoolTimeout;
         return false;
     };
@@ -264,6 +258,7 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
         const uint32_t y0 = t.right ? h / 2 : 0, y1 = t.right ? h : h / 2;
         (insert_ ? ShiftInserted : ShiftRemoved)(b, *seam_, y0, y1);
         t.rows.store(base + 1, std::memory_order_release);
+        plat::SetEventObject(t.progressed);
         if (!partnerAt(1)) return;
         const uint32_t nw = insert_ ? w + 1 : w - 1;
         for (uint32_t y = y0; y < y1; ++y)
@@ -273,53 +268,60 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
     }
     // Columns: left [0, half), right [half, w). Each block of rows starts from the last row of
     // the block before (both halves final); a worker's cells next to the split need the
-    // partner's cells of its own block, which it computes itself in t.ghost (two rows that
-    // take turns) from column c0: the left worker's from half - 1 rightwards, the right
-    // worker's up to half.
+    // partner's cells of its own block, which it computes itself in t.ghost (two rows of the
+    // buffers' stride that take turns, indexed by column): the left worker's from half - 1
+    // rightwards, the right worker's up to half, one column fewer each row.
     const uint32_t half = w / 2, K = kSeamBlockRows;
-    const uint32_t c0 = t.right ? (half > K ? half - K : 0) : half - 1;
     const uint64_t s = b.stride;
-    int32_t* rowsOf[2] = {t.ghost.data(), t.ghost.data() + (K + 2)};
+    const bool exact32 = h <= kNoSaturationRows;
+    // The columns of the row above that the first row of a block reads.
+    const uint32_t lo = t.right ? (half > K ? half - K : 0) : (half >= 2 ? half - 2 : 0);
+    const uint32_t hi = t.right ? std::min(w, half + 2) : std::min(w, half + K);
+    int32_t* rowsOf[2] = {t.ghost.data(), t.ghost.data() + s};
     for (uint32_t y0 = 0, blocks = 0; y0 < h; y0 += K, ++blocks) {
         const uint32_t y1 = std::min(h, y0 + K);
         if (y0 && !partnerAt(blocks)) return;
         for (uint32_t y = y0; y < y1; ++y) {
-            const uint32_t j = y - y0;
+            const uint32_t j = y - y0, reach = K - 1 - j;  // the partner's columns this row still needs
             int32_t* g = rowsOf[j & 1];
-            const int32_t* gUp = rowsOf[(j & 1) ^ 1];
-            const int32_t* mUp = y ? b.cost.data() + (y - 1) * s : nullptr;
-            // The row above at column x: the shared row at a block's first row and on the
-            // worker's own side, else the worker's own copy.
-            auto up = [&](int64_t x) -> int32_t {
-                if (!mUp || x < 0 || x >= int64_t(w)) return 0;
-                if (j == 0 || (t.right ? x > int64_t(half) : x < int64_t(half) - 1)) return mUp[x];
-                return gUp[x - c0];
-            };
-            const uint32_t reach = K - 1 - j;  // the partner's columns this row still needs
-            const uint32_t g0 = t.right ? (half > reach ? half - reach : 0) : half - 1;
-            const uint32_t g1 = t.right ? half + 1 : std::min(w, half + reach);
+            int32_t* gUp = rowsOf[(j & 1) ^ 1];
+            const uint16_t* e = b.energy.data() + y * s;
+            const int32_t* bias = b.bias.empty() ? nullptr : b.bias.data() + y * s;
+            int32_t* m = b.cost.data() + y * s;
+            const int32_t* mUp = y ? m - s : nullptr;
+            if (mUp) {
+                // The row above: all of it shared at a block's first row, else the worker's own
+                // column next to its copy.
+                if (j == 0) std::memcpy(gUp + lo, mUp + lo, size_t(hi - lo) * sizeof(int32_t));
+                else if (t.right && half + 1 < w) gUp[half + 1] = mUp[half + 1];
+                else if (!t.right && half >= 2) gUp[half - 2] = mUp[half - 2];
+            }
+            const int32_t* up = mUp ? gUp : nullptr;
             if (t.right) {
-                for (uint32_t x = g0; x < g1; ++x) g[x - c0] = CostCell(b, y, x, w, up(int64_t(x) - 1), up(x), up(x + 1));
-                b.cost[y * s + half] = g[half - c0];
-                CostRow(b, y, half + 1, w);
+                CostSpan(e, bias, up, g, half > reach ? half - reach : 0, half + 1, w, exact32);
+                m[half] = g[half];
+                CostSpan(e, bias, mUp, m, half + 1, w, w, exact32);
             } else {
-                CostRow(b, y, 0, half - 1);
-                for (uint32_t x = g0; x < g1; ++x) g[x - c0] = CostCell(b, y, x, w, up(int64_t(x) - 1), up(x), up(x + 1));
-                b.cost[y * s + half - 1] = g[half - 1 - c0];
+                CostSpan(e, bias, mUp, m, 0, half - 1, w, exact32);
+                CostSpan(e, bias, up, g, half - 1, std::min(w, half + reach), w, exact32);
+                m[half - 1] = g[half - 1];
             }
         }
         t.rows.store(base + blocks + 1, std::memory_order_release);
+        plat::SetEventObject(t.progressed);
     }
 }
 
-uint32_t CRGSeamCarver::StartWorkers()
+uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
 {
-    if (workersRunning_) return 0;
+    // Running workers keep their copy rows, which must hold the buffers' stride.
+    if (workersRunning_ && left_.ghost.size() >= 2 * uint64_t(stride)) return 0;
+    StopWorkers();
     quit_.store(false);
     for (seamThreadInfo* t : {&left_, &right_}) {
         t->carver = this, t->right = t == &right_, t->thread = nullptr, t->error = 0;
         t->ready.store(0), t->rows.store(0), t->done.store(serial_.load());
-        if (!Allocate(t->ghost, 2 * (kSeamBlockRows + 2))) return kRgOutOfMemory;
+        if (!Allocate(t->ghost, 2 * uint64_t(stride))) return kRgOutOfMemory;
     }
     auto start = [&](seamThreadInfo& info) -> bool {
         if (failThreadStartAfter == 0) {
@@ -331,17 +333,21 @@ uint32_t CRGSeamCarver::StartWorkers()
         return info.thread != nullptr;
     };
     workersRunning_ = true;
-    for (seamThreadInfo* t : {&left_, &right_})
-        if (!(t->finished = plat::CreateEventObject(true, false))) {
+    for (seamThreadInfo* t : {&left_, &right_}) {
+        t->finished = plat::CreateEventObject(true, false);
+        t->go = plat::CreateEventObject(false, false);
+        t->progressed = plat::CreateEventObject(false, false);
+        if (!t->finished || !t->go || !t->progressed) {
             StopWorkers();
             return kRgOutOfMemory;
         }
+    }
     if (!start(right_) || !start(left_)) {
         StopWorkers();
         return kRgOperationFailed;
     }
     auto ready = [](const seamThreadInfo& t) {
-        return Await([&] { return t.ready.load(std::memory_order_acquire) != 0; }, kRowWaitMs);
+        return Await([&] { return t.ready.load(std::memory_order_acquire) != 0; }, kRowWaitMs, nullptr);
     };
     const char* failed = !ready(left_) ? "Failed to init left thread\n"
                          : !ready(right_) ? "Failed to init right thread\n"
@@ -360,15 +366,18 @@ void CRGSeamCarver::StopWorkers()
     quit_.store(true, std::memory_order_release);
     // Each worker ends at its next look at the job serial; none may outlive the records.
     for (seamThreadInfo* t : {&left_, &right_})
+        if (t->go) plat::SetEventObject(t->go);
+    for (seamThreadInfo* t : {&left_, &right_})
         if (t->thread) {
             plat::WaitThread(t->thread, plat::kInfinite);
             plat::CloseThread(t->thread);
             t->thread = nullptr;
         }
-    for (seamThreadInfo* t : {&left_, &right_}) {
-        if (t->finished) plat::CloseEventObject(t->finished);
-        t->finished = nullptr;
-    }
+    for (seamThreadInfo* t : {&left_, &right_})
+        for (plat::EventHandle* e : {&t->finished, &t->go, &t->progressed}) {
+            if (*e) plat::CloseEventObject(*e);
+            *e = nullptr;
+        }
     workersRunning_ = false;
     quit_.store(false);
 }
@@ -380,6 +389,8 @@ uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b)
     plat::ResetEventObject(right_.finished);
     const uint32_t s = serial_.load(std::memory_order_relaxed) + 1;
     serial_.store(s, std::memory_order_release);
+    plat::SetEventObject(left_.go);
+    plat::SetEventObject(right_.go);
     // A worker whose partner stalls gives up after one row wait, so both always answer. A
     // short job is caught spinning; a long one is waited for without taking a processor
     // from the workers.
@@ -408,7 +419,7 @@ uint32_t CRGSeamCarver::ComputeCost(SeamBuffers& b)
 uint32_t CRGSeamCarver::ComputeCostTwoThreads(SeamBuffers& b)
 {
     if (b.width < 3 || b.height < 3 || b.cost.size() < uint64_t(b.stride) * b.height) return kRgBadParameter;
-    if (const uint32_t code = StartWorkers()) return code;
+    if (const uint32_t code = StartWorkers(b.stride)) return code;
     return RunJob(Job::Cost, b);
 }
 

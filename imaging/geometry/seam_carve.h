@@ -57,7 +57,9 @@ public:
     struct seamThreadInfo {
         CRGSeamCarver* carver = nullptr;
         plat::ThreadHandle thread = nullptr;
-        plat::EventHandle finished = nullptr;  // set after each job
+        plat::EventHandle finished = nullptr;    // set after each job
+        plat::EventHandle go = nullptr;          // set with each job and at the end
+        plat::EventHandle progressed = nullptr;  // set with each hand-over
         bool right = false;
         std::atomic<uint32_t> ready{0};
         // Hand-overs this worker has passed over the operation: a block of cost rows final in
@@ -65,7 +67,7 @@ public:
         std::atomic<uint64_t> rows{0};
         std::atomic<uint32_t> done{0};  // serial of the last job it finished
         uint32_t error = 0;
-        std::vector<int32_t> ghost;     // the partner's cells it works out itself
+        std::vector<int32_t> ghost;  // two cost rows: the partner's cells it works out itself
     };
 
 private:
@@ -73,7 +75,7 @@ private:
     bool Run(const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
              const uint8_t* mask, uint32_t maskStride, uint8_t* out, uint32_t outStride, uint32_t count,
              bool insert, uint16_t penalty);
-    uint32_t StartWorkers();
+    uint32_t StartWorkers(uint32_t stride);
     void StopWorkers();
     uint32_t RunJob(Job job, SeamBuffers& b);
     static uint32_t WorkerMain(void* arg);
