@@ -233,8 +233,10 @@ uint32_t CRGSeamCarver::WorkerMain(void* arg)
         if (c.quit_.load(std::memory_order_acquire)) return 0;
         seen = now;
         if (!t.error) c.WorkerJob(t);
-        t.done.store(seen, std::memory_order_release);
+        // The event first: the calling thread, once it sees the job done, resets it for the
+        // next job, and a set from this one arriving after that would end the next wait early.
         plat::SetEventObject(t.finished);
+        t.done.store(seen, std::memory_order_release);
     }
 }
 
@@ -398,10 +400,8 @@ uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b)
         return left_.done.load(std::memory_order_acquire) == s && right_.done.load(std::memory_order_acquire) == s;
     };
     for (int i = 0; i < 2000 && !finished(); ++i) Pause();
-    if (!finished()) {
-        const plat::EventHandle both[2] = {left_.finished, right_.finished};
-        plat::WaitAllEvents(both, 2, plat::kInfinite);
-    }
+    const plat::EventHandle both[2] = {left_.finished, right_.finished};
+    while (!finished()) plat::WaitAllEvents(both, 2, 10);
     const uint32_t code = right_.error ? right_.error : left_.error;
     if (code) StopWorkers();
     return code;
