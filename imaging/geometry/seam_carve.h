@@ -96,8 +96,9 @@ private:
 };
 
 // The export's rows below which the workers' hand-overs (and the partner's cells each
-// works out) cost more than the half rows each computes.
-constexpr uint32_t kSeamWorkerMinWidth = 1024;
+// works out) take too large a share of a pass for two workers to beat the calling thread
+// on a busy machine.
+constexpr uint32_t kSeamWorkerMinWidth = 4096;
 
 // The export's front end: checks, a copy for a zero change, the carver in its own operation.
 bool SeamCarveImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,

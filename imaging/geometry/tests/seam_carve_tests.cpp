@@ -109,6 +109,22 @@ TEST(SeamCarve, WorkersOnEveryWidthAndWideRowsThroughTheExport)
             }
             EXPECT_EQ(byMode[0], byMode[1]) << w << " " << delta;
         }
+    // Widths that cross the carver's worker threshold during the operation, either way.
+    for (int32_t delta : {-30, 30}) {
+        const uint32_t w0 = delta < 0 ? 230 : 200, h0 = 70;
+        const Bytes in = Noise(size_t(w0) * h0 * 3, 29);
+        Bytes byMode[2];
+        for (bool single : {true, false}) {
+            Bytes& out = byMode[single];
+            out.assign(size_t(w0 + delta) * 3 * h0, 0);
+            CRGSeamCarver carver(single, 215);
+            uint32_t code = 0;
+            SeedRand15(8);
+            EXPECT_TRUE(SeamCarveImpl(code, in.data(), w0, h0, 3, w0 * 3, nullptr, 0, out.data(), (w0 + delta) * 3, delta,
+                                      50, 0, &carver)) << code;
+        }
+        EXPECT_EQ(byMode[0], byMode[1]) << delta;
+    }
     const uint32_t w = kSeamWorkerMinWidth + 2, h = 5, c = 4;
     const Bytes in = Noise(size_t(w) * h * c, 3);
     for (int32_t delta : {-3, 2}) {

@@ -262,7 +262,7 @@ TEST(RastergemPeGeometry, SeamCarvingGivesTheNativeBytesInBothModes)
 TEST(RastergemPeGeometry, SeamCarvingWorkersOnWideRowsGiveTheSingleThreadBytes)
 {
     // One row block on very wide rows; several blocks on rows just wide enough.
-    for (const auto& [w, hgt] : {std::pair<uint32_t, uint32_t>{8194, 5}, {1100, 150}}) {
+    for (const auto& [w, hgt] : {std::pair<uint32_t, uint32_t>{8194, 5}, {4100, 140}}) {
     std::vector<uint8_t> in(size_t(w) * hgt * 3);
     for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t((i * 2654435761u) >> 24);
     for (int32_t delta : {-3, 2}) {
