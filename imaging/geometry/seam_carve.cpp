@@ -2,10 +2,15 @@
 #include "geometry/seam_carve.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#include <immintrin.h>
+#endif
 
 #include "core/buffers.h"
 #include "core/frame.h"
@@ -22,6 +27,10 @@ namespace {
 constexpr uint32_t kRowWaitMs = 1000;
 // Larger images would need more than 16 GiB of working buffers.
 constexpr uint64_t kMaxSeamPixels = uint64_t(1) << 30;
+// The largest step of a column's sum: energy 65535 plus the bias of 255; the smallest is
+// the bias of 0. Below kNoSaturationRows rows no sum can leave 32 bits.
+constexpr int64_t kMaxCostStep = 65535 + 32385 + 255;
+constexpr uint32_t kNoSaturationRows = uint32_t(INT32_MAX / kMaxCostStep);
 
 template <class T>
 bool Allocate(std::vector<T>& v, uint64_t n)
@@ -38,119 +47,40 @@ bool Allocate(std::vector<T>& v, uint64_t n)
 // Sums of a column stay within 32 bits however tall the image: they saturate.
 inline int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// One row of the cost from the row above, columns [first, end).
-void CostRow(SeamBuffers& b, uint32_t y, uint32_t first, uint32_t end)
+inline void Pause()
 {
-    const uint64_t s = b.stride;
-    const uint16_t* e = b.energy.data() + y * s;
-    const int32_t* bias = b.bias.empty() ? nullptr : b.bias.data() + y * s;
-    int32_t* m = b.cost.data() + y * s;
-    const int32_t* up = y ? m - s : nullptr;
-    const uint32_t w = b.width;
-    for (uint32_t x = first; x < end; ++x) {
-        int64_t v = int64_t(e[x]) + (bias ? bias[x] : 0);
-        if (up) {
-            int32_t least = up[x];
-            if (x > 0) least = std::min(least, up[x - 1]);
-            if (x + 1 < w) least = std::min(least, up[x + 1]);
-            v += least;
-        }
-        m[x] = Saturate(v);
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+    _mm_pause();
+#endif
+}
+
+// Waits until ready() holds: a short spin (a partner's block takes microseconds), then a
+// wait on the event its maker sets after each change (a worker that lost its processor
+// gets it back sooner from a sleeping partner than from one that yields). False when
+// limitMs passed first (0: no limit).
+template <class Ready>
+bool Await(Ready ready, uint32_t limitMs, plat::EventHandle wake)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (ready()) return true;
+        Pause();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (ready()) return true;
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (limitMs && spent >= limitMs) return ready();
+        if (wake) plat::WaitAllEvents(&wake, 1, 10);
+        else plat::SleepMs(1);
     }
 }
 
-uint32_t SeamCostLeftWorker(void* arg)
+// The energy of one pixel of the working image at width w (the workers refresh the energy
+// before the calling thread changes the buffers' width).
+int EnergyAt(const SeamBuffers& b, int64_t w, int64_t x, int64_t y)
 {
-    auto& t = *static_cast<CRGSeamCarver::seamThreadInfo*>(arg);
-    for (plat::MutexHandle m : *t.own)
-        if (!plat::WaitMutexObject(m, 0)) t.error = kRgPoolTimeout;
-    plat::SetEventObject(t.ready);
-    if (t.error) return 0;
-    if (!plat::WaitAllEvents(&t.go, 1, kRowWaitMs)) {
-        DebugTrace("Left wait fail\n");
-        t.error = kRgPoolTimeout;
-        return 0;
-    }
-    SeamBuffers& b = *t.buffers;
-    CostRow(b, 0, t.first, t.end);
-    plat::ReleaseMutexObject((*t.own)[0]);
-    for (uint32_t y = 1; y < b.height; ++y) {
-        CostRow(b, y, t.first, t.end - 1);
-        if (!plat::WaitMutexObject((*t.partner)[y - 1], kRowWaitMs)) {
-            t.error = kRgPoolTimeout;
-            return 0;
-        }
-        plat::ReleaseMutexObject((*t.partner)[y - 1]);
-        CostRow(b, y, t.end - 1, t.end);
-        plat::ReleaseMutexObject((*t.own)[y]);
-    }
-    return 0;
-}
-
-uint32_t SeamCostRightWorker(void* arg)
-{
-    auto& t = *static_cast<CRGSeamCarver::seamThreadInfo*>(arg);
-    for (plat::MutexHandle m : *t.own)
-        if (!plat::WaitMutexObject(m, 0)) t.error = kRgPoolTimeout;
-    plat::SetEventObject(t.ready);
-    if (t.error) return 0;
-    if (!plat::WaitAllEvents(&t.go, 1, kRowWaitMs)) {
-        t.error = kRgPoolTimeout;
-        return 0;
-    }
-    SeamBuffers& b = *t.buffers;
-    CostRow(b, 0, t.first, t.end);
-    plat::ReleaseMutexObject((*t.own)[0]);
-    for (uint32_t y = 1; y < b.height; ++y) {
-        if (!plat::WaitMutexObject((*t.partner)[y - 1], kRowWaitMs)) {
-            t.error = kRgPoolTimeout;
-            return 0;
-        }
-        plat::ReleaseMutexObject((*t.partner)[y - 1]);
-        CostRow(b, y, t.first, t.end);
-        plat::ReleaseMutexObject((*t.own)[y]);
-    }
-    return 0;
-}
-
-}  // namespace
-
-CRGSeamCarver::~CRGSeamCarver()
-{
-    CloseEvents();
-    for (plat::MutexHandle m : leftMutexes_) plat::CloseMutexObject(m);
-    for (plat::MutexHandle m : rightMutexes_) plat::CloseMutexObject(m);
-}
-
-void CRGSeamCarver::CloseEvents()
-{
-    for (plat::EventHandle& e : events_) {
-        if (e) plat::CloseEventObject(e);
-        e = nullptr;
-    }
-}
-
-bool CRGSeamCarver::CreateRowMutexes(uint32_t height)
-{
-    for (auto* v : {&leftMutexes_, &rightMutexes_}) {
-        if (!v->empty()) continue;
-        try {
-            v->reserve(height);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        for (uint32_t y = 0; y < height; ++y) {
-            plat::MutexHandle m = plat::CreateMutexObject();
-            if (!m) return false;
-            v->push_back(m);
-        }
-    }
-    return true;
-}
-
-int CRGSeamCarver::PixelEnergy(const SeamBuffers& b, int64_t x, int64_t y)
-{
-    const int64_t w = b.width, h = b.height;
+    const int64_t h = b.height;
     if (x < 0 || y < 0 || x >= w || y >= h) return 0;
     const int64_t xl = x > 0 ? x - 1 : x, xr = x + 1 < w ? x + 1 : x;
     const int64_t yt = y > 0 ? y - 1 : y, yb = y + 1 < h ? y + 1 : y;
@@ -166,6 +96,319 @@ int CRGSeamCarver::PixelEnergy(const SeamBuffers& b, int64_t x, int64_t y)
     return sum / 3;
 }
 
+// Cells [first, end) of a cost row of width w: m[x] from e[x], bias[x] (bias may be null)
+// and up[x-1..x+1], the row above (null for the first row); all indexed by column.
+void CostSpan(const uint16_t* e, const int32_t* bias, const int32_t* up, int32_t* m, uint32_t first, uint32_t end,
+              uint32_t w, bool exact32)
+{
+    if (exact32 && first < end) {
+        // No sum can saturate: plain 32-bit sums, the edge columns apart so that the
+        // inner loop vectorises.
+        if (!up) {
+            for (uint32_t x = first; x < end; ++x) m[x] = int32_t(e[x]) + (bias ? bias[x] : 0);
+            return;
+        }
+        uint32_t x = first;
+        if (x == 0) {
+            m[0] = int32_t(e[0]) + (bias ? bias[0] : 0) + std::min(up[0], up[1]);
+            x = 1;
+        }
+        const uint32_t inner = std::min(end, w - 1);
+        if (bias)
+            for (; x < inner; ++x) m[x] = int32_t(e[x]) + bias[x] + std::min(std::min(up[x - 1], up[x]), up[x + 1]);
+        else
+            for (; x < inner; ++x) m[x] = int32_t(e[x]) + std::min(std::min(up[x - 1], up[x]), up[x + 1]);
+        if (x < end) m[x] = int32_t(e[x]) + (bias ? bias[x] : 0) + std::min(up[x - 1], up[x]);
+        return;
+    }
+    for (uint32_t x = first; x < end; ++x) {
+        int64_t v = int64_t(e[x]) + (bias ? bias[x] : 0);
+        if (up) {
+            int32_t least = up[x];
+            if (x > 0) least = std::min(least, up[x - 1]);
+            if (x + 1 < w) least = std::min(least, up[x + 1]);
+            v += least;
+        }
+        m[x] = Saturate(v);
+    }
+}
+
+// One row of the cost from the row above, columns [first, end).
+void CostRow(SeamBuffers& b, uint32_t y, uint32_t first, uint32_t end)
+{
+    const uint64_t s = b.stride;
+    int32_t* m = b.cost.data() + y * s;
+    CostSpan(b.energy.data() + y * s, b.bias.empty() ? nullptr : b.bias.data() + y * s, y ? m - s : nullptr, m, first,
+             end, b.width, b.height <= kNoSaturationRows);
+}
+
+// Removal, rows [y0, y1): the pixel, energy and bias moves of each row (b.width still the
+// width before the seam).
+void ShiftRemoved(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t y0, uint32_t y1)
+{
+    const uint32_t w = b.width, c = b.channels;
+    const uint64_t rs = uint64_t(b.stride) * c;
+    for (uint32_t y = y0; y < y1; ++y) {
+        const uint32_t x = uint32_t(seam[y]);
+        if (x >= w) continue;
+        if (x + 1 < w) {
+            uint8_t* row = b.image.data() + y * rs;
+            for (uint32_t k = 0; k < c; ++k) row[x * c + k] = uint8_t((row[x * c + k] + row[(x + 1) * c + k]) >> 1);
+            std::memmove(row + (x + 1) * c, row + (x + 2) * c, size_t(w - x - 2) * c);
+            uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
+            e[x] = uint16_t((e[x] + e[x + 1]) >> 1);
+            std::memmove(e + x + 1, e + x + 2, size_t(w - x - 2) * sizeof(uint16_t));
+            if (!b.bias.empty()) {
+                int32_t* bi = b.bias.data() + uint64_t(y) * b.stride;
+                std::memmove(bi + x, bi + x + 1, size_t(w - x - 1) * sizeof(int32_t));
+            }
+        }
+    }
+}
+
+// Removal, row y, after every row moved (nw the new width): the energy of the two pixels
+// right of the seam's place.
+void RefreshRemoved(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t y, uint32_t nw)
+{
+    const uint32_t x = uint32_t(seam[y]);
+    uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
+    if (x + 1 < nw) e[x] = uint16_t(EnergyAt(b, nw, x, y));
+    if (x + 2 < nw) e[x + 1] = uint16_t(EnergyAt(b, nw, x + 1, y));
+}
+
+// Insertion, rows [y0, y1) (b.width still the width before the seam).
+void ShiftInserted(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t y0, uint32_t y1)
+{
+    const uint32_t w = b.width, c = b.channels;
+    const uint64_t rs = uint64_t(b.stride) * c;
+    for (uint32_t y = y0; y < y1; ++y) {
+        const uint32_t x = std::min<uint32_t>(uint32_t(seam[y]), w - 1);
+        uint8_t* row = b.image.data() + y * rs;
+        std::memmove(row + (x + 1) * c, row + x * c, size_t(w - x) * c);
+        if (x > 0)
+            for (uint32_t k = 0; k < c; ++k) row[x * c + k] = uint8_t((row[(x - 1) * c + k] + row[(x + 1) * c + k]) >> 1);
+        uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
+        std::memmove(e + x + 1, e + x, size_t(w - x) * sizeof(uint16_t));
+        if (x > 0) e[x] = uint16_t((uint32_t(e[x - 1]) + e[x + 1]) >> 1);
+        if (!b.bias.empty()) {
+            int32_t* bi = b.bias.data() + uint64_t(y) * b.stride;
+            std::memmove(bi + x + 1, bi + x, size_t(w - x) * sizeof(int32_t));
+            if (x > 0) bi[x] = int32_t((int64_t(bi[x - 1]) + bi[x + 1]) / 2);
+        }
+    }
+}
+
+// Insertion, row y, after every row moved (nw the new width): the raised energy of the new
+// pixel and its two neighbours.
+void RefreshInserted(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t y, uint32_t nw, uint16_t penalty)
+{
+    const uint32_t x = std::min<uint32_t>(uint32_t(seam[y]), nw - 2);
+    uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
+    auto raised = [&](uint32_t px) { return uint16_t(std::min(EnergyAt(b, nw, px, y) + int(penalty), 65535)); };
+    e[x] = raised(x);
+    if (x > 0) e[x - 1] = raised(x - 1);
+    e[x + 1] = raised(x + 1);
+}
+
+// Rows a worker computes before it hands them over: within a block it also works out the
+// partner's cells it will need (a triangle of block rows), so the two meet once a block.
+constexpr uint32_t kSeamBlockRows = 128;
+
+}  // namespace
+
+CRGSeamCarver::~CRGSeamCarver() { StopWorkers(); }
+
+uint32_t CRGSeamCarver::WorkerMain(void* arg)
+{
+    auto& t = *static_cast<seamThreadInfo*>(arg);
+    CRGSeamCarver& c = *t.carver;
+    t.ready.store(1, std::memory_order_release);
+    uint32_t seen = c.serial_.load(std::memory_order_acquire);
+    for (;;) {
+        uint32_t now = seen;
+        Await([&] {
+            now = c.serial_.load(std::memory_order_acquire);
+            return now != seen || c.quit_.load(std::memory_order_acquire);
+        }, 0, t.go);
+        if (c.quit_.load(std::memory_order_acquire)) return 0;
+        seen = now;
+        if (!t.error) c.WorkerJob(t);
+        // The event first: the calling thread, once it sees the job done, resets it for the
+        // next job, and a set from this one arriving after that would end the next wait early.
+        plat::SetEventObject(t.finished);
+        t.done.store(seen, std::memory_order_release);
+    }
+}
+
+void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
+{
+    SeamBuffers& b = *jobBuffers_;
+    const uint32_t h = b.height, w = b.width;
+    const seamThreadInfo& partner = t.right ? left_ : right_;
+    // Both workers pass the same hand-overs in every job, so their counts start each job equal.
+    const uint64_t base = t.rows.load(std::memory_order_relaxed);
+    auto partnerAt = [&](uint64_t n) {
+        if (Await([&] { return partner.rows.load(std::memory_order_acquire) >= base + n; }, kRowWaitMs,
+                  partner.progressed))
+            return true;
+        t.error = kRgPoolTimeout;
+        return false;
+    };
+    if (job_ == Job::Shift) {
+        // Rows are independent: each worker moves half of them, then (once the partner's
+        // rows moved too: the energy reads the rows on both sides) refreshes their energy.
+        const uint32_t y0 = t.right ? h / 2 : 0, y1 = t.right ? h : h / 2;
+        (insert_ ? ShiftInserted : ShiftRemoved)(b, *seam_, y0, y1);
+        t.rows.store(base + 1, std::memory_order_release);
+        plat::SetEventObject(t.progressed);
+        if (!partnerAt(1)) return;
+        const uint32_t nw = insert_ ? w + 1 : w - 1;
+        for (uint32_t y = y0; y < y1; ++y)
+            if (insert_) RefreshInserted(b, *seam_, y, nw, penalty_);
+            else RefreshRemoved(b, *seam_, y, nw);
+        return;
+    }
+    // Columns: left [0, half), right [half, w). Each block of rows starts from the last row of
+    // the block before (both halves final); a worker's cells next to the split need the
+    // partner's cells of its own block, which it computes itself in t.ghost (two rows of the
+    // buffers' stride that take turns, indexed by column): the left worker's from half - 1
+    // rightwards, the right worker's up to half, one column fewer each row.
+    const uint32_t half = w / 2, K = kSeamBlockRows;
+    const uint64_t s = b.stride;
+    const bool exact32 = h <= kNoSaturationRows;
+    // The columns of the row above that the first row of a block reads.
+    const uint32_t lo = t.right ? (half > K ? half - K : 0) : (half >= 2 ? half - 2 : 0);
+    const uint32_t hi = t.right ? std::min(w, half + 2) : std::min(w, half + K);
+    int32_t* rowsOf[2] = {t.ghost.data(), t.ghost.data() + s};
+    for (uint32_t y0 = 0, blocks = 0; y0 < h; y0 += K, ++blocks) {
+        const uint32_t y1 = std::min(h, y0 + K);
+        if (y0 && !partnerAt(blocks)) return;
+        for (uint32_t y = y0; y < y1; ++y) {
+            const uint32_t j = y - y0, reach = K - 1 - j;  // the partner's columns this row still needs
+            int32_t* g = rowsOf[j & 1];
+            int32_t* gUp = rowsOf[(j & 1) ^ 1];
+            const uint16_t* e = b.energy.data() + y * s;
+            const int32_t* bias = b.bias.empty() ? nullptr : b.bias.data() + y * s;
+            int32_t* m = b.cost.data() + y * s;
+            const int32_t* mUp = y ? m - s : nullptr;
+            if (mUp) {
+                // The row above: all of it shared at a block's first row, else the worker's own
+                // column next to its copy.
+                if (j == 0) std::memcpy(gUp + lo, mUp + lo, size_t(hi - lo) * sizeof(int32_t));
+                else if (t.right && half + 1 < w) gUp[half + 1] = mUp[half + 1];
+                else if (!t.right && half >= 2) gUp[half - 2] = mUp[half - 2];
+            }
+            const int32_t* up = mUp ? gUp : nullptr;
+            if (t.right) {
+                CostSpan(e, bias, up, g, half > reach ? half - reach : 0, half + 1, w, exact32);
+                m[half] = g[half];
+                CostSpan(e, bias, mUp, m, half + 1, w, w, exact32);
+            } else {
+                CostSpan(e, bias, mUp, m, 0, half - 1, w, exact32);
+                CostSpan(e, bias, up, g, half - 1, std::min(w, half + reach), w, exact32);
+                m[half - 1] = g[half - 1];
+            }
+        }
+        t.rows.store(base + blocks + 1, std::memory_order_release);
+        plat::SetEventObject(t.progressed);
+    }
+}
+
+uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
+{
+    // Running workers keep their copy rows, which must hold the buffers' stride.
+    if (workersRunning_ && left_.ghost.size() >= 2 * uint64_t(stride)) return 0;
+    StopWorkers();
+    quit_.store(false);
+    for (seamThreadInfo* t : {&left_, &right_}) {
+        t->carver = this, t->right = t == &right_, t->thread = nullptr, t->error = 0;
+        t->ready.store(0), t->rows.store(0), t->done.store(serial_.load());
+        if (!Allocate(t->ghost, 2 * uint64_t(stride))) return kRgOutOfMemory;
+    }
+    auto start = [&](seamThreadInfo& info) -> bool {
+        if (failThreadStartAfter == 0) {
+            failThreadStartAfter = -1;
+            return false;
+        }
+        if (failThreadStartAfter > 0) --failThreadStartAfter;
+        info.thread = plat::StartThread(WorkerMain, &info, false, nullptr);
+        return info.thread != nullptr;
+    };
+    workersRunning_ = true;
+    for (seamThreadInfo* t : {&left_, &right_}) {
+        t->finished = plat::CreateEventObject(true, false);
+        t->go = plat::CreateEventObject(false, false);
+        t->progressed = plat::CreateEventObject(false, false);
+        if (!t->finished || !t->go || !t->progressed) {
+            StopWorkers();
+            return kRgOutOfMemory;
+        }
+    }
+    if (!start(right_) || !start(left_)) {
+        StopWorkers();
+        return kRgOperationFailed;
+    }
+    auto ready = [](const seamThreadInfo& t) {
+        return Await([&] { return t.ready.load(std::memory_order_acquire) != 0; }, kRowWaitMs, nullptr);
+    };
+    const char* failed = !ready(left_) ? "Failed to init left thread\n"
+                         : !ready(right_) ? "Failed to init right thread\n"
+                                          : nullptr;
+    if (failed) {
+        DebugTrace(failed);
+        StopWorkers();
+        return kRgPoolTimeout;
+    }
+    return 0;
+}
+
+void CRGSeamCarver::StopWorkers()
+{
+    if (!workersRunning_) return;
+    quit_.store(true, std::memory_order_release);
+    // Each worker ends at its next look at the job serial; none may outlive the records.
+    for (seamThreadInfo* t : {&left_, &right_})
+        if (t->go) plat::SetEventObject(t->go);
+    for (seamThreadInfo* t : {&left_, &right_})
+        if (t->thread) {
+            plat::WaitThread(t->thread, plat::kInfinite);
+            plat::CloseThread(t->thread);
+            t->thread = nullptr;
+        }
+    for (seamThreadInfo* t : {&left_, &right_})
+        for (plat::EventHandle* e : {&t->finished, &t->go, &t->progressed}) {
+            if (*e) plat::CloseEventObject(*e);
+            *e = nullptr;
+        }
+    workersRunning_ = false;
+    quit_.store(false);
+}
+
+uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b)
+{
+    job_ = job, jobBuffers_ = &b;
+    plat::ResetEventObject(left_.finished);
+    plat::ResetEventObject(right_.finished);
+    const uint32_t s = serial_.load(std::memory_order_relaxed) + 1;
+    serial_.store(s, std::memory_order_release);
+    plat::SetEventObject(left_.go);
+    plat::SetEventObject(right_.go);
+    // A worker whose partner stalls gives up after one row wait, so both always answer. A
+    // short job is caught spinning; a long one is waited for without taking a processor
+    // from the workers.
+    auto finished = [&] {
+        return left_.done.load(std::memory_order_acquire) == s && right_.done.load(std::memory_order_acquire) == s;
+    };
+    for (int i = 0; i < 2000 && !finished(); ++i) Pause();
+    const plat::EventHandle both[2] = {left_.finished, right_.finished};
+    while (!finished()) plat::WaitAllEvents(both, 2, 10);
+    const uint32_t code = right_.error ? right_.error : left_.error;
+    if (code) StopWorkers();
+    return code;
+}
+
+int CRGSeamCarver::PixelEnergy(const SeamBuffers& b, int64_t x, int64_t y) { return EnergyAt(b, b.width, x, y); }
+
 uint32_t CRGSeamCarver::ComputeCost(SeamBuffers& b)
 {
     if (b.width < 3 || b.height < 3) return kRgBadParameter;
@@ -175,53 +418,9 @@ uint32_t CRGSeamCarver::ComputeCost(SeamBuffers& b)
 
 uint32_t CRGSeamCarver::ComputeCostTwoThreads(SeamBuffers& b)
 {
-    if (b.width < 3 || b.height < 3 || leftMutexes_.size() != b.height || rightMutexes_.size() != b.height)
-        return kRgBadParameter;
-    // This pass's events replace the previous pass's.
-    CloseEvents();
-    for (plat::EventHandle& e : events_) {
-        e = plat::CreateEventObject(true, false);
-        if (!e) return kRgOutOfMemory;
-    }
-    left_ = seamThreadInfo{&b, &leftMutexes_, &rightMutexes_, events_[0], events_[1], 0, b.width / 2, 0};
-    right_ = seamThreadInfo{&b, &rightMutexes_, &leftMutexes_, events_[2], events_[3], b.width / 2, b.width, 0};
-    auto start = [&](plat::ThreadProc proc, seamThreadInfo* info) -> plat::ThreadHandle {
-        if (failThreadStartAfter == 0) {
-            failThreadStartAfter = -1;
-            return nullptr;
-        }
-        if (failThreadStartAfter > 0) --failThreadStartAfter;
-        return plat::StartThread(proc, info, false, nullptr);
-    };
-    plat::ThreadHandle rightThread = start(SeamCostRightWorker, &right_);
-    if (!rightThread) return kRgOperationFailed;
-    plat::ThreadHandle leftThread = start(SeamCostLeftWorker, &left_);
-    if (!leftThread) {
-        // The started worker waits for its go signal no longer than one wait: let it end.
-        plat::WaitThread(rightThread, plat::kInfinite);
-        plat::CloseThread(rightThread);
-        return kRgOperationFailed;
-    }
-    uint32_t code = 0;
-    if (!plat::WaitAllEvents(&left_.ready, 1, kRowWaitMs)) {
-        DebugTrace("Failed to init left thread\n");
-        code = kRgPoolTimeout;
-    } else if (!plat::WaitAllEvents(&right_.ready, 1, kRowWaitMs)) {
-        DebugTrace("Failed to init right thread\n");
-        code = kRgPoolTimeout;
-    }
-    if (!code) {
-        plat::SetEventObject(left_.go);
-        plat::SetEventObject(right_.go);
-    }
-    // Both workers end by themselves (at most one 1000 ms wait after a failure); none may
-    // outlive the buffers it reads.
-    plat::WaitThread(leftThread, plat::kInfinite);
-    plat::WaitThread(rightThread, plat::kInfinite);
-    plat::CloseThread(leftThread);
-    plat::CloseThread(rightThread);
-    if (code) return code;
-    return right_.error ? right_.error : left_.error;
+    if (b.width < 3 || b.height < 3 || b.cost.size() < uint64_t(b.stride) * b.height) return kRgBadParameter;
+    if (const uint32_t code = StartWorkers(b.stride)) return code;
+    return RunJob(Job::Cost, b);
 }
 
 uint32_t CRGSeamCarver::FindSeam(const SeamBuffers& b, std::vector<int32_t>& seam)
@@ -255,65 +454,18 @@ uint32_t CRGSeamCarver::FindSeam(const SeamBuffers& b, std::vector<int32_t>& sea
 
 uint32_t CRGSeamCarver::RemoveSeam(SeamBuffers& b, const std::vector<int32_t>& seam)
 {
-    const uint32_t w = b.width, c = b.channels;
-    const uint64_t rs = uint64_t(b.stride) * c;
-    for (uint32_t y = 0; y < b.height; ++y) {
-        const uint32_t x = uint32_t(seam[y]);
-        if (x >= w) continue;
-        if (x + 1 < w) {
-            uint8_t* row = b.image.data() + y * rs;
-            for (uint32_t k = 0; k < c; ++k) row[x * c + k] = uint8_t((row[x * c + k] + row[(x + 1) * c + k]) >> 1);
-            std::memmove(row + (x + 1) * c, row + (x + 2) * c, size_t(w - x - 2) * c);
-            uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
-            e[x] = uint16_t((e[x] + e[x + 1]) >> 1);
-            std::memmove(e + x + 1, e + x + 2, size_t(w - x - 2) * sizeof(uint16_t));
-            if (!b.bias.empty()) {
-                int32_t* bi = b.bias.data() + uint64_t(y) * b.stride;
-                std::memmove(bi + x, bi + x + 1, size_t(w - x - 1) * sizeof(int32_t));
-            }
-        }
-    }
-    b.width = w - 1;
-    const uint32_t nw = b.width;
-    for (uint32_t y = 0; y < b.height; ++y) {
-        const uint32_t x = uint32_t(seam[y]);
-        uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
-        if (x + 1 < nw) e[x] = uint16_t(PixelEnergy(b, x, y));
-        if (x + 2 < nw) e[x + 1] = uint16_t(PixelEnergy(b, x + 1, y));
-    }
+    ShiftRemoved(b, seam, 0, b.height);
+    b.width -= 1;
+    for (uint32_t y = 0; y < b.height; ++y) RefreshRemoved(b, seam, y, b.width);
     return 0;
 }
 
 uint32_t CRGSeamCarver::InsertSeam(SeamBuffers& b, const std::vector<int32_t>& seam, uint16_t penalty)
 {
-    const uint32_t w = b.width, c = b.channels;
-    if (w >= b.stride) return kRgBadParameter;
-    const uint64_t rs = uint64_t(b.stride) * c;
-    for (uint32_t y = 0; y < b.height; ++y) {
-        const uint32_t x = std::min<uint32_t>(uint32_t(seam[y]), w - 1);
-        uint8_t* row = b.image.data() + y * rs;
-        std::memmove(row + (x + 1) * c, row + x * c, size_t(w - x) * c);
-        if (x > 0)
-            for (uint32_t k = 0; k < c; ++k) row[x * c + k] = uint8_t((row[(x - 1) * c + k] + row[(x + 1) * c + k]) >> 1);
-        uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
-        std::memmove(e + x + 1, e + x, size_t(w - x) * sizeof(uint16_t));
-        if (x > 0) e[x] = uint16_t((uint32_t(e[x - 1]) + e[x + 1]) >> 1);
-        if (!b.bias.empty()) {
-            int32_t* bi = b.bias.data() + uint64_t(y) * b.stride;
-            std::memmove(bi + x + 1, bi + x, size_t(w - x) * sizeof(int32_t));
-            if (x > 0) bi[x] = int32_t((int64_t(bi[x - 1]) + bi[x + 1]) / 2);
-        }
-    }
-    b.width = w + 1;
-    for (uint32_t y = 0; y < b.height; ++y) {
-        const uint32_t x = std::min<uint32_t>(uint32_t(seam[y]), w - 1);
-        uint16_t* e = b.energy.data() + uint64_t(y) * b.stride;
-        auto raised = [&](uint32_t px) { return uint16_t(std::min(PixelEnergy(b, px, y) + int(penalty), 65535)); };
-        const uint16_t at = raised(x), before = x > 0 ? raised(x - 1) : 0, after = raised(x + 1);
-        e[x] = at;
-        if (x > 0) e[x - 1] = before;
-        e[x + 1] = after;
-    }
+    if (b.width >= b.stride) return kRgBadParameter;
+    ShiftInserted(b, seam, 0, b.height);
+    b.width += 1;
+    for (uint32_t y = 0; y < b.height; ++y) RefreshInserted(b, seam, y, b.width, penalty);
     return 0;
 }
 
@@ -344,13 +496,24 @@ bool CRGSeamCarver::Run(const uint8_t* image, uint32_t width, uint32_t height, u
         return error = kRgOutOfMemory, false;
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(b.image.data() + uint64_t(y) * W * channels, image + uint64_t(y) * stride, size_t(width) * channels);
+    // The workers, once started, stay for every later pass of this operation.
+    struct Stop {
+        CRGSeamCarver& c;
+        ~Stop() { c.StopWorkers(); }
+    } stop{*this};
+    insert_ = insert, penalty_ = penalty, seam_ = &seam;
     for (uint32_t i = 0; i < count; ++i) {
-        // The row locks are made for the first pass that uses the workers.
         const bool workers = !singleThread_ && b.width >= workerMinWidth_;
-        if (workers && !CreateRowMutexes(height)) return error = kRgOutOfMemory, false;
         uint32_t code = workers ? ComputeCostTwoThreads(b) : ComputeCost(b);
         if (!code) code = FindSeam(b, seam);
-        if (!code) code = insert ? InsertSeam(b, seam, penalty) : RemoveSeam(b, seam);
+        if (!code && workers) {
+            // The workers move the rows and refresh the energy beside the seam.
+            if (insert && b.width >= b.stride) code = kRgBadParameter;
+            if (!code) code = RunJob(Job::Shift, b);
+            if (!code) b.width = insert ? b.width + 1 : b.width - 1;
+        } else if (!code) {
+            code = insert ? InsertSeam(b, seam, penalty) : RemoveSeam(b, seam);
+        }
         if (code) return error = code, false;
         if (!ReportProgress(error, i, count)) return false;
     }

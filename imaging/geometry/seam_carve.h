@@ -1,8 +1,10 @@
 // Seam carving: an image narrowed or widened by vertical seams of least accumulated
 // energy, the cost of each pass accumulated on the calling thread or by two workers that
-// hand rows to each other through one mutex per row and worker.
+// split the columns and hand blocks of rows to each other. The workers live for the whole operation: they also move the
+// rows of each seam and refresh the energy beside it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +39,8 @@ public:
                      const uint8_t* mask, uint32_t maskStride, uint8_t* out, uint32_t outStride, uint32_t count,
                      uint16_t penalty);
 
-    // The steps, each answering a code (0 = success).
+    // The steps, each answering a code (0 = success). The two-thread pass starts the
+    // workers when they are not running; they stay until the operation (or the carver) ends.
     uint32_t ComputeCost(SeamBuffers& b);
     uint32_t ComputeCostTwoThreads(SeamBuffers& b);
     uint32_t FindSeam(const SeamBuffers& b, std::vector<int32_t>& seam);
@@ -52,32 +55,50 @@ public:
     int failThreadStartAfter = -1;
 
     struct seamThreadInfo {
-        SeamBuffers* buffers = nullptr;
-        std::vector<plat::MutexHandle>* own = nullptr;
-        std::vector<plat::MutexHandle>* partner = nullptr;
-        plat::EventHandle ready = nullptr, go = nullptr;
-        uint32_t first = 0, end = 0;
+        CRGSeamCarver* carver = nullptr;
+        plat::ThreadHandle thread = nullptr;
+        plat::EventHandle finished = nullptr;    // set after each job
+        plat::EventHandle go = nullptr;          // set with each job and at the end
+        plat::EventHandle progressed = nullptr;  // set with each hand-over
+        bool right = false;
+        std::atomic<uint32_t> ready{0};
+        // Hand-overs this worker has passed over the operation: a block of cost rows final in
+        // its columns, or its rows of a seam moved.
+        std::atomic<uint64_t> rows{0};
+        std::atomic<uint32_t> done{0};  // serial of the last job it finished
         uint32_t error = 0;
+        std::vector<int32_t> ghost;  // two cost rows: the partner's cells it works out itself
     };
 
 private:
+    enum class Job : uint32_t { Cost, Shift };
     bool Run(const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
              const uint8_t* mask, uint32_t maskStride, uint8_t* out, uint32_t outStride, uint32_t count,
              bool insert, uint16_t penalty);
-    bool CreateRowMutexes(uint32_t height);
-    void CloseEvents();
+    uint32_t StartWorkers(uint32_t stride);
+    void StopWorkers();
+    uint32_t RunJob(Job job, SeamBuffers& b);
+    static uint32_t WorkerMain(void* arg);
+    void WorkerJob(seamThreadInfo& t);
 
     bool singleThread_;
     uint32_t workerMinWidth_;
-    std::vector<plat::MutexHandle> leftMutexes_, rightMutexes_;
-    plat::EventHandle events_[4] = {};
+    bool workersRunning_ = false;
+    // The job, written by the calling thread before it raises serial_.
+    Job job_ = Job::Cost;
+    SeamBuffers* jobBuffers_ = nullptr;
+    const std::vector<int32_t>* seam_ = nullptr;
+    bool insert_ = false;
+    uint16_t penalty_ = 0;
+    std::atomic<uint32_t> serial_{0};
+    std::atomic<bool> quit_{false};
     seamThreadInfo left_, right_;
 };
 
-// The export's rows below which the two workers hand rows over more often than
-// the rows take to compute: a pass over them is then no faster than the calling
-// thread's, and on a loaded machine much slower (either worker may lose its processor).
-constexpr uint32_t kSeamWorkerMinWidth = 8192;
+// The export's rows below which the workers' hand-overs (and the partner's cells each
+// works out) take too large a share of a pass for two workers to beat the calling thread
+// on a busy machine.
+constexpr uint32_t kSeamWorkerMinWidth = 4096;
 
 // The export's front end: checks, a copy for a zero change, the carver in its own operation.
 bool SeamCarveImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,

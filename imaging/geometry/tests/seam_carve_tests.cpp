@@ -109,6 +109,22 @@ TEST(SeamCarve, WorkersOnEveryWidthAndWideRowsThroughTheExport)
             }
             EXPECT_EQ(byMode[0], byMode[1]) << w << " " << delta;
         }
+    // Widths that cross the carver's worker threshold during the operation, either way.
+    for (int32_t delta : {-30, 30}) {
+        const uint32_t w0 = delta < 0 ? 230 : 200, h0 = 70;
+        const Bytes in = Noise(size_t(w0) * h0 * 3, 29);
+        Bytes byMode[2];
+        for (bool single : {true, false}) {
+            Bytes& out = byMode[single];
+            out.assign(size_t(w0 + delta) * 3 * h0, 0);
+            CRGSeamCarver carver(single, 215);
+            uint32_t code = 0;
+            SeedRand15(8);
+            EXPECT_TRUE(SeamCarveImpl(code, in.data(), w0, h0, 3, w0 * 3, nullptr, 0, out.data(), (w0 + delta) * 3, delta,
+                                      50, 0, &carver)) << code;
+        }
+        EXPECT_EQ(byMode[0], byMode[1]) << delta;
+    }
     const uint32_t w = kSeamWorkerMinWidth + 2, h = 5, c = 4;
     const Bytes in = Noise(size_t(w) * h * c, 3);
     for (int32_t delta : {-3, 2}) {
@@ -203,15 +219,16 @@ TEST(SeamCarve, ProgressPerSeamAndCancelLeavesTheOutput)
     before.ExpectNoneLeft();
 }
 
-// A worker that cannot be started gives 17 at once (the other ends after its one wait);
+// A worker that cannot be started gives 17 at once (the other is ended);
 // nothing is written and no mutex stays.
 TEST(SeamCarve, WorkerStartFailure)
 {
     const uint32_t w = 20, h = 8, c = 3;
     const Bytes in = Noise(size_t(w) * h * c, 8);
     const LiveObjects before;
-    // The first worker (right), or the second after the first started, in the first or a later pass.
-    for (int after : {0, 1, 4}) {
+    // The first worker (right), or the second after the first started (both are started once
+    // for the operation).
+    for (int after : {0, 1}) {
         Bytes out(size_t(w - 3) * c * h, 0);
         CRGSeamCarver carver(false);
         carver.failThreadStartAfter = after;
@@ -325,4 +342,50 @@ TEST(SeamCarve, PinsForThePeTest)
                 for (uint8_t v : out) h = (h ^ v) * 1099511628211ull;
             }
     EXPECT_EQ(h, 1359093047766322675ull) << h;
+}
+
+// Hash pins of the carved bytes: both directions, 3 and 4 channels, with and without a
+// mask and a penalty, noise and flat (tie) images, wide enough for many seams; the
+// calling thread alone and the two workers on every width give these same bytes.
+TEST(SeamCarve, PinnedBytesForOneThreadAndTheWorkers)
+{
+    struct Case {
+        uint32_t w, h, c;
+        int32_t delta;
+        bool masked, flat;
+        uint32_t penalty;
+    };
+    const Case cases[] = {
+        {257, 41, 3, -60, false, false, 0}, {257, 41, 4, 45, false, false, 300}, {130, 77, 3, -40, true, false, 0},
+        {130, 77, 4, 33, true, false, 40},  {96, 30, 3, -20, false, true, 0},    {96, 30, 3, 25, false, true, 65535},
+        {6, 50, 4, -2, false, false, 0},    {5, 64, 3, 9, true, false, 7},
+        // Several row blocks on rows narrower than a block, and rows past the 32-bit-safe height.
+        {7, 150, 3, -2, false, false, 0},   {9, 200, 4, 3, true, false, 90},  {70, 130, 3, -5, false, true, 0},
+        {129, 65, 4, 6, false, false, 0},   {12, 22001, 3, -2, true, false, 0},
+    };
+    uint64_t hash = 1469598103934665603ull;
+    const LiveObjects before;
+    for (const Case& k : cases) {
+        Bytes in = Noise(size_t(k.w) * k.h * k.c, k.w * 31 + k.h);
+        if (k.flat)
+            for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(60 + (i / k.c / k.w % 7 == 3 ? 90 : 0));
+        Bytes mask(size_t(k.w) * k.h);
+        for (uint32_t y = 0; y < k.h; ++y)
+            for (uint32_t x = 0; x < k.w; ++x) mask[y * k.w + x] = uint8_t((x * 7 + y * 3) % 256);
+        Bytes byMode[2];
+        for (bool single : {true, false}) {
+            Bytes& out = byMode[single];
+            out.assign(size_t(k.w + k.delta) * k.c * k.h, 0);
+            CRGSeamCarver carver(single, 0);
+            uint32_t code = 0;
+            SeedRand15(11);
+            EXPECT_TRUE(SeamCarveImpl(code, in.data(), k.w, k.h, k.c, k.w * k.c, k.masked ? mask.data() : nullptr, k.w,
+                                      out.data(), (k.w + k.delta) * k.c, k.delta, uint16_t(k.penalty), 0, &carver))
+                << k.w << " " << k.delta << " " << code;
+        }
+        EXPECT_EQ(byMode[0], byMode[1]) << k.w << " " << k.delta;
+        for (uint8_t v : byMode[1]) hash = (hash ^ v) * 1099511628211ull;
+    }
+    before.ExpectNoneLeft();
+    EXPECT_EQ(hash, 16726437667660331255ull) << hash;
 }

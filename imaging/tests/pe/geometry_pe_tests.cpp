@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "rastergem.h"
@@ -260,7 +261,8 @@ TEST(RastergemPeGeometry, SeamCarvingGivesTheNativeBytesInBothModes)
 // workers' passes give the calling thread's bytes.
 TEST(RastergemPeGeometry, SeamCarvingWorkersOnWideRowsGiveTheSingleThreadBytes)
 {
-    const uint32_t w = 8194, hgt = 5;
+    // One row block on very wide rows; several blocks on rows just wide enough.
+    for (const auto& [w, hgt] : {std::pair<uint32_t, uint32_t>{8194, 5}, {4100, 140}}) {
     std::vector<uint8_t> in(size_t(w) * hgt * 3);
     for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t((i * 2654435761u) >> 24);
     for (int32_t delta : {-3, 2}) {
@@ -275,6 +277,7 @@ TEST(RastergemPeGeometry, SeamCarvingWorkersOnWideRowsGiveTheSingleThreadBytes)
                                   flags));
             });
         }
-        EXPECT_EQ(byMode[0], byMode[1]) << delta;
+        EXPECT_EQ(byMode[0], byMode[1]) << w << " " << delta;
+    }
     }
 }
