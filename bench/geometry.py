@@ -21,9 +21,11 @@ rng = np.random.default_rng(1)
 images = {BIG: rng.integers(0, 256, (BIG[1], BIG[0], 3), dtype=np.uint8),
           SMALL: rng.integers(0, 256, (SMALL[1], SMALL[0], 3), dtype=np.uint8)}
 
-def run_bench(path, into):
-    """One run of a benchmark program; each case's least time goes into `into`."""
-    out = subprocess.run([path, "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+def run_bench(path, into, only=None):
+    """One run of a benchmark program (its cases matching `only`, else all);
+    each case's least time goes into `into`."""
+    args = [path, "--benchmark_format=json"] + ([f"--benchmark_filter={only}"] if only else [])
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     for b in json.loads(out)["benchmarks"]:
         key = "/".join(p for p in b["name"].split("/") if not p.startswith(("min_time", "real_time")))
         into[key] = min(into.get(key, float("inf")), b["real_time"])
@@ -42,17 +44,32 @@ if BEFORE:
 
 inter = {16: cv2.INTER_LINEAR, 17: cv2.INTER_CUBIC, 14: cv2.INTER_AREA}
 names = {16: "bilinear", 17: "bicubic", 14: "area"}
+
+
+def cv_resizes(into):
+    """OpenCV's resize and rotate rows; each one's least time goes into `into`."""
+    for threads in (1, 0):
+        cv2.setNumThreads(threads if threads else os.cpu_count())
+        for up in (0, 1):
+            src, dst = (SMALL, BIG) if up else (BIG, SMALL)
+            for m, flag in inter.items():
+                if m == 14 and up:
+                    continue
+                # Our rows are means over 0.5 s: the same measure here.
+                t = best_mean(lambda: cv2.resize(images[src], dst, interpolation=flag))
+                into[(m, up, threads)] = min(into.get((m, up, threads), float("inf")), t)
+        t = best(lambda: cv2.rotate(images[BIG], cv2.ROTATE_90_CLOCKWISE), 5)
+        into[("rot", threads)] = min(into.get(("rot", threads), float("inf")), t)
+
+
+# The reductions are short and bound by memory, so their times follow the
+# machine's load from one minute to the next (by half and more on a shared
+# one): ours and OpenCV's are timed by turns, each side keeping its least,
+# so that both see alike load.
 cv = {}
-for threads in (1, 0):
-    cv2.setNumThreads(threads if threads else os.cpu_count())
-    for up in (0, 1):
-        src, dst = (SMALL, BIG) if up else (BIG, SMALL)
-        for m, flag in inter.items():
-            if m == 14 and up:
-                continue
-            # Our rows are means over 0.5 s: the same measure here.
-            cv[(m, up, threads)] = best_mean(lambda: cv2.resize(images[src], dst, interpolation=flag))
-    cv[("rot", threads)] = best(lambda: cv2.rotate(images[BIG], cv2.ROTATE_90_CLOCKWISE), 5)
+cv_resizes(cv)
+run_bench(BENCH, ours, "BM_Resize|BM_Rotate90")
+cv_resizes(cv)
 
 # libvips through its command line on its own format (load and save included).
 vips = {}
@@ -143,20 +160,36 @@ src_q = np.float32([[0, 0], [W - 1, 0], [W - 1, H - 1], [0, H - 1]])
 mild = np.float32([[300, 200], [W - 400, 0], [W - 1, H - 150], [0, H - 1]])
 far_size = (1500, 1000)
 far = np.float32([[650, 0], [850, 0], [far_size[0] - 1, far_size[1] - 1], [0, far_size[1] - 1]])
-print()
-print(f"{'polygon warp 24MP':44s} {'ours ms':>9s} {'cv2 ms':>9s} {'ratio':>6s}")
 names = {0: ("nearest", cv2.INTER_NEAREST), 1: ("bilinear", cv2.INTER_LINEAR), 2: ("bicubic", cv2.INTER_CUBIC)}
 m_mild = cv2.getPerspectiveTransform(mild, src_q)
-for method, (name, flag) in names.items():
+m_far = cv2.getPerspectiveTransform(far, src_q)
+
+
+def cv_warps(into):
+    """OpenCV's warps of the rows below; each one's least time goes into `into`."""
     for pool in (0, 1):
         cv2.setNumThreads(os.cpu_count() if pool else 1)
-        c = best(lambda: cv2.warpPerspective(img, m_mild, (W, H), flags=flag | cv2.WARP_INVERSE_MAP), 3)
+        for method, (name, flag) in names.items():
+            t = best(lambda: cv2.warpPerspective(img, m_mild, (W, H), flags=flag | cv2.WARP_INVERSE_MAP), 3)
+            into[(method, pool)] = min(into.get((method, pool), float("inf")), t)
+        t = best(lambda: cv2.warpPerspective(img, m_far, far_size, flags=cv2.INTER_AREA | cv2.WARP_INVERSE_MAP), 3)
+        into[(3, pool)] = min(into.get((3, pool), float("inf")), t)
+
+
+# By turns with ours, as the reductions above.
+cv_warp = {}
+cv_warps(cv_warp)
+run_bench(BENCH, ours, "BM_PolygonWarp")
+cv_warps(cv_warp)
+print()
+print(f"{'polygon warp 24MP':44s} {'ours ms':>9s} {'cv2 ms':>9s} {'ratio':>6s}")
+for method, (name, flag) in names.items():
+    for pool in (0, 1):
+        c = cv_warp[(method, pool)]
         t = ours[f"BM_PolygonWarp/method:{method}/pool:{pool}/strong:0"]
         print(f"{'  ' + name + (' all threads' if pool else ' 1 thread'):44s} {t:9.1f} {c:9.1f} {t / c:6.2f}")
-m_far = cv2.getPerspectiveTransform(far, src_q)
 for pool in (0, 1):
-    cv2.setNumThreads(os.cpu_count() if pool else 1)
-    c = best(lambda: cv2.warpPerspective(img, m_far, far_size, flags=cv2.INTER_AREA | cv2.WARP_INVERSE_MAP), 3)
+    c = cv_warp[(3, pool)]
     t = ours[f"BM_PolygonWarp/method:3/pool:{pool}/strong:1"]
     print(f"{'  EWA strong reduction' + (' all threads' if pool else ' 1 thread') + ' (cv2 INTER_AREA)':44s} "
           f"{t:9.1f} {c:9.1f} {t / c:6.2f}")

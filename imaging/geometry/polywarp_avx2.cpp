@@ -83,6 +83,7 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     // floors, fractions and weights of Bilinear's per-pixel form, lane by lane.
     if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
         const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
+        const __m256i vreadable = _mm256_set1_epi64x(int64_t(readable));
         alignas(32) double wa[4], wb[4], wc[4], wd[4];
         alignas(16) int32_t x0s[4], y0s[4], x1s[4], y1s[4];
         for (; i + 4 <= n; i += 4) {
@@ -112,13 +113,14 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 const __m256i col = _mm256_mul_epu32(_mm256_cvtepu32_epi64(x0i), _mm256_set1_epi64x(ch));
                 const __m256i vss = _mm256_set1_epi64x(int64_t(ss));
                 alignas(32) uint64_t a0[4], a1[4];
+                const __m256i v1 = _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(y1i), vss), col);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(a0),
                                    _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(y0i), vss), col));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(a1),
-                                   _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(y1i), vss), col));
-                // Four bytes are read at each tap.
-                int ok = 0;
-                for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                _mm256_store_si256(reinterpret_cast<__m256i*>(a1), v1);
+                // Four bytes are read at each tap: a1 + ch + 4 <= readable, compared
+                // signed (offsets stay far below 2^63).
+                const int ok = _mm256_movemask_pd(_mm256_castsi256_pd(
+                    _mm256_cmpgt_epi64(vreadable, _mm256_add_epi64(v1, _mm256_set1_epi64x(int64_t(ch) + 3)))));
                 if (ok == 0xF) {
                     // All four: packed to bytes together, pixel j's in bytes 4j on.
                     __m128i q[4];
@@ -134,11 +136,12 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     if (ch == 4) {
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
                     } else {
-                        alignas(16) uint8_t b16[16];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(b16), bytes);
-                        // Four bytes each, the spare ones overwritten by the next pixel; the last ch.
-                        for (int j = 0; j < 3; ++j) std::memcpy(o + j * ch, b16 + 4 * j, 4);
-                        std::memcpy(o + 3 * ch, b16 + 12, ch);
+                        // The four pixels' 12 bytes together: 8 and then 4.
+                        const __m128i packed = _mm_shuffle_epi8(
+                            bytes, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+                        const uint32_t last = uint32_t(_mm_extract_epi32(packed, 2));
+                        std::memcpy(o + 8, &last, 4);
                     }
                     continue;
                 }

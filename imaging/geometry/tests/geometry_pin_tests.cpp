@@ -199,6 +199,12 @@ const ResizeCase kResizeCases[] = {
     {14, 301, 203, 150, 101, 1, 2, 0, true, 0x712a676de493de29},
     {14, 400, 200, 100, 50, 4, 0, 0, true, 0xbbb674b21938e818},
     {14, 37, 20, 18, 10, 3, 2, 2, true, 0xf3ec079b13b0dc68},
+    // 2:1 reductions whose output passes 4 MiB, rows starting at every alignment.
+    {14, 4100, 1800, 2050, 900, 3, 5, 0, false, 0xdea0a7ca1457080b},
+    {14, 4100, 1800, 2050, 900, 3, 3, 3, false, 0xb39f4ea3fcdffa79},
+    {14, 3000, 1500, 1500, 750, 4, 3, 0, false, 0x57fadcc0f6d396de},
+    {16, 4100, 1800, 2050, 900, 3, 5, 0, false, 0x5e8bd80831a54b16},
+    {16, 3000, 1500, 1500, 750, 4, 3, 3, false, 0x3ceb5ae6e2ee2202},
 };
 
 struct TurnCase {

@@ -503,3 +503,48 @@ TEST(PolygonWarp, PinsForThePeTest)
             EXPECT_EQ(hash, pins[method]) << "method " << method << ", feature word " << word;
         }
 }
+
+// 8-bit bilinear sums that land on or next to whole values: flat and
+// two-level sources under an integer shift, an exact 2:1 enlargement and a
+// mild perspective, 3 and 4 channels. A faster row has to round these as the
+// double sums do.
+TEST(PolygonWarp, PinnedBilinearBytesNearWholeValues)
+{
+    const uint32_t w = 64, h = 48, dw = 131, dh = 99;
+    const int32_t sq[8] = {0, 0, 0, 47, 63, 0, 63, 47};
+    const int32_t quads[4][8] = {
+        {5, 3, 5, 50, 68, 3, 68, 50},       // shifted by whole pixels: every fraction 0
+        {0, 0, 0, 94, 126, 0, 126, 94},     // 2:1, fractions 0 and 0.5
+        {9, 2, 0, 97, 120, 7, 130, 90},     // mild perspective
+        {-7, -5, -2, 104, 140, -3, 128, 98},  // past the source on every side
+    };
+    geotest::ThreadsPerJob threads(3);
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
+        for (uint32_t flags : {kSingle, 0u}) {
+            Rastergem::SetSimdFlags(word);
+            uint64_t hash = 1469598103934665603ull;
+            for (uint32_t ch : {3u, 4u})
+                for (int kind = 0; kind < 4; ++kind) {
+                    const uint32_t ss = w * ch + 2;
+                    std::vector<uint8_t> src(size_t(ss) * h);
+                    for (uint32_t y = 0; y < h; ++y)
+                        for (uint32_t x = 0; x < w * ch; ++x) {
+                            const uint32_t px = x / ch;
+                            uint8_t v = kind == 0 ? 200 : kind == 1 ? 255
+                                      : kind == 2 ? uint8_t(((px / 8 + y / 8) & 1) ? 255 : 1)
+                                                  : uint8_t(px * 4 + x % ch);
+                            src[size_t(y) * ss + x] = v;
+                        }
+                    for (const auto& dq : quads) {
+                        std::vector<uint8_t> dst(size_t(dw * ch + 1) * dh, 7);
+                        ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, ss, dst.data(), dw, dh, dw * ch + 1, sq, dq,
+                                                        ch * 8, nullptr, 0, 1, flags),
+                                  1);
+                        for (uint8_t b : dst) hash = (hash ^ b) * 1099511628211ull;
+                    }
+                }
+            EXPECT_EQ(hash, 0x64970084d537ee6cull) << "feature word " << word << ", flags " << flags;
+        }
+}
