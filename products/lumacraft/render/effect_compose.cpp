@@ -14,6 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lcw {
 
 namespace {
@@ -75,6 +79,46 @@ struct Pixels {
   }
 };
 
+// A row's bytes from s to d (apart), 16-bit samples held to 32768 with
+// `clamp`, d's whole 16-byte pieces written past the cache: the target is
+// not read again by this pass, and a plain store would first read each of its
+// lines from memory (a third of the pass's traffic). False when the row is
+// short or the ranges overlap (the caller copies it); the bytes are the
+// caller's own.
+bool StreamRow(uint8_t* d, const uint8_t* s, size_t bytes, bool clamp) {
+#ifdef __SSE2__
+  if (bytes < 256 || (d < s + bytes && s < d + bytes)) return false;
+  const size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15, body = (bytes - head) & ~size_t(15);
+  auto plain = [&](size_t from, size_t to) {
+    if (!clamp) {
+      std::memcpy(d + from, s + from, to - from);
+      return;
+    }
+    for (size_t i = from; i < to; i += 2) {
+      uint16_t v;
+      std::memcpy(&v, s + i, 2);
+      if (v > 32768) v = 32768;
+      std::memcpy(d + i, &v, 2);
+    }
+  };
+  plain(0, head);
+  const __m128i top = _mm_set1_epi16(int16_t(-32768));
+  for (size_t i = head; i < head + body; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // min(v, 32768) unsigned: v less what lies above 32768.
+    if (clamp) v = _mm_sub_epi16(v, _mm_subs_epu16(v, top));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), v);
+  }
+  plain(head + body, bytes);
+  // Written past the cache: seen by every thread before the pass's barrier.
+  _mm_sfence();
+  return true;
+#else
+  (void)d, (void)s, (void)bytes, (void)clamp;
+  return false;
+#endif
+}
+
 // Columns xa .. xb - 1 of row y from the source to the target as the main pass
 // leaves them when no adjustment is on: channels 0 to 2 as Put stores them
 // (16-bit values held to 32768), any further channel untouched.
@@ -86,7 +130,7 @@ void CopyRow(const Pixels& px, int32_t y, int32_t xa, int32_t xb) {
   const bool packed = px.inPlanes == 3 && px.outPlanes == 3;
   if (!px.sixteen) {
     if (packed) {
-      std::memmove(d, s, size_t(n * 3));
+      if (!StreamRow(d, s, size_t(n * 3), false)) std::memmove(d, s, size_t(n * 3));
       return;
     }
     for (ptrdiff_t i = 0; i < n; ++i)
@@ -94,6 +138,7 @@ void CopyRow(const Pixels& px, int32_t y, int32_t xa, int32_t xb) {
     return;
   }
   if (packed && s != d && (reinterpret_cast<uintptr_t>(s) & 1) == 0 && (reinterpret_cast<uintptr_t>(d) & 1) == 0) {
+    if (StreamRow(d, s, size_t(n * 6), true)) return;
     const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
     uint16_t* d16 = reinterpret_cast<uint16_t*>(d);
     for (ptrdiff_t i = 0; i < n * 3; ++i) d16[i] = s16[i] > 32768 ? uint16_t(32768) : s16[i];

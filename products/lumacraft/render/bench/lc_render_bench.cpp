@@ -130,7 +130,11 @@ double TimeLocalPass(int32_t threads, int32_t rounds) {
 }
 
 // With VM_BENCH_THREADS set: each stretch between two barriers per thread,
-// as wall time of work / processor time of it / wait at its barrier.
+// as wall time of work / processor time of it / wait at its barrier, then the
+// sums of work and processor time over the threads. On a loaded machine a
+// stretch's processor time sum, set beside the one-thread render's, tells the
+// threads' own slowdown apart from the time the system gave them to others
+// (work well above processor time).
 void PrintPerThread() {
   const ThreadTimingRecord& t = GetThreadTiming();
   int32_t wi = -1;
@@ -142,12 +146,14 @@ void PrintPerThread() {
   for (int32_t k = 0; k < kTimingSteps; ++k) {
     if (t.arrive[0][k] == 0) continue;
     std::printf("      %-34s", t.label[k] ? t.label[k] : "(unnamed)");
+    double work = 0, cpu = 0;
     for (int32_t i = 0; i < n; ++i) {
       const double from = last < 0 ? t.begin[i] : t.leave[i][last];
       const double cpu0 = last < 0 ? 0 : t.cpuArrive[i][last];
       std::printf(" %.1f/%.1f/%.1f", t.arrive[i][k] - from, t.cpuArrive[i][k] - cpu0, t.leave[i][k] - t.arrive[i][k]);
+      work += t.arrive[i][k] - from, cpu += t.cpuArrive[i][k] - cpu0;
     }
-    std::printf("\n");
+    std::printf("  sum %.0f/%.0f\n", work, cpu);
     last = k;
   }
   std::printf("      %-34s", "last pass");
