@@ -56,7 +56,7 @@ void GreyRow(const Job& j, int32_t r, T* g) {
 // The worker's sharpening of image row y from its blurred grey (a0, w values
 // and four beyond), drawing grain from the row's generator as the worker does.
 template <typename T>
-void SharpenRow(const Job& j, const KfAmounts& a, int32_t y, const int32_t* a0) {
+void SharpenRow(const Job& j, const KfAmounts& a, bool single8, int32_t y, const int32_t* a0) {
   const FilterContext& k = gContext;
   constexpr int32_t kTop = sizeof(T) == 1 ? 255 : 32768;
   const uint8_t* in = j.in + ptrdiff_t(y - j.y0) * k.sourceRowBytes;
@@ -67,6 +67,11 @@ void SharpenRow(const Job& j, const KfAmounts& a, int32_t y, const int32_t* a0) 
     const T t = T(std::clamp(v, 0, kTop));
     std::memcpy(out + (ptrdiff_t(x) * tp + c) * ptrdiff_t(sizeof(T)), &t, sizeof t);
   };
+  // Rows of the kind's planes alone: the 8-bit float path in place of the runs.
+  if (single8 && sp == np && tp == np) {
+    KfSharpenSingle8(a, in, a0, j.w, out);
+    return;
+  }
   if (!KfRunApplies(a)) {
     for (int32_t x = 0; x < j.w; ++x) {
       KfPixelIn p;
@@ -111,6 +116,7 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   KfAmounts a;
   KfAmountsFromControls(gContext.valueCache, j.kind, j.sixteen, false, &a);
   a.hostMask = gUseHostMask != 0;
+  const bool single8 = sizeof(T) == 1 && KfSingle8Applies(a);
   const size_t width = size_t(w);
   std::vector<T> grey(static_cast<size_t>(X)), blurred(static_cast<size_t>(X));
   std::vector<int32_t> ext(static_cast<size_t>(std::max(X, k)) + 2 * static_cast<size_t>(k) + 1);
@@ -157,7 +163,7 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
                        int32_t(std::min<int64_t>(j.progressTotal, INT32_MAX))))
       gAbortWorkers.store(1);
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
-    SharpenRow<T>(j, a, j.y0 + t - m, column.data());
+    SharpenRow<T>(j, a, single8, j.y0 + t - m, column.data());
   }
 }
 
