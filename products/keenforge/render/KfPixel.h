@@ -140,7 +140,8 @@ void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const
 // the sharpened value and no optional step, on a processor with AVX2.
 bool KfSingle8Applies(const KfAmounts& a);
 // That path over n pixels of interleaved 8-bit planes (3 or 1, as the kind)
-// with their blurred grey a0 (0..255) into out (the same layout; may be in).
+// with their blurred grey a0 (clamped to 0..255 here) into out (the same
+// layout; may be in).
 void KfSharpenSingle8(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out);
 // Which of arrays 0, 1 and 3 KfSharpenRun reads for these amounts (the others
 // may be left unfilled).

@@ -64,7 +64,10 @@ inline __attribute__((always_inline)) void Single8Block(const Single8& k, const 
   F p[3];
   if (NP == 3) Split3(in, &p[0], &p[1], &p[2]);
   else p[0] = BytesToF(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
-  const F blurred = (F)_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0)));
+  // The column pass's quotients clamped to 0..255, as the worker reads them.
+  const F blurred = (F)_mm256_min_ps(
+      _mm256_max_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0))), (__m256)k.k0),
+      (__m256)k.k255);
   const F Y = NP == 3 ? QF(SplatF(299) * p[0] + SplatF(587) * p[1] + SplatF(114) * p[2], k.r1000) : p[0];
   const F d = QF(((Y - blurred) * SplatF(2) - k.k1) * k.E, k.rPA2);
   const F n = Y + d;
