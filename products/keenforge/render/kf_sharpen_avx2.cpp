@@ -89,8 +89,8 @@ void Single8Rows(const Single8& k, const uint8_t* in, const int32_t* a0, int32_t
   for (; x + 8 <= n; x += 8) Single8Block<NP>(k, in + ptrdiff_t(x) * NP, a0 + x, out + ptrdiff_t(x) * NP);
   if (x == n) return;
   // The last pixels through a block of eight.
-  alignas(32) uint8_t from[8 * NP] = {}, to[8 * NP];
-  alignas(32) int32_t blurred[8] = {};
+  uint8_t from[8 * NP] = {}, to[8 * NP];
+  int32_t blurred[8] = {};
   const int32_t m = n - x;
   std::memcpy(from, in + ptrdiff_t(x) * NP, size_t(m) * NP);
   std::memcpy(blurred, a0 + x, size_t(m) * sizeof(int32_t));
