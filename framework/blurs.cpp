@@ -555,6 +555,35 @@ __attribute__((target("avx2"))) void KernelBlockAvx2(const int32_t* ext, const i
 #undef VM_KERNEL_QUOTIENTS
   }
 }
+
+// A contiguous line's values widened into ext, eight at a time.
+template <typename T>
+__attribute__((target("avx2"))) void KernelWidenAvx2(const T* from, int32_t n, int32_t* to) {
+  int32_t p = 0;
+  for (; p + 8 <= n; p += 8) {
+    const __m256i v = sizeof(T) == 1 ? _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + p)))
+                                     : _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + p)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + p), v);
+  }
+  for (; p < n; ++p) to[p] = from[p];
+}
+
+// KernelBlockAvx2's 64 quotients clamped to 0..255 (0..32768) into a contiguous line.
+template <typename T>
+__attribute__((target("avx2"))) void KernelNarrowAvx2(const int32_t* q, T* to) {
+  for (int32_t i = 0; i < 64; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + i));
+    // Saturated to 16 bits (signed for 8-bit values, then to 0..255), two copies of four per half.
+    if constexpr (sizeof(T) == 1) {
+      const __m256i words = _mm256_packs_epi32(a, a);
+      const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm256_castsi256_si128(bytes));
+    } else {
+      const __m256i top = _mm256_min_epu16(_mm256_packus_epi32(a, a), _mm256_set1_epi16(int16_t(32768)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm256_castsi256_si128(_mm256_permute4x64_epi64(top, 0x08)));
+    }
+  }
+}
 #else
 #define VM_KERNEL_AVX2 0
 #endif
@@ -570,7 +599,11 @@ void KernelLine(const Line<T>& from, const Line<T>& v, const int32_t* w, int32_t
   // the kernel.
   for (int32_t m = 0; m < k; ++m) ext[m] = from[std::min(k - m, n - 1)];
   if (from.stride == 1) {
-    for (int32_t p = 0; p < n; ++p) ext[k + p] = from.data[p];
+#if VM_KERNEL_AVX2
+    if (KernelAvx2()) KernelWidenAvx2(from.data, n, ext + k);
+    else
+#endif
+      for (int32_t p = 0; p < n; ++p) ext[k + p] = from.data[p];
     for (int32_t p = n; p < k; ++p) ext[k + p] = from.data[n - 1];
   } else {
     for (int32_t p = 0; p < std::max(n, k); ++p) ext[k + p] = from[std::min(p, n - 1)];
@@ -591,7 +624,8 @@ void KernelLine(const Line<T>& from, const Line<T>& v, const int32_t* w, int32_t
     if (count == kBlock && KernelAvx2()) {
       int32_t q[kBlock];
       KernelBlockAvx2(ext + t0, w, taps, total, sizeof(T) == 1, q);
-      for (int32_t i = 0; i < kBlock; ++i) v[t0 + i] = T(std::clamp(q[i], 0, kMax));
+      if (v.stride == 1) KernelNarrowAvx2(q, v.data + t0);
+      else for (int32_t i = 0; i < kBlock; ++i) v[t0 + i] = T(std::clamp(q[i], 0, kMax));
       continue;
     }
 #endif

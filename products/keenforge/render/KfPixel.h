@@ -135,6 +135,14 @@ void KfGrainRun(const KfAmounts& a, uint32_t* state, int32_t n, int32_t* out);
 bool KfRunApplies(const KfAmounts& a);
 // n pixels of that path into out[0..planes-1] (each n rounded up to four long).
 void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
+// Whether KfSharpenSingle8 gives KfSharpenRun's values for these amounts:
+// 8-bit RGB or grey, Single Radius of amount 1..1024 with the whole share on
+// the sharpened value and no optional step, on a processor with AVX2.
+bool KfSingle8Applies(const KfAmounts& a);
+// That path over n pixels of interleaved 8-bit planes (3 or 1, as the kind)
+// with their blurred grey a0 (clamped to 0..255 here) into out (the same
+// layout; may be in).
+void KfSharpenSingle8(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out);
 // Which of arrays 0, 1 and 3 KfSharpenRun reads for these amounts (the others
 // may be left unfilled).
 struct KfRunReads {

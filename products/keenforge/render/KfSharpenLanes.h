@@ -51,6 +51,21 @@ inline __attribute__((always_inline)) V Q(V a, V r) {
 #else
 inline __attribute__((always_inline)) V Q(V a, V r) { return __builtin_convertvector(__builtin_convertvector(a * r, VI), V); }
 #endif
+// The 8-bit Single Radius path in eight float lanes: every numerator there is
+// an integer of magnitude below 2^19 and every product and sum below 2^24, so
+// they are exact in floats. RecipF(b) is 1 / b raised by 2^-20 of itself; the
+// raise outweighs the three roundings (2^-24 each) and for |a| < 2^19 moves no
+// quotient up to the next integer, so the truncation of a * RecipF(b) is the
+// integer division's (checked for every such numerator and divisor).
+typedef float F __attribute__((vector_size(32)));
+typedef int32_t FI __attribute__((vector_size(32)));
+constexpr int32_t kF8Numerators = 1 << 19;
+inline float RecipF(int32_t b) { return float(1.0 / b * (1.0 + 0x1p-20)); }
+inline __attribute__((always_inline)) F SplatF(float x) { return F{x, x, x, x, x, x, x, x}; }
+inline __attribute__((always_inline)) F QF(F a, F r) {
+  return __builtin_convertvector(__builtin_convertvector(a * r, FI), F);
+}
+
 inline __attribute__((always_inline)) V Max(V a, V b) { return a > b ? a : b; }
 inline __attribute__((always_inline)) V Min(V a, V b) { return a < b ? a : b; }
 
@@ -248,11 +263,15 @@ void SharpenRows(const KfAmounts& a, const Consts& k, const KfRun& in, int32_t n
   }
 }
 
+// None of the optional steps is on (glow and colour-noise removal aside, which the run's p1 tells).
+inline bool Plain(const Consts& k) {
+  return !(k.halo || k.shadows || k.highlights || k.blackPeak || k.whitePeak || k.resat || k.protect[0] ||
+           k.protect[1] || k.protect[2] || k.grain || k.fade || k.highPass || k.blackWhite || k.hostMask);
+}
+
 inline void SharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {
   const Consts k = Make(a);
-  const bool plain = !(k.halo || k.shadows || k.highlights || k.blackPeak || k.whitePeak || k.resat || k.protect[0] ||
-                       k.protect[1] || k.protect[2] || k.grain || k.fade || k.highPass || k.blackWhite || k.hostMask ||
-                       in.p1[0] || in.p1[1] || in.p1[2]);
+  const bool plain = Plain(k) && !(in.p1[0] || in.p1[1] || in.p1[2]);
   auto by = [&](auto rgb, auto method) {
     if (plain) SharpenRows<decltype(rgb)::value, decltype(method)::value, true>(a, k, in, n, out);
     else SharpenRows<decltype(rgb)::value, decltype(method)::value, false>(a, k, in, n, out);

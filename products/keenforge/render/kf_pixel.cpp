@@ -8,6 +8,7 @@
 #include "products/keenforge/shared/threads/KfKernels.h"
 
 void KfSharpenRunAvx2(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
+void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out);
 void KfColourRunAvx2(const KfAmounts& a, const KfColourIn& in, int32_t n, int32_t* const p1[3], int32_t* const p2[3]);
 
 namespace {
@@ -450,6 +451,17 @@ bool KfRunApplies(const KfAmounts& a) {
 void KfColourRun(const KfAmounts& a, const KfColourIn& in, int32_t n, int32_t* const p1[3], int32_t* const p2[3]) {
   if (KfUseAvx2Rows()) KfColourRunAvx2(a, in, n, p1, p2);
   else kflanes::ColourRun(a, in, n, p1, p2);
+}
+
+bool KfSingle8Applies(const KfAmounts& a) {
+  if (!KfUseAvx2Rows() || a.sixteen || a.maxv != 255 || (a.kind != kKfRgb && a.kind != kKfGrey)) return false;
+  // |((Y - blurred) 2 - 1) E| < 2^19, the float quotients' range.
+  if (a.method != 0 || a.E < 1 || 511 * a.E >= kflanes::kF8Numerators || a.pA < 1 || a.surfacePercent != 100) return false;
+  return kflanes::Plain(kflanes::Make(a));
+}
+
+void KfSharpenSingle8(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out) {
+  KfSharpenSingle8Avx2(a, in, a0, n, out);
 }
 
 void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {

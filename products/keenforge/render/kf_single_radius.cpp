@@ -53,10 +53,10 @@ void GreyRow(const Job& j, int32_t r, T* g) {
   GreyOfInputRow(j.y0 - j.m + r, j.x0 - j.m, j.X, int32_t(sizeof(T)), g, 1);
 }
 
-// The worker's sharpening of image row y from its blurred grey (a0, w values
-// and four beyond), drawing grain from the row's generator as the worker does.
+// The worker's sharpening of image row y from its blurred grey (a0: w values;
+// the runs read four beyond), drawing grain from the row's generator as the worker does.
 template <typename T>
-void SharpenRow(const Job& j, const KfAmounts& a, int32_t y, const int32_t* a0) {
+void SharpenRow(const Job& j, const KfAmounts& a, bool single8, int32_t y, const int32_t* a0) {
   const FilterContext& k = gContext;
   constexpr int32_t kTop = sizeof(T) == 1 ? 255 : 32768;
   const uint8_t* in = j.in + ptrdiff_t(y - j.y0) * k.sourceRowBytes;
@@ -67,6 +67,10 @@ void SharpenRow(const Job& j, const KfAmounts& a, int32_t y, const int32_t* a0) 
     const T t = T(std::clamp(v, 0, kTop));
     std::memcpy(out + (ptrdiff_t(x) * tp + c) * ptrdiff_t(sizeof(T)), &t, sizeof t);
   };
+  if (single8) {
+    KfSharpenSingle8(a, in, a0, j.w, out);
+    return;
+  }
   if (!KfRunApplies(a)) {
     for (int32_t x = 0; x < j.w; ++x) {
       KfPixelIn p;
@@ -111,6 +115,9 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   KfAmounts a;
   KfAmountsFromControls(gContext.valueCache, j.kind, j.sixteen, false, &a);
   a.hostMask = gUseHostMask != 0;
+  // Rows of the kind's planes alone take the 8-bit float path in place of the runs.
+  const bool single8 = sizeof(T) == 1 && gContext.sourcePlanes == j.np && gContext.targetPlanes == j.np &&
+                       KfSingle8Applies(a);
   const size_t width = size_t(w);
   std::vector<T> grey(static_cast<size_t>(X)), blurred(static_cast<size_t>(X));
   std::vector<int32_t> ext(static_cast<size_t>(std::max(X, k)) + 2 * static_cast<size_t>(k) + 1);
@@ -132,11 +139,15 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
   for (int32_t t = cStart; t < tEnd; ++t) {
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
+    const int32_t* blurredRow = column.data();
     if (t + k < Y) load(t + k);
     if (t < Y - k) {
       for (int32_t i = 0; i < taps; ++i) rows[i] = slot(t - k + i);
       KernelBlurRowSums(rows, j.weights, taps, w, j.total, sizeof(T) == 1, q.data(), acc.data());
-      for (int32_t i = 0; i < w; ++i) column[size_t(i)] = std::clamp(q[size_t(i)], 0, kMax);
+      // The float path clamps the quotients itself; the far end's results are kept clamped.
+      if (!single8 || (farEnd && t >= Y - 2 * k))
+        for (int32_t i = 0; i < w; ++i) column[size_t(i)] = std::clamp(q[size_t(i)], 0, kMax);
+      else blurredRow = q.data();
     } else {
       // Positions from Y on hold the results at 2 (p - k) - Y, already made.
       for (int32_t i = 0; i < w; ++i) {
@@ -157,7 +168,7 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
                        int32_t(std::min<int64_t>(j.progressTotal, INT32_MAX))))
       gAbortWorkers.store(1);
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
-    SharpenRow<T>(j, a, j.y0 + t - m, column.data());
+    SharpenRow<T>(j, a, single8, j.y0 + t - m, blurredRow);
   }
 }
 

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
 #include "framework/FilterContext.h"
@@ -14,6 +18,65 @@
 namespace {
 
 constexpr int32_t kMaxGreyThreads = 16;
+
+// The grey (299 r + 587 g + 114 b) / 1000 of n 8-bit pixels `stride` bytes
+// apart (3 or 4). Eight at a time in floats where the processor has AVX2: the
+// numerators are integers below 2^18, exact in floats, and their product with
+// 1 / 1000 raised by 2^-20 of itself truncates to the integer quotient (it
+// lies in [a / 1000, (a + 1) / 1000) for every a below 2^19).
+#if defined(__x86_64__)
+bool GreyAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+
+template <int32_t kStride>
+__attribute__((target("avx2"))) int32_t GreyRgb8Avx2(const uint8_t* p, int32_t n, uint8_t* out) {
+  // Bytes c, c + kStride, .. of a block of eight pixels, from its first and second 16 bytes.
+  auto mask = [](int32_t c, int32_t half) {
+    alignas(16) int8_t m[16];
+    for (int32_t i = 0; i < 16; ++i) {
+      const int32_t at = c + kStride * i - 16 * half;
+      m[i] = i < 8 && at >= 0 && at < 16 ? int8_t(at) : int8_t(-1);
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+  };
+  const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m10 = mask(1, 0), m11 = mask(1, 1), m20 = mask(2, 0), m21 = mask(2, 1);
+  const __m256 w0 = _mm256_set1_ps(299), w1 = _mm256_set1_ps(587), w2 = _mm256_set1_ps(114);
+  const __m256 r1000 = _mm256_set1_ps(float(1.0 / 1000 * (1.0 + 0x1p-20)));
+  const __m256i pick = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8, p += 8 * kStride) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = kStride == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))
+                                    : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+    const __m256 r = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, m00), _mm_shuffle_epi8(hi, m01))));
+    const __m256 g = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, m10), _mm_shuffle_epi8(hi, m11))));
+    const __m256 b = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, m20), _mm_shuffle_epi8(hi, m21))));
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, r), _mm256_mul_ps(w1, g)), _mm256_mul_ps(w2, b));
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(sum, r1000));
+    const __m256i w = _mm256_packus_epi32(q, q);
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w, w), pick);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+  }
+  return i;
+}
+#endif
+
+// The pixels it leaves to the scalar loop: from the first it returns.
+int32_t GreyRgb8Row(const uint8_t* p, ptrdiff_t stride, int32_t n, uint8_t* out) {
+#if defined(__x86_64__)
+  if (GreyAvx2()) {
+    if (stride == 3) return GreyRgb8Avx2<3>(p, n, out);
+    if (stride == 4) return GreyRgb8Avx2<4>(p, n, out);
+  }
+#endif
+  (void)p, (void)stride, (void)n, (void)out;
+  return 0;
+}
 
 bool UsableTarget(int32_t slot) {
   return slot >= 0 && slot < kArraySlotCount && gArrayData[slot] && gArrayElementBytes[slot] <= 2;
@@ -57,7 +120,10 @@ void GreyOfInputRowAs(int32_t y, int32_t left, int32_t n, T* out, int32_t step) 
   for (int32_t i = 0; i < a; ++i) out[ptrdiff_t(i) * step] = g0;
   if (row && !sixteen && rgb && step == 1) {
     const uint8_t* p = row + ptrdiff_t(left + a - first) * stride;
-    for (int32_t i = a; i < b; ++i, p += stride) out[i] = T((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+    int32_t done = 0;
+    if constexpr (sizeof(T) == 1) done = GreyRgb8Row(p, stride, b - a, out + a);
+    p += ptrdiff_t(done) * stride;
+    for (int32_t i = a + done; i < b; ++i, p += stride) out[i] = T((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
   } else {
     for (int32_t i = a; i < b; ++i) out[ptrdiff_t(i) * step] = T(grey(left + i));
   }

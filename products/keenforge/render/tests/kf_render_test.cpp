@@ -651,3 +651,47 @@ TEST_F(KeenforgeRenderTest, UnsharpMaskRendersKeepTheirPinnedBytes) {
     }
   }
 }
+
+// The unsharp mask's extremes: widths that are no multiple of the vector
+// lanes, a picture of hard 0/full steps and noise (clamps, negative deltas),
+// the smallest and largest amounts and radii of the kernel blur.
+TEST_F(KeenforgeRenderTest, UnsharpMaskExtremesKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  Image odd;
+  odd.w = 157, odd.h = 61;
+  odd.px.resize(size_t(odd.w) * odd.h * 3);
+  for (int32_t y = 0; y < odd.h; ++y)
+    for (int32_t x = 0; x < odd.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) odd.at(x, y, c) = photo.at(x + 1, y + 40, c);
+  Image hard;
+  hard.w = 61, hard.h = 47;
+  hard.px.resize(size_t(hard.w) * hard.h * 3);
+  uint32_t state = 12345;
+  for (int32_t y = 0; y < hard.h; ++y)
+    for (int32_t x = 0; x < hard.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        state = state * 1664525u + 1013904223u;
+        const uint16_t step = ((x / 3 + y / 5 + c) % 2) ? 255 : 0;
+        hard.at(x, y, c) = (x + y) % 7 == 0 ? uint16_t(state >> 24) : step;
+      }
+  const int32_t setups[][2] = {{1, 20}, {500, 1}, {500, 60}, {100, 10}, {333, 5}};
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const Image* source : {&odd, &hard})
+    for (const int32_t mode : {3, 1, 9, 4, 11, 10}) {
+      const Image im = Convert(*source, mode);
+      for (const auto& [amount, radius] : setups)
+        for (const int32_t n : {1, 5}) {
+          Begin();
+          Set(6, 0), Set(16, 100), Set(0, amount), Set(2, radius);
+          const uint64_t h = HashOf(Render(im, n));
+          if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+          else {
+            ASSERT_LT(at, std::size(kUnsharpExtremePins));
+            EXPECT_EQ(h, kUnsharpExtremePins[at++]) << "mode " << mode << " amount " << amount << " radius " << radius
+                                                     << ", " << n << " threads, " << im.w << " wide";
+          }
+        }
+    }
+  if (!print) EXPECT_EQ(at, std::size(kUnsharpExtremePins));
+}

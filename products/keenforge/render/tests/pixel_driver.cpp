@@ -11,7 +11,10 @@
 //          for every divisor a pass can have, at the multiples of each and
 //          their neighbours up to the largest numerators and quotients; exit
 //          code 1 on any mismatch.
+//   single8: the 8-bit float path's quotients over their whole domain and the
+//          path against the run path; exit code 1 on any mismatch.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -192,6 +195,121 @@ int CompareQuotients() {
   return faults ? 1 : 0;
 }
 
+// The 8-bit float path against the run path. Its quotients first, for every
+// numerator below 2^19 in magnitude and every divisor it has (500, 1000, 2000
+// and twice each radius percentage): this proves them exact. Then the whole
+// path: every RGB colour at several blurs, amounts and radii; every grey and
+// blur pair at every amount it takes (radius 1.0) and at every radius (three
+// amounts); short runs in place. Exit code 1 on any mismatch.
+int CompareSingle8() {
+  int64_t compared = 0, faults = 0;
+  std::vector<int32_t> divisors = {500, 1000, 2000};
+  for (int32_t r = 0; r <= 81; ++r) divisors.push_back(2 * KfRadiusPercent(r));
+  std::sort(divisors.begin(), divisors.end());
+  divisors.erase(std::unique(divisors.begin(), divisors.end()), divisors.end());
+  for (const int32_t b : divisors) {
+    const kflanes::F r = kflanes::SplatF(kflanes::RecipF(b));
+    const int32_t top = kflanes::kF8Numerators;
+    for (int32_t a = -top + 1; a < top; a += 8) {
+      kflanes::F v;
+      for (int32_t i = 0; i < 8; ++i) v[i] = float(std::min(a + i, top - 1));
+      const kflanes::F q = kflanes::QF(v, r);
+      for (int32_t i = 0; i < 8; ++i) {
+        const int32_t x = std::min(a + i, top - 1);
+        ++compared;
+        if (int32_t(q[i]) != x / b && ++faults <= 20) std::printf("%d / %d: %d, want %d\n", x, b, int32_t(q[i]), x / b);
+      }
+    }
+  }
+  std::printf("%lld float quotients compared, %lld differ\n", static_cast<long long>(compared),
+              static_cast<long long>(faults));
+  if (!KfUseAvx2Rows()) {
+    std::printf("no AVX2: the float path is not taken\n");
+    return faults ? 1 : 0;
+  }
+  // n pixels of bytes (planes interleaved) and blurs through both paths.
+  std::vector<int32_t> planes[3], result[3], edge, blurred;
+  std::vector<uint8_t> bytes;
+  auto run = [&](const KfAmounts& a, const std::vector<uint8_t>& in, const std::vector<int32_t>& a0, int32_t n,
+                 bool inPlace) {
+    const int32_t np = a.kind == kKfRgb ? 3 : 1;
+    const size_t m = size_t(n + 3) / 4 * 4;
+    KfRun r;
+    for (int32_t c = 0; c < 3; ++c) {
+      planes[c].assign(m, 0), result[c].assign(m, 0);
+      for (int32_t i = 0; i < n && c < np; ++i) planes[c][size_t(i)] = in[size_t(i) * np + c];
+      r.p[c] = planes[c].data();
+    }
+    edge.assign(m, 0), blurred.assign(m, 0);
+    std::copy(a0.begin(), a0.begin() + n, blurred.begin());
+    r.e = edge.data(), r.a0 = blurred.data();
+    int32_t* const to[3] = {result[0].data(), result[1].data(), result[2].data()};
+    KfSharpenRun(a, r, n, to);
+    bytes.assign(in.begin(), in.begin() + std::ptrdiff_t(n) * np);
+    std::vector<uint8_t> out(inPlace ? 0 : bytes.size() + 8, 77);
+    uint8_t* o = inPlace ? bytes.data() : out.data();
+    KfSharpenSingle8(a, bytes.data(), a0.data(), n, o);
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t c = 0; c < np; ++c) {
+        ++compared;
+        if (o[size_t(i) * np + c] != result[c][size_t(i)] && ++faults <= 20)
+          std::printf("kind %d E %d pA %d pixel %d plane %d (blur %d): %d, want %d\n", a.kind, a.E, a.pA, i, c,
+                      a0[size_t(i)], o[size_t(i) * np + c], result[c][size_t(i)]);
+      }
+    if (!inPlace && (out[bytes.size()] != 77 || out[bytes.size() + 7] != 77) && ++faults <= 20)
+      std::printf("written beyond %d pixels\n", n);
+  };
+  auto amounts = [](int32_t kind, int32_t amount, int32_t radius) {
+    int32_t v[256] = {};
+    v[0] = amount, v[2] = radius, v[16] = 100;
+    KfAmounts a;
+    KfAmountsFromControls(v, kind, false, false, &a);
+    return a;
+  };
+  auto fault = [&](const char* what) {
+    if (++faults <= 20) std::printf("%s\n", what);
+  };
+  if (!KfSingle8Applies(amounts(kKfRgb, 1026, 10)) || KfSingle8Applies(amounts(kKfRgb, 1027, 10)) ||
+      KfSingle8Applies(amounts(kKfLab, 100, 10)))
+    fault("the float path's settings");
+  std::vector<uint8_t> in(256 * 3);
+  std::vector<int32_t> a0(256);
+  const int32_t rgbCases[][3] = {{1, 10, 0}, {100, 10, 1}, {1026, 1, 2}, {500, 60, 3}, {250, 3, 4}, {37, 25, 1}};
+  for (const auto& cs : rgbCases) {
+    const KfAmounts a = amounts(kKfRgb, cs[0], cs[1]);
+    if (!KfSingle8Applies(a)) fault("RGB case not taken");
+    for (int32_t r = 0; r < 256; ++r)
+      for (int32_t g = 0; g < 256; ++g) {
+        for (int32_t b = 0; b < 256; ++b) {
+          in[size_t(b) * 3] = uint8_t(r), in[size_t(b) * 3 + 1] = uint8_t(g), in[size_t(b) * 3 + 2] = uint8_t(b);
+          const int32_t blurs[5] = {0, 255, 128, (r + 3 * g + 7 * b) & 255, (299 * r + 587 * g + 114 * b) / 1000};
+          a0[size_t(b)] = blurs[cs[2]];
+        }
+        run(a, in, a0, 256, false);
+      }
+  }
+  auto greyPairs = [&](const KfAmounts& a) {
+    if (!KfSingle8Applies(a)) fault("grey case not taken");
+    for (int32_t p = 0; p < 256; ++p) {
+      for (int32_t b = 0; b < 256; ++b) in[size_t(b)] = uint8_t(p), a0[size_t(b)] = b;
+      run(a, in, a0, 256, false);
+    }
+  };
+  for (int32_t e = 1; e <= 1026; ++e) greyPairs(amounts(kKfGrey, e, 10));
+  for (int32_t r = 0; r <= 60; ++r)
+    for (const int32_t e : {1, 100, 1026}) greyPairs(amounts(kKfGrey, e, r));
+  std::mt19937 rng(8);
+  for (int32_t i = 0; i < 2000; ++i) {
+    const int32_t kind = i % 2 ? kKfRgb : kKfGrey, n = 1 + int32_t(rng() % 40);
+    const KfAmounts a = amounts(kind, 1 + int32_t(rng() % 1026), int32_t(rng() % 61));
+    for (auto& v : in) v = uint8_t(rng());
+    for (auto& v : a0) v = int32_t(rng() & 255);
+    run(a, in, a0, n, i % 3 == 0);
+  }
+  std::printf("%lld values compared, %lld differ\n", static_cast<long long>(compared), static_cast<long long>(faults));
+  return faults ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +320,7 @@ int main(int argc, char** argv) {
     return CompareRuns();
   }
   if (std::strcmp(argv[1], "quotients") == 0) return CompareQuotients();
+  if (std::strcmp(argv[1], "single8") == 0) return CompareSingle8();
   if (std::strcmp(argv[1], "curves") == 0) {
     for (int32_t& c : controls)
       if (!Read32(&c)) return 3;

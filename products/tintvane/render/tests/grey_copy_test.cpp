@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
 #include "framework/FilterContext.h"
@@ -79,6 +82,26 @@ TEST(TintvaneGreyCopy, BorderRepeatsTheEdgeAndThreadsAgree) {
       for (int32_t c = 0; c < 3; ++c) SetArrayValue(32, x, y, c, c == 1 ? 255 : 0);
   GreyCopyThreads(31, 32, 1);
   EXPECT_EQ(GetArrayValue(31, -3, -3, 0), 149);
+}
+
+// Every 8-bit colour once (the vector rows' quotients), rows read from three
+// pixels left of the image to five right of it (the repeated edge, the rows'
+// ends at any offset).
+TEST(TintvaneGreyCopy, EveryColourHasItsGrey) {
+  const int32_t w = 4096, h = 4096;
+  std::vector<int32_t> px(size_t(w) * h * 3);
+  for (size_t i = 0; i < size_t(w) * h; ++i)
+    px[i * 3] = int32_t(i >> 16), px[i * 3 + 1] = int32_t((i >> 8) & 255), px[i * 3 + 2] = int32_t(i & 255);
+  SetImage(w, h, false, 3, px);
+  std::vector<uint8_t> row(size_t(w) + 8);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t left = -3 + y % 4, n = w + 8 - y % 4 - y % 5;
+    GreyOfInputRow(y, left, n, 1, row.data(), 1);
+    for (int32_t i = 0; i < n; ++i) {
+      const size_t at = (size_t(y) * w + size_t(std::clamp(left + i, 0, w - 1))) * 3;
+      ASSERT_EQ(row[size_t(i)], (299 * px[at] + 587 * px[at + 1] + 114 * px[at + 2]) / 1000) << left + i << "," << y;
+    }
+  }
 }
 
 TEST(TintvaneGreyCopy, BadArraysAndTheChannelCopy) {
