@@ -188,3 +188,91 @@ TEST(GaussianKernels, DirectMethodIntoAnOverlappingDestination)
     ASSERT_TRUE(g.Blur(buf.data(), w, h, 1, w, buf.data() + lag * w, w, 2.0, 2.0, 1 | kGaussDirect));
     EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.begin() + lag * w));
 }
+
+// The recursive method called directly, at the small sigmas its other callers
+// use: every channel count, lines that fill or leave spare lanes, images
+// smaller than a group of lines, sigmas whose horizontal results leave the
+// 16-bit range (or every range), a different destination stride and the
+// destination written over the source.
+TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
+{
+    struct RCase {
+        const char* what;
+        Type type;
+        uint32_t w, h, ch, srcPad, dstPad;
+        double sx, sy;
+        uint32_t flags;
+        bool inPlace;
+        uint64_t hash;
+    };
+    const RCase cases[] = {
+        {"u8 3ch sigma 2", kU8, 203, 67, 3, 0, 0, 2.0, 2.0, 7, false, 0xec6227f90bd1ec53ull},
+        {"u8 4ch", kU8, 97, 33, 4, 1, 3, 2.0, 3.5, 0xF, false, 0xe03a25ece73324d2ull},
+        {"u8 4ch, channel 1 kept", kU8, 41, 20, 4, 0, 0, 2.0, 2.0, 0xD, false, 0x68444f5c3a4c65adull},
+        {"u8 1ch", kU8, 150, 40, 1, 2, 0, 2.0, 2.0, 1, false, 0x2e9aa621ddf0d934ull},
+        {"u8 2ch whole groups", kU8, 64, 32, 2, 0, 0, 2.0, 1.5, 3, false, 0xc8d21f2dee70a4f1ull},
+        {"u8 3ch below one group", kU8, 5, 5, 3, 0, 1, 1.0, 2.0, 7, false, 0x080b5c1b19ab95d2ull},
+        {"u8 1ch smallest", kU8, 4, 4, 1, 0, 0, 2.0, 2.0, 1, false, 0x36a6f13f0a6e96cbull},
+        {"u8 5ch", kU8, 23, 18, 5, 0, 0, 2.0, 2.0, 0x1F, false, 0x681a8873b87e8aefull},
+        {"u8 3ch rows left alone", kU8, 33, 19, 3, 0, 0, 0.0, 2.0, 7, false, 0xae7d4f7eb1ae1c53ull},
+        {"u8 3ch columns left alone", kU8, 33, 19, 3, 0, 0, 2.0, 0.0, 7, false, 0x5dee9243eb7c4f01ull},
+        {"u8 3ch negative sigma", kU8, 30, 21, 3, 0, 0, -2.5, 2.0, 7, false, 0x4c9fc3ca2c8fdc13ull},
+        {"u8 3ch sigma 0.4", kU8, 60, 30, 3, 0, 0, 0.4, 0.4, 7, false, 0xde5a9a964176cd5aull},
+        {"u8 3ch past 16 bits", kU8, 45, 20, 3, 0, 0, 0.002, 0.5, 7, false, 0x5c6286b05863aa67ull},
+        {"u8 1ch past 32 bits", kU8, 40, 18, 1, 0, 0, 1e-9, 1e-9, 1, false, 0xebfad8f207d48a73ull},
+        {"u8 3ch in place", kU8, 77, 35, 3, 2, 2, 2.0, 2.0, 7, true, 0xaf3122122372c252ull},
+        {"u8 3ch rows of one tile", kU8, 16, 70, 3, 0, 0, 2.0, 2.0, 7, false, 0x16a4c6c1e27aa714ull},
+        {"u16 3ch", kU16, 70, 30, 3, 1, 0, 2.0, 2.0, 7, false, 0x4e740d46ad18472eull},
+        {"float 3ch", kF32, 40, 25, 3, 0, 0, 2.0, 2.0, 7, false, 0xb1d8ddc9de911753ull},
+    };
+    auto run = [](const RCase& c) {
+        std::vector<uint8_t> bytes;
+        auto go = [&](auto zero) {
+            using T = decltype(zero);
+            const uint32_t ss = c.w * c.ch + c.srcPad, ds = c.inPlace ? ss : c.w * c.ch + c.dstPad;
+            std::vector<T> src(size_t(ss) * c.h), dst(size_t(ds) * c.h);
+            uint32_t s = c.w * 131 + c.h * 7 + c.ch;
+            const double top = std::is_integral_v<T> ? double(std::numeric_limits<T>::max()) : 1000.0;
+            for (size_t i = 0; i < src.size(); ++i) {
+                s = s * 1103515245u + 12345u;
+                src[i] = static_cast<T>(double(i % ss) / ss * top * 0.6 + double((s >> 16) & 0x7FFF) / 32768.0 * top * 0.4);
+            }
+            std::memset(dst.data(), 0xA5, dst.size() * sizeof(T));
+            if (c.inPlace) dst = src;  // the source blurred where it lies
+            CRGDericheGaussianT<T> d;
+            EXPECT_TRUE(d.Run(c.inPlace ? dst.data() : src.data(), c.w, c.h, c.ch, ss, dst.data(), ds, c.sx, c.sy,
+                              c.flags))
+                << c.what;
+            bytes.assign(reinterpret_cast<const uint8_t*>(dst.data()),
+                         reinterpret_cast<const uint8_t*>(dst.data() + dst.size()));
+        };
+        switch (c.type) {
+        case kU8: go(uint8_t()); break;
+        case kU16: go(uint16_t()); break;
+        case kF32: go(float()); break;
+        case kF64: go(double()); break;
+        }
+        return bytes;
+    };
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = DetectSimd();
+    const bool avx2 = geotest::HasAvx2();
+    for (uint32_t threads : {1u, 4u}) {
+        std::optional<geotest::ThreadsPerJob> pool;
+        if (threads > 1) pool.emplace(threads);
+        for (const RCase& c : cases) {
+            SetSimdFlags(detected & ~kAvx2Bit);
+            const std::vector<uint8_t> base = run(c);
+            EXPECT_EQ(Fnv(base.data(), base.size()), c.hash)
+                << c.what << ", " << threads << " threads: 0x" << std::hex << Fnv(base.data(), base.size());
+            if (!avx2) continue;
+            SetSimdFlags(detected);
+            for (bool wider : {false, true}) {
+                Settings().wideVectors = wider;
+                if (wider && !HasWideByteVectors()) continue;
+                EXPECT_EQ(run(c), base) << (wider ? "512-bit " : "AVX2 ") << c.what << ", " << threads << " threads";
+            }
+            Settings().wideVectors = true;
+        }
+    }
+}
