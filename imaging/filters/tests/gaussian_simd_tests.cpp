@@ -222,6 +222,10 @@ TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
         {"u8 1ch past 32 bits", kU8, 40, 18, 1, 0, 0, 1e-9, 1e-9, 1, false, 0xebfad8f207d48a73ull},
         {"u8 3ch in place", kU8, 77, 35, 3, 2, 2, 2.0, 2.0, 7, true, 0xaf3122122372c252ull},
         {"u8 3ch rows of one tile", kU8, 16, 70, 3, 0, 0, 2.0, 2.0, 7, false, 0x16a4c6c1e27aa714ull},
+        // Images past the caches, whose rows are written around them where
+        // they line up.
+        {"u8 3ch large", kU8, 2900, 1000, 3, 0, 0, 2.0, 2.0, 7, false, 0xf200d3b0fb9f2e65ull},
+        {"u8 1ch large, rows not lined up", kU8, 4100, 2100, 1, 0, 5, 2.0, 3.0, 1, false, 0xeb04e621d39817b3ull},
         {"u16 3ch", kU16, 70, 30, 3, 1, 0, 2.0, 2.0, 7, false, 0x4e740d46ad18472eull},
         {"float 3ch", kF32, 40, 25, 3, 0, 0, 2.0, 2.0, 7, false, 0xb1d8ddc9de911753ull},
     };
