@@ -3,6 +3,7 @@
 // taken from the scalar engine), on the baseline and the AVX2 kernels alike.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -36,20 +37,28 @@ uint64_t Fnv(const void* p, size_t n, uint64_t h = 1469598103934665603ull)
     return h;
 }
 
-// Blurs a fixed noisy ramp and returns the whole destination (padding
-// included, pre-filled so that a stray write shows).
+// A ramp across each row with noise over it, seeded by the image's shape.
 template <class T>
-std::vector<T> Blur(const Case& c)
+std::vector<T> NoisyRamp(uint32_t w, uint32_t h, uint32_t ch, uint32_t stride)
 {
-    const uint32_t stride = c.w * c.ch + c.pad;
-    std::vector<T> src(size_t(stride) * c.h), dst(src.size());
-    uint32_t s = c.w * 131 + c.h * 7 + c.ch;
+    std::vector<T> src(size_t(stride) * h);
+    uint32_t s = w * 131 + h * 7 + ch;
     const double top = std::is_integral_v<T> ? double(std::numeric_limits<T>::max()) : 1000.0;
     for (size_t i = 0; i < src.size(); ++i) {
         s = s * 1103515245u + 12345u;
         const double ramp = double(i % stride) / stride * top * 0.6;
         src[i] = static_cast<T>(ramp + double((s >> 16) & 0x7FFF) / 32768.0 * top * 0.4);
     }
+    return src;
+}
+
+// Blurs a fixed noisy ramp and returns the whole destination (padding
+// included, pre-filled so that a stray write shows).
+template <class T>
+std::vector<T> Blur(const Case& c)
+{
+    const uint32_t stride = c.w * c.ch + c.pad;
+    std::vector<T> src = NoisyRamp<T>(c.w, c.h, c.ch, stride), dst(src.size());
     std::memset(dst.data(), 0xA5, dst.size() * sizeof(T));
     CRGRecursiveGaussian g;
     bool ok = false;
@@ -61,8 +70,9 @@ std::vector<T> Blur(const Case& c)
     return dst;
 }
 
-uint64_t BlurHash(const Case& c, std::vector<uint8_t>& bytes)
+std::vector<uint8_t> BlurBytes(const Case& c)
 {
+    std::vector<uint8_t> bytes;
     auto keep = [&](const auto& v) {
         bytes.assign(reinterpret_cast<const uint8_t*>(v.data()), reinterpret_cast<const uint8_t*>(v.data() + v.size()));
     };
@@ -72,7 +82,41 @@ uint64_t BlurHash(const Case& c, std::vector<uint8_t>& bytes)
     case kF32: keep(Blur<float>(c)); break;
     case kF64: keep(Blur<double>(c)); break;
     }
-    return Fnv(bytes.data(), bytes.size());
+    return bytes;
+}
+
+
+// Each case's bytes on the baseline kernels, their hash checked, then on the
+// AVX2 and 512-bit kernels where they run, checked against the baseline's;
+// at one thread and with a pool (the engine runs on the calling thread, so a
+// pooled setting changes nothing). False where the processor has no AVX2.
+template <class C, class Bytes>
+bool CheckEveryKernelSet(const C* cases, size_t n, Bytes bytesOf)
+{
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = DetectSimd();
+    const bool avx2 = geotest::HasAvx2();
+    for (uint32_t threads : {1u, 4u}) {
+        std::optional<geotest::ThreadsPerJob> pool;
+        if (threads > 1) pool.emplace(threads);
+        for (size_t i = 0; i < n; ++i) {
+            const C& c = cases[i];
+            SetSimdFlags(detected & ~kAvx2Bit);
+            const std::vector<uint8_t> base = bytesOf(c);
+            const uint64_t h = Fnv(base.data(), base.size());
+            EXPECT_EQ(h, c.hash) << c.what << ", " << threads << " threads: 0x" << std::hex << h;
+            if (!avx2) continue;
+            SetSimdFlags(detected);
+            // The 256-bit kernels, then the 512-bit ones where they run.
+            for (bool wider : {false, true}) {
+                Settings().wideVectors = wider;
+                if (wider && !HasWideByteVectors()) continue;
+                EXPECT_EQ(bytesOf(c), base) << (wider ? "512-bit " : "AVX2 ") << c.what << ", " << threads << " threads";
+            }
+            Settings().wideVectors = true;
+        }
+    }
+    return avx2;
 }
 
 }  // namespace
@@ -147,31 +191,7 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"recursive u8 1ch", kU8, 33, 40, 1, 0, 16.5, 20.0, 1, 0xc5418094e3fd7f39ull},
         {"recursive u8 5ch", kU8, 20, 12, 5, 0, 10.0, 6.0, 0x1F, 0x7a8000df64f1206dull},
     };
-    geotest::SimdWordGuard guard;
-    const uint32_t detected = DetectSimd();
-    const bool avx2 = geotest::HasAvx2();
-    // The engine runs on the calling thread: a pooled setting changes nothing.
-    for (uint32_t threads : {1u, 4u}) {
-        std::optional<geotest::ThreadsPerJob> pool;
-        if (threads > 1) pool.emplace(threads);
-        for (const Case& c : cases) {
-            std::vector<uint8_t> base, wide;
-            SetSimdFlags(detected & ~kAvx2Bit);
-            const uint64_t h = BlurHash(c, base);
-            EXPECT_EQ(h, c.hash) << c.what << ", " << threads << " threads";
-            if (avx2) {
-                SetSimdFlags(detected);
-                // The 256-bit kernels, then the 512-bit ones where they run.
-                for (bool wider : {false, true}) {
-                    Settings().wideVectors = wider;
-                    if (wider && !HasWideByteVectors()) continue;
-                    BlurHash(c, wide);
-                    EXPECT_EQ(wide, base) << (wider ? "512-bit " : "AVX2 ") << c.what << ", " << threads << " threads";
-                }
-                Settings().wideVectors = true;
-            }
-        }
-    }
+    const bool avx2 = CheckEveryKernelSet(cases, std::size(cases), BlurBytes);
     if (!avx2) GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
 }
 
@@ -234,13 +254,7 @@ TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
         auto go = [&](auto zero) {
             using T = decltype(zero);
             const uint32_t ss = c.w * c.ch + c.srcPad, ds = c.inPlace ? ss : c.w * c.ch + c.dstPad;
-            std::vector<T> src(size_t(ss) * c.h), dst(size_t(ds) * c.h);
-            uint32_t s = c.w * 131 + c.h * 7 + c.ch;
-            const double top = std::is_integral_v<T> ? double(std::numeric_limits<T>::max()) : 1000.0;
-            for (size_t i = 0; i < src.size(); ++i) {
-                s = s * 1103515245u + 12345u;
-                src[i] = static_cast<T>(double(i % ss) / ss * top * 0.6 + double((s >> 16) & 0x7FFF) / 32768.0 * top * 0.4);
-            }
+            std::vector<T> src = NoisyRamp<T>(c.w, c.h, c.ch, ss), dst(size_t(ds) * c.h);
             std::memset(dst.data(), 0xA5, dst.size() * sizeof(T));
             if (c.inPlace) dst = src;  // the source blurred where it lies
             CRGDericheGaussianT<T> d;
@@ -258,25 +272,6 @@ TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
         }
         return bytes;
     };
-    geotest::SimdWordGuard guard;
-    const uint32_t detected = DetectSimd();
-    const bool avx2 = geotest::HasAvx2();
-    for (uint32_t threads : {1u, 4u}) {
-        std::optional<geotest::ThreadsPerJob> pool;
-        if (threads > 1) pool.emplace(threads);
-        for (const RCase& c : cases) {
-            SetSimdFlags(detected & ~kAvx2Bit);
-            const std::vector<uint8_t> base = run(c);
-            EXPECT_EQ(Fnv(base.data(), base.size()), c.hash)
-                << c.what << ", " << threads << " threads: 0x" << std::hex << Fnv(base.data(), base.size());
-            if (!avx2) continue;
-            SetSimdFlags(detected);
-            for (bool wider : {false, true}) {
-                Settings().wideVectors = wider;
-                if (wider && !HasWideByteVectors()) continue;
-                EXPECT_EQ(run(c), base) << (wider ? "512-bit " : "AVX2 ") << c.what << ", " << threads << " threads";
-            }
-            Settings().wideVectors = true;
-        }
-    }
+    if (!CheckEveryKernelSet(cases, std::size(cases), run))
+        GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
 }
