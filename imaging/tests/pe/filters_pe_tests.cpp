@@ -108,3 +108,36 @@ TEST_F(FiltersPe, UnsharpAndMedianAcrossTheBoundary)
     EXPECT_FALSE(median(nullptr, 5, 5, 1, 5, dd.data(), 5, 3, 0.0, 1));
     EXPECT_EQ(lastError(), 5u);
 }
+
+TEST_F(FiltersPe, RecursiveBlurGivesTheSameBytesWithAndWithoutProgress)
+{
+    // A sigma of half a side or more takes the recursive method. With a
+    // progress callback it blurs one channel at a time; without one, 8-bit
+    // images take every channel at once (larger ones written around the
+    // caches): the bytes must not differ.
+    auto blur = RG_FN(_rg6_GaussianBlurImage);
+    auto setCallback = RG_FN(_rg6_SetCallback);
+    ASSERT_TRUE(blur && setCallback);
+    struct Case {
+        uint32_t w, h, ch, pad;
+        double sigma;
+    } cases[] = {{70, 53, 3, 1, 40.0}, {37, 19, 4, 0, 20.0}, {41, 30, 1, 3, 25.0}, {2900, 1000, 3, 0, 1500.0}};
+    for (const Case& c : cases) {
+        const uint32_t stride = c.w * c.ch + c.pad;
+        std::vector<uint8_t> src(size_t(stride) * c.h);
+        uint32_t s = c.w * 7 + c.h;
+        for (size_t i = 0; i < src.size(); ++i) {
+            s = s * 1103515245u + 12345u;
+            src[i] = static_cast<uint8_t>((i % stride) * 150 / stride + ((s >> 16) & 0x3F));
+        }
+        std::vector<uint8_t> joined(src.size(), 0xA5), apart(src.size(), 0xA5);
+        const uint32_t all = (1u << c.ch) - 1;
+        ASSERT_TRUE(blur(src.data(), c.w, c.h, c.ch, stride, joined.data(), stride, c.sigma, c.sigma, all));
+        Recorder rec;
+        setCallback(&Recorder::Callback, reinterpret_cast<RGUserValue>(&rec));
+        ASSERT_TRUE(blur(src.data(), c.w, c.h, c.ch, stride, apart.data(), stride, c.sigma, c.sigma, all));
+        setCallback(nullptr, 0);
+        EXPECT_FALSE(rec.calls.empty());
+        EXPECT_TRUE(joined == apart) << c.w << " x " << c.h << " x " << c.ch;
+    }
+}
