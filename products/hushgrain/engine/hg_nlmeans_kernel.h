@@ -247,6 +247,32 @@ inline void PatchRowSums(const T* a, const T* b, int32_t width, int32_t r, doubl
   WindowSumsAny(hs, acc, dst, width, 2 * r + 1);
 }
 
+// PatchRowSums with its choice by r made once: an offset-by-offset strip
+// calls it for every row of every offset.
+template <typename T>
+using RowSumsFn = void (*)(const T*, const T*, int32_t, int32_t, double*, double*, float*);
+#if defined(__AVX2__)
+template <int N, typename T>
+void PatchRowQuadsOf(const T* a, const T* b, int32_t width, int32_t, double* hs, double* acc, float* dst) {
+  PatchRowQuads<N>(a, b, width, hs, acc, dst);
+}
+#endif
+
+template <typename T>
+RowSumsFn<T> PatchRowSumsFor(int32_t r) {
+#if defined(__AVX2__)
+  switch (2 * r + 1) {
+    case 9: return PatchRowQuadsOf<9, T>;
+    case 11: return PatchRowQuadsOf<11, T>;
+    case 13: return PatchRowQuadsOf<13, T>;
+    case 15: return PatchRowQuadsOf<15, T>;
+    case 17: return PatchRowQuadsOf<17, T>;
+    default: break;
+  }
+#endif
+  return PatchRowSums<T>;
+}
+
 // dst[i] = table[index[i]].
 inline void LookUp(const double* table, const uint8_t* index, double* dst, int32_t n) {
   int32_t i = 0;
@@ -504,7 +530,9 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
     S* dst = fplane.data() + int64_t(y - fy0) * fLength;
     for (int64_t x = 0; x < fLength; ++x) dst[x] = S(src[x]);
   }
-  auto srcRow = [&](int32_t y) { return fplane.data() + int64_t(y - fy0) * fLength - fx0; };
+  // (Captured by value: the row arithmetic stays in registers.)
+  const S* const fdata = fplane.data();
+  auto srcRow = [fdata, fy0, fLength, fx0](int32_t y) { return fdata + int64_t(y - fy0) * fLength - fx0; };
 #else
   using S = T;
   auto srcRow = rowPtr;
@@ -545,8 +573,9 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   // Weight columns [0, cols) of an offset: the result columns and, mirrored,
   // those -dx beyond them (the columns of the strip's weights that it reads).
   int32_t cols = sw;
+  const RowSumsFn<S> rowSums = PatchRowSumsFor<S>(r);
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
-    PatchRowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
+    rowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
   };
   // The rings' slots from tables (a division per slot was a large share of a
   // row's time): column window positions -1 .. last, weight rows -R .. H + R.
