@@ -175,8 +175,10 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
     // The two halves of the fours side by side, one in each 128-bit lane of
     // a vector (lanes [0, h) and [h, 2h)): the neighbours' squares come from
     // in-lane shuffles alone, without a shuffle across the lanes (slow on
-    // some processors). The squares up to 4m + 3 < n.
-    const int32_t m = (n4 - 1) / 4, h = 2 * m;
+    // some processors). Fours up to 4m >= n4, so none is left to do
+    // directly; the squares up to 4m + 3 <= n + 3 (the samples of an
+    // offset-by-offset strip reach past every row's end).
+    const int32_t m = (n4 + 3) / 4, h = 2 * m;
     auto squares = [&](int32_t i) {
       const __m128d lo = _mm_sub_pd(_mm_loadu_pd(b + i), _mm_loadu_pd(a + i));
       const __m128d hi = _mm_sub_pd(_mm_loadu_pd(b + h + i), _mm_loadu_pd(a + h + i));
@@ -508,6 +510,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const int32_t xw0 = c0, xw1 = std::min(c1 + R, W);
   const int32_t sw = xw1 - xw0;
   const int32_t sc = c1 - c0;
+  const int32_t pw = PaddedColumns(sw);  // the stride of the scratch rows
   const int32_t bRows = 2 * r + 2, wRows = R + 1;
   const int32_t last = H + 2 * R + 2 * r - 1;
   const int64_t rowLength = t.rowLength;
@@ -524,7 +527,9 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const int32_t fx0 = xw0 - R - r, fx1 = xw1 + r;
   const int32_t fy0 = std::max(-2 * R - r - 1, -t.border), fy1 = std::min(H + 2 * R + r, H + t.border);
   const int64_t fLength = fx1 - fx0;
-  std::vector<S> fplane(size_t(fLength) * size_t(fy1 - fy0));
+  // (With room past the last row: a row's sums and weights, taken in whole
+  // fours, read up to 8 samples past its end.)
+  std::vector<S> fplane(size_t(fLength) * size_t(fy1 - fy0) + 16);
   for (int32_t y = fy0; y < fy1; ++y) {
     const T* src = rowPtr(y) + fx0;
     S* dst = fplane.data() + int64_t(y - fy0) * fLength;
@@ -540,30 +545,30 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 
   // Each of the two offsets: its running sums, its column window, then its
   // weights' floats and products (wRows rows each: rows y - R .. y).
-  const int64_t block = (r >= 1 ? int64_t(bRows) * sw : 0) + 3 * int64_t(wRows) * sw;
-  double* vs[2] = {m.vsum, m.vsum + sw};
+  const int64_t block = (r >= 1 ? int64_t(bRows) * pw : 0) + 3 * int64_t(wRows) * pw;
+  double* vs[2] = {m.vsum, m.vsum + pw};
   float* brings[2] = {m.bring, m.bring + block};
   float *frings[2], *drings[2], *mrings[2];
   for (int32_t p = 0; p < 2; ++p) {
-    frings[p] = brings[p] + (r >= 1 ? int64_t(bRows) * sw : 0);
-    drings[p] = frings[p] + int64_t(wRows) * sw;
-    mrings[p] = drings[p] + int64_t(wRows) * sw;
+    frings[p] = brings[p] + (r >= 1 ? int64_t(bRows) * pw : 0);
+    drings[p] = frings[p] + int64_t(wRows) * pw;
+    mrings[p] = drings[p] + int64_t(wRows) * pw;
   }
-  double* hs = m.hs;                         // sw + 2r
-  double* acc = m.acc;                       // sw
-  double* wrow = m.inv;                      // sw: the weights of one row
-  double* invRow = m.inv + sw;               // sw: the strengths of one row
+  double* hs = m.hs;                         // pw + 2r
+  double* acc = m.acc;                       // pw
+  double* wrow = m.inv;                      // pw: the weights of one row
+  double* invRow = m.inv + pw;               // pw: the strengths of one row
   if (!kMap)
-    for (int32_t x = 0; x < sw; ++x) invRow[x] = invH2;
+    for (int32_t x = 0; x < pw; ++x) invRow[x] = invH2;
   // With a map, the strengths of every map row the strip reads, looked up
   // once for the strip rather than once for every pair of offsets (the
   // look-up is a gather, slow on some processors).
   std::vector<double> invRows;
   const int32_t mapTop = -t.mapAbove, mapBottom = H - 1 + t.mapBelow;
   if (kMap) {
-    invRows.resize(size_t(mapBottom - mapTop + 1) * size_t(sw));
+    invRows.resize(size_t(mapBottom - mapTop + 1) * size_t(pw));
     for (int32_t y = mapTop; y <= mapBottom; ++y)
-      LookUp(invTable, t.map + int64_t(y) * W + xw0, invRows.data() + int64_t(y - mapTop) * sw, sw);
+      LookUp(invTable, t.map + int64_t(y) * W + xw0, invRows.data() + int64_t(y - mapTop) * pw, sw);
   }
   float* ws = m.ws;                          // H x sc
   float* wt = m.wt;                          // H x sc
@@ -572,16 +577,18 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 
   // Weight columns [0, cols) of an offset: the result columns and, mirrored,
   // those -dx beyond them (the columns of the strip's weights that it reads).
-  int32_t cols = sw;
+  // The vector build forms them in whole fours (colsV): the columns beyond
+  // cols are never read.
+  int32_t cols = sw, colsV = sw;
   const RowSumsFn<S> rowSums = PatchRowSumsFor<S>(r);
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
-    rowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
+    rowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, colsV, r, hs, acc, dst);
   };
   // The rings' slots from tables (a division per slot was a large share of a
   // row's time): column window positions -1 .. last, weight rows -R .. H + R.
   std::vector<int64_t> kSlots(size_t(last + 2)), ySlots(size_t(H + 2 * R + 1));
-  for (int32_t k = -1; k <= last; ++k) kSlots[size_t(k + 1)] = int64_t((k + bRows) % bRows) * sw;
-  for (int32_t y = -R; y <= H + R; ++y) ySlots[size_t(y + R)] = int64_t((y + R) % wRows) * sw;
+  for (int32_t k = -1; k <= last; ++k) kSlots[size_t(k + 1)] = int64_t((k + bRows) % bRows) * pw;
+  for (int32_t y = -R; y <= H + R; ++y) ySlots[size_t(y + R)] = int64_t((y + R) % wRows) * pw;
   const int64_t* kSlot = kSlots.data() + 1;
   const int64_t* ySlot = ySlots.data() + R;
   auto bslot = [&](int32_t p, int32_t k) { return brings[p] + kSlot[k]; };
@@ -592,23 +599,29 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   auto group = [&]<int P>(int32_t o) {
     const int32_t dx = -R + o / span, dy0 = -R + o % span;
     cols = std::min(sw, sc - dx);
+#if defined(__AVX2__)
+    colsV = PaddedColumns(cols);
+#else
+    colsV = cols;
+#endif
     for (int32_t p = 0; p < P; ++p) {
       const int32_t dy = dy0 + p;
       double* v = vs[p];
       if (resumed) {
         for (int32_t k = -1; k < 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(p, k));
         std::memcpy(v, t.resume + int64_t(o + p) * sw, sizeof(double) * size_t(cols));
+        std::fill(v + cols, v + colsV, 0.0);
       } else if (r >= 1) {
         for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(p, k));
         const float* b0 = bslot(p, 0);
-        for (int32_t x = 0; x < cols; ++x) v[x] = double(float(r + 1) * b0[x]);
+        for (int32_t x = 0; x < colsV; ++x) v[x] = double(float(r + 1) * b0[x]);
         for (int32_t j = 0; j < r; ++j) {
           const float* bj = bslot(p, j);
-          for (int32_t x = 0; x < cols; ++x) v[x] += double(bj[x]);
+          for (int32_t x = 0; x < colsV; ++x) v[x] += double(bj[x]);
         }
         for (int32_t k = 0; k < r; ++k) {
           const float* add = bslot(p, k + r);
-          for (int32_t x = 0; x < cols; ++x) v[x] += double(add[x] - b0[x]);
+          for (int32_t x = 0; x < colsV; ++x) v[x] += double(add[x] - b0[x]);
         }
       }
     }
@@ -623,7 +636,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       if (r >= 1 && t.keep && y == t.keepAt)
         for (int32_t p = 0; p < P; ++p)
           std::memcpy(t.keep + int64_t(o + p) * sw, vs[p], sizeof(double) * size_t(cols));
-      if (kMap) invRow = invRows.data() + int64_t(std::clamp(y, mapTop, mapBottom) - mapTop) * sw;
+      if (kMap) invRow = invRows.data() + int64_t(std::clamp(y, mapTop, mapBottom) - mapTop) * pw;
       const int64_t slot = wslot(y);
       const S* own = srcRow(y) + xw0;
       for (int32_t p = 0; p < P; ++p) {
@@ -638,7 +651,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
           const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
           if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(p, kin));
 #if defined(__AVX2__)
-          WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, cols);
+          WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, colsV);
 #else
           const float* bin = bslot(p, kin);
           const float* bout = bslot(p, kout);
