@@ -150,6 +150,69 @@ inline __m256d WindowsFromQuads(const T* a, const T* b, const double* s4, int32_
   return s;
 }
 
+// The windows of one row of fours (s4 [0, width + N - 4)) into dst: the
+// first four directly, then W[x + 4] = W[x] + s4[x + N] - s4[x], one addition
+// and one subtraction a vector in place of N / 4 + N % 4 additions; the last
+// four (which may overlap the ones before) directly. Exact integers (below
+// 2^53) as every other order, so the same floats.
+template <int N, typename T>
+inline void QuadWindows(const T* a, const T* b, const double* s4, int32_t width, float* dst) {
+  __m256d w = WindowsFromQuads<N>(a, b, s4, 0);
+  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
+  int32_t x = 4;
+  for (; x + 4 <= width; x += 4) {
+    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
+    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
+  }
+  if (x < width) _mm_storeu_ps(dst + width - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(a, b, s4, width - 4)));
+}
+
+// The patch sums of P row pairs that share the row a (the offsets of one dx
+// and neighbouring dy at one row, samples as doubles), width >= 4: one pass
+// over a for all of them. The two halves of each row's fours side by side,
+// one in each 128-bit lane of a vector (lanes [0, h) and [h, 2h)): the
+// neighbours' squares come from in-lane shuffles alone, without a shuffle
+// across the lanes (slow on some processors). Fours up to 4m >= n - 3, so
+// none is left over; the squares up to 4m + 3 <= n + 3 (an offset-by-offset
+// strip's samples reach past every row's end). Row p's fours in
+// acc + p * accStride.
+template <int N, int P>
+void PatchRowQuadsOfRows(const double* a, const double* const* b, int32_t width, double* acc, int64_t accStride,
+                         float* const* dst) {
+  const int32_t n = width + N - 1, n4 = n - 3;
+  const int32_t m = (n4 + 3) / 4, h = 2 * m;
+  auto squares = [&](const double* bp, __m128d alo, __m128d ahi, int32_t i) {
+    const __m128d lo = _mm_sub_pd(_mm_loadu_pd(bp + i), alo);
+    const __m128d hi = _mm_sub_pd(_mm_loadu_pd(bp + h + i), ahi);
+    const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+    return _mm256_mul_pd(d, d);
+  };
+  // Pairs p[i] = sq[i] + sq[i + 1], fours s4[i] = p[i] + p[i + 2].
+  __m256d sq[P], pairs[P];
+  {
+    const __m128d a0 = _mm_loadu_pd(a), ah0 = _mm_loadu_pd(a + h);
+    const __m128d a2 = _mm_loadu_pd(a + 2), ah2 = _mm_loadu_pd(a + h + 2);
+    for (int32_t p = 0; p < P; ++p) {
+      sq[p] = squares(b[p], a2, ah2, 2);
+      const __m256d sq0 = squares(b[p], a0, ah0, 0);
+      pairs[p] = _mm256_add_pd(sq0, _mm256_shuffle_pd(sq0, sq[p], 0x5));
+    }
+  }
+  for (int32_t i = 0; i < h; i += 2) {
+    const __m128d alo = _mm_loadu_pd(a + i + 4), ahi = _mm_loadu_pd(a + h + i + 4);
+    for (int32_t p = 0; p < P; ++p) {
+      double* s4 = acc + p * accStride;
+      const __m256d next = squares(b[p], alo, ahi, i + 4);
+      const __m256d ahead = _mm256_add_pd(sq[p], _mm256_shuffle_pd(sq[p], next, 0x5));
+      const __m256d f = _mm256_add_pd(pairs[p], ahead);
+      _mm_storeu_pd(s4 + i, _mm256_castpd256_pd128(f));
+      _mm_storeu_pd(s4 + h + i, _mm256_extractf128_pd(f, 1));
+      sq[p] = next, pairs[p] = ahead;
+    }
+  }
+  for (int32_t p = 0; p < P; ++p) QuadWindows<N>(a, b[p], acc + p * accStride, width, dst[p]);
+}
+
 // PatchRowSums of a middle window: the squared differences and their fours
 // in one pass (each four from two vectors of differences held in registers;
 // the squares themselves are not stored), then the windows four at a time
@@ -172,32 +235,7 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
   double* s4 = acc;
   int32_t fours = 0;
   if constexpr (std::is_same_v<T, double>) {
-    // The two halves of the fours side by side, one in each 128-bit lane of
-    // a vector (lanes [0, h) and [h, 2h)): the neighbours' squares come from
-    // in-lane shuffles alone, without a shuffle across the lanes (slow on
-    // some processors). Fours up to 4m >= n4, so none is left to do
-    // directly; the squares up to 4m + 3 <= n + 3 (the samples of an
-    // offset-by-offset strip reach past every row's end).
-    const int32_t m = (n4 + 3) / 4, h = 2 * m;
-    auto squares = [&](int32_t i) {
-      const __m128d lo = _mm_sub_pd(_mm_loadu_pd(b + i), _mm_loadu_pd(a + i));
-      const __m128d hi = _mm_sub_pd(_mm_loadu_pd(b + h + i), _mm_loadu_pd(a + h + i));
-      const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
-      return _mm256_mul_pd(d, d);
-    };
-    // Pairs p[i] = sq[i] + sq[i + 1], fours s4[i] = p[i] + p[i + 2].
-    __m256d sq = squares(2);
-    const __m256d sq0 = squares(0);
-    __m256d pairs = _mm256_add_pd(sq0, _mm256_shuffle_pd(sq0, sq, 0x5));
-    for (int32_t i = 0; i < h; i += 2) {
-      const __m256d next = squares(i + 4);
-      const __m256d ahead = _mm256_add_pd(sq, _mm256_shuffle_pd(sq, next, 0x5));
-      const __m256d f = _mm256_add_pd(pairs, ahead);
-      _mm_storeu_pd(s4 + i, _mm256_castpd256_pd128(f));
-      _mm_storeu_pd(s4 + h + i, _mm256_extractf128_pd(f, 1));
-      sq = next, pairs = ahead;
-    }
-    fours = 2 * h;
+    return PatchRowQuadsOfRows<N, 1>(a, &b, width, acc, 0, &dst);
   } else {
     __m256d cur = SquaredDifferences(a, b);
     for (int32_t i = 0; i + 8 <= n; i += 4) {
@@ -218,14 +256,7 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
                                            _mm256_add_pd(SquaredDifferences(a + j + 2, b + j + 2),
                                                          SquaredDifferences(a + j + 3, b + j + 3))));
   }
-  __m256d w = WindowsFromQuads<N>(a, b, s4, 0);
-  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
-  int32_t x = 4;
-  for (; x + 4 <= width; x += 4) {
-    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
-    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
-  }
-  if (x < width) _mm_storeu_ps(dst + width - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(a, b, s4, width - 4)));
+  QuadWindows<N>(a, b, s4, width, dst);
 }
 #endif
 
@@ -274,6 +305,24 @@ RowSumsFn<T> PatchRowSumsFor(int32_t r) {
 #endif
   return PatchRowSums<T>;
 }
+
+#if defined(__AVX2__)
+// PatchRowQuadsOfRows for P rows chosen by r once; nullptr for the windows
+// it does not take.
+template <int P>
+using RowsSumsFn = void (*)(const double*, const double* const*, int32_t, double*, int64_t, float* const*);
+template <int P>
+RowsSumsFn<P> PatchRowQuadsOfRowsFor(int32_t r) {
+  switch (2 * r + 1) {
+    case 9: return PatchRowQuadsOfRows<9, P>;
+    case 11: return PatchRowQuadsOfRows<11, P>;
+    case 13: return PatchRowQuadsOfRows<13, P>;
+    case 15: return PatchRowQuadsOfRows<15, P>;
+    case 17: return PatchRowQuadsOfRows<17, P>;
+    default: return nullptr;
+  }
+}
+#endif
 
 // dst[i] = table[index[i]].
 inline void LookUp(const double* table, const uint8_t* index, double* dst, int32_t n) {
@@ -592,6 +641,11 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const int64_t* kSlot = kSlots.data() + 1;
   const int64_t* ySlot = ySlots.data() + R;
   auto bslot = [&](int32_t p, int32_t k) { return brings[p] + kSlot[k]; };
+#if defined(__AVX2__)
+  // A pair's two new patch rows share their own row: one pass for both.
+  const RowsSumsFn<2> pairSums = PatchRowQuadsOfRowsFor<2>(r);
+  const int64_t accStride = int64_t(pw) + 2 * r + 8;
+#endif
   auto wslot = [&](int32_t y) { return ySlot[y]; };
   const bool resumed = r >= 1 && t.resume;
 
@@ -639,6 +693,19 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       if (kMap) invRow = invRows.data() + int64_t(std::clamp(y, mapTop, mapBottom) - mapTop) * pw;
       const int64_t slot = wslot(y);
       const S* own = srcRow(y) + xw0;
+      const int32_t k = y + r + R;
+      const bool enters = r >= 1 && k + r <= last && (k > r || resumed);
+      bool paired = false;
+#if defined(__AVX2__)
+      if constexpr (P == 2) {
+        if (enters && pairSums) {
+          const S* b[2] = {srcRow(k - R + dy0) + xw0 - r + dx, srcRow(k - R + dy0 + 1) + xw0 - r + dx};
+          float* const dst[2] = {bslot(0, k + r), bslot(1, k + r)};
+          pairSums(srcRow(k - R) + xw0 - r, b, colsV, acc, accStride, dst);
+          paired = true;
+        }
+      }
+#endif
       for (int32_t p = 0; p < P; ++p) {
         const int32_t dy = dy0 + p;
         float* fw = frings[p] + slot;
@@ -647,9 +714,8 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
         const S* nb = srcRow(y + dy) + xw0 + dx;
         double* v = vs[p];
         if (r >= 1) {
-          const int32_t k = y + r + R;
           const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
-          if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(p, kin));
+          if (enters && !paired) horizontal(dx, dy, k - R, bslot(p, kin));
 #if defined(__AVX2__)
           WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, colsV);
 #else
