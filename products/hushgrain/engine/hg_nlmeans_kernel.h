@@ -309,10 +309,9 @@ RowSumsFn<T> PatchRowSumsFor(int32_t r) {
 #if defined(__AVX2__)
 // PatchRowQuadsOfRows for P rows chosen by r once; nullptr for the windows
 // it does not take.
-template <int P>
 using RowsSumsFn = void (*)(const double*, const double* const*, int32_t, double*, int64_t, float* const*);
 template <int P>
-RowsSumsFn<P> PatchRowQuadsOfRowsFor(int32_t r) {
+RowsSumsFn PatchRowQuadsOfRowsFor(int32_t r) {
   switch (2 * r + 1) {
     case 9: return PatchRowQuadsOfRows<9, P>;
     case 11: return PatchRowQuadsOfRows<11, P>;
@@ -643,7 +642,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   auto bslot = [&](int32_t p, int32_t k) { return brings[p] + kSlot[k]; };
 #if defined(__AVX2__)
   // A pair's two new patch rows share their own row: one pass for both.
-  const RowsSumsFn<2> pairSums = PatchRowQuadsOfRowsFor<2>(r);
+  const RowsSumsFn pairSums = PatchRowQuadsOfRowsFor<2>(r);
   const int64_t accStride = int64_t(pw) + 2 * r + 8;
 #endif
   auto wslot = [&](int32_t y) { return ySlot[y]; };
