@@ -94,13 +94,14 @@ ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns, int32_t rows, bool
   ScratchSize z;
   if (byOffset) {
     // Two offsets at a time, each its sums, its column window, then its
-    // weights' floats and products (R + 1 rows each).
-    z.vsum = 2 * sw;
-    z.bring = 2 * ((r >= 1 ? (2 * r + 2) * sw : 0) + 3 * (R + 1) * sw);
+    // weights' floats and products (R + 1 rows each), rows padded to fours.
+    const int64_t pw = PaddedColumns(columns + R);
+    z.vsum = 2 * pw;
+    z.bring = 2 * ((r >= 1 ? (2 * r + 2) * pw : 0) + 3 * (R + 1) * pw);
     z.wring = 0;
-    z.hs = sw + 2 * r;
-    z.acc = sw + 8 * (sw + 2 * r);  // the window sums' levels
-    z.inv = 2 * sw;
+    z.hs = pw + 2 * r;
+    z.acc = pw + 8 * (pw + 2 * r);  // the window sums' levels
+    z.inv = 2 * pw;
     z.ws = z.wt = int64_t(columns) * std::max(rows, 1);
     return z;
   }

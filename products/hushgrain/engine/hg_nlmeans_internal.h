@@ -42,6 +42,9 @@ struct ScratchSize {
   int64_t vsum, bring, wring, hs, acc, inv, ws, wt;
 };
 ScratchSize ScratchFor(int32_t R, int32_t r, int32_t columns, int32_t rows, bool byOffset);
+// The stride of the offset-by-offset order's scratch rows of `columns`
+// elements: whole vectors of four, so a row's vector loops need no scalar tail.
+inline int32_t PaddedColumns(int32_t columns) { return (columns + 3) & ~3; }
 
 // A strip [c0, c1) of the result; the plain build, the AVX2 and the AVX-512 builds.
 void RunStripPlain(const StripTask& t, Scratch& m, int32_t c0, int32_t c1);

@@ -150,6 +150,69 @@ inline __m256d WindowsFromQuads(const T* a, const T* b, const double* s4, int32_
   return s;
 }
 
+// The windows of one row of fours (s4 [0, width + N - 4)) into dst: the
+// first four directly, then W[x + 4] = W[x] + s4[x + N] - s4[x], one addition
+// and one subtraction a vector in place of N / 4 + N % 4 additions; the last
+// four (which may overlap the ones before) directly. Exact integers (below
+// 2^53) as every other order, so the same floats.
+template <int N, typename T>
+inline void QuadWindows(const T* a, const T* b, const double* s4, int32_t width, float* dst) {
+  __m256d w = WindowsFromQuads<N>(a, b, s4, 0);
+  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
+  int32_t x = 4;
+  for (; x + 4 <= width; x += 4) {
+    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
+    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
+  }
+  if (x < width) _mm_storeu_ps(dst + width - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(a, b, s4, width - 4)));
+}
+
+// The patch sums of P row pairs that share the row a (the offsets of one dx
+// and neighbouring dy at one row, samples as doubles), width >= 4: one pass
+// over a for all of them. The two halves of each row's fours side by side,
+// one in each 128-bit lane of a vector (lanes [0, h) and [h, 2h)): the
+// neighbours' squares come from in-lane shuffles alone, without a shuffle
+// across the lanes (slow on some processors). Fours up to 4m >= n - 3, so
+// none is left over; the squares up to 4m + 3 <= n + 3 (an offset-by-offset
+// strip's samples reach past every row's end). Row p's fours in
+// acc + p * accStride.
+template <int N, int P>
+void PatchRowQuadsOfRows(const double* a, const double* const* b, int32_t width, double* acc, int64_t accStride,
+                         float* const* dst) {
+  const int32_t n = width + N - 1, n4 = n - 3;
+  const int32_t m = (n4 + 3) / 4, h = 2 * m;
+  auto squares = [&](const double* bp, __m128d alo, __m128d ahi, int32_t i) {
+    const __m128d lo = _mm_sub_pd(_mm_loadu_pd(bp + i), alo);
+    const __m128d hi = _mm_sub_pd(_mm_loadu_pd(bp + h + i), ahi);
+    const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
+    return _mm256_mul_pd(d, d);
+  };
+  // Pairs p[i] = sq[i] + sq[i + 1], fours s4[i] = p[i] + p[i + 2].
+  __m256d sq[P], pairs[P];
+  {
+    const __m128d a0 = _mm_loadu_pd(a), ah0 = _mm_loadu_pd(a + h);
+    const __m128d a2 = _mm_loadu_pd(a + 2), ah2 = _mm_loadu_pd(a + h + 2);
+    for (int32_t p = 0; p < P; ++p) {
+      sq[p] = squares(b[p], a2, ah2, 2);
+      const __m256d sq0 = squares(b[p], a0, ah0, 0);
+      pairs[p] = _mm256_add_pd(sq0, _mm256_shuffle_pd(sq0, sq[p], 0x5));
+    }
+  }
+  for (int32_t i = 0; i < h; i += 2) {
+    const __m128d alo = _mm_loadu_pd(a + i + 4), ahi = _mm_loadu_pd(a + h + i + 4);
+    for (int32_t p = 0; p < P; ++p) {
+      double* s4 = acc + p * accStride;
+      const __m256d next = squares(b[p], alo, ahi, i + 4);
+      const __m256d ahead = _mm256_add_pd(sq[p], _mm256_shuffle_pd(sq[p], next, 0x5));
+      const __m256d f = _mm256_add_pd(pairs[p], ahead);
+      _mm_storeu_pd(s4 + i, _mm256_castpd256_pd128(f));
+      _mm_storeu_pd(s4 + h + i, _mm256_extractf128_pd(f, 1));
+      sq[p] = next, pairs[p] = ahead;
+    }
+  }
+  for (int32_t p = 0; p < P; ++p) QuadWindows<N>(a, b[p], acc + p * accStride, width, dst[p]);
+}
+
 // PatchRowSums of a middle window: the squared differences and their fours
 // in one pass (each four from two vectors of differences held in registers;
 // the squares themselves are not stored), then the windows four at a time
@@ -172,30 +235,7 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
   double* s4 = acc;
   int32_t fours = 0;
   if constexpr (std::is_same_v<T, double>) {
-    // The two halves of the fours side by side, one in each 128-bit lane of
-    // a vector (lanes [0, h) and [h, 2h)): the neighbours' squares come from
-    // in-lane shuffles alone, without a shuffle across the lanes (slow on
-    // some processors). The squares up to 4m + 3 < n.
-    const int32_t m = (n4 - 1) / 4, h = 2 * m;
-    auto squares = [&](int32_t i) {
-      const __m128d lo = _mm_sub_pd(_mm_loadu_pd(b + i), _mm_loadu_pd(a + i));
-      const __m128d hi = _mm_sub_pd(_mm_loadu_pd(b + h + i), _mm_loadu_pd(a + h + i));
-      const __m256d d = _mm256_insertf128_pd(_mm256_castpd128_pd256(lo), hi, 1);
-      return _mm256_mul_pd(d, d);
-    };
-    // Pairs p[i] = sq[i] + sq[i + 1], fours s4[i] = p[i] + p[i + 2].
-    __m256d sq = squares(2);
-    const __m256d sq0 = squares(0);
-    __m256d pairs = _mm256_add_pd(sq0, _mm256_shuffle_pd(sq0, sq, 0x5));
-    for (int32_t i = 0; i < h; i += 2) {
-      const __m256d next = squares(i + 4);
-      const __m256d ahead = _mm256_add_pd(sq, _mm256_shuffle_pd(sq, next, 0x5));
-      const __m256d f = _mm256_add_pd(pairs, ahead);
-      _mm_storeu_pd(s4 + i, _mm256_castpd256_pd128(f));
-      _mm_storeu_pd(s4 + h + i, _mm256_extractf128_pd(f, 1));
-      sq = next, pairs = ahead;
-    }
-    fours = 2 * h;
+    return PatchRowQuadsOfRows<N, 1>(a, &b, width, acc, 0, &dst);
   } else {
     __m256d cur = SquaredDifferences(a, b);
     for (int32_t i = 0; i + 8 <= n; i += 4) {
@@ -216,14 +256,7 @@ void PatchRowQuads(const T* a, const T* b, int32_t width, double* hs, double* ac
                                            _mm256_add_pd(SquaredDifferences(a + j + 2, b + j + 2),
                                                          SquaredDifferences(a + j + 3, b + j + 3))));
   }
-  __m256d w = WindowsFromQuads<N>(a, b, s4, 0);
-  _mm_storeu_ps(dst, _mm256_cvtpd_ps(w));
-  int32_t x = 4;
-  for (; x + 4 <= width; x += 4) {
-    w = _mm256_add_pd(w, _mm256_sub_pd(_mm256_loadu_pd(s4 + x - 4 + N), _mm256_loadu_pd(s4 + x - 4)));
-    _mm_storeu_ps(dst + x, _mm256_cvtpd_ps(w));
-  }
-  if (x < width) _mm_storeu_ps(dst + width - 4, _mm256_cvtpd_ps(WindowsFromQuads<N>(a, b, s4, width - 4)));
+  QuadWindows<N>(a, b, s4, width, dst);
 }
 #endif
 
@@ -246,6 +279,49 @@ inline void PatchRowSums(const T* a, const T* b, int32_t width, int32_t r, doubl
   }
   WindowSumsAny(hs, acc, dst, width, 2 * r + 1);
 }
+
+// PatchRowSums with its choice by r made once: an offset-by-offset strip
+// calls it for every row of every offset.
+template <typename T>
+using RowSumsFn = void (*)(const T*, const T*, int32_t, int32_t, double*, double*, float*);
+#if defined(__AVX2__)
+template <int N, typename T>
+void PatchRowQuadsOf(const T* a, const T* b, int32_t width, int32_t, double* hs, double* acc, float* dst) {
+  PatchRowQuads<N>(a, b, width, hs, acc, dst);
+}
+#endif
+
+template <typename T>
+RowSumsFn<T> PatchRowSumsFor(int32_t r) {
+#if defined(__AVX2__)
+  switch (2 * r + 1) {
+    case 9: return PatchRowQuadsOf<9, T>;
+    case 11: return PatchRowQuadsOf<11, T>;
+    case 13: return PatchRowQuadsOf<13, T>;
+    case 15: return PatchRowQuadsOf<15, T>;
+    case 17: return PatchRowQuadsOf<17, T>;
+    default: break;
+  }
+#endif
+  return PatchRowSums<T>;
+}
+
+#if defined(__AVX2__)
+// PatchRowQuadsOfRows for P rows chosen by r once; nullptr for the windows
+// it does not take.
+using RowsSumsFn = void (*)(const double*, const double* const*, int32_t, double*, int64_t, float* const*);
+template <int P>
+RowsSumsFn PatchRowQuadsOfRowsFor(int32_t r) {
+  switch (2 * r + 1) {
+    case 9: return PatchRowQuadsOfRows<9, P>;
+    case 11: return PatchRowQuadsOfRows<11, P>;
+    case 13: return PatchRowQuadsOfRows<13, P>;
+    case 15: return PatchRowQuadsOfRows<15, P>;
+    case 17: return PatchRowQuadsOfRows<17, P>;
+    default: return nullptr;
+  }
+}
+#endif
 
 // dst[i] = table[index[i]].
 inline void LookUp(const double* table, const uint8_t* index, double* dst, int32_t n) {
@@ -482,6 +558,7 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const int32_t xw0 = c0, xw1 = std::min(c1 + R, W);
   const int32_t sw = xw1 - xw0;
   const int32_t sc = c1 - c0;
+  const int32_t pw = PaddedColumns(sw);  // the stride of the scratch rows
   const int32_t bRows = 2 * r + 2, wRows = R + 1;
   const int32_t last = H + 2 * R + 2 * r - 1;
   const int64_t rowLength = t.rowLength;
@@ -498,13 +575,17 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const int32_t fx0 = xw0 - R - r, fx1 = xw1 + r;
   const int32_t fy0 = std::max(-2 * R - r - 1, -t.border), fy1 = std::min(H + 2 * R + r, H + t.border);
   const int64_t fLength = fx1 - fx0;
-  std::vector<S> fplane(size_t(fLength) * size_t(fy1 - fy0));
+  // (With room past the last row: a row's sums and weights, taken in whole
+  // fours, read up to 8 samples past its end.)
+  std::vector<S> fplane(size_t(fLength) * size_t(fy1 - fy0) + 16);
   for (int32_t y = fy0; y < fy1; ++y) {
     const T* src = rowPtr(y) + fx0;
     S* dst = fplane.data() + int64_t(y - fy0) * fLength;
     for (int64_t x = 0; x < fLength; ++x) dst[x] = S(src[x]);
   }
-  auto srcRow = [&](int32_t y) { return fplane.data() + int64_t(y - fy0) * fLength - fx0; };
+  // (Captured by value: the row arithmetic stays in registers.)
+  const S* const fdata = fplane.data();
+  auto srcRow = [fdata, fy0, fLength, fx0](int32_t y) { return fdata + int64_t(y - fy0) * fLength - fx0; };
 #else
   using S = T;
   auto srcRow = rowPtr;
@@ -512,30 +593,30 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 
   // Each of the two offsets: its running sums, its column window, then its
   // weights' floats and products (wRows rows each: rows y - R .. y).
-  const int64_t block = (r >= 1 ? int64_t(bRows) * sw : 0) + 3 * int64_t(wRows) * sw;
-  double* vs[2] = {m.vsum, m.vsum + sw};
+  const int64_t block = (r >= 1 ? int64_t(bRows) * pw : 0) + 3 * int64_t(wRows) * pw;
+  double* vs[2] = {m.vsum, m.vsum + pw};
   float* brings[2] = {m.bring, m.bring + block};
   float *frings[2], *drings[2], *mrings[2];
   for (int32_t p = 0; p < 2; ++p) {
-    frings[p] = brings[p] + (r >= 1 ? int64_t(bRows) * sw : 0);
-    drings[p] = frings[p] + int64_t(wRows) * sw;
-    mrings[p] = drings[p] + int64_t(wRows) * sw;
+    frings[p] = brings[p] + (r >= 1 ? int64_t(bRows) * pw : 0);
+    drings[p] = frings[p] + int64_t(wRows) * pw;
+    mrings[p] = drings[p] + int64_t(wRows) * pw;
   }
-  double* hs = m.hs;                         // sw + 2r
-  double* acc = m.acc;                       // sw
-  double* wrow = m.inv;                      // sw: the weights of one row
-  double* invRow = m.inv + sw;               // sw: the strengths of one row
+  double* hs = m.hs;                         // pw + 2r
+  double* acc = m.acc;                       // pw
+  double* wrow = m.inv;                      // pw: the weights of one row
+  double* invRow = m.inv + pw;               // pw: the strengths of one row
   if (!kMap)
-    for (int32_t x = 0; x < sw; ++x) invRow[x] = invH2;
+    for (int32_t x = 0; x < pw; ++x) invRow[x] = invH2;
   // With a map, the strengths of every map row the strip reads, looked up
   // once for the strip rather than once for every pair of offsets (the
   // look-up is a gather, slow on some processors).
   std::vector<double> invRows;
   const int32_t mapTop = -t.mapAbove, mapBottom = H - 1 + t.mapBelow;
   if (kMap) {
-    invRows.resize(size_t(mapBottom - mapTop + 1) * size_t(sw));
+    invRows.resize(size_t(mapBottom - mapTop + 1) * size_t(pw));
     for (int32_t y = mapTop; y <= mapBottom; ++y)
-      LookUp(invTable, t.map + int64_t(y) * W + xw0, invRows.data() + int64_t(y - mapTop) * sw, sw);
+      LookUp(invTable, t.map + int64_t(y) * W + xw0, invRows.data() + int64_t(y - mapTop) * pw, sw);
   }
   float* ws = m.ws;                          // H x sc
   float* wt = m.wt;                          // H x sc
@@ -544,18 +625,26 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 
   // Weight columns [0, cols) of an offset: the result columns and, mirrored,
   // those -dx beyond them (the columns of the strip's weights that it reads).
-  int32_t cols = sw;
+  // The vector build forms them in whole fours (colsV): the columns beyond
+  // cols are never read.
+  int32_t cols = sw, colsV = sw;
+  const RowSumsFn<S> rowSums = PatchRowSumsFor<S>(r);
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
-    PatchRowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, cols, r, hs, acc, dst);
+    rowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, colsV, r, hs, acc, dst);
   };
   // The rings' slots from tables (a division per slot was a large share of a
   // row's time): column window positions -1 .. last, weight rows -R .. H + R.
   std::vector<int64_t> kSlots(size_t(last + 2)), ySlots(size_t(H + 2 * R + 1));
-  for (int32_t k = -1; k <= last; ++k) kSlots[size_t(k + 1)] = int64_t((k + bRows) % bRows) * sw;
-  for (int32_t y = -R; y <= H + R; ++y) ySlots[size_t(y + R)] = int64_t((y + R) % wRows) * sw;
+  for (int32_t k = -1; k <= last; ++k) kSlots[size_t(k + 1)] = int64_t((k + bRows) % bRows) * pw;
+  for (int32_t y = -R; y <= H + R; ++y) ySlots[size_t(y + R)] = int64_t((y + R) % wRows) * pw;
   const int64_t* kSlot = kSlots.data() + 1;
   const int64_t* ySlot = ySlots.data() + R;
   auto bslot = [&](int32_t p, int32_t k) { return brings[p] + kSlot[k]; };
+#if defined(__AVX2__)
+  // A pair's two new patch rows share their own row: one pass for both.
+  const RowsSumsFn pairSums = PatchRowQuadsOfRowsFor<2>(r);
+  const int64_t accStride = int64_t(pw) + 2 * r + 8;
+#endif
   auto wslot = [&](int32_t y) { return ySlot[y]; };
   const bool resumed = r >= 1 && t.resume;
 
@@ -563,23 +652,29 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   auto group = [&]<int P>(int32_t o) {
     const int32_t dx = -R + o / span, dy0 = -R + o % span;
     cols = std::min(sw, sc - dx);
+#if defined(__AVX2__)
+    colsV = PaddedColumns(cols);
+#else
+    colsV = cols;
+#endif
     for (int32_t p = 0; p < P; ++p) {
       const int32_t dy = dy0 + p;
       double* v = vs[p];
       if (resumed) {
         for (int32_t k = -1; k < 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(p, k));
         std::memcpy(v, t.resume + int64_t(o + p) * sw, sizeof(double) * size_t(cols));
+        std::fill(v + cols, v + colsV, 0.0);
       } else if (r >= 1) {
         for (int32_t k = 0; k <= 2 * r; ++k) horizontal(dx, dy, k - r - R, bslot(p, k));
         const float* b0 = bslot(p, 0);
-        for (int32_t x = 0; x < cols; ++x) v[x] = double(float(r + 1) * b0[x]);
+        for (int32_t x = 0; x < colsV; ++x) v[x] = double(float(r + 1) * b0[x]);
         for (int32_t j = 0; j < r; ++j) {
           const float* bj = bslot(p, j);
-          for (int32_t x = 0; x < cols; ++x) v[x] += double(bj[x]);
+          for (int32_t x = 0; x < colsV; ++x) v[x] += double(bj[x]);
         }
         for (int32_t k = 0; k < r; ++k) {
           const float* add = bslot(p, k + r);
-          for (int32_t x = 0; x < cols; ++x) v[x] += double(add[x] - b0[x]);
+          for (int32_t x = 0; x < colsV; ++x) v[x] += double(add[x] - b0[x]);
         }
       }
     }
@@ -594,9 +689,22 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       if (r >= 1 && t.keep && y == t.keepAt)
         for (int32_t p = 0; p < P; ++p)
           std::memcpy(t.keep + int64_t(o + p) * sw, vs[p], sizeof(double) * size_t(cols));
-      if (kMap) invRow = invRows.data() + int64_t(std::clamp(y, mapTop, mapBottom) - mapTop) * sw;
+      if (kMap) invRow = invRows.data() + int64_t(std::clamp(y, mapTop, mapBottom) - mapTop) * pw;
       const int64_t slot = wslot(y);
       const S* own = srcRow(y) + xw0;
+      const int32_t k = y + r + R;
+      const bool enters = r >= 1 && k + r <= last && (k > r || resumed);
+      bool paired = false;
+#if defined(__AVX2__)
+      if constexpr (P == 2) {
+        if (enters && pairSums) {
+          const S* b[2] = {srcRow(k - R + dy0) + xw0 - r + dx, srcRow(k - R + dy0 + 1) + xw0 - r + dx};
+          float* const dst[2] = {bslot(0, k + r), bslot(1, k + r)};
+          pairSums(srcRow(k - R) + xw0 - r, b, colsV, acc, accStride, dst);
+          paired = true;
+        }
+      }
+#endif
       for (int32_t p = 0; p < P; ++p) {
         const int32_t dy = dy0 + p;
         float* fw = frings[p] + slot;
@@ -605,11 +713,10 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
         const S* nb = srcRow(y + dy) + xw0 + dx;
         double* v = vs[p];
         if (r >= 1) {
-          const int32_t k = y + r + R;
           const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
-          if (k + r <= last && (k > r || resumed)) horizontal(dx, dy, k - R, bslot(p, kin));
+          if (enters && !paired) horizontal(dx, dy, k - R, bslot(p, kin));
 #if defined(__AVX2__)
-          WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, cols);
+          WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, colsV);
 #else
           const float* bin = bslot(p, kin);
           const float* bout = bslot(p, kout);
