@@ -79,6 +79,16 @@ struct Pixels {
   }
 };
 
+// 16-bit samples from s to d held to 32768 (any alignment).
+void CopyClamped16(uint8_t* d, const uint8_t* s, size_t bytes) {
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    uint16_t v;
+    std::memcpy(&v, s + i, 2);
+    if (v > 32768) v = 32768;
+    std::memcpy(d + i, &v, 2);
+  }
+}
+
 // A row's bytes from s to d (apart), 16-bit samples held to 32768 with
 // `clamp`, d's whole 16-byte pieces written past the cache: the target is
 // not read again by this pass, and a plain store would first read each of its
@@ -90,16 +100,8 @@ bool StreamRow(uint8_t* d, const uint8_t* s, size_t bytes, bool clamp) {
   if (bytes < 256 || (d < s + bytes && s < d + bytes)) return false;
   const size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15, body = (bytes - head) & ~size_t(15);
   auto plain = [&](size_t from, size_t to) {
-    if (!clamp) {
-      std::memcpy(d + from, s + from, to - from);
-      return;
-    }
-    for (size_t i = from; i < to; i += 2) {
-      uint16_t v;
-      std::memcpy(&v, s + i, 2);
-      if (v > 32768) v = 32768;
-      std::memcpy(d + i, &v, 2);
-    }
+    if (clamp) CopyClamped16(d + from, s + from, to - from);
+    else std::memcpy(d + from, s + from, to - from);
   };
   plain(0, head);
   const __m128i top = _mm_set1_epi16(int16_t(-32768));
@@ -138,10 +140,7 @@ void CopyRow(const Pixels& px, int32_t y, int32_t xa, int32_t xb) {
     return;
   }
   if (packed && s != d && (reinterpret_cast<uintptr_t>(s) & 1) == 0 && (reinterpret_cast<uintptr_t>(d) & 1) == 0) {
-    if (StreamRow(d, s, size_t(n * 6), true)) return;
-    const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
-    uint16_t* d16 = reinterpret_cast<uint16_t*>(d);
-    for (ptrdiff_t i = 0; i < n * 3; ++i) d16[i] = s16[i] > 32768 ? uint16_t(32768) : s16[i];
+    if (!StreamRow(d, s, size_t(n * 6), true)) CopyClamped16(d, s, size_t(n * 6));
     return;
   }
   for (ptrdiff_t i = 0; i < n; ++i)
