@@ -490,8 +490,8 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 // One weight row of an offset from its running patch sums (v advances by the
 // entering and leaving patch rows), with the weight's float and its two
 // products; every pointer its own row of scratch. Vector code gives the
-// scalar bits (the same operations element by element, a weight below 0
-// masked to +0); the compiler does not vectorise the clamp among the mixed
+// scalar bits (the same operations element by element, a weight of 0 or
+// below taken to +0); the compiler does not vectorise the clamp among the mixed
 // widths, so the vector form is written out.
 template <class T>
 inline void WeighRow(double* __restrict v, const float* __restrict bin, const float* __restrict bout,
@@ -518,7 +518,8 @@ inline void WeighRow(double* __restrict v, const float* __restrict bin, const fl
     _mm256_storeu_pd(v + x, sum);
     const __m256d D = _mm256_cvtps_pd(_mm256_cvtpd_ps(sum));
     const __m256d wv = _mm256_mul_pd(_mm256_sub_pd(k4, _mm256_mul_pd(D, _mm256_loadu_pd(inv + x))), invK4);
-    const __m256d w = _mm256_and_pd(wv, _mm256_cmp_pd(wv, zero, _CMP_GT_OQ));
+    // (max returns its second operand, +0, for a weight of either zero.)
+    const __m256d w = _mm256_max_pd(wv, zero);
     _mm_storeu_ps(fw + x, _mm256_cvtpd_ps(w));
     _mm_storeu_ps(pd + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(nb + x), w)));
     _mm_storeu_ps(pm + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(own + x), w)));
