@@ -398,6 +398,14 @@ private:
                         if (y + 1 < y1) {
                             MapRow(a_.m, x0, cols, y + 1, nx, ny);
                             Prefetch(nx, ny, cols);
+                            // The next row's destination lines too: each tile
+                            // row writes a few lines a stride apart, which no
+                            // hardware prefetcher follows.
+                            const char* o = reinterpret_cast<const char*>(a_.dst + uint64_t(y + 1) * a_.ds +
+                                                                          uint64_t(x0) * a_.ch);
+                            const size_t bytes = size_t(cols) * a_.ch * sizeof(T);
+                            for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(o + k, 1);
+                            __builtin_prefetch(o + bytes - 1, 1);
                         }
                         fn(sx, sy, a_.dst + uint64_t(y) * a_.ds + uint64_t(x0) * a_.ch, cols);
                         std::swap(sx, nx);
