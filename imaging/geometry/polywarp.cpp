@@ -269,6 +269,14 @@ public:
     {
         switch (method) {
         case 0:
+#if FLT_EVAL_METHOD == 0
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                if (a_.ch != 1 && HasSimdFeature(9))
+                    return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
+                        polywarp::NearestRowU8AVX2(a_.src, a_.w, a_.h, a_.ss, a_.ch, sx, sy, d, n);
+                    });
+            }
+#endif
             switch (a_.ch) {
             case 1: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { NearestRow<1>(sx, sy, d, n); });
             case 3: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { NearestRow<3>(sx, sy, d, n); });
