@@ -1,6 +1,7 @@
-// AVX2 form of the perspective warp's 8-bit bilinear samples: a pixel's three
-// or four channels are the lanes of one register of doubles, so the four taps
-// are four loads and the weights four broadcasts. Each lane performs the
+// AVX2 form of the perspective warp's 8-bit nearest and bilinear samples. A
+// bilinear group of four pixels wholly inside has one channel's four pixels in
+// the lanes of a register of doubles; a lone pixel has its three or four
+// channels there, its weights broadcast. Each lane performs the
 // multiplications and additions of the portable row in the same order, so
 // both give the same bytes. Compiled with -mavx2 and without fused
 // multiply-adds; reached only through the feature word.
