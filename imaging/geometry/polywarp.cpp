@@ -269,6 +269,14 @@ public:
     {
         switch (method) {
         case 0:
+#if FLT_EVAL_METHOD == 0
+            if constexpr (std::is_same_v<T, uint8_t>) {
+                if (a_.ch != 1 && HasSimdFeature(9))
+                    return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) {
+                        polywarp::NearestRowU8AVX2(a_.src, a_.w, a_.h, a_.ss, a_.ch, sx, sy, d, n);
+                    });
+            }
+#endif
             switch (a_.ch) {
             case 1: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { NearestRow<1>(sx, sy, d, n); });
             case 3: return Rows(band, [&](const double* sx, const double* sy, T* d, uint32_t n) { NearestRow<3>(sx, sy, d, n); });
@@ -398,6 +406,14 @@ private:
                         if (y + 1 < y1) {
                             MapRow(a_.m, x0, cols, y + 1, nx, ny);
                             Prefetch(nx, ny, cols);
+                            // The next row's destination lines too: each tile
+                            // row writes a few lines a stride apart, which no
+                            // hardware prefetcher follows.
+                            const char* o = reinterpret_cast<const char*>(a_.dst + uint64_t(y + 1) * a_.ds +
+                                                                          uint64_t(x0) * a_.ch);
+                            const size_t bytes = size_t(cols) * a_.ch * sizeof(T);
+                            for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(o + k, 1);
+                            __builtin_prefetch(o + bytes - 1, 1);
                         }
                         fn(sx, sy, a_.dst + uint64_t(y) * a_.ds + uint64_t(x0) * a_.ch, cols);
                         std::swap(sx, nx);

@@ -1,6 +1,7 @@
-// AVX2 form of the perspective warp's 8-bit bilinear samples: a pixel's three
-// or four channels are the lanes of one register of doubles, so the four taps
-// are four loads and the weights four broadcasts. Each lane performs the
+// AVX2 form of the perspective warp's 8-bit nearest and bilinear samples. A
+// bilinear group of four pixels wholly inside has one channel's four pixels in
+// the lanes of a register of doubles; a lone pixel has its three or four
+// channels there, its weights broadcast. Each lane performs the
 // multiplications and additions of the portable row in the same order, so
 // both give the same bytes. Compiled with -mavx2 and without fused
 // multiply-adds; reached only through the feature word.
@@ -57,6 +58,14 @@ inline void BlendTaps(__m256d s00, __m256d s01, __m256d s10, __m256d s11, __m256
     else std::memcpy(d, &bytes, ch);
 }
 
+// The four bytes at offset o[j] in lane j.
+inline __m128i Gather4(const uint8_t* p, const uint64_t o[4])
+{
+    uint32_t v[4];
+    for (int j = 0; j < 4; ++j) std::memcpy(v + j, p + o[j], 4);
+    return _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
+}
+
 // Blend's sum for taps already loaded, truncated to 32 bits: the terms are
 // bytes times weights in [0, 1] whose column and row pairs each sum to 1, so
 // the sum lies in [0, 256) and the portable clamp changes nothing.
@@ -84,6 +93,9 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
         const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
         const __m256i vreadable = _mm256_set1_epi64x(int64_t(readable));
+        // Byte 4j of each pixel's four to 32 bits in lane j (a channel's index added).
+        const __m128i spread = _mm_setr_epi8(0, -128, -128, -128, 4, -128, -128, -128, 8, -128, -128, -128, 12, -128,
+                                             -128, -128);
         alignas(32) double wa[4], wb[4], wc[4], wd[4];
         alignas(16) int32_t x0s[4], y0s[4], x1s[4], y1s[4];
         for (; i + 4 <= n; i += 4) {
@@ -98,10 +110,11 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
             const int mask = _mm256_movemask_pd(in);
             const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
             const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
+            const __m256d b = _mm256_sub_pd(one, aa), dd = _mm256_sub_pd(one, c);
             _mm256_store_pd(wa, aa);
-            _mm256_store_pd(wb, _mm256_sub_pd(one, aa));
+            _mm256_store_pd(wb, b);
             _mm256_store_pd(wc, c);
-            _mm256_store_pd(wd, _mm256_sub_pd(one, c));
+            _mm256_store_pd(wd, dd);
             // Lanes outside are never read: their conversions may overflow.
             const __m128i x0i = _mm256_cvttpd_epi32(_mm256_and_pd(fx0, in));
             const __m128i y0i = _mm256_cvttpd_epi32(_mm256_and_pd(fy0, in));
@@ -122,23 +135,31 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 const int ok = _mm256_movemask_pd(_mm256_castsi256_pd(
                     _mm256_cmpgt_epi64(vreadable, _mm256_add_epi64(v1, _mm256_set1_epi64x(int64_t(ch) + 3)))));
                 if (ok == 0xF) {
-                    // All four: packed to bytes together, pixel j's in bytes 4j on.
+                    // All four, a channel's four pixels in the lanes: the sums of
+                    // SumTaps lane by lane, without the fourth lane a pixel of
+                    // three channels leaves idle or the weights' broadcasts.
+                    const __m128i t00 = Gather4(src, a0), t01 = Gather4(src + ch, a0);
+                    const __m128i t10 = Gather4(src, a1), t11 = Gather4(src + ch, a1);
                     __m128i q[4];
-                    for (int j = 0; j < 4; ++j) {
-                        const uint8_t *p0 = src + a0[j], *p1 = src + a1[j];
-                        q[j] = SumTaps(Tap(p0), Tap(p0 + ch), Tap(p1), Tap(p1 + ch), _mm256_broadcast_sd(wa + j),
-                                       _mm256_broadcast_sd(wb + j), _mm256_broadcast_sd(wc + j),
-                                       _mm256_broadcast_sd(wd + j));
+                    for (uint32_t k = 0; k < ch; ++k) {
+                        const __m128i sel = _mm_add_epi8(spread, _mm_set1_epi8(char(k)));
+                        q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),
+                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t01, sel)),
+                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t10, sel)),
+                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t11, sel)), aa, b, c, dd);
                     }
-                    const __m128i bytes =
-                        _mm_packus_epi16(_mm_packus_epi32(q[0], q[1]), _mm_packus_epi32(q[2], q[3]));
+                    // Channel k of pixel j is byte 4k + j here.
+                    const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(q[0], q[1]),
+                                                           _mm_packus_epi32(q[2], ch == 4 ? q[3] : q[2]));
                     uint8_t* o = d + uint64_t(i) * ch;
                     if (ch == 4) {
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                                         _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
+                                                                               14, 3, 7, 11, 15)));
                     } else {
                         // The four pixels' 12 bytes together: 8 and then 4.
                         const __m128i packed = _mm_shuffle_epi8(
-                            bytes, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+                            bytes, _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1));
                         _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
                         const uint32_t last = uint32_t(_mm_extract_epi32(packed, 2));
                         std::memcpy(o + 8, &last, 4);
@@ -251,11 +272,73 @@ uint32_t BicubicRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, con
 }
 }  // namespace
 
+// Nearest samples, four positions at a time: the portable row's tests and
+// truncations lane by lane, and four pixels inside copied together.
+template <uint32_t ch>
+void NearestRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
+                uint8_t* d, uint32_t n)
+{
+    const double W = w, H = h;
+    // Bytes readable from the source's start: a three-channel pixel is read as four.
+    const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
+    uint32_t i = 0;
+    if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
+        const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), low = _mm256_set1_pd(-1.0);
+        const __m256i vss = _mm256_set1_epi64x(int64_t(ss)), vch = _mm256_set1_epi64x(ch);
+        const __m256i last = _mm256_set1_epi64x(int64_t(readable) - 4);
+        for (; i + 4 <= n; i += 4) {
+            const __m256d sx = _mm256_loadu_pd(sxr + i), sy = _mm256_loadu_pd(syr + i);
+            const __m256d in = _mm256_and_pd(
+                _mm256_and_pd(_mm256_cmp_pd(sx, low, _CMP_GT_OQ), _mm256_cmp_pd(sx, vw, _CMP_LT_OQ)),
+                _mm256_and_pd(_mm256_cmp_pd(sy, low, _CMP_GT_OQ), _mm256_cmp_pd(sy, vh, _CMP_LT_OQ)));
+            const int mask = _mm256_movemask_pd(in);
+            if (mask == 0) continue;
+            // Lanes outside are never read: their conversions may overflow.
+            const __m256i xi = _mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(_mm256_and_pd(sx, in)));
+            const __m256i yi = _mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(_mm256_and_pd(sy, in)));
+            const __m256i off = _mm256_add_epi64(_mm256_mul_epu32(yi, vss), _mm256_mul_epu32(xi, vch));
+            alignas(32) uint64_t o[4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(o), off);
+            uint8_t* out = d + uint64_t(i) * ch;
+            // Four bytes at every offset readable (compared signed: offsets stay far below 2^63).
+            const bool wide = mask == 0xF && (ch == 4 || _mm256_movemask_pd(_mm256_castsi256_pd(
+                                                               _mm256_cmpgt_epi64(off, last))) == 0);
+            if (wide) {
+                const __m128i px = Gather4(src, o);
+                if (ch == 4) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px);
+                } else {
+                    const __m128i packed =
+                        _mm_shuffle_epi8(px, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+                    const uint32_t tail = uint32_t(_mm_extract_epi32(packed, 2));
+                    std::memcpy(out + 8, &tail, 4);
+                }
+                continue;
+            }
+            for (int j = 0; j < 4; ++j)
+                if ((mask >> j) & 1) std::memcpy(out + j * ch, src + o[j], ch);
+        }
+    }
+    for (; i < n; ++i) {
+        const double sx = sxr[i], sy = syr[i];
+        if (!(sx > -1 && sx < W && sy > -1 && sy < H)) continue;
+        std::memcpy(d + uint64_t(i) * ch, src + uint64_t(int64_t(sy)) * ss + uint64_t(int64_t(sx)) * ch, ch);
+    }
+}
+
 uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
                            const double* syr, uint8_t* d, uint32_t n, uint32_t* rest)
 {
     return ch == 3 ? BilinearRow<3>(src, w, h, ss, sxr, syr, d, n, rest)
                    : BilinearRow<4>(src, w, h, ss, sxr, syr, d, n, rest);
+}
+
+void NearestRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                      const double* syr, uint8_t* d, uint32_t n)
+{
+    if (ch == 3) NearestRow<3>(src, w, h, ss, sxr, syr, d, n);
+    else NearestRow<4>(src, w, h, ss, sxr, syr, d, n);
 }
 
 }  // namespace polywarp

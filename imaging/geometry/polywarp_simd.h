@@ -13,6 +13,11 @@ namespace polywarp {
 uint32_t BilinearRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
                            const double* syr, uint8_t* d, uint32_t n, uint32_t* rest);
 
+// Nearest samples of the same rows, all of them: pixels mapped outside the
+// source keep their bytes.
+void NearestRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,
+                      const double* syr, uint8_t* d, uint32_t n);
+
 // Bicubic samples of the same rows, equal to the SSE cubic sampler's: every
 // pixel whose 4 x 4 taps lie inside the source is written, the rest listed.
 uint32_t BicubicRowU8AVX2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t ch, const double* sxr,

@@ -548,3 +548,45 @@ TEST(PolygonWarp, PinnedBilinearBytesNearWholeValues)
             EXPECT_EQ(hash, 0x64970084d537ee6cull) << "feature word " << word << ", flags " << flags;
         }
 }
+
+// 8-bit warps of many tiles and bands whose source lines cross the
+// destination's rows steeply: a strong perspective with a narrow far edge, a
+// quarter turn (each destination row reads down a source column), a half turn
+// and a quad reaching past the source with a turn. Grey, RGB and RGBA, padded
+// strides, the destination's noise kept outside. Nearest, bilinear and bicubic
+// share the row loop; each gives one hash on one thread and over 3 or 8 bands,
+// with and without the vector rows.
+TEST(PolygonWarp, PinnedBytesOfSteepWarpsOverBands)
+{
+    const uint32_t w = 523, h = 391, dw = 610, dh = 470;
+    const int32_t sq[8] = {0, 0, 0, 390, 522, 0, 522, 390};
+    const int32_t quads[4][8] = {
+        {260, 20, 0, 469, 330, 25, 609, 469},    // narrow far edge
+        {600, 10, 10, 5, 590, 460, 15, 455},     // quarter turn
+        {605, 465, 609, 3, 2, 462, 6, 0},        // half turn
+        {640, -30, -25, -20, 620, 500, -40, 480},  // quarter turn past the source
+    };
+    const uint64_t pins[3] = {0x93fdd580e14fa3ed, 0x1a5fbbbece8139b1, 0x26b08f1393638723};
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    for (uint32_t method = 0; method < 3; ++method)
+        for (uint32_t word : {detected, detected & ~(1u << 9)})
+            for (uint32_t bands : {1u, 3u, 8u}) {
+                geotest::ThreadsPerJob threads(bands == 1 ? 3 : bands);
+                Rastergem::SetSimdFlags(word);
+                uint64_t hash = 1469598103934665603ull;
+                uint32_t seed = 90;
+                for (uint32_t ch : {1u, 3u, 4u})
+                    for (const auto& dq : quads) {
+                        const uint32_t ss = w * ch + 3, ds = dw * ch + 1;
+                        const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(ss) * h, seed++, 255);
+                        std::vector<uint8_t> dst = geotest::Noise<uint8_t>(size_t(ds) * dh, seed++, 255);
+                        ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, ss, dst.data(), dw, dh, ds, sq, dq, ch * 8,
+                                                        nullptr, 0, method, bands == 1 ? kSingle : 0u),
+                                  1);
+                        for (uint8_t b : dst) hash = (hash ^ b) * 1099511628211ull;
+                    }
+                EXPECT_EQ(hash, pins[method]) << "method " << method << ", feature word " << word << ", bands "
+                                              << bands;
+            }
+}
