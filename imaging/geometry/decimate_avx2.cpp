@@ -22,6 +22,12 @@ uint32_t AreaHalfPixelsAVX2(const uint8_t* r0, const uint8_t* r1, uint8_t* o, ui
         return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
     };
+    // Three-channel rows: both source rows fetched a kilobyte ahead; on one
+    // thread the halving otherwise waits on its loads (measured, 3 channels).
+    const auto ahead = [&](const uint8_t* p) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + 1024), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(p + down + 1024), _MM_HINT_T0);
+    };
     uint32_t x = 0;
     if (channels == 3) {
         // Each half reads 16 bytes for two output pixels (12 used), as the SSSE3 form:
@@ -34,6 +40,7 @@ uint32_t AreaHalfPixelsAVX2(const uint8_t* r0, const uint8_t* r1, uint8_t* o, ui
         const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
         for (; size_t(x + 8) * 6 + 4 <= span && x + 8 <= width; x += 8) {
             const uint8_t* p = r0 + size_t(x) * 6;
+            ahead(p);
             const __m256i a = means(halves(p, p + 24), halves(p + down, p + down + 24), mask);
             const __m256i b = means(halves(p + 12, p + 36), halves(p + down + 12, p + down + 36), mask);
             const __m256i v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi16(a, b), pack), join);

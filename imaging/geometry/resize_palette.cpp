@@ -76,7 +76,10 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
     const double xs = PaletteStep(iw, ow), ys = PaletteStep(ih, oh);
     std::unique_ptr<double[]> fr(geo::NewArray<double>(ow)), gr(geo::NewArray<double>(ow));
     std::unique_ptr<uint32_t[]> c0s(geo::NewArray<uint32_t>(ow)), c1s(geo::NewArray<uint32_t>(ow));
-    if (!fr || !gr || !c0s || !c1s) return code = kRgOutOfMemory, false;
+    // Column weights in 128ths, kept where every column has them.
+    std::unique_ptr<uint32_t[]> w128(geo::NewArray<uint32_t>(ow));
+    if (!fr || !gr || !c0s || !c1s || !w128) return code = kRgOutOfMemory, false;
+    bool whole128 = true;
     for (uint32_t x = 0; x < ow; ++x) {
         const double pos = x * xs;
         const uint64_t i = uint64_t(pos);
@@ -84,6 +87,8 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
         gr[x] = 1 - fr[x];
         c0s[x] = uint32_t(std::min<uint64_t>(i, iw - 1));
         c1s[x] = uint32_t(std::min<uint64_t>(i + 1, iw - 1));
+        w128[x] = palette::Weight128Pair(fr[x]);
+        whole128 = whole128 && w128[x] != 0;
     }
     const size_t samples = size_t(ow) * 3;
     return PaletteRows(code, ow, oh, pooled, flags, [&](uint32_t& code, const JobRect& band) {
@@ -158,7 +163,8 @@ bool PaletteBilinear(uint32_t& code, const uint8_t* in, uint32_t iw, uint32_t ih
                 const uint8_t *s0 = in + size_t(y0) * is, *s1 = in + size_t(y1) * is;
                 fill(s0);
                 if (fy != 0) fill(s1);
-                palette::BilinearRowAVX2(colours, bytes, s0, s1, c0s.get(), c1s.get(), gr.get(), fr.get(), ow, fy, d);
+                palette::BilinearRowAVX2(colours, bytes, s0, s1, c0s.get(), c1s.get(), gr.get(), fr.get(),
+                                         whole128 ? w128.get() : nullptr, ow, fy, d);
             } else if (fy == 0 && held[0] != int64_t(y0) && held[1] != int64_t(y0)) {
                 // The lower row's terms are +0 (finite colours times 0), and
                 // adding them changes no sum: the upper row alone, straight

@@ -249,3 +249,44 @@ TEST(PaletteResize, PinnedBilinearBytesAtExactScalesAndTheByteEnds)
                                      << std::hex << h;
             }
 }
+
+// Odd sizes at scales whose fractions have few binary digits in one axis or
+// both, padded strides, both byte orders and the re-indexed output, on one
+// thread and on the pool, the vector and the portable rows.
+TEST(PaletteResize, PinnedBilinearBytesOfOddSizesAtExactScales)
+{
+    const uint32_t iw = 205, ih = 105, is = 208;
+    const std::vector<uint8_t> idx = geotest::Noise<uint8_t>(size_t(is) * ih, 25);
+    std::vector<uint8_t> pal = geotest::Noise<uint8_t>(1024, 26);
+    for (uint32_t k = 0; k < 3; ++k) pal[k] = 255, pal[4 + k] = 0;
+    const struct {
+        uint32_t ow, oh, hash;
+    } cases[] = {{82, 42, 0x09d99a1f},  {41, 21, 0xbbe2dd6d}, {164, 84, 0x1ee18394}, {137, 70, 0x82a49c52},
+                 {82, 70, 0xa47e2f3a}, {123, 42, 0xda6d44a5}, {1, 42, 0xb9416d0c}};
+    geotest::SimdWordGuard guard;
+    geotest::ThreadsPerJob three(3);
+    const uint32_t detected = Rastergem::DetectSimd();
+    for (const auto& c : cases) {
+        uint32_t first = 0;
+        for (uint32_t word : {detected, detected & ~(1u << 9)})
+            for (uint32_t flags : {0u, 0x100000u}) {
+                Rastergem::SetSimdFlags(word);
+                const uint32_t os = c.ow * 3 + 5;
+                uint32_t h = 2166136261u;
+                for (uint32_t order : {0u, 1u}) {
+                    std::vector<uint8_t> rgb(size_t(os) * c.oh, 0xEE);
+                    ASSERT_TRUE(_rg6_ResizeImage8To24(idx.data(), iw, ih, is, rgb.data(), c.ow, c.oh, os, pal.data(), 16,
+                                                      flags | order));
+                    for (uint8_t b : rgb) h = (h ^ b) * 16777619u;
+                }
+                std::vector<uint8_t> index(size_t(c.ow + 2) * c.oh, 0xEE);
+                ASSERT_TRUE(_rg6_ResizeImage8(idx.data(), iw, ih, is, index.data(), c.ow, c.oh, c.ow + 2, pal.data(), 256,
+                                              16, flags));
+                for (uint8_t b : index) h = (h ^ b) * 16777619u;
+                if (word == detected && flags == 0) first = h;
+                EXPECT_EQ(h, first) << c.ow << " x " << c.oh << " features " << word << " flags " << flags;
+                EXPECT_EQ(h, c.hash) << c.ow << " x " << c.oh << " features " << word << " flags " << flags << " got 0x"
+                                     << std::hex << h;
+            }
+    }
+}
