@@ -252,8 +252,9 @@ TEST(TonarchRender, EightAndSixteenBitsAgree) {
   }
 }
 
-// With the dialog the three results stay cached: a Mix change reuses them, a
-// change of one of a result's controls (or of the zoom) recomputes that one alone.
+// With the dialog the three results and the mix's edge plane stay cached: a
+// Mix change reuses them, a change of one of a result's controls (or of the
+// zoom) recomputes that one alone.
 TEST(TonarchRender, CacheKeysReuseAndInvalidate) {
   const Image im = Synthetic(3);
   Fresh(true);
@@ -291,10 +292,22 @@ TEST(TonarchRender, CacheKeysReuseAndInvalidate) {
   Set(46, 50);
   Render(im, 2);
   for (const int32_t slot : {10, 20, 6}) EXPECT_FALSE(poisoned(slot)) << slot;
+  // The edge plane of edge-weighted mixing stays while the luminance does:
+  // a Mix share keeps it, Brighten remakes it.
+  Set(74, 3);
+  Render(im, 2);
+  ASSERT_NE(GetArrayPointer(12), nullptr);
+  FillArray(12, 7);
+  Set(71, 60);
+  Render(im, 2);
+  EXPECT_TRUE(poisoned(12));
+  Set(46, 20);
+  Render(im, 2);
+  EXPECT_FALSE(poisoned(12));
   // Without the dialog nothing is cached.
   gContext.dialogShown = 0;
   Render(im, 2);
-  for (const int32_t slot : {9, 10, 20, 6}) EXPECT_EQ(GetArrayPointer(slot), nullptr) << slot;
+  for (const int32_t slot : {9, 10, 20, 6, 12}) EXPECT_EQ(GetArrayPointer(slot), nullptr) << slot;
 }
 
 // An abort ends the render at once with the output untouched; a result whose
