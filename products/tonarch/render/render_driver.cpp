@@ -299,7 +299,14 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
   }
   f.done += f.h + f.w;
   if (Aborted(f, 0)) return false;
-  if (!keep) FreeArray(kEnvelopeRows);
+  if (!keep) {
+    // Without a Local step the result takes over the row envelope's block,
+    // shrunk in place (its pages are in memory, where fresh ones would be
+    // faulted in by the row pass's threads). Not in the dialog: a result kept
+    // for the next render holds a block no larger than its plane.
+    if (!gContext.dialogShown && !GetArrayPointer(kAdaptive)) SwapArrays(kAdaptive, kEnvelopeRows);
+    FreeArray(kEnvelopeRows);
+  }
   FreeArray(kAdaptiveEdges);
   GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
