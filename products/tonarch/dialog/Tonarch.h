@@ -26,7 +26,7 @@ constexpr char kTonarchManual[] = "ManualTR.htm";
 // Numbered arrays.
 constexpr int32_t kTrHistogramArray = 5;
 constexpr int32_t kTrLocalCache = 6;      // the cached Local result
-constexpr int32_t kTrCacheKeys = 9;       // 3 x 15 keys: Dynamic, Adaptive, Local
+constexpr int32_t kTrCacheKeys = 9;       // 4 x 15 keys: Dynamic, Adaptive, Local, the mix's edges
 constexpr int32_t kTrDynamicCache = 10;   // the cached Dynamic result
 constexpr int32_t kTrPresetList = 13;     // paths of the global preset menu
 constexpr int32_t kTrPreviewSetArray = 18;  // 257 rows x 3 sets

@@ -163,7 +163,7 @@ int32_t TonarchStartDialog(FilterContext* context) {
     SetControlZOrder(kTrPreviewSets, 0);
     // 5.
     FreshPreviewSets();
-    if (AllocArray(kTrCacheKeys, 3, 15, 1, 4) == 1) FillArray(kTrCacheKeys, 0);
+    if (AllocArray(kTrCacheKeys, 4, 15, 1, 4) == 1) FillArray(kTrCacheKeys, 0);
     // 6.
     for (int32_t n : {kTrGlobalPresetMenu, kTrUpperPresetMenu, kTrMiddlePresetMenu})
       SetControlImage(n, themes ? "buttonmenu_simple3.bmp" : "buttonmenu_simple2.bmp", kImageMode);

@@ -31,7 +31,7 @@ enum : int32_t {
   kLocal = 6, kLuminance = 7, kCacheKeys = 9, kDynamic = 10, kCurveScratch = 11, kMixEdges = 12,
   kLocalBrighten = 14, kContrastCurve = 17, kAdaptive = 20,
 };
-constexpr int32_t kKeyRows = 15;
+constexpr int32_t kKeyRows = 15, kKeyColumns = 4;
 // A key that no control value takes: the result is being recomputed.
 constexpr int32_t kKeyPending = INT32_MIN;
 
@@ -58,13 +58,15 @@ struct Frame {
   int32_t done = 0, total = 1;
 };
 
-// The keys of one result: zoom, the render area and its controls.
+// The keys of one result: zoom, the render area and its controls. The
+// fourth column is the mix's edge plane, made from the luminance alone.
 std::vector<int32_t> KeysOf(int32_t column, const Frame& f) {
   std::vector<int32_t> keys = {f.zoom, f.x0, f.x1, f.y0, f.y1};
-  static const int32_t kControls[3][10] = {
+  static const int32_t kControls[4][10] = {
       {kTrDynDetail, kTrDynStrength, kTrDynVariation, kTrDynHighlights, kTrDynShadows, kTrBrighten, -1},
       {kTrAdaRadius, kTrAdaRadiusVaries, kTrAdaSpeedup, kTrAdaRange, kTrAdaBoost, kTrAdaBoostOn, kTrAdaSoften, kTrAdaHighlights, kTrAdaShadows, kTrBrighten},
-      {kTrLocRadius, kTrLocCompress, kTrLocExpand, kTrLocSoftLight, kTrLocShadows, kTrBrighten, -1}};
+      {kTrLocRadius, kTrLocCompress, kTrLocExpand, kTrLocSoftLight, kTrLocShadows, kTrBrighten, -1},
+      {kTrBrighten, -1}};
   for (const int32_t c : kControls[column]) {
     if (c < 0) break;
     keys.push_back(V(c));
@@ -73,12 +75,12 @@ std::vector<int32_t> KeysOf(int32_t column, const Frame& f) {
 }
 
 bool KeysArray() {
-  if (GetArrayPointer(kCacheKeys) && GetArrayDim(kCacheKeys, 0) >= 3 && GetArrayDim(kCacheKeys, 1) >= kKeyRows &&
-      GetArrayDim(kCacheKeys, 3) == 4)
+  if (GetArrayPointer(kCacheKeys) && GetArrayDim(kCacheKeys, 0) >= kKeyColumns &&
+      GetArrayDim(kCacheKeys, 1) >= kKeyRows && GetArrayDim(kCacheKeys, 3) == 4)
     return true;
-  if (!AllocArray(kCacheKeys, 3, kKeyRows, 1, 4)) return false;
+  if (!AllocArray(kCacheKeys, kKeyColumns, kKeyRows, 1, 4)) return false;
   for (int32_t y = 0; y < kKeyRows; ++y)
-    for (int32_t x = 0; x < 3; ++x) SetArrayValue(kCacheKeys, x, y, 0, kKeyPending);
+    for (int32_t x = 0; x < kKeyColumns; ++x) SetArrayValue(kCacheKeys, x, y, 0, kKeyPending);
   return true;
 }
 
@@ -297,7 +299,14 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
   }
   f.done += f.h + f.w;
   if (Aborted(f, 0)) return false;
-  if (!keep) FreeArray(kEnvelopeRows);
+  if (!keep) {
+    // Without a Local step the result takes over the row envelope's block,
+    // shrunk in place (its pages are in memory, where fresh ones would be
+    // faulted in by the row pass's threads). Not in the dialog: a result kept
+    // for the next render holds a block no larger than its plane.
+    if (!gContext.dialogShown && !GetArrayPointer(kAdaptive)) SwapArrays(kAdaptive, kEnvelopeRows);
+    FreeArray(kEnvelopeRows);
+  }
   FreeArray(kAdaptiveEdges);
   GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
@@ -692,9 +701,14 @@ int32_t TonarchRender(FilterContext* context) {
     stage(3);
     const bool toneTables = V(kTrStretch) > 0 || V(kTrEqualize) > 0;
     const bool plainMix = mode == 2 || noEffect;
-    if (!plainMix && edges && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+    // The dialog keeps the edge plane while the luminance stays: a Mix change
+    // alone would otherwise blur it again, the slowest pass of a re-render.
+    const bool edgesValid = c.dialogShown && Valid(3, kMixEdges, f.bytes, f);
+    if (!plainMix && edges && !edgesValid && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
+      if (c.dialogShown) MarkPending(3);
       SobelEdgeThreads(kLuminance, kMixEdges, 0, 0, 0, 0, 0, f.multi);
       GaussianBlurArray(kMixEdges, 60 / f.zoom, 1, f.multi);
+      if (c.dialogShown) WriteKeys(3, f);
     }
     const uint32_t colour1 = uint32_t(GetControlBackColor(kTrMaskColour1)),
                    colour2 = uint32_t(GetControlBackColor(kTrMaskColour2));
@@ -734,8 +748,8 @@ int32_t TonarchRender(FilterContext* context) {
     }
     // Step 11: release.
     // Returned while the next pass runs (the tone tables and curve are small).
-    if (!c.dialogShown) FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal);
-    FreeArrayDeferred(kMixEdges);
+    if (!c.dialogShown)
+      FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal), FreeArrayDeferred(kMixEdges);
     FreeArrayDeferred(kLuminance);
     if (!applied) {
       // Steps 12 and 13: tone tables.

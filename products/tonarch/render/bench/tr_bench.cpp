@@ -48,7 +48,8 @@ const std::pair<int32_t, int32_t> kDefaults[] = {
     {19, 1},  {31, 50}, {34, 50}, {35, 50}, {29, 50}, {22, 40}, {20, 100}, {21, 100}, {24, 50}, {59, 10},
     {47, 1},  {229, 1}, {129, 26}};
 
-// A second argument keeps the full renders whose names hold it and skips the rest (a profile's quick run).
+// A second argument keeps the full renders whose names hold it and skips the rest (a profile's quick run);
+// "preview" and "stages" run those parts alone.
 const char* gOnly = nullptr;
 
 bool Wanted(const char* name) { return !gOnly || std::strstr(name, gOnly); }
@@ -96,24 +97,8 @@ void Prepare(bool sixteen, int32_t w, int32_t h, int32_t fullW, int32_t fullH, i
   gContext.dialogShown = dialog ? 1 : 0;
 }
 
-void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t rounds) {
-  if (!Wanted(name)) return;
-  double best = 1e30;
-  // Each stage's least processor time over the rounds: on a busy machine one round's figures wander.
-  int32_t leastCpu[6];
-  std::fill(leastCpu, leastCpu + 6, INT32_MAX);
-  for (int32_t r = 0; r < rounds; ++r) {
-    Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
-    const double t0 = Now();
-    TonarchRender(&gContext);
-    best = std::min(best, Now() - t0);
-    for (int32_t i = 0; i < 6; ++i) leastCpu[i] = std::min(leastCpu[i], gTonarchStageCpuMs[i]);
-  }
-  std::printf("render %s %d %.1f\n", name, threads, best);
-  std::printf("# least processor time of each stage over %d rounds (ms): %d, %d, %d, %d, %d, %d\n", rounds, leastCpu[0],
-              leastCpu[1], leastCpu[2], leastCpu[3], leastCpu[4], leastCpu[5]);
-  // Once more with the thread timing: the time outside threaded runs is this thread's alone.
-  Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
+// One render with the thread timing: the time outside threaded runs is this thread's alone.
+void TimedRender() {
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   TonarchRender(&gContext);
@@ -134,6 +119,27 @@ void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t r
     for (int32_t i = 0; i < rec.runCount; ++i) std::printf(" %d:%.1f", i, rec.runs[i].end - rec.runs[i].start);
     std::printf("\n");
   }
+}
+
+void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t rounds) {
+  if (!Wanted(name)) return;
+  double best = 1e30;
+  // Each stage's least processor time over the rounds: on a busy machine one round's figures wander.
+  int32_t leastCpu[6];
+  std::fill(leastCpu, leastCpu + 6, INT32_MAX);
+  for (int32_t r = 0; r < rounds; ++r) {
+    Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
+    const double t0 = Now();
+    TonarchRender(&gContext);
+    best = std::min(best, Now() - t0);
+    for (int32_t i = 0; i < 6; ++i) leastCpu[i] = std::min(leastCpu[i], gTonarchStageCpuMs[i]);
+  }
+  std::printf("render %s %d %.1f\n", name, threads, best);
+  std::printf("# least processor time of each stage over %d rounds (ms): %d, %d, %d, %d, %d, %d\n", rounds, leastCpu[0],
+              leastCpu[1], leastCpu[2], leastCpu[3], leastCpu[4], leastCpu[5]);
+  // Once more with the thread timing.
+  Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
+  TimedRender();
   std::printf("# stages of the last run (ms): luminance %d, Dynamic %d, Adaptive %d, Local %d, mix %d, apply %d\n",
               gTonarchStageMs[0], gTonarchStageMs[1], gTonarchStageMs[2], gTonarchStageMs[3], gTonarchStageMs[4],
               gTonarchStageMs[5]);
@@ -144,11 +150,14 @@ void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t r
 }
 
 // The preview: a 1000 x 700 area standing for the 24 MP image at zoom 6; the
-// first render fills the caches, the timed one follows a Mix change.
+// first render fills the caches, the timed one follows a Mix change. As in the
+// dialog, the renders run on a persistent pool started beforehand: a pool made
+// and retired by each render would cost more than a re-render's passes.
 void Preview(const char* name, bool heavy, int32_t threads, int32_t rounds) {
   double best = 1e30, first = 0;
   for (int32_t r = 0; r < rounds; ++r) {
     Prepare(false, 1000, 700, kW, kH, 6, true, heavy, threads);
+    if (threads > 1) CreateWorkerPool(), gUsePersistentPool = 1;
     double t0 = Now();
     TonarchRender(&gContext);
     first = Now() - t0;
@@ -156,6 +165,10 @@ void Preview(const char* name, bool heavy, int32_t threads, int32_t rounds) {
     t0 = Now();
     TonarchRender(&gContext);
     best = std::min(best, Now() - t0);
+    // The re-render once more with the thread timing, where its time goes.
+    if (r + 1 == rounds) TimedRender();
+    gUsePersistentPool = 0;
+    DestroyWorkerPool();
   }
   std::printf("render %s-first %d %.1f\n", name, threads, first);
   std::printf("render %s %d %.1f\n", name, threads, best);
@@ -259,7 +272,7 @@ int main(int argc, char** argv) {
     Full("24MP-8bit-heavy", false, true, t, rounds);
   }
   for (const int32_t t : {1, all}) {
-    if (gOnly) break;
+    if (gOnly && std::strcmp(gOnly, "preview") != 0) break;
     Preview("preview-default", false, t, rounds);
     Preview("preview-heavy", true, t, rounds);
   }

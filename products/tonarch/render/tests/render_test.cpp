@@ -252,8 +252,9 @@ TEST(TonarchRender, EightAndSixteenBitsAgree) {
   }
 }
 
-// With the dialog the three results stay cached: a Mix change reuses them, a
-// change of one of a result's controls (or of the zoom) recomputes that one alone.
+// With the dialog the three results and the mix's edge plane stay cached: a
+// Mix change reuses them, a change of one of a result's controls (or of the
+// zoom) recomputes that one alone.
 TEST(TonarchRender, CacheKeysReuseAndInvalidate) {
   const Image im = Synthetic(3);
   Fresh(true);
@@ -291,10 +292,22 @@ TEST(TonarchRender, CacheKeysReuseAndInvalidate) {
   Set(46, 50);
   Render(im, 2);
   for (const int32_t slot : {10, 20, 6}) EXPECT_FALSE(poisoned(slot)) << slot;
+  // The edge plane of edge-weighted mixing stays while the luminance does:
+  // a Mix share keeps it, Brighten remakes it.
+  Set(74, 3);
+  Render(im, 2);
+  ASSERT_NE(GetArrayPointer(12), nullptr);
+  FillArray(12, 7);
+  Set(71, 60);
+  Render(im, 2);
+  EXPECT_TRUE(poisoned(12));
+  Set(46, 20);
+  Render(im, 2);
+  EXPECT_FALSE(poisoned(12));
   // Without the dialog nothing is cached.
   gContext.dialogShown = 0;
   Render(im, 2);
-  for (const int32_t slot : {9, 10, 20, 6}) EXPECT_EQ(GetArrayPointer(slot), nullptr) << slot;
+  for (const int32_t slot : {9, 10, 20, 6, 12}) EXPECT_EQ(GetArrayPointer(slot), nullptr) << slot;
 }
 
 // An abort ends the render at once with the output untouched; a result whose
@@ -617,6 +630,38 @@ TEST(TonarchRender, BytesArePinnedForTheApplySettings) {
 }
 
 // Preview off (or the split line dragged) leaves the unfiltered image.
+// The dialog's re-renders with edge-weighted mixing, pinned: one chain of
+// renders that change a Mix share, Brighten (the luminance the edges come
+// from) and the mix methods that need the edges or not, with and without the
+// tone tables, at 8 and 16 bits on 1, 3 and 16 threads. Each hash covers the
+// whole chain.
+TEST(TonarchRender, BytesArePinnedForTheDialogsEdgeMixingReRenders) {
+  struct Pin {
+    bool heavy;
+    uint64_t eight, sixteen;
+  };
+  const Pin pins[] = {{false, 13970368048888949352ull, 16492236063207750055ull},
+                      {true, 3206880456015106395ull, 14842385082869204627ull}};
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 333, 217);
+    for (const Pin& pin : pins)
+      for (const int32_t threads : {1, 3, 16}) {
+        Fresh(true);
+        if (pin.heavy) Heavy();
+        Set(74, 3), Set(76, 4);
+        uint64_t h = 1469598103934665603ull;
+        const auto render = [&] {
+          for (const uint16_t v : Render(im, threads).px) h = (h ^ v) * 1099511628211ull;
+        };
+        render();
+        const std::pair<int32_t, int32_t> changes[] = {{70, 40}, {46, 50}, {76, 1}, {74, 1}, {74, 4}, {46, 0}, {71, 70}};
+        for (const auto& [control, value] : changes) Set(control, value), render();
+        EXPECT_EQ(h, mode > 9 ? pin.sixteen : pin.eight)
+            << "mode " << mode << (pin.heavy ? " heavy" : " edges") << ", " << threads << " threads";
+      }
+  }
+}
+
 TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
   const Image im = Synthetic(3);
   EXPECT_EQ(Worst(RenderWith(im, [] { Set(229, 0); }, 2, true), im), 0);
