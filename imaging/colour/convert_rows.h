@@ -927,6 +927,15 @@ void XyzToLinearBytes(const double* p0, const double* p1, const double* p2, uint
 
 constexpr double kEps = 216.0 / 24389.0, kKap = 24389.0 / 27.0;  // as the converters' kEpsilon, kKappa
 
+// The Lab and Luv kernels are long chains of dependent operations per channel (the
+// cube root, the divisions) with the three channels independent: the compiler's
+// first scheduling pass interleaves the channels' chains, which the processor's
+// window alone cannot reach. Scheduling reorders independent operations only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
+
 template <int N>
 void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white)
 {
@@ -1028,6 +1037,10 @@ void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     if (w1 == 1.0) run.template operator()<true>();
     else run.template operator()<false>();
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 // Interleaved float or double samples widened into the planes and narrowed back;
 // packed pixels by a loop of fixed step, which vectorises.
