@@ -860,6 +860,16 @@ void XyzFromWords(const uint16_t* s, uint32_t ic, uint32_t n, const double* line
     XyzFromSamples<N>(s, ic, n, linear, m, p0, p1, p2);
 }
 
+// From here to the Lab and Luv kernels' end: long chains of dependent operations per
+// channel (the cube root, divisions, the byte tables' look-ups) with the three
+// channels independent. The compiler's first scheduling pass interleaves the
+// channels' chains, which the processor's window alone does not reach. Scheduling
+// reorders independent operations only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
+
 // One channel's byte: its octave bucket's first byte, one more at or past the
 // bucket's next threshold. The clamp into 2^-12 .. 1 only picks the bucket (the end
 // ones hold everything beyond; NaN takes the first); the compare takes v itself, so
@@ -1028,6 +1038,10 @@ void XyzToLuv(double* p0, double* p1, double* p2, uint32_t n, const double* whit
     if (w1 == 1.0) run.template operator()<true>();
     else run.template operator()<false>();
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 // Interleaved float or double samples widened into the planes and narrowed back;
 // packed pixels by a loop of fixed step, which vectorises.

@@ -5,6 +5,7 @@
 // outside the pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -79,9 +80,8 @@ std::vector<uint8_t> TriplesPart(uint32_t part)
 constexpr uint32_t kU16 = 0x200, kF32 = 0x600;
 
 // FNV-1a of a buffer's bytes, as the pins record them.
-uint64_t Fnv(const void* p, size_t n)
+uint64_t Fnv(const void* p, size_t n, uint64_t v = 1469598103934665603ull)
 {
-    uint64_t v = 1469598103934665603ull;
     for (size_t i = 0; i < n; ++i) v = (v ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
     return v;
 }
@@ -497,5 +497,45 @@ TEST(ConvertSimd, RowLayouts)
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) EXPECT_EQ(out[y * s4 + x * 4 + 3], 0x5A);
         for (uint32_t p = w * 4; p < s4; ++p) EXPECT_EQ(out[y * s4 + p], 0x5A);
+    }
+}
+
+TEST(ConvertSimd, EveryByteTripleThroughLabAndHslAndBackPinned)
+{
+    // Every byte triple to Lab doubles (default white) and those back to bytes, and
+    // to HSL and HSV floats and those back: each path's bytes against hashes taken
+    // before the kernels were last reworked. One hash runs on across the sixteen parts.
+    geotest::SimdWordGuard guard;
+    geotest::ThreadsPerJob bands(4);
+    const uint32_t w = 4096, h = 256, s = w * 3;
+    // [Lab, Lab back, HSL back, HSV back, nudged HSL back, nudged HSV back]
+    const uint64_t want[6] = {0xb0d782ed1161d44a, 0x50b24f38390e4c83, 0x951cb3cc8683c383,
+                              0x951cb3cc8683c383, 0x95af84178b19bb08, 0x2c2bb07de787eda3};
+    for (const Path& path : Paths()) {
+        SetSimdFlags(path.word);
+        uint64_t got[6];
+        std::fill(std::begin(got), std::end(got), 1469598103934665603ull);
+        std::vector<double> lab(size_t(s) * h);
+        std::vector<float> f(size_t(s) * h);
+        std::vector<uint8_t> back(size_t(s) * h);
+        for (uint32_t part = 0; part < 16; ++part) {
+            const std::vector<uint8_t> rgb = TriplesPart(part);
+            ASSERT_TRUE(_rg6_RGBToLab(rgb.data(), w, h, s, lab.data(), s, nullptr, nullptr, 1, 0, 0));
+            got[0] = Fnv(lab.data(), lab.size() * 8, got[0]);
+            ASSERT_TRUE(_rg6_LabToRGB(lab.data(), w, h, s, back.data(), s, nullptr, nullptr, 1, 0, 0));
+            got[1] = Fnv(back.data(), back.size(), got[1]);
+            for (uint32_t hsv : {0u, 1u}) {
+                ASSERT_TRUE(_rg6_RGBToHSL(rgb.data(), w, h, s, f.data(), s, kF32 | hsv));
+                ASSERT_TRUE(_rg6_HSLToRGB(f.data(), w, h, s, back.data(), s, kF32 | hsv));
+                got[2 + hsv] = Fnv(back.data(), back.size(), got[2 + hsv]);
+                // The exact floats come back to their bytes; nudged ones land anywhere
+                // between bytes, near the truncation edges too, and a little out of range.
+                for (size_t i = 0; i < f.size(); ++i) f[i] *= 1.0f + float(int(i % 7) - 3) * 0x1p-9f;
+                ASSERT_TRUE(_rg6_HSLToRGB(f.data(), w, h, s, back.data(), s, kF32 | hsv));
+                got[4 + hsv] = Fnv(back.data(), back.size(), got[4 + hsv]);
+            }
+        }
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(got[k], want[k]) << "conversion " << k << " " << path.name << " got 0x" << std::hex << got[k];
     }
 }
