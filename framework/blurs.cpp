@@ -592,14 +592,6 @@ __attribute__((target("avx2"), optimize("fp-contract=off"))) void IirStripAvx2(
   }
 }
 
-bool IirStripsAvx2() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2;
-}
-
 // The strips of a column pass: `strips` of about equal width (whole vectors
 // of values), taken as IirPass takes its column blocks.
 template <typename T>
@@ -1002,8 +994,9 @@ bool BlurIIRColumnStrips(const IirBlurParamsRecord& params, int32_t index, int32
                          int32_t* hi) {
 #ifdef VM_IIR_SIDE_BY_SIDE
   const int32_t slot = params.slot;
-  if (BlurrableSlot(slot) && params.threadCount >= 1 && IirStripsAvx2() &&
-      gIirVectorLimit.load(std::memory_order_relaxed) != 2) {
+  // The widest vector the pass may use (WidestIirVector, or the test seam's limit) at 4 doubles or more.
+  const int32_t limit = gIirVectorLimit.load(std::memory_order_relaxed);
+  if (BlurrableSlot(slot) && params.threadCount >= 1 && WidestIirVector() >= 4 && (limit <= 0 || limit >= 4)) {
     const IirDeal d{nullptr, deal};
     if (deal < 0 && (index < 0 || index >= params.threadCount)) return false;
     const bool ranged = lo && hi;
