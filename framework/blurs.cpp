@@ -510,6 +510,115 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     work.Run(l0, stride, int32_t(std::min<int64_t>(work.rowGroup, (ys - 1 - l0) / stride + 1)));
 }
 
+#ifdef VM_IIR_SIDE_BY_SIDE
+// The column pass over a strip of adjacent values walked row by row, down and
+// back up: each column's recursion state sits in three rows of doubles (in
+// the first-level cache) and the image's rows are read in whole pieces, in
+// order, with no copy of the strip. Per value the operations and their order
+// are IirLine's, each rounded to double. With range, the least and the
+// greatest value written.
+template <typename T>
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void IirStripAvx2(
+    T* data, int64_t rowValues, int32_t values, int32_t ys, const IirCoefficients& k, int32_t p, int32_t mode,
+    double* state, int32_t* range) {
+  typedef Avx2Lanes L;
+  const __m256d B = L::Splat(k.B), c1 = L::Splat(k.c1), c2 = L::Splat(k.c2), c3 = L::Splat(k.c3);
+  const __m256d top = L::Splat(sizeof(T) == 1 ? 255.0 : 32768.0);
+  const double kTop = sizeof(T) == 1 ? 255.0 : 32768.0;
+  double* s[3] = {state, state + values, state + 2 * values};  // newest first
+  __m128i lo = _mm_set1_epi32(range ? range[0] : 0), hi = _mm_set1_epi32(range ? range[1] : 0);
+  int32_t slo = range ? range[0] : 0, shi = range ? range[1] : 0;
+  const int32_t vec = values / 4 * 4;
+  // One position of every column: the oldest state row takes the new values.
+  auto advance = [&](const T* in, T* out, bool ranged) __attribute__((always_inline)) {
+    double* w1 = s[0];
+    double* w2 = s[1];
+    double* w3 = s[2];
+    int32_t j = 0;
+    for (; j < vec; j += 4) {
+      const __m256d w = B * L::Load(in + j) +
+                        (c1 * _mm256_loadu_pd(w1 + j) + c2 * _mm256_loadu_pd(w2 + j) + c3 * _mm256_loadu_pd(w3 + j));
+      _mm256_storeu_pd(w3 + j, w);
+      if (out) {
+        const __m128i i = L::Ints(w, top);
+        if (ranged) lo = _mm_min_epi32(lo, i), hi = _mm_max_epi32(hi, i);
+        const __m128i h = _mm_packus_epi32(i, i);
+        if (sizeof(T) == 1) {
+          const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(h, h));
+          std::memcpy(out + j, &four, 4);
+        } else {
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), h);
+        }
+      }
+    }
+    for (; j < values; ++j) {
+      const double w = k.B * double(in[j]) + (k.c1 * w1[j] + k.c2 * w2[j] + k.c3 * w3[j]);
+      w3[j] = w;
+      if (out) {
+        const double t = w < 0.0 ? 0.0 : (w > kTop ? kTop : w);
+        const int32_t v = int32_t(t);
+        out[j] = T(v);
+        if (ranged) slo = std::min(slo, v), shi = std::max(shi, v);
+      }
+    }
+    s[0] = w3, s[1] = w1, s[2] = w2;
+  };
+  auto row = [&](int32_t y) { return data + int64_t(y) * rowValues; };
+  auto ahead = [&](int32_t y) {
+    const char* q = reinterpret_cast<const char*>(row(y));
+    const int32_t bytes = values * int32_t(sizeof(T));
+    for (int32_t o = 0; o < bytes; o += 64) __builtin_prefetch(q + o);
+    __builtin_prefetch(q + bytes - 1);
+  };
+  const T* first = row(mode == 0 ? std::min(2 * p, ys - 1) : 0);
+  for (int32_t j = 0; j < values; ++j) s[0][j] = s[1][j] = s[2][j] = double(first[j]);
+  for (int32_t i = 2 * p; i >= 1; --i) advance(row(mode == 0 ? std::min(i, ys - 1) : 0), nullptr, false);
+  for (int32_t i = 0; i < ys; ++i) {
+    if (i + kIirAhead < ys) ahead(i + kIirAhead);
+    advance(row(i), row(i), false);
+  }
+  if (mode != 0)
+    for (int32_t i = 0; i < p; ++i) advance(row(ys - 1), nullptr, false);
+  for (int32_t i = ys - 1; i >= 0; --i) {
+    if (i >= kIirAhead) ahead(i - kIirAhead);
+    advance(row(i), row(i), range != nullptr);
+  }
+  if (range) {
+    alignas(16) int32_t a[4], z[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(a), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(z), hi);
+    range[0] = std::min({slo, a[0], a[1], a[2], a[3]});
+    range[1] = std::max({shi, z[0], z[1], z[2], z[3]});
+  }
+}
+
+// The strips of a column pass: `strips` of about equal width (whole vectors
+// of values), taken as IirPass takes its column blocks.
+template <typename T>
+void IirStripPass(const IirBlurParamsRecord& prm, int32_t index, int32_t strips, const IirDeal* deal, int32_t* range) {
+  const int32_t slot = prm.slot;
+  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
+  if (xs < 1 || ys < 1 || planes < 1) return;
+  const int32_t p = std::min({prm.radius10 / 10, xs / 2, ys / 2});
+  const IirCoefficients k = MakeIir(prm.radius10);
+  T* data = static_cast<T*>(gArrayData[slot]);
+  const int64_t rowValues = int64_t(xs) * planes;
+  const int64_t per = std::max<int64_t>(16, (rowValues + std::max(strips, 1) - 1) / std::max(strips, 1));
+  const int32_t width = int32_t((per + 15) / 16 * 16);
+  const int32_t count = int32_t((rowValues + width - 1) / width);
+  std::vector<double> state(size_t(3) * size_t(width));
+  auto run = [&](int32_t b) {
+    const int64_t x0 = int64_t(b) * width;
+    const int32_t values = int32_t(std::min<int64_t>(width, rowValues - x0));
+    IirStripAvx2<T>(data + x0, rowValues, values, ys, k, p, prm.mode, state.data(), range);
+  };
+  if (deal)
+    for (int32_t b = deal->Next(count); b < count; b = deal->Next(count)) run(b);
+  else
+    for (int32_t b = index; b < count; b += prm.threadCount) run(b);
+}
+#endif
+
 #if defined(__x86_64__)
 #define VM_KERNEL_AVX2 1
 bool KernelAvx2() {
@@ -879,6 +988,28 @@ bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, in
   else IirPass<uint16_t>(params, deal < 0 ? index : 0, rows, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
   if (ranged) *lo = range[0], *hi = range[1];
   return ranged;
+}
+
+bool BlurIIRColumnStrips(const IirBlurParamsRecord& params, int32_t index, int32_t deal, int32_t strips, int32_t* lo,
+                         int32_t* hi) {
+#ifdef VM_IIR_SIDE_BY_SIDE
+  const int32_t slot = params.slot;
+  // The widest vector the pass may use (WidestIirVector, or the test seam's limit) at 4 doubles or more.
+  const int32_t limit = gIirVectorLimit.load(std::memory_order_relaxed);
+  if (BlurrableSlot(slot) && params.threadCount >= 1 && WidestIirVector() >= 4 && (limit <= 0 || limit >= 4)) {
+    const IirDeal d{nullptr, deal};
+    if (deal < 0 && (index < 0 || index >= params.threadCount)) return false;
+    const bool ranged = lo && hi;
+    int32_t range[2] = {gArrayElementBytes[slot] == 1 ? 255 : 65535, 0};
+    if (gArrayElementBytes[slot] == 1)
+      IirStripPass<uint8_t>(params, index, strips, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
+    else
+      IirStripPass<uint16_t>(params, index, strips, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
+    if (ranged) *lo = range[0], *hi = range[1];
+    return ranged;
+  }
+#endif
+  return BlurIIRPass(params, index, false, deal, lo, hi);
 }
 
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {
