@@ -75,6 +75,40 @@ void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, 
     }
 }
 
+namespace {
+
+// Row j of a plane of tiles (tile t holds K columns, row after row) into
+// channel 0 of dst's row j, for the first width columns.
+template <class T, uint32_t K, uint32_t N>
+void TileRowToSamples(const T* plane, uint64_t tileSize, uint32_t j, uint32_t width, uint32_t channels, T* row)
+{
+    const uint32_t ch = N ? N : channels;
+    const T* p = plane + static_cast<uint64_t>(j) * K;
+    uint32_t x = 0;
+    for (; x + K <= width; x += K, p += tileSize) {
+        T* o = row + static_cast<uint64_t>(x) * ch;
+        for (uint32_t i = 0; i < K; ++i) o[static_cast<uint64_t>(i) * ch] = p[i];
+    }
+    for (uint32_t i = 0; x + i < width; ++i) row[static_cast<uint64_t>(x + i) * ch] = p[i];
+}
+
+template <class T, uint32_t K>
+void TilesToSamples(const T* plane, uint64_t tileSize, uint32_t width, uint32_t height, uint32_t channels, T* dst,
+                    uint32_t dstStride)
+{
+    for (uint32_t j = 0; j < height; ++j) {
+        T* row = dst + static_cast<uint64_t>(j) * dstStride;
+        switch (channels) {
+        case 1: TileRowToSamples<T, K, 1>(plane, tileSize, j, width, channels, row); break;
+        case 3: TileRowToSamples<T, K, 3>(plane, tileSize, j, width, channels, row); break;
+        case 4: TileRowToSamples<T, K, 4>(plane, tileSize, j, width, channels, row); break;
+        default: TileRowToSamples<T, K, 0>(plane, tileSize, j, width, channels, row); break;
+        }
+    }
+}
+
+}  // namespace
+
 template <class T>
 bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
                                  T* dst, uint32_t dstStride, double sigmaX, double sigmaY, uint32_t flags)
@@ -106,6 +140,13 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     }
     Inter* inter = inter_.Data();
     double* res = lines.Data();
+    // Whole-number samples without a callback leave the pass down in a plane
+    // of tiles laid out as the intermediate, then go to the destination row
+    // by row: a column written straight into the rows touches a new page, and
+    // misses the cache, at every row. Without the plane they go straight.
+    RGArray<T> plane;
+    if (std::is_integral_v<T> && !hasProgress) plane.SetSize(tiles * tileSize);
+    T* const tiled = plane.Data();
     // TruncI32 and ClampD + StoreClamped without branches, so that runs of
     // lanes convert side by side; NaN, the ends of the range and everything
     // between come out as they do.
@@ -160,10 +201,14 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             FilterLanes<Inter>(lane, K, height, res);
             T* base = dst + static_cast<uint64_t>(x0) * channels + c;
             if (!hasProgress && std::is_integral_v<T>) {
+                // Into the tile's rows of the plane, K samples apart, or the destination.
+                T* out = tiled ? tiled + static_cast<uint64_t>(x0 / K) * tileSize : base;
+                const uint64_t lineStride = tiled ? K : dstStride, laneStep = tiled ? 1 : channels;
                 if constexpr (sizeof(T) == 1)
-                    kern.dericheToU8(res, height, reinterpret_cast<uint8_t*>(base), dstStride, channels, nk, 0.0, top);
+                    kern.dericheToU8(res, height, reinterpret_cast<uint8_t*>(out), lineStride, laneStep, nk, 0.0, top);
                 else if constexpr (sizeof(T) == 2)
-                    kern.dericheToU16(res, height, reinterpret_cast<uint16_t*>(base), dstStride, channels, nk, 0.0, top);
+                    kern.dericheToU16(res, height, reinterpret_cast<uint16_t*>(out), lineStride, laneStep, nk, 0.0,
+                                      top);
                 continue;
             }
             if (!hasProgress) {
@@ -188,6 +233,7 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 if (!Report(hasProgress, error, 2 * c, 2 * channels)) return false;
             }
         }
+        if (tiled) TilesToSamples<T, K>(tiled, tileSize, width, height, channels, dst + c, dstStride);
     }
     inter_.Free();
     scratch_.Free();
