@@ -3,6 +3,9 @@
 // then columns. Its cost does not depend on sigma.
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
@@ -76,6 +79,25 @@ void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, 
 }
 
 namespace {
+
+// n rows of K whole numbers from a block to tile rows K apart; stream is set
+// only for 16-byte aligned tiles too large to stay in the caches, whose
+// lines are then written without being read first.
+template <uint32_t K>
+void BlockToTile(const int32_t* block, uint32_t n, int32_t* out, bool stream)
+{
+#ifdef __SSE2__
+    if (stream) {
+        for (uint32_t r = 0; r < n; ++r)
+            for (uint32_t i = 0; i < K; i += 4)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + r * K + i),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(block + r * K + i)));
+        return;
+    }
+#endif
+    (void)stream;
+    std::memcpy(out, block, sizeof(int32_t) * K * n);
+}
 
 // Row j of a plane of tiles (tile t holds K columns, row after row) into
 // channel 0 of dst's row j, for the first width columns.
@@ -165,6 +187,12 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
         return StoreClamped<T>(c < top ? c : top);
     };
     const GaussKernels& kern = GaussKernelsForCpu();
+    // The intermediate's tile rows are written from a block in the cache:
+    // for large images with stores that bypass it, since each group of lines
+    // writes a piece of every tile and the tiles are read back only later.
+    const bool stream = std::is_integral_v<Inter> && tiles * tileSize * sizeof(Inter) >= (uint64_t(16) << 20) &&
+                        reinterpret_cast<uintptr_t>(inter) % 16 == 0;
+    alignas(64) int32_t block[K * K];
     for (uint32_t c = 0; c < channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;
         SetSigma(sigmaX);
@@ -183,13 +211,18 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 Inter* out = inter + t * tileSize + static_cast<uint64_t>(y0) * K;
                 const double* v = res + static_cast<uint64_t>(i0) * K;
                 if constexpr (std::is_integral_v<Inter>) {
-                    kern.dericheToI32(v, ni, out, 1, K, nk, -2147483648.0, 2147483647.0);
+                    if (ni < K) std::memset(block, 0, sizeof block);  // the spare columns, never read
+                    kern.dericheToI32(v, ni, block, 1, K, nk, -2147483648.0, 2147483647.0);
+                    BlockToTile<K>(block, nk, out, stream);
                 } else {
                     for (uint32_t i = 0; i < ni; ++i)
                         for (uint32_t k = 0; k < nk; ++k) out[k * K + i] = ToInter(v[i * K + k]);
                 }
             }
         }
+#ifdef __SSE2__
+        if (stream) _mm_sfence();
+#endif
         if (!Report(hasProgress, error, c, 2 * channels)) return false;
         if (sigmaY != sigmaX) SetSigma(sigmaY);
         // Columns, kLanes at a time: each column of the intermediate is one run.
