@@ -102,12 +102,17 @@ void BlockToTile(const int32_t* block, uint32_t n, int32_t* out, bool stream)
 // Row j of a plane of tiles (tile t holds K columns, row after row) into
 // channel 0 of dst's row j, for the first width columns.
 template <class T, uint32_t K, uint32_t N>
-void TileRowToSamples(const T* plane, uint64_t tileSize, uint32_t j, uint32_t width, uint32_t channels, T* row)
+void TileRowToSamples(const T* plane, uint64_t tileSize, uint32_t j, uint32_t width, uint32_t height, uint32_t channels,
+                      T* row)
 {
     const uint32_t ch = N ? N : channels;
     const T* p = plane + static_cast<uint64_t>(j) * K;
+    // Each tile is its own stream, too far from the next for the processor
+    // to fetch ahead: the rows a few below are asked for here.
+    const uint32_t ahead = j + 8 < height ? 8 * K : 0;
     uint32_t x = 0;
     for (; x + K <= width; x += K, p += tileSize) {
+        __builtin_prefetch(p + ahead);
         T* o = row + static_cast<uint64_t>(x) * ch;
         for (uint32_t i = 0; i < K; ++i) o[static_cast<uint64_t>(i) * ch] = p[i];
     }
@@ -121,10 +126,10 @@ void TilesToSamples(const T* plane, uint64_t tileSize, uint32_t width, uint32_t 
     for (uint32_t j = 0; j < height; ++j) {
         T* row = dst + static_cast<uint64_t>(j) * dstStride;
         switch (channels) {
-        case 1: TileRowToSamples<T, K, 1>(plane, tileSize, j, width, channels, row); break;
-        case 3: TileRowToSamples<T, K, 3>(plane, tileSize, j, width, channels, row); break;
-        case 4: TileRowToSamples<T, K, 4>(plane, tileSize, j, width, channels, row); break;
-        default: TileRowToSamples<T, K, 0>(plane, tileSize, j, width, channels, row); break;
+        case 1: TileRowToSamples<T, K, 1>(plane, tileSize, j, width, height, channels, row); break;
+        case 3: TileRowToSamples<T, K, 3>(plane, tileSize, j, width, height, channels, row); break;
+        case 4: TileRowToSamples<T, K, 4>(plane, tileSize, j, width, height, channels, row); break;
+        default: TileRowToSamples<T, K, 0>(plane, tileSize, j, width, height, channels, row); break;
         }
     }
 }
