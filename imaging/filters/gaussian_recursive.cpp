@@ -3,6 +3,9 @@
 // then columns. Its cost does not depend on sigma.
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
@@ -75,6 +78,64 @@ void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, 
     }
 }
 
+namespace {
+
+// n rows of K whole numbers from a block to tile rows K apart; stream is set
+// only for 16-byte aligned tiles too large to stay in the caches, whose
+// lines are then written without being read first.
+template <uint32_t K>
+void BlockToTile(const int32_t* block, uint32_t n, int32_t* out, bool stream)
+{
+#ifdef __SSE2__
+    if (stream) {
+        for (uint32_t r = 0; r < n; ++r)
+            for (uint32_t i = 0; i < K; i += 4)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out + r * K + i),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(block + r * K + i)));
+        return;
+    }
+#endif
+    (void)stream;
+    std::memcpy(out, block, sizeof(int32_t) * K * n);
+}
+
+// Row j of a plane of tiles (tile t holds K columns, row after row) into
+// channel 0 of dst's row j, for the first width columns.
+template <class T, uint32_t K, uint32_t N>
+void TileRowToSamples(const T* plane, uint64_t tileSize, uint32_t j, uint32_t width, uint32_t height, uint32_t channels,
+                      T* row)
+{
+    const uint32_t ch = N ? N : channels;
+    const T* p = plane + static_cast<uint64_t>(j) * K;
+    // Each tile is its own stream, too far from the next for the processor
+    // to fetch ahead: the rows a few below are asked for here.
+    const uint32_t ahead = j + 8 < height ? 8 * K : 0;
+    uint32_t x = 0;
+    for (; x + K <= width; x += K, p += tileSize) {
+        __builtin_prefetch(p + ahead);
+        T* o = row + static_cast<uint64_t>(x) * ch;
+        for (uint32_t i = 0; i < K; ++i) o[static_cast<uint64_t>(i) * ch] = p[i];
+    }
+    for (uint32_t i = 0; x + i < width; ++i) row[static_cast<uint64_t>(x + i) * ch] = p[i];
+}
+
+template <class T, uint32_t K>
+void TilesToSamples(const T* plane, uint64_t tileSize, uint32_t width, uint32_t height, uint32_t channels, T* dst,
+                    uint32_t dstStride)
+{
+    for (uint32_t j = 0; j < height; ++j) {
+        T* row = dst + static_cast<uint64_t>(j) * dstStride;
+        switch (channels) {
+        case 1: TileRowToSamples<T, K, 1>(plane, tileSize, j, width, height, channels, row); break;
+        case 3: TileRowToSamples<T, K, 3>(plane, tileSize, j, width, height, channels, row); break;
+        case 4: TileRowToSamples<T, K, 4>(plane, tileSize, j, width, height, channels, row); break;
+        default: TileRowToSamples<T, K, 0>(plane, tileSize, j, width, height, channels, row); break;
+        }
+    }
+}
+
+}  // namespace
+
 template <class T>
 bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, uint32_t channels, uint32_t srcStride,
                                  T* dst, uint32_t dstStride, double sigmaX, double sigmaY, uint32_t flags)
@@ -106,6 +167,13 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     }
     Inter* inter = inter_.Data();
     double* res = lines.Data();
+    // Whole-number samples without a callback leave the pass down in a plane
+    // of tiles laid out as the intermediate, then go to the destination row
+    // by row: a column written straight into the rows touches a new page, and
+    // misses the cache, at every row. Without the plane they go straight.
+    RGArray<T> plane;
+    if (std::is_integral_v<T> && !hasProgress) plane.SetSize(tiles * tileSize);
+    T* const tiled = plane.Data();
     // TruncI32 and ClampD + StoreClamped without branches, so that runs of
     // lanes convert side by side; NaN, the ends of the range and everything
     // between come out as they do.
@@ -124,6 +192,12 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
         return StoreClamped<T>(c < top ? c : top);
     };
     const GaussKernels& kern = GaussKernelsForCpu();
+    // The intermediate's tile rows are written from a block in the cache:
+    // for large images with stores that bypass it, since each group of lines
+    // writes a piece of every tile and the tiles are read back only later.
+    const bool stream = std::is_integral_v<Inter> && tiles * tileSize * sizeof(Inter) >= (uint64_t(16) << 20) &&
+                        reinterpret_cast<uintptr_t>(inter) % 16 == 0;
+    alignas(64) int32_t block[K * K];
     for (uint32_t c = 0; c < channels; ++c) {
         if (!ChannelSelected(flags, c)) continue;
         SetSigma(sigmaX);
@@ -142,13 +216,18 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 Inter* out = inter + t * tileSize + static_cast<uint64_t>(y0) * K;
                 const double* v = res + static_cast<uint64_t>(i0) * K;
                 if constexpr (std::is_integral_v<Inter>) {
-                    kern.dericheToI32(v, ni, out, 1, K, nk, -2147483648.0, 2147483647.0);
+                    if (ni < K) std::memset(block, 0, sizeof block);  // the spare columns, never read
+                    kern.dericheToI32(v, ni, block, 1, K, nk, -2147483648.0, 2147483647.0);
+                    BlockToTile<K>(block, nk, out, stream);
                 } else {
                     for (uint32_t i = 0; i < ni; ++i)
                         for (uint32_t k = 0; k < nk; ++k) out[k * K + i] = ToInter(v[i * K + k]);
                 }
             }
         }
+#ifdef __SSE2__
+        if (stream) _mm_sfence();
+#endif
         if (!Report(hasProgress, error, c, 2 * channels)) return false;
         if (sigmaY != sigmaX) SetSigma(sigmaY);
         // Columns, kLanes at a time: each column of the intermediate is one run.
@@ -160,10 +239,14 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             FilterLanes<Inter>(lane, K, height, res);
             T* base = dst + static_cast<uint64_t>(x0) * channels + c;
             if (!hasProgress && std::is_integral_v<T>) {
+                // Into the tile's rows of the plane, K samples apart, or the destination.
+                T* out = tiled ? tiled + static_cast<uint64_t>(x0 / K) * tileSize : base;
+                const uint64_t lineStride = tiled ? K : dstStride, laneStep = tiled ? 1 : channels;
                 if constexpr (sizeof(T) == 1)
-                    kern.dericheToU8(res, height, reinterpret_cast<uint8_t*>(base), dstStride, channels, nk, 0.0, top);
+                    kern.dericheToU8(res, height, reinterpret_cast<uint8_t*>(out), lineStride, laneStep, nk, 0.0, top);
                 else if constexpr (sizeof(T) == 2)
-                    kern.dericheToU16(res, height, reinterpret_cast<uint16_t*>(base), dstStride, channels, nk, 0.0, top);
+                    kern.dericheToU16(res, height, reinterpret_cast<uint16_t*>(out), lineStride, laneStep, nk, 0.0,
+                                      top);
                 continue;
             }
             if (!hasProgress) {
@@ -188,6 +271,7 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 if (!Report(hasProgress, error, 2 * c, 2 * channels)) return false;
             }
         }
+        if (tiled) TilesToSamples<T, K>(tiled, tileSize, width, height, channels, dst + c, dstStride);
     }
     inter_.Free();
     scratch_.Free();

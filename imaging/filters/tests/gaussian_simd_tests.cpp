@@ -213,7 +213,7 @@ TEST(GaussianKernels, DirectMethodIntoAnOverlappingDestination)
 // use: every channel count, lines that fill or leave spare lanes, images
 // smaller than a group of lines, sigmas whose horizontal results leave the
 // 16-bit range (or every range), a different destination stride and the
-// destination written over the source.
+// destination written over the source, for 8, 16-bit and real samples.
 TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
 {
     struct RCase {
@@ -247,6 +247,12 @@ TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
         {"u8 3ch large", kU8, 2900, 1000, 3, 0, 0, 2.0, 2.0, 7, false, 0xf200d3b0fb9f2e65ull},
         {"u8 1ch large, rows not lined up", kU8, 4100, 2100, 1, 0, 5, 2.0, 3.0, 1, false, 0xeb04e621d39817b3ull},
         {"u16 3ch", kU16, 70, 30, 3, 1, 0, 2.0, 2.0, 7, false, 0x4e740d46ad18472eull},
+        {"u16 1ch", kU16, 53, 37, 1, 0, 3, 2.0, 1.0, 1, false, 0x680ebf9c34a4cca5ull},
+        {"u16 4ch, channel 2 kept", kU16, 35, 22, 4, 2, 0, 1.5, 2.0, 0xB, false, 0xdc072ad64338ed79ull},
+        {"u16 3ch large", kU16, 2100, 700, 3, 0, 1, 2.0, 2.0, 7, false, 0x1870d2a755d2b851ull},
+        {"u16 1ch large, in place", kU16, 3000, 900, 1, 3, 3, 2.0, 2.5, 1, true, 0xb87f8a03fcbf78e2ull},
+        {"u8 3ch 24 columns, tall", kU8, 24, 3000, 3, 0, 0, 2.0, 2.0, 7, false, 0x71a3ad220995d1bdull},
+        {"double 1ch", kF64, 37, 21, 1, 0, 0, 2.0, 2.0, 1, false, 0x093d646dc4af9d70ull},
         {"float 3ch", kF32, 40, 25, 3, 0, 0, 2.0, 2.0, 7, false, 0xb1d8ddc9de911753ull},
     };
     auto run = [](const RCase& c) {
