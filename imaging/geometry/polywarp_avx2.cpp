@@ -92,7 +92,6 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     // floors, fractions and weights of Bilinear's per-pixel form, lane by lane.
     if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
         const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
-        const __m256i vreadable = _mm256_set1_epi64x(int64_t(readable));
         // Byte 4j of each pixel's four to 32 bits in lane j (a channel's index added).
         const __m128i spread = _mm_setr_epi8(0, -128, -128, -128, 4, -128, -128, -128, 8, -128, -128, -128, 12, -128,
                                              -128, -128);
@@ -101,8 +100,9 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
         for (; i + 4 <= n; i += 4) {
             const __m256d sx = _mm256_loadu_pd(sxr + i), sy = _mm256_loadu_pd(syr + i);
             const __m256d fx0 = _mm256_floor_pd(sx), fy0 = _mm256_floor_pd(sy);
-            const __m256d x1 = _mm256_round_pd(_mm256_add_pd(sx, one), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-            const __m256d y1 = _mm256_round_pd(_mm256_add_pd(sy, one), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            // s + 1 before its truncation: for s >= 0 it is below a whole size
+            // exactly when its truncation is, and the conversions truncate.
+            const __m256d x1 = _mm256_add_pd(sx, one), y1 = _mm256_add_pd(sy, one);
             const __m256d in = _mm256_and_pd(
                 _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
                               _mm256_and_pd(_mm256_cmp_pd(sx, vw, _CMP_LT_OQ), _mm256_cmp_pd(sy, vh, _CMP_LT_OQ))),
@@ -121,19 +121,24 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
             const __m128i y1i = _mm256_cvttpd_epi32(_mm256_and_pd(y1, in));
             // Neighbouring columns (x1 = x0 + 1, as almost always): the taps come
             // as two pairs from the two rows' offsets, taken in 64 bits.
-            const int pairs = mask & _mm256_movemask_pd(_mm256_cmp_pd(x1, _mm256_add_pd(fx0, one), _CMP_EQ_OQ));
+            // x0 + 1 <= sx + 1 always, so the truncation is x0 + 1 below x0 + 2.
+            const int pairs =
+                mask & _mm256_movemask_pd(_mm256_cmp_pd(x1, _mm256_add_pd(fx0, _mm256_set1_pd(2.0)), _CMP_LT_OQ));
             if (pairs == 0xF) {
-                const __m256i col = _mm256_mul_epu32(_mm256_cvtepu32_epi64(x0i), _mm256_set1_epi64x(ch));
-                const __m256i vss = _mm256_set1_epi64x(int64_t(ss));
-                alignas(32) uint64_t a0[4], a1[4];
-                const __m256i v1 = _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(y1i), vss), col);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(a0),
-                                   _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(y0i), vss), col));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(a1), v1);
-                // Four bytes are read at each tap: a1 + ch + 4 <= readable, compared
-                // signed (offsets stay far below 2^63).
-                const int ok = _mm256_movemask_pd(_mm256_castsi256_pd(
-                    _mm256_cmpgt_epi64(vreadable, _mm256_add_epi64(v1, _mm256_set1_epi64x(int64_t(ch) + 3)))));
+                // The offsets in general registers: moving 64-bit lanes out of
+                // vectors costs more than the multiplies.
+                _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0i);
+                _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0i);
+                _mm_store_si128(reinterpret_cast<__m128i*>(y1s), y1i);
+                uint64_t a0[4], a1[4];
+                for (int j = 0; j < 4; ++j) {
+                    const uint64_t col = uint64_t(uint32_t(x0s[j])) * ch;
+                    a0[j] = uint64_t(uint32_t(y0s[j])) * ss + col;
+                    a1[j] = uint64_t(uint32_t(y1s[j])) * ss + col;
+                }
+                // Four bytes are read at each tap: a1 + ch + 4 <= readable.
+                int ok = 0;
+                for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
                 if (ok == 0xF) {
                     // All four, a channel's four pixels in the lanes: the sums of
                     // SumTaps lane by lane, without the fourth lane a pixel of
