@@ -678,6 +678,32 @@ __attribute__((target("avx2"))) void KernelRowSumsAvx2(const int32_t* const* row
     }
   }
 }
+
+// KernelBlurRowSums over 8-bit rows, 16 values at a time: two taps' values and
+// weights side by side in 16-bit lanes, their products summed in pairs. The
+// sums are the exact ones (below 2^24), so the quotients are the 32-bit path's.
+__attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
+                                                        int32_t width, int32_t total, int32_t* q) {
+  const __m256 fdivisor = _mm256_set1_ps(float(total));
+  const __m256i zero = _mm256_setzero_si256();
+  for (int32_t j = 0; j < width; j += 16) {
+    // lo holds values 0-3 and 8-11, hi 4-7 and 12-15 (the unpacks work per 128-bit half).
+    __m256i lo = zero, hi = zero;
+    for (int32_t m = 0; m < taps; m += 2) {
+      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m] + j)));
+      const bool pair = m + 1 < taps;
+      const __m256i b =
+          pair ? _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m + 1] + j))) : zero;
+      const __m256i wm = _mm256_set1_epi32(int32_t(uint32_t(w[m]) | (pair ? uint32_t(w[m + 1]) << 16 : 0u)));
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wm));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wm));
+    }
+    const __m256i s0 = _mm256_permute2x128_si256(lo, hi, 0x20), s1 = _mm256_permute2x128_si256(lo, hi, 0x31);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j), _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(s0), fdivisor)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j + 8),
+                        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(s1), fdivisor)));
+  }
+}
 #endif
 
 // The column pass row by row, over strips of adjacent values: a ring holds the
@@ -794,6 +820,23 @@ void KernelBlurRowSums(const int32_t* const* rows, const int32_t* w, int32_t tap
   } else {
     const double divisor = total;
     for (int32_t j = done; j < width; ++j) q[j] = int32_t(double(int32_t(acc[j])) / divisor);
+  }
+}
+
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                        int32_t* q) {
+  int32_t done = 0;
+#if VM_KERNEL_AVX2
+  if (KernelAvx2()) {
+    done = width / 16 * 16;
+    KernelRowSums8Avx2(rows, w, taps, done, total, q);
+  }
+#endif
+  const float fdivisor = float(total);
+  for (int32_t j = done; j < width; ++j) {
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += int32_t(rows[m][j]) * w[m];
+    q[j] = int32_t(float(sum) / fdivisor);
   }
 }
 

@@ -361,3 +361,37 @@ TEST_F(BlursTest, BlurFromAnotherArrayIsTheCopyBlurred) {
     }
   EXPECT_EQ(GaussianBlurArrayFrom(9, 5, 10, 1, 0), 0);  // no source
 }
+
+// The 8-bit column sums against the 32-bit ones for every kernel the builder
+// makes: widths around the 16-value blocks, noise and full-scale rows.
+TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
+  uint32_t s = 99;
+  std::vector<uint8_t> bytes(255 * 40);
+  std::vector<int32_t> wide(bytes.size()), q8(40), q32(40);
+  std::vector<uint32_t> acc(40);
+  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
+    for (int32_t trim : {0, 1}) {
+      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+      const int32_t taps = 2 * BuildBlurKernel(r10, trim, weights, &total) + 1;
+      for (int32_t fill : {0, 1, 2}) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+          s = s * 1103515245u + 12345u;
+          bytes[i] = fill == 0 ? uint8_t(s >> 24) : fill == 1 ? 255 : uint8_t((s >> 20) & 1 ? 255 : 0);
+          wide[i] = bytes[i];
+        }
+        const uint8_t* rows8[2 * kKernelMaxHalfWidth + 1];
+        const int32_t* rows32[2 * kKernelMaxHalfWidth + 1];
+        for (int32_t width : {1, 15, 16, 17, 33, 40}) {
+          // Rows in a scattered order, as a ring hands them over.
+          for (int32_t m = 0; m < taps; ++m) {
+            const size_t row = size_t((m * 7 + width) % taps) * 40 + size_t(40 - width);
+            rows8[m] = bytes.data() + row, rows32[m] = wide.data() + row;
+          }
+          KernelBlurRowSums8(rows8, weights, taps, width, total, q8.data());
+          KernelBlurRowSums(rows32, weights, taps, width, total, true, q32.data(), acc.data());
+          for (int32_t j = 0; j < width; ++j)
+            ASSERT_EQ(q8[size_t(j)], q32[size_t(j)]) << "r10 " << r10 << " trim " << trim << " width " << width << " at " << j;
+        }
+      }
+    }
+}
