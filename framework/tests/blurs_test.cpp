@@ -395,3 +395,33 @@ TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
       }
     }
 }
+
+// A line blurred on its own is the array blur's row pass of a one-row array:
+// every kernel, lines from just past its half width on (shorter ones read
+// results the copy blurred in place has), noise and full-scale steps.
+TEST_F(BlursTest, OneLineIsTheArraysRowPass) {
+  uint32_t s = 7;
+  std::vector<int32_t> ext(600);
+  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
+    for (int32_t trim : {0, 1}) {
+      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+      const int32_t k = BuildBlurKernel(r10, trim, weights, &total);
+      for (int32_t n : {k + 1, k + 2, 2 * k + 1, 2 * k + 16, 2 * k + 17, 2 * k + 47, 301}) {
+        if (n > 301) continue;
+        for (int32_t fill : {0, 1}) {
+          ASSERT_EQ(AllocArray(1, n, 1, 1, 1), 1);
+          std::vector<uint8_t> line(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+          for (int32_t x = 0; x < n; ++x) {
+            s = s * 1103515245u + 12345u;
+            line[size_t(x)] = fill == 0 ? uint8_t(s >> 24) : (x / 3) % 2 ? 255 : 0;
+            SetArrayValue(1, x, 0, 0, line[size_t(x)]);
+          }
+          KernelBlurLine(line.data(), out.data(), n, weights, k, total, ext.data());
+          KernelBlurParams = {1, r10, trim, 1};
+          BlurArrayKernelRows(0);
+          for (int32_t x = 0; x < n; ++x)
+            ASSERT_EQ(out[size_t(x)], GetArrayValue(1, x, 0, 0)) << "r10 " << r10 << " trim " << trim << " n " << n << " at " << x;
+        }
+      }
+    }
+}
