@@ -840,9 +840,31 @@ void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t ta
   }
 }
 
+// KernelLine's bytes for a contiguous 8-bit line, its window values kept as
+// bytes in ext's storage and the body's sums taken as the column pass's.
 void KernelBlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
-                    int32_t* ext) {
-  KernelLine(Line<uint8_t>{const_cast<uint8_t*>(from), 1, n}, Line<uint8_t>{to, 1, n}, weights, k, total, ext);
+                    int32_t* ext32) {
+  uint8_t* ext = reinterpret_cast<uint8_t*>(ext32);
+  for (int32_t m = 0; m < k; ++m) ext[m] = from[std::min(k - m, n - 1)];
+  std::memcpy(ext + k, from, size_t(n));
+  for (int32_t p = n; p < k; ++p) ext[k + p] = from[n - 1];
+  const int32_t taps = 2 * k + 1, body = std::max(n - k, 0);
+  constexpr int32_t kChunk = 256;
+  int32_t q[kChunk];
+  const uint8_t* rows[2 * kKernelMaxHalfWidth + 1];
+  for (int32_t t0 = 0; t0 < body; t0 += kChunk) {
+    const int32_t count = std::min(kChunk, body - t0);
+    for (int32_t m = 0; m < taps; ++m) rows[m] = ext + t0 + m;
+    KernelBlurRowSums8(rows, weights, taps, count, total, q);
+    for (int32_t i = 0; i < count; ++i) to[t0 + i] = uint8_t(std::clamp(q[i], 0, 255));
+  }
+  // The far end re-reads results already written.
+  for (int32_t t = body; t < n; ++t) {
+    if (t >= n - k) ext[t + 2 * k] = to[std::clamp(2 * t - n, 0, n - 1)];
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += int32_t(ext[t + m]) * weights[m];
+    to[t] = uint8_t(std::clamp(sum / total, 0, 255));
+  }
 }
 
 void KernelBlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
