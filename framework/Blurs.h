@@ -96,6 +96,10 @@ void KernelBlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t
                     int32_t* ext);
 void KernelBlurRowSums(const int32_t* const* rows, const int32_t* weights, int32_t taps, int32_t width, int32_t total,
                        bool eight, int32_t* q, uint32_t* acc);
+// KernelBlurRowSums' quotients (eight) from rows of 8-bit values, for weights
+// of 0..255 over at most 255 taps, as BuildBlurKernel makes them.
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t width, int32_t total,
+                        int32_t* q);
 // The kernel blur's half width limit: 255 taps.
 constexpr int32_t kKernelMaxHalfWidth = 127;
 // Builds the integer kernel: weights[0..2k] (centre at k); answers k, sets *total.

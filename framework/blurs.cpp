@@ -787,6 +787,32 @@ __attribute__((target("avx2"))) void KernelRowSumsAvx2(const int32_t* const* row
     }
   }
 }
+
+// KernelBlurRowSums over 8-bit rows, 16 values at a time: two taps' values and
+// weights side by side in 16-bit lanes, their products summed in pairs. The
+// sums are the exact ones (below 2^24), so the quotients are the 32-bit path's.
+__attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
+                                                        int32_t width, int32_t total, int32_t* q) {
+  const __m256 fdivisor = _mm256_set1_ps(float(total));
+  const __m256i zero = _mm256_setzero_si256();
+  for (int32_t j = 0; j < width; j += 16) {
+    // lo holds values 0-3 and 8-11, hi 4-7 and 12-15 (the unpacks work per 128-bit half).
+    __m256i lo = zero, hi = zero;
+    for (int32_t m = 0; m < taps; m += 2) {
+      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m] + j)));
+      const bool pair = m + 1 < taps;
+      const __m256i b =
+          pair ? _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m + 1] + j))) : zero;
+      const __m256i wm = _mm256_set1_epi32(int32_t(uint32_t(w[m]) | (pair ? uint32_t(w[m + 1]) << 16 : 0u)));
+      lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wm));
+      hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wm));
+    }
+    const __m256i s0 = _mm256_permute2x128_si256(lo, hi, 0x20), s1 = _mm256_permute2x128_si256(lo, hi, 0x31);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j), _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(s0), fdivisor)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j + 8),
+                        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(s1), fdivisor)));
+  }
+}
 #endif
 
 // The column pass row by row, over strips of adjacent values: a ring holds the
@@ -906,9 +932,48 @@ void KernelBlurRowSums(const int32_t* const* rows, const int32_t* w, int32_t tap
   }
 }
 
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                        int32_t* q) {
+  int32_t done = 0;
+#if VM_KERNEL_AVX2
+  if (KernelAvx2()) {
+    done = width / 16 * 16;
+    KernelRowSums8Avx2(rows, w, taps, done, total, q);
+  }
+#endif
+  const float fdivisor = float(total);
+  for (int32_t j = done; j < width; ++j) {
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += int32_t(rows[m][j]) * w[m];
+    q[j] = int32_t(float(sum) / fdivisor);
+  }
+}
+
+// KernelLine's bytes for a contiguous 8-bit line, its window values kept as
+// bytes in ext's storage and the body's sums taken as the column pass's.
 void KernelBlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
-                    int32_t* ext) {
-  KernelLine(Line<uint8_t>{const_cast<uint8_t*>(from), 1, n}, Line<uint8_t>{to, 1, n}, weights, k, total, ext);
+                    int32_t* ext32) {
+  uint8_t* ext = reinterpret_cast<uint8_t*>(ext32);
+  for (int32_t m = 0; m < k; ++m) ext[m] = from[std::min(k - m, n - 1)];
+  std::memcpy(ext + k, from, size_t(n));
+  for (int32_t p = n; p < k; ++p) ext[k + p] = from[n - 1];
+  const int32_t taps = 2 * k + 1, body = std::max(n - k, 0);
+  constexpr int32_t kChunk = 256;
+  int32_t q[kChunk];
+  const uint8_t* rows[2 * kKernelMaxHalfWidth + 1];
+  for (int32_t t0 = 0; t0 < body; t0 += kChunk) {
+    const int32_t count = std::min(kChunk, body - t0);
+    for (int32_t m = 0; m < taps; ++m) rows[m] = ext + t0 + m;
+    KernelBlurRowSums8(rows, weights, taps, count, total, q);
+    for (int32_t i = 0; i < count; ++i) to[t0 + i] = uint8_t(std::clamp(q[i], 0, 255));
+  }
+  // The far end re-reads results already written.
+  for (int32_t t = body; t < n; ++t) {
+    if (t >= n - k) ext[t + 2 * k] = to[std::clamp(2 * t - n, 0, n - 1)];
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += int32_t(ext[t + m]) * weights[m];
+    to[t] = uint8_t(std::clamp(sum / total, 0, 255));
+  }
 }
 
 void KernelBlurLine(const uint16_t* from, uint16_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,

@@ -373,3 +373,67 @@ TEST_F(BlursTest, BlurFromAnotherArrayIsTheCopyBlurred) {
     }
   EXPECT_EQ(GaussianBlurArrayFrom(9, 5, 10, 1, 0), 0);  // no source
 }
+
+// The 8-bit column sums against the 32-bit ones for every kernel the builder
+// makes: widths around the 16-value blocks, noise and full-scale rows.
+TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
+  uint32_t s = 99;
+  std::vector<uint8_t> bytes(255 * 40);
+  std::vector<int32_t> wide(bytes.size()), q8(40), q32(40);
+  std::vector<uint32_t> acc(40);
+  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
+    for (int32_t trim : {0, 1}) {
+      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+      const int32_t taps = 2 * BuildBlurKernel(r10, trim, weights, &total) + 1;
+      for (int32_t fill : {0, 1, 2}) {
+        for (size_t i = 0; i < bytes.size(); ++i) {
+          s = s * 1103515245u + 12345u;
+          bytes[i] = fill == 0 ? uint8_t(s >> 24) : fill == 1 ? 255 : uint8_t((s >> 20) & 1 ? 255 : 0);
+          wide[i] = bytes[i];
+        }
+        const uint8_t* rows8[2 * kKernelMaxHalfWidth + 1];
+        const int32_t* rows32[2 * kKernelMaxHalfWidth + 1];
+        for (int32_t width : {1, 15, 16, 17, 33, 40}) {
+          // Rows in a scattered order, as a ring hands them over.
+          for (int32_t m = 0; m < taps; ++m) {
+            const size_t row = size_t((m * 7 + width) % taps) * 40 + size_t(40 - width);
+            rows8[m] = bytes.data() + row, rows32[m] = wide.data() + row;
+          }
+          KernelBlurRowSums8(rows8, weights, taps, width, total, q8.data());
+          KernelBlurRowSums(rows32, weights, taps, width, total, true, q32.data(), acc.data());
+          for (int32_t j = 0; j < width; ++j)
+            ASSERT_EQ(q8[size_t(j)], q32[size_t(j)]) << "r10 " << r10 << " trim " << trim << " width " << width << " at " << j;
+        }
+      }
+    }
+}
+
+// A line blurred on its own is the array blur's row pass of a one-row array:
+// every kernel, lines from just past its half width on (shorter ones read
+// results the copy blurred in place has), noise and full-scale steps.
+TEST_F(BlursTest, OneLineIsTheArraysRowPass) {
+  uint32_t s = 7;
+  std::vector<int32_t> ext(600);
+  for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
+    for (int32_t trim : {0, 1}) {
+      int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+      const int32_t k = BuildBlurKernel(r10, trim, weights, &total);
+      for (int32_t n : {k + 1, k + 2, 2 * k + 1, 2 * k + 16, 2 * k + 17, 2 * k + 47, 301}) {
+        if (n > 301) continue;
+        for (int32_t fill : {0, 1}) {
+          ASSERT_EQ(AllocArray(1, n, 1, 1, 1), 1);
+          std::vector<uint8_t> line(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+          for (int32_t x = 0; x < n; ++x) {
+            s = s * 1103515245u + 12345u;
+            line[size_t(x)] = fill == 0 ? uint8_t(s >> 24) : (x / 3) % 2 ? 255 : 0;
+            SetArrayValue(1, x, 0, 0, line[size_t(x)]);
+          }
+          KernelBlurLine(line.data(), out.data(), n, weights, k, total, ext.data());
+          KernelBlurParams = {1, r10, trim, 1};
+          BlurArrayKernelRows(0);
+          for (int32_t x = 0; x < n; ++x)
+            ASSERT_EQ(out[size_t(x)], GetArrayValue(1, x, 0, 0)) << "r10 " << r10 << " trim " << trim << " n " << n << " at " << x;
+        }
+      }
+    }
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "framework/Blurs.h"
@@ -121,29 +122,40 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   const size_t width = size_t(w);
   std::vector<T> grey(static_cast<size_t>(X)), blurred(static_cast<size_t>(X));
   std::vector<int32_t> ext(static_cast<size_t>(std::max(X, k)) + 2 * static_cast<size_t>(k) + 1);
-  std::vector<int32_t> ring(static_cast<size_t>(taps) * width), q(width), column(width + 4);
+  // 8-bit row-pass rows stay bytes, written straight into the ring whole
+  // (margin included); 16-bit ones are widened to the column pass's integers.
+  constexpr bool kBytes = sizeof(T) == 1;
+  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
+  const size_t ringWidth = kBytes ? size_t(X) : width, ringOffset = kBytes ? size_t(m) : 0;
+  std::vector<R> ring(static_cast<size_t>(taps) * ringWidth);
+  std::vector<int32_t> q(width), column(width + 4);
   std::vector<uint32_t> acc(width);
   const int32_t tStart = m + ya, tEnd = m + yb;
   const bool farEnd = tEnd > Y - k;
   const int32_t cStart = farEnd ? std::min(tStart, Y - 2 * k) : tStart;
   std::vector<int32_t> tail(farEnd ? size_t(2 * k) * w : 0);
-  auto slot = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * w; };
+  auto slot = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * ringWidth + ringOffset; };
   // Row p's row pass: mirrored before the start (the array has more than 2k rows).
   auto load = [&](int32_t p) {
     GreyRow<T>(j, p < 0 ? -p : p, grey.data());
-    KernelBlurLine(grey.data(), blurred.data(), X, j.weights, k, j.total, ext.data());
-    int32_t* to = slot(p);
-    for (int32_t i = 0; i < w; ++i) to[i] = blurred[size_t(m + i)];
+    if constexpr (kBytes) {
+      KernelBlurLine(grey.data(), slot(p) - m, X, j.weights, k, j.total, ext.data());
+    } else {
+      KernelBlurLine(grey.data(), blurred.data(), X, j.weights, k, j.total, ext.data());
+      int32_t* to = slot(p);
+      for (int32_t i = 0; i < w; ++i) to[i] = blurred[size_t(m + i)];
+    }
   };
   for (int32_t p = cStart - k; p < cStart + k && p < Y; ++p) load(p);
-  const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
+  const R* rows[2 * kKernelMaxHalfWidth + 1];
   for (int32_t t = cStart; t < tEnd; ++t) {
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
     const int32_t* blurredRow = column.data();
     if (t + k < Y) load(t + k);
     if (t < Y - k) {
       for (int32_t i = 0; i < taps; ++i) rows[i] = slot(t - k + i);
-      KernelBlurRowSums(rows, j.weights, taps, w, j.total, sizeof(T) == 1, q.data(), acc.data());
+      if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, taps, w, j.total, q.data());
+      else KernelBlurRowSums(rows, j.weights, taps, w, j.total, false, q.data(), acc.data());
       // The float path clamps the quotients itself; the far end's results are kept clamped.
       if (!single8 || (farEnd && t >= Y - 2 * k))
         for (int32_t i = 0; i < w; ++i) column[size_t(i)] = std::clamp(q[size_t(i)], 0, kMax);
@@ -154,7 +166,7 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
         int32_t sum = 0;
         for (int32_t mm = 0; mm < taps; ++mm) {
           const int32_t p = t - k + mm;
-          const int32_t v = p < Y ? slot(p)[i] : tail[size_t(2 * (p - k) - Y - (Y - 2 * k)) * w + i];
+          const int32_t v = p < Y ? int32_t(slot(p)[i]) : tail[size_t(2 * (p - k) - Y - (Y - 2 * k)) * w + i];
           sum += v * j.weights[mm];
         }
         column[size_t(i)] = std::clamp(sum / j.total, 0, kMax);
