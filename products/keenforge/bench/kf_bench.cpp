@@ -182,6 +182,13 @@ void Profile(const Image& im, Setting s, int32_t threads) {
                 run.end - run.start, std::max(0.0, run.start - last));
     last = run.end;
   }
+  // The last step's threads (the worker): when each began and ended, and its processor time.
+  if (r.runCount > 0 && threads > 1) {
+    const ThreadRunTiming& last = r.runs[std::min(r.runCount, kTimingRuns) - 1];
+    for (int32_t t = 0; t < std::min(threads, kTimingThreads); ++t)
+      std::printf("      thread %d: %6.1f .. %7.1f ms, processor %7.1f ms\n", t, r.begin[t] - last.start,
+                  r.finish[t] - last.start, r.cpu[t]);
+  }
   double steps = 0;
   for (int32_t i = 0; i < r.runCount && i < kTimingRuns; ++i) steps += r.runs[i].end - r.runs[i].start;
   std::printf("    threaded steps %.1f ms, serial between them %.1f ms, before and after %.1f ms\n", steps, serial,
