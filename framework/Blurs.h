@@ -43,14 +43,6 @@ void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
 // row pass, and the one-line walk of x87 code, answer false.
 bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, int32_t deal, int32_t* lo = nullptr,
                  int32_t* hi = nullptr);
-// The column pass of BlurIIRPass (the same bytes) over `strips` strips of
-// adjacent columns, each walked row by row down and back up instead of copied
-// out as a block: whole pieces of rows in order, the recursion's state in the
-// cache. Strips from share deal `deal` as the threads ask (deal < 0: strips
-// index, index + threadCount, ...). lo and hi as BlurIIRPass's. Where the
-// processor has no AVX2 it is BlurIIRPass's column pass.
-bool BlurIIRColumnStrips(const IirBlurParamsRecord& params, int32_t index, int32_t deal, int32_t strips,
-                         int32_t* lo = nullptr, int32_t* hi = nullptr);
 // The recursive row pass a group of adjacent rows at a time, for a caller that
 // makes a group's rows just before it blurs them (while they are in the
 // cache): group g is rows g * Rows() .. of the array, every group taken once,

@@ -227,14 +227,10 @@ namespace {
 IirBlurParamsRecord gDealtParams;
 int32_t gDealtLo[16], gDealtHi[16];
 bool gDealtMade[16], gDealtRowsMade[16];
-// Above 0: the column pass by that many strips walked row by row.
-int32_t gDealtStrips = 0;
 int32_t DealtPasses(int32_t t) {
   gDealtRowsMade[t] = BlurIIRPass(gDealtParams, t, true, 0, &gDealtLo[t], &gDealtHi[t]);
   ThreadBarrier(1, -1);
-  gDealtMade[t] = gDealtStrips > 0
-                      ? BlurIIRColumnStrips(gDealtParams, t, 1, gDealtStrips, &gDealtLo[t], &gDealtHi[t])
-                      : BlurIIRPass(gDealtParams, t, false, 1, &gDealtLo[t], &gDealtHi[t]);
+  gDealtMade[t] = BlurIIRPass(gDealtParams, t, false, 1, &gDealtLo[t], &gDealtHi[t]);
   return 1;
 }
 }  // namespace
@@ -244,8 +240,7 @@ int32_t DealtPasses(int32_t t) {
 // one thread, all threads forked or on a render's pool, the per-share entry
 // products call, and the passes dealt on a run's threads (whose column pass
 // answers the least and greatest value of the result), and the row pass by
-// groups for a caller that makes the rows; the column pass by strips walked
-// row by row (dealt, with the range, and by share); every vector width the
+// groups for a caller that makes the rows; every vector width the
 // processor has (the widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
@@ -257,16 +252,14 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 8; ++run) {
+    for (int32_t run = 0; run < 6; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
-      if (run == 4 || run == 6) {
+      if (run == 4) {
         const int32_t threads = 6;
         SetCpuCountOverride(threads);
         gDealtParams = IirBlurParamsRecord{8, c.r10, c.mode, 4 * threads};
-        // Strips of a few values, a tail past whole vectors, and one over the whole row.
-        gDealtStrips = run == 4 ? 0 : c.xs % 3 == 0 ? 1 : 9;
         RunOnAllThreads(DealtPasses, 1, 1);
         int32_t lo = 1 << 30, hi = -1, least = 1 << 30, most = -1;
         for (int32_t t = 0; t < threads; ++t) {
@@ -285,11 +278,6 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
           EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
         }
-      } else if (run == 7) {
-        // Strips by share: each of three callers takes its own.
-        const IirBlurParamsRecord p{8, c.r10, c.mode, 3};
-        for (int32_t q = 0; q < 3; ++q) BlurIIRLines(p, q, true);
-        for (int32_t q = 2; q >= 0; --q) BlurIIRColumnStrips(p, q, -1, 5);
       } else if (run == 5) {
         // Row groups taken last first, as a caller that makes each group's rows
         // just before blurs them, then the columns.

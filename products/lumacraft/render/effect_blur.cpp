@@ -6,8 +6,6 @@
 #include "framework/Blurs.h"
 #include "framework/Threads.h"
 
-#include <algorithm>
-
 IirBlurParamsRecord LumacraftBlurParams(int32_t threads, int32_t step, int32_t slot, int32_t radius10, int32_t layout,
                                         bool* dealt) {
   // Each thread passes its own copy of the parameters (all equal), so no
@@ -26,12 +24,8 @@ IirBlurParamsRecord LumacraftBlurParams(int32_t threads, int32_t step, int32_t s
 
 void LumacraftBlurColumns(int32_t thread, const IirBlurParamsRecord& params, bool dealt, int32_t step,
                           LumacraftBlurRange* range) {
-  // Two strips of whole rows' pieces per thread, walked down and back up: a
-  // row visit reads hundreds of values of a page, not a block's few, and a
-  // thread the system serves late leaves its second strip to another.
-  const int32_t threads = dealt ? params.threadCount / 8 : params.threadCount;
-  const bool ranged = BlurIIRColumnStrips(params, thread, dealt ? step : -1, 2 * std::max(threads, 1),
-                                          range ? &range->lo : nullptr, range ? &range->hi : nullptr);
+  const bool ranged = BlurIIRPass(params, thread, false, dealt ? step : -1, range ? &range->lo : nullptr,
+                                  range ? &range->hi : nullptr);
   if (range) range->made = ranged;
 }
 
