@@ -397,4 +397,31 @@ TEST_F(LumacraftRenderPins, LargerPicturesKeepTheirPinnedBytesOnAnyThreadCount) 
       }
 }
 
+// Renders whose sets change nothing (the default and light masks of every
+// kind, stretch, shift and anti-halo on): the image is its source, copied,
+// and the mask keeps its pinned bytes on any thread count.
+TEST_F(LumacraftRenderPins, RendersThatChangeNothingCopyTheSourceAndKeepTheirMasks) {
+  pins::Table table(kPins);
+  const int32_t w = 203, h = 151;
+  struct Plain {
+    const char* name;
+    int32_t mode, method, stretch, shift, antiHalo, radius;
+  };
+  const Plain plains[] = {{"contrast stretch", 1, 0, 1, 0, 0, 300},  {"brightness", 5, 1, 1, 0, 0, 200},
+                          {"bw shift", 5, 2, 0, 40, 0, 250},         {"mask3 stretch shift halo", 1, 3, 1, 60, 30, 400},
+                          {"mask4 unblurred", 5, 4, 1, 0, 0, 0}};
+  for (const bool sixteen : {false, true})
+    for (const Plain& c : plains)
+      for (const int32_t threads : {1, 3, 7}) {
+        lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+        lcsetup::Set(0, c.mode), lcsetup::Set(19, c.method), lcsetup::Set(2, c.stretch), lcsetup::Set(10, c.shift);
+        lcsetup::Set(12, c.antiHalo), lcsetup::Set(1, c.radius), lcsetup::Set(9, 30);
+        lcsetup::RenderStep();
+        const std::string key = std::string("plain ") + c.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        EXPECT_EQ(pins::ArrayHash(kArrayFullResult), pins::ArrayHash(kArrayFullSource)) << key;
+        table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+      }
+}
+
 }  // namespace
