@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -416,6 +417,8 @@ TEST_F(LumacraftRenderPins, RendersThatChangeNothingCopyTheSourceAndKeepTheirMas
         lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
         lcsetup::Set(0, c.mode), lcsetup::Set(19, c.method), lcsetup::Set(2, c.stretch), lcsetup::Set(10, c.shift);
         lcsetup::Set(12, c.antiHalo), lcsetup::Set(1, c.radius), lcsetup::Set(9, 30);
+        // A target that is not yet the source: the copy must write every pixel.
+        std::memset(GetArrayPointer(kArrayFullResult), 0, size_t(gArrayByteSize[kArrayFullResult]));
         lcsetup::RenderStep();
         const std::string key = std::string("plain ") + c.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
         EXPECT_EQ(gGlobals->result, 0) << key;
