@@ -35,6 +35,8 @@ struct Run {
   // The light mask's last look-up (what each stored value becomes), left to
   // the main pass to apply to each row before it reads it; empty when done.
   std::vector<uint16_t> maskTail;
+  // The main pass's plain copy was made with the light mask's first loop.
+  bool sourceCopied = false;
   lc::RgbSource src;  // the source at the render area's origin
 };
 
@@ -69,6 +71,12 @@ int32_t ColourValue(int32_t colour, int32_t value);
 // (unless a mask view ends the run) the composition's arrays and tables.
 void PreparePlanes(const Run& r);
 void PrepareCompose(const Run& r);
+// A final render whose main pass only copies the source (the sets change
+// nothing) and whose source the copy leaves alone: the copy may go with a
+// stage that reads each source row anyway, row by row (CopySourceRow), while
+// the row is in the cache. After the set-up's barrier; every thread answers alike.
+bool SourceCopyEarly(const Run& r);
+void CopySourceRow(const Run& r, int32_t yy);
 // Stages.
 void LightMaskStage(Run& r);
 void SpotStage(Run& r);

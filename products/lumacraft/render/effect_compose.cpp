@@ -195,6 +195,34 @@ void SourceOf(const Run& r, const Region& g, int32_t x, int32_t y, int32_t* sx, 
 // The split view with Multi keeps the main pass's blend for the local contrast.
 bool MultiCopy(const Run& r) { return r.localContrast && r.dialog && r.v[38] >= 1 && r.v[37] != 0; }
 
+// The planes the main pass fills beside the image: both local-contrast
+// planes' luminance and the Multi split view's blend.
+struct PlaneWrites {
+  bool two = false, three = false, four = false;
+};
+
+PlaneWrites WritesOf(const Run& r) {
+  const lc::Plane a2 = PlaneOf(kLocal1), a3 = PlaneOf(kLocal2), a4p = PlaneOf(kSplitCopy);
+  const int32_t a4planes = gArrayData[kSplitCopy] ? gArrayPlanes[kSplitCopy] : 0;
+  PlaneWrites w;
+  w.two = r.localContrast && r.build2 && r.v[20] != 0 && a2.Usable();
+  w.three = r.localContrast && r.build3 && r.v[40] != 0 && a3.Usable();
+  w.four = MultiCopy(r) && a4p.Usable() && a4planes == 3 && a4p.width == r.w && a4p.height == r.h;
+  return w;
+}
+
+// No adjustment in the sets that reach the image (a blend of two equal sets
+// gives c * W / W = c whatever the mask), and no fade, B/W, masking or plane
+// to fill (the defaults): each processed pixel is its source, copied a row at
+// a time; the pixels outside the processed region are left as they are.
+bool PlainPass(const Run& r, const Pixels& px, const Region& g, const PlaneWrites& w) {
+  auto unchanged = [](bool tone, bool colour, bool saturation) { return !tone && !colour && !saturation; };
+  const bool own = gOwnMasking.load() != 0;
+  return px.in && px.out && !g.multi && !own && r.v[39] == 0 && r.v[129] >= 100 &&
+         unchanged(r.tone1, r.colour1, r.sat1) && (!r.blend || unchanged(r.tone2, r.colour2, r.sat2)) && !w.two &&
+         !w.three && !w.four;
+}
+
 std::vector<int32_t> CurveOf(int32_t slot, bool on, bool sixteen) {
   std::vector<int32_t> c;
   if (!on) return c;
@@ -205,6 +233,22 @@ std::vector<int32_t> CurveOf(int32_t slot, bool on, bool sixteen) {
 }
 
 }  // namespace
+
+bool SourceCopyEarly(const Run& r) {
+  if (r.dialog || r.maskView) return false;
+  Pixels px;
+  px.Bind(r);
+  if (!PlainPass(r, px, MakeRegion(r), WritesOf(r))) return false;
+  // The later stages read the source: never a source the copy rewrites.
+  const uint8_t *in = px.in, *out = px.out;
+  return out >= in + int64_t(r.h) * px.inRow || in >= out + int64_t(r.h) * px.outRow;
+}
+
+void CopySourceRow(const Run& r, int32_t yy) {
+  Pixels px;
+  px.Bind(r);
+  CopyRow(px, r.y0 + yy, r.x0, r.x1);
+}
 
 void MaskViewPass(Run& r) {
   Pixels px;
@@ -274,7 +318,6 @@ void Compose(Run& r) {
     s.satRef = v[k == 0 ? 22 : 42], s.satAmount = v[k == 0 ? 26 : 46];
   }
   const Region g = MakeRegion(r);
-  const bool multiCopy = MultiCopy(r);
   // The set-up (PrepareCompose) came with the run's decisions, a barrier ago.
 
   uint8_t sine[256] = {}, root[256] = {};
@@ -287,10 +330,8 @@ void Compose(Run& r) {
   const bool bw = v[39] != 0;
   const int32_t fade = v[129];
   const lc::Plane a0 = PlaneOf(kMask), a2 = PlaneOf(kLocal1), a3 = PlaneOf(kLocal2), a4p = PlaneOf(kSplitCopy);
-  const int32_t a4planes = gArrayData[kSplitCopy] ? gArrayPlanes[kSplitCopy] : 0;
-  const bool write2 = r.localContrast && r.build2 && v[20] != 0 && a2.Usable();
-  const bool write3 = r.localContrast && r.build3 && v[40] != 0 && a3.Usable();
-  const bool copy4 = multiCopy && a4p.Usable() && a4planes == 3 && a4p.width == r.w && a4p.height == r.h;
+  const PlaneWrites writes = WritesOf(r);
+  const bool write2 = writes.two, write3 = writes.three, copy4 = writes.four;
   // Array 4 holds three interleaved planes: element (x, y, c) at (y * stride + x * 3 + c).
   auto split4 = [&](int32_t x, int32_t y, int32_t c) -> int64_t { return int64_t(y) * a4p.stride + int64_t(x) * 3 + c; };
   auto put4 = [&](int32_t x, int32_t y, const int32_t* c) {
@@ -311,13 +352,7 @@ void Compose(Run& r) {
   px.Bind(r);
   // Main pass.
   const bool copyOutside = g.multi || bw;
-  // No adjustment in the sets that reach the image (a blend of two equal sets
-  // gives c * W / W = c whatever the mask), and no fade, B/W, masking or plane
-  // to fill (the defaults): each processed pixel is its source, copied a row at
-  // a time; the pixels outside the processed region are left as they are, as below.
-  auto unchanged = [](const lc::SetParams& s) { return !s.tone && !s.colour && !s.saturation; };
-  const bool plain = px.in && px.out && !g.multi && !own && !bw && fade >= 100 && unchanged(cp.set[0]) &&
-                     (!r.blend || unchanged(cp.set[1])) && !write2 && !write3 && !copy4;
+  const bool plain = PlainPass(r, px, g, writes);
   // One pixel through the accessors, at any place (split halves, Multi).
   auto pixel = [&](int32_t x, int32_t y, int32_t yy) {
     int32_t sx, sy;
@@ -379,7 +414,8 @@ void Compose(Run& r) {
     const int32_t y = r.y0 + yy;
     if (tail) lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});
     if (plain) {
-      if (y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));
+      // The light mask's first loop may have copied the rows already (SourceCopyEarly).
+      if (!r.sourceCopied && y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));
       return;
     }
     if (!direct || y < g.ys || y >= g.ye) {

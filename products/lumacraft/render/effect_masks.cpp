@@ -62,7 +62,7 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
 // -1 when the run stops, 1 when the rows are done (the barrier still to pass,
 // then the columns).
 int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m, const IirBlurParamsRecord& blur,
-                        bool dealt) {
+                        bool dealt, bool copy) {
   const int32_t slot = blur.slot;
   if (!m.Usable() || slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayBorder[slot] != 0 ||
       gArrayPlanes[slot] != 1 || gArrayXSize[slot] != m.width || gArrayYSize[slot] != m.height || m.height != r.h)
@@ -79,6 +79,7 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
     for (int32_t y = g * per; y < end; ++y) {
       if (!ReportRow(r, y)) return -1;
       lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
+      if (copy) CopySourceRow(r, y);
     }
     groups.Blur(g);
   }
@@ -146,11 +147,16 @@ void LightMaskStage(Run& r) {
   // The blur's rows go with the mask's first loop where they can (MaskAndBlurRows).
   bool blurDealt = false;
   const IirBlurParamsRecord blur = LumacraftBlurParams(r.n, r.step, slot, blurRadius, 0, &blurDealt);
+  // The main pass's plain copy goes with the loop's reads of the source.
   auto firstLoop = [&](int32_t* fused) {
-    *fused = p.radius != 0 && blurRadius != 0 ? MaskAndBlurRows(r, p, m, blur, blurDealt) : 0;
+    const bool copy = SourceCopyEarly(r);
+    r.sourceCopied = copy;
+    *fused = p.radius != 0 && blurRadius != 0 ? MaskAndBlurRows(r, p, m, blur, blurDealt, copy) : 0;
     if (*fused < 0) return false;
-    return *fused > 0 ||
-           ForRows(r, r.h, [&](int32_t y) { if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m)); });
+    return *fused > 0 || ForRows(r, r.h, [&](int32_t y) {
+             if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
+             if (copy) CopySourceRow(r, y);
+           });
   };
   // The blur (its rows done with the first loop when fused) and its range.
   auto blurMask = [&](bool fused, LumacraftBlurRange* range) {
