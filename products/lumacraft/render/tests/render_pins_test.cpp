@@ -19,6 +19,16 @@ const pins::Pin kPins[] = {
 #include "products/lumacraft/render/tests/lc_render_pins.inc"
 };
 
+// A light mask's kind and tail.
+struct MaskCase {
+  const char* name;
+  int32_t mode, method, stretch, shift, antiHalo, radius;
+};
+void SetMask(const MaskCase& c) {
+  lcsetup::Set(0, c.mode), lcsetup::Set(19, c.method), lcsetup::Set(2, c.stretch), lcsetup::Set(10, c.shift);
+  lcsetup::Set(12, c.antiHalo), lcsetup::Set(1, c.radius), lcsetup::Set(9, 30);
+}
+
 class LumacraftRenderPins : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -171,21 +181,17 @@ TEST_F(LumacraftRenderPins, SplitHalvesKeepTheirPinnedBytes) {
 TEST_F(LumacraftRenderPins, EveryMaskTailKeepsItsPinnedBytes) {
   pins::Table table(kPins);
   const int32_t w = 127, h = 83;
-  struct Tail {
-    const char* name;
-    int32_t mode, method, stretch, shift, antiHalo, radius;
-  };
-  const Tail tails[] = {
+  const MaskCase tails[] = {
       {"contrast stretch", 5, 0, 1, 0, 0, 300},  {"contrast plain", 1, 0, 0, 0, 0, 300},
       {"brightness stretch", 5, 1, 1, 0, 0, 200}, {"bw shift", 5, 2, 0, 40, 0, 250},
       {"mask3 stretch shift halo", 1, 3, 1, 60, 30, 400}, {"mask4 shift", 5, 4, 0, 25, 0, 600},
       {"mask4 stretch", 5, 4, 1, 0, 0, 0},        {"mask4 halo", 1, 4, 0, 0, 50, 100}};
   for (const bool sixteen : {false, true})
-    for (const Tail& t : tails)
+    for (const MaskCase& t : tails)
       for (const int32_t threads : {1, 4}) {
         lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
-        lcsetup::Set(0, t.mode), lcsetup::Set(19, t.method), lcsetup::Set(2, t.stretch), lcsetup::Set(10, t.shift);
-        lcsetup::Set(12, t.antiHalo), lcsetup::Set(1, t.radius), lcsetup::Set(9, 30), lcsetup::Set(24, 150);
+        SetMask(t);
+        lcsetup::Set(24, 150);
         lcsetup::RenderStep();
         const std::string key = std::string("tail ") + t.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
         EXPECT_EQ(gGlobals->result, 0) << key;
@@ -404,19 +410,14 @@ TEST_F(LumacraftRenderPins, LargerPicturesKeepTheirPinnedBytesOnAnyThreadCount) 
 TEST_F(LumacraftRenderPins, RendersThatChangeNothingCopyTheSourceAndKeepTheirMasks) {
   pins::Table table(kPins);
   const int32_t w = 203, h = 151;
-  struct Plain {
-    const char* name;
-    int32_t mode, method, stretch, shift, antiHalo, radius;
-  };
-  const Plain plains[] = {{"contrast stretch", 1, 0, 1, 0, 0, 300},  {"brightness", 5, 1, 1, 0, 0, 200},
+  const MaskCase plains[] = {{"contrast stretch", 1, 0, 1, 0, 0, 300},  {"brightness", 5, 1, 1, 0, 0, 200},
                           {"bw shift", 5, 2, 0, 40, 0, 250},         {"mask3 stretch shift halo", 1, 3, 1, 60, 30, 400},
                           {"mask4 unblurred", 5, 4, 1, 0, 0, 0}};
   for (const bool sixteen : {false, true})
-    for (const Plain& c : plains)
+    for (const MaskCase& c : plains)
       for (const int32_t threads : {1, 3, 7}) {
         lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
-        lcsetup::Set(0, c.mode), lcsetup::Set(19, c.method), lcsetup::Set(2, c.stretch), lcsetup::Set(10, c.shift);
-        lcsetup::Set(12, c.antiHalo), lcsetup::Set(1, c.radius), lcsetup::Set(9, 30);
+        SetMask(c);
         // A target that is not yet the source: the copy must write every pixel.
         std::memset(GetArrayPointer(kArrayFullResult), 0, size_t(gArrayByteSize[kArrayFullResult]));
         lcsetup::RenderStep();
