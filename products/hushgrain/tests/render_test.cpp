@@ -304,4 +304,95 @@ TEST(HushgrainRender, PinnedBytesOnAnyThreadCount) {
   }
 }
 
+// The dialog keeps the luminance, chroma and sharpening results between its
+// previews. A chain of re-renders, each changing one group of controls, must
+// give the bytes of a fresh dialog render of the same values at every step:
+// what a change reaches is recomputed, and nothing else is needed for it.
+struct ChainStep {
+  const char* name;
+  std::vector<std::pair<int32_t, int32_t>> set;  // control, value
+};
+
+const std::vector<ChainStep>& Chain() {
+  static const std::vector<ChainStep> steps = {
+      {"luminance intensity", {{0, 60}}},
+      {"sharpening amount", {{21, 120}}},
+      {"grain amount", {{27, 20}}},
+      {"saturation recovery", {{25, 70}}},
+      {"sharpening radius", {{22, 12}}},
+      {"luminance threshold", {{1, 24}}},
+      {"search radius", {{2, 4}}},
+      {"patch radius", {{3, 1}}},
+      {"tone zone threshold", {{35, -6}}},
+      {"colour zone threshold", {{52, 12}}},
+      {"right view", {{kHgSplitView, 2}}},
+      {"whole view again", {{kHgSplitView, 0}}},
+      {"luminance threshold back", {{1, 30}}},
+  };
+  return steps;
+}
+
+void DialogControls(const std::vector<std::pair<int32_t, int32_t>>& set) {
+  for (const auto& [ctl, value] : set) Set(ctl, value);
+}
+
+// One render in a fresh dialog state with `values` for the controls.
+Image FreshPreview(const Image& im, const int32_t* values, int32_t threads) {
+  Begin();
+  for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
+  SetCpuCountOverride(threads);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  HushgrainBeforeRender(&gContext);
+  HushgrainRender(&gContext);
+  HushgrainAfterRender(&gContext);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+  return Result(im);
+}
+
+// Walks `steps` in one dialog state; each re-render is compared with a fresh
+// render of the same values (made first: a fresh render empties the arrays).
+void WalkChain(const Image& im, int32_t threads, const std::vector<ChainStep>& steps, const char* what) {
+  auto start = [&] {
+    Begin();
+    Heavy();
+    Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
+  };
+  start();
+  std::vector<Image> fresh;
+  for (const ChainStep& st : steps) {
+    DialogControls(st.set);
+    int32_t values[256];
+    std::copy(gContext.valueCache, gContext.valueCache + 256, values);
+    fresh.push_back(FreshPreview(im, values, threads));
+    for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
+  }
+  start();
+  SetCpuCountOverride(threads);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  HushgrainBeforeRender(&gContext);
+  HushgrainRender(&gContext);
+  HushgrainAfterRender(&gContext);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    DialogControls(steps[i].set);
+    // The preview's output starts as the image again (the unprocessed half of a split view).
+    CopyArray(kArrayFullSource, kArrayFullResult);
+    HushgrainBeforeRender(&gContext);
+    HushgrainRender(&gContext);
+    HushgrainAfterRender(&gContext);
+    EXPECT_EQ(Worst(Result(im), fresh[i]), 0)
+        << what << ", mode " << im.mode << ", " << threads << " threads, after " << steps[i].name;
+  }
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+}
+
+TEST(HushgrainPreview, ReRendersGiveTheBytesOfAFreshRender) {
+  const Image rgb = NoisyRgb(72, 56);
+  for (const int32_t mode : {3, 11, 10})
+    for (const int32_t threads : {1, 3}) WalkChain(As(rgb, mode), threads, Chain(), "chain");
+}
+
 }  // namespace
