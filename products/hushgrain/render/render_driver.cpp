@@ -31,14 +31,15 @@ namespace {
 constexpr uint32_t kPlip = (uint32_t('p') << 24) | (uint32_t('l') << 16) | (uint32_t('i') << 8) | uint32_t('p');
 
 // The dialog's results kept between previews: the filtered luminance (array 0),
-// the filtered chroma (3, 4), the blurred luminance (5) and the edge plane (6).
+// the filtered chroma (3, 4), the blurred luminance (5), the edge plane (6) and
+// the strength map (7, which reads nothing the luminance key does not name).
 // A result is reused while its key equals the key of what this render would
 // compute: the render area, zoom and border and every control the result reads,
 // for the luminance also the chroma the strength map reads. A key is cleared
 // before its result is overwritten and written only once the result is whole,
 // so an abort leaves no key for an unfinished result. Renders without the
 // dialog clear them all.
-enum CacheSlot { kCacheLum, kCacheChroma, kCacheBlurred, kCacheEdges, kCacheSlots };
+enum CacheSlot { kCacheLum, kCacheChroma, kCacheBlurred, kCacheEdges, kCacheMap, kCacheSlots };
 using CacheKey = std::vector<int32_t>;
 CacheKey gKeys[kCacheSlots];
 // Counts the luminance planes written: the sharpening planes' keys name the one they were made from.
@@ -401,12 +402,19 @@ int32_t HushgrainRender(FilterContext* c) {
       if (chromaPlanes && Sized(kHgCbFiltered, w, chromaH) && Sized(kHgCrFiltered, w, chromaH))
         gKeys[kCacheChroma] = chromaKey;
     }
+    // A map kept from an earlier preview is not one this render wants.
+    if (!mapWanted) {
+      gKeys[kCacheMap].clear();
+      FreeArray(kHgStrengthMap);
+    }
     if (lumOn && !stop) {
       // 14. Strength map. With strips the map's base varies by the strip's threshold
       // level for choice 8 and for choice 9 with Multi; it follows control 1 otherwise.
       // False when the map is not the one the luminance key describes.
-      bool mapAsKeyed = !mapWanted;
-      if (mapWanted) {
+      const bool mapKept = mapWanted && Kept(kCacheMap, lumKey) && Sized(kHgStrengthMap, w, h);
+      bool mapAsKeyed = !mapWanted || mapKept;
+      if (mapWanted && !mapKept) {
+        gKeys[kCacheMap].clear();
         AllocArray(kHgStrengthMap, w, mapBottom - mapTop, 1, 1);
         if (uint8_t* sm = static_cast<uint8_t*>(GetArrayPointer(kHgStrengthMap))) {
           HgZones thresholdZones;
@@ -452,6 +460,7 @@ int32_t HushgrainRender(FilterContext* c) {
                     uint8_t(std::clamp(HgWeighting(tl, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour), 1, 50));
               }
           });
+          if (mapAsKeyed) gKeys[kCacheMap] = lumKey;
         }
         Stage("strength map");
       }
@@ -513,8 +522,9 @@ int32_t HushgrainRender(FilterContext* c) {
       // 16. Sharpening planes, from the luminance plane the render leaves (its
       // generation names it in their keys).
       const CacheKey sharpKey = dialog ? CacheKey{gLumGeneration, rs} : CacheKey();
+      const CacheKey edgesKey = dialog ? CacheKey{gLumGeneration, std::max(rs, 20)} : CacheKey();
       const bool surface = V(kHgSurface) < 100;
-      const bool edgesRedo = surface && !(Kept(kCacheEdges, sharpKey) && Sized(kHgEdges, pw, ph));
+      const bool edgesRedo = surface && !(Kept(kCacheEdges, edgesKey) && Sized(kHgEdges, pw, ph));
       const bool blurRedo = !(Kept(kCacheBlurred, sharpKey) && Sized(kHgLumBlurred, pw, ph));
       if (sharpOn && (edgesRedo || blurRedo) && !stop && Exists(kHgLumPlane)) {
         const int32_t threaded = V(kHgMultiCpuOff) == 1 ? 0 : 1;
@@ -524,7 +534,7 @@ int32_t HushgrainRender(FilterContext* c) {
           if (Exists(kHgEdges)) {
             SobelEdgeThreads(kHgLumPlane, kHgEdges, 0, 0, 0, 0, 0, threaded);
             GaussianBlurArray(kHgEdges, std::max(rs, 20), 1, threaded);
-            gKeys[kCacheEdges] = sharpKey;
+            gKeys[kCacheEdges] = edgesKey;
           }
           Stage("sharpening edges");
         }
@@ -587,10 +597,10 @@ int32_t HushgrainRender(FilterContext* c) {
 }
 
 int32_t HushgrainAfterRender(FilterContext* c) {
-  FreeArray(kHgStrengthMap);
   // The passes' results are kept for the dialog's previews only.
   if (!c->dialogShown)
-    for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges}) FreeArray(slot);
+    for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap})
+      FreeArray(slot);
   HushgrainSyncEasyLevels();
   if (c->dialogShown && V(kHgInfoTab) == 1 && !Exists(kHgNavigatorThumb)) {
     MakeControlThumbnail(kHgNavigator, kHgNavigatorThumb);

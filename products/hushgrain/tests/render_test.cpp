@@ -313,7 +313,7 @@ TEST(HushgrainRender, PinnedBytesOnAnyThreadCount) {
 struct ChainStep {
   const char* name;
   std::vector<std::pair<int32_t, int32_t>> set;  // control, value
-  const char* runs;                                // passes re-run: C chroma, L luminance, E edges, S sharpening blur
+  const char* runs;                                // re-run: C chroma, M strength map, L luminance, E edges, S blur
   bool aborted = false;                            // the user stops this render
   const char* greyRuns = nullptr;                  // on a grey image, when not `runs` without C
 };
@@ -324,16 +324,16 @@ const std::vector<ChainStep>& Chain() {
       {"sharpening amount", {{21, 120}}, ""},
       {"grain amount", {{27, 20}}, ""},
       {"saturation recovery", {{25, 70}}, ""},
-      {"sharpening radius", {{22, 12}}, "ES"},
-      {"luminance threshold", {{1, 24}}, "LES"},
-      {"search radius", {{2, 4}}, "LES"},
-      {"patch radius", {{3, 1}}, "LES"},
-      {"tone zone threshold", {{35, -6}}, "LES"},
-      {"colour zone threshold", {{52, 12}}, "LES"},
-      {"colour radius", {{14, 3}}, "CLES", false, ""},
-      {"right view", {{kHgSplitView, 2}}, "CLES"},
-      {"whole view again", {{kHgSplitView, 0}}, "CLES"},
-      {"luminance threshold back", {{1, 30}}, "LES"},
+      {"sharpening radius", {{22, 12}}, "S"},
+      {"luminance threshold", {{1, 24}}, "MLES"},
+      {"search radius", {{2, 4}}, "MLES"},
+      {"patch radius", {{3, 1}}, "MLES"},
+      {"tone zone threshold", {{35, -6}}, "MLES"},
+      {"colour zone threshold", {{52, 12}}, "MLES"},
+      {"colour radius", {{14, 3}}, "CMLES", false, ""},
+      {"right view", {{kHgSplitView, 2}}, "CMLES"},
+      {"whole view again", {{kHgSplitView, 0}}, "CMLES"},
+      {"luminance threshold back", {{1, 30}}, "MLES"},
   };
   return steps;
 }
@@ -402,6 +402,7 @@ void WalkChain(const Image& im, int32_t threads, const std::vector<ChainStep>& s
     for (int32_t k = 0, count = HushgrainStageTimes(&times); k < count; ++k) {
       const std::string name = times[k].name;
       if (name == "chroma Cb") ran += 'C';
+      if (name == "strength map") ran += 'M';
       if (name == "luminance (non-local means)") ran += 'L';
       if (name == "sharpening edges") ran += 'E';
       if (name == "sharpening blur") ran += 'S';
@@ -424,19 +425,22 @@ TEST(HushgrainPreview, ReRendersGiveTheBytesOfAFreshRender) {
 
 // Changes that reach a kept result through another one: the chroma read by the
 // strength map, a Surface or a sharpening switched back on after the luminance
-// changed, and renders the user stopped half-way (the first progress report
+// changed, a strength map the composition must not find while luminance denoise
+// is off, and renders the user stopped half-way (the first progress report
 // after the working planes sees the stop).
 TEST(HushgrainPreview, AChangeRecomputesWhatReadsIt) {
   const std::vector<ChainStep> steps = {
-      {"colour threshold", {{12, 14}, {13, 14}}, "CLES"},
-      {"colour off", {{kHgColOn, 0}}, "LES"},
-      {"colour on", {{kHgColOn, 1}}, "LES"},
+      {"colour threshold", {{12, 14}, {13, 14}}, "CMLES"},
+      {"colour off", {{kHgColOn, 0}}, "MLES"},
+      {"colour on", {{kHgColOn, 1}}, "MLES"},
       {"surface 100", {{23, 100}}, ""},
-      {"luminance threshold, surface 100", {{1, 26}}, "LS"},
+      {"luminance threshold, surface 100", {{1, 26}}, "MLS"},
       {"surface 40", {{23, 40}}, "E"},
       {"sharpening off", {{kHgSharpOn, 0}}, ""},
-      {"luminance threshold, sharpening off", {{1, 28}}, "L"},
+      {"luminance threshold, sharpening off", {{1, 28}}, "ML"},
       {"sharpening on", {{kHgSharpOn, 1}}, "ES"},
+      {"luminance off", {{kHgLumOn, 0}}, ""},
+      {"luminance on", {{kHgLumOn, 1}}, "M"},
       {"luminance threshold, stopped", {{1, 22}}, "", true},
       {"luminance threshold of the kept plane", {{1, 28}}, "LES"},
       {"colour threshold, stopped", {{12, 20}, {13, 20}}, "", true},
