@@ -313,7 +313,7 @@ TEST(HushgrainRender, PinnedBytesOnAnyThreadCount) {
 struct ChainStep {
   const char* name;
   std::vector<std::pair<int32_t, int32_t>> set;  // control, value
-  const char* runs;                                // re-run: C chroma, M strength map, L luminance, E edges, S blur
+  const char* runs;                                // the passes re-run, as PassesRun names them
   bool aborted = false;                            // the user stops this render
   const char* greyRuns = nullptr;                  // on a grey image, when not `runs` without C
 };
@@ -342,19 +342,40 @@ void DialogControls(const std::vector<std::pair<int32_t, int32_t>>& set) {
   for (const auto& [ctl, value] : set) Set(ctl, value);
 }
 
-// One render in a fresh dialog state with `values` for the controls.
-Image FreshPreview(const Image& im, const int32_t* values, int32_t threads) {
-  Begin();
-  for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
+// The dialog's first preview of `im` with the controls as they are.
+void OpenPreview(const Image& im, int32_t threads) {
   SetCpuCountOverride(threads);
   SetImage(im);
   gContext.dialogShown = 1;
   HushgrainBeforeRender(&gContext);
   HushgrainRender(&gContext);
   HushgrainAfterRender(&gContext);
+}
+
+// One render in a fresh dialog state with `values` for the controls.
+Image FreshPreview(const Image& im, const int32_t* values, int32_t threads) {
+  Begin();
+  for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
+  OpenPreview(im, threads);
   gContext.dialogShown = 0;
   SetCpuCountOverride(0);
   return Result(im);
+}
+
+// The passes the last render ran, from its steps: C chroma, M strength map,
+// L luminance, E edges, S sharpening blur.
+std::string PassesRun() {
+  const HgStageTime* times = nullptr;
+  std::string ran;
+  for (int32_t k = 0, count = HushgrainStageTimes(&times); k < count; ++k) {
+    const std::string name = times[k].name;
+    if (name == "chroma Cb") ran += 'C';
+    if (name == "strength map") ran += 'M';
+    if (name == "luminance (non-local means)") ran += 'L';
+    if (name == "sharpening edges") ran += 'E';
+    if (name == "sharpening blur") ran += 'S';
+  }
+  return ran;
 }
 
 // Walks `steps` in one dialog state; each re-render is compared with a fresh
@@ -375,12 +396,7 @@ void WalkChain(const Image& im, int32_t threads, const std::vector<ChainStep>& s
     for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
   }
   start();
-  SetCpuCountOverride(threads);
-  SetImage(im);
-  gContext.dialogShown = 1;
-  HushgrainBeforeRender(&gContext);
-  HushgrainRender(&gContext);
-  HushgrainAfterRender(&gContext);
+  OpenPreview(im, threads);
   for (size_t i = 0; i < steps.size(); ++i) {
     DialogControls(steps[i].set);
     // The preview's output starts as the image again (the unprocessed half of a split view).
@@ -397,16 +413,7 @@ void WalkChain(const Image& im, int32_t threads, const std::vector<ChainStep>& s
     }
     EXPECT_EQ(Worst(Result(im), fresh[i]), 0)
         << what << ", mode " << im.mode << ", " << threads << " threads, after " << steps[i].name;
-    const HgStageTime* times = nullptr;
-    std::string ran;
-    for (int32_t k = 0, count = HushgrainStageTimes(&times); k < count; ++k) {
-      const std::string name = times[k].name;
-      if (name == "chroma Cb") ran += 'C';
-      if (name == "strength map") ran += 'M';
-      if (name == "luminance (non-local means)") ran += 'L';
-      if (name == "sharpening edges") ran += 'E';
-      if (name == "sharpening blur") ran += 'S';
-    }
+    const std::string ran = PassesRun();
     // A grey image has no chroma pass.
     std::string wanted = steps[i].runs;
     if (im.planes == 1) wanted.erase(std::remove(wanted.begin(), wanted.end(), 'C'), wanted.end());
@@ -477,14 +484,10 @@ TEST(HushgrainPreview, AFinalRenderBetweenPreviewsKeepsNothing) {
   };
   render(true);
   EXPECT_EQ(Worst(render(false), final), 0);
-  for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges})
+  for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap})
     EXPECT_EQ(GetArrayPointer(slot), nullptr) << "array " << slot << " kept after the final render";
   EXPECT_EQ(Worst(render(true), preview), 0);
-  const HgStageTime* times = nullptr;
-  int32_t passes = 0;
-  for (int32_t k = 0, count = HushgrainStageTimes(&times); k < count; ++k)
-    passes += std::string(times[k].name) == "chroma Cb" || std::string(times[k].name) == "luminance (non-local means)";
-  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(PassesRun(), "CMLES");
   gContext.dialogShown = 0;
   SetCpuCountOverride(0);
 }
