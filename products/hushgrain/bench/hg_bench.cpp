@@ -2,7 +2,8 @@
 // says W,H) in 8 and 16 bits with the defaults and a heavy setting (the
 // largest luminance radius and softness, tone and colour zones for a strength
 // map, sharpening with Surface, grain) on 1, 2, 4, 8 and all threads, and a
-// 1000 x 700 preview re-rendered in the dialog. Writes the 8-bit picture it
+// 1000 x 700 preview re-rendered in the dialog after each of a few sliders
+// (labelled: every pass again, or the kept passes). Writes the 8-bit picture it
 // renders to argv[2] (a PPM) so hg_render_compare.py can time OpenCV on the
 // same pixels; lines "measure NAME THREADS MS" are for that script.
 // With "profile" in place of the picture it prints each step's wall and
@@ -110,9 +111,25 @@ struct DialogPool {
   }
 };
 
-// The dialog's preview: a changed luminance threshold re-runs every pass, a
-// changed intensity only the composition (the passes are cached).
-void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, double* fullMs, double* composeMs) {
+// The dialog's re-renders of the preview, each after one slider moved: the
+// luminance threshold re-runs every pass (the strength map and the non-local
+// means read it); the sliders downstream of the passes find the luminance and
+// chroma results the dialog kept and re-run the composition alone, the
+// sharpening radius the sharpening planes too.
+struct Slider {
+  const char* label;
+  int32_t ctl, a, b;
+  bool recompute;  // the luminance and chroma passes run again
+};
+const Slider kSliders[] = {
+    {"luminance threshold", 1, 30, 31, true}, {"sharpening amount", 21, 200, 190, false},
+    {"grain amount", 27, 60, 50, false},      {"luminance intensity", 0, 50, 51, false},
+    {"sharpening radius", 22, 20, 19, false},
+};
+constexpr int32_t kSliderCount = int32_t(sizeof kSliders / sizeof kSliders[0]);
+
+// Best of `rounds` per slider, in ms, into best[].
+void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, double* best) {
   SetCpuCountOverride(threads);
   DialogPool pool(threads);
   Begin();
@@ -123,18 +140,18 @@ void TimePreview(const Image& im, Setting s, int32_t threads, int32_t rounds, do
   gContext.dialogShown = 1;
   HushgrainBeforeRender(&gContext);
   HushgrainRender(&gContext);  // the first render of the module
-  *fullMs = *composeMs = 1e30;
-  for (int32_t r = 0; r < rounds; ++r) {
-    Set(1, gContext.valueCache[1] == 30 ? 31 : 30);
-    double t0 = Now();
-    HushgrainRender(&gContext);
-    *fullMs = std::min(*fullMs, Now() - t0);
-    Set(0, gContext.valueCache[0] == 50 ? 51 : 50);
-    t0 = Now();
-    HushgrainRender(&gContext);
-    *composeMs = std::min(*composeMs, Now() - t0);
-  }
   HushgrainAfterRender(&gContext);
+  for (int32_t k = 0; k < kSliderCount; ++k) best[k] = 1e30;
+  for (int32_t r = 0; r < rounds; ++r)
+    for (int32_t k = 0; k < kSliderCount; ++k) {
+      const Slider& sl = kSliders[k];
+      Set(sl.ctl, gContext.valueCache[sl.ctl] == sl.a ? sl.b : sl.a);
+      HushgrainBeforeRender(&gContext);
+      const double t0 = Now();
+      HushgrainRender(&gContext);
+      best[k] = std::min(best[k], Now() - t0);
+      HushgrainAfterRender(&gContext);
+    }
   gContext.dialogShown = 0;
   SetCpuCountOverride(0);
 }
@@ -157,10 +174,10 @@ void Profile(const Image& im, Setting s, int32_t threads, bool sixteen) {
   HushgrainStageTiming(false);
 }
 
+// The steps of the preview re-render after each slider.
 void ProfilePreview(const Image& im, Setting s, int32_t threads, bool sixteen) {
-  double full, compose;
-  TimePreview(im, s, threads, 1, &full, &compose);
-  // Again with the timing on: the re-render of every pass.
+  double best[kSliderCount];
+  TimePreview(im, s, threads, 1, best);
   SetCpuCountOverride(threads);
   DialogPool pool(threads);
   Begin();
@@ -171,19 +188,23 @@ void ProfilePreview(const Image& im, Setting s, int32_t threads, bool sixteen) {
   gContext.dialogShown = 1;
   HushgrainBeforeRender(&gContext);
   HushgrainRender(&gContext);
-  Set(1, 31);
-  HushgrainStageTiming(true);
-  const double t0 = Now();
-  HushgrainRender(&gContext);
-  const double ms = Now() - t0;
-  HushgrainStageTiming(false);
   HushgrainAfterRender(&gContext);
+  for (const Slider& sl : kSliders) {
+    Set(sl.ctl, gContext.valueCache[sl.ctl] == sl.a ? sl.b : sl.a);
+    HushgrainBeforeRender(&gContext);
+    HushgrainStageTiming(true);
+    const double t0 = Now();
+    HushgrainRender(&gContext);
+    const double ms = Now() - t0;
+    HushgrainStageTiming(false);
+    HushgrainAfterRender(&gContext);
+    char title[160];
+    std::snprintf(title, sizeof title, "preview %d x %d %d-bit %s, %d threads, after the %s (%s)", im.w, im.h,
+                  sixteen ? 16 : 8, kNames[s], threads, sl.label, sl.recompute ? "every pass" : "kept passes");
+    PrintStages(title, ms);
+  }
   gContext.dialogShown = 0;
   SetCpuCountOverride(0);
-  char title[96];
-  std::snprintf(title, sizeof title, "preview %d x %d %d-bit %s, %d threads", im.w, im.h, sixteen ? 16 : 8, kNames[s],
-                threads);
-  PrintStages(title, ms);
 }
 
 void WritePpm(const Image& im, const char* path) {
@@ -229,9 +250,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     for (const bool sixteen : {false, true}) {
-      double full, compose;
-      TimePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, rounds + 2, &full, &compose);
-      std::printf("preview %d-bit-heavy %d %.1f %.1f\n", sixteen ? 16 : 8, cores, full, compose);
+      double best[kSliderCount];
+      TimePreview(MakeImage(1000, 700, sixteen), kHeavy, cores, rounds + 2, best);
+      for (int32_t k = 0; k < kSliderCount; ++k)
+        std::printf("preview %d-bit-heavy %d \"%s\" %s %.1f\n", sixteen ? 16 : 8, cores, kSliders[k].label,
+                    kSliders[k].recompute ? "every-pass" : "kept-passes", best[k]);
+      std::fflush(stdout);
     }
     return 0;
   }
@@ -268,10 +292,12 @@ int main(int argc, char** argv) {
   for (const bool sixteen : {false, true}) {
     const Image im = MakeImage(1000, 700, sixteen);
     for (const Setting s : {kDefault, kHeavy}) {
-      double full, compose;
-      TimePreview(im, s, cores, rounds + 2, &full, &compose);
-      std::printf("  preview 1000 x 700, %2d-bit %-8s %d threads: %.1f ms every pass, %.1f ms the composition"
-                  " (target < 100 ms)\n", sixteen ? 16 : 8, kNames[s], cores, full, compose);
+      double best[kSliderCount];
+      TimePreview(im, s, cores, rounds + 2, best);
+      for (int32_t k = 0; k < kSliderCount; ++k)
+        std::printf("  preview 1000 x 700, %2d-bit %-8s %d threads, after the %-19s %7.1f ms (%s; target < 100 ms)\n",
+                    sixteen ? 16 : 8, kNames[s], cores, kSliders[k].label, best[k],
+                    kSliders[k].recompute ? "every pass again" : "the kept luminance and chroma");
     }
   }
   return 0;

@@ -30,26 +30,28 @@ namespace {
 
 constexpr uint32_t kPlip = (uint32_t('p') << 24) | (uint32_t('l') << 16) | (uint32_t('i') << 8) | uint32_t('p');
 
-struct LumRecord {
-  bool set = false;
-  int32_t x0, y0, x1, y1, n, rl, rp, border, threshold, zones[11], split;
-};
-struct ChromaRecord {
-  bool set = false;
-  int32_t x0, y0, x1, y1, n, rc, cb, cr, split;
-};
-struct SharpRecord {
-  bool set = false;
-  int32_t x0, y0, x1, y1, n, border, rs;
-};
-LumRecord gLum;
-ChromaRecord gChroma;
-SharpRecord gSharp;
+// The dialog's results kept between previews: the filtered luminance (array 0),
+// the filtered chroma (3, 4), the blurred luminance (5), the edge plane (6) and
+// the strength map (7, which reads nothing the luminance key does not name).
+// A result is reused while its key equals the key of what this render would
+// compute: the render area, zoom and border and every control the result reads,
+// for the luminance also the chroma the strength map reads. A key is cleared
+// before its result is overwritten and written only once the result is whole,
+// so an abort leaves no key for an unfinished result. Renders without the
+// dialog clear them all.
+enum CacheSlot { kCacheLum, kCacheChroma, kCacheBlurred, kCacheEdges, kCacheMap, kCacheSlots };
+using CacheKey = std::vector<int32_t>;
+CacheKey gKeys[kCacheSlots];
+// Counts the luminance planes written: the sharpening planes' keys name the one they were made from.
+int32_t gLumGeneration = 0;
 
 const int32_t kZoneThresholds[11] = {35, 37, 39, 41, 50, 52, 54, 56, 58, 60, 62};
 
 int32_t V(int32_t ctl) { return GetControlValue(ctl); }
 bool Exists(int32_t slot) { return GetArrayPointer(slot) != nullptr; }
+bool Sized(int32_t slot, int32_t w, int32_t h) { return Exists(slot) && gArrayXSize[slot] == w && gArrayYSize[slot] == h; }
+// A cached result is valid while its key is set and equals `key` (empty: never cached).
+bool Kept(CacheSlot slot, const CacheKey& key) { return !key.empty() && gKeys[slot] == key; }
 uint16_t* Plane(int32_t slot) { return static_cast<uint16_t*>(GetArrayPointer(slot)); }
 
 // The five levels of a comparison strip: 1, half, itself, one and a half times, twice.
@@ -253,21 +255,6 @@ int32_t HushgrainRender(FilterContext* c) {
     // 9. What runs.
     int32_t zones[11];
     for (int32_t i = 0; i < 11; ++i) zones[i] = V(kZoneThresholds[i]);
-    const LumRecord& lr = gLum;
-    const bool lumSame = dialog && lr.set && lr.x0 == x0 && lr.y0 == y0 && lr.x1 == x1 && lr.y1 == y1 && lr.n == n &&
-                         lr.rl == rl && lr.rp == rp && lr.border == B && lr.threshold == V(1) &&
-                         std::equal(zones, zones + 11, lr.zones) && (!(lr.split == 8 || lr.split == 9) || lr.split == split) &&
-                         !(split == 8 || split == 9) && Exists(kHgLumPlane);
-    const ChromaRecord& cr = gChroma;
-    const bool chromaSame = dialog && cr.set && cr.x0 == x0 && cr.y0 == y0 && cr.x1 == x1 && cr.y1 == y1 && cr.n == n &&
-                            cr.rc == rc && cr.cb == V(12) && cr.cr == V(13) &&
-                            (!(cr.split == 11 || cr.split == 12) || cr.split == split) && !(split == 11 || split == 12) &&
-                            Exists(kHgCbFiltered) && Exists(kHgCrFiltered);
-    const bool lumRedo = !lumSame, chromaRedo = !chromaSame;
-    const SharpRecord& sr = gSharp;
-    const bool sharpRedo = lumRedo || !dialog || !sr.set || sr.x0 != x0 || sr.y0 != y0 || sr.x1 != x1 || sr.y1 != y1 ||
-                           sr.n != n || sr.border != B || sr.rs != rs || !Exists(kHgLumBlurred) ||
-                           (V(kHgSurface) < 100 && !Exists(kHgEdges));
     const bool lumOnly = dialog && V(kHgViewL), colOnly = dialog && V(kHgViewC);
     const bool lumOn = V(kHgLumOn) && V(0) > 0 && V(1) > 0 && !colOnly;
     bool anyTone = false, anyColour = false;
@@ -277,6 +264,29 @@ int32_t HushgrainRender(FilterContext* c) {
     const bool colourMap = ((!grey && V(kHgViewT)) || lumOn) && anyColour;
     const bool colOn = !grey && V(kHgColOn) && V(10) > 0 && (V(12) > 0 || V(13) > 0) && !lumOnly;
     const bool sharpOn = lumOn && V(kHgSharpOn) && V(21) != 0;
+    const bool lumStrips = strips && (split == 8 || split == 9), chromaStrips = strips && (split == 11 || split == 12);
+    // The keys of what this render computes; comparison strips are never kept.
+    CacheKey chromaKey, lumKey;
+    // The colour map of a strength map reads the filtered chroma when the chroma pass is on.
+    const bool mapReadsChroma = lumOn && (toneMap || colourMap) && colOn;
+    if (dialog) {
+      const CacheKey frame = {c->imageMode, c->hostImageWidth, c->hostImageHeight, x0, y0, x1, y1, n, B};
+      const int32_t tcb = V(12), tcr = V(kHgSeparateThresholds) ? V(13) : V(12);
+      if (!chromaStrips) {
+        chromaKey = frame;
+        chromaKey.insert(chromaKey.end(), {rc, tcb, tcr});
+      }
+      if (!lumStrips && !(mapReadsChroma && chromaStrips)) {
+        lumKey = frame;
+        lumKey.insert(lumKey.end(), {rl, rp, V(1), mapReadsChroma ? 1 : 0});
+        lumKey.insert(lumKey.end(), zones, zones + 11);
+        if (mapReadsChroma) lumKey.insert(lumKey.end(), chromaKey.begin() + int32_t(frame.size()), chromaKey.end());
+      }
+    } else {
+      for (CacheKey& key : gKeys) key.clear();
+    }
+    const bool lumRedo = !(Kept(kCacheLum, lumKey) && Sized(kHgLumPlane, pw, ph));
+    const bool chromaRedo = !(Kept(kCacheChroma, chromaKey) && Sized(kHgCbFiltered, w, h) && Sized(kHgCrFiltered, w, h));
     m.grey = grey, m.lumOn = lumOn, m.colOn = colOn;
     const bool mapWanted = lumOn && (toneMap || colourMap);
     if (!lumOn) lumUp = lumDown = 0;
@@ -299,7 +309,11 @@ int32_t HushgrainRender(FilterContext* c) {
       if (UpdateProgress(at, total) != 0 || TestAbort()) stop = true;
     };
     // 11. Arrays; a pass never runs on an array that could not be allocated.
-    if (lumOn && lumRedo) AllocArray(kHgLumPlane, pw, ph, 1, 2);
+    if (lumOn && lumRedo) {
+      gKeys[kCacheLum].clear();
+      ++gLumGeneration;
+      AllocArray(kHgLumPlane, pw, ph, 1, 2);
+    }
     if (colOn && chromaRedo) {
       AllocArray(kHgCbPlane, pw, ph, 1, 2);
       AllocArray(kHgCrPlane, pw, ph, 1, 2);
@@ -340,6 +354,7 @@ int32_t HushgrainRender(FilterContext* c) {
     Stage("set-up");
     // 13. Chroma pass.
     if (colOn && chromaRedo && !stop) {
+      gKeys[kCacheChroma].clear();
       const int32_t tcb = V(12), tcr = V(kHgSeparateThresholds) ? V(13) : V(12);
       if (chromaPlanes && strips && (split == 11 || split == 12)) {
         AllocArray(kHgChromaStripSource, stripW + 2 * B, ph, 1, 2);
@@ -384,12 +399,22 @@ int32_t HushgrainRender(FilterContext* c) {
       }
       FreeArray(kHgCbPlane);
       FreeArray(kHgCrPlane);
-      gChroma = {true, x0, y0, x1, y1, n, rc, V(12), V(13), split};
+      if (chromaPlanes && Sized(kHgCbFiltered, w, chromaH) && Sized(kHgCrFiltered, w, chromaH))
+        gKeys[kCacheChroma] = chromaKey;
+    }
+    // A map kept from an earlier preview is not one this render wants.
+    if (!mapWanted) {
+      gKeys[kCacheMap].clear();
+      FreeArray(kHgStrengthMap);
     }
     if (lumOn && !stop) {
       // 14. Strength map. With strips the map's base varies by the strip's threshold
       // level for choice 8 and for choice 9 with Multi; it follows control 1 otherwise.
-      if (mapWanted) {
+      // False when the map is not the one the luminance key describes.
+      const bool mapKept = mapWanted && Kept(kCacheMap, lumKey) && Sized(kHgStrengthMap, w, h);
+      bool mapAsKeyed = !mapWanted || mapKept;
+      if (mapWanted && !mapKept) {
+        gKeys[kCacheMap].clear();
         AllocArray(kHgStrengthMap, w, mapBottom - mapTop, 1, 1);
         if (uint8_t* sm = static_cast<uint8_t*>(GetArrayPointer(kHgStrengthMap))) {
           HgZones thresholdZones;
@@ -403,6 +428,8 @@ int32_t HushgrainRender(FilterContext* c) {
           const bool filteredChroma = colOn && cbf && crf && gArrayXSize[kHgCbFiltered] == w &&
                                       gArrayYSize[kHgCbFiltered] >= chromaH && gArrayXSize[kHgCrFiltered] == w &&
                                       gArrayYSize[kHgCrFiltered] >= chromaH;
+          // Chroma the chroma key does not describe (a pass that did not end) makes a map no key names.
+          mapAsKeyed = filteredChroma == mapReadsChroma && (!filteredChroma || Kept(kCacheChroma, chromaKey));
           const int32_t chromaTop = y0 - chromaUp;
           ForRows(mapBottom - mapTop, threads, [&](int32_t r0, int32_t r1) {
             for (int32_t y = mapTop + r0; y < mapTop + r1; ++y)
@@ -433,6 +460,7 @@ int32_t HushgrainRender(FilterContext* c) {
                     uint8_t(std::clamp(HgWeighting(tl, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour), 1, 50));
               }
           });
+          if (mapAsKeyed) gKeys[kCacheMap] = lumKey;
         }
         Stage("strength map");
       }
@@ -482,12 +510,7 @@ int32_t HushgrainRender(FilterContext* c) {
         base += lumRows;
         progress(base);
         Stage("luminance (non-local means)");
-        LumRecord rec;
-        rec.set = true;
-        rec.x0 = x0, rec.y0 = y0, rec.x1 = x1, rec.y1 = y1, rec.n = n, rec.rl = rl, rec.rp = rp, rec.border = B;
-        rec.threshold = V(1), rec.split = split;
-        std::copy(zones, zones + 11, rec.zones);
-        gLum = rec;
+        if (mapAsKeyed) gKeys[kCacheLum] = lumKey;
       }
       // The effect workers read the map and the chroma from the region's first row.
       if (mapData && mapTop < y0)
@@ -496,25 +519,39 @@ int32_t HushgrainRender(FilterContext* c) {
         if (chromaUp > 0 && Exists(slot) && gArrayYSize[slot] >= chromaH)
           std::memmove(Plane(slot), Plane(slot) + size_t(chromaUp) * w, size_t(w) * h * 2);
       Stage("map and chroma moves");
-      // 16. Sharpening planes.
-      if (sharpOn && sharpRedo && !stop && Exists(kHgLumPlane)) {
+      // 16. Sharpening planes, from the luminance plane the render leaves (its
+      // generation names it in their keys).
+      const CacheKey sharpKey = dialog ? CacheKey{gLumGeneration, rs} : CacheKey();
+      const CacheKey edgesKey = dialog ? CacheKey{gLumGeneration, std::max(rs, 20)} : CacheKey();
+      const bool surface = V(kHgSurface) < 100;
+      const bool edgesRedo = surface && !(Kept(kCacheEdges, edgesKey) && Sized(kHgEdges, pw, ph));
+      const bool blurRedo = !(Kept(kCacheBlurred, sharpKey) && Sized(kHgLumBlurred, pw, ph));
+      if (sharpOn && (edgesRedo || blurRedo) && !stop && Exists(kHgLumPlane)) {
         const int32_t threaded = V(kHgMultiCpuOff) == 1 ? 0 : 1;
-        if (V(kHgSurface) < 100) {
+        if (edgesRedo) {
+          gKeys[kCacheEdges].clear();
           AllocArray(kHgEdges, pw, ph, 1, 2);
           if (Exists(kHgEdges)) {
             SobelEdgeThreads(kHgLumPlane, kHgEdges, 0, 0, 0, 0, 0, threaded);
             GaussianBlurArray(kHgEdges, std::max(rs, 20), 1, threaded);
+            gKeys[kCacheEdges] = edgesKey;
           }
+          Stage("sharpening edges");
+        }
+        if (surface) {
           base += h;
           progress(base);
-          Stage("sharpening edges");
         }
         // The blur's row pass reads the luminance itself: no copy of the whole
         // plane on one thread before the threaded passes.
-        if (AllocArray(kHgLumBlurred, pw, ph, 1, 2) && Exists(kHgLumBlurred))
-          GaussianBlurArrayFrom(kHgLumPlane, kHgLumBlurred, rs, 1, threaded);
-        Stage("sharpening blur");
-        gSharp = {true, x0, y0, x1, y1, n, B, rs};
+        if (blurRedo) {
+          gKeys[kCacheBlurred].clear();
+          if (AllocArray(kHgLumBlurred, pw, ph, 1, 2) && Exists(kHgLumBlurred)) {
+            GaussianBlurArrayFrom(kHgLumPlane, kHgLumBlurred, rs, 1, threaded);
+            gKeys[kCacheBlurred] = sharpKey;
+          }
+          Stage("sharpening blur");
+        }
         progress(base + h);
         base += h;
       }
@@ -560,7 +597,10 @@ int32_t HushgrainRender(FilterContext* c) {
 }
 
 int32_t HushgrainAfterRender(FilterContext* c) {
-  FreeArray(kHgStrengthMap);
+  // The passes' results are kept for the dialog's previews only.
+  if (!c->dialogShown)
+    for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap})
+      FreeArray(slot);
   HushgrainSyncEasyLevels();
   if (c->dialogShown && V(kHgInfoTab) == 1 && !Exists(kHgNavigatorThumb)) {
     MakeControlThumbnail(kHgNavigator, kHgNavigatorThumb);

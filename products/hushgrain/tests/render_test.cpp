@@ -1,6 +1,7 @@
 // Hushgrain's final pass through the standalone framework variant, on a noisy
 // crop of the sample photo in RGB and grey, 8 and 16 bits: the bytes do not
 // depend on the thread count or on the row bands the host cuts the pass into.
+#include "framework/Progress.h"
 #include "framework/Threads.h"
 #include "products/hushgrain/tests/HgRenderHarness.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -302,6 +304,192 @@ TEST(HushgrainRender, PinnedBytesOnAnyThreadCount) {
                              << std::hex << got;
     }
   }
+}
+
+// The dialog keeps the luminance, chroma and sharpening results between its
+// previews. A chain of re-renders, each changing one group of controls, must
+// give the bytes of a fresh dialog render of the same values at every step:
+// what a change reaches is recomputed, and the passes it does not reach are not.
+struct ChainStep {
+  const char* name;
+  std::vector<std::pair<int32_t, int32_t>> set;  // control, value
+  const char* runs;                                // the passes re-run, as PassesRun names them
+  bool aborted = false;                            // the user stops this render
+  const char* greyRuns = nullptr;                  // on a grey image, when not `runs` without C
+};
+
+const std::vector<ChainStep>& Chain() {
+  static const std::vector<ChainStep> steps = {
+      {"luminance intensity", {{0, 60}}, ""},
+      {"sharpening amount", {{21, 120}}, ""},
+      {"grain amount", {{27, 20}}, ""},
+      {"saturation recovery", {{25, 70}}, ""},
+      {"sharpening radius", {{22, 12}}, "S"},
+      {"luminance threshold", {{1, 24}}, "MLES"},
+      {"search radius", {{2, 4}}, "MLES"},
+      {"patch radius", {{3, 1}}, "MLES"},
+      {"tone zone threshold", {{35, -6}}, "MLES"},
+      {"colour zone threshold", {{52, 12}}, "MLES"},
+      {"colour radius", {{14, 3}}, "CMLES", false, ""},
+      {"right view", {{kHgSplitView, 2}}, "CMLES"},
+      {"whole view again", {{kHgSplitView, 0}}, "CMLES"},
+      {"luminance threshold back", {{1, 30}}, "MLES"},
+  };
+  return steps;
+}
+
+void DialogControls(const std::vector<std::pair<int32_t, int32_t>>& set) {
+  for (const auto& [ctl, value] : set) Set(ctl, value);
+}
+
+// The dialog's first preview of `im` with the controls as they are.
+void OpenPreview(const Image& im, int32_t threads) {
+  SetCpuCountOverride(threads);
+  SetImage(im);
+  gContext.dialogShown = 1;
+  HushgrainBeforeRender(&gContext);
+  HushgrainRender(&gContext);
+  HushgrainAfterRender(&gContext);
+}
+
+// One render in a fresh dialog state with `values` for the controls.
+Image FreshPreview(const Image& im, const int32_t* values, int32_t threads) {
+  Begin();
+  for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
+  OpenPreview(im, threads);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+  return Result(im);
+}
+
+// The passes the last render ran, from its steps: C chroma, M strength map,
+// L luminance, E edges, S sharpening blur.
+std::string PassesRun() {
+  const HgStageTime* times = nullptr;
+  std::string ran;
+  for (int32_t k = 0, count = HushgrainStageTimes(&times); k < count; ++k) {
+    const std::string name = times[k].name;
+    if (name == "chroma Cb") ran += 'C';
+    if (name == "strength map") ran += 'M';
+    if (name == "luminance (non-local means)") ran += 'L';
+    if (name == "sharpening edges") ran += 'E';
+    if (name == "sharpening blur") ran += 'S';
+  }
+  return ran;
+}
+
+// Walks `steps` in one dialog state; each re-render is compared with a fresh
+// render of the same values (made first: a fresh render empties the arrays).
+void WalkChain(const Image& im, int32_t threads, const std::vector<ChainStep>& steps, const char* what) {
+  auto start = [&] {
+    Begin();
+    Heavy();
+    Set(kHgMultiCpuOff, threads > 1 ? 0 : 1);
+  };
+  start();
+  std::vector<Image> fresh;
+  for (const ChainStep& st : steps) {
+    DialogControls(st.set);
+    int32_t values[256];
+    std::copy(gContext.valueCache, gContext.valueCache + 256, values);
+    fresh.push_back(st.aborted ? Image() : FreshPreview(im, values, threads));
+    for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
+  }
+  start();
+  OpenPreview(im, threads);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    DialogControls(steps[i].set);
+    // The preview's output starts as the image again (the unprocessed half of a split view).
+    CopyArray(kArrayFullSource, kArrayFullResult);
+    HushgrainBeforeRender(&gContext);
+    if (steps[i].aborted) RequestAbort();
+    HushgrainStageTiming(true);
+    HushgrainRender(&gContext);
+    HushgrainStageTiming(false);
+    HushgrainAfterRender(&gContext);
+    if (steps[i].aborted) {
+      gGlobals->result = 0;
+      continue;
+    }
+    EXPECT_EQ(Worst(Result(im), fresh[i]), 0)
+        << what << ", mode " << im.mode << ", " << threads << " threads, after " << steps[i].name;
+    const std::string ran = PassesRun();
+    // A grey image has no chroma pass.
+    std::string wanted = steps[i].runs;
+    if (im.planes == 1) wanted.erase(std::remove(wanted.begin(), wanted.end(), 'C'), wanted.end());
+    if (im.planes == 1 && steps[i].greyRuns) wanted = steps[i].greyRuns;
+    EXPECT_EQ(ran, wanted) << what << ", mode " << im.mode << ", " << threads << " threads, after " << steps[i].name;
+  }
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+}
+
+TEST(HushgrainPreview, ReRendersGiveTheBytesOfAFreshRender) {
+  const Image rgb = NoisyRgb(72, 56);
+  for (const int32_t mode : {3, 11, 10})
+    for (const int32_t threads : {1, 3}) WalkChain(As(rgb, mode), threads, Chain(), "chain");
+}
+
+// Changes that reach a kept result through another one: the chroma read by the
+// strength map, a Surface or a sharpening switched back on after the luminance
+// changed, a strength map the composition must not find while luminance denoise
+// is off, and renders the user stopped half-way (the first progress report
+// after the working planes sees the stop).
+TEST(HushgrainPreview, AChangeRecomputesWhatReadsIt) {
+  const std::vector<ChainStep> steps = {
+      {"colour threshold", {{12, 14}, {13, 14}}, "CMLES"},
+      {"colour off", {{kHgColOn, 0}}, "MLES"},
+      {"colour on", {{kHgColOn, 1}}, "MLES"},
+      {"surface 100", {{23, 100}}, ""},
+      {"luminance threshold, surface 100", {{1, 26}}, "MLS"},
+      {"surface 40", {{23, 40}}, "E"},
+      {"sharpening off", {{kHgSharpOn, 0}}, ""},
+      {"luminance threshold, sharpening off", {{1, 28}}, "ML"},
+      {"sharpening on", {{kHgSharpOn, 1}}, "ES"},
+      {"luminance off", {{kHgLumOn, 0}}, ""},
+      {"luminance on", {{kHgLumOn, 1}}, "M"},
+      {"luminance threshold, stopped", {{1, 22}}, "", true},
+      {"luminance threshold of the kept plane", {{1, 28}}, "LES"},
+      {"colour threshold, stopped", {{12, 20}, {13, 20}}, "", true},
+      {"colour threshold of the kept chroma", {{12, 14}, {13, 14}}, "LES"},
+  };
+  const Image rgb = NoisyRgb(72, 56);
+  for (const int32_t mode : {3, 11})
+    for (const int32_t threads : {1, 3}) WalkChain(As(rgb, mode), threads, steps, "recompute");
+}
+
+// A final render between previews: it uses nothing the dialog kept, keeps
+// nothing itself, and the preview after it computes every pass again.
+TEST(HushgrainPreview, AFinalRenderBetweenPreviewsKeepsNothing) {
+  const Image im = As(NoisyRgb(72, 56), 11);
+  const Image final = Render(im, 3, 0, kHeavy);
+  Begin();
+  Heavy();
+  int32_t values[256];
+  std::copy(gContext.valueCache, gContext.valueCache + 256, values);
+  const Image preview = FreshPreview(im, values, 3);
+  Begin();
+  Heavy();
+  SetCpuCountOverride(3);
+  SetImage(im);
+  auto render = [&](bool dialog) {
+    gContext.dialogShown = dialog ? 1 : 0;
+    CopyArray(kArrayFullSource, kArrayFullResult);
+    HushgrainBeforeRender(&gContext);
+    HushgrainStageTiming(true);
+    HushgrainRender(&gContext);
+    HushgrainStageTiming(false);
+    HushgrainAfterRender(&gContext);
+    return Result(im);
+  };
+  render(true);
+  EXPECT_EQ(Worst(render(false), final), 0);
+  for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap})
+    EXPECT_EQ(GetArrayPointer(slot), nullptr) << "array " << slot << " kept after the final render";
+  EXPECT_EQ(Worst(render(true), preview), 0);
+  EXPECT_EQ(PassesRun(), "CMLES");
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
 }
 
 }  // namespace
