@@ -2,7 +2,7 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview|hashes|profile|shares|forkjoin]; NV_THREADS=n takes n
+// Usage: noirvane_bench [rounds] [stages|preview|slider|hashes|profile|shares|forkjoin]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
@@ -323,6 +323,25 @@ int main(int argc, char** argv) {
   }
   if (argc > 2 && std::string(argv[2]) == "forkjoin") {
     TimeForkJoin(rounds, getenv("NV_THREADS") ? std::max(1, atoi(getenv("NV_THREADS"))) : GetCpuCount());
+    return 0;
+  }
+  // "slider [8|16] [vignette|frame|grain]": one slider move's re-render, best
+  // of `rounds`, on 1 thread and on all (NV_PROFILE=1 adds its profile).
+  if (argc > 2 && std::string(argv[2]) == "slider") {
+    const bool sixteen = argc > 3 && std::string(argv[3]) == "16";
+    const std::string which = argc > 4 ? argv[4] : "grain";
+    const struct {
+      const char* name;
+      int32_t control, a, b;
+    } moves[] = {{"vignette", 28, 70, 40}, {"frame", 66, 60, 90}, {"grain", 70, 80, 50}};
+    const Image im = MakeImage(1000, 700, sixteen);
+    const int32_t cores = getenv("NV_THREADS") ? std::max(1, atoi(getenv("NV_THREADS"))) : GetCpuCount();
+    for (const auto& m : moves) {
+      if (which != m.name) continue;
+      for (int32_t n : {1, cores})
+        std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, pool, %s slider moved: %.2f ms\n",
+                    sixteen ? 16 : 8, n, m.name, TimeSliderMove(im, m.control, m.a, m.b, n, rounds));
+    }
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "hashes") {

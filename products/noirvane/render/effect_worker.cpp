@@ -507,12 +507,32 @@ struct Worker {
   const FilterContext& k;
   explicit Worker(const Setup& setup) : s(setup), k(gContext) {}
 
+  // A 16-bit row of the render area where the plain accessors would read and
+  // write plain memory: its pixels are read and written there directly, three
+  // calls a pixel fewer each way (null: through the accessors).
+  const uint8_t* inRow = nullptr;
+  uint8_t* outRow = nullptr;
+  int32_t inY = -1, outY = -1;
+  ptrdiff_t inStride = 0, outStride = 0;
+  void Row(int32_t y) {
+    inRow = nullptr, outRow = nullptr, inY = outY = -1;
+    if (!Sixteen || s.thumbs || s.x1 <= s.x0) return;
+    if (k.accessors.getInput == GetInputPixel16 && (inRow = InputRowSpan(s.x0, s.x1 - 1, y, 2, 3)))
+      inY = y, inStride = ptrdiff_t(k.sourcePlanes) * 2;
+    if (k.accessors.setOutput == SetOutputPixel16 && (outRow = OutputRowSpan(s.x0, s.x1 - 1, y, 2, 3)))
+      outY = y, outStride = ptrdiff_t(k.targetPlanes) * 2;
+  }
+
   void Input(int32_t x, int32_t y, int32_t* c) const {
     if (s.thumbs) {
       for (int32_t i = 0; i < 3; ++i) c[i] = GetArrayValue(41, x, y, i);
     } else if (!Sixteen) {
       const uint32_t p = GetInputPixelPacked(x, y);
       c[0] = int32_t(p & 255), c[1] = int32_t((p >> 8) & 255), c[2] = int32_t((p >> 16) & 255);
+    } else if (y == inY && x >= s.x0 && x < s.x1) {
+      uint16_t v[3];
+      std::memcpy(v, inRow + (x - s.x0) * inStride, sizeof v);
+      c[0] = v[0], c[1] = v[1], c[2] = v[2];
     } else {
       for (int32_t i = 0; i < 3; ++i) c[i] = k.accessors.getInput(x, y, i);
     }
@@ -525,6 +545,9 @@ struct Worker {
       SetArrayValue(41, x, y, 2, b);
     } else if (!Sixteen) {
       SetOutputPixelPacked(x, y, uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16);
+    } else if (y == outY && x >= s.x0 && x < s.x1) {
+      const uint16_t v[3] = {uint16_t(r), uint16_t(g), uint16_t(b)};
+      std::memcpy(outRow + (x - s.x0) * outStride, v, sizeof v);
     } else {
       k.accessors.setOutput(x, y, 0, r);
       k.accessors.setOutput(x, y, 1, g);
@@ -961,7 +984,8 @@ struct Worker {
     }
   }
 
-  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, DrawStream* draws) const {
+  // drawn: the pixel's draws (one for mono grain, else four), when its size draws any.
+  void Grain(int32_t px, int32_t py, int32_t* c, int32_t pass, const int32_t* drawn) const {
     const int32_t I = s.grainI, S = s.grainS, Q = s.grainQ, half = kH;
     // values: 0 mono, 1..3 red, green, blue
     int32_t gn[4] = {}, an[4] = {}, n[4] = {};
@@ -971,9 +995,9 @@ struct Worker {
     };
     if (S < 20) {
       if (Q == 0) {
-        gn[0] = (draws->Draw() - half) * I / 200;
+        gn[0] = (drawn[0] - half) * I / 200;
       } else {
-        for (int32_t i = 0; i < 4; ++i) gn[i] = (draws->Draw() - half) * I / 200;
+        for (int32_t i = 0; i < 4; ++i) gn[i] = (drawn[i] - half) * I / 200;
         mix(gn);
       }
     }
@@ -1143,6 +1167,8 @@ void DecideAgingNoise(const Setup& s, const FilterContext& k) {
 struct LastPassKeep {
   struct Pixel {
     int32_t c[3], src[3], m, b;
+    uint16_t draws[4];  // the grain's draws (of `drawKind`)
+    uint8_t vignette;   // the vignette's weight (of `vignetteKey`)
   };
   std::vector<Pixel> pixels;
   std::vector<int64_t> key, candidate;
@@ -1151,6 +1177,14 @@ struct LastPassKeep {
   bool complete = false;             // pixels hold the render of `key`
   bool check = false;                // this render may read or fill them in
   bool replay = false, write = false;  // this render's use (decided at the input check)
+  // A pixel's grain draws and vignette weight do not depend on its colour: a
+  // re-render whose grain draws as many values a pixel (the seed is in the
+  // key) or whose vignette has the same shape reads them instead of drawing
+  // and measuring again. The row's generator state after its draws goes with them.
+  int32_t drawKind = 0, drawCandidate = 0;  // draws a pixel the pixels hold (0: none)
+  std::vector<uint32_t> rowStates;
+  std::vector<double> vignetteKey, vignetteCandidate;  // empty: no weights held
+  bool readDraws = false, writeDraws = false, readVignette = false, writeVignette = false;
 };
 LastPassKeep sKeep;
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
@@ -1194,6 +1228,7 @@ uint64_t ArrayContent(int32_t slot) {
 void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   LastPassKeep& keep = sKeep;
   keep.check = keep.replay = keep.write = false;
+  keep.readDraws = keep.writeDraws = keep.readVignette = keep.writeVignette = false;
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
                         !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
@@ -1212,6 +1247,16 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   key.push_back(gNoiseSeed), key.push_back(gOwnMasking), key.push_back(gDragPreview);
   for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
   for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
+  keep.drawCandidate = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
+  std::vector<double>& vk = keep.vignetteCandidate;
+  vk.clear();
+  if (s.vignetteOn) {
+    const Gradient& g = s.vignette;
+    vk = {double(g.kind), double(g.cx), double(g.cy), double(g.p0), double(g.W), double(g.e), g.s, g.c,
+          double(g.wide), double(g.w), double(g.h), double(s.w), double(s.h), double(s.fullW >= s.fullH),
+          double(s.vignetteShape), s.vignetteE, s.vignetteK, s.vignetteAspectE, double(s.vignetteInvert),
+          double(nv::gVignetteTableOff)};
+  }
   try {
     keep.rowHashes.assign(size_t(s.y1 - s.y0), 0);
   } catch (...) {
@@ -1228,11 +1273,31 @@ void SettleLastPassKeep(const Setup& s) {
   if (!keep.check) return;
   uint64_t h = 1469598103934665603ull;
   for (uint64_t r : keep.rowHashes) h = (h ^ r) * 1099511628211ull;
+  // What the pixels hold of the draws and weights is known again once this
+  // render has filled them in to its end.
+  auto settleParts = [&] {
+    keep.readDraws = keep.drawCandidate > 0 && keep.drawKind == keep.drawCandidate;
+    keep.writeDraws = keep.drawCandidate > 0 && !keep.readDraws;
+    if (keep.writeDraws) {
+      keep.drawKind = 0;
+      try {
+        keep.rowStates.resize(size_t(s.y1 - s.y0));
+      } catch (...) {
+        keep.writeDraws = false;
+      }
+    }
+    keep.readVignette = !keep.vignetteCandidate.empty() && keep.vignetteKey == keep.vignetteCandidate;
+    keep.writeVignette = !keep.vignetteCandidate.empty() && !keep.readVignette;
+    if (keep.writeVignette) keep.vignetteKey.clear();
+  };
   if (keep.complete && keep.inputHash == h && keep.key == keep.candidate) {
     keep.replay = true;
+    settleParts();
     return;
   }
   keep.complete = false;
+  keep.drawKind = 0;
+  keep.vignetteKey.clear();
   try {
     keep.pixels.resize(size_t(int64_t(s.x1 - s.x0) * (s.y1 - s.y0)));
   } catch (...) {
@@ -1241,6 +1306,7 @@ void SettleLastPassKeep(const Setup& s) {
   keep.key.swap(keep.candidate);
   keep.inputHash = h;
   keep.write = true;
+  settleParts();
 }
 
 // A barrier; thread 0 names for the benchmark's timing what came before it.
@@ -1333,6 +1399,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   // The input the earlier stages read, row by row, for the keep's key.
   if (sKeep.check) {
     for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+      wk.Row(y);
       uint64_t h = 1469598103934665603ull ^ uint64_t(y);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t in[3];
@@ -1346,6 +1413,9 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     Meet(t, step++, "keep decision");
   }
   const bool replay = sKeep.replay, keepWrite = sKeep.write;
+  const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
+  const bool readVignette = sKeep.readVignette, writeVignette = sKeep.writeVignette;
+  const int32_t drawCount = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
   const int32_t keepWidth = s.x1 - s.x0;
 
   for (int32_t pi = 0; pi < passCount; ++pi) {
@@ -1417,6 +1487,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         const int32_t gw = GetArrayDim(13, 0);
         for (int32_t y = s.y0 + t; glow && y < s.y1; y += n) {
           if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+          wk.Row(y);
           for (int32_t x = s.x0; x < s.x1; ++x) {
             int32_t sx, sy, in[3];
             sourceOf(x, y, &sx, &sy);
@@ -1457,6 +1528,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       if (t == 0 && reportProgress && UpdateProgress(y - s.y0 + pi * rows, total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       const int32_t py = y - s.y0;
+      wk.Row(y);
       // Grain noise seeded per row: the same grain for every thread count.
       const bool rowSeeded = last && s.grainI && s.grainS < 20;
       draws.Start(uint32_t(y) * 4095u + uint32_t(gNoiseSeed), kM);
@@ -1520,9 +1592,20 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         }
         }
         if (last) {
-          if (s.grainI) wk.Grain(px, py, c, pass, &draws);
+          LastPassKeep::Pixel* kept =
+              readDraws || writeDraws || readVignette || writeVignette ? &sKeep.pixels[size_t(int64_t(py) * keepWidth + px)]
+                                                                       : nullptr;
+          if (s.grainI) {
+            int32_t drawn[4];
+            for (int32_t i = 0; i < drawCount; ++i) {
+              drawn[i] = readDraws ? kept->draws[i] : draws.Draw();
+              if (writeDraws) kept->draws[i] = uint16_t(drawn[i]);
+            }
+            wk.Grain(px, py, c, pass, drawn);
+          }
           if (s.vignetteOn) {
-            const int32_t v = wk.Vignette(sx, sy);
+            const int32_t v = readVignette ? kept->vignette : wk.Vignette(sx, sy);
+            if (writeVignette) kept->vignette = uint8_t(v);
             for (int32_t i = 0; i < 3; ++i) {
               const int32_t vc = s.vignetteI == 100 ? s.vignetteColour[i]
                                                     : ((100 - s.vignetteI) * c[i] + s.vignetteI * s.vignetteColour[i]) / 100;
@@ -1572,7 +1655,9 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         wk.Output(x, y, c);
       }
       // The thread's generator ends the row where the draws left it.
-      if (rowSeeded) SeedRandom(draws.state);
+      if (rowSeeded && readDraws) SeedRandom(sKeep.rowStates[size_t(py)]);
+      else if (rowSeeded) SeedRandom(draws.state);
+      if (rowSeeded && writeDraws) sKeep.rowStates[size_t(py)] = draws.state;
     }
   }
   return 1;
@@ -1585,7 +1670,10 @@ void FinishAgingNoise(bool complete) {
   // The last pass's keep likewise: only a render that ran to its end made it.
   if (sKeep.write && complete) sKeep.complete = true;
   if (!complete) sKeep.complete = false;
+  if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate;
+  if (sKeep.writeVignette && complete) sKeep.vignetteKey = sKeep.vignetteCandidate;
   sKeep.check = sKeep.replay = sKeep.write = false;
+  sKeep.readDraws = sKeep.writeDraws = sKeep.readVignette = sKeep.writeVignette = false;
 }
 
 int32_t NoirvaneEffectWorker(int32_t t) {

@@ -207,4 +207,35 @@ TEST_F(NoirvaneRenderPins, ARandomEdgeOnTheDialogsPoolStartsNoThread) {
   }
 }
 
+// Late sliders moved one after another, each render starting from what the
+// renders before it kept: the grain's kind and size, the vignette's shape and
+// strength, grain off and on again. Every step gives a fresh render's bytes.
+TEST_F(NoirvaneRenderPins, LateSlidersMovedInTurnGiveTheFreshRendersBytes) {
+  const Values steps[] = {{{70, 30}}, {{134, 30}}, {{70, 50}}, {{93, 120}}, {{28, 40}},
+                          {{71, 25}}, {{71, 12}},  {{70, 0}},  {{70, 80}},  {{134, 0}, {95, 0}}};
+  for (bool sixteen : {false, true}) {
+    const Image small = Picture(300, 210, sixteen);
+    for (const Mode& mode : kModes) {
+      Variant moved{"heavy", true, {}};
+      Prepare(moved, small, true, mode);
+      NoirvaneRender(&gContext);
+      std::vector<uint64_t> got;
+      for (const Values& step : steps) {
+        for (const auto& [key, value] : step) Set(key, value), moved.values.emplace_back(key, value);
+        NoirvaneRender(&gContext);
+        got.push_back(ResultHash(true));
+      }
+      Finish(mode);
+      Variant fresh{"heavy", true, {}};
+      for (size_t i = 0; i < got.size(); ++i) {
+        for (const auto& kv : steps[i]) fresh.values.push_back(kv);
+        Prepare(fresh, small, true, mode);
+        NoirvaneRender(&gContext);
+        EXPECT_EQ(got[i], ResultHash(true)) << "step " << i << (sixteen ? " 16 " : " 8 ") << mode.name;
+        Finish(mode);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -3,7 +3,7 @@
 // thread and on more, each on the framed reduced photo as the dialog renders
 // them; checks that every thread count gives the same bytes. Output lines
 // "measure NAME THREADS MS COUNT" are read by thumbs_compare.py.
-// Usage: tintvane_thumbs_bench [rounds] [profile]; TV_THREADS=n takes n for the
+// Usage: tintvane_thumbs_bench [rounds] [profile|rows]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where a run's time goes on each thread
 // count instead, thread by thread (presets applied, waits, renders, puts).
 #include "products/noirvane/bench/BenchClock.h"
@@ -57,10 +57,23 @@ void FramedSource() {
   FreeArray(41);
 }
 
+int32_t NoOp(int32_t) { return 1; }
+
 double TimeRows(int32_t first, int32_t end, int32_t threads, int32_t rounds, int32_t* count, uint64_t* hash) {
   SetCpuCountOverride(threads);
   gContext.valueCache[329] = threads > 1 ? 0 : 1;
   DestroyWorkerPool();
+  // The dialog's pool is made when the dialog starts, long before a run of
+  // thumbnails: its threads are made and started here, outside the timing
+  // (TV_THUMBS_COLD_POOL=1 times a run that makes its pool, as before).
+  if (threads > 1 && !getenv("TV_THUMBS_COLD_POOL")) {
+    CreateWorkerPool();
+    gPoolTask = NoOp;
+    gUsePersistentPool = 1;
+    RunOnWorkerPool(1, 0);
+    gUsePersistentPool = 0;
+    gPoolTask = nullptr;
+  }
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     CopyArray(kTvFramedImage, kTvThumbSource);
@@ -140,6 +153,30 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  // "rows": each row's thumbnail alone on one thread (best of `rounds`), the
+  // costliest rows and how the cost lies along the run (the end of a run
+  // waits for its last, longest renders).
+  if (argc > 2 && std::string(argv[2]) == "rows") {
+    std::vector<std::pair<double, int32_t>> cost;
+    double total = 0;
+    for (int32_t r = 1; r < kTvFirstFileThumbnail; ++r) {
+      int32_t count = 0;
+      uint64_t hash = 0;
+      const double ms = TimeRows(r, r + 1, 1, rounds, &count, &hash);
+      if (count == 0) continue;
+      cost.emplace_back(ms, r);
+      total += ms;
+    }
+    double tenth[10] = {};
+    for (size_t i = 0; i < cost.size(); ++i) tenth[i * 10 / cost.size()] += cost[i].first;
+    std::printf("Tintvane thumbnails one by one: %zu rows, %.1f ms in all; by tenths of the run:", cost.size(), total);
+    for (double t : tenth) std::printf(" %.1f", t);
+    std::printf("\n");
+    std::sort(cost.rbegin(), cost.rend());
+    for (size_t i = 0; i < std::min<size_t>(cost.size(), 15); ++i)
+      std::printf("  row %3d: %.2f ms\n", cost[i].second, cost[i].first);
+    return 0;
+  }
   if (argc > 2 && std::string(argv[2]) == "profile") {
     std::printf("Tintvane thumbnails, where the time goes (the whole run's timeline, best of %d; %d processors):\n",
                 rounds, cores);
