@@ -218,60 +218,98 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     }
     return left;
 }
-inline float SamplerFraction(double s)
-{
-    if (s >= 0) return float(s);
-    const double a = -s, t = std::trunc(a);
-    return float(t + 1 - (a - t));
-}
-
 // The cubic sampler's SSE block sum, for every channel of a pixel at once:
 // each lane forms row sums as (t0 + t1) + (t2 + t3), weighs them by the row
-// weights and adds (v0 + v1) + (v2 + v3), as the horizontal adds do.
+// weights and adds (v0 + v1) + (v2 + v3), as the horizontal adds do. The taps'
+// rows and columns and the weights are found for four positions together
+// first, so that each pixel's sum starts from loads whose addresses are ready.
 template <uint32_t ch>
 uint32_t BicubicRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
                     uint8_t* d, uint32_t n, uint32_t* rest)
 {
-    const double W = w, H = h;
-    const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
-    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.f);
     uint32_t left = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const double sx = sxr[i], sy = syr[i];
+    // Whole coordinates held in 32 bits.
+    if (w >= 0x7FFFFFFFu || h >= 0x7FFFFFFFu) {
+        for (uint32_t i = 0; i < n; ++i) rest[left++] = i;
+        return left;
+    }
+    const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
+    const __m256d lo = _mm256_set1_pd(1.0), hiX = _mm256_set1_pd(double(w) - 2), hiY = _mm256_set1_pd(double(h) - 2);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(255.f);
+    alignas(32) double px[4], py[4];
+    alignas(16) int32_t col[4][4], row[4][4];
+    alignas(16) float wx[4][4], wy[4][4];
+    // CubicWeights of four fractions, lane by lane, as floats.
+    auto weights = [&](__m256d t, float out[4][4]) {
+        const __m256d t2 = _mm256_mul_pd(t, t), tm1 = _mm256_sub_pd(t, one);
+        const __m256d w0 = _mm256_mul_pd(_mm256_mul_pd(tm1, t), _mm256_sub_pd(one, t));
+        const __m256d w1 = _mm256_add_pd(_mm256_sub_pd(one, _mm256_mul_pd(_mm256_add_pd(t, t), t)), _mm256_mul_pd(t2, t));
+        const __m256d w2 = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(t, one), t2), t);
+        const __m256d w3 = _mm256_mul_pd(t2, tm1);
+        _mm_store_ps(out[0], _mm256_cvtpd_ps(w0));
+        _mm_store_ps(out[1], _mm256_cvtpd_ps(w1));
+        _mm_store_ps(out[2], _mm256_cvtpd_ps(w2));
+        _mm_store_ps(out[3], _mm256_cvtpd_ps(w3));
+    };
+    // The sampler's fraction of a position of at least 1: its float less
+    // the float's truncation.
+    auto fraction = [](__m256d s) {
+        const __m128 f = _mm256_cvtpd_ps(s);
+        return _mm256_cvtps_pd(_mm_sub_ps(f, _mm_round_ps(f, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)));
+    };
+    for (uint32_t i = 0; i < n; i += 4) {
+        const uint32_t count = n - i < 4 ? n - i : 4;
+        __m256d sx, sy;
+        if (count == 4) {
+            sx = _mm256_loadu_pd(sxr + i), sy = _mm256_loadu_pd(syr + i);
+        } else {
+            // The last few: lanes beyond the row are NaN and fail every test.
+            for (uint32_t j = 0; j < 4; ++j) px[j] = j < count ? sxr[i + j] : NAN, py[j] = j < count ? syr[i + j] : NAN;
+            sx = _mm256_load_pd(px), sy = _mm256_load_pd(py);
+        }
         // Every tap inside the source: 1 <= s < size - 2 on both axes.
-        if (!(sx >= 1 && sx < W - 2 && sy >= 1 && sy < H - 2)) {
-            rest[left++] = i;
-            continue;
-        }
-        int64_t col[4], row[4];
-        for (int k = 0; k < 4; ++k) col[k] = int64_t(sx + k - 1), row[k] = int64_t(sy + k - 1);
-        if (uint64_t(row[3]) * ss + uint64_t(col[3]) * ch + 4 > readable) {
-            rest[left++] = i;
-            continue;
-        }
-        const float fx = SamplerFraction(sx), fy = SamplerFraction(sy);
-        double wx[4], wy[4];
-        CubicWeights(double(fx - std::trunc(fx)), wx);
-        CubicWeights(double(fy - std::trunc(fy)), wy);
-        __m128 acc[4];
-        for (int k = 0; k < 4; ++k) {
-            const uint8_t* r = src + uint64_t(row[k]) * ss;
-            __m128 t[4];
-            for (int l = 0; l < 4; ++l) {
-                uint32_t v;
-                std::memcpy(&v, r + uint64_t(col[l]) * ch, 4);
-                t[l] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(v)))),
-                                  _mm_set1_ps(float(wx[l])));
+        const __m256d in = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(sx, lo, _CMP_GE_OQ), _mm256_cmp_pd(sx, hiX, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(sy, lo, _CMP_GE_OQ), _mm256_cmp_pd(sy, hiY, _CMP_LT_OQ)));
+        const int mask = _mm256_movemask_pd(in);
+        if (mask != 0) {
+            // Tap k at (s + k) - 1, truncated; lanes outside are never read.
+            for (int k = 0; k < 4; ++k) {
+                const __m256d kk = _mm256_set1_pd(double(k));
+                _mm_store_si128(reinterpret_cast<__m128i*>(col[k]),
+                                _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_sub_pd(_mm256_add_pd(sx, kk), one), in)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(row[k]),
+                                _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_sub_pd(_mm256_add_pd(sy, kk), one), in)));
             }
-            const __m128 sum = _mm_add_ps(_mm_add_ps(t[0], t[1]), _mm_add_ps(t[2], t[3]));
-            acc[k] = _mm_mul_ps(sum, _mm_set1_ps(float(wy[k])));
+            weights(fraction(_mm256_and_pd(sx, in)), wx);
+            weights(fraction(_mm256_and_pd(sy, in)), wy);
         }
-        __m128 v = _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
-        // nearbyint, then 0 unless above 0, 255 from 255 on.
-        v = _mm_min_ps(_mm_max_ps(_mm_round_ps(v, _MM_FROUND_CUR_DIRECTION), zero), top);
-        const __m128i q = _mm_cvttps_epi32(v);
-        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
-        std::memcpy(d + uint64_t(i) * ch, &bytes, ch);
+        for (uint32_t j = 0; j < count; ++j) {
+            if (!((mask >> j) & 1) || uint64_t(uint32_t(row[3][j])) * ss + uint64_t(uint32_t(col[3][j])) * ch + 4 > readable) {
+                rest[left++] = i + j;
+                continue;
+            }
+            __m128 acc[4];
+            for (int k = 0; k < 4; ++k) {
+                const uint8_t* r = src + uint64_t(uint32_t(row[k][j])) * ss;
+                __m128 t[4];
+                for (int l = 0; l < 4; ++l) {
+                    uint32_t v;
+                    std::memcpy(&v, r + uint64_t(uint32_t(col[l][j])) * ch, 4);
+                    t[l] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(v)))),
+                                      _mm_broadcast_ss(&wx[l][j]));
+                }
+                const __m128 sum = _mm_add_ps(_mm_add_ps(t[0], t[1]), _mm_add_ps(t[2], t[3]));
+                acc[k] = _mm_mul_ps(sum, _mm_broadcast_ss(&wy[k][j]));
+            }
+            __m128 v = _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+            // nearbyint, then 0 unless above 0, 255 from 255 on.
+            v = _mm_min_ps(_mm_max_ps(_mm_round_ps(v, _MM_FROUND_CUR_DIRECTION), zero), top);
+            const __m128i q = _mm_cvttps_epi32(v);
+            const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(q, q), q)));
+            std::memcpy(d + uint64_t(i + j) * ch, &bytes, ch);
+        }
     }
     return left;
 }

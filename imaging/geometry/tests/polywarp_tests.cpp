@@ -590,3 +590,34 @@ TEST(PolygonWarp, PinnedBytesOfSteepWarpsOverBands)
                                               << bands;
             }
 }
+
+// With a progress callback the rows go untiled and unmapped ahead: the same
+// bytes as the tiled loop, for the vector rows and the portable ones.
+TEST(PolygonWarp, ProgressRowsEqualTiledRows)
+{
+    const uint32_t w = 203, h = 157, dw = 290, dh = 170;
+    const int32_t sq[8] = {0, 0, 0, 156, 202, 0, 202, 156};
+    const int32_t dq[8] = {40, 6, -9, 181, 262, 15, 301, 150};
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    for (uint32_t word : {detected, detected & ~(1u << 9)})
+        for (uint32_t method = 0; method < 3; ++method)
+            for (uint32_t ch : {1u, 3u, 4u}) {
+                Rastergem::SetSimdFlags(word);
+                const uint32_t ss = w * ch + 1, ds = dw * ch + 2;
+                const std::vector<uint8_t> src = geotest::Noise<uint8_t>(size_t(ss) * h, 7 + ch);
+                const std::vector<uint8_t> fill = geotest::Noise<uint8_t>(size_t(ds) * dh, 8 + ch);
+                std::vector<uint8_t> tiled = fill, reported = fill;
+                ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, ss, tiled.data(), dw, dh, ds, sq, dq, ch * 8,
+                                                nullptr, 0, method, kSingle),
+                          1);
+                {
+                    geotest::ProgressStopper never(1 << 30);
+                    ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, ss, reported.data(), dw, dh, ds, sq, dq,
+                                                    ch * 8, nullptr, 0, method, kSingle),
+                              1);
+                    EXPECT_GT(geotest::ProgressStopper::Calls(), 0);
+                }
+                EXPECT_TRUE(tiled == reported) << "method " << method << ", channels " << ch << ", word " << word;
+            }
+}
