@@ -458,6 +458,43 @@ TEST(GeometryPins, ResizeBytesUnderEveryFeatureWordAndBandSplit)
     }
 }
 
+// Exact halvings to odd widths and doublings from them, and outputs of several
+// megabytes (larger than the caches), each under every feature word, on one
+// thread and on four: the rows that a large output writes past the caches
+// give the same bytes as the rest.
+TEST(GeometryPins, HalvingsAndDoublingsOfOddAndLargeSizes)
+{
+    const ResizeCase cases[] = {
+        {16, 1034, 30, 517, 15, 1, 1, 0, false, 0x9664f2060ec2b078},
+        {16, 1034, 30, 517, 15, 3, 1, 3, false, 0x454b2398f3c5903d},
+        {16, 1034, 30, 517, 15, 4, 1, 0, false, 0x200e4969da784b55},
+        {14, 1034, 30, 517, 15, 1, 1, 0, false, 0xb2454836d39c641d},
+        {14, 1034, 30, 517, 15, 3, 1, 3, false, 0xd444da4f67eaea8b},
+        {14, 1034, 30, 517, 15, 4, 1, 0, false, 0x4094189a199aa0d5},
+        {16, 517, 15, 1034, 30, 3, 1, 3, false, 0x16ee6659522bc48c},
+        {16, 5802, 3002, 2901, 1501, 1, 1, 0, false, 0xfc0061dded24835e},
+        {16, 3002, 2002, 1501, 1001, 3, 1, 3, false, 0xe3920f7475fe1b5},
+        {16, 2602, 1802, 1301, 901, 4, 1, 0, false, 0x8fc55bfbc9c402f1},
+        {14, 5802, 3002, 2901, 1501, 1, 1, 0, false, 0x2910f96765da9b17},
+        {14, 3002, 2002, 1501, 1001, 3, 1, 3, false, 0x146436c8f45dd8de},
+        {14, 2602, 1802, 1301, 901, 4, 1, 0, false, 0xe3bc01a53162d216},
+        {16, 1451, 751, 2902, 1502, 1, 1, 3, false, 0xda27c0e60e62a782},
+        {16, 751, 501, 1502, 1002, 3, 1, 3, false, 0xef72d73db6489606},
+        {16, 651, 451, 1302, 902, 4, 1, 0, false, 0x1bf5b90d7ee66030},
+    };
+    SimdWordGuard guard;
+    geotest::ThreadsPerJob four(4);
+    const uint32_t detected = DetectSimd();
+    for (const ResizeCase& c : cases)
+        for (uint32_t word : {detected, detected & ~(1u << 9), detected & ~((1u << 9) | (1u << 5) | (1u << 4)), 0u}) {
+            SetSimdFlags(word);
+            for (uint32_t flags : {0x100000u, 0u}) {
+                const uint64_t h = RunResize<uint8_t>(c, flags);
+                EXPECT_EQ(h, c.hash) << Name(c) << " word " << word << " flags " << flags << " got 0x" << std::hex << h;
+            }
+        }
+}
+
 TEST(GeometryPins, QuarterTurnBytesUnderEveryFeatureWord)
 {
     SimdWordGuard guard;
