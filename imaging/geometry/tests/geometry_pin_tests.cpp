@@ -441,27 +441,30 @@ std::string Name(const ResizeCase& c)
            std::to_string(c.ow) + "x" + std::to_string(c.oh) + " ch " + std::to_string(c.ch) + " pad " +
            std::to_string(c.pad) + " kind " + std::to_string(c.kind) + (c.wide ? " 16-bit" : "");
 }
-}  // namespace
 
-TEST(GeometryPins, ResizeBytesUnderEveryFeatureWordAndBandSplit)
+// Each case under the full feature word, without AVX2, without SSSE3 to AVX2, and
+// portable; on one thread and on four.
+template <size_t N>
+void ExpectPinnedResizes(const ResizeCase (&cases)[N])
 {
     SimdWordGuard guard;
     geotest::ThreadsPerJob four(4);
     const uint32_t detected = DetectSimd();
     for (uint32_t word : {detected, detected & ~(1u << 9), detected & ~((1u << 9) | (1u << 5) | (1u << 4)), 0u}) {
         SetSimdFlags(word);
-        for (const ResizeCase& c : kResizeCases)
+        for (const ResizeCase& c : cases)
             for (uint32_t flags : {0x100000u, 0u}) {
                 const uint64_t h = c.wide ? RunResize<uint16_t>(c, flags) : RunResize<uint8_t>(c, flags);
                 EXPECT_EQ(h, c.hash) << Name(c) << " word " << word << " flags " << flags << " got 0x" << std::hex << h;
             }
     }
 }
+}  // namespace
 
-// Exact halvings to odd widths and doublings from them, and outputs of several
-// megabytes (larger than the caches), each under every feature word, on one
-// thread and on four: the rows that a large output writes past the caches
-// give the same bytes as the rest.
+TEST(GeometryPins, ResizeBytesUnderEveryFeatureWordAndBandSplit) { ExpectPinnedResizes(kResizeCases); }
+
+// Exact halvings to odd widths and doublings from them, and sources of several
+// megabytes (rows and images past the caches), as the table above.
 TEST(GeometryPins, HalvingsAndDoublingsOfOddAndLargeSizes)
 {
     const ResizeCase cases[] = {
@@ -482,17 +485,7 @@ TEST(GeometryPins, HalvingsAndDoublingsOfOddAndLargeSizes)
         {16, 751, 501, 1502, 1002, 3, 1, 3, false, 0xef72d73db6489606},
         {16, 651, 451, 1302, 902, 4, 1, 0, false, 0x1bf5b90d7ee66030},
     };
-    SimdWordGuard guard;
-    geotest::ThreadsPerJob four(4);
-    const uint32_t detected = DetectSimd();
-    for (const ResizeCase& c : cases)
-        for (uint32_t word : {detected, detected & ~(1u << 9), detected & ~((1u << 9) | (1u << 5) | (1u << 4)), 0u}) {
-            SetSimdFlags(word);
-            for (uint32_t flags : {0x100000u, 0u}) {
-                const uint64_t h = RunResize<uint8_t>(c, flags);
-                EXPECT_EQ(h, c.hash) << Name(c) << " word " << word << " flags " << flags << " got 0x" << std::hex << h;
-            }
-        }
+    ExpectPinnedResizes(cases);
 }
 
 TEST(GeometryPins, QuarterTurnBytesUnderEveryFeatureWord)
