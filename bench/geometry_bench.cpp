@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/library.h"
+#include "core/platform.h"
 #include "rastergem_core.h"
 #include "rastergem_geometry.h"
 
@@ -27,6 +28,20 @@ const std::vector<uint8_t>& Image(uint32_t w, uint32_t h)
     return v;
 }
 
+// A copy whose pages are advised large before the first touch, as the library
+// advises its own image blocks and as numpy does for the arrays that OpenCV
+// resizes in the comparison: a 24 MP pass over small pages spends much of its
+// time on page walks, which would be a difference of the buffers, not of the code.
+std::vector<uint8_t> OnLargePages(const std::vector<uint8_t>& from, size_t n)
+{
+    std::vector<uint8_t> v;
+    v.reserve(n);
+    Rastergem::plat::AdviseLargePages(v.data(), n);
+    v.resize(n);
+    std::copy(from.begin(), from.begin() + std::min(n, from.size()), v.begin());
+    return v;
+}
+
 // state.range: 0 method (16, 17, 14), 1 up (1) or down (0), 2 pooled, 3 SIMD allowed.
 void BM_Resize(benchmark::State& state)
 {
@@ -37,8 +52,8 @@ void BM_Resize(benchmark::State& state)
     if (!state.range(3)) Rastergem::SetSimdFlags(0);
     const uint32_t iw = up ? kSmallW : kBigW, ih = up ? kSmallH : kBigH;
     const uint32_t ow = up ? kBigW : kSmallW, oh = up ? kBigH : kSmallH;
-    const std::vector<uint8_t>& in = Image(iw, ih);
-    std::vector<uint8_t> out(size_t(ow) * oh * 3);
+    const std::vector<uint8_t> in = OnLargePages(Image(iw, ih), size_t(iw) * ih * 3);
+    std::vector<uint8_t> out = OnLargePages({}, size_t(ow) * oh * 3);
     for (auto _ : state) {
         if (!_rg6_ResizeImage(in.data(), iw, ih, iw * 3, out.data(), ow, oh, ow * 3, 3, method, flags))
             state.SkipWithError("resize failed");

@@ -1,5 +1,5 @@
 // 2 x 2 truncating block means of 8-bit rows (SSSE3): one channel, and
-// 3- or 4-channel pixels.
+// 3- or 4-channel pixels; every other pixel of a row.
 #include <tmmintrin.h>
 
 #include <cstring>
@@ -70,6 +70,41 @@ uint32_t AreaHalfPixelsSSSE3(const uint8_t* r0, const uint8_t* r1, uint8_t* o, u
             const uint8_t* p = r0 + size_t(x) * 8;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + size_t(x) * 4),
                              _mm_packus_epi16(pairs(p, mask), pairs(p + 16, mask)));
+        }
+    }
+    return x;
+}
+
+// A few instructions per source line, and the source a kilobyte ahead: the
+// picks of a pixel at a time kept too few lines in flight to fill the time
+// the row takes to arrive.
+uint32_t PickEveryOtherPixelSSSE3(const uint8_t* r, uint8_t* o, uint32_t width, uint32_t channels, size_t rowBytes)
+{
+    const auto load = [r](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at)); };
+    const auto store = [o](size_t at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at), v); };
+    const auto ahead = [r](size_t at) { _mm_prefetch(reinterpret_cast<const char*>(r + at + 1024), _MM_HINT_T0); };
+    uint32_t x = 0;
+    if (channels == 1) {
+        const __m128i low = _mm_set1_epi16(0xFF);
+        for (; x + 16 <= width && size_t(x) * 2 + 32 <= rowBytes; x += 16) {
+            ahead(size_t(x) * 2);
+            store(x, _mm_packus_epi16(_mm_and_si128(load(size_t(x) * 2), low),
+                                      _mm_and_si128(load(size_t(x) * 2 + 16), low)));
+        }
+    } else if (channels == 3) {
+        // Three pixels from each 16 bytes; a store of 16 whose last seven the next one overwrites.
+        const __m128i mask = _mm_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+        for (; size_t(x + 12) * 3 + 7 <= size_t(width) * 3 && size_t(x + 12) * 6 + 4 <= rowBytes; x += 12) {
+            const size_t at = size_t(x) * 6;
+            ahead(at);
+            for (size_t k = 0; k < 4; ++k) store(size_t(x) * 3 + 9 * k, _mm_shuffle_epi8(load(at + 18 * k), mask));
+        }
+    } else if (channels == 4) {
+        for (; x + 4 <= width && size_t(x) * 8 + 32 <= rowBytes; x += 4) {
+            ahead(size_t(x) * 8);
+            store(size_t(x) * 4, _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(load(size_t(x) * 8)),
+                                                                 _mm_castsi128_ps(load(size_t(x) * 8 + 16)),
+                                                                 _MM_SHUFFLE(2, 0, 2, 0))));
         }
     }
     return x;

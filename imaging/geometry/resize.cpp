@@ -59,6 +59,7 @@ struct BilinearColumns {
     std::unique_ptr<double[]> fx, gx;
     std::unique_ptr<uint32_t[]> left, right;
     bool allFxZero = false;  // every column falls on a source column
+    bool halving = false;    // ... on every other one, from the first
 };
 
 // A row whose fractions are all zero is its upper source row at the left
@@ -138,9 +139,14 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
             r.fy = p - double(i0);
             r.upper = std::min(std::max<int64_t>(i0, 0), last);
             r.lower = std::min(std::max<int64_t>(i0 + 1, 0), last);
-            if (t.allFxZero && r.fy == 0.0)
-                PickRow(src + size_t(r.upper) * ss, out.Row(y), out.width, out.channels, t.left.get(),
-                        size_t(in.width) * in.channels);
+            if (t.allFxZero && r.fy == 0.0) {
+                const uint8_t* up = src + size_t(r.upper) * ss;
+                const size_t rowBytes = size_t(in.width) * in.channels;
+                const uint32_t done =
+                    t.halving ? geo::PickEveryOtherPixelSSSE3(up, out.Row(y), out.width, out.channels, rowBytes) : 0;
+                PickRow(up, out.Row(y) + size_t(done) * out.channels, out.width - done, out.channels,
+                        t.left.get() + done, rowBytes);
+            }
         }
         for (uint32_t s0 = 0; s0 < n; s0 += strip) {
             const uint32_t s1 = std::min(n, s0 + strip);
@@ -306,6 +312,8 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBa
         t.right[x] = ixr * ch;
     }
     t.allFxZero = std::all_of(t.fx.get(), t.fx.get() + out.width, [](double f) { return f == 0.0; });
+    t.halving = t.allFxZero && (ch == 1 || ch == 3 || ch == 4);
+    for (uint32_t x = 0; x < out.width && t.halving; ++x) t.halving = t.left[x] == 2 * x * ch;
     if constexpr (std::is_same_v<T, uint8_t>) {
         geo::BilinearSampleTable st;
         if (HasSimdFeature(9)) {

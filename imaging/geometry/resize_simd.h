@@ -116,6 +116,10 @@ uint32_t AreaHalfPixelsSSSE3(const uint8_t* r0, const uint8_t* r1, uint8_t* o, u
 uint32_t AreaHalfPixelsAVX2(const uint8_t* r0, const uint8_t* r1, uint8_t* o, uint32_t width, uint32_t channels,
                             size_t span);
 
+// Pixels 0, 2, 4 ... of a row of 1, 3 or 4 channels (rowBytes readable) as
+// output pixels from 0 on; the number done (the caller does the rest).
+uint32_t PickEveryOtherPixelSSSE3(const uint8_t* r, uint8_t* o, uint32_t width, uint32_t channels, size_t rowBytes);
+
 // Kind of SIMD decimation for these sizes: 0 none, 1 halving, 2 quartering.
 uint32_t SelectDecimateKernel(int32_t inW, int32_t inH, int32_t outW, int32_t outH, uint32_t channels);
 

@@ -441,21 +441,51 @@ std::string Name(const ResizeCase& c)
            std::to_string(c.ow) + "x" + std::to_string(c.oh) + " ch " + std::to_string(c.ch) + " pad " +
            std::to_string(c.pad) + " kind " + std::to_string(c.kind) + (c.wide ? " 16-bit" : "");
 }
-}  // namespace
 
-TEST(GeometryPins, ResizeBytesUnderEveryFeatureWordAndBandSplit)
+// Each case under the full feature word, without AVX2, without SSSE3 to AVX2, and
+// portable; on one thread and on four.
+template <size_t N>
+void ExpectPinnedResizes(const ResizeCase (&cases)[N])
 {
     SimdWordGuard guard;
     geotest::ThreadsPerJob four(4);
     const uint32_t detected = DetectSimd();
     for (uint32_t word : {detected, detected & ~(1u << 9), detected & ~((1u << 9) | (1u << 5) | (1u << 4)), 0u}) {
         SetSimdFlags(word);
-        for (const ResizeCase& c : kResizeCases)
+        for (const ResizeCase& c : cases)
             for (uint32_t flags : {0x100000u, 0u}) {
                 const uint64_t h = c.wide ? RunResize<uint16_t>(c, flags) : RunResize<uint8_t>(c, flags);
                 EXPECT_EQ(h, c.hash) << Name(c) << " word " << word << " flags " << flags << " got 0x" << std::hex << h;
             }
     }
+}
+}  // namespace
+
+TEST(GeometryPins, ResizeBytesUnderEveryFeatureWordAndBandSplit) { ExpectPinnedResizes(kResizeCases); }
+
+// Exact halvings to odd widths and doublings from them, and sources of several
+// megabytes (rows and images past the caches), as the table above.
+TEST(GeometryPins, HalvingsAndDoublingsOfOddAndLargeSizes)
+{
+    const ResizeCase cases[] = {
+        {16, 1034, 30, 517, 15, 1, 1, 0, false, 0x9664f2060ec2b078},
+        {16, 1034, 30, 517, 15, 3, 1, 3, false, 0x454b2398f3c5903d},
+        {16, 1034, 30, 517, 15, 4, 1, 0, false, 0x200e4969da784b55},
+        {14, 1034, 30, 517, 15, 1, 1, 0, false, 0xb2454836d39c641d},
+        {14, 1034, 30, 517, 15, 3, 1, 3, false, 0xd444da4f67eaea8b},
+        {14, 1034, 30, 517, 15, 4, 1, 0, false, 0x4094189a199aa0d5},
+        {16, 517, 15, 1034, 30, 3, 1, 3, false, 0x16ee6659522bc48c},
+        {16, 5802, 3002, 2901, 1501, 1, 1, 0, false, 0xfc0061dded24835e},
+        {16, 3002, 2002, 1501, 1001, 3, 1, 3, false, 0xe3920f7475fe1b5},
+        {16, 2602, 1802, 1301, 901, 4, 1, 0, false, 0x8fc55bfbc9c402f1},
+        {14, 5802, 3002, 2901, 1501, 1, 1, 0, false, 0x2910f96765da9b17},
+        {14, 3002, 2002, 1501, 1001, 3, 1, 3, false, 0x146436c8f45dd8de},
+        {14, 2602, 1802, 1301, 901, 4, 1, 0, false, 0xe3bc01a53162d216},
+        {16, 1451, 751, 2902, 1502, 1, 1, 3, false, 0xda27c0e60e62a782},
+        {16, 751, 501, 1502, 1002, 3, 1, 3, false, 0xef72d73db6489606},
+        {16, 651, 451, 1302, 902, 4, 1, 0, false, 0x1bf5b90d7ee66030},
+    };
+    ExpectPinnedResizes(cases);
 }
 
 TEST(GeometryPins, QuarterTurnBytesUnderEveryFeatureWord)
