@@ -310,9 +310,10 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
     }
 }
 
-// Pins of the kernel blur's bytes: 8 and 16 bits, one and three planes, small
-// to wide radii, trimmed and full kernels; one thread, several threads forked,
-// and several threads on a render's pool.
+// Pins of the kernel blur's bytes: 8 and 16 bits, one, two (interleaved, as a
+// chroma map) and three planes, small to wide radii (rows shorter than the half
+// width too), trimmed and full kernels; one thread, several threads forked,
+// several threads on a render's pool, and the blur of another array's copy.
 TEST_F(BlursTest, KernelBlurBytesArePinned) {
   struct Case {
     int32_t bytes, planes, r10, trim;
@@ -322,11 +323,15 @@ TEST_F(BlursTest, KernelBlurBytesArePinned) {
 #include "kernel_blur_pins.inc"
   };
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 3; ++run) {
+    for (int32_t run = 0; run < 4; ++run) {
       ASSERT_EQ(AllocArray(8, 59, 41, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
       SetCpuCountOverride(run == 0 ? 1 : 7);
-      {
+      if (run == 3) {
+        ASSERT_EQ(CopyArray(8, 9), 1);
+        ASSERT_EQ(FillArray(8, 0), 1);
+        ASSERT_EQ(GaussianBlurArrayFrom(9, 8, c.r10, c.trim, 1), 1);
+      } else {
         const RenderPoolScope pool(run == 2 ? 1 : 0);
         ASSERT_EQ(GaussianBlurArray(8, c.r10, c.trim, run > 0 ? 1 : 0), 1);
       }

@@ -6,6 +6,7 @@
 // answer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,12 @@ typedef int32_t (*KfRowProgress)(void* context, int32_t row);
 void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
                 int32_t planes, int32_t first, int32_t step, KfRowProgress progress = nullptr,
                 void* progressContext = nullptr);
+// MedianRows' rows below fixedRows (first, first + step, ...), then the rows
+// from fixedRows on, one at a time as `dealt` (counting from 0) hands them out:
+// a thread held up takes fewer of them. The bytes do not depend on the deal.
+void MedianRowsDealt(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
+                     int32_t planes, int32_t first, int32_t step, int32_t fixedRows, std::atomic<int32_t>& dealt,
+                     KfRowProgress progress = nullptr, void* progressContext = nullptr);
 
 // Tests: the vector rows (median, edge magnitude) without their AVX2 form (the SSE2 one stays).
 void KfVectorRowsWithoutAvx2(bool on);

@@ -51,6 +51,8 @@ struct MedianLaunch {
   // Left uninitialised: the copy's threads write every element, each touching its own rows first.
   // One byte an element for an 8-bit image: its median rows then take twice the lanes.
   std::unique_ptr<uint8_t[]> copy;
+  // The last quarter of the rows, dealt to whichever thread is free.
+  alignas(64) std::atomic<int32_t> dealt{0};
 };
 MedianLaunch gMedian;
 
@@ -127,8 +129,11 @@ int32_t HistogramThreads(int32_t array, int32_t multi) {
 
 int32_t MedianWorker(int32_t index) {
   const int32_t n = std::max(gThreadCount, 1);
-  MedianRows(gMedian.grid, gMedian.sixteen, gMedian.r, ArrayFieldView(gWorkerArgs[1]), gMedian.dx, gMedian.dy,
-             gMedian.planes, index, n, index == 0 ? MedianProgress : MedianStop, nullptr);
+  // Thread 0 keeps a fixed share: it reports progress and sees Esc.
+  const int32_t h = gMedian.grid.height;
+  MedianRowsDealt(gMedian.grid, gMedian.sixteen, gMedian.r, ArrayFieldView(gWorkerArgs[1]), gMedian.dx, gMedian.dy,
+                  gMedian.planes, index, n, n > 1 ? h - h / 4 : h, gMedian.dealt,
+                  index == 0 ? MedianProgress : MedianStop, nullptr);
   return 1;
 }
 
@@ -173,6 +178,7 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
   const int32_t n = ThreadsFor(multi);
   gAbortWorkers.store(0);
   gThreadCount = n;
+  gMedian.dealt.store(0);
   Launch(MedianWorker, n);
   gThreadCount = 1;
   if (!keepCopy) gMedian.copy.reset();

@@ -390,9 +390,12 @@ void StoreMedianRow(const void* m, int32_t eb, int32_t srcPlanes, int32_t w, con
 void KfVectorRowsWithoutAvx2(bool on) { sWithoutAvx2.store(on); }
 bool KfUseAvx2Rows() { return UseAvx2(); }
 
-void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
-                int32_t planes, int32_t first, int32_t step, KfRowProgress progress, void* progressContext) {
-  if (!src.data || src.width < 1 || src.height < 1 || src.planes < 1 || !dst.Usable() || step < 1) return;
+namespace {
+
+// MedianRows over the rows y, next(y), ... below the grid's height.
+template <typename NextRow>
+void MedianRowsFrom(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
+                    int32_t planes, int32_t y, const NextRow& next, KfRowProgress progress, void* progressContext) {
   // Wider windows than this are not a setting of the product; they would only cost time.
   r = std::clamp(r, 0, 255);
   planes = std::min({planes, src.planes, dst.planes});
@@ -406,7 +409,7 @@ void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst
     return sixteen ? std::clamp(v, 0, 32640) : std::clamp(v, 0, 255);
   };
   std::vector<uint8_t> small, scratch;
-  for (int32_t y = first; y < h; y += step) {
+  for (; y < h; y = next(y)) {
     if (progress && progress(progressContext, y)) return;
     small.resize(size_t(w) * src.planes * src.elementBytes);
     if (MedianSmallRow(src, sixteen, r, y, small.data(), scratch)) {
@@ -448,6 +451,30 @@ void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst
       }
     }
   }
+}
+
+bool MedianUsable(const KfGrid& src, const FieldView& dst, int32_t step) {
+  return src.data && src.width >= 1 && src.height >= 1 && src.planes >= 1 && dst.Usable() && step >= 1;
+}
+
+}  // namespace
+
+void MedianRows(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
+                int32_t planes, int32_t first, int32_t step, KfRowProgress progress, void* progressContext) {
+  if (!MedianUsable(src, dst, step)) return;
+  MedianRowsFrom(src, sixteen, r, dst, dx, dy, planes, first, [step](int32_t y) { return y + step; }, progress,
+                 progressContext);
+}
+
+void MedianRowsDealt(const KfGrid& src, bool sixteen, int32_t r, const FieldView& dst, int32_t dx, int32_t dy,
+                     int32_t planes, int32_t first, int32_t step, int32_t fixedRows, std::atomic<int32_t>& dealt,
+                     KfRowProgress progress, void* progressContext) {
+  if (!MedianUsable(src, dst, step)) return;
+  fixedRows = std::clamp(fixedRows, 0, src.height);
+  auto deal = [&] { return fixedRows + dealt.fetch_add(1, std::memory_order_relaxed); };
+  auto next = [&](int32_t y) { return y + step < fixedRows ? y + step : deal(); };
+  MedianRowsFrom(src, sixteen, r, dst, dx, dy, planes, first < fixedRows ? first : deal(), next, progress,
+                 progressContext);
 }
 
 int32_t KfNoiseDraw(uint32_t* state) {

@@ -1,6 +1,7 @@
 // Runs the kernels over raw sample files that check_kernels.py writes and
 // compares: one sub-command per kernel, the work split over the given number of
 // shares exactly as the launchers split it.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,7 +79,13 @@ int main(int argc, char** argv) {
     KfGrid g;
     g.data = in.data(), g.width = w, g.height = h, g.planes = planes, g.elementBytes = eb;
     const FieldView dst = View(out, w, h, planes, eb);
-    for (int32_t i = 0; i < n; ++i) MedianRows(g, eb == 2, r, dst, 0, 0, planes, i, n);
+    // Several shares as the launcher runs them: fixed rows, then the last
+    // quarter dealt (here all to the first share, as when no thread starts).
+    std::atomic<int32_t> dealt{0};
+    for (int32_t i = 0; i < n; ++i) {
+      if (n == 1) MedianRows(g, eb == 2, r, dst, 0, 0, planes, i, n);
+      else MedianRowsDealt(g, eb == 2, r, dst, 0, 0, planes, i, n, h - h / 4, dealt);
+    }
     return WriteAll(argv[9], out) ? 0 : 4;
   }
   if (what == "noise" && argc == 8) {

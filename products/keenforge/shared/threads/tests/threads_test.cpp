@@ -23,6 +23,7 @@ HANDLE CountingCreate(LPTHREAD_START_ROUTINE start, void* parameter, DWORD flags
   ++gCreated;
   return CreateThread(nullptr, 0, start, parameter, flags, nullptr);
 }
+HANDLE NoThreads(LPTHREAD_START_ROUTINE, void*, DWORD) { return nullptr; }
 
 void Fill(int32_t slot, int32_t w, int32_t h, int32_t eb, int32_t border) {
   AllocArrayEx(slot, w, h, 1, eb, border);
@@ -84,15 +85,17 @@ TEST_F(KeenforgeThreadsTest, EveryThreadCountGivesTheSameMapsAndAnswers) {
 }
 
 // Pins of the launchers' bytes (edge map, level, median; 8 and 16 bits) on one
-// thread, forked threads and a render's pool.
+// thread, forked threads, a render's pool, and four shares run by the caller
+// when no thread starts.
 TEST_F(KeenforgeThreadsTest, LaunchersGiveTheirPinnedBytes) {
   const std::pair<int32_t, uint64_t> pins[] = {{1, 0x7eadd20e76f59f64ull}, {2, 0x4db52148a78d856dull}};
   for (const auto& [eb, pin] : pins)
-    for (int32_t run = 0; run < 3; ++run) {
+    for (int32_t run = 0; run < 4; ++run) {
       Fill(5, 61, 47, eb, 3);
       AllocArrayEx(2, 61, 47, 1, eb, 3);
       AllocArrayEx(1, 61, 47, 1, eb, 3);
       SetCpuCountOverride(run == 0 ? 1 : 4);
+      SetThreadCreateHook(run == 3 ? NoThreads : nullptr);
       uint64_t h = 1469598103934665603ull;
       auto mix = [&h](int64_t v) { h = (h ^ uint64_t(v)) * 1099511628211ull; };
       {
