@@ -695,3 +695,50 @@ TEST_F(KeenforgeRenderTest, UnsharpMaskExtremesKeepTheirPinnedBytes) {
     }
   if (!print) EXPECT_EQ(at, std::size(kUnsharpExtremePins));
 }
+
+// The default method's blur of the grey copy in a final pass, which the edge
+// map beside it keeps off the fused unsharp path: radii from one tenth to the
+// kernel's last, an edge curve, a surface share, banded passes with a margin,
+// pictures not a multiple of 16 wide and one shorter than the kernel's reach,
+// on 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, DefaultBlurRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  Image odd, tiny;
+  odd.w = 157, odd.h = 61;
+  odd.px.resize(size_t(odd.w) * odd.h * 3);
+  for (int32_t y = 0; y < odd.h; ++y)
+    for (int32_t x = 0; x < odd.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) odd.at(x, y, c) = photo.at(x + 1, y + 40, c);
+  tiny.w = 23, tiny.h = 9;
+  tiny.px.resize(size_t(tiny.w) * tiny.h * 3);
+  for (int32_t y = 0; y < tiny.h; ++y)
+    for (int32_t x = 0; x < tiny.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) tiny.at(x, y, c) = uint16_t(((x / 2 + y + c) % 3) * 120 + (x * y) % 15);
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{0, 150}},
+      {{0, 400}, {2, 1}},
+      {{0, 90}, {2, 25}, {6, 20}, {9, 40}},
+      {{0, 220}, {2, 60}, {16, 30}},
+      {{0, 150}, {2, 14}, {7, 1}, {15, 20}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const Image* source : {&odd, &tiny})
+    for (const int32_t mode : {3, 1, 9, 4, 11, 10}) {
+      const Image im = Convert(*source, mode);
+      for (const auto& setup : setups)
+        for (const int32_t n : {1, 3, 8})
+          for (const bool banded : {false, true}) {
+            Begin();
+            for (const auto& [k, v] : setup) Set(k, v);
+            const uint64_t h = banded ? BandedRenderHash(im, n, 20, 7) : HashOf(Render(im, n));
+            if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+            else {
+              ASSERT_LT(at, std::size(kDefaultBlurPins));
+              EXPECT_EQ(h, kDefaultBlurPins[at++]) << "mode " << mode << ", " << n << " threads, " << im.w << " wide"
+                                                   << (banded ? ", banded" : "");
+            }
+          }
+    }
+  if (!print) EXPECT_EQ(at, std::size(kDefaultBlurPins));
+}
