@@ -81,7 +81,7 @@ void CopyArrayThreads(int32_t source, int32_t target, int32_t threads);
 void RadiusBlurOf5(int32_t array, int32_t r, const Pass& p, int32_t threads) {
   int32_t rs = r;
   if (rs > 0 && p.z > 1 && gContext.valueCache[87] != 27) rs = (p.z + 2 * rs) / (2 * p.z);
-  if (rs > 0 && rs < 61 && GaussianBlurArrayFrom(5, array, rs, 1, p.multi)) return;
+  if (rs > 0 && rs < 61 && KfBlurArrayFrom(5, array, rs, p.multi)) return;
   CopyArrayThreads(5, array, threads);
   RadiusBlur(array, r, p, false);
 }
