@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+
+#include "framework/Blurs.h"
+#include "products/keenforge/render/KfSingleRadius.h"
 
 using namespace kftest;
 
@@ -741,4 +745,34 @@ TEST_F(KeenforgeRenderTest, DefaultBlurRendersKeepTheirPinnedBytes) {
           }
     }
   if (!print) EXPECT_EQ(at, std::size(kDefaultBlurPins));
+}
+
+// The banded blur of a single-plane map against the framework's two passes,
+// every stored value (margins included): sizes about twice the kernel's reach
+// and below it (the framework's short forms), noise with hard 0/top steps,
+// 8 and 16 bits, 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, BandedBlurIsTheFrameworkBlur) {
+  const int32_t sizes[][2] = {{157, 61}, {61, 157}, {7, 40}, {40, 7}, {121, 121}, {122, 123}, {3, 3}, {1, 9}};
+  uint32_t state = 777;
+  for (const int32_t bytes : {1, 2})
+    for (const auto& [w, h] : sizes)
+      for (const int32_t radius : {1, 10, 25, 60})
+        for (const int32_t n : {1, 3, 8}) {
+          ASSERT_TRUE(AllocArray(5, w, h, 1, bytes) && AllocArray(0, w, h, 1, bytes) && AllocArray(20, w, h, 1, bytes));
+          const int32_t top = bytes == 1 ? 255 : 32768;
+          for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+              state = state * 1664525u + 1013904223u;
+              const int32_t step = (x / 4 + y / 3) % 2 ? top : 0;
+              SetArrayValue(5, x, y, 0, (x + y) % 5 == 0 ? int32_t((state >> 8) % uint32_t(top + 1)) : step);
+            }
+          SetCpuCountOverride(n);
+          const RenderPoolScope pool(n > 1 ? 1 : 0);
+          ASSERT_TRUE(GaussianBlurArrayFrom(5, 20, radius, 1, n > 1 ? 1 : 0));
+          ASSERT_TRUE(KfBlurArrayFrom(5, 0, radius, n > 1 ? 1 : 0));
+          EXPECT_EQ(std::memcmp(GetArrayPointer(0), GetArrayPointer(20), size_t(gArrayByteSize[0])), 0)
+              << w << " x " << h << ", " << bytes * 8 << "-bit, radius " << radius << ", " << n << " threads";
+        }
+  SetCpuCountOverride(0);
+  for (const int32_t a : {0, 5, 20}) FreeArray(a);
 }
