@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/FilterContext.h"
@@ -24,6 +25,7 @@
 #include "products/keenforge/render/KfPixel.h"
 #include "products/keenforge/render/KfPlaneRows.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/keenforge/shared/threads/KfKernels.h"
 #include "products/tintvane/render/GreyCopy.h"
 
 namespace {
@@ -272,7 +274,86 @@ int32_t BlurBandShare(int32_t index) {
   return 1;
 }
 
+// The grey copy and the edge map per band of storage rows, so that each
+// band's rows (and the pages under them) are first written by one thread and
+// the edge map's band reads only its own rows and the two beside them.
+struct BandSteps {
+  FieldView map, edge;
+  int32_t rows = 0, threads = 1;  // grey rows; the edge map's rows 1 .. rows - 2
+  int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  KfEdgeTally tallies[kKeenforgeMaxThreads];
+};
+BandSteps gSteps;
+
+int32_t GreyBandShare(int32_t index) {
+  const BandSteps& j = gSteps;
+  const FilterContext& k = gContext;
+  const FieldView& f = j.map;
+  // GreyCopyThreads' rows of the input (source -1), as its rows store them.
+  const int32_t xa = k.renderLeft - f.border, xb = std::min(k.renderRight + f.border, k.renderLeft + f.xSize - f.border);
+  const int32_t ra = int32_t(int64_t(j.rows) * index / j.threads), rb = int32_t(int64_t(j.rows) * (index + 1) / j.threads);
+  for (int32_t r = ra; r < rb && xa < xb; ++r)
+    GreyOfInputRow(k.renderTop - f.border + r, xa, xb - xa, f.elementBytes,
+                   static_cast<uint8_t*>(f.data) + int64_t(r) * f.xSize * f.elementBytes, 1);
+  return 1;
+}
+
+int32_t EdgeBandShare(int32_t index) {
+  BandSteps& j = gSteps;
+  const int32_t inner = j.rows - 2;
+  const int32_t ya = 1 + int32_t(int64_t(inner) * index / j.threads), yb = 1 + int32_t(int64_t(inner) * (index + 1) / j.threads);
+  KfEdgeTally tally;
+  for (int32_t y = ya; y < yb; ++y) {
+    // One row: SobelRows' rows from first + 1, step apart.
+    const KfEdgeTally t = SobelRows(j.map, j.edge, 0, j.xmin, j.xmax, j.ymin, j.ymax, y - 1, j.rows);
+    tally.sum += t.sum, tally.count += t.count;
+  }
+  j.tallies[index] = tally;
+  return 1;
+}
+
+int32_t StepThreads(int32_t multi, int32_t rows) {
+  const int32_t n = multi > 0 ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
+  return std::max(1, std::min(n, rows / 8));
+}
+
+void RunShares(ThreadRoutine share, int32_t threads) {
+  if (threads < 2 || !RunOnRenderThreads(share, threads))
+    for (int32_t t = 0; t < threads; ++t) share(t);
+}
+
 }  // namespace
+
+int32_t KfGreyCopyBands(int32_t array, int32_t multi) {
+  const FieldView f = ArrayFieldView(array);
+  if (!f.Usable() || f.planes != 1 || (f.elementBytes != 1 && f.elementBytes != 2)) return GreyCopyThreads(array, -1, multi);
+  BandSteps& j = gSteps;
+  j.map = f;
+  // GreyCopyThreads' rows: the render area's with its border, where stored.
+  j.rows = std::min(f.ySize, gContext.renderBottom - gContext.renderTop + 2 * f.border);
+  j.threads = StepThreads(multi, j.rows);
+  RunShares(GreyBandShare, j.threads);
+  return 1;
+}
+
+int32_t KfSobelEdgeBands(int32_t source, int32_t destination, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax,
+                         int32_t multi) {
+  const FieldView src = ArrayFieldView(source), dst = ArrayFieldView(destination);
+  const bool usable = source >= 0 && source < kArraySlotCount && destination >= 0 && destination < kArraySlotCount &&
+                      src.Usable() && dst.Usable() && src.planes == 1 && dst.planes == 1 &&
+                      (src.elementBytes == 1 || src.elementBytes == 2) && (dst.elementBytes == 1 || dst.elementBytes == 2);
+  if (!usable) return SobelEdgeThreads(source, destination, 0, xmin, xmax, ymin, ymax, multi);
+  BandSteps& j = gSteps;
+  j.map = src, j.edge = dst;
+  j.rows = std::min(src.ySize, dst.ySize);
+  j.xmin = xmin, j.xmax = xmax, j.ymin = ymin, j.ymax = ymax;
+  j.threads = StepThreads(multi, j.rows);
+  for (KfEdgeTally& t : j.tallies) t = KfEdgeTally{};
+  if (j.rows >= 3 && std::min(src.xSize, dst.xSize) >= 3) RunShares(EdgeBandShare, j.threads);
+  FillEdgeRing(dst);
+  // The mean over every counted pixel: one answer for any thread count.
+  return EdgeMean(j.tallies, j.threads);
+}
 
 bool KfSingleRadiusRender(int32_t band, int32_t bands) {
   const FilterContext& k = gContext;

@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "framework/Blurs.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/tintvane/render/GreyCopy.h"
 #include "products/keenforge/render/KfSingleRadius.h"
 
 using namespace kftest;
@@ -775,4 +778,42 @@ TEST_F(KeenforgeRenderTest, BandedBlurIsTheFrameworkBlur) {
         }
   SetCpuCountOverride(0);
   for (const int32_t a : {0, 5, 20}) FreeArray(a);
+}
+
+// The banded grey copy and edge map against the threaded steps they replace:
+// every stored value (a border of 0 and of 7), the edge mean over sample
+// rectangles, 8 and 16 bits, pictures down to 2 rows, 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, BandedGreyAndEdgeAreTheThreadedSteps) {
+  const Image photo = Photo();
+  const int32_t sizes[][2] = {{157, 61}, {9, 40}, {40, 3}, {5, 2}};
+  const int32_t rects[][4] = {{0, 157, 0, 61}, {10, 40, 5, 30}, {-3, 2, -1, 90}};
+  for (const int32_t mode : {3, 1, 11})
+    for (const auto& [w, h] : sizes)
+      for (const int32_t border : {0, 7})
+        for (const int32_t n : {1, 3, 8}) {
+          Image crop;
+          crop.w = w, crop.h = h;
+          crop.px.resize(size_t(w) * h * 3);
+          for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+              for (int32_t c = 0; c < 3; ++c) crop.at(x, y, c) = photo.at(x, y + 20, c);
+          const Image im = Convert(crop, mode);
+          Begin();
+          SetImage(im);
+          SetCpuCountOverride(n);
+          const int32_t multi = n > 1 ? 1 : 0, bytes = im.Sixteen() ? 2 : 1;
+          const RenderPoolScope pool(multi);
+          for (const int32_t a : {5, 20, 2, 21}) ASSERT_TRUE(AllocArrayEx(a, w, h, 1, bytes, border));
+          ASSERT_TRUE(GreyCopyThreads(20, -1, multi));
+          ASSERT_TRUE(KfGreyCopyBands(5, multi));
+          const std::string at = std::to_string(w) + " x " + std::to_string(h) + ", mode " + std::to_string(mode) +
+                                 ", border " + std::to_string(border) + ", " + std::to_string(n) + " threads";
+          ASSERT_EQ(std::memcmp(GetArrayPointer(5), GetArrayPointer(20), size_t(gArrayByteSize[5])), 0) << at;
+          for (const auto& r : rects) {
+            const int32_t mean = SobelEdgeThreads(5, 21, 0, r[0], r[1], r[2], r[3], multi);
+            EXPECT_EQ(KfSobelEdgeBands(5, 2, r[0], r[1], r[2], r[3], multi), mean) << at;
+            EXPECT_EQ(std::memcmp(GetArrayPointer(2), GetArrayPointer(21), size_t(gArrayByteSize[2])), 0) << at;
+          }
+        }
+  SetCpuCountOverride(0);
 }
