@@ -10,7 +10,8 @@
 // previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1),
 // "one SETTING BITS THREADS [WIDTH HEIGHT]" times one render and its processor time (for a profiler),
 // "worker THREADS" the worker alone on cached intermediates, with its processor time,
-// "helpers" the edge map and the median alone (for kf_compare.py).
+// "helpers" the edge map and the median alone (for kf_compare.py),
+// "stages BITS THREADS..." the default render's steps before the worker, one at a time.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/keenforge/render/tests/KfRenderHarness.h"
 
@@ -195,6 +196,46 @@ void Profile(const Image& im, Setting s, int32_t threads) {
               t1 - t0 - steps - serial);
 }
 
+// The default render's steps before the worker, one at a time on the render's
+// pool: wall and processor time of each, on newly allocated maps (first touch,
+// as in a final pass) and again on the same maps (touched already).
+void Stages(const Image& im, int32_t threads, int32_t rounds) {
+  const char* names[] = {"grey copy", "edge map", "blur of grey", "blur rows", "blur columns"};
+  double wall[2][5] = {}, cpu[2][5] = {};
+  for (int32_t r = 0; r < rounds; ++r) {
+    Begin();
+    Apply(kDefault);
+    SetCpuCountOverride(threads);
+    Set(219, threads > 1 ? 0 : 1);
+    SetImage(im);
+    const int32_t multi = threads > 1 ? 1 : 0, w = im.w, h = im.h;
+    const RenderPoolScope pool(multi);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+      if (pass == 0)
+        for (int32_t a : {5, 2, 0}) FreeArray(a), AllocArrayEx(a, w, h, 1, im.Sixteen() ? 2 : 1, 0);
+      for (int32_t s = 0; s < 5; ++s) {
+        const double c0 = ProcessorMs(), t0 = Now();
+        if (s == 0) GreyCopyThreads(5, -1, multi);
+        if (s == 1) SobelEdgeThreads(5, 2, 0, 0, w, 0, h, multi);
+        if (s == 2) GaussianBlurArrayFrom(5, 0, 10, 1, multi);
+        // The blur's two passes apart (in place on the blurred map).
+        if (s >= 3) {
+          KernelBlurParams = {0, 10, 1, threads};
+          const ThreadRoutine pass = s == 3 ? BlurArrayKernelRows : BlurArrayKernelColumns;
+          if (threads < 2 || !RunOnRenderThreads(pass, threads)) pass(0);
+        }
+        wall[pass][s] += Now() - t0, cpu[pass][s] += ProcessorMs() - c0;
+      }
+    }
+  }
+  SetCpuCountOverride(0);
+  for (int32_t pass = 0; pass < 2; ++pass)
+    for (int32_t s = 0; s < 5; ++s)
+      std::printf("stage %d-bit %-12s %-7s %d threads: wall %7.1f ms, processor %7.1f ms (mean of %d)\n",
+                  im.Sixteen() ? 16 : 8, names[s], pass ? "touched" : "new", threads, wall[pass][s] / rounds,
+                  cpu[pass][s] / rounds, rounds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +264,12 @@ int main(int argc, char** argv) {
         std::printf("render %d-bit-%s %d %.1f\n", bits, kNames[s], threads, ms);
         std::printf("  processor time %.1f ms\n", gBestProcessorMs);
       }
+    return 0;
+  }
+  if (section == "stages" && argc > 4) {
+    // stages BITS THREADS...: the default render's steps before the worker, one at a time.
+    const Image im = MakeImage(6000, 4000, std::atoi(argv[3]) == 16);
+    for (int32_t i = 4; i < argc; ++i) Stages(im, std::max(1, std::atoi(argv[i])), rounds);
     return 0;
   }
   if (section == "worker") {

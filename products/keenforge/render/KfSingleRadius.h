@@ -10,3 +10,14 @@
 // Renders the pass when its settings take this path (band of bands for the
 // progress total) and answers true; false: nothing done, the general path runs.
 bool KfSingleRadiusRender(int32_t band, int32_t bands);
+
+// GaussianBlurArrayFrom(source, target, radius10, 1, multi) of a single-plane
+// array, the same bytes per band of rows on the render's threads (each band's
+// row passes kept in a ring); other arrays go to the framework's blur.
+int32_t KfBlurArrayFrom(int32_t source, int32_t target, int32_t radius10, int32_t multi);
+// GreyCopyThreads(array, -1, multi) and SobelEdgeThreads(source, destination,
+// 0, ...) of single-plane arrays, the same values per band of rows; other
+// arrays go to those.
+int32_t KfGreyCopyBands(int32_t array, int32_t multi);
+int32_t KfSobelEdgeBands(int32_t source, int32_t destination, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax,
+                         int32_t multi);

@@ -81,7 +81,7 @@ void CopyArrayThreads(int32_t source, int32_t target, int32_t threads);
 void RadiusBlurOf5(int32_t array, int32_t r, const Pass& p, int32_t threads) {
   int32_t rs = r;
   if (rs > 0 && p.z > 1 && gContext.valueCache[87] != 27) rs = (p.z + 2 * rs) / (2 * p.z);
-  if (rs > 0 && rs < 61 && GaussianBlurArrayFrom(5, array, rs, 1, p.multi)) return;
+  if (rs > 0 && rs < 61 && KfBlurArrayFrom(5, array, rs, p.multi)) return;
   CopyArrayThreads(5, array, threads);
   RadiusBlur(array, r, p, false);
 }
@@ -375,13 +375,13 @@ int32_t KeenforgeRender(FilterContext*) {
       pr.total = T * bands;
       // 9. The grey copy.
       if (r5 && Alloc(5, p)) {
-        GreyCopyThreads(5, -1, p.multi);
+        KfGreyCopyBands(5, p.multi);
         Record(5, p, 0);
         pr.Step(h);
       }
       // 10. The edge map.
       if (r2 && Alloc(2, p)) {
-        gEdgeMeasure = SobelEdgeThreads(5, 2, 0, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
+        gEdgeMeasure = KfSobelEdgeBands(5, 2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
         if (r6 && Alloc(6, p)) CopyArrayThreads(2, 6, threads);
         if (gEdgeMeasure > 0 && gAutoSharpen && (v[99] == 0 || v[99] == 7 || v[99] == 8) && dialog && v[92] >= 2 &&
             (v[85] != 0 || (v[36] == 0 && v[105] != 0)) && v[36] != 4 && v[36] != 8) {

@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "framework/ArrayWorkers.h"
+#include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/FilterContext.h"
 #include "framework/Framework.h"
@@ -23,6 +25,7 @@
 #include "products/keenforge/render/KfPixel.h"
 #include "products/keenforge/render/KfPlaneRows.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/keenforge/shared/threads/KfKernels.h"
 #include "products/tintvane/render/GreyCopy.h"
 
 namespace {
@@ -193,7 +196,164 @@ int32_t BandShare(int32_t index) {
   return 1;
 }
 
+// The kernel blur of one single-plane array into another of its shape, per
+// band of storage rows: each band's row passes go to a ring and its column
+// pass reads them there, so the row pass's map is never written whole and
+// each band's rows are written by one thread.
+struct BlurJob {
+  const void* from = nullptr;
+  void* to = nullptr;
+  int32_t X = 0, Y = 0, k = 0, taps = 1, total = 1, threads = 1;
+  bool sixteen = false;
+  int32_t weights[2 * kKernelMaxHalfWidth + 1] = {};
+};
+BlurJob gBlur;
+
+// Storage rows ya .. yb - 1. As in the column pass, the last k rows read the
+// results of rows from Y - 2k on: a band that reaches them also makes those and keeps them.
+template <typename T>
+void BlurBand(const BlurJob& j, int32_t ya, int32_t yb) {
+  constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
+  constexpr bool kBytes = sizeof(T) == 1;
+  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
+  const int32_t X = j.X, Y = j.Y, k = j.k, taps = j.taps;
+  const size_t width = size_t(X);
+  const T* from = static_cast<const T*>(j.from);
+  T* to = static_cast<T*>(j.to);
+  std::vector<R> ring(size_t(taps) * width);
+  std::vector<T> line(kBytes ? 0 : width);
+  std::vector<int32_t> ext(size_t(std::max(X, k)) + 2 * size_t(k) + 1), q(width);
+  std::vector<uint32_t> acc(width);
+  const bool farEnd = yb > Y - k;
+  const int32_t cStart = farEnd ? std::min(ya, Y - 2 * k) : ya;
+  std::vector<T> tail(farEnd ? size_t(2 * k) * width : 0);
+  auto slot = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * width; };
+  // Row p's row pass: mirrored before the start.
+  auto load = [&](int32_t p) {
+    const T* row = from + size_t(p < 0 ? -p : p) * width;
+    if constexpr (kBytes) {
+      KernelBlurLine(row, slot(p), X, j.weights, k, j.total, ext.data());
+    } else {
+      KernelBlurLine(row, line.data(), X, j.weights, k, j.total, ext.data());
+      std::copy(line.begin(), line.end(), slot(p));
+    }
+  };
+  for (int32_t p = cStart - k; p < cStart + k && p < Y; ++p) load(p);
+  const R* rows[2 * kKernelMaxHalfWidth + 1];
+  for (int32_t t = cStart; t < yb; ++t) {
+    if (t + k < Y) load(t + k);
+    const bool kept = farEnd && t >= Y - 2 * k;
+    T* out = kept ? tail.data() + size_t(t - (Y - 2 * k)) * width : to + size_t(t) * width;
+    if (t < Y - k) {
+      for (int32_t i = 0; i < taps; ++i) rows[i] = slot(t - k + i);
+      if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, taps, X, j.total, q.data());
+      else KernelBlurRowSums(rows, j.weights, taps, X, j.total, false, q.data(), acc.data());
+      for (size_t i = 0; i < width; ++i) out[i] = T(std::clamp(q[i], 0, kMax));
+    } else {
+      // Positions from Y on hold the results at 2 (p - k) - Y, already made.
+      for (size_t i = 0; i < width; ++i) {
+        int32_t sum = 0;
+        for (int32_t mm = 0; mm < taps; ++mm) {
+          const int32_t p = t - k + mm;
+          const int32_t v = p < Y ? int32_t(slot(p)[i]) : int32_t(tail[size_t(2 * (p - k) - Y - (Y - 2 * k)) * width + i]);
+          sum += v * j.weights[mm];
+        }
+        out[i] = T(std::clamp(sum / j.total, 0, kMax));
+      }
+    }
+    if (kept && t >= ya) std::copy(out, out + width, to + size_t(t) * width);
+  }
+}
+
+int32_t BlurBandShare(int32_t index) {
+  const BlurJob& j = gBlur;
+  const int32_t ya = int32_t(int64_t(j.Y) * index / j.threads), yb = int32_t(int64_t(j.Y) * (index + 1) / j.threads);
+  if (ya >= yb) return 1;
+  if (j.sixteen) BlurBand<uint16_t>(j, ya, yb);
+  else BlurBand<uint8_t>(j, ya, yb);
+  return 1;
+}
+
+// The grey copy and the edge map per band of storage rows, so that each
+// band's rows (and the pages under them) are first written by one thread and
+// the edge map's band reads only its own rows and the two beside them.
+struct BandSteps {
+  FieldView map, edge;
+  int32_t rows = 0, threads = 1;  // grey rows; the edge map's rows 1 .. rows - 2
+  int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  KfEdgeTally tallies[kKeenforgeMaxThreads];
+};
+BandSteps gSteps;
+
+int32_t GreyBandShare(int32_t index) {
+  const BandSteps& j = gSteps;
+  const FilterContext& k = gContext;
+  const FieldView& f = j.map;
+  // GreyCopyThreads' rows of the input (source -1), as its rows store them.
+  const int32_t xa = k.renderLeft - f.border, xb = std::min(k.renderRight + f.border, k.renderLeft + f.xSize - f.border);
+  const int32_t ra = int32_t(int64_t(j.rows) * index / j.threads), rb = int32_t(int64_t(j.rows) * (index + 1) / j.threads);
+  for (int32_t r = ra; r < rb && xa < xb; ++r)
+    GreyOfInputRow(k.renderTop - f.border + r, xa, xb - xa, f.elementBytes,
+                   static_cast<uint8_t*>(f.data) + int64_t(r) * f.xSize * f.elementBytes, 1);
+  return 1;
+}
+
+int32_t EdgeBandShare(int32_t index) {
+  BandSteps& j = gSteps;
+  const int32_t inner = j.rows - 2;
+  const int32_t ya = 1 + int32_t(int64_t(inner) * index / j.threads), yb = 1 + int32_t(int64_t(inner) * (index + 1) / j.threads);
+  KfEdgeTally tally;
+  for (int32_t y = ya; y < yb; ++y) {
+    // One row: SobelRows' rows from first + 1, step apart.
+    const KfEdgeTally t = SobelRows(j.map, j.edge, 0, j.xmin, j.xmax, j.ymin, j.ymax, y - 1, j.rows);
+    tally.sum += t.sum, tally.count += t.count;
+  }
+  j.tallies[index] = tally;
+  return 1;
+}
+
+int32_t StepThreads(int32_t multi, int32_t rows) {
+  const int32_t n = multi > 0 ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
+  return std::max(1, std::min(n, rows / 8));
+}
+
+void RunShares(ThreadRoutine share, int32_t threads) {
+  if (threads < 2 || !RunOnRenderThreads(share, threads))
+    for (int32_t t = 0; t < threads; ++t) share(t);
+}
+
 }  // namespace
+
+int32_t KfGreyCopyBands(int32_t array, int32_t multi) {
+  const FieldView f = ArrayFieldView(array);
+  if (!f.Usable() || f.planes != 1 || (f.elementBytes != 1 && f.elementBytes != 2)) return GreyCopyThreads(array, -1, multi);
+  BandSteps& j = gSteps;
+  j.map = f;
+  // GreyCopyThreads' rows: the render area's with its border, where stored.
+  j.rows = std::min(f.ySize, gContext.renderBottom - gContext.renderTop + 2 * f.border);
+  j.threads = StepThreads(multi, j.rows);
+  RunShares(GreyBandShare, j.threads);
+  return 1;
+}
+
+int32_t KfSobelEdgeBands(int32_t source, int32_t destination, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax,
+                         int32_t multi) {
+  const FieldView src = ArrayFieldView(source), dst = ArrayFieldView(destination);
+  const bool usable = source >= 0 && source < kArraySlotCount && destination >= 0 && destination < kArraySlotCount &&
+                      src.Usable() && dst.Usable() && src.planes == 1 && dst.planes == 1 &&
+                      (src.elementBytes == 1 || src.elementBytes == 2) && (dst.elementBytes == 1 || dst.elementBytes == 2);
+  if (!usable) return SobelEdgeThreads(source, destination, 0, xmin, xmax, ymin, ymax, multi);
+  BandSteps& j = gSteps;
+  j.map = src, j.edge = dst;
+  j.rows = std::min(src.ySize, dst.ySize);
+  j.xmin = xmin, j.xmax = xmax, j.ymin = ymin, j.ymax = ymax;
+  j.threads = StepThreads(multi, j.rows);
+  for (KfEdgeTally& t : j.tallies) t = KfEdgeTally{};
+  if (j.rows >= 3 && std::min(src.xSize, dst.xSize) >= 3) RunShares(EdgeBandShare, j.threads);
+  FillEdgeRing(dst);
+  // The mean over every counted pixel: one answer for any thread count.
+  return EdgeMean(j.tallies, j.threads);
+}
 
 bool KfSingleRadiusRender(int32_t band, int32_t bands) {
   const FilterContext& k = gContext;
@@ -244,4 +404,28 @@ bool KfSingleRadiusRender(int32_t band, int32_t bands) {
   // A full-size render stopped half-way is no result.
   if (gAbortWorkers.load() && gGlobals->result == 0) RequestAbort();
   return true;
+}
+
+int32_t KfBlurArrayFrom(int32_t source, int32_t target, int32_t radius10, int32_t multi) {
+  const bool fits = source >= 0 && target >= 0 && source < kArraySlotCount && target < kArraySlotCount &&
+                    source != target && gArrayData[source] && gArrayData[target] && radius10 > 0 && radius10 < 61 &&
+                    gArrayPlanes[source] == 1 && gArrayPlanes[target] == 1 &&
+                    gArrayElementBytes[source] == gArrayElementBytes[target] &&
+                    (gArrayElementBytes[source] == 1 || gArrayElementBytes[source] == 2) &&
+                    gArrayXSize[source] == gArrayXSize[target] && gArrayYSize[source] == gArrayYSize[target];
+  BlurJob& j = gBlur;
+  j = BlurJob{};
+  j.k = fits ? BuildBlurKernel(radius10, 1, j.weights, &j.total) : 0;
+  j.taps = 2 * j.k + 1;
+  j.X = fits ? gArrayXSize[source] : 0, j.Y = fits ? gArrayYSize[source] : 0;
+  // Lines of 2k values or fewer take the blur's short-line forms.
+  if (!fits || j.X <= 2 * j.k || j.Y <= 2 * j.k || j.total < 1) return GaussianBlurArrayFrom(source, target, radius10, 1, multi);
+  j.from = gArrayData[source], j.to = gArrayData[target];
+  j.sixteen = gArrayElementBytes[source] == 2;
+  j.threads = multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
+  // No band thinner than the kernel's reach: the rows recomputed at its edges would outweigh it.
+  j.threads = std::max(1, std::min(j.threads, j.Y / std::max(2 * j.k, 8)));
+  if (j.threads < 2 || !RunOnRenderThreads(BlurBandShare, j.threads))
+    for (int32_t t = 0; t < j.threads; ++t) BlurBandShare(t);
+  return 1;
 }

@@ -10,7 +10,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <string>
+
+#include "framework/Blurs.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/tintvane/render/GreyCopy.h"
+#include "products/keenforge/render/KfSingleRadius.h"
 
 using namespace kftest;
 
@@ -694,4 +701,119 @@ TEST_F(KeenforgeRenderTest, UnsharpMaskExtremesKeepTheirPinnedBytes) {
         }
     }
   if (!print) EXPECT_EQ(at, std::size(kUnsharpExtremePins));
+}
+
+// The default method's blur of the grey copy in a final pass, which the edge
+// map beside it keeps off the fused unsharp path: radii from one tenth to the
+// kernel's last, an edge curve, a surface share, banded passes with a margin,
+// pictures not a multiple of 16 wide and one shorter than the kernel's reach,
+// on 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, DefaultBlurRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  Image odd, tiny;
+  odd.w = 157, odd.h = 61;
+  odd.px.resize(size_t(odd.w) * odd.h * 3);
+  for (int32_t y = 0; y < odd.h; ++y)
+    for (int32_t x = 0; x < odd.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) odd.at(x, y, c) = photo.at(x + 1, y + 40, c);
+  tiny.w = 23, tiny.h = 9;
+  tiny.px.resize(size_t(tiny.w) * tiny.h * 3);
+  for (int32_t y = 0; y < tiny.h; ++y)
+    for (int32_t x = 0; x < tiny.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) tiny.at(x, y, c) = uint16_t(((x / 2 + y + c) % 3) * 120 + (x * y) % 15);
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{0, 150}},
+      {{0, 400}, {2, 1}},
+      {{0, 90}, {2, 25}, {6, 20}, {9, 40}},
+      {{0, 220}, {2, 60}, {16, 30}},
+      {{0, 150}, {2, 14}, {7, 1}, {15, 20}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const Image* source : {&odd, &tiny})
+    for (const int32_t mode : {3, 1, 9, 4, 11, 10}) {
+      const Image im = Convert(*source, mode);
+      for (const auto& setup : setups)
+        for (const int32_t n : {1, 3, 8})
+          for (const bool banded : {false, true}) {
+            Begin();
+            for (const auto& [k, v] : setup) Set(k, v);
+            const uint64_t h = banded ? BandedRenderHash(im, n, 20, 7) : HashOf(Render(im, n));
+            if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+            else {
+              ASSERT_LT(at, std::size(kDefaultBlurPins));
+              EXPECT_EQ(h, kDefaultBlurPins[at++]) << "mode " << mode << ", " << n << " threads, " << im.w << " wide"
+                                                   << (banded ? ", banded" : "");
+            }
+          }
+    }
+  if (!print) EXPECT_EQ(at, std::size(kDefaultBlurPins));
+}
+
+// The banded blur of a single-plane map against the framework's two passes,
+// every stored value (margins included): sizes about twice the kernel's reach
+// and below it (the framework's short forms), noise with hard 0/top steps,
+// 8 and 16 bits, 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, BandedBlurIsTheFrameworkBlur) {
+  const int32_t sizes[][2] = {{157, 61}, {61, 157}, {7, 40}, {40, 7}, {121, 121}, {122, 123}, {3, 3}, {1, 9}};
+  uint32_t state = 777;
+  for (const int32_t bytes : {1, 2})
+    for (const auto& [w, h] : sizes)
+      for (const int32_t radius : {1, 10, 25, 60})
+        for (const int32_t n : {1, 3, 8}) {
+          ASSERT_TRUE(AllocArray(5, w, h, 1, bytes) && AllocArray(0, w, h, 1, bytes) && AllocArray(20, w, h, 1, bytes));
+          const int32_t top = bytes == 1 ? 255 : 32768;
+          for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+              state = state * 1664525u + 1013904223u;
+              const int32_t step = (x / 4 + y / 3) % 2 ? top : 0;
+              SetArrayValue(5, x, y, 0, (x + y) % 5 == 0 ? int32_t((state >> 8) % uint32_t(top + 1)) : step);
+            }
+          SetCpuCountOverride(n);
+          const RenderPoolScope pool(n > 1 ? 1 : 0);
+          ASSERT_TRUE(GaussianBlurArrayFrom(5, 20, radius, 1, n > 1 ? 1 : 0));
+          ASSERT_TRUE(KfBlurArrayFrom(5, 0, radius, n > 1 ? 1 : 0));
+          EXPECT_EQ(std::memcmp(GetArrayPointer(0), GetArrayPointer(20), size_t(gArrayByteSize[0])), 0)
+              << w << " x " << h << ", " << bytes * 8 << "-bit, radius " << radius << ", " << n << " threads";
+        }
+  SetCpuCountOverride(0);
+  for (const int32_t a : {0, 5, 20}) FreeArray(a);
+}
+
+// The banded grey copy and edge map against the threaded steps they replace:
+// every stored value (a border of 0 and of 7), the edge mean over sample
+// rectangles, 8 and 16 bits, pictures down to 2 rows, 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, BandedGreyAndEdgeAreTheThreadedSteps) {
+  const Image photo = Photo();
+  const int32_t sizes[][2] = {{157, 61}, {9, 40}, {40, 3}, {5, 2}};
+  const int32_t rects[][4] = {{0, 157, 0, 61}, {10, 40, 5, 30}, {-3, 2, -1, 90}};
+  for (const int32_t mode : {3, 1, 11})
+    for (const auto& [w, h] : sizes)
+      for (const int32_t border : {0, 7})
+        for (const int32_t n : {1, 3, 8}) {
+          Image crop;
+          crop.w = w, crop.h = h;
+          crop.px.resize(size_t(w) * h * 3);
+          for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+              for (int32_t c = 0; c < 3; ++c) crop.at(x, y, c) = photo.at(x, y + 20, c);
+          const Image im = Convert(crop, mode);
+          Begin();
+          SetImage(im);
+          SetCpuCountOverride(n);
+          const int32_t multi = n > 1 ? 1 : 0, bytes = im.Sixteen() ? 2 : 1;
+          const RenderPoolScope pool(multi);
+          for (const int32_t a : {5, 20, 2, 21}) ASSERT_TRUE(AllocArrayEx(a, w, h, 1, bytes, border));
+          ASSERT_TRUE(GreyCopyThreads(20, -1, multi));
+          ASSERT_TRUE(KfGreyCopyBands(5, multi));
+          const std::string at = std::to_string(w) + " x " + std::to_string(h) + ", mode " + std::to_string(mode) +
+                                 ", border " + std::to_string(border) + ", " + std::to_string(n) + " threads";
+          ASSERT_EQ(std::memcmp(GetArrayPointer(5), GetArrayPointer(20), size_t(gArrayByteSize[5])), 0) << at;
+          for (const auto& r : rects) {
+            const int32_t mean = SobelEdgeThreads(5, 21, 0, r[0], r[1], r[2], r[3], multi);
+            EXPECT_EQ(KfSobelEdgeBands(5, 2, r[0], r[1], r[2], r[3], multi), mean) << at;
+            EXPECT_EQ(std::memcmp(GetArrayPointer(2), GetArrayPointer(21), size_t(gArrayByteSize[2])), 0) << at;
+          }
+        }
+  SetCpuCountOverride(0);
 }
