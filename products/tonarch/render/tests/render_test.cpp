@@ -629,6 +629,63 @@ TEST(TonarchRender, BytesArePinnedForTheApplySettings) {
   }
 }
 
+// The sliding Adaptive envelope, pinned where its planes take other shapes: the
+// bench's heavy setting (a wide window), the Adaptive result alone (no Local
+// step after it), a fixed radius at full range, and a window taller than half
+// the picture; on the usual picture and on a tall one of odd height whose
+// window is a few rows. At 8 and 16 bits on 1, 3 and 16 threads, as a final
+// render and as a dialog chain that changes a Mix share, an Adaptive control,
+// Brighten and the Local radius (one hash per chain).
+TEST(TonarchRender, BytesArePinnedForTheSlidingEnvelopesShapes) {
+  struct Pin {
+    int32_t setup;
+    bool tall;
+    uint64_t final[2], chain[2];
+  };
+  const Pin pins[] = {{0, false, {6948379210833828577ull, 14329004827057918472ull}, {1058967545846925684ull, 8853289504645076293ull}},
+                      {1, false, {108447867835623182ull, 7061015375223468827ull}, {828001886626731420ull, 14090850502496592512ull}},
+                      {2, false, {14257415123250094721ull, 10758466798461256304ull}, {9318186394228281019ull, 333617622561498494ull}},
+                      {3, false, {14833274588310851339ull, 15824292345705635035ull}, {3740081315967999980ull, 15667017096084848068ull}},
+                      {0, true, {15752760516023416044ull, 11279998254763000258ull}, {4774393113688611687ull, 13003029182113355927ull}},
+                      {1, true, {66526197540218911ull, 5707869568515363405ull}, {152942046475273793ull, 1503945522320935334ull}},
+                      {2, true, {7282241856377566162ull, 2743319651170895095ull}, {16713672592021261510ull, 6773725428596747526ull}}};
+  const auto setup = [](int32_t k) {
+    switch (k) {
+      case 0:
+        Set(70, 50), Set(71, 50), Set(72, 50), Set(30, 100), Set(22, 120), Set(25, 30), Set(10, 200), Set(12, 70);
+        Set(40, 30), Set(44, 20), Set(41, 5), Set(42, 20), Set(59, 40), Set(54, 3), Set(76, 3);
+        break;
+      case 1: Set(0, 4), Set(37, 90), Set(34, 60); break;
+      case 2: Set(36, 0), Set(31, 100), Set(30, 70); break;
+      default: Set(30, 300); break;
+    }
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image wide = Synthetic(mode, true, true, 333, 217), tall = Synthetic(mode, true, true, 97, 403);
+    const int32_t depth = mode > 9 ? 1 : 0;
+    for (const Pin& pin : pins) {
+      const Image& im = pin.tall ? tall : wide;
+      for (const int32_t threads : {1, 3, 16}) {
+        uint64_t h = 1469598103934665603ull;
+        for (const uint16_t v : RenderWith(im, [&] { setup(pin.setup); }, threads).px) h = (h ^ v) * 1099511628211ull;
+        EXPECT_EQ(h, pin.final[depth]) << "mode " << mode << ", setup " << pin.setup << (pin.tall ? " tall" : "")
+                                       << ", " << threads << " threads";
+        Fresh(true);
+        setup(pin.setup);
+        h = 1469598103934665603ull;
+        const auto render = [&] {
+          for (const uint16_t v : Render(im, threads).px) h = (h ^ v) * 1099511628211ull;
+        };
+        render();
+        const std::pair<int32_t, int32_t> changes[] = {{70, 40}, {31, 70}, {46, 50}, {22, 80}, {30, 60}};
+        for (const auto& [control, value] : changes) Set(control, value), render();
+        EXPECT_EQ(h, pin.chain[depth]) << "mode " << mode << ", setup " << pin.setup << (pin.tall ? " tall" : "")
+                                       << ", chain on " << threads << " threads";
+      }
+    }
+  }
+}
+
 // Preview off (or the split line dragged) leaves the unfiltered image.
 // The dialog's re-renders with edge-weighted mixing, pinned: one chain of
 // renders that change a Mix share, Brighten (the luminance the edges come
