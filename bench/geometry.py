@@ -41,6 +41,10 @@ if BEFORE:
     run_bench(BEFORE, before)
     run_bench(BENCH, ours)
     run_bench(BEFORE, before)
+# A seam-carving case is one call of a few seconds: its two modes are compared
+# on the least of three runs each, by turns, not on one run's noise.
+for _ in range(2):
+    run_bench(BENCH, ours, only="BM_SeamCarve")
 
 inter = {16: cv2.INTER_LINEAR, 17: cv2.INTER_CUBIC, 14: cv2.INTER_AREA}
 names = {16: "bilinear", 17: "bicubic", 14: "area"}
@@ -322,7 +326,7 @@ for insert in (0, 1):
     print(f"{'  ' + label + ' 300 seams, one thread':44s} {t1:9.1f} {n:9.1f} {t1 / n:6.2f}")
     print(f"{'  ' + label + ' 300 seams, two workers vs one thread':44s} {t2:9.1f} {t1:9.1f} {t2 / t1:6.2f}")
 print("  (rows narrower than 4096 px: the two-worker mode keeps the cost pass on the calling thread,")
-print("   so the 6 MP pair runs the same code and differs only by the noise of one run)")
+print("   so the 6 MP pair runs the same code and differs only by noise; least of three runs each)")
 for insert in (0, 1):
     t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/wide:1/iterations:1"]
     t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/wide:1/iterations:1"]
