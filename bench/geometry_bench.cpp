@@ -171,6 +171,14 @@ void BM_SeamCarve(benchmark::State& state)
     const int32_t delta = state.range(0) ? n : -n;
     const uint32_t ow = uint32_t(int32_t(w) + delta);
     std::vector<uint8_t> out(size_t(ow) * h * 3);
+    // The process's first carve is not timed: it takes its working memory
+    // fresh from the system while later cases reuse the freed heap, so the
+    // first case measured would pay page faults that the others do not.
+    static bool warmed = false;
+    if (!warmed) {
+        warmed = true;
+        _rg6_SeamCarve(in.data(), w, h, 3, w * 3, nullptr, 0, out.data(), ow * 3, delta, 0, state.range(1) ? 1u : 0u);
+    }
     for (auto _ : state) {
         if (!_rg6_SeamCarve(in.data(), w, h, 3, w * 3, nullptr, 0, out.data(), ow * 3, delta, 0,
                             state.range(1) ? 1u : 0u))
