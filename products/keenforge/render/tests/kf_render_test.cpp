@@ -750,6 +750,50 @@ TEST_F(KeenforgeRenderTest, DefaultBlurRendersKeepTheirPinnedBytes) {
   if (!print) EXPECT_EQ(at, std::size(kDefaultBlurPins));
 }
 
+// The default method's features beside its edge map and blur in a final pass:
+// grain, tonal limits, glow with an edge curve, colour noise with protection,
+// the curve's last switch, and the edge blur and recursive blur that keep the
+// whole maps; whole, in bands of 20 rows with a margin of 7 and of 25 with
+// none, on 1 and 8 threads. The edge mean the pass leaves is in each hash.
+TEST_F(KeenforgeRenderTest, DefaultFeatureRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  Image odd;
+  odd.w = 157, odd.h = 61;
+  odd.px.resize(size_t(odd.w) * odd.h * 3);
+  for (int32_t y = 0; y < odd.h; ++y)
+    for (int32_t x = 0; x < odd.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) odd.at(x, y, c) = photo.at(x + 1, y + 40, c);
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {{0, 150}, {40, 30}, {29, 1}},
+      {{0, 200}, {2, 25}, {68, 20}, {69, 40}, {79, 40}, {78, 30}, {198, 25}, {167, 20}, {168, 10}},
+      {{0, 180}, {20, 30}, {6, 20}, {9, 40}},
+      {{0, 160}, {2, 14}, {81, 60}, {82, 20}, {142, 60}},
+      {{0, 150}, {30, 1}, {15, 30}},
+      {{0, 150}, {5, 8}},
+      {{0, 150}, {2, 80}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : {3, 11, 1, 10, 9}) {
+    const Image im = Convert(odd, mode);
+    for (size_t s = 0; s < setups.size(); ++s)
+      for (const int32_t n : {1, 8})
+        for (const int32_t cut : {0, 1, 2}) {
+          Begin();
+          for (const auto& [k, v] : setups[s]) Set(k, v);
+          gEdgeMeasure = -1;
+          uint64_t h = cut == 0 ? HashOf(Render(im, n)) : BandedRenderHash(im, n, cut == 1 ? 20 : 25, cut == 1 ? 7 : 0);
+          h = (h ^ uint64_t(uint32_t(gEdgeMeasure))) * 1099511628211ull;
+          if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+          else {
+            ASSERT_LT(at, std::size(kDefaultFeaturePins));
+            EXPECT_EQ(h, kDefaultFeaturePins[at++]) << "mode " << mode << " setup " << s << ", " << n << " threads, cut " << cut;
+          }
+        }
+  }
+  if (!print) EXPECT_EQ(at, std::size(kDefaultFeaturePins));
+}
+
 // The banded blur of a single-plane map against the framework's two passes,
 // every stored value (margins included): sizes about twice the kernel's reach
 // and below it (the framework's short forms), noise with hard 0/top steps,
