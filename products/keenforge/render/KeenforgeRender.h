@@ -16,6 +16,24 @@ int32_t KeenforgeAfterRender(FilterContext* context);
 constexpr int32_t kKeenforgeGrainSeed = 0x4B464752;
 // The thread body: rows y0 + t, + gThreadCount, ...
 int32_t KeenforgeEffectWorker(int32_t index);
+// The worker's rows as a caller makes them (a band of rows that builds its own
+// blurred grey and edge map rows): Next gives the next image row (false: the
+// end), and Row0 / Row2 that row of array 0 / 2 over the render area at the
+// pass's depth (null: read from the array).
+struct KfWorkerRowSource {
+  virtual bool Next(int32_t* y) = 0;
+  virtual const void* Row0() = 0;
+  virtual const void* Row2() = 0;
+
+ protected:
+  ~KfWorkerRowSource() = default;
+};
+// Whether a final pass's worker takes the row path that a source may feed (RGB
+// and grey without an edge-mask view).
+bool KeenforgeEffectRowsApply();
+// Thread `index`'s worker over the source's rows (the source reports progress);
+// false and nothing done where the row path does not apply.
+bool KeenforgeEffectRows(int32_t index, KfWorkerRowSource& source);
 // Steps 4 and 5 of the before-render pass: the edge-mask curve (array 13),
 // the glow curve (16) and the details-map curve (14) where their controls ask
 // for them. The glow curve is the identity while the edge-mask curve is not built.

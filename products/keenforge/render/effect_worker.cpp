@@ -41,6 +41,12 @@ struct RowReader {
   const uint8_t* p8 = nullptr;
   const uint16_t* p16 = nullptr;
   int32_t planes = 1, width = 0;
+  // A caller's row of `w` single-plane elements of 1 or 2 bytes (null: no row, reads 0).
+  void Point(const void* row, int32_t bytes, int32_t w) {
+    p8 = bytes == 1 ? static_cast<const uint8_t*>(row) : nullptr;
+    p16 = bytes == 2 ? static_cast<const uint16_t*>(row) : nullptr;
+    planes = 1, width = w;
+  }
   void Bind(const FieldView& f, int32_t y) {
     p8 = nullptr, p16 = nullptr;
     if (!f.Usable() || f.elementBytes > 2) return;
@@ -98,13 +104,13 @@ int32_t Band(int32_t pos, int32_t origin, int32_t size) {
   return band;
 }
 
-}  // namespace
-
-int32_t KeenforgeEffectWorker(int32_t t) {
+// The worker of thread t: rows y0 + t, + N, ... from the arrays, or (source
+// set) the source's rows with its rows of arrays 0 and 2.
+int32_t Worker(int32_t t, KfWorkerRowSource* source) {
   const FilterContext& k = gContext;
   const int32_t* v = k.valueCache;
   const int32_t kind = KfKindOfMode(k.imageMode);
-  if (kind < 0) return 1;
+  if (kind < 0) return source ? 0 : 1;
   const bool sixteen = k.imageMode > 9;
   KfAmounts a;
   KfAmountsFromControls(v, kind, sixteen, k.dialogShown != 0, &a);
@@ -218,14 +224,27 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     const bool detailTable = adaptive && !sixteen;
     if (detailTable)
       for (int32_t m = 0; m < 256; ++m) detailWeight[m] = KfDetailWeight(a, m);
-    for (int32_t y = y0 + t; y < y1; y += n) {
-      if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
+    int32_t y = y0 + t - n;
+    auto next = [&] {
+      if (source) return source->Next(&y);
+      y += n;
+      return y < y1;
+    };
+    while (next()) {
+      // A source reports the progress of its own rows.
+      if (!source && t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) break;
       if (y < ry0 || y >= ry1) continue;
       uint32_t state = NoiseRowState(kKeenforgeGrainSeed, y, 0);
       RowReader r0, r1, r2, r3, r4, r6, r7, r8;
       const int32_t ayRow = y - y0;
-      r0.Bind(A0, ayRow), r1.Bind(A1, ayRow), r2.Bind(A2, ayRow), r3.Bind(A3, ayRow);
+      const void* row0 = source ? source->Row0() : nullptr;
+      const void* row2 = source ? source->Row2() : nullptr;
+      if (row0) r0.Point(row0, bytes, W);
+      else r0.Bind(A0, ayRow);
+      if (row2) r2.Point(row2, bytes, W);
+      else r2.Bind(A2, ayRow);
+      r1.Bind(A1, ayRow), r3.Bind(A3, ayRow);
       if (adaptive) r6.Bind(A6, ayRow), r7.Bind(A7, ayRow), r8.Bind(A8, ayRow);
       if (a.noiseActive) r4.Bind(A4, ayRow);
       const bool chroma = a.noiseActive && r4.planes >= 2;
@@ -282,6 +301,8 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     }
     return 1;
   }
+  // The per-pixel path reads the arrays: a source is never given it (KeenforgeEffectRowsApply).
+  if (source) return 0;
   for (int32_t y = y0 + t; y < y1; y += n) {
     if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
     // Every thread stops at the abort: nothing is written after it.
@@ -353,4 +374,19 @@ int32_t KeenforgeEffectWorker(int32_t t) {
     }
   }
   return 1;
+}
+
+}  // namespace
+
+int32_t KeenforgeEffectWorker(int32_t t) { return Worker(t, nullptr); }
+
+bool KeenforgeEffectRows(int32_t t, KfWorkerRowSource& source) { return Worker(t, &source) != 0; }
+
+bool KeenforgeEffectRowsApply() {
+  const FilterContext& k = gContext;
+  const int32_t kind = KfKindOfMode(k.imageMode);
+  if (kind < 0 || k.dialogShown) return false;
+  KfAmounts a;
+  KfAmountsFromControls(k.valueCache, kind, k.imageMode > 9, false, &a);
+  return KfRunApplies(a) && !(a.edgeMask >= 1 && a.edgeMask <= 6);
 }
