@@ -21,3 +21,15 @@ int32_t KfBlurArrayFrom(int32_t source, int32_t target, int32_t radius10, int32_
 int32_t KfGreyCopyBands(int32_t array, int32_t multi);
 int32_t KfSobelEdgeBands(int32_t source, int32_t destination, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax,
                          int32_t multi);
+
+// The default method's final pass (Single Radius beside the edge map, the
+// grey copy's kernel blur at radius10) fused per band of rows: each band makes
+// its grey rows, their blur and edge map rows and hands them to the worker's
+// row path, so no whole map is made. Where it applies it runs the worker,
+// reports progress from done over `pass` units (of total), leaves the edge
+// map's mean over (xmin, xmax) x (ymin, ymax) in *edgeMean when `edge` (the
+// edge map is read) and answers true; false: nothing done. Applies: whether
+// it would, for the driver to leave out the whole maps.
+bool KfDefaultFusedApplies(int32_t radius10);
+bool KfDefaultFusedRender(int32_t radius10, bool edge, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax,
+                          int64_t done, int64_t pass, int64_t total, int32_t* edgeMean);

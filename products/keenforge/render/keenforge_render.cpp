@@ -358,6 +358,12 @@ int32_t KeenforgeRender(FilterContext*) {
         const int32_t c = ColourOf(colourCtl[i]);
         rt[i] = (r.x0 == kTableBuilt && r.second != c) || (v[strengthCtl[i]] != 0 && (r.x0 != kTableBuilt || !GetArrayPointer(9 + i)));
       }
+      // The default method's final pass makes its grey copy, blur and edge map
+      // per band of rows beside the worker (no whole maps), where nothing else reads them.
+      int32_t r0Radius = v[2];
+      if (r0Radius > 0 && p.z > 1 && v[87] != 27) r0Radius = (p.z + 2 * r0Radius) / (2 * p.z);
+      const bool fused = !dialog && method == 0 && r5 && r0 && (!need2 || (r2 && v[5] <= 0)) && !r1 && !r3 && !r6 &&
+                         !r7 && !r8 && KfDefaultFusedApplies(r0Radius);
       // 8. The progress total.
       const int64_t w = p.w, h = p.h;
       int64_t T = h;  // the worker
@@ -373,14 +379,15 @@ int32_t KeenforgeRender(FilterContext*) {
       Progress pr;
       pr.done = (band - 1) * T;
       pr.total = T * bands;
+      const int64_t fusedUnits = r5 ? 3 * h + w + (r2 ? h : 0) : 0;
       // 9. The grey copy.
-      if (r5 && Alloc(5, p)) {
+      if (r5 && !fused && Alloc(5, p)) {
         KfGreyCopyBands(5, p.multi);
         Record(5, p, 0);
         pr.Step(h);
       }
       // 10. The edge map.
-      if (r2 && Alloc(2, p)) {
+      if (r2 && !fused && Alloc(2, p)) {
         gEdgeMeasure = KfSobelEdgeBands(5, 2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
         if (r6 && Alloc(6, p)) CopyArrayThreads(2, 6, threads);
         if (gEdgeMeasure > 0 && gAutoSharpen && (v[99] == 0 || v[99] == 7 || v[99] == 8) && dialog && v[92] >= 2 &&
@@ -428,7 +435,7 @@ int32_t KeenforgeRender(FilterContext*) {
         Record(ka[0], p, v[ka[1]]);
         pr.Step(w + h);
       }
-      if (r0 && Alloc(0, p)) {
+      if (r0 && !fused && Alloc(0, p)) {
         RadiusBlurOf5(0, v[2], p, threads);
         Record(0, p, v[2]);
         pr.Step(w + h);
@@ -498,7 +505,9 @@ int32_t KeenforgeRender(FilterContext*) {
         gThreadCount = n;
         gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
         gAbortWorkers.store(0);
-        if (n < 2 || !RunOnRenderThreads(KeenforgeEffectWorker, n)) {
+        if (fused && KfDefaultFusedRender(r0Radius, r2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, pr.done,
+                                          fusedUnits, pr.total, &gEdgeMeasure)) {
+        } else if (n < 2 || !RunOnRenderThreads(KeenforgeEffectWorker, n)) {
           for (int32_t t = 0; t < n; ++t) KeenforgeEffectWorker(t);
         }
         gThreadCount = 1;

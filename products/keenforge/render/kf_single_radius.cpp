@@ -322,6 +322,213 @@ void RunShares(ThreadRoutine share, int32_t threads) {
     for (int32_t t = 0; t < threads; ++t) share(t);
 }
 
+// The default method's final pass per band of rows. Each band keeps its grey
+// rows in a ring (the last two slots doubled after the end, so any three
+// consecutive rows lie one after another for the edge map's row), the blur's
+// row passes in a second ring as RunBand does, and hands the worker each row's
+// blurred grey and edge map row. Storage rows are the grey copy's (the render
+// area's rows from the margin on).
+struct FusedJob {
+  int32_t x0 = 0, y0 = 0, w = 0, h = 0, m = 0, X = 0, Y = 0;
+  int32_t k = 0, taps = 1, total = 1;
+  int32_t weights[2 * kKernelMaxHalfWidth + 1] = {};
+  int32_t threads = 1;
+  bool sixteen = false, edge = false;
+  int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  int64_t progressDone = 0, progressPass = 1, progressTotal = 1;
+  // Rows 0 .. fixedRows - 1 in one band per share; the rest dealt in runs of
+  // dealRows as the shares ask, so that a share held up by the system does not
+  // hold up the pass.
+  int32_t fixedRows = 0, dealRows = 1;
+  std::atomic<int32_t> dealt{0}, rowsBegun{0};
+  KfEdgeTally tallies[kKeenforgeMaxThreads];
+};
+FusedJob gFused;
+
+template <typename T>
+class FusedBand final : public KfWorkerRowSource {
+ public:
+  FusedBand(FusedJob& j, int32_t index) : j_(j), index_(index) {
+    const int32_t X = j.X, k = j.k;
+    G_ = 2 * k + 4;
+    grey_.resize(size_t(G_ + 2) * X);
+    ext_.resize(size_t(std::max(X, k)) + 2 * size_t(k) + 1);
+    if constexpr (!kBytes) line_.resize(size_t(X));
+    ring_.resize(size_t(j.taps) * ringWidth());
+    q_.resize(size_t(j.w)), acc_.resize(size_t(j.w)), column_.resize(size_t(j.w));
+    a0_.resize(size_t(j.w));
+    if (j.edge) edge_.resize(size_t(3) * X);
+    // The share's fixed rows first, then the rows dealt.
+    const int32_t f = j.fixedRows, n = j.threads;
+    Start(int32_t(int64_t(f) * index / n), int32_t(int64_t(f) * (index + 1) / n));
+  }
+
+  bool Next(int32_t* y) override {
+    const FusedJob& j = j_;
+    const int32_t Y = j.Y, k = j.k, w = j.w;
+    constexpr int32_t kMax = kBytes ? 255 : 32768;
+    for (;;) {
+      if (t_ >= tEnd_ && !Deal()) return false;
+      if (gAbortWorkers.load(std::memory_order_relaxed)) return false;
+      const int32_t t = t_++;
+      if (t + k < Y) Load(t + k);
+      if (t < Y - k) {
+        const R* rows[2 * kKernelMaxHalfWidth + 1];
+        for (int32_t i = 0; i < j.taps; ++i) rows[i] = Slot(t - k + i);
+        if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, j.taps, w, j.total, q_.data());
+        else KernelBlurRowSums(rows, j.weights, j.taps, w, j.total, false, q_.data(), acc_.data());
+        for (int32_t i = 0; i < w; ++i) column_[size_t(i)] = std::clamp(q_[size_t(i)], 0, kMax);
+      } else {
+        // Positions from Y on hold the results at 2 (p - k) - Y, already made.
+        for (int32_t i = 0; i < w; ++i) {
+          int32_t sum = 0;
+          for (int32_t mm = 0; mm < j.taps; ++mm) {
+            const int32_t p = t - k + mm;
+            const int32_t v = p < Y ? int32_t(Slot(p)[i]) : tail_[size_t(2 * (p - k) - Y - (Y - 2 * k)) * w + i];
+            sum += v * j.weights[mm];
+          }
+          column_[size_t(i)] = std::clamp(sum / j.total, 0, kMax);
+        }
+      }
+      if (farEnd_ && t >= Y - 2 * k)
+        std::copy(column_.begin(), column_.end(), tail_.begin() + size_t(t - (Y - 2 * k)) * w);
+      if (t < tStart_) continue;
+      for (int32_t i = 0; i < w; ++i) a0_[size_t(i)] = T(column_[size_t(i)]);
+      if (j.edge) EdgeRow(t);
+      // As the worker: the first share reports before each of its rows, here the rows begun by every share.
+      const int32_t begun = j_.rowsBegun.fetch_add(1, std::memory_order_relaxed);
+      if (index_ == 0 &&
+          UpdateProgress(int32_t(std::min<int64_t>(j.progressDone + j.progressPass * begun / j.h, INT32_MAX)),
+                         int32_t(std::min<int64_t>(j.progressTotal, INT32_MAX))))
+        gAbortWorkers.store(1);
+      *y = j.y0 + t - j.m;
+      return true;
+    }
+  }
+  const void* Row0() override { return a0_.data(); }
+  const void* Row2() override { return j_.edge ? edge_.data() + j_.X + j_.m : nullptr; }
+
+  // The edge tally of storage rows outside the band's image rows that the
+  // whole map counts: the margin's rows above (first band) or below (last).
+  KfEdgeTally tally;
+  void TallyMargins(bool above, bool below) {
+    const FusedJob& j = j_;
+    auto counted = [&](int32_t r) { return r >= 1 && r <= j.Y - 2 && j.ymin < r && r < j.ymax; };
+    std::vector<T> rows(size_t(3) * j.X), out(size_t(3) * j.X);
+    auto run = [&](int32_t from, int32_t to) {
+      for (int32_t r = from; r < to; ++r) {
+        if (!counted(r)) continue;
+        for (int32_t i = 0; i < 3; ++i) GreyRow(r - 1 + i, rows.data() + size_t(i) * j.X);
+        Add(SobelOf(rows.data(), out.data(), r, true));
+      }
+    };
+    if (above) run(1, j.m);
+    if (below) run(j.m + j.h, j.Y - 1);
+  }
+
+ private:
+  static constexpr bool kBytes = sizeof(T) == 1;
+  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
+  size_t ringWidth() const { return kBytes ? size_t(j_.X) : size_t(j_.w); }
+  // Image rows ya .. yb - 1 of the render area: storage rows from m + ya. The
+  // column pass's last k rows read the results of rows from Y - 2k on: a run
+  // that reaches them also makes those and keeps them.
+  void Start(int32_t ya, int32_t yb) {
+    const int32_t k = j_.k;
+    tStart_ = j_.m + ya, tEnd_ = j_.m + yb, t_ = tStart_;
+    if (ya >= yb) return;
+    farEnd_ = tEnd_ > j_.Y - k;
+    t_ = farEnd_ ? std::min(tStart_, j_.Y - 2 * k) : tStart_;
+    if (farEnd_) tail_.resize(size_t(2 * k) * j_.w);
+    greyNext_ = std::max(0, t_ - k);
+    for (int32_t p = t_ - k; p < t_ + k && p < j_.Y; ++p) Load(p);
+  }
+  // The next run of the rows dealt; false when none is left.
+  bool Deal() {
+    for (;;) {
+      const int32_t ya = j_.fixedRows + j_.dealt.fetch_add(1, std::memory_order_relaxed) * j_.dealRows;
+      if (ya >= j_.h) return false;
+      Start(ya, std::min(ya + j_.dealRows, j_.h));
+      if (t_ < tEnd_) return true;
+    }
+  }
+  R* Slot(int32_t p) {
+    const int32_t taps = j_.taps;
+    return ring_.data() + size_t(((p % taps) + taps) % taps) * ringWidth() + (kBytes ? size_t(j_.m) : 0);
+  }
+  void GreyRow(int32_t r, T* g) const { GreyOfInputRow(j_.y0 - j_.m + r, j_.x0 - j_.m, j_.X, int32_t(sizeof(T)), g, 1); }
+  // The grey copy's rows in order up to r; row r's slot.
+  T* Grey(int32_t r) {
+    const int32_t X = j_.X;
+    for (; greyNext_ <= r; ++greyNext_) {
+      const int32_t s = greyNext_ % G_;
+      T* to = grey_.data() + size_t(s) * X;
+      GreyRow(greyNext_, to);
+      if (s < 2) std::copy(to, to + X, grey_.data() + size_t(G_ + s) * X);
+    }
+    return grey_.data() + size_t(r % G_) * X;
+  }
+  // Row p's row pass: mirrored before the start (the array has more than 2k rows).
+  void Load(int32_t p) {
+    const FusedJob& j = j_;
+    const T* g = Grey(p < 0 ? -p : p);
+    if constexpr (kBytes) {
+      KernelBlurLine(g, Slot(p) - j.m, j.X, j.weights, j.k, j.total, ext_.data());
+    } else {
+      KernelBlurLine(g, line_.data(), j.X, j.weights, j.k, j.total, ext_.data());
+      int32_t* to = Slot(p);
+      for (int32_t i = 0; i < j.w; ++i) to[i] = line_[size_t(j.m + i)];
+    }
+  }
+  void Add(const KfEdgeTally& t) { tally.sum += t.sum, tally.count += t.count; }
+  // The edge map's storage row r (1 .. Y - 2) from the three grey rows at g
+  // into row 1 of out, its outermost columns as the ring fill leaves them.
+  KfEdgeTally SobelOf(const T* g, T* out, int32_t r, bool count) const {
+    const FusedJob& j = j_;
+    FieldView src, dst;
+    src.data = const_cast<T*>(g), src.xSize = j.X, src.ySize = 3, src.planes = 1, src.elementBytes = int32_t(sizeof(T));
+    dst = src, dst.data = out;
+    // Row 1 of the views is storage row r; a row not counted gets an empty range.
+    const KfEdgeTally t = SobelRows(src, dst, 0, j.xmin, j.xmax, count ? j.ymin - (r - 1) : 1, j.ymax - (r - 1), 0, 1);
+    T* row = out + j.X;
+    row[0] = row[1], row[j.X - 1] = row[j.X - 2];
+    return t;
+  }
+  // Storage row t of the edge map: rows 0 and Y - 1 repeat their inner neighbours.
+  void EdgeRow(int32_t t) {
+    const int32_t r = std::clamp(t, 1, j_.Y - 2);
+    Grey(r + 1);
+    const KfEdgeTally e = SobelOf(grey_.data() + size_t((r - 1) % G_) * j_.X, edge_.data(), r, r == t);
+    Add(e);
+  }
+
+  FusedJob& j_;
+  const int32_t index_;
+  int32_t tStart_ = 0, tEnd_ = 0, t_ = 0, G_ = 0, greyNext_ = 0;
+  bool farEnd_ = false;
+  std::vector<T> grey_, line_, a0_, edge_;
+  std::vector<R> ring_;
+  std::vector<int32_t> ext_, q_, column_, tail_;
+  std::vector<uint32_t> acc_;
+};
+
+int32_t FusedShare(int32_t index) {
+  FusedJob& j = gFused;
+  auto run = [&](auto& band) {
+    KeenforgeEffectRows(index, band);
+    if (j.edge) band.TallyMargins(index == 0, index == j.threads - 1);
+    j.tallies[index] = band.tally;
+  };
+  if (j.sixteen) {
+    FusedBand<uint16_t> band(j, index);
+    run(band);
+  } else {
+    FusedBand<uint8_t> band(j, index);
+    run(band);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int32_t KfGreyCopyBands(int32_t array, int32_t multi) {
@@ -428,4 +635,51 @@ int32_t KfBlurArrayFrom(int32_t source, int32_t target, int32_t radius10, int32_
   if (j.threads < 2 || !RunOnRenderThreads(BlurBandShare, j.threads))
     for (int32_t t = 0; t < j.threads; ++t) BlurBandShare(t);
   return 1;
+}
+
+namespace {
+
+// The fused pass's job for the current pass at radius10; false where it does not apply.
+bool FusedSetup(int32_t radius10, FusedJob* job) {
+  const FilterContext& k = gContext;
+  if (radius10 <= 0 || radius10 >= 61 || !KeenforgeEffectRowsApply()) return false;
+  FusedJob& j = *job;
+  j.total = 1;
+  std::fill(std::begin(j.weights), std::end(j.weights), 0);
+  j.k = BuildBlurKernel(radius10, 1, j.weights, &j.total);
+  j.taps = 2 * j.k + 1;
+  j.x0 = k.renderLeft, j.y0 = k.renderTop, j.w = k.renderRight - k.renderLeft, j.h = k.renderBottom - k.renderTop;
+  j.m = std::max(k.savedIntegers8to10[0], 0);
+  j.X = j.w + 2 * j.m, j.Y = j.h + 2 * j.m;
+  j.sixteen = k.imageMode > 9;
+  // Lines of 2k values or fewer take the blur's short-line forms, maps of fewer
+  // than three rows or columns the edge map's.
+  return j.w >= 1 && j.h >= 1 && j.X > 2 * j.k && j.Y > 2 * j.k && j.X >= 3 && j.Y >= 3 && j.total >= 1;
+}
+
+}  // namespace
+
+bool KfDefaultFusedApplies(int32_t radius10) {
+  return FusedSetup(radius10, &gFused);
+}
+
+bool KfDefaultFusedRender(int32_t radius10, bool edge, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax,
+                          int64_t done, int64_t pass, int64_t total, int32_t* edgeMean) {
+  FusedJob& j = gFused;
+  if (!FusedSetup(radius10, &j)) return false;
+  j.edge = edge;
+  j.xmin = xmin, j.xmax = xmax, j.ymin = ymin, j.ymax = ymax;
+  j.progressDone = done, j.progressPass = std::max<int64_t>(pass, 1), j.progressTotal = total;
+  const int32_t multi = gContext.valueCache[219] ? 0 : 1;
+  j.threads = multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
+  // No band thinner than the kernel's reach: the rows recomputed at its edges would outweigh it.
+  j.threads = std::max(1, std::min(j.threads, j.h / std::max(2 * j.k, 8)));
+  // The last quarter dealt in runs of at least four times the kernel's reach (its recomputed rows stay small).
+  j.dealRows = std::max(4 * (2 * j.k + 2), 16);
+  j.fixedRows = j.threads > 1 ? j.h - j.h / 4 : j.h;
+  j.dealt.store(0), j.rowsBegun.store(0);
+  for (KfEdgeTally& t : j.tallies) t = KfEdgeTally{};
+  RunShares(FusedShare, j.threads);
+  if (edge && edgeMean) *edgeMean = EdgeMean(j.tallies, j.threads);
+  return true;
 }

@@ -794,6 +794,44 @@ TEST_F(KeenforgeRenderTest, DefaultFeatureRendersKeepTheirPinnedBytes) {
   if (!print) EXPECT_EQ(at, std::size(kDefaultFeaturePins));
 }
 
+// A default final pass makes no grey copy, blur or edge map array (its bands
+// make their rows), while an edge blur, the recursive blur or a picture
+// shorter than the kernel's reach keeps the whole maps; the edge mean is the
+// whole map's either way.
+TEST_F(KeenforgeRenderTest, DefaultFinalPassMakesNoWholeMaps) {
+  const Image photo = Photo();
+  Image tiny = photo;
+  tiny.w = 23, tiny.h = 5;
+  tiny.px.resize(size_t(tiny.w) * tiny.h * 3);
+  const struct {
+    const Image* im;
+    int32_t edgeBlur, radius;
+    bool fused;
+  } cases[] = {{&photo, 0, 10, true}, {&photo, 0, 60, true}, {&photo, 8, 10, false}, {&photo, 0, 80, false},
+               {&tiny, 0, 60, false}};
+  for (const auto& c : cases)
+    for (const int32_t mode : {3, 10}) {
+      const Image im = Convert(*c.im, mode);
+      int32_t means[2] = {};
+      for (const bool fused : {true, false}) {
+        Begin();
+        Set(0, 150), Set(5, c.edgeBlur), Set(2, c.radius);
+        // The dialog's preview keeps the whole maps and measures them.
+        gContext.dialogShown = fused ? 0 : 1;
+        if (!fused) AllocArray(12, 245, 2, 1, 4);
+        const int32_t made[3] = {gKeenforgeRebuildCount[0], gKeenforgeRebuildCount[2], gKeenforgeRebuildCount[5]};
+        Render(im, 8);
+        gContext.dialogShown = 0;
+        means[fused ? 0 : 1] = gEdgeMeasure;
+        if (!fused) continue;
+        EXPECT_EQ(gKeenforgeRebuildCount[0] == made[0], c.fused) << "mode " << mode << " radius " << c.radius;
+        EXPECT_EQ(gKeenforgeRebuildCount[2] == made[1], c.fused) << "mode " << mode << " radius " << c.radius;
+        EXPECT_EQ(gKeenforgeRebuildCount[5] == made[2], c.fused) << "mode " << mode << " radius " << c.radius;
+      }
+      EXPECT_EQ(means[0], means[1]) << "mode " << mode << " radius " << c.radius << " edge blur " << c.edgeBlur;
+    }
+}
+
 // The banded blur of a single-plane map against the framework's two passes,
 // every stored value (margins included): sizes about twice the kernel's reach
 // and below it (the framework's short forms), noise with hard 0/top steps,
