@@ -659,17 +659,23 @@ TEST_F(KeenforgeRenderTest, UnsharpMaskRendersKeepTheirPinnedBytes) {
   }
 }
 
-// The unsharp mask's extremes: widths that are no multiple of the vector
-// lanes, a picture of hard 0/full steps and noise (clamps, negative deltas),
-// the smallest and largest amounts and radii of the kernel blur.
-TEST_F(KeenforgeRenderTest, UnsharpMaskExtremesKeepTheirPinnedBytes) {
-  const Image photo = Photo();
+// A 157 x 61 crop of the photo: no multiple of the vector lanes wide.
+Image OddCrop(const Image& photo) {
   Image odd;
   odd.w = 157, odd.h = 61;
   odd.px.resize(size_t(odd.w) * odd.h * 3);
   for (int32_t y = 0; y < odd.h; ++y)
     for (int32_t x = 0; x < odd.w; ++x)
       for (int32_t c = 0; c < 3; ++c) odd.at(x, y, c) = photo.at(x + 1, y + 40, c);
+  return odd;
+}
+
+// The unsharp mask's extremes: widths that are no multiple of the vector
+// lanes, a picture of hard 0/full steps and noise (clamps, negative deltas),
+// the smallest and largest amounts and radii of the kernel blur.
+TEST_F(KeenforgeRenderTest, UnsharpMaskExtremesKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  Image odd = OddCrop(photo);
   Image hard;
   hard.w = 61, hard.h = 47;
   hard.px.resize(size_t(hard.w) * hard.h * 3);
@@ -710,12 +716,8 @@ TEST_F(KeenforgeRenderTest, UnsharpMaskExtremesKeepTheirPinnedBytes) {
 // on 1, 3 and 8 threads.
 TEST_F(KeenforgeRenderTest, DefaultBlurRendersKeepTheirPinnedBytes) {
   const Image photo = Photo();
-  Image odd, tiny;
-  odd.w = 157, odd.h = 61;
-  odd.px.resize(size_t(odd.w) * odd.h * 3);
-  for (int32_t y = 0; y < odd.h; ++y)
-    for (int32_t x = 0; x < odd.w; ++x)
-      for (int32_t c = 0; c < 3; ++c) odd.at(x, y, c) = photo.at(x + 1, y + 40, c);
+  Image odd = OddCrop(photo);
+  Image tiny;
   tiny.w = 23, tiny.h = 9;
   tiny.px.resize(size_t(tiny.w) * tiny.h * 3);
   for (int32_t y = 0; y < tiny.h; ++y)
@@ -757,12 +759,7 @@ TEST_F(KeenforgeRenderTest, DefaultBlurRendersKeepTheirPinnedBytes) {
 // none, on 1 and 8 threads. The edge mean the pass leaves is in each hash.
 TEST_F(KeenforgeRenderTest, DefaultFeatureRendersKeepTheirPinnedBytes) {
   const Image photo = Photo();
-  Image odd;
-  odd.w = 157, odd.h = 61;
-  odd.px.resize(size_t(odd.w) * odd.h * 3);
-  for (int32_t y = 0; y < odd.h; ++y)
-    for (int32_t x = 0; x < odd.w; ++x)
-      for (int32_t c = 0; c < 3; ++c) odd.at(x, y, c) = photo.at(x + 1, y + 40, c);
+  Image odd = OddCrop(photo);
   const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
       {{0, 150}, {40, 30}, {29, 1}},
       {{0, 200}, {2, 25}, {68, 20}, {69, 40}, {79, 40}, {78, 30}, {198, 25}, {167, 20}, {168, 10}},
