@@ -6,10 +6,12 @@
 // (the table of a tone-only render through every row, the main pass's work
 // there; its table goes out on a "table" line for the same look-up).
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
-// Usage: tintvane_bench [rounds] [profile|tone]; TV_THREADS=n takes n for the
+// Usage: tintvane_bench [rounds] [profile|tone|slider]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead
 // ("profile preview": the previews' alone; "profile full [8|16]": the
-// full-size first renders on each thread count), "tone" the table application alone.
+// full-size first renders on each thread count), "tone" the table application alone,
+// "slider [8|16]" the preview's re-render after one late slider moved (grain,
+// vignette, frame, fade), on 1 thread and on all, best of `rounds`.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
@@ -229,6 +231,44 @@ void ToneTables(const Image& im, int32_t cores, int32_t rounds) {
   std::printf("\n");
 }
 
+// The heavy preview on the pool re-rendered after slider `control` moved to
+// each of `values` in turn (the first render of the setting untimed): the
+// dialog's render as the user drags one slider of a late stage.
+double TimeSlider(const Image& im, int32_t threads, int32_t rounds, int32_t control, const int32_t (&values)[2]) {
+  Prepare(im, kHeavy, threads, true, true);
+  gThumbnailMode = 1;
+  TintvaneRender(&gContext);
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Set(control, values[r % 2]);
+    const double t0 = Now();
+    TintvaneRender(&gContext);
+    best = std::min(best, Now() - t0);
+  }
+  gThumbnailMode = 0;
+  DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  return best;
+}
+
+void Sliders(int32_t cores, int32_t rounds, int32_t depth) {
+  const struct {
+    const char* name;
+    int32_t control, values[2];
+  } sliders[] = {{"grain", 70, {60, 80}}, {"vignette", 28, {50, 70}}, {"frame", 110, {80, 100}}, {"fade", 203, {30, 20}}};
+  for (bool sixteen : {false, true}) {
+    if (depth && depth != (sixteen ? 16 : 8)) continue;
+    const Image im = MakeImage(1000, 700, sixteen);
+    for (const auto& k : sliders)
+      for (int32_t n : {1, cores}) {
+        const double ms = TimeSlider(im, n, std::max(rounds, 2), k.control, k.values);
+        std::printf("  preview 1000 x 700, %2d-bit heavy, %-8s slider moved, %2d threads, pool: %.1f ms%s\n",
+                    sixteen ? 16 : 8, k.name, n, ms, n == cores ? " (target < 20 ms)" : "");
+        std::printf("measure slider_%s_%d %d %.1f\n", k.name, sixteen ? 16 : 8, n, ms);
+      }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +278,10 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (argc > 2 && std::strcmp(argv[2], "slider") == 0) {
+    Sliders(cores, rounds, argc > 3 ? std::atoi(argv[3]) : 0);
+    return 0;
+  }
   if (argc > 2 && std::strcmp(argv[2], "tone") == 0) {
     ToneTables(MakeImage(6000, 4000, false), cores, rounds);
     return 0;
