@@ -6,10 +6,13 @@
 // (the table of a tone-only render through every row, the main pass's work
 // there; its table goes out on a "table" line for the same look-up).
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
-// Usage: tintvane_bench [rounds] [profile|tone]; TV_THREADS=n takes n for the
+// Usage: tintvane_bench [rounds] [profile|tone|preview|slider]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead
 // ("profile preview": the previews' alone; "profile full [8|16]": the
-// full-size first renders on each thread count), "tone" the table application alone.
+// full-size first renders on each thread count), "tone" the table application alone,
+// "preview" the preview lines alone,
+// "slider [8|16]" the preview's re-render after one late slider moved (grain,
+// vignette, frame, fade), on 1 thread and on all, best of `rounds`.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
@@ -73,12 +76,13 @@ double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rou
   Prepare(im, setting, threads, preview, pool);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
-    // The dialog's pool runs as the thumbnails' does: the render's threaded steps on it.
-    gThumbnailMode = pool ? 1 : 0;
+    // The dialog's pool, as the dialog keeps it: the render's threaded steps on it
+    // (not the thumbnails' mode, whose renders read and write a thumbnail's array).
+    gUsePersistentPool = pool ? 1 : 0;
     const double t0 = Now();
     TintvaneRender(&gContext);
     best = std::min(best, Now() - t0);
-    gThumbnailMode = 0;
+    gUsePersistentPool = 0;
   }
   if (pool) DestroyWorkerPool();
   SetCpuCountOverride(0);
@@ -126,14 +130,14 @@ void PrintStageCpu() {
 // or, `cold`, the first render alone, as a timed render of one round is.
 void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title, bool cold = false) {
   Prepare(im, kHeavy, threads, preview, pool);
-  gThumbnailMode = pool ? 1 : 0;
+  gUsePersistentPool = pool ? 1 : 0;
   if (!cold) TintvaneRender(&gContext);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   TintvaneRender(&gContext);
   const double t1 = ThreadTimingNow();
   SetThreadTiming(false);
-  gThumbnailMode = 0;
+  gUsePersistentPool = 0;
   benchprofile::PrintProfile(title, t0, t1, TintvaneEffectWorker, true);
   PrintStageCpu();
   if (pool) DestroyWorkerPool();
@@ -229,6 +233,62 @@ void ToneTables(const Image& im, int32_t cores, int32_t rounds) {
   std::printf("\n");
 }
 
+// The heavy preview on the pool re-rendered after slider `control` moved to
+// each of `values` in turn (the first render of the setting untimed): the
+// dialog's render as the user drags one slider of a late stage.
+double TimeSlider(const Image& im, int32_t threads, int32_t rounds, int32_t control, const int32_t (&values)[2]) {
+  Prepare(im, kHeavy, threads, true, true);
+  gUsePersistentPool = 1;
+  TintvaneRender(&gContext);
+  double best = 1e30;
+  for (int32_t r = 0; r < rounds; ++r) {
+    Set(control, values[r % 2]);
+    const double t0 = Now();
+    TintvaneRender(&gContext);
+    best = std::min(best, Now() - t0);
+  }
+  gUsePersistentPool = 0;
+  DestroyWorkerPool();
+  SetCpuCountOverride(0);
+  return best;
+}
+
+void Sliders(int32_t cores, int32_t rounds, int32_t depth) {
+  const struct {
+    const char* name;
+    int32_t control, values[2];
+  } sliders[] = {{"grain", 70, {60, 80}}, {"vignette", 28, {50, 70}}, {"frame", 110, {80, 100}}, {"fade", 203, {30, 20}}};
+  for (bool sixteen : {false, true}) {
+    if (depth && depth != (sixteen ? 16 : 8)) continue;
+    const Image im = MakeImage(1000, 700, sixteen);
+    for (const auto& k : sliders)
+      for (int32_t n : {1, cores}) {
+        const double ms = TimeSlider(im, n, std::max(rounds, 2), k.control, k.values);
+        std::printf("  preview 1000 x 700, %2d-bit heavy, %-8s slider moved, %2d threads, pool: %.1f ms%s\n",
+                    sixteen ? 16 : 8, k.name, n, ms, n == cores ? " (target < 20 ms)" : "");
+        std::printf("measure slider_%s_%d %d %.1f\n", k.name, sixteen ? 16 : 8, n, ms);
+      }
+  }
+}
+
+// The heavy preview's re-render (what the renders before it keep is kept) by
+// fork-join and on the dialog's pool, and whether the two give the same bytes.
+void Previews(int32_t cores, int32_t rounds) {
+  for (bool sixteen : {false, true}) {
+    const Image im = MakeImage(1000, 700, sixteen);
+    std::vector<uint8_t> bytes[2];
+    for (bool pool : {false, true}) {
+      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool);
+      const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(kArrayPreviewResult));
+      if (p) bytes[pool].assign(p, p + gArrayByteSize[kArrayPreviewResult]);
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms)\n",
+                  sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms);
+    }
+    std::printf("  preview %2d-bit heavy: the pool's bytes are the fork-join's: %s\n", sixteen ? 16 : 8,
+                !bytes[0].empty() && bytes[0] == bytes[1] ? "yes" : "NO");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +298,14 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  if (argc > 2 && std::strcmp(argv[2], "preview") == 0) {
+    Previews(cores, rounds);
+    return 0;
+  }
+  if (argc > 2 && std::strcmp(argv[2], "slider") == 0) {
+    Sliders(cores, rounds, argc > 3 ? std::atoi(argv[3]) : 0);
+    return 0;
+  }
   if (argc > 2 && std::strcmp(argv[2], "tone") == 0) {
     ToneTables(MakeImage(6000, 4000, false), cores, rounds);
     return 0;
@@ -301,13 +369,6 @@ int main(int argc, char** argv) {
   }
   // The diffusion blur of the heavy setting: radius 8 pixels on the 8-bit copy.
   for (int32_t n : {1, cores}) std::printf("measure diffusion_blur %d %.1f\n", n, TimeBlur(6000, 4000, 80, n, rounds));
-  for (bool sixteen : {false, true}) {
-    const Image im = MakeImage(1000, 700, sixteen);
-    for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool);
-      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms)\n",
-                  sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms);
-    }
-  }
+  Previews(cores, rounds);
   return 0;
 }

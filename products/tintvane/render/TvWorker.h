@@ -78,6 +78,10 @@ struct Setup {
   bool multi = false;
   int32_t xFrom = 0, xTo = 0, yFrom = 0, yTo = 0, multiX = 0, multiY = 0;
   int32_t grainSize = 0, texturePlanes = 0;
+  // A thumbnail's work image (array 41), read and written in place: its
+  // layout once, not per sample.
+  ArrayReader thumb{-1};
+  int64_t thumbBytes = 0;
 };
 
 Setup MakeSetup(const FilterContext& k, int32_t base);

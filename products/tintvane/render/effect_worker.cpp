@@ -93,6 +93,7 @@ Setup MakeSetup(const FilterContext& k, int32_t base) {
   s.sc = tv::MakeScale(s.sixteen);
   s.v = k.valueCache;
   s.thumbs = gThumbnailMode != 0;
+  if (s.thumbs) s.thumb = ArrayReader(s.S(41)), s.thumbBytes = s.thumb.data ? gArrayByteSize[s.S(41)] : 0;
   s.dialog = k.dialogShown != 0;
   s.x0 = k.renderLeft, s.x1 = k.renderRight, s.y0 = k.renderTop, s.y1 = k.renderBottom;
   s.W = std::max(k.passWidth, 1), s.H = std::max(k.passHeight, 1);
@@ -254,10 +255,7 @@ Setup MakeSetup(const FilterContext& k, int32_t base) {
 }
 
 Rgb Input(const Setup& s, int32_t x, int32_t y) {
-  if (s.thumbs) {
-    const int32_t a = s.S(41);
-    return Rgb{GetArrayValue(a, x, y, 0), GetArrayValue(a, x, y, 1), GetArrayValue(a, x, y, 2)};
-  }
+  if (s.thumbs) return Rgb{s.thumb.Get(x, y, 0), s.thumb.Get(x, y, 1), s.thumb.Get(x, y, 2)};
   if (s.sixteen) return Rgb{GetInputPixel16(x, y, 0), GetInputPixel16(x, y, 1), GetInputPixel16(x, y, 2)};
   const uint32_t p = GetInputPixelPacked(x, y);
   return Rgb{int32_t(p & 255), int32_t((p >> 8) & 255), int32_t((p >> 16) & 255)};
@@ -265,7 +263,15 @@ Rgb Input(const Setup& s, int32_t x, int32_t y) {
 
 void Output(const Setup& s, int32_t x, int32_t y, Rgb c) {
   c = tv::ClampRgb(c, s.sc.M);
-  if (s.thumbs) {
+  if (s.thumbs && s.thumb.data && s.thumb.bytes == 1) {
+    // SetArrayValue's store: unclamped place, nothing written outside the memory.
+    const ArrayReader& a = s.thumb;
+    const int64_t i = ((int64_t(a.border) + y) * a.xs + a.border + x) * a.planes;
+    uint8_t* p = static_cast<uint8_t*>(const_cast<void*>(a.data));
+    const int32_t rgb[3] = {c.r, c.g, c.b};
+    for (int32_t k = 0; k < 3; ++k)
+      if (i + k >= 0 && i + k < s.thumbBytes) p[i + k] = uint8_t(std::clamp(rgb[k], 0, 255));
+  } else if (s.thumbs) {
     const int32_t a = s.S(41);
     SetArrayValue(a, x, y, 0, c.r), SetArrayValue(a, x, y, 1, c.g), SetArrayValue(a, x, y, 2, c.b);
   } else if (s.sixteen) {

@@ -129,8 +129,57 @@ Percentiles PercentilesOfHistogram(const int64_t* bins, int64_t count) {
   return p;
 }
 
+namespace {
+
+// The bounds of a small field (a thumbnail's) by two counts on the stack: 257
+// steps of 128 values, then the values of the two steps the bounds lie in.
+// The same bounds as the full histogram, without its 256 KB that every render
+// thread would zero and walk per field, pushing its images out of the cache.
+constexpr int64_t kSmallField = int64_t(1) << 16;
+
+Percentiles SmallFieldPercentiles(const uint16_t* values, int64_t count, int64_t stride) {
+  int32_t steps[257] = {};
+  for (int64_t i = 0; i < count; ++i) ++steps[std::min<int32_t>(values[i * stride], 32768) >> 7];
+  Percentiles p;
+  p.low = 32768, p.high = 0, p.found = true;
+  const int64_t t = std::max<int64_t>(count / 200, 1);
+  if (count <= t) return p;
+  int32_t lowStep = 256, highStep = 0;
+  int64_t below = 0, above = 0;
+  for (int64_t run = 0, s = 0; s <= 256; run += steps[s++])
+    if (run + steps[s] > t) {
+      lowStep = int32_t(s), below = run;
+      break;
+    }
+  for (int64_t run = 0, s = 256; s >= 0; run += steps[s--])
+    if (run + steps[s] > t) {
+      highStep = int32_t(s), above = run;
+      break;
+    }
+  int32_t low[128] = {}, high[128] = {};
+  for (int64_t i = 0; i < count; ++i) {
+    const int32_t v = std::min<int32_t>(values[i * stride], 32768);
+    if (v >> 7 == lowStep) ++low[v & 127];
+    if (v >> 7 == highStep) ++high[v & 127];
+  }
+  for (int32_t f = 0; f < 128; ++f)
+    if ((below += low[f]) > t) {
+      p.low = lowStep * 128 + f;
+      break;
+    }
+  for (int32_t f = 127; f >= 0; --f)
+    if ((above += high[f]) > t) {
+      p.high = highStep * 128 + f;
+      break;
+    }
+  return p;
+}
+
+}  // namespace
+
 Percentiles FindPercentiles(const uint16_t* values, int64_t count, int64_t stride) {
   if (!values || count < 1) return Percentiles{};
+  if (count < kSmallField) return SmallFieldPercentiles(values, count, stride);
   std::vector<int64_t> bins(kHistogramBins, 0);
   AddToHistogram(values, count, stride, bins.data());
   return PercentilesOfHistogram(bins.data(), count);

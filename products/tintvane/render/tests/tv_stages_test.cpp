@@ -61,6 +61,39 @@ TEST(TintvaneDriver, PercentilesOfEmptyAndFlatFields) {
   EXPECT_EQ(p.high, 7000);  // equal bounds: the stretch is skipped
 }
 
+// Fields of every size against the bounds of their full histogram: one value,
+// two, flat, values past 32768, one bound on a coarse step's edge, a plane of
+// three, and sizes on both sides of any size limit a faster count may have.
+TEST(TintvaneDriver, PercentilesOfAnyFieldAreThoseOfItsHistogram) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  struct Case {
+    int64_t count, stride;
+    int32_t kind;  // 0 random, 1 flat, 2 two values apart, 3 past the top, 4 narrow spread on a step edge
+  } cases[] = {{1, 1, 0}, {2, 1, 0},   {3, 1, 2},     {199, 1, 0},   {200, 1, 0},   {401, 3, 0},   {500, 1, 1},
+               {5000, 1, 3}, {7872, 2, 0}, {7872, 1, 4}, {65535, 1, 0}, {65536, 1, 2}, {65537, 1, 0}, {300000, 1, 4}};
+  for (const Case& c : cases) {
+    std::vector<uint16_t> field(size_t(c.count * c.stride));
+    for (size_t i = 0; i < field.size(); ++i) {
+      const uint32_t r = next();
+      switch (c.kind) {
+        case 1: field[i] = 7000; break;
+        case 2: field[i] = i % 2 ? 128 : 32767; break;
+        case 3: field[i] = uint16_t(32000 + r % 2000); break;
+        case 4: field[i] = uint16_t(16250 + r % 20); break;
+        default: field[i] = uint16_t(r % 40000 < 32769 ? r % 32769 : r % 65536); break;
+      }
+    }
+    std::vector<int64_t> bins(kHistogramBins, 0);
+    AddToHistogram(field.data(), c.count, c.stride, bins.data());
+    const Percentiles want = PercentilesOfHistogram(bins.data(), c.count);
+    const Percentiles got = FindPercentiles(field.data(), c.count, c.stride);
+    EXPECT_EQ(got.found, want.found) << c.count;
+    EXPECT_EQ(got.low, want.low) << c.count << " kind " << c.kind;
+    EXPECT_EQ(got.high, want.high) << c.count << " kind " << c.kind;
+  }
+}
+
 TEST(TintvaneDriver, EdgePatternOfATinyImageHasACell) {
   int32_t pw = 0, ph = 0;
   EdgePatternSize(1, 40, 30, true, &pw, &ph);  // 1 x 30 / 500 = 0: one-pixel cells
