@@ -4,7 +4,10 @@
 // alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "framework/FilterContext.h"
@@ -109,6 +112,57 @@ TEST_F(PassesTest, UnusableParametersLeaveThePlanes) {
   EXPECT_EQ(HushgrainSigmaMeanThreads(nullptr, out.data(), 20, 10, 2, 3, 10, 0), 1);
   EXPECT_EQ(HushgrainSigmaMeanThreads(plane.data(), out.data(), 20, 10, 3, 3, 10, 0), 1);
   EXPECT_EQ(out, std::vector<uint16_t>(20 * 10, 5));
+}
+
+// Passes one after another, of other sizes, radii, depths and layouts between
+// them (the dialog's previews), each give the bytes of a pass on its own.
+TEST_F(PassesTest, NlMeansPassesInARowGiveTheBytesOfOneAlone) {
+  struct Case {
+    int32_t w, h, R, r, bytes, layout;
+    bool map;
+  };
+  // Layout 0 as chosen (R 16 r 8 goes offset by offset, R 3 row by row), 2 offset by offset.
+  const Case cases[] = {{301, 37, 16, 8, 2, 0, true}, {90, 25, 4, 2, 1, 2, false}, {301, 37, 16, 8, 1, 0, false},
+                        {150, 61, 3, 2, 2, 0, true},  {47, 90, 5, 0, 2, 2, true},  {301, 37, 16, 8, 2, 0, true}};
+  auto make = [](const Case& c) {
+    const int32_t border = std::max(2 * c.R + c.r, c.R + c.r + 1);
+    std::vector<uint16_t> v = Plane(c.w, c.h, border);
+    std::vector<uint8_t> bytes(v.size() * size_t(c.bytes));
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (c.bytes == 2) std::memcpy(&bytes[2 * i], &v[i], 2);
+      else bytes[i] = uint8_t(v[i] >> 7);
+    }
+    return bytes;
+  };
+  auto mapOf = [](const Case& c) {
+    std::vector<uint8_t> m(size_t(c.w) * c.h);
+    for (size_t i = 0; i < m.size(); ++i) m[i] = uint8_t(1 + (i * 13) % 50);
+    return m;
+  };
+  std::vector<std::vector<uint8_t>> want;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> plane = make(c), map = mapOf(c);
+    HgNlParams p;
+    p.plane = plane.data(), p.width = c.w, p.height = c.h, p.bytes = c.bytes, p.strength = 20;
+    p.searchRadius = c.R, p.patchRadius = c.r, p.map = c.map ? map.data() : nullptr;
+    p.border = std::max(2 * c.R + c.r, c.R + c.r + 1);
+    HgNlMeansJob::SetLayoutForTests(c.layout);
+    ASSERT_TRUE(HgNlMeans(p));
+    want.push_back(plane);
+  }
+  for (int32_t cpus : {1, 3}) {
+    SetCpuCountOverride(cpus);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[k];
+      std::vector<uint8_t> plane = make(c), map = mapOf(c);
+      HgNlMeansJob::SetLayoutForTests(c.layout);
+      EXPECT_EQ(HushgrainNlMeansThreads(plane.data(), c.w, c.h, c.bytes, 20, c.R, c.r, c.map ? map.data() : nullptr,
+                                        std::max(2 * c.R + c.r, c.R + c.r + 1), 0, 0),
+                1);
+      EXPECT_EQ(plane, want[k]) << "pass " << k << ", " << cpus << " processors";
+    }
+  }
+  HgNlMeansJob::SetLayoutForTests(0);
 }
 
 }  // namespace
