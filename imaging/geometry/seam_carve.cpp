@@ -54,25 +54,47 @@ inline void Pause()
 #endif
 }
 
+// Spins while ready() does not hold, for at most about kSpinUs: the gap between two jobs
+// (the seam traced on the calling thread) is shorter than a sleeping thread's wake-up on a
+// busy machine.
+constexpr int64_t kSpinUs = 1500;
+template <class Ready>
+bool Spin(Ready ready)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            Pause();
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::microseconds(kSpinUs)) return false;
+    }
+}
+
 // Waits until ready() holds: a short spin (a partner's block takes microseconds), then a
 // wait on the event its maker sets after each change (a worker that lost its processor
 // gets it back sooner from a sleeping partner than from one that yields). False when
-// limitMs passed first (0: no limit).
+// limitMs passed first (0: no limit). With asleep, the waiter raises it while it sleeps, so
+// that a maker handing over often sets the event only when someone waits for it.
 template <class Ready>
-bool Await(Ready ready, uint32_t limitMs, plat::EventHandle wake)
+bool Await(Ready ready, uint32_t limitMs, plat::EventHandle wake, std::atomic<uint32_t>* asleep = nullptr)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (ready()) return true;
-        Pause();
-    }
+    if (Spin(ready)) return true;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (ready()) return true;
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (limitMs && spent >= limitMs) return ready();
-        if (wake) plat::WaitAllEvents(&wake, 1, 10);
-        else plat::SleepMs(1);
+        if (asleep) {
+            asleep->store(1);
+            if (!ready()) plat::WaitAllEvents(&wake, 1, 10);
+            asleep->store(0);
+        } else if (wake) {
+            plat::WaitAllEvents(&wake, 1, 10);
+        } else {
+            plat::SleepMs(1);
+        }
     }
 }
 
@@ -254,6 +276,27 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
         t.error = kRgPoolTimeout;
         return false;
     };
+    if (job_ == Job::ShiftCost) {
+        // The calling thread moves the rows of the last seam and refreshes the energy beside
+        // it, top-down; the right worker works out the cost rows at the new width close
+        // behind, while they are still in cache. The left worker has no part.
+        if (!t.right) return;
+        const uint32_t nw = insert_ ? w + 1 : w - 1;
+        const bool exact32 = h <= kNoSaturationRows;
+        const uint64_t s = b.stride;
+        uint32_t final = 0;
+        for (uint32_t y = 0; y < h; ++y) {
+            if (final <= y &&
+                !Await([&] { return (final = moved_.load()) > y; }, kRowWaitMs, rowsMoved_, &t.asleep)) {
+                t.error = kRgPoolTimeout;
+                return;
+            }
+            int32_t* m = b.cost.data() + y * s;
+            CostSpan(b.energy.data() + y * s, b.bias.empty() ? nullptr : b.bias.data() + y * s, y ? m - s : nullptr, m,
+                     0, nw, nw, exact32);
+        }
+        return;
+    }
     if (job_ == Job::Shift) {
         // Rows are independent: each worker moves half of them, then (once the partner's
         // rows moved too: the energy reads the rows on both sides) refreshes their energy.
@@ -322,7 +365,7 @@ uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
     quit_.store(false);
     for (seamThreadInfo* t : {&left_, &right_}) {
         t->carver = this, t->right = t == &right_, t->thread = nullptr, t->error = 0;
-        t->ready.store(0), t->rows.store(0), t->done.store(serial_.load());
+        t->ready.store(0), t->rows.store(0), t->asleep.store(0), t->done.store(serial_.load());
         if (!Allocate(t->ghost, 2 * uint64_t(stride))) return kRgOutOfMemory;
     }
     auto start = [&](seamThreadInfo& info) -> bool {
@@ -335,6 +378,11 @@ uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
         return info.thread != nullptr;
     };
     workersRunning_ = true;
+    rowsMoved_ = plat::CreateEventObject(false, false);
+    if (!rowsMoved_) {
+        StopWorkers();
+        return kRgOutOfMemory;
+    }
     for (seamThreadInfo* t : {&left_, &right_}) {
         t->finished = plat::CreateEventObject(true, false);
         t->go = plat::CreateEventObject(false, false);
@@ -380,11 +428,15 @@ void CRGSeamCarver::StopWorkers()
             if (*e) plat::CloseEventObject(*e);
             *e = nullptr;
         }
+    if (rowsMoved_) plat::CloseEventObject(rowsMoved_);
+    rowsMoved_ = nullptr;
     workersRunning_ = false;
     quit_.store(false);
 }
 
-uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b)
+uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b) { return FinishJob(LaunchJob(job, b)); }
+
+uint32_t CRGSeamCarver::LaunchJob(Job job, SeamBuffers& b)
 {
     job_ = job, jobBuffers_ = &b;
     plat::ResetEventObject(left_.finished);
@@ -393,17 +445,48 @@ uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b)
     serial_.store(s, std::memory_order_release);
     plat::SetEventObject(left_.go);
     plat::SetEventObject(right_.go);
+    return s;
+}
+
+uint32_t CRGSeamCarver::FinishJob(uint32_t s)
+{
     // A worker whose partner stalls gives up after one row wait, so both always answer. A
     // short job is caught spinning; a long one is waited for without taking a processor
     // from the workers.
     auto finished = [&] {
         return left_.done.load(std::memory_order_acquire) == s && right_.done.load(std::memory_order_acquire) == s;
     };
-    for (int i = 0; i < 2000 && !finished(); ++i) Pause();
+    Spin(finished);
     const plat::EventHandle both[2] = {left_.finished, right_.finished};
     while (!finished()) plat::WaitAllEvents(both, 2, 10);
     const uint32_t code = right_.error ? right_.error : left_.error;
     if (code) StopWorkers();
+    return code;
+}
+
+uint32_t CRGSeamCarver::ShiftAndCost(SeamBuffers& b)
+{
+    const uint32_t h = b.height, nw = insert_ ? b.width + 1 : b.width - 1;
+    if (nw < 3) return kRgBadParameter;
+    moved_.store(0);
+    const uint32_t serial = LaunchJob(Job::ShiftCost, b);
+    // Row y's energy is final once rows y - 1 .. y + 1 moved and y was refreshed.
+    auto handOver = [&](uint32_t rows) {
+        moved_.store(rows);
+        if (right_.asleep.load()) plat::SetEventObject(rowsMoved_);
+    };
+    for (uint32_t y = 0; y < h; ++y) {
+        (insert_ ? ShiftInserted : ShiftRemoved)(b, *seam_, y, y + 1);
+        if (y == 0) continue;
+        if (insert_) RefreshInserted(b, *seam_, y - 1, nw, penalty_);
+        else RefreshRemoved(b, *seam_, y - 1, nw);
+        handOver(y);
+    }
+    if (insert_) RefreshInserted(b, *seam_, h - 1, nw, penalty_);
+    else RefreshRemoved(b, *seam_, h - 1, nw);
+    handOver(h);
+    const uint32_t code = FinishJob(serial);
+    if (!code) b.width = nw;
     return code;
 }
 
@@ -502,20 +585,33 @@ bool CRGSeamCarver::Run(const uint8_t* image, uint32_t width, uint32_t height, u
         ~Stop() { c.StopWorkers(); }
     } stop{*this};
     insert_ = insert, penalty_ = penalty, seam_ = &seam;
+    // A seam the workers found is moved out (or in) by them with the next pass's cost.
+    bool pending = false;
     for (uint32_t i = 0; i < count; ++i) {
-        const bool workers = !singleThread_ && b.width >= workerMinWidth_;
-        uint32_t code = workers ? ComputeCostTwoThreads(b) : ComputeCost(b);
+        const uint32_t width = pending ? (insert ? b.width + 1 : b.width - 1) : b.width;
+        const bool workers = !singleThread_ && width >= workerMinWidth_;
+        uint32_t code = 0;
+        if (pending && workers) {
+            code = ShiftAndCost(b);
+        } else {
+            if (pending) code = insert ? InsertSeam(b, seam, penalty) : RemoveSeam(b, seam);
+            if (!code) code = workers ? ComputeCostTwoThreads(b) : ComputeCost(b);
+        }
+        pending = false;
         if (!code) code = FindSeam(b, seam);
         if (!code && workers) {
-            // The workers move the rows and refresh the energy beside the seam.
             if (insert && b.width >= b.stride) code = kRgBadParameter;
-            if (!code) code = RunJob(Job::Shift, b);
-            if (!code) b.width = insert ? b.width + 1 : b.width - 1;
+            pending = !code;
         } else if (!code) {
             code = insert ? InsertSeam(b, seam, penalty) : RemoveSeam(b, seam);
         }
         if (code) return error = code, false;
         if (!ReportProgress(error, i, count)) return false;
+    }
+    if (pending) {
+        // The last seam: the workers move the rows and refresh the energy beside it.
+        if (const uint32_t code = RunJob(Job::Shift, b)) return error = code, false;
+        b.width = insert ? b.width + 1 : b.width - 1;
     }
     // The final width's pixels of each row: the output's padding, and the bytes after its
     // last pixel, are not written.

@@ -66,18 +66,24 @@ public:
         // its columns, or its rows of a seam moved.
         std::atomic<uint64_t> rows{0};
         std::atomic<uint32_t> done{0};  // serial of the last job it finished
+        std::atomic<uint32_t> asleep{0};  // raised while it sleeps waiting for the partner's rows
         uint32_t error = 0;
         std::vector<int32_t> ghost;  // two cost rows: the partner's cells it works out itself
     };
 
 private:
-    enum class Job : uint32_t { Cost, Shift };
+    enum class Job : uint32_t { Cost, Shift, ShiftCost };
     bool Run(const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels, uint32_t stride,
              const uint8_t* mask, uint32_t maskStride, uint8_t* out, uint32_t outStride, uint32_t count,
              bool insert, uint16_t penalty);
     uint32_t StartWorkers(uint32_t stride);
     void StopWorkers();
     uint32_t RunJob(Job job, SeamBuffers& b);
+    uint32_t LaunchJob(Job job, SeamBuffers& b);  // answers the job's serial
+    uint32_t FinishJob(uint32_t serial);
+    // The last seam's rows moved on the calling thread while the right worker works out the
+    // next cost behind them.
+    uint32_t ShiftAndCost(SeamBuffers& b);
     static uint32_t WorkerMain(void* arg);
     void WorkerJob(seamThreadInfo& t);
 
@@ -92,13 +98,15 @@ private:
     uint16_t penalty_ = 0;
     std::atomic<uint32_t> serial_{0};
     std::atomic<bool> quit_{false};
+    std::atomic<uint32_t> moved_{0};           // rows the calling thread has moved and refreshed
+    plat::EventHandle rowsMoved_ = nullptr;  // set with a hand-over while the right worker sleeps
     seamThreadInfo left_, right_;
 };
 
 // The export's rows below which the workers' hand-overs (and the partner's cells each
 // works out) take too large a share of a pass for two workers to beat the calling thread
 // on a busy machine.
-constexpr uint32_t kSeamWorkerMinWidth = 4096;
+constexpr uint32_t kSeamWorkerMinWidth = 1024;
 
 // The export's front end: checks, a copy for a zero change, the carver in its own operation.
 bool SeamCarveImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_t height, uint32_t channels,
