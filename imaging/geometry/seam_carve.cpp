@@ -235,6 +235,8 @@ void RefreshInserted(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t 
 // Rows a worker computes before it hands them over: within a block it also works out the
 // partner's cells it will need (a triangle of block rows), so the two meet once a block.
 constexpr uint32_t kSeamBlockRows = 128;
+// Pixels of moved rows the calling thread hands to the right worker at a time.
+constexpr uint32_t kHandOverPixels = 16384;
 
 }  // namespace
 
@@ -245,20 +247,20 @@ uint32_t CRGSeamCarver::WorkerMain(void* arg)
     auto& t = *static_cast<seamThreadInfo*>(arg);
     CRGSeamCarver& c = *t.carver;
     t.ready.store(1, std::memory_order_release);
-    uint32_t seen = c.serial_.load(std::memory_order_acquire);
+    uint32_t seen = t.job.load();
     for (;;) {
         uint32_t now = seen;
         Await([&] {
-            now = c.serial_.load(std::memory_order_acquire);
+            now = t.job.load();
             return now != seen || c.quit_.load(std::memory_order_acquire);
-        }, 0, t.go);
+        }, 0, t.go, &t.asleep);
         if (c.quit_.load(std::memory_order_acquire)) return 0;
         seen = now;
         if (!t.error) c.WorkerJob(t);
-        // The event first: the calling thread, once it sees the job done, resets it for the
-        // next job, and a set from this one arriving after that would end the next wait early.
-        plat::SetEventObject(t.finished);
-        t.done.store(seen, std::memory_order_release);
+        // Each wait checks again after it wakes, so a set that arrives late (for a job the
+        // calling thread already saw done) only ends one later wait early.
+        t.done.store(seen);
+        if (c.callerAsleep_.load()) plat::SetEventObject(t.finished);
     }
 }
 
@@ -278,16 +280,15 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
     };
     if (job_ == Job::ShiftCost) {
         // The calling thread moves the rows of the last seam and refreshes the energy beside
-        // it, top-down; the right worker works out the cost rows at the new width close
-        // behind, while they are still in cache. The left worker has no part.
-        if (!t.right) return;
+        // it, top-down; the right worker (alone) works out the cost rows at the new width
+        // close behind, while they are still in cache.
         const uint32_t nw = insert_ ? w + 1 : w - 1;
         const bool exact32 = h <= kNoSaturationRows;
         const uint64_t s = b.stride;
         uint32_t final = 0;
         for (uint32_t y = 0; y < h; ++y) {
             if (final <= y &&
-                !Await([&] { return (final = moved_.load()) > y; }, kRowWaitMs, rowsMoved_, &t.asleep)) {
+                !Await([&] { return (final = moved_.load()) > y; }, kRowWaitMs, rowsMoved_, &t.asleepForRows)) {
                 t.error = kRgPoolTimeout;
                 return;
             }
@@ -365,7 +366,8 @@ uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
     quit_.store(false);
     for (seamThreadInfo* t : {&left_, &right_}) {
         t->carver = this, t->right = t == &right_, t->thread = nullptr, t->error = 0;
-        t->ready.store(0), t->rows.store(0), t->asleep.store(0), t->done.store(serial_.load());
+        t->ready.store(0), t->rows.store(0), t->asleep.store(0), t->asleepForRows.store(0), t->job.store(serial_.load()),
+            t->done.store(serial_.load());
         if (!Allocate(t->ghost, 2 * uint64_t(stride))) return kRgOutOfMemory;
     }
     auto start = [&](seamThreadInfo& info) -> bool {
@@ -384,7 +386,7 @@ uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
         return kRgOutOfMemory;
     }
     for (seamThreadInfo* t : {&left_, &right_}) {
-        t->finished = plat::CreateEventObject(true, false);
+        t->finished = plat::CreateEventObject(false, false);
         t->go = plat::CreateEventObject(false, false);
         t->progressed = plat::CreateEventObject(false, false);
         if (!t->finished || !t->go || !t->progressed) {
@@ -439,12 +441,15 @@ uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b) { return FinishJob(Launc
 uint32_t CRGSeamCarver::LaunchJob(Job job, SeamBuffers& b)
 {
     job_ = job, jobBuffers_ = &b;
-    plat::ResetEventObject(left_.finished);
-    plat::ResetEventObject(right_.finished);
     const uint32_t s = serial_.load(std::memory_order_relaxed) + 1;
-    serial_.store(s, std::memory_order_release);
-    plat::SetEventObject(left_.go);
-    plat::SetEventObject(right_.go);
+    serial_.store(s, std::memory_order_relaxed);
+    // The left worker has no part in a ShiftCost job: it is not woken. A worker still
+    // spinning sees its serial; only a sleeping one needs its event (a set is a system call).
+    for (seamThreadInfo* t : {&left_, &right_}) {
+        if (job == Job::ShiftCost && t == &left_) continue;
+        t->job.store(s);
+        if (t->asleep.load()) plat::SetEventObject(t->go);
+    }
     return s;
 }
 
@@ -454,11 +459,17 @@ uint32_t CRGSeamCarver::FinishJob(uint32_t s)
     // short job is caught spinning; a long one is waited for without taking a processor
     // from the workers.
     auto finished = [&] {
-        return left_.done.load(std::memory_order_acquire) == s && right_.done.load(std::memory_order_acquire) == s;
+        return (job_ == Job::ShiftCost || left_.done.load(std::memory_order_acquire) == s) &&
+               right_.done.load(std::memory_order_acquire) == s;
     };
-    Spin(finished);
-    const plat::EventHandle both[2] = {left_.finished, right_.finished};
-    while (!finished()) plat::WaitAllEvents(both, 2, 10);
+    if (!Spin(finished)) {
+        const plat::EventHandle both[2] = {left_.finished, right_.finished};
+        while (!finished()) {
+            callerAsleep_.store(1);
+            if (!finished()) plat::WaitAnyEvent(both, 2, 10);
+            callerAsleep_.store(0);
+        }
+    }
     const uint32_t code = right_.error ? right_.error : left_.error;
     if (code) StopWorkers();
     return code;
@@ -473,14 +484,16 @@ uint32_t CRGSeamCarver::ShiftAndCost(SeamBuffers& b)
     // Row y's energy is final once rows y - 1 .. y + 1 moved and y was refreshed.
     auto handOver = [&](uint32_t rows) {
         moved_.store(rows);
-        if (right_.asleep.load()) plat::SetEventObject(rowsMoved_);
+        if (right_.asleepForRows.load()) plat::SetEventObject(rowsMoved_);
     };
+    // Hand-overs of a few thousand pixels: each one costs the worker a cache miss.
+    const uint32_t step = std::clamp<uint32_t>(kHandOverPixels / nw, 1, 64);
     for (uint32_t y = 0; y < h; ++y) {
         (insert_ ? ShiftInserted : ShiftRemoved)(b, *seam_, y, y + 1);
         if (y == 0) continue;
         if (insert_) RefreshInserted(b, *seam_, y - 1, nw, penalty_);
         else RefreshRemoved(b, *seam_, y - 1, nw);
-        handOver(y);
+        if (y % step == 0) handOver(y);
     }
     if (insert_) RefreshInserted(b, *seam_, h - 1, nw, penalty_);
     else RefreshRemoved(b, *seam_, h - 1, nw);
@@ -589,7 +602,8 @@ bool CRGSeamCarver::Run(const uint8_t* image, uint32_t width, uint32_t height, u
     bool pending = false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t width = pending ? (insert ? b.width + 1 : b.width - 1) : b.width;
-        const bool workers = !singleThread_ && width >= workerMinWidth_;
+        const bool workers =
+            !singleThread_ && width >= workerMinWidth_ && uint64_t(width) * height >= workerMinPixels_;
         uint32_t code = 0;
         if (pending && workers) {
             code = ShiftAndCost(b);
@@ -655,7 +669,7 @@ bool SeamCarveImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_
             std::memmove(out + uint64_t(y) * outStride, image + uint64_t(y) * stride, size_t(inRow));
         return true;
     }
-    CRGSeamCarver own(flags & 1, kSeamWorkerMinWidth);
+    CRGSeamCarver own(flags & 1, kSeamWorkerMinWidth, kSeamWorkerMinPixels);
     CRGSeamCarver& c = carver ? *carver : own;
     OperationScope scope;
     const bool ok = delta < 0 ? c.RemoveSeams(image, width, height, channels, stride, mask, maskStride, out, outStride,

@@ -125,7 +125,7 @@ TEST(SeamCarve, WorkersOnEveryWidthAndWideRowsThroughTheExport)
         }
         EXPECT_EQ(byMode[0], byMode[1]) << delta;
     }
-    const uint32_t w = kSeamWorkerMinWidth + 2, h = 5, c = 4;
+    const uint32_t w = kSeamWorkerMinWidth + 4, h = uint32_t(kSeamWorkerMinPixels / kSeamWorkerMinWidth) + 8, c = 4;
     const Bytes in = Noise(size_t(w) * h * c, 3);
     for (int32_t delta : {-3, 2}) {
         Bytes one, two;
