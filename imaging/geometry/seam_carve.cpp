@@ -232,6 +232,13 @@ void RefreshInserted(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t 
     e[x + 1] = raised(x + 1);
 }
 
+// Row y's energy beside the seam, after rows y - 1 .. y + 1 moved (nw the new width).
+void Refresh(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t y, uint32_t nw, bool insert, uint16_t penalty)
+{
+    if (insert) RefreshInserted(b, seam, y, nw, penalty);
+    else RefreshRemoved(b, seam, y, nw);
+}
+
 // Rows a worker computes before it hands them over: within a block it also works out the
 // partner's cells it will need (a triangle of block rows), so the two meet once a block.
 constexpr uint32_t kSeamBlockRows = 128;
@@ -307,9 +314,7 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
         plat::SetEventObject(t.progressed);
         if (!partnerAt(1)) return;
         const uint32_t nw = insert_ ? w + 1 : w - 1;
-        for (uint32_t y = y0; y < y1; ++y)
-            if (insert_) RefreshInserted(b, *seam_, y, nw, penalty_);
-            else RefreshRemoved(b, *seam_, y, nw);
+        for (uint32_t y = y0; y < y1; ++y) Refresh(b, *seam_, y, nw, insert_, penalty_);
         return;
     }
     // Columns: left [0, half), right [half, w). Each block of rows starts from the last row of
@@ -491,12 +496,10 @@ uint32_t CRGSeamCarver::ShiftAndCost(SeamBuffers& b)
     for (uint32_t y = 0; y < h; ++y) {
         (insert_ ? ShiftInserted : ShiftRemoved)(b, *seam_, y, y + 1);
         if (y == 0) continue;
-        if (insert_) RefreshInserted(b, *seam_, y - 1, nw, penalty_);
-        else RefreshRemoved(b, *seam_, y - 1, nw);
+        Refresh(b, *seam_, y - 1, nw, insert_, penalty_);
         if (y % step == 0) handOver(y);
     }
-    if (insert_) RefreshInserted(b, *seam_, h - 1, nw, penalty_);
-    else RefreshRemoved(b, *seam_, h - 1, nw);
+    Refresh(b, *seam_, h - 1, nw, insert_, penalty_);
     handOver(h);
     const uint32_t code = FinishJob(serial);
     if (!code) b.width = nw;
@@ -598,7 +601,7 @@ bool CRGSeamCarver::Run(const uint8_t* image, uint32_t width, uint32_t height, u
         ~Stop() { c.StopWorkers(); }
     } stop{*this};
     insert_ = insert, penalty_ = penalty, seam_ = &seam;
-    // A seam the workers found is moved out (or in) by them with the next pass's cost.
+    // A seam found in a two-thread pass is moved out (or in) during the next pass's cost.
     bool pending = false;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t width = pending ? (insert ? b.width + 1 : b.width - 1) : b.width;
