@@ -54,25 +54,47 @@ inline void Pause()
 #endif
 }
 
+// Spins while ready() does not hold, for at most about kSpinUs: the gap between two jobs
+// (the seam traced on the calling thread) is shorter than a sleeping thread's wake-up on a
+// busy machine.
+constexpr int64_t kSpinUs = 1500;
+template <class Ready>
+bool Spin(Ready ready)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return true;
+            Pause();
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::microseconds(kSpinUs)) return false;
+    }
+}
+
 // Waits until ready() holds: a short spin (a partner's block takes microseconds), then a
 // wait on the event its maker sets after each change (a worker that lost its processor
 // gets it back sooner from a sleeping partner than from one that yields). False when
-// limitMs passed first (0: no limit).
+// limitMs passed first (0: no limit). With asleep, the waiter raises it while it sleeps, so
+// that a maker handing over often sets the event only when someone waits for it.
 template <class Ready>
-bool Await(Ready ready, uint32_t limitMs, plat::EventHandle wake)
+bool Await(Ready ready, uint32_t limitMs, plat::EventHandle wake, std::atomic<uint32_t>* asleep = nullptr)
 {
-    for (int i = 0; i < 2000; ++i) {
-        if (ready()) return true;
-        Pause();
-    }
+    if (Spin(ready)) return true;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (ready()) return true;
         const auto spent =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (limitMs && spent >= limitMs) return ready();
-        if (wake) plat::WaitAllEvents(&wake, 1, 10);
-        else plat::SleepMs(1);
+        if (asleep) {
+            asleep->store(1);
+            if (!ready()) plat::WaitAllEvents(&wake, 1, 10);
+            asleep->store(0);
+        } else if (wake) {
+            plat::WaitAllEvents(&wake, 1, 10);
+        } else {
+            plat::SleepMs(1);
+        }
     }
 }
 
@@ -210,9 +232,18 @@ void RefreshInserted(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t 
     e[x + 1] = raised(x + 1);
 }
 
+// Row y's energy beside the seam, after rows y - 1 .. y + 1 moved (nw the new width).
+void Refresh(SeamBuffers& b, const std::vector<int32_t>& seam, uint32_t y, uint32_t nw, bool insert, uint16_t penalty)
+{
+    if (insert) RefreshInserted(b, seam, y, nw, penalty);
+    else RefreshRemoved(b, seam, y, nw);
+}
+
 // Rows a worker computes before it hands them over: within a block it also works out the
 // partner's cells it will need (a triangle of block rows), so the two meet once a block.
 constexpr uint32_t kSeamBlockRows = 128;
+// Pixels of moved rows the calling thread hands to the right worker at a time.
+constexpr uint32_t kHandOverPixels = 16384;
 
 }  // namespace
 
@@ -223,20 +254,20 @@ uint32_t CRGSeamCarver::WorkerMain(void* arg)
     auto& t = *static_cast<seamThreadInfo*>(arg);
     CRGSeamCarver& c = *t.carver;
     t.ready.store(1, std::memory_order_release);
-    uint32_t seen = c.serial_.load(std::memory_order_acquire);
+    uint32_t seen = t.job.load();
     for (;;) {
         uint32_t now = seen;
         Await([&] {
-            now = c.serial_.load(std::memory_order_acquire);
+            now = t.job.load();
             return now != seen || c.quit_.load(std::memory_order_acquire);
-        }, 0, t.go);
+        }, 0, t.go, &t.asleep);
         if (c.quit_.load(std::memory_order_acquire)) return 0;
         seen = now;
         if (!t.error) c.WorkerJob(t);
-        // The event first: the calling thread, once it sees the job done, resets it for the
-        // next job, and a set from this one arriving after that would end the next wait early.
-        plat::SetEventObject(t.finished);
-        t.done.store(seen, std::memory_order_release);
+        // Each wait checks again after it wakes, so a set that arrives late (for a job the
+        // calling thread already saw done) only ends one later wait early.
+        t.done.store(seen);
+        if (c.callerAsleep_.load()) plat::SetEventObject(t.finished);
     }
 }
 
@@ -254,6 +285,26 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
         t.error = kRgPoolTimeout;
         return false;
     };
+    if (job_ == Job::ShiftCost) {
+        // The calling thread moves the rows of the last seam and refreshes the energy beside
+        // it, top-down; the right worker (alone) works out the cost rows at the new width
+        // close behind, while they are still in cache.
+        const uint32_t nw = insert_ ? w + 1 : w - 1;
+        const bool exact32 = h <= kNoSaturationRows;
+        const uint64_t s = b.stride;
+        uint32_t final = 0;
+        for (uint32_t y = 0; y < h; ++y) {
+            if (final <= y &&
+                !Await([&] { return (final = moved_.load()) > y; }, kRowWaitMs, rowsMoved_, &t.asleepForRows)) {
+                t.error = kRgPoolTimeout;
+                return;
+            }
+            int32_t* m = b.cost.data() + y * s;
+            CostSpan(b.energy.data() + y * s, b.bias.empty() ? nullptr : b.bias.data() + y * s, y ? m - s : nullptr, m,
+                     0, nw, nw, exact32);
+        }
+        return;
+    }
     if (job_ == Job::Shift) {
         // Rows are independent: each worker moves half of them, then (once the partner's
         // rows moved too: the energy reads the rows on both sides) refreshes their energy.
@@ -263,9 +314,7 @@ void CRGSeamCarver::WorkerJob(seamThreadInfo& t)
         plat::SetEventObject(t.progressed);
         if (!partnerAt(1)) return;
         const uint32_t nw = insert_ ? w + 1 : w - 1;
-        for (uint32_t y = y0; y < y1; ++y)
-            if (insert_) RefreshInserted(b, *seam_, y, nw, penalty_);
-            else RefreshRemoved(b, *seam_, y, nw);
+        for (uint32_t y = y0; y < y1; ++y) Refresh(b, *seam_, y, nw, insert_, penalty_);
         return;
     }
     // Columns: left [0, half), right [half, w). Each block of rows starts from the last row of
@@ -322,7 +371,8 @@ uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
     quit_.store(false);
     for (seamThreadInfo* t : {&left_, &right_}) {
         t->carver = this, t->right = t == &right_, t->thread = nullptr, t->error = 0;
-        t->ready.store(0), t->rows.store(0), t->done.store(serial_.load());
+        t->ready.store(0), t->rows.store(0), t->asleep.store(0), t->asleepForRows.store(0), t->job.store(serial_.load()),
+            t->done.store(serial_.load());
         if (!Allocate(t->ghost, 2 * uint64_t(stride))) return kRgOutOfMemory;
     }
     auto start = [&](seamThreadInfo& info) -> bool {
@@ -335,8 +385,13 @@ uint32_t CRGSeamCarver::StartWorkers(uint32_t stride)
         return info.thread != nullptr;
     };
     workersRunning_ = true;
+    rowsMoved_ = plat::CreateEventObject(false, false);
+    if (!rowsMoved_) {
+        StopWorkers();
+        return kRgOutOfMemory;
+    }
     for (seamThreadInfo* t : {&left_, &right_}) {
-        t->finished = plat::CreateEventObject(true, false);
+        t->finished = plat::CreateEventObject(false, false);
         t->go = plat::CreateEventObject(false, false);
         t->progressed = plat::CreateEventObject(false, false);
         if (!t->finished || !t->go || !t->progressed) {
@@ -380,30 +435,74 @@ void CRGSeamCarver::StopWorkers()
             if (*e) plat::CloseEventObject(*e);
             *e = nullptr;
         }
+    if (rowsMoved_) plat::CloseEventObject(rowsMoved_);
+    rowsMoved_ = nullptr;
     workersRunning_ = false;
     quit_.store(false);
 }
 
-uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b)
+uint32_t CRGSeamCarver::RunJob(Job job, SeamBuffers& b) { return FinishJob(LaunchJob(job, b)); }
+
+uint32_t CRGSeamCarver::LaunchJob(Job job, SeamBuffers& b)
 {
     job_ = job, jobBuffers_ = &b;
-    plat::ResetEventObject(left_.finished);
-    plat::ResetEventObject(right_.finished);
     const uint32_t s = serial_.load(std::memory_order_relaxed) + 1;
-    serial_.store(s, std::memory_order_release);
-    plat::SetEventObject(left_.go);
-    plat::SetEventObject(right_.go);
+    serial_.store(s, std::memory_order_relaxed);
+    // The left worker has no part in a ShiftCost job: it is not woken. A worker still
+    // spinning sees its serial; only a sleeping one needs its event (a set is a system call).
+    for (seamThreadInfo* t : {&left_, &right_}) {
+        if (job == Job::ShiftCost && t == &left_) continue;
+        t->job.store(s);
+        if (t->asleep.load()) plat::SetEventObject(t->go);
+    }
+    return s;
+}
+
+uint32_t CRGSeamCarver::FinishJob(uint32_t s)
+{
     // A worker whose partner stalls gives up after one row wait, so both always answer. A
     // short job is caught spinning; a long one is waited for without taking a processor
     // from the workers.
     auto finished = [&] {
-        return left_.done.load(std::memory_order_acquire) == s && right_.done.load(std::memory_order_acquire) == s;
+        return (job_ == Job::ShiftCost || left_.done.load(std::memory_order_acquire) == s) &&
+               right_.done.load(std::memory_order_acquire) == s;
     };
-    for (int i = 0; i < 2000 && !finished(); ++i) Pause();
-    const plat::EventHandle both[2] = {left_.finished, right_.finished};
-    while (!finished()) plat::WaitAllEvents(both, 2, 10);
+    if (!Spin(finished)) {
+        const plat::EventHandle both[2] = {left_.finished, right_.finished};
+        while (!finished()) {
+            callerAsleep_.store(1);
+            if (!finished()) plat::WaitAnyEvent(both, 2, 10);
+            callerAsleep_.store(0);
+        }
+    }
     const uint32_t code = right_.error ? right_.error : left_.error;
     if (code) StopWorkers();
+    return code;
+}
+
+uint32_t CRGSeamCarver::ShiftAndCost(SeamBuffers& b)
+{
+    const uint32_t h = b.height, nw = insert_ ? b.width + 1 : b.width - 1;
+    if (nw < 3) return kRgBadParameter;
+    moved_.store(0);
+    const uint32_t serial = LaunchJob(Job::ShiftCost, b);
+    // Row y's energy is final once rows y - 1 .. y + 1 moved and y was refreshed.
+    auto handOver = [&](uint32_t rows) {
+        moved_.store(rows);
+        if (right_.asleepForRows.load()) plat::SetEventObject(rowsMoved_);
+    };
+    // Hand-overs of a few thousand pixels: each one costs the worker a cache miss.
+    const uint32_t step = std::clamp<uint32_t>(kHandOverPixels / nw, 1, 64);
+    for (uint32_t y = 0; y < h; ++y) {
+        (insert_ ? ShiftInserted : ShiftRemoved)(b, *seam_, y, y + 1);
+        if (y == 0) continue;
+        Refresh(b, *seam_, y - 1, nw, insert_, penalty_);
+        if (y % step == 0) handOver(y);
+    }
+    Refresh(b, *seam_, h - 1, nw, insert_, penalty_);
+    handOver(h);
+    const uint32_t code = FinishJob(serial);
+    if (!code) b.width = nw;
     return code;
 }
 
@@ -502,20 +601,34 @@ bool CRGSeamCarver::Run(const uint8_t* image, uint32_t width, uint32_t height, u
         ~Stop() { c.StopWorkers(); }
     } stop{*this};
     insert_ = insert, penalty_ = penalty, seam_ = &seam;
+    // A seam found in a two-thread pass is moved out (or in) during the next pass's cost.
+    bool pending = false;
     for (uint32_t i = 0; i < count; ++i) {
-        const bool workers = !singleThread_ && b.width >= workerMinWidth_;
-        uint32_t code = workers ? ComputeCostTwoThreads(b) : ComputeCost(b);
+        const uint32_t width = pending ? (insert ? b.width + 1 : b.width - 1) : b.width;
+        const bool workers =
+            !singleThread_ && width >= workerMinWidth_ && uint64_t(width) * height >= workerMinPixels_;
+        uint32_t code = 0;
+        if (pending && workers) {
+            code = ShiftAndCost(b);
+        } else {
+            if (pending) code = insert ? InsertSeam(b, seam, penalty) : RemoveSeam(b, seam);
+            if (!code) code = workers ? ComputeCostTwoThreads(b) : ComputeCost(b);
+        }
+        pending = false;
         if (!code) code = FindSeam(b, seam);
         if (!code && workers) {
-            // The workers move the rows and refresh the energy beside the seam.
             if (insert && b.width >= b.stride) code = kRgBadParameter;
-            if (!code) code = RunJob(Job::Shift, b);
-            if (!code) b.width = insert ? b.width + 1 : b.width - 1;
+            pending = !code;
         } else if (!code) {
             code = insert ? InsertSeam(b, seam, penalty) : RemoveSeam(b, seam);
         }
         if (code) return error = code, false;
         if (!ReportProgress(error, i, count)) return false;
+    }
+    if (pending) {
+        // The last seam: the workers move the rows and refresh the energy beside it.
+        if (const uint32_t code = RunJob(Job::Shift, b)) return error = code, false;
+        b.width = insert ? b.width + 1 : b.width - 1;
     }
     // The final width's pixels of each row: the output's padding, and the bytes after its
     // last pixel, are not written.
@@ -559,7 +672,7 @@ bool SeamCarveImpl(uint32_t& code, const uint8_t* image, uint32_t width, uint32_
             std::memmove(out + uint64_t(y) * outStride, image + uint64_t(y) * stride, size_t(inRow));
         return true;
     }
-    CRGSeamCarver own(flags & 1, kSeamWorkerMinWidth);
+    CRGSeamCarver own(flags & 1, kSeamWorkerMinWidth, kSeamWorkerMinPixels);
     CRGSeamCarver& c = carver ? *carver : own;
     OperationScope scope;
     const bool ok = delta < 0 ? c.RemoveSeams(image, width, height, channels, stride, mask, maskStride, out, outStride,

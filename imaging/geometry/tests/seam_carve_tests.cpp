@@ -125,7 +125,7 @@ TEST(SeamCarve, WorkersOnEveryWidthAndWideRowsThroughTheExport)
         }
         EXPECT_EQ(byMode[0], byMode[1]) << delta;
     }
-    const uint32_t w = kSeamWorkerMinWidth + 2, h = 5, c = 4;
+    const uint32_t w = kSeamWorkerMinWidth + 4, h = uint32_t(kSeamWorkerMinPixels / kSeamWorkerMinWidth) + 8, c = 4;
     const Bytes in = Noise(size_t(w) * h * c, 3);
     for (int32_t delta : {-3, 2}) {
         Bytes one, two;
@@ -388,4 +388,36 @@ TEST(SeamCarve, PinnedBytesForOneThreadAndTheWorkers)
     }
     before.ExpectNoneLeft();
     EXPECT_EQ(hash, 16726437667660331255ull) << hash;
+}
+
+// Hash pins through the export on rows of a thousand pixels and more, where the flag decides
+// the mode: both directions, 3 and 4 channels, with and without a mask and a penalty.
+TEST(SeamCarve, PinnedBytesOfTheExportOnWideRows)
+{
+    struct Case {
+        uint32_t w, h, c;
+        int32_t delta;
+        bool masked;
+        uint32_t penalty;
+    };
+    const Case cases[] = {
+        {1300, 60, 3, -130, false, 0}, {1300, 60, 4, 130, true, 500}, {2100, 37, 4, -210, true, 0},
+        {2100, 37, 3, 210, false, 0},
+    };
+    uint64_t hash = 1469598103934665603ull;
+    const LiveObjects before;
+    for (const Case& k : cases) {
+        const Bytes in = Noise(size_t(k.w) * k.h * k.c, k.w + k.h);
+        Bytes mask(size_t(k.w) * k.h);
+        for (uint32_t y = 0; y < k.h; ++y)
+            for (uint32_t x = 0; x < k.w; ++x) mask[y * k.w + x] = uint8_t((x * 5 + y * 11) % 256);
+        Bytes byMode[2];
+        for (uint32_t flags : {1u, 0u})
+            ASSERT_EQ(Carve(in, k.w, k.h, k.c, byMode[flags], k.delta, flags, k.masked ? mask.data() : nullptr,
+                            k.penalty, 21), 0u) << k.w << " " << k.delta;
+        EXPECT_EQ(byMode[0], byMode[1]) << k.w << " " << k.delta;
+        for (uint8_t v : byMode[0]) hash = (hash ^ v) * 1099511628211ull;
+    }
+    before.ExpectNoneLeft();
+    EXPECT_EQ(hash, 7863359519761373150ull) << hash;
 }

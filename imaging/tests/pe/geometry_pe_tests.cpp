@@ -261,8 +261,8 @@ TEST(RastergemPeGeometry, SeamCarvingGivesTheNativeBytesInBothModes)
 // workers' passes give the calling thread's bytes.
 TEST(RastergemPeGeometry, SeamCarvingWorkersOnWideRowsGiveTheSingleThreadBytes)
 {
-    // One row block on very wide rows; several blocks on rows just wide enough.
-    for (const auto& [w, hgt] : {std::pair<uint32_t, uint32_t>{8194, 5}, {4100, 140}}) {
+    // Very wide rows, and rows just wide enough on a tall image (many hand-overs).
+    for (const auto& [w, hgt] : {std::pair<uint32_t, uint32_t>{8194, 260}, {1100, 1920}}) {
     std::vector<uint8_t> in(size_t(w) * hgt * 3);
     for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t((i * 2654435761u) >> 24);
     for (int32_t delta : {-3, 2}) {
