@@ -9,6 +9,11 @@ stand up to a busy machine far better than times.
 
   perf record -F 2000 -o run.data -- scripts/wine-run build/windows-x64/bin/tonarch_bench.exe 1 16bit-default
   perf script -i run.data -F tid,ip,dso | perf_functions.py build/windows-x64/bin/tonarch_bench.exe [top]
+
+With `-F tid,ip,sym,dso` and a third argument (names, comma-separated), it
+also lists the kernel functions charged to the program's functions whose
+names hold those: a page fault, a wait for a lock and a release of memory
+(the zapping of its pages) look alike in the counts above.
 """
 import bisect
 import collections
@@ -32,14 +37,19 @@ def symbols(program):
 def main():
     addresses, names = symbols(sys.argv[1])
     top = int(sys.argv[2]) if len(sys.argv) > 2 else 25
+    wanted = sys.argv[3].split(",") if len(sys.argv) > 3 else []
     user, kernel, last = collections.Counter(), collections.Counter(), {}
+    inside = collections.defaultdict(collections.Counter)
     for line in sys.stdin:
         parts = line.split()
         if len(parts) < 3:
             continue
-        tid, ip, dso = parts[0], int(parts[1], 16), parts[2]
+        tid, ip, dso = parts[0], int(parts[1], 16), parts[-1]
         if "kallsyms" in dso:
             kernel[last.get(tid, "?")] += 1
+            for w in wanted:
+                if len(parts) > 3 and w in last.get(tid, "?"):
+                    inside[w][parts[2]] += 1
         elif "perf-" in dso or dso.endswith(".exe)"):
             i = bisect.bisect_right(addresses, ip) - 1
             last[tid] = names[i] if i >= 0 else "?"
@@ -48,6 +58,9 @@ def main():
     for name, count in user.most_common(top):
         print(f"{count:5d} {kernel[name]:5d} {name}")
     print(f"{sum(user.values()):5d} {sum(kernel.values()):5d} all")
+    for w in wanted:
+        print(f"kernel under {w} ({sum(inside[w].values())}):",
+              ", ".join(f"{name} {count}" for name, count in inside[w].most_common(8)))
 
 
 if __name__ == "__main__":
