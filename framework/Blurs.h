@@ -48,10 +48,13 @@ bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, in
 // cache): group g is rows g * Rows() .. of the array, every group taken once,
 // by any thread in any order; each thread keeps one object, its scratch
 // memory made once. The bytes are BlurIIRPass's. Rows() is 0 where the pass
-// walks one line at a time (x87 code) or there is nothing to blur.
+// walks one line at a time (x87 code) or there is nothing to blur. `lanes`
+// sets how many lines (rows times planes) a group blurs side by side, at
+// least one row (0: the pass's own count): a caller whose group rows and
+// their scratch must stay within a processor's own cache asks for fewer.
 class IirRowGroups {
  public:
-  explicit IirRowGroups(const IirBlurParamsRecord& params);
+  explicit IirRowGroups(const IirBlurParamsRecord& params, int32_t lanes = 0);
   ~IirRowGroups();
   IirRowGroups(const IirRowGroups&) = delete;
   IirRowGroups& operator=(const IirRowGroups&) = delete;

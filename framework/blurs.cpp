@@ -400,9 +400,10 @@ struct IirRowWork {
   IirLinesFn<T> lines;
   std::vector<T> buffer;
   std::vector<T*> group;
-  IirRowWork(const IirBlurParamsRecord& prm, int32_t xs_, int32_t planes_, int32_t p_, const IirCoefficients& k_)
+  IirRowWork(const IirBlurParamsRecord& prm, int32_t xs_, int32_t planes_, int32_t p_, const IirCoefficients& k_,
+             int32_t lanes = kIirRowLanes)
       : data(static_cast<T*>(gArrayData[prm.slot])), xs(xs_), planes(planes_), p(p_), mode(prm.mode),
-        rowGroup(std::max(1, kIirRowLanes / planes_)), rowValues(int64_t(xs_) * planes_), k(k_),
+        rowGroup(std::max(1, lanes / planes_)), rowValues(int64_t(xs_) * planes_), k(k_),
         lines(PickIirLines<T>()) {
     buffer.resize(size_t(xs) * size_t(PaddedLanes(rowGroup * planes)) + 8);
     group.resize(size_t(rowGroup));
@@ -1013,7 +1014,8 @@ struct IirRowGroups::Work {
   std::unique_ptr<IirRowWork<uint16_t>> sixteen;
 };
 
-IirRowGroups::IirRowGroups(const IirBlurParamsRecord& params) {
+IirRowGroups::IirRowGroups(const IirBlurParamsRecord& params, int32_t lanes) {
+  if (lanes <= 0) lanes = kIirRowLanes;
   const int32_t slot = params.slot;
   if (!kIirSideBySide || !BlurrableSlot(slot) || params.radius10 <= 0) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -1023,10 +1025,10 @@ IirRowGroups::IirRowGroups(const IirBlurParamsRecord& params) {
   const IirCoefficients k = MakeIir(params.radius10);
   work_ = std::make_unique<Work>();
   if (gArrayElementBytes[slot] == 1) {
-    work_->eight = std::make_unique<IirRowWork<uint8_t>>(params, xs, planes, p, k);
+    work_->eight = std::make_unique<IirRowWork<uint8_t>>(params, xs, planes, p, k, lanes);
     rows_ = work_->eight->rowGroup;
   } else {
-    work_->sixteen = std::make_unique<IirRowWork<uint16_t>>(params, xs, planes, p, k);
+    work_->sixteen = std::make_unique<IirRowWork<uint16_t>>(params, xs, planes, p, k, lanes);
     rows_ = work_->sixteen->rowGroup;
   }
   lines_ = ys;

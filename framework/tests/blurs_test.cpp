@@ -252,7 +252,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 6; ++run) {
+    for (int32_t run = 0; run < 7; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
@@ -278,11 +278,12 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
           EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
         }
-      } else if (run == 5) {
+      } else if (run == 5 || run == 6) {
         // Row groups taken last first, as a caller that makes each group's rows
-        // just before blurs them, then the columns.
+        // just before blurs them, then the columns; run 6 with groups of fewer
+        // lines side by side (24, and fewer than a row's planes).
         const IirBlurParamsRecord p{8, c.r10, c.mode, 3};
-        IirRowGroups groups(p);
+        IirRowGroups groups(p, run == 5 ? 0 : c.planes > 2 ? 2 : 24);
 #if defined(__x86_64__)
         ASSERT_GT(groups.Rows(), 0);
 #endif

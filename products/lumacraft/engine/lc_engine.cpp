@@ -243,9 +243,26 @@ void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const 
                    uint16_t* out) {
   const int32_t W = sc.W, last = CurveEntries(sc.sixteen) - 1;
   const int32_t entries = bytes == 1 ? 256 : 65536, top = entries - 1;
-  for (int32_t v = 0; v < entries; ++v) {
-    const int64_t t = MaskTail(v, W, last, stretch, lo, hi, shiftCurve);
+  auto put = [&](int32_t v, int64_t t) {
+    if (shiftCurve) t = W - shiftCurve[std::clamp(int32_t(W - t), 0, last)];
     out[v] = uint16_t(t < 0 ? 0 : t > top ? top : t);
+  };
+  if (!stretch || hi <= lo) {
+    for (int32_t v = 0; v < entries; ++v) put(v, MaskTail(v, W, last, stretch, lo, hi, nullptr));
+    return;
+  }
+  // From lo up, the stretch's quotient W * (v - lo) / (hi - lo) steps by W per
+  // value: kept as quotient and remainder, with no division per entry (a
+  // 16-bit table is 65536 of them on every thread). Below lo the numerator is
+  // negative (truncated toward zero): divided as it is.
+  const int64_t d = hi - lo, stepQ = W / d, stepR = W % d;
+  const int32_t start = std::clamp(lo, 0, entries);
+  for (int32_t v = 0; v < start; ++v) put(v, MaskTail(v, W, last, true, lo, hi, nullptr));
+  int64_t q = W * int64_t(start - lo) / d, rem = W * int64_t(start - lo) % d;
+  for (int32_t v = start; v < entries; ++v) {
+    put(v, q);
+    q += stepQ, rem += stepR;
+    if (rem >= d) ++q, rem -= d;
   }
 }
 

@@ -54,6 +54,13 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
   LumacraftBlurArray(r.t, r.n, r.step, slot, radius10, r.n > 1 ? 1 : 0, 0, range);
 }
 
+// The rows a group of the fused pass below blurs side by side in 16 bits: a
+// group's mask rows and the blur's scratch for them stay in a processor's own
+// cache beside the source rows the loop streams (48 rows of 16-bit mask and
+// scratch are over 1 MB), in two whole chunks of the blur's vectors. 8-bit
+// groups keep the blur's own 48 (24 was no faster on 8 threads).
+constexpr int32_t kMaskBlurLanes16 = 24;
+
 // The light mask's first loop and the blur's row pass as one pass: each group
 // of the blur's rows is made and blurred at once, while it is in the cache
 // (the plane is written and read once less; a row's bytes are those of the
@@ -67,7 +74,7 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   if (!m.Usable() || slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayBorder[slot] != 0 ||
       gArrayPlanes[slot] != 1 || gArrayXSize[slot] != m.width || gArrayYSize[slot] != m.height || m.height != r.h)
     return 0;
-  IirRowGroups groups(blur);
+  IirRowGroups groups(blur, m.bytes == 2 ? kMaskBlurLanes16 : 0);
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
   if (r.t == 0) IirBlurParams = blur;

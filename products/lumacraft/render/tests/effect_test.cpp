@@ -7,6 +7,7 @@
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
+#include "products/lumacraft/engine/LumacraftEngine.h"
 #include "products/lumacraft/render/LumacraftEffect.h"
 
 #include <gtest/gtest.h>
@@ -511,3 +512,39 @@ TEST(LumacraftEffect, SmallImagesAndFarSpotsRenderSafely) {
 }
 
 }  // namespace
+
+// The light mask's last look-up through its table gives what the per-pixel
+// stretch and shift give, for every value a plane can hold: ranges narrow and
+// wide, at the ends, empty, and stretches with and without the Shift curve.
+TEST(LumacraftEffect, MaskTailTableMatchesThePixelTail) {
+  struct Case {
+    bool sixteen, stretch, shift;
+    int32_t lo, hi;
+  };
+  const Case cases[] = {
+      {false, true, false, 0, 255},   {false, true, false, 37, 201}, {false, true, false, 100, 101},
+      {false, true, false, 90, 90},   {false, true, true, 12, 240},  {false, false, true, 0, 0},
+      {true, true, false, 0, 32640},  {true, true, false, 1234, 30001}, {true, true, false, 5000, 5001},
+      {true, true, false, 32000, 32768}, {true, true, false, 0, 65535}, {true, true, true, 700, 28000},
+      {true, false, true, 0, 0},      {true, true, false, 400, 300},
+  };
+  for (const Case& c : cases) {
+    const lc::Scale sc = lc::MakeScale(c.sixteen);
+    const int32_t bytes = c.sixteen ? 2 : 1, entries = c.sixteen ? 65536 : 256;
+    std::vector<int32_t> curve(size_t(lc::CurveEntries(c.sixteen)));
+    for (size_t i = 0; i < curve.size(); ++i) curve[i] = int32_t((i * i) / curve.size() + i / 3);
+    std::vector<uint16_t> table(static_cast<size_t>(entries));
+    lc::MaskTailTable(sc, c.stretch, c.lo, c.hi, c.shift ? curve.data() : nullptr, bytes, table.data());
+    std::vector<uint16_t> a(static_cast<size_t>(entries)), b(a);
+    for (int32_t v = 0; v < entries; ++v) a[size_t(v)] = b[size_t(v)] = uint16_t(v);
+    lc::Plane pa, pb;
+    std::vector<uint8_t> a8(a.begin(), a.end()), b8(b.begin(), b.end());
+    pa.data = c.sixteen ? static_cast<void*>(a.data()) : a8.data(), pb.data = c.sixteen ? static_cast<void*>(b.data()) : b8.data();
+    pa.width = pb.width = entries, pa.height = pb.height = 1, pa.bytes = pb.bytes = bytes, pa.stride = pb.stride = entries;
+    lc::MaskTailRows(pa, sc, c.stretch, c.lo, c.hi, c.shift ? curve.data() : nullptr, lc::Rows{0, 1});
+    lc::MapMaskRows(pb, table.data(), lc::Rows{0, 1});
+    for (int32_t v = 0; v < entries; ++v)
+      ASSERT_EQ(pa.Get(v, 0), pb.Get(v, 0)) << "value " << v << ", " << bytes << " bytes, range " << c.lo << ".." << c.hi
+                                            << (c.stretch ? " stretch" : "") << (c.shift ? " shift" : "");
+  }
+}
