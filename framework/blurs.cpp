@@ -766,7 +766,7 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
 // another of the same shape.
 int32_t sKernelSource = -1;
 
-// n pixels of two interleaved 8-bit planes apart into a and b, and back.
+// n pixels of two interleaved planes apart into a and b, and back.
 void SplitPlanes(const uint8_t* from, int32_t n, uint8_t* a, uint8_t* b) {
   int32_t x = 0;
 #if defined(__SSE2__) && defined(__SSE2_MATH__)
@@ -776,6 +776,21 @@ void SplitPlanes(const uint8_t* from, int32_t n, uint8_t* a, uint8_t* b) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * x + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm_packus_epi16(_mm_and_si128(u, low), _mm_and_si128(v, low)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm_packus_epi16(_mm_srli_epi16(u, 8), _mm_srli_epi16(v, 8)));
+  }
+#endif
+  for (; x < n; ++x) a[x] = from[2 * x], b[x] = from[2 * x + 1];
+}
+
+void SplitPlanes(const uint16_t* from, int32_t n, uint16_t* a, uint16_t* b) {
+  int32_t x = 0;
+#if defined(__SSE2__) && defined(__SSE2_MATH__)
+  // Each half sign-extended to 32 bits: the signed pack keeps its 16 bits.
+  for (; x + 8 <= n; x += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * x + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(u, 16), 16),
+                                                                         _mm_srai_epi32(_mm_slli_epi32(v, 16), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm_packs_epi32(_mm_srai_epi32(u, 16), _mm_srai_epi32(v, 16)));
   }
 #endif
   for (; x < n; ++x) a[x] = from[2 * x], b[x] = from[2 * x + 1];
@@ -794,17 +809,31 @@ void JoinPlanes(const uint8_t* a, const uint8_t* b, int32_t n, uint8_t* to) {
   for (; x < n; ++x) to[2 * x] = a[x], to[2 * x + 1] = b[x];
 }
 
-// The row pass of two interleaved 8-bit planes (a chroma map): each row's
-// planes taken apart and blurred as contiguous lines, the 8-bit sums of
-// KernelBlurLine, then put back. Rows longer than the half width only (shorter
-// ones read results of the line blurred in place).
-void KernelTwoPlaneRows(const uint8_t* in, uint8_t* data, int32_t xs, int32_t ys, int32_t index, int32_t threads,
+void JoinPlanes(const uint16_t* a, const uint16_t* b, int32_t n, uint16_t* to) {
+  int32_t x = 0;
+#if defined(__SSE2__) && defined(__SSE2_MATH__)
+  for (; x + 8 <= n; x += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x), _mm_unpacklo_epi16(u, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x + 8), _mm_unpackhi_epi16(u, v));
+  }
+#endif
+  for (; x < n; ++x) to[2 * x] = a[x], to[2 * x + 1] = b[x];
+}
+
+// The row pass of two interleaved planes (a chroma map): each row's planes
+// taken apart and blurred as contiguous lines (KernelBlurLine: 8-bit pair-tap
+// sums, 16-bit KernelLine's contiguous path), then put back. Rows longer than
+// the half width only (shorter ones read results of the line blurred in place).
+template <typename T>
+void KernelTwoPlaneRows(const T* in, T* data, int32_t xs, int32_t ys, int32_t index, int32_t threads,
                         const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
-  std::vector<uint8_t> lines(size_t(xs) * 4);
-  uint8_t* const a = lines.data();
-  uint8_t* const b = a + xs;
-  uint8_t* const blurredA = b + xs;
-  uint8_t* const blurredB = blurredA + xs;
+  std::vector<T> lines(size_t(xs) * 4);
+  T* const a = lines.data();
+  T* const b = a + xs;
+  T* const blurredA = b + xs;
+  T* const blurredB = blurredA + xs;
   for (int32_t l = index; l < ys; l += threads) {
     const int64_t at = int64_t(l) * xs * 2;
     SplitPlanes(in + at, xs, a, b);
@@ -837,11 +866,9 @@ void KernelPass(int32_t index, bool rows) {
   }
   T* data = static_cast<T*>(gArrayData[slot]);
   const T* in = static_cast<const T*>(gArrayData[source]);
-  if constexpr (sizeof(T) == 1) {
-    if (planes == 2 && xs > k) {
-      KernelTwoPlaneRows(in, data, xs, ys, index, prm.threadCount, weights, k, total, ext.data());
-      return;
-    }
+  if (planes == 2 && xs > k) {
+    KernelTwoPlaneRows(in, data, xs, ys, index, prm.threadCount, weights, k, total, ext.data());
+    return;
   }
   for (int32_t plane = 0; plane < planes; ++plane)
     for (int32_t l = index; l < ys; l += prm.threadCount) {
