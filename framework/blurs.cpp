@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2_MATH__) || defined(_M_X64)
@@ -710,9 +711,11 @@ __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* ro
 // original rows of the window around the row written, which takes the sums and
 // quotients of KernelLine's body and then, in the last k rows, its far end
 // (positions past the end read rows already written). Value by value the bytes
-// of KernelLine down each column; columns of 2k + 1 values or more.
+// of KernelLine down each column; columns of 2k + 1 values or more. 8-bit rows
+// stay bytes in the ring and take the pair-tap sums (exact, so the same quotients).
 template <typename T>
 void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int32_t* w, int32_t k, int32_t total) {
+  using Ring = std::conditional_t<sizeof(T) == 1, uint8_t, int32_t>;
   constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
   constexpr int32_t kStrip = 512;
   const int32_t n = gArrayYSize[slot], taps = 2 * k + 1;
@@ -722,9 +725,10 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
   auto bound = [&](int32_t i) { return i >= threads ? V : std::min<int64_t>(V, (V * i / threads + 32) / 64 * 64); };
   const int64_t j0 = bound(index), j1 = bound(index + 1);
   if (j0 >= j1) return;
-  std::vector<int32_t> ring(size_t(taps) * kStrip), q(kStrip);
+  std::vector<Ring> ring(size_t(taps) * kStrip);
+  std::vector<int32_t> q(kStrip);
   std::vector<uint32_t> acc(kStrip);
-  const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
+  const Ring* rows[2 * kKernelMaxHalfWidth + 1];
   const int32_t body = n - k;
   auto ringRow = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * kStrip; };
   for (int64_t s0 = j0; s0 < j1; s0 += kStrip) {
@@ -734,8 +738,9 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
     auto load = [&](int32_t p) {
       const int32_t row = p < 0 ? std::min(-p, n - 1) : std::min(p, n - 1);
       const T* from = col + int64_t(row) * V;
-      int32_t* to = ringRow(p);
-      for (int32_t j = 0; j < width; ++j) to[j] = from[j];
+      Ring* to = ringRow(p);
+      if constexpr (sizeof(T) == 1) std::memcpy(to, from, size_t(width));
+      else for (int32_t j = 0; j < width; ++j) to[j] = from[j];
     };
     for (int32_t p = -k; p < k; ++p) load(p);
     for (int32_t t = 0; t < n; ++t) {
@@ -743,7 +748,8 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
       T* out = col + int64_t(t) * V;
       if (t < body) {
         for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
-        KernelBlurRowSums(rows, w, taps, width, total, sizeof(T) == 1, q.data(), acc.data());
+        if constexpr (sizeof(T) == 1) KernelBlurRowSums8(rows, w, taps, width, total, q.data());
+        else KernelBlurRowSums(rows, w, taps, width, total, false, q.data(), acc.data());
         for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
       } else {
         // Positions from n on hold the results at 2 (p - k) - n, already written.
