@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2_MATH__) || defined(_M_X64)
@@ -711,9 +712,11 @@ __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* ro
 // original rows of the window around the row written, which takes the sums and
 // quotients of KernelLine's body and then, in the last k rows, its far end
 // (positions past the end read rows already written). Value by value the bytes
-// of KernelLine down each column; columns of 2k + 1 values or more.
+// of KernelLine down each column; columns of 2k + 1 values or more. 8-bit rows
+// stay bytes in the ring and take the pair-tap sums (exact, so the same quotients).
 template <typename T>
 void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int32_t* w, int32_t k, int32_t total) {
+  using Ring = std::conditional_t<sizeof(T) == 1, uint8_t, int32_t>;
   constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
   constexpr int32_t kStrip = 512;
   const int32_t n = gArrayYSize[slot], taps = 2 * k + 1;
@@ -723,9 +726,10 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
   auto bound = [&](int32_t i) { return i >= threads ? V : std::min<int64_t>(V, (V * i / threads + 32) / 64 * 64); };
   const int64_t j0 = bound(index), j1 = bound(index + 1);
   if (j0 >= j1) return;
-  std::vector<int32_t> ring(size_t(taps) * kStrip), q(kStrip);
+  std::vector<Ring> ring(size_t(taps) * kStrip);
+  std::vector<int32_t> q(kStrip);
   std::vector<uint32_t> acc(kStrip);
-  const int32_t* rows[2 * kKernelMaxHalfWidth + 1];
+  const Ring* rows[2 * kKernelMaxHalfWidth + 1];
   const int32_t body = n - k;
   auto ringRow = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * kStrip; };
   for (int64_t s0 = j0; s0 < j1; s0 += kStrip) {
@@ -735,8 +739,9 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
     auto load = [&](int32_t p) {
       const int32_t row = p < 0 ? std::min(-p, n - 1) : std::min(p, n - 1);
       const T* from = col + int64_t(row) * V;
-      int32_t* to = ringRow(p);
-      for (int32_t j = 0; j < width; ++j) to[j] = from[j];
+      Ring* to = ringRow(p);
+      if constexpr (sizeof(T) == 1) std::memcpy(to, from, size_t(width));
+      else for (int32_t j = 0; j < width; ++j) to[j] = from[j];
     };
     for (int32_t p = -k; p < k; ++p) load(p);
     for (int32_t t = 0; t < n; ++t) {
@@ -744,7 +749,8 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
       T* out = col + int64_t(t) * V;
       if (t < body) {
         for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
-        KernelBlurRowSums(rows, w, taps, width, total, sizeof(T) == 1, q.data(), acc.data());
+        if constexpr (sizeof(T) == 1) KernelBlurRowSums8(rows, w, taps, width, total, q.data());
+        else KernelBlurRowSums(rows, w, taps, width, total, false, q.data(), acc.data());
         for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
       } else {
         // Positions from n on hold the results at 2 (p - k) - n, already written.
@@ -767,7 +773,7 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
 // another of the same shape.
 int32_t sKernelSource = -1;
 
-// n pixels of two interleaved 8-bit planes apart into a and b, and back.
+// n pixels of two interleaved planes apart into a and b, and back.
 void SplitPlanes(const uint8_t* from, int32_t n, uint8_t* a, uint8_t* b) {
   int32_t x = 0;
 #if defined(__SSE2__) && defined(__SSE2_MATH__)
@@ -777,6 +783,21 @@ void SplitPlanes(const uint8_t* from, int32_t n, uint8_t* a, uint8_t* b) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * x + 16));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm_packus_epi16(_mm_and_si128(u, low), _mm_and_si128(v, low)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm_packus_epi16(_mm_srli_epi16(u, 8), _mm_srli_epi16(v, 8)));
+  }
+#endif
+  for (; x < n; ++x) a[x] = from[2 * x], b[x] = from[2 * x + 1];
+}
+
+void SplitPlanes(const uint16_t* from, int32_t n, uint16_t* a, uint16_t* b) {
+  int32_t x = 0;
+#if defined(__SSE2__) && defined(__SSE2_MATH__)
+  // Each half sign-extended to 32 bits: the signed pack keeps its 16 bits.
+  for (; x + 8 <= n; x += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2 * x + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a + x), _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(u, 16), 16),
+                                                                         _mm_srai_epi32(_mm_slli_epi32(v, 16), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + x), _mm_packs_epi32(_mm_srai_epi32(u, 16), _mm_srai_epi32(v, 16)));
   }
 #endif
   for (; x < n; ++x) a[x] = from[2 * x], b[x] = from[2 * x + 1];
@@ -795,17 +816,31 @@ void JoinPlanes(const uint8_t* a, const uint8_t* b, int32_t n, uint8_t* to) {
   for (; x < n; ++x) to[2 * x] = a[x], to[2 * x + 1] = b[x];
 }
 
-// The row pass of two interleaved 8-bit planes (a chroma map): each row's
-// planes taken apart and blurred as contiguous lines, the 8-bit sums of
-// KernelBlurLine, then put back. Rows longer than the half width only (shorter
-// ones read results of the line blurred in place).
-void KernelTwoPlaneRows(const uint8_t* in, uint8_t* data, int32_t xs, int32_t ys, int32_t index, int32_t threads,
+void JoinPlanes(const uint16_t* a, const uint16_t* b, int32_t n, uint16_t* to) {
+  int32_t x = 0;
+#if defined(__SSE2__) && defined(__SSE2_MATH__)
+  for (; x + 8 <= n; x += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x), _mm_unpacklo_epi16(u, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * x + 8), _mm_unpackhi_epi16(u, v));
+  }
+#endif
+  for (; x < n; ++x) to[2 * x] = a[x], to[2 * x + 1] = b[x];
+}
+
+// The row pass of two interleaved planes (a chroma map): each row's planes
+// taken apart and blurred as contiguous lines (KernelBlurLine: 8-bit pair-tap
+// sums, 16-bit KernelLine's contiguous path), then put back. Rows longer than
+// the half width only (shorter ones read results of the line blurred in place).
+template <typename T>
+void KernelTwoPlaneRows(const T* in, T* data, int32_t xs, int32_t ys, int32_t index, int32_t threads,
                         const int32_t* w, int32_t k, int32_t total, int32_t* ext) {
-  std::vector<uint8_t> lines(size_t(xs) * 4);
-  uint8_t* const a = lines.data();
-  uint8_t* const b = a + xs;
-  uint8_t* const blurredA = b + xs;
-  uint8_t* const blurredB = blurredA + xs;
+  std::vector<T> lines(size_t(xs) * 4);
+  T* const a = lines.data();
+  T* const b = a + xs;
+  T* const blurredA = b + xs;
+  T* const blurredB = blurredA + xs;
   for (int32_t l = index; l < ys; l += threads) {
     const int64_t at = int64_t(l) * xs * 2;
     SplitPlanes(in + at, xs, a, b);
@@ -838,11 +873,9 @@ void KernelPass(int32_t index, bool rows) {
   }
   T* data = static_cast<T*>(gArrayData[slot]);
   const T* in = static_cast<const T*>(gArrayData[source]);
-  if constexpr (sizeof(T) == 1) {
-    if (planes == 2 && xs > k) {
-      KernelTwoPlaneRows(in, data, xs, ys, index, prm.threadCount, weights, k, total, ext.data());
-      return;
-    }
+  if (planes == 2 && xs > k) {
+    KernelTwoPlaneRows(in, data, xs, ys, index, prm.threadCount, weights, k, total, ext.data());
+    return;
   }
   for (int32_t plane = 0; plane < planes; ++plane)
     for (int32_t l = index; l < ys; l += prm.threadCount) {

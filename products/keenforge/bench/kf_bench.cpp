@@ -7,7 +7,7 @@
 // kf_compare.py. Usage: keenforge_bench [rounds] [heavy|preview]; KF_THREADS=n
 // takes n for the processor count. "heavy" times only the 8-bit Dual and
 // Adaptive renders on 1 and 8 threads and the previews, "preview" only the
-// previews, "profile" prints where the renders' time goes (VM_BENCH_PROFILE=1),
+// previews, "profile [SETTING BITS THREADS]" prints where the renders' time goes (VM_BENCH_PROFILE=1),
 // "one SETTING BITS THREADS [WIDTH HEIGHT]" times one render and its processor time (for a profiler),
 // "worker THREADS" the worker alone on cached intermediates, with its processor time,
 // "helpers" the edge map and the median alone (for kf_compare.py),
@@ -284,6 +284,16 @@ int main(int argc, char** argv) {
                     processor);
       }
     }
+    return 0;
+  }
+  if (section == "profile" && argc > 5) {
+    // profile SETTING BITS THREADS: one render's steps (2 threads give each step's work twice over).
+    const std::string name = argv[3];
+    const int32_t threads = std::max(2, std::atoi(argv[5]));
+    const Image im = MakeImage(6000, 4000, std::atoi(argv[4]) == 16);
+    for (int32_t s = kDefault; s <= kSingle; ++s)
+      if (name == kNames[s])
+        for (int32_t r = 0; r < rounds; ++r) Profile(im, Setting(s), threads);
     return 0;
   }
   if (section == "profile") {
