@@ -1317,6 +1317,17 @@ void Meet(int32_t t, int32_t step, const char* what, bool lead = false) {
   else ThreadBarrier(step, -1);
 }
 
+// The next rows of a pass after the first chunk, which is thread 0's: chunks
+// that shrink as the rows run out, down to two rows.
+struct RowSpan {
+  int32_t first, end;
+};
+RowSpan TakeRows(int32_t deal, int32_t rows, int32_t chunk, int32_t n) {
+  int32_t end = 0;
+  const int32_t first = TakeGuidedShare(deal, rows - chunk, n, 2, &end);
+  return {chunk + first, chunk + end};
+}
+
 // A recursive blur (radius in tenths) whose lines the threads share by their index.
 IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
@@ -1520,11 +1531,12 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     // thread (its grain draws are seeded by the row), and threads that the
     // system serves unequally, or rows of unequal cost, even out.
     // Thread 0, which reports the progress and sees the user's abort, always
-    // starts with the first chunk: every pass has its progress calls.
+    // starts with the first chunk: every pass has its progress calls. The
+    // rest shrink as the rows run out, so that the threads end together.
     const int32_t deal = step, chunk = ShareChunk(rows, n);
-    auto take = [&] { return chunk + TakeShare(deal, std::max(rows - chunk, 0), chunk); };
-    for (int32_t first = t == 0 ? 0 : take(); first < rows; first = take())
-    for (int32_t y = s.y0 + first, end = s.y0 + std::min(rows, first + chunk); y < end; ++y) {
+    for (RowSpan r = t == 0 ? RowSpan{0, chunk} : TakeRows(deal, rows, chunk, n); r.first < rows;
+         r = TakeRows(deal, rows, chunk, n))
+    for (int32_t y = s.y0 + r.first, end = s.y0 + std::min(rows, r.end); y < end; ++y) {
       if (t == 0 && reportProgress && UpdateProgress(y - s.y0 + pi * rows, total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       const int32_t py = y - s.y0;

@@ -38,8 +38,8 @@ struct RenderDepth {
   int32_t M, bytes;
 };
 
-// The pool lives as long as the dialog: a full-size pass after it (the plug-in
-// stops the pool when the dialog closes) forks and joins instead.
+// The pool lives as long as the dialog (the plug-in stops it when the dialog
+// closes); after it a full-size pass's steps fork and join, but for its worker.
 bool OnPool() { return RenderOnPool(gRenderingThumbnails != 0); }
 
 int32_t NoOp(int32_t) { return 1; }
@@ -495,6 +495,11 @@ int32_t NoirvaneRender(FilterContext* context) {
     else FreeArray(27);
 
     gAbortWorkers.store(0);
+    // A full-size render runs on a pool kept for the renders after it: one
+    // after another (the host's bands, the next save) they start no threads,
+    // and the threads are running when the render starts (a thread start
+    // costs milliseconds under Wine). Thumbnails run in the pool's own jobs.
+    const RenderPoolScope pool(gRenderingThumbnails || InThreadRoutine() ? 0 : multi, PoolAfterScope::kKeep);
     if (OnPool()) {
       gThreadParam1 = rowTotal;
       gThreadParam2 = 0;
