@@ -325,8 +325,8 @@ for insert in (0, 1):
     label = "insert" if insert else "remove"
     print(f"{'  ' + label + ' 300 seams, one thread':44s} {t1:9.1f} {n:9.1f} {t1 / n:6.2f}")
     print(f"{'  ' + label + ' 300 seams, two workers vs one thread':44s} {t2:9.1f} {t1:9.1f} {t2 / t1:6.2f}")
-print("  (rows narrower than 4096 px: the two-worker mode keeps the cost pass on the calling thread,")
-print("   so the 6 MP pair runs the same code and differs only by noise; least of three runs each)")
+print("  (two workers on rows of 1024 px or more in images of 2^21 pixels or more: the calling thread")
+print("   moves the rows while a worker computes the next cost rows behind it; least of three runs each)")
 for insert in (0, 1):
     t1 = ours[f"BM_SeamCarve/insert:{insert}/single:1/wide:1/iterations:1"]
     t2 = ours[f"BM_SeamCarve/insert:{insert}/single:0/wide:1/iterations:1"]
