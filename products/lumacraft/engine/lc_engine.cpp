@@ -225,10 +225,12 @@ void BrightnessFinalRows(const LightMaskParams& p, const Scale& sc, const RgbSou
 }
 
 namespace {
+inline int64_t MaskShift(int64_t v, int32_t W, int32_t last, const int32_t* shiftCurve) {
+  return shiftCurve ? W - shiftCurve[std::clamp(int32_t(W - v), 0, last)] : v;
+}
 inline int64_t MaskTail(int64_t v, int32_t W, int32_t last, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve) {
   if (stretch && hi > lo) v = W * (v - lo) / (hi - lo);
-  if (shiftCurve) v = W - shiftCurve[std::clamp(int32_t(W - v), 0, last)];
-  return v;
+  return MaskShift(v, W, last, shiftCurve);
 }
 }  // namespace
 
@@ -244,11 +246,11 @@ void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const 
   const int32_t W = sc.W, last = CurveEntries(sc.sixteen) - 1;
   const int32_t entries = bytes == 1 ? 256 : 65536, top = entries - 1;
   auto put = [&](int32_t v, int64_t t) {
-    if (shiftCurve) t = W - shiftCurve[std::clamp(int32_t(W - t), 0, last)];
+    t = MaskShift(t, W, last, shiftCurve);
     out[v] = uint16_t(t < 0 ? 0 : t > top ? top : t);
   };
   if (!stretch || hi <= lo) {
-    for (int32_t v = 0; v < entries; ++v) put(v, MaskTail(v, W, last, stretch, lo, hi, nullptr));
+    for (int32_t v = 0; v < entries; ++v) put(v, v);
     return;
   }
   // From lo up, the stretch's quotient W * (v - lo) / (hi - lo) steps by W per
@@ -257,7 +259,7 @@ void MaskTailTable(const Scale& sc, bool stretch, int32_t lo, int32_t hi, const 
   // negative (truncated toward zero): divided as it is.
   const int64_t d = hi - lo, stepQ = W / d, stepR = W % d;
   const int32_t start = std::clamp(lo, 0, entries);
-  for (int32_t v = 0; v < start; ++v) put(v, MaskTail(v, W, last, true, lo, hi, nullptr));
+  for (int32_t v = 0; v < start; ++v) put(v, W * int64_t(v - lo) / d);
   int64_t q = W * int64_t(start - lo) / d, rem = W * int64_t(start - lo) % d;
   for (int32_t v = start; v < entries; ++v) {
     put(v, q);

@@ -12,16 +12,29 @@
 
 namespace tvw {
 
-// GetArrayValue of one slot with the slot's layout read once: the passes read
-// their fields per pixel (same clamping, same answers).
+// GetArrayValue and SetArrayValue of one slot with the slot's layout read
+// once: the passes read their fields per pixel (same clamping, same answers).
 struct ArrayReader {
-  const void* data = nullptr;
+  void* data = nullptr;
   int32_t xs = 0, ys = 0, planes = 0, bytes = 0, border = 0;
+  int64_t byteSize = 0;
   explicit ArrayReader(int32_t slot) {
     if (!ArraySlotNumber(slot) || !gArrayData[slot]) return;
     data = gArrayData[slot];
     xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
-    bytes = gArrayElementBytes[slot], border = gArrayBorder[slot];
+    bytes = gArrayElementBytes[slot], border = gArrayBorder[slot], byteSize = gArrayByteSize[slot];
+  }
+  // SetArrayValue's store: the unclamped place, nothing written outside the memory.
+  void Set(int32_t x, int32_t y, int32_t c, int32_t v) const {
+    if (!data) return;
+    const int64_t i = ((int64_t(border) + y) * xs + border + x) * planes + c;
+    if (i < 0 || i * bytes >= byteSize) return;
+    switch (bytes) {
+      case 1: static_cast<uint8_t*>(data)[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); break;
+      case 2: static_cast<uint16_t*>(data)[i] = uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : v); break;
+      case 4: static_cast<int32_t*>(data)[i] = v; break;
+      default: break;
+    }
   }
   int32_t Get(int32_t x, int32_t y, int32_t c) const {
     if (!data || c < 0 || c >= planes) return 0;
@@ -81,7 +94,6 @@ struct Setup {
   // A thumbnail's work image (array 41), read and written in place: its
   // layout once, not per sample.
   ArrayReader thumb{-1};
-  int64_t thumbBytes = 0;
 };
 
 Setup MakeSetup(const FilterContext& k, int32_t base);

@@ -93,7 +93,7 @@ Setup MakeSetup(const FilterContext& k, int32_t base) {
   s.sc = tv::MakeScale(s.sixteen);
   s.v = k.valueCache;
   s.thumbs = gThumbnailMode != 0;
-  if (s.thumbs) s.thumb = ArrayReader(s.S(41)), s.thumbBytes = s.thumb.data ? gArrayByteSize[s.S(41)] : 0;
+  if (s.thumbs) s.thumb = ArrayReader(s.S(41));
   s.dialog = k.dialogShown != 0;
   s.x0 = k.renderLeft, s.x1 = k.renderRight, s.y0 = k.renderTop, s.y1 = k.renderBottom;
   s.W = std::max(k.passWidth, 1), s.H = std::max(k.passHeight, 1);
@@ -263,17 +263,8 @@ Rgb Input(const Setup& s, int32_t x, int32_t y) {
 
 void Output(const Setup& s, int32_t x, int32_t y, Rgb c) {
   c = tv::ClampRgb(c, s.sc.M);
-  if (s.thumbs && s.thumb.data && s.thumb.bytes == 1) {
-    // SetArrayValue's store: unclamped place, nothing written outside the memory.
-    const ArrayReader& a = s.thumb;
-    const int64_t i = ((int64_t(a.border) + y) * a.xs + a.border + x) * a.planes;
-    uint8_t* p = static_cast<uint8_t*>(const_cast<void*>(a.data));
-    const int32_t rgb[3] = {c.r, c.g, c.b};
-    for (int32_t k = 0; k < 3; ++k)
-      if (i + k >= 0 && i + k < s.thumbBytes) p[i + k] = uint8_t(std::clamp(rgb[k], 0, 255));
-  } else if (s.thumbs) {
-    const int32_t a = s.S(41);
-    SetArrayValue(a, x, y, 0, c.r), SetArrayValue(a, x, y, 1, c.g), SetArrayValue(a, x, y, 2, c.b);
+  if (s.thumbs) {
+    s.thumb.Set(x, y, 0, c.r), s.thumb.Set(x, y, 1, c.g), s.thumb.Set(x, y, 2, c.b);
   } else if (s.sixteen) {
     SetOutputPixel16(x, y, 0, c.r), SetOutputPixel16(x, y, 1, c.g), SetOutputPixel16(x, y, 2, c.b);
   } else {
