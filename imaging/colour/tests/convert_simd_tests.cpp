@@ -539,3 +539,71 @@ TEST(ConvertSimd, EveryByteTripleThroughLabAndHslAndBackPinned)
             EXPECT_EQ(got[k], want[k]) << "conversion " << k << " " << path.name << " got 0x" << std::hex << got[k];
     }
 }
+
+TEST(ConvertSimd, EdgesAndSpecialsPinnedOnEveryPathAndThreadCount)
+{
+    // Every input type of the HSL / HSV export (doubles, words, floats with NaN,
+    // infinities, -0, subnormals and huge values) to bytes; bytes and words at
+    // their ends (runs of 0, 255 and 65535) to Lab and Luv and back to 8 and 16
+    // bits. Padded rows of an odd width; the hashes are the unchanged code's.
+    geotest::SimdWordGuard guard;
+    const uint32_t w = 389, h = 29, s = w * 3 + 4;
+    const size_t count = size_t(s) * h / 3;
+    const auto hue = DenseSample(100000, -30, 400, {0, 60, 120, 180, 240, 300, 360}, 31);
+    const auto unit = DenseSample(100000, -0.1, 1.1, {0, 0.5, 1}, 32);
+    const auto value = DenseSample(100000, -10, 270, {0, 255}, 33);
+    std::vector<double> hsl = Pixels(hue, unit, unit, count, 34), hsv = Pixels(hue, unit, value, count, 35);
+    hsl.resize(size_t(s) * h);
+    hsv.resize(size_t(s) * h);
+    const std::vector<float> hslF(hsl.begin(), hsl.end()), hsvF(hsv.begin(), hsv.end());
+    std::mt19937 rng(36);
+    std::vector<uint16_t> hsl16(size_t(s) * h), rgb16(size_t(s) * h);
+    std::vector<uint8_t> rgb(size_t(s) * h);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const uint32_t r = rng();
+        // One pixel in four at an end of the range in each channel.
+        const bool end = (i / 3) % 4 == 0;
+        rgb[i] = end ? (r & 1 ? 255 : 0) : uint8_t(r >> 8);
+        rgb16[i] = end ? (r & 1 ? 65535 : 0) : uint16_t(r >> 8);
+        hsl16[i] = end ? (r & 1 ? 65535 : 0) : uint16_t(i % 3 == 0 ? (r >> 8) % 37000 : (r >> 8) % 10500);
+    }
+    // [HSL double, HSV double, HSL float, HSV float, HSL word, HSV word,
+    //  Lab bytes, Lab words, Luv bytes, Luv words, Lab back 8, Lab back 16]
+    const uint64_t want[12] = {0xb5ebb6df23c4bcbf, 0xe7a12f53078cff82, 0x63d712b63ebb3c72, 0x58452c48b051e351,
+                               0xaf408c4a4daeaf2b, 0x64b7c136ebfe318e, 0x230054297a1050d4, 0x517346aaf986bced,
+                               0x10dda16760b6b381, 0xcda20ed97d84733f, 0x0c8d0a1b200b1bac, 0xaaaebf88e852012d};
+    OnEveryPathAndThreadCount([&](const char* path, uint32_t threads, uint32_t pool) {
+        uint64_t got[12];
+        std::vector<uint8_t> bytes(size_t(s) * h);
+        for (uint32_t hsvFlag : {0u, 1u}) {
+            std::fill(bytes.begin(), bytes.end(), 0x5A);
+            ASSERT_TRUE(_rg6_HSLToRGB((hsvFlag ? hsv : hsl).data(), w, h, s, bytes.data(), s, hsvFlag | pool));
+            got[hsvFlag] = Fnv(bytes.data(), bytes.size());
+            std::fill(bytes.begin(), bytes.end(), 0x5A);
+            ASSERT_TRUE(_rg6_HSLToRGB((hsvFlag ? hsvF : hslF).data(), w, h, s, bytes.data(), s,
+                                      kF32 | hsvFlag | pool));
+            got[2 + hsvFlag] = Fnv(bytes.data(), bytes.size());
+            std::fill(bytes.begin(), bytes.end(), 0x5A);
+            ASSERT_TRUE(_rg6_HSLToRGB(hsl16.data(), w, h, s, bytes.data(), s, kU16 | hsvFlag | pool));
+            got[4 + hsvFlag] = Fnv(bytes.data(), bytes.size());
+        }
+        std::vector<double> lab(size_t(s) * h, -3.0);
+        for (int luv = 0; luv < 2; ++luv) {
+            auto to = luv ? _rg6_RGBToLuv : _rg6_RGBToLab;
+            ASSERT_TRUE(to(rgb.data(), w, h, s, lab.data(), s, nullptr, nullptr, 1, 0, pool));
+            got[6 + 2 * luv] = Fnv(lab.data(), lab.size() * 8);
+            ASSERT_TRUE(to(rgb16.data(), w, h, s, lab.data(), s, nullptr, nullptr, 1, 0, kU16 | pool));
+            got[7 + 2 * luv] = Fnv(lab.data(), lab.size() * 8);
+        }
+        ASSERT_TRUE(_rg6_RGBToLab(rgb.data(), w, h, s, lab.data(), s, nullptr, nullptr, 1, 0, pool));
+        std::fill(bytes.begin(), bytes.end(), 0x5A);
+        ASSERT_TRUE(_rg6_LabToRGB(lab.data(), w, h, s, bytes.data(), s, nullptr, nullptr, 1, 0, pool));
+        got[10] = Fnv(bytes.data(), bytes.size());
+        std::vector<uint16_t> words(size_t(s) * h, 0x5A5A);
+        ASSERT_TRUE(_rg6_LabToRGB(lab.data(), w, h, s, words.data(), s, nullptr, nullptr, 1, 0, kU16 | pool));
+        got[11] = Fnv(words.data(), words.size() * 2);
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(got[k], want[k]) << "case " << k << " " << path << " threads " << threads << " got 0x" << std::hex
+                                       << got[k];
+    });
+}

@@ -210,3 +210,25 @@ TEST(CubeRoot, NarrowFormGivesTheGeneralBitsOnItsInputs)
         for (int j = 0; j < 4; ++j) ASSERT_EQ(std::bit_cast<uint64_t>(narrow[j]), std::bit_cast<uint64_t>(general[j]));
     }
 }
+
+TEST(CubeRoot, BitsPinned)
+{
+    // Every exponent (subnormals too), the formulas' range, negatives and the specials:
+    // a hash of the general and the narrow form's bits, taken before the split of
+    // the exponent was last reworked.
+    std::vector<double> xs = EveryExponent();
+    const auto dense = DenseSample();
+    xs.insert(xs.end(), dense.begin(), dense.end());
+    const size_t positive = xs.size();
+    for (size_t i = 0; i < positive; i += 3) xs.push_back(-xs[i]);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double s : {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()}) xs.push_back(s);
+    uint64_t general = 1469598103934665603ull, narrow = general;
+    auto mix = [](uint64_t h, double v) { return (h ^ std::bit_cast<uint64_t>(v)) * 1099511628211ull; };
+    for (size_t i = 0; i < xs.size(); ++i) {
+        general = mix(general, CubeRoot(xs[i]));
+        if (i < positive || xs[i] == inf) narrow = mix(narrow, CubeRoot<false>(xs[i]));
+    }
+    EXPECT_EQ(general, 0xc4732a63c58c4dd5ull) << std::hex << general;
+    EXPECT_EQ(narrow, 0xdaa3343aa81eff5aull) << std::hex << narrow;
+}
