@@ -190,6 +190,7 @@ constexpr int kWidthOf = int(sizeof(V) / sizeof(ElemOf<V>));
 template <class V>
 struct IntsOf {
     typedef int32_t type __attribute__((vector_size(kWidthOf<V> * 4)));
+    typedef uint32_t unsigned_type __attribute__((vector_size(kWidthOf<V> * 4)));
 };
 template <class V>
 using IntsFor = typename IntsOf<V>::type;
@@ -366,6 +367,32 @@ inline void HsvValues(const V& h, const V& s, const V& v, V& r, V& g, V& b)
     b = flat ? v : b;
 }
 
+// Eight float lanes' picks among v, m, up and down by sextant, as HslValues' selects
+// make them: each channel's choice is two bits per sextant, each bit a word with the
+// sextant's bit at its place, shifted left by lane to the sign, which is all a blend
+// reads. Sextant 0's choices are both bits clear, which every sextant past 5 and
+// every count out of 0..31 (sextants below 0 or past 31: the shift gives 0) give as
+// well, so out of range is sextant 0 there too.
+template <class V>
+inline void SextantPicks(const IntsFor<V>& sextant, const V& v, const V& m, const V& up, const V& down, V& r, V& g,
+                         V& b)
+{
+    const __m256i counts = _mm256_sub_epi32(_mm256_set1_epi32(31), std::bit_cast<__m256i>(sextant));
+    auto bit = [&](int word) { return _mm256_castsi256_ps(_mm256_sllv_epi32(_mm256_set1_epi32(word), counts)); };
+    auto pick = [](__m256 low, __m256 high, const V& c0, const V& c1, const V& c2, const V& c3) {
+        const __m256 a = _mm256_blendv_ps(std::bit_cast<__m256>(c0), std::bit_cast<__m256>(c1), low);
+        const __m256 z = _mm256_blendv_ps(std::bit_cast<__m256>(c2), std::bit_cast<__m256>(c3), low);
+        return std::bit_cast<V>(_mm256_blendv_ps(a, z, high));
+    };
+    // Sextants 5..0 from the left: r takes v, down, m, m, up, v (choices 0 1 2 2 3 0 of
+    // v, down, m, up); g up, v, v, down, m, m (0 1 1 2 3 3 of up, v, down, m); b m, m,
+    // up, v, v, down (0 0 1 2 2 3 of m, up, v, down).
+    const __m256 highGB = bit(0b111000);
+    r = pick(bit(0b010010), bit(0b011100), v, down, m, up);
+    g = pick(bit(0b110110), highGB, up, v, down, m);
+    b = pick(bit(0b100100), highGB, m, up, v, down);
+}
+
 // HSL to byte-scale values (see HsvValues). kClampLow false leaves out the
 // clamp at 0 for callers whose bytes saturate there anyway (the float lanes).
 template <class V, bool kClampLow = true>
@@ -383,11 +410,15 @@ inline void HslValues(const V& h, const V& s, const V& l, V& r, V& g, V& b)
     else vs = v * ((v - m) / v);
     const V vsf = vs * (h6 - sextant);
     const V up = m + vsf, down = v - vsf;
-    const auto s1 = sextant == T(1), s2 = sextant == T(2), s3 = sextant == T(3), s4 = sextant == T(4),
-               s5 = sextant == T(5);
-    r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
-    g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
-    b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
+    if constexpr (sizeof(V) == 32 && std::is_same_v<T, float>) {
+        SextantPicks(TruncOf(h6), v, m, up, down, r, g, b);
+    } else {
+        const auto s1 = sextant == T(1), s2 = sextant == T(2), s3 = sextant == T(3), s4 = sextant == T(4),
+                   s5 = sextant == T(5);
+        r = s1 ? down : (s4 ? up : ((s2 | s3) ? m : v));
+        g = (s1 | s2) ? v : (s3 ? down : ((s4 | s5) ? m : up));
+        b = (s3 | s4) ? v : (s2 ? up : (s5 ? down : m));
+    }
     // Clamped to 0..255 as the converter does; the top is left to ByteOf's clamp,
     // which gives the same byte (c + 0.05 past 255 clamps to 255 either way).
     const V zero = {};
@@ -456,14 +487,30 @@ inline F AbsOf(F x)
     return std::bit_cast<F>(std::bit_cast<IntsFor<F>>(x) & 0x7fffffff);
 }
 
-// Lanes whose byte the bound decides: c + 0.05 less and plus the bound truncate
-// alike, so the doubles' value between them truncates, and clamps, the same way.
-// (The callers' limits keep every value well inside the int32 range.)
+// Lanes whose three bytes the bound decides: each c + 0.05 lies farther than the
+// bound from every whole number, so the doubles' value, within the bound of it,
+// lies between the same two whole numbers and truncates, and clamps, the same way.
+// The distance is exact (y less its nearest whole number), and one compare of the
+// least of the three serves all. (The callers' limits keep every value well inside
+// the int32 range; where a case leaves the values unbounded the lane is undecided
+// anyway, so the minimum's way with NaN does not matter.)
 template <class F>
-inline IntsFor<F> ByteDecided(const F& c, const F& e)
+inline F WholeDistance(const F& c)
 {
     const F y = c + 0.05f;
-    return TruncOf(y - e) == TruncOf(y + e);
+    F n;
+    if constexpr (sizeof(F) == 32) n = _mm256_round_ps(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    else n = _mm_round_ps(y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return AbsOf(y - n);
+}
+
+template <class F>
+inline IntsFor<F> BytesDecided(const F& r, const F& g, const F& b, const F& e)
+{
+    F d;
+    if constexpr (sizeof(F) == 32) d = _mm256_min_ps(WholeDistance(r), _mm256_min_ps(WholeDistance(g), WholeDistance(b)));
+    else d = _mm_min_ps(WholeDistance(r), _mm_min_ps(WholeDistance(g), WholeDistance(b)));
+    return d > e;
 }
 
 template <class F>
@@ -473,7 +520,7 @@ inline IntsFor<F> HsvDecided(const F& h, const F& s, const F& v, const F& r, con
     const F scale = AbsOf(v) * (AbsOf(s) + 1.0f);
     const F e = (scale + 1.0f) * 0x1p-20f;
     const auto sector = (h60 >= 0.0f) & (h60 < 6.0f) & ((f != 0.0f) | (h60 * 60.0f == h));
-    return sector & (scale < 0x1p20f) & ByteDecided(r, e) & ByteDecided(g, e) & ByteDecided(b, e);
+    return sector & (scale < 0x1p20f) & BytesDecided(r, g, b, e);
 }
 
 template <class F>
@@ -481,13 +528,18 @@ inline IntsFor<F> HslDecided(const F& h, const F& s, const F& l, const F& r, con
 {
     const F v = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
     const F h6 = h / 360.0f * 6.0f, f = h6 - WholeOf(h6);
-    const F A = AbsOf(l) + AbsOf(s) + AbsOf(l * s);
-    const F e = A * 0x1p-9f + 0x1p-20f, ev = A * 0x1p-20f + 0x1p-120f;
+    // The lanes with l and s in 0..1 only (their bits, unsigned, at most 1's; -0
+    // and NaN fail), for which A is at most 3: the bounds at A = 3 serve them all,
+    // the others go to the doubles. In the lightness' range that is nearly all.
+    using U = typename IntsOf<F>::unsigned_type;
+    const U lb = std::bit_cast<U>(l), sb = std::bit_cast<U>(s);
+    const auto unit = (lb > sb ? lb : sb) <= 0x3f800000u;
+    constexpr float e = 3 * 0x1p-9f + 0x1p-20f, ev = 3 * 0x1p-20f + 0x1p-120f;
     const auto grey = h < 0.0f, black = v <= 0.0f;
-    const auto blackSure = (AbsOf(v) > ev) | (l == 0.0f);
+    const auto blackSure = (v > ev) | (l == 0.0f);
     const auto sector = (h6 >= 0.0f) & (h6 < 6.0f) & ((f != 0.0f) | (h6 * 60.0f == h));
     const auto cases = grey | (blackSure & (black | sector));
-    return cases & (A < 0x1p20f) & ByteDecided(r, e) & ByteDecided(g, e) & ByteDecided(b, e);
+    return cases & unit & BytesDecided(r, g, b, F{} + e);
 }
 
 template <int N>
