@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Rastergem::CRGColorConversion {
 
 namespace cube_root_detail {
@@ -38,6 +42,24 @@ inline T Same(S x)
     }
 }
 
+// x 43691 for lanes below 2^32: on AVX2 and SSE2 by the multiply of low halves, which
+// the compiler's general 64-bit product would take three of.
+template <class U>
+inline U Times43691(U e)
+{
+    if constexpr (std::is_scalar_v<U>) {
+        return e * 43691;
+    } else {
+#if defined(__AVX2__)
+        if constexpr (sizeof(U) == 32) return U(_mm256_mul_epu32(__m256i(e), _mm256_set1_epi64x(43691)));
+#endif
+#if defined(__SSE2__)
+        if constexpr (sizeof(U) == 16) return U(_mm_mul_epu32(__m128i(e), _mm_set1_epi64x(43691)));
+#endif
+        return e * 43691;
+    }
+}
+
 }  // namespace cube_root_detail
 
 // The cube root of x where `useRoot` holds, num / den elsewhere: a caller whose
@@ -60,12 +82,11 @@ template <bool kAnyInput = true, class D, class Mask>
     const U ab = std::bit_cast<U>(a);
 
     // |a| = m 2^(3k) with m in [1, 8): for the biased exponent E, k = floor(E / 3) - 341,
-    // taken as the nearest integer to (E - 1) / 3 (whose fraction is never near a
-    // half), E and k travelling through doubles by the 2^52 trick; m is a with 3k
-    // taken off its exponent.
+    // floor(E / 3) as (E x 43691) >> 17, exact for every E below 2^16 (E is at most
+    // 4095, a NaN's sign bit included) and a product below 2^32, so one multiply of
+    // the low halves per lane; m is a with 3k taken off its exponent.
     const U E = ab >> 52;
-    const D jd = (std::bit_cast<D>(E | 0x4330000000000000ull) - (0x1p52 + 1)) * (1.0 / 3) + 0x1.8p52;
-    const U ks = std::bit_cast<U>(jd) - (0x4338000000000000ull + 341);
+    const U ks = (Times43691(E) >> 17) - 341;
     const D m = std::bit_cast<D>(ab - (((ks << 1) + ks) << 52));
     const U k = kAnyInput ? ks - (tiny ? Same<U>(18) : Same<U>(0)) : ks;
     const D f = std::bit_cast<D>((ab & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
