@@ -58,9 +58,9 @@ struct Single8 {
 
 // KfSharpenRows' plain Single Radius step with the whole share on the
 // sharpened value, term by term: luminance, chroma, delta, rebuild, clamp.
-template <int32_t NP>
+template <int32_t NP, bool kGrey>
 inline __attribute__((always_inline)) void Single8Block(const Single8& k, const uint8_t* in, const int32_t* a0,
-                                                        uint8_t* out) {
+                                                        const uint8_t* grey, uint8_t* out) {
   F p[3];
   if (NP == 3) Split3(in, &p[0], &p[1], &p[2]);
   else p[0] = BytesToF(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
@@ -68,7 +68,9 @@ inline __attribute__((always_inline)) void Single8Block(const Single8& k, const 
   const F blurred = (F)_mm256_min_ps(
       _mm256_max_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0))), (__m256)k.k0),
       (__m256)k.k255);
-  const F Y = NP == 3 ? QF(SplatF(299) * p[0] + SplatF(587) * p[1] + SplatF(114) * p[2], k.r1000) : p[0];
+  F Y = p[0];
+  if (NP == 3 && kGrey) Y = BytesToF(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(grey)));
+  else if (NP == 3) Y = QF(SplatF(299) * p[0] + SplatF(587) * p[1] + SplatF(114) * p[2], k.r1000);
   const F d = QF(((Y - blurred) * SplatF(2) - k.k1) * k.E, k.rPA2);
   const F n = Y + d;
   auto clamp = [&](F v) { return (F)_mm256_min_ps(_mm256_max_ps((__m256)v, (__m256)k.k0), (__m256)k.k255); };
@@ -83,28 +85,32 @@ inline __attribute__((always_inline)) void Single8Block(const Single8& k, const 
   }
 }
 
-template <int32_t NP>
-void Single8Rows(const Single8& k, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out) {
+template <int32_t NP, bool kGrey>
+void Single8Rows(const Single8& k, const uint8_t* in, const int32_t* a0, const uint8_t* grey, int32_t n, uint8_t* out) {
   int32_t x = 0;
-  for (; x + 8 <= n; x += 8) Single8Block<NP>(k, in + ptrdiff_t(x) * NP, a0 + x, out + ptrdiff_t(x) * NP);
+  for (; x + 8 <= n; x += 8)
+    Single8Block<NP, kGrey>(k, in + ptrdiff_t(x) * NP, a0 + x, kGrey ? grey + x : nullptr, out + ptrdiff_t(x) * NP);
   if (x == n) return;
   // The last pixels through a block of eight.
-  uint8_t from[8 * NP] = {}, to[8 * NP];
+  uint8_t from[8 * NP] = {}, to[8 * NP], lum[8] = {};
   int32_t blurred[8] = {};
   const int32_t m = n - x;
   std::memcpy(from, in + ptrdiff_t(x) * NP, size_t(m) * NP);
   std::memcpy(blurred, a0 + x, size_t(m) * sizeof(int32_t));
-  Single8Block<NP>(k, from, blurred, to);
+  if (kGrey) std::memcpy(lum, grey + x, size_t(m));
+  Single8Block<NP, kGrey>(k, from, blurred, lum, to);
   std::memcpy(out + ptrdiff_t(x) * NP, to, size_t(m) * NP);
 }
 
 }  // namespace
 
-void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out) {
+void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out,
+                          const uint8_t* grey) {
   Single8 k;
   k.E = SplatF(float(a.E)), k.rPA2 = SplatF(kflanes::RecipF(2 * a.pA));
   k.k0 = SplatF(0), k.k1 = SplatF(1), k.k255 = SplatF(255);
   k.r500 = SplatF(kflanes::RecipF(500)), k.r1000 = SplatF(kflanes::RecipF(1000)), k.r2000 = SplatF(kflanes::RecipF(2000));
-  if (a.kind == kKfRgb) Single8Rows<3>(k, in, a0, n, out);
-  else Single8Rows<1>(k, in, a0, n, out);
+  if (a.kind != kKfRgb) Single8Rows<1, false>(k, in, a0, nullptr, n, out);
+  else if (grey) Single8Rows<3, true>(k, in, a0, grey, n, out);
+  else Single8Rows<3, false>(k, in, a0, nullptr, n, out);
 }
