@@ -95,6 +95,12 @@ void KernelBlurRowSums(const int32_t* const* rows, const int32_t* weights, int32
 // of 0..255 over at most 255 taps, as BuildBlurKernel makes them.
 void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t width, int32_t total,
                         int32_t* q);
+// 1 / total raised by 2^-20 of itself. For an integer 0 <= s < kKernelRecipSums
+// the float product s * KernelSumRecip(total) lies in [s / total, (s + 1) / total)
+// (the raise outweighs the two roundings, 2^-24 each, and s times the excess
+// stays below 1), so its truncation is s / total.
+constexpr int32_t kKernelRecipSums = 1 << 19;
+inline float KernelSumRecip(int32_t total) { return float(1.0 / total * (1.0 + 0x1p-20)); }
 // The kernel blur's half width limit: 255 taps.
 constexpr int32_t kKernelMaxHalfWidth = 127;
 // Builds the integer kernel: weights[0..2k] (centre at k); answers k, sets *total.

@@ -693,10 +693,12 @@ __attribute__((target("avx2"))) void KernelRowSumsAvx2(const int32_t* const* row
 
 // KernelBlurRowSums over 8-bit rows, 16 values at a time: two taps' values and
 // weights side by side in 16-bit lanes, their products summed in pairs. The
-// sums are the exact ones (below 2^24), so the quotients are the 32-bit path's.
-__attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
-                                                        int32_t width, int32_t total, int32_t* q) {
-  const __m256 fdivisor = _mm256_set1_ps(float(total));
+// sums are the exact ones (below 2^24), so the quotients are the 32-bit path's;
+// sums below 2^19 take them as products with KernelSumRecip, which truncate alike.
+template <bool kRecip>
+__attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
+                                                         int32_t width, int32_t total, int32_t* q) {
+  const __m256 fdivisor = _mm256_set1_ps(kRecip ? KernelSumRecip(total) : float(total));
   const __m256i zero = _mm256_setzero_si256();
   for (int32_t j = 0; j < width; j += 16) {
     // lo holds values 0-3 and 8-11, hi 4-7 and 12-15 (the unpacks work per 128-bit half).
@@ -710,11 +712,20 @@ __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* ro
       lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wm));
       hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wm));
     }
-    const __m256i s0 = _mm256_permute2x128_si256(lo, hi, 0x20), s1 = _mm256_permute2x128_si256(lo, hi, 0x31);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j), _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(s0), fdivisor)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + j + 8),
-                        _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(s1), fdivisor)));
+    // Stored by halves: a lane-crossing permute costs more than the extra stores.
+    const __m256 flo = _mm256_cvtepi32_ps(lo), fhi = _mm256_cvtepi32_ps(hi);
+    const __m256i qlo = _mm256_cvttps_epi32(kRecip ? _mm256_mul_ps(flo, fdivisor) : _mm256_div_ps(flo, fdivisor));
+    const __m256i qhi = _mm256_cvttps_epi32(kRecip ? _mm256_mul_ps(fhi, fdivisor) : _mm256_div_ps(fhi, fdivisor));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j), _mm256_castsi256_si128(qlo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 4), _mm256_castsi256_si128(qhi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 8), _mm256_extracti128_si256(qlo, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 12), _mm256_extracti128_si256(qhi, 1));
   }
+}
+__attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
+                                                        int32_t width, int32_t total, int32_t* q) {
+  if (255 * int64_t(total) < kKernelRecipSums) RowSums8Avx2<true>(rows, w, taps, width, total, q);
+  else RowSums8Avx2<false>(rows, w, taps, width, total, q);
 }
 #endif
 

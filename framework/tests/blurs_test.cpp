@@ -402,6 +402,18 @@ TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
     }
 }
 
+// The 8-bit sums' reciprocal products truncate as the division does: every
+// divisor whose sums (at most 255 times it) stay below the bound, every sum.
+TEST_F(BlursTest, SumReciprocalsTruncateAsTheDivision) {
+  int64_t faults = 0;
+  for (int32_t total = 1; 255 * total < kKernelRecipSums; ++total) {
+    const float r = KernelSumRecip(total);
+    for (int32_t s = 0; s <= 255 * total; ++s)
+      if (int32_t(float(s) * r) != s / total && ++faults <= 5) ADD_FAILURE() << s << " / " << total;
+  }
+  EXPECT_EQ(faults, 0);
+}
+
 // A line blurred on its own is the array blur's row pass of a one-row array:
 // every kernel, lines from just past its half width on (shorter ones read
 // results the copy blurred in place has), noise and full-scale steps.

@@ -141,8 +141,10 @@ void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const
 bool KfSingle8Applies(const KfAmounts& a);
 // That path over n pixels of interleaved 8-bit planes (3 or 1, as the kind)
 // with their blurred grey a0 (clamped to 0..255 here) into out (the same
-// layout; may be in).
-void KfSharpenSingle8(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out);
+// layout; may be in). For RGB, grey (when given) holds each pixel's luminance
+// (299 r + 587 g + 114 b) / 1000, which is then read instead of computed.
+void KfSharpenSingle8(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out,
+                      const uint8_t* grey = nullptr);
 // Which of arrays 0, 1 and 3 KfSharpenRun reads for these amounts (the others
 // may be left unfilled).
 struct KfRunReads {

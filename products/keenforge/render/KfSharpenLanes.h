@@ -62,9 +62,17 @@ typedef int32_t FI __attribute__((vector_size(32)));
 constexpr int32_t kF8Numerators = 1 << 19;
 inline float RecipF(int32_t b) { return float(1.0 / b * (1.0 + 0x1p-20)); }
 inline __attribute__((always_inline)) F SplatF(float x) { return F{x, x, x, x, x, x, x, x}; }
+#if defined(__AVX2__)
+// The truncation in place: the same value as the round trip through int32,
+// without its two conversions.
+inline __attribute__((always_inline)) F QF(F a, F r) {
+  return (F)_mm256_round_ps((__m256)(a * r), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+#else
 inline __attribute__((always_inline)) F QF(F a, F r) {
   return __builtin_convertvector(__builtin_convertvector(a * r, FI), F);
 }
+#endif
 
 inline __attribute__((always_inline)) V Max(V a, V b) { return a > b ? a : b; }
 inline __attribute__((always_inline)) V Min(V a, V b) { return a < b ? a : b; }

@@ -8,7 +8,8 @@
 #include "products/keenforge/shared/threads/KfKernels.h"
 
 void KfSharpenRunAvx2(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]);
-void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out);
+void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out,
+                          const uint8_t* grey);
 void KfColourRunAvx2(const KfAmounts& a, const KfColourIn& in, int32_t n, int32_t* const p1[3], int32_t* const p2[3]);
 
 namespace {
@@ -460,8 +461,9 @@ bool KfSingle8Applies(const KfAmounts& a) {
   return kflanes::Plain(kflanes::Make(a));
 }
 
-void KfSharpenSingle8(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out) {
-  KfSharpenSingle8Avx2(a, in, a0, n, out);
+void KfSharpenSingle8(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out,
+                      const uint8_t* grey) {
+  KfSharpenSingle8Avx2(a, in, a0, n, out, grey);
 }
 
 void KfSharpenRun(const KfAmounts& a, const KfRun& in, int32_t n, int32_t* const out[3]) {

@@ -32,11 +32,12 @@ inline __attribute__((always_inline)) void Split3(const uint8_t* p, F* r, F* g, 
   const __m128i b1 = _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1);
   *r = BytesToF(plane(r0, r1)), *g = BytesToF(plane(g0, g1)), *b = BytesToF(plane(b0, b1));
 }
-// Values 0..255 (exact integers) to bytes.
+// Integer values (exact, of magnitude below 2^24) to bytes; the packs'
+// saturation (signed to 16 bits, then unsigned to 8) is the clamp to 0..255.
 inline __attribute__((always_inline)) __m256i ToI(F v) { return _mm256_cvttps_epi32((__m256)v); }
 inline __attribute__((always_inline)) void Join3(F r, F g, F b, uint8_t* p) {
   // Per 128-bit lane: r0-3 g0-3 b0-3 b0-3 (lane 1 pixels 4-7), interleaved, then the two 12-byte halves joined.
-  const __m256i rg = _mm256_packus_epi32(ToI(r), ToI(g)), bb = _mm256_packus_epi32(ToI(b), ToI(b));
+  const __m256i rg = _mm256_packs_epi32(ToI(r), ToI(g)), bb = _mm256_packs_epi32(ToI(b), ToI(b));
   const __m256i bytes = _mm256_packus_epi16(rg, bb);
   const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,
                                          0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
@@ -46,7 +47,7 @@ inline __attribute__((always_inline)) void Join3(F r, F g, F b, uint8_t* p) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(joined, 1));
 }
 inline __attribute__((always_inline)) void Join1(F v, uint8_t* p) {
-  const __m256i w = _mm256_packus_epi32(ToI(v), ToI(v));
+  const __m256i w = _mm256_packs_epi32(ToI(v), ToI(v));
   const __m256i bytes = _mm256_packus_epi16(w, w);
   const __m256i joined = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(joined));
@@ -58,9 +59,9 @@ struct Single8 {
 
 // KfSharpenRows' plain Single Radius step with the whole share on the
 // sharpened value, term by term: luminance, chroma, delta, rebuild, clamp.
-template <int32_t NP>
+template <int32_t NP, bool kGrey>
 inline __attribute__((always_inline)) void Single8Block(const Single8& k, const uint8_t* in, const int32_t* a0,
-                                                        uint8_t* out) {
+                                                        const uint8_t* grey, uint8_t* out) {
   F p[3];
   if (NP == 3) Split3(in, &p[0], &p[1], &p[2]);
   else p[0] = BytesToF(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
@@ -68,43 +69,48 @@ inline __attribute__((always_inline)) void Single8Block(const Single8& k, const 
   const F blurred = (F)_mm256_min_ps(
       _mm256_max_ps(_mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a0))), (__m256)k.k0),
       (__m256)k.k255);
-  const F Y = NP == 3 ? QF(SplatF(299) * p[0] + SplatF(587) * p[1] + SplatF(114) * p[2], k.r1000) : p[0];
+  F Y = p[0];
+  if (NP == 3 && kGrey) Y = BytesToF(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(grey)));
+  else if (NP == 3) Y = QF(SplatF(299) * p[0] + SplatF(587) * p[1] + SplatF(114) * p[2], k.r1000);
   const F d = QF(((Y - blurred) * SplatF(2) - k.k1) * k.E, k.rPA2);
   const F n = Y + d;
-  auto clamp = [&](F v) { return (F)_mm256_min_ps(_mm256_max_ps((__m256)v, (__m256)k.k0), (__m256)k.k255); };
   if (NP == 3) {
     const F cb = QF(SplatF(500) * p[2] - SplatF(331) * p[1] - SplatF(169) * p[0], k.r500);
     const F cr = QF(SplatF(500) * p[0] - SplatF(418) * p[1] - SplatF(82) * p[2], k.r500);
     const F c0 = QF(SplatF(1402) * cr, k.r2000), c1 = QF(SplatF(714) * cr + SplatF(346) * cb, k.r2000);
     const F c2 = QF(SplatF(1771) * cb, k.r2000);
-    Join3(clamp(n + c0), clamp(n - c1), clamp(n + c2), out);
+    Join3(n + c0, n - c1, n + c2, out);
   } else {
-    Join1(clamp(n), out);
+    Join1(n, out);
   }
 }
 
-template <int32_t NP>
-void Single8Rows(const Single8& k, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out) {
+template <int32_t NP, bool kGrey>
+void Single8Rows(const Single8& k, const uint8_t* in, const int32_t* a0, const uint8_t* grey, int32_t n, uint8_t* out) {
   int32_t x = 0;
-  for (; x + 8 <= n; x += 8) Single8Block<NP>(k, in + ptrdiff_t(x) * NP, a0 + x, out + ptrdiff_t(x) * NP);
+  for (; x + 8 <= n; x += 8)
+    Single8Block<NP, kGrey>(k, in + ptrdiff_t(x) * NP, a0 + x, kGrey ? grey + x : nullptr, out + ptrdiff_t(x) * NP);
   if (x == n) return;
   // The last pixels through a block of eight.
-  uint8_t from[8 * NP] = {}, to[8 * NP];
+  uint8_t from[8 * NP] = {}, to[8 * NP], lum[8] = {};
   int32_t blurred[8] = {};
   const int32_t m = n - x;
   std::memcpy(from, in + ptrdiff_t(x) * NP, size_t(m) * NP);
   std::memcpy(blurred, a0 + x, size_t(m) * sizeof(int32_t));
-  Single8Block<NP>(k, from, blurred, to);
+  if (kGrey) std::memcpy(lum, grey + x, size_t(m));
+  Single8Block<NP, kGrey>(k, from, blurred, lum, to);
   std::memcpy(out + ptrdiff_t(x) * NP, to, size_t(m) * NP);
 }
 
 }  // namespace
 
-void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out) {
+void KfSharpenSingle8Avx2(const KfAmounts& a, const uint8_t* in, const int32_t* a0, int32_t n, uint8_t* out,
+                          const uint8_t* grey) {
   Single8 k;
   k.E = SplatF(float(a.E)), k.rPA2 = SplatF(kflanes::RecipF(2 * a.pA));
   k.k0 = SplatF(0), k.k1 = SplatF(1), k.k255 = SplatF(255);
   k.r500 = SplatF(kflanes::RecipF(500)), k.r1000 = SplatF(kflanes::RecipF(1000)), k.r2000 = SplatF(kflanes::RecipF(2000));
-  if (a.kind == kKfRgb) Single8Rows<3>(k, in, a0, n, out);
-  else Single8Rows<1>(k, in, a0, n, out);
+  if (a.kind != kKfRgb) Single8Rows<1, false>(k, in, a0, nullptr, n, out);
+  else if (grey) Single8Rows<3, true>(k, in, a0, grey, n, out);
+  else Single8Rows<3, false>(k, in, a0, nullptr, n, out);
 }

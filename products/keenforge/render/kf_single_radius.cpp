@@ -59,8 +59,9 @@ void GreyRow(const Job& j, int32_t r, T* g) {
 
 // The worker's sharpening of image row y from its blurred grey (a0: w values;
 // the runs read four beyond), drawing grain from the row's generator as the worker does.
+// lum: the row's grey (its luminance), which the 8-bit float path reads.
 template <typename T>
-void SharpenRow(const Job& j, const KfAmounts& a, bool single8, int32_t y, const int32_t* a0) {
+void SharpenRow(const Job& j, const KfAmounts& a, bool single8, int32_t y, const int32_t* a0, const T* lum) {
   const FilterContext& k = gContext;
   constexpr int32_t kTop = sizeof(T) == 1 ? 255 : 32768;
   const uint8_t* in = j.in + ptrdiff_t(y - j.y0) * k.sourceRowBytes;
@@ -72,7 +73,7 @@ void SharpenRow(const Job& j, const KfAmounts& a, bool single8, int32_t y, const
     std::memcpy(out + (ptrdiff_t(x) * tp + c) * ptrdiff_t(sizeof(T)), &t, sizeof t);
   };
   if (single8) {
-    KfSharpenSingle8(a, in, a0, j.w, out);
+    if constexpr (sizeof(T) == 1) KfSharpenSingle8(a, in, a0, j.w, out, lum);
     return;
   }
   if (!KfRunApplies(a)) {
@@ -123,11 +124,12 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   const bool single8 = sizeof(T) == 1 && gContext.sourcePlanes == j.np && gContext.targetPlanes == j.np &&
                        KfSingle8Applies(a);
   const size_t width = size_t(w);
-  std::vector<T> grey(static_cast<size_t>(X)), blurred(static_cast<size_t>(X));
+  // 8-bit grey rows stay in a ring of their own until their row is sharpened.
+  constexpr bool kBytes = sizeof(T) == 1;
+  std::vector<T> grey(static_cast<size_t>(X) * (kBytes ? size_t(taps) : 1)), blurred(static_cast<size_t>(X));
   std::vector<int32_t> ext(static_cast<size_t>(std::max(X, k)) + 2 * static_cast<size_t>(k) + 1);
   // 8-bit row-pass rows stay bytes, written straight into the ring whole
   // (margin included); 16-bit ones are widened to the column pass's integers.
-  constexpr bool kBytes = sizeof(T) == 1;
   using R = std::conditional_t<kBytes, uint8_t, int32_t>;
   const size_t ringWidth = kBytes ? size_t(X) : width, ringOffset = kBytes ? size_t(m) : 0;
   std::vector<R> ring(static_cast<size_t>(taps) * ringWidth);
@@ -138,11 +140,12 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   const int32_t cStart = farEnd ? std::min(tStart, Y - 2 * k) : tStart;
   std::vector<int32_t> tail(farEnd ? size_t(2 * k) * w : 0);
   auto slot = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * ringWidth + ringOffset; };
+  auto greyRow = [&](int32_t p) { return grey.data() + (kBytes ? size_t(((p % taps) + taps) % taps) * size_t(X) : 0); };
   // Row p's row pass: mirrored before the start (the array has more than 2k rows).
   auto load = [&](int32_t p) {
-    GreyRow<T>(j, p < 0 ? -p : p, grey.data());
+    GreyRow<T>(j, p < 0 ? -p : p, greyRow(p));
     if constexpr (kBytes) {
-      KernelBlurLine(grey.data(), slot(p) - m, X, j.weights, k, j.total, ext.data());
+      KernelBlurLine(greyRow(p), slot(p) - m, X, j.weights, k, j.total, ext.data());
     } else {
       KernelBlurLine(grey.data(), blurred.data(), X, j.weights, k, j.total, ext.data());
       int32_t* to = slot(p);
@@ -183,7 +186,7 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
                        int32_t(std::min<int64_t>(j.progressTotal, INT32_MAX))))
       gAbortWorkers.store(1);
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
-    SharpenRow<T>(j, a, single8, j.y0 + t - m, blurredRow);
+    SharpenRow<T>(j, a, single8, j.y0 + t - m, blurredRow, greyRow(t) + m);
   }
 }
 

@@ -258,6 +258,20 @@ int CompareSingle8() {
       }
     if (!inPlace && (out[bytes.size()] != 77 || out[bytes.size() + 7] != 77) && ++faults <= 20)
       std::printf("written beyond %d pixels\n", n);
+    if (np != 3) return;
+    // RGB again with each pixel's luminance handed over.
+    std::vector<uint8_t> lum(static_cast<size_t>(n)), withGrey(bytes.size());
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t* p = in.data() + size_t(i) * 3;
+      lum[size_t(i)] = uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+    }
+    KfSharpenSingle8(a, in.data(), a0.data(), n, withGrey.data(), lum.data());
+    for (size_t i = 0; i < withGrey.size(); ++i) {
+      ++compared;
+      if (withGrey[i] != result[i % 3][i / 3] && ++faults <= 20)
+        std::printf("with grey: E %d pA %d pixel %d plane %d: %d, want %d\n", a.E, a.pA, int32_t(i / 3), int32_t(i % 3),
+                    withGrey[i], result[i % 3][i / 3]);
+    }
   };
   auto amounts = [](int32_t kind, int32_t amount, int32_t radius) {
     int32_t v[256] = {};
