@@ -425,7 +425,9 @@ TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
                       {3, 2, 15119102993243126947ull, 497747507691813059ull},
                       {11, 0, 14769607625961220898ull, 7085704743880217087ull},
                       {11, 1, 8792537816689523905ull, 8792537816689523905ull},
-                      {11, 2, 950827256275090646ull, 10720510714308798229ull}};
+                      {11, 2, 950827256275090646ull, 10720510714308798229ull},
+                      {3, 3, 6948379210833828577ull, 13515783904719975328ull},
+                      {11, 3, 14329004827057918472ull, 16383467390918896662ull}};
   const auto hash = [](const Image& im) {
     uint64_t h = 1469598103934665603ull;
     for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
@@ -436,6 +438,11 @@ TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
     const auto setup = [&pin] {
       if (pin.setup == 1) Heavy();
       if (pin.setup == 2) Set(36, 1), Set(19, 0), Set(71, 60), Set(42, 30);
+      // The bench's heavy setting: the sliding pass's wide window, Local shadows, edge mixing, both tone tables.
+      if (pin.setup == 3) {
+        Set(70, 50), Set(71, 50), Set(72, 50), Set(30, 100), Set(22, 120), Set(25, 30), Set(10, 200), Set(12, 70);
+        Set(40, 30), Set(44, 20), Set(41, 5), Set(42, 20), Set(59, 40), Set(54, 3), Set(76, 3);
+      }
     };
     for (const int32_t threads : {1, 2, 3, 5, 8, 16}) {
       EXPECT_EQ(hash(RenderWith(im, setup, threads)), pin.whole)
