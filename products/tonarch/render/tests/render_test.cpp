@@ -2,6 +2,7 @@
 // images in 8 and 16 bits: what each contrast kind changes, the caches of the
 // three results, abort, and the same bytes for any thread count.
 #include "framework/Arrays.h"
+#include "framework/Blurs.h"
 #include "framework/FilterContext.h"
 #include "framework/Framework.h"
 #include "framework/PixelAccess.h"
@@ -831,6 +832,51 @@ TEST(TonarchRender, SharedEqualisationGivesTheWholePlanesBytes) {
                 1);
       EXPECT_EQ(shared, whole) << k.w << " x " << k.h << ", " << k.bytes << " bytes, tiles " << k.tiles << ", "
                                << threads << " threads";
+    }
+    SetCpuCountOverride(0);
+  }
+}
+
+// Rows made and blurred in one launch give the bytes of the rows pass and the
+// blur apart: groups that leave a short last one, a picture of fewer rows than
+// a group, one row, a negative radius, none (no blur), and 16- and 8-bit
+// planes, on 1, 3 and 16 threads.
+TEST(TonarchRender, RowsBlurredInOneLaunchGiveTheBytesOfThePassesApart) {
+  struct Case {
+    int32_t w, h, bytes, radius10, lanes;
+  };
+  const Case cases[] = {{333, 217, 2, 260, 24}, {97, 61, 2, -35, 24}, {40, 7, 2, 90, 24},
+                        {50, 1, 2, 20, 0},      {61, 45, 1, 47, 0},   {30, 30, 2, 0, 24}};
+  struct Made {
+    int32_t slot, w, bytes;
+  };
+  const auto row = [](int32_t y, void* context) {
+    const Made& m = *static_cast<const Made*>(context);
+    for (int32_t x = 0; x < m.w; ++x) {
+      const uint32_t v = (uint32_t(x * 37 + y * 11) ^ (uint32_t(x * y) >> 3)) % (m.bytes == 2 ? 32769u : 256u);
+      if (m.bytes == 2) static_cast<uint16_t*>(GetArrayPointer(m.slot))[size_t(y) * m.w + x] = uint16_t(v);
+      else static_cast<uint8_t*>(GetArrayPointer(m.slot))[size_t(y) * m.w + x] = uint8_t(v);
+    }
+  };
+  for (const Case& k : cases) {
+    Fresh(false);
+    const size_t size = size_t(k.w) * k.h * size_t(k.bytes);
+    ASSERT_TRUE(AllocArray(40, k.w, k.h, 1, k.bytes));
+    Made apart{40, k.w, k.bytes};
+    SetCpuCountOverride(1);
+    ASSERT_TRUE(TonarchRunRows(row, &apart, k.h, 0, 0, k.h));
+    GaussianBlurArrayIIR(40, k.radius10, 0, 1);
+    const std::vector<uint8_t> want(static_cast<const uint8_t*>(GetArrayPointer(40)),
+                                    static_cast<const uint8_t*>(GetArrayPointer(40)) + size);
+    for (const int32_t threads : {1, 3, 16}) {
+      SetCpuCountOverride(threads);
+      ASSERT_TRUE(AllocArray(41, k.w, k.h, 1, k.bytes));
+      std::fill_n(static_cast<uint8_t*>(GetArrayPointer(41)), size, uint8_t(0xA5));
+      Made fused{41, k.w, k.bytes};
+      EXPECT_TRUE(TonarchRunRowsBlurred(row, &fused, 41, k.radius10, 1, k.lanes, threads > 1 ? 1 : 0, 0, k.h));
+      const uint8_t* got = static_cast<const uint8_t*>(GetArrayPointer(41));
+      EXPECT_EQ(std::vector<uint8_t>(got, got + size), want)
+          << k.w << " x " << k.h << ", " << k.bytes << " bytes, radius10 " << k.radius10 << ", " << threads << " threads";
     }
     SetCpuCountOverride(0);
   }
