@@ -48,6 +48,13 @@ int32_t TonarchEffectWorker(int32_t part);
 // next part that asks), part 0 reporting done + y of total; false when the user stopped it.
 typedef void (*TonarchRowFn)(int32_t y, void* context);
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total);
+// TonarchRunRows on the rows of the one-plane array `slot`, then its
+// recursive blur (GaussianBlurArrayIIR with radius10 and mode) in the same
+// launch: each group of the blur's rows (`lanes` lines side by side, 0 for
+// the blur's own count) is blurred as soon as fn made it. fn(y) writes row y
+// of the plane alone. The bytes are those of the two apart.
+bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
+                           int32_t multi, int32_t done, int32_t total);
 // One step of a launch: rows 0..rows-1 of fn, each counting span rows of
 // progress; after(context), when set, runs once on part 0 once every part
 // finished the step, before any part starts the next.

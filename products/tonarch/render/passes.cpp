@@ -9,6 +9,7 @@
 #include "products/tonarch/render/TonarchRender.h"
 
 #include "framework/Arrays.h"
+#include "framework/Blurs.h"
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
@@ -46,6 +47,8 @@ struct PassRecord {
   TonarchRowFn rowFn = nullptr;
   void* rowContext = nullptr;
   int32_t rows = 0;
+  // The recursive blur of the plane the rows make (TonarchRunRowsBlurred).
+  int32_t blurSlot = -1, blurRadius10 = 0, blurMode = 0, blurLanes = 0;
   const TonarchStep* steps = nullptr;
   int32_t stepCount = 0;
   int32_t done = 0, total = 0;
@@ -551,6 +554,51 @@ bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi,
   gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = rows;
   gPass.done = done, gPass.total = total;
   Launch(RowsWorker, multi, false);
+  return !gPass.abort.load();
+}
+
+namespace {
+// Each group of the blur's rows is made and blurred at once, while it is in
+// the cache; after the barrier the blur's column blocks as the parts ask.
+int32_t RowsBlurredWorker(int32_t part) {
+  const IirBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
+  {
+    IirRowGroups groups(blur, gPass.blurLanes);
+    const int32_t per = groups.Rows(), count = groups.Groups();
+    for (int32_t g; (g = NextRow(0, count)) < count;) {
+      const int32_t end = int32_t(std::min<int64_t>(gPass.rows, (int64_t(g) + 1) * per));
+      for (int32_t y = g * per; y < end; ++y) {
+        if (!Report(part, y)) return 0;
+        gPass.rowFn(y, gPass.rowContext);
+      }
+      groups.Blur(g);
+    }
+  }
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  BlurIIRPass(blur, part, false, 1);
+  return 1;
+}
+}  // namespace
+
+bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
+                           int32_t multi, int32_t done, int32_t total) {
+  if (!fn) return true;
+  const int32_t rows = ArrayUsable(slot) ? GetArrayDim(slot, 1) : 0;
+  const int32_t r10 = radius10 < 0 ? -radius10 : radius10;
+  const IirBlurParamsRecord blur{slot, r10, mode, 1};
+  // Where the blur walks its rows otherwise (or there is none), the passes apart.
+  if (rows < 1 || r10 == 0 || GetArrayDim(slot, 2) != 1 || IirRowGroups(blur, lanes).Rows() <= 0) {
+    if (!TonarchRunRows(fn, context, rows, multi, done, total)) return false;
+    GaussianBlurArrayIIR(slot, radius10, multi, mode);
+    return true;
+  }
+  IirBlurParams = blur;
+  gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = rows;
+  gPass.blurSlot = slot, gPass.blurRadius10 = r10, gPass.blurMode = mode, gPass.blurLanes = lanes;
+  gPass.done = done, gPass.total = total;
+  Launch(RowsBlurredWorker, multi, true);
+  gPass.blurSlot = -1;
   return !gPass.abort.load();
 }
 

@@ -116,6 +116,22 @@ bool Rows(Frame& f, F fn) {
   return ok;
 }
 
+// The rows a group of the fused blur below blurs side by side: a group's
+// 16-bit rows and the blur's scratch for them stay within a processor's own
+// cache (48 of them would be over 1 MB on a wide picture).
+constexpr int32_t kBlurLanes = 24;
+
+// Rows(f, fn) where fn(y) makes row y of the 16-bit plane `slot`, then its
+// recursive blur of radius10 (mode 1), each group of the blur's rows blurred
+// as soon as it is made: the plane is written and read once less.
+template <typename F>
+bool RowsBlurred(Frame& f, int32_t slot, int32_t radius10, F fn) {
+  const bool ok = TonarchRunRowsBlurred([](int32_t y, void* c) { (*static_cast<F*>(c))(y); }, &fn, slot, radius10, 1,
+                                        kBlurLanes, f.multi, f.done, f.total);
+  if (ok) f.done += f.h;
+  return ok;
+}
+
 // fn(first, last) over the entries 0..count-1 of a table, in pieces on the
 // passes' threads when it is large (each entry stands alone: the same table
 // for any split). Not for the library's powers: under Wine the pool's threads
@@ -372,7 +388,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
   // pass reads the value of each pixel through the curve again.
   const uint8_t* plain8 = plain && !f.sixteen ? static_cast<const uint8_t*>(plain) : nullptr;
   const uint16_t* plain16 = plain && f.sixteen ? static_cast<const uint16_t*>(plain) : nullptr;
-  if (!Rows(f, [&](int32_t y) {
+  if (!RowsBlurred(f, kEnvelope, rL, [&](int32_t y) {
         if (plain) {
           const size_t o = size_t(y) * f.w, e = o + size_t(f.w);
           const uint16_t* curve = input.data();
@@ -391,11 +407,10 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
         });
       }))
     return false;
-  GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
   // The output curve goes with the last pass over the planes (one sweep fewer).
   const std::vector<uint16_t>& output = made.curve;
-  if (!Rows(f, [&](int32_t y) {
+  const auto combine = [&](int32_t y) {
         const size_t first = size_t(y) * f.w, end = first + size_t(f.w);
         if (plain) {
           // In locals: the pointers and settings stay in registers across the calls.
@@ -421,10 +436,10 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
         }
         for (size_t i = first; i < end; ++i)
           E[i] = output[size_t(std::clamp(tonarch::LocalCombine(E[i], M[i], compress, expand), 0, 32768))];
-      }))
-    return false;
+      };
+  // With Shadows the combined plane is blurred again, each group of rows as it is made.
+  if (!(shadows > 0 ? RowsBlurred(f, kEnvelope, rL, combine) : Rows(f, combine))) return false;
   if (shadows > 0) {
-    GaussianBlurArrayIIR(kEnvelope, rL, f.multi, 1);
     tonarch::LocalShadowCurve gamma(aJ, a0, false);
     if (!Entries(f, 32769, [&](int32_t a, int32_t z) { gamma.Fill(a, z); })) return false;
     // The few pixels the fast form leaves to the library's power, by row: done

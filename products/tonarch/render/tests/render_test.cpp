@@ -2,6 +2,7 @@
 // images in 8 and 16 bits: what each contrast kind changes, the caches of the
 // three results, abort, and the same bytes for any thread count.
 #include "framework/Arrays.h"
+#include "framework/Blurs.h"
 #include "framework/FilterContext.h"
 #include "framework/Framework.h"
 #include "framework/PixelAccess.h"
@@ -425,7 +426,9 @@ TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
                       {3, 2, 15119102993243126947ull, 497747507691813059ull},
                       {11, 0, 14769607625961220898ull, 7085704743880217087ull},
                       {11, 1, 8792537816689523905ull, 8792537816689523905ull},
-                      {11, 2, 950827256275090646ull, 10720510714308798229ull}};
+                      {11, 2, 950827256275090646ull, 10720510714308798229ull},
+                      {3, 3, 6948379210833828577ull, 13515783904719975328ull},
+                      {11, 3, 14329004827057918472ull, 16383467390918896662ull}};
   const auto hash = [](const Image& im) {
     uint64_t h = 1469598103934665603ull;
     for (const uint16_t v : im.px) h = (h ^ v) * 1099511628211ull;
@@ -436,6 +439,11 @@ TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
     const auto setup = [&pin] {
       if (pin.setup == 1) Heavy();
       if (pin.setup == 2) Set(36, 1), Set(19, 0), Set(71, 60), Set(42, 30);
+      // The bench's heavy setting: the sliding pass's wide window, Local shadows, edge mixing, both tone tables.
+      if (pin.setup == 3) {
+        Set(70, 50), Set(71, 50), Set(72, 50), Set(30, 100), Set(22, 120), Set(25, 30), Set(10, 200), Set(12, 70);
+        Set(40, 30), Set(44, 20), Set(41, 5), Set(42, 20), Set(59, 40), Set(54, 3), Set(76, 3);
+      }
     };
     for (const int32_t threads : {1, 2, 3, 5, 8, 16}) {
       EXPECT_EQ(hash(RenderWith(im, setup, threads)), pin.whole)
@@ -824,6 +832,51 @@ TEST(TonarchRender, SharedEqualisationGivesTheWholePlanesBytes) {
                 1);
       EXPECT_EQ(shared, whole) << k.w << " x " << k.h << ", " << k.bytes << " bytes, tiles " << k.tiles << ", "
                                << threads << " threads";
+    }
+    SetCpuCountOverride(0);
+  }
+}
+
+// Rows made and blurred in one launch give the bytes of the rows pass and the
+// blur apart: groups that leave a short last one, a picture of fewer rows than
+// a group, one row, a negative radius, none (no blur), and 16- and 8-bit
+// planes, on 1, 3 and 16 threads.
+TEST(TonarchRender, RowsBlurredInOneLaunchGiveTheBytesOfThePassesApart) {
+  struct Case {
+    int32_t w, h, bytes, radius10, lanes;
+  };
+  const Case cases[] = {{333, 217, 2, 260, 24}, {97, 61, 2, -35, 24}, {40, 7, 2, 90, 24},
+                        {50, 1, 2, 20, 0},      {61, 45, 1, 47, 0},   {30, 30, 2, 0, 24}};
+  struct Made {
+    int32_t slot, w, bytes;
+  };
+  const auto row = [](int32_t y, void* context) {
+    const Made& m = *static_cast<const Made*>(context);
+    for (int32_t x = 0; x < m.w; ++x) {
+      const uint32_t v = (uint32_t(x * 37 + y * 11) ^ (uint32_t(x * y) >> 3)) % (m.bytes == 2 ? 32769u : 256u);
+      if (m.bytes == 2) static_cast<uint16_t*>(GetArrayPointer(m.slot))[size_t(y) * m.w + x] = uint16_t(v);
+      else static_cast<uint8_t*>(GetArrayPointer(m.slot))[size_t(y) * m.w + x] = uint8_t(v);
+    }
+  };
+  for (const Case& k : cases) {
+    Fresh(false);
+    const size_t size = size_t(k.w) * k.h * size_t(k.bytes);
+    ASSERT_TRUE(AllocArray(40, k.w, k.h, 1, k.bytes));
+    Made apart{40, k.w, k.bytes};
+    SetCpuCountOverride(1);
+    ASSERT_TRUE(TonarchRunRows(row, &apart, k.h, 0, 0, k.h));
+    GaussianBlurArrayIIR(40, k.radius10, 0, 1);
+    const std::vector<uint8_t> want(static_cast<const uint8_t*>(GetArrayPointer(40)),
+                                    static_cast<const uint8_t*>(GetArrayPointer(40)) + size);
+    for (const int32_t threads : {1, 3, 16}) {
+      SetCpuCountOverride(threads);
+      ASSERT_TRUE(AllocArray(41, k.w, k.h, 1, k.bytes));
+      std::fill_n(static_cast<uint8_t*>(GetArrayPointer(41)), size, uint8_t(0xA5));
+      Made fused{41, k.w, k.bytes};
+      EXPECT_TRUE(TonarchRunRowsBlurred(row, &fused, 41, k.radius10, 1, k.lanes, threads > 1 ? 1 : 0, 0, k.h));
+      const uint8_t* got = static_cast<const uint8_t*>(GetArrayPointer(41));
+      EXPECT_EQ(std::vector<uint8_t>(got, got + size), want)
+          << k.w << " x " << k.h << ", " << k.bytes << " bytes, radius10 " << k.radius10 << ", " << threads << " threads";
     }
     SetCpuCountOverride(0);
   }
