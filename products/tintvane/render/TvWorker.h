@@ -137,8 +137,8 @@ tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int3
 // thread, the arrays from slot base on.
 void RunWorkerAlone(const FilterContext& k, int32_t base);
 
-// The worker's passes for a render beside others: all rows on the calling
-// thread, the arrays from slot base on.
-void RunWorkerAlone(const FilterContext& k, int32_t base);
+// After a render on the render threads: what its last pass kept counts for
+// the next render only if it ran to its end.
+void FinishLastPassKeep(bool ranToEnd);
 
 }  // namespace tvw

@@ -459,27 +459,31 @@ void QueueEscape(int32_t others) {
 }  // namespace
 
 // A preview stopped by Esc in its last pass (after an earlier control moved,
-// or after a late one) leaves nothing a later render takes for finished.
+// or after a late one) leaves nothing a later render takes for finished: the
+// same values rendered again, and a late slider moved then, give first renders' bytes.
 TEST_F(TintvaneRenderPins, APreviewStoppedInItsLastPassLeavesNothingKept) {
   for (bool sixteen : {false, true}) {
     const Image im = Picture(240, 168, sixteen);
     const Mode& one = kPreviewModes[0];
     PreviewRun run{im, one};
-    const std::vector<Step> late = {Control(70, 50)};
-    const uint64_t cold = run.Cold(late, 1);
-    for (const int32_t early : {19, 0}) {
+    for (const bool early : {true, false}) {
+      const std::vector<Step> steps = {early ? Control(19, 35) : Control(70, 60), Control(70, 50)};
+      const uint64_t stopped = run.Cold(steps, 1), after = run.Cold(steps, 2);
       run.Start();
       run.Render();
-      // Three passes of 168 rows, one key read a row: Esc in the diffusion pass's middle.
-      if (early) Set(early, 35);
-      else Set(70, 60);
-      QueueEscape(2 * im.h + im.h / 2);
+      steps[0].apply();
+      // One key read a row: Esc in the middle of the last pass, the third
+      // after an earlier control moved, the only one of a re-render from the keep.
+      QueueEscape(early ? 2 * im.h + im.h / 2 : im.h / 2);
       run.Render();
       EXPECT_EQ(gAbortWorkers.load(), 1) << sixteen;
-      if (early) Set(early, 20);  // the heavy setting's value
-      Set(70, 50);
-      EXPECT_EQ(run.Render(), cold) << "after a stop, " << (early ? "an earlier control" : "a late one") << " "
-                                    << sixteen;
+      MSG m;
+      while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+      }
+      const char* what = early ? " (an earlier control) " : " (a late one) ";
+      EXPECT_EQ(run.Render(), stopped) << "the stopped values again" << what << sixteen;
+      steps[1].apply();
+      EXPECT_EQ(run.Render(), after) << "a late move after" << what << sixteen;
       run.Stop();
     }
   }
