@@ -128,7 +128,8 @@ void ToneRowPlanes8(const uint8_t* in, int32_t inPlanes, uint8_t* out, int32_t o
                     const uint8_t* table);
 void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_t outPlanes, int64_t pixels,
                      const uint16_t* table);
-tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f);
+// fHsl: where the HSL of f is put (fHslKnown: where it is read from).
+tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f, int32_t* fHsl = nullptr, bool fHslKnown = false);
 tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);
 tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);

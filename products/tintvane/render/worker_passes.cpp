@@ -155,9 +155,9 @@ Rgb FrameAndHost(const Setup& s, const tvw::ArrayReader& a29, Rgb c, int32_t x, 
   return c;
 }
 
-Rgb Blends(const Setup& s, Rgb c, Rgb f, int32_t mw, int32_t bw) {
+Rgb Blends(const Setup& s, Rgb c, Rgb f, int32_t mw, int32_t bw, int32_t* fHsl = nullptr, bool fHslKnown = false) {
   c = tv::FinalBlends(s.sc, s.v, s.maskActive, mw, s.brushActive, bw, c, f);
-  return tvw::FadeHsl(s, c, f);
+  return tvw::FadeHsl(s, c, f, fHsl, fHslKnown);
 }
 
 // The grey of a thumbnail's picture (array 41, render coordinates) into array
@@ -225,18 +225,41 @@ bool ToneTableRow(const Setup& s, int32_t y) {
   return true;
 }
 
-
 // What the last pass made of each pixel before its own last stages (grain,
 // vignette, the blends, frame and the write): the colour, the colour it blends
-// with and the mask's weight. A preview re-render in which only the last
-// stages' controls moved starts there. 24 bytes a pixel, previews of at most
-// 2 M pixels (48 MB); full-size renders and thumbnails keep nothing.
+// with (and its HSL) and the mask's weight. A preview re-render in which only
+// the last stages' controls moved starts there. 36 bytes a pixel, previews of
+// at most 2 M pixels (72 MB; 1000 x 700: 25 MB); full-size renders and
+// thumbnails keep nothing.
 struct KeptPixel {
   int32_t c[3];
   uint16_t f[3];
+  uint8_t vignette;  // the vignette's weight (of sVignette.held)
   int32_t mw;
+  int32_t fHsl[3];   // f in HSL, for the fades
 };
 RenderKeep<KeptPixel> sKeep;
+
+// The vignette's weight depends on its shape alone (its place and the
+// preview's size are in the key): a re-render with the same shape reads it.
+// It counts as held once a render filled it in to its end.
+struct KeptVignette {
+  std::vector<int32_t> held, candidate;  // empty: no weights held
+  bool read = false, write = false;
+};
+KeptVignette sVignette;
+
+void SettleVignette(const Setup& s) {
+  KeptVignette& g = sVignette;
+  g.read = g.write = false;
+  g.candidate.clear();
+  if (!sKeep.Replay()) g.held.clear();
+  if (!s.vignette || !(sKeep.Replay() || sKeep.Write())) return;
+  g.candidate = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96]};
+  g.read = g.held == g.candidate;
+  g.write = !g.read;
+  if (g.write) g.held.clear();
+}
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
 // The controls that only the last stages read (grain, vignette, frame); the
@@ -317,10 +340,12 @@ void Passes(const Setup& s, Team& team) {
       sKeep.SetRowHash(y - s.y0, h);
     }
     team.Barrier(step++);
-    if (t == 0) sKeep.Settle(int64_t(w) * rows);
+    if (t == 0) sKeep.Settle(int64_t(w) * rows), SettleVignette(s);
     team.Barrier(step++);
   }
   const bool replay = !team.alone && sKeep.Replay(), keepWrite = !team.alone && sKeep.Write();
+  const bool readVignette = replay && sVignette.read, writeVignette = !team.alone && sVignette.write;
+  const bool fades = v[205] != 0 || v[241] != 0;
 
   for (int32_t pi = 0; pi < count; ++pi) {
     const int32_t pass = passes[pi];
@@ -431,12 +456,21 @@ void Passes(const Setup& s, Team& team) {
           }
           continue;
         }
-        const int32_t vt = s.vignette && last ? tvw::VignetteWeight(s, x, y) : 255;
+        KeptPixel* kept = last && (replay || keepWrite) ? &sKeep.pixels[size_t(int64_t(y - s.y0) * w + (x - s.x0))]
+                                                         : nullptr;
+        int32_t vt = 255;
+        if (s.vignette && last) {
+          if (readVignette) {
+            vt = kept->vignette;
+          } else {
+            vt = tvw::VignetteWeight(s, x, y);
+            if (writeVignette) kept->vignette = uint8_t(vt);
+          }
+        }
         Rgb c, f;
         int32_t mw, bw = 255;
         if (replay) {
-          const KeptPixel& kept = sKeep.pixels[size_t(int64_t(y - s.y0) * w + (x - s.x0))];
-          c = Rgb{kept.c[0], kept.c[1], kept.c[2]}, f = Rgb{kept.f[0], kept.f[1], kept.f[2]}, mw = kept.mw;
+          c = Rgb{kept->c[0], kept->c[1], kept->c[2]}, f = Rgb{kept->f[0], kept->f[1], kept->f[2]}, mw = kept->mw;
         } else {
         const Rgb I = tvw::Input(s, sx, sy);
         const Rgb P = readWork && a10.data ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
@@ -471,17 +505,18 @@ void Passes(const Setup& s, Team& team) {
           if (v[30] > 0) c = tvw::Diffusion(s, r11, P, x, y);
           if (v[121] > 0) c = tvw::Glow(s, r13, c, x, y);
         }
-        if (last && keepWrite) {
-          KeptPixel& kept = sKeep.pixels[size_t(int64_t(y - s.y0) * w + (x - s.x0))];
-          kept.c[0] = c.r, kept.c[1] = c.g, kept.c[2] = c.b, kept.mw = mw;
-          kept.f[0] = uint16_t(f.r), kept.f[1] = uint16_t(f.g), kept.f[2] = uint16_t(f.b);
+        if (kept) {
+          kept->c[0] = c.r, kept->c[1] = c.g, kept->c[2] = c.b, kept->mw = mw;
+          kept->f[0] = uint16_t(f.r), kept->f[1] = uint16_t(f.g), kept->f[2] = uint16_t(f.b);
         }
         }
         if (last) {
           if (s.grain) c = Grain(s, r12, c, x, y, &state, pass == kMain);
           if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
         }
-        c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw), s.sc.M);
+        // The fades' HSL of f: kept by the render that kept f.
+        c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw, kept && fades ? kept->fHsl : nullptr, replay),
+                         s.sc.M);
         if (!last) {
           if (store) {
             a10.Set(x - s.x0, y - s.y0, 0, c.r), a10.Set(x - s.x0, y - s.y0, 1, c.g), a10.Set(x - s.x0, y - s.y0, 2, c.b);
@@ -534,4 +569,8 @@ void tvw::RunWorkerAlone(const FilterContext& k, int32_t base) {
   Passes(s, team);
 }
 
-void tvw::FinishLastPassKeep(bool ranToEnd) { sKeep.Finish(ranToEnd); }
+void tvw::FinishLastPassKeep(bool ranToEnd) {
+  if (sVignette.write && ranToEnd) sVignette.held = sVignette.candidate;
+  sVignette.read = sVignette.write = false;
+  sKeep.Finish(ranToEnd);
+}

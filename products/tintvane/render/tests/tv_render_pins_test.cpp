@@ -107,16 +107,8 @@ TEST_F(TintvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
           Set(329, mode.threads > 1 ? 0 : 1);
           if (mode.pool) CreateWorkerPool();
           const Image& im = preview ? small : full;
-          nvtest::SetImage(im);
-          if (preview) {
-            CopyArray(kArrayFullSource, kArrayPreviewSource);
-            CopyArray(kArrayFullResult, kArrayPreviewResult);
-            PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-            gContext.dialogShown = 1;
-            gContext.zoom = 6;
-            gContext.hostImageWidth = im.w * 6;
-            gContext.hostImageHeight = im.h * 6;
-          }
+          if (preview) SetPreviewImage(im);
+          else nvtest::SetImage(im);
           TintvaneRender(&gContext);
           const uint64_t first = pins::ArrayHash(preview ? kArrayPreviewResult : kArrayFullResult);
           TintvaneRender(&gContext);
@@ -209,16 +201,7 @@ uint64_t PreviewHash(const Image& im, bool warm, const std::function<void()>& ch
   }
   SetCpuCountOverride(threads);
   Set(329, threads > 1 ? 0 : 1);
-  if (!warm) {
-    nvtest::SetImage(im);
-    CopyArray(kArrayFullSource, kArrayPreviewSource);
-    CopyArray(kArrayFullResult, kArrayPreviewResult);
-    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-    gContext.dialogShown = 1;
-    gContext.zoom = 6;
-    gContext.hostImageWidth = im.w * 6;
-    gContext.hostImageHeight = im.h * 6;
-  }
+  if (!warm) SetPreviewImage(im);
   change();
   TintvaneRender(&gContext);
   SetCpuCountOverride(0);
@@ -359,14 +342,7 @@ struct PreviewRun {
     SetCpuCountOverride(mode.threads);
     Set(329, mode.threads > 1 ? 0 : 1);
     if (mode.pool) CreateWorkerPool(), gUsePersistentPool = 1;
-    nvtest::SetImage(im);
-    CopyArray(kArrayFullSource, kArrayPreviewSource);
-    CopyArray(kArrayFullResult, kArrayPreviewResult);
-    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-    gContext.dialogShown = 1;
-    gContext.zoom = 6;
-    gContext.hostImageWidth = im.w * 6;
-    gContext.hostImageHeight = im.h * 6;
+    SetPreviewImage(im);
   }
   uint64_t Render() {
     TintvaneRender(&gContext);
@@ -447,16 +423,6 @@ TEST_F(TintvaneRenderPins, EarlierChangesBetweenLateMovesGiveTheFreshRendersByte
                 Control(70, 35)});
 }
 
-namespace {
-void QueueEscape(int32_t others) {
-  MSG m;
-  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
-  }
-  for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
-  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
-}
-}  // namespace
 
 // A preview stopped by Esc in its last pass (after an earlier control moved,
 // or after a late one) leaves nothing a later render takes for finished: the
@@ -474,7 +440,7 @@ TEST_F(TintvaneRenderPins, APreviewStoppedInItsLastPassLeavesNothingKept) {
       steps[0].apply();
       // One key read a row: Esc in the middle of the last pass, the third
       // after an earlier control moved, the only one of a re-render from the keep.
-      QueueEscape(early ? 2 * im.h + im.h / 2 : im.h / 2);
+      QueueKeys(early ? 2 * im.h + im.h / 2 : im.h / 2);
       run.Render();
       EXPECT_EQ(gAbortWorkers.load(), 1) << sixteen;
       MSG m;
