@@ -6,6 +6,7 @@
 #include "products/noirvane/render/RenderShared.h"
 
 #include "framework/Blurs.h"
+#include "framework/RenderKeep.h"
 #include "framework/Hsl.h"
 #include "framework/PixelAccess.h"
 #include "framework/Sampling.h"
@@ -1170,13 +1171,7 @@ struct LastPassKeep {
     uint16_t draws[4];  // the grain's draws (of `drawKind`)
     uint8_t vignette;   // the vignette's weight (of `vignetteKey`)
   };
-  std::vector<Pixel> pixels;
-  std::vector<int64_t> key, candidate;
-  std::vector<uint64_t> rowHashes;
-  uint64_t inputHash = 0;
-  bool complete = false;             // pixels hold the render of `key`
-  bool check = false;                // this render may read or fill them in
-  bool replay = false, write = false;  // this render's use (decided at the input check)
+  RenderKeep<Pixel> keep;
   // A pixel's grain draws and vignette weight do not depend on its colour: a
   // re-render whose grain draws as many values a pixel (the seed is in the
   // key) or whose vignette has the same shape reads them instead of drawing
@@ -1227,17 +1222,12 @@ uint64_t ArrayContent(int32_t slot) {
 // Thread 0, before the others start: whether this render may use the keep, and its key.
 void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   LastPassKeep& keep = sKeep;
-  keep.check = keep.replay = keep.write = false;
   keep.readDraws = keep.writeDraws = keep.readVignette = keep.writeVignette = false;
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
                         !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
-  if (!eligible) {
-    keep.complete = false;
-    return;
-  }
-  std::vector<int64_t>& key = keep.candidate;
-  key.clear();
+  if (!keep.keep.Begin(eligible, s.y1 - s.y0)) return;
+  std::vector<int64_t>& key = keep.keep.Key();
   for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
   for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
                     k.hostImageWidth, k.hostImageHeight, k.imageMode, k.dialogShown, k.haveMask})
@@ -1257,56 +1247,32 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
           double(s.vignetteShape), s.vignetteE, s.vignetteK, s.vignetteAspectE, double(s.vignetteInvert),
           double(nv::gVignetteTableOff)};
   }
-  try {
-    keep.rowHashes.assign(size_t(s.y1 - s.y0), 0);
-  } catch (...) {
-    keep.complete = false;
-    return;
-  }
-  keep.check = true;
 }
 
 // Thread 0, once every thread hashed its input rows: read the kept pixels, or
 // fill them in anew.
 void SettleLastPassKeep(const Setup& s) {
   LastPassKeep& keep = sKeep;
-  if (!keep.check) return;
-  uint64_t h = 1469598103934665603ull;
-  for (uint64_t r : keep.rowHashes) h = (h ^ r) * 1099511628211ull;
+  if (!keep.keep.Checking()) return;
+  keep.keep.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
+  // Pixels made anew hold no draws or weights yet.
+  if (!keep.keep.Replay()) keep.drawKind = 0, keep.vignetteKey.clear();
+  if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.
-  auto settleParts = [&] {
-    keep.readDraws = keep.drawCandidate > 0 && keep.drawKind == keep.drawCandidate;
-    keep.writeDraws = keep.drawCandidate > 0 && !keep.readDraws;
-    if (keep.writeDraws) {
-      keep.drawKind = 0;
-      try {
-        keep.rowStates.resize(size_t(s.y1 - s.y0));
-      } catch (...) {
-        keep.writeDraws = false;
-      }
+  keep.readDraws = keep.drawCandidate > 0 && keep.drawKind == keep.drawCandidate;
+  keep.writeDraws = keep.drawCandidate > 0 && !keep.readDraws;
+  if (keep.writeDraws) {
+    keep.drawKind = 0;
+    try {
+      keep.rowStates.resize(size_t(s.y1 - s.y0));
+    } catch (...) {
+      keep.writeDraws = false;
     }
-    keep.readVignette = !keep.vignetteCandidate.empty() && keep.vignetteKey == keep.vignetteCandidate;
-    keep.writeVignette = !keep.vignetteCandidate.empty() && !keep.readVignette;
-    if (keep.writeVignette) keep.vignetteKey.clear();
-  };
-  if (keep.complete && keep.inputHash == h && keep.key == keep.candidate) {
-    keep.replay = true;
-    settleParts();
-    return;
   }
-  keep.complete = false;
-  keep.drawKind = 0;
-  keep.vignetteKey.clear();
-  try {
-    keep.pixels.resize(size_t(int64_t(s.x1 - s.x0) * (s.y1 - s.y0)));
-  } catch (...) {
-    return;
-  }
-  keep.key.swap(keep.candidate);
-  keep.inputHash = h;
-  keep.write = true;
-  settleParts();
+  keep.readVignette = !keep.vignetteCandidate.empty() && keep.vignetteKey == keep.vignetteCandidate;
+  keep.writeVignette = !keep.vignetteCandidate.empty() && !keep.readVignette;
+  if (keep.writeVignette) keep.vignetteKey.clear();
 }
 
 // A barrier; thread 0 names for the benchmark's timing what came before it.
@@ -1408,22 +1374,22 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   }
 
   // The input the earlier stages read, row by row, for the keep's key.
-  if (sKeep.check) {
+  if (sKeep.keep.Checking()) {
     for (int32_t y = s.y0 + t; y < s.y1; y += n) {
       wk.Row(y);
-      uint64_t h = 1469598103934665603ull ^ uint64_t(y);
+      uint64_t h = KeepRowSeed(y);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t in[3];
         wk.Input(x, y, in);
-        for (int32_t i = 0; i < 3; ++i) h = (h ^ uint32_t(in[i])) * 1099511628211ull;
+        for (int32_t i = 0; i < 3; ++i) h = KeepMix(h, in[i]);
       }
-      sKeep.rowHashes[size_t(y - s.y0)] = h;
+      sKeep.keep.SetRowHash(y - s.y0, h);
     }
     Meet(t, step++, "input check");
     if (t == 0) SettleLastPassKeep(s);
     Meet(t, step++, "keep decision");
   }
-  const bool replay = sKeep.replay, keepWrite = sKeep.write;
+  const bool replay = sKeep.keep.Replay(), keepWrite = sKeep.keep.Write();
   const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
   const bool readVignette = sKeep.readVignette, writeVignette = sKeep.writeVignette;
   const int32_t drawCount = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
@@ -1564,7 +1530,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         if (needInput) wk.Input(sx, sy, in);
         int32_t m, b;
         if (replay) {
-          const LastPassKeep::Pixel& kept = sKeep.pixels[size_t(int64_t(py) * keepWidth + px)];
+          const LastPassKeep::Pixel& kept = sKeep.keep.pixels[size_t(int64_t(py) * keepWidth + px)];
           for (int32_t i = 0; i < 3; ++i) c[i] = kept.c[i], src[i] = kept.src[i];
           m = kept.m, b = kept.b;
         } else {
@@ -1598,14 +1564,14 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
           if (s.plan.glow) wk.Glow(px, py, c);
         }
         if (last && keepWrite) {
-          LastPassKeep::Pixel& kept = sKeep.pixels[size_t(int64_t(py) * keepWidth + px)];
+          LastPassKeep::Pixel& kept = sKeep.keep.pixels[size_t(int64_t(py) * keepWidth + px)];
           for (int32_t i = 0; i < 3; ++i) kept.c[i] = c[i], kept.src[i] = src[i];
           kept.m = m, kept.b = b;
         }
         }
         if (last) {
           LastPassKeep::Pixel* kept =
-              readDraws || writeDraws || readVignette || writeVignette ? &sKeep.pixels[size_t(int64_t(py) * keepWidth + px)]
+              readDraws || writeDraws || readVignette || writeVignette ? &sKeep.keep.pixels[size_t(int64_t(py) * keepWidth + px)]
                                                                        : nullptr;
           if (s.grainI) {
             int32_t drawn[4];
@@ -1680,11 +1646,9 @@ void FinishAgingNoise(bool complete) {
   if (sAgingNoise.write && complete) sAgingNoise.complete = true;
   sAgingNoise.read = sAgingNoise.write = false;
   // The last pass's keep likewise: only a render that ran to its end made it.
-  if (sKeep.write && complete) sKeep.complete = true;
-  if (!complete) sKeep.complete = false;
+  sKeep.keep.Finish(complete);
   if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate;
   if (sKeep.writeVignette && complete) sKeep.vignetteKey = sKeep.vignetteCandidate;
-  sKeep.check = sKeep.replay = sKeep.write = false;
   sKeep.readDraws = sKeep.writeDraws = sKeep.readVignette = sKeep.writeVignette = false;
 }
 

@@ -60,16 +60,8 @@ void Prepare(const Image& im, Setting setting, int32_t threads, bool preview, bo
   SetCpuCountOverride(threads);
   Set(329, threads > 1 ? 0 : 1);
   if (pool) CreateWorkerPool();
-  nvtest::SetImage(im);
-  if (preview) {
-    CopyArray(kArrayFullSource, kArrayPreviewSource);
-    CopyArray(kArrayFullResult, kArrayPreviewResult);
-    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-    gContext.dialogShown = 1;
-    gContext.zoom = 6;
-    gContext.hostImageWidth = im.w * 6;
-    gContext.hostImageHeight = im.h * 6;
-  }
+  if (preview) SetPreviewImage(im);
+  else nvtest::SetImage(im);
 }
 
 double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rounds, bool preview, bool pool) {

@@ -128,7 +128,8 @@ void ToneRowPlanes8(const uint8_t* in, int32_t inPlanes, uint8_t* out, int32_t o
                     const uint8_t* table);
 void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_t outPlanes, int64_t pixels,
                      const uint16_t* table);
-tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f);
+// fHsl: where the HSL of f is put (fHslKnown: where it is read from).
+tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f, int32_t* fHsl = nullptr, bool fHslKnown = false);
 tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);
 tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
@@ -137,8 +138,8 @@ tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int3
 // thread, the arrays from slot base on.
 void RunWorkerAlone(const FilterContext& k, int32_t base);
 
-// The worker's passes for a render beside others: all rows on the calling
-// thread, the arrays from slot base on.
-void RunWorkerAlone(const FilterContext& k, int32_t base);
+// After a render on the render threads: what its last pass kept counts for
+// the next render only if it ran to its end.
+void FinishLastPassKeep(bool ranToEnd);
 
 }  // namespace tvw

@@ -544,11 +544,16 @@ void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_
   }
 }
 
-Rgb FadeHsl(const Setup& s, Rgb c, Rgb f) {
+Rgb FadeHsl(const Setup& s, Rgb c, Rgb f, int32_t* fHsl, bool fHslKnown) {
   const int32_t ks = s.v[205], kl = s.v[241];
   if (ks == 0 && kl == 0) return c;
   int32_t fh = f.r, fs = f.g, fl = f.b, ch = c.r, cs = c.g, cl = c.b;
-  ToHsl(s.sixteen, &fh, &fs, &fl);
+  if (fHslKnown) {
+    fh = fHsl[0], fs = fHsl[1], fl = fHsl[2];
+  } else {
+    ToHsl(s.sixteen, &fh, &fs, &fl);
+    if (fHsl) fHsl[0] = fh, fHsl[1] = fs, fHsl[2] = fl;
+  }
   ToHsl(s.sixteen, &ch, &cs, &cl);
   int32_t S = ks == -100 ? fs : ((ks + 100) * cs - ks * fs) / 100;
   int32_t L = kl == -100 ? fl : ((kl + 100) * cl - kl * fl) / 100;

@@ -554,6 +554,7 @@ int32_t RenderWith(FilterContext& c, const Job& j) {
       } else {
         RunOnAllThreadsEx(TintvaneEffectWorker, multi, 0, total, 1);
       }
+      tvw::FinishLastPassKeep(!gAbortWorkers.load());
       sHashMulti = 0;
       // A full-size render stopped half-way is no result.
       if (gAbortWorkers.load() && !gThumbnailMode && !c.dialogShown && gGlobals->result == 0) RequestAbort();

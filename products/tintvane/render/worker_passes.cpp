@@ -12,8 +12,11 @@
 #include "framework/fields/ArrayFields.h"
 #include "framework/FilterContext.h"
 #include "framework/PixelAccess.h"
+#include "framework/RenderKeep.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
+#include "products/noirvane/render/NoirvaneRender.h"
+#include "products/noirvane/render/RenderShared.h"
 #include "products/tintvane/render/GreyCopy.h"
 #include "products/tintvane/render/TintvaneRender.h"
 #include "products/tintvane/render/TvWorker.h"
@@ -132,7 +135,7 @@ Rgb Grain(const Setup& s, const tvw::ArrayReader& a12, Rgb c, int32_t x, int32_t
   return tv::GrainStage(s.sc, s.v, s.grainSize, in, s.a14.empty() ? nullptr : s.a14.data(), mainPass, c);
 }
 
-Rgb FrameAndHost(const Setup& s, const tvw::ArrayReader& a29, Rgb c, Rgb input, int32_t x, int32_t y) {
+Rgb FrameAndHost(const Setup& s, const tvw::ArrayReader& a29, Rgb c, int32_t x, int32_t y) {
   if (s.frame) {
     if (s.shaped) {
       const int32_t p0 = a29.Get(x - s.x0, y - s.y0, 0);
@@ -144,6 +147,7 @@ Rgb FrameAndHost(const Setup& s, const tvw::ArrayReader& a29, Rgb c, Rgb input, 
   }
   if (s.hostMask) {
     const int32_t m = GetMaskPixel(x, y);
+    const Rgb input = m < 255 ? tvw::Input(s, x, y) : Rgb{};
     if (m < 255)
       c = Rgb{((255 - m) * input.r + m * c.r) / 255, ((255 - m) * input.g + m * c.g) / 255,
               ((255 - m) * input.b + m * c.b) / 255};
@@ -151,9 +155,9 @@ Rgb FrameAndHost(const Setup& s, const tvw::ArrayReader& a29, Rgb c, Rgb input, 
   return c;
 }
 
-Rgb Blends(const Setup& s, Rgb c, Rgb f, int32_t mw, int32_t bw) {
+Rgb Blends(const Setup& s, Rgb c, Rgb f, int32_t mw, int32_t bw, int32_t* fHsl = nullptr, bool fHslKnown = false) {
   c = tv::FinalBlends(s.sc, s.v, s.maskActive, mw, s.brushActive, bw, c, f);
-  return tvw::FadeHsl(s, c, f);
+  return tvw::FadeHsl(s, c, f, fHsl, fHslKnown);
 }
 
 // The grey of a thumbnail's picture (array 41, render coordinates) into array
@@ -221,6 +225,89 @@ bool ToneTableRow(const Setup& s, int32_t y) {
   return true;
 }
 
+// What the last pass made of each pixel before its own last stages (grain,
+// vignette, the blends, frame and the write): the colour, the colour it blends
+// with (and its HSL) and the mask's weight. A preview re-render in which only
+// the last stages' controls moved starts there. 36 bytes a pixel, previews of
+// at most 2 M pixels (72 MB; 1000 x 700: 25 MB); full-size renders and
+// thumbnails keep nothing.
+struct KeptPixel {
+  int32_t c[3];
+  uint16_t f[3];
+  uint8_t vignette;  // the vignette's weight (of sVignette.held)
+  int32_t mw;
+  int32_t fHsl[3];   // f in HSL, for the fades
+};
+RenderKeep<KeptPixel> sKeep;
+
+// The vignette's weight depends on its shape alone (its place and the
+// preview's size are in the key): a re-render with the same shape reads it.
+// It counts as held once a render filled it in to its end.
+struct KeptVignette {
+  std::vector<int32_t> held, candidate;  // empty: no weights held
+  bool read = false, write = false;
+};
+KeptVignette sVignette;
+
+void SettleVignette(const Setup& s) {
+  KeptVignette& g = sVignette;
+  g.read = g.write = false;
+  g.candidate.clear();
+  if (!sKeep.Replay()) g.held.clear();
+  if (!s.vignette || !(sKeep.Replay() || sKeep.Write())) return;
+  g.candidate = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96]};
+  g.read = g.held == g.candidate;
+  g.write = !g.read;
+  if (g.write) g.held.clear();
+}
+constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
+
+// The controls that only the last stages read (grain, vignette, frame); the
+// passes they turn on or off are in the key apart.
+bool LateControl(int32_t i) {
+  static const bool* late = [] {
+    static bool table[kControlCount] = {};
+    for (int32_t c : {70, 71, 72, 73, 74, 134, 304,                      // grain
+                      28, 95, 236, 93, 94, 96, 119,                      // vignette
+                      110, 29, 68, 66, 69, 65, 285, 264, 271, 272, 273,  // frame
+                      279, 281, 282, 283, 284})
+      if (c < kControlCount) table[c] = true;
+    return table;
+  }();
+  return i >= 0 && i < kControlCount && late[i];
+}
+
+// Thread 0, before the others start: whether this render may use the keep, and its key.
+void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
+  const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
+  // The mask and brush views write their own output; the brush's weights read
+  // the strokes; the tone rows alone skip the pixel loop.
+  const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels &&
+                        !s.showMask && !s.showBrush && !s.brushActive && !gPaintingActive &&
+                        !(s.main && !s.paper && !s.diffusion && tvw::ToneTableAlone(s));
+  if (!sKeep.Begin(eligible, s.y1 - s.y0)) return;
+  std::vector<int64_t>& key = sKeep.Key();
+  for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
+  for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
+                    k.hostImageWidth, k.hostImageHeight, k.imageMode, k.dialogShown, k.haveMask})
+    key.push_back(g);
+  key.insert(key.end(), {s.main, s.paper, s.diffusion, gSplitOffsetX, gSplitOffsetY});
+  for (int32_t i = 0; i < 6; ++i) key.push_back(gEffectCentreX[i]), key.push_back(gEffectCentreY[i]);
+  for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
+  // The curves and selective rows (the tables are made from them and the controls).
+  for (int32_t slot : {s.S(19), s.S(21), s.S(70)}) {
+    if (!GetArrayPointer(slot)) {
+      key.push_back(-1);
+      continue;
+    }
+    const int32_t xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1), ps = GetArrayDim(slot, 2);
+    key.insert(key.end(), {xs, ys, ps, GetArrayDim(slot, 3)});
+    for (int32_t p = 0; p < ps; ++p)
+      for (int32_t y = 0; y < ys; ++y)
+        for (int32_t x = 0; x < xs; ++x) key.push_back(GetArrayValue(slot, x, y, p));
+  }
+}
+
 // The passes on the team's thread t (of n) with the set-up s.
 void Passes(const Setup& s, Team& team) {
   const int32_t* v = s.v;
@@ -241,10 +328,32 @@ void Passes(const Setup& s, Team& team) {
   const int32_t bytes = s.sixteen ? 2 : 1, w = s.x1 - s.x0;
   bool mainRan = false, paperRan = false;
 
+  // The input the earlier stages read, row by row, for the keep's key.
+  if (!team.alone && sKeep.Checking()) {
+    team.Label(step, "input check");
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+      uint64_t h = KeepRowSeed(y);
+      for (int32_t x = s.x0; x < s.x1; ++x) {
+        const Rgb in = tvw::Input(s, x, y);
+        h = KeepMix(KeepMix(KeepMix(h, in.r), in.g), in.b);
+      }
+      sKeep.SetRowHash(y - s.y0, h);
+    }
+    team.Barrier(step++);
+    if (t == 0) sKeep.Settle(int64_t(w) * rows), SettleVignette(s);
+    team.Barrier(step++);
+  }
+  const bool replay = !team.alone && sKeep.Replay(), keepWrite = !team.alone && sKeep.Write();
+  const bool readVignette = replay && sVignette.read, writeVignette = !team.alone && sVignette.write;
+  const bool fades = v[205] != 0 || v[241] != 0;
+
   for (int32_t pi = 0; pi < count; ++pi) {
     const int32_t pass = passes[pi];
     const bool last = pi == count - 1;
-    if (pass == kPaper) {
+    // A replay starts at the last pass's own last stages.
+    if (replay && !last) continue;
+    if (replay) {
+    } else if (pass == kPaper) {
       team.Barrier(step++);
       team.Label(step, "paper grey");
       // Without the main pass the paper blurs the input's grey.
@@ -347,15 +456,30 @@ void Passes(const Setup& s, Team& team) {
           }
           continue;
         }
+        KeptPixel* kept = last && (replay || keepWrite) ? &sKeep.pixels[size_t(int64_t(y - s.y0) * w + (x - s.x0))]
+                                                         : nullptr;
+        int32_t vt = 255;
+        if (s.vignette && last) {
+          if (readVignette) {
+            vt = kept->vignette;
+          } else {
+            vt = tvw::VignetteWeight(s, x, y);
+            if (writeVignette) kept->vignette = uint8_t(vt);
+          }
+        }
+        Rgb c, f;
+        int32_t mw, bw = 255;
+        if (replay) {
+          c = Rgb{kept->c[0], kept->c[1], kept->c[2]}, f = Rgb{kept->f[0], kept->f[1], kept->f[2]}, mw = kept->mw;
+        } else {
         const Rgb I = tvw::Input(s, sx, sy);
         const Rgb P = readWork && a10.data ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
                                                   a10.Get(x - s.x0, y - s.y0, 2)}
                                              : I;
         const bool weights = pass != kDiffusion || s.maskActive || s.vignette;
-        const int32_t mw = weights && (s.maskActive || s.showMask) ? tvw::MaskWeight(s, P, x, y) : 255;
-        const int32_t vt = s.vignette && last ? tvw::VignetteWeight(s, x, y) : 255;
-        const int32_t bw = s.brushActive || s.showBrush ? tvw::BrushWeight(s, P, x, y) : 255;
-        Rgb c = P, f = P;
+        mw = weights && (s.maskActive || s.showMask) ? tvw::MaskWeight(s, P, x, y) : 255;
+        bw = s.brushActive || s.showBrush ? tvw::BrushWeight(s, P, x, y) : 255;
+        c = P, f = P;
         if (pass == kMain) {
           if (s.showMask || s.showBrush) {
             const int32_t g = (s.showMask ? (s.showBrush ? mw * bw / 255 : mw) : bw) * s.sc.D;
@@ -381,11 +505,18 @@ void Passes(const Setup& s, Team& team) {
           if (v[30] > 0) c = tvw::Diffusion(s, r11, P, x, y);
           if (v[121] > 0) c = tvw::Glow(s, r13, c, x, y);
         }
+        if (kept) {
+          kept->c[0] = c.r, kept->c[1] = c.g, kept->c[2] = c.b, kept->mw = mw;
+          kept->f[0] = uint16_t(f.r), kept->f[1] = uint16_t(f.g), kept->f[2] = uint16_t(f.b);
+        }
+        }
         if (last) {
           if (s.grain) c = Grain(s, r12, c, x, y, &state, pass == kMain);
           if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
         }
-        c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw), s.sc.M);
+        // The fades' HSL of f: kept by the render that kept f.
+        c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw, kept && fades ? kept->fHsl : nullptr, replay),
+                         s.sc.M);
         if (!last) {
           if (store) {
             a10.Set(x - s.x0, y - s.y0, 0, c.r), a10.Set(x - s.x0, y - s.y0, 1, c.g), a10.Set(x - s.x0, y - s.y0, 2, c.b);
@@ -393,7 +524,7 @@ void Passes(const Setup& s, Team& team) {
           }
           continue;
         }
-        c = FrameAndHost(s, r29, c, tvw::Input(s, x, y), x, y);
+        c = FrameAndHost(s, r29, c, x, y);
         tvw::Output(s, x, y, c);
       }
     }
@@ -415,6 +546,7 @@ int32_t TintvaneEffectWorker(int32_t t) {
     shared = tvw::MakeSetup(k, 0);
     tvw::PrepareEntries(shared);
     shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
+    DecideLastPassKeep(shared, k);
   }
   ThreadBarrier(0, -1);
   // A stop lets the others through the barrier while thread 0 may still be
@@ -435,4 +567,10 @@ void tvw::RunWorkerAlone(const FilterContext& k, int32_t base) {
   Team team;
   team.alone = true;
   Passes(s, team);
+}
+
+void tvw::FinishLastPassKeep(bool ranToEnd) {
+  if (sVignette.write && ranToEnd) sVignette.held = sVignette.candidate;
+  sVignette.read = sVignette.write = false;
+  sKeep.Finish(ranToEnd);
 }

@@ -5,6 +5,8 @@
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 #include "products/tintvane/render/TintvaneRender.h"
 
+#include <windows.h>
+
 namespace tvtest {
 
 using nvtest::Image;
@@ -41,6 +43,28 @@ inline void Begin() {
 }
 
 inline void Set(int32_t control, int32_t value) { gContext.valueCache[control] = value; }
+
+// The image set as the dialog's preview of it at zoom 6.
+inline void SetPreviewImage(const Image& im) {
+  nvtest::SetImage(im);
+  CopyArray(kArrayFullSource, kArrayPreviewSource);
+  CopyArray(kArrayFullResult, kArrayPreviewResult);
+  PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+  gContext.dialogShown = 1;
+  gContext.zoom = 6;
+  gContext.hostImageWidth = im.w * 6;
+  gContext.hostImageHeight = im.h * 6;
+}
+
+// Esc reaches the render through the dialog's key test: the keys before it are swallowed one per row.
+inline void QueueKeys(int32_t others) {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  }
+  for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
 
 inline Image RenderTv(const Image& im, int32_t threads, bool pool = false) {
   SetCpuCountOverride(threads);

@@ -107,16 +107,8 @@ TEST_F(TintvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
           Set(329, mode.threads > 1 ? 0 : 1);
           if (mode.pool) CreateWorkerPool();
           const Image& im = preview ? small : full;
-          nvtest::SetImage(im);
-          if (preview) {
-            CopyArray(kArrayFullSource, kArrayPreviewSource);
-            CopyArray(kArrayFullResult, kArrayPreviewResult);
-            PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-            gContext.dialogShown = 1;
-            gContext.zoom = 6;
-            gContext.hostImageWidth = im.w * 6;
-            gContext.hostImageHeight = im.h * 6;
-          }
+          if (preview) SetPreviewImage(im);
+          else nvtest::SetImage(im);
           TintvaneRender(&gContext);
           const uint64_t first = pins::ArrayHash(preview ? kArrayPreviewResult : kArrayFullResult);
           TintvaneRender(&gContext);
@@ -209,16 +201,7 @@ uint64_t PreviewHash(const Image& im, bool warm, const std::function<void()>& ch
   }
   SetCpuCountOverride(threads);
   Set(329, threads > 1 ? 0 : 1);
-  if (!warm) {
-    nvtest::SetImage(im);
-    CopyArray(kArrayFullSource, kArrayPreviewSource);
-    CopyArray(kArrayFullResult, kArrayPreviewResult);
-    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-    gContext.dialogShown = 1;
-    gContext.zoom = 6;
-    gContext.hostImageWidth = im.w * 6;
-    gContext.hostImageHeight = im.h * 6;
-  }
+  if (!warm) SetPreviewImage(im);
   change();
   TintvaneRender(&gContext);
   SetCpuCountOverride(0);
@@ -334,5 +317,140 @@ TEST_F(TintvaneRenderPins, ALargePreviewCountsAndChecksItsFieldsInParts) {
       std::memset(p + gArrayByteSize[slot] * 5 / 8, 0x5a, 4096);
     });
     EXPECT_EQ(warm, threaded) << "slot " << slot;
+  }
+}
+
+namespace {
+
+// One change to a preview: a control's value, or a lambda (the image, the geometry).
+struct Step {
+  std::string name;
+  std::function<void()> apply;
+};
+Step Control(int32_t control, int32_t value) {
+  return {"control " + std::to_string(control) + " = " + std::to_string(value), [control, value] { Set(control, value); }};
+}
+
+// The heavy preview of `im` in `mode` (the pool as the dialog holds it), with
+// the first `count` steps applied in turn: cold, a first render of them all.
+struct PreviewRun {
+  const Image& im;
+  const Mode& mode;
+  void Start() {
+    Begin();
+    HeavySetup();
+    SetCpuCountOverride(mode.threads);
+    Set(329, mode.threads > 1 ? 0 : 1);
+    if (mode.pool) CreateWorkerPool(), gUsePersistentPool = 1;
+    SetPreviewImage(im);
+  }
+  uint64_t Render() {
+    TintvaneRender(&gContext);
+    return pins::ArrayHash(kArrayPreviewResult);
+  }
+  void Stop() {
+    if (mode.pool) gUsePersistentPool = 0, DestroyWorkerPool();
+    SetCpuCountOverride(0);
+  }
+  uint64_t Cold(const std::vector<Step>& steps, size_t count) {
+    Start();
+    for (size_t i = 0; i < count; ++i) steps[i].apply();
+    const uint64_t h = Render();
+    Stop();
+    return h;
+  }
+};
+
+const Mode kPreviewModes[] = {{"1", 1, false}, {"3", 3, false}, {"8 pool", 8, true}};
+
+// A dialog session's renders, each after one step: every one equals a first
+// render of all the steps so far.
+void CheckSession(const std::vector<Step>& steps) {
+  for (bool sixteen : {false, true}) {
+    const Image im = Picture(240, 168, sixteen);
+    for (const Mode& mode : kPreviewModes) {
+      PreviewRun run{im, mode};
+      run.Start();
+      run.Render();
+      std::vector<uint64_t> warm;
+      for (const Step& s : steps) {
+        s.apply();
+        warm.push_back(run.Render());
+      }
+      run.Stop();
+      uint64_t previous = run.Cold(steps, 0);
+      for (size_t i = 0; i < steps.size(); ++i) {
+        const uint64_t cold = run.Cold(steps, i + 1);
+        EXPECT_EQ(warm[i], cold) << "step " << i << " (" << steps[i].name << ")" << (sixteen ? " 16 " : " 8 ")
+                                 << mode.name;
+        // Each step shows in the picture: a re-render that kept too much would not pass.
+        EXPECT_NE(cold, previous) << "step " << i << " (" << steps[i].name << ") changes nothing";
+        previous = cold;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// The last stages' sliders (grain, vignette, frame) moved one after the other,
+// each render reading what the renders before it left.
+TEST_F(TintvaneRenderPins, LateSlidersMovedInTurnGiveTheFreshRendersBytes) {
+  CheckSession({Control(70, 40), Control(134, 0), Control(72, 60), Control(71, 25), Control(71, 15), Control(304, 1),
+                Control(28, 40), Control(95, 30), Control(96, 40), Control(93, 90), Control(119, 0x204080),
+                Control(236, 1), Control(110, 60), Control(29, 0x102030), Control(264, 0), Control(283, 0),
+                Control(66, 90), Control(68, 0x00FF00), Control(69, 60), Control(70, 0), Control(28, 0),
+                Control(70, 70), Control(28, 60), Control(110, 0), Control(110, 90)});
+}
+
+// Between late moves, a change of an earlier control, of the image or of the
+// preview's geometry: each render still equals a first render of its values.
+TEST_F(TintvaneRenderPins, EarlierChangesBetweenLateMovesGiveTheFreshRendersBytes) {
+  auto pixel = [](int32_t x, int32_t y) {
+    return Step{"image pixel", [x, y] {
+                  auto* p = static_cast<uint8_t*>(GetArrayPointer(kArrayPreviewSource));
+                  const int64_t at = int64_t(y) * gContext.sourceRowBytes + int64_t(x) * gContext.sourcePlanes *
+                                                                                (gContext.imageMode > 9 ? 2 : 1);
+                  p[at] ^= 0x55, p[at + 1] ^= 0x21;
+                }};
+  };
+  CheckSession({Control(70, 50), Control(19, 35), Control(28, 50), Control(31, 12), Control(110, 70),
+                Control(203, 40), Control(70, 60), Control(205, -20), Control(28, 45), Control(101, -30),
+                Control(70, 40), Control(23, 40), Control(110, 80), Control(121, 30), Control(28, 55),
+                Control(132, -20), Control(70, 45), pixel(100, 70), Control(28, 35), pixel(3, 150),
+                Control(110, 60), Step{"vignette centre", [] { gEffectCentreX[3] = 30; }}, Control(70, 55),
+                Step{"zoom", [] { gContext.zoom = 4; }}, Control(28, 65), Control(1, 4), Control(110, 95),
+                Control(70, 35)});
+}
+
+
+// A preview stopped by Esc in its last pass (after an earlier control moved,
+// or after a late one) leaves nothing a later render takes for finished: the
+// same values rendered again, and a late slider moved then, give first renders' bytes.
+TEST_F(TintvaneRenderPins, APreviewStoppedInItsLastPassLeavesNothingKept) {
+  for (bool sixteen : {false, true}) {
+    const Image im = Picture(240, 168, sixteen);
+    const Mode& one = kPreviewModes[0];
+    PreviewRun run{im, one};
+    for (const bool early : {true, false}) {
+      const std::vector<Step> steps = {early ? Control(19, 35) : Control(70, 60), Control(70, 50)};
+      const uint64_t stopped = run.Cold(steps, 1), after = run.Cold(steps, 2);
+      run.Start();
+      run.Render();
+      steps[0].apply();
+      // One key read a row: Esc in the middle of the last pass, the third
+      // after an earlier control moved, the only one of a re-render from the keep.
+      QueueKeys(early ? 2 * im.h + im.h / 2 : im.h / 2);
+      run.Render();
+      EXPECT_EQ(gAbortWorkers.load(), 1) << sixteen;
+      MSG m;
+      while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+      }
+      const char* what = early ? " (an earlier control) " : " (a late one) ";
+      EXPECT_EQ(run.Render(), stopped) << "the stopped values again" << what << sixteen;
+      steps[1].apply();
+      EXPECT_EQ(run.Render(), after) << "a late move after" << what << sixteen;
+      run.Stop();
+    }
   }
 }

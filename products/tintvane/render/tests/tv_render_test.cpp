@@ -120,16 +120,6 @@ TEST_F(TintvaneRenderTest, TinyImagesRenderWithoutFault) {
   }
 }
 
-// Esc reaches the render through the dialog's key test: the keys before it are swallowed one per row.
-void QueueKeys(int32_t others) {
-  MSG m;
-  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
-  }
-  for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
-  PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
-}
-
 TEST_F(TintvaneRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
   const Image photo = Photo();
   SetCpuCountOverride(1);
