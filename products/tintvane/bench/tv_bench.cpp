@@ -64,10 +64,14 @@ void Prepare(const Image& im, Setting setting, int32_t threads, bool preview, bo
   else nvtest::SetImage(im);
 }
 
-double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rounds, bool preview, bool pool) {
+// `moved`: a control set to another value before each round, so that every
+// round is a whole re-render rather than a replay of the last pass's keep.
+double TimeRender(const Image& im, Setting setting, int32_t threads, int32_t rounds, bool preview, bool pool,
+                  int32_t moved = 0) {
   Prepare(im, setting, threads, preview, pool);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
+    if (moved) Set(moved, r % 2 ? 20 : 30);
     // The dialog's pool, as the dialog keeps it: the render's threaded steps on it
     // (not the thumbnails' mode, whose renders read and write a thumbnail's array).
     gUsePersistentPool = pool ? 1 : 0;
@@ -265,12 +269,14 @@ void Sliders(int32_t cores, int32_t rounds, int32_t depth) {
 
 // The heavy preview's re-render (what the renders before it keep is kept) by
 // fork-join and on the dialog's pool, and whether the two give the same bytes.
+// A fade moves between rounds: fades enter every pass, so nothing of the last
+// pass's keep can serve and each round renders the whole preview.
 void Previews(int32_t cores, int32_t rounds) {
   for (bool sixteen : {false, true}) {
     const Image im = MakeImage(1000, 700, sixteen);
     std::vector<uint8_t> bytes[2];
     for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool);
+      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool, 203);
       const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(kArrayPreviewResult));
       if (p) bytes[pool].assign(p, p + gArrayByteSize[kArrayPreviewResult]);
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms)\n",
