@@ -80,16 +80,21 @@ double ProcessorMs() {
 }
 double gBestProcessorMs = 0;
 
+// A final pass of setting s on the picture, on `threads` (1: single-threaded).
+void PrepareRender(const Image& im, Setting s, int32_t threads) {
+  Begin();
+  Apply(s);
+  SetCpuCountOverride(threads);
+  Set(219, threads > 1 ? 0 : 1);
+  SetImage(im);
+  KeenforgeBuildCurves();
+}
+
 double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
   double best = 1e30;
   gBestProcessorMs = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
-    Begin();
-    Apply(s);
-    SetCpuCountOverride(threads);
-    Set(219, threads > 1 ? 0 : 1);
-    SetImage(im);
-    KeenforgeBuildCurves();
+    PrepareRender(im, s, threads);
     const double c0 = ProcessorMs(), t0 = Now();
     CALLGRIND_START_INSTRUMENTATION;
     KeenforgeRender(&gContext);
@@ -173,12 +178,7 @@ void Profile(const Image& im, Setting s, int32_t threads, int32_t rounds) {
   std::vector<Row> rows;
   double total = 0, spans = 0;
   for (int32_t round = 0; round < rounds; ++round) {
-    Begin();
-    Apply(s);
-    SetCpuCountOverride(threads);
-    Set(219, threads > 1 ? 0 : 1);
-    SetImage(im);
-    KeenforgeBuildCurves();
+    PrepareRender(im, s, threads);
     SetThreadTiming(true);
     const double t0 = Now(), c0 = ProcessorMs();
     KeenforgeRender(&gContext);
