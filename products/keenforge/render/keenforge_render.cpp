@@ -436,8 +436,11 @@ int32_t KeenforgeRender(FilterContext*) {
       const int32_t kernelArrays[2][2] = {{7, 21}, {8, 22}};
       for (const auto& ka : kernelArrays) {
         if (!(ka[0] == 7 ? r7 : r8) || !Alloc(ka[0], p)) continue;
-        // Each thread blurs its own band of rows both ways: the map's pages are written once, by one thread.
-        if (v[ka[1]] <= 0 || !KfBlurArrayFrom(5, ka[0], v[ka[1]], p.multi)) {
+        // In 16 bits each thread blurs its own band of rows both ways (the map's
+        // pages written once, by one thread); the 8-bit passes are quicker apart.
+        const bool blurred = v[ka[1]] > 0 && (sixteen ? KfBlurArrayFrom(5, ka[0], v[ka[1]], p.multi)
+                                                      : GaussianBlurArrayFrom(5, ka[0], v[ka[1]], 1, p.multi));
+        if (!blurred) {
           CopyArrayThreads(5, ka[0], threads);
           if (v[ka[1]] > 0) GaussianBlurArray(ka[0], v[ka[1]], 1, p.multi);
         }
