@@ -180,9 +180,10 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
     gMedian.planes = std::clamp(std::min(k.planes, dst.planes), 1, 4);
     const int32_t p = gMedian.planes;
     const int32_t eb = gMedian.sixteen ? 2 : 1;
-    // A whole pass without a margin reads the image where it lies: a fresh copy
-    // of it is memory the threads must first fault in, which does not scale.
-    const void* inPlace = InputRegionInPlace(x0, y0, w, h, p, eb);
+    // A 16-bit whole pass without a margin reads the image where it lies: a
+    // fresh copy of it is memory the threads must first fault in, which does
+    // not scale. (8-bit renders measured no quicker so: their copy stays.)
+    const void* inPlace = gMedian.sixteen ? InputRegionInPlace(x0, y0, w, h, p, eb) : nullptr;
     if (!inPlace) {
       gMedian.copy.reset(new (std::nothrow) uint8_t[size_t(w) * h * p * eb]);
       if (!gMedian.copy) return 1;
