@@ -131,6 +131,11 @@ struct ThreadRunTiming {
   ThreadRoutine routine;
   int32_t threads;
   double start, end;
+  // Processor time (user and kernel) of the run's threads in its routine: the
+  // sum over them and the most any one used; and the calling thread's own
+  // processor time when the run began and ended (what the serial gaps cost).
+  double cpu, cpuMost;
+  double callerCpuStart, callerCpuEnd;
 };
 struct ThreadTimingRecord {
   int32_t runCount;

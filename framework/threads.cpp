@@ -89,25 +89,50 @@ void ThreadTimingLabel(int32_t step, const char* name) {
 
 static bool Timing() { return sTiming.load(std::memory_order_relaxed); }
 
-static int32_t BeginRunTiming(ThreadRoutine routine, int32_t threads) {
-  ThreadTimingRecord& r = *sTimingRecord;
-  if (r.runCount >= kTimingRuns) return -1;
-  r.runs[r.runCount] = {routine, threads, ThreadTimingNow(), 0};
-  return r.runCount++;
-}
-
-static void EndRunTiming(int32_t run) {
-  if (run >= 0) sTimingRecord->runs[run].end = ThreadTimingNow();
-}
-
-// Every routine of a run starts here: the thread learns its index, and the
-// timing notes when it began and ended.
 static double ThreadCpuMs() {
   FILETIME created, exited, kernel, user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
   auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
   return ms(kernel) + ms(user);
 }
+
+// The run whose routines are starting (-1: none), and the one it interrupted
+// (a run started from within a routine); its threads' processor time in
+// 100-nanosecond units, summed and the most of one thread.
+static std::atomic<int32_t> sActiveRun{-1};
+static int32_t sOuterRun[kTimingRuns];
+static std::atomic<int64_t> sRunCpu[kTimingRuns], sRunCpuMost[kTimingRuns];
+
+static int32_t BeginRunTiming(ThreadRoutine routine, int32_t threads) {
+  ThreadTimingRecord& r = *sTimingRecord;
+  if (r.runCount >= kTimingRuns) return -1;
+  const int32_t run = r.runCount++;
+  r.runs[run] = {routine, threads, ThreadTimingNow(), 0, 0, 0, ThreadCpuMs(), 0};
+  sRunCpu[run].store(0), sRunCpuMost[run].store(0);
+  sOuterRun[run] = sActiveRun.exchange(run);
+  return run;
+}
+
+static void EndRunTiming(int32_t run) {
+  if (run < 0) return;
+  ThreadRunTiming& t = sTimingRecord->runs[run];
+  t.end = ThreadTimingNow();
+  t.callerCpuEnd = ThreadCpuMs();
+  t.cpu = double(sRunCpu[run].load()) / 1e4, t.cpuMost = double(sRunCpuMost[run].load()) / 1e4;
+  sActiveRun.store(sOuterRun[run]);
+}
+
+static void AddRunCpu(int32_t run, double ms) {
+  if (run < 0 || run >= kTimingRuns) return;
+  const int64_t units = int64_t(ms * 1e4 + 0.5);
+  sRunCpu[run].fetch_add(units);
+  int64_t most = sRunCpuMost[run].load();
+  while (units > most && !sRunCpuMost[run].compare_exchange_weak(most, units)) {
+  }
+}
+
+// Every routine of a run starts here: the thread learns its index, and the
+// timing notes when it began and ended.
 
 // A thread that shares another's run computes as that thread does.
 static void RunRoutine(ThreadRoutine routine, int32_t index, const FpControl* caller = nullptr) {
@@ -116,10 +141,14 @@ static void RunRoutine(ThreadRoutine routine, int32_t index, const FpControl* ca
   ++tRoutineDepth;
   const bool timed = Timing() && index < kTimingThreads;
   const double cpu = timed ? ThreadCpuMs() : 0;
+  const int32_t run = timed ? sActiveRun.load() : -1;
   tCpuBegin = cpu;
   if (timed) sTimingRecord->begin[index] = ThreadTimingNow();
   routine(index);
-  if (timed) sTimingRecord->finish[index] = ThreadTimingNow(), sTimingRecord->cpu[index] = ThreadCpuMs() - cpu;
+  if (timed) {
+    sTimingRecord->finish[index] = ThreadTimingNow(), sTimingRecord->cpu[index] = ThreadCpuMs() - cpu;
+    AddRunCpu(run, sTimingRecord->cpu[index]);
+  }
   --tRoutineDepth;
   tThreadIndex = 0;
 }

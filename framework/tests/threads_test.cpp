@@ -104,6 +104,44 @@ TEST_F(ThreadsTest, UsableProcessorsFollowTheAffinityMask) {
   EXPECT_GE(GetUsableCpuCount(), 1);
 }
 
+// Burns `ms` of the calling thread's processor time.
+double OwnCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+int32_t SpinIndexTimes40Ms(int32_t index) {
+  const double start = OwnCpuMs();
+  volatile uint32_t x = 1;
+  while (OwnCpuMs() - start < 40.0 * (index + 1)) x = x * 1664525u + 1013904223u;
+  return 1;
+}
+
+// Each run's processor time: its threads' sum and the most of one, and the
+// caller's (thread 0 runs on it) at the run's ends; a run on one thread too.
+TEST_F(ThreadsTest, TheTimingRecordsEachRunsProcessorTime) {
+  SetThreadTiming(true);
+  ASSERT_TRUE(ForkJoin(SpinIndexTimes40Ms, 3));
+  ASSERT_TRUE(ForkJoin(SpinIndexTimes40Ms, 1));
+  SetThreadTiming(false);
+  const ThreadTimingRecord& r = GetThreadTiming();
+  ASSERT_EQ(r.runCount, 2);
+  // The system's clock of processor time ticks in steps of up to 16 ms.
+  const double tick = 16;
+  const ThreadRunTiming& three = r.runs[0];
+  EXPECT_GE(three.cpu, 240 - 3 * tick);
+  EXPECT_LE(three.cpu, 240 + 3 * tick + 30);
+  EXPECT_GE(three.cpuMost, 120 - tick);
+  EXPECT_LE(three.cpuMost, 120 + tick + 10);
+  EXPECT_GE(three.callerCpuEnd - three.callerCpuStart, 40 - tick);
+  const ThreadRunTiming& one = r.runs[1];
+  EXPECT_GE(one.cpu, 40 - tick);
+  EXPECT_LE(one.cpu, 40 + tick + 10);
+  EXPECT_EQ(one.cpu, one.cpuMost);
+  EXPECT_GE(one.callerCpuStart, three.callerCpuEnd);
+}
+
 TEST_F(ThreadsTest, SingleThreadedRunsOnceWithIndexZero) {
   RunOnAllThreads(RowStrider, 0, 1);
   EXPECT_EQ(gCalls, 1);

@@ -80,16 +80,21 @@ double ProcessorMs() {
 }
 double gBestProcessorMs = 0;
 
+// A final pass of setting s on the picture, on `threads` (1: single-threaded).
+void PrepareRender(const Image& im, Setting s, int32_t threads) {
+  Begin();
+  Apply(s);
+  SetCpuCountOverride(threads);
+  Set(219, threads > 1 ? 0 : 1);
+  SetImage(im);
+  KeenforgeBuildCurves();
+}
+
 double TimeRender(const Image& im, Setting s, int32_t threads, int32_t rounds) {
   double best = 1e30;
   gBestProcessorMs = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
-    Begin();
-    Apply(s);
-    SetCpuCountOverride(threads);
-    Set(219, threads > 1 ? 0 : 1);
-    SetImage(im);
-    KeenforgeBuildCurves();
+    PrepareRender(im, s, threads);
     const double c0 = ProcessorMs(), t0 = Now();
     CALLGRIND_START_INSTRUMENTATION;
     KeenforgeRender(&gContext);
@@ -158,42 +163,63 @@ const char* RoutineName(ThreadRoutine r) {
   return "other step";
 }
 
-// One render's threaded steps in order, and the serial time between them.
-void Profile(const Image& im, Setting s, int32_t threads) {
-  Begin();
-  Apply(s);
-  SetCpuCountOverride(threads);
-  Set(219, threads > 1 ? 0 : 1);
-  SetImage(im);
-  KeenforgeBuildCurves();
-  SetThreadTiming(true);
-  const double t0 = Now();
-  KeenforgeRender(&gContext);
-  const double t1 = Now();
-  SetThreadTiming(false);
-  SetCpuCountOverride(0);
-  const ThreadTimingRecord& r = GetThreadTiming();
-  std::printf("  %d-bit %s, %d threads: %.1f ms\n", im.Sixteen() ? 16 : 8, kNames[s], threads, t1 - t0);
-  // The record's clock may differ from the bench's: gaps are measured from the first step.
-  double serial = 0, last = r.runCount > 0 ? r.runs[0].start : 0;
-  for (int32_t i = 0; i < r.runCount && i < kTimingRuns; ++i) {
-    const ThreadRunTiming& run = r.runs[i];
-    serial += std::max(0.0, run.start - last);
-    std::printf("    %-18s %2d threads %8.1f ms (serial before it %6.1f ms)\n", RoutineName(run.routine), run.threads,
-                run.end - run.start, std::max(0.0, run.start - last));
-    last = run.end;
+// One render's threaded steps in order, and the serial gaps between them,
+// the mean of `rounds` renders: each step's wall time beside its threads'
+// processor time (summed, and the most of one thread), and the thread time the
+// step holds but does not use (wall x threads - processor), which is what keeps
+// the speed-up below the thread count; each gap's wall time beside the caller's
+// processor time in it.
+void Profile(const Image& im, Setting s, int32_t threads, int32_t rounds) {
+  struct Row {
+    ThreadRoutine routine = nullptr;
+    int32_t threads = 0;
+    double wall = 0, cpu = 0, most = 0, gap = 0, gapCpu = 0;
+  };
+  std::vector<Row> rows;
+  double total = 0, spans = 0;
+  for (int32_t round = 0; round < rounds; ++round) {
+    PrepareRender(im, s, threads);
+    SetThreadTiming(true);
+    const double t0 = Now(), c0 = ProcessorMs();
+    KeenforgeRender(&gContext);
+    const double t1 = Now(), c1 = ProcessorMs();
+    SetThreadTiming(false);
+    SetCpuCountOverride(0);
+    const ThreadTimingRecord& r = GetThreadTiming();
+    const int32_t n = std::min(r.runCount, kTimingRuns);
+    if (round == 0) rows.assign(size_t(n), Row{});
+    if (int32_t(rows.size()) != n) {
+      std::printf("  round %d ran %d steps, not %d: left out\n", round, n, int32_t(rows.size()));
+      continue;
+    }
+    total += t1 - t0, spans += c1 - c0;
+    for (int32_t i = 0; i < n; ++i) {
+      const ThreadRunTiming& run = r.runs[i];
+      Row& row = rows[size_t(i)];
+      row.routine = run.routine, row.threads = run.threads;
+      row.wall += run.end - run.start, row.cpu += run.cpu, row.most += run.cpuMost;
+      if (i > 0) {
+        row.gap += std::max(0.0, run.start - r.runs[i - 1].end);
+        row.gapCpu += run.callerCpuStart - r.runs[i - 1].callerCpuEnd;
+      }
+    }
   }
-  // The last step's threads (the worker): when each began and ended, and its processor time.
-  if (r.runCount > 0 && threads > 1) {
-    const ThreadRunTiming& last = r.runs[std::min(r.runCount, kTimingRuns) - 1];
-    for (int32_t t = 0; t < std::min(threads, kTimingThreads); ++t)
-      std::printf("      thread %d: %6.1f .. %7.1f ms, processor %7.1f ms\n", t, r.begin[t] - last.start,
-                  r.finish[t] - last.start, r.cpu[t]);
+  const double k = 1.0 / rounds;
+  std::printf("  %d-bit %s, %d threads: %.1f ms, processor %.1f ms (mean of %d)\n", im.Sixteen() ? 16 : 8, kNames[s],
+              threads, total * k, spans * k, rounds);
+  std::printf("    %-3s %-18s %3s %8s %9s %8s %9s | %-14s\n", "#", "step", "thr", "wall", "processor", "1 most",
+              "unused", "gap before: wall / caller's processor");
+  double steps = 0, cpu = 0, unused = 0, gaps = 0, gapCpu = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const double lost = row.wall * row.threads - row.cpu;
+    std::printf("    %-3d %-18s %3d %8.1f %9.1f %8.1f %9.1f | %6.1f / %6.1f\n", int32_t(i), RoutineName(row.routine),
+                row.threads, row.wall * k, row.cpu * k, row.most * k, lost * k, row.gap * k, row.gapCpu * k);
+    steps += row.wall, cpu += row.cpu, unused += lost, gaps += row.gap, gapCpu += row.gapCpu;
   }
-  double steps = 0;
-  for (int32_t i = 0; i < r.runCount && i < kTimingRuns; ++i) steps += r.runs[i].end - r.runs[i].start;
-  std::printf("    threaded steps %.1f ms, serial between them %.1f ms, before and after %.1f ms\n", steps, serial,
-              t1 - t0 - steps - serial);
+  std::printf("    threaded steps %.1f ms (processor %.1f, unused thread time %.1f); gaps between them %.1f ms "
+              "(caller's processor %.1f); before and after %.1f ms\n",
+              steps * k, cpu * k, unused * k, gaps * k, gapCpu * k, (total - steps - gaps) * k);
 }
 
 // The default render's steps before the worker, one at a time on the render's
@@ -287,19 +313,20 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (section == "profile" && argc > 5) {
-    // profile SETTING BITS THREADS: one render's steps (2 threads give each step's work twice over).
+    // profile SETTING BITS THREADS: one render's steps (on one thread most steps run
+    // outside the record, so 2 threads give each step's work: its processor time).
     const std::string name = argv[3];
     const int32_t threads = std::max(2, std::atoi(argv[5]));
     const Image im = MakeImage(6000, 4000, std::atoi(argv[4]) == 16);
     for (int32_t s = kDefault; s <= kSingle; ++s)
       if (name == kNames[s])
-        for (int32_t r = 0; r < rounds; ++r) Profile(im, Setting(s), threads);
+        Profile(im, Setting(s), threads, rounds);
     return 0;
   }
   if (section == "profile") {
     for (bool sixteen : {false, true}) {
       const Image im = MakeImage(6000, 4000, sixteen);
-      for (Setting s : {kSingle, kDefault, kDual, kAdaptive}) Profile(im, s, std::min(8, cores));
+      for (Setting s : {kSingle, kDefault, kDual, kAdaptive}) Profile(im, s, std::min(8, cores), rounds);
     }
     return 0;
   }

@@ -76,12 +76,17 @@ void RadiusBlur(int32_t array, int32_t r, const Pass& p, bool scaleInSoftproof) 
 
 void CopyArrayThreads(int32_t source, int32_t target, int32_t threads);
 
-// RadiusBlur of a copy of the grey copy (array 5) into array: the kernel blur
-// reads array 5 itself, without the copy.
+// RadiusBlur of a copy of array source into array where the kernel blur
+// takes it, reading the source itself (no copy to fault in and read back);
+// false where it does not apply.
+bool KernelBlurFrom(int32_t source, int32_t array, int32_t r, const Pass& p, bool scaleInSoftproof) {
+  if (r > 0 && p.z > 1 && (scaleInSoftproof || gContext.valueCache[87] != 27)) r = (p.z + 2 * r) / (2 * p.z);
+  return r > 0 && r < 61 && KfBlurArrayFrom(source, array, r, p.multi);
+}
+
+// RadiusBlur of a copy of the grey copy (array 5) into array.
 void RadiusBlurOf5(int32_t array, int32_t r, const Pass& p, int32_t threads) {
-  int32_t rs = r;
-  if (rs > 0 && p.z > 1 && gContext.valueCache[87] != 27) rs = (p.z + 2 * rs) / (2 * p.z);
-  if (rs > 0 && rs < 61 && KfBlurArrayFrom(5, array, rs, p.multi)) return;
+  if (KernelBlurFrom(5, array, r, p, false)) return;
   CopyArrayThreads(5, array, threads);
   RadiusBlur(array, r, p, false);
 }
@@ -387,9 +392,12 @@ int32_t KeenforgeRender(FilterContext*) {
         pr.Step(h);
       }
       // 10. The edge map.
+      bool blurred6 = false;
       if (r2 && !fused && Alloc(2, p)) {
         gEdgeMeasure = KfSobelEdgeBands(5, 2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
-        if (r6 && Alloc(6, p)) CopyArrayThreads(2, 6, threads);
+        // A final pass (no rule changes a radius after this) blurs the edge map into 6 at once.
+        if (r6 && Alloc(6, p) && !(blurred6 = !dialog && KernelBlurFrom(2, 6, v[17], p, true)))
+          CopyArrayThreads(2, 6, threads);
         if (gEdgeMeasure > 0 && gAutoSharpen && (v[99] == 0 || v[99] == 7 || v[99] == 8) && dialog && v[92] >= 2 &&
             (v[85] != 0 || (v[36] == 0 && v[105] != 0)) && v[36] != 4 && v[36] != 8) {
           const int32_t radius = v[2], surface = v[12];
@@ -418,7 +426,7 @@ int32_t KeenforgeRender(FilterContext*) {
         }
         if (GetArrayPointer(6)) {
           if (v[17] > 0) {
-            RadiusBlur(6, v[17], p, true);
+            if (!blurred6) RadiusBlur(6, v[17], p, true);
             pr.Step(w + h);
           }
           if (dialog) SetValue(128, HistogramThreads(6, p.multi));
@@ -428,7 +436,11 @@ int32_t KeenforgeRender(FilterContext*) {
       const int32_t kernelArrays[2][2] = {{7, 21}, {8, 22}};
       for (const auto& ka : kernelArrays) {
         if (!(ka[0] == 7 ? r7 : r8) || !Alloc(ka[0], p)) continue;
-        if (v[ka[1]] <= 0 || !GaussianBlurArrayFrom(5, ka[0], v[ka[1]], 1, p.multi)) {
+        // In 16 bits each thread blurs its own band of rows both ways (the map's
+        // pages written once, by one thread); the 8-bit passes are quicker apart.
+        const bool blurred = v[ka[1]] > 0 && (sixteen ? KfBlurArrayFrom(5, ka[0], v[ka[1]], p.multi)
+                                                      : GaussianBlurArrayFrom(5, ka[0], v[ka[1]], 1, p.multi));
+        if (!blurred) {
           CopyArrayThreads(5, ka[0], threads);
           if (v[ka[1]] > 0) GaussianBlurArray(ka[0], v[ka[1]], 1, p.multi);
         }

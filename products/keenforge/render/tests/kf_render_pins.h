@@ -481,3 +481,31 @@ const uint64_t kDefaultFeaturePins[] = {
 0x1ccfb51785e73b5full, 0xfe2186ed2020cc77ull, 0x7b32f47a58c80c68ull, 0x1ccfb51785e73b5full,
 0xfe2186ed2020cc77ull, 0x7b32f47a58c80c68ull,
 };
+
+// The colour median of the image, whole and in bands with and without a margin.
+const uint64_t kImageMedianPins[] = {
+0x601d716f8b0e5414ull, 0x601d716f8b0e5414ull, 0x3b75c16843ba4babull, 0x3b75c16843ba4babull,
+0x4b4cef986830de98ull, 0x4b4cef986830de98ull, 0x619814b3316b471dull, 0x619814b3316b471dull,
+0x9ef0d0c1953b4b0cull, 0x9ef0d0c1953b4b0cull, 0x6cbee7b907e4f738ull, 0x6cbee7b907e4f738ull,
+0xce1c6cec841b9400ull, 0xce1c6cec841b9400ull, 0x0fd747ad707de372ull, 0x0fd747ad707de372ull,
+0xbf34443f9b935ccaull, 0xbf34443f9b935ccaull, 0xb0f0bdc90d2fe367ull, 0xb0f0bdc90d2fe367ull,
+0xb5ae3952f8181207ull, 0xb5ae3952f8181207ull, 0x22394ca3aa0247dfull, 0x22394ca3aa0247dfull,
+0x5af3c1dcd107bd8cull, 0x5af3c1dcd107bd8cull, 0x1109569991e13f19ull, 0x1109569991e13f19ull,
+0xa1fc9b12ed04e881ull, 0xa1fc9b12ed04e881ull, 0x027f47714d3bf8bfull, 0x027f47714d3bf8bfull,
+0xe6584cc6f5feebaeull, 0xe6584cc6f5feebaeull, 0x6c8ad7e5e489f991ull, 0x6c8ad7e5e489f991ull,
+0xfdd8658315292f79ull, 0xfdd8658315292f79ull, 0xa85b9d69e5153b0cull, 0xa85b9d69e5153b0cull,
+0xc892837308cc3cdbull, 0xc892837308cc3cdbull, 0x51db7f3f80d7d033ull, 0x51db7f3f80d7d033ull,
+0x8334df3b44404290ull, 0x8334df3b44404290ull, 0x8f2f3fe2ea6351beull, 0x8f2f3fe2ea6351beull,
+0x47d534c6ab6a81b4ull, 0x47d534c6ab6a81b4ull, 0x740cc64841d333e1ull, 0x740cc64841d333e1ull,
+0x2f9cfe71452a3560ull, 0x2f9cfe71452a3560ull, 0x52a964ad2391ac72ull, 0x52a964ad2391ac72ull,
+0x3a88d7bd8e75e05full, 0x3a88d7bd8e75e05full, 0xba57eaeb7e56e07cull, 0xba57eaeb7e56e07cull,
+0x601cce492b2edd7aull, 0x601cce492b2edd7aull, 0x91cdfc9a2f1eba05ull, 0x91cdfc9a2f1eba05ull,
+0x91f7b6faa3b8c8a7ull, 0x91f7b6faa3b8c8a7ull, 0xfb5d137db7c3bb90ull, 0xfb5d137db7c3bb90ull,
+0x5023e1ae44d59171ull, 0x5023e1ae44d59171ull, 0x904799c2e35daec4ull, 0x904799c2e35daec4ull,
+0x7792e661fe2cfb35ull, 0x7792e661fe2cfb35ull, 0xe9965d2641eaea66ull, 0xe9965d2641eaea66ull,
+0xd57af4312a6dd988ull, 0xd57af4312a6dd988ull, 0x8190fa6cc14dd2beull, 0x8190fa6cc14dd2beull,
+0x532abd2ab408f122ull, 0x532abd2ab408f122ull, 0x62348e7afb428084ull, 0x62348e7afb428084ull,
+0xe2429444456fe7a5ull, 0xe2429444456fe7a5ull, 0x21f28f7a9437f256ull, 0x21f28f7a9437f256ull,
+0xcbc5e7a53aeb2ee7ull, 0xcbc5e7a53aeb2ee7ull, 0x372b2674fd201d40ull, 0x372b2674fd201d40ull,
+0x4556c8e27e946392ull, 0x4556c8e27e946392ull, 0x0926ddb162ea9f43ull, 0x0926ddb162ea9f43ull,
+};

@@ -580,6 +580,39 @@ TEST_F(KeenforgeRenderTest, SoftenMedianRendersKeepTheirPinnedBytes) {
   }
 }
 
+// The colour median of the image (the soften share), with the chroma map after
+// it and without: whole, in bands of 40 rows without a margin (the band's rows
+// lie inside the delivered image) and with one of 5 (edge rows repeated),
+// every image kind on 1 and 8 threads.
+TEST_F(KeenforgeRenderTest, ImageMedianRendersKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> setups = {
+      {},
+      {{28, 1}, {0, 150}, {2, 10}, {10, 60}, {12, 2}, {42, 1}, {11, 40}},
+  };
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : kModes) {
+    const Image im = Convert(photo, mode);
+    for (size_t s = 0; s < setups.size(); ++s) {
+      for (const int32_t margin : {-1, 0, 5}) {
+        for (const int32_t n : {1, 8}) {
+          Begin();
+          if (s == 0) HeavyDual();
+          for (const auto& [k, v] : setups[s]) Set(k, v);
+          const uint64_t h = margin < 0 ? HashOf(Render(im, n)) : BandedRenderHash(im, n, 40, margin);
+          if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+          else {
+            ASSERT_LT(at, std::size(kImageMedianPins));
+            EXPECT_EQ(h, kImageMedianPins[at++]) << "mode " << mode << " setup " << s << " margin " << margin << ", "
+                                                 << n << " threads";
+          }
+        }
+      }
+    }
+  }
+}
+
 // Single Radius with the whole share on the sharpened value (the unsharp mask:
 // no edge map is read) at several radii and amounts, plain and with halo,
 // tonal limits, grain and fade, and one radius the recursive blur takes; whole,

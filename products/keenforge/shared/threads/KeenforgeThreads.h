@@ -26,7 +26,9 @@ int32_t HistogramWorker(int32_t index);
 // source -1, of the image over the render area widened by the margin, into
 // destination. Thread 0 reports progress gThreadParam1 + row of gThreadParam2;
 // the user's abort requests -128 and stops every thread. 1.
-// With keepCopy, the copy of the image stays until ReleaseMedianCopy, which
+// The image is copied unless, in 16 bits, the widened area's rows already lie
+// in the input as the copy would hold them (read there in place). With keepCopy, the copy
+// of the image stays until ReleaseMedianCopy, which
 // any one thread may call once no median runs (a later step's thread can take
 // the system's time to free it while the others work).
 int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t multi, bool keepCopy = false);

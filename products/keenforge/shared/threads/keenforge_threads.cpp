@@ -1,6 +1,7 @@
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <vector>
@@ -67,6 +68,20 @@ int32_t MedianCopyWorker(int32_t index) {
       kfrows::ReadInputRow(gMedian.y0 + y, gMedian.x0, w, p, false, gMedian.copy.get() + at);
   }
   return 1;
+}
+
+// The region's rows as the copy would hold them, where the input already holds
+// them so: every pixel inside the pass image, its planes alone, the rows back to
+// back in memory (then no edge repeats and the copy's bytes are these).
+const void* InputRegionInPlace(int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t planes, int32_t bytes) {
+  const FilterContext& k = gContext;
+  if (k.sourcePlanes != planes || x0 < 0 || y0 < 0 || x0 + w > k.passWidth || y0 + h > k.passHeight) return nullptr;
+  const uint8_t* first = InputRowSpan(x0, x0 + w - 1, y0, bytes, planes);
+  if (!first) return nullptr;
+  const ptrdiff_t row = ptrdiff_t(w) * planes * bytes;
+  for (int32_t y = 1; y < h; ++y)
+    if (InputRowSpan(x0, x0 + w - 1, y0 + y, bytes, planes) != first + y * row) return nullptr;
+  return first;
 }
 
 int32_t MedianProgress(void*, int32_t row) {
@@ -165,13 +180,19 @@ int32_t MedianThreads(int32_t source, int32_t destination, int32_t r, int32_t mu
     gMedian.planes = std::clamp(std::min(k.planes, dst.planes), 1, 4);
     const int32_t p = gMedian.planes;
     const int32_t eb = gMedian.sixteen ? 2 : 1;
-    gMedian.copy.reset(new (std::nothrow) uint8_t[size_t(w) * h * p * eb]);
-    if (!gMedian.copy) return 1;
-    gMedian.x0 = x0, gMedian.y0 = y0;
-    gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p;
-    gMedian.threads = ThreadsFor(multi);
-    Launch(MedianCopyWorker, gMedian.threads);
-    gMedian.grid.data = gMedian.copy.get();
+    // A 16-bit whole pass without a margin reads the image where it lies: a
+    // fresh copy of it is memory the threads must first fault in, which does
+    // not scale. (8-bit renders measured no quicker so: their copy stays.)
+    const void* inPlace = gMedian.sixteen ? InputRegionInPlace(x0, y0, w, h, p, eb) : nullptr;
+    if (!inPlace) {
+      gMedian.copy.reset(new (std::nothrow) uint8_t[size_t(w) * h * p * eb]);
+      if (!gMedian.copy) return 1;
+      gMedian.x0 = x0, gMedian.y0 = y0;
+      gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p;
+      gMedian.threads = ThreadsFor(multi);
+      Launch(MedianCopyWorker, gMedian.threads);
+    }
+    gMedian.grid.data = inPlace ? inPlace : gMedian.copy.get();
     gMedian.grid.width = w, gMedian.grid.height = h, gMedian.grid.planes = p, gMedian.grid.elementBytes = eb;
     gMedian.dx = m, gMedian.dy = m;
   }
