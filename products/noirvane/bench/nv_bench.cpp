@@ -50,18 +50,6 @@ Image MakeImage(int32_t w, int32_t h, bool sixteen) {
   return im;
 }
 
-// The dialog's view of an image six times the size at 1:6, rendered from the
-// preview's source into its result (the image is in arrays 95 and 96).
-void PreviewPass(const Image& im) {
-  CopyArray(kArrayFullSource, kArrayPreviewSource);
-  CopyArray(kArrayFullResult, kArrayPreviewResult);
-  PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-  gContext.dialogShown = 1;
-  gContext.zoom = 6;
-  gContext.hostImageWidth = im.w * 6;
-  gContext.hostImageHeight = im.h * 6;
-}
-
 // Processors' worth of time the process got during the best round (a busy
 // machine gives the threads less than their count).
 double sLastCpuShare = 0;
@@ -80,7 +68,7 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   if (pool) CreateWorkerPool();
   gUsePersistentPool = pool ? 1 : 0;
   SetImage(im);
-  if (preview) PreviewPass(im);
+  if (preview) ShowAsPreview(im);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     const double t0 = Now(), c0 = CpuMs();
@@ -107,7 +95,7 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   if (pool) CreateWorkerPool();
   gUsePersistentPool = pool ? 1 : 0;
   SetImage(im);
-  if (preview) PreviewPass(im);
+  if (preview) ShowAsPreview(im);
   NoirvaneRender(&gContext);
   // A fresh grain plane and tone tables, as a new setting makes them (a
   // setting without grain would get grain: it renders as it is).
@@ -133,7 +121,7 @@ double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, in
   CreateWorkerPool();
   gUsePersistentPool = 1;
   SetImage(im);
-  PreviewPass(im);
+  ShowAsPreview(im);
   Set(control, a);
   NoirvaneRender(&gContext);
   double best = 1e30;
@@ -258,7 +246,7 @@ void PrintHashes() {
           gUsePersistentPool = mode == 2 ? 1 : 0;
           const Image& im = preview ? small : full;
           SetImage(im);
-          if (preview) PreviewPass(im);
+          if (preview) ShowAsPreview(im);
           // Twice: a re-render must give the same bytes as the first.
           NoirvaneRender(&gContext);
           const uint64_t first = ResultHash(preview ? kArrayPreviewResult : kArrayFullResult);

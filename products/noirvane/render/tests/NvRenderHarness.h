@@ -101,6 +101,18 @@ inline void SetImage(const Image& im) {
   PrepareRenderPass(kArrayFullSource, kArrayFullResult);
 }
 
+// The dialog's view of an image six times the size at 1:6, rendered from the
+// preview's source into its result (the image already in arrays 95 and 96).
+inline void ShowAsPreview(const Image& im) {
+  CopyArray(kArrayFullSource, kArrayPreviewSource);
+  CopyArray(kArrayFullResult, kArrayPreviewResult);
+  PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
+  gContext.dialogShown = 1;
+  gContext.zoom = 6;
+  gContext.hostImageWidth = im.w * 6;
+  gContext.hostImageHeight = im.h * 6;
+}
+
 inline Image Result(const Image& like) {
   Image out = like;
   for (int32_t y = 0; y < like.h; ++y)

@@ -106,15 +106,7 @@ void Prepare(const Variant& v, const Image& im, bool preview, const Mode& mode) 
   if (mode.pool) CreateWorkerPool();
   gUsePersistentPool = mode.pool ? 1 : 0;
   SetImage(im);
-  if (preview) {
-    CopyArray(kArrayFullSource, kArrayPreviewSource);
-    CopyArray(kArrayFullResult, kArrayPreviewResult);
-    PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-    gContext.dialogShown = 1;
-    gContext.zoom = 6;
-    gContext.hostImageWidth = im.w * 6;
-    gContext.hostImageHeight = im.h * 6;
-  }
+  if (preview) ShowAsPreview(im);
 }
 
 void Finish(const Mode& mode) {

@@ -47,13 +47,7 @@ inline void Set(int32_t control, int32_t value) { gContext.valueCache[control] =
 // The image set as the dialog's preview of it at zoom 6.
 inline void SetPreviewImage(const Image& im) {
   nvtest::SetImage(im);
-  CopyArray(kArrayFullSource, kArrayPreviewSource);
-  CopyArray(kArrayFullResult, kArrayPreviewResult);
-  PrepareRenderPass(kArrayPreviewSource, kArrayPreviewResult);
-  gContext.dialogShown = 1;
-  gContext.zoom = 6;
-  gContext.hostImageWidth = im.w * 6;
-  gContext.hostImageHeight = im.h * 6;
+  nvtest::ShowAsPreview(im);
 }
 
 // Esc reaches the render through the dialog's key test: the keys before it are swallowed one per row.
