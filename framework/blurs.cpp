@@ -478,18 +478,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
         IirCopy(block.get() + size_t(y) * stride, from + y * rowValues, values);
       }
       lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
-      // 8-bit rows fetched ahead for the copy back too: they left the cache
-      // during the recursion, and each store waits for its row. (16-bit
-      // blocks fill the processor's own cache with their scratch; there the
-      // fetches were no faster.)
-      T* to = data + int64_t(x0) * planes;
-      for (int32_t y = 0; y < ys; ++y) {
-        if (sizeof(T) == 1 && y + kIirAhead < ys) {
-          __builtin_prefetch(to + (y + kIirAhead) * rowValues, 1);
-          __builtin_prefetch(to + (y + kIirAhead) * rowValues + values - 1, 1);
-        }
-        IirCopy(to + y * rowValues, block.get() + size_t(y) * stride, values);
-      }
+      for (int32_t y = 0; y < ys; ++y)
+        IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
       if (range) {
         // The values just written, still in the processor's cache.
         int32_t lo = range[0], hi = range[1];
