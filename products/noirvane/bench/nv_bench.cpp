@@ -58,7 +58,14 @@ double sLastCpuShare = 0;
 // Values set after the heavy setting's (the random frame edge's lines).
 std::vector<std::pair<int32_t, int32_t>> sExtraValues;
 
-double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, bool preview, bool pool = false) {
+// `moved`: a control set to a or b by turns before each round, so that every
+// round renders the whole preview rather than replaying the last pass's keep.
+struct Moved {
+  int32_t control = 0, a = 0, b = 0;
+};
+
+double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, bool preview, bool pool = false,
+                  Moved moved = {}) {
   Begin();
   if (heavy) HeavySetup();
   for (const auto& [key, value] : sExtraValues) Set(key, value);
@@ -71,6 +78,7 @@ double TimeRender(const Image& im, bool heavy, int32_t threads, int32_t rounds, 
   if (preview) ShowAsPreview(im);
   double best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
+    if (moved.control) Set(moved.control, r % 2 ? moved.b : moved.a);
     const double t0 = Now(), c0 = CpuMs();
     NoirvaneRender(&gContext);
     const double wall = Now() - t0;
@@ -386,15 +394,18 @@ int main(int argc, char** argv) {
   for (bool sixteen : {false, true}) {
     if (only) break;
     const Image im = MakeImage(1000, 700, sixteen);
+    // The fade's saturation moves between rounds: it is read before the last
+    // stages, so every round is a whole re-render.
+    const Moved fade{205, 12, 10};
     for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool);
+      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool, fade);
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms), processors used %.1f\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
     }
     // The frame's random edge: its noise is drawn on the render's threads.
     sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
     for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool);
+      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool, fade);
       std::printf("  preview 1000 x 700, %2d-bit heavy, random frame edge, %d threads, %-9s: %.1f ms, processors used %.1f\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
     }
