@@ -55,6 +55,13 @@ const Variant kVariants[] = {
     {"heavy no paper", true, {{21, 0}}},
     {"heavy wave frame", true, {{283, 2}, {284, 1}}},
     {"heavy split", true, {{39, 3}}},
+    // The fades in every pass: lightness and chroma beside saturation, each
+    // at its ends too, and the mask (the paper pass then blends with the input).
+    {"heavy fades", true, {{241, 40}, {204, 25}, {205, -30}}},
+    {"heavy whole fades", true, {{203, -100}, {204, -100}, {205, -100}, {241, -100}}},
+    {"heavy mask", true, {{1, 4}, {241, -20}}},
+    {"paper fades", false, {{21, 60}, {23, 20}, {205, 30}, {241, -20}}},
+    {"diffusion fades", false, {{30, 50}, {31, 8}, {3, 40}, {121, 60}, {122, 10}, {205, 30}, {241, -20}}},
 };
 
 const pins::Pin kPins[] = {
@@ -82,8 +89,9 @@ struct Mode {
   bool pool;
 };
 // (Its pool serves the thumbnails, which render array 41: a render of the
-// image forks and joins.)
-const Mode kModes[] = {{"1", 1, false}, {"3", 3, false}, {"8", 8, false}};
+// image forks and joins.) "8 pool": the preview on the pool as the dialog
+// holds it (previews alone).
+const Mode kModes[] = {{"1", 1, false}, {"3", 3, false}, {"8", 8, false}, {"8 pool", 8, true}};
 
 class TintvaneRenderPins : public ::testing::Test {
  protected:
@@ -100,6 +108,7 @@ TEST_F(TintvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
     for (const Variant& v : kVariants)
       for (bool preview : {false, true})
         for (const Mode& mode : kModes) {
+          if (mode.pool && !preview) continue;
           Begin();
           if (v.heavy) HeavySetup();
           for (const auto& [key, value] : v.values) Set(key, value);
@@ -109,11 +118,12 @@ TEST_F(TintvaneRenderPins, EverySettingGivesItsPinnedBytesOnAnyThreadCount) {
           const Image& im = preview ? small : full;
           if (preview) SetPreviewImage(im);
           else nvtest::SetImage(im);
+          if (mode.pool) gUsePersistentPool = 1;
           TintvaneRender(&gContext);
           const uint64_t first = pins::ArrayHash(preview ? kArrayPreviewResult : kArrayFullResult);
           TintvaneRender(&gContext);
           const uint64_t second = pins::ArrayHash(preview ? kArrayPreviewResult : kArrayFullResult);
-          if (mode.pool) DestroyWorkerPool();
+          if (mode.pool) gUsePersistentPool = 0, DestroyWorkerPool();
           SetCpuCountOverride(0);
           const std::string key =
               std::string(v.name) + (sixteen ? " 16" : " 8") + (preview ? " preview " : " full ") + mode.name;
