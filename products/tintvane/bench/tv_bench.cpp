@@ -123,11 +123,15 @@ void PrintStageCpu() {
 }
 
 // One profiled heavy render after an unprofiled one (what renders keep is made),
-// or, `cold`, the first render alone, as a timed render of one round is.
+// or, `cold`, the first render alone, as a timed render of one round is. A
+// preview's fade moves between the two, as the preview lines move it: the
+// profiled render is a whole one, not a replay of the last pass's keep.
 void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title, bool cold = false) {
   Prepare(im, kHeavy, threads, preview, pool);
   gUsePersistentPool = pool ? 1 : 0;
+  if (preview) Set(203, 30);
   if (!cold) TintvaneRender(&gContext);
+  if (preview) Set(203, 20);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   TintvaneRender(&gContext);
