@@ -19,3 +19,6 @@ int32_t RgbToHslFloat(int32_t* r, int32_t* g, int32_t* b);
 int32_t HslToRgbFloat(int32_t* h, int32_t* s, int32_t* l);
 void RgbToHslInt(int32_t* r, int32_t* g, int32_t* b);
 void HslToRgbInt(int32_t* h, int32_t* s, int32_t* l);
+// The saturation and lightness alone, as RgbToHslFloat and RgbToHslInt give them.
+void RgbToSatLightFloat(int32_t r, int32_t g, int32_t b, int32_t* s, int32_t* l);
+void RgbToSatLightInt(int32_t r, int32_t g, int32_t b, int32_t* s, int32_t* l);

@@ -22,16 +22,31 @@ struct Cache {
 
 int32_t FullScale() { return 255 * sMultiplier; }
 
+// The saturation and lightness of a pixel on the unit scale (the hue is made from the same extremes).
+struct SatLight {
+  double mx, mn, l, s;
+};
+SatLight SatLightOf(double r, double g, double b) {
+  SatLight o;
+  o.mx = std::max({r, g, b}), o.mn = std::min({r, g, b});
+  o.l = (o.mx + o.mn) / 2.0;
+  o.s = 0.0;
+  if (o.mx != o.mn) {
+    const double d = o.mx - o.mn;
+    o.s = o.l < 0.5 ? d / (o.mx + o.mn) : d / (2.0 - o.mx - o.mn);
+  }
+  return o;
+}
+
 Triple RgbToHsl(double r, double g, double b, double scale) {
   r /= scale;
   g /= scale;
   b /= scale;
-  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  const double l = (mx + mn) / 2.0;
-  double h = 0.0, s = 0.0;
+  const SatLight sl = SatLightOf(r, g, b);
+  const double mx = sl.mx, mn = sl.mn, l = sl.l, s = sl.s;
+  double h = 0.0;
   if (mx != mn) {
     const double d = mx - mn;
-    s = l < 0.5 ? d / (mx + mn) : d / (2.0 - mx - mn);
     if (r == mx) h = (g - b) / d;
     else if (g == mx) h = 2.0 + (b - r) / d;
     else h = 4.0 + (r - g) / d;
@@ -124,6 +139,13 @@ int32_t RgbToHslFloat(int32_t* r, int32_t* g, int32_t* b) {
   return *b;
 }
 
+void RgbToSatLightFloat(int32_t r, int32_t g, int32_t b, int32_t* s, int32_t* l) {
+  const double scale = 32768.0;
+  const SatLight sl = SatLightOf(r / scale, g / scale, b / scale);
+  *s = int32_t(sl.s * scale);
+  *l = int32_t(sl.l * scale);
+}
+
 int32_t HslToRgbFloat(int32_t* h, int32_t* s, int32_t* l) {
   const Triple t = HslToRgb(*h, *s, *l, 32768.0, false);
   *h = t.a;
@@ -144,16 +166,30 @@ struct FixedRange {
   static constexpr int32_t M = kM, half = kHalf;
 };
 
+// The saturation and lightness of clamped r, g, b (the hue is made from the same extremes).
+template <typename Range>
+inline void SatLightIn(const Range& range, int32_t r, int32_t g, int32_t b, int32_t* mx, int32_t* mn, int32_t* S,
+                       int32_t* L) {
+  const int32_t M = range.M;
+  *mx = std::max({r, g, b}), *mn = std::min({r, g, b});
+  const int32_t sum = *mx + *mn, d = *mx - *mn;
+  *L = sum / 2;
+  *S = 0;
+  if (d != 0) {
+    const int32_t divisor = *L >= range.half ? 2 * M - *mx - *mn : sum;
+    *S = divisor != 0 ? M * d / divisor : 0;
+  }
+}
+
 template <typename Range>
 inline void RgbToHslIn(const Range& range, int32_t* pr, int32_t* pg, int32_t* pb) {
   const int32_t r = std::clamp(*pr, 0, 255), g = std::clamp(*pg, 0, 255), b = std::clamp(*pb, 0, 255);
   const int32_t M = range.M;
-  const int32_t mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  const int32_t sum = mx + mn, L = sum / 2, d = mx - mn;
-  int32_t H = 0, S = 0;
+  int32_t mx, mn, S, L;
+  SatLightIn(range, r, g, b, &mx, &mn, &S, &L);
+  const int32_t d = mx - mn;
+  int32_t H = 0;
   if (d != 0) {
-    const int32_t divisor = L >= range.half ? 2 * M - mx - mn : sum;
-    S = divisor != 0 ? M * d / divisor : 0;
     if (r == mx) H = (g - b) * M / d;
     else if (g != mx) H = (r - g) * M / d + 4 * M;
     else H = (b - r) * M / d + 2 * M;
@@ -188,6 +224,13 @@ inline void HslToRgbIn(const Range& range, int32_t* ph, int32_t* ps, int32_t* pl
 void RgbToHslInt(int32_t* pr, int32_t* pg, int32_t* pb) {
   if (sMaximum == 255 && sHalf == 128) RgbToHslIn(FixedRange<255, 128>{}, pr, pg, pb);
   else RgbToHslIn(RuntimeRange{sMaximum, sHalf}, pr, pg, pb);
+}
+
+void RgbToSatLightInt(int32_t r, int32_t g, int32_t b, int32_t* s, int32_t* l) {
+  r = std::clamp(r, 0, 255), g = std::clamp(g, 0, 255), b = std::clamp(b, 0, 255);
+  int32_t mx, mn;
+  if (sMaximum == 255 && sHalf == 128) SatLightIn(FixedRange<255, 128>{}, r, g, b, &mx, &mn, s, l);
+  else SatLightIn(RuntimeRange{sMaximum, sHalf}, r, g, b, &mx, &mn, s, l);
 }
 
 void HslToRgbInt(int32_t* ph, int32_t* ps, int32_t* pl) {
