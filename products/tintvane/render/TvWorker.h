@@ -104,7 +104,8 @@ int32_t MaskWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t BrushWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y);
 tv::Rgb FalseColour(const Setup& s, tv::Rgb c);
-tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in);
+// inHsl: where the HSL of the input on the 8-bit scale is put.
+tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in, int32_t* inHsl = nullptr);
 tv::Rgb GeneralStages(const Setup& s, tv::Rgb c);
 // The general colour stages (the tone tables and what follows them).
 inline tv::Rgb General(const Setup& s, tv::Rgb c) {
@@ -128,7 +129,8 @@ void ToneRowPlanes8(const uint8_t* in, int32_t inPlanes, uint8_t* out, int32_t o
                     const uint8_t* table);
 void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_t outPlanes, int64_t pixels,
                      const uint16_t* table);
-// fHsl: where the HSL of f is put (fHslKnown: where it is read from).
+// fHsl: where the HSL of f is put (fHslKnown: where it is read from); its hue
+// is not read, nor put.
 tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f, int32_t* fHsl = nullptr, bool fHslKnown = false);
 tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);

@@ -377,12 +377,13 @@ Rgb FalseColour(const Setup& s, Rgb c) {
              2 * (k * c.b + (50 - k) * cs.b) / 100};
 }
 
-Rgb Selective(const Setup& s, Rgb c, Rgb in) {
+Rgb Selective(const Setup& s, Rgb c, Rgb in, int32_t* inHsl) {
   const int32_t D = s.sc.D;
   const Rgb cb = c;
   const int32_t r8 = in.r / D, g8 = in.g / D, b8 = in.b / D;
   int32_t hue = r8, hs = g8, hl = b8;
   RgbToHslInt(&hue, &hs, &hl);
+  if (inHsl) inHsl[0] = hue, inHsl[1] = hs, inHsl[2] = hl;
   for (int32_t i = 0; i < 9; ++i) {
     const tvw::SelectiveEntry& e = s.entries[i];
     if (!e.any) continue;
@@ -547,12 +548,14 @@ void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_
 Rgb FadeHsl(const Setup& s, Rgb c, Rgb f, int32_t* fHsl, bool fHslKnown) {
   const int32_t ks = s.v[205], kl = s.v[241];
   if (ks == 0 && kl == 0) return c;
-  int32_t fh = f.r, fs = f.g, fl = f.b, ch = c.r, cs = c.g, cl = c.b;
+  int32_t fs, fl, ch = c.r, cs = c.g, cl = c.b;
   if (fHslKnown) {
-    fh = fHsl[0], fs = fHsl[1], fl = fHsl[2];
+    fs = fHsl[1], fl = fHsl[2];
   } else {
-    ToHsl(s.sixteen, &fh, &fs, &fl);
-    if (fHsl) fHsl[0] = fh, fHsl[1] = fs, fHsl[2] = fl;
+    // f's hue is not read: its saturation and lightness alone.
+    if (s.sixteen) RgbToSatLightFloat(f.r, f.g, f.b, &fs, &fl);
+    else RgbToSatLightInt(f.r, f.g, f.b, &fs, &fl);
+    if (fHsl) fHsl[1] = fs, fHsl[2] = fl;
   }
   ToHsl(s.sixteen, &ch, &cs, &cl);
   int32_t S = ks == -100 ? fs : ((ks + 100) * cs - ks * fs) / 100;

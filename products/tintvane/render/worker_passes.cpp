@@ -46,6 +46,26 @@ struct Plane {
     if (bytes == 1) static_cast<uint8_t*>(data)[i] = uint8_t(v);
     else static_cast<uint16_t*>(data)[i] = uint16_t(v);
   }
+  // Planes 0..2 of a pixel: one test of the size a pixel, not one a sample.
+  Rgb Get3(int32_t x, int32_t y) const {
+    const int64_t i = (int64_t(y) * w + x) * planes;
+    if (bytes == 1) {
+      const uint8_t* p = static_cast<const uint8_t*>(data) + i;
+      return Rgb{p[0], p[1], p[2]};
+    }
+    const uint16_t* p = static_cast<const uint16_t*>(data) + i;
+    return Rgb{p[0], p[1], p[2]};
+  }
+  void Set3(int32_t x, int32_t y, Rgb c) const {
+    const int64_t i = (int64_t(y) * w + x) * planes;
+    if (bytes == 1) {
+      uint8_t* p = static_cast<uint8_t*>(data) + i;
+      p[0] = uint8_t(c.r), p[1] = uint8_t(c.g), p[2] = uint8_t(c.b);
+    } else {
+      uint16_t* p = static_cast<uint16_t*>(data) + i;
+      p[0] = uint16_t(c.r), p[1] = uint16_t(c.g), p[2] = uint16_t(c.b);
+    }
+  }
 };
 
 // The threads of one worker run: the render threads with their barriers and
@@ -225,6 +245,27 @@ bool ToneTableRow(const Setup& s, int32_t y) {
   return true;
 }
 
+// Row y of the input read in place where it is plain memory over the render
+// area's width (no clamped place in it): tvw::Input's values, without its
+// checks per sample. Elsewhere (thumbnails, the multiple view) tvw::Input.
+struct InputRow {
+  const uint8_t* row = nullptr;
+  int32_t x0 = 0, y = 0, stride = 3;
+  InputRow(const Setup& s, int32_t at) : x0(s.x0), y(at), stride(gContext.sourcePlanes) {
+    if (s.thumbs || s.multi || s.x1 <= s.x0) return;
+    row = InputRowSpan(s.x0, s.x1 - 1, y, s.sixteen ? 2 : 1, 3);
+    if (s.sixteen && (reinterpret_cast<uintptr_t>(row) & 1)) row = nullptr;
+    if (row && s.sixteen) stride *= 2;
+  }
+  Rgb Get(const Setup& s, int32_t x, int32_t at) const {
+    if (!row || at != y) return tvw::Input(s, x, at);
+    const uint8_t* p = row + ptrdiff_t(x - x0) * stride;
+    if (!s.sixteen) return Rgb{p[0], p[1], p[2]};
+    const uint16_t* q = reinterpret_cast<const uint16_t*>(p);
+    return Rgb{q[0], q[1], q[2]};
+  }
+};
+
 // What the last pass made of each pixel before its own last stages (grain,
 // vignette, the blends, frame and the write): the colour, the colour it blends
 // with (and its HSL) and the mask's weight. A preview re-render in which only
@@ -388,10 +429,7 @@ void Passes(const Setup& s, Team& team) {
              first = team.TakeRows(32 + step, rows, &last))
         for (int32_t y = s.y0 + first, end = s.y0 + last; y < end; ++y)
           for (int32_t x = s.x0; x < s.x1; ++x) {
-            const Rgb c = fromWork ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
-                                         a10.Get(x - s.x0, y - s.y0, 2)}
-                                   : tvw::Input(s, x, y);
-            a11.Set(x - s.x0, y - s.y0, 0, c.r), a11.Set(x - s.x0, y - s.y0, 1, c.g), a11.Set(x - s.x0, y - s.y0, 2, c.b);
+            a11.Set3(x - s.x0, y - s.y0, fromWork ? a10.Get3(x - s.x0, y - s.y0) : tvw::Input(s, x, y));
           }
         // The glow mask reads the input alone: made beside the copy, and both
         // blurred between the same barriers.
@@ -438,6 +476,7 @@ void Passes(const Setup& s, Team& team) {
       if (t == 0 && report && UpdateProgress(pi * rows + (y - s.y0), total)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) return;
       if (toneRows && ToneTableRow(s, y)) continue;
+      const InputRow inRow(s, y);
       uint32_t state = NoiseRowState(gGrainSeed, y, 0);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx = x, sy = y;
@@ -469,13 +508,15 @@ void Passes(const Setup& s, Team& team) {
         }
         Rgb c, f;
         int32_t mw, bw = 255;
+        int32_t inHsl[3];
+        bool inHslKnown = false;
         if (replay) {
           c = Rgb{kept->c[0], kept->c[1], kept->c[2]}, f = Rgb{kept->f[0], kept->f[1], kept->f[2]}, mw = kept->mw;
         } else {
-        const Rgb I = tvw::Input(s, sx, sy);
-        const Rgb P = readWork && a10.data ? Rgb{a10.Get(x - s.x0, y - s.y0, 0), a10.Get(x - s.x0, y - s.y0, 1),
-                                                  a10.Get(x - s.x0, y - s.y0, 2)}
-                                             : I;
+        // The later passes read the input only where they blend with it.
+        const bool fromWork = readWork && a10.data;
+        const Rgb I = !fromWork || (pass == kPaper && s.maskActive) ? inRow.Get(s, sx, sy) : Rgb{};
+        const Rgb P = fromWork ? a10.Get3(x - s.x0, y - s.y0) : I;
         const bool weights = pass != kDiffusion || s.maskActive || s.vignette;
         mw = weights && (s.maskActive || s.showMask) ? tvw::MaskWeight(s, P, x, y) : 255;
         bw = s.brushActive || s.showBrush ? tvw::BrushWeight(s, P, x, y) : 255;
@@ -487,7 +528,11 @@ void Passes(const Setup& s, Team& team) {
             continue;
           }
           if (v[50] != 0) c = tvw::FalseColour(s, c);
-          if (s.cond.selective) c = tvw::Selective(s, c, I);
+          // In 8 bits the selective stage's HSL of the input is the fades' of f.
+          if (s.cond.selective) {
+            c = tvw::Selective(s, c, I, s.sixteen ? nullptr : inHsl);
+            inHslKnown = !s.sixteen;
+          }
           if (s.cond.fx1) {
             if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
             if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
@@ -515,11 +560,17 @@ void Passes(const Setup& s, Team& team) {
           if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
         }
         // The fades' HSL of f: kept by the render that kept f.
-        c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw, kept && fades ? kept->fHsl : nullptr, replay),
-                         s.sc.M);
+        int32_t* fHsl = kept && fades ? kept->fHsl : nullptr;
+        bool fHslKnown = replay;
+        if (inHslKnown && fades) {
+          if (fHsl) std::copy(inHsl, inHsl + 3, fHsl);
+          else fHsl = inHsl;
+          fHslKnown = true;
+        }
+        c = tv::ClampRgb(Blends(s, tv::ClampRgb(c, s.sc.M), f, mw, bw, fHsl, fHslKnown), s.sc.M);
         if (!last) {
           if (store) {
-            a10.Set(x - s.x0, y - s.y0, 0, c.r), a10.Set(x - s.x0, y - s.y0, 1, c.g), a10.Set(x - s.x0, y - s.y0, 2, c.b);
+            a10.Set3(x - s.x0, y - s.y0, c);
             if (storeGrey) a11.Set(x - s.x0, y - s.y0, 0, tv::Y601(c));
           }
           continue;
