@@ -2,6 +2,8 @@
 #include "TestSupport.h"
 #include "framework/Hsl.h"
 
+#include <vector>
+
 class HslTest : public FrameworkTest {
  protected:
   void TearDown() override {
@@ -120,4 +122,36 @@ TEST_F(HslTest, IntegerFormsKeepTheirPinnedValues) {
     EXPECT_EQ(toHsl, pin.toHsl) << pin.depth;
     EXPECT_EQ(toRgb, pin.toRgb) << pin.depth;
   }
+}
+
+// The saturation and lightness alone are the whole conversions' own: every
+// 8-bit triple (past the ends too) in both modes, and 16-bit values on a grid
+// with the ends and the half.
+TEST_F(HslTest, SaturationAndLightnessAloneAreThoseOfTheWholeConversion) {
+  for (int32_t depth : {8, 16}) {
+    SetDepthMode(depth);
+    int64_t differ = 0;
+    for (int32_t r = -2; r < 258; ++r)
+      for (int32_t g = -2; g < 258; ++g)
+        for (int32_t b = -2; b < 258; ++b) {
+          int32_t x = r, y = g, z = b, s = -1, l = -1;
+          RgbToHslInt(&x, &y, &z);
+          RgbToSatLightInt(r, g, b, &s, &l);
+          differ += s != y || l != z;
+        }
+    EXPECT_EQ(differ, 0) << depth;
+  }
+  SetDepthMode(8);
+  std::vector<int32_t> values = {0, 1, 16383, 16384, 16385, 32767, 32768};
+  for (int32_t v = 0; v <= 32768; v += 331) values.push_back(v);
+  int64_t differ = 0;
+  for (int32_t r : values)
+    for (int32_t g : values)
+      for (int32_t b : values) {
+        int32_t x = r, y = g, z = b, s = -1, l = -1;
+        RgbToHslFloat(&x, &y, &z);
+        RgbToSatLightFloat(r, g, b, &s, &l);
+        differ += s != y || l != z;
+      }
+  EXPECT_EQ(differ, 0);
 }
