@@ -404,6 +404,33 @@ TEST_F(LumacraftRenderPins, LargerPicturesKeepTheirPinnedBytesOnAnyThreadCount) 
       }
 }
 
+// A picture of nearly one colour (a faint ramp): the light mask's range is
+// too narrow for the contrast mask's stretch, so the mask keeps the blur's
+// values (which the stretch otherwise maps with the main pass).
+TEST_F(LumacraftRenderPins, ANearlyFlatPictureKeepsItsBlurredMask) {
+  pins::Table table(kPins);
+  const int32_t w = 419, h = 331;
+  for (const bool sixteen : {false, true})
+    for (const int32_t threads : {1, 5}) {
+      lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+      SetMask(MaskCase{"contrast stretch", 5, 0, 1, 0, 0, 300});
+      lcsetup::Set(24, 150);
+      for (const int32_t slot : {kArrayFullSource, kArrayFullResult}) {
+        void* p = GetArrayPointer(slot);
+        for (size_t i = 0; i < size_t(w) * h * 3; ++i) {
+          const int32_t x = int32_t(i / 3 % size_t(w)), y = int32_t(i / 3 / size_t(w));
+          if (sixteen) static_cast<uint16_t*>(p)[i] = uint16_t(11000 + 900 * (i % 3) + x * 350 / w + y * 350 / h);
+          else static_cast<uint8_t*>(p)[i] = uint8_t(90 + 7 * (i % 3) + x * 3 / w + y * 3 / h);
+        }
+      }
+      lcsetup::RenderStep();
+      const std::string key = std::string("flat contrast stretch") + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+      EXPECT_EQ(gGlobals->result, 0) << key;
+      table.Check(key, pins::ArrayHash(kArrayFullResult));
+      table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+    }
+}
+
 // Renders whose sets change nothing (the default and light masks of every
 // kind, stretch, shift and anti-halo on): the image is its source, copied,
 // and the mask keeps its pinned bytes on any thread count.
