@@ -54,6 +54,7 @@ struct Plane {
 struct Team {
   int32_t t = 0, n = 1;
   bool alone = false;
+  Setup* shared = nullptr;  // thread 0's: the set-up that waits for its earlier tables
   int32_t dealt[kShareDeals] = {};
   void Barrier(int32_t step) {
     if (!alone) ThreadBarrier(step, -1);
@@ -317,6 +318,29 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   }
 }
 
+// Row y of the input as the keep's key hashes it: its values straight from
+// memory where the row is plain memory (the values the pixel reads give).
+template <typename Sample>
+uint64_t HashSamples(uint64_t h, const uint8_t* row, int32_t pixels, int32_t planes) {
+  const Sample* p = reinterpret_cast<const Sample*>(row);
+  for (int32_t i = 0; i < pixels; ++i, p += planes) h = KeepMix(KeepMix(KeepMix(h, p[0]), p[1]), p[2]);
+  return h;
+}
+
+uint64_t InputRowHash(const Setup& s, int32_t y) {
+  const uint64_t h = KeepRowSeed(y);
+  const int32_t bytes = s.sixteen ? 2 : 1, planes = gContext.sourcePlanes;
+  const uint8_t* in = s.thumbs ? nullptr : InputRowSpan(s.x0, s.x1 - 1, y, bytes, 3);
+  if (in && !s.sixteen) return HashSamples<uint8_t>(h, in, s.x1 - s.x0, planes);
+  if (in && !(reinterpret_cast<uintptr_t>(in) & 1)) return HashSamples<uint16_t>(h, in, s.x1 - s.x0, planes);
+  uint64_t r = h;
+  for (int32_t x = s.x0; x < s.x1; ++x) {
+    const Rgb p = tvw::Input(s, x, y);
+    r = KeepMix(KeepMix(KeepMix(r, p.r), p.g), p.b);
+  }
+  return r;
+}
+
 // The passes on the team's thread t (of n) with the set-up s.
 void Passes(const Setup& s, Team& team) {
   const int32_t* v = s.v;
@@ -340,16 +364,12 @@ void Passes(const Setup& s, Team& team) {
   // The input the earlier stages read, row by row, for the keep's key.
   if (!team.alone && sKeep.Checking()) {
     team.Label(step, "input check");
-    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
-      uint64_t h = KeepRowSeed(y);
-      for (int32_t x = s.x0; x < s.x1; ++x) {
-        const Rgb in = tvw::Input(s, x, y);
-        h = KeepMix(KeepMix(KeepMix(h, in.r), in.g), in.b);
-      }
-      sKeep.SetRowHash(y - s.y0, h);
-    }
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) sKeep.SetRowHash(y - s.y0, InputRowHash(s, y));
     team.Barrier(step++);
-    if (t == 0) sKeep.Settle(int64_t(w) * rows), SettleParts(s);
+    if (t == 0) {
+      sKeep.Settle(int64_t(w) * rows), SettleParts(s);
+      if (!sKeep.Replay() && team.shared && !team.shared->earlyTables) tvw::EarlyTables(*team.shared);
+    }
     team.Barrier(step++);
   }
   const bool replay = !team.alone && sKeep.Replay(), keepWrite = !team.alone && sKeep.Write();
@@ -555,10 +575,15 @@ int32_t TintvaneEffectWorker(int32_t t) {
   // copied once, not once a thread.
   static Setup shared;
   if (t == 0) {
-    shared = tvw::MakeSetup(k, 0);
+    // A replay from the last pass's keep reads none of the earlier stages'
+    // tables (32769 entries a row in 16 bits): they are copied once the keep
+    // is settled. The tone rows alone decide the keep's use from them.
+    shared = tvw::MakeSetup(k, 0, false);
+    if (!shared.paper && !shared.diffusion) tvw::EarlyTables(shared);
     tvw::PrepareEntries(shared);
     shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
     DecideLastPassKeep(shared, k);
+    if (!sKeep.Checking() && !shared.earlyTables) tvw::EarlyTables(shared);
   }
   ThreadBarrier(0, -1);
   // A stop lets the others through the barrier while thread 0 may still be
@@ -566,6 +591,7 @@ int32_t TintvaneEffectWorker(int32_t t) {
   if (t != 0 && gAbortWorkers.load()) return 1;
   Team team;
   team.t = t, team.n = std::max(gThreadCount, 1);
+  if (t == 0) team.shared = &shared;
   Passes(shared, team);
   return 1;
 }
