@@ -87,3 +87,48 @@ class RenderKeep {
   bool check_ = false;               // this render may read or fill them in
   bool replay_ = false, write_ = false;  // this render's use (decided by Settle)
 };
+
+// A part of the kept pixels that depends on values of its own beside the
+// keep's key (a vignette's weights on its shape, grain draws on their count
+// and seed): one value a pixel, read while those values stay and written again
+// when they change or the pixels are made anew. It counts as held only once a
+// render wrote it to its end. Thread 0 calls Settle after the keep's Settle
+// and Finish at the end (the keep's Finish may come before or after).
+template <typename Value>
+class RenderKeepPart {
+ public:
+  std::vector<Value> values;
+
+  // used: whether this render reads the part at all; key: the values it depends on.
+  template <typename Pixel>
+  void Settle(const RenderKeep<Pixel>& keep, bool used, std::vector<int64_t> key) {
+    read_ = write_ = false;
+    candidate_.clear();
+    if (!keep.Replay()) held_ = false;
+    if (!used || !(keep.Replay() || keep.Write())) return;
+    candidate_ = std::move(key);
+    if (held_ && key_ == candidate_ && values.size() == keep.pixels.size()) {
+      read_ = true;
+      return;
+    }
+    held_ = false;
+    try {
+      values.resize(keep.pixels.size());
+    } catch (...) {
+      return;
+    }
+    write_ = true;
+  }
+  bool Read() const { return read_; }
+  bool Write() const { return write_; }
+  void Finish(bool ranToEnd) {
+    if (write_ && ranToEnd) key_.swap(candidate_), held_ = true;
+    read_ = write_ = false;
+  }
+  int64_t Bytes() const { return int64_t(values.capacity() * sizeof(Value)); }
+
+ private:
+  std::vector<int64_t> key_, candidate_;
+  bool held_ = false;                  // values hold the part of key_
+  bool read_ = false, write_ = false;  // this render's use
+};

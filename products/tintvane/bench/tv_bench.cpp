@@ -11,8 +11,9 @@
 // ("profile preview": the previews' alone; "profile full [8|16]": the
 // full-size first renders on each thread count), "tone" the table application alone,
 // "preview" the preview lines alone,
-// "slider [8|16]" the preview's re-render after one late slider moved (grain,
-// vignette, frame, fade), on 1 thread and on all, best of `rounds`.
+// "slider [8|16] [NAME]" the preview's re-render after one late slider moved
+// (grain, vignette, frame, fade; NAME: that one alone), on 1 thread and on all,
+// best of `rounds`.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 
@@ -253,7 +254,7 @@ double TimeSlider(const Image& im, int32_t threads, int32_t rounds, int32_t cont
   return best;
 }
 
-void Sliders(int32_t cores, int32_t rounds, int32_t depth) {
+void Sliders(int32_t cores, int32_t rounds, int32_t depth, const char* only) {
   const struct {
     const char* name;
     int32_t control, values[2];
@@ -263,6 +264,7 @@ void Sliders(int32_t cores, int32_t rounds, int32_t depth) {
     const Image im = MakeImage(1000, 700, sixteen);
     for (const auto& k : sliders)
       for (int32_t n : {1, cores}) {
+        if (only && std::strcmp(only, k.name) != 0) continue;
         const double ms = TimeSlider(im, n, std::max(rounds, 2), k.control, k.values);
         std::printf("  preview 1000 x 700, %2d-bit heavy, %-8s slider moved, %2d threads, pool: %.1f ms%s\n",
                     sixteen ? 16 : 8, k.name, n, ms, n == cores ? " (target < 20 ms)" : "");
@@ -305,7 +307,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "slider") == 0) {
-    Sliders(cores, rounds, argc > 3 ? std::atoi(argv[3]) : 0);
+    Sliders(cores, rounds, argc > 3 ? std::atoi(argv[3]) : 0, argc > 4 ? argv[4] : nullptr);
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "tone") == 0) {

@@ -142,8 +142,7 @@ struct GrainInput {
   int32_t texture[4] = {};  // array 12 planes at the pixel, divided by the texture divisor
   int32_t random[4] = {};   // GaussianRandom(M) draws: mono uses [0]; colour g0, gR, gG, gB
 };
-Rgb GrainStage(const Scale& s, const int32_t* values, int32_t size, const GrainInput& in, const int32_t* table14,
-               bool mainPassVersion, Rgb c);
+// GrainStage is in TvLastStages.h.
 
 // Diffusion: the blend of the pass input with its blurred copy (opacity 3,
 // intensity 30), before the diffusion gradient.
@@ -162,13 +161,11 @@ struct Vignette {
 Vignette MakeVignette(const int32_t* values, int32_t W, int32_t H, int32_t cx, int32_t cy, bool wide);
 int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y);
 
-// Vignette colour blend with weight t.
-Rgb VignetteColour(const Scale& s, const int32_t* values, int32_t t, Rgb c);
+// Vignette colour blend with weight t: VignetteColour in TvLastStages.h.
 
 // Frame composition (control 110 not 0): rectangular, or shaped from the two
 // mask planes of array 29 (0..32768 scale).
 Rgb FrameRect(const Scale& s, const int32_t* values, const FrameGeometry& g, int32_t x, int32_t y, Rgb c);
-Rgb FrameShaped(const Scale& s, const int32_t* values, int32_t plane0, int32_t plane1, Rgb c);
 
 // Final blends 1 to 4 against the reference pixel F: mask weight (when the mask
 // is active), brush weight (when active), main intensity, luminance and colour.
@@ -185,3 +182,5 @@ struct RemapTables {
 RemapTables FalseColourRemap(int32_t mode);
 
 }  // namespace tv
+
+#include "products/tintvane/render/TvLastStages.h"

@@ -94,9 +94,12 @@ struct Setup {
   // A thumbnail's work image (array 41), read and written in place: its
   // layout once, not per sample.
   ArrayReader thumb{-1};
+  bool earlyTables = false;  // EarlyTables has run
 };
 
-Setup MakeSetup(const FilterContext& k, int32_t base);
+// earlyTables false: without the earlier stages' tables, for EarlyTables to add.
+Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables = true);
+void EarlyTables(Setup& s);
 void PrepareEntries(Setup& s);
 tv::Rgb Input(const Setup& s, int32_t x, int32_t y);
 void Output(const Setup& s, int32_t x, int32_t y, tv::Rgb c);

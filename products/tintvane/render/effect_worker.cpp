@@ -86,7 +86,35 @@ int32_t PlateauWeight(int32_t value, int32_t tone, int32_t limit) {
 
 namespace tvw {
 
-Setup MakeSetup(const FilterContext& k, int32_t base) {
+// The tables of the stages before the last ones (tone, selective, Grad,
+// ND-Grad, diffusion): a re-render from the last pass's keep reads none.
+void EarlyTables(Setup& s) {
+  const int32_t* v = s.v;
+  const int32_t n = s.sc.M + 1;
+  s.a26 = v[77] && v[263] ? TableOf(s.S(26), 0, n) : std::vector<int32_t>();
+  s.a20 = s.cond.ndGrad ? TableOf(s.S(20), 0, n) : std::vector<int32_t>();
+  s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(s.S(23), 0, n) : std::vector<int32_t>();
+  if (s.general)
+    for (int32_t r = 0; r < 7; ++r) s.a73[r] = TableOf(s.S(73), r, n);
+  if (s.cond.selective)
+    for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(s.S(9), r, n);
+  s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
+  for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
+  if (s.firstToneOnly) {
+    const std::vector<int32_t>& t = s.a73[0];
+    const int32_t last = int32_t(t.size()) - 1;
+    if (s.sixteen) {
+      s.tone16.resize(65536);
+      for (int32_t i = 0; i < 65536; ++i) s.tone16[i] = uint16_t(tv::Clamp(t[std::min(i, last)], 0, s.sc.M));
+    } else {
+      s.tone8.resize(256);
+      for (int32_t i = 0; i < 256; ++i) s.tone8[i] = uint8_t(tv::Clamp(t[std::min(i, last)], 0, s.sc.M));
+    }
+  }
+  s.earlyTables = true;
+}
+
+Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables) {
   Setup s;
   s.base = base;
   s.sixteen = k.imageMode > 9;
@@ -164,29 +192,8 @@ Setup MakeSetup(const FilterContext& k, int32_t base) {
     s.diffGrad = tv::MakeGradient(v[274], v[275], v[277], v[276], v[75] == 3, v[75] == 2, v[280] != 0, s.W, s.H,
                                   s.cx[2], s.cy[2], s.wide);
   s.warmth = tv::MakeWarmth(s.sc, v[132], v[34]);
-  // Tables.
-  const int32_t n = s.sc.M + 1;
-  s.a26 = v[77] && v[263] ? TableOf(s.S(26), 0, n) : std::vector<int32_t>();
-  s.a20 = s.cond.ndGrad ? TableOf(s.S(20), 0, n) : std::vector<int32_t>();
-  s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(s.S(23), 0, n) : std::vector<int32_t>();
   s.a14 = TableOf(s.S(14), 0, 256);
-  if (s.general)
-    for (int32_t r = 0; r < 7; ++r) s.a73[r] = TableOf(s.S(73), r, n);
-  if (s.cond.selective)
-    for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(s.S(9), r, n);
-  s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
-  for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
-  if (s.firstToneOnly) {
-    const std::vector<int32_t>& t = s.a73[0];
-    const int32_t last = int32_t(t.size()) - 1;
-    if (s.sixteen) {
-      s.tone16.resize(65536);
-      for (int32_t i = 0; i < 65536; ++i) s.tone16[i] = uint16_t(tv::Clamp(t[std::min(i, last)], 0, s.sc.M));
-    } else {
-      s.tone8.resize(256);
-      for (int32_t i = 0; i < 256; ++i) s.tone8[i] = uint8_t(tv::Clamp(t[std::min(i, last)], 0, s.sc.M));
-    }
-  }
+  if (earlyTables) EarlyTables(s);
   // General colour constants.
   s.chi = tv::ColourOf(v[128]);
   {

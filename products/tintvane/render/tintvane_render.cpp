@@ -162,21 +162,28 @@ void SetGrey(bool sixteen, int32_t x, int32_t y, int32_t v) {
 
 // A 64-bit hash of a slot's bytes: tells a kept slot written since. The bytes
 // are hashed in blocks of a fixed size (on the render threads when there are
-// many), then the block hashes in order: the same value on any thread count.
-constexpr int64_t kHashBlock = int64_t(1) << 20;
-constexpr int64_t kThreadedHashBytes = int64_t(2) << 20;
+// many: a preview's fields are checked at every re-render, so every thread
+// takes a share), then the block hashes in order: the same value on any
+// thread count.
+constexpr int64_t kHashBlock = int64_t(1) << 18;
+constexpr int64_t kThreadedHashBytes = int64_t(1) << 20;
 
 uint64_t HashBytes(const uint8_t* p, int64_t bytes, uint64_t seed) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ seed;
+  // Four words a step in four chains of their own: the multiplications overlap.
+  uint64_t h[4] = {0x9E3779B97F4A7C15ull ^ seed, 0xC2B2AE3D27D4EB4Full ^ seed, 0x165667B19E3779F9ull ^ seed,
+                   0x27D4EB2F165667C5ull ^ seed};
   int64_t i = 0;
-  for (; i + 8 <= bytes; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    h = (h ^ word) * 0x100000001B3ull;
-    h ^= h >> 29;
-  }
-  for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return h;
+  for (; i + 32 <= bytes; i += 32)
+    for (int32_t k = 0; k < 4; ++k) {
+      uint64_t word;
+      std::memcpy(&word, p + i + 8 * k, 8);
+      h[k] = (h[k] ^ word) * 0x100000001B3ull;
+      h[k] ^= h[k] >> 29;
+    }
+  uint64_t r = h[0];
+  for (int32_t k = 1; k < 4; ++k) r = ((r ^ h[k]) * 0x100000001B3ull) ^ (r >> 31);
+  for (; i < bytes; ++i) r = (r ^ p[i]) * 0x100000001B3ull;
+  return r;
 }
 
 struct HashJob {

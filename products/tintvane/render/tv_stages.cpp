@@ -9,20 +9,6 @@ namespace tv {
 
 namespace {
 
-template <int32_t N>
-using Fixed = std::integral_constant<int32_t, N>;
-
-// Calls f(M, H, Q, D) with the bounds of the scale, as constants for the two
-// scales a render works on (their divisions then compile to multiplications
-// and shifts), as values for any other; the arithmetic is the same.
-template <typename F>
-Rgb OnScale(const Scale& s, F&& f) {
-  if (s.M == 255 && s.H == 128 && s.Q == 64 && s.D == 1) return f(Fixed<255>{}, Fixed<128>{}, Fixed<64>{}, Fixed<1>{});
-  if (s.M == 32768 && s.H == 16384 && s.Q == 8192 && s.D == 128)
-    return f(Fixed<32768>{}, Fixed<16384>{}, Fixed<8192>{}, Fixed<128>{});
-  return f(s.M, s.H, s.Q, s.D);
-}
-
 constexpr double kDegree = 0.01745328888888889;
 
 int32_t Lookup(const int32_t* table, int32_t size, int32_t v) {
@@ -461,72 +447,6 @@ Rgb NdGradStage(const Scale& s, const int32_t* v, const Gradient& g, const int32
   return c;
 }
 
-// --- grain ------------------------------------------------------------------------
-
-Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const GrainInput& in, const int32_t* table14,
-               bool mainPass, Rgb c) {
-  const int32_t n = v[70], col = v[134];
-  const bool mono = col == 0;
-  auto tx = [&](int32_t q) { return (in.texture[q] / s.textureDivisor - s.H) * n / 200; };
-  auto rnd = [&](int32_t k) { return (in.random[k] - s.H) * n / 200; };
-  auto mix = [&](int32_t gc, int32_t g0) { return col < 100 ? (col * gc + (100 - col) * g0) / 100 : gc; };
-  const int32_t rp = col >= 100 ? 0 : 1, gp = col >= 100 ? 1 : 2, bp = col >= 100 ? 2 : 3;
-  int32_t g[3];
-  if (size >= 20) {
-    if (mono) {
-      g[0] = g[1] = g[2] = tx(0);
-    } else {
-      const int32_t g0 = col < 100 ? tx(0) : 0;
-      g[0] = mix(tx(rp), g0), g[1] = mix(tx(gp), g0), g[2] = mix(tx(bp), g0);
-    }
-  } else {
-    if (mono) {
-      int32_t r = rnd(0);
-      if (size > 0) r = (tx(0) * size + r * (20 - size)) / 20;
-      g[0] = g[1] = g[2] = r;
-    } else {
-      int32_t g0 = rnd(0), gr = rnd(1), gg = rnd(2), gb = rnd(3);
-      gr = mix(gr, g0), gg = mix(gg, g0), gb = mix(gb, g0);
-      if (size > 0) {
-        const int32_t t0 = col < 100 ? tx(0) : 0;
-        auto blend = [&](int32_t value, int32_t t) { return (t * size + value * (20 - size)) / 20; };
-        gr = blend(gr, mix(tx(rp), t0));
-        gg = blend(gg, mix(tx(gp), t0));
-        gb = blend(gb, mix(tx(bp), t0));
-      }
-      g[0] = gr, g[1] = gg, g[2] = gb;
-    }
-  }
-  if (v[72] != 0 || v[73] != 0 || v[74] != 0) {
-    const int32_t y8 = Y601(c) / s.D;
-    auto a14 = [&](int32_t i) { return table14 ? table14[Clamp(i, 0, 255)] : 0; };
-    const int32_t fs = (v[73] + 100) * a14(y8) / 50, fh = (v[72] + 100) * a14(255 - y8) / 50;
-    const int32_t fm = (v[74] + 100) * ((a14(y8 - 64) + a14(191 - y8)) / 2) / 50;
-    const bool dark = Y601(c) < s.H;
-    for (int32_t i = 0; i < 3; ++i) {
-      int32_t gt, gm;
-      if (mainPass) {
-        gt = g[i] * (dark ? fs : fh) / 52;
-        gm = g[i] * fm / 52;
-      } else {
-        gt = dark && v[73] != 0 ? g[i] * fs / 52 : (v[72] != 0 ? g[i] * fh / 52 : g[i]);
-        gm = v[74] != 0 ? g[i] * fm / 52 : g[i];
-      }
-      g[i] = std::abs(gm) > std::abs(gt) ? gm : gt;
-    }
-  }
-  return OnScale(s, [&](auto M, auto H, auto, auto) {
-    auto overlay = [&](int32_t ch, int32_t gc) {
-      const int64_t b = int64_t(gc) + H;
-      int64_t out;
-      if (ch >= H) out = M + (b - M) * (M - ch) * 2 / M;
-      else out = b * ch * 2 / M;
-      return int32_t(std::clamp<int64_t>(out, 0, M));
-    };
-    return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
-  });
-}
-
 // --- diffusion, glow, paper, vignette weight ------------------------------------------
 
 Rgb DiffusionBlend(const Scale& s, const int32_t* v, Rgb p, Rgb bl) {
@@ -610,15 +530,7 @@ int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y) {
   return int32_t(g.invert ? 255 - t : t);
 }
 
-// --- vignette colour, frame, final blends -------------------------------------------
-
-Rgb VignetteColour(const Scale& s, const int32_t* v, int32_t t, Rgb c) {
-  if (t >= 255) return c;
-  const Rgb k = ColourOf(v[119]);
-  Rgb col{k.r * s.D, k.g * s.D, k.b * s.D};
-  if (v[28] != 100) col = Rgb{BlendP(v[28], col.r, c.r), BlendP(v[28], col.g, c.g), BlendP(v[28], col.b, c.b)};
-  return ClampRgb(Rgb{BlendW(t, c.r, col.r), BlendW(t, c.g, col.g), BlendW(t, c.b, col.b)}, s.M);
-}
+// --- frame, final blends -------------------------------------------------------------
 
 Rgb FrameRect(const Scale& s, const int32_t* v, const FrameGeometry& g, int32_t x, int32_t y, Rgb c) {
   const int32_t I = v[110];
@@ -637,26 +549,6 @@ Rgb FrameRect(const Scale& s, const int32_t* v, const FrameGeometry& g, int32_t 
   return ClampRgb(paint(frame), s.M);
 }
 
-Rgb FrameShaped(const Scale& s, const int32_t* v, int32_t plane0, int32_t plane1, Rgb c) {
-  const int32_t I = v[110];
-  const Rgb fk = ColourOf(v[29]), bk = ColourOf(v[68]);
-  const Rgb frame{fk.r * s.D, fk.g * s.D, fk.b * s.D}, border{bk.r * s.D, bk.g * s.D, bk.b * s.D};
-  // The stretched mask reaches 32768, one step past 255 x 128: full weight.
-  const int32_t f0 = Clamp(plane0 / 128, 0, 255);
-  Rgb out;
-  auto mixw = [](int32_t w, const Rgb& a, const Rgb& b) {
-    return Rgb{BlendW(w, a.r, b.r), BlendW(w, a.g, b.g), BlendW(w, a.b, b.b)};
-  };
-  if (v[285] != 0) {
-    out = f0 == 255 ? border : mixw(f0, border, c);
-  } else {
-    const int32_t f1 = Clamp(plane1 / 128, 0, 255);
-    const Rgb e = f0 == 255 ? border : mixw(f0, border, frame);
-    out = f1 == 255 ? c : mixw(f1, c, e);
-  }
-  if (I < 100) out = Rgb{BlendP(I, out.r, c.r), BlendP(I, out.g, c.g), BlendP(I, out.b, c.b)};
-  return ClampRgb(out, s.M);
-}
 
 Rgb FinalBlends(const Scale& s, const int32_t* v, bool maskActive, int32_t mw, bool brushActive, int32_t bw, Rgb c,
                 Rgb f) {

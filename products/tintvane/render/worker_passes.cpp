@@ -74,6 +74,7 @@ struct Plane {
 struct Team {
   int32_t t = 0, n = 1;
   bool alone = false;
+  Setup* shared = nullptr;  // thread 0's: the set-up that waits for its earlier tables
   int32_t dealt[kShareDeals] = {};
   void Barrier(int32_t step) {
     if (!alone) ThreadBarrier(step, -1);
@@ -143,14 +144,31 @@ void BlurTwo(Team& team, int32_t slotA, int32_t radiusA, int32_t slotB, int32_t 
   }
 }
 
-Rgb Grain(const Setup& s, const tvw::ArrayReader& a12, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass) {
+// The draws a pixel's grain takes (none from a size of 20 on).
+int32_t DrawsPerPixel(const Setup& s) { return s.grain && s.grainSize < 20 ? (s.v[134] == 0 ? 1 : 4) : 0; }
+
+// The pixel's grain draws a render keeps for the next (kept: where, or null;
+// read: they are there already).
+struct KeptDraws {
+  uint16_t* kept;
+  bool read;
+};
+
+Rgb Grain(const Setup& s, const tvw::ArrayReader& a12, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass,
+          KeptDraws d) {
   tv::GrainInput in;
   const int32_t planes = s.texturePlanes;
   for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = a12.Get(x - s.x0, y - s.y0, q);
   for (int32_t q = planes; q < 4; ++q) in.texture[q] = 16384;
   if (s.grainSize < 20) {
-    const int32_t draws = s.v[134] == 0 ? 1 : 4;
-    for (int32_t k = 0; k < draws; ++k) in.random[k] = FieldGaussian(state, s.sc.M);
+    const int32_t draws = DrawsPerPixel(s);
+    if (d.read) {
+      for (int32_t k = 0; k < draws; ++k) in.random[k] = d.kept[k];
+    } else {
+      for (int32_t k = 0; k < draws; ++k) in.random[k] = FieldGaussian(state, s.sc.M);
+      if (d.kept)
+        for (int32_t k = 0; k < draws; ++k) d.kept[k] = uint16_t(in.random[k]);
+    }
   }
   return tv::GrainStage(s.sc, s.v, s.grainSize, in, s.a14.empty() ? nullptr : s.a14.data(), mainPass, c);
 }
@@ -270,36 +288,28 @@ struct InputRow {
 // vignette, the blends, frame and the write): the colour, the colour it blends
 // with (and its HSL) and the mask's weight. A preview re-render in which only
 // the last stages' controls moved starts there. 36 bytes a pixel, previews of
-// at most 2 M pixels (72 MB; 1000 x 700: 25 MB); full-size renders and
-// thumbnails keep nothing.
+// at most 2 M pixels (72 MB; 1000 x 700: 25 MB), and the parts below while
+// they are in use; full-size renders and thumbnails keep nothing.
 struct KeptPixel {
   int32_t c[3];
   uint16_t f[3];
-  uint8_t vignette;  // the vignette's weight (of sVignette.held)
   int32_t mw;
   int32_t fHsl[3];   // f in HSL, for the fades
 };
 RenderKeep<KeptPixel> sKeep;
 
 // The vignette's weight depends on its shape alone (its place and the
-// preview's size are in the key): a re-render with the same shape reads it.
-// It counts as held once a render filled it in to its end.
-struct KeptVignette {
-  std::vector<int32_t> held, candidate;  // empty: no weights held
-  bool read = false, write = false;
+// preview's size are in the key); the grain's draws on their count a pixel
+// and the seed (which pixels draw, in which order, is in the key).
+RenderKeepPart<uint8_t> sVignette;
+struct Draws {
+  uint16_t d[4];
 };
-KeptVignette sVignette;
+RenderKeepPart<Draws> sDraws;
 
-void SettleVignette(const Setup& s) {
-  KeptVignette& g = sVignette;
-  g.read = g.write = false;
-  g.candidate.clear();
-  if (!sKeep.Replay()) g.held.clear();
-  if (!s.vignette || !(sKeep.Replay() || sKeep.Write())) return;
-  g.candidate = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96]};
-  g.read = g.held == g.candidate;
-  g.write = !g.read;
-  if (g.write) g.held.clear();
+void SettleParts(const Setup& s) {
+  sVignette.Settle(sKeep, s.vignette, {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96]});
+  sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, {DrawsPerPixel(s), gGrainSeed, s.sc.M});
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
@@ -349,6 +359,29 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   }
 }
 
+// Row y of the input as the keep's key hashes it: its values straight from
+// memory where the row is plain memory (the values the pixel reads give).
+template <typename Sample>
+uint64_t HashSamples(uint64_t h, const uint8_t* row, int32_t pixels, int32_t planes) {
+  const Sample* p = reinterpret_cast<const Sample*>(row);
+  for (int32_t i = 0; i < pixels; ++i, p += planes) h = KeepMix(KeepMix(KeepMix(h, p[0]), p[1]), p[2]);
+  return h;
+}
+
+uint64_t InputRowHash(const Setup& s, int32_t y) {
+  const uint64_t h = KeepRowSeed(y);
+  const int32_t bytes = s.sixteen ? 2 : 1, planes = gContext.sourcePlanes;
+  const uint8_t* in = s.thumbs ? nullptr : InputRowSpan(s.x0, s.x1 - 1, y, bytes, 3);
+  if (in && !s.sixteen) return HashSamples<uint8_t>(h, in, s.x1 - s.x0, planes);
+  if (in && !(reinterpret_cast<uintptr_t>(in) & 1)) return HashSamples<uint16_t>(h, in, s.x1 - s.x0, planes);
+  uint64_t r = h;
+  for (int32_t x = s.x0; x < s.x1; ++x) {
+    const Rgb p = tvw::Input(s, x, y);
+    r = KeepMix(KeepMix(KeepMix(r, p.r), p.g), p.b);
+  }
+  return r;
+}
+
 // The passes on the team's thread t (of n) with the set-up s.
 void Passes(const Setup& s, Team& team) {
   const int32_t* v = s.v;
@@ -372,20 +405,17 @@ void Passes(const Setup& s, Team& team) {
   // The input the earlier stages read, row by row, for the keep's key.
   if (!team.alone && sKeep.Checking()) {
     team.Label(step, "input check");
-    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
-      uint64_t h = KeepRowSeed(y);
-      for (int32_t x = s.x0; x < s.x1; ++x) {
-        const Rgb in = tvw::Input(s, x, y);
-        h = KeepMix(KeepMix(KeepMix(h, in.r), in.g), in.b);
-      }
-      sKeep.SetRowHash(y - s.y0, h);
-    }
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) sKeep.SetRowHash(y - s.y0, InputRowHash(s, y));
     team.Barrier(step++);
-    if (t == 0) sKeep.Settle(int64_t(w) * rows), SettleVignette(s);
+    if (t == 0) {
+      sKeep.Settle(int64_t(w) * rows), SettleParts(s);
+      if (!sKeep.Replay() && team.shared && !team.shared->earlyTables) tvw::EarlyTables(*team.shared);
+    }
     team.Barrier(step++);
   }
   const bool replay = !team.alone && sKeep.Replay(), keepWrite = !team.alone && sKeep.Write();
-  const bool readVignette = replay && sVignette.read, writeVignette = !team.alone && sVignette.write;
+  const bool readVignette = !team.alone && sVignette.Read(), writeVignette = !team.alone && sVignette.Write();
+  const bool readDraws = !team.alone && sDraws.Read(), writeDraws = !team.alone && sDraws.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
 
   for (int32_t pi = 0; pi < count; ++pi) {
@@ -495,15 +525,15 @@ void Passes(const Setup& s, Team& team) {
           }
           continue;
         }
-        KeptPixel* kept = last && (replay || keepWrite) ? &sKeep.pixels[size_t(int64_t(y - s.y0) * w + (x - s.x0))]
-                                                         : nullptr;
+        const size_t at = size_t(int64_t(y - s.y0) * w + (x - s.x0));
+        KeptPixel* kept = last && (replay || keepWrite) ? &sKeep.pixels[at] : nullptr;
         int32_t vt = 255;
         if (s.vignette && last) {
           if (readVignette) {
-            vt = kept->vignette;
+            vt = sVignette.values[at];
           } else {
             vt = tvw::VignetteWeight(s, x, y);
-            if (writeVignette) kept->vignette = uint8_t(vt);
+            if (writeVignette) sVignette.values[at] = uint8_t(vt);
           }
         }
         Rgb c, f;
@@ -556,7 +586,9 @@ void Passes(const Setup& s, Team& team) {
         }
         }
         if (last) {
-          if (s.grain) c = Grain(s, r12, c, x, y, &state, pass == kMain);
+          if (s.grain)
+            c = Grain(s, r12, c, x, y, &state, pass == kMain,
+                      KeptDraws{readDraws || writeDraws ? sDraws.values[at].d : nullptr, readDraws});
           if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
         }
         // The fades' HSL of f: kept by the render that kept f.
@@ -594,10 +626,15 @@ int32_t TintvaneEffectWorker(int32_t t) {
   // copied once, not once a thread.
   static Setup shared;
   if (t == 0) {
-    shared = tvw::MakeSetup(k, 0);
+    // A replay from the last pass's keep reads none of the earlier stages'
+    // tables (32769 entries a row in 16 bits): they are copied once the keep
+    // is settled. The tone rows alone decide the keep's use from them.
+    shared = tvw::MakeSetup(k, 0, false);
+    if (!shared.paper && !shared.diffusion) tvw::EarlyTables(shared);
     tvw::PrepareEntries(shared);
     shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
     DecideLastPassKeep(shared, k);
+    if (!sKeep.Checking() && !shared.earlyTables) tvw::EarlyTables(shared);
   }
   ThreadBarrier(0, -1);
   // A stop lets the others through the barrier while thread 0 may still be
@@ -605,6 +642,7 @@ int32_t TintvaneEffectWorker(int32_t t) {
   if (t != 0 && gAbortWorkers.load()) return 1;
   Team team;
   team.t = t, team.n = std::max(gThreadCount, 1);
+  if (t == 0) team.shared = &shared;
   Passes(shared, team);
   return 1;
 }
@@ -621,7 +659,7 @@ void tvw::RunWorkerAlone(const FilterContext& k, int32_t base) {
 }
 
 void tvw::FinishLastPassKeep(bool ranToEnd) {
-  if (sVignette.write && ranToEnd) sVignette.held = sVignette.candidate;
-  sVignette.read = sVignette.write = false;
+  sVignette.Finish(ranToEnd);
+  sDraws.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
 }

@@ -410,7 +410,10 @@ TEST_F(TintvaneRenderPins, LateSlidersMovedInTurnGiveTheFreshRendersBytes) {
                 Control(28, 40), Control(95, 30), Control(96, 40), Control(93, 90), Control(119, 0x204080),
                 Control(236, 1), Control(110, 60), Control(29, 0x102030), Control(264, 0), Control(283, 0),
                 Control(66, 90), Control(68, 0x00FF00), Control(69, 60), Control(70, 0), Control(28, 0),
-                Control(70, 70), Control(28, 60), Control(110, 0), Control(110, 90)});
+                Control(70, 70), Control(28, 60), Control(110, 0), Control(110, 90),
+                // The grain's draws: four a pixel again, none (a size past 20), then back.
+                Control(134, 100), Control(70, 50), Control(71, 30), Control(70, 65), Control(71, 8), Control(134, 30),
+                Control(70, 45)});
 }
 
 // Between late moves, a change of an earlier control, of the image or of the
@@ -430,7 +433,8 @@ TEST_F(TintvaneRenderPins, EarlierChangesBetweenLateMovesGiveTheFreshRendersByte
                 Control(132, -20), Control(70, 45), pixel(100, 70), Control(28, 35), pixel(3, 150),
                 Control(110, 60), Step{"vignette centre", [] { gEffectCentreX[3] = 30; }}, Control(70, 55),
                 Step{"zoom", [] { gContext.zoom = 4; }}, Control(28, 65), Control(1, 4), Control(110, 95),
-                Control(70, 35)});
+                Control(70, 35), Step{"grain seed", [] { gGrainSeed = 77; }}, Control(70, 50),
+                Control(134, 0), Step{"grain seed", [] { gGrainSeed = 78; }}, Control(70, 40)});
 }
 
 
