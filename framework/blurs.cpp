@@ -681,24 +681,36 @@ __attribute__((target("avx2"))) void KernelRowSumsAvx2(const int32_t* const* row
   }
 }
 
+// Sixteen bytes of a row as 16-bit words.
+__attribute__((target("avx2"))) inline __m256i RowWords(const uint8_t* row) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+}
 // KernelBlurRowSums over 8-bit rows, 16 values at a time: two taps' values and
 // weights side by side in 16-bit lanes, their products summed in pairs. The
 // sums are the exact ones (below 2^24), so the quotients are the 32-bit path's;
 // sums below 2^19 take them as products with KernelSumRecip, which truncate alike.
-template <bool kRecip>
+// A kernel whose weights mirror about the centre (BuildBlurKernel's) first adds
+// each tap's row to its mirror's (at most 510 in 16 bits), so the centre and k
+// sums take k + 1 products in place of 2k + 1: the same exact sums.
+template <bool kRecip, bool kMirrored>
 __attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
                                                          int32_t width, int32_t total, int32_t* q) {
   const __m256 fdivisor = _mm256_set1_ps(kRecip ? KernelSumRecip(total) : float(total));
   const __m256i zero = _mm256_setzero_si256();
+  const int32_t k = taps / 2, terms = kMirrored ? k + 1 : taps;
+  // The weights of terms m and m + 1 side by side, as the products pair them.
+  int32_t pairs[kKernelMaxHalfWidth + 1];
+  for (int32_t m = 0; m < terms; m += 2)
+    pairs[m / 2] = int32_t(uint32_t(w[m]) | (m + 1 < terms ? uint32_t(w[m + 1]) << 16 : 0u));
   for (int32_t j = 0; j < width; j += 16) {
     // lo holds values 0-3 and 8-11, hi 4-7 and 12-15 (the unpacks work per 128-bit half).
     __m256i lo = zero, hi = zero;
-    for (int32_t m = 0; m < taps; m += 2) {
-      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m] + j)));
-      const bool pair = m + 1 < taps;
-      const __m256i b =
-          pair ? _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m + 1] + j))) : zero;
-      const __m256i wm = _mm256_set1_epi32(int32_t(uint32_t(w[m]) | (pair ? uint32_t(w[m + 1]) << 16 : 0u)));
+    for (int32_t m = 0; m < terms; m += 2) {
+      // Term m: tap m's row, or with a mirror its sum with row 2k - m (the centre, m = k, alone).
+      __m256i a = RowWords(rows[m] + j), b = m + 1 < terms ? RowWords(rows[m + 1] + j) : zero;
+      if (kMirrored && m < k) a = _mm256_add_epi16(a, RowWords(rows[taps - 1 - m] + j));
+      if (kMirrored && m + 1 < k) b = _mm256_add_epi16(b, RowWords(rows[taps - 2 - m] + j));
+      const __m256i wm = _mm256_set1_epi32(pairs[m / 2]);
       lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wm));
       hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wm));
     }
@@ -714,8 +726,16 @@ __attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* r
 }
 __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
                                                         int32_t width, int32_t total, int32_t* q) {
-  if (255 * int64_t(total) < kKernelRecipSums) RowSums8Avx2<true>(rows, w, taps, width, total, q);
-  else RowSums8Avx2<false>(rows, w, taps, width, total, q);
+  bool mirrored = taps % 2 == 1;
+  for (int32_t m = 0; mirrored && m < taps / 2; ++m) mirrored = w[m] == w[taps - 1 - m];
+  const bool recip = 255 * int64_t(total) < kKernelRecipSums;
+  if (mirrored) {
+    if (recip) RowSums8Avx2<true, true>(rows, w, taps, width, total, q);
+    else RowSums8Avx2<false, true>(rows, w, taps, width, total, q);
+  } else {
+    if (recip) RowSums8Avx2<true, false>(rows, w, taps, width, total, q);
+    else RowSums8Avx2<false, false>(rows, w, taps, width, total, q);
+  }
 }
 #endif
 

@@ -369,16 +369,18 @@ TEST_F(BlursTest, BlurFromAnotherArrayIsTheCopyBlurred) {
 }
 
 // The 8-bit column sums against the 32-bit ones for every kernel the builder
-// makes: widths around the 16-value blocks, noise and full-scale rows.
+// makes (mirrored about the centre) and for each of them with its last weight
+// off by one (not mirrored): widths around the 16-value blocks, noise and full-scale rows.
 TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
   uint32_t s = 99;
   std::vector<uint8_t> bytes(255 * 40);
   std::vector<int32_t> wide(bytes.size()), q8(40), q32(40);
   std::vector<uint32_t> acc(40);
   for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
-    for (int32_t trim : {0, 1}) {
+    for (int32_t trim : {0, 1, 2}) {
       int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
-      const int32_t taps = 2 * BuildBlurKernel(r10, trim, weights, &total) + 1;
+      const int32_t taps = 2 * BuildBlurKernel(r10, trim == 1, weights, &total) + 1;
+      if (trim == 2) weights[taps - 1] ^= 1;
       for (int32_t fill : {0, 1, 2}) {
         for (size_t i = 0; i < bytes.size(); ++i) {
           s = s * 1103515245u + 12345u;
