@@ -692,11 +692,14 @@ __attribute__((target("avx2"))) inline __m256i RowWords(const uint8_t* row) {
 // A kernel whose weights mirror about the centre (BuildBlurKernel's) first adds
 // each tap's row to its mirror's (at most 510 in 16 bits), so the centre and k
 // sums take k + 1 products in place of 2k + 1: the same exact sums.
-template <bool kRecip, bool kMirrored>
-__attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
+// kK: the half width where the compiler knows it (0: any), so that the short
+// kernels' loops over the taps unroll.
+template <bool kRecip, bool kMirrored, int32_t kK = 0>
+__attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps_,
                                                          int32_t width, int32_t total, int32_t* q) {
   const __m256 fdivisor = _mm256_set1_ps(kRecip ? KernelSumRecip(total) : float(total));
   const __m256i zero = _mm256_setzero_si256();
+  const int32_t taps = kK > 0 ? 2 * kK + 1 : taps_;
   const int32_t k = taps / 2, terms = kMirrored ? k + 1 : taps;
   // The weights of terms m and m + 1 side by side, as the products pair them.
   int32_t pairs[kKernelMaxHalfWidth + 1];
@@ -729,9 +732,18 @@ __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* ro
   bool mirrored = taps % 2 == 1;
   for (int32_t m = 0; mirrored && m < taps / 2; ++m) mirrored = w[m] == w[taps - 1 - m];
   const bool recip = 255 * int64_t(total) < kKernelRecipSums;
+  if (mirrored && recip) {
+    switch (taps / 2) {
+      case 1: return RowSums8Avx2<true, true, 1>(rows, w, taps, width, total, q);
+      case 2: return RowSums8Avx2<true, true, 2>(rows, w, taps, width, total, q);
+      case 3: return RowSums8Avx2<true, true, 3>(rows, w, taps, width, total, q);
+      case 4: return RowSums8Avx2<true, true, 4>(rows, w, taps, width, total, q);
+      case 5: return RowSums8Avx2<true, true, 5>(rows, w, taps, width, total, q);
+      default: return RowSums8Avx2<true, true>(rows, w, taps, width, total, q);
+    }
+  }
   if (mirrored) {
-    if (recip) RowSums8Avx2<true, true>(rows, w, taps, width, total, q);
-    else RowSums8Avx2<false, true>(rows, w, taps, width, total, q);
+    RowSums8Avx2<false, true>(rows, w, taps, width, total, q);
   } else {
     if (recip) RowSums8Avx2<true, false>(rows, w, taps, width, total, q);
     else RowSums8Avx2<false, false>(rows, w, taps, width, total, q);
