@@ -694,9 +694,10 @@ __attribute__((target("avx2"))) inline __m256i RowWords(const uint8_t* row) {
 // sums take k + 1 products in place of 2k + 1: the same exact sums.
 // kK: the half width where the compiler knows it (0: any), so that the short
 // kernels' loops over the taps unroll.
-template <bool kRecip, bool kMirrored, int32_t kK = 0>
+// Out: int32_t for the quotients, uint8_t for them clamped to 0..255.
+template <bool kRecip, bool kMirrored, int32_t kK = 0, typename Out = int32_t>
 __attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps_,
-                                                         int32_t width, int32_t total, int32_t* q) {
+                                                         int32_t width, int32_t total, Out* q) {
   const __m256 fdivisor = _mm256_set1_ps(kRecip ? KernelSumRecip(total) : float(total));
   const __m256i zero = _mm256_setzero_si256();
   const int32_t taps = kK > 0 ? 2 * kK + 1 : taps_;
@@ -721,32 +722,40 @@ __attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* r
     const __m256 flo = _mm256_cvtepi32_ps(lo), fhi = _mm256_cvtepi32_ps(hi);
     const __m256i qlo = _mm256_cvttps_epi32(kRecip ? _mm256_mul_ps(flo, fdivisor) : _mm256_div_ps(flo, fdivisor));
     const __m256i qhi = _mm256_cvttps_epi32(kRecip ? _mm256_mul_ps(fhi, fdivisor) : _mm256_div_ps(fhi, fdivisor));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j), _mm256_castsi256_si128(qlo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 4), _mm256_castsi256_si128(qhi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 8), _mm256_extracti128_si256(qlo, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 12), _mm256_extracti128_si256(qhi, 1));
+    if constexpr (sizeof(Out) == 1) {
+      // Packed in order (0-7 in the low half, 8-15 in the high); the packs' saturation is the clamp.
+      const __m256i words = _mm256_packs_epi32(qlo, qhi), bytes = _mm256_packus_epi16(words, words);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j),
+                       _mm_unpacklo_epi64(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j), _mm256_castsi256_si128(qlo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 4), _mm256_castsi256_si128(qhi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 8), _mm256_extracti128_si256(qlo, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 12), _mm256_extracti128_si256(qhi, 1));
+    }
   }
 }
+template <typename Out>
 __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
-                                                        int32_t width, int32_t total, int32_t* q) {
+                                                        int32_t width, int32_t total, Out* q) {
   bool mirrored = taps % 2 == 1;
   for (int32_t m = 0; mirrored && m < taps / 2; ++m) mirrored = w[m] == w[taps - 1 - m];
   const bool recip = 255 * int64_t(total) < kKernelRecipSums;
   if (mirrored && recip) {
     switch (taps / 2) {
-      case 1: return RowSums8Avx2<true, true, 1>(rows, w, taps, width, total, q);
-      case 2: return RowSums8Avx2<true, true, 2>(rows, w, taps, width, total, q);
-      case 3: return RowSums8Avx2<true, true, 3>(rows, w, taps, width, total, q);
-      case 4: return RowSums8Avx2<true, true, 4>(rows, w, taps, width, total, q);
-      case 5: return RowSums8Avx2<true, true, 5>(rows, w, taps, width, total, q);
-      default: return RowSums8Avx2<true, true>(rows, w, taps, width, total, q);
+      case 1: return RowSums8Avx2<true, true, 1, Out>(rows, w, taps, width, total, q);
+      case 2: return RowSums8Avx2<true, true, 2, Out>(rows, w, taps, width, total, q);
+      case 3: return RowSums8Avx2<true, true, 3, Out>(rows, w, taps, width, total, q);
+      case 4: return RowSums8Avx2<true, true, 4, Out>(rows, w, taps, width, total, q);
+      case 5: return RowSums8Avx2<true, true, 5, Out>(rows, w, taps, width, total, q);
+      default: return RowSums8Avx2<true, true, 0, Out>(rows, w, taps, width, total, q);
     }
   }
   if (mirrored) {
-    RowSums8Avx2<false, true>(rows, w, taps, width, total, q);
+    RowSums8Avx2<false, true, 0, Out>(rows, w, taps, width, total, q);
   } else {
-    if (recip) RowSums8Avx2<true, false>(rows, w, taps, width, total, q);
-    else RowSums8Avx2<false, false>(rows, w, taps, width, total, q);
+    if (recip) RowSums8Avx2<true, false, 0, Out>(rows, w, taps, width, total, q);
+    else RowSums8Avx2<false, false, 0, Out>(rows, w, taps, width, total, q);
   }
 }
 #endif
@@ -971,6 +980,23 @@ void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t ta
   }
 }
 
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                        uint8_t* out) {
+  int32_t done = 0;
+#if VM_KERNEL_AVX2
+  if (KernelAvx2()) {
+    done = width / 16 * 16;
+    KernelRowSums8Avx2(rows, w, taps, done, total, out);
+  }
+#endif
+  const float fdivisor = float(total);
+  for (int32_t j = done; j < width; ++j) {
+    int32_t sum = 0;
+    for (int32_t m = 0; m < taps; ++m) sum += int32_t(rows[m][j]) * w[m];
+    out[j] = uint8_t(std::clamp(int32_t(float(sum) / fdivisor), 0, 255));
+  }
+}
+
 // KernelLine's bytes for a contiguous 8-bit line, its window values kept as
 // bytes in ext's storage and the body's sums taken as the column pass's.
 void KernelBlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* weights, int32_t k, int32_t total,
@@ -980,15 +1006,9 @@ void KernelBlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* 
   std::memcpy(ext + k, from, size_t(n));
   for (int32_t p = n; p < k; ++p) ext[k + p] = from[n - 1];
   const int32_t taps = 2 * k + 1, body = std::max(n - k, 0);
-  constexpr int32_t kChunk = 256;
-  int32_t q[kChunk];
   const uint8_t* rows[2 * kKernelMaxHalfWidth + 1];
-  for (int32_t t0 = 0; t0 < body; t0 += kChunk) {
-    const int32_t count = std::min(kChunk, body - t0);
-    for (int32_t m = 0; m < taps; ++m) rows[m] = ext + t0 + m;
-    KernelBlurRowSums8(rows, weights, taps, count, total, q);
-    for (int32_t i = 0; i < count; ++i) to[t0 + i] = uint8_t(std::clamp(q[i], 0, 255));
-  }
+  for (int32_t m = 0; m < taps; ++m) rows[m] = ext + m;
+  KernelBlurRowSums8(rows, weights, taps, body, total, to);
   // The far end re-reads results already written.
   for (int32_t t = body; t < n; ++t) {
     if (t >= n - k) ext[t + 2 * k] = to[std::clamp(2 * t - n, 0, n - 1)];
