@@ -963,8 +963,10 @@ void KernelBlurRowSums(const int32_t* const* rows, const int32_t* w, int32_t tap
   }
 }
 
-void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
-                        int32_t* q) {
+namespace {
+// KernelBlurRowSums8 into quotients (int32_t) or clamped bytes (uint8_t).
+template <typename Out>
+void RowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total, Out* q) {
   int32_t done = 0;
 #if VM_KERNEL_AVX2
   if (KernelAvx2()) {
@@ -976,25 +978,20 @@ void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t ta
   for (int32_t j = done; j < width; ++j) {
     int32_t sum = 0;
     for (int32_t m = 0; m < taps; ++m) sum += int32_t(rows[m][j]) * w[m];
-    q[j] = int32_t(float(sum) / fdivisor);
+    const int32_t v = int32_t(float(sum) / fdivisor);
+    q[j] = sizeof(Out) == 1 ? Out(std::clamp(v, 0, 255)) : Out(v);
   }
+}
+}  // namespace
+
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                        int32_t* q) {
+  RowSums8(rows, w, taps, width, total, q);
 }
 
 void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
                         uint8_t* out) {
-  int32_t done = 0;
-#if VM_KERNEL_AVX2
-  if (KernelAvx2()) {
-    done = width / 16 * 16;
-    KernelRowSums8Avx2(rows, w, taps, done, total, out);
-  }
-#endif
-  const float fdivisor = float(total);
-  for (int32_t j = done; j < width; ++j) {
-    int32_t sum = 0;
-    for (int32_t m = 0; m < taps; ++m) sum += int32_t(rows[m][j]) * w[m];
-    out[j] = uint8_t(std::clamp(int32_t(float(sum) / fdivisor), 0, 255));
-  }
+  RowSums8(rows, w, taps, width, total, out);
 }
 
 // KernelLine's bytes for a contiguous 8-bit line, its window values kept as
