@@ -95,6 +95,9 @@ void KernelBlurRowSums(const int32_t* const* rows, const int32_t* weights, int32
 // of 0..255 over at most 255 taps, as BuildBlurKernel makes them.
 void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t width, int32_t total,
                         int32_t* q);
+// The same quotients clamped to 0..255, as bytes.
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* weights, int32_t taps, int32_t width, int32_t total,
+                        uint8_t* out);
 // 1 / total raised by 2^-20 of itself. For an integer 0 <= s < kKernelRecipSums
 // the float product s * KernelSumRecip(total) lies in [s / total, (s + 1) / total)
 // (the raise outweighs the two roundings, 2^-24 each, and s times the excess

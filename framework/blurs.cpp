@@ -681,24 +681,40 @@ __attribute__((target("avx2"))) void KernelRowSumsAvx2(const int32_t* const* row
   }
 }
 
+// Sixteen bytes of a row as 16-bit words.
+__attribute__((target("avx2"))) inline __m256i RowWords(const uint8_t* row) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+}
 // KernelBlurRowSums over 8-bit rows, 16 values at a time: two taps' values and
 // weights side by side in 16-bit lanes, their products summed in pairs. The
 // sums are the exact ones (below 2^24), so the quotients are the 32-bit path's;
 // sums below 2^19 take them as products with KernelSumRecip, which truncate alike.
-template <bool kRecip>
-__attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
-                                                         int32_t width, int32_t total, int32_t* q) {
+// A kernel whose weights mirror about the centre (BuildBlurKernel's) first adds
+// each tap's row to its mirror's (at most 510 in 16 bits), so the centre and k
+// sums take k + 1 products in place of 2k + 1: the same exact sums.
+// kK: the half width where the compiler knows it (0: any), so that the short
+// kernels' loops over the taps unroll.
+// Out: int32_t for the quotients, uint8_t for them clamped to 0..255.
+template <bool kRecip, bool kMirrored, int32_t kK = 0, typename Out = int32_t>
+__attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps_,
+                                                         int32_t width, int32_t total, Out* q) {
   const __m256 fdivisor = _mm256_set1_ps(kRecip ? KernelSumRecip(total) : float(total));
   const __m256i zero = _mm256_setzero_si256();
+  const int32_t taps = kK > 0 ? 2 * kK + 1 : taps_;
+  const int32_t k = taps / 2, terms = kMirrored ? k + 1 : taps;
+  // The weights of terms m and m + 1 side by side, as the products pair them.
+  int32_t pairs[kKernelMaxHalfWidth + 1];
+  for (int32_t m = 0; m < terms; m += 2)
+    pairs[m / 2] = int32_t(uint32_t(w[m]) | (m + 1 < terms ? uint32_t(w[m + 1]) << 16 : 0u));
   for (int32_t j = 0; j < width; j += 16) {
     // lo holds values 0-3 and 8-11, hi 4-7 and 12-15 (the unpacks work per 128-bit half).
     __m256i lo = zero, hi = zero;
-    for (int32_t m = 0; m < taps; m += 2) {
-      const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m] + j)));
-      const bool pair = m + 1 < taps;
-      const __m256i b =
-          pair ? _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[m + 1] + j))) : zero;
-      const __m256i wm = _mm256_set1_epi32(int32_t(uint32_t(w[m]) | (pair ? uint32_t(w[m + 1]) << 16 : 0u)));
+    for (int32_t m = 0; m < terms; m += 2) {
+      // Term m: tap m's row, or with a mirror its sum with row 2k - m (the centre, m = k, alone).
+      __m256i a = RowWords(rows[m] + j), b = m + 1 < terms ? RowWords(rows[m + 1] + j) : zero;
+      if (kMirrored && m < k) a = _mm256_add_epi16(a, RowWords(rows[taps - 1 - m] + j));
+      if (kMirrored && m + 1 < k) b = _mm256_add_epi16(b, RowWords(rows[taps - 2 - m] + j));
+      const __m256i wm = _mm256_set1_epi32(pairs[m / 2]);
       lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), wm));
       hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), wm));
     }
@@ -706,16 +722,41 @@ __attribute__((target("avx2"))) inline void RowSums8Avx2(const uint8_t* const* r
     const __m256 flo = _mm256_cvtepi32_ps(lo), fhi = _mm256_cvtepi32_ps(hi);
     const __m256i qlo = _mm256_cvttps_epi32(kRecip ? _mm256_mul_ps(flo, fdivisor) : _mm256_div_ps(flo, fdivisor));
     const __m256i qhi = _mm256_cvttps_epi32(kRecip ? _mm256_mul_ps(fhi, fdivisor) : _mm256_div_ps(fhi, fdivisor));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j), _mm256_castsi256_si128(qlo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 4), _mm256_castsi256_si128(qhi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 8), _mm256_extracti128_si256(qlo, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 12), _mm256_extracti128_si256(qhi, 1));
+    if constexpr (sizeof(Out) == 1) {
+      // Packed in order (0-7 in the low half, 8-15 in the high); the packs' saturation is the clamp.
+      const __m256i words = _mm256_packs_epi32(qlo, qhi), bytes = _mm256_packus_epi16(words, words);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j),
+                       _mm_unpacklo_epi64(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j), _mm256_castsi256_si128(qlo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 4), _mm256_castsi256_si128(qhi));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 8), _mm256_extracti128_si256(qlo, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q + j + 12), _mm256_extracti128_si256(qhi, 1));
+    }
   }
 }
+template <typename Out>
 __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* rows, const int32_t* w, int32_t taps,
-                                                        int32_t width, int32_t total, int32_t* q) {
-  if (255 * int64_t(total) < kKernelRecipSums) RowSums8Avx2<true>(rows, w, taps, width, total, q);
-  else RowSums8Avx2<false>(rows, w, taps, width, total, q);
+                                                        int32_t width, int32_t total, Out* q) {
+  bool mirrored = taps % 2 == 1;
+  for (int32_t m = 0; mirrored && m < taps / 2; ++m) mirrored = w[m] == w[taps - 1 - m];
+  const bool recip = 255 * int64_t(total) < kKernelRecipSums;
+  if (mirrored && recip) {
+    switch (taps / 2) {
+      case 1: return RowSums8Avx2<true, true, 1, Out>(rows, w, taps, width, total, q);
+      case 2: return RowSums8Avx2<true, true, 2, Out>(rows, w, taps, width, total, q);
+      case 3: return RowSums8Avx2<true, true, 3, Out>(rows, w, taps, width, total, q);
+      case 4: return RowSums8Avx2<true, true, 4, Out>(rows, w, taps, width, total, q);
+      case 5: return RowSums8Avx2<true, true, 5, Out>(rows, w, taps, width, total, q);
+      default: return RowSums8Avx2<true, true, 0, Out>(rows, w, taps, width, total, q);
+    }
+  }
+  if (mirrored) {
+    RowSums8Avx2<false, true, 0, Out>(rows, w, taps, width, total, q);
+  } else {
+    if (recip) RowSums8Avx2<true, false, 0, Out>(rows, w, taps, width, total, q);
+    else RowSums8Avx2<false, false, 0, Out>(rows, w, taps, width, total, q);
+  }
 }
 #endif
 
@@ -922,8 +963,10 @@ void KernelBlurRowSums(const int32_t* const* rows, const int32_t* w, int32_t tap
   }
 }
 
-void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
-                        int32_t* q) {
+namespace {
+// KernelBlurRowSums8 into quotients (int32_t) or clamped bytes (uint8_t).
+template <typename Out>
+void RowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total, Out* q) {
   int32_t done = 0;
 #if VM_KERNEL_AVX2
   if (KernelAvx2()) {
@@ -935,8 +978,20 @@ void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t ta
   for (int32_t j = done; j < width; ++j) {
     int32_t sum = 0;
     for (int32_t m = 0; m < taps; ++m) sum += int32_t(rows[m][j]) * w[m];
-    q[j] = int32_t(float(sum) / fdivisor);
+    const int32_t v = int32_t(float(sum) / fdivisor);
+    q[j] = sizeof(Out) == 1 ? Out(std::clamp(v, 0, 255)) : Out(v);
   }
+}
+}  // namespace
+
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                        int32_t* q) {
+  RowSums8(rows, w, taps, width, total, q);
+}
+
+void KernelBlurRowSums8(const uint8_t* const* rows, const int32_t* w, int32_t taps, int32_t width, int32_t total,
+                        uint8_t* out) {
+  RowSums8(rows, w, taps, width, total, out);
 }
 
 // KernelLine's bytes for a contiguous 8-bit line, its window values kept as
@@ -948,15 +1003,9 @@ void KernelBlurLine(const uint8_t* from, uint8_t* to, int32_t n, const int32_t* 
   std::memcpy(ext + k, from, size_t(n));
   for (int32_t p = n; p < k; ++p) ext[k + p] = from[n - 1];
   const int32_t taps = 2 * k + 1, body = std::max(n - k, 0);
-  constexpr int32_t kChunk = 256;
-  int32_t q[kChunk];
   const uint8_t* rows[2 * kKernelMaxHalfWidth + 1];
-  for (int32_t t0 = 0; t0 < body; t0 += kChunk) {
-    const int32_t count = std::min(kChunk, body - t0);
-    for (int32_t m = 0; m < taps; ++m) rows[m] = ext + t0 + m;
-    KernelBlurRowSums8(rows, weights, taps, count, total, q);
-    for (int32_t i = 0; i < count; ++i) to[t0 + i] = uint8_t(std::clamp(q[i], 0, 255));
-  }
+  for (int32_t m = 0; m < taps; ++m) rows[m] = ext + m;
+  KernelBlurRowSums8(rows, weights, taps, body, total, to);
   // The far end re-reads results already written.
   for (int32_t t = body; t < n; ++t) {
     if (t >= n - k) ext[t + 2 * k] = to[std::clamp(2 * t - n, 0, n - 1)];

@@ -369,16 +369,20 @@ TEST_F(BlursTest, BlurFromAnotherArrayIsTheCopyBlurred) {
 }
 
 // The 8-bit column sums against the 32-bit ones for every kernel the builder
-// makes: widths around the 16-value blocks, noise and full-scale rows.
+// makes (mirrored about the centre) and for each of them with its last weight
+// off by one (not mirrored), as quotients and as clamped bytes: widths around
+// the 16-value blocks, noise and full-scale rows.
 TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
   uint32_t s = 99;
   std::vector<uint8_t> bytes(255 * 40);
   std::vector<int32_t> wide(bytes.size()), q8(40), q32(40);
+  std::vector<uint8_t> b8(40);
   std::vector<uint32_t> acc(40);
   for (int32_t r10 = 0; r10 <= 640; r10 += r10 < 100 ? 1 : 9)
-    for (int32_t trim : {0, 1}) {
+    for (int32_t trim : {0, 1, 2}) {
       int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
-      const int32_t taps = 2 * BuildBlurKernel(r10, trim, weights, &total) + 1;
+      const int32_t taps = 2 * BuildBlurKernel(r10, trim == 1, weights, &total) + 1;
+      if (trim == 2) weights[taps - 1] ^= 1;
       for (int32_t fill : {0, 1, 2}) {
         for (size_t i = 0; i < bytes.size(); ++i) {
           s = s * 1103515245u + 12345u;
@@ -394,9 +398,12 @@ TEST_F(BlursTest, EightBitRowSumsAreTheThirtyTwoBitOnes) {
             rows8[m] = bytes.data() + row, rows32[m] = wide.data() + row;
           }
           KernelBlurRowSums8(rows8, weights, taps, width, total, q8.data());
+          KernelBlurRowSums8(rows8, weights, taps, width, total, b8.data());
           KernelBlurRowSums(rows32, weights, taps, width, total, true, q32.data(), acc.data());
-          for (int32_t j = 0; j < width; ++j)
+          for (int32_t j = 0; j < width; ++j) {
             ASSERT_EQ(q8[size_t(j)], q32[size_t(j)]) << "r10 " << r10 << " trim " << trim << " width " << width << " at " << j;
+            ASSERT_EQ(b8[size_t(j)], std::clamp(q32[size_t(j)], 0, 255)) << "r10 " << r10 << " width " << width << " at " << j;
+          }
         }
       }
     }

@@ -61,6 +61,10 @@ typedef float F __attribute__((vector_size(32)));
 typedef int32_t FI __attribute__((vector_size(32)));
 constexpr int32_t kF8Numerators = 1 << 19;
 inline float RecipF(int32_t b) { return float(1.0 / b * (1.0 + 0x1p-20)); }
+// a / b raised by 2^-20 of itself. For an integer x with |a x| < 2^19 the
+// truncation of x * RatioF(a, b) is a x / b truncated: as with RecipF, the
+// raise outweighs the two roundings and adds less than 1 / b.
+inline float RatioF(int32_t a, int32_t b) { return float(double(a) / b * (1.0 + 0x1p-20)); }
 inline __attribute__((always_inline)) F SplatF(float x) { return F{x, x, x, x, x, x, x, x}; }
 #if defined(__AVX2__)
 // The truncation in place: the same value as the round trip through int32,

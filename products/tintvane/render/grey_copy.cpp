@@ -20,8 +20,8 @@ namespace {
 constexpr int32_t kMaxGreyThreads = 16;
 
 // The grey (299 r + 587 g + 114 b) / 1000 of n 8-bit pixels `stride` bytes
-// apart (3 or 4). Eight at a time in floats where the processor has AVX2: the
-// numerators are integers below 2^18, exact in floats, and their product with
+// apart (3 or 4). Sixteen or eight at a time where the processor has AVX2: the
+// numerators are integers below 2^18, exact in 32-bit sums and in floats, and their product with
 // 1 / 1000 raised by 2^-20 of itself truncates to the integer quotient (it
 // lies in [a / 1000, (a + 1) / 1000) for every a below 2^19).
 #if defined(__x86_64__)
@@ -33,34 +33,46 @@ bool GreyAvx2() {
   return avx2;
 }
 
+// The numerators of eight pixels from kStride-byte pixels: r and g side by side
+// in 16-bit lanes (b alone beside a zero), their products with the weights
+// summed in pairs. Each 128-bit half holds four pixels, as the shuffles work.
+template <int32_t kStride>
+__attribute__((target("avx2"))) inline __m256i GreySums8(const uint8_t* p) {
+  // Pixels 4-7 start 12 bytes on with three bytes a pixel: from p + 8, at byte 4.
+  constexpr int32_t kHalf = kStride == 3 ? 8 : 16, kAt = kStride == 3 ? 4 : 0;
+  const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kHalf)), 1);
+  constexpr int8_t s = kStride, t = kAt;
+  const __m256i rg = _mm256_setr_epi8(0, -1, 1, -1, s, -1, s + 1, -1, 2 * s, -1, 2 * s + 1, -1, 3 * s, -1, 3 * s + 1, -1,
+                                      t, -1, t + 1, -1, t + s, -1, t + s + 1, -1, t + 2 * s, -1, t + 2 * s + 1, -1,
+                                      t + 3 * s, -1, t + 3 * s + 1, -1);
+  const __m256i b = _mm256_setr_epi8(2, -1, -1, -1, s + 2, -1, -1, -1, 2 * s + 2, -1, -1, -1, 3 * s + 2, -1, -1, -1,
+                                     t + 2, -1, -1, -1, t + s + 2, -1, -1, -1, t + 2 * s + 2, -1, -1, -1, t + 3 * s + 2,
+                                     -1, -1, -1);
+  return _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, rg), _mm256_set1_epi32(299 | 587 << 16)),
+                          _mm256_madd_epi16(_mm256_shuffle_epi8(v, b), _mm256_set1_epi32(114)));
+}
+
 template <int32_t kStride>
 __attribute__((target("avx2"))) int32_t GreyRgb8Avx2(const uint8_t* p, int32_t n, uint8_t* out) {
-  // Bytes c, c + kStride, .. of a block of eight pixels, from its first and second 16 bytes.
-  auto mask = [](int32_t c, int32_t half) {
-    alignas(16) int8_t m[16];
-    for (int32_t i = 0; i < 16; ++i) {
-      const int32_t at = c + kStride * i - 16 * half;
-      m[i] = i < 8 && at >= 0 && at < 16 ? int8_t(at) : int8_t(-1);
-    }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-  };
-  const __m128i m00 = mask(0, 0), m01 = mask(0, 1), m10 = mask(1, 0), m11 = mask(1, 1), m20 = mask(2, 0), m21 = mask(2, 1);
-  const __m256 w0 = _mm256_set1_ps(299), w1 = _mm256_set1_ps(587), w2 = _mm256_set1_ps(114);
   const __m256 r1000 = _mm256_set1_ps(float(1.0 / 1000 * (1.0 + 0x1p-20)));
-  const __m256i pick = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+  auto quotients = [&r1000](__m256i sums) __attribute__((target("avx2"))) {
+    return _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(sums), r1000));
+  };
   int32_t i = 0;
+  // Sixteen at a time: the packs leave pixels 0-3 8-11 in the low half, 4-7 12-15 in the high,
+  // which one unpack puts in order (no lane-crossing permute).
+  for (; i + 16 <= n; i += 16, p += 16 * kStride) {
+    const __m256i q = _mm256_packus_epi32(quotients(GreySums8<kStride>(p)), quotients(GreySums8<kStride>(p + 8 * kStride)));
+    const __m256i bytes = _mm256_packus_epi16(q, q);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+  }
   for (; i + 8 <= n; i += 8, p += 8 * kStride) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = kStride == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))
-                                    : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-    const __m256 r = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, m00), _mm_shuffle_epi8(hi, m01))));
-    const __m256 g = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, m10), _mm_shuffle_epi8(hi, m11))));
-    const __m256 b = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(lo, m20), _mm_shuffle_epi8(hi, m21))));
-    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w0, r), _mm256_mul_ps(w1, g)), _mm256_mul_ps(w2, b));
-    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(sum, r1000));
-    const __m256i w = _mm256_packus_epi32(q, q);
-    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w, w), pick);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+    const __m256i q = quotients(GreySums8<kStride>(p));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(q, q), q);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                     _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
   }
   return i;
 }

@@ -17,22 +17,23 @@
 
 namespace {
 
-// A w x h image of the given pixels (r, g, b per pixel) as the pass's input.
-void SetImage(int32_t w, int32_t h, bool sixteen, int32_t mode, const std::vector<int32_t>& px) {
+// A w x h image of the given pixels (planes values per pixel) as the pass's input.
+void SetImage(int32_t w, int32_t h, bool sixteen, int32_t mode, const std::vector<int32_t>& px, int32_t planes = 3) {
   for (int32_t i = 0; i < kArraySlotCount; ++i) FreeArray(i);
   gContext = FilterContext{};
   InitFrameworkGlobals();
   AllocParameterBlock();
-  AllocArray(kArrayFullSource, w, h, 3, sixteen ? 2 : 1);
-  AllocArray(kArrayFullResult, w, h, 3, sixteen ? 2 : 1);
+  AllocArray(kArrayFullSource, w, h, planes, sixteen ? 2 : 1);
+  AllocArray(kArrayFullResult, w, h, planes, sixteen ? 2 : 1);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
-      for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayFullSource, x, y, c, px[(size_t(y) * w + x) * 3 + c]);
+      for (int32_t c = 0; c < planes; ++c)
+        SetArrayValue(kArrayFullSource, x, y, c, px[(size_t(y) * w + x) * planes + c]);
   gContext.imageMode = mode;
   gContext.hostImageWidth = w, gContext.hostImageHeight = h;
   gContext.zoom = 1;
   InstallPixelAccessors(sixteen);
-  SetPixelPlanes(mode, 3);
+  SetPixelPlanes(mode, planes);
   PrepareRenderPass(kArrayFullSource, kArrayFullResult);
 }
 
@@ -100,6 +101,35 @@ TEST(TintvaneGreyCopy, EveryColourHasItsGrey) {
     for (int32_t i = 0; i < n; ++i) {
       const size_t at = (size_t(y) * w + size_t(std::clamp(left + i, 0, w - 1))) * 3;
       ASSERT_EQ(row[size_t(i)], (299 * px[at] + 587 * px[at + 1] + 114 * px[at + 2]) / 1000) << left + i << "," << y;
+    }
+  }
+}
+
+// The grey copy's bytes pinned: RGB with three and four planes a pixel (the
+// vector rows' strides), 8 and 16 bits, one thread and several, a border.
+TEST(TintvaneGreyCopy, GreyCopiesKeepTheirPinnedBytes) {
+  struct Case {
+    int32_t planes;
+    bool sixteen;
+    uint64_t hash;
+  };
+  const Case cases[] = {{3, false, 9613117675490062107ull}, {4, false, 5408358340540684503ull},
+                       {3, true, 6941099176978508983ull}, {4, true, 16005934670793513605ull}};
+  const int32_t w = 203, h = 37;
+  for (const Case& c : cases) {
+    std::vector<int32_t> px(size_t(w) * h * c.planes);
+    uint32_t s = 7;
+    for (int32_t& v : px) s = s * 1103515245u + 12345u, v = int32_t(s >> (c.sixteen ? 17 : 24));
+    SetImage(w, h, c.sixteen, c.sixteen ? 11 : 3, px, c.planes);
+    for (int32_t threads : {1, 5}) {
+      ASSERT_TRUE(AllocWorkArray(30, w, h, 1, c.sixteen ? 2 : 1, 3));
+      SetCpuCountOverride(threads);
+      EXPECT_EQ(GreyCopyThreads(30, -1, threads > 1), 1);
+      SetCpuCountOverride(0);
+      uint64_t hash = 1469598103934665603ull;
+      for (int32_t y = -3; y < h + 3; ++y)
+        for (int32_t x = -3; x < w + 3; ++x) hash = (hash ^ uint64_t(GetArrayValue(30, x, y, 0))) * 1099511628211ull;
+      EXPECT_EQ(hash, c.hash) << c.planes << " planes, " << (c.sixteen ? 16 : 8) << " bits, " << threads << " threads";
     }
   }
 }
