@@ -65,6 +65,10 @@ void Image(int32_t w, int32_t h, bool sixteen) {
   const int32_t bytes = sixteen ? 2 : 1;
   AllocArray(kArrayFullSource, w, h, 3, bytes);
   AllocArray(kArrayFullResult, w, h, 3, bytes);
+  // A host's output buffer is in memory before the filter writes it: touched
+  // here, so the apply pass does not fault in fresh pages a host would not
+  // have. VM_BENCH_COLD_OUTPUT=1 leaves it untouched, as before.
+  if (!std::getenv("VM_BENCH_COLD_OUTPUT")) FillArray(kArrayFullResult, 0);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       for (int32_t c = 0; c < 3; ++c) {
