@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 constexpr int32_t kBlurMaxThreads = 16;
 
@@ -108,3 +109,26 @@ inline float KernelSumRecip(int32_t total) { return float(1.0 / total * (1.0 + 0
 constexpr int32_t kKernelMaxHalfWidth = 127;
 // Builds the integer kernel: weights[0..2k] (centre at k); answers k, sets *total.
 int32_t BuildBlurKernel(int32_t radius10, int32_t trim, int32_t* weights, int32_t* total);
+// The kernel blur's row pass a group of adjacent rows at a time, in place, for
+// a caller that makes a group's rows just before it blurs them (while they are
+// in the cache): group g is rows g * Rows() .. of the array, every group taken
+// once, by any thread in any order; each thread keeps one object, its kernel
+// and scratch made once. Then BlurKernelColumns on every share of the same
+// parameters gives GaussianBlurArray's bytes (the source is the array itself).
+// Groups() is 0 for an array the blur refuses.
+class KernelRowGroups {
+ public:
+  explicit KernelRowGroups(const KernelBlurParamsRecord& params, int32_t rows);
+  int32_t Rows() const { return rows_; }
+  int32_t Groups() const { return groups_; }
+  void Blur(int32_t group);
+
+ private:
+  KernelBlurParamsRecord params_;
+  int32_t weights_[2 * kKernelMaxHalfWidth + 1] = {};
+  int32_t k_ = 0, total_ = 1, rows_ = 0, groups_ = 0;
+  std::vector<int32_t> ext_;
+};
+// Share `index` of params.threadCount shares of the kernel blur's column pass,
+// with the caller's parameters instead of KernelBlurParams.
+void BlurKernelColumns(const KernelBlurParamsRecord& params, int32_t index);

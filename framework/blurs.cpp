@@ -903,8 +903,7 @@ void KernelTwoPlaneRows(const T* in, T* data, int32_t xs, int32_t ys, int32_t in
 }
 
 template <typename T>
-void KernelPass(int32_t index, bool rows) {
-  const KernelBlurParamsRecord prm = KernelBlurParams;
+void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t source = sKernelSource >= 0 ? sKernelSource : slot;
@@ -1153,19 +1152,59 @@ int32_t BlurArrayIIRColumns(int32_t index) {
 int32_t BlurArrayKernelRows(int32_t index) {
   const int32_t slot = KernelBlurParams.slot;
   if (BlurrableSlot(slot)) {
-    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(index, true);
-    else KernelPass<uint16_t>(index, true);
+    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(KernelBlurParams, index, true);
+    else KernelPass<uint16_t>(KernelBlurParams, index, true);
   }
   return 1;
 }
 
 int32_t BlurArrayKernelColumns(int32_t index) {
-  const int32_t slot = KernelBlurParams.slot;
-  if (BlurrableSlot(slot)) {
-    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(index, false);
-    else KernelPass<uint16_t>(index, false);
-  }
+  BlurKernelColumns(KernelBlurParams, index);
   return 1;
+}
+
+void BlurKernelColumns(const KernelBlurParamsRecord& params, int32_t index) {
+  const int32_t slot = params.slot;
+  if (BlurrableSlot(slot)) {
+    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(params, index, false);
+    else KernelPass<uint16_t>(params, index, false);
+  }
+}
+
+KernelRowGroups::KernelRowGroups(const KernelBlurParamsRecord& params, int32_t rows) : params_(params) {
+  const int32_t slot = params.slot;
+  if (!BlurrableSlot(slot) || gArrayXSize[slot] < 1 || gArrayYSize[slot] < 1 || gArrayPlanes[slot] < 1) return;
+  k_ = BuildBlurKernel(params.radius10, params.trim, weights_, &total_);
+  ext_.resize(size_t(std::max(gArrayXSize[slot], k_)) + 2 * size_t(k_) + 1);
+  rows_ = std::max(rows, 1);
+  groups_ = int32_t((int64_t(gArrayYSize[slot]) + rows_ - 1) / rows_);
+}
+
+namespace {
+// KernelPass's row pass over rows first .. first + count - 1 of the array, in place.
+template <typename T>
+void KernelRowRange(int32_t slot, int32_t first, int32_t count, const int32_t* w, int32_t k, int32_t total,
+                    int32_t* ext) {
+  const int32_t xs = gArrayXSize[slot], planes = gArrayPlanes[slot];
+  T* data = static_cast<T*>(gArrayData[slot]) + int64_t(first) * xs * planes;
+  if (planes == 2 && xs > k) {
+    KernelTwoPlaneRows<T>(data, data, xs, count, 0, 1, w, k, total, ext);
+    return;
+  }
+  for (int32_t plane = 0; plane < planes; ++plane)
+    for (int32_t l = 0; l < count; ++l) {
+      const int64_t at = int64_t(l) * xs * planes + plane;
+      KernelLine(Line<T>{data + at, planes, xs}, Line<T>{data + at, planes, xs}, w, k, total, ext);
+    }
+}
+}  // namespace
+
+void KernelRowGroups::Blur(int32_t group) {
+  const int32_t slot = params_.slot;
+  if (group < 0 || group >= groups_ || !BlurrableSlot(slot)) return;
+  const int32_t first = group * rows_, count = std::min(rows_, gArrayYSize[slot] - first);
+  if (gArrayElementBytes[slot] == 1) KernelRowRange<uint8_t>(slot, first, count, weights_, k_, total_, ext_.data());
+  else KernelRowRange<uint16_t>(slot, first, count, weights_, k_, total_, ext_.data());
 }
 
 int32_t GaussianBlurArrayIIR(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {

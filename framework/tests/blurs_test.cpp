@@ -368,6 +368,37 @@ TEST_F(BlursTest, BlurFromAnotherArrayIsTheCopyBlurred) {
   EXPECT_EQ(GaussianBlurArrayFrom(9, 5, 10, 1, 0), 0);  // no source
 }
 
+// The row pass by groups for a caller that makes each group's rows, taken in
+// any order (last first here), then the column shares: the whole-plane blur's
+// bytes. Short last groups, groups of one row and more rows than the array,
+// rows no longer than the half width, columns shorter than the kernel, two
+// interleaved planes and three.
+TEST_F(BlursTest, KernelRowGroupsThenColumnsAreTheWholePlaneBlur) {
+  struct Case {
+    int32_t w, h, planes, bytes, r10, trim, rows;
+  } cases[] = {{203, 97, 1, 1, 60, 1, 16}, {150, 80, 2, 2, 23, 1, 7}, {61, 130, 1, 2, 58, 0, 1},
+               {7, 5, 1, 2, 60, 1, 16},    {40, 30, 3, 1, 10, 1, 4},  {300, 9, 1, 1, 300, 1, 3},
+               {64, 40, 2, 1, 35, 1, 5},   {1, 1, 1, 1, 10, 1, 16}};
+  for (const Case& c : cases)
+    for (const int32_t shares : {1, 3}) {
+      ASSERT_EQ(AllocArray(3, c.w, c.h, c.planes, c.bytes), 1);
+      Pattern(3, c.bytes == 1 ? 255 : 32768);
+      ASSERT_EQ(CopyArray(3, 4), 1);
+      SetCpuCountOverride(1);
+      ASSERT_EQ(GaussianBlurArray(4, c.r10, c.trim, 0), 1);
+      const KernelBlurParamsRecord p{3, c.r10, c.trim, shares};
+      KernelRowGroups groups(p, c.rows);
+      ASSERT_EQ(groups.Rows(), c.rows);
+      ASSERT_EQ(groups.Groups(), (c.h + c.rows - 1) / c.rows);
+      for (int32_t g = groups.Groups() - 1; g >= 0; --g) groups.Blur(g);
+      for (int32_t q = shares - 1; q >= 0; --q) BlurKernelColumns(p, q);
+      EXPECT_EQ(Bytes(3), Bytes(4)) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
+                                    << ", rows " << c.rows << ", " << shares << " shares";
+    }
+  FreeArray(9);
+  EXPECT_EQ(KernelRowGroups(KernelBlurParamsRecord{9, 10, 1, 1}, 8).Groups(), 0);
+}
+
 // The 8-bit column sums against the 32-bit ones for every kernel the builder
 // makes (mirrored about the centre) and for each of them with its last weight
 // off by one (not mirrored), as quotients and as clamped bytes: widths around

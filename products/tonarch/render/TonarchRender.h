@@ -55,6 +55,16 @@ bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi,
 // of the plane alone. The bytes are those of the two apart.
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
                            int32_t multi, int32_t done, int32_t total);
+// fn on every row of the array `slot`, then its kernel blur (GaussianBlurArray
+// with radius10 and trim) in the same launch: each group of rows is blurred as
+// soon as fn made it. fn(y) writes row y of the array alone; nothing reports
+// progress. The bytes are those of the two apart. False for an unusable array.
+bool TonarchRunRowsKernelBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t trim,
+                                 int32_t multi);
+// SobelEdgeThreads(source, destination, 0, 0, 0, 0, 0, multi) and then
+// GaussianBlurArray(destination, radius10, 1, multi), the edges of each group
+// of rows blurred as soon as they are made; the same bytes.
+void TonarchEdgesBlurred(int32_t source, int32_t destination, int32_t radius10, int32_t multi);
 // One step of a launch: rows 0..rows-1 of fn, each counting span rows of
 // progress; after(context), when set, runs once on part 0 once every part
 // finished the step, before any part starts the next.

@@ -8,6 +8,7 @@
 // result depends on the row alone, so the bytes are those of one thread.
 #include "products/tonarch/render/TonarchRender.h"
 
+#include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/PixelAccess.h"
@@ -15,6 +16,8 @@
 #include "framework/Threads.h"
 #include "platform/common/fp_control.h"
 #include "products/tonarch/dialog/Tonarch.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
+#include "products/keenforge/shared/threads/KfKernels.h"
 #include "products/tonarch/engine/TonarchEngine.h"
 
 #include <algorithm>
@@ -600,6 +603,92 @@ bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t
   Launch(RowsBlurredWorker, multi, true);
   gPass.blurSlot = -1;
   return !gPass.abort.load();
+}
+
+namespace {
+// Rows a part makes before it blurs them: 16 rows of the 6000-wide 16-bit
+// plane and the Sobel pass's source rows stay within a processor's own cache.
+constexpr int32_t kKernelGroupRows = 16;
+
+// Each group of the kernel blur's rows is made and blurred at once, while it
+// is in the cache; after the barrier each part blurs its share of the columns.
+int32_t RowsKernelBlurredWorker(int32_t part) {
+  const KernelBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
+  {
+    KernelRowGroups groups(blur, kKernelGroupRows);
+    const int32_t per = groups.Rows(), count = groups.Groups();
+    for (int32_t g; (g = NextRow(0, count)) < count;) {
+      const int32_t end = int32_t(std::min<int64_t>(gPass.rows, (int64_t(g) + 1) * per));
+      for (int32_t y = g * per; y < end; ++y) gPass.rowFn(y, gPass.rowContext);
+      groups.Blur(g);
+    }
+  }
+  ThreadBarrier(1, -1);
+  BlurKernelColumns(blur, part);
+  return 1;
+}
+
+// The edge map's views while TonarchEdgesBlurred runs.
+FieldView sEdgeSource, sEdgeMap;
+
+// Row y of the edge map as SobelEdgeThreads leaves it (its ring filled): the
+// outer rows take their inner neighbour's edges, the outer columns their
+// neighbour's value.
+void EdgeRow(int32_t y, void*) {
+  const FieldView& src = sEdgeSource;
+  const int32_t w = sEdgeMap.xSize, h = sEdgeMap.ySize, bytes = sEdgeMap.elementBytes;
+  uint8_t* row = static_cast<uint8_t*>(sEdgeMap.data) + size_t(y) * w * bytes;
+  if (w < 3 || h < 3) {
+    std::memset(row, 0, size_t(w) * bytes);
+    return;
+  }
+  // Views of three rows whose middle one is made.
+  const int32_t from = std::clamp(y, 1, h - 2);
+  FieldView three = src, out = sEdgeMap;
+  three.data = static_cast<uint8_t*>(src.data) + size_t(from - 1) * w * src.elementBytes;
+  three.ySize = out.ySize = 3;
+  std::vector<uint8_t> ring;
+  if (from == y) {
+    out.data = row - size_t(w) * bytes;
+  } else {
+    ring.resize(size_t(3) * w * bytes);
+    out.data = ring.data();
+  }
+  SobelRows(three, out, 0, 0, 0, 0, 0, 0, 1);
+  if (from != y) std::memcpy(row, ring.data() + size_t(w) * bytes, size_t(w) * bytes);
+  if (bytes == 1) {
+    row[0] = row[1], row[w - 1] = row[w - 2];
+  } else {
+    uint16_t* r = reinterpret_cast<uint16_t*>(row);
+    r[0] = r[1], r[w - 1] = r[w - 2];
+  }
+}
+}  // namespace
+
+bool TonarchRunRowsKernelBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t trim,
+                                 int32_t multi) {
+  if (!fn || !ArrayUsable(slot)) return false;
+  gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = GetArrayDim(slot, 1);
+  gPass.blurSlot = slot, gPass.blurRadius10 = radius10, gPass.blurMode = trim;
+  gPass.done = 0, gPass.total = 0;
+  Launch(RowsKernelBlurredWorker, multi, true);
+  gPass.blurSlot = -1;
+  return true;
+}
+
+void TonarchEdgesBlurred(int32_t source, int32_t destination, int32_t radius10, int32_t multi) {
+  const FieldView src = ArrayFieldView(source), dst = ArrayFieldView(destination);
+  // The row walk covers one-plane maps of the source's storage alone; others go the two passes apart.
+  const bool rows = ArrayUsable(source) && ArrayUsable(destination) && source != destination && src.planes == 1 &&
+                    dst.planes == 1 && src.xSize == dst.xSize && src.ySize == dst.ySize;
+  if (!rows) {
+    SobelEdgeThreads(source, destination, 0, 0, 0, 0, 0, multi);
+    GaussianBlurArray(destination, radius10, 1, multi);
+    return;
+  }
+  sEdgeSource = src, sEdgeMap = dst;
+  TonarchRunRowsKernelBlurred(EdgeRow, nullptr, destination, radius10, 1, multi);
+  sEdgeSource = sEdgeMap = FieldView{};
 }
 
 namespace {

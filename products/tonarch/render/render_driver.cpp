@@ -12,7 +12,6 @@
 #include "framework/Preview.h"
 #include "framework/Progress.h"
 #include "framework/Threads.h"
-#include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/noirvane/render/Equalize.h"
 #include "products/tonarch/dialog/Tonarch.h"
 #include "products/tonarch/engine/TonarchEngine.h"
@@ -300,8 +299,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
   else if (soften > 100) blurR = int32_t(blurR / ((200 - soften) / 100.0));
   const bool vary = V(kTrAdaRadiusVaries) != 0, speedup = V(kTrAdaSpeedup) != 0;
   if (vary && !speedup && AllocArray(kAdaptiveEdges, f.w, f.h, 1, f.bytes)) {
-    SobelEdgeThreads(kLuminance, kAdaptiveEdges, 0, 0, 0, 0, 0, f.multi);
-    GaussianBlurArray(kAdaptiveEdges, 60 / f.zoom, 1, f.multi);
+    TonarchEdgesBlurred(kLuminance, kAdaptiveEdges, 60 / f.zoom, f.multi);
   }
   if (!AllocArray(kEnvelope, f.w, f.h, 2, f.bytes) || !AllocArray(kEnvelopeRows, f.w, f.h, 2, f.bytes)) return true;
   if (!speedup) {
@@ -721,8 +719,7 @@ int32_t TonarchRender(FilterContext* context) {
     const bool edgesValid = c.dialogShown && Valid(3, kMixEdges, f.bytes, f);
     if (!plainMix && edges && !edgesValid && AllocArray(kMixEdges, f.w, f.h, 1, f.bytes)) {
       if (c.dialogShown) MarkPending(3);
-      SobelEdgeThreads(kLuminance, kMixEdges, 0, 0, 0, 0, 0, f.multi);
-      GaussianBlurArray(kMixEdges, 60 / f.zoom, 1, f.multi);
+      TonarchEdgesBlurred(kLuminance, kMixEdges, 60 / f.zoom, f.multi);
       if (c.dialogShown) WriteKeys(3, f);
     }
     const uint32_t colour1 = uint32_t(GetControlBackColor(kTrMaskColour1)),

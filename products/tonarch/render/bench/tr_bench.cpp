@@ -10,6 +10,7 @@
 #include "framework/Framework.h"
 #include "framework/PixelAccess.h"
 #include "framework/Threads.h"
+#include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/noirvane/render/Equalize.h"
 #include "products/tonarch/engine/TonarchEngine.h"
 #include "products/tonarch/render/TonarchRender.h"
@@ -65,6 +66,10 @@ void Image(int32_t w, int32_t h, bool sixteen) {
   const int32_t bytes = sixteen ? 2 : 1;
   AllocArray(kArrayFullSource, w, h, 3, bytes);
   AllocArray(kArrayFullResult, w, h, 3, bytes);
+  // A host's output buffer is in memory before the filter writes it: touched
+  // here, so the apply pass does not fault in fresh pages a host would not
+  // have. VM_BENCH_COLD_OUTPUT=1 leaves it untouched, as before.
+  if (!std::getenv("VM_BENCH_COLD_OUTPUT")) FillArray(kArrayFullResult, 0);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x)
       for (int32_t c = 0; c < 3; ++c) {
@@ -237,6 +242,24 @@ void Stages(int32_t threads, int32_t rounds) {
     best = std::min(best, Now() - t0);
   }
   std::printf("stage blur %d %.1f %d\n", threads, best, rL);
+  // The mix's edge plane, the two passes apart and in one launch, in turns (the same bytes).
+  for (const int32_t source : {40, 6}) {
+    const int32_t bytes = source == 6 ? 2 : 1;
+    AllocArray(12, kW, kH, 1, bytes), AllocArray(13, kW, kH, 1, bytes);
+    double apart = 1e30, fused = 1e30;
+    for (int32_t r = 0; r < std::max(rounds, 3); ++r) {
+      double t0 = Now();
+      SobelEdgeThreads(source, 12, 0, 0, 0, 0, 0, multi);
+      GaussianBlurArray(12, 60, 1, multi);
+      apart = std::min(apart, Now() - t0);
+      t0 = Now();
+      TonarchEdgesBlurred(source, 13, 60, multi);
+      fused = std::min(fused, Now() - t0);
+    }
+    const bool same = std::memcmp(GetArrayPointer(12), GetArrayPointer(13), size_t(kW) * kH * bytes) == 0;
+    std::printf("stage edges-apart-%dbit %d %.1f\nstage edges-fused-%dbit %d %.1f%s\n", 8 * bytes, threads, apart,
+                8 * bytes, threads, fused, same ? "" : " (bytes differ)");
+  }
   std::fflush(stdout);
   SetCpuCountOverride(0);
 }

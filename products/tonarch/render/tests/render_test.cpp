@@ -727,6 +727,42 @@ TEST(TonarchRender, BytesArePinnedForTheDialogsEdgeMixingReRenders) {
   }
 }
 
+// The zoomed preview's edge planes (the mix's and the varying Adaptive
+// radius's, blurred by the zoom's smaller radius), pinned with edge mixing
+// alone, the bench's heavy setting and the varying radius with edge mixing, at
+// 8 and 16 bits on 1, 3 and 16 threads: the picture stands for one three times
+// as wide and high.
+TEST(TonarchRender, BytesArePinnedForTheZoomedPreviewsEdges) {
+  const uint64_t pins[2][3] = {{7657382883888555457ull, 12543710242712047066ull, 1106106342038861421ull},
+                               {292607139120380559ull, 15455444199851404058ull, 1299706881597714ull}};
+  const auto setup = [](int32_t k) {
+    if (k == 0) Set(74, 3), Set(76, 4);
+    if (k == 1) {
+      Set(70, 50), Set(71, 50), Set(72, 50), Set(30, 100), Set(22, 120), Set(25, 30), Set(10, 200), Set(12, 70);
+      Set(40, 30), Set(44, 20), Set(41, 5), Set(42, 20), Set(59, 40), Set(54, 3), Set(76, 3);
+    }
+    if (k == 2) Set(36, 1), Set(19, 0), Set(71, 60), Set(76, 3);
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 333, 217);
+    for (int32_t k = 0; k < 3; ++k)
+      for (const int32_t threads : {1, 3, 16}) {
+        Fresh(false);
+        setup(k);
+        SetCpuCountOverride(threads);
+        Set(219, threads > 1 ? 0 : 1);
+        Load(im);
+        gContext.dialogShown = 1;
+        gContext.hostImageWidth = 3 * im.w, gContext.hostImageHeight = 3 * im.h, gContext.zoom = 3;
+        TonarchRender(&gContext);
+        SetCpuCountOverride(0);
+        uint64_t h = 1469598103934665603ull;
+        for (const uint16_t v : Result(im).px) h = (h ^ v) * 1099511628211ull;
+        EXPECT_EQ(h, pins[mode > 9][k]) << "mode " << mode << ", setup " << k << ", " << threads << " threads";
+      }
+  }
+}
+
 TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
   const Image im = Synthetic(3);
   EXPECT_EQ(Worst(RenderWith(im, [] { Set(229, 0); }, 2, true), im), 0);
