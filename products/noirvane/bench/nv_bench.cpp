@@ -2,7 +2,7 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview|slider|hashes|profile|shares|forkjoin]; NV_THREADS=n takes n
+// Usage: noirvane_bench [rounds] [stages|preview|slider|hashes|profile [preview]|shares|forkjoin]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
@@ -10,6 +10,7 @@
 #include "platform/common/fp_control.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -115,6 +116,46 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   SetThreadTiming(false);
   PrintProfile(title, t0, t1, NoirvaneEffectWorker);
   if (pool) DestroyWorkerPool();
+  gUsePersistentPool = 0;
+  SetCpuCountOverride(0);
+}
+
+// Page faults of the process so far (fresh pages touched, among others).
+uint64_t PageFaults() {
+  PROCESS_MEMORY_COUNTERS m{};
+  m.cb = sizeof m;
+  return K32GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m) ? m.PageFaultCount : 0;
+}
+
+// A profiled whole preview re-render of the heavy setting on the dialog's
+// pool: the fade's saturation moves from the render before, so every stage runs.
+void ProfilePreview(const Image& im, int32_t threads, const char* title) {
+  Begin();
+  HeavySetup();
+  SetCpuCountOverride(threads);
+  Set(329, threads > 1 ? 0 : 1);
+  CreateWorkerPool();
+  gUsePersistentPool = 1;
+  SetImage(im);
+  ShowAsPreview(im);
+  Set(205, 12);
+  NoirvaneRender(&gContext);
+  // NV_REPEAT=k: k more whole re-renders first (for a sampling profiler).
+  for (int32_t r = getenv("NV_REPEAT") ? atoi(getenv("NV_REPEAT")) : 0; r > 0; --r) {
+    Set(205, r % 2 ? 10 : 12);
+    NoirvaneRender(&gContext);
+  }
+  Set(205, gContext.valueCache[205] == 10 ? 12 : 10);
+  const uint64_t faults = PageFaults();
+  SetThreadTiming(true);
+  const double t0 = ThreadTimingNow();
+  NoirvaneRender(&gContext);
+  const double t1 = ThreadTimingNow();
+  SetThreadTiming(false);
+  const uint64_t faulted = PageFaults() - faults;
+  PrintProfile(title, t0, t1, NoirvaneEffectWorker, true);
+  std::printf("    page faults during the render: %llu\n", (unsigned long long)faulted);
+  DestroyWorkerPool();
   gUsePersistentPool = 0;
   SetCpuCountOverride(0);
 }
@@ -349,6 +390,19 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  // "profile preview": the whole heavy preview re-render, 8 and 16-bit, on 1 thread and on all.
+  if (argc > 3 && std::string(argv[2]) == "profile" && std::string(argv[3]) == "preview") {
+    for (bool sixteen : {false, true}) {
+      const Image im = MakeImage(1000, 700, sixteen);
+      for (int32_t n : {1, cores})
+        for (int32_t r = 0; r < rounds; ++r) {
+          char title[96];
+          std::snprintf(title, sizeof title, "preview 1000 x 700, %d-bit heavy, %d threads, pool", sixteen ? 16 : 8, n);
+          ProfilePreview(im, n, title);
+        }
+    }
+    return 0;
+  }
   std::printf("Noirvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
   if (argc > 2 && std::string(argv[2]) == "profile") {
     for (bool sixteen : {false, true}) {
