@@ -8,6 +8,7 @@
 #include "framework/Blurs.h"
 #include "framework/RenderKeep.h"
 #include "framework/Hsl.h"
+#include "framework/HslInline.h"
 #include "framework/PixelAccess.h"
 #include "framework/Sampling.h"
 #include "framework/Threads.h"
@@ -206,6 +207,7 @@ struct Setup {
   int32_t agingDx = 0, agingDy = 0;
   bool maskColourBlend = true, brushColourBlend = true;
   int32_t fadeMain = 0, fadeLuma = 0, fadeChroma = 0, fadeSat = 0, fadeLight = 0;
+  bool hslRange8 = true;  // the integer HSL's range is the 8-bit one (the depth mode is not 16)
   int32_t frameI = 0;
   bool frameShaped = false, borderOnly = false;
   int32_t F1[3] = {}, F2[3] = {};
@@ -435,6 +437,7 @@ void Setup::Build(const FilterContext& k) {
   maskColourBlend = v(58) != 0;
   brushColourBlend = v(57) != 0;
   fadeMain = v(101), fadeLuma = v(203), fadeChroma = v(204), fadeSat = v(205), fadeLight = v(241);
+  hslRange8 = GetDepthMode() != 16;
 
   // frame
   frameI = v(110);
@@ -1072,14 +1075,29 @@ struct Worker {
       for (int32_t i = 0; i < 3; ++i) c[i] = Clamp(c[i], M);
     }
     if (s.fadeSat || s.fadeLight) {
+      // The conversions inline; the source's hue is not read.
+      namespace hi = hslinline;
       int32_t sh = src[0], ss = src[1], sl = src[2], wh = c[0], ws = c[1], wl = c[2];
-      if (Sixteen) RgbToHslFloat(&sh, &ss, &sl), RgbToHslFloat(&wh, &ws, &wl);
-      else RgbToHslInt(&sh, &ss, &sl), RgbToHslInt(&wh, &ws, &wl);
+      if (Sixteen) {
+        const hi::Triple a = hi::RgbToHsl<false>(sh, ss, sl, 32768.0), b = hi::RgbToHsl(wh, ws, wl, 32768.0);
+        ss = a.b, sl = a.c, wh = b.a, ws = b.b, wl = b.c;
+      } else if (s.hslRange8) {
+        hi::RgbToHslIn<hi::Range8, false>(hi::Range8{}, &sh, &ss, &sl);
+        hi::RgbToHslIn(hi::Range8{}, &wh, &ws, &wl);
+      } else {
+        RgbToHslInt(&sh, &ss, &sl), RgbToHslInt(&wh, &ws, &wl);
+      }
       auto fade = [](int32_t a, int32_t w, int32_t sv) { return a == -100 ? sv : ((a + 100) * w - a * sv) / 100; };
       ws = fade(s.fadeSat, ws, ss);
       wl = fade(s.fadeLight, wl, sl);
-      if (Sixteen) HslToRgbFloat(&wh, &ws, &wl);
-      else HslToRgbInt(&wh, &ws, &wl);
+      if (Sixteen) {
+        const hi::Triple o = hi::HslToRgb(wh, ws, wl, 32768.0, false);
+        wh = o.a, ws = o.b, wl = o.c;
+      } else if (s.hslRange8) {
+        hi::HslToRgbIn(hi::Range8{}, &wh, &ws, &wl);
+      } else {
+        HslToRgbInt(&wh, &ws, &wl);
+      }
       c[0] = Clamp(wh, M), c[1] = Clamp(ws, M), c[2] = Clamp(wl, M);
     }
   }
