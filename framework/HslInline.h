@@ -15,7 +15,7 @@ struct Triple {
 // Doubles on the scale. Hue false leaves the hue 0 (saturation and lightness
 // do not depend on it).
 template <bool kHue = true>
-inline Triple RgbToHsl(double r, double g, double b, double scale) {
+[[gnu::always_inline]] inline Triple RgbToHsl(double r, double g, double b, double scale) {
   r /= scale;
   g /= scale;
   b /= scale;
@@ -36,20 +36,20 @@ inline Triple RgbToHsl(double r, double g, double b, double scale) {
   return {int32_t(h * scale), int32_t(s * scale), int32_t(l * scale)};
 }
 
-inline double Channel(double x, double t1, double t2) {
+[[gnu::always_inline]] inline double Channel(double x, double t1, double t2) {
   if (6.0 * x < 1.0) return t1 + (t2 - t1) * 6.0 * x;
   if (2.0 * x < 1.0) return t2;
   if (3.0 * x < 2.0) return t1 + (t2 - t1) * (2.0 / 3.0 - x) * 6.0;
   return t1;
 }
 
-inline double Wrap(double x) {
+[[gnu::always_inline]] inline double Wrap(double x) {
   if (x < 0.0) return x + 1.0;
   if (x > 1.0) return x - 1.0;
   return x;
 }
 
-inline Triple HslToRgb(double h, double s, double l, double scale, bool greyShortcut) {
+[[gnu::always_inline]] inline Triple HslToRgb(double h, double s, double l, double scale, bool greyShortcut) {
   h /= scale;
   s /= scale;
   l /= scale;
@@ -77,7 +77,7 @@ struct FixedRange {
 using Range8 = FixedRange<255, 128>;
 
 template <typename Range, bool kHue = true>
-inline void RgbToHslIn(const Range& range, int32_t* pr, int32_t* pg, int32_t* pb) {
+[[gnu::always_inline]] inline void RgbToHslIn(const Range& range, int32_t* pr, int32_t* pg, int32_t* pb) {
   const int32_t r = std::clamp(*pr, 0, 255), g = std::clamp(*pg, 0, 255), b = std::clamp(*pb, 0, 255);
   const int32_t M = range.M;
   const int32_t mx = std::max({r, g, b}), mn = std::min({r, g, b});
@@ -100,7 +100,7 @@ inline void RgbToHslIn(const Range& range, int32_t* pr, int32_t* pg, int32_t* pb
 }
 
 template <typename Range>
-inline void HslToRgbIn(const Range& range, int32_t* ph, int32_t* ps, int32_t* pl) {
+[[gnu::always_inline]] inline void HslToRgbIn(const Range& range, int32_t* ph, int32_t* ps, int32_t* pl) {
   const int32_t M = range.M, H = *ph, S = *ps, L = *pl;
   const int32_t t2 = L > range.half ? L - L * S / M + S : (M + S) * L / M;
   const int32_t t1 = 2 * L - t2;
