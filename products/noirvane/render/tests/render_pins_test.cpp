@@ -48,6 +48,9 @@ const Variant kVariants[] = {
     {"heavy colour grain 100 size 0", true, {{134, 100}, {71, 0}}},
     {"heavy tonal look toning", true, {{137, 60}, {208, 7}, {135, 1}, {128, 0x4080C0}}},
     {"heavy aging types", true, {{298, 2}, {299, 1}, {263, 30}, {302, 1}}},
+    {"heavy aging type 3", true, {{298, 3}, {263, 60}, {166, 100}}},
+    {"heavy aging type 4 inverted", true, {{298, 4}, {299, 1}, {263, -40}, {302, 1}}},
+    {"heavy aging type 1 darker", true, {{298, 1}, {263, -80}, {166, 75}}},
     {"heavy fades", true, {{203, 30}, {204, -40}, {241, 25}, {101, 0}}},
     // The fades' saturation and lightness at their ends (values beyond the range
     // reach the conversion back), and on grey pixels (no toning or tonal look).
