@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -129,6 +131,28 @@ struct Gradient {
   }
 };
 
+// The vignette's norm table of one shape, built once for every thread and
+// render of that shape (its thousands of powers took a thread more than a
+// millisecond before it could start); null when the memory could not be had.
+std::shared_ptr<const nv::PowerNorm> SharedPowerNorm(double E) {
+  static std::mutex guard;
+  static std::shared_ptr<const nv::PowerNorm> last;
+  static double lastE = 0;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (!last || lastE != E) {
+    last = nullptr;
+    try {
+      auto norm = std::make_shared<nv::PowerNorm>();
+      norm->Build(E);
+      last = std::move(norm);
+      lastE = E;
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  return last;
+}
+
 struct Setup {
   // sample constants
   bool sixteen = false;
@@ -157,7 +181,7 @@ struct Setup {
   Gradient vignette;
   int32_t vignetteShape = 0;
   double vignetteE = 2.0, vignetteK = 1.0, vignetteAspectE = 1.0;
-  nv::PowerNorm vignetteNorm;
+  std::shared_ptr<const nv::PowerNorm> vignetteNorm;  // null: the powers for every pixel
   bool viewMask = false, viewBrush = false;
 
   // conversion
@@ -300,7 +324,7 @@ void Setup::Build(const FilterContext& k) {
     vignetteE = vignetteShape < 90 ? vignetteShape * 6.0 / 90.0 + 2.0 : (vignetteShape - 90) * 8.0 / 10.0 + 8.0;
   vignetteK = (vignetteShape + 100) / 100.0;
   vignetteAspectE = wideImage ? std::pow(double(h) / double(w), vignetteE) : std::pow(double(w) / double(h), vignetteE);
-  if (vignetteI != 0 && vignetteShape > 0) vignetteNorm.Build(vignetteE);
+  if (vignetteI != 0 && vignetteShape > 0) vignetteNorm = SharedPowerNorm(vignetteE);
   const uint32_t vc = uint32_t(v(119));
   vignetteColour[0] = Red(vc) * S, vignetteColour[1] = Green(vc) * S, vignetteColour[2] = Blue(vc) * S;
 
@@ -646,7 +670,7 @@ struct Worker {
       const double t = wideImage ? std::fabs(a) : std::fabs(b);
       if (u + t <= g.p0) return s.vignetteInvert ? 0 : 255;
       if (std::max(u, t) >= double(g.p0) + g.W) return s.vignetteInvert ? 255 : 0;
-      if (nv::gVignetteTableOff || !s.vignetteNorm.Trunc(std::max(u, t), std::min(u, t), &R)) {
+      if (nv::gVignetteTableOff || !s.vignetteNorm || !s.vignetteNorm->Trunc(std::max(u, t), std::min(u, t), &R)) {
         const double r = wideImage
                              ? std::pow(std::pow(std::fabs(b), E) * s.vignetteAspectE + std::pow(std::fabs(a), E), 1.0 / E)
                              : std::pow(std::pow(std::fabs(a), E) * s.vignetteAspectE + std::pow(std::fabs(b), E), 1.0 / E);
