@@ -1462,11 +1462,21 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
           for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
         if (paper && blur.radius10 > 0) BlurIIRLines(blur, q, true);
       }
+      // The equalisation's tiles (their count reads nothing yet).
+      static int32_t sEqualizeTiles;
+      if (t == 0)
+        sEqualizeTiles = dynamic && !gAbortWorkers.load()
+                             ? StartSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0)
+                             : 0;
       Meet(t, step++, "paper row blur");
-      // The tile maps on one thread while the others blur the columns; then
-      // the maps' application row by row on all.
-      if (dynamic && t == 0 && !gAbortWorkers.load())
-        PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
+      // The tiles counted, each made into its map at once (a tile's map reads
+      // its own count alone), and the columns blurred side by side; then the
+      // maps' application row by row on all.
+      const int32_t tileDeal = aux++, tiles = sEqualizeTiles;
+      for (int32_t i = TakeShare(tileDeal, tiles, 1); i < tiles; i = TakeShare(tileDeal, tiles, 1)) {
+        CountSharedEqualizeTile(i);
+        FinishSharedEqualizeTile(i);
+      }
       if (paper && blur.radius10 > 0) blurShares(columnDeal, blur, false);
       Meet(t, step++, "paper column blur, equalisation maps");
       if (dynamic) {
