@@ -10,7 +10,6 @@
 #include "platform/common/fp_control.h"
 
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,16 +119,8 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   SetCpuCountOverride(0);
 }
 
-// Page faults of the process so far (fresh pages touched, among others).
-uint64_t PageFaults() {
-  PROCESS_MEMORY_COUNTERS m{};
-  m.cb = sizeof m;
-  return K32GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m) ? m.PageFaultCount : 0;
-}
-
-// A profiled whole preview re-render of the heavy setting on the dialog's
-// pool: the fade's saturation moves from the render before, so every stage runs.
-void ProfilePreview(const Image& im, int32_t threads, const char* title) {
+// The heavy setting as the dialog's preview on its pool of `threads` threads.
+void BeginHeavyPreview(const Image& im, int32_t threads) {
   Begin();
   HeavySetup();
   SetCpuCountOverride(threads);
@@ -138,6 +129,12 @@ void ProfilePreview(const Image& im, int32_t threads, const char* title) {
   gUsePersistentPool = 1;
   SetImage(im);
   ShowAsPreview(im);
+}
+
+// A profiled whole preview re-render of the heavy setting on the dialog's
+// pool: the fade's saturation moves from the render before, so every stage runs.
+void ProfilePreview(const Image& im, int32_t threads, const char* title) {
+  BeginHeavyPreview(im, threads);
   Set(205, 12);
   NoirvaneRender(&gContext);
   // NV_REPEAT=k: k more whole re-renders first (for a sampling profiler).
@@ -146,15 +143,12 @@ void ProfilePreview(const Image& im, int32_t threads, const char* title) {
     NoirvaneRender(&gContext);
   }
   Set(205, gContext.valueCache[205] == 10 ? 12 : 10);
-  const uint64_t faults = PageFaults();
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   NoirvaneRender(&gContext);
   const double t1 = ThreadTimingNow();
   SetThreadTiming(false);
-  const uint64_t faulted = PageFaults() - faults;
   PrintProfile(title, t0, t1, NoirvaneEffectWorker, true);
-  std::printf("    page faults during the render: %llu\n", (unsigned long long)faulted);
   DestroyWorkerPool();
   gUsePersistentPool = 0;
   SetCpuCountOverride(0);
@@ -163,14 +157,7 @@ void ProfilePreview(const Image& im, int32_t threads, const char* title) {
 // The preview re-render after one slider of a late stage moved (the slider
 // goes back and forth between two values), best of `rounds`.
 double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, int32_t threads, int32_t rounds) {
-  Begin();
-  HeavySetup();
-  SetCpuCountOverride(threads);
-  Set(329, threads > 1 ? 0 : 1);
-  CreateWorkerPool();
-  gUsePersistentPool = 1;
-  SetImage(im);
-  ShowAsPreview(im);
+  BeginHeavyPreview(im, threads);
   Set(control, a);
   NoirvaneRender(&gContext);
   double best = 1e30;
