@@ -407,29 +407,37 @@ int32_t GaussianRandom(int32_t maximum) {
   return v;
 }
 
-int32_t GaussianRandomFrom(uint32_t* pstate, int32_t maximum) {
-  const GaussianTables& g = Gaussian();
-  uint32_t state = *pstate;
+namespace {
+// One draw: the generator advanced twice, the tables read. `root` is
+// sqrt(maximum / 2) and `k` the angle's scale, both of the maximum.
+inline int32_t GaussianDraw(const GaussianTables& g, uint32_t& state, int32_t maximum, double root, double k) {
   state = state * 214013u + 2531011u;
   const int32_t first = int32_t((state >> 16) & 0x7FFF);
   state = state * 214013u + 2531011u;
   const int32_t second = int32_t((state >> 16) & 0x7FFF);
-  *pstate = state;
   const double r = g.radius[first];
   const double c = g.cosSin[second][0], s = g.cosSin[second][1];
   const int32_t half = maximum / 2;
-  const double k = maximum == 32768 ? 54.61333333333334 : maximum / 60.0;
-  const double v = c * r * std::sqrt(double(half)) * k + half + s * r * 20.0;
+  const double v = c * r * root * k + half + s * r * 20.0;
   if (v < 0) return 0;
   if (v > maximum) return maximum;
   return int32_t(v + 0.5);
 }
+double GaussianScale(int32_t maximum) { return maximum == 32768 ? 54.61333333333334 : maximum / 60.0; }
+}  // namespace
+
+int32_t GaussianRandomFrom(uint32_t* pstate, int32_t maximum) {
+  return GaussianDraw(Gaussian(), *pstate, maximum, std::sqrt(double(maximum / 2)), GaussianScale(maximum));
+}
 
 void GaussianRandomBatch(uint32_t* state, int32_t maximum, int32_t count, int32_t* values, uint32_t* states) {
+  // The tables and constants once for the batch: its draws' table reads overlap.
+  const GaussianTables& g = Gaussian();
+  const double root = std::sqrt(double(maximum / 2)), k = GaussianScale(maximum);
   uint32_t st = *state;
-  for (int32_t k = 0; k < count; ++k) {
-    values[k] = GaussianRandomFrom(&st, maximum);
-    states[k] = st;
+  for (int32_t i = 0; i < count; ++i) {
+    values[i] = GaussianDraw(g, st, maximum, root, k);
+    states[i] = st;
   }
   *state = st;
 }

@@ -2,7 +2,7 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview|slider|hashes|profile|shares|forkjoin]; NV_THREADS=n takes n
+// Usage: noirvane_bench [rounds] [stages|preview|slider|hashes|profile [preview]|shares|forkjoin]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
@@ -119,9 +119,8 @@ void ProfileRender(const Image& im, bool heavy, int32_t threads, bool preview, b
   SetCpuCountOverride(0);
 }
 
-// The preview re-render after one slider of a late stage moved (the slider
-// goes back and forth between two values), best of `rounds`.
-double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, int32_t threads, int32_t rounds) {
+// The heavy setting as the dialog's preview on its pool of `threads` threads.
+void BeginHeavyPreview(const Image& im, int32_t threads) {
   Begin();
   HeavySetup();
   SetCpuCountOverride(threads);
@@ -130,6 +129,35 @@ double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, in
   gUsePersistentPool = 1;
   SetImage(im);
   ShowAsPreview(im);
+}
+
+// A profiled whole preview re-render of the heavy setting on the dialog's
+// pool: the fade's saturation moves from the render before, so every stage runs.
+void ProfilePreview(const Image& im, int32_t threads, const char* title) {
+  BeginHeavyPreview(im, threads);
+  Set(205, 12);
+  NoirvaneRender(&gContext);
+  // NV_REPEAT=k: k more whole re-renders first (for a sampling profiler).
+  for (int32_t r = getenv("NV_REPEAT") ? atoi(getenv("NV_REPEAT")) : 0; r > 0; --r) {
+    Set(205, r % 2 ? 10 : 12);
+    NoirvaneRender(&gContext);
+  }
+  Set(205, gContext.valueCache[205] == 10 ? 12 : 10);
+  SetThreadTiming(true);
+  const double t0 = ThreadTimingNow();
+  NoirvaneRender(&gContext);
+  const double t1 = ThreadTimingNow();
+  SetThreadTiming(false);
+  PrintProfile(title, t0, t1, NoirvaneEffectWorker, true);
+  DestroyWorkerPool();
+  gUsePersistentPool = 0;
+  SetCpuCountOverride(0);
+}
+
+// The preview re-render after one slider of a late stage moved (the slider
+// goes back and forth between two values), best of `rounds`.
+double TimeSliderMove(const Image& im, int32_t control, int32_t a, int32_t b, int32_t threads, int32_t rounds) {
+  BeginHeavyPreview(im, threads);
   Set(control, a);
   NoirvaneRender(&gContext);
   double best = 1e30;
@@ -349,6 +377,19 @@ int main(int argc, char** argv) {
   counts.erase(std::remove_if(counts.begin(), counts.end(), [&](int32_t n) { return n > cores; }), counts.end());
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  // "profile preview": the whole heavy preview re-render, 8 and 16-bit, on 1 thread and on all.
+  if (argc > 3 && std::string(argv[2]) == "profile" && std::string(argv[3]) == "preview") {
+    for (bool sixteen : {false, true}) {
+      const Image im = MakeImage(1000, 700, sixteen);
+      for (int32_t n : {1, cores})
+        for (int32_t r = 0; r < rounds; ++r) {
+          char title[96];
+          std::snprintf(title, sizeof title, "preview 1000 x 700, %d-bit heavy, %d threads, pool", sixteen ? 16 : 8, n);
+          ProfilePreview(im, n, title);
+        }
+    }
+    return 0;
+  }
   std::printf("Noirvane render, 6000 x 4000, best of %d; %d processors\n", rounds, cores);
   if (argc > 2 && std::string(argv[2]) == "profile") {
     for (bool sixteen : {false, true}) {

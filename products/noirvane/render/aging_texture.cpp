@@ -83,8 +83,20 @@ double AgingNoise(const AgingPixel& p) {
 
 void ApplyAgingTexture(AgingPixel& p) { ApplyAgingTextureWithNoise(p, AgingNoise(p)); }
 
-void ApplyAgingTextureWithNoise(AgingPixel& p, double f) {
-  const int32_t M = p.max, H = p.half, s = p.scale;
+namespace {
+// The sample depth's bounds, known to the compiler for 8 and 16 bits (its
+// divisions by the maximum become multiplications and shifts) or the pixel's own.
+struct RuntimeDepth {
+  int32_t M, H, s;
+};
+template <int32_t kM, int32_t kH, int32_t kS>
+struct FixedDepth {
+  static constexpr int32_t M = kM, H = kH, s = kS;
+};
+
+template <typename Depth>
+void AgingTexture(AgingPixel& p, double f, const Depth& depth) {
+  const int32_t M = depth.M, H = depth.H, s = depth.s;
   const int32_t r = Value(263), type = Value(298), invert = Value(299), hard = Value(302);
   const int32_t intensity = Value(166);
   p.lastNoise = f;
@@ -167,4 +179,11 @@ void ApplyAgingTextureWithNoise(AgingPixel& p, double f) {
   p.outRed = out[0];
   p.outGreen = out[1];
   p.outBlue = out[2];
+}
+}  // namespace
+
+void ApplyAgingTextureWithNoise(AgingPixel& p, double f) {
+  if (p.max == 255 && p.half == 128 && p.scale == 1) AgingTexture(p, f, FixedDepth<255, 128, 1>{});
+  else if (p.max == 32768 && p.half == 16384 && p.scale == 128) AgingTexture(p, f, FixedDepth<32768, 16384, 128>{});
+  else AgingTexture(p, f, RuntimeDepth{p.max, p.half, p.scale});
 }

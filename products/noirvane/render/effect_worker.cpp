@@ -8,6 +8,7 @@
 #include "framework/Blurs.h"
 #include "framework/RenderKeep.h"
 #include "framework/Hsl.h"
+#include "framework/HslInline.h"
 #include "framework/PixelAccess.h"
 #include "framework/Sampling.h"
 #include "framework/Threads.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -128,6 +131,28 @@ struct Gradient {
   }
 };
 
+// The vignette's norm table of one shape, built once for every thread and
+// render of that shape (its thousands of powers took a thread more than a
+// millisecond before it could start); null when the memory could not be had.
+std::shared_ptr<const nv::PowerNorm> SharedPowerNorm(double E) {
+  static std::mutex guard;
+  static std::shared_ptr<const nv::PowerNorm> last;
+  static double lastE = 0;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (!last || lastE != E) {
+    last = nullptr;
+    try {
+      auto norm = std::make_shared<nv::PowerNorm>();
+      norm->Build(E);
+      last = std::move(norm);
+      lastE = E;
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  return last;
+}
+
 struct Setup {
   // sample constants
   bool sixteen = false;
@@ -156,7 +181,7 @@ struct Setup {
   Gradient vignette;
   int32_t vignetteShape = 0;
   double vignetteE = 2.0, vignetteK = 1.0, vignetteAspectE = 1.0;
-  nv::PowerNorm vignetteNorm;
+  std::shared_ptr<const nv::PowerNorm> vignetteNorm;  // null: the powers for every pixel
   bool viewMask = false, viewBrush = false;
 
   // conversion
@@ -206,6 +231,7 @@ struct Setup {
   int32_t agingDx = 0, agingDy = 0;
   bool maskColourBlend = true, brushColourBlend = true;
   int32_t fadeMain = 0, fadeLuma = 0, fadeChroma = 0, fadeSat = 0, fadeLight = 0;
+  bool hslRange8 = true;  // the integer HSL's range is the 8-bit one (the depth mode is not 16)
   int32_t frameI = 0;
   bool frameShaped = false, borderOnly = false;
   int32_t F1[3] = {}, F2[3] = {};
@@ -298,7 +324,7 @@ void Setup::Build(const FilterContext& k) {
     vignetteE = vignetteShape < 90 ? vignetteShape * 6.0 / 90.0 + 2.0 : (vignetteShape - 90) * 8.0 / 10.0 + 8.0;
   vignetteK = (vignetteShape + 100) / 100.0;
   vignetteAspectE = wideImage ? std::pow(double(h) / double(w), vignetteE) : std::pow(double(w) / double(h), vignetteE);
-  if (vignetteI != 0 && vignetteShape > 0) vignetteNorm.Build(vignetteE);
+  if (vignetteI != 0 && vignetteShape > 0) vignetteNorm = SharedPowerNorm(vignetteE);
   const uint32_t vc = uint32_t(v(119));
   vignetteColour[0] = Red(vc) * S, vignetteColour[1] = Green(vc) * S, vignetteColour[2] = Blue(vc) * S;
 
@@ -435,6 +461,7 @@ void Setup::Build(const FilterContext& k) {
   maskColourBlend = v(58) != 0;
   brushColourBlend = v(57) != 0;
   fadeMain = v(101), fadeLuma = v(203), fadeChroma = v(204), fadeSat = v(205), fadeLight = v(241);
+  hslRange8 = GetDepthMode() != 16;
 
   // frame
   frameI = v(110);
@@ -643,7 +670,7 @@ struct Worker {
       const double t = wideImage ? std::fabs(a) : std::fabs(b);
       if (u + t <= g.p0) return s.vignetteInvert ? 0 : 255;
       if (std::max(u, t) >= double(g.p0) + g.W) return s.vignetteInvert ? 255 : 0;
-      if (nv::gVignetteTableOff || !s.vignetteNorm.Trunc(std::max(u, t), std::min(u, t), &R)) {
+      if (nv::gVignetteTableOff || !s.vignetteNorm || !s.vignetteNorm->Trunc(std::max(u, t), std::min(u, t), &R)) {
         const double r = wideImage
                              ? std::pow(std::pow(std::fabs(b), E) * s.vignetteAspectE + std::pow(std::fabs(a), E), 1.0 / E)
                              : std::pow(std::pow(std::fabs(a), E) * s.vignetteAspectE + std::pow(std::fabs(b), E), 1.0 / E);
@@ -1072,14 +1099,29 @@ struct Worker {
       for (int32_t i = 0; i < 3; ++i) c[i] = Clamp(c[i], M);
     }
     if (s.fadeSat || s.fadeLight) {
+      // The conversions inline; the source's hue is not read.
+      namespace hi = hslinline;
       int32_t sh = src[0], ss = src[1], sl = src[2], wh = c[0], ws = c[1], wl = c[2];
-      if (Sixteen) RgbToHslFloat(&sh, &ss, &sl), RgbToHslFloat(&wh, &ws, &wl);
-      else RgbToHslInt(&sh, &ss, &sl), RgbToHslInt(&wh, &ws, &wl);
+      if (Sixteen) {
+        const hi::Triple a = hi::RgbToHsl<false>(sh, ss, sl, 32768.0), b = hi::RgbToHsl(wh, ws, wl, 32768.0);
+        ss = a.b, sl = a.c, wh = b.a, ws = b.b, wl = b.c;
+      } else if (s.hslRange8) {
+        hi::RgbToHslIn<hi::Range8, false>(hi::Range8{}, &sh, &ss, &sl);
+        hi::RgbToHslIn(hi::Range8{}, &wh, &ws, &wl);
+      } else {
+        RgbToHslInt(&sh, &ss, &sl), RgbToHslInt(&wh, &ws, &wl);
+      }
       auto fade = [](int32_t a, int32_t w, int32_t sv) { return a == -100 ? sv : ((a + 100) * w - a * sv) / 100; };
       ws = fade(s.fadeSat, ws, ss);
       wl = fade(s.fadeLight, wl, sl);
-      if (Sixteen) HslToRgbFloat(&wh, &ws, &wl);
-      else HslToRgbInt(&wh, &ws, &wl);
+      if (Sixteen) {
+        const hi::Triple o = hi::HslToRgb(wh, ws, wl, 32768.0, false);
+        wh = o.a, ws = o.b, wl = o.c;
+      } else if (s.hslRange8) {
+        hi::HslToRgbIn(hi::Range8{}, &wh, &ws, &wl);
+      } else {
+        HslToRgbInt(&wh, &ws, &wl);
+      }
       c[0] = Clamp(wh, M), c[1] = Clamp(ws, M), c[2] = Clamp(wl, M);
     }
   }
@@ -1420,11 +1462,21 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
           for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
         if (paper && blur.radius10 > 0) BlurIIRLines(blur, q, true);
       }
+      // The equalisation's tiles (their count reads nothing yet).
+      static int32_t sEqualizeTiles;
+      if (t == 0)
+        sEqualizeTiles = dynamic && !gAbortWorkers.load()
+                             ? StartSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0)
+                             : 0;
       Meet(t, step++, "paper row blur");
-      // The tile maps on one thread while the others blur the columns; then
-      // the maps' application row by row on all.
-      if (dynamic && t == 0 && !gAbortWorkers.load())
-        PrepareSharedEqualize(17, s.thumbs ? 1 : s.depthCode, Value(k, 77), 255, 255, 255, 100, 0, 0);
+      // The tiles counted, each made into its map at once (a tile's map reads
+      // its own count alone), and the columns blurred side by side; then the
+      // maps' application row by row on all.
+      const int32_t tileDeal = aux++, tiles = sEqualizeTiles;
+      for (int32_t i = TakeShare(tileDeal, tiles, 1); i < tiles; i = TakeShare(tileDeal, tiles, 1)) {
+        CountSharedEqualizeTile(i);
+        FinishSharedEqualizeTile(i);
+      }
       if (paper && blur.radius10 > 0) blurShares(columnDeal, blur, false);
       Meet(t, step++, "paper column blur, equalisation maps");
       if (dynamic) {

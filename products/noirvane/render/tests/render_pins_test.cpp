@@ -48,7 +48,15 @@ const Variant kVariants[] = {
     {"heavy colour grain 100 size 0", true, {{134, 100}, {71, 0}}},
     {"heavy tonal look toning", true, {{137, 60}, {208, 7}, {135, 1}, {128, 0x4080C0}}},
     {"heavy aging types", true, {{298, 2}, {299, 1}, {263, 30}, {302, 1}}},
+    {"heavy aging type 3", true, {{298, 3}, {263, 60}, {166, 100}}},
+    {"heavy aging type 4 inverted", true, {{298, 4}, {299, 1}, {263, -40}, {302, 1}}},
+    {"heavy aging type 1 darker", true, {{298, 1}, {263, -80}, {166, 75}}},
     {"heavy fades", true, {{203, 30}, {204, -40}, {241, 25}, {101, 0}}},
+    // The fades' saturation and lightness at their ends (values beyond the range
+    // reach the conversion back), and on grey pixels (no toning or tonal look).
+    {"heavy fades at the ends", true, {{205, -100}, {241, 100}, {101, 60}}},
+    {"heavy fades darkening", true, {{205, 100}, {241, -70}}},
+    {"heavy grey fades", true, {{44, 0}, {45, 0}, {241, -30}, {205, 50}}},
     {"heavy shaped frame", true, {{283, 3}, {281, 40}, {264, 50}, {21, 0}}},
     {"heavy random edge", true, {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}, {21, 0}}},
     {"heavy mask gradient split", true, {{1, 3}, {11, 100}, {12, 90}, {39, 2}}},
