@@ -1211,7 +1211,6 @@ struct LastPassKeep {
   struct Pixel {
     int32_t c[3], src[3], m, b;
     uint16_t draws[4];  // the grain's draws (of `drawKind`)
-    uint8_t vignette;   // the vignette's weight (of `vignetteKey`)
   };
   RenderKeep<Pixel> keep;
   // A pixel's grain draws and vignette weight do not depend on its colour: a
@@ -1220,8 +1219,9 @@ struct LastPassKeep {
   // and measuring again. The row's generator state after its draws goes with them.
   int32_t drawKind = 0, drawCandidate = 0;  // draws a pixel the pixels hold (0: none)
   std::vector<uint32_t> rowStates;
-  std::vector<double> vignetteKey, vignetteCandidate;  // empty: no weights held
-  bool readDraws = false, writeDraws = false, readVignette = false, writeVignette = false;
+  std::vector<double> vignetteCandidate;  // the shape of this render's vignette (empty: none)
+  RenderKeepPart<uint8_t> vignette;       // the weights, of the shape they were measured for
+  bool readDraws = false, writeDraws = false;
 };
 LastPassKeep sKeep;
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
@@ -1264,7 +1264,7 @@ uint64_t ArrayContent(int32_t slot) {
 // Thread 0, before the others start: whether this render may use the keep, and its key.
 void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   LastPassKeep& keep = sKeep;
-  keep.readDraws = keep.writeDraws = keep.readVignette = keep.writeVignette = false;
+  keep.readDraws = keep.writeDraws = false;
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
                         !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
@@ -1298,7 +1298,11 @@ void SettleLastPassKeep(const Setup& s) {
   if (!keep.keep.Checking()) return;
   keep.keep.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
   // Pixels made anew hold no draws or weights yet.
-  if (!keep.keep.Replay()) keep.drawKind = 0, keep.vignetteKey.clear();
+  if (!keep.keep.Replay()) keep.drawKind = 0;
+  // The shape's doubles by their bits: equal bits measure the same weights.
+  std::vector<int64_t> shape(keep.vignetteCandidate.size());
+  if (!shape.empty()) std::memcpy(shape.data(), keep.vignetteCandidate.data(), shape.size() * sizeof(int64_t));
+  keep.vignette.Settle(keep.keep, !shape.empty(), std::move(shape));
   if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.
@@ -1312,9 +1316,6 @@ void SettleLastPassKeep(const Setup& s) {
       keep.writeDraws = false;
     }
   }
-  keep.readVignette = !keep.vignetteCandidate.empty() && keep.vignetteKey == keep.vignetteCandidate;
-  keep.writeVignette = !keep.vignetteCandidate.empty() && !keep.readVignette;
-  if (keep.writeVignette) keep.vignetteKey.clear();
 }
 
 // A barrier; thread 0 names for the benchmark's timing what came before it.
@@ -1433,7 +1434,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
   }
   const bool replay = sKeep.keep.Replay(), keepWrite = sKeep.keep.Write();
   const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
-  const bool readVignette = sKeep.readVignette, writeVignette = sKeep.writeVignette;
+  const bool readVignette = sKeep.vignette.Read(), writeVignette = sKeep.vignette.Write();
   const int32_t drawCount = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
   const int32_t keepWidth = s.x1 - s.x0;
 
@@ -1622,9 +1623,8 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         }
         }
         if (last) {
-          LastPassKeep::Pixel* kept =
-              readDraws || writeDraws || readVignette || writeVignette ? &sKeep.keep.pixels[size_t(int64_t(py) * keepWidth + px)]
-                                                                       : nullptr;
+          const size_t at = size_t(int64_t(py) * keepWidth + px);
+          LastPassKeep::Pixel* kept = readDraws || writeDraws ? &sKeep.keep.pixels[at] : nullptr;
           if (s.grainI) {
             int32_t drawn[4];
             for (int32_t i = 0; i < drawCount; ++i) {
@@ -1634,8 +1634,8 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
             wk.Grain(px, py, c, pass, drawn);
           }
           if (s.vignetteOn) {
-            const int32_t v = readVignette ? kept->vignette : wk.Vignette(sx, sy);
-            if (writeVignette) kept->vignette = uint8_t(v);
+            const int32_t v = readVignette ? sKeep.vignette.values[at] : wk.Vignette(sx, sy);
+            if (writeVignette) sKeep.vignette.values[at] = uint8_t(v);
             for (int32_t i = 0; i < 3; ++i) {
               const int32_t vc = s.vignetteI == 100 ? s.vignetteColour[i]
                                                     : ((100 - s.vignetteI) * c[i] + s.vignetteI * s.vignetteColour[i]) / 100;
@@ -1700,8 +1700,8 @@ void FinishAgingNoise(bool complete) {
   // The last pass's keep likewise: only a render that ran to its end made it.
   sKeep.keep.Finish(complete);
   if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate;
-  if (sKeep.writeVignette && complete) sKeep.vignetteKey = sKeep.vignetteCandidate;
-  sKeep.readDraws = sKeep.writeDraws = sKeep.readVignette = sKeep.writeVignette = false;
+  sKeep.vignette.Finish(complete);
+  sKeep.readDraws = sKeep.writeDraws = false;
 }
 
 int32_t NoirvaneEffectWorker(int32_t t) {
