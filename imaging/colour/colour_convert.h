@@ -40,6 +40,12 @@ public:
         return true;
     }
 
+    // A chain from floats whose last step reads the packed floats itself.
+    template <class C>
+    struct ReadsFloatsItself : std::false_type {};
+    template <class S>
+    struct ReadsFloatsItself<Conv_Chain2<Conv_Flt_to_dbl, S>> : std::bool_constant<HasFloatTail<S>> {};
+
     // The rows by blocks of pixels through the converter's vector form; false, with
     // nothing written, when it has none on this processor.
     template <class Conv, class Tin = typename Conv::In, class Tout = typename Conv::Out>
@@ -73,7 +79,9 @@ public:
                             (stream ? k.doublesFromPlanesStreamed : k.doublesFromPlanes)(p0, p1, p2, n, db, oc);
                     };
                     // Ask for the next block's samples now, so that memory works while this one computes.
-                    if constexpr (sizeof(Tin) >= 4) {
+                    // Not for the float lanes that read the floats themselves: there the hardware's own
+                    // stream prefetch keeps up, and the requests only cost time (HSL/HSV to bytes, 1 thread).
+                    if constexpr (sizeof(Tin) >= 4 && !ReadsFloatsItself<Conv>::value) {
                         const uint32_t nx = x + kColourBlock < w ? x + kColourBlock : 0;
                         const char* next = reinterpret_cast<const char*>(
                             nx ? s + size_t(nx) * ic : (y + 1 < bottom ? in.ConstRow(y + 1) : nullptr));
