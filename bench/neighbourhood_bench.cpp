@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/platform.h"
 #include "rastergem_bilateral.h"
 #include "rastergem_core.h"
 #include "rastergem_directional.h"
@@ -21,10 +22,25 @@ namespace {
 
 constexpr uint32_t kW = 6000, kH = 4000, kC = 3;
 
+// n zeroed elements whose pages are advised large before the first touch, as the
+// library advises its own image blocks and as numpy does for the arrays OpenCV
+// works on in the comparison: a 24 MP pass over small pages spends a good part
+// of its time on page walks (the 3x3 morphology about a fifth), a difference of
+// the buffers, not of the code.
+template <class T>
+std::vector<T> OnLargePages(size_t n)
+{
+    std::vector<T> v;
+    v.reserve(n);
+    Rastergem::plat::AdviseLargePages(v.data(), n * sizeof(T));
+    v.resize(n);
+    return v;
+}
+
 std::vector<uint8_t>& Image()
 {
     static std::vector<uint8_t> img = [] {
-        std::vector<uint8_t> v(static_cast<size_t>(kW) * kH * kC);
+        std::vector<uint8_t> v = OnLargePages<uint8_t>(static_cast<size_t>(kW) * kH * kC);
         const char* path = std::getenv("RG_BENCH_IMAGE");
         FILE* f = path ? std::fopen(path, "rb") : nullptr;
         if (f && std::fread(v.data(), 1, v.size(), f) == v.size()) {
@@ -47,7 +63,7 @@ std::vector<uint8_t>& Image()
 std::vector<uint8_t>& Grey()
 {
     static std::vector<uint8_t> g = [] {
-        std::vector<uint8_t> v(size_t(kW) * kH);
+        std::vector<uint8_t> v = OnLargePages<uint8_t>(size_t(kW) * kH);
         for (size_t i = 0; i < v.size(); ++i) v[i] = Image()[i * kC];
         return v;
     }();
@@ -56,7 +72,7 @@ std::vector<uint8_t>& Grey()
 std::vector<float>& GreyFloat()
 {
     static std::vector<float> g = [] {
-        std::vector<float> v(size_t(kW) * kH);
+        std::vector<float> v = OnLargePages<float>(size_t(kW) * kH);
         for (size_t i = 0; i < v.size(); ++i) v[i] = Grey()[i] / 255.0f;
         return v;
     }();
@@ -66,7 +82,7 @@ constexpr uint32_t kBitRow = (kW + 7) / 8;
 std::vector<uint8_t>& Bits()
 {
     static std::vector<uint8_t> b = [] {
-        std::vector<uint8_t> v(size_t(kBitRow) * kH, 0);
+        std::vector<uint8_t> v = OnLargePages<uint8_t>(size_t(kBitRow) * kH);
         for (uint32_t y = 0; y < kH; ++y)
             for (uint32_t x = 0; x < kW; ++x)
                 if (Grey()[size_t(y) * kW + x] > 127) v[size_t(y) * kBitRow + x / 8] |= uint8_t(0x80 >> (x % 8));
@@ -78,7 +94,7 @@ std::vector<uint8_t>& Bits()
 template <class T>
 std::vector<T>& Out()
 {
-    static std::vector<T> out(size_t(kW) * kH * kC);
+    static std::vector<T> out = OnLargePages<T>(size_t(kW) * kH * kC);
     return out;
 }
 

@@ -444,6 +444,21 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
     // A caller who may stop the run sees every row reported as it is written.
     const bool quiet = !HasProgressCallback();
     if (narrowRectangle && spans.size() == 3 && quiet && bottom - top >= 2) {
+        const int64_t dy0 = spans[0].dy;
+        auto rowOf = [&](int64_t r) { return input + uint64_t(Clamp(r, height)) * inputStride; };
+        if (spans[0].dx0 == -1 && spans[0].dx1 == 1 && UseAvx2Rows(w)) {
+            // The centred square: each pass takes its four input rows afresh
+            // (the two it shares with the next pass come from the cache) and
+            // writes only its two output rows.
+            for (uint32_t y = top; y < bottom; y += 2) {
+                uint8_t* out = output + uint64_t(y) * outputStride;
+                const int64_t r = int64_t(y) + dy0;
+                SquarePairRowsAVX2(Dilate, rowOf(r), rowOf(r + 1), rowOf(r + 2), rowOf(r + 3), out,
+                                   y + 1 < bottom ? out + outputStride : nullptr, w);
+            }
+            done = true;
+            return true;
+        }
         // The 3 x 3 square and its kin: two rows of row extremes, each pass
         // writing two output rows and replacing both with the next two.
         RGArray<uint8_t> held;
@@ -451,9 +466,7 @@ bool RowsGraySpans(uint32_t& error, bool& done, const uint8_t* input, uint32_t w
         if (!held.Data()) return true;
         uint8_t* s0 = held.Data();
         uint8_t* s1 = s0 + w;
-        const int64_t dy0 = spans[0].dy;
         const int len = int(spans[0].dx1 - spans[0].dx0 + 1);
-        auto rowOf = [&](int64_t r) { return input + uint64_t(Clamp(r, height)) * inputStride; };
         narrowRow(s0, rowOf(int64_t(top) + dy0));
         narrowRow(s1, rowOf(int64_t(top) + dy0 + 1));
         uint32_t y = top;

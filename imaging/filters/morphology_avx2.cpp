@@ -115,6 +115,53 @@ void Pair(uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, cons
     }
 }
 
+// The column extremes of the window rows are taken once per column and stay in
+// registers; each output's left and right neighbours come from byte shifts
+// across the previous and next 16 columns (a 32-byte shift would cross the
+// two halves of the register, which some processors do slowly).
+template <bool Dilate, bool Two>
+void SquarePair(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint8_t* out0, uint8_t* out1,
+                int64_t n)
+{
+    auto pick = [](__m128i p, __m128i q) { return Dilate ? _mm_max_epu8(p, q) : _mm_min_epu8(p, q); };
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    auto columns = [&](int64_t x, __m128i& v0, __m128i& v1) {
+        const __m128i m = pick(load(b + x), load(c + x));
+        v0 = pick(load(a + x), m);
+        v1 = pick(load(d + x), m);
+    };
+    auto across = [&](__m128i prev, __m128i cur, __m128i next) {
+        return pick(pick(_mm_alignr_epi8(cur, prev, 15), cur), _mm_alignr_epi8(next, cur, 1));
+    };
+    __m128i c0, c1;
+    columns(0, c0, c1);
+    // Left of column 0 is column 0 itself.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i p0 = _mm_shuffle_epi8(c0, zero), p1 = _mm_shuffle_epi8(c1, zero);
+    int64_t x = 0;
+    for (; x + 32 <= n; x += 16) {
+        __m128i n0, n1;
+        columns(x + 16, n0, n1);
+        store(out0 + x, across(p0, c0, n0));
+        if (Two) store(out1 + x, across(p1, c1, n1));
+        p0 = c0, p1 = c1, c0 = n0, c1 = n1;
+    }
+    // The last 16..31 columns, the right edge repeated.
+    auto column = [&](const uint8_t* r0, int64_t i) {
+        const int64_t k = i < 0 ? 0 : i >= n ? n - 1 : i;
+        return Pick1<Dilate>(Pick1<Dilate>(r0[k], b[k]), c[k]);
+    };
+    auto column1 = [&](int64_t i) {
+        const int64_t k = i < 0 ? 0 : i >= n ? n - 1 : i;
+        return Pick1<Dilate>(Pick1<Dilate>(b[k], c[k]), d[k]);
+    };
+    for (; x < n; ++x) {
+        out0[x] = Pick1<Dilate>(Pick1<Dilate>(column(a, x - 1), column(a, x)), column(a, x + 1));
+        if (Two) out1[x] = Pick1<Dilate>(Pick1<Dilate>(column1(x - 1), column1(x)), column1(x + 1));
+    }
+}
+
 struct Avx2Bytes {
     static constexpr int Bytes = 32;
     static __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
@@ -130,6 +177,13 @@ void NarrowPairRowsAVX2(bool dilate, int len, uint8_t* s0, uint8_t* s1, const ui
 {
     if (dilate) NarrowPairPassOf<Avx2Bytes, true>(len, s0, s1, r2, r3, out0, out1, dx0, n);
     else NarrowPairPassOf<Avx2Bytes, false>(len, s0, s1, r2, r3, out0, out1, dx0, n);
+}
+
+void SquarePairRowsAVX2(bool dilate, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                        uint8_t* out0, uint8_t* out1, int64_t n)
+{
+    if (out1) (dilate ? SquarePair<true, true> : SquarePair<false, true>)(a, b, c, d, out0, out1, n);
+    else (dilate ? SquarePair<true, false> : SquarePair<false, false>)(a, b, c, d, out0, out1, n);
 }
 
 void PairRowsAVX2(bool dilate, uint8_t* out0, uint8_t* out1, const uint8_t* a, const uint8_t* b, const uint8_t* c,

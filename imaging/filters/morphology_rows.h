@@ -27,4 +27,10 @@ void PairRowsAVX2(bool dilate, uint8_t* out0, uint8_t* out1, const uint8_t* a, c
 void NarrowPairRowsAVX2(bool dilate, int len, uint8_t* s0, uint8_t* s1, const uint8_t* r2, const uint8_t* r3,
                         uint8_t* out0, uint8_t* out1, int64_t dx0, int64_t n);
 
+// Two output rows of the centred flat 3 x 3 square from window rows a..d in one
+// pass, nothing held between passes: out0 over rows a, b, c and out1 (unless
+// null) over b, c, d; columns past either end repeat the edge column. n >= 32.
+void SquarePairRowsAVX2(bool dilate, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                        uint8_t* out0, uint8_t* out1, int64_t n);
+
 }  // namespace Rastergem

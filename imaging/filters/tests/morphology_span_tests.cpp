@@ -314,3 +314,35 @@ TEST(MorphologySpans, ThreeRowElementsEqualTheDirectScan)
     SetSimdFlags(saved);
     _rg6_SetWorkerThreadCount(1);
 }
+
+// Pinned bytes of the flat 3 x 3 square on a wide image of odd height and a width
+// off the vector steps, with and without the AVX2 rows, on one thread and in bands.
+TEST(MorphologySpans, PinnedBytesOfTheThreeByThreeSquare)
+{
+    ASSERT_TRUE(_rg6_Initialize(""));
+    const uint32_t w = 2051, h = 37, stride = w + 9;
+    std::mt19937 rng(27);
+    std::vector<uint8_t> in(size_t(stride) * h);
+    for (auto& v : in) v = uint8_t(rng() % 5 == 0 ? (rng() % 2 ? 0 : 255) : rng());
+    const std::vector<uint32_t> el(9, 1);
+    auto hash = [](const std::vector<uint8_t>& v) {
+        uint64_t f = 1469598103934665603ull;
+        for (uint8_t b : v) f = (f ^ b) * 1099511628211ull;
+        return f;
+    };
+    const uint32_t saved = SimdFlags();
+    for (bool dilate : {true, false}) {
+        const auto fn = dilate ? &_rg6_MorphoDilationGray : &_rg6_MorphoErosionGray;
+        for (bool simd : {true, false})
+            for (uint32_t threads : {0u, 4u}) {
+                SetSimdFlags(simd ? saved : 0);
+                if (threads) _rg6_SetWorkerThreadCount(threads);
+                std::vector<uint8_t> got(size_t(stride) * h, 0x3C);
+                ASSERT_TRUE(fn(in.data(), w, h, stride, el.data(), 3, got.data(), stride, 1 | (threads ? 0 : kNoPool)));
+                EXPECT_EQ(hash(got), dilate ? 16805576765628335066ull : 8183900399663946958ull)
+                    << "dilate " << dilate << " simd " << simd << " threads " << threads;
+            }
+    }
+    SetSimdFlags(saved);
+    _rg6_SetWorkerThreadCount(1);
+}
