@@ -3,8 +3,10 @@
 // the lanes of a register of doubles; a lone pixel has its three or four
 // channels there, its weights broadcast. Each lane performs the
 // multiplications and additions of the portable row in the same order, so
-// both give the same bytes. Compiled with -mavx2 and without fused
-// multiply-adds; reached only through the feature word.
+// both give the same bytes; the group of four tries a float sum first and
+// keeps it only where its error cannot change the truncation. Compiled with
+// -mavx2 and without fused multiply-adds; reached only through the feature
+// word.
 #include <immintrin.h>
 
 #include <cmath>
@@ -111,10 +113,13 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
             const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
             const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
             const __m256d b = _mm256_sub_pd(one, aa), dd = _mm256_sub_pd(one, c);
-            _mm256_store_pd(wa, aa);
-            _mm256_store_pd(wb, b);
-            _mm256_store_pd(wc, c);
-            _mm256_store_pd(wd, dd);
+            // Lone pixels take their weights from memory, broadcast.
+            auto spill = [&] {
+                _mm256_store_pd(wa, aa);
+                _mm256_store_pd(wb, b);
+                _mm256_store_pd(wc, c);
+                _mm256_store_pd(wd, dd);
+            };
             // Lanes outside are never read: their conversions may overflow.
             const __m128i x0i = _mm256_cvttpd_epi32(_mm256_and_pd(fx0, in));
             const __m128i y0i = _mm256_cvttpd_epi32(_mm256_and_pd(fy0, in));
@@ -145,13 +150,34 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     // three channels leaves idle or the weights' broadcasts.
                     const __m128i t00 = Gather4(src, a0), t01 = Gather4(src + ch, a0);
                     const __m128i t10 = Gather4(src, a1), t11 = Gather4(src + ch, a1);
-                    __m128i q[4];
+                    // The sums in floats first, from the taps' weights as floats.
+                    // Both the double sum and the float one lie within 2^-13 of
+                    // the exact sum of the taps times the doubles' products (it
+                    // is below 256, and the float one takes five roundings of
+                    // at most 2^-24 of it), so where the float sum less and plus
+                    // 2^-12 truncate alike, that is the double sum's truncation
+                    // too. Elsewhere, as on flat sources, the doubles decide.
+                    const __m128 w00 = _mm256_cvtpd_ps(_mm256_mul_pd(c, aa)), w10 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, aa));
+                    const __m128 w01 = _mm256_cvtpd_ps(_mm256_mul_pd(c, b)), w11 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, b));
+                    const __m128 margin = _mm_set1_ps(1.0f / 4096);
+                    __m128i q[4], apart = _mm_setzero_si128();
                     for (uint32_t k = 0; k < ch; ++k) {
                         const __m128i sel = _mm_add_epi8(spread, _mm_set1_epi8(char(k)));
-                        q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),
-                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t01, sel)),
-                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t10, sel)),
-                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t11, sel)), aa, b, c, dd);
+                        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t10, sel)), w10),
+                                              _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t00, sel)), w00));
+                        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t01, sel)), w01));
+                        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t11, sel)), w11));
+                        q[k] = _mm_cvttps_epi32(_mm_add_ps(v, margin));
+                        apart = _mm_or_si128(apart, _mm_xor_si128(q[k], _mm_cvttps_epi32(_mm_sub_ps(v, margin))));
+                    }
+                    if (!_mm_testz_si128(apart, apart)) {
+                        for (uint32_t k = 0; k < ch; ++k) {
+                            const __m128i sel = _mm_add_epi8(spread, _mm_set1_epi8(char(k)));
+                            q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),
+                                           _mm256_cvtepi32_pd(_mm_shuffle_epi8(t01, sel)),
+                                           _mm256_cvtepi32_pd(_mm_shuffle_epi8(t10, sel)),
+                                           _mm256_cvtepi32_pd(_mm_shuffle_epi8(t11, sel)), aa, b, c, dd);
+                        }
                     }
                     // Channel k of pixel j is byte 4k + j here.
                     const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(q[0], q[1]),
@@ -171,6 +197,7 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     }
                     continue;
                 }
+                spill();
                 for (int j = 0; j < 4; ++j) {
                     if (!((ok >> j) & 1)) {
                         rest[left++] = i + j;
@@ -184,6 +211,7 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 }
                 continue;
             }
+            spill();
             _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0i);
             _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0i);
             _mm_store_si128(reinterpret_cast<__m128i*>(x1s), _mm256_cvttpd_epi32(_mm256_and_pd(x1, in)));
