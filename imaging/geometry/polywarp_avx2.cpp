@@ -79,6 +79,39 @@ inline __m128i SumTaps(__m256d s00, __m256d s01, __m256d s10, __m256d s11, __m25
     return _mm256_cvttpd_epi32(v);
 }
 
+// Byte 4j of each pixel's four to 32 bits in lane j (a channel's index added).
+inline __m128i Spread(uint32_t k)
+{
+    return _mm_add_epi8(_mm_setr_epi8(0, -128, -128, -128, 4, -128, -128, -128, 8, -128, -128, -128, 12, -128, -128,
+                                      -128),
+                        _mm_set1_epi8(char(k)));
+}
+
+// SumTaps' truncations of ch channels' four pixels, from sums in floats with
+// the taps' weights as floats, or false where they may differ. Both the double
+// sum and the float one lie within 2^-13 of the exact sum of the taps times
+// the doubles' products (it is below 256, and the float one takes five
+// roundings of at most 2^-24 of it), so where the float sum less and plus
+// 2^-12 truncate alike, that is the double sum's truncation too.
+inline bool FloatSums(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m256d aa, __m256d b, __m256d c,
+                      __m256d dd, uint32_t ch, __m128i q[4])
+{
+    const __m128 w00 = _mm256_cvtpd_ps(_mm256_mul_pd(c, aa)), w10 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, aa));
+    const __m128 w01 = _mm256_cvtpd_ps(_mm256_mul_pd(c, b)), w11 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, b));
+    const __m128 margin = _mm_set1_ps(1.0f / 4096);
+    __m128i apart = _mm_setzero_si128();
+    for (uint32_t k = 0; k < ch; ++k) {
+        const __m128i sel = Spread(k);
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t10, sel)), w10),
+                              _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t00, sel)), w00));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t01, sel)), w01));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t11, sel)), w11));
+        q[k] = _mm_cvttps_epi32(_mm_add_ps(v, margin));
+        apart = _mm_or_si128(apart, _mm_xor_si128(q[k], _mm_cvttps_epi32(_mm_sub_ps(v, margin))));
+    }
+    return _mm_testz_si128(apart, apart);
+}
+
 template <uint32_t ch>
 uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
                      uint8_t* d, uint32_t n, uint32_t* rest)
@@ -89,14 +122,11 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     // Bytes readable from the source's start: four are read at every tap.
     const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
     const __m256d one = _mm256_set1_pd(1.0);
-    uint32_t left = 0, i = 0;
+    uint32_t left = 0, i = 0, doubles = 0;
     // Four positions at a time while every whole coordinate fits 32 bits: the
     // floors, fractions and weights of Bilinear's per-pixel form, lane by lane.
     if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
         const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
-        // Byte 4j of each pixel's four to 32 bits in lane j (a channel's index added).
-        const __m128i spread = _mm_setr_epi8(0, -128, -128, -128, 4, -128, -128, -128, 8, -128, -128, -128, 12, -128,
-                                             -128, -128);
         alignas(32) double wa[4], wb[4], wc[4], wd[4];
         alignas(16) int32_t x0s[4], y0s[4], x1s[4], y1s[4];
         for (; i + 4 <= n; i += 4) {
@@ -146,33 +176,20 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
                 if (ok == 0xF) {
                     // All four, a channel's four pixels in the lanes: the sums of
-                    // SumTaps lane by lane, without the fourth lane a pixel of
-                    // three channels leaves idle or the weights' broadcasts.
+                    // SumTaps lane by lane (or FloatSums' where they are sure),
+                    // without the fourth lane a pixel of three channels leaves
+                    // idle or the weights' broadcasts.
                     const __m128i t00 = Gather4(src, a0), t01 = Gather4(src + ch, a0);
                     const __m128i t10 = Gather4(src, a1), t11 = Gather4(src + ch, a1);
-                    // The sums in floats first, from the taps' weights as floats.
-                    // Both the double sum and the float one lie within 2^-13 of
-                    // the exact sum of the taps times the doubles' products (it
-                    // is below 256, and the float one takes five roundings of
-                    // at most 2^-24 of it), so where the float sum less and plus
-                    // 2^-12 truncate alike, that is the double sum's truncation
-                    // too. Elsewhere, as on flat sources, the doubles decide.
-                    const __m128 w00 = _mm256_cvtpd_ps(_mm256_mul_pd(c, aa)), w10 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, aa));
-                    const __m128 w01 = _mm256_cvtpd_ps(_mm256_mul_pd(c, b)), w11 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, b));
-                    const __m128 margin = _mm_set1_ps(1.0f / 4096);
-                    __m128i q[4], apart = _mm_setzero_si128();
-                    for (uint32_t k = 0; k < ch; ++k) {
-                        const __m128i sel = _mm_add_epi8(spread, _mm_set1_epi8(char(k)));
-                        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t10, sel)), w10),
-                                              _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t00, sel)), w00));
-                        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t01, sel)), w01));
-                        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t11, sel)), w11));
-                        q[k] = _mm_cvttps_epi32(_mm_add_ps(v, margin));
-                        apart = _mm_or_si128(apart, _mm_xor_si128(q[k], _mm_cvttps_epi32(_mm_sub_ps(v, margin))));
-                    }
-                    if (!_mm_testz_si128(apart, apart)) {
+                    // After a group the doubles had to decide, the next few go
+                    // straight to them: on flat runs the floats would fail again.
+                    __m128i q[4];
+                    bool sure = false;
+                    if (doubles) --doubles;
+                    else if (!(sure = FloatSums(t00, t01, t10, t11, aa, b, c, dd, ch, q))) doubles = 16;
+                    if (!sure) {
                         for (uint32_t k = 0; k < ch; ++k) {
-                            const __m128i sel = _mm_add_epi8(spread, _mm_set1_epi8(char(k)));
+                            const __m128i sel = Spread(k);
                             q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),
                                            _mm256_cvtepi32_pd(_mm_shuffle_epi8(t01, sel)),
                                            _mm256_cvtepi32_pd(_mm_shuffle_epi8(t10, sel)),
