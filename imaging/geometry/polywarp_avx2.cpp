@@ -127,6 +127,7 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     // floors, fractions and weights of Bilinear's per-pixel form, lane by lane.
     if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
         const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
+        const __m256d vlast = _mm256_set1_pd(H - 1);
         alignas(32) double wa[4], wb[4], wc[4], wd[4];
         alignas(16) int32_t x0s[4], y0s[4], x1s[4], y1s[4];
         for (; i + 4 <= n; i += 4) {
@@ -135,10 +136,10 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
             // s + 1 before its truncation: for s >= 0 it is below a whole size
             // exactly when its truncation is, and the conversions truncate.
             const __m256d x1 = _mm256_add_pd(sx, one), y1 = _mm256_add_pd(sy, one);
-            const __m256d in = _mm256_and_pd(
+            // s < size follows from s + 1 < size (rounding is monotone).
+            const __m256d in =
                 _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
-                              _mm256_and_pd(_mm256_cmp_pd(sx, vw, _CMP_LT_OQ), _mm256_cmp_pd(sy, vh, _CMP_LT_OQ))),
-                _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
+                              _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
             const int mask = _mm256_movemask_pd(in);
             const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
             const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
@@ -171,9 +172,13 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     a0[j] = uint64_t(uint32_t(y0s[j])) * ss + col;
                     a1[j] = uint64_t(uint32_t(y1s[j])) * ss + col;
                 }
-                // Four bytes are read at each tap: a1 + ch + 4 <= readable.
-                int ok = 0;
-                for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                // Four bytes are read at each tap: a1 + ch + 4 <= readable, which
+                // holds on every lower tap row but the source's last.
+                int ok = _mm256_movemask_pd(_mm256_cmp_pd(y1, vlast, _CMP_LT_OQ));
+                if (ok != 0xF) {
+                    ok = 0;
+                    for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                }
                 if (ok == 0xF) {
                     // All four, a channel's four pixels in the lanes: the sums of
                     // SumTaps lane by lane (or FloatSums' where they are sure),
