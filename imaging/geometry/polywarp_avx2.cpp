@@ -3,8 +3,10 @@
 // the lanes of a register of doubles; a lone pixel has its three or four
 // channels there, its weights broadcast. Each lane performs the
 // multiplications and additions of the portable row in the same order, so
-// both give the same bytes. Compiled with -mavx2 and without fused
-// multiply-adds; reached only through the feature word.
+// both give the same bytes; the group of four tries a float sum first and
+// keeps it only where its error cannot change the truncation. Compiled with
+// -mavx2 and without fused multiply-adds; reached only through the feature
+// word.
 #include <immintrin.h>
 
 #include <cmath>
@@ -77,6 +79,39 @@ inline __m128i SumTaps(__m256d s00, __m256d s01, __m256d s10, __m256d s11, __m25
     return _mm256_cvttpd_epi32(v);
 }
 
+// Byte 4j of each pixel's four to 32 bits in lane j (a channel's index added).
+inline __m128i Spread(uint32_t k)
+{
+    return _mm_add_epi8(_mm_setr_epi8(0, -128, -128, -128, 4, -128, -128, -128, 8, -128, -128, -128, 12, -128, -128,
+                                      -128),
+                        _mm_set1_epi8(char(k)));
+}
+
+// SumTaps' truncations of ch channels' four pixels, from sums in floats with
+// the taps' weights as floats, or false where they may differ. Both the double
+// sum and the float one lie within 2^-13 of the exact sum of the taps times
+// the doubles' products (it is below 256, and the float one takes five
+// roundings of at most 2^-24 of it), so where the float sum less and plus
+// 2^-12 truncate alike, that is the double sum's truncation too.
+inline bool FloatSums(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m256d aa, __m256d b, __m256d c,
+                      __m256d dd, uint32_t ch, __m128i q[4])
+{
+    const __m128 w00 = _mm256_cvtpd_ps(_mm256_mul_pd(c, aa)), w10 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, aa));
+    const __m128 w01 = _mm256_cvtpd_ps(_mm256_mul_pd(c, b)), w11 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, b));
+    const __m128 margin = _mm_set1_ps(1.0f / 4096);
+    __m128i apart = _mm_setzero_si128();
+    for (uint32_t k = 0; k < ch; ++k) {
+        const __m128i sel = Spread(k);
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t10, sel)), w10),
+                              _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t00, sel)), w00));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t01, sel)), w01));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(t11, sel)), w11));
+        q[k] = _mm_cvttps_epi32(_mm_add_ps(v, margin));
+        apart = _mm_or_si128(apart, _mm_xor_si128(q[k], _mm_cvttps_epi32(_mm_sub_ps(v, margin))));
+    }
+    return _mm_testz_si128(apart, apart);
+}
+
 template <uint32_t ch>
 uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const double* sxr, const double* syr,
                      uint8_t* d, uint32_t n, uint32_t* rest)
@@ -87,14 +122,12 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
     // Bytes readable from the source's start: four are read at every tap.
     const uint64_t readable = uint64_t(h - 1) * ss + uint64_t(w) * ch;
     const __m256d one = _mm256_set1_pd(1.0);
-    uint32_t left = 0, i = 0;
+    uint32_t left = 0, i = 0, doubles = 0;
     // Four positions at a time while every whole coordinate fits 32 bits: the
     // floors, fractions and weights of Bilinear's per-pixel form, lane by lane.
     if (w < 0x7FFFFFFFu && h < 0x7FFFFFFFu) {
         const __m256d vw = _mm256_set1_pd(W), vh = _mm256_set1_pd(H), zero = _mm256_setzero_pd();
-        // Byte 4j of each pixel's four to 32 bits in lane j (a channel's index added).
-        const __m128i spread = _mm_setr_epi8(0, -128, -128, -128, 4, -128, -128, -128, 8, -128, -128, -128, 12, -128,
-                                             -128, -128);
+        const __m256d vlast = _mm256_set1_pd(H - 1);
         alignas(32) double wa[4], wb[4], wc[4], wd[4];
         alignas(16) int32_t x0s[4], y0s[4], x1s[4], y1s[4];
         for (; i + 4 <= n; i += 4) {
@@ -103,18 +136,21 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
             // s + 1 before its truncation: for s >= 0 it is below a whole size
             // exactly when its truncation is, and the conversions truncate.
             const __m256d x1 = _mm256_add_pd(sx, one), y1 = _mm256_add_pd(sy, one);
-            const __m256d in = _mm256_and_pd(
+            // s < size follows from s + 1 < size (rounding is monotone).
+            const __m256d in =
                 _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
-                              _mm256_and_pd(_mm256_cmp_pd(sx, vw, _CMP_LT_OQ), _mm256_cmp_pd(sy, vh, _CMP_LT_OQ))),
-                _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
+                              _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
             const int mask = _mm256_movemask_pd(in);
             const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
             const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
             const __m256d b = _mm256_sub_pd(one, aa), dd = _mm256_sub_pd(one, c);
-            _mm256_store_pd(wa, aa);
-            _mm256_store_pd(wb, b);
-            _mm256_store_pd(wc, c);
-            _mm256_store_pd(wd, dd);
+            // Lone pixels take their weights from memory, broadcast.
+            auto spill = [&] {
+                _mm256_store_pd(wa, aa);
+                _mm256_store_pd(wb, b);
+                _mm256_store_pd(wc, c);
+                _mm256_store_pd(wd, dd);
+            };
             // Lanes outside are never read: their conversions may overflow.
             const __m128i x0i = _mm256_cvttpd_epi32(_mm256_and_pd(fx0, in));
             const __m128i y0i = _mm256_cvttpd_epi32(_mm256_and_pd(fy0, in));
@@ -136,22 +172,34 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     a0[j] = uint64_t(uint32_t(y0s[j])) * ss + col;
                     a1[j] = uint64_t(uint32_t(y1s[j])) * ss + col;
                 }
-                // Four bytes are read at each tap: a1 + ch + 4 <= readable.
-                int ok = 0;
-                for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                // Four bytes are read at each tap: a1 + ch + 4 <= readable, which
+                // holds on every lower tap row but the source's last.
+                int ok = _mm256_movemask_pd(_mm256_cmp_pd(y1, vlast, _CMP_LT_OQ));
+                if (ok != 0xF) {
+                    ok = 0;
+                    for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                }
                 if (ok == 0xF) {
                     // All four, a channel's four pixels in the lanes: the sums of
-                    // SumTaps lane by lane, without the fourth lane a pixel of
-                    // three channels leaves idle or the weights' broadcasts.
+                    // SumTaps lane by lane (or FloatSums' where they are sure),
+                    // without the fourth lane a pixel of three channels leaves
+                    // idle or the weights' broadcasts.
                     const __m128i t00 = Gather4(src, a0), t01 = Gather4(src + ch, a0);
                     const __m128i t10 = Gather4(src, a1), t11 = Gather4(src + ch, a1);
+                    // After a group the doubles had to decide, the next few go
+                    // straight to them: on flat runs the floats would fail again.
                     __m128i q[4];
-                    for (uint32_t k = 0; k < ch; ++k) {
-                        const __m128i sel = _mm_add_epi8(spread, _mm_set1_epi8(char(k)));
-                        q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),
-                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t01, sel)),
-                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t10, sel)),
-                                       _mm256_cvtepi32_pd(_mm_shuffle_epi8(t11, sel)), aa, b, c, dd);
+                    bool sure = false;
+                    if (doubles) --doubles;
+                    else if (!(sure = FloatSums(t00, t01, t10, t11, aa, b, c, dd, ch, q))) doubles = 16;
+                    if (!sure) {
+                        for (uint32_t k = 0; k < ch; ++k) {
+                            const __m128i sel = Spread(k);
+                            q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),
+                                           _mm256_cvtepi32_pd(_mm_shuffle_epi8(t01, sel)),
+                                           _mm256_cvtepi32_pd(_mm_shuffle_epi8(t10, sel)),
+                                           _mm256_cvtepi32_pd(_mm_shuffle_epi8(t11, sel)), aa, b, c, dd);
+                        }
                     }
                     // Channel k of pixel j is byte 4k + j here.
                     const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(q[0], q[1]),
@@ -171,6 +219,7 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     }
                     continue;
                 }
+                spill();
                 for (int j = 0; j < 4; ++j) {
                     if (!((ok >> j) & 1)) {
                         rest[left++] = i + j;
@@ -184,6 +233,7 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 }
                 continue;
             }
+            spill();
             _mm_store_si128(reinterpret_cast<__m128i*>(x0s), x0i);
             _mm_store_si128(reinterpret_cast<__m128i*>(y0s), y0i);
             _mm_store_si128(reinterpret_cast<__m128i*>(x1s), _mm256_cvttpd_epi32(_mm256_and_pd(x1, in)));

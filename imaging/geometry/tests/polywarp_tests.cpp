@@ -549,6 +549,61 @@ TEST(PolygonWarp, PinnedBilinearBytesNearWholeValues)
         }
 }
 
+// 8-bit bilinear over sources whose sums often land on whole values (flat,
+// two-level, ramps, blocks with faint noise) under rational scales and mild
+// perspectives: the vector rows give the portable rows' bytes, pixel for pixel.
+TEST(PolygonWarp, VectorBilinearEqualsPortableNearWholeSums)
+{
+    const uint32_t w = 301, h = 203, dw = 457, dh = 311;
+    const int32_t sq[8] = {0, 0, 0, 202, 300, 0, 300, 202};
+    const int32_t quads[5][8] = {
+        {0, 0, 0, 304, 451, 0, 451, 304},       // 3:2
+        {3, 1, 3, 271, 403, 1, 403, 271},       // 4:3, shifted
+        {0, 0, 0, 202, 300, 0, 300, 202},       // whole pixels
+        {17, 5, 0, 306, 440, 12, 456, 290},     // mild perspective
+        {-9, -4, -3, 315, 470, -6, 452, 309},   // past the source
+    };
+    geotest::SimdWordGuard guard;
+    const uint32_t detected = Rastergem::DetectSimd();
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t ch : {3u, 4u})
+        for (int kind = 0; kind < 5; ++kind) {
+            const uint32_t ss = w * ch + 1, ds = dw * ch + 3;
+            const std::vector<uint8_t> noise = geotest::Noise<uint8_t>(size_t(ss) * h, 40 + kind, 255);
+            std::vector<uint8_t> src(size_t(ss) * h);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w * ch; ++x) {
+                    const uint32_t px = x / ch, k = x % ch;
+                    const uint8_t r = noise[size_t(y) * ss + x];
+                    src[size_t(y) * ss + x] =
+                        kind == 0 ? uint8_t(k == 0 ? 255 : k == 1 ? 0 : 128)
+                        : kind == 1 ? uint8_t(((px / 5 + y / 7) & 1) ? 254 : 3)
+                        : kind == 2 ? uint8_t(px + y + 40 * k)
+                        : kind == 3 ? uint8_t(((px / 16) * 37 + (y / 16) * 11) + (r < 8 ? 1 : 0))
+                                    : r;
+                }
+            for (const auto& dq : quads)
+                for (uint32_t flags : {kSingle, 0u}) {
+                    const std::vector<uint8_t> fill = geotest::Noise<uint8_t>(size_t(ds) * dh, 9, 255);
+                    std::vector<uint8_t> vec = fill, flat = fill;
+                    Rastergem::SetSimdFlags(detected);
+                    ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, ss, vec.data(), dw, dh, ds, sq, dq, ch * 8,
+                                                    nullptr, 0, 1, flags),
+                              1);
+                    Rastergem::SetSimdFlags(detected & ~(1u << 9));
+                    ASSERT_EQ(_rg6_PolygonWarpImage(src.data(), w, h, ss, flat.data(), dw, dh, ds, sq, dq, ch * 8,
+                                                    nullptr, 0, 1, flags),
+                              1);
+                    size_t first = 0;
+                    while (first < vec.size() && vec[first] == flat[first]) ++first;
+                    EXPECT_EQ(first, vec.size()) << "channels " << ch << ", source " << kind << ", quad "
+                                                 << (&dq - quads) << ", flags " << flags;
+                    for (uint8_t b : vec) hash = (hash ^ b) * 1099511628211ull;
+                }
+        }
+    EXPECT_EQ(hash, 0x5afb87b363efd57full);
+}
+
 // 8-bit warps of many tiles and bands whose source lines cross the
 // destination's rows steeply: a strong perspective with a narrow far edge, a
 // quarter turn (each destination row reads down a source column), a half turn
