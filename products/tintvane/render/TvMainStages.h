@@ -2,7 +2,8 @@
 // (the gradients, FX1, diffusion, glow, paper, the vignette's weight and the
 // final blends), inline: the passes call it for every pixel, and a call per
 // stage passed each colour through the stack (a 12-byte Rgb goes by memory
-// under the Win64 ABI). Included by TvStages.h, after its declarations
+// under the Win64 ABI). The stages the passes call once a pixel are always
+// inlined: GCC kept the larger ones as calls. Included by TvStages.h, after its declarations
 // (and TvLastStages.h's OnScale).
 #pragma once
 
@@ -30,7 +31,7 @@ inline Rgb Shifted(const Scale& s, int32_t colour, Rgb c) {
 
 inline int32_t IntSqrt64(int64_t n) { return n >= 1 ? int32_t(std::sqrt(double(n))) : 0; }
 
-inline int32_t GradientWeight(const Gradient& g, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline int32_t GradientWeight(const Gradient& g, int32_t x, int32_t y) {
   int64_t t;
   if (g.circular) {
     const double dx = x - g.cx, dy = y - g.cy;
@@ -49,7 +50,7 @@ inline int32_t GradientWeight(const Gradient& g, int32_t x, int32_t y) {
   return int32_t(g.invert ? 255 - t : t);
 }
 
-inline Rgb SummerColour(Rgb c, int32_t k54, int32_t k55) {
+[[gnu::always_inline]] inline Rgb SummerColour(Rgb c, int32_t k54, int32_t k55) {
   if (k54 <= 0) return c;
   const int32_t e = (1792 * c.b - 1184 * c.g - 608 * c.r) / 255;
   const int32_t f = (416 * (6 * c.r - 5 * c.g - c.b)) / 255;
@@ -60,7 +61,7 @@ inline Rgb SummerColour(Rgb c, int32_t k54, int32_t k55) {
   return o;
 }
 
-inline Rgb ColourWarmth(const Scale& s, const Warmth& w, Rgb c) {
+[[gnu::always_inline]] inline Rgb ColourWarmth(const Scale& s, const Warmth& w, Rgb c) {
   return OnScale(s, [&](auto M, auto H, auto, auto) {
     auto one = [&](int32_t v, int32_t lo, int32_t hi) {
       if (v <= H) return int32_t(int64_t(v) * lo / M);
@@ -70,7 +71,8 @@ inline Rgb ColourWarmth(const Scale& s, const Warmth& w, Rgb c) {
   });
 }
 
-inline Rgb Polarizer(const Scale& s, Rgb c, int32_t sky, int32_t foliage, int32_t skin, int32_t brightness) {
+[[gnu::always_inline]] inline Rgb Polarizer(const Scale& s, Rgb c, int32_t sky, int32_t foliage, int32_t skin,
+                                            int32_t brightness) {
   int32_t Y = Y601(c);
   const int32_t U = ChromaU(c), V = ChromaV(c);
   const int32_t n = (sky != 0) + (foliage != 0) + (skin != 0);
@@ -113,8 +115,8 @@ inline int32_t ProtectTones(int32_t t, int32_t y8, int32_t shadows, int32_t high
   return t;
 }
 
-inline Rgb GradStage(const Scale& s, const int32_t* v, const Gradient& g, const int32_t* table26, Rgb c,
-                     Rgb input, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline Rgb GradStage(const Scale& s, const int32_t* v, const Gradient& g,
+                                            const int32_t* table26, Rgb c, Rgb input, int32_t x, int32_t y) {
   int32_t t = GradientWeight(g, x, y);
   if (v[231] != 0 || v[232] != 0) t = ProtectTones(t, Y709(input) / s.D, v[231], v[232]);
   const int32_t mode = v[76];
@@ -157,8 +159,8 @@ inline Rgb GradStage(const Scale& s, const int32_t* v, const Gradient& g, const 
   return o;
 }
 
-inline Rgb NdGradStage(const Scale& s, const int32_t* v, const Gradient& g, const int32_t* table20, Rgb c,
-                       Rgb input, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline Rgb NdGradStage(const Scale& s, const int32_t* v, const Gradient& g,
+                                              const int32_t* table20, Rgb c, Rgb input, int32_t x, int32_t y) {
   int32_t t = GradientWeight(g, x, y);
   if (v[229] != 0 || v[230] != 0) t = ProtectTones(t, Y709(input) / s.D, v[229], v[230]);
   if (!table20) return c;
@@ -171,7 +173,7 @@ inline Rgb NdGradStage(const Scale& s, const int32_t* v, const Gradient& g, cons
   return c;
 }
 
-inline Rgb DiffusionBlend(const Scale& s, const int32_t* v, Rgb p, Rgb bl) {
+[[gnu::always_inline]] inline Rgb DiffusionBlend(const Scale& s, const int32_t* v, Rgb p, Rgb bl) {
   const int32_t o = v[3];
   Rgb r = OnScale(s, [&](auto M, auto H, auto Q, auto) {
     auto one = [&](int32_t pc, int32_t b) {
@@ -192,7 +194,7 @@ inline Rgb DiffusionBlend(const Scale& s, const int32_t* v, Rgb p, Rgb bl) {
   return r;
 }
 
-inline Rgb GlowBlend(const Scale& s, const int32_t* v, int32_t g, Rgb c) {
+[[gnu::always_inline]] inline Rgb GlowBlend(const Scale& s, const int32_t* v, int32_t g, Rgb c) {
   const int32_t M = s.M, e = v[235];
   if (e > 0) g = g + e * g / 128;
   else if (e < 0) g = g + (M - g) * e / 128;
@@ -207,7 +209,7 @@ inline Rgb GlowBlend(const Scale& s, const int32_t* v, int32_t g, Rgb c) {
   });
 }
 
-inline Rgb PaperGloss(const Scale& s, const int32_t* v, Rgb p, int32_t bv) {
+[[gnu::always_inline]] inline Rgb PaperGloss(const Scale& s, const int32_t* v, Rgb p, int32_t bv) {
   const int32_t Y = Y601(p), U = ChromaU(p), V = ChromaV(p);
   int32_t d = (Y - bv) / 2;
   const int32_t hi = v[41];
@@ -218,7 +220,7 @@ inline Rgb PaperGloss(const Scale& s, const int32_t* v, Rgb p, int32_t bv) {
   return ClampRgb(c, s.M);
 }
 
-inline int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y) {
   const double dx = x - g.cx, dy = y - g.cy;
   const double u = dx * g.sinA + dy * g.cosA, w = dx * g.cosA - dy * g.sinA;
   double r;

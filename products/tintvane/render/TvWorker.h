@@ -36,7 +36,7 @@ struct ArrayReader {
       default: break;
     }
   }
-  int32_t Get(int32_t x, int32_t y, int32_t c) const {
+  [[gnu::always_inline]] int32_t Get(int32_t x, int32_t y, int32_t c) const {
     if (!data || c < 0 || c >= planes) return 0;
     x = x < -border ? -border : (x > xs - border - 1 ? xs - border - 1 : x);
     y = y < -border ? -border : (y > ys - border - 1 ? ys - border - 1 : y);

@@ -1,7 +1,8 @@
 // The worker's per-pixel colour stages that read its set-up (false colour,
 // selective colour, the general stages, the HSL fades, diffusion, glow and
-// paper), inline: the passes call them for every pixel. Included by
-// TvWorker.h, after its declarations.
+// paper), inline: the passes call them for every pixel (those called once a
+// pixel always inlined, as in TvMainStages.h). Included by TvWorker.h, after
+// its declarations.
 #pragma once
 
 #include <algorithm>
@@ -24,11 +25,11 @@ inline int32_t Look(const std::vector<int32_t>& t, int32_t v) {
 // Hsl.h's conversions with their arithmetic inline (HslInline.h): the integer
 // forms on the 8-bit range when the depth mode gives them that, as Hsl.h's
 // functions choose it, and the double forms on 0..32768.
-inline void ToHslInt(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
+[[gnu::always_inline]] inline void ToHslInt(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
   if (s.hsl8) hslinline::RgbToHslIn(hslinline::Range8{}, a, b, c);
   else RgbToHslInt(a, b, c);
 }
-inline void FromHslInt(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
+[[gnu::always_inline]] inline void FromHslInt(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
   if (s.hsl8) hslinline::HslToRgbIn(hslinline::Range8{}, a, b, c);
   else HslToRgbInt(a, b, c);
 }
@@ -51,7 +52,7 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
   else FromHslInt(s, a, b, c);
 }
 // The saturation and lightness alone, as ToHsl gives them.
-inline void SatLight(const Setup& s, Rgb c, int32_t* sat, int32_t* light) {
+[[gnu::always_inline]] inline void SatLight(const Setup& s, Rgb c, int32_t* sat, int32_t* light) {
   int32_t r = c.r, g = c.g, b = c.b;
   if (s.sixteen) {
     const hslinline::Triple t = hslinline::RgbToHsl<false>(r, g, b, 32768.0);
@@ -65,7 +66,7 @@ inline void SatLight(const Setup& s, Rgb c, int32_t* sat, int32_t* light) {
 }
 
 
-inline Rgb FalseColour(const Setup& s, Rgb c, const int32_t* cHsl) {
+[[gnu::always_inline]] inline Rgb FalseColour(const Setup& s, Rgb c, const int32_t* cHsl) {
   const int32_t* v = s.v;
   const int32_t k = v[50];
   const Rgb cs = c;
@@ -112,7 +113,7 @@ inline Rgb FalseColour(const Setup& s, Rgb c, const int32_t* cHsl) {
              2 * (k * c.b + (50 - k) * cs.b) / 100};
 }
 
-inline Rgb Selective(const Setup& s, Rgb c, Rgb in, const int32_t* inHsl) {
+[[gnu::always_inline]] inline Rgb Selective(const Setup& s, Rgb c, Rgb in, const int32_t* inHsl) {
   const int32_t D = s.sc.D;
   const Rgb cb = c;
   const int32_t r8 = in.r / D, g8 = in.g / D, b8 = in.b / D;
@@ -167,7 +168,7 @@ inline Rgb Selective(const Setup& s, Rgb c, Rgb in, const int32_t* inHsl) {
   return tv::ClampRgb(c, s.sc.M);
 }
 
-inline Rgb GeneralStages(const Setup& s, Rgb c) {
+[[gnu::always_inline]] inline Rgb GeneralStages(const Setup& s, Rgb c) {
   const int32_t M = s.sc.M, D = s.sc.D;
   const bool* on = s.cond.toneStage;
   const int32_t* v = s.v;
@@ -230,7 +231,7 @@ inline Rgb GeneralStages(const Setup& s, Rgb c) {
   return c;
 }
 
-inline Rgb FadeHsl(const Setup& s, Rgb c, Rgb f, int32_t* fHsl, bool fHslKnown) {
+[[gnu::always_inline]] inline Rgb FadeHsl(const Setup& s, Rgb c, Rgb f, int32_t* fHsl, bool fHslKnown) {
   const int32_t ks = s.v[205], kl = s.v[241];
   if (ks == 0 && kl == 0) return c;
   int32_t fs, fl, ch = c.r, cs = c.g, cl = c.b;
@@ -249,7 +250,7 @@ inline Rgb FadeHsl(const Setup& s, Rgb c, Rgb f, int32_t* fHsl, bool fHslKnown) 
   return tv::ClampRgb(Rgb{ch, S, L}, s.sc.M);
 }
 
-inline Rgb Diffusion(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline Rgb Diffusion(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
   const int32_t ax = x - s.x0, ay = y - s.y0;
   Rgb bl{a11.Get(ax, ay, 0), a11.Get(ax, ay, 1), a11.Get(ax, ay, 2)};
   if (!s.a23.empty()) bl = Rgb{Look(s.a23, bl.r), Look(s.a23, bl.g), Look(s.a23, bl.b)};
@@ -261,11 +262,11 @@ inline Rgb Diffusion(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, i
   return r;
 }
 
-inline Rgb Glow(const Setup& s, const ArrayReader& a13, Rgb c, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline Rgb Glow(const Setup& s, const ArrayReader& a13, Rgb c, int32_t x, int32_t y) {
   return tv::GlowBlend(s.sc, s.v, a13.Get(x - s.x0, y - s.y0, 0), c);
 }
 
-inline Rgb Paper(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
+[[gnu::always_inline]] inline Rgb Paper(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
   return tv::PaperGloss(s.sc, s.v, p, a11.Get(x - s.x0, y - s.y0, 0));
 }
 
