@@ -10,7 +10,7 @@
 // processor count; "profile" prints where the heavy renders' time goes instead
 // ("profile preview": the previews' alone; "profile full [8|16]": the
 // full-size first renders on each thread count), "tone" the table application alone,
-// "preview" the preview lines alone,
+// "preview [8|16]" the preview lines alone (of that depth alone),
 // "slider [8|16] [NAME]" the preview's re-render after one late slider moved
 // (grain, vignette, frame, fade; NAME: that one alone), on 1 thread and on all,
 // best of `rounds`.
@@ -277,8 +277,9 @@ void Sliders(int32_t cores, int32_t rounds, int32_t depth, const char* only) {
 // fork-join and on the dialog's pool, and whether the two give the same bytes.
 // A fade moves between rounds: fades enter every pass, so nothing of the last
 // pass's keep can serve and each round renders the whole preview.
-void Previews(int32_t cores, int32_t rounds) {
+void Previews(int32_t cores, int32_t rounds, int32_t depth) {
   for (bool sixteen : {false, true}) {
+    if (depth && depth != (sixteen ? 16 : 8)) continue;
     const Image im = MakeImage(1000, 700, sixteen);
     std::vector<uint8_t> bytes[2];
     for (bool pool : {false, true}) {
@@ -303,7 +304,7 @@ int main(int argc, char** argv) {
   std::sort(counts.begin(), counts.end());
   counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
   if (argc > 2 && std::strcmp(argv[2], "preview") == 0) {
-    Previews(cores, rounds);
+    Previews(cores, rounds, argc > 3 ? std::atoi(argv[3]) : 0);
     return 0;
   }
   if (argc > 2 && std::strcmp(argv[2], "slider") == 0) {
@@ -373,6 +374,6 @@ int main(int argc, char** argv) {
   }
   // The diffusion blur of the heavy setting: radius 8 pixels on the 8-bit copy.
   for (int32_t n : {1, cores}) std::printf("measure diffusion_blur %d %.1f\n", n, TimeBlur(6000, 4000, 80, n, rounds));
-  Previews(cores, rounds);
+  Previews(cores, rounds, 0);
   return 0;
 }

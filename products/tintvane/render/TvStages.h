@@ -38,7 +38,7 @@ inline int32_t BlendP(int32_t p, int32_t a, int32_t b) { return (p * a + (100 - 
 // A colour control (COLORREF: r | g << 8 | b << 16) as 8-bit channels.
 inline Rgb ColourOf(int32_t value) { return Rgb{value & 255, (value >> 8) & 255, (value >> 16) & 255}; }
 // IntSqrt over 64 bits (gradient distances of large images pass 2^31).
-int32_t IntSqrt64(int64_t n);
+inline int32_t IntSqrt64(int64_t n);
 // y0 + (y1 - y0)(x - x0) / (x1 - x0); 0 when x0 = x1.
 int32_t Interpolate(int32_t x, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
 
@@ -112,27 +112,27 @@ struct Gradient {
 // the effect centre in pass pixels; wide: the full image is at least as wide as high.
 Gradient MakeGradient(int32_t o, int32_t n, int32_t r, int32_t e, bool circular, bool middle, bool invert, int32_t W,
                       int32_t H, int32_t cx, int32_t cy, bool wide);
-int32_t GradientWeight(const Gradient& g, int32_t x, int32_t y);
+inline int32_t GradientWeight(const Gradient& g, int32_t x, int32_t y);
 
 // --- stages ------------------------------------------------------------------
 
 // Summer colour, colour warmth and polarizer (FX1, main pass).
-Rgb SummerColour(Rgb c, int32_t intensity54, int32_t redYellow55);
+inline Rgb SummerColour(Rgb c, int32_t intensity54, int32_t redYellow55);
 struct Warmth {
   int32_t redLo, redHi, greenLo, greenHi, blueLo, blueHi;
 };
 Warmth MakeWarmth(const Scale& s, int32_t coolWarm132, int32_t greenMag34);
-Rgb ColourWarmth(const Scale& s, const Warmth& w, Rgb c);
-Rgb Polarizer(const Scale& s, Rgb c, int32_t sky24, int32_t foliage42, int32_t skin286, int32_t brightness56);
+inline Rgb ColourWarmth(const Scale& s, const Warmth& w, Rgb c);
+inline Rgb Polarizer(const Scale& s, Rgb c, int32_t sky24, int32_t foliage42, int32_t skin286, int32_t brightness56);
 
 // Grad (77 not 0) and ND-Grad (184 or 185 not 0); tables of M + 1 entries
 // (null when the driver built none). `input` is the input pixel I.
-Rgb GradStage(const Scale& s, const int32_t* values, const Gradient& g, const int32_t* table26, Rgb c, Rgb input,
-              int32_t x, int32_t y);
-Rgb NdGradStage(const Scale& s, const int32_t* values, const Gradient& g, const int32_t* table20, Rgb c, Rgb input,
-                int32_t x, int32_t y);
+inline Rgb GradStage(const Scale& s, const int32_t* values, const Gradient& g, const int32_t* table26, Rgb c,
+                     Rgb input, int32_t x, int32_t y);
+inline Rgb NdGradStage(const Scale& s, const int32_t* values, const Gradient& g, const int32_t* table20, Rgb c,
+                       Rgb input, int32_t x, int32_t y);
 // The tone protection of both gradients: t limited in the shadows and highlights.
-int32_t ProtectTones(int32_t t, int32_t y8, int32_t shadows, int32_t highlights);
+inline int32_t ProtectTones(int32_t t, int32_t y8, int32_t shadows, int32_t highlights);
 
 // Grain: noise values for one pixel (monochrome in g[0]; colour R, G, B in
 // g[0..2]) from the texture samples tx (plane values / divisor, already on the
@@ -146,11 +146,11 @@ struct GrainInput {
 
 // Diffusion: the blend of the pass input with its blurred copy (opacity 3,
 // intensity 30), before the diffusion gradient.
-Rgb DiffusionBlend(const Scale& s, const int32_t* values, Rgb p, Rgb blurred);
+inline Rgb DiffusionBlend(const Scale& s, const int32_t* values, Rgb p, Rgb blurred);
 // Glow: the blurred glow mask value g laid over c in the glow colour.
-Rgb GlowBlend(const Scale& s, const int32_t* values, int32_t g, Rgb c);
+inline Rgb GlowBlend(const Scale& s, const int32_t* values, int32_t g, Rgb c);
 // Paper gloss against the blurred luminance bv.
-Rgb PaperGloss(const Scale& s, const int32_t* values, Rgb p, int32_t bv);
+inline Rgb PaperGloss(const Scale& s, const int32_t* values, Rgb p, int32_t bv);
 
 // Vignette weight geometry (controls 93 to 96, 236; centre 3).
 struct Vignette {
@@ -159,7 +159,7 @@ struct Vignette {
   double sinA = 0, cosA = 1, p = 2, qh = 1, qw = 1, ph = 1, pw = 1;
 };
 Vignette MakeVignette(const int32_t* values, int32_t W, int32_t H, int32_t cx, int32_t cy, bool wide);
-int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y);
+inline int32_t VignetteWeight(const Vignette& g, int32_t x, int32_t y);
 
 // Vignette colour blend with weight t: VignetteColour in TvLastStages.h.
 
@@ -169,8 +169,8 @@ Rgb FrameRect(const Scale& s, const int32_t* values, const FrameGeometry& g, int
 
 // Final blends 1 to 4 against the reference pixel F: mask weight (when the mask
 // is active), brush weight (when active), main intensity, luminance and colour.
-Rgb FinalBlends(const Scale& s, const int32_t* values, bool maskActive, int32_t mw, bool brushActive, int32_t bw,
-                Rgb c, Rgb f);
+inline Rgb FinalBlends(const Scale& s, const int32_t* values, bool maskActive, int32_t mw, bool brushActive,
+                       int32_t bw, Rgb c, Rgb f);
 
 // The remap tables (hue shift, saturation
 // change, lightness change) of TechniColor (mode 2) and Infra Red (mode 3).
@@ -184,3 +184,4 @@ RemapTables FalseColourRemap(int32_t mode);
 }  // namespace tv
 
 #include "products/tintvane/render/TvLastStages.h"
+#include "products/tintvane/render/TvMainStages.h"

@@ -36,7 +36,7 @@ struct ArrayReader {
       default: break;
     }
   }
-  int32_t Get(int32_t x, int32_t y, int32_t c) const {
+  [[gnu::always_inline]] int32_t Get(int32_t x, int32_t y, int32_t c) const {
     if (!data || c < 0 || c >= planes) return 0;
     x = x < -border ? -border : (x > xs - border - 1 ? xs - border - 1 : x);
     y = y < -border ? -border : (y > ys - border - 1 ? ys - border - 1 : y);
@@ -95,6 +95,9 @@ struct Setup {
   // layout once, not per sample.
   ArrayReader thumb{-1};
   bool earlyTables = false;  // EarlyTables has run
+  // The depth mode gives Hsl.h's integer conversions the 8-bit range (the
+  // stages then make them inline on it).
+  bool hsl8 = false;
 };
 
 // earlyTables false: without the earlier stages' tables, for EarlyTables to add.
@@ -106,10 +109,11 @@ void Output(const Setup& s, int32_t x, int32_t y, tv::Rgb c);
 int32_t MaskWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t BrushWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y);
-tv::Rgb FalseColour(const Setup& s, tv::Rgb c);
-// inHsl: where the HSL of the input on the 8-bit scale is put.
-tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in, int32_t* inHsl = nullptr);
-tv::Rgb GeneralStages(const Setup& s, tv::Rgb c);
+// cHsl: c's HSL on the 8-bit scale, where it is known (read in 8 bits alone).
+inline tv::Rgb FalseColour(const Setup& s, tv::Rgb c, const int32_t* cHsl = nullptr);
+// inHsl: the HSL of the input on the 8-bit scale, where it is known.
+inline tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in, const int32_t* inHsl = nullptr);
+inline tv::Rgb GeneralStages(const Setup& s, tv::Rgb c);
 // The general colour stages (the tone tables and what follows them).
 inline tv::Rgb General(const Setup& s, tv::Rgb c) {
   if (s.firstToneOnly) {
@@ -134,10 +138,10 @@ void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_
                      const uint16_t* table);
 // fHsl: where the HSL of f is put (fHslKnown: where it is read from); its hue
 // is not read, nor put.
-tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f, int32_t* fHsl = nullptr, bool fHslKnown = false);
-tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
-tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);
-tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
+inline tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f, int32_t* fHsl = nullptr, bool fHslKnown = false);
+inline tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
+inline tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);
+inline tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 
 // The worker's passes for a render beside others: all rows on the calling
 // thread, the arrays from slot base on.
@@ -148,3 +152,5 @@ void RunWorkerAlone(const FilterContext& k, int32_t base);
 void FinishLastPassKeep(bool ranToEnd);
 
 }  // namespace tvw
+
+#include "products/tintvane/render/TvWorkerStages.h"

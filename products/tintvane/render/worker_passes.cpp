@@ -417,6 +417,7 @@ void Passes(const Setup& s, Team& team) {
   const bool readVignette = !team.alone && sVignette.Read(), writeVignette = !team.alone && sVignette.Write();
   const bool readDraws = !team.alone && sDraws.Read(), writeDraws = !team.alone && sDraws.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
+  const bool inputHsl = !s.sixteen && ((v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades);
 
   for (int32_t pi = 0; pi < count; ++pi) {
     const int32_t pass = passes[pi];
@@ -557,12 +558,15 @@ void Passes(const Setup& s, Team& team) {
             tvw::Output(s, x, y, Rgb{g, g, g});
             continue;
           }
-          if (v[50] != 0) c = tvw::FalseColour(s, c);
-          // In 8 bits the selective stage's HSL of the input is the fades' of f.
-          if (s.cond.selective) {
-            c = tvw::Selective(s, c, I, s.sixteen ? nullptr : inHsl);
-            inHslKnown = !s.sixteen;
+          // In 8 bits the input's HSL serves false colour (c is the input
+          // there), the selective stage and the fades of f.
+          if (inputHsl) {
+            inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
+            tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
+            inHslKnown = true;
           }
+          if (v[50] != 0) c = tvw::FalseColour(s, c, inHslKnown ? inHsl : nullptr);
+          if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown ? inHsl : nullptr);
           if (s.cond.fx1) {
             if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
             if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);

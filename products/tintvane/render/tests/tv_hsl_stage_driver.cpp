@@ -90,6 +90,7 @@ int main() {
     s.sixteen = sixteen != 0;
     s.sc = tv::MakeScale(sixteen);
     s.v = v.data();
+    s.hsl8 = GetDepthMode() != 16;  // as MakeSetup sets it: the conversions' inline forms
     const int32_t M = s.sc.M;
     // The general groups: curve rows of table 73 (straight lines of random
     // slope and offset, clamped) looked up and mixed per group.

@@ -62,6 +62,16 @@ const Variant kVariants[] = {
     {"heavy mask", true, {{1, 4}, {241, -20}}},
     {"paper fades", false, {{21, 60}, {23, 20}, {205, 30}, {241, -20}}},
     {"diffusion fades", false, {{30, 50}, {31, 8}, {3, 40}, {121, 60}, {122, 10}, {205, 30}, {241, -20}}},
+    // The main pass's colour stages in their other forms: false colour alone
+    // (no selective stage beside it), its other modes, and the gradients
+    // linear, from the middle and oval.
+    {"false colour", false, {{50, 30}, {270, 2}, {205, 20}}},
+    {"heavy classic colour", true, {{270, 0}}},
+    {"heavy enhanced colour", true, {{270, 1}}},
+    {"heavy infra red", true, {{270, 3}, {241, 30}}},
+    {"heavy linear grads", true, {{76, 2}, {227, 0}, {188, 40}}},
+    {"heavy middle grads", true, {{76, 1}, {227, 1}, {166, 0}}},
+    {"heavy oval grads", true, {{167, 40}, {234, 60}, {188, 70}, {228, 1}}},
 };
 
 const pins::Pin kPins[] = {
