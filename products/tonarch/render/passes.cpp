@@ -606,6 +606,110 @@ bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t
 }
 
 namespace {
+// The Adaptive result made from the blurred envelope's column blocks
+// (TonarchRunAdaptiveBlurred): each row piece's leading flat count and its
+// last value, for the carry after the launch.
+struct AdaptiveBlocks {
+  const tonarch::AdaptiveParams* params = nullptr;
+  int32_t luminance = -1, result = -1, width = 0, pieces = 0;
+  // By piece, then row: the parts write apart.
+  std::vector<int32_t> leading;
+  std::vector<uint8_t> last;  // of the element type
+  std::atomic<bool> flat{false};  // some piece starts flat
+} sAdaptive;
+
+template <typename T>
+void AdaptiveBlock(int32_t x0, int32_t columns, const T* block, int32_t stride) {
+  const AdaptiveBlocks& a = sAdaptive;
+  const int32_t w = GetArrayDim(a.result, 0), h = GetArrayDim(a.result, 1), piece = x0 / a.width;
+  const T* lum = Plane<T>(a.luminance) + x0;
+  T* out = Plane<T>(a.result) + x0;
+  bool flat = false;
+  int32_t* leading = sAdaptive.leading.data() + size_t(piece) * size_t(h);
+  T* last = reinterpret_cast<T*>(sAdaptive.last.data()) + size_t(piece) * size_t(h);
+  // The rows' pieces are each on a page of their own, where the processor's
+  // own look-ahead stops: fetched a few rows ahead.
+  constexpr int32_t kAhead = 8;
+  for (int32_t y = 0; y < h; ++y, lum += w, out += w, block += stride) {
+    if (y + kAhead < h) {
+      const size_t ahead = size_t(kAhead) * size_t(w);
+      __builtin_prefetch(lum + ahead), __builtin_prefetch(lum + ahead + columns - 1);
+      __builtin_prefetch(out + ahead, 1), __builtin_prefetch(out + ahead + columns - 1, 1);
+    }
+    leading[y] = tonarch::AdaptiveRow(*a.params, lum, block, columns, out);
+    if (leading[y] < columns) last[y] = out[columns - 1];
+    if (leading[y] > 0) flat = true;
+  }
+  if (flat) sAdaptive.flat.store(true, std::memory_order_relaxed);
+}
+
+void AdaptiveBlockOf(void*, int32_t x0, int32_t columns, const void* block, int32_t stride) {
+  if (GetArrayDim(sAdaptive.result, 3) == 2) AdaptiveBlock(x0, columns, static_cast<const uint16_t*>(block), stride);
+  else AdaptiveBlock(x0, columns, static_cast<const uint8_t*>(block), stride);
+}
+
+// The blur's row groups, then (the tables sized for this launch's blocks)
+// its column blocks, each through AdaptiveBlock while it is in the cache.
+int32_t AdaptiveBlurredWorker(int32_t part) {
+  const IirBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
+  {
+    IirRowGroups groups(blur);
+    const int32_t per = groups.Rows(), count = groups.Groups();
+    for (int32_t g; (g = NextRow(0, count)) < count;) {
+      if (!Report(part, g * per)) return 0;
+      groups.Blur(g);
+    }
+  }
+  if (part == 0) {
+    const int32_t w = GetArrayDim(sAdaptive.result, 0), h = GetArrayDim(sAdaptive.result, 1);
+    sAdaptive.width = BlurIIRColumnWidth(blur);
+    sAdaptive.pieces = (w + sAdaptive.width - 1) / sAdaptive.width;
+    sAdaptive.leading.resize(size_t(h) * size_t(sAdaptive.pieces));
+    sAdaptive.last.resize(size_t(h) * size_t(sAdaptive.pieces) * GetArrayDim(sAdaptive.result, 3));
+  }
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  BlurIIRColumnBlocks(blur, 1, AdaptiveBlockOf, nullptr, false);
+  return 1;
+}
+}  // namespace
+
+int32_t TonarchRunAdaptiveBlurred(int32_t luminance, int32_t envelope, int32_t result, int32_t radius10,
+                                  const tonarch::AdaptiveParams& params, int32_t multi, int32_t done, int32_t total) {
+  const int32_t r10 = radius10 < 0 ? -radius10 : radius10;
+  if (!ArrayUsable(luminance) || !ArrayUsable(envelope) || !ArrayUsable(result)) return -1;
+  const int32_t w = GetArrayDim(result, 0), h = GetArrayDim(result, 1), bytes = GetArrayDim(result, 3);
+  for (const int32_t a : {luminance, envelope})
+    if (GetArrayDim(a, 0) != w || GetArrayDim(a, 1) != h || GetArrayDim(a, 3) != bytes) return -1;
+  const IirBlurParamsRecord blur{envelope, r10, 1, 1};
+  if (GetArrayDim(envelope, 2) != 2 || GetArrayDim(result, 2) != 1 || GetArrayDim(luminance, 2) != 1 ||
+      BlurIIRColumnWidth(blur) <= 0 || IirRowGroups(blur).Rows() <= 0)
+    return -1;
+  IirBlurParams = blur;
+  sAdaptive.params = &params, sAdaptive.luminance = luminance, sAdaptive.result = result;
+  gPass.blurSlot = envelope, gPass.blurRadius10 = r10, gPass.blurMode = 1;
+  gPass.done = done, gPass.total = total;
+  Launch(AdaptiveBlurredWorker, multi, true);
+  gPass.blurSlot = -1;
+  const bool ok = !gPass.abort.load();
+  // Nothing to carry where no piece starts flat.
+  if (ok && sAdaptive.flat.load()) {
+    if (bytes == 2)
+      tonarch::AdaptiveCarryPieces(Plane<uint16_t>(luminance), sAdaptive.leading.data(),
+                                   reinterpret_cast<const uint16_t*>(sAdaptive.last.data()), w, h, sAdaptive.width,
+                                   Plane<uint16_t>(result));
+    else
+      tonarch::AdaptiveCarryPieces(Plane<uint8_t>(luminance), sAdaptive.leading.data(), sAdaptive.last.data(), w, h,
+                                   sAdaptive.width, Plane<uint8_t>(result));
+  }
+  sAdaptive.params = nullptr;
+  sAdaptive.flat.store(false);
+  std::vector<int32_t>().swap(sAdaptive.leading);
+  std::vector<uint8_t>().swap(sAdaptive.last);
+  return ok ? 1 : 0;
+}
+
+namespace {
 // Rows a part makes before it blurs them: 16 rows of the 6000-wide 16-bit
 // plane and the Sobel pass's source rows stay within a processor's own cache.
 constexpr int32_t kKernelGroupRows = 16;
