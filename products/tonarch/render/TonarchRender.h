@@ -65,8 +65,8 @@ bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t
 // result while it is in the cache and not written back (the envelope keeps
 // the blur's row pass alone). The bytes are those of GaussianBlurArrayIIR,
 // then AdaptiveRow on every row and AdaptiveCarry. 1 done, 0 stopped by the
-// user, -1 nothing done where the blur does not go by column blocks (or the
-// arrays do not match).
+// user, -1 nothing done for 16-bit arrays, where the blur does not go by
+// column blocks, or where the arrays do not match.
 int32_t TonarchRunAdaptiveBlurred(int32_t luminance, int32_t envelope, int32_t result, int32_t radius10,
                                   const tonarch::AdaptiveParams& params, int32_t multi, int32_t done, int32_t total);
 // fn on every row of the array `slot`, then its kernel blur (GaussianBlurArray

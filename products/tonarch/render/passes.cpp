@@ -614,7 +614,7 @@ struct AdaptiveBlocks {
   int32_t luminance = -1, result = -1, width = 0, pieces = 0;
   // By piece, then row: the parts write apart.
   std::vector<int32_t> leading;
-  std::vector<uint8_t> last;  // of the element type
+  std::vector<uint8_t> last;
   std::atomic<bool> flat{false};  // some piece starts flat
 } sAdaptive;
 
@@ -644,8 +644,7 @@ void AdaptiveBlock(int32_t x0, int32_t columns, const T* block, int32_t stride) 
 }
 
 void AdaptiveBlockOf(void*, int32_t x0, int32_t columns, const void* block, int32_t stride) {
-  if (GetArrayDim(sAdaptive.result, 3) == 2) AdaptiveBlock(x0, columns, static_cast<const uint16_t*>(block), stride);
-  else AdaptiveBlock(x0, columns, static_cast<const uint8_t*>(block), stride);
+  AdaptiveBlock(x0, columns, static_cast<const uint8_t*>(block), stride);
 }
 
 // The blur's row groups, then (the tables sized for this launch's blocks)
@@ -665,7 +664,7 @@ int32_t AdaptiveBlurredWorker(int32_t part) {
     sAdaptive.width = BlurIIRColumnWidth(blur);
     sAdaptive.pieces = (w + sAdaptive.width - 1) / sAdaptive.width;
     sAdaptive.leading.resize(size_t(h) * size_t(sAdaptive.pieces));
-    sAdaptive.last.resize(size_t(h) * size_t(sAdaptive.pieces) * GetArrayDim(sAdaptive.result, 3));
+    sAdaptive.last.resize(size_t(h) * size_t(sAdaptive.pieces));
   }
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
@@ -679,6 +678,9 @@ int32_t TonarchRunAdaptiveBlurred(int32_t luminance, int32_t envelope, int32_t r
   const int32_t r10 = radius10 < 0 ? -radius10 : radius10;
   if (!ArrayUsable(luminance) || !ArrayUsable(envelope) || !ArrayUsable(result)) return -1;
   const int32_t w = GetArrayDim(result, 0), h = GetArrayDim(result, 1), bytes = GetArrayDim(result, 3);
+  // 8 bits alone: at 16 the blocks and the span table (32769 pairs) do not
+  // stay in a processor's own cache together, and the rows apart were faster.
+  if (bytes != 1) return -1;
   for (const int32_t a : {luminance, envelope})
     if (GetArrayDim(a, 0) != w || GetArrayDim(a, 1) != h || GetArrayDim(a, 3) != bytes) return -1;
   const IirBlurParamsRecord blur{envelope, r10, 1, 1};
@@ -694,13 +696,8 @@ int32_t TonarchRunAdaptiveBlurred(int32_t luminance, int32_t envelope, int32_t r
   const bool ok = !gPass.abort.load();
   // Nothing to carry where no piece starts flat.
   if (ok && sAdaptive.flat.load()) {
-    if (bytes == 2)
-      tonarch::AdaptiveCarryPieces(Plane<uint16_t>(luminance), sAdaptive.leading.data(),
-                                   reinterpret_cast<const uint16_t*>(sAdaptive.last.data()), w, h, sAdaptive.width,
-                                   Plane<uint16_t>(result));
-    else
-      tonarch::AdaptiveCarryPieces(Plane<uint8_t>(luminance), sAdaptive.leading.data(), sAdaptive.last.data(), w, h,
-                                   sAdaptive.width, Plane<uint8_t>(result));
+    tonarch::AdaptiveCarryPieces(Plane<uint8_t>(luminance), sAdaptive.leading.data(), sAdaptive.last.data(), w, h,
+                                 sAdaptive.width, Plane<uint8_t>(result));
   }
   sAdaptive.params = nullptr;
   sAdaptive.flat.store(false);

@@ -325,7 +325,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
   std::vector<int64_t> steps(size_t(f.S + 1) * 2);
   tonarch::AdaptiveSteps(ap, f.S + 1, steps.data());
   ap.steps = steps.data(), ap.stepCount = f.S + 1;
-  // The result from each column block of the envelope's blur while it is in
+  // The result (8 bits) from each column block of the envelope's blur while it is in
   // the cache: the blurred envelope is never written back nor read again.
   if (AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) {
     const int32_t fused = TonarchRunAdaptiveBlurred(kLuminance, kEnvelope, kAdaptive, blurR, ap, f.multi, f.done, f.total);
