@@ -44,17 +44,6 @@ void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
 // row pass, and the one-line walk of x87 code, answer false.
 bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, int32_t deal, int32_t* lo = nullptr,
                  int32_t* hi = nullptr);
-// The recursive column pass as BlurIIRPass(params, 0, false, deal) runs it,
-// each block's blurred values handed to fn while they are in the cache, and
-// written back into the array only with writeBack: value (row y, column
-// x0 + c, plane) at block[y * stride + c * planes + plane], of the array's
-// element type. The blocks start at multiples of BlurIIRColumnWidth(params),
-// which is 0 where the pass does not go by blocks (x87 code, a radius below
-// one tenth, nothing to blur); then nothing runs and the answer is false.
-typedef void (*IirBlockFn)(void* context, int32_t x0, int32_t columns, const void* block, int32_t stride);
-int32_t BlurIIRColumnWidth(const IirBlurParamsRecord& params);
-bool BlurIIRColumnBlocks(const IirBlurParamsRecord& params, int32_t deal, IirBlockFn fn, void* context,
-                         bool writeBack);
 // The recursive row pass a group of adjacent rows at a time, for a caller that
 // makes a group's rows just before it blurs them (while they are in the
 // cache): group g is rows g * Rows() .. of the array, every group taken once,

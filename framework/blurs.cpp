@@ -323,24 +323,6 @@ constexpr int32_t kIirRowLanes = 48;
 // (within the heap's small blocks: a large one is mapped and unmapped on every share).
 constexpr int64_t kIirBlockBytes = 128, kIirBlockLimit = 384 << 10;
 
-// Wide blocks take fewer pages of the image per column (each row of a block
-// is on a page of its own) while the chunk's lines stay within a processor's
-// own cache; as many blocks as give every one of `shares` the same number.
-int32_t IirColumnWidth(int32_t xs, int32_t ys, int32_t planes, int32_t elementBytes, int32_t shares) {
-  const int64_t rowBytes = int64_t(elementBytes) * planes;
-  const int64_t wide = std::max<int64_t>(
-      kColumnBlock, std::min<int64_t>(kIirBlockBytes / rowBytes, kIirBlockLimit / (rowBytes * ys)));
-  const int64_t each = (xs + wide * shares - 1) / (wide * shares);
-  return int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
-}
-
-// Where a column pass hands its blocks (BlurIIRColumnBlocks).
-struct IirBlockSink {
-  IirBlockFn fn;
-  void* context;
-  bool writeBack;
-};
-
 // The group's rows copied out of (or back into) the image: value (x, plane) of
 // row g at buffer[x * width + g * planes + plane]. A pixel of kBytes moves as
 // one of kMove bytes; the bytes past it land where a later move writes (the
@@ -443,7 +425,7 @@ struct IirRowWork {
 // With `range`, the column pass keeps the least and the greatest value it writes in range[0] and range[1].
 template <typename T>
 void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const IirDeal* deal = nullptr,
-             int32_t* range = nullptr, const IirBlockSink* sink = nullptr) {
+             int32_t* range = nullptr) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -468,8 +450,15 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
   if (!rows) {
     // A block of adjacent columns, copied out row by row, every column of it
     // side by side: a chunk of them at a time runs down the block and back.
-    // A column's bytes never depend on its block.
-    const int32_t width = IirColumnWidth(xs, ys, planes, int32_t(sizeof(T)), prm.threadCount);
+    // Wide blocks take fewer pages of the image per column (each row of a
+    // block is on a page of its own) while the chunk's lines stay within a
+    // processor's own cache; as many blocks as give every share the same
+    // number. A column's bytes never depend on its block.
+    const int64_t rowBytes = int64_t(sizeof(T)) * planes, shares = prm.threadCount;
+    const int64_t wide = std::max<int64_t>(
+        kColumnBlock, std::min<int64_t>(kIirBlockBytes / rowBytes, kIirBlockLimit / (rowBytes * ys)));
+    const int64_t each = (xs + wide * shares - 1) / (wide * shares);
+    const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
     const int32_t blocks = (xs + width - 1) / width;
     // Every value is copied in before it is read; the scratch lines past them
     // start at zero.
@@ -489,10 +478,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
         IirCopy(block.get() + size_t(y) * stride, from + y * rowValues, values);
       }
       lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
-      if (sink) sink->fn(sink->context, x0, values / planes, block.get(), stride);
-      if (!sink || sink->writeBack)
-        for (int32_t y = 0; y < ys; ++y)
-          IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
+      for (int32_t y = 0; y < ys; ++y)
+        IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
       if (range) {
         // The values just written, still in the processor's cache.
         int32_t lo = range[0], hi = range[1];
@@ -1104,24 +1091,6 @@ bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, in
   else IirPass<uint16_t>(params, deal < 0 ? index : 0, rows, deal < 0 ? nullptr : &d, ranged ? range : nullptr);
   if (ranged) *lo = range[0], *hi = range[1];
   return ranged;
-}
-
-int32_t BlurIIRColumnWidth(const IirBlurParamsRecord& params) {
-  const int32_t slot = params.slot;
-  if (!kIirSideBySide || !BlurrableSlot(slot) || params.threadCount < 1 || params.radius10 <= 0) return 0;
-  const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
-  if (xs < 1 || ys < 1 || planes < 1) return 0;
-  return IirColumnWidth(xs, ys, planes, gArrayElementBytes[slot], params.threadCount);
-}
-
-bool BlurIIRColumnBlocks(const IirBlurParamsRecord& params, int32_t deal, IirBlockFn fn, void* context,
-                         bool writeBack) {
-  if (!fn || BlurIIRColumnWidth(params) <= 0) return false;
-  const IirDeal d{nullptr, deal};
-  const IirBlockSink sink{fn, context, writeBack};
-  if (gArrayElementBytes[params.slot] == 1) IirPass<uint8_t>(params, 0, false, &d, nullptr, &sink);
-  else IirPass<uint16_t>(params, 0, false, &d, nullptr, &sink);
-  return true;
 }
 
 void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {

@@ -5,7 +5,6 @@
 #include "framework/Threads.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 class BlursTest : public FrameworkTest {
@@ -234,29 +233,6 @@ int32_t DealtPasses(int32_t t) {
   gDealtMade[t] = BlurIIRPass(gDealtParams, t, false, 1, &gDealtLo[t], &gDealtHi[t]);
   return 1;
 }
-
-// The column blocks a caller is handed (BlurIIRColumnBlocks, not written
-// back): every value of the blocks as the pass made it, -1 where none came.
-IirBlurParamsRecord gHandParams;
-std::vector<int32_t> gHanded;
-std::atomic<int32_t> gHandFaults{0};
-void Handed(void*, int32_t x0, int32_t columns, const void* block, int32_t stride) {
-  const int32_t slot = gHandParams.slot, xs = GetArrayDim(slot, 0), ys = GetArrayDim(slot, 1);
-  const int32_t planes = GetArrayDim(slot, 2), bytes = GetArrayDim(slot, 3);
-  if (x0 % BlurIIRColumnWidth(gHandParams) != 0 || columns < 1 || x0 + columns > xs) ++gHandFaults;
-  for (int32_t y = 0; y < ys; ++y)
-    for (int32_t c = 0; c < columns && x0 + c < xs; ++c)
-      for (int32_t p = 0; p < planes; ++p) {
-        const size_t at = size_t(y) * stride + size_t(c) * planes + p;
-        int32_t& v = gHanded[(size_t(y) * xs + x0 + c) * planes + p];
-        if (v >= 0) ++gHandFaults;
-        v = bytes == 1 ? static_cast<const uint8_t*>(block)[at] : static_cast<const uint16_t*>(block)[at];
-      }
-}
-int32_t HandedColumns(int32_t) {
-  BlurIIRColumnBlocks(gHandParams, 0, Handed, nullptr, false);
-  return 1;
-}
 }  // namespace
 
 // Pins of the recursive blur's bytes: 8 and 16 bits, one to four planes,
@@ -264,8 +240,7 @@ int32_t HandedColumns(int32_t) {
 // one thread, all threads forked or on a render's pool, the per-share entry
 // products call, and the passes dealt on a run's threads (whose column pass
 // answers the least and greatest value of the result), and the row pass by
-// groups for a caller that makes the rows, and the column blocks handed to a
-// caller instead of written back; every vector width the
+// groups for a caller that makes the rows; every vector width the
 // processor has (the widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
@@ -277,7 +252,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 8; ++run) {
+    for (int32_t run = 0; run < 7; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
@@ -319,35 +294,6 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           for (int32_t q = 0; q < 3; ++q) BlurIIRLines(p, q, true);
         }
         for (int32_t q = 0; q < 3; ++q) BlurIIRLines(p, q, false);
-      } else if (run == 7) {
-        // The column blocks handed over on a run's threads: each value once,
-        // the array left as the row pass left it; the handed values written
-        // in here give the blur's bytes.
-        const int32_t threads = 5;
-        gHandParams = IirBlurParamsRecord{8, c.r10, c.mode, threads};
-        for (int32_t q = 0; q < threads; ++q) BlurIIRLines(gHandParams, q, true);
-        const std::vector<uint8_t> rows = Bytes(8);
-#if defined(__x86_64__)
-        ASSERT_GT(BlurIIRColumnWidth(gHandParams), 0);
-#endif
-        if (BlurIIRColumnWidth(gHandParams) > 0) {
-          gHanded.assign(size_t(c.xs) * c.ys * c.planes, -1);
-          gHandFaults = 0;
-          SetCpuCountOverride(threads);
-          RunOnAllThreads(HandedColumns, 1, 1);
-          EXPECT_EQ(gHandFaults.load(), 0);
-          EXPECT_EQ(Bytes(8), rows);
-          for (int32_t y = 0; y < c.ys; ++y)
-            for (int32_t x = 0; x < c.xs; ++x)
-              for (int32_t p = 0; p < c.planes; ++p) {
-                const int32_t v = gHanded[(size_t(y) * c.xs + x) * c.planes + p];
-                ASSERT_GE(v, 0) << x << ", " << y;
-                SetArrayValueRaw(8, x, y, p, v);
-              }
-        } else {
-          EXPECT_FALSE(BlurIIRColumnBlocks(gHandParams, -1, Handed, nullptr, false));
-          for (int32_t q = 0; q < threads; ++q) BlurIIRLines(gHandParams, q, false);
-        }
       } else if (run != 2) {
         // Run 3 on a render's pool.
         SetCpuCountOverride(run == 0 ? 1 : 7);

@@ -81,13 +81,6 @@ template <typename T>
 int32_t AdaptiveRow(const AdaptiveParams& p, const T* luminance, const T* envelope, int32_t width, T* out);
 template <typename T>
 void AdaptiveCarry(const T* luminance, const int32_t* leading, int32_t width, int32_t height, T* out);
-// AdaptiveCarry for rows made as pieces of `segment` columns (the last one
-// shorter): AdaptiveRow answered leading[piece * height + y] for each, and
-// last[piece * height + y] is the piece's last value wherever it wrote one.
-// Walks the pieces one after another (each one's entries adjacent).
-template <typename T>
-void AdaptiveCarryPieces(const T* luminance, const int32_t* leading, const T* last, int32_t width, int32_t height,
-                         int32_t segment, T* out);
 
 // --- the Local result (0..32768 working scale) --------------------------------
 

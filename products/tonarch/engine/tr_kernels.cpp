@@ -285,38 +285,6 @@ void AdaptiveCarry(const T* luminance, const int32_t* leading, int32_t width, in
 }
 
 template <typename T>
-void AdaptiveCarryPieces(const T* luminance, const int32_t* leading, const T* last, int32_t width, int32_t height,
-                         int32_t segment, T* out) {
-  if (width < 1 || height < 1) return;
-  if (segment <= 0 || segment > width) segment = width;
-  const int32_t pieces = (width + segment - 1) / segment;
-  // Each row's last written value (-1: none), then the value carried into it.
-  std::vector<int32_t> carry(size_t(height), -1);
-  for (int32_t s = 0, x0 = 0; s < pieces; ++s, x0 += segment) {
-    const int32_t* n = leading + size_t(s) * size_t(height);
-    const T* v = last + size_t(s) * size_t(height);
-    const int32_t count = std::min(segment, width - x0);
-    for (int32_t y = 0; y < height; ++y)
-      if (n[y] < count) carry[size_t(y)] = v[y];
-  }
-  // The first pixel of a flat start keeps its own value (nothing was written before it).
-  for (int32_t y = 0, c = luminance[0]; y < height; ++y) {
-    const int32_t own = carry[size_t(y)];
-    carry[size_t(y)] = c;
-    if (own >= 0) c = own;
-  }
-  for (int32_t s = 0, x0 = 0; s < pieces; ++s, x0 += segment) {
-    const int32_t* n = leading + size_t(s) * size_t(height);
-    const T* v = last + size_t(s) * size_t(height);
-    const int32_t count = std::min(segment, width - x0);
-    for (int32_t y = 0; y < height; ++y) {
-      if (n[y] > 0) std::fill_n(out + size_t(y) * size_t(width) + size_t(x0), n[y], T(carry[size_t(y)]));
-      if (n[y] < count) carry[size_t(y)] = v[y];
-    }
-  }
-}
-
-template <typename T>
 void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelope, size_t count, T* out) {
   const int32_t lead = AdaptiveRow(p, luminance, envelope, int32_t(count), out);
   AdaptiveCarry(luminance, &lead, int32_t(count), 1, out);
@@ -755,7 +723,6 @@ int32_t DynamicTile(int32_t d) {
   template void AdaptiveResult<T>(const AdaptiveParams&, const T*, const T*, size_t, T*);                         \
   template int32_t AdaptiveRow<T>(const AdaptiveParams&, const T*, const T*, int32_t, T*);                        \
   template void AdaptiveCarry<T>(const T*, const int32_t*, int32_t, int32_t, T*);                                 \
-  template void AdaptiveCarryPieces<T>(const T*, const int32_t*, const T*, int32_t, int32_t, int32_t, T*);         \
   template void MixRow<T>(const MixParams&, const T*, const T*, const T*, const uint16_t*, const T*, T*, int32_t);
 TR_INSTANTIATE(uint8_t)
 TR_INSTANTIATE(uint16_t)

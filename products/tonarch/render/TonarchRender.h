@@ -8,10 +8,6 @@
 
 #include <cstdint>
 
-namespace tonarch {
-struct AdaptiveParams;
-}
-
 // Set (non-zero) by the start-up when the filter blends its result with the
 // host's selection itself; defined with the product's module state.
 extern int32_t gTonarchHostMask;
@@ -59,16 +55,6 @@ bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi,
 // of the plane alone. The bytes are those of the two apart.
 bool TonarchRunRowsBlurred(TonarchRowFn fn, void* context, int32_t slot, int32_t radius10, int32_t mode, int32_t lanes,
                            int32_t multi, int32_t done, int32_t total);
-// The Adaptive result into the one-plane `result` from the luminance and its
-// two-plane envelope: the envelope's recursive blur (radius10, mode 1) and
-// the result in one launch, each column block of the blur made into the
-// result while it is in the cache and not written back (the envelope keeps
-// the blur's row pass alone). The bytes are those of GaussianBlurArrayIIR,
-// then AdaptiveRow on every row and AdaptiveCarry. 1 done, 0 stopped by the
-// user, -1 nothing done for 16-bit arrays, where the blur does not go by
-// column blocks, or where the arrays do not match.
-int32_t TonarchRunAdaptiveBlurred(int32_t luminance, int32_t envelope, int32_t result, int32_t radius10,
-                                  const tonarch::AdaptiveParams& params, int32_t multi, int32_t done, int32_t total);
 // fn on every row of the array `slot`, then its kernel blur (GaussianBlurArray
 // with radius10 and trim) in the same launch: each group of rows is blurred as
 // soon as fn made it. fn(y) writes row y of the array alone; nothing reports

@@ -322,24 +322,13 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
     FreeArray(kEnvelopeRows);
   }
   FreeArray(kAdaptiveEdges);
-  std::vector<int64_t> steps(size_t(f.S + 1) * 2);
-  tonarch::AdaptiveSteps(ap, f.S + 1, steps.data());
-  ap.steps = steps.data(), ap.stepCount = f.S + 1;
-  // The result (8 bits) from each column block of the envelope's blur while it is in
-  // the cache: the blurred envelope is never written back nor read again.
-  if (AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) {
-    const int32_t fused = TonarchRunAdaptiveBlurred(kLuminance, kEnvelope, kAdaptive, blurR, ap, f.multi, f.done, f.total);
-    if (fused == 0) return false;
-    if (fused > 0) {
-      f.done += 2 * f.h;
-      if (!keep) FreeArray(kEnvelope);
-      return true;
-    }
-  }
   GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
   if (Aborted(f, 0)) return false;
   if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;
+  std::vector<int64_t> steps(size_t(f.S + 1) * 2);
+  tonarch::AdaptiveSteps(ap, f.S + 1, steps.data());
+  ap.steps = steps.data(), ap.stepCount = f.S + 1;
   std::vector<int32_t> leading(static_cast<size_t>(f.h));
   const bool ok = Rows(f, [&](int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);

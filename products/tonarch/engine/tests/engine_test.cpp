@@ -62,56 +62,6 @@ TEST(TonarchAdaptive, FlatPixelsRepeatThePreviousValueAndTheFirstKeepsItsOwn) {
   EXPECT_GT(out[3], 0);
 }
 
-// Rows made in pieces of any width, then AdaptiveCarryPieces, give the bytes
-// of whole rows and AdaptiveCarry: flat runs at a row's start, inside it,
-// across piece edges, whole flat rows (the first ones too) and pieces flat to
-// their end; at 8 and 16 bits, with and without Boost's own check.
-template <typename T>
-void PiecesAgreeWithWholeRows(bool sixteen, bool boostCheck) {
-  AdaptiveParams p;
-  p.sixteen = sixteen, p.boostCheck = boostCheck, p.boost = 30;
-  const int32_t w = 37, h = 9, top = sixteen ? 32768 : 255;
-  std::vector<T> L(size_t(w) * h), env(size_t(w) * h * 2);
-  uint32_t state = 11;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      state = state * 1103515245u + 12345u;
-      const size_t i = size_t(y) * w + x;
-      const int32_t v = int32_t((state >> 8) % uint32_t(top + 1));
-      L[i] = T(v);
-      // Flat: rows 0-1 and 5, columns 10-22 of row 3, and about a third of the others.
-      const bool flat = y < 2 || y == 5 || (y == 3 && x >= 10 && x <= 22) || (state >> 24) % 3 == 0;
-      env[2 * i] = T(flat ? v : std::max(0, v - 5)), env[2 * i + 1] = T(flat ? v : std::min(top, v + 7));
-    }
-  std::vector<T> want(L.size());
-  std::vector<int32_t> leading(static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y)
-    leading[size_t(y)] = AdaptiveRow(p, L.data() + size_t(y) * w, env.data() + size_t(y) * w * 2, w,
-                                     want.data() + size_t(y) * w);
-  AdaptiveCarry(L.data(), leading.data(), w, h, want.data());
-  for (const int32_t segment : {1, 4, 10, 16, 36, 37, 60}) {
-    const int32_t each = std::min(segment, w), pieces = (w + each - 1) / each;
-    std::vector<T> got(L.size(), T(1)), last(size_t(pieces) * h, T(0));
-    std::vector<int32_t> lead(size_t(pieces) * h);
-    for (int32_t s = 0; s < pieces; ++s)
-      for (int32_t y = 0; y < h; ++y) {
-        const int32_t x0 = s * each, count = std::min(each, w - x0);
-        const size_t at = size_t(s) * h + y, o = size_t(y) * w + x0;
-        lead[at] = AdaptiveRow(p, L.data() + o, env.data() + 2 * o, count, got.data() + o);
-        if (lead[at] < count) last[at] = got[o + count - 1];
-      }
-    AdaptiveCarryPieces(L.data(), lead.data(), last.data(), w, h, segment, got.data());
-    EXPECT_EQ(got, want) << (sixteen ? 16 : 8) << " bits, boost check " << boostCheck << ", pieces of " << segment;
-  }
-}
-
-TEST(TonarchAdaptive, RowsMadeInPiecesGiveTheWholeRowsBytes) {
-  for (const bool check : {false, true}) {
-    PiecesAgreeWithWholeRows<uint8_t>(false, check);
-    PiecesAgreeWithWholeRows<uint16_t>(true, check);
-  }
-}
-
 TEST(TonarchMix, EveryShareZeroGivesTheLuminance) {
   const std::vector<uint16_t> L = {0, 1000, 16384, 32768}, R = {32768, 0, 100, 5};
   std::vector<uint16_t> out(4);
