@@ -763,6 +763,53 @@ TEST(TonarchRender, BytesArePinnedForTheZoomedPreviewsEdges) {
   }
 }
 
+// Constant patches on the noisy picture: rows flat from their first pixel,
+// flat runs inside rows and a flat band across whole rows, where the Adaptive
+// result carries the value written before a flat pixel (across rows too).
+Image Patched(int32_t mode) {
+  Image im = Synthetic(mode, true, true, 333, 217);
+  const int32_t step = mode > 9 ? 128 : 1;
+  for (int32_t y = 0; y < im.h; ++y)
+    for (int32_t x = 0; x < im.w; ++x) {
+      int32_t v = -1;
+      if (y >= 100 && y < 130) v = 200;
+      else if (x < 45 && y > 20) v = 30;
+      else if (x >= 150 && x < 290 && y >= 150 && y < 200) v = 120;
+      else if (x >= 60 && x < 110 && y < 60) v = mode > 9 ? 256 : 255;
+      if (v >= 0)
+        for (int32_t c = 0; c < 3; ++c) im.at(x, y, c) = uint16_t(std::min(32768, v * step));
+    }
+  return im;
+}
+
+// The Adaptive result on flat patches, pinned: alone, with Boost, the sliding
+// pass with a varying radius, before a Local step (its envelopes kept), and
+// in the dialog; a small window so the patches stay flat. At 8 and 16 bits on
+// 1, 2, 3, 8 and 16 threads.
+TEST(TonarchRender, BytesArePinnedForTheAdaptiveFlatAreas) {
+  const uint64_t pins[2][5] = {{12839816143330019252ull, 9914129162290373755ull, 14571302503702095021ull,
+                                1794667370944092642ull, 11842713892457298951ull},
+                               {6455829176356254396ull, 833819570965004087ull, 10205569201007383477ull,
+                                418396700098783411ull, 17460490059984074531ull}};
+  const auto setup = [](int32_t k) {
+    Set(30, 20);
+    if (k == 0) Set(0, 4), Set(37, 90);
+    if (k == 1) Set(0, 4), Set(37, 70), Set(38, 1), Set(34, 60);
+    if (k == 2) Set(0, 4), Set(37, 80), Set(19, 0), Set(36, 1), Set(31, 60);
+    if (k == 3) Set(71, 60), Set(72, 30);
+    if (k == 4) Set(0, 4), Set(37, 60), Set(19, 0);
+  };
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Patched(mode);
+    for (int32_t k = 0; k < 5; ++k)
+      for (const int32_t threads : {1, 2, 3, 8, 16}) {
+        uint64_t h = 1469598103934665603ull;
+        for (const uint16_t v : RenderWith(im, [&] { setup(k); }, threads, k == 4).px) h = (h ^ v) * 1099511628211ull;
+        EXPECT_EQ(h, pins[mode > 9][k]) << "mode " << mode << ", setup " << k << ", " << threads << " threads";
+      }
+  }
+}
+
 TEST(TonarchRender, PreviewOffShowsTheUnfilteredImage) {
   const Image im = Synthetic(3);
   EXPECT_EQ(Worst(RenderWith(im, [] { Set(229, 0); }, 2, true), im), 0);
