@@ -65,6 +65,18 @@ int32_t FreeArray(int32_t slot);
 int32_t FreeArrayDeferred(int32_t slot);
 // Frees every block handed over so far (each once); safe on any thread.
 void ReleaseDeferredArrays();
+// Empties the slot but keeps its heap block for the next allocation of any
+// slot 0..99 that asks for exactly its byte size: a pass that frees its maps
+// and the next pass that makes them again on the same area then skip the
+// fresh pages' first touch (about 10 ms a 24-megapixel map, which more threads
+// hardly shorten). The kept bytes are as undefined as fresh memory's. Host
+// memory, a bank's slot, and a block beyond the room are freed at once. Not
+// for the render's worker threads: as AllocArray, on the caller's thread.
+int32_t ParkArray(int32_t slot);
+// Frees every block ParkArray kept (an allocation that fails frees them too, then retries).
+void ReleaseParkedArrays();
+// The bytes ParkArray keeps.
+int64_t ParkedArrayBytes();
 int32_t FillArray(int32_t slot, int32_t value);
 int32_t GetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane);
 int32_t SetArrayValue(int32_t slot, int32_t x, int32_t y, int32_t plane, int32_t value);

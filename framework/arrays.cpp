@@ -103,6 +103,19 @@ static void* HostModeMemory(int32_t slot, int64_t bytes) {
 }
 #endif
 
+// The blocks ParkArray keeps, for an allocation of exactly their size.
+static KeptBlock sParked[kArraySlotCount];
+
+static void* TakeParked(int64_t bytes) {
+  for (KeptBlock& p : sParked)
+    if (p.data && p.bytes == bytes) {
+      void* block = p.data;
+      p = KeptBlock{};
+      return block;
+    }
+  return nullptr;
+}
+
 // New memory of the byte size for the slot, by the current mode; null on failure
 // (the slot's data pointer is then null too).
 static void* SlotMemory(int32_t slot, int64_t bytes, bool keepContent) {
@@ -133,7 +146,14 @@ static void* SlotMemory(int32_t slot, int64_t bytes, bool keepContent) {
     std::free(gArrayData[slot]);
     gArrayData[slot] = nullptr;
   }
+  if (!gArrayData[slot] && !BankSlot(slot))
+    if (void* parked = TakeParked(bytes)) return parked;
   void* data = HeapResize(gArrayData[slot], size_t(bytes));
+  if (!data && ParkedArrayBytes() > 0) {
+    // The kept blocks are the first memory to give back.
+    ReleaseParkedArrays();
+    data = HeapResize(gArrayData[slot], size_t(bytes));
+  }
   if (!data && gArrayData[slot]) {
     std::free(gArrayData[slot]);
     gArrayData[slot] = nullptr;
@@ -312,6 +332,34 @@ int32_t FreeArrayDeferred(int32_t slot) {
 void ReleaseDeferredArrays() {
   for (std::atomic<void*>& pending : sDeferredBlocks)
     if (void* block = pending.exchange(nullptr, std::memory_order_acq_rel)) std::free(block);
+}
+
+int32_t ParkArray(int32_t slot) {
+  if (!ValidSlot(slot) || !gArrayData[slot]) return 0;
+  if (BankSlot(slot)) return FreeArray(slot);
+#if VM_PLUGIN_BUILD
+  if (HoldsHostMemory(slot)) return FreeArray(slot);
+#endif
+  for (KeptBlock& p : sParked)
+    if (!p.data) {
+      p = KeptBlock{gArrayData[slot], gArrayByteSize[slot]};
+      ClearSlotFields(slot);
+      return 1;
+    }
+  return FreeArray(slot);
+}
+
+void ReleaseParkedArrays() {
+  for (KeptBlock& p : sParked) {
+    std::free(p.data);
+    p = KeptBlock{};
+  }
+}
+
+int64_t ParkedArrayBytes() {
+  int64_t bytes = 0;
+  for (const KeptBlock& p : sParked) bytes += p.data ? p.bytes : 0;
+  return bytes;
 }
 
 int32_t FillArray(int32_t slot, int32_t value) {

@@ -7,6 +7,7 @@
 #endif
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@ class ArraysTest : public FrameworkTest {
   void TearDown() override {
     for (int s = 0; s < kArraySlotCount; ++s) FreeArray(s);
     for (int32_t bank = 0; bank < kArrayBankCount; ++bank) FreeArrayBank(bank);
+    ReleaseParkedArrays();
     SetArrayReallocator(nullptr);
     SetBankAllocationHook(nullptr);
     FrameworkTest::TearDown();
@@ -114,6 +116,56 @@ TEST_F(ArraysTest, AnEmptiedBankKeepsItsMemoryForItsSlots) {
   EXPECT_EQ(ArrayBankBytes(3), 0);
   EXPECT_EQ(GetArrayPointer(b), nullptr);
   EXPECT_TRUE(gBoxes.empty());
+}
+
+// A parked block serves the next allocation, of any slot, that asks for
+// exactly its byte size; another size gets other memory; a bank's slot is
+// freed, not parked; a failing allocation gives the parked memory back first.
+static int32_t sRefusals = 0;
+static void* RefusingRealloc(void* block, size_t bytes) {
+  if (sRefusals > 0) return --sRefusals, nullptr;
+  return std::realloc(block, bytes);
+}
+
+TEST_F(ArraysTest, AParkedBlockServesTheNextAllocationOfItsSize) {
+  ReleaseParkedArrays();
+  ASSERT_EQ(AllocArrayEx(5, 30, 20, 2, 1, 3), 1);  // (36 x 26) x 2 bytes
+  void* block = GetArrayPointer(5);
+  EXPECT_EQ(ParkArray(5), 1);
+  EXPECT_EQ(GetArrayPointer(5), nullptr);
+  EXPECT_EQ(GetArrayDim(5, 0), 0);
+  EXPECT_EQ(ParkedArrayBytes(), 36 * 26 * 2);
+  EXPECT_EQ(ParkArray(5), 0) << "an empty slot parks nothing";
+  ASSERT_EQ(AllocArray(7, 36, 26, 1, 2), 1);  // the same bytes, another shape and slot
+  EXPECT_EQ(GetArrayPointer(7), block);
+  EXPECT_EQ(ParkedArrayBytes(), 0);
+  EXPECT_EQ(SetArrayValue(7, 35, 25, 0, 1000), 1);
+  EXPECT_EQ(GetArrayValue(7, 35, 25, 0), 1000);
+  ParkArray(7);
+  ASSERT_EQ(AllocArray(8, 36, 26, 1, 1), 1);
+  EXPECT_NE(GetArrayPointer(8), block) << "another size";
+  EXPECT_EQ(ParkedArrayBytes(), 36 * 26 * 2);
+  ASSERT_EQ(AllocArray(9, 3, 3, 1, 1), 1);
+  FillArray(9, 4);
+  ASSERT_EQ(CopyArray(9, 10), 1);  // a copy into an empty slot of another size
+  EXPECT_EQ(ParkedArrayBytes(), 36 * 26 * 2);
+  const int32_t bank = ArrayBankSlot(2, 7);
+  ASSERT_EQ(AllocArray(bank, 36, 26, 1, 2), 1);
+  EXPECT_NE(GetArrayPointer(bank), block) << "a bank's slot keeps to its own memory";
+  EXPECT_EQ(ParkArray(bank), 1);
+  EXPECT_EQ(GetArrayPointer(bank), nullptr);
+  EXPECT_EQ(ParkedArrayBytes(), 36 * 26 * 2) << "freed, not parked";
+  // The heap refuses once: the parked block goes back and the allocation is asked again.
+  sRefusals = 1;
+  SetArrayReallocator(RefusingRealloc);
+  ASSERT_EQ(AllocArray(11, 50, 50, 1, 1), 1);
+  EXPECT_EQ(ParkedArrayBytes(), 0);
+  EXPECT_EQ(sRefusals, 0);
+  EXPECT_TRUE(gBoxes.empty());
+  ParkArray(11);
+  EXPECT_EQ(ParkedArrayBytes(), 2500);
+  ReleaseParkedArrays();
+  EXPECT_EQ(ParkedArrayBytes(), 0);
 }
 
 // A bank's failed allocation (or copy) is recorded for its bank, once, with

@@ -2,6 +2,7 @@
 // the dispatch of the six selectors, the small selectors' handlers, the
 // plug-in's own message boxes and the teardown at the end of a run.
 #include "framework/Framework.h"
+#include "framework/Arrays.h"
 #include "framework/Dialog.h"
 #include "framework/FaultGuard.h"
 #include "framework/Skins.h"
@@ -187,6 +188,10 @@ int32_t GuardedEntry(void* arg) {
     gStuff = call->selector == filterSelectorAbout ? nullptr : static_cast<FilterRecord*>(call->stuff);
 
     Dispatch(call->selector);
+    // A render's kept maps serve the passes of one run; the host gets the memory back after it.
+    const bool runGoesOn = (call->selector == filterSelectorStart || call->selector == filterSelectorContinue) &&
+                           sWorking.result == 0;
+    if (!runGoesOn) ReleaseParkedArrays();
 
     if (sWorking.result == kResultBadMode && gStuff && gStuff->hostSig != MakeOSType('8', 'B', 'I', 'M')) {
       ShowResourceMessage(16501);

@@ -35,6 +35,8 @@ constexpr int32_t kForceRebuild = -123456;
 // What a final pass frees at its end.
 constexpr int32_t kPassArrays[] = {12, 0, 1, 2, 3, 5, 4, 6, 7, 8, 19};
 constexpr int32_t kTableBuilt = 54321;
+// The shape of the final pass whose maps ParkArray keeps.
+int32_t gParkedShape[5] = {-1, -1, -1, -1, -1};
 
 // One record per intermediate 0..11: area left, top, parameter, second value,
 // zoom; the area's size, which a resized preview changes; and the band margin
@@ -294,6 +296,11 @@ int32_t KeenforgeRender(FilterContext*) {
   p.bytes = sixteen ? 2 : 1;
   p.multi = v[219] ? 0 : 1;
   const bool dialog = k.dialogShown != 0;
+  // A final pass's maps are kept for the next pass on an area of the same
+  // shape (the bands of one image, the next image of a batch); anything else
+  // lets them go before it allocates.
+  const int32_t shape[5] = {p.w, p.h, p.m, p.bytes, k.planes};
+  if (dialog || !std::equal(shape, shape + 5, gParkedShape)) ReleaseParkedArrays();
   double* reals = k.product.reals;
   int32_t* ints = k.product.integers;
   // 2. Progress bands of a final pass.
@@ -326,12 +333,8 @@ int32_t KeenforgeRender(FilterContext*) {
     // Single Radius as an unsharp mask in a final pass runs fused per band.
     if (!nothing && !KfSingleRadiusRender(band, bands)) {
       // One set of threads for every threaded step: starting threads costs milliseconds under Wine.
-      // A pool made here is retired rather than waited for, and its threads
-      // return what a final pass lets go of (freeing 24-megapixel maps takes
-      // the system tens of milliseconds the render need not wait for).
-      const bool poolFound = WorkerPoolReady() != 0;
+      // A pool made here is retired rather than waited for.
       const RenderPoolScope pool(p.multi, PoolAfterScope::kRetire);
-      const bool poolReturns = !poolFound && WorkerPoolReady() != 0;
       const int32_t threads = p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
       const int32_t method = v[28];
       const bool median = v[42] != 0;
@@ -526,8 +529,6 @@ int32_t KeenforgeRender(FilterContext*) {
         // A full-size render stopped half-way is no result.
         if (gAbortWorkers.load() && gGlobals->result == 0) RequestAbort();
       }
-      if (!dialog && poolReturns)
-        for (const int32_t a : kPassArrays) FreeArrayDeferred(a);
     }
     // 15. Timing.
     const double ms = GetElapsedMs();
@@ -537,8 +538,11 @@ int32_t KeenforgeRender(FilterContext*) {
     SetDepthMode(sixteen ? 16 : 8);
   }
   if (!dialog) {
-    // 16. Without a dialog every pass starts afresh.
-    for (const int32_t a : kPassArrays) FreeArray(a);
+    // 16. Without a dialog every pass starts afresh (on the kept blocks, when its
+    // shape is this one's); what this pass did not take again goes back first.
+    ReleaseParkedArrays();
+    for (const int32_t a : kPassArrays) ParkArray(a);
+    std::copy(shape, shape + 5, gParkedShape);
   } else if (usable) {
     const int32_t split = v[25];
     if (split == 2 || split == 3) {

@@ -862,6 +862,64 @@ TEST_F(KeenforgeRenderTest, DefaultFinalPassMakesNoWholeMaps) {
     }
 }
 
+// A final pass keeps its maps (ParkArray) for the next pass of its shape,
+// which must give the bytes of a pass on fresh memory whatever the kept
+// blocks hold: here every kept block is overwritten first. The default,
+// Dual and Adaptive setups in RGB, RGB48 and grey, whole and in bands with a
+// margin, on 1 and 8 threads; a pass of another shape, or the dialog, starts
+// with nothing kept.
+TEST_F(KeenforgeRenderTest, KeptMapsOfTheLastPassChangeNoByte) {
+  const Image photo = WidePhoto();
+  auto setup = [](int32_t s) {
+    if (s == 0) Set(0, 150);
+    if (s == 1) HeavyDual();
+    if (s == 2) HeavyAdaptive(), Set(81, 60), Set(82, 20), Set(142, 60), Set(20, 30);
+  };
+  for (const int32_t mode : {3, 11, 1})
+    for (int32_t s = 0; s < 3; ++s)
+      for (const int32_t n : {1, 8})
+        for (const int32_t banded : {0, 1}) {
+          const Image im = Convert(photo, mode);
+          auto pass = [&] {
+            Begin();
+            setup(s);
+            return banded ? BandedRenderHash(im, n, 20, 12) : HashOf(Render(im, n));
+          };
+          ReleaseParkedArrays();
+          const uint64_t fresh = pass();
+          if (s > 0) EXPECT_GT(ParkedArrayBytes(), 0) << "mode " << mode << " setup " << s;
+          // Every kept block taken (a slot for each size a pass makes) and overwritten.
+          const int32_t m = banded ? 12 : 0, rows = banded ? 20 : im.h, bytes = im.Sixteen() ? 2 : 1;
+          int32_t slot = 40;
+          for (int32_t planes = 1; planes <= 4; ++planes)
+            for (int32_t i = 0; i < 12 && slot < 90; ++i, ++slot) {
+              ASSERT_EQ(AllocArrayEx(slot, im.w, rows, planes, bytes, m), 1);
+              FillArray(slot, 0xA5A5);
+            }
+          ReleaseParkedArrays();
+          for (int32_t a = 40; a < slot; ++a) ParkArray(a);
+          EXPECT_EQ(pass(), fresh) << "mode " << mode << " setup " << s << ", " << n << " threads, banded " << banded;
+        }
+  // Another shape lets the kept maps go before it allocates; so does the dialog.
+  Begin();
+  HeavyDual();
+  Render(Convert(photo, 3), 8);
+  const int64_t kept = ParkedArrayBytes();
+  EXPECT_GT(kept, 0);
+  Begin();
+  HeavyDual();
+  Render(Convert(Photo(), 3), 8);
+  EXPECT_GT(ParkedArrayBytes(), 0);
+  EXPECT_LT(ParkedArrayBytes(), kept) << "only the smaller pass's maps";
+  Begin();
+  HeavyDual();
+  gContext.dialogShown = 1;
+  AllocArray(12, 245, 2, 1, 4);
+  Render(Convert(Photo(), 3), 8);
+  gContext.dialogShown = 0;
+  EXPECT_EQ(ParkedArrayBytes(), 0);
+}
+
 // The banded blur of a single-plane map against the framework's two passes,
 // every stored value (margins included): sizes about twice the kernel's reach
 // and below it (the framework's short forms), noise with hard 0/top steps,
