@@ -1493,7 +1493,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       // into it and blurs them.
       if (s.plan.diffusion) {
         if (t == 0 && !gAbortWorkers.load())
-          AllocArray(11, GetArrayDim(10, 0), GetArrayDim(10, 1), GetArrayDim(10, 2), GetArrayDim(10, 3));
+          AllocArrayInRoom(11, GetArrayDim(10, 0), GetArrayDim(10, 1), GetArrayDim(10, 2), GetArrayDim(10, 3));
         Meet(t, step++, "diffusion copy");
       }
       // The diffusion's and the glow's blurs side by side, rows then columns.
