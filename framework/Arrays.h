@@ -54,6 +54,14 @@ extern int32_t gArrayBorder[kArrayTableSize];
 // Element (x, y, plane) lies at ((border + y) * xSize + border + x) * planes + plane.
 int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border);
 int32_t AllocArray(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes);
+// As AllocArray, for a slot that changes shape within every render (one
+// plane, then three, then one again): the slot's block is kept whenever it
+// has the room, a smaller shape included, so that the heap is asked only when
+// the slot needs more than it ever held. The bytes are undefined afterwards, as
+// fresh memory's. Any other allocation, copy or free of the slot drops the room.
+int32_t AllocArrayInRoom(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes);
+// The bytes the slot's block holds (at least its byte size; 0 when empty).
+int64_t ArrayRoom(int32_t slot);
 int32_t CopyArray(int32_t source, int32_t target);
 void SwapArrays(int32_t a, int32_t b);
 int32_t FreeArray(int32_t slot);

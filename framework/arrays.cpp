@@ -24,6 +24,8 @@ int32_t gArrayPlanes[kArrayTableSize];
 int32_t gArrayElementBytes[kArrayTableSize];
 int64_t gArrayByteSize[kArrayTableSize];
 int32_t gArrayBorder[kArrayTableSize];
+// A block's room beyond its slot's byte size, left by AllocArrayInRoom (0: none).
+static int64_t sArrayRoom[kArrayTableSize];
 
 static ArrayReallocFn sRealloc = nullptr;
 void SetArrayReallocator(ArrayReallocFn fn) { sRealloc = fn; }
@@ -50,6 +52,7 @@ static void ClearSlotFields(int32_t slot) {
   gArrayHostBufferId[slot] = 0;
   gArrayXSize[slot] = gArrayYSize[slot] = gArrayPlanes[slot] = gArrayElementBytes[slot] = gArrayBorder[slot] = 0;
   gArrayByteSize[slot] = 0;
+  sArrayRoom[slot] = 0;
 }
 
 // A byte count the heap can be asked for; 0 when it does not fit the address space.
@@ -161,15 +164,40 @@ static void* SlotMemory(int32_t slot, int64_t bytes, bool keepContent) {
   return data;
 }
 
-int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border) {
-  if (!ValidSlot(slot) || x < 1) return 0;
-  if (elementBytes != 1 && elementBytes != 2 && elementBytes != 4 && elementBytes != 8) return 0;
+// An array's shape with its sizes settled; bytes is not above 0 when it cannot be had.
+struct Shape {
+  int64_t xSize = 0, ySize = 0, bytes = -1;
+  int32_t planes = 1, border = 0;
+};
+static bool ShapeOf(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border,
+                    Shape* shape) {
+  if (!ValidSlot(slot) || x < 1) return false;
+  if (elementBytes != 1 && elementBytes != 2 && elementBytes != 4 && elementBytes != 8) return false;
   if (y < 1) y = 1;
-  if (planes < 1) planes = 1;
-  if (border < 0) border = 0;
-  const int64_t xSize = int64_t(x) + 2 * int64_t(border);
-  const int64_t ySize = int64_t(y) + 2 * int64_t(border);
-  const int64_t bytes = (xSize <= INT32_MAX && ySize <= INT32_MAX) ? ByteCount(xSize, ySize, planes, elementBytes) : -1;
+  shape->planes = planes < 1 ? 1 : planes;
+  shape->border = border < 0 ? 0 : border;
+  shape->xSize = int64_t(x) + 2 * int64_t(shape->border);
+  shape->ySize = int64_t(y) + 2 * int64_t(shape->border);
+  shape->bytes = (shape->xSize <= INT32_MAX && shape->ySize <= INT32_MAX)
+                     ? ByteCount(shape->xSize, shape->ySize, shape->planes, elementBytes)
+                     : -1;
+  return true;
+}
+
+static void SetShape(int32_t slot, void* data, const Shape& shape, int32_t elementBytes) {
+  gArrayData[slot] = data;
+  gArrayXSize[slot] = int32_t(shape.xSize);
+  gArrayYSize[slot] = int32_t(shape.ySize);
+  gArrayPlanes[slot] = shape.planes;
+  gArrayElementBytes[slot] = elementBytes;
+  gArrayBorder[slot] = shape.border;
+  gArrayByteSize[slot] = shape.bytes;
+}
+
+int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes, int32_t border) {
+  Shape shape;
+  if (!ShapeOf(slot, x, y, planes, elementBytes, border, &shape)) return 0;
+  const int64_t bytes = shape.bytes;
 
   void* data = nullptr;
   if (bytes > 0) {
@@ -177,6 +205,7 @@ int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t
       data = gArrayData[slot];  // same byte size: reshape, keeping memory and content
     } else {
       data = SlotMemory(slot, bytes, true);
+      sArrayRoom[slot] = 0;
     }
   }
   if (!data) {
@@ -190,13 +219,7 @@ int32_t AllocArrayEx(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t
     RequestAbort();
     return 0;
   }
-  gArrayData[slot] = data;
-  gArrayXSize[slot] = int32_t(xSize);
-  gArrayYSize[slot] = int32_t(ySize);
-  gArrayPlanes[slot] = planes;
-  gArrayElementBytes[slot] = elementBytes;
-  gArrayBorder[slot] = border;
-  gArrayByteSize[slot] = bytes;
+  SetShape(slot, data, shape, elementBytes);
   return 1;
 }
 
@@ -204,17 +227,36 @@ int32_t AllocArray(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t e
   return AllocArrayEx(slot, x, y, planes, elementBytes, 0);
 }
 
+int64_t ArrayRoom(int32_t slot) {
+  if (!ValidSlot(slot) || !gArrayData[slot]) return 0;
+  return std::max(sArrayRoom[slot], gArrayByteSize[slot]);
+}
+
+int32_t AllocArrayInRoom(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes) {
+  Shape shape;
+  if (!ShapeOf(slot, x, y, planes, elementBytes, 0, &shape)) return 0;
+  const int64_t room = ArrayRoom(slot);
+  if (shape.bytes > 0 && room >= shape.bytes) {
+    SetShape(slot, gArrayData[slot], shape, elementBytes);
+    sArrayRoom[slot] = room;
+    return 1;
+  }
+  // More than the block holds: a fresh one (nothing of the old is worth copying).
+  FreeArray(slot);
+  return AllocArrayEx(slot, x, y, planes, elementBytes, 0);
+}
+
 int32_t CopyArray(int32_t source, int32_t target) {
   if (!ValidSlot(source) || !ValidSlot(target) || !gArrayData[source] || gArrayByteSize[source] <= 0) return 0;
   if (source == target) return 1;
   const int64_t bytes = gArrayByteSize[source];
-  void* data = (gArrayData[target] && gArrayByteSize[target] == bytes
+  const bool same = gArrayData[target] && gArrayByteSize[target] == bytes
 #if VM_PLUGIN_BUILD
-                && (!HostBuffersEnabled() || BankSlot(target))
+                    && (!HostBuffersEnabled() || BankSlot(target))
 #endif
-                )
-                   ? gArrayData[target]
-                   : SlotMemory(target, bytes, false);
+      ;
+  void* data = same ? gArrayData[target] : SlotMemory(target, bytes, false);
+  if (!same) sArrayRoom[target] = 0;
   if (!data) {
     if (BankSlot(target)) sBankFailed[BankOf(target)].store(true);
     const int32_t keptElementBytes = gArrayElementBytes[target];
@@ -244,6 +286,7 @@ void SwapArrays(int32_t a, int32_t b) {
   std::swap(gArrayElementBytes[a], gArrayElementBytes[b]);
   std::swap(gArrayByteSize[a], gArrayByteSize[b]);
   std::swap(gArrayBorder[a], gArrayBorder[b]);
+  std::swap(sArrayRoom[a], sArrayRoom[b]);
 #if VM_PLUGIN_BUILD
   if (sZeroIdHostSlot == a)
     sZeroIdHostSlot = b;
@@ -287,12 +330,12 @@ void EmptyArrayBank(int32_t bank) {
     }
 #endif
     KeptBlock& kept = KeptOf(slot);
-    if (kept.data && kept.bytes >= gArrayByteSize[slot]) {
+    if (kept.data && kept.bytes >= ArrayRoom(slot)) {
       FreeArray(slot);
       continue;
     }
     std::free(kept.data);
-    kept = KeptBlock{gArrayData[slot], gArrayByteSize[slot]};
+    kept = KeptBlock{gArrayData[slot], ArrayRoom(slot)};
     ClearSlotFields(slot);
   }
 }
@@ -518,6 +561,7 @@ void ClearArrayTables() {
   std::memset(gArrayElementBytes, 0, sizeof gArrayElementBytes);
   std::memset(gArrayByteSize, 0, sizeof gArrayByteSize);
   std::memset(gArrayBorder, 0, sizeof gArrayBorder);
+  std::memset(sArrayRoom, 0, sizeof sArrayRoom);
   for (KeptBlock& kept : sKept) kept = KeptBlock{};
 #if VM_PLUGIN_BUILD
   sZeroIdHostSlot = -1;

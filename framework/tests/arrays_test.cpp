@@ -239,6 +239,86 @@ TEST_F(ArraysTest, SameByteSizeReshapesKeepingMemoryAndContent) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(static_cast<uint8_t*>(GetArrayPointer(2))[i], 10 + i);
 }
 
+static int sHeapCalls = 0;
+static void* CountedRealloc(void* block, size_t bytes) {
+  ++sHeapCalls;
+  return std::realloc(block, bytes);
+}
+
+// A slot that changes shape within every render (one plane, three, one
+// again) asks the heap only when it needs more than its block ever held.
+TEST_F(ArraysTest, AShapeInRoomKeepsTheBlockUntilItNeedsMore) {
+  SetArrayReallocator(CountedRealloc);
+  sHeapCalls = 0;
+  ASSERT_EQ(AllocArrayInRoom(11, 10, 5, 3, 1), 1);
+  void* p = GetArrayPointer(11);
+  EXPECT_EQ(sHeapCalls, 1);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(AllocArrayInRoom(11, 10, 5, 1, 1), 1);
+    EXPECT_EQ(GetArrayPointer(11), p);
+    EXPECT_EQ(GetArrayDim(11, 2), 1);
+    EXPECT_EQ(gArrayByteSize[11], 50);
+    EXPECT_EQ(ArrayRoom(11), 150);
+    ASSERT_EQ(AllocArrayInRoom(11, 10, 5, 3, 1), 1);
+    EXPECT_EQ(GetArrayPointer(11), p);
+    EXPECT_EQ(gArrayByteSize[11], 150);
+  }
+  EXPECT_EQ(sHeapCalls, 1);
+  // A shape beyond the room takes a new block, whose room it is then.
+  ASSERT_EQ(AllocArrayInRoom(11, 10, 5, 3, 2), 1);
+  EXPECT_EQ(sHeapCalls, 2);
+  EXPECT_EQ(ArrayRoom(11), 300);
+  ASSERT_EQ(AllocArrayInRoom(11, 4, 4, 1, 4), 1);
+  EXPECT_EQ(ArrayRoom(11), 300);
+  EXPECT_EQ(GetArrayDim(11, 0), 4);
+  EXPECT_EQ(GetArrayDim(11, 3), 4);
+  // Writes of the smaller shape stay inside it; the room goes with a swap.
+  SetArrayValue(11, 3, 3, 0, 77);
+  EXPECT_EQ(GetArrayValue(11, 3, 3, 0), 77);
+  SwapArrays(11, 12);
+  EXPECT_EQ(ArrayRoom(12), 300);
+  EXPECT_EQ(ArrayRoom(11), 0);
+  SwapArrays(11, 12);
+  // Any other allocation or copy of another size drops the room; a free empties it.
+  ASSERT_EQ(AllocArray(11, 5, 5, 1, 1), 1);
+  EXPECT_EQ(ArrayRoom(11), 25);
+  ASSERT_EQ(AllocArrayInRoom(11, 10, 5, 1, 1), 1);
+  ASSERT_EQ(AllocArrayInRoom(11, 5, 5, 1, 1), 1);
+  ASSERT_EQ(AllocArray(12, 2, 2, 1, 1), 1);
+  ASSERT_EQ(CopyArray(12, 11), 1);
+  EXPECT_EQ(ArrayRoom(11), 4);
+  EXPECT_EQ(FreeArray(11), 1);
+  EXPECT_EQ(ArrayRoom(11), 0);
+  // Arguments as AllocArray's.
+  EXPECT_EQ(AllocArrayInRoom(100, 4, 4, 1, 1), 0);
+  EXPECT_EQ(AllocArrayInRoom(11, 0, 4, 1, 1), 0);
+  EXPECT_EQ(AllocArrayInRoom(11, 4, 4, 1, 3), 0);
+  ASSERT_EQ(AllocArrayInRoom(11, 4, 0, 0, 1), 1);
+  EXPECT_EQ(gArrayByteSize[11], 4);
+  // A shape beyond the room that the heap refuses fails as AllocArray does.
+  SetArrayReallocator(FailingRealloc);
+  EXPECT_EQ(AllocArrayInRoom(11, 50, 50, 1, 1), 0);
+  EXPECT_EQ(GetArrayPointer(11), nullptr);
+  EXPECT_EQ(gBoxes.size(), 1u);
+  gBoxes.clear();
+  gGlobals->result = 0;
+}
+
+// An emptied bank keeps a slot's whole room for the slot's next use.
+TEST_F(ArraysTest, AnEmptiedBankKeepsASlotsRoom) {
+  const int32_t a = ArrayBankSlot(2, 11);
+  ASSERT_EQ(AllocArrayInRoom(a, 10, 5, 3, 1), 1);
+  void* p = GetArrayPointer(a);
+  ASSERT_EQ(AllocArrayInRoom(a, 10, 5, 1, 1), 1);
+  EmptyArrayBank(2);
+  EXPECT_EQ(ArrayBankBytes(2), 150);
+  SetArrayReallocator(CountedRealloc);
+  sHeapCalls = 0;
+  ASSERT_EQ(AllocArray(a, 10, 5, 3, 1), 1);
+  EXPECT_EQ(GetArrayPointer(a), p);
+  EXPECT_EQ(sHeapCalls, 0);
+}
+
 TEST_F(ArraysTest, ReadsClampAndWritesStayInsideTheMemory) {
   ASSERT_EQ(AllocArray(3, 4, 3, 2, 1), 1);
   for (int y = 0; y < 3; ++y)

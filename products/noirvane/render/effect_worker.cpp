@@ -535,32 +535,40 @@ struct Worker {
   const FilterContext& k;
   explicit Worker(const Setup& setup) : s(setup), k(gContext) {}
 
-  // A 16-bit row of the render area where the plain accessors would read and
-  // write plain memory: its pixels are read and written there directly, three
-  // calls a pixel fewer each way (null: through the accessors).
+  // A row of the render area where the plain readers and writers would read
+  // and write plain memory (the 16-bit accessors, the 8-bit packed pixels):
+  // its pixels are read and written there directly, without a call a pixel
+  // (null: through them).
+  static constexpr int32_t kBytes = Sixteen ? 2 : 1;
   const uint8_t* inRow = nullptr;
   uint8_t* outRow = nullptr;
   int32_t inY = -1, outY = -1;
   ptrdiff_t inStride = 0, outStride = 0;
   void Row(int32_t y) {
     inRow = nullptr, outRow = nullptr, inY = outY = -1;
-    if (!Sixteen || s.thumbs || s.x1 <= s.x0) return;
-    if (k.accessors.getInput == GetInputPixel16 && (inRow = InputRowSpan(s.x0, s.x1 - 1, y, 2, 3)))
-      inY = y, inStride = ptrdiff_t(k.sourcePlanes) * 2;
-    if (k.accessors.setOutput == SetOutputPixel16 && (outRow = OutputRowSpan(s.x0, s.x1 - 1, y, 2, 3)))
-      outY = y, outStride = ptrdiff_t(k.targetPlanes) * 2;
+    if (s.thumbs || s.x1 <= s.x0) return;
+    if ((!Sixteen || k.accessors.getInput == GetInputPixel16) && (inRow = InputRowSpan(s.x0, s.x1 - 1, y, kBytes, 3)))
+      inY = y, inStride = ptrdiff_t(k.sourcePlanes) * kBytes;
+    if ((!Sixteen || k.accessors.setOutput == SetOutputPixel16) &&
+        (outRow = OutputRowSpan(s.x0, s.x1 - 1, y, kBytes, 3)))
+      outY = y, outStride = ptrdiff_t(k.targetPlanes) * kBytes;
   }
 
   void Input(int32_t x, int32_t y, int32_t* c) const {
     if (s.thumbs) {
       for (int32_t i = 0; i < 3; ++i) c[i] = GetArrayValue(41, x, y, i);
+    } else if (y == inY && x >= s.x0 && x < s.x1) {
+      const uint8_t* p = inRow + (x - s.x0) * inStride;
+      if constexpr (Sixteen) {
+        uint16_t v[3];
+        std::memcpy(v, p, sizeof v);
+        c[0] = v[0], c[1] = v[1], c[2] = v[2];
+      } else {
+        c[0] = p[0], c[1] = p[1], c[2] = p[2];
+      }
     } else if (!Sixteen) {
       const uint32_t p = GetInputPixelPacked(x, y);
       c[0] = int32_t(p & 255), c[1] = int32_t((p >> 8) & 255), c[2] = int32_t((p >> 16) & 255);
-    } else if (y == inY && x >= s.x0 && x < s.x1) {
-      uint16_t v[3];
-      std::memcpy(v, inRow + (x - s.x0) * inStride, sizeof v);
-      c[0] = v[0], c[1] = v[1], c[2] = v[2];
     } else {
       for (int32_t i = 0; i < 3; ++i) c[i] = k.accessors.getInput(x, y, i);
     }
@@ -571,11 +579,16 @@ struct Worker {
       SetArrayValue(41, x, y, 0, r);
       SetArrayValue(41, x, y, 1, g);
       SetArrayValue(41, x, y, 2, b);
+    } else if (y == outY && x >= s.x0 && x < s.x1) {
+      uint8_t* p = outRow + (x - s.x0) * outStride;
+      if constexpr (Sixteen) {
+        const uint16_t v[3] = {uint16_t(r), uint16_t(g), uint16_t(b)};
+        std::memcpy(p, v, sizeof v);
+      } else {
+        p[0] = uint8_t(r), p[1] = uint8_t(g), p[2] = uint8_t(b);
+      }
     } else if (!Sixteen) {
       SetOutputPixelPacked(x, y, uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16);
-    } else if (y == outY && x >= s.x0 && x < s.x1) {
-      const uint16_t v[3] = {uint16_t(r), uint16_t(g), uint16_t(b)};
-      std::memcpy(outRow + (x - s.x0) * outStride, v, sizeof v);
     } else {
       k.accessors.setOutput(x, y, 0, r);
       k.accessors.setOutput(x, y, 1, g);
@@ -1493,7 +1506,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       // into it and blurs them.
       if (s.plan.diffusion) {
         if (t == 0 && !gAbortWorkers.load())
-          AllocArray(11, GetArrayDim(10, 0), GetArrayDim(10, 1), GetArrayDim(10, 2), GetArrayDim(10, 3));
+          AllocArrayInRoom(11, GetArrayDim(10, 0), GetArrayDim(10, 1), GetArrayDim(10, 2), GetArrayDim(10, 3));
         Meet(t, step++, "diffusion copy");
       }
       // The diffusion's and the glow's blurs side by side, rows then columns.

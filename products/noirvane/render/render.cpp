@@ -466,7 +466,8 @@ int32_t NoirvaneRender(FilterContext* context) {
     const int32_t w = c.renderRight - c.renderLeft;
     if (plan.P() || plan.G()) {
       AllocArray(10, w, rows, 3, d.bytes);
-      if (plan.P()) AllocArray(11, w, rows, 1, d.bytes);
+      // Array 11 grows to three planes for the diffusion copy: its block is kept.
+      if (plan.P()) AllocArrayInRoom(11, w, rows, 1, d.bytes);
       else FreeArray(11);
       if (Value(c, 121) > 0) AllocArray(13, w, rows, 1, d.bytes);
       else FreeArray(13);

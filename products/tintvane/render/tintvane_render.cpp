@@ -534,7 +534,8 @@ int32_t RenderWith(FilterContext& c, const Job& j) {
     const int32_t total = tv::ProgressTotal(cond, h);
     if (cond.diffusionPass || cond.paperPass) {
       AllocArray(j.S(10), w, h, 3, bytes);
-      if (cond.paperPass) AllocArray(j.S(11), w, h, 1, bytes);
+      // Array 11 grows to three planes for the diffusion copy: its block is kept.
+      if (cond.paperPass) AllocArrayInRoom(j.S(11), w, h, 1, bytes);
       if (v[121] > 0) AllocArray(j.S(13), w, h, 1, bytes);
     } else {
       FreeArray(j.S(10)), FreeArray(j.S(11)), FreeArray(j.S(13));

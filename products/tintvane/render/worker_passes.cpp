@@ -443,13 +443,9 @@ void Passes(const Setup& s, Team& team) {
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
         team.Label(step, "diffusion copy: memory (thread 0)");
-        // The copy writes every value: the paper's grey is not carried over
-        // (a reallocation would copy it on thread 0 while the others wait).
-        if (t == 0) {
-          const int32_t a11 = s.S(11);
-          if (GetArrayPointer(a11) && gArrayByteSize[a11] != int64_t(w) * rows * 3 * bytes) FreeArray(a11);
-          AllocArray(a11, w, rows, 3, bytes);
-        }
+        // The copy writes every value: the paper's grey is not carried over,
+        // and the block of an earlier render's copy is taken again.
+        if (t == 0) AllocArrayInRoom(s.S(11), w, rows, 3, bytes);
         team.Barrier(step++);
         team.Label(step, glow ? "diffusion copy and glow mask" : "diffusion copy");
         Plane a10, a11;

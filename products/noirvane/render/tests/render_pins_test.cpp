@@ -239,3 +239,45 @@ TEST_F(NoirvaneRenderPins, LateSlidersMovedInTurnGiveTheFreshRendersBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// One render of a dialog or host session: the image at full size or as the
+// preview, with these values beside the heavy setting.
+struct SessionStep {
+  bool preview;
+  Values values;
+};
+
+}  // namespace
+
+// Renders one after another on one context, the work arrays changing shape
+// between them (preview and full size, diffusion and paper off and on): each
+// gives a fresh render's bytes, whatever the renders before it left.
+TEST_F(NoirvaneRenderPins, ReRendersOfChangingSizeAndStagesGiveTheFreshRendersBytes) {
+  const SessionStep steps[] = {{true, {}},          {false, {}},         {true, {{30, 0}}}, {true, {}},
+                               {true, {{21, 0}}},    {false, {{21, 0}}},  {true, {}},        {false, {{30, 0}}},
+                               {true, {{21, 0}, {76, 0}}}, {true, {}}};
+  for (bool sixteen : {false, true}) {
+    const Image full = Picture(360, 240, sixteen), small = Picture(300, 210, sixteen);
+    for (const Mode& mode : kModes) {
+      Prepare(Variant{"heavy", true, {}}, small, true, mode);
+      std::vector<uint64_t> got;
+      for (const SessionStep& step : steps) {
+        HeavySetup();
+        for (const auto& [key, value] : step.values) Set(key, value);
+        SetImage(step.preview ? small : full);
+        if (step.preview) ShowAsPreview(small);
+        NoirvaneRender(&gContext);
+        got.push_back(ResultHash(step.preview));
+      }
+      Finish(mode);
+      for (size_t i = 0; i < got.size(); ++i) {
+        Prepare(Variant{"step", true, steps[i].values}, steps[i].preview ? small : full, steps[i].preview, mode);
+        NoirvaneRender(&gContext);
+        EXPECT_EQ(got[i], ResultHash(steps[i].preview)) << "step " << i << (sixteen ? " 16 " : " 8 ") << mode.name;
+        Finish(mode);
+      }
+    }
+  }
+}

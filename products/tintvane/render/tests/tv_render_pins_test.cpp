@@ -478,3 +478,43 @@ TEST_F(TintvaneRenderPins, APreviewStoppedInItsLastPassLeavesNothingKept) {
     }
   }
 }
+
+// Renders one after another on one context, the work arrays changing shape
+// between them (preview and full size, diffusion and paper off and on): each
+// gives a fresh render's bytes, whatever the renders before it left.
+TEST_F(TintvaneRenderPins, ReRendersOfChangingSizeAndStagesGiveTheFreshRendersBytes) {
+  struct SessionStep {
+    bool preview;
+    Values values;
+  };
+  const SessionStep steps[] = {{true, {}},          {false, {}},        {true, {{30, 0}}}, {true, {}},
+                               {true, {{21, 0}}},    {false, {{21, 0}}}, {true, {}},        {false, {{30, 0}}},
+                               {true, {{21, 0}, {30, 0}}}, {true, {}}};
+  auto render = [](const SessionStep& step, const Image& im) {
+    HeavySetup();
+    for (const auto& [key, value] : step.values) Set(key, value);
+    if (step.preview) SetPreviewImage(im);
+    else nvtest::SetImage(im);
+    TintvaneRender(&gContext);
+    return pins::ArrayHash(step.preview ? kArrayPreviewResult : kArrayFullResult);
+  };
+  auto start = [](const Mode& mode) {
+    Begin();
+    SetCpuCountOverride(mode.threads);
+    Set(329, mode.threads > 1 ? 0 : 1);
+  };
+  for (bool sixteen : {false, true}) {
+    const Image full = Picture(360, 240, sixteen), small = Picture(300, 210, sixteen);
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+      start(mode);
+      std::vector<uint64_t> got;
+      for (const SessionStep& step : steps) got.push_back(render(step, step.preview ? small : full));
+      for (size_t i = 0; i < got.size(); ++i) {
+        start(mode);
+        EXPECT_EQ(got[i], render(steps[i], steps[i].preview ? small : full))
+            << "step " << i << (sixteen ? " 16 " : " 8 ") << mode.name;
+      }
+      SetCpuCountOverride(0);
+    }
+  }
+}
