@@ -385,7 +385,7 @@ int32_t ParkArray(int32_t slot) {
 #endif
   for (KeptBlock& p : sParked)
     if (!p.data) {
-      p = KeptBlock{gArrayData[slot], gArrayByteSize[slot]};
+      p = KeptBlock{gArrayData[slot], ArrayRoom(slot)};  // the whole block, a shape in its room included
       ClearSlotFields(slot);
       return 1;
     }

@@ -168,6 +168,21 @@ TEST_F(ArraysTest, AParkedBlockServesTheNextAllocationOfItsSize) {
   EXPECT_EQ(ParkedArrayBytes(), 0);
 }
 
+// A block shrunk in its room is parked whole, so the next allocation of the
+// block's own size takes it.
+TEST_F(ArraysTest, AParkedBlockKeepsItsWholeRoom) {
+  ReleaseParkedArrays();
+  ASSERT_EQ(AllocArrayInRoom(11, 40, 30, 3, 1), 1);
+  void* block = GetArrayPointer(11);
+  ASSERT_EQ(AllocArrayInRoom(11, 40, 30, 1, 1), 1);
+  ASSERT_EQ(GetArrayPointer(11), block);
+  EXPECT_EQ(ParkArray(11), 1);
+  EXPECT_EQ(ParkedArrayBytes(), 40 * 30 * 3);
+  ASSERT_EQ(AllocArray(12, 40, 30, 3, 1), 1);
+  EXPECT_EQ(GetArrayPointer(12), block);
+  EXPECT_EQ(ParkedArrayBytes(), 0);
+}
+
 // A bank's failed allocation (or copy) is recorded for its bank, once, with
 // no box and no stop of the run; the shared slots still say so as before.
 static void* FailingRealloc(void*, size_t) { return nullptr; }
