@@ -23,9 +23,11 @@ IirBlurParamsRecord LumacraftBlurParams(int32_t threads, int32_t step, int32_t s
 }
 
 void LumacraftBlurColumns(int32_t thread, const IirBlurParamsRecord& params, bool dealt, int32_t step,
-                          LumacraftBlurRange* range) {
-  const bool ranged = BlurIIRPass(params, thread, false, dealt ? step : -1, range ? &range->lo : nullptr,
-                                  range ? &range->hi : nullptr);
+                          LumacraftBlurRange* range, void* tiles) {
+  int32_t* lo = range ? &range->lo : nullptr;
+  int32_t* hi = range ? &range->hi : nullptr;
+  const bool ranged = tiles ? BlurIIRColumnsToTiles(params, thread, dealt ? step : -1, tiles, lo, hi)
+                            : BlurIIRPass(params, thread, false, dealt ? step : -1, lo, hi);
   if (range) range->made = ranged;
 }
 

@@ -101,19 +101,52 @@ int32_t MaskRadius(const Run& r, int32_t radius10) { return (2 * radius10 + r.z)
 // plane is read and written once less, one barrier fewer; its bytes stay).
 // Nothing reads a final render's mask after the render (no key describes it),
 // but the bytes are kept the same anyway.
-bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t>& table) {
+bool MainPassReadsMaskNext(const Run& r, const lc::Plane& m) {
   return !r.dialog && !r.maskView && !r.localContrast && (r.mode == 1 || r.mode == 5) && r.blend &&
          !r.buildSpots && !r.buildColours && m.Usable() && m.width == r.w && m.height == r.h &&
-         (m.bytes == 1 || m.bytes == 2) && table.size() == (m.bytes == 1 ? 256u : 65536u);
+         (m.bytes == 1 || m.bytes == 2);
+}
+bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t>& table) {
+  return MainPassReadsMaskNext(r, m) && table.size() == (m.bytes == 1 ? 256u : 65536u);
+}
+
+// The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
+// stretch goes with the main pass: kept between renders, so that the next
+// render's tiles are warm (grown by thread 0 with the run's decisions).
+std::vector<uint16_t> gMaskTiles;
+bool TilesForMask(const Run& r, const lc::Plane& m) {
+  return r.buildLight && r.v[19] == 0 && r.v[2] != 0 && r.v[1] != 0 && MainPassReadsMaskNext(r, m);
+}
+void* MaskTiles(const Run& r, const lc::Plane& m, const IirColumnTiles& t) {
+  return t.blocks > 0 && TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 >= t.Elements() * m.bytes
+             ? gMaskTiles.data()
+             : nullptr;
 }
 
 }  // namespace
+
+void MaskRowFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y, const uint16_t* table,
+                      const lc::Plane& m) {
+  if (m.bytes == 1)
+    IirTileRow(t, static_cast<const uint8_t*>(tiles), y, table, static_cast<uint8_t*>(m.data) + int64_t(y) * m.stride);
+  else if (m.bytes == 2)
+    IirTileRow(t, static_cast<const uint16_t*>(tiles), y, table,
+               static_cast<uint16_t*>(m.data) + int64_t(y) * m.stride);
+}
 
 void PreparePlanes(const Run& r) {
   const int32_t* v = r.v;
   bool shiftCurve = false;
   if (r.buildLight) {
     AllocPlane(r, r.mode == 6 ? kMask2 : kMask, r.e);
+    // The blur's column blocks are sized for a share per thread or for the deals' shares.
+    const int32_t slot = r.mode == 6 ? kMask2 : kMask;
+    const lc::Plane m = PlaneOf(slot);
+    int64_t tileBytes = 0;
+    for (const int32_t shares : {r.n, 8 * r.n})
+      tileBytes = std::max(tileBytes, IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, shares}).Elements() * m.bytes);
+    if (TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 < tileBytes)
+      gMaskTiles.assign(size_t(tileBytes + 1) / 2, 0);
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
     lc::LightMaskParams p;
     p.method = v[19], p.threshold = v[6];
@@ -177,7 +210,12 @@ void LightMaskStage(Run& r) {
     if (!Sync(r, fused ? "light mask and blur rows" : "light mask")) return;
     if (p.radius != 0) {
       LumacraftBlurRange blurred;
-      blurMask(fused > 0, p.stretch ? &blurred : nullptr);
+      // The stretch's rows go with the main pass: the column pass leaves its
+      // blocks in tiles, and each row is taken from there (every thread alike).
+      const IirColumnTiles tiles = fused > 0 && p.stretch ? IirColumnTilesOf(blur) : IirColumnTiles{};
+      void* tileData = MaskTiles(r, m, tiles);
+      if (tileData) LumacraftBlurColumns(r.t, blur, blurDealt, r.step, &blurred, tileData);
+      else blurMask(fused > 0, p.stretch ? &blurred : nullptr);
       PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
       if (p.stretch) {
@@ -190,14 +228,19 @@ void LightMaskStage(Run& r) {
           lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
           if (p.method == 0 && TailToMainPass(r, m, table)) {
             r.maskTail = std::move(table);
+            if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
             r.progressDone += m.height;
             return;
           }
           if (!ForRows(r, m.height, [&](int32_t y) {
-                if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
+                if (tileData) MaskRowFromTiles(tiles, tileData, y, table.data(), m);
+                else if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
                 else lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
               }, 0))
             return;
+        } else if (tileData) {
+          // Too narrow to stretch: the blurred values as they are.
+          if (!ForRows(r, m.height, [&](int32_t y) { MaskRowFromTiles(tiles, tileData, y, nullptr, m); }, 0)) return;
         }
         if (!Sync(r, "mask stretch")) return;
       }
