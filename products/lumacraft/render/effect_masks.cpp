@@ -113,9 +113,10 @@ bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t
 // The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
 // stretch goes with the main pass: kept between renders, so that the next
 // render's tiles are warm (grown by thread 0 with the run's decisions).
+// 16-bit masks only: 8-bit renders were no faster with them in old/new pairs.
 std::vector<uint16_t> gMaskTiles;
 bool TilesForMask(const Run& r, const lc::Plane& m) {
-  return r.buildLight && r.v[19] == 0 && r.v[2] != 0 && r.v[1] != 0 && MainPassReadsMaskNext(r, m);
+  return r.buildLight && r.v[19] == 0 && r.v[2] != 0 && r.v[1] != 0 && m.bytes == 2 && MainPassReadsMaskNext(r, m);
 }
 void* MaskTiles(const Run& r, const lc::Plane& m, const IirColumnTiles& t) {
   return t.blocks > 0 && TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 >= t.Elements() * m.bytes
