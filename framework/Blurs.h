@@ -68,6 +68,12 @@ IirColumnTiles IirColumnTilesOf(const IirBlurParamsRecord& params);
 // BlurIIRPass writes into the array.
 bool BlurIIRColumnsToTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles,
                            int32_t* lo = nullptr, int32_t* hi = nullptr);
+// The column pass (deal, lo and hi as BlurIIRPass's) over tiles that hold the
+// row pass's values (IirRowGroups::BlurToTiles of every group), blurred where
+// they lie: afterwards they hold the bytes BlurIIRColumnsToTiles writes.
+// Answers false, doing nothing, where the layout has no blocks.
+bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles,
+                           int32_t* lo = nullptr, int32_t* hi = nullptr);
 // Row y of the tiles (xs * planes values) into `to`, each value v as table[v]
 // when a table is given (to the element type's top).
 void IirTileRow(const IirColumnTiles& t, const uint8_t* tiles, int32_t y, const uint16_t* table, uint8_t* to);
@@ -90,6 +96,12 @@ class IirRowGroups {
   int32_t Rows() const { return rows_; }
   int32_t Groups() const { return groups_; }
   void Blur(int32_t group);
+  // Blur's rows into column tiles laid out as t (IirColumnTilesOf of the
+  // column pass's parameters) instead of back into the array, which keeps its
+  // values; BlurIIRColumnsInTiles then finishes the blur there. Nothing is
+  // done where t does not fit the array (Fits false).
+  bool Fits(const IirColumnTiles& t) const;
+  void BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles);
 
  private:
   struct Work;

@@ -417,6 +417,27 @@ struct IirRowWork {
     lines(buffer.data(), width, width, xs, k, p, mode);
     IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
   }
+  // Rows l0 .. l0 + count - 1 (at most rowGroup) into the column tiles t
+  // instead of back into the image: block by block, each block's rows of the
+  // group adjacent there; only the block's own values are written.
+  void RunToTiles(int64_t l0, int32_t count, const IirColumnTiles& t, T* tiles) {
+    const int32_t width = PaddedLanes(count * planes);
+    for (int32_t g = 0; g < count; ++g) group[size_t(g)] = data + (l0 + g) * rowValues;
+    IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
+    lines(buffer.data(), width, width, xs, k, p, mode);
+    for (int32_t b = 0; b < t.blocks; ++b) {
+      const int32_t x0 = b * t.width, n = std::min(t.width, xs - x0);
+      for (int32_t g = 0; g < count; ++g) {
+        T* to = tiles + t.At(b, int32_t(l0) + g);
+        const T* from = buffer.data() + size_t(x0) * width + size_t(g) * planes;
+        if (planes == 1)
+          for (int32_t x = 0; x < n; ++x) to[x] = from[size_t(x) * width];
+        else
+          for (int32_t x = 0; x < n; ++x)
+            for (int32_t pl = 0; pl < planes; ++pl) to[x * planes + pl] = from[size_t(x) * width + pl];
+      }
+    }
+  }
 };
 
 // The column blocks' width: wide blocks take fewer pages of the image per
@@ -454,10 +475,11 @@ inline void IirTileCopy(T* __restrict to, const T* __restrict from, int32_t n, b
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
 // With `range`, the column pass keeps the least and the greatest value it writes in range[0] and range[1].
-// With `tiles`, the column pass writes its blocks there (IirColumnTiles) instead of back into the image.
+// With `tiles`, the column pass writes its blocks there (IirColumnTiles) instead of back into the image;
+// with `inTiles` as well, the blocks are already there (the row pass's values) and are blurred in place.
 template <typename T>
 void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const IirDeal* deal = nullptr,
-             int32_t* range = nullptr, T* tiles = nullptr) {
+             int32_t* range = nullptr, T* tiles = nullptr, bool inTiles = false) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -490,6 +512,32 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
     const int32_t stride = PaddedLanes(width * planes);
     // A tile's rows are whole 16-byte pieces, which the last row's copy reads past the block's end.
     const int32_t tileRow = IirTileRowValues(width * planes, int32_t(sizeof(T)));
+    // The least and the greatest of a block's values, rows `step` apart.
+    auto scan = [&](const T* first, size_t step, int32_t values) {
+      int32_t lo = range[0], hi = range[1];
+      for (int32_t y = 0; y < ys; ++y) {
+        const T* line = first + size_t(y) * step;
+        T a = line[0], z = line[0];
+        for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
+        lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
+      }
+      range[0] = lo, range[1] = hi;
+    };
+    if (tiles && inTiles) {
+      // Each block contiguous: the recursion walks it where it lies, no copy
+      // in or out (the lanes past a block's values are scratch, as there).
+      auto runTile = [&](int32_t b) {
+        const int32_t values = std::min(width, xs - b * width) * planes;
+        T* tile = tiles + int64_t(b) * ys * tileRow;
+        lines(tile, tileRow, PaddedLanes(values), ys, k, p, prm.mode);
+        if (range) scan(tile, size_t(tileRow), values);
+      };
+      if (deal)
+        for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks)) runTile(b);
+      else
+        for (int32_t b = index; b < blocks; b += prm.threadCount) runTile(b);
+      return;
+    }
     const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0;
     const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys) + (tiles ? size_t(tileRow) : 0)]());
     // The rows of a block are short: copied inline (a library call per row
@@ -514,17 +562,8 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
         for (int32_t y = 0; y < ys; ++y)
           IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
       }
-      if (range) {
-        // The values just written, still in the processor's cache.
-        int32_t lo = range[0], hi = range[1];
-        for (int32_t y = 0; y < ys; ++y) {
-          const T* line = block.get() + size_t(y) * stride;
-          T a = line[0], z = line[0];
-          for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
-          lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
-        }
-        range[0] = lo, range[1] = hi;
-      }
+      // The values just written, still in the processor's cache.
+      if (range) scan(block.get(), size_t(stride), values);
     };
     if (deal)
       for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks))
@@ -1168,6 +1207,25 @@ bool BlurIIRColumnsToTiles(const IirBlurParamsRecord& params, int32_t index, int
   return ranged;
 }
 
+bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
+                           int32_t* hi) {
+  const IirColumnTiles t = IirColumnTilesOf(params);
+  // The blocks are blurred where they lie: a tile's row holds every lane of them.
+  if (!tiles || t.blocks <= 0 || t.row < PaddedLanes(t.width * t.planes)) return false;
+  const IirDeal d{nullptr, deal};
+  const bool ranged = lo && hi;
+  const int32_t slot = params.slot;
+  int32_t range[2] = {gArrayElementBytes[slot] == 1 ? 255 : 65535, 0};
+  if (gArrayElementBytes[slot] == 1)
+    IirPass<uint8_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
+                     static_cast<uint8_t*>(tiles), true);
+  else
+    IirPass<uint16_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
+                      static_cast<uint16_t*>(tiles), true);
+  if (ranged) *lo = range[0], *hi = range[1];
+  return ranged;
+}
+
 namespace {
 template <typename T>
 void IirTileRowOf(const IirColumnTiles& t, const T* tiles, int32_t y, const uint16_t* table, T* to) {
@@ -1222,6 +1280,21 @@ IirRowGroups::IirRowGroups(const IirBlurParamsRecord& params, int32_t lanes) {
 }
 
 IirRowGroups::~IirRowGroups() = default;
+
+bool IirRowGroups::Fits(const IirColumnTiles& t) const {
+  return work_ && t.blocks > 0 && t.ys == lines_ && t.row >= PaddedLanes(t.width * t.planes) &&
+         int64_t(t.blocks) * t.width >= t.xs &&
+         (work_->eight ? t.xs == work_->eight->xs && t.planes == work_->eight->planes
+                       : t.xs == work_->sixteen->xs && t.planes == work_->sixteen->planes);
+}
+
+void IirRowGroups::BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles) {
+  if (!tiles || group < 0 || group >= groups_ || !Fits(t)) return;
+  const int64_t first = int64_t(group) * rows_;
+  const int32_t count = int32_t(std::min<int64_t>(rows_, lines_ - first));
+  if (work_->eight) work_->eight->RunToTiles(first, count, t, static_cast<uint8_t*>(tiles));
+  else work_->sixteen->RunToTiles(first, count, t, static_cast<uint16_t*>(tiles));
+}
 
 void IirRowGroups::Blur(int32_t group) {
   if (!work_ || group < 0 || group >= groups_) return;

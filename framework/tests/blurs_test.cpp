@@ -242,6 +242,11 @@ int32_t DealtTiledPasses(int32_t t) {
   gDealtMade[t] = BlurIIRColumnsToTiles(gDealtParams, t, 1, gTileData, &gDealtLo[t], &gDealtHi[t]);
   return 1;
 }
+// The column pass in tiles that hold the rows already.
+int32_t DealtInTiles(int32_t t) {
+  gDealtMade[t] = BlurIIRColumnsInTiles(gDealtParams, t, 1, gTileData, &gDealtLo[t], &gDealtHi[t]);
+  return 1;
+}
 }  // namespace
 
 // Pins of the recursive blur's bytes: 8 and 16 bits, one to four planes,
@@ -250,7 +255,8 @@ int32_t DealtTiledPasses(int32_t t) {
 // products call, and the passes dealt on a run's threads (whose column pass
 // answers the least and greatest value of the result), and the row pass by
 // groups for a caller that makes the rows, and the column pass into tiles
-// (dealt, or by share) taken back row by row; every vector width the
+// (dealt, or by share) taken back row by row, and the row groups into tiles
+// whose columns are blurred there (dealt, or by share); every vector width the
 // processor has (the widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
@@ -262,7 +268,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 9; ++run) {
+    for (int32_t run = 0; run < 11; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
@@ -288,13 +294,16 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
           EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
         }
-      } else if (run == 7 || run == 8) {
+      } else if (run >= 7 && run <= 10) {
         // Tiles from the columns dealt on a run's threads (7, streamed into
         // aligned tiles), or by share (8, tiles off the 16 bytes), and the
-        // array's rows taken back from them.
-        const int32_t threads = run == 7 ? 6 : 1;
+        // array's rows taken back from them; 9 and 10 the same with the row
+        // groups (last first) into tiles of stale values, whose columns are
+        // blurred there.
+        const int32_t threads = run == 7 || run == 10 ? 6 : 1;
         SetCpuCountOverride(threads);
-        gDealtParams = IirBlurParamsRecord{8, c.r10, c.mode, run == 7 ? 4 * threads : 3};
+        const bool dealt = run == 7 || run == 10;
+        gDealtParams = IirBlurParamsRecord{8, c.r10, c.mode, dealt ? 4 * threads : 3};
         const IirColumnTiles t = IirColumnTilesOf(gDealtParams);
 #if defined(__x86_64__)
         ASSERT_GT(t.blocks, 0);
@@ -302,9 +311,18 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
         if (t.blocks > 0) {
           ASSERT_GE(t.row, t.width * c.planes);
           ASSERT_EQ(t.row * c.bytes % 16, 0);
-          gTiles.assign(size_t(t.Elements()) + 1, 0);
-          gTileData = gTiles.data() + (run == 8 ? 1 : 0);
-          if (run == 7) {
+          gTiles.assign(size_t(t.Elements()) + 1, run >= 9 ? 0x5AA5 : 0);
+          gTileData = gTiles.data() + (run == 8 || run == 9 ? 1 : 0);
+          if (run >= 9) {
+            IirRowGroups groups(gDealtParams, run == 9 ? 24 : 0);
+            ASSERT_TRUE(groups.Fits(t));
+            for (int32_t g = groups.Groups() - 1; g >= 0; --g) groups.BlurToTiles(g, t, gTileData);
+            if (run == 10)
+              RunOnAllThreads(DealtInTiles, 1, 1);
+            else
+              for (int32_t q = 2; q >= 0; --q)
+                gDealtMade[q] = BlurIIRColumnsInTiles(gDealtParams, q, -1, gTileData, &gDealtLo[q], &gDealtHi[q]);
+          } else if (run == 7) {
             RunOnAllThreads(DealtTiledPasses, 1, 1);
           } else {
             for (int32_t q = 0; q < 3; ++q) BlurIIRLines(gDealtParams, q, true);
@@ -312,7 +330,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
               gDealtMade[q] = BlurIIRColumnsToTiles(gDealtParams, q, -1, gTileData, &gDealtLo[q], &gDealtHi[q]);
           }
           int32_t lo = 1 << 30, hi = -1;
-          for (int32_t q = 0; q < (run == 7 ? threads : 3); ++q) {
+          for (int32_t q = 0; q < (dealt ? threads : 3); ++q) {
             ASSERT_TRUE(gDealtMade[q]);
             lo = std::min(lo, gDealtLo[q]), hi = std::max(hi, gDealtHi[q]);
           }
