@@ -67,9 +67,10 @@ constexpr int32_t kMaskBlurLanes16 = 24;
 // two passes apart). Answers 0 when the blur cannot take the plane's rows
 // this way (the caller runs the passes apart; every thread answers alike),
 // -1 when the run stops, 1 when the rows are done (the barrier still to pass,
-// then the columns).
+// then the columns). With tiles that fit, the blurred rows go there
+// (IirRowGroups::BlurToTiles) and *inTiles is set (every thread alike).
 int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m, const IirBlurParamsRecord& blur,
-                        bool dealt, bool copy) {
+                        bool dealt, bool copy, const IirColumnTiles& tiles, void* tileData, bool* inTiles) {
   const int32_t slot = blur.slot;
   if (!m.Usable() || slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayBorder[slot] != 0 ||
       gArrayPlanes[slot] != 1 || gArrayXSize[slot] != m.width || gArrayYSize[slot] != m.height || m.height != r.h)
@@ -77,6 +78,7 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   IirRowGroups groups(blur, m.bytes == 2 ? kMaskBlurLanes16 : 0);
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
+  *inTiles = tileData && groups.Fits(tiles);
   if (r.t == 0) IirBlurParams = blur;
   // Groups from this step's deal as the threads ask, or by stride.
   const int32_t deal = dealt ? r.step : -1;
@@ -88,7 +90,8 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
       lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
       if (copy) CopySourceRow(r, y);
     }
-    groups.Blur(g);
+    if (*inTiles) groups.BlurToTiles(g, tiles, tileData);
+    else groups.Blur(g);
   }
   r.progressDone += r.h;
   return Stopping() ? -1 : 1;
@@ -188,11 +191,20 @@ void LightMaskStage(Run& r) {
   // The blur's rows go with the mask's first loop where they can (MaskAndBlurRows).
   bool blurDealt = false;
   const IirBlurParamsRecord blur = LumacraftBlurParams(r.n, r.step, slot, blurRadius, 0, &blurDealt);
+  // A contrast mask whose stretch goes with the main pass keeps its blur in
+  // tiles: the fused rows write there, the columns are blurred in place, and
+  // each row is taken from there (every thread alike).
+  const bool tiled = p.method == 0 && p.stretch && p.radius != 0 && blurRadius != 0;
+  const IirColumnTiles tiles = tiled ? IirColumnTilesOf(blur) : IirColumnTiles{};
+  void* const tilesData = tiled ? MaskTiles(r, m, tiles) : nullptr;
+  bool rowsInTiles = false;
   // The main pass's plain copy goes with the loop's reads of the source.
   auto firstLoop = [&](int32_t* fused) {
     const bool copy = SourceCopyEarly(r);
     r.sourceCopied = copy;
-    *fused = p.radius != 0 && blurRadius != 0 ? MaskAndBlurRows(r, p, m, blur, blurDealt, copy) : 0;
+    *fused = p.radius != 0 && blurRadius != 0
+                 ? MaskAndBlurRows(r, p, m, blur, blurDealt, copy, tiles, tilesData, &rowsInTiles)
+                 : 0;
     if (*fused < 0) return false;
     return *fused > 0 || ForRows(r, r.h, [&](int32_t y) {
              if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
@@ -211,11 +223,9 @@ void LightMaskStage(Run& r) {
     if (!Sync(r, fused ? "light mask and blur rows" : "light mask")) return;
     if (p.radius != 0) {
       LumacraftBlurRange blurred;
-      // The stretch's rows go with the main pass: the column pass leaves its
-      // blocks in tiles, and each row is taken from there (every thread alike).
-      const IirColumnTiles tiles = fused > 0 && p.stretch ? IirColumnTilesOf(blur) : IirColumnTiles{};
-      void* tileData = MaskTiles(r, m, tiles);
-      if (tileData) LumacraftBlurColumns(r.t, blur, blurDealt, r.step, &blurred, tileData);
+      // Rows blurred apart leave the tiles unused.
+      void* const tileData = fused > 0 ? tilesData : nullptr;
+      if (tileData) LumacraftBlurColumns(r.t, blur, blurDealt, r.step, &blurred, tileData, rowsInTiles);
       else blurMask(fused > 0, p.stretch ? &blurred : nullptr);
       PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
