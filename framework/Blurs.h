@@ -99,9 +99,11 @@ class IirRowGroups {
   // Blur's rows into column tiles laid out as t (IirColumnTilesOf of the
   // column pass's parameters) instead of back into the array, which keeps its
   // values; BlurIIRColumnsInTiles then finishes the blur there. Nothing is
-  // done where t does not fit the array (Fits false).
+  // done where t does not fit the array (Fits false). With `rows`, the
+  // group's rows (adjacent, a row's values each) are read from there instead
+  // of the array: a caller that makes them need not write the array at all.
   bool Fits(const IirColumnTiles& t) const;
-  void BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles);
+  void BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles, const void* rows = nullptr);
 
  private:
   struct Work;

@@ -420,23 +420,44 @@ struct IirRowWork {
   // Rows l0 .. l0 + count - 1 (at most rowGroup) into the column tiles t
   // instead of back into the image: block by block, each block's rows of the
   // group adjacent there; only the block's own values are written.
-  void RunToTiles(int64_t l0, int32_t count, const IirColumnTiles& t, T* tiles) {
+  // Where the tiles are aligned, a tile's row is made whole in `piece` and
+  // streamed past the cache (the column pass reads it from memory anyway, and
+  // whole lines need no read of what they held); the lanes past the block's
+  // values are scratch there.
+  std::vector<T> piece;
+  // The rows come from `rows` (count rows of rowValues each) when given.
+  void RunToTiles(int64_t l0, int32_t count, const IirColumnTiles& t, T* tiles, const T* rows) {
     const int32_t width = PaddedLanes(count * planes);
-    for (int32_t g = 0; g < count; ++g) group[size_t(g)] = data + (l0 + g) * rowValues;
+    for (int32_t g = 0; g < count; ++g)
+      group[size_t(g)] = rows ? const_cast<T*>(rows) + g * rowValues : data + (l0 + g) * rowValues;
     IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
     lines(buffer.data(), width, width, xs, k, p, mode);
+    const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0 && (t.row * sizeof(T)) % 16 == 0;
+    if (stream) piece.resize(size_t(t.row) + 16 / sizeof(T));
+    // 16-byte aligned within the vector's storage.
+    T* const whole = stream ? piece.data() + ((16 - (reinterpret_cast<uintptr_t>(piece.data()) & 15)) & 15) / sizeof(T)
+                            : nullptr;
     for (int32_t b = 0; b < t.blocks; ++b) {
       const int32_t x0 = b * t.width, n = std::min(t.width, xs - x0);
       for (int32_t g = 0; g < count; ++g) {
-        T* to = tiles + t.At(b, int32_t(l0) + g);
+        T* const tile = tiles + t.At(b, int32_t(l0) + g);
+        T* const to = stream ? whole : tile;
         const T* from = buffer.data() + size_t(x0) * width + size_t(g) * planes;
         if (planes == 1)
           for (int32_t x = 0; x < n; ++x) to[x] = from[size_t(x) * width];
         else
           for (int32_t x = 0; x < n; ++x)
             for (int32_t pl = 0; pl < planes; ++pl) to[x * planes + pl] = from[size_t(x) * width + pl];
+#ifdef VM_IIR_SIDE_BY_SIDE
+        if (stream)
+          for (int32_t v = 0; v < t.row; v += 16 / int32_t(sizeof(T)))
+            _mm_stream_si128(reinterpret_cast<__m128i*>(tile + v), _mm_load_si128(reinterpret_cast<const __m128i*>(whole + v)));
+#endif
       }
     }
+#ifdef VM_IIR_SIDE_BY_SIDE
+    if (stream) _mm_sfence();  // the streamed lines seen by the column pass after the caller's barrier
+#endif
   }
 };
 
@@ -1190,21 +1211,29 @@ IirColumnTiles IirColumnTilesOf(const IirBlurParamsRecord& params) {
   return t;
 }
 
-bool BlurIIRColumnsToTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
-                           int32_t* hi) {
-  if (!tiles || IirColumnTilesOf(params).blocks <= 0) return false;
+namespace {
+// The column pass into (or, inTiles, within) the tiles, with its range.
+bool TiledColumns(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
+                  int32_t* hi, bool inTiles) {
   const IirDeal d{nullptr, deal};
   const bool ranged = lo && hi;
   const int32_t slot = params.slot;
   int32_t range[2] = {gArrayElementBytes[slot] == 1 ? 255 : 65535, 0};
   if (gArrayElementBytes[slot] == 1)
     IirPass<uint8_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
-                     static_cast<uint8_t*>(tiles));
+                     static_cast<uint8_t*>(tiles), inTiles);
   else
     IirPass<uint16_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
-                      static_cast<uint16_t*>(tiles));
+                      static_cast<uint16_t*>(tiles), inTiles);
   if (ranged) *lo = range[0], *hi = range[1];
   return ranged;
+}
+}  // namespace
+
+bool BlurIIRColumnsToTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
+                           int32_t* hi) {
+  if (!tiles || IirColumnTilesOf(params).blocks <= 0) return false;
+  return TiledColumns(params, index, deal, tiles, lo, hi, false);
 }
 
 bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
@@ -1212,18 +1241,7 @@ bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int
   const IirColumnTiles t = IirColumnTilesOf(params);
   // The blocks are blurred where they lie: a tile's row holds every lane of them.
   if (!tiles || t.blocks <= 0 || t.row < PaddedLanes(t.width * t.planes)) return false;
-  const IirDeal d{nullptr, deal};
-  const bool ranged = lo && hi;
-  const int32_t slot = params.slot;
-  int32_t range[2] = {gArrayElementBytes[slot] == 1 ? 255 : 65535, 0};
-  if (gArrayElementBytes[slot] == 1)
-    IirPass<uint8_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
-                     static_cast<uint8_t*>(tiles), true);
-  else
-    IirPass<uint16_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
-                      static_cast<uint16_t*>(tiles), true);
-  if (ranged) *lo = range[0], *hi = range[1];
-  return ranged;
+  return TiledColumns(params, index, deal, tiles, lo, hi, true);
 }
 
 namespace {
@@ -1288,12 +1306,14 @@ bool IirRowGroups::Fits(const IirColumnTiles& t) const {
                        : t.xs == work_->sixteen->xs && t.planes == work_->sixteen->planes);
 }
 
-void IirRowGroups::BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles) {
+void IirRowGroups::BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles, const void* rows) {
   if (!tiles || group < 0 || group >= groups_ || !Fits(t)) return;
   const int64_t first = int64_t(group) * rows_;
   const int32_t count = int32_t(std::min<int64_t>(rows_, lines_ - first));
-  if (work_->eight) work_->eight->RunToTiles(first, count, t, static_cast<uint8_t*>(tiles));
-  else work_->sixteen->RunToTiles(first, count, t, static_cast<uint16_t*>(tiles));
+  if (work_->eight)
+    work_->eight->RunToTiles(first, count, t, static_cast<uint8_t*>(tiles), static_cast<const uint8_t*>(rows));
+  else
+    work_->sixteen->RunToTiles(first, count, t, static_cast<uint16_t*>(tiles), static_cast<const uint16_t*>(rows));
 }
 
 void IirRowGroups::Blur(int32_t group) {

@@ -298,8 +298,8 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
         // Tiles from the columns dealt on a run's threads (7, streamed into
         // aligned tiles), or by share (8, tiles off the 16 bytes), and the
         // array's rows taken back from them; 9 and 10 the same with the row
-        // groups (last first) into tiles of stale values, whose columns are
-        // blurred there.
+        // groups (last first, 9 from the caller's rows) into tiles of stale
+        // values, whose columns are blurred there.
         const int32_t threads = run == 7 || run == 10 ? 6 : 1;
         SetCpuCountOverride(threads);
         const bool dealt = run == 7 || run == 10;
@@ -314,9 +314,15 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
           gTiles.assign(size_t(t.Elements()) + 1, run >= 9 ? 0x5AA5 : 0);
           gTileData = gTiles.data() + (run == 8 || run == 9 ? 1 : 0);
           if (run >= 9) {
+            // Run 9 reads the rows from a copy, the array cleared.
             IirRowGroups groups(gDealtParams, run == 9 ? 24 : 0);
             ASSERT_TRUE(groups.Fits(t));
-            for (int32_t g = groups.Groups() - 1; g >= 0; --g) groups.BlurToTiles(g, t, gTileData);
+            const size_t rowBytes = size_t(c.xs) * c.planes * c.bytes;
+            uint8_t* a = static_cast<uint8_t*>(GetArrayPointer(8));
+            const std::vector<uint8_t> rows(a, a + rowBytes * c.ys);
+            if (run == 9) std::fill(a, a + rowBytes * c.ys, uint8_t(0));
+            for (int32_t g = groups.Groups() - 1; g >= 0; --g)
+              groups.BlurToTiles(g, t, gTileData, run == 9 ? rows.data() + size_t(g) * groups.Rows() * rowBytes : nullptr);
             if (run == 10)
               RunOnAllThreads(DealtInTiles, 1, 1);
             else
