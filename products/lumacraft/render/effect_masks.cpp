@@ -79,6 +79,9 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
   *inTiles = tileData && groups.Fits(tiles);
+  // With tiles, a group's mask rows are made in this thread's own rows (one
+  // row of the plane's shape each, stride 0) and the plane is not written.
+  std::vector<uint8_t> made(*inTiles ? size_t(per) * size_t(m.width) * size_t(m.bytes) : 0);
   if (r.t == 0) IirBlurParams = blur;
   // Groups from this step's deal as the threads ask, or by stride.
   const int32_t deal = dealt ? r.step : -1;
@@ -87,10 +90,16 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
     const int32_t end = int32_t(std::min<int64_t>(r.h, (int64_t(g) + 1) * per));
     for (int32_t y = g * per; y < end; ++y) {
       if (!ReportRow(r, y)) return -1;
-      lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
+      if (*inTiles) {
+        lc::Plane row = m;
+        row.data = made.data() + size_t(y - g * per) * size_t(m.width) * size_t(m.bytes), row.stride = 0;
+        lc::LightMaskRows(p, r.sc, r.src, row, Row(y, m));
+      } else {
+        lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
+      }
       if (copy) CopySourceRow(r, y);
     }
-    if (*inTiles) groups.BlurToTiles(g, tiles, tileData);
+    if (*inTiles) groups.BlurToTiles(g, tiles, tileData, made.data());
     else groups.Blur(g);
   }
   r.progressDone += r.h;
