@@ -44,6 +44,40 @@ void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows);
 // row pass, and the one-line walk of x87 code, answer false.
 bool BlurIIRPass(const IirBlurParamsRecord& params, int32_t index, bool rows, int32_t deal, int32_t* lo = nullptr,
                  int32_t* hi = nullptr);
+// The column pass's results block by block ("tiles") instead of back in the
+// array, for a caller that reads the array's rows next anyway and takes each
+// row from the tiles (IirTileRow): the pass writes each block contiguously,
+// where the copy back into the array's rows, which left the cache during the
+// recursion, waits on memory row by row. Block b holds columns b * width ..
+// (at most width of them, every plane), Values(b) of them per row, row y
+// from element At(b, y) of a buffer of Elements() of the array's element type;
+// rows are `row` elements apart, a multiple of 16 bytes, so that the pass
+// streams whole lines past the cache into a buffer aligned to 16 bytes.
+struct IirColumnTiles {
+  int32_t xs = 0, ys = 0, planes = 0, width = 0, blocks = 0, row = 0;
+  int32_t Values(int32_t b) const { return (xs - b * width < width ? xs - b * width : width) * planes; }
+  int64_t At(int32_t b, int32_t y) const { return (int64_t(b) * ys + y) * row; }
+  int64_t Elements() const { return int64_t(blocks) * ys * row; }
+};
+// The tiles of the column pass with these parameters; no blocks where the pass
+// does not make them (x87 code, an array it cannot blur).
+IirColumnTiles IirColumnTilesOf(const IirBlurParamsRecord& params);
+// BlurIIRPass's column pass (deal, lo and hi as there) into `tiles`, laid out
+// as IirColumnTilesOf says; the array keeps its values. Does nothing, answering
+// false, where that layout has no blocks. The tiles' values are the bytes
+// BlurIIRPass writes into the array.
+bool BlurIIRColumnsToTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles,
+                           int32_t* lo = nullptr, int32_t* hi = nullptr);
+// The column pass (deal, lo and hi as BlurIIRPass's) over tiles that hold the
+// row pass's values (IirRowGroups::BlurToTiles of every group), blurred where
+// they lie: afterwards they hold the bytes BlurIIRColumnsToTiles writes.
+// Answers false, doing nothing, where the layout has no blocks.
+bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles,
+                           int32_t* lo = nullptr, int32_t* hi = nullptr);
+// Row y of the tiles (xs * planes values) into `to`, each value v as table[v]
+// when a table is given (to the element type's top).
+void IirTileRow(const IirColumnTiles& t, const uint8_t* tiles, int32_t y, const uint16_t* table, uint8_t* to);
+void IirTileRow(const IirColumnTiles& t, const uint16_t* tiles, int32_t y, const uint16_t* table, uint16_t* to);
 // The recursive row pass a group of adjacent rows at a time, for a caller that
 // makes a group's rows just before it blurs them (while they are in the
 // cache): group g is rows g * Rows() .. of the array, every group taken once,
@@ -62,6 +96,14 @@ class IirRowGroups {
   int32_t Rows() const { return rows_; }
   int32_t Groups() const { return groups_; }
   void Blur(int32_t group);
+  // Blur's rows into column tiles laid out as t (IirColumnTilesOf of the
+  // column pass's parameters) instead of back into the array, which keeps its
+  // values; BlurIIRColumnsInTiles then finishes the blur there. Nothing is
+  // done where t does not fit the array (Fits false). With `rows`, the
+  // group's rows (adjacent, a row's values each) are read from there instead
+  // of the array: a caller that makes them need not write the array at all.
+  bool Fits(const IirColumnTiles& t) const;
+  void BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles, const void* rows = nullptr);
 
  private:
   struct Work;

@@ -417,15 +417,90 @@ struct IirRowWork {
     lines(buffer.data(), width, width, xs, k, p, mode);
     IirRowCopy<T, true>(group.data(), count, xs, planes, buffer.data(), width);
   }
+  // Rows l0 .. l0 + count - 1 (at most rowGroup) into the column tiles t
+  // instead of back into the image: block by block, each block's rows of the
+  // group adjacent there; only the block's own values are written.
+  // Where the tiles are aligned, a tile's row is made whole in `piece` and
+  // streamed past the cache (the column pass reads it from memory anyway, and
+  // whole lines need no read of what they held); the lanes past the block's
+  // values are scratch there.
+  std::vector<T> piece;
+  // The rows come from `rows` (count rows of rowValues each) when given.
+  void RunToTiles(int64_t l0, int32_t count, const IirColumnTiles& t, T* tiles, const T* rows) {
+    const int32_t width = PaddedLanes(count * planes);
+    for (int32_t g = 0; g < count; ++g)
+      group[size_t(g)] = rows ? const_cast<T*>(rows) + g * rowValues : data + (l0 + g) * rowValues;
+    IirRowCopy<T, false>(group.data(), count, xs, planes, buffer.data(), width);
+    lines(buffer.data(), width, width, xs, k, p, mode);
+    const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0 && (t.row * sizeof(T)) % 16 == 0;
+    if (stream) piece.resize(size_t(t.row) + 16 / sizeof(T));
+    // 16-byte aligned within the vector's storage.
+    T* const whole = stream ? piece.data() + ((16 - (reinterpret_cast<uintptr_t>(piece.data()) & 15)) & 15) / sizeof(T)
+                            : nullptr;
+    for (int32_t b = 0; b < t.blocks; ++b) {
+      const int32_t x0 = b * t.width, n = std::min(t.width, xs - x0);
+      for (int32_t g = 0; g < count; ++g) {
+        T* const tile = tiles + t.At(b, int32_t(l0) + g);
+        T* const to = stream ? whole : tile;
+        const T* from = buffer.data() + size_t(x0) * width + size_t(g) * planes;
+        if (planes == 1)
+          for (int32_t x = 0; x < n; ++x) to[x] = from[size_t(x) * width];
+        else
+          for (int32_t x = 0; x < n; ++x)
+            for (int32_t pl = 0; pl < planes; ++pl) to[x * planes + pl] = from[size_t(x) * width + pl];
+#ifdef VM_IIR_SIDE_BY_SIDE
+        if (stream)
+          for (int32_t v = 0; v < t.row; v += 16 / int32_t(sizeof(T)))
+            _mm_stream_si128(reinterpret_cast<__m128i*>(tile + v), _mm_load_si128(reinterpret_cast<const __m128i*>(whole + v)));
+#endif
+      }
+    }
+#ifdef VM_IIR_SIDE_BY_SIDE
+    if (stream) _mm_sfence();  // the streamed lines seen by the column pass after the caller's barrier
+#endif
+  }
 };
+
+// The column blocks' width: wide blocks take fewer pages of the image per
+// column (each row of a block is on a page of its own) while the chunk's lines
+// stay within a processor's own cache; as many blocks as give every share the
+// same number.
+int32_t IirBlockWidth(int32_t xs, int32_t ys, int64_t rowBytes, int64_t shares) {
+  const int64_t wide = std::max<int64_t>(
+      kColumnBlock, std::min<int64_t>(kIirBlockBytes / rowBytes, kIirBlockLimit / (rowBytes * ys)));
+  const int64_t each = (xs + wide * shares - 1) / (wide * shares);
+  return int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
+}
+
+// A tile's row: a block's values rounded up to whole 16-byte pieces.
+int32_t IirTileRowValues(int32_t values, int32_t bytes) { return (values * bytes + 15) / 16 * 16 / bytes; }
+
+// A tile's row from the block (n values, whole 16-byte pieces): streamed past
+// the cache where the tiles are aligned (nothing reads them before the pass
+// ends, and whole lines need no read of what they held).
+template <typename T>
+inline void IirTileCopy(T* __restrict to, const T* __restrict from, int32_t n, bool stream) {
+#ifdef VM_IIR_SIDE_BY_SIDE
+  if (stream) {
+    for (int32_t v = 0; v < n; v += 16 / int32_t(sizeof(T)))
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to + v), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + v)));
+    return;
+  }
+#else
+  (void)stream;
+#endif
+  IirCopy(to, from, n);
+}
 
 // A pass of the side-by-side path takes either the share `index` of
 // threadCount or, with `deal`, whatever items are left (row groups of adjacent
 // rows, column blocks) until none is.
 // With `range`, the column pass keeps the least and the greatest value it writes in range[0] and range[1].
+// With `tiles`, the column pass writes its blocks there (IirColumnTiles) instead of back into the image;
+// with `inTiles` as well, the blocks are already there (the row pass's values) and are blurred in place.
 template <typename T>
 void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const IirDeal* deal = nullptr,
-             int32_t* range = nullptr) {
+             int32_t* range = nullptr, T* tiles = nullptr, bool inTiles = false) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t xs = gArrayXSize[slot], ys = gArrayYSize[slot], planes = gArrayPlanes[slot];
@@ -450,20 +525,42 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
   if (!rows) {
     // A block of adjacent columns, copied out row by row, every column of it
     // side by side: a chunk of them at a time runs down the block and back.
-    // Wide blocks take fewer pages of the image per column (each row of a
-    // block is on a page of its own) while the chunk's lines stay within a
-    // processor's own cache; as many blocks as give every share the same
-    // number. A column's bytes never depend on its block.
-    const int64_t rowBytes = int64_t(sizeof(T)) * planes, shares = prm.threadCount;
-    const int64_t wide = std::max<int64_t>(
-        kColumnBlock, std::min<int64_t>(kIirBlockBytes / rowBytes, kIirBlockLimit / (rowBytes * ys)));
-    const int64_t each = (xs + wide * shares - 1) / (wide * shares);
-    const int32_t width = int32_t(std::max<int64_t>(kColumnBlock, (xs + each * shares - 1) / (each * shares)));
+    // A column's bytes never depend on its block.
+    const int32_t width = IirBlockWidth(xs, ys, int64_t(sizeof(T)) * planes, prm.threadCount);
     const int32_t blocks = (xs + width - 1) / width;
     // Every value is copied in before it is read; the scratch lines past them
     // start at zero.
     const int32_t stride = PaddedLanes(width * planes);
-    const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys)]());
+    // A tile's rows are whole 16-byte pieces, which the last row's copy reads past the block's end.
+    const int32_t tileRow = IirTileRowValues(width * planes, int32_t(sizeof(T)));
+    // The least and the greatest of a block's values, rows `step` apart.
+    auto scan = [&](const T* first, size_t step, int32_t values) {
+      int32_t lo = range[0], hi = range[1];
+      for (int32_t y = 0; y < ys; ++y) {
+        const T* line = first + size_t(y) * step;
+        T a = line[0], z = line[0];
+        for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
+        lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
+      }
+      range[0] = lo, range[1] = hi;
+    };
+    if (tiles && inTiles) {
+      // Each block contiguous: the recursion walks it where it lies, no copy
+      // in or out (the lanes past a block's values are scratch, as there).
+      auto runTile = [&](int32_t b) {
+        const int32_t values = std::min(width, xs - b * width) * planes;
+        T* tile = tiles + int64_t(b) * ys * tileRow;
+        lines(tile, tileRow, PaddedLanes(values), ys, k, p, prm.mode);
+        if (range) scan(tile, size_t(tileRow), values);
+      };
+      if (deal)
+        for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks)) runTile(b);
+      else
+        for (int32_t b = index; b < blocks; b += prm.threadCount) runTile(b);
+      return;
+    }
+    const bool stream = (reinterpret_cast<uintptr_t>(tiles) & 15) == 0;
+    const std::unique_ptr<T[]> block(new T[size_t(stride) * size_t(ys) + (tiles ? size_t(tileRow) : 0)]());
     // The rows of a block are short: copied inline (a library call per row
     // costs more than its bytes), the image's rows fetched a few ahead (each
     // is on a page of its own, where the processor's own look-ahead stops).
@@ -478,25 +575,25 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
         IirCopy(block.get() + size_t(y) * stride, from + y * rowValues, values);
       }
       lines(block.get(), stride, PaddedLanes(values), ys, k, p, prm.mode);
-      for (int32_t y = 0; y < ys; ++y)
-        IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
-      if (range) {
-        // The values just written, still in the processor's cache.
-        int32_t lo = range[0], hi = range[1];
-        for (int32_t y = 0; y < ys; ++y) {
-          const T* line = block.get() + size_t(y) * stride;
-          T a = line[0], z = line[0];
-          for (int32_t v = 1; v < values; ++v) a = std::min(a, line[v]), z = std::max(z, line[v]);
-          lo = std::min(lo, int32_t(a)), hi = std::max(hi, int32_t(z));
-        }
-        range[0] = lo, range[1] = hi;
+      if (tiles) {
+        T* tile = tiles + int64_t(b) * ys * tileRow;
+        for (int32_t y = 0; y < ys; ++y)
+          IirTileCopy(tile + int64_t(y) * tileRow, block.get() + size_t(y) * stride, tileRow, stream);
+      } else {
+        for (int32_t y = 0; y < ys; ++y)
+          IirCopy(data + y * rowValues + int64_t(x0) * planes, block.get() + size_t(y) * stride, values);
       }
+      // The values just written, still in the processor's cache.
+      if (range) scan(block.get(), size_t(stride), values);
     };
     if (deal)
       for (int32_t b = deal->Next(blocks); b < blocks; b = deal->Next(blocks))
         run(b);
     else
       for (int32_t b = index; b < blocks; b += prm.threadCount) run(b);
+#ifdef VM_IIR_SIDE_BY_SIDE
+    if (tiles && stream) _mm_sfence();  // the streamed lines seen by whoever reads the tiles after the barrier
+#endif
     return;
   }
   // The share's rows index, index + threadCount, ... in groups.
@@ -1101,6 +1198,79 @@ void BlurIIRLines(const IirBlurParamsRecord& params, int32_t index, bool rows) {
   }
 }
 
+IirColumnTiles IirColumnTilesOf(const IirBlurParamsRecord& params) {
+  IirColumnTiles t;
+  const int32_t slot = params.slot;
+  if (!kIirSideBySide || !BlurrableSlot(slot) || params.threadCount < 1) return t;
+  t.xs = gArrayXSize[slot], t.ys = gArrayYSize[slot], t.planes = gArrayPlanes[slot];
+  if (t.xs < 1 || t.ys < 1 || t.planes < 1) return IirColumnTiles{};
+  // As the pass sizes its blocks (IirPass).
+  t.width = IirBlockWidth(t.xs, t.ys, int64_t(gArrayElementBytes[slot]) * t.planes, params.threadCount);
+  t.blocks = (t.xs + t.width - 1) / t.width;
+  t.row = IirTileRowValues(t.width * t.planes, gArrayElementBytes[slot]);
+  return t;
+}
+
+namespace {
+// The column pass into (or, inTiles, within) the tiles, with its range.
+bool TiledColumns(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
+                  int32_t* hi, bool inTiles) {
+  const IirDeal d{nullptr, deal};
+  const bool ranged = lo && hi;
+  const int32_t slot = params.slot;
+  int32_t range[2] = {gArrayElementBytes[slot] == 1 ? 255 : 65535, 0};
+  if (gArrayElementBytes[slot] == 1)
+    IirPass<uint8_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
+                     static_cast<uint8_t*>(tiles), inTiles);
+  else
+    IirPass<uint16_t>(params, deal < 0 ? index : 0, false, deal < 0 ? nullptr : &d, ranged ? range : nullptr,
+                      static_cast<uint16_t*>(tiles), inTiles);
+  if (ranged) *lo = range[0], *hi = range[1];
+  return ranged;
+}
+}  // namespace
+
+bool BlurIIRColumnsToTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
+                           int32_t* hi) {
+  if (!tiles || IirColumnTilesOf(params).blocks <= 0) return false;
+  return TiledColumns(params, index, deal, tiles, lo, hi, false);
+}
+
+bool BlurIIRColumnsInTiles(const IirBlurParamsRecord& params, int32_t index, int32_t deal, void* tiles, int32_t* lo,
+                           int32_t* hi) {
+  const IirColumnTiles t = IirColumnTilesOf(params);
+  // The blocks are blurred where they lie: a tile's row holds every lane of them.
+  if (!tiles || t.blocks <= 0 || t.row < PaddedLanes(t.width * t.planes)) return false;
+  return TiledColumns(params, index, deal, tiles, lo, hi, true);
+}
+
+namespace {
+template <typename T>
+void IirTileRowOf(const IirColumnTiles& t, const T* tiles, int32_t y, const uint16_t* table, T* to) {
+  for (int32_t b = 0; b < t.blocks; ++b) {
+    const int32_t values = t.Values(b);
+    const T* from = tiles + t.At(b, y);
+    // Each block's rows are a stream of their own, too many for the processor's look-ahead.
+    if (y + kIirAhead < t.ys) {
+      __builtin_prefetch(from + int64_t(kIirAhead) * t.row);
+      __builtin_prefetch(from + int64_t(kIirAhead) * t.row + values - 1);
+    }
+    T* out = to + int64_t(b) * t.width * t.planes;
+    if (table)
+      for (int32_t v = 0; v < values; ++v) out[v] = T(table[from[v]]);
+    else
+      IirCopy(out, from, values);
+  }
+}
+}  // namespace
+
+void IirTileRow(const IirColumnTiles& t, const uint8_t* tiles, int32_t y, const uint16_t* table, uint8_t* to) {
+  IirTileRowOf(t, tiles, y, table, to);
+}
+void IirTileRow(const IirColumnTiles& t, const uint16_t* tiles, int32_t y, const uint16_t* table, uint16_t* to) {
+  IirTileRowOf(t, tiles, y, table, to);
+}
+
 struct IirRowGroups::Work {
   std::unique_ptr<IirRowWork<uint8_t>> eight;
   std::unique_ptr<IirRowWork<uint16_t>> sixteen;
@@ -1128,6 +1298,23 @@ IirRowGroups::IirRowGroups(const IirBlurParamsRecord& params, int32_t lanes) {
 }
 
 IirRowGroups::~IirRowGroups() = default;
+
+bool IirRowGroups::Fits(const IirColumnTiles& t) const {
+  return work_ && t.blocks > 0 && t.ys == lines_ && t.row >= PaddedLanes(t.width * t.planes) &&
+         int64_t(t.blocks) * t.width >= t.xs &&
+         (work_->eight ? t.xs == work_->eight->xs && t.planes == work_->eight->planes
+                       : t.xs == work_->sixteen->xs && t.planes == work_->sixteen->planes);
+}
+
+void IirRowGroups::BlurToTiles(int32_t group, const IirColumnTiles& t, void* tiles, const void* rows) {
+  if (!tiles || group < 0 || group >= groups_ || !Fits(t)) return;
+  const int64_t first = int64_t(group) * rows_;
+  const int32_t count = int32_t(std::min<int64_t>(rows_, lines_ - first));
+  if (work_->eight)
+    work_->eight->RunToTiles(first, count, t, static_cast<uint8_t*>(tiles), static_cast<const uint8_t*>(rows));
+  else
+    work_->sixteen->RunToTiles(first, count, t, static_cast<uint16_t*>(tiles), static_cast<const uint16_t*>(rows));
+}
 
 void IirRowGroups::Blur(int32_t group) {
   if (!work_ || group < 0 || group >= groups_) return;

@@ -233,6 +233,20 @@ int32_t DealtPasses(int32_t t) {
   gDealtMade[t] = BlurIIRPass(gDealtParams, t, false, 1, &gDealtLo[t], &gDealtHi[t]);
   return 1;
 }
+// The same with the column pass into tiles.
+std::vector<uint16_t> gTiles;
+uint16_t* gTileData = nullptr;
+int32_t DealtTiledPasses(int32_t t) {
+  BlurIIRPass(gDealtParams, t, true, 0);
+  ThreadBarrier(1, -1);
+  gDealtMade[t] = BlurIIRColumnsToTiles(gDealtParams, t, 1, gTileData, &gDealtLo[t], &gDealtHi[t]);
+  return 1;
+}
+// The column pass in tiles that hold the rows already.
+int32_t DealtInTiles(int32_t t) {
+  gDealtMade[t] = BlurIIRColumnsInTiles(gDealtParams, t, 1, gTileData, &gDealtLo[t], &gDealtHi[t]);
+  return 1;
+}
 }  // namespace
 
 // Pins of the recursive blur's bytes: 8 and 16 bits, one to four planes,
@@ -240,7 +254,9 @@ int32_t DealtPasses(int32_t t) {
 // one thread, all threads forked or on a render's pool, the per-share entry
 // products call, and the passes dealt on a run's threads (whose column pass
 // answers the least and greatest value of the result), and the row pass by
-// groups for a caller that makes the rows; every vector width the
+// groups for a caller that makes the rows, and the column pass into tiles
+// (dealt, or by share) taken back row by row, and the row groups into tiles
+// whose columns are blurred there (dealt, or by share); every vector width the
 // processor has (the widest, 4 and 2 doubles: the same bytes).
 TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   struct Case {
@@ -252,7 +268,7 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
   };
   for (int32_t limit : {0, 4, 2})
   for (const Case& c : cases)
-    for (int32_t run = 0; run < 7; ++run) {
+    for (int32_t run = 0; run < 11; ++run) {
       SetIirVectorLimit(limit);
       ASSERT_EQ(AllocArray(8, c.xs, c.ys, c.planes, c.bytes), 1);
       Pattern(8, c.bytes == 1 ? 255 : 32768);
@@ -277,6 +293,71 @@ TEST_F(BlursTest, RecursiveBlurBytesArePinned) {
         if (gDealtMade[0]) {
           EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
           EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10;
+        }
+      } else if (run >= 7 && run <= 10) {
+        // Tiles from the columns dealt on a run's threads (7, streamed into
+        // aligned tiles), or by share (8, tiles off the 16 bytes), and the
+        // array's rows taken back from them; 9 and 10 the same with the row
+        // groups (last first, 9 from the caller's rows) into tiles of stale
+        // values, whose columns are blurred there.
+        const int32_t threads = run == 7 || run == 10 ? 6 : 1;
+        SetCpuCountOverride(threads);
+        const bool dealt = run == 7 || run == 10;
+        gDealtParams = IirBlurParamsRecord{8, c.r10, c.mode, dealt ? 4 * threads : 3};
+        const IirColumnTiles t = IirColumnTilesOf(gDealtParams);
+#if defined(__x86_64__)
+        ASSERT_GT(t.blocks, 0);
+#endif
+        if (t.blocks > 0) {
+          ASSERT_GE(t.row, t.width * c.planes);
+          ASSERT_EQ(t.row * c.bytes % 16, 0);
+          gTiles.assign(size_t(t.Elements()) + 1, run >= 9 ? 0x5AA5 : 0);
+          gTileData = gTiles.data() + (run == 8 || run == 9 ? 1 : 0);
+          if (run >= 9) {
+            // Run 9 reads the rows from a copy, the array cleared.
+            IirRowGroups groups(gDealtParams, run == 9 ? 24 : 0);
+            ASSERT_TRUE(groups.Fits(t));
+            const size_t rowBytes = size_t(c.xs) * c.planes * c.bytes;
+            uint8_t* a = static_cast<uint8_t*>(GetArrayPointer(8));
+            const std::vector<uint8_t> rows(a, a + rowBytes * c.ys);
+            if (run == 9) std::fill(a, a + rowBytes * c.ys, uint8_t(0));
+            for (int32_t g = groups.Groups() - 1; g >= 0; --g)
+              groups.BlurToTiles(g, t, gTileData, run == 9 ? rows.data() + size_t(g) * groups.Rows() * rowBytes : nullptr);
+            if (run == 10)
+              RunOnAllThreads(DealtInTiles, 1, 1);
+            else
+              for (int32_t q = 2; q >= 0; --q)
+                gDealtMade[q] = BlurIIRColumnsInTiles(gDealtParams, q, -1, gTileData, &gDealtLo[q], &gDealtHi[q]);
+          } else if (run == 7) {
+            RunOnAllThreads(DealtTiledPasses, 1, 1);
+          } else {
+            for (int32_t q = 0; q < 3; ++q) BlurIIRLines(gDealtParams, q, true);
+            for (int32_t q = 2; q >= 0; --q)
+              gDealtMade[q] = BlurIIRColumnsToTiles(gDealtParams, q, -1, gTileData, &gDealtLo[q], &gDealtHi[q]);
+          }
+          int32_t lo = 1 << 30, hi = -1;
+          for (int32_t q = 0; q < (dealt ? threads : 3); ++q) {
+            ASSERT_TRUE(gDealtMade[q]);
+            lo = std::min(lo, gDealtLo[q]), hi = std::max(hi, gDealtHi[q]);
+          }
+          uint8_t* a = static_cast<uint8_t*>(GetArrayPointer(8));
+          for (int32_t y = 0; y < c.ys; ++y) {
+            const int64_t at = int64_t(y) * c.xs * c.planes;
+            if (c.bytes == 1)
+              IirTileRow(t, reinterpret_cast<const uint8_t*>(gTileData), y, nullptr, a + at);
+            else
+              IirTileRow(t, gTileData, y, nullptr, reinterpret_cast<uint16_t*>(a) + at);
+          }
+          int32_t least = 1 << 30, most = -1;
+          for (int32_t y = 0; y < c.ys; ++y)
+            for (int32_t x = 0; x < c.xs; ++x)
+              for (int32_t p = 0; p < c.planes; ++p)
+                least = std::min(least, GetArrayValue(8, x, y, p)), most = std::max(most, GetArrayValue(8, x, y, p));
+          EXPECT_EQ(lo, least) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10 << " run " << run;
+          EXPECT_EQ(hi, most) << c.xs << "x" << c.ys << "x" << c.planes << ", r10 " << c.r10 << " run " << run;
+        } else {
+          EXPECT_FALSE(BlurIIRColumnsToTiles(gDealtParams, 0, -1, nullptr));
+          ASSERT_EQ(GaussianBlurArrayIIR(8, c.r10, 0, c.mode), 1);
         }
       } else if (run == 5 || run == 6) {
         // Row groups taken last first, as a caller that makes each group's rows

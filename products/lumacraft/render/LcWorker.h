@@ -4,6 +4,7 @@
 
 #include "products/lumacraft/engine/LumacraftEngine.h"
 
+#include "framework/Blurs.h"
 #include "framework/Threads.h"
 
 #include <algorithm>
@@ -35,6 +36,10 @@ struct Run {
   // The light mask's last look-up (what each stored value becomes), left to
   // the main pass to apply to each row before it reads it; empty when done.
   std::vector<uint16_t> maskTail;
+  // With the tail, the mask's blurred values in the blur's column tiles: the
+  // main pass takes each row from there (the mask holds its row-pass values).
+  IirColumnTiles maskTiles;
+  const void* maskTileData = nullptr;
   // The main pass's plain copy was made with the light mask's first loop.
   bool sourceCopied = false;
   lc::RgbSource src;  // the source at the render area's origin
@@ -77,6 +82,9 @@ void PrepareCompose(const Run& r);
 // the row is in the cache. After the set-up's barrier; every thread answers alike.
 bool SourceCopyEarly(const Run& r);
 void CopySourceRow(const Run& r, int32_t yy);
+// Row y of the mask from the blur's column tiles, through the table when given.
+void MaskRowFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y, const uint16_t* table,
+                      const lc::Plane& m);
 // Stages.
 void LightMaskStage(Run& r);
 void SpotStage(Run& r);

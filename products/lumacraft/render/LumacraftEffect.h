@@ -33,8 +33,11 @@ IirBlurParamsRecord LumacraftBlurParams(int32_t threads, int32_t step, int32_t s
                                         bool* dealt);
 // The column pass alone, after the barrier that ended rows blurred otherwise
 // (step: the one after the rows'); range as for LumacraftBlurArray.
+// With tiles, the pass writes there (BlurIIRColumnsToTiles) and the array
+// keeps its values; with inTiles, the tiles hold the row pass's values and are
+// blurred in place (BlurIIRColumnsInTiles).
 void LumacraftBlurColumns(int32_t thread, const IirBlurParamsRecord& params, bool dealt, int32_t step,
-                          LumacraftBlurRange* range);
+                          LumacraftBlurRange* range, void* tiles = nullptr, bool inTiles = false);
 // Two arrays at once (each as LumacraftBlurArray would blur it alone): the rows
 // of both, one barrier, the columns of both. A slot that cannot be blurred or
 // a radius of 0 leaves that array as it is; with neither there is no barrier.

@@ -23,9 +23,13 @@ IirBlurParamsRecord LumacraftBlurParams(int32_t threads, int32_t step, int32_t s
 }
 
 void LumacraftBlurColumns(int32_t thread, const IirBlurParamsRecord& params, bool dealt, int32_t step,
-                          LumacraftBlurRange* range) {
-  const bool ranged = BlurIIRPass(params, thread, false, dealt ? step : -1, range ? &range->lo : nullptr,
-                                  range ? &range->hi : nullptr);
+                          LumacraftBlurRange* range, void* tiles, bool inTiles) {
+  int32_t* lo = range ? &range->lo : nullptr;
+  int32_t* hi = range ? &range->hi : nullptr;
+  const int32_t deal = dealt ? step : -1;
+  const bool ranged = !tiles   ? BlurIIRPass(params, thread, false, deal, lo, hi)
+                      : inTiles ? BlurIIRColumnsInTiles(params, thread, deal, tiles, lo, hi)
+                                : BlurIIRColumnsToTiles(params, thread, deal, tiles, lo, hi);
   if (range) range->made = ranged;
 }
 

@@ -67,9 +67,10 @@ constexpr int32_t kMaskBlurLanes16 = 24;
 // two passes apart). Answers 0 when the blur cannot take the plane's rows
 // this way (the caller runs the passes apart; every thread answers alike),
 // -1 when the run stops, 1 when the rows are done (the barrier still to pass,
-// then the columns).
+// then the columns). With tiles that fit, the blurred rows go there
+// (IirRowGroups::BlurToTiles) and *inTiles is set (every thread alike).
 int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m, const IirBlurParamsRecord& blur,
-                        bool dealt, bool copy) {
+                        bool dealt, bool copy, const IirColumnTiles& tiles, void* tileData, bool* inTiles) {
   const int32_t slot = blur.slot;
   if (!m.Usable() || slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayBorder[slot] != 0 ||
       gArrayPlanes[slot] != 1 || gArrayXSize[slot] != m.width || gArrayYSize[slot] != m.height || m.height != r.h)
@@ -77,6 +78,10 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   IirRowGroups groups(blur, m.bytes == 2 ? kMaskBlurLanes16 : 0);
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
+  *inTiles = tileData && groups.Fits(tiles);
+  // With tiles, a group's mask rows are made in this thread's own rows (one
+  // row of the plane's shape each, stride 0) and the plane is not written.
+  std::vector<uint8_t> made(*inTiles ? size_t(per) * size_t(m.width) * size_t(m.bytes) : 0);
   if (r.t == 0) IirBlurParams = blur;
   // Groups from this step's deal as the threads ask, or by stride.
   const int32_t deal = dealt ? r.step : -1;
@@ -85,10 +90,17 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
     const int32_t end = int32_t(std::min<int64_t>(r.h, (int64_t(g) + 1) * per));
     for (int32_t y = g * per; y < end; ++y) {
       if (!ReportRow(r, y)) return -1;
-      lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
+      if (*inTiles) {
+        lc::Plane row = m;
+        row.data = made.data() + size_t(y - g * per) * size_t(m.width) * size_t(m.bytes), row.stride = 0;
+        lc::LightMaskRows(p, r.sc, r.src, row, Row(y, m));
+      } else {
+        lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
+      }
       if (copy) CopySourceRow(r, y);
     }
-    groups.Blur(g);
+    if (*inTiles) groups.BlurToTiles(g, tiles, tileData, made.data());
+    else groups.Blur(g);
   }
   r.progressDone += r.h;
   return Stopping() ? -1 : 1;
@@ -101,19 +113,53 @@ int32_t MaskRadius(const Run& r, int32_t radius10) { return (2 * radius10 + r.z)
 // plane is read and written once less, one barrier fewer; its bytes stay).
 // Nothing reads a final render's mask after the render (no key describes it),
 // but the bytes are kept the same anyway.
-bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t>& table) {
+bool MainPassReadsMaskNext(const Run& r, const lc::Plane& m) {
   return !r.dialog && !r.maskView && !r.localContrast && (r.mode == 1 || r.mode == 5) && r.blend &&
          !r.buildSpots && !r.buildColours && m.Usable() && m.width == r.w && m.height == r.h &&
-         (m.bytes == 1 || m.bytes == 2) && table.size() == (m.bytes == 1 ? 256u : 65536u);
+         (m.bytes == 1 || m.bytes == 2);
+}
+bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t>& table) {
+  return MainPassReadsMaskNext(r, m) && table.size() == (m.bytes == 1 ? 256u : 65536u);
+}
+
+// The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
+// stretch goes with the main pass: kept between renders, so that the next
+// render's tiles are warm (grown by thread 0 with the run's decisions).
+// 16-bit masks only: 8-bit renders were no faster with them in old/new pairs.
+std::vector<uint16_t> gMaskTiles;
+bool TilesForMask(const Run& r, const lc::Plane& m) {
+  return r.buildLight && r.v[19] == 0 && r.v[2] != 0 && r.v[1] != 0 && m.bytes == 2 && MainPassReadsMaskNext(r, m);
+}
+void* MaskTiles(const Run& r, const lc::Plane& m, const IirColumnTiles& t) {
+  return t.blocks > 0 && TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 >= t.Elements() * m.bytes
+             ? gMaskTiles.data()
+             : nullptr;
 }
 
 }  // namespace
+
+void MaskRowFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y, const uint16_t* table,
+                      const lc::Plane& m) {
+  if (m.bytes == 1)
+    IirTileRow(t, static_cast<const uint8_t*>(tiles), y, table, static_cast<uint8_t*>(m.data) + int64_t(y) * m.stride);
+  else if (m.bytes == 2)
+    IirTileRow(t, static_cast<const uint16_t*>(tiles), y, table,
+               static_cast<uint16_t*>(m.data) + int64_t(y) * m.stride);
+}
 
 void PreparePlanes(const Run& r) {
   const int32_t* v = r.v;
   bool shiftCurve = false;
   if (r.buildLight) {
     AllocPlane(r, r.mode == 6 ? kMask2 : kMask, r.e);
+    // The blur's column blocks are sized for a share per thread or for the deals' shares.
+    const int32_t slot = r.mode == 6 ? kMask2 : kMask;
+    const lc::Plane m = PlaneOf(slot);
+    int64_t tileBytes = 0;
+    for (const int32_t shares : {r.n, 8 * r.n})
+      tileBytes = std::max(tileBytes, IirColumnTilesOf(IirBlurParamsRecord{slot, 0, 0, shares}).Elements() * m.bytes);
+    if (TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 < tileBytes)
+      gMaskTiles.assign(size_t(tileBytes + 1) / 2, 0);
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
     lc::LightMaskParams p;
     p.method = v[19], p.threshold = v[6];
@@ -154,11 +200,20 @@ void LightMaskStage(Run& r) {
   // The blur's rows go with the mask's first loop where they can (MaskAndBlurRows).
   bool blurDealt = false;
   const IirBlurParamsRecord blur = LumacraftBlurParams(r.n, r.step, slot, blurRadius, 0, &blurDealt);
+  // A contrast mask whose stretch goes with the main pass keeps its blur in
+  // tiles: the fused rows write there, the columns are blurred in place, and
+  // each row is taken from there (every thread alike).
+  const bool tiled = p.method == 0 && p.stretch && p.radius != 0 && blurRadius != 0;
+  const IirColumnTiles tiles = tiled ? IirColumnTilesOf(blur) : IirColumnTiles{};
+  void* const tilesData = tiled ? MaskTiles(r, m, tiles) : nullptr;
+  bool rowsInTiles = false;
   // The main pass's plain copy goes with the loop's reads of the source.
   auto firstLoop = [&](int32_t* fused) {
     const bool copy = SourceCopyEarly(r);
     r.sourceCopied = copy;
-    *fused = p.radius != 0 && blurRadius != 0 ? MaskAndBlurRows(r, p, m, blur, blurDealt, copy) : 0;
+    *fused = p.radius != 0 && blurRadius != 0
+                 ? MaskAndBlurRows(r, p, m, blur, blurDealt, copy, tiles, tilesData, &rowsInTiles)
+                 : 0;
     if (*fused < 0) return false;
     return *fused > 0 || ForRows(r, r.h, [&](int32_t y) {
              if (usable) lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
@@ -177,7 +232,10 @@ void LightMaskStage(Run& r) {
     if (!Sync(r, fused ? "light mask and blur rows" : "light mask")) return;
     if (p.radius != 0) {
       LumacraftBlurRange blurred;
-      blurMask(fused > 0, p.stretch ? &blurred : nullptr);
+      // Rows blurred apart leave the tiles unused.
+      void* const tileData = fused > 0 ? tilesData : nullptr;
+      if (tileData) LumacraftBlurColumns(r.t, blur, blurDealt, r.step, &blurred, tileData, rowsInTiles);
+      else blurMask(fused > 0, p.stretch ? &blurred : nullptr);
       PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
       if (p.stretch) {
@@ -190,14 +248,19 @@ void LightMaskStage(Run& r) {
           lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
           if (p.method == 0 && TailToMainPass(r, m, table)) {
             r.maskTail = std::move(table);
+            if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
             r.progressDone += m.height;
             return;
           }
           if (!ForRows(r, m.height, [&](int32_t y) {
-                if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
+                if (tileData) MaskRowFromTiles(tiles, tileData, y, table.data(), m);
+                else if (m.bytes <= 2) lc::MapMaskRows(m, table.data(), Row(y, m));
                 else lc::StretchMaskRows(m, r.sc, lo, hi, Row(y, m));
               }, 0))
             return;
+        } else if (tileData) {
+          // Too narrow to stretch: the blurred values as they are.
+          if (!ForRows(r, m.height, [&](int32_t y) { MaskRowFromTiles(tiles, tileData, y, nullptr, m); }, 0)) return;
         }
         if (!Sync(r, "mask stretch")) return;
       }

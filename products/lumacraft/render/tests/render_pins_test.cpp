@@ -431,6 +431,29 @@ TEST_F(LumacraftRenderPins, ANearlyFlatPictureKeepsItsBlurredMask) {
     }
 }
 
+// The contrast mask whose stretch goes with the main pass (the Shadows/
+// Highlights and the lighting modes), on a picture wide and tall enough for
+// several blur row groups and column blocks per thread, a short and a long
+// radius: the result and the mask pinned on 1, 2, 3 and 8 threads.
+TEST_F(LumacraftRenderPins, AContrastMaskStretchedWithTheMainPassKeepsItsPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 437, h = 293;
+  for (const bool sixteen : {false, true})
+    for (const int32_t mode : {1, 5})
+      for (const int32_t radius : {30, 400})
+        for (const int32_t threads : {1, 2, 3, 8}) {
+          lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+          SetMask(MaskCase{"contrast stretch", mode, 0, 1, 0, 0, radius});
+          lcsetup::Set(24, 150);
+          lcsetup::RenderStep();
+          const std::string key = "main-pass stretch " + std::to_string(mode) + " r" + std::to_string(radius) +
+                                  (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+          EXPECT_EQ(gGlobals->result, 0) << key;
+          table.Check(key, pins::ArrayHash(kArrayFullResult));
+          table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+        }
+}
+
 // Renders whose sets change nothing (the default and light masks of every
 // kind, stretch, shift and anti-halo on): the image is its source, copied,
 // and the mask keeps its pinned bytes on any thread count.
