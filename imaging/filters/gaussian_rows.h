@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
 
 #include "filters/gaussian_simd.h"
 
@@ -204,6 +207,25 @@ void DirectStore(const float* v, int64_t w, double offset, double highest, T* ou
     }
 }
 
+// Whole numbers or doubles as a vector of doubles. Four 32-bit integers take
+// one conversion: GCC would otherwise split the vector's conversion into
+// halves and join them.
+template <class V, class GV>
+inline V Widen(const GV& v)
+{
+#ifdef __AVX__
+    if constexpr (sizeof(V) == 32 && sizeof(GV) == 16 && std::is_integral_v<decltype(v[0] + 0)>) {
+        __m128i i;
+        std::memcpy(&i, &v, sizeof i);
+        const __m256d d = _mm256_cvtepi32_pd(i);
+        V r;
+        std::memcpy(&r, &d, sizeof r);
+        return r;
+    }
+#endif
+    return __builtin_convertvector(v, V);
+}
+
 // kDericheLanes lines side by side in vectors of two or four doubles; each lane runs
 // exactly the one-line recursion's terms in the one-line order.
 // The lines side by side, g[i * kDericheLanes + k] = lane[k][i * step]: the
@@ -247,7 +269,7 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
     using G = std::conditional_t<std::is_integral_v<Src>, int32_t, double>;
     typedef G GV __attribute__((vector_size(W * sizeof(G))));
     const G* const g = Copy::Run(lane, step, L + 1, static_cast<G*>(scratch));
-    auto X = [g](int64_t i, int64_t k) { return __builtin_convertvector(LoadV<GV>(g + i * K + k), V); };
+    auto X = [g](int64_t i, int64_t k) { return Widen<V>(LoadV<GV>(g + i * K + k)); };
     auto Ld = [](const double* p) { return LoadV<V>(p); };
     auto St = [](double* p, const V& v) { StoreV(p, v); };
     if (cf.identity) {
