@@ -158,7 +158,7 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     RGArray<double> lines;
     const uint64_t longest = width > height ? width : height;
     lines.SetSize(longest * K);
-    scratch_.SetSize(longest * K);
+    scratch_.SetSize(2 * longest * K);  // the lines as doubles, then their copy
     if (!inter_.Data() || !lines.Data() || !scratch_.Data()) {
         inter_.Free();
         scratch_.Free();

@@ -265,13 +265,22 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
     const int64_t L = static_cast<int64_t>(count) - 1;
     // The lines are first copied side by side (whole-number samples as 32-bit
     // integers, which become the same doubles), so that both passes read
-    // them as whole vectors.
+    // them as whole vectors. Whole numbers become doubles once, in the pass
+    // forward, into the front of scratch (the copy lies behind them), and
+    // both passes read the samples around the current one from there.
     using G = std::conditional_t<std::is_integral_v<Src>, int32_t, double>;
+    constexpr bool kWiden = std::is_integral_v<G>;
     typedef G GV __attribute__((vector_size(W * sizeof(G))));
-    const G* const g = Copy::Run(lane, step, L + 1, static_cast<G*>(scratch));
+    double* const wide = static_cast<double*>(scratch);
+    G* const copy = kWiden ? reinterpret_cast<G*>(wide + (L + 1) * K) : static_cast<G*>(scratch);
+    const G* const g = Copy::Run(lane, step, L + 1, copy);
+    const double* const xd = kWiden ? wide : reinterpret_cast<const double*>(g);
     auto X = [g](int64_t i, int64_t k) { return Widen<V>(LoadV<GV>(g + i * K + k)); };
     auto Ld = [](const double* p) { return LoadV<V>(p); };
     auto St = [](double* p, const V& v) { StoreV(p, v); };
+    auto Keep = [wide](int64_t i, int64_t k, const V& v) {
+        if constexpr (kWiden) StoreV(wide + i * K + k, v);
+    };
     if (cf.identity) {
         for (int64_t i = 0; i <= L; ++i)
             for (int64_t k = 0; k < K; k += W) St(y + i * K + k, X(i, k) + 0.0);
@@ -285,7 +294,7 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
     const double sM1234 = cf.M1 + cf.M2 + cf.M3 + cf.M4, sBM1234 = cf.BM1 + cf.BM2 + cf.BM3 + cf.BM4;
     const double sM234 = cf.M2 + cf.M3 + cf.M4, sBM234 = cf.BM2 + cf.BM3 + cf.BM4;
     const double sM34 = cf.M3 + cf.M4, sBM34 = cf.BM3 + cf.BM4, bm4 = cf.BM4;
-    double xr[4 * K], zr[4 * K];
+    double zr[4 * K];
     for (int64_t k = 0; k < K; k += W) {
         const V x0 = X(0, k), x1 = X(1, k), x2 = X(2, k), x3 = X(3, k);
         const V y0 = sN0123 * x0 - sBN1234 * x0;
@@ -296,27 +305,26 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
         St(y + K + k, y1);
         St(y + 2 * K + k, y2);
         St(y + 3 * K + k, y3);
-        St(xr + k, x0);
-        St(xr + K + k, x1);
-        St(xr + 2 * K + k, x2);
-        St(xr + 3 * K + k, x3);
+        Keep(0, k, x0);
+        Keep(1, k, x1);
+        Keep(2, k, x2);
+        Keep(3, k, x3);
     }
     for (int64_t i = 4; i <= L; ++i) {
         double* yi = y + i * K;
-        double* x0r = xr + (i & 3) * K;  // x[i - 4] leaves, x[i] enters
-        const double* x1r = xr + ((i - 1) & 3) * K;
-        const double* x2r = xr + ((i - 2) & 3) * K;
-        const double* x3r = xr + ((i - 3) & 3) * K;
+        const double* xi1 = xd + (i - 1) * K;
         for (int64_t k = 0; k < K; k += W) {
             const V xi = X(i, k);
-            St(yi + k, n0 * xi + n1 * Ld(x1r + k) + n2 * Ld(x2r + k) + n3 * Ld(x3r + k) - d1 * Ld(yi - K + k) -
-                           d2 * Ld(yi - 2 * K + k) - d3 * Ld(yi - 3 * K + k) - d4 * Ld(yi - 4 * K + k));
-            St(x0r + k, xi);
+            St(yi + k, n0 * xi + n1 * Ld(xi1 + k) + n2 * Ld(xi1 - K + k) + n3 * Ld(xi1 - 2 * K + k) -
+                           d1 * Ld(yi - K + k) - d2 * Ld(yi - 2 * K + k) - d3 * Ld(yi - 3 * K + k) -
+                           d4 * Ld(yi - 4 * K + k));
+            Keep(i, k, xi);
         }
     }
     // Anti-causal pass, its output added to the causal one in place.
     for (int64_t k = 0; k < K; k += W) {
-        const V xL = X(L, k), xL1 = X(L - 1, k), xL2 = X(L - 2, k), xL3 = X(L - 3, k);
+        const double* xl = xd + L * K + k;
+        const V xL = Ld(xl), xL1 = Ld(xl - K), xL2 = Ld(xl - 2 * K);
         const V zL = sM1234 * xL - sBM1234 * xL;
         const V zL1 = m1 * xL + sM234 * xL - d1 * zL - sBM234 * xL;
         const V zL2 = m1 * xL1 + m2 * xL + sM34 * xL - d1 * zL1 - d2 * zL - sBM34 * xL;
@@ -330,26 +338,19 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
         St(zr + ((L - 1) & 3) * K + k, zL1);
         St(zr + ((L - 2) & 3) * K + k, zL2);
         St(zr + ((L - 3) & 3) * K + k, zL3);
-        St(xr + (L & 3) * K + k, xL);
-        St(xr + ((L - 1) & 3) * K + k, xL1);
-        St(xr + ((L - 2) & 3) * K + k, xL2);
-        St(xr + ((L - 3) & 3) * K + k, xL3);
     }
     for (int64_t i = L - 4; i >= 0; --i) {
         double* yi = y + i * K;
-        const double* x1r = xr + ((i + 1) & 3) * K;
-        const double* x2r = xr + ((i + 2) & 3) * K;
-        const double* x3r = xr + ((i + 3) & 3) * K;
-        double* x4r = xr + (i & 3) * K;  // x[i + 4] leaves, x[i] enters
+        const double* xi1 = xd + (i + 1) * K;
         const double* z1r = zr + ((i + 1) & 3) * K;
         const double* z2r = zr + ((i + 2) & 3) * K;
         const double* z3r = zr + ((i + 3) & 3) * K;
-        double* z4r = zr + (i & 3) * K;
+        double* z4r = zr + (i & 3) * K;  // z[i + 4] leaves, z[i] enters
         for (int64_t k = 0; k < K; k += W) {
-            const V zi = m1 * Ld(x1r + k) + m2 * Ld(x2r + k) + m3 * Ld(x3r + k) + m4 * Ld(x4r + k) -
-                         d1 * Ld(z1r + k) - d2 * Ld(z2r + k) - d3 * Ld(z3r + k) - d4 * Ld(z4r + k);
+            const V zi = m1 * Ld(xi1 + k) + m2 * Ld(xi1 + K + k) + m3 * Ld(xi1 + 2 * K + k) +
+                         m4 * Ld(xi1 + 3 * K + k) - d1 * Ld(z1r + k) - d2 * Ld(z2r + k) - d3 * Ld(z3r + k) -
+                         d4 * Ld(z4r + k);
             St(z4r + k, zi);
-            St(x4r + k, X(i, k));
             St(yi + k, Ld(yi + k) + zi);
         }
     }

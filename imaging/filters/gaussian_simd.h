@@ -48,7 +48,7 @@ struct GaussKernels {
     void (*directStoreU8)(const float* v, int64_t w, double offset, double highest, uint8_t* out, uint64_t ch);
     void (*directStoreU16)(const float* v, int64_t w, double offset, double highest, uint16_t* out, uint64_t ch);
     // The recursive method over kDericheLanes side-by-side lines (see
-    // CRGDericheGaussianT); scratch holds count x kDericheLanes doubles.
+    // CRGDericheGaussianT); scratch holds 2 x count x kDericheLanes doubles.
     void (*dericheU8)(const DericheCoefs&, const uint8_t* const*, uint64_t, uint32_t, double*, void*);
     void (*dericheU16)(const DericheCoefs&, const uint16_t* const*, uint64_t, uint32_t, double*, void*);
     void (*dericheF32)(const DericheCoefs&, const float* const*, uint64_t, uint32_t, double*, void*);
