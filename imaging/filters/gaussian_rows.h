@@ -366,8 +366,7 @@ void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restric
     const V zero = {};
     const V vlo = zero + lo, vhi = zero + hi;
     const bool whole = nk == K && laneStep == 1;
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t q[K];
+    auto convert = [&](uint32_t i, int32_t* q) {
         for (int64_t k = 0; k < K; k += W) {
             const V v = LoadV<V>(res + static_cast<uint64_t>(i) * K + k);
             V c = v < vlo ? vlo : v;
@@ -376,6 +375,65 @@ void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restric
             const IV w = __builtin_convertvector(c, IV);
             std::memcpy(q + k, &w, sizeof w);
         }
+    };
+#ifdef __AVX2__
+    if constexpr (std::is_unsigned_v<Out> && sizeof(Out) <= 2) {
+        // Values within Out's range pack with unsigned saturation to
+        // themselves: sixteen lanes narrowed in vectors.
+        if (whole && lo >= 0.0 && hi <= static_cast<double>(static_cast<Out>(~Out(0)))) {
+            for (uint32_t i = 0; i < count; ++i) {
+                alignas(16) int32_t q[K];
+                convert(i, q);
+                const __m128i* v = reinterpret_cast<const __m128i*>(q);
+                const __m128i p0 = _mm_packus_epi32(v[0], v[1]), p1 = _mm_packus_epi32(v[2], v[3]);
+                __m128i* o = reinterpret_cast<__m128i*>(out + static_cast<uint64_t>(i) * lineStride);
+                if constexpr (sizeof(Out) == 1) {
+                    _mm_storeu_si128(o, _mm_packus_epi16(p0, p1));
+                } else {
+                    _mm_storeu_si128(o, p0);
+                    _mm_storeu_si128(o + 1, p1);
+                }
+            }
+            return;
+        }
+    } else if constexpr (std::is_same_v<Out, int32_t>) {
+        // A tile's columns (lanes K apart in out): four samples of four lanes
+        // turned about their diagonal at a time.
+        if (nk == K && lineStride == 1 && laneStep == K) {
+            uint32_t i = 0;
+            for (; i + 4 <= count; i += 4) {
+                alignas(16) int32_t q[4][K];
+                for (int j = 0; j < 4; ++j) convert(i + j, q[j]);
+                for (int64_t k = 0; k < K; k += 4) {
+                    __m128i r0 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[0] + k));
+                    __m128i r1 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[1] + k));
+                    __m128i r2 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[2] + k));
+                    __m128i r3 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[3] + k));
+                    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+                    const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+                    r0 = _mm_unpacklo_epi64(t0, t2);
+                    r1 = _mm_unpackhi_epi64(t0, t2);
+                    r2 = _mm_unpacklo_epi64(t1, t3);
+                    r3 = _mm_unpackhi_epi64(t1, t3);
+                    int32_t* o = reinterpret_cast<int32_t*>(out) + i + k * K;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), r0);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + K), r1);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * K), r2);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * K), r3);
+                }
+            }
+            for (; i < count; ++i) {
+                int32_t q[K];
+                convert(i, q);
+                for (int64_t k = 0; k < K; ++k) reinterpret_cast<int32_t*>(out)[i + k * K] = q[k];
+            }
+            return;
+        }
+    }
+#endif
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t q[K];
+        convert(i, q);
         Out* o = out + static_cast<uint64_t>(i) * lineStride;
         if (whole) {
             for (int64_t k = 0; k < K; ++k) o[k] = static_cast<Out>(q[k]);
