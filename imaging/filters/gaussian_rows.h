@@ -278,7 +278,7 @@ void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step,
     auto X = [g](int64_t i, int64_t k) { return Widen<V>(LoadV<GV>(g + i * K + k)); };
     auto Ld = [](const double* p) { return LoadV<V>(p); };
     auto St = [](double* p, const V& v) { StoreV(p, v); };
-    auto Keep = [wide](int64_t i, int64_t k, const V& v) {
+    auto Keep = [&](int64_t i, int64_t k, const V& v) {
         if constexpr (kWiden) StoreV(wide + i * K + k, v);
     };
     if (cf.identity) {
