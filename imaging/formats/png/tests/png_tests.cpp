@@ -736,6 +736,20 @@ TEST_F(Png, DefaultFiltersWriteTheSameFiles)
         const Bytes file = WritePng(px, c.w, c.h, stride, c.depth, c.type, 0, nullptr, c.flags);
         ASSERT_FALSE(file.empty());
         EXPECT_EQ(Fnv(file), c.hash) << std::hex << Fnv(file);
+        // The row writer gives the same file, its rows from a buffer reused for each.
+        if (c.flags != 16 || c.depth != 8) continue;
+        Rastergem::CRGIO_DynamicMemory d;
+        d.Open(false);
+        RGPngWriter wr = _rg6_InitWritePNGLines(&d, c.w, c.h, stride, 8, 0, nullptr, c.type, 0, nullptr, 16);
+        ASSERT_NE(wr, nullptr);
+        Bytes row(stride);
+        for (uint32_t y = 0; y < c.h; ++y) {
+            std::copy_n(px.begin() + long(y) * stride, stride, row.begin());
+            ASSERT_TRUE(_rg6_WriteNextPNGLine(wr, row.data()));
+            std::fill(row.begin(), row.end(), uint8_t(0x5A));
+        }
+        ASSERT_TRUE(_rg6_DestroyWritePNGLines(wr));
+        EXPECT_EQ(Fnv(Contents(d)), c.hash);
     }
     // The fixture reaches every filter with libpng's own choice.
     const Bytes px = MixedRows(97, 48, 3, 1);
