@@ -21,6 +21,10 @@ struct PngLineWriter {
     std::vector<png_color> palette;
     std::vector<png_byte> alpha;
     CRGIO* dest = nullptr;
+    // The last row written, kept for the filter choice (empty: libpng chooses).
+    std::vector<uint8_t> above;
+    size_t rowBytes = 0, bpp = 0;
+    bool choose = false;
 };
 
 namespace {
@@ -213,6 +217,21 @@ int DefaultFilterOf(const uint8_t* row, const uint8_t* prev, size_t n, size_t bp
 
 constexpr int kSingleFilter[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
 
+// Whether the writer makes libpng's choice itself (after the header): libpng's default
+// filters (8-bit samples, no palette), rows that reach it untransformed and not
+// interlaced. The first row keeps libpng's choice, which also keeps every filter's
+// buffers; a single row or column drops filters in libpng, so those keep it throughout.
+bool ChoosesFilters(png_structp png, png_infop info, const PngSettings& s, uint32_t flags, size_t& rowBytes,
+                    size_t& bpp)
+{
+    rowBytes = png_get_rowbytes(png, info);
+    bpp = png_get_channels(png, info);
+    return !(s.compressionMask & 1) && png_get_bit_depth(png, info) == 8 &&
+           png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE && !(flags & (kPngWriteBgr | kPngWriteInterlace)) &&
+           png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && png_get_image_width(png, info) >= 2 &&
+           png_get_image_height(png, info) >= 2 && rowBytes == size_t(png_get_image_width(png, info)) * bpp;
+}
+
 struct PngWriteStructs {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -277,16 +296,10 @@ uint32_t WritePNGImpl(uint32_t& code, CRGIO* dest, const uint8_t* pixels, uint32
             const uint32_t rows = png_get_image_height(s.png, s.info);
             int64_t last = -1;
             uint64_t done = 0;
-            // libpng's own choice among all filters (8-bit samples, no palette) made here:
-            // the rows reach it untransformed and whole, the one above at hand. The first row
-            // keeps libpng's choice, which also keeps every filter's buffers; a single row or
-            // column drops filters in libpng, so those keep it throughout.
-            const size_t rowBytes = png_get_rowbytes(s.png, s.info);
-            const size_t bpp = png_get_channels(s.png, s.info);
-            const bool choose = !(ts->png.compressionMask & 1) && png_get_bit_depth(s.png, s.info) == 8 &&
-                                png_get_color_type(s.png, s.info) != PNG_COLOR_TYPE_PALETTE &&
-                                !(flags & (kPngWriteBgr | kPngWriteInterlace)) && passes == 1 && width >= 2 &&
-                                rows >= 2 && rowBytes == size_t(width) * bpp && rowBytes <= rowStride;
+            // The filter choice made here, the row above at hand in the caller's buffer.
+            size_t rowBytes = 0, bpp = 0;
+            const bool choose = ChoosesFilters(s.png, s.info, ts->png, flags, rowBytes, bpp) && passes == 1 &&
+                                rowBytes <= rowStride;
             const uint8_t* above = nullptr;
             for (uint32_t p = 0; p < passes && !cancelled; ++p)
                 for (uint32_t i = 0; i < rows; ++i) {
@@ -349,6 +362,15 @@ PngLineWriter* InitWritePNGLinesImpl(uint32_t& code, CRGIO* dest, uint32_t width
         delete w;
         return nullptr;
     }
+    // The caller's rows need not outlive their call: the row above is kept a copy of.
+    // Without room for it libpng makes the same choice itself.
+    if (ChoosesFilters(s.png, s.info, ts->png, flags & ~kPngWriteInterlace, w->rowBytes, w->bpp)) {
+        try {
+            w->above.reserve(w->rowBytes);
+            w->choose = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     // libpng keeps pointers to the palette until the end: the writer owns them now.
     w->palette = std::move(hd.palette);
     w->alpha = std::move(hd.alpha);
@@ -375,7 +397,15 @@ bool WriteNextPNGLineImpl(uint32_t& code, PngLineWriter* w, const uint8_t* row)
         code = kRgInvalidManager;
         return false;
     }
-    if (PngGuard(w->png, [&] { png_write_row(w->png, row); })) return true;
+    if (PngGuard(w->png, [&] {
+            if (w->choose) {
+                if (!w->above.empty())
+                    png_set_filter(w->png, 0, kSingleFilter[DefaultFilterOf(row, w->above.data(), w->rowBytes, w->bpp)]);
+                w->above.assign(row, row + w->rowBytes);  // within the room reserved: no allocation
+            }
+            png_write_row(w->png, row);
+        }))
+        return true;
     code = kRgWriteFailure;
     return false;
 }
