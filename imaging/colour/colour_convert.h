@@ -79,9 +79,11 @@ public:
                             (stream ? k.doublesFromPlanesStreamed : k.doublesFromPlanes)(p0, p1, p2, n, db, oc);
                     };
                     // Ask for the next block's samples now, so that memory works while this one computes.
-                    // Not for the float lanes that read the floats themselves: there the hardware's own
-                    // stream prefetch keeps up, and the requests only cost time (HSL/HSV to bytes, 1 thread).
-                    if constexpr (sizeof(Tin) >= 4 && !ReadsFloatsItself<Conv>::value) {
+                    // Not for the float lanes that read the floats themselves, nor for doubles to whole
+                    // numbers: there the hardware's own stream prefetch keeps up, and the burst of
+                    // requests only costs time (HSL/HSV to bytes; XYZ, Lab and Luv to bytes, 1 thread).
+                    if constexpr (sizeof(Tin) >= 4 && !ReadsFloatsItself<Conv>::value &&
+                                  !(sizeof(Tin) == 8 && !floatOut)) {
                         const uint32_t nx = x + kColourBlock < w ? x + kColourBlock : 0;
                         const char* next = reinterpret_cast<const char*>(
                             nx ? s + size_t(nx) * ic : (y + 1 < bottom ? in.ConstRow(y + 1) : nullptr));
