@@ -58,13 +58,16 @@ public:
             const uint32_t ic = in.channels, oc = out.channels, w = in.width;
             // Whole vectors read past n within the planes: keep those lanes finite.
             alignas(32) double planes[3][kColourBlock] = {};
+            // Doubles to whole numbers by shorter blocks: the planes, the wide input and the
+            // byte tables then stay within the first-level cache together.
+            constexpr uint32_t block = sizeof(Tin) == 8 && !floatOut ? kColourBlock / 4 : kColourBlock;
             double *p0 = planes[0], *p1 = planes[1], *p2 = planes[2];
             const bool stream = floatOut && uint64_t(out.height) * out.stride * sizeof(Tout) >= kStreamedOutputBytes;
             for (uint32_t y = top; y < bottom; ++y) {
                 const Tin* s = in.ConstRow(y);
                 Tout* d = out.Row(y);
-                for (uint32_t x = 0; x < w; x += kColourBlock) {
-                    const uint32_t n = std::min(kColourBlock, w - x);
+                for (uint32_t x = 0; x < w; x += block) {
+                    const uint32_t n = std::min(block, w - x);
                     const Tin* sb = s + size_t(x) * ic;
                     Tout* db = d + size_t(x) * oc;
                     // The float sides widen into the planes and narrow from them.
