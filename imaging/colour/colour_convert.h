@@ -58,9 +58,13 @@ public:
             const uint32_t ic = in.channels, oc = out.channels, w = in.width;
             // Whole vectors read past n within the planes: keep those lanes finite.
             alignas(32) double planes[3][kColourBlock] = {};
-            // Doubles to whole numbers by shorter blocks: the planes, the wide input and the
-            // byte tables then stay within the first-level cache together.
-            constexpr uint32_t block = sizeof(Tin) == 8 && !floatOut ? kColourBlock / 4 : kColourBlock;
+            // Doubles (and floats through the planes) to whole numbers by shorter blocks: the
+            // planes, the wide input and the byte tables then stay within the first-level cache
+            // together.
+            constexpr uint32_t block = floatOut ? kColourBlock
+                                       : sizeof(Tin) == 8 ? kColourBlock / 4
+                                       : sizeof(Tin) == 4 && !ReadsFloatsItself<Conv>::value ? kColourBlock / 2
+                                                                                             : kColourBlock;
             double *p0 = planes[0], *p1 = planes[1], *p2 = planes[2];
             const bool stream = floatOut && uint64_t(out.height) * out.stride * sizeof(Tout) >= kStreamedOutputBytes;
             for (uint32_t y = top; y < bottom; ++y) {
