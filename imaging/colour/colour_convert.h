@@ -58,13 +58,20 @@ public:
             const uint32_t ic = in.channels, oc = out.channels, w = in.width;
             // Whole vectors read past n within the planes: keep those lanes finite.
             alignas(32) double planes[3][kColourBlock] = {};
+            // Doubles (and floats through the planes) to whole numbers by shorter blocks: the
+            // planes, the wide input and the byte tables then stay within the first-level cache
+            // together.
+            constexpr uint32_t block = floatOut ? kColourBlock
+                                       : sizeof(Tin) == 8 ? kColourBlock / 4
+                                       : sizeof(Tin) == 4 && !ReadsFloatsItself<Conv>::value ? kColourBlock / 2
+                                                                                             : kColourBlock;
             double *p0 = planes[0], *p1 = planes[1], *p2 = planes[2];
             const bool stream = floatOut && uint64_t(out.height) * out.stride * sizeof(Tout) >= kStreamedOutputBytes;
             for (uint32_t y = top; y < bottom; ++y) {
                 const Tin* s = in.ConstRow(y);
                 Tout* d = out.Row(y);
-                for (uint32_t x = 0; x < w; x += kColourBlock) {
-                    const uint32_t n = std::min(kColourBlock, w - x);
+                for (uint32_t x = 0; x < w; x += block) {
+                    const uint32_t n = std::min(block, w - x);
                     const Tin* sb = s + size_t(x) * ic;
                     Tout* db = d + size_t(x) * oc;
                     // The float sides widen into the planes and narrow from them.
@@ -79,9 +86,11 @@ public:
                             (stream ? k.doublesFromPlanesStreamed : k.doublesFromPlanes)(p0, p1, p2, n, db, oc);
                     };
                     // Ask for the next block's samples now, so that memory works while this one computes.
-                    // Not for the float lanes that read the floats themselves: there the hardware's own
-                    // stream prefetch keeps up, and the requests only cost time (HSL/HSV to bytes, 1 thread).
-                    if constexpr (sizeof(Tin) >= 4 && !ReadsFloatsItself<Conv>::value) {
+                    // Not for the float lanes that read the floats themselves, nor for doubles to whole
+                    // numbers: there the hardware's own stream prefetch keeps up, and the burst of
+                    // requests only costs time (HSL/HSV to bytes; XYZ, Lab and Luv to bytes, 1 thread).
+                    if constexpr (sizeof(Tin) >= 4 && !ReadsFloatsItself<Conv>::value &&
+                                  !(sizeof(Tin) == 8 && !floatOut)) {
                         const uint32_t nx = x + kColourBlock < w ? x + kColourBlock : 0;
                         const char* next = reinterpret_cast<const char*>(
                             nx ? s + size_t(nx) * ic : (y + 1 < bottom ? in.ConstRow(y + 1) : nullptr));

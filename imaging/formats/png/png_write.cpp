@@ -5,6 +5,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/io.h"
 #include "core/rgerrors.h"
 #include "formats/png/png_codec.h"
@@ -17,6 +21,10 @@ struct PngLineWriter {
     std::vector<png_color> palette;
     std::vector<png_byte> alpha;
     CRGIO* dest = nullptr;
+    // The last row written, kept for the filter choice (empty: libpng chooses).
+    std::vector<uint8_t> above;
+    size_t rowBytes = 0, bpp = 0;
+    bool choose = false;
 };
 
 namespace {
@@ -143,6 +151,87 @@ void WriteHeader(png_structp png, png_infop info, HeaderData& hd, const PngSetti
     if (bitDepth == 16) png_set_swap(png);
 }
 
+// The filter libpng's adaptive choice among all five takes for a row: the least sum
+// of the filtered bytes as signed magnitudes (min(v, 256 - v)), the earlier filter
+// on ties (none, sub, up, average, Paeth). An encoder's neighbours are the unfiltered
+// bytes, so all five come from one pass over the row and the row above; libpng then
+// applies the chosen one alone instead of trying each in turn.
+int DefaultFilterOf(const uint8_t* row, const uint8_t* prev, size_t n, size_t bpp)
+{
+    uint64_t sum[5] = {};
+    auto mag = [](int v) { v &= 255; return uint64_t(v < 128 ? v : 256 - v); };
+    auto one = [&](size_t i) {
+        const int x = row[i], b = prev[i];
+        const int a = i >= bpp ? row[i - bpp] : 0, c = i >= bpp ? prev[i - bpp] : 0;
+        const int p = b - c, q = a - c;
+        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
+        sum[0] += mag(x);
+        sum[1] += mag(x - a);
+        sum[2] += mag(x - b);
+        sum[3] += mag(x - ((a + b) >> 1));
+        sum[4] += mag(x - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+    };
+    size_t i = 0;
+    for (; i < bpp && i < n; ++i) one(i);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(-1);
+    __m128i acc[5] = {zero, zero, zero, zero, zero};
+    auto add = [&](int k, __m128i v) {
+        acc[k] = _mm_add_epi64(acc[k], _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero));
+    };
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = load(row + i), a = load(row + i - bpp), b = load(prev + i), c = load(prev + i - bpp);
+        add(0, x);
+        add(1, _mm_sub_epi8(x, a));
+        add(2, _mm_sub_epi8(x, b));
+        // floor((a + b) / 2): the rounded-up mean less the odd sums' half.
+        add(3, _mm_sub_epi8(x, _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)))));
+        __m128i pred[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i a16 = h ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+            const __m128i b16 = h ? _mm_unpackhi_epi8(b, zero) : _mm_unpacklo_epi8(b, zero);
+            const __m128i c16 = h ? _mm_unpackhi_epi8(c, zero) : _mm_unpacklo_epi8(c, zero);
+            const __m128i p = _mm_sub_epi16(b16, c16), q = _mm_sub_epi16(a16, c16);
+            const __m128i pa = abs16(p), pb = abs16(q), pc = abs16(_mm_add_epi16(p, q));
+            const __m128i takeA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), ones);
+            const __m128i takeB = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), ones);
+            const __m128i bc = _mm_or_si128(_mm_and_si128(takeB, b16), _mm_andnot_si128(takeB, c16));
+            pred[h] = _mm_or_si128(_mm_and_si128(takeA, a16), _mm_andnot_si128(takeA, bc));
+        }
+        add(4, _mm_sub_epi8(x, _mm_packus_epi16(pred[0], pred[1])));
+    }
+    for (int k = 0; k < 5; ++k) {
+        uint64_t halves[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), acc[k]);
+        sum[k] += halves[0] + halves[1];
+    }
+#endif
+    for (; i < n; ++i) one(i);
+    int best = 0;
+    for (int k = 1; k < 5; ++k)
+        if (sum[k] < sum[best]) best = k;
+    return best;
+}
+
+constexpr int kSingleFilter[5] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH};
+
+// Whether the writer makes libpng's choice itself (after the header): libpng's default
+// filters (8-bit samples, no palette), rows that reach it untransformed and not
+// interlaced. The first row keeps libpng's choice, which also keeps every filter's
+// buffers; a single row or column drops filters in libpng, so those keep it throughout.
+bool ChoosesFilters(png_structp png, png_infop info, const PngSettings& s, uint32_t flags, size_t& rowBytes,
+                    size_t& bpp)
+{
+    rowBytes = png_get_rowbytes(png, info);
+    bpp = png_get_channels(png, info);
+    return !(s.compressionMask & 1) && png_get_bit_depth(png, info) == 8 &&
+           png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE && !(flags & (kPngWriteBgr | kPngWriteInterlace)) &&
+           png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && png_get_image_width(png, info) >= 2 &&
+           png_get_image_height(png, info) >= 2 && rowBytes == size_t(png_get_image_width(png, info)) * bpp;
+}
+
 struct PngWriteStructs {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -207,10 +296,18 @@ uint32_t WritePNGImpl(uint32_t& code, CRGIO* dest, const uint8_t* pixels, uint32
             const uint32_t rows = png_get_image_height(s.png, s.info);
             int64_t last = -1;
             uint64_t done = 0;
+            // The filter choice made here, the row above at hand in the caller's buffer.
+            size_t rowBytes = 0, bpp = 0;
+            const bool choose = ChoosesFilters(s.png, s.info, ts->png, flags, rowBytes, bpp) && passes == 1 &&
+                                rowBytes <= rowStride;
+            const uint8_t* above = nullptr;
             for (uint32_t p = 0; p < passes && !cancelled; ++p)
                 for (uint32_t i = 0; i < rows; ++i) {
                     const uint32_t y = (flags & kPngWriteBottomUp) ? rows - 1 - i : i;
-                    png_write_row(s.png, pixels + uint64_t(y) * rowStride);
+                    const uint8_t* row = pixels + uint64_t(y) * rowStride;
+                    if (choose && above) png_set_filter(s.png, 0, kSingleFilter[DefaultFilterOf(row, above, rowBytes, bpp)]);
+                    above = row;
+                    png_write_row(s.png, row);
                     const int64_t q = int64_t(done / passes);
                     ++done;
                     if (q == last) continue;
@@ -265,6 +362,15 @@ PngLineWriter* InitWritePNGLinesImpl(uint32_t& code, CRGIO* dest, uint32_t width
         delete w;
         return nullptr;
     }
+    // The caller's rows need not outlive their call: the row above is kept a copy of.
+    // Without room for it libpng makes the same choice itself.
+    if (ChoosesFilters(s.png, s.info, ts->png, flags & ~kPngWriteInterlace, w->rowBytes, w->bpp)) {
+        try {
+            w->above.reserve(w->rowBytes);
+            w->choose = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     // libpng keeps pointers to the palette until the end: the writer owns them now.
     w->palette = std::move(hd.palette);
     w->alpha = std::move(hd.alpha);
@@ -291,7 +397,15 @@ bool WriteNextPNGLineImpl(uint32_t& code, PngLineWriter* w, const uint8_t* row)
         code = kRgInvalidManager;
         return false;
     }
-    if (PngGuard(w->png, [&] { png_write_row(w->png, row); })) return true;
+    if (PngGuard(w->png, [&] {
+            if (w->choose) {
+                if (!w->above.empty())
+                    png_set_filter(w->png, 0, kSingleFilter[DefaultFilterOf(row, w->above.data(), w->rowBytes, w->bpp)]);
+                w->above.assign(row, row + w->rowBytes);  // within the room reserved: no allocation
+            }
+            png_write_row(w->png, row);
+        }))
+        return true;
     code = kRgWriteFailure;
     return false;
 }

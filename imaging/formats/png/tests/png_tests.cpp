@@ -2,6 +2,7 @@
 // with pngcheck, OpenCV, PIL and ImageMagick, and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -654,4 +655,105 @@ TEST_F(Png, DamagedFilesGiveCodesNotCrashes)
     _rg6_SetCallback(nullptr, 0);
     EXPECT_TRUE(r.got);
     EXPECT_EQ(r.code, 14u);
+}
+
+// ---- The default filters' choice ----
+
+namespace {
+
+// Rows that make every filter win somewhere: noisy gradients, flat runs, stripes
+// repeating down (up), across (sub) and diagonally (Paeth, average).
+Bytes MixedRows(uint32_t w, uint32_t h, uint32_t channels, uint32_t bytesPerSample)
+{
+    Bytes rows(size_t(w) * h * channels * bytesPerSample);
+    uint32_t seed = 12345;
+    size_t i = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (uint32_t c = 0; c < channels * bytesPerSample; ++c) {
+                seed = seed * 1103515245u + 12345u;
+                const uint32_t noise = (seed >> 16) % 13, band = y / 8 % 5;
+                uint32_t v;
+                if (band == 0) v = x * 3 + y + c * 40 + noise;
+                else if (band == 1) v = x * 7 % 64 * 4 + c;
+                else if (band == 2) v = y * 11 + c * 9 + noise / 4;
+                else if (band == 3) v = (x + y) * 5 + c * 17;
+                else v = seed >> 24;
+                rows[i++] = uint8_t(v);
+            }
+    return rows;
+}
+
+uint64_t Fnv(const Bytes& b)
+{
+    uint64_t v = 1469598103934665603ull;
+    for (uint8_t c : b) v = (v ^ c) * 1099511628211ull;
+    return v;
+}
+
+// The filter byte of each row of a non-interlaced file.
+std::vector<int> RowFilters(const Bytes& file, size_t rowBytes, uint32_t h)
+{
+    Bytes z;
+    for (const Chunk& c : Chunks(file))
+        if (c.type == "IDAT") z.insert(z.end(), c.data.begin(), c.data.end());
+    Bytes raw((rowBytes + 1) * h);
+    uLongf n = uLongf(raw.size());
+    if (uncompress(raw.data(), &n, z.data(), uLong(z.size())) != Z_OK || n != raw.size()) return {};
+    std::vector<int> f;
+    for (uint32_t y = 0; y < h; ++y) f.push_back(raw[y * (rowBytes + 1)]);
+    return f;
+}
+
+}  // namespace
+
+TEST_F(Png, DefaultFiltersWriteTheSameFiles)
+{
+    struct Case {
+        uint32_t w, h, type, depth, flags;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {97, 48, 2, 8, 16, 0x70d06e020bb0eef1ull},  // RGB: every filter wins some rows (checked below)
+        {64, 41, 6, 8, 16, 0xb77d4a1ffbdc4500ull},  // RGBA
+        {129, 40, 0, 8, 16, 0x73ac90f54256c4e5ull},  // grey
+        {31, 45, 4, 8, 16, 0x8f162958c9986c4dull},  // grey and alpha
+        {50, 40, 2, 8, 16 | 4, 0x085070ef269b15b5ull},  // bottom-up
+        {50, 40, 2, 8, 16 | 8, 0x2911e511a71728b9ull},  // BGR
+        {40, 40, 2, 16, 16, 0x68db39cfd19a1a41ull},  // 16-bit
+        {45, 40, 2, 8, 16 | 1, 0xe62fa4dd1d44d55dull},  // interlaced
+        {77, 1, 2, 8, 16, 0x3f19158483fed604ull},  // one row
+        {1, 60, 2, 8, 16, 0x4aeca5522cd1f429ull},  // one column
+        {2, 60, 6, 8, 16, 0xa43ca46ba5b9b3ceull},  // two columns
+        {300, 200, 2, 8, 16, 0x09643de69d2206d5ull},  // a larger RGB image
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " type " << c.type << " depth " << c.depth
+                                        << " flags " << c.flags);
+        const uint32_t channels = c.type == 0 ? 1 : c.type == 2 ? 3 : c.type == 4 ? 2 : 4;
+        const uint32_t stride = c.w * channels * c.depth / 8;
+        const Bytes px = MixedRows(c.w, c.h, channels, c.depth / 8);
+        const Bytes file = WritePng(px, c.w, c.h, stride, c.depth, c.type, 0, nullptr, c.flags);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(Fnv(file), c.hash) << std::hex << Fnv(file);
+        // The row writer gives the same file, its rows from a buffer reused for each.
+        if (c.flags != 16 || c.depth != 8) continue;
+        Rastergem::CRGIO_DynamicMemory d;
+        d.Open(false);
+        RGPngWriter wr = _rg6_InitWritePNGLines(&d, c.w, c.h, stride, 8, 0, nullptr, c.type, 0, nullptr, 16);
+        ASSERT_NE(wr, nullptr);
+        Bytes row(stride);
+        for (uint32_t y = 0; y < c.h; ++y) {
+            std::copy_n(px.begin() + long(y) * stride, stride, row.begin());
+            ASSERT_TRUE(_rg6_WriteNextPNGLine(wr, row.data()));
+            std::fill(row.begin(), row.end(), uint8_t(0x5A));
+        }
+        ASSERT_TRUE(_rg6_DestroyWritePNGLines(wr));
+        EXPECT_EQ(Fnv(Contents(d)), c.hash);
+    }
+    // The fixture reaches every filter with libpng's own choice.
+    const Bytes px = MixedRows(97, 48, 3, 1);
+    const std::vector<int> f = RowFilters(WritePng(px, 97, 48, 291, 8, 2), 291, 48);
+    ASSERT_EQ(f.size(), 48u);
+    for (int k = 0; k <= 4; ++k) EXPECT_NE(std::count(f.begin(), f.end(), k), 0) << "filter " << k;
 }
