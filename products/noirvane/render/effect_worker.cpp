@@ -1264,6 +1264,10 @@ struct LastPassKeep {
   // key) or whose vignette has the same shape reads them instead of drawing
   // and measuring again. The row's generator state after its draws goes with them.
   int32_t drawKind = 0, drawCandidate = 0;  // draws a pixel the pixels hold (0: none)
+  // What the draws depend on beside their count (the seed, the depth, the
+  // pixels' place and the rows' visited span): while it stays, pixels made
+  // anew keep the draws they hold.
+  std::vector<int64_t> drawKey, drawKeyCandidate;
   std::vector<uint32_t> rowStates;
   std::vector<double> vignetteCandidate;  // the shape of this render's vignette (empty: none)
   RenderKeepPart<uint8_t> vignette;       // the weights, of the shape they were measured for
@@ -1326,6 +1330,11 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
   for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
   keep.drawCandidate = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
+  // Which pixels the last stages visit and where their source lies.
+  const std::vector<int64_t> place = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo,
+                                      s.split, s.multi, s.dialog, s.multiX, s.multiY};
+  keep.drawKeyCandidate = place;
+  keep.drawKeyCandidate.push_back(gNoiseSeed), keep.drawKeyCandidate.push_back(s.sixteen);
   std::vector<double>& vk = keep.vignetteCandidate;
   vk.clear();
   if (s.vignetteOn) {
@@ -1334,6 +1343,7 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
           double(g.wide), double(g.w), double(g.h), double(s.w), double(s.h), double(s.fullW >= s.fullH),
           double(s.vignetteShape), s.vignetteE, s.vignetteK, s.vignetteAspectE, double(s.vignetteInvert),
           double(nv::gVignetteTableOff)};
+    for (int64_t p : place) vk.push_back(double(p));
   }
 }
 
@@ -1343,12 +1353,14 @@ void SettleLastPassKeep(const Setup& s) {
   LastPassKeep& keep = sKeep;
   if (!keep.keep.Checking()) return;
   keep.keep.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
-  // Pixels made anew hold no draws or weights yet.
-  if (!keep.keep.Replay()) keep.drawKind = 0;
+  // Pixels made anew keep their draws and weights while what those depend on stays.
+  if (!keep.keep.Replay() && keep.drawKey != keep.drawKeyCandidate) keep.drawKind = 0;
   // The shape's doubles by their bits: equal bits measure the same weights.
   std::vector<int64_t> shape(keep.vignetteCandidate.size());
   if (!shape.empty()) std::memcpy(shape.data(), keep.vignetteCandidate.data(), shape.size() * sizeof(int64_t));
-  keep.vignette.Settle(keep.keep, !shape.empty(), std::move(shape));
+  // (Whether it is used, before the key is moved away: the arguments' order is unspecified.)
+  const bool vignetteUsed = !shape.empty();
+  keep.vignette.Settle(keep.keep, vignetteUsed, std::move(shape), true);
   if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.
@@ -1749,7 +1761,7 @@ void FinishAgingNoise(bool complete) {
   sAgingNoise.read = sAgingNoise.write = false;
   // The last pass's keep likewise: only a render that ran to its end made it.
   sKeep.keep.Finish(complete);
-  if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate;
+  if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate, sKeep.drawKey = sKeep.drawKeyCandidate;
   sKeep.vignette.Finish(complete);
   sKeep.readDraws = sKeep.writeDraws = false;
 }
