@@ -1467,7 +1467,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     // The levels on one thread, then the stretch of every thread's rows.
     static int32_t sLow, sHigh;
     if (t == 0 && !nv::PlaneLevels(12, &sLow, &sHigh)) sLow = sHigh = 0;
-    Meet(t, step++, "grain levels", true);
+    Meet(t, step++, "grain levels");
     // A flat plane has no range to stretch.
     if (sHigh > sLow) StretchLevelsRows(12, sLow, sHigh, t, n);
     // Later passes begin with barriers; a single pass needs the plane now.
@@ -1488,7 +1488,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
     }
     Meet(t, step++, "input check");
     if (t == 0) SettleLastPassKeep(s);
-    Meet(t, step++, "keep decision", true);
+    Meet(t, step++, "keep decision");
   }
   const bool replay = sKeep.keep.Replay(), keepWrite = sKeep.keep.Write();
   const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
@@ -1510,7 +1510,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       // The equalisation works on a copy of the luma from before the paper's blur.
       if (dynamic && !s.copy17ByRows) {
         if (t == 0 && !gAbortWorkers.load()) CopyArray(11, 17);
-        Meet(t, step++, "dynamic contrast copy", true);
+        Meet(t, step++, "dynamic contrast copy");
       }
       // Each share copies its rows for the equalisation before it blurs them.
       const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
@@ -1552,7 +1552,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       if (s.plan.diffusion) {
         if (t == 0 && !gAbortWorkers.load())
           AllocArrayInRoom(11, GetArrayDim(10, 0), GetArrayDim(10, 1), GetArrayDim(10, 2), GetArrayDim(10, 3));
-        Meet(t, step++, "diffusion copy", true);
+        Meet(t, step++, "diffusion copy");
       }
       // The diffusion's and the glow's blurs side by side, rows then columns.
       const IirBlurParamsRecord diffusion = BlurOf(11, (2 * Value(k, 31) + s.z) / (2 * s.z) * 10, shares);
