@@ -99,12 +99,14 @@ class RenderKeepPart {
  public:
   std::vector<Value> values;
 
-  // used: whether this render reads the part at all; key: the values it depends on.
+  // used: whether this render reads the part at all; key: the values it depends
+  // on. keyHoldsAll: the key holds all of them (the pixels' place too), so the
+  // part stays held while the keep's pixels are made anew.
   template <typename Pixel>
-  void Settle(const RenderKeep<Pixel>& keep, bool used, std::vector<int64_t> key) {
+  void Settle(const RenderKeep<Pixel>& keep, bool used, std::vector<int64_t> key, bool keyHoldsAll = false) {
     read_ = write_ = false;
     candidate_.clear();
-    if (!keep.Replay()) held_ = false;
+    if (!keep.Replay() && !keyHoldsAll) held_ = false;
     if (!used || !(keep.Replay() || keep.Write())) return;
     candidate_ = std::move(key);
     if (held_ && key_ == candidate_ && values.size() == keep.pixels.size()) {

@@ -2,7 +2,7 @@
 // with the default and a heavy setting on 1, 2, 4, 8 and all threads, and a
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
-// Usage: noirvane_bench [rounds] [stages|preview|slider|hashes|profile [preview]|shares|forkjoin]; NV_THREADS=n takes n
+// Usage: noirvane_bench [rounds] [stages|preview|whole|slider|hashes|profile [preview]|shares|forkjoin]; NV_THREADS=n takes n
 // for the processor count.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc > 2 && std::string(argv[2]) == "shares") return PrintStageShares(cores);
-  const bool previewOnly = argc > 2 && std::string(argv[2]) == "preview";
+  const bool previewOnly = argc > 2 && (std::string(argv[2]) == "preview" || std::string(argv[2]) == "whole");
   // NV_ONLY=text limits the full-size renders to the settings whose name
   // ("8-bit default", "16-bit heavy") holds it, and skips the rest.
   const char* only = getenv("NV_ONLY");
@@ -432,6 +432,8 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // "whole": only the whole preview re-renders (for A/B runs by turns).
+  const bool wholeOnly = argc > 2 && std::string(argv[2]) == "whole";
   for (bool sixteen : {false, true}) {
     if (only) break;
     const Image im = MakeImage(1000, 700, sixteen);
@@ -443,6 +445,7 @@ int main(int argc, char** argv) {
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms), processors used %.1f\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
     }
+    if (wholeOnly) continue;
     // The frame's random edge: its noise is drawn on the render's threads.
     sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
     for (bool pool : {false, true}) {

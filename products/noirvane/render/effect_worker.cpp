@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -71,6 +72,14 @@ struct ArrayView {
       case 4: return reinterpret_cast<const int32_t*>(data)[i];
       default: return 0;
     }
+  }
+  // Row y when it holds columns [0, w) with at least `need` planes of T: there
+  // At(x, y, p) is row[x * planes + p] for x < w and p < need, read without
+  // the clamps (null: At reads it).
+  template <typename T>
+  const T* DirectRow(int32_t y, int32_t w, int32_t need) const {
+    if (!data || bytes != int32_t(sizeof(T)) || xs < w || y < 0 || y >= ys || planes < need) return nullptr;
+    return reinterpret_cast<const T*>(data) + int64_t(y) * xs * planes;
   }
 };
 
@@ -554,6 +563,27 @@ struct Worker {
       outY = y, outStride = ptrdiff_t(k.targetPlanes) * kBytes;
   }
 
+  // The intermediate planes' row py (columns 0 .. render width - 1), read
+  // directly where they hold it; null where At's clamps read them.
+  using Sample = std::conditional_t<Sixteen, uint16_t, uint8_t>;
+  const Sample *r10 = nullptr, *r11 = nullptr, *r13 = nullptr, *r17 = nullptr;
+  const uint16_t* r12 = nullptr;
+  int32_t p10 = 3, p11 = 1, p12 = 1;
+  void PassRow(int32_t py, int32_t pass, bool last) {
+    const int32_t w = s.x1 - s.x0;
+    r10 = r11 = r13 = r17 = nullptr, r12 = nullptr;
+    if (pass == 1 && !last) return;
+    if (pass > 1) r10 = s.a10.DirectRow<Sample>(py, w, 3), p10 = s.a10.planes;
+    if (pass == 2) {
+      r11 = s.a11.DirectRow<Sample>(py, w, 1), p11 = s.a11.planes;
+      r17 = s.a17.DirectRow<Sample>(py, w, 1);
+    } else if (pass == 3) {
+      r11 = s.a11.DirectRow<Sample>(py, w, 3), p11 = s.a11.planes;
+      r13 = s.a13.DirectRow<Sample>(py, w, 1);
+    }
+    if (last) r12 = s.grain.DirectRow<uint16_t>(py, w, 1), p12 = s.grain.planes;
+  }
+
   void Input(int32_t x, int32_t y, int32_t* c) const {
     if (s.thumbs) {
       for (int32_t i = 0; i < 3; ++i) c[i] = GetArrayValue(41, x, y, i);
@@ -950,7 +980,7 @@ struct Worker {
 
   void Paper(int32_t px, int32_t py, int32_t* c, const int32_t* cb) const {
     const Yuv yuv = ToYuv(c[0], c[1], c[2]);
-    const int32_t bl = s.a11.At(px, py);
+    const int32_t bl = r11 ? r11[px * p11] : s.a11.At(px, py);
     int32_t d = (yuv.y - bl) / 2;
     if (s.paperH > 0 && yuv.y > (255 - s.paperH) * kS) d = (kM - yuv.y) * d / (s.paperH * kS);
     FromYuv(yuv.y + d, yuv.u, yuv.v, c);
@@ -964,7 +994,7 @@ struct Worker {
 
   void Dynamic(int32_t px, int32_t py, int32_t* c) const {
     const Yuv yuv = ToYuv(c[0], c[1], c[2]);
-    const int32_t Y = yuv.y, e = s.a17.At(px, py);
+    const int32_t Y = yuv.y, e = r17 ? r17[px] : s.a17.At(px, py);
     int32_t m = (e + Y) / 2;
     if (s.dynI != 100) m = (m * s.dynI + (100 - s.dynI) * Y) / 100;
     int32_t luma = m;
@@ -987,7 +1017,7 @@ struct Worker {
     const int32_t o = s.diffO;
     const int32_t base[3] = {c[0], c[1], c[2]};
     for (int32_t i = 0; i < 3; ++i) {
-      int64_t bc = s.a11.At(px, py, i);
+      int64_t bc = r11 ? r11[px * p11 + i] : s.a11.At(px, py, i);
       if (s.diffTones) bc = s.diffTable.At(int32_t(bc));
       const int64_t c0 = base[i];
       int64_t sv = 0, s2 = 0, r;
@@ -1015,7 +1045,7 @@ struct Worker {
 
   void Glow(int32_t px, int32_t py, int32_t* c) const {
     const int64_t M = kM;
-    int64_t gl = s.a13.At(px, py);
+    int64_t gl = r13 ? r13[px] : s.a13.At(px, py);
     if (s.glowE > 0) gl = gl + gl * s.glowE / 128;
     else if (s.glowE < 0) gl = gl + (M - gl) * s.glowE / 128;
     gl = Clamp(gl, kM);
@@ -1043,7 +1073,10 @@ struct Worker {
       }
     }
     if (S > 0) {
-      auto plane = [&](int32_t p) { return (s.grain.At(px, py, p) / kGrainDiv - half) * I / 200; };
+      auto plane = [&](int32_t p) {
+        const int32_t g = r12 && p < p12 ? r12[px * p12 + p] : s.grain.At(px, py, p);
+        return (g / kGrainDiv - half) * I / 200;
+      };
       if (Q == 0) an[0] = plane(0);
       else if (Q == 100) an[1] = plane(0), an[2] = plane(1), an[3] = plane(2);
       else an[0] = plane(0), an[1] = plane(1), an[2] = plane(2), an[3] = plane(3);
@@ -1231,6 +1264,10 @@ struct LastPassKeep {
   // key) or whose vignette has the same shape reads them instead of drawing
   // and measuring again. The row's generator state after its draws goes with them.
   int32_t drawKind = 0, drawCandidate = 0;  // draws a pixel the pixels hold (0: none)
+  // What the draws depend on beside their count (the seed, the depth, the
+  // pixels' place and the rows' visited span): while it stays, pixels made
+  // anew keep the draws they hold.
+  std::vector<int64_t> drawKey, drawKeyCandidate;
   std::vector<uint32_t> rowStates;
   std::vector<double> vignetteCandidate;  // the shape of this render's vignette (empty: none)
   RenderKeepPart<uint8_t> vignette;       // the weights, of the shape they were measured for
@@ -1293,6 +1330,11 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
   for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
   keep.drawCandidate = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
+  // Which pixels the last stages visit and where their source lies.
+  const std::vector<int64_t> place = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo,
+                                      s.split, s.multi, s.dialog, s.multiX, s.multiY};
+  keep.drawKeyCandidate = place;
+  keep.drawKeyCandidate.push_back(gNoiseSeed), keep.drawKeyCandidate.push_back(s.sixteen);
   std::vector<double>& vk = keep.vignetteCandidate;
   vk.clear();
   if (s.vignetteOn) {
@@ -1301,6 +1343,7 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
           double(g.wide), double(g.w), double(g.h), double(s.w), double(s.h), double(s.fullW >= s.fullH),
           double(s.vignetteShape), s.vignetteE, s.vignetteK, s.vignetteAspectE, double(s.vignetteInvert),
           double(nv::gVignetteTableOff)};
+    for (int64_t p : place) vk.push_back(double(p));
   }
 }
 
@@ -1310,12 +1353,14 @@ void SettleLastPassKeep(const Setup& s) {
   LastPassKeep& keep = sKeep;
   if (!keep.keep.Checking()) return;
   keep.keep.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
-  // Pixels made anew hold no draws or weights yet.
-  if (!keep.keep.Replay()) keep.drawKind = 0;
+  // Pixels made anew keep their draws and weights while what those depend on stays.
+  if (!keep.keep.Replay() && keep.drawKey != keep.drawKeyCandidate) keep.drawKind = 0;
   // The shape's doubles by their bits: equal bits measure the same weights.
   std::vector<int64_t> shape(keep.vignetteCandidate.size());
   if (!shape.empty()) std::memcpy(shape.data(), keep.vignetteCandidate.data(), shape.size() * sizeof(int64_t));
-  keep.vignette.Settle(keep.keep, !shape.empty(), std::move(shape));
+  // (Whether it is used, before the key is moved away: the arguments' order is unspecified.)
+  const bool vignetteUsed = !shape.empty();
+  keep.vignette.Settle(keep.keep, vignetteUsed, std::move(shape), true);
   if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.
@@ -1573,6 +1618,7 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
       if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
       const int32_t py = y - s.y0;
       wk.Row(y);
+      wk.PassRow(py, pass, last);
       // Grain noise seeded per row: the same grain for every thread count.
       const bool rowSeeded = last && s.grainI && s.grainS < 20;
       draws.Start(uint32_t(y) * 4095u + uint32_t(gNoiseSeed), kM);
@@ -1603,7 +1649,10 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
         if (pass == 1) {
           c[0] = in[0], c[1] = in[1], c[2] = in[2];
         } else {
-          for (int32_t i = 0; i < 3; ++i) c[i] = s.a10.At(px, py, i);
+          if (wk.r10)
+            for (int32_t i = 0; i < 3; ++i) c[i] = wk.r10[px * wk.p10 + i];
+          else
+            for (int32_t i = 0; i < 3; ++i) c[i] = s.a10.At(px, py, i);
         }
         m = wk.Mask(sx, sy, c);
         b = wk.Brush(sx, sy, c);
@@ -1712,7 +1761,7 @@ void FinishAgingNoise(bool complete) {
   sAgingNoise.read = sAgingNoise.write = false;
   // The last pass's keep likewise: only a render that ran to its end made it.
   sKeep.keep.Finish(complete);
-  if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate;
+  if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate, sKeep.drawKey = sKeep.drawKeyCandidate;
   sKeep.vignette.Finish(complete);
   sKeep.readDraws = sKeep.writeDraws = false;
 }

@@ -238,6 +238,48 @@ TEST_F(NoirvaneRenderPins, LateSlidersMovedInTurnGiveTheFreshRendersBytes) {
   }
 }
 
+// Earlier and later sliders moved one after another, the noise seed among
+// them: whatever a render reuses of the renders before it
+// (the grain's draws, the vignette's weights), every step gives the bytes of
+// a render that had nothing to reuse. Key -1 is the noise seed.
+TEST_F(NoirvaneRenderPins, EarlierAndLateSlidersMovedInTurnGiveTheFreshRendersBytes) {
+  const Values steps[] = {{{205, 12}},  {{20, 10}},  {{93, 120}}, {{101, -30}}, {{134, 30}},
+                          {{205, 14}},  {{-1, 99}},  {{30, 20}},  {{70, 0}},    {{70, 80}, {21, 30}}};
+  auto apply = [](const Values& values) {
+    for (const auto& [key, value] : values)
+      if (key == -1) gNoiseSeed = value;
+      else Set(key, value);
+  };
+  for (bool sixteen : {false, true}) {
+    const Image small = Picture(300, 210, sixteen), other = Picture(240, 180, sixteen);
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+      Prepare(Variant{"heavy", true, {}}, small, true, mode);
+      NoirvaneRender(&gContext);
+      std::vector<uint64_t> got;
+      for (const Values& step : steps) {
+        apply(step);
+        NoirvaneRender(&gContext);
+        got.push_back(ResultHash(true));
+      }
+      Finish(mode);
+      Values fresh;
+      for (size_t i = 0; i < got.size(); ++i) {
+        for (const auto& kv : steps[i]) fresh.push_back(kv);
+        // A preview of another size first: nothing of the sequence's is left to reuse.
+        Prepare(Variant{"heavy", true, {}}, other, true, mode);
+        apply(fresh);
+        NoirvaneRender(&gContext);
+        Finish(mode);
+        Prepare(Variant{"heavy", true, {}}, small, true, mode);
+        apply(fresh);
+        NoirvaneRender(&gContext);
+        EXPECT_EQ(got[i], ResultHash(true)) << "step " << i << (sixteen ? " 16 " : " 8 ") << mode.name;
+        Finish(mode);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
