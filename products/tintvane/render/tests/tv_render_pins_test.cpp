@@ -458,7 +458,8 @@ TEST_F(TintvaneRenderPins, EarlierChangesBetweenLateMovesGiveTheFreshRendersByte
 // grain's kind and size, the seed): each render, on the result refreshed from
 // the source as the dialog refreshes it, equals a first render of its values.
 TEST_F(TintvaneRenderPins, WholeReRendersAfterSplitAndGrainChangesGiveTheFreshRendersBytes) {
-  CheckSession({Control(19, 35), Control(39, 3), Control(203, 40), Step{"split place", [] { gSplitOffsetX = 60; }},
+  CheckSession({Control(19, 35), Control(39, 2), Control(203, 40), Step{"split place", [] { gSplitOffsetX = 60; }},
+                Control(205, 20), Control(39, 3), Control(203, 25), Step{"split place", [] { gSplitOffsetX = -40; }},
                 Control(19, 25), Control(39, 9), Control(205, -20), Step{"split place", [] { gSplitOffsetY = -30; }},
                 Control(203, 30), Control(39, 0), Control(19, 40), Control(134, 0), Control(203, 20),
                 Control(71, 25), Control(19, 30), Control(71, 6), Control(205, 10),
