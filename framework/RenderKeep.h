@@ -125,6 +125,7 @@ class RenderKeepPart {
     if (write_ && ranToEnd) key_.swap(candidate_), held_ = true;
     read_ = write_ = false;
   }
+  void Forget() { held_ = false; }
   int64_t Bytes() const { return int64_t(values.capacity() * sizeof(Value)); }
 
  private:

@@ -150,6 +150,8 @@ void RunWorkerAlone(const FilterContext& k, int32_t base);
 // After a render on the render threads: what its last pass kept counts for
 // the next render only if it ran to its end.
 void FinishLastPassKeep(bool ranToEnd);
+// Nothing of the last pass's keep is held after this (for tests: a first render).
+void ForgetLastPassKeep();
 
 }  // namespace tvw
 

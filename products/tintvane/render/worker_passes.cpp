@@ -663,3 +663,9 @@ void tvw::FinishLastPassKeep(bool ranToEnd) {
   sDraws.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
 }
+
+void tvw::ForgetLastPassKeep() {
+  sVignette.Forget();
+  sDraws.Forget();
+  sKeep.Forget();
+}

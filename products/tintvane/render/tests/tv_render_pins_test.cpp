@@ -4,6 +4,7 @@
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/noirvane/render/tests/RenderPins.h"
 #include "products/tintvane/render/TvStages.h"
+#include "products/tintvane/render/TvWorker.h"
 
 #include "framework/Threads.h"
 
@@ -379,6 +380,7 @@ struct PreviewRun {
   }
   uint64_t Cold(const std::vector<Step>& steps, size_t count) {
     Start();
+    tvw::ForgetLastPassKeep();
     for (size_t i = 0; i < count; ++i) steps[i].apply();
     const uint64_t h = Render();
     Stop();
