@@ -99,12 +99,16 @@ class RenderKeepPart {
  public:
   std::vector<Value> values;
 
+  // selfKeyed: the key holds all the values depend on (the pixels' places and
+  // which of them are written too), so pixels made anew leave them held.
+  explicit RenderKeepPart(bool selfKeyed = false) : selfKeyed_(selfKeyed) {}
+
   // used: whether this render reads the part at all; key: the values it depends on.
   template <typename Pixel>
   void Settle(const RenderKeep<Pixel>& keep, bool used, std::vector<int64_t> key) {
     read_ = write_ = false;
     candidate_.clear();
-    if (!keep.Replay()) held_ = false;
+    if (!keep.Replay() && !selfKeyed_) held_ = false;
     if (!used || !(keep.Replay() || keep.Write())) return;
     candidate_ = std::move(key);
     if (held_ && key_ == candidate_ && values.size() == keep.pixels.size()) {
@@ -130,6 +134,7 @@ class RenderKeepPart {
 
  private:
   std::vector<int64_t> key_, candidate_;
+  bool selfKeyed_ = false;
   bool held_ = false;                  // values hold the part of key_
   bool read_ = false, write_ = false;  // this render's use
 };

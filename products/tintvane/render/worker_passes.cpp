@@ -299,17 +299,20 @@ struct KeptPixel {
 RenderKeep<KeptPixel> sKeep;
 
 // The vignette's weight depends on its shape alone (its place and the
-// preview's size are in the key); the grain's draws on their count a pixel
-// and the seed (which pixels draw, in which order, is in the key).
+// preview's size are in the key). The grain's draws depend on their count a
+// pixel, the seed, the rows and which pixels of each row draw (the area and
+// the split window): they stay held when the pixels are made anew, as a
+// whole re-render after an earlier control moved makes them.
 RenderKeepPart<uint8_t> sVignette;
 struct Draws {
   uint16_t d[4];
 };
-RenderKeepPart<Draws> sDraws;
+RenderKeepPart<Draws> sDraws(true);
 
 void SettleParts(const Setup& s) {
   sVignette.Settle(sKeep, s.vignette, {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96]});
-  sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, {DrawsPerPixel(s), gGrainSeed, s.sc.M});
+  sDraws.Settle(sKeep, DrawsPerPixel(s) > 0,
+                {DrawsPerPixel(s), gGrainSeed, s.sc.M, s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo});
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
