@@ -298,21 +298,25 @@ struct KeptPixel {
 };
 RenderKeep<KeptPixel> sKeep;
 
-// The vignette's weight depends on its shape alone (its place and the
-// preview's size are in the key). The grain's draws depend on their count a
-// pixel, the seed, the rows and which pixels of each row draw (the area and
-// the split window): they stay held when the pixels are made anew, as a
-// whole re-render after an earlier control moved makes them.
-RenderKeepPart<uint8_t> sVignette;
+// The vignette's weights and the grain's draws have keys of their own that
+// hold all they depend on: the pixels they are kept for (the area and the
+// split window) and the vignette's shape, place and the preview's size, or the
+// draws' count a pixel, the seed and the scale. They stay held when the pixels
+// are made anew, as a whole re-render after an earlier control moved makes them.
+RenderKeepPart<uint8_t> sVignette(true);
 struct Draws {
   uint16_t d[4];
 };
 RenderKeepPart<Draws> sDraws(true);
 
 void SettleParts(const Setup& s) {
-  sVignette.Settle(sKeep, s.vignette, {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96]});
-  sDraws.Settle(sKeep, DrawsPerPixel(s) > 0,
-                {DrawsPerPixel(s), gGrainSeed, s.sc.M, s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo});
+  const std::vector<int64_t> pixels = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo};
+  std::vector<int64_t> vignette = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96], s.W, s.H, s.cx[3], s.cy[3], s.wide};
+  vignette.insert(vignette.end(), pixels.begin(), pixels.end());
+  sVignette.Settle(sKeep, s.vignette, std::move(vignette));
+  std::vector<int64_t> draws = {DrawsPerPixel(s), gGrainSeed, s.sc.M};
+  draws.insert(draws.end(), pixels.begin(), pixels.end());
+  sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, std::move(draws));
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
