@@ -99,14 +99,16 @@ class RenderKeepPart {
  public:
   std::vector<Value> values;
 
-  // used: whether this render reads the part at all; key: the values it depends
-  // on. keyHoldsAll: the key holds all of them (the pixels' place too), so the
-  // part stays held while the keep's pixels are made anew.
+  // selfKeyed: the key holds all the values depend on (the pixels' places and
+  // which of them are written too), so pixels made anew leave them held.
+  explicit RenderKeepPart(bool selfKeyed = false) : selfKeyed_(selfKeyed) {}
+
+  // used: whether this render reads the part at all; key: the values it depends on.
   template <typename Pixel>
-  void Settle(const RenderKeep<Pixel>& keep, bool used, std::vector<int64_t> key, bool keyHoldsAll = false) {
+  void Settle(const RenderKeep<Pixel>& keep, bool used, std::vector<int64_t> key) {
     read_ = write_ = false;
     candidate_.clear();
-    if (!keep.Replay() && !keyHoldsAll) held_ = false;
+    if (!keep.Replay() && !selfKeyed_) held_ = false;
     if (!used || !(keep.Replay() || keep.Write())) return;
     candidate_ = std::move(key);
     if (held_ && key_ == candidate_ && values.size() == keep.pixels.size()) {
@@ -127,10 +129,12 @@ class RenderKeepPart {
     if (write_ && ranToEnd) key_.swap(candidate_), held_ = true;
     read_ = write_ = false;
   }
+  void Forget() { held_ = false; }
   int64_t Bytes() const { return int64_t(values.capacity() * sizeof(Value)); }
 
  private:
   std::vector<int64_t> key_, candidate_;
+  bool selfKeyed_ = false;
   bool held_ = false;                  // values hold the part of key_
   bool read_ = false, write_ = false;  // this render's use
 };

@@ -1270,7 +1270,9 @@ struct LastPassKeep {
   std::vector<int64_t> drawKey, drawKeyCandidate;
   std::vector<uint32_t> rowStates;
   std::vector<double> vignetteCandidate;  // the shape of this render's vignette (empty: none)
-  RenderKeepPart<uint8_t> vignette;       // the weights, of the shape they were measured for
+  // The weights, of the shape they were measured for; the shape's key holds
+  // the pixels' place, so pixels made anew keep them.
+  RenderKeepPart<uint8_t> vignette{true};
   bool readDraws = false, writeDraws = false;
 };
 LastPassKeep sKeep;
@@ -1360,7 +1362,7 @@ void SettleLastPassKeep(const Setup& s) {
   if (!shape.empty()) std::memcpy(shape.data(), keep.vignetteCandidate.data(), shape.size() * sizeof(int64_t));
   // (Whether it is used, before the key is moved away: the arguments' order is unspecified.)
   const bool vignetteUsed = !shape.empty();
-  keep.vignette.Settle(keep.keep, vignetteUsed, std::move(shape), true);
+  keep.vignette.Settle(keep.keep, vignetteUsed, std::move(shape));
   if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.

@@ -25,14 +25,13 @@ Rgb OnScale(const Scale& s, F&& f) {
   return f(s.M, s.H, s.Q, s.D);
 }
 
-// Grain (GrainInput in TvStages.h): the noise values, their tone weighting
-// and the overlay.
-inline Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const GrainInput& in, const int32_t* table14,
-                      bool mainPass, Rgb c) {
+template <typename TM, typename TH, typename TD, typename TT>
+[[gnu::always_inline]] inline Rgb GrainOn(TM M, TH H, TD D, TT textureDivisor, const int32_t* v, int32_t size,
+                                          const GrainInput& in, const int32_t* table14, bool mainPass, Rgb c) {
   const int32_t n = v[70], col = v[134];
   const bool mono = col == 0;
-  auto tx = [&](int32_t q) { return (in.texture[q] / s.textureDivisor - s.H) * n / 200; };
-  auto rnd = [&](int32_t k) { return (in.random[k] - s.H) * n / 200; };
+  auto tx = [&](int32_t q) { return (in.texture[q] / textureDivisor - H) * n / 200; };
+  auto rnd = [&](int32_t k) { return (in.random[k] - H) * n / 200; };
   auto mix = [&](int32_t gc, int32_t g0) { return col < 100 ? (col * gc + (100 - col) * g0) / 100 : gc; };
   const int32_t rp = col >= 100 ? 0 : 1, gp = col >= 100 ? 1 : 2, bp = col >= 100 ? 2 : 3;
   int32_t g[3];
@@ -62,11 +61,11 @@ inline Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const Grai
     }
   }
   if (v[72] != 0 || v[73] != 0 || v[74] != 0) {
-    const int32_t y8 = Y601(c) / s.D;
+    const int32_t y8 = Y601(c) / D;
     auto a14 = [&](int32_t i) { return table14 ? table14[Clamp(i, 0, 255)] : 0; };
     const int32_t fs = (v[73] + 100) * a14(y8) / 50, fh = (v[72] + 100) * a14(255 - y8) / 50;
     const int32_t fm = (v[74] + 100) * ((a14(y8 - 64) + a14(191 - y8)) / 2) / 50;
-    const bool dark = Y601(c) < s.H;
+    const bool dark = Y601(c) < H;
     for (int32_t i = 0; i < 3; ++i) {
       int32_t gt, gm;
       if (mainPass) {
@@ -79,15 +78,31 @@ inline Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const Grai
       g[i] = std::abs(gm) > std::abs(gt) ? gm : gt;
     }
   }
-  return OnScale(s, [&](auto M, auto H, auto, auto) {
-    auto overlay = [&](int32_t ch, int32_t gc) {
-      const int64_t b = int64_t(gc) + H;
-      int64_t out;
-      if (ch >= H) out = M + (b - M) * (M - ch) * 2 / M;
-      else out = b * ch * 2 / M;
-      return int32_t(std::clamp<int64_t>(out, 0, M));
-    };
-    return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
+  auto overlay = [&](int32_t ch, int32_t gc) {
+    const int64_t b = int64_t(gc) + H;
+    int64_t out;
+    if (ch >= H) out = M + (b - M) * (M - ch) * 2 / M;
+    else out = b * ch * 2 / M;
+    return int32_t(std::clamp<int64_t>(out, 0, M));
+  };
+  return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
+}
+
+// Grain (GrainInput in TvStages.h): the noise values, their tone weighting
+// and the overlay. On the two render scales the texture divisor (128 in 8
+// bits, 1 in 16) and the bounds are constants: four texture samples and the
+// draws a pixel then divide without a division instruction.
+inline Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const GrainInput& in, const int32_t* table14,
+                      bool mainPass, Rgb c) {
+  return OnScale(s, [&](auto M, auto H, auto, auto D) {
+    const auto T = [&] {
+      if constexpr (std::is_same_v<decltype(D), int32_t>) return s.textureDivisor;
+      else return Fixed<(decltype(D)::value == 1 ? 128 : 1)>{};
+    }();
+    if constexpr (!std::is_same_v<decltype(D), int32_t>) {
+      if (s.textureDivisor != T) return GrainOn(s.M, s.H, s.D, s.textureDivisor, v, size, in, table14, mainPass, c);
+    }
+    return GrainOn(M, H, D, T, v, size, in, table14, mainPass, c);
   });
 }
 

@@ -35,6 +35,31 @@ inline Rgb FromYuv(int32_t y, int32_t u, int32_t v) {
 inline int32_t BlendW(int32_t w, int32_t a, int32_t b) { return (w * a + (255 - w) * b) / 255; }
 inline int32_t BlendP(int32_t p, int32_t a, int32_t b) { return (p * a + (100 - p) * b) / 100; }
 
+// Division by a divisor fixed for a render, without a division instruction:
+// the multiply-and-shift of the round-up method, exact for every 32-bit
+// unsigned value and divisor from 1 on (Signed: truncated toward zero, as /
+// with a positive divisor gives it).
+struct Divisor {
+  uint32_t m = 1;
+  uint32_t s1 = 0, s2 = 0;
+  Divisor() = default;
+  explicit Divisor(uint32_t d) {
+    uint32_t l = 0;
+    while (l < 32 && (uint64_t(1) << l) < d) ++l;  // ceil(log2 d)
+    m = uint32_t((uint64_t(1) << 32) * ((uint64_t(1) << l) - d) / d + 1);
+    s1 = l < 1 ? l : 1, s2 = l > 1 ? l - 1 : 0;
+  }
+  uint32_t Of(uint32_t n) const {
+    const uint32_t t = uint32_t((uint64_t(m) * n) >> 32);
+    return (t + ((n - t) >> s1)) >> s2;
+  }
+  int32_t Signed(int32_t n) const {
+    const uint32_t sign = uint32_t(n >> 31);
+    const uint32_t q = Of((uint32_t(n) ^ sign) - sign);
+    return int32_t((q ^ sign) - sign);
+  }
+};
+
 // A colour control (COLORREF: r | g << 8 | b << 16) as 8-bit channels.
 inline Rgb ColourOf(int32_t value) { return Rgb{value & 255, (value >> 8) & 255, (value >> 16) & 255}; }
 // IntSqrt over 64 bits (gradient distances of large images pass 2^31).

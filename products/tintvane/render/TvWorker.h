@@ -55,6 +55,8 @@ struct SelectiveEntry {
   int32_t tolerance;
   int32_t hue[7];
   bool any;
+  // The entry's divisors: its rising and falling hue spans and 101 - tolerance.
+  tv::Divisor rise, fall, weight;
 };
 
 struct Setup {
@@ -63,6 +65,7 @@ struct Setup {
   int32_t S(int32_t n) const { return base + n; }
   bool sixteen = false, thumbs = false, dialog = false, wide = true;
   tv::Scale sc;
+  tv::Divisor byD{1};  // sc.D's
   const int32_t* v = nullptr;
   int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0, W = 1, H = 1, zoom = 1;
   int32_t cx[6] = {}, cy[6] = {};
@@ -84,6 +87,8 @@ struct Setup {
   tv::Warmth warmth{};
   std::vector<int32_t> a26, a20, a23, a14, a15, a73[7], a9[9];
   tv::Rgb chi, clo, classic[3], enhanced[3];
+  // The false colour rows' sums (at least 1), each row's mix divides by.
+  tv::Divisor classicSum[3], enhancedSum[3];
   SelectiveEntry entries[9] = {};
   tv::Vignette vig;
   tv::FrameGeometry fg;
@@ -104,6 +109,9 @@ struct Setup {
 Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables = true);
 void EarlyTables(Setup& s);
 void PrepareEntries(Setup& s);
+// The divisors the stages take from the set-up (the scale's, the false colour
+// rows' sums, the selective entries'), from its present values.
+void PrepareDivisors(Setup& s);
 tv::Rgb Input(const Setup& s, int32_t x, int32_t y);
 void Output(const Setup& s, int32_t x, int32_t y, tv::Rgb c);
 int32_t MaskWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
@@ -150,6 +158,8 @@ void RunWorkerAlone(const FilterContext& k, int32_t base);
 // After a render on the render threads: what its last pass kept counts for
 // the next render only if it ran to its end.
 void FinishLastPassKeep(bool ranToEnd);
+// Nothing of the last pass's keep is held after this (for tests: a first render).
+void ForgetLastPassKeep();
 
 }  // namespace tvw
 

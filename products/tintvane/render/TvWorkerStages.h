@@ -70,12 +70,13 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
   const int32_t* v = s.v;
   const int32_t k = v[50];
   const Rgb cs = c;
-  auto mixRow = [](const Rgb& row, const Rgb& p) {
-    const int32_t sum = std::max(row.r + row.g + row.b, 1);
-    return (p.r * row.r + p.g * row.g + p.b * row.b) / sum;
+  // Each row's mix divided by its sum (at least 1), a render constant.
+  auto mixRow = [](const Rgb& row, const tv::Divisor& sum, const Rgb& p) {
+    return sum.Signed(p.r * row.r + p.g * row.g + p.b * row.b);
   };
   if (v[270] == 0) {
-    const Rgb m{mixRow(s.classic[0], c), mixRow(s.classic[1], c), mixRow(s.classic[2], c)};
+    const Rgb m{mixRow(s.classic[0], s.classicSum[0], c), mixRow(s.classic[1], s.classicSum[1], c),
+                mixRow(s.classic[2], s.classicSum[2], c)};
     return Rgb{2 * (k * m.r + (50 - k) * c.r) / 100, 2 * (k * m.g + (50 - k) * c.g) / 100,
                2 * (k * m.b + (50 - k) * c.b) / 100};
   }
@@ -93,22 +94,29 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
       h = tv::Clamp(h + t.hue[i], 0, 255);
       FromHslInt(s, &h, &sat, &l);
     } else {
-      const int32_t M = s.sc.M, half = s.sc.H, D = s.sc.D;
       ToHslFloat(&h, &sat, &l);
-      const int32_t i = tv::Clamp(h / D, 0, 255);
-      int64_t dl = (l > half ? int64_t(M - l) * t.lightness[i] : int64_t(t.lightness[i]) * l) * D / half;
-      if (sat < half) dl = sat * dl / half;
-      l = tv::Clamp(int32_t(l + dl), 0, M);
-      sat = tv::Clamp(int32_t(sat + (sat > half ? int64_t(M - sat) * t.saturation[i] : int64_t(t.saturation[i]) * sat) *
-                                        D / half),
-                      0, M);
-      h = tv::Clamp(h + t.hue[i] * D, 0, M);
+      // The 16-bit scale's bounds as constants: its 64-bit divisions by half become shifts.
+      auto remap = [&](auto M, auto half, auto D) {
+        const int32_t i = tv::Clamp(h / D, 0, 255);
+        int64_t dl = (l > half ? int64_t(M - l) * t.lightness[i] : int64_t(t.lightness[i]) * l) * D / half;
+        if (sat < half) dl = sat * dl / half;
+        l = tv::Clamp(int32_t(l + dl), 0, M);
+        sat = tv::Clamp(
+            int32_t(sat + (sat > half ? int64_t(M - sat) * t.saturation[i] : int64_t(t.saturation[i]) * sat) * D / half),
+            0, M);
+        h = tv::Clamp(h + t.hue[i] * D, 0, M);
+      };
+      if (s.sc.M == 32768 && s.sc.H == 16384 && s.sc.D == 128)
+        remap(tv::Fixed<32768>{}, tv::Fixed<16384>{}, tv::Fixed<128>{});
+      else
+        remap(s.sc.M, s.sc.H, s.sc.D);
       FromHslFloat(&h, &sat, &l);
     }
     c = Rgb{h, sat, l};
   }
   const int32_t y = tv::Y601(c);
-  c = Rgb{c.r + mixRow(s.enhanced[0], c) - y, c.g + mixRow(s.enhanced[1], c) - y, c.b + mixRow(s.enhanced[2], c) - y};
+  c = Rgb{c.r + mixRow(s.enhanced[0], s.enhancedSum[0], c) - y, c.g + mixRow(s.enhanced[1], s.enhancedSum[1], c) - y,
+          c.b + mixRow(s.enhanced[2], s.enhancedSum[2], c) - y};
   return Rgb{2 * (k * c.r + (50 - k) * cs.r) / 100, 2 * (k * c.g + (50 - k) * cs.g) / 100,
              2 * (k * c.b + (50 - k) * cs.b) / 100};
 }
@@ -116,7 +124,7 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
 [[gnu::always_inline]] inline Rgb Selective(const Setup& s, Rgb c, Rgb in, const int32_t* inHsl) {
   const int32_t D = s.sc.D;
   const Rgb cb = c;
-  const int32_t r8 = in.r / D, g8 = in.g / D, b8 = in.b / D;
+  const int32_t r8 = s.byD.Signed(in.r), g8 = s.byD.Signed(in.g), b8 = s.byD.Signed(in.b);
   int32_t hue = r8, hs = g8, hl = b8;
   if (inHsl) hue = inHsl[0];
   else ToHslInt(s, &hue, &hs, &hl);
@@ -131,14 +139,14 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
     } else {
       const int32_t h0 = e.hue[0], h1 = e.hue[1], h2 = e.hue[2], h3 = e.hue[3];
       int32_t h;
-      if (hue >= h0 && hue <= h1) h = h1 > h0 ? (hue - h0) * 255 / (h1 - h0) : 255;
+      if (hue >= h0 && hue <= h1) h = h1 > h0 ? e.rise.Signed((hue - h0) * 255) : 255;
       else if (h1 < h2 && h1 < hue && hue < h2) h = 255;
       else if (h1 > h2 && (hue > h1 || hue < h2)) h = 255;
       else if (h1 <= h2 && hue < h2) continue;
       else if (hue > h3) continue;
-      else h = h3 > h2 ? (h2 - hue) * 255 / (h3 - h2) + 255 : 0;
+      else h = h3 > h2 ? e.fall.Signed((h2 - hue) * 255) + 255 : 0;
       if (h < 1) continue;
-      w = ((e.hue[4] * r8 + e.hue[5] * g8 + e.hue[6] * b8) / (101 - e.tolerance)) * h / 255;
+      w = e.weight.Signed(e.hue[4] * r8 + e.hue[5] * g8 + e.hue[6] * b8) * h / 255;
     }
     if (w < 1) continue;
     if (e.amount[0] != 0 || e.amount[1] != 0) {

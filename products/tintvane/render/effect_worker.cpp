@@ -243,6 +243,7 @@ Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables) {
   s.texturePlanes = GetArrayPointer(s.S(12)) ? GetArrayDim(s.S(12), 2) : 0;
   s.hostMask = gHostMaskingActive != 0;
   s.hsl8 = GetDepthMode() != 16;
+  PrepareDivisors(s);
   return s;
 }
 
@@ -373,6 +374,18 @@ void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_
   }
 }
 
+void PrepareDivisors(Setup& s) {
+  s.byD = tv::Divisor(uint32_t(std::max(s.sc.D, 1)));
+  auto sum = [](const Rgb& row) { return tv::Divisor(uint32_t(std::max(row.r + row.g + row.b, 1))); };
+  for (int32_t i = 0; i < 3; ++i) s.classicSum[i] = sum(s.classic[i]), s.enhancedSum[i] = sum(s.enhanced[i]);
+  for (SelectiveEntry& e : s.entries) {
+    // (A span the stage does not divide by gets 1.)
+    e.rise = tv::Divisor(uint32_t(e.hue[1] > e.hue[0] ? int64_t(e.hue[1]) - e.hue[0] : 1));
+    e.fall = tv::Divisor(uint32_t(e.hue[3] > e.hue[2] ? int64_t(e.hue[3]) - e.hue[2] : 1));
+    e.weight = tv::Divisor(uint32_t(std::max(101 - e.tolerance, 1)));
+  }
+}
+
 void PrepareEntries(Setup& s) {
   const int32_t a21 = s.S(21), a19 = s.S(19);
   for (int32_t i = 0; i < 9; ++i) {
@@ -385,6 +398,7 @@ void PrepareEntries(Setup& s) {
     e.tolerance = tv::Clamp((GetArrayPointer(a21) ? GetArrayValue(a21, i, 4, 0) : 50) + s.v[40], 0, 90);
     for (int32_t c = 0; c < 7; ++c) e.hue[c] = GetArrayPointer(a19) ? GetArrayValue(a19, i, c, 0) : 0;
   }
+  PrepareDivisors(s);
 }
 
 }  // namespace tvw

@@ -154,11 +154,30 @@ struct KeptDraws {
   bool read;
 };
 
-Rgb Grain(const Setup& s, const tvw::ArrayReader& a12, Rgb c, int32_t x, int32_t y, uint32_t* state, bool mainPass,
+// Row y of a 16-bit field of the render area's size (the grain field, the
+// frame's mask) as the last stages read it per pixel: its samples straight
+// from memory, or by the reader's Get where the row is not plain memory.
+struct FieldRow {
+  const tvw::ArrayReader& a;
+  int32_t y;
+  const uint16_t* p = nullptr;
+  FieldRow(const tvw::ArrayReader& reader, int32_t row, int32_t width) : a(reader), y(row) {
+    if (a.data && a.bytes == 2 && a.border == 0 && a.planes > 0 && row >= 0 && row < a.ys && width <= a.xs &&
+        (int64_t(row) + 1) * a.xs * a.planes * 2 <= a.byteSize)
+      p = static_cast<const uint16_t*>(a.data) + int64_t(row) * a.xs * a.planes;
+  }
+  // Sample c of pixel x (0 <= x < width) of the row.
+  int32_t Get(int32_t x, int32_t c) const {
+    if (!p || c < 0 || c >= a.planes) return a.Get(x, y, c);
+    return p[int64_t(x) * a.planes + c];
+  }
+};
+
+Rgb Grain(const Setup& s, const FieldRow& a12, Rgb c, int32_t x, uint32_t* state, bool mainPass,
           KeptDraws d) {
   tv::GrainInput in;
   const int32_t planes = s.texturePlanes;
-  for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = a12.Get(x - s.x0, y - s.y0, q);
+  for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = a12.Get(x - s.x0, q);
   for (int32_t q = planes; q < 4; ++q) in.texture[q] = 16384;
   if (s.grainSize < 20) {
     const int32_t draws = DrawsPerPixel(s);
@@ -173,11 +192,11 @@ Rgb Grain(const Setup& s, const tvw::ArrayReader& a12, Rgb c, int32_t x, int32_t
   return tv::GrainStage(s.sc, s.v, s.grainSize, in, s.a14.empty() ? nullptr : s.a14.data(), mainPass, c);
 }
 
-Rgb FrameAndHost(const Setup& s, const tvw::ArrayReader& a29, Rgb c, int32_t x, int32_t y) {
+Rgb FrameAndHost(const Setup& s, const FieldRow& a29, Rgb c, int32_t x, int32_t y) {
   if (s.frame) {
     if (s.shaped) {
-      const int32_t p0 = a29.Get(x - s.x0, y - s.y0, 0);
-      const int32_t p1 = a29.planes > 1 ? a29.Get(x - s.x0, y - s.y0, 1) : 32768;
+      const int32_t p0 = a29.Get(x - s.x0, 0);
+      const int32_t p1 = a29.a.planes > 1 ? a29.Get(x - s.x0, 1) : 32768;
       c = tv::FrameShaped(s.sc, s.v, p0, p1, c);
     } else {
       c = tv::FrameRect(s.sc, s.v, s.fg, x, y, c);
@@ -298,18 +317,25 @@ struct KeptPixel {
 };
 RenderKeep<KeptPixel> sKeep;
 
-// The vignette's weight depends on its shape alone (its place and the
-// preview's size are in the key); the grain's draws on their count a pixel
-// and the seed (which pixels draw, in which order, is in the key).
-RenderKeepPart<uint8_t> sVignette;
+// The vignette's weights and the grain's draws have keys of their own that
+// hold all they depend on: the pixels they are kept for (the area and the
+// split window) and the vignette's shape, place and the preview's size, or the
+// draws' count a pixel, the seed and the scale. They stay held when the pixels
+// are made anew, as a whole re-render after an earlier control moved makes them.
+RenderKeepPart<uint8_t> sVignette(true);
 struct Draws {
   uint16_t d[4];
 };
-RenderKeepPart<Draws> sDraws;
+RenderKeepPart<Draws> sDraws(true);
 
 void SettleParts(const Setup& s) {
-  sVignette.Settle(sKeep, s.vignette, {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96]});
-  sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, {DrawsPerPixel(s), gGrainSeed, s.sc.M});
+  const std::vector<int64_t> pixels = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo};
+  std::vector<int64_t> vignette = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96], s.W, s.H, s.cx[3], s.cy[3], s.wide};
+  vignette.insert(vignette.end(), pixels.begin(), pixels.end());
+  sVignette.Settle(sKeep, s.vignette, std::move(vignette));
+  std::vector<int64_t> draws = {DrawsPerPixel(s), gGrainSeed, s.sc.M};
+  draws.insert(draws.end(), pixels.begin(), pixels.end());
+  sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, std::move(draws));
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
@@ -504,6 +530,7 @@ void Passes(const Setup& s, Team& team) {
       if (gAbortWorkers.load(std::memory_order_relaxed)) return;
       if (toneRows && ToneTableRow(s, y)) continue;
       const InputRow inRow(s, y);
+      const FieldRow row12(r12, y - s.y0, w), row29(r29, y - s.y0, w);
       uint32_t state = NoiseRowState(gGrainSeed, y, 0);
       for (int32_t x = s.x0; x < s.x1; ++x) {
         int32_t sx = x, sy = y;
@@ -587,7 +614,7 @@ void Passes(const Setup& s, Team& team) {
         }
         if (last) {
           if (s.grain)
-            c = Grain(s, r12, c, x, y, &state, pass == kMain,
+            c = Grain(s, row12, c, x, &state, pass == kMain,
                       KeptDraws{readDraws || writeDraws ? sDraws.values[at].d : nullptr, readDraws});
           if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
         }
@@ -607,7 +634,7 @@ void Passes(const Setup& s, Team& team) {
           }
           continue;
         }
-        c = FrameAndHost(s, r29, c, x, y);
+        c = FrameAndHost(s, row29, c, x, y);
         tvw::Output(s, x, y, c);
       }
     }
@@ -662,4 +689,10 @@ void tvw::FinishLastPassKeep(bool ranToEnd) {
   sVignette.Finish(ranToEnd);
   sDraws.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
+}
+
+void tvw::ForgetLastPassKeep() {
+  sVignette.Forget();
+  sDraws.Forget();
+  sKeep.Forget();
 }

@@ -141,6 +141,7 @@ int main() {
       for (int32_t r = 0; r < 3; ++r) Push(in, s.enhanced[r]);
       const Rgb c = RandomPixel(s.sc);
       Push(in, c);
+      tvw::PrepareDivisors(s);
       const Rgb o = tvw::FalseColour(s, c);
       Line("falsecolour", in, {o.r, o.g, o.b});
     }
@@ -175,6 +176,7 @@ int main() {
       }
       const Rgb c = RandomPixel(s.sc), inp = k % 4 == 0 ? c : RandomPixel(s.sc);
       Push(in, c), Push(in, inp);
+      tvw::PrepareDivisors(s);
       const Rgb o = tvw::Selective(s, c, inp);
       Line("selective", in, {o.r, o.g, o.b});
     }

@@ -4,6 +4,7 @@
 #include "products/tintvane/render/tests/TvRenderHarness.h"
 #include "products/noirvane/render/tests/RenderPins.h"
 #include "products/tintvane/render/TvStages.h"
+#include "products/tintvane/render/TvWorker.h"
 
 #include "framework/Threads.h"
 
@@ -356,6 +357,8 @@ Step Control(int32_t control, int32_t value) {
 struct PreviewRun {
   const Image& im;
   const Mode& mode;
+  // The result refreshed from the source before each render, as the dialog does.
+  bool refresh = false;
   void Start() {
     Begin();
     HeavySetup();
@@ -365,6 +368,9 @@ struct PreviewRun {
     SetPreviewImage(im);
   }
   uint64_t Render() {
+    if (refresh && gArrayByteSize[kArrayPreviewSource] == gArrayByteSize[kArrayPreviewResult])
+      std::memcpy(GetArrayPointer(kArrayPreviewResult), GetArrayPointer(kArrayPreviewSource),
+                  size_t(gArrayByteSize[kArrayPreviewSource]));
     TintvaneRender(&gContext);
     return pins::ArrayHash(kArrayPreviewResult);
   }
@@ -374,6 +380,7 @@ struct PreviewRun {
   }
   uint64_t Cold(const std::vector<Step>& steps, size_t count) {
     Start();
+    tvw::ForgetLastPassKeep();
     for (size_t i = 0; i < count; ++i) steps[i].apply();
     const uint64_t h = Render();
     Stop();
@@ -385,11 +392,11 @@ const Mode kPreviewModes[] = {{"1", 1, false}, {"3", 3, false}, {"8 pool", 8, tr
 
 // A dialog session's renders, each after one step: every one equals a first
 // render of all the steps so far.
-void CheckSession(const std::vector<Step>& steps) {
+void CheckSession(const std::vector<Step>& steps, bool refresh = false) {
   for (bool sixteen : {false, true}) {
     const Image im = Picture(240, 168, sixteen);
     for (const Mode& mode : kPreviewModes) {
-      PreviewRun run{im, mode};
+      PreviewRun run{im, mode, refresh};
       run.Start();
       run.Render();
       std::vector<uint64_t> warm;
@@ -447,6 +454,21 @@ TEST_F(TintvaneRenderPins, EarlierChangesBetweenLateMovesGiveTheFreshRendersByte
                 Control(134, 0), Step{"grain seed", [] { gGrainSeed = 78; }}, Control(70, 40)});
 }
 
+
+// Whole re-renders (an earlier control moved) between changes of which pixels
+// draw grain and how many draws each takes (the split window, its place, the
+// grain's kind and size, the seed): each render, on the result refreshed from
+// the source as the dialog refreshes it, equals a first render of its values.
+TEST_F(TintvaneRenderPins, WholeReRendersAfterSplitAndGrainChangesGiveTheFreshRendersBytes) {
+  CheckSession({Control(19, 35), Control(39, 2), Control(203, 40), Step{"split place", [] { gSplitOffsetX = 60; }},
+                Control(205, 20), Control(39, 3), Control(203, 25), Step{"split place", [] { gSplitOffsetX = -40; }},
+                Control(19, 25), Control(39, 9), Control(205, -20), Step{"split place", [] { gSplitOffsetY = -30; }},
+                Control(203, 30), Control(39, 0), Control(19, 40), Control(134, 0), Control(203, 20),
+                Control(71, 25), Control(19, 30), Control(71, 6), Control(205, 10),
+                Step{"grain seed", [] { gGrainSeed = 91; }}, Control(203, 35), Control(39, 5), Control(19, 20),
+                Control(136, 1), Control(205, 30)},
+               true);
+}
 
 // A preview stopped by Esc in its last pass (after an earlier control moved,
 // or after a late one) leaves nothing a later render takes for finished: the

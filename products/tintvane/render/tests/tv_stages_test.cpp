@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 using namespace tv;
@@ -102,6 +103,28 @@ TEST(TintvaneDriver, EdgePatternOfATinyImageHasACell) {
   EdgePatternSize(100, 3000, 2000, false, &pw, &ph);
   EXPECT_EQ(pw, 75);
   EXPECT_EQ(ph, 50);
+}
+
+// The render-constant divisions the stages make by multiply and shift: for
+// every divisor they take (hue spans and row sums up to 765, 101 - tolerance,
+// the scale's 1 and 128) every numerator of either sign up to 2^18 (all that
+// the 8-bit stages and the selective stage give), a stretch at 2^26 (the
+// 16-bit row mixes' end) and the ends of the 32-bit range; then large divisors.
+TEST(TintvaneStages, DivisorsGiveTheQuotientsOfDivisionEverywhere) {
+  int64_t wrong = 0;
+  for (uint32_t d = 1; d <= 1024; ++d) {
+    const Divisor q(d);
+    for (int32_t n = -(1 << 18); n <= (1 << 18); ++n) wrong += q.Signed(n) != n / int32_t(d);
+    for (int32_t n = (1 << 26); n <= (1 << 26) + 4096; ++n) wrong += q.Signed(n) != n / int32_t(d);
+    for (uint32_t n = 0xFFFFFFFFu - 4096; n != 0; ++n) wrong += q.Of(n) != n / d;
+    for (int32_t n : {INT32_MAX, INT32_MIN + 1, INT32_MIN}) wrong += q.Signed(n) != n / int32_t(d);
+  }
+  for (uint32_t d : {65535u, 65536u, 65537u, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu}) {
+    const Divisor q(d);
+    for (uint64_t n = 0; n <= 0xFFFFFFFFull; n += 65521) wrong += q.Of(uint32_t(n)) != uint32_t(n) / d;
+    for (uint32_t n = 0xFFFFFFFFu - 4096; n != 0; ++n) wrong += q.Of(n) != n / d;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(TintvaneStages, LinearGradAndFrameValuesOfTheEdgeCases) {
