@@ -125,9 +125,9 @@ bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t
 // The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
 // stretch goes with the main pass: kept between renders, so that the next
 // render's tiles are warm (grown by thread 0 with the run's decisions).
-// 16-bit masks only: 8-bit renders were no faster with them in old/new pairs.
 // The same for a B/W or Light Mask mask written per pixel whose stretch and
-// shift go with the main pass (no anti-halo after them).
+// shift go with the main pass (no anti-halo after them). 8-bit masks too: the
+// Light Mask's 8-bit renders on 4 and 8 threads were faster with them.
 std::vector<uint16_t> gMaskTiles;
 bool TilesForMask(const Run& r, const lc::Plane& m) {
   const int32_t method = r.v[19];
@@ -135,7 +135,7 @@ bool TilesForMask(const Run& r, const lc::Plane& m) {
   p.method = method, p.threshold = r.v[6];
   const bool perPixel = method == 0 || (method >= 2 && lc::LightMaskStart(p) == lc::MaskStart::kPixels &&
                                         !(method >= 3 && r.v[12] > 0));
-  return r.buildLight && perPixel && r.v[2] != 0 && r.v[1] != 0 && m.bytes == 2 && MainPassReadsMaskNext(r, m);
+  return r.buildLight && perPixel && r.v[2] != 0 && r.v[1] != 0 && MainPassReadsMaskNext(r, m);
 }
 void* MaskTiles(const Run& r, const lc::Plane& m, const IirColumnTiles& t) {
   return t.blocks > 0 && TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 >= t.Elements() * m.bytes
