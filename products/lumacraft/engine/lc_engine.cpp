@@ -156,9 +156,60 @@ void LightMaskRowsOf(const LightMaskParams& params, const Scale& scale, const Rg
   }
 }
 
+// Light Mask without Range (methods 3 and 4, k = 0) and weights of no sign
+// below 0: a pixel is W where its weighted luminance reaches the threshold, 0
+// elsewhere. With V = wR * r + wG * g + wB * b >= 0, V / sum truncated is at
+// least T exactly when V >= T * sum, so no pixel divides; where every V fits
+// 32 bits (sum times the top sample) the sum is taken in them. The bytes are
+// LightMaskValueOf's.
+template <typename S, typename M, typename V>
+void ThresholdRowsOf(const LightMaskParams& params, const Scale& scale, const RgbSource& src, const Plane& m, Rows r,
+                     int64_t cut) {
+  const V w0 = V(params.weights[0]), w1 = V(params.weights[1]), w2 = V(params.weights[2]);
+  const V c = V(cut);
+  const M white = Stored<M>(scale.W);
+  const int64_t planes = src.planes, rowBytes = src.rowBytes, stride = m.stride;
+  const int32_t width = m.width, height = m.height;
+  const uint8_t* const data = static_cast<const uint8_t*>(src.data);
+  M* const out = static_cast<M*>(m.data);
+  for (int32_t y = r.first; y < height; y += r.step) {
+    const S* s = reinterpret_cast<const S*>(data + y * rowBytes);
+    M* d = out + int64_t(y) * stride;
+    if (planes == 3) {
+      for (int32_t x = 0; x < width; ++x)
+        d[x] = w0 * V(s[3 * x]) + w1 * V(s[3 * x + 1]) + w2 * V(s[3 * x + 2]) >= c ? white : M(0);
+    } else {
+      for (int32_t x = 0; x < width; ++x, s += planes) d[x] = w0 * V(s[0]) + w1 * V(s[1]) + w2 * V(s[2]) >= c ? white : M(0);
+    }
+  }
+}
+
+template <typename S, typename M>
+bool ThresholdRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
+  if (p.range * 128 / 100 > 0 || p.weights[0] < 0 || p.weights[1] < 0 || p.weights[2] < 0) return false;
+  const int64_t sum = WeightSum(p);
+  if (sum < 1) return false;
+  constexpr int64_t top = sizeof(S) == 1 ? 255 : 65535;
+  const int64_t cut = int64_t(p.threshold) * sc.s * sum;
+  // Every V is at least 0 and at most sum * top: a cut outside that range is one answer for all.
+  const int64_t most = sum * top;
+  if (cut <= 0 || cut > most) {
+    const M v = cut <= 0 ? Stored<M>(sc.W) : M(0);
+    for (int32_t y = r.first; y < m.height; y += r.step) std::fill_n(static_cast<M*>(m.data) + int64_t(y) * m.stride, m.width, v);
+    return true;
+  }
+  if (most <= int64_t(UINT32_MAX)) ThresholdRowsOf<S, M, uint32_t>(p, sc, src, m, r, cut);
+  else ThresholdRowsOf<S, M, int64_t>(p, sc, src, m, r, cut);
+  return true;
+}
+
 template <int32_t Method>
 bool LightMaskRowsDirect(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
   if (!src.data || src.planes < 3) return false;
+  if constexpr (Method == 3) {
+    if (src.sixteen && m.bytes == 2 && ThresholdRows<uint16_t, uint16_t>(p, sc, src, m, r)) return true;
+    if (!src.sixteen && m.bytes == 1 && ThresholdRows<uint8_t, uint8_t>(p, sc, src, m, r)) return true;
+  }
   if (src.sixteen && m.bytes == 2) LightMaskRowsOf<Method, uint16_t, uint16_t>(p, sc, src, m, r);
   else if (!src.sixteen && m.bytes == 1) LightMaskRowsOf<Method, uint8_t, uint8_t>(p, sc, src, m, r);
   else if (!src.sixteen && m.bytes == 2) LightMaskRowsOf<Method, uint8_t, uint16_t>(p, sc, src, m, r);

@@ -125,10 +125,17 @@ bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t
 // The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
 // stretch goes with the main pass: kept between renders, so that the next
 // render's tiles are warm (grown by thread 0 with the run's decisions).
-// 16-bit masks only: 8-bit renders were no faster with them in old/new pairs.
+// The same for a B/W or Light Mask mask written per pixel whose stretch and
+// shift go with the main pass (no anti-halo after them). 8-bit masks too: the
+// Light Mask's 8-bit renders on 4 and 8 threads were faster with them.
 std::vector<uint16_t> gMaskTiles;
 bool TilesForMask(const Run& r, const lc::Plane& m) {
-  return r.buildLight && r.v[19] == 0 && r.v[2] != 0 && r.v[1] != 0 && m.bytes == 2 && MainPassReadsMaskNext(r, m);
+  const int32_t method = r.v[19];
+  lc::LightMaskParams p;
+  p.method = method, p.threshold = r.v[6];
+  const bool perPixel = method == 0 || (method >= 2 && lc::LightMaskStart(p) == lc::MaskStart::kPixels &&
+                                        !(method >= 3 && r.v[12] > 0));
+  return r.buildLight && perPixel && r.v[2] != 0 && r.v[1] != 0 && MainPassReadsMaskNext(r, m);
 }
 void* MaskTiles(const Run& r, const lc::Plane& m, const IirColumnTiles& t) {
   return t.blocks > 0 && TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 >= t.Elements() * m.bytes
@@ -200,10 +207,11 @@ void LightMaskStage(Run& r) {
   // The blur's rows go with the mask's first loop where they can (MaskAndBlurRows).
   bool blurDealt = false;
   const IirBlurParamsRecord blur = LumacraftBlurParams(r.n, r.step, slot, blurRadius, 0, &blurDealt);
-  // A contrast mask whose stretch goes with the main pass keeps its blur in
-  // tiles: the fused rows write there, the columns are blurred in place, and
-  // each row is taken from there (every thread alike).
-  const bool tiled = p.method == 0 && p.stretch && p.radius != 0 && blurRadius != 0;
+  // A mask made per pixel (Contrast, B/W, Light Mask) whose stretch goes with
+  // the main pass keeps its blur in tiles: the fused rows write there, the
+  // columns are blurred in place, and each row is taken from there (every
+  // thread alike).
+  const bool tiled = p.method != 1 && p.stretch && p.radius != 0 && blurRadius != 0;
   const IirColumnTiles tiles = tiled ? IirColumnTilesOf(blur) : IirColumnTiles{};
   void* const tilesData = tiled ? MaskTiles(r, m, tiles) : nullptr;
   bool rowsInTiles = false;
@@ -294,8 +302,11 @@ void LightMaskStage(Run& r) {
     }
     if (!Sync(r, fused ? "light mask and blur rows" : "light mask")) return;
     LumacraftBlurRange blurred;
+    // Rows blurred apart leave the tiles unused.
+    void* const tileData = fused > 0 ? tilesData : nullptr;
     if (p.radius != 0) {
-      blurMask(fused > 0, p.stretch ? &blurred : nullptr);
+      if (tileData) LumacraftBlurColumns(r.t, blur, blurDealt, r.step, &blurred, tileData, rowsInTiles);
+      else blurMask(fused > 0, p.stretch ? &blurred : nullptr);
       PublishRange(r, blurred);
       if (!Sync(r, "light-mask blur columns")) return;
     }
@@ -322,6 +333,7 @@ void LightMaskStage(Run& r) {
         }
         if (!antiHalo && TailToMainPass(r, m, tail)) {
           r.maskTail = std::move(tail);
+          if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
           r.progressDone += r.h;
           // The first tone curve takes the Shift curve's array: every thread
           // has read it before any writes there.
@@ -333,13 +345,20 @@ void LightMaskStage(Run& r) {
         haloDone = antiHalo;
         if (!ForRows(r, r.h, [&](int32_t y) {
               if (!usable) return;
-              if (!tail.empty()) lc::MapMaskRows(m, tail.data(), Row(y, m));
+              if (tileData) MaskRowFromTiles(tiles, tileData, y, tail.empty() ? nullptr : tail.data(), m);
+              else if (!tail.empty()) lc::MapMaskRows(m, tail.data(), Row(y, m));
               else lc::MaskTailRows(m, r.sc, due, lo, hi, shift ? curve.data() : nullptr, Row(y, m));
               if (haloDone) lc::AntiHaloRows(p, r.sc, r.src, m, Row(y, m));
             }, haloDone ? 2 * r.h : -1))
           return;
         if (!Sync(r, haloDone ? "mask stretch, shift and anti-halo" : "mask stretch and shift")) return;
+        return;
       }
+    }
+    if (tileData) {
+      // Too narrow to stretch and no shift: the blurred values as they are.
+      if (!ForRows(r, m.height, [&](int32_t y) { MaskRowFromTiles(tiles, tileData, y, nullptr, m); }, 0)) return;
+      if (!Sync(r, "mask from tiles")) return;
     }
   }
   if (antiHalo && !haloDone) {

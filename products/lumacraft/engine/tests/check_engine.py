@@ -186,6 +186,23 @@ for sixteen in (0, 1):
         check(np.array_equal(got, want), f"light mask method {method} thr {thr} range {rg} range2 {r2} shift {shift} "
                                          f"anti {anti} stretch {stretch} sixteen={sixteen}")
 
+# Light Mask without Range on samples up to the element type's top, with weights
+# whose sums need more than 32 bits too: grey pixels one below, on and one
+# above each threshold, where the weighted sum lands right on the cut.
+for sixteen in (0, 1):
+    s, W = scale(sixteen)
+    top = 65535 if sixteen else 255
+    for weights, thr in (((255, 0, 64), 60), ((32640, 32640, 0), 128), ((40000, 30000, 100), 200),
+                         ((0, 0, 7), 1), ((1, 1, 1), 254), ((299, 587, 114), 85)):
+        rgb = rng.integers(0, top + 1, size=(6, 11, 3))
+        for i, d in enumerate((-1, 0, 1)):
+            rgb[5, i, :] = thr * s + d
+        for method in (3, 4):
+            got = run(["lightmask", sixteen, 11, 6, method, thr, 0, 0, 0, 0, 0, *weights], rgb.ravel())
+            want = light_mask(rgb, sixteen, method, thr, 0, 0, 0, 0, 0, weights).ravel()
+            check(np.array_equal(got, want), f"light mask method {method} without range, weights {weights} "
+                                             f"thr {thr} sixteen={sixteen}")
+
 # A flat B/W mask with Stretch and Shift on: only the Shift curve (no division by an empty range).
 flat = np.full((4, 5, 3), 200, dtype=np.int64)
 got = run(["lightmask", 0, 5, 4, 2, 100, 0, 0, 50, 0, 1, 299, 587, 114], flat.ravel())

@@ -478,4 +478,31 @@ TEST_F(LumacraftRenderPins, RendersThatChangeNothingCopyTheSourceAndKeepTheirMas
       }
 }
 
+// Light masks without Range whose blurred, stretched (and shifted) values go
+// with the main pass, and one too narrow to stretch: the result and the mask
+// pinned, on 1 and 4 threads.
+TEST_F(LumacraftRenderPins, MasksWithoutRangeKeepTheirPinnedBytes) {
+  pins::Table table(kPins);
+  const int32_t w = 131, h = 89;
+  struct Case {
+    const char* name;
+    int32_t mode, method, shift, threshold;
+  };
+  const Case cases[] = {{"mask4", 5, 4, 0, 85}, {"mask4 shift", 1, 4, 25, 85}, {"mask3", 5, 3, 0, 120},
+                        {"bw shift", 5, 2, 40, 100}, {"mask4 narrow", 5, 4, 0, 254}};
+  for (const bool sixteen : {false, true})
+    for (const Case& c : cases)
+      for (const int32_t threads : {1, 4}) {
+        lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+        lcsetup::Set(0, c.mode), lcsetup::Set(19, c.method), lcsetup::Set(2, 1), lcsetup::Set(10, c.shift);
+        lcsetup::Set(12, 0), lcsetup::Set(1, 300), lcsetup::Set(9, 0), lcsetup::Set(6, c.threshold);
+        lcsetup::Set(24, 150);
+        lcsetup::RenderStep();
+        const std::string key = std::string("no range ") + c.name + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+        EXPECT_EQ(gGlobals->result, 0) << key;
+        table.Check(key, pins::ArrayHash(kArrayFullResult));
+        table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+      }
+}
+
 }  // namespace
