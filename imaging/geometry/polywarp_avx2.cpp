@@ -68,6 +68,25 @@ inline __m128i Gather4(const uint8_t* p, const uint64_t o[4])
     return _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
 }
 
+// The taps at o[j] and o[j] + ch of four pixels from one 8-byte load each, as
+// Gather4 of p and of p + ch would give them: four bytes in lane j.
+template <uint32_t ch>
+inline void Pairs4(const uint8_t* p, const uint64_t o[4], __m128i& left, __m128i& right)
+{
+    const auto two = [&](int j) {
+        const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + o[j])));
+        return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p + o[j + 1])));
+    };
+    const __m128i a = two(0), b = two(2);
+    left = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    if (ch == 4) {
+        right = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+    } else {
+        const __m128 ra = _mm_castsi128_ps(_mm_srli_epi64(a, 8 * ch)), rb = _mm_castsi128_ps(_mm_srli_epi64(b, 8 * ch));
+        right = _mm_castps_si128(_mm_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+}
+
 // Blend's sum for taps already loaded, truncated to 32 bits: the terms are
 // bytes times weights in [0, 1] whose column and row pairs each sum to 1, so
 // the sum lies in [0, 256) and the portable clamp changes nothing.
@@ -172,20 +191,25 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     a0[j] = uint64_t(uint32_t(y0s[j])) * ss + col;
                     a1[j] = uint64_t(uint32_t(y1s[j])) * ss + col;
                 }
-                // Four bytes are read at each tap: a1 + ch + 4 <= readable, which
-                // holds on every lower tap row but the source's last.
-                int ok = _mm256_movemask_pd(_mm256_cmp_pd(y1, vlast, _CMP_LT_OQ));
+                // Eight bytes are read at each pixel's tap pair of the group
+                // (a1 + 8 <= readable), four at each lone tap (a1 + ch + 4);
+                // both hold on every lower tap row but the source's last.
+                int ok = _mm256_movemask_pd(_mm256_cmp_pd(y1, vlast, _CMP_LT_OQ)), pairsOk = ok;
                 if (ok != 0xF) {
-                    ok = 0;
-                    for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                    ok = pairsOk = 0;
+                    for (int j = 0; j < 4; ++j) {
+                        ok |= int(a1[j] + ch + 4 <= readable) << j;
+                        pairsOk |= int(a1[j] + 8 <= readable) << j;
+                    }
                 }
-                if (ok == 0xF) {
+                if (pairsOk == 0xF) {
                     // All four, a channel's four pixels in the lanes: the sums of
                     // SumTaps lane by lane (or FloatSums' where they are sure),
                     // without the fourth lane a pixel of three channels leaves
                     // idle or the weights' broadcasts.
-                    const __m128i t00 = Gather4(src, a0), t01 = Gather4(src + ch, a0);
-                    const __m128i t10 = Gather4(src, a1), t11 = Gather4(src + ch, a1);
+                    __m128i t00, t01, t10, t11;
+                    Pairs4<ch>(src, a0, t00, t01);
+                    Pairs4<ch>(src, a1, t10, t11);
                     // After a group the doubles had to decide, the next few go
                     // straight to them: on flat runs the floats would fail again.
                     __m128i q[4];
