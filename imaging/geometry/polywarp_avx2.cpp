@@ -106,17 +106,23 @@ inline __m128i Spread(uint32_t k)
                         _mm_set1_epi8(char(k)));
 }
 
-// SumTaps' truncations of ch channels' four pixels, from sums in floats with
-// the taps' weights as floats, or false where they may differ. Both the double
-// sum and the float one lie within 2^-13 of the exact sum of the taps times
-// the doubles' products (it is below 256, and the float one takes five
-// roundings of at most 2^-24 of it), so where the float sum less and plus
-// 2^-12 truncate alike, that is the double sum's truncation too.
-inline bool FloatSums(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m256d aa, __m256d b, __m256d c,
-                      __m256d dd, uint32_t ch, __m128i q[4])
+// SumTaps' truncations of ch channels' four pixels, from sums in floats, or
+// false where they may differ. The weights come from the fractions fx, fy
+// rounded to floats: 1 - fx and 1 - fy rounded again stand for aa and c, fx
+// and fy for b and dd (each within 2^-24 + 2^-53 of the double), and their
+// products, rounded, lie within about 2^-24 (u + v) + 2^-25 uv of the doubles'
+// products uv; over the four weights that is about 2^-22 + 2^-25, so under
+// 7e-5 on the sum of taps below 256. The float
+// sum's own four roundings add at most 6.1e-5 and the double sum lies within
+// 2^-40 of the exact one, so where the float sum less and plus 2^-12 (2.4e-4,
+// each rounded by at most 2^-17) truncate alike, that is the double sum's
+// truncation too.
+inline bool FloatSums(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m128 fx, __m128 fy, uint32_t ch,
+                      __m128i q[4])
 {
-    const __m128 w00 = _mm256_cvtpd_ps(_mm256_mul_pd(c, aa)), w10 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, aa));
-    const __m128 w01 = _mm256_cvtpd_ps(_mm256_mul_pd(c, b)), w11 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, b));
+    const __m128 one = _mm_set1_ps(1.0f), aa = _mm_sub_ps(one, fx), c = _mm_sub_ps(one, fy);
+    const __m128 w00 = _mm_mul_ps(c, aa), w10 = _mm_mul_ps(fy, aa);
+    const __m128 w01 = _mm_mul_ps(c, fx), w11 = _mm_mul_ps(fy, fx);
     const __m128 margin = _mm_set1_ps(1.0f / 4096);
     __m128i apart = _mm_setzero_si128();
     for (uint32_t k = 0; k < ch; ++k) {
@@ -160,11 +166,16 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
                               _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
             const int mask = _mm256_movemask_pd(in);
-            const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
-            const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
-            const __m256d b = _mm256_sub_pd(one, aa), dd = _mm256_sub_pd(one, c);
+            const __m256d fx = _mm256_sub_pd(sx, fx0), fy = _mm256_sub_pd(sy, fy0);
+            // Bilinear's weights in doubles, for the paths that sum in doubles.
+            const auto exact = [&](__m256d& aa, __m256d& b, __m256d& c, __m256d& dd) {
+                aa = _mm256_sub_pd(one, fx), c = _mm256_sub_pd(one, fy);
+                b = _mm256_sub_pd(one, aa), dd = _mm256_sub_pd(one, c);
+            };
             // Lone pixels take their weights from memory, broadcast.
             auto spill = [&] {
+                __m256d aa, b, c, dd;
+                exact(aa, b, c, dd);
                 _mm256_store_pd(wa, aa);
                 _mm256_store_pd(wb, b);
                 _mm256_store_pd(wc, c);
@@ -215,8 +226,11 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     __m128i q[4];
                     bool sure = false;
                     if (doubles) --doubles;
-                    else if (!(sure = FloatSums(t00, t01, t10, t11, aa, b, c, dd, ch, q))) doubles = 16;
+                    else if (!(sure = FloatSums(t00, t01, t10, t11, _mm256_cvtpd_ps(fx), _mm256_cvtpd_ps(fy), ch, q)))
+                        doubles = 16;
                     if (!sure) {
+                        __m256d aa, b, c, dd;
+                        exact(aa, b, c, dd);
                         for (uint32_t k = 0; k < ch; ++k) {
                             const __m128i sel = Spread(k);
                             q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),
