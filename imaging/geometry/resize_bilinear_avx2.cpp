@@ -127,8 +127,6 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
 // steps fit a float's 24 bits), so both sums are R itself and an open
 // sample's byte is the float sum's own truncation (not the bracket's upper
 // end: R may lie a step of 2^-16 below a whole value).
-// Bytes of output asked for ahead of the stores (measured: 512 of 256 to 2048).
-constexpr uint32_t kStoreAhead = 512;
 uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
                                     const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
                                     uint32_t* left)
@@ -174,9 +172,6 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     uint32_t s = 0;
     for (; s + 32 <= vecEnd; s += 32) {
-        // The output's lines asked for ahead of their stores: each store that
-        // misses otherwise waits for its line, and they fill the store queue.
-        __builtin_prefetch(o + s0 + s + kStoreAhead, 1);
         const __m256 a0 = sums(s), a1 = sums(s + 8), a2 = sums(s + 16), a3 = sums(s + 24);
         const __m256i l0 = _mm256_cvttps_epi32(_mm256_sub_ps(a0, bound)), h0 = _mm256_cvttps_epi32(_mm256_add_ps(a0, bound));
         const __m256i l1 = _mm256_cvttps_epi32(_mm256_sub_ps(a1, bound)), h1 = _mm256_cvttps_epi32(_mm256_add_ps(a1, bound));
