@@ -112,11 +112,10 @@ inline __m128i Spread(uint32_t k)
 // and fy for b and dd (each within 2^-24 + 2^-53 of the double), and their
 // products, rounded, lie within about 2^-24 (u + v) + 2^-25 uv of the doubles'
 // products uv; over the four weights that is about 2^-22 + 2^-25, so under
-// 7e-5 on the sum of taps below 256. The float
-// sum's own four roundings add at most 6.1e-5 and the double sum lies within
-// 2^-40 of the exact one, so where the float sum less and plus 2^-12 (2.4e-4,
-// each rounded by at most 2^-17) truncate alike, that is the double sum's
-// truncation too.
+// 7e-5 on the sum of taps below 256. The float sum's own four roundings add
+// at most 6.1e-5 and the double sum lies within 2^-40 of the exact one, so
+// where the float sum less and plus 2^-12 (2.4e-4, each rounded by at most
+// 2^-17) truncate alike, that is the double sum's truncation too.
 inline bool FloatSums(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m128 fx, __m128 fy, uint32_t ch,
                       __m128i q[4])
 {
