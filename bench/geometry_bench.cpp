@@ -83,12 +83,13 @@ void BM_TransformPass(benchmark::State& state)
 // Perspective warp of the 24 MP image into 6000 x 4000. range: 0 method (0 nearest,
 // 1 bilinear, 2 bicubic, 3 EWA), 1 pooled, 2 strong reduction (the quad squeezed to a
 // narrow far edge, for EWA; nearest there times the mapping alone for EWA's profile).
+// Both images on large pages, as for the resizes (the slanted taps walk many pages).
 void BM_PolygonWarp(benchmark::State& state)
 {
-    const std::vector<uint8_t>& in = Image(kBigW, kBigH);
+    const std::vector<uint8_t> in = OnLargePages(Image(kBigW, kBigH), size_t(kBigW) * kBigH * 3);
     const bool strong = state.range(2) != 0;
     const uint32_t ow = strong ? 1500 : kBigW, oh = strong ? 1000 : kBigH;
-    std::vector<uint8_t> out(size_t(ow) * oh * 3);
+    std::vector<uint8_t> out = OnLargePages({}, size_t(ow) * oh * 3);
     const int32_t src[8] = {0, 0, 0, int32_t(kBigH - 1), int32_t(kBigW - 1), 0, int32_t(kBigW - 1), int32_t(kBigH - 1)};
     const int32_t mild[8] = {300, 200, 0, int32_t(oh - 1), int32_t(ow - 400), 0, int32_t(ow - 1), int32_t(oh - 150)};
     const int32_t far[8] = {650, 0, 0, int32_t(oh - 1), 850, 0, int32_t(ow - 1), int32_t(oh - 1)};

@@ -68,6 +68,25 @@ inline __m128i Gather4(const uint8_t* p, const uint64_t o[4])
     return _mm_setr_epi32(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
 }
 
+// The taps at o[j] and o[j] + ch of four pixels from one 8-byte load each, as
+// Gather4 of p and of p + ch would give them: four bytes in lane j.
+template <uint32_t ch>
+inline void Pairs4(const uint8_t* p, const uint64_t o[4], __m128i& left, __m128i& right)
+{
+    const auto two = [&](int j) {
+        const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + o[j])));
+        return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p + o[j + 1])));
+    };
+    const __m128i a = two(0), b = two(2);
+    left = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    if (ch == 4) {
+        right = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+    } else {
+        const __m128 ra = _mm_castsi128_ps(_mm_srli_epi64(a, 8 * ch)), rb = _mm_castsi128_ps(_mm_srli_epi64(b, 8 * ch));
+        right = _mm_castps_si128(_mm_shuffle_ps(ra, rb, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+}
+
 // Blend's sum for taps already loaded, truncated to 32 bits: the terms are
 // bytes times weights in [0, 1] whose column and row pairs each sum to 1, so
 // the sum lies in [0, 256) and the portable clamp changes nothing.
@@ -87,17 +106,22 @@ inline __m128i Spread(uint32_t k)
                         _mm_set1_epi8(char(k)));
 }
 
-// SumTaps' truncations of ch channels' four pixels, from sums in floats with
-// the taps' weights as floats, or false where they may differ. Both the double
-// sum and the float one lie within 2^-13 of the exact sum of the taps times
-// the doubles' products (it is below 256, and the float one takes five
-// roundings of at most 2^-24 of it), so where the float sum less and plus
-// 2^-12 truncate alike, that is the double sum's truncation too.
-inline bool FloatSums(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m256d aa, __m256d b, __m256d c,
-                      __m256d dd, uint32_t ch, __m128i q[4])
+// SumTaps' truncations of ch channels' four pixels, from sums in floats, or
+// false where they may differ. The weights come from the fractions fx, fy
+// rounded to floats: 1 - fx and 1 - fy rounded again stand for aa and c, fx
+// and fy for b and dd (each within 2^-24 + 2^-53 of the double), and their
+// products, rounded, lie within about 2^-24 (u + v) + 2^-25 uv of the doubles'
+// products uv; over the four weights that is about 2^-22 + 2^-25, so under
+// 7e-5 on the sum of taps below 256. The float sum's own four roundings add
+// at most 6.1e-5 and the double sum lies within 2^-40 of the exact one, so
+// where the float sum less and plus 2^-12 (2.4e-4, each rounded by at most
+// 2^-17) truncate alike, that is the double sum's truncation too.
+inline bool FloatSums(__m128i t00, __m128i t01, __m128i t10, __m128i t11, __m128 fx, __m128 fy, uint32_t ch,
+                      __m128i q[4])
 {
-    const __m128 w00 = _mm256_cvtpd_ps(_mm256_mul_pd(c, aa)), w10 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, aa));
-    const __m128 w01 = _mm256_cvtpd_ps(_mm256_mul_pd(c, b)), w11 = _mm256_cvtpd_ps(_mm256_mul_pd(dd, b));
+    const __m128 one = _mm_set1_ps(1.0f), aa = _mm_sub_ps(one, fx), c = _mm_sub_ps(one, fy);
+    const __m128 w00 = _mm_mul_ps(c, aa), w10 = _mm_mul_ps(fy, aa);
+    const __m128 w01 = _mm_mul_ps(c, fx), w11 = _mm_mul_ps(fy, fx);
     const __m128 margin = _mm_set1_ps(1.0f / 4096);
     __m128i apart = _mm_setzero_si128();
     for (uint32_t k = 0; k < ch; ++k) {
@@ -141,11 +165,16 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                 _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(sx, zero, _CMP_GE_OQ), _mm256_cmp_pd(sy, zero, _CMP_GE_OQ)),
                               _mm256_and_pd(_mm256_cmp_pd(x1, vw, _CMP_LT_OQ), _mm256_cmp_pd(y1, vh, _CMP_LT_OQ)));
             const int mask = _mm256_movemask_pd(in);
-            const __m256d aa = _mm256_sub_pd(one, _mm256_sub_pd(sx, fx0));
-            const __m256d c = _mm256_sub_pd(one, _mm256_sub_pd(sy, fy0));
-            const __m256d b = _mm256_sub_pd(one, aa), dd = _mm256_sub_pd(one, c);
+            const __m256d fx = _mm256_sub_pd(sx, fx0), fy = _mm256_sub_pd(sy, fy0);
+            // Bilinear's weights in doubles, for the paths that sum in doubles.
+            const auto exact = [&](__m256d& aa, __m256d& b, __m256d& c, __m256d& dd) {
+                aa = _mm256_sub_pd(one, fx), c = _mm256_sub_pd(one, fy);
+                b = _mm256_sub_pd(one, aa), dd = _mm256_sub_pd(one, c);
+            };
             // Lone pixels take their weights from memory, broadcast.
             auto spill = [&] {
+                __m256d aa, b, c, dd;
+                exact(aa, b, c, dd);
                 _mm256_store_pd(wa, aa);
                 _mm256_store_pd(wb, b);
                 _mm256_store_pd(wc, c);
@@ -172,27 +201,35 @@ uint32_t BilinearRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, co
                     a0[j] = uint64_t(uint32_t(y0s[j])) * ss + col;
                     a1[j] = uint64_t(uint32_t(y1s[j])) * ss + col;
                 }
-                // Four bytes are read at each tap: a1 + ch + 4 <= readable, which
-                // holds on every lower tap row but the source's last.
-                int ok = _mm256_movemask_pd(_mm256_cmp_pd(y1, vlast, _CMP_LT_OQ));
+                // Eight bytes are read at each pixel's tap pair of the group
+                // (a1 + 8 <= readable), four at each lone tap (a1 + ch + 4);
+                // both hold on every lower tap row but the source's last.
+                int ok = _mm256_movemask_pd(_mm256_cmp_pd(y1, vlast, _CMP_LT_OQ)), pairsOk = ok;
                 if (ok != 0xF) {
-                    ok = 0;
-                    for (int j = 0; j < 4; ++j) ok |= int(a1[j] + ch + 4 <= readable) << j;
+                    ok = pairsOk = 0;
+                    for (int j = 0; j < 4; ++j) {
+                        ok |= int(a1[j] + ch + 4 <= readable) << j;
+                        pairsOk |= int(a1[j] + 8 <= readable) << j;
+                    }
                 }
-                if (ok == 0xF) {
+                if (pairsOk == 0xF) {
                     // All four, a channel's four pixels in the lanes: the sums of
                     // SumTaps lane by lane (or FloatSums' where they are sure),
                     // without the fourth lane a pixel of three channels leaves
                     // idle or the weights' broadcasts.
-                    const __m128i t00 = Gather4(src, a0), t01 = Gather4(src + ch, a0);
-                    const __m128i t10 = Gather4(src, a1), t11 = Gather4(src + ch, a1);
+                    __m128i t00, t01, t10, t11;
+                    Pairs4<ch>(src, a0, t00, t01);
+                    Pairs4<ch>(src, a1, t10, t11);
                     // After a group the doubles had to decide, the next few go
                     // straight to them: on flat runs the floats would fail again.
                     __m128i q[4];
                     bool sure = false;
                     if (doubles) --doubles;
-                    else if (!(sure = FloatSums(t00, t01, t10, t11, aa, b, c, dd, ch, q))) doubles = 16;
+                    else if (!(sure = FloatSums(t00, t01, t10, t11, _mm256_cvtpd_ps(fx), _mm256_cvtpd_ps(fy), ch, q)))
+                        doubles = 16;
                     if (!sure) {
+                        __m256d aa, b, c, dd;
+                        exact(aa, b, c, dd);
                         for (uint32_t k = 0; k < ch; ++k) {
                             const __m128i sel = Spread(k);
                             q[k] = SumTaps(_mm256_cvtepi32_pd(_mm_shuffle_epi8(t00, sel)),

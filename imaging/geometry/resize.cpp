@@ -98,14 +98,16 @@ void PickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint32_t* ls,
 // columns small enough that a strip's weights and the spread (or blended) taps
 // of the two source rows in use (a ring, refilled as the rows move on) stay in
 // cache. kBlended: the AVX2 float blends, else the 512-bit rows' spread doubles.
-// The blends take strips as wide as kBlendStrip: the output rows are then
+// The blends take strips as wide as kBlendStrip (a 6000-pixel row of three
+// channels in one, so that its two blended rows stay valid from block to
+// block instead of being blended again at every block): the output rows are then
 // written in long runs, which the store prefetch follows; with strips of a
 // few cache lines across many rows it does not, and the stores wait.
 template <bool kBlended>
 uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, const JobRect& band,
                             const BilinearColumns& t, const geo::BilinearSampleTable& st)
 {
-    constexpr uint32_t kBlock = 32, kBlendStrip = 16384;
+    constexpr uint32_t kBlock = 32, kBlendStrip = 32768;
     using Tap = std::conditional_t<kBlended, float, double>;
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();

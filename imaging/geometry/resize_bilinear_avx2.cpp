@@ -124,8 +124,9 @@ void BlendBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uint
 // so truncating is the clamp too.
 // Where fx and fy both have at most 8 binary digits, every weight, product
 // and sum of either row is exact (taps of 8 bits, sums below 256 in 1/2^16
-// steps fit a float's 24 bits), so both sums are R itself and the float's
-// byte, the one stored for an open sample, is the doubles' byte.
+// steps fit a float's 24 bits), so both sums are R itself and an open
+// sample's byte is the float sum's own truncation (not the bracket's upper
+// end: R may lie a step of 2^-16 below a whole value).
 uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, const uint8_t* upRow, const uint8_t* loRow,
                                     const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o,
                                     uint32_t* left)
@@ -146,8 +147,16 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
     };
     const uint16_t* few = FewBinaryDigits(fy) ? t.fewDigits.get() + s0 / 16 : nullptr;
     const uint32_t n = s1 - s0, vecEnd = n & ~15u;
-    // A group's open samples: one by one, or the group left to the doubles.
-    const auto settle = [&](uint32_t s, uint32_t open) {
+    const float ffy = float(fy), fgy = float(gy);
+    // A group's open samples: one by one, or the group left to the doubles;
+    // those whose float sums are exact from the float sum itself.
+    const auto settle = [&](uint32_t s, uint32_t openBits) {
+        const uint32_t exactFloats = few ? openBits & few[s / 16] : 0, open = openBits & ~exactFloats;
+        for (uint32_t m = exactFloats; m; m &= m - 1) {
+            const uint32_t k = s + uint32_t(__builtin_ctz(m));
+            o[s0 + k] = uint8_t(int32_t(upper[k] * fgy + lower[k] * ffy));
+        }
+        if (!open) return;
         if (__builtin_popcount(open) <= 2) {
             for (uint32_t m = open; m; m &= m - 1) exact(s0 + s + uint32_t(__builtin_ctz(m)));
         } else {
@@ -177,9 +186,8 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
         const auto same = [](__m256i l, __m256i h) {
             return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(l, h))));
         };
-        const uint32_t openA = ~(same(l0, h0) | same(l1, h1) << 8) & 0xFFFFu & (few ? ~uint32_t(few[s / 16]) : ~0u);
-        const uint32_t openB =
-            ~(same(l2, h2) | same(l3, h3) << 8) & 0xFFFFu & (few ? ~uint32_t(few[s / 16 + 1]) : ~0u);
+        const uint32_t openA = ~(same(l0, h0) | same(l1, h1) << 8) & 0xFFFFu;
+        const uint32_t openB = ~(same(l2, h2) | same(l3, h3) << 8) & 0xFFFFu;
         if (openA) settle(s, openA);
         if (openB) settle(s + 16, openB);
     }
@@ -196,8 +204,7 @@ uint32_t BilinearSamplesBlendedAVX2(const float* upper, const float* lower, cons
                          _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
         const uint32_t open =
             ~uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(aLo, aHi))) |
-                      (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bLo, bHi))) << 8)) & 0xFFFFu &
-            (few ? ~uint32_t(few[s / 16]) : ~0u);
+                      (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bLo, bHi))) << 8)) & 0xFFFFu;
         if (open) settle(s, open);
     }
     for (uint32_t s = s0 + vecEnd; s < s1; ++s) exact(s);

@@ -24,8 +24,8 @@ uint64_t Fnv(const std::vector<T>& v)
 }
 
 // Noise, a flat field (equal taps: sums that land just below a whole value),
-// a smooth ramp and noise with white squares, each with a stride padded by pad
-// samples.
+// a smooth ramp, noise with white squares and low noise (0 to 3: exact sums a
+// step of 2^-16 below a whole value), each with a stride padded by pad samples.
 template <class T>
 std::vector<T> Picture(uint32_t w, uint32_t h, uint32_t ch, uint32_t pad, int kind, uint32_t maxv)
 {
@@ -37,6 +37,7 @@ std::vector<T> Picture(uint32_t w, uint32_t h, uint32_t ch, uint32_t pad, int ki
             if (kind == 1) s = T(maxv * 200 / 255);
             else if (kind == 2) s = T((uint64_t(i / ch) * 3 + y * 5 + (i % ch) * 40) % (maxv + 1));
             else if (kind == 3 && ((i / ch / 16) + (y / 16)) % 2 == 0) s = T(maxv);
+            else if (kind == 4) s = T(s % 4);
         }
     return v;
 }
@@ -106,6 +107,8 @@ const ResizeCase kResizeCases[] = {
     {16, 7001, 21, 5993, 9, 3, 0, 0, false, 0xb5e219579ab3f36c},
     {16, 7001, 21, 5993, 9, 3, 0, 1, false, 0xd6ca18954086f164},
     {16, 4100, 5, 4500, 40, 4, 0, 2, false, 0x48446bdd05cb33ff},
+    {16, 5461, 9, 12007, 23, 3, 2, 3, false, 0xdce5c8146dbad02d},
+    {16, 12007, 9, 10993, 5, 3, 0, 0, false, 0xeb416d1d1f653d55},
     {16, 1, 1, 5, 3, 1, 0, 0, false, 0x2ebe7c3198fea18},
     {16, 1, 1, 5, 3, 1, 0, 1, false, 0xf6a3f25623b53af9},
     {16, 1, 1, 5, 3, 1, 3, 2, false, 0x97ea404a586952e9},
@@ -462,6 +465,20 @@ void ExpectPinnedResizes(const ResizeCase (&cases)[N])
 }  // namespace
 
 TEST(GeometryPins, ResizeBytesUnderEveryFeatureWordAndBandSplit) { ExpectPinnedResizes(kResizeCases); }
+
+// Scales of 1 + 1/256: fractions of eight binary digits, whose float sums are
+// exact, and on low noise some of them a step of 2^-16 below a whole value
+// (the byte below it, not the whole value).
+TEST(GeometryPins, BilinearFractionsOfEightBinaryDigits)
+{
+    const ResizeCase cases[] = {
+        {16, 257, 257, 256, 256, 1, 0, 4, false, 0x5f1a5895974d2c53},
+        {16, 257, 257, 256, 256, 3, 0, 4, false, 0x1b587a4e006f95ac},
+        {16, 514, 257, 512, 256, 4, 2, 4, false, 0x97473f7884cc586b},
+        {16, 129, 2056, 128, 2048, 3, 1, 4, false, 0x1a16998879397ebe},
+    };
+    ExpectPinnedResizes(cases);
+}
 
 // Exact halvings to odd widths and doublings from them, and sources of several
 // megabytes (rows and images past the caches), as the table above.
