@@ -59,6 +59,16 @@ void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, 
 template <typename T>
 void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
                     int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch = nullptr);
+// The same B with the columns first: RunningSourceColumns over columns
+// x0..x1-1 of the source makes C = (maximum, ~minimum) of each column's
+// window, then RunningRowOfColumns makes row y of B from row y of C (with the
+// Range adjustment), so that each row of B is done as soon as it is made.
+template <typename T>
+void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_t window, T* columnEnvelope,
+                          int32_t x0, int32_t x1, Scratch* scratch = nullptr);
+template <typename T>
+void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width, int32_t window, int32_t range,
+                         T* envelope, int32_t y, Scratch* scratch = nullptr);
 
 // The Adaptive result from the blurred envelope (plane 0 min, plane 1 max),
 // pixel after pixel in raster order (a flat pixel repeats the previous value).
