@@ -308,8 +308,9 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
                           f.total);
     rangeMs = GetElapsedMs() - start;
   } else {
-    TonarchRunRunningMinMax(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), f.multi, f.done,
-                            f.total);
+    // The envelope's rows blurred as they are made, in the same launch.
+    TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
+                                   kBlurLanes, f.multi, f.done, f.total);
   }
   f.done += f.h + f.w;
   if (Aborted(f, 0)) return false;
@@ -322,7 +323,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
     FreeArray(kEnvelopeRows);
   }
   FreeArray(kAdaptiveEdges);
-  GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
+  if (!speedup) GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
   if (Aborted(f, 0)) return false;
   if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;
