@@ -405,17 +405,6 @@ void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelo
 
 // --- Local result ----------------------------------------------------------------------
 
-int32_t LocalCombine(int32_t E, int32_t M, int32_t compress, int32_t expand) {
-  const int64_t e = E, m = M;
-  const int64_t G = e - m + 16384;
-  const int64_t t = e < 16384 ? (32768 - m) * e * 2 / 32768 : 32768 + (-m) * (32768 - e) * 2 / 32768;
-  const int64_t F = (t * compress + (100 - compress) * e) / 100;
-  const int64_t u = F < 16384 ? F * G * 2 / 32768 : 32768 + (F - 32768) * (32768 - G) * 2 / 32768;
-  const int64_t B = LocalExpandWeight(expand);
-  const int64_t out = (u * B + (100 - B) * F) / 100;
-  return int32_t(std::clamp<int64_t>(out, -2147483647LL, 2147483647LL));
-}
-
 int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0) {
   double g;
   // A blurred value of 0 (or of 32768 on the bright side) counts as one step
