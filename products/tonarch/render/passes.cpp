@@ -226,6 +226,17 @@ void TouchPages(uint8_t* at, size_t bytes) {
     *reinterpret_cast<volatile uint8_t*>(a) = 0;
 }
 
+// The strips of the sliding pass's column walk over w samples: as many for
+// every part, about kStripBytes of both planes a row, their edges on cache lines.
+int32_t StripWidth(int32_t w, int32_t pixelBytes) {
+  const int32_t parts = std::max(1, gPass.parts);
+  const int64_t partBytes = int64_t(parts) * kStripBytes;
+  const int64_t perPart = (int64_t(w) * pixelBytes + partBytes - 1) / partBytes;
+  const int32_t unit = kStripLineBytes / pixelBytes;
+  int32_t strip = int32_t((w + int64_t(parts) * perPart - 1) / (int64_t(parts) * perPart));
+  return (strip + unit - 1) / unit * unit;
+}
+
 template <typename T>
 int32_t RunningParts(int32_t part) {
   const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1);
@@ -245,12 +256,7 @@ int32_t RunningParts(int32_t part) {
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
-  const int32_t pixelBytes = int32_t(2 * sizeof(T)), parts = std::max(1, gPass.parts);
-  const int64_t partBytes = int64_t(parts) * kStripBytes;
-  const int64_t perPart = (int64_t(w) * pixelBytes + partBytes - 1) / partBytes;
-  const int32_t unit = kStripLineBytes / pixelBytes;
-  int32_t kStrip = int32_t((w + int64_t(parts) * perPart - 1) / (int64_t(parts) * perPart));
-  kStrip = (kStrip + unit - 1) / unit * unit;
+  const int32_t kStrip = StripWidth(w, int32_t(2 * sizeof(T)));
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;
@@ -258,17 +264,6 @@ int32_t RunningParts(int32_t part) {
                             &scratch);
   }
   return 1;
-}
-
-// The strips of the sliding pass's column walk over w samples: as many for
-// every part, about kStripBytes of both planes a row, their edges on cache lines.
-int32_t StripWidth(int32_t w, int32_t pixelBytes) {
-  const int32_t parts = std::max(1, gPass.parts);
-  const int64_t partBytes = int64_t(parts) * kStripBytes;
-  const int64_t perPart = (int64_t(w) * pixelBytes + partBytes - 1) / partBytes;
-  const int32_t unit = kStripLineBytes / pixelBytes;
-  int32_t strip = int32_t((w + int64_t(parts) * perPart - 1) / (int64_t(parts) * perPart));
-  return (strip + unit - 1) / unit * unit;
 }
 
 // The sliding envelope columns first, then its rows with the blur's row pass
