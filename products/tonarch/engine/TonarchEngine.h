@@ -59,6 +59,16 @@ void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, 
 template <typename T>
 void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
                     int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch = nullptr);
+// The same B with the columns first: RunningSourceColumns over columns
+// x0..x1-1 of the source makes C = (maximum, ~minimum) of each column's
+// window, then RunningRowOfColumns makes row y of B from row y of C (with the
+// Range adjustment), so that each row of B is done as soon as it is made.
+template <typename T>
+void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_t window, T* columnEnvelope,
+                          int32_t x0, int32_t x1, Scratch* scratch = nullptr);
+template <typename T>
+void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width, int32_t window, int32_t range,
+                         T* envelope, int32_t y, Scratch* scratch = nullptr);
 
 // The Adaptive result from the blurred envelope (plane 0 min, plane 1 max),
 // pixel after pixel in raster order (a flat pixel repeats the previous value).
@@ -84,10 +94,20 @@ void AdaptiveCarry(const T* luminance, const int32_t* leading, int32_t width, in
 
 // --- the Local result (0..32768 working scale) --------------------------------
 
-// Blurred compress and expand of one pixel: E the value, M its blur.
-int32_t LocalCombine(int32_t E, int32_t M, int32_t compress, int32_t expand);
 // B of the expand step from the Expand control.
 inline int32_t LocalExpandWeight(int32_t expand) { return expand <= 100 ? expand / 2 : (expand - 100) * 3 / 2 + 50; }
+// Blurred compress and expand of one pixel: E the value, M its blur. Inline:
+// the Local step's passes call it for every pixel.
+inline int32_t LocalCombine(int32_t E, int32_t M, int32_t compress, int32_t expand) {
+  const int64_t e = E, m = M;
+  const int64_t G = e - m + 16384;
+  const int64_t t = e < 16384 ? (32768 - m) * e * 2 / 32768 : 32768 + (-m) * (32768 - e) * 2 / 32768;
+  const int64_t F = (t * compress + (100 - compress) * e) / 100;
+  const int64_t u = F < 16384 ? F * G * 2 / 32768 : 32768 + (F - 32768) * (32768 - G) * 2 / 32768;
+  const int64_t B = LocalExpandWeight(expand);
+  const int64_t out = (u * B + (100 - B) * F) / 100;
+  return int32_t(out < -2147483647LL ? -2147483647LL : (out > 2147483647LL ? 2147483647LL : out));
+}
 // The Local Shadows gamma of one pixel.
 int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0);
 // LocalShadow of one setting, its value for every E and M: each blurred

@@ -224,6 +224,119 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
   }
 }
 
+// The same envelope with the column pass first: the extremes of the window's
+// rectangle are those of its rows' extremes or of its columns' alike, and the
+// Range adjustment goes with the row pass, which then ends each row of B.
+template <typename T>
+void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_t window, T* columnEnvelope,
+                          int32_t x0, int32_t x1, Scratch* scratch) {
+  if (width < 1 || height < 1 || x0 >= x1) return;
+  window = std::max(window, 1);
+  const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
+  // (sample, complemented sample) pairs: one running maximum serves both extremes.
+  const size_t L = size_t(n) * 2;
+  // Two blocks of the window at a time, as RunningColumns walks them.
+  const size_t cells = size_t(window) * L;
+  Scratch own;
+  const size_t words = (cells * 4 * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
+  T* base = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve(words));
+  T* vals[2] = {base, base + cells};
+  T* pre[2] = {base + 2 * cells, base + 3 * cells};
+  auto load = [&](int32_t k, T* v, T* g) {
+    const int32_t b = k * window, e = std::min(m, b + window);
+    for (int32_t j = b; j < e; ++j) {
+      const T* r = source + size_t(Clamp(j - half, 0, height - 1)) * size_t(width) + size_t(x0);
+      T* d = v + size_t(j - b) * L;
+      T* gd = g + size_t(j - b) * L;
+      if (j == b) {
+        for (int32_t c = 0; c < n; ++c) {
+          const T s = r[c];
+          gd[2 * c] = d[2 * c] = s, gd[2 * c + 1] = d[2 * c + 1] = T(~s);
+        }
+      } else {
+        const T* gp = gd - L;
+        for (int32_t c = 0; c < n; ++c) {
+          const T s = r[c], t = T(~s);
+          d[2 * c] = s, d[2 * c + 1] = t;
+          gd[2 * c] = gp[2 * c] > s ? gp[2 * c] : s;
+          gd[2 * c + 1] = gp[2 * c + 1] > t ? gp[2 * c + 1] : t;
+        }
+      }
+    }
+    return e - b;
+  };
+  int32_t length = load(0, vals[0], pre[0]);
+  for (int32_t k = 0, cur = 0; k * window < height; ++k, cur ^= 1) {
+    const int32_t b = k * window, next = cur ^ 1;
+    if (b + window < m) load(k + 1, vals[next], pre[next]);
+    T* hs = vals[cur];
+    for (int32_t j = length - 2; j >= 0; --j) {
+      T* d = hs + size_t(j) * L;
+      const T* s = d + L;
+      for (size_t l = 0; l < L; ++l) d[l] = s[l] > d[l] ? s[l] : d[l];
+    }
+    const int32_t rows = std::min(window, height - b);
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t e = i + window - 1;
+      const T* h = hs + size_t(i) * L;
+      const T* g = e < window ? pre[cur] + size_t(e) * L : pre[next] + size_t(e - window) * L;
+      T* out = columnEnvelope + (size_t(b + i) * size_t(width) + size_t(x0)) * 2;
+      for (size_t l = 0; l < L; ++l) out[l] = h[l] > g[l] ? h[l] : g[l];
+    }
+    length = b + window < m ? std::min(m, b + 2 * window) - (b + window) : 0;
+  }
+}
+
+template <typename T>
+void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width, int32_t window, int32_t range,
+                         T* envelope, int32_t y, Scratch* scratch) {
+  if (width < 1) return;
+  window = std::max(window, 1);
+  const int32_t half = window / 2, m = width + window - 1;
+  const T* row = columnEnvelope + size_t(y) * size_t(width) * 2;
+  Scratch own;
+  const size_t cells = size_t(m) * 6;
+  T* p = reinterpret_cast<T*>((scratch ? *scratch : own).Reserve((cells * sizeof(T) + 3) / 4));
+  T *g = p + 2 * size_t(m), *h = g + 2 * size_t(m);
+  for (int32_t j = 0; j < m; ++j) {
+    const size_t k = size_t(Clamp(j - half, 0, width - 1));
+    p[2 * size_t(j)] = row[2 * k], p[2 * size_t(j) + 1] = row[2 * k + 1];
+  }
+  // van Herk / Gil-Werman blocks of the window on both lanes.
+  for (int32_t b = 0; b < m; b += window) {
+    const int32_t e = std::min(m, b + window);
+    T a = p[2 * b], c = p[2 * b + 1];
+    g[2 * b] = a, g[2 * b + 1] = c;
+    for (int32_t j = b + 1; j < e; ++j) {
+      const T u = p[2 * j], v = p[2 * j + 1];
+      a = u > a ? u : a, c = v > c ? v : c;
+      g[2 * j] = a, g[2 * j + 1] = c;
+    }
+    a = p[2 * (e - 1)], c = p[2 * (e - 1) + 1];
+    h[2 * (e - 1)] = a, h[2 * (e - 1) + 1] = c;
+    for (int32_t j = e - 2; j >= b; --j) {
+      const T u = p[2 * j], v = p[2 * j + 1];
+      a = u > a ? u : a, c = v > c ? v : c;
+      h[2 * j] = a, h[2 * j + 1] = c;
+    }
+  }
+  const T* src = source + size_t(y) * size_t(width);
+  T* out = envelope + size_t(y) * size_t(width) * 2;
+  for (int32_t x = 0; x < width; ++x) {
+    const int32_t e = x + window - 1;
+    const T top = h[2 * x] > g[2 * e] ? h[2 * x] : g[2 * e];
+    const T bottom = h[2 * x + 1] > g[2 * e + 1] ? h[2 * x + 1] : g[2 * e + 1];
+    int32_t hi = top, lo = T(~bottom);
+    if (range < 100) {
+      const int32_t v = src[x];
+      const int32_t dmax = std::abs(hi - v), dmin = std::abs(v - lo);
+      if (dmin < dmax) hi = ((v + dmin) * (100 - range) + range * hi) / 100;
+      else lo = ((v - dmax) * (100 - range) + range * lo) / 100;
+    }
+    out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
+  }
+}
+
 // --- Adaptive result -------------------------------------------------------------------
 
 namespace {
@@ -291,17 +404,6 @@ void AdaptiveResult(const AdaptiveParams& p, const T* luminance, const T* envelo
 }
 
 // --- Local result ----------------------------------------------------------------------
-
-int32_t LocalCombine(int32_t E, int32_t M, int32_t compress, int32_t expand) {
-  const int64_t e = E, m = M;
-  const int64_t G = e - m + 16384;
-  const int64_t t = e < 16384 ? (32768 - m) * e * 2 / 32768 : 32768 + (-m) * (32768 - e) * 2 / 32768;
-  const int64_t F = (t * compress + (100 - compress) * e) / 100;
-  const int64_t u = F < 16384 ? F * G * 2 / 32768 : 32768 + (F - 32768) * (32768 - G) * 2 / 32768;
-  const int64_t B = LocalExpandWeight(expand);
-  const int64_t out = (u * B + (100 - B) * F) / 100;
-  return int32_t(std::clamp<int64_t>(out, -2147483647LL, 2147483647LL));
-}
 
 int32_t LocalShadow(int32_t E, int32_t M, double aJ, double a0) {
   double g;
@@ -720,6 +822,8 @@ int32_t DynamicTile(int32_t d) {
   template void RunningRow<T>(const T*, int32_t, int32_t, T*, int32_t, Scratch*);                                 \
   template void RunningColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, int32_t, T*, int32_t, int32_t,   \
                                   Scratch*);                                                                      \
+  template void RunningSourceColumns<T>(const T*, int32_t, int32_t, int32_t, T*, int32_t, int32_t, Scratch*);      \
+  template void RunningRowOfColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, T*, int32_t, Scratch*);     \
   template void AdaptiveResult<T>(const AdaptiveParams&, const T*, const T*, size_t, T*);                         \
   template int32_t AdaptiveRow<T>(const AdaptiveParams&, const T*, const T*, int32_t, T*);                        \
   template void AdaptiveCarry<T>(const T*, const int32_t*, int32_t, int32_t, T*);                                 \

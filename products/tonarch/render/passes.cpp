@@ -226,6 +226,17 @@ void TouchPages(uint8_t* at, size_t bytes) {
     *reinterpret_cast<volatile uint8_t*>(a) = 0;
 }
 
+// The strips of the sliding pass's column walk over w samples: as many for
+// every part, about kStripBytes of both planes a row, their edges on cache lines.
+int32_t StripWidth(int32_t w, int32_t pixelBytes) {
+  const int32_t parts = std::max(1, gPass.parts);
+  const int64_t partBytes = int64_t(parts) * kStripBytes;
+  const int64_t perPart = (int64_t(w) * pixelBytes + partBytes - 1) / partBytes;
+  const int32_t unit = kStripLineBytes / pixelBytes;
+  int32_t strip = int32_t((w + int64_t(parts) * perPart - 1) / (int64_t(parts) * perPart));
+  return (strip + unit - 1) / unit * unit;
+}
+
 template <typename T>
 int32_t RunningParts(int32_t part) {
   const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1);
@@ -245,12 +256,7 @@ int32_t RunningParts(int32_t part) {
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
-  const int32_t pixelBytes = int32_t(2 * sizeof(T)), parts = std::max(1, gPass.parts);
-  const int64_t partBytes = int64_t(parts) * kStripBytes;
-  const int64_t perPart = (int64_t(w) * pixelBytes + partBytes - 1) / partBytes;
-  const int32_t unit = kStripLineBytes / pixelBytes;
-  int32_t kStrip = int32_t((w + int64_t(parts) * perPart - 1) / (int64_t(parts) * perPart));
-  kStrip = (kStrip + unit - 1) / unit * unit;
+  const int32_t kStrip = StripWidth(w, int32_t(2 * sizeof(T)));
   const int32_t strips = (w + kStrip - 1) / kStrip;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, s * kStrip)) return 0;
@@ -258,6 +264,58 @@ int32_t RunningParts(int32_t part) {
                             &scratch);
   }
   return 1;
+}
+
+// The sliding envelope columns first, then its rows with the blur's row pass
+// on each group as soon as it is made (the envelope is written and read once
+// less), then the blur's column pass.
+template <typename T>
+int32_t RunningBlurredParts(int32_t part) {
+  const int32_t w = GetArrayDim(gPass.source, 0), h = GetArrayDim(gPass.source, 1);
+  const T* src = Plane<T>(gPass.source);
+  T* columns = Plane<T>(gPass.rowArray);
+  T* out = Plane<T>(gPass.result);
+  tonarch::Scratch scratch;
+  const size_t rowBytes = size_t(w) * 2 * sizeof(T);
+  // The column walk writes every page from many parts at once, where a fresh
+  // page faulted in stalls all of them: each is first written here by rows.
+  for (int32_t y; (y = NextRow(0, h)) < h;) {
+    if (!Report(part, y / 4)) return 0;
+    TouchPages(reinterpret_cast<uint8_t*>(columns) + size_t(y) * rowBytes, rowBytes);
+  }
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
+  const int32_t strip = StripWidth(w, int32_t(2 * sizeof(T)));
+  const int32_t strips = (w + strip - 1) / strip;
+  for (int32_t s; (s = NextRow(1, strips)) < strips;) {
+    if (!Report(part, h / 4 + int32_t(int64_t(s) * strip * h / std::max(1, w)) * 3 / 4)) return 0;
+    tonarch::RunningSourceColumns(src, w, h, gPass.window, columns, s * strip, std::min(w, (s + 1) * strip), &scratch);
+  }
+  if (part == 0) gPass.done += h;
+  ThreadBarrier(2, -1);
+  if (gPass.abort.load()) return 0;
+  const IirBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
+  {
+    IirRowGroups groups(blur, gPass.blurLanes);
+    const int32_t per = groups.Rows(), count = groups.Groups();
+    for (int32_t g; (g = NextRow(2, count)) < count;) {
+      const int32_t end = int32_t(std::min<int64_t>(h, (int64_t(g) + 1) * per));
+      for (int32_t y = g * per; y < end; ++y) {
+        if (!Report(part, y)) return 0;
+        tonarch::RunningRowOfColumns(columns, src, w, gPass.window, gPass.range, out, y, &scratch);
+      }
+      groups.Blur(g);
+    }
+  }
+  if (part == 0) gPass.done += h + w;
+  ThreadBarrier(3, -1);
+  if (gPass.abort.load()) return 0;
+  BlurIIRPass(blur, part, false, 3);
+  return 1;
+}
+
+int32_t RunningBlurredWorker(int32_t part) {
+  return GetArrayDim(gPass.source, 3) == 2 ? RunningBlurredParts<uint16_t>(part) : RunningBlurredParts<uint8_t>(part);
 }
 
 // --- mix ------------------------------------------------------------------------------
@@ -721,6 +779,27 @@ int32_t TonarchRunRunningMinMax(int32_t source, int32_t rowArray, int32_t result
   gPass.window = std::max(1, window), gPass.range = std::clamp(range, 1, 100);
   gPass.done = done, gPass.total = total;
   Launch(TonarchRunningMinMaxWorker, multi, true);
+  return 1;
+}
+
+int32_t TonarchRunRunningMinMaxBlurred(int32_t source, int32_t rowArray, int32_t result, int32_t window,
+                                       int32_t range, int32_t radius10, int32_t lanes, int32_t multi, int32_t done,
+                                       int32_t total) {
+  if (!EnvelopeArrays(source, rowArray, result)) return 0;
+  const IirBlurParamsRecord blur{result, radius10, 1, 1};
+  // Where the blur walks its rows otherwise (or there is none), the passes apart.
+  if (radius10 <= 0 || GetArrayDim(result, 2) != 2 || IirRowGroups(blur, lanes).Rows() <= 0) {
+    TonarchRunRunningMinMax(source, rowArray, result, window, range, multi, done, total);
+    if (!gPass.abort.load()) GaussianBlurArrayIIR(result, radius10, multi, 1);
+    return 1;
+  }
+  IirBlurParams = blur;
+  gPass.source = source, gPass.rowArray = rowArray, gPass.result = result;
+  gPass.window = std::max(1, window), gPass.range = std::clamp(range, 1, 100);
+  gPass.blurSlot = result, gPass.blurRadius10 = radius10, gPass.blurMode = 1, gPass.blurLanes = lanes;
+  gPass.done = done, gPass.total = total;
+  Launch(RunningBlurredWorker, multi, true);
+  gPass.blurSlot = -1;
   return 1;
 }
 

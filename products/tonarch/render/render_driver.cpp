@@ -307,6 +307,11 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
     TonarchRunRangeMinMax(kLuminance, kEnvelopeRows, kEnvelope, kAdaptiveEdges, R, T, vary ? 1 : 0, f.multi, f.done,
                           f.total);
     rangeMs = GetElapsedMs() - start;
+  } else if (!f.sixteen) {
+    // The envelope's rows blurred as they are made, in the same launch. Not
+    // at 16 bits: there the whole render measured slower on 8 threads.
+    TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
+                                   kBlurLanes, f.multi, f.done, f.total);
   } else {
     TonarchRunRunningMinMax(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), f.multi, f.done,
                             f.total);
@@ -322,7 +327,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
     FreeArray(kEnvelopeRows);
   }
   FreeArray(kAdaptiveEdges);
-  GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
+  if (!speedup || f.sixteen) GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
   if (Aborted(f, 0)) return false;
   if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;

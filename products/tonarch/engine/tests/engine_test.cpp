@@ -36,6 +36,41 @@ TEST(TonarchEnvelope, FlatAreaAndFarNeighbours) {
   EXPECT_EQ(env[7], 115);
 }
 
+// The sliding envelope with the columns first gives the rows-first bytes,
+// whatever the strips: windows of one sample, wider than the line, taller than
+// the picture, with and without the Range adjustment.
+template <typename T>
+void ColumnsFirstMatchesRowsFirst(int32_t top) {
+  struct Case {
+    int32_t w, h, window, range;
+  };
+  const Case cases[] = {{1, 1, 1, 100}, {37, 23, 1, 50}, {37, 23, 6, 50}, {64, 9, 7, 100},
+                        {13, 71, 30, 35}, {50, 40, 120, 80}, {101, 3, 2, 1}};
+  uint32_t seed = 12345;
+  for (const Case& c : cases) {
+    std::vector<T> src(size_t(c.w) * c.h);
+    for (T& v : src) {
+      seed = seed * 1664525u + 1013904223u;
+      // Flat runs beside noise, the ends of the scale included.
+      v = T((seed >> 8) % 5 == 0 ? top : (seed >> 8) % 7 == 0 ? 0 : int32_t((seed >> 12) % uint32_t(top + 1)));
+    }
+    std::vector<T> rows(src.size() * 2), want(src.size() * 2), cols(src.size() * 2), got(src.size() * 2, T(7));
+    for (int32_t y = 0; y < c.h; ++y) RunningRow(src.data(), c.w, c.window, rows.data(), y);
+    RunningColumns(rows.data(), src.data(), c.w, c.h, c.window, c.range, want.data(), 0, c.w);
+    for (int32_t x0 = 0, s = 1; x0 < c.w; x0 += s, s += 5)
+      RunningSourceColumns(src.data(), c.w, c.h, c.window, cols.data(), x0, std::min(c.w, x0 + s));
+    Scratch scratch;
+    for (int32_t y = c.h - 1; y >= 0; --y)
+      RunningRowOfColumns(cols.data(), src.data(), c.w, c.window, c.range, got.data(), y, &scratch);
+    EXPECT_EQ(got, want) << c.w << " x " << c.h << ", window " << c.window << ", range " << c.range << ", top " << top;
+  }
+}
+
+TEST(TonarchEnvelope, SlidingColumnsFirstGiveTheSameBytes) {
+  ColumnsFirstMatchesRowsFirst<uint8_t>(255);
+  ColumnsFirstMatchesRowsFirst<uint16_t>(32768);
+}
+
 TEST(TonarchEnvelope, LocalRadiusFollowsTheEdges) {
   EXPECT_EQ(LocalRadius(10, 200, false), 10);
   EXPECT_EQ(LocalRadius(10, 0, true), 20);   // no edge: twice the radius

@@ -230,9 +230,48 @@ void Stages(int32_t threads, int32_t rounds) {
     std::printf("\n");
     SetThreadTiming(false);
   }
-  // The Local blur with the defaults' radius: 40 x 4000 / 100 tenths.
+  // The sliding envelope and its blur (the defaults' window and soften), the
+  // two apart and in one launch, in turns (the same bytes), at 8 and 16 bits.
   const int32_t rL = 40 * std::min(kW, kH) / 100;
   AllocArray(6, kW, kH, 1, 2);
+  for (const int32_t bytes : {1, 2}) {
+    const int32_t source = bytes == 2 ? 6 : 40;
+    if (bytes == 2) {
+      auto* p = static_cast<uint16_t*>(GetArrayPointer(6));
+      for (size_t i = 0; i < size_t(kW) * kH; ++i) p[i] = uint16_t(grey[i] * 128 + i % 128);
+    }
+    const int32_t blurR = (10 * (window / 2) / 4) * 95 / 100;
+    // VM_BENCH_LANES sets the lines a group of the fused blur takes side by side (the render's 24).
+    const int32_t lanes = std::getenv("VM_BENCH_LANES") ? std::atoi(std::getenv("VM_BENCH_LANES")) : 24;
+    AllocArray(1, kW, kH, 2, bytes), AllocArray(2, kW, kH, 2, bytes), AllocArray(3, kW, kH, 2, bytes);
+    double apart = 1e30, fused = 1e30;
+    for (int32_t r = 0; r < std::max(rounds, 3); ++r) {
+      double t0 = Now();
+      TonarchRunRunningMinMax(source, 2, 1, window, 50, multi, 0, kH * 2);
+      GaussianBlurArrayIIR(1, blurR, multi, 1);
+      apart = std::min(apart, Now() - t0);
+      t0 = Now();
+      TonarchRunRunningMinMaxBlurred(source, 2, 3, window, 50, blurR, lanes, multi, 0, kH * 2);
+      fused = std::min(fused, Now() - t0);
+    }
+    const bool same = std::memcmp(GetArrayPointer(1), GetArrayPointer(3), size_t(kW) * kH * 2 * bytes) == 0;
+    std::printf("stage envelope-apart-%dbit %d %.1f\nstage envelope-fused-%dbit %d %.1f%s\n", 8 * bytes, threads, apart,
+                8 * bytes, threads, fused, same ? "" : " (bytes differ)");
+    if (std::getenv("VM_BENCH_PROFILE") && multi) {
+      // Each part's time in the fused launch's steps: pages, columns, rows with their blur, the blur's columns.
+      SetThreadTiming(true);
+      TonarchRunRunningMinMaxBlurred(source, 2, 3, window, 50, blurR, lanes, multi, 0, kH * 2);
+      const ThreadTimingRecord& rec = GetThreadTiming();
+      std::printf("# envelope-fused parts (ms: pages / columns / rows / blur columns):");
+      for (int32_t t = 0; t < std::min(threads, kTimingThreads); ++t)
+        std::printf(" %d:%.1f/%.1f/%.1f/%.1f", t, rec.arrive[t][1] - rec.begin[t], rec.arrive[t][2] - rec.leave[t][1],
+                    rec.arrive[t][3] - rec.leave[t][2], rec.finish[t] - rec.leave[t][3]);
+      std::printf("\n");
+      SetThreadTiming(false);
+    }
+    FreeArray(3);
+  }
+  // The Local blur with the defaults' radius: 40 x 4000 / 100 tenths.
   best = 1e30;
   for (int32_t r = 0; r < rounds; ++r) {
     auto* p = static_cast<uint16_t*>(GetArrayPointer(6));
