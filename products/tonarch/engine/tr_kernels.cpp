@@ -146,6 +146,33 @@ void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, 
   for (int32_t x = 0; x < width; ++x) out[2 * x] = mx[size_t(x)], out[2 * x + 1] = mn[size_t(x)];
 }
 
+// Down a strip one block of the window at a time: an output of block k takes
+// its suffix extreme in block k and a prefix extreme in block k or k + 1, so
+// two blocks' samples and prefixes are all that is kept. load(k, vals, pre)
+// fills block k and gives its length; emit(y, suffix, prefix) makes row y.
+template <typename T, typename Load, typename Emit>
+void WalkBlocks(int32_t window, int32_t height, size_t L, T* const vals[2], T* const pre[2], Load&& load, Emit&& emit) {
+  const int32_t m = height + window - 1;
+  int32_t length = load(0, vals[0], pre[0]);
+  for (int32_t k = 0, cur = 0; k * window < height; ++k, cur ^= 1) {
+    const int32_t b = k * window, next = cur ^ 1;
+    if (b + window < m) load(k + 1, vals[next], pre[next]);
+    // The suffix extremes of block k, in place of its samples.
+    T* hs = vals[cur];
+    for (int32_t j = length - 2; j >= 0; --j) {
+      T* d = hs + size_t(j) * L;
+      const T* s = d + L;
+      for (size_t l = 0; l < L; ++l) d[l] = s[l] > d[l] ? s[l] : d[l];
+    }
+    const int32_t rows = std::min(window, height - b);
+    for (int32_t i = 0; i < rows; ++i) {
+      const int32_t e = i + window - 1;
+      emit(b + i, hs + size_t(i) * L, e < window ? pre[cur] + size_t(e) * L : pre[next] + size_t(e - window) * L);
+    }
+    length = b + window < m ? std::min(m, b + 2 * window) - (b + window) : 0;
+  }
+}
+
 template <typename T>
 void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_t height, int32_t window,
                     int32_t range, T* envelope, int32_t x0, int32_t x1, Scratch* scratch) {
@@ -156,10 +183,7 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
   // the minima complemented (~min(a, b) == max(~a, ~b)): one running maximum
   // serves both, and each row's part of the strip is one contiguous read.
   const size_t L = size_t(n) * 2;
-  // Down the strip one block of the window at a time: an output of block k
-  // takes its suffix extreme in block k and a prefix extreme in block k or
-  // k + 1, so two blocks' samples and prefixes are all that is kept (four
-  // blocks of working memory whatever the picture's height, not four strips).
+  // Four blocks of working memory whatever the picture's height, not four strips (WalkBlocks).
   const size_t cells = size_t(window) * L;
   Scratch own;
   const size_t words = ((cells * 4 + L) * sizeof(T) + sizeof(int32_t) - 1) / sizeof(int32_t);
@@ -188,40 +212,23 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
     }
     return e - b;
   };
-  int32_t length = load(0, vals[0], pre[0]);
-  for (int32_t k = 0, cur = 0; k * window < height; ++k, cur ^= 1) {
-    const int32_t b = k * window, next = cur ^ 1;
-    if (b + window < m) load(k + 1, vals[next], pre[next]);
-    // The suffix extremes of block k, in place of its samples.
-    T* hs = vals[cur];
-    for (int32_t j = length - 2; j >= 0; --j) {
-      T* d = hs + size_t(j) * L;
-      const T* s = d + L;
-      for (size_t l = 0; l < L; ++l) d[l] = s[l] > d[l] ? s[l] : d[l];
-    }
-    const int32_t rows = std::min(window, height - b);
-    for (int32_t i = 0; i < rows; ++i) {
-      const int32_t y = b + i, e = i + window - 1;
-      const T* h = hs + size_t(i) * L;
-      const T* g = e < window ? pre[cur] + size_t(e) * L : pre[next] + size_t(e - window) * L;
-      const T* src = source + size_t(y) * size_t(width);
-      T* out = envelope + size_t(y) * size_t(width) * 2;
-      for (int32_t c = 0; c < n; ++c) {
-        const int32_t x = x0 + c;
-        const T top = h[2 * c] > g[2 * c] ? h[2 * c] : g[2 * c];
-        const T bottom = h[2 * c + 1] > g[2 * c + 1] ? h[2 * c + 1] : g[2 * c + 1];
-        int32_t hi = top, lo = T(~bottom);
-        if (range < 100) {
-          const int32_t v = src[x];
-          const int32_t dmax = std::abs(hi - v), dmin = std::abs(v - lo);
-          if (dmin < dmax) hi = ((v + dmin) * (100 - range) + range * hi) / 100;
-          else lo = ((v - dmax) * (100 - range) + range * lo) / 100;
-        }
-        out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
+  WalkBlocks<T>(window, height, L, vals, pre, load, [&](int32_t y, const T* h, const T* g) {
+    const T* src = source + size_t(y) * size_t(width);
+    T* out = envelope + size_t(y) * size_t(width) * 2;
+    for (int32_t c = 0; c < n; ++c) {
+      const int32_t x = x0 + c;
+      const T top = h[2 * c] > g[2 * c] ? h[2 * c] : g[2 * c];
+      const T bottom = h[2 * c + 1] > g[2 * c + 1] ? h[2 * c + 1] : g[2 * c + 1];
+      int32_t hi = top, lo = T(~bottom);
+      if (range < 100) {
+        const int32_t v = src[x];
+        const int32_t dmax = std::abs(hi - v), dmin = std::abs(v - lo);
+        if (dmin < dmax) hi = ((v + dmin) * (100 - range) + range * hi) / 100;
+        else lo = ((v - dmax) * (100 - range) + range * lo) / 100;
       }
+      out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
     }
-    length = b + window < m ? std::min(m, b + 2 * window) - (b + window) : 0;
-  }
+  });
 }
 
 // The same envelope with the column pass first: the extremes of the window's
@@ -265,26 +272,10 @@ void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_
     }
     return e - b;
   };
-  int32_t length = load(0, vals[0], pre[0]);
-  for (int32_t k = 0, cur = 0; k * window < height; ++k, cur ^= 1) {
-    const int32_t b = k * window, next = cur ^ 1;
-    if (b + window < m) load(k + 1, vals[next], pre[next]);
-    T* hs = vals[cur];
-    for (int32_t j = length - 2; j >= 0; --j) {
-      T* d = hs + size_t(j) * L;
-      const T* s = d + L;
-      for (size_t l = 0; l < L; ++l) d[l] = s[l] > d[l] ? s[l] : d[l];
-    }
-    const int32_t rows = std::min(window, height - b);
-    for (int32_t i = 0; i < rows; ++i) {
-      const int32_t e = i + window - 1;
-      const T* h = hs + size_t(i) * L;
-      const T* g = e < window ? pre[cur] + size_t(e) * L : pre[next] + size_t(e - window) * L;
-      T* out = columnEnvelope + (size_t(b + i) * size_t(width) + size_t(x0)) * 2;
-      for (size_t l = 0; l < L; ++l) out[l] = h[l] > g[l] ? h[l] : g[l];
-    }
-    length = b + window < m ? std::min(m, b + 2 * window) - (b + window) : 0;
-  }
+  WalkBlocks<T>(window, height, L, vals, pre, load, [&](int32_t y, const T* h, const T* g) {
+    T* out = columnEnvelope + (size_t(y) * size_t(width) + size_t(x0)) * 2;
+    for (size_t l = 0; l < L; ++l) out[l] = h[l] > g[l] ? h[l] : g[l];
+  });
 }
 
 template <typename T>
