@@ -146,6 +146,20 @@ void RunningRow(const T* source, int32_t width, int32_t window, T* rowEnvelope, 
   for (int32_t x = 0; x < width; ++x) out[2 * x] = mx[size_t(x)], out[2 * x + 1] = mn[size_t(x)];
 }
 
+// An envelope pair (minimum, maximum) from the window's maximum and its
+// complemented minimum; below a Range of 100 the extreme nearer the sample v
+// is drawn towards it.
+template <typename T>
+inline void StoreEnvelope(T top, T bottom, int32_t v, int32_t range, T* out) {
+  int32_t hi = top, lo = T(~bottom);
+  if (range < 100) {
+    const int32_t dmax = std::abs(hi - v), dmin = std::abs(v - lo);
+    if (dmin < dmax) hi = ((v + dmin) * (100 - range) + range * hi) / 100;
+    else lo = ((v - dmax) * (100 - range) + range * lo) / 100;
+  }
+  out[0] = T(lo), out[1] = T(hi);
+}
+
 // Down a strip one block of the window at a time: an output of block k takes
 // its suffix extreme in block k and a prefix extreme in block k or k + 1, so
 // two blocks' samples and prefixes are all that is kept. load(k, vals, pre)
@@ -219,14 +233,7 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
       const int32_t x = x0 + c;
       const T top = h[2 * c] > g[2 * c] ? h[2 * c] : g[2 * c];
       const T bottom = h[2 * c + 1] > g[2 * c + 1] ? h[2 * c + 1] : g[2 * c + 1];
-      int32_t hi = top, lo = T(~bottom);
-      if (range < 100) {
-        const int32_t v = src[x];
-        const int32_t dmax = std::abs(hi - v), dmin = std::abs(v - lo);
-        if (dmin < dmax) hi = ((v + dmin) * (100 - range) + range * hi) / 100;
-        else lo = ((v - dmax) * (100 - range) + range * lo) / 100;
-      }
-      out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
+      StoreEnvelope<T>(top, bottom, src[x], range, out + 2 * x);
     }
   });
 }
@@ -317,14 +324,7 @@ void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width
     const int32_t e = x + window - 1;
     const T top = h[2 * x] > g[2 * e] ? h[2 * x] : g[2 * e];
     const T bottom = h[2 * x + 1] > g[2 * e + 1] ? h[2 * x + 1] : g[2 * e + 1];
-    int32_t hi = top, lo = T(~bottom);
-    if (range < 100) {
-      const int32_t v = src[x];
-      const int32_t dmax = std::abs(hi - v), dmin = std::abs(v - lo);
-      if (dmin < dmax) hi = ((v + dmin) * (100 - range) + range * hi) / 100;
-      else lo = ((v - dmax) * (100 - range) + range * lo) / 100;
-    }
-    out[2 * x] = T(lo), out[2 * x + 1] = T(hi);
+    StoreEnvelope<T>(top, bottom, src[x], range, out + 2 * x);
   }
 }
 
