@@ -124,6 +124,9 @@ class HgNlMeansJob {
   // Every element is written by its strip before it is read: no clearing (its
   // pages are first touched by the threads that filter them).
   std::unique_ptr<uint16_t[]> out_;
+  size_t outElements_ = 0;
+  // Planes up to this size (previews) keep their result and scratch buffers.
+  static constexpr int64_t kKeepScratchPixels = int64_t(2) << 20;
   std::vector<uint8_t> done_;
   std::atomic<int32_t> doneCount_{0};
   std::atomic<int32_t> next_{0};
@@ -135,6 +138,16 @@ class HgNlMeansJob {
   int64_t carryStride_ = 0;
   int32_t carryKey_[4] = {-1, -1, -1, -1};
   bool keep_ = false;
+  // Each running call's scratch, kept between the passes of preview-sized
+  // planes (fresh pages cost their first touch every preview); a call beyond
+  // the slots prepared takes scratch of its own.
+  struct ScratchSlot {
+    std::vector<double> doubles, samples, strengths;
+    std::vector<float> floats;
+  };
+  std::vector<std::unique_ptr<ScratchSlot>> slots_;
+  std::atomic<int32_t> nextSlot_{0};
+  bool KeepsScratch() const;
   void PrepareCarry();
   bool Run(int32_t first, int32_t step, bool dealt, Progress progress, void* context);
 };

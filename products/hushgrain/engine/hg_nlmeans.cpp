@@ -135,7 +135,7 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   strips_ = 0;
   doneCount_.store(0);
   next_.store(0);
-  out_.reset();
+  nextSlot_.store(0);
   done_.clear();
   const int32_t R = p.searchRadius, r = p.patchRadius;
   // The reads reach 2R + r rows and R + r + 1 columns beyond the interior.
@@ -144,7 +144,12 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
   if (int64_t(p.width) + 2 * p.border > 0x7FFFFFFF || int64_t(p.height) + 2 * p.border > 0x7FFFFFFF) return false;
   p_.bytes = p.bytes == 2 ? 2 : 1;
   p_.strength = std::max(p.strength, 1);
-  out_.reset(new (std::nothrow) uint16_t[size_t(p.width) * size_t(p.height)]);
+  const size_t elements = size_t(p.width) * size_t(p.height);
+  if (!out_ || outElements_ != elements) {
+    out_.reset();
+    out_.reset(new (std::nothrow) uint16_t[elements]);
+    outElements_ = out_ ? elements : 0;
+  }
   if (!out_) return false;
   byOffset_ = ChooseByOffset(R, r);
   // A band that goes on from the band above keeps its strips (the sums it
@@ -155,9 +160,17 @@ bool HgNlMeansJob::Prepare(const HgNlParams& p) {
                        : ChooseStripWidth(R, r, p.width, p.height, std::clamp(p.threads, 1, 64), byOffset_);
   strips_ = (p.width + stripWidth_ - 1) / stripWidth_;
   done_.assign(size_t(strips_), 0);
+  if (KeepsScratch()) {
+    const size_t slots = size_t(std::clamp(p.threads, 1, 64));
+    while (slots_.size() < slots) slots_.push_back(std::make_unique<ScratchSlot>());
+  } else {
+    slots_.clear();
+  }
   PrepareCarry();
   return true;
 }
+
+bool HgNlMeansJob::KeepsScratch() const { return int64_t(p_.width) * p_.height <= kKeepScratchPixels; }
 
 void HgNlMeansJob::PrepareCarry() {
   const int32_t R = p_.searchRadius, r = p_.patchRadius;
@@ -210,15 +223,21 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   t.out = out_.get();
   t.byOffset = byOffset_;
   const hg_nl::ScratchSize z = hg_nl::ScratchFor(R, r, stripWidth_, p_.height, byOffset_);
-  std::vector<double> doubles;
-  std::vector<float> floats;
+  ScratchSlot own;
+  const int32_t slot = nextSlot_.fetch_add(1);
+  ScratchSlot& kept = slot < int32_t(slots_.size()) ? *slots_[size_t(slot)] : own;
+  std::vector<double>& doubles = kept.doubles;
+  std::vector<float>& floats = kept.floats;
   try {
-    doubles.resize(size_t(z.vsum + z.wring + z.hs + z.acc + z.inv));
-    floats.resize(size_t(z.bring + z.ws + z.wt) + 1);
+    // (Cleared as fresh scratch would be.)
+    doubles.assign(size_t(z.vsum + z.wring + z.hs + z.acc + z.inv), 0.0);
+    floats.assign(size_t(z.bring + z.ws + z.wt) + 1, 0.0f);
   } catch (const std::bad_alloc&) {
     return false;
   }
   hg_nl::Scratch m;
+  m.samples = &kept.samples;
+  m.strengths = &kept.strengths;
   m.vsum = doubles.data();
   m.wring = m.vsum + z.vsum;
   m.hs = m.wring + z.wring;
@@ -265,7 +284,11 @@ void HgNlMeansJob::Finish() {
 }
 
 void HgNlMeansJob::Release() {
-  out_.reset();
+  if (!KeepsScratch()) {
+    out_.reset();
+    outElements_ = 0;
+    slots_.clear();
+  }
   strips_ = 0;
 }
 

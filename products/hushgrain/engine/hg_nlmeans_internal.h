@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace hg_nl {
 
@@ -34,6 +35,10 @@ struct Scratch {
   double* inv = nullptr;
   float* ws = nullptr;
   float* wt = nullptr;
+  // An offset-by-offset strip's sample and strength copies (null: the strip's
+  // own); kept by the job between passes so their pages are not touched afresh.
+  std::vector<double>* samples = nullptr;
+  std::vector<double>* strengths = nullptr;
 };
 
 // Scratch sizes, in elements, for strips of at most `columns` result columns

@@ -578,7 +578,9 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   const int64_t fLength = fx1 - fx0;
   // (With room past the last row: a row's sums and weights, taken in whole
   // fours, read up to 8 samples past its end.)
-  std::vector<S> fplane(size_t(fLength) * size_t(fy1 - fy0) + 16);
+  std::vector<S> ownSamples;
+  std::vector<S>& fplane = m.samples ? *m.samples : ownSamples;
+  fplane.assign(size_t(fLength) * size_t(fy1 - fy0) + 16, S(0));
   for (int32_t y = fy0; y < fy1; ++y) {
     const T* src = rowPtr(y) + fx0;
     S* dst = fplane.data() + int64_t(y - fy0) * fLength;
@@ -612,10 +614,11 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   // With a map, the strengths of every map row the strip reads, looked up
   // once for the strip rather than once for every pair of offsets (the
   // look-up is a gather, slow on some processors).
-  std::vector<double> invRows;
+  std::vector<double> ownStrengths;
+  std::vector<double>& invRows = m.strengths ? *m.strengths : ownStrengths;
   const int32_t mapTop = -t.mapAbove, mapBottom = H - 1 + t.mapBelow;
   if (kMap) {
-    invRows.resize(size_t(mapBottom - mapTop + 1) * size_t(pw));
+    invRows.assign(size_t(mapBottom - mapTop + 1) * size_t(pw), 0.0);
     for (int32_t y = mapTop; y <= mapBottom; ++y)
       LookUp(invTable, t.map + int64_t(y) * W + xw0, invRows.data() + int64_t(y - mapTop) * pw, sw);
   }
