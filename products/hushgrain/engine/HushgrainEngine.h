@@ -107,6 +107,8 @@ class HgNlMeansJob {
   // result buffer and ends the pass.
   void FinishRows(int32_t y0, int32_t y1);
   void Release();
+  // Frees what Release keeps for the next pass of a preview-sized plane.
+  void FreeKept();
 
   // Test seams: the strip width (0: chosen from the radii) and the plain
   // (non-vector) kernel.
@@ -224,3 +226,5 @@ int32_t HushgrainNlMeansWorker8(int32_t index);
 int32_t HushgrainNlMeansWorker16(int32_t index);
 // The thread count the passes use.
 int32_t HushgrainPassThreads();
+// Frees the buffers the non-local means pass keeps between previews.
+void HushgrainFreePassScratch();

@@ -284,12 +284,14 @@ void HgNlMeansJob::Finish() {
 }
 
 void HgNlMeansJob::Release() {
-  if (!KeepsScratch()) {
-    out_.reset();
-    outElements_ = 0;
-    slots_.clear();
-  }
+  if (!KeepsScratch()) FreeKept();
   strips_ = 0;
+}
+
+void HgNlMeansJob::FreeKept() {
+  out_.reset();
+  outElements_ = 0;
+  slots_.clear();
 }
 
 void HgNlMeansJob::FinishRows(int32_t y0, int32_t y1) {

@@ -42,6 +42,8 @@ int32_t NlFinishWorker(int32_t index) {
 }
 }  // namespace
 
+void HushgrainFreePassScratch() { gNl.FreeKept(); }
+
 int32_t HushgrainPassThreads() {
   if (GetControlValue(219) == 1) return 1;
   return std::clamp(GetUsableCpuCount(), 1, kHushgrainMaxThreads);

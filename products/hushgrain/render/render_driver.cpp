@@ -598,9 +598,11 @@ int32_t HushgrainRender(FilterContext* c) {
 
 int32_t HushgrainAfterRender(FilterContext* c) {
   // The passes' results are kept for the dialog's previews only.
-  if (!c->dialogShown)
+  if (!c->dialogShown) {
     for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap})
       FreeArray(slot);
+    HushgrainFreePassScratch();
+  }
   HushgrainSyncEasyLevels();
   if (c->dialogShown && V(kHgInfoTab) == 1 && !Exists(kHgNavigatorThumb)) {
     MakeControlThumbnail(kHgNavigator, kHgNavigatorThumb);
