@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   if (const char* layout = std::getenv("HG_NL_LAYOUT")) HgNlMeansJob::SetLayoutForTests(std::atoi(layout));
   // HG_NL_KERNEL=1 or 2 times the plain or the AVX2 build.
   if (const char* kernel = std::getenv("HG_NL_KERNEL")) HgNlMeansJob::SetKernelForTests(std::atoi(kernel));
+  // HG_NL_STRIP=n forces strips of n columns (the plan's edge work against its share per thread).
+  if (const char* strip = std::getenv("HG_NL_STRIP")) HgNlMeansJob::SetStripWidthForTests(std::atoi(strip));
   std::vector<int32_t> counts;
   for (int i = 6; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
   if (counts.empty()) counts = {1, int32_t(std::max(1u, std::thread::hardware_concurrency()))};
