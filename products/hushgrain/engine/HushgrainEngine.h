@@ -207,6 +207,9 @@ uint32_t HgGrainRowState(int32_t row);
 // One Gaussian grain sample around value (type 1 of the noise generator) on a
 // scale of 0..maximum, from the state.
 int32_t HgGrainSample(uint32_t* state, int32_t value, int32_t amount, int32_t maximum);
+// n such samples in a row into out: HgGrainSample's values and draws in order,
+// the generator's constants taken once.
+void HgGrainSamples(uint32_t* state, int32_t value, int32_t amount, int32_t maximum, int32_t n, int32_t* out);
 
 // ---- launchers over the framework's threads (hushgrain_passes_<config>) -------
 

@@ -50,6 +50,10 @@ int32_t HgGrainSample(uint32_t* state, int32_t value, int32_t amount, int32_t ma
   return KfNoiseSample(state, value, 1, amount, maximum);
 }
 
+void HgGrainSamples(uint32_t* state, int32_t value, int32_t amount, int32_t maximum, int32_t n, int32_t* out) {
+  KfNoiseSamples(state, value, 1, amount, maximum, n, out);
+}
+
 void HgComposePixel(const HgComposeSettings& s, const HgComposeInputs& in, int32_t out[3]) {
   const int64_t R = in.r, G = in.g, B = in.b;
   const int64_t Ys = (299 * R + 587 * G + 114 * B) / 1000;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -146,11 +147,14 @@ int32_t HushgrainEffectWorker(int64_t index) {
   const auto& in = c.accessors.getInput;
   const auto& out = c.accessors.setOutput;
   const int32_t top = sixteen ? 32768 : 255;
+  // A row's grain drawn at once (its draws in column order, as one at a time).
+  std::vector<int32_t> noise(s.grainOn ? size_t(m.px1 - m.px0) : 0);
   // Rows are dealt as the workers ask (a row's bytes do not depend on who
   // composes it): a thread slowed by the machine's other work takes fewer.
   for (int32_t y = m.py0 + gEffectNextRow.fetch_add(1); y < m.py1; y = m.py0 + gEffectNextRow.fetch_add(1)) {
     // Each row draws its grain from its own sequence: the same for any thread count and band split.
     uint32_t grain = HgGrainRowState(y);
+    if (s.grainOn) HgGrainSamples(&grain, 128, 50, 255, m.px1 - m.px0, noise.data());
     const size_t ly = size_t(y - py0 + B) * lumRow, cy = size_t(y - py0) * chromaRow;
     for (int32_t x = m.px0; x < m.px1; ++x) {
       const int32_t xp = shifted ? sx0 + (x - sx0) % sw + 2 * sw : x;
@@ -179,7 +183,7 @@ int32_t HushgrainEffectWorker(int64_t index) {
         if (edges) v.edge = edges[la];
       }
       if (map) v.strength = map[size_t(y - py0) * size_t(gArrayXSize[kHgStrengthMap]) + size_t(x - px0)];
-      if (s.grainOn) v.noise = HgGrainSample(&grain, 128, 50, 255);
+      if (s.grainOn) v.noise = noise[size_t(x - m.px0)];
       int32_t o[3];
       HgComposePixel(s, v, o);
       out(x, y, 0, std::clamp(o[0], 0, top));

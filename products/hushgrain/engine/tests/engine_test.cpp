@@ -553,6 +553,15 @@ TEST(HgCompose, RevealCurveAndGrainRows) {
   b = HgGrainRowState(17);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(HgGrainSample(&a, 128, 50, 255), HgGrainSample(&b, 128, 50, 255));
   EXPECT_NE(HgGrainRowState(17), HgGrainRowState(18));
+  // A row drawn at once gives the samples and leaves the state of drawing them one by one.
+  for (const int32_t n : {0, 1, 1000}) {
+    uint32_t one = HgGrainRowState(5), row = one;
+    std::vector<int32_t> got(size_t(n) + 1, -1);
+    HgGrainSamples(&row, 128, 50, 255, n, got.data());
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(got[size_t(i)], HgGrainSample(&one, 128, 50, 255)) << n << " at " << i;
+    EXPECT_EQ(got[size_t(n)], -1);
+    EXPECT_EQ(row, one) << n;
+  }
 }
 
 }  // namespace
