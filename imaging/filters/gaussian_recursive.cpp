@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/platform.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
 #include "filters/gaussian_simd.h"
@@ -134,6 +135,40 @@ void TilesToSamples(const T* plane, uint64_t tileSize, uint32_t width, uint32_t 
     }
 }
 
+// Every channel at once, from a plane whose tiles hold K whole pixels a row
+// (channels interleaved as in dst): each tile row is one copy.
+template <class T, uint32_t K, uint32_t N>
+void PixelTilesToRows(const T* plane, uint64_t tileSize, uint32_t width, uint32_t height, uint32_t channels, T* dst,
+                      uint32_t dstStride)
+{
+    const uint32_t ch = N ? N : channels;
+    const uint64_t run = static_cast<uint64_t>(K) * ch;  // samples of a tile row
+    for (uint32_t j = 0; j < height; ++j) {
+        T* row = dst + static_cast<uint64_t>(j) * dstStride;
+        const T* p = plane + j * run;
+        const uint64_t ahead = j + 8 < height ? 8 * run : 0;
+        uint32_t x = 0;
+        for (; x + K <= width; x += K, p += tileSize) {
+            __builtin_prefetch(p + ahead);
+            __builtin_prefetch(p + ahead + run - 1);
+            std::memcpy(row + static_cast<uint64_t>(x) * ch, p, sizeof(T) * run);
+        }
+        if (x < width) std::memcpy(row + static_cast<uint64_t>(x) * ch, p, sizeof(T) * (width - x) * ch);
+    }
+}
+
+template <class T, uint32_t K>
+void PixelTilesToRows(const T* plane, uint64_t tileSize, uint32_t width, uint32_t height, uint32_t channels, T* dst,
+                      uint32_t dstStride)
+{
+    switch (channels) {
+    case 2: return PixelTilesToRows<T, K, 2>(plane, tileSize, width, height, channels, dst, dstStride);
+    case 3: return PixelTilesToRows<T, K, 3>(plane, tileSize, width, height, channels, dst, dstStride);
+    case 4: return PixelTilesToRows<T, K, 4>(plane, tileSize, width, height, channels, dst, dstStride);
+    default: return PixelTilesToRows<T, K, 0>(plane, tileSize, width, height, channels, dst, dstStride);
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -165,14 +200,25 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
         error = kRgOutOfMemory;
         return false;
     }
+    // Both image-sized blocks are written whole before they are read: large
+    // pages, where the system has them, spare a fault per 4 KB of first touch.
+    plat::AdviseLargePages(inter_.Data(), static_cast<size_t>(tiles * tileSize * sizeof(Inter)));
     Inter* inter = inter_.Data();
     double* res = lines.Data();
     // Whole-number samples without a callback leave the pass down in a plane
     // of tiles laid out as the intermediate, then go to the destination row
     // by row: a column written straight into the rows touches a new page, and
     // misses the cache, at every row. Without the plane they go straight.
+    // With every channel selected the plane holds them all, interleaved, and
+    // the destination is written once at the end: a channel at a time, each
+    // pass would read and write every row of it.
+    bool every = channels > 1 && channels <= 8;
+    for (uint32_t c = 0; c < channels && every; ++c) every = ChannelSelected(flags, c);
+    const uint32_t planeCh = every ? channels : 1;
     RGArray<T> plane;
-    if (std::is_integral_v<T> && !hasProgress) plane.SetSize(tiles * tileSize);
+    if (std::is_integral_v<T> && !hasProgress) plane.SetSize(tiles * tileSize * planeCh);
+    if (plane.Data())
+        plat::AdviseLargePages(plane.Data(), static_cast<size_t>(tiles * tileSize * planeCh * sizeof(T)));
     T* const tiled = plane.Data();
     // TruncI32 and ClampD + StoreClamped without branches, so that runs of
     // lanes convert side by side; NaN, the ends of the range and everything
@@ -240,8 +286,9 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             T* base = dst + static_cast<uint64_t>(x0) * channels + c;
             if (!hasProgress && std::is_integral_v<T>) {
                 // Into the tile's rows of the plane, K samples apart, or the destination.
-                T* out = tiled ? tiled + static_cast<uint64_t>(x0 / K) * tileSize : base;
-                const uint64_t lineStride = tiled ? K : dstStride, laneStep = tiled ? 1 : channels;
+                T* out = tiled ? tiled + static_cast<uint64_t>(x0 / K) * tileSize * planeCh + (planeCh > 1 ? c : 0)
+                               : base;
+                const uint64_t lineStride = tiled ? K * planeCh : dstStride, laneStep = tiled ? planeCh : channels;
                 if constexpr (sizeof(T) == 1)
                     kern.dericheToU8(res, height, reinterpret_cast<uint8_t*>(out), lineStride, laneStep, nk, 0.0, top);
                 else if constexpr (sizeof(T) == 2)
@@ -271,8 +318,9 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 if (!Report(hasProgress, error, 2 * c, 2 * channels)) return false;
             }
         }
-        if (tiled) TilesToSamples<T, K>(tiled, tileSize, width, height, channels, dst + c, dstStride);
+        if (tiled && planeCh == 1) TilesToSamples<T, K>(tiled, tileSize, width, height, channels, dst + c, dstStride);
     }
+    if (tiled && planeCh > 1) PixelTilesToRows<T, K>(tiled, tileSize * planeCh, width, height, channels, dst, dstStride);
     inter_.Free();
     scratch_.Free();
     return true;
