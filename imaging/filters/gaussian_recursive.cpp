@@ -1,8 +1,11 @@
 // The recursive method of the Gaussian blur engine: a fourth-order causal and
 // anti-causal recursion per line, rows first into a transposed intermediate,
 // then columns. Its cost does not depend on sigma.
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -80,6 +83,56 @@ void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, 
 }
 
 namespace {
+
+// The intermediate and the plane of a call, in one block that outlives it:
+// the last one made is kept for the next call on any thread, up to
+// kKeptBytes, and freed when the library unloads. A fresh block costs a
+// page fault and the system's zeroing of every page on first touch, about a
+// tenth of a 24 MP blur.
+constexpr uint64_t kKeptBytes = uint64_t(256) << 20;
+constexpr uint64_t kBlockHead = 64;  // the block's size, then the data on a line of their own
+std::atomic<unsigned char*> gKeptBlock{nullptr};
+
+struct KeptBlockRelease {
+    ~KeptBlockRelease() { delete[] gKeptBlock.exchange(nullptr); }
+} gKeptBlockRelease;
+
+class WorkBlock {
+public:
+    // Null Data() when bytes cannot be had.
+    explicit WorkBlock(uint64_t bytes)
+    {
+        unsigned char* b = gKeptBlock.exchange(nullptr, std::memory_order_acquire);
+        if (b && SizeOf(b) >= bytes) {
+            block_ = b;
+            return;
+        }
+        delete[] b;
+        if (bytes > SIZE_MAX - kBlockHead) return;
+        block_ = new (std::nothrow) unsigned char[static_cast<size_t>(kBlockHead + bytes)];
+        if (!block_) return;
+        std::memcpy(block_, &bytes, sizeof bytes);
+        plat::AdviseLargePages(block_, static_cast<size_t>(kBlockHead + bytes));
+    }
+    ~WorkBlock()
+    {
+        if (block_ && SizeOf(block_) <= kKeptBytes)
+            block_ = gKeptBlock.exchange(block_, std::memory_order_acq_rel);
+        delete[] block_;
+    }
+    WorkBlock(const WorkBlock&) = delete;
+    WorkBlock& operator=(const WorkBlock&) = delete;
+    unsigned char* Data() const { return block_ ? block_ + kBlockHead : nullptr; }
+
+private:
+    static uint64_t SizeOf(const unsigned char* b)
+    {
+        uint64_t n;
+        std::memcpy(&n, b, sizeof n);
+        return n;
+    }
+    unsigned char* block_ = nullptr;
+};
 
 // n rows of K whole numbers from a block to tile rows K apart; stream is set
 // only for 16-byte aligned tiles too large to stay in the caches, whose
@@ -189,22 +242,6 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     // a tile from start to end.
     const uint64_t tiles = (static_cast<uint64_t>(width) + K - 1) / K;
     const uint64_t tileSize = static_cast<uint64_t>(height) * K;
-    inter_.SetSize(tiles * tileSize);
-    RGArray<double> lines;
-    const uint64_t longest = width > height ? width : height;
-    lines.SetSize(longest * K);
-    scratch_.SetSize(2 * longest * K);  // the lines as doubles, then their copy
-    if (!inter_.Data() || !lines.Data() || !scratch_.Data()) {
-        inter_.Free();
-        scratch_.Free();
-        error = kRgOutOfMemory;
-        return false;
-    }
-    // Both image-sized blocks are written whole before they are read: large
-    // pages, where the system has them, spare a fault per 4 KB of first touch.
-    plat::AdviseLargePages(inter_.Data(), static_cast<size_t>(tiles * tileSize * sizeof(Inter)));
-    Inter* inter = inter_.Data();
-    double* res = lines.Data();
     // Whole-number samples without a callback leave the pass down in a plane
     // of tiles laid out as the intermediate, then go to the destination row
     // by row: a column written straight into the rows touches a new page, and
@@ -215,11 +252,31 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     bool every = channels > 1 && channels <= 8;
     for (uint32_t c = 0; c < channels && every; ++c) every = ChannelSelected(flags, c);
     const uint32_t planeCh = every ? channels : 1;
-    RGArray<T> plane;
-    if (std::is_integral_v<T> && !hasProgress) plane.SetSize(tiles * tileSize * planeCh);
-    if (plane.Data())
-        plat::AdviseLargePages(plane.Data(), static_cast<size_t>(tiles * tileSize * planeCh * sizeof(T)));
-    T* const tiled = plane.Data();
+    const bool wantPlane = std::is_integral_v<T> && !hasProgress;
+    // Both parts are written whole before they are read.
+    const uint64_t samples = tiles * tileSize;
+    const uint64_t interBytes = (samples * sizeof(Inter) + 63) & ~uint64_t(63);
+    const uint64_t planeBytes = wantPlane ? samples * planeCh * sizeof(T) : 0;
+    const bool fits = samples <= (UINT64_MAX >> 8) / (sizeof(Inter) + sizeof(T) * planeCh);
+    bool withPlane = planeBytes != 0;
+    std::optional<WorkBlock> work;
+    if (fits) work.emplace(interBytes + planeBytes);
+    if (fits && !work->Data() && withPlane) {
+        withPlane = false;  // without the plane, then
+        work.emplace(interBytes);
+    }
+    RGArray<double> lines;
+    const uint64_t longest = width > height ? width : height;
+    lines.SetSize(longest * K);
+    scratch_.SetSize(2 * longest * K);  // the lines as doubles, then their copy
+    if (!work || !work->Data() || !lines.Data() || !scratch_.Data()) {
+        scratch_.Free();
+        error = kRgOutOfMemory;
+        return false;
+    }
+    Inter* inter = reinterpret_cast<Inter*>(work->Data());
+    double* res = lines.Data();
+    T* const tiled = withPlane ? reinterpret_cast<T*>(work->Data() + interBytes) : nullptr;
     // TruncI32 and ClampD + StoreClamped without branches, so that runs of
     // lanes convert side by side; NaN, the ends of the range and everything
     // between come out as they do.
@@ -321,7 +378,6 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
         if (tiled && planeCh == 1) TilesToSamples<T, K>(tiled, tileSize, width, height, channels, dst + c, dstStride);
     }
     if (tiled && planeCh > 1) PixelTilesToRows<T, K>(tiled, tileSize * planeCh, width, height, channels, dst, dstStride);
-    inter_.Free();
     scratch_.Free();
     return true;
 }
