@@ -256,7 +256,8 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     // Both parts are written whole before they are read.
     const uint64_t samples = tiles * tileSize;
     const uint64_t interBytes = (samples * sizeof(Inter) + 63) & ~uint64_t(63);
-    const uint64_t planeBytes = wantPlane ? samples * planeCh * sizeof(T) : 0;
+    // A plane of whole pixels takes a vector's room after it (see dericheToU8).
+    const uint64_t planeBytes = wantPlane ? samples * planeCh * sizeof(T) + (planeCh > 1 ? 16 : 0) : 0;
     const bool fits = samples <= (UINT64_MAX >> 8) / (sizeof(Inter) + sizeof(T) * planeCh);
     bool withPlane = planeBytes != 0;
     std::optional<WorkBlock> work;

@@ -396,6 +396,39 @@ void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restric
             }
             return;
         }
+        // Lanes ch samples apart in rows of whole pixels (one channel of a
+        // plane of them): the sixteen bytes spread over the row in vectors and
+        // blended in, the other channels' bytes left as they are. The row's
+        // last vector reaches ch - 1 bytes past the last lane: the caller
+        // leaves that much room after the plane.
+        if constexpr (sizeof(Out) == 1) {
+            if (nk == K && laneStep >= 2 && laneStep <= 4 && lineStride == K * laneStep && lo >= 0.0 && hi <= 255.0) {
+                const uint32_t ch = static_cast<uint32_t>(laneStep);
+                alignas(16) uint8_t spread[4][16], pick[4][16];
+                for (uint32_t j = 0; j < ch; ++j)
+                    for (uint32_t b = 0; b < 16; ++b) {
+                        const uint32_t at = 16 * j + b;
+                        const bool mine = at % ch == 0;
+                        spread[j][b] = mine ? static_cast<uint8_t>(at / ch) : 0x80;
+                        pick[j][b] = mine ? 0xFF : 0;
+                    }
+                __m128i sv[4], pv[4];
+                for (uint32_t j = 0; j < ch; ++j) {
+                    sv[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(spread[j]));
+                    pv[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(pick[j]));
+                }
+                for (uint32_t i = 0; i < count; ++i) {
+                    alignas(16) int32_t q[K];
+                    convert(i, q);
+                    const __m128i* v = reinterpret_cast<const __m128i*>(q);
+                    const __m128i b8 = _mm_packus_epi16(_mm_packus_epi32(v[0], v[1]), _mm_packus_epi32(v[2], v[3]));
+                    __m128i* o = reinterpret_cast<__m128i*>(out + static_cast<uint64_t>(i) * lineStride);
+                    for (uint32_t j = 0; j < ch; ++j)
+                        _mm_storeu_si128(o + j, _mm_blendv_epi8(_mm_loadu_si128(o + j), _mm_shuffle_epi8(b8, sv[j]), pv[j]));
+                }
+                return;
+            }
+        }
     } else if constexpr (std::is_same_v<Out, int32_t>) {
         // A tile's columns (lanes K apart in out): four samples of four lanes
         // turned about their diagonal at a time.
