@@ -75,7 +75,6 @@ private:
     template <class Src>
     void FilterLanes(const Src* const* lane, uint64_t step, uint32_t count, double* out) const;
 
-    RGArray<Inter> inter_;  // one channel's horizontal result, column after column
     mutable RGArray<double> scratch_;  // the kernels' copy of the lines they filter
     bool identity_ = false;  // sigma 0: the direction is left unblurred
     double N0 = 0, N1 = 0, N2 = 0, N3 = 0, M1 = 0, M2 = 0, M3 = 0, M4 = 0, D1 = 0, D2 = 0, D3 = 0, D4 = 0;

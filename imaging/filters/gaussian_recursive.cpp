@@ -1,12 +1,16 @@
 // The recursive method of the Gaussian blur engine: a fourth-order causal and
 // anti-causal recursion per line, rows first into a transposed intermediate,
 // then columns. Its cost does not depend on sigma.
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "core/platform.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
 #include "filters/gaussian_simd.h"
@@ -80,6 +84,56 @@ void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, 
 
 namespace {
 
+// The intermediate and the plane of a call, in one block that outlives it:
+// the last one made is kept for the next call on any thread, up to
+// kKeptBytes, and freed when the library unloads. A fresh block costs a
+// page fault and the system's zeroing of every page on first touch, about a
+// tenth of a 24 MP blur.
+constexpr uint64_t kKeptBytes = uint64_t(256) << 20;
+constexpr uint64_t kBlockHead = 64;  // the block's size, then the data on a line of their own
+std::atomic<unsigned char*> gKeptBlock{nullptr};
+
+struct KeptBlockRelease {
+    ~KeptBlockRelease() { delete[] gKeptBlock.exchange(nullptr); }
+} gKeptBlockRelease;
+
+class WorkBlock {
+public:
+    // Null Data() when bytes cannot be had.
+    explicit WorkBlock(uint64_t bytes)
+    {
+        unsigned char* b = gKeptBlock.exchange(nullptr, std::memory_order_acquire);
+        if (b && SizeOf(b) >= bytes) {
+            block_ = b;
+            return;
+        }
+        delete[] b;
+        if (bytes > SIZE_MAX - kBlockHead) return;
+        block_ = new (std::nothrow) unsigned char[static_cast<size_t>(kBlockHead + bytes)];
+        if (!block_) return;
+        std::memcpy(block_, &bytes, sizeof bytes);
+        plat::AdviseLargePages(block_, static_cast<size_t>(kBlockHead + bytes));
+    }
+    ~WorkBlock()
+    {
+        if (block_ && SizeOf(block_) <= kKeptBytes)
+            block_ = gKeptBlock.exchange(block_, std::memory_order_acq_rel);
+        delete[] block_;
+    }
+    WorkBlock(const WorkBlock&) = delete;
+    WorkBlock& operator=(const WorkBlock&) = delete;
+    unsigned char* Data() const { return block_ ? block_ + kBlockHead : nullptr; }
+
+private:
+    static uint64_t SizeOf(const unsigned char* b)
+    {
+        uint64_t n;
+        std::memcpy(&n, b, sizeof n);
+        return n;
+    }
+    unsigned char* block_ = nullptr;
+};
+
 // n rows of K whole numbers from a block to tile rows K apart; stream is set
 // only for 16-byte aligned tiles too large to stay in the caches, whose
 // lines are then written without being read first.
@@ -134,6 +188,40 @@ void TilesToSamples(const T* plane, uint64_t tileSize, uint32_t width, uint32_t 
     }
 }
 
+// Every channel at once, from a plane whose tiles hold K whole pixels a row
+// (channels interleaved as in dst): each tile row is one copy.
+template <class T, uint32_t K, uint32_t N>
+void PixelTilesToRows(const T* plane, uint64_t tileSize, uint32_t width, uint32_t height, uint32_t channels, T* dst,
+                      uint32_t dstStride)
+{
+    const uint32_t ch = N ? N : channels;
+    const uint64_t run = static_cast<uint64_t>(K) * ch;  // samples of a tile row
+    for (uint32_t j = 0; j < height; ++j) {
+        T* row = dst + static_cast<uint64_t>(j) * dstStride;
+        const T* p = plane + j * run;
+        const uint64_t ahead = j + 8 < height ? 8 * run : 0;
+        uint32_t x = 0;
+        for (; x + K <= width; x += K, p += tileSize) {
+            __builtin_prefetch(p + ahead);
+            __builtin_prefetch(p + ahead + run - 1);
+            std::memcpy(row + static_cast<uint64_t>(x) * ch, p, sizeof(T) * run);
+        }
+        if (x < width) std::memcpy(row + static_cast<uint64_t>(x) * ch, p, sizeof(T) * (width - x) * ch);
+    }
+}
+
+template <class T, uint32_t K>
+void PixelTilesToRows(const T* plane, uint64_t tileSize, uint32_t width, uint32_t height, uint32_t channels, T* dst,
+                      uint32_t dstStride)
+{
+    switch (channels) {
+    case 2: return PixelTilesToRows<T, K, 2>(plane, tileSize, width, height, channels, dst, dstStride);
+    case 3: return PixelTilesToRows<T, K, 3>(plane, tileSize, width, height, channels, dst, dstStride);
+    case 4: return PixelTilesToRows<T, K, 4>(plane, tileSize, width, height, channels, dst, dstStride);
+    default: return PixelTilesToRows<T, K, 0>(plane, tileSize, width, height, channels, dst, dstStride);
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -154,26 +242,42 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
     // a tile from start to end.
     const uint64_t tiles = (static_cast<uint64_t>(width) + K - 1) / K;
     const uint64_t tileSize = static_cast<uint64_t>(height) * K;
-    inter_.SetSize(tiles * tileSize);
-    RGArray<double> lines;
-    const uint64_t longest = width > height ? width : height;
-    lines.SetSize(longest * K);
-    scratch_.SetSize(2 * longest * K);  // the lines as doubles, then their copy
-    if (!inter_.Data() || !lines.Data() || !scratch_.Data()) {
-        inter_.Free();
-        scratch_.Free();
-        error = kRgOutOfMemory;
-        return false;
-    }
-    Inter* inter = inter_.Data();
-    double* res = lines.Data();
     // Whole-number samples without a callback leave the pass down in a plane
     // of tiles laid out as the intermediate, then go to the destination row
     // by row: a column written straight into the rows touches a new page, and
     // misses the cache, at every row. Without the plane they go straight.
-    RGArray<T> plane;
-    if (std::is_integral_v<T> && !hasProgress) plane.SetSize(tiles * tileSize);
-    T* const tiled = plane.Data();
+    // With every channel selected the plane holds them all, interleaved, and
+    // the destination is written once at the end: a channel at a time, each
+    // pass would read and write every row of it.
+    bool every = channels > 1 && channels <= 8;
+    for (uint32_t c = 0; c < channels && every; ++c) every = ChannelSelected(flags, c);
+    const uint32_t planeCh = every ? channels : 1;
+    const bool wantPlane = std::is_integral_v<T> && !hasProgress;
+    // Both parts are written whole before they are read.
+    const uint64_t samples = tiles * tileSize;
+    const uint64_t interBytes = (samples * sizeof(Inter) + 63) & ~uint64_t(63);
+    // A plane of whole pixels takes a vector's room after it (see dericheToU8).
+    const uint64_t planeBytes = wantPlane ? samples * planeCh * sizeof(T) + (planeCh > 1 ? 16 : 0) : 0;
+    const bool fits = samples <= (UINT64_MAX >> 8) / (sizeof(Inter) + sizeof(T) * planeCh);
+    bool withPlane = planeBytes != 0;
+    std::optional<WorkBlock> work;
+    if (fits) work.emplace(interBytes + planeBytes);
+    if (fits && !work->Data() && withPlane) {
+        withPlane = false;  // without the plane, then
+        work.emplace(interBytes);
+    }
+    RGArray<double> lines;
+    const uint64_t longest = width > height ? width : height;
+    lines.SetSize(longest * K);
+    scratch_.SetSize(2 * longest * K);  // the lines as doubles, then their copy
+    if (!work || !work->Data() || !lines.Data() || !scratch_.Data()) {
+        scratch_.Free();
+        error = kRgOutOfMemory;
+        return false;
+    }
+    Inter* inter = reinterpret_cast<Inter*>(work->Data());
+    double* res = lines.Data();
+    T* const tiled = withPlane ? reinterpret_cast<T*>(work->Data() + interBytes) : nullptr;
     // TruncI32 and ClampD + StoreClamped without branches, so that runs of
     // lanes convert side by side; NaN, the ends of the range and everything
     // between come out as they do.
@@ -240,8 +344,9 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
             T* base = dst + static_cast<uint64_t>(x0) * channels + c;
             if (!hasProgress && std::is_integral_v<T>) {
                 // Into the tile's rows of the plane, K samples apart, or the destination.
-                T* out = tiled ? tiled + static_cast<uint64_t>(x0 / K) * tileSize : base;
-                const uint64_t lineStride = tiled ? K : dstStride, laneStep = tiled ? 1 : channels;
+                T* out = tiled ? tiled + static_cast<uint64_t>(x0 / K) * tileSize * planeCh + (planeCh > 1 ? c : 0)
+                               : base;
+                const uint64_t lineStride = tiled ? K * planeCh : dstStride, laneStep = tiled ? planeCh : channels;
                 if constexpr (sizeof(T) == 1)
                     kern.dericheToU8(res, height, reinterpret_cast<uint8_t*>(out), lineStride, laneStep, nk, 0.0, top);
                 else if constexpr (sizeof(T) == 2)
@@ -271,9 +376,9 @@ bool CRGDericheGaussianT<T>::Run(const T* src, uint32_t width, uint32_t height, 
                 if (!Report(hasProgress, error, 2 * c, 2 * channels)) return false;
             }
         }
-        if (tiled) TilesToSamples<T, K>(tiled, tileSize, width, height, channels, dst + c, dstStride);
+        if (tiled && planeCh == 1) TilesToSamples<T, K>(tiled, tileSize, width, height, channels, dst + c, dstStride);
     }
-    inter_.Free();
+    if (tiled && planeCh > 1) PixelTilesToRows<T, K>(tiled, tileSize * planeCh, width, height, channels, dst, dstStride);
     scratch_.Free();
     return true;
 }

@@ -247,12 +247,70 @@ struct LaneCopy {
     static void Fill(const Src* const* lane, uint64_t step, int64_t count, G* __restrict g)
     {
         constexpr int64_t K = kDericheLanes;
-        for (int64_t i = 0; i < count; ++i) {
+        int64_t i = 0;
+#ifdef __AVX2__
+        if constexpr (std::is_same_v<Src, uint8_t> && std::is_same_v<G, int32_t> && K == 16) {
+            switch (step) {
+            case 1: i = FillBytes<1>(lane, count, g); break;
+            case 2: i = FillBytes<2>(lane, count, g); break;
+            case 3: i = FillBytes<3>(lane, count, g); break;
+            case 4: i = FillBytes<4>(lane, count, g); break;
+            default: break;
+            }
+        }
+#endif
+        for (; i < count; ++i) {
             const uint64_t o = static_cast<uint64_t>(i) * step;
             G* gi = g + i * K;
             for (int64_t k = 0; k < K; ++k) gi[k] = static_cast<G>(lane[k][o]);
         }
     }
+#ifdef __AVX2__
+    // Sixteen samples of each 8-bit line, S bytes apart, picked out of S
+    // vectors and turned about the diagonal in vectors; returns the samples
+    // done. Every load ends within the line's last sample: the last sixteen
+    // or more are left to the caller.
+    template <int S>
+    static int64_t FillBytes(const uint8_t* const* lane, int64_t count, int32_t* __restrict g)
+    {
+        __m128i pick[S];
+        for (int j = 0; j < S; ++j) {
+            alignas(16) uint8_t m[16];
+            for (int b = 0; b < 16; ++b) {
+                const int at = b * S - 16 * j;
+                m[b] = at >= 0 && at < 16 ? static_cast<uint8_t>(at) : 0x80;
+            }
+            pick[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+        }
+        int64_t i = 0;
+        for (; i + 17 <= count; i += 16) {
+            __m128i x[16];
+            for (int k = 0; k < 16; ++k) {
+                const uint8_t* p = lane[k] + i * S;
+                __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), pick[0]);
+                for (int j = 1; j < S; ++j)
+                    v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j)),
+                                                         pick[j]));
+                x[k] = v;
+            }
+            // Four rounds of interleaving rows k and k + 8 transpose the block.
+            for (int r = 0; r < 4; ++r) {
+                __m128i y[16];
+                for (int a = 0; a < 8; ++a) {
+                    y[2 * a] = _mm_unpacklo_epi8(x[a], x[a + 8]);
+                    y[2 * a + 1] = _mm_unpackhi_epi8(x[a], x[a + 8]);
+                }
+                for (int a = 0; a < 16; ++a) x[a] = y[a];
+            }
+            for (int m = 0; m < 16; ++m) {
+                int32_t* o = g + (i + m) * 16;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_cvtepu8_epi32(x[m]));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), _mm256_cvtepu8_epi32(_mm_srli_si128(x[m], 8)));
+            }
+        }
+        return i;
+    }
+#endif
 };
 
 template <class V, class Src, class Copy = LaneCopy>
@@ -395,6 +453,39 @@ void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restric
                 }
             }
             return;
+        }
+        // Lanes ch samples apart in rows of whole pixels (one channel of a
+        // plane of them): the sixteen bytes spread over the row in vectors and
+        // blended in, the other channels' bytes left as they are. The row's
+        // last vector reaches ch - 1 bytes past the last lane: the caller
+        // leaves that much room after the plane.
+        if constexpr (sizeof(Out) == 1) {
+            if (nk == K && laneStep >= 2 && laneStep <= 4 && lineStride == K * laneStep && lo >= 0.0 && hi <= 255.0) {
+                const uint32_t ch = static_cast<uint32_t>(laneStep);
+                alignas(16) uint8_t spread[4][16], pick[4][16];
+                for (uint32_t j = 0; j < ch; ++j)
+                    for (uint32_t b = 0; b < 16; ++b) {
+                        const uint32_t at = 16 * j + b;
+                        const bool mine = at % ch == 0;
+                        spread[j][b] = mine ? static_cast<uint8_t>(at / ch) : 0x80;
+                        pick[j][b] = mine ? 0xFF : 0;
+                    }
+                __m128i sv[4], pv[4];
+                for (uint32_t j = 0; j < ch; ++j) {
+                    sv[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(spread[j]));
+                    pv[j] = _mm_load_si128(reinterpret_cast<const __m128i*>(pick[j]));
+                }
+                for (uint32_t i = 0; i < count; ++i) {
+                    alignas(16) int32_t q[K];
+                    convert(i, q);
+                    const __m128i* v = reinterpret_cast<const __m128i*>(q);
+                    const __m128i b8 = _mm_packus_epi16(_mm_packus_epi32(v[0], v[1]), _mm_packus_epi32(v[2], v[3]));
+                    __m128i* o = reinterpret_cast<__m128i*>(out + static_cast<uint64_t>(i) * lineStride);
+                    for (uint32_t j = 0; j < ch; ++j)
+                        _mm_storeu_si128(o + j, _mm_blendv_epi8(_mm_loadu_si128(o + j), _mm_shuffle_epi8(b8, sv[j]), pv[j]));
+                }
+                return;
+            }
         }
     } else if constexpr (std::is_same_v<Out, int32_t>) {
         // A tile's columns (lanes K apart in out): four samples of four lanes

@@ -252,6 +252,9 @@ TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
         {"u16 3ch large", kU16, 2100, 700, 3, 0, 1, 2.0, 2.0, 7, false, 0x1870d2a755d2b851ull},
         {"u16 1ch large, in place", kU16, 3000, 900, 1, 3, 3, 2.0, 2.5, 1, true, 0xb87f8a03fcbf78e2ull},
         {"u8 3ch 24 columns, tall", kU8, 24, 3000, 3, 0, 0, 2.0, 2.0, 7, false, 0x71a3ad220995d1bdull},
+        // Destinations past the caches with rows on 16 bytes, a short last tile.
+        {"u8 3ch past the caches", kU8, 2403, 2400, 3, 1, 7, 2.0, 2.0, 7, false, 0x1f9d458f6d7167c4ull},
+        {"u16 4ch past the caches", kU16, 1500, 1500, 4, 0, 0, 2.0, 1.5, 0xF, false, 0x5082d25e563134a5ull},
         {"double 1ch", kF64, 37, 21, 1, 0, 0, 2.0, 2.0, 1, false, 0x093d646dc4af9d70ull},
         {"float 3ch", kF32, 40, 25, 3, 0, 0, 2.0, 2.0, 7, false, 0xb1d8ddc9de911753ull},
     };
