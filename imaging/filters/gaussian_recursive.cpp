@@ -84,12 +84,13 @@ void CRGDericheGaussianT<T>::FilterLanes(const Src* const* lane, uint64_t step, 
 
 namespace {
 
-// The intermediate and the plane of a call, in one block that outlives it:
-// the last one made is kept for the next call on any thread, up to
-// kKeptBytes, and freed when the library unloads. A fresh block costs a
-// page fault and the system's zeroing of every page on first touch, about a
-// tenth of a 24 MP blur.
-constexpr uint64_t kKeptBytes = uint64_t(256) << 20;
+// The intermediate and the plane of a call, in one block; the last one made
+// is kept for the next call on any thread, up to kKeptBytes, and freed when
+// the library unloads. A fresh block costs a page fault and the system's
+// zeroing of every page on first touch. Only preview-sized blocks are kept:
+// those calls repeat while a user drags a control, and a caller must not find
+// a whole image's worth of memory held after a single large blur.
+constexpr uint64_t kKeptBytes = uint64_t(32) << 20;
 constexpr uint64_t kBlockHead = 64;  // the block's size, then the data on a line of their own
 std::atomic<unsigned char*> gKeptBlock{nullptr};
 
