@@ -1406,7 +1406,9 @@ bool nv::gVignetteTableOff = false;
 
 namespace {
 template <bool Sixteen>
-int32_t RunEffectWorker(int32_t t, Setup& s) {
+// The pixel's channels are stored one by one: copies of them merged into 8-byte
+// loads wait for those stores to retire, on every pixel of every pass.
+[[gnu::optimize("no-tree-slp-vectorize", "no-store-merging")]] int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
   if (t == 0) DecideAgingNoise(s, k), DecideLastPassKeep(s, k);
