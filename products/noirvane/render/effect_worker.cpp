@@ -1702,10 +1702,11 @@ template <bool Sixteen>
           if (s.vignetteOn) {
             const int32_t v = readVignette ? sKeep.vignette.values[at] : wk.Vignette(sx, sy);
             if (writeVignette) sKeep.vignette.values[at] = uint8_t(v);
-            for (int32_t i = 0; i < 3; ++i) {
+            // Full coverage keeps the pixel: its mix with the colour is not made.
+            for (int32_t i = 0; i < 3 && v != 255; ++i) {
               const int32_t vc = s.vignetteI == 100 ? s.vignetteColour[i]
                                                     : ((100 - s.vignetteI) * c[i] + s.vignetteI * s.vignetteColour[i]) / 100;
-              if (v != 255) c[i] = Clamp((int64_t(v) * c[i] + int64_t(255 - v) * vc) / 255, kM);
+              c[i] = Clamp((int64_t(v) * c[i] + int64_t(255 - v) * vc) / 255, kM);
             }
           }
           if (s.agingI) {
