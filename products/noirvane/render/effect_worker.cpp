@@ -1406,7 +1406,9 @@ bool nv::gVignetteTableOff = false;
 
 namespace {
 template <bool Sixteen>
-int32_t RunEffectWorker(int32_t t, Setup& s) {
+// The pixel's channels are stored one by one: copies of them merged into 8-byte
+// loads wait for those stores to retire, on every pixel of every pass.
+[[gnu::optimize("no-tree-slp-vectorize", "no-store-merging")]] int32_t RunEffectWorker(int32_t t, Setup& s) {
   FilterContext& k = gContext;
   constexpr int32_t kM = Worker<Sixteen>::kM, kS = Worker<Sixteen>::kS;
   if (t == 0) DecideAgingNoise(s, k), DecideLastPassKeep(s, k);
@@ -1700,10 +1702,11 @@ int32_t RunEffectWorker(int32_t t, Setup& s) {
           if (s.vignetteOn) {
             const int32_t v = readVignette ? sKeep.vignette.values[at] : wk.Vignette(sx, sy);
             if (writeVignette) sKeep.vignette.values[at] = uint8_t(v);
-            for (int32_t i = 0; i < 3; ++i) {
+            // Full coverage keeps the pixel: its mix with the colour is not made.
+            for (int32_t i = 0; i < 3 && v != 255; ++i) {
               const int32_t vc = s.vignetteI == 100 ? s.vignetteColour[i]
                                                     : ((100 - s.vignetteI) * c[i] + s.vignetteI * s.vignetteColour[i]) / 100;
-              if (v != 255) c[i] = Clamp((int64_t(v) * c[i] + int64_t(255 - v) * vc) / 255, kM);
+              c[i] = Clamp((int64_t(v) * c[i] + int64_t(255 - v) * vc) / 255, kM);
             }
           }
           if (s.agingI) {
