@@ -257,11 +257,17 @@ inline Rgb FinalBlends(const Scale& s, const int32_t* v, bool maskActive, int32_
   }
   const int32_t l = v[203], k = v[204];
   if (l != 0 || k != 0) {
-    const int32_t yf = Y601(f), uf = ChromaU(f), vf = ChromaV(f);
-    const int32_t yc = Y601(c), uc = ChromaU(c), vc = ChromaV(c);
-    const int32_t y = l == -100 ? yf : ((l + 100) * yc - l * yf) / 100;
-    const int32_t u = k == -100 ? uf : ((k + 100) * uc - k * uf) / 100;
-    const int32_t w = k == -100 ? vf : ((k + 100) * vc - k * vf) / 100;
+    // A blend at 0 gives c's own value (100 c / 100): f's side is not made for it.
+    int32_t y = Y601(c), u = ChromaU(c), w = ChromaV(c);
+    if (l != 0) {
+      const int32_t yf = Y601(f);
+      y = l == -100 ? yf : ((l + 100) * y - l * yf) / 100;
+    }
+    if (k != 0) {
+      const int32_t uf = ChromaU(f), vf = ChromaV(f);
+      u = k == -100 ? uf : ((k + 100) * u - k * uf) / 100;
+      w = k == -100 ? vf : ((k + 100) * w - k * vf) / 100;
+    }
     c = ClampRgb(FromYuv(y, u, w), s.M);
   }
   return c;
