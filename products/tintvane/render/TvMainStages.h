@@ -115,9 +115,9 @@ inline int32_t ProtectTones(int32_t t, int32_t y8, int32_t shadows, int32_t high
   return t;
 }
 
-[[gnu::always_inline]] inline Rgb GradStage(const Scale& s, const int32_t* v, const Gradient& g,
-                                            const int32_t* table26, Rgb c, Rgb input, int32_t x, int32_t y) {
-  int32_t t = GradientWeight(g, x, y);
+// Grad with its gradient's weight at the pixel (GradientWeight) given.
+[[gnu::always_inline]] inline Rgb GradStageAt(const Scale& s, const int32_t* v, int32_t t, const int32_t* table26,
+                                              Rgb c, Rgb input) {
   if (v[231] != 0 || v[232] != 0) t = ProtectTones(t, Y709(input) / s.D, v[231], v[232]);
   const int32_t mode = v[76];
   const Rgb s1 = stages::Shifted(s, v[135], c);
@@ -159,9 +159,14 @@ inline int32_t ProtectTones(int32_t t, int32_t y8, int32_t shadows, int32_t high
   return o;
 }
 
-[[gnu::always_inline]] inline Rgb NdGradStage(const Scale& s, const int32_t* v, const Gradient& g,
-                                              const int32_t* table20, Rgb c, Rgb input, int32_t x, int32_t y) {
-  int32_t t = GradientWeight(g, x, y);
+[[gnu::always_inline]] inline Rgb GradStage(const Scale& s, const int32_t* v, const Gradient& g,
+                                            const int32_t* table26, Rgb c, Rgb input, int32_t x, int32_t y) {
+  return GradStageAt(s, v, GradientWeight(g, x, y), table26, c, input);
+}
+
+// ND-Grad with its gradient's weight at the pixel given.
+[[gnu::always_inline]] inline Rgb NdGradStageAt(const Scale& s, const int32_t* v, int32_t t, const int32_t* table20,
+                                                Rgb c, Rgb input) {
   if (v[229] != 0 || v[230] != 0) t = ProtectTones(t, Y709(input) / s.D, v[229], v[230]);
   if (!table20) return c;
   const int32_t n = s.M + 1;
@@ -171,6 +176,11 @@ inline int32_t ProtectTones(int32_t t, int32_t y8, int32_t shadows, int32_t high
     return Rgb{BlendW(t, stages::Lookup(table20, n, c.r), c.r), BlendW(t, stages::Lookup(table20, n, c.g), c.g),
                BlendW(t, stages::Lookup(table20, n, c.b), c.b)};
   return c;
+}
+
+[[gnu::always_inline]] inline Rgb NdGradStage(const Scale& s, const int32_t* v, const Gradient& g,
+                                              const int32_t* table20, Rgb c, Rgb input, int32_t x, int32_t y) {
+  return NdGradStageAt(s, v, GradientWeight(g, x, y), table20, c, input);
 }
 
 [[gnu::always_inline]] inline Rgb DiffusionBlend(const Scale& s, const int32_t* v, Rgb p, Rgb bl) {
@@ -247,11 +257,17 @@ inline Rgb FinalBlends(const Scale& s, const int32_t* v, bool maskActive, int32_
   }
   const int32_t l = v[203], k = v[204];
   if (l != 0 || k != 0) {
-    const int32_t yf = Y601(f), uf = ChromaU(f), vf = ChromaV(f);
-    const int32_t yc = Y601(c), uc = ChromaU(c), vc = ChromaV(c);
-    const int32_t y = l == -100 ? yf : ((l + 100) * yc - l * yf) / 100;
-    const int32_t u = k == -100 ? uf : ((k + 100) * uc - k * uf) / 100;
-    const int32_t w = k == -100 ? vf : ((k + 100) * vc - k * vf) / 100;
+    // A blend at 0 gives c's own value (100 c / 100): f's side is not made for it.
+    int32_t y = Y601(c), u = ChromaU(c), w = ChromaV(c);
+    if (l != 0) {
+      const int32_t yf = Y601(f);
+      y = l == -100 ? yf : ((l + 100) * y - l * yf) / 100;
+    }
+    if (k != 0) {
+      const int32_t uf = ChromaU(f), vf = ChromaV(f);
+      u = k == -100 ? uf : ((k + 100) * u - k * uf) / 100;
+      w = k == -100 ? vf : ((k + 100) * w - k * vf) / 100;
+    }
     c = ClampRgb(FromYuv(y, u, w), s.M);
   }
   return c;

@@ -12,6 +12,7 @@
 
 #include "framework/Hsl.h"
 #include "framework/HslInline.h"
+#include "products/tintvane/render/TvHsl8.h"
 
 namespace tvw {
 
@@ -22,11 +23,12 @@ inline int32_t Look(const std::vector<int32_t>& t, int32_t v) {
   return t[tv::Clamp(v, 0, int32_t(t.size()) - 1)];
 }
 
-// Hsl.h's conversions with their arithmetic inline (HslInline.h): the integer
-// forms on the 8-bit range when the depth mode gives them that, as Hsl.h's
-// functions choose it, and the double forms on 0..32768.
+// Hsl.h's conversions with their arithmetic inline (HslInline.h; RGB to HSL
+// on the 8-bit range by TvHsl8.h's reciprocals): the integer forms on the
+// 8-bit range when the depth mode gives them that, as Hsl.h's functions choose
+// it, and the double forms on 0..32768.
 [[gnu::always_inline]] inline void ToHslInt(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
-  if (s.hsl8) hslinline::RgbToHslIn(hslinline::Range8{}, a, b, c);
+  if (s.hsl8) tv::RgbToHsl8(a, b, c);
   else RgbToHslInt(a, b, c);
 }
 [[gnu::always_inline]] inline void FromHslInt(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
@@ -58,7 +60,7 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
     const hslinline::Triple t = hslinline::RgbToHsl<false>(r, g, b, 32768.0);
     r = t.a, g = t.b, b = t.c;
   } else if (s.hsl8) {
-    hslinline::RgbToHslIn<hslinline::Range8, false>(hslinline::Range8{}, &r, &g, &b);
+    tv::RgbToHsl8<false>(&r, &g, &b);
   } else {
     RgbToSatLightInt(r, g, b, &g, &b);
   }

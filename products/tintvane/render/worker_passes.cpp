@@ -327,6 +327,9 @@ struct Draws {
   uint16_t d[4];
 };
 RenderKeepPart<Draws> sDraws(true);
+// The weights of the main pass's two gradients (Grad, ND-Grad) likewise: they
+// hang on the gradient's controls and the pixels' places alone.
+RenderKeepPart<uint8_t> sGradWeights(true), sNdWeights(true);
 
 void SettleParts(const Setup& s) {
   const std::vector<int64_t> pixels = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo};
@@ -336,6 +339,17 @@ void SettleParts(const Setup& s) {
   std::vector<int64_t> draws = {DrawsPerPixel(s), gGrainSeed, s.sc.M};
   draws.insert(draws.end(), pixels.begin(), pixels.end());
   sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, std::move(draws));
+  // Which pixels the main pass makes: all but where it is the last pass.
+  const int64_t mainLast = !s.paper && !s.diffusion;
+  const int32_t* v = s.v;
+  std::vector<int64_t> grad = {v[78], v[140], v[166], v[167], v[76], v[125], s.W, s.H, s.cx[0], s.cy[0], s.wide,
+                               mainLast};
+  grad.insert(grad.end(), pixels.begin(), pixels.end());
+  sGradWeights.Settle(sKeep, s.main && s.cond.fx1 && v[77] != 0, std::move(grad));
+  std::vector<int64_t> nd = {v[186], v[187], v[188], v[234], v[227], v[228], s.W, s.H, s.cx[1], s.cy[1], s.wide,
+                             mainLast};
+  nd.insert(nd.end(), pixels.begin(), pixels.end());
+  sNdWeights.Settle(sKeep, s.main && s.cond.fx1 && s.cond.ndGrad, std::move(nd));
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
@@ -442,6 +456,8 @@ void Passes(const Setup& s, Team& team) {
   const bool replay = !team.alone && sKeep.Replay(), keepWrite = !team.alone && sKeep.Write();
   const bool readVignette = !team.alone && sVignette.Read(), writeVignette = !team.alone && sVignette.Write();
   const bool readDraws = !team.alone && sDraws.Read(), writeDraws = !team.alone && sDraws.Write();
+  const bool readGrad = !team.alone && sGradWeights.Read(), writeGrad = !team.alone && sGradWeights.Write();
+  const bool readNd = !team.alone && sNdWeights.Read(), writeNd = !team.alone && sNdWeights.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
   const bool inputHsl = !s.sixteen && ((v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades);
 
@@ -594,8 +610,26 @@ void Passes(const Setup& s, Team& team) {
             if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
             if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
             if (v[24] || v[42] || v[286] || v[56]) c = tv::Polarizer(s.sc, c, v[24], v[42], v[286], v[56]);
-            if (v[77] != 0) c = tv::GradStage(s.sc, v, s.grad, s.a26.empty() ? nullptr : s.a26.data(), c, I, x, y);
-            if (s.cond.ndGrad) c = tv::NdGradStage(s.sc, v, s.nd, s.a20.empty() ? nullptr : s.a20.data(), c, I, x, y);
+            if (v[77] != 0) {
+              int32_t t;
+              if (readGrad) {
+                t = sGradWeights.values[at];
+              } else {
+                t = tv::GradientWeight(s.grad, x, y);
+                if (writeGrad) sGradWeights.values[at] = uint8_t(t);
+              }
+              c = tv::GradStageAt(s.sc, v, t, s.a26.empty() ? nullptr : s.a26.data(), c, I);
+            }
+            if (s.cond.ndGrad) {
+              int32_t t;
+              if (readNd) {
+                t = sNdWeights.values[at];
+              } else {
+                t = tv::GradientWeight(s.nd, x, y);
+                if (writeNd) sNdWeights.values[at] = uint8_t(t);
+              }
+              c = tv::NdGradStageAt(s.sc, v, t, s.a20.empty() ? nullptr : s.a20.data(), c, I);
+            }
             c = tv::ClampRgb(c, s.sc.M);
           }
           if (s.general) c = tvw::General(s, c);
@@ -688,11 +722,15 @@ void tvw::RunWorkerAlone(const FilterContext& k, int32_t base) {
 void tvw::FinishLastPassKeep(bool ranToEnd) {
   sVignette.Finish(ranToEnd);
   sDraws.Finish(ranToEnd);
+  sGradWeights.Finish(ranToEnd);
+  sNdWeights.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
 }
 
 void tvw::ForgetLastPassKeep() {
   sVignette.Forget();
   sDraws.Forget();
+  sGradWeights.Forget();
+  sNdWeights.Forget();
   sKeep.Forget();
 }

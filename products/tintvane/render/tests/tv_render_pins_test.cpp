@@ -470,6 +470,22 @@ TEST_F(TintvaneRenderPins, WholeReRendersAfterSplitAndGrainChangesGiveTheFreshRe
                true);
 }
 
+// Whole re-renders (a fade moved) between moves of the main pass's gradients
+// (their controls, centres, the split window, the passes after the main
+// one): each render, on the result refreshed from the source as the dialog
+// refreshes it, equals a first render of its values.
+TEST_F(TintvaneRenderPins, GradientMovesBetweenWholeReRendersGiveTheFreshRendersBytes) {
+  const Step centre0{"grad centre", [] { gEffectCentreX[0] = 40; }};
+  const Step centre1{"nd centre", [] { gEffectCentreY[1] = -30; }};
+  const Step mainLast{"main pass last", [] { Set(21, 0), Set(30, 0), Set(121, 0); }};
+  CheckSession({Control(203, 40), Control(78, 30), Control(203, 25), Control(166, 60), Control(140, 50),
+                Control(205, 20), centre0, Control(203, 30), Control(76, 2), Control(186, 20), Control(205, 30),
+                centre1, Control(227, 1), Control(203, 35), Control(39, 3), Control(203, 20), mainLast,
+                Control(203, 45), Control(39, 0), Control(125, 1), Control(203, 30), Control(77, 0),
+                Control(203, 40), Control(77, 60), Control(228, 1), Control(205, 15)},
+               true);
+}
+
 // A preview stopped by Esc in its last pass (after an earlier control moved,
 // or after a late one) leaves nothing a later render takes for finished: the
 // same values rendered again, and a late slider moved then, give first renders' bytes.

@@ -1,4 +1,6 @@
 #include "products/tintvane/render/TvStages.h"
+#include "products/tintvane/render/TvHsl8.h"
+#include "framework/HslInline.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,27 @@ TEST(TintvaneStages, DivisorsGiveTheQuotientsOfDivisionEverywhere) {
     for (uint64_t n = 0; n <= 0xFFFFFFFFull; n += 65521) wrong += q.Of(uint32_t(n)) != uint32_t(n) / d;
     for (uint32_t n = 0xFFFFFFFFu - 4096; n != 0; ++n) wrong += q.Of(n) != n / d;
   }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The reciprocal form against the division form: every 8-bit colour, and
+// channels past the range (both clamp them), with and without the hue.
+TEST(TintvaneStages, EightBitHslByReciprocalsIsTheDivisionFormForEveryColour) {
+  int64_t wrong = 0;
+  auto check = [&](int32_t r, int32_t g, int32_t b) {
+    int32_t a[3] = {r, g, b}, e[3] = {r, g, b}, s[3] = {r, g, b}, t[3] = {r, g, b};
+    RgbToHsl8(&a[0], &a[1], &a[2]);
+    hslinline::RgbToHslIn(hslinline::Range8{}, &e[0], &e[1], &e[2]);
+    RgbToHsl8<false>(&s[0], &s[1], &s[2]);
+    hslinline::RgbToHslIn<hslinline::Range8, false>(hslinline::Range8{}, &t[0], &t[1], &t[2]);
+    wrong += a[0] != e[0] || a[1] != e[1] || a[2] != e[2] || s[0] != t[0] || s[1] != t[1] || s[2] != t[2];
+  };
+  for (int32_t r = 0; r < 256; ++r)
+    for (int32_t g = 0; g < 256; ++g)
+      for (int32_t b = 0; b < 256; ++b) check(r, g, b);
+  for (int32_t r : {-70000, -1, 0, 128, 255, 256, 32768})
+    for (int32_t g : {-3, 0, 77, 255, 300})
+      for (int32_t b : {-1, 0, 200, 255, 1000}) check(r, g, b);
   EXPECT_EQ(wrong, 0);
 }
 
