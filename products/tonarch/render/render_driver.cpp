@@ -281,10 +281,39 @@ bool Dynamic(Frame& f) {
   return done != 0;
 }
 
+// The Adaptive result's row pass, put off at 8 bits in a final render until
+// the Local step's first pass: each row there reads its envelope row just
+// before the Local plane to blur is written over the same bytes, so the
+// luminance and the envelope are swept once, in one launch fewer.
+struct AdaptiveRows {
+  bool pending = false;
+  tonarch::AdaptiveParams ap;
+  std::vector<int64_t> steps;
+  std::vector<int32_t> leading;
+  void Row(const Frame& f, int32_t y) {
+    const size_t o = size_t(y) * size_t(f.w);
+    leading[size_t(y)] = tonarch::AdaptiveRow(ap, Data<uint8_t>(kLuminance) + o, Data<uint8_t>(kEnvelope) + 2 * o,
+                                              f.w, Data<uint8_t>(kAdaptive) + o);
+  }
+  void Carry(const Frame& f) {
+    tonarch::AdaptiveCarry(Data<uint8_t>(kLuminance), leading.data(), f.w, f.h, Data<uint8_t>(kAdaptive));
+    pending = false;
+  }
+  // The pass on its own, where the Local step cannot take it. False on abort.
+  bool Alone(Frame& f) {
+    if (!pending) return true;
+    f.done -= f.h;
+    if (!Rows(f, [&](int32_t y) { Row(f, y); })) return false;
+    Carry(f);
+    return true;
+  }
+};
+
 // Step 8: the Adaptive result. False on abort. With keep (the Local result
 // follows), its two envelope arrays stay for the Local step to take over:
-// freeing and remaking memory of that size costs a serial pause each.
-bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
+// freeing and remaking memory of that size costs a serial pause each. With
+// later (8 bits), the row pass waits there for the Local step.
+bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   const int32_t T = V(kTrAdaRange) * 128 / 100;
   const int32_t soften = V(kTrAdaSoften) * 170 / 100 + 10;
   tonarch::AdaptiveParams ap;
@@ -334,6 +363,15 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
   std::vector<int64_t> steps(size_t(f.S + 1) * 2);
   tonarch::AdaptiveSteps(ap, f.S + 1, steps.data());
   ap.steps = steps.data(), ap.stepCount = f.S + 1;
+  if (later && keep && !f.sixteen) {
+    later->steps = std::move(steps);
+    later->ap = ap;
+    later->ap.steps = later->steps.data();
+    later->leading.assign(size_t(f.h), 0);
+    later->pending = true;
+    f.done += f.h;
+    return true;
+  }
   std::vector<int32_t> leading(static_cast<size_t>(f.h));
   const bool ok = Rows(f, [&](int32_t y) {
     const size_t o = size_t(y) * size_t(f.w);
@@ -352,7 +390,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep) {
 }
 
 // Step 9: the Local result, on 0..32768 until its output curve. False on abort.
-bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
+bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive) {
   const int32_t SL = V(kTrLocSoftLight), aK = LocalOutputExponent();
   const double aJ = SL * 16384.0 / 100.0;
   const int32_t I = V(kTrMode) == 5 ? V(kTrLocIntensity) : V(kTrMixLocal);
@@ -372,12 +410,20 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
   // larger block is shrunk in place, except for a result kept for the next
   // render, whose block stays no larger than its plane.
   const int64_t plane16 = int64_t(f.w) * f.h * 2;
+  // The put-off Adaptive rows read the 8-bit envelope pair where the plane to blur goes.
+  if (adaptive.pending &&
+      !(GetArrayPointer(kEnvelope) && GetArrayDim(kEnvelope, 0) == f.w && GetArrayDim(kEnvelope, 1) == f.h &&
+        GetArrayDim(kEnvelope, 2) == 2 && GetArrayDim(kEnvelope, 3) == 1 && BytesOf(kEnvelope) == plane16 &&
+        GetArrayPointer(kAdaptive) && GetArrayPointer(kLuminance) && !f.sixteen) &&
+      !adaptive.Alone(f))
+    return false;
   const int64_t rows = BytesOf(kEnvelopeRows);
   if (!GetArrayPointer(kLocal) && (rows == plane16 || (rows > plane16 && !keptForNext))) SwapArrays(kLocal, kEnvelopeRows);
   // Returned while the first pass runs: freeing that much stalls this thread alone.
   FreeArrayDeferred(kEnvelopeRows);
   if (GetArrayPointer(kEnvelope) && BytesOf(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
-  if (!AllocArray(kLocal, f.w, f.h, 1, 2) || !AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
+  if (!AllocArray(kLocal, f.w, f.h, 1, 2)) return adaptive.Alone(f);
+  if (!AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
   if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
   const std::vector<uint16_t>& input = made.input;
   uint16_t* E = Data<uint16_t>(kLocal);
@@ -391,7 +437,9 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
   // pass reads the value of each pixel through the curve again.
   const uint8_t* plain8 = plain && !f.sixteen ? static_cast<const uint8_t*>(plain) : nullptr;
   const uint16_t* plain16 = plain && f.sixteen ? static_cast<const uint16_t*>(plain) : nullptr;
+  AdaptiveRows* const before = adaptive.pending ? &adaptive : nullptr;
   if (!RowsBlurred(f, kEnvelope, rL, [&](int32_t y) {
+        if (before) before->Row(f, y);
         if (plain) {
           const size_t o = size_t(y) * f.w, e = o + size_t(f.w);
           const uint16_t* curve = input.data();
@@ -410,6 +458,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext) {
         });
       }))
     return false;
+  if (before) before->Carry(f);
   const int32_t compress = V(kTrLocCompress), expand = V(kTrLocExpand);
   // The output curve goes with the last pass over the planes (one sweep fewer).
   const std::vector<uint16_t>& output = made.curve;
@@ -699,6 +748,7 @@ int32_t TonarchRender(FilterContext* context) {
     curves.contrastWanted = f.sixteen && (curves.contrastS != 0 || curves.contrastH != 0);
     if (!Luminance(f, &curves) || TestAbort()) return 1;
     stage(0);
+    AdaptiveRows adaptiveRows;
     if (doDynamic) {
       MarkPending(0);
       if (!Dynamic(f) || TestAbort()) return 1;
@@ -707,13 +757,13 @@ int32_t TonarchRender(FilterContext* context) {
     stage(1);
     if (doAdaptive) {
       MarkPending(1);
-      if (!Adaptive(f, rangeMs, doLocal)) return 1;
+      if (!Adaptive(f, rangeMs, doLocal, c.dialogShown ? nullptr : &adaptiveRows)) return 1;
       if (c.dialogShown) WriteKeys(1, f);
     }
     stage(2);
     if (doLocal) {
       MarkPending(2);
-      if (!Local(f, curves, c.dialogShown != 0)) return 1;
+      if (!Local(f, curves, c.dialogShown != 0, adaptiveRows)) return 1;
       if (c.dialogShown) WriteKeys(2, f);
     }
     stage(3);
