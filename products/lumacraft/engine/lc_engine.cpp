@@ -192,7 +192,7 @@ void ThresholdRowsOf(const LightMaskParams& params, const Scale& scale, const Rg
 
 #if defined(__x86_64__) || defined(__i386__)
 // The same loop built for 256-bit vectors (integer sums: every width gives
-// the same bytes), chosen at run time.
+// the same bytes), chosen at run time for 8-bit samples.
 template <typename S, typename M, typename V>
 __attribute__((target("avx2"))) void ThresholdRowsAvx2(const LightMaskParams& params, const Scale& scale,
                                                        const RgbSource& src, const Plane& m, Rows r, int64_t cut) {
@@ -211,7 +211,9 @@ template <typename S, typename M>
 void ThresholdRows32(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r,
                      int64_t cut) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (HaveAvx2()) return ThresholdRowsAvx2<S, M, uint32_t>(p, sc, src, m, r, cut);
+  // 8-bit samples alone: the 16-bit render measured no faster with it.
+  if constexpr (sizeof(S) == 1)
+    if (HaveAvx2()) return ThresholdRowsAvx2<S, M, uint32_t>(p, sc, src, m, r, cut);
 #endif
   ThresholdRowsOf<S, M, uint32_t>(p, sc, src, m, r, cut);
 }
