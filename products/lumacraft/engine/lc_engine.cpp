@@ -163,8 +163,8 @@ void LightMaskRowsOf(const LightMaskParams& params, const Scale& scale, const Rg
 // 32 bits (sum times the top sample) the sum is taken in them. The bytes are
 // LightMaskValueOf's.
 template <typename S, typename M, typename V>
-void ThresholdRowsOf(const LightMaskParams& params, const Scale& scale, const RgbSource& src, const Plane& m, Rows r,
-                     int64_t cut) {
+[[gnu::always_inline]] inline void ThresholdRowsBody(const LightMaskParams& params, const Scale& scale,
+                                                     const RgbSource& src, const Plane& m, Rows r, int64_t cut) {
   const V w0 = V(params.weights[0]), w1 = V(params.weights[1]), w2 = V(params.weights[2]);
   const V c = V(cut);
   const M white = Stored<M>(scale.W);
@@ -184,6 +184,40 @@ void ThresholdRowsOf(const LightMaskParams& params, const Scale& scale, const Rg
   }
 }
 
+template <typename S, typename M, typename V>
+void ThresholdRowsOf(const LightMaskParams& params, const Scale& scale, const RgbSource& src, const Plane& m, Rows r,
+                     int64_t cut) {
+  ThresholdRowsBody<S, M, V>(params, scale, src, m, r, cut);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop built for 256-bit vectors (integer sums: every width gives
+// the same bytes), chosen at run time for 8-bit samples.
+template <typename S, typename M, typename V>
+__attribute__((target("avx2"))) void ThresholdRowsAvx2(const LightMaskParams& params, const Scale& scale,
+                                                       const RgbSource& src, const Plane& m, Rows r, int64_t cut) {
+  ThresholdRowsBody<S, M, V>(params, scale, src, m, r, cut);
+}
+bool HaveAvx2() {
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return avx2;
+}
+#endif
+
+template <typename S, typename M>
+void ThresholdRows32(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r,
+                     int64_t cut) {
+#if defined(__x86_64__) || defined(__i386__)
+  // 8-bit samples alone: the 16-bit render measured no faster with it.
+  if constexpr (sizeof(S) == 1)
+    if (HaveAvx2()) return ThresholdRowsAvx2<S, M, uint32_t>(p, sc, src, m, r, cut);
+#endif
+  ThresholdRowsOf<S, M, uint32_t>(p, sc, src, m, r, cut);
+}
+
 template <typename S, typename M>
 bool ThresholdRows(const LightMaskParams& p, const Scale& sc, const RgbSource& src, const Plane& m, Rows r) {
   if (p.range * 128 / 100 > 0 || p.weights[0] < 0 || p.weights[1] < 0 || p.weights[2] < 0) return false;
@@ -198,7 +232,7 @@ bool ThresholdRows(const LightMaskParams& p, const Scale& sc, const RgbSource& s
     for (int32_t y = r.first; y < m.height; y += r.step) std::fill_n(static_cast<M*>(m.data) + int64_t(y) * m.stride, m.width, v);
     return true;
   }
-  if (most <= int64_t(UINT32_MAX)) ThresholdRowsOf<S, M, uint32_t>(p, sc, src, m, r, cut);
+  if (most <= int64_t(UINT32_MAX)) ThresholdRows32<S, M>(p, sc, src, m, r, cut);
   else ThresholdRowsOf<S, M, int64_t>(p, sc, src, m, r, cut);
   return true;
 }
