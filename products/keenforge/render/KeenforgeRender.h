@@ -14,8 +14,10 @@ int32_t KeenforgeRender(FilterContext* context);
 int32_t KeenforgeAfterRender(FilterContext* context);
 // The seed of the grain's generator, one stream per image row.
 constexpr int32_t kKeenforgeGrainSeed = 0x4B464752;
-// The thread body: rows y0 + t, + gThreadCount, ...
+// The thread body: runs of rows dealt as the threads ask.
 int32_t KeenforgeEffectWorker(int32_t index);
+// Deals the worker's rows afresh: before every run of KeenforgeEffectWorker.
+void KeenforgeEffectWorkerStart();
 // The worker's rows as a caller makes them (a band of rows that builds its own
 // blurred grey and edge map rows): Next gives the next image row (false: the
 // end), and Row0 / Row2 that row of array 0 / 2 over the render area at the

@@ -1,4 +1,4 @@
-// The sharpening worker: every thread takes the rows y0 + t, + N, ...,
+// The sharpening worker: every thread takes runs of rows as it asks,
 // gathers each pixel's inputs at its (split-view) source position and runs
 // the pixel arithmetic of KfPixel.h. Grain is drawn from a generator seeded by
 // the image row, so it is the same for every thread count and band split.
@@ -96,6 +96,29 @@ struct CurveReader {
   }
 };
 
+// The worker's rows dealt as the threads ask, in runs that shrink as the rows
+// run out: threads the system serves unequally finish together (each row's
+// result depends on its position alone).
+std::atomic<int32_t> gWorkerRowsDealt{0};
+
+struct RowDeal {
+  int32_t end = 0, rows = 0, threads = 1;
+  int32_t* y = nullptr;
+  // The next row (rows from y0), false when none is left.
+  bool Next(int32_t y0) {
+    if (++*y - y0 < end) return true;
+    int32_t at = gWorkerRowsDealt.load(std::memory_order_relaxed);
+    for (;;) {
+      if (at >= rows) return false;
+      const int32_t size = std::min(rows - at, std::max(2, (rows - at) / (4 * threads)));
+      if (gWorkerRowsDealt.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) {
+        end = at + size, *y = y0 + at;
+        return true;
+      }
+    }
+  }
+};
+
 // Split-view factor in halves of the amount for band 0..4.
 int32_t Band(int32_t pos, int32_t origin, int32_t size) {
   int32_t band = 0;
@@ -104,7 +127,7 @@ int32_t Band(int32_t pos, int32_t origin, int32_t size) {
   return band;
 }
 
-// The worker of thread t: rows y0 + t, + N, ... from the arrays, or (source
+// The worker of thread t: the rows dealt to it from the arrays, or (source
 // set) the source's rows with its rows of arrays 0 and 2.
 int32_t Worker(int32_t t, KfWorkerRowSource* source) {
   const FilterContext& k = gContext;
@@ -224,14 +247,15 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
     const bool detailTable = adaptive && !sixteen;
     if (detailTable)
       for (int32_t m = 0; m < 256; ++m) detailWeight[m] = KfDetailWeight(a, m);
-    int32_t y = y0 + t - n;
+    int32_t y = y0 - 1;
+    RowDeal deal{0, y1 - y0, n, &y};
     auto next = [&] {
       if (source) return source->Next(&y);
-      y += n;
-      return y < y1;
+      return deal.Next(y0);
     };
     while (next()) {
       // A source reports the progress of its own rows.
+      // Runs are dealt in rising order: thread 0's rows rise, and each asks for the user's abort.
       if (!source && t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
       if (gAbortWorkers.load(std::memory_order_relaxed)) break;
       if (y < ry0 || y >= ry1) continue;
@@ -303,7 +327,9 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
   }
   // The per-pixel path reads the arrays: a source is never given it (KeenforgeEffectRowsApply).
   if (source) return 0;
-  for (int32_t y = y0 + t; y < y1; y += n) {
+  int32_t y = y0 - 1;
+  RowDeal deal{0, y1 - y0, n, &y};
+  while (deal.Next(y0)) {
     if (t == 0 && UpdateProgress(gThreadParam1 + (y - y0), gThreadParam2)) gAbortWorkers.store(1);
     // Every thread stops at the abort: nothing is written after it.
     if (gAbortWorkers.load(std::memory_order_relaxed)) break;
@@ -379,6 +405,8 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
 }  // namespace
 
 int32_t KeenforgeEffectWorker(int32_t t) { return Worker(t, nullptr); }
+
+void KeenforgeEffectWorkerStart() { gWorkerRowsDealt.store(0, std::memory_order_relaxed); }
 
 bool KeenforgeEffectRows(int32_t t, KfWorkerRowSource& source) { return Worker(t, &source) != 0; }
 

@@ -522,8 +522,10 @@ int32_t KeenforgeRender(FilterContext*) {
         gAbortWorkers.store(0);
         if (fused && KfDefaultFusedRender(r0Radius, r2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, pr.done,
                                           fusedUnits, pr.total, &gEdgeMeasure)) {
-        } else if (n < 2 || !RunOnRenderThreads(KeenforgeEffectWorker, n)) {
-          for (int32_t t = 0; t < n; ++t) KeenforgeEffectWorker(t);
+        } else {
+          KeenforgeEffectWorkerStart();
+          if (n < 2 || !RunOnRenderThreads(KeenforgeEffectWorker, n))
+            for (int32_t t = 0; t < n; ++t) KeenforgeEffectWorker(t);
         }
         gThreadCount = 1;
         // A full-size render stopped half-way is no result.

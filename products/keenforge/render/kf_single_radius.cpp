@@ -277,40 +277,55 @@ int32_t BlurBandShare(int32_t index) {
   return 1;
 }
 
-// The grey copy and the edge map per band of storage rows, so that each
-// band's rows (and the pages under them) are first written by one thread and
-// the edge map's band reads only its own rows and the two beside them.
+// The grey copy and the edge map in runs of storage rows dealt as the threads
+// ask, shrinking as the rows run out: each run's rows (and the pages under
+// them) are first written by one thread, the edge map's run reads only its own
+// rows and the two beside them, and a thread the system holds up does not hold
+// up the step.
 struct BandSteps {
   FieldView map, edge;
   int32_t rows = 0, threads = 1;  // grey rows; the edge map's rows 1 .. rows - 2
   int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   KfEdgeTally tallies[kKeenforgeMaxThreads];
+  std::atomic<int32_t> dealt{0};
+  // The next run [*a, *b) of rows 0 .. count - 1; false when none is left.
+  bool Take(int32_t count, int32_t* a, int32_t* b) {
+    int32_t at = dealt.load(std::memory_order_relaxed);
+    for (;;) {
+      if (at >= count) return false;
+      const int32_t size = std::min(count - at, std::max(8, (count - at) / (4 * threads)));
+      if (dealt.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) {
+        *a = at, *b = at + size;
+        return true;
+      }
+    }
+  }
 };
 BandSteps gSteps;
 
-int32_t GreyBandShare(int32_t index) {
-  const BandSteps& j = gSteps;
+int32_t GreyBandShare(int32_t) {
+  BandSteps& j = gSteps;
   const FilterContext& k = gContext;
   const FieldView& f = j.map;
   // GreyCopyThreads' rows of the input (source -1), as its rows store them.
   const int32_t xa = k.renderLeft - f.border, xb = std::min(k.renderRight + f.border, k.renderLeft + f.xSize - f.border);
-  const int32_t ra = int32_t(int64_t(j.rows) * index / j.threads), rb = int32_t(int64_t(j.rows) * (index + 1) / j.threads);
-  for (int32_t r = ra; r < rb && xa < xb; ++r)
-    GreyOfInputRow(k.renderTop - f.border + r, xa, xb - xa, f.elementBytes,
-                   static_cast<uint8_t*>(f.data) + int64_t(r) * f.xSize * f.elementBytes, 1);
+  for (int32_t ra, rb; xa < xb && j.Take(j.rows, &ra, &rb);)
+    for (int32_t r = ra; r < rb; ++r)
+      GreyOfInputRow(k.renderTop - f.border + r, xa, xb - xa, f.elementBytes,
+                     static_cast<uint8_t*>(f.data) + int64_t(r) * f.xSize * f.elementBytes, 1);
   return 1;
 }
 
 int32_t EdgeBandShare(int32_t index) {
   BandSteps& j = gSteps;
-  const int32_t inner = j.rows - 2;
-  const int32_t ya = 1 + int32_t(int64_t(inner) * index / j.threads), yb = 1 + int32_t(int64_t(inner) * (index + 1) / j.threads);
   KfEdgeTally tally;
-  for (int32_t y = ya; y < yb; ++y) {
-    // One row: SobelRows' rows from first + 1, step apart.
-    const KfEdgeTally t = SobelRows(j.map, j.edge, 0, j.xmin, j.xmax, j.ymin, j.ymax, y - 1, j.rows);
-    tally.sum += t.sum, tally.count += t.count;
-  }
+  for (int32_t ya, yb; j.Take(j.rows - 2, &ya, &yb);)
+    for (int32_t y = 1 + ya; y < 1 + yb; ++y) {
+      // One row: SobelRows' rows from first + 1, step apart.
+      const KfEdgeTally t = SobelRows(j.map, j.edge, 0, j.xmin, j.xmax, j.ymin, j.ymax, y - 1, j.rows);
+      tally.sum += t.sum, tally.count += t.count;
+    }
+  // Integer sums: the mean is the same whichever thread counted a row.
   j.tallies[index] = tally;
   return 1;
 }
@@ -542,6 +557,7 @@ int32_t KfGreyCopyBands(int32_t array, int32_t multi) {
   // GreyCopyThreads' rows: the render area's with its border, where stored.
   j.rows = std::min(f.ySize, gContext.renderBottom - gContext.renderTop + 2 * f.border);
   j.threads = StepThreads(multi, j.rows);
+  j.dealt.store(0);
   RunShares(GreyBandShare, j.threads);
   return 1;
 }
@@ -559,6 +575,7 @@ int32_t KfSobelEdgeBands(int32_t source, int32_t destination, int32_t xmin, int3
   j.xmin = xmin, j.xmax = xmax, j.ymin = ymin, j.ymax = ymax;
   j.threads = StepThreads(multi, j.rows);
   for (KfEdgeTally& t : j.tallies) t = KfEdgeTally{};
+  j.dealt.store(0);
   if (j.rows >= 3 && std::min(src.xSize, dst.xSize) >= 3) RunShares(EdgeBandShare, j.threads);
   FillEdgeRing(dst);
   // The mean over every counted pixel: one answer for any thread count.
