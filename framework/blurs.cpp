@@ -1,6 +1,7 @@
 // The recursive Gaussian (cost independent of the radius) and the integer
 // kernel blur (exact for small radii).
 #include "framework/Blurs.h"
+#include "framework/CpuFeatures.h"
 #include "framework/Arrays.h"
 #include "framework/Threads.h"
 
@@ -611,13 +612,7 @@ void IirPass(const IirBlurParamsRecord& prm, int32_t index, bool rows, const Iir
 
 #if defined(__x86_64__)
 #define VM_KERNEL_AVX2 1
-bool KernelAvx2() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2;
-}
+bool KernelAvx2() { return CpuHasAvx2(); }
 
 // 64 positions of KernelLine's body: the same wrapping 32-bit sums tap by tap
 // and the same quotients (float for 8 bits, double for 16), eight lanes at a

@@ -4,6 +4,8 @@
 #include "products/huelave/engine/HuelaveColour.h"
 #include "products/huelave/engine/hl_colour_rows.h"
 
+#include "framework/CpuFeatures.h"
+
 #include <atomic>
 #include <cmath>
 #include <emmintrin.h>
@@ -239,14 +241,6 @@ int32_t HuelaveTemperatureBlue(int32_t kelvin) {
 namespace {
 
 std::atomic<bool> sRowsWithoutAvx2{false};
-
-bool CpuHasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 
 }  // namespace
 

@@ -6,21 +6,11 @@
 #include "products/hushgrain/engine/HushgrainEngine.h"
 #include "products/hushgrain/engine/hg_nlmeans_internal.h"
 
+#include "framework/CpuFeatures.h"
+
 namespace {
 int32_t sStripWidthForTests = 0;
 int32_t sKernelForTests = 0;
-
-bool CpuHasAvx2() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
 
 bool CpuHasAvx512() {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))

@@ -1,6 +1,8 @@
 // Lumacraft's tone curves, tables, mask rows and pixel composition.
 #include "products/lumacraft/engine/LumacraftEngine.h"
 
+#include "framework/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -198,13 +200,6 @@ __attribute__((target("avx2"))) void ThresholdRowsAvx2(const LightMaskParams& pa
                                                        const RgbSource& src, const Plane& m, Rows r, int64_t cut) {
   ThresholdRowsBody<S, M, V>(params, scale, src, m, r, cut);
 }
-bool HaveAvx2() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2;
-}
 #endif
 
 template <typename S, typename M>
@@ -213,7 +208,7 @@ void ThresholdRows32(const LightMaskParams& p, const Scale& sc, const RgbSource&
 #if defined(__x86_64__) || defined(__i386__)
   // 8-bit samples alone: the 16-bit render measured no faster with it.
   if constexpr (sizeof(S) == 1)
-    if (HaveAvx2()) return ThresholdRowsAvx2<S, M, uint32_t>(p, sc, src, m, r, cut);
+    if (CpuHasAvx2()) return ThresholdRowsAvx2<S, M, uint32_t>(p, sc, src, m, r, cut);
 #endif
   ThresholdRowsOf<S, M, uint32_t>(p, sc, src, m, r, cut);
 }

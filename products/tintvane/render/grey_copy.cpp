@@ -10,6 +10,7 @@
 #endif
 
 #include "framework/ArrayWorkers.h"
+#include "framework/CpuFeatures.h"
 #include "framework/Arrays.h"
 #include "framework/FilterContext.h"
 #include "framework/PixelAccess.h"
@@ -25,13 +26,7 @@ constexpr int32_t kMaxGreyThreads = 16;
 // 1 / 1000 raised by 2^-20 of itself truncates to the integer quotient (it
 // lies in [a / 1000, (a + 1) / 1000) for every a below 2^19).
 #if defined(__x86_64__)
-bool GreyAvx2() {
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return avx2;
-}
+bool GreyAvx2() { return CpuHasAvx2(); }
 
 // The numerators of eight pixels from kStride-byte pixels: r and g side by side
 // in 16-bit lanes (b alone beside a zero), their products with the weights

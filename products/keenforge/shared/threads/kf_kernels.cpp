@@ -1,5 +1,7 @@
 #include "products/keenforge/shared/threads/KfKernels.h"
 
+#include "framework/CpuFeatures.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -44,11 +46,7 @@ std::atomic<bool> sWithoutAvx2{false};
 
 bool UseAvx2() {
 #if KF_VECTOR_ROWS && defined(__GNUC__)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has && !sWithoutAvx2.load(std::memory_order_relaxed);
+  return CpuHasAvx2() && !sWithoutAvx2.load(std::memory_order_relaxed);
 #else
   return false;
 #endif
