@@ -2,15 +2,22 @@
 // the native engine libraries can use it without linking the framework.
 #pragma once
 
-// True where AVX2 code may run (x86 with the feature, which the system saves).
-inline bool CpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
+#define VM_CPU_FEATURE(name, feature)                 \
+  inline bool name() {                                \
+    static const bool has = [] {                      \
+      __builtin_cpu_init();                           \
+      return __builtin_cpu_supports(feature) != 0;    \
+    }();                                              \
+    return has;                                       \
+  }
 #else
-  return false;
+#define VM_CPU_FEATURE(name, feature) \
+  inline bool name() { return false; }
 #endif
-}
+
+// True where code of that instruction set may run.
+VM_CPU_FEATURE(CpuHasAvx2, "avx2")
+VM_CPU_FEATURE(CpuHasAvx512F, "avx512f")
+
+#undef VM_CPU_FEATURE

@@ -12,18 +12,6 @@ namespace {
 int32_t sStripWidthForTests = 0;
 int32_t sKernelForTests = 0;
 
-bool CpuHasAvx512() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
-
 int32_t sLayoutForTests = 0;
 
 // Offset by offset when a row-by-row strip's rows of every offset would not
@@ -237,7 +225,7 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   m.ws = m.bring + z.bring;
   m.wt = m.ws + z.ws;
   const bool avx2 = sKernelForTests != 1 && hg_nl::HaveAvx2Kernel() && CpuHasAvx2();
-  const bool avx512 = avx2 && sKernelForTests == 0 && hg_nl::HaveAvx512Kernel() && CpuHasAvx512();
+  const bool avx512 = avx2 && sKernelForTests == 0 && hg_nl::HaveAvx512Kernel() && CpuHasAvx512F();
   for (int32_t s = dealt ? next_.fetch_add(1) : first; s < strips_; s = dealt ? next_.fetch_add(1) : s + step) {
     const int32_t c0 = s * stripWidth_, c1 = std::min(c0 + stripWidth_, p_.width);
     double* carry = carry_.empty() ? nullptr : carry_.data() + int64_t(s) * carryStride_;

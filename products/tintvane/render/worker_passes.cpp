@@ -610,26 +610,19 @@ void Passes(const Setup& s, Team& team) {
             if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
             if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
             if (v[24] || v[42] || v[286] || v[56]) c = tv::Polarizer(s.sc, c, v[24], v[42], v[286], v[56]);
-            if (v[77] != 0) {
-              int32_t t;
-              if (readGrad) {
-                t = sGradWeights.values[at];
-              } else {
-                t = tv::GradientWeight(s.grad, x, y);
-                if (writeGrad) sGradWeights.values[at] = uint8_t(t);
-              }
-              c = tv::GradStageAt(s.sc, v, t, s.a26.empty() ? nullptr : s.a26.data(), c, I);
-            }
-            if (s.cond.ndGrad) {
-              int32_t t;
-              if (readNd) {
-                t = sNdWeights.values[at];
-              } else {
-                t = tv::GradientWeight(s.nd, x, y);
-                if (writeNd) sNdWeights.values[at] = uint8_t(t);
-              }
-              c = tv::NdGradStageAt(s.sc, v, t, s.a20.empty() ? nullptr : s.a20.data(), c, I);
-            }
+            // A gradient's weight at the pixel, from the keep where it holds it.
+            auto weight = [&](RenderKeepPart<uint8_t>& part, bool read, bool write, const tv::Gradient& g) {
+              if (read) return int32_t(part.values[at]);
+              const int32_t t = tv::GradientWeight(g, x, y);
+              if (write) part.values[at] = uint8_t(t);
+              return t;
+            };
+            if (v[77] != 0)
+              c = tv::GradStageAt(s.sc, v, weight(sGradWeights, readGrad, writeGrad, s.grad),
+                                  s.a26.empty() ? nullptr : s.a26.data(), c, I);
+            if (s.cond.ndGrad)
+              c = tv::NdGradStageAt(s.sc, v, weight(sNdWeights, readNd, writeNd, s.nd),
+                                    s.a20.empty() ? nullptr : s.a20.data(), c, I);
             c = tv::ClampRgb(c, s.sc.M);
           }
           if (s.general) c = tvw::General(s, c);
