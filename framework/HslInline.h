@@ -76,6 +76,14 @@ struct FixedRange {
 };
 using Range8 = FixedRange<255, 128>;
 
+// n / d for RGB to HSL's divisions by a pixel's own spans: a range may give
+// its own quotient (a static Quotient, exact where the range's values reach).
+template <typename Range>
+[[gnu::always_inline]] inline int32_t SpanQuotient(int32_t n, int32_t d) {
+  if constexpr (requires { Range::Quotient(n, d); }) return Range::Quotient(n, d);
+  else return n / d;
+}
+
 template <typename Range, bool kHue = true>
 [[gnu::always_inline]] inline void RgbToHslIn(const Range& range, int32_t* pr, int32_t* pg, int32_t* pb) {
   const int32_t r = std::clamp(*pr, 0, 255), g = std::clamp(*pg, 0, 255), b = std::clamp(*pb, 0, 255);
@@ -85,11 +93,11 @@ template <typename Range, bool kHue = true>
   int32_t H = 0, S = 0;
   if (d != 0) {
     const int32_t divisor = L >= range.half ? 2 * M - mx - mn : sum;
-    S = divisor != 0 ? M * d / divisor : 0;
+    S = divisor != 0 ? SpanQuotient<Range>(M * d, divisor) : 0;
     if (kHue) {
-      if (r == mx) H = (g - b) * M / d;
-      else if (g != mx) H = (r - g) * M / d + 4 * M;
-      else H = (b - r) * M / d + 2 * M;
+      if (r == mx) H = SpanQuotient<Range>((g - b) * M, d);
+      else if (g != mx) H = SpanQuotient<Range>((r - g) * M, d) + 4 * M;
+      else H = SpanQuotient<Range>((b - r) * M, d) + 2 * M;
       H /= 6;
       if (H < 0) H += M;
     }

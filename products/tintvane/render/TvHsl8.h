@@ -4,9 +4,10 @@
 // of a conversion's time. The quotients are the same for every input.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "framework/HslInline.h"
 
 namespace tv {
 
@@ -24,27 +25,14 @@ inline constexpr std::array<uint64_t, 511> kHsl8Reciprocals = [] {
   return n >= 0 ? int32_t((uint64_t(n) * m) >> 32) : -int32_t((uint64_t(-n) * m) >> 32);
 }
 
+// The 8-bit range whose span divisions go by the table.
+struct Range8Reciprocal : hslinline::Range8 {
+  [[gnu::always_inline]] static int32_t Quotient(int32_t n, int32_t d) { return Hsl8Quotient(n, d); }
+};
+
 template <bool kHue = true>
 [[gnu::always_inline]] inline void RgbToHsl8(int32_t* pr, int32_t* pg, int32_t* pb) {
-  constexpr int32_t M = 255, half = 128;
-  const int32_t r = std::clamp(*pr, 0, 255), g = std::clamp(*pg, 0, 255), b = std::clamp(*pb, 0, 255);
-  const int32_t mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  const int32_t sum = mx + mn, L = sum / 2, d = mx - mn;
-  int32_t H = 0, S = 0;
-  if (d != 0) {
-    const int32_t divisor = L >= half ? 2 * M - mx - mn : sum;
-    S = divisor != 0 ? Hsl8Quotient(M * d, divisor) : 0;
-    if (kHue) {
-      if (r == mx) H = Hsl8Quotient((g - b) * M, d);
-      else if (g != mx) H = Hsl8Quotient((r - g) * M, d) + 4 * M;
-      else H = Hsl8Quotient((b - r) * M, d) + 2 * M;
-      H /= 6;
-      if (H < 0) H += M;
-    }
-  }
-  *pr = H;
-  *pg = S;
-  *pb = L;
+  hslinline::RgbToHslIn<Range8Reciprocal, kHue>(Range8Reciprocal{}, pr, pg, pb);
 }
 
 }  // namespace tv
