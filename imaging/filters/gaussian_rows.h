@@ -438,10 +438,23 @@ void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restric
     if constexpr (std::is_unsigned_v<Out> && sizeof(Out) <= 2) {
         // Values within Out's range pack with unsigned saturation to
         // themselves: sixteen lanes narrowed in vectors.
+        // With lo 0 the values below it, NaN among them, need no test (4
+        // doubles a vector): truncated they become a negative number or the
+        // integer indefinite, and the packing turns both into 0.
+        auto convertFewer = [&](uint32_t i, int32_t* q) {
+            const __m256d top = _mm256_set1_pd(hi);
+            for (int64_t k = 0; k < K; k += 4) {
+                const __m256d v = _mm256_loadu_pd(res + static_cast<uint64_t>(i) * K + k);
+                // top where v > top, else v, NaN too
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm256_cvttpd_epi32(_mm256_min_pd(top, v)));
+            }
+        };
+        const bool fewer = sizeof(V) == 32 && lo == 0.0;
         if (whole && lo >= 0.0 && hi <= static_cast<double>(static_cast<Out>(~Out(0)))) {
             for (uint32_t i = 0; i < count; ++i) {
                 alignas(16) int32_t q[K];
-                convert(i, q);
+                if (fewer) convertFewer(i, q);
+                else convert(i, q);
                 const __m128i* v = reinterpret_cast<const __m128i*>(q);
                 const __m128i p0 = _mm_packus_epi32(v[0], v[1]), p1 = _mm_packus_epi32(v[2], v[3]);
                 __m128i* o = reinterpret_cast<__m128i*>(out + static_cast<uint64_t>(i) * lineStride);
@@ -477,7 +490,8 @@ void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restric
                 }
                 for (uint32_t i = 0; i < count; ++i) {
                     alignas(16) int32_t q[K];
-                    convert(i, q);
+                    if (fewer) convertFewer(i, q);
+                    else convert(i, q);
                     const __m128i* v = reinterpret_cast<const __m128i*>(q);
                     const __m128i b8 = _mm_packus_epi16(_mm_packus_epi32(v[0], v[1]), _mm_packus_epi32(v[2], v[3]));
                     __m128i* o = reinterpret_cast<__m128i*>(out + static_cast<uint64_t>(i) * lineStride);
