@@ -2,6 +2,7 @@
 // shape gives the bytes the engine gave before it was vectorised (hashes
 // taken from the scalar engine), on the baseline and the AVX2 kernels alike.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "core/library.h"
 #include "filter_test_util.h"
 #include "filters/gaussian.h"
+#include "filters/gaussian_simd.h"
 #include "geometry/tests/geo_test_util.h"
 
 using namespace Rastergem;
@@ -283,4 +285,50 @@ TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
     };
     if (!CheckEveryKernelSet(cases, std::size(cases), run))
         GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
+}
+
+// The recursive method's results as whole numbers: NaN, infinities, values
+// past either end of every range and fractions at the ends come out of the
+// AVX2 kernels as out of the baseline ones, in every shape of destination.
+TEST(GaussianKernels, RecursiveResultsOfEveryKindAsWholeNumbers)
+{
+    if (!geotest::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr uint32_t K = kDericheLanes;
+    const double special[] = {NAN,          -NAN,          INFINITY,      -INFINITY,     0.0,           -0.0,
+                              -0.5,         -1.0,          254.999,       255.0,         255.5,         256.0,
+                              65535.5,      65536.0,       -65536.0,      2147483647.0,  2147483647.5,  2147483648.0,
+                              -2147483648.0, -2147483648.5, -2147483649.0, 1e300,        -1e300,        4294967296.0,
+                              32768.0,      1e-310};
+    const uint32_t n = 37;  // groups of four and a tail
+    std::vector<double> res(size_t(n) * K);
+    uint32_t s = 7;
+    for (double& v : res) {
+        s = s * 1103515245u + 12345u;
+        v = (s >> 8) % 3 == 0 ? special[(s >> 12) % std::size(special)] : double(int32_t(s >> 9) % 70000) / 3.0;
+    }
+    const GaussKernels& base = GaussKernelsBaseline();
+    const GaussKernels& avx2 = GaussKernelsAVX2();
+    for (double top : {255.0, 254.5, 100.0})
+        for (uint32_t ch = 1; ch <= 4; ++ch) {
+            // One channel of rows of whole pixels, with a vector's room after them.
+            std::vector<uint8_t> want(size_t(n) * K * ch + 16, 0x5A), got = want;
+            base.dericheToU8(res.data(), n, want.data(), K * ch, ch, K, 0.0, top);
+            avx2.dericheToU8(res.data(), n, got.data(), K * ch, ch, K, 0.0, top);
+            EXPECT_EQ(got, want) << "8-bit, top " << top << ", " << ch << " channels";
+        }
+    for (double top : {65535.0, 4095.5}) {
+        std::vector<uint16_t> want(size_t(n) * K, 0x5A5A), got = want;
+        base.dericheToU16(res.data(), n, want.data(), K, 1, K, 0.0, top);
+        avx2.dericheToU16(res.data(), n, got.data(), K, 1, K, 0.0, top);
+        EXPECT_EQ(got, want) << "16-bit, top " << top;
+    }
+    // Into a tile's columns, a whole tile row and shorter ones.
+    for (uint32_t count : {16u, 15u, 3u})
+        for (uint32_t from : {0u, 16u}) {
+            std::vector<int32_t> want(size_t(K) * K, 0x5A5A5A5A), got = want;
+            const double* r = res.data() + size_t(from) * K;
+            base.dericheToI32(r, count, want.data(), 1, K, K, -2147483648.0, 2147483647.0);
+            avx2.dericheToI32(r, count, got.data(), 1, K, K, -2147483648.0, 2147483647.0);
+            EXPECT_EQ(got, want) << "32-bit, " << count << " samples from " << from;
+        }
 }
