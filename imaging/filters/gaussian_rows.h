@@ -505,33 +505,47 @@ void DericheToWhole(const double* __restrict res, uint32_t count, Out* __restric
         // A tile's columns (lanes K apart in out): four samples of four lanes
         // turned about their diagonal at a time.
         if (nk == K && lineStride == 1 && laneStep == K) {
-            uint32_t i = 0;
-            for (; i + 4 <= count; i += 4) {
-                alignas(16) int32_t q[4][K];
-                for (int j = 0; j < 4; ++j) convert(i + j, q[j]);
+            // Over the whole int32 range (4 doubles a vector) the values below
+            // it need no test: truncation gives them its lower end.
+            auto convertWide = [&](uint32_t i, int32_t* q) {
+                const __m256d top = _mm256_set1_pd(hi);
                 for (int64_t k = 0; k < K; k += 4) {
-                    __m128i r0 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[0] + k));
-                    __m128i r1 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[1] + k));
-                    __m128i r2 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[2] + k));
-                    __m128i r3 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[3] + k));
-                    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
-                    const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
-                    r0 = _mm_unpacklo_epi64(t0, t2);
-                    r1 = _mm_unpackhi_epi64(t0, t2);
-                    r2 = _mm_unpacklo_epi64(t1, t3);
-                    r3 = _mm_unpackhi_epi64(t1, t3);
-                    int32_t* o = reinterpret_cast<int32_t*>(out) + i + k * K;
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), r0);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + K), r1);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * K), r2);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * K), r3);
+                    __m256d v = _mm256_loadu_pd(res + static_cast<uint64_t>(i) * K + k);
+                    v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_EQ_OQ));  // NaN as 0
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + k), _mm256_cvttpd_epi32(_mm256_min_pd(top, v)));
                 }
-            }
-            for (; i < count; ++i) {
-                int32_t q[K];
-                convert(i, q);
-                for (int64_t k = 0; k < K; ++k) reinterpret_cast<int32_t*>(out)[i + k * K] = q[k];
-            }
+            };
+            auto tile = [&](auto conv) {
+                uint32_t i = 0;
+                for (; i + 4 <= count; i += 4) {
+                    alignas(16) int32_t q[4][K];
+                    for (int j = 0; j < 4; ++j) conv(i + j, q[j]);
+                    for (int64_t k = 0; k < K; k += 4) {
+                        __m128i r0 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[0] + k));
+                        __m128i r1 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[1] + k));
+                        __m128i r2 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[2] + k));
+                        __m128i r3 = _mm_load_si128(reinterpret_cast<const __m128i*>(q[3] + k));
+                        const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpackhi_epi32(r0, r1);
+                        const __m128i t2 = _mm_unpacklo_epi32(r2, r3), t3 = _mm_unpackhi_epi32(r2, r3);
+                        r0 = _mm_unpacklo_epi64(t0, t2);
+                        r1 = _mm_unpackhi_epi64(t0, t2);
+                        r2 = _mm_unpacklo_epi64(t1, t3);
+                        r3 = _mm_unpackhi_epi64(t1, t3);
+                        int32_t* o = reinterpret_cast<int32_t*>(out) + i + k * K;
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), r0);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + K), r1);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * K), r2);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 3 * K), r3);
+                    }
+                }
+                for (; i < count; ++i) {
+                    int32_t q[K];
+                    conv(i, q);
+                    for (int64_t k = 0; k < K; ++k) reinterpret_cast<int32_t*>(out)[i + k * K] = q[k];
+                }
+            };
+            if (sizeof(V) == 32 && lo == -2147483648.0 && hi == 2147483647.0) tile(convertWide);
+            else tile(convert);
             return;
         }
     }
