@@ -67,10 +67,11 @@ struct ColourRowKernels {
 // Outputs from this size on take the streamed stores.
 constexpr uint64_t kStreamedOutputBytes = 32ull << 20;
 
-// The table for this processor from the feature word: AVX2, else SSE4.1, else none
-// (the converters' own per-pixel code).
+// The table for this processor from the feature word: AVX2 (with multiply-adds where
+// the processor has them), else SSE4.1, else none (the converters' own per-pixel code).
 const ColourRowKernels* ColourKernelsForCpu();
 const ColourRowKernels& ColourKernelsSSE41();
 const ColourRowKernels& ColourKernelsAVX2();
+const ColourRowKernels& ColourKernelsAVX2Fma();  // the AVX2 table, Lab to XYZ by multiply-adds
 
 }  // namespace Rastergem::CRGColorConversion

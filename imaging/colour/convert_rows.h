@@ -989,16 +989,30 @@ void XyzToLinearBytes(const double* p0, const double* p1, const double* p2, uint
 
 constexpr double kEps = 216.0 / 24389.0, kKap = 24389.0 / 27.0;  // as the converters' kEpsilon, kKappa
 
-template <int N>
-void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white)
+template <class V>
+inline void LabQuotients(const V& l, const V& a, const V& b, V& fy, V& fx, V& fz)
+{
+    fy = (l + 16) / 116;
+    fx = fy + a / 500;
+    fz = fy - b / 200;
+}
+
+// Lab to XYZ with fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200 from
+// quotients(l, a, b, fy, fx, fz): the divisions themselves, or (kOwn) a faster way
+// to the same bits wherever every lane takes the cubes (convert_avx2_fma.cpp); the
+// other groups take the divisions again.
+template <int N, bool kOwn, class Quotients>
+inline void LabToXyzBy(double* p0, double* p1, double* p2, uint32_t n, const double* white, Quotients quotients)
 {
     using V = typename Lanes<N>::V;
     const double w0 = white[0], w1 = white[1], w2 = white[2];
     for (uint32_t x = 0; x < n; x += N) {
         const V l = Load<V>(p0 + x), a = Load<V>(p1 + x), b = Load<V>(p2 + x);
-        const V fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
-        const V fx3 = fx * fx * fx, fz3 = fz * fz * fz, fy3 = fy * fy * fy;
-        const auto cubeX = fx3 > kEps, cubeY = l > 8, cubeZ = fz3 > kEps;
+        V fy, fx, fz;
+        quotients(l, a, b, fy, fx, fz);
+        V fx3 = fx * fx * fx, fz3 = fz * fz * fz, fy3 = fy * fy * fy;
+        auto cubeX = fx3 > kEps, cubeZ = fz3 > kEps;
+        const auto cubeY = l > 8;
         // The divider bounds this loop: the linear parts' quotients only where a lane
         // takes one (dark colours and NaN); the selects would drop them anyway.
         if (AllDoubleLanes(cubeX & cubeY & cubeZ)) {
@@ -1007,10 +1021,27 @@ void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* whit
             Store(p2 + x, fz3 * w2);
             continue;
         }
+        if constexpr (kOwn) {
+            LabQuotients(l, a, b, fy, fx, fz);
+            fx3 = fx * fx * fx;
+            fz3 = fz * fz * fz;
+            fy3 = fy * fy * fy;
+            cubeX = fx3 > kEps;
+            cubeZ = fz3 > kEps;
+        }
         Store(p0 + x, (cubeX ? fx3 : (116 * fx - 16) / kKap) * w0);
         Store(p1 + x, (cubeY ? fy3 : l / kKap) * w1);
         Store(p2 + x, (cubeZ ? fz3 : (116 * fz - 16) / kKap) * w2);
     }
+}
+
+template <int N>
+void LabToXyz(double* p0, double* p1, double* p2, uint32_t n, const double* white)
+{
+    using V = typename Lanes<N>::V;
+    LabToXyzBy<N, false>(p0, p1, p2, n, white, [](const V& l, const V& a, const V& b, V& fy, V& fx, V& fz) {
+        LabQuotients(l, a, b, fy, fx, fz);
+    });
 }
 
 template <int N>

@@ -456,6 +456,38 @@ TEST(ConvertSimd, LabAndLuvBackAndLuvForwardPinnedOnEveryPathAndThreadCount)
     });
 }
 
+TEST(ConvertSimd, LabToXyzDoublesPinnedOnEveryPathAndThreadCount)
+{
+    // Lab doubles to XYZ doubles, where every bit of the quotients (l + 16) / 116,
+    // a / 500 and b / 200 shows: L round -16, 8 and 100, a and b over and past their
+    // range, tiny and subnormal ones, zeros of both signs, huge values, infinities,
+    // NaN and signalling NaN, under the default white and one whose Y is not 1;
+    // padded rows of an odd width. The hashes are the unchanged code's.
+    geotest::SimdWordGuard guard;
+    const uint32_t w = 523, h = 37, s = w * 3 + 2;
+    const size_t count = (size_t(s) * h + 2) / 3;
+    const std::initializer_list<double> tiny = {0, 1e-300, -1e-300, 0x1p-1000, -0x1p-970, 0x1p-960, 0x1p-1070};
+    std::vector<double> l = DenseSample(4096, -20, 110, {-16, 0, 8, 100}, 41);
+    std::vector<double> a = DenseSample(4096, -140, 140, tiny, 42), b = DenseSample(4096, -140, 140, tiny, 43);
+    for (double x : {0x1p960, -0x1p1000, 1e308, 5e-324}) a.push_back(x), b.push_back(-x);
+    std::vector<double> lab = Pixels(l, a, b, count, 44);
+    for (size_t i = 0; i < lab.size(); i += 229) lab[i] = std::numeric_limits<double>::signaling_NaN();
+    const double other[3] = {0.9, 0.97, 1.1};
+    // [per-pixel code, vector builds][white]: they differ in one NaN's bits only, where
+    // a quiet NaN L meets a signalling NaN b (the per-pixel code keeps L's).
+    const uint64_t want[2][2] = {{0xd0f2abe6164628b0, 0xf8f4ff16fec3a160}, {0xc8be24f525f27a64, 0x59998a02c7f516bc}};
+    OnEveryPathAndThreadCount([&](const char* path, uint32_t threads, uint32_t pool) {
+        for (int white = 0; white < 2; ++white) {
+            std::vector<double> out(size_t(s) * h, -3.0);
+            ASSERT_TRUE(_rg6_LabToXYZ(lab.data(), w, h, s, out.data(), s, white ? other : nullptr, pool));
+            const uint64_t got = Fnv(out.data(), out.size() * 8);
+            const int vec = std::strcmp(path, "scalar") != 0;
+            EXPECT_EQ(got, want[vec][white])
+                << "white " << white << " " << path << " threads " << threads << " got 0x" << std::hex << got;
+        }
+    });
+}
+
 TEST(ConvertSimd, RowLayouts)
 {
     // Widths around the vector and block sizes, four-channel sides and padded rows:
