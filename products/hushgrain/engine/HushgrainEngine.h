@@ -145,7 +145,7 @@ class HgNlMeansJob {
   // the slots prepared takes scratch of its own.
   struct ScratchSlot {
     std::vector<double> doubles, samples, strengths;
-    std::vector<float> floats;
+    std::vector<float> floats, floatSamples;
   };
   std::vector<std::unique_ptr<ScratchSlot>> slots_;
   std::atomic<int32_t> nextSlot_{0};

@@ -216,6 +216,7 @@ bool HgNlMeansJob::Run(int32_t first, int32_t step, bool dealt, Progress progres
   hg_nl::Scratch m;
   m.samples = &kept.samples;
   m.strengths = &kept.strengths;
+  m.floatSamples = &kept.floatSamples;
   m.vsum = doubles.data();
   m.wring = m.vsum + z.vsum;
   m.hs = m.wring + z.wring;

@@ -39,6 +39,7 @@ struct Scratch {
   // own); kept by the job between passes so their pages are not touched afresh.
   std::vector<double>* samples = nullptr;
   std::vector<double>* strengths = nullptr;
+  std::vector<float>* floatSamples = nullptr;  // 8-bit samples as floats
 };
 
 // Scratch sizes, in elements, for strips of at most `columns` result columns

@@ -307,6 +307,59 @@ RowSumsFn<T> PatchRowSumsFor(int32_t r) {
 }
 
 #if defined(__AVX2__)
+// The patch sums of P row pairs sharing the row a, for samples of at most 255
+// as floats: every difference, square and partial sum is a whole number below
+// 2^24 (a window of 17 squares at most 1105425), so float arithmetic gives the
+// exact sums, eight to a vector, and they are the floats themselves (no
+// rounding left). The squares (sq), their fours (s4), then each window as
+// N / 4 fours and the squares left over. width: a multiple of 4. scratch:
+// 2 * (width + N + 16) floats.
+template <int N, int P>
+void PatchRowFloatsOfRows(const float* a, const float* const* rows, int32_t width, float* scratch,
+                          float* const* dst) {
+  constexpr int32_t q = N / 4, rem = N % 4;
+  const int32_t n = width + N - 1, n4 = n - 3;
+  float* sq = scratch;
+  float* s4 = scratch + width + N + 16;
+  for (int32_t p = 0; p < P; ++p) {
+    const float* b = rows[p];
+    for (int32_t i = 0; i < n + 4; i += 8) {
+      const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(b + i), _mm256_loadu_ps(a + i));
+      _mm256_storeu_ps(sq + i, _mm256_mul_ps(d, d));
+    }
+    for (int32_t i = 0; i < n4; i += 8)
+      _mm256_storeu_ps(s4 + i, _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(sq + i), _mm256_loadu_ps(sq + i + 1)),
+                                             _mm256_add_ps(_mm256_loadu_ps(sq + i + 2), _mm256_loadu_ps(sq + i + 3))));
+    float* out = dst[p];
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+      __m256 w = _mm256_loadu_ps(s4 + x);
+      for (int32_t j = 1; j < q; ++j) w = _mm256_add_ps(w, _mm256_loadu_ps(s4 + x + 4 * j));
+      for (int32_t j = 0; j < rem; ++j) w = _mm256_add_ps(w, _mm256_loadu_ps(sq + x + 4 * q + j));
+      _mm256_storeu_ps(out + x, w);
+    }
+    if (x < width) {
+      __m128 w = _mm_loadu_ps(s4 + x);
+      for (int32_t j = 1; j < q; ++j) w = _mm_add_ps(w, _mm_loadu_ps(s4 + x + 4 * j));
+      for (int32_t j = 0; j < rem; ++j) w = _mm_add_ps(w, _mm_loadu_ps(sq + x + 4 * q + j));
+      _mm_storeu_ps(out + x, w);
+    }
+  }
+}
+
+using RowsFloatsFn = void (*)(const float*, const float* const*, int32_t, float*, float* const*);
+template <int P>
+RowsFloatsFn PatchRowFloatsOfRowsFor(int32_t r) {
+  switch (2 * r + 1) {
+    case 9: return PatchRowFloatsOfRows<9, P>;
+    case 11: return PatchRowFloatsOfRows<11, P>;
+    case 13: return PatchRowFloatsOfRows<13, P>;
+    case 15: return PatchRowFloatsOfRows<15, P>;
+    case 17: return PatchRowFloatsOfRows<17, P>;
+    default: return nullptr;
+  }
+}
+
 // PatchRowQuadsOfRows for P rows chosen by r once; nullptr for the windows
 // it does not take.
 using RowsSumsFn = void (*)(const double*, const double* const*, int32_t, double*, int64_t, float* const*);
@@ -589,6 +642,18 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   // (Captured by value: the row arithmetic stays in registers.)
   const S* const fdata = fplane.data();
   auto srcRow = [fdata, fy0, fLength, fx0](int32_t y) { return fdata + int64_t(y - fy0) * fLength - fx0; };
+  // 8-bit samples also as floats, for the pairs' patch sums in float (exact).
+  constexpr bool kFloatSums = sizeof(T) == 1;
+  const RowsFloatsFn pairFloats = kFloatSums ? PatchRowFloatsOfRowsFor<2>(r) : nullptr;
+  std::vector<float> ownFloats, floatScratch;
+  std::vector<float>& gplane = m.floatSamples ? *m.floatSamples : ownFloats;
+  if (pairFloats) {
+    gplane.resize(fplane.size());
+    for (size_t i = 0; i < fplane.size(); ++i) gplane[i] = float(fplane[i]);
+    floatScratch.resize(size_t(2) * size_t(pw + 2 * r + 1 + 16));
+  }
+  const float* const gdata = gplane.data();
+  auto floatRow = [gdata, fy0, fLength, fx0](int32_t y) { return gdata + int64_t(y - fy0) * fLength - fx0; };
 #else
   using S = T;
   auto srcRow = rowPtr;
@@ -701,7 +766,12 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       bool paired = false;
 #if defined(__AVX2__)
       if constexpr (P == 2) {
-        if (enters && pairSums) {
+        if (enters && pairFloats) {
+          const float* b[2] = {floatRow(k - R + dy0) + xw0 - r + dx, floatRow(k - R + dy0 + 1) + xw0 - r + dx};
+          float* const dst[2] = {bslot(0, k + r), bslot(1, k + r)};
+          pairFloats(floatRow(k - R) + xw0 - r, b, colsV, floatScratch.data(), dst);
+          paired = true;
+        } else if (enters && pairSums) {
           const S* b[2] = {srcRow(k - R + dy0) + xw0 - r + dx, srcRow(k - R + dy0 + 1) + xw0 - r + dx};
           float* const dst[2] = {bslot(0, k + r), bslot(1, k + r)};
           pairSums(srcRow(k - R) + xw0 - r, b, colsV, acc, accStride, dst);
