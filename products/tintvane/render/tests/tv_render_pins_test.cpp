@@ -470,6 +470,19 @@ TEST_F(TintvaneRenderPins, WholeReRendersAfterSplitAndGrainChangesGiveTheFreshRe
                true);
 }
 
+// Whole re-renders (a fade moved) after the grain's amount, colour, size and
+// field changed (its size mode, the zoom the field is blurred for), in a
+// replay or together with the fade: each render, on the result refreshed from
+// the source, equals a first render of its values.
+TEST_F(TintvaneRenderPins, WholeReRendersAfterGrainAmountAndFieldChangesGiveTheFreshRendersBytes) {
+  const Step fadeAndGrain{"fade and grain amount", [] { Set(203, 35), Set(70, 45); }};
+  CheckSession({Control(203, 40), Control(70, 50), Control(205, 20), Control(304, 1), Control(203, 25),
+                Control(134, 100), Control(205, 15), fadeAndGrain, Control(71, 25), Control(203, 45),
+                Control(71, 10), Control(205, 25), Step{"zoom", [] { gContext.zoom = 2; }}, Control(203, 30),
+                Control(134, 0), Control(205, 10), Control(70, 65), Control(19, 35)},
+               true);
+}
+
 // Whole re-renders (a fade moved) between moves of the main pass's gradients
 // (their controls, centres, the split window, the passes after the main
 // one): each render, on the result refreshed from the source as the dialog
