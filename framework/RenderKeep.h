@@ -68,9 +68,6 @@ class RenderKeep {
   }
   bool Replay() const { return replay_; }
   bool Write() const { return write_; }
-  // The hash of the input the pixels are (Replay) or are being (Write) made of:
-  // a part that depends on the input alone keys itself by it.
-  uint64_t InputHash() const { return inputHash_; }
 
   // The render's end: its pixels are held only if it ran to its end.
   void Finish(bool ranToEnd) {

@@ -344,21 +344,6 @@ int64_t sGrainFieldMakings = 0;
 // The weights of the main pass's two gradients (Grad, ND-Grad) likewise: they
 // hang on the gradient's controls and the pixels' places alone.
 RenderKeepPart<uint8_t> sGradWeights(true), sNdWeights(true);
-// The input's HSL as the main pass makes it (8 bits), or its saturation and
-// lightness (16 bits, for the fades of f): keyed by the input's hash and the
-// pixels it is made for, it stays while only the controls move.
-struct InputHsl {
-  int32_t v[3];
-};
-RenderKeepPart<InputHsl> sInputHsl(true);
-
-// Whether the main pass makes the input's HSL (8 bits) or its saturation and lightness (16).
-bool InputHslUsed(const Setup& s) {
-  const int32_t* v = s.v;
-  const bool fades = v[205] != 0 || v[241] != 0;
-  if (s.sixteen) return fades;
-  return (v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades;
-}
 
 void SettleParts(const Setup& s) {
   const std::vector<int64_t> pixels = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo};
@@ -383,11 +368,6 @@ void SettleParts(const Setup& s) {
                              mainLast};
   nd.insert(nd.end(), pixels.begin(), pixels.end());
   sNdWeights.Settle(sKeep, s.main && s.cond.fx1 && s.cond.ndGrad, std::move(nd));
-  // The input is read at (sx, sy): the multiple view's place decides it.
-  std::vector<int64_t> hsl = {int64_t(sKeep.InputHash()), s.sixteen, s.hsl8, mainLast, s.multi, s.split, s.multiX,
-                              s.multiY};
-  hsl.insert(hsl.end(), pixels.begin(), pixels.end());
-  sInputHsl.Settle(sKeep, s.main && !sKeep.Replay() && InputHslUsed(s), std::move(hsl));
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
@@ -500,8 +480,7 @@ void Passes(const Setup& s, Team& team) {
   const bool readGrad = !team.alone && sGradWeights.Read(), writeGrad = !team.alone && sGradWeights.Write();
   const bool readNd = !team.alone && sNdWeights.Read(), writeNd = !team.alone && sNdWeights.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
-  const bool inputHsl = !s.sixteen && InputHslUsed(s), inputSatLight = s.sixteen && InputHslUsed(s);
-  const bool readInHsl = !team.alone && sInputHsl.Read(), writeInHsl = !team.alone && sInputHsl.Write();
+  const bool inputHsl = !s.sixteen && ((v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades);
 
   for (int32_t pi = 0; pi < count; ++pi) {
     const int32_t pass = passes[pi];
@@ -621,7 +600,7 @@ void Passes(const Setup& s, Team& team) {
         Rgb c, f;
         int32_t mw, bw = 255;
         int32_t inHsl[3];
-        bool inHslKnown = false, inSatLightKnown = false;
+        bool inHslKnown = false;
         if (replay) {
           c = Rgb{kept->c[0], kept->c[1], kept->c[2]}, f = Rgb{kept->f[0], kept->f[1], kept->f[2]}, mw = kept->mw;
         } else {
@@ -641,21 +620,10 @@ void Passes(const Setup& s, Team& team) {
           }
           // In 8 bits the input's HSL serves false colour (c is the input
           // there), the selective stage and the fades of f.
-          if (inputHsl || inputSatLight) {
-            if (readInHsl) {
-              const InputHsl& k = sInputHsl.values[at];
-              inHsl[0] = k.v[0], inHsl[1] = k.v[1], inHsl[2] = k.v[2];
-            } else if (inputHsl) {
-              inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
-              tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
-            } else {
-              // f is the input here: its saturation and lightness, as the fades make them.
-              inHsl[0] = 0;
-              tvw::SatLight(s, I, &inHsl[1], &inHsl[2]);
-            }
-            if (writeInHsl) sInputHsl.values[at] = InputHsl{{inHsl[0], inHsl[1], inHsl[2]}};
-            inHslKnown = inputHsl;
-            inSatLightKnown = true;
+          if (inputHsl) {
+            inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
+            tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
+            inHslKnown = true;
           }
           if (v[50] != 0) c = tvw::FalseColour(s, c, inHslKnown ? inHsl : nullptr);
           if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown ? inHsl : nullptr);
@@ -702,7 +670,7 @@ void Passes(const Setup& s, Team& team) {
         // The fades' HSL of f: kept by the render that kept f.
         int32_t* fHsl = kept && fades ? kept->fHsl : nullptr;
         bool fHslKnown = replay;
-        if (inSatLightKnown && fades) {
+        if (inHslKnown && fades) {
           if (fHsl) std::copy(inHsl, inHsl + 3, fHsl);
           else fHsl = inHsl;
           fHslKnown = true;
@@ -770,7 +738,6 @@ void tvw::FinishLastPassKeep(bool ranToEnd) {
   sVignette.Finish(ranToEnd);
   sDraws.Finish(ranToEnd);
   sNoise.Finish(ranToEnd);
-  sInputHsl.Finish(ranToEnd);
   sGradWeights.Finish(ranToEnd);
   sNdWeights.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
@@ -782,7 +749,6 @@ void tvw::ForgetLastPassKeep() {
   sVignette.Forget();
   sDraws.Forget();
   sNoise.Forget();
-  sInputHsl.Forget();
   sGradWeights.Forget();
   sNdWeights.Forget();
   sKeep.Forget();
