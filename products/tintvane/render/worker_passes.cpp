@@ -3,6 +3,7 @@
 // of the later passes between them. Grain draws come from a generator seeded
 // by the seed and the row, so every thread count gives the same image.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -340,7 +341,8 @@ RenderKeepPart<Draws> sDraws(true);
 // The grain's noise from its draws and the field's samples: keyed by the
 // draws' key, the values the noise reads and the field's making.
 RenderKeepPart<Rgb> sNoise(true);
-int64_t sGrainFieldMakings = 0;
+// Renders beside others (thumbnails) make fields of their own on their threads too.
+std::atomic<int64_t> sGrainFieldMakings{0};
 // The weights of the main pass's two gradients (Grad, ND-Grad) likewise: they
 // hang on the gradient's controls and the pixels' places alone.
 RenderKeepPart<uint8_t> sGradWeights(true), sNdWeights(true);
@@ -355,7 +357,7 @@ void SettleParts(const Setup& s) {
   std::vector<int64_t> noise = draws;
   sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, std::move(draws));
   noise.insert(noise.end(), {s.v[70], s.v[134], s.grainSize, s.texturePlanes, s.sc.H, s.sc.textureDivisor,
-                             sGrainFieldMakings});
+                             sGrainFieldMakings.load(std::memory_order_relaxed)});
   sNoise.Settle(sKeep, s.grain, std::move(noise));
   // Which pixels the main pass makes: all but where it is the last pass.
   const int64_t mainLast = !s.paper && !s.diffusion;
@@ -743,7 +745,7 @@ void tvw::FinishLastPassKeep(bool ranToEnd) {
   sKeep.Finish(ranToEnd);
 }
 
-void tvw::GrainFieldChanged() { ++sGrainFieldMakings; }
+void tvw::GrainFieldChanged() { sGrainFieldMakings.fetch_add(1, std::memory_order_relaxed); }
 
 void tvw::ForgetLastPassKeep() {
   sVignette.Forget();
