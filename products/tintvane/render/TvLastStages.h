@@ -25,9 +25,11 @@ Rgb OnScale(const Scale& s, F&& f) {
   return f(s.M, s.H, s.Q, s.D);
 }
 
-template <typename TM, typename TH, typename TD, typename TT>
-[[gnu::always_inline]] inline Rgb GrainOn(TM M, TH H, TD D, TT textureDivisor, const int32_t* v, int32_t size,
-                                          const GrainInput& in, const int32_t* table14, bool mainPass, Rgb c) {
+// The grain's noise a pixel before its tone weighting: it reads the texture
+// and the draws alone, not the colour.
+template <typename TH, typename TT>
+[[gnu::always_inline]] inline Rgb GrainNoiseOn(TH H, TT textureDivisor, const int32_t* v, int32_t size,
+                                               const GrainInput& in) {
   const int32_t n = v[70], col = v[134];
   const bool mono = col == 0;
   auto tx = [&](int32_t q) { return (in.texture[q] / textureDivisor - H) * n / 200; };
@@ -60,6 +62,14 @@ template <typename TM, typename TH, typename TD, typename TT>
       g[0] = gr, g[1] = gg, g[2] = gb;
     }
   }
+  return Rgb{g[0], g[1], g[2]};
+}
+
+// The noise's tone weighting and the overlay on c.
+template <typename TM, typename TH, typename TD>
+[[gnu::always_inline]] inline Rgb GrainToneOn(TM M, TH H, TD D, const int32_t* v, Rgb noise, const int32_t* table14,
+                                              bool mainPass, Rgb c) {
+  int32_t g[3] = {noise.r, noise.g, noise.b};
   if (v[72] != 0 || v[73] != 0 || v[74] != 0) {
     const int32_t y8 = Y601(c) / D;
     auto a14 = [&](int32_t i) { return table14 ? table14[Clamp(i, 0, 255)] : 0; };
@@ -88,6 +98,12 @@ template <typename TM, typename TH, typename TD, typename TT>
   return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
 }
 
+template <typename TM, typename TH, typename TD, typename TT>
+[[gnu::always_inline]] inline Rgb GrainOn(TM M, TH H, TD D, TT textureDivisor, const int32_t* v, int32_t size,
+                                          const GrainInput& in, const int32_t* table14, bool mainPass, Rgb c) {
+  return GrainToneOn(M, H, D, v, GrainNoiseOn(H, textureDivisor, v, size, in), table14, mainPass, c);
+}
+
 // Grain (GrainInput in TvStages.h): the noise values, their tone weighting
 // and the overlay. On the two render scales the texture divisor (128 in 8
 // bits, 1 in 16) and the bounds are constants: four texture samples and the
@@ -104,6 +120,24 @@ inline Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const Grai
     }
     return GrainOn(M, H, D, T, v, size, in, table14, mainPass, c);
   });
+}
+
+// GrainStage in its two halves: the noise (GrainInput's alone; a preview keeps
+// it across re-renders), then its tone weighting and overlay on c.
+inline Rgb GrainNoise(const Scale& s, const int32_t* v, int32_t size, const GrainInput& in) {
+  return OnScale(s, [&](auto, auto H, auto, auto D) {
+    const auto T = [&] {
+      if constexpr (std::is_same_v<decltype(D), int32_t>) return s.textureDivisor;
+      else return Fixed<(decltype(D)::value == 1 ? 128 : 1)>{};
+    }();
+    if constexpr (!std::is_same_v<decltype(D), int32_t>) {
+      if (s.textureDivisor != T) return GrainNoiseOn(s.H, s.textureDivisor, v, size, in);
+    }
+    return GrainNoiseOn(H, T, v, size, in);
+  });
+}
+inline Rgb GrainTone(const Scale& s, const int32_t* v, Rgb noise, const int32_t* table14, bool mainPass, Rgb c) {
+  return OnScale(s, [&](auto M, auto H, auto, auto D) { return GrainToneOn(M, H, D, v, noise, table14, mainPass, c); });
 }
 
 // Vignette colour blend with weight t.

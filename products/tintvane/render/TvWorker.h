@@ -160,6 +160,9 @@ void RunWorkerAlone(const FilterContext& k, int32_t base);
 void FinishLastPassKeep(bool ranToEnd);
 // Nothing of the last pass's keep is held after this (for tests: a first render).
 void ForgetLastPassKeep();
+// The render made the grain field (array 12) anew, freed it or left it as it
+// may not be (not the kept field again): the noise kept from its samples is not its.
+void GrainFieldChanged();
 
 }  // namespace tvw
 

@@ -351,13 +351,14 @@ void BuildTables(const FilterContext& c, const Job& j, const tv::Conditions& con
 KeptBuild sGrain;
 constexpr int32_t kGrainSlots[] = {12};
 
-void BuildGrain(const FilterContext& c, const Job& j, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
-                int32_t multi) {
+// True where the field kept from the last render serves again unchanged.
+bool MakeGrainField(const FilterContext& c, const Job& j, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
+                    int32_t multi) {
   const int32_t a12 = j.S(12), a14 = j.S(14);
   if (V(c, 70) == 0) {
     FreeArray(a12);
     if (!j.alone) sGrain.Forget();
-    return;
+    return false;
   }
   if (V(c, 72) || V(c, 73) || V(c, 74)) {
     if (AllocArray(a14, 256, 1, 1, 1)) {
@@ -367,17 +368,17 @@ void BuildGrain(const FilterContext& c, const Job& j, const tv::Conditions& cond
   }
   const int32_t fullW = c.hostImageWidth > 0 ? c.hostImageWidth : c.passWidth;
   const int32_t fullH = c.hostImageHeight > 0 ? c.hostImageHeight : c.passHeight;
-  if (V(c, 71) < 1) return;
+  if (V(c, 71) < 1) return false;
   const int32_t size = tv::GrainSize(V(c, 71), V(c, 304) != 0, fullW, fullH);
   if (!AllocArray(a12, w, h, cond.grainPlanes, 2)) {
     if (!j.alone) sGrain.Forget();
-    return;
+    return false;
   }
   const int32_t radius10 = tv::GrainBlurRadius(size, z);
   // Same byte size keeps the slot's memory and content.
   std::vector<int32_t> inputs = {w, h, cond.grainPlanes, V(c, 134), gGrainSeed, c.renderTop, radius10};
   if (!j.alone) {
-    if (sGrain.Holds(inputs, kGrainSlots)) return;
+    if (sGrain.Holds(inputs, kGrainSlots)) return true;
     sGrain.Forget();
   }
   if (j.alone) {
@@ -392,6 +393,12 @@ void BuildGrain(const FilterContext& c, const Job& j, const tv::Conditions& cond
   if (p.found) Stretch(j, 12, p.low, p.high, multi);
   // A field cut short by a stop is made again next time.
   if (!j.alone && !gAbortWorkers.load()) sGrain.Keep(std::move(inputs), kGrainSlots);
+  return false;
+}
+
+void BuildGrain(const FilterContext& c, const Job& j, const tv::Conditions& cond, int32_t w, int32_t h, int32_t z,
+                int32_t multi) {
+  if (!MakeGrainField(c, j, cond, w, h, z, multi)) tvw::GrainFieldChanged();
 }
 
 // The frame mask's rows on every thread (each pixel depends on its place and

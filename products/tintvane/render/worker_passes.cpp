@@ -3,6 +3,7 @@
 // of the later passes between them. Grain draws come from a generator seeded
 // by the seed and the row, so every thread count gives the same image.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -173,8 +174,16 @@ struct FieldRow {
   }
 };
 
+// A pixel's grain noise before its tone weighting, kept likewise (kept: where, or null).
+struct KeptNoise {
+  tv::Rgb* kept;
+  bool read;
+};
+
 Rgb Grain(const Setup& s, const FieldRow& a12, Rgb c, int32_t x, uint32_t* state, bool mainPass,
-          KeptDraws d) {
+          KeptDraws d, KeptNoise noise) {
+  const int32_t* table14 = s.a14.empty() ? nullptr : s.a14.data();
+  if (noise.read) return tv::GrainTone(s.sc, s.v, *noise.kept, table14, mainPass, c);
   tv::GrainInput in;
   const int32_t planes = s.texturePlanes;
   for (int32_t q = 0; q < planes && q < 4; ++q) in.texture[q] = a12.Get(x - s.x0, q);
@@ -189,7 +198,9 @@ Rgb Grain(const Setup& s, const FieldRow& a12, Rgb c, int32_t x, uint32_t* state
         for (int32_t k = 0; k < draws; ++k) d.kept[k] = uint16_t(in.random[k]);
     }
   }
-  return tv::GrainStage(s.sc, s.v, s.grainSize, in, s.a14.empty() ? nullptr : s.a14.data(), mainPass, c);
+  const Rgb g = tv::GrainNoise(s.sc, s.v, s.grainSize, in);
+  if (noise.kept) *noise.kept = g;
+  return tv::GrainTone(s.sc, s.v, g, table14, mainPass, c);
 }
 
 Rgb FrameAndHost(const Setup& s, const FieldRow& a29, Rgb c, int32_t x, int32_t y) {
@@ -327,6 +338,11 @@ struct Draws {
   uint16_t d[4];
 };
 RenderKeepPart<Draws> sDraws(true);
+// The grain's noise from its draws and the field's samples: keyed by the
+// draws' key, the values the noise reads and the field's making.
+RenderKeepPart<Rgb> sNoise(true);
+// Renders beside others (thumbnails) make fields of their own on their threads too.
+std::atomic<int64_t> sGrainFieldMakings{0};
 // The weights of the main pass's two gradients (Grad, ND-Grad) likewise: they
 // hang on the gradient's controls and the pixels' places alone.
 RenderKeepPart<uint8_t> sGradWeights(true), sNdWeights(true);
@@ -338,7 +354,11 @@ void SettleParts(const Setup& s) {
   sVignette.Settle(sKeep, s.vignette, std::move(vignette));
   std::vector<int64_t> draws = {DrawsPerPixel(s), gGrainSeed, s.sc.M};
   draws.insert(draws.end(), pixels.begin(), pixels.end());
+  std::vector<int64_t> noise = draws;
   sDraws.Settle(sKeep, DrawsPerPixel(s) > 0, std::move(draws));
+  noise.insert(noise.end(), {s.v[70], s.v[134], s.grainSize, s.texturePlanes, s.sc.H, s.sc.textureDivisor,
+                             sGrainFieldMakings.load(std::memory_order_relaxed)});
+  sNoise.Settle(sKeep, s.grain, std::move(noise));
   // Which pixels the main pass makes: all but where it is the last pass.
   const int64_t mainLast = !s.paper && !s.diffusion;
   const int32_t* v = s.v;
@@ -456,6 +476,9 @@ void Passes(const Setup& s, Team& team) {
   const bool replay = !team.alone && sKeep.Replay(), keepWrite = !team.alone && sKeep.Write();
   const bool readVignette = !team.alone && sVignette.Read(), writeVignette = !team.alone && sVignette.Write();
   const bool readDraws = !team.alone && sDraws.Read(), writeDraws = !team.alone && sDraws.Write();
+  // Noise made anew where the draws are: they are written only where a pixel draws.
+  const bool readNoise = !team.alone && sNoise.Read() && !writeDraws;
+  const bool writeNoise = !team.alone && (sNoise.Write() || sNoise.Read()) && !readNoise;
   const bool readGrad = !team.alone && sGradWeights.Read(), writeGrad = !team.alone && sGradWeights.Write();
   const bool readNd = !team.alone && sNdWeights.Read(), writeNd = !team.alone && sNdWeights.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
@@ -642,7 +665,8 @@ void Passes(const Setup& s, Team& team) {
         if (last) {
           if (s.grain)
             c = Grain(s, row12, c, x, &state, pass == kMain,
-                      KeptDraws{readDraws || writeDraws ? sDraws.values[at].d : nullptr, readDraws});
+                      KeptDraws{readDraws || writeDraws ? sDraws.values[at].d : nullptr, readDraws},
+                      KeptNoise{readNoise || writeNoise ? &sNoise.values[at] : nullptr, readNoise});
           if (s.vignette) c = tv::VignetteColour(s.sc, v, vt, c);
         }
         // The fades' HSL of f: kept by the render that kept f.
@@ -715,14 +739,18 @@ void tvw::RunWorkerAlone(const FilterContext& k, int32_t base) {
 void tvw::FinishLastPassKeep(bool ranToEnd) {
   sVignette.Finish(ranToEnd);
   sDraws.Finish(ranToEnd);
+  sNoise.Finish(ranToEnd);
   sGradWeights.Finish(ranToEnd);
   sNdWeights.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
 }
 
+void tvw::GrainFieldChanged() { sGrainFieldMakings.fetch_add(1, std::memory_order_relaxed); }
+
 void tvw::ForgetLastPassKeep() {
   sVignette.Forget();
   sDraws.Forget();
+  sNoise.Forget();
   sGradWeights.Forget();
   sNdWeights.Forget();
   sKeep.Forget();

@@ -470,6 +470,40 @@ TEST_F(TintvaneRenderPins, WholeReRendersAfterSplitAndGrainChangesGiveTheFreshRe
                true);
 }
 
+// Whole re-renders (a fade moved) after the grain's amount, colour, size and
+// field changed (its size mode, the zoom the field is blurred for), in a
+// replay or together with the fade: each render, on the result refreshed from
+// the source, equals a first render of its values.
+TEST_F(TintvaneRenderPins, WholeReRendersAfterGrainAmountAndFieldChangesGiveTheFreshRendersBytes) {
+  const Step fadeAndGrain{"fade and grain amount", [] { Set(203, 35), Set(70, 45); }};
+  CheckSession({Control(203, 40), Control(70, 50), Control(205, 20), Control(304, 1), Control(203, 25),
+                Control(134, 100), Control(205, 15), fadeAndGrain, Control(71, 25), Control(203, 45),
+                Control(71, 10), Control(205, 25), Step{"zoom", [] { gContext.zoom = 2; }}, Control(203, 30),
+                Control(134, 0), Control(205, 10), Control(70, 65), Control(19, 35)},
+               true);
+}
+
+// Whole re-renders (a fade moved) in the multiple view and out of it, between
+// changes of the input and of the places the views read it from: each render,
+// on the result refreshed from the source, equals a first render of its values.
+TEST_F(TintvaneRenderPins, WholeReRendersAfterInputAndViewChangesGiveTheFreshRendersBytes) {
+  auto pixel = [](int32_t x, int32_t y) {
+    return Step{"image pixel", [x, y] {
+                  auto* p = static_cast<uint8_t*>(GetArrayPointer(kArrayPreviewSource));
+                  const int64_t at = int64_t(y) * gContext.sourceRowBytes + int64_t(x) * gContext.sourcePlanes *
+                                                                                (gContext.imageMode > 9 ? 2 : 1);
+                  p[at] ^= 0x55, p[at + 2] ^= 0x3C;
+                }};
+  };
+  CheckSession({Control(203, 40), pixel(20, 30), Control(205, 25),
+                Step{"multiple view", [] { Set(136, 1), Set(39, 2); }},
+                Control(203, 30), Step{"split place", [] { gSplitOffsetX = 50; }}, Control(205, 15), pixel(100, 90),
+                Control(39, 4), Control(203, 25), Step{"split place", [] { gSplitOffsetY = -20; }}, Control(205, 30),
+                Control(136, 0), Control(203, 35), pixel(200, 10), Control(241, 20), Control(205, 0), pixel(60, 120),
+                Control(203, 45)},
+               true);
+}
+
 // Whole re-renders (a fade moved) between moves of the main pass's gradients
 // (their controls, centres, the split window, the passes after the main
 // one): each render, on the result refreshed from the source as the dialog
