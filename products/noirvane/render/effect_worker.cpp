@@ -1400,6 +1400,43 @@ RowSpan TakeRows(int32_t deal, int32_t rows, int32_t chunk, int32_t n) {
 // A recursive blur (radius in tenths) whose lines the threads share by their index.
 IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
+// The paper's one-plane rows: groups of this many, so that 15 threads get about
+// three each from a preview's 700 rows.
+constexpr int32_t kPaperLanes = 16;
+
+// The row pass of `blur` over its array, each group's rows first copied into it
+// from `from` (rowBytes a row; nothing where that is the array) and, with
+// `to`, into `to` as well: groups of
+// adjacent rows dealt as the threads ask, one scratch block per thread (a
+// share's block of its own, made and zeroed for a dozen rows, cost more than
+// the rows' blur on many threads). The bytes are the share-by-share copies and
+// row pass. Where the pass has no groups, the shares as before.
+void RowGroupCopyBlur(const IirBlurParamsRecord& blur, int32_t lanes, int32_t deal, int32_t shares, int32_t rows,
+                      const uint8_t* from, uint8_t* to, size_t rowBytes) {
+  uint8_t* const data = static_cast<uint8_t*>(GetArrayPointer(blur.slot));
+  IirRowGroups groups(blur, lanes);
+  const int32_t n = groups.Rows(), count = groups.Groups();
+  if (n <= 0 || GetArrayDim(blur.slot, 1) != rows) {
+    for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) {
+      for (int32_t l = q; l < rows; l += shares) {
+        if (to && from) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+        if (data != from && data && from) std::memcpy(data + l * rowBytes, from + l * rowBytes, rowBytes);
+      }
+      BlurIIRLines(blur, q, true);
+    }
+    return;
+  }
+  for (int32_t g = TakeShare(deal, count, 1); g < count && !gAbortWorkers.load(std::memory_order_relaxed);
+       g = TakeShare(deal, count, 1)) {
+    const size_t first = size_t(g) * size_t(n), bytes = size_t(std::min(n, rows - int32_t(first))) * rowBytes;
+    if (from) {
+      if (to) std::memcpy(to + first * rowBytes, from + first * rowBytes, bytes);
+      if (data && data != from) std::memcpy(data + first * rowBytes, from + first * rowBytes, bytes);
+    }
+    groups.Blur(g);
+  }
+}
+
 }  // namespace
 
 bool nv::gVignetteTableOff = false;
@@ -1520,10 +1557,11 @@ template <bool Sixteen>
       const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
       uint8_t* to = dynamic && s.copy17ByRows ? static_cast<uint8_t*>(GetArrayPointer(17)) : nullptr;
       const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
-      for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares; q = TakeShare(rowDeal, shares, 1)) {
-        if (to && from)
+      if (paper && blur.radius10 > 0) {
+        RowGroupCopyBlur(blur, kPaperLanes, rowDeal, shares, rows, from, to, rowBytes);
+      } else if (to && from) {
+        for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares; q = TakeShare(rowDeal, shares, 1))
           for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
-        if (paper && blur.radius10 > 0) BlurIIRLines(blur, q, true);
       }
       // The equalisation's tiles (their count reads nothing yet).
       static int32_t sEqualizeTiles;
@@ -1568,10 +1606,13 @@ template <bool Sixteen>
         const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(10));
         uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(11));
         const size_t rowBytes = size_t(GetArrayDim(10, 0)) * GetArrayDim(10, 2) * GetArrayDim(10, 3);
-        for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares && from && to && !gAbortWorkers.load();
-             q = TakeShare(rowDeal, shares, 1)) {
-          for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
-          if (blurDiffusion) BlurIIRLines(diffusion, q, true);
+        if (from && to && !gAbortWorkers.load()) {
+          if (blurDiffusion)
+            RowGroupCopyBlur(diffusion, 0, rowDeal, shares, rows, from, nullptr, rowBytes);
+          else
+            for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares && !gAbortWorkers.load();
+                 q = TakeShare(rowDeal, shares, 1))
+              for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
         }
       }
       if (s.plan.glow) {
