@@ -1470,8 +1470,10 @@ template <bool Sixteen>
   int32_t aux = 32;
   // Blur shares: four per thread, taken as the threads ask.
   const int32_t shares = 4 * n;
+  // The driver deals the share's blocks itself, with one scratch block per
+  // thread rather than one made and zeroed for each share.
   auto blurShares = [&](int32_t deal, const IirBlurParamsRecord& b, bool rowsPass) {
-    for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) BlurIIRLines(b, q, rowsPass);
+    BlurIIRPass(b, 0, rowsPass, deal);
   };
   const bool sourceX = s.split == 2 || s.split == 3 || s.split == 7 || s.split == 8;
   const bool sourceY = s.split == 4 || s.split == 5 || s.split == 9 || s.split == 10;
