@@ -1274,6 +1274,15 @@ struct LastPassKeep {
   // the pixels' place, so pixels made anew keep them.
   RenderKeepPart<uint8_t> vignette{true};
   bool readDraws = false, writeDraws = false;
+  // The first pass's colours before the mask's blend and the fades (and the
+  // mask's weight), for a render in which only the fades or the last stages'
+  // controls moved: that render blends and fades them instead of converting
+  // and toning again. Only where a later pass follows (a single pass is the
+  // last pass, which the keep above holds).
+  struct FirstPixel {
+    int32_t c[3], src[3], m;
+  };
+  RenderKeep<FirstPixel> first;
 };
 LastPassKeep sKeep;
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
@@ -1291,6 +1300,9 @@ bool LateControl(int32_t i) {
   }();
   return i >= 0 && i < kControlCount && late[i];
 }
+
+// The fades' controls: only the fades read them, after every pass's own stages.
+constexpr int32_t kFadeControls[] = {101, 203, 204, 205, 241};
 
 // Eight bytes a step: the tables of a 16-bit render are large.
 uint64_t HashBytes(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
@@ -1320,7 +1332,10 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
                         !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
-  if (!keep.keep.Begin(eligible, s.y1 - s.y0)) return;
+  if (!keep.keep.Begin(eligible, s.y1 - s.y0)) {
+    keep.first.Begin(false, 0);
+    return;
+  }
   std::vector<int64_t>& key = keep.keep.Key();
   for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
   for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
@@ -1331,6 +1346,12 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   key.push_back(gNoiseSeed), key.push_back(gOwnMasking), key.push_back(gDragPreview);
   for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
   for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
+  // The first pass's colours before the fades: the same key without the fades' controls.
+  if (keep.first.Begin(s.plan.P() || s.plan.G(), s.y1 - s.y0)) {
+    std::vector<int64_t>& before = keep.first.Key();
+    before = key;
+    for (int32_t i : kFadeControls) before[size_t(i)] = 0;
+  }
   keep.drawCandidate = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
   // Which pixels the last stages visit and where their source lies.
   const std::vector<int64_t> place = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo,
@@ -1355,6 +1376,8 @@ void SettleLastPassKeep(const Setup& s) {
   LastPassKeep& keep = sKeep;
   if (!keep.keep.Checking()) return;
   keep.keep.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
+  // A replay of the last pass runs no first pass: what the first keep holds stays.
+  if (!keep.keep.Replay()) keep.first.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
   // Pixels made anew keep their draws and weights while what those depend on stays.
   if (!keep.keep.Replay() && keep.drawKey != keep.drawKeyCandidate) keep.drawKind = 0;
   // The shape's doubles by their bits: equal bits measure the same weights.
@@ -1528,12 +1551,14 @@ template <bool Sixteen>
         for (int32_t i = 0; i < 3; ++i) h = KeepMix(h, in[i]);
       }
       sKeep.keep.SetRowHash(y - s.y0, h);
+      if (sKeep.first.Checking()) sKeep.first.SetRowHash(y - s.y0, h);
     }
     Meet(t, step++, "input check");
     if (t == 0) SettleLastPassKeep(s);
     Meet(t, step++, "keep decision");
   }
   const bool replay = sKeep.keep.Replay(), keepWrite = sKeep.keep.Write();
+  const bool firstReplay = sKeep.first.Replay(), firstWrite = sKeep.first.Write();
   const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
   const bool readVignette = sKeep.vignette.Read(), writeVignette = sKeep.vignette.Write();
   const int32_t drawCount = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
@@ -1685,13 +1710,19 @@ template <bool Sixteen>
         }
         const int32_t px = x - s.x0;
         int32_t in[3], c[3], src[3];
-        const bool needInput = pass == 1 || s.ownMasking || (pass == 2 && maskUsedP2);
+        const bool firstKept = pass == 1 && firstReplay;
+        const bool needInput = (pass == 1 && !firstKept) || s.ownMasking || (pass == 2 && maskUsedP2);
         if (needInput) wk.Input(sx, sy, in);
         int32_t m, b;
         if (replay) {
           const LastPassKeep::Pixel& kept = sKeep.keep.pixels[size_t(int64_t(py) * keepWidth + px)];
           for (int32_t i = 0; i < 3; ++i) c[i] = kept.c[i], src[i] = kept.src[i];
           m = kept.m, b = kept.b;
+        } else if (firstKept) {
+          // (No brush: a brush's render keeps nothing.)
+          const LastPassKeep::FirstPixel& kept = sKeep.first.pixels[size_t(int64_t(py) * keepWidth + px)];
+          for (int32_t i = 0; i < 3; ++i) c[i] = kept.c[i], src[i] = kept.src[i];
+          m = kept.m, b = 255;
         } else {
         if (pass == 1) {
           c[0] = in[0], c[1] = in[1], c[2] = in[2];
@@ -1717,6 +1748,11 @@ template <bool Sixteen>
           if (s.labIntensity) wk.Lab(c);
           if (s.gradOn) wk.GradFilter(sx, sy, c, in);
           wk.Curves(c, in);
+          if (firstWrite) {
+            LastPassKeep::FirstPixel& kept = sKeep.first.pixels[size_t(int64_t(py) * keepWidth + px)];
+            for (int32_t i = 0; i < 3; ++i) kept.c[i] = c[i], kept.src[i] = src[i];
+            kept.m = m;
+          }
         } else if (pass == 2) {
           if (s.plan.paper) wk.Paper(px, py, c, src);
           if (s.plan.dynamic) wk.Dynamic(px, py, c);
@@ -1811,6 +1847,7 @@ void FinishAgingNoise(bool complete) {
   sKeep.keep.Finish(complete);
   if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate, sKeep.drawKey = sKeep.drawKeyCandidate;
   sKeep.vignette.Finish(complete);
+  sKeep.first.Finish(complete);
   sKeep.readDraws = sKeep.writeDraws = false;
 }
 
