@@ -281,13 +281,15 @@ TEST_F(NoirvaneRenderPins, EarlierAndLateSlidersMovedInTurnGiveTheFreshRendersBy
 }
 
 // The fades moved between changes of what the first pass reads (a curve, the
-// conversion, the mask, the preview's pixels at the same size): every step gives
+// conversion, the mask, the preview's pixels at the same size) and of the
+// glow (its tone, width and radius, off and on again): every step gives
 // the bytes of a render that had nothing to reuse. Key -2 shifts the preview's
 // pixels by its value.
 TEST_F(NoirvaneRenderPins, FadesMovedBetweenEarlierChangesGiveTheFreshRendersBytes) {
   const Values steps[] = {{{205, 12}}, {{241, 20}}, {{20, 10}},  {{205, 14}}, {{-2, 7}},   {{203, 30}, {204, -20}},
                           {{101, -30}}, {{270, 2}}, {{205, 10}}, {{1, 3}, {11, 100}, {12, 90}}, {{241, -10}},
-                          {{-2, 0}},   {{205, 16}}, {{23, 30}},  {{205, 12}}};
+                          {{-2, 0}},   {{205, 16}}, {{23, 30}},  {{205, 12}}, {{33, 200}}, {{205, 14}},
+                          {{122, 14}}, {{32, 30}},  {{101, -10}}, {{121, 0}}, {{205, 10}}, {{121, 50}}};
   for (bool sixteen : {false, true}) {
     const Image small = Picture(300, 210, sixteen), other = Picture(240, 180, sixteen);
     auto apply = [&](const Values& values) {
