@@ -1283,6 +1283,12 @@ struct LastPassKeep {
     int32_t c[3], src[3], m;
   };
   RenderKeep<FirstPixel> first;
+  // The glow's blurred mask, which reads only the input and the glow's own
+  // controls: its key holds the input's hash (of glowRows, the rows' hashes)
+  // and the pixels' place.
+  RenderKeepPart<uint16_t> glow{true};
+  std::vector<uint64_t> glowRows;
+  std::vector<int64_t> glowCandidate;  // this render's glow key (empty: no glow to keep)
 };
 LastPassKeep sKeep;
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
@@ -1329,6 +1335,7 @@ uint64_t ArrayContent(int32_t slot) {
 void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   LastPassKeep& keep = sKeep;
   keep.readDraws = keep.writeDraws = false;
+  keep.glowCandidate.clear();
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
                         !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
@@ -1346,6 +1353,15 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   key.push_back(gNoiseSeed), key.push_back(gOwnMasking), key.push_back(gDragPreview);
   for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
   for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
+  if (s.plan.G() && s.plan.glow && GetArrayPointer(13)) {
+    try {
+      keep.glowRows.assign(size_t(s.y1 - s.y0), 0);
+      keep.glowCandidate = {s.sixteen, s.z, s.glowT, s.glowWd, Value(k, 32), Value(k, 33), Value(k, 122),
+                            GetArrayDim(13, 0), GetArrayDim(13, 1), GetArrayDim(13, 2), GetArrayDim(13, 3)};
+    } catch (...) {
+      keep.glowCandidate.clear();
+    }
+  }
   // The first pass's colours before the fades: the same key without the fades' controls.
   if (keep.first.Begin(s.plan.P() || s.plan.G(), s.y1 - s.y0)) {
     std::vector<int64_t>& before = keep.first.Key();
@@ -1357,6 +1373,7 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   const std::vector<int64_t> place = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo,
                                       s.split, s.multi, s.dialog, s.multiX, s.multiY};
   keep.drawKeyCandidate = place;
+  if (!keep.glowCandidate.empty()) keep.glowCandidate.insert(keep.glowCandidate.end(), place.begin(), place.end());
   keep.drawKeyCandidate.push_back(gNoiseSeed), keep.drawKeyCandidate.push_back(s.sixteen);
   std::vector<double>& vk = keep.vignetteCandidate;
   vk.clear();
@@ -1386,6 +1403,15 @@ void SettleLastPassKeep(const Setup& s) {
   // (Whether it is used, before the key is moved away: the arguments' order is unspecified.)
   const bool vignetteUsed = !shape.empty();
   keep.vignette.Settle(keep.keep, vignetteUsed, std::move(shape));
+  // The glow's part with the input's hash; a replay reads nothing of it.
+  const bool glowUsed = !keep.glowCandidate.empty() && !keep.keep.Replay();
+  if (glowUsed) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint64_t r : keep.glowRows) h = (h ^ r) * 1099511628211ull;
+    keep.glowCandidate.push_back(int64_t(h));
+  }
+  keep.glow.Settle(keep.keep, glowUsed, std::move(keep.glowCandidate));
+  keep.glowCandidate.clear();
   if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.
@@ -1552,6 +1578,7 @@ template <bool Sixteen>
       }
       sKeep.keep.SetRowHash(y - s.y0, h);
       if (sKeep.first.Checking()) sKeep.first.SetRowHash(y - s.y0, h);
+      if (!sKeep.glowCandidate.empty()) sKeep.glowRows[size_t(y - s.y0)] = h;
     }
     Meet(t, step++, "input check");
     if (t == 0) SettleLastPassKeep(s);
@@ -1559,6 +1586,7 @@ template <bool Sixteen>
   }
   const bool replay = sKeep.keep.Replay(), keepWrite = sKeep.keep.Write();
   const bool firstReplay = sKeep.first.Replay(), firstWrite = sKeep.first.Write();
+  const bool glowKept = sKeep.glow.Read(), glowKeep = sKeep.glow.Write();
   const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
   const bool readVignette = sKeep.vignette.Read(), writeVignette = sKeep.vignette.Write();
   const int32_t drawCount = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
@@ -1628,7 +1656,7 @@ template <bool Sixteen>
       const IirBlurParamsRecord glowBlur = BlurOf(13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, n);
       const bool blurDiffusion = s.plan.diffusion && diffusion.radius10 > 0;
       const bool blurGlow = s.plan.glow && glowBlur.radius10 > 0;
-      const int32_t rowDeal = aux++, columnDeal = aux++, glowDeal = aux++;
+      const int32_t rowDeal = aux++, columnDeal = aux++, glowDeal = aux++, glowRowDeal = aux++;
       if (s.plan.diffusion) {
         const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(10));
         uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(11));
@@ -1645,8 +1673,7 @@ template <bool Sixteen>
       if (s.plan.glow) {
         uint8_t* glow = static_cast<uint8_t*>(GetArrayPointer(13));
         const int32_t gw = GetArrayDim(13, 0);
-        for (int32_t y = s.y0 + t; glow && y < s.y1; y += n) {
-          if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+        auto glowSource = [&](int32_t y) {
           wk.Row(y);
           for (int32_t x = s.x0; x < s.x1; ++x) {
             int32_t sx, sy, in[3];
@@ -1658,14 +1685,42 @@ template <bool Sixteen>
             if (Sixteen) reinterpret_cast<uint16_t*>(glow)[i] = uint16_t(v);
             else glow[i] = uint8_t(v);
           }
+        };
+        // The kept mask (blurred already) back into its array; otherwise the
+        // source in groups of adjacent rows as the threads ask, each group
+        // blurred at once.
+        std::unique_ptr<IirRowGroups> glowGroups;
+        if (!glowKept && blurGlow) glowGroups = std::make_unique<IirRowGroups>(glowBlur, kPaperLanes);
+        const int32_t glowRows = glowGroups ? glowGroups->Rows() : 0;
+        if (glow && glowKept) {
+          for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+            const size_t at = size_t(int64_t(y - s.y0) * keepWidth);
+            if (Sixteen)
+              std::memcpy(reinterpret_cast<uint16_t*>(glow) + int64_t(y - s.y0) * gw, &sKeep.glow.values[at],
+                          size_t(keepWidth) * 2);
+            else
+              for (int32_t x = 0; x < keepWidth; ++x) glow[int64_t(y - s.y0) * gw + x] = uint8_t(sKeep.glow.values[at + x]);
+          }
+        } else if (glow && glowRows > 0 && GetArrayDim(13, 1) == rows) {
+          const int32_t count = glowGroups->Groups();
+          for (int32_t g = TakeShare(glowRowDeal, count, 1); g < count; g = TakeShare(glowRowDeal, count, 1)) {
+            if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+            for (int32_t y = s.y0 + g * glowRows, end = std::min(s.y1, y + glowRows); y < end; ++y) glowSource(y);
+            glowGroups->Blur(g);
+          }
+        } else {
+          for (int32_t y = s.y0 + t; glow && y < s.y1; y += n) {
+            if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+            glowSource(y);
+          }
+          // This thread's mask rows are the rows it blurs.
+          if (blurGlow && !glowKept) BlurIIRLines(glowBlur, t, true);
         }
-        // This thread's mask rows are the rows it blurs.
-        if (blurGlow) BlurIIRLines(glowBlur, t, true);
       }
       if (blurDiffusion || blurGlow) {
         Meet(t, step++, "diffusion row blur, glow source");
         if (blurDiffusion) blurShares(columnDeal, diffusion, false);
-        if (blurGlow) blurShares(glowDeal, BlurOf(13, glowBlur.radius10, shares), false);
+        if (blurGlow && !glowKept) blurShares(glowDeal, BlurOf(13, glowBlur.radius10, shares), false);
       }
       Meet(t, step++, "diffusion and glow column blur");
       s.a11.Bind(11);
@@ -1691,6 +1746,11 @@ template <bool Sixteen>
       const int32_t py = y - s.y0;
       wk.Row(y);
       wk.PassRow(py, pass, last);
+      // The glow's mask, blurred whole by now, into its keep.
+      if (last && glowKeep && s.a13) {
+        const size_t at = size_t(int64_t(py) * keepWidth);
+        for (int32_t x = 0; x < keepWidth; ++x) sKeep.glow.values[at + x] = uint16_t(s.a13.At(x, py));
+      }
       // Grain noise seeded per row: the same grain for every thread count.
       const bool rowSeeded = last && s.grainI && s.grainS < 20;
       draws.Start(uint32_t(y) * 4095u + uint32_t(gNoiseSeed), kM);
@@ -1848,6 +1908,7 @@ void FinishAgingNoise(bool complete) {
   if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate, sKeep.drawKey = sKeep.drawKeyCandidate;
   sKeep.vignette.Finish(complete);
   sKeep.first.Finish(complete);
+  sKeep.glow.Finish(complete);
   sKeep.readDraws = sKeep.writeDraws = false;
 }
 
