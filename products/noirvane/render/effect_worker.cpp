@@ -1274,6 +1274,21 @@ struct LastPassKeep {
   // the pixels' place, so pixels made anew keep them.
   RenderKeepPart<uint8_t> vignette{true};
   bool readDraws = false, writeDraws = false;
+  // The first pass's colours before the mask's blend and the fades (and the
+  // mask's weight), for a render in which only the fades or the last stages'
+  // controls moved: that render blends and fades them instead of converting
+  // and toning again. Only where a later pass follows (a single pass is the
+  // last pass, which the keep above holds).
+  struct FirstPixel {
+    int32_t c[3], src[3], m;
+  };
+  RenderKeep<FirstPixel> first;
+  // The glow's blurred mask, which reads only the input and the glow's own
+  // controls: its key holds the input's hash (of glowRows, the rows' hashes)
+  // and the pixels' place.
+  RenderKeepPart<uint16_t> glow{true};
+  std::vector<uint64_t> glowRows;
+  std::vector<int64_t> glowCandidate;  // this render's glow key (empty: no glow to keep)
 };
 LastPassKeep sKeep;
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
@@ -1291,6 +1306,9 @@ bool LateControl(int32_t i) {
   }();
   return i >= 0 && i < kControlCount && late[i];
 }
+
+// The fades' controls: only the fades read them, after every pass's own stages.
+constexpr int32_t kFadeControls[] = {101, 203, 204, 205, 241};
 
 // Eight bytes a step: the tables of a 16-bit render are large.
 uint64_t HashBytes(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
@@ -1317,10 +1335,14 @@ uint64_t ArrayContent(int32_t slot) {
 void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   LastPassKeep& keep = sKeep;
   keep.readDraws = keep.writeDraws = false;
+  keep.glowCandidate.clear();
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
                         !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
-  if (!keep.keep.Begin(eligible, s.y1 - s.y0)) return;
+  if (!keep.keep.Begin(eligible, s.y1 - s.y0)) {
+    keep.first.Begin(false, 0);
+    return;
+  }
   std::vector<int64_t>& key = keep.keep.Key();
   for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
   for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
@@ -1331,11 +1353,27 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   key.push_back(gNoiseSeed), key.push_back(gOwnMasking), key.push_back(gDragPreview);
   for (int32_t i = 0; i < 7; ++i) key.push_back(gCurvePointCount[i]);
   for (int32_t slot : {9, 15, 19, 20, 21, 23, 70, 73, 77}) key.push_back(int64_t(ArrayContent(slot)));
+  if (s.plan.G() && s.plan.glow && GetArrayPointer(13)) {
+    try {
+      keep.glowRows.assign(size_t(s.y1 - s.y0), 0);
+      keep.glowCandidate = {s.sixteen, s.z, s.glowT, s.glowWd, Value(k, 32), Value(k, 33), Value(k, 122),
+                            GetArrayDim(13, 0), GetArrayDim(13, 1), GetArrayDim(13, 2), GetArrayDim(13, 3)};
+    } catch (...) {
+      keep.glowCandidate.clear();
+    }
+  }
+  // The first pass's colours before the fades: the same key without the fades' controls.
+  if (keep.first.Begin(s.plan.P() || s.plan.G(), s.y1 - s.y0)) {
+    std::vector<int64_t>& before = keep.first.Key();
+    before = key;
+    for (int32_t i : kFadeControls) before[size_t(i)] = 0;
+  }
   keep.drawCandidate = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
   // Which pixels the last stages visit and where their source lies.
   const std::vector<int64_t> place = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo,
                                       s.split, s.multi, s.dialog, s.multiX, s.multiY};
   keep.drawKeyCandidate = place;
+  if (!keep.glowCandidate.empty()) keep.glowCandidate.insert(keep.glowCandidate.end(), place.begin(), place.end());
   keep.drawKeyCandidate.push_back(gNoiseSeed), keep.drawKeyCandidate.push_back(s.sixteen);
   std::vector<double>& vk = keep.vignetteCandidate;
   vk.clear();
@@ -1355,6 +1393,8 @@ void SettleLastPassKeep(const Setup& s) {
   LastPassKeep& keep = sKeep;
   if (!keep.keep.Checking()) return;
   keep.keep.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
+  // A replay of the last pass runs no first pass: what the first keep holds stays.
+  if (!keep.keep.Replay()) keep.first.Settle(int64_t(s.x1 - s.x0) * (s.y1 - s.y0));
   // Pixels made anew keep their draws and weights while what those depend on stays.
   if (!keep.keep.Replay() && keep.drawKey != keep.drawKeyCandidate) keep.drawKind = 0;
   // The shape's doubles by their bits: equal bits measure the same weights.
@@ -1363,6 +1403,15 @@ void SettleLastPassKeep(const Setup& s) {
   // (Whether it is used, before the key is moved away: the arguments' order is unspecified.)
   const bool vignetteUsed = !shape.empty();
   keep.vignette.Settle(keep.keep, vignetteUsed, std::move(shape));
+  // The glow's part with the input's hash; a replay reads nothing of it.
+  const bool glowUsed = !keep.glowCandidate.empty() && !keep.keep.Replay();
+  if (glowUsed) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint64_t r : keep.glowRows) h = (h ^ r) * 1099511628211ull;
+    keep.glowCandidate.push_back(int64_t(h));
+  }
+  keep.glow.Settle(keep.keep, glowUsed, std::move(keep.glowCandidate));
+  keep.glowCandidate.clear();
   if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.
@@ -1400,6 +1449,43 @@ RowSpan TakeRows(int32_t deal, int32_t rows, int32_t chunk, int32_t n) {
 // A recursive blur (radius in tenths) whose lines the threads share by their index.
 IirBlurParamsRecord BlurOf(int32_t slot, int32_t radius10, int32_t shares) { return {slot, radius10, 0, shares}; }
 
+// The paper's one-plane rows: groups of this many, so that 15 threads get about
+// three each from a preview's 700 rows.
+constexpr int32_t kPaperLanes = 16;
+
+// The row pass of `blur` over its array, each group's rows first copied into it
+// from `from` (rowBytes a row; nothing where that is the array) and, with
+// `to`, into `to` as well: groups of
+// adjacent rows dealt as the threads ask, one scratch block per thread (a
+// share's block of its own, made and zeroed for a dozen rows, cost more than
+// the rows' blur on many threads). The bytes are the share-by-share copies and
+// row pass. Where the pass has no groups, the shares as before.
+void RowGroupCopyBlur(const IirBlurParamsRecord& blur, int32_t lanes, int32_t deal, int32_t shares, int32_t rows,
+                      const uint8_t* from, uint8_t* to, size_t rowBytes) {
+  uint8_t* const data = static_cast<uint8_t*>(GetArrayPointer(blur.slot));
+  IirRowGroups groups(blur, lanes);
+  const int32_t n = groups.Rows(), count = groups.Groups();
+  if (n <= 0 || GetArrayDim(blur.slot, 1) != rows) {
+    for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) {
+      for (int32_t l = q; l < rows; l += shares) {
+        if (to && from) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
+        if (data != from && data && from) std::memcpy(data + l * rowBytes, from + l * rowBytes, rowBytes);
+      }
+      BlurIIRLines(blur, q, true);
+    }
+    return;
+  }
+  for (int32_t g = TakeShare(deal, count, 1); g < count && !gAbortWorkers.load(std::memory_order_relaxed);
+       g = TakeShare(deal, count, 1)) {
+    const size_t first = size_t(g) * size_t(n), bytes = size_t(std::min(n, rows - int32_t(first))) * rowBytes;
+    if (from) {
+      if (to) std::memcpy(to + first * rowBytes, from + first * rowBytes, bytes);
+      if (data && data != from) std::memcpy(data + first * rowBytes, from + first * rowBytes, bytes);
+    }
+    groups.Blur(g);
+  }
+}
+
 }  // namespace
 
 bool nv::gVignetteTableOff = false;
@@ -1433,8 +1519,10 @@ template <bool Sixteen>
   int32_t aux = 32;
   // Blur shares: four per thread, taken as the threads ask.
   const int32_t shares = 4 * n;
+  // The driver deals the share's blocks itself, with one scratch block per
+  // thread rather than one made and zeroed for each share.
   auto blurShares = [&](int32_t deal, const IirBlurParamsRecord& b, bool rowsPass) {
-    for (int32_t q = TakeShare(deal, shares, 1); q < shares; q = TakeShare(deal, shares, 1)) BlurIIRLines(b, q, rowsPass);
+    BlurIIRPass(b, 0, rowsPass, deal);
   };
   const bool sourceX = s.split == 2 || s.split == 3 || s.split == 7 || s.split == 8;
   const bool sourceY = s.split == 4 || s.split == 5 || s.split == 9 || s.split == 10;
@@ -1489,12 +1577,16 @@ template <bool Sixteen>
         for (int32_t i = 0; i < 3; ++i) h = KeepMix(h, in[i]);
       }
       sKeep.keep.SetRowHash(y - s.y0, h);
+      if (sKeep.first.Checking()) sKeep.first.SetRowHash(y - s.y0, h);
+      if (!sKeep.glowCandidate.empty()) sKeep.glowRows[size_t(y - s.y0)] = h;
     }
     Meet(t, step++, "input check");
     if (t == 0) SettleLastPassKeep(s);
     Meet(t, step++, "keep decision");
   }
   const bool replay = sKeep.keep.Replay(), keepWrite = sKeep.keep.Write();
+  const bool firstReplay = sKeep.first.Replay(), firstWrite = sKeep.first.Write();
+  const bool glowKept = sKeep.glow.Read(), glowKeep = sKeep.glow.Write();
   const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
   const bool readVignette = sKeep.vignette.Read(), writeVignette = sKeep.vignette.Write();
   const int32_t drawCount = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
@@ -1520,10 +1612,11 @@ template <bool Sixteen>
       const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(11));
       uint8_t* to = dynamic && s.copy17ByRows ? static_cast<uint8_t*>(GetArrayPointer(17)) : nullptr;
       const size_t rowBytes = size_t(GetArrayDim(11, 0)) * GetArrayDim(11, 2) * GetArrayDim(11, 3);
-      for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares; q = TakeShare(rowDeal, shares, 1)) {
-        if (to && from)
+      if (paper && blur.radius10 > 0) {
+        RowGroupCopyBlur(blur, kPaperLanes, rowDeal, shares, rows, from, to, rowBytes);
+      } else if (to && from) {
+        for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares; q = TakeShare(rowDeal, shares, 1))
           for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
-        if (paper && blur.radius10 > 0) BlurIIRLines(blur, q, true);
       }
       // The equalisation's tiles (their count reads nothing yet).
       static int32_t sEqualizeTiles;
@@ -1563,22 +1656,24 @@ template <bool Sixteen>
       const IirBlurParamsRecord glowBlur = BlurOf(13, (2 * Value(k, 122) + s.z) / (2 * s.z) * 10, n);
       const bool blurDiffusion = s.plan.diffusion && diffusion.radius10 > 0;
       const bool blurGlow = s.plan.glow && glowBlur.radius10 > 0;
-      const int32_t rowDeal = aux++, columnDeal = aux++, glowDeal = aux++;
+      const int32_t rowDeal = aux++, columnDeal = aux++, glowDeal = aux++, glowRowDeal = aux++;
       if (s.plan.diffusion) {
         const uint8_t* from = static_cast<const uint8_t*>(GetArrayPointer(10));
         uint8_t* to = static_cast<uint8_t*>(GetArrayPointer(11));
         const size_t rowBytes = size_t(GetArrayDim(10, 0)) * GetArrayDim(10, 2) * GetArrayDim(10, 3);
-        for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares && from && to && !gAbortWorkers.load();
-             q = TakeShare(rowDeal, shares, 1)) {
-          for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
-          if (blurDiffusion) BlurIIRLines(diffusion, q, true);
+        if (from && to && !gAbortWorkers.load()) {
+          if (blurDiffusion)
+            RowGroupCopyBlur(diffusion, 0, rowDeal, shares, rows, from, nullptr, rowBytes);
+          else
+            for (int32_t q = TakeShare(rowDeal, shares, 1); q < shares && !gAbortWorkers.load();
+                 q = TakeShare(rowDeal, shares, 1))
+              for (int32_t l = q; l < rows; l += shares) std::memcpy(to + l * rowBytes, from + l * rowBytes, rowBytes);
         }
       }
       if (s.plan.glow) {
         uint8_t* glow = static_cast<uint8_t*>(GetArrayPointer(13));
         const int32_t gw = GetArrayDim(13, 0);
-        for (int32_t y = s.y0 + t; glow && y < s.y1; y += n) {
-          if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+        auto glowSource = [&](int32_t y) {
           wk.Row(y);
           for (int32_t x = s.x0; x < s.x1; ++x) {
             int32_t sx, sy, in[3];
@@ -1590,14 +1685,42 @@ template <bool Sixteen>
             if (Sixteen) reinterpret_cast<uint16_t*>(glow)[i] = uint16_t(v);
             else glow[i] = uint8_t(v);
           }
+        };
+        // The kept mask (blurred already) back into its array; otherwise the
+        // source in groups of adjacent rows as the threads ask, each group
+        // blurred at once.
+        std::unique_ptr<IirRowGroups> glowGroups;
+        if (!glowKept && blurGlow) glowGroups = std::make_unique<IirRowGroups>(glowBlur, kPaperLanes);
+        const int32_t glowRows = glowGroups ? glowGroups->Rows() : 0;
+        if (glow && glowKept) {
+          for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+            const size_t at = size_t(int64_t(y - s.y0) * keepWidth);
+            if (Sixteen)
+              std::memcpy(reinterpret_cast<uint16_t*>(glow) + int64_t(y - s.y0) * gw, &sKeep.glow.values[at],
+                          size_t(keepWidth) * 2);
+            else
+              for (int32_t x = 0; x < keepWidth; ++x) glow[int64_t(y - s.y0) * gw + x] = uint8_t(sKeep.glow.values[at + x]);
+          }
+        } else if (glow && glowRows > 0 && GetArrayDim(13, 1) == rows) {
+          const int32_t count = glowGroups->Groups();
+          for (int32_t g = TakeShare(glowRowDeal, count, 1); g < count; g = TakeShare(glowRowDeal, count, 1)) {
+            if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+            for (int32_t y = s.y0 + g * glowRows, end = std::min(s.y1, y + glowRows); y < end; ++y) glowSource(y);
+            glowGroups->Blur(g);
+          }
+        } else {
+          for (int32_t y = s.y0 + t; glow && y < s.y1; y += n) {
+            if (gAbortWorkers.load(std::memory_order_relaxed)) return 1;
+            glowSource(y);
+          }
+          // This thread's mask rows are the rows it blurs.
+          if (blurGlow && !glowKept) BlurIIRLines(glowBlur, t, true);
         }
-        // This thread's mask rows are the rows it blurs.
-        if (blurGlow) BlurIIRLines(glowBlur, t, true);
       }
       if (blurDiffusion || blurGlow) {
         Meet(t, step++, "diffusion row blur, glow source");
         if (blurDiffusion) blurShares(columnDeal, diffusion, false);
-        if (blurGlow) blurShares(glowDeal, BlurOf(13, glowBlur.radius10, shares), false);
+        if (blurGlow && !glowKept) blurShares(glowDeal, BlurOf(13, glowBlur.radius10, shares), false);
       }
       Meet(t, step++, "diffusion and glow column blur");
       s.a11.Bind(11);
@@ -1623,6 +1746,11 @@ template <bool Sixteen>
       const int32_t py = y - s.y0;
       wk.Row(y);
       wk.PassRow(py, pass, last);
+      // The glow's mask, blurred whole by now, into its keep.
+      if (last && glowKeep && s.a13) {
+        const size_t at = size_t(int64_t(py) * keepWidth);
+        for (int32_t x = 0; x < keepWidth; ++x) sKeep.glow.values[at + x] = uint16_t(s.a13.At(x, py));
+      }
       // Grain noise seeded per row: the same grain for every thread count.
       const bool rowSeeded = last && s.grainI && s.grainS < 20;
       draws.Start(uint32_t(y) * 4095u + uint32_t(gNoiseSeed), kM);
@@ -1642,13 +1770,19 @@ template <bool Sixteen>
         }
         const int32_t px = x - s.x0;
         int32_t in[3], c[3], src[3];
-        const bool needInput = pass == 1 || s.ownMasking || (pass == 2 && maskUsedP2);
+        const bool firstKept = pass == 1 && firstReplay;
+        const bool needInput = (pass == 1 && !firstKept) || s.ownMasking || (pass == 2 && maskUsedP2);
         if (needInput) wk.Input(sx, sy, in);
         int32_t m, b;
         if (replay) {
           const LastPassKeep::Pixel& kept = sKeep.keep.pixels[size_t(int64_t(py) * keepWidth + px)];
           for (int32_t i = 0; i < 3; ++i) c[i] = kept.c[i], src[i] = kept.src[i];
           m = kept.m, b = kept.b;
+        } else if (firstKept) {
+          // (No brush: a brush's render keeps nothing.)
+          const LastPassKeep::FirstPixel& kept = sKeep.first.pixels[size_t(int64_t(py) * keepWidth + px)];
+          for (int32_t i = 0; i < 3; ++i) c[i] = kept.c[i], src[i] = kept.src[i];
+          m = kept.m, b = 255;
         } else {
         if (pass == 1) {
           c[0] = in[0], c[1] = in[1], c[2] = in[2];
@@ -1674,6 +1808,11 @@ template <bool Sixteen>
           if (s.labIntensity) wk.Lab(c);
           if (s.gradOn) wk.GradFilter(sx, sy, c, in);
           wk.Curves(c, in);
+          if (firstWrite) {
+            LastPassKeep::FirstPixel& kept = sKeep.first.pixels[size_t(int64_t(py) * keepWidth + px)];
+            for (int32_t i = 0; i < 3; ++i) kept.c[i] = c[i], kept.src[i] = src[i];
+            kept.m = m;
+          }
         } else if (pass == 2) {
           if (s.plan.paper) wk.Paper(px, py, c, src);
           if (s.plan.dynamic) wk.Dynamic(px, py, c);
@@ -1768,6 +1907,8 @@ void FinishAgingNoise(bool complete) {
   sKeep.keep.Finish(complete);
   if (sKeep.writeDraws && complete) sKeep.drawKind = sKeep.drawCandidate, sKeep.drawKey = sKeep.drawKeyCandidate;
   sKeep.vignette.Finish(complete);
+  sKeep.first.Finish(complete);
+  sKeep.glow.Finish(complete);
   sKeep.readDraws = sKeep.writeDraws = false;
 }
 

@@ -280,6 +280,59 @@ TEST_F(NoirvaneRenderPins, EarlierAndLateSlidersMovedInTurnGiveTheFreshRendersBy
   }
 }
 
+// The fades moved between changes of what the first pass reads (a curve, the
+// conversion, the mask, the preview's pixels at the same size) and of the
+// glow (its tone, width and radius, off and on again): every step gives
+// the bytes of a render that had nothing to reuse. Key -2 shifts the preview's
+// pixels by its value.
+TEST_F(NoirvaneRenderPins, FadesMovedBetweenEarlierChangesGiveTheFreshRendersBytes) {
+  const Values steps[] = {{{205, 12}}, {{241, 20}}, {{20, 10}},  {{205, 14}}, {{-2, 7}},   {{203, 30}, {204, -20}},
+                          {{101, -30}}, {{270, 2}}, {{205, 10}}, {{1, 3}, {11, 100}, {12, 90}}, {{241, -10}},
+                          {{-2, 0}},   {{205, 16}}, {{23, 30}},  {{205, 12}}, {{33, 200}}, {{205, 14}},
+                          {{122, 14}}, {{32, 30}},  {{101, -10}}, {{121, 0}}, {{205, 10}}, {{121, 50}}};
+  for (bool sixteen : {false, true}) {
+    const Image small = Picture(300, 210, sixteen), other = Picture(240, 180, sixteen);
+    auto apply = [&](const Values& values) {
+      for (const auto& [key, value] : values) {
+        if (key != -2) {
+          Set(key, value);
+          continue;
+        }
+        for (int32_t y = 0; y < small.h; ++y)
+          for (int32_t x = 0; x < small.w; ++x)
+            for (int32_t c = 0; c < 3; ++c)
+              SetArrayValue(kArrayPreviewSource, x, y, c, small.at((x + value) % small.w, y, c));
+      }
+    };
+    for (const Mode& mode : {kModes[0], kModes[2]}) {
+      Prepare(Variant{"heavy", true, {}}, small, true, mode);
+      NoirvaneRender(&gContext);
+      std::vector<uint64_t> got;
+      for (const Values& step : steps) {
+        apply(step);
+        NoirvaneRender(&gContext);
+        got.push_back(ResultHash(true));
+        // (The shifted pixels show.)
+        if (step[0].first == -2) EXPECT_NE(got.back(), got[got.size() - 2]);
+      }
+      Finish(mode);
+      Values fresh;
+      for (size_t i = 0; i < got.size(); ++i) {
+        for (const auto& kv : steps[i]) fresh.push_back(kv);
+        // A preview of another size first: nothing of the sequence's is left to reuse.
+        Prepare(Variant{"heavy", true, {}}, other, true, mode);
+        NoirvaneRender(&gContext);
+        Finish(mode);
+        Prepare(Variant{"heavy", true, {}}, small, true, mode);
+        apply(fresh);
+        NoirvaneRender(&gContext);
+        EXPECT_EQ(got[i], ResultHash(true)) << "step " << i << (sixteen ? " 16 " : " 8 ") << mode.name;
+        Finish(mode);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
