@@ -437,19 +437,27 @@ int main(int argc, char** argv) {
   for (bool sixteen : {false, true}) {
     if (only) break;
     const Image im = MakeImage(1000, 700, sixteen);
-    // The fade's saturation moves between rounds: it is read before the last
-    // stages, so every round is a whole re-render.
-    const Moved fade{205, 12, 10};
+    // The tone's brightness moves between rounds: the first pass reads it, so
+    // every round is a whole re-render (only what does not read it, the glow's
+    // mask and the grain draws, is kept).
+    const Moved early{20, 40, 38};
     for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool, fade);
+      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool, early);
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms), processors used %.1f\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
+    }
+    // The fade's saturation moved: the first pass's colours before the fades are kept.
+    const Moved fade{205, 12, 10};
+    {
+      const double ms = TimeRender(im, true, cores, rounds + 3, true, true, fade);
+      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, pool, fade moved: %.1f ms, processors used %.1f\n",
+                  sixteen ? 16 : 8, cores, ms, sLastCpuShare);
     }
     if (wholeOnly) continue;
     // The frame's random edge: its noise is drawn on the render's threads.
     sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
     for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool, fade);
+      const double ms = TimeRender(im, true, cores, rounds + 3, true, pool, early);
       std::printf("  preview 1000 x 700, %2d-bit heavy, random frame edge, %d threads, %-9s: %.1f ms, processors used %.1f\n",
                   sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms, sLastCpuShare);
     }
