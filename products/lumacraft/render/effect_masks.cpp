@@ -10,6 +10,7 @@
 #include "framework/PixelAccess.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace lcw {
@@ -61,6 +62,35 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
 // groups keep the blur's own 48 (24 was no faster on 8 threads).
 constexpr int32_t kMaskBlurLanes16 = 24;
 
+// Each thread's scratch of the fused pass below (its row groups and its mask
+// rows), kept between renders as the tiles are: made afresh, a render on 8
+// threads took over a thousand fresh pages of the system, each zeroed while
+// every thread faulted in its own at the pass's start. Sized by thread 0 with
+// the run's decisions (PreparePlanes); renders run one at a time.
+struct FusedScratch {
+  std::unique_ptr<IirRowGroups> groups;
+  IirBlurParamsRecord blur{};
+  const void* data = nullptr;
+  int32_t xs = 0, ys = 0, planes = 0, bytes = 0, lanes = 0;
+  std::vector<uint8_t> made;
+};
+std::vector<FusedScratch> gFused;
+
+// The thread's row groups for this blur, made again when anything they were made for differs.
+IirRowGroups& GroupsOf(FusedScratch& s, const IirBlurParamsRecord& blur, int32_t lanes) {
+  const int32_t slot = blur.slot;
+  const bool same = s.groups && s.blur.slot == slot && s.blur.radius10 == blur.radius10 && s.blur.mode == blur.mode &&
+                    s.blur.threadCount == blur.threadCount && s.data == gArrayData[slot] &&
+                    s.xs == gArrayXSize[slot] && s.ys == gArrayYSize[slot] && s.planes == gArrayPlanes[slot] &&
+                    s.bytes == gArrayElementBytes[slot] && s.lanes == lanes;
+  if (!same) {
+    s.groups = std::make_unique<IirRowGroups>(blur, lanes);
+    s.blur = blur, s.data = gArrayData[slot], s.xs = gArrayXSize[slot], s.ys = gArrayYSize[slot];
+    s.planes = gArrayPlanes[slot], s.bytes = gArrayElementBytes[slot], s.lanes = lanes;
+  }
+  return *s.groups;
+}
+
 // The light mask's first loop and the blur's row pass as one pass: each group
 // of the blur's rows is made and blurred at once, while it is in the cache
 // (the plane is written and read once less; a row's bytes are those of the
@@ -75,13 +105,21 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   if (!m.Usable() || slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayBorder[slot] != 0 ||
       gArrayPlanes[slot] != 1 || gArrayXSize[slot] != m.width || gArrayYSize[slot] != m.height || m.height != r.h)
     return 0;
-  IirRowGroups groups(blur, m.bytes == 2 ? kMaskBlurLanes16 : 0);
+  const int32_t lanes = m.bytes == 2 ? kMaskBlurLanes16 : 0;
+  std::unique_ptr<IirRowGroups> own;
+  FusedScratch* const kept = size_t(r.t) < gFused.size() ? &gFused[size_t(r.t)] : nullptr;
+  if (!kept) own = std::make_unique<IirRowGroups>(blur, lanes);
+  IirRowGroups& groups = kept ? GroupsOf(*kept, blur, lanes) : *own;
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
   *inTiles = tileData && groups.Fits(tiles);
   // With tiles, a group's mask rows are made in this thread's own rows (one
-  // row of the plane's shape each, stride 0) and the plane is not written.
-  std::vector<uint8_t> made(*inTiles ? size_t(per) * size_t(m.width) * size_t(m.bytes) : 0);
+  // row of the plane's shape each, stride 0) and the plane is not written;
+  // each is written whole before the group's blur reads it.
+  std::vector<uint8_t> ownMade;
+  std::vector<uint8_t>& made = kept ? kept->made : ownMade;
+  const size_t madeBytes = *inTiles ? size_t(per) * size_t(m.width) * size_t(m.bytes) : 0;
+  if (made.size() < madeBytes) made.resize(madeBytes);
   if (r.t == 0) IirBlurParams = blur;
   // Groups from this step's deal as the threads ask, or by stride.
   const int32_t deal = dealt ? r.step : -1;
@@ -168,6 +206,7 @@ void PreparePlanes(const Run& r) {
     if (TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 < tileBytes)
       gMaskTiles.assign(size_t(tileBytes + 1) / 2, 0);
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
+    if (gFused.size() < size_t(r.n)) gFused.resize(size_t(r.n));
     lc::LightMaskParams p;
     p.method = v[19], p.threshold = v[6];
     shiftCurve = p.method >= 2 && v[10] != 0 && lc::LightMaskStart(p) == lc::MaskStart::kPixels;
