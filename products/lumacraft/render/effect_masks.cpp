@@ -10,6 +10,7 @@
 #include "framework/PixelAccess.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace lcw {
@@ -58,8 +59,41 @@ void Blur(Run& r, int32_t slot, int32_t radius10, LumacraftBlurRange* range = nu
 // group's mask rows and the blur's scratch for them stay in a processor's own
 // cache beside the source rows the loop streams (48 rows of 16-bit mask and
 // scratch are over 1 MB), in two whole chunks of the blur's vectors. 8-bit
-// groups keep the blur's own 48 (24 was no faster on 8 threads).
-constexpr int32_t kMaskBlurLanes16 = 24;
+// groups keep the blur's own 48 (24 was no faster on 8 threads), asked for by
+// number so that the last groups can go as halves.
+constexpr int32_t kMaskBlurLanes16 = 24, kMaskBlurLanes8 = 48;
+
+// Each thread's scratch of the fused pass below (its row groups and its mask
+// rows) for 8-bit masks, kept between renders as the tiles are: made afresh, a
+// render on 8 threads took over a thousand fresh pages of the system, each
+// zeroed while every thread faulted in its own at the pass's start. Sized by
+// thread 0 with the run's decisions (PreparePlanes); renders run one at a time.
+struct KeptGroups {
+  std::unique_ptr<IirRowGroups> groups;
+  IirBlurParamsRecord blur{};
+  const void* data = nullptr;
+  int32_t xs = 0, ys = 0, planes = 0, bytes = 0, lanes = 0;
+};
+struct FusedScratch {
+  KeptGroups whole, half;
+  std::vector<uint8_t> made;
+};
+std::vector<FusedScratch> gFused;
+
+// The thread's row groups for this blur, made again when anything they were made for differs.
+IirRowGroups& GroupsOf(KeptGroups& s, const IirBlurParamsRecord& blur, int32_t lanes) {
+  const int32_t slot = blur.slot;
+  const bool same = s.groups && s.blur.slot == slot && s.blur.radius10 == blur.radius10 && s.blur.mode == blur.mode &&
+                    s.blur.threadCount == blur.threadCount && s.data == gArrayData[slot] &&
+                    s.xs == gArrayXSize[slot] && s.ys == gArrayYSize[slot] && s.planes == gArrayPlanes[slot] &&
+                    s.bytes == gArrayElementBytes[slot] && s.lanes == lanes;
+  if (!same) {
+    s.groups = std::make_unique<IirRowGroups>(blur, lanes);
+    s.blur = blur, s.data = gArrayData[slot], s.xs = gArrayXSize[slot], s.ys = gArrayYSize[slot];
+    s.planes = gArrayPlanes[slot], s.bytes = gArrayElementBytes[slot], s.lanes = lanes;
+  }
+  return *s.groups;
+}
 
 // The light mask's first loop and the blur's row pass as one pass: each group
 // of the blur's rows is made and blurred at once, while it is in the cache
@@ -75,32 +109,54 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   if (!m.Usable() || slot < 0 || slot >= kArraySlotCount || !gArrayData[slot] || gArrayBorder[slot] != 0 ||
       gArrayPlanes[slot] != 1 || gArrayXSize[slot] != m.width || gArrayYSize[slot] != m.height || m.height != r.h)
     return 0;
-  IirRowGroups groups(blur, m.bytes == 2 ? kMaskBlurLanes16 : 0);
+  const int32_t lanes = m.bytes == 2 ? kMaskBlurLanes16 : kMaskBlurLanes8;
+  std::unique_ptr<IirRowGroups> own, ownHalf;
+  // 8-bit masks alone: the 16-bit renders on one thread measured slower with
+  // kept scratch, and no faster on 8 threads with either.
+  const bool eight = m.bytes == 1;
+  FusedScratch* const kept = eight && size_t(r.t) < gFused.size() ? &gFused[size_t(r.t)] : nullptr;
+  if (!kept) own = std::make_unique<IirRowGroups>(blur, lanes);
+  IirRowGroups& groups = kept ? GroupsOf(kept->whole, blur, lanes) : *own;
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
   *inTiles = tileData && groups.Fits(tiles);
-  // With tiles, a group's mask rows are made in this thread's own rows (one
-  // row of the plane's shape each, stride 0) and the plane is not written.
-  std::vector<uint8_t> made(*inTiles ? size_t(per) * size_t(m.width) * size_t(m.bytes) : 0);
-  if (r.t == 0) IirBlurParams = blur;
-  // Groups from this step's deal as the threads ask, or by stride.
+  // Groups from this step's deal as the threads ask, or by stride. Dealt, an
+  // 8-bit mask's last groups go as halves (a row's bytes never depend on its
+  // group): the threads then reach the barrier closer together.
   const int32_t deal = dealt ? r.step : -1;
-  for (int32_t g = deal < 0 ? r.t : TakeShare(deal, count, 1); g < count;
-       g = deal < 0 ? g + r.n : TakeShare(deal, count, 1)) {
-    const int32_t end = int32_t(std::min<int64_t>(r.h, (int64_t(g) + 1) * per));
-    for (int32_t y = g * per; y < end; ++y) {
+  const int32_t halves = eight && deal >= 0 && per % 2 == 0 ? std::min(r.n, count / 2) : 0;
+  if (halves > 0 && !kept) ownHalf = std::make_unique<IirRowGroups>(blur, lanes / 2);
+  IirRowGroups* const half = halves <= 0 ? nullptr : kept ? &GroupsOf(kept->half, blur, lanes / 2) : ownHalf.get();
+  const bool split = half && half->Rows() * 2 == per && (!*inTiles || half->Fits(tiles));
+  const int32_t whole = split ? count - halves : count, items = split ? whole + 2 * halves : count;
+  // With tiles, a group's mask rows are made in this thread's own rows (one
+  // row of the plane's shape each, stride 0) and the plane is not written;
+  // each is written whole before the group's blur reads it.
+  std::vector<uint8_t> ownMade;
+  std::vector<uint8_t>& made = kept ? kept->made : ownMade;
+  const size_t madeBytes = *inTiles ? size_t(per) * size_t(m.width) * size_t(m.bytes) : 0;
+  if (made.size() < madeBytes) made.resize(madeBytes);
+  if (r.t == 0) IirBlurParams = blur;
+  for (int32_t i = deal < 0 ? r.t : TakeShare(deal, items, 1); i < items;
+       i = deal < 0 ? i + r.n : TakeShare(deal, items, 1)) {
+    IirRowGroups& by = i < whole ? groups : *half;
+    const int32_t g = i < whole ? i : 2 * whole + (i - whole), rows = by.Rows();
+    const int32_t first = int32_t(std::min<int64_t>(r.h, int64_t(g) * rows));
+    const int32_t end = int32_t(std::min<int64_t>(r.h, (int64_t(g) + 1) * rows));
+    if (first >= end) continue;
+    for (int32_t y = first; y < end; ++y) {
       if (!ReportRow(r, y)) return -1;
       if (*inTiles) {
         lc::Plane row = m;
-        row.data = made.data() + size_t(y - g * per) * size_t(m.width) * size_t(m.bytes), row.stride = 0;
+        row.data = made.data() + size_t(y - first) * size_t(m.width) * size_t(m.bytes), row.stride = 0;
         lc::LightMaskRows(p, r.sc, r.src, row, Row(y, m));
       } else {
         lc::LightMaskRows(p, r.sc, r.src, m, Row(y, m));
       }
       if (copy) CopySourceRow(r, y);
     }
-    if (*inTiles) groups.BlurToTiles(g, tiles, tileData, made.data());
-    else groups.Blur(g);
+    if (*inTiles) by.BlurToTiles(g, tiles, tileData, made.data());
+    else by.Blur(g);
   }
   r.progressDone += r.h;
   return Stopping() ? -1 : 1;
@@ -168,6 +224,7 @@ void PreparePlanes(const Run& r) {
     if (TilesForMask(r, m) && int64_t(gMaskTiles.size()) * 2 < tileBytes)
       gMaskTiles.assign(size_t(tileBytes + 1) / 2, 0);
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
+    if (gFused.size() < size_t(r.n)) gFused.resize(size_t(r.n));
     lc::LightMaskParams p;
     p.method = v[19], p.threshold = v[6];
     shiftCurve = p.method >= 2 && v[10] != 0 && lc::LightMaskStart(p) == lc::MaskStart::kPixels;
