@@ -109,3 +109,6 @@ extern int32_t gTonarchStageCpuMs[6];
 
 // The thread count of the last launch (tests and the benchmark).
 int32_t TonarchLastThreadCount();
+// Called, when set, as each launch of the passes starts (0) and ends (1, or 2
+// for a launch whose parts met at barriers): the benchmark's profile.
+extern void (*gTonarchLaunchHook)(int32_t event);

@@ -115,8 +115,16 @@ int32_t PoolPart(int32_t index) {
 // The next row (strip, tile) of `count` for a part from deal `deal`; count when none is left.
 inline int32_t NextRow(int32_t deal, int32_t count) { return TakeShare(deal, count, 1); }
 
+void LaunchParts(ThreadRoutine worker, int32_t multi, bool barrier);
+
 // Runs worker on N parts; with barrier, the parts meet between their two passes.
 void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
+  if (gTonarchLaunchHook) gTonarchLaunchHook(0);
+  LaunchParts(worker, multi, barrier);
+  if (gTonarchLaunchHook) gTonarchLaunchHook(barrier ? 2 : 1);
+}
+
+void LaunchParts(ThreadRoutine worker, int32_t multi, bool barrier) {
   ResetShares();
   gPass.abort.store(0);
   gPass.lastPercent = -1;
@@ -545,6 +553,7 @@ int32_t EffectParts(int32_t part) {
 }  // namespace
 
 const char* (*gTonarchDynamicText)(int32_t id) = nullptr;
+void (*gTonarchLaunchHook)(int32_t event) = nullptr;
 
 int32_t TonarchLastThreadCount() { return sLastThreads; }
 
