@@ -152,15 +152,17 @@ void LaunchNote(int32_t event) {
                 TonarchLastThreadCount());
   gLaunches += line;
   const int32_t n = std::min(TonarchLastThreadCount(), kTimingThreads);
-  if (event != 2 || n < 2) return;
+  if (event != 2) return;
   const ThreadTimingRecord& r = GetThreadTiming();
+  // One part runs on this thread alone: its steps from the launch's start to its end.
+  const bool one = n < 2;
   int32_t last = -1;
   auto step = [&](int32_t k) {
     double lo = 1e30, hi = 0, sum = 0;
     std::string parts;
     for (int32_t i = 0; i < n; ++i) {
-      const double from = last < 0 ? r.begin[i] : r.leave[i][last];
-      const double w = (k < 0 ? r.finish[i] : r.arrive[i][k]) - from;
+      const double from = last < 0 ? (one ? gLaunchStart : r.begin[i]) : r.leave[i][last];
+      const double w = (k < 0 ? (one ? gLaunchStart + wall : r.finish[i]) : r.arrive[i][k]) - from;
       lo = std::min(lo, w), hi = std::max(hi, w), sum += w;
       char one[32];
       std::snprintf(one, sizeof one, " %.1f", w);
@@ -171,7 +173,7 @@ void LaunchNote(int32_t event) {
     gLaunches += line;
   };
   for (int32_t k = 0; k < kTimingSteps; ++k)
-    if (r.arrive[0][k] != 0) step(k), last = k;
+    if (r.arrive[0][k] != 0 && (!one || r.arrive[0][k] >= gLaunchStart)) step(k), last = k;
   step(-1);
   std::string cpus;
   for (int32_t i = 0; i < n; ++i) {
