@@ -265,6 +265,7 @@ void TouchRun(int32_t run) {
   for (uintptr_t a = (from + kTouchPage - 1) & ~(kTouchPage - 1); a < to; a += kTouchPage)
     __atomic_fetch_add(reinterpret_cast<uint8_t*>(a), uint8_t(0), __ATOMIC_RELAXED);
 }
+
 // No progress: the runs are a sliver of the pass that follows.
 int32_t TouchWorker(int32_t) {
   const int32_t runs = sTouch.runStart[sTouch.count];
@@ -274,7 +275,6 @@ int32_t TouchWorker(int32_t) {
   }
   return 1;
 }
-
 
 // Writes the first byte of each page that starts within [at, at + bytes).
 void TouchPages(uint8_t* at, size_t bytes) {
