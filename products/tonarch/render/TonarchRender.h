@@ -92,6 +92,12 @@ bool TonarchRunSteps(const TonarchStep* steps, int32_t count, void* context, int
 bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(void*), TonarchRowFn second,
                         int32_t secondRows, void* context, int32_t multi, int32_t done, int32_t total,
                         int32_t secondSpan = 1);
+// Faults in the pages of the arrays `slots` (count of them) on the passes'
+// threads, each part taking 2 MB runs of address space, keeping every byte:
+// parts that fault pages of the same 2 MB run contend in the system (the
+// first touch of a fresh 48 MB block on 8 threads takes about twice as long by
+// interleaved rows as by such runs). Nothing on one thread, nor for small arrays.
+void TonarchTouchArrays(const int32_t* slots, int32_t count, int32_t multi);
 // The Dynamic result's tiled equalisation of the luminance plane (slot
 // `source`, bytes per sample `bytes`) written into the plane `target` of its
 // shape: the tiles' histograms (in row strips of the tiles when threaded),
@@ -109,3 +115,6 @@ extern int32_t gTonarchStageCpuMs[6];
 
 // The thread count of the last launch (tests and the benchmark).
 int32_t TonarchLastThreadCount();
+// Called, when set, as each launch of the passes starts (0) and ends (1, or 2
+// for a launch whose parts met at barriers): the benchmark's profile.
+extern void (*gTonarchLaunchHook)(int32_t event);

@@ -115,8 +115,16 @@ int32_t PoolPart(int32_t index) {
 // The next row (strip, tile) of `count` for a part from deal `deal`; count when none is left.
 inline int32_t NextRow(int32_t deal, int32_t count) { return TakeShare(deal, count, 1); }
 
+void LaunchParts(ThreadRoutine worker, int32_t multi, bool barrier);
+
 // Runs worker on N parts; with barrier, the parts meet between their two passes.
 void Launch(ThreadRoutine worker, int32_t multi, bool barrier) {
+  if (gTonarchLaunchHook) gTonarchLaunchHook(0);
+  LaunchParts(worker, multi, barrier);
+  if (gTonarchLaunchHook) gTonarchLaunchHook(barrier ? 2 : 1);
+}
+
+void LaunchParts(ThreadRoutine worker, int32_t multi, bool barrier) {
   ResetShares();
   gPass.abort.store(0);
   gPass.lastPercent = -1;
@@ -218,6 +226,56 @@ int32_t RangeParts(int32_t part) {
 
 // --- sliding-window envelope ---------------------------------------------------------
 
+// The blocks TonarchTouchArrays faults in, and their 2 MB runs one after another.
+constexpr uintptr_t kTouchRun = uintptr_t(2) << 20, kTouchPage = 4096;
+struct TouchBlocks {
+  uintptr_t first[kArraySlotCount], end[kArraySlotCount];
+  int32_t runStart[kArraySlotCount + 1];
+  int32_t count = 0;
+};
+TouchBlocks sTouch;
+
+int64_t BytesOfArray(int32_t slot) {
+  return int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
+}
+
+// Adds the array's block to sTouch (emptied by setting count to 0), once.
+void AddTouchBlock(int32_t slot) {
+  TouchBlocks& t = sTouch;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(GetArrayPointer(slot));
+  const int64_t bytes = BytesOfArray(slot);
+  if (t.count == 0) t.runStart[0] = 0;
+  for (int32_t i = 0; i < t.count; ++i)
+    if (t.first[i] == first) return;
+  if (!first || bytes <= 0 || t.count >= kArraySlotCount) return;
+  const int32_t runs = t.runStart[t.count];
+  t.first[t.count] = first, t.end[t.count] = first + uintptr_t(bytes);
+  t.runStart[t.count + 1] =
+      runs + int32_t((((first + uintptr_t(bytes) - 1) & ~(kTouchRun - 1)) - (first & ~(kTouchRun - 1))) / kTouchRun + 1);
+  ++t.count;
+}
+
+void TouchRun(int32_t run) {
+  const TouchBlocks& t = sTouch;
+  int32_t b = 0;
+  while (b + 1 < t.count && t.runStart[b + 1] <= run) ++b;
+  const uintptr_t base = (t.first[b] & ~(kTouchRun - 1)) + uintptr_t(run - t.runStart[b]) * kTouchRun;
+  const uintptr_t from = std::max(base, t.first[b]), to = std::min(base + kTouchRun, t.end[b]);
+  // A locked add of 0 writes the page without changing its byte (arrays may hold what a later pass reads).
+  for (uintptr_t a = (from + kTouchPage - 1) & ~(kTouchPage - 1); a < to; a += kTouchPage)
+    __atomic_fetch_add(reinterpret_cast<uint8_t*>(a), uint8_t(0), __ATOMIC_RELAXED);
+}
+
+// No progress: the runs are a sliver of the pass that follows.
+int32_t TouchWorker(int32_t) {
+  const int32_t runs = sTouch.runStart[sTouch.count];
+  for (int32_t r; (r = NextRow(0, runs)) < runs;) {
+    if (gPass.abort.load(std::memory_order_relaxed)) return 0;
+    TouchRun(r);
+  }
+  return 1;
+}
+
 // Writes the first byte of each page that starts within [at, at + bytes).
 void TouchPages(uint8_t* at, size_t bytes) {
   constexpr uintptr_t kPage = 4096;
@@ -251,7 +309,8 @@ int32_t RunningParts(int32_t part) {
     // The result's pages are first written here, each by the part of the row
     // its first byte lies in: the column pass writes every page from many
     // parts at once, and a fresh page faulted in there stalls all of them.
-    TouchPages(reinterpret_cast<uint8_t*>(out) + size_t(y) * outRow, outRow);
+    // (A result made in place of the rows has had them written just now.)
+    if (out != rows) TouchPages(reinterpret_cast<uint8_t*>(out) + size_t(y) * outRow, outRow);
   }
   if (part == 0) gPass.done += h;
   ThreadBarrier(1, -1);
@@ -276,12 +335,13 @@ int32_t RunningBlurredParts(int32_t part) {
   T* columns = Plane<T>(gPass.rowArray);
   T* out = Plane<T>(gPass.result);
   tonarch::Scratch scratch;
-  const size_t rowBytes = size_t(w) * 2 * sizeof(T);
   // The column walk writes every page from many parts at once, where a fresh
-  // page faulted in stalls all of them: each is first written here by rows.
-  for (int32_t y; (y = NextRow(0, h)) < h;) {
-    if (!Report(part, y / 4)) return 0;
-    TouchPages(reinterpret_cast<uint8_t*>(columns) + size_t(y) * rowBytes, rowBytes);
+  // page faulted in stalls all of them: each is first written here, by 2 MB
+  // runs (the result's too where it is not made in place of the columns).
+  const int32_t runs = sTouch.runStart[sTouch.count];
+  for (int32_t r; (r = NextRow(0, runs)) < runs;) {
+    if (!Report(part, int32_t(int64_t(r) * h / 4 / std::max(1, runs)))) return 0;
+    TouchRun(r);
   }
   ThreadBarrier(1, -1);
   if (gPass.abort.load()) return 0;
@@ -545,6 +605,7 @@ int32_t EffectParts(int32_t part) {
 }  // namespace
 
 const char* (*gTonarchDynamicText)(int32_t id) = nullptr;
+void (*gTonarchLaunchHook)(int32_t event) = nullptr;
 
 int32_t TonarchLastThreadCount() { return sLastThreads; }
 
@@ -608,6 +669,15 @@ bool TonarchRunRowsThen(TonarchRowFn first, int32_t firstRows, void (*between)(v
   if (!first || !second) return true;
   const TonarchStep steps[2] = {{first, firstRows, between, 1}, {second, secondRows, nullptr, secondSpan}};
   return TonarchRunSteps(steps, 2, context, multi, done, total);
+}
+
+void TonarchTouchArrays(const int32_t* slots, int32_t count, int32_t multi) {
+  constexpr int64_t kLeast = int64_t(4) << 20;
+  if (!multi || !slots) return;
+  sTouch.count = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (ArrayUsable(slots[i]) && BytesOfArray(slots[i]) >= kLeast) AddTouchBlock(slots[i]);
+  if (sTouch.runStart[sTouch.count] > 0) Launch(TouchWorker, multi, false);
 }
 
 bool TonarchRunRows(TonarchRowFn fn, void* context, int32_t rows, int32_t multi, int32_t done, int32_t total) {
@@ -794,6 +864,8 @@ int32_t TonarchRunRunningMinMaxBlurred(int32_t source, int32_t rowArray, int32_t
     return 1;
   }
   IirBlurParams = blur;
+  sTouch.count = 0;
+  AddTouchBlock(rowArray), AddTouchBlock(result);
   gPass.source = source, gPass.rowArray = rowArray, gPass.result = result;
   gPass.window = std::max(1, window), gPass.range = std::clamp(range, 1, 100);
   gPass.blurSlot = result, gPass.blurRadius10 = radius10, gPass.blurMode = 1, gPass.blurLanes = lanes;

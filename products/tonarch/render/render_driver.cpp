@@ -330,7 +330,10 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   if (vary && !speedup && AllocArray(kAdaptiveEdges, f.w, f.h, 1, f.bytes)) {
     TonarchEdgesBlurred(kLuminance, kAdaptiveEdges, 60 / f.zoom, f.multi);
   }
-  if (!AllocArray(kEnvelope, f.w, f.h, 2, f.bytes) || !AllocArray(kEnvelopeRows, f.w, f.h, 2, f.bytes)) return true;
+  // The sliding envelope is made in place of its rows' (or columns') extremes:
+  // one block of fresh pages fewer.
+  if (!AllocArray(kEnvelope, f.w, f.h, 2, f.bytes) || (!speedup && !AllocArray(kEnvelopeRows, f.w, f.h, 2, f.bytes)))
+    return true;
   if (!speedup) {
     const int32_t start = GetElapsedMs();
     TonarchRunRangeMinMax(kLuminance, kEnvelopeRows, kEnvelope, kAdaptiveEdges, R, T, vary ? 1 : 0, f.multi, f.done,
@@ -339,10 +342,10 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
   } else if (!f.sixteen) {
     // The envelope's rows blurred as they are made, in the same launch. Not
     // at 16 bits: there the whole render measured slower on 8 threads.
-    TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
+    TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelope, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
                                    kBlurLanes, f.multi, f.done, f.total);
   } else {
-    TonarchRunRunningMinMax(kLuminance, kEnvelopeRows, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), f.multi, f.done,
+    TonarchRunRunningMinMax(kLuminance, kEnvelope, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), f.multi, f.done,
                             f.total);
   }
   f.done += f.h + f.w;
@@ -422,17 +425,27 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   // Returned while the first pass runs: freeing that much stalls this thread alone.
   FreeArrayDeferred(kEnvelopeRows);
   if (GetArrayPointer(kEnvelope) && BytesOf(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
-  if (!AllocArray(kLocal, f.w, f.h, 1, 2)) return adaptive.Alone(f);
-  if (!AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
-  if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
-  const std::vector<uint16_t>& input = made.input;
-  uint16_t* E = Data<uint16_t>(kLocal);
-  uint16_t* M = Data<uint16_t>(kEnvelope);
   // Without Brighten the luminance plane holds the clamped luminance of the input already.
   const void* plain = b == 0 && GetArrayPointer(kLuminance) && GetArrayDim(kLuminance, 0) == f.w &&
                               GetArrayDim(kLuminance, 1) == f.h && GetArrayDim(kLuminance, 3) == f.bytes
                           ? GetArrayPointer(kLuminance)
                           : nullptr;
+  // There, without Shadows, the combining pass reads each sample of the
+  // blurred plane once and writes the result's at the same place: a final
+  // render makes the result in place of the plane (no block of fresh pages).
+  const bool inPlace = plain && shadows <= 0 && !keptForNext && !GetArrayPointer(kLocal);
+  const bool freshLocal = !inPlace && !GetArrayPointer(kLocal);
+  if (!inPlace && !AllocArray(kLocal, f.w, f.h, 1, 2)) return adaptive.Alone(f);
+  // Its rows go to the parts one by one, which would fault the fresh pages in contending.
+  if (freshLocal) {
+    const int32_t slot = kLocal;
+    TonarchTouchArrays(&slot, 1, f.multi);
+  }
+  if (!AllocArray(kEnvelope, f.w, f.h, 1, 2)) return true;
+  if (!made.made || made.aK != aK || made.S != f.S) made.aK = aK, made.S = f.S, made.Make();
+  const std::vector<uint16_t>& input = made.input;
+  uint16_t* M = Data<uint16_t>(kEnvelope);
+  uint16_t* E = inPlace ? M : Data<uint16_t>(kLocal);
   // From the plain luminance only the plane to blur is written: the combining
   // pass reads the value of each pixel through the curve again.
   const uint8_t* plain8 = plain && !f.sixteen ? static_cast<const uint8_t*>(plain) : nullptr;
@@ -491,6 +504,7 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
       };
   // With Shadows the combined plane is blurred again, each group of rows as it is made.
   if (!(shadows > 0 ? RowsBlurred(f, kEnvelope, rL, combine) : Rows(f, combine))) return false;
+  if (inPlace) SwapArrays(kLocal, kEnvelope);
   if (shadows > 0) {
     tonarch::LocalShadowCurve gamma(aJ, a0, false);
     if (!Entries(f, 32769, [&](int32_t a, int32_t z) { gamma.Fill(a, z); })) return false;
@@ -801,14 +815,24 @@ int32_t TonarchRender(FilterContext* context) {
       // pages are in memory); every sample is written.
       if (!GetArrayPointer(kMixed) && BytesOf(kEnvelope) >= int64_t(f.w) * f.h * f.bytes) SwapArrays(kMixed, kEnvelope);
       FreeArrayDeferred(kEnvelope);
-      if (!AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
+      // Where the Local result took the envelope, a final render mixes in
+      // place of the Dynamic or Adaptive result (each sample is read before
+      // its mix is written there, and nothing reads them after the mix).
+      int32_t into = kMixed;
+      if (!GetArrayPointer(kMixed) && !c.dialogShown && !plainMix)
+        for (const int32_t slot : {kDynamic, kAdaptive})
+          if (into == kMixed && GetArrayPointer(slot) && GetArrayDim(slot, 0) == f.w && GetArrayDim(slot, 1) == f.h &&
+              GetArrayDim(slot, 2) == 1 && GetArrayDim(slot, 3) == f.bytes)
+            into = slot;
+      if (into == kMixed && !AllocArray(kMixed, f.w, f.h, 1, f.bytes)) return 1;
       if (plainMix) {
         CopyArray(kLuminance, kMixed);
       } else {
         if (toneTables) counted.assign(f.sixteen ? 32768 : 256, 0);
-        if (!TonarchRunMix(kLuminance, kMixed, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done,
+        if (!TonarchRunMix(kLuminance, into, kDynamic, kAdaptive, kLocal, kMixEdges, edges ? 1 : 0, f.multi, f.done,
                            f.total, toneTables ? counted.data() : nullptr))
           counted.clear();
+        if (into != kMixed) SwapArrays(kMixed, into);
         if (TestAbort()) return 1;
       }
       stage(4);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -126,8 +127,86 @@ void TimedRender() {
   }
 }
 
+// Processor time of the whole process (every thread).
+double ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+// The profile (VM_BENCH_PROFILE=1): each launch of the passes, its wall and
+// processor time, and for a launch with barriers each step's work per part.
+std::string gLaunches;
+double gLaunchStart = 0, gLaunchCpu = 0;
+int32_t gLaunchIndex = 0;
+
+void LaunchNote(int32_t event) {
+  if (event == 0) {
+    gLaunchStart = ThreadTimingNow(), gLaunchCpu = ProcessCpuMs();
+    return;
+  }
+  const double wall = ThreadTimingNow() - gLaunchStart, cpu = ProcessCpuMs() - gLaunchCpu;
+  char line[512];
+  std::snprintf(line, sizeof line, "#   launch %d: %.1f ms, processor %.0f ms, %d parts\n", gLaunchIndex++, wall, cpu,
+                TonarchLastThreadCount());
+  gLaunches += line;
+  const int32_t n = std::min(TonarchLastThreadCount(), kTimingThreads);
+  if (event != 2) return;
+  const ThreadTimingRecord& r = GetThreadTiming();
+  // One part runs on this thread alone: its steps from the launch's start to its end.
+  const bool one = n < 2;
+  int32_t last = -1;
+  auto step = [&](int32_t k) {
+    double lo = 1e30, hi = 0, sum = 0;
+    std::string parts;
+    for (int32_t i = 0; i < n; ++i) {
+      const double from = last < 0 ? (one ? gLaunchStart : r.begin[i]) : r.leave[i][last];
+      const double w = (k < 0 ? (one ? gLaunchStart + wall : r.finish[i]) : r.arrive[i][k]) - from;
+      lo = std::min(lo, w), hi = std::max(hi, w), sum += w;
+      char one[32];
+      std::snprintf(one, sizeof one, " %.1f", w);
+      parts += one;
+    }
+    std::snprintf(line, sizeof line, "#     step %d: work min %.1f mean %.1f max %.1f ms:%s\n", k < 0 ? last + 1 : k, lo,
+                  sum / n, hi, parts.c_str());
+    gLaunches += line;
+  };
+  for (int32_t k = 0; k < kTimingSteps; ++k)
+    if (r.arrive[0][k] != 0 && (!one || r.arrive[0][k] >= gLaunchStart)) step(k), last = k;
+  step(-1);
+  std::string cpus;
+  for (int32_t i = 0; i < n; ++i) {
+    char one[32];
+    std::snprintf(one, sizeof one, " %.0f", r.cpu[i]);
+    cpus += one;
+  }
+  gLaunches += "#     processor per part (ms):" + cpus + "\n";
+}
+
 void Full(const char* name, bool sixteen, bool heavy, int32_t threads, int32_t rounds) {
   if (!Wanted(name)) return;
+  if (std::getenv("VM_BENCH_PROFILE")) {
+    // Rounds of the profile alone: each launch's time, one thread or many.
+    for (int32_t r = 0; r < rounds; ++r) {
+      Prepare(sixteen, kW, kH, kW, kH, 1, false, heavy, threads);
+      gLaunches.clear(), gLaunchIndex = 0;
+      gTonarchLaunchHook = LaunchNote;
+      SetThreadTiming(true);
+      const double t0 = Now();
+      TonarchRender(&gContext);
+      const double t = Now() - t0;
+      SetThreadTiming(false);
+      gTonarchLaunchHook = nullptr;
+      std::printf("profile %s %d %.1f\n%s", name, threads, t, gLaunches.c_str());
+      std::printf("# stages (ms): %d, %d, %d, %d, %d, %d; processor %d, %d, %d, %d, %d, %d\n", gTonarchStageMs[0],
+                  gTonarchStageMs[1], gTonarchStageMs[2], gTonarchStageMs[3], gTonarchStageMs[4], gTonarchStageMs[5],
+                  gTonarchStageCpuMs[0], gTonarchStageCpuMs[1], gTonarchStageCpuMs[2], gTonarchStageCpuMs[3],
+                  gTonarchStageCpuMs[4], gTonarchStageCpuMs[5]);
+      std::fflush(stdout);
+    }
+    return;
+  }
   double best = 1e30;
   // Each stage's least processor time over the rounds: on a busy machine one round's figures wander.
   int32_t leastCpu[6];
@@ -305,10 +384,68 @@ void Stages(int32_t threads, int32_t rounds) {
 
 }  // namespace
 
+// Fresh pages' first touch: 48 MB written on 1 to 8 threads in several orders, and after the first touch.
+struct PageCtx {
+  uint8_t* b;
+  size_t bytes, piece;
+};
+void TouchPiece(int32_t k, void* c) {
+  auto& x = *static_cast<PageCtx*>(c);
+  const size_t end = std::min(x.bytes, (size_t(k) + 1) * x.piece);
+  for (size_t i = size_t(k) * x.piece; i < end; i += 4096) x.b[i] = 1;
+}
+void Pages() {
+  const size_t bytes = size_t(kW) * 2 * kH;
+  for (const int32_t threads : {1, 8}) {
+    SetCpuCountOverride(threads);
+    const RenderPoolScope pool(threads > 1 ? 1 : 0);
+    const int32_t multi = threads > 1 ? 1 : 0;
+    for (int32_t r = 0; r < 2; ++r) {
+      // Pieces: a row (12000 bytes), 2 MB, an eighth.
+      for (const size_t piece : {size_t(kW) * 2, size_t(2) << 20, bytes / 8}) {
+        PageCtx ctx{static_cast<uint8_t*>(std::malloc(bytes)), bytes, piece};
+        const int32_t pieces = int32_t((bytes + piece - 1) / piece);
+        double t0 = Now();
+        TonarchRunRows(TouchPiece, &ctx, pieces, multi, 0, pieces);
+        const double fresh = Now() - t0;
+        t0 = Now();
+        TonarchRunRows(TouchPiece, &ctx, pieces, multi, 0, pieces);
+        const double again = Now() - t0;
+        t0 = Now();
+        std::free(ctx.b);
+        const double freed = Now() - t0;
+        std::printf("pages %d threads, pieces of %zu: first touch %.1f ms, again %.1f, free %.1f\n", threads, piece,
+                    fresh, again, freed);
+      }
+      // VirtualLock on this thread, then the touch.
+      {
+        uint8_t* p = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        double t0 = Now();
+        const BOOL locked = VirtualLock(p, bytes);
+        if (locked) VirtualUnlock(p, bytes);
+        const double lock = Now() - t0;
+        PageCtx ctx{p, bytes, size_t(kW) * 2};
+        t0 = Now();
+        TonarchRunRows(TouchPiece, &ctx, kH, multi, 0, kH);
+        const double touch = Now() - t0;
+        VirtualFree(p, 0, MEM_RELEASE);
+        std::printf("pages %d threads, VirtualAlloc: lock %d %.1f ms, then touch %.1f ms\n", threads, int(locked), lock,
+                    touch);
+      }
+    }
+  }
+  SetCpuCountOverride(0);
+}
+
 int main(int argc, char** argv) {
   const int32_t rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   gOnly = argc > 2 ? argv[2] : nullptr;
   InitFrameworkGlobals();
+  if (gOnly && std::strcmp(gOnly, "pages") == 0) {
+    Prepare(false, 64, 64, 64, 64, 1, false, false, 1);
+    Pages();
+    return 0;
+  }
   SetCpuCountOverride(0);
   // VM_BENCH_THREADS stands for "all" where fewer processors are free than the system has.
   const char* cap = std::getenv("VM_BENCH_THREADS");
