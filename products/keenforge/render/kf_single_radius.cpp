@@ -699,9 +699,10 @@ bool KfDefaultFusedRender(int32_t radius10, bool edge, int32_t xmin, int32_t xma
   j.threads = multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
   // No band thinner than the kernel's reach: the rows recomputed at its edges would outweigh it.
   j.threads = std::max(1, std::min(j.threads, j.h / std::max(2 * j.k, 8)));
-  // The last quarter dealt; its last runs a little over the kernel's reach (the rows they recompute stay few).
+  // The last half dealt (a share the system serves less still ends with the rest); its last runs a little over
+  // the kernel's reach (the rows they recompute stay few).
   j.minRun = std::max(2 * j.k + 2, 8);
-  j.fixedRows = j.threads > 1 ? j.h - j.h / 4 : j.h;
+  j.fixedRows = j.threads > 1 ? j.h - j.h / 2 : j.h;
   j.dealt.store(0), j.rowsBegun.store(0);
   for (KfEdgeTally& t : j.tallies) t = KfEdgeTally{};
   RunShares(FusedShare, j.threads);
