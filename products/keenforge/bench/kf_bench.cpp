@@ -205,6 +205,15 @@ void Profile(const Image& im, Setting s, int32_t threads, int32_t rounds) {
     }
   }
   const double k = 1.0 / rounds;
+  // The last round's last step per thread: when it began and ended its share
+  // (from the step's start) and the processor time it used.
+  if (const ThreadTimingRecord& r = GetThreadTiming(); r.runCount > 0 && r.runCount <= kTimingRuns) {
+    const ThreadRunTiming& last = r.runs[r.runCount - 1];
+    std::printf("  last step per thread (begin / end / processor, ms):");
+    for (int32_t t = 0; t < std::min(last.threads, kTimingThreads); ++t)
+      std::printf(" [%d] %.1f / %.1f / %.1f", t, r.begin[t] - last.start, r.finish[t] - last.start, r.cpu[t]);
+    std::printf("\n");
+  }
   std::printf("  %d-bit %s, %d threads: %.1f ms, processor %.1f ms (mean of %d)\n", im.Sixteen() ? 16 : 8, kNames[s],
               threads, total * k, spans * k, rounds);
   std::printf("    %-3s %-18s %3s %8s %9s %8s %9s | %-14s\n", "#", "step", "thr", "wall", "processor", "1 most",

@@ -333,8 +333,9 @@ int32_t KeenforgeRender(FilterContext*) {
     // Single Radius as an unsharp mask in a final pass runs fused per band.
     if (!nothing && !KfSingleRadiusRender(band, bands)) {
       // One set of threads for every threaded step: starting threads costs milliseconds under Wine.
-      // A pool made here is retired rather than waited for.
-      const RenderPoolScope pool(p.multi, PoolAfterScope::kRetire);
+      // A pool made here stays for the renders after it (the host's next band, the next image of a
+      // batch start no threads); the plug-in ends it with its run.
+      const RenderPoolScope pool(p.multi, PoolAfterScope::kKeep);
       const int32_t threads = p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
       const int32_t method = v[28];
       const bool median = v[42] != 0;

@@ -354,10 +354,11 @@ struct FusedJob {
   bool sixteen = false, edge = false;
   int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   int64_t progressDone = 0, progressPass = 1, progressTotal = 1;
-  // Rows 0 .. fixedRows - 1 in one band per share; the rest dealt in runs of
-  // dealRows as the shares ask, so that a share held up by the system does not
-  // hold up the pass.
-  int32_t fixedRows = 0, dealRows = 1;
+  // Rows 0 .. fixedRows - 1 in one band per share; the rest dealt as the
+  // shares ask, in runs that shrink as the rows run out (never below minRun),
+  // so that a share held up by the system does not hold up the pass and the
+  // shares end close together. dealt counts the rows dealt.
+  int32_t fixedRows = 0, minRun = 1;
   std::atomic<int32_t> dealt{0}, rowsBegun{0};
   KfEdgeTally tallies[kKeenforgeMaxThreads];
 };
@@ -463,11 +464,15 @@ class FusedBand final : public KfWorkerRowSource {
   }
   // The next run of the rows dealt; false when none is left.
   bool Deal() {
+    const int32_t count = j_.h - j_.fixedRows, parts = 4 * j_.threads;
+    int32_t at = j_.dealt.load(std::memory_order_relaxed);
     for (;;) {
-      const int32_t ya = j_.fixedRows + j_.dealt.fetch_add(1, std::memory_order_relaxed) * j_.dealRows;
-      if (ya >= j_.h) return false;
-      Start(ya, std::min(ya + j_.dealRows, j_.h));
+      if (at >= count) return false;
+      const int32_t size = std::min(count - at, std::max(j_.minRun, (count - at) / parts));
+      if (!j_.dealt.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) continue;
+      Start(j_.fixedRows + at, j_.fixedRows + at + size);
       if (t_ < tEnd_) return true;
+      at = j_.dealt.load(std::memory_order_relaxed);
     }
   }
   R* Slot(int32_t p) {
@@ -694,9 +699,10 @@ bool KfDefaultFusedRender(int32_t radius10, bool edge, int32_t xmin, int32_t xma
   j.threads = multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
   // No band thinner than the kernel's reach: the rows recomputed at its edges would outweigh it.
   j.threads = std::max(1, std::min(j.threads, j.h / std::max(2 * j.k, 8)));
-  // The last quarter dealt in runs of at least four times the kernel's reach (its recomputed rows stay small).
-  j.dealRows = std::max(4 * (2 * j.k + 2), 16);
-  j.fixedRows = j.threads > 1 ? j.h - j.h / 4 : j.h;
+  // The last half dealt (a share the system serves less still ends with the rest); its last runs a little over
+  // the kernel's reach (the rows they recompute stay few).
+  j.minRun = std::max(2 * j.k + 2, 8);
+  j.fixedRows = j.threads > 1 ? j.h - j.h / 2 : j.h;
   j.dealt.store(0), j.rowsBegun.store(0);
   for (KfEdgeTally& t : j.tallies) t = KfEdgeTally{};
   RunShares(FusedShare, j.threads);
