@@ -238,18 +238,13 @@ TEST_F(NoirvaneRenderPins, LateSlidersMovedInTurnGiveTheFreshRendersBytes) {
   }
 }
 
-// Earlier and later sliders moved one after another, the noise seed among
-// them: whatever a render reuses of the renders before it
-// (the grain's draws, the vignette's weights), every step gives the bytes of
-// a render that had nothing to reuse. Key -1 is the noise seed.
-TEST_F(NoirvaneRenderPins, EarlierAndLateSlidersMovedInTurnGiveTheFreshRendersBytes) {
-  const Values steps[] = {{{205, 12}},  {{20, 10}},  {{93, 120}}, {{101, -30}}, {{134, 30}},
-                          {{205, 14}},  {{-1, 99}},  {{30, 20}},  {{70, 0}},    {{70, 80}, {21, 30}}};
-  auto apply = [](const Values& values) {
-    for (const auto& [key, value] : values)
-      if (key == -1) gNoiseSeed = value;
-      else Set(key, value);
-  };
+// Renders `steps` one after another on the heavy preview (each a whole
+// re-render that may reuse what the renders before it kept), then each step's
+// values afresh after a preview of another size, which leaves nothing to
+// reuse: every hash must match. apply(values, image, fresh) sets a step's
+// values; shows(step) says a step must change the image.
+template <class Apply, class Shows>
+void ExpectSequenceGivesFreshBytes(const std::vector<Values>& steps, Apply apply, Shows shows) {
   for (bool sixteen : {false, true}) {
     const Image small = Picture(300, 210, sixteen), other = Picture(240, 180, sixteen);
     for (const Mode& mode : {kModes[0], kModes[2]}) {
@@ -257,21 +252,21 @@ TEST_F(NoirvaneRenderPins, EarlierAndLateSlidersMovedInTurnGiveTheFreshRendersBy
       NoirvaneRender(&gContext);
       std::vector<uint64_t> got;
       for (const Values& step : steps) {
-        apply(step);
+        apply(step, small, false);
         NoirvaneRender(&gContext);
         got.push_back(ResultHash(true));
+        if (shows(step)) EXPECT_NE(got.back(), got[got.size() - 2]);
       }
       Finish(mode);
       Values fresh;
       for (size_t i = 0; i < got.size(); ++i) {
         for (const auto& kv : steps[i]) fresh.push_back(kv);
-        // A preview of another size first: nothing of the sequence's is left to reuse.
         Prepare(Variant{"heavy", true, {}}, other, true, mode);
-        apply(fresh);
+        apply(fresh, other, true);
         NoirvaneRender(&gContext);
         Finish(mode);
         Prepare(Variant{"heavy", true, {}}, small, true, mode);
-        apply(fresh);
+        apply(fresh, small, false);
         NoirvaneRender(&gContext);
         EXPECT_EQ(got[i], ResultHash(true)) << "step " << i << (sixteen ? " 16 " : " 8 ") << mode.name;
         Finish(mode);
@@ -280,57 +275,46 @@ TEST_F(NoirvaneRenderPins, EarlierAndLateSlidersMovedInTurnGiveTheFreshRendersBy
   }
 }
 
+// Earlier and later sliders moved one after another, the noise seed among
+// them: whatever a render reuses of the renders before it
+// (the grain's draws, the vignette's weights), every step gives the bytes of
+// a render that had nothing to reuse. Key -1 is the noise seed.
+TEST_F(NoirvaneRenderPins, EarlierAndLateSlidersMovedInTurnGiveTheFreshRendersBytes) {
+  const std::vector<Values> steps = {{{205, 12}}, {{20, 10}}, {{93, 120}}, {{101, -30}}, {{134, 30}},
+                                     {{205, 14}}, {{-1, 99}}, {{30, 20}},  {{70, 0}},    {{70, 80}, {21, 30}}};
+  auto apply = [](const Values& values, const Image&, bool) {
+    for (const auto& [key, value] : values)
+      if (key == -1) gNoiseSeed = value;
+      else Set(key, value);
+  };
+  ExpectSequenceGivesFreshBytes(steps, apply, [](const Values&) { return false; });
+}
+
 // The fades moved between changes of what the first pass reads (a curve, the
 // conversion, the mask, the preview's pixels at the same size) and of the
 // glow (its tone, width and radius, off and on again): every step gives
 // the bytes of a render that had nothing to reuse. Key -2 shifts the preview's
-// pixels by its value.
+// pixels by its value (not in the preview of another size).
 TEST_F(NoirvaneRenderPins, FadesMovedBetweenEarlierChangesGiveTheFreshRendersBytes) {
-  const Values steps[] = {{{205, 12}}, {{241, 20}}, {{20, 10}},  {{205, 14}}, {{-2, 7}},   {{203, 30}, {204, -20}},
-                          {{101, -30}}, {{270, 2}}, {{205, 10}}, {{1, 3}, {11, 100}, {12, 90}}, {{241, -10}},
-                          {{-2, 0}},   {{205, 16}}, {{23, 30}},  {{205, 12}}, {{33, 200}}, {{205, 14}},
-                          {{122, 14}}, {{32, 30}},  {{101, -10}}, {{121, 0}}, {{205, 10}}, {{121, 50}}};
-  for (bool sixteen : {false, true}) {
-    const Image small = Picture(300, 210, sixteen), other = Picture(240, 180, sixteen);
-    auto apply = [&](const Values& values) {
-      for (const auto& [key, value] : values) {
-        if (key != -2) {
-          Set(key, value);
-          continue;
-        }
-        for (int32_t y = 0; y < small.h; ++y)
-          for (int32_t x = 0; x < small.w; ++x)
-            for (int32_t c = 0; c < 3; ++c)
-              SetArrayValue(kArrayPreviewSource, x, y, c, small.at((x + value) % small.w, y, c));
+  const std::vector<Values> steps = {
+      {{205, 12}}, {{241, 20}}, {{20, 10}},   {{205, 14}}, {{-2, 7}},   {{203, 30}, {204, -20}},
+      {{101, -30}}, {{270, 2}}, {{205, 10}},  {{1, 3}, {11, 100}, {12, 90}}, {{241, -10}},
+      {{-2, 0}},   {{205, 16}}, {{23, 30}},   {{205, 12}}, {{33, 200}}, {{205, 14}},
+      {{122, 14}}, {{32, 30}},  {{101, -10}}, {{121, 0}},  {{205, 10}}, {{121, 50}}};
+  auto apply = [](const Values& values, const Image& im, bool other) {
+    if (other) return;
+    for (const auto& [key, value] : values) {
+      if (key != -2) {
+        Set(key, value);
+        continue;
       }
-    };
-    for (const Mode& mode : {kModes[0], kModes[2]}) {
-      Prepare(Variant{"heavy", true, {}}, small, true, mode);
-      NoirvaneRender(&gContext);
-      std::vector<uint64_t> got;
-      for (const Values& step : steps) {
-        apply(step);
-        NoirvaneRender(&gContext);
-        got.push_back(ResultHash(true));
-        // (The shifted pixels show.)
-        if (step[0].first == -2) EXPECT_NE(got.back(), got[got.size() - 2]);
-      }
-      Finish(mode);
-      Values fresh;
-      for (size_t i = 0; i < got.size(); ++i) {
-        for (const auto& kv : steps[i]) fresh.push_back(kv);
-        // A preview of another size first: nothing of the sequence's is left to reuse.
-        Prepare(Variant{"heavy", true, {}}, other, true, mode);
-        NoirvaneRender(&gContext);
-        Finish(mode);
-        Prepare(Variant{"heavy", true, {}}, small, true, mode);
-        apply(fresh);
-        NoirvaneRender(&gContext);
-        EXPECT_EQ(got[i], ResultHash(true)) << "step " << i << (sixteen ? " 16 " : " 8 ") << mode.name;
-        Finish(mode);
-      }
+      for (int32_t y = 0; y < im.h; ++y)
+        for (int32_t x = 0; x < im.w; ++x)
+          for (int32_t c = 0; c < 3; ++c) SetArrayValue(kArrayPreviewSource, x, y, c, im.at((x + value) % im.w, y, c));
     }
-  }
+  };
+  // (The shifted pixels show.)
+  ExpectSequenceGivesFreshBytes(steps, apply, [](const Values& step) { return step[0].first == -2; });
 }
 
 }  // namespace

@@ -352,6 +352,16 @@ Step Control(int32_t control, int32_t value) {
   return {"control " + std::to_string(control) + " = " + std::to_string(value), [control, value] { Set(control, value); }};
 }
 
+// A change of the source's pixel (x, y): its first byte and byte `other` flipped by masks.
+Step SourcePixelStep(int32_t x, int32_t y, int32_t other, uint8_t mask) {
+  return Step{"image pixel", [x, y, other, mask] {
+                auto* p = static_cast<uint8_t*>(GetArrayPointer(kArrayPreviewSource));
+                const int64_t at = int64_t(y) * gContext.sourceRowBytes +
+                                   int64_t(x) * gContext.sourcePlanes * (gContext.imageMode > 9 ? 2 : 1);
+                p[at] ^= 0x55, p[at + other] ^= mask;
+              }};
+}
+
 // The heavy preview of `im` in `mode` (the pool as the dialog holds it), with
 // the first `count` steps applied in turn: cold, a first render of them all.
 struct PreviewRun {
@@ -436,14 +446,7 @@ TEST_F(TintvaneRenderPins, LateSlidersMovedInTurnGiveTheFreshRendersBytes) {
 // Between late moves, a change of an earlier control, of the image or of the
 // preview's geometry: each render still equals a first render of its values.
 TEST_F(TintvaneRenderPins, EarlierChangesBetweenLateMovesGiveTheFreshRendersBytes) {
-  auto pixel = [](int32_t x, int32_t y) {
-    return Step{"image pixel", [x, y] {
-                  auto* p = static_cast<uint8_t*>(GetArrayPointer(kArrayPreviewSource));
-                  const int64_t at = int64_t(y) * gContext.sourceRowBytes + int64_t(x) * gContext.sourcePlanes *
-                                                                                (gContext.imageMode > 9 ? 2 : 1);
-                  p[at] ^= 0x55, p[at + 1] ^= 0x21;
-                }};
-  };
+  auto pixel = [](int32_t x, int32_t y) { return SourcePixelStep(x, y, 1, 0x21); };
   CheckSession({Control(70, 50), Control(19, 35), Control(28, 50), Control(31, 12), Control(110, 70),
                 Control(203, 40), Control(70, 60), Control(205, -20), Control(28, 45), Control(101, -30),
                 Control(70, 40), Control(23, 40), Control(110, 80), Control(121, 30), Control(28, 55),
@@ -487,14 +490,7 @@ TEST_F(TintvaneRenderPins, WholeReRendersAfterGrainAmountAndFieldChangesGiveTheF
 // changes of the input and of the places the views read it from: each render,
 // on the result refreshed from the source, equals a first render of its values.
 TEST_F(TintvaneRenderPins, WholeReRendersAfterInputAndViewChangesGiveTheFreshRendersBytes) {
-  auto pixel = [](int32_t x, int32_t y) {
-    return Step{"image pixel", [x, y] {
-                  auto* p = static_cast<uint8_t*>(GetArrayPointer(kArrayPreviewSource));
-                  const int64_t at = int64_t(y) * gContext.sourceRowBytes + int64_t(x) * gContext.sourcePlanes *
-                                                                                (gContext.imageMode > 9 ? 2 : 1);
-                  p[at] ^= 0x55, p[at + 2] ^= 0x3C;
-                }};
-  };
+  auto pixel = [](int32_t x, int32_t y) { return SourcePixelStep(x, y, 2, 0x3C); };
   CheckSession({Control(203, 40), pixel(20, 30), Control(205, 25),
                 Step{"multiple view", [] { Set(136, 1), Set(39, 2); }},
                 Control(203, 30), Step{"split place", [] { gSplitOffsetX = 50; }}, Control(205, 15), pixel(100, 90),
