@@ -62,6 +62,8 @@ int32_t AllocArray(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t e
 int32_t AllocArrayInRoom(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes);
 // The bytes the slot's block holds (at least its byte size; 0 when empty).
 int64_t ArrayRoom(int32_t slot);
+// The bytes of the slot's samples, border included (0 when empty).
+int64_t ArrayByteCount(int32_t slot);
 int32_t CopyArray(int32_t source, int32_t target);
 void SwapArrays(int32_t a, int32_t b);
 int32_t FreeArray(int32_t slot);

@@ -232,6 +232,8 @@ int64_t ArrayRoom(int32_t slot) {
   return std::max(sArrayRoom[slot], gArrayByteSize[slot]);
 }
 
+int64_t ArrayByteCount(int32_t slot) { return ValidSlot(slot) && gArrayData[slot] ? gArrayByteSize[slot] : 0; }
+
 int32_t AllocArrayInRoom(int32_t slot, int32_t x, int32_t y, int32_t planes, int32_t elementBytes) {
   Shape shape;
   if (!ShapeOf(slot, x, y, planes, elementBytes, 0, &shape)) return 0;

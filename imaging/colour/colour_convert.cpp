@@ -80,23 +80,6 @@ const EncodedByteTable* EncodedByteTable::For(uint32_t mode)
     return mode == kCompandSRGB ? &srgb : &none;
 }
 
-namespace {
-// Fused multiply-adds (checked once; the feature word's AVX2 already vouches for the
-// operating system's saving of the 256-bit registers).
-bool HasMultiplyAdd()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("fma") != 0;
-    }();
-    return has;
-#else
-    return false;
-#endif
-}
-}  // namespace
-
 const ColourRowKernels* ColourKernelsForCpu()
 {
     constexpr uint32_t kSse41 = 5, kAvx2 = 9;

@@ -60,6 +60,8 @@ bool HasSimdFeature(uint32_t feature);
 // system. Outside the feature word: it answers true only while the word has
 // AVX2 and the wideVectors setting is on.
 bool HasWideByteVectors();
+// Fused multiply-adds, outside the feature word: true only while the word has AVX2.
+bool HasMultiplyAdd();
 // Kernels 0-3 need SSE4.1, 4 SSE2, 5-6 SSSE3; other kinds answer false.
 bool IsSimdKernelAvailable(int kind);
 

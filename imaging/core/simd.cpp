@@ -112,6 +112,17 @@ bool HasWideByteVectors()
     return present && HasSimdFeature(kAVX2) && Settings().wideVectors.load(std::memory_order_relaxed);
 }
 
+bool HasMultiplyAdd()
+{
+#ifdef RG_X86
+    // FMA3 (CPUID 1, ECX bit 12) uses the 256-bit state that the AVX2 bit of the word already found saved.
+    static const bool present = Cpuid(0).a >= 1 && (Cpuid(1).c & (1u << 12));
+#else
+    static const bool present = false;
+#endif
+    return present && HasSimdFeature(kAVX2);
+}
+
 bool IsSimdKernelAvailable(int kind)
 {
     if (kind >= 0 && kind <= 3) return HasSimdFeature(kSSE41);

@@ -98,32 +98,11 @@ template <typename TM, typename TH, typename TD>
   return Rgb{overlay(c.r, g[0]), overlay(c.g, g[1]), overlay(c.b, g[2])};
 }
 
-template <typename TM, typename TH, typename TD, typename TT>
-[[gnu::always_inline]] inline Rgb GrainOn(TM M, TH H, TD D, TT textureDivisor, const int32_t* v, int32_t size,
-                                          const GrainInput& in, const int32_t* table14, bool mainPass, Rgb c) {
-  return GrainToneOn(M, H, D, v, GrainNoiseOn(H, textureDivisor, v, size, in), table14, mainPass, c);
-}
-
-// Grain (GrainInput in TvStages.h): the noise values, their tone weighting
-// and the overlay. On the two render scales the texture divisor (128 in 8
-// bits, 1 in 16) and the bounds are constants: four texture samples and the
-// draws a pixel then divide without a division instruction.
-inline Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const GrainInput& in, const int32_t* table14,
-                      bool mainPass, Rgb c) {
-  return OnScale(s, [&](auto M, auto H, auto, auto D) {
-    const auto T = [&] {
-      if constexpr (std::is_same_v<decltype(D), int32_t>) return s.textureDivisor;
-      else return Fixed<(decltype(D)::value == 1 ? 128 : 1)>{};
-    }();
-    if constexpr (!std::is_same_v<decltype(D), int32_t>) {
-      if (s.textureDivisor != T) return GrainOn(s.M, s.H, s.D, s.textureDivisor, v, size, in, table14, mainPass, c);
-    }
-    return GrainOn(M, H, D, T, v, size, in, table14, mainPass, c);
-  });
-}
-
-// GrainStage in its two halves: the noise (GrainInput's alone; a preview keeps
-// it across re-renders), then its tone weighting and overlay on c.
+// Grain (GrainInput in TvStages.h) in its two halves: the noise (GrainInput's
+// alone; a preview keeps it across re-renders), then its tone weighting and
+// overlay on c. On the two render scales the texture divisor (128 in 8 bits, 1
+// in 16) and the bounds are constants: four texture samples and the draws a
+// pixel then divide without a division instruction.
 inline Rgb GrainNoise(const Scale& s, const int32_t* v, int32_t size, const GrainInput& in) {
   return OnScale(s, [&](auto, auto H, auto, auto D) {
     const auto T = [&] {
@@ -138,6 +117,10 @@ inline Rgb GrainNoise(const Scale& s, const int32_t* v, int32_t size, const Grai
 }
 inline Rgb GrainTone(const Scale& s, const int32_t* v, Rgb noise, const int32_t* table14, bool mainPass, Rgb c) {
   return OnScale(s, [&](auto M, auto H, auto, auto D) { return GrainToneOn(M, H, D, v, noise, table14, mainPass, c); });
+}
+inline Rgb GrainStage(const Scale& s, const int32_t* v, int32_t size, const GrainInput& in, const int32_t* table14,
+                      bool mainPass, Rgb c) {
+  return GrainTone(s, v, GrainNoise(s, v, size, in), table14, mainPass, c);
 }
 
 // Vignette colour blend with weight t.

@@ -235,15 +235,11 @@ struct TouchBlocks {
 };
 TouchBlocks sTouch;
 
-int64_t BytesOfArray(int32_t slot) {
-  return int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
-}
-
 // Adds the array's block to sTouch (emptied by setting count to 0), once.
 void AddTouchBlock(int32_t slot) {
   TouchBlocks& t = sTouch;
   const uintptr_t first = reinterpret_cast<uintptr_t>(GetArrayPointer(slot));
-  const int64_t bytes = BytesOfArray(slot);
+  const int64_t bytes = ArrayByteCount(slot);
   if (t.count == 0) t.runStart[0] = 0;
   for (int32_t i = 0; i < t.count; ++i)
     if (t.first[i] == first) return;
@@ -676,7 +672,7 @@ void TonarchTouchArrays(const int32_t* slots, int32_t count, int32_t multi) {
   if (!multi || !slots) return;
   sTouch.count = 0;
   for (int32_t i = 0; i < count; ++i)
-    if (ArrayUsable(slots[i]) && BytesOfArray(slots[i]) >= kLeast) AddTouchBlock(slots[i]);
+    if (ArrayUsable(slots[i]) && ArrayByteCount(slots[i]) >= kLeast) AddTouchBlock(slots[i]);
   if (sTouch.runStart[sTouch.count] > 0) Launch(TouchWorker, multi, false);
 }
 

@@ -154,12 +154,6 @@ T* Data(int32_t slot) {
   return static_cast<T*>(GetArrayPointer(slot));
 }
 
-// The bytes of an array's samples; 0 without one.
-int64_t BytesOf(int32_t slot) {
-  if (!GetArrayPointer(slot)) return 0;
-  return int64_t(GetArrayDim(slot, 0)) * GetArrayDim(slot, 1) * GetArrayDim(slot, 2) * GetArrayDim(slot, 3);
-}
-
 // The luminance of row y of the render area, clamped to 0..top, to put(x, v):
 // straight from the input memory where the reader would find the row's pixels
 // side by side (its first and last one stride per pixel apart), else through
@@ -416,15 +410,15 @@ bool Local(Frame& f, OwnerCurves& made, bool keptForNext, AdaptiveRows& adaptive
   // The put-off Adaptive rows read the 8-bit envelope pair where the plane to blur goes.
   if (adaptive.pending &&
       !(GetArrayPointer(kEnvelope) && GetArrayDim(kEnvelope, 0) == f.w && GetArrayDim(kEnvelope, 1) == f.h &&
-        GetArrayDim(kEnvelope, 2) == 2 && GetArrayDim(kEnvelope, 3) == 1 && BytesOf(kEnvelope) == plane16 &&
+        GetArrayDim(kEnvelope, 2) == 2 && GetArrayDim(kEnvelope, 3) == 1 && ArrayByteCount(kEnvelope) == plane16 &&
         GetArrayPointer(kAdaptive) && GetArrayPointer(kLuminance) && !f.sixteen) &&
       !adaptive.Alone(f))
     return false;
-  const int64_t rows = BytesOf(kEnvelopeRows);
+  const int64_t rows = ArrayByteCount(kEnvelopeRows);
   if (!GetArrayPointer(kLocal) && (rows == plane16 || (rows > plane16 && !keptForNext))) SwapArrays(kLocal, kEnvelopeRows);
   // Returned while the first pass runs: freeing that much stalls this thread alone.
   FreeArrayDeferred(kEnvelopeRows);
-  if (GetArrayPointer(kEnvelope) && BytesOf(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
+  if (GetArrayPointer(kEnvelope) && ArrayByteCount(kEnvelope) < plane16) FreeArrayDeferred(kEnvelope);
   // Without Brighten the luminance plane holds the clamped luminance of the input already.
   const void* plain = b == 0 && GetArrayPointer(kLuminance) && GetArrayDim(kLuminance, 0) == f.w &&
                               GetArrayDim(kLuminance, 1) == f.h && GetArrayDim(kLuminance, 3) == f.bytes
@@ -813,7 +807,7 @@ int32_t TonarchRender(FilterContext* context) {
     if (!applied) {
       // Step 10: mix. Into the Local step's envelope where it was left (its
       // pages are in memory); every sample is written.
-      if (!GetArrayPointer(kMixed) && BytesOf(kEnvelope) >= int64_t(f.w) * f.h * f.bytes) SwapArrays(kMixed, kEnvelope);
+      if (!GetArrayPointer(kMixed) && ArrayByteCount(kEnvelope) >= int64_t(f.w) * f.h * f.bytes) SwapArrays(kMixed, kEnvelope);
       FreeArrayDeferred(kEnvelope);
       // Where the Local result took the envelope, a final render mixes in
       // place of the Dynamic or Adaptive result (each sample is read before
