@@ -698,7 +698,17 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   // cols are never read.
   int32_t cols = sw, colsV = sw;
   const RowSumsFn<S> rowSums = PatchRowSumsFor<S>(r);
+#if defined(__AVX2__)
+  // 8-bit rows outside the pairs (a group's start, an offset alone) in float too.
+  const RowsFloatsFn oneFloats = kFloatSums ? PatchRowFloatsOfRowsFor<1>(r) : nullptr;
+#endif
   auto horizontal = [&](int32_t dx, int32_t dy, int32_t yy, float* dst) {
+#if defined(__AVX2__)
+    if (oneFloats) {
+      const float* b = floatRow(yy + dy) + xw0 - r + dx;
+      return oneFloats(floatRow(yy) + xw0 - r, &b, colsV, floatScratch.data(), &dst);
+    }
+#endif
     rowSums(srcRow(yy) + xw0 - r, srcRow(yy + dy) + xw0 - r + dx, colsV, r, hs, acc, dst);
   };
   // The rings' slots from tables (a division per slot was a large share of a
