@@ -542,7 +542,10 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
 
 // One weight row of an offset from its running patch sums (v advances by the
 // entering and leaving patch rows), with the weight's float and its two
-// products; every pointer its own row of scratch. Vector code gives the
+// products; every pointer its own row of scratch. The vector loop forms the
+// direct products only in the fours that reach [0, dEnd) and the mirrored ones
+// in those that reach [m0, m1), the columns the strip's additions read (each
+// product a rounding on a busy port). Vector code gives the
 // scalar bits (the same operations element by element, a weight of 0 or
 // below taken to +0); the compiler does not vectorise the clamp among the mixed
 // widths, so the vector form is written out.
@@ -550,7 +553,7 @@ template <class T>
 inline void WeighRow(double* __restrict v, const float* __restrict bin, const float* __restrict bout,
                      const double* __restrict inv, const T* __restrict nb, const T* __restrict own,
                      float* __restrict fw, float* __restrict pd, float* __restrict pm, double K, double invK,
-                     int32_t cols) {
+                     int32_t cols, int32_t dEnd, int32_t m0, int32_t m1) {
   int32_t x = 0;
 #if defined(__AVX2__)
   const __m256d k4 = _mm256_set1_pd(K), invK4 = _mm256_set1_pd(invK), zero = _mm256_setzero_pd();
@@ -574,8 +577,8 @@ inline void WeighRow(double* __restrict v, const float* __restrict bin, const fl
     // (max returns its second operand, +0, for a weight of either zero.)
     const __m256d w = _mm256_max_pd(wv, zero);
     _mm_storeu_ps(fw + x, _mm256_cvtpd_ps(w));
-    _mm_storeu_ps(pd + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(nb + x), w)));
-    _mm_storeu_ps(pm + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(own + x), w)));
+    if (x < dEnd) _mm_storeu_ps(pd + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(nb + x), w)));
+    if (x + 4 > m0 && x < m1) _mm_storeu_ps(pm + x, _mm256_cvtpd_ps(_mm256_mul_pd(samples(own + x), w)));
   }
 #endif
   for (; x < cols; ++x) {
@@ -800,7 +803,11 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
           const int32_t kin = std::min(k + r, last), kout = resumed ? k - r - 1 : std::max(k - r - 1, 0);
           if (enters && !paired) horizontal(dx, dy, k - R, bslot(p, kin));
 #if defined(__AVX2__)
-          WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, colsV);
+          // Direct products for result rows, mirrored ones for the rows that are
+          // some result row's mirrored neighbour (yt - dy), in its columns.
+          const bool direct = y >= 0 && y < H, mirrored = nm > 0 && y + dy >= 0 && y + dy < H;
+          WeighRow(v, bslot(p, kin), bslot(p, kout), invRow, nb, own, fw, pd, pm, K, invK, colsV,
+                   direct ? sc : 0, sh, mirrored ? sh + nm : 0);
 #else
           const float* bin = bslot(p, kin);
           const float* bout = bslot(p, kout);
