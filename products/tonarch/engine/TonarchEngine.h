@@ -4,6 +4,7 @@
 // the inputs alone, never of how the rows were dealt.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -63,9 +64,12 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
 // x0..x1-1 of the source makes C = (maximum, ~minimum) of each column's
 // window, then RunningRowOfColumns makes row y of B from row y of C (with the
 // Range adjustment), so that each row of B is done as soon as it is made.
+// With rowsMade, the count of C's rows made so far is stored (released) there
+// after each row: other threads may read those rows once they see it.
 template <typename T>
 void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_t window, T* columnEnvelope,
-                          int32_t x0, int32_t x1, Scratch* scratch = nullptr);
+                          int32_t x0, int32_t x1, Scratch* scratch = nullptr,
+                          std::atomic<int32_t>* rowsMade = nullptr);
 template <typename T>
 void RunningRowOfColumns(const T* columnEnvelope, const T* source, int32_t width, int32_t window, int32_t range,
                          T* envelope, int32_t y, Scratch* scratch = nullptr);

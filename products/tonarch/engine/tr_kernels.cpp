@@ -243,7 +243,7 @@ void RunningColumns(const T* rowEnvelope, const T* source, int32_t width, int32_
 // Range adjustment goes with the row pass, which then ends each row of B.
 template <typename T>
 void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_t window, T* columnEnvelope,
-                          int32_t x0, int32_t x1, Scratch* scratch) {
+                          int32_t x0, int32_t x1, Scratch* scratch, std::atomic<int32_t>* rowsMade) {
   if (width < 1 || height < 1 || x0 >= x1) return;
   window = std::max(window, 1);
   const int32_t n = x1 - x0, half = window / 2, m = height + window - 1;
@@ -282,6 +282,7 @@ void RunningSourceColumns(const T* source, int32_t width, int32_t height, int32_
   WalkBlocks<T>(window, height, L, vals, pre, load, [&](int32_t y, const T* h, const T* g) {
     T* out = columnEnvelope + (size_t(y) * size_t(width) + size_t(x0)) * 2;
     for (size_t l = 0; l < L; ++l) out[l] = h[l] > g[l] ? h[l] : g[l];
+    if (rowsMade) rowsMade->store(y + 1, std::memory_order_release);
   });
 }
 
@@ -813,7 +814,8 @@ int32_t DynamicTile(int32_t d) {
   template void RunningRow<T>(const T*, int32_t, int32_t, T*, int32_t, Scratch*);                                 \
   template void RunningColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, int32_t, T*, int32_t, int32_t,   \
                                   Scratch*);                                                                      \
-  template void RunningSourceColumns<T>(const T*, int32_t, int32_t, int32_t, T*, int32_t, int32_t, Scratch*);      \
+  template void RunningSourceColumns<T>(const T*, int32_t, int32_t, int32_t, T*, int32_t, int32_t, Scratch*,     \
+                                        std::atomic<int32_t>*);                                                   \
   template void RunningRowOfColumns<T>(const T*, const T*, int32_t, int32_t, int32_t, T*, int32_t, Scratch*);     \
   template void AdaptiveResult<T>(const AdaptiveParams&, const T*, const T*, size_t, T*);                         \
   template int32_t AdaptiveRow<T>(const AdaptiveParams&, const T*, const T*, int32_t, T*);                        \

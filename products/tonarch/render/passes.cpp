@@ -321,6 +321,24 @@ int32_t RunningParts(int32_t part) {
   return 1;
 }
 
+// Rows of C each column strip of the fused pass has made so far: a part out of
+// strips takes the next row group as soon as every strip is past it, instead
+// of waiting at a barrier for the slowest strip (the parts run at uneven speed).
+constexpr int32_t kTrackedStrips = 256;
+std::atomic<int32_t> sStripRows[kTrackedStrips];
+
+// Waits until every strip has made rows [0, end); false on an abort.
+bool StripsReached(int32_t strips, int32_t end) {
+  for (int32_t spins = 0;; ++spins) {
+    int32_t s = 0;
+    while (s < strips && sStripRows[s].load(std::memory_order_acquire) >= end) ++s;
+    if (s == strips) return true;
+    if (gPass.abort.load(std::memory_order_relaxed) || gAbortWorkers.load(std::memory_order_relaxed)) return false;
+    if (spins < 64) YieldProcessor();
+    else SwitchToThread();
+  }
+}
+
 // The sliding envelope columns first, then its rows with the blur's row pass
 // on each group as soon as it is made (the envelope is written and read once
 // less), then the blur's column pass.
@@ -339,16 +357,22 @@ int32_t RunningBlurredParts(int32_t part) {
     if (!Report(part, int32_t(int64_t(r) * h / 4 / std::max(1, runs)))) return 0;
     TouchRun(r);
   }
-  ThreadBarrier(1, -1);
-  if (gPass.abort.load()) return 0;
   const int32_t strip = StripWidth(w, int32_t(2 * sizeof(T)));
   const int32_t strips = (w + strip - 1) / strip;
+  // Row y of C is read only where it is in place of row y of B, and strips
+  // write nothing but C: rows every strip has made are ready for the row pass.
+  const bool tracked = strips <= kTrackedStrips && gPass.parts > 1;
+  if (part == 0)
+    for (int32_t s = 0; s < strips && tracked; ++s) sStripRows[s].store(0, std::memory_order_relaxed);
+  ThreadBarrier(1, -1);
+  if (gPass.abort.load()) return 0;
   for (int32_t s; (s = NextRow(1, strips)) < strips;) {
     if (!Report(part, h / 4 + int32_t(int64_t(s) * strip * h / std::max(1, w)) * 3 / 4)) return 0;
-    tonarch::RunningSourceColumns(src, w, h, gPass.window, columns, s * strip, std::min(w, (s + 1) * strip), &scratch);
+    tonarch::RunningSourceColumns(src, w, h, gPass.window, columns, s * strip, std::min(w, (s + 1) * strip), &scratch,
+                                  tracked ? &sStripRows[s] : nullptr);
   }
   if (part == 0) gPass.done += h;
-  ThreadBarrier(2, -1);
+  if (!tracked) ThreadBarrier(2, -1);
   if (gPass.abort.load()) return 0;
   const IirBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
   {
@@ -356,6 +380,7 @@ int32_t RunningBlurredParts(int32_t part) {
     const int32_t per = groups.Rows(), count = groups.Groups();
     for (int32_t g; (g = NextRow(2, count)) < count;) {
       const int32_t end = int32_t(std::min<int64_t>(h, (int64_t(g) + 1) * per));
+      if (tracked && !StripsReached(strips, end)) return 0;
       for (int32_t y = g * per; y < end; ++y) {
         if (!Report(part, y)) return 0;
         tonarch::RunningRowOfColumns(columns, src, w, gPass.window, gPass.range, out, y, &scratch);
