@@ -120,11 +120,11 @@ int32_t MaskAndBlurRows(Run& r, const lc::LightMaskParams& p, const lc::Plane& m
   const int32_t per = groups.Rows(), count = groups.Groups();
   if (per <= 0) return 0;
   *inTiles = tileData && groups.Fits(tiles);
-  // Groups from this step's deal as the threads ask, or by stride. Dealt, the
-  // last groups go as halves (a row's bytes never depend on its group): the
-  // threads then reach the barrier closer together.
+  // Groups from this step's deal as the threads ask, or by stride. Dealt, an
+  // 8-bit mask's last groups go as halves (a row's bytes never depend on its
+  // group): the threads then reach the barrier closer together.
   const int32_t deal = dealt ? r.step : -1;
-  const int32_t halves = deal >= 0 && per % 2 == 0 ? std::min(r.n, count / 2) : 0;
+  const int32_t halves = eight && deal >= 0 && per % 2 == 0 ? std::min(r.n, count / 2) : 0;
   if (halves > 0 && !kept) ownHalf = std::make_unique<IirRowGroups>(blur, lanes / 2);
   IirRowGroups* const half = halves <= 0 ? nullptr : kept ? &GroupsOf(kept->half, blur, lanes / 2) : ownHalf.get();
   const bool split = half && half->Rows() * 2 == per && (!*inTiles || half->Fits(tiles));
