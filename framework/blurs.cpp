@@ -994,8 +994,29 @@ void KernelTwoPlaneRows(const T* in, T* data, int32_t xs, int32_t ys, int32_t in
   }
 }
 
+// The dealt row pass's fewest rows a take.
+constexpr int32_t kRowMinRun = 4;
+
+// The next run [*a, *b) of rows 0 .. count - 1 dealt from `dealt`: a quarter
+// of each thread's equal part of what is left, never fewer than kRowMinRun
+// (few takes early on, the threads' ends close together); false when none is left.
+bool TakeRows(std::atomic<int32_t>& dealt, int32_t count, int32_t threads, int32_t* a, int32_t* b) {
+  int32_t at = dealt.load(std::memory_order_relaxed);
+  for (;;) {
+    if (at >= count) return false;
+    const int32_t size = std::min(count - at, std::max(kRowMinRun, (count - at) / (4 * std::max(threads, 1))));
+    if (dealt.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) {
+      *a = at, *b = at + size;
+      return true;
+    }
+  }
+}
+
+// Share `index` of prm.threadCount of a pass: rows index, index + threadCount,
+// ... (or with `deal`, runs of adjacent rows dealt as the threads ask: the same
+// arithmetic for each row), a band of columns.
 template <typename T>
-void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows) {
+void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows, std::atomic<int32_t>* deal = nullptr) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t source = sKernelSource >= 0 ? sKernelSource : slot;
@@ -1016,6 +1037,22 @@ void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows) {
   }
   T* data = static_cast<T*>(gArrayData[slot]);
   const T* in = static_cast<const T*>(gArrayData[source]);
+  if (deal) {
+    for (int32_t a, b; TakeRows(*deal, ys, prm.threadCount, &a, &b);) {
+      if (planes == 2 && xs > k) {
+        const int64_t at = int64_t(a) * xs * 2;
+        KernelTwoPlaneRows(in + at, data + at, xs, b - a, 0, 1, weights, k, total, ext.data());
+        continue;
+      }
+      for (int32_t plane = 0; plane < planes; ++plane)
+        for (int32_t l = a; l < b; ++l) {
+          const int64_t at = int64_t(l) * xs * planes + plane;
+          KernelLine(Line<T>{const_cast<T*>(in) + at, planes, xs}, Line<T>{data + at, planes, xs}, weights, k, total,
+                     ext.data());
+        }
+    }
+    return;
+  }
   if (planes == 2 && xs > k) {
     KernelTwoPlaneRows(in, data, xs, ys, index, prm.threadCount, weights, k, total, ext.data());
     return;
@@ -1331,11 +1368,22 @@ int32_t BlurArrayIIRColumns(int32_t index) {
   return 1;
 }
 
+namespace {
+// GaussianBlurArray's row pass on several threads: its rows dealt as the
+// threads ask. (Its column pass keeps a band per thread: narrower strips
+// than the band's cost more than a deal gains.)
+struct KernelRunState {
+  std::atomic<int32_t> rows{0};
+  std::atomic<bool> dealt{false};
+} sKernelRun;
+}  // namespace
+
 int32_t BlurArrayKernelRows(int32_t index) {
   const int32_t slot = KernelBlurParams.slot;
+  std::atomic<int32_t>* deal = sKernelRun.dealt.load(std::memory_order_relaxed) ? &sKernelRun.rows : nullptr;
   if (BlurrableSlot(slot)) {
-    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(KernelBlurParams, index, true);
-    else KernelPass<uint16_t>(KernelBlurParams, index, true);
+    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(KernelBlurParams, index, true, deal);
+    else KernelPass<uint16_t>(KernelBlurParams, index, true, deal);
   }
   return 1;
 }
@@ -1419,7 +1467,10 @@ void SetIirVectorLimit(int32_t doubles) { gIirVectorLimit.store(doubles, std::me
 int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t multi) {
   KernelBlurParams = {slot, radius10, trim, PublishedThreads(multi)};
   if (!BlurrableSlot(slot)) return 0;
+  sKernelRun.rows.store(0, std::memory_order_relaxed);
+  sKernelRun.dealt.store(KernelBlurParams.threadCount > 1, std::memory_order_relaxed);
   DrivePasses(BlurArrayKernelRows, BlurArrayKernelColumns, &KernelBlurParams.threadCount);
+  sKernelRun.dealt.store(false, std::memory_order_relaxed);
   return 1;
 }
 

@@ -424,6 +424,38 @@ TEST_F(BlursTest, KernelBlurBytesArePinned) {
     }
 }
 
+// Pins of the kernel blur on arrays wide and tall enough that every thread of
+// a run takes many rows and many column strips: 8 and 16 bits, one to three
+// planes, on 1, 2, 7 and 15 threads forked or on a render's pool, and the blur
+// of another array's copy.
+TEST_F(BlursTest, WideKernelBlurBytesArePinnedOnEveryThreadCount) {
+  struct Case {
+    int32_t w, h, planes, bytes, r10;
+    uint64_t hash;
+  } cases[] = {{1500, 301, 1, 1, 60, 0x56d4fc943b3e8ff2ull}, {1203, 250, 2, 1, 20, 0x4ed436aa5f433d9dull},
+               {1130, 217, 2, 2, 23, 0x8ffc0c34450fab6eull}, {1401, 190, 1, 2, 35, 0xe1a96379b7bba648ull},
+               {777, 160, 3, 1, 10, 0x25fc0417c920e7ecull}};
+  for (const Case& c : cases)
+    for (const int32_t threads : {1, 2, 7, 15})
+      for (int32_t run = 0; run < 3; ++run) {
+        ASSERT_EQ(AllocArray(8, c.w, c.h, c.planes, c.bytes), 1);
+        Pattern(8, c.bytes == 1 ? 255 : 32768);
+        SetCpuCountOverride(threads);
+        if (run == 2) {
+          ASSERT_EQ(CopyArray(8, 9), 1);
+          ASSERT_EQ(FillArray(8, 0), 1);
+          ASSERT_EQ(GaussianBlurArrayFrom(9, 8, c.r10, 1, threads > 1 ? 1 : 0), 1);
+        } else {
+          const RenderPoolScope pool(run == 1 ? 1 : 0);
+          ASSERT_EQ(GaussianBlurArray(8, c.r10, 1, threads > 1 ? 1 : 0), 1);
+        }
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+        EXPECT_EQ(h, c.hash) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
+                             << ": 0x" << std::hex << h << "ull, " << std::dec << threads << " threads, run " << run;
+      }
+}
+
 // The blur of another array's copy: the bytes of the copy blurred in place on
 // 1 and 7 threads, the source left as it was; arrays of other shapes are
 // copied first, and so are rows no longer than the kernel's half width.
