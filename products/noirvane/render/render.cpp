@@ -167,7 +167,10 @@ void BuildToneTables(const FilterContext& c, const RenderDepth& d) {
     const int32_t count = gi.count;
     int32_t made = 1;
     if (count == 2 && !gi.changed) {
-      FillIdentity(73, g, d.M);
+      if (row)
+        for (size_t i = 0; i < n; ++i) row[i] = int32_t(i);
+      else
+        FillIdentity(73, g, d.M);
     } else {
       for (int32_t p = 0; p < count; ++p)
         for (int32_t k = 0; k < 2; ++k) SetArrayValue(71, p, k, g, std::min(d.M, gi.points[p][k] * d.M / 159));
