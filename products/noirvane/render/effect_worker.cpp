@@ -534,11 +534,6 @@ struct DrawStream {
   }
 };
 
-// The saturation and lightness of a pixel's fade source.
-struct FadeSource {
-  int32_t s, l;
-};
-
 // The per-pixel stages for one sample depth: its constants are known to the
 // compiler, which turns the divisions by them into multiplications and shifts.
 template <bool Sixteen>
@@ -1137,9 +1132,7 @@ struct Worker {
       c[i] = Clamp((int64_t(weight) * c[i] + int64_t(255 - weight) * (colour ? src[i] : gs)) / 255, kM);
   }
 
-  // kept: where the source's saturation and lightness are held (read: read
-  // from it, else written to it), or null.
-  void Fade(int32_t* c, const int32_t* src, FadeSource* kept = nullptr, bool read = false) const {
+  void Fade(int32_t* c, const int32_t* src) const {
     const int32_t M = kM;
     if (s.fadeMain) {
       const int32_t a = s.fadeMain;
@@ -1155,23 +1148,15 @@ struct Worker {
       // The conversions inline; the source's hue is not read.
       namespace hi = hslinline;
       int32_t sh = src[0], ss = src[1], sl = src[2], wh = c[0], ws = c[1], wl = c[2];
-      const bool source = !(kept && read);
       if (Sixteen) {
-        if (source) {
-          const hi::Triple a = hi::RgbToHsl<false>(sh, ss, sl, 32768.0);
-          ss = a.b, sl = a.c;
-        }
-        const hi::Triple b = hi::RgbToHsl(wh, ws, wl, 32768.0);
-        wh = b.a, ws = b.b, wl = b.c;
+        const hi::Triple a = hi::RgbToHsl<false>(sh, ss, sl, 32768.0), b = hi::RgbToHsl(wh, ws, wl, 32768.0);
+        ss = a.b, sl = a.c, wh = b.a, ws = b.b, wl = b.c;
       } else if (s.hslRange8) {
-        if (source) hi::RgbToHslIn<hi::Range8, false>(hi::Range8{}, &sh, &ss, &sl);
+        hi::RgbToHslIn<hi::Range8, false>(hi::Range8{}, &sh, &ss, &sl);
         hi::RgbToHslIn(hi::Range8{}, &wh, &ws, &wl);
       } else {
-        if (source) RgbToHslInt(&sh, &ss, &sl);
-        RgbToHslInt(&wh, &ws, &wl);
+        RgbToHslInt(&sh, &ss, &sl), RgbToHslInt(&wh, &ws, &wl);
       }
-      if (!source) ss = kept->s, sl = kept->l;
-      else if (kept) kept->s = ss, kept->l = sl;
       auto fade = [](int32_t a, int32_t w, int32_t sv) { return a == -100 ? sv : ((a + 100) * w - a * sv) / 100; };
       ws = fade(s.fadeSat, ws, ss);
       wl = fade(s.fadeLight, wl, sl);
@@ -1304,12 +1289,6 @@ struct LastPassKeep {
   RenderKeepPart<uint16_t> glow{true};
   std::vector<uint64_t> glowRows;
   std::vector<int64_t> glowCandidate;  // this render's glow key (empty: no glow to keep)
-  // The first pass's fade source is its input pixel: the source's saturation
-  // and lightness stay while the input and the pixels' place do (the key holds
-  // the input's hash, of sourceRows, and the place).
-  RenderKeepPart<FadeSource> source{true};
-  std::vector<uint64_t> sourceRows;
-  std::vector<int64_t> sourceCandidate;  // this render's key (empty: nothing to keep)
 };
 LastPassKeep sKeep;
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
@@ -1357,7 +1336,6 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   LastPassKeep& keep = sKeep;
   keep.readDraws = keep.writeDraws = false;
   keep.glowCandidate.clear();
-  keep.sourceCandidate.clear();
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels && !s.viewMask &&
                         !s.viewBrush && !s.brushOn && !s.stroke && !gStrokeInProgress;
@@ -1384,14 +1362,6 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
       keep.glowCandidate.clear();
     }
   }
-  if (s.fadeSat || s.fadeLight) {
-    try {
-      keep.sourceRows.assign(size_t(s.y1 - s.y0), 0);
-      keep.sourceCandidate = {s.sixteen, s.hslRange8};
-    } catch (...) {
-      keep.sourceCandidate.clear();
-    }
-  }
   // The first pass's colours before the fades: the same key without the fades' controls.
   if (keep.first.Begin(s.plan.P() || s.plan.G(), s.y1 - s.y0)) {
     std::vector<int64_t>& before = keep.first.Key();
@@ -1404,8 +1374,6 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
                                       s.split, s.multi, s.dialog, s.multiX, s.multiY};
   keep.drawKeyCandidate = place;
   if (!keep.glowCandidate.empty()) keep.glowCandidate.insert(keep.glowCandidate.end(), place.begin(), place.end());
-  if (!keep.sourceCandidate.empty())
-    keep.sourceCandidate.insert(keep.sourceCandidate.end(), place.begin(), place.end());
   keep.drawKeyCandidate.push_back(gNoiseSeed), keep.drawKeyCandidate.push_back(s.sixteen);
   std::vector<double>& vk = keep.vignetteCandidate;
   vk.clear();
@@ -1444,15 +1412,6 @@ void SettleLastPassKeep(const Setup& s) {
   }
   keep.glow.Settle(keep.keep, glowUsed, std::move(keep.glowCandidate));
   keep.glowCandidate.clear();
-  // The fade source's likewise.
-  const bool sourceUsed = !keep.sourceCandidate.empty() && !keep.keep.Replay();
-  if (sourceUsed) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint64_t r : keep.sourceRows) h = (h ^ r) * 1099511628211ull;
-    keep.sourceCandidate.push_back(int64_t(h));
-  }
-  keep.source.Settle(keep.keep, sourceUsed, std::move(keep.sourceCandidate));
-  keep.sourceCandidate.clear();
   if (!keep.keep.Replay() && !keep.keep.Write()) return;
   // What the pixels hold of the draws and weights is known again once this
   // render has filled them in to its end.
@@ -1620,7 +1579,6 @@ template <bool Sixteen>
       sKeep.keep.SetRowHash(y - s.y0, h);
       if (sKeep.first.Checking()) sKeep.first.SetRowHash(y - s.y0, h);
       if (!sKeep.glowCandidate.empty()) sKeep.glowRows[size_t(y - s.y0)] = h;
-      if (!sKeep.sourceCandidate.empty()) sKeep.sourceRows[size_t(y - s.y0)] = h;
     }
     Meet(t, step++, "input check");
     if (t == 0) SettleLastPassKeep(s);
@@ -1629,7 +1587,6 @@ template <bool Sixteen>
   const bool replay = sKeep.keep.Replay(), keepWrite = sKeep.keep.Write();
   const bool firstReplay = sKeep.first.Replay(), firstWrite = sKeep.first.Write();
   const bool glowKept = sKeep.glow.Read(), glowKeep = sKeep.glow.Write();
-  const bool sourceRead = sKeep.source.Read(), sourceKeep = sourceRead || sKeep.source.Write();
   const bool readDraws = sKeep.readDraws, writeDraws = sKeep.writeDraws;
   const bool readVignette = sKeep.vignette.Read(), writeVignette = sKeep.vignette.Write();
   const int32_t drawCount = s.grainI && s.grainS < 20 ? (s.grainQ == 0 ? 1 : 4) : 0;
@@ -1908,8 +1865,7 @@ template <bool Sixteen>
         }
         if (s.maskOn) wk.Blend(c, src, m, s.maskColourBlend);
         if (s.brushOn) wk.Blend(c, src, b, s.brushColourBlend);
-        wk.Fade(c, src, pass == 1 && sourceKeep ? &sKeep.source.values[size_t(int64_t(py) * keepWidth + px)] : nullptr,
-                sourceRead);
+        wk.Fade(c, src);
         if (!last) {
           const int64_t i = (int64_t(py) * w10 + px) * 3;
           for (int32_t ch = 0; ch < 3; ++ch) {
@@ -1953,7 +1909,6 @@ void FinishAgingNoise(bool complete) {
   sKeep.vignette.Finish(complete);
   sKeep.first.Finish(complete);
   sKeep.glow.Finish(complete);
-  sKeep.source.Finish(complete);
   sKeep.readDraws = sKeep.writeDraws = false;
 }
 
