@@ -161,6 +161,45 @@ TEST_F(CurvesTest, ToneTableEdgeCases) {
   EXPECT_EQ(AdjustToneTable(13, 0, kFour, kScratch, 159, 0, 10, 0, 0, 0, 0), 0);
 }
 
+// The spline and the bends at a 16-bit scale, on tables of every layout (plain
+// 4-byte rows, 2-byte entries, a border, a row narrower than the scale), each
+// table and the scratch row pinned byte for byte.
+TEST_F(CurvesTest, TablesOfEveryLayoutGivePinnedBytes) {
+  constexpr int32_t kMax = 32768;
+  struct Layout {
+    int32_t width, bytes, border;
+  };
+  const Layout layouts[] = {{kMax + 1, 4, 0}, {kMax + 1, 2, 0}, {kMax + 1, 4, 2}, {20000, 4, 0}};
+  // intensity, brightness, shadows, highlights, link, exposure
+  const int32_t bends[][6] = {{0, 40, 0, 0, 0, 0},    {0, -35, 0, 0, 0, 0}, {20, 40, 30, 0, 0, 0},
+                              {-30, 0, -50, 60, 0, 0}, {0, 0, 40, 0, 1, 0},  {10, 0, 0, 0, 0, -40},
+                              {0, 0, 0, 0, 0, 60},     {45, -20, 25, -15, 0, 30}};
+  // The layouts that hold every entry give the same bytes.
+  const uint64_t held[8] = {0xb179e5f019a35a24, 0xc88bacf1ba4410f0, 0x98ad5233f3d6dc11, 0xb72f544393a8be1e,
+                            0xd2d3762525bc3695, 0x581281ab9cd54473, 0x475cc8de686fe8ad, 0x88eb0372e1a06366};
+  const uint64_t narrow[8] = {0xd034b06c094c3c62, 0xa638bdbb63e2b492, 0x9ff0f255f3ef01d7, 0x0dfeecbb519f7d03,
+                              0x1e690a60068f8f14, 0xdec50ee55128571a, 0x20c29f4c9308763a, 0xaee051992bf37469};
+  auto hash = [](int32_t slot, int32_t row, int32_t max) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t v : Row(slot, row, max)) h = (h ^ uint32_t(v)) * 1099511628211ull;
+    return h;
+  };
+  SetPoints(5, {{0, 900}, {7000, 5000}, {16000, 19000}, {26000, 25000}, {32768, 31000}});
+  for (size_t l = 0; l < 4; ++l) {
+    const Layout& L = layouts[l];
+    ASSERT_EQ(AllocArrayEx(kTable, L.width, 3, 1, L.bytes, L.border), 1);
+    for (size_t b = 0; b < 8; ++b) {
+      // Row 1 from the spline (the even cases) or the identity, then bent.
+      if (b % 2 == 0) ASSERT_EQ(SplineCurve(kPoints, 5, 5, kTable, 1, kMax), 1);
+      else Identity(kTable, 1, kMax);
+      const int32_t* k = bends[b];
+      ASSERT_EQ(AdjustToneTable(kTable, 1, kFour, kScratch, kMax, k[0], k[1], k[2], k[3], k[4], k[5]), 1);
+      const uint64_t got = hash(kTable, 1, kMax) ^ hash(kScratch, 0, kMax) * 31;
+      EXPECT_EQ(got, l < 3 ? held[b] : narrow[b]) << "layout " << l << " bend " << b << std::hex << " got 0x" << got;
+    }
+  }
+}
+
 TEST_F(CurvesTest, SortAndRemovePoints) {
   // 16 points in reverse order get sorted, each x keeping its y.
   for (int p = 0; p < 16; ++p) SetPoints(0, {});

@@ -21,6 +21,30 @@ int32_t InnerHeight(int32_t slot) {
   return gArrayYSize[slot] - 2 * gArrayBorder[slot];
 }
 
+// Row `row`'s entries 0..max in plain memory, where the checked accessors
+// would read and write exactly them (4-byte entries, no border, one plane,
+// the row and the entries inside the array); else null.
+int32_t* PlainRow(int32_t slot, int32_t row, int32_t max) {
+  if (!ArraySlotNumber(slot) || !gArrayData[slot] || gArrayElementBytes[slot] != 4 || gArrayBorder[slot] != 0 ||
+      gArrayPlanes[slot] != 1 || row < 0 || row >= gArrayYSize[slot] || max < 0 || max >= gArrayXSize[slot] ||
+      (int64_t(row) + 1) * gArrayXSize[slot] * 4 > gArrayByteSize[slot])
+    return nullptr;
+  return static_cast<int32_t*>(gArrayData[slot]) + int64_t(row) * gArrayXSize[slot];
+}
+
+// Entry i of a table row: through its plain memory where it has it (a 16-bit
+// table has 32769 entries a row, and a call an entry costs more than the work).
+struct TableRow {
+  int32_t slot, row;
+  int32_t* plain;
+  TableRow(int32_t s, int32_t r, int32_t max) : slot(s), row(r), plain(PlainRow(s, r, max)) {}
+  int32_t Get(int32_t i) const { return plain ? plain[i] : GetArrayValue(slot, i, row, 0); }
+  void Set(int32_t i, int32_t v) const {
+    if (plain) plain[i] = v;
+    else SetArrayValue(slot, i, row, 0, v);
+  }
+};
+
 // A point count as far as the array really holds points: a count read from a
 // file or another module never indexes past the array.
 int32_t BoundedCount(int32_t points, int32_t count) { return std::clamp(count, 0, InnerWidth(points)); }
@@ -60,10 +84,11 @@ void BendThroughCurve(int32_t table, int32_t row, int32_t fourPoints, int32_t sc
     SetArrayValue(fourPoints, p, 1, 0, pts[p][1]);
   }
   SplineCurve(fourPoints, 0, 4, scratch, 0, max);
-  for (int32_t i = identityFrom; i <= identityTo; ++i) SetArrayValue(scratch, i, 0, 0, i);
+  const TableRow bend(scratch, 0, max), out(table, row, max);
+  for (int32_t i = identityFrom; i <= identityTo; ++i) bend.Set(i, i);
   for (int32_t i = 0; i <= max; ++i) {
-    const int32_t t = std::clamp(GetArrayValue(table, i, row, 0), 0, max);
-    SetArrayValue(table, i, row, 0, GetArrayValue(scratch, t, 0, 0));
+    const int32_t t = std::clamp(out.Get(i), 0, max);
+    out.Set(i, bend.Get(t));
   }
 }
 
@@ -76,9 +101,10 @@ int32_t SplineCurve(int32_t points, int32_t curve, int32_t count, int32_t table,
   if (max < 0 || max > kLargestTableMax) return 0;
   const std::vector<Knot> k = ReadKnots(points, curve, count, max);
   const int32_t n = int32_t(k.size());
+  const TableRow out(table, row, max);
   if (n == 0) {
     // No points at all: the table that changes nothing.
-    for (int32_t i = 0; i <= max; ++i) SetArrayValue(table, i, row, 0, i);
+    for (int32_t i = 0; i <= max; ++i) out.Set(i, i);
     return 1;
   }
   // 1-based as in the classic tridiagonal form: x(j), y(j) of point j - 1.
@@ -114,7 +140,7 @@ int32_t SplineCurve(int32_t points, int32_t curve, int32_t count, int32_t table,
       const double v = a * y(lo) + b * y(hi) + ((a * a * a - a) * y2[lo] + (b * b * b - b) * y2[hi]) * (h * h) / 6.0;
       entry = ClampEntry(v, max);
     }
-    SetArrayValue(table, i, row, 0, entry);
+    out.Set(i, entry);
   }
   return 1;
 }
@@ -153,8 +179,9 @@ int32_t AdjustToneTable(int32_t table, int32_t row, int32_t fourPoints, int32_t 
   if (exposure != 0) {
     const int32_t k = int32_t(int64_t(std::abs(exposure)) * max / 255);
     const int32_t white = max - int32_t(int64_t(max) * exposure / 255);
+    const TableRow out(table, row, max);
     for (int32_t i = 0; i <= max; ++i) {
-      const int32_t t = GetArrayValue(table, i, row, 0);
+      const int32_t t = out.Get(i);
       int32_t v;
       if (exposure < 0) {
         v = std::max(InterpolateLinear(t, k, max, 0, max), 0);  // a raised black point
@@ -162,14 +189,15 @@ int32_t AdjustToneTable(int32_t table, int32_t row, int32_t fourPoints, int32_t 
         // A lowered white point; one at or below 0 leaves only white.
         v = white <= 0 ? max : std::min(InterpolateLinear(t, 0, white, 0, max), max);
       }
-      SetArrayValue(table, i, row, 0, v);
+      out.Set(i, v);
     }
   }
   if (intensity != 0) {
+    const TableRow out(table, row, max);
     for (int32_t i = 0; i <= max; ++i) {
-      const int64_t t = GetArrayValue(table, i, row, 0);
+      const int64_t t = out.Get(i);
       const int64_t v = (t * (100 + int64_t(intensity)) - int64_t(i) * intensity) / 100;
-      SetArrayValue(table, i, row, 0, int32_t(std::clamp<int64_t>(v, 0, max)));
+      out.Set(i, int32_t(std::clamp<int64_t>(v, 0, max)));
     }
   }
   return 1;

@@ -133,16 +133,20 @@ void BeginHeavyPreview(const Image& im, int32_t threads) {
 
 // A profiled whole preview re-render of the heavy setting on the dialog's
 // pool: the fade's saturation moves from the render before, so every stage runs.
+// NV_EARLY=1 moves the tone's brightness instead (pass 1 reads it: nothing
+// of the first pass is kept), as the "whole" timings do.
 void ProfilePreview(const Image& im, int32_t threads, const char* title) {
   BeginHeavyPreview(im, threads);
-  Set(205, 12);
+  const bool early = getenv("NV_EARLY") != nullptr;
+  const int32_t control = early ? 20 : 205, a = early ? 40 : 12, b = early ? 38 : 10;
+  Set(control, a);
   NoirvaneRender(&gContext);
   // NV_REPEAT=k: k more whole re-renders first (for a sampling profiler).
   for (int32_t r = getenv("NV_REPEAT") ? atoi(getenv("NV_REPEAT")) : 0; r > 0; --r) {
-    Set(205, r % 2 ? 10 : 12);
+    Set(control, r % 2 ? b : a);
     NoirvaneRender(&gContext);
   }
-  Set(205, gContext.valueCache[205] == 10 ? 12 : 10);
+  Set(control, gContext.valueCache[control] == b ? a : b);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   NoirvaneRender(&gContext);

@@ -102,39 +102,43 @@ void StretchThreaded(int32_t slot, int32_t low, int32_t high, int32_t multi) {
 
 // What the tone tables are made of: the depth, and for every group in use its
 // curve points and sliders. A render with the same keeps array 73 as it is.
+struct ToneGroupInputs {
+  bool used = false, changed = false;
+  int32_t count = 0;
+  int32_t points[16][2] = {};
+  int32_t sliders[6] = {};
+  bool operator==(const ToneGroupInputs&) const = default;
+};
 struct ToneTableInputs {
   int32_t M = -1;
-  bool used[6] = {};
-  int32_t count[6] = {};
-  int32_t points[6][16][2] = {};
-  int32_t sliders[6][6] = {};
-  bool operator==(const ToneTableInputs& o) const {
-    if (M != o.M) return false;
-    for (int32_t g = 0; g < 6; ++g) {
-      if (used[g] != o.used[g] || count[g] != o.count[g]) return false;
-      for (int32_t p = 0; p < 16; ++p)
-        if (points[g][p][0] != o.points[g][p][0] || points[g][p][1] != o.points[g][p][1]) return false;
-      for (int32_t k = 0; k < 6; ++k)
-        if (sliders[g][k] != o.sliders[g][k]) return false;
-    }
-    return true;
-  }
+  ToneGroupInputs group[6];
+  bool operator==(const ToneTableInputs&) const = default;
 };
 ToneTableInputs sToneTablesBuilt;
 const void* sToneTablesData = nullptr;
+// Each group's row as it was last made (its M + 1 entries) and what it was
+// made of: a render in which other groups moved copies it back rather than
+// bending a 16-bit table through its curves again.
+struct ToneRowKeep {
+  ToneGroupInputs inputs;
+  std::vector<int32_t> row;
+};
+ToneRowKeep sToneRows[6];
 
 void BuildToneTables(const FilterContext& c, const RenderDepth& d) {
   ToneTableInputs in;
   in.M = d.M;
   bool any = false;
   for (int32_t g = 0; g < 6; ++g) {
-    in.used[g] = nv::ToneGroupSet(c, g) || nv::ToneCurveChanged(g);
-    any = any || in.used[g];
-    if (!in.used[g]) continue;
-    in.count[g] = std::clamp(gCurvePointCount[g], 2, 16);
-    for (int32_t p = 0; p < in.count[g]; ++p)
-      for (int32_t k = 0; k < 2; ++k) in.points[g][p][k] = GetArrayValue(70, p, k, g);
-    for (int32_t k = 0; k < 6; ++k) in.sliders[g][k] = Value(c, nv::kToneGroupControls[g][k]);
+    ToneGroupInputs& gi = in.group[g];
+    gi.used = nv::ToneGroupSet(c, g) || nv::ToneCurveChanged(g);
+    any = any || gi.used;
+    if (!gi.used) continue;
+    gi.changed = nv::ToneCurveChanged(g);
+    gi.count = std::clamp(gCurvePointCount[g], 2, 16);
+    for (int32_t p = 0; p < gi.count; ++p)
+      for (int32_t k = 0; k < 2; ++k) gi.points[p][k] = GetArrayValue(70, p, k, g);
+    for (int32_t k = 0; k < 6; ++k) gi.sliders[k] = Value(c, nv::kToneGroupControls[g][k]);
   }
   if (!any) {
     FreeArray(73);
@@ -147,19 +151,41 @@ void BuildToneTables(const FilterContext& c, const RenderDepth& d) {
   sToneTablesData = nullptr;
   if (!AllocArray(73, d.M + 1, 6, 1, 4)) return;
   if (!GetArrayPointer(71)) AllocArray(71, 128, 2, 7, 4);
+  // The rows in plain memory, one after another (else every row is made).
+  const size_t n = size_t(d.M) + 1;
+  int32_t* rows = gArrayBorder[73] == 0 && GetArrayDim(73, 2) == 1 ? static_cast<int32_t*>(GetArrayPointer(73)) : nullptr;
   for (int32_t g = 0; g < 6; ++g) {
-    const bool changed = nv::ToneCurveChanged(g);
-    if (!in.used[g]) continue;
-    const int32_t count = in.count[g];
-    if (count == 2 && !changed) {
-      FillIdentity(73, g, d.M);
+    const ToneGroupInputs& gi = in.group[g];
+    if (!gi.used) continue;
+    int32_t* row = rows ? rows + g * n : nullptr;
+    ToneRowKeep& kept = sToneRows[g];
+    if (row && kept.row.size() == n && kept.inputs == gi) {
+      std::memcpy(row, kept.row.data(), n * sizeof(int32_t));
+      continue;
+    }
+    kept.row.clear();
+    const int32_t count = gi.count;
+    int32_t made = 1;
+    if (count == 2 && !gi.changed) {
+      if (row)
+        for (size_t i = 0; i < n; ++i) row[i] = int32_t(i);
+      else
+        FillIdentity(73, g, d.M);
     } else {
       for (int32_t p = 0; p < count; ++p)
-        for (int32_t k = 0; k < 2; ++k) SetArrayValue(71, p, k, g, std::min(d.M, in.points[g][p][k] * d.M / 159));
-      SplineCurve(71, g, count, 73, g, d.M);
+        for (int32_t k = 0; k < 2; ++k) SetArrayValue(71, p, k, g, std::min(d.M, gi.points[p][k] * d.M / 159));
+      made = SplineCurve(71, g, count, 73, g, d.M);
     }
-    const int32_t* k = in.sliders[g];
-    AdjustToneTable(73, g, 74, 75, d.M, k[0], k[1], k[2], k[3], k[4], k[5]);
+    const int32_t* k = gi.sliders;
+    made &= AdjustToneTable(73, g, 74, 75, d.M, k[0], k[1], k[2], k[3], k[4], k[5]);
+    if (row && made) {
+      try {
+        kept.row.assign(row, row + n);
+        kept.inputs = gi;
+      } catch (...) {
+        kept.row.clear();
+      }
+    }
   }
   sToneTablesBuilt = in;
   sToneTablesData = GetArrayPointer(73);

@@ -317,6 +317,35 @@ TEST_F(NoirvaneRenderPins, FadesMovedBetweenEarlierChangesGiveTheFreshRendersByt
   ExpectSequenceGivesFreshBytes(steps, apply, [](const Values& step) { return step[0].first == -2; });
 }
 
+// The tone groups' sliders and curves moved one group at a time, groups
+// turned off and on again: every step gives the bytes of a render that had
+// nothing to reuse. Key -3 bends group `value`'s curve through a third point,
+// key -4 makes it the straight line again. The preview of another size
+// moves every group's exposure too, so that the fresh render makes every
+// table anew.
+TEST_F(NoirvaneRenderPins, ToneGroupsMovedInTurnGiveTheFreshRendersBytes) {
+  const std::vector<Values> steps = {
+      {{45, 10}},  {{20, 10}}, {{59, 30}}, {{-3, 1}},  {{44, 0}, {45, 0}}, {{-4, 1}}, {{25, 0}},
+      {{45, 25}},  {{-3, 0}},  {{20, 40}}, {{246, 20}}, {{19, 0}, {20, 0}, {-4, 0}}, {{20, 30}}, {{59, 0}}};
+  auto apply = [](const Values& values, const Image&, bool other) {
+    if (other)
+      for (int32_t exposure : {22, 79, 130, 250, 256, 262}) Set(exposure, 7);
+    for (const auto& [key, value] : values) {
+      if (key == -3) {
+        SetArrayValue(70, 1, 0, value, 80), SetArrayValue(70, 1, 1, value, 100);
+        SetArrayValue(70, 2, 0, value, 159), SetArrayValue(70, 2, 1, value, 159);
+        gCurvePointCount[value] = 3;
+      } else if (key == -4) {
+        SetArrayValue(70, 1, 0, value, 159), SetArrayValue(70, 1, 1, value, 159);
+        gCurvePointCount[value] = 2;
+      } else {
+        Set(key, value);
+      }
+    }
+  };
+  ExpectSequenceGivesFreshBytes(steps, apply, [](const Values& step) { return step[0].first == 20; });
+}
+
 }  // namespace
 
 namespace {
