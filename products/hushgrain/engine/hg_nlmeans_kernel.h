@@ -540,6 +540,25 @@ void RunStrip(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
   }
 }
 
+// A pair of offsets' additions to one result row: the direct products and
+// weights of both offsets, and in columns [0, nm) the mirrored ones as well,
+// each sum in this order (the order is part of the result's bits).
+inline void AddPairRow(float* __restrict wsr, float* __restrict wtr, const float* qd0, const float* qd1,
+                       const float* fd0, const float* fd1, const float* qm0, const float* qm1, const float* fb0,
+                       const float* fb1, int32_t nm, int32_t sc) {
+  int32_t x = 0;
+#pragma GCC ivdep
+  for (; x < nm; ++x) {
+    wsr[x] = (((wsr[x] + qd0[x]) + qm0[x]) + qd1[x]) + qm1[x];
+    wtr[x] = (((wtr[x] + fd0[x]) + fb0[x]) + fd1[x]) + fb1[x];
+  }
+#pragma GCC ivdep
+  for (; x < sc; ++x) {
+    wsr[x] = (wsr[x] + qd0[x]) + qd1[x];
+    wtr[x] = (wtr[x] + fd0[x]) + fd1[x];
+  }
+}
+
 // One weight row of an offset from its running patch sums (v advances by the
 // entering and leaving patch rows), with the weight's float and its two
 // products; every pointer its own row of scratch. The vector loop forms the
@@ -852,23 +871,13 @@ void RunStripByOffset(const StripTask& t, Scratch& m, int32_t c0, int32_t c1) {
       if constexpr (P == 2) {
         const float* fd1 = frings[1] + at;
         const float* qd1 = drings[1] + at;
+        const float *fb0 = nullptr, *qm0 = nullptr, *fb1 = nullptr, *qm1 = nullptr;
         if (nm > 0) {
           const int64_t back0 = wslot(yt - dy0) + sh, back1 = wslot(yt - dy0 - 1) + sh;
-          const float* fb0 = frings[0] + back0;
-          const float* qm0 = mrings[0] + back0;
-          const float* fb1 = frings[1] + back1;
-          const float* qm1 = mrings[1] + back1;
-#pragma GCC ivdep
-          for (; x < nm; ++x) {
-            wsr[x] = (((wsr[x] + qd0[x]) + qm0[x]) + qd1[x]) + qm1[x];
-            wtr[x] = (((wtr[x] + fd0[x]) + fb0[x]) + fd1[x]) + fb1[x];
-          }
+          fb0 = frings[0] + back0, qm0 = mrings[0] + back0;
+          fb1 = frings[1] + back1, qm1 = mrings[1] + back1;
         }
-#pragma GCC ivdep
-        for (; x < sc; ++x) {
-          wsr[x] = (wsr[x] + qd0[x]) + qd1[x];
-          wtr[x] = (wtr[x] + fd0[x]) + fd1[x];
-        }
+        AddPairRow(wsr, wtr, qd0, qd1, fd0, fd1, qm0, qm1, fb0, fb1, std::max(nm, 0), sc);
       } else {
         if (nm > 0) {
           const int64_t back = wslot(yt - dy0) + sh;

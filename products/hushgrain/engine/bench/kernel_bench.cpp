@@ -77,17 +77,7 @@ int main(int argc, char** argv) {
     float* wtr = wt.data() + (it % 8) * sc;
     const float *fd0 = frings[0] + at, *qd0 = drings[0] + at, *fd1 = frings[1] + at, *qd1 = drings[1] + at;
     const float *fb0 = frings[0] + back, *qm0 = mrings[0] + back, *fb1 = frings[1] + back, *qm1 = mrings[1] + back;
-    int32_t x = 0;
-#pragma GCC ivdep
-    for (; x < sc - 8; ++x) {
-      wsr[x] = (((wsr[x] + qd0[x]) + qm0[x]) + qd1[x]) + qm1[x];
-      wtr[x] = (((wtr[x] + fd0[x]) + fb0[x]) + fd1[x]) + fb1[x];
-    }
-#pragma GCC ivdep
-    for (; x < sc; ++x) {
-      wsr[x] = (wsr[x] + qd0[x]) + qd1[x];
-      wtr[x] = (wtr[x] + fd0[x]) + fd1[x];
-    }
+    AddPairRow(wsr, wtr, qd0, qd1, fd0, fd1, qm0, qm1, fb0, fb1, sc - 8, sc);
   });
   const double oneDoubles = Best(rounds, [&](int32_t it) {
     PatchRowQuads<N, double>(row(bytes, it % 16), row(bytes, it % 16 + 7) + 3, pw, hs.data(), acc.data(),
