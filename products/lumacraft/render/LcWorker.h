@@ -34,8 +34,8 @@ struct Run {
   bool maskView = false;   // the run ends with a mask view, not the main pass
   int32_t progressDone = 0, progressTotal = 1;
   // The light mask's last look-up (what each stored value becomes), left to
-  // the main pass to apply to each row before it reads it; null when done.
-  const uint16_t* maskTail = nullptr;
+  // the main pass to apply to each row before it reads it; empty when done.
+  std::vector<uint16_t> maskTail;
   // With the tail, the mask's blurred values in the blur's column tiles: the
   // main pass takes each row from there (the mask holds its row-pass values).
   IirColumnTiles maskTiles;

@@ -409,25 +409,11 @@ void Compose(Run& r) {
   };
   // The light mask's last look-up, when its stage left it to this pass: each
   // row of the mask before the row is read (a final render reads its own row only).
-  const uint16_t* tail = r.maskTail;
-  // A plain pass reads no mask row after making it: each is made in this
-  // thread's own row and streamed to the plane past the cache (a plain store
-  // would first read the plane's lines from memory).
-  const bool streamMask = plain && tail && r.maskTileData && a0.Usable() && (a0.bytes == 1 || a0.bytes == 2);
-  std::vector<uint8_t> maskRow(streamMask ? size_t(a0.width) * size_t(a0.bytes) : 0);
+  const uint16_t* tail = r.maskTail.empty() ? nullptr : r.maskTail.data();
   const bool done = ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
-    if (streamMask) {
-      lc::Plane row = a0;
-      row.data = maskRow.data(), row.stride = 0;
-      MaskRowFromTiles(r.maskTiles, r.maskTileData, yy, tail, row);
-      uint8_t* to = static_cast<uint8_t*>(a0.data) + int64_t(yy) * a0.stride * a0.bytes;
-      if (!StreamRow(to, maskRow.data(), maskRow.size(), false)) std::memcpy(to, maskRow.data(), maskRow.size());
-    } else if (tail && r.maskTileData) {
-      MaskRowFromTiles(r.maskTiles, r.maskTileData, yy, tail, a0);
-    } else if (tail) {
-      lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});
-    }
+    if (tail && r.maskTileData) MaskRowFromTiles(r.maskTiles, r.maskTileData, yy, tail, a0);
+    else if (tail) lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});
     if (plain) {
       // The light mask's first loop may have copied the rows already (SourceCopyEarly).
       if (!r.sourceCopied && y >= g.ys && y < g.ye) CopyRow(px, y, std::max(r.x0, g.xs), std::min(r.x1, g.xe));

@@ -178,33 +178,6 @@ bool TailToMainPass(const Run& r, const lc::Plane& m, const std::vector<uint16_t
   return MainPassReadsMaskNext(r, m) && table.size() == (m.bytes == 1 ? 256u : 65536u);
 }
 
-// Each thread's table of what each stored mask value becomes, kept between
-// renders with what it was made from (a 16-bit table is 65536 entries, made
-// and faulted in afresh by every thread of every render otherwise); made
-// again when any of that differs, and always with a Shift curve (not part of
-// what is kept). Sized by thread 0 with the run's decisions (PreparePlanes).
-struct KeptTail {
-  std::vector<uint16_t> table;
-  bool made = false, stretch = false, sixteen = false;
-  int32_t W = 0, lo = 0, hi = 0, bytes = 0;
-};
-std::vector<KeptTail> gTails;
-
-const std::vector<uint16_t>& TailTable(const Run& r, bool stretch, int32_t lo, int32_t hi, const int32_t* shiftCurve,
-                                       int32_t bytes) {
-  KeptTail& k = gTails[size_t(r.t)];
-  const size_t entries = bytes == 1 ? 256 : 65536;
-  const bool same = k.made && !shiftCurve && k.table.size() == entries && k.stretch == stretch &&
-                    k.sixteen == r.sc.sixteen && k.W == r.sc.W && k.lo == lo && k.hi == hi && k.bytes == bytes;
-  if (!same) {
-    k.table.resize(entries);
-    lc::MaskTailTable(r.sc, stretch, lo, hi, shiftCurve, bytes, k.table.data());
-    k.made = !shiftCurve, k.stretch = stretch, k.sixteen = r.sc.sixteen, k.W = r.sc.W, k.lo = lo, k.hi = hi;
-    k.bytes = bytes;
-  }
-  return k.table;
-}
-
 // The light mask's column tiles (BlurIIRColumnsToTiles) for a render whose
 // stretch goes with the main pass: kept between renders, so that the next
 // render's tiles are warm (grown by thread 0 with the run's decisions).
@@ -252,7 +225,6 @@ void PreparePlanes(const Run& r) {
       gMaskTiles.assign(size_t(tileBytes + 1) / 2, 0);
     gRangeLo.assign(size_t(r.n), 0), gRangeHi.assign(size_t(r.n), 0);
     if (gFused.size() < size_t(r.n)) gFused.resize(size_t(r.n));
-    if (gTails.size() < size_t(r.n)) gTails.resize(size_t(r.n));
     lc::LightMaskParams p;
     p.method = v[19], p.threshold = v[6];
     shiftCurve = p.method >= 2 && v[10] != 0 && lc::LightMaskStart(p) == lc::MaskStart::kPixels;
@@ -337,9 +309,10 @@ void LightMaskStage(Run& r) {
         else if (!SharedRange(r, m, &lo, &hi)) return;
         if (hi - lo > threshold && usable) {
           // The stretch of a value depends on that value alone: through a table.
-          const std::vector<uint16_t>& table = TailTable(r, true, lo, hi, nullptr, m.bytes);
+          std::vector<uint16_t> table(m.bytes == 1 ? 256 : 65536);
+          lc::MaskTailTable(r.sc, true, lo, hi, nullptr, m.bytes, table.data());
           if (p.method == 0 && TailToMainPass(r, m, table)) {
-            r.maskTail = table.data();
+            r.maskTail = std::move(table);
             if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
             r.progressDone += m.height;
             return;
@@ -410,12 +383,13 @@ void LightMaskStage(Run& r) {
         }
         // A mask value's stretch and shift depend on that value alone: one
         // table of what each stored value becomes, then a look-up per pixel.
-        static const std::vector<uint16_t> kNone;
-        const std::vector<uint16_t>& tail = usable && (m.bytes == 1 || m.bytes == 2)
-                                                ? TailTable(r, due, lo, hi, shift ? curve.data() : nullptr, m.bytes)
-                                                : kNone;
+        std::vector<uint16_t> tail;
+        if (usable && (m.bytes == 1 || m.bytes == 2)) {
+          tail.resize(m.bytes == 1 ? 256 : 65536);
+          lc::MaskTailTable(r.sc, due, lo, hi, shift ? curve.data() : nullptr, m.bytes, tail.data());
+        }
         if (!antiHalo && TailToMainPass(r, m, tail)) {
-          r.maskTail = tail.data();
+          r.maskTail = std::move(tail);
           if (tileData) r.maskTiles = tiles, r.maskTileData = tileData;
           r.progressDone += r.h;
           // The first tone curve takes the Shift curve's array: every thread
