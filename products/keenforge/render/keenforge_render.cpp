@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "framework/ArrayWorkers.h"
@@ -102,11 +103,19 @@ void SetValue(int32_t n, int32_t v) {
   else SetControlValue(n, v);
 }
 
+// The user's abort, from any step's report: the steps after it are skipped.
+bool Stopped() { return gGlobals->result == kResultCancelled; }
+
 struct Progress {
   int64_t done = 0, total = 1;
+  // The key test takes the Esc off the queue: an abort it reports must stop the render here.
   bool Step(int64_t rows) {
     done += rows;
-    return UpdateProgress(int32_t(std::min<int64_t>(done, INT32_MAX)), int32_t(std::min<int64_t>(total, INT32_MAX))) != 0;
+    if (UpdateProgress(int32_t(std::min<int64_t>(done, INT32_MAX)), int32_t(std::min<int64_t>(total, INT32_MAX))) == 0)
+      return false;
+    if (gGlobals->result == 0) RequestAbort();
+    gAbortWorkers.store(1);
+    return true;
   }
 };
 
@@ -390,14 +399,14 @@ int32_t KeenforgeRender(FilterContext*) {
       pr.total = T * bands;
       const int64_t fusedUnits = r5 ? 3 * h + w + (r2 ? h : 0) : 0;
       // 9. The grey copy.
-      if (r5 && !fused && Alloc(5, p)) {
+      if (r5 && !fused && !Stopped() && Alloc(5, p)) {
         KfGreyCopyBands(5, p.multi);
         Record(5, p, 0);
         pr.Step(h);
       }
       // 10. The edge map.
       bool blurred6 = false;
-      if (r2 && !fused && Alloc(2, p)) {
+      if (r2 && !fused && !Stopped() && Alloc(2, p)) {
         gEdgeMeasure = KfSobelEdgeBands(5, 2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
         // A final pass (no rule changes a radius after this) blurs the edge map into 6 at once.
         if (r6 && Alloc(6, p) && !(blurred6 = !dialog && KernelBlurFrom(2, 6, v[17], p, true)))
@@ -410,7 +419,7 @@ int32_t KeenforgeRender(FilterContext*) {
           if (v[12] != surface && need1 && !r1) r1 = true, pr.total += (h + (median ? 0 : w)) * bands;
         }
         pr.Step(h);
-        if (v[5] > 0) {
+        if (v[5] > 0 && !Stopped()) {
           RadiusBlur(2, v[5], p, true);
           pr.Step(w + h);
         }
@@ -418,17 +427,17 @@ int32_t KeenforgeRender(FilterContext*) {
         Record(2, p, v[5], v[44]);
       }
       // 11. The surface rule, then the remaining intermediates.
-      if (dialog && v[93] >= 2 && v[36] != 7 && gAutoSurface) {
+      if (dialog && v[93] >= 2 && v[36] != 7 && gAutoSurface && !Stopped()) {
         const int32_t surface = v[12];
         gAutoSurface();
         if (v[12] != surface && need1 && !r1) r1 = true, pr.total += (h + (median ? 0 : w)) * bands;
       }
-      if (r6) {
+      if (r6 && !Stopped()) {
         if (!r2 && Alloc(6, p)) {
           SobelEdgeThreads(5, 6, 0, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, p.multi);
           pr.Step(h);
         }
-        if (GetArrayPointer(6)) {
+        if (GetArrayPointer(6) && !Stopped()) {
           if (v[17] > 0) {
             if (!blurred6) RadiusBlur(6, v[17], p, true);
             pr.Step(w + h);
@@ -439,7 +448,7 @@ int32_t KeenforgeRender(FilterContext*) {
       }
       const int32_t kernelArrays[2][2] = {{7, 21}, {8, 22}};
       for (const auto& ka : kernelArrays) {
-        if (!(ka[0] == 7 ? r7 : r8) || !Alloc(ka[0], p)) continue;
+        if (!(ka[0] == 7 ? r7 : r8) || Stopped() || !Alloc(ka[0], p)) continue;
         // In 16 bits each thread blurs its own band of rows both ways (the map's
         // pages written once, by one thread); the 8-bit passes are quicker apart.
         const bool blurred = v[ka[1]] > 0 && (sixteen ? KfBlurArrayFrom(5, ka[0], v[ka[1]], p.multi)
@@ -451,13 +460,13 @@ int32_t KeenforgeRender(FilterContext*) {
         Record(ka[0], p, v[ka[1]]);
         pr.Step(w + h);
       }
-      if (r0 && !fused && Alloc(0, p)) {
+      if (r0 && !fused && !Stopped() && Alloc(0, p)) {
         RadiusBlurOf5(0, v[2], p, threads);
         Record(0, p, v[2]);
         pr.Step(w + h);
       }
       const int32_t param1Now = v[12] * 2 + (median ? 1 : 0);
-      if (r1 && Alloc(1, p)) {
+      if (r1 && !Stopped() && Alloc(1, p)) {
         if (median) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
           MedianThreads(5, 1, v[12], p.multi);
@@ -467,7 +476,7 @@ int32_t KeenforgeRender(FilterContext*) {
         Record(1, p, param1Now);
         pr.Step(median ? h : w + h);
       }
-      if (r3 && Alloc(3, p, std::max(k.planes, 1))) {
+      if (r3 && !Stopped() && Alloc(3, p, std::max(k.planes, 1))) {
         if (median) {
           gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
           // The chroma's threads free the image copy while they work.
@@ -480,7 +489,7 @@ int32_t KeenforgeRender(FilterContext*) {
         pr.Step(median ? h : w + h);
       }
       // 12. The blurred doubled chroma.
-      bool aborted = gAbortWorkers.load() != 0 && gGlobals->result == kResultCancelled;
+      bool aborted = Stopped();
       if (!aborted && r4 && Alloc(4, p, 2)) {
         gChroma = ChromaJob{p.x0, p.y0, p.m, p.x1 - p.x0, p.y1 - p.y0, kind, sixteen, mid, pr.done, pr.total,
                             p.multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1};
@@ -498,7 +507,14 @@ int32_t KeenforgeRender(FilterContext*) {
         }
       }
       ReleaseMedianCopy();
-      if (!aborted) {
+      if (aborted) {
+        // The abort may have cut any of them short, or left one made from an
+        // older one it depends on: the next render makes them all again.
+        const std::pair<bool, int32_t> remade[] = {{r5, 5}, {r2, 2}, {r6, 6}, {r7, 7}, {r8, 8},
+                                                   {r0, 0}, {r1, 1}, {r3, 3}, {r4, 4}};
+        for (const auto& [again, array] : remade)
+          if (again) FreeArray(array);
+      } else {
         // 13. The protection tables, on the 8-bit scale whatever the depth.
         SetDepthMode(8);
         for (int32_t i = 0; i < 3; ++i) {

@@ -72,10 +72,26 @@ int32_t Worst(const Image& a, const Image& b) {
 
 const int32_t kModes[] = {3, 11, 1, 10, 9, 12, 4, 13};
 
+// Keys a test left for the render's key test would stop the next test's renders.
+void DrainKeys() {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  }
+}
+
+bool KeysLeft() {
+  MSG m;
+  return PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) != 0;
+}
+
 class KeenforgeRenderTest : public ::testing::Test {
  protected:
   void SetUp() override { Begin(); }
-  void TearDown() override { SetCpuCountOverride(0); }
+  void TearDown() override {
+    SetCpuCountOverride(0);
+    DrainKeys();
+  }
 };
 
 TEST_F(KeenforgeRenderTest, EverythingOffReturnsTheInput) {
@@ -220,12 +236,19 @@ TEST_F(KeenforgeRenderTest, EightAndSixteenBitsAgreePerFamily) {
 
 // Esc reaches the render through the dialog's key test.
 void QueueKeys(int32_t others) {
-  MSG m;
-  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
-  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
-  }
+  DrainKeys();
   for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
   PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// A dialog render of `im` on `threads` threads with the settings as they stand.
+void DialogRender(const Image& im, int32_t threads) {
+  SetCpuCountOverride(threads);
+  Set(219, threads > 1 ? 0 : 1);
+  gContext.dialogShown = 1;
+  KeenforgeBuildCurves();
+  KeenforgeRender(&gContext);
+  gContext.dialogShown = 0;
 }
 
 TEST_F(KeenforgeRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
@@ -236,14 +259,20 @@ TEST_F(KeenforgeRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
     const Image full = Render(im, threads);
     Begin();
     Set(0, 200), Set(40, 30);
-    SetCpuCountOverride(threads);
-    Set(219, threads > 1 ? 0 : 1);
     SetImage(im);
-    gContext.dialogShown = 1;
-    KeenforgeBuildCurves();
-    QueueKeys(8);
-    EXPECT_EQ(KeenforgeRender(&gContext), 1);
-    gContext.dialogShown = 0;
+    if (threads == 1) {
+      // One thread reads every report: Esc comes after the eight keys before it, rows into the image.
+      QueueKeys(8);
+    } else {
+      // The intermediates made first, so the worker's first report (its caller's) meets Esc
+      // while the other threads are already at their rows.
+      DialogRender(im, threads);
+      ASSERT_EQ(gGlobals->result, 0);
+      SetImage(im);
+      QueueKeys(0);
+    }
+    DialogRender(im, threads);
+    EXPECT_FALSE(KeysLeft()) << threads << " threads";
     EXPECT_EQ(gAbortWorkers.load(), 1);
     EXPECT_EQ(gGlobals->result, -128);
     const Image out = Result(im);
@@ -263,10 +292,41 @@ TEST_F(KeenforgeRenderTest, EscapeStopsAtOnceAndWritesNothingAfter) {
       if (same) ++untouched, gap = true;
       else if (threads == 1) EXPECT_FALSE(gap) << "row " << y << " written after the abort";
     }
-    // One thread sees Esc after the eight keys before it, rows into the image; how far
-    // the other threads of a run got by then depends on the scheduler.
-    if (threads == 1) EXPECT_GT(untouched, im.h / 2);
+    // The caller's first rows are never begun.
+    EXPECT_GT(untouched, threads == 1 ? im.h / 2 : 0) << threads << " threads";
   }
+}
+
+// Esc at any report of the steps before the worker (grey copy, edge map,
+// blurs, the median surfaces, the chroma) stops the render there, and the
+// next render makes again whatever the abort cut short or left stale.
+TEST_F(KeenforgeRenderTest, EscapeBeforeTheWorkerKeepsNothingHalfMade) {
+  const Image im = Convert(Photo(), 3);
+  const auto setting = [] { HeavyDual(); };
+  Begin();
+  setting();
+  SetImage(im);
+  DialogRender(im, 1);
+  ASSERT_EQ(gGlobals->result, 0);
+  const Image reference = Result(im);
+  int32_t stops = 0;
+  for (int32_t keys = 0; keys < 400; keys += keys < 16 ? 1 : 7) {
+    Begin();
+    setting();
+    SetImage(im);
+    QueueKeys(keys);
+    DialogRender(im, 1);
+    // Past the worker's rows Esc meets the progress reset of a finished render, or no report at all.
+    if (KeysLeft() || gGlobals->result == 0) break;
+    ASSERT_EQ(gGlobals->result, -128) << keys << " keys before Esc";
+    ++stops;
+    gGlobals->result = 0;
+    SetImage(im);
+    DialogRender(im, 1);
+    ASSERT_EQ(gGlobals->result, 0);
+    ASSERT_TRUE(Result(im).px == reference.px) << "after Esc behind " << keys << " keys";
+  }
+  EXPECT_GT(stops, 20);
 }
 
 TEST_F(KeenforgeRenderTest, EdgeMaskViewsOnGreyAndTinyImages) {
