@@ -220,11 +220,14 @@ int32_t HushgrainSigmaMeanThreads(const void* source, void* destination, int32_t
                                   int32_t bytesPerSample, int32_t radius, int32_t threshold, int32_t border);
 int32_t HushgrainSigmaMeanWorker(int32_t index);
 // Progress: thread 0 reports base + the share done of (R + 1)(2R + 1) x height
-// rows of total (none when total is 0); the answer is not consulted.
+// rows of total (none when total is 0); the answer is not consulted by the
+// pass, but an abort it carried (the key test takes Esc off the queue) is kept
+// for the driver: HushgrainTakePassStop answers it once.
 int32_t HushgrainNlMeansThreads(void* plane, int32_t width, int32_t height, int32_t bytesPerSample, int32_t strength,
                                 int32_t searchRadius, int32_t patchRadius, const uint8_t* map, int32_t border,
                                 int32_t progressBase, int32_t progressTotal, int32_t mapAbove = 0,
                                 int32_t mapBelow = 0, int32_t bandTop = 0, int32_t nextBandTop = -1);
+bool HushgrainTakePassStop();
 int32_t HushgrainNlMeansWorker8(int32_t index);
 int32_t HushgrainNlMeansWorker16(int32_t index);
 // The thread count the passes use.

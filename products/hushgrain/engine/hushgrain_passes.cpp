@@ -1,6 +1,7 @@
 // The sigma-mean and non-local means passes on the framework's threads.
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "framework/Controls.h"
 #include "framework/Progress.h"
@@ -14,6 +15,7 @@ HgNlMeansJob gNl;
 int32_t gPassThreads = 1;
 int32_t gProgressBase = 0, gProgressTotal = 0, gProgressUnits = 0;
 int32_t gNlFinishRows = 0;
+bool gStopSeen = false;
 
 // On the render's pool when it holds one (a thread start costs milliseconds under Wine).
 void Launch(ThreadRoutine routine, int32_t n) {
@@ -26,7 +28,7 @@ void Launch(ThreadRoutine routine, int32_t n) {
 void ReportProgress(void*, int32_t done, int32_t total) {
   if (gProgressTotal <= 0 || total <= 0) return;
   const int64_t count = int64_t(gProgressUnits) * done / total + gProgressBase;
-  UpdateProgress(int32_t(std::min<int64_t>(count, 0x7FFFFFFF)), gProgressTotal);
+  if (UpdateProgress(int32_t(std::min<int64_t>(count, 0x7FFFFFFF)), gProgressTotal) != 0) gStopSeen = true;
 }
 
 int32_t NlWorker(int32_t index) {
@@ -43,6 +45,8 @@ int32_t NlFinishWorker(int32_t index) {
 }  // namespace
 
 void HushgrainFreePassScratch() { gNl.FreeKept(); }
+
+bool HushgrainTakePassStop() { return std::exchange(gStopSeen, false); }
 
 int32_t HushgrainPassThreads() {
   if (GetControlValue(219) == 1) return 1;

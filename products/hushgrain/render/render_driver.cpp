@@ -305,8 +305,9 @@ int32_t HushgrainRender(FilterContext* c) {
       total = total * ((c->hostImageHeight + 50) / band);
     }
     bool stop = false;
+    HushgrainTakePassStop();  // none from an earlier render
     auto progress = [&](int32_t at) {
-      if (UpdateProgress(at, total) != 0 || TestAbort()) stop = true;
+      if (HushgrainTakePassStop() || UpdateProgress(at, total) != 0 || TestAbort()) stop = true;
     };
     // 11. Arrays; a pass never runs on an array that could not be allocated.
     if (lumOn && lumRedo) {

@@ -458,6 +458,74 @@ TEST(HushgrainPreview, AChangeRecomputesWhatReadsIt) {
     for (const int32_t threads : {1, 3}) WalkChain(As(rgb, mode), threads, steps, "recompute");
 }
 
+// Esc reaches the preview through the dialog's key test, behind `others` keys.
+void QueueKeys(int32_t others, bool escape) {
+  MSG m;
+  PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  }
+  for (int32_t i = 0; i < others; ++i) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
+  if (escape) PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+int32_t KeysLeft() {
+  MSG m;
+  int32_t n = 0;
+  while (PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) ++n;
+  return n;
+}
+
+// Esc at any report of the preview, the non-local means pass's own included,
+// stops it before the composition writes anything, and the preview after it
+// gives the bytes of a fresh one.
+TEST(HushgrainPreview, EscapeAtAnyReportStopsTheRender) {
+  const Image im = As(NoisyRgb(72, 56), 3);
+  Begin();
+  Heavy();
+  Set(kHgMultiCpuOff, 1);
+  int32_t values[256];
+  std::copy(gContext.valueCache, gContext.valueCache + 256, values);
+  const Image fresh = FreshPreview(im, values, 1);
+  ASSERT_GT(Worst(fresh, im), 0);
+  // A preview in a fresh dialog state with `keys` keys queued (Esc behind them
+  // when `escape`); answers how many the render read.
+  const auto preview = [&](int32_t keys, bool escape) {
+    Begin();
+    for (int32_t i = 0; i < 256; ++i) gContext.valueCache[i] = values[i];
+    SetCpuCountOverride(1);
+    SetImage(im);
+    gContext.dialogShown = 1;
+    HushgrainBeforeRender(&gContext);
+    QueueKeys(keys, escape);
+    HushgrainRender(&gContext);
+    return keys + (escape ? 1 : 0) - KeysLeft();
+  };
+  const int32_t reads = preview(10000, false);
+  ASSERT_GT(reads, 10);
+  // Only the reports after the composition find the preview made: Esc at one of
+  // them stops nothing, and every report before them stops the render.
+  int32_t firstMade = reads;
+  for (int32_t keys = 0; keys < reads; ++keys) {
+    ASSERT_EQ(preview(keys, true), keys + 1);
+    HushgrainAfterRender(&gContext);
+    if (Worst(Result(im), im) != 0) {
+      firstMade = std::min(firstMade, keys);
+      continue;
+    }
+    EXPECT_LT(keys, firstMade) << "Esc behind " << keys << " keys was lost";
+    EXPECT_EQ(gGlobals->result, 0);  // the dialog stays open: the next change renders again
+    CopyArray(kArrayFullSource, kArrayFullResult);
+    HushgrainBeforeRender(&gContext);
+    HushgrainRender(&gContext);
+    HushgrainAfterRender(&gContext);
+    ASSERT_EQ(Worst(Result(im), fresh), 0) << "after Esc behind " << keys << " keys";
+  }
+  EXPECT_GE(firstMade, reads - 2);
+  QueueKeys(0, false);
+  gContext.dialogShown = 0;
+  SetCpuCountOverride(0);
+}
+
 // A final render between previews: it uses nothing the dialog kept, keeps
 // nothing itself, and the preview after it computes every pass again.
 TEST(HushgrainPreview, AFinalRenderBetweenPreviewsKeepsNothing) {
