@@ -108,6 +108,8 @@ enum HushgrainArray : int32_t {
   kHgLumStripB = 19,
   kHgChromaStripSource = 21,
   kHgChromaStripResult = 22,
+  kHgMapTerms = 23,         // the strength map less its base threshold (4-byte elements), kept for previews
+  kHgLumSource = 24,        // the unfiltered luminance working plane, kept for previews
   kHgScratchArray = 99,
 };
 constexpr int32_t kHgLargestLongId = 286;   // 287 long-text rows

@@ -38,8 +38,12 @@ constexpr uint32_t kPlip = (uint32_t('p') << 24) | (uint32_t('l') << 16) | (uint
 // for the luminance also the chroma the strength map reads. A key is cleared
 // before its result is overwritten and written only once the result is whole,
 // so an abort leaves no key for an unfinished result. Renders without the
-// dialog clear them all.
-enum CacheSlot { kCacheLum, kCacheChroma, kCacheBlurred, kCacheEdges, kCacheMap, kCacheSlots };
+// dialog clear them all. Two inputs of the passes are kept as well: the
+// unfiltered luminance plane (24), which the luminance pass overwrites, and
+// the strength map's terms beside its base threshold (23), so a threshold
+// change neither reads the image again nor weighs its zones again.
+enum CacheSlot { kCacheLum, kCacheChroma, kCacheBlurred, kCacheEdges, kCacheMap, kCacheMapTerms, kCacheLumSource,
+                 kCacheSlots };
 using CacheKey = std::vector<int32_t>;
 CacheKey gKeys[kCacheSlots];
 // Counts the luminance planes written: the sharpening planes' keys name the one they were made from.
@@ -266,7 +270,7 @@ int32_t HushgrainRender(FilterContext* c) {
     const bool sharpOn = lumOn && V(kHgSharpOn) && V(21) != 0;
     const bool lumStrips = strips && (split == 8 || split == 9), chromaStrips = strips && (split == 11 || split == 12);
     // The keys of what this render computes; comparison strips are never kept.
-    CacheKey chromaKey, lumKey;
+    CacheKey chromaKey, lumKey, lumSourceKey, termsKey;
     // The colour map of a strength map reads the filtered chroma when the chroma pass is on.
     const bool mapReadsChroma = lumOn && (toneMap || colourMap) && colOn;
     if (dialog) {
@@ -281,6 +285,14 @@ int32_t HushgrainRender(FilterContext* c) {
         lumKey.insert(lumKey.end(), {rl, rp, V(1), mapReadsChroma ? 1 : 0});
         lumKey.insert(lumKey.end(), zones, zones + 11);
         if (mapReadsChroma) lumKey.insert(lumKey.end(), chromaKey.begin() + int32_t(frame.size()), chromaKey.end());
+      }
+      lumSourceKey = frame;
+      // The terms read no threshold nor radius; strips read them column by column of their own.
+      if (!lumKey.empty() && !strips) {
+        termsKey = frame;
+        termsKey.push_back(mapReadsChroma ? 1 : 0);
+        termsKey.insert(termsKey.end(), zones, zones + 11);
+        if (mapReadsChroma) termsKey.insert(termsKey.end(), chromaKey.begin() + int32_t(frame.size()), chromaKey.end());
       }
     } else {
       for (CacheKey& key : gKeys) key.clear();
@@ -327,7 +339,19 @@ int32_t HushgrainRender(FilterContext* c) {
       uint16_t* Cb = Plane(kHgCbPlane);
       uint16_t* Cr = Plane(kHgCrPlane);
       const auto& in = c->accessors.getInput;
+      // The luminance alone again over the frame of the kept plane: a copy.
+      const bool lumKept = lumPlane && !chromaPlanes && Kept(kCacheLumSource, lumSourceKey) && Sized(kHgLumSource, pw, ph);
+      uint16_t* keep = nullptr;
+      if (lumPlane && !lumKept && !lumSourceKey.empty()) {
+        gKeys[kCacheLumSource].clear();
+        if (AllocArray(kHgLumSource, pw, ph, 1, 2)) keep = Plane(kHgLumSource);
+      }
+      const uint16_t* kept = lumKept ? Plane(kHgLumSource) : nullptr;
       ForRows(ph, threads, [&](int32_t r0, int32_t r1) {
+        if (kept) {
+          std::memcpy(Y + size_t(r0) * size_t(pw), kept + size_t(r0) * size_t(pw), size_t(r1 - r0) * size_t(pw) * 2);
+          return;
+        }
         for (int32_t y = y0 - B + r0; y < y0 - B + r1; ++y) {
           const size_t row = size_t(y - y0 + B) * size_t(pw);
           for (int32_t x = x0 - B; x < x1 + B; ++x) {
@@ -346,8 +370,10 @@ int32_t HushgrainRender(FilterContext* c) {
               Cr[at] = uint16_t(std::clamp(scale(500 * R - 419 * G - 81 * Bl) + 16384, 0, 65535));
             }
           }
+          if (keep) std::memcpy(keep + row, Y + row, size_t(pw) * 2);
         }
       });
+      if (keep) gKeys[kCacheLumSource] = lumSourceKey;
       base += h;
       progress(base);
       Stage("working planes");
@@ -432,7 +458,25 @@ int32_t HushgrainRender(FilterContext* c) {
           // Chroma the chroma key does not describe (a pass that did not end) makes a map no key names.
           mapAsKeyed = filteredChroma == mapReadsChroma && (!filteredChroma || Kept(kCacheChroma, chromaKey));
           const int32_t chromaTop = y0 - chromaUp;
-          ForRows(mapBottom - mapTop, threads, [&](int32_t r0, int32_t r1) {
+          // A map is its base threshold plus terms that read the image, the
+          // zones and the chroma alone: kept terms need only the sum.
+          const int32_t mapRows = mapBottom - mapTop;
+          const bool termsKept = Kept(kCacheMapTerms, termsKey) && Sized(kHgMapTerms, w, mapRows);
+          int32_t* terms = nullptr;
+          if (termsKept) {
+            terms = static_cast<int32_t*>(GetArrayPointer(kHgMapTerms));
+            mapAsKeyed = true;
+          } else if (!termsKey.empty()) {
+            gKeys[kCacheMapTerms].clear();
+            if (AllocArray(kHgMapTerms, w, mapRows, 1, 4)) terms = static_cast<int32_t*>(GetArrayPointer(kHgMapTerms));
+          }
+          ForRows(mapRows, threads, [&](int32_t r0, int32_t r1) {
+            if (termsKept) {
+              // (Kept terms are never a strip's: the base is the threshold itself.)
+              for (size_t i = size_t(r0) * w, end = size_t(r1) * w; i < end; ++i)
+                sm[i] = uint8_t(std::clamp(baseThreshold + terms[i], 1, 50));
+              return;
+            }
             for (int32_t y = mapTop + r0; y < mapTop + r1; ++y)
               for (int32_t x = x0; x < x1; ++x) {
                 int32_t tl = baseThreshold;
@@ -457,10 +501,13 @@ int32_t HushgrainRender(FilterContext* c) {
                     s8 = (std::abs(cb) + std::abs(cr)) / div;
                   }
                 }
-                sm[size_t(y - mapTop) * w + (x - x0)] =
-                    uint8_t(std::clamp(HgWeighting(tl, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour), 1, 50));
+                const size_t at = size_t(y - mapTop) * w + (x - x0);
+                const int32_t t = HgWeighting(0, y8, r8, g8, b8, s8, grey, thresholdZones, anyColour);
+                if (terms) terms[at] = t;
+                sm[at] = uint8_t(std::clamp(tl + t, 1, 50));
               }
           });
+          if (terms && !termsKept && mapAsKeyed) gKeys[kCacheMapTerms] = termsKey;
           if (mapAsKeyed) gKeys[kCacheMap] = lumKey;
         }
         Stage("strength map");
@@ -600,7 +647,8 @@ int32_t HushgrainRender(FilterContext* c) {
 int32_t HushgrainAfterRender(FilterContext* c) {
   // The passes' results are kept for the dialog's previews only.
   if (!c->dialogShown) {
-    for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap})
+    for (const int32_t slot : {kHgLumPlane, kHgCbFiltered, kHgCrFiltered, kHgLumBlurred, kHgEdges, kHgStrengthMap,
+                               kHgMapTerms, kHgLumSource})
       FreeArray(slot);
     HushgrainFreePassScratch();
   }
