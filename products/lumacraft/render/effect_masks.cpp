@@ -210,6 +210,30 @@ void MaskRowFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y, con
                static_cast<uint16_t*>(m.data) + int64_t(y) * m.stride);
 }
 
+namespace {
+template <typename T>
+void MaskRowsFromTilesOf(const IirColumnTiles& t, const T* tiles, int32_t y0, int32_t y1, const uint16_t* table,
+                         T* plane, int64_t stride) {
+  for (int32_t b = 0; b < t.blocks; ++b) {
+    const int32_t values = t.Values(b);
+    T* out = plane + int64_t(y0) * stride + int64_t(b) * t.width * t.planes;
+    for (int32_t y = y0; y < y1; ++y, out += stride) {
+      const T* from = tiles + t.At(b, y);
+      for (int32_t v = 0; v < values; ++v) out[v] = T(table[from[v]]);
+    }
+  }
+}
+}  // namespace
+
+void MaskRowsFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y0, int32_t y1, const uint16_t* table,
+                       const lc::Plane& m) {
+  if (m.bytes == 1)
+    MaskRowsFromTilesOf(t, static_cast<const uint8_t*>(tiles), y0, y1, table, static_cast<uint8_t*>(m.data), m.stride);
+  else if (m.bytes == 2)
+    MaskRowsFromTilesOf(t, static_cast<const uint16_t*>(tiles), y0, y1, table, static_cast<uint16_t*>(m.data),
+                        m.stride);
+}
+
 void PreparePlanes(const Run& r) {
   const int32_t* v = r.v;
   bool shiftCurve = false;
