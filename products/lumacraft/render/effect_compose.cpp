@@ -416,13 +416,16 @@ void Compose(Run& r) {
   const int32_t deal = DealOf(r);
   const bool banded = plain && r.sourceCopied && tail && r.maskTileData && deal >= 0 && a0.Usable() &&
                       a0.width == r.w && a0.height == r.h;
+  constexpr int32_t kMaskBand = 16;
   auto bands = [&] {
     const int32_t chunk = ShareChunk(r.h, r.n);
     for (int32_t y = TakeShare(deal, r.h, chunk); y < r.h; y = TakeShare(deal, r.h, chunk)) {
       const int32_t end = std::min(r.h, y + chunk);
       for (int32_t k = y; k < end; ++k)
         if (!ReportRow(r, k)) return false;
-      MaskRowsFromTiles(r.maskTiles, r.maskTileData, y, end, tail, a0);
+      // Bands of a few rows, whose rows of the plane stay in a processor's own cache.
+      for (int32_t b = y; b < end; b += kMaskBand)
+        MaskRowsFromTiles(r.maskTiles, r.maskTileData, b, std::min(end, b + kMaskBand), tail, a0);
     }
     r.progressDone += r.h;
     return !Stopping();
