@@ -217,6 +217,19 @@ void MaskRowsFromTilesOf(const IirColumnTiles& t, const T* tiles, int32_t y0, in
   for (int32_t b = 0; b < t.blocks; ++b) {
     const int32_t values = t.Values(b);
     T* out = plane + int64_t(y0) * stride + int64_t(b) * t.width * t.planes;
+    // The next block's run of the tiles and its lines of the plane, fetched
+    // while this one is made: a run is too short for the processor's own
+    // look-ahead, and the band's rows are written a few values each.
+    if (b + 1 < t.blocks) {
+      const char* run = reinterpret_cast<const char*>(tiles + t.At(b + 1, y0));
+      const char* runEnd = reinterpret_cast<const char*>(tiles + t.At(b + 1, y1 - 1) + t.Values(b + 1));
+      for (const char* q = run; q < runEnd; q += 64) __builtin_prefetch(q);
+      T* next = out + t.width * t.planes;
+      for (int32_t y = y0; y < y1; ++y, next += stride) {
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(next + t.Values(b + 1) - 1, 1);
+      }
+    }
     for (int32_t y = y0; y < y1; ++y, out += stride) {
       const T* from = tiles + t.At(b, y);
       for (int32_t v = 0; v < values; ++v) out[v] = T(table[from[v]]);
