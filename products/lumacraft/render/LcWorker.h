@@ -85,11 +85,6 @@ void CopySourceRow(const Run& r, int32_t yy);
 // Row y of the mask from the blur's column tiles, through the table when given.
 void MaskRowFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y, const uint16_t* table,
                       const lc::Plane& m);
-// Rows y0 .. y1 - 1 of the same through the table, block by block: each
-// block's rows are read as one run and the rows of the plane are filled
-// while they are in the cache (the bytes are MaskRowFromTiles').
-void MaskRowsFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y0, int32_t y1, const uint16_t* table,
-                       const lc::Plane& m);
 // Stages.
 void LightMaskStage(Run& r);
 void SpotStage(Run& r);

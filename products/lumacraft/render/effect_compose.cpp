@@ -410,27 +410,7 @@ void Compose(Run& r) {
   // The light mask's last look-up, when its stage left it to this pass: each
   // row of the mask before the row is read (a final render reads its own row only).
   const uint16_t* tail = r.maskTail.empty() ? nullptr : r.maskTail.data();
-  // A plain pass whose copy went with the light mask's first loop only makes
-  // the mask's rows from the tiles: on several threads, a dealt chunk of rows
-  // at a time, block by block (MaskRowsFromTiles).
-  const int32_t deal = DealOf(r);
-  const bool banded = plain && r.sourceCopied && tail && r.maskTileData && deal >= 0 && a0.Usable() &&
-                      a0.width == r.w && a0.height == r.h;
-  constexpr int32_t kMaskBand = 16;
-  auto bands = [&] {
-    const int32_t chunk = ShareChunk(r.h, r.n);
-    for (int32_t y = TakeShare(deal, r.h, chunk); y < r.h; y = TakeShare(deal, r.h, chunk)) {
-      const int32_t end = std::min(r.h, y + chunk);
-      for (int32_t k = y; k < end; ++k)
-        if (!ReportRow(r, k)) return false;
-      // Bands of a few rows, whose rows of the plane stay in a processor's own cache.
-      for (int32_t b = y; b < end; b += kMaskBand)
-        MaskRowsFromTiles(r.maskTiles, r.maskTileData, b, std::min(end, b + kMaskBand), tail, a0);
-    }
-    r.progressDone += r.h;
-    return !Stopping();
-  };
-  const bool done = banded ? bands() : ForRows(r, r.h, [&](int32_t yy) {
+  const bool done = ForRows(r, r.h, [&](int32_t yy) {
     const int32_t y = r.y0 + yy;
     if (tail && r.maskTileData) MaskRowFromTiles(r.maskTiles, r.maskTileData, yy, tail, a0);
     else if (tail) lc::MapMaskRows(a0, tail, lc::Rows{yy, r.h});

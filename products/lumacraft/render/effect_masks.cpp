@@ -210,43 +210,6 @@ void MaskRowFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y, con
                static_cast<uint16_t*>(m.data) + int64_t(y) * m.stride);
 }
 
-namespace {
-template <typename T>
-void MaskRowsFromTilesOf(const IirColumnTiles& t, const T* tiles, int32_t y0, int32_t y1, const uint16_t* table,
-                         T* plane, int64_t stride) {
-  for (int32_t b = 0; b < t.blocks; ++b) {
-    const int32_t values = t.Values(b);
-    T* out = plane + int64_t(y0) * stride + int64_t(b) * t.width * t.planes;
-    // The next block's run of the tiles and its lines of the plane, fetched
-    // while this one is made: a run is too short for the processor's own
-    // look-ahead, and the band's rows are written a few values each.
-    if (b + 1 < t.blocks) {
-      const char* run = reinterpret_cast<const char*>(tiles + t.At(b + 1, y0));
-      const char* runEnd = reinterpret_cast<const char*>(tiles + t.At(b + 1, y1 - 1) + t.Values(b + 1));
-      for (const char* q = run; q < runEnd; q += 64) __builtin_prefetch(q);
-      T* next = out + t.width * t.planes;
-      for (int32_t y = y0; y < y1; ++y, next += stride) {
-        __builtin_prefetch(next, 1);
-        __builtin_prefetch(next + t.Values(b + 1) - 1, 1);
-      }
-    }
-    for (int32_t y = y0; y < y1; ++y, out += stride) {
-      const T* from = tiles + t.At(b, y);
-      for (int32_t v = 0; v < values; ++v) out[v] = T(table[from[v]]);
-    }
-  }
-}
-}  // namespace
-
-void MaskRowsFromTiles(const IirColumnTiles& t, const void* tiles, int32_t y0, int32_t y1, const uint16_t* table,
-                       const lc::Plane& m) {
-  if (m.bytes == 1)
-    MaskRowsFromTilesOf(t, static_cast<const uint8_t*>(tiles), y0, y1, table, static_cast<uint8_t*>(m.data), m.stride);
-  else if (m.bytes == 2)
-    MaskRowsFromTilesOf(t, static_cast<const uint16_t*>(tiles), y0, y1, table, static_cast<uint16_t*>(m.data),
-                        m.stride);
-}
-
 void PreparePlanes(const Run& r) {
   const int32_t* v = r.v;
   bool shiftCurve = false;
