@@ -505,4 +505,21 @@ TEST_F(LumacraftRenderPins, MasksWithoutRangeKeepTheirPinnedBytes) {
       }
 }
 
+// A tall, narrow picture on a few threads: the default's main pass takes its
+// rows in chunks of more than a few dozen rows, which it makes from the
+// light mask's tiles in bands of rows (a short band at each chunk's end).
+TEST_F(LumacraftRenderPins, TallPicturesKeepTheirDefaultBytesOnAFewThreads) {
+  pins::Table table(kPins);
+  const int32_t w = 97, h = 1201;
+  for (const bool sixteen : {false, true})
+    for (const int32_t threads : {1, 2, 3}) {
+      lcsetup::Start(w, h, sixteen, lcsetup::Settings()[0], threads);
+      lcsetup::RenderStep();
+      const std::string key = std::string("tall default") + (sixteen ? " 16 " : " 8 ") + std::to_string(threads);
+      EXPECT_EQ(gGlobals->result, 0) << key;
+      table.Check(key, pins::ArrayHash(kArrayFullResult));
+      table.Check(key + " mask", pins::ArrayHash(kLcMaskArray));
+    }
+}
+
 }  // namespace
