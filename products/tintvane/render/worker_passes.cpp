@@ -347,6 +347,13 @@ std::atomic<int64_t> sGrainFieldMakings{0};
 // hang on the gradient's controls and the pixels' places alone.
 RenderKeepPart<uint8_t> sGradWeights(true), sNdWeights(true);
 
+// What the main pass's own stages (false colour to the general stages) made of
+// each pixel, before the blends and fades: a whole re-render after a blend,
+// fade, paper, diffusion or glow control moved (each pass's blends change, so
+// the last pass's keep cannot serve) starts the main pass at its blends. Its
+// key is the last pass's without those controls; 12 bytes a pixel.
+RenderKeep<Rgb> sMainKeep;
+
 void SettleParts(const Setup& s) {
   const std::vector<int64_t> pixels = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo};
   std::vector<int64_t> vignette = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96], s.W, s.H, s.cx[3], s.cy[3], s.wide};
@@ -388,6 +395,14 @@ bool LateControl(int32_t i) {
   return i >= 0 && i < kControlCount && late[i];
 }
 
+// The controls that only the stages after the main pass's own read: the final
+// blends and fades, paper, diffusion and glow. (Which passes run is in the key apart.)
+constexpr int32_t kAfterMainControls[] = {
+    101, 203, 204, 205, 241,                          // blends and fades
+    21,  23,  41,                                     // paper
+    30,  31,  3,   243, 244, 75, 274, 275, 276, 277, 280,  // diffusion
+    120, 121, 122, 235, 32,  33};                     // glow
+
 // Thread 0, before the others start: whether this render may use the keep, and its key.
 void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
@@ -396,6 +411,7 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels &&
                         !s.showMask && !s.showBrush && !s.brushActive && !gPaintingActive &&
                         !(s.main && !s.paper && !s.diffusion && tvw::ToneTableAlone(s));
+  const bool mainKeep = sMainKeep.Begin(eligible && s.main, s.y1 - s.y0);
   if (!sKeep.Begin(eligible, s.y1 - s.y0)) return;
   std::vector<int64_t>& key = sKeep.Key();
   for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
@@ -416,6 +432,12 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
     for (int32_t p = 0; p < ps; ++p)
       for (int32_t y = 0; y < ys; ++y)
         for (int32_t x = 0; x < xs; ++x) key.push_back(GetArrayValue(slot, x, y, p));
+  }
+  if (mainKeep) {
+    std::vector<int64_t>& main = sMainKeep.Key();
+    main = key;
+    for (int32_t c : kAfterMainControls)
+      if (c < kControlCount) main[size_t(c)] = 0;
   }
 }
 
@@ -465,10 +487,17 @@ void Passes(const Setup& s, Team& team) {
   // The input the earlier stages read, row by row, for the keep's key.
   if (!team.alone && sKeep.Checking()) {
     team.Label(step, "input check");
-    for (int32_t y = s.y0 + t; y < s.y1; y += n) sKeep.SetRowHash(y - s.y0, InputRowHash(s, y));
+    const bool mainCheck = sMainKeep.Checking();
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+      const uint64_t h = InputRowHash(s, y);
+      sKeep.SetRowHash(y - s.y0, h);
+      if (mainCheck) sMainKeep.SetRowHash(y - s.y0, h);
+    }
     team.Barrier(step++);
     if (t == 0) {
       sKeep.Settle(int64_t(w) * rows), SettleParts(s);
+      // A replay runs no main pass: what the main keep holds stays as it is.
+      if (!sKeep.Replay()) sMainKeep.Settle(int64_t(w) * rows);
       if (!sKeep.Replay() && team.shared && !team.shared->earlyTables) tvw::EarlyTables(*team.shared);
     }
     team.Barrier(step++);
@@ -481,6 +510,9 @@ void Passes(const Setup& s, Team& team) {
   const bool writeNoise = !team.alone && (sNoise.Write() || sNoise.Read()) && !readNoise;
   const bool readGrad = !team.alone && sGradWeights.Read(), writeGrad = !team.alone && sGradWeights.Write();
   const bool readNd = !team.alone && sNdWeights.Read(), writeNd = !team.alone && sNdWeights.Write();
+  // (The gradients' weights are written by the stages they serve.)
+  const bool readMain = !team.alone && sMainKeep.Replay() && !writeGrad && !writeNd;
+  const bool writeMain = !team.alone && sMainKeep.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
   const bool inputHsl = !s.sixteen && ((v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades);
 
@@ -620,35 +652,40 @@ void Passes(const Setup& s, Team& team) {
             tvw::Output(s, x, y, Rgb{g, g, g});
             continue;
           }
-          // In 8 bits the input's HSL serves false colour (c is the input
-          // there), the selective stage and the fades of f.
-          if (inputHsl) {
-            inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
-            tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
-            inHslKnown = true;
+          if (readMain) {
+            c = sMainKeep.pixels[at];
+          } else {
+            // In 8 bits the input's HSL serves false colour (c is the input
+            // there), the selective stage and the fades of f.
+            if (inputHsl) {
+              inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
+              tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
+              inHslKnown = true;
+            }
+            if (v[50] != 0) c = tvw::FalseColour(s, c, inHslKnown ? inHsl : nullptr);
+            if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown ? inHsl : nullptr);
+            if (s.cond.fx1) {
+              if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
+              if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
+              if (v[24] || v[42] || v[286] || v[56]) c = tv::Polarizer(s.sc, c, v[24], v[42], v[286], v[56]);
+              // A gradient's weight at the pixel, from the keep where it holds it.
+              auto weight = [&](RenderKeepPart<uint8_t>& part, bool read, bool write, const tv::Gradient& g) {
+                if (read) return int32_t(part.values[at]);
+                const int32_t t = tv::GradientWeight(g, x, y);
+                if (write) part.values[at] = uint8_t(t);
+                return t;
+              };
+              if (v[77] != 0)
+                c = tv::GradStageAt(s.sc, v, weight(sGradWeights, readGrad, writeGrad, s.grad),
+                                    s.a26.empty() ? nullptr : s.a26.data(), c, I);
+              if (s.cond.ndGrad)
+                c = tv::NdGradStageAt(s.sc, v, weight(sNdWeights, readNd, writeNd, s.nd),
+                                      s.a20.empty() ? nullptr : s.a20.data(), c, I);
+              c = tv::ClampRgb(c, s.sc.M);
+            }
+            if (s.general) c = tvw::General(s, c);
+            if (writeMain) sMainKeep.pixels[at] = c;
           }
-          if (v[50] != 0) c = tvw::FalseColour(s, c, inHslKnown ? inHsl : nullptr);
-          if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown ? inHsl : nullptr);
-          if (s.cond.fx1) {
-            if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
-            if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
-            if (v[24] || v[42] || v[286] || v[56]) c = tv::Polarizer(s.sc, c, v[24], v[42], v[286], v[56]);
-            // A gradient's weight at the pixel, from the keep where it holds it.
-            auto weight = [&](RenderKeepPart<uint8_t>& part, bool read, bool write, const tv::Gradient& g) {
-              if (read) return int32_t(part.values[at]);
-              const int32_t t = tv::GradientWeight(g, x, y);
-              if (write) part.values[at] = uint8_t(t);
-              return t;
-            };
-            if (v[77] != 0)
-              c = tv::GradStageAt(s.sc, v, weight(sGradWeights, readGrad, writeGrad, s.grad),
-                                  s.a26.empty() ? nullptr : s.a26.data(), c, I);
-            if (s.cond.ndGrad)
-              c = tv::NdGradStageAt(s.sc, v, weight(sNdWeights, readNd, writeNd, s.nd),
-                                    s.a20.empty() ? nullptr : s.a20.data(), c, I);
-            c = tv::ClampRgb(c, s.sc.M);
-          }
-          if (s.general) c = tvw::General(s, c);
           f = I;
         } else if (pass == kPaper) {
           c = tvw::Paper(s, r11, P, x, y);
@@ -743,6 +780,7 @@ void tvw::FinishLastPassKeep(bool ranToEnd) {
   sGradWeights.Finish(ranToEnd);
   sNdWeights.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
+  sMainKeep.Finish(ranToEnd);
 }
 
 void tvw::GrainFieldChanged() { sGrainFieldMakings.fetch_add(1, std::memory_order_relaxed); }
@@ -754,4 +792,5 @@ void tvw::ForgetLastPassKeep() {
   sGradWeights.Forget();
   sNdWeights.Forget();
   sKeep.Forget();
+  sMainKeep.Forget();
 }
