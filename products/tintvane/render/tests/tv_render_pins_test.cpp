@@ -539,6 +539,31 @@ TEST_F(TintvaneRenderPins, WholeReRendersAfterBlendPaperAndDiffusionMovesGiveThe
                true);
 }
 
+// Whole re-renders (a fade moved) with a glow band that holds part of the
+// picture, between changes of what its mask reads (a block of the input, the
+// band, the radius, the zoom): each render, on the result refreshed from the
+// source, equals a first render of its values.
+TEST_F(TintvaneRenderPins, WholeReRendersAfterGlowMaskChangesGiveTheFreshRendersBytes) {
+  // The green of a block of the source flipped by its top bit: its luminance
+  // crosses the band's edges.
+  auto block = [](int32_t x0, int32_t y0) {
+    return Step{"image block", [x0, y0] {
+                  auto* p = static_cast<uint8_t*>(GetArrayPointer(kArrayPreviewSource));
+                  const int32_t bytes = gContext.imageMode > 9 ? 2 : 1;
+                  for (int32_t y = y0; y < y0 + 8; ++y)
+                    for (int32_t x = x0; x < x0 + 8; ++x)
+                      p[int64_t(y) * gContext.sourceRowBytes + (int64_t(x) * gContext.sourcePlanes + 1) * bytes +
+                        bytes - 1] ^= 0x80;
+                }};
+  };
+  const Step band{"glow band", [] { Set(32, 40), Set(33, 120); }};
+  CheckSession({band, Control(203, 40), block(40, 30), Control(205, 20), Control(33, 150), Control(203, 25),
+                Control(122, 1), Control(205, 5), block(150, 100), Control(203, 35), Control(32, 20),
+                Control(203, 20), Step{"zoom", [] { gContext.zoom = 2; }}, Control(205, 15), Control(121, 80),
+                Control(203, 30)},
+               true);
+}
+
 // A preview stopped by Esc in its last pass (after an earlier control moved,
 // or after a late one) leaves nothing a later render takes for finished: the
 // same values rendered again, and a late slider moved then, give first renders' bytes.
