@@ -354,6 +354,13 @@ RenderKeepPart<uint8_t> sGradWeights(true), sNdWeights(true);
 // key is the last pass's without those controls; 12 bytes a pixel.
 RenderKeep<Rgb> sMainKeep;
 
+// The glow's blurred mask (array 13) at each pixel the last pass reads it: it
+// reads the input and the glow's band and radius alone, so it is kept across
+// whole re-renders keyed by them and the input's row hashes (sInputRows, put
+// by the input check).
+RenderKeepPart<uint16_t> sGlow(true);
+std::vector<uint64_t> sInputRows;
+
 void SettleParts(const Setup& s) {
   const std::vector<int64_t> pixels = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo};
   std::vector<int64_t> vignette = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96], s.W, s.H, s.cx[3], s.cy[3], s.wide};
@@ -377,6 +384,12 @@ void SettleParts(const Setup& s) {
                              mainLast};
   nd.insert(nd.end(), pixels.begin(), pixels.end());
   sNdWeights.Settle(sKeep, s.main && s.cond.fx1 && s.cond.ndGrad, std::move(nd));
+  uint64_t input = 1469598103934665603ull;
+  for (uint64_t r : sInputRows) input = (input ^ r) * 1099511628211ull;
+  std::vector<int64_t> glow = {int64_t(input), int64_t(sInputRows.size()), v[32], v[33], v[122], s.zoom, s.sc.M,
+                               s.sc.D, s.sixteen};
+  glow.insert(glow.end(), pixels.begin(), pixels.end());
+  sGlow.Settle(sKeep, s.diffusion && v[121] > 0 && GetArrayPointer(s.S(13)), std::move(glow));
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
@@ -413,6 +426,7 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
                         !(s.main && !s.paper && !s.diffusion && tvw::ToneTableAlone(s));
   const bool mainKeep = sMainKeep.Begin(eligible && s.main, s.y1 - s.y0);
   if (!sKeep.Begin(eligible, s.y1 - s.y0)) return;
+  sInputRows.assign(size_t(s.y1 - s.y0), 0);
   std::vector<int64_t>& key = sKeep.Key();
   for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
   for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
@@ -491,6 +505,7 @@ void Passes(const Setup& s, Team& team) {
     for (int32_t y = s.y0 + t; y < s.y1; y += n) {
       const uint64_t h = InputRowHash(s, y);
       sKeep.SetRowHash(y - s.y0, h);
+      sInputRows[size_t(y - s.y0)] = h;
       if (mainCheck) sMainKeep.SetRowHash(y - s.y0, h);
     }
     team.Barrier(step++);
@@ -512,6 +527,7 @@ void Passes(const Setup& s, Team& team) {
   const bool readNd = !team.alone && sNdWeights.Read(), writeNd = !team.alone && sNdWeights.Write();
   // (The gradients' weights are written by the stages they serve.)
   const bool readMain = !team.alone && sMainKeep.Replay() && !writeGrad && !writeNd;
+  const bool readGlow = !team.alone && sGlow.Read(), writeGlow = !team.alone && sGlow.Write();
   const bool writeMain = !team.alone && sMainKeep.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
   const bool inputHsl = !s.sixteen && ((v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades);
@@ -536,7 +552,8 @@ void Passes(const Setup& s, Team& team) {
       BlurAll(team, s.S(11), (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, &step);
     } else if (pass == kDiffusion) {
       team.Barrier(step++);
-      const bool glow = v[121] > 0;
+      // A kept glow mask is neither made nor blurred.
+      const bool glow = v[121] > 0 && !readGlow;
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
         team.Label(step, "diffusion copy: memory (thread 0)");
@@ -562,11 +579,11 @@ void Passes(const Setup& s, Team& team) {
         const int32_t radius11 = ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10;
         if (glow) BlurTwo(team, s.S(11), radius11, s.S(13), radius13, &step);
         else BlurAll(team, s.S(11), radius11, &step);
-      } else if (glow) {
+      } else if (v[121] > 0) {
         team.Label(step, "glow mask");
-        GlowMaskRows(s, team, 48 + step);
+        if (glow) GlowMaskRows(s, team, 48 + step);
         team.Barrier(step++);
-        BlurAll(team, s.S(13), radius13, &step);
+        BlurAll(team, s.S(13), glow ? radius13 : 0, &step);
       }
     }
     if (gAbortWorkers.load()) return;
@@ -692,7 +709,16 @@ void Passes(const Setup& s, Team& team) {
           f = s.maskActive ? I : P;
         } else {
           if (v[30] > 0) c = tvw::Diffusion(s, r11, P, x, y);
-          if (v[121] > 0) c = tvw::Glow(s, r13, c, x, y);
+          if (v[121] > 0) {
+            int32_t g;
+            if (readGlow) {
+              g = sGlow.values[at];
+            } else {
+              g = r13.Get(x - s.x0, y - s.y0, 0);
+              if (writeGlow) sGlow.values[at] = uint16_t(g);
+            }
+            c = tv::GlowBlend(s.sc, v, g, c);
+          }
         }
         if (kept) {
           kept->c[0] = c.r, kept->c[1] = c.g, kept->c[2] = c.b, kept->mw = mw;
@@ -779,6 +805,7 @@ void tvw::FinishLastPassKeep(bool ranToEnd) {
   sNoise.Finish(ranToEnd);
   sGradWeights.Finish(ranToEnd);
   sNdWeights.Finish(ranToEnd);
+  sGlow.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
   sMainKeep.Finish(ranToEnd);
 }
@@ -791,6 +818,7 @@ void tvw::ForgetLastPassKeep() {
   sNoise.Forget();
   sGradWeights.Forget();
   sNdWeights.Forget();
+  sGlow.Forget();
   sKeep.Forget();
   sMainKeep.Forget();
 }
