@@ -10,7 +10,8 @@
 // processor count; "profile" prints where the heavy renders' time goes instead
 // ("profile preview": the previews' alone; "profile full [8|16]": the
 // full-size first renders on each thread count), "tone" the table application alone,
-// "preview [8|16]" the preview lines alone (of that depth alone),
+// "preview [8|16]" the preview lines alone (of that depth alone; TV_MOVED=n: control
+// n moved between rounds in place of the fade),
 // "slider [8|16] [NAME]" the preview's re-render after one late slider moved
 // (grain, vignette, frame, fade; NAME: that one alone), on 1 thread and on all,
 // best of `rounds`.
@@ -277,13 +278,15 @@ void Sliders(int32_t cores, int32_t rounds, int32_t depth, const char* only) {
 // fork-join and on the dialog's pool, and whether the two give the same bytes.
 // A fade moves between rounds: fades enter every pass, so nothing of the last
 // pass's keep can serve and each round renders the whole preview.
+// TV_MOVED=n moves control n instead (an earlier one: what no keep serves).
 void Previews(int32_t cores, int32_t rounds, int32_t depth) {
+  const int32_t moved = getenv("TV_MOVED") ? std::max(1, atoi(getenv("TV_MOVED"))) : 203;
   for (bool sixteen : {false, true}) {
     if (depth && depth != (sixteen ? 16 : 8)) continue;
     const Image im = MakeImage(1000, 700, sixteen);
     std::vector<uint8_t> bytes[2];
     for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool, 203);
+      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool, moved);
       const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(kArrayPreviewResult));
       if (p) bytes[pool].assign(p, p + gArrayByteSize[kArrayPreviewResult]);
       std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms)\n",

@@ -347,6 +347,20 @@ std::atomic<int64_t> sGrainFieldMakings{0};
 // hang on the gradient's controls and the pixels' places alone.
 RenderKeepPart<uint8_t> sGradWeights(true), sNdWeights(true);
 
+// What the main pass's own stages (false colour to the general stages) made of
+// each pixel, before the blends and fades: a whole re-render after a blend,
+// fade, paper, diffusion or glow control moved (each pass's blends change, so
+// the last pass's keep cannot serve) starts the main pass at its blends. Its
+// key is the last pass's without those controls; 12 bytes a pixel.
+RenderKeep<Rgb> sMainKeep;
+
+// The glow's blurred mask (array 13) at each pixel the last pass reads it: it
+// reads the input and the glow's band and radius alone, so it is kept across
+// whole re-renders keyed by them and the input's row hashes (sInputRows, put
+// by the input check).
+RenderKeepPart<uint16_t> sGlow(true);
+std::vector<uint64_t> sInputRows;
+
 void SettleParts(const Setup& s) {
   const std::vector<int64_t> pixels = {s.x0, s.x1, s.y0, s.y1, s.xFrom, s.xTo, s.yFrom, s.yTo};
   std::vector<int64_t> vignette = {s.v[95], s.v[236], s.v[93], s.v[94], s.v[96], s.W, s.H, s.cx[3], s.cy[3], s.wide};
@@ -370,6 +384,12 @@ void SettleParts(const Setup& s) {
                              mainLast};
   nd.insert(nd.end(), pixels.begin(), pixels.end());
   sNdWeights.Settle(sKeep, s.main && s.cond.fx1 && s.cond.ndGrad, std::move(nd));
+  uint64_t input = 1469598103934665603ull;
+  for (uint64_t r : sInputRows) input = (input ^ r) * 1099511628211ull;
+  std::vector<int64_t> glow = {int64_t(input), int64_t(sInputRows.size()), v[32], v[33], v[122], s.zoom, s.sc.M,
+                               s.sc.D, s.sixteen};
+  glow.insert(glow.end(), pixels.begin(), pixels.end());
+  sGlow.Settle(sKeep, s.diffusion && v[121] > 0 && GetArrayPointer(s.S(13)), std::move(glow));
 }
 constexpr int64_t kKeepMaxPixels = int64_t(1) << 21;
 
@@ -388,6 +408,14 @@ bool LateControl(int32_t i) {
   return i >= 0 && i < kControlCount && late[i];
 }
 
+// The controls that only the stages after the main pass's own read: the final
+// blends and fades, paper, diffusion and glow. (Which passes run is in the key apart.)
+constexpr int32_t kAfterMainControls[] = {
+    101, 203, 204, 205, 241,                          // blends and fades
+    21,  23,  41,                                     // paper
+    30,  31,  3,   243, 244, 75, 274, 275, 276, 277, 280,  // diffusion
+    120, 121, 122, 235, 32,  33};                     // glow
+
 // Thread 0, before the others start: whether this render may use the keep, and its key.
 void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   const int64_t area = int64_t(s.x1 - s.x0) * (s.y1 - s.y0);
@@ -396,7 +424,9 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
   const bool eligible = !s.thumbs && nv::IsPreviewRender(k) && area >= 1 && area <= kKeepMaxPixels &&
                         !s.showMask && !s.showBrush && !s.brushActive && !gPaintingActive &&
                         !(s.main && !s.paper && !s.diffusion && tvw::ToneTableAlone(s));
+  const bool mainKeep = sMainKeep.Begin(eligible && s.main, s.y1 - s.y0);
   if (!sKeep.Begin(eligible, s.y1 - s.y0)) return;
+  sInputRows.assign(size_t(s.y1 - s.y0), 0);
   std::vector<int64_t>& key = sKeep.Key();
   for (int32_t i = 0; i < kControlCount; ++i) key.push_back(LateControl(i) ? 0 : k.valueCache[i]);
   for (int64_t g : {k.renderLeft, k.renderRight, k.renderTop, k.renderBottom, k.passWidth, k.passHeight, k.zoom,
@@ -416,6 +446,12 @@ void DecideLastPassKeep(const Setup& s, const FilterContext& k) {
     for (int32_t p = 0; p < ps; ++p)
       for (int32_t y = 0; y < ys; ++y)
         for (int32_t x = 0; x < xs; ++x) key.push_back(GetArrayValue(slot, x, y, p));
+  }
+  if (mainKeep) {
+    std::vector<int64_t>& main = sMainKeep.Key();
+    main = key;
+    for (int32_t c : kAfterMainControls)
+      if (c < kControlCount) main[size_t(c)] = 0;
   }
 }
 
@@ -465,10 +501,18 @@ void Passes(const Setup& s, Team& team) {
   // The input the earlier stages read, row by row, for the keep's key.
   if (!team.alone && sKeep.Checking()) {
     team.Label(step, "input check");
-    for (int32_t y = s.y0 + t; y < s.y1; y += n) sKeep.SetRowHash(y - s.y0, InputRowHash(s, y));
+    const bool mainCheck = sMainKeep.Checking();
+    for (int32_t y = s.y0 + t; y < s.y1; y += n) {
+      const uint64_t h = InputRowHash(s, y);
+      sKeep.SetRowHash(y - s.y0, h);
+      sInputRows[size_t(y - s.y0)] = h;
+      if (mainCheck) sMainKeep.SetRowHash(y - s.y0, h);
+    }
     team.Barrier(step++);
     if (t == 0) {
       sKeep.Settle(int64_t(w) * rows), SettleParts(s);
+      // A replay runs no main pass: what the main keep holds stays as it is.
+      if (!sKeep.Replay()) sMainKeep.Settle(int64_t(w) * rows);
       if (!sKeep.Replay() && team.shared && !team.shared->earlyTables) tvw::EarlyTables(*team.shared);
     }
     team.Barrier(step++);
@@ -481,6 +525,10 @@ void Passes(const Setup& s, Team& team) {
   const bool writeNoise = !team.alone && (sNoise.Write() || sNoise.Read()) && !readNoise;
   const bool readGrad = !team.alone && sGradWeights.Read(), writeGrad = !team.alone && sGradWeights.Write();
   const bool readNd = !team.alone && sNdWeights.Read(), writeNd = !team.alone && sNdWeights.Write();
+  // (The gradients' weights are written by the stages they serve.)
+  const bool readMain = !team.alone && sMainKeep.Replay() && !writeGrad && !writeNd;
+  const bool readGlow = !team.alone && sGlow.Read(), writeGlow = !team.alone && sGlow.Write();
+  const bool writeMain = !team.alone && sMainKeep.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
   const bool inputHsl = !s.sixteen && ((v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades);
 
@@ -504,7 +552,8 @@ void Passes(const Setup& s, Team& team) {
       BlurAll(team, s.S(11), (((v[23] + 10) * 2 + s.zoom) / (2 * s.zoom)) * 10, &step);
     } else if (pass == kDiffusion) {
       team.Barrier(step++);
-      const bool glow = v[121] > 0;
+      // A kept glow mask is neither made nor blurred.
+      const bool glow = v[121] > 0 && !readGlow;
       const int32_t radius13 = ((2 * v[122] + s.zoom) / (2 * s.zoom)) * 10;
       if (v[30] >= 1) {
         team.Label(step, "diffusion copy: memory (thread 0)");
@@ -530,11 +579,11 @@ void Passes(const Setup& s, Team& team) {
         const int32_t radius11 = ((2 * v[31] + s.zoom) / (2 * s.zoom)) * 10;
         if (glow) BlurTwo(team, s.S(11), radius11, s.S(13), radius13, &step);
         else BlurAll(team, s.S(11), radius11, &step);
-      } else if (glow) {
+      } else if (v[121] > 0) {
         team.Label(step, "glow mask");
-        GlowMaskRows(s, team, 48 + step);
+        if (glow) GlowMaskRows(s, team, 48 + step);
         team.Barrier(step++);
-        BlurAll(team, s.S(13), radius13, &step);
+        BlurAll(team, s.S(13), glow ? radius13 : 0, &step);
       }
     }
     if (gAbortWorkers.load()) return;
@@ -620,42 +669,56 @@ void Passes(const Setup& s, Team& team) {
             tvw::Output(s, x, y, Rgb{g, g, g});
             continue;
           }
-          // In 8 bits the input's HSL serves false colour (c is the input
-          // there), the selective stage and the fades of f.
-          if (inputHsl) {
-            inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
-            tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
-            inHslKnown = true;
+          if (readMain) {
+            c = sMainKeep.pixels[at];
+          } else {
+            // In 8 bits the input's HSL serves false colour (c is the input
+            // there), the selective stage and the fades of f.
+            if (inputHsl) {
+              inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
+              tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
+              inHslKnown = true;
+            }
+            if (v[50] != 0) c = tvw::FalseColour(s, c, inHslKnown ? inHsl : nullptr);
+            if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown ? inHsl : nullptr);
+            if (s.cond.fx1) {
+              if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
+              if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
+              if (v[24] || v[42] || v[286] || v[56]) c = tv::Polarizer(s.sc, c, v[24], v[42], v[286], v[56]);
+              // A gradient's weight at the pixel, from the keep where it holds it.
+              auto weight = [&](RenderKeepPart<uint8_t>& part, bool read, bool write, const tv::Gradient& g) {
+                if (read) return int32_t(part.values[at]);
+                const int32_t t = tv::GradientWeight(g, x, y);
+                if (write) part.values[at] = uint8_t(t);
+                return t;
+              };
+              if (v[77] != 0)
+                c = tv::GradStageAt(s.sc, v, weight(sGradWeights, readGrad, writeGrad, s.grad),
+                                    s.a26.empty() ? nullptr : s.a26.data(), c, I);
+              if (s.cond.ndGrad)
+                c = tv::NdGradStageAt(s.sc, v, weight(sNdWeights, readNd, writeNd, s.nd),
+                                      s.a20.empty() ? nullptr : s.a20.data(), c, I);
+              c = tv::ClampRgb(c, s.sc.M);
+            }
+            if (s.general) c = tvw::General(s, c);
+            if (writeMain) sMainKeep.pixels[at] = c;
           }
-          if (v[50] != 0) c = tvw::FalseColour(s, c, inHslKnown ? inHsl : nullptr);
-          if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown ? inHsl : nullptr);
-          if (s.cond.fx1) {
-            if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
-            if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
-            if (v[24] || v[42] || v[286] || v[56]) c = tv::Polarizer(s.sc, c, v[24], v[42], v[286], v[56]);
-            // A gradient's weight at the pixel, from the keep where it holds it.
-            auto weight = [&](RenderKeepPart<uint8_t>& part, bool read, bool write, const tv::Gradient& g) {
-              if (read) return int32_t(part.values[at]);
-              const int32_t t = tv::GradientWeight(g, x, y);
-              if (write) part.values[at] = uint8_t(t);
-              return t;
-            };
-            if (v[77] != 0)
-              c = tv::GradStageAt(s.sc, v, weight(sGradWeights, readGrad, writeGrad, s.grad),
-                                  s.a26.empty() ? nullptr : s.a26.data(), c, I);
-            if (s.cond.ndGrad)
-              c = tv::NdGradStageAt(s.sc, v, weight(sNdWeights, readNd, writeNd, s.nd),
-                                    s.a20.empty() ? nullptr : s.a20.data(), c, I);
-            c = tv::ClampRgb(c, s.sc.M);
-          }
-          if (s.general) c = tvw::General(s, c);
           f = I;
         } else if (pass == kPaper) {
           c = tvw::Paper(s, r11, P, x, y);
           f = s.maskActive ? I : P;
         } else {
           if (v[30] > 0) c = tvw::Diffusion(s, r11, P, x, y);
-          if (v[121] > 0) c = tvw::Glow(s, r13, c, x, y);
+          if (v[121] > 0) {
+            int32_t g;
+            if (readGlow) {
+              g = sGlow.values[at];
+            } else {
+              g = r13.Get(x - s.x0, y - s.y0, 0);
+              if (writeGlow) sGlow.values[at] = uint16_t(g);
+            }
+            c = tv::GlowBlend(s.sc, v, g, c);
+          }
         }
         if (kept) {
           kept->c[0] = c.r, kept->c[1] = c.g, kept->c[2] = c.b, kept->mw = mw;
@@ -742,7 +805,9 @@ void tvw::FinishLastPassKeep(bool ranToEnd) {
   sNoise.Finish(ranToEnd);
   sGradWeights.Finish(ranToEnd);
   sNdWeights.Finish(ranToEnd);
+  sGlow.Finish(ranToEnd);
   sKeep.Finish(ranToEnd);
+  sMainKeep.Finish(ranToEnd);
 }
 
 void tvw::GrainFieldChanged() { sGrainFieldMakings.fetch_add(1, std::memory_order_relaxed); }
@@ -753,5 +818,7 @@ void tvw::ForgetLastPassKeep() {
   sNoise.Forget();
   sGradWeights.Forget();
   sNdWeights.Forget();
+  sGlow.Forget();
   sKeep.Forget();
+  sMainKeep.Forget();
 }

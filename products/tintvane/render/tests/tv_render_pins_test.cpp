@@ -516,6 +516,54 @@ TEST_F(TintvaneRenderPins, GradientMovesBetweenWholeReRendersGiveTheFreshRenders
                true);
 }
 
+// Whole re-renders after moves of the controls read only after the main
+// pass's own stages (the final blends and fades, the paper, diffusion and glow
+// stages), the passes after the main one switched off and on, and between them
+// changes the main pass's stages read (a tone control, a curve, a selective
+// row, false colour, the mask, the input): each render, on the result
+// refreshed from the source, equals a first render of its values.
+TEST_F(TintvaneRenderPins, WholeReRendersAfterBlendPaperAndDiffusionMovesGiveTheFreshRendersBytes) {
+  auto pixel = [](int32_t x, int32_t y) { return SourcePixelStep(x, y, 1, 0x4B); };
+  const Step mainLast{"main pass last", [] { Set(21, 0), Set(30, 0), Set(121, 0); }};
+  CheckSession({Control(203, 40), Control(101, -30), Control(203, 25), Control(204, 30), Control(205, 25),
+                Control(241, 20), Control(21, 40), Control(203, 35), Control(23, 30), Control(41, 30),
+                Control(205, -15), Control(30, 70), Control(31, 14), Control(3, 60), Control(203, 20),
+                Control(243, 25), Control(244, 15), Control(75, 2), Control(274, 30), Control(121, 30),
+                Step{"glow band", [] { Set(32, 60), Set(33, 140); }}, Control(235, -20), Control(120, 0x40A0FF),
+                Control(101, -100), Control(101, 20),
+                mainLast, Control(203, 45), Control(205, 5), Control(21, 50), Control(203, 30), Control(19, 35),
+                Control(203, 25), Step{"curve point", [] { SetArrayValue(70, 1, 1, 2, 120); }}, Control(205, 20),
+                Step{"selective row", [] { SetArrayValue(21, 3, 1, 0, 25); }}, Control(203, 40), Control(50, 60),
+                Control(270, 3), Control(203, 30), Control(1, 4), Control(205, 10), Control(1, 0), Control(203, 20),
+                pixel(70, 40), Control(241, 0), Control(203, 35)},
+               true);
+}
+
+// Whole re-renders (a fade moved) with a glow band that holds part of the
+// picture, between changes of what its mask reads (a block of the input, the
+// band, the radius, the zoom): each render, on the result refreshed from the
+// source, equals a first render of its values.
+TEST_F(TintvaneRenderPins, WholeReRendersAfterGlowMaskChangesGiveTheFreshRendersBytes) {
+  // The green of a block of the source flipped by its top bit: its luminance
+  // crosses the band's edges.
+  auto block = [](int32_t x0, int32_t y0) {
+    return Step{"image block", [x0, y0] {
+                  auto* p = static_cast<uint8_t*>(GetArrayPointer(kArrayPreviewSource));
+                  const int32_t bytes = gContext.imageMode > 9 ? 2 : 1;
+                  for (int32_t y = y0; y < y0 + 8; ++y)
+                    for (int32_t x = x0; x < x0 + 8; ++x)
+                      p[int64_t(y) * gContext.sourceRowBytes + (int64_t(x) * gContext.sourcePlanes + 1) * bytes +
+                        bytes - 1] ^= 0x80;
+                }};
+  };
+  const Step band{"glow band", [] { Set(32, 40), Set(33, 120); }};
+  CheckSession({band, Control(203, 40), block(40, 30), Control(205, 20), Control(33, 150), Control(203, 25),
+                Control(122, 1), Control(205, 5), block(150, 100), Control(203, 35), Control(32, 20),
+                Control(203, 20), Step{"zoom", [] { gContext.zoom = 2; }}, Control(205, 15), Control(121, 80),
+                Control(203, 30)},
+               true);
+}
+
 // A preview stopped by Esc in its last pass (after an earlier control moved,
 // or after a late one) leaves nothing a later render takes for finished: the
 // same values rendered again, and a late slider moved then, give first renders' bytes.
