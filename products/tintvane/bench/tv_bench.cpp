@@ -11,7 +11,7 @@
 // ("profile preview": the previews' alone; "profile full [8|16]": the
 // full-size first renders on each thread count), "tone" the table application alone,
 // "preview [8|16]" the preview lines alone (of that depth alone; TV_MOVED=n: control
-// n moved between rounds in place of the fade),
+// n moved between rounds in place of the fade and the summer colour),
 // "slider [8|16] [NAME]" the preview's re-render after one late slider moved
 // (grain, vignette, frame, fade; NAME: that one alone), on 1 thread and on all,
 // best of `rounds`.
@@ -275,25 +275,33 @@ void Sliders(int32_t cores, int32_t rounds, int32_t depth, const char* only) {
 }
 
 // The heavy preview's re-render (what the renders before it keep is kept) by
-// fork-join and on the dialog's pool, and whether the two give the same bytes.
-// A fade moves between rounds: fades enter every pass, so nothing of the last
-// pass's keep can serve and each round renders the whole preview.
-// TV_MOVED=n moves control n instead (an earlier one: what no keep serves).
+// fork-join and on the dialog's pool, and whether the two give the same bytes:
+// after a fade moved (fades enter every pass, so the last pass's keep cannot
+// serve; the main pass's own stages are kept), and after a control of the main
+// pass's own stages moved (the summer colour: no keep serves, the whole preview
+// is rendered). TV_MOVED=n moves control n alone.
 void Previews(int32_t cores, int32_t rounds, int32_t depth) {
-  const int32_t moved = getenv("TV_MOVED") ? std::max(1, atoi(getenv("TV_MOVED"))) : 203;
+  struct Moved {
+    int32_t control;
+    const char* what;
+  };
+  std::vector<Moved> moves = {{203, "fade moved"}, {54, "whole"}};
+  if (getenv("TV_MOVED")) moves = {{std::max(1, atoi(getenv("TV_MOVED"))), "moved"}};
   for (bool sixteen : {false, true}) {
     if (depth && depth != (sixteen ? 16 : 8)) continue;
     const Image im = MakeImage(1000, 700, sixteen);
-    std::vector<uint8_t> bytes[2];
-    for (bool pool : {false, true}) {
-      const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool, moved);
-      const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(kArrayPreviewResult));
-      if (p) bytes[pool].assign(p, p + gArrayByteSize[kArrayPreviewResult]);
-      std::printf("  preview 1000 x 700, %2d-bit heavy, %d threads, %-9s: %.1f ms (target < 40 ms)\n",
-                  sixteen ? 16 : 8, cores, pool ? "pool" : "fork-join", ms);
+    for (const Moved& m : moves) {
+      std::vector<uint8_t> bytes[2];
+      for (bool pool : {false, true}) {
+        const double ms = TimeRender(im, kHeavy, cores, rounds + 3, true, pool, m.control);
+        const uint8_t* p = static_cast<const uint8_t*>(GetArrayPointer(kArrayPreviewResult));
+        if (p) bytes[pool].assign(p, p + gArrayByteSize[kArrayPreviewResult]);
+        std::printf("  preview 1000 x 700, %2d-bit heavy, %-10s %d threads, %-9s: %.1f ms (target < 40 ms)\n",
+                    sixteen ? 16 : 8, m.what, cores, pool ? "pool" : "fork-join", ms);
+      }
+      std::printf("  preview %2d-bit heavy, %s: the pool's bytes are the fork-join's: %s\n", sixteen ? 16 : 8, m.what,
+                  !bytes[0].empty() && bytes[0] == bytes[1] ? "yes" : "NO");
     }
-    std::printf("  preview %2d-bit heavy: the pool's bytes are the fork-join's: %s\n", sixteen ? 16 : 8,
-                !bytes[0].empty() && bytes[0] == bytes[1] ? "yes" : "NO");
   }
 }
 
