@@ -176,20 +176,12 @@ void LuminanceRow(const Frame& f, int32_t y, F&& put) {
     }
     return;
   }
-  if (row && used == 3) {
-    // Sample by sample, not through an array on the stack (its stores would hold up the loads).
-    for (int32_t x = 0; x < f.w; ++x, row += stride) {
-      uint16_t r, g, b;
-      std::memcpy(&r, row, 2), std::memcpy(&g, row + 2, 2), std::memcpy(&b, row + 4, 2);
-      put(x, std::clamp(tonarch::Luminance(r, g, b), 0, top));
-    }
-    return;
-  }
   if (row) {
     for (int32_t x = 0; x < f.w; ++x, row += stride) {
-      uint16_t s;
-      std::memcpy(&s, row, 2);
-      put(x, std::clamp(int32_t(s), 0, top));
+      uint16_t s[3] = {};
+      std::memcpy(s, row, size_t(used) * 2);
+      const int32_t v = used == 3 ? tonarch::Luminance(s[0], s[1], s[2]) : s[0];
+      put(x, std::clamp(v, 0, top));
     }
     return;
   }
