@@ -536,11 +536,19 @@ int32_t EffectParts(int32_t part) {
       }
       int32_t* in = rowIn.data();
       const uint8_t* at = first + ptrdiff_t(xa - x0) * stride;
-      if (sixteen) {
+      if (sixteen && used == 3) {
+        // Sample by sample, not through an array on the stack: the processor
+        // would wait on its stores before every load of them.
         for (int32_t i = 0; i < n; ++i, at += stride) {
-          uint16_t s[3] = {};
-          std::memcpy(s, at, size_t(used) * 2);
-          for (int32_t ch = 0; ch < 3; ++ch) in[3 * i + ch] = s[used == 3 ? ch : 0];
+          uint16_t r, g, b;
+          std::memcpy(&r, at, 2), std::memcpy(&g, at + 2, 2), std::memcpy(&b, at + 4, 2);
+          in[3 * i] = r, in[3 * i + 1] = g, in[3 * i + 2] = b;
+        }
+      } else if (sixteen) {
+        for (int32_t i = 0; i < n; ++i, at += stride) {
+          uint16_t s;
+          std::memcpy(&s, at, 2);
+          in[3 * i] = in[3 * i + 1] = in[3 * i + 2] = s;
         }
       } else {
         for (int32_t i = 0; i < n; ++i, at += stride)
@@ -555,9 +563,9 @@ int32_t EffectParts(int32_t part) {
       uint8_t* to = target + ptrdiff_t(xa - x0) * outStride;
       if (sixteen) {
         for (int32_t i = 0; i < n; ++i, to += outStride) {
-          const uint16_t s[3] = {uint16_t(std::clamp(out[3 * i], 0, 32768)), uint16_t(std::clamp(out[3 * i + 1], 0, 32768)),
-                                 uint16_t(std::clamp(out[3 * i + 2], 0, 32768))};
-          std::memcpy(to, s, sizeof s);
+          const uint16_t r = uint16_t(std::clamp(out[3 * i], 0, 32768)), g = uint16_t(std::clamp(out[3 * i + 1], 0, 32768)),
+                         b = uint16_t(std::clamp(out[3 * i + 2], 0, 32768));
+          std::memcpy(to, &r, 2), std::memcpy(to + 2, &g, 2), std::memcpy(to + 4, &b, 2);
         }
       } else {
         for (int32_t i = 0; i < n; ++i, to += outStride)

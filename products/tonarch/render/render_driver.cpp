@@ -333,14 +333,10 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
     TonarchRunRangeMinMax(kLuminance, kEnvelopeRows, kEnvelope, kAdaptiveEdges, R, T, vary ? 1 : 0, f.multi, f.done,
                           f.total);
     rangeMs = GetElapsedMs() - start;
-  } else if (!f.sixteen) {
-    // The envelope's rows blurred as they are made, in the same launch. Not
-    // at 16 bits: there the whole render measured slower on 8 threads.
+  } else {
+    // The envelope's rows blurred as they are made, in the same launch.
     TonarchRunRunningMinMaxBlurred(kLuminance, kEnvelope, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), blurR,
                                    kBlurLanes, f.multi, f.done, f.total);
-  } else {
-    TonarchRunRunningMinMax(kLuminance, kEnvelope, kEnvelope, vary ? 2 * R : R, V(kTrAdaRange), f.multi, f.done,
-                            f.total);
   }
   f.done += f.h + f.w;
   if (Aborted(f, 0)) return false;
@@ -353,7 +349,7 @@ bool Adaptive(Frame& f, int32_t& rangeMs, bool keep, AdaptiveRows* later) {
     FreeArray(kEnvelopeRows);
   }
   FreeArray(kAdaptiveEdges);
-  if (!speedup || f.sixteen) GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
+  if (!speedup) GaussianBlurArrayIIR(kEnvelope, blurR, f.multi, 1);
   f.done += f.h;
   if (Aborted(f, 0)) return false;
   if (!AllocArray(kAdaptive, f.w, f.h, 1, f.bytes)) return true;
