@@ -160,19 +160,16 @@ int32_t BuildBlurKernel(int32_t radius10, int32_t trim, int32_t* weights, int32_
 // once, by any thread in any order; each thread keeps one object, its kernel
 // and scratch made once. Then BlurKernelColumns on every share of the same
 // parameters gives GaussianBlurArray's bytes (the source is the array itself).
-// Groups() is 0 for an array the blur refuses. With tiles, each group's rows
-// at the edges of the tiles' row groups are kept there once blurred.
-class KernelColumnTiles;
+// Groups() is 0 for an array the blur refuses.
 class KernelRowGroups {
  public:
-  explicit KernelRowGroups(const KernelBlurParamsRecord& params, int32_t rows, KernelColumnTiles* tiles = nullptr);
+  explicit KernelRowGroups(const KernelBlurParamsRecord& params, int32_t rows);
   int32_t Rows() const { return rows_; }
   int32_t Groups() const { return groups_; }
   void Blur(int32_t group);
 
  private:
   KernelBlurParamsRecord params_;
-  KernelColumnTiles* tiles_ = nullptr;
   int32_t weights_[2 * kKernelMaxHalfWidth + 1] = {};
   int32_t k_ = 0, total_ = 1, rows_ = 0, groups_ = 0;
   std::vector<int32_t> ext_;
@@ -180,27 +177,3 @@ class KernelRowGroups {
 // Share `index` of params.threadCount shares of the kernel blur's column pass,
 // with the caller's parameters instead of KernelBlurParams.
 void BlurKernelColumns(const KernelBlurParamsRecord& params, int32_t index);
-// The column pass in tiles (a strip of values over a group of rows) that the
-// threads of a run take as they ask, for a caller that runs the row pass on
-// those threads itself: made before the row pass (threadCount: the threads
-// that will blur), handed to every thread's KernelRowGroups, which keep the
-// rows at the edges of the tiles' row groups as they blur them; once every
-// row is blurred, Blur on each thread gives the bytes of BlurKernelColumns on
-// every share. Tiled() is false where the columns are too short for two
-// groups (or there is no memory for the edges): then nothing is kept and Blur
-// does nothing, and the caller blurs the column shares.
-class KernelColumnTiles {
- public:
-  explicit KernelColumnTiles(const KernelBlurParamsRecord& params);
-  ~KernelColumnTiles();
-  KernelColumnTiles(const KernelColumnTiles&) = delete;
-  KernelColumnTiles& operator=(const KernelColumnTiles&) = delete;
-  bool Tiled() const { return work_ != nullptr; }
-  // Rows first .. first + count - 1, blurred by the row pass.
-  void Keep(int32_t first, int32_t count);
-  void Blur();
-
- private:
-  struct Work;
-  std::unique_ptr<Work> work_;
-};

@@ -967,28 +967,8 @@ void KeepEdgeRow(const KernelGroupEdges& e, const T* data, int32_t row) {
   }
 }
 
-// The edges of a column pass in tiles on `threads` threads into e (its rows
-// into `keep`); false, e left with one group, where the columns are too short
-// for two groups or there is no memory for the edges.
-bool MakeGroupEdges(int32_t slot, int32_t radius10, int32_t trim, int32_t threads, KernelGroupEdges& e,
-                    std::unique_ptr<uint8_t[]>& keep) {
-  e = KernelGroupEdges{};
-  if (!BlurrableSlot(slot) || threads < 2) return false;
-  int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
-  e.k = BuildBlurKernel(radius10, trim, weights, &total);
-  e.n = gArrayYSize[slot];
-  e.V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
-  const int32_t groups = e.n >= 2 * e.k + 1 ? KernelColumnGroups(e.n, e.k, e.V, std::min(threads, kBlurMaxThreads)) : 1;
-  if (groups < 2) return false;
-  // Fewer bytes than the array's: the groups are taller than 2k rows.
-  keep.reset(new (std::nothrow) uint8_t[size_t(int64_t(groups - 1) * 2 * e.k * e.V * gArrayElementBytes[slot])]);
-  if (!keep) return false;
-  e.groups = groups, e.rows = keep.get();
-  return true;
-}
-
 template <typename T>
-void BlurColumnTiles(int32_t slot, const KernelGroupEdges& e, const int32_t* w, int32_t k, int32_t total,
+void KernelColumnTiles(int32_t slot, const KernelGroupEdges& e, const int32_t* w, int32_t k, int32_t total,
                        std::atomic<int32_t>& dealt) {
   const int32_t n = gArrayYSize[slot], taps = 2 * k + 1;
   const int64_t V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
@@ -1128,7 +1108,7 @@ void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows, std:
   std::vector<int32_t> ext(size_t(std::max(length, k)) + 2 * size_t(k) + 1);
   if (!rows) {
     if (edges && deal) {
-      BlurColumnTiles<T>(slot, *edges, weights, k, total, *deal);
+      KernelColumnTiles<T>(slot, *edges, weights, k, total, *deal);
       return;
     }
     if (ys >= 2 * k + 1) {
@@ -1516,8 +1496,7 @@ void BlurKernelColumns(const KernelBlurParamsRecord& params, int32_t index) {
   }
 }
 
-KernelRowGroups::KernelRowGroups(const KernelBlurParamsRecord& params, int32_t rows, KernelColumnTiles* tiles)
-    : params_(params), tiles_(tiles && tiles->Tiled() ? tiles : nullptr) {
+KernelRowGroups::KernelRowGroups(const KernelBlurParamsRecord& params, int32_t rows) : params_(params) {
   const int32_t slot = params.slot;
   if (!BlurrableSlot(slot) || gArrayXSize[slot] < 1 || gArrayYSize[slot] < 1 || gArrayPlanes[slot] < 1) return;
   k_ = BuildBlurKernel(params.radius10, params.trim, weights_, &total_);
@@ -1551,40 +1530,6 @@ void KernelRowGroups::Blur(int32_t group) {
   const int32_t first = group * rows_, count = std::min(rows_, gArrayYSize[slot] - first);
   if (gArrayElementBytes[slot] == 1) KernelRowRange<uint8_t>(slot, first, count, weights_, k_, total_, ext_.data());
   else KernelRowRange<uint16_t>(slot, first, count, weights_, k_, total_, ext_.data());
-  if (tiles_) tiles_->Keep(first, count);
-}
-
-struct KernelColumnTiles::Work {
-  KernelBlurParamsRecord params;
-  KernelGroupEdges edges;
-  std::unique_ptr<uint8_t[]> rows;
-  std::atomic<int32_t> dealt{0};
-};
-
-KernelColumnTiles::KernelColumnTiles(const KernelBlurParamsRecord& params) : work_(new Work) {
-  work_->params = params;
-  if (!MakeGroupEdges(params.slot, params.radius10, params.trim, params.threadCount, work_->edges, work_->rows))
-    work_.reset();
-}
-
-KernelColumnTiles::~KernelColumnTiles() = default;
-
-void KernelColumnTiles::Keep(int32_t first, int32_t count) {
-  if (!work_ || !BlurrableSlot(work_->params.slot)) return;
-  const KernelGroupEdges& e = work_->edges;
-  const void* data = gArrayData[work_->params.slot];
-  for (int32_t row = std::max(first, 0); row < std::min(first + count, e.n); ++row) {
-    if (gArrayElementBytes[work_->params.slot] == 1) KeepEdgeRow(e, static_cast<const uint8_t*>(data), row);
-    else KeepEdgeRow(e, static_cast<const uint16_t*>(data), row);
-  }
-}
-
-void KernelColumnTiles::Blur() {
-  if (!work_ || !BlurrableSlot(work_->params.slot)) return;
-  if (gArrayElementBytes[work_->params.slot] == 1)
-    KernelPass<uint8_t>(work_->params, 0, false, &work_->dealt, &work_->edges);
-  else
-    KernelPass<uint16_t>(work_->params, 0, false, &work_->dealt, &work_->edges);
 }
 
 int32_t GaussianBlurArrayIIR(int32_t slot, int32_t radius10, int32_t multi, int32_t mode) {
@@ -1626,7 +1571,20 @@ int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t 
   // two or there is no memory for the edges.
   KernelGroupEdges edges;
   std::unique_ptr<uint8_t[]> edgeRows;
-  if (dealt) MakeGroupEdges(slot, radius10, trim, KernelBlurParams.threadCount, edges, edgeRows);
+  if (dealt) {
+    int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+    edges.k = BuildBlurKernel(radius10, trim, weights, &total);
+    edges.n = gArrayYSize[slot];
+    edges.V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
+    const int32_t threads = std::min(KernelBlurParams.threadCount, kBlurMaxThreads);
+    const int32_t groups = edges.n >= 2 * edges.k + 1 ? KernelColumnGroups(edges.n, edges.k, edges.V, threads) : 1;
+    // Fewer bytes than the array's: the groups are taller than 2k rows.
+    const int64_t bytes = int64_t(groups - 1) * 2 * edges.k * edges.V * gArrayElementBytes[slot];
+    if (groups > 1) {
+      edgeRows.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
+      if (edgeRows) edges.groups = groups, edges.rows = edgeRows.get();
+    }
+  }
   sKernelRun.edges = edges;
   sKernelRun.dealt.store(dealt, std::memory_order_relaxed);
   DrivePasses(BlurArrayKernelRows, BlurArrayKernelColumns, &KernelBlurParams.threadCount);

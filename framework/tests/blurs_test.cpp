@@ -546,49 +546,6 @@ TEST_F(BlursTest, KernelRowGroupsThenColumnsAreTheWholePlaneBlur) {
   EXPECT_EQ(KernelRowGroups(KernelBlurParamsRecord{9, 10, 1, 1}, 8).Groups(), 0);
 }
 
-// The row groups keeping the edges of column tiles, taken in any order, then
-// the tiles on one thread or dealt to seven: the whole-plane blur's bytes.
-// Columns too short for two groups keep nothing and go by shares.
-static KernelColumnTiles* sColumnTiles = nullptr;
-static int32_t BlurColumnTiles(int32_t) {
-  sColumnTiles->Blur();
-  return 1;
-}
-TEST_F(BlursTest, KernelRowGroupsThenColumnTilesAreTheWholePlaneBlur) {
-  struct Case {
-    int32_t w, h, planes, bytes, r10, trim, rows;
-    bool tiled;
-  } cases[] = {{203, 400, 1, 1, 60, 1, 16, true}, {150, 300, 2, 2, 23, 1, 7, true}, {61, 500, 3, 1, 10, 1, 5, true},
-               {1100, 129, 1, 2, 35, 0, 16, true},  {64, 40, 1, 1, 35, 1, 5, false},   {300, 127, 1, 1, 10, 1, 3, false}};
-  for (const Case& c : cases)
-    for (const int32_t threads : {1, 7}) {
-      ASSERT_EQ(AllocArray(3, c.w, c.h, c.planes, c.bytes), 1);
-      Pattern(3, c.bytes == 1 ? 255 : 32768);
-      ASSERT_EQ(CopyArray(3, 4), 1);
-      SetCpuCountOverride(1);
-      ASSERT_EQ(GaussianBlurArray(4, c.r10, c.trim, 0), 1);
-      const KernelBlurParamsRecord p{3, c.r10, c.trim, 8};
-      KernelColumnTiles tiles(p);
-      ASSERT_EQ(tiles.Tiled(), c.tiled) << c.w << "x" << c.h;
-      KernelRowGroups groups(p, c.rows, &tiles);
-      for (int32_t g = groups.Groups() - 1; g >= 0; --g) groups.Blur(g);
-      if (!tiles.Tiled()) {
-        for (int32_t q = 0; q < p.threadCount; ++q) BlurKernelColumns(p, q);
-      } else if (threads == 1) {
-        tiles.Blur();
-      } else {
-        sColumnTiles = &tiles;
-        ASSERT_TRUE(ForkJoin(BlurColumnTiles, threads));
-        sColumnTiles = nullptr;
-      }
-      EXPECT_EQ(Bytes(3), Bytes(4)) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
-                                    << ", rows " << c.rows << ", " << threads << " threads";
-    }
-  EXPECT_FALSE(KernelColumnTiles(KernelBlurParamsRecord{9, 10, 1, 8}).Tiled());
-  ASSERT_EQ(AllocArray(3, 100, 400, 1, 1), 1);
-  EXPECT_FALSE(KernelColumnTiles(KernelBlurParamsRecord{3, 10, 1, 1}).Tiled());
-}
-
 // The 8-bit column sums against the 32-bit ones for every kernel the builder
 // makes (mirrored about the centre) and for each of them with its last weight
 // off by one (not mirrored), as quotients and as clamped bytes: widths around

@@ -24,7 +24,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -760,17 +759,12 @@ namespace {
 // plane and the Sobel pass's source rows stay within a processor's own cache.
 constexpr int32_t kKernelGroupRows = 16;
 
-// The launch's column tiles (null on one thread).
-KernelColumnTiles* sKernelTiles = nullptr;
-
 // Each group of the kernel blur's rows is made and blurred at once, while it
-// is in the cache; after the barrier the parts take the column pass's tiles
-// as they ask (or each blurs its share of the columns).
+// is in the cache; after the barrier each part blurs its share of the columns.
 int32_t RowsKernelBlurredWorker(int32_t part) {
   const KernelBlurParamsRecord blur{gPass.blurSlot, gPass.blurRadius10, gPass.blurMode, std::max(1, gPass.parts)};
-  KernelColumnTiles* tiles = gPass.parts > 1 && sKernelTiles && sKernelTiles->Tiled() ? sKernelTiles : nullptr;
   {
-    KernelRowGroups groups(blur, kKernelGroupRows, tiles);
+    KernelRowGroups groups(blur, kKernelGroupRows);
     const int32_t per = groups.Rows(), count = groups.Groups();
     for (int32_t g; (g = NextRow(0, count)) < count;) {
       const int32_t end = int32_t(std::min<int64_t>(gPass.rows, (int64_t(g) + 1) * per));
@@ -779,8 +773,7 @@ int32_t RowsKernelBlurredWorker(int32_t part) {
     }
   }
   ThreadBarrier(1, -1);
-  if (tiles) tiles->Blur();
-  else BlurKernelColumns(blur, part);
+  BlurKernelColumns(blur, part);
   return 1;
 }
 
@@ -827,16 +820,7 @@ bool TonarchRunRowsKernelBlurred(TonarchRowFn fn, void* context, int32_t slot, i
   gPass.rowFn = fn, gPass.rowContext = context, gPass.rows = GetArrayDim(slot, 1);
   gPass.blurSlot = slot, gPass.blurRadius10 = radius10, gPass.blurMode = trim;
   gPass.done = 0, gPass.total = 0;
-  // The tiles' row groups for as many parts as LaunchParts runs (any count
-  // gives the same bytes); one part blurs by shares.
-  std::unique_ptr<KernelColumnTiles> tiles;
-  if (multi) {
-    const int32_t parts = std::min(RenderOnPool() ? WorkerPoolSize() : GetCpuCount(), kMaxParts);
-    if (parts > 1) tiles = std::make_unique<KernelColumnTiles>(KernelBlurParamsRecord{slot, radius10, trim, parts});
-  }
-  sKernelTiles = tiles.get();
   Launch(RowsKernelBlurredWorker, multi, true);
-  sKernelTiles = nullptr;
   gPass.blurSlot = -1;
   return true;
 }
