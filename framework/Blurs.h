@@ -119,7 +119,8 @@ int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t 
 // the array is copied first). The bytes are the copy's blurred in place.
 int32_t GaussianBlurArrayFrom(int32_t source, int32_t slot, int32_t radius10, int32_t trim, int32_t multi);
 // Share `index` of KernelBlurParams.threadCount of the kernel blur's passes;
-// within GaussianBlurArray's run the row pass takes runs of rows as the threads ask.
+// within GaussianBlurArray's run the row pass takes runs of rows as the threads
+// ask, and the column pass tiles of a strip over a group of rows.
 int32_t BlurArrayKernelRows(int32_t index);
 int32_t BlurArrayKernelColumns(int32_t index);
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -859,10 +860,65 @@ __attribute__((target("avx2"))) void KernelRowSums8Avx2(const uint8_t* const* ro
 // of KernelLine down each column; columns of 2k + 1 values or more. 8-bit rows
 // stay bytes in the ring and take the pair-tap sums (exact, so the same quotients).
 template <typename T>
-void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int32_t* w, int32_t k, int32_t total) {
-  using Ring = std::conditional_t<sizeof(T) == 1, uint8_t, int32_t>;
+using KernelRing = std::conditional_t<sizeof(T) == 1, uint8_t, int32_t>;
+constexpr int32_t kColumnStrip = 512;
+
+// Values s0 .. s0 + width - 1 of rows a .. b - 1 of the array (rows of V
+// values), in place: each row of the window is read before the call writes
+// it. The original rows a - k .. a - 1 come from `above` and b .. b + k - 1
+// from `below` (rows of V values each; null for a = 0, b = n): the rows
+// there may be written by the calls for other rows meanwhile. Rows from
+// n - 2k on, whose results the far end reads back, are the call's own (a <=
+// n - 2k or b < n). ring, q and acc hold taps * kColumnStrip, kColumnStrip and
+// kColumnStrip values.
+template <typename T>
+void KernelColumnTile(T* data, int64_t V, int32_t n, int64_t s0, int32_t width, int32_t a, int32_t b,
+                      const T* above, const T* below, const int32_t* w, int32_t k, int32_t total,
+                      KernelRing<T>* ring, int32_t* q, uint32_t* acc) {
+  using Ring = KernelRing<T>;
   constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
-  constexpr int32_t kStrip = 512;
+  const int32_t taps = 2 * k + 1, body = n - k;
+  const Ring* rows[2 * kKernelMaxHalfWidth + 1];
+  auto ringRow = [&](int32_t p) { return ring + size_t(((p % taps) + taps) % taps) * kColumnStrip; };
+  T* col = data + s0;
+  // Position p's original row: mirrored before the start, the last row past the end.
+  auto load = [&](int32_t p) {
+    const int32_t row = p < 0 ? std::min(-p, n - 1) : std::min(p, n - 1);
+    const T* src = row < a && above ? above + int64_t(row - (a - k)) * V + s0
+                   : row >= b && below ? below + int64_t(row - b) * V + s0
+                                       : col + int64_t(row) * V;
+    Ring* to = ringRow(p);
+    if constexpr (sizeof(T) == 1) std::memcpy(to, src, size_t(width));
+    else for (int32_t j = 0; j < width; ++j) to[j] = src[j];
+  };
+  for (int32_t p = a - k; p < a + k; ++p) load(p);
+  for (int32_t t = a; t < b; ++t) {
+    load(t + k);
+    T* out = col + int64_t(t) * V;
+    if (t < body) {
+      for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
+      if constexpr (sizeof(T) == 1) KernelBlurRowSums8(rows, w, taps, width, total, q);
+      else KernelBlurRowSums(rows, w, taps, width, total, false, q, acc);
+      for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
+    } else {
+      // Positions from n on hold the results at 2 (p - k) - n, already written.
+      for (int32_t j = 0; j < width; ++j) {
+        int32_t sum = 0;
+        for (int32_t m = 0; m < taps; ++m) {
+          const int32_t p = t - k + m;
+          const int32_t value = p >= n ? int32_t(col[int64_t(std::clamp(2 * (p - k) - n, 0, n - 1)) * V + j])
+                                       : ringRow(p)[j];
+          sum += value * w[m];
+        }
+        out[j] = T(std::clamp(sum / total, 0, kMax));
+      }
+    }
+  }
+}
+
+// Share `index` of `threads` of the column pass: a band of values.
+template <typename T>
+void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int32_t* w, int32_t k, int32_t total) {
   const int32_t n = gArrayYSize[slot], taps = 2 * k + 1;
   const int64_t V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
   T* data = static_cast<T*>(gArrayData[slot]);
@@ -870,46 +926,67 @@ void KernelColumnsByRows(int32_t slot, int32_t index, int32_t threads, const int
   auto bound = [&](int32_t i) { return i >= threads ? V : std::min<int64_t>(V, (V * i / threads + 32) / 64 * 64); };
   const int64_t j0 = bound(index), j1 = bound(index + 1);
   if (j0 >= j1) return;
-  std::vector<Ring> ring(size_t(taps) * kStrip);
-  std::vector<int32_t> q(kStrip);
-  std::vector<uint32_t> acc(kStrip);
-  const Ring* rows[2 * kKernelMaxHalfWidth + 1];
-  const int32_t body = n - k;
-  auto ringRow = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * kStrip; };
-  for (int64_t s0 = j0; s0 < j1; s0 += kStrip) {
-    const int32_t width = int32_t(std::min<int64_t>(kStrip, j1 - s0));
-    T* col = data + s0;
-    // Position p's original row: mirrored before the start, the last row past the end.
-    auto load = [&](int32_t p) {
-      const int32_t row = p < 0 ? std::min(-p, n - 1) : std::min(p, n - 1);
-      const T* from = col + int64_t(row) * V;
-      Ring* to = ringRow(p);
-      if constexpr (sizeof(T) == 1) std::memcpy(to, from, size_t(width));
-      else for (int32_t j = 0; j < width; ++j) to[j] = from[j];
-    };
-    for (int32_t p = -k; p < k; ++p) load(p);
-    for (int32_t t = 0; t < n; ++t) {
-      load(t + k);
-      T* out = col + int64_t(t) * V;
-      if (t < body) {
-        for (int32_t m = 0; m < taps; ++m) rows[m] = ringRow(t - k + m);
-        if constexpr (sizeof(T) == 1) KernelBlurRowSums8(rows, w, taps, width, total, q.data());
-        else KernelBlurRowSums(rows, w, taps, width, total, false, q.data(), acc.data());
-        for (int32_t j = 0; j < width; ++j) out[j] = T(std::clamp(q[j], 0, kMax));
-      } else {
-        // Positions from n on hold the results at 2 (p - k) - n, already written.
-        for (int32_t j = 0; j < width; ++j) {
-          int32_t sum = 0;
-          for (int32_t m = 0; m < taps; ++m) {
-            const int32_t p = t - k + m;
-            const int32_t value = p >= n ? int32_t(col[int64_t(std::clamp(2 * (p - k) - n, 0, n - 1)) * V + j])
-                                         : ringRow(p)[j];
-            sum += value * w[m];
-          }
-          out[j] = T(std::clamp(sum / total, 0, kMax));
-        }
-      }
-    }
+  std::vector<KernelRing<T>> ring(size_t(taps) * kColumnStrip);
+  std::vector<int32_t> q(kColumnStrip);
+  std::vector<uint32_t> acc(kColumnStrip);
+  for (int64_t s0 = j0; s0 < j1; s0 += kColumnStrip)
+    KernelColumnTile<T>(data, V, n, s0, int32_t(std::min<int64_t>(kColumnStrip, j1 - s0)), 0, n, nullptr, nullptr, w,
+                        k, total, ring.data(), q.data(), acc.data());
+}
+
+// The column pass split by rows as well: groups of adjacent rows, and the
+// original rows at each group's edges kept apart ("edges") by the row pass,
+// so that tiles of a strip's values over a group, dealt as the threads ask,
+// blur in place with no tile reading what another writes. Edge e (1 ..
+// groups - 1) holds rows Start(e) - k .. Start(e) + k - 1.
+struct KernelGroupEdges {
+  int32_t n = 0, k = 0, groups = 1;
+  int64_t V = 0;
+  void* rows = nullptr;  // (groups - 1) * 2k rows of V values
+  int32_t Start(int32_t g) const { return int32_t(int64_t(n) * g / groups); }
+};
+
+// Row groups for the tiles of a column pass: about 12 tiles for every thread
+// (a slow thread's last tile weighs little), each group 2k + 1 rows or more
+// and at least 64 (the ring's start, 2k rows, weighs little either).
+int32_t KernelColumnGroups(int32_t n, int32_t k, int64_t V, int32_t threads) {
+  constexpr int32_t kTilesPerThread = 12, kLeastGroupRows = 64;
+  const int64_t strips = (V + kColumnStrip - 1) / kColumnStrip;
+  const int64_t want = (int64_t(threads) * kTilesPerThread + strips - 1) / strips;
+  return int32_t(std::clamp<int64_t>(want, 1, std::max(1, n / std::max(2 * k + 1, kLeastGroupRows))));
+}
+
+// Row `row` of the row pass's results into the edges that hold it.
+template <typename T>
+void KeepEdgeRow(const KernelGroupEdges& e, const T* data, int32_t row) {
+  for (int32_t g = 1; g < e.groups; ++g) {
+    const int32_t j = row - (e.Start(g) - e.k);
+    if (j < 0 || j >= 2 * e.k) continue;
+    std::memcpy(static_cast<T*>(e.rows) + (int64_t(g - 1) * 2 * e.k + j) * e.V, data + int64_t(row) * e.V,
+                size_t(e.V) * sizeof(T));
+  }
+}
+
+template <typename T>
+void KernelColumnTiles(int32_t slot, const KernelGroupEdges& e, const int32_t* w, int32_t k, int32_t total,
+                       std::atomic<int32_t>& dealt) {
+  const int32_t n = gArrayYSize[slot], taps = 2 * k + 1;
+  const int64_t V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
+  T* data = static_cast<T*>(gArrayData[slot]);
+  const T* edges = static_cast<const T*>(e.rows);
+  const int32_t strips = int32_t((V + kColumnStrip - 1) / kColumnStrip);
+  const int32_t tiles = strips * e.groups;
+  std::vector<KernelRing<T>> ring;
+  std::vector<int32_t> q;
+  std::vector<uint32_t> acc;
+  for (int32_t i; (i = dealt.fetch_add(1, std::memory_order_relaxed)) < tiles;) {
+    if (ring.empty()) ring.resize(size_t(taps) * kColumnStrip), q.resize(kColumnStrip), acc.resize(kColumnStrip);
+    const int32_t g = i / strips, s = i % strips;
+    const int64_t s0 = int64_t(s) * kColumnStrip;
+    const T* above = g > 0 ? edges + int64_t(g - 1) * 2 * k * V : nullptr;
+    const T* below = g + 1 < e.groups ? edges + (int64_t(g) * 2 * k + k) * V : nullptr;
+    KernelColumnTile<T>(data, V, n, s0, int32_t(std::min<int64_t>(kColumnStrip, V - s0)), e.Start(g), e.Start(g + 1),
+                        above, below, w, k, total, ring.data(), q.data(), acc.data());
   }
 }
 
@@ -1015,8 +1092,11 @@ bool TakeRows(std::atomic<int32_t>& dealt, int32_t count, int32_t threads, int32
 // Share `index` of prm.threadCount of a pass: rows index, index + threadCount,
 // ... (or with `deal`, runs of adjacent rows dealt as the threads ask: the same
 // arithmetic for each row), a band of columns.
+// With edges (groups of 2 or more), the dealt row pass keeps each group's
+// edge rows apart as it makes them, and the column pass takes dealt tiles.
 template <typename T>
-void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows, std::atomic<int32_t>* deal = nullptr) {
+void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows, std::atomic<int32_t>* deal = nullptr,
+                const KernelGroupEdges* edges = nullptr) {
   const int32_t slot = prm.slot;
   if (!BlurrableSlot(slot) || prm.threadCount < 1) return;
   const int32_t source = sKernelSource >= 0 ? sKernelSource : slot;
@@ -1027,6 +1107,10 @@ void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows, std:
   const int32_t length = rows ? xs : ys;
   std::vector<int32_t> ext(size_t(std::max(length, k)) + 2 * size_t(k) + 1);
   if (!rows) {
+    if (edges && deal) {
+      KernelColumnTiles<T>(slot, *edges, weights, k, total, *deal);
+      return;
+    }
     if (ys >= 2 * k + 1) {
       KernelColumnsByRows<T>(slot, index, prm.threadCount, weights, k, total);
       return;
@@ -1042,14 +1126,16 @@ void KernelPass(const KernelBlurParamsRecord prm, int32_t index, bool rows, std:
       if (planes == 2 && xs > k) {
         const int64_t at = int64_t(a) * xs * 2;
         KernelTwoPlaneRows(in + at, data + at, xs, b - a, 0, 1, weights, k, total, ext.data());
-        continue;
+      } else {
+        for (int32_t plane = 0; plane < planes; ++plane)
+          for (int32_t l = a; l < b; ++l) {
+            const int64_t at = int64_t(l) * xs * planes + plane;
+            KernelLine(Line<T>{const_cast<T*>(in) + at, planes, xs}, Line<T>{data + at, planes, xs}, weights, k,
+                       total, ext.data());
+          }
       }
-      for (int32_t plane = 0; plane < planes; ++plane)
-        for (int32_t l = a; l < b; ++l) {
-          const int64_t at = int64_t(l) * xs * planes + plane;
-          KernelLine(Line<T>{const_cast<T*>(in) + at, planes, xs}, Line<T>{data + at, planes, xs}, weights, k, total,
-                     ext.data());
-        }
+      if (edges)
+        for (int32_t l = a; l < b; ++l) KeepEdgeRow(*edges, data, l);
     }
     return;
   }
@@ -1369,12 +1455,13 @@ int32_t BlurArrayIIRColumns(int32_t index) {
 }
 
 namespace {
-// GaussianBlurArray's row pass on several threads: its rows dealt as the
-// threads ask. (Its column pass keeps a band per thread: narrower strips
-// than the band's cost more than a deal gains.)
+// GaussianBlurArray's passes on several threads: its rows dealt as the
+// threads ask, and its column pass in tiles of row groups (each a strip as
+// wide as the bands' strips: narrower ones cost more than a deal gains).
 struct KernelRunState {
-  std::atomic<int32_t> rows{0};
+  std::atomic<int32_t> rows{0}, tiles{0};
   std::atomic<bool> dealt{false};
+  KernelGroupEdges edges;  // groups of 2 or more: the column pass in tiles
 } sKernelRun;
 }  // namespace
 
@@ -1382,14 +1469,22 @@ int32_t BlurArrayKernelRows(int32_t index) {
   const int32_t slot = KernelBlurParams.slot;
   std::atomic<int32_t>* deal = sKernelRun.dealt.load(std::memory_order_relaxed) ? &sKernelRun.rows : nullptr;
   if (BlurrableSlot(slot)) {
-    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(KernelBlurParams, index, true, deal);
-    else KernelPass<uint16_t>(KernelBlurParams, index, true, deal);
+    const KernelGroupEdges* edges = deal && sKernelRun.edges.groups > 1 ? &sKernelRun.edges : nullptr;
+    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(KernelBlurParams, index, true, deal, edges);
+    else KernelPass<uint16_t>(KernelBlurParams, index, true, deal, edges);
   }
   return 1;
 }
 
 int32_t BlurArrayKernelColumns(int32_t index) {
-  BlurKernelColumns(KernelBlurParams, index);
+  const int32_t slot = KernelBlurParams.slot;
+  if (!sKernelRun.dealt.load(std::memory_order_relaxed) || sKernelRun.edges.groups < 2) {
+    BlurKernelColumns(KernelBlurParams, index);
+  } else if (BlurrableSlot(slot)) {
+    const KernelGroupEdges* edges = &sKernelRun.edges;
+    if (gArrayElementBytes[slot] == 1) KernelPass<uint8_t>(KernelBlurParams, index, false, &sKernelRun.tiles, edges);
+    else KernelPass<uint16_t>(KernelBlurParams, index, false, &sKernelRun.tiles, edges);
+  }
   return 1;
 }
 
@@ -1468,9 +1563,33 @@ int32_t GaussianBlurArray(int32_t slot, int32_t radius10, int32_t trim, int32_t 
   KernelBlurParams = {slot, radius10, trim, PublishedThreads(multi)};
   if (!BlurrableSlot(slot)) return 0;
   sKernelRun.rows.store(0, std::memory_order_relaxed);
-  sKernelRun.dealt.store(KernelBlurParams.threadCount > 1, std::memory_order_relaxed);
+  sKernelRun.tiles.store(0, std::memory_order_relaxed);
+  const bool dealt = KernelBlurParams.threadCount > 1;
+  // On several threads the column pass takes tiles of row groups as the
+  // threads ask, the groups' edge rows kept by the row pass; one group (in
+  // bands of values, as on one thread) where the columns are too short for
+  // two or there is no memory for the edges.
+  KernelGroupEdges edges;
+  std::unique_ptr<uint8_t[]> edgeRows;
+  if (dealt) {
+    int32_t weights[2 * kKernelMaxHalfWidth + 1], total = 1;
+    edges.k = BuildBlurKernel(radius10, trim, weights, &total);
+    edges.n = gArrayYSize[slot];
+    edges.V = int64_t(gArrayXSize[slot]) * gArrayPlanes[slot];
+    const int32_t threads = std::min(KernelBlurParams.threadCount, kBlurMaxThreads);
+    const int32_t groups = edges.n >= 2 * edges.k + 1 ? KernelColumnGroups(edges.n, edges.k, edges.V, threads) : 1;
+    // Fewer bytes than the array's: the groups are taller than 2k rows.
+    const int64_t bytes = int64_t(groups - 1) * 2 * edges.k * edges.V * gArrayElementBytes[slot];
+    if (groups > 1) {
+      edgeRows.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
+      if (edgeRows) edges.groups = groups, edges.rows = edgeRows.get();
+    }
+  }
+  sKernelRun.edges = edges;
+  sKernelRun.dealt.store(dealt, std::memory_order_relaxed);
   DrivePasses(BlurArrayKernelRows, BlurArrayKernelColumns, &KernelBlurParams.threadCount);
   sKernelRun.dealt.store(false, std::memory_order_relaxed);
+  sKernelRun.edges = KernelGroupEdges{};
   return 1;
 }
 

@@ -2,7 +2,9 @@
 // thread and on all processors, and of the recursive blur at Tintvane's
 // diffusion radius on an 8-bit copy. A program, not a test: scripts/bench-framework runs it.
 // Usage: framework_blur [rounds [threads...]]; thread counts given time the
-// 8-bit blur alone at those counts.
+// 8-bit blur alone at those counts. "framework_blur kernel ROUNDS THREADS..."
+// times the kernel blur's passes on the render's pool (median of the rounds)
+// and the banded column entry point's threads one by one.
 #include "framework/Arrays.h"
 #include "framework/Blurs.h"
 #include "framework/Text.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -125,6 +128,87 @@ bool TimeDiffusionBlur(int rounds, const std::vector<int32_t>& counts) {
   return true;
 }
 
+// The kernel blur's passes at each thread count on a pool (as renders run
+// them): the whole blur, its row and column runs (wall and processor time),
+// and BlurKernelColumns' shares one by one (each share's busy time: the
+// spread is the bands' imbalance, their sum against one thread's the cost of
+// sharing the memory).
+double gShareBusy[kBlurMaxThreads];
+KernelBlurParamsRecord gShareParams;
+int32_t TimedShare(int32_t index) {
+  LARGE_INTEGER a, b;
+  QueryPerformanceCounter(&a);
+  BlurKernelColumns(gShareParams, index);
+  QueryPerformanceCounter(&b);
+  gShareBusy[index] = Seconds(a, b) * 1e3;
+  return 1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool TimeKernelPasses(int rounds, const std::vector<int32_t>& counts) {
+  struct Shape {
+    int32_t w, h, planes, bytes, r10;
+  } shapes[] = {{6000, 4000, 1, 1, 30}, {6000, 4000, 1, 1, 60}, {6000, 4000, 2, 1, 40}, {6000, 4000, 1, 2, 60}};
+  for (const Shape& s : shapes) {
+    if (!AllocArray(kSlot, s.w, s.h, s.planes, s.bytes)) return false;
+    for (int32_t n : counts) {
+      SetCpuCountOverride(n);
+      const RenderPoolScope pool(n > 1 ? 1 : 0);
+      std::vector<double> whole, rows, cols, rowsCpu, colsCpu, banded, lo, hi, sum;
+      uint64_t h = 0;
+      for (int r = 0; r < rounds; ++r) {
+        auto* p = static_cast<uint8_t*>(GetArrayPointer(kSlot));
+        for (int64_t i = 0; i < gArrayByteSize[kSlot]; ++i) p[i] = uint8_t((i * 37) >> 3);
+        SetThreadTiming(true);
+        LARGE_INTEGER a, b;
+        QueryPerformanceCounter(&a);
+        GaussianBlurArray(kSlot, s.r10, 1, n > 1 ? 1 : 0);
+        QueryPerformanceCounter(&b);
+        SetThreadTiming(false);
+        whole.push_back(Seconds(a, b) * 1e3);
+        const ThreadTimingRecord& t = GetThreadTiming();
+        if (t.runCount >= 2) {
+          rows.push_back(t.runs[0].end - t.runs[0].start), rowsCpu.push_back(t.runs[0].cpu);
+          cols.push_back(t.runs[1].end - t.runs[1].start), colsCpu.push_back(t.runs[1].cpu);
+        }
+        const auto* q = static_cast<const uint8_t*>(GetArrayPointer(kSlot));
+        h = 1469598103934665603ull;
+        for (int64_t i = 0; i < gArrayByteSize[kSlot]; ++i) h = (h ^ q[i]) * 1099511628211ull;
+        // The banded column entry point alone, share by share, on the same rows' result.
+        gShareParams = KernelBlurParamsRecord{kSlot, s.r10, 1, n};
+        QueryPerformanceCounter(&a);
+        if (n < 2 || !RunOnRenderThreads(TimedShare, n)) gShareParams.threadCount = 1, TimedShare(0);
+        QueryPerformanceCounter(&b);
+        banded.push_back(Seconds(a, b) * 1e3);
+        double l = 1e30, m = 0, z = 0;
+        for (int32_t i = 0; i < gShareParams.threadCount; ++i)
+          l = std::min(l, gShareBusy[i]), m = std::max(m, gShareBusy[i]), z += gShareBusy[i];
+        lo.push_back(l), hi.push_back(m), sum.push_back(z);
+        if (std::getenv("VM_BENCH_SHARES")) {
+          std::printf("  shares:");
+          for (int32_t i = 0; i < gShareParams.threadCount; ++i) std::printf(" %.1f", gShareBusy[i]);
+          std::printf("\n");
+        }
+      }
+      std::printf("kernel %dx%dx%d %d-bit r%d %2d threads: whole %.1f ms", s.w, s.h, s.planes, 8 * s.bytes, s.r10, n,
+                  Median(whole));
+      if (!rows.empty())
+        std::printf(", rows %.1f (cpu %.0f), columns %.1f (cpu %.0f)", Median(rows), Median(rowsCpu), Median(cols),
+                    Median(colsCpu));
+      std::printf("; banded columns %.1f ms, shares busy %.1f..%.1f sum %.1f  (bytes %016llx)\n", Median(banded),
+                  Median(lo), Median(hi), Median(sum), (unsigned long long)h);
+      std::fflush(stdout);
+    }
+    FreeArray(kSlot);
+  }
+  SetCpuCountOverride(0);
+  return true;
+}
+
 int AnswerBox(HWND, const char* text, const char*, UINT) {
   std::fprintf(stderr, "%s\n", text);
   return IDOK;
@@ -133,6 +217,11 @@ int AnswerBox(HWND, const char* text, const char*, UINT) {
 
 int main(int argc, char** argv) {
   SetMessageBoxHook(AnswerBox);
+  if (argc > 2 && std::strcmp(argv[1], "kernel") == 0) {
+    std::vector<int32_t> counts;
+    for (int i = 3; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
+    return TimeKernelPasses(std::max(1, std::atoi(argv[2])), counts) ? 0 : 1;
+  }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const int32_t cpus = GetCpuCount();
   std::vector<int32_t> counts;

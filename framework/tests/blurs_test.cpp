@@ -456,6 +456,40 @@ TEST_F(BlursTest, WideKernelBlurBytesArePinnedOnEveryThreadCount) {
       }
 }
 
+// Pins of the kernel blur on arrays taller than wide, so that a run's column
+// pass can split the rows into many groups: groups near the least size, and
+// kernels whose 2k + 1 taps outgrow it (two groups or one), 8 and 16 bits, one
+// to three planes, on 2, 7 and 15 threads forked or on a render's pool, and the
+// blur of another array's copy (one thread: the same bytes).
+TEST_F(BlursTest, TallKernelBlurBytesArePinnedOnEveryThreadCount) {
+  struct Case {
+    int32_t w, h, planes, bytes, r10;
+    uint64_t hash;
+  } cases[] = {{97, 1100, 1, 1, 60, 0xa7071dd477e988adull}, {61, 900, 3, 2, 23, 0x40c6c6238ba6af61ull},
+               {203, 700, 2, 1, 100, 0xa3fe11dd2bc9aacbull}, {150, 400, 1, 2, 250, 0x2c357ac3acffed7eull},
+               {530, 333, 1, 1, 35, 0x057d842d0b991b6eull}};
+  for (const Case& c : cases)
+    for (const int32_t threads : {1, 2, 7, 15})
+      for (int32_t run = 0; run < 3; ++run) {
+        if (threads == 1 && run > 0) continue;
+        ASSERT_EQ(AllocArray(8, c.w, c.h, c.planes, c.bytes), 1);
+        Pattern(8, c.bytes == 1 ? 255 : 32768);
+        SetCpuCountOverride(threads);
+        if (run == 2) {
+          ASSERT_EQ(CopyArray(8, 9), 1);
+          ASSERT_EQ(FillArray(8, 0), 1);
+          ASSERT_EQ(GaussianBlurArrayFrom(9, 8, c.r10, 1, 1), 1);
+        } else {
+          const RenderPoolScope pool(run == 1 ? 1 : 0);
+          ASSERT_EQ(GaussianBlurArray(8, c.r10, 1, threads > 1 ? 1 : 0), 1);
+        }
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+        EXPECT_EQ(h, c.hash) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
+                             << ": 0x" << std::hex << h << "ull, " << std::dec << threads << " threads, run " << run;
+      }
+}
+
 // The blur of another array's copy: the bytes of the copy blurred in place on
 // 1 and 7 threads, the source left as it was; arrays of other shapes are
 // copied first, and so are rows no longer than the kernel's half width.
