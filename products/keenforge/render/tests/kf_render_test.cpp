@@ -987,3 +987,34 @@ TEST_F(KeenforgeRenderTest, BandedGreyAndEdgeAreTheThreadedSteps) {
         }
   SetCpuCountOverride(0);
 }
+
+// The grains drawn once a pixel (uniform and two-sided exponential) through
+// each path that sharpens runs: the default final pass, Single Radius as an
+// unsharp mask and the Adaptive worker, in 8 and 16 bits and grey, whole and
+// in bands of 20 rows with a margin of 7, on 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, GrainRendersKeepTheirPinnedBytes) {
+  const Image odd = OddCrop(Photo());
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : {3, 11, 1}) {
+    const Image im = Convert(odd, mode);
+    for (const int32_t path : {0, 1, 2})
+      for (const int32_t type : {0, 2})
+        for (const int32_t n : {1, 3, 8})
+          for (const bool banded : {false, true}) {
+            Begin();
+            if (path == 0) Set(0, 150);
+            if (path == 1) Set(0, 150), Set(6, 0), Set(16, 100);
+            if (path == 2) HeavyAdaptive();
+            Set(40, 45), Set(29, type);
+            const uint64_t h = banded ? BandedRenderHash(im, n, 20, 7) : HashOf(Render(im, n));
+            if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+            else {
+              ASSERT_LT(at, std::size(kGrainPins));
+              EXPECT_EQ(h, kGrainPins[at++]) << "mode " << mode << " path " << path << " grain type " << type << ", "
+                                             << n << " threads" << (banded ? ", banded" : "");
+            }
+          }
+  }
+  if (!print) EXPECT_EQ(at, std::size(kGrainPins));
+}
