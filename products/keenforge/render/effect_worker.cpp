@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "framework/ArrayWorkers.h"
 #include "framework/Arrays.h"
@@ -235,6 +236,9 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
     run.a7 = runIn[kA7], run.a8 = runIn[kA8], run.m = runIn[kM], run.grain = runIn[kGrain];
     run.mask = a.hostMask ? runIn[kMask] : nullptr;
     const bool adaptive = a.method == 2, grain = a.grain != 0;
+    // The thread's own table of the grain by draw.
+    std::vector<int32_t> grainTable(KfGrainTabled(a) ? size_t(kKfGrainDraws) : 0, kKfGrainUnset);
+    if (!grainTable.empty()) a.grainTable = grainTable.data();
     int32_t* const out[3] = {runOut[0], runOut[1], runOut[2]};
     const CurveReader edgeCurve(useCurve && C13.Usable() ? &C13 : nullptr), glowCurve(&C16);
     const bool plainEdge = a.glow == 0 && !edgeCurve.f;

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "framework/Blurs.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/tintvane/render/GreyCopy.h"
+#include "products/keenforge/render/KfPixel.h"
 #include "products/keenforge/render/KfSingleRadius.h"
 
 using namespace kftest;
@@ -1017,4 +1019,31 @@ TEST_F(KeenforgeRenderTest, GrainRendersKeepTheirPinnedBytes) {
           }
   }
   if (!print) EXPECT_EQ(at, std::size(kGrainPins));
+}
+
+// A run's grain from the thread's table by draw is each pixel's own draw, and
+// leaves the generator where the draws one by one leave it: both depths, the
+// grains a table takes, amounts from the least to beyond the slider.
+TEST_F(KeenforgeRenderTest, GrainTableGivesEachPixelsDraw) {
+  for (const bool sixteen : {false, true})
+    for (const int32_t type : {0, 2, 7})
+      for (const int32_t grain : {1, 9, 45, 100, 400}) {
+        Begin();
+        Set(40, grain), Set(29, type);
+        KfAmounts a;
+        KfAmountsFromControls(gContext.valueCache, kKfRgb, sixteen, false, &a);
+        ASSERT_TRUE(KfGrainTabled(a));
+        std::vector<int32_t> table(kKfGrainDraws, kKfGrainUnset), ran(256), one(256);
+        a.grainTable = table.data();
+        uint32_t tabled = 77u + uint32_t(grain), drawn = tabled;
+        KfAmounts plain = a;
+        plain.grainTable = nullptr;
+        // Enough runs that draws come again and are read back from the table.
+        for (int32_t run = 0; run < 400; ++run) {
+          KfGrainRun(a, &tabled, 256, ran.data());
+          for (int32_t i = 0; i < 256; ++i) one[size_t(i)] = KfGrainOffset(plain, &drawn);
+          ASSERT_EQ(ran, one) << (sixteen ? 16 : 8) << " bits, type " << type << ", grain " << grain << ", run " << run;
+          ASSERT_EQ(tabled, drawn);
+        }
+      }
 }

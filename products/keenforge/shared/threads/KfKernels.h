@@ -69,7 +69,13 @@ void KfVectorRowsWithoutAvx2(bool on);
 bool KfUseAvx2Rows();
 
 // The noise generator: state = state * 214013 + 2531011, draws (state >> 16) & 0x7FFF.
-int32_t KfNoiseDraw(uint32_t* state);
+inline int32_t KfNoiseDraw(uint32_t* state) {
+  *state = *state * 214013u + 2531011u;
+  return int32_t((*state >> 16) & 0x7FFF);
+}
+// A state whose next KfNoiseDraw answers draw (0..32767): a sample that takes
+// one draw can be tabled by its draw.
+uint32_t KfNoiseStateBefore(int32_t draw);
 // One sample around mean of type 0 uniform, 1 Gaussian, 2 Poisson, 3 Laplace
 // (others uniform), clamped to 0..maxv and rounded half up.
 int32_t KfNoiseSample(uint32_t* state, int32_t mean, int32_t type, int32_t amount, int32_t maxv);

@@ -475,9 +475,16 @@ void MedianRowsDealt(const KfGrid& src, bool sixteen, int32_t r, const FieldView
                  progressContext);
 }
 
-int32_t KfNoiseDraw(uint32_t* state) {
-  *state = *state * 214013u + 2531011u;
-  return int32_t((*state >> 16) & 0x7FFF);
+uint32_t KfNoiseStateBefore(int32_t draw) {
+  // The multiplier is odd, so a step is undone by its inverse modulo 2^32
+  // (Newton's iteration doubles the bits that are right each time).
+  constexpr uint32_t kInverse = [] {
+    uint32_t x = 214013u;
+    for (int32_t i = 0; i < 5; ++i) x *= 2u - 214013u * x;
+    return x;
+  }();
+  static_assert(kInverse * 214013u == 1u);
+  return ((uint32_t(draw & 0x7FFF) << 16) - 2531011u) * kInverse;
 }
 
 namespace {

@@ -128,6 +128,13 @@ TEST(KeenforgeKernels, NoiseEdgeCases) {
 
 // A run of samples draws and answers as the single samples one after another,
 // for every type and for means and amounts in and out of range.
+TEST(KeenforgeKernels, TheStateBeforeADrawMakesThatDraw) {
+  for (int32_t d = 0; d < 32768; ++d) {
+    uint32_t state = KfNoiseStateBefore(d);
+    ASSERT_EQ(KfNoiseDraw(&state), d);
+  }
+}
+
 TEST(KeenforgeKernels, NoiseRunsAreTheSingleSamplesInOrder) {
   for (const int32_t type : {0, 1, 2, 3})
     for (const int32_t mean : {-40, 0, 128, 30000})
