@@ -56,6 +56,10 @@ struct KfAmounts {
   KfHueSatFn hueSat = nullptr;
   FieldView detailCurve;      // array 14
   int32_t grain = 0, grainType = 0;  // controls 40, 29
+  // Where KfGrainTabled holds: a thread's own kKfGrainDraws entries, each
+  // kKfGrainUnset or the offset of that draw, which KfGrainRun fills as it
+  // meets them (null: every draw computed).
+  int32_t* grainTable = nullptr;
   int32_t fade = 0;           // control 198
   bool highPass = false, blackWhite = false, hostMask = false;
 };
@@ -129,6 +133,11 @@ int32_t KfDetailWeight(const KfAmounts& a, int32_t a6);
 int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state);
 // KfGrainOffset of n pixels in order into out.
 void KfGrainRun(const KfAmounts& a, uint32_t* state, int32_t n, int32_t* out);
+// Whether a pixel's grain offset is a function of its one draw (the uniform and
+// two-sided exponential grains), so that a table by draw can give it.
+bool KfGrainTabled(const KfAmounts& a);
+constexpr int32_t kKfGrainDraws = 32768;
+constexpr int32_t kKfGrainUnset = INT32_MIN;
 // Whether KfSharpenRun gives KfSharpenPixel's values for these amounts (split
 // factors 2): RGB or grey, any method, with the colour steps prepared by
 // KfColourRun and KfProtectRun.

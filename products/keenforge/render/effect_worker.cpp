@@ -119,6 +119,13 @@ struct RowDeal {
   }
 };
 
+// A thread's grain table, every entry unset; the caller frees it (delete[]).
+int32_t* NewGrainTable() {
+  int32_t* table = new int32_t[kKfGrainDraws];
+  std::fill_n(table, kKfGrainDraws, kKfGrainUnset);
+  return table;
+}
+
 // Split-view factor in halves of the amount for band 0..4.
 int32_t Band(int32_t pos, int32_t origin, int32_t size) {
   int32_t band = 0;
@@ -235,6 +242,10 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
     run.a7 = runIn[kA7], run.a8 = runIn[kA8], run.m = runIn[kM], run.grain = runIn[kGrain];
     run.mask = a.hostMask ? runIn[kMask] : nullptr;
     const bool adaptive = a.method == 2, grain = a.grain != 0;
+    // The thread's own table of the grain by draw, freed by hand after the loop:
+    // with an object to destroy in this frame the loop measured slower.
+    int32_t* const grainTable = KfGrainTabled(a) ? NewGrainTable() : nullptr;
+    a.grainTable = grainTable;
     int32_t* const out[3] = {runOut[0], runOut[1], runOut[2]};
     const CurveReader edgeCurve(useCurve && C13.Usable() ? &C13 : nullptr), glowCurve(&C16);
     const bool plainEdge = a.glow == 0 && !edgeCurve.f;
@@ -323,6 +334,7 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
         }
       }
     }
+    delete[] grainTable;
     return 1;
   }
   // The per-pixel path reads the arrays: a source is never given it (KeenforgeEffectRowsApply).

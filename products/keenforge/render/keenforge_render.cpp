@@ -24,6 +24,7 @@
 #include "products/keenforge/render/KfSingleRadius.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/keenforge/shared/threads/KfInputRows.h"
+#include "products/keenforge/shared/threads/KfKernels.h"
 #include "products/tintvane/render/GreyCopy.h"
 
 int32_t gEdgeMeasure = 0;
@@ -182,7 +183,9 @@ int32_t ChromaRows(int32_t index) {
     const FieldView f = ArrayFieldView(4);
     const bool direct = f.Usable() && f.planes == 2 && f.border >= j.m && f.Width() >= j.w && f.Height() >= j.h;
     const int64_t at = direct ? ((int64_t(f.border) + (y - j.y0)) * f.xSize + f.border - j.m) * 2 : 0;
-    if (direct && f.elementBytes == 1) {
+    if (direct && j.kind == kKfRgb && (f.elementBytes == 1 || f.elementBytes == 2)) {
+      KfChromaRgbRow(row.data(), n, j.mid, f.elementBytes, static_cast<uint8_t*>(f.data) + at * f.elementBytes);
+    } else if (direct && f.elementBytes == 1) {
       uint8_t* to = static_cast<uint8_t*>(f.data) + at;
       ChromaOf(j, row.data(), n, [&](int32_t x, int32_t cb, int32_t cr) {
         to[2 * x] = uint8_t(std::clamp(cb, 0, 255)), to[2 * x + 1] = uint8_t(std::clamp(cr, 0, 255));

@@ -217,7 +217,23 @@ int32_t KfGrainOffset(const KfAmounts& a, uint32_t* state) {
   return int32_t(v - mid);
 }
 
+bool KfGrainTabled(const KfAmounts& a) { return a.grain != 0 && a.grainType != 1; }
+
 void KfGrainRun(const KfAmounts& a, uint32_t* state, int32_t n, int32_t* out) {
+  if (a.grainTable && KfGrainTabled(a)) {
+    // A draw's offset is computed the first time the thread meets it, from a
+    // state that makes that draw: the same call, once per draw, not per pixel.
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t d = KfNoiseDraw(state);
+      int32_t& v = a.grainTable[d];
+      if (v == kKfGrainUnset) {
+        uint32_t before = KfNoiseStateBefore(d);
+        v = KfGrainOffset(a, &before);
+      }
+      out[i] = v;
+    }
+    return;
+  }
   if (a.grainType != 1) {
     for (int32_t i = 0; i < n; ++i) out[i] = KfGrainOffset(a, state);
     return;

@@ -120,6 +120,9 @@ void RunBand(const Job& j, int32_t index, int32_t ya, int32_t yb) {
   KfAmounts a;
   KfAmountsFromControls(gContext.valueCache, j.kind, j.sixteen, false, &a);
   a.hostMask = gUseHostMask != 0;
+  // The band's own table of the grain by draw.
+  std::vector<int32_t> grainTable(KfGrainTabled(a) ? size_t(kKfGrainDraws) : 0, kKfGrainUnset);
+  if (!grainTable.empty()) a.grainTable = grainTable.data();
   // Rows of the kind's planes alone take the 8-bit float path in place of the runs.
   const bool single8 = sizeof(T) == 1 && gContext.sourcePlanes == j.np && gContext.targetPlanes == j.np &&
                        KfSingle8Applies(a);

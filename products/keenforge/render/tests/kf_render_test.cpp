@@ -13,10 +13,12 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "framework/Blurs.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/tintvane/render/GreyCopy.h"
+#include "products/keenforge/render/KfPixel.h"
 #include "products/keenforge/render/KfSingleRadius.h"
 
 using namespace kftest;
@@ -1046,4 +1048,62 @@ TEST_F(KeenforgeRenderTest, BandedGreyAndEdgeAreTheThreadedSteps) {
           }
         }
   SetCpuCountOverride(0);
+}
+
+// The grains drawn once a pixel (uniform and two-sided exponential) through
+// each path that sharpens runs: the default final pass, Single Radius as an
+// unsharp mask and the Adaptive worker, in 8 and 16 bits and grey, whole and
+// in bands of 20 rows with a margin of 7, on 1, 3 and 8 threads.
+TEST_F(KeenforgeRenderTest, GrainRendersKeepTheirPinnedBytes) {
+  const Image odd = OddCrop(Photo());
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : {3, 11, 1}) {
+    const Image im = Convert(odd, mode);
+    for (const int32_t path : {0, 1, 2})
+      for (const int32_t type : {0, 2})
+        for (const int32_t n : {1, 3, 8})
+          for (const bool banded : {false, true}) {
+            Begin();
+            if (path == 0) Set(0, 150);
+            if (path == 1) Set(0, 150), Set(6, 0), Set(16, 100);
+            if (path == 2) HeavyAdaptive();
+            Set(40, 45), Set(29, type);
+            const uint64_t h = banded ? BandedRenderHash(im, n, 20, 7) : HashOf(Render(im, n));
+            if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(h), ++at % 4 ? " " : "\n");
+            else {
+              ASSERT_LT(at, std::size(kGrainPins));
+              EXPECT_EQ(h, kGrainPins[at++]) << "mode " << mode << " path " << path << " grain type " << type << ", "
+                                             << n << " threads" << (banded ? ", banded" : "");
+            }
+          }
+  }
+  if (!print) EXPECT_EQ(at, std::size(kGrainPins));
+}
+
+// A run's grain from the thread's table by draw is each pixel's own draw, and
+// leaves the generator where the draws one by one leave it: both depths, the
+// grains a table takes, amounts from the least to beyond the slider.
+TEST_F(KeenforgeRenderTest, GrainTableGivesEachPixelsDraw) {
+  for (const bool sixteen : {false, true})
+    for (const int32_t type : {0, 2, 7})
+      for (const int32_t grain : {1, 9, 45, 100, 400}) {
+        Begin();
+        Set(40, grain), Set(29, type);
+        KfAmounts a;
+        KfAmountsFromControls(gContext.valueCache, kKfRgb, sixteen, false, &a);
+        ASSERT_TRUE(KfGrainTabled(a));
+        std::vector<int32_t> table(kKfGrainDraws, kKfGrainUnset), ran(256), one(256);
+        a.grainTable = table.data();
+        uint32_t tabled = 77u + uint32_t(grain), drawn = tabled;
+        KfAmounts plain = a;
+        plain.grainTable = nullptr;
+        // Enough runs that draws come again and are read back from the table.
+        for (int32_t run = 0; run < 400; ++run) {
+          KfGrainRun(a, &tabled, 256, ran.data());
+          for (int32_t i = 0; i < 256; ++i) one[size_t(i)] = KfGrainOffset(plain, &drawn);
+          ASSERT_EQ(ran, one) << (sixteen ? 16 : 8) << " bits, type " << type << ", grain " << grain << ", run " << run;
+          ASSERT_EQ(tabled, drawn);
+        }
+      }
 }

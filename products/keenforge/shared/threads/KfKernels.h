@@ -68,8 +68,19 @@ void KfVectorRowsWithoutAvx2(bool on);
 // Whether the vector rows take their AVX2 form (the processor has it and the tests allow it).
 bool KfUseAvx2Rows();
 
+// The doubled chroma of n RGB pixels (three values a pixel side by side):
+// (500 B - 331 G - 169 R) / 500 + mid and (500 R - 419 G - 81 B) / 500 + mid
+// in pairs into out, clamped to its elements (1 or 2 bytes).
+void KfChromaRgbRow(const int32_t* px, int32_t n, int32_t mid, int32_t elementBytes, void* out);
+
 // The noise generator: state = state * 214013 + 2531011, draws (state >> 16) & 0x7FFF.
-int32_t KfNoiseDraw(uint32_t* state);
+inline int32_t KfNoiseDraw(uint32_t* state) {
+  *state = *state * 214013u + 2531011u;
+  return int32_t((*state >> 16) & 0x7FFF);
+}
+// A state whose next KfNoiseDraw answers draw (0..32767): a sample that takes
+// one draw can be tabled by its draw.
+uint32_t KfNoiseStateBefore(int32_t draw);
 // One sample around mean of type 0 uniform, 1 Gaussian, 2 Poisson, 3 Laplace
 // (others uniform), clamped to 0..maxv and rounded half up.
 int32_t KfNoiseSample(uint32_t* state, int32_t mean, int32_t type, int32_t amount, int32_t maxv);

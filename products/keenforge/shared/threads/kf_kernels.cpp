@@ -1,4 +1,5 @@
 #include "products/keenforge/shared/threads/KfKernels.h"
+#include "products/keenforge/shared/threads/KfChromaRow.h"
 
 #include "framework/CpuFeatures.h"
 
@@ -36,6 +37,7 @@ bool SinglePlaneUsable(const FieldView& f) { return f.Usable() && (f.elementByte
 int32_t KfMedianSpanAvx2Lanes(int32_t elementBytes);
 void KfMedianSpanAvx2(const void* data, int32_t elementBytes, int32_t width, int32_t height, int32_t planes, int32_t y,
                       int32_t r, int32_t cap, int32_t e0, int32_t e1, void* out, void* scratch);
+void KfChromaRgbRowAvx2(const int32_t* px, int32_t n, int32_t mid, int32_t elementBytes, void* out);
 int32_t KfSobelRowAvx2(const uint8_t* u, const uint8_t* m, const uint8_t* d, int32_t x, int32_t end, void* dst,
                        int32_t dstBytes, int32_t top);
 #endif
@@ -385,6 +387,13 @@ void StoreMedianRow(const void* m, int32_t eb, int32_t srcPlanes, int32_t w, con
 
 }  // namespace
 
+void KfChromaRgbRow(const int32_t* px, int32_t n, int32_t mid, int32_t elementBytes, void* out) {
+#if KF_VECTOR_ROWS
+  if (UseAvx2()) return KfChromaRgbRowAvx2(px, n, mid, elementBytes, out);
+#endif
+  KfChromaRgbRowOf(px, n, mid, elementBytes, out);
+}
+
 void KfVectorRowsWithoutAvx2(bool on) { sWithoutAvx2.store(on); }
 bool KfUseAvx2Rows() { return UseAvx2(); }
 
@@ -475,9 +484,16 @@ void MedianRowsDealt(const KfGrid& src, bool sixteen, int32_t r, const FieldView
                  progressContext);
 }
 
-int32_t KfNoiseDraw(uint32_t* state) {
-  *state = *state * 214013u + 2531011u;
-  return int32_t((*state >> 16) & 0x7FFF);
+uint32_t KfNoiseStateBefore(int32_t draw) {
+  // The multiplier is odd, so a step is undone by its inverse modulo 2^32
+  // (Newton's iteration doubles the bits that are right each time).
+  constexpr uint32_t kInverse = [] {
+    uint32_t x = 214013u;
+    for (int32_t i = 0; i < 5; ++i) x *= 2u - 214013u * x;
+    return x;
+  }();
+  static_assert(kInverse * 214013u == 1u);
+  return ((uint32_t(draw & 0x7FFF) << 16) - 2531011u) * kInverse;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The rows of the median and of the edge map 32 bytes at a time (chosen at run time).
 #include <immintrin.h>
 
+#include "products/keenforge/shared/threads/KfChromaRow.h"
 #include "products/keenforge/shared/threads/KfMedianLanes.h"
 
 namespace {
@@ -75,4 +76,8 @@ int32_t KfSobelRowAvx2(const uint8_t* u, const uint8_t* m, const uint8_t* d, int
     }
   }
   return x;
+}
+
+void KfChromaRgbRowAvx2(const int32_t* px, int32_t n, int32_t mid, int32_t elementBytes, void* out) {
+  KfChromaRgbRowOf(px, n, mid, elementBytes, out);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -128,6 +129,40 @@ TEST(KeenforgeKernels, NoiseEdgeCases) {
 
 // A run of samples draws and answers as the single samples one after another,
 // for every type and for means and amounts in and out of range.
+// The chroma row's vector and plain forms give the formula's quotients (rounded
+// toward zero, negative ones included) and clamp at both ends, for rows whose
+// length is no multiple of the vectors.
+TEST(KeenforgeKernels, ChromaRowsAreTheFormulasQuotients) {
+  for (const bool avx2 : {true, false})
+    for (const int32_t bytes : {1, 2}) {
+      const int32_t top = bytes == 1 ? 255 : 32768, mid = bytes == 1 ? 128 : 16384, limit = bytes == 1 ? 255 : 65535;
+      std::vector<int32_t> px;
+      uint32_t s = 11;
+      for (int32_t i = 0; i < 3 * 1003; ++i) px.push_back(i < 12 ? (i % 2 ? top : 0) : int32_t(KfNoiseDraw(&s)) % (top + 1));
+      std::vector<uint8_t> out(size_t(2) * 1003 * bytes);
+      KfVectorRowsWithoutAvx2(!avx2);
+      KfChromaRgbRow(px.data(), 1003, mid, bytes, out.data());
+      KfVectorRowsWithoutAvx2(false);
+      for (int32_t x = 0; x < 1003; ++x) {
+        const int32_t R = px[3 * x], G = px[3 * x + 1], B = px[3 * x + 2];
+        const int32_t want[2] = {std::clamp((500 * B - 331 * G - 169 * R) / 500 + mid, 0, limit),
+                                 std::clamp((500 * R - 419 * G - 81 * B) / 500 + mid, 0, limit)};
+        for (int32_t c = 0; c < 2; ++c) {
+          const size_t i = size_t(2 * x + c);
+          const int32_t got = bytes == 1 ? out[i] : out[2 * i] | out[2 * i + 1] << 8;
+          ASSERT_EQ(got, want[c]) << (avx2 ? "avx2 " : "plain ") << bytes << " bytes, pixel " << x << " plane " << c;
+        }
+      }
+    }
+}
+
+TEST(KeenforgeKernels, TheStateBeforeADrawMakesThatDraw) {
+  for (int32_t d = 0; d < 32768; ++d) {
+    uint32_t state = KfNoiseStateBefore(d);
+    ASSERT_EQ(KfNoiseDraw(&state), d);
+  }
+}
+
 TEST(KeenforgeKernels, NoiseRunsAreTheSingleSamplesInOrder) {
   for (const int32_t type : {0, 1, 2, 3})
     for (const int32_t mean : {-40, 0, 128, 30000})
