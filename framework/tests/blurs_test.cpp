@@ -31,6 +31,35 @@ class BlursTest : public FrameworkTest {
     const auto* p = static_cast<const uint8_t*>(GetArrayPointer(slot));
     return std::vector<uint8_t>(p, p + gArrayByteSize[slot]);
   }
+  struct KernelPin {
+    int32_t w, h, planes, bytes, r10;
+    uint64_t hash;
+  };
+  // Each case's kernel blur on 1, 2, 7 and 15 threads: forked, on a render's
+  // pool and from another array's copy (that one always asked for several
+  // threads when `copyMulti`; else one thread runs only the first form).
+  static void ExpectKernelPins(const std::vector<KernelPin>& cases, bool copyMulti) {
+    for (const KernelPin& c : cases)
+      for (const int32_t threads : {1, 2, 7, 15})
+        for (int32_t run = 0; run < 3; ++run) {
+          if (copyMulti && threads == 1 && run > 0) continue;
+          ASSERT_EQ(AllocArray(8, c.w, c.h, c.planes, c.bytes), 1);
+          Pattern(8, c.bytes == 1 ? 255 : 32768);
+          SetCpuCountOverride(threads);
+          if (run == 2) {
+            ASSERT_EQ(CopyArray(8, 9), 1);
+            ASSERT_EQ(FillArray(8, 0), 1);
+            ASSERT_EQ(GaussianBlurArrayFrom(9, 8, c.r10, 1, copyMulti || threads > 1 ? 1 : 0), 1);
+          } else {
+            const RenderPoolScope pool(run == 1 ? 1 : 0);
+            ASSERT_EQ(GaussianBlurArray(8, c.r10, 1, threads > 1 ? 1 : 0), 1);
+          }
+          uint64_t h = 1469598103934665603ull;
+          for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
+          EXPECT_EQ(h, c.hash) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
+                               << ": 0x" << std::hex << h << "ull, " << std::dec << threads << " threads, run " << run;
+        }
+  }
 };
 
 TEST_F(BlursTest, Kernels) {
@@ -429,31 +458,12 @@ TEST_F(BlursTest, KernelBlurBytesArePinned) {
 // planes, on 1, 2, 7 and 15 threads forked or on a render's pool, and the blur
 // of another array's copy.
 TEST_F(BlursTest, WideKernelBlurBytesArePinnedOnEveryThreadCount) {
-  struct Case {
-    int32_t w, h, planes, bytes, r10;
-    uint64_t hash;
-  } cases[] = {{1500, 301, 1, 1, 60, 0x56d4fc943b3e8ff2ull}, {1203, 250, 2, 1, 20, 0x4ed436aa5f433d9dull},
-               {1130, 217, 2, 2, 23, 0x8ffc0c34450fab6eull}, {1401, 190, 1, 2, 35, 0xe1a96379b7bba648ull},
-               {777, 160, 3, 1, 10, 0x25fc0417c920e7ecull}};
-  for (const Case& c : cases)
-    for (const int32_t threads : {1, 2, 7, 15})
-      for (int32_t run = 0; run < 3; ++run) {
-        ASSERT_EQ(AllocArray(8, c.w, c.h, c.planes, c.bytes), 1);
-        Pattern(8, c.bytes == 1 ? 255 : 32768);
-        SetCpuCountOverride(threads);
-        if (run == 2) {
-          ASSERT_EQ(CopyArray(8, 9), 1);
-          ASSERT_EQ(FillArray(8, 0), 1);
-          ASSERT_EQ(GaussianBlurArrayFrom(9, 8, c.r10, 1, threads > 1 ? 1 : 0), 1);
-        } else {
-          const RenderPoolScope pool(run == 1 ? 1 : 0);
-          ASSERT_EQ(GaussianBlurArray(8, c.r10, 1, threads > 1 ? 1 : 0), 1);
-        }
-        uint64_t h = 1469598103934665603ull;
-        for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
-        EXPECT_EQ(h, c.hash) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
-                             << ": 0x" << std::hex << h << "ull, " << std::dec << threads << " threads, run " << run;
-      }
+  ExpectKernelPins({{1500, 301, 1, 1, 60, 0x56d4fc943b3e8ff2ull},
+                    {1203, 250, 2, 1, 20, 0x4ed436aa5f433d9dull},
+                    {1130, 217, 2, 2, 23, 0x8ffc0c34450fab6eull},
+                    {1401, 190, 1, 2, 35, 0xe1a96379b7bba648ull},
+                    {777, 160, 3, 1, 10, 0x25fc0417c920e7ecull}},
+                   false);
 }
 
 // Pins of the kernel blur on arrays taller than wide, so that a run's column
@@ -462,32 +472,12 @@ TEST_F(BlursTest, WideKernelBlurBytesArePinnedOnEveryThreadCount) {
 // to three planes, on 2, 7 and 15 threads forked or on a render's pool, and the
 // blur of another array's copy (one thread: the same bytes).
 TEST_F(BlursTest, TallKernelBlurBytesArePinnedOnEveryThreadCount) {
-  struct Case {
-    int32_t w, h, planes, bytes, r10;
-    uint64_t hash;
-  } cases[] = {{97, 1100, 1, 1, 60, 0xa7071dd477e988adull}, {61, 900, 3, 2, 23, 0x40c6c6238ba6af61ull},
-               {203, 700, 2, 1, 100, 0xa3fe11dd2bc9aacbull}, {150, 400, 1, 2, 250, 0x2c357ac3acffed7eull},
-               {530, 333, 1, 1, 35, 0x057d842d0b991b6eull}};
-  for (const Case& c : cases)
-    for (const int32_t threads : {1, 2, 7, 15})
-      for (int32_t run = 0; run < 3; ++run) {
-        if (threads == 1 && run > 0) continue;
-        ASSERT_EQ(AllocArray(8, c.w, c.h, c.planes, c.bytes), 1);
-        Pattern(8, c.bytes == 1 ? 255 : 32768);
-        SetCpuCountOverride(threads);
-        if (run == 2) {
-          ASSERT_EQ(CopyArray(8, 9), 1);
-          ASSERT_EQ(FillArray(8, 0), 1);
-          ASSERT_EQ(GaussianBlurArrayFrom(9, 8, c.r10, 1, 1), 1);
-        } else {
-          const RenderPoolScope pool(run == 1 ? 1 : 0);
-          ASSERT_EQ(GaussianBlurArray(8, c.r10, 1, threads > 1 ? 1 : 0), 1);
-        }
-        uint64_t h = 1469598103934665603ull;
-        for (uint8_t b : Bytes(8)) h = (h ^ b) * 1099511628211ull;
-        EXPECT_EQ(h, c.hash) << c.w << "x" << c.h << "x" << c.planes << ", " << c.bytes << " bytes, r " << c.r10
-                             << ": 0x" << std::hex << h << "ull, " << std::dec << threads << " threads, run " << run;
-      }
+  ExpectKernelPins({{97, 1100, 1, 1, 60, 0xa7071dd477e988adull},
+                    {61, 900, 3, 2, 23, 0x40c6c6238ba6af61ull},
+                    {203, 700, 2, 1, 100, 0xa3fe11dd2bc9aacbull},
+                    {150, 400, 1, 2, 250, 0x2c357ac3acffed7eull},
+                    {530, 333, 1, 1, 35, 0x057d842d0b991b6eull}},
+                   true);
 }
 
 // The blur of another array's copy: the bytes of the copy blurred in place on
