@@ -148,7 +148,6 @@ void ToneRowPlanes16(const uint16_t* in, int32_t inPlanes, uint16_t* out, int32_
 // is not read, nor put.
 inline tv::Rgb FadeHsl(const Setup& s, tv::Rgb c, tv::Rgb f, int32_t* fHsl = nullptr, bool fHslKnown = false);
 inline tv::Rgb Diffusion(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
-inline tv::Rgb Glow(const Setup& s, const ArrayReader& a13, tv::Rgb c, int32_t x, int32_t y);
 inline tv::Rgb Paper(const Setup& s, const ArrayReader& a11, tv::Rgb p, int32_t x, int32_t y);
 
 // The worker's passes for a render beside others: all rows on the calling

@@ -272,10 +272,6 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
   return r;
 }
 
-[[gnu::always_inline]] inline Rgb Glow(const Setup& s, const ArrayReader& a13, Rgb c, int32_t x, int32_t y) {
-  return tv::GlowBlend(s.sc, s.v, a13.Get(x - s.x0, y - s.y0, 0), c);
-}
-
 [[gnu::always_inline]] inline Rgb Paper(const Setup& s, const ArrayReader& a11, Rgb p, int32_t x, int32_t y) {
   return tv::PaperGloss(s.sc, s.v, p, a11.Get(x - s.x0, y - s.y0, 0));
 }
