@@ -257,6 +257,7 @@ TEST(GaussianKernels, RecursiveMethodAtSmallSigmas)
         // Destinations past the caches with rows on 16 bytes, a short last tile.
         {"u8 3ch past the caches", kU8, 2403, 2400, 3, 1, 7, 2.0, 2.0, 7, false, 0x1f9d458f6d7167c4ull},
         {"u16 4ch past the caches", kU16, 1500, 1500, 4, 0, 0, 2.0, 1.5, 0xF, false, 0x5082d25e563134a5ull},
+        {"u8 4ch past the caches", kU8, 1500, 1100, 4, 0, 0, 2.0, 2.0, 0xF, false, 0xea1d4e4591e8a0c4ull},
         {"double 1ch", kF64, 37, 21, 1, 0, 0, 2.0, 2.0, 1, false, 0x093d646dc4af9d70ull},
         {"float 3ch", kF32, 40, 25, 3, 0, 0, 2.0, 2.0, 7, false, 0xb1d8ddc9de911753ull},
     };

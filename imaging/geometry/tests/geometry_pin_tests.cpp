@@ -501,6 +501,7 @@ TEST(GeometryPins, HalvingsAndDoublingsOfOddAndLargeSizes)
         {16, 1451, 751, 2902, 1502, 1, 1, 3, false, 0xda27c0e60e62a782},
         {16, 751, 501, 1502, 1002, 3, 1, 3, false, 0xef72d73db6489606},
         {16, 651, 451, 1302, 902, 4, 1, 0, false, 0x1bf5b90d7ee66030},
+        {16, 1201, 801, 2402, 1602, 3, 0, 0, false, 0xf92646b68826618e},
     };
     ExpectPinnedResizes(cases);
 }
