@@ -94,33 +94,31 @@ void PickRow(const T* up, T* o, uint32_t width, uint32_t ch, const uint32_t* ls,
     }
 }
 
-// The 8-bit vector rows. The band is cut into blocks of rows and strips of
-// columns small enough that a strip's weights and the spread (or blended) taps
-// of the two source rows in use (a ring, refilled as the rows move on) stay in
-// cache. kBlended: the AVX2 float blends, else the 512-bit rows' spread doubles.
+// The 8-bit vector rows: the AVX2 float blends, the double rows where the
+// floats leave bytes open. (The same rows over 512-bit doubles took two and a
+// half times as long here.) The band is cut into blocks of rows; the two
+// blended source rows in use are kept in a ring, refilled as the rows move on.
 // The blends take strips as wide as kBlendStrip (a 6000-pixel row of three
 // channels in one, so that its two blended rows stay valid from block to
 // block instead of being blended again at every block): the output rows are then
 // written in long runs, which the store prefetch follows; with strips of a
 // few cache lines across many rows it does not, and the stores wait.
-template <bool kBlended>
 uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint8_t>& out, const JobRect& band,
                             const BilinearColumns& t, const geo::BilinearSampleTable& st)
 {
     constexpr uint32_t kBlock = 32, kBlendStrip = 32768;
-    using Tap = std::conditional_t<kBlended, float, double>;
     uint32_t code = 0;
     const bool hasProgress = HasProgressCallback();
     const uint32_t n = st.samples;
-    const uint32_t strip = kBlended ? std::min(kBlendStrip, (n + 15) & ~15u) : 512;
-    // Per slot: a blended row, or a spread row's left and right taps.
-    const size_t slotSize = kBlended ? strip : 2 * size_t(strip);
-    std::unique_ptr<Tap[]> ring(geo::NewArray<Tap>(2 * slotSize));
-    // Blends: the spread doubles of the two rows too, for the rows the floats
-    // leave to them (flat areas), and of single groups.
-    std::unique_ptr<double[]> doubles(kBlended ? geo::NewArray<double>(4 * size_t(strip)) : nullptr);
-    std::unique_ptr<uint32_t[]> left(kBlended ? geo::NewArray<uint32_t>(strip / 16) : nullptr);
-    if (!ring || (kBlended && (!doubles || !left))) return kRgOutOfMemory;
+    const uint32_t strip = std::min(kBlendStrip, (n + 15) & ~15u);
+    // Per slot: a blended row. The spread doubles of the two rows too, for the
+    // rows the floats leave to them (flat areas), and of single groups. Made
+    // on the first row that is not picked: exact halvings pick every row, and
+    // a pulled piece of a reduction is over in less time than the pages take.
+    const size_t slotSize = strip;
+    std::unique_ptr<float[]> ring;
+    std::unique_ptr<double[]> doubles;
+    std::unique_ptr<uint32_t[]> left;
     alignas(32) double group[4 * 16];
     const uint8_t* src = in.ConstPixels();
     const size_t ss = in.stride;
@@ -134,6 +132,7 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
     int64_t cached[2] = {-1, -1}, spread[2] = {-1, -1};
     for (uint32_t yb = band.top; yb < band.bottom; yb += kBlock) {
         const uint32_t ye = std::min(band.bottom, yb + kBlock);
+        bool sampled = false;
         for (uint32_t y = yb; y < ye; ++y) {
             const double p = y * sy;
             const int64_t i0 = static_cast<int64_t>(p);
@@ -148,9 +147,17 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                     t.halving ? geo::PickEveryOtherPixelSSSE3(up, out.Row(y), out.width, out.channels, rowBytes) : 0;
                 PickRow(up, out.Row(y) + size_t(done) * out.channels, out.width - done, out.channels,
                         t.left.get() + done, rowBytes);
+            } else {
+                sampled = true;
             }
         }
-        for (uint32_t s0 = 0; s0 < n; s0 += strip) {
+        if (sampled && !ring) {
+            ring.reset(geo::NewArray<float>(2 * slotSize));
+            doubles.reset(geo::NewArray<double>(4 * size_t(strip)));
+            left.reset(geo::NewArray<uint32_t>(strip / 16));
+            if (!ring || !doubles || !left) return kRgOutOfMemory;
+        }
+        for (uint32_t s0 = 0; s0 < n && sampled; s0 += strip) {
             const uint32_t s1 = std::min(n, s0 + strip);
             if (strip < n) cached[0] = cached[1] = spread[0] = spread[1] = -1;
             const auto spreadTaps = [&](int64_t r, int64_t keep) -> const double* {
@@ -162,13 +169,12 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
                 spread[k] = r;
                 return slot;
             };
-            const auto taps = [&](int64_t r, int64_t keep) -> const Tap* {
+            const auto taps = [&](int64_t r, int64_t keep) -> const float* {
                 for (int k = 0; k < 2; ++k)
                     if (cached[k] == r) return ring.get() + size_t(k) * slotSize;
                 const int k = cached[0] == keep ? 1 : 0;
-                Tap* slot = ring.get() + size_t(k) * slotSize;
-                if constexpr (kBlended) geo::BlendBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot);
-                else geo::ExpandBilinearRowWide(src + size_t(r) * ss, st, s0, s1, slot, slot + strip);
+                float* slot = ring.get() + size_t(k) * slotSize;
+                geo::BlendBilinearRowAVX2(src + size_t(r) * ss, st, s0, s1, slot);
                 cached[k] = r;
                 return slot;
             };
@@ -181,32 +187,26 @@ uint32_t BilinearSampleBand(const CRGImgBufBase<uint8_t>& in, CRGImgBufBase<uint
             for (uint32_t y = yb; y < ye; ++y) {
                 const RowTaps& r = rows[y - yb];
                 if (t.allFxZero && r.fy == 0.0) continue;
-                if constexpr (kBlended) {
-                    if (flat && ++sinceProbe < kProbe) {
-                        const double* ud = spreadTaps(r.upper, r.lower);
-                        const double* ld = spreadTaps(r.lower, r.upper);
-                        geo::BilinearSamplesAVX2(ud, ud + strip, ld, ld + strip, st, r.fy, s0, s1, out.Row(y));
-                        continue;
-                    }
-                    sinceProbe = 0;
+                if (flat && ++sinceProbe < kProbe) {
+                    const double* ud = spreadTaps(r.upper, r.lower);
+                    const double* ld = spreadTaps(r.lower, r.upper);
+                    geo::BilinearSamplesAVX2(ud, ud + strip, ld, ld + strip, st, r.fy, s0, s1, out.Row(y));
+                    continue;
                 }
-                const Tap* u = taps(r.upper, r.lower);
-                const Tap* l = taps(r.lower, r.upper);
-                if constexpr (kBlended) {
-                    const uint32_t groups = geo::BilinearSamplesBlendedAVX2(
-                        u, l, src + size_t(r.upper) * ss, src + size_t(r.lower) * ss, st, r.fy, s0, s1, out.Row(y),
-                        left.get());
-                    flat = groups * 2 >= (s1 - s0) / 16 && groups > 0;
-                    // The groups left over, each spread on its own.
-                    for (uint32_t i = 0; i < groups; ++i) {
-                        const uint32_t a = s0 + left[i];
-                        geo::ExpandBilinearRowAVX2(src + size_t(r.upper) * ss, st, a, a + 16, group, group + 16);
-                        geo::ExpandBilinearRowAVX2(src + size_t(r.lower) * ss, st, a, a + 16, group + 32, group + 48);
-                        geo::BilinearSamplesAVX2(group, group + 16, group + 32, group + 48, st, r.fy, a, a + 16,
-                                                 out.Row(y));
-                    }
-                } else {
-                    geo::BilinearSamplesWide(u, u + strip, l, l + strip, st, r.fy, s0, s1, out.Row(y));
+                sinceProbe = 0;
+                const float* u = taps(r.upper, r.lower);
+                const float* l = taps(r.lower, r.upper);
+                const uint32_t groups = geo::BilinearSamplesBlendedAVX2(
+                    u, l, src + size_t(r.upper) * ss, src + size_t(r.lower) * ss, st, r.fy, s0, s1, out.Row(y),
+                    left.get());
+                flat = groups * 2 >= (s1 - s0) / 16 && groups > 0;
+                // The groups left over, each spread on its own.
+                for (uint32_t i = 0; i < groups; ++i) {
+                    const uint32_t a = s0 + left[i];
+                    geo::ExpandBilinearRowAVX2(src + size_t(r.upper) * ss, st, a, a + 16, group, group + 16);
+                    geo::ExpandBilinearRowAVX2(src + size_t(r.lower) * ss, st, a, a + 16, group + 32, group + 48);
+                    geo::BilinearSamplesAVX2(group, group + 16, group + 32, group + 48, st, r.fy, a, a + 16,
+                                             out.Row(y));
                 }
             }
         }
@@ -324,12 +324,11 @@ int32_t CRGImgResizeBilinearT<T>::Resize(const CRGImgBufBase<T>& in, CRGImgBufBa
                 this->error = kRgOutOfMemory;
                 return 0;
             }
-            const bool wide = HasWideByteVectors();
             // Rows pulled piece by piece, the calling thread taking pieces too: a
             // reduction is over in a few milliseconds, about the time the workers
             // take to wake on a busy machine. Rows do not depend on the piece.
             this->error = RunBandJobs(flags, out.width, out.height, BandSplit::PulledRowsBeside, [&](const JobRect& b) {
-                return wide ? BilinearSampleBand<false>(in, out, b, t, st) : BilinearSampleBand<true>(in, out, b, t, st);
+                return BilinearSampleBand(in, out, b, t, st);
             });
             return this->error == 0;
         }

@@ -86,11 +86,6 @@ void ExpandBilinearRowAVX2(const uint8_t* row, const BilinearSampleTable& t, uin
 // lower source rows.
 void BilinearSamplesAVX2(const double* ul, const double* ur, const double* ll, const double* lr,
                          const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
-// The same two over 512-bit vectors, for processors with HasWideByteVectors.
-void ExpandBilinearRowWide(const uint8_t* row, const BilinearSampleTable& t, uint32_t s0, uint32_t s1, double* l,
-                           double* r);
-void BilinearSamplesWide(const double* ul, const double* ur, const double* ll, const double* lr,
-                         const BilinearSampleTable& t, double fy, uint32_t s0, uint32_t s1, uint8_t* o);
 // The AVX2 rows again by another way that gives the same bytes: each source
 // row's taps blended across (l gx + r fx) once in floats, kept for every output
 // row that reads it, and the two blends weighted down in floats; a sample whose

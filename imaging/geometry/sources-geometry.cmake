@@ -14,7 +14,6 @@ list(APPEND RG_SOURCES
   ${RG_GEO_DIR}/resize_sse3.cpp
   ${RG_GEO_DIR}/resize_avx2.cpp
   ${RG_GEO_DIR}/resize_bilinear_avx2.cpp
-  ${RG_GEO_DIR}/resize_bilinear_avx512.cpp
   ${RG_GEO_DIR}/decimate_ssse3.cpp
   ${RG_GEO_DIR}/decimate_avx2.cpp
   ${RG_GEO_DIR}/decimate_sse41.cpp
@@ -31,8 +30,6 @@ set_source_files_properties(${RG_GEO_DIR}/resize_sse3.cpp PROPERTIES COMPILE_OPT
 set_source_files_properties(${RG_GEO_DIR}/resize_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma;-ffp-contract=off")
 set_source_files_properties(${RG_GEO_DIR}/resize_bilinear_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 set_source_files_properties(${RG_GEO_DIR}/decimate_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
-set_source_files_properties(${RG_GEO_DIR}/resize_bilinear_avx512.cpp
-                            PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-ffp-contract=off")
 set_source_files_properties(${RG_GEO_DIR}/resize_palette_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-ffp-contract=off")
 set_source_files_properties(${RG_GEO_DIR}/decimate_ssse3.cpp PROPERTIES COMPILE_OPTIONS "-mssse3")
 set_source_files_properties(${RG_GEO_DIR}/rotate_simd.cpp PROPERTIES COMPILE_OPTIONS "-mssse3")

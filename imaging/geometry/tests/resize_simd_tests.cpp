@@ -178,7 +178,7 @@ TEST(BilinearSimd, Avx2RowsEqualThePortableRows)
                 SetSimdFlags(detected & ~kAvx2);
                 ASSERT_NE(_rg6_ResizeImage(src.data(), s.iw, s.ih, ss, port.data(), s.ow, s.oh, ds, ch, 16, 0x100000), 0u);
                 SetSimdFlags(detected);
-                // The 256-bit rows, then the 512-bit ones where they run.
+                // The AVX2 rows with the wide-vector setting off, then on where it can be.
                 for (bool wider : {false, true}) {
                     Settings().wideVectors = wider;
                     if (wider && !HasWideByteVectors()) continue;
