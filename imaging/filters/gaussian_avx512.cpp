@@ -175,42 +175,14 @@ void DericheToI32Wide(const double* res, uint32_t count, int32_t* out, uint64_t 
     for (int k = 0; k < 16; ++k) _mm512_storeu_si512(out + k * 16, r[k]);
 }
 
-// The recursion's copy of sixteen 8-bit lines, sixteen samples of each at a
-// time turned into sixteen groups of one sample of every line.
-struct WideLaneCopy {
-    template <class G, class Src>
-    static const G* Run(const Src* const* lane, uint64_t step, int64_t count, G* g)
-    {
-        if constexpr (!std::is_same_v<Src, uint8_t>) {
-            return gauss_rows::LaneCopy::Run(lane, step, count, g);
-        } else {
-            int64_t i = 0;
-            if (step >= 1 && step <= 4) {
-                const __mmask64 mask = SpreadFor(step, 16).mask;
-                const __m512i gather = GatherIndex(step);
-                for (; i + 16 <= count; i += 16) {
-                    __m512i r[16];
-                    for (int k = 0; k < 16; ++k) {
-                        const __m512i raw = _mm512_maskz_loadu_epi8(mask, lane[k] + static_cast<uint64_t>(i) * step);
-                        r[k] = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_permutexvar_epi8(gather, raw)));
-                    }
-                    Transpose16(r);
-                    for (int j = 0; j < 16; ++j) _mm512_storeu_si512(g + (i + j) * 16, r[j]);
-                }
-            }
-            if (i < count) {
-                const Src* rest[16];
-                for (int k = 0; k < 16; ++k) rest[k] = lane[k] + static_cast<uint64_t>(i) * step;
-                gauss_rows::LaneCopy::Fill(rest, step, count - i, g + i * 16);
-            }
-            return g;
-        }
-    }
-};
-
 GaussKernels MakeWide()
 {
-    GaussKernels k = gauss_rows::MakeGaussKernels<gauss_rows::D8, gauss_rows::F16, WideLaneCopy>();
+    GaussKernels k = gauss_rows::MakeGaussKernels<gauss_rows::D8, gauss_rows::F16>();
+    // The recursion's 8-bit lines across stay on 256-bit vectors: with their
+    // copy into lanes (masked byte loads, a transpose of sixteen vectors a
+    // block) and the recursion over them in 512-bit ones, the whole 8-bit
+    // blur took a quarter longer here.
+    k.dericheU8 = GaussKernelsAVX2().dericheU8;
     gDericheToU8Narrow = k.dericheToU8;
     gDericheToI32Narrow = k.dericheToI32;
     k.dericheToI32 = DericheToI32Wide;
