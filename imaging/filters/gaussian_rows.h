@@ -313,6 +313,12 @@ struct LaneCopy {
 #endif
 };
 
+// The defined order costs, per sample of a line, 8 products and 7 sums one
+// way and 8 products and 8 sums the other (the last adds the two ways), none
+// fused: with both passes 62 operations, 15.5 vector ones at four doubles a
+// vector, each sample's terms in turn. The AVX2 build runs about 29
+// instructions a sample for the whole 8-bit blur (callgrind, 24 MP RGB):
+// the rest are the history's loads and stores and the conversions.
 template <class V, class Src, class Copy = LaneCopy>
 void DericheLanes(const DericheCoefs& cf, const Src* const* lane, uint64_t step, uint32_t count, double* y,
                   void* scratch)
