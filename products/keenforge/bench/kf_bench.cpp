@@ -7,7 +7,7 @@
 // kf_compare.py. Usage: keenforge_bench [rounds] [heavy|preview]; KF_THREADS=n
 // takes n for the processor count. "heavy" times only the 8-bit Dual and
 // Adaptive renders on 1 and 8 threads and the previews, "preview" only the
-// previews, "profile [SETTING BITS THREADS]" prints where the renders' time goes (VM_BENCH_PROFILE=1),
+// previews, "profile [SETTING BITS THREADS]" prints where the renders' time goes after one untimed render (VM_BENCH_PROFILE=1),
 // "one SETTING BITS THREADS [WIDTH HEIGHT]" times one render and its processor time (for a profiler),
 // "worker THREADS" the worker alone on cached intermediates, with its processor time,
 // "helpers" the edge map and the median alone (for kf_compare.py),
@@ -177,6 +177,9 @@ void Profile(const Image& im, Setting s, int32_t threads, int32_t rounds) {
   };
   std::vector<Row> rows;
   double total = 0, spans = 0;
+  // One render untimed first: the pool started and the maps kept, as for every render after a first.
+  PrepareRender(im, s, threads);
+  KeenforgeRender(&gContext);
   for (int32_t round = 0; round < rounds; ++round) {
     PrepareRender(im, s, threads);
     SetThreadTiming(true);

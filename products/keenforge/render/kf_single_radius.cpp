@@ -203,80 +203,120 @@ int32_t BandShare(int32_t index) {
 }
 
 // The kernel blur of one single-plane array into another of its shape, per
-// band of storage rows: each band's row passes go to a ring and its column
-// pass reads them there, so the row pass's map is never written whole and
-// each band's rows are written by one thread.
+// run of storage rows: each run's row passes go to a ring and its column pass
+// reads them there, so the row pass's map is never written whole and each
+// run's rows are written by one thread. Each share blurs a fixed band of the
+// first half, then runs of the rest as it asks (shrinking, never below
+// minRun), so a share the system serves less does not hold up the step; a run
+// recomputes the 2k row passes its neighbours also make.
 struct BlurJob {
   const void* from = nullptr;
   void* to = nullptr;
   int32_t X = 0, Y = 0, k = 0, taps = 1, total = 1, threads = 1;
+  int32_t fixedRows = 0, minRun = 1;
   bool sixteen = false;
   int32_t weights[2 * kKernelMaxHalfWidth + 1] = {};
+  std::atomic<int32_t> dealt{0};
 };
 BlurJob gBlur;
 
-// Storage rows ya .. yb - 1. As in the column pass, the last k rows read the
-// results of rows from Y - 2k on: a band that reaches them also makes those and keeps them.
+// sum[i] += row[i] * weight over a row, in the int32 arithmetic of the
+// column pass's per-value sums (held as uint32 so that the order of the
+// additions cannot matter).
+template <typename V>
+void TapInto(const V* row, int32_t weight, size_t n, uint32_t* sum) {
+  for (size_t i = 0; i < n; ++i) sum[i] += uint32_t(int32_t(row[i]) * weight);
+}
+
 template <typename T>
-void BlurBand(const BlurJob& j, int32_t ya, int32_t yb) {
-  constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
-  constexpr bool kBytes = sizeof(T) == 1;
-  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
-  const int32_t X = j.X, Y = j.Y, k = j.k, taps = j.taps;
-  const size_t width = size_t(X);
-  const T* from = static_cast<const T*>(j.from);
-  T* to = static_cast<T*>(j.to);
-  std::vector<R> ring(size_t(taps) * width);
-  std::vector<T> line(kBytes ? 0 : width);
-  std::vector<int32_t> ext(size_t(std::max(X, k)) + 2 * size_t(k) + 1), q(width);
-  std::vector<uint32_t> acc(width);
-  const bool farEnd = yb > Y - k;
-  const int32_t cStart = farEnd ? std::min(ya, Y - 2 * k) : ya;
-  std::vector<T> tail(farEnd ? size_t(2 * k) * width : 0);
-  auto slot = [&](int32_t p) { return ring.data() + size_t(((p % taps) + taps) % taps) * width; };
-  // Row p's row pass: mirrored before the start.
-  auto load = [&](int32_t p) {
-    const T* row = from + size_t(p < 0 ? -p : p) * width;
-    if constexpr (kBytes) {
-      KernelBlurLine(row, slot(p), X, j.weights, k, j.total, ext.data());
-    } else {
-      KernelBlurLine(row, line.data(), X, j.weights, k, j.total, ext.data());
-      std::copy(line.begin(), line.end(), slot(p));
-    }
-  };
-  for (int32_t p = cStart - k; p < cStart + k && p < Y; ++p) load(p);
-  const R* rows[2 * kKernelMaxHalfWidth + 1];
-  for (int32_t t = cStart; t < yb; ++t) {
-    if (t + k < Y) load(t + k);
-    const bool kept = farEnd && t >= Y - 2 * k;
-    T* out = kept ? tail.data() + size_t(t - (Y - 2 * k)) * width : to + size_t(t) * width;
-    if (t < Y - k) {
-      for (int32_t i = 0; i < taps; ++i) rows[i] = slot(t - k + i);
-      if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, taps, X, j.total, q.data());
-      else KernelBlurRowSums(rows, j.weights, taps, X, j.total, false, q.data(), acc.data());
-      for (size_t i = 0; i < width; ++i) out[i] = T(std::clamp(q[i], 0, kMax));
-    } else {
-      // Positions from Y on hold the results at 2 (p - k) - Y, already made.
-      for (size_t i = 0; i < width; ++i) {
-        int32_t sum = 0;
+class BlurShare {
+ public:
+  explicit BlurShare(const BlurJob& j)
+      : j_(j), width_(size_t(j.X)), ring_(size_t(j.taps) * width_), line_(kBytes ? 0 : width_),
+        ext_(size_t(std::max(j.X, j.k)) + 2 * size_t(j.k) + 1), q_(width_), acc_(width_) {}
+
+  // Storage rows ya .. yb - 1. As in the column pass, the last k rows read the
+  // results of rows from Y - 2k on: a run that reaches them also makes those and keeps them.
+  void Rows(int32_t ya, int32_t yb) {
+    const BlurJob& j = j_;
+    const int32_t Y = j.Y, k = j.k, taps = j.taps;
+    const size_t width = width_;
+    T* to = static_cast<T*>(j.to);
+    const bool farEnd = yb > Y - k;
+    const int32_t cStart = farEnd ? std::min(ya, Y - 2 * k) : ya;
+    if (farEnd) tail_.resize(size_t(2 * k) * width);
+    for (int32_t p = cStart - k; p < cStart + k && p < Y; ++p) Load(p);
+    const R* rows[2 * kKernelMaxHalfWidth + 1];
+    for (int32_t t = cStart; t < yb; ++t) {
+      if (t + k < Y) Load(t + k);
+      const bool kept = farEnd && t >= Y - 2 * k;
+      T* out = kept ? tail_.data() + size_t(t - (Y - 2 * k)) * width : to + size_t(t) * width;
+      if (t < Y - k) {
+        for (int32_t i = 0; i < taps; ++i) rows[i] = Slot(t - k + i);
+        if constexpr (kBytes) KernelBlurRowSums8(rows, j.weights, taps, j.X, j.total, q_.data());
+        else KernelBlurRowSums(rows, j.weights, taps, j.X, j.total, false, q_.data(), acc_.data());
+        for (size_t i = 0; i < width; ++i) out[i] = T(std::clamp(q_[i], 0, kMax));
+      } else {
+        // Positions from Y on hold the results at 2 (p - k) - Y, already made. A tap
+        // at a time over the row: one slot lookup a tap, not one a value.
+        std::fill(acc_.begin(), acc_.end(), 0u);
         for (int32_t mm = 0; mm < taps; ++mm) {
-          const int32_t p = t - k + mm;
-          const int32_t v = p < Y ? int32_t(slot(p)[i]) : int32_t(tail[size_t(2 * (p - k) - Y - (Y - 2 * k)) * width + i]);
-          sum += v * j.weights[mm];
+          const int32_t p = t - k + mm, weight = j.weights[mm];
+          if (p < Y) TapInto(Slot(p), weight, width, acc_.data());
+          else TapInto(tail_.data() + size_t(2 * (p - k) - Y - (Y - 2 * k)) * width, weight, width, acc_.data());
         }
-        out[i] = T(std::clamp(sum / j.total, 0, kMax));
+        for (size_t i = 0; i < width; ++i) out[i] = T(std::clamp(int32_t(acc_[i]) / j.total, 0, kMax));
       }
+      if (kept && t >= ya) std::copy(out, out + width, to + size_t(t) * width);
     }
-    if (kept && t >= ya) std::copy(out, out + width, to + size_t(t) * width);
+  }
+
+ private:
+  static constexpr int32_t kMax = sizeof(T) == 1 ? 255 : 32768;
+  static constexpr bool kBytes = sizeof(T) == 1;
+  using R = std::conditional_t<kBytes, uint8_t, int32_t>;
+  R* Slot(int32_t p) {
+    const int32_t taps = j_.taps;
+    return ring_.data() + size_t(((p % taps) + taps) % taps) * width_;
+  }
+  // Row p's row pass: mirrored before the start.
+  void Load(int32_t p) {
+    const T* row = static_cast<const T*>(j_.from) + size_t(p < 0 ? -p : p) * width_;
+    if constexpr (kBytes) {
+      KernelBlurLine(row, Slot(p), j_.X, j_.weights, j_.k, j_.total, ext_.data());
+    } else {
+      KernelBlurLine(row, line_.data(), j_.X, j_.weights, j_.k, j_.total, ext_.data());
+      std::copy(line_.begin(), line_.end(), Slot(p));
+    }
+  }
+
+  const BlurJob& j_;
+  const size_t width_;
+  std::vector<R> ring_;
+  std::vector<T> line_, tail_;
+  std::vector<int32_t> ext_, q_;
+  std::vector<uint32_t> acc_;
+};
+
+template <typename T>
+void BlurShareRows(BlurJob& j, int32_t index) {
+  BlurShare<T> share(j);
+  const int32_t f = j.fixedRows, n = j.threads;
+  const int32_t ya = int32_t(int64_t(f) * index / n), yb = int32_t(int64_t(f) * (index + 1) / n);
+  if (ya < yb) share.Rows(ya, yb);
+  const int32_t count = j.Y - f, parts = 4 * n;
+  for (int32_t at = j.dealt.load(std::memory_order_relaxed); at < count;) {
+    const int32_t size = std::min(count - at, std::max(j.minRun, (count - at) / parts));
+    if (!j.dealt.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) continue;
+    share.Rows(f + at, f + at + size);
+    at = j.dealt.load(std::memory_order_relaxed);
   }
 }
 
 int32_t BlurBandShare(int32_t index) {
-  const BlurJob& j = gBlur;
-  const int32_t ya = int32_t(int64_t(j.Y) * index / j.threads), yb = int32_t(int64_t(j.Y) * (index + 1) / j.threads);
-  if (ya >= yb) return 1;
-  if (j.sixteen) BlurBand<uint16_t>(j, ya, yb);
-  else BlurBand<uint8_t>(j, ya, yb);
+  BlurJob& j = gBlur;
+  if (j.sixteen) BlurShareRows<uint16_t>(j, index);
+  else BlurShareRows<uint8_t>(j, index);
   return 1;
 }
 
@@ -649,7 +689,9 @@ int32_t KfBlurArrayFrom(int32_t source, int32_t target, int32_t radius10, int32_
                     (gArrayElementBytes[source] == 1 || gArrayElementBytes[source] == 2) &&
                     gArrayXSize[source] == gArrayXSize[target] && gArrayYSize[source] == gArrayYSize[target];
   BlurJob& j = gBlur;
-  j = BlurJob{};
+  j.from = j.to = nullptr;
+  j.total = 1, j.sixteen = false;
+  std::fill(std::begin(j.weights), std::end(j.weights), 0);
   j.k = fits ? BuildBlurKernel(radius10, 1, j.weights, &j.total) : 0;
   j.taps = 2 * j.k + 1;
   j.X = fits ? gArrayXSize[source] : 0, j.Y = fits ? gArrayYSize[source] : 0;
@@ -660,6 +702,10 @@ int32_t KfBlurArrayFrom(int32_t source, int32_t target, int32_t radius10, int32_
   j.threads = multi ? std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads) : 1;
   // No band thinner than the kernel's reach: the rows recomputed at its edges would outweigh it.
   j.threads = std::max(1, std::min(j.threads, j.Y / std::max(2 * j.k, 8)));
+  // The first half in fixed bands, the rest dealt in runs a few times the kernel's reach.
+  j.fixedRows = j.threads > 1 ? j.Y - j.Y / 2 : j.Y;
+  j.minRun = std::max(8 * j.k, 32);
+  j.dealt.store(0);
   if (j.threads < 2 || !RunOnRenderThreads(BlurBandShare, j.threads))
     for (int32_t t = 0; t < j.threads; ++t) BlurBandShare(t);
   return 1;

@@ -984,10 +984,11 @@ TEST_F(KeenforgeRenderTest, KeptMapsOfTheLastPassChangeNoByte) {
 
 // The banded blur of a single-plane map against the framework's two passes,
 // every stored value (margins included): sizes about twice the kernel's reach
-// and below it (the framework's short forms), noise with hard 0/top steps,
-// 8 and 16 bits, 1, 3 and 8 threads.
+// and below it (the framework's short forms), a tall map whose rows go in many
+// runs (one ending inside the last kernel's reach), noise with hard 0/top
+// steps, 8 and 16 bits, 1, 3 and 8 threads.
 TEST_F(KeenforgeRenderTest, BandedBlurIsTheFrameworkBlur) {
-  const int32_t sizes[][2] = {{157, 61}, {61, 157}, {7, 40}, {40, 7}, {121, 121}, {122, 123}, {3, 3}, {1, 9}};
+  const int32_t sizes[][2] = {{157, 61}, {61, 157}, {7, 40}, {40, 7}, {121, 121}, {122, 123}, {3, 3}, {1, 9}, {37, 323}};
   uint32_t state = 777;
   for (const int32_t bytes : {1, 2})
     for (const auto& [w, h] : sizes)
