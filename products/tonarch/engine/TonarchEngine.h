@@ -188,9 +188,16 @@ struct ApplyParams {
   int32_t highlights = 0, shadows = 0;  // tonal masks (60, 62)
   int32_t saturation = 0, method = 0, satMask = 0;
   int32_t fade = 0;
+  // Set: the luminance's Equalize, Stretch and curve steps at once, one entry
+  // for each value 0..last (ComposeTone), in place of the three lookups.
+  const int32_t* tone = nullptr;
 };
 // Fills the lightness of the mask colours.
 void PrepareApply(ApplyParams& p);
+// The luminance steps of the apply pass for every value 0..last (32768 or
+// 255) into tone, then p.tone = tone: the same values as the steps, from one
+// lookup into a table under half the size of theirs.
+void ComposeTone(ApplyParams& p, int32_t* tone);
 // The new pixel from the luminance v (already in range), the input pixel and
 // the host mask value (255 = full effect).
 void ApplyPixel(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask, int32_t out[3]);

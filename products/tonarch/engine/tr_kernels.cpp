@@ -683,12 +683,9 @@ void PrepareApply(ApplyParams& p) {
 }
 
 namespace {
-// One pixel of the apply pass. Method is the saturation grey's method, or -1
-// to read it from the settings: a row's loop takes it as a constant.
-template <int32_t Method>
-__attribute__((always_inline)) inline void ApplyOne(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask,
-                                                    int32_t out[3]) {
-  const int32_t last = p.sixteen ? 32768 : 255, k = p.sixteen ? 128 : 1;
+// The luminance steps of a pixel: Equalize, Stretch and the curve.
+__attribute__((always_inline)) inline int32_t ToneSteps(const ApplyParams& p, int32_t v) {
+  const int32_t last = p.sixteen ? 32768 : 255;
   v = Clamp(v, 0, last);
   if (p.equalize > 0 && p.tables) v = ((100 - p.equalize) * v + p.equalize * p.tables[2 * v]) / 100;
   if (p.stretch > 0 && p.tables) v = p.tables[2 * Clamp(v, 0, last) + 1];
@@ -696,6 +693,25 @@ __attribute__((always_inline)) inline void ApplyOne(const ApplyParams& p, int32_
     const int32_t i = Clamp(v, 0, last);
     v = p.sixteen ? int32_t(static_cast<const uint16_t*>(p.curve)[i]) : int32_t(static_cast<const uint8_t*>(p.curve)[i]);
   }
+  return v;
+}
+}  // namespace
+
+void ComposeTone(ApplyParams& p, int32_t* tone) {
+  p.tone = nullptr;
+  const int32_t last = p.sixteen ? 32768 : 255;
+  for (int32_t v = 0; v <= last; ++v) tone[v] = ToneSteps(p, v);
+  p.tone = tone;
+}
+
+namespace {
+// One pixel of the apply pass. Method is the saturation grey's method, or -1
+// to read it from the settings: a row's loop takes it as a constant.
+template <int32_t Method>
+__attribute__((always_inline)) inline void ApplyOne(const ApplyParams& p, int32_t v, const int32_t in[3], int32_t mask,
+                                                    int32_t out[3]) {
+  const int32_t last = p.sixteen ? 32768 : 255, k = p.sixteen ? 128 : 1;
+  v = p.tone ? p.tone[Clamp(v, 0, last)] : ToneSteps(p, v);
   const int32_t R = in[0], G = in[1], B = in[2];
   int32_t X[3];
   Rebuild(v, R, G, B, X);

@@ -462,6 +462,8 @@ int32_t MixParts(int32_t part) {
 // --- apply ------------------------------------------------------------------------------
 
 tonarch::ApplyParams sApply;
+// The composed luminance steps of the apply pass (sApply.tone).
+std::vector<int32_t> sTone;
 
 int32_t EffectParts(int32_t part) {
   const FilterContext& c = gContext;
@@ -1003,6 +1005,12 @@ void PrepareApplyPass(int32_t luminance, int32_t tables, int32_t curve, uint32_t
   tonarch::PrepareApply(p);
   p.highlights = Values(kTrMaskHighlights), p.shadows = Values(kTrMaskShadows);
   p.saturation = Values(kTrSaturation), p.method = Values(kTrSatMethod), p.satMask = Values(kTrSatMask), p.fade = Values(kTrFade);
+  // With the tone tables each pixel would look up two tables and the curve,
+  // one after another, in memory that the pass's rows push out of the cache.
+  if (p.tables && (p.equalize > 0 || p.stretch > 0)) {
+    sTone.resize(size_t(entries));
+    tonarch::ComposeTone(p, sTone.data());
+  }
   gPass.luminance = luminance, gPass.tables = tables, gPass.curve = curve;
   gPass.colour1 = colour1, gPass.colour2 = colour2, gPass.hostMask = hostMask;
   gPass.done = done, gPass.total = total;
@@ -1014,5 +1022,7 @@ int32_t TonarchRunApply(int32_t luminance, int32_t tables, int32_t curve, uint32
   if (!ArrayUsable(luminance)) return 0;
   PrepareApplyPass(luminance, tables, curve, colour1, colour2, hostMask, done, total);
   Launch(TonarchEffectWorker, multi, false);
+  sApply.tone = nullptr;
+  std::vector<int32_t>().swap(sTone);
   return 1;
 }

@@ -828,17 +828,28 @@ int32_t TonarchRender(FilterContext* context) {
       stage(4);
     }
     // Step 11: release.
-    // Returned while the next pass runs (the tone tables and curve are small).
-    if (!c.dialogShown)
-      FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal), FreeArrayDeferred(kMixEdges);
-    FreeArrayDeferred(kLuminance);
+    const auto release = [&c] {
+      if (!c.dialogShown)
+        FreeArrayDeferred(kDynamic), FreeArrayDeferred(kAdaptive), FreeArrayDeferred(kLocal), FreeArrayDeferred(kMixEdges);
+      FreeArrayDeferred(kLuminance);
+    };
+    // Returned while the next pass runs (the tone tables and curve are small),
+    // except where the pool this render made returns them as it ends: freeing
+    // that much memory during the apply pass holds up every part (about a
+    // tenth of the pass on 8 threads), and the render need not wait for it.
+    const bool byRetiringPool = poolReturns && !applied;
+    if (!byRetiringPool) release();
     if (!applied) {
       // Steps 12 and 13: tone tables.
-      if (toneTables && !ToneTables(f, counted)) return 1;
+      if (toneTables && !ToneTables(f, counted)) {
+        release();
+        return 1;
+      }
       if (V(kTrSContrast) != 0 || V(kTrHContrast) != 0) ContrastCurve(f, curves);
       // Step 14: apply.
       TonarchRunApply(kMixed, kToneTables, kContrastCurve, colour1, colour2, gTonarchHostMask, f.multi, f.done, f.total);
     }
+    if (byRetiringPool) release();
     stage(5);
     if (poolReturns) {
       FreeArrayDeferred(kMixed);

@@ -152,8 +152,20 @@ void LaunchNote(int32_t event) {
                 TonarchLastThreadCount());
   gLaunches += line;
   const int32_t n = std::min(TonarchLastThreadCount(), kTimingThreads);
-  if (event != 2) return;
   const ThreadTimingRecord& r = GetThreadTiming();
+  if (event != 2) {
+    // A launch without barriers: each part's start after the launch's, its work, and its idle time at the end.
+    if (n < 2) return;
+    std::string parts;
+    for (int32_t i = 0; i < n; ++i) {
+      char one[48];
+      std::snprintf(one, sizeof one, " %.1f/%.1f/%.1f", r.begin[i] - gLaunchStart, r.finish[i] - r.begin[i],
+                    gLaunchStart + wall - r.finish[i]);
+      parts += one;
+    }
+    gLaunches += "#     parts (ms: start/work/idle):" + parts + "\n";
+    return;
+  }
   // One part runs on this thread alone: its steps from the launch's start to its end.
   const bool one = n < 2;
   int32_t last = -1;

@@ -455,6 +455,27 @@ TEST(TonarchRender, BytesArePinnedForEveryThreadCountAndBandSplit) {
   }
 }
 
+// The bytes on a picture whose planes are large enough for the passes to
+// fault their fresh pages in by runs beforehand, pinned at 8 and 16 bits
+// (defaults, the heavy setting, the sliding Adaptive pass) on 1 and 8 threads.
+TEST(TonarchRender, BytesArePinnedOnALargePicture) {
+  const uint64_t pins[2][3] = {{18262817843565239183ull, 18321653940573371501ull, 5852797899618339244ull},
+                               {15770448232085592315ull, 5296680786898344820ull, 10833483122864038179ull}};
+  for (const int32_t mode : {3, 11}) {
+    const Image im = Synthetic(mode, true, true, 2100, 2000);
+    for (int32_t setup = 0; setup < 3; ++setup)
+      for (const int32_t threads : {1, 8}) {
+        const auto with = [setup] {
+          if (setup == 1) Heavy();
+          if (setup == 2) Set(36, 1), Set(19, 0), Set(71, 60), Set(42, 30);
+        };
+        uint64_t h = 1469598103934665603ull;
+        for (const uint16_t v : RenderWith(im, with, threads).px) h = (h ^ v) * 1099511628211ull;
+        EXPECT_EQ(h, pins[mode > 9][setup]) << "mode " << mode << ", setup " << setup << ", " << threads << " threads";
+      }
+  }
+}
+
 // The bytes on a wide picture, whose rows the sliding pass's column walk cuts
 // into several strips on any thread count, pinned at 8 and 16 bits.
 TEST(TonarchRender, BytesArePinnedOnAWidePicture) {
