@@ -59,24 +59,6 @@ struct SelectiveEntry {
   tv::Divisor rise, fall, weight;
 };
 
-// The memory of the dialog's last render's early tables (32769 entries each in
-// 16 bits): the next render's set-up copies its tables into it, where fresh
-// blocks cost their pages' first touch and freed ones their return to the
-// system while the other threads run, more than the copies themselves.
-struct TableStore {
-  std::vector<std::vector<int32_t>> spare;
-  std::vector<int32_t> Take() {
-    if (spare.empty()) return {};
-    std::vector<int32_t> t = std::move(spare.back());
-    spare.pop_back();
-    return t;
-  }
-  void Give(std::vector<int32_t>& t) {
-    if (t.capacity() > 0) spare.push_back(std::move(t));
-    t = std::vector<int32_t>();
-  }
-};
-
 struct Setup {
   // The render's slot n is base + n (0, or a slot bank's first for a render beside others).
   int32_t base = 0;
@@ -118,8 +100,6 @@ struct Setup {
   // layout once, not per sample.
   ArrayReader thumb{-1};
   bool earlyTables = false;  // EarlyTables has run
-  // Where EarlyTables takes its tables' memory from (null: the heap).
-  TableStore* store = nullptr;
   // The depth mode gives Hsl.h's integer conversions the 8-bit range (the
   // stages then make them inline on it).
   bool hsl8 = false;
@@ -128,8 +108,6 @@ struct Setup {
 // earlyTables false: without the earlier stages' tables, for EarlyTables to add.
 Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables = true);
 void EarlyTables(Setup& s);
-// The early tables' memory of s handed to store (s has none of them afterwards).
-void ReturnEarlyTables(Setup& s, TableStore& store);
 void PrepareEntries(Setup& s);
 // The divisors the stages take from the set-up (the scale's, the false colour
 // rows' sums, the selective entries'), from its present values.

@@ -37,17 +37,17 @@ void CopyRow(const tvw::ArrayReader& a, int32_t row, std::vector<int32_t>& t) {
   for (int32_t i = 0; i < n; ++i) t[i] = p[int64_t(std::min(i + a.border, last)) * a.planes];
 }
 
-// store: where the table's memory comes from (every entry is written).
-std::vector<int32_t> TableOf(int32_t slot, int32_t row, int32_t entries, tvw::TableStore* store = nullptr) {
+std::vector<int32_t> TableOf(int32_t slot, int32_t row, int32_t entries) {
   std::vector<int32_t> t;
   if (!GetArrayPointer(slot)) return t;
-  if (store) t = store->Take();
   t.resize(entries);
   const tvw::ArrayReader a(slot);
-  if (a.data && a.planes > 0 && a.xs > 0 && a.ys > 0 && a.bytes == 1) CopyRow<uint8_t>(a, row, t);
-  else if (a.data && a.planes > 0 && a.xs > 0 && a.ys > 0 && a.bytes == 2) CopyRow<uint16_t>(a, row, t);
-  else if (a.data && a.planes > 0 && a.xs > 0 && a.ys > 0 && a.bytes == 4) CopyRow<int32_t>(a, row, t);
-  else std::fill(t.begin(), t.end(), 0);
+  if (a.data && a.planes > 0 && a.xs > 0 && a.ys > 0) {
+    if (a.bytes == 1) CopyRow<uint8_t>(a, row, t);
+    else if (a.bytes == 2) CopyRow<uint16_t>(a, row, t);
+    else if (a.bytes == 4) CopyRow<int32_t>(a, row, t);
+    else std::fill(t.begin(), t.end(), 0);
+  }
   return t;
 }
 
@@ -75,23 +75,13 @@ namespace tvw {
 void EarlyTables(Setup& s) {
   const int32_t* v = s.v;
   const int32_t n = s.sc.M + 1;
-  TableStore* const store = s.store;
-  s.a26 = v[77] && v[263] ? TableOf(s.S(26), 0, n, store) : std::vector<int32_t>();
-  s.a20 = s.cond.ndGrad ? TableOf(s.S(20), 0, n, store) : std::vector<int32_t>();
-  s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(s.S(23), 0, n, store) : std::vector<int32_t>();
-  // A tone row is read only by its own stage, a selective row only where its
-  // entry moves the curve (amount 0 or 1): the others are not copied.
+  s.a26 = v[77] && v[263] ? TableOf(s.S(26), 0, n) : std::vector<int32_t>();
+  s.a20 = s.cond.ndGrad ? TableOf(s.S(20), 0, n) : std::vector<int32_t>();
+  s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(s.S(23), 0, n) : std::vector<int32_t>();
   if (s.general)
-    for (int32_t r = 0; r < 7; ++r)
-      s.a73[r] = s.cond.toneStage[r] ? TableOf(s.S(73), r, n, store) : std::vector<int32_t>();
-  if (s.cond.selective) {
-    const int32_t a21 = s.S(21);
-    const bool rows = GetArrayPointer(a21) != nullptr;
-    for (int32_t r = 0; r < 9; ++r) {
-      const bool read = rows && (GetArrayValue(a21, r, 0, 0) != 0 || GetArrayValue(a21, r, 1, 0) != 0);
-      s.a9[r] = read ? TableOf(s.S(9), r, n, store) : std::vector<int32_t>();
-    }
-  }
+    for (int32_t r = 0; r < 7; ++r) s.a73[r] = TableOf(s.S(73), r, n);
+  if (s.cond.selective)
+    for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(s.S(9), r, n);
   s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
   for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
   if (s.firstToneOnly) {
@@ -106,13 +96,6 @@ void EarlyTables(Setup& s) {
     }
   }
   s.earlyTables = true;
-}
-
-void ReturnEarlyTables(Setup& s, TableStore& store) {
-  store.Give(s.a26), store.Give(s.a20), store.Give(s.a23);
-  for (std::vector<int32_t>& t : s.a73) store.Give(t);
-  for (std::vector<int32_t>& t : s.a9) store.Give(t);
-  s.earlyTables = false;
 }
 
 Setup MakeSetup(const FilterContext& k, int32_t base, bool earlyTables) {

@@ -766,14 +766,11 @@ int32_t TintvaneEffectWorker(int32_t t) {
   // One set-up for all threads: its tables (32769 entries a row in 16 bits)
   // copied once, not once a thread.
   static Setup shared;
-  static tvw::TableStore store;
   if (t == 0) {
     // A replay from the last pass's keep reads none of the earlier stages'
     // tables (32769 entries a row in 16 bits): they are copied once the keep
     // is settled. The tone rows alone decide the keep's use from them.
-    tvw::ReturnEarlyTables(shared, store);
     shared = tvw::MakeSetup(k, 0, false);
-    shared.store = &store;
     if (!shared.paper && !shared.diffusion) tvw::EarlyTables(shared);
     tvw::PrepareEntries(shared);
     shared.hostMask = gHostMaskingActive != 0 && (shared.thumbs || (k.haveMask && k.dialogShown));
