@@ -122,10 +122,8 @@ inline tv::Rgb FalseColour(const Setup& s, tv::Rgb c, const int32_t* cHsl = null
 // inHsl: the HSL of the input on the 8-bit scale, where it is known.
 inline tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in, const int32_t* inHsl = nullptr);
 inline tv::Rgb GeneralStages(const Setup& s, tv::Rgb c);
-// The general colour stages (the tone tables and what follows them), always
-// inline: the main pass calls them once a pixel, and GCC kept them as a call
-// that passed the colour through memory (16 bits: about 6 % of a whole preview).
-[[gnu::always_inline]] inline tv::Rgb General(const Setup& s, tv::Rgb c) {
+// The general colour stages (the tone tables and what follows them).
+inline tv::Rgb General(const Setup& s, tv::Rgb c) {
   if (s.firstToneOnly) {
     const int32_t* t = s.a73[0].data();
     const int32_t last = int32_t(s.a73[0].size()) - 1;
