@@ -8,7 +8,8 @@
 // Output lines "measure NAME THREADS MS" are read by tv_compare.py.
 // Usage: tintvane_bench [rounds] [profile|tone|preview|slider]; TV_THREADS=n takes n for the
 // processor count; "profile" prints where the heavy renders' time goes instead
-// ("profile preview": the previews' alone; "profile full [8|16]": the
+// ("profile preview": the previews' alone, TV_MOVED=n moving control n in
+// place of the fade; "profile full [8|16]": the
 // full-size first renders on each thread count), "tone" the table application alone,
 // "preview [8|16]" the preview lines alone (of that depth alone; TV_MOVED=n: control
 // n moved between rounds in place of the fade and the summer colour),
@@ -131,9 +132,11 @@ void PrintStageCpu() {
 void ProfileRender(const Image& im, int32_t threads, bool preview, bool pool, const char* title, bool cold = false) {
   Prepare(im, kHeavy, threads, preview, pool);
   gUsePersistentPool = pool ? 1 : 0;
-  if (preview) Set(203, 30);
+  // TV_MOVED=n: control n moves in place of the fade (54: the whole preview).
+  const int32_t moved = getenv("TV_MOVED") ? std::max(1, atoi(getenv("TV_MOVED"))) : 203;
+  if (preview) Set(moved, 30);
   if (!cold) TintvaneRender(&gContext);
-  if (preview) Set(203, 20);
+  if (preview) Set(moved, 20);
   SetThreadTiming(true);
   const double t0 = ThreadTimingNow();
   TintvaneRender(&gContext);
