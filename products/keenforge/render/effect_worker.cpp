@@ -142,9 +142,10 @@ int32_t Worker(int32_t t, KfWorkerRowSource* source) {
   const int32_t kind = KfKindOfMode(k.imageMode);
   if (kind < 0) return source ? 0 : 1;
   // Rows are dealt as the threads ask, and the others may take every row before
-  // thread 0 asks: its first report comes before any row, so a key pressed
-  // before the pass is read (and a stop seen) however the rows fall.
-  if (!source && t == 0 && UpdateProgress(gThreadParam1, gThreadParam2)) gAbortWorkers.store(1);
+  // thread 0 asks (and a report of the progress it already showed reads no
+  // key): thread 0 tests for a stop before any row, so a key pressed before the
+  // pass is read however the rows fall.
+  if (!source && t == 0 && TestAbort()) gAbortWorkers.store(1);
   const bool sixteen = k.imageMode > 9;
   KfAmounts a;
   KfAmountsFromControls(v, kind, sixteen, k.dialogShown != 0, &a);
