@@ -539,8 +539,12 @@ int32_t KeenforgeRender(FilterContext*) {
         const int32_t n = v[219] ? 1 : std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads);
         gThreadCount = n;
         gThreadParam1 = int32_t(pr.done), gThreadParam2 = int32_t(pr.total);
-        gAbortWorkers.store(0);
-        if (fused && KfDefaultFusedRender(r0Radius, r2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, pr.done,
+        // A key pressed since the last report (every step before may have been
+        // kept) stops the render before any row is written.
+        const bool stopNow = TestAbort() != 0;
+        gAbortWorkers.store(stopNow ? 1 : 0);
+        if (stopNow) {
+        } else if (fused && KfDefaultFusedRender(r0Radius, r2, sx0 - p.x0, sx1 - p.x0, sy0 - p.y0, sy1 - p.y0, pr.done,
                                           fusedUnits, pr.total, &gEdgeMeasure)) {
         } else {
           KeenforgeEffectWorkerStart();
