@@ -192,6 +192,14 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"recursive u8 2ch", kU8, 50, 35, 2, 3, 25.0, 17.5, 3, 0xabac32f648ca307dull},
         {"recursive u8 1ch", kU8, 33, 40, 1, 0, 16.5, 20.0, 1, 0xc5418094e3fd7f39ull},
         {"recursive u8 5ch", kU8, 20, 12, 5, 0, 10.0, 6.0, 0x1F, 0x7a8000df64f1206dull},
+        // Box blurs of interleaved images past the caches: every channel, a
+        // channel left out, 16-bit samples, radii past the tap-by-tap sums.
+        {"box u8 3ch large", kU8, 1203, 805, 3, 1, 2.0, 2.0, 7, 0x13836803e9c72c26ull},
+        {"box u8 4ch large, channel 3 kept", kU8, 517, 300, 4, 0, 2.0, 2.5, 7, 0xd2debf20a57f9fe5ull},
+        {"box u8 4ch large", kU8, 401, 257, 4, 2, 1.5, 2.0, 0xF, 0x066a526e546c5af4ull},
+        {"box u16 3ch large", kU16, 803, 400, 3, 0, 3.0, 2.0, 7, 0xa15e19d4ecd5f1c7ull},
+        {"box u8 2ch wide radii", kU8, 300, 200, 2, 1, 6.0, 4.0, 3, 0x1fe7e666573120d0ull},
+        {"box u8 5ch", kU8, 90, 60, 5, 0, 2.0, 2.0, 0x1B, 0x34bf6b5ae514afd4ull},
     };
     const bool avx2 = CheckEveryKernelSet(cases, std::size(cases), BlurBytes);
     if (!avx2) GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
@@ -209,6 +217,23 @@ TEST(GaussianKernels, DirectMethodIntoAnOverlappingDestination)
     ASSERT_TRUE(g.Blur(buf.data(), w, h, 1, w, want.data(), w, 2.0, 2.0, 1 | kGaussDirect));
     ASSERT_TRUE(g.Blur(buf.data(), w, h, 1, w, buf.data() + lag * w, w, 2.0, 2.0, 1 | kGaussDirect));
     EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.begin() + lag * w));
+}
+
+// The box method written over its own source, and into a destination that
+// starts rows into the source: each gives the separate result.
+TEST(GaussianKernels, BoxMethodOverItsSource)
+{
+    const uint32_t w = 120, h = 90, ch = 3, stride = w * ch + 5;
+    for (uint32_t lag : {0u, 10u}) {
+        std::vector<uint8_t> buf(size_t(stride) * (h + lag));
+        for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>((i * 37) ^ (i >> 3));
+        std::vector<uint8_t> want(buf.begin() + lag * stride, buf.end());
+        const std::vector<uint8_t> src(buf.begin(), buf.begin() + h * stride);
+        CRGRecursiveGaussian g;
+        ASSERT_TRUE(g.Blur(src.data(), w, h, ch, stride, want.data(), stride, 2.0, 2.0, 7));
+        ASSERT_TRUE(g.Blur(buf.data(), w, h, ch, stride, buf.data() + lag * stride, stride, 2.0, 2.0, 7));
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), buf.begin() + lag * stride)) << "lag " << lag;
+    }
 }
 
 // The recursive method called directly, at the small sigmas its other callers
