@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "core/imgutil.h"
+#include "core/pixel_rows.h"
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
 #include "filters/gaussian_rows.h"
@@ -344,6 +347,179 @@ void BoxPasses(const CRGImgBufBase<T>& src, CRGImgBufBase<T>& tmp, CRGImgBufBase
     }
 }
 
+// One pass of BoxPassStreamed whose rows arrive one at a time from the pass
+// before it, so that the three passes of a channel run down the image
+// together with only their rings of rows in memory: the same sums, the same
+// results, and no whole plane written between passes.
+template <class T>
+struct BoxStage {
+    int64_t w = 0, h = 0, r = 0, q = 0;
+    uint64_t slots = 0;
+    RGArray<T> ring;  // slots rows, then row 0 and the last row across, then the row coming in
+    RGArray<int32_t> sums, acc;
+    BoxMean mx{}, my{};
+    uint16_t* a16 = nullptr;
+    int64_t done = 0, next = 0;  // rows filtered across; the next row down
+
+    T* Slot(int64_t m) { return ring.Data() + (static_cast<uint64_t>(m) % slots) * static_cast<uint64_t>(w); }
+    T* First() { return ring.Data() + slots * static_cast<uint64_t>(w); }
+    T* Last() { return First() + w; }
+    T* In() { return Last() + w; }
+
+    bool Init(int64_t width, int64_t height, double rx, double ry)
+    {
+        w = width;
+        h = height;
+        r = FitRadius(rx, static_cast<uint32_t>(w));
+        q = FitRadius(ry, static_cast<uint32_t>(h));
+        if (!SumsFit32<T>(r) || !SumsFit32<T>(q)) return false;
+        slots = static_cast<uint64_t>(2 * q + 2 < h ? 2 * q + 2 : h);
+        const uint64_t uw = static_cast<uint64_t>(w);
+        ring.SetSize((slots + 3) * uw);
+        sums.SetSize(uw);
+        acc.SetSize(uw);
+        if (!ring.Data() || !sums.Data() || !acc.Data()) return false;
+        const uint64_t samples = uw * static_cast<uint64_t>(h);
+        mx = MeanWith16<T>(r, samples);
+        my = MeanWith16<T>(q, samples);
+        return true;
+    }
+};
+
+// The three streamed passes of one channel of an interleaved image.
+template <class T>
+struct BoxChannel {
+    BoxStage<T> st[3];
+    const T* src = nullptr;
+    uint64_t srcStride = 0;
+    uint32_t channels = 0, channel = 0;
+    const GaussKernels* kern = nullptr;
+
+    void Fetch(int64_t m, T* out)
+    {
+        const T* row = src + static_cast<uint64_t>(m) * srcStride;
+        const uint32_t n = static_cast<uint32_t>(st[0].w);
+        if constexpr (sizeof(T) == 1) {
+            if (channels == 3) return PixelRows().extract3(row, out, n, channel);
+            if (channels == 4) return PixelRows().extract4(row, out, n, channel);
+        }
+        row += channel;
+        for (uint32_t x = 0; x < n; ++x) out[x] = row[static_cast<uint64_t>(x) * channels];
+    }
+
+    void Fill(int k, int64_t m)
+    {
+        BoxStage<T>& s = st[k];
+        for (; s.done <= m; ++s.done) {
+            T* in = s.In();
+            if (k == 0) Fetch(s.done, in);
+            else Produce(k - 1, in);
+            T* out = s.Slot(s.done);
+            if constexpr (sizeof(T) == 1) kern->boxRowU8(in, out, s.w, s.r, s.mx, s.sums.Data());
+            else kern->boxRowU16(in, out, s.w, s.r, s.mx, s.sums.Data());
+            if (s.done == 0) std::memcpy(s.First(), out, static_cast<uint64_t>(s.w) * sizeof(T));
+            if (s.done == s.h - 1) std::memcpy(s.Last(), out, static_cast<uint64_t>(s.w) * sizeof(T));
+        }
+    }
+
+    // Pass k's next row down, to out.
+    void Produce(int k, T* out)
+    {
+        BoxStage<T>& s = st[k];
+        const int64_t j = s.next++, q = s.q, h = s.h;
+        const uint64_t uw = static_cast<uint64_t>(s.w);
+        int32_t* a = s.acc.Data();
+        if (j == 0) {
+            Fill(k, q > 0 ? q - 1 : 0);
+            const T* first = s.First();
+            for (uint64_t x = 0; x < uw; ++x) a[x] = static_cast<int32_t>(q + 1) * first[x];
+            for (int64_t i = 0; i < q; ++i) {
+                const T* row = s.Slot(i);
+                for (uint64_t x = 0; x < uw; ++x) a[x] += row[x];
+            }
+            if constexpr (sizeof(T) == 1) {
+                if (s.my.mul16 != 0) {
+                    s.a16 = reinterpret_cast<uint16_t*>(a);
+                    for (uint64_t x = 0; x < uw; ++x) s.a16[x] = static_cast<uint16_t>(a[x]);
+                }
+            }
+        }
+        Fill(k, j + q < h ? j + q : h - 1);
+        const T* add = j + q < h ? s.Slot(j + q) : s.Last();
+        const T* sub = j - q - 1 >= 0 ? s.Slot(j - q - 1) : s.First();
+        if constexpr (sizeof(T) == 1) {
+            if (s.a16) kern->boxDownU8x16(add, sub, s.a16, out, s.w, s.my);
+            else kern->boxDownU8(add, sub, a, out, s.w, s.my);
+        } else {
+            kern->boxDownU16(add, sub, a, out, s.w, s.my);
+        }
+    }
+};
+
+// The three passes of every selected channel of an interleaved image, a row
+// at a time, each row written once all its channels are done. False, with
+// nothing written, where the passes cannot stream (sums past 32 bits, memory
+// short) or dst overlaps src other than as the same rows.
+template <class T>
+bool BoxImageStreamed(const CRGImgBufExternConst<T>& src, CRGImgBufExtern<T>& dst, double sigmaX, double sigmaY,
+                      uint32_t flags)
+{
+    if constexpr (!kIntegerSums<T>) {
+        return false;
+    } else {
+        const uint32_t w = src.width, h = src.height, nc = src.channels;
+        if (dst.channels != nc || w == 0 || h == 0) return false;
+        const T* s0 = src.ConstPixels();
+        const T* d0 = dst.Pixels();
+        const uint64_t rowLen = static_cast<uint64_t>(w) * nc;
+        const T* s1 = s0 + static_cast<uint64_t>(h - 1) * src.stride + rowLen;
+        const T* d1 = d0 + static_cast<uint64_t>(h - 1) * dst.stride + rowLen;
+        // Row j goes out after every channel read rows past it: only the same rows are safe.
+        if (s0 < d1 && d0 < s1 && !(s0 == d0 && src.stride == dst.stride)) return false;
+        uint32_t n = 0;
+        for (uint32_t c = 0; c < nc; ++c) n += ChannelSelected(flags, c) ? 1 : 0;
+        if (n == 0) return true;
+        double rx[3], ry[3];
+        BoxRadii(sigmaX, rx);
+        BoxRadii(sigmaY, ry);
+        std::unique_ptr<BoxChannel<T>[]> chans(new (std::nothrow) BoxChannel<T>[n]);
+        RGArray<T> rows;
+        rows.SetSize(static_cast<uint64_t>(n) * w);
+        if (!chans || !rows.Data()) return false;
+        const GaussKernels& kern = GaussKernelsForCpu();
+        for (uint32_t c = 0, i = 0; c < nc; ++c) {
+            if (!ChannelSelected(flags, c)) continue;
+            BoxChannel<T>& ch = chans[i++];
+            ch.src = s0;
+            ch.srcStride = src.stride;
+            ch.channels = nc;
+            ch.channel = c;
+            ch.kern = &kern;
+            for (int k = 0; k < 3; ++k)
+                if (!ch.st[k].Init(w, h, rx[k], ry[k])) return false;
+        }
+        const bool whole = n == nc && (nc == 3 || nc == 4) && sizeof(T) == 1;
+        for (uint32_t j = 0; j < h; ++j) {
+            T* out = dst.Row(j);
+            for (uint32_t i = 0; i < n; ++i) chans[i].Produce(2, rows.Data() + static_cast<uint64_t>(i) * w);
+            if constexpr (sizeof(T) == 1) {
+                if (whole) {
+                    const uint8_t* planes[4] = {rows.Data(), rows.Data() + w, rows.Data() + 2 * uint64_t(w),
+                                                nc == 4 ? rows.Data() + 3 * uint64_t(w) : nullptr};
+                    (nc == 3 ? PixelRows().combine3 : PixelRows().combine4)(planes, out, w);
+                    continue;
+                }
+            }
+            for (uint32_t i = 0; i < n; ++i) {
+                const T* row = rows.Data() + static_cast<uint64_t>(i) * w;
+                T* d = out + chans[i].channel;
+                for (uint32_t x = 0; x < w; ++x) d[static_cast<uint64_t>(x) * nc] = row[x];
+            }
+        }
+        return true;
+    }
+}
+
 }  // namespace
 
 template <class T>
@@ -375,6 +551,7 @@ bool BoxBlurImage(uint32_t& code, const CRGImgBufExternConst<T>& src, CRGImgBufE
         return false;
     }
     if (src.channels < 2) return BoxBlurPlane<T>(code, src, dst, sigmaX, sigmaY);
+    if (BoxImageStreamed<T>(src, dst, sigmaX, sigmaY, flags)) return true;
     CRGImgBuf<T> p(src.width, src.height, 1), q(src.width, src.height, 1);
     if (!p.Pixels() || !q.Pixels()) {
         code = kRgOutOfMemory;
