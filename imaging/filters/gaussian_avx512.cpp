@@ -52,10 +52,35 @@ inline __m256i DirectInts(const float* v, __m512d off, __m512d top)
     return _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(d, _mm512_setzero_pd()), top));
 }
 
+// DirectInts for the 8-bit bounds in float lanes, sixteen at a time: with
+// offset 0 or 0.5 and a top of 255 the double sum, clamp and truncation give
+// the clamped float's whole part, plus one where its fraction (exact in
+// float below 256) is at least the offset's half.
+inline __m128i DirectBytesF(const float* v, bool round)
+{
+    const __m512 c = _mm512_min_ps(_mm512_max_ps(_mm512_loadu_ps(v), _mm512_set1_ps(round ? -0.5f : 0.0f)),
+                                   _mm512_set1_ps(round ? 254.5f : 255.0f));
+    __m512i i = _mm512_cvttps_epi32(c);
+    if (round) {
+        const __mmask16 up = _mm512_cmp_ps_mask(_mm512_sub_ps(c, _mm512_cvtepi32_ps(i)), _mm512_set1_ps(0.5f), _CMP_GE_OQ);
+        i = _mm512_mask_add_epi32(i, up, i, _mm512_set1_epi32(1));
+    }
+    return _mm512_cvtepi32_epi8(i);
+}
+
 void DirectStoreU8Wide(const float* v, int64_t w, double offset, double highest, uint8_t* out, uint64_t ch)
 {
     int64_t x = 0;
-    if (ch >= 1 && ch <= 4) {
+    if (ch >= 1 && ch <= 4 && highest == 255.0 && (offset == 0.0 || offset == 0.5)) {
+        const bool round = offset != 0.0;
+        const Spread sp = SpreadFor(ch, 16);
+        for (; x + 16 <= w; x += 16) {
+            const __m128i b = DirectBytesF(v + x, round);
+            uint8_t* o = out + static_cast<uint64_t>(x) * ch;
+            if (ch == 1) _mm_storeu_si128(reinterpret_cast<__m128i*>(o), b);
+            else _mm512_mask_storeu_epi8(o, sp.mask, _mm512_permutexvar_epi8(sp.index, _mm512_castsi128_si512(b)));
+        }
+    } else if (ch >= 1 && ch <= 4) {
         const __m512d off = _mm512_set1_pd(offset), top = _mm512_set1_pd(highest);
         const Spread sp = SpreadFor(ch, 16);
         for (; x + 16 <= w; x += 16) {

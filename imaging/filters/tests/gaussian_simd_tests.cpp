@@ -358,3 +358,26 @@ TEST(GaussianKernels, RecursiveResultsOfEveryKindAsWholeNumbers)
             EXPECT_EQ(got, want) << "32-bit, " << count << " samples from " << from;
         }
 }
+
+// The 8-bit store of the direct method rounds or truncates in the 512-bit
+// kernels as the baseline does at every edge of its arithmetic: halves and
+// their float neighbours, the bounds, values past them, infinities and NaN,
+// into rows of every channel count with a tail.
+TEST(GaussianKernels, DirectByteStoreMatchesTheBaselineAtItsEdges)
+{
+    if (!geotest::HasAvx2() || !HasWideByteVectors()) GTEST_SKIP() << "no 512-bit byte vectors on this processor";
+    std::vector<float> v;
+    for (float base : {0.0f, 0.5f, 1.0f, 1.5f, 2.5f, 127.5f, 128.0f, 254.5f, 255.0f, 255.5f, -0.5f, -1.0f})
+        for (float f : {std::nextafter(base, -1e9f), base, std::nextafter(base, 1e9f)}) v.push_back(f);
+    for (float f : {1e9f, -1e9f, INFINITY, -INFINITY, NAN, -NAN, 0.49999997f, 3.4999998f, 200.7f, 13.2f}) v.push_back(f);
+    while (v.size() % 16 != 5) v.push_back(static_cast<float>(v.size()) * 1.37f);
+    const int64_t w = static_cast<int64_t>(v.size());
+    for (uint64_t ch = 1; ch <= 5; ++ch)
+        for (double offset : {0.0, 0.5, 0.25})
+            for (double top : {255.0, 200.0}) {
+                std::vector<uint8_t> want(w * ch, 0x5A), got(w * ch, 0x5A);
+                GaussKernelsBaseline().directStoreU8(v.data(), w, offset, top, want.data(), ch);
+                GaussKernelsWide().directStoreU8(v.data(), w, offset, top, got.data(), ch);
+                EXPECT_EQ(got, want) << ch << " channels, offset " << offset << ", top " << top;
+            }
+}
