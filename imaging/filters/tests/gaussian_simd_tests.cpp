@@ -200,6 +200,12 @@ TEST(GaussianKernels, EveryMethodKeepsItsBytesOnEveryInstructionSet)
         {"box u16 3ch large", kU16, 803, 400, 3, 0, 3.0, 2.0, 7, 0xa15e19d4ecd5f1c7ull},
         {"box u8 2ch wide radii", kU8, 300, 200, 2, 1, 6.0, 4.0, 3, 0x1fe7e666573120d0ull},
         {"box u8 5ch", kU8, 90, 60, 5, 0, 2.0, 2.0, 0x1B, 0x34bf6b5ae514afd4ull},
+        // The direct method's 8-bit rows with every channel blurred together:
+        // padded rows, tails past the last block, truncation.
+        {"direct u8 4ch", kU8, 77, 23, 4, 3, 2.0, 2.0, 0xF | D, 0xbfe8b60b4410a324ull},
+        {"direct u8 4ch sigma 3", kU8, 130, 50, 4, 0, 3.0, 3.0, 0xF | D, 0xfe64c3839cb1fd0aull},
+        {"direct u8 3ch truncated", kU8, 203, 40, 3, 2, 1.5, 1.5, 7 | D | T, 0x7fc87b30fdf34f5bull},
+        {"direct u8 3ch, a block and a pixel", kU8, 17, 30, 3, 1, 1.0, 1.0, 7 | D, 0x3f6adc3b58b2d1a4ull},
     };
     const bool avx2 = CheckEveryKernelSet(cases, std::size(cases), BlurBytes);
     if (!avx2) GTEST_SKIP() << "no AVX2 on this processor: only the baseline kernels were checked";
