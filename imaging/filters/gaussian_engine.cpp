@@ -4,6 +4,7 @@
 
 #include "filters/filter_common.h"
 #include "filters/gaussian.h"
+#include "core/pixel_rows.h"
 #include "filters/gaussian_simd.h"
 
 namespace Rastergem {
@@ -142,6 +143,24 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     const bool together = !hasProgress && !overlap && selected > 1 && static_cast<uint64_t>(n) + 1 <= height &&
                           (static_cast<uint64_t>(n) + 1) * width * sizeof(float) * selected <= kRingBudget;
     const uint64_t rings = together ? selected : 1;
+    // Every channel of a 3- or 4-channel 8-bit row together: each source row
+    // is split into byte planes once for all of them, and each output row is
+    // put back together whole, in place of a strided pass per channel.
+    bool planar = false;
+    if constexpr (std::is_same_v<T, uint8_t>) planar = together && selected == channels && (channels == 3 || channels == 4);
+    RGArray<uint8_t> planeBytes;  // per channel: one source row, two output rows
+    if (planar) {
+        planeBytes.SetSize(3ull * channels * width);
+        if (!planeBytes.Data()) {
+            op.error = kRgOutOfMemory;
+            return false;
+        }
+    }
+    auto planeIn = [&](uint32_t c) { return planeBytes.Data() + static_cast<uint64_t>(c) * width; };
+    auto planeOut = [&](uint32_t c, int64_t s) {
+        return planeBytes.Data() + (static_cast<uint64_t>(channels) * (1 + s) + c) * width;
+    };
+    int64_t planeRow = 0;  // the output row in planeOut(c, 0)
     // n + 1 rows: two output rows are summed at once where both are inside.
     const uint64_t ringRows = overlap || static_cast<uint64_t>(n) + 1 > height ? height : static_cast<uint64_t>(n) + 1;
     RGArray<float> inter;
@@ -185,8 +204,26 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     auto ringRow = [&](uint64_t ring, int64_t y) {
         return inter.Data() + (ring * ringRows + static_cast<uint64_t>(y) % ringRows) * width;
     };
-    // Horizontal pass of channel c into its ring, from a float copy of the
-    // row; inside the row each output adds its taps in order.
+    // Horizontal pass of one row, from its float copy fr, into the ring;
+    // inside the row each output adds its taps in order.
+    auto across = [&](uint64_t ring, int64_t y, const float* fr) {
+        float* out = ringRow(ring, y);
+        if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
+        for (int64_t x = 0; x < w; ++x) {
+            if (fast && x >= r && x + r < w) {
+                x = w - r - 1;  // the inside is done
+                continue;
+            }
+            float s = 0.0f, ws = 0.0f;
+            for (int64_t k = 0; k < n; ++k) {
+                const int64_t xx = x + k - r;
+                if (xx < 0 || xx >= w) continue;
+                s += fr[xx] * kw[k];
+                ws += kw[k];
+            }
+            out[x] = ws != 0.0f ? s / ws : 0.0f;
+        }
+    };
     auto filterUpTo = [&](uint64_t ring, uint32_t c, int64_t last) {
         int64_t& filtered = filteredRows[ring];
         for (; filtered <= last; ++filtered) {
@@ -197,21 +234,25 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
             else if constexpr (std::is_same_v<T, uint16_t>) kern.directLoadU16(row, channels, w, fr);
             else
                 for (int64_t x = 0; x < w; ++x) fr[x] = static_cast<float>(row[static_cast<uint64_t>(x) * channels]);
-            float* out = ringRow(ring, y);
-            if (fast) kern.directTaps(fr, out + r, w - 2 * r, kw, n);
-            for (int64_t x = 0; x < w; ++x) {
-                if (fast && x >= r && x + r < w) {
-                    x = w - r - 1;  // the inside is done
-                    continue;
-                }
-                float s = 0.0f, ws = 0.0f;
-                for (int64_t k = 0; k < n; ++k) {
-                    const int64_t xx = x + k - r;
-                    if (xx < 0 || xx >= w) continue;
-                    s += fr[xx] * kw[k];
-                    ws += kw[k];
-                }
-                out[x] = ws != 0.0f ? s / ws : 0.0f;
+            across(ring, y, fr);
+        }
+    };
+    // The planar form of filterUpTo, for every ring at once (ring c holds
+    // channel c).
+    auto filterPlanesUpTo = [&](int64_t last) {
+        for (int64_t y = filteredRows[0]; y <= last; ++y) {
+            const uint8_t* row = reinterpret_cast<const uint8_t*>(src + static_cast<uint64_t>(y) * srcStride);
+            // The row after next is asked for now, so that it arrives while
+            // this one is filtered.
+            if (y + 2 < h)
+                for (uint64_t i = 0; i < static_cast<uint64_t>(width) * channels; i += 64)
+                    __builtin_prefetch(row + 2ull * srcStride + i, 0, 3);
+            uint8_t* planes[4] = {planeIn(0), planeIn(1), planeIn(2), channels == 4 ? planeIn(3) : nullptr};
+            (channels == 3 ? PixelRows().split3 : PixelRows().split4)(row, planes, width);
+            for (uint32_t c = 0; c < channels; ++c) {
+                kern.directLoadU8(planeIn(c), 1, w, line.Data());
+                across(c, y, line.Data());
+                filteredRows[c] = y + 1;
             }
         }
     };
@@ -219,7 +260,8 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
     auto emit = [&](uint32_t c, int64_t y, const float* acc) {
         T* out = dst + c + static_cast<uint64_t>(y) * dstStride;
         if constexpr (std::is_same_v<T, uint8_t>) {
-            kern.directStoreU8(acc, w, offset, maxT, out, channels);
+            if (planar) kern.directStoreU8(acc, w, offset, maxT, planeOut(c, y - planeRow), 1);
+            else kern.directStoreU8(acc, w, offset, maxT, out, channels);
         } else if constexpr (std::is_same_v<T, uint16_t>) {
             kern.directStoreU16(acc, w, offset, maxT, out, channels);
         } else if constexpr (std::is_integral_v<T>) {
@@ -259,6 +301,12 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
         if (!inside && ws == 0.0f) {
             T* out = dst + static_cast<uint64_t>(y) * dstStride + c;
             const T* orig = src + static_cast<uint64_t>(y) * srcStride + c;
+            if constexpr (std::is_same_v<T, uint8_t>)
+                if (planar) {
+                    uint8_t* p = planeOut(c, y - planeRow);
+                    for (int64_t x = 0; x < w; ++x) p[x] = orig[static_cast<uint64_t>(x) * channels];
+                    return 1;
+                }
             for (int64_t x = 0; x < w; ++x)
                 out[static_cast<uint64_t>(x) * channels] = orig[static_cast<uint64_t>(x) * channels];
             return 1;
@@ -276,8 +324,21 @@ bool DirectGaussianBlur(const T* src, uint32_t width, uint32_t height, uint32_t 
                 filteredRows[k++] = 0;
             }
         for (int64_t y = 0; y < h;) {
+            // Rows as far as the next two outputs need (the ring holds them).
+            if (planar) filterPlanesUpTo(lastNeeded(y + 1 < h ? y + 1 : y));
+            planeRow = y;
             int64_t done = 1;
             for (uint64_t i = 0; i < rings; ++i) done = down(i, ringChannel[i], y);
+            if (planar)
+                for (int64_t s = 0; s < done; ++s) {
+                    uint8_t* d = reinterpret_cast<uint8_t*>(dst + static_cast<uint64_t>(y + s) * dstStride);
+                    if (y + s + 2 < h)
+                        for (uint64_t i = 0; i < static_cast<uint64_t>(width) * channels; i += 64)
+                            __builtin_prefetch(d + 2ull * dstStride + i, 1, 3);
+                    const uint8_t* planes[4] = {planeOut(0, s), planeOut(1, s), planeOut(2, s),
+                                                channels == 4 ? planeOut(3, s) : nullptr};
+                    (channels == 3 ? PixelRows().combine3 : PixelRows().combine4)(planes, d, width);
+                }
             y += done;
         }
         return true;
