@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/Blurs.h"
+#include "framework/Hsl.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/tintvane/render/GreyCopy.h"
 #include "products/keenforge/render/KfPixel.h"
@@ -1156,4 +1157,37 @@ TEST_F(KeenforgeRenderTest, ChromaMapsKeepTheirPinnedBytes) {
     }
   }
   if (!print) EXPECT_EQ(at, std::size(kChromaMapPins));
+}
+
+// The colour protection tables of a 16-bit preview: each entry the conversion
+// of its hue, its saturation and the colour's lightness on the 8-bit scale, on
+// 1 thread and on 7 (the three tables' 768 rows split unevenly).
+TEST_F(KeenforgeRenderTest, ProtectionTablesHoldEachConversion) {
+  const Image im = Convert(Photo(), 11);
+  const int32_t colours[3] = {0x3060c0, 0x20a040, 0xe0d0f0};
+  for (const int32_t n : {1, 7}) {
+    Begin();
+    Set(0, 150), Set(142, 60), Set(145, 40), Set(148, 30);
+    for (int32_t i = 0; i < 3; ++i) Set(141 + 3 * i, colours[i]);
+    gContext.dialogShown = 1;
+    AllocArray(12, 245, 2, 1, 4);
+    Render(im, n);
+    gContext.dialogShown = 0;
+    const int32_t depth = GetDepthMode();
+    SetDepthMode(8);
+    for (int32_t i = 0; i < 3; ++i) {
+      const auto* table = static_cast<const uint8_t*>(GetArrayPointer(9 + i));
+      ASSERT_NE(table, nullptr) << "table " << i;
+      const int32_t c = colours[i];
+      const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
+      int32_t wrong = 0;
+      for (int32_t sat = 0; sat < 256; ++sat)
+        for (int32_t hue = 0; hue < 256; ++hue)
+          for (int32_t plane = 0; plane < 3; ++plane)
+            wrong += table[(size_t(sat) * 256 + hue) * 3 + plane] !=
+                     std::clamp(HslToRgbComponentUncached(hue, sat, L, plane), 0, 255);
+      EXPECT_EQ(wrong, 0) << "table " << i << ", " << n << " threads";
+    }
+    SetDepthMode(depth);
+  }
 }
