@@ -15,6 +15,7 @@
 #include "framework/Controls.h"
 #include "framework/Framework.h"
 #include "framework/Hsl.h"
+#include "framework/HslInline.h"
 #include "framework/PixelAccess.h"
 #include "framework/Progress.h"
 #include "framework/Sampling.h"
@@ -278,6 +279,33 @@ void CopyImageToArray3(int32_t threads) {
     for (int32_t t = 0; t < gImageCopy.threads; ++t) ImageCopyRows(t);
 }
 
+// The colour protection tables to build (row sat, column hue, the three
+// planes of one conversion each), their rows split between the render's
+// threads: every entry is its own conversion, so any split gives the same bytes.
+struct ProtectTableJob {
+  uint8_t* tables[3] = {};
+  int32_t lightness[3] = {};
+  int32_t count = 0, threads = 1;
+};
+ProtectTableJob gProtectTables;
+
+int32_t ProtectTableRows(int32_t index) {
+  const ProtectTableJob& j = gProtectTables;
+  const int32_t rows = 256 * j.count;
+  for (int32_t r = rows * index / j.threads, end = rows * (index + 1) / j.threads; r < end; ++r) {
+    const int32_t sat = r % 256, L = j.lightness[r / 256];
+    uint8_t* row = j.tables[r / 256] + size_t(sat) * 256 * 3;
+    for (int32_t hue = 0; hue < 256; ++hue) {
+      // On the 8-bit scale whatever the depth.
+      const hslinline::Triple t = hslinline::HslToRgb(hue, sat, L, 255.0, true);
+      row[3 * hue] = uint8_t(std::clamp(t.a, 0, 255));
+      row[3 * hue + 1] = uint8_t(std::clamp(t.b, 0, 255));
+      row[3 * hue + 2] = uint8_t(std::clamp(t.c, 0, 255));
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 void SetKeenforgeRenderRules(KeenforgeRuleFn autoSharpen, KeenforgeRuleFn autoSurface) {
@@ -520,21 +548,19 @@ int32_t KeenforgeRender(FilterContext*) {
       } else {
         // 13. The protection tables, on the 8-bit scale whatever the depth.
         SetDepthMode(8);
+        ProtectTableJob& tables = gProtectTables;
+        tables.count = 0;
         for (int32_t i = 0; i < 3; ++i) {
           if (!rt[i] || !AllocArray(9 + i, 256, 256, 3, 1)) continue;
           const int32_t c = ColourOf(colourCtl[i]);
-          const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
-          // Row sat, column hue: the three planes of one conversion (the cached
-          // form converts once for the three; nothing else converts meanwhile).
-          uint8_t* table = static_cast<uint8_t*>(GetArrayPointer(9 + i));
-          for (int32_t sat = 0; sat < 256; ++sat)
-            for (int32_t hue = 0; hue < 256; ++hue)
-              for (int32_t plane = 0; plane < 3; ++plane)
-                table[(size_t(sat) * 256 + hue) * 3 + plane] =
-                    uint8_t(std::clamp(HslToRgbComponent(hue, sat, L, plane), 0, 255));
+          tables.tables[tables.count] = static_cast<uint8_t*>(GetArrayPointer(9 + i));
+          tables.lightness[tables.count++] = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
           gCache[9 + i].x0 = kTableBuilt, gCache[9 + i].second = c;
           ++gKeenforgeRebuildCount[9 + i];
         }
+        tables.threads = std::max(threads, 1);
+        if (tables.count > 0 && (tables.threads < 2 || !RunOnRenderThreads(ProtectTableRows, tables.threads)))
+          for (int32_t t = 0; t < tables.threads; ++t) ProtectTableRows(t);
         // 14. The worker.
         const int32_t n = v[219] ? 1 : std::clamp(GetCpuCount(), 1, kKeenforgeMaxThreads);
         gThreadCount = n;

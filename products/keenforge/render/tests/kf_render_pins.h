@@ -540,3 +540,15 @@ const uint64_t kGrainPins[] = {
     0x2224c13e530d9518ull, 0x64d5e33c5d5daf93ull, 0x387184a64f5965bdull, 0x4aca4feb5c021db9ull,
     0x387184a64f5965bdull, 0x4aca4feb5c021db9ull, 0x387184a64f5965bdull, 0x4aca4feb5c021db9ull,
 };
+
+// The chroma map's previews and banded final passes.
+const uint64_t kChromaMapPins[] = {
+0x17946b14a5d4ec66ull, 0x7c1372e76b10662dull, 0x81dd6836c07b8d04ull, 0x7d7340890fc10453ull,
+0xeb589cbda91c0e98ull, 0x5b41cbc17a0b3517ull, 0x5ee8401501f159e8ull, 0xe542d0a697763394ull,
+0x621edeba01177f8dull, 0xfad5258c7c603fd3ull, 0x9d3473e168fc905bull, 0x8f5e908b73813948ull,
+0xd4393be035f8dc39ull, 0x5a7f27d855c3ce4bull, 0x7af538d4869ad4b1ull, 0x9d0bc770a3755931ull,
+0xf2b5d4bc75b111ddull, 0xe419c6f9e959ffd6ull, 0x1db8b19607417eebull, 0xd7e69e5e8718abecull,
+0x87d1c0f7bd6be6a5ull, 0x90e59b1471499153ull, 0xcbcb8f33359ccbc1ull, 0x78b4b14f930c7c15ull,
+0x9416910cd6302fbfull, 0xc3b6e5a52f3c821eull, 0x1f239c4c4ff5994dull, 0x4b50e66c7aa88541ull,
+0x1e690a5ba209cc00ull, 0xe44585c177423116ull, 0xe5688b0f02af9e72ull, 0x5747f89bd88957ffull,
+};

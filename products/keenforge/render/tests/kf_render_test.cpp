@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/Blurs.h"
+#include "framework/Hsl.h"
 #include "products/keenforge/shared/threads/KeenforgeThreads.h"
 #include "products/tintvane/render/GreyCopy.h"
 #include "products/keenforge/render/KfPixel.h"
@@ -1107,4 +1108,86 @@ TEST_F(KeenforgeRenderTest, GrainTableGivesEachPixelsDraw) {
           ASSERT_EQ(tabled, drawn);
         }
       }
+}
+
+// The blurred chroma map on a tall picture (the rows the threads take in runs),
+// chroma radii from a few taps to the longest kernel and the recursive blur,
+// RGB and Lab in both depths: a preview pass (the map is kept; it and the
+// output hashed) and a final pass in bands of 50 rows with a margin of 9. Every
+// thread count gives the one-thread bytes.
+TEST_F(KeenforgeRenderTest, ChromaMapsKeepTheirPinnedBytes) {
+  const Image photo = Photo();
+  Image tall;
+  tall.w = 71, tall.h = 263;
+  tall.px.resize(size_t(tall.w) * tall.h * 3);
+  for (int32_t y = 0; y < tall.h; ++y)
+    for (int32_t x = 0; x < tall.w; ++x)
+      for (int32_t c = 0; c < 3; ++c) tall.at(x, y, c) = photo.at((x * 2 + y) % photo.w, (y * 3) % photo.h, c);
+  const bool print = std::getenv("KF_PRINT_PINS") != nullptr;
+  size_t at = 0;
+  for (const int32_t mode : {3, 11, 9, 12}) {
+    const Image im = Convert(tall, mode);
+    for (const int32_t radius : {6, 20, 58, 75}) {
+      for (const bool preview : {true, false}) {
+        uint64_t first = 0;
+        for (const int32_t n : {1, 3, 8}) {
+          Begin();
+          Set(0, 150), Set(81, 70), Set(82, radius);
+          uint64_t h = 0;
+          if (preview) {
+            gContext.dialogShown = 1;
+            AllocArray(12, 245, 2, 1, 4);
+            h = HashOf(Render(im, n));
+            const auto* map = static_cast<const uint8_t*>(GetArrayPointer(4));
+            ASSERT_NE(map, nullptr);
+            for (int64_t i = 0; i < gArrayByteSize[4]; ++i) h = (h ^ map[i]) * 1099511628211ull;
+            gContext.dialogShown = 0;
+          } else {
+            h = BandedRenderHash(im, n, 50, 9);
+          }
+          if (n == 1) first = h;
+          EXPECT_EQ(h, first) << "mode " << mode << " radius " << radius << ", " << n << " threads";
+        }
+        if (print) std::printf("0x%016llxull,%s", static_cast<unsigned long long>(first), ++at % 4 ? " " : "\n");
+        else {
+          ASSERT_LT(at, std::size(kChromaMapPins));
+          EXPECT_EQ(first, kChromaMapPins[at++]) << "mode " << mode << " radius " << radius << (preview ? " preview" : "");
+        }
+      }
+    }
+  }
+  if (!print) EXPECT_EQ(at, std::size(kChromaMapPins));
+}
+
+// The colour protection tables of a 16-bit preview: each entry the conversion
+// of its hue, its saturation and the colour's lightness on the 8-bit scale, on
+// 1 thread and on 7 (the three tables' 768 rows split unevenly).
+TEST_F(KeenforgeRenderTest, ProtectionTablesHoldEachConversion) {
+  const Image im = Convert(Photo(), 11);
+  const int32_t colours[3] = {0x3060c0, 0x20a040, 0xe0d0f0};
+  for (const int32_t n : {1, 7}) {
+    Begin();
+    Set(0, 150), Set(142, 60), Set(145, 40), Set(148, 30);
+    for (int32_t i = 0; i < 3; ++i) Set(141 + 3 * i, colours[i]);
+    gContext.dialogShown = 1;
+    AllocArray(12, 245, 2, 1, 4);
+    Render(im, n);
+    gContext.dialogShown = 0;
+    const int32_t depth = GetDepthMode();
+    SetDepthMode(8);
+    for (int32_t i = 0; i < 3; ++i) {
+      const auto* table = static_cast<const uint8_t*>(GetArrayPointer(9 + i));
+      ASSERT_NE(table, nullptr) << "table " << i;
+      const int32_t c = colours[i];
+      const int32_t L = RgbToHslComponentUncached(c & 255, (c >> 8) & 255, (c >> 16) & 255, 2);
+      int32_t wrong = 0;
+      for (int32_t sat = 0; sat < 256; ++sat)
+        for (int32_t hue = 0; hue < 256; ++hue)
+          for (int32_t plane = 0; plane < 3; ++plane)
+            wrong += table[(size_t(sat) * 256 + hue) * 3 + plane] !=
+                     std::clamp(HslToRgbComponentUncached(hue, sat, L, plane), 0, 255);
+      EXPECT_EQ(wrong, 0) << "table " << i << ", " << n << " threads";
+    }
+    SetDepthMode(depth);
+  }
 }
