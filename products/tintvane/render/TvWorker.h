@@ -117,7 +117,7 @@ void Output(const Setup& s, int32_t x, int32_t y, tv::Rgb c);
 int32_t MaskWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t BrushWeight(const Setup& s, tv::Rgb p, int32_t x, int32_t y);
 int32_t VignetteWeight(const Setup& s, int32_t x, int32_t y);
-// cHsl: c's HSL on the 8-bit scale, where it is known (read in 8 bits alone).
+// cHsl: c's HSL as ToHsl gives it, where it is known.
 inline tv::Rgb FalseColour(const Setup& s, tv::Rgb c, const int32_t* cHsl = nullptr);
 // inHsl: the HSL of the input on the 8-bit scale, where it is known.
 inline tv::Rgb Selective(const Setup& s, tv::Rgb c, tv::Rgb in, const int32_t* inHsl = nullptr);

@@ -96,7 +96,8 @@ inline void FromHsl(const Setup& s, int32_t* a, int32_t* b, int32_t* c) {
       h = tv::Clamp(h + t.hue[i], 0, 255);
       FromHslInt(s, &h, &sat, &l);
     } else {
-      ToHslFloat(&h, &sat, &l);
+      if (cHsl) h = cHsl[0], sat = cHsl[1], l = cHsl[2];
+      else ToHslFloat(&h, &sat, &l);
       // The 16-bit scale's bounds as constants: its 64-bit divisions by half become shifts.
       auto remap = [&](auto M, auto half, auto D) {
         const int32_t i = tv::Clamp(h / D, 0, 255);

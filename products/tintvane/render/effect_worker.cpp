@@ -78,10 +78,17 @@ void EarlyTables(Setup& s) {
   s.a26 = v[77] && v[263] ? TableOf(s.S(26), 0, n) : std::vector<int32_t>();
   s.a20 = s.cond.ndGrad ? TableOf(s.S(20), 0, n) : std::vector<int32_t>();
   s.a23 = v[30] > 0 && (v[243] || v[244]) ? TableOf(s.S(23), 0, n) : std::vector<int32_t>();
-  if (s.general)
-    for (int32_t r = 0; r < 7; ++r) s.a73[r] = TableOf(s.S(73), r, n);
-  if (s.cond.selective)
-    for (int32_t r = 0; r < 9; ++r) s.a9[r] = TableOf(s.S(9), r, n);
+  // Only the rows the stages read: a 16-bit row is 32769 entries, copied
+  // while the other threads wait.
+  for (int32_t r = 0; r < 7; ++r)
+    s.a73[r] = s.general && s.cond.toneStage[r] ? TableOf(s.S(73), r, n) : std::vector<int32_t>();
+  const int32_t a21 = s.S(21);
+  const bool entries = s.cond.selective && GetArrayPointer(a21);
+  for (int32_t r = 0; r < 9; ++r) {
+    // The selective stage reads row r where entry r has brightness or contrast.
+    const bool read = entries && (GetArrayValue(a21, r, 0, 0) != 0 || GetArrayValue(a21, r, 1, 0) != 0);
+    s.a9[r] = read ? TableOf(s.S(9), r, n) : std::vector<int32_t>();
+  }
   s.firstToneOnly = s.general && s.cond.toneStage[0] && v[38] == 0 && !s.a73[0].empty();
   for (int32_t r = 1; r < 7; ++r) s.firstToneOnly = s.firstToneOnly && !s.cond.toneStage[r];
   if (s.firstToneOnly) {

@@ -530,7 +530,10 @@ void Passes(const Setup& s, Team& team) {
   const bool readGlow = !team.alone && sGlow.Read(), writeGlow = !team.alone && sGlow.Write();
   const bool writeMain = !team.alone && sMainKeep.Write();
   const bool fades = v[205] != 0 || v[241] != 0;
-  const bool inputHsl = !s.sixteen && ((v[50] != 0 && (v[270] == 2 || v[270] == 3)) || s.cond.selective || fades);
+  const bool remapColour = v[50] != 0 && (v[270] == 2 || v[270] == 3);
+  const bool inputHsl = !s.sixteen && (remapColour || s.cond.selective || fades);
+  // In 16 bits the input's HSL (in doubles) serves the false colour remap and the fades.
+  const bool inputHsl16 = s.sixteen && remapColour && fades;
 
   for (int32_t pi = 0; pi < count; ++pi) {
     const int32_t pass = passes[pi];
@@ -674,13 +677,15 @@ void Passes(const Setup& s, Team& team) {
           } else {
             // In 8 bits the input's HSL serves false colour (c is the input
             // there), the selective stage and the fades of f.
-            if (inputHsl) {
+            if (inputHsl || inputHsl16) {
               inHsl[0] = I.r, inHsl[1] = I.g, inHsl[2] = I.b;
-              tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
+              if (inputHsl16) tvw::ToHslFloat(&inHsl[0], &inHsl[1], &inHsl[2]);
+              else tvw::ToHslInt(s, &inHsl[0], &inHsl[1], &inHsl[2]);
               inHslKnown = true;
             }
             if (v[50] != 0) c = tvw::FalseColour(s, c, inHslKnown ? inHsl : nullptr);
-            if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown ? inHsl : nullptr);
+            // (The selective stage's HSL is on the 8-bit scale in either depth.)
+            if (s.cond.selective) c = tvw::Selective(s, c, I, inHslKnown && !s.sixteen ? inHsl : nullptr);
             if (s.cond.fx1) {
               if (v[54] > 0) c = tv::SummerColour(c, v[54], v[55]);
               if (v[132] != 0 || v[34] != 0) c = tv::ColourWarmth(s.sc, s.warmth, c);
