@@ -3,7 +3,7 @@
 // 1000 x 700 preview re-render of the heavy setting, by fork-join and on the
 // persistent pool the dialog uses.
 // Usage: noirvane_bench [rounds] [stages|preview|whole|slider|hashes|profile [preview]|shares|forkjoin]; NV_THREADS=n takes n
-// for the processor count.
+// for the processor count, NV_EDGE=1 adds the frame's random edge to the full-size renders.
 #include "products/noirvane/bench/BenchClock.h"
 #include "products/noirvane/render/tests/NvRenderHarness.h"
 #include "products/noirvane/bench/BenchProfile.h"
@@ -420,9 +420,13 @@ int main(int argc, char** argv) {
     const std::string name = std::to_string(sixteen ? 16 : 8) + "-bit " + (heavy ? "heavy" : "default");
     return !only || name.find(only) != std::string::npos;
   };
+  // NV_EDGE=1: the full-size renders with the frame's random edge (its steps
+  // before the worker are threaded).
+  const bool edge = getenv("NV_EDGE") != nullptr;
   for (bool sixteen : {false, true}) {
     if (previewOnly) break;
     if (!chosen(sixteen, false) && !chosen(sixteen, true)) continue;
+    if (edge) sExtraValues = {{283, 6}, {279, 9}, {264, 50}, {271, 30}, {281, 40}};
     const Image im = MakeImage(6000, 4000, sixteen);
     for (bool heavy : {false, true}) {
       if (!chosen(sixteen, heavy)) continue;
@@ -435,6 +439,7 @@ int main(int argc, char** argv) {
                     sLastCpuShare);
       }
     }
+    sExtraValues.clear();
   }
   // "whole": only the whole preview re-renders (for A/B runs by turns).
   const bool wholeOnly = argc > 2 && std::string(argv[2]) == "whole";
